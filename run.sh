@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds Release into build/ and starts Quillon.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./scripts/install-deps.sh
+
+LAUNCHER=()
+if command -v ccache >/dev/null 2>&1; then LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF "${LAUNCHER[@]}"
+cmake --build build --parallel "$(nproc)"
+
+if [ ! -x build/bin/Quillon ]; then
+  echo "Everything is built; there is no Quillon program to start yet."
+  exit 0
+fi
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/Quillon "$@"
+fi
+exec build/bin/Quillon "$@"

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds with ASan and UBSan into build-test/ and
+# runs every test under a virtual display. Fuzz targets (clang, libFuzzer)
+# are built into build-fuzz/ and each runs for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./scripts/install-deps.sh
+
+JOBS="$(nproc)"
+LAUNCHER=()
+if command -v ccache >/dev/null 2>&1; then LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
+
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON -DQUILLON_BUILD_TESTS=ON "${LAUNCHER[@]}"
+cmake --build build-test --parallel "$JOBS"
+
+# Mesa's llvmpipe gives a desktop OpenGL context under Xvfb.
+export LIBGL_ALWAYS_SOFTWARE=1
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+  ctest --test-dir build-test --output-on-failure -j"$JOBS" --timeout 600
+
+if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
+  FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_FUZZ=ON "${LAUNCHER[@]}"
+  cmake --build build-fuzz --parallel "$JOBS" --target quillon_fuzzers
+  for f in build-fuzz/fuzz/bin/*; do
+    [ -x "$f" ] || continue
+    name="$(basename "$f")"
+    corpus="build-fuzz/fuzz/corpus/$name"
+    mkdir -p "$corpus"
+    seeds="fuzz/seeds/$name"
+    echo "fuzz: $name for ${FUZZ_SECONDS}s"
+    if [ -d "$seeds" ]; then
+      "$f" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=4096 "$corpus" "$seeds"
+    else
+      "$f" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=4096 "$corpus"
+    fi
+  done
+fi
