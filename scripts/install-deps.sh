@@ -21,6 +21,8 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri libglu1-mesa-dev mesa-utils
   # fonts
   fonts-noto-cjk fonts-dejavu-core
+  # pinyin readings (source of the pinyin table and its test reference)
+  rime-data-pinyin-simp
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev zbar-tools
 )
