@@ -1,0 +1,64 @@
+#include "MediaProbe.h"
+
+#include <QProcess>
+
+namespace mediatest {
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted() || !process.waitForFinished(60000))
+        return QString();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString streamEntry(const QString &file, const QString &type, const QString &entry)
+{
+    QStringList args = {QStringLiteral("-v"), QStringLiteral("error"),
+                        QStringLiteral("-select_streams"), type + QStringLiteral(":0")};
+    if (entry == QLatin1String("nb_read_frames"))
+        args << QStringLiteral("-count_frames");
+    args << QStringLiteral("-show_entries") << QStringLiteral("stream=") + entry
+         << QStringLiteral("-of") << QStringLiteral("default=nw=1:nk=1") << file;
+    return run(QStringLiteral("ffprobe"), args).trimmed();
+}
+
+double duration(const QString &file)
+{
+    const QString out = run(QStringLiteral("ffprobe"),
+                            {QStringLiteral("-v"), QStringLiteral("error"),
+                             QStringLiteral("-show_entries"), QStringLiteral("format=duration"),
+                             QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1"), file})
+                            .trimmed();
+    bool ok = false;
+    const double d = out.toDouble(&ok);
+    return ok ? d : -1;
+}
+
+bool makeTone(const QString &file, double seconds, int frequency)
+{
+    return !run(QStringLiteral("ffmpeg"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                 QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("sine=frequency=%1:sample_rate=16000:duration=%2")
+                     .arg(frequency)
+                     .arg(seconds),
+                 QStringLiteral("-y"), file})
+                .isNull();
+}
+
+bool makeVideo(const QString &file, double seconds, int fps)
+{
+    return !run(QStringLiteral("ffmpeg"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                 QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("testsrc=size=64x48:rate=%1:duration=%2").arg(fps).arg(seconds),
+                 QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:v"),
+                 QStringLiteral("libx264"), QStringLiteral("-y"), file})
+                .isNull();
+}
+
+} // namespace mediatest
