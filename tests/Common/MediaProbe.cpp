@@ -10,9 +10,12 @@ QString run(const QString &program, const QStringList &arguments)
     process.start(program, arguments);
     if (!process.waitForStarted() || !process.waitForFinished(60000))
         return QString();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning("%s failed: %s", qPrintable(program), process.readAllStandardError().constData());
         return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
+    }
+    // Never null on success, also when nothing was written.
+    return QString::fromUtf8(process.readAllStandardOutput()).append(QLatin1String(""));
 }
 
 QString streamEntry(const QString &file, const QString &type, const QString &entry)

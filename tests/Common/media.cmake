@@ -4,3 +4,9 @@ quillon_add_gtest(test_common_media
     ${CMAKE_CURRENT_LIST_DIR}/H264FileWriterTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PinyinConverterTest.cpp
   LIBS QuillonCommon)
+
+quillon_add_gtest(test_common_mp3player GUI
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/MediaProbe.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Mp3PlayerTest.cpp
+  LIBS QuillonCommon Qt5::Test)
