@@ -2,6 +2,7 @@ quillon_add_gtest(test_common_media
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MediaProbe.cpp
     ${CMAKE_CURRENT_LIST_DIR}/H264FileWriterTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MediaCommandsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PinyinConverterTest.cpp
   LIBS QuillonCommon)
 

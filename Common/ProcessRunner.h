@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QProcess;
+
+// Starts outside programs through QProcess with argument lists (no shell, no
+// elevation) and checks their start, exit status and exit code.
+class ProcessRunner
+{
+public:
+    struct Result
+    {
+        bool started = false;
+        bool crashed = false;
+        int exitCode = -1;
+        QString errorOutput;
+
+        bool ok() const { return started && !crashed && exitCode == 0; }
+    };
+
+    // Runs the program to its end (no time limit), standard input empty.
+    static Result run(const QString &program, const QStringList &arguments);
+
+    // Starts the program and returns the running process (owned by the
+    // caller), or null when it could not be started.
+    static QProcess *start(const QString &program, const QStringList &arguments);
+
+    // The program of that name beside this program, else on PATH; the bare
+    // first name when it is found nowhere (its start then fails).
+    static QString locate(const QStringList &names);
+};
