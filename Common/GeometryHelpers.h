@@ -1,0 +1,24 @@
+#pragma once
+
+#include <vgx/CVec3.h>
+
+// Camera poses and small vector helpers of the 3D views.
+namespace GlobalUtils {
+
+struct CameraPose
+{
+    vgx::CVec3f eye;
+    vgx::CVec3f direction; // need not be unit
+    vgx::CVec3f up;        // need not be unit
+};
+
+// The pose at fraction t of the way from `from` to `to`. Cameras that look
+// at a common point are carried along an arc around it.
+void interpolateCameraPose(const CameraPose &from, float t, const CameraPose &to,
+                           CameraPose &out);
+
+// Normalises in place and returns the former length; a vector shorter than
+// the tolerance becomes (0, 0, 0) and 0 is returned.
+float normalizeVector3f(vgx::CVec3f &v, float tolerance);
+
+} // namespace GlobalUtils
