@@ -22,8 +22,7 @@ function(quillon_add_gtest name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       ${label_props}
-      TIMEOUT 300
-      ENVIRONMENT "QUILLON_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUILLON_TEST_BINARY_DIR=${CMAKE_BINARY_DIR};QUILLON_PROGRAM_DIR=${CMAKE_BINARY_DIR}/bin;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1:strict_init_order=1")
+      TIMEOUT 300)
 endfunction()
 
 # quillon_add_benchmark(<name> SOURCES ... [LIBS ...])

@@ -13,17 +13,17 @@ static QString envPath(const char *name, const QString &fallback)
 
 QString sourceDir()
 {
-    return envPath("QUILLON_TEST_SOURCE_DIR", QDir::currentPath());
+    return envPath("QUILLON_TEST_SOURCE_DIR", QStringLiteral(QUILLON_SOURCE_DIR_DEFAULT));
 }
 
 QString programDir()
 {
-    return envPath("QUILLON_PROGRAM_DIR", QCoreApplication::applicationDirPath());
+    return envPath("QUILLON_PROGRAM_DIR", QStringLiteral(QUILLON_PROGRAM_DIR_DEFAULT));
 }
 
 QString artifactDir()
 {
-    const QString dir = envPath("QUILLON_TEST_BINARY_DIR", QDir::tempPath()) + "/artifacts";
+    const QString dir = envPath("QUILLON_TEST_BINARY_DIR", QStringLiteral(QUILLON_BINARY_DIR_DEFAULT)) + "/artifacts";
     QDir().mkpath(dir);
     return dir;
 }

@@ -3,6 +3,7 @@
 #include "LogMessage.h"
 #include "Loger.h"
 #include "TempDir.h"
+#include "TestPaths.h"
 
 #include <QDate>
 #include <QFile>
@@ -160,4 +161,11 @@ TEST(Loger, MissingFolderReportsFailedOpen)
     EXPECT_EQ(out.text(), "open log file failed!\n");
     logLine(LogError, "still on console");
     EXPECT_NE(out.text().find("still on console"), std::string::npos);
+}
+
+TEST(TestFrame, PathsReachTests)
+{
+    EXPECT_TRUE(QFileInfo(testsupport::sourceDir() + "/CMakeLists.txt").isFile());
+    EXPECT_TRUE(QFileInfo(testsupport::programDir() + "/libFundle.so").isFile());
+    EXPECT_TRUE(QFileInfo(testsupport::artifactDir()).isDir());
 }
