@@ -1,0 +1,249 @@
+#pragma once
+// Shared objects behind the engine's handles. Internal to the engine.
+#include "EVLData.h"
+#include "QVTEventList.h"
+#include "QVTTypes.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QVTRecord;
+class QVTField;
+
+namespace qvtexpr {
+struct Expr;
+}
+
+namespace qvtd {
+
+struct ModelData;
+struct DatabaseData;
+struct TableData;
+struct TableSchemaData;
+struct FieldSchemaData;
+struct RecordData;
+struct ViewData;
+
+struct ExtPropData {
+    QString code;
+    QString value;
+};
+
+struct ExtPropsData {
+    std::vector<std::shared_ptr<ExtPropData>> items;
+};
+
+template <class I>
+using EventEntries = std::vector<typename QVTEventList<I>::Entry>;
+
+struct FieldSchemaData {
+    QString name;
+    int kind = qfkData;
+    int dataType = qdtString;
+    int precision = 0;
+    int strLength = 255;
+    QString caption;
+    QString defaultExpr;
+    QString enumNames;
+    QString extraData;
+    bool isIndexField = false;
+    bool flag = false;
+    std::shared_ptr<ExtPropsData> ext = std::make_shared<ExtPropsData>();
+    // foreign key
+    QString masterTableName;
+    bool aggregate = false;
+    int relationship = 0;
+    bool fkOption = false;
+    std::shared_ptr<EventEntries<IQVTAfterUpdateFieldEvent>> afterUpdate =
+        std::make_shared<EventEntries<IQVTAfterUpdateFieldEvent>>();
+    std::shared_ptr<EventEntries<IQVTBeforeUpdateFieldEvent>> beforeUpdate =
+        std::make_shared<EventEntries<IQVTBeforeUpdateFieldEvent>>();
+
+    int slot = -1; // value slot in the records of the owning table
+    std::weak_ptr<TableSchemaData> owner;
+
+    void copyDefinition(const FieldSchemaData &o);
+};
+
+struct TableSchemaData {
+    QString name;
+    QString displayName;
+    int kind = qtkNormal;
+    std::vector<std::shared_ptr<FieldSchemaData>> fields;
+    int pkIndex = -1; // -1: the first kind-0 field
+    quint64 pkMinVal = 1;
+    bool commandEnable = true;
+    bool applyUpdateEnabled = true;
+    std::shared_ptr<EventEntries<IQVTAfterInsertRecordEvent>> afterInsert =
+        std::make_shared<EventEntries<IQVTAfterInsertRecordEvent>>();
+    std::shared_ptr<EventEntries<IQVTAfterDeleteRecordEvent>> afterDelete =
+        std::make_shared<EventEntries<IQVTAfterDeleteRecordEvent>>();
+    IQVTQueryIDValueEvent *queryId = nullptr;
+    int nextSlot = 0;
+    quint64 version = 0;
+    std::weak_ptr<TableData> table;
+
+    mutable QHash<QString, int> nameCache;
+    mutable quint64 nameCacheVersion = ~quint64(0);
+    mutable QHash<QString, std::shared_ptr<qvtexpr::Expr>> exprCache;
+    mutable quint64 exprCacheVersion = ~quint64(0);
+
+    int findField(const QString &name) const;
+    int primaryKeyIndex() const;
+    FieldSchemaData *primaryKey() const;
+    void changed(); // bump version after a schema edit
+    std::shared_ptr<FieldSchemaData> newField(int kind);
+};
+
+struct RecordData : IQVTRecord, std::enable_shared_from_this<RecordData> {
+    std::shared_ptr<TableSchemaData> schema;
+    std::weak_ptr<TableData> table;
+    bool inTable = false;
+    int pos = -1;
+    QVector<QVariant> values; // by field slot; invalid = null
+    quint64 tag = 0;
+    // id index chain
+    RecordData *idNext = nullptr;
+    quint64 idKey = 0;
+    bool indexed = false;
+
+    QVariant value(int slot) const { return slot >= 0 && slot < values.size() ? values.at(slot) : QVariant(); }
+    void setRaw(int slot, const QVariant &v)
+    {
+        if (slot >= values.size())
+            values.resize(slot + 1);
+        values[slot] = v;
+    }
+};
+
+// Index of one field's values, built on demand: key -> records in table order.
+struct FieldIndex {
+    QHash<QString, std::vector<RecordData *>> textKeys;
+    QHash<quint64, std::vector<RecordData *>> numKeys;
+};
+
+struct Observer {
+    int id;
+    std::function<void()> reset;
+};
+
+struct TableData {
+    std::shared_ptr<TableSchemaData> schema;
+    std::weak_ptr<DatabaseData> db;
+    std::vector<std::shared_ptr<RecordData>> recs;
+    QHash<quint64, RecordData *> idIndex;
+    bool idIndexValid = true;
+    QHash<int, std::shared_ptr<FieldIndex>> fieldIndexes; // by slot
+    quint64 nextKey = 0;
+    std::vector<std::weak_ptr<ViewData>> views;
+    std::vector<Observer> observers;
+    int nextObserverId = 1;
+    bool notifyPending = false;
+
+    ~TableData();
+    ModelData *model() const;
+    std::shared_ptr<DatabaseData> database() const { return db.lock(); }
+};
+
+struct ViewData {
+    std::weak_ptr<TableData> table;
+    QString filter;
+    QString sortExpr;
+    std::function<bool(const QVTRecord &)> predicate;
+    std::vector<std::shared_ptr<RecordData>> rows;
+    bool dirty = true;
+};
+
+struct DatabaseData {
+    QString name;
+    QString secondName;
+    std::vector<std::shared_ptr<TableData>> tables;
+    std::weak_ptr<ModelData> model;
+    std::shared_ptr<TableData> findTable(const QString &name) const;
+};
+
+struct UndoOp {
+    enum Kind { Value, Added, Removed, Order };
+    Kind kind;
+    std::shared_ptr<TableData> table;
+    std::shared_ptr<RecordData> rec;
+    int slot = -1;
+    QVariant old;
+    int pos = -1;
+    std::vector<std::shared_ptr<RecordData>> order;
+};
+
+struct ModelData {
+    std::vector<std::shared_ptr<DatabaseData>> dbs;
+    int mode = qmNormal;
+    std::shared_ptr<ExtPropsData> ext = std::make_shared<ExtPropsData>();
+    bool journalOn = false;
+    bool modified = false;
+    int txDepth = 0;
+    std::vector<UndoOp> undo;
+    int updateDepth = 0;
+    int lockDepth = 0;
+    int eventDepth = 0;
+    bool quiet = false; // loading or rolling back: no events, no journal
+    std::shared_ptr<DatabaseData> scratch;
+
+    bool eventsOn() const { return mode == qmNormal && !quiet; }
+    bool holdNotifications() const { return updateDepth > 0 || lockDepth > 0; }
+    std::shared_ptr<TableData> findTable(const QString &db, const QString &table) const;
+    std::shared_ptr<DatabaseData> findDatabase(const QString &name) const;
+};
+
+// --- name matching: exact, then case-insensitive, then also ignoring "_"
+bool sameName(const QString &a, const QString &b);
+QString looseKey(const QString &name);
+
+// --- values
+QVariant toStorage(const FieldSchemaData &f, const QVariant &in);
+QVariant storageFromText(int dataType, const QString &text);
+EVLData readValue(const RecordData *rec, const FieldSchemaData *f);
+quint64 recordKey(const RecordData *rec);
+QString enumCaptionOf(const FieldSchemaData &f, qint64 code);
+QList<QPair<qint64, QString>> parseEnumNames(const QString &names);
+
+// --- table operations (events, journal, indexes)
+ModelData *modelOf(const RecordData *rec);
+void writeValue(const std::shared_ptr<RecordData> &rec, const std::shared_ptr<FieldSchemaData> &f, const QVariant &stored);
+void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_ptr<RecordData>> recs, int pos);
+void removeRecords(ModelData *m, std::vector<std::shared_ptr<RecordData>> recs, bool cascade);
+void clearTable(const std::shared_ptr<TableData> &t);
+void sortTable(const std::shared_ptr<TableData> &t, const QString &sortExpr, bool ascending);
+std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t);
+std::shared_ptr<TableData> createTable(const std::shared_ptr<DatabaseData> &db);
+void renumber(TableData *t, int from);
+RecordData *findByKey(TableData *t, quint64 key);
+void rebuildIdIndex(TableData *t);
+void indexRecord(TableData *t, RecordData *r);
+void unindexRecord(TableData *t, RecordData *r);
+constexpr int kKeepIndexes = -2;
+void dataChanged(TableData *t, int slot = -1); // views dirty, indexes on slot (-1: all) dropped
+void notifyObservers(TableData *t);
+void flushNotifications(ModelData *m);
+void touch(ModelData *m);
+std::shared_ptr<TableData> tableOfSchema(const FieldSchemaData *f);
+void resetSchemaIndexes(TableData *t);
+
+struct FieldRef : IQVTField {
+    std::shared_ptr<RecordData> rec;
+    std::shared_ptr<FieldSchemaData> fs;
+    QVTRecord record() const override;
+    QString fieldName() const override;
+    QVTField field() const override;
+};
+
+struct EventDepthGuard {
+    explicit EventDepthGuard(ModelData *m);
+    ~EventDepthGuard();
+    ModelData *m;
+};
+
+} // namespace qvtd

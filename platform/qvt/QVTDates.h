@@ -1,0 +1,17 @@
+#pragma once
+// Day numbers of date-time fields: days since 1899-12-30, the fraction is
+// the time of day.
+#include <QDateTime>
+#include <QString>
+
+namespace qvt {
+double dateTimeToDayNumber(const QDateTime &dt);
+double dateToDayNumber(const QDate &d);
+QDateTime dayNumberToDateTime(double dayNumber);
+// "yyyy-MM-dd" when the time is midnight, else "yyyy-MM-ddTHH:mm:ss".
+QString dayNumberToText(double dayNumber);
+// Accepts "yyyy-MM-dd", ISO date-time and "yyyy-MM-dd hh:mm:ss".
+bool textToDayNumber(const QString &text, double *dayNumber);
+// Shortest text that reads back as the same double.
+QString floatToText(double v);
+}

@@ -1,0 +1,720 @@
+// Evaluation of compiled expressions on records and tables.
+#include "KRVException.h"
+#include "QVTDates.h"
+#include "QVTExpr_p.h"
+#include "QVTRecord.h"
+
+#include <QDateTime>
+#include <cmath>
+
+using namespace qvtd;
+using namespace qvt;
+
+namespace qvtexpr {
+
+void fail(const Ctx &c, const Node &n, const QString &what, int code)
+{
+    const QString text = c.expr ? c.expr->text : QString();
+    throw KRVException(QStringLiteral("%1 in \"%2\" at position %3").arg(what, text).arg(n.pos + 1), code);
+}
+
+namespace {
+
+TableData *tableOf(RecordData *r, TableData *fallback)
+{
+    if (r) {
+        if (auto t = r->table.lock())
+            return t.get();
+    }
+    return fallback;
+}
+
+const TableSchemaData *schemaOf(RecordData *r, TableData *t)
+{
+    if (r)
+        return r->schema.get();
+    return t ? t->schema.get() : nullptr;
+}
+
+int resolveField(const Node &n, size_t step, const TableSchemaData *s)
+{
+    if (!s)
+        return -1;
+    if (step == 0) {
+        if (n.cacheSchema == s && n.cacheVersion == s->version)
+            return n.cacheIndex;
+        n.cacheSchema = s;
+        n.cacheVersion = s->version;
+        n.cacheIndex = s->findField(n.path[0].name);
+        return n.cacheIndex;
+    }
+    return s->findField(n.path[step].name);
+}
+
+TableData *findTableNear(TableData *t, const QString &name)
+{
+    if (!t)
+        return nullptr;
+    if (sameName(t->schema->name, name))
+        return t;
+    if (auto db = t->db.lock()) {
+        if (auto found = db->findTable(name))
+            return found.get();
+    }
+    return nullptr;
+}
+
+RecordData *masterOf(RecordData *r, TableData *t, const FieldSchemaData *f)
+{
+    if (!r)
+        return nullptr;
+    const QVariant v = r->value(f->slot);
+    if (!v.isValid())
+        return nullptr;
+    const quint64 key = v.toULongLong();
+    if (key == 0)
+        return nullptr;
+    TableData *own = tableOf(r, t);
+    TableData *master = f->masterTableName.isEmpty() ? own : findTableNear(own, f->masterTableName);
+    if (!master)
+        return nullptr;
+    return findByKey(master, key);
+}
+
+// Walks a path. Returns the record and field schema of the last step, or
+// no field when a link on the way is null.
+struct PathEnd {
+    RecordData *rec = nullptr;
+    TableData *table = nullptr;
+    const FieldSchemaData *field = nullptr;
+    bool broken = false;
+};
+
+PathEnd walk(const Node &n, Ctx &c)
+{
+    PathEnd e;
+    RecordData *r = c.rec;
+    TableData *t = c.table;
+    size_t i = 0;
+    const TableSchemaData *s = schemaOf(r, t);
+    if (n.path.size() > 1 && !n.path[0].tilde && s && resolveField(n, 0, s) < 0 && sameName(s->name, n.path[0].name))
+        i = 1;
+    for (; i < n.path.size(); ++i) {
+        s = schemaOf(r, t);
+        const int idx = resolveField(n, i, s);
+        if (idx < 0) {
+            if (i == 0 && n.path.size() == 1 && c.hooks && c.hooks->resolve)
+                return e; // resolved by caller hooks
+            fail(c, n, QStringLiteral("Unknown field '%1'").arg(n.path[i].name), KRVException::UnknownName);
+        }
+        const FieldSchemaData *f = s->fields[size_t(idx)].get();
+        if (i + 1 == n.path.size()) {
+            e.rec = r;
+            e.table = t;
+            e.field = f;
+            return e;
+        }
+        RecordData *m = masterOf(r, t, f);
+        if (!m) {
+            e.broken = true;
+            return e;
+        }
+        t = tableOf(m, nullptr);
+        r = m;
+    }
+    e.broken = true;
+    return e;
+}
+
+EVLData fieldValue(const Node &n, Ctx &c)
+{
+    PathEnd e = walk(n, c);
+    if (e.broken)
+        return EVLData();
+    if (!e.field) {
+        EVLData out;
+        if (c.hooks && c.hooks->resolve && c.hooks->resolve(QChar(), n.path[0].name, &out))
+            return out;
+        fail(c, n, QStringLiteral("Unknown field '%1'").arg(n.path[0].name), KRVException::UnknownName);
+    }
+    if (!e.rec)
+        return EVLData();
+    return readValue(e.rec, e.field);
+}
+
+bool isIntegral(const EVLData &d)
+{
+    return d.kind() == EVLData::Integer || d.kind() == EVLData::Boolean;
+}
+
+EVLData emptyLike(const EVLData &other)
+{
+    switch (other.kind()) {
+    case EVLData::Text:
+        return EVLData::fromText(QString());
+    case EVLData::Boolean:
+        return EVLData::fromBool(false);
+    case EVLData::Float:
+        return EVLData::fromFloat(0);
+    case EVLData::DateTime:
+        return EVLData::fromDateTime(0);
+    case EVLData::Binary:
+        return EVLData::fromBinary(QByteArray());
+    default:
+        return EVLData::fromInt(0);
+    }
+}
+
+bool numericText(const QString &s, double *v)
+{
+    bool ok = false;
+    *v = s.trimmed().toDouble(&ok);
+    return ok;
+}
+
+__int128 wide(const EVLData &d)
+{
+    return d.isUnsigned() ? __int128(quint64(d.rawInt())) : __int128(d.rawInt());
+}
+
+template <class T>
+int cmp3(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+double roundTo(double v, int places)
+{
+    if (places < 0)
+        places = 0;
+    if (places > 15)
+        return v;
+    const double f = std::pow(10.0, places);
+    const double r = std::round(v * f) / f;
+    return std::isfinite(r) ? r : v;
+}
+
+EVLData evalCall(const Node &n, Ctx &c);
+
+} // namespace
+
+int compare(const EVLData &a0, const EVLData &b0)
+{
+    const EVLData &a = a0.kind() == EVLData::Column ? (a0.column().isEmpty() ? EVLData() : a0.column().first()) : a0;
+    const EVLData &b = b0.kind() == EVLData::Column ? (b0.column().isEmpty() ? EVLData() : b0.column().first()) : b0;
+    if (a.isNull() && b.isNull())
+        return 0;
+    if (a.isNull())
+        return compare(emptyLike(b), b);
+    if (b.isNull())
+        return compare(a, emptyLike(a));
+    const EVLData::Kind ka = a.kind(), kb = b.kind();
+    if (ka == EVLData::Text && kb == EVLData::Text)
+        return cmp3(QString::compare(a.asString(), b.asString(), Qt::CaseSensitive), 0);
+    if (ka == EVLData::DateTime || kb == EVLData::DateTime) {
+        const EVLData &date = ka == EVLData::DateTime ? a : b;
+        const EVLData &other = ka == EVLData::DateTime ? b : a;
+        double o = 0;
+        if (other.kind() == EVLData::Text) {
+            if (!textToDayNumber(other.asString(), &o)) {
+                if (!numericText(other.asString(), &o)) {
+                    const int r = QString::compare(date.asString(), other.asString());
+                    return ka == EVLData::DateTime ? cmp3(r, 0) : -cmp3(r, 0);
+                }
+            }
+        } else {
+            o = other.asFloat();
+        }
+        const int r = cmp3(date.asFloat(), o);
+        return ka == EVLData::DateTime ? r : -r;
+    }
+    if (ka == EVLData::Binary || kb == EVLData::Binary)
+        return cmp3(a.asBinary(), b.asBinary());
+    if (ka == EVLData::Text || kb == EVLData::Text) {
+        const EVLData &txt = ka == EVLData::Text ? a : b;
+        const EVLData &num = ka == EVLData::Text ? b : a;
+        int r;
+        if (num.kind() == EVLData::Boolean) {
+            const QString t = txt.asString().trimmed();
+            double v = 0;
+            const bool tb = t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || (numericText(t, &v) && v != 0);
+            r = cmp3(int(num.asBoolean()), int(tb));
+        } else {
+            double v = 0;
+            if (numericText(txt.asString(), &v)) {
+                if (isIntegral(num) && v == std::trunc(v) && std::fabs(v) < 9e18)
+                    r = cmp3(wide(num), __int128(qint64(v)));
+                else
+                    r = cmp3(num.asFloat(), v);
+            } else {
+                r = QString::compare(num.asString(), txt.asString()) < 0 ? -1 : (num.asString() == txt.asString() ? 0 : 1);
+            }
+        }
+        return ka == EVLData::Text ? -r : r;
+    }
+    if (isIntegral(a) && isIntegral(b))
+        return cmp3(wide(a), wide(b));
+    return cmp3(static_cast<long double>(a.asFloat()), static_cast<long double>(b.asFloat()));
+}
+
+bool likeMatch(const QString &value, const QString &pattern)
+{
+    // iterative wildcard match, case-insensitive; "\" escapes the next char
+    const int n = value.size();
+    const int m = pattern.size();
+    int i = 0, j = 0, starJ = -1, starI = 0;
+    auto eq = [](QChar a, QChar b) { return a == b || a.toCaseFolded() == b.toCaseFolded(); };
+    while (i < n) {
+        if (j < m) {
+            const QChar p = pattern.at(j);
+            if (p == QLatin1Char('%')) {
+                starJ = j++;
+                starI = i;
+                continue;
+            }
+            if (p == QLatin1Char('\\') && j + 1 < m) {
+                if (eq(pattern.at(j + 1), value.at(i))) {
+                    j += 2;
+                    ++i;
+                    continue;
+                }
+            } else if (p == QLatin1Char('_') || eq(p, value.at(i))) {
+                ++j;
+                ++i;
+                continue;
+            }
+        }
+        if (starJ < 0)
+            return false;
+        j = starJ + 1;
+        i = ++starI;
+    }
+    while (j < m && pattern.at(j) == QLatin1Char('%'))
+        ++j;
+    return j == m;
+}
+
+bool isNullOperand(const Node &n, Ctx &c)
+{
+    if (n.op == Op::Field) {
+        PathEnd e = walk(n, c);
+        if (e.broken)
+            return true;
+        if (!e.field)
+            return fieldValue(n, c).isNull();
+        if (!e.rec)
+            return true;
+        if (e.field->kind == qfkCalculated && !e.field->defaultExpr.isEmpty())
+            return readValue(e.rec, e.field).isNull();
+        return !e.rec->value(e.field->slot).isValid();
+    }
+    return eval(n, c).isNull();
+}
+
+EVLData eval(const Node &n, Ctx &c)
+{
+    switch (n.op) {
+    case Op::Literal:
+        return n.value;
+    case Op::Field:
+        return fieldValue(n, c);
+    case Op::Outer: {
+        if (!c.outer)
+            fail(c, n, QStringLiteral("'?%1' outside a column query").arg(n.path[0].name), KRVException::Syntax);
+        const int idx = c.outer->schema->findField(n.path[0].name);
+        if (idx < 0)
+            fail(c, n, QStringLiteral("Unknown field '%1'").arg(n.path[0].name), KRVException::UnknownName);
+        return readValue(c.outer, c.outer->schema->fields[size_t(idx)].get());
+    }
+    case Op::At:
+    case Op::Amp: {
+        EVLData out;
+        const QChar prefix = n.op == Op::At ? QLatin1Char('@') : QLatin1Char('&');
+        if (c.hooks && c.hooks->resolve && c.hooks->resolve(prefix, n.path[0].name, &out))
+            return out;
+        if (n.op == Op::Amp) {
+            Node f;
+            f.op = Op::Field;
+            f.pos = n.pos;
+            f.path = n.path;
+            PathEnd e = walk(f, c);
+            if (!e.field || !e.rec)
+                return EVLData();
+            const EVLData v = readValue(e.rec, e.field);
+            if (e.field->kind == qfkEnum && !v.isNull())
+                return EVLData::fromText(enumCaptionOf(*e.field, v.asInt64()));
+            return v;
+        }
+        if (n.path[0].name.compare(QLatin1String("RowNo"), Qt::CaseInsensitive) == 0 && c.rec)
+            return EVLData::fromInt(c.rec->pos + 1);
+        fail(c, n, QStringLiteral("Unknown name '@%1'").arg(n.path[0].name), KRVException::UnknownName);
+    }
+    case Op::Star:
+        return EVLData::fromInt(1);
+    case Op::Neg: {
+        const EVLData v = eval(*n.args[0], c);
+        if (v.isNull())
+            return v;
+        if (isIntegral(v))
+            return EVLData::fromInt(qint64(0ULL - quint64(v.rawInt())));
+        return EVLData::fromFloat(-v.asFloat());
+    }
+    case Op::Not:
+        return EVLData::fromBool(!eval(*n.args[0], c).asBoolean());
+    case Op::Or:
+        return EVLData::fromBool(eval(*n.args[0], c).asBoolean() || eval(*n.args[1], c).asBoolean());
+    case Op::And:
+        return EVLData::fromBool(eval(*n.args[0], c).asBoolean() && eval(*n.args[1], c).asBoolean());
+    case Op::Eq:
+        return EVLData::fromBool(compare(eval(*n.args[0], c), eval(*n.args[1], c)) == 0);
+    case Op::Ne:
+        return EVLData::fromBool(compare(eval(*n.args[0], c), eval(*n.args[1], c)) != 0);
+    case Op::Lt:
+        return EVLData::fromBool(compare(eval(*n.args[0], c), eval(*n.args[1], c)) < 0);
+    case Op::Le:
+        return EVLData::fromBool(compare(eval(*n.args[0], c), eval(*n.args[1], c)) <= 0);
+    case Op::Gt:
+        return EVLData::fromBool(compare(eval(*n.args[0], c), eval(*n.args[1], c)) > 0);
+    case Op::Ge:
+        return EVLData::fromBool(compare(eval(*n.args[0], c), eval(*n.args[1], c)) >= 0);
+    case Op::Like:
+    case Op::NotLike: {
+        const QString v = eval(*n.args[0], c).asString();
+        bool r;
+        switch (n.likeKind) {
+        case 1:
+            r = v.contains(n.likeText, Qt::CaseInsensitive);
+            break;
+        case 2:
+            r = v.startsWith(n.likeText, Qt::CaseInsensitive);
+            break;
+        case 3:
+            r = v.endsWith(n.likeText, Qt::CaseInsensitive);
+            break;
+        case 4:
+            r = v.compare(n.likeText, Qt::CaseInsensitive) == 0;
+            break;
+        case 0:
+            r = likeMatch(v, n.likeText);
+            break;
+        default:
+            r = likeMatch(v, eval(*n.args[1], c).asString());
+        }
+        return EVLData::fromBool(n.op == Op::Like ? r : !r);
+    }
+    case Op::IsNull:
+        return EVLData::fromBool(isNullOperand(*n.args[0], c));
+    case Op::IsNotNull:
+        return EVLData::fromBool(!isNullOperand(*n.args[0], c));
+    case Op::In:
+    case Op::NotIn: {
+        const EVLData v = eval(*n.args[0], c);
+        bool found = false;
+        for (size_t i = 1; i < n.args.size() && !found; ++i) {
+            const EVLData item = eval(*n.args[i], c);
+            if (item.kind() == EVLData::Column) {
+                for (const EVLData &x : item.column())
+                    if (compare(v, x) == 0) {
+                        found = true;
+                        break;
+                    }
+            } else if (compare(v, item) == 0) {
+                found = true;
+            }
+        }
+        return EVLData::fromBool(n.op == Op::In ? found : !found);
+    }
+    case Op::Add:
+    case Op::Sub:
+    case Op::Mul:
+    case Op::Div: {
+        const EVLData a = eval(*n.args[0], c);
+        const EVLData b = eval(*n.args[1], c);
+        if (n.op == Op::Add && (a.kind() == EVLData::Text || b.kind() == EVLData::Text))
+            return EVLData::fromText(a.asString() + b.asString());
+        if (a.isNull() && b.isNull())
+            return EVLData();
+        if (n.op == Op::Div) {
+            const double d = b.asFloat();
+            if (d == 0)
+                return EVLData();
+            return EVLData::fromFloat(a.asFloat() / d);
+        }
+        const bool dateA = a.kind() == EVLData::DateTime, dateB = b.kind() == EVLData::DateTime;
+        if (isIntegral(a) && isIntegral(b) && !a.isNull() && !b.isNull()) {
+            const quint64 x = quint64(a.rawInt()), y = quint64(b.rawInt());
+            const quint64 r = n.op == Op::Add ? x + y : n.op == Op::Sub ? x - y : x * y;
+            return (a.isUnsigned() || b.isUnsigned()) && n.op != Op::Sub ? EVLData::fromUInt(r) : EVLData::fromInt(qint64(r));
+        }
+        const double x = a.asFloat(), y = b.asFloat();
+        const double r = n.op == Op::Add ? x + y : n.op == Op::Sub ? x - y : x * y;
+        if (n.op == Op::Sub && dateA && dateB)
+            return EVLData::fromFloat(r);
+        if ((dateA || dateB) && n.op != Op::Mul)
+            return EVLData::fromDateTime(r);
+        return EVLData::fromFloat(r);
+    }
+    case Op::Call:
+        return evalCall(n, c);
+    case Op::Bracket: {
+        TableData *t = n.path[0].name.isEmpty() ? tableOf(c.rec, c.table) : findTableNear(tableOf(c.rec, c.table), n.path[0].name);
+        if (!t)
+            fail(c, n, QStringLiteral("Unknown table '%1'").arg(n.path[0].name), KRVException::UnknownName);
+        const int idx = t->schema->findField(n.path[1].name);
+        if (idx < 0)
+            fail(c, n, QStringLiteral("Unknown field '%1'").arg(n.path[1].name), KRVException::UnknownName);
+        const FieldSchemaData *f = t->schema->fields[size_t(idx)].get();
+        QVector<EVLData> col;
+        if (n.args.empty()) {
+            col.reserve(int(t->recs.size()));
+            for (const auto &r : t->recs)
+                col.push_back(readValue(r.get(), f));
+        } else {
+            // evaluate the condition with the outer record as "?"
+            Ctx inner;
+            inner.table = t;
+            inner.outer = c.rec;
+            inner.hooks = c.hooks;
+            inner.expr = c.expr;
+            inner.depth = c.depth + 1;
+            if (inner.depth > 32)
+                fail(c, n, QStringLiteral("Column queries nested too deeply"), KRVException::Recursion);
+            const std::vector<RecordData *> hits = selectNode(*n.args[0], t, inner);
+            col.reserve(int(hits.size()));
+            for (RecordData *r : hits)
+                col.push_back(readValue(r, f));
+        }
+        return EVLData::fromColumn(std::move(col));
+    }
+    }
+    return EVLData();
+}
+
+namespace {
+
+QVector<EVLData> columnOf(const Node &arg, Ctx &c)
+{
+    const EVLData v = eval(arg, c);
+    if (v.kind() == EVLData::Column)
+        return v.column();
+    if (c.group) {
+        // SQL aggregate over the rows of the group
+        QVector<EVLData> out;
+        out.reserve(int(c.group->size()));
+        RecordData *saved = c.rec;
+        for (RecordData *r : *c.group) {
+            c.rec = r;
+            out.push_back(eval(arg, c));
+        }
+        c.rec = saved;
+        return out;
+    }
+    return QVector<EVLData>{v};
+}
+
+bool nameIs(const QString &name, const char *what)
+{
+    return name.compare(QLatin1String(what), Qt::CaseInsensitive) == 0;
+}
+
+QDateTime toDateTime(const EVLData &v)
+{
+    double day = 0;
+    if (v.kind() == EVLData::Text) {
+        if (!textToDayNumber(v.asString(), &day))
+            return QDateTime();
+    } else {
+        day = v.asFloat();
+    }
+    return dayNumberToDateTime(day);
+}
+
+int levelOf(RecordData *r, TableData *t);
+
+EVLData evalCall(const Node &n, Ctx &c)
+{
+    const QString &name = n.path[0].name;
+    const size_t argc = n.args.size();
+    auto need = [&](size_t k) {
+        if (argc != k)
+            fail(c, n, QStringLiteral("%1 takes %2 argument(s)").arg(name).arg(k), KRVException::Syntax);
+    };
+    auto arg = [&](size_t i) { return eval(*n.args[i], c); };
+
+    if (nameIs(name, "IIF")) {
+        need(3);
+        return arg(0).asBoolean() ? arg(1) : arg(2);
+    }
+    if (nameIs(name, "IsNull") || nameIs(name, "DataIsNull")) {
+        need(1);
+        return EVLData::fromBool(isNullOperand(*n.args[0], c));
+    }
+    if (nameIs(name, "AsString") || nameIs(name, "String")) {
+        need(1);
+        return EVLData::fromText(arg(0).asString());
+    }
+    if (nameIs(name, "IntToStr")) {
+        need(1);
+        return EVLData::fromText(QString::number(arg(0).asInt64()));
+    }
+    if (nameIs(name, "FloatToStr")) {
+        need(1);
+        return EVLData::fromText(floatToText(arg(0).asFloat()));
+    }
+    if (nameIs(name, "FormatFloat")) {
+        need(2);
+        const QString fmt = arg(0).asString();
+        const int dot = fmt.indexOf(QLatin1Char('.'));
+        int places = 0;
+        if (dot >= 0)
+            for (int i = dot + 1; i < fmt.size() && (fmt.at(i) == QLatin1Char('0') || fmt.at(i) == QLatin1Char('#')); ++i)
+                ++places;
+        return EVLData::fromText(QString::number(roundTo(arg(1).asFloat(), places), 'f', places));
+    }
+    if (nameIs(name, "CastFloat") || nameIs(name, "FRound")) {
+        if (argc != 1 && argc != 2)
+            need(2);
+        const EVLData v = arg(0);
+        if (v.isNull())
+            return v;
+        return EVLData::fromFloat(roundTo(v.asFloat(), argc == 2 ? arg(1).asInteger() : 0));
+    }
+    if (nameIs(name, "FormatDatetime") || nameIs(name, "FormatDateTime")) {
+        need(2);
+        const EVLData v = arg(1);
+        if (v.isNull())
+            return v;
+        const QDateTime dt = toDateTime(v);
+        if (!dt.isValid())
+            return EVLData();
+        return EVLData::fromText(dt.toString(arg(0).asString()));
+    }
+    if (nameIs(name, "Trunc")) {
+        need(1);
+        const EVLData v = arg(0);
+        if (v.isNull())
+            return v;
+        const double d = v.kind() == EVLData::Text ? toDateTime(v).isValid() ? dateTimeToDayNumber(toDateTime(v)) : v.asFloat()
+                                                   : v.asFloat();
+        if (!std::isfinite(d) || std::fabs(d) > 9e18)
+            return EVLData::fromInt(0);
+        return EVLData::fromInt(qint64(std::trunc(d)));
+    }
+    if (nameIs(name, "DaysBetween")) {
+        need(2);
+        const EVLData a = arg(0), b = arg(1);
+        auto day = [](const EVLData &v) {
+            double d = 0;
+            if (v.kind() == EVLData::Text && textToDayNumber(v.asString(), &d))
+                return d;
+            return v.asFloat();
+        };
+        const double span = std::fabs(day(b) - day(a));
+        return EVLData::fromInt(std::isfinite(span) && span < 9e18 ? qint64(std::floor(span + 1e-9)) : 0);
+    }
+    if (nameIs(name, "EXIST")) {
+        need(1);
+        const EVLData v = arg(0);
+        return EVLData::fromBool(v.kind() == EVLData::Column ? !v.column().isEmpty() : !v.isNull());
+    }
+    if (nameIs(name, "Max") || nameIs(name, "Min") || nameIs(name, "Sum") || nameIs(name, "Avg") || nameIs(name, "Count")) {
+        if (nameIs(name, "Count") && (argc == 0 || (argc == 1 && n.args[0]->op == Op::Star)))
+            return EVLData::fromInt(c.group ? qint64(c.group->size()) : 1);
+        need(1);
+        const QVector<EVLData> col = columnOf(*n.args[0], c);
+        if (nameIs(name, "Count")) {
+            qint64 k = 0;
+            for (const EVLData &v : col)
+                k += v.isNull() ? 0 : 1;
+            return EVLData::fromInt(k);
+        }
+        if (nameIs(name, "Sum") || nameIs(name, "Avg")) {
+            bool allInt = true;
+            qint64 is = 0;
+            double ds = 0;
+            int k = 0;
+            for (const EVLData &v : col) {
+                if (v.isNull())
+                    continue;
+                ++k;
+                if (isIntegral(v))
+                    is += v.rawInt();
+                else
+                    allInt = false;
+                ds += v.asFloat();
+            }
+            if (nameIs(name, "Avg"))
+                return k ? EVLData::fromFloat(ds / k) : EVLData();
+            return allInt && k ? EVLData::fromInt(is) : EVLData::fromFloat(ds);
+        }
+        const bool isMax = nameIs(name, "Max");
+        EVLData best;
+        for (const EVLData &v : col) {
+            if (v.isNull())
+                continue;
+            if (best.isNull() || (isMax ? compare(v, best) > 0 : compare(v, best) < 0))
+                best = v;
+        }
+        return best;
+    }
+    if (nameIs(name, "getRecord")) {
+        need(1);
+        return arg(0);
+    }
+    if (nameIs(name, "GetRecordLevel")) {
+        need(1);
+        const Node &a = *n.args[0];
+        if (a.op == Op::Call && nameIs(a.path[0].name, "getRecord") && a.args.size() == 1 && a.args[0]->op == Op::Field) {
+            PathEnd e = walk(*a.args[0], c);
+            if (e.broken || !e.field || !e.rec)
+                return EVLData::fromInt(-1);
+            RecordData *m = masterOf(e.rec, e.table, e.field);
+            return EVLData::fromInt(m ? levelOf(m, tableOf(m, nullptr)) : -1);
+        }
+        TableData *t = tableOf(c.rec, c.table);
+        RecordData *m = t ? findByKey(t, arg(0).asUInt64()) : nullptr;
+        return EVLData::fromInt(m ? levelOf(m, t) : -1);
+    }
+    EVLData out;
+    if (c.hooks && c.hooks->resolve && c.hooks->resolve(QLatin1Char('('), name, &out))
+        return out;
+    fail(c, n, QStringLiteral("Unknown function '%1'").arg(name), KRVException::UnknownName);
+}
+
+int levelOf(RecordData *r, TableData *t)
+{
+    if (!r)
+        return -1;
+    QVTRecord rec(r->shared_from_this());
+    (void)t;
+    return rec.level();
+}
+
+} // namespace
+
+EVLData evalExpr(const Expr &e, RecordData *rec, TableData *table, const Hooks *hooks)
+{
+    Ctx c;
+    c.rec = rec;
+    c.table = table;
+    c.hooks = hooks;
+    c.expr = &e;
+    return eval(*e.root, c);
+}
+
+bool test(const Expr &e, RecordData *rec, TableData *table)
+{
+    return evalExpr(e, rec, table).asBoolean();
+}
+
+bool isConstFalse(const Expr &e)
+{
+    return e.root->op == Op::Literal && !e.root->value.asBoolean();
+}
+
+bool isConstTrue(const Expr &e)
+{
+    return e.root->op == Op::Literal && e.root->value.kind() == EVLData::Boolean && e.root->value.asBoolean();
+}
+
+} // namespace qvtexpr

@@ -1,0 +1,127 @@
+#pragma once
+// Expression language: parser, compiled trees and evaluation. Internal.
+#include "EVLData.h"
+#include "QVTData_p.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qvtexpr {
+
+enum class Op {
+    Literal, Field, Outer, At, Amp, Neg, Not, Or, And,
+    Eq, Ne, Lt, Le, Gt, Ge, Like, NotLike, IsNull, IsNotNull, In, NotIn,
+    Add, Sub, Mul, Div, Call, Bracket, Star
+};
+
+struct Step {
+    QString name;
+    bool tilde = false;
+};
+
+struct Node {
+    Op op = Op::Literal;
+    int pos = 0;             // offset in the source text
+    EVLData value;           // literal
+    std::vector<Step> path;  // field path; Outer/At/Amp/Call: path[0] is the name
+    std::vector<std::unique_ptr<Node>> args;
+    // Bracket: path[0] table ("" = current), path[1] field; args[0] condition (optional)
+    // Like with a literal pattern: compiled form
+    int likeKind = -1;       // 0 general, 1 contains, 2 starts, 3 ends, 4 equals
+    QString likeText;
+    // cache of the first path step's field
+    mutable const qvtd::TableSchemaData *cacheSchema = nullptr;
+    mutable quint64 cacheVersion = 0;
+    mutable int cacheIndex = -1;
+};
+
+struct Expr {
+    QString text;
+    std::unique_ptr<Node> root;
+};
+
+// Hooks for names outside the table: "@RowNo", "&field", grid variables.
+struct Hooks {
+    std::function<bool(QChar prefix, const QString &name, EVLData *out)> resolve;
+};
+
+struct Ctx {
+    qvtd::RecordData *rec = nullptr;
+    qvtd::TableData *table = nullptr;
+    qvtd::RecordData *outer = nullptr;
+    const Hooks *hooks = nullptr;
+    const Expr *expr = nullptr;
+    int depth = 0;
+    // SQL grouping: rows of the current group for aggregates
+    const std::vector<qvtd::RecordData *> *group = nullptr;
+};
+
+// Parses (cached by text). Throws KRVException on a syntax error.
+std::shared_ptr<Expr> parse(const QString &text);
+// Parses and checks every field name against the table; cached per schema.
+std::shared_ptr<Expr> compile(const QString &text, qvtd::TableData *table);
+void validate(const Expr &e, qvtd::TableData *table);
+EVLData eval(const Node &n, Ctx &c);
+EVLData evalExpr(const Expr &e, qvtd::RecordData *rec, qvtd::TableData *table, const Hooks *hooks = nullptr);
+bool test(const Expr &e, qvtd::RecordData *rec, qvtd::TableData *table);
+
+// Records of the table passing the filter, in table order; uses a field
+// index for top-level "field = constant" terms.
+std::vector<qvtd::RecordData *> select(const Expr &e, qvtd::TableData *table, qvtd::RecordData *outer = nullptr,
+                                       const Hooks *hooks = nullptr);
+std::vector<qvtd::RecordData *> selectNode(const Node &cond, qvtd::TableData *table, Ctx &ctx);
+// Records whose field equals the value (comparison rules), table order.
+std::vector<qvtd::RecordData *> recordsWhereEquals(qvtd::TableData *t, const qvtd::FieldSchemaData *f, const EVLData &v);
+bool isConstFalse(const Expr &e);
+bool isConstTrue(const Expr &e);
+
+int compare(const EVLData &a, const EVLData &b);
+bool likeMatch(const QString &value, const QString &pattern);
+bool isNullOperand(const Node &n, Ctx &c);
+[[noreturn]] void fail(const Ctx &c, const Node &n, const QString &what, int code);
+
+// Lexer shared with the SQL reader.
+struct Token {
+    enum Type { End, Ident, Int, Float, String, Sym } type = End;
+    QString text;  // identifier, symbol or string contents
+    int pos = 0;
+    bool dquote = false;
+};
+std::vector<Token> tokenize(const QString &text);
+
+class Parser
+{
+public:
+    Parser(const QString &text, std::vector<Token> toks, size_t start = 0) : m_text(text), m_toks(std::move(toks)), m_i(start) {}
+    std::unique_ptr<Node> parseExpr();
+    const Token &peek(int ahead = 0) const;
+    const Token &next();
+    bool isKeyword(const char *kw, int ahead = 0) const;
+    bool isSym(const char *s, int ahead = 0) const;
+    void expectSym(const char *s);
+    [[noreturn]] void error(const QString &what) const;
+    [[noreturn]] void errorAt(int pos, const QString &what) const;
+    size_t index() const { return m_i; }
+    const QString &text() const { return m_text; }
+
+private:
+    std::unique_ptr<Node> parseOr();
+    std::unique_ptr<Node> parseAnd();
+    std::unique_ptr<Node> parseNot();
+    std::unique_ptr<Node> parsePredicate();
+    std::unique_ptr<Node> parseAdd();
+    std::unique_ptr<Node> parseMul();
+    std::unique_ptr<Node> parseUnary();
+    std::unique_ptr<Node> parsePrimary();
+    std::unique_ptr<Node> parsePathOrCall();
+    void compileLike(Node &n);
+
+    QString m_text;
+    std::vector<Token> m_toks;
+    size_t m_i;
+    int m_depth = 0;
+};
+
+} // namespace qvtexpr

@@ -1,0 +1,443 @@
+// SQLite container of model files: metadata tables plus one data table
+// per engine table, rows in table order.
+#include "KRVException.h"
+#include "QVTModelFile_p.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <sqlite3.h>
+
+#include <cstring>
+
+using namespace qvtd;
+
+namespace qvtfile {
+
+namespace {
+
+const char *kFormat = "qvt-sqlite";
+const int kVersion = 1;
+
+struct Db {
+    sqlite3 *h = nullptr;
+    ~Db()
+    {
+        if (h)
+            sqlite3_close(h);
+    }
+};
+
+struct Stmt {
+    sqlite3_stmt *s = nullptr;
+    ~Stmt()
+    {
+        if (s)
+            sqlite3_finalize(s);
+    }
+};
+
+[[noreturn]] void fileError(const QString &name, const QString &what)
+{
+    throw KRVException(QStringLiteral("Cannot read model file \"%1\": %2").arg(name, what), KRVException::File);
+}
+
+[[noreturn]] void writeError(const QString &name, sqlite3 *h)
+{
+    throw KRVException(QStringLiteral("Cannot write model file \"%1\": %2").arg(name, QString::fromUtf8(h ? sqlite3_errmsg(h) : "out of memory")),
+                       KRVException::File);
+}
+
+QString colText(sqlite3_stmt *s, int i)
+{
+    const unsigned char *t = sqlite3_column_text(s, i);
+    return t ? QString::fromUtf8(reinterpret_cast<const char *>(t), sqlite3_column_bytes(s, i)) : QString();
+}
+
+void prepare(sqlite3 *h, const char *sql, Stmt &st, const QString &name)
+{
+    if (sqlite3_prepare_v2(h, sql, -1, &st.s, nullptr) != SQLITE_OK)
+        fileError(name, QStringLiteral("not a model file (%1)").arg(QString::fromUtf8(sqlite3_errmsg(h))));
+}
+
+QJsonObject extToJson(const ExtPropsData &ext)
+{
+    QJsonArray a;
+    for (const auto &p : ext.items)
+        a.append(QJsonArray{p->code, p->value});
+    QJsonObject o;
+    o.insert(QStringLiteral("ext"), a);
+    return o;
+}
+
+void extFromJson(const QString &text, ExtPropsData &ext)
+{
+    if (text.isEmpty())
+        return;
+    const QJsonArray a = QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("ext")).toArray();
+    for (const auto &v : a) {
+        const QJsonArray pair = v.toArray();
+        auto p = std::make_shared<ExtPropData>();
+        p->code = pair.at(0).toString();
+        p->value = pair.at(1).toString();
+        ext.items.push_back(p);
+    }
+}
+
+Loaded readOpen(sqlite3 *h, const QString &name)
+{
+    Loaded out;
+    out.ext = std::make_shared<ExtPropsData>();
+    {
+        Stmt st;
+        prepare(h, "SELECT key, value FROM qvt_model", st, name);
+        QString format;
+        int version = 0;
+        int rc;
+        while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+            const QString k = colText(st.s, 0);
+            const QString v = colText(st.s, 1);
+            if (k == QLatin1String("format"))
+                format = v;
+            else if (k == QLatin1String("version"))
+                version = v.toInt();
+            else if (k == QLatin1String("mode"))
+                out.mode = qBound(0, v.toInt(), 2);
+            else if (k == QLatin1String("ext"))
+                extFromJson(v, *out.ext);
+        }
+        if (rc != SQLITE_DONE)
+            fileError(name, QString::fromUtf8(sqlite3_errmsg(h)));
+        if (format != QLatin1String(kFormat))
+            fileError(name, QStringLiteral("not a model file"));
+        if (version < 1 || version > kVersion)
+            fileError(name, QStringLiteral("unsupported format version %1").arg(version));
+    }
+    {
+        Stmt st;
+        prepare(h, "SELECT db_index, name, second_name FROM qvt_database ORDER BY db_index", st, name);
+        int rc;
+        while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+            if (sqlite3_column_int(st.s, 0) != int(out.dbs.size()))
+                fileError(name, QStringLiteral("database list damaged"));
+            auto db = std::make_shared<DatabaseData>();
+            db->name = colText(st.s, 1);
+            db->secondName = colText(st.s, 2);
+            out.dbs.push_back(db);
+        }
+        if (rc != SQLITE_DONE)
+            fileError(name, QString::fromUtf8(sqlite3_errmsg(h)));
+    }
+    struct TableRow {
+        int no;
+        std::shared_ptr<TableData> t;
+    };
+    std::vector<TableRow> tables;
+    {
+        Stmt st;
+        prepare(h,
+                "SELECT table_no, db_index, name, display_name, kind, pk_index, pk_min, command_enable, apply_update_enabled "
+                "FROM qvt_table ORDER BY db_index, position",
+                st, name);
+        int rc;
+        while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+            const int dbIndex = sqlite3_column_int(st.s, 1);
+            if (dbIndex < 0 || size_t(dbIndex) >= out.dbs.size())
+                fileError(name, QStringLiteral("table list damaged"));
+            auto t = createTable(out.dbs[size_t(dbIndex)]);
+            t->schema->name = colText(st.s, 2);
+            t->schema->displayName = colText(st.s, 3);
+            t->schema->kind = sqlite3_column_int(st.s, 4);
+            t->schema->pkIndex = sqlite3_column_int(st.s, 5);
+            t->schema->pkMinVal = quint64(sqlite3_column_int64(st.s, 6));
+            t->schema->commandEnable = sqlite3_column_int(st.s, 7) != 0;
+            t->schema->applyUpdateEnabled = sqlite3_column_int(st.s, 8) != 0;
+            out.dbs[size_t(dbIndex)]->tables.push_back(t);
+            tables.push_back(TableRow{sqlite3_column_int(st.s, 0), t});
+        }
+        if (rc != SQLITE_DONE)
+            fileError(name, QString::fromUtf8(sqlite3_errmsg(h)));
+    }
+    {
+        Stmt st;
+        prepare(h,
+                "SELECT name, kind, data_type, precision, str_length, caption, default_expr, enum_names, extra_data, "
+                "master_table, aggregate, relationship, fk_option, is_index, flag, ext FROM qvt_field WHERE table_no = ? ORDER BY position",
+                st, name);
+        for (auto &tr : tables) {
+            sqlite3_reset(st.s);
+            sqlite3_bind_int(st.s, 1, tr.no);
+            int rc;
+            auto &s = *tr.t->schema;
+            while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+                const int kind = sqlite3_column_int(st.s, 1);
+                const int dt = sqlite3_column_int(st.s, 2);
+                if (kind < 0 || kind > qfkCalculated || !qvt::isValidDataType(dt))
+                    fileError(name, QStringLiteral("field list of table \"%1\" damaged").arg(s.name));
+                auto f = s.newField(kind);
+                f->owner = tr.t->schema;
+                f->name = colText(st.s, 0);
+                f->dataType = dt;
+                f->precision = sqlite3_column_int(st.s, 3);
+                f->strLength = sqlite3_column_int(st.s, 4);
+                f->caption = colText(st.s, 5);
+                f->defaultExpr = colText(st.s, 6);
+                f->enumNames = colText(st.s, 7);
+                f->extraData = colText(st.s, 8);
+                f->masterTableName = colText(st.s, 9);
+                f->aggregate = sqlite3_column_int(st.s, 10) != 0;
+                f->relationship = sqlite3_column_int(st.s, 11);
+                f->fkOption = sqlite3_column_int(st.s, 12) != 0;
+                f->isIndexField = sqlite3_column_int(st.s, 13) != 0;
+                f->flag = sqlite3_column_int(st.s, 14) != 0;
+                extFromJson(colText(st.s, 15), *f->ext);
+                s.fields.push_back(f);
+            }
+            if (rc != SQLITE_DONE)
+                fileError(name, QString::fromUtf8(sqlite3_errmsg(h)));
+            if (s.pkIndex >= int(s.fields.size()) || s.pkIndex < -1)
+                s.pkIndex = -1;
+        }
+    }
+    for (auto &tr : tables) {
+        Stmt st;
+        const QByteArray sql = "SELECT * FROM t" + QByteArray::number(tr.no) + " ORDER BY _pos";
+        prepare(h, sql.constData(), st, name);
+        auto &s = *tr.t->schema;
+        const int n = int(s.fields.size());
+        if (sqlite3_column_count(st.s) != n + 1)
+            fileError(name, QStringLiteral("rows of table \"%1\" do not match its fields").arg(s.name));
+        std::vector<int> types;
+        for (const auto &f : s.fields)
+            types.push_back(f->dataType);
+        int rc;
+        while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+            auto r = std::make_shared<RecordData>();
+            r->schema = tr.t->schema;
+            r->table = tr.t;
+            r->inTable = true;
+            r->pos = int(tr.t->recs.size());
+            r->values.resize(s.nextSlot);
+            for (int i = 0; i < n; ++i) {
+                const int c = i + 1;
+                const int ct = sqlite3_column_type(st.s, c);
+                if (ct == SQLITE_NULL)
+                    continue;
+                const int dt = types[size_t(i)];
+                QVariant v;
+                if (qvt::isTextType(dt)) {
+                    v = colText(st.s, c);
+                } else if (dt == qdtBlob) {
+                    const void *b = sqlite3_column_blob(st.s, c);
+                    v = QByteArray(static_cast<const char *>(b), sqlite3_column_bytes(st.s, c));
+                } else if (dt == qdtBoolean) {
+                    v = sqlite3_column_int64(st.s, c) != 0;
+                } else if (qvt::isFloatType(dt)) {
+                    v = sqlite3_column_double(st.s, c);
+                } else if (dt == qdtUInt64) {
+                    v = quint64(sqlite3_column_int64(st.s, c));
+                } else {
+                    v = qint64(sqlite3_column_int64(st.s, c));
+                }
+                r->values[i] = v; // slots equal positions in a loaded schema
+            }
+            tr.t->recs.push_back(std::move(r));
+        }
+        if (rc != SQLITE_DONE)
+            fileError(name, QString::fromUtf8(sqlite3_errmsg(h)));
+        tr.t->idIndexValid = false;
+    }
+    return out;
+}
+
+void exec(sqlite3 *h, const char *sql, const QString &name)
+{
+    if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        writeError(name, h);
+}
+
+void bindText(sqlite3_stmt *s, int i, const QString &t)
+{
+    const QByteArray b = t.toUtf8();
+    sqlite3_bind_text(s, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+}
+
+void writeAll(sqlite3 *h, const ModelData &m, const QString &name)
+{
+    exec(h, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN", name);
+    exec(h,
+         "CREATE TABLE qvt_model(key TEXT PRIMARY KEY, value TEXT);"
+         "CREATE TABLE qvt_database(db_index INTEGER PRIMARY KEY, name TEXT, second_name TEXT);"
+         "CREATE TABLE qvt_table(table_no INTEGER PRIMARY KEY, db_index INTEGER, position INTEGER, name TEXT, display_name TEXT,"
+         " kind INTEGER, pk_index INTEGER, pk_min INTEGER, command_enable INTEGER, apply_update_enabled INTEGER);"
+         "CREATE TABLE qvt_field(table_no INTEGER, position INTEGER, name TEXT, kind INTEGER, data_type INTEGER, precision INTEGER,"
+         " str_length INTEGER, caption TEXT, default_expr TEXT, enum_names TEXT, extra_data TEXT, master_table TEXT,"
+         " aggregate INTEGER, relationship INTEGER, fk_option INTEGER, is_index INTEGER, flag INTEGER, ext TEXT,"
+         " PRIMARY KEY(table_no, position));",
+         name);
+    {
+        Stmt st;
+        if (sqlite3_prepare_v2(h, "INSERT INTO qvt_model VALUES(?, ?)", -1, &st.s, nullptr) != SQLITE_OK)
+            writeError(name, h);
+        const QList<QPair<QString, QString>> kv = {
+            {QStringLiteral("format"), QLatin1String(kFormat)},
+            {QStringLiteral("version"), QString::number(kVersion)},
+            {QStringLiteral("mode"), QString::number(m.mode)},
+            {QStringLiteral("ext"), QString::fromUtf8(QJsonDocument(extToJson(*m.ext)).toJson(QJsonDocument::Compact))}};
+        for (const auto &p : kv) {
+            sqlite3_reset(st.s);
+            bindText(st.s, 1, p.first);
+            bindText(st.s, 2, p.second);
+            if (sqlite3_step(st.s) != SQLITE_DONE)
+                writeError(name, h);
+        }
+    }
+    Stmt sdb, stab, sfld;
+    if (sqlite3_prepare_v2(h, "INSERT INTO qvt_database VALUES(?, ?, ?)", -1, &sdb.s, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(h, "INSERT INTO qvt_table VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &stab.s, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(h, "INSERT INTO qvt_field VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &sfld.s, nullptr) !=
+            SQLITE_OK)
+        writeError(name, h);
+    int tableNo = 0;
+    for (size_t di = 0; di < m.dbs.size(); ++di) {
+        const auto &db = m.dbs[di];
+        sqlite3_reset(sdb.s);
+        sqlite3_bind_int(sdb.s, 1, int(di));
+        bindText(sdb.s, 2, db->name);
+        bindText(sdb.s, 3, db->secondName);
+        if (sqlite3_step(sdb.s) != SQLITE_DONE)
+            writeError(name, h);
+        for (size_t ti = 0; ti < db->tables.size(); ++ti, ++tableNo) {
+            const TableData &t = *db->tables[ti];
+            const TableSchemaData &s = *t.schema;
+            sqlite3_reset(stab.s);
+            sqlite3_bind_int(stab.s, 1, tableNo);
+            sqlite3_bind_int(stab.s, 2, int(di));
+            sqlite3_bind_int(stab.s, 3, int(ti));
+            bindText(stab.s, 4, s.name);
+            bindText(stab.s, 5, s.displayName);
+            sqlite3_bind_int(stab.s, 6, s.kind);
+            sqlite3_bind_int(stab.s, 7, s.pkIndex);
+            sqlite3_bind_int64(stab.s, 8, sqlite3_int64(s.pkMinVal));
+            sqlite3_bind_int(stab.s, 9, s.commandEnable);
+            sqlite3_bind_int(stab.s, 10, s.applyUpdateEnabled);
+            if (sqlite3_step(stab.s) != SQLITE_DONE)
+                writeError(name, h);
+            QByteArray create = "CREATE TABLE t" + QByteArray::number(tableNo) + "(_pos INTEGER PRIMARY KEY";
+            QByteArray insert = "INSERT INTO t" + QByteArray::number(tableNo) + " VALUES(?";
+            for (size_t fi = 0; fi < s.fields.size(); ++fi) {
+                const FieldSchemaData &f = *s.fields[fi];
+                sqlite3_reset(sfld.s);
+                sqlite3_bind_int(sfld.s, 1, tableNo);
+                sqlite3_bind_int(sfld.s, 2, int(fi));
+                bindText(sfld.s, 3, f.name);
+                sqlite3_bind_int(sfld.s, 4, f.kind);
+                sqlite3_bind_int(sfld.s, 5, f.dataType);
+                sqlite3_bind_int(sfld.s, 6, f.precision);
+                sqlite3_bind_int(sfld.s, 7, f.strLength);
+                bindText(sfld.s, 8, f.caption);
+                bindText(sfld.s, 9, f.defaultExpr);
+                bindText(sfld.s, 10, f.enumNames);
+                bindText(sfld.s, 11, f.extraData);
+                bindText(sfld.s, 12, f.masterTableName);
+                sqlite3_bind_int(sfld.s, 13, f.aggregate);
+                sqlite3_bind_int(sfld.s, 14, f.relationship);
+                sqlite3_bind_int(sfld.s, 15, f.fkOption);
+                sqlite3_bind_int(sfld.s, 16, f.isIndexField);
+                sqlite3_bind_int(sfld.s, 17, f.flag);
+                bindText(sfld.s, 18, QString::fromUtf8(QJsonDocument(extToJson(*f.ext)).toJson(QJsonDocument::Compact)));
+                if (sqlite3_step(sfld.s) != SQLITE_DONE)
+                    writeError(name, h);
+                create += ", c" + QByteArray::number(int(fi));
+                insert += ", ?";
+            }
+            create += ")";
+            insert += ")";
+            exec(h, create.constData(), name);
+            Stmt ins;
+            if (sqlite3_prepare_v2(h, insert.constData(), -1, &ins.s, nullptr) != SQLITE_OK)
+                writeError(name, h);
+            for (size_t ri = 0; ri < t.recs.size(); ++ri) {
+                const RecordData &r = *t.recs[ri];
+                sqlite3_reset(ins.s);
+                sqlite3_bind_int64(ins.s, 1, sqlite3_int64(ri));
+                for (size_t fi = 0; fi < s.fields.size(); ++fi) {
+                    const FieldSchemaData &f = *s.fields[fi];
+                    const int c = int(fi) + 2;
+                    const QVariant v = r.value(f.slot);
+                    if (!v.isValid()) {
+                        sqlite3_bind_null(ins.s, c);
+                    } else if (qvt::isTextType(f.dataType)) {
+                        bindText(ins.s, c, v.toString());
+                    } else if (f.dataType == qdtBlob) {
+                        const QByteArray b = v.toByteArray();
+                        sqlite3_bind_blob(ins.s, c, b.constData(), b.size(), SQLITE_TRANSIENT);
+                    } else if (qvt::isFloatType(f.dataType)) {
+                        sqlite3_bind_double(ins.s, c, v.toDouble());
+                    } else if (f.dataType == qdtBoolean) {
+                        sqlite3_bind_int(ins.s, c, v.toBool() ? 1 : 0);
+                    } else {
+                        sqlite3_bind_int64(ins.s, c, sqlite3_int64(v.toLongLong()));
+                    }
+                }
+                if (sqlite3_step(ins.s) != SQLITE_DONE)
+                    writeError(name, h);
+            }
+        }
+    }
+    exec(h, "COMMIT", name);
+}
+
+} // namespace
+
+Loaded readSqlite(const QByteArray &bytes, const QString &name)
+{
+    Db db;
+    if (sqlite3_open_v2(":memory:", &db.h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        fileError(name, QStringLiteral("out of memory"));
+    const sqlite3_int64 n = bytes.size();
+    unsigned char *buf = static_cast<unsigned char *>(sqlite3_malloc64(sqlite3_uint64(n)));
+    if (!buf)
+        fileError(name, QStringLiteral("out of memory"));
+    std::memcpy(buf, bytes.constData(), size_t(n));
+    if (sqlite3_deserialize(db.h, "main", buf, n, n, SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
+        fileError(name, QStringLiteral("damaged file"));
+    return readOpen(db.h, name);
+}
+
+Loaded readSqliteFile(const QString &path)
+{
+    Db db;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db.h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        fileError(path, QString::fromUtf8(sqlite3_errmsg(db.h)));
+    return readOpen(db.h, path);
+}
+
+void writeSqliteFile(const ModelData &m, const QString &path)
+{
+    Db db;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db.h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        writeError(path, db.h);
+    writeAll(db.h, m, path);
+    if (sqlite3_close(db.h) != SQLITE_OK)
+        writeError(path, db.h);
+    db.h = nullptr;
+}
+
+QByteArray writeSqliteData(const ModelData &m)
+{
+    Db db;
+    if (sqlite3_open_v2(":memory:", &db.h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        writeError(QStringLiteral(":memory:"), db.h);
+    writeAll(db.h, m, QStringLiteral(":memory:"));
+    sqlite3_int64 size = 0;
+    unsigned char *p = sqlite3_serialize(db.h, "main", &size, 0);
+    if (!p)
+        writeError(QStringLiteral(":memory:"), db.h);
+    QByteArray out(reinterpret_cast<const char *>(p), int(size));
+    sqlite3_free(p);
+    return out;
+}
+
+} // namespace qvtfile

@@ -1,0 +1,133 @@
+#include "QVTModelPersistent.h"
+
+#include "KRVException.h"
+#include "QVTModelFile_p.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace qvtd;
+
+namespace {
+
+const char kSqliteHeader[] = "SQLite format 3";
+
+bool looksJson(const QByteArray &head)
+{
+    for (char c : head) {
+        if (c == '{')
+            return true;
+        if (c != ' ' && c != '\n' && c != '\r' && c != '\t' && c != '\xEF' && c != '\xBB' && c != '\xBF')
+            return false;
+    }
+    return false;
+}
+
+void install(ModelData &m, qvtfile::Loaded loaded)
+{
+    m.dbs = std::move(loaded.dbs);
+    m.ext = loaded.ext ? loaded.ext : std::make_shared<ExtPropsData>();
+    m.mode = loaded.mode;
+    m.modified = false;
+    m.undo.clear();
+    m.txDepth = 0;
+}
+
+qvtfile::Loaded readBytes(const QByteArray &bytes, const QString &name)
+{
+    if (bytes.startsWith(QByteArray(kSqliteHeader, sizeof kSqliteHeader)))
+        return qvtfile::readSqlite(bytes, name);
+    if (looksJson(bytes.left(64)))
+        return qvtfile::readJson(bytes, name);
+    throw KRVException(QStringLiteral("Cannot read model file \"%1\": not a model file").arg(name), KRVException::File);
+}
+
+} // namespace
+
+void QVTModelPersistent::loadFromFile(const QString &path, bool, bool)
+{
+    if (!m_model.data())
+        throw KRVException(QStringLiteral("loadFromFile on a null model"), KRVException::State);
+    qvtfile::Loaded loaded;
+    if (path.startsWith(QLatin1String(":/")) || path.startsWith(QLatin1String("qrc:"))) {
+        QFile f(path.startsWith(QLatin1String("qrc:")) ? path.mid(3) : path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw KRVException(QStringLiteral("Cannot read model file \"%1\": %2").arg(path, f.errorString()), KRVException::File);
+        loaded = readBytes(f.readAll(), path);
+    } else {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw KRVException(QStringLiteral("Cannot read model file \"%1\": %2").arg(path, f.errorString()), KRVException::File);
+        const QByteArray head = f.read(64);
+        if (head.startsWith(QByteArray(kSqliteHeader, sizeof kSqliteHeader))) {
+            f.close();
+            loaded = qvtfile::readSqliteFile(path);
+        } else if (looksJson(head)) {
+            f.seek(0);
+            loaded = qvtfile::readJson(f.readAll(), path);
+        } else {
+            throw KRVException(QStringLiteral("Cannot read model file \"%1\": not a model file").arg(path), KRVException::File);
+        }
+    }
+    auto d = m_model.data();
+    install(*d, std::move(loaded));
+    for (auto &db : d->dbs)
+        db->model = d;
+}
+
+void QVTModelPersistent::loadFromData(const QByteArray &bytes, const QString &nameForMessages)
+{
+    if (!m_model.data())
+        throw KRVException(QStringLiteral("loadFromData on a null model"), KRVException::State);
+    qvtfile::Loaded loaded = readBytes(bytes, nameForMessages.isEmpty() ? QStringLiteral("<data>") : nameForMessages);
+    auto d = m_model.data();
+    install(*d, std::move(loaded));
+    for (auto &db : d->dbs)
+        db->model = d;
+}
+
+void QVTModelPersistent::saveToFile(const QString &path, bool, bool)
+{
+    if (!m_model.data())
+        throw KRVException(QStringLiteral("saveToFile on a null model"), KRVException::State);
+    const QString tmp = path + QStringLiteral(".tmp");
+    QFile::remove(tmp);
+    try {
+        qvtfile::writeSqliteFile(*m_model.data(), tmp);
+        const QByteArray native = QFile::encodeName(tmp);
+        const int fd = ::open(native.constData(), O_RDONLY);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            throw KRVException(QStringLiteral("Cannot write model file \"%1\": flush failed").arg(path), KRVException::File);
+        }
+        ::close(fd);
+        if (std::rename(native.constData(), QFile::encodeName(path).constData()) != 0)
+            throw KRVException(QStringLiteral("Cannot write model file \"%1\": %2").arg(path, QString::fromLocal8Bit(strerror(errno))),
+                               KRVException::File);
+    } catch (...) {
+        QFile::remove(tmp);
+        throw;
+    }
+}
+
+QByteArray QVTModelPersistent::saveToData()
+{
+    if (!m_model.data())
+        throw KRVException(QStringLiteral("saveToData on a null model"), KRVException::State);
+    return qvtfile::writeSqliteData(*m_model.data());
+}
+
+QByteArray QVTModelPersistent::saveToJson()
+{
+    if (!m_model.data())
+        throw KRVException(QStringLiteral("saveToJson on a null model"), KRVException::State);
+    return qvtfile::writeJson(*m_model.data());
+}

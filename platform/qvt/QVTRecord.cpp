@@ -1,0 +1,460 @@
+// Record, field and record list handles.
+#include "KRVException.h"
+#include "QVTData_p.h"
+#include "QVTExpr_p.h"
+#include "QVTField.h"
+#include "QVTRecord.h"
+#include "QVTRecordList.h"
+#include "QVTTable.h"
+
+#include <QHash>
+
+using namespace qvtd;
+
+namespace {
+
+std::shared_ptr<FieldSchemaData> fieldNamed(const RecordData *d, const QString &name)
+{
+    if (!d)
+        return nullptr;
+    const int i = d->schema->findField(name);
+    return i >= 0 ? d->schema->fields[size_t(i)] : nullptr;
+}
+
+std::shared_ptr<FieldSchemaData> fieldAt(const RecordData *d, int index)
+{
+    if (!d || index < 0 || size_t(index) >= d->schema->fields.size())
+        return nullptr;
+    return d->schema->fields[size_t(index)];
+}
+
+EVLData readOf(const RecordData *d, const std::shared_ptr<FieldSchemaData> &f)
+{
+    return d && f ? readValue(d, f.get()) : EVLData();
+}
+
+void writeOf(const std::shared_ptr<RecordData> &d, const std::shared_ptr<FieldSchemaData> &f, const QVariant &v, const QString &what)
+{
+    if (!d)
+        throw KRVException(QStringLiteral("Write of field '%1' to a null record").arg(what), KRVException::State);
+    if (!f) {
+        throw KRVException(QStringLiteral("Unknown field '%1' in table '%2'").arg(what, d->schema->name), KRVException::UnknownName);
+    }
+    writeValue(d, f, toStorage(*f, v));
+}
+
+QVariant typedDefault(int dt)
+{
+    if (qvt::isTextType(dt))
+        return QVariant(QString(QLatin1String("")));
+    if (dt == qdtBoolean)
+        return QVariant(false);
+    if (dt == qdtBlob)
+        return QVariant(QByteArray(""));
+    if (qvt::isFloatType(dt))
+        return QVariant(0.0);
+    return QVariant(qint64(0));
+}
+
+QVariant variantOf(const EVLData &v)
+{
+    return v.asVariant();
+}
+
+TableData *treeTable(const RecordData *d)
+{
+    auto t = d->table.lock();
+    return t.get();
+}
+
+const FieldSchemaData *treeLink(const RecordData *d, const QString &treeField)
+{
+    if (!treeField.isEmpty()) {
+        QString n = treeField;
+        if (n.startsWith(QLatin1Char('~')))
+            n = n.mid(1);
+        const int i = d->schema->findField(n);
+        return i >= 0 ? d->schema->fields[size_t(i)].get() : nullptr;
+    }
+    for (const auto &f : d->schema->fields)
+        if (f->kind == qfkForeignKey && (f->masterTableName.isEmpty() || sameName(f->masterTableName, d->schema->name)))
+            return f.get();
+    return nullptr;
+}
+
+} // namespace
+
+QVTRecord::QVTRecord(IQVTRecord *record)
+{
+    if (record)
+        d = static_cast<RecordData *>(record)->shared_from_this();
+}
+
+quint64 QVTRecord::id64() const
+{
+    return d ? recordKey(d.get()) : 0;
+}
+
+void QVTRecord::setID64(quint64 id)
+{
+    if (!d)
+        throw KRVException(QStringLiteral("setID64 on a null record"), KRVException::State);
+    FieldSchemaData *pk = d->schema->primaryKey();
+    if (!pk)
+        throw KRVException(QStringLiteral("Table '%1' has no primary key").arg(d->schema->name), KRVException::State);
+    writeOf(d, d->schema->fields[size_t(d->schema->primaryKeyIndex())], QVariant(id), pk->name);
+}
+
+#define QVT_RECORD_ACCESS(Getter, Setter, Type, Conv, Make)                                                              \
+    Type QVTRecord::Getter(const QString &field) const { return readOf(d.get(), fieldNamed(d.get(), field)).Conv(); }    \
+    Type QVTRecord::Getter(int index) const { return readOf(d.get(), fieldAt(d.get(), index)).Conv(); }                  \
+    void QVTRecord::Setter(const QString &field, Type value) { writeOf(d, fieldNamed(d.get(), field), Make, field); }    \
+    void QVTRecord::Setter(int index, Type value) { writeOf(d, fieldAt(d.get(), index), Make, QString::number(index)); }
+
+QVT_RECORD_ACCESS(asInteger, setAsInteger, int, asInteger, QVariant(qint64(value)))
+QVT_RECORD_ACCESS(asInt64, setAsInt64, qint64, asInt64, QVariant(value))
+QVT_RECORD_ACCESS(asUInt64, setAsUInt64, quint64, asUInt64, QVariant(value))
+QVT_RECORD_ACCESS(asFloat, setAsFloat, double, asFloat, QVariant(value))
+QVT_RECORD_ACCESS(asBoolean, setAsBoolean, bool, asBoolean, QVariant(value))
+#undef QVT_RECORD_ACCESS
+
+QString QVTRecord::asString(const QString &field) const { return readOf(d.get(), fieldNamed(d.get(), field)).asString(); }
+QString QVTRecord::asString(int index) const { return readOf(d.get(), fieldAt(d.get(), index)).asString(); }
+void QVTRecord::setAsString(const QString &field, const QString &value) { writeOf(d, fieldNamed(d.get(), field), QVariant(value), field); }
+void QVTRecord::setAsString(int index, const QString &value) { writeOf(d, fieldAt(d.get(), index), QVariant(value), QString::number(index)); }
+QVariant QVTRecord::asVariant(const QString &field) const { return variantOf(readOf(d.get(), fieldNamed(d.get(), field))); }
+QVariant QVTRecord::asVariant(int index) const { return variantOf(readOf(d.get(), fieldAt(d.get(), index))); }
+void QVTRecord::setAsVariant(const QString &field, const QVariant &value) { writeOf(d, fieldNamed(d.get(), field), value, field); }
+void QVTRecord::setAsVariant(int index, const QVariant &value) { writeOf(d, fieldAt(d.get(), index), value, QString::number(index)); }
+
+bool QVTRecord::dataIsNull(const QString &field) const
+{
+    return fieldByName(field).dataIsNull();
+}
+
+bool QVTRecord::dataIsNull(int index) const
+{
+    return this->field(index).dataIsNull();
+}
+
+void QVTRecord::setDataIsNull(const QString &field, bool isNull)
+{
+    auto f = fieldNamed(d.get(), field);
+    if (!isNull) {
+        if (d && f && !d->value(f->slot).isValid())
+            writeOf(d, f, typedDefault(f->dataType), field);
+        return;
+    }
+    writeOf(d, f, QVariant(), field);
+}
+
+void QVTRecord::setDataIsNull(int index, bool isNull)
+{
+    auto f = fieldAt(d.get(), index);
+    if (!f) {
+        writeOf(d, f, QVariant(), QString::number(index));
+        return;
+    }
+    setDataIsNull(f->name, isNull);
+}
+
+int QVTRecord::fieldCount() const
+{
+    return d ? int(d->schema->fields.size()) : 0;
+}
+
+QVTField QVTRecord::fieldByName(const QString &field) const
+{
+    auto f = fieldNamed(d.get(), field);
+    return f ? QVTField(d, f) : QVTField();
+}
+
+QVTField QVTRecord::findField(const QString &field) const
+{
+    return fieldByName(field);
+}
+
+QVTField QVTRecord::fields(int index) const
+{
+    return field(index);
+}
+
+QVTField QVTRecord::field(int index) const
+{
+    auto f = fieldAt(d.get(), index);
+    return f ? QVTField(d, f) : QVTField();
+}
+
+QVTTable QVTRecord::table() const
+{
+    return d ? QVTTable(d->table.lock()) : QVTTable();
+}
+
+QVTTableSchema QVTRecord::tableSchema() const
+{
+    return d ? QVTTableSchema(d->schema) : QVTTableSchema();
+}
+
+bool QVTRecord::isInTable() const
+{
+    return d && d->inTable;
+}
+
+int QVTRecord::recNo() const
+{
+    return d && d->inTable ? d->pos : -1;
+}
+
+void QVTRecord::assign(const QVTRecord &other)
+{
+    if (!d)
+        throw KRVException(QStringLiteral("assign to a null record"), KRVException::State);
+    if (!other.d || other.d == d)
+        return;
+    for (const auto &f : d->schema->fields) {
+        const int src = other.d->schema->findField(f->name);
+        if (src < 0)
+            continue;
+        const auto &sf = other.d->schema->fields[size_t(src)];
+        const QVariant v = other.d->value(sf->slot);
+        writeValue(d, f, v.isValid() ? toStorage(*f, EVLData::fromStored(sf->dataType, v).asVariant()) : QVariant());
+    }
+}
+
+QVTRecordList QVTRecord::detailRecords(const QString &detailTable, const QString &relation, bool) const
+{
+    QVTRecordList out = QVTRecordList::create();
+    if (!d)
+        return out;
+    auto t = d->table.lock();
+    auto db = t ? t->db.lock() : nullptr;
+    std::shared_ptr<TableData> dt;
+    if (t && sameName(t->schema->name, detailTable))
+        dt = t;
+    else if (db)
+        dt = db->findTable(detailTable);
+    if (!dt)
+        return out;
+    const FieldSchemaData *link = nullptr;
+    if (relation.trimmed().isEmpty()) {
+        for (const auto &f : dt->schema->fields)
+            if (f->kind == qfkForeignKey && sameName(f->masterTableName, d->schema->name)) {
+                link = f.get();
+                break;
+            }
+    } else {
+        QString n = relation.trimmed();
+        if (n.startsWith(QLatin1Char('~')))
+            n = n.mid(1);
+        const int i = dt->schema->findField(n);
+        if (i < 0)
+            throw KRVException(QStringLiteral("Unknown link '%1' in table '%2'").arg(relation, dt->schema->name), KRVException::UnknownName);
+        link = dt->schema->fields[size_t(i)].get();
+    }
+    if (!link)
+        return out;
+    const quint64 key = recordKey(d.get());
+    for (RecordData *r : qvtexpr::recordsWhereEquals(dt.get(), link, EVLData::fromUInt(key)))
+        out.add(QVTRecord(r->shared_from_this()));
+    return out;
+}
+
+EVLData QVTRecord::evalExpr(const QString &expression) const
+{
+    if (!d)
+        return EVLData();
+    auto t = d->table.lock();
+    std::shared_ptr<qvtexpr::Expr> e;
+    if (t && t->schema == d->schema) {
+        e = qvtexpr::compile(expression, t.get());
+    } else {
+        e = qvtexpr::parse(expression);
+    }
+    return qvtexpr::evalExpr(*e, d.get(), t.get());
+}
+
+int QVTRecord::level(const QString &treeField) const
+{
+    if (!d)
+        return -1;
+    const FieldSchemaData *link = treeLink(d.get(), treeField);
+    TableData *t = treeTable(d.get());
+    if (!link || !t)
+        return 0;
+    int level = 0;
+    RecordData *cur = d.get();
+    const size_t limit = t->recs.size() + 1;
+    while (size_t(level) < limit) {
+        const quint64 parent = cur->value(link->slot).toULongLong();
+        if (parent == 0)
+            break;
+        RecordData *p = findByKey(t, parent);
+        if (!p || p == cur)
+            break;
+        cur = p;
+        ++level;
+    }
+    return level;
+}
+
+bool QVTRecord::isLeaf(const QString &treeField) const
+{
+    if (!d)
+        return true;
+    const FieldSchemaData *link = treeLink(d.get(), treeField);
+    TableData *t = treeTable(d.get());
+    if (!link || !t)
+        return true;
+    const quint64 key = recordKey(d.get());
+    if (key == 0)
+        return true;
+    for (RecordData *r : qvtexpr::recordsWhereEquals(t, link, EVLData::fromUInt(key)))
+        if (r != d.get())
+            return false;
+    return true;
+}
+
+bool QVTRecord::isRoot(const QString &treeField) const
+{
+    if (!d)
+        return false;
+    const FieldSchemaData *link = treeLink(d.get(), treeField);
+    return !link || d->value(link->slot).toULongLong() == 0;
+}
+
+quint64 QVTRecord::tag() const
+{
+    return d ? d->tag : 0;
+}
+
+void QVTRecord::setTag(quint64 tag)
+{
+    if (d)
+        d->tag = tag;
+}
+
+IQVTRecord *QVTRecord::intf() const
+{
+    return d.get();
+}
+
+uint qHash(const QVTRecord &r, uint seed)
+{
+    return ::qHash(quintptr(r.data().get()), seed);
+}
+
+// ---------------------------------------------------------------------- field
+
+QVTField::QVTField(IQVTField *field)
+{
+    if (field)
+        *this = field->field();
+}
+
+QString QVTField::name() const { return m_fs ? m_fs->name : QString(); }
+int QVTField::index() const { return fieldSchema().index(); }
+int QVTField::dataType() const { return m_fs ? m_fs->dataType : -1; }
+int QVTField::fieldKind() const { return m_fs ? m_fs->kind : -1; }
+QVTRecord QVTField::record() const { return QVTRecord(m_rec); }
+EVLData QVTField::value() const { return readOf(m_rec.get(), m_fs); }
+QVariant QVTField::asVariant() const { return value().asVariant(); }
+QString QVTField::asString() const { return value().asString(); }
+int QVTField::asInteger() const { return value().asInteger(); }
+qint64 QVTField::asInt64() const { return value().asInt64(); }
+quint64 QVTField::asUInt64() const { return value().asUInt64(); }
+double QVTField::asFloat() const { return value().asFloat(); }
+bool QVTField::asBoolean() const { return value().asBoolean(); }
+void QVTField::setAsVariant(const QVariant &v) { writeOf(m_rec, m_fs, v, name()); }
+void QVTField::setAsString(const QString &v) { writeOf(m_rec, m_fs, QVariant(v), name()); }
+void QVTField::setAsInteger(int v) { writeOf(m_rec, m_fs, QVariant(qint64(v)), name()); }
+void QVTField::setAsInt64(qint64 v) { writeOf(m_rec, m_fs, QVariant(v), name()); }
+void QVTField::setAsUInt64(quint64 v) { writeOf(m_rec, m_fs, QVariant(v), name()); }
+void QVTField::setAsFloat(double v) { writeOf(m_rec, m_fs, QVariant(v), name()); }
+void QVTField::setAsBoolean(bool v) { writeOf(m_rec, m_fs, QVariant(v), name()); }
+
+bool QVTField::dataIsNull() const
+{
+    if (isNull())
+        return true;
+    if (m_fs->kind == qfkCalculated && !m_fs->defaultExpr.isEmpty())
+        return value().isNull();
+    return !m_rec->value(m_fs->slot).isValid();
+}
+
+void QVTField::setDataIsNull(bool isNull)
+{
+    QVTRecord(m_rec).setDataIsNull(name(), isNull);
+}
+
+QString QVTField::displayText() const
+{
+    const EVLData v = value();
+    if (m_fs && m_fs->kind == qfkEnum && !v.isNull())
+        return enumCaptionOf(*m_fs, v.asInt64());
+    return v.asString();
+}
+
+QVTRecord QVTField::masterRecord() const
+{
+    if (isNull())
+        return QVTRecord();
+    const QVariant v = m_rec->value(m_fs->slot);
+    const quint64 key = v.toULongLong();
+    if (!v.isValid() || key == 0)
+        return QVTRecord();
+    auto t = m_rec->table.lock();
+    std::shared_ptr<TableData> master;
+    if (m_fs->masterTableName.isEmpty() || (t && sameName(t->schema->name, m_fs->masterTableName)))
+        master = t;
+    else if (t)
+        if (auto db = t->db.lock())
+            master = db->findTable(m_fs->masterTableName);
+    if (!master)
+        return QVTRecord();
+    RecordData *r = findByKey(master.get(), key);
+    return r ? QVTRecord(r->shared_from_this()) : QVTRecord();
+}
+
+// ---------------------------------------------------------------- record list
+
+QVTRecordList QVTRecordList::create()
+{
+    QVTRecordList l;
+    l.d = std::make_shared<QVector<QVTRecord>>();
+    return l;
+}
+
+void QVTRecordList::add(const QVTRecord &r)
+{
+    if (!d)
+        d = std::make_shared<QVector<QVTRecord>>();
+    d->append(r);
+}
+
+void QVTRecordList::remove(int index)
+{
+    if (d && index >= 0 && index < d->size())
+        d->remove(index);
+}
+
+void QVTRecordList::clear()
+{
+    if (d)
+        d->clear();
+}
+
+static const QVector<QVTRecord> &emptyRecords()
+{
+    static const QVector<QVTRecord> e;
+    return e;
+}
+
+QVector<QVTRecord>::const_iterator QVTRecordList::begin() const
+{
+    return d ? d->constBegin() : emptyRecords().constBegin();
+}
+
+QVector<QVTRecord>::const_iterator QVTRecordList::end() const
+{
+    return d ? d->constEnd() : emptyRecords().constEnd();
+}

@@ -1,0 +1,112 @@
+#pragma once
+// One row of a table. A handle: copies share the row; a default handle is
+// null and tests false. A record stays valid after it is removed from its
+// table and may be appended again.
+//
+// Reads never throw: a null record, an unknown name or a null value read as
+// 0, "" or false. Writes to a null record or an unknown field throw
+// KRVException. Field names resolve exactly, then ignoring case, then also
+// ignoring underscores ("MarketPrice" finds "market_price").
+#include "EVLData.h"
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace qvtd {
+struct RecordData;
+}
+class IQVTRecord;
+class QVTField;
+class QVTTable;
+class QVTTableSchema;
+class QVTRecordList;
+
+class QVTRecord
+{
+public:
+    QVTRecord() = default;
+    explicit QVTRecord(IQVTRecord *record);
+    explicit QVTRecord(std::shared_ptr<qvtd::RecordData> d) : d(std::move(d)) {}
+
+    bool isNull() const { return !d; }
+    explicit operator bool() const { return bool(d); }
+    bool operator==(const QVTRecord &o) const { return d == o.d; }
+    bool operator!=(const QVTRecord &o) const { return d != o.d; }
+
+    // Value of the primary key field, whatever its name.
+    quint64 id64() const;
+    void setID64(quint64 id);
+
+    QString asString(const QString &field) const;
+    int asInteger(const QString &field) const;
+    qint64 asInt64(const QString &field) const;
+    quint64 asUInt64(const QString &field) const;
+    double asFloat(const QString &field) const;   // date-time: day number
+    bool asBoolean(const QString &field) const;
+    QVariant asVariant(const QString &field) const;
+    void setAsString(const QString &field, const QString &value);
+    void setAsInteger(const QString &field, int value);
+    void setAsInt64(const QString &field, qint64 value);
+    void setAsUInt64(const QString &field, quint64 value);
+    void setAsFloat(const QString &field, double value);
+    void setAsBoolean(const QString &field, bool value);
+    void setAsVariant(const QString &field, const QVariant &value);
+
+    QString asString(int index) const;
+    int asInteger(int index) const;
+    qint64 asInt64(int index) const;
+    quint64 asUInt64(int index) const;
+    double asFloat(int index) const;
+    bool asBoolean(int index) const;
+    QVariant asVariant(int index) const;
+    void setAsString(int index, const QString &value);
+    void setAsInteger(int index, int value);
+    void setAsInt64(int index, qint64 value);
+    void setAsUInt64(int index, quint64 value);
+    void setAsFloat(int index, double value);
+    void setAsBoolean(int index, bool value);
+    void setAsVariant(int index, const QVariant &value);
+
+    bool dataIsNull(const QString &field) const;
+    bool dataIsNull(int index) const;
+    bool isNull(const QString &field) const { return dataIsNull(field); }
+    void setDataIsNull(const QString &field, bool isNull = true);
+    void setDataIsNull(int index, bool isNull = true);
+    void setIsNull(const QString &field, bool isNull = true) { setDataIsNull(field, isNull); }
+
+    int fieldCount() const;
+    QVTField fieldByName(const QString &field) const; // null when absent
+    QVTField findField(const QString &field) const;
+    QVTField field(int index) const;
+    QVTField fields(int index) const;
+
+    // Owning table; for a new record not yet appended the table it was made for.
+    QVTTable table() const;
+    QVTTableSchema tableSchema() const;
+    bool isInTable() const;
+    int recNo() const; // position in the table, -1 when not in it
+
+    // Copies every same-named field of another record, the key included.
+    void assign(const QVTRecord &other);
+    // Records of the detail table whose link points here, in its order.
+    // relation "" = the detail's first link to this table, "~field" = that link.
+    QVTRecordList detailRecords(const QString &detailTable, const QString &relation = QString(), bool flag = false) const;
+    EVLData evalExpr(const QString &expression) const;
+
+    // Tree of a self link (treeField "" = the table's first self link).
+    int level(const QString &treeField = QString()) const;
+    bool isLeaf(const QString &treeField = QString()) const;
+    bool isRoot(const QString &treeField = QString()) const;
+
+    quint64 tag() const;
+    void setTag(quint64 tag);
+
+    IQVTRecord *intf() const;
+    std::shared_ptr<qvtd::RecordData> data() const { return d; }
+
+private:
+    std::shared_ptr<qvtd::RecordData> d;
+};
+
+uint qHash(const QVTRecord &r, uint seed = 0);

@@ -1,0 +1,452 @@
+// Table, view, tables and database handles.
+#include "KRVException.h"
+#include "QVTData_p.h"
+#include "QVTDatabase.h"
+#include "QVTExpr_p.h"
+#include "QVTModel.h"
+#include "QVTTable.h"
+#include "QVTTables.h"
+#include "QVTView.h"
+
+#include <algorithm>
+
+using namespace qvtd;
+
+namespace {
+
+void need(const std::shared_ptr<TableData> &d, const char *what)
+{
+    if (!d)
+        throw KRVException(QStringLiteral("%1 on a null table").arg(QLatin1String(what)), KRVException::State);
+}
+
+std::vector<std::shared_ptr<RecordData>> toData(const QVTRecordList &list)
+{
+    std::vector<std::shared_ptr<RecordData>> out;
+    out.reserve(size_t(list.count()));
+    for (const QVTRecord &r : list)
+        if (r.data())
+            out.push_back(r.data());
+    return out;
+}
+
+std::vector<std::shared_ptr<RecordData>> filtered(TableData *t, const QString &filter, const QVTFilterRecordEvent &event)
+{
+    std::vector<std::shared_ptr<RecordData>> out;
+    if (filter.trimmed().isEmpty()) {
+        out = t->recs;
+    } else {
+        auto e = qvtexpr::compile(filter, t);
+        if (qvtexpr::isConstFalse(*e))
+            return out;
+        for (RecordData *r : qvtexpr::select(*e, t))
+            out.push_back(r->shared_from_this());
+    }
+    if (!event.isNull()) {
+        out.erase(std::remove_if(out.begin(), out.end(), [&](const std::shared_ptr<RecordData> &r) { return !event.function()(QVTRecord(r)); }),
+                  out.end());
+    }
+    return out;
+}
+
+} // namespace
+
+QString QVTTable::name() const { return d ? d->schema->name : QString(); }
+
+void QVTTable::setName(const QString &name)
+{
+    need(d, "setName");
+    d->schema->name = name;
+    d->schema->changed();
+}
+
+QString QVTTable::displayName() const { return d ? d->schema->displayName : QString(); }
+void QVTTable::setDisplayName(const QString &caption) { if (d) d->schema->displayName = caption; }
+QVTTableSchema QVTTable::tableSchema() const { return d ? QVTTableSchema(d->schema) : QVTTableSchema(); }
+QVTDatabase QVTTable::database() const { return d ? QVTDatabase(d->db.lock()) : QVTDatabase(); }
+
+QVTModel QVTTable::model() const
+{
+    if (!d)
+        return QVTModel();
+    auto db = d->db.lock();
+    return db ? QVTModel(db->model.lock()) : QVTModel();
+}
+
+int QVTTable::recordCount() const { return d ? int(d->recs.size()) : 0; }
+
+QVTRecord QVTTable::records(int index) const
+{
+    if (!d || index < 0 || size_t(index) >= d->recs.size())
+        return QVTRecord();
+    return QVTRecord(d->recs[size_t(index)]);
+}
+
+QVTRecord QVTTable::findByID64(quint64 id) const
+{
+    if (!d)
+        return QVTRecord();
+    RecordData *r = findByKey(d.get(), id);
+    return r ? QVTRecord(r->shared_from_this()) : QVTRecord();
+}
+
+QVTRecord QVTTable::locate(const QString &fields, const QVariant &value) const
+{
+    if (!d)
+        return QVTRecord();
+    const QStringList names = fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QVariantList values;
+    if (names.size() > 1) {
+        if (value.userType() == QMetaType::QVariantList || value.userType() == QMetaType::QStringList)
+            values = value.toList();
+        else
+            for (const QString &p : value.toString().split(QLatin1Char(';')))
+                values.append(p);
+        if (values.size() != names.size())
+            throw KRVException(QStringLiteral("locate: %1 fields but %2 values").arg(names.size()).arg(values.size()), KRVException::General);
+    } else {
+        values.append(value);
+    }
+    std::vector<const FieldSchemaData *> fs;
+    std::vector<EVLData> keys;
+    for (int i = 0; i < names.size(); ++i) {
+        const int idx = d->schema->findField(names[i].trimmed());
+        if (idx < 0)
+            throw KRVException(QStringLiteral("Unknown field '%1' in table '%2'").arg(names[i], d->schema->name), KRVException::UnknownName);
+        const FieldSchemaData *f = d->schema->fields[size_t(idx)].get();
+        fs.push_back(f);
+        const QVariant stored = values[i].isValid() ? toStorage(*f, values[i]) : QVariant();
+        keys.push_back(EVLData::fromStored(f->dataType, stored));
+    }
+    if (fs.empty())
+        return QVTRecord();
+    for (RecordData *r : qvtexpr::recordsWhereEquals(d.get(), fs[0], keys[0])) {
+        bool all = true;
+        for (size_t i = 1; i < fs.size() && all; ++i)
+            all = qvtexpr::compare(readValue(r, fs[i]), keys[i]) == 0;
+        if (all)
+            return QVTRecord(r->shared_from_this());
+    }
+    return QVTRecord();
+}
+
+QVTRecord QVTTable::locateEx(const QString &filter, int start) const
+{
+    if (!d)
+        return QVTRecord();
+    auto e = qvtexpr::compile(filter, d.get());
+    for (RecordData *r : qvtexpr::select(*e, d.get()))
+        if (r->pos >= start)
+            return QVTRecord(r->shared_from_this());
+    return QVTRecord();
+}
+
+QVTRecord QVTTable::newRecord() const
+{
+    need(d, "newRecord");
+    return QVTRecord(qvtd::newRecord(d));
+}
+
+void QVTTable::append(const QVTRecord &record)
+{
+    need(d, "append");
+    if (!record.data())
+        throw KRVException(QStringLiteral("append of a null record to table '%1'").arg(name()), KRVException::State);
+    insertRecords(d, {record.data()}, -1);
+}
+
+void QVTTable::append(const QVTRecordList &records)
+{
+    need(d, "append");
+    insertRecords(d, toData(records), -1);
+}
+
+void QVTTable::insert(int position, const QVTRecord &record)
+{
+    need(d, "insert");
+    if (!record.data())
+        throw KRVException(QStringLiteral("insert of a null record into table '%1'").arg(name()), KRVException::State);
+    insertRecords(d, {record.data()}, std::max(position, 0));
+}
+
+static void copyInto(const std::shared_ptr<TableData> &t, const std::vector<std::shared_ptr<RecordData>> &src)
+{
+    std::vector<std::shared_ptr<RecordData>> made;
+    made.reserve(src.size());
+    const FieldSchemaData *pk = t->schema->primaryKey();
+    for (const auto &s : src) {
+        auto r = qvtd::newRecord(t);
+        for (const auto &f : t->schema->fields) {
+            const int i = s->schema->findField(f->name);
+            if (i < 0)
+                continue;
+            const auto &sf = s->schema->fields[size_t(i)];
+            const QVariant v = s->value(sf->slot);
+            if (sf->kind == qfkCalculated && !sf->defaultExpr.isEmpty()) {
+                const EVLData cv = readValue(s.get(), sf.get());
+                r->setRaw(f->slot, cv.isNull() ? QVariant() : toStorage(*f, cv.asVariant()));
+            } else {
+                r->setRaw(f->slot, v.isValid() ? toStorage(*f, EVLData::fromStored(sf->dataType, v).asVariant()) : QVariant());
+            }
+        }
+        (void)pk;
+        made.push_back(std::move(r));
+    }
+    insertRecords(t, std::move(made), -1);
+}
+
+void QVTTable::appendFrom(const QVTTable &source)
+{
+    need(d, "appendFrom");
+    if (!source.d)
+        return;
+    copyInto(d, std::vector<std::shared_ptr<RecordData>>(source.d->recs));
+}
+
+void QVTTable::appendFrom(const QVTRecordList &source)
+{
+    need(d, "appendFrom");
+    copyInto(d, toData(source));
+}
+
+void QVTTable::remove(const QVTRecord &record)
+{
+    need(d, "remove");
+    if (!record.data() || !record.data()->inTable || record.data()->table.lock() != d)
+        return;
+    removeRecords(d->model(), {record.data()}, true);
+}
+
+void QVTTable::clear()
+{
+    need(d, "clear");
+    clearTable(d);
+}
+
+void QVTTable::sort(const QString &fields, bool ascending)
+{
+    need(d, "sort");
+    sortTable(d, fields, ascending);
+}
+
+QVTRecordList QVTTable::createRecordList(const QString &filter, const QVTFilterRecordEvent &event) const
+{
+    QVTRecordList out = QVTRecordList::create();
+    if (!d)
+        return out;
+    for (auto &r : filtered(d.get(), filter, event))
+        out.add(QVTRecord(r));
+    return out;
+}
+
+QVTView QVTTable::createView(const QString &filter, const QVTFilterRecordEvent &event) const
+{
+    need(d, "createView");
+    auto v = std::make_shared<ViewData>();
+    v->table = d;
+    if (!filter.trimmed().isEmpty())
+        qvtexpr::compile(filter, d.get()); // reject bad filters now
+    v->filter = filter;
+    v->predicate = event.function();
+    d->views.push_back(v);
+    return QVTView(v);
+}
+
+EVLData QVTTable::evalExpr(const QString &expression) const
+{
+    if (!d)
+        return EVLData();
+    auto e = qvtexpr::compile(expression, d.get());
+    return qvtexpr::evalExpr(*e, nullptr, d.get());
+}
+
+int QVTTable::addObserver(std::function<void()> onReset)
+{
+    need(d, "addObserver");
+    const int id = d->nextObserverId++;
+    d->observers.push_back(Observer{id, std::move(onReset)});
+    return id;
+}
+
+void QVTTable::removeObserver(int id)
+{
+    if (!d)
+        return;
+    auto &o = d->observers;
+    o.erase(std::remove_if(o.begin(), o.end(), [&](const Observer &x) { return x.id == id; }), o.end());
+}
+
+// ----------------------------------------------------------------------- view
+
+static void refresh(ViewData *v)
+{
+    if (!v->dirty)
+        return;
+    v->rows.clear();
+    auto t = v->table.lock();
+    if (!t)
+        return;
+    v->rows = filtered(t.get(), v->filter, QVTFilterRecordEvent(v->predicate));
+    const QStringList keys = v->sortExpr.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    if (!keys.isEmpty()) {
+        std::vector<std::shared_ptr<qvtexpr::Expr>> exprs;
+        std::vector<bool> desc;
+        for (QString k : keys) {
+            k = k.trimmed();
+            bool down = false;
+            if (k.startsWith(QLatin1Char('-'))) {
+                down = true;
+                k = k.mid(1);
+            }
+            exprs.push_back(qvtexpr::compile(k, t.get()));
+            desc.push_back(down);
+        }
+        struct Item {
+            std::shared_ptr<RecordData> r;
+            std::vector<EVLData> k;
+        };
+        std::vector<Item> items;
+        items.reserve(v->rows.size());
+        for (auto &r : v->rows) {
+            Item it{r, {}};
+            for (auto &e : exprs)
+                it.k.push_back(qvtexpr::evalExpr(*e, r.get(), t.get()));
+            items.push_back(std::move(it));
+        }
+        std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+            for (size_t i = 0; i < exprs.size(); ++i) {
+                const int c = qvtexpr::compare(a.k[i], b.k[i]);
+                if (c != 0)
+                    return desc[i] ? c > 0 : c < 0;
+            }
+            return false;
+        });
+        v->rows.clear();
+        for (auto &it : items)
+            v->rows.push_back(it.r);
+    }
+    v->dirty = false;
+}
+
+QVTTable QVTView::table() const { return d ? QVTTable(d->table.lock()) : QVTTable(); }
+QString QVTView::filter() const { return d ? d->filter : QString(); }
+
+void QVTView::setFilter(const QString &filter)
+{
+    if (!d)
+        return;
+    auto t = d->table.lock();
+    if (t && !filter.trimmed().isEmpty())
+        qvtexpr::compile(filter, t.get());
+    d->filter = filter;
+    d->dirty = true;
+    if (t)
+        notifyObservers(t.get());
+}
+
+QString QVTView::sortExpr() const { return d ? d->sortExpr : QString(); }
+
+void QVTView::sort(const QString &fields)
+{
+    if (!d)
+        return;
+    auto t = d->table.lock();
+    if (t)
+        for (QString k : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            k = k.trimmed();
+            if (k.startsWith(QLatin1Char('-')))
+                k = k.mid(1);
+            qvtexpr::compile(k, t.get());
+        }
+    d->sortExpr = fields;
+    d->dirty = true;
+    if (t)
+        notifyObservers(t.get());
+}
+
+int QVTView::recordCount() const
+{
+    if (!d)
+        return 0;
+    refresh(d.get());
+    return int(d->rows.size());
+}
+
+QVTRecord QVTView::records(int index) const
+{
+    if (!d)
+        return QVTRecord();
+    refresh(d.get());
+    if (index < 0 || size_t(index) >= d->rows.size())
+        return QVTRecord();
+    return QVTRecord(d->rows[size_t(index)]);
+}
+
+int QVTView::indexOf(const QVTRecord &record) const
+{
+    if (!d)
+        return -1;
+    refresh(d.get());
+    for (size_t i = 0; i < d->rows.size(); ++i)
+        if (d->rows[i] == record.data())
+            return int(i);
+    return -1;
+}
+
+// --------------------------------------------------------------------- tables
+
+int QVTTables::count() const { return d ? int(d->tables.size()) : 0; }
+
+QVTTable QVTTables::items(int index) const
+{
+    if (!d || index < 0 || size_t(index) >= d->tables.size())
+        return QVTTable();
+    return QVTTable(d->tables[size_t(index)]);
+}
+
+QVTTable QVTTables::find(const QString &name) const { return d ? QVTTable(d->findTable(name)) : QVTTable(); }
+
+QVTTable QVTTables::New(int kind) const
+{
+    if (!d)
+        throw KRVException(QStringLiteral("New table in a null database"), KRVException::State);
+    auto t = createTable(d);
+    t->schema->kind = kind;
+    return QVTTable(t);
+}
+
+void QVTTables::add(const QVTTable &table)
+{
+    if (!d || !table.data())
+        throw KRVException(QStringLiteral("add of a null table"), KRVException::State);
+    auto t = table.data();
+    if (std::find(d->tables.begin(), d->tables.end(), t) != d->tables.end())
+        return;
+    if (auto old = t->db.lock())
+        if (old != d)
+            old->tables.erase(std::remove(old->tables.begin(), old->tables.end(), t), old->tables.end());
+    t->db = d;
+    d->tables.push_back(t);
+}
+
+void QVTTables::remove(const QVTTable &table)
+{
+    if (!d || !table.data())
+        return;
+    d->tables.erase(std::remove(d->tables.begin(), d->tables.end(), table.data()), d->tables.end());
+}
+
+void QVTTables::clear()
+{
+    if (d)
+        d->tables.clear();
+}
+
+// ------------------------------------------------------------------- database
+
+QString QVTDatabase::name() const { return d ? d->name : QString(); }
+void QVTDatabase::setName(const QString &name) { if (d) d->name = name; }
+QString QVTDatabase::secondName() const { return d ? d->secondName : QString(); }
+void QVTDatabase::setSecondName(const QString &name) { if (d) d->secondName = name; }
+QVTTable QVTDatabase::findTable(const QString &name) const { return d ? QVTTable(d->findTable(name)) : QVTTable(); }
+QVTModel QVTDatabase::model() const { return d ? QVTModel(d->model.lock()) : QVTModel(); }

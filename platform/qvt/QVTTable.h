@@ -1,0 +1,82 @@
+#pragma once
+// A table: schema plus records in a saved, stable order.
+#include "EVLData.h"
+#include "QVTFilterRecordEvent.h"
+#include "QVTRecord.h"
+#include "QVTRecordList.h"
+#include "QVTTableSchema.h"
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+namespace qvtd {
+struct TableData;
+}
+class QVTModel;
+class QVTDatabase;
+class QVTView;
+
+class QVTTable
+{
+public:
+    QVTTable() = default;
+    explicit QVTTable(std::shared_ptr<qvtd::TableData> d) : d(std::move(d)) {}
+    bool isNull() const { return !d; }
+    explicit operator bool() const { return bool(d); }
+    bool operator==(const QVTTable &o) const { return d == o.d; }
+    bool operator!=(const QVTTable &o) const { return d != o.d; }
+
+    QString name() const; // as stored
+    void setName(const QString &name);
+    QString displayName() const;
+    void setDisplayName(const QString &caption);
+    QVTTableSchema tableSchema() const;
+    QVTDatabase database() const;
+    QVTModel model() const;
+
+    int recordCount() const;
+    QVTRecord records(int index) const;
+
+    // First record (table order) with this key, null when none. Hash lookup.
+    QVTRecord findByID64(quint64 id) const;
+    QVTRecord findByID(qint64 id) const { return findByID64(quint64(id)); }
+    // First record whose field equals the value (converted to the field's
+    // type). "a;b;c" with a QVariantList (or a ";" text) matches several.
+    QVTRecord locate(const QString &fields, const QVariant &value) const;
+    // First record at or after start that passes the filter.
+    QVTRecord locateEx(const QString &filter, int start = 0) const;
+
+    // A record of the schema with its key set and defaults applied, not yet
+    // in the table.
+    QVTRecord newRecord() const;
+    void append(const QVTRecord &record);
+    void append(const QVTRecordList &records);
+    void insert(int position, const QVTRecord &record);
+    // Copies records by field name into new records of this table. The key
+    // keeps the source's value when the source has a field of its name.
+    void appendFrom(const QVTTable &source);
+    void appendFrom(const QVTRecordList &source);
+    void remove(const QVTRecord &record);
+    // Empties the table without per-record events.
+    void clear();
+    // Stable sort of the table itself; "a;b" sorts by several fields.
+    void sort(const QString &fields, bool ascending = true);
+
+    // Records passing the filter in table order. "" = all, "false" = none.
+    QVTRecordList createRecordList(const QString &filter = QString(), const QVTFilterRecordEvent &event = {}) const;
+    QVTView createView(const QString &filter = QString(), const QVTFilterRecordEvent &event = {}) const;
+    // Table-level expression such as "Max(order_no[])".
+    EVLData evalExpr(const QString &expression) const;
+
+    // Change notification for views and grids: called once per change, or
+    // once at the end of an update bracket / observer lock.
+    int addObserver(std::function<void()> onReset);
+    void removeObserver(int id);
+
+    std::shared_ptr<qvtd::TableData> data() const { return d; }
+
+private:
+    std::shared_ptr<qvtd::TableData> d;
+};

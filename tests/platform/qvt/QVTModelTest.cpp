@@ -1,0 +1,431 @@
+// Models, tables, records, conversions, order, keys and model files.
+#include "QVTTestFixture.h"
+#include "TempDir.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace qvttest;
+
+namespace {
+
+QStringList names(const QVTRecordList &l)
+{
+    QStringList out;
+    for (const QVTRecord &r : l)
+        out << r.asString(QStringLiteral("name"));
+    return out;
+}
+
+QStringList tableNames(const QVTTable &t)
+{
+    QStringList out;
+    for (int i = 0; i < t.recordCount(); ++i)
+        out << t.records(i).asString(QStringLiteral("name"));
+    return out;
+}
+
+} // namespace
+
+TEST(QVTHandles, NullHandlesTestFalseAndReadEmpty)
+{
+    QVTRecord r;
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.asString(QStringLiteral("x")), QString());
+    EXPECT_EQ(r.asInteger(QStringLiteral("x")), 0);
+    EXPECT_FALSE(r.asBoolean(QStringLiteral("x")));
+    EXPECT_TRUE(r.dataIsNull(QStringLiteral("x")));
+    EXPECT_THROW(r.setAsString(QStringLiteral("x"), QStringLiteral("y")), KRVException);
+    EXPECT_FALSE(QVTTable());
+    EXPECT_FALSE(QVTModel());
+    EXPECT_TRUE(QVTRecordList().isNull());
+    EXPECT_FALSE(qvtEngine().createRecordList().isNull());
+
+    Fixture f;
+    EXPECT_FALSE(f.model.findTable(QStringLiteral("DB"), QStringLiteral("nope")));
+    QVTRecord a = f.addTask(1, 0, QStringLiteral("A"), 1);
+    QVTRecord copy = a;
+    copy.setAsString(QStringLiteral("name"), QStringLiteral("B"));
+    EXPECT_EQ(a.asString(QStringLiteral("name")), QStringLiteral("B"));
+    EXPECT_THROW(a.setAsString(QStringLiteral("no_such_field"), QStringLiteral("x")), KRVException);
+    EXPECT_EQ(a.asString(QStringLiteral("no_such_field")), QString());
+}
+
+TEST(QVTHandles, NamesResolveWithoutCaseAndUnderscores)
+{
+    Fixture f;
+    EXPECT_EQ(f.model.findTable(QStringLiteral("db"), QStringLiteral("Schedule")), f.schedule);
+    EXPECT_EQ(f.model.findTable(QStringLiteral("MYDB"), QStringLiteral("schedule_edo")), f.edo);
+    EXPECT_EQ(f.model.tableByName(QStringLiteral("ScheduleEdo"), QStringLiteral("Db")), f.edo);
+    QVTRecord a = f.addTask(1, 0, QStringLiteral("A"), 7);
+    EXPECT_EQ(a.asInteger(QStringLiteral("OrderNo")), 7);
+    EXPECT_EQ(a.asInteger(QStringLiteral("ORDER_NO")), 7);
+    EXPECT_EQ(f.schedule.name(), QStringLiteral("schedule"));
+}
+
+struct Conversion {
+    const char *field;
+    QVariant in;
+    const char *asString;
+    qint64 asInt64;
+    double asFloat;
+    bool asBoolean;
+};
+
+TEST(QVTRecordValues, ConversionsFollowFieldTypes)
+{
+    const Conversion cases[] = {
+        {"name", QStringLiteral("12a"), "12a", 0, 0, false},
+        {"name", QVariant(qint64(42)), "42", 42, 42, true},
+        {"order_no", QStringLiteral("12"), "12", 12, 12, true},
+        {"order_no", QStringLiteral("12a"), "0", 0, 0, false},
+        {"order_no", QVariant(true), "1", 1, 1, true},
+        {"cost", QVariant(12.5), "12.5", 12, 12.5, true},
+        {"cost", QStringLiteral("0.1"), "0.1", 0, 0.1, true},
+        {"is_critical_path", QStringLiteral("TRUE"), "true", 1, 1, true},
+        {"is_critical_path", QVariant(0), "false", 0, 0, false},
+        {"start_date_plan", QStringLiteral("2024-03-01"), "2024-03-01", 45352, 45352, true},
+        {"start_date_plan", QStringLiteral("2024-03-01 12:00:00"), "2024-03-01T12:00:00", 45352, 45352.5, true},
+        {"start_date_plan", QStringLiteral("2024-03-01T06:00:00"), "2024-03-01T06:00:00", 45352, 45352.25, true},
+        {"id", QStringLiteral("18446744073709551615"), "18446744073709551615", -1, 18446744073709551615.0, true},
+        {"big", QStringLiteral("-9223372036854775808"), "-9223372036854775808", std::numeric_limits<qint64>::min(), -9223372036854775808.0, true},
+        {"schedule_type", QVariant(2), "2", 2, 2, true},
+    };
+    Fixture f;
+    for (const Conversion &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " <- " + c.in.toString().toStdString());
+        QVTRecord r = f.schedule.newRecord();
+        r.setAsVariant(QLatin1String(c.field), c.in);
+        EXPECT_EQ(r.asString(QLatin1String(c.field)), QLatin1String(c.asString));
+        EXPECT_EQ(r.asInt64(QLatin1String(c.field)), c.asInt64);
+        EXPECT_DOUBLE_EQ(r.asFloat(QLatin1String(c.field)), c.asFloat);
+        EXPECT_EQ(r.asBoolean(QLatin1String(c.field)), c.asBoolean);
+    }
+}
+
+TEST(QVTRecordValues, NullStateAndDefaults)
+{
+    Fixture f;
+    QVTRecord r = f.schedule.newRecord();
+    EXPECT_TRUE(r.dataIsNull(QStringLiteral("name")));
+    EXPECT_FALSE(r.dataIsNull(QStringLiteral("is_critical_path"))); // default "false"
+    EXPECT_FALSE(r.asBoolean(QStringLiteral("is_critical_path")));
+    r.setAsInteger(QStringLiteral("order_no"), 3);
+    r.setDataIsNull(QStringLiteral("order_no"));
+    EXPECT_TRUE(r.dataIsNull(QStringLiteral("order_no")));
+    EXPECT_EQ(r.asInteger(QStringLiteral("order_no")), 0);
+    r.setAsString(QStringLiteral("start_date_plan"), QString());
+    EXPECT_TRUE(r.isNull(QStringLiteral("start_date_plan")));
+    r.setAsVariant(QStringLiteral("blob"), QByteArray("\x00\x01\xff", 3));
+    EXPECT_EQ(r.asVariant(QStringLiteral("blob")).toByteArray(), QByteArray("\x00\x01\xff", 3));
+    EXPECT_EQ(r.fieldByName(QStringLiteral("schedule_type")).fieldSchema().enumCaption(2), QStringLiteral("Real"));
+}
+
+TEST(QVTTableRecords, KeysOrderAndRemoval)
+{
+    Fixture f(false);
+    // counter keys start at the table's minimum and are readable before append
+    QVTRecord n1 = f.schedule.newRecord();
+    EXPECT_EQ(n1.id64(), 1u);
+    EXPECT_EQ(f.schedule.newRecord().id64(), 2u);
+    EXPECT_EQ(n1.table(), f.schedule);
+    EXPECT_EQ(n1.recNo(), -1);
+
+    f.addTask(10, 0, QStringLiteral("A"), 1);
+    f.addTask(20, 0, QStringLiteral("B"), 2);
+    QVTRecord c = f.schedule.newRecord();
+    c.setID64(30);
+    c.setAsString(QStringLiteral("name"), QStringLiteral("C"));
+    f.schedule.insert(0, c);
+    EXPECT_EQ(tableNames(f.schedule), QStringList({"C", "A", "B"}));
+    EXPECT_EQ(c.recNo(), 0);
+    EXPECT_THROW(f.schedule.append(c), KRVException); // already in the table
+
+    // duplicate keys are kept; findByID64 gives the first in table order
+    QVTRecord dup = f.schedule.newRecord();
+    dup.setID64(10);
+    dup.setAsString(QStringLiteral("name"), QStringLiteral("A2"));
+    f.schedule.insert(0, dup);
+    EXPECT_EQ(f.schedule.findByID64(10), dup);
+    f.schedule.remove(dup);
+    EXPECT_EQ(f.schedule.findByID64(10).asString(QStringLiteral("name")), QStringLiteral("A"));
+    EXPECT_FALSE(f.schedule.findByID64(999));
+
+    // a removed record stays valid and can be appended again with a new id
+    EXPECT_EQ(dup.asString(QStringLiteral("name")), QStringLiteral("A2"));
+    EXPECT_EQ(dup.table(), f.schedule);
+    dup.setID64(40);
+    f.schedule.append(dup);
+    EXPECT_EQ(f.schedule.findByID64(40), dup);
+    EXPECT_EQ(f.schedule.recordCount(), 4);
+
+    // key change keeps the index current
+    QVTRecord a = f.schedule.findByID64(10);
+    a.setID64(11);
+    EXPECT_FALSE(f.schedule.findByID64(10));
+    EXPECT_EQ(f.schedule.findByID64(11), a);
+}
+
+TEST(QVTTableRecords, StableSortLocateAndAppendFrom)
+{
+    Fixture f;
+    f.addTask(1, 0, QStringLiteral("A"), 2);
+    f.addTask(2, 0, QStringLiteral("B"), 1);
+    f.addTask(3, 0, QStringLiteral("C"), 2);
+    f.addTask(4, 0, QStringLiteral("D"), 1);
+    f.schedule.sort(QStringLiteral("order_no"), true);
+    EXPECT_EQ(tableNames(f.schedule), QStringList({"B", "D", "A", "C"}));
+    EXPECT_TRUE(f.model.hasCommand());
+    f.schedule.sort(QStringLiteral("order_no"), false);
+    EXPECT_EQ(tableNames(f.schedule), QStringList({"A", "C", "B", "D"}));
+
+    EXPECT_EQ(f.schedule.locate(QStringLiteral("order_no"), 1).asString(QStringLiteral("name")), QStringLiteral("B"));
+    EXPECT_EQ(f.schedule.locate(QStringLiteral("order_no"), QStringLiteral("1")).asString(QStringLiteral("name")), QStringLiteral("B"));
+    EXPECT_EQ(f.schedule.locate(QStringLiteral("order_no;name"), QVariantList{1, QStringLiteral("D")}).id64(), 4u);
+    EXPECT_FALSE(f.schedule.locate(QStringLiteral("name"), QStringLiteral("Z")));
+    // the on-demand index follows writes and appends
+    f.schedule.findByID64(4).setAsString(QStringLiteral("name"), QStringLiteral("Z"));
+    EXPECT_EQ(f.schedule.locate(QStringLiteral("name"), QStringLiteral("Z")).id64(), 4u);
+    f.addTask(5, 0, QStringLiteral("Y"), 9);
+    EXPECT_EQ(f.schedule.locate(QStringLiteral("name"), QStringLiteral("Y")).id64(), 5u);
+
+    // appendFrom copies by name; keys kept when the source has the key field
+    QVTModel scratch = qvtEngine().createModel(false, EVLEngine());
+    QVTDatabase db = scratch.New(QStringLiteral("DB"));
+    scratch.add(db);
+    QVTTable copy = db.tables().New(0);
+    copy.setName(QStringLiteral("copy"));
+    addField(copy, qfkPrimaryKey, QStringLiteral("id"), qdtUInt64);
+    addField(copy, qfkData, QStringLiteral("Name"), qdtString);
+    addField(copy, qfkData, QStringLiteral("order_no"), qdtString);
+    db.tables().add(copy);
+    copy.appendFrom(f.schedule);
+    ASSERT_EQ(copy.recordCount(), 5);
+    EXPECT_EQ(copy.records(0).id64(), 1u);
+    EXPECT_EQ(copy.records(0).asString(QStringLiteral("order_no")), QStringLiteral("2"));
+}
+
+TEST(QVTTableRecords, TreesDetailsAndCascade)
+{
+    Fixture f;
+    f.addTask(1, 0, QStringLiteral("root"), 1);
+    f.addTask(2, 1, QStringLiteral("child"), 1);
+    QVTRecord g = f.addTask(3, 2, QStringLiteral("grandchild"), 1);
+    f.addEdo(100, 2, 5);
+    f.addEdo(101, 3, 6);
+    f.addEdo(102, 2, 7);
+    QVTRecord child = f.schedule.findByID64(2);
+    EXPECT_EQ(g.level(), 2);
+    EXPECT_TRUE(g.isLeaf());
+    EXPECT_FALSE(child.isLeaf());
+    EXPECT_TRUE(f.schedule.findByID64(1).isRoot());
+    EXPECT_EQ(g.fieldByName(QStringLiteral("parent_id")).masterRecord(), child);
+    EXPECT_FALSE(f.schedule.findByID64(1).fieldByName(QStringLiteral("parent_id")).masterRecord());
+    EXPECT_EQ(names(child.detailRecords(QStringLiteral("schedule"), QStringLiteral("~parent_id"))), QStringList({"grandchild"}));
+    QVTRecordList edos = child.detailRecords(QStringLiteral("schedule_edo"), QString());
+    ASSERT_EQ(edos.count(), 2);
+    EXPECT_EQ(edos[0].id64(), 100u);
+    EXPECT_EQ(edos[1].id64(), 102u);
+
+    // Aggregate link: the edo rows go with their schedule row; the tree
+    // link (not Aggregate) leaves the grandchild in place
+    QVTRecordList l = qvtEngine().createRecordList();
+    l.add(child);
+    f.model.batchRemoveRecord(l);
+    EXPECT_EQ(f.edo.recordCount(), 1);
+    EXPECT_EQ(f.edo.records(0).id64(), 101u);
+    EXPECT_EQ(f.schedule.recordCount(), 2);
+    EXPECT_FALSE(g.fieldByName(QStringLiteral("parent_id")).masterRecord());
+}
+
+TEST(QVTTableRecords, FiltersAndViews)
+{
+    Fixture f;
+    f.addTask(1, 0, QStringLiteral("Alpha"), 3);
+    f.addTask(2, 0, QStringLiteral("beta"), 1);
+    f.addTask(3, 0, QStringLiteral("Gamma"), 2);
+    EXPECT_EQ(names(f.schedule.createRecordList()), QStringList({"Alpha", "beta", "Gamma"}));
+    EXPECT_EQ(f.schedule.createRecordList(QStringLiteral("false")).count(), 0);
+    EXPECT_EQ(names(f.schedule.createRecordList(QStringLiteral("order_no >= 2"))), QStringList({"Alpha", "Gamma"}));
+    EXPECT_EQ(names(f.schedule.createRecordList(QStringLiteral("name like '%A%'"))), QStringList({"Alpha", "beta", "Gamma"}));
+    EXPECT_EQ(f.schedule.locateEx(QStringLiteral("order_no < 3"), 0).id64(), 2u);
+    EXPECT_EQ(f.schedule.locateEx(QStringLiteral("order_no < 3"), 2).id64(), 3u);
+
+    QVTView v = f.schedule.createView(QStringLiteral("order_no > 1"));
+    v.sort(QStringLiteral("order_no"));
+    ASSERT_EQ(v.recordCount(), 2);
+    EXPECT_EQ(v.records(0).id64(), 3u);
+    f.addTask(4, 0, QStringLiteral("Delta"), 5);      // appears
+    f.schedule.findByID64(3).setAsInteger(QStringLiteral("order_no"), 9); // moves
+    ASSERT_EQ(v.recordCount(), 3);
+    EXPECT_EQ(v.records(0).id64(), 1u);
+    EXPECT_EQ(v.records(2).id64(), 3u);
+    v.setFilter(QStringLiteral("name = 'beta'"));
+    EXPECT_EQ(v.recordCount(), 1);
+    EXPECT_EQ(f.schedule.recordCount(), 4); // views never touch the table order
+    EXPECT_EQ(f.schedule.records(0).id64(), 1u);
+}
+
+TEST(QVTTableRecords, BadFiltersThrowWithTextAndPosition)
+{
+    Fixture f;
+    f.addTask(1, 0, QStringLiteral("A"), 1);
+    const char *bad[] = {"name = ", "(name = 'x'", "nosuch = 1", "name = 'x", "name = 1 1", "#"};
+    for (const char *text : bad) {
+        SCOPED_TRACE(text);
+        try {
+            f.schedule.createRecordList(QLatin1String(text));
+            ADD_FAILURE() << "no exception";
+        } catch (const KRVException &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(text))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String("position"))) << e.message().toStdString();
+        }
+    }
+    // an unknown field is found also when the table is empty
+    EXPECT_THROW(f.edo.createRecordList(QStringLiteral("nosuch = 1")), KRVException);
+}
+
+TEST(QVTFilterText, QuotedValuesCannotChangeAFilter)
+{
+    Fixture f;
+    f.addTask(1, 0, QStringLiteral("O'Brien"), 1);
+    f.addTask(2, 0, QStringLiteral("x') or ('1'='1"), 1);
+    f.addTask(3, 0, QStringLiteral("50%_off\\"), 1);
+    f.addTask(4, 0, QStringLiteral("50 percent off"), 1);
+    const struct {
+        QString filter;
+        QStringList expected;
+    } cases[] = {
+        {QStringLiteral("name = %1").arg(QVTFilterText::quote(QStringLiteral("O'Brien"))), {"O'Brien"}},
+        {QStringLiteral("name = %1").arg(QVTFilterText::quote(QStringLiteral("x') or ('1'='1"))), {"x') or ('1'='1"}},
+        {QStringLiteral("name like %1").arg(QVTFilterText::likeContains(QStringLiteral("%_off\\"))), {"50%_off\\"}},
+        {QStringLiteral("name like %1").arg(QVTFilterText::likeStartsWith(QStringLiteral("50"))), {"50%_off\\", "50 percent off"}},
+        {QStringLiteral("id in [%1]").arg(QVTFilterText::idList({4, 1})), {"O'Brien", "50 percent off"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.filter.toStdString());
+        EXPECT_EQ(names(f.schedule.createRecordList(c.filter)), c.expected);
+    }
+}
+
+TEST(QVTModelState, ModifiedFlagAndIdProvider)
+{
+    Fixture f;
+    EXPECT_FALSE(f.model.hasCommand());
+    f.addTask(1, 0, QStringLiteral("A"), 1);
+    EXPECT_TRUE(f.model.hasCommand());
+    EXPECT_TRUE(f.model.fetchCommand());
+    EXPECT_FALSE(f.model.hasCommand());
+    QVTView v = f.schedule.createView(QString());
+    v.sort(QStringLiteral("name"));
+    EXPECT_FALSE(f.model.hasCommand());
+
+    Fixture scratch(false);
+    scratch.addTask(1, 0, QStringLiteral("A"), 1);
+    EXPECT_FALSE(scratch.model.hasCommand());
+
+    quint64 next = 1000;
+    QVTIdProvider ids([&next] { return next++; });
+    ids.install(f.model);
+    EXPECT_EQ(f.schedule.newRecord().id64(), 1000u);
+    EXPECT_EQ(f.edo.newRecord().id64(), 1001u);
+}
+
+TEST(QVTFiles, RoundTripKeepsEverything)
+{
+    testsupport::TempDir dir;
+    Fixture f;
+    f.model.extProperties().add(QStringLiteral("IgnoreProcessInt64"), QStringLiteral("True"));
+    f.schedule.tableSchema().fieldSchemas().find(QStringLiteral("id")).extProperties().add(QStringLiteral("DataType"), QStringLiteral("Int64"));
+    f.schedule.tableSchema().setPrimaryKeyMinVal(7);
+    f.schedule.tableSchema().fieldSchemas().find(QStringLiteral("cost")).setPrecision(3);
+    QVTRecord a = f.addTask(18446744073709551615ull, 0, QStringLiteral("名称 'A'"), 3, QStringLiteral("2024-03-01T06:30:00"));
+    a.setAsVariant(QStringLiteral("blob"), QByteArray("\x00\x01\x02", 3));
+    a.setAsInt64(QStringLiteral("big"), -5);
+    a.setAsFloat(QStringLiteral("cost"), 0.1);
+    f.addTask(2, 0, QStringLiteral("B"), 1);
+    f.addTask(2, 0, QStringLiteral("B2"), 1); // repeated key
+    f.addEdo(5, 2, 77);
+    const QString path = dir.file(QStringLiteral("Project.qvt"));
+    QVTModelPersistent(f.model).saveToFile(path, true, false);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".tmp")));
+
+    for (int form = 0; form < 2; ++form) {
+        SCOPED_TRACE(form ? "json" : "sqlite");
+        QVTModel m = qvtEngine().createModel(true, EVLEngine());
+        if (form == 0)
+            QVTModelPersistent(m).loadFromFile(path, false, false);
+        else
+            QVTModelPersistent(m).loadFromData(QVTModelPersistent(f.model).saveToJson());
+        EXPECT_FALSE(m.hasCommand());
+        EXPECT_EQ(m.databases(0).secondName(), QStringLiteral("mydb"));
+        EXPECT_EQ(m.extProperties().find(QStringLiteral("IgnoreProcessInt64")).value(), QStringLiteral("True"));
+        QVTTable s = m.findTable(QStringLiteral("DB"), QStringLiteral("schedule"));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(tableNames(s), QStringList({"名称 'A'", "B", "B2"}));
+        QVTRecord r = s.records(0);
+        EXPECT_EQ(r.id64(), 18446744073709551615ull);
+        EXPECT_EQ(r.asString(QStringLiteral("start_date_plan")), QStringLiteral("2024-03-01T06:30:00"));
+        EXPECT_EQ(r.asVariant(QStringLiteral("blob")).toByteArray(), QByteArray("\x00\x01\x02", 3));
+        EXPECT_EQ(r.asInt64(QStringLiteral("big")), -5);
+        EXPECT_DOUBLE_EQ(r.asFloat(QStringLiteral("cost")), 0.1);
+        EXPECT_TRUE(r.dataIsNull(QStringLiteral("parent_id")));
+        EXPECT_EQ(s.findByID64(2).asString(QStringLiteral("name")), QStringLiteral("B"));
+        const QVTTableSchema ts = s.tableSchema();
+        EXPECT_EQ(ts.primaryKeyMinVal(), 7u);
+        EXPECT_EQ(ts.fieldSchemas().find(QStringLiteral("id")).extProperties().find(QStringLiteral("DataType")).value(), QStringLiteral("Int64"));
+        EXPECT_EQ(ts.fieldSchemas().find(QStringLiteral("cost")).precision(), 3);
+        EXPECT_EQ(ts.fieldSchemas().find(QStringLiteral("schedule_type")).enumNames(), QStringLiteral("1 = Plan|\t2 = Real"));
+        EXPECT_EQ(ts.fieldSchemas().find(QStringLiteral("parent_id")).foreignKeySchema().masterTableName(), QStringLiteral("schedule"));
+        EXPECT_TRUE(m.findTable(QStringLiteral("DB"), QStringLiteral("schedule_edo")).tableSchema().fieldSchemas()
+                        .find(QStringLiteral("schedule_id")).foreignKeySchema().aggregate());
+        EXPECT_EQ(s.findByID64(2).detailRecords(QStringLiteral("schedule_edo")).count(), 1);
+        EXPECT_EQ(s.newRecord().id64(), 7u);
+    }
+}
+
+TEST(QVTFiles, FailuresLeaveFilesAndModelsAlone)
+{
+    testsupport::TempDir dir;
+    Fixture f;
+    f.addTask(1, 0, QStringLiteral("A"), 1);
+    const QString path = dir.file(QStringLiteral("p.qvt"));
+    QVTModelPersistent(f.model).saveToFile(path);
+    const QByteArray good = [&] {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+
+    // a save that cannot finish leaves the old file as it was
+    EXPECT_THROW(QVTModelPersistent(f.model).saveToFile(dir.file(QStringLiteral("missing/dir/p.qvt"))), KRVException);
+    QFile::remove(path + QStringLiteral(".tmp"));
+    dir.write(QStringLiteral("p.qvt.tmp/blocker"), "x"); // the temp path is a folder
+    EXPECT_THROW(QVTModelPersistent(f.model).saveToFile(path), KRVException);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), good);
+
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } bad[] = {
+        {"empty", QByteArray()},
+        {"text", QByteArray("hello world")},
+        {"truncated", good.left(good.size() / 2)},
+        {"header only", good.left(100)},
+        {"foreign json", QByteArray("{\"x\": 1}")},
+        {"broken json", QByteArray("{\"qvt\": 1, \"databases\": [")},
+    };
+    Fixture target;
+    target.addTask(9, 0, QStringLiteral("kept"), 1);
+    for (const auto &b : bad) {
+        SCOPED_TRACE(b.name);
+        const QString p = dir.write(QLatin1String(b.name) + QStringLiteral(".qvt"), b.bytes);
+        EXPECT_THROW(QVTModelPersistent(target.model).loadFromFile(p), KRVException);
+        EXPECT_THROW(QVTModelPersistent(target.model).loadFromData(b.bytes), KRVException);
+        ASSERT_TRUE(target.model.findTable(QStringLiteral("DB"), QStringLiteral("schedule")));
+        EXPECT_EQ(target.schedule.findByID64(9).asString(QStringLiteral("name")), QStringLiteral("kept"));
+    }
+    EXPECT_THROW(QVTModelPersistent(target.model).loadFromFile(dir.file(QStringLiteral("none.qvt"))), KRVException);
+}
