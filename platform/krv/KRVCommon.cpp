@@ -1,0 +1,190 @@
+#include "KRVCommon.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <cmath>
+
+namespace {
+
+const QDate kDateOrigin(1899, 12, 30);
+const qint64 kMsecsPerDay = 86400000;
+
+QString normalized(const QString &path)
+{
+    return QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+QString messageCaption()
+{
+    return QCoreApplication::translate("KRVCommon", "提示");
+}
+
+} // namespace
+
+QString exeDir()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+QString exePath()
+{
+    return exeDir() + QLatin1Char('/');
+}
+
+bool fileExists(const QString &path)
+{
+    QFileInfo info(normalized(path));
+    return !path.isEmpty() && info.exists() && !info.isDir();
+}
+
+bool directoryExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(normalized(path)).isDir();
+}
+
+bool forceDirectories(const QString &path)
+{
+    return !path.isEmpty() && QDir().mkpath(normalized(path));
+}
+
+bool createDir(const QString &path)
+{
+    return !path.isEmpty() && QDir().mkdir(normalized(path));
+}
+
+bool deleteFile(const QString &path)
+{
+    return QFile::remove(normalized(path));
+}
+
+bool deleteTree(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    QDir dir(normalized(path));
+    if (!dir.exists())
+        return true;
+    return dir.removeRecursively();
+}
+
+bool copyFile(const QString &source, const QString &target, bool failIfExists)
+{
+    const QString src = normalized(source);
+    const QString dst = normalized(target);
+    if (!QFileInfo(src).isFile())
+        return false;
+    if (QFileInfo::exists(dst)) {
+        if (QFileInfo(src).canonicalFilePath() == QFileInfo(dst).canonicalFilePath())
+            return !failIfExists;
+        if (failIfExists || !QFile::remove(dst))
+            return false;
+    }
+    return QFile::copy(src, dst);
+}
+
+QString extractFilePath(const QString &path)
+{
+    const QString p = normalized(path);
+    const int slash = p.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : p.left(slash + 1);
+}
+
+QString extractFileName(const QString &path)
+{
+    const QString p = normalized(path);
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString extractFileNameOnly(const QString &path)
+{
+    const QString name = extractFileName(path);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? name : name.left(dot);
+}
+
+QString extractFileExt(const QString &path)
+{
+    const QString name = extractFileName(path);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? QString() : name.mid(dot);
+}
+
+QString base64Encode(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+double dateTimeToDouble(const QDateTime &dateTime)
+{
+    if (!dateTime.isValid())
+        return 0.0;
+    return double(kDateOrigin.daysTo(dateTime.date())) + timeToDouble(dateTime.time());
+}
+
+QDateTime doubleToDateTime(double value)
+{
+    double days = std::floor(value);
+    qint64 msecs = qRound64((value - days) * double(kMsecsPerDay));
+    if (msecs >= kMsecsPerDay) {
+        days += 1;
+        msecs -= kMsecsPerDay;
+    }
+    return QDateTime(kDateOrigin.addDays(qint64(days)), QTime::fromMSecsSinceStartOfDay(int(msecs)));
+}
+
+int dateToInt(const QDate &date)
+{
+    return date.isValid() ? int(kDateOrigin.daysTo(date)) : 0;
+}
+
+QDate intToDate(int value)
+{
+    return kDateOrigin.addDays(value);
+}
+
+double timeToDouble(const QTime &time)
+{
+    if (!time.isValid())
+        return 0.0;
+    return double(time.msecsSinceStartOfDay()) / double(kMsecsPerDay);
+}
+
+bool sameFloat(double a, double b, double epsilon)
+{
+    return std::fabs(a - b) <= epsilon;
+}
+
+int strToIntDef(const QString &text, int defaultValue)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+void showPrompt(const QString &text, bool warning, QWidget *parent)
+{
+    if (warning)
+        QMessageBox::warning(parent, messageCaption(), text);
+    else
+        QMessageBox::information(parent, messageCaption(), text);
+}
+
+void showError(const QString &text, QWidget *parent)
+{
+    QMessageBox::critical(parent, QCoreApplication::translate("KRVCommon", "错误"), text);
+}
+
+int confirmDlg(const QString &text, bool withCancel, QWidget *parent)
+{
+    QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+    if (withCancel)
+        buttons |= QMessageBox::Cancel;
+    const int answer = QMessageBox::question(parent, messageCaption(), text, buttons, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes)
+        return 1;
+    return answer == QMessageBox::Cancel ? int(QMessageBox::Cancel) : int(QMessageBox::No);
+}

@@ -1,0 +1,242 @@
+#include "Global.h"
+#include "HttpRequest.h"
+#include "LoopbackHttpServer.h"
+#include "TempDir.h"
+#include "ZYVException.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+class HttpRequestTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<LoopbackHttpServer>([this](const HttpExchange &ex) { return route(ex); });
+        Global *g = Singleton<Global>::instance();
+        g->projectService = server->base();
+        g->token = "Bearer secret-token";
+        HttpRequest::setTimeoutInterval(5000);
+    }
+    void TearDown() override
+    {
+        Singleton<Global>::destory();
+        HttpRequest::setTimeoutInterval(1000000);
+    }
+
+    virtual HttpAnswer route(const HttpExchange &ex)
+    {
+        const auto it = answers.find(ex.path);
+        return it == answers.end() ? LoopbackHttpServer::json("{}", 404) : *it;
+    }
+    QString url(const QString &path) const { return server->base() + path; }
+
+    std::unique_ptr<LoopbackHttpServer> server;
+    QHash<QByteArray, HttpAnswer> answers;
+};
+
+TEST_F(HttpRequestTest, GetEnvelopeTable)
+{
+    struct Case
+    {
+        const char *label;
+        QByteArray body;
+        int status;
+        bool throws;
+        QString message;
+        bool empty;
+    } cases[] = {
+        {"code 0", R"({"code":0,"data":[1,2]})", 200, false, "", false},
+        {"code missing", R"({"data":"x"})", 200, false, "", false},
+        {"code as text", R"({"code":"7","data":"x"})", 200, false, "", false},
+        {"service error", R"({"code":401,"message":"x"})", 200, true, "401: x", false},
+        {"service error without message", R"({"code":-2})", 200, true, "-2: ", false},
+        {"html error page", "<html>oops</html>", 500, false, "", true},
+        {"not json", "plain", 200, false, "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        answers["/get"] = LoopbackHttpServer::json(c.body, c.status);
+        try {
+            const QJsonObject reply = HttpRequest::HttpGet(url("/get"));
+            EXPECT_FALSE(c.throws);
+            EXPECT_EQ(reply.isEmpty(), c.empty);
+            if (!c.empty) {
+                EXPECT_EQ(reply.value("data"), QJsonDocument::fromJson(c.body).object().value("data"));
+            }
+        } catch (const ZYVException &e) {
+            EXPECT_TRUE(c.throws);
+            EXPECT_EQ(e.message(), c.message);
+            EXPECT_EQ(e.code(), 0);
+        }
+    }
+    const HttpExchange &sent = server->received().first();
+    EXPECT_EQ(sent.headers.value("authorization"), QByteArray("Bearer secret-token"));
+    EXPECT_EQ(sent.headers.value("endpoint"), QByteArray("PC"));
+    EXPECT_EQ(sent.headers.value("content-type"), QByteArray("application/json"));
+}
+
+TEST_F(HttpRequestTest, GetWithExplicitAuthorization)
+{
+    answers["/get"] = LoopbackHttpServer::json(R"({"code":0})");
+    HttpRequest::HttpGet(url("/get"), "Basic abc");
+    EXPECT_EQ(server->received().last().headers.value("authorization"), QByteArray("Basic abc"));
+}
+
+TEST_F(HttpRequestTest, PostSendsJsonAndReportsTransportErrors)
+{
+    answers["/post"] = LoopbackHttpServer::json(R"({"code":5,"message":"kept"})");
+    QJsonObject body{{"name", "项目"}, {"n", 3}};
+    const QJsonObject reply = HttpRequest::HttpPost(body, url("/post"));
+    EXPECT_EQ(reply.value("code").toInt(), 5); // not tested by the client
+    const HttpExchange &sent = server->received().last();
+    EXPECT_EQ(sent.method, QByteArray("POST"));
+    EXPECT_EQ(QJsonDocument::fromJson(sent.body).object(), body);
+
+    answers["/post"] = LoopbackHttpServer::json("<html/>", 500);
+    EXPECT_THROW(HttpRequest::HttpPost(body, url("/post")), ZYVException);
+}
+
+TEST_F(HttpRequestTest, TimeOutsThrowTheirOwnFailures)
+{
+    HttpRequest::setTimeoutInterval(300);
+    HttpAnswer silent;
+    silent.never = true;
+    answers["/slow"] = silent;
+    try {
+        HttpRequest::HttpGet(url("/slow"));
+        FAIL() << "no time-out";
+    } catch (const ZYVException &e) {
+        EXPECT_EQ(e.message(), QString("网络超时！"));
+    }
+    try {
+        HttpRequest::HttpPost(QJsonObject(), url("/slow"));
+        FAIL() << "no time-out";
+    } catch (const ZYVException &) {
+        FAIL() << "a time-out of a post is a standard exception";
+    } catch (const std::exception &e) {
+        EXPECT_STREQ(e.what(), "Network Timeout!");
+    }
+    testsupport::TempDir dir;
+    EXPECT_THROW(HttpRequest::httpDownload(url("/slow"), dir.path() + "/"), ZYVException);
+}
+
+TEST_F(HttpRequestTest, NestedRequestsNeitherEndNorStallTheOuterWait)
+{
+    HttpAnswer outer = LoopbackHttpServer::json(R"({"code":0,"data":"outer"})");
+    outer.delayMs = 400;
+    answers["/outer"] = outer;
+    answers["/inner"] = LoopbackHttpServer::json(R"({"code":0,"data":"inner"})");
+    HttpRequest::setTimeoutInterval(2000);
+
+    QString inner;
+    QTimer::singleShot(50, [&]() { inner = HttpRequest::HttpGet(url("/inner")).value("data").toString(); });
+    const QJsonObject reply = HttpRequest::HttpGet(url("/outer"));
+    EXPECT_EQ(reply.value("data").toString(), QString("outer"));
+    EXPECT_EQ(inner, QString("inner"));
+
+    // An inner request that finishes after the outer reply does not make
+    // the outer one time out either.
+    HttpAnswer slowInner = LoopbackHttpServer::json(R"({"code":0,"data":"late"})");
+    slowInner.delayMs = 600;
+    answers["/inner"] = slowInner;
+    answers["/outer"] = LoopbackHttpServer::json(R"({"code":0,"data":"quick"})");
+    QString late;
+    QTimer::singleShot(0, [&]() { late = HttpRequest::HttpGet(url("/inner")).value("data").toString(); });
+    HttpAnswer delayed = LoopbackHttpServer::json(R"({"code":0,"data":"quick"})");
+    delayed.delayMs = 100;
+    answers["/outer"] = delayed;
+    EXPECT_EQ(HttpRequest::HttpGet(url("/outer")).value("data").toString(), QString("quick"));
+    EXPECT_EQ(late, QString("late"));
+}
+
+TEST_F(HttpRequestTest, TokenGoesOnlyToConfiguredServiceHosts)
+{
+    LoopbackHttpServer other([](const HttpExchange &) { return LoopbackHttpServer::json(R"({"code":0,"data":"o"})"); });
+    // Not a configured service: no authorization value.
+    HttpRequest::HttpGet(other.base() + "/x");
+    EXPECT_FALSE(other.received().last().headers.contains("authorization"));
+
+    // A redirect from the service to another host is followed without it.
+    HttpAnswer redirect;
+    redirect.status = 302;
+    redirect.addHeader("Location", (other.base() + "/moved").toUtf8());
+    answers["/redirect"] = redirect;
+    const QJsonObject reply = HttpRequest::HttpGet(url("/redirect"));
+    EXPECT_EQ(reply.value("data").toString(), QString("o"));
+    EXPECT_EQ(other.received().last().path, QByteArray("/moved"));
+    EXPECT_FALSE(other.received().last().headers.contains("authorization"));
+    EXPECT_TRUE(server->received().last().headers.contains("authorization"));
+
+    // A redirect loop ends.
+    HttpAnswer loop;
+    loop.status = 302;
+    loop.addHeader("Location", "/loop");
+    answers["/loop"] = loop;
+    EXPECT_TRUE(HttpRequest::HttpGet(url("/loop")).isEmpty());
+    EXPECT_LE(server->received().size(), 2 + 6);
+}
+
+TEST_F(HttpRequestTest, DownloadWritesTheBodyUnderAPlainName)
+{
+    testsupport::TempDir dir;
+    const QString folder = dir.path() + "/";
+    const QByteArray body("line1\r\nline2\n\r\0end", 18);
+    struct Case
+    {
+        const char *label;
+        QByteArray disposition;
+        QString expected; // "" when nothing may be written
+    } cases[] = {
+        {"quoted", "attachment; filename=\"cover.jpg\"", "cover.jpg"},
+        {"bare", "attachment; filename=a b.png", "a b.png"},
+        {"parent folders", "attachment; filename=\"../../evil.txt\"", "evil.txt"},
+        {"absolute", "attachment; filename=/etc/evil.conf", "evil.conf"},
+        {"backslashes", "attachment; filename=..\\..\\win.ini", "win.ini"},
+        {"dot dot", "attachment; filename=\"..\"", ""},
+        {"empty", "attachment; filename=\"\"", ""},
+        {"no name: from the address", "attachment", "file.bin"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        HttpAnswer a;
+        a.addHeader("Content-Disposition", c.disposition);
+        a.body = body;
+        answers["/files/file.bin"] = a;
+        const QString path = HttpRequest::httpDownload(url("/files/file.bin"), folder);
+        if (c.expected.isEmpty()) {
+            EXPECT_TRUE(path.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(path, folder + c.expected);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), body);
+    }
+    EXPECT_EQ(server->received().last().headers.value("content-type"), QByteArray("application/octet-stream"));
+    EXPECT_FALSE(QFile::exists(dir.path() + "/../evil.txt"));
+
+    answers["/files/file.bin"] = LoopbackHttpServer::json("missing", 404);
+    EXPECT_TRUE(HttpRequest::httpDownload(url("/files/file.bin"), folder).isEmpty());
+    HttpAnswer ok;
+    ok.addHeader("Content-Disposition", "filename=x.bin");
+    answers["/files/file.bin"] = ok;
+    EXPECT_TRUE(HttpRequest::httpDownload(url("/files/file.bin"), dir.file("no/such/folder/")).isEmpty());
+}
+
+TEST(HttpRequestUnused, PutDeleteAndRequestSendNothing)
+{
+    EXPECT_TRUE(HttpRequest::HttpPut("http://127.0.0.1:1/").isEmpty());
+    EXPECT_TRUE(HttpRequest::HttpDelete("http://127.0.0.1:1/").isEmpty());
+    EXPECT_TRUE(HttpRequest::Request(QJsonObject{{"a", 1}}, HttpRequest::RequestPost, "http://127.0.0.1:1/").isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+#include "ProgressBar.h"
+#include "TestPaths.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ProgressBar, StepsStayInRange)
+{
+    ProgressBar bar(nullptr, 0, 3);
+    EXPECT_EQ(bar.minimum(), 0);
+    EXPECT_EQ(bar.maximum(), 3);
+    for (int i = 0; i < 5; ++i)
+        bar.GotoNextPos();
+    EXPECT_EQ(bar.value(), 3);
+    bar.SetMaxRange(10);
+    bar.UpdateProgress(42);
+    EXPECT_EQ(bar.value(), 10);
+    bar.UpdatePrompt("导出视频");
+    EXPECT_EQ(bar.prompt(), QString("导出视频"));
+}
+
+// Share of pixels in the left half that differ from the right half's
+// background: how much of the bar is filled on screen.
+double filledShare(const QImage &image)
+{
+    const QRgb background = image.pixel(image.width() - 3, image.height() / 2);
+    int differ = 0, total = 0;
+    for (int x = 5; x < image.width() / 2; ++x) {
+        ++total;
+        if (image.pixel(x, image.height() / 2) != background)
+            ++differ;
+    }
+    return total ? double(differ) / total : 0.0;
+}
+
+TEST(ProgressBar, ScreenFollowsWhileTheThreadIsBusy)
+{
+    QWidget owner;
+    owner.resize(800, 600);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+
+    ProgressBar bar(&owner, 0, 100);
+    bar.setFixedSize(516, 102);
+    bar.setTextVisible(false);
+    bar.ShowImmediately();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_TRUE(bar.isModal() || bar.windowModality() == Qt::WindowModal);
+
+    QScreen *screen = QGuiApplication::primaryScreen();
+    bar.UpdateProgress(0);
+    const QImage before = screen->grabWindow(bar.winId()).toImage();
+
+    // Busy work on this thread; only the bar's own calls reach the screen.
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() < 200)
+        QThread::msleep(10);
+    bar.UpdatePrompt("正在处理");
+    bar.UpdateProgress(90);
+    const QImage after = screen->grabWindow(bar.winId()).toImage();
+    after.save(testsupport::artifactPath("progressbar_busy_90.png"));
+
+    EXPECT_LT(filledShare(before), 0.2);
+    EXPECT_GT(filledShare(after), 0.8);
+    bar.hide();
+    EXPECT_FALSE(bar.isVisible());
+}
+
+} // namespace
