@@ -1,0 +1,151 @@
+#include "vgx/CSceneNode.h"
+
+#include "vgx/CGroupNode.h"
+#include "vgx/CScene.h"
+#include "vgx/SceneStamp.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vgx {
+
+CSceneNode::~CSceneNode() = default;
+
+void CSceneNode::SetTransform(const CMatrix4f &m)
+{
+    // A matrix with NaN or infinity is refused: it would poison every
+    // world matrix below.
+    for (float v : m.m)
+        if (!std::isfinite(v)) return;
+    m_transform = m;
+    m_hasTransform = true;
+    SceneStamp::Bump();
+}
+
+void CSceneNode::ClearTransform()
+{
+    m_hasTransform = false;
+    m_transform.MakeIdentity();
+    SceneStamp::Bump();
+}
+
+const CMatrix4f *CSceneNode::GetAbsoluteTransform(CRenderDevice *) const
+{
+    bool any = false;
+    CMatrix4f world;
+    for (const CSceneNode *n = this; n; n = n->m_parent) {
+        if (n->m_hasTransform) {
+            world = any ? world * n->m_transform : n->m_transform;
+            any = true;
+        }
+    }
+    if (!any) return nullptr;
+    m_world = world;
+    return &m_world;
+}
+
+CMatrix4f CSceneNode::GetWorldMatrix() const
+{
+    const CMatrix4f *m = GetAbsoluteTransform();
+    return m ? *m : CMatrix4f();
+}
+
+void CSceneNode::SetVisible(bool v)
+{
+    if (m_visible == v) return;
+    m_visible = v;
+    SceneStamp::BumpStructure();
+}
+
+bool CSceneNode::IsEffectivelyVisible() const
+{
+    for (const CSceneNode *n = this; n; n = n->m_parent)
+        if (!n->m_visible) return false;
+    return true;
+}
+
+CBox3f CSceneNode::GetBoundingBox()
+{
+    return {};
+}
+
+CBox3f CSceneNode::GetAllBoundingBoxWithInvisible()
+{
+    return {};
+}
+
+void CSceneNode::SetParent(CGroupNode *parent)
+{
+    if (parent == m_parent) return;
+    if (parent) {
+        parent->AddChild(this);
+        return;
+    }
+    if (m_parent) m_parent->RemoveChild(this);
+}
+
+CScene *CSceneNode::Scene() const
+{
+    const CSceneNode *n = this;
+    while (n->m_parent) n = n->m_parent;
+    if (auto *g = dynamic_cast<const CGroupNode *>(n)) return g->OwnerScene();
+    return nullptr;
+}
+
+void CSceneNode::AddFlag(int flag)
+{
+    if (!HasFlag(flag)) m_flags.push_back(flag);
+}
+
+void CSceneNode::RemoveFlag(int flag)
+{
+    m_flags.erase(std::remove(m_flags.begin(), m_flags.end(), flag), m_flags.end());
+}
+
+bool CSceneNode::HasFlag(int flag) const
+{
+    return std::find(m_flags.begin(), m_flags.end(), flag) != m_flags.end();
+}
+
+void CSceneNode::SetPriority(int p)
+{
+    m_priority = p;
+    SceneStamp::Bump();
+}
+
+void CSceneNode::SetNodeStateSet(CStateSet *s)
+{
+    if (m_stateSet.get() == s) return;
+    m_stateSet = s;
+    SceneStamp::Bump();
+}
+
+CStateSet *CSceneNode::GetOrCreateNodeStateSet()
+{
+    if (!m_stateSet) SetNodeStateSet(new CStateSet);
+    return m_stateSet.get();
+}
+
+bool CSceneNode::HitTestEX(const CRay3f &, std::vector<RaySceneQueryResult> &, float, float, CRenderableFilter *)
+{
+    return false;
+}
+
+bool CSceneNode::HitTest(const CRay3f &ray, RaySceneQueryResult &result, float tolerance)
+{
+    std::vector<RaySceneQueryResult> hits;
+    if (!HitTestEX(ray, hits, tolerance, 0, nullptr) || hits.empty()) return false;
+    result = *std::min_element(hits.begin(), hits.end());
+    return true;
+}
+
+void CSceneNode::Update(ISubject *, int)
+{
+}
+
+void CSceneNode::SetDirty()
+{
+    SceneStamp::Bump();
+}
+
+} // namespace vgx

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+
+namespace vgx {
+
+// Process-wide change counter of everything drawable. Any change to a
+// node, renderable, state set, camera or viewport bumps it; viewers redraw
+// when it differs from the value of their last frame. GUI thread only.
+class SceneStamp {
+public:
+    static uint64_t Current() { return s_stamp; }
+    static uint64_t Bump() { return ++s_stamp; }
+    // Structural changes (nodes added, removed, shown, hidden, moved).
+    static uint64_t Structure() { return s_structure; }
+    static uint64_t BumpStructure() { ++s_structure; return ++s_stamp; }
+
+private:
+    static inline uint64_t s_stamp = 1;
+    static inline uint64_t s_structure = 1;
+};
+
+} // namespace vgx

@@ -1,0 +1,199 @@
+// Node tree: ownership, transforms, visibility, boxes and ray hits.
+#include <vgx/CGroupNode.h>
+#include <vgx/CPrimitiveRenderable.h>
+#include <vgx/CScene.h>
+#include <vgx/CVisualNode.h>
+#include <vgx/SceneStamp.h>
+
+#include <gtest/gtest.h>
+
+using namespace vgx;
+
+namespace {
+
+// Unit cube [0,1]^3 as 12 triangles wound outwards.
+CPrimitiveRenderable *cube()
+{
+    auto *r = new CPrimitiveRenderable;
+    r->SetVertexArray({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}});
+    r->SetIndexArray({0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7});
+    r->SetPrimitiveType(PRIM_TRIANGLES);
+    return r;
+}
+
+CVisualNode *cubeNode(const CMatrix4f *m = nullptr)
+{
+    auto *n = new CVisualNode;
+    n->AddRenderable(cube());
+    if (m) n->SetTransform(*m);
+    return n;
+}
+
+struct Probe : CVisualNode {
+    explicit Probe(bool *dead) : m_dead(dead) {}
+    ~Probe() override { *m_dead = true; }
+    bool *m_dead;
+};
+
+} // namespace
+
+TEST(SceneTree, GroupsOwnChildrenAndMoveThemBetweenParents)
+{
+    CRefPtr<CScene> scene = new CScene;
+    CGroupNode *root = scene->GetRootNode();
+    CRefPtr<CGroupNode> a = new CGroupNode, b = new CGroupNode;
+    root->AddChild(a.get());
+    root->AddChild(b.get());
+    bool dead = false;
+    auto *child = new Probe(&dead);
+    ASSERT_TRUE(a->AddChild(child));
+    EXPECT_EQ(child->Scene(), scene.get());
+    ASSERT_TRUE(b->AddChild(child)); // moves
+    EXPECT_EQ(a->NumChildren(), 0);
+    EXPECT_EQ(child->GetParent(), b.get());
+    // No cycles, no null, no self.
+    EXPECT_FALSE(a->AddChild(a.get()));
+    EXPECT_FALSE(a->AddChild(root));
+    EXPECT_FALSE(a->AddChild(nullptr));
+    // Detaching drops the group's reference: the last one deletes.
+    child->SetParent(nullptr);
+    EXPECT_TRUE(dead);
+
+    // A group that dies leaves its surviving children without a parent.
+    CRefPtr<CVisualNode> kept = new CVisualNode;
+    {
+        CRefPtr<CGroupNode> g = new CGroupNode;
+        g->AddChild(kept.get());
+    }
+    EXPECT_EQ(kept->GetParent(), nullptr);
+    EXPECT_EQ(kept->Scene(), nullptr);
+}
+
+TEST(SceneTree, TransformsNoneIdentityAndAbsolute)
+{
+    CRefPtr<CGroupNode> g = new CGroupNode;
+    CRefPtr<CVisualNode> v = new CVisualNode;
+    g->AddChild(v.get());
+    EXPECT_EQ(v->GetTransform(), nullptr);
+    EXPECT_EQ(v->GetAbsoluteTransform(), nullptr);
+    v->SetTransform(CMatrix4f());
+    ASSERT_NE(v->GetTransform(), nullptr); // identity is not "none"
+    EXPECT_TRUE(v->GetTransform()->IsIdentity());
+
+    v->SetTransform(CMatrix4f::Rotation(1.5707963f, {0, 0, 1}));
+    g->SetTransform(CMatrix4f::Translation({10, 0, 0}));
+    // Own transform first, then the parent's.
+    const CVec3f p = v->GetAbsoluteTransform()->TransformPoint({1, 0, 0});
+    EXPECT_NEAR(p.x, 10, 1e-5);
+    EXPECT_NEAR(p.y, 1, 1e-5);
+
+    v->ClearTransform();
+    ASSERT_NE(v->GetAbsoluteTransform(), nullptr); // the parent still has one
+    EXPECT_EQ(v->GetAbsoluteTransform()->GetTranslation(), CVec3f(10, 0, 0));
+
+    // Matrices with NaN are refused and the old one stays.
+    CMatrix4f bad;
+    bad[13] = std::nanf("");
+    g->SetTransform(bad);
+    EXPECT_EQ(g->GetTransform()->GetTranslation(), CVec3f(10, 0, 0));
+}
+
+TEST(SceneTree, BoundingBoxesFollowVisibilityAndTransforms)
+{
+    CRefPtr<CScene> scene = new CScene;
+    const CMatrix4f far = CMatrix4f::Translation({10, 0, 0});
+    CVisualNode *a = cubeNode();
+    CVisualNode *b = cubeNode(&far);
+    CVisualNode *aux = cubeNode();
+    aux->SetTransform(CMatrix4f::Translation({-100, 0, 0}));
+    aux->AddFlag(128);
+    CRefPtr<CGroupNode> group = new CGroupNode;
+    scene->GetRootNode()->AddChild(group.get());
+    group->AddChild(a);
+    group->AddChild(b);
+    group->AddChild(aux);
+
+    EXPECT_EQ(b->GetBoundingBox().Min(), CVec3f(10, 0, 0));
+    EXPECT_EQ(scene->GetSafeBoundingBox().Max(), CVec3f(11, 1, 1));
+    EXPECT_EQ(scene->GetSafeBoundingBox().Min(), CVec3f(0, 0, 0));
+    EXPECT_EQ(group->GetBoundingBox().Min().x, -100); // flags only matter for the safe box
+
+    b->SetVisible(false);
+    EXPECT_EQ(group->GetBoundingBox().Max().x, 1);
+    EXPECT_EQ(group->GetAllBoundingBoxWithInvisible().Max().x, 11);
+    EXPECT_FALSE(b->GetBoundingBox().IsValid());
+    group->SetVisible(false);
+    EXPECT_FALSE(a->IsEffectivelyVisible());
+    EXPECT_TRUE(a->IsVisible());
+    EXPECT_FALSE(scene->GetSafeBoundingBox().IsValid());
+    EXPECT_TRUE(scene->GetWorkArea().IsValid());
+}
+
+TEST(SceneTree, RefGroupDrawsTheSourceAtItsOwnPlace)
+{
+    CRefPtr<CGroupNode> model = new CGroupNode;
+    model->AddChild(cubeNode());
+    CRefPtr<CRefGroupNode> copy = new CRefGroupNode(model.get());
+    copy->SetTransform(CMatrix4f::Translation({0, 5, 0}));
+    EXPECT_EQ(copy->GetBoundingBox().Min(), CVec3f(0, 5, 0));
+    std::vector<RaySceneQueryResult> hits;
+    ASSERT_TRUE(copy->HitTestEX(CRay3f({0.5f, 5.5f, 10}, {0.5f, 5.5f, 0}), hits, 0, 0, nullptr));
+    EXPECT_NEAR(hits[0].point.z, 1, 1e-5);
+    EXPECT_NEAR(hits[0].point.y, 5.5, 1e-5);
+    EXPECT_NEAR(hits[0].distance, 9, 1e-5);
+}
+
+TEST(SceneTree, RayHitsGivePointNormalAndDistance)
+{
+    const CMatrix4f m = CMatrix4f::Scaling({2, 2, 2}) * CMatrix4f::Translation({0, 0, 3});
+    CRefPtr<CVisualNode> n = cubeNode(&m); // occupies z 3..5
+    n->SetID(7);
+    std::vector<RaySceneQueryResult> hits;
+    ASSERT_TRUE(n->HitTestEX(CRay3f({1, 1, 10}, {1, 1, 0}), hits, 0, 0, nullptr));
+    ASSERT_EQ(hits.size(), 1u); // nearest per renderable
+    EXPECT_NEAR(hits[0].point.z, 5, 1e-5);
+    EXPECT_NEAR(hits[0].distance, 5, 1e-5);
+    EXPECT_NEAR(hits[0].normal.z, 1, 1e-5);
+    EXPECT_EQ(hits[0].node, n.get());
+    EXPECT_EQ(hits[0].nodeId, 7);
+
+    hits.clear();
+    EXPECT_FALSE(n->HitTestEX(CRay3f({3, 3, 10}, {3, 3, 0}), hits, 0, 0, nullptr));
+
+    struct SkipAll : CRenderableFilter {
+        bool Filter(CRenderable *) const override { return true; }
+    };
+    CRefPtr<CRenderableFilter> skip = new SkipAll;
+    EXPECT_FALSE(n->HitTestEX(CRay3f({1, 1, 10}, {1, 1, 0}), hits, 0, 0, skip.get()));
+}
+
+TEST(SceneTree, LinesAreHitWithinTolerance)
+{
+    CRefPtr<CVisualNode> n = new CVisualNode;
+    auto *line = new CPrimitiveRenderable;
+    line->SetVertexArray({{0, 0, 0}, {10, 0, 0}});
+    line->SetPrimitiveType(PRIM_LINES);
+    n->AddRenderable(line);
+    const struct {
+        float y, tol;
+        bool hit;
+    } cases[] = {{0.05f, 0.1f, true}, {0.2f, 0.1f, false}, {0.0f, 0.0f, true}};
+    for (const auto &c : cases) {
+        std::vector<RaySceneQueryResult> hits;
+        EXPECT_EQ(n->HitTestEX(CRay3f({5, c.y, 10}, {5, c.y, 0}), hits, c.tol, 0, nullptr), c.hit) << c.y;
+        if (c.hit) {
+            EXPECT_NEAR(hits[0].point.x, 5, 1e-4);
+        }
+    }
+}
+
+TEST(SceneTree, ChangesBumpTheStamp)
+{
+    CRefPtr<CVisualNode> n = cubeNode();
+    const uint64_t s0 = SceneStamp::Current();
+    n->SetTransform(CMatrix4f::Translation({1, 2, 3}));
+    EXPECT_GT(SceneStamp::Current(), s0);
+    const uint64_t st = SceneStamp::Structure();
+    n->SetVisible(false);
+    EXPECT_GT(SceneStamp::Structure(), st);
+}
