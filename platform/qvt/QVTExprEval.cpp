@@ -61,6 +61,11 @@ TableData *findTableNear(TableData *t, const QString &name)
         if (auto found = db->findTable(name))
             return found.get();
     }
+    // tables of SQL results reach the model's tables
+    if (ModelData *m = t->model())
+        for (const auto &db : m->dbs)
+            if (auto found = db->findTable(name))
+                return found.get();
     return nullptr;
 }
 

@@ -296,6 +296,11 @@ std::vector<RecordData *> select(const Expr &e, TableData *t, RecordData *outer,
     return selectNode(*e.root, t, c);
 }
 
+void validateTree(const Node &n, TableData *t, const Expr &e)
+{
+    validateNode(n, t, e, false);
+}
+
 void validate(const Expr &e, TableData *t)
 {
     validateNode(*e.root, t, e, false);

@@ -63,6 +63,7 @@ std::shared_ptr<Expr> parse(const QString &text);
 // Parses and checks every field name against the table; cached per schema.
 std::shared_ptr<Expr> compile(const QString &text, qvtd::TableData *table);
 void validate(const Expr &e, qvtd::TableData *table);
+void validateTree(const Node &n, qvtd::TableData *table, const Expr &context);
 EVLData eval(const Node &n, Ctx &c);
 EVLData evalExpr(const Expr &e, qvtd::RecordData *rec, qvtd::TableData *table, const Hooks *hooks = nullptr);
 bool test(const Expr &e, qvtd::RecordData *rec, qvtd::TableData *table);

@@ -1,0 +1,275 @@
+// Record and field events, adapters, transactions, modes and schema edits.
+#include "QVTTestFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace qvttest;
+
+namespace {
+
+struct Log {
+    QStringList lines;
+    void add(const QString &s) { lines << s; }
+};
+
+// receiver with member callbacks, as the adapters expect
+struct Receiver {
+    Log *log;
+    void after(IQVTField *f, bool flag)
+    {
+        log->add(QStringLiteral("after %1=%2 %3").arg(f->fieldName(), QVTField(f).asString()).arg(flag));
+    }
+    void before(IQVTField *f, const QVariant &v, bool, bool *accept)
+    {
+        log->add(QStringLiteral("before %1 %2->%3").arg(f->fieldName(), QVTField(f).asString(), v.toString()));
+        if (v.toString() == QLatin1String("veto"))
+            *accept = false;
+    }
+};
+
+} // namespace
+
+TEST(QVTEvents, RecordEventsFireOncePerRecordInOrder)
+{
+    Fixture f;
+    Log log;
+    auto name = [](IQVTRecord *r) { return QVTRecord(r).asString(QStringLiteral("name")); };
+    QVTAfterInsertRecordEventHandler ins(&log, [&](void *o, IQVTRecord *r) { static_cast<Log *>(o)->add("insert " + name(r)); });
+    QVTAfterDeleteRecordEventHandler del(&log, [&](void *o, IQVTRecord *r) {
+        // the removed record is still readable, with its table
+        static_cast<Log *>(o)->add("delete " + name(r) + " from " + QVTRecord(r).table().name());
+    });
+    attachAfterInsertRecordEvent(f.schedule, ins.handle(), true, true);
+    attachAfterInsertRecordEvent(f.schedule, ins.handle(), true, true); // checked: once
+    attachAfterDeleteRecordEvent(f.schedule, del.handle(), true, true);
+    EXPECT_EQ(f.schedule.tableSchema().afterInsertRecordEventList().count(), 1);
+
+    f.addTask(1, 0, QStringLiteral("A"), 1);
+    QVTRecordList list = qvtEngine().createRecordList();
+    for (int i = 2; i <= 3; ++i) {
+        QVTRecord r = f.schedule.newRecord();
+        r.setAsString(QStringLiteral("name"), QStringLiteral("L%1").arg(i));
+        list.add(r);
+    }
+    f.schedule.append(list);
+    f.schedule.remove(f.schedule.records(0));
+    f.model.batchRemoveRecord(list);
+    f.addTask(9, 0, QStringLiteral("Z"), 1);
+    f.schedule.clear(); // no per-record events
+    EXPECT_EQ(log.lines, QStringList({"insert A", "insert L2", "insert L3", "delete A from schedule", "delete L2 from schedule",
+                                      "delete L3 from schedule", "insert Z"}));
+
+    detachAfterInsertRecordEvent(f.schedule, ins.handle(), true);
+    detachAfterDeleteRecordEvent(f.schedule, del.handle(), true);
+    log.lines.clear();
+    f.addTask(10, 0, QStringLiteral("Q"), 1);
+    EXPECT_TRUE(log.lines.isEmpty());
+}
+
+TEST(QVTEvents, FieldEventsAdaptersAndVeto)
+{
+    Fixture f;
+    Log log;
+    Receiver rc{&log};
+    QVTAfterUpdateFieldEventHandler after(&rc, &Receiver::after);
+    QVTBeforeUpdateFieldEventHandler before(&rc, &Receiver::before);
+    QVTRecord a = f.addTask(1, 0, QStringLiteral("A"), 1);
+    QVTRecord fresh = f.schedule.newRecord(); // not in a table: no events
+
+    attachAfterUpdateFieldEvent(f.schedule, QStringLiteral("*"), after.handle(), true, true);
+    attachAfterUpdateFieldEvent(f.schedule, QStringLiteral("*"), after.handle(), true, true);
+    attachBeforeUpdateFieldEvent(f.schedule, QStringLiteral("name"), before.handle(), true, true);
+    const QVTFieldSchemas fs = f.schedule.tableSchema().fieldSchemas();
+    for (int i = 0; i < fs.count(); ++i)
+        EXPECT_EQ(fs.items(i).events().afterUpdateEventList().count(), 1);
+
+    a.setAsString(QStringLiteral("name"), QStringLiteral("B"));
+    a.setAsString(QStringLiteral("name"), QStringLiteral("B"));     // same value: nothing
+    a.setAsString(QStringLiteral("name"), QStringLiteral("veto"));  // refused
+    a.setAsInteger(QStringLiteral("order_no"), 5);
+    fresh.setAsString(QStringLiteral("name"), QStringLiteral("N"));
+    EXPECT_EQ(a.asString(QStringLiteral("name")), QStringLiteral("B"));
+    EXPECT_EQ(log.lines, QStringList({"before name A->B", "after name=B 1", "before name B->veto", "after order_no=5 1"}));
+
+    // detach with check: a handle never attached leaves the lists alone
+    QVTAfterUpdateFieldEventHandler other;
+    detachAfterUpdateFieldEvent(f.schedule, QStringLiteral("*"), other.handle(), true);
+    EXPECT_EQ(fs.find(QStringLiteral("name")).events().afterUpdateEventList().count(), 1);
+    detachAfterUpdateFieldEvent(f.schedule, QStringLiteral("*"), after.handle(), true);
+    detachBeforeUpdateFieldEvent(f.schedule, QStringLiteral("name"), before.handle(), true);
+    for (int i = 0; i < fs.count(); ++i)
+        EXPECT_EQ(fs.items(i).events().afterUpdateEventList().count(), 0);
+
+    // an unbound adapter ignores notifications
+    QVTAfterUpdateFieldEventHandler unbound(static_cast<Receiver *>(nullptr), &Receiver::after);
+    attachAfterUpdateFieldEvent(f.schedule, QStringLiteral("name"), unbound.handle(), true, true);
+    log.lines.clear();
+    a.setAsString(QStringLiteral("name"), QStringLiteral("C"));
+    EXPECT_TRUE(log.lines.isEmpty());
+}
+
+TEST(QVTEvents, HandlersMayWriteAndDetachDuringDispatch)
+{
+    Fixture f;
+    QVTRecord a = f.addTask(1, 0, QStringLiteral("A"), 1);
+    QStringList seen;
+    QVTAfterUpdateFieldEventHandler *selfPtr = nullptr;
+    // writes the field it watches itself, detached around its own write
+    QVTAfterUpdateFieldEventHandler self([&](IQVTField *fld, bool) {
+        const QVTField field(fld);
+        seen << QStringLiteral("self %1").arg(field.asInteger());
+        detachAfterUpdateFieldEvent(f.schedule, QStringLiteral("order_no"), selfPtr->handle(), true);
+        field.record().setAsInteger(QStringLiteral("order_no"), field.asInteger() * 10);
+        attachAfterUpdateFieldEvent(f.schedule, QStringLiteral("order_no"), selfPtr->handle(), true, true);
+    });
+    selfPtr = &self;
+    QVTAfterUpdateFieldEventHandler watcher([&](IQVTField *fld, bool) { seen << QStringLiteral("watch %1").arg(QVTField(fld).asInteger()); });
+    attachAfterUpdateFieldEvent(f.schedule, QStringLiteral("order_no"), self.handle(), true, true);
+    attachAfterUpdateFieldEvent(f.schedule, QStringLiteral("order_no"), watcher.handle(), true, true);
+    a.setAsInteger(QStringLiteral("order_no"), 2);
+    EXPECT_EQ(a.asInteger(QStringLiteral("order_no")), 20);
+    // nested write notifies the watcher first, then the outer dispatch goes on
+    EXPECT_EQ(seen, QStringList({"self 2", "watch 20", "watch 20"}));
+
+    // endless re-entry is stopped with an exception, not a crash
+    QVTAfterUpdateFieldEventHandler loop([&](IQVTField *fld, bool) {
+        QVTField field(fld);
+        field.setAsInteger(field.asInteger() + 1);
+    });
+    attachAfterUpdateFieldEvent(f.schedule, QStringLiteral("big"), loop.handle(), true, true);
+    EXPECT_THROW(a.setAsInt64(QStringLiteral("big"), 1), KRVException);
+}
+
+TEST(QVTEvents, ModesAndLoadsRaiseNoEvents)
+{
+    Fixture f;
+    int count = 0;
+    QVTAfterInsertRecordEventHandler ins(nullptr, [&](void *, IQVTRecord *) { ++count; });
+    QVTAfterUpdateFieldEventHandler upd([&](IQVTField *, bool) { ++count; });
+    attachAfterInsertRecordEvent(f.schedule, ins.handle(), true, true);
+    attachAfterUpdateFieldEvent(f.schedule, QStringLiteral("*"), upd.handle(), true, true);
+    f.model.setMode(qmLoad);
+    QVTRecord a = f.addTask(1, 0, QStringLiteral("A"), 1);
+    a.setAsString(QStringLiteral("name"), QStringLiteral("B"));
+    f.model.setMode(qmNormal);
+    EXPECT_EQ(count, 0);
+    a.setAsString(QStringLiteral("name"), QStringLiteral("C"));
+    EXPECT_EQ(count, 1);
+}
+
+TEST(QVTTransactions, RollbackRestoresValuesRowsAndOrder)
+{
+    Fixture f;
+    f.addTask(1, 0, QStringLiteral("A"), 3);
+    f.addTask(2, 0, QStringLiteral("B"), 2);
+    f.addTask(3, 0, QStringLiteral("C"), 1);
+    f.addEdo(10, 2, 5);
+    auto snapshot = [&] {
+        QStringList s;
+        for (int i = 0; i < f.schedule.recordCount(); ++i)
+            s << f.schedule.records(i).asString(QStringLiteral("name")) + f.schedule.records(i).asString(QStringLiteral("order_no"));
+        s << QString::number(f.edo.recordCount());
+        return s;
+    };
+    const QStringList before = snapshot();
+    int events = 0;
+    QVTAfterUpdateFieldEventHandler upd([&](IQVTField *, bool) { ++events; });
+    attachAfterUpdateFieldEvent(f.schedule, QStringLiteral("*"), upd.handle(), true, true);
+
+    f.model.beginTransaction();
+    EXPECT_TRUE(f.model.inTransaction());
+    f.schedule.findByID64(1).setAsString(QStringLiteral("name"), QStringLiteral("changed"));
+    f.schedule.sort(QStringLiteral("order_no"));
+    f.addTask(4, 0, QStringLiteral("D"), 0);
+    f.schedule.remove(f.schedule.findByID64(2)); // takes its edo row along
+    f.schedule.findByID64(3).setID64(33);
+    f.model.rollback();
+    EXPECT_FALSE(f.model.inTransaction());
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(events, 2);
+    EXPECT_EQ(f.schedule.findByID64(3).asString(QStringLiteral("name")), QStringLiteral("C"));
+    EXPECT_FALSE(f.schedule.findByID64(4));
+    EXPECT_EQ(f.schedule.findByID64(2).recNo(), 1);
+
+    f.model.beginTransaction();
+    f.schedule.clear();
+    f.model.rollback();
+    EXPECT_EQ(snapshot(), before);
+
+    f.model.beginTransaction();
+    f.addTask(5, 0, QStringLiteral("E"), 9);
+    f.model.endTransaction();
+    f.model.rollback(); // nothing open: no effect
+    EXPECT_TRUE(f.schedule.findByID64(5));
+}
+
+TEST(QVTSchemaEdits, AddRemoveRekindAndRetype)
+{
+    Fixture f;
+    QVTRecord a = f.addTask(1, 0, QStringLiteral("A"), 12);
+    f.model.setMode(qmDesign);
+    QVTFieldSchemas fs = f.schedule.tableSchema().fieldSchemas();
+    QVTFieldSchema extra = fs.add(qfkData);
+    extra.setFieldName(QStringLiteral("extra"));
+    extra.setDataType(qdtString);
+    EXPECT_TRUE(a.dataIsNull(QStringLiteral("extra")));
+    a.setAsString(QStringLiteral("extra"), QStringLiteral("x"));
+
+    // retyping converts stored values
+    fs.find(QStringLiteral("order_no")).setDataType(qdtString);
+    EXPECT_EQ(a.asString(QStringLiteral("order_no")), QStringLiteral("12"));
+    fs.find(QStringLiteral("order_no")).setDataType(qdtFloat);
+    EXPECT_DOUBLE_EQ(a.asFloat(QStringLiteral("order_no")), 12.0);
+
+    // removing a field drops its values; a new field of the same name starts empty
+    fs.remove(fs.indexOf(QStringLiteral("extra")));
+    EXPECT_FALSE(a.fieldByName(QStringLiteral("extra")));
+    EXPECT_THROW(f.schedule.createRecordList(QStringLiteral("extra = 'x'")), KRVException);
+    QVTFieldSchema again = fs.add(qfkData);
+    again.setFieldName(QStringLiteral("extra"));
+    EXPECT_TRUE(a.dataIsNull(QStringLiteral("extra")));
+
+    // a new key field replaces the old one; changeKind keeps values
+    const int nameIndex = fs.indexOf(QStringLiteral("big"));
+    a.setAsInt64(QStringLiteral("big"), 77);
+    fs.changeKind(nameIndex, qfkPrimaryKey);
+    EXPECT_EQ(f.schedule.tableSchema().primaryKeyFieldIndex(), nameIndex);
+    EXPECT_EQ(fs.find(QStringLiteral("id")).fieldKind(), qfkData);
+    EXPECT_EQ(a.id64(), 77u);
+    EXPECT_EQ(f.schedule.findByID64(77), a);
+
+    // assign copies a template definition
+    QVTFieldSchema cost = fs.find(QStringLiteral("cost"));
+    cost.assign(fs.find(QStringLiteral("schedule_type")));
+    EXPECT_EQ(cost.fieldName(), QStringLiteral("schedule_type"));
+    EXPECT_EQ(cost.enumNames(), QStringLiteral("1 = Plan|\t2 = Real"));
+    f.model.setMode(qmNormal);
+
+    // master tables sort before their details
+    const QList<QVTTableSchema> sorted = f.model.sortTableSchemas({f.edo.tableSchema(), f.schedule.tableSchema()});
+    ASSERT_EQ(sorted.size(), 2);
+    EXPECT_EQ(sorted[0], f.schedule.tableSchema());
+    const QList<QVTForeignKeySchema> details = f.schedule.tableSchema().directDetailTableForeignKeys();
+    QStringList linkNames;
+    for (const auto &k : details)
+        linkNames << k.tableSchema().name() + "." + k.fieldName();
+    EXPECT_EQ(linkNames, QStringList({"schedule.parent_id", "schedule_edo.schedule_id"}));
+}
+
+TEST(QVTObservers, NotificationsHeldBackInBrackets)
+{
+    Fixture f;
+    int resets = 0;
+    f.schedule.addObserver([&] { ++resets; });
+    f.addTask(1, 0, QStringLiteral("A"), 1);
+    EXPECT_GT(resets, 0);
+    resets = 0;
+    f.model.beginUpdate();
+    f.model.beginLockObservers();
+    for (int i = 2; i < 10; ++i)
+        f.addTask(quint64(i), 0, QStringLiteral("x"), i);
+    f.model.endLockObservers();
+    EXPECT_EQ(resets, 0);
+    f.model.endUpdate();
+    EXPECT_EQ(resets, 1);
+}
