@@ -1,0 +1,238 @@
+#include "vgx/CVideoMakerFFmpegImpl.h"
+#include "vgx/VideoEncoderSettings.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <QtGlobal>
+
+namespace vgx {
+
+namespace {
+
+std::string avErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+} // namespace
+
+CVideoMakerFFmpegImpl::CVideoMakerFFmpegImpl() = default;
+
+CVideoMakerFFmpegImpl::~CVideoMakerFFmpegImpl()
+{
+    // A maker dropped while recording still leaves a playable file.
+    if (IsMaking())
+        EndMakeVideo();
+    release();
+}
+
+void CVideoMakerFFmpegImpl::SetOutPutFileName(const std::string &utf8Path)
+{
+    m_fileName = utf8Path;
+}
+
+void CVideoMakerFFmpegImpl::SetResolution(int width, int height)
+{
+    m_width = width;
+    m_height = height;
+}
+
+void CVideoMakerFFmpegImpl::SetVideoFrameRate(int fps)
+{
+    m_fps = fps;
+}
+
+bool CVideoMakerFFmpegImpl::fail(const std::string &what, int code)
+{
+    m_error = code ? what + ": " + avErrorText(code) : what;
+    qWarning("Video maker: %s", m_error.c_str());
+    m_failed = true;
+    return false;
+}
+
+bool CVideoMakerFFmpegImpl::BeginMakeVideo()
+{
+    if (IsMaking()) {
+        // Leaves the file being made untouched.
+        qWarning("Video maker: a video is already being made");
+        return false;
+    }
+    m_failed = false;
+    m_error.clear();
+    m_nextPts = 0;
+    if (m_fileName.empty())
+        return fail("no output file name", 0);
+    if (m_width <= 0 || m_height <= 0 || (m_width % 2) || (m_height % 2))
+        return fail("the frame size must be positive and even", 0);
+    if (m_fps <= 0)
+        return fail("the frame rate must be positive", 0);
+
+    const AVCodec *encoder = avcodec_find_encoder_by_name(VideoEncoderSettings::encoder);
+    if (!encoder)
+        return fail("the H.264 encoder is not available", 0);
+
+    int rc = avformat_alloc_output_context2(&m_format, nullptr, "mp4", m_fileName.c_str());
+    if (rc < 0 || !m_format) {
+        release();
+        return fail("cannot start the MP4 container", rc);
+    }
+
+    m_codec = avcodec_alloc_context3(encoder);
+    if (!m_codec) {
+        release();
+        return fail("out of memory", 0);
+    }
+    m_codec->width = m_width;
+    m_codec->height = m_height;
+    m_codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    m_codec->time_base = AVRational{1, m_fps};
+    m_codec->framerate = AVRational{m_fps, 1};
+    m_codec->sample_aspect_ratio = AVRational{1, 1};
+    if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
+        m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(m_codec->priv_data, "preset", VideoEncoderSettings::preset, 0);
+    av_opt_set_int(m_codec->priv_data, "crf", VideoEncoderSettings::crf, 0);
+
+    rc = avcodec_open2(m_codec, encoder, nullptr);
+    if (rc < 0) {
+        release();
+        return fail("cannot open the H.264 encoder", rc);
+    }
+
+    m_stream = avformat_new_stream(m_format, nullptr);
+    if (!m_stream) {
+        release();
+        return fail("cannot add the video stream", 0);
+    }
+    m_stream->time_base = m_codec->time_base;
+    m_stream->avg_frame_rate = m_codec->framerate;
+    m_stream->r_frame_rate = m_codec->framerate;
+    rc = avcodec_parameters_from_context(m_stream->codecpar, m_codec);
+    if (rc < 0) {
+        release();
+        return fail("cannot describe the video stream", rc);
+    }
+
+    m_scaler = sws_getContext(m_width, m_height, AV_PIX_FMT_RGB24, m_width, m_height,
+                              AV_PIX_FMT_YUV420P, VideoEncoderSettings::scaleFlags, nullptr,
+                              nullptr, nullptr);
+    m_yuv = av_frame_alloc();
+    m_packet = av_packet_alloc();
+    if (!m_scaler || !m_yuv || !m_packet) {
+        release();
+        return fail("out of memory", 0);
+    }
+    m_yuv->format = AV_PIX_FMT_YUV420P;
+    m_yuv->width = m_width;
+    m_yuv->height = m_height;
+    rc = av_frame_get_buffer(m_yuv, 0);
+    if (rc < 0) {
+        release();
+        return fail("out of memory", rc);
+    }
+
+    rc = avio_open(&m_format->pb, m_fileName.c_str(), AVIO_FLAG_WRITE);
+    if (rc < 0) {
+        release();
+        return fail("cannot create " + m_fileName, rc);
+    }
+    rc = avformat_write_header(m_format, nullptr);
+    if (rc < 0) {
+        release();
+        return fail("cannot write the file header", rc);
+    }
+    return true;
+}
+
+bool CVideoMakerFFmpegImpl::AppendFrameToVideo(const unsigned char *rgb)
+{
+    return AppendFrameToVideo(rgb, m_width * 3);
+}
+
+bool CVideoMakerFFmpegImpl::AppendFrameToVideo(const unsigned char *rgb, int bytesPerLine)
+{
+    if (!IsMaking() || m_failed || !rgb || bytesPerLine < m_width * 3)
+        return false;
+
+    int rc = av_frame_make_writable(m_yuv);
+    if (rc < 0)
+        return fail("cannot prepare the frame", rc);
+
+    // Bottom-up rows: start at the last row in memory and step backwards.
+    const uint8_t *source[4] = {rgb + static_cast<ptrdiff_t>(bytesPerLine) * (m_height - 1),
+                                nullptr, nullptr, nullptr};
+    const int sourceStride[4] = {-bytesPerLine, 0, 0, 0};
+    sws_scale(m_scaler, source, sourceStride, 0, m_height, m_yuv->data, m_yuv->linesize);
+
+    m_yuv->pts = m_nextPts;
+    rc = avcodec_send_frame(m_codec, m_yuv);
+    if (rc < 0)
+        return fail("cannot encode frame " + std::to_string(m_nextPts), rc);
+    ++m_nextPts;
+    return drainPackets();
+}
+
+bool CVideoMakerFFmpegImpl::drainPackets()
+{
+    for (;;) {
+        const int rc = avcodec_receive_packet(m_codec, m_packet);
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+            return true;
+        if (rc < 0)
+            return fail("the encoder failed", rc);
+        // Each packet holds one frame: without a duration the muxer would
+        // shorten the last one.
+        m_packet->duration = 1;
+        av_packet_rescale_ts(m_packet, m_codec->time_base, m_stream->time_base);
+        m_packet->stream_index = m_stream->index;
+        const int wrc = av_interleaved_write_frame(m_format, m_packet);
+        av_packet_unref(m_packet);
+        if (wrc < 0)
+            return fail("cannot write to " + m_fileName, wrc);
+    }
+}
+
+bool CVideoMakerFFmpegImpl::EndMakeVideo()
+{
+    if (!IsMaking())
+        return false;
+    bool ok = !m_failed;
+    if (avcodec_send_frame(m_codec, nullptr) >= 0)
+        ok = drainPackets() && ok;
+    else
+        ok = false;
+    const int rc = av_write_trailer(m_format);
+    if (rc < 0)
+        ok = fail("cannot finish " + m_fileName, rc);
+    const int crc = avio_closep(&m_format->pb);
+    if (crc < 0)
+        ok = fail("cannot close " + m_fileName, crc);
+    release();
+    return ok;
+}
+
+void CVideoMakerFFmpegImpl::release()
+{
+    if (m_format) {
+        if (m_format->pb)
+            avio_closep(&m_format->pb);
+        avformat_free_context(m_format);
+        m_format = nullptr;
+        m_stream = nullptr;
+    }
+    avcodec_free_context(&m_codec);
+    sws_freeContext(m_scaler);
+    m_scaler = nullptr;
+    av_frame_free(&m_yuv);
+    av_packet_free(&m_packet);
+}
+
+} // namespace vgx

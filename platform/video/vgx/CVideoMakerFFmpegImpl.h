@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+struct SwsContext;
+
+namespace vgx {
+
+// Writes an H.264 MP4 file from RGB pictures of one size.
+//
+// Frames are RGB24, three bytes a pixel, rows from bottom to top (the layout
+// of glReadPixels and of CImage). The one-argument AppendFrameToVideo takes
+// tightly packed rows; pass the row length to the other one for images whose
+// rows are padded (QImage pads to four bytes).
+//
+// Frame n is stamped n / fps, so a file of N frames lasts exactly N / fps.
+// The encoder is drained in EndMakeVideo, so every appended frame is written.
+// Width and height must be even (4:2:0 chroma).
+class CVideoMakerFFmpegImpl
+{
+public:
+    CVideoMakerFFmpegImpl();
+    ~CVideoMakerFFmpegImpl();
+    CVideoMakerFFmpegImpl(const CVideoMakerFFmpegImpl &) = delete;
+    CVideoMakerFFmpegImpl &operator=(const CVideoMakerFFmpegImpl &) = delete;
+
+    // The output path as UTF-8 text.
+    void SetOutPutFileName(const std::string &utf8Path);
+    void SetResolution(int width, int height);
+    void SetVideoFrameRate(int fps);
+
+    // Opens the encoder and the file; false (with LastError) when either fails.
+    bool BeginMakeVideo();
+    bool AppendFrameToVideo(const unsigned char *rgb);
+    bool AppendFrameToVideo(const unsigned char *rgb, int bytesPerLine);
+    // Drains the encoder, writes the trailer and closes the file. False when
+    // any frame or the trailer could not be written.
+    bool EndMakeVideo();
+
+    bool IsMaking() const { return m_format != nullptr; }
+    int64_t FrameCount() const { return m_nextPts; }
+    const std::string &LastError() const { return m_error; }
+
+private:
+    bool fail(const std::string &what, int code);
+    bool drainPackets();
+    void release();
+
+    std::string m_fileName;
+    int m_width = 0;
+    int m_height = 0;
+    int m_fps = 25;
+
+    AVCodecContext *m_codec = nullptr;
+    AVFormatContext *m_format = nullptr;
+    AVStream *m_stream = nullptr;
+    SwsContext *m_scaler = nullptr;
+    AVFrame *m_yuv = nullptr;
+    AVPacket *m_packet = nullptr;
+    int64_t m_nextPts = 0;
+    bool m_failed = false;
+    std::string m_error;
+};
+
+} // namespace vgx

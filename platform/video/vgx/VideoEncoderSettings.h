@@ -1,0 +1,17 @@
+#pragma once
+
+namespace vgx {
+
+// Codec settings of the video maker. The film is re-encoded afterwards, so
+// the first pass keeps a high quality at a fast preset.
+struct VideoEncoderSettings
+{
+    static constexpr const char *encoder = "libx264";
+    static constexpr const char *preset = "fast";
+    static constexpr int crf = 18;
+    // RGB to YUV 4:2:0 conversion filter (SWS_BICUBIC).
+    static constexpr int scaleFlags = 4;
+    static constexpr const char *scaleFlagsName = "bicubic";
+};
+
+} // namespace vgx

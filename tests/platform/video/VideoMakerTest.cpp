@@ -1,0 +1,263 @@
+#include "vgx/CVideoMakerFFmpegImpl.h"
+
+#include "TempDir.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Rgb
+{
+    unsigned char r, g, b;
+};
+
+constexpr Rgb kTop{220, 30, 30};
+constexpr Rgb kBottom{30, 30, 220};
+
+// A bottom-up RGB24 picture: the upper half (as shown) red, the lower half
+// blue, rows of bytesPerLine bytes (padding filled with a marker value that
+// must not show up in the video).
+std::vector<unsigned char> makeFrame(int width, int height, int bytesPerLine)
+{
+    std::vector<unsigned char> data(static_cast<size_t>(bytesPerLine) * height, 0x77);
+    for (int row = 0; row < height; ++row) {
+        const bool shownInUpperHalf = row >= height / 2; // bottom row first
+        const Rgb c = shownInUpperHalf ? kTop : kBottom;
+        unsigned char *line = data.data() + static_cast<size_t>(row) * bytesPerLine;
+        for (int x = 0; x < width; ++x) {
+            line[3 * x] = c.r;
+            line[3 * x + 1] = c.g;
+            line[3 * x + 2] = c.b;
+        }
+    }
+    return data;
+}
+
+QByteArray run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput();
+}
+
+QJsonObject probeStream(const QString &file)
+{
+    const QByteArray out = run("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0",
+                                           "-show_entries",
+                                           "stream=codec_name,width,height,r_frame_rate,"
+                                           "avg_frame_rate,nb_read_frames,pix_fmt:format=duration",
+                                           "-of", "json", file});
+    const QJsonObject root = QJsonDocument::fromJson(out).object();
+    QJsonObject stream = root.value("streams").toArray().at(0).toObject();
+    stream.insert("duration", root.value("format").toObject().value("duration"));
+    return stream;
+}
+
+std::vector<double> frameTimes(const QString &file)
+{
+    const QByteArray out = run("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                           "frame=pts_time", "-of", "json", file});
+    std::vector<double> times;
+    for (const QJsonValue &f : QJsonDocument::fromJson(out).object().value("frames").toArray())
+        times.push_back(f.toObject().value("pts_time").toString().toDouble());
+    return times;
+}
+
+// The first decoded frame as top-down RGB24.
+QByteArray firstFrame(const QString &file)
+{
+    return run("ffmpeg", {"-v", "error", "-i", file, "-frames:v", "1", "-f", "rawvideo",
+                          "-pix_fmt", "rgb24", "-"});
+}
+
+void expectNear(const QByteArray &rgb, int width, int x, int y, Rgb c)
+{
+    const int i = 3 * (y * width + x);
+    ASSERT_LT(i + 2, rgb.size());
+    EXPECT_NEAR(static_cast<unsigned char>(rgb[i]), c.r, 12) << "at " << x << "," << y;
+    EXPECT_NEAR(static_cast<unsigned char>(rgb[i + 1]), c.g, 12) << "at " << x << "," << y;
+    EXPECT_NEAR(static_cast<unsigned char>(rgb[i + 2]), c.b, 12) << "at " << x << "," << y;
+}
+
+struct RoundTrip
+{
+    const char *name;
+    int width, height, fps, frames, bytesPerLine;
+};
+
+class VideoRoundTrip : public testing::TestWithParam<RoundTrip>
+{
+};
+
+TEST_P(VideoRoundTrip, FileHoldsEveryFrameAtExactTimes)
+{
+    const RoundTrip c = GetParam();
+    testsupport::TempDir dir;
+    const QString path = dir.file(QString::fromUtf8("影片 %1.mp4").arg(c.fps));
+
+    vgx::CVideoMakerFFmpegImpl maker;
+    maker.SetOutPutFileName(path.toUtf8().toStdString());
+    maker.SetResolution(c.width, c.height);
+    maker.SetVideoFrameRate(c.fps);
+    ASSERT_TRUE(maker.BeginMakeVideo()) << maker.LastError();
+    const std::vector<unsigned char> frame = makeFrame(c.width, c.height, c.bytesPerLine);
+    for (int i = 0; i < c.frames; ++i) {
+        const bool appended = c.bytesPerLine == c.width * 3
+                                  ? maker.AppendFrameToVideo(frame.data())
+                                  : maker.AppendFrameToVideo(frame.data(), c.bytesPerLine);
+        ASSERT_TRUE(appended) << "frame " << i;
+    }
+    ASSERT_TRUE(maker.EndMakeVideo()) << maker.LastError();
+    EXPECT_FALSE(maker.IsMaking());
+
+    const QJsonObject s = probeStream(path);
+    EXPECT_EQ(s.value("codec_name").toString(), "h264");
+    EXPECT_EQ(s.value("pix_fmt").toString(), "yuv420p");
+    EXPECT_EQ(s.value("width").toInt(), c.width);
+    EXPECT_EQ(s.value("height").toInt(), c.height);
+    EXPECT_EQ(s.value("nb_read_frames").toString().toInt(), c.frames);
+    EXPECT_EQ(s.value("r_frame_rate").toString(), QString("%1/1").arg(c.fps));
+    EXPECT_EQ(s.value("avg_frame_rate").toString(), QString("%1/1").arg(c.fps));
+    EXPECT_NEAR(s.value("duration").toString().toDouble(), double(c.frames) / c.fps, 1e-3);
+
+    const std::vector<double> times = frameTimes(path);
+    ASSERT_EQ(times.size(), static_cast<size_t>(c.frames));
+    for (int i = 0; i < c.frames; ++i)
+        EXPECT_NEAR(times[i], double(i) / c.fps, 1e-4) << "frame " << i;
+
+    // Orientation and channel order survive: red on top, blue below.
+    const QByteArray rgb = firstFrame(path);
+    ASSERT_EQ(rgb.size(), c.width * c.height * 3);
+    expectNear(rgb, c.width, c.width / 2, c.height / 8, kTop);
+    expectNear(rgb, c.width, c.width - 1, c.height / 8, kTop);
+    expectNear(rgb, c.width, c.width / 2, c.height - 1 - c.height / 8, kBottom);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SizesAndRates, VideoRoundTrip,
+    testing::Values(RoundTrip{"Export26Frames", 64, 48, 25, 26, 64 * 3},
+                    RoundTrip{"CreditClip12fps", 320, 240, 12, 7, 320 * 3},
+                    RoundTrip{"PaddedRows", 1366, 32, 25, 3, 4100},
+                    RoundTrip{"SingleFrame", 16, 16, 25, 1, 16 * 3}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct BadSettings
+{
+    const char *name;
+    int width, height, fps;
+    bool validPath;
+};
+
+class VideoMakerRefuses : public testing::TestWithParam<BadSettings>
+{
+};
+
+TEST_P(VideoMakerRefuses, BeginFailsAndNothingIsAppended)
+{
+    const BadSettings c = GetParam();
+    testsupport::TempDir dir;
+    const QString path = c.validPath ? dir.file("out.mp4") : dir.file("missing/folder/out.mp4");
+    vgx::CVideoMakerFFmpegImpl maker;
+    maker.SetOutPutFileName(path.toUtf8().toStdString());
+    maker.SetResolution(c.width, c.height);
+    maker.SetVideoFrameRate(c.fps);
+    EXPECT_FALSE(maker.BeginMakeVideo());
+    EXPECT_FALSE(maker.LastError().empty());
+    EXPECT_FALSE(maker.IsMaking());
+    const std::vector<unsigned char> frame(16 * 16 * 3, 0);
+    EXPECT_FALSE(maker.AppendFrameToVideo(frame.data()));
+    EXPECT_FALSE(maker.EndMakeVideo());
+    if (c.validPath)
+        EXPECT_FALSE(QFile::exists(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, VideoMakerRefuses,
+                         testing::Values(BadSettings{"OddWidth", 1365, 768, 25, true},
+                                         BadSettings{"OddHeight", 64, 47, 25, true},
+                                         BadSettings{"NoSize", 0, 0, 25, true},
+                                         BadSettings{"NoRate", 64, 48, 0, true},
+                                         BadSettings{"MissingFolder", 64, 48, 25, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(VideoMaker, NoFileNameIsRefused)
+{
+    vgx::CVideoMakerFFmpegImpl maker;
+    maker.SetResolution(64, 48);
+    EXPECT_FALSE(maker.BeginMakeVideo());
+}
+
+TEST(VideoMaker, ShortRowsAreRefused)
+{
+    testsupport::TempDir dir;
+    vgx::CVideoMakerFFmpegImpl maker;
+    maker.SetOutPutFileName(dir.file("rows.mp4").toStdString());
+    maker.SetResolution(64, 48);
+    ASSERT_TRUE(maker.BeginMakeVideo());
+    const std::vector<unsigned char> frame = makeFrame(64, 48, 64 * 3);
+    EXPECT_FALSE(maker.AppendFrameToVideo(frame.data(), 64 * 3 - 1));
+    EXPECT_FALSE(maker.AppendFrameToVideo(nullptr));
+    EXPECT_TRUE(maker.AppendFrameToVideo(frame.data()));
+    EXPECT_TRUE(maker.EndMakeVideo());
+    EXPECT_EQ(probeStream(dir.file("rows.mp4")).value("nb_read_frames").toString().toInt(), 1);
+}
+
+TEST(VideoMaker, SecondBeginWhileMakingIsRefusedAndFirstFileSurvives)
+{
+    testsupport::TempDir dir;
+    vgx::CVideoMakerFFmpegImpl maker;
+    maker.SetOutPutFileName(dir.file("a.mp4").toStdString());
+    maker.SetResolution(32, 32);
+    ASSERT_TRUE(maker.BeginMakeVideo());
+    const std::vector<unsigned char> frame = makeFrame(32, 32, 32 * 3);
+    ASSERT_TRUE(maker.AppendFrameToVideo(frame.data()));
+    EXPECT_FALSE(maker.BeginMakeVideo());
+    ASSERT_TRUE(maker.AppendFrameToVideo(frame.data()));
+    EXPECT_TRUE(maker.EndMakeVideo());
+    EXPECT_EQ(probeStream(dir.file("a.mp4")).value("nb_read_frames").toString().toInt(), 2);
+}
+
+TEST(VideoMaker, MakerReusedForASecondFile)
+{
+    testsupport::TempDir dir;
+    vgx::CVideoMakerFFmpegImpl maker;
+    maker.SetResolution(32, 32);
+    const std::vector<unsigned char> frame = makeFrame(32, 32, 32 * 3);
+    for (int n : {3, 5}) {
+        const QString path = dir.file(QString("clip%1.mp4").arg(n));
+        maker.SetOutPutFileName(path.toStdString());
+        ASSERT_TRUE(maker.BeginMakeVideo()) << maker.LastError();
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE(maker.AppendFrameToVideo(frame.data()));
+        ASSERT_TRUE(maker.EndMakeVideo());
+        EXPECT_EQ(maker.FrameCount(), n);
+        EXPECT_EQ(probeStream(path).value("nb_read_frames").toString().toInt(), n);
+    }
+}
+
+TEST(VideoMaker, DestroyedWhileMakingStillFinishesTheFile)
+{
+    testsupport::TempDir dir;
+    const QString path = dir.file("dropped.mp4");
+    {
+        vgx::CVideoMakerFFmpegImpl maker;
+        maker.SetOutPutFileName(path.toStdString());
+        maker.SetResolution(32, 32);
+        ASSERT_TRUE(maker.BeginMakeVideo());
+        const std::vector<unsigned char> frame = makeFrame(32, 32, 32 * 3);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(maker.AppendFrameToVideo(frame.data()));
+    }
+    EXPECT_EQ(probeStream(path).value("nb_read_frames").toString().toInt(), 4);
+}
+
+} // namespace
