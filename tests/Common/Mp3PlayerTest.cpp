@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-// GStreamer keeps a few buffers of its threads until exit; the suppression
-// file of the test environment lists these too.
-extern "C" const char *__lsan_default_suppressions()
+// GStreamer keeps a buffer of its threads until exit. Weak, so that the test
+// support's own list wins once it is linked into every test binary.
+extern "C" __attribute__((weak)) const char *__lsan_default_suppressions()
 {
     return "leak:libglib\nleak:libgobject\nleak:libgst\nleak:libpulse\n";
 }
