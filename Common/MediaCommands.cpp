@@ -2,6 +2,10 @@
 
 #include "ProcessRunner.h"
 
+#include <KRVCommon.h>
+#include <KRVException.h>
+#include <KRVZip.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,14 +44,10 @@ QString runFfmpeg(const QStringList &arguments, unsigned int callSite)
     return runProcessAndWait(ffmpegProgram(), arguments, kSource, callSite);
 }
 
-// The folder of the path with its separator, and the name without extension.
+// A file next to the path: its folder, its name without extension, suffix.
 QString besideAs(const QString &path, const QString &suffix)
 {
-    const QFileInfo info(path);
-    QString folder = info.path();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder + info.completeBaseName() + suffix;
+    return extractFilePath(path) + extractFileNameOnly(path) + suffix;
 }
 
 quint64 freshId()
@@ -161,7 +161,7 @@ void reencodeVideo(const QString &videoPath)
                                       QStringLiteral("0"), QStringLiteral("-r"),
                                       QStringLiteral("25"), QStringLiteral("-y"), output},
                                      kReencode);
-    if (!result.isEmpty() || !QFileInfo(output).isFile())
+    if (!result.isEmpty() || !fileExists(output))
         return;
     // rename(2) replaces the input in one step; nothing is lost on failure.
     std::rename(QFile::encodeName(output).constData(), QFile::encodeName(videoPath).constData());
@@ -355,6 +355,35 @@ unsigned int compressWith7z(const QString &folder, const QString &archive)
     if (result.exitCode != 0)
         return static_cast<unsigned int>(result.exitCode);
     return QFileInfo(archive).isFile() ? 0 : 2;
+}
+
+void packFolder(const QString &folder, const QString &archive, bool use7z)
+{
+    if (fileExists(archive))
+        deleteFile(archive);
+    if (!directoryExists(folder))
+        return;
+    if (use7z) {
+        const unsigned int code = compressWith7z(folder, archive);
+        if (code != 0)
+            throw KRVException(QObject::tr("zip file error!error code:") + QString::number(code), -1);
+        return;
+    }
+    QFile file(archive);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    IKRVZipFile *zip = createZipFile(QString());
+    try {
+        zip->addFolder(folder, true, QString(), QString(), 0);
+        zip->writeTo(&file);
+    } catch (...) {
+        zip->release();
+        file.close();
+        file.remove(); // no half-written archive
+        throw;
+    }
+    zip->release();
+    file.close();
 }
 
 } // namespace GlobalUtils

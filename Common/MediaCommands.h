@@ -71,4 +71,8 @@ QStringList compressWith7zArguments(const QString &folder, const QString &archiv
 // not be started, 1001 when it crashed.
 unsigned int compressWith7z(const QString &folder, const QString &archive);
 
+// Packs the folder into the archive (replacing it) with 7z or as ZIP. A 7z
+// failure throws KRVException "zip file error!error code:<n>" (code -1).
+void packFolder(const QString &folder, const QString &archive, bool use7z);
+
 } // namespace GlobalUtils

@@ -1,7 +1,6 @@
 # Media, archive and text helpers without widgets.
 find_package(Qt5 5.15 REQUIRED COMPONENTS Multimedia)
 pkg_check_modules(QUILLON_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale)
-pkg_check_modules(QUILLON_MINIZIP REQUIRED IMPORTED_TARGET minizip)
 
 target_sources(QuillonCommon PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AudioDevice.h
@@ -16,4 +15,4 @@ target_sources(QuillonCommon PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ProcessRunner.cpp
 )
 target_link_libraries(QuillonCommon PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Multimedia
-  PRIVATE PkgConfig::QUILLON_FFMPEG PkgConfig::QUILLON_MINIZIP)
+  KRVCommon KRVZip QVT PRIVATE PkgConfig::QUILLON_FFMPEG)

@@ -1,6 +1,7 @@
 #include "MediaCommands.h"
 
 #include "MediaProbe.h"
+#include "KRVException.h"
 #include "TempDir.h"
 
 #include <QDir>
@@ -331,6 +332,56 @@ TEST(MediaCommandsTest, PacksAFolderWith7z)
         EXPECT_TRUE(listing.contains(QStringLiteral("Path = ") + name)) << qPrintable(listing);
     // an archive below a file cannot be written
     EXPECT_NE(compressWith7z(folder, archive + QStringLiteral("/x.7z")), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MediaCommandsTest, PacksFoldersAsZipOr7z)
+{
+    testsupport::TempDir dir;
+    const QString folder = dir.path() + QStringLiteral("/材料 1");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+    for (const QString &name : {QStringLiteral("a.txt"), QStringLiteral("sub/表 b.txt")}) {
+        QFile f(folder + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name.toUtf8().repeated(20));
+    }
+    for (bool use7z : {false, true}) {
+        const QString archive = dir.path() + (use7z ? QStringLiteral("/p.7z") : QStringLiteral("/p.zip"));
+        {
+            QFile old(archive);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old archive");
+        }
+        ASSERT_NO_THROW(packFolder(folder, archive, use7z));
+        const QString listing = mediatest::run(QStringLiteral("7z"), {"l", "-slt", archive});
+        EXPECT_TRUE(listing.contains(QStringLiteral("Path = a.txt"))) << qPrintable(listing);
+        EXPECT_TRUE(listing.contains(QStringLiteral("Path = sub/表 b.txt"))) << qPrintable(listing);
+        const QString out = dir.path() + QStringLiteral("/out") + QString::number(use7z);
+        ASSERT_FALSE(mediatest::run(QStringLiteral("7z"), {"x", "-y", "-o" + out, archive}).isNull());
+        QFile unpacked(out + QStringLiteral("/sub/表 b.txt"));
+        ASSERT_TRUE(unpacked.open(QIODevice::ReadOnly));
+        EXPECT_EQ(unpacked.readAll(), QStringLiteral("sub/表 b.txt").toUtf8().repeated(20));
+
+        // a missing folder still removes the old archive
+        packFolder(dir.path() + QStringLiteral("/none"), archive, use7z);
+        EXPECT_FALSE(QFile::exists(archive));
+    }
+
+    const QString blocker = dir.path() + QStringLiteral("/file");
+    QFile(blocker).open(QIODevice::WriteOnly);
+    try {
+        packFolder(folder, blocker + QStringLiteral("/x.7z"), true);
+        ADD_FAILURE() << "no exception";
+    } catch (const KRVException &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("zip file error!error code:")));
+        EXPECT_NE(e.message(), QStringLiteral("zip file error!error code:0"));
+        EXPECT_EQ(e.code(), -1);
+    }
+    // the zip writer cannot open its file: no archive, no error
+    EXPECT_NO_THROW(packFolder(folder, blocker + QStringLiteral("/x.zip"), false));
 }
 
 } // namespace
