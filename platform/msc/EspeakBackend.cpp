@@ -9,6 +9,7 @@
 #include <espeak-ng/espeak_ng.h>
 
 #include <climits>
+#include <string>
 
 namespace msc {
 
@@ -21,6 +22,7 @@ struct Engine
 {
     bool started = false;
     int sampleRate = 0;
+    std::string voice; // loaded voice; loading it again reads its dictionary again
 };
 
 Engine &engine()
@@ -68,6 +70,7 @@ bool startEngine(const std::string &dataPath)
     // Without the Mandarin data no voice of the service can speak.
     if (espeak_ng_SetVoiceByName("cmn") != ENS_OK)
         return false;
+    e.voice = "cmn";
     e.sampleRate = espeak_ng_GetSampleRate();
     if (e.sampleRate <= 0)
         return false;
@@ -169,15 +172,21 @@ int EspeakBackend::synthesize(Session &session, const std::string &utf8)
 {
     const SessionSettings &s = session.settings;
     EspeakVoice voice;
-    if (!EspeakVoice::forVoiceName(s.voiceName, voice)
-        || espeak_ng_SetVoiceByName(voice.name.c_str()) != ENS_OK)
+    if (!EspeakVoice::forVoiceName(s.voiceName, voice))
         return MscErrorUnknownVoice;
+    Engine &e = engine();
+    if (e.voice != voice.name) {
+        e.voice.clear();
+        if (espeak_ng_SetVoiceByName(voice.name.c_str()) != ENS_OK)
+            return MscErrorUnknownVoice;
+        e.voice = voice.name;
+    }
     if (espeak_ng_SetParameter(espeakRATE, EspeakVoice::rate(s.speed), 0) != ENS_OK
         || espeak_ng_SetParameter(espeakVOLUME, EspeakVoice::volume(s.volume), 0) != ENS_OK
         || espeak_ng_SetParameter(espeakPITCH, voice.pitch(s.pitch), 0) != ENS_OK)
         return MscErrorSynthesis;
 
-    Resampler resampler(engine().sampleRate, s.sampleRate);
+    Resampler resampler(e.sampleRate, s.sampleRate);
     if (!resampler.isValid())
         return MscErrorSynthesis;
     std::vector<int16_t> audio;
