@@ -1,0 +1,383 @@
+#include "vgx/CModelLoader.h"
+
+#include <vgx/CPrimitiveRenderable.h>
+#include <vgx/CShaderProgram.h>
+#include <vgx/CVisualNode.h>
+
+#include "TempDir.h"
+
+#include <QColor>
+#include <QDataStream>
+#include <QFileInfo>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using vgx::CModelLoader;
+
+// --- 3DS chunk writer ------------------------------------------------------
+
+struct Chunk
+{
+    uint16_t id;
+    QByteArray data;
+    std::vector<Chunk> children;
+
+    QByteArray bytes() const
+    {
+        QByteArray body = data;
+        for (const Chunk &c : children)
+            body += c.bytes();
+        QByteArray out;
+        QDataStream s(&out, QIODevice::WriteOnly);
+        s.setByteOrder(QDataStream::LittleEndian);
+        s << id << quint32(body.size() + 6);
+        return out + body;
+    }
+};
+
+QByteArray le(std::initializer_list<float> values)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setByteOrder(QDataStream::LittleEndian);
+    s.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    for (float v : values)
+        s << v;
+    return out;
+}
+
+QByteArray le16(std::initializer_list<int> values)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setByteOrder(QDataStream::LittleEndian);
+    for (int v : values)
+        s << quint16(v);
+    return out;
+}
+
+QByteArray cstr(const char *text)
+{
+    return QByteArray(text) + '\0';
+}
+
+Chunk material3ds(const char *name, QColor c, const char *textureFile = nullptr)
+{
+    QByteArray rgb;
+    rgb.append(char(c.red())).append(char(c.green())).append(char(c.blue()));
+    Chunk m{0xAFFF, {}, {{0xA000, cstr(name), {}}, {0xA020, {}, {{0x0011, rgb, {}}}}}};
+    if (textureFile)
+        m.children.push_back({0xA200, {}, {{0xA300, cstr(textureFile), {}}}});
+    return m;
+}
+
+// An axis-aligned box from lo to hi with one material.
+Chunk box3ds(const char *name, const char *material, float x0, float y0, float z0, float x1,
+             float y1, float z1, int badIndex = -1)
+{
+    QByteArray vertices = le16({8});
+    for (int i = 0; i < 8; ++i)
+        vertices += le({i & 1 ? x1 : x0, i & 2 ? y1 : y0, i & 4 ? z1 : z0});
+    const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                             {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    QByteArray faces = le16({12});
+    QByteArray faceList;
+    for (int q = 0; q < 6; ++q) {
+        const int *v = quads[q];
+        faces += le16({v[0], v[1], v[2], 0, v[0], v[2], v[3], 0});
+    }
+    if (badIndex >= 0)
+        faces.replace(2, 2, le16({badIndex}));
+    QByteArray assignment = cstr(material) + le16({12});
+    for (int f = 0; f < 12; ++f)
+        assignment += le16({f});
+    const QByteArray identity = le({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+    Chunk mesh{0x4100,
+               {},
+               {{0x4110, vertices, {}},
+                {0x4120, faces, {{0x4130, assignment, {}}}},
+                {0x4160, identity, {}}}};
+    return {0x4000, cstr(name), {mesh}};
+}
+
+QByteArray file3ds(std::vector<Chunk> editorContent)
+{
+    editorContent.insert(editorContent.begin(), Chunk{0x3D3E, QByteArray::fromHex("03000000"), {}});
+    Chunk editor{0x3D3D, {}, editorContent};
+    Chunk main{0x4D4D, {}, {{0x0002, QByteArray::fromHex("03000000"), {}}, editor}};
+    return main.bytes();
+}
+
+// --- OBJ fixtures -------------------------------------------------------------
+
+QByteArray cubeObj(const char *object, const char *material, float offset, int firstVertex)
+{
+    QByteArray out = QByteArray("o ") + object + "\n";
+    for (int i = 0; i < 8; ++i)
+        out += QByteArray("v %1 %2 %3\n")
+                   .replace("%1", QByteArray::number((i & 1) + offset))
+                   .replace("%2", QByteArray::number((i & 2) / 2))
+                   .replace("%3", QByteArray::number((i & 4) / 4));
+    out += "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+    out += QByteArray("usemtl ") + material + "\n";
+    const int quads[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 2, 6, 5},
+                             {3, 7, 8, 4}, {1, 5, 7, 3}, {2, 4, 8, 6}};
+    const int tfirst = (firstVertex - 1) / 2 + 1;
+    for (const auto &q : quads) {
+        out += "f";
+        for (int k = 0; k < 4; ++k)
+            out += " " + QByteArray::number(q[k] + firstVertex - 1) + "/"
+                   + QByteArray::number(k + tfirst);
+        out += "\n";
+    }
+    return out;
+}
+
+// --- scene helpers ------------------------------------------------------------
+
+std::vector<vgx::CVisualNode *> visualNodes(vgx::CSceneNode *node)
+{
+    std::vector<vgx::CVisualNode *> out;
+    std::function<void(vgx::CSceneNode *)> walk = [&](vgx::CSceneNode *n) {
+        if (auto *g = dynamic_cast<vgx::CGroupNode *>(n))
+            for (int i = 0; i < g->NumChildren(); ++i)
+                walk(g->GetChild(i));
+        if (auto *v = dynamic_cast<vgx::CVisualNode *>(n))
+            out.push_back(v);
+    };
+    walk(node);
+    return out;
+}
+
+vgx::CPrimitiveRenderable *primitive(vgx::CVisualNode *v, int i = 0)
+{
+    return dynamic_cast<vgx::CPrimitiveRenderable *>(v->GetRenderable(i));
+}
+
+int triangleCount(vgx::CVisualNode *v)
+{
+    int n = 0;
+    for (int i = 0; i < v->GetRenderableCount(); ++i)
+        n += int(primitive(v, i)->GetIndexArray().size() / 3);
+    return n;
+}
+
+void expectBox(const vgx::CBox3f &box, vgx::CVec3f lo, vgx::CVec3f hi)
+{
+    ASSERT_TRUE(box.IsValid());
+    EXPECT_NEAR(box.Min().x, lo.x, 1e-5);
+    EXPECT_NEAR(box.Min().y, lo.y, 1e-5);
+    EXPECT_NEAR(box.Min().z, lo.z, 1e-5);
+    EXPECT_NEAR(box.Max().x, hi.x, 1e-5);
+    EXPECT_NEAR(box.Max().y, hi.y, 1e-5);
+    EXPECT_NEAR(box.Max().z, hi.z, 1e-5);
+}
+
+// Collects the loader's warnings.
+struct WarningCatcher
+{
+    static QStringList &messages()
+    {
+        static QStringList m;
+        return m;
+    }
+    WarningCatcher() : previous(qInstallMessageHandler(&WarningCatcher::handle))
+    {
+        messages().clear();
+    }
+    ~WarningCatcher() { qInstallMessageHandler(previous); }
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (type == QtWarningMsg)
+            messages() << text;
+    }
+    QtMessageHandler previous;
+};
+
+// --- tests --------------------------------------------------------------------
+
+TEST(ModelLoader, ThreeDsObjectsBecomeVisualNodesWithTheirMaterials)
+{
+    testsupport::TempDir dir;
+    const QString path = dir.write(
+        "u/u.3ds", file3ds({material3ds("Red", QColor(255, 0, 0)),
+                            material3ds("Green", QColor(0, 255, 0)),
+                            box3ds("BoxA", "Red", 0, 0, 0, 1, 2, 3),
+                            box3ds("BoxB", "Green", 5, 0, 0, 6, 1, 1)}));
+
+    vgx::CRefPtr<vgx::CGroupNode> root(CModelLoader::LoadModel(
+        CModelLoader::FORMAT_3DS, path.toStdWString(), false, false, true, 1.0f, nullptr, nullptr,
+        false));
+    ASSERT_TRUE(root) << CModelLoader::LastError().toStdString();
+    EXPECT_EQ(root->RefCount(), 1);
+    EXPECT_EQ(root->GetTransform(), nullptr);
+
+    const auto nodes = visualNodes(root.get());
+    ASSERT_EQ(nodes.size(), 2u);
+    std::vector<vgx::CColor> colours;
+    for (vgx::CVisualNode *v : nodes) {
+        EXPECT_EQ(triangleCount(v), 12);
+        vgx::CPrimitiveRenderable *r = primitive(v);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->GetPrimitiveType(), vgx::PRIM_TRIANGLES);
+        EXPECT_EQ(r->GetNormalArray().size(), r->GetVertexArray().size());
+        ASSERT_NE(r->GetStateSet(), nullptr);
+        colours.push_back(r->GetStateSet()->GetDiffuse());
+        ASSERT_NE(r->GetStateSet()->GetShaderProgram(), nullptr);
+        EXPECT_EQ(r->GetStateSet()->GetShaderProgram()->GetName(), "GPUTwoSideLighting");
+    }
+    EXPECT_NE(std::find(colours.begin(), colours.end(), vgx::CColor(255, 0, 0, 255)), colours.end());
+    EXPECT_NE(std::find(colours.begin(), colours.end(), vgx::CColor(0, 255, 0, 255)), colours.end());
+    expectBox(root->GetBoundingBox(), {0, 0, 0}, {6, 2, 3});
+}
+
+TEST(ModelLoader, ObjObjectsWithMaterialLibraryAndTexture)
+{
+    testsupport::TempDir dir;
+    QImage texture(8, 8, QImage::Format_RGB32);
+    texture.fill(Qt::yellow);
+    dir.write("Template/Camera.mtl", "newmtl Body\nKd 0.2 0.4 0.6\nd 1\n"
+                                     "newmtl Lens\nKd 1 1 1\nd 0.5\nmap_Kd wood.png\n");
+    ASSERT_TRUE(texture.save(dir.file("Template/wood.png")));
+    const QString path = dir.write(
+        "Template/Camera.obj",
+        "mtllib Camera.mtl\n" + cubeObj("Body", "Body", 0, 1) + cubeObj("Lens", "Lens", 3, 9));
+
+    vgx::CRefPtr<vgx::CGroupNode> root(
+        CModelLoader::LoadModel(CModelLoader::FORMAT_OBJ, path.toStdWString(), false, false, true,
+                                1.0f, nullptr, nullptr, false));
+    ASSERT_TRUE(root) << CModelLoader::LastError().toStdString();
+    const auto nodes = visualNodes(root.get());
+    ASSERT_EQ(nodes.size(), 2u);
+    expectBox(root->GetBoundingBox(), {0, 0, 0}, {4, 1, 1});
+
+    int textured = 0;
+    for (vgx::CVisualNode *v : nodes) {
+        EXPECT_EQ(triangleCount(v), 12);
+        vgx::CPrimitiveRenderable *r = primitive(v);
+        vgx::CStateSet *s = r->GetStateSet();
+        ASSERT_NE(s, nullptr);
+        if (s->GetTextureStateCount() == 0) {
+            EXPECT_EQ(s->GetDiffuse(), vgx::CColor(51, 102, 153, 255));
+            EXPECT_FALSE(s->IsTransparent());
+            continue;
+        }
+        ++textured;
+        EXPECT_EQ(s->GetShaderProgram()->GetName(), "GPUTwoSideLightingTextured");
+        EXPECT_EQ(s->GetDiffuse().a, 128);
+        EXPECT_TRUE(s->IsTransparent());
+        EXPECT_FALSE(s->IsDepthWriteEnabled());
+        const vgx::CTextureState *ts = s->GetTextureState(0);
+        ASSERT_NE(ts, nullptr);
+        EXPECT_EQ(ts->GetTextureName(), dir.file("Template/wood.png"));
+        ASSERT_NE(ts->GetTexture(), nullptr);
+        EXPECT_TRUE(ts->GetTexture()->IsValid());
+        EXPECT_EQ(r->GetTextureArray(0).size(), r->GetVertexArray().size());
+    }
+    EXPECT_EQ(textured, 1);
+}
+
+TEST(ModelLoader, MissingTextureIsReportedAndTheModelStillLoads)
+{
+    testsupport::TempDir dir;
+    const QString path = dir.write(
+        "u/u.3ds", file3ds({material3ds("T", Qt::white, "TEX\\brick.jpg"),
+                            box3ds("B", "T", 0, 0, 0, 1, 1, 1)}));
+    WarningCatcher catcher;
+    vgx::CRefPtr<vgx::CGroupNode> root(CModelLoader::LoadModel(0, path.toStdWString()));
+    ASSERT_TRUE(root);
+    const auto nodes = visualNodes(root.get());
+    ASSERT_EQ(nodes.size(), 1u);
+    const vgx::CTextureState *ts = primitive(nodes[0])->GetStateSet()->GetTextureState(0);
+    ASSERT_NE(ts, nullptr);
+    EXPECT_EQ(ts->GetTextureName(), dir.file("u/TEX/brick.jpg"));
+    ASSERT_NE(ts->GetTexture(), nullptr);
+    EXPECT_FALSE(ts->GetTexture()->IsValid());
+    EXPECT_TRUE(WarningCatcher::messages().join('\n').contains("brick.jpg"));
+}
+
+TEST(ModelLoader, PlacementFlagsCentreTurnAndScale)
+{
+    testsupport::TempDir dir;
+    const QString path = dir.write(
+        "m.3ds", file3ds({material3ds("M", Qt::gray), box3ds("B", "M", 2, 2, 0, 4, 6, 2)}));
+    // centre, Y-up to Z-up, scale 10: box (2..4, 2..6, 0..2) centred is
+    // (-1..1, -2..2, -1..1), turned about +X gives y' = -z, z' = y.
+    vgx::CRefPtr<vgx::CGroupNode> root(CModelLoader::LoadModel(
+        CModelLoader::FORMAT_3DS, path.toStdWString(), true, true, true, 10.0f));
+    ASSERT_TRUE(root);
+    ASSERT_NE(root->GetTransform(), nullptr);
+    expectBox(root->GetBoundingBox(), {-10, -10, -20}, {10, 10, 20});
+}
+
+TEST(ModelLoader, BackslashPathsAreAccepted)
+{
+    testsupport::TempDir dir;
+    dir.write("max3d_file/u/u.3ds",
+              file3ds({material3ds("M", Qt::gray), box3ds("B", "M", 0, 0, 0, 1, 1, 1)}));
+    const QString path = dir.path() + "\\max3d_file\\u\\u.3ds";
+    vgx::CRefPtr<vgx::CGroupNode> root(CModelLoader::LoadModel(0, path.toStdWString()));
+    EXPECT_TRUE(root);
+}
+
+struct BrokenCase
+{
+    const char *name;
+    int format;
+    const char *file;
+    std::function<QByteArray()> content; // null: the file is not written
+};
+
+class ModelLoaderRefuses : public testing::TestWithParam<BrokenCase>
+{
+};
+
+TEST_P(ModelLoaderRefuses, NullWithAWarningAndTheNextLoadStillWorks)
+{
+    const BrokenCase c = GetParam();
+    testsupport::TempDir dir;
+    const QString path = c.content ? dir.write(c.file, c.content()) : dir.file(c.file);
+    {
+        WarningCatcher catcher;
+        vgx::CGroupNode *node = CModelLoader::LoadModel(c.format, path.toStdWString());
+        EXPECT_EQ(node, nullptr);
+        EXPECT_FALSE(CModelLoader::LastError().isEmpty());
+        ASSERT_FALSE(WarningCatcher::messages().isEmpty());
+        EXPECT_TRUE(WarningCatcher::messages().join('\n').contains(QFileInfo(c.file).fileName()));
+    }
+    // A broken file is skipped; a good one loads after it.
+    const QString good = dir.write(
+        "good.3ds", file3ds({material3ds("M", Qt::gray), box3ds("B", "M", 0, 0, 0, 1, 1, 1)}));
+    vgx::CRefPtr<vgx::CGroupNode> ok(CModelLoader::LoadModel(0, good.toStdWString()));
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(CModelLoader::LastError().isEmpty());
+}
+
+QByteArray goodBox()
+{
+    return file3ds({material3ds("M", Qt::gray), box3ds("B", "M", 0, 0, 0, 1, 1, 1)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BrokenFiles, ModelLoaderRefuses,
+    testing::Values(
+        BrokenCase{"Missing", 0, "absent.3ds", nullptr},
+        BrokenCase{"Empty3ds", 0, "empty.3ds", [] { return QByteArray(); }},
+        BrokenCase{"Garbage3ds", 0, "noise.3ds", [] { return QByteArray(300, '\x5a'); }},
+        BrokenCase{"Truncated3ds", 0, "cut.3ds", [] { return goodBox().left(40); }},
+        BrokenCase{"NoMeshes3ds", 0, "bare.3ds",
+                   [] { return file3ds({material3ds("M", Qt::gray)}); }},
+        BrokenCase{"EmptyObj", 1, "Camera.obj", [] { return QByteArray("# nothing\n"); }},
+        BrokenCase{"ObjWithBadIndices", 1, "bad.obj",
+                   [] { return QByteArray("v 0 0 0\nv 1 0 0\nf 1 2 7\n"); }},
+        BrokenCase{"FormatDisagreesWithName", 1, "box.3ds", goodBox},
+        BrokenCase{"UnknownFormat", 7, "box.3ds", goodBox}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
