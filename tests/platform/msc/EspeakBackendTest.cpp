@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 const char kLogin[] = "appid =0a1b2c3d, work_dir = .";
@@ -181,4 +184,32 @@ TEST_F(EspeakService, VolumeZeroIsSilentAndRateFollowsTheSession)
     // espeak-ng's filters keep a trace of the last text: a few LSB, inaudible.
     EXPECT_LE(mute.second, 4);
     EXPECT_NEAR(static_cast<double>(low.first), normal.first / 2.0, 0.01 * normal.first);
+}
+
+TEST_F(EspeakService, SessionsOnSeveralThreadsAreSerialised)
+{
+    const auto speak = [](const char *params, unsigned *bytes) {
+        int error = 0;
+        const char *session = QTTSSessionBegin(params, &error);
+        if (!session)
+            return;
+        const std::string text = "施工动画，第一段。";
+        if (QTTSTextPut(session, text.data(), static_cast<unsigned>(text.size()), nullptr) == MscOk) {
+            int status = 0;
+            QTTSAudioGet(session, bytes, &status, &error);
+        }
+        QTTSSessionEnd(session, "Normal");
+    };
+    unsigned alone = 0;
+    speak(kSession, &alone);
+    ASSERT_GT(alone, 0u);
+
+    std::vector<unsigned> bytes(4, 0);
+    std::vector<std::thread> threads;
+    for (unsigned &b : bytes)
+        threads.emplace_back(speak, kSession, &b);
+    for (std::thread &t : threads)
+        t.join();
+    for (unsigned b : bytes)
+        EXPECT_NEAR(static_cast<double>(b), alone, 0.01 * alone);
 }
