@@ -1,0 +1,161 @@
+#include "CityHash.h"
+#include "CommonServices.h"
+#include "IdHelpers.h"
+#include "IdProcessor.h"
+#include "TempDir.h"
+
+#include <QSet>
+#include <QVT.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace GlobalUtils;
+
+namespace {
+
+// Published outputs of CityHash v1.1.
+TEST(CityHash, PublishedVectors)
+{
+    struct Case
+    {
+        const char *text;
+        quint64 hash;
+    } cases[] = {
+        {"", 0x9ae16a3b2f90404fULL},
+        {"hello", 0xb48be5a931380ce8ULL},
+        {"Moscow", 5992710078453357409ULL},
+        {"sentences", 0xcb7939e391e7901eULL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(cityHash64(c.text, std::strlen(c.text)), c.hash);
+        EXPECT_EQ(hashText64(c.text, std::strlen(c.text)), c.hash);
+    }
+    EXPECT_EQ(cityHash32("hello", 5), 0x79969366u);
+}
+
+// Every length class of the functions (to 300 bytes) reads only its input
+// and depends on every byte; run under the address sanitizer this also
+// catches reads past the end.
+TEST(CityHash, EveryLengthDependsOnEveryByte)
+{
+    for (size_t len = 1; len <= 300; ++len) {
+        std::vector<char> data(len);
+        for (size_t i = 0; i < len; ++i)
+            data[i] = char(i * 31 + len);
+        const quint64 h64 = cityHash64(data.data(), len);
+        const quint32 h32 = cityHash32(data.data(), len);
+        for (size_t at : {size_t(0), len / 2, len - 1}) {
+            std::vector<char> changed = data;
+            changed[at] ^= 1;
+            EXPECT_NE(cityHash64(changed.data(), len), h64) << len << " @" << at;
+            EXPECT_NE(cityHash32(changed.data(), len), h32) << len << " @" << at;
+        }
+    }
+}
+
+TEST(NewIds, GuidTextAndFreshIds)
+{
+    const QString guid = newGuidText();
+    EXPECT_EQ(guid.size(), 32);
+    EXPECT_EQ(guid, guid.toUpper());
+    bool ok = false;
+    guid.left(16).toULongLong(&ok, 16);
+    EXPECT_TRUE(ok);
+    QSet<quint64> ids;
+    QSet<quint32> ids32;
+    for (int i = 0; i < 2000; ++i) {
+        ids.insert(newId64());
+        ids32.insert(newId32());
+    }
+    EXPECT_EQ(ids.size(), 2000);
+    EXPECT_GT(ids32.size(), 1990);
+}
+
+TEST(FileMd5, RfcVectors)
+{
+    testsupport::TempDir dir;
+    struct Case
+    {
+        QByteArray content;
+        const char *md5;
+    } cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    int n = 0;
+    for (const Case &c : cases)
+        EXPECT_EQ(fileMd5Hex(dir.write(QString::number(n++), c.content)), QString(c.md5));
+    EXPECT_TRUE(fileMd5Hex(dir.file("missing")).isEmpty());
+}
+
+QVTTable singleTable(QVTModel &model, const QString &name, const QString &keyMark)
+{
+    model = qvtEngine().createModel(false, EVLEngine());
+    model.setMode(qmDesign);
+    QVTDatabase db = model.New("DB");
+    model.add(db);
+    QVTTable t = db.tables().New(qtkNormal);
+    t.setName(name);
+    QVTFieldSchema id = t.tableSchema().fieldSchemas().add(qfkPrimaryKey);
+    id.setFieldName("id");
+    id.setDataType(qdtInteger);
+    if (!keyMark.isEmpty())
+        id.extProperties().add("DataType", keyMark);
+    QVTFieldSchema track = t.tableSchema().fieldSchemas().add(qfkData);
+    track.setFieldName("matter_track_id");
+    track.setDataType(qdtUInt64);
+    db.tables().add(t);
+    model.setMode(qmNormal);
+    return t;
+}
+
+TEST(IdProcessor, ProgramProcessorHooksWithFreshIds)
+{
+    QVTModel model;
+    QVTTable table = singleTable(model, "matter_track_detail", "Int64");
+    Int64Processor *processor = Int64Processor::instance();
+    EXPECT_EQ(Int64Processor::instance(), processor);
+    EXPECT_NE(static_cast<Kernova::Int64Processor *>(processor), Kernova::Int64Processor::instance());
+    processor->upgradeInt64Fields(model);
+    model.setMode(qmNormal);
+    EXPECT_EQ(table.tableSchema().fieldSchemas().find("id").dataType(), int(qdtUInt64));
+    const quint64 a = table.newRecord().id64();
+    const quint64 b = table.newRecord().id64();
+    EXPECT_NE(a, b);
+    EXPECT_NE(a, 0u);
+
+    QVTModel plain;
+    QVTTable unmarked = singleTable(plain, "t", "int64");
+    processor->upgradeInt64Fields(plain);
+    plain.setMode(qmNormal);
+    EXPECT_EQ(unmarked.tableSchema().fieldSchemas().find("id").dataType(), int(qdtInteger));
+    EXPECT_TRUE(unmarked.tableSchema().onQueryIDValue().isNull());
+}
+
+TEST(MatterTrackQrKey, TrackAndDetailIds)
+{
+    QVTModel model;
+    QVTTable table = singleTable(model, "matter_track_detail", "");
+    QVTRecord r = table.newRecord();
+    r.setID64(77);
+    r.setAsUInt64("matter_track_id", 18446744073709551615ULL);
+    table.append(r);
+    CommonServices::setTableLookup([&](const QString &name) {
+        return name == "matter_track_detail" ? table : QVTTable();
+    });
+    QString key;
+    matterTrackDetailQrKey(77, key);
+    EXPECT_EQ(key, QString("18446744073709551615;77"));
+    matterTrackDetailQrKey(5, key);
+    EXPECT_EQ(key, QString("0;5"));
+    CommonServices::setTableLookup(nullptr);
+}
+
+} // namespace
