@@ -12,6 +12,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <json/json.h>
+
+#include <memory>
 
 using namespace qvtd;
 
@@ -24,22 +27,55 @@ namespace {
     throw KRVException(QStringLiteral("Cannot read model file \"%1\": %2").arg(name, what), KRVException::File);
 }
 
-void readProps(const QJsonValue &v, ExtPropsData &ext)
+// Type-checked reads: a value of another type counts as absent.
+QString str(const Json::Value &o, const char *key, const QString &fallback = QString())
+{
+    const Json::Value &v = o.isObject() ? o[key] : Json::Value::nullSingleton();
+    if (v.isString())
+        return QString::fromStdString(v.asString());
+    if (v.isNumeric() || v.isBool())
+        return QString::fromStdString(v.asString());
+    return fallback;
+}
+
+int num(const Json::Value &o, const char *key, int fallback)
+{
+    const Json::Value &v = o.isObject() ? o[key] : Json::Value::nullSingleton();
+    return v.isInt() ? v.asInt() : fallback;
+}
+
+bool flag(const Json::Value &o, const char *key, bool fallback)
+{
+    const Json::Value &v = o.isObject() ? o[key] : Json::Value::nullSingleton();
+    return v.isBool() ? v.asBool() : fallback;
+}
+
+const Json::Value &member(const Json::Value &o, const char *key)
+{
+    return o.isObject() ? o[key] : Json::Value::nullSingleton();
+}
+
+QString text(const Json::Value &v)
+{
+    return v.isString() || v.isNumeric() || v.isBool() ? QString::fromStdString(v.asString()) : QString();
+}
+
+void readProps(const Json::Value &v, ExtPropsData &ext)
 {
     if (v.isObject()) {
-        const QJsonObject o = v.toObject();
-        for (auto it = o.begin(); it != o.end(); ++it) {
+        for (const std::string &k : v.getMemberNames()) {
             auto p = std::make_shared<ExtPropData>();
-            p->code = it.key();
-            p->value = it.value().toVariant().toString();
+            p->code = QString::fromStdString(k);
+            p->value = text(v[k]);
             ext.items.push_back(p);
         }
-    } else {
-        for (const auto &e : v.toArray()) {
-            const QJsonArray a = e.toArray();
+    } else if (v.isArray()) {
+        for (const Json::Value &e : v) {
+            if (!e.isArray() || e.size() < 2)
+                continue;
             auto p = std::make_shared<ExtPropData>();
-            p->code = a.at(0).toString();
-            p->value = a.at(1).toVariant().toString();
+            p->code = text(e[0]);
+            p->value = text(e[1]);
             ext.items.push_back(p);
         }
     }
@@ -53,21 +89,23 @@ QJsonArray writeProps(const ExtPropsData &ext)
     return a;
 }
 
-QVariant cell(const FieldSchemaData &f, const QJsonValue &v)
+QVariant cell(const FieldSchemaData &f, const Json::Value &v)
 {
-    if (v.isNull() || v.isUndefined())
+    if (v.isNull())
         return QVariant();
     if (f.dataType == qdtBlob)
-        return QVariant(QByteArray::fromBase64(v.toString().toLatin1()));
+        return QVariant(QByteArray::fromBase64(QByteArray::fromStdString(v.isString() ? v.asString() : std::string())));
     if (v.isBool())
-        return toStorage(f, QVariant(v.toBool()));
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        if (qvt::isIntegerType(f.dataType) && d == qint64(d))
-            return toStorage(f, QVariant(qint64(d)));
-        return toStorage(f, QVariant(d));
-    }
-    return toStorage(f, QVariant(v.toString()));
+        return toStorage(f, QVariant(v.asBool()));
+    if (v.isUInt64() && !v.isInt64())
+        return toStorage(f, QVariant(quint64(v.asUInt64())));
+    if (v.isInt64())
+        return toStorage(f, QVariant(qint64(v.asInt64())));
+    if (v.isDouble())
+        return toStorage(f, QVariant(v.asDouble()));
+    if (v.isString())
+        return toStorage(f, QVariant(QString::fromStdString(v.asString())));
+    return QVariant();
 }
 
 QJsonValue cellOut(const FieldSchemaData &f, const QVariant &v)
@@ -95,73 +133,75 @@ QJsonValue cellOut(const FieldSchemaData &f, const QVariant &v)
 
 Loaded readJson(const QByteArray &bytes, const QString &name)
 {
-    QJsonParseError err;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
-    if (doc.isNull() || !doc.isObject())
-        jsonError(name, QStringLiteral("not a model file (%1)").arg(err.errorString()));
-    const QJsonObject root = doc.object();
-    if (root.value(QStringLiteral("qvt")).toInt() != 1)
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    builder["stackLimit"] = 200;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    if (!reader->parse(bytes.constData(), bytes.constData() + bytes.size(), &root, &errors) || !root.isObject())
+        jsonError(name, QStringLiteral("not a model file (%1)").arg(QString::fromStdString(errors).trimmed()));
+    if (num(root, "qvt", 0) != 1)
         jsonError(name, QStringLiteral("not a model file"));
     Loaded out;
     out.ext = std::make_shared<ExtPropsData>();
-    out.mode = qBound(0, root.value(QStringLiteral("mode")).toInt(qmNormal), 2);
-    readProps(root.value(QStringLiteral("properties")), *out.ext);
-    for (const auto &dv : root.value(QStringLiteral("databases")).toArray()) {
-        const QJsonObject dobj = dv.toObject();
+    out.mode = qBound(0, num(root, "mode", qmNormal), 2);
+    readProps(member(root, "properties"), *out.ext);
+    const Json::Value &dbs = member(root, "databases");
+    for (const Json::Value &dobj : dbs.isArray() ? dbs : Json::Value(Json::arrayValue)) {
         auto db = std::make_shared<DatabaseData>();
-        db->name = dobj.value(QStringLiteral("name")).toString();
-        db->secondName = dobj.value(QStringLiteral("secondName")).toString();
-        for (const auto &tv : dobj.value(QStringLiteral("tables")).toArray()) {
-            const QJsonObject to = tv.toObject();
+        db->name = str(dobj, "name");
+        db->secondName = str(dobj, "secondName");
+        const Json::Value &tables = member(dobj, "tables");
+        for (const Json::Value &to : tables.isArray() ? tables : Json::Value(Json::arrayValue)) {
             auto t = createTable(db);
             auto &s = *t->schema;
-            s.name = to.value(QStringLiteral("name")).toString();
+            s.name = str(to, "name");
             if (s.name.isEmpty())
                 jsonError(name, QStringLiteral("a table has no name"));
-            s.displayName = to.value(QStringLiteral("displayName")).toString();
-            s.kind = to.value(QStringLiteral("kind")).toInt(0);
-            s.pkMinVal = quint64(to.value(QStringLiteral("primaryKeyMinVal")).toVariant().toULongLong());
-            if (!to.contains(QStringLiteral("primaryKeyMinVal")))
-                s.pkMinVal = 1;
-            s.commandEnable = to.value(QStringLiteral("commandEnable")).toBool(true);
-            s.applyUpdateEnabled = to.value(QStringLiteral("applyUpdateEnabled")).toBool(true);
-            for (const auto &fv : to.value(QStringLiteral("fields")).toArray()) {
-                const QJsonObject fo = fv.toObject();
-                const int kind = fo.value(QStringLiteral("kind")).toInt(qfkData);
-                const int dt = fo.value(QStringLiteral("dataType")).toInt(kind == qfkPrimaryKey || kind == qfkForeignKey ? qdtUInt64 : qdtString);
+            s.displayName = str(to, "displayName");
+            s.kind = num(to, "kind", 0);
+            const Json::Value &minVal = member(to, "primaryKeyMinVal");
+            s.pkMinVal = minVal.isUInt64() ? quint64(minVal.asUInt64()) : 1;
+            s.commandEnable = flag(to, "commandEnable", true);
+            s.applyUpdateEnabled = flag(to, "applyUpdateEnabled", true);
+            const Json::Value &fields = member(to, "fields");
+            for (const Json::Value &fo : fields.isArray() ? fields : Json::Value(Json::arrayValue)) {
+                const int kind = num(fo, "kind", qfkData);
+                const int dt = num(fo, "dataType", kind == qfkPrimaryKey || kind == qfkForeignKey ? qdtUInt64 : qdtString);
                 if (kind < 0 || kind > qfkCalculated || !qvt::isValidDataType(dt))
                     jsonError(name, QStringLiteral("bad field in table \"%1\"").arg(s.name));
                 auto f = s.newField(kind);
                 f->owner = t->schema;
-                f->name = fo.value(QStringLiteral("name")).toString();
+                f->name = str(fo, "name");
                 f->dataType = dt;
-                f->precision = fo.value(QStringLiteral("precision")).toInt(0);
-                f->strLength = fo.value(QStringLiteral("strLength")).toInt(255);
-                f->caption = fo.value(QStringLiteral("caption")).toString();
-                f->defaultExpr = fo.value(QStringLiteral("defaultExpr")).toVariant().toString();
-                f->enumNames = fo.value(QStringLiteral("enumNames")).toString();
-                f->extraData = fo.value(QStringLiteral("extraData")).toString();
-                f->masterTableName = fo.value(QStringLiteral("masterTableName")).toString();
-                f->aggregate = fo.value(QStringLiteral("aggregate")).toBool(false);
-                f->relationship = fo.value(QStringLiteral("relationship")).toInt(0);
-                f->fkOption = fo.value(QStringLiteral("option")).toBool(false);
-                f->isIndexField = fo.value(QStringLiteral("isIndexField")).toBool(false);
-                f->flag = fo.value(QStringLiteral("flag")).toBool(false);
-                readProps(fo.value(QStringLiteral("properties")), *f->ext);
+                f->precision = num(fo, "precision", 0);
+                f->strLength = num(fo, "strLength", 255);
+                f->caption = str(fo, "caption");
+                f->defaultExpr = str(fo, "defaultExpr");
+                f->enumNames = str(fo, "enumNames");
+                f->extraData = str(fo, "extraData");
+                f->masterTableName = str(fo, "masterTableName");
+                f->aggregate = flag(fo, "aggregate", false);
+                f->relationship = num(fo, "relationship", 0);
+                f->fkOption = flag(fo, "option", false);
+                f->isIndexField = flag(fo, "isIndexField", false);
+                f->flag = flag(fo, "flag", false);
+                readProps(member(fo, "properties"), *f->ext);
                 s.fields.push_back(f);
             }
-            for (const auto &rv : to.value(QStringLiteral("rows")).toArray()) {
-                const QJsonArray row = rv.toArray();
-                if (row.size() > int(s.fields.size()))
-                    jsonError(name, QStringLiteral("a row of table \"%1\" has too many values").arg(s.name));
+            const Json::Value &rows = member(to, "rows");
+            for (const Json::Value &row : rows.isArray() ? rows : Json::Value(Json::arrayValue)) {
+                if (!row.isArray() || row.size() > s.fields.size())
+                    jsonError(name, QStringLiteral("a row of table \"%1\" does not match its fields").arg(s.name));
                 auto r = std::make_shared<RecordData>();
                 r->schema = t->schema;
                 r->table = t;
                 r->inTable = true;
                 r->pos = int(t->recs.size());
                 r->values.resize(s.nextSlot);
-                for (int i = 0; i < row.size(); ++i)
-                    r->values[i] = cell(*s.fields[size_t(i)], row.at(i));
+                for (Json::ArrayIndex i = 0; i < row.size(); ++i)
+                    r->values[int(i)] = cell(*s.fields[i], row[i]);
                 t->recs.push_back(r);
             }
             t->idIndexValid = false;

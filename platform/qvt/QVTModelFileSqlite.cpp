@@ -7,9 +7,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <json/json.h>
 #include <sqlite3.h>
 
 #include <cstring>
+#include <memory>
 
 using namespace qvtd;
 
@@ -75,12 +77,22 @@ void extFromJson(const QString &text, ExtPropsData &ext)
 {
     if (text.isEmpty())
         return;
-    const QJsonArray a = QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("ext")).toArray();
-    for (const auto &v : a) {
-        const QJsonArray pair = v.toArray();
+    Json::CharReaderBuilder builder;
+    builder["stackLimit"] = 20;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    const std::string bytes = text.toStdString();
+    Json::Value root;
+    if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, nullptr) || !root.isObject())
+        return;
+    const Json::Value &a = root["ext"];
+    if (!a.isArray())
+        return;
+    for (const Json::Value &pair : a) {
+        if (!pair.isArray() || pair.size() < 2 || !pair[0].isString() || !pair[1].isString())
+            continue;
         auto p = std::make_shared<ExtPropData>();
-        p->code = pair.at(0).toString();
-        p->value = pair.at(1).toString();
+        p->code = QString::fromStdString(pair[0].asString());
+        p->value = QString::fromStdString(pair[1].asString());
         ext.items.push_back(p);
     }
 }
