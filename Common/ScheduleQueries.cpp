@@ -1,0 +1,161 @@
+#include "ScheduleQueries.h"
+
+#include "CommonServices.h"
+
+#include <QSet>
+#include <QVTField.h>
+#include <QVTTable.h>
+
+namespace GlobalUtils {
+
+namespace {
+
+const QString kParent = QStringLiteral("parent_id");
+
+QVTRecord master(const QVTRecord &record, const QString &field)
+{
+    const QVTField f = record.fieldByName(field);
+    return f.isNull() || f.dataIsNull() ? QVTRecord() : f.masterRecord();
+}
+
+// Group names from the root down to the group; a repeated group ends it.
+QString groupPath(QVTRecord group)
+{
+    QStringList names;
+    QSet<QVTRecord> seen;
+    for (; !group.isNull() && !seen.contains(group); group = master(group, kParent)) {
+        seen.insert(group);
+        names.prepend(group.asString(QStringLiteral("name")));
+        if (group.dataIsNull(kParent))
+            break;
+    }
+    return names.join(QLatin1Char(' '));
+}
+
+bool isSpecialty2(const QVTRecord &group)
+{
+    return group.asString(QStringLiteral("type")) == QLatin1String("Specialty")
+           && group.asUInt64(QStringLiteral("specialty_id")) == 2;
+}
+
+QString isoText(const QDate &date)
+{
+    return date.toString(Qt::ISODate);
+}
+
+} // namespace
+
+QString scheduleWindowFilter(const QDate &start, const QDate &end, bool plan)
+{
+    if (start.isNull() || end.isNull())
+        return QString();
+    QString window = QStringLiteral(
+        "(((start_date_plan >= \"%1\") and (start_date_plan < \"%2\")) or ((end_date_plan >= \"%1\") "
+        "\t\t\t\t     and (end_date_plan < \"%2\")) or ((start_date_plan <= \"%1\") and "
+        "(end_date_plan >= \"%3\")))");
+    if (!plan) {
+        window.replace(QLatin1String("start_date_plan"), QLatin1String("start_date_real"));
+        window.replace(QLatin1String("end_date_plan"), QLatin1String("end_date_real"));
+    }
+    return QStringLiteral("( %1) and ").arg(CommonServices::planFilterText())
+           + window.arg(isoText(start), isoText(end.addDays(1)), isoText(end));
+}
+
+bool isSkippedTask(const QVTRecord &task)
+{
+    if (task.dataIsNull(QStringLiteral("simulate_display_plan_id")))
+        return false;
+    const EVLData type = task.evalExpr(QStringLiteral("~simulate_display_plan_id.plan_type"));
+    return !type.isNull() && type.asInteger() == 2;
+}
+
+QString segmentFullNameById(quint64 segmentId)
+{
+    const QVTTable segments = CommonServices::table(QStringLiteral("segment"));
+    if (segments.isNull())
+        return QString();
+    const QVTRecord segment = segments.findByID64(segmentId);
+    return segment.isNull() ? QString() : segmentFullName(segment);
+}
+
+QString segmentFullName(QVTRecord segment)
+{
+    if (segment.isNull())
+        return QString();
+    return groupPath(master(segment, QStringLiteral("segment_group_id"))) + QLatin1Char(' ')
+           + segment.asString(QStringLiteral("name"));
+}
+
+QStringList summableQuantityKeys()
+{
+    QStringList keys;
+    const QVTTable table = CommonServices::table(QStringLiteral("element_type_quantity"));
+    if (table.isNull())
+        return keys;
+    const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
+    const int typeIndex = fields.indexOf(QStringLiteral("element_type_id"));
+    const int codeIndex = fields.indexOf(QStringLiteral("code"));
+    if (typeIndex < 0 || codeIndex < 0)
+        return keys;
+    for (int i = 0; i < table.recordCount(); ++i) {
+        const QVTRecord r = table.records(i);
+        if (r.asBoolean(QStringLiteral("is_enable_sum")))
+            keys << QStringLiteral("%1--%2").arg(r.asString(typeIndex), r.asString(codeIndex));
+    }
+    return keys;
+}
+
+bool isSummableQuantity(const QStringList &keys, int elementTypeId, const QString &code)
+{
+    return keys.contains(QStringLiteral("%1--%2").arg(elementTypeId).arg(code), Qt::CaseSensitive);
+}
+
+bool segmentIsSelected(const SegmentFilterMap *filter, quint64 segmentId)
+{
+    if (!filter)
+        return true;
+    const auto *selected =
+        static_cast<const QList<quint64> *>(filter->value(QStringLiteral("SelectedSegment")));
+    return !selected || selected->isEmpty() || selected->contains(segmentId);
+}
+
+bool isUnderSpecialty2(QVTRecord group)
+{
+    QSet<QVTRecord> seen;
+    for (; !group.isNull() && !seen.contains(group); group = master(group, kParent)) {
+        seen.insert(group);
+        if (isSpecialty2(group))
+            return true;
+    }
+    return false;
+}
+
+bool groupHasRelatedSegment(QVTRecord group, int mode)
+{
+    if (group.isNull() || (mode != 0 && isUnderSpecialty2(group)))
+        return false;
+    QList<QVTRecord> work{group};
+    QSet<QVTRecord> queued{group};
+    for (int i = 0; i < work.size(); ++i) {
+        const QVTRecord entry = work.at(i);
+        if (mode == 1 && isSpecialty2(entry))
+            continue;
+        const QVTRecordList segments = entry.detailRecords(QStringLiteral("segment"), QString(), false);
+        for (int k = 0; k < segments.count(); ++k) {
+            if (segments.at(k).asBoolean(QStringLiteral("is_related_edo")))
+                return true;
+        }
+        const QVTRecordList children =
+            entry.detailRecords(QStringLiteral("segment_group"), QStringLiteral("~parent_id"), false);
+        for (int k = 0; k < children.count(); ++k) {
+            const QVTRecord child = children.at(k);
+            if (!queued.contains(child)) { // a cycle is walked once
+                queued.insert(child);
+                work.append(child);
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace GlobalUtils
