@@ -232,6 +232,25 @@ TEST_F(HttpRequestTest, DownloadWritesTheBodyUnderAPlainName)
     EXPECT_TRUE(HttpRequest::httpDownload(url("/files/file.bin"), dir.file("no/such/folder/")).isEmpty());
 }
 
+QStringList g_logged;
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_logged << message;
+}
+
+TEST_F(HttpRequestTest, TransportErrorsAreLoggedWithoutSecrets)
+{
+    answers["/fail?sig=QUERYSECRET"] = LoopbackHttpServer::json("server says no", 500);
+    g_logged.clear();
+    QtMessageHandler previous = qInstallMessageHandler(captureLog);
+    EXPECT_TRUE(HttpRequest::HttpGet(url("/fail?sig=QUERYSECRET")).isEmpty());
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(g_logged.size(), 1);
+    EXPECT_TRUE(g_logged[0].startsWith("{result:server says no}\n{replyError:")) << g_logged[0].toStdString();
+    EXPECT_FALSE(g_logged[0].contains("QUERYSECRET"));
+    EXPECT_FALSE(g_logged[0].contains("secret-token"));
+}
+
 TEST(HttpRequestUnused, PutDeleteAndRequestSendNothing)
 {
     EXPECT_TRUE(HttpRequest::HttpPut("http://127.0.0.1:1/").isEmpty());
