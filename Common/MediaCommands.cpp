@@ -1,5 +1,7 @@
 #include "MediaCommands.h"
 
+#include "FileHelpers.h"
+#include "IdHelpers.h"
 #include "ProcessRunner.h"
 
 #include <KRVCommon.h>
@@ -10,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
@@ -50,33 +51,12 @@ QString besideAs(const QString &path, const QString &suffix)
     return extractFilePath(path) + extractFileNameOnly(path) + suffix;
 }
 
-quint64 freshId()
-{
-    return QRandomGenerator::global()->generate64();
-}
-
 // One line of a concat list: the path quoted, a quote written as '\''.
 QByteArray concatLine(const QString &path)
 {
     QString quoted = QFileInfo(path).absoluteFilePath();
     quoted.replace(QLatin1String("'"), QLatin1String("'\\''"));
     return QByteArrayLiteral("file '") + quoted.toUtf8() + '\'';
-}
-
-qint64 folderContentSize(const QString &folder)
-{
-    qint64 total = 0;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isSymLink())
-            continue;
-        if (entry.isDir())
-            total += folderContentSize(entry.absoluteFilePath());
-        else
-            total += entry.size();
-    }
-    return total;
 }
 
 } // namespace
@@ -156,7 +136,7 @@ QString cutMedia(const QString &input, quint64 startMs, quint64 durationMs, cons
 
 void reencodeVideo(const QString &videoPath)
 {
-    const QString output = besideAs(videoPath, QStringLiteral("_%1.mp4").arg(freshId()));
+    const QString output = besideAs(videoPath, QStringLiteral("_%1.mp4").arg(newId64()));
     const QString result = runFfmpeg({QStringLiteral("-i"), videoPath, QStringLiteral("-qscale"),
                                       QStringLiteral("0"), QStringLiteral("-r"),
                                       QStringLiteral("25"), QStringLiteral("-y"), output},
@@ -346,7 +326,7 @@ QStringList compressWith7zArguments(const QString &folder, const QString &archiv
 unsigned int compressWith7z(const QString &folder, const QString &archive)
 {
     const ProcessRunner::Result result = ProcessRunner::run(
-        sevenZipProgram(), compressWith7zArguments(folder, archive, folderContentSize(folder),
+        sevenZipProgram(), compressWith7zArguments(folder, archive, folderSize(folder),
                                                    std::max(1, QThread::idealThreadCount())));
     if (!result.started)
         return 1000;
