@@ -9,6 +9,7 @@
 #include <espeak-ng/espeak_ng.h>
 
 #include <climits>
+#include <set>
 #include <string>
 
 namespace msc {
@@ -40,6 +41,14 @@ struct Collector
 };
 
 Collector *gCollector = nullptr;
+
+// Session id texts stay valid for the life of the process, so an id used
+// after its session ended is only unknown, never freed memory.
+const char *issueSessionId(unsigned number)
+{
+    static std::set<std::string> ids;
+    return ids.insert("tts-" + std::to_string(number)).first->c_str();
+}
 
 int synthCallback(short *wav, int count, espeak_EVENT *)
 {
@@ -138,11 +147,9 @@ const char *EspeakBackend::sessionBegin(const char *params, int *errorCode)
         err = MscErrorUnsupportedEncoding;
         return nullptr;
     }
-    const std::string id = "tts-" + std::to_string(m_nextSession++);
-    Session &session = m_sessions[id];
-    session.id = id;
-    session.settings = settings;
-    return session.id.c_str();
+    const char *id = issueSessionId(m_nextSession++);
+    m_sessions[id].settings = settings;
+    return id;
 }
 
 int EspeakBackend::textPut(const char *sessionId, const char *text, unsigned int textLength,

@@ -30,7 +30,6 @@ public:
 private:
     struct Session
     {
-        std::string id;
         SessionSettings settings;
         std::vector<int16_t> audio;
         bool textPut = false;

@@ -30,6 +30,12 @@ bool TextDecoder::toUtf8(const std::string &encoding, const char *bytes, std::si
                          std::string &utf8)
 {
     QTextCodec *codec = codecFor(encoding);
+    // A byte order mark is no text; the round trip below would not give it back.
+    if (codec && codec->name() == "UTF-8" && bytes && length >= 3
+        && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
+        bytes += 3;
+        length -= 3;
+    }
     if (!codec || !bytes || length > static_cast<std::size_t>(INT32_MAX)
         || std::memchr(bytes, '\0', length) != nullptr)
         return false;

@@ -81,9 +81,13 @@ TEST(EspeakLogin, SessionsNeedALogin)
     ASSERT_EQ(MSPLogin(nullptr, nullptr, kLogin), MscOk);
     EXPECT_EQ(MSPLogout(), MscOk);
     EXPECT_TRUE(QTTSSessionBegin(kSession, &error));
+    const char *open = QTTSSessionBegin(kSession, &error);
+    ASSERT_TRUE(open);
     EXPECT_EQ(MSPLogout(), MscOk);
     EXPECT_EQ(QTTSSessionBegin(kSession, &error), nullptr);
     EXPECT_EQ(error, MscErrorNotLoggedIn);
+    // The last logout ends the sessions still open.
+    EXPECT_EQ(QTTSTextPut(open, "a", 1, nullptr), MscErrorInvalidSession);
 }
 
 TEST_F(EspeakService, SessionBeginChecksItsParameters)
@@ -155,11 +159,10 @@ TEST_F(EspeakService, AudioComesOnceThenTheSessionIsComplete)
     EXPECT_EQ(status, MscSynthComplete);
     EXPECT_EQ(error, MscOk);
 
-    // The id's text belongs to the session; keep a copy to use after its end.
-    const std::string ended = session;
+    // An ended session's id is unknown from then on.
     EXPECT_EQ(QTTSSessionEnd(session, "Normal"), MscOk);
-    EXPECT_EQ(QTTSSessionEnd(ended.c_str(), "Normal"), MscErrorInvalidSession);
-    EXPECT_EQ(QTTSAudioGet(ended.c_str(), &length, &status, &error), nullptr);
+    EXPECT_EQ(QTTSSessionEnd(session, "Normal"), MscErrorInvalidSession);
+    EXPECT_EQ(QTTSAudioGet(session, &length, &status, &error), nullptr);
     EXPECT_EQ(error, MscErrorInvalidSession);
 }
 

@@ -14,6 +14,7 @@ TEST(TextDecoder, DecodesToUtf8)
     } cases[] = {
         {"utf8", "你好 ok", "你好 ok"},
         {"UTF-8", "施工", "施工"},
+        {"utf8", "\xEF\xBB\xBF施工", "施工"},
         {"gb2312", "\xC4\xE3\xBA\xC3", "你好"},
         {"GBK", "\xCA\xA9\xB9\xA4", "施工"},
         {"gb18030", "abc", "abc"},
