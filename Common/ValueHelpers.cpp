@@ -1,5 +1,8 @@
 #include "ValueHelpers.h"
 
+#include <vgx/CGroupNode.h>
+#include <vgx/CVisualNode.h>
+
 #include <cfloat>
 #include <cmath>
 
@@ -57,6 +60,16 @@ bool intersectLineWithPlane(const float p[3], const float v[3], const float n[3]
     }
     t = -(n[0] * p[0] + n[1] * p[1] + n[2] * p[2] + d) / denominator;
     return true;
+}
+
+void setTempNodeTypeRecursive(vgx::CSceneNode *node, int type)
+{
+    if (auto *group = dynamic_cast<vgx::CGroupNode *>(node)) {
+        for (int i = 0; i < group->NumChildren(); ++i)
+            setTempNodeTypeRecursive(group->GetChild(i), type);
+    }
+    if (auto *visual = dynamic_cast<vgx::CVisualNode *>(node))
+        visual->SetTempNodeType(type);
 }
 
 } // namespace GlobalUtils

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace vgx {
+class CSceneNode;
+}
+
 // Small helpers on colours, numbers and planes.
 namespace GlobalUtils {
 
@@ -21,5 +25,9 @@ bool isNotNaN(double x);
 // Line p + t*v against the plane n.x + d = 0; false (t = 0) when parallel.
 bool intersectLineWithPlane(const float point[3], const float direction[3], const float normal[3],
                             float d, float &t);
+
+// Gives the node and every visual node below it the temporary-node type
+// (vgx::CVisualNode::EnTempNodeType); children first.
+void setTempNodeTypeRecursive(vgx::CSceneNode *node, int type);
 
 } // namespace GlobalUtils

@@ -1,6 +1,10 @@
 #include "GeometryHelpers.h"
 #include "ValueHelpers.h"
 
+#include <vgx/CGroupNode.h>
+#include <vgx/CRefPtr.h>
+#include <vgx/CVisualNode.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -186,6 +190,24 @@ TEST(ValueHelpersTest, ChecksDoublesAndPlanes)
     EXPECT_FLOAT_EQ(t, 3);
     EXPECT_FALSE(intersectLineWithPlane(p, side, n, -2, t));
     EXPECT_EQ(t, 0);
+}
+
+TEST(ValueHelpersTest, SetsTheTempTypeOnEveryVisualNode)
+{
+    vgx::CRefPtr<vgx::CGroupNode> root = new vgx::CGroupNode;
+    vgx::CRefPtr<vgx::CGroupNode> inner = new vgx::CGroupNode;
+    vgx::CRefPtr<vgx::CVisualNode> a = new vgx::CVisualNode;
+    vgx::CRefPtr<vgx::CVisualNode> b = new vgx::CVisualNode;
+    ASSERT_TRUE(root->AddChild(a.get()));
+    ASSERT_TRUE(root->AddChild(inner.get()));
+    ASSERT_TRUE(inner->AddChild(b.get()));
+    setTempNodeTypeRecursive(root.get(), vgx::CVisualNode::TEMP_AUXILIARY);
+    EXPECT_EQ(a->GetTempNodeType(), 1);
+    EXPECT_EQ(b->GetTempNodeType(), 1);
+    setTempNodeTypeRecursive(inner.get(), vgx::CVisualNode::TEMP_NONE);
+    EXPECT_EQ(a->GetTempNodeType(), 1);
+    EXPECT_EQ(b->GetTempNodeType(), 0);
+    setTempNodeTypeRecursive(nullptr, 1);
 }
 
 } // namespace
