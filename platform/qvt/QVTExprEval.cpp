@@ -203,10 +203,15 @@ EVLData evalCall(const Node &n, Ctx &c);
 
 } // namespace
 
-int compare(const EVLData &a0, const EVLData &b0)
+int compare(const EVLData &a, const EVLData &b)
 {
-    const EVLData &a = a0.kind() == EVLData::Column ? (a0.column().isEmpty() ? EVLData() : a0.column().first()) : a0;
-    const EVLData &b = b0.kind() == EVLData::Column ? (b0.column().isEmpty() ? EVLData() : b0.column().first()) : b0;
+    // a column compares as its first value
+    if (a.kind() == EVLData::Column)
+        return compare(a.column().isEmpty() ? EVLData() : a.column().first(), b);
+    if (b.kind() == EVLData::Column)
+        return compare(a, b.column().isEmpty() ? EVLData() : b.column().first());
+    if (isIntegral(a) && isIntegral(b))
+        return cmp3(wide(a), wide(b));
     if (a.isNull() && b.isNull())
         return 0;
     if (a.isNull())
@@ -696,6 +701,119 @@ int levelOf(RecordData *r, TableData *t)
 }
 
 } // namespace
+
+namespace {
+
+// The stored value of a plain field of the current record, for fast paths.
+const QVariant *directField(const Node &n, Ctx &c, const FieldSchemaData **field)
+{
+    static const QVariant nullValue;
+    if (n.op != Op::Field || n.path.size() != 1 || n.path[0].tilde || !c.rec)
+        return nullptr;
+    const int idx = resolveField(n, 0, c.rec->schema.get());
+    if (idx < 0)
+        return nullptr;
+    const FieldSchemaData *f = c.rec->schema->fields[size_t(idx)].get();
+    if (f->kind == qfkCalculated)
+        return nullptr;
+    *field = f;
+    return f->slot < c.rec->values.size() ? &c.rec->values.at(f->slot) : &nullValue;
+}
+
+// Integer field against an integer literal; false when the fast path does not apply.
+bool fastCompare(const Node &n, Ctx &c, int *result)
+{
+    const Node &l = *n.args[0];
+    const Node &r = *n.args[1];
+    if (r.op != Op::Literal || r.value.kind() != EVLData::Integer)
+        return false;
+    const FieldSchemaData *f = nullptr;
+    const QVariant *v = directField(l, c, &f);
+    if (!v || !qvt::isIntegerType(f->dataType))
+        return false;
+    const __int128 a = !v->isValid() ? 0 : f->dataType == qdtUInt64 ? __int128(v->toULongLong()) : __int128(v->toLongLong());
+    *result = cmp3(a, wide(r.value));
+    return true;
+}
+
+bool fastLike(const Node &n, Ctx &c, bool *result)
+{
+    if (n.likeKind < 1)
+        return false;
+    const FieldSchemaData *f = nullptr;
+    const QVariant *v = directField(*n.args[0], c, &f);
+    if (!v || !qvt::isTextType(f->dataType))
+        return false;
+    static const QString empty;
+    const QString &s = v->userType() == QMetaType::QString ? *static_cast<const QString *>(v->constData()) : empty;
+    switch (n.likeKind) {
+    case 1:
+        *result = s.contains(n.likeText, Qt::CaseInsensitive);
+        break;
+    case 2:
+        *result = s.startsWith(n.likeText, Qt::CaseInsensitive);
+        break;
+    case 3:
+        *result = s.endsWith(n.likeText, Qt::CaseInsensitive);
+        break;
+    default:
+        *result = s.compare(n.likeText, Qt::CaseInsensitive) == 0;
+    }
+    if (n.op == Op::NotLike)
+        *result = !*result;
+    return true;
+}
+
+} // namespace
+
+bool truth(const Node &n, Ctx &c)
+{
+    int r = 0;
+    bool b = false;
+    switch (n.op) {
+    case Op::Like:
+    case Op::NotLike:
+        if (fastLike(n, c, &b))
+            return b;
+        return eval(n, c).asBoolean();
+    default:
+        break;
+    }
+    if (n.op >= Op::Eq && n.op <= Op::Ge && fastCompare(n, c, &r)) {
+        switch (n.op) {
+        case Op::Eq: return r == 0;
+        case Op::Ne: return r != 0;
+        case Op::Lt: return r < 0;
+        case Op::Le: return r <= 0;
+        case Op::Gt: return r > 0;
+        default: return r >= 0;
+        }
+    }
+    switch (n.op) {
+    case Op::Or:
+        return truth(*n.args[0], c) || truth(*n.args[1], c);
+    case Op::And:
+        return truth(*n.args[0], c) && truth(*n.args[1], c);
+    case Op::Not:
+        return !truth(*n.args[0], c);
+    case Op::Eq:
+        return compare(eval(*n.args[0], c), eval(*n.args[1], c)) == 0;
+    case Op::Ne:
+        return compare(eval(*n.args[0], c), eval(*n.args[1], c)) != 0;
+    case Op::Lt:
+        return compare(eval(*n.args[0], c), eval(*n.args[1], c)) < 0;
+    case Op::Le:
+        return compare(eval(*n.args[0], c), eval(*n.args[1], c)) <= 0;
+    case Op::Gt:
+        return compare(eval(*n.args[0], c), eval(*n.args[1], c)) > 0;
+    case Op::Ge:
+        return compare(eval(*n.args[0], c), eval(*n.args[1], c)) >= 0;
+    case Op::Literal:
+        return n.value.asBoolean();
+    default:
+        return eval(n, c).asBoolean();
+    }
+}
 
 EVLData evalExpr(const Expr &e, RecordData *rec, TableData *table, const Hooks *hooks)
 {

@@ -368,6 +368,16 @@ std::unique_ptr<Node> Parser::parseMul()
 std::unique_ptr<Node> Parser::parseUnary()
 {
     DepthGuard g(m_depth, *this);
+    if (isSym("-") && (peek(1).type == Token::Int || peek(1).type == Token::Float)) {
+        // a negative number is one literal, so that filters can use indexes
+        const int pos = next().pos;
+        const Token &t = next();
+        auto n = makeNode(Op::Literal, pos);
+        bool ok = false;
+        const qint64 v = (QLatin1Char('-') + t.text).toLongLong(&ok);
+        n->value = ok && t.type == Token::Int ? EVLData::fromInt(v) : EVLData::fromFloat(-t.text.toDouble());
+        return n;
+    }
     if (isSym("-")) {
         const int pos = next().pos;
         auto n = makeNode(Op::Neg, pos);

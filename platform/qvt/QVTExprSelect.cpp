@@ -240,7 +240,7 @@ std::vector<RecordData *> selectNode(const Node &cond, TableData *t, Ctx &c)
     RecordData *saved = c.rec;
     auto check = [&](RecordData *r) {
         c.rec = r;
-        if (eval(cond, c).asBoolean())
+        if (truth(cond, c))
             out.push_back(r);
     };
     if (cand) {

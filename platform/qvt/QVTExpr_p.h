@@ -65,6 +65,7 @@ std::shared_ptr<Expr> compile(const QString &text, qvtd::TableData *table);
 void validate(const Expr &e, qvtd::TableData *table);
 void validateTree(const Node &n, qvtd::TableData *table, const Expr &context);
 EVLData eval(const Node &n, Ctx &c);
+bool truth(const Node &n, Ctx &c);
 EVLData evalExpr(const Expr &e, qvtd::RecordData *rec, qvtd::TableData *table, const Hooks *hooks = nullptr);
 bool test(const Expr &e, qvtd::RecordData *rec, qvtd::TableData *table);
 
