@@ -429,3 +429,25 @@ TEST(QVTFiles, FailuresLeaveFilesAndModelsAlone)
     }
     EXPECT_THROW(QVTModelPersistent(target.model).loadFromFile(dir.file(QStringLiteral("none.qvt"))), KRVException);
 }
+
+TEST(QVTFiles, ResourceModelsLoadFromQtResources)
+{
+    QVTModel m = qvtEngine().createModel(false, EVLEngine());
+    QVTModelPersistent(m).loadFromFile(QStringLiteral(":/qvttest/Behavior.QVT"), false, false);
+    QVTTable b = m.findTable(QStringLiteral("DB"), QStringLiteral("Behavior"));
+    ASSERT_TRUE(b);
+    ASSERT_EQ(b.recordCount(), 3);
+    EXPECT_EQ(b.locate(QStringLiteral("FnCode"), QStringLiteral("F002")).asString(QStringLiteral("FnName")), QStringLiteral("保存工程"));
+    EXPECT_EQ(b.records(2).id64(), 18446744073709551615ull);
+    EXPECT_EQ(b.records(2).asString(QStringLiteral("FnName")), QStringLiteral("Quote ' and \""));
+    EXPECT_TRUE(b.records(2).dataIsNull(QStringLiteral("Type")));
+    EXPECT_EQ(b.records(1).fieldByName(QStringLiteral("Type")).displayText(), QStringLiteral("Button"));
+
+    QVTModel s = qvtEngine().createModel(false, EVLEngine());
+    QVTModelPersistent(s).loadFromFile(QStringLiteral(":/qvttest/Small.QVT"));
+    QVTTable t = s.findTable(QStringLiteral("DB"), QStringLiteral("schedule"));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t.findByID64(18446744073709551615ull).asString(QStringLiteral("name")), QStringLiteral("b"));
+    EXPECT_EQ(t.records(0).asVariant(QStringLiteral("b")).toByteArray(), QByteArray("\x00\x01", 2));
+    EXPECT_THROW(QVTModelPersistent(s).loadFromFile(QStringLiteral(":/qvttest/None.QVT")), KRVException);
+}
