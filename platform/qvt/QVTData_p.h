@@ -1,6 +1,7 @@
 #pragma once
 // Shared objects behind the engine's handles. Internal to the engine.
 #include "EVLData.h"
+#include "QVTCells_p.h"
 #include "QVTEventList.h"
 #include "QVTTypes.h"
 
@@ -105,20 +106,15 @@ struct RecordData : IQVTRecord, std::enable_shared_from_this<RecordData> {
     std::weak_ptr<TableData> table;
     bool inTable = false;
     int pos = -1;
-    QVector<QVariant> values; // by field slot; invalid = null
+    CellStore values; // by field slot
     quint64 tag = 0;
     // id index chain
     RecordData *idNext = nullptr;
     quint64 idKey = 0;
     bool indexed = false;
 
-    QVariant value(int slot) const { return slot >= 0 && slot < values.size() ? values.at(slot) : QVariant(); }
-    void setRaw(int slot, const QVariant &v)
-    {
-        if (slot >= values.size())
-            values.resize(slot + 1);
-        values[slot] = v;
-    }
+    QVariant value(int slot) const { return values.get(slot); }
+    void setRaw(int slot, const QVariant &v) { values.set(slot, v); }
 };
 
 // Index of one field's values, built on demand: key -> records in table order.

@@ -704,34 +704,32 @@ int levelOf(RecordData *r, TableData *t)
 
 namespace {
 
-// The stored value of a plain field of the current record, for fast paths.
-const QVariant *directField(const Node &n, Ctx &c, const FieldSchemaData **field)
+// A plain field of the current record, for fast paths.
+const FieldSchemaData *directField(const Node &n, Ctx &c)
 {
-    static const QVariant nullValue;
     if (n.op != Op::Field || n.path.size() != 1 || n.path[0].tilde || !c.rec)
         return nullptr;
     const int idx = resolveField(n, 0, c.rec->schema.get());
     if (idx < 0)
         return nullptr;
     const FieldSchemaData *f = c.rec->schema->fields[size_t(idx)].get();
-    if (f->kind == qfkCalculated)
-        return nullptr;
-    *field = f;
-    return f->slot < c.rec->values.size() ? &c.rec->values.at(f->slot) : &nullValue;
+    return f->kind == qfkCalculated ? nullptr : f;
 }
 
 // Integer field against an integer literal; false when the fast path does not apply.
 bool fastCompare(const Node &n, Ctx &c, int *result)
 {
-    const Node &l = *n.args[0];
     const Node &r = *n.args[1];
     if (r.op != Op::Literal || r.value.kind() != EVLData::Integer)
         return false;
-    const FieldSchemaData *f = nullptr;
-    const QVariant *v = directField(l, c, &f);
-    if (!v || !qvt::isIntegerType(f->dataType))
+    const FieldSchemaData *f = directField(*n.args[0], c);
+    if (!f || !qvt::isIntegerType(f->dataType))
         return false;
-    const __int128 a = !v->isValid() ? 0 : f->dataType == qdtUInt64 ? __int128(v->toULongLong()) : __int128(v->toLongLong());
+    const CellStore &cells = c.rec->values;
+    const CellStore::Tag tag = cells.tag(f->slot);
+    if (tag != CellStore::Null && tag != CellStore::Int && tag != CellStore::UInt)
+        return false;
+    const __int128 a = tag == CellStore::Null ? 0 : tag == CellStore::UInt ? __int128(quint64(cells.intAt(f->slot))) : __int128(cells.intAt(f->slot));
     *result = cmp3(a, wide(r.value));
     return true;
 }
@@ -740,12 +738,12 @@ bool fastLike(const Node &n, Ctx &c, bool *result)
 {
     if (n.likeKind < 1)
         return false;
-    const FieldSchemaData *f = nullptr;
-    const QVariant *v = directField(*n.args[0], c, &f);
-    if (!v || !qvt::isTextType(f->dataType))
+    const FieldSchemaData *f = directField(*n.args[0], c);
+    if (!f || !qvt::isTextType(f->dataType))
         return false;
     static const QString empty;
-    const QString &s = v->userType() == QMetaType::QString ? *static_cast<const QString *>(v->constData()) : empty;
+    const CellStore &cells = c.rec->values;
+    const QString &s = cells.tag(f->slot) == CellStore::Text ? cells.textAt(f->slot) : empty;
     switch (n.likeKind) {
     case 1:
         *result = s.contains(n.likeText, Qt::CaseInsensitive);

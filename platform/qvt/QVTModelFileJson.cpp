@@ -201,7 +201,7 @@ Loaded readJson(const QByteArray &bytes, const QString &name)
                 r->pos = int(t->recs.size());
                 r->values.resize(s.nextSlot);
                 for (Json::ArrayIndex i = 0; i < row.size(); ++i)
-                    r->values[int(i)] = cell(*s.fields[i], row[i]);
+                    r->setRaw(int(i), cell(*s.fields[i], row[i]));
                 t->recs.push_back(r);
             }
             t->idIndexValid = false;

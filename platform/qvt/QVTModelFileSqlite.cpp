@@ -237,22 +237,21 @@ Loaded readOpen(sqlite3 *h, const QString &name)
                 if (ct == SQLITE_NULL)
                     continue;
                 const int dt = types[size_t(i)];
-                QVariant v;
+                // slots equal positions in a loaded schema
                 if (qvt::isTextType(dt)) {
-                    v = colText(st.s, c);
+                    r->values.setText(i, colText(st.s, c));
                 } else if (dt == qdtBlob) {
                     const void *b = sqlite3_column_blob(st.s, c);
-                    v = QByteArray(static_cast<const char *>(b), sqlite3_column_bytes(st.s, c));
+                    r->values.set(i, QByteArray(static_cast<const char *>(b), sqlite3_column_bytes(st.s, c)));
                 } else if (dt == qdtBoolean) {
-                    v = sqlite3_column_int64(st.s, c) != 0;
+                    r->values.set(i, sqlite3_column_int64(st.s, c) != 0);
                 } else if (qvt::isFloatType(dt)) {
-                    v = sqlite3_column_double(st.s, c);
+                    r->values.set(i, sqlite3_column_double(st.s, c));
                 } else if (dt == qdtUInt64) {
-                    v = quint64(sqlite3_column_int64(st.s, c));
+                    r->values.set(i, quint64(sqlite3_column_int64(st.s, c)));
                 } else {
-                    v = qint64(sqlite3_column_int64(st.s, c));
+                    r->values.set(i, qint64(sqlite3_column_int64(st.s, c)));
                 }
-                r->values[i] = v; // slots equal positions in a loaded schema
             }
             tr.t->recs.push_back(std::move(r));
         }

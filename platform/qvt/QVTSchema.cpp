@@ -207,8 +207,7 @@ void QVTFieldSchemas::remove(int index)
     auto f = d->fields[size_t(index)];
     if (auto t = d->table.lock())
         for (const auto &r : t->recs)
-            if (f->slot < r->values.size())
-                r->values[f->slot] = QVariant();
+            r->values.clear(f->slot);
     if (d->pkIndex == index)
         d->pkIndex = -1;
     else if (d->pkIndex > index)

@@ -505,7 +505,7 @@ QVTTable QVTModel::executeSQL(const QString &statement, bool, bool)
         r->values.resize(schema.nextSlot);
         for (size_t i = 0; i < schema.fields.size() && i < row.values.size(); ++i) {
             const EVLData &v = row.values[i];
-            r->values[int(i)] = v.isNull() ? QVariant() : toStorage(*schema.fields[i], v.asVariant());
+            r->setRaw(int(i), v.isNull() ? QVariant() : toStorage(*schema.fields[i], v.asVariant()));
         }
         t->recs.push_back(std::move(r));
     }
