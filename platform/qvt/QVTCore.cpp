@@ -72,9 +72,15 @@ FieldSchemaData *TableSchemaData::primaryKey() const
     return i >= 0 ? fields[size_t(i)].get() : nullptr;
 }
 
+quint64 nextSchemaVersion()
+{
+    static quint64 counter = 0;
+    return ++counter;
+}
+
 void TableSchemaData::changed()
 {
-    ++version;
+    version = nextSchemaVersion();
     if (auto t = table.lock()) {
         t->fieldIndexes.clear();
         t->idIndexValid = false;

@@ -71,6 +71,10 @@ struct FieldSchemaData {
     void copyDefinition(const FieldSchemaData &o);
 };
 
+// Schema versions are unique across all schemas, so that caches keyed by
+// (schema address, version) never mistake a new schema for a freed one.
+quint64 nextSchemaVersion();
+
 struct TableSchemaData {
     QString name;
     QString displayName;
@@ -86,7 +90,7 @@ struct TableSchemaData {
         std::make_shared<EventEntries<IQVTAfterDeleteRecordEvent>>();
     IQVTQueryIDValueEvent *queryId = nullptr;
     int nextSlot = 0;
-    quint64 version = 0;
+    quint64 version = nextSchemaVersion();
     std::weak_ptr<TableData> table;
 
     mutable QHash<QString, int> nameCache;

@@ -213,6 +213,16 @@ Loaded readOpen(sqlite3 *h, const QString &name)
         }
     }
     for (auto &tr : tables) {
+        {
+            Stmt count;
+            const QByteArray sql = "SELECT max(_pos) FROM t" + QByteArray::number(tr.no);
+            prepare(h, sql.constData(), count, name);
+            if (sqlite3_step(count.s) == SQLITE_ROW) {
+                const sqlite3_int64 last = sqlite3_column_int64(count.s, 0);
+                if (last >= 0 && last < 100000000)
+                    tr.t->recs.reserve(size_t(last) + 1);
+            }
+        }
         Stmt st;
         const QByteArray sql = "SELECT * FROM t" + QByteArray::number(tr.no) + " ORDER BY _pos";
         prepare(h, sql.constData(), st, name);
