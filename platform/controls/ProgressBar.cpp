@@ -8,7 +8,8 @@ ProgressBar::ProgressBar(QWidget *parent, int minimum, int maximum)
     : QProgressBar(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setWindowModality(Qt::WindowModal);
+    // Over its parent window, or over the whole program when it has none.
+    setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     setRange(minimum, maximum);
     setValue(minimum);
     setTextVisible(true);
