@@ -5,8 +5,6 @@
 // the window stays current while the caller keeps the thread busy.
 #include <QProgressBar>
 
-class QLabel;
-
 class ProgressBar : public QProgressBar
 {
     Q_OBJECT

@@ -270,6 +270,40 @@ TEST_F(ProjectTest, ClearDeletesOnlyAProjectFolderInsideTheWorkspace)
     EXPECT_FALSE(project->clear());
 }
 
+TEST_F(ProjectTest, EventsSignalOnlyForAnswersAndErrors)
+{
+    PlatformEventNexus *nexus = PlatformEventNexus::instance();
+    QStringList seen;
+    QObject context;
+    QObject::connect(nexus, &PlatformEventNexus::SigErrorMsg, &context,
+                     [&](const QString &m) { seen << "error:" + m; });
+    QObject::connect(nexus, &PlatformEventNexus::SigUpdateFinish, &context,
+                     [&](bool ok) { seen << (ok ? "finish:true" : "finish:false"); });
+    PlatformEvent start(kCentralSvcFileProcStartEvent, 42);
+    PlatformEvent other(L"SomethingElse", 42);
+    std::unique_ptr<PlatformEvent, void (*)(PlatformEvent *)> foreign(
+        PlatformEvent::withDelta(kCentralSvcFileProcResponseEvent, 41, delta({"site"})),
+        [](PlatformEvent *e) { e->Release(); });
+    std::unique_ptr<PlatformEvent, void (*)(PlatformEvent *)> error(
+        PlatformEvent::withText(kZYVPlatformErrorEvent, 0, L"坏了"), [](PlatformEvent *e) { e->Release(); });
+    std::unique_ptr<PlatformEvent, void (*)(PlatformEvent *)> answer(
+        PlatformEvent::withDelta(kCentralSvcFileProcResponseEvent, 42, TableDeltaInfo()),
+        [](PlatformEvent *e) { e->Release(); });
+
+    nexus->SlotPlatformEvent(nullptr);
+    nexus->SlotPlatformEvent(&start);
+    nexus->SlotPlatformEvent(&other);
+    nexus->SlotPlatformEvent(foreign.get());
+    EXPECT_TRUE(seen.isEmpty());
+    EXPECT_TRUE(project->getChangedDelta().isEmpty());
+    nexus->SlotPlatformEvent(error.get());
+    EXPECT_EQ(seen, QStringList({"error:坏了", "finish:false"}));
+    seen.clear();
+    nexus->SlotPlatformEvent(answer.get());
+    EXPECT_EQ(seen, QStringList({"finish:true"}));
+    EXPECT_TRUE(project->getChangedDelta().isEmpty());
+}
+
 TEST_F(ProjectTest, ElementTypeNamesComeFromTheProject)
 {
     writeLocalCopy(42);
