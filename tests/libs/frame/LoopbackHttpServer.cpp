@@ -1,0 +1,134 @@
+#include "LoopbackHttpServer.h"
+
+#include "HttpRequest.h"
+
+#include <QTcpSocket>
+#include <QUrl>
+
+LoopbackHttpServer::LoopbackHttpServer()
+{
+    m_server.listen(QHostAddress::LocalHost, 0);
+    connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::onNewConnection);
+}
+
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    // Sockets still open (silent routes) go before the members they use.
+    for (QTcpSocket *socket : m_server.findChildren<QTcpSocket *>()) {
+        socket->disconnect(this);
+        socket->abort();
+        delete socket;
+    }
+    m_server.close();
+}
+
+QString LoopbackHttpServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort());
+}
+
+void LoopbackHttpServer::setReply(const QString &target, const Reply &reply)
+{
+    m_routes.insert(target, reply);
+}
+
+void LoopbackHttpServer::setJson(const QString &target, const QByteArray &json)
+{
+    Reply reply;
+    reply.body = json;
+    reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    setReply(target, reply);
+}
+
+void LoopbackHttpServer::setFile(const QString &target, const QByteArray &bytes, const QByteArray &fileName)
+{
+    Reply reply;
+    reply.body = bytes;
+    reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
+    reply.headers.append(qMakePair(QByteArray("Content-Disposition"), "attachment; filename=\"" + fileName + "\""));
+    setReply(target, reply);
+}
+
+void LoopbackHttpServer::setSilent(const QString &target)
+{
+    Reply reply;
+    reply.silent = true;
+    setReply(target, reply);
+}
+
+QByteArray LoopbackHttpServer::lastHeader(const QByteArray &name) const
+{
+    for (const auto &header : m_lastHeaders) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return header.second;
+    }
+    return QByteArray();
+}
+
+QString LoopbackHttpServer::unreachableUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
+}
+
+void LoopbackHttpServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void LoopbackHttpServer::onReadyRead(QTcpSocket *socket)
+{
+    QByteArray &buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    const int end = buffer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return;
+    const QList<QByteArray> lines = buffer.left(end).split('\n');
+    buffer.clear();
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    const QString target = QUrl::fromPercentEncoding(requestLine.value(1));
+    m_lastHeaders.clear();
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        const int colon = line.indexOf(':');
+        if (colon > 0)
+            m_lastHeaders.append(qMakePair(line.left(colon).trimmed(), line.mid(colon + 1).trimmed()));
+    }
+    m_targets.append(target);
+
+    Reply reply;
+    const QString path = target.section(QLatin1Char('?'), 0, 0);
+    if (m_routes.contains(target))
+        reply = m_routes.value(target);
+    else if (m_routes.contains(path))
+        reply = m_routes.value(path);
+    else {
+        reply.status = 404;
+        reply.body = "not found";
+    }
+    if (reply.silent)
+        return;
+
+    QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + (reply.status < 400 ? " OK" : " Error") + "\r\n";
+    for (const auto &header : reply.headers)
+        response += header.first + ": " + header.second + "\r\n";
+    response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+    response += reply.body;
+    socket->write(response);
+    socket->disconnectFromHost();
+}
+
+void silence(LoopbackHttpServer &server, const QString &target)
+{
+    server.setSilent(target);
+    HttpRequest::setTimeoutInterval(1000);
+}
