@@ -409,6 +409,11 @@ QVTRecord QVTField::masterRecord() const
     else if (t)
         if (auto db = t->db.lock())
             master = db->findTable(m_fs->masterTableName);
+    if (!master && t)
+        if (ModelData *m = t->model()) // SQL results reach the model's tables
+            for (const auto &db : m->dbs)
+                if ((master = db->findTable(m_fs->masterTableName)))
+                    break;
     if (!master)
         return QVTRecord();
     RecordData *r = findByKey(master.get(), key);

@@ -430,18 +430,25 @@ TEST(QVTFiles, FailuresLeaveFilesAndModelsAlone)
     EXPECT_THROW(QVTModelPersistent(target.model).loadFromFile(dir.file(QStringLiteral("none.qvt"))), KRVException);
 }
 
-TEST(QVTFiles, ResourceModelsLoadFromQtResources)
+TEST(QVTFiles, ResourceAndConvertedModelsLoad)
 {
-    QVTModel m = qvtEngine().createModel(false, EVLEngine());
-    QVTModelPersistent(m).loadFromFile(QStringLiteral(":/qvttest/Behavior.QVT"), false, false);
-    QVTTable b = m.findTable(QStringLiteral("DB"), QStringLiteral("Behavior"));
-    ASSERT_TRUE(b);
-    ASSERT_EQ(b.recordCount(), 3);
-    EXPECT_EQ(b.locate(QStringLiteral("FnCode"), QStringLiteral("F002")).asString(QStringLiteral("FnName")), QStringLiteral("保存工程"));
-    EXPECT_EQ(b.records(2).id64(), 18446744073709551615ull);
-    EXPECT_EQ(b.records(2).asString(QStringLiteral("FnName")), QStringLiteral("Quote ' and \""));
-    EXPECT_TRUE(b.records(2).dataIsNull(QStringLiteral("Type")));
-    EXPECT_EQ(b.records(1).fieldByName(QStringLiteral("Type")).displayText(), QStringLiteral("Button"));
+    // the JSON text in a resource, and the SQLite file made from it at build time
+    for (const QString &path : {QStringLiteral(":/qvttest/Behavior.QVT"), QStringLiteral(QVT_TEST_MODELS_DIR "/BehaviorLog.QVT")}) {
+        SCOPED_TRACE(path.toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.read(1) == "{", path.startsWith(QLatin1Char(':')));
+        QVTModel m = qvtEngine().createModel(false, EVLEngine());
+        QVTModelPersistent(m).loadFromFile(path, false, false);
+        QVTTable b = m.findTable(QStringLiteral("DB"), QStringLiteral("Behavior"));
+        ASSERT_TRUE(b);
+        ASSERT_EQ(b.recordCount(), 3);
+        EXPECT_EQ(b.locate(QStringLiteral("FnCode"), QStringLiteral("F002")).asString(QStringLiteral("FnName")), QStringLiteral("保存工程"));
+        EXPECT_EQ(b.records(2).id64(), 18446744073709551615ull);
+        EXPECT_EQ(b.records(2).asString(QStringLiteral("FnName")), QStringLiteral("Quote ' and \""));
+        EXPECT_TRUE(b.records(2).dataIsNull(QStringLiteral("Type")));
+        EXPECT_EQ(b.records(1).fieldByName(QStringLiteral("Type")).displayText(), QStringLiteral("Button"));
+    }
 
     QVTModel s = qvtEngine().createModel(false, EVLEngine());
     QVTModelPersistent(s).loadFromFile(QStringLiteral(":/qvttest/Small.QVT"));
