@@ -1,0 +1,270 @@
+#include "KRVTableView.h"
+
+#include "KorvanMultiHeaderView.h"
+#include "XInfoFrame.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <set>
+
+KRVTableView::KRVTableView(QWidget *parent) : KorvanAbstractItemView(parent)
+{
+    setHorizontalHeader(new KorvanMultiHeaderView(Qt::Horizontal, this));
+}
+
+KRVTableView::~KRVTableView() = default;
+
+KorvanHeaderView *KRVTableView::horizontalHeader() const
+{
+    return qobject_cast<KorvanHeaderView *>(header());
+}
+
+void KRVTableView::setHorizontalHeader(KorvanHeaderView *h)
+{
+    if (!h)
+        return;
+    h->setParent(this);
+    setHeader(h);
+    h->setStretchLastSection(false);
+    h->setSectionsMovable(false);
+    h->installEventFilter(this);
+    connect(h, &QHeaderView::sectionResized, this, [this](int logical, int oldSize, int newSize) {
+        if (m_frozen && logical < m_fixedCols)
+            m_frozen->setColumnWidth(logical, newSize);
+        if (QApplication::mouseButtons() & Qt::LeftButton)
+            showSectionResizingInfoFrame(logical, oldSize, newSize);
+        updateFrozen();
+    });
+}
+
+void KRVTableView::showSectionResizingInfoFrame(int, int, int newSize)
+{
+    if (!m_info)
+        m_info = new XInfoFrame(this);
+    m_info->setText(tr("宽度: %1").arg(newSize));
+    m_info->adjustSize();
+    const QPoint p = mapFromGlobal(QCursor::pos());
+    m_info->move(qMax(0, p.x() + 8), header()->height() + 4);
+    m_info->show();
+    m_info->raise();
+}
+
+bool KRVTableView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == header() && event->type() == QEvent::MouseButtonRelease && m_info)
+        m_info->hide();
+    if (m_frozen && watched == m_frozen->viewport() && event->type() == QEvent::Wheel) {
+        QApplication::sendEvent(viewport(), event);
+        return true;
+    }
+    return KorvanAbstractItemView::eventFilter(watched, event);
+}
+
+void KRVTableView::setModel(QAbstractItemModel *model)
+{
+    KorvanAbstractItemView::setModel(model);
+    if (m_frozen) {
+        m_frozen->setModel(model);
+        m_frozen->setSelectionModel(selectionModel());
+        updateFrozen();
+    }
+}
+
+void KRVTableView::setSelectionModel(QItemSelectionModel *sm)
+{
+    KorvanAbstractItemView::setSelectionModel(sm);
+    if (m_frozen && m_frozen->model() == model())
+        m_frozen->setSelectionModel(sm);
+}
+
+void KRVTableView::setFixedColumnCount(int n)
+{
+    m_fixedCols = qMax(0, n);
+    if (m_fixedCols == 0) {
+        delete m_frozen;
+        m_frozen = nullptr;
+        setTreePosition(0);
+        return;
+    }
+    setTreePosition(m_fixedCols);
+    if (!m_frozen) {
+        m_frozen = new QTreeView(this);
+        m_frozen->setFocusPolicy(Qt::NoFocus);
+        m_frozen->setRootIsDecorated(false);
+        m_frozen->setIndentation(0);
+        m_frozen->setUniformRowHeights(true);
+        m_frozen->setItemsExpandable(false);
+        m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_frozen->setSelectionBehavior(selectionBehavior());
+        m_frozen->setSelectionMode(selectionMode());
+        m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_frozen->setFrameShape(QFrame::NoFrame);
+        auto *fh = new KorvanMultiHeaderView(Qt::Horizontal, m_frozen);
+        if (auto *mh = qobject_cast<KorvanMultiHeaderView *>(header()))
+            fh->setGridSetting(mh->gridSetting());
+        m_frozen->setHeader(fh);
+        fh->setSectionResizeMode(QHeaderView::Fixed);
+        m_frozen->viewport()->installEventFilter(this);
+        m_frozen->setModel(model());
+        if (model())
+            m_frozen->setSelectionModel(selectionModel());
+        connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(), &QScrollBar::setValue);
+        connect(this, &QTreeView::expanded, m_frozen, &QTreeView::expand);
+        connect(this, &QTreeView::collapsed, m_frozen, &QTreeView::collapse);
+        connect(m_frozen, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { setCurrentIndex(i); });
+    }
+    updateFrozen();
+}
+
+void KRVTableView::updateFrozen()
+{
+    if (!m_frozen || m_syncing)
+        return;
+    m_syncing = true;
+    auto *fh = qobject_cast<KorvanMultiHeaderView *>(m_frozen->header());
+    if (auto *mh = qobject_cast<KorvanMultiHeaderView *>(header()); fh && mh)
+        fh->setGridSetting(mh->gridSetting());
+    const int cols = model() ? model()->columnCount() : 0;
+    int w = 0;
+    for (int c = 0; c < cols; ++c) {
+        const bool show = c < m_fixedCols && !isColumnHidden(c);
+        m_frozen->setColumnHidden(c, !show);
+        if (show) {
+            m_frozen->setColumnWidth(c, columnWidth(c));
+            w += columnWidth(c);
+        }
+    }
+    // Only needed once the fixed columns would scroll out of view.
+    const bool needed = horizontalScrollBar()->value() > 0 && w > 0;
+    m_frozen->setVisible(needed);
+    if (needed) {
+        m_frozen->header()->setFixedHeight(header()->height());
+        m_frozen->setGeometry(frameWidth(), frameWidth(), w, viewport()->height() + header()->height());
+        m_frozen->verticalScrollBar()->setRange(verticalScrollBar()->minimum(), verticalScrollBar()->maximum());
+        m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
+        m_frozen->raise();
+    }
+    m_syncing = false;
+}
+
+void KRVTableView::resizeEvent(QResizeEvent *event)
+{
+    KorvanAbstractItemView::resizeEvent(event);
+    updateFrozen();
+}
+
+void KRVTableView::scrollContentsBy(int dx, int dy)
+{
+    KorvanAbstractItemView::scrollContentsBy(dx, dy);
+    if (dx)
+        updateFrozen();
+}
+
+void KRVTableView::updateGeometries()
+{
+    KorvanAbstractItemView::updateGeometries();
+    updateFrozen();
+}
+
+void KRVTableView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    KorvanAbstractItemView::drawRow(painter, option, index);
+    if (m_gridWidth <= 0)
+        return;
+    const QColor c = m_gridColor.isValid() ? m_gridColor : palette().mid().color();
+    painter->save();
+    painter->setPen(QPen(c, m_gridWidth));
+    const QRect r = option.rect;
+    painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    const QHeaderView *h = header();
+    for (int v = 0; v < h->count(); ++v) {
+        const int l = h->logicalIndex(v);
+        if (h->isSectionHidden(l))
+            continue;
+        const int x = h->sectionViewportPosition(l) + h->sectionSize(l) - 1;
+        painter->drawLine(x, r.top(), x, r.bottom());
+    }
+    // Bound line around the current row.
+    if (m_boundWidth > 0 && selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent())
+        && currentIndex().isValid() && currentIndex().row() == index.row() && currentIndex().parent() == index.parent()) {
+        const QColor b = hasFocus() ? (m_boundColor.isValid() ? m_boundColor : palette().highlight().color())
+                                    : (m_noFocusBoundColor.isValid() ? m_noFocusBoundColor : palette().mid().color());
+        painter->setPen(QPen(b, m_boundWidth));
+        painter->drawRect(r.adjusted(m_boundWidth / 2, m_boundWidth / 2, -1 - m_boundWidth / 2, -1 - m_boundWidth / 2));
+    }
+    painter->restore();
+}
+
+QString KRVTableView::selectionText() const
+{
+    if (!selectionModel() || !model())
+        return QString();
+    std::set<std::pair<QModelIndex, int>> seen;
+    QStringList lines;
+    const QModelIndexList rows = selectionModel()->selectedIndexes();
+    QList<QModelIndex> ordered;
+    for (const QModelIndex &i : rows) {
+        const QModelIndex first = i.sibling(i.row(), 0);
+        if (!ordered.contains(first))
+            ordered.append(first);
+    }
+    std::sort(ordered.begin(), ordered.end(), [this](const QModelIndex &a, const QModelIndex &b) {
+        return visualRect(a).top() < visualRect(b).top();
+    });
+    for (const QModelIndex &first : ordered) {
+        QStringList cells;
+        for (int v = 0; v < header()->count(); ++v) {
+            const int c = header()->logicalIndex(v);
+            if (!isColumnHidden(c))
+                cells << first.sibling(first.row(), c).data(Qt::DisplayRole).toString();
+        }
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void KRVTableView::keyPressEvent(QKeyEvent *event)
+{
+    if (event == QKeySequence::Copy) {
+        if (m_allowCopy) {
+            const QString text = selectionText();
+            QApplication::clipboard()->setText(text);
+            emit copied(text);
+        }
+        event->accept();
+        return;
+    }
+    KorvanAbstractItemView::keyPressEvent(event);
+}
+
+void KRVTableView::commitDataAndCloseEditor()
+{
+    QWidget *editor = indexWidget(currentIndex());
+    if (!editor)
+        editor = QApplication::focusWidget();
+    if (editor && editor != this && isAncestorOf(editor)) {
+        QWidget *w = editor;
+        while (w && w->parentWidget() != viewport())
+            w = w->parentWidget();
+        if (w) {
+            commitData(w);
+            closeEditor(w, QAbstractItemDelegate::NoHint);
+        }
+    }
+}
+
+void KRVTableView::forceCloseEditor()
+{
+    QWidget *editor = QApplication::focusWidget();
+    QWidget *w = editor;
+    while (w && w->parentWidget() != viewport())
+        w = w->parentWidget();
+    if (w && w != this)
+        closeEditor(w, QAbstractItemDelegate::RevertModelCache);
+}

@@ -1,0 +1,86 @@
+#pragma once
+// Grid view: look of selections and grid lines, copy with a guard, the
+// frozen leading columns (kept in view while scrolling sideways) and the
+// information frame shown while a column is resized.
+#include "KorvanAbstractItemView.h"
+
+#include <QColor>
+
+class KorvanHeaderView;
+class XInfoFrame;
+
+class KRVTableView : public KorvanAbstractItemView
+{
+    Q_OBJECT
+public:
+    explicit KRVTableView(QWidget *parent = nullptr);
+    ~KRVTableView() override;
+
+    KorvanHeaderView *horizontalHeader() const;
+    // Takes ownership.
+    void setHorizontalHeader(KorvanHeaderView *header);
+
+    void setSelectedBoundLineColor(const QColor &c) { m_boundColor = c; viewport()->update(); }
+    QColor selectedBoundLineColor() const { return m_boundColor; }
+    void setNoFocusSelectedBoundLineColor(const QColor &c) { m_noFocusBoundColor = c; viewport()->update(); }
+    QColor noFocusSelectedBoundLineColor() const { return m_noFocusBoundColor; }
+    void setSelectedCellBackgroundColor(const QColor &c) { m_selBack = c; viewport()->update(); }
+    QColor selectedCellBackgroundColor() const { return m_selBack; }
+    void setSelectBorderWidthWithFillHandle(int w) { m_fillHandleWidth = w; }
+    int selectBorderWidthWithFillHandle() const { return m_fillHandleWidth; }
+    void setSelectedBoundLineWidth(int w) { m_boundWidth = w; viewport()->update(); }
+    int selectedBoundLineWidth() const { return m_boundWidth; }
+    void setGridLineColor(const QColor &c) { m_gridColor = c; viewport()->update(); }
+    QColor gridLineColor() const { return m_gridColor; }
+    void setGridLineWidth(int w) { m_gridWidth = w; viewport()->update(); }
+    int gridLineWidth() const { return m_gridWidth; }
+    // 0 no range filling; other values allow dragging a value over a range.
+    void setRangeFillingStyle(int style) { m_rangeFilling = style; }
+    int rangeFillingStyle() const { return m_rangeFilling; }
+
+    bool allowCopy() const { return m_allowCopy; }
+    void setAllowCopy(bool on) { m_allowCopy = on; }
+    // Text of the selected rows' shown columns, tab-separated.
+    QString selectionText() const;
+
+    // Leading columns that stay in view while scrolling sideways.
+    void setFixedColumnCount(int n);
+    int fixedColumnCount() const { return m_fixedCols; }
+    QTreeView *frozenView() const { return m_frozen; }
+
+    void setModel(QAbstractItemModel *model) override;
+    void setSelectionModel(QItemSelectionModel *selectionModel) override;
+
+public slots:
+    void commitDataAndCloseEditor();
+    void forceCloseEditor();
+
+signals:
+    void copied(const QString &text);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Shows the width of the section being resized.
+    virtual void showSectionResizingInfoFrame(int logicalIndex, int oldSize, int newSize);
+    void updateFrozen();
+
+private:
+    QColor m_boundColor;
+    QColor m_noFocusBoundColor;
+    QColor m_selBack;
+    QColor m_gridColor;
+    int m_gridWidth = 1;
+    int m_fillHandleWidth = 2;
+    int m_boundWidth = 1;
+    int m_rangeFilling = 0;
+    bool m_allowCopy = true;
+    int m_fixedCols = 0;
+    QTreeView *m_frozen = nullptr;
+    XInfoFrame *m_info = nullptr;
+    bool m_syncing = false;
+};

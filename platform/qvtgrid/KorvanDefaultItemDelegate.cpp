@@ -1,0 +1,197 @@
+#include "KorvanDefaultItemDelegate.h"
+
+#include "KRVAbstractButtonEdit.h"
+#include "KRVTableView.h"
+#include "QVTDataSourceModel.h"
+#include "QVTDates.h"
+#include "QVTGridDataSource.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSlider>
+#include <cmath>
+
+KorvanDefaultItemDelegate::KorvanDefaultItemDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+QVTDataSource *KorvanDefaultItemDelegate::dataSourceOf(const QModelIndex &index)
+{
+    auto *m = qobject_cast<const QVTDataSourceModel *>(index.model());
+    return m ? m->dataSource() : nullptr;
+}
+
+int KorvanDefaultItemDelegate::editStyle(const QModelIndex &index) const
+{
+    auto *m = qobject_cast<const QVTDataSourceModel *>(index.model());
+    QVTCustomRowNode *n = m ? m->rowNode(index) : nullptr;
+    if (!n)
+        return esSimple;
+    return m->dataSource()->cellEditStyle(n, index.column());
+}
+
+void KorvanDefaultItemDelegate::initComboBox(QComboBox *combo, const QModelIndex &index) const
+{
+    auto *m = qobject_cast<const QVTDataSourceModel *>(index.model());
+    QVTCustomRowNode *n = m ? m->rowNode(index) : nullptr;
+    if (!n)
+        return;
+    const QVTField f = m->dataSource()->cellField(n, index.column());
+    for (const auto &p : f.fieldSchema().enumValues())
+        combo->addItem(p.second, p.first);
+}
+
+void KorvanDefaultItemDelegate::initEllipsisButtonEdit(KRVAbstractButtonEdit *, const QModelIndex &) const {}
+
+void KorvanDefaultItemDelegate::initToolTip(XToolTipFrame *) {}
+
+QWidget *KorvanDefaultItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    switch (editStyle(index)) {
+    case esNone:
+    case esCheckBox:
+        return nullptr;
+    case esDropDown: {
+        auto *c = new QComboBox(parent);
+        initComboBox(c, index);
+        return c;
+    }
+    case esEllipsisButton: {
+        auto *e = new KRVAbstractButtonEdit(parent);
+        e->setIndex(index);
+        connect(e, &KRVAbstractButtonEdit::ellipsisButtonClicked, this, &KorvanDefaultItemDelegate::ellipsisButtonClicked);
+        initEllipsisButtonEdit(e, index);
+        return e;
+    }
+    case esDate: {
+        auto *d = new QDateEdit(parent);
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        return d;
+    }
+    case esSlider: {
+        auto *s = new QSlider(Qt::Horizontal, parent);
+        s->setRange(0, 100);
+        return s;
+    }
+    case esColor:
+        return new KRVColorEdit(parent);
+    default:
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+}
+
+void KorvanDefaultItemDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    const QVariant v = index.data(Qt::EditRole);
+    if (auto *c = qobject_cast<QComboBox *>(editor)) {
+        const int i = c->findData(v);
+        c->setCurrentIndex(i >= 0 ? i : c->findText(v.toString()));
+    } else if (auto *e = qobject_cast<KRVAbstractButtonEdit *>(editor)) {
+        e->setText(v.toString());
+    } else if (auto *d = qobject_cast<QDateEdit *>(editor)) {
+        d->setDate(v.isValid() ? qvt::dayNumberToDateTime(v.toDouble()).date() : QDate::currentDate());
+    } else if (auto *s = qobject_cast<QSlider *>(editor)) {
+        s->setValue(v.toInt());
+    } else if (auto *k = qobject_cast<KRVColorEdit *>(editor)) {
+        k->setColor(v.type() == QVariant::Color ? v.value<QColor>() : QColor::fromRgba(QRgb(v.toLongLong())));
+    } else if (auto *l = qobject_cast<QLineEdit *>(editor)) {
+        l->setText(v.toString());
+    } else {
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+}
+
+void KorvanDefaultItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    if (auto *c = qobject_cast<QComboBox *>(editor)) {
+        const QVariant d = c->currentData();
+        model->setData(index, d.isValid() ? d : QVariant(c->currentText()));
+    } else if (auto *e = qobject_cast<KRVAbstractButtonEdit *>(editor)) {
+        model->setData(index, e->text());
+    } else if (auto *d = qobject_cast<QDateEdit *>(editor)) {
+        model->setData(index, qvt::dateToDayNumber(d->date()));
+    } else if (auto *s = qobject_cast<QSlider *>(editor)) {
+        model->setData(index, s->value());
+    } else if (auto *k = qobject_cast<KRVColorEdit *>(editor)) {
+        model->setData(index, k->color());
+    } else {
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+}
+
+bool KorvanDefaultItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                            const QModelIndex &index)
+{
+    if (editStyle(index) == esCheckBox && (index.flags() & Qt::ItemIsEditable)) {
+        const bool click = event->type() == QEvent::MouseButtonRelease
+                           && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+                           && option.rect.contains(static_cast<QMouseEvent *>(event)->pos());
+        const bool key = event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
+        if (click || key)
+            return model->setData(index, !index.data(Qt::EditRole).toBool());
+        if (event->type() == QEvent::MouseButtonDblClick)
+            return true;
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+void KorvanDefaultItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant back = index.data(Qt::BackgroundRole);
+    if (back.type() == QVariant::Color)
+        option->backgroundBrush = QBrush(back.value<QColor>());
+    const QVariant fore = index.data(Qt::ForegroundRole);
+    if (fore.type() == QVariant::Color)
+        option->palette.setColor(QPalette::Text, fore.value<QColor>());
+    auto *view = qobject_cast<const KRVTableView *>(option->widget);
+    if (view && view->selectedCellBackgroundColor().isValid() && (option->state & QStyle::State_Selected)) {
+        option->backgroundBrush = view->selectedCellBackgroundColor();
+        option->palette.setColor(QPalette::Highlight, view->selectedCellBackgroundColor());
+        option->palette.setColor(QPalette::HighlightedText, option->palette.color(QPalette::Text));
+    }
+}
+
+void KorvanDefaultItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int style = editStyle(index);
+    if (style != esCheckBox && style != esColor) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.text.clear();
+    const QWidget *w = option.widget;
+    QStyle *st = w ? w->style() : QApplication::style();
+    st->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    const QVariant v = index.data(Qt::EditRole);
+    if (style == esCheckBox) {
+        QStyleOptionButton box;
+        const int s = st->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w);
+        box.rect = QRect(opt.rect.center().x() - s / 2, opt.rect.center().y() - s / 2, s, s);
+        box.state = QStyle::State_Enabled | (v.toBool() ? QStyle::State_On : QStyle::State_Off);
+        st->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, w);
+    } else if (v.isValid()) {
+        const QColor c = v.type() == QVariant::Color ? v.value<QColor>() : QColor::fromRgb(QRgb(v.toLongLong()));
+        painter->fillRect(opt.rect.adjusted(3, 3, -3, -3), c);
+    }
+}
+
+QSize KorvanDefaultItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize s = QStyledItemDelegate::sizeHint(option, index);
+    auto *m = qobject_cast<const QVTDataSourceModel *>(index.model());
+    QVTCustomRowNode *n = m ? m->rowNode(index) : nullptr;
+    auto *g = m ? qobject_cast<QVTGridDataSource *>(m->dataSource()) : nullptr;
+    if (n && g && g->gridSetting() && g->gridSetting()->tableSettingCount() > 0) {
+        const QVTGridSetting *gs = g->gridSetting();
+        const KRVTableSetting *ts = gs->tableSettings(qMin(n->viewIndex(), gs->tableSettingCount() - 1));
+        if (ts->defRowHeight() > 0)
+            s.setHeight(ts->defRowHeight());
+    }
+    return s;
+}

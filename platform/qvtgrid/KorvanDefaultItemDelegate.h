@@ -1,0 +1,41 @@
+#pragma once
+// Cell delegate of the grids: an editor per edit style (XEditStyle), check
+// boxes and colour swatches painted in the cell, row heights from the layout.
+#include "QVTGridTypes.h"
+
+#include <QStyledItemDelegate>
+
+class QComboBox;
+class KRVAbstractButtonEdit;
+class XToolTipFrame;
+class QVTDataSource;
+
+class KorvanDefaultItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit KorvanDefaultItemDelegate(QObject *parent = nullptr);
+
+    // Editor kind of a cell; esNone gives no editor.
+    virtual int editStyle(const QModelIndex &index) const;
+    // Fill hooks, run when an editor is made. The default combo box lists
+    // the edit field's enumeration captions with their codes as item data.
+    virtual void initComboBox(QComboBox *combo, const QModelIndex &index) const;
+    virtual void initEllipsisButtonEdit(KRVAbstractButtonEdit *edit, const QModelIndex &index) const;
+    virtual void initToolTip(XToolTipFrame *frame);
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+signals:
+    void ellipsisButtonClicked(const QModelIndex &index);
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+    static QVTDataSource *dataSourceOf(const QModelIndex &index);
+};

@@ -1,0 +1,219 @@
+#include "QVTTableView.h"
+
+#include "KorvanMultiHeaderView.h"
+#include "QVTDataSourceModel.h"
+#include "QVTDefaultItemDelegate.h"
+#include "QVTEngine.h"
+#include "QVTGridDataSource.h"
+
+#include <QItemSelectionModel>
+
+QVTTableView::QVTTableView(QWidget *parent) : QVTCommonTableView(parent)
+{
+    setItemDelegate(new QVTDefaultItemDelegate(this));
+}
+
+QVTTableView::~QVTTableView()
+{
+    for (const auto &c : m_connections)
+        disconnect(c);
+}
+
+QVTDataSourceModel *QVTTableView::dataSourceModel() const
+{
+    return qobject_cast<QVTDataSourceModel *>(model());
+}
+
+QVTDataSource *QVTTableView::dataSource() const
+{
+    QVTDataSourceModel *m = dataSourceModel();
+    return m ? m->dataSource() : nullptr;
+}
+
+QVTGridDataSource *QVTTableView::gridDataSource() const
+{
+    return qobject_cast<QVTGridDataSource *>(dataSource());
+}
+
+void QVTTableView::setModel(QAbstractItemModel *model)
+{
+    for (const auto &c : m_connections)
+        disconnect(c);
+    m_connections.clear();
+    QVTCommonTableView::setModel(model);
+    if (auto *m = qobject_cast<QVTDataSourceModel *>(model)) {
+        m_connections << connect(m, &QAbstractItemModel::modelAboutToBeReset, this, &QVTTableView::onAboutToReset)
+                      << connect(m, &QVTDataSourceModel::afterReset, this, &QVTTableView::afterReset)
+                      << connect(m, &QVTDataSourceModel::currentIndexRequested, this, &QVTTableView::onCurrentIndexRequested)
+                      << connect(m, &QAbstractItemModel::dataChanged, footer(), qOverload<>(&QWidget::update));
+        if (m->dataSource())
+            m_connections << connect(m->dataSource(), &QVTDataSource::expandLevelChanged, this, [this] {
+                m_collapsed.clear();
+                applyExpansion();
+            });
+    }
+    if (selectionModel())
+        m_connections << connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &cur) {
+            if (auto *m = dataSourceModel())
+                m->setCurrentIndex(cur);
+        });
+    afterReset();
+}
+
+void QVTTableView::onAboutToReset()
+{
+    // Remember which tree rows the user folded.
+    QVTDataSource *ds = dataSource();
+    if (!ds || !model())
+        return;
+    for (QVTCustomRowNode *n : ds->rowNodes()) {
+        if (n->childCount() == 0)
+            continue;
+        const QModelIndex i = dataSourceModel()->indexOf(n);
+        if (i.isValid() && !isExpanded(i))
+            m_collapsed.insert(n->record());
+        else
+            m_collapsed.remove(n->record());
+    }
+}
+
+void QVTTableView::applyLayout()
+{
+    QVTGridDataSource *g = gridDataSource();
+    const QVTGridSetting *s = g ? g->gridSetting() : nullptr;
+    if (auto *mh = qobject_cast<KorvanMultiHeaderView *>(header())) {
+        mh->setGridSetting(s);
+        if (s)
+            mh->setGridColor(s->gridColor());
+    }
+    if (!s || !model())
+        return;
+    for (int c = 0; c < s->colCount() && c < model()->columnCount(); ++c) {
+        const KRVColSetting *cs = s->colSettings(c);
+        setColumnWidth(c, cs->displayWidth());
+        setColumnHidden(c, !cs->visible() || m_hiddenIdentities.contains(cs->identity().toLower()));
+    }
+    if (s->gridColor().isValid())
+        setGridLineColor(s->gridColor());
+    setGridLineWidth(s->gridLineWidth());
+    setAllowCopy(s->allowCopyPaste());
+    setFixedColumnCount(s->fixedCols());
+    header()->updateGeometry();
+}
+
+void QVTTableView::applyExpansion()
+{
+    QVTDataSource *ds = dataSource();
+    if (!ds || !model())
+        return;
+    const int level = ds->expandLevel();
+    if (level < 0)
+        expandAll();
+    else if (level == 0)
+        collapseAll();
+    else {
+        collapseAll();
+        expandToDepth(level - 1);
+    }
+    for (const QVTRecord &r : m_collapsed) {
+        const QModelIndex i = treeIndex(r);
+        if (i.isValid())
+            collapse(i);
+    }
+    if (frozenView()) {
+        // The frozen columns follow the main tree's folding.
+        frozenView()->expandAll();
+        for (const QVTRecord &r : m_collapsed) {
+            const QModelIndex i = treeIndex(r);
+            if (i.isValid())
+                frozenView()->collapse(i);
+        }
+    }
+}
+
+void QVTTableView::afterReset()
+{
+    applyLayout();
+    applyExpansion();
+    QVTDataSourceModel *m = dataSourceModel();
+    if (m && m->dataSource() && selectionModel()) {
+        const QModelIndex cur = treeIndex(m->dataSource()->currentRecord(), qMax(0, currentIndex().column()));
+        if (cur.isValid())
+            onCurrentIndexRequested(cur);
+    }
+    if (footer())
+        footer()->update();
+}
+
+void QVTTableView::onCurrentIndexRequested(const QModelIndex &index)
+{
+    if (!selectionModel())
+        return;
+    if (!index.isValid()) {
+        selectionModel()->clearCurrentIndex();
+        return;
+    }
+    QModelIndex col = index;
+    if (isColumnHidden(col.column()) || col.column() < 0)
+        col = index.sibling(index.row(), 0);
+    selectionModel()->setCurrentIndex(col, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(col);
+}
+
+QVector<QVTRecord> QVTTableView::selectedRecords() const
+{
+    QVector<QVTRecord> out;
+    QVTDataSource *ds = dataSource();
+    if (!ds || !selectionModel())
+        return out;
+    QSet<QVTCustomRowNode *> picked;
+    for (const QModelIndex &i : selectionModel()->selectedIndexes())
+        if (QVTCustomRowNode *n = rowNode(i))
+            picked.insert(n);
+    if (picked.isEmpty())
+        return out;
+    for (QVTCustomRowNode *n : ds->rowNodes())
+        if (picked.contains(n))
+            out.append(n->record());
+    return out;
+}
+
+QVTRecordList QVTTableView::selectedRecordList() const
+{
+    QVTRecordList list = qvtEngine().createRecordList();
+    for (const QVTRecord &r : selectedRecords())
+        list.add(r);
+    return list;
+}
+
+QModelIndex QVTTableView::treeIndex(const QVTRecord &record, int column) const
+{
+    QVTDataSourceModel *m = dataSourceModel();
+    return m ? m->indexOf(record, column) : QModelIndex();
+}
+
+QVTCustomRowNode *QVTTableView::rowNode(const QModelIndex &index) const
+{
+    QVTDataSourceModel *m = dataSourceModel();
+    return m ? m->rowNode(index) : nullptr;
+}
+
+void QVTTableView::setColumnHiddenByIdentity(const QString &identity, bool hide)
+{
+    if (hide)
+        m_hiddenIdentities.insert(identity.toLower());
+    else
+        m_hiddenIdentities.remove(identity.toLower());
+    QVTGridDataSource *g = gridDataSource();
+    const QVTGridSetting *s = g ? g->gridSetting() : nullptr;
+    const int c = s ? s->columnOfIdentity(identity) : -1;
+    if (c >= 0)
+        setColumnHidden(c, hide);
+    updateFrozen();
+}
+
+QString QVTTableView::footerText(int row, int column) const
+{
+    QVTGridDataSource *g = gridDataSource();
+    return g ? g->totalText(row, column) : QString();
+}
