@@ -708,10 +708,9 @@ static void cascade(std::vector<std::shared_ptr<RecordData>> &recs)
                 const bool toMe = f->masterTableName.isEmpty() ? dt == t : sameName(f->masterTableName, t->schema->name);
                 if (!toMe)
                     continue;
-                for (const auto &d : dt->recs) {
-                    if (d->value(f->slot).toULongLong() == key && seen.insert(d.get()).second)
-                        recs.push_back(d);
-                }
+                for (RecordData *d : qvtexpr::recordsWhereEquals(dt.get(), f.get(), EVLData::fromUInt(key)))
+                    if (d->inTable && seen.insert(d).second)
+                        recs.push_back(d->shared_from_this());
             }
         }
     }

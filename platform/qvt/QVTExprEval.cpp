@@ -357,6 +357,8 @@ EVLData eval(const Node &n, Ctx &c)
         }
         if (n.path[0].name.compare(QLatin1String("RowNo"), Qt::CaseInsensitive) == 0 && c.rec)
             return EVLData::fromInt(c.rec->pos + 1);
+        if (n.path[0].name.compare(QLatin1String("IsLeaf"), Qt::CaseInsensitive) == 0 && c.rec)
+            return EVLData::fromBool(QVTRecord(c.rec->shared_from_this()).isLeaf());
         fail(c, n, QStringLiteral("Unknown name '@%1'").arg(n.path[0].name), KRVException::UnknownName);
     }
     case Op::Star:
