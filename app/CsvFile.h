@@ -1,0 +1,27 @@
+#pragma once
+// A small text-file writer: UTF-8 text appended to a file opened for
+// reading and writing (an existing file is not truncated).
+#include <QString>
+
+#include <memory>
+
+class QFile;
+
+class CsvFile
+{
+public:
+    CsvFile();
+    ~CsvFile();
+
+    bool open(const QString &fileName);
+    // Writes a non-empty text to the open file and flushes; false otherwise.
+    bool writeText(const QString &text);
+    bool writeLine(const QString &text) { return writeText(text); }
+    void close();
+    void release();
+
+private:
+    std::unique_ptr<QFile> m_file;
+};
+
+using TextFile = CsvFile;

@@ -1,0 +1,55 @@
+#pragma once
+// Records every insert, update and delete of the main model's records in
+// its table "change_log", one row per changed record with the net effect
+// since the rows were last sent: action 1 inserted, 2 updated (with the
+// changed fields and their latest values in "feild_list"), 3 deleted.
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QVTFieldEventHandlers.h>
+#include <QVTModel.h>
+#include <QVTRecordEventHandlers.h>
+
+#include <memory>
+
+class ChangeLog : public QObject
+{
+    Q_OBJECT
+public:
+    enum Action { Inserted = 1, Updated = 2, Deleted = 3 };
+
+    ChangeLog();
+    ~ChangeLog() override;
+
+    // Watches every table of the model's "DB" except the ignored ones; the
+    // rows go to its "change_log". Attaching again changes nothing.
+    void attach(const QVTModel &mainModel);
+    void detach();
+    bool isAttached() const { return !m_model.isNull(); }
+
+    bool suspended() const { return m_suspended; }
+    void setSuspended(bool on) { m_suspended = on; }
+
+    // A new row for the record with the action (no field list).
+    QVTRecord appendEntry(const QVTRecord &record, int action);
+    // The same for a record of any model, by table name and id.
+    QVTRecord appendEntry(const QString &tableName, quint64 recordId, int action);
+
+    static const QSet<QString> &ignoredTables();
+
+private:
+    // Not suspended, attached, and not the revision bookkeeping.
+    bool watches(const QVTRecord &record) const;
+    void onRecordInserted(IQVTRecord *record);
+    void onRecordDeleted(IQVTRecord *record);
+    void onFieldUpdated(IQVTField *field, bool flag);
+    void logFieldUpdate(IQVTField *field);
+    QVTRecord findEntry(const QString &tableName, quint64 recordId) const;
+
+    std::unique_ptr<QVTAfterInsertRecordEventHandler> m_insertHandler;
+    std::unique_ptr<QVTAfterDeleteRecordEventHandler> m_deleteHandler;
+    std::unique_ptr<QVTAfterUpdateFieldEventHandler> m_updateHandler;
+    QVTModel m_model;
+    QVTTable m_table;
+    bool m_suspended = false;
+};

@@ -1,0 +1,25 @@
+#pragma once
+// What the current project needs of subsystems built after it (animation
+// document, axis grids, production plans, material library, cloud sync).
+// Each hook is installed by its subsystem; an empty hook does nothing.
+#include <ProjectTypes.h>
+
+#include <QString>
+#include <functional>
+
+namespace ProjectHooks {
+
+// Unsaved changes in the animation document.
+extern std::function<bool()> animationModified;
+// Released when a project closes.
+extern std::function<void()> releaseAxisGrids;
+extern std::function<void()> releaseProductionPlans;
+// Called when a project has been opened.
+extern std::function<void()> loadMaterialLibrary;
+// The cloud data update of an open project (project or enterprise mode);
+// returns the sync error text, empty on success.
+extern std::function<QString(bool enterprise)> updateFromCloud;
+// Fills the plan customer codes of type-1 schedules during an upgrade.
+extern std::function<void()> deriveScheduleCustomerCodes;
+
+} // namespace ProjectHooks

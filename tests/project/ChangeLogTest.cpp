@@ -1,0 +1,177 @@
+#include <ChangeLog.h>
+#include <ModelFiles.h>
+#include <TestPaths.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QVT.h>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Row
+{
+    QString table;
+    int action;
+    QStringList fields; // keys of feild_list, sorted; empty: null or empty
+};
+
+struct Case
+{
+    const char *name;
+    std::function<void(QVTModel &, QVTRecord &existing)> edits;
+    QList<Row> expected;
+};
+
+QVTTable tableOf(const QVTModel &m, const char *name)
+{
+    return m.findTable(QStringLiteral("DB"), QLatin1String(name));
+}
+
+} // namespace
+
+class ChangeLogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        model = loadTableModel(testsupport::programDir() + QStringLiteral("/Template/MirelProjectTemplate.qvt"));
+        // A record that exists before the log is attached (already committed).
+        existing = tableOf(model, "quillon").newRecord();
+        existing.setAsString(QStringLiteral("name"), QStringLiteral("old"));
+        tableOf(model, "quillon").append(existing);
+        log.attach(model);
+    }
+
+    QList<Row> rows() const
+    {
+        QList<Row> out;
+        const QVTTable t = tableOf(model, "change_log");
+        for (int i = 0; i < t.recordCount(); ++i) {
+            const QVTRecord r = t.records(i);
+            QStringList keys = QJsonDocument::fromJson(r.asString(QStringLiteral("feild_list")).toUtf8()).object().keys();
+            keys.sort();
+            out.append({r.asString(QStringLiteral("name")), r.asInteger(QStringLiteral("action")), keys});
+        }
+        return out;
+    }
+
+    QVTModel model;
+    QVTRecord existing;
+    ChangeLog log;
+};
+
+TEST_F(ChangeLogTest, NetEffectOfEdits)
+{
+    auto insert = [](QVTModel &m, const char *table) {
+        QVTRecord r = tableOf(m, table).newRecord();
+        tableOf(m, table).append(r);
+        return r;
+    };
+    const QList<Case> cases{
+        {"insert", [&](QVTModel &m, QVTRecord &) { insert(m, "quillon"); }, {{"quillon", 1, {}}}},
+        {"insert then update stays insert",
+         [&](QVTModel &m, QVTRecord &) { insert(m, "quillon").setAsString(QStringLiteral("name"), QStringLiteral("n")); },
+         {{"quillon", 1, {}}}},
+        {"insert then delete leaves nothing",
+         [&](QVTModel &m, QVTRecord &) { tableOf(m, "quillon").remove(insert(m, "quillon")); }, {}},
+        {"two fields of an existing record",
+         [](QVTModel &, QVTRecord &e) {
+             e.setAsString(QStringLiteral("name"), QStringLiteral("a"));
+             e.setAsInteger(QStringLiteral("order_no"), 4);
+             e.setAsString(QStringLiteral("name"), QStringLiteral("b"));
+         },
+         {{"quillon", 2, {"name", "order_no"}}}},
+        {"update then delete", [](QVTModel &m, QVTRecord &e) {
+             e.setAsInteger(QStringLiteral("order_no"), 4);
+             tableOf(m, "quillon").remove(e);
+         },
+         {{"quillon", 3, {"order_no"}}}},
+        {"delete then insert again", [](QVTModel &m, QVTRecord &e) {
+             tableOf(m, "quillon").remove(e);
+             tableOf(m, "quillon").append(e);
+         },
+         {{"quillon", 1, {}}}},
+        {"ignored tables", [&](QVTModel &m, QVTRecord &) {
+             for (const char *t : {"project_member", "table_revision", "schedule_status_dict", "element_order_default",
+                                   "simulate_display_config_default", "simulate_dynm_feature_default"})
+                 insert(m, t).setAsString(1, QStringLiteral("x"));
+         },
+         {}},
+        {"type-1 schedule delete is not logged, its insert is",
+         [&](QVTModel &m, QVTRecord &) {
+             QVTRecord s = insert(m, "schedule");
+             s.setAsInteger(QStringLiteral("schedule_type"), 1);
+             tableOf(m, "schedule").remove(s);
+         },
+         {{"schedule", 1, {}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.edits(model, existing);
+        const QList<Row> got = rows();
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (int i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].table, c.expected[i].table);
+            EXPECT_EQ(got[i].action, c.expected[i].action);
+            EXPECT_EQ(got[i].fields, c.expected[i].fields);
+        }
+        log.detach();
+    }
+}
+
+TEST_F(ChangeLogTest, FieldListHoldsLatestValues)
+{
+    existing.setAsString(QStringLiteral("name"), QStringLiteral("first"));
+    existing.setAsString(QStringLiteral("name"), QStringLiteral("second"));
+    existing.setAsUInt64(QStringLiteral("node_model_history_id"), Q_UINT64_C(18446744073709551557));
+    const QVTRecord row = tableOf(model, "change_log").records(0);
+    EXPECT_EQ(row.asUInt64(QStringLiteral("record_id")), existing.id64());
+    const QString text = row.asString(QStringLiteral("feild_list"));
+    EXPECT_TRUE(text.contains(QLatin1Char('\n'))); // indented
+    EXPECT_TRUE(text.contains(QStringLiteral("18446744073709551557")));
+    EXPECT_EQ(QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("name")).toString(),
+              QStringLiteral("second"));
+}
+
+TEST_F(ChangeLogTest, SysModifierAloneGivesNoRow)
+{
+    QVTTable quillon = tableOf(model, "quillon");
+    // The template has no sys fields; add one to see it skipped.
+    log.detach();
+    model.setMode(0);
+    quillon.tableSchema().fieldSchemas().add(qfkData).setFieldName(QStringLiteral("sys_modifier_id"));
+    model.setMode(2);
+    log.attach(model);
+    existing.setAsString(QStringLiteral("sys_modifier_id"), QStringLiteral("u"));
+    EXPECT_EQ(tableOf(model, "change_log").recordCount(), 0);
+}
+
+TEST_F(ChangeLogTest, SuspendedLogTouchesNothing)
+{
+    existing.setAsString(QStringLiteral("name"), QStringLiteral("a"));
+    ASSERT_EQ(rows().size(), 1);
+    log.setSuspended(true);
+    QVTRecord r = tableOf(model, "quillon").newRecord();
+    tableOf(model, "quillon").append(r);
+    existing.setAsInteger(QStringLiteral("order_no"), 9);
+    tableOf(model, "quillon").remove(existing);
+    log.setSuspended(false);
+    const QList<Row> got = rows();
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].action, 2);
+    EXPECT_EQ(got[0].fields, QStringList{QStringLiteral("name")});
+}
+
+TEST_F(ChangeLogTest, DetachStopsLogging)
+{
+    log.detach();
+    existing.setAsString(QStringLiteral("name"), QStringLiteral("a"));
+    EXPECT_EQ(tableOf(model, "change_log").recordCount(), 0);
+    log.attach(model);
+    log.attach(model); // not twice
+    existing.setAsString(QStringLiteral("name"), QStringLiteral("b"));
+    EXPECT_EQ(tableOf(model, "change_log").recordCount(), 1);
+}

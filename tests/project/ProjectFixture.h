@@ -1,0 +1,25 @@
+#pragma once
+// A program folder with the built "Template/" models, and helpers to make
+// and open projects in a temporary work space.
+#include <TempDir.h>
+
+#include <QString>
+#include <gtest/gtest.h>
+
+class MirelProject;
+
+class ProjectFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates and opens a new project; the descriptor path.
+    QString createAndOpen(const QString &name = QStringLiteral("p"));
+    MirelProject *project();
+    QString programFolder() const { return m_dir.path() + QStringLiteral("/bin/"); }
+    QString workSpace() const { return m_dir.path() + QStringLiteral("/WorkSpace"); }
+    QByteArray readFile(const QString &path) const;
+
+    testsupport::TempDir m_dir;
+};
