@@ -800,6 +800,34 @@ void clearTable(const std::shared_ptr<TableData> &t)
     touch(m);
 }
 
+void sortRecords(std::vector<std::shared_ptr<RecordData>> &rows, const std::vector<bool> &desc,
+                 const std::function<EVLData(RecordData *, size_t)> &key)
+{
+    struct Item {
+        std::shared_ptr<RecordData> r;
+        std::vector<EVLData> keys;
+    };
+    std::vector<Item> items;
+    items.reserve(rows.size());
+    for (auto &r : rows) {
+        Item it{r, {}};
+        for (size_t i = 0; i < desc.size(); ++i)
+            it.keys.push_back(key(r.get(), i));
+        items.push_back(std::move(it));
+    }
+    std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+        for (size_t i = 0; i < desc.size(); ++i) {
+            const int c = qvtexpr::compare(a.keys[i], b.keys[i]);
+            if (c != 0)
+                return desc[i] ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    rows.clear();
+    for (auto &it : items)
+        rows.push_back(std::move(it.r));
+}
+
 void sortTable(const std::shared_ptr<TableData> &t, const QString &fields, bool ascending)
 {
     const QStringList names = fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -820,30 +848,8 @@ void sortTable(const std::shared_ptr<TableData> &t, const QString &fields, bool 
     }
     if (fs.empty() || t->recs.size() < 2)
         return;
-    struct Item {
-        std::shared_ptr<RecordData> r;
-        std::vector<EVLData> keys;
-    };
-    std::vector<Item> items;
-    items.reserve(t->recs.size());
-    for (auto &r : t->recs) {
-        Item it{r, {}};
-        for (auto *f : fs)
-            it.keys.push_back(readValue(r.get(), f));
-        items.push_back(std::move(it));
-    }
-    std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
-        for (size_t i = 0; i < fs.size(); ++i) {
-            const int c = qvtexpr::compare(a.keys[i], b.keys[i]);
-            if (c != 0)
-                return desc[i] ? c > 0 : c < 0;
-        }
-        return false;
-    });
-    std::vector<std::shared_ptr<RecordData>> order;
-    order.reserve(items.size());
-    for (auto &it : items)
-        order.push_back(it.r);
+    std::vector<std::shared_ptr<RecordData>> order = t->recs;
+    sortRecords(order, desc, [&](RecordData *r, size_t i) { return readValue(r, fs[i]); });
     if (order == t->recs)
         return;
     ModelData *m = t->model();

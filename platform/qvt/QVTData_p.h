@@ -217,6 +217,9 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
 void removeRecords(ModelData *m, std::vector<std::shared_ptr<RecordData>> recs, bool cascade);
 void clearTable(const std::shared_ptr<TableData> &t);
 void sortTable(const std::shared_ptr<TableData> &t, const QString &sortExpr, bool ascending);
+// Stable sort by keys; key(record, i) gives the i-th key, desc[i] its direction.
+void sortRecords(std::vector<std::shared_ptr<RecordData>> &rows, const std::vector<bool> &desc,
+                 const std::function<EVLData(RecordData *, size_t)> &key);
 std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t);
 std::shared_ptr<TableData> createTable(const std::shared_ptr<DatabaseData> &db);
 void renumber(TableData *t, int from);

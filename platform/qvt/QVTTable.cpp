@@ -301,29 +301,7 @@ static void refresh(ViewData *v)
             exprs.push_back(qvtexpr::compile(k, t.get()));
             desc.push_back(down);
         }
-        struct Item {
-            std::shared_ptr<RecordData> r;
-            std::vector<EVLData> k;
-        };
-        std::vector<Item> items;
-        items.reserve(v->rows.size());
-        for (auto &r : v->rows) {
-            Item it{r, {}};
-            for (auto &e : exprs)
-                it.k.push_back(qvtexpr::evalExpr(*e, r.get(), t.get()));
-            items.push_back(std::move(it));
-        }
-        std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
-            for (size_t i = 0; i < exprs.size(); ++i) {
-                const int c = qvtexpr::compare(a.k[i], b.k[i]);
-                if (c != 0)
-                    return desc[i] ? c > 0 : c < 0;
-            }
-            return false;
-        });
-        v->rows.clear();
-        for (auto &it : items)
-            v->rows.push_back(it.r);
+        sortRecords(v->rows, desc, [&](RecordData *r, size_t i) { return qvtexpr::evalExpr(*exprs[i], r, t.get()); });
     }
     v->dirty = false;
 }
