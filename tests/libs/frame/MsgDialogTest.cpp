@@ -3,6 +3,7 @@
 #include "DialogAnswerer.h"
 #include "ModalWidget.h"
 #include "MsgDialog.h"
+#include "TestPaths.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -199,6 +200,21 @@ TEST(ModalWidget, BackgroundColourSheet)
     EXPECT_EQ(overlay.styleSheet(), QStringLiteral("QWidget{background-color:rgb(30,30,10);}"));
     overlay.setBackgroundColor(1, 22, 255);
     EXPECT_EQ(overlay.styleSheet(), QStringLiteral("QWidget{background-color:rgb(1,22,255);}"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MsgDialog, Screenshot)
+{
+    MsgDialog dialog;
+    dialog.setMsgInfo(QStringLiteral("项目视图"), QStringLiteral("工作空间已经存在该项目，是否覆盖本地项目？"));
+    dialog.setMsgIcon(QStringLiteral(":/Dialog/Resources/Dialog/Prompt_Icon.png"));
+    dialog.show();
+    QTest::qWait(50);
+    ASSERT_TRUE(dialog.grab().save(testsupport::artifactPath(QStringLiteral("panova-msgdialog.png"))));
+    dialog.reject();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ProjectItemDelegate.h"
 #include "ProjectsView.h"
 #include "TempDir.h"
+#include "TestPaths.h"
 
 #include "Global.h"
 #include "HttpRequest.h"
@@ -17,6 +18,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -145,7 +147,8 @@ protected:
         for (const ProjectData &e : entries) {
             list.append(QJsonObject{{"ProjID", QString::number(e.ProjID)}, {"UserID", "u1"}, {"TenantID", e.TenantID},
                                     {"ProjName", e.ProjName}, {"ThumbnailFilePath", e.ThumbnailFilePath},
-                                    {"yeskarOrgId", QString::number(e.yeskarOrgId)}});
+                                    {"yeskarOrgId", QString::number(e.yeskarOrgId)}, {"Location", e.Location},
+                                    {"ConstructType", e.ConstructType}, {"ConstructPurpose", e.ConstructPurpose}});
         }
         const QJsonObject top{{"RecordList", QJsonArray{QJsonObject{{"UserID", "u1"}, {"ProjectList", list}}}}};
         dir.write(QStringLiteral("Data/ProjRecords.json"), QJsonDocument(top).toJson());
@@ -622,6 +625,37 @@ TEST_F(ProjectPage, RecordsWriteFailureDuringSelectionIsShown)
     page.slotSelectProj(page.model()->index(0, 0));
     EXPECT_EQ(answerer.messages, QStringList{"打开文件失败"});
     EXPECT_EQ(selected.count(), 0);
+}
+
+TEST_F(ProjectPage, Screenshot)
+{
+    QImage cover(320, 180, QImage::Format_RGB32);
+    cover.fill(qRgb(120, 160, 210));
+    QPainter painter(&cover);
+    painter.fillRect(QRect(40, 60, 60, 120), qRgb(230, 230, 230));
+    painter.fillRect(QRect(130, 30, 70, 150), qRgb(250, 250, 250));
+    painter.fillRect(QRect(230, 90, 50, 90), qRgb(210, 210, 210));
+    painter.end();
+    const QString coverPath = dir.file(QStringLiteral("Data/1_cover.png"));
+    QDir().mkpath(QFileInfo(coverPath).absolutePath());
+    ASSERT_TRUE(cover.save(coverPath));
+    QList<ProjectData> entries;
+    for (int i = 1; i <= 5; ++i) {
+        ProjectData e = recent(i, QStringLiteral("城市中心综合体%1号楼").arg(i));
+        e.ThumbnailFilePath = coverPath;
+        e.ConstructType = QStringLiteral("公共建筑");
+        e.ConstructPurpose = QStringLiteral("新建");
+        e.Location = QStringLiteral("重庆市渝北区");
+        entries << e;
+    }
+    writeRecords(entries);
+    Page page;
+    page.initData();
+    page.resize(1048, 800);
+    page.show();
+    QTest::qWait(100);
+    const QString path = testsupport::artifactPath(QStringLiteral("panova-projects.png"));
+    ASSERT_TRUE(page.grab().save(path));
 }
 
 // --- cards --------------------------------------------------------------
