@@ -1,19 +1,19 @@
 // Sanitizer defaults for every test binary, read by the runtimes at start-up,
 // so a test run by hand behaves as under ./test.sh. Leaks are silenced only
-// inside third-party libraries.
+// inside third-party libraries. Weak, so a test binary may name its own.
 extern "C" {
 
-const char *__asan_default_options()
+__attribute__((weak)) const char *__asan_default_options()
 {
     return "detect_leaks=1:strict_init_order=1";
 }
 
-const char *__ubsan_default_options()
+__attribute__((weak)) const char *__ubsan_default_options()
 {
     return "print_stacktrace=1:halt_on_error=1";
 }
 
-const char *__lsan_default_suppressions()
+__attribute__((weak)) const char *__lsan_default_suppressions()
 {
     return "leak:libGLX_mesa\n"
            "leak:libGL.so\n"
