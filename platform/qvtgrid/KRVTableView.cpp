@@ -243,28 +243,37 @@ void KRVTableView::keyPressEvent(QKeyEvent *event)
     KorvanAbstractItemView::keyPressEvent(event);
 }
 
+bool KRVTableView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const bool opened = KorvanAbstractItemView::edit(index, trigger, event);
+    if (opened && indexWidget(index))
+        m_editing = index;
+    return opened;
+}
+
+QWidget *KRVTableView::openEditor() const
+{
+    if (m_editing.isValid())
+        if (QWidget *w = indexWidget(m_editing))
+            return w;
+    QWidget *w = QApplication::focusWidget();
+    while (w && w->parentWidget() != viewport())
+        w = w->parentWidget();
+    return w;
+}
+
 void KRVTableView::commitDataAndCloseEditor()
 {
-    QWidget *editor = indexWidget(currentIndex());
-    if (!editor)
-        editor = QApplication::focusWidget();
-    if (editor && editor != this && isAncestorOf(editor)) {
-        QWidget *w = editor;
-        while (w && w->parentWidget() != viewport())
-            w = w->parentWidget();
-        if (w) {
-            commitData(w);
-            closeEditor(w, QAbstractItemDelegate::NoHint);
-        }
+    if (QWidget *w = openEditor()) {
+        commitData(w);
+        closeEditor(w, QAbstractItemDelegate::NoHint);
     }
+    m_editing = QPersistentModelIndex();
 }
 
 void KRVTableView::forceCloseEditor()
 {
-    QWidget *editor = QApplication::focusWidget();
-    QWidget *w = editor;
-    while (w && w->parentWidget() != viewport())
-        w = w->parentWidget();
-    if (w && w != this)
+    if (QWidget *w = openEditor())
         closeEditor(w, QAbstractItemDelegate::RevertModelCache);
+    m_editing = QPersistentModelIndex();
 }

@@ -50,6 +50,7 @@ public:
 
     void setModel(QAbstractItemModel *model) override;
     void setSelectionModel(QItemSelectionModel *selectionModel) override;
+    using KorvanAbstractItemView::edit;
 
 public slots:
     void commitDataAndCloseEditor();
@@ -68,8 +69,12 @@ protected:
     // Shows the width of the section being resized.
     virtual void showSectionResizingInfoFrame(int logicalIndex, int oldSize, int newSize);
     void updateFrozen();
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    // The open editor, null when none.
+    QWidget *openEditor() const;
 
 private:
+    QPersistentModelIndex m_editing;
     QColor m_boundColor;
     QColor m_noFocusBoundColor;
     QColor m_selBack;

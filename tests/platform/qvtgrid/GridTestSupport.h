@@ -4,6 +4,9 @@
 #include "QVTGridDataSource.h"
 #include "QVTGridDataSourceModel.h"
 #include "QVTTableView.h"
+#include "TestPaths.h"
+
+#include <QScrollBar>
 
 #include <memory>
 

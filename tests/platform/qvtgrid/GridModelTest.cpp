@@ -1,0 +1,338 @@
+#include "GridTestSupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace gridtest;
+
+namespace {
+
+struct FlatGrid : ::testing::Test {
+    void SetUp() override
+    {
+        f.addItem(1, QStringLiteral("梁"), 12, 3, 0, 2);
+        f.addItem(2, QStringLiteral("板"), 5, 1);
+        f.addItem(3, QStringLiteral("柱"), 8, 2);
+        f.items.records(0).setAsString(QStringLiteral("day"), QStringLiteral("2024-03-05"));
+        f.items.records(0).setAsFloat(QStringLiteral("price"), 2.5);
+        view = f.items.createView();
+        grid = std::make_unique<Grid>(itemsLayout, std::vector<QVTView>{view});
+    }
+    QModelIndex at(int row, int col) const { return grid->model.index(row, col); }
+    GridFixture f;
+    QVTView view;
+    std::unique_ptr<Grid> grid;
+};
+
+} // namespace
+
+TEST_F(FlatGrid, ShowsEveryKindOfDisplayExpression)
+{
+    ASSERT_EQ(grid->model.rowCount(), 3);
+    EXPECT_EQ(grid->column(0), QStringList({"1", "2", "3"}));
+    EXPECT_EQ(grid->column(1), QStringList({"梁", "板", "柱"}));
+    EXPECT_EQ(grid->column(3), QStringList({"混凝土", "钢筋", "钢筋"}));
+    EXPECT_EQ(grid->column(4), QStringList({"2024-03-05", "", ""}));
+    EXPECT_EQ(grid->cell(0, 6), QStringLiteral("2.5"));
+    EXPECT_EQ(grid->model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("基本 - 名称"));
+    // Rule colour on rows with qty > 10, layout alignment of the row number.
+    EXPECT_EQ(at(0, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_FALSE(at(1, 1).data(Qt::BackgroundRole).isValid());
+    EXPECT_EQ(at(0, 0).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    EXPECT_EQ(grid->source.totalText(0, 2), QStringLiteral("25"));
+    EXPECT_EQ(grid->source.totalText(0, 1), QStringLiteral("合计"));
+}
+
+TEST_F(FlatGrid, EditsGoThroughTheRecordSetters)
+{
+    QVTRecord r = f.items.records(1);
+    int events = 0;
+    QVTAfterUpdateFieldEventHandler after([&](IQVTField *, bool) { ++events; });
+    attachAfterUpdateFieldEvent(f.items, QStringLiteral("*"), after.handle(), true, true);
+    const struct {
+        int column;
+        QVariant value;
+        const char *field;
+        QString stored;
+    } cases[] = {
+        {1, QStringLiteral("墙"), "name", QStringLiteral("墙")},
+        {2, 42, "qty", QStringLiteral("42")},
+        {3, QStringLiteral("混凝土"), "kind", QStringLiteral("2")},
+        {3, 1, "kind", QStringLiteral("1")},
+        {4, qvt::dateToDayNumber(QDate(2025, 1, 31)), "day", QStringLiteral("2025-01-31")},
+        {4, QDate(2025, 2, 1), "day", QStringLiteral("2025-02-01")},
+        {5, true, "done", QStringLiteral("true")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_TRUE(grid->model.flags(at(1, c.column)) & Qt::ItemIsEditable);
+        EXPECT_TRUE(grid->model.setData(at(1, c.column), c.value));
+        EXPECT_EQ(r.asString(QLatin1String(c.field)), c.stored);
+    }
+    EXPECT_EQ(events, int(std::size(cases)));
+    EXPECT_EQ(grid->cell(1, 3), QStringLiteral("钢筋"));
+    // An unknown caption and a read-only column change nothing.
+    EXPECT_FALSE(grid->model.setData(at(1, 3), QStringLiteral("木")));
+    EXPECT_FALSE(grid->model.flags(at(1, 6)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(grid->model.setData(at(1, 6), 9.0));
+    EXPECT_FALSE(grid->model.setData(at(1, 0), 9));
+    detachAfterUpdateFieldEvent(f.items, QStringLiteral("*"), after.handle(), true);
+}
+
+TEST_F(FlatGrid, VetoedEditLeavesTheCellUnchanged)
+{
+    QVTBeforeUpdateFieldEventHandler veto([](IQVTField *, const QVariant &v, bool, bool *accept) {
+        if (v.toString() == QLatin1String("bad"))
+            *accept = false;
+    });
+    attachBeforeUpdateFieldEvent(f.items, QStringLiteral("name"), veto.handle(), true, true);
+    QSignalSpy changed(&grid->model, &QAbstractItemModel::dataChanged);
+    EXPECT_FALSE(grid->model.setData(at(0, 1), QStringLiteral("bad")));
+    EXPECT_EQ(grid->cell(0, 1), QStringLiteral("梁"));
+    EXPECT_EQ(changed.count(), 1); // the row repaints what the table holds
+    EXPECT_TRUE(grid->model.setData(at(0, 1), QStringLiteral("good")));
+    EXPECT_EQ(grid->cell(0, 1), QStringLiteral("good"));
+    detachBeforeUpdateFieldEvent(f.items, QStringLiteral("name"), veto.handle(), true);
+}
+
+TEST_F(FlatGrid, SortsThroughTheViewsAndUnsorts)
+{
+    grid->model.sort(2, Qt::DescendingOrder);
+    EXPECT_EQ(grid->column(1), QStringList({"梁", "柱", "板"}));
+    grid->model.sort(1, Qt::AscendingOrder);
+    EXPECT_EQ(view.sortExpr(), QStringLiteral("name"));
+    grid->source.unSort();
+    EXPECT_EQ(grid->column(1), QStringList({"梁", "板", "柱"}));
+    EXPECT_EQ(f.names(view), QStringList({"梁", "板", "柱"})); // the table order is untouched
+}
+
+TEST_F(FlatGrid, ResetsOnceForTableChangesAndHoldsBackInsideUpdates)
+{
+    QSignalSpy resets(&grid->model, &QAbstractItemModel::modelReset);
+    QSignalSpy values(&grid->model, &QAbstractItemModel::dataChanged);
+    f.model.beginUpdate();
+    f.addItem(4, QStringLiteral("d"), 1);
+    f.addItem(5, QStringLiteral("e"), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(grid->model.rowCount(), 3);
+    f.model.endUpdate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(grid->model.rowCount(), 5);
+    // Changes outside a bracket coalesce into one rebuild.
+    f.addItem(6, QStringLiteral("f"), 1);
+    f.items.remove(f.items.records(0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(grid->column(1), QStringList({"板", "柱", "d", "e", "f"}));
+    // A value change keeps the rows and repaints.
+    values.clear();
+    f.items.records(0).setAsString(QStringLiteral("name"), QStringLiteral("板2"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_GE(values.count(), 1);
+    EXPECT_EQ(grid->cell(0, 1), QStringLiteral("板2"));
+    // A new filter resets the grid.
+    view.setFilter(QStringLiteral("qty > 1"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->column(1), QStringList({"板2", "柱"}));
+}
+
+TEST_F(FlatGrid, CurrentRecordFollowsBothWaysAndSurvivesResets)
+{
+    QSignalSpy current(&grid->model, &QVTDataSourceModel::currentChanged);
+    const QVTRecord r = f.items.records(2);
+    grid->source.setCurrentRecord(r);
+    EXPECT_EQ(grid->model.currentIndex().row(), 2);
+    EXPECT_EQ(current.count(), 1);
+    grid->model.setCurrentIndex(at(1, 1));
+    EXPECT_EQ(grid->source.currentRecord(), f.items.records(1));
+    grid->model.sort(2, Qt::AscendingOrder); // 板 5, 柱 8, 梁 12
+    EXPECT_EQ(grid->source.currentRecord(), f.items.records(1));
+    EXPECT_EQ(grid->model.currentIndex().row(), 0);
+    f.items.remove(f.items.records(1));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(grid->source.currentRecord());
+    // An inactive source shows nothing and ignores current records.
+    grid->source.setActive(false);
+    EXPECT_EQ(grid->model.rowCount(), 0);
+    grid->source.setCurrentRecord(r);
+    EXPECT_FALSE(grid->source.currentRecord());
+}
+
+namespace {
+
+struct Events : QVTQueryCellAttributeEvent, QVTQueryCellValueEvent, QVTQueryEditHideEvent {
+    void onQueryCellAttribute(QVTCustomRowNode *node, int, const QVTField &field, const QVTRecord &, int role, QVariant &value) override
+    {
+        if (role == Qt::BackgroundRole && node->rowNo() % 2 == 0)
+            value = QColor(244, 244, 244);
+        if (role == Qt::ToolTipRole && field)
+            value = field.asVariant();
+    }
+    void onQueryCellValue(QVTCustomRowNode *, int column, const QVTField &, const QVTRecord &r, int role, QVariant &value) override
+    {
+        if (column == 6 && role == Qt::DisplayRole && r.dataIsNull(QStringLiteral("price")))
+            value = QStringLiteral("-");
+    }
+    void onQueryEditHide(QVTCustomRowNode *, int, const QVTField &field, const QVTRecord &, QVariant &value) override
+    {
+        if (field.name() == QLatin1String("name"))
+            value = value.toString().trimmed();
+    }
+};
+
+} // namespace
+
+TEST_F(FlatGrid, CallbacksAnswerAttributesValuesAndEdits)
+{
+    Events e;
+    grid->source.queryCellAttributeEventList().append(&e);
+    grid->source.queryCellValueEventList().append(&e);
+    grid->source.queryEditHideEventList().append(&e);
+    EXPECT_EQ(at(2, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(244, 244, 244));
+    EXPECT_EQ(at(1, 2).data(Qt::ToolTipRole).toInt(), 5);
+    EXPECT_EQ(grid->column(6), QStringList({"2.5", "-", "-"}));
+    EXPECT_TRUE(grid->model.setData(at(1, 1), QStringLiteral("  墙  ")));
+    EXPECT_EQ(f.items.records(1).asString(QStringLiteral("name")), QStringLiteral("墙"));
+    grid->source.queryCellAttributeEventList().remove(&e);
+    grid->source.queryCellValueEventList().remove(&e);
+    grid->source.queryEditHideEventList().remove(&e);
+    EXPECT_EQ(grid->cell(1, 6), QString());
+}
+
+// ------------------------------------------------------------------ trees
+
+namespace {
+
+struct TreeGrid : ::testing::Test {
+    void SetUp() override
+    {
+        f.addItem(1, QStringLiteral("A"), 1);
+        f.addItem(2, QStringLiteral("A1"), 2, 0, 1);
+        f.addItem(3, QStringLiteral("A1a"), 3, 0, 2);
+        f.addItem(4, QStringLiteral("B"), 4);
+        f.addItem(5, QStringLiteral("A2"), 5, 0, 1);
+        f.addItem(6, QStringLiteral("loop1"), 0, 0, 7); // a parent cycle
+        f.addItem(7, QStringLiteral("loop2"), 0, 0, 6);
+    }
+    GridFixture f;
+};
+
+} // namespace
+
+TEST_F(TreeGrid, SelfTreeHangsChildrenUnderParents)
+{
+    Grid grid(treeLayout, {f.items.createView()});
+    ASSERT_EQ(grid.model.rowCount(), 2);
+    EXPECT_EQ(grid.column(1), QStringList({"A", "B"}));
+    const QModelIndex a = grid.model.index(0, 0);
+    EXPECT_EQ(grid.column(1, a), QStringList({"A1", "A2"}));
+    EXPECT_EQ(grid.column(0, a), QStringList({"1", "2"}));
+    const QModelIndex a1 = grid.model.index(0, 0, a);
+    EXPECT_EQ(grid.column(1, a1), QStringList({"A1a"}));
+    EXPECT_EQ(grid.source.findRowNode(f.items.findByID64(3))->level(), 2);
+    EXPECT_EQ(grid.source.findRowNode(f.items.findByID64(6)), nullptr);
+    // "@IsLeaf = false" makes quantities of parent rows read-only.
+    EXPECT_FALSE(grid.model.flags(grid.model.index(0, 2)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(grid.model.flags(grid.model.index(0, 2, a1)) & Qt::ItemIsEditable);
+}
+
+TEST_F(TreeGrid, FilteredViewDropsRowsAndFindRowNodeSaysSo)
+{
+    QVTView v = f.items.createView(QStringLiteral("qty <> 2"));
+    Grid grid(treeLayout, {v});
+    // A1 is filtered out: its child A1a has no shown parent and stands on top.
+    EXPECT_EQ(grid.column(1), QStringList({"A", "A1a", "B"}));
+    EXPECT_EQ(grid.source.findRowNode(f.items.findByID64(2)), nullptr);
+    EXPECT_NE(grid.source.findRowNode(f.items.findByID64(5)), nullptr);
+}
+
+TEST_F(TreeGrid, DetailViewsHangUnderTheirMasters)
+{
+    f.addPart(11, 1, QStringLiteral("p1"), 1.5);
+    f.addPart(12, 4, QStringLiteral("p2"), 2);
+    f.addPart(13, 1, QStringLiteral("p3"), 3);
+    f.addPart(14, 99, QStringLiteral("orphan"), 4);
+    {
+        SCOPED_TRACE("link taken from the detail table's link field");
+        Grid grid(masterLayout, {f.items.createView(QStringLiteral("parent_id is null")), f.parts.createView()});
+        EXPECT_EQ(grid.column(1), QStringList({"A", "B"}));
+        const QModelIndex a = grid.model.index(0, 0);
+        EXPECT_EQ(grid.column(1, a), QStringList({"p1", "p3"}));
+        EXPECT_EQ(grid.column(2, a), QStringList({"1.5", "3"}));
+        EXPECT_EQ(grid.source.findRowNode(f.parts.findByID64(14)), nullptr);
+        EXPECT_TRUE(grid.model.flags(grid.model.index(0, 1, a)) & Qt::ItemIsEditable);
+        EXPECT_EQ(grid.model.index(0, 1).data(Qt::BackgroundRole).value<QColor>(), qvtgrid::layoutColor(13824223));
+    }
+    {
+        SCOPED_TRACE("placement given by view infos, with the items' own tree");
+        Grid grid(masterLayout, {});
+        grid.model.setViewInfos({QVTViewInfo(true, true, true, -1, f.items.createView(), {}, {}, QStringLiteral("parent_id"), QStringLiteral("id")),
+                                 QVTViewInfo(false, true, true, 0, f.parts.createView(), QStringLiteral("id"), QStringLiteral("item_id"))});
+        EXPECT_EQ(grid.column(1), QStringList({"A", "B"}));
+        const QModelIndex a = grid.model.index(0, 0);
+        EXPECT_EQ(grid.column(1, a), QStringList({"A1", "A2", "p1", "p3"}));
+        EXPECT_EQ(grid.column(1, grid.model.index(1, 0)), QStringList({"p2"}));
+    }
+}
+
+// --------------------------------------------------------- model tester
+
+namespace {
+
+int g_modelWarnings = 0;
+QtMessageHandler g_previous = nullptr;
+void countModelWarnings(QtMsgType type, const QMessageLogContext &ctx, const QString &msg)
+{
+    if (ctx.category && QByteArray(ctx.category) == "qt.modeltest" && type >= QtWarningMsg)
+        ++g_modelWarnings;
+    if (g_previous)
+        g_previous(type, ctx, msg);
+}
+
+} // namespace
+
+TEST_F(TreeGrid, ModelTesterAcceptsFlatMasterDetailAndTreeGrids)
+{
+    f.addPart(11, 1, QStringLiteral("p1"), 1.5);
+    f.addPart(12, 4, QStringLiteral("p2"), 2);
+    g_modelWarnings = 0;
+    g_previous = qInstallMessageHandler(countModelWarnings);
+    const struct {
+        const char *name;
+        QString layout;
+        bool detail;
+    } cases[] = {{"flat", itemsLayout, false}, {"tree", treeLayout, false}, {"master/detail", masterLayout, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVTView items = f.items.createView();
+        std::vector<QVTView> views{items};
+        if (c.detail)
+            views.push_back(f.parts.createView());
+        Grid grid(c.layout, views);
+        QAbstractItemModelTester tester(&grid.model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        // Resets, value edits through the model, filters and sorts.
+        f.addItem(20, QStringLiteral("new"), 7, 0, 1);
+        QCoreApplication::processEvents();
+        grid.model.setData(grid.model.index(0, 1), QStringLiteral("renamed"));
+        QCoreApplication::processEvents();
+        items.setFilter(QStringLiteral("qty < 5"));
+        QCoreApplication::processEvents();
+        grid.model.sort(1, Qt::DescendingOrder);
+        if (c.detail)
+            f.addPart(21, 20, QStringLiteral("p9"), 1);
+        f.items.remove(f.items.findByID64(20));
+        QCoreApplication::processEvents();
+        grid.source.setActive(false);
+        grid.source.setActive(true);
+        EXPECT_GT(grid.model.rowCount(), 0);
+        items.setFilter(QString());
+        QCoreApplication::processEvents();
+    }
+    qInstallMessageHandler(g_previous);
+    EXPECT_EQ(g_modelWarnings, 0);
+}

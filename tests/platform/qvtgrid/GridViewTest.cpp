@@ -1,0 +1,281 @@
+#include "GridTestSupport.h"
+#include "KRVAbstractButtonEdit.h"
+#include "KorvanMultiHeaderView.h"
+#include "QVTDeleteAction.h"
+#include "QVTMoveDownAction.h"
+#include "QVTMoveUpAction.h"
+#include "QVTDefaultItemDelegate.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace gridtest;
+
+namespace {
+
+struct ViewGrid : ::testing::Test {
+    void SetUp() override
+    {
+        f.addItem(1, QStringLiteral("梁"), 12, 3);
+        f.addItem(2, QStringLiteral("板"), 5, 1);
+        f.addItem(3, QStringLiteral("柱"), 8, 2);
+        view = f.items.createView();
+        view.sort(QStringLiteral("order_no"));
+        grid = std::make_unique<Grid>(itemsLayout, std::vector<QVTView>{view}, true);
+        grid->view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid->view.get()));
+    }
+    QModelIndex at(int row, int col) const { return grid->model.index(row, col); }
+    QStringList orderNames() const { return f.names(view); }
+    GridFixture f;
+    QVTView view;
+    std::unique_ptr<Grid> grid;
+};
+
+} // namespace
+
+TEST_F(ViewGrid, TakesTheLayoutLook)
+{
+    QVTTableView &v = *grid->view;
+    EXPECT_EQ(v.columnWidth(1), 120);
+    EXPECT_EQ(v.fixedColumnCount(), 1);
+    EXPECT_EQ(v.treePosition(), 1);
+    auto *h = qobject_cast<KorvanMultiHeaderView *>(v.header());
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->sizeHint().height(), 40); // two title rows of 20
+    EXPECT_EQ(h->SectionRect(2), QRect(h->sectionViewportPosition(2), 0, 60, h->height()));
+    v.setColumnHiddenByIdentity(QStringLiteral("qty"), true);
+    EXPECT_TRUE(v.isColumnHidden(2));
+    EXPECT_TRUE(h->SectionRect(2).isEmpty());
+    // Hidden by identity survives a reset.
+    f.addItem(4, QStringLiteral("墙"), 1, 4);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->model.rowCount(), 4);
+    EXPECT_TRUE(v.isColumnHidden(2));
+    v.setColumnHiddenByIdentity(QStringLiteral("qty"), false);
+    EXPECT_FALSE(v.isColumnHidden(2));
+    // The frozen row-number column appears once the grid scrolls sideways.
+    v.resize(200, 200);
+    QCoreApplication::processEvents();
+    v.horizontalScrollBar()->setValue(v.horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(v.frozenView());
+    EXPECT_TRUE(v.frozenView()->isVisible());
+    EXPECT_EQ(v.frozenView()->width(), 30);
+    v.grab().save(testsupport::artifactPath(QStringLiteral("qvtgrid-flat.png")));
+    EXPECT_EQ(v.footerText(0, 2), QStringLiteral("26"));
+}
+
+TEST_F(ViewGrid, SelectedRecordsTreeIndexAndSorting)
+{
+    QVTTableView &v = *grid->view;
+    EXPECT_EQ(grid->column(1), QStringList({"板", "柱", "梁"}));
+    v.selectionModel()->select(at(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    v.selectionModel()->select(at(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const auto recs = v.selectedRecords();
+    ASSERT_EQ(recs.size(), 2);
+    EXPECT_EQ(recs[0].asString(QStringLiteral("name")), QStringLiteral("板"));
+    EXPECT_EQ(recs[1].asString(QStringLiteral("name")), QStringLiteral("梁"));
+    EXPECT_EQ(v.treeIndex(f.items.findByID64(3), 2).row(), 1);
+    EXPECT_EQ(v.rowNode(at(1, 0))->record(), f.items.findByID64(3));
+    v.sortByColumn(2, Qt::DescendingOrder);
+    EXPECT_EQ(grid->column(1), QStringList({"梁", "柱", "板"}));
+}
+
+TEST_F(ViewGrid, MoveActionsExchangeOrderNumbers)
+{
+    QVTMoveUpAction up(QStringLiteral("上移"), nullptr);
+    QVTMoveDownAction down(QStringLiteral("下移"), nullptr);
+    up.setDataSource(&grid->source);
+    down.setDataSource(&grid->source);
+    EXPECT_FALSE(up.isEnabled());
+    grid->source.setCurrentRecord(f.items.findByID64(3)); // 柱, second
+    EXPECT_TRUE(up.isEnabled());
+    up.trigger();
+    EXPECT_EQ(orderNames(), QStringList({"柱", "板", "梁"}));
+    EXPECT_EQ(f.items.findByID64(3).asInteger(QStringLiteral("order_no")), 1);
+    EXPECT_EQ(f.items.findByID64(2).asInteger(QStringLiteral("order_no")), 2);
+    EXPECT_EQ(grid->source.currentRecord(), f.items.findByID64(3));
+    EXPECT_FALSE(up.isEnabled()); // now first
+    down.trigger();
+    down.trigger();
+    EXPECT_EQ(orderNames(), QStringList({"板", "梁", "柱"}));
+    EXPECT_FALSE(down.isEnabled());
+    EXPECT_EQ(grid->view->currentIndex().row(), 2);
+    // Equal order numbers are numbered first so that the move shows.
+    for (int i = 0; i < f.items.recordCount(); ++i)
+        f.items.records(i).setAsInteger(QStringLiteral("order_no"), 0);
+    QCoreApplication::processEvents();
+    grid->source.setCurrentRecord(f.items.findByID64(2));
+    down.trigger();
+    EXPECT_EQ(f.items.findByID64(2).asInteger(QStringLiteral("order_no")), 3);
+    EXPECT_EQ(f.items.findByID64(3).asInteger(QStringLiteral("order_no")), 2);
+    EXPECT_EQ(grid->source.findRowNode(f.items.findByID64(2))->row(), 2);
+}
+
+TEST_F(ViewGrid, DeleteActionRemovesTheCurrentRow)
+{
+    QVTDeleteAction del(QStringLiteral("删除"), nullptr);
+    del.setDataSource(&grid->source);
+    EXPECT_FALSE(del.isEnabled());
+    grid->source.setCurrentRecord(f.items.findByID64(3));
+    ASSERT_TRUE(del.isEnabled());
+    del.trigger();
+    EXPECT_EQ(f.items.recordCount(), 2);
+    EXPECT_EQ(grid->column(1), QStringList({"板", "梁"}));
+    EXPECT_EQ(grid->source.currentRecord(), f.items.findByID64(1));
+}
+
+TEST_F(ViewGrid, IndexWidgetsGoWithTheNextReset)
+{
+    QPointer<QPushButton> button = new QPushButton(QStringLiteral("打开"));
+    grid->view->setIndexWidget(at(0, 1), button);
+    EXPECT_EQ(grid->view->indexWidget(at(0, 1)), button.data());
+    f.addItem(4, QStringLiteral("墙"), 1, 4);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(button.isNull());
+}
+
+TEST_F(ViewGrid, CopyOnlyWhenAllowed)
+{
+    QVTTableView &v = *grid->view;
+    v.setFocus();
+    v.selectionModel()->select(at(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    v.setAllowCopy(false);
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(&v, &copy);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    v.setAllowCopy(true);
+    QSignalSpy copied(&v, &KRVTableView::copied);
+    QKeyEvent copy2(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QApplication::sendEvent(&v, &copy2);
+    ASSERT_EQ(copied.count(), 1);
+    EXPECT_TRUE(copied[0][0].toString().startsWith(QStringLiteral("1\t板\t5\t钢筋")));
+}
+
+TEST_F(ViewGrid, EditorsFollowTheEditStyle)
+{
+    QVTTableView &v = *grid->view;
+    const struct {
+        int column;
+        const char *editorClass; // null: no editor
+    } cases[] = {{1, "QExpandingLineEdit"}, {3, "QComboBox"}, {4, "QDateEdit"}, {5, nullptr}, {6, nullptr}, {0, nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        v.setCurrentIndex(at(0, c.column));
+        v.edit(at(0, c.column));
+        QWidget *editor = v.indexWidget(at(0, c.column));
+        if (!c.editorClass) {
+            EXPECT_EQ(editor, nullptr);
+            continue;
+        }
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->inherits(c.editorClass)) << editor->metaObject()->className();
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+            EXPECT_EQ(combo->count(), 2);
+            EXPECT_EQ(combo->currentText(), QStringLiteral("钢筋"));
+            combo->setCurrentIndex(1);
+        }
+        if (auto *date = qobject_cast<QDateEdit *>(editor))
+            date->setDate(QDate(2026, 12, 16));
+        v.commitDataAndCloseEditor();
+    }
+    const QVTRecord r = f.items.findByID64(2);
+    EXPECT_EQ(r.asInteger(QStringLiteral("kind")), 2);
+    EXPECT_EQ(r.asString(QStringLiteral("day")), QStringLiteral("2026-12-16"));
+    // The check-box column toggles on a click.
+    const QRect cell = v.visualRect(at(0, 5));
+    QTest::mouseClick(v.viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_TRUE(r.asBoolean(QStringLiteral("done")));
+}
+
+namespace {
+
+// A delegate of the kind the pages write: chooses its own styles.
+class StyleDelegate : public QVTDefaultItemDelegate
+{
+public:
+    using QVTDefaultItemDelegate::editStyle;
+    int editStyle(QVTCustomRowNode *node, int dataColumn, bool readOnly) const override
+    {
+        if (dataColumn == 0) // name, after the fixed column
+            return esEllipsisButton;
+        if (dataColumn == 1)
+            return esSlider;
+        return QVTDefaultItemDelegate::editStyle(node, dataColumn, readOnly);
+    }
+    void initEllipsisButtonEdit(KRVAbstractButtonEdit *edit, const QModelIndex &) const override
+    {
+        edit->lineEdit()->setPlaceholderText(QStringLiteral("..."));
+        ++prepared;
+    }
+    mutable int prepared = 0;
+};
+
+} // namespace
+
+TEST_F(ViewGrid, DerivedDelegatesChooseStylesAndGetTheButtonClick)
+{
+    QVTTableView &v = *grid->view;
+    auto *d = new StyleDelegate;
+    d->setParent(&v);
+    v.setItemDelegate(d);
+    QSignalSpy clicked(d, &KorvanDefaultItemDelegate::ellipsisButtonClicked);
+    v.edit(at(1, 1));
+    auto *edit = qobject_cast<KRVAbstractButtonEdit *>(v.indexWidget(at(1, 1)));
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(d->prepared, 1);
+    EXPECT_EQ(edit->text(), QStringLiteral("柱"));
+    edit->button()->click();
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked[0][0].value<QModelIndex>(), at(1, 1));
+    v.forceCloseEditor();
+    v.edit(at(1, 2));
+    auto *slider = qobject_cast<QSlider *>(v.indexWidget(at(1, 2)));
+    ASSERT_TRUE(slider);
+    EXPECT_EQ(slider->value(), 8);
+    slider->setValue(40);
+    v.commitDataAndCloseEditor();
+    EXPECT_EQ(f.items.findByID64(3).asInteger(QStringLiteral("qty")), 40);
+}
+
+TEST(TreeView, ExpandToLevelAndKeepFolding)
+{
+    GridFixture f;
+    f.addItem(1, QStringLiteral("A"), 1);
+    f.addItem(2, QStringLiteral("A1"), 2, 0, 1);
+    f.addItem(3, QStringLiteral("A1a"), 3, 0, 2);
+    f.addItem(4, QStringLiteral("B"), 4);
+    f.addItem(5, QStringLiteral("B1"), 5, 0, 4);
+    Grid grid(treeLayout, {f.items.createView()}, true);
+    QTreeView &v = *grid.view;
+    v.show();
+    const auto idx = [&](quint64 id) { return grid.view->treeIndex(f.items.findByID64(id)); };
+    EXPECT_TRUE(v.isExpanded(idx(1)) && v.isExpanded(idx(2)));
+    grid.source.expandToLevel(1);
+    EXPECT_TRUE(v.isExpanded(idx(1)));
+    EXPECT_FALSE(v.isExpanded(idx(2)));
+    grid.source.expandToLevel(0);
+    EXPECT_FALSE(v.isExpanded(idx(1)));
+    grid.source.expandToLevel(-1);
+    v.collapse(idx(4));
+    f.addItem(6, QStringLiteral("C"), 6);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.model.rowCount(), 3);
+    EXPECT_FALSE(v.isExpanded(idx(4))); // the user's folding survives the reset
+    EXPECT_TRUE(v.isExpanded(idx(1)));
+    grid.view->grab().save(testsupport::artifactPath(QStringLiteral("qvtgrid-tree.png")));
+}
