@@ -18,6 +18,15 @@ public:
 
     CellStore() = default;
     ~CellStore() { release(); }
+    // Uses memory handed in (n cells plus n tag bytes, zeroed) until a
+    // resize needs more; that memory is not freed here.
+    void adopt(void *block, int n)
+    {
+        m_cells = static_cast<quint64 *>(block);
+        m_size = n;
+        m_borrowed = true;
+    }
+    static size_t bytesFor(int n) { return size_t(n) * (sizeof(quint64) + 1); }
     CellStore(const CellStore &) = delete;
     CellStore &operator=(const CellStore &) = delete;
 
@@ -36,10 +45,12 @@ public:
             // QString and QByteArray are relocatable: move the bits
             std::memcpy(cells, m_cells, sizeof(quint64) * size_t(m_size));
             std::memcpy(tags, this->tags(), size_t(m_size));
-            std::free(m_cells);
+            if (!m_borrowed)
+                std::free(m_cells);
         }
         m_cells = cells;
         m_size = n;
+        m_borrowed = false;
     }
 
     Tag tag(int i) const { return i >= 0 && i < m_size ? Tag(tags()[i]) : Null; }
@@ -142,13 +153,15 @@ private:
     {
         for (int i = 0; i < m_size; ++i)
             clear(i);
-        std::free(m_cells);
+        if (!m_borrowed)
+            std::free(m_cells);
         m_cells = nullptr;
         m_size = 0;
     }
 
     quint64 *m_cells = nullptr;
     int m_size = 0;
+    bool m_borrowed = false;
 };
 
 } // namespace qvtd

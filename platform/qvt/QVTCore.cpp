@@ -356,6 +356,47 @@ quint64 recordKey(const RecordData *rec)
     return rec->value(pk->slot).toULongLong();
 }
 
+namespace {
+
+// Allocator for allocate_shared that adds room for the record's cells
+// behind the shared block.
+template <class T>
+struct TailAllocator {
+    using value_type = T;
+    size_t extra;
+    void **tail;
+    TailAllocator(size_t extra, void **tail) : extra(extra), tail(tail) {}
+    template <class U>
+    TailAllocator(const TailAllocator<U> &o) : extra(o.extra), tail(o.tail) {}
+    T *allocate(size_t n)
+    {
+        const size_t head = (sizeof(T) * n + alignof(quint64) - 1) / alignof(quint64) * alignof(quint64);
+        void *p = std::calloc(1, head + extra);
+        if (!p)
+            throw std::bad_alloc();
+        *tail = static_cast<char *>(p) + head;
+        return static_cast<T *>(p);
+    }
+    void deallocate(T *p, size_t) { std::free(p); }
+    template <class U>
+    bool operator==(const TailAllocator<U> &o) const { return extra == o.extra; }
+    template <class U>
+    bool operator!=(const TailAllocator<U> &o) const { return extra != o.extra; }
+};
+
+} // namespace
+
+std::shared_ptr<RecordData> makeRecord(const std::shared_ptr<TableSchemaData> &schema)
+{
+    const int n = schema->nextSlot;
+    void *tail = nullptr;
+    auto r = std::allocate_shared<RecordData>(TailAllocator<RecordData>(CellStore::bytesFor(n), &tail));
+    r->schema = schema;
+    if (n > 0)
+        r->values.adopt(tail, n);
+    return r;
+}
+
 // ---------------------------------------------------------------- indexes
 
 void renumber(TableData *t, int from)
@@ -604,10 +645,8 @@ static std::shared_ptr<RecordData> adopt(const std::shared_ptr<TableData> &t, co
     if (r->schema == t->schema)
         return r;
     // a record of another table: copy it by field name
-    auto copy = std::make_shared<RecordData>();
-    copy->schema = t->schema;
+    auto copy = makeRecord(t->schema);
     copy->table = t;
-    copy->values.resize(t->schema->nextSlot);
     for (const auto &f : t->schema->fields) {
         const int src = r->schema->findField(f->name);
         if (src < 0)
@@ -869,10 +908,8 @@ std::shared_ptr<TableData> createTable(const std::shared_ptr<DatabaseData> &db)
 
 std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t)
 {
-    auto r = std::make_shared<RecordData>();
-    r->schema = t->schema;
+    auto r = makeRecord(t->schema);
     r->table = t;
-    r->values.resize(t->schema->nextSlot);
     FieldSchemaData *pk = t->schema->primaryKey();
     if (pk) {
         quint64 key = 0;

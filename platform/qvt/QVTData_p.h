@@ -121,6 +121,9 @@ struct RecordData : IQVTRecord, std::enable_shared_from_this<RecordData> {
     void setRaw(int slot, const QVariant &v) { values.set(slot, v); }
 };
 
+// A record of the schema with room for its cells in the same allocation.
+std::shared_ptr<RecordData> makeRecord(const std::shared_ptr<TableSchemaData> &schema);
+
 // Index of one field's values, built on demand: key -> records in table order.
 struct FieldIndex {
     QHash<QString, std::vector<RecordData *>> textKeys;

@@ -194,12 +194,10 @@ Loaded readJson(const QByteArray &bytes, const QString &name)
             for (const Json::Value &row : rows.isArray() ? rows : Json::Value(Json::arrayValue)) {
                 if (!row.isArray() || row.size() > s.fields.size())
                     jsonError(name, QStringLiteral("a row of table \"%1\" does not match its fields").arg(s.name));
-                auto r = std::make_shared<RecordData>();
-                r->schema = t->schema;
+                auto r = makeRecord(t->schema);
                 r->table = t;
                 r->inTable = true;
                 r->pos = int(t->recs.size());
-                r->values.resize(s.nextSlot);
                 for (Json::ArrayIndex i = 0; i < row.size(); ++i)
                     r->setRaw(int(i), cell(*s.fields[i], row[i]));
                 t->recs.push_back(r);

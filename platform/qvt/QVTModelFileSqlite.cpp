@@ -235,12 +235,10 @@ Loaded readOpen(sqlite3 *h, const QString &name)
             types.push_back(f->dataType);
         int rc;
         while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
-            auto r = std::make_shared<RecordData>();
-            r->schema = tr.t->schema;
+            auto r = makeRecord(tr.t->schema);
             r->table = tr.t;
             r->inTable = true;
             r->pos = int(tr.t->recs.size());
-            r->values.resize(s.nextSlot);
             for (int i = 0; i < n; ++i) {
                 const int c = i + 1;
                 const int ct = sqlite3_column_type(st.s, c);

@@ -497,12 +497,10 @@ QVTTable QVTModel::executeSQL(const QString &statement, bool, bool)
     }
     t->recs.reserve(rows.size());
     for (auto &row : rows) {
-        auto r = std::make_shared<RecordData>();
-        r->schema = t->schema;
+        auto r = makeRecord(t->schema);
         r->table = t;
         r->inTable = true;
         r->pos = int(t->recs.size());
-        r->values.resize(schema.nextSlot);
         for (size_t i = 0; i < schema.fields.size() && i < row.values.size(); ++i) {
             const EVLData &v = row.values[i];
             r->setRaw(int(i), v.isNull() ? QVariant() : toStorage(*schema.fields[i], v.asVariant()));
