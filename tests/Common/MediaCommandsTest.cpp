@@ -4,7 +4,11 @@
 #include "KRVException.h"
 #include "TempDir.h"
 
+#include "ProcessRunner.h"
+
+#include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -117,6 +121,23 @@ TEST(MediaCommandsTest, StartsProgramsAndChecksTheirEnd)
 
     EXPECT_FALSE(ffmpegProgram().isEmpty());
     EXPECT_TRUE(QFileInfo(ffmpegProgram()).isAbsolute());
+}
+
+TEST(MediaCommandsTest, FindsProgramsBesideTheProgramFirst)
+{
+    const QString name = QStringLiteral("quillon-probe-%1").arg(QCoreApplication::applicationPid());
+    const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+    {
+        QFile f(beside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexit 0\n");
+    }
+    EXPECT_EQ(ProcessRunner::locate({name, QStringLiteral("sh")}), QStandardPaths::findExecutable(QStringLiteral("sh")))
+        << "not executable: the next name on PATH";
+    QFile::setPermissions(beside, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(ProcessRunner::locate({name, QStringLiteral("sh")}), beside);
+    QFile::remove(beside);
+    EXPECT_EQ(ProcessRunner::locate({name}), name) << "found nowhere: the bare name";
 }
 
 TEST(MediaCommandsTest, ReadsMediaDurations)
