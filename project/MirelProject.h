@@ -62,6 +62,8 @@ public:
     int projectType() const { return m_projectType; }
     bool isEnterpriseMode() const { return m_projectType == 1; }
     void setEnterpriseMode(bool on) { m_projectType = on ? 1 : 0; }
+    bool isEnterprise() const { return isEnterpriseMode(); }
+    bool enterpriseLevel() const { return isEnterpriseMode(); }
 
     // The program folder (user context, else this program's) with a trailing "/".
     static QString programFolder();

@@ -1,0 +1,127 @@
+// Opens and saves a generated project of 200,000 records across its four
+// models and compares the times with the table engine's own load and save
+// of the same files. Prints the times and the ratios (goal: at most 1.2).
+#include <ChangeLogSuspender.h>
+#include <MirelProject.h>
+
+#include <FileHelpers.h>
+#include <Global.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QVT.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const char *const kFiles[] = {"MirelProjectTemplate.qvt", "CostData.qvt", "ConsultTemplate.qvt", "ZyvView.qvt"};
+
+void fill(QVTTable table, int count, const std::function<void(QVTRecord &, int)> &set)
+{
+    QVTRecordList list = QVTRecordList::create();
+    for (int i = 0; i < count; ++i) {
+        QVTRecord r = table.newRecord();
+        set(r, i);
+        list.add(r);
+    }
+    table.append(list);
+}
+
+double bestOf(int runs, const std::function<void()> &work)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString programDir = dir.path() + QStringLiteral("/bin/");
+    const QString templates = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Template"));
+    QDir().mkpath(programDir);
+    if (!GlobalUtils::copyDirectory(templates, programDir + QStringLiteral("Template"), true)) {
+        std::fprintf(stderr, "no templates at %s\n", qPrintable(templates));
+        return 1;
+    }
+    Singleton<Global>::instance()->appDir = programDir;
+    const QString descriptor = MirelProject::createLocal(dir.path() + QStringLiteral("/WorkSpace"), QStringLiteral("big"));
+    if (descriptor.isEmpty() || !MirelProject::openLocal(descriptor))
+        return 1;
+    MirelProject *p = MirelProject::instance();
+    {
+        ChangeLogSuspender quiet;
+        fill(p->table(QStringLiteral("quillon")), 50000, [](QVTRecord &r, int i) {
+            r.setAsString(QStringLiteral("name"), QStringLiteral("动画 %1").arg(i));
+            r.setAsInteger(QStringLiteral("order_no"), i);
+            r.setAsString(QStringLiteral("animation"), QStringLiteral("{\"actions\":[%1]}").arg(i));
+        });
+        fill(p->table(QStringLiteral("schedule_edo")), 50000, [](QVTRecord &r, int i) {
+            r.setAsUInt64(QStringLiteral("edo_id"), quint64(i) * 7919);
+            r.setAsUInt64(QStringLiteral("floor_id"), quint64(i % 40));
+            r.setAsString(QStringLiteral("edo_name"), QStringLiteral("柱-%1").arg(i));
+        });
+        fill(p->costTable(QStringLiteral("xbq_bqitem_edo_relation")), 50000, [](QVTRecord &r, int i) {
+            r.setAsUInt64(QStringLiteral("edo_id"), quint64(i));
+            r.setAsFloat(QStringLiteral("bq_amount"), i * 1.25);
+            r.setAsString(QStringLiteral("quantity_code"), QStringLiteral("TOTAL_WEIGHT"));
+        });
+        fill(p->consultTable(QStringLiteral("bqitem")), 25000, [](QVTRecord &r, int i) {
+            r.setAsString(QStringLiteral("code"), QString::number(100000 + i));
+            r.setAsFloat(QStringLiteral("amount"), i * 0.5);
+        });
+        fill(p->zyvViewTable(QStringLiteral("quality_safety")), 25000, [](QVTRecord &r, int i) {
+            r.setAsString(QStringLiteral("name"), QStringLiteral("问题 %1").arg(i));
+            r.setAsInteger(QStringLiteral("type"), i % 3);
+        });
+    }
+    if (!p->save())
+        return 1;
+    const QString folder = QFileInfo(descriptor).absolutePath() + QLatin1Char('/');
+    const int runs = 3;
+
+    const double projectOpen = bestOf(runs, [&] {
+        MirelProject::instance()->close();
+        if (!MirelProject::openLocal(descriptor))
+            std::abort();
+    });
+    const double projectSave = bestOf(runs, [&] {
+        if (!MirelProject::instance()->save())
+            std::abort();
+    });
+    QVTModel models[4];
+    const double engineLoad = bestOf(runs, [&] {
+        for (int i = 0; i < 4; ++i) {
+            models[i] = qvtEngine().createModel(true, EVLEngine());
+            QVTModelPersistent(models[i]).loadFromFile(folder + QLatin1String(kFiles[i]), false, false);
+        }
+    });
+    const double engineSave = bestOf(runs, [&] {
+        for (int i = 0; i < 4; ++i)
+            QVTModelPersistent(models[i]).saveToFile(folder + QLatin1String(kFiles[i]), true, false);
+    });
+    int records = 0;
+    for (const QVTModel &m : models) {
+        const QVTTables tables = m.databases(0).tables();
+        for (int t = 0; t < tables.count(); ++t)
+            records += tables.items(t).recordCount();
+    }
+    std::printf("records: %d in 4 models\n", records);
+    std::printf("open: project %.1f ms, engine load %.1f ms, ratio %.2f\n", projectOpen, engineLoad, projectOpen / engineLoad);
+    std::printf("save: project %.1f ms, engine save %.1f ms, ratio %.2f\n", projectSave, engineSave, projectSave / engineSave);
+    MirelProject::instance()->close();
+    return 0;
+}
