@@ -481,12 +481,12 @@ QVariant QVTGridDataSource::cellData(QVTCustomRowNode *node, int column, int rol
     case Qt::EditRole: {
         if (c->editIdx < 0)
             return cellData(node, column, Qt::DisplayRole);
+        if (c->editType == qdtBoolean) // a null flag reads as false
+            return rec.asBoolean(c->editIdx);
         if (rec.dataIsNull(c->editIdx))
             return QVariant();
         if (isDateType(c->editType))
             return rec.asFloat(c->editIdx);
-        if (c->editType == qdtBoolean)
-            return rec.asBoolean(c->editIdx);
         if (c->editCaption || qvt::isIntegerType(c->editType))
             return rec.asInt64(c->editIdx);
         if (c->editType == qdtFloat || c->editType == qdtDecimal)

@@ -1,0 +1,153 @@
+#include "GridTestSupport.h"
+#include "KorvanTableViewToExcel.h"
+#include "TempDir.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace gridtest;
+
+namespace {
+
+struct ReadCell {
+    QString text;
+    QString type;
+    int mergeAcross = 0;
+    int mergeDown = 0;
+};
+
+struct Sheet {
+    QString name;
+    std::vector<std::map<int, ReadCell>> rows; // by 1-based column
+    QString error;
+};
+
+Sheet readBack(const QString &path)
+{
+    Sheet s;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        s.error = QStringLiteral("cannot open");
+        return s;
+    }
+    const QString ns = QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet");
+    QXmlStreamReader x(&f);
+    int col = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement())
+            continue;
+        if (x.name() == QLatin1String("Worksheet"))
+            s.name = x.attributes().value(ns, QStringLiteral("Name")).toString();
+        else if (x.name() == QLatin1String("Row"))
+            s.rows.emplace_back(), col = 0;
+        else if (x.name() == QLatin1String("Cell")) {
+            const auto a = x.attributes();
+            col = a.hasAttribute(ns, QStringLiteral("Index")) ? a.value(ns, QStringLiteral("Index")).toInt() : col + 1;
+            ReadCell c;
+            c.mergeAcross = a.value(ns, QStringLiteral("MergeAcross")).toInt();
+            c.mergeDown = a.value(ns, QStringLiteral("MergeDown")).toInt();
+            s.rows.back()[col] = c;
+        } else if (x.name() == QLatin1String("Data")) {
+            ReadCell &c = s.rows.back()[col];
+            c.type = x.attributes().value(ns, QStringLiteral("Type")).toString();
+            c.text = x.readElementText();
+        }
+    }
+    if (x.hasError())
+        s.error = x.errorString();
+    return s;
+}
+
+} // namespace
+
+TEST(GridExport, VisibleRowsAndColumnsReadBackCellByCell)
+{
+    GridFixture f;
+    f.addItem(1, QStringLiteral("梁"), 12, 0, 0, 2);
+    f.addItem(2, QStringLiteral("板"), 5);
+    f.addItem(3, QStringLiteral("00123"), 8);
+    f.items.records(0).setAsString(QStringLiteral("day"), QStringLiteral("2024-03-05"));
+    Grid grid(itemsLayout, {f.items.createView()}, true);
+    grid.view->setTotalRowCount(1);
+    grid.view->setColumnHiddenByIdentity(QStringLiteral("price"), true);
+    testsupport::TempDir dir;
+    const QString path = dir.path() + QStringLiteral("/构件.xls");
+    ASSERT_TRUE(KorvanTableViewToExcel::execute(grid.view.get(), path, QStringLiteral("构件:工程量"), false, false, true, true));
+
+    const Sheet s = readBack(path);
+    ASSERT_TRUE(s.error.isEmpty()) << s.error.toStdString();
+    EXPECT_EQ(s.name, QStringLiteral("构件_工程量"));
+    ASSERT_EQ(s.rows.size(), 2u + 3u + 1u);
+    // Title rows: the row-number cell spans both rows, the groups span their columns.
+    EXPECT_EQ(s.rows[0].at(1).mergeDown, 1);
+    EXPECT_EQ(s.rows[0].at(2).text, QStringLiteral("基本"));
+    EXPECT_EQ(s.rows[0].at(2).mergeAcross, 1);
+    EXPECT_EQ(s.rows[0].at(4).text, QStringLiteral("属性"));
+    EXPECT_EQ(s.rows[0].at(4).mergeAcross, 2); // price is hidden
+    EXPECT_EQ(s.rows[0].count(3), 0u);
+    EXPECT_EQ(s.rows[1].count(1), 0u);
+    EXPECT_EQ(s.rows[1].at(2).text, QStringLiteral("名称"));
+    EXPECT_EQ(s.rows[1].at(6).text, QStringLiteral("完成"));
+    EXPECT_EQ(s.rows[1].count(7), 0u);
+    // Data rows equal the grid as shown.
+    for (int r = 0; r < 3; ++r) {
+        const auto &row = s.rows[size_t(2 + r)];
+        for (int c = 0; c < 6; ++c) {
+            SCOPED_TRACE(QStringLiteral("row %1 column %2").arg(r).arg(c).toStdString());
+            const QString shown = grid.cell(r, c);
+            const auto it = row.find(c + 1);
+            if (c == 5) { // check box: the flag itself
+                ASSERT_NE(it, row.end());
+                EXPECT_EQ(it->second.type, QStringLiteral("Boolean"));
+                EXPECT_EQ(it->second.text, QStringLiteral("0"));
+                continue;
+            }
+            if (shown.isEmpty()) {
+                EXPECT_TRUE(it == row.end() || it->second.text.isEmpty());
+                continue;
+            }
+            ASSERT_NE(it, row.end());
+            EXPECT_EQ(it->second.text, shown);
+        }
+    }
+    EXPECT_EQ(s.rows[2].at(3).type, QStringLiteral("Number"));
+    EXPECT_EQ(s.rows[4].at(2).type, QStringLiteral("String")); // "00123" keeps its zeros
+    EXPECT_EQ(s.rows[5].at(2).text, QStringLiteral("合计"));
+    EXPECT_EQ(s.rows[5].at(3).text, QStringLiteral("25"));
+}
+
+TEST(GridExport, FoldedRowsSelectionAndWriteFailures)
+{
+    GridFixture f;
+    f.addItem(1, QStringLiteral("A"), 1);
+    f.addItem(2, QStringLiteral("A1"), 2, 0, 1);
+    f.addItem(3, QStringLiteral("B"), 3);
+    Grid grid(treeLayout, {f.items.createView()}, true);
+    grid.view->collapse(grid.view->treeIndex(f.items.findByID64(1)));
+    testsupport::TempDir dir;
+    const QString path = dir.path() + QStringLiteral("/tree.xls");
+    KorvanTableViewToExcel x;
+    ASSERT_TRUE(x.load(QString()));
+    x.setTableView(grid.view.get());
+    ASSERT_TRUE(x.doExport(QStringLiteral("任务")));
+    ASSERT_TRUE(x.save(path));
+    Sheet s = readBack(path);
+    ASSERT_EQ(s.rows.size(), 3u);
+    EXPECT_EQ(s.rows[1].at(2).text, QStringLiteral("A"));
+    EXPECT_EQ(s.rows[2].at(2).text, QStringLiteral("B"));
+
+    grid.view->expandAll();
+    grid.view->selectionModel()->select(grid.view->treeIndex(f.items.findByID64(2)),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_TRUE(KorvanTableViewToExcel::execute(grid.view.get(), path, QStringLiteral("任务"), true, false, false, false));
+    s = readBack(path);
+    ASSERT_EQ(s.rows.size(), 1u);
+    EXPECT_EQ(s.rows[0].at(2).text, QStringLiteral("A1"));
+
+    EXPECT_FALSE(KorvanTableViewToExcel::execute(grid.view.get(), dir.path() + QStringLiteral("/no/such/dir/x.xls"), QStringLiteral("t")));
+    EXPECT_FALSE(KorvanTableViewToExcel::execute(nullptr, path, QStringLiteral("t")));
+    EXPECT_EQ(readBack(path).rows.size(), 1u); // the earlier file is untouched
+}
