@@ -1,5 +1,6 @@
 #include "ProjectFixture.h"
 
+#include <ChangeLogSuspender.h>
 #include <ConsultForMirelDataServer.h>
 #include <K3pDescriptor.h>
 #include <MirelProject.h>
@@ -271,4 +272,48 @@ TEST_F(MirelProjectTest, DefaultProjectNames)
         EXPECT_EQ(newDefaultProjectName(), c.expected) << c.folders.join(',').toStdString();
     }
     EXPECT_EQ(workSpaceFolder(), workSpace());
+}
+
+TEST_F(MirelProjectTest, SuspenderRestoresWhatItFound)
+{
+    createAndOpen();
+    MirelProject *p = project();
+    {
+        ChangeLogSuspender outer(true);
+        EXPECT_TRUE(p->changeLogSuspended());
+        {
+            ChangeLogSuspender inner(false);
+            EXPECT_FALSE(p->changeLogSuspended());
+            appendRow(p->table(QStringLiteral("quillon")), {{"name", "logged"}});
+        }
+        EXPECT_TRUE(p->changeLogSuspended());
+        appendRow(p->table(QStringLiteral("quillon")), {{"name", "not logged"}});
+    }
+    EXPECT_FALSE(p->changeLogSuspended());
+    EXPECT_EQ(p->table(QStringLiteral("change_log")).recordCount(), 1);
+}
+
+TEST_F(MirelProjectTest, CloudOpenPreparesFilesFromTheTemplate)
+{
+    Global *g = Singleton<Global>::instance();
+    const QString folder = m_dir.path() + QStringLiteral("/cloud/");
+    g->projectAppDir = folder;
+    g->projectId = 777;
+    QDir().mkpath(programFolder() + QStringLiteral("Template/Animation/1"));
+    QFile model(programFolder() + QStringLiteral("Template/Animation/1/1.3ds"));
+    ASSERT_TRUE(model.open(QIODevice::WriteOnly));
+    model.write("3ds");
+    model.close();
+
+    MirelProject *p = project();
+    p->setProjectType(1); // enterprise: no platform base data
+    ASSERT_TRUE(p->open(nullptr)) << MirelProject::lastError().toStdString();
+    for (const char *file : kModelFiles)
+        EXPECT_TRUE(QFileInfo::exists(folder + QLatin1String(file))) << file;
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("max3d_file/1/1.3ds")));
+    EXPECT_EQ(p->table(QStringLiteral("mirel_project")).records(0).id64(), 777u);
+    EXPECT_EQ(p->table(QStringLiteral("chongqing_project")).records(0).id64(), 777u);
+    EXPECT_FALSE(p->isModified()); // saved after the new ids
+    EXPECT_TRUE(p->changeLog().isAttached());
+    p->setProjectType(0);
 }
