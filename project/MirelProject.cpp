@@ -400,9 +400,15 @@ bool MirelProject::open(ProgressCallback callback)
         return false;
     }
     ProjectUpgrade *upgrade = ProjectUpgrade::instance();
-    if (!upgrade->upgrade()) {
+    bool upgraded = false;
+    try {
+        upgraded = upgrade->upgrade();
         lastErrorText() = upgrade->errorText();
-        showInformation(upgrade->errorText());
+    } catch (const KRVException &e) {
+        lastErrorText() = e.message();
+    }
+    if (!upgraded) {
+        showInformation(lastErrorText());
         return false;
     }
     const QVTTable info = findIn(m_mainModel, kMirelProject);

@@ -257,3 +257,43 @@ TEST_F(ProjectUpgradeTest, InitNewProjectGivesTemplateRowsProjectIds)
     EXPECT_EQ(ProjectUpgrade::deterministicId(2), GlobalUtils::hashText64(text.constData(), size_t(text.size())));
     g->tenantID.clear();
 }
+
+TEST_F(ProjectUpgradeTest, FieldDefinitionsFollowTheTemplate)
+{
+    auto model = [](const QByteArray &tables) {
+        QVTModel m = qvtEngine().createModel(true, EVLEngine());
+        QVTModelPersistent(m).loadFromData("{\"qvt\": 1, \"databases\": [{\"name\": \"DB\", \"tables\": [" + tables + "]}]}");
+        return m;
+    };
+    const QVTModel templ = model(
+        "{\"name\": \"craft_library\", \"primaryKeyMinVal\": 1000, \"fields\": ["
+        " {\"name\": \"id\", \"kind\": 0, \"dataType\": 15},"
+        " {\"name\": \"parent_id\", \"kind\": 1, \"dataType\": 15, \"masterTableName\": \"craft_library\"},"
+        " {\"name\": \"order_no\", \"kind\": 2, \"dataType\": 2, \"caption\": \"序号\"},"
+        " {\"name\": \"full_path\", \"kind\": 2, \"dataType\": 0}]},"
+        "{\"name\": \"added\", \"fields\": [{\"name\": \"id\", \"kind\": 0, \"dataType\": 15}, {\"name\": \"x\", \"kind\": 2}]}");
+    QVTModel project = model(
+        "{\"name\": \"craft_library\", \"fields\": ["
+        " {\"name\": \"key\", \"kind\": 0, \"dataType\": 15},"
+        " {\"name\": \"parent_id\", \"kind\": 2, \"dataType\": 15},"
+        " {\"name\": \"order_no\", \"kind\": 2, \"dataType\": 0},"
+        " {\"name\": \"keep\", \"kind\": 2, \"dataType\": 0}],"
+        " \"rows\": [[5, 0, \"7\", \"k\"]]}");
+    ProjectUpgrade::instance()->upgradeSchema(templ, project);
+    project.setMode(2);
+    const QVTTable t = project.findTable(QStringLiteral("DB"), QStringLiteral("craft_library"));
+    const QVTFieldSchemas fields = t.tableSchema().fieldSchemas();
+    QStringList names;
+    for (int i = 0; i < fields.count(); ++i)
+        names << fields.items(i).fieldName();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("parent_id"), QStringLiteral("order_no"), QStringLiteral("keep"),
+                                  QStringLiteral("id")}));
+    EXPECT_EQ(fields.find(QStringLiteral("parent_id")).fieldKind(), 1);
+    EXPECT_EQ(fields.find(QStringLiteral("order_no")).dataType(), 2);
+    EXPECT_EQ(fields.find(QStringLiteral("order_no")).caption(), QStringLiteral("序号"));
+    EXPECT_EQ(t.tableSchema().primaryKeyFieldSchema().fieldName(), QStringLiteral("id"));
+    EXPECT_EQ(t.tableSchema().primaryKeyMinVal(), 1000u);
+    EXPECT_EQ(t.records(0).asInteger(QStringLiteral("order_no")), 7);
+    EXPECT_EQ(t.records(0).asString(QStringLiteral("keep")), QStringLiteral("k"));
+    EXPECT_FALSE(project.findTable(QStringLiteral("DB"), QStringLiteral("added")).isNull());
+}
