@@ -1,11 +1,14 @@
 #include "KRVTableView.h"
 
 #include "KorvanMultiHeaderView.h"
+#include "KorvanDefaultItemDelegate.h"
 #include "XInfoFrame.h"
+#include "XToolTipFrame.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -241,6 +244,41 @@ void KRVTableView::keyPressEvent(QKeyEvent *event)
         return;
     }
     KorvanAbstractItemView::keyPressEvent(event);
+}
+
+bool KRVTableView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && m_hintCells) {
+        auto *he = static_cast<QHelpEvent *>(event);
+        const QModelIndex i = indexAt(he->pos());
+        QString text = i.data(Qt::ToolTipRole).toString();
+        if (text.isEmpty() && m_hintClipped && i.isValid()) {
+            const QString shown = i.data(Qt::DisplayRole).toString();
+            if (fontMetrics().horizontalAdvance(shown) > visualRect(i).width() - 4)
+                text = shown;
+        }
+        if (text.isEmpty()) {
+            if (m_tip)
+                m_tip->hide();
+            return true;
+        }
+        if (!m_tip) {
+            m_tip = new XToolTipFrame(viewport());
+            if (auto *d = qobject_cast<KorvanDefaultItemDelegate *>(itemDelegate()))
+                d->initToolTip(m_tip);
+        }
+        m_tip->setText(text);
+        QPoint p = he->pos() + QPoint(12, 16);
+        p.setX(qMin(p.x(), qMax(0, viewport()->width() - m_tip->width())));
+        p.setY(qMin(p.y(), qMax(0, viewport()->height() - m_tip->height())));
+        m_tip->move(p);
+        m_tip->show();
+        m_tip->raise();
+        return true;
+    }
+    if (m_tip && (event->type() == QEvent::Leave || event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel))
+        m_tip->hide();
+    return KorvanAbstractItemView::viewportEvent(event);
 }
 
 bool KRVTableView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)

@@ -8,6 +8,7 @@
 
 class KorvanHeaderView;
 class XInfoFrame;
+class XToolTipFrame;
 
 class KRVTableView : public KorvanAbstractItemView
 {
@@ -47,6 +48,8 @@ public:
     void setFixedColumnCount(int n);
     int fixedColumnCount() const { return m_fixedCols; }
     QTreeView *frozenView() const { return m_frozen; }
+    // The frame showing the hovered cell's hint (null until first shown).
+    XToolTipFrame *toolTipFrame() const { return m_tip; }
 
     void setModel(QAbstractItemModel *model) override;
     void setSelectionModel(QItemSelectionModel *selectionModel) override;
@@ -69,6 +72,7 @@ protected:
     // Shows the width of the section being resized.
     virtual void showSectionResizingInfoFrame(int logicalIndex, int oldSize, int newSize);
     void updateFrozen();
+    bool viewportEvent(QEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     // The open editor, null when none.
     QWidget *openEditor() const;
@@ -87,5 +91,6 @@ private:
     int m_fixedCols = 0;
     QTreeView *m_frozen = nullptr;
     XInfoFrame *m_info = nullptr;
+    XToolTipFrame *m_tip = nullptr;
     bool m_syncing = false;
 };

@@ -5,11 +5,13 @@
 #include "QVTMoveDownAction.h"
 #include "QVTMoveUpAction.h"
 #include "QVTDefaultItemDelegate.h"
+#include "XToolTipFrame.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
@@ -278,4 +280,17 @@ TEST(TreeView, ExpandToLevelAndKeepFolding)
     EXPECT_FALSE(v.isExpanded(idx(4))); // the user's folding survives the reset
     EXPECT_TRUE(v.isExpanded(idx(1)));
     grid.view->grab().save(testsupport::artifactPath(QStringLiteral("qvtgrid-tree.png")));
+}
+
+TEST_F(ViewGrid, HintsShowInAFrameOfTheViewport)
+{
+    QVTTableView &v = *grid->view;
+    v.setColumnWidth(1, 8); // the name no longer fits
+    const QPoint p = v.visualRect(at(0, 1)).center();
+    QHelpEvent hint(QEvent::ToolTip, p, v.viewport()->mapToGlobal(p));
+    QApplication::sendEvent(v.viewport(), &hint);
+    ASSERT_TRUE(v.toolTipFrame());
+    EXPECT_TRUE(v.toolTipFrame()->isVisible());
+    EXPECT_EQ(v.toolTipFrame()->text(), QStringLiteral("板"));
+    EXPECT_EQ(v.toolTipFrame()->parentWidget(), v.viewport());
 }
