@@ -1,0 +1,10 @@
+#pragma once
+// Names read from model files (texture names of 3DS models and packages)
+// become files inside a given folder only.
+#include <QString>
+
+// The name's file-name part (after the last "/" or "\"); "" for an empty
+// name, ".", ".." or a drive ("C:").
+QString plainFileName(const QString &name);
+// folder + "/" + plainFileName(name), or "" when the name has no usable part.
+QString fileInsideFolder(const QString &folder, const QString &name);
