@@ -270,7 +270,7 @@ std::unique_ptr<QVTGridSetting> QVTGridSetting::loadFromXml(const QByteArray &xm
     g->setReturnKeyAsTab(boolAttr(root, "ReturnKeyAsTab", false));
     g->setShowAsTree(boolAttr(root, "ShowAsTree", true));
     g->setAllowCopyPaste(boolAttr(root, "AllowCopyPaste", true));
-    g->setAllowSort(boolAttr(root, "AllowSort", true));
+    g->setAllowSort(boolAttr(root, "AllowSort", false));
     g->setCellFilling(boolAttr(root, "CellFilling", false));
 
     const QList<QDomElement> cols = elements(root, QStringLiteral("ColSetting"));

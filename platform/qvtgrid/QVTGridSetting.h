@@ -7,7 +7,7 @@
 //       TopMargin="2" BottomMargin="2" InvalidValueLabel="!非法值"
 //       GridLineWidth="1" GridColor="-16777211" Editing="True" ColMoving="False"
 //       ReturnKeyAsTab="False" ShowAsTree="True" AllowCopyPaste="True"
-//       AllowSort="True" CellFilling="False">
+//       AllowSort="False" CellFilling="False">
 //     <ColSettings>
 //       <ColSetting DisplayWidth="31" AutoWrapType="cstSuitColWidth" Identity="no"/>
 //     </ColSettings>
@@ -141,6 +141,6 @@ private:
     bool m_returnAsTab = false;
     bool m_showAsTree = true;
     bool m_allowCopy = true;
-    bool m_allowSort = true;
+    bool m_allowSort = false;
     bool m_cellFilling = false;
 };

@@ -98,6 +98,9 @@ void QVTTableView::applyLayout()
     setGridLineWidth(s->gridLineWidth());
     setAllowCopy(s->allowCopyPaste());
     setFixedColumnCount(s->fixedCols());
+    // Header clicks sort through the views when the layout allows it.
+    if (s->allowSort() != isSortingEnabled())
+        setSortingEnabled(s->allowSort());
     header()->updateGeometry();
 }
 

@@ -336,3 +336,47 @@ TEST_F(TreeGrid, ModelTesterAcceptsFlatMasterDetailAndTreeGrids)
     qInstallMessageHandler(g_previous);
     EXPECT_EQ(g_modelWarnings, 0);
 }
+
+TEST(GridRules, HideMergeAndEditStyleRulesPickCellsByFieldAndRecord)
+{
+    GridFixture f;
+    f.addItem(1, QStringLiteral("a"), 20, 0, 0, 2);
+    f.addItem(2, QStringLiteral("b"), 5, 0, 0, 2);
+    f.addItem(3, QStringLiteral("c"), 5, 0, 0, 1);
+    QVTGridSetting *g = QVTGridSetting::createQVTGridSetting();
+    g->setColCount(3);
+    KRVTableSetting *ts = g->addTableSetting();
+    ts->fieldSettings(0)->setDisplayExpr(QStringLiteral("=name"));
+    ts->fieldSettings(0)->setEditFieldName(QStringLiteral("name"));
+    ts->fieldSettings(1)->setDisplayExpr(QStringLiteral("=&kind"));
+    ts->fieldSettings(1)->setEditFieldName(QStringLiteral("&kind"));
+    ts->fieldSettings(2)->setDisplayExpr(QStringLiteral("=qty"));
+    auto rule = [&](int type, const char *fields, const char *records) {
+        auto *r = new KRVGridRule(type);
+        r->setFieldCondition(QLatin1String(fields));
+        r->setRecordCondition(QLatin1String(records));
+        ts->addRule(r);
+        return r;
+    };
+    rule(grtHide, "EditFieldName = 'name'", "qty > 10");
+    rule(grtEditStyle, "EditFieldName = '&kind' or Column = '0'", "kind = 1")->setEditStyle(esColor);
+    rule(grtMerge, "FieldName = 'qty'", "")->setMergeExpr(QStringLiteral("qty"));
+    rule(grtReadOnly, "EditFieldName <> '&kind' and Column = '0'", "name = 'b'");
+    QVTGridDataSource source;
+    QVTGridDataSourceModel model;
+    model.setDataSource(&source);
+    source.setGridSetting(g);
+    source.setViews({f.items.createView()});
+    source.setActive(true);
+    ASSERT_TRUE(source.errorString().isEmpty()) << source.errorString().toStdString();
+    auto cell = [&](int r, int c) { return model.index(r, c).data().toString(); };
+    auto node = [&](int r) { return model.rowNode(model.index(r, 0)); };
+    EXPECT_EQ(cell(0, 0), QString()); // hidden
+    EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.flags(model.index(1, 0)) & Qt::ItemIsEditable); // read-only rule
+    EXPECT_TRUE(model.flags(model.index(2, 0)) & Qt::ItemIsEditable);
+    EXPECT_EQ(source.cellEditStyle(node(0), 1), int(esDropDown));
+    EXPECT_EQ(source.cellEditStyle(node(2), 1), int(esColor));
+    EXPECT_EQ(source.cellEditStyle(node(2), 0), int(esColor));
+    EXPECT_EQ(QStringList({cell(0, 2), cell(1, 2), cell(2, 2)}), QStringList({"20", "5", ""})); // merged with the row above
+}

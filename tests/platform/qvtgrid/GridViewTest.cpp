@@ -294,3 +294,21 @@ TEST_F(ViewGrid, HintsShowInAFrameOfTheViewport)
     EXPECT_EQ(v.toolTipFrame()->text(), QStringLiteral("板"));
     EXPECT_EQ(v.toolTipFrame()->parentWidget(), v.viewport());
 }
+
+TEST(TreeView, HeaderClicksSortWhenTheLayoutAllowsIt)
+{
+    GridFixture f;
+    f.addItem(1, QStringLiteral("b"), 1);
+    f.addItem(2, QStringLiteral("a"), 2);
+    f.addItem(3, QStringLiteral("c"), 3);
+    Grid tree(treeLayout, {f.items.createView()}, true);
+    Grid flat(itemsLayout, {f.items.createView()}, true);
+    for (Grid *g : {&tree, &flat}) {
+        g->view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(g->view.get()));
+        const QRect section = g->view->horizontalHeader()->SectionRect(1);
+        QTest::mouseClick(g->view->header()->viewport(), Qt::LeftButton, {}, section.center());
+    }
+    EXPECT_EQ(tree.column(1), QStringList({"a", "b", "c"}));
+    EXPECT_EQ(flat.column(1), QStringList({"b", "a", "c"}));
+}
