@@ -374,9 +374,8 @@ EVLData eval(const Node &n, Ctx &c)
     case Op::Not:
         return EVLData::fromBool(!eval(*n.args[0], c).asBoolean());
     case Op::Or:
-        return EVLData::fromBool(eval(*n.args[0], c).asBoolean() || eval(*n.args[1], c).asBoolean());
     case Op::And:
-        return EVLData::fromBool(eval(*n.args[0], c).asBoolean() && eval(*n.args[1], c).asBoolean());
+        return EVLData::fromBool(truth(n, c));
     case Op::Eq:
         return EVLData::fromBool(compare(eval(*n.args[0], c), eval(*n.args[1], c)) == 0);
     case Op::Ne:
@@ -791,9 +790,15 @@ bool truth(const Node &n, Ctx &c)
     }
     switch (n.op) {
     case Op::Or:
-        return truth(*n.args[0], c) || truth(*n.args[1], c);
+        for (const auto &a : n.args)
+            if (truth(*a, c))
+                return true;
+        return false;
     case Op::And:
-        return truth(*n.args[0], c) && truth(*n.args[1], c);
+        for (const auto &a : n.args)
+            if (!truth(*a, c))
+                return false;
+        return true;
     case Op::Not:
         return !truth(*n.args[0], c);
     case Op::Eq:

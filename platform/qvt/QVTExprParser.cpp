@@ -221,21 +221,30 @@ std::unique_ptr<Node> Parser::parseOr()
 {
     DepthGuard g(m_depth, *this);
     auto l = parseAnd();
+    if (!isKeyword("or"))
+        return l;
+    // one node for a whole chain, so that long chains do not nest deeply
+    auto n = makeNode(Op::Or, peek().pos);
+    n->args.push_back(std::move(l));
     while (isKeyword("or")) {
-        const int pos = next().pos;
-        l = binary(Op::Or, pos, std::move(l), parseAnd());
+        next();
+        n->args.push_back(parseAnd());
     }
-    return l;
+    return n;
 }
 
 std::unique_ptr<Node> Parser::parseAnd()
 {
     auto l = parseNot();
+    if (!isKeyword("and"))
+        return l;
+    auto n = makeNode(Op::And, peek().pos);
+    n->args.push_back(std::move(l));
     while (isKeyword("and")) {
-        const int pos = next().pos;
-        l = binary(Op::And, pos, std::move(l), parseNot());
+        next();
+        n->args.push_back(parseNot());
     }
-    return l;
+    return n;
 }
 
 std::unique_ptr<Node> Parser::parseNot()
@@ -348,7 +357,10 @@ std::unique_ptr<Node> Parser::parsePredicate()
 std::unique_ptr<Node> Parser::parseAdd()
 {
     auto l = parseMul();
+    int terms = 0;
     while (isSym("+") || isSym("-")) {
+        if (++terms > 1000)
+            error(QStringLiteral("expression too long"));
         const Token &t = next();
         l = binary(t.text == QLatin1String("+") ? Op::Add : Op::Sub, t.pos, std::move(l), parseMul());
     }
@@ -358,7 +370,10 @@ std::unique_ptr<Node> Parser::parseAdd()
 std::unique_ptr<Node> Parser::parseMul()
 {
     auto l = parseUnary();
+    int terms = 0;
     while (isSym("*") || isSym("/")) {
+        if (++terms > 1000)
+            error(QStringLiteral("expression too long"));
         const Token &t = next();
         l = binary(t.text == QLatin1String("*") ? Op::Mul : Op::Div, t.pos, std::move(l), parseUnary());
     }

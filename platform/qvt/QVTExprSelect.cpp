@@ -116,8 +116,8 @@ bool keyFor(Family fam, const EVLData &v, QString *text, quint64 *num, bool *non
 void collectTerms(const Node &n, std::vector<const Node *> &out)
 {
     if (n.op == Op::And) {
-        collectTerms(*n.args[0], out);
-        collectTerms(*n.args[1], out);
+        for (const auto &a : n.args)
+            collectTerms(*a, out);
     } else if (n.op == Op::Eq) {
         out.push_back(&n);
     }

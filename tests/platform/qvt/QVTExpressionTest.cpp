@@ -258,3 +258,15 @@ TEST(QVTExpressions, ErrorsNameTheTextAndPosition)
         }
     }
 }
+
+TEST(QVTExpressions, LongGeneratedFiltersStayFlat)
+{
+    // callers join one term per id with "or"
+    CatalogueModel m;
+    QStringList terms;
+    for (int i = 0; i < 20000; ++i)
+        terms << QStringLiteral(" (id = %1) ").arg(i % 2 ? i : 3);
+    EXPECT_EQ(m.ids(terms.join(QStringLiteral("or"))), QStringLiteral("1,3"));
+    EXPECT_EQ(m.ids(QStringLiteral("(type = 1)") + QStringLiteral(" and (status < 9)").repeated(20000)), QStringLiteral("1,3"));
+    EXPECT_THROW(m.ids(QStringLiteral("1") + QStringLiteral(" + 1").repeated(5000) + QStringLiteral(" = 0")), KRVException);
+}
