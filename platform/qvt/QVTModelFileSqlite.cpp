@@ -99,6 +99,18 @@ void extFromJson(const QString &text, ExtPropsData &ext)
 
 Loaded readOpen(sqlite3 *h, const QString &name)
 {
+    // a model file holds plain tables only; views and triggers would run
+    // code from the file while it is read
+    sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    {
+        Stmt st;
+        prepare(h, "SELECT count(*) FROM sqlite_master WHERE type IN ('view', 'trigger')", st, name);
+        if (sqlite3_step(st.s) != SQLITE_ROW)
+            fileError(name, QString::fromUtf8(sqlite3_errmsg(h)));
+        if (sqlite3_column_int(st.s, 0) != 0)
+            fileError(name, QStringLiteral("not a model file"));
+    }
     Loaded out;
     out.ext = std::make_shared<ExtPropsData>();
     {

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace qvttest;
 
@@ -457,4 +458,21 @@ TEST(QVTFiles, ResourceAndConvertedModelsLoad)
     EXPECT_EQ(t.findByID64(18446744073709551615ull).asString(QStringLiteral("name")), QStringLiteral("b"));
     EXPECT_EQ(t.records(0).asVariant(QStringLiteral("b")).toByteArray(), QByteArray("\x00\x01", 2));
     EXPECT_THROW(QVTModelPersistent(s).loadFromFile(QStringLiteral(":/qvttest/None.QVT")), KRVException);
+}
+
+TEST(QVTFiles, FilesWithViewsOrTriggersAreRefused)
+{
+    testsupport::TempDir dir;
+    Fixture f;
+    f.addTask(1, 0, QStringLiteral("A"), 1);
+    const QString path = dir.file(QStringLiteral("p.qvt"));
+    QVTModelPersistent(f.model).saveToFile(path);
+    // turn the first data table into a view over itself
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE t0 RENAME TO x; CREATE VIEW t0 AS SELECT * FROM x", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    QVTModel m = qvtEngine().createModel(true, EVLEngine());
+    EXPECT_THROW(QVTModelPersistent(m).loadFromFile(path), KRVException);
+    EXPECT_EQ(m.databaseCount(), 0);
 }
