@@ -150,6 +150,17 @@ int main(int argc, char **argv)
     }
     report("page scrolled and painted", median(scrolls), 20);
 
+    std::vector<double> resets;
+    for (int i = 0; i < 5; ++i) {
+        const auto a = Clock::now();
+        view.setFilter(i % 2 ? QString() : QStringLiteral("qty <> 3"));
+        source.refresh();
+        app.processEvents();
+        grid.viewport()->render(&pix);
+        resets.push_back(ms(a, Clock::now()));
+    }
+    report("new filter, reset with view, paint", median(resets), 0);
+
     std::vector<double> edits;
     for (int i = 0; i < 5; ++i) {
         const auto a = Clock::now();
