@@ -21,6 +21,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "CaseNames.h"
+
 #include <gmock/gmock.h>
 
 namespace {
@@ -153,6 +155,8 @@ struct UrlCase
     const char *expected;
 };
 
+void PrintTo(const UrlCase &c, std::ostream *os) { *os << c.expected; }
+
 class SignOnAddress : public MainWindowBase, public ::testing::WithParamInterface<UrlCase>
 {
 };
@@ -173,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlCase{"https://co.example/api/", 0, "t", "https://co.example/api/identity/sso/0/url/get?tenantId=t"},
                       UrlCase{"", 5, "t", "identity/sso/5/url/get?tenantId=t"},
                       UrlCase{"https://co.example/", 18446744073709551615ull, "a&b=c",
-                              "https://co.example/identity/sso/18446744073709551615/url/get?tenantId=a%26b%3Dc"}));
+                              "https://co.example/identity/sso/18446744073709551615/url/get?tenantId=a%26b%3Dc"}),
+                         frametest::CaseIndex());
 
 TEST_F(MainWindowBase, OpensTheAddressTheServiceGives)
 {
@@ -213,6 +218,8 @@ struct FailureCase
     const char *reply;  // nullptr: the service never answers
     const char *logged; // nullptr: nothing is logged
 };
+
+void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
 
 class CloudFailure : public MainWindowBase, public ::testing::WithParamInterface<FailureCase>
 {

@@ -43,6 +43,9 @@ struct AnswerCase
     int expected;
 };
 
+void PrintTo(const KindCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const AnswerCase &c, std::ostream *os) { *os << "answer " << static_cast<int>(c.answer); }
+
 class DialogKinds : public ::testing::TestWithParam<std::tuple<KindCase, AnswerCase>>
 {
 };

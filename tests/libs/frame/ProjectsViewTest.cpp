@@ -34,6 +34,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include "CaseNames.h"
+
 #include <gmock/gmock.h>
 
 using Kernova::ProjectData;
@@ -290,6 +292,8 @@ struct SearchCase
     QStringList expected;
 };
 
+void PrintTo(const SearchCase &c, std::ostream *os) { *os << '"' << c.text << '"'; }
+
 class Search : public ProjectPage, public ::testing::WithParamInterface<SearchCase>
 {
 };
@@ -311,7 +315,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, Search,
                          ::testing::Values(SearchCase{"abc", {"xabcx"}}, SearchCase{"  abc ", {"xabcx"}},
                                            SearchCase{"ABC", {"ABC"}}, SearchCase{"楼", {"塔楼"}},
                                            SearchCase{"none", {}}, SearchCase{"   ", {"ABC", "xabcx", "塔楼"}},
-                                           SearchCase{"", {"ABC", "xabcx", "塔楼"}}));
+                                           SearchCase{"", {"ABC", "xabcx", "塔楼"}}),
+                         frametest::CaseIndex());
 
 TEST_F(ProjectPage, SearchButtonSearchesToo)
 {
@@ -435,7 +440,8 @@ TEST_P(UnsafeName, IsRefusedWithAMessageAndNothingIsRemoved)
     EXPECT_EQ(recordedIds(), QList<quint64>{9});
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, UnsafeName, ::testing::Values("../outside", "..", "a/b", "a\\b", "", " "));
+INSTANTIATE_TEST_SUITE_P(Names, UnsafeName, ::testing::Values("../outside", "..", "a/b", "a\\b", "", " "),
+                         frametest::CaseIndex());
 
 TEST_F(ProjectPage, ProjectFolderLinkedOutsideTheWorkspaceIsNotDeleted)
 {

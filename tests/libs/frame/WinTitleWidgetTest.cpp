@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "CaseNames.h"
+
 #include <gmock/gmock.h>
 
 #include <functional>
@@ -80,6 +82,8 @@ struct SignalCase
     const char *signal;
 };
 
+void PrintTo(const SignalCase &c, std::ostream *os) { *os << c.button; }
+
 class TitleBarSignal : public TitleBar, public ::testing::WithParamInterface<SignalCase>
 {
 };
@@ -102,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Buttons, TitleBarSignal,
                                            SignalCase{"pb_Setting", SIGNAL(sigSettingClicked(bool))},
                                            SignalCase{"pb_ClosePro", SIGNAL(sigCloseProClicked(bool))},
                                            SignalCase{"pb_CommitMaterial", SIGNAL(sigCommitMaterialDataClicked())},
-                                           SignalCase{"pb_CommitChongQingData", SIGNAL(sigCommitChongQingData())}));
+                                           SignalCase{"pb_CommitChongQingData", SIGNAL(sigCommitChongQingData())}),
+                         [](const ::testing::TestParamInfo<SignalCase> &info) { return std::string(info.param.button); });
 
 TEST_F(TitleBar, CloudAndExitCallTheWindowsSlots)
 {
@@ -147,6 +152,8 @@ struct PendingCase
     const char *idleTip;
 };
 
+void PrintTo(const PendingCase &c, std::ostream *os) { *os << c.button; }
+
 class PendingIcon : public TitleBar, public ::testing::WithParamInterface<PendingCase>
 {
 };
@@ -178,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(Setters, PendingIcon,
                          ::testing::Values(PendingCase{"pb_Update", [](WinTitleWidget *w, bool on) { w->setUpdateIcon(on); },
                                                        "云端有新的数据,请及时更新", "数据更新"},
                                            PendingCase{"pb_CommitData", [](WinTitleWidget *w, bool on) { w->setCommintIcon(on); },
-                                                       "本地有数据修改,请及时上传", "数据上传"}));
+                                                       "本地有数据修改,请及时上传", "数据上传"}),
+                         [](const ::testing::TestParamInfo<PendingCase> &info) { return std::string(info.param.button); });
 
 TEST_F(TitleBar, LeftButtonsGoFirstOrLast)
 {
@@ -283,6 +291,8 @@ struct VisibilityCase
     const char *child;
 };
 
+void PrintTo(const VisibilityCase &c, std::ostream *os) { *os << c.child; }
+
 class Visibility : public TitleBar, public ::testing::WithParamInterface<VisibilityCase>
 {
 };
@@ -309,7 +319,8 @@ INSTANTIATE_TEST_SUITE_P(
                       VisibilityCase{[](WinTitleWidget *w, bool on) { w->setChongQingDataVisible(on); }, "pb_CommitChongQingData"},
                       VisibilityCase{[](WinTitleWidget *w, bool on) { w->setCloseProjectVisible(on); }, "pb_ClosePro"},
                       VisibilityCase{[](WinTitleWidget *w, bool on) { w->setCloudVisible(on); }, "pb_Cloud"},
-                      VisibilityCase{[](WinTitleWidget *w, bool on) { w->setCloudWidgetVisible(on); }, "cloud_widget"}));
+                      VisibilityCase{[](WinTitleWidget *w, bool on) { w->setCloudWidgetVisible(on); }, "cloud_widget"}),
+                         [](const ::testing::TestParamInfo<VisibilityCase> &info) { return std::string(info.param.child); });
 
 TEST_F(TitleBar, HiddenMenuRowHidesTheAccountAreaToo)
 {
