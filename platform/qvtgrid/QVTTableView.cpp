@@ -110,26 +110,22 @@ void QVTTableView::applyExpansion()
     if (!ds || !model())
         return;
     const int level = ds->expandLevel();
-    if (level < 0)
-        expandAll();
-    else if (level == 0)
-        collapseAll();
-    else {
-        collapseAll();
-        expandToDepth(level - 1);
-    }
-    for (const QVTRecord &r : m_collapsed) {
-        const QModelIndex i = treeIndex(r);
-        if (i.isValid())
-            collapse(i);
-    }
-    if (frozenView()) {
-        // The frozen columns follow the main tree's folding.
-        frozenView()->expandAll();
+    // The frozen columns fold like the main tree.
+    for (QTreeView *t : {static_cast<QTreeView *>(this), frozenView()}) {
+        if (!t)
+            continue;
+        if (level < 0)
+            t->expandAll();
+        else if (level == 0)
+            t->collapseAll();
+        else {
+            t->collapseAll();
+            t->expandToDepth(level - 1);
+        }
         for (const QVTRecord &r : m_collapsed) {
             const QModelIndex i = treeIndex(r);
             if (i.isValid())
-                frozenView()->collapse(i);
+                t->collapse(i);
         }
     }
 }
