@@ -1,0 +1,87 @@
+#pragma once
+// Quillon's top-level window on the frameless frame: local projects (new,
+// open, open recent, save, close), the signed-in account and the page of
+// the open project.
+#include <AbstractMainWindow.h>
+#include <LogonAndinHalvicMode.h>
+
+#include <QMessageBox>
+#include <QStringList>
+
+class QAction;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+class MainWindow : public AbstractMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    QMessageBox::StandardButton askToSave();
+    bool openProject(const QString &descriptorPath);
+    // False when the user cancelled.
+    bool closeProject();
+    void openLastProject();
+    void applyLoginInfo(const LoginRecord &record);
+    void updateAccountButton(bool loggedIn, const QString &name);
+    void deletePages();
+
+    static QStringList loadRecentProjects(const QString &key);
+    static bool saveRecentProjects(const QString &key, const QString &path, bool remove);
+
+    // 0 start page, 1 project page, 2 before any page was chosen.
+    int currentPage() const { return m_currentPage; }
+    QWidget *animationPage() const { return m_animationPage; }
+    QToolButton *openButton() const { return m_openBtn; }
+    QPushButton *accountButton() const { return m_accountBtn; }
+    QAction *saveAction() const { return m_saveAction; }
+    QString getPointURL() override;
+
+public slots:
+    void turnPage(int index);
+    void slotNewLocalProject();
+    void slotOpenLocalProject();
+    void slotOpenRecentProject(QAction *action);
+    void slotRecentProjectsChanged(const QString &userId);
+    void slotSaveClicked();
+    void slotClose() override;
+    void slotExitCurProject();
+    void slotAccountBtnLogin();
+    void slotExitCurAccount();
+    void slotVersion();
+    void slotHelp();
+    void slotSystemMenu() {}
+    void slotSetting() {}
+
+protected:
+    // The descriptor chosen in the open dialog; "" when none was chosen.
+    virtual QString chooseProjectFile(const QString &folder);
+    // The new-project dialog; false when it was not accepted.
+    virtual bool askNewProject(QString *folder, QString *name);
+
+private:
+    void initUI();
+    void connectTitleBar();
+    void disconnectTitleBar();
+    void showStartPage();
+    void replaceProjectPage(QWidget *page);
+    void releaseCurrentProject();
+
+    QWidget *m_animationPage = nullptr;
+    int m_currentPage = 2;
+    QPushButton *m_moduleBtn = nullptr;
+    QPushButton *m_accountBtn = nullptr;
+    QMenu *m_accountMenu = nullptr;
+    QAction *m_saveAction = nullptr;
+    QPushButton *m_newBtn = nullptr;
+    QToolButton *m_openBtn = nullptr;
+    QString m_workSpace;
+    QMetaObject::Connection m_loginConnection;
+    QList<QMetaObject::Connection> m_titleConnections;
+};
+
+// The main window once main has made it; null before and after.
+extern MainWindow *g_pMainWindow;

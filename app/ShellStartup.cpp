@@ -1,0 +1,45 @@
+#include "ShellStartup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTranslator>
+
+namespace ShellStartup {
+
+QStringList translatorFiles()
+{
+    return {QStringLiteral("/KRV_zh_CN.qm"), QStringLiteral("/JKQ7_zh_CN.qm"), QStringLiteral("/QVT_zh_CN.qm"),
+            QStringLiteral("/qt_zh_CN.qm"), QStringLiteral("/Velkor_Chn.qm")};
+}
+
+QList<QTranslator *> installTranslators(const QString &folder)
+{
+    QList<QTranslator *> installed;
+    for (const QString &name : translatorFiles()) {
+        const QString path = folder + name;
+        if (!QFileInfo::exists(path))
+            continue;
+        auto *translator = new QTranslator;
+        if (translator->load(path)) {
+            QCoreApplication::installTranslator(translator);
+            installed.append(translator);
+        } else {
+            delete translator;
+        }
+    }
+    return installed;
+}
+
+QString createSyncErrorFolder(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("Error/Sync"));
+    return QDir().mkpath(path) ? path : QString();
+}
+
+bool unattended()
+{
+    return !qEnvironmentVariableIsEmpty("QUILLON_UNATTENDED");
+}
+
+} // namespace ShellStartup

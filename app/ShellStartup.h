@@ -1,0 +1,21 @@
+#pragma once
+// Pieces of start-up that tests run on their own.
+#include <QString>
+#include <QStringList>
+
+class QTranslator;
+
+namespace ShellStartup {
+
+// The translation files, in the order they are installed.
+QStringList translatorFiles();
+// Loads and installs every translation file found in the folder; missing
+// files are skipped. The translators belong to the caller.
+QList<QTranslator *> installTranslators(const QString &folder);
+// Creates "<folder>/Error/Sync" with its parents; its path, "" on failure.
+QString createSyncErrorFolder(const QString &folder);
+// True when QUILLON_UNATTENDED is set: boxes before the main window are
+// written to standard error instead of waiting for a click.
+bool unattended();
+
+} // namespace ShellStartup

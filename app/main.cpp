@@ -1,0 +1,129 @@
+// Quillon: start-up, the event loop and shutdown in a fixed order.
+#include "MainWindow.h"
+#include "MirelApplication.h"
+#include "ProductConfig.h"
+#include "ShellStartup.h"
+#include "UpgradeServer.h"
+#include "UsageStats.h"
+#include "VersionMaganer.h"
+#include "XCMCom.h"
+
+#include <FileHelpers.h>
+#include <Global.h>
+#include <LogonAndinHalvicMode.h>
+#include <MessageBoxes.h>
+#include <MirelProject.h>
+#include <ZYVProgressBar.h>
+
+#include <QMessageBox>
+#include <QTimer>
+#include <QTranslator>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char kProductCode[] = "VRQ2020";
+const int kProductId = 3132;
+
+void upgradeRunningNotice()
+{
+    const QString text = QStringLiteral("程序正在执行升级，请稍后再试...");
+    if (ShellStartup::unattended())
+        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    else
+        QMessageBox::information(nullptr, QStringLiteral("提示"), text, QMessageBox::Ok);
+}
+
+// With QUILLON_QUIT_WHEN_SHOWN set the program ends as soon as the main
+// window is on screen (start-up timing).
+void quitWhenShown(MainWindow *window)
+{
+    if (qEnvironmentVariableIsEmpty("QUILLON_QUIT_WHEN_SHOWN"))
+        return;
+    QTimer::singleShot(0, window, [window] {
+        if (window->isVisible()) {
+            std::fprintf(stdout, "main window shown\n");
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        }
+    });
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Desktop OpenGL on this platform: no OpenGL ES attribute.
+    auto *app = new MirelApplication(argc, argv);
+    QList<QTranslator *> translators;
+    int exitCode = 0;
+    {
+        UpgradeServer guard;
+        if (guard.isUpgradeRunning()) {
+            upgradeRunningNotice();
+            delete app;
+            return 0;
+        }
+        if (VersionMaganer::instance()->checkForUpgrade()) {
+            QCoreApplication::exit(0);
+            return 0;
+        }
+        guard.stop();
+    }
+    const QString version = GlobalUtils::getFileVersion(QCoreApplication::applicationFilePath());
+
+    g_pXCMCom = new XCMCom(kProductCode, version.toStdString(), std::string());
+    g_pXCMCom->connect();
+    startUsageStatistics();
+
+    Global *global = Singleton<Global>::instance();
+    global->appName = QStringLiteral("Quillon");
+    global->appDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+
+    ShellStartup::createSyncErrorFolder(QCoreApplication::applicationDirPath());
+    translators = ShellStartup::installTranslators(QCoreApplication::applicationDirPath());
+
+    const ProductConfig *config = ProductConfig::instance();
+    LogonAndinHalvicModeSpace::Initialize(kProductId, QString::fromLatin1(kProductCode), version,
+                                          config->VersionType == 1, config->WebengineRemoteDebugging);
+    ILogonAndinHalvicMode *login = LogonAndinHalvicModeSpace::GetInstance();
+    if (login && login->firstLogin()) {
+        const LoginRecord record = login->loginInfo();
+
+        auto *window = new MainWindow;
+        window->applyLoginInfo(record);
+        Global::s_pProgressBar = std::make_shared<ZYVProgressBar>(window);
+        Global::s_pProgressBar->setFixedSize(516, 102);
+        Global::s_pProgressBar->setStyleSheet(
+            QStringLiteral("QProgressBar{padding:30px; border: 1px solid #DBE6F4; background:#f1f5f8;}"));
+        Global::s_pProgressBar->hide();
+        setMessageBoxMainWindow(window);
+        g_pMainWindow = window;
+        app->installEventFilter(window);
+        window->showMaximized();
+        window->openLastProject();
+        quitWhenShown(window);
+
+        exitCode = app->exec();
+
+        window->deletePages();
+        MirelProject::instance();
+        Project::destory();
+        // The progress window cannot outlive the application object.
+        Global::s_pProgressBar->setParent(nullptr);
+        Global::s_pProgressBar.reset();
+        setMessageBoxMainWindow(nullptr);
+        g_pMainWindow = nullptr;
+        delete window;
+    }
+
+    delete g_pXCMCom;
+    g_pXCMCom = nullptr;
+    LogonAndinHalvicModeSpace::UnInitialize();
+    stopUsageStatistics();
+    delete app;
+    qDeleteAll(translators);
+    return exitCode;
+}
