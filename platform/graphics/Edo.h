@@ -1,0 +1,63 @@
+#pragma once
+#include <vgx/CMatrix4.h>
+#include <vgx/CRefPtr.h>
+#include <vgx/CSceneNode.h>
+
+#include <QString>
+
+#include <memory>
+
+// Geometry of an element as the viewer shows it: a scene node and its
+// placement (row-vector matrix).
+class IGraphicObject
+{
+public:
+    virtual ~IGraphicObject() = default;
+    virtual vgx::CSceneNode *GetNode() const = 0;
+    virtual vgx::CMatrix4d GetPlacement(int index = 0) const = 0;
+    virtual void SetTransformation(const vgx::CMatrix4d &placement) = 0;
+};
+
+// A model element: id, floor, name, the model chunk it comes from and its
+// graphic object once loaded.
+class Edo
+{
+public:
+    using ID = quint64;
+
+    Edo(ID id = 0, quint64 floor = 0) : m_id(id), m_floor(floor) {}
+
+    ID id() const { return m_id; }
+    void setId(ID id) { m_id = id; }
+    quint64 floor() const { return m_floor; }
+    void setFloor(quint64 f) { m_floor = f; }
+    const QString &name() const { return m_name; }
+    void setName(const QString &n) { m_name = n; }
+    int typeId() const { return m_type; }
+    void setTypeId(int t) { m_type = t; }
+    const QString &typeName() const { return m_typeName; }
+    void setTypeName(const QString &n) { m_typeName = n; }
+    const QString &specialtyName() const { return m_specialtyName; }
+    void setSpecialtyName(const QString &n) { m_specialtyName = n; }
+    int specialtyId() const { return m_specialty; }
+    void setSpecialtyId(int s) { m_specialty = s; }
+    const QString &chunkID() const { return m_chunk; }
+    void setChunkID(const QString &c) { m_chunk = c; }
+
+    bool isLoad() const { return m_loaded; }
+    void setLoad(bool on) { m_loaded = on; }
+    // Takes over the object.
+    void setGraphicObject(IGraphicObject *g) { m_graphic.reset(g); }
+    IGraphicObject *getGraphicObject() const { return m_graphic.get(); }
+
+private:
+    ID m_id;
+    quint64 m_floor;
+    QString m_name;
+    int m_type = 0;
+    QString m_typeName, m_specialtyName;
+    int m_specialty = 0;
+    QString m_chunk;
+    bool m_loaded = false;
+    std::unique_ptr<IGraphicObject> m_graphic;
+};

@@ -1,0 +1,50 @@
+#pragma once
+#include "Edo.h"
+
+#include <QHash>
+
+namespace vgx {
+class CSceneNode;
+}
+
+// The elements of the open project by floor and id. The project's own
+// manager derives from it, fills it in loadEdoRecord and is made the one
+// instance (s_pSelf). The manager owns its elements.
+class EdoManager
+{
+public:
+    using FloorEdos = QHash<quint64, Edo *>;
+    using AllEdos = QHash<quint64, FloorEdos>;
+
+    static EdoManager *s_pSelf;
+    static EdoManager *instance() { return s_pSelf; }
+
+    EdoManager() = default;
+    virtual ~EdoManager();
+    EdoManager(const EdoManager &) = delete;
+    EdoManager &operator=(const EdoManager &) = delete;
+
+    // Reads the elements; the base has no store of its own and reads none.
+    virtual void loadEdoRecord() {}
+    // Builds the graphic objects of the elements not loaded yet.
+    virtual void loadGraphicObjects(AllEdos &edos);
+    // Builds the graphic object of one 3D-max element; the base builds none.
+    virtual void loadMax3dGeometry(Edo *edo) { (void)edo; }
+
+    // Takes over the element and files it under its floor and id (an
+    // element filed there before is deleted).
+    void addEdo(Edo *edo);
+    Edo *getEdo(quint64 floor, quint64 id) const;
+    // The element of an id on any floor.
+    Edo *getEdo(quint64 id) const;
+    AllEdos &getAllEdo() { return m_edos; }
+    void clear();
+
+    // Graphic object of a placed model: the (shared) model node at the
+    // identity placement.
+    IGraphicObject *createMax3dGraphObj(quint64 id, vgx::CSceneNode *node);
+    virtual void afterUpdate() {}
+
+private:
+    AllEdos m_edos;
+};

@@ -1,0 +1,49 @@
+#pragma once
+#include <vgx/CRefPtr.h>
+#include <vgx/CSelectCmd.h>
+#include <vgx/CVisualNode.h>
+
+#include <vector>
+
+class EdoNode;
+class ViewerBase;
+
+// Skips what the view's picks must not find: nodes with a negative id and
+// auxiliary (temporary type 1) nodes.
+class AuxiliaryNodeFilter : public vgx::CVisualNodeFilter
+{
+public:
+    bool Filter(vgx::CVisualNode *node) const override;
+};
+
+// Element selection in a viewer, registered as "Select": a click picks the
+// element under the cursor, a drag the elements inside the rectangle (and
+// those under its corners). Without keys the pick replaces the selection,
+// Ctrl adds to it, Shift takes away from it; a click into empty space keeps
+// it. Esc clears the selection. The context is the owning ViewerBase.
+class SelectCommand : public vgx::CSelectCmd
+{
+public:
+    SelectCommand();
+
+    bool Initial(int mode, void *context) override;
+    void OnActivate(bool active) override;
+    int OnKeyEvent(const vgx::CKeyEventArgs &event) override;
+    int OnMouseEvent(const vgx::CMouseEventArgs &event) override;
+    void PickObjectAtPt(const vgx::CVec2<int> &point) override;
+    void PickObjectsByRect(const vgx::CVec2<int> &corner1, const vgx::CVec2<int> &corner2) override;
+
+    ViewerBase *Owner() const { return m_owner; }
+    vgx::CVisualNodeFilter *NodeFilter() const { return m_filter.get(); }
+
+    // The element node a picked node belongs to (itself or an ancestor).
+    static EdoNode *EdoNodeOf(vgx::CSceneNode *node);
+
+protected:
+    void applyPick(const std::vector<EdoNode *> &nodes);
+
+    ViewerBase *m_owner = nullptr;
+    bool m_ctrl = false;
+    bool m_shift = false;
+    vgx::CRefPtr<AuxiliaryNodeFilter> m_filter;
+};

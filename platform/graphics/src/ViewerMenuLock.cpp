@@ -1,0 +1,3 @@
+#include "ViewerMenuLock.h"
+
+int ViewerMenuLock::m_lock = 0;

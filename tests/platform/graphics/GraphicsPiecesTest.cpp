@@ -1,0 +1,149 @@
+#include "EdoManager.h"
+#include "EdoNode.h"
+#include "MaterialLibrary.h"
+#include "PathSymbol.h"
+#include "PictureEntity.h"
+#include "SelectionSet.h"
+#include "TextEntity.h"
+
+#include <vgx/CPrimitiveRenderable.h>
+#include <vgx/CVisualNode.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MaterialLibrary, OneSetPerColourValue)
+{
+    MaterialLibrary *lib = MaterialLibrary::instance();
+    vgx::CStateSet *red = lib->GetColorMaterial(vgx::CColor(255, 0, 0, 255));
+    EXPECT_EQ(lib->GetColorMaterial(vgx::CColor(255, 0, 0, 255)), red);
+    vgx::CStateSet *faded = lib->GetColorMaterial(vgx::CColor(255, 0, 0, 100));
+    EXPECT_NE(faded, red);
+    EXPECT_FALSE(red->IsTransparent());
+    EXPECT_TRUE(faded->IsTransparent());
+    EXPECT_FALSE(faded->IsDepthWriteEnabled());
+    EXPECT_EQ(faded->GetDiffuse(), vgx::CColor(255, 0, 0, 100));
+
+    // A set in use survives the update; an unused one may go.
+    vgx::CRefPtr<vgx::CStateSet> held(red);
+    lib->updateMaterial();
+    EXPECT_EQ(lib->GetColorMaterial(vgx::CColor(255, 0, 0, 255)), red);
+}
+
+TEST(EdoManager, FilesElementsByFloorAndOwnsThem)
+{
+    auto *manager = new EdoManager;
+    EdoManager::s_pSelf = manager;
+    auto *e = new Edo(7, 111);
+    manager->addEdo(e);
+    manager->addEdo(new Edo(8, 111));
+    EXPECT_EQ(manager->getEdo(111, 7), e);
+    EXPECT_EQ(manager->getEdo(7), e);
+    EXPECT_EQ(manager->getEdo(112, 7), nullptr);
+    EXPECT_EQ(manager->getAllEdo().value(111).size(), 2);
+    manager->addEdo(new Edo(7, 111)); // replaces (and deletes) the first
+    EXPECT_NE(manager->getEdo(111, 7), e);
+
+    vgx::CRefPtr<vgx::CGroupNode> model(new vgx::CGroupNode);
+    IGraphicObject *g = manager->createMax3dGraphObj(7, model.get());
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->GetNode(), model.get());
+    EXPECT_TRUE(g->GetPlacement(0).IsIdentity());
+    EXPECT_EQ(manager->createMax3dGraphObj(9, nullptr), nullptr);
+    manager->getEdo(7)->setGraphicObject(g);
+    manager->getEdo(7)->setLoad(true);
+    EXPECT_EQ(model->RefCount(), 2);
+
+    delete manager;
+    EXPECT_EQ(EdoManager::s_pSelf, nullptr);
+    EXPECT_EQ(model->RefCount(), 1); // the element released its node
+}
+
+TEST(EdoNode, TemporaryLookAndClipPlaneAreUndoneSeparately)
+{
+    vgx::CRefPtr<EdoNode> node(new EdoNode);
+    vgx::CStateSet *look = MaterialLibrary::instance()->GetColorMaterial(vgx::CColor(0, 255, 0, 255));
+    node->setTempStateSet(look);
+    node->setClipPlane(0, 0, -1, 5);
+    ASSERT_NE(node->GetNodeStateSet(), nullptr);
+    EXPECT_EQ(node->GetNodeStateSet()->GetDiffuse(), vgx::CColor(0, 255, 0, 255));
+    EXPECT_EQ(node->GetNodeStateSet()->GetClipPlanes().size(), 1u);
+    EXPECT_TRUE(look->GetClipPlanes().empty()); // the shared material is untouched
+    node->restoreStateSet();
+    ASSERT_NE(node->GetNodeStateSet(), nullptr);
+    EXPECT_FALSE(node->GetNodeStateSet()->IsSet(vgx::CStateSet::ATTR_DIFFUSE));
+    EXPECT_TRUE(node->getClipPlane().has_value());
+    node->removeClipPlane();
+    EXPECT_EQ(node->GetNodeStateSet(), nullptr);
+    node->setHide(true);
+    EXPECT_FALSE(node->IsVisible());
+}
+
+TEST(SelectionSet, AddRemoveClearWithTheSelectionLook)
+{
+    SelectionSet set;
+    int changes = 0;
+    QObject::connect(&set, &SelectionSet::selectionChanged, [&] { ++changes; });
+    vgx::CRefPtr<EdoNode> a(new EdoNode), b(new EdoNode);
+    a->Tag().SetObjID(1);
+    b->Tag().SetObjID(2);
+    EXPECT_TRUE(set.AddNode(a.get()));
+    EXPECT_FALSE(set.AddNode(a.get()));
+    EXPECT_FALSE(set.AddNode(nullptr));
+    EXPECT_TRUE(set.AddNode(b.get(), false));
+    EXPECT_EQ(set.Count(), 2);
+    EXPECT_NE(a->GetNodeStateSet(), nullptr);
+    EXPECT_TRUE(set.RemoveNode(a.get()));
+    EXPECT_EQ(a->GetNodeStateSet(), nullptr);
+    EXPECT_FALSE(set.RemoveNode(a.get()));
+    set.Clear(true);
+    EXPECT_EQ(set.Count(), 0);
+    EXPECT_EQ(b->GetNodeStateSet(), nullptr);
+    set.Clear(true); // empty: no signal
+    EXPECT_EQ(changes, 3);
+}
+
+TEST(PathSymbol, PolylineIsAnUnpickableAuxiliaryNode)
+{
+    vgx::CRefPtr<PathSymbol> path(new PathSymbol);
+    path->Init(500);
+    EXPECT_EQ(path->GetPriority(), 500);
+    EXPECT_LT(path->GetID(), 0);
+    EXPECT_EQ(path->GetTempNodeType(), vgx::CVisualNode::TEMP_AUXILIARY);
+    path->Update({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, vgx::CColor::Red);
+    ASSERT_EQ(path->GetRenderableCount(), 1);
+    auto *line = dynamic_cast<vgx::CPrimitiveRenderable *>(path->GetRenderable(0));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetPrimitiveType(), vgx::PRIM_LINE_STRIP);
+    EXPECT_EQ(line->GetVertexArray().size(), 3u);
+    EXPECT_EQ(line->GetStateSet()->GetDiffuse(), vgx::CColor::Red);
+    path->Update({{0, 0, 0}}, vgx::CColor::Red);
+    EXPECT_EQ(path->GetRenderableCount(), 0);
+}
+
+TEST(Overlays, EntitiesGiveBackTheirData)
+{
+    vgx::CRefPtr<PictureEntity> picture(new PictureEntity({0.25f, 0.5f}, L"/no/such/logo.png", 100, 50, 50));
+    vgx::CVec2f pos;
+    int w = 0, h = 0;
+    picture->GetData(pos, w, h);
+    EXPECT_EQ(pos.x, 0.25f);
+    EXPECT_EQ(pos.y, 0.5f);
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 50);
+    EXPECT_FALSE(picture->HasImage());
+    EXPECT_EQ(picture->GetViewer(), nullptr);
+
+    vgx::CRefPtr<TextEntity> text(
+        new TextEntity({0.1f, 0.2f}, L"字幕", 24.0f, vgx::CColor::White, vgx::CColor(0, 0, 0, 128)));
+    std::wstring content;
+    float size = 0;
+    vgx::CColor colour;
+    text->GetData(pos, content, size, colour);
+    EXPECT_EQ(content, L"字幕");
+    EXPECT_EQ(size, 24.0f);
+    EXPECT_EQ(colour, vgx::CColor::White);
+}
+
+} // namespace

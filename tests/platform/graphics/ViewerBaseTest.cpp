@@ -1,0 +1,246 @@
+#include "EdoNode.h"
+#include "SelectionSet.h"
+#include "ViewerBase.h"
+#include "ViewerMenuLock.h"
+
+#include <vgx/CCamera.h>
+#include <vgx/CImage.h>
+#include <vgx/CPrimitiveRenderable.h>
+#include <vgx/CScene.h>
+#include <vgx/CVisualNode.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+vgx::CVisualNode *boxNode(vgx::CVec3f lo, vgx::CVec3f hi)
+{
+    std::vector<vgx::CVec3f> v;
+    for (int i = 0; i < 8; ++i)
+        v.emplace_back(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+    const uint32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    std::vector<uint32_t> idx;
+    for (const auto &q : quads)
+        idx.insert(idx.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
+    auto *r = new vgx::CPrimitiveRenderable;
+    r->SetVertexArray(v);
+    r->SetIndexArray(idx);
+    auto *node = new vgx::CVisualNode;
+    node->AddRenderable(r);
+    return node;
+}
+
+EdoNode *element(quint64 id, vgx::CVec3f lo, vgx::CVec3f hi)
+{
+    auto *e = new EdoNode;
+    e->Tag().SetObjID(id);
+    e->AddChild(boxNode(lo, hi));
+    return e;
+}
+
+class ViewerBaseTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ViewerMenuLock::m_lock = 0;
+        view.resize(200, 200);
+        a = element(1, {-3, -1, -1}, {-1, 1, 1});
+        b = element(2, {1, -1, -1}, {3, 1, 1});
+        view.viewer()->Scene()->GetRootNode()->AddChild(a.get());
+        view.viewer()->Scene()->GetRootNode()->AddChild(b.get());
+        camera()->LookAt({0, -15, 0}, {0, 0, 0}, {0, 0, 1});
+#if defined(__SANITIZE_ADDRESS__)
+        // The first GL window of the process makes the system's D-Bus
+        // library allocate blocks that LeakSanitizer cannot trace back to it
+        // (it is built without frame pointers); they are not ours.
+        __lsan_disable();
+#endif
+        view.show();
+        const bool exposed = QTest::qWaitForWindowExposed(&view);
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_enable();
+#endif
+        ASSERT_TRUE(exposed);
+        QTest::qWait(50);
+    }
+    vgx::CCamera *camera() { return view.viewer()->GetCamera(); }
+    // Widget position of a world point.
+    QPoint at(vgx::CVec3f p)
+    {
+        const vgx::CVec3f s = view.viewer()->WorldToScreen(p);
+        const qreal r = view.devicePixelRatioF();
+        return QPoint(int(s.x / r), int(s.y / r));
+    }
+    void mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held,
+               Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QMouseEvent e(type, QPointF(pos), view.mapToGlobal(pos), button, held, mods);
+        QApplication::sendEvent(&view, &e);
+    }
+    void click(QPoint pos, Qt::KeyboardModifiers mods = Qt::NoModifier, Qt::MouseButton button = Qt::LeftButton)
+    {
+        mouse(QEvent::MouseButtonPress, pos, button, button, mods);
+        mouse(QEvent::MouseButtonRelease, pos, button, Qt::NoButton, mods);
+    }
+    void drag(QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton,
+              Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        mouse(QEvent::MouseButtonPress, from, button, button, mods);
+        for (int i = 1; i <= 4; ++i)
+            mouse(QEvent::MouseMove, from + (to - from) * i / 4, Qt::NoButton, button, mods);
+        mouse(QEvent::MouseButtonRelease, to, button, Qt::NoButton, mods);
+    }
+    QList<quint64> selected()
+    {
+        QList<quint64> ids = view.getSelectionSet()->GetAllSelectedNodes().keys();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    ViewerBase view;
+    vgx::CRefPtr<EdoNode> a, b;
+};
+
+TEST_F(ViewerBaseTest, DefaultSelectCommandRunsAtStart)
+{
+    EXPECT_TRUE(view.commandManager()->IsCommandActive(L"Select"));
+}
+
+TEST_F(ViewerBaseTest, ClickSelectsCtrlAddsShiftRemovesEmptySpaceKeeps)
+{
+    int emitted = 0;
+    QObject::connect(&view, &ViewerBase::sigSelectNodes, [&](QHash<quint64, EdoNode *> &) { ++emitted; });
+    const QPoint pa = at({-2, -1, 0}), pb = at({2, -1, 0});
+
+    struct Step
+    {
+        QPoint pos;
+        Qt::KeyboardModifiers mods;
+        QList<quint64> expected;
+    };
+    const Step steps[] = {{pa, Qt::NoModifier, {1}},
+                          {pb, Qt::NoModifier, {2}},
+                          {pa, Qt::ControlModifier, {1, 2}},
+                          {pb, Qt::ShiftModifier, {1}},
+                          {QPoint(3, 3), Qt::NoModifier, {1}}};
+    for (const Step &s : steps) {
+        click(s.pos, s.mods);
+        EXPECT_EQ(selected(), s.expected) << "click at " << s.pos.x() << "," << s.pos.y();
+    }
+    EXPECT_EQ(emitted, 4); // the click into empty space picks nothing
+
+    // The selection look is laid over the element and taken off again.
+    ASSERT_NE(a->GetNodeStateSet(), nullptr);
+    EXPECT_EQ(a->GetNodeStateSet()->GetDiffuse(), vgx::CColor(0, 0, 255, 100));
+    EXPECT_EQ(b->GetNodeStateSet(), nullptr);
+}
+
+TEST_F(ViewerBaseTest, RectangleDragSelectsWhatIsInsideAndEscClears)
+{
+    drag(QPoint(2, 2), QPoint(198, 198));
+    EXPECT_EQ(selected(), (QList<quint64>{1, 2}));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_TRUE(selected().isEmpty());
+    EXPECT_EQ(a->GetNodeStateSet(), nullptr);
+}
+
+TEST_F(ViewerBaseTest, RightClickOpensTheMenuUnlessLocked)
+{
+    auto *action = new QAction(QStringLiteral("属性"), &view);
+    view.addAction(action);
+
+    ViewerMenuLock::m_lock = 2;
+    click(QPoint(100, 100), Qt::NoModifier, Qt::RightButton);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(ViewerMenuLock::m_lock, 0); // shut once only
+
+    ViewerMenuLock::m_lock = 1;
+    click(QPoint(100, 100), Qt::NoModifier, Qt::RightButton);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    ViewerMenuLock::m_lock = 0;
+
+    click(QPoint(100, 100), Qt::NoModifier, Qt::RightButton);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->actions().contains(action));
+    menu->close();
+}
+
+TEST_F(ViewerBaseTest, RotateToolOrbitsAboutThePickedPointAndEscReturnsToSelect)
+{
+    ASSERT_TRUE(view.executeCommand("Mirel_Rotate"));
+    const vgx::CVec3f pivot(-2, -1, 0); // front face of element 1
+    const float before = (camera()->Position() - pivot).Length();
+    const vgx::CVec3f dirBefore = camera()->Direction();
+    drag(at(pivot), at(pivot) + QPoint(40, 0));
+    EXPECT_NEAR((camera()->Position() - pivot).Length(), before, 1e-3f * before);
+    EXPECT_GT((camera()->Direction() - dirBefore).Length(), 0.05f);
+    EXPECT_TRUE(selected().isEmpty()); // navigation selects nothing
+    EXPECT_TRUE(view.commandManager()->IsCommandActive(L"Mirel_Rotate"));
+
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_TRUE(view.commandManager()->IsCommandActive(L"Select"));
+}
+
+TEST_F(ViewerBaseTest, PanToolKeepsThePointUnderTheCursor)
+{
+    ASSERT_TRUE(view.executeCommand("Mirel_Pan"));
+    const vgx::CVec3f grabbed(2, -1, 0);
+    const vgx::CVec3f dirBefore = camera()->Direction();
+    const QPoint from = at(grabbed), to = from + QPoint(-30, 20);
+    drag(from, to);
+    EXPECT_LT((camera()->Direction() - dirBefore).Length(), 1e-5f);
+    const QPoint now = at(grabbed);
+    EXPECT_LE(std::abs(now.x() - to.x()), 1);
+    EXPECT_LE(std::abs(now.y() - to.y()), 1);
+    // A right click finishes the tool.
+    click(QPoint(100, 100), Qt::NoModifier, Qt::RightButton);
+    EXPECT_TRUE(view.commandManager()->IsCommandActive(L"Select"));
+}
+
+TEST_F(ViewerBaseTest, WheelZoomsTowardsThePointUnderTheCursor)
+{
+    ASSERT_TRUE(view.executeCommand("Mirel_Rotate"));
+    const vgx::CVec3f target(-2, -1, 0);
+    const float before = (camera()->Position() - target).Length();
+    const QPoint p = at(target);
+    QWheelEvent e(QPointF(p), QPointF(view.mapToGlobal(p)), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &e);
+    EXPECT_NEAR((camera()->Position() - target).Length(), before * 0.9f, 0.02f * before);
+    const QPoint still = at(target);
+    EXPECT_LE(std::abs(still.x() - p.x()), 1);
+    EXPECT_LE(std::abs(still.y() - p.y()), 1);
+}
+
+TEST_F(ViewerBaseTest, StopCurrentCommandGoesBackToSelect)
+{
+    view.stopCurrentCommand(2); // Select itself keeps running
+    EXPECT_TRUE(view.commandManager()->IsCommandActive(L"Select"));
+    ASSERT_TRUE(view.executeCommand("Mirel_Pan"));
+    view.stopCurrentCommand(2);
+    EXPECT_TRUE(view.commandManager()->IsCommandActive(L"Select"));
+}
+
+TEST_F(ViewerBaseTest, OffscreenBufferHasTheAskedSize)
+{
+    vgx::CRefPtr<vgx::CImage> image(view.createOffscreenBuffer(64, 48));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->Width(), 64);
+    EXPECT_EQ(image->Height(), 48);
+    EXPECT_EQ(image->ByteCount(), size_t(64 * 48 * 3));
+}
+
+} // namespace
