@@ -19,7 +19,6 @@ cmake --build build-test --parallel "$JOBS"
 # Programs that tests start inherit the same sanitizer settings.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export ASAN_OPTIONS="detect_leaks=1"
 # Mesa's llvmpipe gives a desktop OpenGL context under Xvfb.
 export LIBGL_ALWAYS_SOFTWARE=1
 xvfb-run -a -s "-screen 0 1920x1080x24" \

@@ -1,10 +1,15 @@
 # Shared helpers for targets and tests.
 
-# quillon_add_gtest(<name> SOURCES ... [LIBS ...] [GUI] [LABELS ...])
+# quillon_add_gtest(<name> SOURCES ... [LIBS ...] [GUI] [GL] [LABELS ...])
 # A GoogleTest binary registered with CTest. GUI tests get a QApplication
-# (run under xvfb-run); the others a QCoreApplication.
+# (run under xvfb-run); the others a QCoreApplication. GL marks tests that
+# show OpenGL widgets: Mesa's allocations there unwind to no frame a leak
+# suppression could match, so leak checking is off in those binaries.
 function(quillon_add_gtest name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;GL" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(ARG_GL)
+    set(ARG_GUI ON)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE QuillonTestSupportGui)
@@ -12,6 +17,9 @@ function(quillon_add_gtest name)
     target_link_libraries(${name} PRIVATE QuillonTestSupport)
   endif()
   target_link_libraries(${name} PRIVATE QuillonTestSanitizerOptions ${ARG_LIBS})
+  if(ARG_GL)
+    target_link_libraries(${name} PRIVATE QuillonTestGlSanitizerOptions)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
   set(label_props)
   if(ARG_LABELS)
