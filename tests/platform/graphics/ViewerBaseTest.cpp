@@ -225,6 +225,22 @@ TEST_F(ViewerBaseTest, WheelZoomsTowardsThePointUnderTheCursor)
     EXPECT_LE(std::abs(still.y() - p.y()), 1);
 }
 
+TEST_F(ViewerBaseTest, WheelInAnOrthographicViewScalesTheHeightKeepingThePoint)
+{
+    camera()->SetType(vgx::CCamera::ORTHOGRAPHIC);
+    camera()->SetOrthoHeight(10);
+    ASSERT_TRUE(view.executeCommand("Mirel_Rotate"));
+    const vgx::CVec3f target(2, -1, 0.5f);
+    const QPoint p = at(target);
+    QWheelEvent e(QPointF(p), QPointF(view.mapToGlobal(p)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &e);
+    EXPECT_NEAR(camera()->GetOrthoHeight(), 10 / 0.9f, 1e-3f); // a notch towards the user zooms out
+    const QPoint still = at(target);
+    EXPECT_LE(std::abs(still.x() - p.x()), 1);
+    EXPECT_LE(std::abs(still.y() - p.y()), 1);
+}
+
 TEST_F(ViewerBaseTest, StopCurrentCommandGoesBackToSelect)
 {
     view.stopCurrentCommand(2); // Select itself keeps running
