@@ -12,14 +12,38 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <functional>
 #include <set>
+
+namespace {
+
+// Event filter owned by the watched widget, so it never outlives it.
+class CallFilter : public QObject
+{
+public:
+    CallFilter(QObject *watched, std::function<bool(QEvent *)> fn) : QObject(watched), m_fn(std::move(fn))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override { return m_fn(event); }
+
+private:
+    std::function<bool(QEvent *)> m_fn;
+};
+
+} // namespace
 
 KRVTableView::KRVTableView(QWidget *parent) : KorvanAbstractItemView(parent)
 {
     setHorizontalHeader(new KorvanMultiHeaderView(Qt::Horizontal, this));
 }
 
-KRVTableView::~KRVTableView() = default;
+KRVTableView::~KRVTableView()
+{
+    delete m_frozen;
+}
 
 KorvanHeaderView *KRVTableView::horizontalHeader() const
 {
@@ -34,7 +58,11 @@ void KRVTableView::setHorizontalHeader(KorvanHeaderView *h)
     setHeader(h);
     h->setStretchLastSection(false);
     h->setSectionsMovable(false);
-    h->installEventFilter(this);
+    new CallFilter(h, [this](QEvent *e) {
+        if (e->type() == QEvent::MouseButtonRelease && m_info)
+            m_info->hide();
+        return false;
+    });
     connect(h, &QHeaderView::sectionResized, this, [this](int logical, int oldSize, int newSize) {
         if (m_frozen && logical < m_fixedCols)
             m_frozen->setColumnWidth(logical, newSize);
@@ -58,12 +86,6 @@ void KRVTableView::showSectionResizingInfoFrame(int, int, int newSize)
 
 bool KRVTableView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == header() && event->type() == QEvent::MouseButtonRelease && m_info)
-        m_info->hide();
-    if (m_frozen && watched == m_frozen->viewport() && event->type() == QEvent::Wheel) {
-        QApplication::sendEvent(viewport(), event);
-        return true;
-    }
     return KorvanAbstractItemView::eventFilter(watched, event);
 }
 
@@ -108,11 +130,14 @@ void KRVTableView::setFixedColumnCount(int n)
         m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_frozen->setFrameShape(QFrame::NoFrame);
         auto *fh = new KorvanMultiHeaderView(Qt::Horizontal, m_frozen);
-        if (auto *mh = qobject_cast<KorvanMultiHeaderView *>(header()))
-            fh->setGridSetting(mh->gridSetting());
         m_frozen->setHeader(fh);
         fh->setSectionResizeMode(QHeaderView::Fixed);
-        m_frozen->viewport()->installEventFilter(this);
+        new CallFilter(m_frozen->viewport(), [this](QEvent *e) {
+            if (e->type() != QEvent::Wheel)
+                return false;
+            QApplication::sendEvent(viewport(), e);
+            return true;
+        });
         m_frozen->setModel(model());
         if (model())
             m_frozen->setSelectionModel(selectionModel());
@@ -132,7 +157,7 @@ void KRVTableView::updateFrozen()
     m_syncing = true;
     auto *fh = qobject_cast<KorvanMultiHeaderView *>(m_frozen->header());
     if (auto *mh = qobject_cast<KorvanMultiHeaderView *>(header()); fh && mh)
-        fh->setGridSetting(mh->gridSetting());
+        fh->setGridSetting(mh->gridSetting(), mh);
     const int cols = model() ? model()->columnCount() : 0;
     int w = 0;
     for (int c = 0; c < cols; ++c) {

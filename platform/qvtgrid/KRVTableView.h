@@ -3,12 +3,15 @@
 // frozen leading columns (kept in view while scrolling sideways) and the
 // information frame shown while a column is resized.
 #include "KorvanAbstractItemView.h"
+#include "XInfoFrame.h"
+#include "XToolTipFrame.h"
 
 #include <QColor>
+#include <QPointer>
 
 class KorvanHeaderView;
-class XInfoFrame;
-class XToolTipFrame;
+
+
 
 class KRVTableView : public KorvanAbstractItemView
 {
@@ -89,8 +92,8 @@ private:
     int m_rangeFilling = 0;
     bool m_allowCopy = true;
     int m_fixedCols = 0;
-    QTreeView *m_frozen = nullptr;
-    XInfoFrame *m_info = nullptr;
-    XToolTipFrame *m_tip = nullptr;
+    QPointer<QTreeView> m_frozen;
+    QPointer<XInfoFrame> m_info;
+    QPointer<XToolTipFrame> m_tip;
     bool m_syncing = false;
 };

@@ -11,9 +11,11 @@ KorvanMultiHeaderView::KorvanMultiHeaderView(Qt::Orientation orientation, QWidge
 {
 }
 
-void KorvanMultiHeaderView::setGridSetting(const QVTGridSetting *setting)
+void KorvanMultiHeaderView::setGridSetting(const QVTGridSetting *setting, QObject *owner)
 {
     m_setting = setting;
+    m_owner = owner;
+    m_hasOwner = owner != nullptr;
     updateGeometry();
     viewport()->update();
 }
@@ -21,10 +23,11 @@ void KorvanMultiHeaderView::setGridSetting(const QVTGridSetting *setting)
 QSize KorvanMultiHeaderView::sizeHint() const
 {
     QSize s = KorvanHeaderView::sizeHint();
-    if (m_setting && m_setting->titleRowCount() > 0 && orientation() == Qt::Horizontal) {
+    const QVTGridSetting *g = gridSetting();
+    if (g && g->titleRowCount() > 0 && orientation() == Qt::Horizontal) {
         int h = 0;
-        for (int r = 0; r < m_setting->titleRowCount(); ++r)
-            h += qMax(1, m_setting->titleRows(r)->rowHeight());
+        for (int r = 0; r < g->titleRowCount(); ++r)
+            h += qMax(1, g->titleRows(r)->rowHeight());
         s.setHeight(h);
     }
     return s;
@@ -32,7 +35,8 @@ QSize KorvanMultiHeaderView::sizeHint() const
 
 void KorvanMultiHeaderView::paintEvent(QPaintEvent *event)
 {
-    const int rows = m_setting ? m_setting->titleRowCount() : 0;
+    const QVTGridSetting *setting = gridSetting();
+    const int rows = setting ? setting->titleRowCount() : 0;
     if (rows == 0 || orientation() != Qt::Horizontal) {
         KorvanHeaderView::paintEvent(event);
         return;
@@ -42,16 +46,16 @@ void KorvanMultiHeaderView::paintEvent(QPaintEvent *event)
     std::vector<int> top(size_t(rows) + 1, 0);
     int total = 0;
     for (int r = 0; r < rows; ++r)
-        total += qMax(1, m_setting->titleRows(r)->rowHeight());
+        total += qMax(1, setting->titleRows(r)->rowHeight());
     // Row bands scaled to the header's real height.
     int acc = 0;
     for (int r = 0; r < rows; ++r) {
         top[size_t(r)] = acc * height() / qMax(1, total);
-        acc += qMax(1, m_setting->titleRows(r)->rowHeight());
+        acc += qMax(1, setting->titleRows(r)->rowHeight());
     }
     top[size_t(rows)] = height();
     std::vector<char> done(size_t(rows) * size_t(qMax(n, 1)), 0);
-    auto cellAt = [&](int r, int logical) -> const KRVTitleCell * { return m_setting->titleRows(r)->cells(logical); };
+    auto cellAt = [&](int r, int logical) -> const KRVTitleCell * { return setting->titleRows(r)->cells(logical); };
     const QColor back = headerBackgroundColor().isValid() ? headerBackgroundColor() : palette().button().color();
     const QColor line = m_grid.isValid() ? m_grid : (headerLineColor().isValid() ? headerLineColor() : palette().mid().color());
     for (int r = 0; r < rows; ++r) {

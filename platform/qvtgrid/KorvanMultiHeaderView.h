@@ -3,6 +3,8 @@
 // across columns or rows are drawn as one cell.
 #include "KorvanHeaderView.h"
 
+#include <QPointer>
+
 class QVTGridSetting;
 
 class KorvanMultiHeaderView : public KorvanHeaderView
@@ -11,9 +13,10 @@ class KorvanMultiHeaderView : public KorvanHeaderView
 public:
     explicit KorvanMultiHeaderView(Qt::Orientation orientation, QWidget *parent = nullptr);
 
-    // Not owned; null shows the model's captions in one row.
-    void setGridSetting(const QVTGridSetting *setting);
-    const QVTGridSetting *gridSetting() const { return m_setting; }
+    // Not owned; null shows the model's captions in one row. With an
+    // owner the setting counts as gone once the owner is destroyed.
+    void setGridSetting(const QVTGridSetting *setting, QObject *owner = nullptr);
+    const QVTGridSetting *gridSetting() const { return m_hasOwner && !m_owner ? nullptr : m_setting; }
     void setGridColor(const QColor &c) { m_grid = c; viewport()->update(); }
 
     QSize sizeHint() const override;
@@ -23,5 +26,7 @@ protected:
 
 private:
     const QVTGridSetting *m_setting = nullptr;
+    QPointer<QObject> m_owner;
+    bool m_hasOwner = false;
     QColor m_grid;
 };

@@ -167,10 +167,11 @@ void QVTGridDataSource::setGridSettingFileName(const QString &fileName)
 {
     m_fileName = fileName;
     m_error.clear();
+    // The old layout stays alive until the views have let go of it.
+    std::unique_ptr<QVTGridSetting> old = std::move(m_setting);
     try {
         m_setting = QVTGridSetting::loadFromFile(fileName);
     } catch (const KRVException &e) {
-        m_setting.reset();
         m_levels.clear();
         fail(e.message());
         refresh();
@@ -181,6 +182,7 @@ void QVTGridDataSource::setGridSettingFileName(const QString &fileName)
 
 void QVTGridDataSource::setGridSetting(QVTGridSetting *setting)
 {
+    std::unique_ptr<QVTGridSetting> old = std::move(m_setting);
     m_setting.reset(setting);
     m_fileName = setting ? setting->name() : QString();
     reloadGridSetting();

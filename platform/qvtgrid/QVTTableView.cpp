@@ -17,6 +17,7 @@ QVTTableView::~QVTTableView()
 {
     for (const auto &c : m_connections)
         disconnect(c);
+    disconnect(m_expandConnection);
 }
 
 QVTDataSourceModel *QVTTableView::dataSourceModel() const
@@ -46,11 +47,6 @@ void QVTTableView::setModel(QAbstractItemModel *model)
                       << connect(m, &QVTDataSourceModel::afterReset, this, &QVTTableView::afterReset)
                       << connect(m, &QVTDataSourceModel::currentIndexRequested, this, &QVTTableView::onCurrentIndexRequested)
                       << connect(m, &QAbstractItemModel::dataChanged, footer(), qOverload<>(&QWidget::update));
-        if (m->dataSource())
-            m_connections << connect(m->dataSource(), &QVTDataSource::expandLevelChanged, this, [this] {
-                m_collapsed.clear();
-                applyExpansion();
-            });
     }
     if (selectionModel())
         m_connections << connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &cur) {
@@ -82,7 +78,7 @@ void QVTTableView::applyLayout()
     QVTGridDataSource *g = gridDataSource();
     const QVTGridSetting *s = g ? g->gridSetting() : nullptr;
     if (auto *mh = qobject_cast<KorvanMultiHeaderView *>(header())) {
-        mh->setGridSetting(s);
+        mh->setGridSetting(s, g);
         if (s)
             mh->setGridColor(s->gridColor());
     }
@@ -130,8 +126,23 @@ void QVTTableView::applyExpansion()
     }
 }
 
+void QVTTableView::bindDataSource()
+{
+    QVTDataSource *ds = dataSource();
+    if (ds == m_boundSource)
+        return;
+    disconnect(m_expandConnection);
+    m_boundSource = ds;
+    if (ds)
+        m_expandConnection = connect(ds, &QVTDataSource::expandLevelChanged, this, [this] {
+            m_collapsed.clear();
+            applyExpansion();
+        });
+}
+
 void QVTTableView::afterReset()
 {
+    bindDataSource();
     applyLayout();
     applyExpansion();
     QVTDataSourceModel *m = dataSourceModel();

@@ -7,6 +7,7 @@
 #include "QVTRecord.h"
 #include "QVTRecordList.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QVector>
 
@@ -49,7 +50,11 @@ private:
     void applyExpansion();
     void onCurrentIndexRequested(const QModelIndex &index);
 
+    void bindDataSource();
+
     QList<QMetaObject::Connection> m_connections;
+    QMetaObject::Connection m_expandConnection;
+    QObject *m_boundSource = nullptr;
     QSet<QVTRecord> m_collapsed;
     QSet<QString> m_hiddenIdentities;
     bool m_hadRows = false;

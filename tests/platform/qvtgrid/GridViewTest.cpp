@@ -312,3 +312,41 @@ TEST(TreeView, HeaderClicksSortWhenTheLayoutAllowsIt)
     EXPECT_EQ(tree.column(1), QStringList({"a", "b", "c"}));
     EXPECT_EQ(flat.column(1), QStringList({"b", "a", "c"}));
 }
+
+TEST(TreeView, PartsMayGoInAnyOrder)
+{
+    GridFixture f;
+    f.addItem(1, QStringLiteral("A"), 1);
+    f.addItem(2, QStringLiteral("A1"), 2, 0, 1);
+    auto source = std::make_unique<QVTGridDataSource>();
+    auto model = std::make_unique<QVTGridDataSourceModel>();
+    auto view = std::make_unique<QVTTableView>();
+    // The model goes into the view before it has a data source.
+    view->setModel(model.get());
+    model->setDataSource(source.get());
+    source->setGridSettingFileName(treeLayout);
+    source->setViews({f.items.createView()});
+    source->setActive(true);
+    view->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(model->rowCount(), 1);
+    source->expandToLevel(0);
+    EXPECT_FALSE(view->isExpanded(view->treeIndex(f.items.findByID64(1))));
+    // Layouts replaced while shown.
+    for (const QString &layout : {itemsLayout, QStringLiteral("/no/such.KQZ"), treeLayout}) {
+        source->setGridSettingFileName(layout);
+        view->grab();
+    }
+    EXPECT_EQ(model->columnCount(), 3);
+    source->setGridSetting(QVTGridSetting::createQVTGridSetting());
+    view->grab();
+    source->setGridSettingFileName(treeLayout);
+    // The data source goes first; the model and the view stay usable.
+    source.reset();
+    EXPECT_EQ(model->rowCount(), 0);
+    view->grab();
+    f.addItem(3, QStringLiteral("B"), 3);
+    QCoreApplication::processEvents();
+    view.reset();
+    model.reset();
+}
