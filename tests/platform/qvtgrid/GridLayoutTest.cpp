@@ -103,12 +103,8 @@ TEST(GridLayout, BuiltInCodeLikeFromAFile)
     auto *rule = new KRVReadonlyRule;
     rule->setFieldCondition(QStringLiteral("EditFieldName = 'name'"));
     ts->insertRule(0, rule);
-    QVTGridDataSource source;
-    QVTGridDataSourceModel model;
-    model.setDataSource(&source);
-    source.setGridSetting(g);
-    source.setViews({f.items.createView()});
-    source.setActive(true);
+    Grid grid(g, {f.items.createView()});
+    QVTGridDataSourceModel &model = grid.model;
     ASSERT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("1"));
     EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("a-4"));

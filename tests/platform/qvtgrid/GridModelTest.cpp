@@ -362,12 +362,9 @@ TEST(GridRules, HideMergeAndEditStyleRulesPickCellsByFieldAndRecord)
     rule(grtEditStyle, "EditFieldName = '&kind' or Column = '0'", "kind = 1")->setEditStyle(esColor);
     rule(grtMerge, "FieldName = 'qty'", "")->setMergeExpr(QStringLiteral("qty"));
     rule(grtReadOnly, "EditFieldName <> '&kind' and Column = '0'", "name = 'b'");
-    QVTGridDataSource source;
-    QVTGridDataSourceModel model;
-    model.setDataSource(&source);
-    source.setGridSetting(g);
-    source.setViews({f.items.createView()});
-    source.setActive(true);
+    Grid grid(g, {f.items.createView()});
+    QVTGridDataSource &source = grid.source;
+    QVTGridDataSourceModel &model = grid.model;
     ASSERT_TRUE(source.errorString().isEmpty()) << source.errorString().toStdString();
     auto cell = [&](int r, int c) { return model.index(r, c).data().toString(); };
     auto node = [&](int r) { return model.rowNode(model.index(r, 0)); };

@@ -25,6 +25,14 @@ struct Grid {
         source.setViews(views);
         source.setActive(true);
     }
+    // A layout built in code (owned by the data source).
+    Grid(QVTGridSetting *setting, const std::vector<QVTView> &views)
+    {
+        model.setDataSource(&source);
+        source.setGridSetting(setting);
+        source.setViews(views);
+        source.setActive(true);
+    }
     QString cell(int row, int col, const QModelIndex &parent = QModelIndex()) const
     {
         return model.index(row, col, parent).data().toString();
