@@ -63,6 +63,7 @@ CVectorGraphics2D::CVectorGraphics2D(const std::vector<CVec3f> &pixelVertices, c
         r->SetVertexArray(pixelVertices);
         if (colors.size() == pixelVertices.size()) r->SetColorArray(colors);
         auto *s = new CStateSet;
+        s->SetDiffuse(CColor::White); // the vertex colours as given
         s->SetLightingEnabled(false);
         s->SetFaceMode(FACE_BOTH);
         s->SetSceneBlending(BLEND_ALPHA);

@@ -188,7 +188,7 @@ private:
     int m_depthFunc = CMP_LESS;
     int m_alphaFunc = CMP_ALWAYS;
     float m_alphaRef = 0;
-    int m_faceMode = FACE_FRONT;
+    int m_faceMode = FACE_BOTH; // unset: both faces, whatever the winding
     float m_lineWidth = 1, m_pointSize = 1;
     int m_stippleFactor = 1;
     uint16_t m_stipple = 0xFFFF;

@@ -1,0 +1,204 @@
+#pragma once
+
+namespace vgx::glsl {
+
+// One program for all scene geometry; features switch by uniforms.
+inline const char *kSceneVertex = R"(#version 330 compatibility
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uWorld;
+uniform mat4 uView;
+uniform mat4 uProj;
+uniform mat4 uNormalMat;
+uniform mat4 uTexMat;
+uniform int uClipCount;
+uniform vec4 uClip[8];
+out vec3 vViewPos;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out float gl_ClipDistance[8];
+void main() {
+    vec4 world = uWorld * vec4(aPos, 1.0);
+    vec4 view = uView * world;
+    vViewPos = view.xyz;
+    vNormal = mat3(uView) * mat3(uNormalMat) * aNormal;
+    vUv = (uTexMat * vec4(aUv, 0.0, 1.0)).xy;
+    vColor = aColor;
+    for (int i = 0; i < 8; ++i)
+        gl_ClipDistance[i] = i < uClipCount ? dot(uClip[i], vec4(world.xyz / world.w, 1.0)) : 1.0;
+    gl_Position = uProj * view;
+}
+)";
+
+inline const char *kSceneFragment = R"(#version 330 compatibility
+in vec3 vViewPos;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+uniform vec4 uAmbient;
+uniform vec4 uDiffuse;
+uniform vec4 uSpecular;
+uniform vec4 uEmissive;
+uniform float uShininess;
+uniform vec4 uLightAmbient;
+uniform vec4 uLightDiffuse;
+uniform bool uLighting;
+uniform bool uTwoSided;
+uniform bool uUseVertexColor;
+uniform bool uTextured;
+uniform sampler2D uTex;
+uniform int uAlphaFunc;
+uniform float uAlphaRef;
+uniform bool uCapFill;
+uniform vec3 uCapNormal;
+out vec4 fragColor;
+bool alphaPass(float a) {
+    if (uAlphaFunc == 0) return false;
+    if (uAlphaFunc == 1) return a < uAlphaRef;
+    if (uAlphaFunc == 2) return a == uAlphaRef;
+    if (uAlphaFunc == 3) return a <= uAlphaRef;
+    if (uAlphaFunc == 4) return a > uAlphaRef;
+    if (uAlphaFunc == 5) return a != uAlphaRef;
+    if (uAlphaFunc == 6) return a >= uAlphaRef;
+    return true;
+}
+void main() {
+    vec4 base = uDiffuse;
+    if (uUseVertexColor) base *= vColor;
+    if (uTextured) base *= texture(uTex, vUv);
+    if (!alphaPass(base.a)) discard;
+    vec3 v = normalize(-vViewPos);
+    if (uCapFill && !gl_FrontFacing) {
+        // Inside of a cut closed mesh: a flat cap facing the viewer.
+        vec3 n = normalize(uCapNormal);
+        if (dot(n, v) < 0.0) n = -n;
+        float d = max(dot(n, v), 0.0);
+        fragColor = vec4(base.rgb * 0.7 * (0.35 + 0.65 * d), base.a);
+        return;
+    }
+    if (!uLighting) {
+        fragColor = vec4(min(base.rgb + uEmissive.rgb, vec3(1.0)), base.a);
+        return;
+    }
+    vec3 n = vNormal;
+    if (dot(n, n) < 1e-8) n = cross(dFdx(vViewPos), dFdy(vViewPos)); // flat normal
+    n = normalize(n);
+    if (!gl_FrontFacing || (uTwoSided && dot(n, v) < 0.0)) n = -n;
+    float ndl = uTwoSided ? abs(dot(n, v)) : max(dot(n, v), 0.0);
+    vec3 color = uEmissive.rgb + uAmbient.rgb * uLightAmbient.rgb + base.rgb * uLightDiffuse.rgb * ndl;
+    if (uShininess > 0.0 && ndl > 0.0) {
+        float s = pow(max(dot(n, v), 0.0), uShininess);
+        color += uSpecular.rgb * s;
+    }
+    fragColor = vec4(min(color, vec3(1.0)), base.a);
+}
+)";
+
+// Full-screen passes: gradient (vertex colours) and sky.
+inline const char *kScreenVertex = R"(#version 330 compatibility
+layout(location = 0) in vec2 aPos;
+layout(location = 3) in vec4 aColor;
+out vec2 vNdc;
+out vec4 vColor;
+void main() {
+    vNdc = aPos;
+    vColor = aColor;
+    gl_Position = vec4(aPos, 0.999999, 1.0);
+}
+)";
+
+inline const char *kGradientFragment = R"(#version 330 compatibility
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
+inline const char *kSkyFragment = R"(#version 330 compatibility
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uEye;
+uniform vec3 uSun;
+uniform float uEnergy;
+uniform float uKMie;
+uniform float uKRayleigh;
+uniform float uGamma;
+uniform float uCover;
+uniform float uNoiseScale;
+uniform float uNoiseWeight;
+uniform vec3 uCloud;
+uniform vec3 uGround;
+out vec4 fragColor;
+float hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    return mix(mix(hash(i), hash(i + vec2(1, 0)), u.x), mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), u.x), u.y);
+}
+float fbm(vec2 p) {
+    float v = 0.0, a = 0.5;
+    for (int i = 0; i < 5; ++i) { v += a * noise(p); p *= 2.03; a *= 0.5; }
+    return v;
+}
+void main() {
+    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - uEye);
+    vec3 sun = normalize(-uSun); // towards the sun
+    if (dir.z < 0.0) {
+        float h = clamp(-dir.z * 4.0, 0.0, 1.0);
+        fragColor = vec4(mix(uGround * 1.1, uGround, h), 1.0);
+        return;
+    }
+    // Single scattering along the view ray through a thin atmosphere.
+    vec3 waves = vec3(0.650, 0.570, 0.475);
+    vec3 rayleigh = uKRayleigh / pow(waves, vec3(4.0));
+    float mu = dot(dir, sun);
+    float depth = 1.0 / max(dir.z + 0.08, 0.08);
+    float sunDepth = 1.0 / max(sun.z + 0.08, 0.08);
+    vec3 extinction = exp(-(rayleigh * 4.0 + uKMie * 400.0) * (depth + sunDepth) * 0.05);
+    float pr = 0.75 * (1.0 + mu * mu);
+    float g = -0.99;
+    float pm = 1.5 * ((1.0 - g * g) / (2.0 + g * g)) * (1.0 + mu * mu) / pow(1.0 + g * g - 2.0 * g * mu, 1.5);
+    vec3 sky = uEnergy * (rayleigh * pr + vec3(uKMie) * pm * 2.0) * depth * extinction;
+    sky = pow(1.0 - exp(-sky), vec3(1.0 / uGamma));
+    // Clouds on a plane above the eye.
+    vec2 uv = dir.xy / max(dir.z, 0.02) * (uNoiseScale / 32.0);
+    float n = fbm(uv * 1.5);
+    float c = smoothstep(uCover, 1.0, n) * uNoiseWeight * 2.0;
+    c *= smoothstep(0.0, 0.15, dir.z);
+    fragColor = vec4(mix(sky, uCloud, clamp(c, 0.0, 1.0)), 1.0);
+}
+)";
+
+// Textured quads in pixels (overlays, labels).
+inline const char *kSpriteVertex = R"(#version 330 compatibility
+layout(location = 0) in vec3 aPos;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uProj;
+uniform mat4 uWorld;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uProj * uWorld * vec4(aPos, 1.0);
+}
+)";
+
+inline const char *kSpriteFragment = R"(#version 330 compatibility
+in vec2 vUv;
+in vec4 vColor;
+uniform bool uTextured;
+uniform sampler2D uTex;
+uniform vec4 uTint;
+out vec4 fragColor;
+void main() {
+    vec4 c = uTextured ? texture(uTex, vUv) : vColor;
+    fragColor = c * uTint;
+}
+)";
+
+} // namespace vgx::glsl

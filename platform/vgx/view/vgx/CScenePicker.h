@@ -1,0 +1,53 @@
+#pragma once
+#include <vgx/CBox3.h>
+#include <vgx/CRay3f.h>
+#include <vgx/RaySceneQueryResult.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace vgx {
+
+class CScene;
+class CVisualNode;
+class CVisualNodeFilter;
+class CRenderableFilter;
+
+// Ray picking over a scene: a BVH over the world boxes of the visible
+// visual nodes (rebuilt when the scene changed since the last pick), then
+// each candidate's own HitTestEX. Screen-aligned nodes are left to the
+// caller.
+class CScenePicker {
+public:
+    // tolerance(point): the world tolerance for lines near a point.
+    using Tolerance = std::function<float(const CVec3f &)>;
+
+    // All hits along the ray, sorted by distance; nearestPerNode keeps one
+    // result per node; firstOnly stops after the nearest node.
+    std::vector<RaySceneQueryResult> Pick(CScene *scene, const CRay3f &ray, CVisualNodeFilter *nodeFilter,
+                                          CRenderableFilter *renderableFilter, const Tolerance &tolerance,
+                                          bool nearestPerNode, bool firstOnly);
+    // Visible visual nodes of the scene (screen-aligned ones included).
+    static void VisibleVisualNodes(CScene *scene, std::vector<CVisualNode *> &out);
+    void Invalidate() { m_stamp = 0; }
+    size_t NodeCount() const { return m_nodes.size(); }
+
+private:
+    void rebuild(CScene *scene);
+    uint32_t build(uint32_t first, uint32_t count);
+
+    struct BNode {
+        CBox3f box;
+        uint32_t first = 0, count = 0, left = 0, right = 0;
+    };
+    uint64_t m_stamp = 0;
+    const CScene *m_scene = nullptr;
+    std::vector<CVisualNode *> m_nodes;
+    std::vector<CBox3f> m_boxes;
+    std::vector<uint32_t> m_order;
+    std::vector<BNode> m_tree;
+    std::vector<CVisualNode *> m_unbounded; // custom hit tests without a box
+};
+
+} // namespace vgx

@@ -1,0 +1,349 @@
+// Offscreen frames checked at known pixels: backgrounds, lighting,
+// transparency, clip planes with filled cut faces, stipple, overlays,
+// screen-aligned nodes, batching and the widget's own picture.
+#include "FrameHelpers.h"
+
+#include <vgx/CGLRenderer.h>
+#include <vgx/CRenderDevice.h>
+#include <vgx/CRenderEngine.h>
+#include <vgx/CScene.h>
+#include <vgx/CTextLayerElement.h>
+#include <vgx/CViewer.h>
+#include <vgx/CViewerWidget.h>
+#include <vgx/CViewport.h>
+#include <vgx/CWorldPos2DNodeBase.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QOpenGLFunctions_3_3_Compatibility>
+
+#include "TestPaths.h"
+
+using namespace vgx;
+
+namespace {
+
+class Offscreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitRenderEngine();
+        viewer = std::make_unique<CViewer>();
+        viewer->Options().SetViewAxesEnabled(false);
+        viewer->SetBackgroundColor(CColor(0, 0, 0));
+        // Looking along +Y at the origin, Z up.
+        viewer->GetCamera()->LookAt({0, -10, 0}, {0, 0, 0}, {0, 0, 1});
+        viewer->GetCamera()->SetNearFar(1, 100);
+    }
+    CRefPtr<CImage> frame(int w = 160, int h = 120) {
+        return CRefPtr<CImage>(viewer->CreateOffscreenImage(w, h));
+    }
+    CVisualNode *addBox(const CVec3f &a, const CVec3f &b, CStateSet *state) {
+        auto *n = new CVisualNode;
+        CPrimitiveRenderable *r = boxRenderable(a, b);
+        r->SetStateSet(state);
+        n->AddRenderable(r);
+        viewer->Scene()->GetRootNode()->AddChild(n);
+        return n;
+    }
+    static CStateSet *colour(const CColor &c) {
+        auto *s = new CStateSet;
+        s->SetMaterial(c);
+        s->SetLightingEnabled(false);
+        return s;
+    }
+    void keep(const CImage &img, const char *name) { img.ToQImage().save(testsupport::artifactPath(name)); }
+    std::unique_ptr<CViewer> viewer;
+};
+
+} // namespace
+
+TEST_F(Offscreen, BackgroundsColourGradientAndSky)
+{
+    viewer->SetBackgroundColor(CColor(200, 10, 20));
+    CRefPtr<CImage> img = frame();
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->Size(), CVec2i(160, 120));
+    EXPECT_TRUE(near(framePixel(*img, 5, 5), QColor(200, 10, 20), 2));
+    EXPECT_TRUE(near(framePixel(*img, 150, 110), QColor(200, 10, 20), 2));
+
+    viewer->SetBackgroundColor(CColor(255, 0, 0), CColor(0, 255, 0), CColor(0, 0, 255), CColor(255, 255, 255));
+    img = frame();
+    EXPECT_TRUE(near(framePixel(*img, 0, 0), QColor(255, 0, 0), 8));
+    EXPECT_TRUE(near(framePixel(*img, 159, 0), QColor(0, 255, 0), 8));
+    EXPECT_TRUE(near(framePixel(*img, 0, 119), QColor(0, 0, 255), 8));
+    EXPECT_TRUE(near(framePixel(*img, 159, 119), QColor(255, 255, 255), 8));
+
+    // Sky at its defaults: blue above the horizon, the ground colour below.
+    viewer->ActiveViewport()->SetBackgroundType(BG_SKY);
+    img = frame();
+    keep(*img, "vgx-sky-defaults.png");
+    const QColor top = framePixel(*img, 80, 2), bottom = framePixel(*img, 80, 117);
+    EXPECT_GT(top.blue(), top.red());
+    EXPECT_TRUE(near(bottom, QColor(107, 153, 51), 25)) << bottom.name().toStdString();
+}
+
+TEST_F(Offscreen, LitBoxFacingTheHeadLampShowsItsColour)
+{
+    CRefPtr<CStateSet> s = new CStateSet;
+    s->SetMaterial(CColor(0, 200, 0));
+    addBox({-1, -1, -1}, {1, 1, 1}, s.get());
+    CRefPtr<CImage> img = frame();
+    const QColor c = framePixel(*img, 80, 60);
+    EXPECT_GT(c.green(), 180);
+    EXPECT_LT(c.red(), 40);
+    EXPECT_TRUE(near(framePixel(*img, 2, 2), QColor(0, 0, 0), 1));
+    // Without normals the face normal is used: still lit, not black.
+    viewer->Scene()->GetRootNode()->Clear();
+    auto *n = new CVisualNode;
+    auto *r = boxRenderable({-1, -1, -1}, {1, 1, 1});
+    r->SetNormalArray({});
+    r->SetStateSet(s.get());
+    n->AddRenderable(r);
+    viewer->Scene()->GetRootNode()->AddChild(n);
+    img = frame();
+    EXPECT_GT(framePixel(*img, 80, 60).green(), 180);
+}
+
+TEST_F(Offscreen, TransparencyBlendsOverWhatIsBehind)
+{
+    addBox({-2, 2, -2}, {2, 3, 2}, colour(CColor(255, 0, 0)));
+    CStateSet *glass = colour(CColor(0, 0, 255, 128));
+    glass->SetSceneBlending(BLEND_ALPHA);
+    glass->SetDepthWriteEnabled(false);
+    // Added first, drawn after the opaque box anyway.
+    viewer->Scene()->GetRootNode()->GetChild(0)->SetPriority(0);
+    CRefPtr<CVisualNode> front = addBox({-1, -1, -1}, {1, 0, 1}, glass);
+    viewer->Scene()->GetRootNode()->RemoveChild(front.get());
+    viewer->Scene()->GetRootNode()->AddChild(front.get());
+    CRefPtr<CImage> img = frame();
+    keep(*img, "vgx-transparency.png");
+    // Two glass faces (front and back) at alpha 0.5 over red.
+    const QColor c = framePixel(*img, 80, 60);
+    EXPECT_NEAR(c.red(), 64, 12);
+    EXPECT_NEAR(c.blue(), 191, 12);
+    // Outside the glass only the red box.
+    EXPECT_TRUE(near(framePixel(*img, 80 + 20, 60), QColor(255, 0, 0), 3));
+}
+
+TEST_F(Offscreen, ClipPlaneCutsAndFillsTheCutFace)
+{
+    // Camera looks along +Y; keep y >= 0 of a box spanning y -1..1, so the
+    // cut face is towards the camera.
+    CStateSet *s = colour(CColor(250, 250, 0));
+    s->SetLightingEnabled(true);
+    s->SetFaceMode(FACE_FRONT);
+    s->AddClipPlane(0, 0, 1, 0, 0);
+    addBox({-1, -1, -1}, {1, 1, 1}, s);
+    CRefPtr<CImage> open = frame();
+    // Only back faces are left to see inside: culled, so the background.
+    EXPECT_TRUE(near(framePixel(*open, 80, 60), QColor(0, 0, 0), 2));
+
+    s->EnableClipPlaneFillFace(true);
+    s->SetShaderProgram(CShaderProgramManager::GetInstance().GetOrCreate("ClipPlaneFillFacePhongLighting", 0));
+    CRefPtr<CImage> filled = frame();
+    keep(*filled, "vgx-clip-fill.png");
+    const QColor cap = framePixel(*filled, 80, 60);
+    EXPECT_GT(cap.red(), 100);
+    EXPECT_GT(cap.green(), 100);
+    EXPECT_LT(cap.red(), 250); // darkened against the uncut colour
+
+    // Growing: the plane moves and more of the box is cut away.
+    s->AddClipPlane(0, 1, 0, 0, -0.5);
+    CRefPtr<CImage> grown = frame();
+    EXPECT_TRUE(near(framePixel(*grown, 60, 60), QColor(0, 0, 0), 2)); // x < 0.5 removed
+    EXPECT_FALSE(near(framePixel(*grown, 95, 60), QColor(0, 0, 0), 2));
+}
+
+TEST_F(Offscreen, LineStippleLeavesGaps)
+{
+    auto countLit = [&](uint16_t pattern) {
+        viewer->Scene()->GetRootNode()->Clear();
+        auto *n = new CVisualNode;
+        auto *r = new CPrimitiveRenderable;
+        r->SetVertexArray({{-3, 0, 0}, {3, 0, 0}});
+        r->SetPrimitiveType(PRIM_LINES);
+        CStateSet *s = colour(CColor::White);
+        s->SetLineStipple(2, pattern);
+        s->SetLineWidth(2);
+        r->SetStateSet(s);
+        n->AddRenderable(r);
+        viewer->Scene()->GetRootNode()->AddChild(n);
+        CRefPtr<CImage> img = frame();
+        keep(*img, pattern == 0xFFFF ? "vgx-line-solid.png" : "vgx-line-stipple.png");
+        int lit = 0, first = -1, last = -1;
+        for (int x = 0; x < img->Width(); ++x) {
+            bool on = false;
+            for (int y = 57; y <= 62; ++y) on = on || framePixel(*img, x, y).red() > 80;
+            if (on) {
+                ++lit;
+                if (first < 0) first = x;
+                last = x;
+            }
+        }
+        return std::make_pair(lit, last - first + 1);
+    };
+    const auto solid = countLit(0xFFFF);
+    const auto dashed = countLit(0x00FF);
+    ASSERT_GT(solid.first, 50);
+    EXPECT_EQ(solid.first, solid.second);
+    EXPECT_LT(dashed.first, solid.first * 3 / 4);
+    EXPECT_GT(dashed.first, solid.first / 4);
+}
+
+TEST_F(Offscreen, TextOverlayAndScreenAlignedGraphics)
+{
+    CRefPtr<CTextLayerElement> text = new CTextLayerElement({0.0f, 0.0f}, "Subtitle", 24, CColor::White, CColor(0, 0, 255, 255));
+    viewer->ActiveViewport()->AddOverlayElement(text.get());
+    // A 20 px square at the origin's projection.
+    const std::vector<CVec3f> quad = {{-10, -10, 0}, {10, -10, 0}, {10, 10, 0}, {-10, -10, 0}, {10, 10, 0}, {-10, 10, 0}};
+    CRefPtr<CVectorGraphics2D> marker = new CVectorGraphics2D(quad, std::vector<CColor>(6, CColor::Red), {0, 0, 0});
+    viewer->Scene()->GetRootNode()->AddChild(marker.get());
+    CRefPtr<CImage> img = frame(320, 240);
+    keep(*img, "vgx-text-overlay.png");
+    const QRectF r = text->Bounds(QSize(320, 240));
+    int white = 0, blue = 0;
+    for (int y = int(r.top()) + 1; y < int(r.bottom()) - 1; ++y)
+        for (int x = int(r.left()) + 1; x < int(r.right()) - 1; ++x) {
+            const QColor c = framePixel(*img, x, y);
+            if (c.red() > 200 && c.blue() > 200) ++white;
+            if (near(c, QColor(0, 0, 255), 10)) ++blue;
+        }
+    EXPECT_GT(white, 20);
+    EXPECT_GT(blue, white);
+    EXPECT_TRUE(near(framePixel(*img, 160, 120), QColor(255, 0, 0), 3));
+    EXPECT_TRUE(near(framePixel(*img, 160 + 14, 120), QColor(0, 0, 0), 3)); // fixed 20 px size
+
+    text->SetVisible(4, false);
+    img = frame(320, 240);
+    EXPECT_TRUE(near(framePixel(*img, int(r.center().x()), int(r.center().y())), QColor(0, 0, 0), 2));
+}
+
+TEST_F(Offscreen, MissingTextureIsSkippedAndDegenerateDataIsHarmless)
+{
+    CStateSet *s = colour(CColor(10, 200, 10));
+    s->CreateTextureState(0)->SetTextureName(QStringLiteral("/nonexistent/missing.png"));
+    addBox({-1, -1, -1}, {1, 1, 1}, s);
+    // Indices past the vertices and an empty renderable.
+    auto *n = new CVisualNode;
+    auto *bad = new CPrimitiveRenderable;
+    bad->SetVertexArray({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}});
+    bad->SetIndexArray({0, 1, 2, 7, 8, 9});
+    n->AddRenderable(bad);
+    n->AddRenderable(new CPrimitiveRenderable);
+    viewer->Scene()->GetRootNode()->AddChild(n);
+    CRefPtr<CImage> img = frame();
+    ASSERT_TRUE(img);
+    EXPECT_TRUE(near(framePixel(*img, 70, 50), QColor(10, 200, 10), 3));
+}
+
+TEST_F(Offscreen, FourKFramesAndViewportRestored)
+{
+    viewer->ActiveViewport()->SetSize(300, 200);
+    viewer->SetBackgroundColor(CColor(1, 2, 3));
+    CRefPtr<CImage> img = frame(3840, 2160);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->ByteCount(), size_t(3840) * 2160 * 3);
+    EXPECT_TRUE(near(framePixel(*img, 3839, 2159), QColor(1, 2, 3), 1));
+    EXPECT_EQ(viewer->ActiveViewport()->Width(), 300);
+    EXPECT_EQ(viewer->ActiveViewport()->Height(), 200);
+    EXPECT_EQ(viewer->CreateOffscreenImage(0, 10), nullptr);
+}
+
+TEST_F(Offscreen, BatchesDetachMovedMembers)
+{
+    CRefPtr<CStateSet> shared = colour(CColor(255, 128, 0));
+    std::vector<CVisualNode *> nodes;
+    for (int i = 0; i < 40; ++i) {
+        const float x = -4 + float(i % 8);
+        const float z = -2 + float(i / 8);
+        nodes.push_back(addBox({x, 0, z}, {x + 0.5f, 0.5f, z + 0.5f}, shared.get()));
+    }
+    CRefPtr<CImage> img = frame();
+    // Draw once more: now from the batch.
+    img = frame();
+    CGLRenderer *r = nullptr;
+    (void)r;
+    const QColor before = framePixel(*img, 80, 60);
+    // Move one member out of its batch onto the view centre.
+    nodes[0]->SetTransform(CMatrix4f::Translation({4.0f - 0.25f, -1, 2.0f - 0.25f}));
+    img = frame();
+    keep(*img, "vgx-batch-detach.png");
+    EXPECT_TRUE(near(framePixel(*img, 80, 60), QColor(255, 128, 0), 3)) << before.name().toStdString();
+    // Hidden members vanish from their batch.
+    for (CVisualNode *n : nodes) n->SetVisible(false);
+    img = frame();
+    EXPECT_TRUE(near(framePixel(*img, 80, 60), QColor(0, 0, 0), 2));
+}
+
+namespace {
+
+// A renderable drawing itself with immediate-mode GL, like a gizmo.
+struct ImmediateQuad : CPrimitiveRenderable {
+    void Render(CRenderDevice *device) override {
+        QOpenGLFunctions_3_3_Compatibility *gl = device->GL();
+        ASSERT_NE(gl, nullptr);
+        gl->glDisable(GL_DEPTH_TEST);
+        gl->glColor3f(1, 0, 1);
+        gl->glBegin(GL_QUADS);
+        gl->glVertex3f(-1, 0, -1);
+        gl->glVertex3f(1, 0, -1);
+        gl->glVertex3f(1, 0, 1);
+        gl->glVertex3f(-1, 0, 1);
+        gl->glEnd();
+    }
+    CBox3f GetLocalBoundingBox() const override { return CBox3f({-1, 0, -1}, {1, 0, 1}); }
+};
+
+} // namespace
+
+TEST_F(Offscreen, CustomRenderHooksGetTheCameraMatrices)
+{
+    auto *n = new CVisualNode;
+    n->AddRenderable(new ImmediateQuad);
+    n->SetTransform(CMatrix4f::Translation({2, 0, 0}));
+    viewer->Scene()->GetRootNode()->AddChild(n);
+    CRefPtr<CImage> img = frame();
+    // Drawn where the node is: right of the centre.
+    EXPECT_TRUE(near(framePixel(*img, 80, 60), QColor(0, 0, 0), 2));
+    const CVec3f s = viewer->WorldToScreen({2, 0, 0});
+    EXPECT_TRUE(near(framePixel(*img, int(s.x * 160 / viewer->ActiveViewport()->Width()),
+                                int(s.y * 120 / viewer->ActiveViewport()->Height())),
+                     QColor(255, 0, 255), 3));
+}
+
+TEST(OffscreenWidget, SamePictureAsTheWindow)
+{
+    InitRenderEngine();
+    CViewerWidget w;
+    w.resize(200, 150);
+    w.setAttribute(Qt::WA_DontShowOnScreen);
+    w.show();
+    CViewer *v = w.viewer();
+    v->Options().SetViewAxesEnabled(false);
+    v->SetBackgroundColor(CColor(30, 60, 90));
+    v->GetCamera()->LookAt({0, -10, 0}, {0, 0, 0}, {0, 0, 1});
+    auto *n = new CVisualNode;
+    CPrimitiveRenderable *r = boxRenderable({-2, -1, -1}, {1, 1, 2});
+    auto *s = new CStateSet;
+    s->SetMaterial(CColor(200, 100, 50));
+    r->SetStateSet(s);
+    n->AddRenderable(r);
+    v->Scene()->GetRootNode()->AddChild(n);
+    const QImage window = w.grabFramebuffer().convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(window.size(), QSize(200, 150));
+    EXPECT_GT(w.FrameCount(), 0);
+    CRefPtr<CImage> off = v->CreateOffscreenImage(200, 150);
+    ASSERT_TRUE(off);
+    const QImage offscreen = off->ToQImage();
+    long diff = 0, edges = 0;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const QColor a = window.pixelColor(x, y), b = offscreen.pixelColor(x, y);
+            const int d = std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            diff += d;
+            if (d > 30) ++edges; // antialiased edges only
+        }
+    EXPECT_LT(double(diff) / (200 * 150 * 3), 2.0);
+    EXPECT_LT(edges, 600);
+}

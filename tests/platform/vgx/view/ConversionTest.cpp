@@ -1,0 +1,58 @@
+// Screen and world conversions of the viewer.
+#include <vgx/CViewer.h>
+#include <vgx/CViewport.h>
+
+#include <gtest/gtest.h>
+
+using namespace vgx;
+
+TEST(ViewerConversions, RoundTripsAndDepthRange)
+{
+    for (int type : {CCamera::PERSPECTIVE, CCamera::ORTHOGRAPHIC}) {
+        SCOPED_TRACE(type);
+        CViewer v;
+        v.ActiveViewport()->SetSize(640, 480);
+        v.GetCamera()->LookAt({3, -30, 4}, {0, 0, 0}, {0, 0, 1});
+        v.GetCamera()->SetNearFar(1, 100);
+        v.GetCamera()->SetType(type);
+        const CVec3f p(1, 2, 3);
+        const CVec3f s = v.WorldToScreen(p);
+        EXPECT_GT(s.z, 0);
+        EXPECT_LT(s.z, 1);
+        const CVec3f back = v.ScreenToWorld(s.x, s.y, s.z);
+        EXPECT_NEAR((back - p).Length(), 0, 1e-2);
+
+        CVec3f n, f;
+        v.ScreenToRay(100, 200, n, f);
+        EXPECT_NEAR(v.WorldToScreen(n).z, 0, 1e-4);
+        EXPECT_NEAR(v.WorldToScreen(f).z, 1, 1e-3);
+        EXPECT_NEAR(v.WorldToScreen(n).x, 100, 1e-2);
+        EXPECT_NEAR(v.WorldToScreen(f).y, 200, 0.1);
+        // Top left is pixel (0, 0): y grows downwards.
+        EXPECT_LT(v.WorldToScreen({0, 0, 5}).y, v.WorldToScreen({0, 0, -5}).y);
+
+        // n pixels at a point scale with its distance (perspective) only.
+        const float e1 = v.WorldEpsilon({0, 0, 0}, 10), e2 = v.WorldEpsilon({0, 30, 0}, 10);
+        EXPECT_GT(e1, 0);
+        if (type == CCamera::PERSPECTIVE)
+            EXPECT_NEAR(e2 / e1, 2.0, 0.1);
+        else
+            EXPECT_NEAR(e2 / e1, 1.0, 0.01);
+    }
+}
+
+TEST(ViewerConversions, DirtyUntilDrawnAndLocks)
+{
+    CViewer v;
+    EXPECT_TRUE(v.IsDirty());
+    v.FrameDrawn();
+    EXPECT_FALSE(v.IsDirty());
+    v.GetCamera()->SetPosition({1, 2, 3});
+    EXPECT_TRUE(v.IsDirty());
+    v.FrameDrawn();
+    v.LockAll();
+    EXPECT_TRUE(v.IsLocked());
+    v.UnlockAll();
+    EXPECT_FALSE(v.IsLocked());
+    EXPECT_TRUE(v.IsDirty());
+}
