@@ -55,8 +55,15 @@ QWidget *placeholder(QWidget *parent)
 
 } // namespace
 
+static void initShellResources()
+{
+    // The resources live in a static library: register them explicitly.
+    Q_INIT_RESOURCE(QuillonShell);
+}
+
 MainWindow::MainWindow(QWidget *parent) : AbstractMainWindow(parent)
 {
+    initShellResources();
     setObjectName(QStringLiteral("MainWindow"));
     initUI();
     BehaviorLog::instance()->open();
@@ -121,6 +128,7 @@ void MainWindow::initUI()
     m_newBtn->setObjectName(QStringLiteral("newProjectButton"));
     m_newBtn->setToolTip(QStringLiteral("新建项目"));
     m_newBtn->setFixedSize(32, 32);
+    m_newBtn->setIconSize(QSize(24, 24));
     m_newBtn->setStyleSheet(QStringLiteral("border:none;"));
     m_openBtn = new QToolButton(this);
     m_openBtn->setObjectName(QStringLiteral("openProjectButton"));

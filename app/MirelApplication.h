@@ -22,9 +22,10 @@ public:
     static quint8 edgesAt(const QPoint &pos, int width, int height);
     // "<program folder>/Error/Sync/<yyyy-MM-dd>.txt".
     static QString syncErrorLogPath();
+    // The global keys while the main window exists; true when consumed.
+    static bool handleKey(QKeyEvent *event);
 
 private:
-    bool handleKey(QKeyEvent *event);
 
     quint8 m_edges = 0;
     bool m_resizing = false;

@@ -1,0 +1,387 @@
+#include "ModalAnswer.h"
+
+#include <BehaviorLog.h>
+#include <ChangeLogDlg.h>
+#include <DlgSelectNewProjectPath.h>
+#include <FileHelpers.h>
+#include <Global.h>
+#include <MainWindow.h>
+#include <MirelApplication.h>
+#include <MirelProject.h>
+#include <QVTRecord.h>
+#include <RecentProjects.h>
+#include <TempDir.h>
+#include <TestPaths.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The main window with the two file choices answered by the test.
+class TestWindow : public MainWindow
+{
+public:
+    QString chosenFile;
+    bool newAccepted = false;
+    QString newFolder;
+    QString newName;
+    int fileDialogs = 0;
+
+protected:
+    QString chooseProjectFile(const QString &) override
+    {
+        ++fileDialogs;
+        return chosenFile;
+    }
+    bool askNewProject(QString *folder, QString *name) override
+    {
+        *folder = newFolder;
+        *name = newName;
+        return newAccepted;
+    }
+};
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(programFolder()));
+        ASSERT_TRUE(GlobalUtils::copyDirectory(testsupport::programDir() + QStringLiteral("/Template"),
+                                               programFolder() + QStringLiteral("Template"), true));
+        Global *g = Singleton<Global>::instance();
+        g->appDir = programFolder();
+        g->userID.clear();
+        g->projectAppDir.clear();
+        g->projectDir.clear();
+        BehaviorLog::instance()->setFolder(m_dir.path() + QStringLiteral("/behavior"));
+        m_window = new TestWindow;
+        g_pMainWindow = m_window;
+        m_window->applyLoginInfo({QStringLiteral("测试用户"), QStringLiteral("user-1"), QStringLiteral("tester"),
+                                  QString(), QString()});
+    }
+    void TearDown() override
+    {
+        g_pMainWindow = nullptr;
+        MirelProject::instance()->close();
+        delete m_window;
+        Global *g = Singleton<Global>::instance();
+        g->appDir.clear();
+        g->projectAppDir.clear();
+        BehaviorLog::instance()->setFolder(QString());
+    }
+
+    QString programFolder() const { return m_dir.path() + QStringLiteral("/bin/"); }
+    QString workSpace() const { return m_dir.path() + QStringLiteral("/WorkSpace"); }
+    QString create(const QString &name) { return MirelProject::createLocal(workSpace(), name); }
+    QStringList recent() const { return MainWindow::loadRecentProjects(QStringLiteral("AllLocalUser")); }
+    void modify()
+    {
+        QVTTable quillon = MirelProject::instance()->table(QStringLiteral("quillon"));
+        QVTRecord r = quillon.newRecord();
+        r.setAsString(QStringLiteral("name"), QStringLiteral("edit"));
+        quillon.append(r);
+        ASSERT_TRUE(MirelProject::instance()->isModified());
+    }
+    QString openFolder() const { return Singleton<Global>::instance()->projectAppDir; }
+
+    testsupport::TempDir m_dir;
+    TestWindow *m_window = nullptr;
+};
+
+TEST_F(MainWindowTest, FirstStartCreatesTheDefaultProjectAndOpensIt)
+{
+    m_window->openLastProject();
+    EXPECT_EQ(m_window->currentPage(), 1);
+    EXPECT_TRUE(m_window->saveAction()->isEnabled());
+    ASSERT_EQ(recent().size(), 1);
+    EXPECT_EQ(recent().first(), workSpace() + QStringLiteral("/新建项目/新建项目.k3p"));
+    EXPECT_TRUE(MirelProject::instance()->isLoaded());
+    EXPECT_EQ(m_window->openButton()->size(), QSize(32, 32));
+    EXPECT_EQ(m_window->openButton()->menu(), nullptr);
+}
+
+TEST_F(MainWindowTest, ScreenshotAfterSignIn)
+{
+    m_window->openLastProject();
+    m_window->resize(1280, 800);
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
+    QTest::qWait(50);
+    const QString path = testsupport::artifactPath(QStringLiteral("quillon-mainwindow.png"));
+    EXPECT_TRUE(m_window->grab().save(path));
+    EXPECT_EQ(m_window->accountButton()->text(), QStringLiteral("测试用户"));
+}
+
+TEST_F(MainWindowTest, OpenRecentFromTheMenuAndFailedEntryLeavesTheList)
+{
+    const QString a = create(QStringLiteral("a"));
+    const QString b = create(QStringLiteral("b"));
+    ASSERT_TRUE(m_window->openProject(a));
+    ASSERT_TRUE(m_window->openProject(b));
+    EXPECT_EQ(recent(), (QStringList{b, a}));
+    QMenu *menu = m_window->openButton()->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(m_window->openButton()->size(), QSize(42, 32));
+    ASSERT_EQ(menu->actions().size(), 1);
+    m_window->slotOpenRecentProject(menu->actions().first());
+    EXPECT_EQ(recent(), (QStringList{a, b}));
+    EXPECT_EQ(QDir(openFolder()), QDir(workSpace() + QStringLiteral("/a")));
+
+    // b disappears; choosing it shows the failure and drops it.
+    ASSERT_TRUE(QDir(workSpace() + QStringLiteral("/b")).removeRecursively());
+    menu = m_window->openButton()->menu();
+    ASSERT_NE(menu, nullptr);
+    auto box = answerNextModal(QMessageBox::Ok);
+    m_window->slotOpenRecentProject(menu->actions().first());
+    EXPECT_EQ(box->text, QStringLiteral("打开项目失败！"));
+    EXPECT_EQ(recent(), QStringList{a});
+    EXPECT_EQ(m_window->currentPage(), 0);
+    EXPECT_EQ(m_window->openButton()->menu(), nullptr);
+}
+
+TEST_F(MainWindowTest, UnsavedChangesAreAskedAboutBeforeEveryOpen)
+{
+    const QString a = create(QStringLiteral("a"));
+    const QString b = create(QStringLiteral("b"));
+    ASSERT_TRUE(m_window->openProject(b));
+    ASSERT_TRUE(m_window->openProject(a));
+    m_window->chosenFile = b;
+    m_window->newAccepted = true;
+    m_window->newFolder = workSpace();
+    m_window->newName = QStringLiteral("c");
+
+    using Flow = std::function<void()>;
+    const QList<QPair<const char *, Flow>> flows{
+        {"open", [this] { m_window->slotOpenLocalProject(); }},
+        {"new", [this] { m_window->slotNewLocalProject(); }},
+        {"recent", [this] { m_window->slotOpenRecentProject(m_window->openButton()->menu()->actions().first()); }},
+        {"close", [this] { m_window->slotExitCurProject(); }},
+    };
+    for (const auto &flow : flows) {
+        modify();
+        auto box = answerNextModal(QMessageBox::Cancel);
+        flow.second();
+        EXPECT_EQ(box->text, QStringLiteral("当前项目已经修改，是否保存?")) << flow.first;
+        EXPECT_EQ(QDir(openFolder()), QDir(workSpace() + QStringLiteral("/a"))) << flow.first;
+        EXPECT_TRUE(MirelProject::instance()->isModified()) << flow.first;
+        EXPECT_EQ(m_window->fileDialogs, 0) << flow.first;
+        EXPECT_FALSE(QDir(workSpace() + QStringLiteral("/c")).exists()) << flow.first;
+        MirelProject::instance()->save();
+    }
+}
+
+TEST_F(MainWindowTest, SaveAnswerSavesThenOpens)
+{
+    const QString a = create(QStringLiteral("a"));
+    const QString b = create(QStringLiteral("b"));
+    ASSERT_TRUE(m_window->openProject(a));
+    modify();
+    m_window->chosenFile = b;
+    auto box = answerNextModal(QMessageBox::Yes);
+    m_window->slotOpenLocalProject();
+    EXPECT_TRUE(box->seen);
+    EXPECT_EQ(QDir(openFolder()), QDir(workSpace() + QStringLiteral("/b")));
+    ASSERT_TRUE(m_window->openProject(a));
+    EXPECT_EQ(MirelProject::instance()->table(QStringLiteral("quillon")).recordCount(), 1);
+}
+
+TEST_F(MainWindowTest, OpeningTheProjectThatIsOpenDoesNothing)
+{
+    const QString a = create(QStringLiteral("a"));
+    ASSERT_TRUE(m_window->openProject(a));
+    modify();
+    m_window->chosenFile = a;
+    auto box = answerNextModal(QMessageBox::No);
+    m_window->slotOpenLocalProject();
+    EXPECT_TRUE(box->seen);
+    // Not reloaded: the unsaved row is still there.
+    EXPECT_TRUE(MirelProject::instance()->isModified());
+    EXPECT_EQ(m_window->fileDialogs, 1);
+}
+
+TEST_F(MainWindowTest, NewProjectIsCreatedAndOpenedAndFailureIsShown)
+{
+    m_window->newAccepted = true;
+    m_window->newFolder = workSpace();
+    m_window->newName = QStringLiteral("n1");
+    m_window->slotNewLocalProject();
+    EXPECT_EQ(QDir(openFolder()), QDir(workSpace() + QStringLiteral("/n1")));
+    EXPECT_EQ(m_window->currentPage(), 1);
+
+    QDir(programFolder() + QStringLiteral("Template")).removeRecursively();
+    m_window->newName = QStringLiteral("n2");
+    auto box = answerNextModal(QMessageBox::Ok);
+    m_window->slotNewLocalProject();
+    EXPECT_EQ(box->text, QStringLiteral("新建\"n2\"项目失败！\n请检查文件夹是否被占用！"));
+    EXPECT_EQ(QDir(openFolder()), QDir(workSpace() + QStringLiteral("/n1")));
+}
+
+TEST_F(MainWindowTest, CancelledDialogsChangeNothing)
+{
+    const QString a = create(QStringLiteral("a"));
+    ASSERT_TRUE(m_window->openProject(a));
+    m_window->newAccepted = false;
+    m_window->slotNewLocalProject();
+    m_window->chosenFile.clear();
+    m_window->slotOpenLocalProject();
+    EXPECT_EQ(QDir(openFolder()), QDir(workSpace() + QStringLiteral("/a")));
+    EXPECT_EQ(m_window->currentPage(), 1);
+}
+
+TEST_F(MainWindowTest, SaveAndCloseFlows)
+{
+    auto none = answerNextModal(QMessageBox::Ok);
+    m_window->slotSaveClicked(); // no project: nothing shown
+    QTest::qWait(50);
+    EXPECT_FALSE(none->seen);
+    none.reset();
+
+    ASSERT_TRUE(m_window->openProject(create(QStringLiteral("a"))));
+    modify();
+    auto saved = answerNextModal(QMessageBox::Ok);
+    m_window->slotSaveClicked();
+    EXPECT_EQ(saved->text, QStringLiteral("保存成功!"));
+    EXPECT_FALSE(MirelProject::instance()->isModified());
+
+    ASSERT_TRUE(m_window->closeProject());
+    EXPECT_EQ(m_window->currentPage(), 0);
+    EXPECT_FALSE(m_window->saveAction()->isEnabled());
+    EXPECT_TRUE(openFolder().isEmpty());
+    EXPECT_FALSE(MirelProject::instance()->isLoaded());
+}
+
+TEST_F(MainWindowTest, AccountButtonFollowsTheLoginRecord)
+{
+    const struct {
+        QStringList record;
+        const char *text;
+        bool menu;
+    } cases[] = {
+        {{QString(), QString(), QString(), QString(), QString()}, "登陆", false},
+        {{QString(), QStringLiteral("id"), QString(), QString(), QString()}, "无名", true},
+        {{QString(), QStringLiteral("id"), QStringLiteral("acc"), QString(), QString()}, "acc", true},
+        {{QStringLiteral("名"), QStringLiteral("id"), QStringLiteral("acc"), QString(), QString()}, "名", true},
+    };
+    for (const auto &c : cases) {
+        m_window->applyLoginInfo(c.record);
+        EXPECT_EQ(m_window->accountButton()->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(m_window->accountButton()->toolTip(), QString::fromUtf8(c.text));
+        EXPECT_EQ(m_window->accountButton()->menu() != nullptr, c.menu) << c.text;
+    }
+    EXPECT_EQ(Singleton<Global>::instance()->userID, QStringLiteral("id"));
+}
+
+TEST_F(MainWindowTest, ChangeLogDialogShowsTheLoggedRows)
+{
+    ASSERT_TRUE(m_window->openProject(create(QStringLiteral("a"))));
+    {
+        ChangeLogDlg empty;
+        EXPECT_EQ(empty.view()->model()->rowCount(), 0);
+        EXPECT_EQ(empty.windowTitle(), QStringLiteral("模型关联"));
+    }
+    modify();
+    ChangeLogDlg dialog;
+    QAbstractItemModel *model = dialog.view()->model();
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->columnCount(), 4);
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("quillon"));
+    EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("1"));
+    EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("内容"));
+    EXPECT_FALSE(dialog.view()->editTriggers() & QAbstractItemView::DoubleClicked);
+}
+
+TEST_F(MainWindowTest, GlobalKeysAreConsumedOnlyWhereTheyApply)
+{
+    auto key = [](int k, Qt::KeyboardModifiers mods) {
+        QKeyEvent event(QEvent::KeyPress, k, mods);
+        return MirelApplication::handleKey(&event);
+    };
+    // No project: F8 goes on; F9 without today's log goes on.
+    EXPECT_FALSE(key(Qt::Key_F8, Qt::NoModifier));
+    EXPECT_FALSE(QFile::exists(MirelApplication::syncErrorLogPath()));
+    EXPECT_FALSE(key(Qt::Key_F9, Qt::NoModifier));
+    EXPECT_TRUE(key(Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_TRUE(key(Qt::Key_Y, Qt::ControlModifier));
+    EXPECT_FALSE(key(Qt::Key_A, Qt::ControlModifier));
+
+    ASSERT_TRUE(m_window->openProject(create(QStringLiteral("a"))));
+    modify();
+    EXPECT_FALSE(key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_TRUE(MirelProject::instance()->isModified());
+    auto saved = answerNextModal(QMessageBox::Ok);
+    EXPECT_TRUE(key(Qt::Key_S, Qt::ControlModifier));
+    EXPECT_EQ(saved->text, QStringLiteral("保存成功!"));
+    auto log = answerNextModal(QMessageBox::Ok);
+    EXPECT_TRUE(key(Qt::Key_F8, Qt::NoModifier));
+    EXPECT_TRUE(log->seen);
+}
+
+TEST_F(MainWindowTest, NewProjectDialogChecksTheFolder)
+{
+    QDir().mkpath(workSpace() + QStringLiteral("/full"));
+    QFile f(workSpace() + QStringLiteral("/full/x"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    QDir().mkpath(workSpace() + QStringLiteral("/empty"));
+    const QString illegal = QStringLiteral("项目名称或项目位置非法！");
+    const QString notEmpty =
+        QStringLiteral("项目位置下已存在相同名称文件夹，且不为空！\n请修改项目名称或清空已存在文件夹。");
+    const struct {
+        QString name;
+        QString folder;
+        QString warning;
+    } cases[] = {
+        {QString(), workSpace(), illegal},
+        {QStringLiteral("x"), QString(), illegal},
+        {QStringLiteral("a/b"), workSpace(), illegal},
+        {QStringLiteral(".."), workSpace(), illegal},
+        {QStringLiteral("full"), workSpace(), notEmpty},
+        {QStringLiteral("empty"), workSpace(), QString()},
+        {QStringLiteral("fresh"), workSpace(), QString()},
+    };
+    for (const auto &c : cases) {
+        DlgSelectNewProjectPath dialog;
+        EXPECT_EQ(dialog.projectDir(), workSpace());
+        dialog.findChild<QLineEdit *>(QStringLiteral("m_projectName"))->setText(c.name);
+        dialog.findChild<QLineEdit *>(QStringLiteral("m_projectDir"))->setText(c.folder);
+        auto box = answerNextModal(QMessageBox::Ok);
+        dialog.accept();
+        if (c.warning.isEmpty()) {
+            QTest::qWait(30);
+            EXPECT_FALSE(box->seen) << c.name.toStdString();
+            EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.name.toStdString();
+        } else {
+            EXPECT_EQ(box->text, c.warning) << c.name.toStdString();
+            EXPECT_NE(dialog.result(), QDialog::Accepted) << c.name.toStdString();
+        }
+    }
+    EXPECT_TRUE(QDir(workSpace() + QStringLiteral("/fresh")).exists());
+    EXPECT_FALSE(QDir(m_dir.path() + QStringLiteral("/b")).exists());
+}
+
+TEST(MirelApplicationEdges, EdgesWithinNinePixels)
+{
+    const struct {
+        QPoint pos;
+        quint8 edges;
+    } cases[] = {
+        {{500, 300}, 0},   {{1009, 300}, 8},  {{1010, 300}, 0}, {{991, 300}, 8}, {{-9, 300}, 4},
+        {{500, 5}, 1},     {{500, 795}, 2},   {{1000, 800}, 10}, {{0, 0}, 5},    {{0, 800}, 6},
+        {{1000, 0}, 9},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MirelApplication::edgesAt(c.pos, 1000, 800), c.edges) << c.pos.x() << "," << c.pos.y();
+    // Bottom wins over top, right over left, on a tiny window.
+    EXPECT_EQ(MirelApplication::edgesAt(QPoint(5, 5), 10, 10), 10);
+}
+
+} // namespace
