@@ -14,15 +14,6 @@ namespace {
 
 const QByteArray kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
 
-QVTRecord add(QVTTable table, const QVariantMap &values)
-{
-    QVTRecord r = table.newRecord();
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        r.setAsVariant(it.key(), it.value());
-    table.append(r);
-    return r;
-}
-
 } // namespace
 
 class MirelEdoManagerTest : public ProjectFixture
@@ -60,12 +51,12 @@ TEST_F(MirelEdoManagerTest, CreatedAtOpenAndReleasedAtClose)
 
 TEST_F(MirelEdoManagerTest, PlacedModelsBecomeElementsSharingOneNode)
 {
-    add(files, {{"unique_id", 7}, {"name", "塔吊"}, {"file_name", "C:/lib/crane.obj"}});
+    appendRow(files, {{"unique_id", 7}, {"name", "塔吊"}, {"file_name", "C:/lib/crane.obj"}});
     writeModel(7, QStringLiteral(".obj"));
-    const QVTRecord a = add(edos, {{"name", "A"}, {"max3d_file_id", 7},
+    const QVTRecord a = appendRow(edos, {{"name", "A"}, {"max3d_file_id", 7},
                                    {"transformation", "Matrix4=[(2 0 0 0),(0 2 0 0),(0 0 2 0),(10 20 30 1)]"}});
-    const QVTRecord b = add(edos, {{"name", "B"}, {"max3d_file_id", 7}});
-    const QVTRecord c = add(edos, {{"name", "C"}, {"max3d_file_id", 8}});
+    const QVTRecord b = appendRow(edos, {{"name", "B"}, {"max3d_file_id", 7}});
+    const QVTRecord c = appendRow(edos, {{"name", "C"}, {"max3d_file_id", 8}});
     manager()->loadEdoRecord();
 
     Edo *ea = manager()->getEdo(MirelEdoManager::kFloorId, a.id64());
@@ -96,7 +87,7 @@ TEST_F(MirelEdoManagerTest, PlacedModelsBecomeElementsSharingOneNode)
 
 TEST_F(MirelEdoManagerTest, UnpacksAModelThatIsOnlyArchived)
 {
-    add(files, {{"unique_id", 9}, {"name", "吊车"}, {"file_name", "car.obj"}});
+    appendRow(files, {{"unique_id", 9}, {"name", "吊车"}, {"file_name", "car.obj"}});
     writeModel(9, QStringLiteral(".obj"));
     const QString dir = folder + QStringLiteral("9");
     ZipFile zip;
@@ -116,12 +107,12 @@ TEST_F(MirelEdoManagerTest, UnpacksAModelThatIsOnlyArchived)
 
 TEST_F(MirelEdoManagerTest, MissingOrOddModelsGiveNoNode)
 {
-    add(files, {{"unique_id", 3}, {"file_name", "none.obj"}});
-    add(files, {{"unique_id", 4}, {"file_name", "x.obj/../../../etc"}});
+    appendRow(files, {{"unique_id", 3}, {"file_name", "none.obj"}});
+    appendRow(files, {{"unique_id", 4}, {"file_name", "x.obj/../../../etc"}});
     EXPECT_EQ(manager()->modelFileNode(3), nullptr);
     EXPECT_EQ(manager()->modelFileNode(4), nullptr);
     EXPECT_EQ(manager()->modelFileNode(5), nullptr);
-    const QVTRecord r = add(edos, {{"max3d_file_id", 3}});
+    const QVTRecord r = appendRow(edos, {{"max3d_file_id", 3}});
     Edo *edo = manager()->addEdo(r);
     manager()->loadMax3dGeometry(edo);
     EXPECT_FALSE(edo->isLoad());

@@ -18,15 +18,6 @@ namespace {
 
 const char *const kModelFiles[] = {"MirelProjectTemplate.qvt", "CostData.qvt", "ConsultTemplate.qvt", "ZyvView.qvt"};
 
-QVTRecord appendRow(QVTTable table, const QVariantMap &values)
-{
-    QVTRecord r = table.newRecord();
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        r.setAsVariant(it.key(), it.value());
-    table.append(r);
-    return r;
-}
-
 } // namespace
 
 class MirelProjectTest : public ProjectFixture

@@ -9,6 +9,15 @@
 #include <QDir>
 #include <QFile>
 
+QVTRecord appendRow(QVTTable table, const QVariantMap &values)
+{
+    QVTRecord r = table.newRecord();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        r.setAsVariant(it.key(), it.value());
+    table.append(r);
+    return r;
+}
+
 void ProjectFixture::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());

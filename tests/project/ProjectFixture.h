@@ -4,9 +4,15 @@
 #include <TempDir.h>
 
 #include <QString>
+#include <QVTRecord.h>
+#include <QVTTable.h>
+#include <QVariantMap>
 #include <gtest/gtest.h>
 
 class MirelProject;
+
+// Appends a new record with the values by field name.
+QVTRecord appendRow(QVTTable table, const QVariantMap &values);
 
 class ProjectFixture : public ::testing::Test
 {
