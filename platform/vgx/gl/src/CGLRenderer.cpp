@@ -120,6 +120,9 @@ struct PairHash {
 struct CGLRenderer::Impl : CRenderDevice {
     QOpenGLFunctions_3_3_Compatibility *gl = nullptr;
     std::unique_ptr<QOpenGLShaderProgram> scene, gradient, sky, sprite;
+    // Scene program variants by feature bits (scene is the plain one).
+    std::unordered_map<uint32_t, std::unique_ptr<QOpenGLShaderProgram>> variants;
+    QOpenGLShaderProgram *variant(const RState &st, bool textured);
     std::unordered_map<const CRenderable *, GpuMesh> meshes;
     std::unordered_map<const void *, GpuTexture> textures;
     // Pictures of overlays and labels, by owner.
@@ -263,6 +266,7 @@ void CGLRenderer::Impl::release()
     msFbo.reset();
     fbo.reset();
     scene.reset();
+    variants.clear();
     gradient.reset();
     sky.reset();
     sprite.reset();
@@ -529,16 +533,42 @@ void CGLRenderer::Impl::bindMesh(const GpuMesh &m)
 
 // ---------------------------------------------------------------- drawing
 
+QOpenGLShaderProgram *CGLRenderer::Impl::variant(const RState &st, bool textured)
+{
+    uint32_t bits = 0;
+    if (st.clipCount > 0) bits |= 1;
+    if (textured) bits |= 2;
+    if (st.lighting) bits |= 4;
+    if (st.vertexColor) bits |= 8;
+    if (st.alphaFunc != CMP_ALWAYS) bits |= 16;
+    if (st.clipFill) bits |= 32;
+    if (st.twoSided) bits |= 64;
+    if (st.shininess > 0) bits |= 128;
+    auto &slot = variants[bits];
+    if (!slot) {
+        static const char *names[] = {"VGX_CLIP", "VGX_TEX", "VGX_LIT", "VGX_VCOL", "VGX_ALPHA", "VGX_CAP", "VGX_TWOSIDED", "VGX_SPEC"};
+        QByteArray defines = "compatibility\n";
+        for (int i = 0; i < 8; ++i)
+            if (bits & (1u << i)) defines += QByteArray("#define ") + names[i] + " 1\n";
+        const QByteArray vs = QByteArray(glsl::kSceneVertex).replace("compatibility\n", defines);
+        const QByteArray fs = QByteArray(glsl::kSceneFragment).replace("compatibility\n", defines);
+        if (!compile(slot, vs.constData(), fs.constData())) slot.reset();
+    }
+    return slot.get();
+}
+
 void CGLRenderer::Impl::applyState(const RState &st, const CMatrix4f &world, bool screen)
 {
-    QOpenGLShaderProgram *p = scene.get();
+    const auto *ts = static_cast<const CTextureState *>(st.texture);
+    GLuint tex = ts ? textureOf(ts->GetTexture()) : 0;
+    QOpenGLShaderProgram *p = variant(st, tex != 0);
+    if (!p) return;
     p->bind();
     setMatrix(p, "uWorld", world);
     setMatrix(p, "uNormalMat", world.Inverse().Transposed());
-    if (!screen) {
-        setMatrix(p, "uView", view);
-        setMatrix(p, "uProj", proj);
-    }
+    (void)screen;
+    setMatrix(p, "uView", view);
+    setMatrix(p, "uProj", proj);
     p->setUniformValue("uAmbient", st.ambient[0], st.ambient[1], st.ambient[2], st.ambient[3]);
     p->setUniformValue("uDiffuse", st.diffuse[0], st.diffuse[1], st.diffuse[2], st.diffuse[3]);
     p->setUniformValue("uSpecular", st.specular[0], st.specular[1], st.specular[2], st.specular[3]);
@@ -546,16 +576,10 @@ void CGLRenderer::Impl::applyState(const RState &st, const CMatrix4f &world, boo
     p->setUniformValue("uShininess", st.shininess);
     p->setUniformValue("uLightAmbient", lightAmbient[0], lightAmbient[1], lightAmbient[2], 1.0f);
     p->setUniformValue("uLightDiffuse", lightDiffuse[0], lightDiffuse[1], lightDiffuse[2], 1.0f);
-    p->setUniformValue("uLighting", bool(st.lighting));
-    p->setUniformValue("uTwoSided", bool(st.twoSided));
-    p->setUniformValue("uUseVertexColor", bool(st.vertexColor));
     p->setUniformValue("uAlphaFunc", st.alphaFunc);
     p->setUniformValue("uAlphaRef", st.alphaRef);
 
     // Texture and its coordinate matrix.
-    const auto *ts = static_cast<const CTextureState *>(st.texture);
-    GLuint tex = ts ? textureOf(ts->GetTexture()) : 0;
-    p->setUniformValue("uTextured", tex != 0);
     setMatrix(p, "uTexMat", ts && ts->IsUseTransform() ? ts->GetTransform() : CMatrix4f());
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(GL_TEXTURE_2D, tex);
@@ -574,7 +598,6 @@ void CGLRenderer::Impl::applyState(const RState &st, const CMatrix4f &world, boo
         gl->glUniform4fv(loc, st.clipCount, &st.clip[0][0]);
     }
     const bool cap = st.clipFill;
-    p->setUniformValue("uCapFill", cap);
     if (cap) {
         // The cap faces along the first plane's normal, in view space.
         const CVec3f n = view.TransformVector({-st.clip[0][0], -st.clip[0][1], -st.clip[0][2]});
@@ -1020,10 +1043,10 @@ void CGLRenderer::Impl::drawAxes()
         const CVec3f v = view.TransformVector(axis);
         pos.insert(pos.end(), {ox, oy, 0, ox + v.x * size, oy + v.y * size, 0});
     }
-    scene->bind();
     const float W = float(curViewport->Width());
-    setMatrix(scene.get(), "uView", CMatrix4f());
-    setMatrix(scene.get(), "uProj", pixelOrtho(W, H, false));
+    const CMatrix4f savedView = view, savedProj = proj;
+    view = CMatrix4f();
+    proj = pixelOrtho(W, H, false);
     RState st;
     st.Reset();
     st.lighting = 0;
@@ -1043,6 +1066,8 @@ void CGLRenderer::Impl::drawAxes()
     gl->glDisableVertexAttribArray(1);
     gl->glDisableVertexAttribArray(2);
     gl->glDrawArrays(GL_LINES, 0, 6);
+    view = savedView;
+    proj = savedProj;
     gl->glDisableVertexAttribArray(3);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
 }

@@ -2,7 +2,9 @@
 
 namespace vgx::glsl {
 
-// One program for all scene geometry; features switch by uniforms.
+// One program for all scene geometry; features switch by uniforms. The
+// variant with VGX_CLIP defined writes clip distances (only used when a
+// state has clip planes: writing them slows software rasterisers).
 inline const char *kSceneVertex = R"(#version 330 compatibility
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -19,7 +21,9 @@ out vec3 vViewPos;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
+#ifdef VGX_CLIP
 out float gl_ClipDistance[8];
+#endif
 void main() {
     vec4 world = uWorld * vec4(aPos, 1.0);
     vec4 view = uView * world;
@@ -27,12 +31,16 @@ void main() {
     vNormal = mat3(uView) * mat3(uNormalMat) * aNormal;
     vUv = (uTexMat * vec4(aUv, 0.0, 1.0)).xy;
     vColor = aColor;
+#ifdef VGX_CLIP
     for (int i = 0; i < 8; ++i)
         gl_ClipDistance[i] = i < uClipCount ? dot(uClip[i], vec4(world.xyz / world.w, 1.0)) : 1.0;
+#endif
     gl_Position = uProj * view;
 }
 )";
 
+// Variant switches (#defines): VGX_TEX, VGX_LIT, VGX_VCOL, VGX_ALPHA,
+// VGX_CAP, VGX_TWOSIDED, VGX_SPEC.
 inline const char *kSceneFragment = R"(#version 330 compatibility
 in vec3 vViewPos;
 in vec3 vNormal;
@@ -45,16 +53,12 @@ uniform vec4 uEmissive;
 uniform float uShininess;
 uniform vec4 uLightAmbient;
 uniform vec4 uLightDiffuse;
-uniform bool uLighting;
-uniform bool uTwoSided;
-uniform bool uUseVertexColor;
-uniform bool uTextured;
 uniform sampler2D uTex;
 uniform int uAlphaFunc;
 uniform float uAlphaRef;
-uniform bool uCapFill;
 uniform vec3 uCapNormal;
 out vec4 fragColor;
+#ifdef VGX_ALPHA
 bool alphaPass(float a) {
     if (uAlphaFunc == 0) return false;
     if (uAlphaFunc == 1) return a < uAlphaRef;
@@ -65,35 +69,50 @@ bool alphaPass(float a) {
     if (uAlphaFunc == 6) return a >= uAlphaRef;
     return true;
 }
+#endif
 void main() {
     vec4 base = uDiffuse;
-    if (uUseVertexColor) base *= vColor;
-    if (uTextured) base *= texture(uTex, vUv);
+#ifdef VGX_VCOL
+    base *= vColor;
+#endif
+#ifdef VGX_TEX
+    base *= texture(uTex, vUv);
+#endif
+#ifdef VGX_ALPHA
     if (!alphaPass(base.a)) discard;
+#endif
+#if defined(VGX_CAP) || defined(VGX_LIT)
     vec3 v = normalize(-vViewPos);
-    if (uCapFill && !gl_FrontFacing) {
+#endif
+#ifdef VGX_CAP
+    if (!gl_FrontFacing) {
         // Inside of a cut closed mesh: a flat cap facing the viewer.
-        vec3 n = normalize(uCapNormal);
-        if (dot(n, v) < 0.0) n = -n;
-        float d = max(dot(n, v), 0.0);
-        fragColor = vec4(base.rgb * 0.7 * (0.35 + 0.65 * d), base.a);
+        vec3 cn = normalize(uCapNormal);
+        if (dot(cn, v) < 0.0) cn = -cn;
+        float cd = max(dot(cn, v), 0.0);
+        fragColor = vec4(base.rgb * 0.7 * (0.35 + 0.65 * cd), base.a);
         return;
     }
-    if (!uLighting) {
-        fragColor = vec4(min(base.rgb + uEmissive.rgb, vec3(1.0)), base.a);
-        return;
-    }
+#endif
+#ifndef VGX_LIT
+    fragColor = vec4(min(base.rgb + uEmissive.rgb, vec3(1.0)), base.a);
+#else
     vec3 n = vNormal;
     if (dot(n, n) < 1e-8) n = cross(dFdx(vViewPos), dFdy(vViewPos)); // flat normal
     n = normalize(n);
-    if (!gl_FrontFacing || (uTwoSided && dot(n, v) < 0.0)) n = -n;
-    float ndl = uTwoSided ? abs(dot(n, v)) : max(dot(n, v), 0.0);
+#ifdef VGX_TWOSIDED
+    if (dot(n, v) < 0.0) n = -n;
+    float ndl = abs(dot(n, v));
+#else
+    if (!gl_FrontFacing) n = -n;
+    float ndl = max(dot(n, v), 0.0);
+#endif
     vec3 color = uEmissive.rgb + uAmbient.rgb * uLightAmbient.rgb + base.rgb * uLightDiffuse.rgb * ndl;
-    if (uShininess > 0.0 && ndl > 0.0) {
-        float s = pow(max(dot(n, v), 0.0), uShininess);
-        color += uSpecular.rgb * s;
-    }
+#ifdef VGX_SPEC
+    if (ndl > 0.0) color += uSpecular.rgb * pow(max(dot(n, v), 0.0), uShininess);
+#endif
     fragColor = vec4(min(color, vec3(1.0)), base.a);
+#endif
 }
 )";
 

@@ -1,0 +1,269 @@
+// 3D layer speed: frame time of 10,000 boxes against a minimal OpenGL
+// program drawing the same triangles from one buffer, picking among
+// 100,000 elements, and SetTransform on 10,000 nodes.
+// Run under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1.
+#include <vgx/CGLRenderer.h>
+#include <vgx/CPrimitiveRenderable.h>
+#include <vgx/CRenderEngine.h>
+#include <vgx/CScene.h>
+#include <vgx/CViewer.h>
+#include <vgx/CViewport.h>
+#include <vgx/CVisualNode.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions_3_3_Compatibility>
+#include <QOpenGLShaderProgram>
+
+#include <cstdio>
+#include <memory>
+
+using namespace vgx;
+
+namespace {
+
+constexpr int kW = 1280, kH = 720;
+
+// Unit cube as 12 triangles with flat normals (24 vertices).
+void cube(std::vector<CVec3f> &pos, std::vector<CVec3f> &nrm, std::vector<uint32_t> &idx)
+{
+    auto face = [&](CVec3f o, CVec3f u, CVec3f v, CVec3f n) {
+        const uint32_t s = uint32_t(pos.size());
+        pos.insert(pos.end(), {o, o + u, o + u + v, o + v});
+        nrm.insert(nrm.end(), {n, n, n, n});
+        idx.insert(idx.end(), {s, s + 1, s + 2, s, s + 2, s + 3});
+    };
+    const CVec3f X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1), O(0, 0, 0);
+    face(O, Y, X, {0, 0, -1});
+    face(Z, X, Y, {0, 0, 1});
+    face(O, X, Z, {0, -1, 0});
+    face(Y, Z, X, {0, 1, 0});
+    face(O, Z, Y, {-1, 0, 0});
+    face(X, Y, Z, {1, 0, 0});
+}
+
+CMatrix4f placement(int i, int perRow)
+{
+    const float x = float(i % perRow) * 1.5f, y = float(i / perRow) * 1.5f;
+    return CMatrix4f::Scaling({0.8f, 0.8f, 0.5f + float(i % 7) * 0.2f}) * CMatrix4f::Translation({x, y, 0});
+}
+
+struct Gl {
+    QOffscreenSurface surface;
+    QOpenGLContext context;
+    std::unique_ptr<QOpenGLFramebufferObject> fbo;
+    QOpenGLFunctions_3_3_Compatibility *f = nullptr;
+    bool Init() {
+        surface.setFormat(QSurfaceFormat::defaultFormat());
+        surface.create();
+        context.setFormat(QSurfaceFormat::defaultFormat());
+        if (!context.create() || !context.makeCurrent(&surface)) return false;
+        f = context.versionFunctions<QOpenGLFunctions_3_3_Compatibility>();
+        if (!f || !f->initializeOpenGLFunctions()) return false;
+        QOpenGLFramebufferObjectFormat fmt;
+        fmt.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+        fbo = std::make_unique<QOpenGLFramebufferObject>(kW, kH, fmt);
+        return fbo->isValid();
+    }
+};
+
+Gl *g_gl = nullptr;
+
+// Scene of n boxes, each its own node with its transform, sharing one state.
+CRefPtr<CScene> boxScene(int n)
+{
+    CRefPtr<CScene> scene = new CScene;
+    std::vector<CVec3f> pos, nrm;
+    std::vector<uint32_t> idx;
+    cube(pos, nrm, idx);
+    CRefPtr<CStateSet> state = new CStateSet;
+    state->SetMaterial(CColor(180, 160, 120));
+    const int perRow = 100;
+    for (int i = 0; i < n; ++i) {
+        auto *node = new CVisualNode;
+        auto *r = new CPrimitiveRenderable;
+        r->SetVertexArray(pos);
+        r->SetNormalArray(nrm);
+        r->SetIndexArray(idx);
+        r->SetStateSet(state.get());
+        node->AddRenderable(r);
+        node->SetTransform(placement(i, perRow));
+        node->SetID(i);
+        scene->GetRootNode()->AddChild(node);
+    }
+    return scene;
+}
+
+void aimAt(CViewport *vp, const CBox3f &box)
+{
+    vp->SetSize(kW, kH);
+    vp->GetCamera()->LookAt(box.Center() + CVec3f(-60, -90, 110), box.Center(), {0, 0, 1});
+    CCameraHelper::ZoomToBox(vp->GetCamera(), box);
+}
+
+
+void BM_Frame10kBoxesLayer(benchmark::State &state)
+{
+    CRefPtr<CScene> scene = boxScene(10000);
+    CRefPtr<CViewport> vp = new CViewport;
+    vp->SetViewAxesVisible(false);
+    aimAt(vp.get(), scene->GetSafeBoundingBox());
+    CGLRenderer renderer;
+    if (!renderer.Initialize()) {
+        state.SkipWithError("renderer");
+        return;
+    }
+    g_gl->fbo->bind();
+    renderer.Render(scene.get(), vp.get()); // builds the batches
+    g_gl->f->glFinish();
+    for (auto _ : state) {
+        renderer.Render(scene.get(), vp.get());
+        g_gl->f->glFinish();
+    }
+    state.counters["drawCalls"] = renderer.Stats().drawCalls;
+    state.counters["batchedItems"] = renderer.Stats().batchedItems;
+    state.counters["cpuMs"] = renderer.Stats().cpuMs;
+    state.SetLabel("10,000 boxes, 120,000 triangles, 1280x720");
+    renderer.ReleaseResources();
+}
+
+const char *kVs = R"(#version 330 compatibility
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uMvp;
+uniform mat4 uView;
+out vec3 vN;
+void main() { vN = mat3(uView) * aNormal; gl_Position = uMvp * vec4(aPos, 1.0); }
+)";
+const char *kFs = R"(#version 330 compatibility
+in vec3 vN;
+out vec4 c;
+void main() { float d = abs(normalize(vN).z); c = vec4(vec3(0.7, 0.63, 0.47) * (0.12 + d), 1.0); }
+)";
+
+void BM_Frame10kBoxesMinimalGL(benchmark::State &state)
+{
+    // The same world-space triangles in one buffer, one draw call.
+    std::vector<CVec3f> pos, nrm, allPos, allNrm;
+    std::vector<uint32_t> idx, allIdx;
+    cube(pos, nrm, idx);
+    CBox3f box;
+    for (int i = 0; i < 10000; ++i) {
+        const CMatrix4f m = placement(i, 100);
+        const uint32_t base = uint32_t(allPos.size());
+        for (size_t k = 0; k < pos.size(); ++k) {
+            allPos.push_back(m.TransformPoint(pos[k]));
+            allNrm.push_back(nrm[k]);
+            box.AddPoint(allPos.back());
+        }
+        for (uint32_t k : idx) allIdx.push_back(base + k);
+    }
+    CRefPtr<CViewport> vp = new CViewport;
+    aimAt(vp.get(), box);
+    QOpenGLFunctions_3_3_Compatibility *f = g_gl->f;
+    QOpenGLShaderProgram prog;
+    prog.addShaderFromSourceCode(QOpenGLShader::Vertex, kVs);
+    prog.addShaderFromSourceCode(QOpenGLShader::Fragment, kFs);
+    prog.link();
+    GLuint b[3];
+    f->glGenBuffers(3, b);
+    f->glBindBuffer(GL_ARRAY_BUFFER, b[0]);
+    f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(allPos.size() * 12), allPos.data(), GL_STATIC_DRAW);
+    f->glBindBuffer(GL_ARRAY_BUFFER, b[1]);
+    f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(allNrm.size() * 12), allNrm.data(), GL_STATIC_DRAW);
+    f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b[2]);
+    f->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(allIdx.size() * 4), allIdx.data(), GL_STATIC_DRAW);
+    g_gl->fbo->bind();
+    const CMatrix4f view = vp->GetCamera()->GetViewMatrix();
+    const CMatrix4f mvp = view * vp->GetCamera()->GetProjectionMatrix();
+    for (auto _ : state) {
+        f->glViewport(0, 0, kW, kH);
+        f->glClearColor(0.5f, 0.6f, 0.7f, 1);
+        f->glEnable(GL_DEPTH_TEST);
+        f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        prog.bind();
+        f->glUniformMatrix4fv(prog.uniformLocation("uMvp"), 1, GL_FALSE, mvp.m);
+        f->glUniformMatrix4fv(prog.uniformLocation("uView"), 1, GL_FALSE, view.m);
+        f->glBindBuffer(GL_ARRAY_BUFFER, b[0]);
+        f->glEnableVertexAttribArray(0);
+        f->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+        f->glBindBuffer(GL_ARRAY_BUFFER, b[1]);
+        f->glEnableVertexAttribArray(1);
+        f->glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+        f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b[2]);
+        f->glDrawElements(GL_TRIANGLES, GLsizei(allIdx.size()), GL_UNSIGNED_INT, nullptr);
+        f->glFinish();
+    }
+    f->glDeleteBuffers(3, b);
+    state.SetLabel("the same triangles, one buffer, one draw");
+}
+
+void BM_Pick100kElements(benchmark::State &state)
+{
+    CViewer viewer(boxScene(100000).get());
+    viewer.ActiveViewport()->SetSize(kW, kH);
+    aimAt(viewer.ActiveViewport(), viewer.Scene()->GetSafeBoundingBox());
+    viewer.PickObject(kW / 2, kH / 2); // builds the scene and mesh BVHs
+    int x = 0;
+    for (auto _ : state) {
+        x = (x + 37) % kW;
+        benchmark::DoNotOptimize(viewer.PickObject(x, kH / 2));
+    }
+    state.SetLabel("nearest hit under the cursor, BVH built");
+}
+
+void BM_SetTransform10kNodes(benchmark::State &state)
+{
+    CRefPtr<CScene> scene = boxScene(10000);
+    std::vector<CSceneNode *> nodes;
+    for (int i = 0; i < scene->GetRootNode()->NumChildren(); ++i) nodes.push_back(scene->GetRootNode()->GetChild(i));
+    float t = 0;
+    for (auto _ : state) {
+        t += 0.01f;
+        const CMatrix4f m = CMatrix4f::Translation({t, 0, 0});
+        for (CSceneNode *n : nodes) n->SetTransform(m);
+    }
+    state.SetLabel("one transform per node per frame");
+}
+
+} // namespace
+
+BENCHMARK(BM_Frame10kBoxesLayer)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Frame10kBoxesMinimalGL)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Pick100kElements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetTransform10kNodes)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    PrepareRenderEngine();
+    QGuiApplication app(argc, argv);
+    InitRenderEngine();
+    Gl gl;
+    if (!gl.Init()) {
+        std::fprintf(stderr, "no OpenGL 3.3 compatibility context\n");
+        return 1;
+    }
+    g_gl = &gl;
+    benchmark::Initialize(&argc, argv);
+    // Ratio of our frame time to the minimal program's.
+    struct Ratio : benchmark::ConsoleReporter {
+        double layer = 0, minimal = 0;
+        void ReportRuns(const std::vector<Run> &runs) override {
+            ConsoleReporter::ReportRuns(runs);
+            for (const Run &r : runs) {
+                if (r.benchmark_name().find("Layer") != std::string::npos) layer = r.GetAdjustedRealTime();
+                if (r.benchmark_name().find("MinimalGL") != std::string::npos) minimal = r.GetAdjustedRealTime();
+            }
+        }
+    } reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.layer > 0 && reporter.minimal > 0)
+        std::printf("frame time ratio layer / minimal GL: %.2f (goal <= 1.5; layer %.1f ms = %.1f fps)\n",
+                    reporter.layer / reporter.minimal, reporter.layer, 1000.0 / reporter.layer);
+    gl.fbo.reset();
+    return 0;
+}
