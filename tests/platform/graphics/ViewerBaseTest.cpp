@@ -18,10 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
 
 vgx::CVisualNode *boxNode(vgx::CVec3f lo, vgx::CVec3f hi)
@@ -61,18 +57,8 @@ protected:
         view.viewer()->Scene()->GetRootNode()->AddChild(a.get());
         view.viewer()->Scene()->GetRootNode()->AddChild(b.get());
         camera()->LookAt({0, -15, 0}, {0, 0, 0}, {0, 0, 1});
-#if defined(__SANITIZE_ADDRESS__)
-        // The first GL window of the process makes the system's D-Bus
-        // library allocate blocks that LeakSanitizer cannot trace back to it
-        // (it is built without frame pointers); they are not ours.
-        __lsan_disable();
-#endif
         view.show();
-        const bool exposed = QTest::qWaitForWindowExposed(&view);
-#if defined(__SANITIZE_ADDRESS__)
-        __lsan_enable();
-#endif
-        ASSERT_TRUE(exposed);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         QTest::qWait(50);
     }
     vgx::CCamera *camera() { return view.viewer()->GetCamera(); }
