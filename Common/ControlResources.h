@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the pictures of the common controls (safe to call repeatedly).
+void initControlResources();

@@ -1,0 +1,11 @@
+quillon_add_gtest(test_common_controls GUI
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ControlShot.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EditControlsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SearchAndComboTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/QRWidgetTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CheckTreeTest.cpp
+  LIBS QuillonCommon Qt5::Test)
+# The QR tests link the encoder directly to compare module by module.
+pkg_check_modules(QUILLON_TEST_QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+target_link_libraries(test_common_controls PRIVATE PkgConfig::QUILLON_TEST_QRENCODE)
