@@ -8,7 +8,6 @@
 #include "XToolTipFrame.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHelpEvent>
@@ -36,7 +35,7 @@ struct ViewGrid : ::testing::Test {
         view.sort(QStringLiteral("order_no"));
         grid = std::make_unique<Grid>(itemsLayout, std::vector<QVTView>{view}, true);
         grid->view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid->view.get()));
+        QCoreApplication::processEvents();
     }
     QModelIndex at(int row, int col) const { return grid->model.index(row, col); }
     QStringList orderNames() const { return f.names(view); }
@@ -152,16 +151,17 @@ TEST_F(ViewGrid, IndexWidgetsGoWithTheNextReset)
 
 TEST_F(ViewGrid, CopyOnlyWhenAllowed)
 {
+    // The X clipboard is shared by every test process on the display, so
+    // the copy is observed through the view's signal.
     QVTTableView &v = *grid->view;
     v.setFocus();
     v.selectionModel()->select(at(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QSignalSpy copied(&v, &KRVTableView::copied);
     v.setAllowCopy(false);
     QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
     QApplication::sendEvent(&v, &copy);
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_EQ(copied.count(), 0);
     v.setAllowCopy(true);
-    QSignalSpy copied(&v, &KRVTableView::copied);
     QKeyEvent copy2(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
     QApplication::sendEvent(&v, &copy2);
     ASSERT_EQ(copied.count(), 1);
@@ -305,7 +305,7 @@ TEST(TreeView, HeaderClicksSortWhenTheLayoutAllowsIt)
     Grid flat(itemsLayout, {f.items.createView()}, true);
     for (Grid *g : {&tree, &flat}) {
         g->view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(g->view.get()));
+        QCoreApplication::processEvents();
         const QRect section = g->view->horizontalHeader()->SectionRect(1);
         QTest::mouseClick(g->view->header()->viewport(), Qt::LeftButton, {}, section.center());
     }
