@@ -319,6 +319,7 @@ void QVTDataSource::build(Build &b) const
 void QVTDataSource::refresh()
 {
     m_dirty = false;
+    beforeBuild();
     Build b;
     build(b);
     // Same rows in the same places: keep the nodes, repaint the values.

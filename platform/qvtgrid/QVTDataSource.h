@@ -96,6 +96,8 @@ protected:
     virtual QVTViewInfo placement(int index) const;
     // Called after the views change, before the rows are built.
     virtual void viewsChanged() {}
+    // Called before every rebuild of the rows.
+    virtual void beforeBuild() {}
     bool hasViewInfos() const { return m_hasInfos; }
     QVTViewInfo viewInfo(int index) const { return index >= 0 && index < m_infos.size() ? m_infos[index] : QVTViewInfo(); }
     void scheduleRefresh();

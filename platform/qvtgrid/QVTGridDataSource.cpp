@@ -38,9 +38,19 @@ struct QVTGridDataSource::Level {
     QVTTable table;
     std::vector<Column> cols;
     std::vector<std::unique_ptr<Rule>> rules;
+    QStringList fields; // the table's fields when compiled
 };
 
 namespace {
+
+QStringList fieldNames(const QVTTable &t)
+{
+    QStringList out;
+    const QVTFieldSchemas fs = t ? t.tableSchema().fieldSchemas() : QVTFieldSchemas();
+    for (int i = 0; i < fs.count(); ++i)
+        out << fs.items(i).fieldName();
+    return out;
+}
 
 // "=name" or "=&name": the field name, else "".
 QString plainField(const QString &displayExpr)
@@ -203,6 +213,17 @@ void QVTGridDataSource::viewsChanged()
     compile();
 }
 
+void QVTGridDataSource::beforeBuild()
+{
+    bool changed = false;
+    for (const auto &lv : m_levels)
+        changed = changed || fieldNames(lv->table) != lv->fields;
+    if (!changed)
+        return;
+    compile();
+    requestReset();
+}
+
 void QVTGridDataSource::fail(const QString &message)
 {
     m_error = message;
@@ -225,6 +246,7 @@ void QVTGridDataSource::compile()
         auto lv = std::make_unique<Level>();
         lv->ts = tsCount > 0 ? m_setting->tableSettings(qMin(k, tsCount - 1)) : nullptr;
         lv->table = viewNode(k)->view().table();
+        lv->fields = fieldNames(lv->table);
         const QVTTable table = lv->table;
         const QVTFieldSchemas schemas = table ? table.tableSchema().fieldSchemas() : QVTFieldSchemas();
         const QString where = QStringLiteral("Grid layout '%1', table '%2'").arg(layout, table ? table.name() : QString());

@@ -52,6 +52,8 @@ signals:
 protected:
     QVTViewInfo placement(int index) const override;
     void viewsChanged() override;
+    // Compiles again when a shown table's fields changed (schema edits).
+    void beforeBuild() override;
 
 private:
     struct Column;

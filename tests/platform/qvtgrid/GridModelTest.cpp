@@ -377,3 +377,30 @@ TEST(GridRules, HideMergeAndEditStyleRulesPickCellsByFieldAndRecord)
     EXPECT_EQ(source.cellEditStyle(node(2), 0), int(esColor));
     EXPECT_EQ(QStringList({cell(0, 2), cell(1, 2), cell(2, 2)}), QStringList({"20", "5", ""})); // merged with the row above
 }
+
+TEST(GridSchema, FieldsChangedUnderAShownGridAreCompiledAgain)
+{
+    GridFixture f;
+    f.addItem(1, QStringLiteral("a"), 3);
+    Grid grid(itemsLayout, {f.items.createView()});
+    ASSERT_EQ(grid.cell(0, 2), QStringLiteral("3"));
+    // A field in front of the shown ones moves every field's position.
+    f.model.setMode(qmDesign);
+    QVTFieldSchemas fs = f.items.tableSchema().fieldSchemas();
+    QVTFieldSchema extra = fs.add(qfkData);
+    extra.setFieldName(QStringLiteral("extra"));
+    fs.remove(fs.indexOf(QStringLiteral("parent_id")));
+    f.model.setMode(qmNormal);
+    grid.source.refresh();
+    EXPECT_EQ(grid.cell(0, 1), QStringLiteral("a"));
+    EXPECT_TRUE(grid.model.setData(grid.model.index(0, 2), 9));
+    EXPECT_EQ(f.items.records(0).asInteger(QStringLiteral("qty")), 9);
+    EXPECT_EQ(f.items.records(0).asString(QStringLiteral("name")), QStringLiteral("a"));
+    // A shown field removed: the grid names it and shows nothing.
+    f.model.setMode(qmDesign);
+    fs.remove(fs.indexOf(QStringLiteral("qty")));
+    f.model.setMode(qmNormal);
+    grid.source.refresh();
+    EXPECT_TRUE(grid.source.errorString().contains(QLatin1String("qty")));
+    EXPECT_EQ(grid.model.rowCount(), 0);
+}
