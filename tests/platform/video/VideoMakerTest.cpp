@@ -177,8 +177,9 @@ TEST_P(VideoMakerRefuses, BeginFailsAndNothingIsAppended)
     const std::vector<unsigned char> frame(16 * 16 * 3, 0);
     EXPECT_FALSE(maker.AppendFrameToVideo(frame.data()));
     EXPECT_FALSE(maker.EndMakeVideo());
-    if (c.validPath)
+    if (c.validPath) {
         EXPECT_FALSE(QFile::exists(path));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, VideoMakerRefuses,
