@@ -3,6 +3,7 @@
 #include <vgx/CRefPtr.h>
 #include <vgx/CSceneNode.h>
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -28,12 +29,14 @@ public:
     Edo(ID id = 0, quint64 floor = 0) : m_id(id), m_floor(floor) {}
 
     ID id() const { return m_id; }
+    ID edoID() const { return m_id; }
     void setId(ID id) { m_id = id; }
     quint64 floor() const { return m_floor; }
     void setFloor(quint64 f) { m_floor = f; }
     const QString &name() const { return m_name; }
     void setName(const QString &n) { m_name = n; }
     int typeId() const { return m_type; }
+    int elementTypeID() const { return m_type; }
     void setTypeId(int t) { m_type = t; }
     const QString &typeName() const { return m_typeName; }
     void setTypeName(const QString &n) { m_typeName = n; }
@@ -43,6 +46,26 @@ public:
     void setSpecialtyId(int s) { m_specialty = s; }
     const QString &chunkID() const { return m_chunk; }
     void setChunkID(const QString &c) { m_chunk = c; }
+
+    // Flow segment the element belongs to (0 = none).
+    quint64 getSegmentId() const { return m_segment; }
+    void setSegmentId(quint64 s) { m_segment = s; }
+
+    // Slices: parts of a whole element, each with its share (1 = whole).
+    // The whole element lists its slices; neither owns the other (the
+    // element manager owns both).
+    bool isSlice() const { return m_parent != nullptr; }
+    Edo *getParent() const { return m_parent; }
+    float getPercent() const { return m_percent; }
+    void setPercent(float p) { m_percent = p; }
+    void addSliceEdo(Edo *slice)
+    {
+        if (!slice || slice == this)
+            return;
+        slice->m_parent = this;
+        m_slices.insert(slice->id(), slice);
+    }
+    const QHash<ID, Edo *> &getSliceEdos() const { return m_slices; }
 
     bool isLoad() const { return m_loaded; }
     void setLoad(bool on) { m_loaded = on; }
@@ -58,6 +81,10 @@ private:
     QString m_typeName, m_specialtyName;
     int m_specialty = 0;
     QString m_chunk;
+    quint64 m_segment = 0;
+    Edo *m_parent = nullptr;
+    float m_percent = 1.0f;
+    QHash<ID, Edo *> m_slices;
     bool m_loaded = false;
     std::unique_ptr<IGraphicObject> m_graphic;
 };

@@ -60,6 +60,21 @@ TEST(EdoManager, FilesElementsByFloorAndOwnsThem)
     EXPECT_EQ(model->RefCount(), 1); // the element released its node
 }
 
+TEST(Edo, SlicesKnowTheirWholeElement)
+{
+    Edo whole(10, 1), slice(11, 1);
+    slice.setPercent(0.25f);
+    whole.addSliceEdo(&slice);
+    whole.addSliceEdo(&whole); // an element is no slice of itself
+    EXPECT_TRUE(slice.isSlice());
+    EXPECT_EQ(slice.getParent(), &whole);
+    EXPECT_FALSE(whole.isSlice());
+    EXPECT_EQ(whole.getSliceEdos().size(), 1);
+    EXPECT_EQ(whole.getSliceEdos().value(11), &slice);
+    EXPECT_EQ(whole.getPercent(), 1.0f);
+    EXPECT_EQ(slice.getPercent(), 0.25f);
+}
+
 TEST(EdoNode, TemporaryLookAndClipPlaneAreUndoneSeparately)
 {
     vgx::CRefPtr<EdoNode> node(new EdoNode);
