@@ -49,15 +49,48 @@ quint8 MirelApplication::resizeEdgesAtCursor()
     case Bottom | Left:
     case Top | Right: shape = Qt::SizeBDiagCursor; break;
     default:
-        while (overrideCursor())
-            restoreOverrideCursor();
+        restoreEdgeCursor();
         return edges;
     }
-    if (overrideCursor())
+    if (m_ownCursor) {
         changeOverrideCursor(QCursor(shape));
-    else
+    } else {
         setOverrideCursor(QCursor(shape));
+        m_ownCursor = true;
+    }
     return edges;
+}
+
+QRect MirelApplication::resizedGeometry(quint8 edges, const QRect &start, const QPoint &delta, const QSize &minimum)
+{
+    int x = start.x();
+    int y = start.y();
+    int width = start.width();
+    int height = start.height();
+    if (edges & Top) {
+        height = start.height() - delta.y();
+        if (height >= minimum.height())
+            y = start.y() + delta.y();
+    } else if (edges & Bottom) {
+        height = start.height() + delta.y();
+    }
+    if (edges & Left) {
+        width = start.width() - delta.x();
+        if (width >= minimum.width())
+            x = start.x() + delta.x();
+    } else if (edges & Right) {
+        width = start.width() + delta.x();
+    }
+    return QRect(x, y, width, height);
+}
+
+void MirelApplication::restoreEdgeCursor()
+{
+    // Only the cursor set here; others' override cursors stay.
+    if (m_ownCursor) {
+        restoreOverrideCursor();
+        m_ownCursor = false;
+    }
 }
 
 QString MirelApplication::syncErrorLogPath()
@@ -91,38 +124,22 @@ bool MirelApplication::notify(QObject *receiver, QEvent *event)
         break;
     case QEvent::MouseButtonDblClick:
         m_edges = 0;
-        while (overrideCursor())
-            restoreOverrideCursor();
+        restoreEdgeCursor();
         break;
     case QEvent::MouseMove:
         if (m_resizing) {
-            const QPoint c = QCursor::pos();
-            const int dy = c.y() - m_pressCursor.y();
-            const int dx = c.x() - m_pressCursor.x();
-            int x = m_startX;
-            int y = m_startY;
-            int width = m_startWidth;
-            int height = m_startHeight;
-            if (m_edges & Top) {
-                height = m_startHeight - dy;
-                if (height >= window->minimumHeight())
-                    y = m_startY + dy;
-            } else if (m_edges & Bottom) {
-                height = m_startHeight + dy;
-            }
-            if (m_edges & Left) {
-                width = m_startWidth - dx;
-                if (width >= window->minimumWidth())
-                    x = m_startX + dx;
-            } else if (m_edges & Right) {
-                width = m_startWidth + dx;
-            }
-            window->setGeometry(x, y, width, height);
+            const QRect start(m_startX, m_startY, m_startWidth, m_startHeight);
+            window->setGeometry(
+                resizedGeometry(m_edges, start, QCursor::pos() - m_pressCursor, window->minimumSize()));
             return true;
         }
-        // Only the main window's own moves count; other windows have other edges.
-        if (receiver->isWidgetType() && static_cast<QWidget *>(receiver)->window() == window)
+        // Moves over other windows (dialogs) never arm a resize of the main window.
+        if (receiver->isWidgetType() && static_cast<QWidget *>(receiver)->window() == window) {
             m_edges = resizeEdgesAtCursor();
+        } else if (m_edges != 0) {
+            m_edges = 0;
+            restoreEdgeCursor();
+        }
         break;
     case QEvent::KeyPress:
         if (handleKey(static_cast<QKeyEvent *>(event)))

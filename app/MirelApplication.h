@@ -4,6 +4,7 @@
 // sync-error log), Ctrl+S (save), Ctrl+Z and Ctrl+Y (undo, redo).
 #include <QApplication>
 #include <QPoint>
+#include <QRect>
 
 class QKeyEvent;
 
@@ -20,12 +21,16 @@ public:
     quint8 resizeEdgesAtCursor();
     // The edges for a position in window coordinates and a window size.
     static quint8 edgesAt(const QPoint &pos, int width, int height);
+    // The window geometry of a drag on the edges from start by delta; the
+    // top or left side only moves while the size stays at least minimum.
+    static QRect resizedGeometry(quint8 edges, const QRect &start, const QPoint &delta, const QSize &minimum);
     // "<program folder>/Error/Sync/<yyyy-MM-dd>.txt".
     static QString syncErrorLogPath();
     // The global keys while the main window exists; true when consumed.
     static bool handleKey(QKeyEvent *event);
 
 private:
+    void restoreEdgeCursor();
 
     quint8 m_edges = 0;
     bool m_resizing = false;
@@ -34,4 +39,5 @@ private:
     int m_startHeight = 0;
     int m_startX = 0;
     int m_startY = 0;
+    bool m_ownCursor = false;
 };

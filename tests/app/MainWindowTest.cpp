@@ -384,4 +384,31 @@ TEST(MirelApplicationEdges, EdgesWithinNinePixels)
     EXPECT_EQ(MirelApplication::edgesAt(QPoint(5, 5), 10, 10), 10);
 }
 
+TEST(MirelApplicationEdges, DragGeometry)
+{
+    const QRect start(100, 100, 1200, 900);
+    const QSize minimum(1024, 768);
+    const struct {
+        quint8 edges;
+        QPoint delta;
+        QRect result;
+    } cases[] = {
+        {MirelApplication::Right, {50, 7}, {100, 100, 1250, 900}},
+        {MirelApplication::Bottom, {7, -20}, {100, 100, 1200, 880}},
+        {MirelApplication::Top, {0, 100}, {100, 200, 1200, 800}},
+        // Past the minimum height the top stays; only the height shrinks.
+        {MirelApplication::Top, {0, 200}, {100, 100, 1200, 700}},
+        {MirelApplication::Left, {-30, 0}, {70, 100, 1230, 900}},
+        {MirelApplication::Left, {300, 0}, {100, 100, 900, 900}},
+        {MirelApplication::Bottom | MirelApplication::Right, {10, 20}, {100, 100, 1210, 920}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MirelApplication::resizedGeometry(c.edges, start, c.delta, minimum), c.result) << int(c.edges);
+}
+
+TEST(MirelApplicationEdges, TinyWindowPrefersBottomRight)
+{
+    EXPECT_EQ(MirelApplication::edgesAt(QPoint(5, 5), 10, 10), 10);
+}
+
 } // namespace
