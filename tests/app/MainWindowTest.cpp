@@ -12,6 +12,7 @@
 #include <RecentProjects.h>
 #include <TempDir.h>
 #include <TestPaths.h>
+#include <XCMCom.h>
 
 #include <QDir>
 #include <QLineEdit>
@@ -278,6 +279,21 @@ TEST_F(MainWindowTest, AccountButtonFollowsTheLoginRecord)
         EXPECT_EQ(m_window->accountButton()->menu() != nullptr, c.menu) << c.text;
     }
     EXPECT_EQ(Singleton<Global>::instance()->userID, QStringLiteral("id"));
+}
+
+TEST_F(MainWindowTest, PushClientIsRecreatedOnlyForAnotherUser)
+{
+    XCMCom *first = g_pXCMCom;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->userId(), "user-1");
+    m_window->applyLoginInfo({QStringLiteral("again"), QStringLiteral("user-1"), QStringLiteral("tester"), QString(),
+                              QString()});
+    EXPECT_EQ(g_pXCMCom, first);
+    m_window->applyLoginInfo({QString(), QStringLiteral("user-2"), QStringLiteral("other"), QString(), QString()});
+    ASSERT_NE(g_pXCMCom, nullptr);
+    EXPECT_EQ(g_pXCMCom->userId(), "user-2");
+    EXPECT_FALSE(g_pXCMCom->isInstalled());
+    EXPECT_EQ(Singleton<Global>::instance()->displayName, QStringLiteral("other"));
 }
 
 TEST_F(MainWindowTest, ChangeLogDialogShowsTheLoggedRows)
