@@ -36,5 +36,26 @@ target_sources(QuillonCommon PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/TreeWidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ViewPointComboBox.h
   ${CMAKE_CURRENT_LIST_DIR}/ViewPointComboBox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ControlMessages.h
+  ${CMAKE_CURRENT_LIST_DIR}/ControlMessages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CustomMenu.h
+  ${CMAKE_CURRENT_LIST_DIR}/CustomMenu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CustomLabel.h
+  ${CMAKE_CURRENT_LIST_DIR}/CustomLabel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ContextMenuHeaderView.h
+  ${CMAKE_CURRENT_LIST_DIR}/ContextMenuHeaderView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ContextMenuTableView.h
+  ${CMAKE_CURRENT_LIST_DIR}/ContextMenuTableView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CustomDataSourceModel.h
+  ${CMAKE_CURRENT_LIST_DIR}/CustomDataSourceModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CustomItemDelegate.h
+  ${CMAKE_CURRENT_LIST_DIR}/CustomItemDelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TransBackgroundTableView.h
+  ${CMAKE_CURRENT_LIST_DIR}/TransBackgroundTableView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ToolBar.h
+  ${CMAKE_CURRENT_LIST_DIR}/ToolBar.cpp
 )
-target_link_libraries(QuillonCommon PUBLIC Qt5::Widgets PRIVATE PkgConfig::QUILLON_CONTROLS_QRENCODE)
+# The transparent grid uses the model viewer's header sector, which in turn
+# uses the clickable label of this library (a cycle of static libraries).
+target_link_libraries(QuillonCommon PUBLIC Qt5::Widgets QVTGrid QuillonZyvViewerHeader
+  PRIVATE PkgConfig::QUILLON_CONTROLS_QRENCODE)
