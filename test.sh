@@ -21,8 +21,18 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Mesa's llvmpipe gives a desktop OpenGL context under Xvfb.
 export LIBGL_ALWAYS_SOFTWARE=1
-xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --test-dir build-test --output-on-failure -j"$JOBS" --timeout 600
+# Our own virtual display: -displayfd picks a free display number itself,
+# so parallel runs on one machine never share or steal a display.
+xvfb_fifo="$(mktemp -u)"
+mkfifo "$xvfb_fifo"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$xvfb_fifo" >/dev/null 2>&1 &
+XVFB_PID=$!
+trap 'kill "$XVFB_PID" 2>/dev/null || true; rm -f "$xvfb_fifo"' EXIT
+read -r xvfb_display <"$xvfb_fifo"
+export DISPLAY=":$xvfb_display"
+echo "test: virtual display $DISPLAY"
+
+ctest --test-dir build-test --output-on-failure -j"$JOBS" --timeout 600
 
 if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
   FUZZ_SECONDS="${FUZZ_SECONDS:-60}"

@@ -53,6 +53,7 @@ ViewerBase::ViewerBase(QWidget *parent)
     registerSelectCommand();
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    viewer()->SetCommandManager(&m_commands);
     m_commands.SetIdleCommandStarter([this] { executeSelectCommand(); });
     m_commands.SetCursorHandler([this](int shape) { setCursor(Qt::CursorShape(shape)); });
     executeSelectCommand();
@@ -61,6 +62,7 @@ ViewerBase::ViewerBase(QWidget *parent)
 ViewerBase::~ViewerBase()
 {
     // Commands may still reach the widget while they end.
+    viewer()->SetCommandManager(nullptr);
     m_commands.SetIdleCommandStarter(nullptr);
     m_commands.SetCursorHandler(nullptr);
     m_commands.RemoveAllCommands();

@@ -102,6 +102,7 @@ protected:
 TEST_F(ViewerBaseTest, DefaultSelectCommandRunsAtStart)
 {
     EXPECT_TRUE(view.commandManager()->IsCommandActive(L"Select"));
+    EXPECT_EQ(view.viewer()->CommandManager(), view.commandManager());
 }
 
 TEST_F(ViewerBaseTest, ClickSelectsCtrlAddsShiftRemovesEmptySpaceKeeps)

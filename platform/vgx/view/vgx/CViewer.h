@@ -20,6 +20,7 @@ class QOpenGLContext;
 namespace vgx {
 
 class CCamera;
+class CCommandManager;
 class CGLRenderer;
 class CImage;
 class CRenderableFilter;
@@ -60,6 +61,10 @@ public:
     CCamera *GetCamera() const;
     CViewerOptions &Options() { return m_options; }
     const CViewerOptions &Options() const { return m_options; }
+    // The command manager of this view, installed by the command framework
+    // (not owned; null while no framework drives the view).
+    CCommandManager *CommandManager() const { return m_commandManager; }
+    void SetCommandManager(CCommandManager *manager) { m_commandManager = manager; }
 
     // Marks the view for redrawing (nothing draws synchronously).
     void SetDirty();
@@ -115,6 +120,7 @@ public:
     CImage *CreateOffscreenImage(int w, int h);
 
 private:
+    CCommandManager *m_commandManager = nullptr;
     struct OwnHost;
     std::vector<RaySceneQueryResult> pick(int x, int y, int nearestPerNode, CVisualNodeFilter *nodeFilter,
                                           CRenderableFilter *renderableFilter, bool firstOnly);
