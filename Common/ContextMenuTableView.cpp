@@ -37,9 +37,17 @@ void ContextMenuTableView::initGridStyle(const QString &fileName)
         setDefaultRowHeight(20);
         m_source->reloadGridSetting();
     }
-    setSelectedBoundLineColor(QColor(57, 169, 211));
-    setNoFocusSelectedBoundLineColor(QColor(215, 215, 215));
-    setSelectedCellBackgroundColor(QColor(205, 231, 177));
+    applySelectionLook(QColor(57, 169, 211), QColor(215, 215, 215), QColor(205, 231, 177),
+                       QAbstractItemView::ExtendedSelection);
+}
+
+void ContextMenuTableView::applySelectionLook(const QColor &bound, const QColor &noFocusBound,
+                                              const QColor &selectedBack,
+                                              QAbstractItemView::SelectionMode mode)
+{
+    setSelectedBoundLineColor(bound);
+    setNoFocusSelectedBoundLineColor(noFocusBound);
+    setSelectedCellBackgroundColor(selectedBack);
     setSelectBorderWidthWithFillHandle(2);
     setSelectedBoundLineWidth(2);
     setAllowSelectCol(false);
@@ -47,7 +55,7 @@ void ContextMenuTableView::initGridStyle(const QString &fileName)
     horizontalHeader()->setBoldWithSelected(true);
     setIsCustomStyle(true);
     setShowCurCellBackgroundColor(true);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionMode(mode);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setIsShowHint(true, true, true);
 }

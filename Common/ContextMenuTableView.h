@@ -61,6 +61,10 @@ protected:
     void onMousePress(QMouseEvent *e) override;
 
     QMenu *ensureMenu();
+    // Selection colours, whole-row selection, bold captions under a
+    // selection, custom style and hints.
+    void applySelectionLook(const QColor &bound, const QColor &noFocusBound,
+                            const QColor &selectedBack, QAbstractItemView::SelectionMode mode);
 
     QVTGridDataSource *m_source = nullptr;
     QVTGridDataSourceModel *m_sourceModel = nullptr;

@@ -53,19 +53,8 @@ void TransBackgroundTableView::initGrid(const QString &fileName)
         m_source->reloadGridSetting();
     setGridLineColor(QColor(21, 26, 30, 255));
     setItemDelegate(new CustomItemDelegate(this));
-    setSelectedBoundLineColor(QColor(103, 108, 112, 255));
-    setNoFocusSelectedBoundLineColor(QColor(103, 108, 112, 255));
-    setSelectedCellBackgroundColor(QColor(21, 26, 30, 255));
-    setSelectBorderWidthWithFillHandle(2);
-    setSelectedBoundLineWidth(2);
-    setAllowSelectCol(false);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setBoldWithSelected(true);
-    setIsCustomStyle(true);
-    setShowCurCellBackgroundColor(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setIsShowHint(true, true, true);
+    applySelectionLook(QColor(103, 108, 112, 255), QColor(103, 108, 112, 255),
+                       QColor(21, 26, 30, 255), QAbstractItemView::SingleSelection);
 }
 
 void TransBackgroundTableView::setViews(const std::vector<QVTView> &views)

@@ -47,6 +47,21 @@ struct GridControls : ::testing::Test
     }
 
     QVTView view() const { return items.createView(); }
+
+    // Loads the layout, shows the rows and the grid on screen.
+    template <typename Grid> void show(Grid &grid, bool onScreen = true)
+    {
+        if constexpr (std::is_same_v<Grid, TransBackgroundTableView>)
+            grid.initGrid(kLayout);
+        else
+            grid.initGridStyle(kLayout);
+        grid.setViews({view()});
+        grid.resize(500, 250);
+        if (onScreen) {
+            grid.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        }
+    }
 };
 
 // Closes the next modal box and counts it.
@@ -99,11 +114,7 @@ TEST_F(GridControls, MenuActionsFiledByText)
 TEST_F(GridControls, RightClickOpensMenuOnlyWhenFilled)
 {
     ContextMenuTableView grid;
-    grid.initGridStyle(kLayout);
-    grid.setViews({view()});
-    grid.resize(400, 200);
-    grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    show(grid);
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50), grid.mapToGlobal(QPoint(50, 50)));
     QApplication::sendEvent(grid.viewport(), &event); // no menu: nothing happens
 
@@ -181,11 +192,7 @@ TEST_F(GridControls, ZebraRowsAndValueToolTips)
 TEST_F(GridControls, CopyRefusedAcrossTreeLevels)
 {
     ContextMenuTableView grid;
-    grid.initGridStyle(kLayout);
-    grid.setViews({view()});
-    grid.resize(400, 300);
-    grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    show(grid);
     grid.expandAll();
     QSignalSpy copied(&grid, &KRVTableView::copied);
     ModalCounter modal;
@@ -226,11 +233,7 @@ TEST_F(GridControls, CopyRefusedAcrossTreeLevels)
 TEST_F(GridControls, ArrowKeysAndReleaseReportDragSelect)
 {
     ContextMenuTableView grid;
-    grid.initGridStyle(kLayout);
-    grid.setViews({view()});
-    grid.resize(400, 300);
-    grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    show(grid);
     QSignalSpy drag(&grid, &ContextMenuTableView::sigDragSelect);
     grid.setCurrentIndex(grid.model()->index(0, 1));
     QTest::keyClick(&grid, Qt::Key_Down);
@@ -246,11 +249,7 @@ TEST_F(GridControls, ArrowKeysAndReleaseReportDragSelect)
 TEST_F(GridControls, HeaderMenuTogglesColumnsAndStaysOpen)
 {
     ContextMenuTableView grid;
-    grid.initGridStyle(kLayout);
-    grid.setViews({view()});
-    grid.resize(400, 200);
-    grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    show(grid);
     auto *header = static_cast<ContextMenuHeaderView *>(grid.horizontalHeader());
     bool checkedAfterFirst = true, openAfterFirst = false, hiddenAfterFirst = false;
     bool checkedAfterSecond = false, hiddenAfterSecond = true;
@@ -299,11 +298,7 @@ TEST(CustomLabel, LeftReleaseOnly)
 TEST_F(GridControls, TransparentGridHeaderSectors)
 {
     TransBackgroundTableView grid;
-    grid.initGrid(kLayout);
-    grid.setViews({view()});
-    grid.resize(500, 250);
-    grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    show(grid);
     ASSERT_EQ(grid.headerWidgets().size(), 4);
     for (int c = 0; c < 4; ++c) {
         auto *sector = static_cast<HeaderSector *>(grid.headerWidgets().value(c));
@@ -378,10 +373,7 @@ TEST_F(GridControls, ColumnOffsetShiftsSectors)
 TEST_F(GridControls, ButtonCellToolTips)
 {
     TransBackgroundTableView grid;
-    grid.initGrid(kLayout);
-    grid.setViews({view()});
-    grid.resize(500, 250);
-    grid.show();
+    show(grid);
     const QModelIndex one = grid.model()->index(1, 1);
     const QModelIndex two = grid.model()->index(2, 1);
     auto *single = new QWidget;
