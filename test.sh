@@ -32,7 +32,7 @@ read -r xvfb_display <"$xvfb_fifo"
 export DISPLAY=":$xvfb_display"
 echo "test: virtual display $DISPLAY"
 
-ctest --test-dir build-test --output-on-failure -j"$JOBS" --timeout 600
+ctest --test-dir build-test --output-on-failure -j"$JOBS" --timeout 600 2>&1 | tee build-test/ctest-summary.log
 
 if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
   FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
@@ -53,3 +53,6 @@ if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
     fi
   done
 fi
+
+# The test runner's verdict closes the output.
+grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" build-test/ctest-summary.log | tail -1
