@@ -8,13 +8,6 @@
 
 #include <gtest/gtest.h>
 
-// GStreamer keeps a buffer of its threads until exit. Weak, so that the test
-// support's own list wins once it is linked into every test binary.
-extern "C" __attribute__((weak)) const char *__lsan_default_suppressions()
-{
-    return "leak:libglib\nleak:libgobject\nleak:libgst\nleak:libpulse\n";
-}
-
 namespace {
 
 // Records the commands and answers each with the code set for it.
