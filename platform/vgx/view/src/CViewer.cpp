@@ -261,14 +261,28 @@ void CViewer::EnableMultiRenderPackage(bool on)
     SetDirty();
 }
 
+void CViewer::SetNavigating(bool on)
+{
+    if (m_options.IsNavigating() == on) return;
+    const bool shown = m_options.IsAnchorSphereShown();
+    m_options.SetNavigating(on);
+    if (m_options.IsAnchorSphereShown() != shown) SetDirty();
+}
+
+CRenderExtras CViewer::renderExtras()
+{
+    m_viewport->SetViewAxesVisible(m_options.IsViewAxesEnabled());
+    CRenderExtras extras;
+    extras.anchorVisible = m_options.IsAnchorSphereShown();
+    extras.anchor = m_options.GetAnchorSpherePosition();
+    extras.anchorPixels = m_options.GetAnchorSphereSize();
+    return extras;
+}
+
 void CViewer::Render(CGLRenderer &renderer)
 {
     renderer.SetBatchingEnabled(m_batching);
-    m_viewport->SetViewAxesVisible(m_options.IsViewAxesEnabled());
-    CRenderExtras extras;
-    extras.anchorVisible = m_options.GetAnchorSphereVisibility();
-    extras.anchor = m_options.GetAnchorSpherePosition();
-    extras.anchorPixels = m_options.GetAnchorSphereSize();
+    const CRenderExtras extras = renderExtras();
     renderer.Render(m_scene.get(), m_viewport.get(), extras);
     FrameDrawn();
 }
@@ -287,12 +301,7 @@ CImage *CViewer::CreateOffscreenImage(int w, int h)
     CImage *img = nullptr;
     if (CGLRenderer *r = host->Renderer()) {
         r->SetBatchingEnabled(m_batching);
-        m_viewport->SetViewAxesVisible(m_options.IsViewAxesEnabled());
-        CRenderExtras extras;
-        extras.anchorVisible = m_options.GetAnchorSphereVisibility();
-        extras.anchor = m_options.GetAnchorSpherePosition();
-        extras.anchorPixels = m_options.GetAnchorSphereSize();
-        img = r->RenderToImage(m_scene.get(), m_viewport.get(), w, h, extras);
+        img = r->RenderToImage(m_scene.get(), m_viewport.get(), w, h, renderExtras());
     }
     host->DoneCurrent();
     if (m_host) m_host->RequestUpdate();

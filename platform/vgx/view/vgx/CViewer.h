@@ -20,6 +20,7 @@ class QOpenGLContext;
 namespace vgx {
 
 class CCamera;
+struct CRenderExtras;
 class CCommandManager;
 class CGLRenderer;
 class CImage;
@@ -65,6 +66,11 @@ public:
     // (not owned; null while no framework drives the view).
     CCommandManager *CommandManager() const { return m_commandManager; }
     void SetCommandManager(CCommandManager *manager) { m_commandManager = manager; }
+
+    // A navigation (orbit, pan, zoom drag) started or ended; redraws when
+    // that shows or hides the anchor.
+    void SetNavigating(bool on);
+    bool IsNavigating() const { return m_options.IsNavigating(); }
 
     // Marks the view for redrawing (nothing draws synchronously).
     void SetDirty();
@@ -122,6 +128,7 @@ public:
 private:
     CCommandManager *m_commandManager = nullptr;
     struct OwnHost;
+    CRenderExtras renderExtras();
     std::vector<RaySceneQueryResult> pick(int x, int y, int nearestPerNode, CVisualNodeFilter *nodeFilter,
                                           CRenderableFilter *renderableFilter, bool firstOnly);
     CRefPtr<CScene> m_scene;

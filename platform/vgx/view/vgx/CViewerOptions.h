@@ -14,6 +14,14 @@ public:
     const CVec3f &GetAnchorSpherePosition() const { return m_anchor; }
     void SetAnchorSphereSize(float px) { m_anchorSize = px; }
     float GetAnchorSphereSize() const { return m_anchorSize; }
+    // With this on, a visible anchor is drawn only while a navigation runs
+    // (see CViewer::SetNavigating).
+    void SetAnchorSphereOnlyWhileNavigating(bool on) { m_anchorOnlyNav = on; }
+    bool IsAnchorSphereOnlyWhileNavigating() const { return m_anchorOnlyNav; }
+    void SetNavigating(bool on) { m_navigating = on; }
+    bool IsNavigating() const { return m_navigating; }
+    // Whether the anchor is drawn in the next frame.
+    bool IsAnchorSphereShown() const { return m_anchorVisible && (!m_anchorOnlyNav || m_navigating); }
     // Filter used when placing the anchor (pivot) on the model.
     void SetPlaceAnchorSphereNodeFilter(CVisualNodeFilter *f) { m_anchorFilter = f; }
     CVisualNodeFilter *GetPlaceAnchorSphereNodeFilter() const { return m_anchorFilter.get(); }
@@ -43,6 +51,8 @@ private:
     bool m_anchorVisible = false;
     CVec3f m_anchor;
     float m_anchorSize = 15;
+    bool m_anchorOnlyNav = false;
+    bool m_navigating = false;
     CRefPtr<CVisualNodeFilter> m_anchorFilter;
     bool m_axes = true;
     bool m_autoPivot = true;

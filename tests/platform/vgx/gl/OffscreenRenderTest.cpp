@@ -219,6 +219,27 @@ TEST_F(Offscreen, TextOverlayAndScreenAlignedGraphics)
     EXPECT_TRUE(near(framePixel(*img, int(r.center().x()), int(r.center().y())), QColor(0, 0, 0), 2));
 }
 
+TEST_F(Offscreen, AnchorDrawnWhenVisibleAndOptionallyOnlyWhileNavigating)
+{
+    CViewerOptions &o = viewer->Options();
+    o.SetAnchorSpherePosition({0, 0, 0});
+    o.SetAnchorSphereSize(20);
+    struct Case { bool visible, onlyWhileNavigating, navigating, drawn; };
+    const Case cases[] = {
+        {false, false, false, false}, {false, true, true, false}, {true, false, false, true},
+        {true, true, false, false},   {true, true, true, true},
+    };
+    for (const Case &c : cases) {
+        o.SetAnchorSphereVisibility(c.visible);
+        o.SetAnchorSphereOnlyWhileNavigating(c.onlyWhileNavigating);
+        viewer->SetNavigating(c.navigating);
+        CRefPtr<CImage> img = frame();
+        const QColor mid = framePixel(*img, 80, 60);
+        EXPECT_EQ(mid.red() > 100 && mid.blue() > 100, c.drawn)
+            << c.visible << c.onlyWhileNavigating << c.navigating << " " << mid.name().toStdString();
+    }
+}
+
 TEST_F(Offscreen, MissingTextureIsSkippedAndDegenerateDataIsHarmless)
 {
     CStateSet *s = colour(CColor(10, 200, 10));

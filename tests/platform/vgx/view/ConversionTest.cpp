@@ -56,3 +56,23 @@ TEST(ViewerConversions, DirtyUntilDrawnAndLocks)
     EXPECT_FALSE(v.IsLocked());
     EXPECT_TRUE(v.IsDirty());
 }
+
+TEST(ViewerConversions, NavigationRedrawsOnlyWhenItShowsOrHidesTheAnchor)
+{
+    CViewer v;
+    v.Options().SetAnchorSphereVisibility(true);
+    v.FrameDrawn();
+    v.SetNavigating(true); // anchor shown either way
+    EXPECT_TRUE(v.IsNavigating());
+    EXPECT_FALSE(v.IsDirty());
+    v.SetNavigating(false);
+    v.Options().SetAnchorSphereOnlyWhileNavigating(true);
+    EXPECT_FALSE(v.Options().IsAnchorSphereShown());
+    v.SetNavigating(true);
+    EXPECT_TRUE(v.Options().IsAnchorSphereShown());
+    EXPECT_TRUE(v.IsDirty());
+    v.FrameDrawn();
+    v.SetNavigating(false);
+    EXPECT_FALSE(v.Options().IsAnchorSphereShown());
+    EXPECT_TRUE(v.IsDirty());
+}
