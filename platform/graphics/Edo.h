@@ -19,6 +19,9 @@ public:
     virtual void SetTransformation(const vgx::CMatrix4d &placement) = 0;
 };
 
+// Floor id under which the placed 3D models are filed.
+constexpr quint64 kPlacedModelFloor = 111;
+
 // A model element: id, floor, name, the model chunk it comes from and its
 // graphic object once loaded.
 class Edo
@@ -32,6 +35,7 @@ public:
     ID edoID() const { return m_id; }
     void setId(ID id) { m_id = id; }
     quint64 floor() const { return m_floor; }
+    quint64 floorID() const { return m_floor; }
     void setFloor(quint64 f) { m_floor = f; }
     const QString &name() const { return m_name; }
     void setName(const QString &n) { m_name = n; }
@@ -49,7 +53,11 @@ public:
 
     // Flow segment the element belongs to (0 = none).
     quint64 getSegmentId() const { return m_segment; }
+    quint64 segmentID() const { return m_segment; }
     void setSegmentId(quint64 s) { m_segment = s; }
+    // System the element belongs to (0 = none).
+    quint64 systemID() const { return m_system; }
+    void setSystemID(quint64 s) { m_system = s; }
 
     // Slices: parts of a whole element, each with its share (1 = whole).
     // The whole element lists its slices; neither owns the other (the
@@ -66,6 +74,7 @@ public:
         m_slices.insert(slice->id(), slice);
     }
     const QHash<ID, Edo *> &getSliceEdos() const { return m_slices; }
+    bool hasSlice() const { return !m_slices.isEmpty(); }
 
     bool isLoad() const { return m_loaded; }
     void setLoad(bool on) { m_loaded = on; }
@@ -82,6 +91,7 @@ private:
     int m_specialty = 0;
     QString m_chunk;
     quint64 m_segment = 0;
+    quint64 m_system = 0;
     Edo *m_parent = nullptr;
     float m_percent = 1.0f;
     QHash<ID, Edo *> m_slices;

@@ -8,7 +8,7 @@
 class EdoNode;
 
 // Elements selected in a viewer, by element id. Selected elements show the
-// selection material (translucent blue) as their temporary state set;
+// selection material (translucent blue) as their highlight layer;
 // taking them out restores their look.
 class SelectionSet : public QObject
 {

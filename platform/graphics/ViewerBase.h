@@ -1,8 +1,10 @@
 #pragma once
 #include <vgx/CCommandManager.h>
+#include <vgx/CGroupNode.h>
 #include <vgx/CViewerWidget.h>
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -60,6 +62,33 @@ public:
     bool createScreenShot(const QString &path);
     void enableMultiRenderPackage(bool on);
 
+    // Element nodes by floor and element id. Callers file nodes here (a key
+    // may hold null: an element that may be shown but has no node yet).
+    // The viewer releases the nodes it holds at the end.
+    using EdoNodeHash = QHash<quint64, EdoNode *>;
+    using EdoNodeTable = QHash<quint64, EdoNodeHash>;
+    EdoNodeTable &getAllEdoNode() { return m_edoNodes; }
+    const EdoNodeTable &getAllEdoNode() const { return m_edoNodes; }
+    EdoNode *getEdoNode(quint64 floor, quint64 id) const;
+    // The nodes of the ids, by id; ids without a node drop out.
+    EdoNodeHash getEdosFromIds(const QSet<quint64> &ids) const;
+    // Ids of the element nodes in the scene that are shown.
+    QSet<quint64> getAllVisibleEdos() const;
+    // Files a key (without a node) for every element of the element manager
+    // not yet in the table, placed models (floor 111) excepted.
+    virtual void loadEdoNodeCache();
+    // Puts the nodes (by chunk id, then element id) into the view: each is
+    // filed under its element's floor and id; a node without children gets
+    // its element's graphic node (shared, so placed copies of one model
+    // keep one scene node). Placements are the node's own transform, which
+    // the caller sets.
+    void loadNode(const QHash<QString, EdoNodeHash> &nodes);
+    // Removes every element node from the view and the table.
+    void clearEdoNodes();
+    // Whether slice elements are shown in place of their whole elements.
+    void setShowSliceEdo(bool on) { m_showSliceEdo = on; }
+    bool isShowSliceEdo() const { return m_showSliceEdo; }
+
 signals:
     void sigSelectNodes(QHash<quint64, EdoNode *> &nodes);
     void clicked(QWidget *viewer);
@@ -68,10 +97,17 @@ protected:
     bool OnViewerEvent(vgx::CEventArgs &event) override;
     // Shows the context menu at a widget position (non-blocking).
     virtual void showContextMenu(const QPoint &pos);
+    // Called for each node loadNode puts into the scene.
+    virtual void createAnimation(EdoNode *node) { (void)node; }
+    // Group under the scene root holding the element nodes.
+    vgx::CGroupNode *edoRoot();
 
 private:
     vgx::CCommandManager m_commands;
     std::unique_ptr<SelectionSet> m_selection;
     QString m_defaultSelect = QStringLiteral("Select");
     QToolBar *m_toolBar = nullptr;
+    EdoNodeTable m_edoNodes;
+    vgx::CRefPtr<vgx::CGroupNode> m_edoRoot;
+    bool m_showSliceEdo = false;
 };

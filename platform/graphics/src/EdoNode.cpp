@@ -1,5 +1,59 @@
 #include "EdoNode.h"
 
+#include "Edo.h"
+
+#include <vgx/CVisualNode.h>
+
+#include <algorithm>
+
+namespace {
+
+// The set a renderable is drawn with when it has none of its own.
+vgx::CStateSet *drawnSet(vgx::CRenderable *r)
+{
+    if (r->GetStateSet())
+        return r->GetStateSet();
+    if (auto *ref = dynamic_cast<vgx::CRefRenderable *>(r))
+        return ref->GetSource() ? ref->GetSource()->GetStateSet() : nullptr;
+    return nullptr;
+}
+
+void makeTranslucent(vgx::CStateSet &s, const vgx::CColor &colour, int alpha)
+{
+    vgx::CColor c = colour;
+    c.a = uint8_t(std::min<int>(c.a, alpha));
+    s.SetDiffuse(c);
+    s.SetSceneBlending(vgx::BLEND_ALPHA);
+    s.SetDepthWriteEnabled(false);
+}
+
+// The colour a shared part shows first (the unset diffuse when none).
+std::optional<vgx::CColor> firstColour(vgx::CSceneNode *node)
+{
+    if (auto *visual = dynamic_cast<vgx::CVisualNode *>(node))
+        for (int i = 0; i < visual->GetRenderableCount(); ++i)
+            if (vgx::CRenderable *r = visual->GetRenderable(i))
+                if (vgx::CStateSet *s = drawnSet(r))
+                    return s->GetDiffuse();
+    if (auto *group = dynamic_cast<vgx::CGroupNode *>(node))
+        for (int i = 0; i < group->TraversalChildCount(); ++i)
+            if (std::optional<vgx::CColor> c = firstColour(group->TraversalChild(i)))
+                return c;
+    return std::nullopt;
+}
+
+} // namespace
+
+EdoNode::~EdoNode()
+{
+    restoreOwnSets();
+}
+
+quint64 EdoNode::edoId() const
+{
+    return m_edo ? m_edo->id() : quint64(Tag().GetObjID());
+}
+
 void EdoNode::setTempStateSet(vgx::CStateSet *s)
 {
     m_temp = s;
@@ -9,6 +63,12 @@ void EdoNode::setTempStateSet(vgx::CStateSet *s)
 void EdoNode::restoreStateSet()
 {
     m_temp = nullptr;
+    rebuild();
+}
+
+void EdoNode::setHighlight(vgx::CStateSet *s)
+{
+    m_highlight = s;
     rebuild();
 }
 
@@ -24,20 +84,92 @@ void EdoNode::removeClipPlane()
     rebuild();
 }
 
-// The node state set is made from the pieces set, so each can be undone on
-// its own.
+void EdoNode::setTransparency(int alpha)
+{
+    m_alpha = std::clamp(alpha, 0, 255);
+    layTransparency();
+    rebuild();
+}
+
+// The node state set is made from the layers set; a single layer is used
+// as it is, so that later edits of it show.
 void EdoNode::rebuild()
 {
-    if (!m_temp && !m_clip) {
+    const bool translucentNode = m_alpha < 255;
+    const int layers = int(bool(m_temp)) + int(bool(m_highlight));
+    if (layers == 0 && !m_clip && !(translucentNode && m_sharedContent)) {
         SetNodeStateSet(nullptr);
         SetDirty();
         return;
     }
+    if (layers == 1 && !m_clip && !translucentNode) {
+        SetNodeStateSet(m_temp ? m_temp.get() : m_highlight.get());
+        SetDirty();
+        return;
+    }
     vgx::CRefPtr<vgx::CStateSet> s(m_temp ? m_temp->Clone() : new vgx::CStateSet);
+    if (m_highlight)
+        s->Override(*m_highlight);
     if (m_clip) {
         s->AddClipPlane(0, m_clip->a, m_clip->b, m_clip->c, m_clip->d);
         s->EnableClipPlaneFillFace(true);
     }
+    if (translucentNode && s->IsSet(vgx::CStateSet::ATTR_DIFFUSE))
+        makeTranslucent(*s, s->GetDiffuse(), m_alpha);
+    else if (translucentNode && m_sharedContent)
+        makeTranslucent(*s, m_sharedColour, m_alpha);
     SetNodeStateSet(s.get());
     SetDirty();
+}
+
+// Renderables of the element's own parts. A part drawing another node's
+// (shared) content marks the element shared instead.
+void EdoNode::collectRenderables(vgx::CSceneNode *node, std::vector<vgx::CRenderable *> &out)
+{
+    auto *refGroup = dynamic_cast<vgx::CRefGroupNode *>(node);
+    auto *refVisual = dynamic_cast<vgx::CRefVisualNode *>(node);
+    if (refGroup || refVisual) {
+        if (!m_sharedContent)
+            m_sharedColour = firstColour(refGroup ? static_cast<vgx::CSceneNode *>(refGroup->GetSource())
+                                                  : refVisual->GetSource())
+                                 .value_or(vgx::CColor(204, 204, 204, 255));
+        m_sharedContent = true;
+        return;
+    }
+    if (auto *visual = dynamic_cast<vgx::CVisualNode *>(node))
+        for (int i = 0; i < visual->GetRenderableCount(); ++i)
+            if (vgx::CRenderable *r = visual->GetRenderable(i))
+                if (std::find(out.begin(), out.end(), r) == out.end())
+                    out.push_back(r);
+    if (auto *group = dynamic_cast<vgx::CGroupNode *>(node))
+        for (int i = 0; i < group->NumChildren(); ++i)
+            collectRenderables(group->GetChild(i), out);
+}
+
+void EdoNode::layTransparency()
+{
+    restoreOwnSets();
+    m_sharedContent = false;
+    if (m_alpha >= 255)
+        return;
+    std::vector<vgx::CRenderable *> renderables;
+    for (int i = 0; i < NumChildren(); ++i)
+        collectRenderables(GetChild(i), renderables);
+    for (vgx::CRenderable *r : renderables) {
+        vgx::CStateSet *own = drawnSet(r);
+        vgx::CRefPtr<vgx::CStateSet> laid(own ? own->Clone() : new vgx::CStateSet);
+        makeTranslucent(*laid, laid->GetDiffuse(), m_alpha);
+        m_laid.push_back({vgx::CRefPtr<vgx::CRenderable>(r), vgx::CRefPtr<vgx::CStateSet>(r->GetStateSet()), laid});
+        r->SetStateSet(laid.get());
+    }
+}
+
+// Gives back the sets the renderables had, unless someone replaced the
+// laid copy in the meantime (that change is kept).
+void EdoNode::restoreOwnSets()
+{
+    for (LaidSet &l : m_laid)
+        if (l.renderable->GetStateSet() == l.laid.get())
+            l.renderable->SetStateSet(l.own.get());
+    m_laid.clear();
 }

@@ -1,15 +1,9 @@
 #include "SelectionSet.h"
 
-#include "Edo.h"
 #include "EdoNode.h"
 #include "MaterialLibrary.h"
 
 namespace {
-
-quint64 idOf(EdoNode *node)
-{
-    return node->getEdo() ? node->getEdo()->id() : node->Tag().GetObjID();
-}
 
 vgx::CStateSet *selectionLook()
 {
@@ -24,10 +18,10 @@ SelectionSet::~SelectionSet() = default;
 
 bool SelectionSet::AddNode(EdoNode *node, bool notify)
 {
-    if (!node || m_nodes.contains(idOf(node)))
+    if (!node || m_nodes.contains(node->edoId()))
         return false;
-    m_nodes.insert(idOf(node), vgx::CRefPtr<EdoNode>(node));
-    node->setTempStateSet(selectionLook());
+    m_nodes.insert(node->edoId(), vgx::CRefPtr<EdoNode>(node));
+    node->setHighlight(selectionLook());
     if (notify)
         emit selectionChanged();
     return true;
@@ -35,10 +29,10 @@ bool SelectionSet::AddNode(EdoNode *node, bool notify)
 
 bool SelectionSet::RemoveNode(EdoNode *node, bool notify)
 {
-    if (!node || !m_nodes.contains(idOf(node)))
+    if (!node || !m_nodes.contains(node->edoId()))
         return false;
-    node->restoreStateSet();
-    m_nodes.remove(idOf(node));
+    node->clearHighlight();
+    m_nodes.remove(node->edoId());
     if (notify)
         emit selectionChanged();
     return true;
@@ -49,7 +43,7 @@ void SelectionSet::Clear(bool notify)
     if (m_nodes.isEmpty())
         return;
     for (const vgx::CRefPtr<EdoNode> &n : qAsConst(m_nodes))
-        n->restoreStateSet();
+        n->clearHighlight();
     m_nodes.clear();
     if (notify)
         emit selectionChanged();

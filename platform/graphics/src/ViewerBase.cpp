@@ -1,5 +1,8 @@
 #include "ViewerBase.h"
 
+#include "Edo.h"
+#include "EdoManager.h"
+#include "EdoNode.h"
 #include "SelectCommand.h"
 #include "SelectionSet.h"
 #include "ViewerMenuLock.h"
@@ -8,6 +11,7 @@
 #include <vgx/CCommand.h>
 #include <vgx/CImage.h>
 #include <vgx/CScene.h>
+#include <vgx/CVisualNode.h>
 
 #include <QAction>
 #include <QApplication>
@@ -54,6 +58,9 @@ ViewerBase::ViewerBase(QWidget *parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     viewer()->SetCommandManager(&m_commands);
+    // The pivot marker shows while an orbit drags.
+    viewer()->Options().SetAnchorSphereVisibility(true);
+    viewer()->Options().SetAnchorSphereOnlyWhileNavigating(true);
     m_commands.SetIdleCommandStarter([this] { executeSelectCommand(); });
     m_commands.SetCursorHandler([this](int shape) { setCursor(Qt::CursorShape(shape)); });
     executeSelectCommand();
@@ -66,6 +73,7 @@ ViewerBase::~ViewerBase()
     m_commands.SetIdleCommandStarter(nullptr);
     m_commands.SetCursorHandler(nullptr);
     m_commands.RemoveAllCommands();
+    clearEdoNodes();
     // The GL resources are released by the base's destructor; the
     // context's own notice would come too late, while QOpenGLWidget dies.
     if (context())
@@ -199,4 +207,115 @@ void ViewerBase::showContextMenu(const QPoint &pos)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addActions(actions());
     menu->popup(mapToGlobal(pos));
+}
+
+EdoNode *ViewerBase::getEdoNode(quint64 floor, quint64 id) const
+{
+    return m_edoNodes.value(floor).value(id, nullptr);
+}
+
+ViewerBase::EdoNodeHash ViewerBase::getEdosFromIds(const QSet<quint64> &ids) const
+{
+    EdoNodeHash out;
+    for (const EdoNodeHash &floor : m_edoNodes)
+        for (quint64 id : ids)
+            if (EdoNode *node = floor.value(id, nullptr))
+                out.insert(id, node);
+    return out;
+}
+
+QSet<quint64> ViewerBase::getAllVisibleEdos() const
+{
+    QSet<quint64> ids;
+    for (const EdoNodeHash &floor : m_edoNodes)
+        for (auto it = floor.begin(); it != floor.end(); ++it)
+            if (it.value() && it.value()->GetParent() && it.value()->IsEffectivelyVisible())
+                ids.insert(it.key());
+    return ids;
+}
+
+void ViewerBase::loadEdoNodeCache()
+{
+    EdoManager *manager = EdoManager::instance();
+    if (!manager)
+        return;
+    const EdoManager::AllEdos &all = manager->getAllEdo();
+    for (auto floor = all.begin(); floor != all.end(); ++floor) {
+        if (floor.key() == kPlacedModelFloor)
+            continue;
+        EdoNodeHash &nodes = m_edoNodes[floor.key()];
+        for (auto it = floor.value().begin(); it != floor.value().end(); ++it)
+            if (!nodes.contains(it.key()))
+                nodes.insert(it.key(), nullptr);
+    }
+}
+
+vgx::CGroupNode *ViewerBase::edoRoot()
+{
+    vgx::CGroupNode *root = viewer()->Scene() ? viewer()->Scene()->GetRootNode() : nullptr;
+    if (!m_edoRoot)
+        m_edoRoot = new vgx::CGroupNode;
+    if (root && m_edoRoot->GetParent() != root)
+        root->AddChild(m_edoRoot.get());
+    return m_edoRoot.get();
+}
+
+namespace {
+
+// A node of its own drawing the element's (shared) graphic node.
+vgx::CSceneNode *contentOf(const Edo *edo)
+{
+    IGraphicObject *graphic = edo ? edo->getGraphicObject() : nullptr;
+    vgx::CSceneNode *node = graphic ? graphic->GetNode() : nullptr;
+    if (auto *group = dynamic_cast<vgx::CGroupNode *>(node))
+        return new vgx::CRefGroupNode(group);
+    if (auto *visual = dynamic_cast<vgx::CVisualNode *>(node))
+        return new vgx::CRefVisualNode(visual);
+    return nullptr;
+}
+
+} // namespace
+
+void ViewerBase::loadNode(const QHash<QString, EdoNodeHash> &nodes)
+{
+    for (const EdoNodeHash &chunk : nodes) {
+        for (auto it = chunk.begin(); it != chunk.end(); ++it) {
+            EdoNode *node = it.value();
+            if (!node)
+                continue;
+            const quint64 floor = node->getEdo() ? node->getEdo()->floor() : 0;
+            EdoNode *&slot = m_edoNodes[floor][it.key()];
+            if (slot && slot != node) {
+                vgx::CRefPtr<EdoNode> old(slot);
+                m_selection->RemoveNode(old.get(), false);
+                old->SetParent(nullptr);
+            }
+            slot = node;
+            if (node->NumChildren() == 0)
+                if (vgx::CSceneNode *content = contentOf(node->getEdo()))
+                    node->AddChild(content);
+            if (node->GetParent() != edoRoot()) {
+                edoRoot()->AddChild(node);
+                createAnimation(node);
+            }
+        }
+    }
+    setDirty();
+}
+
+void ViewerBase::clearEdoNodes()
+{
+    m_selection->Clear(false);
+    QSet<EdoNode *> seen;
+    for (const EdoNodeHash &floor : qAsConst(m_edoNodes))
+        for (EdoNode *node : floor) {
+            if (!node || seen.contains(node))
+                continue;
+            seen.insert(node);
+            vgx::CRefPtr<EdoNode> hold(node); // frees a node nobody else holds
+            if (node->GetParent())
+                node->SetParent(nullptr);
+        }
+    m_edoNodes.clear();
+    setDirty();
 }

@@ -95,6 +95,99 @@ TEST(EdoNode, TemporaryLookAndClipPlaneAreUndoneSeparately)
     EXPECT_FALSE(node->IsVisible());
 }
 
+vgx::CPrimitiveRenderable *colouredTriangle(const vgx::CColor &colour)
+{
+    auto *r = new vgx::CPrimitiveRenderable;
+    r->SetVertexArray({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    r->SetIndexArray({0, 1, 2});
+    auto *own = new vgx::CStateSet;
+    own->SetDiffuse(colour);
+    r->SetStateSet(own);
+    return r;
+}
+
+TEST(EdoNode, TransparencyKeepsEachColourAndGivesTheOwnSetsBack)
+{
+    vgx::CRefPtr<EdoNode> node(new EdoNode);
+    vgx::CRefPtr<vgx::CPrimitiveRenderable> red(colouredTriangle(vgx::CColor(255, 0, 0, 255)));
+    vgx::CRefPtr<vgx::CPrimitiveRenderable> faded(colouredTriangle(vgx::CColor(0, 255, 0, 40)));
+    auto *visual = new vgx::CVisualNode;
+    visual->AddRenderable(red.get());
+    visual->AddRenderable(faded.get());
+    auto *inner = new vgx::CGroupNode;
+    inner->AddChild(visual);
+    node->AddChild(inner);
+    vgx::CStateSet *redOwn = red->GetStateSet();
+
+    node->setTransparency(150);
+    ASSERT_NE(red->GetStateSet(), redOwn);
+    EXPECT_EQ(red->GetStateSet()->GetDiffuse(), vgx::CColor(255, 0, 0, 150));
+    EXPECT_EQ(red->GetStateSet()->GetSceneBlending(), vgx::BLEND_ALPHA);
+    EXPECT_FALSE(red->GetStateSet()->IsDepthWriteEnabled());
+    EXPECT_EQ(faded->GetStateSet()->GetDiffuse(), vgx::CColor(0, 255, 0, 40)); // never more opaque
+    EXPECT_EQ(redOwn->GetDiffuse(), vgx::CColor(255, 0, 0, 255));              // own set untouched
+    EXPECT_EQ(node->GetNodeStateSet(), nullptr);
+
+    node->setTransparency(10); // from the own colour again, not the faded copy
+    EXPECT_EQ(red->GetStateSet()->GetDiffuse(), vgx::CColor(255, 0, 0, 10));
+
+    // A set someone else put on meanwhile is kept.
+    vgx::CStateSet *other = MaterialLibrary::instance()->GetColorMaterial(vgx::CColor(9, 9, 9, 255));
+    faded->SetStateSet(other);
+    node->setTransparency(255);
+    EXPECT_EQ(red->GetStateSet(), redOwn);
+    EXPECT_EQ(faded->GetStateSet(), other);
+}
+
+TEST(EdoNode, LaidColourTakesTheTransparencyAndLayersComeOffSeparately)
+{
+    vgx::CRefPtr<EdoNode> node(new EdoNode);
+    auto *visual = new vgx::CVisualNode;
+    visual->AddRenderable(colouredTriangle(vgx::CColor(255, 0, 0, 255)));
+    node->AddChild(visual);
+    vgx::CStateSet *yellow = MaterialLibrary::instance()->GetColorMaterial(vgx::CColor(255, 255, 0, 255));
+    vgx::CStateSet *blue = MaterialLibrary::instance()->GetColorMaterial(vgx::CColor(0, 0, 255, 100));
+
+    node->setTempStateSet(yellow);
+    EXPECT_EQ(node->GetNodeStateSet(), yellow); // a lone layer is used as it is
+    node->setTransparency(120);
+    ASSERT_NE(node->GetNodeStateSet(), nullptr);
+    EXPECT_EQ(node->GetNodeStateSet()->GetDiffuse(), vgx::CColor(255, 255, 0, 120));
+    EXPECT_EQ(node->GetNodeStateSet()->GetSceneBlending(), vgx::BLEND_ALPHA);
+    EXPECT_EQ(yellow->GetDiffuse(), vgx::CColor(255, 255, 0, 255));
+
+    node->setHighlight(blue);
+    EXPECT_EQ(node->GetNodeStateSet()->GetDiffuse(), vgx::CColor(0, 0, 255, 100));
+    node->clearHighlight();
+    EXPECT_EQ(node->GetNodeStateSet()->GetDiffuse(), vgx::CColor(255, 255, 0, 120));
+    node->setTransparency(255);
+    EXPECT_EQ(node->GetNodeStateSet(), yellow);
+    node->setHighlight(blue);
+    node->restoreStateSet(); // the highlight stays
+    EXPECT_EQ(node->GetNodeStateSet(), blue);
+    node->clearHighlight();
+    EXPECT_EQ(node->GetNodeStateSet(), nullptr);
+}
+
+TEST(EdoNode, SharedContentIsFadedOnTheNodeWithoutTouchingTheModel)
+{
+    vgx::CRefPtr<vgx::CGroupNode> model(new vgx::CGroupNode);
+    auto *visual = new vgx::CVisualNode;
+    vgx::CRefPtr<vgx::CPrimitiveRenderable> r(colouredTriangle(vgx::CColor(0, 128, 255, 255)));
+    visual->AddRenderable(r.get());
+    model->AddChild(visual);
+    vgx::CStateSet *own = r->GetStateSet();
+    vgx::CRefPtr<EdoNode> node(new EdoNode);
+    node->AddChild(new vgx::CRefGroupNode(model.get()));
+
+    node->setTransparency(60);
+    EXPECT_EQ(r->GetStateSet(), own); // other copies of the model keep their look
+    ASSERT_NE(node->GetNodeStateSet(), nullptr);
+    EXPECT_EQ(node->GetNodeStateSet()->GetDiffuse(), vgx::CColor(0, 128, 255, 60));
+    node->setTransparency(255);
+    EXPECT_EQ(node->GetNodeStateSet(), nullptr);
+}
+
 TEST(SelectionSet, AddRemoveClearWithTheSelectionLook)
 {
     SelectionSet set;

@@ -1,3 +1,4 @@
+#include "BoxNodes.h"
 #include "EdoNode.h"
 #include "SelectionSet.h"
 #include "ViewerBase.h"
@@ -20,22 +21,7 @@
 
 namespace {
 
-vgx::CVisualNode *boxNode(vgx::CVec3f lo, vgx::CVec3f hi)
-{
-    std::vector<vgx::CVec3f> v;
-    for (int i = 0; i < 8; ++i)
-        v.emplace_back(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
-    const uint32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    std::vector<uint32_t> idx;
-    for (const auto &q : quads)
-        idx.insert(idx.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
-    auto *r = new vgx::CPrimitiveRenderable;
-    r->SetVertexArray(v);
-    r->SetIndexArray(idx);
-    auto *node = new vgx::CVisualNode;
-    node->AddRenderable(r);
-    return node;
-}
+using testscene::boxNode;
 
 EdoNode *element(quint64 id, vgx::CVec3f lo, vgx::CVec3f hi)
 {
@@ -179,6 +165,29 @@ TEST_F(ViewerBaseTest, RotateToolOrbitsAboutThePickedPointAndEscReturnsToSelect)
 
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_TRUE(view.commandManager()->IsCommandActive(L"Select"));
+}
+
+TEST_F(ViewerBaseTest, PivotMarkerShowsOnlyWhileOrbiting)
+{
+    const struct {
+        const char *tool;
+        bool shownWhileDragging;
+    } cases[] = {{"Mirel_Rotate", true}, {"Mirel_Pan", false}};
+    const vgx::CViewerOptions &options = view.viewer()->Options();
+    for (const auto &c : cases) {
+        ASSERT_TRUE(view.executeCommand(c.tool));
+        const QPoint from = at({-2, -1, 0});
+        EXPECT_FALSE(options.IsAnchorSphereShown()) << c.tool;
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, from + QPoint(10, 0), Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(options.IsAnchorSphereShown(), c.shownWhileDragging) << c.tool;
+        if (c.shownWhileDragging) {
+            EXPECT_LT((options.GetAnchorSpherePosition() - vgx::CVec3f(-2, -1, 0)).Length(), 0.05f);
+        }
+        mouse(QEvent::MouseButtonRelease, from + QPoint(10, 0), Qt::LeftButton, Qt::NoButton);
+        EXPECT_FALSE(options.IsAnchorSphereShown()) << c.tool;
+        QTest::keyClick(&view, Qt::Key_Escape);
+    }
 }
 
 TEST_F(ViewerBaseTest, PanToolKeepsThePointUnderTheCursor)

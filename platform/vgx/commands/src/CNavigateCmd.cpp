@@ -81,14 +81,17 @@ void CNavigateCmd::ShowPivotNode()
         return;
     Viewer()->Options().SetAnchorSpherePosition(m_pivot);
     m_pivotShown = true;
+    Viewer()->SetNavigating(true); // shows the marker when it is kept for navigation
     Viewer()->SetDirty();
 }
 
 void CNavigateCmd::HidePivotNode()
 {
     m_pivotShown = false;
-    if (Viewer())
-        Viewer()->SetDirty();
+    if (!Viewer())
+        return;
+    Viewer()->SetNavigating(false);
+    Viewer()->SetDirty();
 }
 
 void CNavigateCmd::ZoomToPointByMouse(const CMouseEventArgs &event, bool far)
