@@ -1,5 +1,4 @@
-#include "LoopbackHttpServer.h"
-
+#include <LoopbackHttpServer.h>
 #include <TempDir.h>
 #include <UpgradeServer.h>
 #include <VersionMaganer.h>
@@ -14,7 +13,7 @@
 namespace {
 
 const QByteArray kSpace = "0123456789abcdef0123456789abcdef";
-const QByteArray kListing = "GET /v3/doc/" + kSpace + "/file/children?";
+const QString kListing = "/v3/doc/" + kSpace + "/file/children?";
 
 QByteArray items(const QByteArray &entries)
 {
@@ -34,26 +33,26 @@ protected:
     void SetUp() override
     {
         g_started.clear();
-        m_server.answer("POST /oauth2/token?grant_type=client_credentials", {200, "{\"access_token\": \"T0K\"}"});
-        m_server.answer(kListing + "filePath=Quillon&pageIndex=1&orderByType=time&order=desc",
-                        {200, items("{\"fileId\": \"r2\", \"name\": \"1.0.1.0\", \"folder\": true},"
-                                    "{\"fileId\": \"r1\", \"name\": \"0.9\", \"folder\": true}")});
-        m_server.answer(kListing + "fileId=r2&pageIndex=1",
-                        {200, items("{\"fileId\": \"f1\", \"name\": \"Quillon\", \"folder\": false},"
+        m_server.setReply("/oauth2/token?grant_type=client_credentials", 200, "{\"access_token\": \"T0K\"}");
+        m_server.setReply(kListing + "filePath=Quillon&pageIndex=1&orderByType=time&order=desc",
+                        200, items("{\"fileId\": \"r2\", \"name\": \"1.0.1.0\", \"folder\": true},"
+                                    "{\"fileId\": \"r1\", \"name\": \"0.9\", \"folder\": true}"));
+        m_server.setReply(kListing + "fileId=r2&pageIndex=1",
+                        200, items("{\"fileId\": \"f1\", \"name\": \"Quillon\", \"folder\": false},"
                                     "{\"fileId\": \"d1\", \"name\": \"DWG\", \"folder\": true},"
-                                    "{\"fileId\": \"f3\", \"name\": \"upgradeInstruction.txt\", \"folder\": false}")});
-        m_server.answer(kListing + "fileId=d1&pageIndex=1",
-                        {200, items("{\"fileId\": \"f2\", \"name\": \"a.dll\", \"folder\": false}")});
-        m_server.answer("GET /v3/doc/" + kSpace + "/file/data?fileId=f1", {200, "program"});
-        m_server.answer("GET /v3/doc/" + kSpace + "/file/data?fileId=f2", {200, "library"});
-        m_server.answer("GET /v3/doc/" + kSpace + "/file/data?fileId=f3", {200, "read me"});
+                                    "{\"fileId\": \"f3\", \"name\": \"upgradeInstruction.txt\", \"folder\": false}"));
+        m_server.setReply(kListing + "fileId=d1&pageIndex=1",
+                        200, items("{\"fileId\": \"f2\", \"name\": \"a.dll\", \"folder\": false}"));
+        m_server.setReply("/v3/doc/" + kSpace + "/file/data?fileId=f1", 200, "program");
+        m_server.setReply("/v3/doc/" + kSpace + "/file/data?fileId=f2", 200, "library");
+        m_server.setReply("/v3/doc/" + kSpace + "/file/data?fileId=f3", 200, "read me");
     }
 
     UpgradeSettings settings() const
     {
         UpgradeSettings s;
-        s.accountService = QUrl(m_server.base());
-        s.documentService = QUrl(m_server.base());
+        s.accountService = QUrl(m_server.baseUrl());
+        s.documentService = QUrl(m_server.baseUrl());
         s.authorization = "Basic Y2xpZW50OnNlY3JldA==";
         s.documentSpace = QString::fromLatin1(kSpace);
         return s;
@@ -79,7 +78,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    LoopbackHttpServer m_server;
+    testsupport::LoopbackHttpServer m_server;
     testsupport::TempDir m_dir;
     QString m_instruction;
 };
@@ -126,8 +125,8 @@ TEST_F(UpgradeCheckTest, OlderProgramDownloadsTheReleaseAndStartsTheTool)
     // The token request carries the configured client authorization, the
     // rest the token that came back.
     ASSERT_GE(m_server.requests().size(), 2);
-    EXPECT_EQ(m_server.requests().at(0).authorization, QByteArray("Basic Y2xpZW50OnNlY3JldA=="));
-    EXPECT_EQ(m_server.requests().at(1).authorization, QByteArray("bearer T0K"));
+    EXPECT_EQ(m_server.requests().at(0).header("Authorization"), QByteArray("Basic Y2xpZW50OnNlY3JldA=="));
+    EXPECT_EQ(m_server.requests().at(1).header("Authorization"), QByteArray("bearer T0K"));
 }
 
 TEST_F(UpgradeCheckTest, SameOrNewerProgramStartsNormally)
@@ -141,21 +140,21 @@ TEST_F(UpgradeCheckTest, SameOrNewerProgramStartsNormally)
 
 TEST_F(UpgradeCheckTest, EmptyReleaseListStartsNormally)
 {
-    m_server.answer(kListing + "filePath=Quillon&pageIndex=1&orderByType=time&order=desc", {200, items("")});
+    m_server.setReply(kListing + "filePath=Quillon&pageIndex=1&orderByType=time&order=desc", 200, items(""));
     EXPECT_FALSE(check(QStringLiteral("1.0.0.1")));
     EXPECT_TRUE(g_started.isEmpty());
 }
 
 TEST_F(UpgradeCheckTest, FailuresEndTheCheckQuietly)
 {
-    const QList<QByteArray> failing{"POST /oauth2/token?grant_type=client_credentials",
+    const QList<QString> failing{"/oauth2/token?grant_type=client_credentials",
                                     kListing + "filePath=Quillon&pageIndex=1&orderByType=time&order=desc",
-                                    "GET /v3/doc/" + kSpace + "/file/data?fileId=f2"};
-    for (const QByteArray &route : failing) {
+                                    "/v3/doc/" + kSpace + "/file/data?fileId=f2"};
+    for (const QString &route : failing) {
         SetUp();
-        m_server.answer(route, {500, "{}"});
-        EXPECT_FALSE(check(QStringLiteral("1.0.0.9"))) << route.constData();
-        EXPECT_TRUE(g_started.isEmpty()) << route.constData();
+        m_server.setReply(route, 500, "{}");
+        EXPECT_FALSE(check(QStringLiteral("1.0.0.9"))) << route.toStdString();
+        EXPECT_TRUE(g_started.isEmpty()) << route.toStdString();
     }
     // Files fetched before the failure stay; the tool is not started.
     EXPECT_EQ(read(QStringLiteral("Quillon.upgrade")), QByteArray("program"));
@@ -164,10 +163,10 @@ TEST_F(UpgradeCheckTest, FailuresEndTheCheckQuietly)
 
 TEST_F(UpgradeCheckTest, CloudNamesAreReducedToPlainFileNames)
 {
-    m_server.answer(kListing + "fileId=r2&pageIndex=1",
-                    {200, items("{\"fileId\": \"f1\", \"name\": \"../../evil\", \"folder\": false},"
+    m_server.setReply(kListing + "fileId=r2&pageIndex=1",
+                    200, items("{\"fileId\": \"f1\", \"name\": \"../../evil\", \"folder\": false},"
                                 "{\"fileId\": \"d1\", \"name\": \"..\", \"folder\": true},"
-                                "{\"fileId\": \"f2\", \"name\": \"C:\\\\x\\\\b.dll\", \"folder\": false}")});
+                                "{\"fileId\": \"f2\", \"name\": \"C:\\\\x\\\\b.dll\", \"folder\": false}"));
     ASSERT_TRUE(check(QStringLiteral("1.0.0.9")));
     EXPECT_EQ(read(QStringLiteral("evil.upgrade")), QByteArray("program"));
     EXPECT_EQ(read(QStringLiteral("b.dll.upgrade")), QByteArray("library"));

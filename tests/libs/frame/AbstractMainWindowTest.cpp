@@ -2,7 +2,7 @@
 // and the cloud portal jump against a loopback service.
 #include "AbstractMainWindow.h"
 #include "CoutCapture.h"
-#include "LoopbackHttpServer.h"
+#include "SilentRoute.h"
 #include "TestPaths.h"
 #include "WinTitleWidget.h"
 

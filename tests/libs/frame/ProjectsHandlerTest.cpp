@@ -1,6 +1,6 @@
 // Project records file and cloud project list.
 #include "CoutCapture.h"
-#include "LoopbackHttpServer.h"
+#include "SilentRoute.h"
 #include "ProjectsHandler.h"
 #include "TempDir.h"
 

@@ -1,7 +1,7 @@
 // The project list page against a loopback project service and a small
 // project object of its own.
 #include "DialogAnswerer.h"
-#include "LoopbackHttpServer.h"
+#include "SilentRoute.h"
 #include "ProjectItemDelegate.h"
 #include "ProjectsView.h"
 #include "TempDir.h"

@@ -1,6 +1,6 @@
 #pragma once
-// A small HTTP/1.1 server on 127.0.0.1 for the tests: canned replies by
-// request path, a record of what was asked, and routes that never answer.
+// A small HTTP/1.1 server on 127.0.0.1 for tests: canned replies by request
+// target, a record of what was asked, and routes that never answer.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -12,23 +12,29 @@
 
 class QTcpSocket;
 
-class LoopbackHttpServer;
-
-// Makes the route never answer and lets the HTTP client give up after a
-// second, so time-out paths are tested quickly.
-void silence(LoopbackHttpServer &server, const QString &target);
+namespace testsupport {
 
 class LoopbackHttpServer : public QObject
 {
     Q_OBJECT
 
 public:
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
     struct Reply
     {
         int status = 200;
         QByteArray body;
-        QList<QPair<QByteArray, QByteArray>> headers;
+        Headers headers;
         bool silent = false; // accept the request, never answer
+    };
+
+    struct Request
+    {
+        QByteArray method;
+        QString target; // path and query, percent-decoded
+        Headers headers;
+        QByteArray header(const QByteArray &name) const;
     };
 
     LoopbackHttpServer();
@@ -38,14 +44,17 @@ public:
     QString baseUrl() const;
 
     // Routes match the request target (path and query) exactly, or else the
-    // path alone. Unknown targets get 404.
+    // path alone, whatever the method. Unknown targets get 404.
     void setReply(const QString &target, const Reply &reply);
+    void setReply(const QString &target, int status, const QByteArray &body);
     void setJson(const QString &target, const QByteArray &json);
     void setFile(const QString &target, const QByteArray &bytes, const QByteArray &fileName);
     void setSilent(const QString &target);
 
-    QStringList targets() const { return m_targets; }
-    int count(const QString &target) const { return m_targets.count(target); }
+    const QList<Request> &requests() const { return m_requests; }
+    QStringList targets() const;
+    int count(const QString &target) const { return targets().count(target); }
+    // A header of the last request ("" when it had none).
     QByteArray lastHeader(const QByteArray &name) const;
 
     // A base URL on which nothing listens.
@@ -57,7 +66,8 @@ private:
 
     QTcpServer m_server;
     QHash<QString, Reply> m_routes;
-    QStringList m_targets;
-    QList<QPair<QByteArray, QByteArray>> m_lastHeaders;
+    QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
+
+} // namespace testsupport

@@ -1,9 +1,18 @@
 #include "LoopbackHttpServer.h"
 
-#include "HttpRequest.h"
-
 #include <QTcpSocket>
 #include <QUrl>
+
+namespace testsupport {
+
+QByteArray LoopbackHttpServer::Request::header(const QByteArray &name) const
+{
+    for (const auto &h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    }
+    return QByteArray();
+}
 
 LoopbackHttpServer::LoopbackHttpServer()
 {
@@ -32,6 +41,14 @@ void LoopbackHttpServer::setReply(const QString &target, const Reply &reply)
     m_routes.insert(target, reply);
 }
 
+void LoopbackHttpServer::setReply(const QString &target, int status, const QByteArray &body)
+{
+    Reply reply;
+    reply.status = status;
+    reply.body = body;
+    setReply(target, reply);
+}
+
 void LoopbackHttpServer::setJson(const QString &target, const QByteArray &json)
 {
     Reply reply;
@@ -56,13 +73,17 @@ void LoopbackHttpServer::setSilent(const QString &target)
     setReply(target, reply);
 }
 
+QStringList LoopbackHttpServer::targets() const
+{
+    QStringList list;
+    for (const Request &r : m_requests)
+        list.append(r.target);
+    return list;
+}
+
 QByteArray LoopbackHttpServer::lastHeader(const QByteArray &name) const
 {
-    for (const auto &header : m_lastHeaders) {
-        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
-            return header.second;
-    }
-    return QByteArray();
+    return m_requests.isEmpty() ? QByteArray() : m_requests.last().header(name);
 }
 
 QString LoopbackHttpServer::unreachableUrl()
@@ -95,20 +116,21 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket *socket)
     const QList<QByteArray> lines = buffer.left(end).split('\n');
     buffer.clear();
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    const QString target = QUrl::fromPercentEncoding(requestLine.value(1));
-    m_lastHeaders.clear();
+    Request request;
+    request.method = requestLine.value(0);
+    request.target = QUrl::fromPercentEncoding(requestLine.value(1));
     for (int i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines.at(i).trimmed();
         const int colon = line.indexOf(':');
         if (colon > 0)
-            m_lastHeaders.append(qMakePair(line.left(colon).trimmed(), line.mid(colon + 1).trimmed()));
+            request.headers.append(qMakePair(line.left(colon).trimmed(), line.mid(colon + 1).trimmed()));
     }
-    m_targets.append(target);
+    m_requests.append(request);
 
     Reply reply;
-    const QString path = target.section(QLatin1Char('?'), 0, 0);
-    if (m_routes.contains(target))
-        reply = m_routes.value(target);
+    const QString path = request.target.section(QLatin1Char('?'), 0, 0);
+    if (m_routes.contains(request.target))
+        reply = m_routes.value(request.target);
     else if (m_routes.contains(path))
         reply = m_routes.value(path);
     else {
@@ -127,8 +149,4 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket *socket)
     socket->disconnectFromHost();
 }
 
-void silence(LoopbackHttpServer &server, const QString &target)
-{
-    server.setSilent(target);
-    HttpRequest::setTimeoutInterval(1000);
-}
+} // namespace testsupport
