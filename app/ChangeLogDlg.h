@@ -3,7 +3,7 @@
 // they stand when the dialog is opened.
 #include <QDialog>
 
-class QTableView;
+class ContextMenuTableView;
 
 class ChangeLogDlg : public QDialog
 {
@@ -11,8 +11,9 @@ class ChangeLogDlg : public QDialog
 public:
     explicit ChangeLogDlg(QWidget *parent = nullptr);
 
-    QTableView *view() const { return m_tvChangeLog; }
+    static QString layoutFile() { return QStringLiteral(":/Res/KQZ/ChangeLog/ChangeLog.KQZ"); }
+    ContextMenuTableView *view() const { return m_tvChangeLog; }
 
 private:
-    QTableView *m_tvChangeLog;
+    ContextMenuTableView *m_tvChangeLog;
 };

@@ -14,6 +14,7 @@
 #include <MessageBoxes.h>
 #include <MirelProject.h>
 #include <ZYVProgressBar.h>
+#include <vgx/CRenderEngine.h>
 
 #include <QMessageBox>
 #include <QTimer>
@@ -55,7 +56,9 @@ void quitWhenShown(MainWindow *window)
 
 int main(int argc, char *argv[])
 {
-    // Desktop OpenGL on this platform: no OpenGL ES attribute.
+    // Desktop OpenGL on this platform: no OpenGL ES attribute; contexts
+    // share their resources.
+    vgx::PrepareRenderEngine();
     auto *app = new MirelApplication(argc, argv);
     QList<QTranslator *> translators;
     int exitCode = 0;
@@ -77,6 +80,7 @@ int main(int argc, char *argv[])
     g_pXCMCom = new XCMCom(kProductCode, version.toStdString(), std::string());
     g_pXCMCom->connect();
     startUsageStatistics();
+    vgx::InitRenderEngine();
 
     Global *global = Singleton<Global>::instance();
     global->appName = QStringLiteral("Quillon");
@@ -122,6 +126,7 @@ int main(int argc, char *argv[])
     delete g_pXCMCom;
     g_pXCMCom = nullptr;
     LogonAndinHalvicModeSpace::UnInitialize();
+    vgx::UnInitRenderEngine();
     stopUsageStatistics();
     delete app;
     qDeleteAll(translators);

@@ -2,6 +2,7 @@
 
 #include <BehaviorLog.h>
 #include <ChangeLogDlg.h>
+#include <ContextMenuTableView.h>
 #include <DlgSelectNewProjectPath.h>
 #include <FileHelpers.h>
 #include <Global.h>
@@ -303,16 +304,26 @@ TEST_F(MainWindowTest, ChangeLogDialogShowsTheLoggedRows)
         ChangeLogDlg empty;
         EXPECT_EQ(empty.view()->model()->rowCount(), 0);
         EXPECT_EQ(empty.windowTitle(), QStringLiteral("模型关联"));
+        EXPECT_EQ(empty.objectName(), QStringLiteral("ChangeLogDlg"));
     }
     modify();
     ChangeLogDlg dialog;
-    QAbstractItemModel *model = dialog.view()->model();
+    ContextMenuTableView *grid = dialog.view();
+    EXPECT_EQ(grid->objectName(), QStringLiteral("m_tvChangeLog"));
+    QAbstractItemModel *model = grid->model();
     ASSERT_EQ(model->rowCount(), 1);
-    EXPECT_EQ(model->columnCount(), 4);
-    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("quillon"));
-    EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("1"));
-    EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("内容"));
-    EXPECT_FALSE(dialog.view()->editTriggers() & QAbstractItemView::DoubleClicked);
+    ASSERT_EQ(model->columnCount(), 5);
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("1"));
+    EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("quillon"));
+    EXPECT_EQ(model->index(0, 3).data().toString(), QStringLiteral("1"));
+    for (int column = 0; column < 5; ++column)
+        EXPECT_FALSE(model->flags(model->index(0, column)) & Qt::ItemIsEditable) << column;
+    const QStringList titles{QString(), "表名称", "记录ID", "动作", "内容"};
+    const QList<int> widths{31, 151, 180, 100, 213};
+    for (int column = 0; column < 5; ++column) {
+        EXPECT_EQ(model->headerData(column, Qt::Horizontal).toString(), titles.at(column)) << column;
+        EXPECT_EQ(grid->columnWidth(column), widths.at(column)) << column;
+    }
 }
 
 TEST_F(MainWindowTest, GlobalKeysAreConsumedOnlyWhereTheyApply)
