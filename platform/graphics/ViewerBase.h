@@ -79,9 +79,9 @@ public:
     virtual void loadEdoNodeCache();
     // Puts the nodes (by chunk id, then element id) into the view: each is
     // filed under its element's floor and id; a node without children gets
-    // its element's graphic node (shared, so placed copies of one model
-    // keep one scene node). Placements are the node's own transform, which
-    // the caller sets.
+    // a copy of its element's graphic node tree that shares the model's
+    // geometry and materials (placed copies of one model keep one model).
+    // Placements are the node's own transform, which the caller sets.
     void loadNode(const QHash<QString, EdoNodeHash> &nodes);
     // Removes every element node from the view and the table.
     void clearEdoNodes();

@@ -262,16 +262,46 @@ vgx::CGroupNode *ViewerBase::edoRoot()
 
 namespace {
 
-// A node of its own drawing the element's (shared) graphic node.
+void copyNodeState(const vgx::CSceneNode &from, vgx::CSceneNode &to)
+{
+    if (const vgx::CMatrix4f *m = from.GetTransform())
+        to.SetTransform(*m);
+    to.SetVisible(from.IsVisible());
+    to.SetID(from.GetID());
+    to.Tag() = from.Tag();
+    to.SetPriority(from.GetPriority());
+    to.SetNodeStateSet(from.GetNodeStateSet());
+}
+
+// A copy of a (shared) model tree for one element: own nodes, renderables
+// drawing the model's data with the model's sets until the element lays
+// its own. Picks then lead to the element, and its looks stay its own.
+vgx::CSceneNode *mirrorOf(vgx::CSceneNode *source)
+{
+    if (auto *visual = dynamic_cast<vgx::CVisualNode *>(source)) {
+        auto *copy = new vgx::CVisualNode;
+        copyNodeState(*visual, *copy);
+        copy->SetTempNodeType(visual->GetTempNodeType());
+        for (int i = 0; i < visual->GetRenderableCount(); ++i)
+            if (vgx::CRenderable *r = visual->GetRenderable(i))
+                copy->AddRenderable(new vgx::CRefRenderable(r));
+        return copy;
+    }
+    if (auto *group = dynamic_cast<vgx::CGroupNode *>(source)) {
+        auto *copy = new vgx::CGroupNode;
+        copyNodeState(*group, *copy);
+        for (int i = 0; i < group->TraversalChildCount(); ++i)
+            if (vgx::CSceneNode *child = mirrorOf(group->TraversalChild(i)))
+                copy->AddChild(child);
+        return copy;
+    }
+    return nullptr;
+}
+
 vgx::CSceneNode *contentOf(const Edo *edo)
 {
     IGraphicObject *graphic = edo ? edo->getGraphicObject() : nullptr;
-    vgx::CSceneNode *node = graphic ? graphic->GetNode() : nullptr;
-    if (auto *group = dynamic_cast<vgx::CGroupNode *>(node))
-        return new vgx::CRefGroupNode(group);
-    if (auto *visual = dynamic_cast<vgx::CVisualNode *>(node))
-        return new vgx::CRefVisualNode(visual);
-    return nullptr;
+    return graphic && graphic->GetNode() ? mirrorOf(graphic->GetNode()) : nullptr;
 }
 
 } // namespace

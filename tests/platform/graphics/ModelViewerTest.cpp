@@ -4,6 +4,7 @@
 #include "EdoNode.h"
 #include "MaterialLibrary.h"
 #include "ModelViewer.h"
+#include "SelectCommand.h"
 #include "SelectionSet.h"
 
 #include <vgx/CCamera.h>
@@ -225,11 +226,13 @@ TEST_F(ModelViewerTest, NodeTablesFileLookUpAndReleaseTheElementNodes)
     EXPECT_EQ(view.getEdoNode(kPlacedModelFloor, 7), node(7));
     EXPECT_EQ(sorted(view.getEdosFromIds({1, 7, 99}).keys().toSet()), (QList<quint64>{1, 7}));
 
-    // A placed model: the element's node draws the model's shared node.
+    // Placed models: each element's node draws the model's shared data.
     EdoManager manager;
     EdoManager::s_pSelf = &manager;
     vgx::CRefPtr<vgx::CGroupNode> model(new vgx::CGroupNode);
     model->AddChild(boxNode({6, -1, -1}, {7, 1, 1}, vgx::CColor(0, 0, 0, 255)));
+    vgx::CRenderable *modelBox = static_cast<vgx::CVisualNode *>(model->GetChild(0))->GetRenderable(0);
+    vgx::CStateSet *modelLook = modelBox->GetStateSet();
     auto *placedA = new Edo(30, kPlacedModelFloor), *placedB = new Edo(31, kPlacedModelFloor);
     placedA->setGraphicObject(manager.createMax3dGraphObj(30, model.get()));
     placedB->setGraphicObject(manager.createMax3dGraphObj(31, model.get()));
@@ -238,12 +241,25 @@ TEST_F(ModelViewerTest, NodeTablesFileLookUpAndReleaseTheElementNodes)
     manager.addEdo(new Edo(40, 3));
     vgx::CRefPtr<EdoNode> a(new EdoNode(placedA));
     auto *b = new EdoNode(placedB);
+    b->SetTransform(vgx::CMatrix4f::Translation({0, 0, 3}));
     view.loadNode({{QStringLiteral("m"), {{30, a.get()}, {31, b}}}});
     ASSERT_EQ(a->NumChildren(), 1);
-    auto *copy = dynamic_cast<vgx::CRefGroupNode *>(a->GetChild(0));
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->GetSource(), model.get());
+    auto *visual = dynamic_cast<vgx::CVisualNode *>(static_cast<vgx::CGroupNode *>(a->GetChild(0))->GetChild(0));
+    ASSERT_NE(visual, nullptr);
+    auto *drawn = dynamic_cast<vgx::CRefRenderable *>(visual->GetRenderable(0));
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->GetSource(), modelBox);
     EXPECT_TRUE(view.getAllVisibleEdos().contains(31));
+
+    // A pick on a copy leads to its element; its looks stay its own.
+    const vgx::CVec3f front = view.viewer()->WorldToScreen({6.5f, -1, 0});
+    EXPECT_EQ(SelectCommand::EdoNodeOf(view.viewer()->PickObject(int(front.x), int(front.y))), a.get());
+    a->setTransparency(50);
+    EXPECT_EQ(drawn->GetStateSet()->GetDiffuse(), vgx::CColor(0, 0, 0, 50));
+    EXPECT_EQ(modelBox->GetStateSet(), modelLook);
+    EXPECT_EQ(modelLook->GetDiffuse(), vgx::CColor(0, 0, 0, 255));
+    a->setTransparency(255);
+    EXPECT_EQ(drawn->GetStateSet(), nullptr);
 
     view.loadEdoNodeCache(); // keys for the manager's elements, placed models excepted
     EXPECT_TRUE(view.getAllEdoNode().value(3).contains(40));
