@@ -21,10 +21,19 @@ void prepare(QProcess &process, const QString &program, const QStringList &argum
 
 ProcessRunner::Result ProcessRunner::run(const QString &program, const QStringList &arguments)
 {
+    return run(program, arguments, QString());
+}
+
+ProcessRunner::Result ProcessRunner::run(const QString &program, const QStringList &arguments,
+                                         const QString &workingFolder, QByteArray *output)
+{
     Result result;
     QProcess process;
     prepare(process, program, arguments);
-    process.setStandardOutputFile(QProcess::nullDevice());
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    if (!output)
+        process.setStandardOutputFile(QProcess::nullDevice());
     process.start();
     if (!process.waitForStarted(kStartTimeoutMs)) {
         result.errorOutput = process.errorString();
@@ -35,6 +44,8 @@ ProcessRunner::Result ProcessRunner::run(const QString &program, const QStringLi
     result.crashed = process.exitStatus() != QProcess::NormalExit;
     result.exitCode = process.exitCode();
     result.errorOutput = QString::fromLocal8Bit(process.readAllStandardError());
+    if (output)
+        *output = process.readAllStandardOutput();
     if (!result.ok())
         qWarning("%s failed (exit code %d): %s", qPrintable(QFileInfo(program).fileName()),
                  result.exitCode, qPrintable(result.errorOutput.right(2000)));

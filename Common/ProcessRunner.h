@@ -22,6 +22,10 @@ public:
 
     // Runs the program to its end (no time limit), standard input empty.
     static Result run(const QString &program, const QStringList &arguments);
+    // The same in a working folder (empty: the current one); the standard
+    // output goes into `output` when one is given.
+    static Result run(const QString &program, const QStringList &arguments, const QString &workingFolder,
+                      QByteArray *output = nullptr);
 
     // Starts the program and returns the running process (owned by the
     // caller), or null when it could not be started.

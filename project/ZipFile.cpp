@@ -1,11 +1,11 @@
 #include "ZipFile.h"
 
 #include <MediaCommands.h>
+#include <ProcessRunner.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QThread>
 
 namespace {
@@ -82,29 +82,20 @@ QStringList ZipFile::extractArguments(const QString &folder) const
 
 bool ZipFile::run(const QStringList &arguments, const QString &workingFolder, QByteArray *output)
 {
-    QProcess process;
-    process.setProgram(program());
-    process.setArguments(arguments);
-    if (!workingFolder.isEmpty())
-        process.setWorkingDirectory(workingFolder);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QIODevice::ReadWrite);
-    if (!process.waitForStarted(-1)) {
-        m_errorText = QObject::tr("Cannot start 7z: %1").arg(process.errorString());
+    const ProcessRunner::Result result = ProcessRunner::run(program(), arguments, workingFolder, output);
+    if (!result.started) {
+        m_errorText = QObject::tr("Cannot start 7z: %1").arg(result.errorOutput);
         return false;
     }
-    process.waitForFinished(-1);
-    if (output)
-        *output = process.readAllStandardOutput();
-    m_errorText = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-    if (process.exitStatus() != QProcess::NormalExit) {
+    m_errorText = result.errorOutput.trimmed();
+    if (result.crashed) {
         if (m_errorText.isEmpty())
             m_errorText = QObject::tr("7z crashed");
         return false;
     }
-    if (process.exitCode() >= 2) {
+    if (result.exitCode >= 2) {
         if (m_errorText.isEmpty())
-            m_errorText = QObject::tr("7z failed with exit code %1").arg(process.exitCode());
+            m_errorText = QObject::tr("7z failed with exit code %1").arg(result.exitCode);
         return false;
     }
     return m_errorText.isEmpty();

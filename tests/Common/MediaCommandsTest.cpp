@@ -123,6 +123,23 @@ TEST(MediaCommandsTest, StartsProgramsAndChecksTheirEnd)
     EXPECT_TRUE(QFileInfo(ffmpegProgram()).isAbsolute());
 }
 
+TEST(MediaCommandsTest, RunsProgramsInAWorkingFolder)
+{
+    testsupport::TempDir dir;
+    dir.write(QStringLiteral("in.txt"), "data");
+    QByteArray output;
+    const ProcessRunner::Result inFolder = ProcessRunner::run(
+        QStringLiteral("sh"), {"-c", "pwd; cat in.txt; echo oops >&2"}, dir.path(), &output);
+    EXPECT_TRUE(inFolder.ok());
+    EXPECT_EQ(QString::fromLocal8Bit(output), QDir(dir.path()).canonicalPath() + QStringLiteral("\ndata"));
+    EXPECT_EQ(inFolder.errorOutput, QStringLiteral("oops\n"));
+
+    const ProcessRunner::Result missing =
+        ProcessRunner::run(QStringLiteral("true"), {}, dir.file(QStringLiteral("no-such-folder")), &output);
+    EXPECT_FALSE(missing.started);
+    EXPECT_FALSE(missing.errorOutput.isEmpty());
+}
+
 TEST(MediaCommandsTest, FindsProgramsBesideTheProgramFirst)
 {
     const QString name = QStringLiteral("quillon-probe-%1").arg(QCoreApplication::applicationPid());
