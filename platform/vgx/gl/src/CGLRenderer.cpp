@@ -66,6 +66,7 @@ struct GpuMesh {
     uint64_t version = 0;
     GLsizei vertexCount = 0, indexCount = 0;
     bool normals = false, uvs = false, colors = false;
+    bool flat = true; // some vertex has no normal: shaded with its face's
     uint64_t lastFrame = 0;
 };
 
@@ -122,7 +123,7 @@ struct CGLRenderer::Impl : CRenderDevice {
     std::unique_ptr<QOpenGLShaderProgram> scene, gradient, sky, sprite;
     // Scene program variants by feature bits (scene is the plain one).
     std::unordered_map<uint32_t, std::unique_ptr<QOpenGLShaderProgram>> variants;
-    QOpenGLShaderProgram *variant(const RState &st, bool textured);
+    QOpenGLShaderProgram *variant(const RState &st, bool textured, bool flatNormals);
     std::unordered_map<const CRenderable *, GpuMesh> meshes;
     std::unordered_map<const void *, GpuTexture> textures;
     // Pictures of overlays and labels, by owner.
@@ -178,7 +179,7 @@ struct CGLRenderer::Impl : CRenderDevice {
     void upload(GpuMesh &m, const std::vector<CVec3f> &pos, const std::vector<CVec3f> &nrm,
                 const std::vector<CVec2f> &uv, const std::vector<CColor> &col, const std::vector<uint32_t> &idx);
     void bindMesh(const GpuMesh &m);
-    void applyState(const RState &st, const CMatrix4f &world, bool screen = false);
+    void applyState(const RState &st, const CMatrix4f &world, bool flatNormals = true);
     void drawItem(const DrawItem &it);
     void drawBatch(Batch &b);
     void rebuildBatches();
@@ -434,6 +435,7 @@ void CGLRenderer::Impl::upload(GpuMesh &m, const std::vector<CVec3f> &pos, const
     gl->glBindBuffer(GL_ARRAY_BUFFER, m.vbo[0]);
     gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(CVec3f)), pos.data(), GL_STATIC_DRAW);
     m.normals = nrm.size() == n && n > 0;
+    m.flat = !m.normals || std::any_of(nrm.begin(), nrm.end(), [](const CVec3f &v) { return v.SquaredLength() < 1e-8f; });
     if (m.normals) {
         gl->glBindBuffer(GL_ARRAY_BUFFER, m.vbo[1]);
         gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(CVec3f)), nrm.data(), GL_STATIC_DRAW);
@@ -533,7 +535,7 @@ void CGLRenderer::Impl::bindMesh(const GpuMesh &m)
 
 // ---------------------------------------------------------------- drawing
 
-QOpenGLShaderProgram *CGLRenderer::Impl::variant(const RState &st, bool textured)
+QOpenGLShaderProgram *CGLRenderer::Impl::variant(const RState &st, bool textured, bool flatNormals)
 {
     uint32_t bits = 0;
     if (st.clipCount > 0) bits |= 1;
@@ -544,11 +546,13 @@ QOpenGLShaderProgram *CGLRenderer::Impl::variant(const RState &st, bool textured
     if (st.clipFill) bits |= 32;
     if (st.twoSided) bits |= 64;
     if (st.shininess > 0) bits |= 128;
+    if (st.lighting && flatNormals) bits |= 256;
     auto &slot = variants[bits];
     if (!slot) {
-        static const char *names[] = {"VGX_CLIP", "VGX_TEX", "VGX_LIT", "VGX_VCOL", "VGX_ALPHA", "VGX_CAP", "VGX_TWOSIDED", "VGX_SPEC"};
+        static const char *names[] = {"VGX_CLIP", "VGX_TEX",      "VGX_LIT",  "VGX_VCOL", "VGX_ALPHA",
+                                      "VGX_CAP",  "VGX_TWOSIDED", "VGX_SPEC", "VGX_FLAT"};
         QByteArray defines = "compatibility\n";
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < 9; ++i)
             if (bits & (1u << i)) defines += QByteArray("#define ") + names[i] + " 1\n";
         const QByteArray vs = QByteArray(glsl::kSceneVertex).replace("compatibility\n", defines);
         const QByteArray fs = QByteArray(glsl::kSceneFragment).replace("compatibility\n", defines);
@@ -557,30 +561,36 @@ QOpenGLShaderProgram *CGLRenderer::Impl::variant(const RState &st, bool textured
     return slot.get();
 }
 
-void CGLRenderer::Impl::applyState(const RState &st, const CMatrix4f &world, bool screen)
+void CGLRenderer::Impl::applyState(const RState &st, const CMatrix4f &world, bool flatNormals)
 {
     const auto *ts = static_cast<const CTextureState *>(st.texture);
     GLuint tex = ts ? textureOf(ts->GetTexture()) : 0;
-    QOpenGLShaderProgram *p = variant(st, tex != 0);
+    QOpenGLShaderProgram *p = variant(st, tex != 0, flatNormals);
     if (!p) return;
     p->bind();
-    setMatrix(p, "uWorld", world);
-    setMatrix(p, "uNormalMat", world.Inverse().Transposed());
-    (void)screen;
-    setMatrix(p, "uView", view);
+    const CMatrix4f modelView = world * view;
+    if (st.clipCount > 0) setMatrix(p, "uWorld", world);
+    setMatrix(p, "uModelView", modelView);
+    if (st.lighting) {
+        // Normals to view space: inverse transpose of the model-view's 3x3.
+        const CMatrix4f n = modelView.Inverse().Transposed();
+        const float m3[9] = {n(0, 0), n(0, 1), n(0, 2), n(1, 0), n(1, 1), n(1, 2), n(2, 0), n(2, 1), n(2, 2)};
+        const int loc = p->uniformLocation("uNormalView");
+        if (loc >= 0) gl->glUniformMatrix3fv(loc, 1, GL_FALSE, m3);
+    }
     setMatrix(p, "uProj", proj);
-    p->setUniformValue("uAmbient", st.ambient[0], st.ambient[1], st.ambient[2], st.ambient[3]);
     p->setUniformValue("uDiffuse", st.diffuse[0], st.diffuse[1], st.diffuse[2], st.diffuse[3]);
     p->setUniformValue("uSpecular", st.specular[0], st.specular[1], st.specular[2], st.specular[3]);
     p->setUniformValue("uEmissive", st.emissive[0], st.emissive[1], st.emissive[2], st.emissive[3]);
     p->setUniformValue("uShininess", st.shininess);
-    p->setUniformValue("uLightAmbient", lightAmbient[0], lightAmbient[1], lightAmbient[2], 1.0f);
+    p->setUniformValue("uLitBase", st.emissive[0] + st.ambient[0] * lightAmbient[0],
+                       st.emissive[1] + st.ambient[1] * lightAmbient[1], st.emissive[2] + st.ambient[2] * lightAmbient[2]);
     p->setUniformValue("uLightDiffuse", lightDiffuse[0], lightDiffuse[1], lightDiffuse[2], 1.0f);
     p->setUniformValue("uAlphaFunc", st.alphaFunc);
     p->setUniformValue("uAlphaRef", st.alphaRef);
 
     // Texture and its coordinate matrix.
-    setMatrix(p, "uTexMat", ts && ts->IsUseTransform() ? ts->GetTransform() : CMatrix4f());
+    if (tex) setMatrix(p, "uTexMat", ts->IsUseTransform() ? ts->GetTransform() : CMatrix4f());
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(GL_TEXTURE_2D, tex);
     p->setUniformValue("uTex", 0);
@@ -656,7 +666,7 @@ void CGLRenderer::Impl::DrawRenderable(CRenderable *r)
         st.Reset();
         if (r->GetStateSet()) st.Apply(*r->GetStateSet(), ~0u);
     }
-    applyState(st, curWorld);
+    applyState(st, curWorld, m->flat);
     bindMesh(*m);
     const int type = r->GetPrimitiveType();
     if (m->indexCount > 0)
@@ -720,9 +730,6 @@ void CGLRenderer::Impl::rebuildBatches()
     auto flush = [&](Batch &b) {
         if (b.members.size() >= 2) {
             upload(b.mesh, pos, nrm, uv, col, idx);
-            b.mesh.normals = true;
-            b.mesh.uvs = true;
-            b.mesh.colors = b.st.vertexColor;
             const int bi = int(batches.size());
             for (size_t i = 0; i < b.members.size(); ++i) members[{b.members[i].node, b.members[i].r}] = {bi, int(i)};
             batches.push_back(std::move(b));
@@ -748,6 +755,7 @@ void CGLRenderer::Impl::rebuildBatches()
             cur.priority = it->priority;
             open = true;
         }
+        const bool litBatch = cur.st.lighting != 0, texturedBatch = cur.st.texture != nullptr;
         const uint32_t base = uint32_t(pos.size());
         const CMatrix4f nm = it->world.Inverse().Transposed();
         const auto &vn = pr->GetNormalArray();
@@ -757,9 +765,10 @@ void CGLRenderer::Impl::rebuildBatches()
             const CVec3f p = it->world.TransformPoint(vp[i]);
             pos.push_back(p);
             cur.box.AddPoint(p);
-            nrm.push_back(vn.size() == vp.size() ? nm.TransformVector(vn[i]).Normalized() : CVec3f());
-            uv.push_back(vt.size() == vp.size() ? vt[i] : CVec2f());
-            col.push_back(vc.size() == vp.size() ? vc[i] : CColor::White);
+            // Only the attributes the batch's state reads.
+            if (litBatch) nrm.push_back(vn.size() == vp.size() ? nm.TransformVector(vn[i]).Normalized() : CVec3f());
+            if (texturedBatch) uv.push_back(vt.size() == vp.size() ? vt[i] : CVec2f());
+            if (cur.st.vertexColor) col.push_back(vc.size() == vp.size() ? vc[i] : CColor::White);
         }
         BatchMember m{it->node, it->r, it->world, pr->DataVersion(), it->hash, GLsizei(idx.size()), 0, frame};
         const auto &ix = pr->GetIndexArray();
@@ -795,7 +804,7 @@ void CGLRenderer::Impl::drawBatch(Batch &b)
     }
     if (attached == 0) return;
     curWorld = CMatrix4f();
-    applyState(b.st, curWorld);
+    applyState(b.st, curWorld, b.mesh.flat);
     bindMesh(b.mesh);
     if (counts.size() == 1)
         gl->glDrawElements(glPrimitive(b.prim), counts[0], GL_UNSIGNED_INT, offsets[0]);
@@ -1054,7 +1063,7 @@ void CGLRenderer::Impl::drawAxes()
     st.vertexColor = 1;
     st.lineWidth = 2;
     st.diffuse[0] = st.diffuse[1] = st.diffuse[2] = st.diffuse[3] = 1;
-    applyState(st, CMatrix4f(), true);
+    applyState(st, CMatrix4f());
     gl->glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
     gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(pos.size() * sizeof(float)), pos.data(), GL_STREAM_DRAW);
     gl->glEnableVertexAttribArray(0);

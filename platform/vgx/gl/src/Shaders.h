@@ -2,36 +2,53 @@
 
 namespace vgx::glsl {
 
-// One program for all scene geometry; features switch by uniforms. The
-// variant with VGX_CLIP defined writes clip distances (only used when a
-// state has clip planes: writing them slows software rasterisers).
+// One program for all scene geometry; features switch by #defines so that
+// each variant reads and passes on only what it uses (software
+// rasterisers pay per vertex attribute and per varying). VGX_CLIP writes
+// clip distances (only used when a state has clip planes).
 inline const char *kSceneVertex = R"(#version 330 compatibility
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
 uniform mat4 uWorld;
-uniform mat4 uView;
+uniform mat4 uModelView;
+uniform mat3 uNormalView;
 uniform mat4 uProj;
-uniform mat4 uNormalMat;
 uniform mat4 uTexMat;
 uniform int uClipCount;
 uniform vec4 uClip[8];
+#if defined(VGX_FLAT) || defined(VGX_CAP)
 out vec3 vViewPos;
+#endif
+#ifdef VGX_LIT
 out vec3 vNormal;
+#endif
+#ifdef VGX_TEX
 out vec2 vUv;
+#endif
+#ifdef VGX_VCOL
 out vec4 vColor;
+#endif
 #ifdef VGX_CLIP
 out float gl_ClipDistance[8];
 #endif
 void main() {
-    vec4 world = uWorld * vec4(aPos, 1.0);
-    vec4 view = uView * world;
+    vec4 view = uModelView * vec4(aPos, 1.0);
+#if defined(VGX_FLAT) || defined(VGX_CAP)
     vViewPos = view.xyz;
-    vNormal = mat3(uView) * mat3(uNormalMat) * aNormal;
+#endif
+#ifdef VGX_LIT
+    vNormal = uNormalView * aNormal;
+#endif
+#ifdef VGX_TEX
     vUv = (uTexMat * vec4(aUv, 0.0, 1.0)).xy;
+#endif
+#ifdef VGX_VCOL
     vColor = aColor;
+#endif
 #ifdef VGX_CLIP
+    vec4 world = uWorld * vec4(aPos, 1.0);
     for (int i = 0; i < 8; ++i)
         gl_ClipDistance[i] = i < uClipCount ? dot(uClip[i], vec4(world.xyz / world.w, 1.0)) : 1.0;
 #endif
@@ -40,18 +57,25 @@ void main() {
 )";
 
 // Variant switches (#defines): VGX_TEX, VGX_LIT, VGX_VCOL, VGX_ALPHA,
-// VGX_CAP, VGX_TWOSIDED, VGX_SPEC.
+// VGX_CAP, VGX_TWOSIDED, VGX_SPEC, VGX_FLAT (some vertices lack normals).
 inline const char *kSceneFragment = R"(#version 330 compatibility
+#if defined(VGX_FLAT) || defined(VGX_CAP)
 in vec3 vViewPos;
+#endif
+#ifdef VGX_LIT
 in vec3 vNormal;
+#endif
+#ifdef VGX_TEX
 in vec2 vUv;
+#endif
+#ifdef VGX_VCOL
 in vec4 vColor;
-uniform vec4 uAmbient;
+#endif
 uniform vec4 uDiffuse;
 uniform vec4 uSpecular;
 uniform vec4 uEmissive;
 uniform float uShininess;
-uniform vec4 uLightAmbient;
+uniform vec3 uLitBase; // emissive + ambient light on the ambient colour
 uniform vec4 uLightDiffuse;
 uniform sampler2D uTex;
 uniform int uAlphaFunc;
@@ -81,11 +105,9 @@ void main() {
 #ifdef VGX_ALPHA
     if (!alphaPass(base.a)) discard;
 #endif
-#if defined(VGX_CAP) || defined(VGX_LIT)
-    vec3 v = normalize(-vViewPos);
-#endif
 #ifdef VGX_CAP
     if (!gl_FrontFacing) {
+        vec3 v = normalize(-vViewPos);
         // Inside of a cut closed mesh: a flat cap facing the viewer.
         vec3 cn = normalize(uCapNormal);
         if (dot(cn, v) < 0.0) cn = -cn;
@@ -97,8 +119,12 @@ void main() {
 #ifndef VGX_LIT
     fragColor = vec4(min(base.rgb + uEmissive.rgb, vec3(1.0)), base.a);
 #else
+    // The head lamp shines along the view direction.
+    const vec3 v = vec3(0.0, 0.0, 1.0);
     vec3 n = vNormal;
-    if (dot(n, n) < 1e-8) n = cross(dFdx(vViewPos), dFdy(vViewPos)); // flat normal
+#ifdef VGX_FLAT
+    if (dot(n, n) < 1e-8) n = cross(dFdx(vViewPos), dFdy(vViewPos)); // no normal given: the face's
+#endif
     n = normalize(n);
 #ifdef VGX_TWOSIDED
     if (dot(n, v) < 0.0) n = -n;
@@ -107,7 +133,7 @@ void main() {
     if (!gl_FrontFacing) n = -n;
     float ndl = max(dot(n, v), 0.0);
 #endif
-    vec3 color = uEmissive.rgb + uAmbient.rgb * uLightAmbient.rgb + base.rgb * uLightDiffuse.rgb * ndl;
+    vec3 color = uLitBase + base.rgb * uLightDiffuse.rgb * ndl;
 #ifdef VGX_SPEC
     if (ndl > 0.0) color += uSpecular.rgb * pow(max(dot(n, v), 0.0), uShininess);
 #endif

@@ -103,6 +103,16 @@ TEST_F(Offscreen, LitBoxFacingTheHeadLampShowsItsColour)
     viewer->Scene()->GetRootNode()->AddChild(n);
     img = frame();
     EXPECT_GT(framePixel(*img, 80, 60).green(), 180);
+
+    // The lamp shines along the view: a wall facing the camera is evenly lit
+    // out to the frame's corners.
+    viewer->Scene()->GetRootNode()->Clear();
+    addBox({-50, 0, -50}, {50, 1, 50}, s.get());
+    img = frame();
+    const QColor centre = framePixel(*img, 80, 60);
+    EXPECT_GT(centre.green(), 180);
+    for (const QPoint &p : {QPoint(2, 2), QPoint(157, 117)})
+        EXPECT_TRUE(near(framePixel(*img, p.x(), p.y()), centre, 2)) << p.x() << "," << p.y();
 }
 
 TEST_F(Offscreen, TransparencyBlendsOverWhatIsBehind)
