@@ -1,5 +1,8 @@
 #include "GeometryHelpers.h"
 
+#include <vgx/CMatrix4.h>
+#include <vgx/CPlane.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -191,6 +194,37 @@ float normalizeVector3f(vgx::CVec3f &v, float tolerance)
     }
     v *= 1.0f / length;
     return length;
+}
+
+void setPlaneNormal(vgx::CPlane &plane, const vgx::CVec3d &normal)
+{
+    constexpr double kZero = DBL_EPSILON;
+    const V worldZ(0, 0, 1);
+    V n = normal.Length() <= kZero ? worldZ : normal.Normalized();
+    V v = n.Cross(worldZ);
+    if (v.Length() <= kZero)
+        v = V(0, n.z < 0 ? -1 : 1, 0);
+    v = v.Normalized();
+    const V u = v.Cross(n).Normalized();
+
+    const V origin = plane.Origin();
+    const V u0 = plane.PointAt(1, 0) - origin;
+    const V v0 = plane.PointAt(0, 1) - origin;
+    // Maps the old axes onto the new ones about the origin (row vectors).
+    vgx::CMatrix4d from;
+    from.SetRow(0, u0);
+    from.SetRow(1, v0);
+    from.SetRow(2, u0.Cross(v0));
+    if (!from.Invert()) {
+        // Axes that span nothing cannot be turned: a new patch on the origin.
+        plane = vgx::CPlane(origin, u, v);
+        return;
+    }
+    vgx::CMatrix4d to;
+    to.SetRow(0, u);
+    to.SetRow(1, v);
+    to.SetRow(2, u.Cross(v));
+    plane.Transform(vgx::CMatrix4d::Translation(-origin) * from * to * vgx::CMatrix4d::Translation(origin));
 }
 
 } // namespace GlobalUtils

@@ -2,6 +2,10 @@
 
 #include <vgx/CVec3.h>
 
+namespace vgx {
+class CPlane;
+}
+
 // Camera poses and small vector helpers of the 3D views.
 namespace GlobalUtils {
 
@@ -20,5 +24,10 @@ void interpolateCameraPose(const CameraPose &from, float t, const CameraPose &to
 // Normalises in place and returns the former length; a vector shorter than
 // the tolerance becomes (0, 0, 0) and 0 is returned.
 float normalizeVector3f(vgx::CVec3f &v, float tolerance);
+
+// Turns the plane about its origin so that its normal is the given one
+// ((0, 0, 1) for a zero vector): V = n x Z (or (0, +-1, 0) when n is
+// vertical), U = V x n, both unit. The parameter ranges are kept.
+void setPlaneNormal(vgx::CPlane &plane, const vgx::CVec3d &normal);
 
 } // namespace GlobalUtils

@@ -3,4 +3,4 @@ target_sources(QuillonCommon PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GeometryHelpers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ValueHelpers.cpp
 )
-target_link_libraries(QuillonCommon PUBLIC vgxcore vgxscene)
+target_link_libraries(QuillonCommon PUBLIC vgxcore vgxgeom vgxscene)

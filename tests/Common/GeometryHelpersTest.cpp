@@ -1,7 +1,9 @@
 #include "GeometryHelpers.h"
 #include "ValueHelpers.h"
 
+#include <vgx/CBox3.h>
 #include <vgx/CGroupNode.h>
+#include <vgx/CPlane.h>
 #include <vgx/CRefPtr.h>
 #include <vgx/CVisualNode.h>
 
@@ -146,6 +148,50 @@ TEST(GeometryHelpersTest, NormalizesVectors)
     CVec3f zero;
     EXPECT_EQ(normalizeVector3f(zero, 0), 0.0f);
     EXPECT_EQ(zero, CVec3f());
+}
+
+TEST(GeometryHelpersTest, SetsPlaneNormals)
+{
+    using vgx::CVec3d;
+    const double r = std::sqrt(0.5);
+    const struct
+    {
+        CVec3d normal, u, v;
+    } cases[] = {
+        {{0, 0, 5}, {1, 0, 0}, {0, 1, 0}},
+        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, // no normal: up
+        {{0, 0, -2}, {1, 0, 0}, {0, -1, 0}},
+        {{3, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
+        {{1, 1, 0}, {0, 0, 1}, {r, -r, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.normal.x << "," << c.normal.y << "," << c.normal.z);
+        // A patch away from the origin with long, skewed axes and wide ranges.
+        vgx::CPlane plane({1, 2, 3}, {2, 0, 0}, {1, 3, 0}, {0, 36}, {-1, 4});
+        setPlaneNormal(plane, c.normal);
+        const CVec3d o(1, 2, 3);
+        const auto expectAt = [&](double a, double b) {
+            const CVec3d want = o + c.u * a + c.v * b, got = plane.PointAt(a, b);
+            EXPECT_NEAR(got.Distance(want), 0, 1e-9) << a << "," << b;
+        };
+        expectAt(0, 0);
+        expectAt(1, 0);
+        expectAt(0, 1);
+        vgx::CBox3d box;
+        ASSERT_TRUE(plane.GetBoundingBox(box));
+        vgx::CBox3d want;
+        for (double a : {0, 36})
+            for (double b : {-1, 4})
+                want.AddPoint(o + c.u * a + c.v * b);
+        EXPECT_NEAR(box.Min().Distance(want.Min()), 0, 1e-9) << "ranges kept";
+        EXPECT_NEAR(box.Max().Distance(want.Max()), 0, 1e-9) << "ranges kept";
+    }
+    // A patch without extent gets fresh axes on its origin.
+    vgx::CPlane flat({1, 2, 3}, {0, 0, 0}, {0, 0, 0});
+    setPlaneNormal(flat, {0, 0, 1});
+    EXPECT_NEAR(flat.PointAt(1, 1).Distance({2, 3, 3}), 0, 1e-12);
+    EXPECT_NEAR(flat.Normal().Distance({0, 0, 1}), 0, 1e-12);
 }
 
 TEST(ValueHelpersTest, PacksColours)
