@@ -1,10 +1,11 @@
 #pragma once
 // Answers the next modal dialog of the test: clicks a message-box button
-// or rejects a dialog, and keeps the box's text. Dropping the answer stops
-// waiting.
+// or rejects a dialog, and keeps the text of the box or message dialog.
+// Dropping the answer stops waiting.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -38,6 +39,8 @@ inline std::shared_ptr<ModalAnswer> answerNextModal(QMessageBox::StandardButton 
             else
                 box->reject();
         } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            if (auto *info = dialog->findChild<QLabel *>(QStringLiteral("label_info")))
+                answer->text = info->text();
             dialog->reject();
         }
     });
