@@ -28,6 +28,7 @@
 //
 // Filters and expressions: see QVTExpr grammar below. Values from users or
 // peers go into filters only through QVTFilterText (QVTFilterText.h).
+// A text evaluated on many records is compiled once with QVTExpression.
 //
 // Expression language
 //   or / and / not; = == <> != < <= > >=; like (case-insensitive, % any run,
@@ -63,6 +64,7 @@
 #include "QVTDates.h"
 #include "QVTEngine.h"
 #include "QVTEventList.h"
+#include "QVTExpression.h"
 #include "QVTField.h"
 #include "QVTFieldEventHandlers.h"
 #include "QVTFieldSchema.h"

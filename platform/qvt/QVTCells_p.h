@@ -1,8 +1,12 @@
 #pragma once
 // Compact value storage of one record: one block of 8-byte cells followed
-// by one tag byte per cell. Texts and binaries live in the cells as
-// QString/QByteArray (both one pointer wide). Internal.
+// by one tag byte per cell. Texts of Latin-1 characters are kept one byte
+// per character: up to 8 inline in the cell, longer ones in a block of
+// [32-bit length][characters] (owned, or packed into memory the record
+// owns). Other texts and binaries live in the cells as QString/QByteArray
+// (both one pointer wide). Internal.
 #include <QByteArray>
+#include <QLatin1String>
 #include <QString>
 #include <QVariant>
 #include <cstdlib>
@@ -14,7 +18,7 @@ namespace qvtd {
 class CellStore
 {
 public:
-    enum Tag : quint8 { Null = 0, Bool, Int, UInt, Double, Text, Bytes };
+    enum Tag : quint8 { Null = 0, Bool, Int, UInt, Double, Text, Bytes, Short, Latin1, Packed };
 
     CellStore() = default;
     ~CellStore() { release(); }
@@ -42,7 +46,7 @@ public:
         quint64 *cells = static_cast<quint64 *>(block);
         quint8 *tags = reinterpret_cast<quint8 *>(cells + n);
         if (m_cells) {
-            // QString and QByteArray are relocatable: move the bits
+            // every cell form is relocatable (packed texts stay where they are)
             std::memcpy(cells, m_cells, sizeof(quint64) * size_t(m_size));
             std::memcpy(tags, this->tags(), size_t(m_size));
             if (!m_borrowed)
@@ -55,6 +59,7 @@ public:
 
     Tag tag(int i) const { return i >= 0 && i < m_size ? Tag(tags()[i]) : Null; }
     bool isNull(int i) const { return tag(i) == Null; }
+    static bool isTextTag(Tag t) { return t == Text || t >= Short; }
 
     QVariant get(int i) const
     {
@@ -68,7 +73,10 @@ public:
         case Double:
             return QVariant(doubleAt(i));
         case Text:
-            return QVariant(textAt(i));
+        case Short:
+        case Latin1:
+        case Packed:
+            return QVariant(text(i));
         case Bytes:
             return QVariant(*reinterpret_cast<const QByteArray *>(&m_cells[i]));
         default:
@@ -83,54 +91,134 @@ public:
         std::memcpy(&d, &m_cells[i], sizeof d);
         return d;
     }
-    const QString &textAt(int i) const { return *reinterpret_cast<const QString *>(&m_cells[i]); }
+    // The text of a cell of tag Text.
+    const QString &qstringAt(int i) const { return *reinterpret_cast<const QString *>(&m_cells[i]); }
+    // The characters of a cell of tag Short, Latin1 or Packed.
+    QLatin1String latin1At(int i) const
+    {
+        if (tags()[i] == Short) {
+            const char *p = reinterpret_cast<const char *>(&m_cells[i]);
+            return QLatin1String(p, int(strnlen(p, sizeof(quint64))));
+        }
+        const char *block = reinterpret_cast<const char *>(m_cells[i]);
+        quint32 len;
+        std::memcpy(&len, block, sizeof len);
+        return QLatin1String(block + sizeof len, int(len));
+    }
+    // Any text cell as a QString; other cells give a null string.
+    QString text(int i) const
+    {
+        const Tag t = tag(i);
+        if (t == Text)
+            return qstringAt(i);
+        if (t >= Short)
+            return QString(latin1At(i));
+        return QString();
+    }
 
     void set(int i, const QVariant &v)
     {
-        if (i >= m_size)
-            resize(i + 1);
-        clear(i);
-        if (!v.isValid())
+        if (!v.isValid()) {
+            clear(i);
             return;
-        quint8 &t = tags()[i];
+        }
         switch (v.userType()) {
         case QMetaType::Bool:
-            m_cells[i] = v.toBool() ? 1 : 0;
-            t = Bool;
+            setNumber(i, v.toBool() ? 1 : 0, Bool);
             break;
         case QMetaType::ULongLong:
         case QMetaType::UInt:
-            m_cells[i] = v.toULongLong();
-            t = UInt;
+            setNumber(i, v.toULongLong(), UInt);
             break;
         case QMetaType::Double:
-        case QMetaType::Float: {
-            const double d = v.toDouble();
-            std::memcpy(&m_cells[i], &d, sizeof d);
-            t = Double;
+        case QMetaType::Float:
+            setDouble(i, v.toDouble());
             break;
-        }
         case QMetaType::QString:
-            new (&m_cells[i]) QString(*static_cast<const QString *>(v.constData()));
-            t = Text;
+            setText(i, *static_cast<const QString *>(v.constData()));
             break;
         case QMetaType::QByteArray:
+            prepare(i);
             new (&m_cells[i]) QByteArray(*static_cast<const QByteArray *>(v.constData()));
-            t = Bytes;
+            tags()[i] = Bytes;
             break;
         default:
-            m_cells[i] = quint64(v.toLongLong());
-            t = Int;
+            setNumber(i, quint64(v.toLongLong()), Int);
         }
     }
 
-    void setText(int i, QString &&s)
+    void setNumber(int i, quint64 bits, Tag t)
     {
-        if (i >= m_size)
-            resize(i + 1);
-        clear(i);
-        new (&m_cells[i]) QString(std::move(s));
-        tags()[i] = Text;
+        prepare(i);
+        m_cells[i] = bits;
+        tags()[i] = t;
+    }
+    void setDouble(int i, double d)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &d, sizeof d);
+        setNumber(i, bits, Double);
+    }
+
+    void setText(int i, const QString &s)
+    {
+        prepare(i);
+        const int n = s.size();
+        const QChar *c = s.constData();
+        bool latin1 = true;
+        bool nul = false;
+        for (int k = 0; k < n && latin1; ++k) {
+            latin1 = c[k].unicode() < 0x100;
+            nul = nul || c[k].unicode() == 0;
+        }
+        if (!latin1) {
+            new (&m_cells[i]) QString(s);
+            tags()[i] = Text;
+            return;
+        }
+        if (n <= int(sizeof(quint64)) && !nul) {
+            char *p = reinterpret_cast<char *>(&m_cells[i]);
+            for (int k = 0; k < n; ++k)
+                p[k] = char(c[k].unicode());
+            tags()[i] = Short;
+            return;
+        }
+        char *block = static_cast<char *>(std::malloc(sizeof(quint32) + size_t(n)));
+        if (!block)
+            throw std::bad_alloc();
+        const quint32 len = quint32(n);
+        std::memcpy(block, &len, sizeof len);
+        for (int k = 0; k < n; ++k)
+            block[sizeof len + size_t(k)] = char(c[k].unicode());
+        m_cells[i] = quint64(reinterpret_cast<quintptr>(block));
+        tags()[i] = Latin1;
+    }
+
+    // Bytes packText needs for ASCII text of len bytes (0: fits inline).
+    static size_t packedBytes(int len) { return len <= int(sizeof(quint64)) ? 0 : sizeof(quint32) + size_t(len); }
+    static bool isAscii(const char *p, int len)
+    {
+        for (int k = 0; k < len; ++k)
+            if (static_cast<unsigned char>(p[k]) >= 0x80 || p[k] == 0)
+                return false;
+        return true;
+    }
+    // ASCII text without NUL (see isAscii) into an empty cell; longer texts
+    // go to *room, which advances by packedBytes(len) and must outlive the cell.
+    void packText(int i, const char *p, int len, char **room)
+    {
+        if (len <= int(sizeof(quint64))) {
+            std::memcpy(&m_cells[i], p, size_t(len));
+            tags()[i] = Short;
+            return;
+        }
+        char *block = *room;
+        const quint32 n = quint32(len);
+        std::memcpy(block, &n, sizeof n);
+        std::memcpy(block + sizeof n, p, size_t(len));
+        *room += packedBytes(len);
+        m_cells[i] = quint64(reinterpret_cast<quintptr>(block));
+        tags()[i] = Packed;
     }
 
     void clear(int i)
@@ -142,13 +230,22 @@ public:
             reinterpret_cast<QString *>(&m_cells[i])->~QString();
         else if (t == Bytes)
             reinterpret_cast<QByteArray *>(&m_cells[i])->~QByteArray();
+        else if (t == Latin1)
+            std::free(reinterpret_cast<void *>(m_cells[i]));
         m_cells[i] = 0;
         t = Null;
     }
 
 private:
     static_assert(sizeof(QString) == sizeof(quint64) && sizeof(QByteArray) == sizeof(quint64), "one pointer wide");
+    static_assert(sizeof(quintptr) <= sizeof(quint64), "pointer fits a cell");
     quint8 *tags() const { return reinterpret_cast<quint8 *>(m_cells + m_size); }
+    void prepare(int i)
+    {
+        if (i >= m_size)
+            resize(i + 1);
+        clear(i);
+    }
     void release()
     {
         for (int i = 0; i < m_size; ++i)

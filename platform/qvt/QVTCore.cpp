@@ -170,7 +170,7 @@ ModelData *TableData::model() const
 
 ModelData *modelOf(const RecordData *rec)
 {
-    if (auto t = rec->table.lock())
+    if (auto t = rec->table())
         return t->model();
     return nullptr;
 }
@@ -334,7 +334,7 @@ EVLData readValue(const RecordData *rec, const FieldSchemaData *f)
         ++calcDepth;
         EVLData out;
         try {
-            auto t = rec->table.lock();
+            auto t = rec->table();
             auto e = qvtexpr::parse(f->defaultExpr);
             out = qvtexpr::evalExpr(*e, const_cast<RecordData *>(rec), t.get());
         } catch (const KRVException &) {
@@ -358,42 +358,52 @@ quint64 recordKey(const RecordData *rec)
 
 namespace {
 
+// Size of the block behind the next record, set around allocate_shared
+// so that the allocator stays stateless (no room taken in each record).
+struct TailRequest {
+    size_t extra = 0;
+    void *tail = nullptr;
+};
+thread_local TailRequest tailRequest;
+
 // Allocator for allocate_shared that adds room for the record's cells
 // behind the shared block.
 template <class T>
 struct TailAllocator {
     using value_type = T;
-    size_t extra;
-    void **tail;
-    TailAllocator(size_t extra, void **tail) : extra(extra), tail(tail) {}
+    TailAllocator() = default;
     template <class U>
-    TailAllocator(const TailAllocator<U> &o) : extra(o.extra), tail(o.tail) {}
+    TailAllocator(const TailAllocator<U> &) {}
     T *allocate(size_t n)
     {
         const size_t head = (sizeof(T) * n + alignof(quint64) - 1) / alignof(quint64) * alignof(quint64);
-        void *p = std::calloc(1, head + extra);
+        void *p = std::calloc(1, head + tailRequest.extra);
         if (!p)
             throw std::bad_alloc();
-        *tail = static_cast<char *>(p) + head;
+        tailRequest.tail = static_cast<char *>(p) + head;
         return static_cast<T *>(p);
     }
     void deallocate(T *p, size_t) { std::free(p); }
     template <class U>
-    bool operator==(const TailAllocator<U> &o) const { return extra == o.extra; }
+    bool operator==(const TailAllocator<U> &) const { return true; }
     template <class U>
-    bool operator!=(const TailAllocator<U> &o) const { return extra != o.extra; }
+    bool operator!=(const TailAllocator<U> &) const { return false; }
 };
 
 } // namespace
 
-std::shared_ptr<RecordData> makeRecord(const std::shared_ptr<TableSchemaData> &schema)
+std::shared_ptr<RecordData> makeRecord(const std::shared_ptr<TableSchemaData> &schema, size_t extra, char **room)
 {
     const int n = schema->nextSlot;
-    void *tail = nullptr;
-    auto r = std::allocate_shared<RecordData>(TailAllocator<RecordData>(CellStore::bytesFor(n), &tail));
+    const size_t cells = CellStore::bytesFor(n);
+    tailRequest.extra = cells + extra;
+    auto r = std::allocate_shared<RecordData>(TailAllocator<RecordData>());
+    char *tail = static_cast<char *>(tailRequest.tail);
     r->schema = schema;
     if (n > 0)
         r->values.adopt(tail, n);
+    if (room)
+        *room = tail + cells;
     return r;
 }
 
@@ -479,20 +489,38 @@ void resetSchemaIndexes(TableData *t)
 
 // ---------------------------------------------------------- notifications
 
-void notifyObservers(TableData *t)
+void notifyObservers(TableData *t, int change)
 {
+    if (change == kAnyChange)
+        t->resetPending = true;
+    else if (change >= 0 && std::find(t->changedSlots.begin(), t->changedSlots.end(), change) == t->changedSlots.end())
+        t->changedSlots.push_back(change);
     ModelData *m = t->model();
     if (m && (m->holdNotifications() || m->mode != qmNormal || m->quiet)) {
         t->notifyPending = true;
         return;
     }
+    const bool values = !t->resetPending && t->notifiedSchemaVersion == t->schema->version;
+    std::vector<int> written;
+    written.swap(t->changedSlots);
     t->notifyPending = false;
+    t->resetPending = false;
+    t->notifiedSchemaVersion = t->schema->version;
     if (t->observers.empty())
         return;
+    QStringList fields;
+    if (values)
+        for (const auto &f : t->schema->fields)
+            if (std::find(written.begin(), written.end(), f->slot) != written.end())
+                fields << f->name;
     const std::vector<Observer> snapshot = t->observers;
     for (const Observer &o : snapshot) {
         const bool still = std::any_of(t->observers.begin(), t->observers.end(), [&](const Observer &x) { return x.id == o.id; });
-        if (still && o.reset)
+        if (!still)
+            continue;
+        if (values && o.values)
+            o.values(fields);
+        else if (o.reset)
             o.reset();
     }
 }
@@ -511,7 +539,7 @@ void flushNotifications(ModelData *m)
             if (t->notifyPending)
                 pending.push_back(t);
     for (const auto &t : pending)
-        notifyObservers(t.get());
+        notifyObservers(t.get(), kHeldChanges);
 }
 
 void dataChanged(TableData *t, int slot)
@@ -529,7 +557,7 @@ void dataChanged(TableData *t, int slot)
                                    return !v;
                                }),
                 views.end());
-    notifyObservers(t);
+    notifyObservers(t, slot >= 0 ? slot : kAnyChange);
 }
 
 void touch(ModelData *m)
@@ -587,7 +615,7 @@ void writeValue(const std::shared_ptr<RecordData> &rec, const std::shared_ptr<Fi
 {
     if (sameStored(rec->value(f->slot), stored))
         return;
-    auto t = rec->table.lock();
+    auto t = rec->table();
     ModelData *m = t ? t->model() : nullptr;
     const bool live = rec->inTable && t && m && m->eventsOn();
     if (live && !f->beforeUpdate->empty()) {
@@ -646,7 +674,6 @@ static std::shared_ptr<RecordData> adopt(const std::shared_ptr<TableData> &t, co
         return r;
     // a record of another table: copy it by field name
     auto copy = makeRecord(t->schema);
-    copy->table = t;
     for (const auto &f : t->schema->fields) {
         const int src = r->schema->findField(f->name);
         if (src < 0)
@@ -672,7 +699,6 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
     const size_t at = atEnd ? t->recs.size() : size_t(pos);
     t->recs.insert(t->recs.begin() + long(at), recs.begin(), recs.end());
     for (auto &r : recs) {
-        r->table = t;
         r->inTable = true;
         if (r->values.size() < t->schema->nextSlot)
             r->values.resize(t->schema->nextSlot);
@@ -731,7 +757,7 @@ static void cascade(std::vector<std::shared_ptr<RecordData>> &recs)
     for (auto &r : recs)
         seen.insert(r.get());
     for (size_t i = 0; i < recs.size(); ++i) {
-        auto t = recs[i]->table.lock();
+        auto t = recs[i]->table();
         if (!t || !recs[i]->inTable)
             continue;
         auto db = t->db.lock();
@@ -758,7 +784,7 @@ static void cascade(std::vector<std::shared_ptr<RecordData>> &recs)
 void removeRecords(ModelData *m, std::vector<std::shared_ptr<RecordData>> recs, bool withCascade)
 {
     recs.erase(std::remove_if(recs.begin(), recs.end(),
-                              [](const std::shared_ptr<RecordData> &r) { return !r || !r->inTable || r->table.expired(); }),
+                              [](const std::shared_ptr<RecordData> &r) { return !r || !r->inTable || !r->table(); }),
                recs.end());
     {
         std::unordered_set<RecordData *> seen;
@@ -772,7 +798,7 @@ void removeRecords(ModelData *m, std::vector<std::shared_ptr<RecordData>> recs, 
     // per table: journal in descending position so that undo restores order
     std::vector<std::shared_ptr<TableData>> tables;
     for (auto &r : recs) {
-        auto t = r->table.lock();
+        auto t = r->table();
         if (std::find(tables.begin(), tables.end(), t) == tables.end())
             tables.push_back(t);
     }
@@ -780,7 +806,7 @@ void removeRecords(ModelData *m, std::vector<std::shared_ptr<RecordData>> recs, 
         ModelData *tm = t->model();
         std::vector<std::shared_ptr<RecordData>> mine;
         for (auto &r : recs)
-            if (r->table.lock() == t)
+            if (r->table() == t)
                 mine.push_back(r);
         std::sort(mine.begin(), mine.end(), [](const auto &a, const auto &b) { return a->pos > b->pos; });
         int lowest = int(t->recs.size());
@@ -805,7 +831,7 @@ void removeRecords(ModelData *m, std::vector<std::shared_ptr<RecordData>> recs, 
     if (!m)
         m = tables.front()->model();
     for (auto &r : recs) {
-        auto t = r->table.lock();
+        auto t = r->table();
         ModelData *tm = t ? t->model() : nullptr;
         if (!t || !tm || !tm->eventsOn() || t->schema->afterDelete->empty())
             continue;
@@ -909,7 +935,6 @@ std::shared_ptr<TableData> createTable(const std::shared_ptr<DatabaseData> &db)
 std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t)
 {
     auto r = makeRecord(t->schema);
-    r->table = t;
     FieldSchemaData *pk = t->schema->primaryKey();
     if (pk) {
         quint64 key = 0;

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <functional>
@@ -106,23 +107,24 @@ struct TableSchemaData {
 };
 
 struct RecordData : IQVTRecord, std::enable_shared_from_this<RecordData> {
-    std::shared_ptr<TableSchemaData> schema;
-    std::weak_ptr<TableData> table;
-    bool inTable = false;
-    int pos = -1;
+    std::shared_ptr<TableSchemaData> schema; // its table is the record's table
     CellStore values; // by field slot
     quint64 tag = 0;
     // id index chain
     RecordData *idNext = nullptr;
     quint64 idKey = 0;
+    int pos = -1;
+    bool inTable = false;
     bool indexed = false;
 
+    std::shared_ptr<TableData> table() const { return schema->table.lock(); }
     QVariant value(int slot) const { return values.get(slot); }
     void setRaw(int slot, const QVariant &v) { values.set(slot, v); }
 };
 
-// A record of the schema with room for its cells in the same allocation.
-std::shared_ptr<RecordData> makeRecord(const std::shared_ptr<TableSchemaData> &schema);
+// A record of the schema with room for its cells in the same allocation,
+// plus extra bytes (for packed texts) that *room then points to.
+std::shared_ptr<RecordData> makeRecord(const std::shared_ptr<TableSchemaData> &schema, size_t extra = 0, char **room = nullptr);
 
 // Index of one field's values, built on demand: key -> records in table order.
 struct FieldIndex {
@@ -133,6 +135,7 @@ struct FieldIndex {
 struct Observer {
     int id;
     std::function<void()> reset;
+    std::function<void(const QStringList &)> values; // optional: only these fields' values changed
 };
 
 struct TableData {
@@ -147,6 +150,9 @@ struct TableData {
     std::vector<Observer> observers;
     int nextObserverId = 1;
     bool notifyPending = false;
+    bool resetPending = false;        // a change since the last notice was more than a value write
+    std::vector<int> changedSlots;    // value writes since the last notice
+    quint64 notifiedSchemaVersion = 0; // schema version at the last notice
 
     ~TableData();
     ModelData *model() const;
@@ -232,7 +238,11 @@ void indexRecord(TableData *t, RecordData *r);
 void unindexRecord(TableData *t, RecordData *r);
 constexpr int kKeepIndexes = -2;
 void dataChanged(TableData *t, int slot = -1); // views dirty, indexes on slot (-1: all) dropped
-void notifyObservers(TableData *t);
+// change: the slot of a value write, kAnyChange, or kHeldChanges to deliver
+// what was held back.
+constexpr int kAnyChange = -1;
+constexpr int kHeldChanges = -3;
+void notifyObservers(TableData *t, int change = kAnyChange);
 void flushNotifications(ModelData *m);
 void touch(ModelData *m);
 std::shared_ptr<TableData> tableOfSchema(const FieldSchemaData *f);

@@ -5,6 +5,8 @@
 #include "QVTRecord.h"
 
 #include <QDateTime>
+#include <QVarLengthArray>
+#include <array>
 #include <cmath>
 
 using namespace qvtd;
@@ -23,7 +25,7 @@ namespace {
 TableData *tableOf(RecordData *r, TableData *fallback)
 {
     if (r) {
-        if (auto t = r->table.lock())
+        if (auto t = r->table())
             return t.get();
     }
     return fallback;
@@ -735,6 +737,62 @@ bool fastCompare(const Node &n, Ctx &c, int *result)
     return true;
 }
 
+// Case-folded Latin-1 characters, as QString's case-insensitive compares see them.
+const ushort *latin1Folded()
+{
+    static const auto table = [] {
+        std::array<ushort, 256> t{};
+        for (uint i = 0; i < 256; ++i)
+            t[i] = ushort(QChar::toCaseFolded(i));
+        return t;
+    }();
+    return table.data();
+}
+
+bool plainLike(const Node &n, QLatin1String s)
+{
+    const ushort *fold = latin1Folded();
+    const int m = n.likeText.size();
+    QVarLengthArray<ushort, 64> needle(m);
+    for (int k = 0; k < m; ++k)
+        needle[k] = n.likeText.at(k).toCaseFolded().unicode();
+    const uchar *h = reinterpret_cast<const uchar *>(s.data());
+    const int len = s.size();
+    auto matchAt = [&](int from) {
+        for (int k = 0; k < m; ++k)
+            if (fold[h[from + k]] != needle[k])
+                return false;
+        return true;
+    };
+    switch (n.likeKind) {
+    case 1:
+        for (int i = 0; i + m <= len; ++i)
+            if (matchAt(i))
+                return true;
+        return false;
+    case 2:
+        return m <= len && matchAt(0);
+    case 3:
+        return m <= len && matchAt(len - m);
+    default:
+        return m == len && matchAt(0);
+    }
+}
+
+bool plainLike(const Node &n, const QString &s)
+{
+    switch (n.likeKind) {
+    case 1:
+        return s.contains(n.likeText, Qt::CaseInsensitive);
+    case 2:
+        return s.startsWith(n.likeText, Qt::CaseInsensitive);
+    case 3:
+        return s.endsWith(n.likeText, Qt::CaseInsensitive);
+    default:
+        return s.compare(n.likeText, Qt::CaseInsensitive) == 0;
+    }
+}
+
 bool fastLike(const Node &n, Ctx &c, bool *result)
 {
     if (n.likeKind < 1)
@@ -742,22 +800,14 @@ bool fastLike(const Node &n, Ctx &c, bool *result)
     const FieldSchemaData *f = directField(*n.args[0], c);
     if (!f || !qvt::isTextType(f->dataType))
         return false;
-    static const QString empty;
     const CellStore &cells = c.rec->values;
-    const QString &s = cells.tag(f->slot) == CellStore::Text ? cells.textAt(f->slot) : empty;
-    switch (n.likeKind) {
-    case 1:
-        *result = s.contains(n.likeText, Qt::CaseInsensitive);
-        break;
-    case 2:
-        *result = s.startsWith(n.likeText, Qt::CaseInsensitive);
-        break;
-    case 3:
-        *result = s.endsWith(n.likeText, Qt::CaseInsensitive);
-        break;
-    default:
-        *result = s.compare(n.likeText, Qt::CaseInsensitive) == 0;
-    }
+    const CellStore::Tag tag = cells.tag(f->slot);
+    if (tag == CellStore::Text)
+        *result = plainLike(n, cells.qstringAt(f->slot));
+    else if (tag >= CellStore::Short)
+        *result = plainLike(n, cells.latin1At(f->slot));
+    else
+        *result = plainLike(n, QLatin1String(""));
     if (n.op == Op::NotLike)
         *result = !*result;
     return true;

@@ -173,7 +173,6 @@ void QVTModel::rollback()
             const size_t at = std::min(size_t(std::max(op.pos, 0)), t->recs.size());
             t->recs.insert(t->recs.begin() + long(at), op.rec);
             op.rec->inTable = true;
-            op.rec->table = op.table;
             renumber(t, int(at));
             indexRecord(t, op.rec.get());
             t->fieldIndexes.clear();

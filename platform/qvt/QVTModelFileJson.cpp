@@ -195,7 +195,6 @@ Loaded readJson(const QByteArray &bytes, const QString &name)
                 if (!row.isArray() || row.size() > s.fields.size())
                     jsonError(name, QStringLiteral("a row of table \"%1\" does not match its fields").arg(s.name));
                 auto r = makeRecord(t->schema);
-                r->table = t;
                 r->inTable = true;
                 r->pos = int(t->recs.size());
                 for (Json::ArrayIndex i = 0; i < row.size(); ++i)

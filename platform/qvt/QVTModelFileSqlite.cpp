@@ -245,32 +245,60 @@ Loaded readOpen(sqlite3 *h, const QString &name)
         std::vector<int> types;
         for (const auto &f : s.fields)
             types.push_back(f->dataType);
+        // texts of a row: ASCII ones are packed behind the record's cells
+        struct TextCell {
+            const char *p = nullptr;
+            int len = 0;
+            bool packed = false;
+        };
+        std::vector<TextCell> texts(static_cast<size_t>(n));
         int rc;
         while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
-            auto r = makeRecord(tr.t->schema);
-            r->table = tr.t;
+            size_t room = 0;
+            for (int i = 0; i < n; ++i) {
+                TextCell &tc = texts[size_t(i)];
+                tc.p = nullptr;
+                if (!qvt::isTextType(types[size_t(i)]) || sqlite3_column_type(st.s, i + 1) == SQLITE_NULL)
+                    continue;
+                tc.p = reinterpret_cast<const char *>(sqlite3_column_text(st.s, i + 1));
+                tc.len = sqlite3_column_bytes(st.s, i + 1);
+                if (!tc.p)
+                    fileError(name, QStringLiteral("out of memory"));
+                tc.packed = CellStore::isAscii(tc.p, tc.len);
+                if (tc.packed)
+                    room += CellStore::packedBytes(tc.len);
+            }
+            char *packed = nullptr;
+            auto r = makeRecord(tr.t->schema, room, &packed);
             r->inTable = true;
             r->pos = int(tr.t->recs.size());
+            CellStore &cells = r->values;
             for (int i = 0; i < n; ++i) {
                 const int c = i + 1;
-                const int ct = sqlite3_column_type(st.s, c);
-                if (ct == SQLITE_NULL)
-                    continue;
                 const int dt = types[size_t(i)];
                 // slots equal positions in a loaded schema
                 if (qvt::isTextType(dt)) {
-                    r->values.setText(i, colText(st.s, c));
-                } else if (dt == qdtBlob) {
+                    const TextCell &tc = texts[size_t(i)];
+                    if (!tc.p)
+                        continue;
+                    if (tc.packed)
+                        cells.packText(i, tc.p, tc.len, &packed);
+                    else
+                        cells.setText(i, QString::fromUtf8(tc.p, tc.len));
+                    continue;
+                }
+                const int ct = sqlite3_column_type(st.s, c);
+                if (ct == SQLITE_NULL)
+                    continue;
+                if (dt == qdtBlob) {
                     const void *b = sqlite3_column_blob(st.s, c);
-                    r->values.set(i, QByteArray(static_cast<const char *>(b), sqlite3_column_bytes(st.s, c)));
+                    cells.set(i, QByteArray(static_cast<const char *>(b), sqlite3_column_bytes(st.s, c)));
                 } else if (dt == qdtBoolean) {
-                    r->values.set(i, sqlite3_column_int64(st.s, c) != 0);
+                    cells.setNumber(i, sqlite3_column_int64(st.s, c) != 0, CellStore::Bool);
                 } else if (qvt::isFloatType(dt)) {
-                    r->values.set(i, sqlite3_column_double(st.s, c));
-                } else if (dt == qdtUInt64) {
-                    r->values.set(i, quint64(sqlite3_column_int64(st.s, c)));
+                    cells.setDouble(i, sqlite3_column_double(st.s, c));
                 } else {
-                    r->values.set(i, qint64(sqlite3_column_int64(st.s, c)));
+                    cells.setNumber(i, quint64(sqlite3_column_int64(st.s, c)), dt == qdtUInt64 ? CellStore::UInt : CellStore::Int);
                 }
             }
             tr.t->recs.push_back(std::move(r));
@@ -292,6 +320,41 @@ void bindText(sqlite3_stmt *s, int i, const QString &t)
 {
     const QByteArray b = t.toUtf8();
     sqlite3_bind_text(s, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+}
+
+// Binds the common cell forms without a QVariant; false for the rest.
+bool bindCell(sqlite3_stmt *s, int c, const CellStore &cells, const FieldSchemaData &f)
+{
+    const int slot = f.slot;
+    const CellStore::Tag tag = cells.tag(slot);
+    if (tag == CellStore::Null)
+        return sqlite3_bind_null(s, c), true;
+    if (qvt::isTextType(f.dataType)) {
+        if (tag < CellStore::Short)
+            return false;
+        const QLatin1String l = cells.latin1At(slot);
+        if (!CellStore::isAscii(l.data(), l.size()))
+            return false;
+        // the cell outlives the step of this row
+        sqlite3_bind_text(s, c, l.data(), l.size(), SQLITE_STATIC);
+        return true;
+    }
+    if (qvt::isFloatType(f.dataType)) {
+        if (tag != CellStore::Double)
+            return false;
+        sqlite3_bind_double(s, c, cells.doubleAt(slot));
+        return true;
+    }
+    if (f.dataType == qdtBoolean) {
+        if (tag != CellStore::Bool)
+            return false;
+        sqlite3_bind_int(s, c, cells.intAt(slot) != 0 ? 1 : 0);
+        return true;
+    }
+    if (f.dataType == qdtBlob || (tag != CellStore::Int && tag != CellStore::UInt))
+        return false;
+    sqlite3_bind_int64(s, c, sqlite3_int64(cells.intAt(slot)));
+    return true;
 }
 
 void writeAll(sqlite3 *h, const ModelData &m, const QString &name)
@@ -396,6 +459,8 @@ void writeAll(sqlite3 *h, const ModelData &m, const QString &name)
                 for (size_t fi = 0; fi < s.fields.size(); ++fi) {
                     const FieldSchemaData &f = *s.fields[fi];
                     const int c = int(fi) + 2;
+                    if (bindCell(ins.s, c, r.values, f))
+                        continue;
                     const QVariant v = r.value(f.slot);
                     if (!v.isValid()) {
                         sqlite3_bind_null(ins.s, c);

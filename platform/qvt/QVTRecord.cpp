@@ -63,7 +63,7 @@ QVariant variantOf(const EVLData &v)
 
 TableData *treeTable(const RecordData *d)
 {
-    auto t = d->table.lock();
+    auto t = d->table();
     return t.get();
 }
 
@@ -187,7 +187,7 @@ QVTField QVTRecord::field(int index) const
 
 QVTTable QVTRecord::table() const
 {
-    return d ? QVTTable(d->table.lock()) : QVTTable();
+    return d ? QVTTable(d->table()) : QVTTable();
 }
 
 QVTTableSchema QVTRecord::tableSchema() const
@@ -226,7 +226,7 @@ QVTRecordList QVTRecord::detailRecords(const QString &detailTable, const QString
     QVTRecordList out = QVTRecordList::create();
     if (!d)
         return out;
-    auto t = d->table.lock();
+    auto t = d->table();
     auto db = t ? t->db.lock() : nullptr;
     std::shared_ptr<TableData> dt;
     if (t && sameName(t->schema->name, detailTable))
@@ -263,7 +263,7 @@ EVLData QVTRecord::evalExpr(const QString &expression) const
 {
     if (!d)
         return EVLData();
-    auto t = d->table.lock();
+    auto t = d->table();
     std::shared_ptr<qvtexpr::Expr> e;
     if (t && t->schema == d->schema) {
         e = qvtexpr::compile(expression, t.get());
@@ -402,7 +402,7 @@ QVTRecord QVTField::masterRecord() const
     const quint64 key = v.toULongLong();
     if (!v.isValid() || key == 0)
         return QVTRecord();
-    auto t = m_rec->table.lock();
+    auto t = m_rec->table();
     std::shared_ptr<TableData> master;
     if (m_fs->masterTableName.isEmpty() || (t && sameName(t->schema->name, m_fs->masterTableName)))
         master = t;

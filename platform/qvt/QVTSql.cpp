@@ -498,7 +498,6 @@ QVTTable QVTModel::executeSQL(const QString &statement, bool, bool)
     t->recs.reserve(rows.size());
     for (auto &row : rows) {
         auto r = makeRecord(t->schema);
-        r->table = t;
         r->inTable = true;
         r->pos = int(t->recs.size());
         for (size_t i = 0; i < schema.fields.size() && i < row.values.size(); ++i) {

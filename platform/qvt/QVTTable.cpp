@@ -212,7 +212,7 @@ void QVTTable::appendFrom(const QVTRecordList &source)
 void QVTTable::remove(const QVTRecord &record)
 {
     need(d, "remove");
-    if (!record.data() || !record.data()->inTable || record.data()->table.lock() != d)
+    if (!record.data() || !record.data()->inTable || record.data()->table() != d)
         return;
     removeRecords(d->model(), {record.data()}, true);
 }
@@ -262,9 +262,14 @@ EVLData QVTTable::evalExpr(const QString &expression) const
 
 int QVTTable::addObserver(std::function<void()> onReset)
 {
+    return addObserver(std::move(onReset), nullptr);
+}
+
+int QVTTable::addObserver(std::function<void()> onReset, std::function<void(const QStringList &)> onValues)
+{
     need(d, "addObserver");
     const int id = d->nextObserverId++;
-    d->observers.push_back(Observer{id, std::move(onReset)});
+    d->observers.push_back(Observer{id, std::move(onReset), std::move(onValues)});
     return id;
 }
 

@@ -7,6 +7,7 @@
 #include "QVTTableSchema.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -73,6 +74,11 @@ public:
     // Change notification for views and grids: called once per change, or
     // once at the end of an update bracket / observer lock.
     int addObserver(std::function<void()> onReset);
+    // As above, but onValues (with the names of the fields written) instead
+    // of onReset when every change since the last call only wrote values of
+    // records in the table: none added, removed or moved, no schema, view
+    // filter or view sort change.
+    int addObserver(std::function<void()> onReset, std::function<void(const QStringList &fields)> onValues);
     void removeObserver(int id);
 
     std::shared_ptr<qvtd::TableData> data() const { return d; }

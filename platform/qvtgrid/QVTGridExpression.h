@@ -3,16 +3,12 @@
 // its table and evaluated per cell. Grid names: "@RowNo" (row number from
 // 1), "@IsLeaf", "@IsRoot", "@Level"; "&field" gives an enumeration's caption.
 #include "EVLData.h"
+#include "QVTExpression.h"
 #include "QVTRecord.h"
 #include "QVTTable.h"
 
 #include <QString>
-#include <memory>
 
-namespace qvtexpr {
-struct Expr;
-struct Hooks;
-}
 class QVTCustomRowNode;
 
 class QVTGridExpression
@@ -32,8 +28,7 @@ public:
 
 private:
     QString m_text;
-    QVTTable m_table;
-    std::shared_ptr<qvtexpr::Expr> m_expr;
-    std::unique_ptr<qvtexpr::Hooks> m_hooks;
+    QVTExpression m_expr;
+    QVTExpression::Resolver m_resolver;
     mutable const QVTCustomRowNode *m_node = nullptr;
 };

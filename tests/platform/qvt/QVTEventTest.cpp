@@ -1,6 +1,7 @@
 // Record and field events, adapters, transactions, modes and schema edits.
 #include "QVTTestFixture.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace qvttest;
@@ -272,4 +273,54 @@ TEST(QVTObservers, NotificationsHeldBackInBrackets)
     EXPECT_EQ(resets, 0);
     f.model.endUpdate();
     EXPECT_EQ(resets, 1);
+}
+
+TEST(QVTObservers, ValueWritesAloneGiveAValuesNotice)
+{
+    Fixture f;
+    QVTRecord a = f.addTask(1, 0, QStringLiteral("A"), 1);
+    f.addTask(2, 0, QStringLiteral("B"), 2);
+    QStringList log;
+    f.schedule.addObserver([&] { log << QStringLiteral("reset"); },
+                           [&](const QStringList &fields) { log << fields.join(QLatin1Char(',')); });
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        const char *notice;
+    } cases[] = {
+        {"one write", [&] { a.setAsString(QStringLiteral("name"), QStringLiteral("A2")); }, "name"},
+        {"writes in a bracket",
+         [&] {
+             f.model.beginUpdate();
+             a.setAsInteger(QStringLiteral("order_no"), 5);
+             a.setAsString(QStringLiteral("name"), QStringLiteral("A3"));
+             a.setAsInteger(QStringLiteral("order_no"), 6);
+             f.model.endUpdate();
+         },
+         "name,order_no"},
+        {"a write and an append",
+         [&] {
+             f.model.beginUpdate();
+             a.setAsString(QStringLiteral("name"), QStringLiteral("A4"));
+             f.addTask(3, 0, QStringLiteral("C"), 3);
+             f.model.endUpdate();
+         },
+         "reset"},
+        {"table sort", [&] { f.schedule.sort(QStringLiteral("name"), false); }, "reset"},
+        {"view filter", [&] { f.schedule.createView().setFilter(QStringLiteral("order_no > 1")); }, "reset"},
+        {"schema edit",
+         [&] {
+             f.model.setMode(qmDesign);
+             addField(f.schedule, qfkData, QStringLiteral("extra"), qdtString);
+             f.model.setMode(qmNormal);
+         },
+         "reset"},
+        {"a write after it", [&] { a.setAsString(QStringLiteral("extra"), QStringLiteral("y")); }, "extra"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        c.change();
+        EXPECT_EQ(log, QStringList({QLatin1String(c.notice)}));
+    }
 }

@@ -270,3 +270,30 @@ TEST(QVTExpressions, LongGeneratedFiltersStayFlat)
     EXPECT_EQ(m.ids(QStringLiteral("(type = 1)") + QStringLiteral(" and (status < 9)").repeated(20000)), QStringLiteral("1,3"));
     EXPECT_THROW(m.ids(QStringLiteral("1") + QStringLiteral(" + 1").repeated(5000) + QStringLiteral(" = 0")), KRVException);
 }
+
+TEST(QVTExpressions, CompiledExpressionsUseTheResolverFirst)
+{
+    Fixture f;
+    QVTRecord a = f.addTask(1, 0, QStringLiteral("A"), 4, QString(), 2);
+    const QVTExpression e(QStringLiteral("IIF(@Level > 1, &schedule_type + ' ' + name, @RowNo * order_no)"), f.schedule);
+    EXPECT_EQ(e.atNames(), QStringList({"Level", "RowNo"}));
+    EXPECT_THROW(e.eval(a), KRVException); // @Level is a name of the caller
+
+    int level = 2;
+    const QVTExpression::Resolver grid = [&](QChar prefix, const QString &name, EVLData *out) {
+        if (prefix == QLatin1Char('@') && name == QLatin1String("Level")) {
+            *out = EVLData::fromInt(level);
+            return true;
+        }
+        return false; // the engine answers the rest
+    };
+    EXPECT_EQ(e.eval(a, &grid).asString(), QStringLiteral("Real A"));
+    level = 1;
+    EXPECT_EQ(e.eval(a, &grid).asInt64(), 4); // @RowNo from the record
+    EXPECT_TRUE(QVTExpression(QString(), f.schedule).test(a));
+
+    for (const char *bad : {"name = ", "nosuch > 1", "&nosuch"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(QVTExpression(QLatin1String(bad), f.schedule), KRVException);
+    }
+}

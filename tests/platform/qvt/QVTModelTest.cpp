@@ -3,6 +3,7 @@
 #include "TempDir.h"
 
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -382,6 +383,55 @@ TEST(QVTFiles, RoundTripKeepsEverything)
                         .find(QStringLiteral("schedule_id")).foreignKeySchema().aggregate());
         EXPECT_EQ(s.findByID64(2).detailRecords(QStringLiteral("schedule_edo")).count(), 1);
         EXPECT_EQ(s.newRecord().id64(), 7u);
+    }
+}
+
+TEST(QVTFiles, TextsKeepEveryCharacterThroughFilesEditsAndFilters)
+{
+    // short, exactly inline-sized, longer, Latin-1, wider, NUL and long texts
+    const QString nul = QString::fromUtf16(u"a\0b", 3);
+    const QStringList texts = {QString(), QStringLiteral("x"), QStringLiteral("8 chars!"), QStringLiteral("nine char"),
+                               QStringLiteral("ÀÉÎ"), QStringLiteral("déjà vu, 9+ chars"), QStringLiteral("名称"),
+                               QStringLiteral("mixed 名 and é"), nul, QString(300, QLatin1Char('L'))};
+    testsupport::TempDir dir;
+    Fixture f;
+    for (int i = 0; i < texts.size(); ++i)
+        f.addTask(quint64(i + 1), 0, texts[i], i);
+    const QString path = dir.file(QStringLiteral("Texts.qvt"));
+    QVTModelPersistent(f.model).saveToFile(path, true, false);
+
+    for (int form : {1, 2, 0}) { // the file, the JSON text, the model itself
+        SCOPED_TRACE(form);
+        QVTModel m = f.model;
+        if (form > 0) {
+            m = qvtEngine().createModel(true, EVLEngine());
+            if (form == 1)
+                QVTModelPersistent(m).loadFromFile(path, false, false);
+            else
+                QVTModelPersistent(m).loadFromData(QVTModelPersistent(f.model).saveToJson());
+        }
+        QVTTable s = m.findTable(QStringLiteral("DB"), QStringLiteral("schedule"));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(tableNames(s), texts);
+        // case-insensitive like over every stored form
+        EXPECT_EQ(names(s.createRecordList(QStringLiteral("name like '%é%'"))),
+                  QStringList({"ÀÉÎ", "déjà vu, 9+ chars", "mixed 名 and é"}));
+        EXPECT_EQ(names(s.createRecordList(QStringLiteral("name like 'N%'"))), QStringList({"nine char"}));
+        EXPECT_EQ(names(s.createRecordList(QStringLiteral("name like '%CHARS!'"))), QStringList({"8 chars!"}));
+        EXPECT_EQ(s.createRecordList(QStringLiteral("name = 'àéî'")).count(), 0); // = compares exactly
+        EXPECT_EQ(s.locate(QStringLiteral("name"), texts[5]).id64(), 6u);
+
+        // a field added after loading moves the cells; rewrites change the form
+        m.setMode(qmDesign);
+        addField(s, qfkData, QStringLiteral("extra"), qdtString);
+        m.setMode(qmNormal);
+        EXPECT_EQ(tableNames(s), texts);
+        for (int i = 0; i < s.recordCount(); ++i)
+            s.records(i).setAsString(QStringLiteral("name"), texts[texts.size() - 1 - i]);
+        QStringList reversed = texts;
+        std::reverse(reversed.begin(), reversed.end());
+        EXPECT_EQ(tableNames(s), reversed);
+        EXPECT_EQ(s.locate(QStringLiteral("name"), texts[6]).asString(QStringLiteral("name")), texts[6]);
     }
 }
 
