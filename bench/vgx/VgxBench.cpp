@@ -1,11 +1,13 @@
 // 3D layer speed: frame time of 10,000 boxes against a minimal OpenGL
-// program drawing the same triangles from one buffer, picking among
-// 100,000 elements, and SetTransform on 10,000 nodes.
+// program drawing the same triangles from one buffer (each on its own, and
+// alternating frame by frame), picking among 100,000 elements, and
+// SetTransform on 10,000 nodes.
 // Run under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1.
 #include <vgx/CGLRenderer.h>
 #include <vgx/CPrimitiveRenderable.h>
 #include <vgx/CRenderEngine.h>
 #include <vgx/CScene.h>
+#include <vgx/CStopwatch.h>
 #include <vgx/CViewer.h>
 #include <vgx/CViewport.h>
 #include <vgx/CVisualNode.h>
@@ -106,30 +108,25 @@ void aimAt(CViewport *vp, const CBox3f &box)
 }
 
 
-void BM_Frame10kBoxesLayer(benchmark::State &state)
-{
+// The layer drawing the 10,000-box scene, batches built by a first frame.
+struct LayerFrame {
     CRefPtr<CScene> scene = boxScene(10000);
     CRefPtr<CViewport> vp = new CViewport;
-    vp->SetViewAxesVisible(false);
-    aimAt(vp.get(), scene->GetSafeBoundingBox());
     CGLRenderer renderer;
-    if (!renderer.Initialize()) {
-        state.SkipWithError("renderer");
-        return;
+    bool Init() {
+        vp->SetViewAxesVisible(false);
+        aimAt(vp.get(), scene->GetSafeBoundingBox());
+        if (!renderer.Initialize()) return false;
+        g_gl->fbo->bind();
+        Draw(); // builds the batches
+        return true;
     }
-    g_gl->fbo->bind();
-    renderer.Render(scene.get(), vp.get()); // builds the batches
-    g_gl->f->glFinish();
-    for (auto _ : state) {
+    void Draw() {
         renderer.Render(scene.get(), vp.get());
         g_gl->f->glFinish();
     }
-    state.counters["drawCalls"] = renderer.Stats().drawCalls;
-    state.counters["batchedItems"] = renderer.Stats().batchedItems;
-    state.counters["cpuMs"] = renderer.Stats().cpuMs;
-    state.SetLabel("10,000 boxes, 120,000 triangles, 1280x720");
-    renderer.ReleaseResources();
-}
+    ~LayerFrame() { renderer.ReleaseResources(); }
+};
 
 const char *kVs = R"(#version 330 compatibility
 layout(location = 0) in vec3 aPos;
@@ -145,42 +142,51 @@ out vec4 c;
 void main() { float d = abs(normalize(vN).z); c = vec4(vec3(0.7, 0.63, 0.47) * (0.12 + d), 1.0); }
 )";
 
-void BM_Frame10kBoxesMinimalGL(benchmark::State &state)
-{
-    // The same world-space triangles in one buffer, one draw call.
-    std::vector<CVec3f> pos, nrm, allPos, allNrm;
-    std::vector<uint32_t> idx, allIdx;
-    cube(pos, nrm, idx);
-    CBox3f box;
-    for (int i = 0; i < 10000; ++i) {
-        const CMatrix4f m = placement(i, 100);
-        const uint32_t base = uint32_t(allPos.size());
-        for (size_t k = 0; k < pos.size(); ++k) {
-            allPos.push_back(m.TransformPoint(pos[k]));
-            allNrm.push_back(nrm[k]);
-            box.AddPoint(allPos.back());
-        }
-        for (uint32_t k : idx) allIdx.push_back(base + k);
-    }
-    CRefPtr<CViewport> vp = new CViewport;
-    aimAt(vp.get(), box);
-    QOpenGLFunctions_3_3_Compatibility *f = g_gl->f;
+// The minimal program: the same world-space triangles in one buffer, one
+// draw call. Like the layer it draws one frame before being timed (shader
+// compilation and buffer checks of the first draw are not frame costs).
+struct MinimalFrame {
     QOpenGLShaderProgram prog;
-    prog.addShaderFromSourceCode(QOpenGLShader::Vertex, kVs);
-    prog.addShaderFromSourceCode(QOpenGLShader::Fragment, kFs);
-    prog.link();
-    GLuint b[3];
-    f->glGenBuffers(3, b);
-    f->glBindBuffer(GL_ARRAY_BUFFER, b[0]);
-    f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(allPos.size() * 12), allPos.data(), GL_STATIC_DRAW);
-    f->glBindBuffer(GL_ARRAY_BUFFER, b[1]);
-    f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(allNrm.size() * 12), allNrm.data(), GL_STATIC_DRAW);
-    f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b[2]);
-    f->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(allIdx.size() * 4), allIdx.data(), GL_STATIC_DRAW);
-    g_gl->fbo->bind();
-    const CMatrix4f view = vp->GetCamera()->GetViewMatrix();
-    const CMatrix4f mvp = view * vp->GetCamera()->GetProjectionMatrix();
-    for (auto _ : state) {
+    GLuint b[3] = {0, 0, 0};
+    GLsizei indexCount = 0;
+    CMatrix4f view, mvp;
+    bool Init() {
+        std::vector<CVec3f> pos, nrm, allPos, allNrm;
+        std::vector<uint32_t> idx, allIdx;
+        cube(pos, nrm, idx);
+        CBox3f box;
+        for (int i = 0; i < 10000; ++i) {
+            const CMatrix4f m = placement(i, 100);
+            const uint32_t base = uint32_t(allPos.size());
+            for (size_t k = 0; k < pos.size(); ++k) {
+                allPos.push_back(m.TransformPoint(pos[k]));
+                allNrm.push_back(nrm[k]);
+                box.AddPoint(allPos.back());
+            }
+            for (uint32_t k : idx) allIdx.push_back(base + k);
+        }
+        CRefPtr<CViewport> vp = new CViewport;
+        aimAt(vp.get(), box);
+        QOpenGLFunctions_3_3_Compatibility *f = g_gl->f;
+        if (!prog.addShaderFromSourceCode(QOpenGLShader::Vertex, kVs) ||
+            !prog.addShaderFromSourceCode(QOpenGLShader::Fragment, kFs) || !prog.link())
+            return false;
+        f->glGenBuffers(3, b);
+        f->glBindBuffer(GL_ARRAY_BUFFER, b[0]);
+        f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(allPos.size() * 12), allPos.data(), GL_STATIC_DRAW);
+        f->glBindBuffer(GL_ARRAY_BUFFER, b[1]);
+        f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(allNrm.size() * 12), allNrm.data(), GL_STATIC_DRAW);
+        f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b[2]);
+        f->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(allIdx.size() * 4), allIdx.data(), GL_STATIC_DRAW);
+        indexCount = GLsizei(allIdx.size());
+        view = vp->GetCamera()->GetViewMatrix();
+        mvp = view * vp->GetCamera()->GetProjectionMatrix();
+        g_gl->fbo->bind();
+        Draw();
+        return true;
+    }
+    void Draw() {
+        QOpenGLFunctions_3_3_Compatibility *f = g_gl->f;
         f->glViewport(0, 0, kW, kH);
         f->glClearColor(0.5f, 0.6f, 0.7f, 1);
         f->glEnable(GL_DEPTH_TEST);
@@ -195,11 +201,68 @@ void BM_Frame10kBoxesMinimalGL(benchmark::State &state)
         f->glEnableVertexAttribArray(1);
         f->glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
         f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b[2]);
-        f->glDrawElements(GL_TRIANGLES, GLsizei(allIdx.size()), GL_UNSIGNED_INT, nullptr);
+        f->glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
         f->glFinish();
+        prog.release();
+        f->glDisableVertexAttribArray(0);
+        f->glDisableVertexAttribArray(1);
+        f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
-    f->glDeleteBuffers(3, b);
+    ~MinimalFrame() {
+        if (b[0]) g_gl->f->glDeleteBuffers(3, b);
+    }
+};
+
+void BM_Frame10kBoxesLayer(benchmark::State &state)
+{
+    LayerFrame layer;
+    if (!layer.Init()) {
+        state.SkipWithError("renderer");
+        return;
+    }
+    for (auto _ : state) layer.Draw();
+    const CRenderStats &st = layer.renderer.Stats();
+    state.counters["drawCalls"] = st.drawCalls;
+    state.counters["batchedItems"] = st.batchedItems;
+    state.counters["cpuMs"] = st.cpuMs;
+    state.SetLabel("10,000 boxes, 120,000 triangles, 1280x720");
+}
+
+void BM_Frame10kBoxesMinimalGL(benchmark::State &state)
+{
+    MinimalFrame minimal;
+    if (!minimal.Init()) {
+        state.SkipWithError("minimal program");
+        return;
+    }
+    for (auto _ : state) minimal.Draw();
     state.SetLabel("the same triangles, one buffer, one draw");
+}
+
+// Both frames in turn, so that on a shared machine both see the same load.
+void BM_Frame10kBoxesInterleaved(benchmark::State &state)
+{
+    LayerFrame layer;
+    MinimalFrame minimal;
+    if (!layer.Init() || !minimal.Init()) {
+        state.SkipWithError("GL");
+        return;
+    }
+    double layerMs = 0, minimalMs = 0;
+    for (auto _ : state) {
+        CStopwatch w;
+        layer.Draw();
+        layerMs += w.ElapsedMs();
+        CStopwatch w2;
+        minimal.Draw();
+        minimalMs += w2.ElapsedMs();
+    }
+    const double n = double(state.iterations());
+    state.counters["layerMs"] = layerMs / n;
+    state.counters["minimalMs"] = minimalMs / n;
+    state.counters["ratio"] = layerMs / minimalMs;
+    state.SetLabel("layer and minimal frames alternating");
 }
 
 void BM_Pick100kElements(benchmark::State &state)
@@ -234,6 +297,7 @@ void BM_SetTransform10kNodes(benchmark::State &state)
 
 BENCHMARK(BM_Frame10kBoxesLayer)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Frame10kBoxesMinimalGL)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_Frame10kBoxesInterleaved)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Pick100kElements)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetTransform10kNodes)->Unit(benchmark::kMillisecond);
 
@@ -251,12 +315,16 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     // Ratio of our frame time to the minimal program's.
     struct Ratio : benchmark::ConsoleReporter {
-        double layer = 0, minimal = 0;
+        double layer = 0, minimal = 0, alternating = 0, alternatingLayer = 0;
         void ReportRuns(const std::vector<Run> &runs) override {
             ConsoleReporter::ReportRuns(runs);
             for (const Run &r : runs) {
                 if (r.benchmark_name().find("Layer") != std::string::npos) layer = r.GetAdjustedRealTime();
                 if (r.benchmark_name().find("MinimalGL") != std::string::npos) minimal = r.GetAdjustedRealTime();
+                if (r.benchmark_name().find("Interleaved") != std::string::npos && r.counters.count("ratio")) {
+                    alternating = r.counters.at("ratio");
+                    alternatingLayer = r.counters.at("layerMs");
+                }
             }
         }
     } reporter;
@@ -264,6 +332,9 @@ int main(int argc, char **argv)
     if (reporter.layer > 0 && reporter.minimal > 0)
         std::printf("frame time ratio layer / minimal GL: %.2f (goal <= 1.5; layer %.1f ms = %.1f fps)\n",
                     reporter.layer / reporter.minimal, reporter.layer, 1000.0 / reporter.layer);
+    if (reporter.alternating > 0)
+        std::printf("alternating frames: ratio %.2f (layer %.1f ms = %.1f fps)\n", reporter.alternating,
+                    reporter.alternatingLayer, 1000.0 / reporter.alternatingLayer);
     gl.fbo.reset();
     return 0;
 }

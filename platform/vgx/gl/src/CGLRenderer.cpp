@@ -32,6 +32,9 @@
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcVgxGl, "vgx.gl")
 
@@ -83,6 +86,7 @@ struct DrawItem {
     CMatrix4f world;
     RState st;
     uint64_t hash = 0;
+    uint64_t stateKey = 0;
     int priority = 0;
     float depth = 0;
     bool custom = false;
@@ -96,6 +100,7 @@ struct BatchMember {
     CMatrix4f world;
     uint64_t dataVersion;
     uint64_t hash;
+    uint64_t stateKey; // state sets and their versions when batched
     GLsizei first, count;
     uint64_t seenFrame = 0;
 };
@@ -286,6 +291,31 @@ void CGLRenderer::ReleaseResources()
     m_ready = false;
 }
 
+namespace {
+
+// Software rasterisers allocate tens of megabytes of small blocks per frame
+// and free them at its end; with the allocator's default trim threshold the
+// heap is given back and faulted in again on every frame, which costs more
+// than the drawing. Keep that much free heap instead. Setting the trim
+// threshold stops glibc from adapting its mmap threshold, so that one is
+// fixed at the adaptive maximum (otherwise every large buffer would be
+// mapped and faulted in anew).
+void keepHeapForSoftwareRendering(QOpenGLFunctions_3_3_Compatibility *gl)
+{
+    static bool done = false;
+    if (done) return;
+    const auto *name = reinterpret_cast<const char *>(gl->glGetString(GL_RENDERER));
+    const QByteArray renderer = name ? QByteArray(name).toLower() : QByteArray();
+    if (!renderer.contains("llvmpipe") && !renderer.contains("softpipe") && !renderer.contains("swrast")) return;
+    done = true;
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+}
+
+} // namespace
+
 bool CGLRenderer::Initialize()
 {
     QOpenGLContext *ctx = QOpenGLContext::currentContext();
@@ -301,6 +331,7 @@ bool CGLRenderer::Initialize()
         return false;
     }
     d->gl = m_gl;
+    keepHeapForSoftwareRendering(m_gl);
     m_ready = d->init();
     return m_ready;
 }
@@ -370,10 +401,45 @@ void CGLRenderer::Impl::collect(CSceneNode *n, const CMatrix4f &parent, bool has
     if (n->GetNodeStateSet()) path.pop_back();
 }
 
+namespace {
+
+// Which state sets (and which edit of each) a renderable is drawn with.
+uint64_t stateKeyOf(const CRenderable *r, const CStateSet *own, const std::vector<const CStateSet *> &path)
+{
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(r->GetPrimitiveType());
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x100000001B3ull; h ^= h >> 29; };
+    mix(reinterpret_cast<uintptr_t>(own));
+    mix(own ? own->Version() : 0);
+    for (const CStateSet *s : path) {
+        mix(reinterpret_cast<uintptr_t>(s));
+        mix(s->Version());
+    }
+    return h;
+}
+
+} // namespace
+
 void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, const CMatrix4f &world,
                                 const std::vector<const CStateSet *> &path, int priority)
 {
+    // Unchanged members of a batch are drawn by their batch: checked before
+    // any state is resolved.
+    const bool plain = typeid(*r) == typeid(CPrimitiveRenderable);
+    const uint64_t stateKey = plain ? stateKeyOf(r, r->GetStateSet(), path) : 0;
+    if (plain && !members.empty()) {
+        auto m = members.find({v, r});
+        if (m != members.end()) {
+            BatchMember &bm = batches[size_t(m->second.first)].members[size_t(m->second.second)];
+            if (bm.stateKey == stateKey && bm.dataVersion == static_cast<CPrimitiveRenderable *>(r)->DataVersion() &&
+                !v->IsOverlayNode() && std::memcmp(bm.world.m, world.m, sizeof(world.m)) == 0) {
+                ++eligible;
+                bm.seenFrame = frame;
+                return;
+            }
+        }
+    }
     DrawItem it;
+    it.stateKey = stateKey;
     it.r = r;
     it.node = v;
     it.world = world;
@@ -403,6 +469,7 @@ void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, const CMatrix4f 
             BatchMember &bm = batches[size_t(m->second.first)].members[size_t(m->second.second)];
             if (bm.hash == it.hash && bm.dataVersion == pr->DataVersion() && std::memcmp(bm.world.m, world.m, sizeof(world.m)) == 0) {
                 bm.seenFrame = frame;
+                bm.stateKey = it.stateKey; // sets edited to the same values
                 return;
             }
             if (stats) ++stats->detached;
@@ -578,7 +645,7 @@ void CGLRenderer::Impl::applyState(const RState &st, const CMatrix4f &world, boo
         const int loc = p->uniformLocation("uNormalView");
         if (loc >= 0) gl->glUniformMatrix3fv(loc, 1, GL_FALSE, m3);
     }
-    setMatrix(p, "uProj", proj);
+    setMatrix(p, "uModelViewProj", modelView * proj);
     p->setUniformValue("uDiffuse", st.diffuse[0], st.diffuse[1], st.diffuse[2], st.diffuse[3]);
     p->setUniformValue("uSpecular", st.specular[0], st.specular[1], st.specular[2], st.specular[3]);
     p->setUniformValue("uEmissive", st.emissive[0], st.emissive[1], st.emissive[2], st.emissive[3]);
@@ -770,7 +837,7 @@ void CGLRenderer::Impl::rebuildBatches()
             if (texturedBatch) uv.push_back(vt.size() == vp.size() ? vt[i] : CVec2f());
             if (cur.st.vertexColor) col.push_back(vc.size() == vp.size() ? vc[i] : CColor::White);
         }
-        BatchMember m{it->node, it->r, it->world, pr->DataVersion(), it->hash, GLsizei(idx.size()), 0, frame};
+        BatchMember m{it->node, it->r, it->world, pr->DataVersion(), it->hash, it->stateKey, GLsizei(idx.size()), 0, frame};
         const auto &ix = pr->GetIndexArray();
         if (ix.empty()) {
             for (uint32_t i = 0; i < vp.size(); ++i) idx.push_back(base + i);

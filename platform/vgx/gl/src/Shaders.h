@@ -13,8 +13,8 @@ layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
 uniform mat4 uWorld;
 uniform mat4 uModelView;
+uniform mat4 uModelViewProj;
 uniform mat3 uNormalView;
-uniform mat4 uProj;
 uniform mat4 uTexMat;
 uniform int uClipCount;
 uniform vec4 uClip[8];
@@ -34,9 +34,8 @@ out vec4 vColor;
 out float gl_ClipDistance[8];
 #endif
 void main() {
-    vec4 view = uModelView * vec4(aPos, 1.0);
 #if defined(VGX_FLAT) || defined(VGX_CAP)
-    vViewPos = view.xyz;
+    vViewPos = (uModelView * vec4(aPos, 1.0)).xyz;
 #endif
 #ifdef VGX_LIT
     vNormal = uNormalView * aNormal;
@@ -52,7 +51,7 @@ void main() {
     for (int i = 0; i < 8; ++i)
         gl_ClipDistance[i] = i < uClipCount ? dot(uClip[i], vec4(world.xyz / world.w, 1.0)) : 1.0;
 #endif
-    gl_Position = uProj * view;
+    gl_Position = uModelViewProj * vec4(aPos, 1.0);
 }
 )";
 

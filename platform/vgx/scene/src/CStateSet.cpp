@@ -6,8 +6,7 @@ namespace vgx {
 
 void CStateSet::changed()
 {
-    ++m_version;
-    SceneStamp::Bump();
+    m_version = SceneStamp::Bump();
 }
 
 CTextureState *CStateSet::CreateTextureState(int unit)
@@ -34,7 +33,7 @@ CStateSet *CStateSet::Clone() const
 {
     auto *c = new CStateSet(*this);
     for (auto &kv : c->m_textures) kv.second = kv.second->Clone();
-    c->m_version = 1;
+    c->m_version = SceneStamp::Bump();
     return c;
 }
 

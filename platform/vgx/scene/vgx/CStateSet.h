@@ -73,6 +73,7 @@ public:
     bool IsSet(Attribute a) const { return (m_set & a) != 0; }
     uint32_t SetMask() const { return m_set; }
     void Unset(Attribute a) { m_set &= ~uint32_t(a); changed(); }
+    // Changes with every edit; no two edited sets share a version.
     uint64_t Version() const { return m_version; }
 
     // Material. SetMaterial sets the diffuse and the ambient colour.
