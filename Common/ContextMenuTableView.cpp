@@ -2,6 +2,7 @@
 
 #include "ContextMenuHeaderView.h"
 #include "ControlMessages.h"
+#include "DataSourceViews.h"
 #include "QVTCustomRowNode.h"
 #include "QVTGridDataSource.h"
 #include "QVTGridDataSourceModel.h"
@@ -68,17 +69,12 @@ void ContextMenuTableView::setViews(const std::vector<QVTView> &views)
 
 QVTView ContextMenuTableView::viewAt(int index) const
 {
-    if (index < 0 || index >= m_source->viewNodeCount())
-        return QVTView();
-    return m_source->viewNode(index)->view();
+    return dataSourceViewAt(m_source, index);
 }
 
 void ContextMenuTableView::sortViews(const QString &expression)
 {
-    for (QVTViewNode *node : m_source->viewNodes()) {
-        QVTView view = node->view();
-        view.sort(expression);
-    }
+    sortDataSourceViews(m_source, expression);
 }
 
 void ContextMenuTableView::setCurrentRecord(const QVTRecord &record)

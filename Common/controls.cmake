@@ -46,6 +46,10 @@ target_sources(QuillonCommon PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ContextMenuHeaderView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ContextMenuTableView.h
   ${CMAKE_CURRENT_LIST_DIR}/ContextMenuTableView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DataSourceViews.h
+  ${CMAKE_CURRENT_LIST_DIR}/DataSourceViews.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GridDataBaseUi.h
+  ${CMAKE_CURRENT_LIST_DIR}/GridDataBaseUi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CustomDataSourceModel.h
   ${CMAKE_CURRENT_LIST_DIR}/CustomDataSourceModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CustomItemDelegate.h

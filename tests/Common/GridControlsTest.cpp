@@ -3,9 +3,11 @@
 #include "ControlShot.h"
 #include "CustomLabel.h"
 #include "CustomMenu.h"
+#include "GridDataBaseUi.h"
 #include "HeaderSector.h"
 #include "QVTCustomRowNode.h"
 #include "QVTGridDataSource.h"
+#include "QVTGridDataSourceModel.h"
 #include "TableFixture.h"
 #include "ToolBar.h"
 #include "TransBackgroundTableView.h"
@@ -159,6 +161,24 @@ TEST_F(GridControls, LayoutLookAndViews)
     ContextMenuTableView::collectRowNodes(grid.gridSource()->roots(0), nodes);
     ASSERT_FALSE(nodes.empty());
     EXPECT_EQ(nodes.front(), grid.gridSource()->roots(0));
+}
+
+TEST_F(GridControls, PlainGridWidgetViews)
+{
+    GridDataBaseUi plain;
+    EXPECT_EQ(plain.sourceModel()->QObject::parent(), &plain);
+    EXPECT_TRUE(plain.viewAt(0).isNull());
+    EXPECT_EQ(plain.sortViews("name"), 0);
+    plain.setViews({view(), view()});
+    EXPECT_FALSE(plain.viewAt(1).isNull());
+    EXPECT_TRUE(plain.viewAt(2).isNull());
+    EXPECT_TRUE(plain.viewAt(-1).isNull());
+    EXPECT_EQ(plain.sortViews("name"), 2);
+    const QVTView sorted = plain.viewAt(1);
+    QStringList names;
+    for (int i = 0; i < sorted.recordCount(); ++i)
+        names << sorted.records(i).asString("name");
+    EXPECT_EQ(names, (QStringList{"beam", "floor", "roof", "slab", "wall"}));
 }
 
 TEST_F(GridControls, ZebraRowsAndValueToolTips)
