@@ -4,6 +4,7 @@
 #include "FrameHelpers.h"
 
 #include <vgx/CGLRenderer.h>
+#include <vgx/CGroupNode.h>
 #include <vgx/CRenderDevice.h>
 #include <vgx/CRenderEngine.h>
 #include <vgx/CScene.h>
@@ -327,6 +328,45 @@ struct ImmediateQuad : CPrimitiveRenderable {
 };
 
 } // namespace
+
+TEST_F(Offscreen, BatchedMembersFollowEditsOfTheirStateSets)
+{
+    enum Edit { OwnSet, GroupSet, NewNodeSet };
+    for (const Edit edit : {OwnSet, GroupSet, NewNodeSet}) {
+        viewer->Scene()->GetRootNode()->Clear();
+        CRefPtr<CStateSet> shared = colour(CColor(255, 128, 0));
+        auto *group = new CGroupNode;
+        group->GetOrCreateNodeStateSet();
+        viewer->Scene()->GetRootNode()->AddChild(group);
+        std::vector<CVisualNode *> nodes;
+        for (int i = 0; i < 40; ++i) {
+            const float x = -4 + float(i % 8), z = -2 + float(i / 8);
+            auto *n = new CVisualNode;
+            CPrimitiveRenderable *r = boxRenderable({x, 0, z}, {x + 0.5f, 0.5f, z + 0.5f});
+            r->SetStateSet(shared.get());
+            n->AddRenderable(r);
+            group->AddChild(n);
+            nodes.push_back(n);
+        }
+        viewer->ActiveViewport()->SetSize(160, 120); // the frames' size, for WorldToScreen
+        auto pixelOf = [&](const CImage &img, int i) {
+            const CVec3f s = viewer->WorldToScreen({-4 + float(i % 8) + 0.25f, 0, -2 + float(i / 8) + 0.25f});
+            return framePixel(img, int(s.x), int(s.y));
+        };
+        frame();
+        CRefPtr<CImage> img = frame(); // drawn by the batch
+        ASSERT_TRUE(near(pixelOf(*img, 20), QColor(255, 128, 0), 3));
+        const QColor green(0, 200, 0);
+        switch (edit) {
+        case OwnSet: shared->SetMaterial(CColor(0, 200, 0)); break;
+        case GroupSet: group->GetNodeStateSet()->SetMaterial(CColor(0, 200, 0)); break;
+        case NewNodeSet: nodes[20]->SetNodeStateSet(colour(CColor(0, 200, 0))); break;
+        }
+        img = frame();
+        EXPECT_TRUE(near(pixelOf(*img, 20), green, 3)) << edit << " " << pixelOf(*img, 20).name().toStdString();
+        EXPECT_TRUE(near(pixelOf(*img, 21), edit == NewNodeSet ? QColor(255, 128, 0) : green, 3)) << edit;
+    }
+}
 
 TEST_F(Offscreen, CustomRenderHooksGetTheCameraMatrices)
 {
