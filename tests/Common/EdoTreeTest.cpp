@@ -172,6 +172,19 @@ TEST(TreeDataModelTest, BuildPlacesFloorsUnderTheirBuildingsInOrder)
     model.collectSelectedEdos(model.root(), selected);
     EXPECT_EQ(selected, (FloorEdoIds{{10, {3, 4}}}));
 
+    // Elements chosen elsewhere whose type is not filled wait until it is.
+    view.setModel(&model);
+    TreeDataNode *t7Node = model.nodeFromIndex(model.index(1, 0, model.index(1, 0, f10)));
+    ASSERT_FALSE(t7Node->populated());
+    model.selectEdos({{1, scene.manager.getEdo(10, 1)}});
+    EXPECT_EQ(model.pendingSelection(), QSet<EDOID>{1});
+    EXPECT_TRUE(view.selectionModel()->selectedIndexes().isEmpty());
+    model.populateElements(t7Node, true);
+    const QModelIndexList chosen = view.selectionModel()->selectedIndexes();
+    EXPECT_EQ(chosen, QModelIndexList{model.indexForNode(t7Node->childById(1))});
+    model.selectEdos({});
+    EXPECT_EQ(view.selectionModel()->selectedIndexes(), chosen);
+
     model.clear();
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join('\n').toStdString();
