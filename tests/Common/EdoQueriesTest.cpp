@@ -96,10 +96,11 @@ protected:
 
     // A task with planned dates, the given display plan type (0: none) and
     // links to the elements (floor 7).
-    QVTRecord task(quint64 id, const char *start, const char *end, const QList<quint64> &edos, int planType = 0)
+    QVTRecord task(quint64 id, const char *start, const char *end, const QList<quint64> &edos, int planType = 0,
+                   QVariantMap v = {})
     {
-        QVariantMap v = {{QStringLiteral("start_date_plan"), QLatin1String(start)},
-                         {QStringLiteral("end_date_plan"), QLatin1String(end)}};
+        v.insert(QStringLiteral("start_date_plan"), QLatin1String(start));
+        v.insert(QStringLiteral("end_date_plan"), QLatin1String(end));
         if (planType) {
             m.add(plans, id, {{QStringLiteral("plan_type"), planType}});
             v.insert(QStringLiteral("simulate_display_plan_id"), id);
@@ -143,7 +144,9 @@ TEST_F(EdoQueriesTest, CollectsTheElementsOfActiveTasks)
     edo(3, 22, 50000);
     edo(4);
     task(10, "2021-03-05", "2021-03-06", {1, 2, 3, 99, 4});
-    task(11, "2021-04-01", "2021-04-02", {1}); // after the window
+    task(11, "2021-04-01", "2021-04-02", {1}, 0, // planned after the window, done in it
+         {{QStringLiteral("start_date_real"), QStringLiteral("2021-02-20")},
+          {QStringLiteral("end_date_real"), QStringLiteral("2021-03-01")}});
     task(12, "2021-03-05", "2021-03-06", {1}, 2); // hidden display plan
 
     Edo *earlier = edo(5);
@@ -165,10 +168,12 @@ TEST_F(EdoQueriesTest, CollectsTheElementsOfActiveTasks)
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<ProgressBar *>(w) && w->isVisible());
 
-    // Real dates: the planned window of task 10 does not count.
+    // By real dates only task 11 is active.
     EdoList byReal;
-    collectEdosInDateRange(byReal, map, found, QDate(2021, 3, 1), QDate(2021, 3, 10), false);
-    EXPECT_TRUE(byReal.isEmpty());
+    QVTRecordList realLinks;
+    collectEdosInDateRange(byReal, map, realLinks, QDate(2021, 3, 1), QDate(2021, 3, 10), false);
+    EXPECT_EQ(ids(byReal), QList<quint64>{1});
+    EXPECT_EQ(ids(realLinks), QList<quint64>{1101});
 }
 
 TEST_F(EdoQueriesTest, NullDateOrMissingManagerCollectsNothing)
