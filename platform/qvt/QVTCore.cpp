@@ -418,7 +418,7 @@ void renumber(TableData *t, int from)
 void rebuildIdIndex(TableData *t)
 {
     t->idIndex.clear();
-    t->idIndex.reserve(int(t->recs.size()));
+    t->idIndex.reserve(t->recs.size());
     t->idIndexValid = true;
     for (auto it = t->recs.rbegin(); it != t->recs.rend(); ++it) {
         (*it)->indexed = false;
@@ -432,13 +432,12 @@ void indexRecord(TableData *t, RecordData *r)
         return;
     const quint64 key = recordKey(r);
     r->idKey = key;
-    auto it = t->idIndex.find(key);
-    if (it == t->idIndex.end()) {
+    if (RecordData **head = t->idIndex.find(key)) {
+        r->idNext = *head;
+        *head = r;
+    } else {
         r->idNext = nullptr;
         t->idIndex.insert(key, r);
-    } else {
-        r->idNext = it.value();
-        it.value() = r;
     }
     r->indexed = true;
 }
@@ -448,16 +447,16 @@ void unindexRecord(TableData *t, RecordData *r)
     if (!t->idIndexValid || !r->indexed)
         return;
     r->indexed = false;
-    auto it = t->idIndex.find(r->idKey);
-    if (it == t->idIndex.end())
+    RecordData **head = t->idIndex.find(r->idKey);
+    if (!head)
         return;
-    if (it.value() == r) {
+    if (*head == r) {
         if (r->idNext)
-            it.value() = r->idNext;
+            *head = r->idNext;
         else
-            t->idIndex.erase(it);
+            t->idIndex.erase(r->idKey);
     } else {
-        for (RecordData *p = it.value(); p; p = p->idNext) {
+        for (RecordData *p = *head; p; p = p->idNext) {
             if (p->idNext == r) {
                 p->idNext = r->idNext;
                 break;
@@ -471,10 +470,9 @@ RecordData *findByKey(TableData *t, quint64 key)
 {
     if (!t->idIndexValid)
         rebuildIdIndex(t);
-    auto it = t->idIndex.constFind(key);
-    if (it == t->idIndex.constEnd())
+    RecordData *best = t->idIndex.value(key);
+    if (!best)
         return nullptr;
-    RecordData *best = it.value();
     for (RecordData *p = best->idNext; p; p = p->idNext)
         if (p->pos < best->pos)
             best = p;

@@ -3,6 +3,7 @@
 #include "EVLData.h"
 #include "QVTCells_p.h"
 #include "QVTEventList.h"
+#include "QVTIdIndex_p.h"
 #include "QVTTypes.h"
 
 #include <QHash>
@@ -142,7 +143,7 @@ struct TableData {
     std::shared_ptr<TableSchemaData> schema;
     std::weak_ptr<DatabaseData> db;
     std::vector<std::shared_ptr<RecordData>> recs;
-    QHash<quint64, RecordData *> idIndex;
+    IdIndex idIndex;
     bool idIndexValid = true;
     QHash<int, std::shared_ptr<FieldIndex>> fieldIndexes; // by slot
     quint64 nextKey = 0;

@@ -5,7 +5,6 @@
 #include "QVTRecord.h"
 
 #include <QDateTime>
-#include <QVarLengthArray>
 #include <array>
 #include <cmath>
 
@@ -752,10 +751,8 @@ const ushort *latin1Folded()
 bool plainLike(const Node &n, QLatin1String s)
 {
     const ushort *fold = latin1Folded();
-    const int m = n.likeText.size();
-    QVarLengthArray<ushort, 64> needle(m);
-    for (int k = 0; k < m; ++k)
-        needle[k] = n.likeText.at(k).toCaseFolded().unicode();
+    const int m = n.likeFolded.size();
+    const ushort *needle = n.likeFolded.utf16();
     const uchar *h = reinterpret_cast<const uchar *>(s.data());
     const int len = s.size();
     auto matchAt = [&](int from) {
@@ -765,11 +762,21 @@ bool plainLike(const Node &n, QLatin1String s)
         return true;
     };
     switch (n.likeKind) {
-    case 1:
-        for (int i = 0; i + m <= len; ++i)
-            if (matchAt(i))
+    case 1: {
+        if (m == 0)
+            return true;
+        const ushort first = needle[0];
+        for (int i = 0, last = len - m; i <= last; ++i) {
+            if (fold[h[i]] != first)
+                continue;
+            int k = 1;
+            while (k < m && fold[h[i + k]] == needle[k])
+                ++k;
+            if (k == m)
                 return true;
+        }
         return false;
+    }
     case 2:
         return m <= len && matchAt(0);
     case 3:

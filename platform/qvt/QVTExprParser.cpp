@@ -285,6 +285,9 @@ void Parser::compileLike(Node &n)
     } else {
         n.likeText = pat;
     }
+    n.likeFolded = n.likeText;
+    for (QChar &ch : n.likeFolded)
+        ch = ch.toCaseFolded();
 }
 
 std::unique_ptr<Node> Parser::parsePredicate()

@@ -31,6 +31,7 @@ struct Node {
     // Like with a literal pattern: compiled form
     int likeKind = -1;       // 0 general, 1 contains, 2 starts, 3 ends, 4 equals
     QString likeText;
+    QString likeFolded;      // likeText case-folded per character
     // cache of the first path step's field
     mutable const qvtd::TableSchemaData *cacheSchema = nullptr;
     mutable quint64 cacheVersion = 0;

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <algorithm>
+#include <map>
+#include <random>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -166,6 +168,37 @@ TEST(QVTTableRecords, KeysOrderAndRemoval)
     a.setID64(11);
     EXPECT_FALSE(f.schedule.findByID64(10));
     EXPECT_EQ(f.schedule.findByID64(11), a);
+}
+
+TEST(QVTTableRecords, KeyLookupsMatchAScanAfterManyChanges)
+{
+    // few distinct keys: long probe runs, repeated keys, removals inside runs
+    Fixture f(false);
+    std::mt19937 rng(7);
+    const quint64 keys = 300;
+    for (int i = 0; i < 1500; ++i)
+        f.addTask(rng() % keys + 1, 0, QString(), i);
+    f.schedule.findByID64(1); // index built
+    for (int step = 0; step < 1500; ++step) {
+        QVTRecord r = f.schedule.records(int(rng() % quint32(f.schedule.recordCount())));
+        switch (rng() % 3) {
+        case 0:
+            f.schedule.remove(r);
+            break;
+        case 1:
+            r.setID64(rng() % keys + 1);
+            break;
+        default:
+            f.addTask(rng() % keys + 1, 0, QString(), step);
+        }
+    }
+    std::map<quint64, QVTRecord> first;
+    for (int i = f.schedule.recordCount() - 1; i >= 0; --i)
+        first[f.schedule.records(i).id64()] = f.schedule.records(i);
+    for (quint64 k = 0; k <= keys + 1; ++k) {
+        const auto it = first.find(k);
+        EXPECT_EQ(f.schedule.findByID64(k), it == first.end() ? QVTRecord() : it->second) << k;
+    }
 }
 
 TEST(QVTTableRecords, StableSortLocateAndAppendFrom)
