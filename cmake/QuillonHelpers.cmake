@@ -1,13 +1,19 @@
 # Shared helpers for targets and tests.
 
-# quillon_add_gtest(<name> SOURCES ... [LIBS ...] [GUI] [GL] [LABELS ...])
-# A GoogleTest binary registered with CTest. GUI tests get a QApplication
-# (run under xvfb-run); the others a QCoreApplication. GL marks tests that
-# show OpenGL widgets: Mesa's allocations there unwind to no frame a leak
-# suppression could match, so leak checking is off in those binaries.
+# quillon_add_gtest(<name> SOURCES ... [LIBS ...] [GUI] [X11] [GL] [LABELS ...])
+# A GoogleTest binary registered with CTest. GUI tests get a QApplication on
+# Qt's offscreen platform (no window-system round trips, cheap to start); the
+# others a QCoreApplication. X11 runs a GUI binary on the X server instead,
+# for tests whose metrics or focus follow the real window system. GL marks
+# tests that show OpenGL widgets (implies X11): Mesa's allocations there
+# unwind to no frame a leak suppression could match, so leak checking is off
+# in those binaries.
 function(quillon_add_gtest name)
-  cmake_parse_arguments(ARG "GUI;GL" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;X11;GL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(ARG_GL)
+    set(ARG_X11 ON)
+  endif()
+  if(ARG_X11)
     set(ARG_GUI ON)
   endif()
   add_executable(${name} ${ARG_SOURCES})
@@ -21,6 +27,12 @@ function(quillon_add_gtest name)
     target_link_libraries(${name} PRIVATE QuillonTestGlSanitizerOptions)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+  set(env_props)
+  if(ARG_X11)
+    set(env_props ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  elseif(ARG_GUI)
+    set(env_props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
   set(label_props)
   if(ARG_LABELS)
     set(label_props LABELS "${ARG_LABELS}")
@@ -30,6 +42,7 @@ function(quillon_add_gtest name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       ${label_props}
+      ${env_props}
       TIMEOUT 300)
 endfunction()
 

@@ -4,6 +4,7 @@
 #include "ZYVException.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -171,8 +172,15 @@ HttpRequest::~HttpRequest() = default;
 
 void HttpRequest::init()
 {
-    if (!m_pNetManager)
-        m_pNetManager = new QNetworkAccessManager;
+    if (m_pNetManager)
+        return;
+    m_pNetManager = new QNetworkAccessManager;
+    // The manager's network thread has to end with the application object,
+    // before the program's statics are torn down under it.
+    qAddPostRoutine([] {
+        delete m_pNetManager;
+        m_pNetManager = nullptr;
+    });
 }
 
 void HttpRequest::setTimeoutInterval(int msecs)
