@@ -11,6 +11,8 @@ public:
     void setDisplayWidth(int w) { m_width = w; }
     int autoWrapType() const { return m_wrap; }
     void setAutoWrapType(int t) { m_wrap = t; }
+    // Text wrapped to the column width, the row as tall as the text needs.
+    bool growsRowHeight() const { return m_wrap == cstFitColWidth || m_wrap == cstSuitRowHeight; }
     QString identity() const { return m_identity; }
     void setIdentity(const QString &id) { m_identity = id; }
     bool visible() const { return m_visible; }

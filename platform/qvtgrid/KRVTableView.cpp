@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <functional>
 #include <set>
 
@@ -31,6 +32,46 @@ protected:
 
 private:
     std::function<bool(QEvent *)> m_fn;
+};
+
+// The frozen part: row heights come from the grid's own delegate, so both
+// parts measure rows alike; edits happen in the grid itself.
+class FrozenDelegate : public QStyledItemDelegate
+{
+public:
+    explicit FrozenDelegate(KRVTableView *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (QAbstractItemDelegate *d = m_grid->itemDelegate(index))
+            d->paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QAbstractItemDelegate *d = m_grid->itemDelegate(index);
+        return d ? d->sizeHint(option, index) : QStyledItemDelegate::sizeHint(option, index);
+    }
+
+private:
+    KRVTableView *m_grid;
+};
+
+class FrozenView : public QTreeView
+{
+public:
+    explicit FrozenView(KRVTableView *grid) : QTreeView(grid) { setItemDelegate(new FrozenDelegate(grid)); }
+    using QTreeView::scheduleDelayedItemsLayout;
+
+protected:
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles) override
+    {
+        if (uniformRowHeights()) {
+            QTreeView::dataChanged(topLeft, bottomRight, roles);
+            return;
+        }
+        // Measured again as rows are shown, not every changed row at once.
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        scheduleDelayedItemsLayout();
+    }
 };
 
 } // namespace
@@ -66,6 +107,8 @@ void KRVTableView::setHorizontalHeader(KorvanHeaderView *h)
     connect(h, &QHeaderView::sectionResized, this, [this](int logical, int oldSize, int newSize) {
         if (m_frozen && logical < m_fixedCols)
             m_frozen->setColumnWidth(logical, newSize);
+        if (isWrapColumn(logical))
+            invalidateRowHeights();
         if (QApplication::mouseButtons() & Qt::LeftButton)
             showSectionResizingInfoFrame(logical, oldSize, newSize);
         updateFrozen();
@@ -117,11 +160,11 @@ void KRVTableView::setFixedColumnCount(int n)
     }
     setTreePosition(m_fixedCols);
     if (!m_frozen) {
-        m_frozen = new QTreeView(this);
+        m_frozen = new FrozenView(this);
         m_frozen->setFocusPolicy(Qt::NoFocus);
         m_frozen->setRootIsDecorated(false);
         m_frozen->setIndentation(0);
-        m_frozen->setUniformRowHeights(true);
+        m_frozen->setUniformRowHeights(m_wrapCols.isEmpty());
         m_frozen->setItemsExpandable(false);
         m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_frozen->setSelectionBehavior(selectionBehavior());
@@ -148,6 +191,39 @@ void KRVTableView::setFixedColumnCount(int n)
         connect(m_frozen, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { setCurrentIndex(i); });
     }
     updateFrozen();
+}
+
+void KRVTableView::setWrapColumns(const QVector<int> &columns)
+{
+    if (columns == m_wrapCols)
+        return;
+    m_wrapCols = columns;
+    setUniformRowHeights(m_wrapCols.isEmpty());
+    if (m_frozen)
+        m_frozen->setUniformRowHeights(m_wrapCols.isEmpty());
+    scheduleDelayedItemsLayout();
+    if (m_frozen)
+        static_cast<FrozenView *>(m_frozen.data())->scheduleDelayedItemsLayout();
+}
+
+void KRVTableView::invalidateRowHeights()
+{
+    if (m_wrapCols.isEmpty())
+        return;
+    scheduleDelayedItemsLayout();
+    if (m_frozen)
+        static_cast<FrozenView *>(m_frozen.data())->scheduleDelayedItemsLayout();
+}
+
+void KRVTableView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles)
+{
+    if (m_wrapCols.isEmpty()) {
+        KorvanAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    // Measured again as rows are shown, not every changed row at once.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    scheduleDelayedItemsLayout();
 }
 
 void KRVTableView::updateFrozen()

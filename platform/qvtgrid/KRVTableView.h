@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QPointer>
+#include <QVector>
 
 class KorvanHeaderView;
 
@@ -51,6 +52,15 @@ public:
     void setFixedColumnCount(int n);
     int fixedColumnCount() const { return m_fixedCols; }
     QTreeView *frozenView() const { return m_frozen; }
+
+    // Columns whose text wraps to the column width; a row grows to fit its
+    // tallest wrapped cell, in the frozen part too. Without such columns
+    // the grid keeps one row height.
+    void setWrapColumns(const QVector<int> &columns);
+    const QVector<int> &wrapColumns() const { return m_wrapCols; }
+    bool isWrapColumn(int column) const { return m_wrapCols.contains(column); }
+    // Rows are measured again as they are shown (no-op without wrap columns).
+    void invalidateRowHeights();
     // The frame showing the hovered cell's hint (null until first shown).
     XToolTipFrame *toolTipFrame() const { return m_tip; }
 
@@ -72,6 +82,7 @@ protected:
     void updateGeometries() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles) override;
     // Shows the width of the section being resized.
     virtual void showSectionResizingInfoFrame(int logicalIndex, int oldSize, int newSize);
     void updateFrozen();
@@ -92,6 +103,7 @@ private:
     int m_rangeFilling = 0;
     bool m_allowCopy = true;
     int m_fixedCols = 0;
+    QVector<int> m_wrapCols;
     QPointer<QTreeView> m_frozen;
     QPointer<XInfoFrame> m_info;
     QPointer<XToolTipFrame> m_tip;

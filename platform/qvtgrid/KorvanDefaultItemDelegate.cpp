@@ -2,6 +2,7 @@
 
 #include "KRVAbstractButtonEdit.h"
 #include "KRVTableView.h"
+#include "KRVWrappedText.h"
 #include "QVTDataSourceModel.h"
 #include "QVTDates.h"
 #include "QVTGridDataSource.h"
@@ -9,11 +10,29 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
 #include <cmath>
+
+namespace {
+
+// The grid a cell is shown in; its frozen part answers for the grid.
+const KRVTableView *gridViewOf(const QWidget *widget)
+{
+    if (auto *v = qobject_cast<const KRVTableView *>(widget))
+        return v;
+    return widget ? qobject_cast<const KRVTableView *>(widget->parentWidget()) : nullptr;
+}
+
+bool paintsText(int style)
+{
+    return style != esCheckBox && style != esColor;
+}
+
+} // namespace
 
 KorvanDefaultItemDelegate::KorvanDefaultItemDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
@@ -158,8 +177,12 @@ void KorvanDefaultItemDelegate::initStyleOption(QStyleOptionViewItem *option, co
 void KorvanDefaultItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int style = editStyle(index);
-    if (style != esCheckBox && style != esColor) {
-        QStyledItemDelegate::paint(painter, option, index);
+    if (paintsText(style)) {
+        const KRVTableView *view = gridViewOf(option.widget);
+        if (view && view->isWrapColumn(index.column()))
+            paintWrapped(painter, option, index);
+        else
+            QStyledItemDelegate::paint(painter, option, index);
         return;
     }
     QStyleOptionViewItem opt = option;
@@ -193,5 +216,54 @@ QSize KorvanDefaultItemDelegate::sizeHint(const QStyleOptionViewItem &option, co
         if (ts->defRowHeight() > 0)
             s.setHeight(ts->defRowHeight());
     }
+    // Every column answers with the whole row's height, so the grid and
+    // its frozen part agree whichever columns each of them shows.
+    const KRVTableView *view = gridViewOf(option.widget);
+    if (view && !view->wrapColumns().isEmpty())
+        s.setHeight(qMax(s.height(), wrappedRowHeight(*view, option, index)));
     return s;
+}
+
+int KorvanDefaultItemDelegate::wrappedRowHeight(const KRVTableView &view, const QStyleOptionViewItem &option,
+                                                const QModelIndex &index) const
+{
+    int depth = 0;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        ++depth;
+    const int treeColumn = view.treePosition() < 0 ? view.header()->logicalIndex(0) : view.treePosition();
+    int height = 0;
+    for (int c : view.wrapColumns()) {
+        const QModelIndex cell = index.sibling(index.row(), c);
+        if (!cell.isValid() || view.isColumnHidden(c) || !paintsText(editStyle(cell)))
+            continue;
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, cell);
+        int width = view.columnWidth(c) - 2 * qvtgrid::kWrapMarginH;
+        if (c == treeColumn)
+            width -= view.indentation() * (depth + (view.rootIsDecorated() ? 1 : 0));
+        const qvtgrid::WrappedTextSize size = qvtgrid::wrappedTextSize(opt.text, opt.font, width);
+        if (size.lines > 1)
+            height = qMax(height, size.height + 2 * qvtgrid::kWrapMarginV);
+    }
+    return height;
+}
+
+void KorvanDefaultItemDelegate::paintWrapped(QPainter *painter, const QStyleOptionViewItem &option,
+                                             const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString text = opt.text;
+    opt.text.clear();
+    const QWidget *w = option.widget;
+    QStyle *st = w ? w->style() : QApplication::style();
+    st->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                            : QPalette::Inactive;
+    painter->save();
+    painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    const QRect r = opt.rect.adjusted(qvtgrid::kWrapMarginH, qvtgrid::kWrapMarginV, -qvtgrid::kWrapMarginH, -qvtgrid::kWrapMarginV);
+    qvtgrid::drawWrappedText(painter, r, text, opt.font, opt.displayAlignment);
+    painter->restore();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Cell delegate of the grids: an editor per edit style (XEditStyle), check
-// boxes and colour swatches painted in the cell, row heights from the layout.
+// boxes and colour swatches painted in the cell, row heights from the layout,
+// text of the view's wrap columns wrapped and the row grown to fit it.
 #include "QVTGridTypes.h"
 
 #include <QStyledItemDelegate>
@@ -9,6 +10,7 @@ class QComboBox;
 class KRVAbstractButtonEdit;
 class XToolTipFrame;
 class QVTDataSource;
+class KRVTableView;
 
 class KorvanDefaultItemDelegate : public QStyledItemDelegate
 {
@@ -38,4 +40,7 @@ protected:
                      const QModelIndex &index) override;
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
     static QVTDataSource *dataSourceOf(const QModelIndex &index);
+    // Height the row needs for its wrapped cells; 0 when each fits one line.
+    int wrappedRowHeight(const KRVTableView &view, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    void paintWrapped(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
 };

@@ -160,6 +160,8 @@ int wrapTypeOf(const QString &text)
         return cstSuitColWidth;
     if (t.compare(QLatin1String("cstFitColWidth"), Qt::CaseInsensitive) == 0)
         return cstFitColWidth;
+    if (t.compare(QLatin1String("cstSuitRowHeight"), Qt::CaseInsensitive) == 0)
+        return cstSuitRowHeight;
     return t.toInt();
 }
 

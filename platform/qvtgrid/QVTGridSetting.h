@@ -41,7 +41,8 @@
 //
 // Colours are 0x00BBGGRR integers; RuleType is a name (grtEditStyle,
 // grtBackColor, grtMerge, grtHide, grtFontColor, grtReadOnly, grtEditForm)
-// or its number; AutoWrapType is cstNone, cstSuitColWidth or cstFitColWidth.
+// or its number; AutoWrapType is cstNone, cstSuitColWidth, cstFitColWidth or
+// cstSuitRowHeight (the last two wrap the text and grow the row to fit).
 #include "KRVColSetting.h"
 #include "KRVTableSetting.h"
 #include "KRVTitleRow.h"

@@ -31,7 +31,8 @@ enum KRVRuleType {
 enum KRVAutoWrapType {
     cstNone = 0,
     cstSuitColWidth = 1,  // text elided to the column
-    cstFitColWidth = 2    // text wrapped to the column width
+    cstFitColWidth = 2,   // text wrapped to the column width, rows grow to fit
+    cstSuitRowHeight = 3  // rows grow to fit the wrapped text
 };
 
 namespace qvtgrid {

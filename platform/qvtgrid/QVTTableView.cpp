@@ -82,13 +82,19 @@ void QVTTableView::applyLayout()
         if (s)
             mh->setGridColor(s->gridColor());
     }
-    if (!s || !model())
+    if (!s || !model()) {
+        setWrapColumns({});
         return;
+    }
+    QVector<int> wrap;
     for (int c = 0; c < s->colCount() && c < model()->columnCount(); ++c) {
         const KRVColSetting *cs = s->colSettings(c);
         setColumnWidth(c, cs->displayWidth());
         setColumnHidden(c, !cs->visible() || m_hiddenIdentities.contains(cs->identity().toLower()));
+        if (cs->growsRowHeight())
+            wrap << c;
     }
+    setWrapColumns(wrap);
     if (s->gridColor().isValid())
         setGridLineColor(s->gridColor());
     setGridLineWidth(s->gridLineWidth());

@@ -52,5 +52,6 @@ struct Grid {
 inline const QString itemsLayout = QStringLiteral(":/test/KQZ/Items.KQZ");
 inline const QString treeLayout = QStringLiteral(":/test/KQZ/Tree.KQZ");
 inline const QString masterLayout = QStringLiteral(":/test/KQZ/Master.KQZ");
+inline const QString wrapLayout = QStringLiteral(":/test/KQZ/Wrap.KQZ");
 
 } // namespace gridtest
