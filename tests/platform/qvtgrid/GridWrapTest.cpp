@@ -94,6 +94,13 @@ TEST_F(WrapGrid, RowsAreMeasuredAgainWhenAColumnNarrowsOrDataChange)
     EXPECT_EQ(height(at(0)), narrow);
     EXPECT_EQ(height(at(1)), 16);
     expectFrozenAligned();
+    // A hidden wrap column no longer sets the height; the wide one still may.
+    v.setColumnHiddenByIdentity(QStringLiteral("name"), true);
+    settle();
+    EXPECT_LT(height(at(0)), narrow);
+    v.setColumnHiddenByIdentity(QStringLiteral("name"), false);
+    settle();
+    EXPECT_EQ(height(at(0)), narrow);
 }
 
 TEST_F(WrapGrid, TextThatWrapsAndTextThatFitsOneLine)
