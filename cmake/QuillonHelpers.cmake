@@ -1,7 +1,11 @@
 # Shared helpers for targets and tests.
 
-# quillon_add_gtest(<name> SOURCES ... [LIBS ...] [GUI] [X11] [GL] [LABELS ...])
-# A GoogleTest binary registered with CTest. GUI tests get a QApplication on
+# quillon_add_gtest(<name> SOURCES ... [LIBS ...] [GUI] [X11] [GL] [ISOLATED]
+#                   [LABELS ...])
+# A GoogleTest binary registered with CTest as one test that runs all its
+# cases in one process (a sanitized process start costs more than most cases);
+# ISOLATED registers every case as its own CTest test in its own process, for
+# binaries whose cases share process-wide state. GUI tests get a QApplication on
 # Qt's offscreen platform (no window-system round trips, cheap to start); the
 # others a QCoreApplication. X11 runs a GUI binary on the X server instead,
 # for tests whose metrics or focus follow the real window system. GL marks
@@ -9,7 +13,7 @@
 # unwind to no frame a leak suppression could match, so leak checking is off
 # in those binaries.
 function(quillon_add_gtest name)
-  cmake_parse_arguments(ARG "GUI;X11;GL" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;X11;GL;ISOLATED" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(ARG_GL)
     set(ARG_X11 ON)
   endif()
@@ -37,13 +41,18 @@ function(quillon_add_gtest name)
   if(ARG_LABELS)
     set(label_props LABELS "${ARG_LABELS}")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      ${label_props}
-      ${env_props}
-      TIMEOUT 300)
+  if(ARG_ISOLATED)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES
+        ${label_props}
+        ${env_props}
+        TIMEOUT 300)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ${label_props} ${env_props} TIMEOUT 600)
+  endif()
 endfunction()
 
 # quillon_add_benchmark(<name> SOURCES ... [LIBS ...])

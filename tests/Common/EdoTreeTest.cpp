@@ -233,8 +233,12 @@ TEST(EdoTreeViewTest, TenThousandElementsFillOnlyWhatIsShownAndSelectUnfilledOne
     const QModelIndex element = tree.model()->indexForNode(lastType->childById(last));
     ASSERT_TRUE(element.isValid());
     EXPECT_EQ(view->selectionModel()->selectedIndexes(), QModelIndexList{element});
-    const QRect shown = view->visualRect(element);
-    EXPECT_TRUE(shown.top() >= 0 && shown.bottom() <= view->viewport()->height()) << shown.top();
+    // The scroll lands with the view's next layout pass.
+    const auto onScreen = [&] {
+        const QRect shown = view->visualRect(element);
+        return shown.top() >= 0 && shown.bottom() <= view->viewport()->height();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(onScreen, 2000)) << view->visualRect(element).top();
     EXPECT_EQ(emitted.count(), 0);
 
     // Selecting a floor reports all its elements, though most of its types are unfilled.
