@@ -42,12 +42,11 @@ void CTriangleBVH::BuildSegments(const std::vector<CVec3f> &positions, const std
 void CTriangleBVH::build(int arity)
 {
     m_arity = arity;
-    m_prims.clear();
-    m_primBoxes.clear();
-    m_nodes.clear();
     const size_t count = m_index.size() / size_t(arity);
+    std::vector<CBox3f> boxes(count);
+    std::vector<uint32_t> prims;
+    prims.reserve(count);
     for (size_t p = 0; p < count; ++p) {
-        CBox3f b;
         bool ok = true;
         for (int k = 0; k < arity; ++k) {
             const uint32_t i = m_index[p * size_t(arity) + size_t(k)];
@@ -55,44 +54,11 @@ void CTriangleBVH::build(int arity)
                 ok = false;
                 break;
             }
-            b.AddPoint(m_pos[i]);
+            boxes[p].AddPoint(m_pos[i]);
         }
-        m_primBoxes.push_back(b);
-        if (ok) m_prims.push_back(uint32_t(p));
+        if (ok) prims.push_back(uint32_t(p));
     }
-    if (m_prims.empty()) return;
-    m_nodes.reserve(2 * m_prims.size() / 4 + 1);
-    buildNode(0, uint32_t(m_prims.size()));
-}
-
-uint32_t CTriangleBVH::buildNode(uint32_t first, uint32_t count)
-{
-    const uint32_t idx = uint32_t(m_nodes.size());
-    m_nodes.emplace_back();
-    CBox3f box, centres;
-    for (uint32_t i = first; i < first + count; ++i) {
-        const CBox3f &b = m_primBoxes[m_prims[i]];
-        box.AddBox(b);
-        centres.AddPoint(b.Center());
-    }
-    m_nodes[idx].box = box;
-    if (count <= 4) {
-        m_nodes[idx].first = first;
-        m_nodes[idx].count = count;
-        return idx;
-    }
-    const CVec3f ext = centres.Size();
-    const int axis = ext.x >= ext.y && ext.x >= ext.z ? 0 : (ext.y >= ext.z ? 1 : 2);
-    const uint32_t mid = first + count / 2;
-    std::nth_element(m_prims.begin() + first, m_prims.begin() + mid, m_prims.begin() + first + count,
-                     [&](uint32_t a, uint32_t b) {
-                         return m_primBoxes[a].Center()[axis] < m_primBoxes[b].Center()[axis];
-                     });
-    const uint32_t l = buildNode(first, mid - first);
-    const uint32_t r = buildNode(mid, first + count - mid);
-    m_nodes[idx].left = l;
-    m_nodes[idx].right = r;
-    return idx;
+    m_tree.Build(boxes, std::move(prims));
 }
 
 bool CTriangleBVH::testPrim(uint32_t p, const CVec3f &o, const CVec3f &d, float tol, Hit &hit) const
@@ -153,10 +119,10 @@ bool CTriangleBVH::testPrim(uint32_t p, const CVec3f &o, const CVec3f &d, float 
 void CTriangleBVH::Intersect(const CVec3f &o, const CVec3f &d, float tol, float maxT, bool nearestOnly,
                              std::vector<Hit> &hits) const
 {
-    if (m_nodes.empty()) return;
-    const CVec3f inv(d.x != 0 ? 1.0f / d.x : std::numeric_limits<float>::infinity(),
-                     d.y != 0 ? 1.0f / d.y : std::numeric_limits<float>::infinity(),
-                     d.z != 0 ? 1.0f / d.z : std::numeric_limits<float>::infinity());
+    if (m_tree.Empty()) return;
+    const CVec3f inv = InverseDirection(d);
+    const std::vector<CBoxTree::Node> &nodes = m_tree.Nodes();
+    const std::vector<uint32_t> &prims = m_tree.Order();
     const float boxTol = m_arity == 3 ? 1e-5f : tol;
     float best = maxT;
     Hit bestHit;
@@ -165,13 +131,13 @@ void CTriangleBVH::Intersect(const CVec3f &o, const CVec3f &d, float tol, float 
     int sp = 0;
     stack[sp++] = 0;
     while (sp > 0) {
-        const Node &n = m_nodes[stack[--sp]];
+        const CBoxTree::Node &n = nodes[stack[--sp]];
         float tn;
         if (!RayBoxIntersect(o, inv, n.box, boxTol, nearestOnly ? best + boxTol : maxT, tn)) continue;
         if (n.count > 0) {
             for (uint32_t i = n.first; i < n.first + n.count; ++i) {
                 Hit h;
-                if (!testPrim(m_prims[i], o, d, tol, h) || h.t > maxT) continue;
+                if (!testPrim(prims[i], o, d, tol, h) || h.t > maxT) continue;
                 if (nearestOnly) {
                     if (h.t < best || !any) {
                         best = h.t;

@@ -1,5 +1,6 @@
 #pragma once
 #include <vgx/CBox3.h>
+#include <vgx/CBoxTree.h>
 #include <vgx/CRay3f.h>
 #include <vgx/CVec3.h>
 
@@ -25,24 +26,16 @@ public:
     // points count within tolerance of the ray. With nearestOnly just one.
     void Intersect(const CVec3f &origin, const CVec3f &dir, float tolerance, float maxT, bool nearestOnly,
                    std::vector<Hit> &hits) const;
-    bool Empty() const { return m_prims.empty(); }
+    bool Empty() const { return m_tree.Empty(); }
 
 private:
-    struct Node {
-        CBox3f box;
-        uint32_t first = 0, count = 0; // leaf when count > 0
-        uint32_t left = 0, right = 0;
-    };
     void build(int arity);
-    uint32_t buildNode(uint32_t first, uint32_t count);
     bool testPrim(uint32_t p, const CVec3f &o, const CVec3f &d, float tol, Hit &hit) const;
 
     int m_arity = 3;
     std::vector<CVec3f> m_pos;
     std::vector<uint32_t> m_index;
-    std::vector<uint32_t> m_prims; // primitive numbers, reordered
-    std::vector<CBox3f> m_primBoxes;
-    std::vector<Node> m_nodes;
+    CBoxTree m_tree; // over the primitives with finite, valid corners
 };
 
 // Ray against box (slabs); entry distance in tmin. Inflated by tolerance.

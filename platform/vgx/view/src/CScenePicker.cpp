@@ -48,8 +48,6 @@ void CScenePicker::rebuild(CScene *scene)
 {
     m_nodes.clear();
     m_boxes.clear();
-    m_order.clear();
-    m_tree.clear();
     m_unbounded.clear();
     std::vector<CVisualNode *> all;
     VisibleVisualNodes(scene, all);
@@ -63,41 +61,11 @@ void CScenePicker::rebuild(CScene *scene)
         m_nodes.push_back(v);
         m_boxes.push_back(b);
     }
-    m_order.resize(m_nodes.size());
-    for (uint32_t i = 0; i < m_order.size(); ++i) m_order[i] = i;
-    if (!m_nodes.empty()) {
-        m_tree.reserve(m_nodes.size() / 2 + 1);
-        build(0, uint32_t(m_nodes.size()));
-    }
+    std::vector<uint32_t> items(m_nodes.size());
+    for (uint32_t i = 0; i < items.size(); ++i) items[i] = i;
+    m_tree.Build(m_boxes, std::move(items));
     m_stamp = SceneStamp::Current();
     m_scene = scene;
-}
-
-uint32_t CScenePicker::build(uint32_t first, uint32_t count)
-{
-    const uint32_t idx = uint32_t(m_tree.size());
-    m_tree.emplace_back();
-    CBox3f box, centres;
-    for (uint32_t i = first; i < first + count; ++i) {
-        box.AddBox(m_boxes[m_order[i]]);
-        centres.AddPoint(m_boxes[m_order[i]].Center());
-    }
-    m_tree[idx].box = box;
-    if (count <= 4) {
-        m_tree[idx].first = first;
-        m_tree[idx].count = count;
-        return idx;
-    }
-    const CVec3f e = centres.Size();
-    const int axis = e.x >= e.y && e.x >= e.z ? 0 : (e.y >= e.z ? 1 : 2);
-    const uint32_t mid = first + count / 2;
-    std::nth_element(m_order.begin() + first, m_order.begin() + mid, m_order.begin() + first + count,
-                     [&](uint32_t a, uint32_t b) { return m_boxes[a].Center()[axis] < m_boxes[b].Center()[axis]; });
-    const uint32_t l = build(first, mid - first);
-    const uint32_t r = build(mid, first + count - mid);
-    m_tree[idx].left = l;
-    m_tree[idx].right = r;
-    return idx;
 }
 
 std::vector<RaySceneQueryResult> CScenePicker::Pick(CScene *scene, const CRay3f &ray, CVisualNodeFilter *nodeFilter,
@@ -110,9 +78,7 @@ std::vector<RaySceneQueryResult> CScenePicker::Pick(CScene *scene, const CRay3f 
     const CVec3f o = ray.Start();
     const CVec3f d = ray.Direction();
     if (d.SquaredLength() == 0) return results;
-    const CVec3f inv(d.x != 0 ? 1 / d.x : std::numeric_limits<float>::infinity(),
-                     d.y != 0 ? 1 / d.y : std::numeric_limits<float>::infinity(),
-                     d.z != 0 ? 1 / d.z : std::numeric_limits<float>::infinity());
+    const CVec3f inv = InverseDirection(d);
     const float maxT = (ray.End() - ray.Start()).Length() * 1.001f;
 
     auto testNode = [&](CVisualNode *v, float entry) {
@@ -145,11 +111,13 @@ std::vector<RaySceneQueryResult> CScenePicker::Pick(CScene *scene, const CRay3f 
 
     // Boxes in order of entry distance; with firstOnly stop once the next
     // box starts beyond the best hit.
-    if (!m_tree.empty()) {
+    const std::vector<CBoxTree::Node> &tree = m_tree.Nodes();
+    const std::vector<uint32_t> &order = m_tree.Order();
+    if (!tree.empty()) {
         std::multimap<float, uint32_t> queue;
         float t0;
-        const float boxTol = tolerance ? tolerance(m_tree[0].box.Center()) : 0.0f;
-        if (RayBoxIntersect(o, inv, m_tree[0].box, boxTol, maxT, t0)) queue.emplace(t0, 0);
+        const float boxTol = tolerance ? tolerance(tree[0].box.Center()) : 0.0f;
+        if (RayBoxIntersect(o, inv, tree[0].box, boxTol, maxT, t0)) queue.emplace(t0, 0);
         float best = std::numeric_limits<float>::max();
         while (!queue.empty()) {
             const auto top = queue.begin();
@@ -157,10 +125,10 @@ std::vector<RaySceneQueryResult> CScenePicker::Pick(CScene *scene, const CRay3f 
             const uint32_t ni = top->second;
             queue.erase(top);
             if (firstOnly && entry > best) break;
-            const BNode &n = m_tree[ni];
+            const CBoxTree::Node &n = tree[ni];
             if (n.count > 0) {
                 for (uint32_t i = n.first; i < n.first + n.count; ++i) {
-                    const uint32_t k = m_order[i];
+                    const uint32_t k = order[i];
                     const CBox3f &b = m_boxes[k];
                     // Line tolerances: widen the box by the tolerance there.
                     float te;
@@ -174,7 +142,7 @@ std::vector<RaySceneQueryResult> CScenePicker::Pick(CScene *scene, const CRay3f 
                 for (uint32_t c : {n.left, n.right}) {
                     float tc;
                     const float tol = tolerance ? tolerance(o + d * std::max(0.0f, entry)) : 0.0f;
-                    if (RayBoxIntersect(o, inv, m_tree[c].box, tol, maxT, tc)) queue.emplace(tc, c);
+                    if (RayBoxIntersect(o, inv, tree[c].box, tol, maxT, tc)) queue.emplace(tc, c);
                 }
             }
         }

@@ -1,5 +1,6 @@
 #pragma once
 #include <vgx/CBox3.h>
+#include <vgx/CBoxTree.h>
 #include <vgx/CRay3f.h>
 #include <vgx/RaySceneQueryResult.h>
 
@@ -35,18 +36,11 @@ public:
 
 private:
     void rebuild(CScene *scene);
-    uint32_t build(uint32_t first, uint32_t count);
-
-    struct BNode {
-        CBox3f box;
-        uint32_t first = 0, count = 0, left = 0, right = 0;
-    };
     uint64_t m_stamp = 0;
     const CScene *m_scene = nullptr;
     std::vector<CVisualNode *> m_nodes;
     std::vector<CBox3f> m_boxes;
-    std::vector<uint32_t> m_order;
-    std::vector<BNode> m_tree;
+    CBoxTree m_tree; // over m_boxes
     std::vector<CVisualNode *> m_unbounded; // custom hit tests without a box
 };
 

@@ -1,0 +1,57 @@
+#include "vgx/CBoxTree.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vgx {
+
+void CBoxTree::Clear()
+{
+    m_order.clear();
+    m_nodes.clear();
+}
+
+void CBoxTree::Build(const std::vector<CBox3f> &boxes, std::vector<uint32_t> items)
+{
+    m_nodes.clear();
+    m_order = std::move(items);
+    if (m_order.empty()) return;
+    m_nodes.reserve(m_order.size() / 2 + 1);
+    build(boxes, 0, uint32_t(m_order.size()));
+}
+
+uint32_t CBoxTree::build(const std::vector<CBox3f> &boxes, uint32_t first, uint32_t count)
+{
+    const uint32_t idx = uint32_t(m_nodes.size());
+    m_nodes.emplace_back();
+    CBox3f box, centres;
+    for (uint32_t i = first; i < first + count; ++i) {
+        const CBox3f &b = boxes[m_order[i]];
+        box.AddBox(b);
+        centres.AddPoint(b.Center());
+    }
+    m_nodes[idx].box = box;
+    if (count <= 4) {
+        m_nodes[idx].first = first;
+        m_nodes[idx].count = count;
+        return idx;
+    }
+    const CVec3f ext = centres.Size();
+    const int axis = ext.x >= ext.y && ext.x >= ext.z ? 0 : (ext.y >= ext.z ? 1 : 2);
+    const uint32_t mid = first + count / 2;
+    std::nth_element(m_order.begin() + first, m_order.begin() + mid, m_order.begin() + first + count,
+                     [&](uint32_t a, uint32_t b) { return boxes[a].Center()[axis] < boxes[b].Center()[axis]; });
+    const uint32_t l = build(boxes, first, mid - first);
+    const uint32_t r = build(boxes, mid, first + count - mid);
+    m_nodes[idx].left = l;
+    m_nodes[idx].right = r;
+    return idx;
+}
+
+CVec3f InverseDirection(const CVec3f &d)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    return CVec3f(d.x != 0 ? 1.0f / d.x : inf, d.y != 0 ? 1.0f / d.y : inf, d.z != 0 ? 1.0f / d.z : inf);
+}
+
+} // namespace vgx
