@@ -1,6 +1,7 @@
 #include "ValueHelpers.h"
 
 #include <vgx/CGroupNode.h>
+#include <vgx/CNodeVisitor.h>
 #include <vgx/CVisualNode.h>
 
 #include <cfloat>
@@ -64,12 +65,16 @@ bool intersectLineWithPlane(const float p[3], const float v[3], const float n[3]
 
 void setTempNodeTypeRecursive(vgx::CSceneNode *node, int type)
 {
-    if (auto *group = dynamic_cast<vgx::CGroupNode *>(node)) {
-        for (int i = 0; i < group->NumChildren(); ++i)
-            setTempNodeTypeRecursive(group->GetChild(i), type);
-    }
-    if (auto *visual = dynamic_cast<vgx::CVisualNode *>(node))
-        visual->SetTempNodeType(type);
+    // Hidden parts too; a placed copy's shared content is left to its source.
+    class SetType : public vgx::CNodeVisitor {
+    public:
+        explicit SetType(int t) : CNodeVisitor(ALL_NODES), m_type(t) {}
+        void apply(vgx::CVisualNode &visual) override { visual.SetTempNodeType(m_type); }
+
+    private:
+        int m_type;
+    };
+    SetType(type).visit(node);
 }
 
 } // namespace GlobalUtils

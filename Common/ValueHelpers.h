@@ -27,7 +27,8 @@ bool intersectLineWithPlane(const float point[3], const float direction[3], cons
                             float d, float &t);
 
 // Gives the node and every visual node below it the temporary-node type
-// (vgx::CVisualNode::EnTempNodeType); children first.
+// (vgx::CVisualNode::EnTempNodeType), hidden ones too. A placed copy of a
+// shared group is left as it is: its content is its source's.
 void setTempNodeTypeRecursive(vgx::CSceneNode *node, int type);
 
 } // namespace GlobalUtils

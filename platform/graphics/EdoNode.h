@@ -59,7 +59,6 @@ private:
     void rebuild();
     void layTransparency();
     void restoreOwnSets();
-    void collectRenderables(vgx::CSceneNode *node, std::vector<vgx::CRenderable *> &out);
 
     Edo *m_edo;
     vgx::CRefPtr<vgx::CStateSet> m_temp, m_highlight;

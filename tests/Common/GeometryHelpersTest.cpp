@@ -256,4 +256,24 @@ TEST(ValueHelpersTest, SetsTheTempTypeOnEveryVisualNode)
     setTempNodeTypeRecursive(nullptr, 1);
 }
 
+TEST(ValueHelpersTest, TempTypeReachesHiddenPartsButNotSharedContent)
+{
+    vgx::CRefPtr<vgx::CGroupNode> model = new vgx::CGroupNode;
+    vgx::CRefPtr<vgx::CVisualNode> shared = new vgx::CVisualNode;
+    ASSERT_TRUE(model->AddChild(shared.get()));
+    vgx::CRefPtr<vgx::CGroupNode> element = new vgx::CGroupNode;
+    vgx::CRefPtr<vgx::CVisualNode> hidden = new vgx::CVisualNode;
+    hidden->SetVisible(false);
+    ASSERT_TRUE(element->AddChild(hidden.get()));
+    ASSERT_TRUE(element->AddChild(new vgx::CRefGroupNode(model.get())));
+    vgx::CRefPtr<vgx::CRefVisualNode> ref = new vgx::CRefVisualNode(shared.get());
+    ASSERT_TRUE(element->AddChild(ref.get()));
+    setTempNodeTypeRecursive(element.get(), vgx::CVisualNode::TEMP_AUXILIARY);
+    EXPECT_EQ(hidden->GetTempNodeType(), 1);
+    // The node drawing shared renderables is the element's own.
+    EXPECT_EQ(ref->GetTempNodeType(), 1);
+    // The model other copies show stays as it is.
+    EXPECT_EQ(shared->GetTempNodeType(), 0);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Edo.h"
 
+#include <vgx/CNodeVisitor.h>
 #include <vgx/CVisualNode.h>
 
 #include <algorithm>
@@ -27,20 +28,56 @@ void makeTranslucent(vgx::CStateSet &s, const vgx::CColor &colour, int alpha)
     s.SetDepthWriteEnabled(false);
 }
 
-// The colour a shared part shows first (the unset diffuse when none).
-std::optional<vgx::CColor> firstColour(vgx::CSceneNode *node)
-{
-    if (auto *visual = dynamic_cast<vgx::CVisualNode *>(node))
-        for (int i = 0; i < visual->GetRenderableCount(); ++i)
-            if (vgx::CRenderable *r = visual->GetRenderable(i))
-                if (vgx::CStateSet *s = drawnSet(r))
-                    return s->GetDiffuse();
-    if (auto *group = dynamic_cast<vgx::CGroupNode *>(node))
-        for (int i = 0; i < group->TraversalChildCount(); ++i)
-            if (std::optional<vgx::CColor> c = firstColour(group->TraversalChild(i)))
-                return c;
-    return std::nullopt;
-}
+// The colour a shared part shows first (the unset diffuse when none): read
+// through placed copies, hidden parts included.
+class FirstColour : public vgx::CNodeVisitor {
+public:
+    FirstColour() : CNodeVisitor(ALL_NODES) {}
+    std::optional<vgx::CColor> colour;
+
+    void apply(vgx::CVisualNode &visual) override
+    {
+        for (int i = 0; i < visual.GetRenderableCount(); ++i)
+            if (vgx::CRenderable *r = visual.GetRenderable(i))
+                if (vgx::CStateSet *s = drawnSet(r)) {
+                    colour = s->GetDiffuse();
+                    stop();
+                    return;
+                }
+    }
+    void apply(vgx::CRefGroupNode &copy) override { traverse(copy); }
+};
+
+// Renderables of the element's own parts. A part drawing another node's
+// (shared) content marks the element shared instead.
+class OwnParts : public vgx::CNodeVisitor {
+public:
+    OwnParts() : CNodeVisitor(ALL_NODES) {}
+    std::vector<vgx::CRenderable *> renderables;
+    bool shared = false;
+    vgx::CColor sharedColour;
+
+    void apply(vgx::CVisualNode &visual) override
+    {
+        for (int i = 0; i < visual.GetRenderableCount(); ++i)
+            if (vgx::CRenderable *r = visual.GetRenderable(i))
+                if (std::find(renderables.begin(), renderables.end(), r) == renderables.end())
+                    renderables.push_back(r);
+    }
+    void apply(vgx::CRefVisualNode &copy) override { sharedPart(copy.GetSource()); }
+    void apply(vgx::CRefGroupNode &copy) override { sharedPart(copy.GetSource()); }
+
+private:
+    void sharedPart(vgx::CSceneNode *source)
+    {
+        if (!shared) {
+            FirstColour first;
+            first.visit(source);
+            sharedColour = first.colour.value_or(vgx::CColor(204, 204, 204, 255));
+        }
+        shared = true;
+    }
+};
 
 } // namespace
 
@@ -122,40 +159,18 @@ void EdoNode::rebuild()
     SetDirty();
 }
 
-// Renderables of the element's own parts. A part drawing another node's
-// (shared) content marks the element shared instead.
-void EdoNode::collectRenderables(vgx::CSceneNode *node, std::vector<vgx::CRenderable *> &out)
-{
-    auto *refGroup = dynamic_cast<vgx::CRefGroupNode *>(node);
-    auto *refVisual = dynamic_cast<vgx::CRefVisualNode *>(node);
-    if (refGroup || refVisual) {
-        if (!m_sharedContent)
-            m_sharedColour = firstColour(refGroup ? static_cast<vgx::CSceneNode *>(refGroup->GetSource())
-                                                  : refVisual->GetSource())
-                                 .value_or(vgx::CColor(204, 204, 204, 255));
-        m_sharedContent = true;
-        return;
-    }
-    if (auto *visual = dynamic_cast<vgx::CVisualNode *>(node))
-        for (int i = 0; i < visual->GetRenderableCount(); ++i)
-            if (vgx::CRenderable *r = visual->GetRenderable(i))
-                if (std::find(out.begin(), out.end(), r) == out.end())
-                    out.push_back(r);
-    if (auto *group = dynamic_cast<vgx::CGroupNode *>(node))
-        for (int i = 0; i < group->NumChildren(); ++i)
-            collectRenderables(group->GetChild(i), out);
-}
-
 void EdoNode::layTransparency()
 {
     restoreOwnSets();
     m_sharedContent = false;
     if (m_alpha >= 255)
         return;
-    std::vector<vgx::CRenderable *> renderables;
-    for (int i = 0; i < NumChildren(); ++i)
-        collectRenderables(GetChild(i), renderables);
-    for (vgx::CRenderable *r : renderables) {
+    OwnParts parts;
+    parts.traverse(*this);
+    m_sharedContent = parts.shared;
+    if (parts.shared)
+        m_sharedColour = parts.sharedColour;
+    for (vgx::CRenderable *r : parts.renderables) {
         vgx::CStateSet *own = drawnSet(r);
         vgx::CRefPtr<vgx::CStateSet> laid(own ? own->Clone() : new vgx::CStateSet);
         makeTranslucent(*laid, laid->GetDiffuse(), m_alpha);

@@ -7,6 +7,7 @@
 #include <vgx/CGroupNode.h>
 #include <vgx/CImage.h>
 #include <vgx/CLight.h>
+#include <vgx/CNodeVisitor.h>
 #include <vgx/CPrimitiveRenderable.h>
 #include <vgx/CRenderDevice.h>
 #include <vgx/CScene.h>
@@ -174,8 +175,6 @@ struct CGLRenderer::Impl : CRenderDevice {
     void release();
     void frameBegin(CScene *s, CViewport *vp);
     void background();
-    void collect(CSceneNode *n, const CMatrix4f &parent, bool hasParent, std::vector<const CStateSet *> &path,
-                 int priority);
     void addItem(CVisualNode *v, CRenderable *r, const CMatrix4f &world, const std::vector<const CStateSet *> &path,
                  int priority);
     bool inFrustum(const CBox3f &b) const;
@@ -379,27 +378,79 @@ bool CGLRenderer::Impl::inFrustum(const CBox3f &b) const
     return true;
 }
 
-void CGLRenderer::Impl::collect(CSceneNode *n, const CMatrix4f &parent, bool hasParent,
-                                std::vector<const CStateSet *> &path, int priority)
-{
-    if (!n || !n->IsVisible()) return;
-    const CMatrix4f *own = n->GetTransform();
-    CMatrix4f world = own ? (hasParent ? *own * parent : *own) : parent;
-    const bool hasWorld = own || hasParent;
-    if (n->GetPriority() != 0) priority = n->GetPriority();
-    if (n->GetNodeStateSet()) path.push_back(n->GetNodeStateSet());
-    if (auto *v = dynamic_cast<CVisualNode *>(n)) {
-        if (v->IsScreenAligned()) {
-            screenNodes.push_back(static_cast<CWorldPos2DNodeBase *>(v));
-        } else {
-            for (int i = 0; i < v->GetRenderableCount(); ++i)
-                if (CRenderable *r = v->GetRenderable(i)) addItem(v, r, hasWorld ? world : CMatrix4f(), path, priority);
+namespace {
+
+// Walks the drawn tree (placed copies show their source's content in their
+// own frame) carrying the world matrix, the inherited node state sets and
+// the draw priority down to the renderables.
+class Collector : public CNodeVisitor {
+public:
+    explicit Collector(CGLRenderer::Impl &r) : m_r(r) {}
+
+    void apply(CSceneNode &n) override { Enter e(*this, n); }
+    void apply(CVisualNode &v) override
+    {
+        Enter e(*this, v);
+        if (v.IsScreenAligned()) {
+            m_r.screenNodes.push_back(static_cast<CWorldPos2DNodeBase *>(&v));
+            return;
         }
+        const CMatrix4f world = m_hasWorld ? m_world : CMatrix4f();
+        for (int i = 0; i < v.GetRenderableCount(); ++i)
+            if (CRenderable *r = v.GetRenderable(i)) m_r.addItem(&v, r, world, m_path, m_priority);
     }
-    if (auto *g = dynamic_cast<CGroupNode *>(n))
-        for (int i = 0; i < g->TraversalChildCount(); ++i) collect(g->TraversalChild(i), world, hasWorld, path, priority);
-    if (n->GetNodeStateSet()) path.pop_back();
-}
+    void apply(CGroupNode &g) override
+    {
+        Enter e(*this, g);
+        traverse(g);
+    }
+    void apply(CRefGroupNode &g) override
+    {
+        Enter e(*this, g);
+        traverse(g);
+    }
+
+private:
+    // The node's own transform, state set and priority for its subtree.
+    class Enter {
+    public:
+        Enter(Collector &c, CSceneNode &n)
+            : m_c(c), m_world(c.m_world), m_hasWorld(c.m_hasWorld), m_priority(c.m_priority),
+              m_pushed(n.GetNodeStateSet() != nullptr)
+        {
+            if (const CMatrix4f *own = n.GetTransform()) {
+                c.m_world = c.m_hasWorld ? *own * c.m_world : *own;
+                c.m_hasWorld = true;
+            }
+            if (n.GetPriority() != 0) c.m_priority = n.GetPriority();
+            if (m_pushed) c.m_path.push_back(n.GetNodeStateSet());
+        }
+        ~Enter()
+        {
+            if (m_pushed) m_c.m_path.pop_back();
+            m_c.m_world = m_world;
+            m_c.m_hasWorld = m_hasWorld;
+            m_c.m_priority = m_priority;
+        }
+        Enter(const Enter &) = delete;
+        Enter &operator=(const Enter &) = delete;
+
+    private:
+        Collector &m_c;
+        CMatrix4f m_world;
+        bool m_hasWorld;
+        int m_priority;
+        bool m_pushed;
+    };
+
+    CGLRenderer::Impl &m_r;
+    CMatrix4f m_world;
+    bool m_hasWorld = false;
+    int m_priority = 0;
+    std::vector<const CStateSet *> m_path;
+};
+
+} // namespace
 
 namespace {
 
@@ -1219,10 +1270,7 @@ void CGLRenderer::Render(CScene *sc, CViewport *vp, const CRenderExtras &extras)
     gl->glViewport(0, 0, vp->Width(), vp->Height());
     gl->glDisable(GL_SCISSOR_TEST);
     x.background();
-    if (sc) {
-        std::vector<const CStateSet *> path;
-        x.collect(sc->GetRootNode(), CMatrix4f(), false, path, 0);
-    }
+    if (sc) Collector(x).visit(sc->GetRootNode());
     // Rebuild batches while the package is on and enough is unbatched.
     const uint64_t structure = SceneStamp::Structure();
     if (m_batching && x.eligibleUnbatched >= 16 && x.eligibleUnbatched * 20 >= x.eligible) {

@@ -1,6 +1,8 @@
 #include "vgx/CScene.h"
 
+#include "vgx/CGroupNode.h"
 #include "vgx/CLight.h"
+#include "vgx/CNodeVisitor.h"
 #include "vgx/CVisualNode.h"
 #include "vgx/SceneStamp.h"
 
@@ -40,30 +42,34 @@ CLight *CScene::AddLight(const QString &name)
 
 namespace {
 
-void safeBox(CSceneNode *n, CBox3f &box)
-{
-    if (!n->IsVisible() || n->IsAuxiliary()) return;
-    if (auto *v = dynamic_cast<CVisualNode *>(n)) {
-        if (v->GetTempNodeType() == CVisualNode::TEMP_AUXILIARY || v->GetID() < 0) return;
-        box.AddBox(v->GetBoundingBox());
-        return;
+// Box of the model proper: auxiliary and gizmo nodes left out; a placed
+// copy counts with its own box.
+class SafeBox : public CNodeVisitor {
+public:
+    CBox3f box;
+
+    void apply(CVisualNode &v) override
+    {
+        if (v.IsAuxiliary() || v.GetTempNodeType() == CVisualNode::TEMP_AUXILIARY || v.GetID() < 0) return;
+        box.AddBox(v.GetBoundingBox());
     }
-    if (auto *g = dynamic_cast<CGroupNode *>(n)) {
-        if (dynamic_cast<CRefGroupNode *>(g)) {
-            box.AddBox(g->GetBoundingBox());
-            return;
-        }
-        for (int i = 0; i < g->NumChildren(); ++i) safeBox(g->GetChild(i), box);
+    void apply(CGroupNode &g) override
+    {
+        if (!g.IsAuxiliary()) traverse(g);
     }
-}
+    void apply(CRefGroupNode &g) override
+    {
+        if (!g.IsAuxiliary()) box.AddBox(g.GetBoundingBox());
+    }
+};
 
 } // namespace
 
 CBox3f CScene::GetSafeBoundingBox() const
 {
-    CBox3f box;
-    safeBox(m_root.get(), box);
-    return box;
+    SafeBox walk;
+    walk.visit(m_root.get());
+    return walk.box;
 }
 
 CBox3f CScene::GetWorkArea() const

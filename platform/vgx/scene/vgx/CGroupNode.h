@@ -29,6 +29,7 @@ public:
 
     // Set on a scene's root.
     CScene *OwnerScene() const { return m_scene; }
+    void accept(CNodeVisitor &visitor) override;
 
 protected:
     ~CGroupNode() override;
@@ -52,6 +53,7 @@ public:
     CBox3f GetAllBoundingBoxWithInvisible() override;
     bool HitTestEX(const CRay3f &ray, std::vector<RaySceneQueryResult> &results, float tolerance, float relTolerance,
                    CRenderableFilter *filter) override;
+    void accept(CNodeVisitor &visitor) override;
 
 protected:
     ~CRefGroupNode() override = default;

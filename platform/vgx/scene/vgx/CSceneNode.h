@@ -17,6 +17,7 @@
 namespace vgx {
 
 class CGroupNode;
+class CNodeVisitor;
 class CRenderDevice;
 class CRenderableFilter;
 class CScene;
@@ -92,6 +93,9 @@ public:
 
     // Marks the view dirty.
     void SetDirty();
+
+    // Calls the visitor's apply() for this node's kind.
+    virtual void accept(CNodeVisitor &visitor);
 
 protected:
     CSceneNode() = default;

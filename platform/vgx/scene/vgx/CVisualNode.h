@@ -29,6 +29,7 @@ public:
                    CRenderableFilter *filter) override;
     // Screen-aligned nodes are drawn in pixels at a projected anchor.
     virtual bool IsScreenAligned() const { return false; }
+    void accept(CNodeVisitor &visitor) override;
 
 protected:
     ~CVisualNode() override;
@@ -45,6 +46,7 @@ public:
     CVisualNode *GetSource() const { return m_source.get(); }
     int GetRenderableCount() const override;
     CRenderable *GetRenderable(int i) const override;
+    void accept(CNodeVisitor &visitor) override;
 
 protected:
     ~CRefVisualNode() override = default;

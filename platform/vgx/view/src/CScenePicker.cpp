@@ -1,6 +1,7 @@
 #include "vgx/CScenePicker.h"
 
 #include <vgx/CGroupNode.h>
+#include <vgx/CNodeVisitor.h>
 #include <vgx/CScene.h>
 #include <vgx/CTriangleBVH.h>
 #include <vgx/CVisualNode.h>
@@ -15,33 +16,27 @@ namespace vgx {
 
 namespace {
 
-void gather(CSceneNode *n, std::vector<CVisualNode *> &out)
-{
-    if (!n || !n->IsVisible()) return;
-    if (auto *v = dynamic_cast<CVisualNode *>(n)) out.push_back(v);
-    if (auto *g = dynamic_cast<CGroupNode *>(n)) {
-        // Shared subtrees are picked through their placed copy's HitTestEX.
-        if (dynamic_cast<CRefGroupNode *>(g)) return;
-        for (int i = 0; i < g->NumChildren(); ++i) gather(g->GetChild(i), out);
+// Visible visual nodes, and the placed copies of shared groups, which are
+// picked as a whole through their own HitTestEX.
+class Gather : public CNodeVisitor {
+public:
+    Gather(std::vector<CVisualNode *> &nodes, std::vector<CRefGroupNode *> *copies) : m_nodes(nodes), m_copies(copies) {}
+    void apply(CVisualNode &v) override { m_nodes.push_back(&v); }
+    void apply(CRefGroupNode &g) override
+    {
+        if (m_copies) m_copies->push_back(&g);
     }
-}
 
-void gatherRefGroups(CSceneNode *n, std::vector<CRefGroupNode *> &out)
-{
-    if (!n || !n->IsVisible()) return;
-    if (auto *r = dynamic_cast<CRefGroupNode *>(n)) {
-        out.push_back(r);
-        return;
-    }
-    if (auto *g = dynamic_cast<CGroupNode *>(n))
-        for (int i = 0; i < g->NumChildren(); ++i) gatherRefGroups(g->GetChild(i), out);
-}
+private:
+    std::vector<CVisualNode *> &m_nodes;
+    std::vector<CRefGroupNode *> *m_copies;
+};
 
 } // namespace
 
 void CScenePicker::VisibleVisualNodes(CScene *scene, std::vector<CVisualNode *> &out)
 {
-    if (scene) gather(scene->GetRootNode(), out);
+    if (scene) Gather(out, nullptr).visit(scene->GetRootNode());
 }
 
 void CScenePicker::rebuild(CScene *scene)
@@ -49,8 +44,9 @@ void CScenePicker::rebuild(CScene *scene)
     m_nodes.clear();
     m_boxes.clear();
     m_unbounded.clear();
+    m_copies.clear();
     std::vector<CVisualNode *> all;
-    VisibleVisualNodes(scene, all);
+    if (scene) Gather(all, &m_copies).visit(scene->GetRootNode());
     for (CVisualNode *v : all) {
         if (v->IsScreenAligned()) continue;
         const CBox3f b = v->GetBoundingBox();
@@ -94,9 +90,7 @@ std::vector<RaySceneQueryResult> CScenePicker::Pick(CScene *scene, const CRay3f 
     };
     // Nodes without a box (custom hit tests) are always asked.
     for (CVisualNode *v : m_unbounded) testNode(v, 0);
-    std::vector<CRefGroupNode *> refs;
-    gatherRefGroups(scene->GetRootNode(), refs);
-    for (CRefGroupNode *r : refs) {
+    for (CRefGroupNode *r : m_copies) {
         const size_t before = results.size();
         r->HitTestEX(ray, results, tolerance ? tolerance(o) : 0.0f, 0, renderableFilter);
         // Filters see the source's visual nodes the hits came from.

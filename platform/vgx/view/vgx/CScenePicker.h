@@ -10,6 +10,7 @@
 
 namespace vgx {
 
+class CRefGroupNode;
 class CScene;
 class CVisualNode;
 class CVisualNodeFilter;
@@ -42,6 +43,7 @@ private:
     std::vector<CBox3f> m_boxes;
     CBoxTree m_tree; // over m_boxes
     std::vector<CVisualNode *> m_unbounded; // custom hit tests without a box
+    std::vector<CRefGroupNode *> m_copies;  // placed copies of shared groups
 };
 
 } // namespace vgx
