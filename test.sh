@@ -16,9 +16,8 @@ if command -v ccache >/dev/null 2>&1; then LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCH
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON -DQUILLON_BUILD_TESTS=ON "${LAUNCHER[@]}"
 cmake --build build-test --parallel "$JOBS"
 
-# Programs that tests start inherit the same sanitizer settings.
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Sanitizer settings are built into every program and test binary
+# (cmake/sanitizer/SanitizerDefaults.cpp).
 # Mesa's llvmpipe gives a desktop OpenGL context under Xvfb.
 export LIBGL_ALWAYS_SOFTWARE=1
 # Our own virtual display: -displayfd picks a free display number itself,

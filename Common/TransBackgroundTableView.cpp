@@ -3,9 +3,9 @@
 #include "ContextMenuHeaderView.h"
 #include "CustomDataSourceModel.h"
 #include "CustomItemDelegate.h"
-#include "HeaderSector.h"
 #include "HeaderViewStyle.h"
 #include "QVTGridDataSource.h"
+#include "SortableHeaderWidget.h"
 #include "XInfoFrame.h"
 
 #include <QApplication>
@@ -39,9 +39,11 @@ void TransBackgroundTableView::initGrid(const QString &fileName)
         title->setRowHeight(32);
         for (int i = 0; i < title->cellCount(); ++i) {
             KRVTitleCell *cell = title->cells(i);
-            auto *sector = new HeaderSector(cell->caption(), horizontalHeader());
+            SortableHeaderWidget *sector = SortableHeaderWidget::make(cell->caption(), horizontalHeader());
+            if (!sector)
+                break;
             sector->setProperty("columnIndex", i);
-            connect(sector, &HeaderSector::sigSort, this, &TransBackgroundTableView::slotSort);
+            connect(sector, &SortableHeaderWidget::sigSort, this, &TransBackgroundTableView::slotSort);
             m_headerWidgets.insert(i, sector);
             sector->installEventFilter(this);
             cell->setCaption(i % 2 ? QStringLiteral("  ") : QStringLiteral(" "));
@@ -63,7 +65,7 @@ void TransBackgroundTableView::setViews(const std::vector<QVTView> &views)
     m_source->setActive(true);
     setTreeDecorationStyle(2);
     for (QWidget *widget : m_headerWidgets) {
-        auto *sector = static_cast<HeaderSector *>(widget);
+        auto *sector = static_cast<SortableHeaderWidget *>(widget);
         if (sector->sortOrder() >= 0)
             sortByColumn(sector->property("columnIndex").toInt(), Qt::SortOrder(sector->sortOrder()));
     }
@@ -76,14 +78,14 @@ void TransBackgroundTableView::setViews(const std::vector<QVTView> &views)
 void TransBackgroundTableView::setHeaderWidgetsClickable(bool clickable)
 {
     for (QWidget *widget : m_headerWidgets)
-        static_cast<HeaderSector *>(widget)->setSortable(clickable);
+        static_cast<SortableHeaderWidget *>(widget)->setSortable(clickable);
 }
 
 void TransBackgroundTableView::setHeaderWidgetsClickable(const QVector<int> &columns, bool clickable)
 {
     for (int column : columns) {
         if (QWidget *widget = m_headerWidgets.value(column, nullptr))
-            static_cast<HeaderSector *>(widget)->setSortable(clickable);
+            static_cast<SortableHeaderWidget *>(widget)->setSortable(clickable);
     }
 }
 
@@ -99,7 +101,7 @@ void TransBackgroundTableView::slotSort(int sortType)
         sortByColumn(column, Qt::SortOrder(sortType));
     for (QWidget *widget : m_headerWidgets) {
         if (widget != from)
-            static_cast<HeaderSector *>(widget)->clearSortOrder();
+            static_cast<SortableHeaderWidget *>(widget)->clearSortOrder();
     }
     setTreeDecorationStyle(2);
 }

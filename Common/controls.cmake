@@ -54,12 +54,11 @@ target_sources(QuillonCommon PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CustomDataSourceModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CustomItemDelegate.h
   ${CMAKE_CURRENT_LIST_DIR}/CustomItemDelegate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SortableHeaderWidget.h
+  ${CMAKE_CURRENT_LIST_DIR}/SortableHeaderWidget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TransBackgroundTableView.h
   ${CMAKE_CURRENT_LIST_DIR}/TransBackgroundTableView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ToolBar.h
   ${CMAKE_CURRENT_LIST_DIR}/ToolBar.cpp
 )
-# The transparent grid uses the model viewer's header sector, which in turn
-# uses the clickable label of this library (a cycle of static libraries).
-target_link_libraries(QuillonCommon PUBLIC Qt5::Widgets QVTGrid QuillonZyvViewerHeader
-  PRIVATE PkgConfig::QUILLON_CONTROLS_QRENCODE)
+target_link_libraries(QuillonCommon PUBLIC Qt5::Widgets QVTGrid PRIVATE PkgConfig::QUILLON_CONTROLS_QRENCODE)

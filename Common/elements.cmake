@@ -1,7 +1,4 @@
 # Schedule queries over the graphics library's elements.
-if(NOT TARGET zyvgraphics)
-  return() # the graphics library needs the viewer and its commands
-endif()
 target_sources(QuillonCommon PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/EdoQueries.h
   ${CMAKE_CURRENT_LIST_DIR}/EdoQueries.cpp

@@ -23,8 +23,15 @@ CustomLabel *arrowLabel(QWidget *parent, const QString &name)
 }
 } // namespace
 
+void HeaderSector::registerWithGrids()
+{
+    SortableHeaderWidget::setMaker([](const QString &caption, QWidget *parent) -> SortableHeaderWidget * {
+        return new HeaderSector(caption, parent);
+    });
+}
+
 HeaderSector::HeaderSector(const QString &caption, QWidget *parent)
-    : QWidget(parent)
+    : SortableHeaderWidget(parent)
 {
     static const bool resources = (initHeaderSectorQrc(), true);
     Q_UNUSED(resources);

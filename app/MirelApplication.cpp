@@ -15,6 +15,9 @@
 
 MirelApplication::MirelApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+    // Settings made without explicit names land in "~/.config/Korvan/Quillon.conf".
+    setOrganizationName(QStringLiteral("Korvan"));
+    setApplicationName(QStringLiteral("Quillon"));
     setWindowIcon(QIcon(QStringLiteral(":/Resources/Res/Mirelon.ico")));
 }
 

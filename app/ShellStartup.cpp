@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScreen>
 #include <QTranslator>
+#include <QWidget>
 
 namespace ShellStartup {
 
@@ -40,6 +42,13 @@ QString createSyncErrorFolder(const QString &folder)
 bool unattended()
 {
     return !qEnvironmentVariableIsEmpty("QUILLON_UNATTENDED");
+}
+
+void showMaximized(QWidget *window)
+{
+    if (const QScreen *screen = window->screen())
+        window->setGeometry(screen->availableGeometry());
+    window->showMaximized();
 }
 
 } // namespace ShellStartup

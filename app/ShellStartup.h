@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QTranslator;
+class QWidget;
 
 namespace ShellStartup {
 
@@ -17,5 +18,9 @@ QString createSyncErrorFolder(const QString &folder);
 // True when QUILLON_UNATTENDED is set: boxes before the main window are
 // written to standard error instead of waiting for a click.
 bool unattended();
+// Shows the window maximised. Its normal geometry is the screen's available
+// area first, so that it fills the screen where nothing maximises it (an X
+// server without a window manager).
+void showMaximized(QWidget *window);
 
 } // namespace ShellStartup

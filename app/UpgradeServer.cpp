@@ -45,6 +45,9 @@ void UpgradeServer::stop()
 
 QString UpgradeServer::serverName()
 {
+    const QString own = qEnvironmentVariable("QUILLON_GUARD_NAME");
+    if (!own.isEmpty())
+        return own;
     return QStringLiteral("Renova-%1").arg(uint(getuid()));
 }
 

@@ -19,7 +19,8 @@ public:
     bool isListening() const;
     void stop();
 
-    // "Renova-<user id>".
+    // "Renova-<user id>", or the name in QUILLON_GUARD_NAME when that is set
+    // (tests, so that they never meet a Quillon the user has open).
     static QString serverName();
 
 private slots:

@@ -10,6 +10,7 @@
 
 #include <FileHelpers.h>
 #include <Global.h>
+#include <HeaderSector.h>
 #include <LogonAndinHalvicMode.h>
 #include <MessageBoxes.h>
 #include <MirelProject.h>
@@ -86,6 +87,7 @@ int main(int argc, char *argv[])
     global->appName = QStringLiteral("Quillon");
     global->appDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
 
+    HeaderSector::registerWithGrids();
     ShellStartup::createSyncErrorFolder(QCoreApplication::applicationDirPath());
     translators = ShellStartup::installTranslators(QCoreApplication::applicationDirPath());
 
@@ -106,7 +108,7 @@ int main(int argc, char *argv[])
         setMessageBoxMainWindow(window);
         g_pMainWindow = window;
         app->installEventFilter(window);
-        window->showMaximized();
+        ShellStartup::showMaximized(window);
         window->openLastProject();
         quitWhenShown(window);
 

@@ -9,9 +9,8 @@
 # Qt's offscreen platform (no window-system round trips, cheap to start); the
 # others a QCoreApplication. X11 runs a GUI binary on the X server instead,
 # for tests whose metrics or focus follow the real window system. GL marks
-# tests that show OpenGL widgets (implies X11): Mesa's allocations there
-# unwind to no frame a leak suppression could match, so leak checking is off
-# in those binaries.
+# tests that show OpenGL widgets (implies X11). Sanitizer settings come from
+# quillon_use_sanitizer_defaults, as for every program.
 function(quillon_add_gtest name)
   cmake_parse_arguments(ARG "GUI;X11;GL;ISOLATED" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(ARG_GL)
@@ -26,10 +25,7 @@ function(quillon_add_gtest name)
   else()
     target_link_libraries(${name} PRIVATE QuillonTestSupport)
   endif()
-  target_link_libraries(${name} PRIVATE QuillonTestSanitizerOptions ${ARG_LIBS})
-  if(ARG_GL)
-    target_link_libraries(${name} PRIVATE QuillonTestGlSanitizerOptions)
-  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
   set(env_props)
   if(ARG_X11)
@@ -61,4 +57,23 @@ function(quillon_add_benchmark name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# quillon_use_sanitizer_defaults(<dir>)
+# Links the sanitizer settings (cmake/sanitizer/SanitizerDefaults.cpp) into
+# every executable defined in <dir> and below, tests and programs alike.
+function(quillon_use_sanitizer_defaults dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_link_libraries(${target} PRIVATE QuillonSanitizerDefaults)
+      # The executable's dlclose must be the one every library calls.
+      target_link_options(${target} PRIVATE LINKER:--export-dynamic-symbol=dlclose)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    quillon_use_sanitizer_defaults(${subdir})
+  endforeach()
 endfunction()

@@ -7,9 +7,7 @@
 #include "ModelFiles.h"
 #include "ProjectHooks.h"
 #include "ProjectUpgrade.h"
-#ifdef QUILLON_WITH_ELEMENT_MANAGER
 #include "MirelEdoManager.h"
-#endif
 
 #include <BehaviorLog.h>
 #include <CommonServices.h>
@@ -239,9 +237,7 @@ bool MirelProject::openLocal(const QString &descriptorPath)
 
 void MirelProject::becomeOpen()
 {
-#ifdef QUILLON_WITH_ELEMENT_MANAGER
     MirelEdoManager::instance();
-#endif
     BehaviorLog::instance()->markProjectStart();
     m_changeLog.attach(m_mainModel);
     ConsultForMirelDataServer::instance()->setModel(m_consultModel);
@@ -299,9 +295,7 @@ bool MirelProject::close()
     m_costModel = QVTModel();
     m_consultModel = QVTModel();
     m_zyvViewModel = QVTModel();
-#ifdef QUILLON_WITH_ELEMENT_MANAGER
     MirelEdoManager::release();
-#endif
     if (ProjectHooks::releaseProductionPlans)
         ProjectHooks::releaseProductionPlans();
     return Project::close();

@@ -36,6 +36,7 @@ struct GridControls : ::testing::Test
 
     void SetUp() override
     {
+        HeaderSector::registerWithGrids();
         items = m.addTable("item", {{"parent_id", qdtUInt64, qfkForeignKey, "item"},
                                     {"name", qdtString},
                                     {"qty", qdtInteger},
@@ -340,6 +341,15 @@ TEST_F(GridControls, TransparentGridHeaderSectors)
     QVariant back;
     grid.onQueryCellAttribute(nullptr, 0, QVTField(), QVTRecord(), Qt::BackgroundRole, back);
     EXPECT_EQ(back.value<QColor>(), QColor(244, 244, 244, 0));
+}
+
+TEST_F(GridControls, TransparentGridWithoutSectorMakerKeepsCaptions)
+{
+    SortableHeaderWidget::setMaker(nullptr);
+    TransBackgroundTableView grid;
+    show(grid);
+    EXPECT_TRUE(grid.headerWidgets().isEmpty());
+    EXPECT_EQ(grid.gridSource()->gridSetting()->titleRows(0)->cells(1)->caption(), "名称");
 }
 
 QStringList topNames(TransBackgroundTableView &grid)

@@ -1,7 +1,5 @@
-if(TARGET zyvgraphics)
-  quillon_add_gtest(test_common_elements GUI
-    SOURCES
-      ${CMAKE_CURRENT_LIST_DIR}/TableFixture.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/EdoQueriesTest.cpp
-    LIBS QuillonCommon)
-endif()
+quillon_add_gtest(test_common_elements GUI
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/TableFixture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EdoQueriesTest.cpp
+  LIBS QuillonCommon)

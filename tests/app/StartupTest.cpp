@@ -2,6 +2,7 @@
 #include <TestPaths.h>
 #include <UpgradeServer.h>
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -18,10 +19,18 @@ struct QuillonRun {
     QByteArray output;
 };
 
+// The guard of these runs, apart from the per-user one of a Quillon the
+// user (or a parallel test run) has open.
+QString guardName()
+{
+    return QStringLiteral("quillon-startup-test-%1").arg(QCoreApplication::applicationPid());
+}
+
 QuillonRun runQuillon(const QString &login)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLON_GUARD_NAME"), guardName());
     env.insert(QStringLiteral("QUILLON_LOGIN"), login);
     env.insert(QStringLiteral("QUILLON_UNATTENDED"), QStringLiteral("1"));
     env.insert(QStringLiteral("QUILLON_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
@@ -39,12 +48,12 @@ QuillonRun runQuillon(const QString &login)
     return run;
 }
 
-// One test: both runs use the per-user guard name and must not overlap.
+// One test: both runs use the same guard name and must not overlap.
 TEST(StartupTest, EarlyEnds)
 {
     {
         // A second start while another process holds the guard.
-        UpgradeServer upgrading;
+        UpgradeServer upgrading(guardName());
         ASSERT_TRUE(upgrading.isListening());
         const QuillonRun run = runQuillon(QStringLiteral("refuse"));
         EXPECT_EQ(run.exitCode, 0);

@@ -10,6 +10,8 @@
 #include <QLocalServer>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 const QByteArray kSpace = "0123456789abcdef0123456789abcdef";
@@ -253,10 +255,17 @@ TEST(UpgradeServerTest, StaleSocketFileIsReplaced)
     EXPECT_TRUE(guard.isListening());
 }
 
-TEST(UpgradeServerTest, NameIsPerUser)
+TEST(UpgradeServerTest, NameIsPerUserUnlessTheEnvironmentNamesOne)
 {
-    EXPECT_TRUE(UpgradeServer::serverName().startsWith(QStringLiteral("Renova-")));
-    EXPECT_GT(UpgradeServer::serverName().size(), 7);
+    const QByteArray before = qgetenv("QUILLON_GUARD_NAME");
+    qunsetenv("QUILLON_GUARD_NAME");
+    EXPECT_EQ(UpgradeServer::serverName(), QStringLiteral("Renova-%1").arg(uint(getuid())));
+    qputenv("QUILLON_GUARD_NAME", "own-guard");
+    EXPECT_EQ(UpgradeServer::serverName(), QStringLiteral("own-guard"));
+    if (before.isEmpty())
+        qunsetenv("QUILLON_GUARD_NAME");
+    else
+        qputenv("QUILLON_GUARD_NAME", before);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "LoopbackHttpServer.h"
 
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 namespace testsupport {
@@ -12,6 +14,15 @@ QByteArray LoopbackHttpServer::Request::header(const QByteArray &name) const
             return h.second;
     }
     return QByteArray();
+}
+
+bool LoopbackHttpServer::Request::hasHeader(const QByteArray &name) const
+{
+    for (const auto &h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 LoopbackHttpServer::LoopbackHttpServer()
@@ -49,12 +60,18 @@ void LoopbackHttpServer::setReply(const QString &target, int status, const QByte
     setReply(target, reply);
 }
 
-void LoopbackHttpServer::setJson(const QString &target, const QByteArray &json)
+LoopbackHttpServer::Reply LoopbackHttpServer::json(const QByteArray &body, int status)
 {
     Reply reply;
-    reply.body = json;
-    reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-    setReply(target, reply);
+    reply.status = status;
+    reply.body = body;
+    reply.addHeader("Content-Type", "application/json");
+    return reply;
+}
+
+void LoopbackHttpServer::setJson(const QString &target, const QByteArray &json)
+{
+    setReply(target, LoopbackHttpServer::json(json));
 }
 
 void LoopbackHttpServer::setFile(const QString &target, const QByteArray &bytes, const QByteArray &fileName)
@@ -114,7 +131,6 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket *socket)
     if (end < 0)
         return;
     const QList<QByteArray> lines = buffer.left(end).split('\n');
-    buffer.clear();
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     Request request;
     request.method = requestLine.value(0);
@@ -125,6 +141,11 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket *socket)
         if (colon > 0)
             request.headers.append(qMakePair(line.left(colon).trimmed(), line.mid(colon + 1).trimmed()));
     }
+    const int length = request.header("Content-Length").toInt();
+    if (buffer.size() < end + 4 + length)
+        return; // the body is still on its way
+    request.body = buffer.mid(end + 4, length);
+    buffer.clear();
     m_requests.append(request);
 
     Reply reply;
@@ -145,8 +166,18 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket *socket)
         response += header.first + ": " + header.second + "\r\n";
     response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
     response += reply.body;
-    socket->write(response);
-    socket->disconnectFromHost();
+    if (reply.delayMs <= 0) {
+        socket->write(response);
+        socket->disconnectFromHost();
+        return;
+    }
+    QPointer<QTcpSocket> target(socket);
+    QTimer::singleShot(reply.delayMs, this, [target, response] {
+        if (!target)
+            return;
+        target->write(response);
+        target->disconnectFromHost();
+    });
 }
 
 } // namespace testsupport

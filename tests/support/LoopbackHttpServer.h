@@ -1,6 +1,6 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for tests: canned replies by request
-// target, a record of what was asked, and routes that never answer.
+// target, a record of what was asked, and routes that answer late or never.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -27,6 +27,9 @@ public:
         QByteArray body;
         Headers headers;
         bool silent = false; // accept the request, never answer
+        int delayMs = 0;     // wait before answering
+
+        void addHeader(const QByteArray &name, const QByteArray &value) { headers.append(qMakePair(name, value)); }
     };
 
     struct Request
@@ -34,7 +37,9 @@ public:
         QByteArray method;
         QString target; // path and query, percent-decoded
         Headers headers;
+        QByteArray body;
         QByteArray header(const QByteArray &name) const;
+        bool hasHeader(const QByteArray &name) const;
     };
 
     LoopbackHttpServer();
@@ -48,6 +53,7 @@ public:
     void setReply(const QString &target, const Reply &reply);
     void setReply(const QString &target, int status, const QByteArray &body);
     void setJson(const QString &target, const QByteArray &json);
+    static Reply json(const QByteArray &body, int status = 200);
     void setFile(const QString &target, const QByteArray &bytes, const QByteArray &fileName);
     void setSilent(const QString &target);
 

@@ -1,6 +1,6 @@
 #include "Global.h"
 #include "HttpRequest.h"
-#include "LoopbackHttpServer.h"
+#include <LoopbackHttpServer.h>
 #include "TempDir.h"
 #include "ZYVException.h"
 
@@ -15,14 +15,23 @@
 
 namespace {
 
+using testsupport::LoopbackHttpServer;
+using HttpAnswer = LoopbackHttpServer::Reply;
+
+// The server's address without the closing "/".
+QString base(const LoopbackHttpServer &server)
+{
+    return server.baseUrl().chopped(1);
+}
+
 class HttpRequestTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        server = std::make_unique<LoopbackHttpServer>([this](const HttpExchange &ex) { return route(ex); });
+        server = std::make_unique<LoopbackHttpServer>();
         Global *g = Singleton<Global>::instance();
-        g->projectService = server->base();
+        g->projectService = base(*server);
         g->token = "Bearer secret-token";
         HttpRequest::setTimeoutInterval(5000);
     }
@@ -32,15 +41,10 @@ protected:
         HttpRequest::setTimeoutInterval(1000000);
     }
 
-    virtual HttpAnswer route(const HttpExchange &ex)
-    {
-        const auto it = answers.find(ex.path);
-        return it == answers.end() ? LoopbackHttpServer::json("{}", 404) : *it;
-    }
-    QString url(const QString &path) const { return server->base() + path; }
+    QString url(const QString &path) const { return base(*server) + path; }
+    void answer(const QString &target, const HttpAnswer &reply) { server->setReply(target, reply); }
 
     std::unique_ptr<LoopbackHttpServer> server;
-    QHash<QByteArray, HttpAnswer> answers;
 };
 
 TEST_F(HttpRequestTest, GetEnvelopeTable)
@@ -64,7 +68,7 @@ TEST_F(HttpRequestTest, GetEnvelopeTable)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        answers["/get"] = LoopbackHttpServer::json(c.body, c.status);
+        answer("/get", LoopbackHttpServer::json(c.body, c.status));
         try {
             const QJsonObject reply = HttpRequest::HttpGet(url("/get"));
             EXPECT_FALSE(c.throws);
@@ -78,30 +82,30 @@ TEST_F(HttpRequestTest, GetEnvelopeTable)
             EXPECT_EQ(e.code(), 0);
         }
     }
-    const HttpExchange &sent = server->received().first();
-    EXPECT_EQ(sent.headers.value("authorization"), QByteArray("Bearer secret-token"));
-    EXPECT_EQ(sent.headers.value("endpoint"), QByteArray("PC"));
-    EXPECT_EQ(sent.headers.value("content-type"), QByteArray("application/json"));
+    const LoopbackHttpServer::Request &sent = server->requests().first();
+    EXPECT_EQ(sent.header("authorization"), QByteArray("Bearer secret-token"));
+    EXPECT_EQ(sent.header("endpoint"), QByteArray("PC"));
+    EXPECT_EQ(sent.header("content-type"), QByteArray("application/json"));
 }
 
 TEST_F(HttpRequestTest, GetWithExplicitAuthorization)
 {
-    answers["/get"] = LoopbackHttpServer::json(R"({"code":0})");
+    answer("/get", LoopbackHttpServer::json(R"({"code":0})"));
     HttpRequest::HttpGet(url("/get"), "Basic abc");
-    EXPECT_EQ(server->received().last().headers.value("authorization"), QByteArray("Basic abc"));
+    EXPECT_EQ(server->requests().last().header("authorization"), QByteArray("Basic abc"));
 }
 
 TEST_F(HttpRequestTest, PostSendsJsonAndReportsTransportErrors)
 {
-    answers["/post"] = LoopbackHttpServer::json(R"({"code":5,"message":"kept"})");
+    answer("/post", LoopbackHttpServer::json(R"({"code":5,"message":"kept"})"));
     QJsonObject body{{"name", "项目"}, {"n", 3}};
     const QJsonObject reply = HttpRequest::HttpPost(body, url("/post"));
     EXPECT_EQ(reply.value("code").toInt(), 5); // not tested by the client
-    const HttpExchange &sent = server->received().last();
+    const LoopbackHttpServer::Request &sent = server->requests().last();
     EXPECT_EQ(sent.method, QByteArray("POST"));
     EXPECT_EQ(QJsonDocument::fromJson(sent.body).object(), body);
 
-    answers["/post"] = LoopbackHttpServer::json("<html/>", 500);
+    answer("/post", LoopbackHttpServer::json("<html/>", 500));
     EXPECT_THROW(HttpRequest::HttpPost(body, url("/post")), ZYVException);
 }
 
@@ -109,8 +113,8 @@ TEST_F(HttpRequestTest, TimeOutsThrowTheirOwnFailures)
 {
     HttpRequest::setTimeoutInterval(300);
     HttpAnswer silent;
-    silent.never = true;
-    answers["/slow"] = silent;
+    silent.silent = true;
+    answer("/slow", silent);
     try {
         HttpRequest::HttpGet(url("/slow"));
         FAIL() << "no time-out";
@@ -133,8 +137,8 @@ TEST_F(HttpRequestTest, NestedRequestsNeitherEndNorStallTheOuterWait)
 {
     HttpAnswer outer = LoopbackHttpServer::json(R"({"code":0,"data":"outer"})");
     outer.delayMs = 400;
-    answers["/outer"] = outer;
-    answers["/inner"] = LoopbackHttpServer::json(R"({"code":0,"data":"inner"})");
+    answer("/outer", outer);
+    answer("/inner", LoopbackHttpServer::json(R"({"code":0,"data":"inner"})"));
     HttpRequest::setTimeoutInterval(2000);
 
     QString inner;
@@ -147,42 +151,44 @@ TEST_F(HttpRequestTest, NestedRequestsNeitherEndNorStallTheOuterWait)
     // the outer one time out either.
     HttpAnswer slowInner = LoopbackHttpServer::json(R"({"code":0,"data":"late"})");
     slowInner.delayMs = 600;
-    answers["/inner"] = slowInner;
-    answers["/outer"] = LoopbackHttpServer::json(R"({"code":0,"data":"quick"})");
+    answer("/inner", slowInner);
+    answer("/outer", LoopbackHttpServer::json(R"({"code":0,"data":"quick"})"));
     QString late;
     QTimer::singleShot(0, [&]() { late = HttpRequest::HttpGet(url("/inner")).value("data").toString(); });
     HttpAnswer delayed = LoopbackHttpServer::json(R"({"code":0,"data":"quick"})");
     delayed.delayMs = 100;
-    answers["/outer"] = delayed;
+    answer("/outer", delayed);
     EXPECT_EQ(HttpRequest::HttpGet(url("/outer")).value("data").toString(), QString("quick"));
     EXPECT_EQ(late, QString("late"));
 }
 
 TEST_F(HttpRequestTest, TokenGoesOnlyToConfiguredServiceHosts)
 {
-    LoopbackHttpServer other([](const HttpExchange &) { return LoopbackHttpServer::json(R"({"code":0,"data":"o"})"); });
+    LoopbackHttpServer other;
+    other.setReply("/x", LoopbackHttpServer::json(R"({"code":0,"data":"o"})"));
+    other.setReply("/moved", LoopbackHttpServer::json(R"({"code":0,"data":"o"})"));
     // Not a configured service: no authorization value.
-    HttpRequest::HttpGet(other.base() + "/x");
-    EXPECT_FALSE(other.received().last().headers.contains("authorization"));
+    HttpRequest::HttpGet(base(other) + "/x");
+    EXPECT_FALSE(other.requests().last().hasHeader("authorization"));
 
     // A redirect from the service to another host is followed without it.
     HttpAnswer redirect;
     redirect.status = 302;
-    redirect.addHeader("Location", (other.base() + "/moved").toUtf8());
-    answers["/redirect"] = redirect;
+    redirect.addHeader("Location", (base(other) + "/moved").toUtf8());
+    answer("/redirect", redirect);
     const QJsonObject reply = HttpRequest::HttpGet(url("/redirect"));
     EXPECT_EQ(reply.value("data").toString(), QString("o"));
-    EXPECT_EQ(other.received().last().path, QByteArray("/moved"));
-    EXPECT_FALSE(other.received().last().headers.contains("authorization"));
-    EXPECT_TRUE(server->received().last().headers.contains("authorization"));
+    EXPECT_EQ(other.requests().last().target, QString("/moved"));
+    EXPECT_FALSE(other.requests().last().hasHeader("authorization"));
+    EXPECT_TRUE(server->requests().last().hasHeader("authorization"));
 
     // A redirect loop ends.
     HttpAnswer loop;
     loop.status = 302;
     loop.addHeader("Location", "/loop");
-    answers["/loop"] = loop;
+    answer("/loop", loop);
     EXPECT_TRUE(HttpRequest::HttpGet(url("/loop")).isEmpty());
-    EXPECT_LE(server->received().size(), 2 + 6);
+    EXPECT_LE(server->requests().size(), 2 + 6);
 }
 
 TEST_F(HttpRequestTest, DownloadWritesTheBodyUnderAPlainName)
@@ -210,7 +216,7 @@ TEST_F(HttpRequestTest, DownloadWritesTheBodyUnderAPlainName)
         HttpAnswer a;
         a.addHeader("Content-Disposition", c.disposition);
         a.body = body;
-        answers["/files/file.bin"] = a;
+        answer("/files/file.bin", a);
         const QString path = HttpRequest::httpDownload(url("/files/file.bin"), folder);
         if (c.expected.isEmpty()) {
             EXPECT_TRUE(path.isEmpty());
@@ -221,14 +227,14 @@ TEST_F(HttpRequestTest, DownloadWritesTheBodyUnderAPlainName)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), body);
     }
-    EXPECT_EQ(server->received().last().headers.value("content-type"), QByteArray("application/octet-stream"));
+    EXPECT_EQ(server->requests().last().header("content-type"), QByteArray("application/octet-stream"));
     EXPECT_FALSE(QFile::exists(dir.path() + "/../evil.txt"));
 
-    answers["/files/file.bin"] = LoopbackHttpServer::json("missing", 404);
+    answer("/files/file.bin", LoopbackHttpServer::json("missing", 404));
     EXPECT_TRUE(HttpRequest::httpDownload(url("/files/file.bin"), folder).isEmpty());
     HttpAnswer ok;
     ok.addHeader("Content-Disposition", "filename=x.bin");
-    answers["/files/file.bin"] = ok;
+    answer("/files/file.bin", ok);
     EXPECT_TRUE(HttpRequest::httpDownload(url("/files/file.bin"), dir.file("no/such/folder/")).isEmpty());
 }
 
@@ -240,7 +246,7 @@ void captureLog(QtMsgType, const QMessageLogContext &, const QString &message)
 
 TEST_F(HttpRequestTest, TransportErrorsAreLoggedWithoutSecrets)
 {
-    answers["/fail?sig=QUERYSECRET"] = LoopbackHttpServer::json("server says no", 500);
+    answer("/fail?sig=QUERYSECRET", LoopbackHttpServer::json("server says no", 500));
     g_logged.clear();
     QtMessageHandler previous = qInstallMessageHandler(captureLog);
     EXPECT_TRUE(HttpRequest::HttpGet(url("/fail?sig=QUERYSECRET")).isEmpty());

@@ -8,16 +8,6 @@
 
 namespace kernovatest {
 
-QVTFieldSchema addField(QVTTable t, int kind, const QString &name, int dataType, const QString &master)
-{
-    QVTFieldSchema f = t.tableSchema().fieldSchemas().add(kind);
-    f.setFieldName(name);
-    f.setDataType(dataType);
-    if (!master.isEmpty())
-        f.foreignKeySchema().setMasterTableName(master);
-    return f;
-}
-
 QVTModel buildProjectModel(quint64 projectId, const QString &workspaceId)
 {
     QVTModel model = qvtEngine().createModel(true, EVLEngine());

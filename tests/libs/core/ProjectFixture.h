@@ -2,10 +2,11 @@
 // A project files folder with a real model file and SQLite file.
 #include <QString>
 #include <QVT.h>
+#include <QvtFields.h>
 
 namespace kernovatest {
 
-QVTFieldSchema addField(QVTTable t, int kind, const QString &name, int dataType, const QString &master = QString());
+using testsupport::addField;
 
 // A model with database "DB": "project" (id, workspace_id), "element_type"
 // (id, node_type, element_type_id, name), "specialty" (id, name) and

@@ -2,16 +2,6 @@
 
 namespace qvttest {
 
-QVTFieldSchema addField(QVTTable t, int kind, const QString &name, int dataType, const QString &master)
-{
-    QVTFieldSchema f = t.tableSchema().fieldSchemas().add(kind);
-    f.setFieldName(name);
-    f.setDataType(dataType);
-    if (!master.isEmpty())
-        f.foreignKeySchema().setMasterTableName(master);
-    return f;
-}
-
 Fixture::Fixture(bool fileBacked)
 {
     model = qvtEngine().createModel(fileBacked, EVLEngine());

@@ -2,6 +2,7 @@
 // A small two-table model: "schedule" (a self tree through parent_id) and
 // its detail "schedule_edo" (Aggregate link schedule_id).
 #include "QVT.h"
+#include <QvtFields.h>
 
 namespace qvttest {
 
@@ -16,6 +17,6 @@ struct Fixture {
     QVTRecord addEdo(quint64 id, quint64 scheduleId, qint64 edoId, const QString &note = QString());
 };
 
-QVTFieldSchema addField(QVTTable t, int kind, const QString &name, int dataType, const QString &master = QString());
+using testsupport::addField;
 
 } // namespace qvttest

@@ -1,18 +1,10 @@
 #include "GridFixture.h"
 
+#include <QvtFields.h>
+
 namespace gridtest {
 
-namespace {
-QVTFieldSchema addField(QVTTable t, int kind, const QString &name, int type, const QString &master = QString())
-{
-    QVTFieldSchema f = t.tableSchema().fieldSchemas().add(kind);
-    f.setFieldName(name);
-    f.setDataType(type);
-    if (!master.isEmpty())
-        f.foreignKeySchema().setMasterTableName(master);
-    return f;
-}
-} // namespace
+using testsupport::addField;
 
 GridFixture::GridFixture()
 {
