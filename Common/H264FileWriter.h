@@ -2,18 +2,11 @@
 
 #include <QString>
 
-#include <cstdint>
-
-struct AVCodec;
-struct AVCodecContext;
-struct AVFormatContext;
-struct AVFrame;
-struct AVPacket;
-struct AVStream;
-struct SwsContext;
+#include <vgx/CVideoMakerFFmpegImpl.h>
 
 // Encodes RGB24 pictures of one size (rows bottom to top) into an H.264
-// video file; the container follows the file name's extension.
+// video file; the container follows the file name's extension. The
+// encoding is the video maker's, with this writer's own encoder settings.
 class H264FileWriter
 {
 public:
@@ -32,26 +25,15 @@ public:
     // Drains the encoder, writes the trailer and closes the file.
     void close();
 
+    // The last FFmpeg return code: 0 when all went well, -1 without an
+    // H.264 encoder.
     int state() const { return m_state; }
 
 private:
-    bool fail(const char *message);
-    bool writePackets();
-    void release();
-
     int m_state = 0;
-    const AVCodec *m_codec = nullptr;
-    AVCodecContext *m_codecContext = nullptr;
-    AVFrame *m_rgbFrame = nullptr;
     int m_fps = 25;
     int m_width = 0;
     int m_height = 0;
     QString m_fileName;
-    SwsContext *m_scaler = nullptr;
-    AVFrame *m_yuvFrame = nullptr;
-    AVFormatContext *m_formatContext = nullptr;
-    AVStream *m_stream = nullptr;
-    AVPacket *m_packet = nullptr;
-    int64_t m_pts = 0;
-    bool m_headerWritten = false;
+    vgx::CVideoMakerFFmpegImpl m_maker;
 };

@@ -1,6 +1,7 @@
-# Media, archive and text helpers without widgets.
+# Media, archive and text helpers without widgets. The H.264 writer encodes
+# through the video maker of platform/video.
 find_package(Qt5 5.15 REQUIRED COMPONENTS Multimedia)
-pkg_check_modules(QUILLON_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale)
+pkg_check_modules(QUILLON_FFMPEG REQUIRED IMPORTED_TARGET libavformat libavutil)
 
 target_sources(QuillonCommon PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AudioDevice.h
@@ -15,4 +16,4 @@ target_sources(QuillonCommon PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ProcessRunner.cpp
 )
 target_link_libraries(QuillonCommon PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets Qt5::Multimedia
-  KRVCommon KRVZip QVT PRIVATE PkgConfig::QUILLON_FFMPEG)
+  KRVCommon KRVZip QVT xvideo PRIVATE PkgConfig::QUILLON_FFMPEG)

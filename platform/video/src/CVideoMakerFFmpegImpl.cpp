@@ -50,9 +50,16 @@ void CVideoMakerFFmpegImpl::SetVideoFrameRate(int fps)
     m_fps = fps;
 }
 
-bool CVideoMakerFFmpegImpl::fail(const std::string &what, int code)
+bool CVideoMakerFFmpegImpl::EncoderAvailable()
+{
+    return avcodec_find_encoder_by_name(VideoEncoderSettings::encoder) != nullptr;
+}
+
+bool CVideoMakerFFmpegImpl::fail(VideoMakerStep step, const std::string &what, int code)
 {
     m_error = code ? what + ": " + avErrorText(code) : what;
+    m_errorCode = code;
+    m_failedStep = step;
     qWarning("Video maker: %s", m_error.c_str());
     m_failed = true;
     return false;
@@ -66,29 +73,35 @@ bool CVideoMakerFFmpegImpl::BeginMakeVideo()
         return false;
     }
     m_failed = false;
+    m_encoderOpened = false;
     m_error.clear();
+    m_errorCode = 0;
+    m_failedStep = VideoMakerStep::None;
     m_nextPts = 0;
     if (m_fileName.empty())
-        return fail("no output file name", 0);
+        return fail(VideoMakerStep::Settings, "no output file name", 0);
     if (m_width <= 0 || m_height <= 0 || (m_width % 2) || (m_height % 2))
-        return fail("the frame size must be positive and even", 0);
+        return fail(VideoMakerStep::Settings, "the frame size must be positive and even", 0);
     if (m_fps <= 0)
-        return fail("the frame rate must be positive", 0);
+        return fail(VideoMakerStep::Settings, "the frame rate must be positive", 0);
 
     const AVCodec *encoder = avcodec_find_encoder_by_name(VideoEncoderSettings::encoder);
     if (!encoder)
-        return fail("the H.264 encoder is not available", 0);
+        return fail(VideoMakerStep::Encoder, "the H.264 encoder is not available", 0);
 
-    int rc = avformat_alloc_output_context2(&m_format, nullptr, "mp4", m_fileName.c_str());
+    const char *container = m_options.container.empty() ? nullptr : m_options.container.c_str();
+    int rc = avformat_alloc_output_context2(&m_format, nullptr, container, m_fileName.c_str());
     if (rc < 0 || !m_format) {
         release();
-        return fail("cannot start the MP4 container", rc);
+        return fail(VideoMakerStep::Container, container ? "cannot start the " + m_options.container + " container"
+                                                         : "no container for " + m_fileName,
+                    rc);
     }
 
     m_codec = avcodec_alloc_context3(encoder);
     if (!m_codec) {
         release();
-        return fail("out of memory", 0);
+        return fail(VideoMakerStep::Encoder, "out of memory", 0);
     }
     m_codec->width = m_width;
     m_codec->height = m_height;
@@ -99,18 +112,28 @@ bool CVideoMakerFFmpegImpl::BeginMakeVideo()
     if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
         m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(m_codec->priv_data, "preset", VideoEncoderSettings::preset, 0);
-    av_opt_set_int(m_codec->priv_data, "crf", VideoEncoderSettings::crf, 0);
+    if (m_options.bitRate > 0)
+        m_codec->bit_rate = m_options.bitRate;
+    else
+        av_opt_set_int(m_codec->priv_data, "crf", VideoEncoderSettings::crf, 0);
+    if (m_options.gopSize >= 0)
+        m_codec->gop_size = m_options.gopSize;
+    if (m_options.maxBFrames >= 0)
+        m_codec->max_b_frames = m_options.maxBFrames;
+    if (m_options.threads > 0)
+        m_codec->thread_count = m_options.threads;
 
     rc = avcodec_open2(m_codec, encoder, nullptr);
     if (rc < 0) {
         release();
-        return fail("cannot open the H.264 encoder", rc);
+        return fail(VideoMakerStep::Encoder, "cannot open the H.264 encoder", rc);
     }
+    m_encoderOpened = true;
 
     m_stream = avformat_new_stream(m_format, nullptr);
     if (!m_stream) {
         release();
-        return fail("cannot add the video stream", 0);
+        return fail(VideoMakerStep::Stream, "cannot add the video stream", 0);
     }
     m_stream->time_base = m_codec->time_base;
     m_stream->avg_frame_rate = m_codec->framerate;
@@ -118,7 +141,7 @@ bool CVideoMakerFFmpegImpl::BeginMakeVideo()
     rc = avcodec_parameters_from_context(m_stream->codecpar, m_codec);
     if (rc < 0) {
         release();
-        return fail("cannot describe the video stream", rc);
+        return fail(VideoMakerStep::Stream, "cannot describe the video stream", rc);
     }
 
     m_scaler = sws_getContext(m_width, m_height, AV_PIX_FMT_RGB24, m_width, m_height,
@@ -128,7 +151,7 @@ bool CVideoMakerFFmpegImpl::BeginMakeVideo()
     m_packet = av_packet_alloc();
     if (!m_scaler || !m_yuv || !m_packet) {
         release();
-        return fail("out of memory", 0);
+        return fail(VideoMakerStep::Buffers, "out of memory", 0);
     }
     m_yuv->format = AV_PIX_FMT_YUV420P;
     m_yuv->width = m_width;
@@ -136,18 +159,18 @@ bool CVideoMakerFFmpegImpl::BeginMakeVideo()
     rc = av_frame_get_buffer(m_yuv, 0);
     if (rc < 0) {
         release();
-        return fail("out of memory", rc);
+        return fail(VideoMakerStep::Buffers, "out of memory", rc);
     }
 
     rc = avio_open(&m_format->pb, m_fileName.c_str(), AVIO_FLAG_WRITE);
     if (rc < 0) {
         release();
-        return fail("cannot create " + m_fileName, rc);
+        return fail(VideoMakerStep::File, "cannot create " + m_fileName, rc);
     }
     rc = avformat_write_header(m_format, nullptr);
     if (rc < 0) {
         release();
-        return fail("cannot write the file header", rc);
+        return fail(VideoMakerStep::Header, "cannot write the file header", rc);
     }
     return true;
 }
@@ -164,7 +187,7 @@ bool CVideoMakerFFmpegImpl::AppendFrameToVideo(const unsigned char *rgb, int byt
 
     int rc = av_frame_make_writable(m_yuv);
     if (rc < 0)
-        return fail("cannot prepare the frame", rc);
+        return fail(VideoMakerStep::Frames, "cannot prepare the frame", rc);
 
     // Bottom-up rows: start at the last row in memory and step backwards.
     const uint8_t *source[4] = {rgb + static_cast<ptrdiff_t>(bytesPerLine) * (m_height - 1),
@@ -175,7 +198,7 @@ bool CVideoMakerFFmpegImpl::AppendFrameToVideo(const unsigned char *rgb, int byt
     m_yuv->pts = m_nextPts;
     rc = avcodec_send_frame(m_codec, m_yuv);
     if (rc < 0)
-        return fail("cannot encode frame " + std::to_string(m_nextPts), rc);
+        return fail(VideoMakerStep::Frames, "cannot encode frame " + std::to_string(m_nextPts), rc);
     ++m_nextPts;
     return drainPackets();
 }
@@ -187,7 +210,7 @@ bool CVideoMakerFFmpegImpl::drainPackets()
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
             return true;
         if (rc < 0)
-            return fail("the encoder failed", rc);
+            return fail(VideoMakerStep::Frames, "the encoder failed", rc);
         // Each packet holds one frame: without a duration the muxer would
         // shorten the last one.
         m_packet->duration = 1;
@@ -196,7 +219,7 @@ bool CVideoMakerFFmpegImpl::drainPackets()
         const int wrc = av_interleaved_write_frame(m_format, m_packet);
         av_packet_unref(m_packet);
         if (wrc < 0)
-            return fail("cannot write to " + m_fileName, wrc);
+            return fail(VideoMakerStep::Frames, "cannot write to " + m_fileName, wrc);
     }
 }
 
@@ -211,10 +234,10 @@ bool CVideoMakerFFmpegImpl::EndMakeVideo()
         ok = false;
     const int rc = av_write_trailer(m_format);
     if (rc < 0)
-        ok = fail("cannot finish " + m_fileName, rc);
+        ok = fail(VideoMakerStep::Frames, "cannot finish " + m_fileName, rc);
     const int crc = avio_closep(&m_format->pb);
     if (crc < 0)
-        ok = fail("cannot close " + m_fileName, crc);
+        ok = fail(VideoMakerStep::Frames, "cannot close " + m_fileName, crc);
     release();
     return ok;
 }

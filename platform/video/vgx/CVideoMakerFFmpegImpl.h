@@ -12,6 +12,32 @@ struct SwsContext;
 
 namespace vgx {
 
+// Encoder and container choices of a maker; the defaults are the video
+// export's (MP4, constant quality, the encoder's own group and thread counts).
+struct VideoMakerOptions
+{
+    std::string container = "mp4"; // empty: guessed from the file name's extension
+    int64_t bitRate = 0;           // bit/s; 0 keeps constant quality (crf)
+    int gopSize = -1;              // frames between key frames; -1 the encoder's choice
+    int maxBFrames = -1;           // -1 the encoder's choice
+    int threads = 0;               // 0 the encoder's choice
+};
+
+// The step of BeginMakeVideo that failed, for callers that report each one
+// in their own words.
+enum class VideoMakerStep
+{
+    None,
+    Settings,  // file name, size or frame rate
+    Encoder,   // finding or opening the H.264 encoder
+    Container, // no container for the name or format
+    Stream,
+    Buffers,   // scaler, frame and packet
+    File,      // creating the output file
+    Header,
+    Frames,    // appending or finishing
+};
+
 // Writes an H.264 MP4 file from RGB pictures of one size.
 //
 // Frames are RGB24, three bytes a pixel, rows from bottom to top (the layout
@@ -34,6 +60,9 @@ public:
     void SetOutPutFileName(const std::string &utf8Path);
     void SetResolution(int width, int height);
     void SetVideoFrameRate(int fps);
+    void SetOptions(const VideoMakerOptions &options) { m_options = options; }
+    // True when an H.264 encoder is installed.
+    static bool EncoderAvailable();
 
     // Opens the encoder and the file; false (with LastError) when either fails.
     bool BeginMakeVideo();
@@ -46,9 +75,14 @@ public:
     bool IsMaking() const { return m_format != nullptr; }
     int64_t FrameCount() const { return m_nextPts; }
     const std::string &LastError() const { return m_error; }
+    // The FFmpeg code of the last failure (0 when it had none).
+    int LastErrorCode() const { return m_errorCode; }
+    VideoMakerStep LastFailedStep() const { return m_failedStep; }
+    // True once the encoder of the current or last Begin was opened.
+    bool EncoderOpened() const { return m_encoderOpened; }
 
 private:
-    bool fail(const std::string &what, int code);
+    bool fail(VideoMakerStep step, const std::string &what, int code);
     bool drainPackets();
     void release();
 
@@ -56,6 +90,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     int m_fps = 25;
+    VideoMakerOptions m_options;
 
     AVCodecContext *m_codec = nullptr;
     AVFormatContext *m_format = nullptr;
@@ -65,7 +100,10 @@ private:
     AVPacket *m_packet = nullptr;
     int64_t m_nextPts = 0;
     bool m_failed = false;
+    bool m_encoderOpened = false;
     std::string m_error;
+    int m_errorCode = 0;
+    VideoMakerStep m_failedStep = VideoMakerStep::None;
 };
 
 } // namespace vgx

@@ -156,6 +156,7 @@ struct BadSettings
     const char *name;
     int width, height, fps;
     bool validPath;
+    vgx::VideoMakerStep step;
 };
 
 class VideoMakerRefuses : public testing::TestWithParam<BadSettings>
@@ -173,6 +174,7 @@ TEST_P(VideoMakerRefuses, BeginFailsAndNothingIsAppended)
     maker.SetVideoFrameRate(c.fps);
     EXPECT_FALSE(maker.BeginMakeVideo());
     EXPECT_FALSE(maker.LastError().empty());
+    EXPECT_EQ(maker.LastFailedStep(), c.step);
     EXPECT_FALSE(maker.IsMaking());
     const std::vector<unsigned char> frame(16 * 16 * 3, 0);
     EXPECT_FALSE(maker.AppendFrameToVideo(frame.data()));
@@ -183,11 +185,11 @@ TEST_P(VideoMakerRefuses, BeginFailsAndNothingIsAppended)
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, VideoMakerRefuses,
-                         testing::Values(BadSettings{"OddWidth", 1365, 768, 25, true},
-                                         BadSettings{"OddHeight", 64, 47, 25, true},
-                                         BadSettings{"NoSize", 0, 0, 25, true},
-                                         BadSettings{"NoRate", 64, 48, 0, true},
-                                         BadSettings{"MissingFolder", 64, 48, 25, false}),
+                         testing::Values(BadSettings{"OddWidth", 1365, 768, 25, true, vgx::VideoMakerStep::Settings},
+                                         BadSettings{"OddHeight", 64, 47, 25, true, vgx::VideoMakerStep::Settings},
+                                         BadSettings{"NoSize", 0, 0, 25, true, vgx::VideoMakerStep::Settings},
+                                         BadSettings{"NoRate", 64, 48, 0, true, vgx::VideoMakerStep::Settings},
+                                         BadSettings{"MissingFolder", 64, 48, 25, false, vgx::VideoMakerStep::File}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(VideoMaker, NoFileNameIsRefused)
@@ -243,6 +245,35 @@ TEST(VideoMaker, MakerReusedForASecondFile)
         EXPECT_EQ(maker.FrameCount(), n);
         EXPECT_EQ(probeStream(path).value("nb_read_frames").toString().toInt(), n);
     }
+}
+
+TEST(VideoMaker, OptionsChooseContainerAndRate)
+{
+    testsupport::TempDir dir;
+    const std::vector<unsigned char> frame = makeFrame(32, 32, 32 * 3);
+    vgx::VideoMakerOptions options;
+    options.container.clear(); // from the extension
+    options.bitRate = 2000000;
+    options.gopSize = 2;
+    options.maxBFrames = 0;
+    vgx::CVideoMakerFFmpegImpl maker;
+    maker.SetOptions(options);
+    maker.SetResolution(32, 32);
+    maker.SetOutPutFileName(dir.file("clip.mkv").toStdString());
+    ASSERT_TRUE(maker.BeginMakeVideo()) << maker.LastError();
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(maker.AppendFrameToVideo(frame.data()));
+    ASSERT_TRUE(maker.EndMakeVideo());
+    const QByteArray format = run("ffprobe", {"-v", "error", "-show_entries", "format=format_name", "-of",
+                                              "default=nw=1:nk=1", dir.file("clip.mkv")});
+    EXPECT_TRUE(format.startsWith("matroska")) << format.constData();
+    EXPECT_EQ(probeStream(dir.file("clip.mkv")).value("nb_read_frames").toString().toInt(), 6);
+
+    // A name without a known extension has no container.
+    maker.SetOutPutFileName(dir.file("clip.nosuchformat").toStdString());
+    EXPECT_FALSE(maker.BeginMakeVideo());
+    EXPECT_EQ(maker.LastFailedStep(), vgx::VideoMakerStep::Container);
+    EXPECT_FALSE(QFile::exists(dir.file("clip.nosuchformat")));
 }
 
 TEST(VideoMaker, DestroyedWhileMakingStillFinishesTheFile)
