@@ -60,6 +60,9 @@ int main(int argc, char *argv[])
     // Desktop OpenGL on this platform: no OpenGL ES attribute; contexts
     // share their resources.
     vgx::PrepareRenderEngine();
+    // Models are drawn by Mesa's software rasteriser on most machines: keep
+    // the heap it churns through every frame.
+    vgx::KeepHeapForSoftwareRendering(true);
     auto *app = new MirelApplication(argc, argv);
     QList<QTranslator *> translators;
     int exitCode = 0;

@@ -304,6 +304,7 @@ BENCHMARK(BM_SetTransform10kNodes)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     PrepareRenderEngine();
+    KeepHeapForSoftwareRendering(true); // as the program does
     QGuiApplication app(argc, argv);
     InitRenderEngine();
     Gl gl;

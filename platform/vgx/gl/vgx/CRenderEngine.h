@@ -11,4 +11,15 @@ void PrepareRenderEngine();
 bool InitRenderEngine();
 void UnInitRenderEngine();
 
+// Heap of the process while a software rasteriser draws (Mesa's llvmpipe
+// and the like): it allocates and frees tens of megabytes per frame, and
+// with glibc's default trim threshold that memory goes back to the system
+// and is faulted in again on every frame, which costs more than the
+// drawing. A program chooses at start-up to keep that much free heap
+// instead; the first renderer initialised on a software rasteriser then
+// sets it, for the whole process. Off unless chosen: the layer leaves the
+// allocator alone.
+void KeepHeapForSoftwareRendering(bool keep);
+bool IsHeapKeptForSoftwareRendering();
+
 } // namespace vgx

@@ -1,0 +1,221 @@
+#include "RendererImpl.h"
+
+#include <vgx/CCamera.h>
+#include <vgx/CLight.h>
+#include <vgx/CNodeVisitor.h>
+#include <vgx/CPrimitiveRenderable.h>
+#include <vgx/CScene.h>
+#include <vgx/CViewport.h>
+#include <vgx/CVisualNode.h>
+#include <vgx/CWorldPos2DNodeBase.h>
+
+#include <cstring>
+#include <typeinfo>
+
+namespace vgx {
+
+void CGLRenderer::Impl::frameBegin(CScene *s, CViewport *vp)
+{
+    ++frame;
+    curScene = s;
+    curViewport = vp;
+    camera = vp->GetCamera();
+    view = camera->GetViewMatrix();
+    proj = camera->GetProjectionMatrix();
+    viewProj = view * proj;
+    // Frustum planes from the columns of the row-vector matrix.
+    auto col = [&](int c) { return CVec4f(viewProj(0, c), viewProj(1, c), viewProj(2, c), viewProj(3, c)); };
+    const CVec4f c0 = col(0), c1 = col(1), c2 = col(2), c3 = col(3);
+    auto add = [](const CVec4f &a, const CVec4f &b, float s) { return CVec4f(a.x + s * b.x, a.y + s * b.y, a.z + s * b.z, a.w + s * b.w); };
+    frustum[0] = add(c3, c0, 1);
+    frustum[1] = add(c3, c0, -1);
+    frustum[2] = add(c3, c1, 1);
+    frustum[3] = add(c3, c1, -1);
+    frustum[4] = add(c3, c2, 1);
+    frustum[5] = add(c3, c2, -1);
+    lightAmbient[0] = lightAmbient[1] = lightAmbient[2] = 30 / 255.f;
+    if (CLight *lamp = s ? s->GetLight(QStringLiteral("HeadLamp")) : nullptr) {
+        const CColor a = lamp->IsEnabled() ? lamp->GetAmbient() : CColor(0, 0, 0);
+        const CColor dcol = lamp->IsEnabled() ? lamp->GetDiffuse() : CColor(0, 0, 0);
+        lightAmbient[0] = a.Rf(); lightAmbient[1] = a.Gf(); lightAmbient[2] = a.Bf();
+        lightDiffuse[0] = dcol.Rf(); lightDiffuse[1] = dcol.Gf(); lightDiffuse[2] = dcol.Bf();
+    }
+    items.clear();
+    screenNodes.clear();
+    eligible = eligibleUnbatched = 0;
+}
+
+bool CGLRenderer::Impl::inFrustum(const CBox3f &b) const
+{
+    if (!b.IsValid()) return false;
+    for (const CVec4f &p : frustum) {
+        const CVec3f v(p.x >= 0 ? b.m_max.x : b.m_min.x, p.y >= 0 ? b.m_max.y : b.m_min.y, p.z >= 0 ? b.m_max.z : b.m_min.z);
+        if (p.x * v.x + p.y * v.y + p.z * v.z + p.w < 0) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Walks the drawn tree (placed copies show their source's content in their
+// own frame) carrying the world matrix, the inherited node state sets and
+// the draw priority down to the renderables.
+class Collector : public CNodeVisitor {
+public:
+    explicit Collector(CGLRenderer::Impl &r) : m_r(r) {}
+
+    void apply(CSceneNode &n) override { Enter e(*this, n); }
+    void apply(CVisualNode &v) override
+    {
+        Enter e(*this, v);
+        if (v.IsScreenAligned()) {
+            m_r.screenNodes.push_back(static_cast<CWorldPos2DNodeBase *>(&v));
+            return;
+        }
+        const CMatrix4f world = m_hasWorld ? m_world : CMatrix4f();
+        for (int i = 0; i < v.GetRenderableCount(); ++i)
+            if (CRenderable *r = v.GetRenderable(i)) m_r.addItem(&v, r, world, m_path, m_priority);
+    }
+    void apply(CGroupNode &g) override
+    {
+        Enter e(*this, g);
+        traverse(g);
+    }
+    void apply(CRefGroupNode &g) override
+    {
+        Enter e(*this, g);
+        traverse(g);
+    }
+
+private:
+    // The node's own transform, state set and priority for its subtree.
+    class Enter {
+    public:
+        Enter(Collector &c, CSceneNode &n)
+            : m_c(c), m_world(c.m_world), m_hasWorld(c.m_hasWorld), m_priority(c.m_priority),
+              m_pushed(n.GetNodeStateSet() != nullptr)
+        {
+            if (const CMatrix4f *own = n.GetTransform()) {
+                c.m_world = c.m_hasWorld ? *own * c.m_world : *own;
+                c.m_hasWorld = true;
+            }
+            if (n.GetPriority() != 0) c.m_priority = n.GetPriority();
+            if (m_pushed) c.m_path.push_back(n.GetNodeStateSet());
+        }
+        ~Enter()
+        {
+            if (m_pushed) m_c.m_path.pop_back();
+            m_c.m_world = m_world;
+            m_c.m_hasWorld = m_hasWorld;
+            m_c.m_priority = m_priority;
+        }
+        Enter(const Enter &) = delete;
+        Enter &operator=(const Enter &) = delete;
+
+    private:
+        Collector &m_c;
+        CMatrix4f m_world;
+        bool m_hasWorld;
+        int m_priority;
+        bool m_pushed;
+    };
+
+    CGLRenderer::Impl &m_r;
+    CMatrix4f m_world;
+    bool m_hasWorld = false;
+    int m_priority = 0;
+    std::vector<const CStateSet *> m_path;
+};
+
+// Which state sets (and which edit of each) a renderable is drawn with.
+uint64_t stateKeyOf(const CRenderable *r, const CStateSet *own, const std::vector<const CStateSet *> &path)
+{
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ uint64_t(r->GetPrimitiveType());
+    auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x100000001B3ull; h ^= h >> 29; };
+    mix(reinterpret_cast<uintptr_t>(own));
+    mix(own ? own->Version() : 0);
+    for (const CStateSet *s : path) {
+        mix(reinterpret_cast<uintptr_t>(s));
+        mix(s->Version());
+    }
+    return h;
+}
+
+} // namespace
+
+void CGLRenderer::Impl::collect(CScene *s)
+{
+    if (s) Collector(*this).visit(s->GetRootNode());
+}
+
+void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, const CMatrix4f &world,
+                                const std::vector<const CStateSet *> &path, int priority)
+{
+    // Unchanged members of a batch are drawn by their batch: checked before
+    // any state is resolved.
+    const bool plain = typeid(*r) == typeid(CPrimitiveRenderable);
+    const uint64_t stateKey = plain ? stateKeyOf(r, r->GetStateSet(), path) : 0;
+    if (plain && !members.empty()) {
+        auto m = members.find({v, r});
+        if (m != members.end()) {
+            BatchMember &bm = batches[size_t(m->second.first)].members[size_t(m->second.second)];
+            if (bm.stateKey == stateKey && bm.dataVersion == static_cast<CPrimitiveRenderable *>(r)->DataVersion() &&
+                !v->IsOverlayNode() && std::memcmp(bm.world.m, world.m, sizeof(world.m)) == 0) {
+                ++eligible;
+                bm.seenFrame = frame;
+                return;
+            }
+        }
+    }
+    DrawItem it;
+    it.stateKey = stateKey;
+    it.r = r;
+    it.node = v;
+    it.world = world;
+    it.st.Reset();
+    CRenderable *dataSource = r;
+    if (auto *ref = dynamic_cast<CRefRenderable *>(r))
+        if (!r->GetStateSet() && ref->GetSource()) dataSource = ref->GetSource();
+    if (const CStateSet *own = dataSource->GetStateSet()) it.st.Apply(*own, ~0u);
+    for (const CStateSet *s : path) it.st.Apply(*s, s->SetMask());
+    auto *pr = dynamic_cast<CPrimitiveRenderable *>(r);
+    if (!pr)
+        if (auto *ref = dynamic_cast<CRefRenderable *>(r)) pr = dynamic_cast<CPrimitiveRenderable *>(ref->GetSource());
+    it.st.vertexColor = pr && !pr->GetColorArray().empty() && pr->GetColorArray().size() == pr->GetVertexArray().size();
+    if (isLinePrim(r->GetPrimitiveType())) it.st.lighting = 0;
+    it.hash = it.st.Hash();
+    it.priority = r->GetPriority() != 0 ? r->GetPriority() : priority;
+    it.custom = typeid(*r) != typeid(CPrimitiveRenderable) && typeid(*r) != typeid(CRefRenderable);
+    it.overlay = it.st.IsOverlay() || v->IsOverlayNode();
+
+    // Members of a batch that are unchanged are drawn by their batch.
+    const bool canBatch = !it.custom && !it.overlay && typeid(*r) == typeid(CPrimitiveRenderable) &&
+                          (r->GetPrimitiveType() == PRIM_TRIANGLES || r->GetPrimitiveType() == PRIM_LINES);
+    if (canBatch) {
+        ++eligible;
+        auto m = members.find({v, r});
+        if (m != members.end()) {
+            BatchMember &bm = batches[size_t(m->second.first)].members[size_t(m->second.second)];
+            if (bm.hash == it.hash && bm.dataVersion == pr->DataVersion() && std::memcmp(bm.world.m, world.m, sizeof(world.m)) == 0) {
+                bm.seenFrame = frame;
+                bm.stateKey = it.stateKey; // sets edited to the same values
+                return;
+            }
+            if (stats) ++stats->detached;
+        } else {
+            ++eligibleUnbatched;
+        }
+    }
+    if (!it.custom) {
+        const CBox3f box = r->GetLocalBoundingBox().Transformed(world);
+        if (!inFrustum(box)) {
+            if (!canBatch || !batching) return;
+            it.culled = true;
+        }
+        const CVec3f c = view.TransformPoint(box.Center());
+        it.depth = c.z; // more negative is farther
+    }
+    items.push_back(std::move(it));
+}
+
+} // namespace vgx

@@ -1,0 +1,185 @@
+#pragma once
+// Internal to the renderer: the one interface between its parts.
+#include "vgx/CGLRenderer.h"
+
+#include "RenderState.h"
+
+#include <vgx/CRenderDevice.h>
+#include <vgx/CColor.h>
+#include <vgx/CRenderable.h>
+#include <vgx/CVec2.h>
+
+#include <QLoggingCategory>
+#include <QOpenGLFunctions_3_3_Compatibility>
+#include <QOpenGLShaderProgram>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+Q_DECLARE_LOGGING_CATEGORY(lcVgxGl)
+
+namespace vgx {
+
+class CTexture;
+class CWorldPos2DNodeBase;
+
+constexpr uint64_t kKeepFrames = 300;       // unused GL objects live this long
+constexpr size_t kMaxBatchVertices = 1u << 20;
+
+GLenum glPrimitive(int primitiveType);
+bool isLinePrim(int primitiveType);
+// Builds a program; false (and a warning) when it does not compile or link.
+bool compile(std::unique_ptr<QOpenGLShaderProgram> &p, const char *vs, const char *fs);
+void setMatrix(QOpenGLShaderProgram *p, const char *name, const CMatrix4f &m);
+// Pixel projection of a w x h viewport, y up or down.
+CMatrix4f pixelOrtho(float w, float h, bool yDown);
+// Sets the heap for software rasterisers when the program chose so.
+void applyHeapChoice(QOpenGLFunctions_3_3_Compatibility *gl);
+
+struct GpuMesh {
+    GLuint vbo[4] = {0, 0, 0, 0}; // positions, normals, uvs, colours
+    GLuint ibo = 0;
+    uint64_t version = 0;
+    GLsizei vertexCount = 0, indexCount = 0;
+    bool normals = false, uvs = false, colors = false;
+    bool flat = true; // some vertex has no normal: shaded with its face's
+    uint64_t lastFrame = 0;
+};
+
+struct GpuTexture {
+    GLuint id = 0;
+    uint64_t version = 0;
+    uint64_t lastFrame = 0;
+    QSize size;
+};
+
+struct DrawItem {
+    CRenderable *r = nullptr;
+    CVisualNode *node = nullptr;
+    CMatrix4f world;
+    RState st;
+    uint64_t hash = 0;
+    uint64_t stateKey = 0;
+    int priority = 0;
+    float depth = 0;
+    bool custom = false;
+    bool overlay = false;
+    bool culled = false; // kept only as a batching candidate
+};
+
+struct BatchMember {
+    CVisualNode *node;
+    CRenderable *r;
+    CMatrix4f world;
+    uint64_t dataVersion;
+    uint64_t hash;
+    uint64_t stateKey; // state sets and their versions when batched
+    GLsizei first, count;
+    uint64_t seenFrame = 0;
+};
+
+struct Batch {
+    RState st;
+    uint64_t hash = 0;
+    int priority = 0;
+    int prim = PRIM_TRIANGLES;
+    GpuMesh mesh;
+    CBox3f box;
+    std::vector<BatchMember> members;
+};
+
+struct PairHash {
+    size_t operator()(const std::pair<const void *, const void *> &p) const {
+        return std::hash<const void *>()(p.first) * 31 + std::hash<const void *>()(p.second);
+    }
+};
+
+// Frame state and GL resources of one renderer. The jobs of a frame each
+// live in their own file and meet here:
+//   Collect.cpp      scene traversal, culling and the draw list
+//   GpuResources.cpp meshes, textures and buffers on the GPU, their lifetime
+//   Programs.cpp     shader variants and the GL state of a resolved state set
+//   Batching.cpp     merged static geometry
+//   Background.cpp   clear, gradient and sky
+//   ScreenLayer.cpp  screen-aligned nodes, overlays, sprites, axes, pivot
+//   CGLRenderer.cpp  the frame: order of the passes, offscreen frames
+struct CGLRenderer::Impl : CRenderDevice {
+    QOpenGLFunctions_3_3_Compatibility *gl = nullptr;
+    std::unique_ptr<QOpenGLShaderProgram> scene, gradient, sky, sprite;
+    // Scene program variants by feature bits (scene is the plain one).
+    std::unordered_map<uint32_t, std::unique_ptr<QOpenGLShaderProgram>> variants;
+    QOpenGLShaderProgram *variant(const RState &st, bool textured, bool flatNormals);
+    std::unordered_map<const CRenderable *, GpuMesh> meshes;
+    std::unordered_map<const void *, GpuTexture> textures;
+    // Pictures of overlays and labels, by owner.
+    struct Picture {
+        GpuTexture tex;
+        QString key;
+        QRectF rect;
+    };
+    std::unordered_map<const void *, Picture> pictures;
+    std::vector<Batch> batches;
+    std::unordered_map<std::pair<const void *, const void *>, std::pair<int, int>, PairHash> members;
+    uint64_t frame = 0;
+    uint64_t lastStructure = 0;
+    GLuint quadVbo = 0, quadCol = 0, spriteVbo = 0, spriteUv = 0, lineVbo = 0, lineCol = 0;
+    std::unique_ptr<QOpenGLFramebufferObject> msFbo, fbo;
+
+    // Frame state.
+    CScene *curScene = nullptr;
+    CViewport *curViewport = nullptr;
+    CCamera *camera = nullptr;
+    CMatrix4f view, proj, viewProj, curWorld;
+    CVec4f frustum[6];
+    float lightAmbient[4] = {30 / 255.f, 30 / 255.f, 30 / 255.f, 1};
+    float lightDiffuse[4] = {1, 1, 1, 1};
+    const DrawItem *curItem = nullptr;
+    CRenderStats *stats = nullptr;
+    std::vector<DrawItem> items;
+    std::vector<CWorldPos2DNodeBase *> screenNodes;
+    std::vector<std::pair<CWorldPos2DNodeBase *, RState>> screenStates;
+    bool batching = true;
+    int eligibleUnbatched = 0, eligible = 0;
+
+    // CRenderDevice
+    void DrawRenderable(CRenderable *r) override;
+    QOpenGLFunctions_3_3_Compatibility *GL() override { return gl; }
+    const CMatrix4f &WorldMatrix() const override { return curWorld; }
+    const CMatrix4f &ViewMatrix() const override { return view; }
+    const CMatrix4f &ProjectionMatrix() const override { return proj; }
+    CCamera *Camera() const override { return camera; }
+    CViewport *Viewport() const override { return curViewport; }
+
+    bool init();
+    void release();
+    void frameBegin(CScene *s, CViewport *vp);
+    // Fills items and screenNodes from the scene.
+    void collect(CScene *s);
+    void background();
+    void addItem(CVisualNode *v, CRenderable *r, const CMatrix4f &world, const std::vector<const CStateSet *> &path,
+                 int priority);
+    bool inFrustum(const CBox3f &b) const;
+    GpuMesh *meshOf(CRenderable *r);
+    GLuint textureOf(const CTexture *t);
+    void upload(GpuMesh &m, const std::vector<CVec3f> &pos, const std::vector<CVec3f> &nrm,
+                const std::vector<CVec2f> &uv, const std::vector<CColor> &col, const std::vector<uint32_t> &idx);
+    void bindMesh(const GpuMesh &m);
+    void applyState(const RState &st, const CMatrix4f &world, bool flatNormals = true);
+    void drawItem(const DrawItem &it);
+    void drawBatch(Batch &b);
+    void rebuildBatches();
+    void drawScreenNodes();
+    void drawOverlays();
+    void drawAxes();
+    void drawAnchor(const CRenderExtras &x);
+    GLuint pictureTexture(const void *owner, const QString &key, const std::function<QImage()> &make, QSize *size);
+    void drawSprite(GLuint tex, const QRectF &rectTopLeft, float alpha = 1.0f);
+    void collectGarbage();
+};
+
+} // namespace vgx

@@ -1,0 +1,265 @@
+#include "RendererImpl.h"
+
+#include <vgx/CLayerElement.h>
+#include <vgx/CPrimitiveRenderable.h>
+#include <vgx/CViewport.h>
+#include <vgx/CWorldPos2DNodeBase.h>
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <typeinfo>
+
+namespace vgx {
+
+CMatrix4f pixelOrtho(float w, float h, bool yDown)
+{
+    CMatrix4f p;
+    p(0, 0) = 2 / w;
+    p(1, 1) = yDown ? -2 / h : 2 / h;
+    p(2, 2) = -1;
+    p(3, 0) = -1;
+    p(3, 1) = yDown ? 1 : -1;
+    return p;
+}
+
+GLuint CGLRenderer::Impl::pictureTexture(const void *owner, const QString &key, const std::function<QImage()> &make,
+                                         QSize *size)
+{
+    Picture &p = pictures[owner];
+    p.tex.lastFrame = frame;
+    if (!p.tex.id || p.key != key) {
+        const QImage img = make().convertToFormat(QImage::Format_RGBA8888);
+        if (img.isNull()) {
+            p.key = key;
+            p.tex.size = QSize();
+            return 0;
+        }
+        if (!p.tex.id) gl->glGenTextures(1, &p.tex.id);
+        gl->glBindTexture(GL_TEXTURE_2D, p.tex.id);
+        gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width(), img.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, img.constBits());
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        p.key = key;
+        p.tex.size = img.size();
+    }
+    if (size) *size = p.tex.size;
+    return p.tex.size.isEmpty() ? 0 : p.tex.id;
+}
+
+void CGLRenderer::Impl::drawSprite(GLuint tex, const QRectF &r, float alpha)
+{
+    const float W = float(curViewport->Width()), H = float(curViewport->Height());
+    // Quad in top-left pixel space; the image's first row at the top.
+    const float x0 = float(r.left()), x1 = float(r.right()), y0 = float(r.top()), y1 = float(r.bottom());
+    const float pos[] = {x0, y0, 0, x1, y0, 0, x0, y1, 0, x1, y1, 0};
+    const float uv[] = {0, 0, 1, 0, 0, 1, 1, 1};
+    sprite->bind();
+    setMatrix(sprite.get(), "uProj", pixelOrtho(W, H, true));
+    setMatrix(sprite.get(), "uWorld", CMatrix4f());
+    sprite->setUniformValue("uTextured", true);
+    sprite->setUniformValue("uTex", 0);
+    sprite->setUniformValue("uTint", 1.0f, 1.0f, 1.0f, alpha);
+    gl->glActiveTexture(GL_TEXTURE0);
+    gl->glBindTexture(GL_TEXTURE_2D, tex);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
+    gl->glBufferData(GL_ARRAY_BUFFER, sizeof(pos), pos, GL_STREAM_DRAW);
+    gl->glEnableVertexAttribArray(0);
+    gl->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, spriteUv);
+    gl->glBufferData(GL_ARRAY_BUFFER, sizeof(uv), uv, GL_STREAM_DRAW);
+    gl->glEnableVertexAttribArray(2);
+    gl->glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    gl->glDisableVertexAttribArray(1);
+    gl->glDisableVertexAttribArray(3);
+    gl->glVertexAttrib4f(3, 1, 1, 1, 1);
+    gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void CGLRenderer::Impl::drawScreenNodes()
+{
+    const float W = float(curViewport->Width()), H = float(curViewport->Height());
+    std::stable_sort(screenNodes.begin(), screenNodes.end(),
+                     [](CWorldPos2DNodeBase *a, CWorldPos2DNodeBase *b) { return a->GetPriority() < b->GetPriority(); });
+    for (CWorldPos2DNodeBase *n : screenNodes) {
+        const CVec4f c = viewProj.Transform(CVec4f(n->GetWorldAnchor(), 1.0f));
+        if (c.w <= 0) continue; // behind the eye
+        const float px = (c.x / c.w * 0.5f + 0.5f) * W, py = (c.y / c.w * 0.5f + 0.5f) * H;
+        if (auto *text = dynamic_cast<CVectorText2D *>(n)) {
+            const CBox3f pb = text->GetPixelBox();
+            if (!pb.IsValid()) continue;
+            const CColor col = text->GetEffectiveColor();
+            const QString key = QStringLiteral("%1|%2|%3|%4").arg(text->GetText(), text->GetFontName()).arg(text->GetSize()).arg(col.ToInteger());
+            QSize sz;
+            const GLuint tex = pictureTexture(text, key, [&] {
+                const float w = pb.Size().x / std::max(1e-3f, text->GetScaling().x);
+                const float h = pb.Size().y / std::max(1e-3f, text->GetScaling().y);
+                QImage img(std::max(1, int(std::ceil(w))), std::max(1, int(std::ceil(h))), QImage::Format_ARGB32_Premultiplied);
+                img.fill(Qt::transparent);
+                QPainter p(&img);
+                QFont f(text->GetFontName().isEmpty() ? QStringLiteral("Noto Sans CJK SC") : text->GetFontName());
+                f.setPixelSize(std::max(1, int(text->GetSize() + 0.5f)));
+                p.setFont(f);
+                p.setPen(QColor(col.r, col.g, col.b, col.a));
+                p.drawText(img.rect(), Qt::AlignCenter, text->GetText());
+                return img;
+            }, &sz);
+            if (!tex) continue;
+            gl->glDisable(GL_DEPTH_TEST);
+            gl->glEnable(GL_BLEND);
+            gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // premultiplied
+            gl->glDisable(GL_CULL_FACE);
+            for (int i = 0; i < 8; ++i) gl->glDisable(GL_CLIP_DISTANCE0 + GLenum(i));
+            const QRectF r(px + pb.Min().x, H - (py + pb.Max().y), pb.Size().x, pb.Size().y);
+            drawSprite(tex, r);
+            continue;
+        }
+        // Vector graphics: the renderables in pixels around the anchor.
+        const CMatrix4f world = CMatrix4f::Scaling({n->GetScaling().x, n->GetScaling().y, 1}) *
+                                CMatrix4f::Translation({px + n->GetOffset().x, py + n->GetOffset().y, 0});
+        const CMatrix4f savedView = view, savedProj = proj;
+        view = CMatrix4f();
+        proj = pixelOrtho(W, H, false);
+        for (int i = 0; i < n->GetRenderableCount(); ++i) {
+            CRenderable *r = n->GetRenderable(i);
+            if (!r) continue;
+            DrawItem it;
+            it.r = r;
+            it.node = n;
+            it.world = world;
+            it.st.Reset();
+            if (r->GetStateSet()) it.st.Apply(*r->GetStateSet(), ~0u);
+            if (n->GetNodeStateSet()) it.st.Apply(*n->GetNodeStateSet(), n->GetNodeStateSet()->SetMask());
+            auto *pr = dynamic_cast<CPrimitiveRenderable *>(r);
+            it.st.vertexColor = pr && pr->GetColorArray().size() == pr->GetVertexArray().size() && !pr->GetColorArray().empty();
+            it.st.lighting = 0;
+            it.st.depthTest = 0;
+            it.st.clipCount = 0;
+            it.st.clipFill = 0;
+            curItem = &it;
+            curWorld = world;
+            if (typeid(*r) == typeid(CPrimitiveRenderable)) {
+                GpuMesh *m = meshOf(r);
+                if (m && m->vertexCount) {
+                    applyState(it.st, world);
+                    bindMesh(*m);
+                    if (m->indexCount)
+                        gl->glDrawElements(glPrimitive(r->GetPrimitiveType()), m->indexCount, GL_UNSIGNED_INT, nullptr);
+                    else
+                        gl->glDrawArrays(glPrimitive(r->GetPrimitiveType()), 0, m->vertexCount);
+                }
+            } else {
+                drawItem(it);
+            }
+            curItem = nullptr;
+        }
+        view = savedView;
+        proj = savedProj;
+    }
+}
+
+void CGLRenderer::Impl::drawOverlays()
+{
+    const QSize vs(curViewport->Width(), curViewport->Height());
+    gl->glDisable(GL_DEPTH_TEST);
+    gl->glDisable(GL_CULL_FACE);
+    gl->glEnable(GL_BLEND);
+    gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (int i = 0; i < 8; ++i) gl->glDisable(GL_CLIP_DISTANCE0 + GLenum(i));
+    for (const auto &e : curViewport->GetOverlayElements()) {
+        if (!e->IsShown()) continue;
+        const QRectF r = e->Bounds(vs);
+        if (r.isEmpty()) continue;
+        const QString key = QStringLiteral("%1|%2x%3|%4,%5").arg(e->Version()).arg(vs.width()).arg(vs.height()).arg(r.width()).arg(r.height());
+        CLayerElement *el = e.get();
+        const GLuint tex = pictureTexture(el, key, [&] {
+            QImage img(std::max(1, int(std::ceil(r.width()))), std::max(1, int(std::ceil(r.height()))), QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            QPainter p(&img);
+            p.translate(-r.topLeft());
+            el->Paint(p, vs);
+            return img;
+        }, nullptr);
+        if (tex) drawSprite(tex, QRectF(r.topLeft(), QSizeF(std::ceil(r.width()), std::ceil(r.height()))));
+    }
+}
+
+void CGLRenderer::Impl::drawAxes()
+{
+    if (!curViewport->IsViewAxesVisible()) return;
+    const float H = float(curViewport->Height());
+    const float size = std::max(24.0f, H / 12.0f);
+    const float ox = size * 1.2f, oy = size * 1.2f;
+    std::vector<float> pos;
+    const CColor cols[] = {CColor::Red, CColor::Red, CColor::Green, CColor::Green, CColor::Blue, CColor::Blue};
+    for (int a = 0; a < 3; ++a) {
+        CVec3f axis;
+        axis[a] = 1;
+        const CVec3f v = view.TransformVector(axis);
+        pos.insert(pos.end(), {ox, oy, 0, ox + v.x * size, oy + v.y * size, 0});
+    }
+    const float W = float(curViewport->Width());
+    const CMatrix4f savedView = view, savedProj = proj;
+    view = CMatrix4f();
+    proj = pixelOrtho(W, H, false);
+    RState st;
+    st.Reset();
+    st.lighting = 0;
+    st.depthTest = 0;
+    st.vertexColor = 1;
+    st.lineWidth = 2;
+    st.diffuse[0] = st.diffuse[1] = st.diffuse[2] = st.diffuse[3] = 1;
+    applyState(st, CMatrix4f());
+    gl->glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
+    gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(pos.size() * sizeof(float)), pos.data(), GL_STREAM_DRAW);
+    gl->glEnableVertexAttribArray(0);
+    gl->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, lineCol);
+    gl->glBufferData(GL_ARRAY_BUFFER, sizeof(cols), cols, GL_STREAM_DRAW);
+    gl->glEnableVertexAttribArray(3);
+    gl->glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, nullptr);
+    gl->glDisableVertexAttribArray(1);
+    gl->glDisableVertexAttribArray(2);
+    gl->glDrawArrays(GL_LINES, 0, 6);
+    view = savedView;
+    proj = savedProj;
+    gl->glDisableVertexAttribArray(3);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void CGLRenderer::Impl::drawAnchor(const CRenderExtras &x)
+{
+    if (!x.anchorVisible) return;
+    const CVec4f c = viewProj.Transform(CVec4f(x.anchor, 1.0f));
+    if (c.w <= 0) return;
+    const float W = float(curViewport->Width()), H = float(curViewport->Height());
+    const float px = (c.x / c.w * 0.5f + 0.5f) * W, py = (1 - (c.y / c.w * 0.5f + 0.5f)) * H;
+    const int s = std::max(4, int(x.anchorPixels));
+    QSize sz;
+    const GLuint tex = pictureTexture(&x, QStringLiteral("anchor%1").arg(s), [s] {
+        QImage img(s, s, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        QRadialGradient g(QPointF(s * 0.4, s * 0.4), s * 0.6);
+        g.setColorAt(0, QColor(255, 200, 255));
+        g.setColorAt(1, QColor(160, 32, 160));
+        p.setBrush(g);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(0.5, 0.5, s - 1, s - 1));
+        return img;
+    }, &sz);
+    gl->glDisable(GL_DEPTH_TEST);
+    gl->glEnable(GL_BLEND);
+    gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (tex) drawSprite(tex, QRectF(px - s / 2.0, py - s / 2.0, s, s));
+}
+
+} // namespace vgx
