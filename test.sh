@@ -33,25 +33,23 @@ echo "test: virtual display $DISPLAY"
 
 ctest --test-dir build-test --output-on-failure -j"$JOBS" --timeout 600 2>&1 | tee build-test/ctest-summary.log
 
-if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
-  FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_FUZZ=ON "${LAUNCHER[@]}"
-  cmake --build build-fuzz --parallel "$JOBS" --target quillon_fuzzers
-  for f in build-fuzz/fuzz/bin/*; do
-    [ -x "$f" ] || continue
-    name="$(basename "$f")"
-    corpus="build-fuzz/fuzz/corpus/$name"
-    mkdir -p "$corpus"
-    seeds="fuzz/seeds/$name"
-    echo "fuzz: $name for ${FUZZ_SECONDS}s"
-    if [ -d "$seeds" ]; then
-      "$f" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=4096 "$corpus" "$seeds"
-    else
-      "$f" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=4096 "$corpus"
-    fi
-  done
-fi
+FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_FUZZ=ON "${LAUNCHER[@]}"
+cmake --build build-fuzz --parallel "$JOBS" --target quillon_fuzzers
+for f in build-fuzz/fuzz/bin/*; do
+  [ -x "$f" ] || continue
+  name="$(basename "$f")"
+  corpus="build-fuzz/fuzz/corpus/$name"
+  mkdir -p "$corpus"
+  seeds="fuzz/seeds/$name"
+  echo "fuzz: $name for ${FUZZ_SECONDS}s"
+  if [ -d "$seeds" ]; then
+    "$f" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=4096 "$corpus" "$seeds"
+  else
+    "$f" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=4096 "$corpus"
+  fi
+done
 
 # The test runner's verdict closes the output.
 grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" build-test/ctest-summary.log | tail -1

@@ -157,7 +157,9 @@ TEST(WideText, TemporaryFilesAndFolders)
     const std::wstring folder = createUniqueTempFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_TRUE(isListableFolder(folder));
-    EXPECT_NE(createUniqueTempFolder(), folder);
+    const std::wstring second = createUniqueTempFolder();
+    EXPECT_NE(second, folder);
+    EXPECT_TRUE(removeFolderTree(second));
     const std::wstring other = uniqueTempPath();
     EXPECT_FALSE(pathExists(other));
     EXPECT_TRUE(startsWith(other, tempFolder()));
