@@ -9,14 +9,31 @@ namespace vgx {
 
 void CGLRenderer::Impl::rebuildBatches()
 {
+    // Members drawn by the old batches this frame are not among the items:
+    // they go into the new batches as well, with their batch's state.
+    std::vector<DrawItem> kept;
     for (auto &b : batches) {
+        for (const BatchMember &m : b.members) {
+            if (m.seenFrame != frame) continue;
+            DrawItem it;
+            it.r = m.r;
+            it.node = m.node;
+            it.world = m.world;
+            it.st = b.st;
+            it.hash = m.hash;
+            it.stateKey = m.stateKey;
+            it.priority = b.priority;
+            kept.push_back(it);
+        }
         gl->glDeleteBuffers(4, b.mesh.vbo);
         gl->glDeleteBuffers(1, &b.mesh.ibo);
     }
     batches.clear();
     members.clear();
+    movedBatches.clear();
     // Group the eligible items by state, primitive and priority.
     std::vector<const DrawItem *> cands;
+    for (const DrawItem &it : kept) cands.push_back(&it);
     for (const DrawItem &it : items)
         if (!it.custom && !it.overlay && typeid(*it.r) == typeid(CPrimitiveRenderable) &&
             (it.r->GetPrimitiveType() == PRIM_TRIANGLES || it.r->GetPrimitiveType() == PRIM_LINES))
@@ -73,7 +90,8 @@ void CGLRenderer::Impl::rebuildBatches()
             if (texturedBatch) uv.push_back(vt.size() == vp.size() ? vt[i] : CVec2f());
             if (cur.st.vertexColor) col.push_back(vc.size() == vp.size() ? vc[i] : CColor::White);
         }
-        BatchMember m{it->node, it->r, it->world, pr->DataVersion(), it->hash, it->stateKey, GLsizei(idx.size()), 0, frame};
+        BatchMember m{it->node,         it->r, it->world, pr->DataVersion(), it->hash, it->stateKey, GLsizei(idx.size()), 0,
+                      GLint(base), GLsizei(vp.size()), frame};
         const auto &ix = pr->GetIndexArray();
         if (ix.empty()) {
             for (uint32_t i = 0; i < vp.size(); ++i) idx.push_back(base + i);
@@ -118,6 +136,60 @@ void CGLRenderer::Impl::drawBatch(Batch &b)
         ++stats->batches;
         stats->batchedItems += attached;
     }
+}
+
+void CGLRenderer::Impl::moveMember(int batch, int member, const CMatrix4f &world)
+{
+    Batch &b = batches[size_t(batch)];
+    b.members[size_t(member)].world = world;
+    if (b.moved.empty()) movedBatches.push_back(batch);
+    b.moved.push_back(member);
+}
+
+// Moved members' vertices are transformed anew from their renderables'
+// (unchanged) data and written over their ranges, neighbours in one upload.
+void CGLRenderer::Impl::uploadMovedMembers()
+{
+    std::vector<CVec3f> pos, nrm;
+    for (int bi : movedBatches) {
+        Batch &b = batches[size_t(bi)];
+        std::sort(b.moved.begin(), b.moved.end());
+        b.moved.erase(std::unique(b.moved.begin(), b.moved.end()), b.moved.end());
+        const bool normals = b.mesh.normals;
+        size_t i = 0;
+        while (i < b.moved.size()) {
+            size_t j = i + 1;
+            while (j < b.moved.size() && b.moved[j] == b.moved[j - 1] + 1) ++j;
+            pos.clear();
+            nrm.clear();
+            for (size_t k = i; k < j; ++k) {
+                const BatchMember &m = b.members[size_t(b.moved[k])];
+                const auto *pr = static_cast<const CPrimitiveRenderable *>(m.r);
+                const auto &vp = pr->GetVertexArray();
+                const auto &vn = pr->GetNormalArray();
+                const CMatrix4f nm = m.world.Inverse().Transposed();
+                for (size_t v = 0; v < vp.size(); ++v) {
+                    const CVec3f p = m.world.TransformPoint(vp[v]);
+                    pos.push_back(p);
+                    b.box.AddPoint(p);
+                    if (normals) nrm.push_back(vn.size() == vp.size() ? nm.TransformVector(vn[v]).Normalized() : CVec3f());
+                }
+            }
+            const GLintptr first = b.members[size_t(b.moved[i])].firstVertex;
+            gl->glBindBuffer(GL_ARRAY_BUFFER, b.mesh.vbo[0]);
+            gl->glBufferSubData(GL_ARRAY_BUFFER, first * GLintptr(sizeof(CVec3f)), GLsizeiptr(pos.size() * sizeof(CVec3f)),
+                                pos.data());
+            if (normals) {
+                gl->glBindBuffer(GL_ARRAY_BUFFER, b.mesh.vbo[1]);
+                gl->glBufferSubData(GL_ARRAY_BUFFER, first * GLintptr(sizeof(CVec3f)),
+                                    GLsizeiptr(nrm.size() * sizeof(CVec3f)), nrm.data());
+            }
+            i = j;
+        }
+        b.moved.clear();
+    }
+    movedBatches.clear();
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 } // namespace vgx

@@ -160,10 +160,14 @@ void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, const CMatrix4f 
         if (m != members.end()) {
             BatchMember &bm = batches[size_t(m->second.first)].members[size_t(m->second.second)];
             if (bm.stateKey == stateKey && bm.dataVersion == static_cast<CPrimitiveRenderable *>(r)->DataVersion() &&
-                !v->IsOverlayNode() && std::memcmp(bm.world.m, world.m, sizeof(world.m)) == 0) {
-                ++eligible;
-                bm.seenFrame = frame;
-                return;
+                !v->IsOverlayNode()) {
+                const bool same = std::memcmp(bm.world.m, world.m, sizeof(world.m)) == 0;
+                if (same || batching) {
+                    ++eligible;
+                    bm.seenFrame = frame;
+                    if (!same) moveMember(m->second.first, m->second.second, world);
+                    return;
+                }
             }
         }
     }
@@ -196,10 +200,14 @@ void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, const CMatrix4f 
         auto m = members.find({v, r});
         if (m != members.end()) {
             BatchMember &bm = batches[size_t(m->second.first)].members[size_t(m->second.second)];
-            if (bm.hash == it.hash && bm.dataVersion == pr->DataVersion() && std::memcmp(bm.world.m, world.m, sizeof(world.m)) == 0) {
-                bm.seenFrame = frame;
-                bm.stateKey = it.stateKey; // sets edited to the same values
-                return;
+            if (bm.hash == it.hash && bm.dataVersion == pr->DataVersion()) {
+                const bool same = std::memcmp(bm.world.m, world.m, sizeof(world.m)) == 0;
+                if (same || batching) {
+                    bm.seenFrame = frame;
+                    bm.stateKey = it.stateKey; // sets edited to the same values
+                    if (!same) moveMember(m->second.first, m->second.second, world);
+                    return;
+                }
             }
             if (stats) ++stats->detached;
         } else {

@@ -30,7 +30,18 @@ void setMatrix(QOpenGLShaderProgram *p, const char *name, const CMatrix4f &m)
     if (loc >= 0) QOpenGLContext::currentContext()->functions()->glUniformMatrix4fv(loc, 1, GL_FALSE, m.m);
 }
 
-QOpenGLShaderProgram *CGLRenderer::Impl::variant(const RState &st, bool textured, bool flatNormals)
+namespace {
+
+// Uniforms of the scene program, in the order of Variant::loc.
+const char *const kUniforms[] = {"uWorld",     "uModelView",   "uNormalView",   "uModelViewProj", "uDiffuse",
+                                 "uSpecular",  "uEmissive",    "uShininess",    "uLitBase",       "uLightDiffuse",
+                                 "uAlphaFunc", "uAlphaRef",    "uTexMat",       "uTex",           "uClipCount",
+                                 "uClip",      "uCapNormal"};
+static_assert(sizeof(kUniforms) / sizeof(kUniforms[0]) == CGLRenderer::Impl::Variant::kUniformCount);
+
+} // namespace
+
+const CGLRenderer::Impl::Variant *CGLRenderer::Impl::variant(const RState &st, bool textured, bool flatNormals)
 {
     uint32_t bits = 0;
     if (st.clipCount > 0) bits |= 1;
@@ -42,8 +53,8 @@ QOpenGLShaderProgram *CGLRenderer::Impl::variant(const RState &st, bool textured
     if (st.twoSided) bits |= 64;
     if (st.shininess > 0) bits |= 128;
     if (st.lighting && flatNormals) bits |= 256;
-    auto &slot = variants[bits];
-    if (!slot) {
+    Variant &slot = variants[bits];
+    if (!slot.program && !slot.failed) {
         static const char *names[] = {"VGX_CLIP", "VGX_TEX",      "VGX_LIT",  "VGX_VCOL", "VGX_ALPHA",
                                       "VGX_CAP",  "VGX_TWOSIDED", "VGX_SPEC", "VGX_FLAT"};
         QByteArray defines = "compatibility\n";
@@ -51,64 +62,72 @@ QOpenGLShaderProgram *CGLRenderer::Impl::variant(const RState &st, bool textured
             if (bits & (1u << i)) defines += QByteArray("#define ") + names[i] + " 1\n";
         const QByteArray vs = QByteArray(glsl::kSceneVertex).replace("compatibility\n", defines);
         const QByteArray fs = QByteArray(glsl::kSceneFragment).replace("compatibility\n", defines);
-        if (!compile(slot, vs.constData(), fs.constData())) slot.reset();
+        if (compile(slot.program, vs.constData(), fs.constData())) {
+            // Looked up once: by name every draw costs more than the draw.
+            for (int i = 0; i < Variant::kUniformCount; ++i) slot.loc[i] = slot.program->uniformLocation(kUniforms[i]);
+        } else {
+            slot.program.reset();
+            slot.failed = true;
+        }
     }
-    return slot.get();
+    return slot.program ? &slot : nullptr;
 }
 
 void CGLRenderer::Impl::applyState(const RState &st, const CMatrix4f &world, bool flatNormals)
 {
     const auto *ts = static_cast<const CTextureState *>(st.texture);
     GLuint tex = ts ? textureOf(ts->GetTexture()) : 0;
-    QOpenGLShaderProgram *p = variant(st, tex != 0, flatNormals);
-    if (!p) return;
-    p->bind();
+    const Variant *v = variant(st, tex != 0, flatNormals);
+    if (!v) return;
+    using U = Variant;
+    const GLint *loc = v->loc;
+    v->program->bind();
     const CMatrix4f modelView = world * view;
-    if (st.clipCount > 0) setMatrix(p, "uWorld", world);
-    setMatrix(p, "uModelView", modelView);
-    if (st.lighting) {
+    // Row-vector matrices stored row by row read as GL's column-major
+    // column-vector matrices unchanged.
+    auto matrix = [&](int u, const CMatrix4f &m) {
+        if (loc[u] >= 0) gl->glUniformMatrix4fv(loc[u], 1, GL_FALSE, m.m);
+    };
+    if (st.clipCount > 0) matrix(U::World, world);
+    matrix(U::ModelView, modelView);
+    if (st.lighting && loc[U::NormalView] >= 0) {
         // Normals to view space: inverse transpose of the model-view's 3x3.
         const CMatrix4f n = modelView.Inverse().Transposed();
         const float m3[9] = {n(0, 0), n(0, 1), n(0, 2), n(1, 0), n(1, 1), n(1, 2), n(2, 0), n(2, 1), n(2, 2)};
-        const int loc = p->uniformLocation("uNormalView");
-        if (loc >= 0) gl->glUniformMatrix3fv(loc, 1, GL_FALSE, m3);
+        gl->glUniformMatrix3fv(loc[U::NormalView], 1, GL_FALSE, m3);
     }
-    setMatrix(p, "uModelViewProj", modelView * proj);
-    p->setUniformValue("uDiffuse", st.diffuse[0], st.diffuse[1], st.diffuse[2], st.diffuse[3]);
-    p->setUniformValue("uSpecular", st.specular[0], st.specular[1], st.specular[2], st.specular[3]);
-    p->setUniformValue("uEmissive", st.emissive[0], st.emissive[1], st.emissive[2], st.emissive[3]);
-    p->setUniformValue("uShininess", st.shininess);
-    p->setUniformValue("uLitBase", st.emissive[0] + st.ambient[0] * lightAmbient[0],
-                       st.emissive[1] + st.ambient[1] * lightAmbient[1], st.emissive[2] + st.ambient[2] * lightAmbient[2]);
-    p->setUniformValue("uLightDiffuse", lightDiffuse[0], lightDiffuse[1], lightDiffuse[2], 1.0f);
-    p->setUniformValue("uAlphaFunc", st.alphaFunc);
-    p->setUniformValue("uAlphaRef", st.alphaRef);
+    matrix(U::ModelViewProj, modelView * proj);
+    gl->glUniform4fv(loc[U::Diffuse], 1, st.diffuse);
+    gl->glUniform4fv(loc[U::Specular], 1, st.specular);
+    gl->glUniform4fv(loc[U::Emissive], 1, st.emissive);
+    gl->glUniform1f(loc[U::Shininess], st.shininess);
+    gl->glUniform3f(loc[U::LitBase], st.emissive[0] + st.ambient[0] * lightAmbient[0],
+                    st.emissive[1] + st.ambient[1] * lightAmbient[1], st.emissive[2] + st.ambient[2] * lightAmbient[2]);
+    gl->glUniform4f(loc[U::LightDiffuse], lightDiffuse[0], lightDiffuse[1], lightDiffuse[2], 1.0f);
+    gl->glUniform1i(loc[U::AlphaFunc], st.alphaFunc);
+    gl->glUniform1f(loc[U::AlphaRef], st.alphaRef);
 
     // Texture and its coordinate matrix.
-    if (tex) setMatrix(p, "uTexMat", ts->IsUseTransform() ? ts->GetTransform() : CMatrix4f());
+    if (tex) matrix(U::TexMat, ts->IsUseTransform() ? ts->GetTransform() : CMatrix4f());
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(GL_TEXTURE_2D, tex);
-    p->setUniformValue("uTex", 0);
+    gl->glUniform1i(loc[U::Tex], 0);
 
     // Clip planes (world space) and filled cut faces.
-    p->setUniformValue("uClipCount", st.clipCount);
+    gl->glUniform1i(loc[U::ClipCount], st.clipCount);
     for (int i = 0; i < CStateSet::kMaxClipPlanes; ++i) {
         if (i < st.clipCount)
             gl->glEnable(GL_CLIP_DISTANCE0 + GLenum(i));
         else
             gl->glDisable(GL_CLIP_DISTANCE0 + GLenum(i));
     }
-    if (st.clipCount > 0) {
-        const int loc = p->uniformLocation("uClip");
-        gl->glUniform4fv(loc, st.clipCount, &st.clip[0][0]);
-    }
+    if (st.clipCount > 0) gl->glUniform4fv(loc[U::Clip], st.clipCount, &st.clip[0][0]);
     const bool cap = st.clipFill;
     if (cap) {
         // The cap faces along the first plane's normal, in view space.
         const CVec3f n = view.TransformVector({-st.clip[0][0], -st.clip[0][1], -st.clip[0][2]});
-        p->setUniformValue("uCapNormal", n.x, n.y, n.z);
+        gl->glUniform3f(loc[U::CapNormal], n.x, n.y, n.z);
     }
-
     // Fixed-function state.
     if (st.blend) {
         gl->glEnable(GL_BLEND);

@@ -79,7 +79,9 @@ struct BatchMember {
     uint64_t dataVersion;
     uint64_t hash;
     uint64_t stateKey; // state sets and their versions when batched
-    GLsizei first, count;
+    GLsizei first, count;       // indices in the batch
+    GLint firstVertex;
+    GLsizei vertexCount;
     uint64_t seenFrame = 0;
 };
 
@@ -91,6 +93,7 @@ struct Batch {
     GpuMesh mesh;
     CBox3f box;
     std::vector<BatchMember> members;
+    std::vector<int> moved; // members with a new world this frame
 };
 
 struct PairHash {
@@ -111,9 +114,19 @@ struct PairHash {
 struct CGLRenderer::Impl : CRenderDevice {
     QOpenGLFunctions_3_3_Compatibility *gl = nullptr;
     std::unique_ptr<QOpenGLShaderProgram> scene, gradient, sky, sprite;
-    // Scene program variants by feature bits (scene is the plain one).
-    std::unordered_map<uint32_t, std::unique_ptr<QOpenGLShaderProgram>> variants;
-    QOpenGLShaderProgram *variant(const RState &st, bool textured, bool flatNormals);
+    // Scene program variants by feature bits (scene is the plain one),
+    // with their uniform locations.
+    struct Variant {
+        enum Uniform {
+            World, ModelView, NormalView, ModelViewProj, Diffuse, Specular, Emissive, Shininess, LitBase,
+            LightDiffuse, AlphaFunc, AlphaRef, TexMat, Tex, ClipCount, Clip, CapNormal, kUniformCount
+        };
+        std::unique_ptr<QOpenGLShaderProgram> program;
+        GLint loc[kUniformCount] = {};
+        bool failed = false; // does not build here: not tried again
+    };
+    std::unordered_map<uint32_t, Variant> variants;
+    const Variant *variant(const RState &st, bool textured, bool flatNormals);
     std::unordered_map<const CRenderable *, GpuMesh> meshes;
     std::unordered_map<const void *, GpuTexture> textures;
     // Pictures of overlays and labels, by owner.
@@ -173,6 +186,10 @@ struct CGLRenderer::Impl : CRenderDevice {
     void drawItem(const DrawItem &it);
     void drawBatch(Batch &b);
     void rebuildBatches();
+    // A member whose world alone changed stays in its batch, rewritten there.
+    void moveMember(int batch, int member, const CMatrix4f &world);
+    void uploadMovedMembers();
+    std::vector<int> movedBatches;
     void drawScreenNodes();
     void drawOverlays();
     void drawAxes();

@@ -308,6 +308,62 @@ TEST_F(Offscreen, BatchesDetachMovedMembers)
     EXPECT_TRUE(near(framePixel(*img, 80, 60), QColor(0, 0, 0), 2));
 }
 
+TEST_F(Offscreen, BatchesRebuiltForNewBoxesKeepTheirMembers)
+{
+    CRefPtr<CStateSet> shared = colour(CColor(255, 128, 0));
+    auto at = [](int i) { return CVec3f(-4 + float(i % 8), 0, -2 + float(i / 8)); };
+    for (int i = 0; i < 20; ++i) addBox(at(i), at(i) + CVec3f(0.5f, 0.5f, 0.5f), shared.get());
+    viewer->ActiveViewport()->SetSize(160, 120);
+    auto pixelOf = [&](const CImage &img, int i) {
+        const CVec3f s = viewer->WorldToScreen(at(i) + CVec3f(0.25f, 0, 0.25f));
+        return framePixel(img, int(s.x), int(s.y));
+    };
+    frame();
+    frame(); // the first 20 drawn by a batch
+    // Enough new boxes to build batches anew: old and new members all drawn,
+    // frame after frame.
+    for (int i = 20; i < 40; ++i) addBox(at(i), at(i) + CVec3f(0.5f, 0.5f, 0.5f), shared.get());
+    for (int f = 0; f < 3; ++f) {
+        CRefPtr<CImage> img = frame();
+        for (int i : {0, 19, 20, 39})
+            EXPECT_TRUE(near(pixelOf(*img, i), QColor(255, 128, 0), 3))
+                << "frame " << f << " box " << i << " " << pixelOf(*img, i).name().toStdString();
+    }
+}
+
+TEST_F(Offscreen, MovedBatchMembersDrawAtTheirNewPlaceEveryFrame)
+{
+    CRefPtr<CStateSet> shared = colour(CColor(255, 128, 0));
+    std::vector<CVisualNode *> nodes;
+    for (int i = 0; i < 40; ++i) {
+        const float x = -4 + float(i % 8), z = -2 + float(i / 8);
+        nodes.push_back(addBox({x, 0, z}, {x + 0.5f, 0.5f, z + 0.5f}, shared.get()));
+    }
+    viewer->ActiveViewport()->SetSize(160, 120);
+    frame();
+    frame();
+    // Every box moves each frame (as an animation does); a box's old place
+    // is empty afterwards, its new one filled.
+    struct Step {
+        float dz; // lift of every box
+    };
+    const Step steps[] = {{0.25f}, {-0.25f}, {0.0f}, {0.25f}};
+    for (const Step &st : steps) {
+        for (CVisualNode *n : nodes) n->SetTransform(CMatrix4f::Translation({0, 0, st.dz}));
+        CRefPtr<CImage> img = frame();
+        for (int i : {0, 17, 39}) {
+            const float x = -4 + float(i % 8), z = -2 + float(i / 8);
+            const CVec3f lower = viewer->WorldToScreen({x + 0.25f, 0, z + st.dz + 0.1f});
+            const CVec3f upper = viewer->WorldToScreen({x + 0.25f, 0, z + st.dz + 0.4f});
+            EXPECT_TRUE(near(framePixel(*img, int(lower.x), int(lower.y)), QColor(255, 128, 0), 3)) << st.dz << " " << i;
+            EXPECT_TRUE(near(framePixel(*img, int(upper.x), int(upper.y)), QColor(255, 128, 0), 3)) << st.dz << " " << i;
+            // Just below the box: background (boxes are a unit apart).
+            const CVec3f below = viewer->WorldToScreen({x + 0.25f, 0, z + st.dz - 0.2f});
+            EXPECT_TRUE(near(framePixel(*img, int(below.x), int(below.y)), QColor(0, 0, 0), 3)) << st.dz << " " << i;
+        }
+    }
+}
+
 namespace {
 
 // A renderable drawing itself with immediate-mode GL, like a gizmo.
