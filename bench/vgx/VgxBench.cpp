@@ -1,7 +1,9 @@
 // 3D layer speed: frame time of 10,000 boxes against a minimal OpenGL
 // program drawing the same triangles from one buffer (each on its own, and
-// alternating frame by frame), picking among 100,000 elements, and
-// SetTransform on 10,000 nodes.
+// alternating frame by frame); animated frames (10 % and all boxes moving,
+// 1,000 changing colour, 1,000 changing transparency) against a minimal
+// instanced program making the same per-frame updates, alternating; picking
+// among 100,000 elements, and SetTransform on 10,000 nodes.
 // Run under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1.
 #include <vgx/CGLRenderer.h>
 #include <vgx/CPrimitiveRenderable.h>
@@ -21,6 +23,7 @@
 #include <QOpenGLFunctions_3_3_Compatibility>
 #include <QOpenGLShaderProgram>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -240,7 +243,25 @@ void BM_Frame10kBoxesMinimalGL(benchmark::State &state)
     state.SetLabel("the same triangles, one buffer, one draw");
 }
 
-// Both frames in turn, so that on a shared machine both see the same load.
+// Both frames in turn, so that on a shared machine both see the same load:
+// times each side and reports both and their ratio.
+template <class Layer, class Minimal> void alternate(benchmark::State &state, Layer &&layer, Minimal &&minimal)
+{
+    double layerMs = 0, minimalMs = 0;
+    for (auto _ : state) {
+        CStopwatch w;
+        layer();
+        layerMs += w.ElapsedMs();
+        CStopwatch w2;
+        minimal();
+        minimalMs += w2.ElapsedMs();
+    }
+    const double n = double(state.iterations());
+    state.counters["layerMs"] = layerMs / n;
+    state.counters["minimalMs"] = minimalMs / n;
+    state.counters["ratio"] = layerMs / minimalMs;
+}
+
 void BM_Frame10kBoxesInterleaved(benchmark::State &state)
 {
     LayerFrame layer;
@@ -249,20 +270,251 @@ void BM_Frame10kBoxesInterleaved(benchmark::State &state)
         state.SkipWithError("GL");
         return;
     }
-    double layerMs = 0, minimalMs = 0;
-    for (auto _ : state) {
-        CStopwatch w;
-        layer.Draw();
-        layerMs += w.ElapsedMs();
-        CStopwatch w2;
-        minimal.Draw();
-        minimalMs += w2.ElapsedMs();
-    }
-    const double n = double(state.iterations());
-    state.counters["layerMs"] = layerMs / n;
-    state.counters["minimalMs"] = minimalMs / n;
-    state.counters["ratio"] = layerMs / minimalMs;
+    alternate(state, [&] { layer.Draw(); }, [&] { minimal.Draw(); });
     state.SetLabel("layer and minimal frames alternating");
+}
+
+
+// ------------------------------------------------------------ animated frames
+
+// What changes from frame to frame. The changing boxes are spread over the
+// scene (every tenth one for 1,000 of 10,000).
+enum class Change { Move10, MoveAll, Colour1000, Alpha1000 };
+
+bool changes(Change c, int box)
+{
+    return c == Change::MoveAll || box % 10 == 0;
+}
+
+CMatrix4f movedPlacement(int box, int frame)
+{
+    const float lift = 0.4f * std::sin(float(frame) * 0.3f + float(box) * 0.7f);
+    return placement(box, 100) * CMatrix4f::Translation({0, 0, lift});
+}
+
+CColor frameColour(int box, int frame, bool translucent)
+{
+    const int t = frame * 7 + box;
+    return CColor(uint8_t(60 + t % 190), uint8_t(200 - t % 150), uint8_t(90 + (t * 3) % 160),
+                  uint8_t(translucent ? 60 + (t * 5) % 140 : 255));
+}
+
+// The layer: nodes get new transforms, or node state sets a new colour,
+// as the compositor writes them.
+struct LayerAnimation {
+    Change change;
+    LayerFrame layer;
+    std::vector<CSceneNode *> nodes;
+    int frame = 0;
+    explicit LayerAnimation(Change c) : change(c) {}
+    bool Init() {
+        if (!layer.Init()) return false;
+        CGroupNode *root = layer.scene->GetRootNode();
+        for (int i = 0; i < root->NumChildren(); ++i)
+            if (changes(change, i)) nodes.push_back(root->GetChild(i));
+        Frame(); // the first changed frame settles what is drawn on its own
+        return true;
+    }
+    void Update() {
+        ++frame;
+        for (CSceneNode *n : nodes) {
+            const int box = n->GetID();
+            if (change == Change::Move10 || change == Change::MoveAll) {
+                n->SetTransform(movedPlacement(box, frame));
+            } else {
+                CStateSet *s = n->GetOrCreateNodeStateSet();
+                const bool translucent = change == Change::Alpha1000;
+                s->SetDiffuse(frameColour(box, frame, translucent));
+                if (translucent && frame == 1) {
+                    s->SetSceneBlending(BLEND_ALPHA);
+                    s->SetDepthWriteEnabled(false);
+                }
+            }
+        }
+    }
+    void Frame() {
+        Update();
+        layer.Draw();
+    }
+};
+
+const char *kInstancedVs = R"(#version 330 compatibility
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 4) in vec4 aWorld0;
+layout(location = 5) in vec4 aWorld1;
+layout(location = 6) in vec4 aWorld2;
+layout(location = 7) in vec4 aWorld3;
+layout(location = 8) in vec4 aColour;
+uniform mat4 uViewProj;
+uniform mat4 uView;
+out vec3 vN;
+out vec4 vColour;
+void main() {
+    mat4 world = mat4(aWorld0, aWorld1, aWorld2, aWorld3);
+    vN = mat3(uView) * transpose(inverse(mat3(world))) * aNormal;
+    vColour = aColour;
+    gl_Position = uViewProj * (world * vec4(aPos, 1.0));
+}
+)";
+const char *kInstancedFs = R"(#version 330 compatibility
+in vec3 vN;
+in vec4 vColour;
+out vec4 c;
+void main() { float d = abs(normalize(vN).z); c = vec4(vColour.rgb * (0.12 + d), vColour.a); }
+)";
+
+// The minimal program for the same updates: one cube, a matrix and a colour
+// per instance in buffers rewritten every frame, one instanced draw (two
+// with translucent boxes: the opaque ones first, then the rest blended).
+struct MinimalAnimation {
+    Change change;
+    QOpenGLShaderProgram prog;
+    GLuint b[5] = {0, 0, 0, 0, 0}; // positions, normals, indices, matrices, colours
+    GLsizei indexCount = 0;
+    CMatrix4f view, viewProj;
+    std::vector<CMatrix4f> worlds;
+    std::vector<CColor> colours;
+    std::vector<int> slotBox; // box drawn by each instance; changing boxes last
+    int firstChanging = 0;
+    int frame = 0;
+    explicit MinimalAnimation(Change c) : change(c) {}
+    bool Init() {
+        std::vector<CVec3f> pos, nrm;
+        std::vector<uint32_t> idx;
+        cube(pos, nrm, idx);
+        CBox3f box;
+        for (int i = 0; i < 10000; ++i)
+            if (!changes(change, i)) slotBox.push_back(i);
+        firstChanging = int(slotBox.size());
+        for (int i = 0; i < 10000; ++i)
+            if (changes(change, i)) slotBox.push_back(i);
+        for (int box0 : slotBox) {
+            worlds.push_back(placement(box0, 100));
+            colours.push_back(CColor(180, 160, 120));
+            for (const CVec3f &p : pos) box.AddPoint(worlds.back().TransformPoint(p));
+        }
+        CRefPtr<CViewport> vp = new CViewport;
+        aimAt(vp.get(), box);
+        view = vp->GetCamera()->GetViewMatrix();
+        viewProj = view * vp->GetCamera()->GetProjectionMatrix();
+        QOpenGLFunctions_3_3_Compatibility *f = g_gl->f;
+        if (!prog.addShaderFromSourceCode(QOpenGLShader::Vertex, kInstancedVs) ||
+            !prog.addShaderFromSourceCode(QOpenGLShader::Fragment, kInstancedFs) || !prog.link())
+            return false;
+        f->glGenBuffers(5, b);
+        f->glBindBuffer(GL_ARRAY_BUFFER, b[0]);
+        f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(pos.size() * 12), pos.data(), GL_STATIC_DRAW);
+        f->glBindBuffer(GL_ARRAY_BUFFER, b[1]);
+        f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(nrm.size() * 12), nrm.data(), GL_STATIC_DRAW);
+        f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b[2]);
+        f->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
+        f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        indexCount = GLsizei(idx.size());
+        f->glBindBuffer(GL_ARRAY_BUFFER, b[3]);
+        f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(worlds.size() * sizeof(CMatrix4f)), worlds.data(), GL_DYNAMIC_DRAW);
+        f->glBindBuffer(GL_ARRAY_BUFFER, b[4]);
+        f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(colours.size() * sizeof(CColor)), colours.data(), GL_DYNAMIC_DRAW);
+        f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        g_gl->fbo->bind();
+        Frame();
+        return true;
+    }
+    void Update() {
+        ++frame;
+        QOpenGLFunctions_3_3_Compatibility *f = g_gl->f;
+        const int n = int(slotBox.size());
+        if (change == Change::Move10 || change == Change::MoveAll) {
+            for (int s = firstChanging; s < n; ++s) worlds[size_t(s)] = movedPlacement(slotBox[size_t(s)], frame);
+            f->glBindBuffer(GL_ARRAY_BUFFER, b[3]);
+            f->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(size_t(firstChanging) * sizeof(CMatrix4f)),
+                               GLsizeiptr(size_t(n - firstChanging) * sizeof(CMatrix4f)), &worlds[size_t(firstChanging)]);
+        } else {
+            for (int s = firstChanging; s < n; ++s)
+                colours[size_t(s)] = frameColour(slotBox[size_t(s)], frame, change == Change::Alpha1000);
+            f->glBindBuffer(GL_ARRAY_BUFFER, b[4]);
+            f->glBufferSubData(GL_ARRAY_BUFFER, GLintptr(size_t(firstChanging) * sizeof(CColor)),
+                               GLsizeiptr(size_t(n - firstChanging) * sizeof(CColor)), &colours[size_t(firstChanging)]);
+        }
+        f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    // Instance attributes from instance first on.
+    void bindInstances(int first) {
+        QOpenGLFunctions_3_3_Compatibility *f = g_gl->f;
+        f->glBindBuffer(GL_ARRAY_BUFFER, b[3]);
+        for (GLuint c = 0; c < 4; ++c) {
+            f->glEnableVertexAttribArray(4 + c);
+            f->glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(CMatrix4f),
+                                     reinterpret_cast<const void *>(size_t(first) * sizeof(CMatrix4f) + c * 16));
+            f->glVertexAttribDivisor(4 + c, 1);
+        }
+        f->glBindBuffer(GL_ARRAY_BUFFER, b[4]);
+        f->glEnableVertexAttribArray(8);
+        f->glVertexAttribPointer(8, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, reinterpret_cast<const void *>(size_t(first) * 4));
+        f->glVertexAttribDivisor(8, 1);
+    }
+    void Draw() {
+        QOpenGLFunctions_3_3_Compatibility *f = g_gl->f;
+        f->glViewport(0, 0, kW, kH);
+        f->glClearColor(0.5f, 0.6f, 0.7f, 1);
+        f->glEnable(GL_DEPTH_TEST);
+        f->glDepthMask(GL_TRUE);
+        f->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        prog.bind();
+        f->glUniformMatrix4fv(prog.uniformLocation("uViewProj"), 1, GL_FALSE, viewProj.m);
+        f->glUniformMatrix4fv(prog.uniformLocation("uView"), 1, GL_FALSE, view.m);
+        f->glBindBuffer(GL_ARRAY_BUFFER, b[0]);
+        f->glEnableVertexAttribArray(0);
+        f->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+        f->glBindBuffer(GL_ARRAY_BUFFER, b[1]);
+        f->glEnableVertexAttribArray(1);
+        f->glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+        f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b[2]);
+        const int n = int(slotBox.size());
+        const bool blended = change == Change::Alpha1000;
+        const int opaque = blended ? firstChanging : n;
+        bindInstances(0);
+        f->glDrawElementsInstanced(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr, opaque);
+        if (blended) {
+            f->glEnable(GL_BLEND);
+            f->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            f->glDepthMask(GL_FALSE);
+            bindInstances(firstChanging);
+            f->glDrawElementsInstanced(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr, n - firstChanging);
+            f->glDisable(GL_BLEND);
+            f->glDepthMask(GL_TRUE);
+        }
+        f->glFinish();
+        prog.release();
+        for (GLuint a : {0u, 1u, 4u, 5u, 6u, 7u, 8u}) {
+            f->glVertexAttribDivisor(a, 0);
+            f->glDisableVertexAttribArray(a);
+        }
+        f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+        f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    void Frame() {
+        Update();
+        Draw();
+    }
+    ~MinimalAnimation() {
+        if (b[0]) g_gl->f->glDeleteBuffers(5, b);
+    }
+};
+
+// Layer and minimal frames alternating, each with its per-frame updates.
+void BM_Animated(benchmark::State &state, Change change, const char *label)
+{
+    LayerAnimation layer(change);
+    MinimalAnimation minimal(change);
+    if (!layer.Init() || !minimal.Init()) {
+        state.SkipWithError("GL");
+        return;
+    }
+    alternate(state, [&] { layer.Frame(); }, [&] { minimal.Frame(); });
+    const CRenderStats &st = layer.layer.renderer.Stats();
+    state.counters["drawCalls"] = st.drawCalls;
+    state.SetLabel(label);
 }
 
 void BM_Pick100kElements(benchmark::State &state)
@@ -298,6 +550,14 @@ void BM_SetTransform10kNodes(benchmark::State &state)
 BENCHMARK(BM_Frame10kBoxesLayer)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Frame10kBoxesMinimalGL)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_Frame10kBoxesInterleaved)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_Animated, Move10, Change::Move10, "1,000 of 10,000 boxes move every frame")
+    ->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_Animated, MoveAll, Change::MoveAll, "all 10,000 boxes move every frame")
+    ->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_Animated, Colour1000, Change::Colour1000, "1,000 boxes change colour every frame")
+    ->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_Animated, Alpha1000, Change::Alpha1000, "1,000 translucent boxes change alpha every frame")
+    ->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Pick100kElements)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetTransform10kNodes)->Unit(benchmark::kMillisecond);
 
@@ -317,11 +577,18 @@ int main(int argc, char **argv)
     // Ratio of our frame time to the minimal program's.
     struct Ratio : benchmark::ConsoleReporter {
         double layer = 0, minimal = 0, alternating = 0, alternatingLayer = 0;
+        struct Animated {
+            std::string name;
+            double ratio, layerMs;
+        };
+        std::vector<Animated> animated;
         void ReportRuns(const std::vector<Run> &runs) override {
             ConsoleReporter::ReportRuns(runs);
             for (const Run &r : runs) {
                 if (r.benchmark_name().find("Layer") != std::string::npos) layer = r.GetAdjustedRealTime();
                 if (r.benchmark_name().find("MinimalGL") != std::string::npos) minimal = r.GetAdjustedRealTime();
+                if (r.benchmark_name().find("BM_Animated") != std::string::npos && r.counters.count("ratio"))
+                    animated.push_back({r.benchmark_name(), r.counters.at("ratio"), r.counters.at("layerMs")});
                 if (r.benchmark_name().find("Interleaved") != std::string::npos && r.counters.count("ratio")) {
                     alternating = r.counters.at("ratio");
                     alternatingLayer = r.counters.at("layerMs");
@@ -336,6 +603,10 @@ int main(int argc, char **argv)
     if (reporter.alternating > 0)
         std::printf("alternating frames: ratio %.2f (layer %.1f ms = %.1f fps)\n", reporter.alternating,
                     reporter.alternatingLayer, 1000.0 / reporter.alternatingLayer);
+    for (const auto &a : reporter.animated)
+        std::printf("%s: ratio layer / minimal instanced GL %.2f (goal <= 1.5; layer %.1f ms = %.1f fps%s)\n",
+                    a.name.c_str(), a.ratio, a.layerMs, 1000.0 / a.layerMs,
+                    a.name.find("MoveAll") != std::string::npos ? ", goal >= 25 fps" : "");
     gl.fbo.reset();
     return 0;
 }
