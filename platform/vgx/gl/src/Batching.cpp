@@ -3,6 +3,7 @@
 #include <vgx/CPrimitiveRenderable.h>
 
 #include <algorithm>
+#include <cmath>
 #include <typeinfo>
 
 namespace vgx {
@@ -21,6 +22,10 @@ void CGLRenderer::Impl::rebuildBatches()
             it.world = m.world;
             it.st = b.st;
             it.hash = m.hash;
+            if (m.tinted) {
+                std::copy(m.tint, m.tint + 4, it.st.diffuse);
+                it.hash = it.st.Hash();
+            }
             it.stateKey = m.stateKey;
             it.priority = b.priority;
             kept.push_back(it);
@@ -30,7 +35,7 @@ void CGLRenderer::Impl::rebuildBatches()
     }
     batches.clear();
     members.clear();
-    movedBatches.clear();
+    changedBatches.clear();
     // Group the eligible items by state, primitive and priority.
     std::vector<const DrawItem *> cands;
     for (const DrawItem &it : kept) cands.push_back(&it);
@@ -125,7 +130,14 @@ void CGLRenderer::Impl::drawBatch(Batch &b)
     }
     if (attached == 0) return;
     curWorld = CMatrix4f();
-    applyState(b.st, curWorld, b.mesh.flat);
+    if (b.tinted) {
+        RState st = b.st;
+        st.vertexColor = 1;
+        std::fill(st.diffuse, st.diffuse + 4, 1.0f);
+        applyState(st, curWorld, b.mesh.flat);
+    } else {
+        applyState(b.st, curWorld, b.mesh.flat);
+    }
     bindMesh(b.mesh);
     if (counts.size() == 1)
         gl->glDrawElements(glPrimitive(b.prim), counts[0], GL_UNSIGNED_INT, offsets[0]);
@@ -142,28 +154,70 @@ void CGLRenderer::Impl::moveMember(int batch, int member, const CMatrix4f &world
 {
     Batch &b = batches[size_t(batch)];
     b.members[size_t(member)].world = world;
-    if (b.moved.empty()) movedBatches.push_back(batch);
+    if (b.moved.empty() && b.recoloured.empty()) changedBatches.push_back(batch);
     b.moved.push_back(member);
 }
 
+bool CGLRenderer::Impl::recolourable(int batch, const RState &st) const
+{
+    const Batch &b = batches[size_t(batch)];
+    if (b.st.vertexColor) return false;
+    RState s = st;
+    std::copy(b.st.diffuse, b.st.diffuse + 4, s.diffuse);
+    return s.Hash() == b.hash;
+}
+
+void CGLRenderer::Impl::recolourMember(int batch, int member, const float diffuse[4])
+{
+    Batch &b = batches[size_t(batch)];
+    BatchMember &m = b.members[size_t(member)];
+    m.tinted = !std::equal(diffuse, diffuse + 4, b.st.diffuse);
+    std::copy(diffuse, diffuse + 4, m.tint);
+    if (b.moved.empty() && b.recoloured.empty()) changedBatches.push_back(batch);
+    b.recoloured.push_back(member);
+}
+
+namespace {
+
+CColor colourOf(const float c[4])
+{
+    auto byte = [](float f) { return uint8_t(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
+    return CColor(byte(c[0]), byte(c[1]), byte(c[2]), byte(c[3]));
+}
+
+// Runs of neighbouring members (their vertices are neighbours too): calls
+// write(first member, end member) for each.
+template <class Write> void forRuns(std::vector<int> &list, Write &&write)
+{
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    size_t i = 0;
+    while (i < list.size()) {
+        size_t j = i + 1;
+        while (j < list.size() && list[j] == list[j - 1] + 1) ++j;
+        write(list[i], list[j - 1] + 1);
+        i = j;
+    }
+    list.clear();
+}
+
+} // namespace
+
 // Moved members' vertices are transformed anew from their renderables'
-// (unchanged) data and written over their ranges, neighbours in one upload.
-void CGLRenderer::Impl::uploadMovedMembers()
+// (unchanged) data and written over their ranges, neighbours in one upload;
+// recoloured members' vertex colours likewise.
+void CGLRenderer::Impl::uploadChangedMembers()
 {
     std::vector<CVec3f> pos, nrm;
-    for (int bi : movedBatches) {
+    std::vector<CColor> col;
+    for (int bi : changedBatches) {
         Batch &b = batches[size_t(bi)];
-        std::sort(b.moved.begin(), b.moved.end());
-        b.moved.erase(std::unique(b.moved.begin(), b.moved.end()), b.moved.end());
         const bool normals = b.mesh.normals;
-        size_t i = 0;
-        while (i < b.moved.size()) {
-            size_t j = i + 1;
-            while (j < b.moved.size() && b.moved[j] == b.moved[j - 1] + 1) ++j;
+        forRuns(b.moved, [&](int first, int end) {
             pos.clear();
             nrm.clear();
-            for (size_t k = i; k < j; ++k) {
-                const BatchMember &m = b.members[size_t(b.moved[k])];
+            for (int k = first; k < end; ++k) {
+                const BatchMember &m = b.members[size_t(k)];
                 const auto *pr = static_cast<const CPrimitiveRenderable *>(m.r);
                 const auto &vp = pr->GetVertexArray();
                 const auto &vn = pr->GetNormalArray();
@@ -175,20 +229,34 @@ void CGLRenderer::Impl::uploadMovedMembers()
                     if (normals) nrm.push_back(vn.size() == vp.size() ? nm.TransformVector(vn[v]).Normalized() : CVec3f());
                 }
             }
-            const GLintptr first = b.members[size_t(b.moved[i])].firstVertex;
+            const GLintptr at = b.members[size_t(first)].firstVertex * GLintptr(sizeof(CVec3f));
             gl->glBindBuffer(GL_ARRAY_BUFFER, b.mesh.vbo[0]);
-            gl->glBufferSubData(GL_ARRAY_BUFFER, first * GLintptr(sizeof(CVec3f)), GLsizeiptr(pos.size() * sizeof(CVec3f)),
-                                pos.data());
+            gl->glBufferSubData(GL_ARRAY_BUFFER, at, GLsizeiptr(pos.size() * sizeof(CVec3f)), pos.data());
             if (normals) {
                 gl->glBindBuffer(GL_ARRAY_BUFFER, b.mesh.vbo[1]);
-                gl->glBufferSubData(GL_ARRAY_BUFFER, first * GLintptr(sizeof(CVec3f)),
-                                    GLsizeiptr(nrm.size() * sizeof(CVec3f)), nrm.data());
+                gl->glBufferSubData(GL_ARRAY_BUFFER, at, GLsizeiptr(nrm.size() * sizeof(CVec3f)), nrm.data());
             }
-            i = j;
+        });
+        if (!b.recoloured.empty() && !b.tinted) {
+            // First colour of its own in this batch: everyone else's is the batch's.
+            col.assign(size_t(b.mesh.vertexCount), colourOf(b.st.diffuse));
+            gl->glBindBuffer(GL_ARRAY_BUFFER, b.mesh.vbo[3]);
+            gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(col.size() * sizeof(CColor)), col.data(), GL_DYNAMIC_DRAW);
+            b.mesh.colors = true;
+            b.tinted = true;
         }
-        b.moved.clear();
+        forRuns(b.recoloured, [&](int first, int end) {
+            col.clear();
+            for (int k = first; k < end; ++k) {
+                const BatchMember &m = b.members[size_t(k)];
+                col.insert(col.end(), size_t(m.vertexCount), colourOf(m.tinted ? m.tint : b.st.diffuse));
+            }
+            gl->glBindBuffer(GL_ARRAY_BUFFER, b.mesh.vbo[3]);
+            gl->glBufferSubData(GL_ARRAY_BUFFER, b.members[size_t(first)].firstVertex * GLintptr(sizeof(CColor)),
+                                GLsizeiptr(col.size() * sizeof(CColor)), col.data());
+        });
     }
-    movedBatches.clear();
+    changedBatches.clear();
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 

@@ -140,7 +140,7 @@ void CGLRenderer::Render(CScene *sc, CViewport *vp, const CRenderExtras &extras)
             if (!x.members.count({it.node, it.r})) rest.push_back(std::move(it));
         x.items.swap(rest);
     }
-    x.uploadMovedMembers();
+    x.uploadChangedMembers();
     m_stats.items = int(std::count_if(x.items.begin(), x.items.end(), [](const DrawItem &it) { return !it.culled; }));
 
     // Buckets.

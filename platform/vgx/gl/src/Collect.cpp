@@ -199,13 +199,18 @@ void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, const CMatrix4f 
         ++eligible;
         auto m = members.find({v, r});
         if (m != members.end()) {
-            BatchMember &bm = batches[size_t(m->second.first)].members[size_t(m->second.second)];
-            if (bm.hash == it.hash && bm.dataVersion == pr->DataVersion()) {
+            const int bi = m->second.first, mi = m->second.second;
+            BatchMember &bm = batches[size_t(bi)].members[size_t(mi)];
+            const bool sameData = bm.dataVersion == pr->DataVersion();
+            const bool sameState = bm.hash == it.hash;
+            // Another colour alone keeps the member in its batch too.
+            if (sameData && (sameState || (batching && recolourable(bi, it.st)))) {
                 const bool same = std::memcmp(bm.world.m, world.m, sizeof(world.m)) == 0;
                 if (same || batching) {
                     bm.seenFrame = frame;
                     bm.stateKey = it.stateKey; // sets edited to the same values
-                    if (!same) moveMember(m->second.first, m->second.second, world);
+                    if (!same) moveMember(bi, mi, world);
+                    if (!sameState || bm.tinted) recolourMember(bi, mi, it.st.diffuse);
                     return;
                 }
             }

@@ -83,6 +83,8 @@ struct BatchMember {
     GLint firstVertex;
     GLsizei vertexCount;
     uint64_t seenFrame = 0;
+    bool tinted = false; // drawn in its own diffuse colour
+    float tint[4] = {1, 1, 1, 1};
 };
 
 struct Batch {
@@ -93,7 +95,11 @@ struct Batch {
     GpuMesh mesh;
     CBox3f box;
     std::vector<BatchMember> members;
-    std::vector<int> moved; // members with a new world this frame
+    std::vector<int> moved;      // members with a new world this frame
+    std::vector<int> recoloured; // members with a new diffuse colour
+    // Members' own colours ride in the vertex colours of a batch that has
+    // none of its own; then drawn with a white diffuse times that colour.
+    bool tinted = false;
 };
 
 struct PairHash {
@@ -188,8 +194,13 @@ struct CGLRenderer::Impl : CRenderDevice {
     void rebuildBatches();
     // A member whose world alone changed stays in its batch, rewritten there.
     void moveMember(int batch, int member, const CMatrix4f &world);
-    void uploadMovedMembers();
-    std::vector<int> movedBatches;
+    // A member whose resolved state differs from its batch's in the diffuse
+    // colour alone stays in the batch with that colour.
+    bool recolourable(int batch, const RState &st) const;
+    void recolourMember(int batch, int member, const float diffuse[4]);
+    // Writes moved and recoloured members into their batches' buffers.
+    void uploadChangedMembers();
+    std::vector<int> changedBatches;
     void drawScreenNodes();
     void drawOverlays();
     void drawAxes();

@@ -54,6 +54,20 @@ protected:
         return s;
     }
     void keep(const CImage &img, const char *name) { img.ToQImage().save(testsupport::artifactPath(name)); }
+    // Boxes of half a unit, a unit apart, eight to a row, facing the camera.
+    static CVec3f gridCorner(int i) { return {-4 + float(i % 8), 0, -2 + float(i / 8)}; }
+    std::vector<CVisualNode *> addGrid(int from, int to, CStateSet *state) {
+        std::vector<CVisualNode *> nodes;
+        for (int i = from; i < to; ++i) nodes.push_back(addBox(gridCorner(i), gridCorner(i) + CVec3f(0.5f, 0.5f, 0.5f), state));
+        viewer->ActiveViewport()->SetSize(160, 120); // the frames' size, for WorldToScreen
+        return nodes;
+    }
+    // Pixel of a world point in a 160 x 120 frame.
+    QColor pixelAt(const CImage &img, const CVec3f &p) {
+        const CVec3f s = viewer->WorldToScreen(p);
+        return framePixel(img, int(s.x), int(s.y));
+    }
+    QColor gridPixel(const CImage &img, int i) { return pixelAt(img, gridCorner(i) + CVec3f(0.25f, 0, 0.25f)); }
     std::unique_ptr<CViewer> viewer;
 };
 
@@ -311,35 +325,24 @@ TEST_F(Offscreen, BatchesDetachMovedMembers)
 TEST_F(Offscreen, BatchesRebuiltForNewBoxesKeepTheirMembers)
 {
     CRefPtr<CStateSet> shared = colour(CColor(255, 128, 0));
-    auto at = [](int i) { return CVec3f(-4 + float(i % 8), 0, -2 + float(i / 8)); };
-    for (int i = 0; i < 20; ++i) addBox(at(i), at(i) + CVec3f(0.5f, 0.5f, 0.5f), shared.get());
-    viewer->ActiveViewport()->SetSize(160, 120);
-    auto pixelOf = [&](const CImage &img, int i) {
-        const CVec3f s = viewer->WorldToScreen(at(i) + CVec3f(0.25f, 0, 0.25f));
-        return framePixel(img, int(s.x), int(s.y));
-    };
+    addGrid(0, 20, shared.get());
     frame();
     frame(); // the first 20 drawn by a batch
     // Enough new boxes to build batches anew: old and new members all drawn,
     // frame after frame.
-    for (int i = 20; i < 40; ++i) addBox(at(i), at(i) + CVec3f(0.5f, 0.5f, 0.5f), shared.get());
+    addGrid(20, 40, shared.get());
     for (int f = 0; f < 3; ++f) {
         CRefPtr<CImage> img = frame();
         for (int i : {0, 19, 20, 39})
-            EXPECT_TRUE(near(pixelOf(*img, i), QColor(255, 128, 0), 3))
-                << "frame " << f << " box " << i << " " << pixelOf(*img, i).name().toStdString();
+            EXPECT_TRUE(near(gridPixel(*img, i), QColor(255, 128, 0), 3))
+                << "frame " << f << " box " << i << " " << gridPixel(*img, i).name().toStdString();
     }
 }
 
 TEST_F(Offscreen, MovedBatchMembersDrawAtTheirNewPlaceEveryFrame)
 {
     CRefPtr<CStateSet> shared = colour(CColor(255, 128, 0));
-    std::vector<CVisualNode *> nodes;
-    for (int i = 0; i < 40; ++i) {
-        const float x = -4 + float(i % 8), z = -2 + float(i / 8);
-        nodes.push_back(addBox({x, 0, z}, {x + 0.5f, 0.5f, z + 0.5f}, shared.get()));
-    }
-    viewer->ActiveViewport()->SetSize(160, 120);
+    const std::vector<CVisualNode *> nodes = addGrid(0, 40, shared.get());
     frame();
     frame();
     // Every box moves each frame (as an animation does); a box's old place
@@ -352,15 +355,52 @@ TEST_F(Offscreen, MovedBatchMembersDrawAtTheirNewPlaceEveryFrame)
         for (CVisualNode *n : nodes) n->SetTransform(CMatrix4f::Translation({0, 0, st.dz}));
         CRefPtr<CImage> img = frame();
         for (int i : {0, 17, 39}) {
-            const float x = -4 + float(i % 8), z = -2 + float(i / 8);
-            const CVec3f lower = viewer->WorldToScreen({x + 0.25f, 0, z + st.dz + 0.1f});
-            const CVec3f upper = viewer->WorldToScreen({x + 0.25f, 0, z + st.dz + 0.4f});
-            EXPECT_TRUE(near(framePixel(*img, int(lower.x), int(lower.y)), QColor(255, 128, 0), 3)) << st.dz << " " << i;
-            EXPECT_TRUE(near(framePixel(*img, int(upper.x), int(upper.y)), QColor(255, 128, 0), 3)) << st.dz << " " << i;
+            const CVec3f c = gridCorner(i) + CVec3f(0.25f, 0, st.dz);
+            EXPECT_TRUE(near(pixelAt(*img, c + CVec3f(0, 0, 0.1f)), QColor(255, 128, 0), 3)) << st.dz << " " << i;
+            EXPECT_TRUE(near(pixelAt(*img, c + CVec3f(0, 0, 0.4f)), QColor(255, 128, 0), 3)) << st.dz << " " << i;
             // Just below the box: background (boxes are a unit apart).
-            const CVec3f below = viewer->WorldToScreen({x + 0.25f, 0, z + st.dz - 0.2f});
-            EXPECT_TRUE(near(framePixel(*img, int(below.x), int(below.y)), QColor(0, 0, 0), 3)) << st.dz << " " << i;
+            EXPECT_TRUE(near(pixelAt(*img, c - CVec3f(0, 0, 0.2f)), QColor(0, 0, 0), 3)) << st.dz << " " << i;
         }
+    }
+}
+
+TEST_F(Offscreen, BatchMembersTakeNewColoursFrameByFrame)
+{
+    CRefPtr<CStateSet> shared = colour(CColor(255, 128, 0));
+    const std::vector<CVisualNode *> nodes = addGrid(0, 40, shared.get());
+    frame();
+    frame(); // drawn by the batch
+    const QColor orange(255, 128, 0);
+    // Each step: the colours set on boxes 5 and 6 (invalid: node set
+    // dropped); every other box stays orange.
+    struct Step {
+        QColor five, six;
+        bool moveSix;
+    };
+    const Step steps[] = {
+        {QColor(0, 200, 0), QColor(0, 0, 255), false},
+        {QColor(200, 0, 200), QColor(0, 0, 255), false}, // five changes again, six stays
+        {QColor(), QColor(10, 250, 250), true},          // five back to its batch's colour; six also moves
+        {QColor(), QColor(), false},
+    };
+    for (size_t k = 0; k < std::size(steps); ++k) {
+        const Step &st = steps[k];
+        for (int i : {5, 6}) {
+            const QColor c = i == 5 ? st.five : st.six;
+            if (!c.isValid()) {
+                nodes[size_t(i)]->SetNodeStateSet(nullptr);
+                continue;
+            }
+            nodes[size_t(i)]->GetOrCreateNodeStateSet()->SetDiffuse(CColor(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue())));
+        }
+        nodes[6]->SetTransform(CMatrix4f::Translation({0, 0, st.moveSix ? 0.1f : 0.0f}));
+        CRefPtr<CImage> img = frame();
+        EXPECT_TRUE(near(gridPixel(*img, 5), st.five.isValid() ? st.five : orange, 3))
+            << k << " " << gridPixel(*img, 5).name().toStdString();
+        EXPECT_TRUE(near(gridPixel(*img, 6), st.six.isValid() ? st.six : orange, 3))
+            << k << " " << gridPixel(*img, 6).name().toStdString();
+        for (int i : {4, 7, 30})
+            EXPECT_TRUE(near(gridPixel(*img, i), orange, 3)) << k << " " << i << " " << gridPixel(*img, i).name().toStdString();
     }
 }
 
