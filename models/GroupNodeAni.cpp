@@ -1,0 +1,3 @@
+#include "GroupNodeAni.h"
+
+GroupNodeAni::~GroupNodeAni() = default;

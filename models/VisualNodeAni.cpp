@@ -1,0 +1,3 @@
+#include "VisualNodeAni.h"
+
+VisualNodeAni::~VisualNodeAni() = default;

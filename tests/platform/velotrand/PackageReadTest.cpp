@@ -1,0 +1,296 @@
+#include <velotrand/ModelManager.h>
+#include <velotrand/PackageWriter.h>
+
+#include "TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+using velo_trand::AttachSceneContext;
+using velo_trand::ModelManager;
+using velo_trand::PackageWriter;
+using vgx::CVec3f;
+
+namespace {
+
+// A package with one of everything: a group holding a mesh node and a box,
+// a symbol instance, an unknown node, two scenes.
+PackageWriter sample()
+{
+    PackageWriter w;
+    PackageWriter::MeshSpec mesh;
+    mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh.faces = {0, 1, 2};
+    mesh.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    mesh.texCoords = {{0, 0}, {1, 0}, {0, 1}};
+    w.AddMesh("m1", mesh);
+    w.AddMaterial("glass", {0x336699, 0.25f, "sub/dir/../win.png"});
+    PackageWriter::NodeSpec m;
+    m.type = "MeshNode";
+    m.userId = "17";
+    m.meshId = "m1";
+    m.materialId = "glass";
+    m.transform = vgx::CMatrix4f::Translation(CVec3f(5, 6, 7));
+    const int meshNode = w.AddNode(m);
+    PackageWriter::NodeSpec box;
+    box.type = "PGeomNode";
+    box.userId = "18";
+    box.geometryType = "box";
+    box.box = vgx::CBox3f(CVec3f(0, 0, 0), CVec3f(2, 4, 6));
+    const int boxNode = w.AddNode(box);
+    PackageWriter::NodeSpec group;
+    group.type = "CellNode";
+    group.children = {meshNode, boxNode};
+    const int groupNode = w.AddNode(group);
+    PackageWriter::NodeSpec inst;
+    inst.type = "SymbolInstance";
+    inst.userId = "19";
+    inst.symbolId = "sym";
+    const int instNode = w.AddNode(inst);
+    PackageWriter::NodeSpec odd;
+    odd.type = "Lamp";
+    const int oddNode = w.AddNode(odd);
+    w.AddSymbol("sym", boxNode);
+    w.AddScene("a", {groupNode, instNode});
+    w.AddScene("b", {oddNode});
+    w.AddElement(17, QStringLiteral("柱"));
+    return w;
+}
+
+QString modelDir(const QString &package) { return package + QStringLiteral("/resource/model"); }
+
+QJsonObject readJson(const QString &package)
+{
+    QFile f(modelDir(package) + QStringLiteral("/model.json"));
+    f.open(QIODevice::ReadOnly);
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+void writeJson(const QString &package, const QJsonObject &o)
+{
+    QFile f(modelDir(package) + QStringLiteral("/model.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QJsonDocument(o).toJson());
+}
+
+} // namespace
+
+TEST(VeloTrandPackage, RoundTripKeepsEveryKindOfNode)
+{
+    testsupport::TempDir dir;
+    const QString pkg = dir.file(QStringLiteral("p"));
+    QString error;
+    ASSERT_TRUE(sample().Write(pkg, &error)) << error.toStdString();
+
+    ModelManager mm;
+    AttachSceneContext ctx;
+    ASSERT_TRUE(mm.AttachModel(modelDir(pkg).toStdString(), ctx)) << mm.LastError();
+    ASSERT_EQ(ctx.GetMainSceneIds(), (std::vector<std::string>{"a", "b"}));
+
+    auto scene = mm.FindScene("a");
+    ASSERT_TRUE(scene);
+    std::vector<std::shared_ptr<velo_trand::Node>> top;
+    scene->ForeachUserNode([&](const std::shared_ptr<velo_trand::Node> &n) { top.push_back(n); });
+    ASSERT_EQ(top.size(), 2u);
+    auto *cell = dynamic_cast<velo_trand::CellNode *>(top[0].get());
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->GetNodeType(), "CellNode");
+    EXPECT_TRUE(cell->GetUserId().empty());
+    ASSERT_EQ(cell->GetCount(), 2);
+    auto *mesh = dynamic_cast<velo_trand::MeshNode *>(cell->GetChild(0).get());
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->GetUserId(), "17");
+    EXPECT_EQ(mesh->GetTransform()(3, 0), 5.0f);
+    EXPECT_EQ(mesh->GetTransform()(3, 2), 7.0f);
+    auto *box = dynamic_cast<velo_trand::PGeometryNode *>(cell->GetChild(1).get());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->GetGeometryType(), "box");
+    EXPECT_EQ(box->GetBoundingBox().Max(), CVec3f(2, 4, 6));
+    EXPECT_FALSE(mesh->GetBoundingBox().IsValid());
+    // The symbol is the very box node the group holds.
+    EXPECT_EQ(mm.FindSymbol("sym").get(), cell->GetChild(1).get());
+    EXPECT_FALSE(mm.FindSymbol("nope"));
+
+    auto m = mm.FindMesh("m1");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->GetPositions(), (std::vector<CVec3f>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    EXPECT_EQ(m->GetFaces(), (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(m->GetNormals().size(), 3u);
+    ASSERT_EQ(m->GetTexCoords().size(), 3u);
+    EXPECT_EQ(m->GetTexCoords()[1].x, 1.0f);
+    EXPECT_FALSE(m->IsDamaged());
+
+    auto glass = mm.FindMaterial("glass");
+    ASSERT_TRUE(glass);
+    EXPECT_EQ(glass->GetColor(), 0x336699u);
+    EXPECT_FLOAT_EQ(glass->GetOpacity(), 0.25f);
+    ASSERT_TRUE(glass->GetDiffuseMap());
+    // Directory parts never reach the texture path.
+    EXPECT_EQ(glass->GetDiffuseMap()->GetSourceFile(), "win.png");
+
+    auto other = mm.FindScene("b");
+    ASSERT_TRUE(other);
+    other->ForeachUserNode([](const std::shared_ptr<velo_trand::Node> &n) {
+        EXPECT_EQ(n->GetNodeType(), "Lamp");
+        EXPECT_TRUE(dynamic_cast<velo_trand::OtherNode *>(n.get()));
+    });
+    EXPECT_TRUE(QFile::exists(pkg + QStringLiteral("/property/velotrand.db")));
+}
+
+TEST(VeloTrandPackage, DamagedPackagesAreRefusedWithTheirReason)
+{
+    struct Case {
+        const char *name;
+        std::function<void(QJsonObject &)> edit;
+        const char *message;
+    };
+    auto meshRange = [](const char *key, QJsonArray range) {
+        return [key, range](QJsonObject &o) {
+            QJsonObject meshes = o["meshes"].toObject();
+            QJsonObject m = meshes["m1"].toObject();
+            m[key] = range;
+            meshes["m1"] = m;
+            o["meshes"] = meshes;
+        };
+    };
+    auto node = [](int i, const char *key, QJsonValue v) {
+        return [=](QJsonObject &o) {
+            QJsonArray nodes = o["nodes"].toArray();
+            QJsonObject n = nodes[i].toObject();
+            n[key] = v;
+            nodes[i] = n;
+            o["nodes"] = nodes;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"foreign format", [](QJsonObject &o) { o["format"] = "lumora"; }, "maker's own format"},
+        {"newer version", [](QJsonObject &o) { o["version"] = 2; }, "version 2"},
+        {"positions past the data", meshRange("positions", {0, 1000}), "outside model.bin"},
+        {"negative offset", meshRange("faces", {-4, 3}), "is not [offset, count]"},
+        {"faces not whole triangles", meshRange("faces", {36, 2}), "whole triangles"},
+        {"normals of another length", meshRange("normals", {0, 2}), "differ in length"},
+        {"child out of range", node(2, "children", QJsonArray{0, 99}), "out of range"},
+        {"group inside itself", node(2, "children", QJsonArray{0, 2}), "its own ancestor"},
+        {"instance inside its symbol",
+         [](QJsonObject &o) {
+             QJsonObject s = o["symbols"].toObject();
+             s["sym"] = 2; // the cell, which the instance is then placed in
+             o["symbols"] = s;
+             QJsonArray nodes = o["nodes"].toArray();
+             QJsonObject cell = nodes[2].toObject();
+             cell["children"] = QJsonArray{0, 3};
+             nodes[2] = cell;
+             o["nodes"] = nodes;
+         },
+         "its own ancestor"},
+        {"transform of 9 numbers", node(0, "transform", QJsonArray{1, 0, 0, 0, 1, 0, 0, 0, 1}), "16 numbers"},
+        {"colour not a number",
+         [](QJsonObject &o) {
+             QJsonObject mats = o["materials"].toObject();
+             QJsonObject g = mats["glass"].toObject();
+             g["color"] = "blue";
+             mats["glass"] = g;
+             o["materials"] = mats;
+         },
+         "is not a number"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const QString pkg = dir.file(QStringLiteral("p"));
+        ASSERT_TRUE(sample().Write(pkg, nullptr));
+        QJsonObject o = readJson(pkg);
+        c.edit(o);
+        writeJson(pkg, o);
+        ModelManager mm;
+        AttachSceneContext ctx;
+        EXPECT_FALSE(mm.AttachModel(modelDir(pkg).toStdString(), ctx));
+        EXPECT_NE(mm.LastError().find(c.message), std::string::npos) << mm.LastError();
+        EXPECT_TRUE(ctx.GetMainSceneIds().empty());
+        EXPECT_FALSE(mm.FindScene("a"));
+        EXPECT_FALSE(mm.FindMesh("m1"));
+    }
+}
+
+TEST(VeloTrandPackage, MissingOrBrokenFilesAreRefused)
+{
+    testsupport::TempDir dir;
+    const QString pkg = dir.file(QStringLiteral("p"));
+    ASSERT_TRUE(sample().Write(pkg, nullptr));
+    ModelManager mm;
+    AttachSceneContext ctx;
+
+    EXPECT_FALSE(mm.AttachModel(dir.file(QStringLiteral("none")).toStdString(), ctx));
+    EXPECT_NE(mm.LastError().find("not a node-model package"), std::string::npos);
+
+    QFile::remove(modelDir(pkg) + QStringLiteral("/model.bin"));
+    EXPECT_FALSE(mm.AttachModel(modelDir(pkg).toStdString(), ctx));
+    EXPECT_NE(mm.LastError().find("model.bin"), std::string::npos);
+
+    testsupport::TempDir dir2;
+    dir2.write(QStringLiteral("resource/model/model.json"), "{\"format\": \"nodemodel\", \"vers");
+    EXPECT_FALSE(mm.AttachModel((dir2.path() + QStringLiteral("/resource/model")).toStdString(), ctx));
+    EXPECT_NE(mm.LastError().find("damaged"), std::string::npos);
+}
+
+TEST(VeloTrandPackage, BadFaceIndicesAndShortDataMarkTheMeshDamaged)
+{
+    testsupport::TempDir dir;
+    const QString pkg = dir.file(QStringLiteral("p"));
+    PackageWriter w = sample();
+    PackageWriter::MeshSpec bad;
+    bad.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    bad.faces = {0, 1, 3};
+    w.AddMesh("bad", bad);
+    ASSERT_TRUE(w.Write(pkg, nullptr));
+    ModelManager mm;
+    AttachSceneContext ctx;
+    ASSERT_TRUE(mm.AttachModel(modelDir(pkg).toStdString(), ctx));
+    auto m = mm.FindMesh("bad");
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->GetFaces().empty());
+    EXPECT_TRUE(m->IsDamaged());
+
+    // The data file shrinks after the attach: reads fail, nothing overreads.
+    auto good = mm.FindMesh("m1");
+    ASSERT_TRUE(QFile::resize(modelDir(pkg) + QStringLiteral("/model.bin"), 8));
+    EXPECT_TRUE(good->GetPositions().empty());
+    EXPECT_TRUE(good->IsDamaged());
+}
+
+TEST(VeloTrandPackage, WritingAgainReplacesThePackageWhole)
+{
+    testsupport::TempDir dir;
+    const QString pkg = dir.file(QStringLiteral("p"));
+    ASSERT_TRUE(sample().Write(pkg, nullptr));
+    QFile stale(pkg + QStringLiteral("/resource/model/texture/old.jpg"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    PackageWriter w;
+    w.AddScene("only", {});
+    ASSERT_TRUE(w.Write(pkg, nullptr));
+    EXPECT_FALSE(QFile::exists(stale.fileName()));
+    ModelManager mm;
+    AttachSceneContext ctx;
+    ASSERT_TRUE(mm.AttachModel(modelDir(pkg).toStdString(), ctx));
+    EXPECT_EQ(ctx.GetMainSceneIds(), std::vector<std::string>{"only"});
+    // No temporary folders are left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("p")});
+}
+
+TEST(VeloTrandPackage, EnsureDirectoryMakesParents)
+{
+    testsupport::TempDir dir;
+    const std::string p = dir.file(QStringLiteral("a/b/out")).toStdString();
+    EXPECT_TRUE(ModelManager::EnsureDirectory(p));
+    EXPECT_TRUE(QDir(QString::fromStdString(p)).exists());
+    EXPECT_TRUE(ModelManager::EnsureDirectory(p));
+    dir.write(QStringLiteral("file"), "x");
+    EXPECT_FALSE(ModelManager::EnsureDirectory(dir.file(QStringLiteral("file")).toStdString()));
+}
