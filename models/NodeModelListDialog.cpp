@@ -110,6 +110,7 @@ QString &NodeModelListDialog::lastUploadFolder()
 NodeModelListDialog::NodeModelListDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
+    Q_INIT_RESOURCE(models);
     setObjectName(QStringLiteral("NodeModelListDialog"));
     resize(857, 492);
     setWindowTitle(tr("新建动画"));
@@ -252,7 +253,11 @@ NodeModelListDialog::NodeModelListDialog(QWidget *parent)
     connect(m_lvFile, &QListWidget::currentItemChanged, this, &NodeModelListDialog::SlotCurrentFileChanged);
 
     connectService();
-    if (QVTView v = m_tvCatalog->viewAt(0); !v.isNull()) v.setFilter(QString());
+    if (QVTView v = m_tvCatalog->viewAt(0); !v.isNull()) {
+        v.setFilter(QString());
+        // Open on the first catalog, so its files show at once.
+        if (currentCatalogRecord().isNull() && v.recordCount() > 0) m_tvCatalog->setCurrentRecord(v.records(0));
+    }
     SlotUpdateFileCount();
     CurrentCatalogChanged();
 }
@@ -274,7 +279,9 @@ void NodeModelListDialog::connectService()
 QVTRecord NodeModelListDialog::currentCatalogRecord() const
 {
     QVTDataSource *source = m_tvCatalog->dataSource();
-    return source ? source->currentRecord() : QVTRecord();
+    const QVTRecord r = source ? source->currentRecord() : QVTRecord();
+    // A removed catalog may stay current in the grid until its next reset.
+    return r.isNull() || !r.isInTable() ? QVTRecord() : r;
 }
 
 void NodeModelListDialog::CurrentCatalogChanged()

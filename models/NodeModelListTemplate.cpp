@@ -5,6 +5,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+// The pictures and the catalog layout live in this static library's
+// resources, which nothing else would pull into the program.
+static void initModelResources() { Q_INIT_RESOURCE(models); }
+
 namespace {
 
 const char kGreen[] = "background-color: rgba(107, 192, 7, 1);color: rgb(255, 255, 255);padding: 0 4px;";
@@ -58,9 +62,10 @@ QString translateStatusText(int status)
     }
 }
 
-NodeModelListTemplate::NodeModelListTemplate(QWidget *parent)
-    : QWidget(parent), m_defaultThumb(QStringLiteral(":/ModelAnimation/Res/Pic/ModelAnimation/thumbnail_96x96.png"))
+NodeModelListTemplate::NodeModelListTemplate(QWidget *parent) : QWidget(parent)
 {
+    initModelResources();
+    m_defaultThumb = QPixmap(QStringLiteral(":/ModelAnimation/Res/Pic/ModelAnimation/thumbnail_96x96.png"));
     setObjectName(QStringLiteral("NodeModelListTemplate"));
     setWindowTitle(QStringLiteral("NodeModelListTemplate"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -193,8 +193,12 @@ TEST_F(NodeModelDialog, AcceptChecksChoiceAndName)
         loop.exec();
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
         EXPECT_EQ(answer.texts().isEmpty(), c.message == nullptr) << answer.texts().join(QLatin1Char('|')).toStdString();
-        if (c.message && !answer.texts().isEmpty()) EXPECT_EQ(answer.texts().first(), QString::fromUtf8(c.message));
-        if (!c.accepted) EXPECT_EQ(nameEdit(dialog)->text(), c.name);
+        if (c.message && !answer.texts().isEmpty()) {
+            EXPECT_EQ(answer.texts().first(), QString::fromUtf8(c.message));
+        }
+        if (!c.accepted) {
+            EXPECT_EQ(nameEdit(dialog)->text(), c.name);
+        }
     }
 }
 
@@ -342,7 +346,7 @@ TEST_F(NodeModelDialog, DeletingTheCatalogAsksAndDeletesAtTheCloud)
 
 TEST_F(NodeModelDialog, VersionsListedLowestFirstLaterRowWinning)
 {
-    const QVTTable h = table("node_model_file_history");
+    QVTTable h = table("node_model_file_history");
     h.clear();
     const quint64 file = 77;
     for (const auto &[id, version] : std::vector<std::pair<quint64, int>>{{11, 3}, {12, 1}, {13, 2}, {14, 2}, {15, -1}})
