@@ -1,0 +1,705 @@
+#include "AniAction.h"
+
+#include "AniActionKinds.h"
+#include "AniActionManager.h"
+#include "Animations.h"
+#include "TransformKey.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace {
+
+QString joinNumbers(const std::vector<uint32_t> &values)
+{
+    QStringList parts;
+    for (uint32_t v : values)
+        parts << QString::number(v);
+    return parts.join(QLatin1Char(','));
+}
+
+// The corners of a box moved by a matrix (points divided by w).
+void appendMovedCorners(const OrientedBox &box, const vgx::CMatrix4f &m, std::vector<vgx::CVec3f> &points)
+{
+    for (const vgx::CVec3f &c : box.corners())
+        points.push_back(m.TransformPoint(c));
+}
+
+vgx::CMatrix4f nodeTransform(const vgx::CSceneNode *node)
+{
+    const vgx::CMatrix4f *m = node->GetTransform();
+    return m ? *m : vgx::CMatrix4f();
+}
+
+} // namespace
+
+AniAction::AniAction(int aniType) : m_strName(QString::fromUtf8("<新动作>")), m_aniType(aniType) {}
+
+AniAction::AniAction(const AniAction &o)
+    : m_unID(o.m_unID), m_parentID(o.m_parentID), m_strName(o.m_strName), m_bGroup(o.m_bGroup),
+      m_bEnabled(o.m_bEnabled), m_bLoop(o.m_bLoop), m_bRecp(o.m_bRecp), m_vecRelationNode(o.m_vecRelationNode),
+      m_aniType(o.m_aniType), m_mapKeyFrameData(o.m_mapKeyFrameData), m_listIndex(o.m_listIndex),
+      m_holdBeforeFirst(o.m_holdBeforeFirst), m_holdAfterLast(o.m_holdAfterLast), m_cycle(-1),
+      m_vecOrder(o.m_vecOrder), m_orderType(o.m_orderType)
+{
+}
+
+AniAction::~AniAction() = default;
+
+// --- JSON form ---------------------------------------------------------
+
+void AniAction::toJson(Json::Value &object) const
+{
+    object["strName"] = m_strName.toStdString();
+    object["unID"] = Json::UInt(m_unID);
+    object["parentID"] = Json::UInt(m_parentID);
+    object["bGroup"] = m_bGroup;
+    object["bEnabled"] = m_bEnabled;
+    object["bLoop"] = m_bLoop;
+    object["bRecp"] = m_bRecp;
+    object["aniType"] = m_aniType;
+    object["orderType"] = m_orderType;
+    if (m_bGroup || m_mapKeyFrameData.empty()) {
+        object["mapKeyFrameData"] = Json::Value(Json::nullValue);
+    } else {
+        Json::Value frames(Json::arrayValue);
+        for (const auto &entry : m_mapKeyFrameData) {
+            Json::Value frame(Json::objectValue);
+            frame["time"] = Json::UInt(entry.first);
+            frame["data"] = entry.second.data;
+            frames.append(frame);
+        }
+        object["mapKeyFrameData"] = frames;
+    }
+    std::vector<uint32_t> ids;
+    for (const AniNodePtr &node : m_vecRelationNode)
+        if (node)
+            ids.push_back(aniObjectId(node.get()));
+    object["vecRelationNode"] = joinNumbers(ids).toStdString();
+    if (!m_vecOrder.empty()) {
+        QStringList parts;
+        for (int32_t v : m_vecOrder)
+            parts << QString::number(v);
+        object["vecOrder"] = parts.join(QLatin1Char(',')).toStdString();
+    }
+}
+
+void AniAction::fromJson(const Json::Value &object)
+{
+    if (object.isMember("m_strName")) {
+        AniActionManager::instance()->readLegacyAction(object, this);
+        return;
+    }
+    m_strName = QString::fromStdString(object["strName"].asString());
+    m_unID = object["unID"].asUInt();
+    m_parentID = object["parentID"].asUInt();
+    m_bGroup = object["bGroup"].asBool();
+    m_bEnabled = object["bEnabled"].asBool();
+    m_bLoop = object["bLoop"].asBool();
+    m_bRecp = object["bRecp"].asBool();
+    m_aniType = object["aniType"].asInt();
+    m_orderType = int32_t(object["orderType"].asUInt());
+    if (object.isMember("vecOrder")) {
+        const QStringList parts =
+            QString::fromStdString(object["vecOrder"].asString()).split(QLatin1Char(','), Qt::KeepEmptyParts);
+        for (const QString &p : parts)
+            m_vecOrder.push_back(p.toInt());
+    }
+    const Json::Value &frames = object["mapKeyFrameData"];
+    if (!frames.isNull()) {
+        for (Json::ArrayIndex i = 0; i < frames.size(); ++i) {
+            const Json::Value &frame = frames[i];
+            KeyFrame kf(frame["time"].asUInt(), frame["data"]);
+            m_mapKeyFrameData[kf.time] = kf;
+        }
+    }
+    const QString related = QString::fromStdString(object["vecRelationNode"].asString());
+    if (!related.isEmpty()) {
+        AniActionManager *doc = AniActionManager::instance();
+        for (const QString &p : related.split(QLatin1Char(','), Qt::KeepEmptyParts)) {
+            if (vgx::CSceneNode *node = doc->nodeById(p.toUInt()))
+                m_vecRelationNode.emplace_back(node);
+        }
+    }
+}
+
+// --- virtual defaults ----------------------------------------------------
+
+bool AniAction::applyFrame(uint32_t, float, int, int)
+{
+    return true;
+}
+
+void AniAction::detachFromView() {}
+
+AniAction *AniAction::clone() const
+{
+    return new AniAction(*this);
+}
+
+void AniAction::changed(bool reapply)
+{
+    if (m_unID == 0)
+        return;
+    m_cycle = -1;
+    updateNodeSchedule();
+    AniActionManager *doc = AniActionManager::instance();
+    if (reapply)
+        doc->applyAt(doc->currentTime(), true, true, false);
+    doc->notify(AniActionManager::EventChanged, this);
+}
+
+void AniAction::record() const
+{
+    if (m_unID != 0)
+        AniActionManager::instance()->recordUndo(m_unID);
+}
+
+// --- queries -------------------------------------------------------------
+
+QString AniAction::typeShortName() const
+{
+    return aniTypeShortName(m_aniType);
+}
+
+bool AniAction::hasRelatedElement(const vgx::CSceneNode *node) const
+{
+    if (!node)
+        return false;
+    const uint32_t id = aniObjectId(node);
+    for (const AniNodePtr &n : m_vecRelationNode)
+        if (n && aniObjectId(n.get()) == id)
+            return true;
+    return false;
+}
+
+KeyFrame AniAction::firstKeyFrame() const
+{
+    return m_mapKeyFrameData.empty() ? KeyFrame() : m_mapKeyFrameData.begin()->second;
+}
+
+KeyFrame AniAction::lastKeyFrame() const
+{
+    return m_mapKeyFrameData.empty() ? KeyFrame() : m_mapKeyFrameData.rbegin()->second;
+}
+
+uint32_t AniAction::startTime() const
+{
+    return m_mapKeyFrameData.empty() ? 0 : m_mapKeyFrameData.begin()->first;
+}
+
+uint32_t AniAction::endTime() const
+{
+    return m_mapKeyFrameData.empty() ? 0 : m_mapKeyFrameData.rbegin()->first;
+}
+
+uint32_t AniAction::duration() const
+{
+    return m_mapKeyFrameData.size() >= 2 ? endTime() - startTime() : 0;
+}
+
+uint32_t AniAction::keyFrameTimeAt(int index) const
+{
+    if (index < 0 || index >= keyFrameCount())
+        return 0;
+    auto it = m_mapKeyFrameData.begin();
+    std::advance(it, index);
+    return it->first;
+}
+
+int AniAction::keyFrameIndex(uint32_t time) const
+{
+    auto it = m_mapKeyFrameData.find(time);
+    if (it == m_mapKeyFrameData.end())
+        return -1;
+    return int(std::distance(m_mapKeyFrameData.begin(), it));
+}
+
+KeyFrame AniAction::keyFrameAtOrAfter(uint32_t time) const
+{
+    if (m_mapKeyFrameData.empty())
+        return KeyFrame(time, Json::Value());
+    auto it = m_mapKeyFrameData.lower_bound(time);
+    if (it == m_mapKeyFrameData.end())
+        return m_mapKeyFrameData.rbegin()->second;
+    return it->second;
+}
+
+// --- edits ---------------------------------------------------------------
+
+void AniAction::setName(const QString &name)
+{
+    if (name == m_strName)
+        return;
+    record();
+    m_strName = name;
+    if (m_unID != 0)
+        AniActionManager::instance()->notify(AniActionManager::EventChanged, this);
+}
+
+void AniAction::setEnabled(bool on, bool preview)
+{
+    if (on == m_bEnabled)
+        return;
+    if (!preview)
+        record();
+    const bool old = m_bEnabled;
+    m_bEnabled = on;
+    changed(true);
+    if (preview)
+        m_bEnabled = old;
+}
+
+void AniAction::setLoop(bool on)
+{
+    if (on == m_bLoop)
+        return;
+    record();
+    m_bLoop = on;
+    if (on)
+        m_vecOrder.clear();
+    changed(true);
+}
+
+void AniAction::setPingPong(bool on)
+{
+    if (on == m_bRecp)
+        return;
+    record();
+    m_bRecp = on;
+    if (on)
+        m_vecOrder.clear();
+    changed(true);
+}
+
+void AniAction::setVecOrder(const std::vector<int32_t> &order)
+{
+    record();
+    m_vecOrder = order;
+    if (!order.empty()) {
+        m_bLoop = false;
+        m_bRecp = false;
+    }
+    changed(true);
+}
+
+void AniAction::setOrderType(int orderType)
+{
+    record();
+    m_orderType = orderType;
+    changed(true);
+}
+
+void AniAction::setListIndex(int index)
+{
+    if (index == m_listIndex)
+        return;
+    record();
+    m_listIndex = index;
+    changed(true);
+}
+
+bool AniAction::setListIndexAndParent(int index, uint32_t parent)
+{
+    if (index == m_listIndex && parent == m_parentID)
+        return false;
+    record();
+    m_listIndex = index;
+    m_parentID = parent;
+    changed(true);
+    return true;
+}
+
+void AniAction::setRelatedNodes(const AniNodeList &nodes)
+{
+    if (nodes == m_vecRelationNode)
+        return;
+    record();
+    m_vecRelationNode = nodes;
+    changed(true);
+}
+
+int AniAction::appendRelatedNodes(const AniNodeList &nodes)
+{
+    AniNodeList fresh;
+    for (const AniNodePtr &n : nodes) {
+        if (!n)
+            continue;
+        if (std::find(m_vecRelationNode.begin(), m_vecRelationNode.end(), n) != m_vecRelationNode.end())
+            continue;
+        if (std::find(fresh.begin(), fresh.end(), n) != fresh.end())
+            continue;
+        fresh.push_back(n);
+    }
+    if (fresh.empty())
+        return 0;
+    record();
+    m_vecRelationNode.insert(m_vecRelationNode.end(), fresh.begin(), fresh.end());
+    changed(true);
+    return int(fresh.size());
+}
+
+int AniAction::removeRelatedNodes(const AniNodeList &nodes)
+{
+    auto given = [&nodes](const AniNodePtr &n) { return std::find(nodes.begin(), nodes.end(), n) != nodes.end(); };
+    const int count = int(std::count_if(m_vecRelationNode.begin(), m_vecRelationNode.end(), given));
+    if (count == 0)
+        return 0;
+    record();
+    m_vecRelationNode.erase(std::remove_if(m_vecRelationNode.begin(), m_vecRelationNode.end(), given),
+                            m_vecRelationNode.end());
+    changed(true);
+    return count;
+}
+
+void AniAction::setKeyFrames(const KeyFrameMap &keyFrames)
+{
+    record();
+    m_mapKeyFrameData = keyFrames;
+    changed(true);
+}
+
+void AniAction::setKeyFrame(const KeyFrame &keyFrame)
+{
+    record();
+    AniActionManager *doc = m_unID != 0 ? AniActionManager::instance() : nullptr;
+    const bool merging = doc && doc->isUndoMerging();
+    if (doc)
+        doc->setUndoMerging(true);
+    if (m_mapKeyFrameData.erase(keyFrame.time))
+        record(); // joins the step just made
+    m_mapKeyFrameData[keyFrame.time] = keyFrame;
+    if (doc)
+        doc->setUndoMerging(merging);
+    changed(true);
+}
+
+bool AniAction::updateKeyFrame(uint32_t time, const KeyFrame &keyFrame, bool recordStep, bool preview)
+{
+    auto it = m_mapKeyFrameData.find(time);
+    if (it == m_mapKeyFrameData.end())
+        return false;
+    KeyFrame stored = keyFrame;
+    stored.time = time;
+    if (it->second == stored && keyFrame.time == time)
+        return false;
+    if (recordStep && !preview)
+        record();
+    const KeyFrame old = it->second;
+    it->second = stored;
+    changed(true);
+    if (preview)
+        m_mapKeyFrameData[time] = old;
+    return true;
+}
+
+void AniAction::removeKeyFrame(uint32_t time)
+{
+    if (!hasKeyFrame(time))
+        return;
+    record();
+    m_mapKeyFrameData.erase(time);
+    changed(true);
+}
+
+void AniAction::moveKeyFrame(uint32_t oldTime, uint32_t newTime, bool recordStep)
+{
+    if (oldTime == newTime)
+        return;
+    auto it = m_mapKeyFrameData.find(oldTime);
+    if (it == m_mapKeyFrameData.end())
+        return;
+    if (recordStep)
+        record();
+    KeyFrame kf = it->second;
+    m_mapKeyFrameData.erase(it);
+    kf.time = newTime;
+    m_mapKeyFrameData[newTime] = kf;
+    changed(true);
+}
+
+bool AniAction::offsetKeyFrames(int64_t delta)
+{
+    for (const auto &entry : m_mapKeyFrameData) {
+        const int64_t moved = int64_t(entry.first) + delta;
+        // A shift past either end of the time line is refused as a whole.
+        if (moved < 0 || moved > int64_t(UINT32_MAX))
+            return false;
+    }
+    record();
+    KeyFrameMap moved;
+    for (const auto &entry : m_mapKeyFrameData) {
+        KeyFrame kf = entry.second;
+        kf.time = uint32_t(int64_t(entry.first) + delta);
+        moved[kf.time] = kf;
+    }
+    m_mapKeyFrameData.swap(moved);
+    changed(true);
+    return true;
+}
+
+void AniAction::convertKeyFramesFrom(const AniAction &old)
+{
+    m_listIndex = old.m_listIndex;
+    if (m_aniType > AniKindPath || old.m_aniType > AniKindPath) {
+        // Only a kind that made key frames of its own has any to carry over.
+        if (m_mapKeyFrameData.empty())
+            return;
+        KeyFrame first = firstKeyFrame();
+        KeyFrame last = lastKeyFrame();
+        m_mapKeyFrameData.clear();
+        first.time = old.startTime();
+        m_mapKeyFrameData[first.time] = first;
+        last.time = old.endTime();
+        m_mapKeyFrameData[last.time] = last;
+        return;
+    }
+    KeyFrameMap converted = old.m_mapKeyFrameData;
+    for (auto &entry : converted) {
+        TransformKey key;
+        initTransformKey(key, false);
+        key.fromKeyFrame(entry.second);
+        switch (m_aniType) {
+        case AniKindMove:
+            key.scale = {1, 1, 1};
+            key.pivot.axis1 = {0, 1, 0};
+            key.pivot.axis2 = {0, 0, 1};
+            break;
+        case AniKindRotate:
+            key.scale = {1, 1, 1};
+            key.pivot.position = -key.locationTransform.position;
+            break;
+        case AniKindScale:
+            key.pivot.axis1 = {0, 1, 0};
+            key.pivot.axis2 = {0, 0, 1};
+            key.pivot.position = -key.locationTransform.position;
+            break;
+        default:
+            continue;
+        }
+        key.toKeyFrame(entry.second);
+    }
+    m_mapKeyFrameData.swap(converted);
+}
+
+// --- timing --------------------------------------------------------------
+
+uint32_t AniAction::period() const
+{
+    return m_cycle > 0 ? uint32_t(m_cycle) : duration();
+}
+
+uint32_t AniAction::localTime(uint32_t t, bool &reverse) const
+{
+    reverse = false;
+    const uint32_t first = startTime();
+    if (t <= first)
+        return t;
+    const uint32_t d = t - first;
+    const uint32_t p = period();
+    // A period of 0 (one key frame, no slot) has no remainder to take.
+    if (d < p || p == 0)
+        return t;
+    // Float remainders, as stored animations were timed with them.
+    const float fd = float(d), fp = float(p);
+    const auto wrapped = [&]() { return first + uint32_t(std::trunc(std::fmod(fd, fp))); };
+    if (m_bLoop && m_bRecp) {
+        reverse = std::fmod(fd, float(2u * p)) >= fp;
+        return wrapped();
+    }
+    if (m_bLoop || m_cycle > 0) {
+        if (m_vecOrder.empty() || d <= duration())
+            return d == p ? first + p : wrapped();
+        return t; // staggered, past its last key frame
+    }
+    if (m_bRecp) {
+        reverse = true;
+        return wrapped();
+    }
+    return t;
+}
+
+void AniAction::keyFrameTimes(std::vector<uint32_t> &times, bool applyCycle) const
+{
+    times.clear();
+    times.reserve(m_mapKeyFrameData.size());
+    for (const auto &entry : m_mapKeyFrameData)
+        times.push_back(entry.first);
+    if (applyCycle && m_cycle > 0 && times.size() == 2)
+        times[1] = times[0] + uint32_t(m_cycle);
+}
+
+void AniAction::findKeySegment(uint32_t lt, bool reverse, const std::vector<uint32_t> &times, int &keyA, int &keyB,
+                               float &ratio) const
+{
+    keyA = -1;
+    keyB = -1;
+    ratio = -1000.0f;
+    const int n = int(times.size());
+    if (n == 0)
+        return;
+    if (lt < times[0]) {
+        keyA = -1;
+        keyB = 0;
+    } else if (!m_bLoop && !m_bRecp && lt > times[size_t(n - 1)]) {
+        keyA = 0;
+        keyB = -1;
+    } else {
+        if (reverse)
+            lt = startTime() + times[size_t(n - 1)] - lt;
+        int k = n - 1;
+        for (int i = 0; i < n; ++i)
+            if (times[size_t(i)] > lt) {
+                k = i;
+                break;
+            }
+        if (reverse) {
+            keyA = k;
+            keyB = k - 1;
+        } else {
+            keyA = k - 1;
+            keyB = k;
+        }
+        if (keyB < 0)
+            keyB = n - 1;
+        if (keyA < 0)
+            keyA = n - 1;
+        const int32_t span = std::abs(int32_t(times[size_t(keyB)]) - int32_t(times[size_t(keyA)]));
+        const int32_t into = std::abs(int32_t(lt) - int32_t(times[size_t(keyA)]));
+        // Two equal key times have no span to divide by: the segment's start.
+        ratio = span == 0 ? 0.0f : float(into) / float(span);
+    }
+    if (keyA < 0 && m_holdBeforeFirst) {
+        keyA = keyB = 0;
+        ratio = 0;
+    }
+    if (keyB < 0 && m_holdAfterLast) {
+        keyA = keyB = n - 1;
+        ratio = 1.0f;
+    }
+}
+
+bool AniAction::update(uint32_t t)
+{
+    if (!m_bEnabled)
+        return false;
+    if (duration() == 0) {
+        if (keyFrameCount() == 1 && m_holdBeforeFirst && m_holdAfterLast)
+            return applyFrame(t, 1.0f, 0, 0);
+        return false;
+    }
+    bool reverse = false;
+    const uint32_t lt = localTime(t, reverse);
+    std::vector<uint32_t> times;
+    keyFrameTimes(times, true);
+    if (times.empty())
+        return false;
+    int keyA = -1, keyB = -1;
+    float ratio = 0;
+    findKeySegment(lt, reverse, times, keyA, keyB, ratio);
+    if (keyA < 0 || keyB < 0)
+        return false;
+    return applyFrame(t, ratio, keyA, keyB);
+}
+
+void AniAction::updateNodeSchedule()
+{
+    m_nodeSchedule.clear();
+    if (m_vecRelationNode.empty() || m_vecOrder.empty() || keyFrameCount() < 2)
+        return;
+    AniActionManager *doc = AniActionManager::instance();
+    const uint32_t total = duration();
+    const size_t n = m_vecRelationNode.size();
+    const uint32_t slot = total / uint32_t(n);
+    if (slot == 0) {
+        for (const AniNodePtr &node : m_vecRelationNode)
+            m_nodeSchedule.emplace(int32_t(total), node);
+        return;
+    }
+    std::map<uint32_t, vgx::CVec3f> centres;
+    struct Entry
+    {
+        float primary, secondary, tertiary;
+        int index;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const AniNodePtr &node = m_vecRelationNode[i];
+        vgx::CVec3f c(0, 0, 0);
+        if (node) {
+            const uint32_t id = aniObjectId(node.get());
+            auto it = centres.find(id);
+            if (it == centres.end())
+                it = centres.emplace(id, doc->nodeCenter(node, 1)).first;
+            c = it->second;
+        }
+        Entry e{0, 0, 0, int(i)};
+        switch (m_orderType) {
+        case 1: e = {c.x, c.y, c.z, int(i)}; break;
+        case 2: e = {c.y, c.x, c.z, int(i)}; break;
+        case 3: e = {c.z, c.x, c.y, int(i)}; break;
+        case 4: e = {-c.x, -c.y, -c.z, int(i)}; break;
+        case 5: e = {-c.y, -c.x, -c.z, int(i)}; break;
+        case 6: e = {-c.z, -c.x, -c.y, int(i)}; break;
+        default: break;
+        }
+        entries.push_back(e);
+    }
+    // Along the axis, then the second and third coordinate; nodes equal in
+    // all three enter in the reverse of their related-node order.
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return std::make_tuple(a.primary, a.secondary, a.tertiary, -a.index) <
+               std::make_tuple(b.primary, b.secondary, b.tertiary, -b.index);
+    });
+    int32_t offset = 0;
+    for (const Entry &e : entries) {
+        m_nodeSchedule.emplace(offset, m_vecRelationNode[size_t(e.index)]);
+        offset += int32_t(slot);
+    }
+    m_cycle = int32_t(slot);
+}
+
+OrientedBox AniAction::animatedNodeBox(const AniNodePtr &node) const
+{
+    OrientedBox result;
+    if (!node)
+        return result;
+    const uint32_t id = aniObjectId(node.get());
+    OrientedBox box = AniActionManager::instance()->originalNodeBox(id, node.get());
+    if (!box.isValid())
+        return result;
+    vgx::CMatrix4f m = nodeTransform(node.get());
+    // Kept as stored animations show it: with an identity node transform
+    // the moves composed earlier in the frame are not taken into the box.
+    if (m.IsIdentity())
+        return box;
+    m = m * Animations::instance()->frameTransform(id);
+    std::vector<vgx::CVec3f> points;
+    appendMovedCorners(box, m, points);
+    OrientedBox::fromPoints(result, points);
+    return result;
+}
+
+OrientedBox AniAction::animatedBox() const
+{
+    std::vector<vgx::CVec3f> points;
+    AniActionManager *doc = AniActionManager::instance();
+    Animations *compositor = Animations::instance();
+    for (const AniNodePtr &node : m_vecRelationNode) {
+        if (!node)
+            continue;
+        const uint32_t id = aniObjectId(node.get());
+        const OrientedBox box = doc->originalNodeBox(id, node.get());
+        if (!box.isValid())
+            continue;
+        appendMovedCorners(box, nodeTransform(node.get()) * compositor->frameTransform(id), points);
+    }
+    OrientedBox result;
+    if (!points.empty())
+        OrientedBox::fromPoints(result, points);
+    return result;
+}

@@ -1,0 +1,146 @@
+#pragma once
+#include "KeyFrame.h"
+#include "OrientedBox.h"
+
+#include <vgx/CRefPtr.h>
+#include <vgx/CSceneNode.h>
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+using AniNodePtr = vgx::CRefPtr<vgx::CSceneNode>;
+using AniNodeList = std::vector<AniNodePtr>;
+using KeyFrameMap = std::map<uint32_t, KeyFrame>;
+
+// The element's object id of a scene node, as the document keys it.
+inline uint32_t aniObjectId(const vgx::CSceneNode *node) { return uint32_t(node->Tag().GetObjID()); }
+
+// Base of every animation action: a named item of the action tree with key
+// frames on the time line, the scene nodes it acts on and the flags that
+// decide how its time runs. A group is a plain action of kind 0 with its
+// group flag set; every other kind is a subclass.
+//
+// Change protocol: an edit of a registered action (id not 0) first hands
+// the action to the document's undo recorder, then changes it, then calls
+// changed(), which re-applies the document at its current time and tells
+// the observers. Unregistered actions change silently.
+class AniAction
+{
+public:
+    explicit AniAction(int aniType = 0);
+    // Shares the scene nodes and copies everything else deeply; the copy
+    // has no node schedule until its first change.
+    AniAction(const AniAction &o);
+    AniAction &operator=(const AniAction &) = delete;
+
+    // Virtual operations, in the order every kind keeps them.
+    virtual ~AniAction();
+    virtual void fromJson(const Json::Value &object);
+    virtual void toJson(Json::Value &object) const;
+    // Puts the state between key frames keyA and keyB (indices into
+    // keyFrameTimes) at the ratio into the compositor for document time t.
+    virtual bool applyFrame(uint32_t t, float ratio, int keyA, int keyB);
+    // Applies the action at a document time; true when something was
+    // applied.
+    virtual bool update(uint32_t t);
+    virtual void moveKeyFrame(uint32_t oldTime, uint32_t newTime, bool record);
+    virtual AniAction *clone() const;
+    virtual void setLoop(bool on);
+    virtual void setPingPong(bool on);
+    virtual void keyFrameTimes(std::vector<uint32_t> &times, bool applyCycle) const;
+    virtual void changed(bool reapply);
+    // Removes whatever the action put into the viewer itself.
+    virtual void detachFromView();
+    virtual uint32_t localTime(uint32_t t, bool &reverse) const;
+
+    // Plain queries.
+    uint32_t id() const { return m_unID; }
+    uint32_t parentId() const { return m_parentID; }
+    const QString &name() const { return m_strName; }
+    bool isGroup() const { return m_bGroup; }
+    bool isEnabled() const { return m_bEnabled; }
+    bool isLoop() const { return m_bLoop; }
+    bool isPingPong() const { return m_bRecp; }
+    int aniType() const { return m_aniType; }
+    int listIndex() const { return m_listIndex; }
+    int orderType() const { return m_orderType; }
+    const std::vector<int32_t> &vecOrder() const { return m_vecOrder; }
+    int cycle() const { return m_cycle; }
+    bool holdBeforeFirst() const { return m_holdBeforeFirst; }
+    bool holdAfterLast() const { return m_holdAfterLast; }
+    const std::multimap<int32_t, AniNodePtr> &nodeSchedule() const { return m_nodeSchedule; }
+    QString typeShortName() const;
+    AniNodeList relatedNodes() const { return m_vecRelationNode; }
+    bool hasRelatedElement(const vgx::CSceneNode *node) const;
+    const KeyFrameMap &keyFrames() const { return m_mapKeyFrameData; }
+    int keyFrameCount() const { return int(m_mapKeyFrameData.size()); }
+    KeyFrame firstKeyFrame() const;
+    KeyFrame lastKeyFrame() const;
+    uint32_t startTime() const;
+    uint32_t endTime() const;
+    uint32_t duration() const;
+    uint32_t keyFrameTimeAt(int index) const;
+    int keyFrameIndex(uint32_t time) const;
+    bool hasKeyFrame(uint32_t time) const { return m_mapKeyFrameData.count(time) != 0; }
+    KeyFrame keyFrameAtOrAfter(uint32_t time) const;
+
+    // Plain stores: no undo step, no notice, no re-apply.
+    void setId(uint32_t id) { m_unID = id; }
+    void setParentId(uint32_t id) { m_parentID = id; }
+    void setGroup(bool group) { m_bGroup = group; }
+    void setAniType(int aniType) { m_aniType = aniType; }
+
+    // Edits (each one step of the change protocol).
+    void setName(const QString &name);
+    void setEnabled(bool on, bool preview = false);
+    void setVecOrder(const std::vector<int32_t> &order);
+    void setOrderType(int orderType);
+    void setListIndex(int index);
+    bool setListIndexAndParent(int index, uint32_t parent);
+    void setRelatedNodes(const AniNodeList &nodes);
+    int appendRelatedNodes(const AniNodeList &nodes);
+    int removeRelatedNodes(const AniNodeList &nodes);
+    void setKeyFrames(const KeyFrameMap &keyFrames);
+    void setKeyFrame(const KeyFrame &keyFrame);
+    bool updateKeyFrame(uint32_t time, const KeyFrame &keyFrame, bool record = true, bool preview = false);
+    void removeKeyFrame(uint32_t time);
+    bool offsetKeyFrames(int64_t delta);
+    // Takes the timing of the action this one replaces when the user
+    // changes an action's kind; records nothing.
+    void convertKeyFramesFrom(const AniAction &old);
+
+    // Timing.
+    void findKeySegment(uint32_t lt, bool reverse, const std::vector<uint32_t> &times, int &keyA, int &keyB,
+                        float &ratio) const;
+    void updateNodeSchedule();
+    // Boxes of related nodes as they stand in the frame being built.
+    OrientedBox animatedNodeBox(const AniNodePtr &node) const;
+    OrientedBox animatedBox() const;
+
+protected:
+    // Files this action into the document's undo step when registered.
+    void record() const;
+    // Period of localTime: the node slot when staggered, else the duration.
+    uint32_t period() const;
+
+    uint32_t m_unID = 0;
+    uint32_t m_parentID = 0;
+    QString m_strName;
+    bool m_bGroup = false;
+    bool m_bEnabled = true;
+    bool m_bLoop = false;
+    bool m_bRecp = false;
+    AniNodeList m_vecRelationNode;
+    int m_aniType = 0;
+    KeyFrameMap m_mapKeyFrameData;
+    int m_listIndex = 0;
+    bool m_holdBeforeFirst = true;
+    bool m_holdAfterLast = true;
+    int32_t m_cycle = -1;
+    std::vector<int32_t> m_vecOrder;
+    int32_t m_orderType = 1;
+    std::multimap<int32_t, AniNodePtr> m_nodeSchedule;
+};

@@ -1,0 +1,150 @@
+#pragma once
+#include "AniAction.h"
+#include "OrientedBox.h"
+#include "TTSSetting.h"
+#include "UndoStep.h"
+
+#include <Singleton.h>
+
+#include <vgx/CStateSet.h>
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <list>
+#include <map>
+#include <vector>
+
+class AniKeyFrameEditor;
+class AniObserver;
+
+namespace vgx {
+class CGroupNode;
+}
+
+// The animation document: the one registry of the actions of the open
+// animation, with ids, tree order through list indices, observers, undo
+// and redo, the binding to the scene nodes of the loaded model and the
+// document-wide settings. Two documents exist: the workspace's primary one
+// and the secondary one of the user-animation window; instance() returns
+// the selected one. GUI thread only.
+class AniActionManager : public Singleton<AniActionManager>
+{
+public:
+    // Observer event codes.
+    enum { EventAdded = 0, EventRemoved = 1, EventChanged = 2, EventUndoState = 3 };
+
+    AniActionManager();
+    ~AniActionManager() override;
+
+    // Instances.
+    static AniActionManager *instance();
+    static void selectInstance(bool secondary);
+    static void destroyInstance();
+
+    // Registry.
+    uint32_t addAction(AniAction *action, bool recordUndo = true);
+    bool removeAction(uint32_t id);
+    AniAction *action(uint32_t id) const;
+    AniAction *cameraAction() const;
+    // Every entry in ascending id order, null entries included.
+    std::vector<AniAction *> allActions() const;
+    std::vector<AniAction *> groupMembers(const AniAction *group) const;
+    AniAction *currentAction() const;
+    uint32_t currentTime() const { return m_unCurTime; }
+    void clear();
+
+    // Observers.
+    void addObserver(AniObserver *observer);
+    void removeObserver(AniObserver *observer);
+    void clearObservers();
+    void notify(int code, void *action);
+
+    // Settings.
+    int snapMode() const { return m_nSnapMode; }
+    bool isByPart() const { return m_bByPart; }
+    void setByPart(bool on) { m_bByPart = on; }
+    Json::Value skyData() const { return m_skyData; }
+    void setSkyData(const Json::Value &value) { m_skyData = value; }
+    TTSSetting &textToSpeechSettings() { return m_ttsSetting; }
+    int viewHeight() const { return m_nViewHeight; }
+    void setViewHeight(int height) { m_nViewHeight = height; }
+    bool isModified() const { return m_bModified; }
+    void setModified(bool on) { m_bModified = on; }
+    int version() const { return m_nVersion; }
+
+    // Undo and redo.
+    void recordUndo(uint32_t id);
+    bool undo();
+    bool redo();
+    bool undoWithoutRedo();
+    bool applyUndoStep(UndoStep &step);
+    bool canUndo() const { return !m_vecUndo.empty(); }
+    bool canRedo() const { return !m_vecRedo.empty(); }
+    void setUndoMerging(bool on) { m_bMergeUndo = on; }
+    bool isUndoMerging() const { return m_bMergeUndo; }
+    void clearUndoStack();
+    void clearRedoStack();
+    int undoStepCount() const { return int(m_vecUndo.size()); }
+    int redoStepCount() const { return int(m_vecRedo.size()); }
+
+    // Scene binding.
+    std::vector<AniNodePtr> buildSceneNodes(vgx::CGroupNode *root, vgx::CGroupNode *target);
+    void collectNodesByKey(vgx::CSceneNode *node, std::map<QString, AniNodeList> &groups);
+    void rebuildNodeMap(const AniNodeList &nodes);
+    void setModel(vgx::CGroupNode *root, vgx::CGroupNode *target);
+    const std::map<uint32_t, AniNodePtr> &nodeMap() const { return m_mapNode; }
+    vgx::CSceneNode *nodeById(uint32_t objectId) const;
+    vgx::CSceneNode *nodeByKey(const QString &key) const;
+    void setKeyTextModel(bool on) { m_bKeyTextModel = on; }
+    bool isKeyTextModel() const { return m_bKeyTextModel; }
+    void saveOriginalStateSets(vgx::CSceneNode *node);
+    std::vector<vgx::CRefPtr<vgx::CStateSet>> originalStateSets(vgx::CSceneNode *node);
+    static void collectVertices(vgx::CSceneNode *node, std::vector<vgx::CVec3f> &points);
+    OrientedBox nodesBox(const AniNodeList &nodes, int mode);
+    OrientedBox originalNodeBox(uint32_t objectId, vgx::CSceneNode *node = nullptr);
+    vgx::CVec3f nodesCenter(const AniNodeList &nodes);
+    vgx::CVec3f actionCenter(const AniAction *action);
+    vgx::CVec3f nodeCenter(const AniNodePtr &node, int mode);
+    std::vector<vgx::CVec3f> pathSamplePoints(AniAction *action);
+
+    // Shows the animation at time t: resets the compositor, updates the
+    // camera action (when asked), then the other actions in tree order
+    // with the grow actions last, and writes the frame once.
+    void applyAt(uint32_t t, bool apply = true, bool camera = true, bool keepTime = false);
+    void rebuildFollowLinks();
+    void evaluateTransformsAt(uint32_t t);
+
+    // Reader of the older stored layout of an action (objects with
+    // "m_strName"), installed by the stored form; without one such objects
+    // are left unread.
+    using LegacyActionReader = std::function<void(const Json::Value &, AniAction *)>;
+    static void setLegacyActionReader(LegacyActionReader reader);
+    void readLegacyAction(const Json::Value &object, AniAction *action);
+
+private:
+    AniAction *liveAction(uint32_t id) const;
+
+    std::map<uint32_t, AniAction *> m_mapAction;
+    uint32_t m_unNextID = 1;
+    bool m_bModified = false;
+    uint32_t m_unCurTime = 0;
+    std::vector<UndoStep> m_vecUndo;
+    std::vector<UndoStep> m_vecRedo;
+    bool m_bMergeUndo = false;
+    std::list<AniObserver *> m_lsObserver;
+    std::map<uint32_t, OrientedBox> m_mapNodeBox;
+    std::map<uint32_t, AniNodePtr> m_mapNode;
+    std::map<QString, AniNodePtr> m_mapKeyNode;
+    QHash<quint64, std::vector<vgx::CRefPtr<vgx::CStateSet>>> m_hashStateSet;
+    int m_nSnapMode = 1;
+    int m_nVersion = 1;
+    bool m_bByPart = false;
+    AniKeyFrameEditor *m_pKeyFrameEdit = nullptr;
+    AniObserver *m_pKeyFrameEditObserver = nullptr;
+    Json::Value m_skyData;
+    TTSSetting m_ttsSetting;
+    int m_nViewHeight = 0;
+    bool m_bKeyTextModel = false;
+};

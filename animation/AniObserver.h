@@ -1,0 +1,12 @@
+#pragma once
+
+// Listener of the animation document. The document calls onEvent
+// synchronously with 0 added, 1 removed, 2 changed and 3 undo state; the
+// action argument is the AniAction concerned (null for some undo-state
+// events).
+class AniObserver
+{
+public:
+    virtual ~AniObserver() = default;
+    virtual void onEvent(int code, void *action) = 0;
+};

@@ -1,0 +1,325 @@
+#include "Animations.h"
+
+#include "AniActionManager.h"
+
+#include <MaterialLibrary.h>
+
+#include <vgx/CScene.h>
+#include <vgx/CShaderProgram.h>
+#include <vgx/CVec4.h>
+#include <vgx/CVisualNode.h>
+
+#include <cmath>
+
+namespace {
+
+void markDirty(vgx::CSceneNode *node)
+{
+    if (vgx::CScene *scene = node->Scene())
+        scene->SetDirty();
+}
+
+struct PlaneCoefficients
+{
+    double a, b, c, d;
+};
+
+// The clip plane of one grow entry: it sweeps across the element's world
+// bounds (widened by 25 on each side) as the ratio goes from 0 to 1.
+PlaneCoefficients growPlane(const OrientedBox &box, const vgx::CVec3f &dir, float ratio, int startPos, bool isGrow)
+{
+    const vgx::CVec3f mid = (box.minimum + box.maximum) * 0.5f;
+    const vgx::CVec3f half = (box.maximum - box.minimum) * 0.5f;
+    const vgx::CVec3f c = box.origin + box.axisX * mid.x + box.axisY * mid.y + box.axisZ * mid.z;
+    vgx::CVec3f h;
+    for (int w = 0; w < 3; ++w)
+        h[w] = std::fabs(half.x * box.axisX[w]) + std::fabs(half.y * box.axisY[w]) + std::fabs(half.z * box.axisZ[w]);
+    const vgx::CVec3f lo = c - h, hi = c + h;
+    const vgx::CVec3f centre = (lo + hi) * 0.5f;
+    const vgx::CVec3f extent = hi - lo;
+    const vgx::CVec3f s((extent.x + 50) * dir.x, (extent.y + 50) * dir.y, (extent.z + 50) * dir.z);
+    const float lenS = s.Length();
+    const float shift = float(double(float(startPos) * lenS) * 0.01);
+    const vgx::CVec3f p = vgx::CVec3f(centre.x * std::fabs(dir.x), centre.y * std::fabs(dir.y),
+                                      centre.z * std::fabs(dir.z)) +
+                          (s * ratio - s * 0.5f) + dir * shift;
+    const vgx::CVec3f n = isGrow ? -dir : dir;
+    return {double(n.x), double(n.y), double(n.z), -double(n.Dot(p))};
+}
+
+void clipSetup(vgx::CStateSet *set, const std::vector<PlaneCoefficients> &planes)
+{
+    vgx::CShaderProgram *program =
+        vgx::CShaderProgramManager::GetInstance().GetOrCreate(QStringLiteral("ClipPlaneFillFacePhongLighting"), 0);
+    set->EnableClipPlaneFillFace(true);
+    set->SetLightModelTwoSided(false);
+    set->SetFaceMode(2);
+    set->SetShaderProgram(program);
+    for (size_t j = 0; j < planes.size(); ++j)
+        set->AddClipPlane(int(j), planes[j].a, planes[j].b, planes[j].c, planes[j].d);
+}
+
+} // namespace
+
+Animations *Animations::instance()
+{
+    static Animations *s_instance = new Animations;
+    return s_instance;
+}
+
+void Animations::registerNodes(const std::vector<vgx::CRefPtr<vgx::CSceneNode>> &nodes)
+{
+    for (const auto &node : nodes) {
+        if (!node)
+            continue;
+        const uint32_t id = aniObjectId(node.get());
+        m_nodes[id] = node;
+        // A node without a transform rests at the identity; keeping the rest
+        // transform of the node that held the id before would move it.
+        if (const vgx::CMatrix4f *m = node->GetTransform())
+            m_restTransforms[id] = *m;
+        else
+            m_restTransforms.erase(id);
+    }
+}
+
+void Animations::reset()
+{
+    restoreAll();
+    clearFrameTransforms();
+}
+
+void Animations::restoreAll()
+{
+    restoreTransforms();
+    for (const auto &entry : m_savedStateSets)
+        restoreStateSets(entry.second);
+    for (const auto &entry : m_textureOwners)
+        restoreStateSets(entry.second);
+    m_savedStateSets.clear();
+    m_textureOwners.clear();
+}
+
+void Animations::restoreTransforms()
+{
+    for (const auto &entry : m_nodes) {
+        vgx::CSceneNode *node = entry.second.get();
+        if (!node)
+            continue;
+        auto rest = m_restTransforms.find(entry.first);
+        node->SetTransform(rest != m_restTransforms.end() ? rest->second : vgx::CMatrix4f());
+        markDirty(node);
+    }
+}
+
+void Animations::composeTransform(uint32_t objectId, const vgx::CMatrix4f &m)
+{
+    auto it = m_frameTransforms.find(objectId);
+    if (it == m_frameTransforms.end())
+        m_frameTransforms.emplace(objectId, m);
+    else
+        it->second = it->second * m;
+}
+
+vgx::CMatrix4f Animations::frameTransform(uint32_t objectId) const
+{
+    auto it = m_frameTransforms.find(objectId);
+    return it != m_frameTransforms.end() ? it->second : vgx::CMatrix4f();
+}
+
+void Animations::saveOriginalStateSets(vgx::CSceneNode *node)
+{
+    if (!node)
+        return;
+    const uint32_t id = aniObjectId(node);
+    if (m_savedStateSets.count(id))
+        return;
+    SavedStateSets entry;
+    entry.node = node;
+    entry.stateSets = AniActionManager::instance()->originalStateSets(node);
+    m_savedStateSets.emplace(id, std::move(entry));
+}
+
+NodeMaterial &Animations::nodeMaterial(vgx::CSceneNode *node)
+{
+    if (!node) {
+        m_scratchMaterial = NodeMaterial(); // written by nobody, applied to nothing
+        return m_scratchMaterial;
+    }
+    saveOriginalStateSets(node);
+    return m_materials[aniObjectId(node)];
+}
+
+void Animations::claimTexture(vgx::CSceneNode *node, int32_t startTime, int32_t endTime)
+{
+    if (!node)
+        return;
+    const uint32_t id = aniObjectId(node);
+    auto it = m_textureOwners.find(id);
+    if (it != m_textureOwners.end()) {
+        it->second.startTime = startTime;
+        it->second.endTime = endTime;
+        return;
+    }
+    SavedStateSets entry;
+    entry.startTime = startTime;
+    entry.endTime = endTime;
+    entry.node = node;
+    entry.stateSets = AniActionManager::instance()->originalStateSets(node);
+    m_textureOwners.emplace(id, std::move(entry));
+}
+
+bool Animations::textureCovered(uint32_t objectId, uint32_t start, uint32_t end, uint32_t t) const
+{
+    auto it = m_textureOwners.find(objectId);
+    if (it == m_textureOwners.end())
+        return false;
+    const int64_t ownStart = it->second.startTime, ownEnd = it->second.endTime;
+    if (ownStart == int64_t(start) && ownEnd == int64_t(end))
+        return true;
+    if (start <= t && t <= end)
+        return ownEnd >= int64_t(end);
+    return int64_t(t) <= ownEnd;
+}
+
+Animations *Animations::snapshot() const
+{
+    auto *copy = new Animations;
+    copy->m_restTransforms = m_restTransforms;
+    copy->m_frameTransforms = m_frameTransforms;
+    copy->m_savedStateSets = m_savedStateSets;
+    copy->m_materials = m_materials;
+    copy->m_textureOwners = m_textureOwners;
+    copy->m_followLinks = m_followLinks;
+    return copy;
+}
+
+void Animations::restoreSnapshot(const Animations &snapshot)
+{
+    m_restTransforms = snapshot.m_restTransforms;
+    m_frameTransforms = snapshot.m_frameTransforms;
+    m_savedStateSets = snapshot.m_savedStateSets;
+    m_materials = snapshot.m_materials;
+    m_textureOwners = snapshot.m_textureOwners;
+    m_followLinks = snapshot.m_followLinks;
+}
+
+void Animations::restoreStateSets(const SavedStateSets &entry)
+{
+    auto *visual = dynamic_cast<vgx::CVisualNode *>(entry.node.get());
+    if (!visual)
+        return;
+    const int count = visual->GetRenderableCount();
+    if (count != 0 && size_t(count) == entry.stateSets.size()) {
+        for (int i = 0; i < count; ++i)
+            if (vgx::CRenderable *r = visual->GetRenderable(i))
+                r->SetStateSet(entry.stateSets[size_t(i)].get());
+    }
+    markDirty(visual);
+}
+
+void Animations::apply(uint32_t t)
+{
+    if (!m_frameTransforms.empty()) {
+        // Phase 1: rest x frame transform on every registered node.
+        std::map<uint32_t, vgx::CSceneNode *> live;
+        for (const auto &entry : m_nodes) {
+            vgx::CSceneNode *node = entry.second.get();
+            if (!node)
+                continue;
+            live.emplace(entry.first, node);
+            auto rest = m_restTransforms.find(entry.first);
+            auto frame = m_frameTransforms.find(entry.first);
+            vgx::CMatrix4f m;
+            if (rest != m_restTransforms.end() && frame != m_frameTransforms.end())
+                m = rest->second * frame->second;
+            else if (frame != m_frameTransforms.end())
+                m = frame->second;
+            else if (rest != m_restTransforms.end())
+                m = rest->second;
+            node->SetTransform(m);
+            markDirty(node);
+        }
+        // Phase 2: followers move with their targets.
+        const float tf = float(t);
+        for (const auto &target : m_followLinks) {
+            auto frame = m_frameTransforms.find(target.first);
+            if (frame == m_frameTransforms.end())
+                continue;
+            for (const auto &follower : target.second) {
+                const FollowLink &link = follower.second;
+                if (tf < link.startTime)
+                    continue;
+                auto it = live.find(follower.first);
+                if (it == live.end())
+                    continue;
+                vgx::CSceneNode *node = it->second;
+                const vgx::CMatrix4f *own = node->GetTransform();
+                const vgx::CMatrix4f c = own ? *own : vgx::CMatrix4f();
+                const vgx::CMatrix4f &now = tf <= link.endTime ? frame->second : link.targetAtEnd;
+                node->SetTransform(c * (now * link.targetAtStart.Inverse()));
+                markDirty(node);
+            }
+        }
+    }
+
+    // Phase 3: materials and clip planes.
+    AniActionManager *doc = AniActionManager::instance();
+    for (const auto &entry : m_materials) {
+        auto *visual = dynamic_cast<vgx::CVisualNode *>(doc->nodeById(entry.first));
+        if (!visual)
+            continue;
+        const NodeMaterial &mat = entry.second;
+        std::vector<PlaneCoefficients> planes;
+        const int startPos = mat.growKeyFrame.startPos();
+        const bool isGrow = mat.growKeyFrame.isGrow();
+        for (size_t j = 0; j < mat.growBoxes.size() && j < mat.growDirections.size() && j < mat.growRatios.size(); ++j)
+            planes.push_back(growPlane(mat.growBoxes[j], mat.growDirections[j], mat.growRatios[j], startPos, isGrow));
+        for (int i = 0; i < visual->GetRenderableCount(); ++i) {
+            vgx::CRenderable *r = visual->GetRenderable(i);
+            vgx::CStateSet *set = r ? r->GetStateSet() : nullptr;
+            if (!set)
+                continue;
+            if (mat.hasColor) {
+                vgx::CColor c = mat.color;
+                if (mat.hasTransparency)
+                    c.a = uint8_t(mat.transparency & 0xFF);
+                vgx::CRefPtr<vgx::CStateSet> m = MaterialLibrary::instance()->GetColorMaterial(c);
+                if (!planes.empty()) {
+                    m = m->Clone();
+                    clipSetup(m.get(), planes);
+                }
+                if (m.get() != set) {
+                    r->SetStateSet(m.get());
+                    markDirty(visual);
+                }
+                continue;
+            }
+            vgx::CRefPtr<vgx::CStateSet> current = set;
+            if (!planes.empty()) {
+                vgx::CRefPtr<vgx::CStateSet> s = current->Clone();
+                clipSetup(s.get(), planes);
+                r->SetStateSet(s.get());
+                markDirty(visual);
+                current = s;
+            }
+            if (mat.hasTransparency && int(current->GetDiffuse().a) != mat.transparency) {
+                vgx::CRefPtr<vgx::CStateSet> s = current->Clone();
+                vgx::CColor diffuse = current->GetDiffuse();
+                diffuse.a = uint8_t(mat.transparency & 0xFF);
+                s->SetDiffuse(diffuse);
+                if (diffuse.a == 255) {
+                    s->SetSceneBlending(5);
+                    s->SetDepthWriteEnabled(true);
+                } else {
+                    s->SetSceneBlending(0);
+                    s->SetDepthTestEnabled(true);
+                    s->SetDepthWriteEnabled(false);
+                }
+                r->SetStateSet(s.get());
+                markDirty(visual);
+            }
+        }
+    }
+    m_materials.clear();
+}

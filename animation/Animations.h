@@ -1,0 +1,78 @@
+#pragma once
+#include "FollowLink.h"
+#include "NodeMaterial.h"
+#include "SavedStateSets.h"
+
+#include <Singleton.h>
+
+#include <vgx/CMatrix4.h>
+#include <vgx/CRefPtr.h>
+#include <vgx/CSceneNode.h>
+
+#include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+namespace vgx {
+class CViewer;
+}
+
+// The per-frame compositor. A frame is reset(), every action handing its
+// per-element result in here (transforms multiply in call order, colours
+// and transparencies collect in the node's material, grow actions add clip
+// planes), then apply(), which writes the scene once. reset() brings every
+// registered node back to its rest transform and original state sets, so
+// each frame starts from the unanimated model. One per process.
+class Animations : public Singleton<Animations>
+{
+public:
+    using TransformTable = std::map<uint32_t, vgx::CMatrix4f>;
+    using FollowTable = std::unordered_map<uint32_t, std::unordered_map<uint32_t, FollowLink>>;
+
+    static Animations *instance();
+
+    void registerNodes(const std::vector<vgx::CRefPtr<vgx::CSceneNode>> &nodes);
+    void setViewer(vgx::CViewer *viewer) { m_viewer = viewer; }
+    vgx::CViewer *viewer() const { return m_viewer; }
+
+    void reset();
+    void restoreAll();
+    void restoreTransforms();
+    void clearFrameTransforms() { m_frameTransforms.clear(); }
+
+    void composeTransform(uint32_t objectId, const vgx::CMatrix4f &m);
+    vgx::CMatrix4f frameTransform(uint32_t objectId) const;
+    TransformTable &frameTransforms() { return m_frameTransforms; }
+    void setFrameTransforms(const TransformTable &table) { m_frameTransforms = table; }
+    FollowTable &followLinks() { return m_followLinks; }
+
+    NodeMaterial &nodeMaterial(vgx::CSceneNode *node);
+    void claimTexture(vgx::CSceneNode *node, int32_t startTime, int32_t endTime);
+    bool textureCovered(uint32_t objectId, uint32_t start, uint32_t end, uint32_t t) const;
+    void saveOriginalStateSets(vgx::CSceneNode *node);
+
+    // Copies of the frame tables (not the nodes or the viewer), for an
+    // action that evaluates the document at other times mid-frame.
+    Animations *snapshot() const;
+    void restoreSnapshot(const Animations &snapshot);
+
+    void apply(uint32_t t);
+
+    const std::map<uint32_t, vgx::CRefPtr<vgx::CSceneNode>> &registeredNodes() const { return m_nodes; }
+    const std::map<uint32_t, vgx::CMatrix4f> &restTransforms() const { return m_restTransforms; }
+    const std::map<uint32_t, NodeMaterial> &nodeMaterials() const { return m_materials; }
+
+private:
+    void restoreStateSets(const SavedStateSets &entry);
+
+    std::map<uint32_t, vgx::CMatrix4f> m_restTransforms;
+    TransformTable m_frameTransforms;
+    std::map<uint32_t, vgx::CRefPtr<vgx::CSceneNode>> m_nodes;
+    std::map<uint32_t, SavedStateSets> m_savedStateSets;
+    std::map<uint32_t, NodeMaterial> m_materials;
+    std::map<uint32_t, SavedStateSets> m_textureOwners;
+    FollowTable m_followLinks;
+    vgx::CViewer *m_viewer = nullptr;
+    NodeMaterial m_scratchMaterial;
+};

@@ -1,0 +1,141 @@
+#include "OrientedBox.h"
+
+#include <GeometryHelpers.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNormalTolerance = 1.1920929e-7f;
+
+// Tangent of the rotation that zeroes an off-diagonal element.
+float rotationTangent(float theta)
+{
+    const float sq = theta * theta;
+    if (sq + 1.0f == sq)
+        return 0.5f / theta;
+    const float sign = theta < 0 ? -1.0f : 1.0f;
+    return sign * (std::sqrt(sq + 1.0f) - std::fabs(theta));
+}
+
+} // namespace
+
+OrientedBox::OrientedBox() : minimum(kInf, kInf, kInf), maximum(-kInf, -kInf, -kInf) {}
+
+bool OrientedBox::isValid() const
+{
+    for (int i = 0; i < 3; ++i)
+        if (!(double(maximum[i]) + 1e-12 >= double(minimum[i])))
+            return false;
+    return true;
+}
+
+vgx::CVec3f OrientedBox::center() const
+{
+    return origin + axisX * ((minimum.x + maximum.x) / 2) + axisY * ((minimum.y + maximum.y) / 2) +
+           axisZ * ((minimum.z + maximum.z) / 2);
+}
+
+std::array<vgx::CVec3f, 8> OrientedBox::corners() const
+{
+    std::array<vgx::CVec3f, 8> out;
+    for (int k = 0; k < 8; ++k) {
+        const float a = (k & 1) ? maximum.x : minimum.x;
+        const float b = (k & 2) ? maximum.y : minimum.y;
+        const float c = (k & 4) ? maximum.z : minimum.z;
+        out[size_t(k)] = origin + axisX * a + axisY * b + axisZ * c;
+    }
+    return out;
+}
+
+void OrientedBox::extend(OrientedBox &box, const vgx::CVec3f &p)
+{
+    const vgx::CVec3f d = p - box.origin;
+    const float u = d.Dot(box.axisX), v = d.Dot(box.axisY), w = d.Dot(box.axisZ);
+    box.minimum = {std::min(box.minimum.x, u), std::min(box.minimum.y, v), std::min(box.minimum.z, w)};
+    box.maximum = {std::max(box.maximum.x, u), std::max(box.maximum.y, v), std::max(box.maximum.z, w)};
+}
+
+void OrientedBox::fromPoints(OrientedBox &box, const std::vector<vgx::CVec3f> &points)
+{
+    if (points.empty())
+        return;
+    vgx::CVec3f sum(0, 0, 0);
+    for (const vgx::CVec3f &p : points)
+        sum += p;
+    const vgx::CVec3f mean = sum * (1.0f / float(points.size()));
+    box.origin = mean;
+
+    SymmetricMatrix3 cov;
+    for (const vgx::CVec3f &p : points) {
+        const vgx::CVec3f d = p - mean;
+        cov.xx += d.x * d.x;
+        cov.yy += d.y * d.y;
+        cov.zz += d.z * d.z;
+        cov.xy += d.x * d.y;
+        cov.xz += d.x * d.z;
+        cov.yz += d.y * d.z;
+    }
+    vgx::CVec3f values;
+    std::array<vgx::CVec3f, 3> vectors;
+    jacobiEigen3(cov, values, vectors);
+    box.axisX = vectors[0];
+    box.axisY = vectors[1];
+    GlobalUtils::normalizeVector3f(box.axisX, kNormalTolerance);
+    GlobalUtils::normalizeVector3f(box.axisY, kNormalTolerance);
+    box.axisZ = box.axisX.Cross(box.axisY);
+    for (const vgx::CVec3f &p : points)
+        extend(box, p);
+}
+
+void jacobiEigen3(const SymmetricMatrix3 &a, vgx::CVec3f &eigenvalues, std::array<vgx::CVec3f, 3> &v)
+{
+    float xx = a.xx, yy = a.yy, zz = a.zz, xy = a.xy, xz = a.xz, yz = a.yz;
+    v = {vgx::CVec3f(1, 0, 0), vgx::CVec3f(0, 1, 0), vgx::CVec3f(0, 0, 1)};
+    for (int sweep = 0; sweep < 32; ++sweep) {
+        if (xy == 0.0f && xz == 0.0f && yz == 0.0f)
+            break;
+        if (xy != 0.0f) {
+            const float t = rotationTangent((yy - xx) * 0.5f / xy);
+            const float c = 1.0f / std::sqrt(t * t + 1.0f), s = c * t;
+            xx -= t * xy;
+            yy += t * xy;
+            xy = 0;
+            const float nyz = c * yz + s * xz, nxz = c * xz - s * yz;
+            yz = nyz;
+            xz = nxz;
+            const vgx::CVec3f v0 = v[0] * c - v[1] * s, v1 = v[1] * c + v[0] * s;
+            v[0] = v0;
+            v[1] = v1;
+        }
+        if (xz != 0.0f) {
+            const float t = rotationTangent((zz - xx) * 0.5f / xz);
+            const float c = 1.0f / std::sqrt(t * t + 1.0f), s = c * t;
+            xx -= t * xz;
+            zz += t * xz;
+            xz = 0;
+            const float nyz = c * yz + s * xy, nxy = c * xy - s * yz;
+            yz = nyz;
+            xy = nxy;
+            const vgx::CVec3f v0 = v[0] * c - v[2] * s, v2 = v[0] * s + v[2] * c;
+            v[0] = v0;
+            v[2] = v2;
+        }
+        if (yz != 0.0f) {
+            const float t = rotationTangent((zz - yy) * 0.5f / yz);
+            const float c = 1.0f / std::sqrt(t * t + 1.0f), s = c * t;
+            yy -= t * yz;
+            zz += t * yz;
+            yz = 0;
+            const float nxz = c * xz + s * xy, nxy = c * xy - s * xz;
+            xz = nxz;
+            xy = nxy;
+            const vgx::CVec3f v1 = v[1] * c - v[2] * s, v2 = v[2] * c + v[1] * s;
+            v[1] = v1;
+            v[2] = v2;
+        }
+    }
+    eigenvalues = {xx, yy, zz};
+}

@@ -1,0 +1,18 @@
+#pragma once
+#include <vgx/CRefPtr.h>
+#include <vgx/CSceneNode.h>
+#include <vgx/CStateSet.h>
+
+#include <cstdint>
+#include <vector>
+
+// The original state sets of a node (one per renderable) that the
+// compositor puts back; start and end are the span of the fluid texture
+// action owning the node's texture (0 elsewhere).
+struct SavedStateSets
+{
+    int32_t startTime = 0;
+    int32_t endTime = 0;
+    vgx::CRefPtr<vgx::CSceneNode> node;
+    std::vector<vgx::CRefPtr<vgx::CStateSet>> stateSets;
+};

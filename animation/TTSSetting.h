@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+
+namespace Json {
+class Value;
+}
+
+// Speech settings of the subtitles, kept by the animation document.
+struct TTSSetting
+{
+    QString voice = QStringLiteral("xiaoyan");
+    int speed = 1000;
+    int volume = 50;
+
+    // Resets to the defaults, then takes what the member "texttospeech" of
+    // the document holds.
+    void fromJson(const Json::Value &document);
+    // Writes the member "texttospeech" of the document.
+    void toJson(Json::Value &document) const;
+};

@@ -1,0 +1,246 @@
+#include "AnimationTestSupport.h"
+
+#include <Animations.h>
+#include <MaterialLibrary.h>
+
+#include <vgx/CGroupNode.h>
+
+namespace {
+
+vgx::CMatrix4f T(float x, float y, float z)
+{
+    return vgx::CMatrix4f::Translation({x, y, z});
+}
+
+bool near(const vgx::CMatrix4f &a, const vgx::CMatrix4f &b)
+{
+    for (int i = 0; i < 16; ++i)
+        if (std::fabs(a.m[i] - b.m[i]) > 1e-4f)
+            return false;
+    return true;
+}
+
+} // namespace
+
+class CompositorTest : public DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        a = makeMeshNode(0, boxPoints({0, 0, 0}, {1, 1, 1}));
+        b = makeMeshNode(1, boxPoints({0, 0, 0}, {1, 1, 1}));
+        a->SetTransform(T(1, 0, 0)); // rest transform of a
+        nodes = {a.get(), b.get()};
+        comp->registerNodes(nodes);
+        doc->rebuildNodeMap(nodes);
+        comp->reset();
+    }
+    void TearDown() override
+    {
+        comp->reset();
+        comp->followLinks().clear();
+        DocumentTest::TearDown();
+    }
+    Animations *comp = Animations::instance();
+    vgx::CRefPtr<vgx::CVisualNode> a, b;
+    AniNodeList nodes;
+};
+
+TEST_F(CompositorTest, TransformsComposeOnTheRestTransform)
+{
+    comp->apply(0);
+    EXPECT_EQ(*a->GetTransform(), T(1, 0, 0));
+    ASSERT_NE(b->GetTransform(), nullptr);
+    EXPECT_TRUE(b->GetTransform()->IsIdentity()) << "a frame without transforms leaves the nodes at rest";
+
+    const vgx::CMatrix4f A = vgx::CMatrix4f::Rotation(0.5f, {0, 0, 1});
+    const vgx::CMatrix4f B = T(0, 2, 0);
+    comp->composeTransform(0, A);
+    comp->composeTransform(0, B);
+    comp->composeTransform(5, B); // not registered: no effect
+    EXPECT_TRUE(near(comp->frameTransform(0), A * B));
+    EXPECT_TRUE(comp->frameTransform(7).IsIdentity());
+    comp->apply(0);
+    EXPECT_TRUE(near(*a->GetTransform(), T(1, 0, 0) * A * B));
+    ASSERT_NE(b->GetTransform(), nullptr);
+    EXPECT_TRUE(b->GetTransform()->IsIdentity());
+
+    comp->reset();
+    EXPECT_EQ(*a->GetTransform(), T(1, 0, 0));
+    EXPECT_TRUE(comp->frameTransforms().empty());
+}
+
+TEST_F(CompositorTest, FollowerMovesWithItsTargetInsideTheSpan)
+{
+    FollowLink link;
+    link.startTime = 1000;
+    link.endTime = 2000;
+    link.targetAtStart = T(10, 0, 0);
+    link.targetAtEnd = T(30, 0, 0);
+    comp->followLinks()[0][1] = link;
+
+    struct Case
+    {
+        uint32_t t;
+        float targetX;
+        float followerX;
+    };
+    const Case cases[] = {
+        {500, 15, 0},   // before the span: not moved
+        {1500, 20, 10}, // target now x inverse(target at start)
+        {2500, 99, 20}, // after the span: the offset of the span end
+    };
+    for (const Case &c : cases) {
+        comp->reset();
+        comp->composeTransform(0, T(c.targetX, 0, 0));
+        comp->apply(c.t);
+        ASSERT_NE(b->GetTransform(), nullptr);
+        EXPECT_NEAR(b->GetTransform()->GetTranslation().x, c.followerX, 1e-4) << c.t;
+    }
+    // No transform of the target in the frame: the follower stays.
+    comp->reset();
+    comp->composeTransform(1, T(0, 3, 0));
+    comp->apply(1500);
+    EXPECT_NEAR(b->GetTransform()->GetTranslation().y, 3, 1e-5);
+    EXPECT_NEAR(b->GetTransform()->GetTranslation().x, 0, 1e-5);
+}
+
+TEST_F(CompositorTest, ColourAndTransparencyGiveTheSharedColourMaterial)
+{
+    vgx::CStateSet *original = a->GetRenderable(0)->GetStateSet();
+    NodeMaterial &m = comp->nodeMaterial(a.get());
+    m.hasColor = true;
+    m.color = vgx::CColor(128, 0, 0, 255);
+    m.hasTransparency = true;
+    m.transparency = 128;
+    comp->apply(0);
+    EXPECT_EQ(a->GetRenderable(0)->GetStateSet(), MaterialLibrary::instance()->GetColorMaterial(vgx::CColor(128, 0, 0, 128)));
+    EXPECT_TRUE(comp->nodeMaterials().empty());
+    comp->reset();
+    EXPECT_EQ(a->GetRenderable(0)->GetStateSet(), original);
+}
+
+TEST_F(CompositorTest, TransparencyWithoutColour)
+{
+    struct Case
+    {
+        uint8_t originalAlpha;
+        int transparency;
+        bool replaced;
+        int blending;
+        bool depthWrite;
+    };
+    const Case cases[] = {
+        {128, 128, false, -1, false},
+        {100, 255, true, 5, true},
+        {255, 60, true, 0, false},
+    };
+    for (const Case &c : cases) {
+        comp->reset();
+        vgx::CRefPtr<vgx::CStateSet> set(new vgx::CStateSet);
+        set->SetDiffuse(vgx::CColor(10, 20, 30, c.originalAlpha));
+        b->GetRenderable(0)->SetStateSet(set.get());
+        doc->clear();
+        doc->rebuildNodeMap(nodes);
+        NodeMaterial &m = comp->nodeMaterial(b.get());
+        m.hasTransparency = true;
+        m.transparency = c.transparency;
+        comp->apply(0);
+        vgx::CStateSet *now = b->GetRenderable(0)->GetStateSet();
+        EXPECT_EQ(now != set.get(), c.replaced) << c.transparency;
+        if (c.replaced) {
+            EXPECT_EQ(now->GetDiffuse(), vgx::CColor(10, 20, 30, uint8_t(c.transparency)));
+            EXPECT_EQ(now->GetSceneBlending(), c.blending);
+            EXPECT_EQ(now->IsDepthWriteEnabled(), c.depthWrite);
+            if (c.blending == 0) {
+                EXPECT_TRUE(now->IsDepthTestEnabled());
+            }
+        }
+        comp->reset();
+        EXPECT_EQ(b->GetRenderable(0)->GetStateSet(), set.get());
+    }
+}
+
+TEST_F(CompositorTest, GrowEntriesAddClipPlanes)
+{
+    struct Case
+    {
+        float ratio;
+        int startPos;
+        bool isGrow;
+        double expectedD; // plane (0, 0, +-1, d)
+        double nz;
+    };
+    // World bounds z 0..1: C = 0.5, E = 1, S = 51.
+    const Case cases[] = {
+        {0.0f, 0, false, 25.0, 1},   // P.z = -25
+        {1.0f, 0, false, -26.0, 1},  // P.z = 26
+        {0.5f, 1, false, -1.01, 1},  // P.z = 0.5 + 0.51
+        {0.0f, 0, true, -25.0, -1},  // normal flipped
+    };
+    for (const Case &c : cases) {
+        comp->reset();
+        doc->clear();
+        doc->rebuildNodeMap(nodes);
+        OrientedBox box;
+        for (const vgx::CVec3f &p : boxPoints({0, 0, 0}, {1, 1, 1}))
+            OrientedBox::extend(box, p);
+        NodeMaterial &m = comp->nodeMaterial(b.get());
+        Json::Value d(Json::objectValue);
+        d["startPos"] = c.startPos;
+        d["isGrow"] = c.isGrow;
+        m.growKeyFrame = KeyFrame(0, d);
+        m.growBoxes = {box, box};
+        m.growDirections = {vgx::CVec3f(0, 0, 1), vgx::CVec3f(0, 0, 1)};
+        m.growRatios = {c.ratio, c.ratio};
+        comp->apply(0);
+        vgx::CStateSet *s = b->GetRenderable(0)->GetStateSet();
+        const auto &planes = s->GetClipPlanes();
+        ASSERT_EQ(planes.size(), 2u);
+        EXPECT_TRUE(planes.count(0) && planes.count(1));
+        EXPECT_DOUBLE_EQ(planes.at(0).c, c.nz);
+        EXPECT_NEAR(planes.at(0).d, c.expectedD, 1e-5) << c.ratio << " " << c.startPos;
+        EXPECT_TRUE(s->IsClipPlaneFillFace());
+        EXPECT_EQ(s->GetFaceMode(), 2);
+        ASSERT_NE(s->GetShaderProgram(), nullptr);
+    }
+}
+
+TEST_F(CompositorTest, SnapshotPutsTheTablesBack)
+{
+    comp->composeTransform(0, T(1, 2, 3));
+    comp->nodeMaterial(a.get()).hasColor = true;
+    std::unique_ptr<Animations> snap(comp->snapshot());
+    comp->reset();
+    comp->composeTransform(1, T(4, 5, 6));
+    comp->apply(0);
+    comp->restoreSnapshot(*snap);
+    EXPECT_EQ(comp->frameTransforms().size(), 1u);
+    EXPECT_EQ(comp->frameTransform(0), T(1, 2, 3));
+    ASSERT_EQ(comp->nodeMaterials().size(), 1u);
+    EXPECT_TRUE(comp->nodeMaterials().begin()->second.hasColor);
+    EXPECT_EQ(comp->registeredNodes().size() >= 2, true);
+}
+
+TEST_F(CompositorTest, TextureOwnership)
+{
+    EXPECT_FALSE(comp->textureCovered(0, 0, 100, 50));
+    comp->claimTexture(a.get(), 1000, 2000);
+    struct Case
+    {
+        uint32_t start, end, t;
+        bool covered;
+    };
+    const Case cases[] = {
+        {1000, 2000, 5000, true}, // the owner itself
+        {1500, 1800, 1600, true}, // inside its own span, owner ends later
+        {1500, 2500, 1600, false},
+        {3000, 4000, 1900, true}, // outside its own span: owner still running
+        {3000, 4000, 2100, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(comp->textureCovered(0, c.start, c.end, c.t), c.covered) << c.start << "-" << c.end << "@" << c.t;
+    comp->claimTexture(a.get(), 0, 10);
+    EXPECT_FALSE(comp->textureCovered(0, 3000, 4000, 1900));
+}
