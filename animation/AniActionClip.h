@@ -1,0 +1,30 @@
+#pragma once
+#include "AniAction.h"
+
+#include <vgx/CVec3.h>
+
+// The grow action: a clip plane sweeps through its elements' bounds along
+// a direction, revealing them ("isGrow" true) or taking them away. Each
+// frame it hands every element one (box, direction, ratio) entry, which
+// the compositor turns into a clip plane with filled cut faces.
+class AniActionClip : public AniAction
+{
+public:
+    explicit AniActionClip(int aniType = 26);
+    // Growing along +z from the plane's start position 0.
+    AniActionClip(int aniType, uint32_t start, uint32_t end);
+    AniActionClip(const AniActionClip &o) = default;
+    ~AniActionClip() override;
+
+    bool applyFrame(uint32_t t, float ratio, int keyA, int keyB) override;
+    AniAction *clone() const override;
+
+    vgx::CVec3f direction() const;
+    bool isGrow() const;
+    int startPos() const;
+    void setDirection(const vgx::CVec3f &dir);
+    void setGrow(bool on);
+    void setStartPos(int value, bool preview = false);
+
+    static void clipNode(const AniActionClip &action, vgx::CSceneNode *node, float ratio, const OrientedBox &box);
+};
