@@ -438,6 +438,18 @@ bool AniActionTransfrom::applyFrame(uint32_t t, float ratio, int keyA, int keyB)
         auto it = m_randomStartKeys.find(id);
         return it != m_randomStartKeys.end() ? it->second : m_samples.front();
     };
+    // Nothing is composed before the results are complete, so the group's
+    // centre stands still for the whole call: fitted once.
+    bool haveCentre = false;
+    CVec3f centre;
+    auto whole = [&](const TransformKey &key) {
+        if (!haveCentre) {
+            const OrientedBox box = animatedBox();
+            centre = box.isValid() ? box.center() : CVec3f(0, 0, 0);
+            haveCentre = true;
+        }
+        return AniMath::keyMatrix(key, centre, m_axis);
+    };
     Animations *compositor = Animations::instance();
     std::map<uint32_t, CMatrix4f> result;
 
@@ -448,10 +460,10 @@ bool AniActionTransfrom::applyFrame(uint32_t t, float ratio, int keyA, int keyB)
                     continue;
                 const uint32_t id = aniObjectId(node.get());
                 const TransformKey &src = source(id);
-                result[id] = actionMatrix(maskChannels(src, true)) * nodeMatrix(node, maskChannels(src, false));
+                result[id] = whole(maskChannels(src, true)) * nodeMatrix(node, maskChannels(src, false));
             }
         } else if (m_vecOrder.empty() || m_bSampling) {
-            CMatrix4f m = actionMatrix(cur);
+            CMatrix4f m = whole(cur);
             if (m_isAutoDir && !m_evaluatingDirection)
                 m = m * turnAlongPath(t);
             for (const AniNodePtr &node : m_vecRelationNode)
@@ -466,6 +478,17 @@ bool AniActionTransfrom::applyFrame(uint32_t t, float ratio, int keyA, int keyB)
         const uint32_t start = startTime();
         const uint32_t n = m_cycle > 0 ? (t - start) / uint32_t(m_cycle) : 0;
         const TransformKey &lastSample = m_samples.back();
+        // The whole action's key at t with the shared channels, for the
+        // nodes that do not bring their own start key.
+        bool haveShared = false;
+        CMatrix4f sharedMatrix;
+        auto shared = [&]() {
+            if (!haveShared) {
+                sharedMatrix = whole(maskChannels(wholeActionKey(t), true));
+                haveShared = true;
+            }
+            return sharedMatrix;
+        };
         uint32_t i = 0;
         bool runningDone = false;
         for (const auto &entry : m_nodeSchedule) {
@@ -476,8 +499,7 @@ bool AniActionTransfrom::applyFrame(uint32_t t, float ratio, int keyA, int keyB)
             }
             const uint32_t id = aniObjectId(node.get());
             if (i < n) {
-                result[id] = partial ? actionMatrix(maskChannels(wholeActionKey(t), true)) *
-                                           nodeMatrix(node, maskChannels(lastSample, false))
+                result[id] = partial ? shared() * nodeMatrix(node, maskChannels(lastSample, false))
                                      : nodeMatrix(node, lastSample);
             } else if (!runningDone) {
                 runningDone = true;
@@ -489,18 +511,22 @@ bool AniActionTransfrom::applyFrame(uint32_t t, float ratio, int keyA, int keyB)
                 bool reverse = false;
                 const uint32_t lt = AniAction::localTime(m, reverse);
                 const TransformKey nodeKey = keyAt(lt, reverse, true);
-                result[id] = partial ? actionMatrix(maskChannels(wholeActionKey(t), true)) *
-                                           nodeMatrix(node, maskChannels(nodeKey, false))
-                                     : nodeMatrix(node, nodeKey);
+                const CMatrix4f sharedPart = partial ? whole(maskChannels(wholeActionKey(t), true)) : CMatrix4f();
                 m_samples[size_t(keyA)] = kept;
+                result[id] = partial ? sharedPart * nodeMatrix(node, maskChannels(nodeKey, false))
+                                     : nodeMatrix(node, nodeKey);
             } else if (partial) {
-                const TransformKey kept = m_samples.front();
                 auto random = m_randomStartKeys.find(id);
-                if (random != m_randomStartKeys.end())
+                CMatrix4f sharedPart;
+                if (random != m_randomStartKeys.end()) {
+                    const TransformKey kept = m_samples.front();
                     m_samples.front() = random->second;
-                const TransformKey whole = wholeActionKey(t);
-                m_samples.front() = kept;
-                result[id] = actionMatrix(maskChannels(whole, true)) * nodeMatrix(node, maskChannels(source(id), false));
+                    sharedPart = whole(maskChannels(wholeActionKey(t), true));
+                    m_samples.front() = kept;
+                } else {
+                    sharedPart = shared();
+                }
+                result[id] = sharedPart * nodeMatrix(node, maskChannels(source(id), false));
             } else {
                 result[id] = nodeMatrix(node, source(id));
             }

@@ -99,6 +99,31 @@ TEST_F(TransformActionTest, LaterActionsTurnAboutTheCentreEarlierOnesMoved)
     expectPoint(shownCentre(n), {11, 1, 1}, 1e-3f, "centre");
 }
 
+TEST_F(TransformActionTest, TransformsComposeInTreeOrder)
+{
+    const AniNodePtr n = addBox({-1, -1, -1}, {1, 1, 1});
+    bindScene();
+    const TransformKey turn = moveKey(0, {0, 0, 0}, kPi / 2), stretch = moveKey(0, {0, 0, 0}, 0, {2, 1, 1});
+    const struct { const char *name; bool turnFirst; CVec3f shown; } cases[] = {
+        {"turned, then stretched along x", true, {0, 1, 0}},
+        {"stretched along x, then turned", false, {0, 2, 0}},
+    };
+    for (const auto &c : cases) {
+        auto keysOf = [](TransformKey k) {
+            TransformKey end = k;
+            end.time = 1000;
+            return std::vector<TransformKey>{k, end};
+        };
+        AniActionTransfrom *first = addMove({n}, keysOf(c.turnFirst ? turn : stretch));
+        AniActionTransfrom *second = addMove({n}, keysOf(c.turnFirst ? stretch : turn));
+        ASSERT_LT(first->listIndex(), second->listIndex());
+        doc->applyAt(500);
+        expectPoint(shown(n, {1, 0, 0}), c.shown, 1e-4f, c.name);
+        doc->removeAction(second->id());
+        doc->removeAction(first->id());
+    }
+}
+
 TEST_F(TransformActionTest, StaggeredNodesMoveOneAfterTheOther)
 {
     const AniNodePtr a = addBox({0, 0, 0}, {1, 1, 1});
