@@ -141,10 +141,9 @@ bool ModelManager::AttachModel(const std::string &modelPath, AttachSceneContext 
         const uint64_t dataSize = data->size();
 
         // Meshes.
-        const QJsonObject meshes = root.value(QLatin1String("meshes")).toObject();
-        for (auto it = meshes.begin(); it != meshes.end(); ++it) {
-            const std::string id = it.key().toStdString();
-            const QJsonObject m = it.value().toObject();
+        for (const QJsonValue &entry : root.value(QLatin1String("meshes")).toArray()) {
+            const QJsonObject m = entry.toObject();
+            const std::string id = text(m, "id");
             auto mesh = std::make_shared<Mesh>();
             mesh->m_data = data;
             auto range = [&](const char *key, size_t elementSize, Mesh::Range &out) {
@@ -173,15 +172,15 @@ bool ModelManager::AttachModel(const std::string &modelPath, AttachSceneContext 
         }
 
         // Materials.
-        const QJsonObject materials = root.value(QLatin1String("materials")).toObject();
-        for (auto it = materials.begin(); it != materials.end(); ++it) {
-            const QJsonObject m = it.value().toObject();
+        for (const QJsonValue &entry : root.value(QLatin1String("materials")).toArray()) {
+            const QJsonObject m = entry.toObject();
+            const std::string id = text(m, "id");
             auto mat = std::make_shared<Material>();
             const std::string color = text(m, "color");
             if (!color.empty()) {
                 bool ok = false;
                 mat->m_color = QString::fromStdString(color).toUInt(&ok, 0) & 0xFFFFFFu;
-                if (!ok) fail("material " + it.key().toStdString() + ": colour \"" + color + "\" is not a number");
+                if (!ok) fail("material " + id + ": colour \"" + color + "\" is not a number");
             }
             mat->m_opacity = float(m.value(QLatin1String("opacity")).toDouble(1.0));
             if (!(mat->m_opacity >= 0 && mat->m_opacity <= 1)) mat->m_opacity = 1.0f;
@@ -190,7 +189,7 @@ bool ModelManager::AttachModel(const std::string &modelPath, AttachSceneContext 
                 mat->m_diffuseMap = std::make_shared<Texture>();
                 mat->m_diffuseMap->m_sourceFile = map;
             }
-            m_materials[it.key().toStdString()] = mat;
+            m_materials[id] = mat;
         }
 
         // Nodes: made first, then linked, then checked for cycles.
@@ -248,12 +247,13 @@ bool ModelManager::AttachModel(const std::string &modelPath, AttachSceneContext 
         }
         // A symbol instance stands for its symbol's subtree, so it counts as
         // an edge too: an instance inside its own symbol would never end.
-        const QJsonObject symbols = root.value(QLatin1String("symbols")).toObject();
         std::map<std::string, int> symbolIndex;
-        for (auto it = symbols.begin(); it != symbols.end(); ++it) {
-            const int at = index(it.value(), count, "symbol " + it.key().toStdString());
-            symbolIndex[it.key().toStdString()] = at;
-            m_symbols[it.key().toStdString()] = made[size_t(at)];
+        for (const QJsonValue &entry : root.value(QLatin1String("symbols")).toArray()) {
+            const QJsonObject o = entry.toObject();
+            const std::string id = text(o, "id");
+            const int at = index(o.value(QLatin1String("node")), count, "symbol " + id);
+            symbolIndex[id] = at;
+            m_symbols[id] = made[size_t(at)];
         }
         std::vector<std::vector<int>> edges = children;
         for (int i = 0; i < count; ++i) {
@@ -293,14 +293,14 @@ bool ModelManager::AttachModel(const std::string &modelPath, AttachSceneContext 
         }
 
         // Scenes and symbols.
-        const QJsonObject scenes = root.value(QLatin1String("scenes")).toObject();
-        for (auto it = scenes.begin(); it != scenes.end(); ++it) {
+        for (const QJsonValue &entry : root.value(QLatin1String("scenes")).toArray()) {
+            const QJsonObject o = entry.toObject();
+            const std::string id = text(o, "id");
             auto scene = std::make_shared<Scene>();
-            const QJsonArray a = it.value().toObject().value(QLatin1String("nodes")).toArray();
+            const QJsonArray a = o.value(QLatin1String("nodes")).toArray();
             scene->m_nodes.reserve(size_t(a.size()));
-            for (const QJsonValue &v : a)
-                scene->m_nodes.push_back(made[size_t(index(v, count, "scene " + it.key().toStdString()))]);
-            m_scenes[it.key().toStdString()] = scene;
+            for (const QJsonValue &v : a) scene->m_nodes.push_back(made[size_t(index(v, count, "scene " + id))]);
+            m_scenes[id] = scene;
         }
         for (const QJsonValue &v : root.value(QLatin1String("mainScenes")).toArray()) {
             if (!v.isString()) fail("mainScenes holds a value that is not a text");

@@ -3,12 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QUuid>
 
 #include <sqlite3.h>
+
+#include <cstdio>
 
 namespace velo_trand {
 
@@ -41,8 +40,6 @@ void PackageWriter::AddTexture(const QString &fileName, const QByteArray &bytes)
 }
 
 namespace {
-
-QString str(const std::string &s) { return QString::fromStdString(s); }
 
 bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
@@ -85,6 +82,57 @@ bool writeElements(const QString &path, const std::vector<std::pair<int64_t, QSt
 
 } // namespace
 
+namespace {
+
+// JSON text written straight out: large models have hundreds of thousands
+// of nodes and meshes, which a document object would sort key by key.
+class JsonText {
+public:
+    QByteArray out;
+    void raw(const char *s) { out += s; }
+    void str(const std::string &s)
+    {
+        out += '"';
+        for (unsigned char c : s) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += char(c);
+            } else if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += char(c);
+            }
+        }
+        out += '"';
+    }
+    void num(double v)
+    {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.9g", v);
+        out += buf;
+    }
+    void num(uint64_t v) { out += QByteArray::number(qulonglong(v)); }
+    void key(const char *k)
+    {
+        out += '"';
+        out += k;
+        out += "\":";
+    }
+    void ints(const std::vector<int> &v)
+    {
+        out += '[';
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (i) out += ',';
+            out += QByteArray::number(v[i]);
+        }
+        out += ']';
+    }
+};
+
+} // namespace
+
 bool PackageWriter::writeInto(const QString &dir, QString *error) const
 {
     const QString modelDir = dir + QStringLiteral("/resource/model");
@@ -101,84 +149,133 @@ bool PackageWriter::writeInto(const QString &dir, QString *error) const
     for (const auto &m : m_meshes)
         total += m.second.positions.size() * 12 + m.second.faces.size() * 4 + m.second.texCoords.size() * 8 +
                  m.second.normals.size() * 12;
-    bin.reserve(int(std::min<size_t>(total, size_t(INT32_MAX))));
-    auto append = [&bin](const void *p, size_t bytes, size_t count) {
-        QJsonArray range{double(bin.size()), double(count)};
+    if (total > size_t(INT32_MAX)) {
+        *error = QStringLiteral("the model's arrays exceed 2 GB");
+        return false;
+    }
+    bin.reserve(int(total));
+    JsonText j;
+    auto range = [&](const char *key, const void *p, size_t bytes, size_t count) {
+        j.raw(",");
+        j.key(key);
+        j.raw("[");
+        j.num(uint64_t(bin.size()));
+        j.raw(",");
+        j.num(uint64_t(count));
+        j.raw("]");
         bin.append(static_cast<const char *>(p), int(bytes));
-        return range;
     };
-    QJsonObject meshes;
-    for (const auto &[id, m] : m_meshes) {
-        QJsonObject o;
-        o.insert(QStringLiteral("positions"), append(m.positions.data(), m.positions.size() * 12, m.positions.size()));
-        o.insert(QStringLiteral("faces"), append(m.faces.data(), m.faces.size() * 4, m.faces.size()));
-        if (!m.texCoords.empty())
-            o.insert(QStringLiteral("texCoords"),
-                     append(m.texCoords.data(), m.texCoords.size() * 8, m.texCoords.size()));
-        if (!m.normals.empty())
-            o.insert(QStringLiteral("normals"), append(m.normals.data(), m.normals.size() * 12, m.normals.size()));
-        meshes.insert(str(id), o);
-    }
 
-    QJsonObject materials;
-    for (const auto &[id, m] : m_materials) {
-        QJsonObject o{{QStringLiteral("color"),
-                       QStringLiteral("0x") + QStringLiteral("%1").arg(m.color & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper()},
-                      {QStringLiteral("opacity"), double(m.opacity)}};
-        if (!m.diffuseMap.empty()) o.insert(QStringLiteral("diffuseMap"), str(m.diffuseMap));
-        materials.insert(str(id), o);
+    j.raw("{\"format\":\"nodemodel\",\"version\":1,\"mainScenes\":[");
+    for (size_t i = 0; i < m_mainScenes.size(); ++i) {
+        if (i) j.raw(",");
+        j.str(m_mainScenes[i]);
     }
-
-    QJsonArray nodes;
-    for (const NodeSpec &n : m_nodes) {
-        QJsonObject o{{QStringLiteral("type"), str(n.type)}, {QStringLiteral("userId"), str(n.userId)}};
+    j.raw("],\n\"scenes\":[");
+    for (size_t i = 0; i < m_scenes.size(); ++i) {
+        j.raw(i ? ",\n{" : "{");
+        j.key("id");
+        j.str(m_scenes[i].first);
+        j.raw(",");
+        j.key("nodes");
+        j.ints(m_scenes[i].second);
+        j.raw("}");
+    }
+    j.raw("],\n\"symbols\":[");
+    bool first = true;
+    for (const auto &[id, node] : m_symbols) {
+        j.raw(first ? "{" : ",{");
+        first = false;
+        j.key("id");
+        j.str(id);
+        j.raw(",");
+        j.key("node");
+        j.num(uint64_t(node));
+        j.raw("}");
+    }
+    j.raw("],\n\"materials\":[");
+    for (size_t i = 0; i < m_materials.size(); ++i) {
+        const MaterialSpec &m = m_materials[i].second;
+        j.raw(i ? ",\n{" : "{");
+        j.key("id");
+        j.str(m_materials[i].first);
+        j.raw(",");
+        j.key("color");
+        j.str("0x" + QStringLiteral("%1").arg(m.color & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper().toStdString());
+        j.raw(",");
+        j.key("opacity");
+        j.num(double(m.opacity));
+        if (!m.diffuseMap.empty()) {
+            j.raw(",");
+            j.key("diffuseMap");
+            j.str(m.diffuseMap);
+        }
+        j.raw("}");
+    }
+    j.raw("],\n\"meshes\":[");
+    for (size_t i = 0; i < m_meshes.size(); ++i) {
+        const MeshSpec &m = m_meshes[i].second;
+        j.raw(i ? ",\n{" : "{");
+        j.key("id");
+        j.str(m_meshes[i].first);
+        range("positions", m.positions.data(), m.positions.size() * 12, m.positions.size());
+        range("faces", m.faces.data(), m.faces.size() * 4, m.faces.size());
+        if (!m.texCoords.empty()) range("texCoords", m.texCoords.data(), m.texCoords.size() * 8, m.texCoords.size());
+        if (!m.normals.empty()) range("normals", m.normals.data(), m.normals.size() * 12, m.normals.size());
+        j.raw("}");
+    }
+    j.raw("],\n\"nodes\":[");
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        const NodeSpec &n = m_nodes[i];
+        j.raw(i ? ",\n{" : "{");
+        j.key("type");
+        j.str(n.type);
+        j.raw(",");
+        j.key("userId");
+        j.str(n.userId);
         if (!n.transform.IsIdentity()) {
-            QJsonArray t;
-            for (float v : n.transform.m) t.append(double(v));
-            o.insert(QStringLiteral("transform"), t);
+            j.raw(",");
+            j.key("transform");
+            j.raw("[");
+            for (int k = 0; k < 16; ++k) {
+                if (k) j.raw(",");
+                j.num(double(n.transform.m[k]));
+            }
+            j.raw("]");
         }
-        if (n.box.IsValid())
-            o.insert(QStringLiteral("bbox"), QJsonArray{n.box.m_min.x, n.box.m_min.y, n.box.m_min.z, n.box.m_max.x,
-                                                        n.box.m_max.y, n.box.m_max.z});
+        if (n.box.IsValid()) {
+            j.raw(",");
+            j.key("bbox");
+            const float b[6] = {n.box.m_min.x, n.box.m_min.y, n.box.m_min.z, n.box.m_max.x, n.box.m_max.y, n.box.m_max.z};
+            j.raw("[");
+            for (int k = 0; k < 6; ++k) {
+                if (k) j.raw(",");
+                j.num(double(b[k]));
+            }
+            j.raw("]");
+        }
         if (!n.children.empty()) {
-            QJsonArray c;
-            for (int i : n.children) c.append(i);
-            o.insert(QStringLiteral("children"), c);
+            j.raw(",");
+            j.key("children");
+            j.ints(n.children);
         }
-        auto put = [&o](const char *key, const std::string &v) {
-            if (!v.empty()) o.insert(QLatin1String(key), str(v));
+        auto put = [&j](const char *key, const std::string &v) {
+            if (v.empty()) return;
+            j.raw(",");
+            j.key(key);
+            j.str(v);
         };
         put("meshId", n.meshId);
         put("materialId", n.materialId);
         put("geometryType", n.geometryType);
         put("parameters", n.parameters);
         put("symbolId", n.symbolId);
-        nodes.append(o);
+        j.raw("}");
     }
+    j.raw("]}\n");
 
-    QJsonObject scenes;
-    for (const auto &[id, list] : m_scenes) {
-        QJsonArray a;
-        for (int i : list) a.append(i);
-        scenes.insert(str(id), QJsonObject{{QStringLiteral("nodes"), a}});
-    }
-    QJsonArray mainScenes;
-    for (const std::string &id : m_mainScenes) mainScenes.append(str(id));
-    QJsonObject symbols;
-    for (const auto &[id, node] : m_symbols) symbols.insert(str(id), node);
-
-    const QJsonObject root{{QStringLiteral("format"), QStringLiteral("nodemodel")},
-                           {QStringLiteral("version"), 1},
-                           {QStringLiteral("mainScenes"), mainScenes},
-                           {QStringLiteral("scenes"), scenes},
-                           {QStringLiteral("nodes"), nodes},
-                           {QStringLiteral("symbols"), symbols},
-                           {QStringLiteral("meshes"), meshes},
-                           {QStringLiteral("materials"), materials}};
     if (!writeFile(modelDir + QStringLiteral("/model.bin"), bin, error)) return false;
-    if (!writeFile(modelDir + QStringLiteral("/model.json"), QJsonDocument(root).toJson(QJsonDocument::Compact),
-                   error))
-        return false;
+    if (!writeFile(modelDir + QStringLiteral("/model.json"), j.out, error)) return false;
     for (const auto &[name, bytes] : m_textures)
         if (!writeFile(modelDir + QStringLiteral("/texture/") + name, bytes, error)) return false;
     if (!writeElements(dir + QStringLiteral("/property/velotrand.db"), m_elements, error)) return false;

@@ -149,14 +149,21 @@ TEST(VeloTrandPackage, DamagedPackagesAreRefusedWithTheirReason)
         std::function<void(QJsonObject &)> edit;
         const char *message;
     };
-    auto meshRange = [](const char *key, QJsonArray range) {
-        return [key, range](QJsonObject &o) {
-            QJsonObject meshes = o["meshes"].toObject();
-            QJsonObject m = meshes["m1"].toObject();
-            m[key] = range;
-            meshes["m1"] = m;
-            o["meshes"] = meshes;
+    // Edits the entry of an id in one of the model's id-keyed arrays.
+    auto entry = [](const char *array, const char *id, std::function<void(QJsonObject &)> edit) {
+        return [=](QJsonObject &o) {
+            QJsonArray a = o[array].toArray();
+            for (int i = 0; i < a.size(); ++i) {
+                QJsonObject e = a[i].toObject();
+                if (e["id"].toString() != QLatin1String(id)) continue;
+                edit(e);
+                a[i] = e;
+            }
+            o[array] = a;
         };
+    };
+    auto meshRange = [&](const char *key, QJsonArray range) {
+        return entry("meshes", "m1", [key, range](QJsonObject &m) { m[key] = range; });
     };
     auto node = [](int i, const char *key, QJsonValue v) {
         return [=](QJsonObject &o) {
@@ -177,10 +184,9 @@ TEST(VeloTrandPackage, DamagedPackagesAreRefusedWithTheirReason)
         {"child out of range", node(2, "children", QJsonArray{0, 99}), "out of range"},
         {"group inside itself", node(2, "children", QJsonArray{0, 2}), "its own ancestor"},
         {"instance inside its symbol",
-         [](QJsonObject &o) {
-             QJsonObject s = o["symbols"].toObject();
-             s["sym"] = 2; // the cell, which the instance is then placed in
-             o["symbols"] = s;
+         [&](QJsonObject &o) {
+             // The symbol is the cell, which the instance is then placed in.
+             entry("symbols", "sym", [](QJsonObject &s) { s["node"] = 2; })(o);
              QJsonArray nodes = o["nodes"].toArray();
              QJsonObject cell = nodes[2].toObject();
              cell["children"] = QJsonArray{0, 3};
@@ -190,13 +196,7 @@ TEST(VeloTrandPackage, DamagedPackagesAreRefusedWithTheirReason)
          "its own ancestor"},
         {"transform of 9 numbers", node(0, "transform", QJsonArray{1, 0, 0, 0, 1, 0, 0, 0, 1}), "16 numbers"},
         {"colour not a number",
-         [](QJsonObject &o) {
-             QJsonObject mats = o["materials"].toObject();
-             QJsonObject g = mats["glass"].toObject();
-             g["color"] = "blue";
-             mats["glass"] = g;
-             o["materials"] = mats;
-         },
+         entry("materials", "glass", [](QJsonObject &g) { g["color"] = "blue"; }),
          "is not a number"},
     };
     for (const Case &c : cases) {
