@@ -1,6 +1,7 @@
 // Offscreen frames of elements under colour, fade, grow and fluid texture
 // actions, each compared with a frame of the same element drawn the way
 // the action should make it look.
+#include "FrameHelpers.h"
 #include "KindTestSupport.h"
 
 #include <AniActionClip.h>
@@ -37,50 +38,13 @@ namespace {
 
 constexpr int kWidth = 160, kHeight = 120;
 
-// Triangles of an axis-aligned box, wound outwards, flat normals; with uv
-// when asked (each face 0..1).
-vgx::CPrimitiveRenderable *boxRenderable(const CVec3f &a, const CVec3f &b)
-{
-    std::vector<CVec3f> pos, nrm;
-    std::vector<vgx::CVec2f> uv;
-    std::vector<uint32_t> idx;
-    auto face = [&](CVec3f o, CVec3f u, CVec3f v, CVec3f n) {
-        const uint32_t s = uint32_t(pos.size());
-        pos.insert(pos.end(), {o, o + u, o + u + v, o + v});
-        nrm.insert(nrm.end(), {n, n, n, n});
-        uv.insert(uv.end(), {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
-        idx.insert(idx.end(), {s, s + 1, s + 2, s, s + 2, s + 3});
-    };
-    const CVec3f d = b - a;
-    const CVec3f X(d.x, 0, 0), Y(0, d.y, 0), Z(0, 0, d.z);
-    face(a, Y, X, {0, 0, -1});
-    face(a + Z, X, Y, {0, 0, 1});
-    face(a, X, Z, {0, -1, 0});
-    face(a + Y, Z, X, {0, 1, 0});
-    face(a, Z, Y, {-1, 0, 0});
-    face(a + X, Y, Z, {1, 0, 0});
-    auto *r = new vgx::CPrimitiveRenderable;
-    r->SetVertexArray(pos);
-    r->SetNormalArray(nrm);
-    r->SetTextureArray(0, uv);
-    r->SetIndexArray(idx);
-    r->SetPrimitiveType(vgx::PRIM_TRIANGLES);
-    return r;
-}
-
-QColor pixel(const vgx::CImage &img, int x, int yTop)
-{
-    const uint8_t *p = img.Data() + (size_t(img.Height() - 1 - yTop) * size_t(img.Width()) + size_t(x)) * 3;
-    return QColor(p[0], p[1], p[2]);
-}
-
 // The share of pixels differing by more than tolerance in a channel.
 double mismatch(const vgx::CImage &a, const vgx::CImage &b, int tolerance)
 {
     int off = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
-            const QColor p = pixel(a, x, y), q = pixel(b, x, y);
+            const QColor p = framePixel(a, x, y), q = framePixel(b, x, y);
             if (std::abs(p.red() - q.red()) > tolerance || std::abs(p.green() - q.green()) > tolerance ||
                 std::abs(p.blue() - q.blue()) > tolerance)
                 ++off;
@@ -153,7 +117,7 @@ TEST_F(MaterialFrameTest, ColouredElement)
     doc->applyAt(1000);
     CRefPtr<vgx::CImage> shown = frame();
     ASSERT_TRUE(shown);
-    const QColor centre = pixel(*shown, kWidth / 2, kHeight / 2);
+    const QColor centre = framePixel(*shown, kWidth / 2, kHeight / 2);
     // Purple under the lamp's white highlight.
     EXPECT_NEAR(centre.red(), centre.blue(), 6);
     EXPECT_GT(centre.red(), centre.green() + 60);
@@ -170,7 +134,7 @@ TEST_F(MaterialFrameTest, HalfFadedElementShowsWhatIsBehind)
     add(new AniActionFadeIn(AniKindFadeIn, 0, 2000), {n});
     doc->applyAt(1000);
     CRefPtr<vgx::CImage> shown = frame();
-    const QColor centre = pixel(*shown, kWidth / 2, kHeight / 2);
+    const QColor centre = framePixel(*shown, kWidth / 2, kHeight / 2);
     EXPECT_GT(centre.red(), centre.green() + 40) << "the wall shows through";
     EXPECT_GT(centre.green(), 40) << "the element still shows";
 
@@ -193,8 +157,8 @@ TEST_F(MaterialFrameTest, GrowingElementIsCutWithAFilledFace)
     // a box.
     doc->applyAt(1000);
     CRefPtr<vgx::CImage> shown = frame();
-    EXPECT_EQ(pixel(*shown, kWidth / 2, kHeight / 2 - 10), QColor(0, 0, 0)) << "the upper half is cut away";
-    EXPECT_NE(pixel(*shown, kWidth / 2, kHeight / 2 + 10), QColor(0, 0, 0));
+    EXPECT_EQ(framePixel(*shown, kWidth / 2, kHeight / 2 - 10), QColor(0, 0, 0)) << "the upper half is cut away";
+    EXPECT_NE(framePixel(*shown, kWidth / 2, kHeight / 2 + 10), QColor(0, 0, 0));
     vgx::CRefPtr<vgx::CVisualNode> lower(new vgx::CVisualNode);
     lower->AddRenderable(boxRenderable({-1, -1, -1}, {1, 1, 0}));
     lower->GetRenderable(0)->SetStateSet(yellow.get());
@@ -211,7 +175,7 @@ TEST_F(MaterialFrameTest, GrowingElementIsCutWithAFilledFace)
     viewer->GetCamera()->LookAt({0, -6, 8}, {0, 0, 0}, {0, 0, 1});
     doc->applyAt(1000);
     CRefPtr<vgx::CImage> above = frame();
-    const QColor cap = pixel(*above, kWidth / 2, kHeight / 2);
+    const QColor cap = framePixel(*above, kWidth / 2, kHeight / 2);
     EXPECT_GT(cap.red(), 60);
     EXPECT_GT(cap.green(), 60);
     EXPECT_LT(cap.blue(), 40);
@@ -253,7 +217,7 @@ TEST_F(MaterialFrameTest, FlowingTextureShiftsItsImage)
     CRefPtr<vgx::CImage> reference = expectedFrame(n, expected.get());
     EXPECT_LT(mismatch(*shown, *reference, 12), 0.02);
     // And it did move: the unshifted image differs.
-    EXPECT_NE(pixel(*shown, kWidth / 2, kHeight / 2 - 20), pixel(*shown, kWidth / 2, kHeight / 2 + 20));
+    EXPECT_NE(framePixel(*shown, kWidth / 2, kHeight / 2 - 20), framePixel(*shown, kWidth / 2, kHeight / 2 + 20));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 #include <vgx/CImage.h>
+#include <vgx/CVec2.h>
 #include <vgx/CPrimitiveRenderable.h>
 #include <vgx/CVisualNode.h>
 
@@ -21,16 +22,18 @@ inline bool near(const QColor &a, const QColor &b, int tol)
 }
 
 // Axis-aligned box between two corners, 12 triangles wound outwards, with
-// flat normals.
+// flat normals and texture coordinates 0..1 over each face.
 inline vgx::CPrimitiveRenderable *boxRenderable(const vgx::CVec3f &a, const vgx::CVec3f &b)
 {
     using vgx::CVec3f;
     std::vector<CVec3f> pos, nrm;
+    std::vector<vgx::CVec2f> uv;
     std::vector<uint32_t> idx;
     auto face = [&](CVec3f o, CVec3f u, CVec3f v, CVec3f n) {
         const uint32_t s = uint32_t(pos.size());
         pos.insert(pos.end(), {o, o + u, o + u + v, o + v});
         nrm.insert(nrm.end(), {n, n, n, n});
+        uv.insert(uv.end(), {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
         idx.insert(idx.end(), {s, s + 1, s + 2, s, s + 2, s + 3});
     };
     const CVec3f d = b - a;
@@ -44,6 +47,7 @@ inline vgx::CPrimitiveRenderable *boxRenderable(const vgx::CVec3f &a, const vgx:
     auto *r = new vgx::CPrimitiveRenderable;
     r->SetVertexArray(pos);
     r->SetNormalArray(nrm);
+    r->SetTextureArray(0, uv);
     r->SetIndexArray(idx);
     r->SetPrimitiveType(vgx::PRIM_TRIANGLES);
     return r;
