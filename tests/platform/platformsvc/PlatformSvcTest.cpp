@@ -49,7 +49,8 @@ TEST_F(NexusTest, WithoutAServiceEveryEventIsAnsweredNotAvailable)
     request->Release();
     // The answer comes from the event loop, never during the post.
     EXPECT_TRUE(seen.empty());
-    QTest::qWait(20);
+    // Waits for the answer itself: a fixed short wait ends early on a busy machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !seen.empty(); }, 5000));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].name, std::wstring(L"ZYVPlatformErrorEvent"));
     EXPECT_EQ(seen[0].id, 77u);
@@ -75,7 +76,8 @@ TEST_F(NexusTest, ScriptedStepsArriveInOrderOncePerPost)
 
     PlatformEvent request(L"anything", 3);
     nexus->PostPlatformEvent(&request);
-    QTest::qWait(30);
+    // The steps come from timers a few milliseconds apart: wait for the last one.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 2; }, 5000));
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].name, std::wstring(L"CentralSvcFileProcStartEvent"));
     EXPECT_EQ(seen[1].name, std::wstring(L"CentralSvcFileProcResponseEvent"));
