@@ -2,6 +2,7 @@
 #include "KRVException.h"
 #include "QVTDates.h"
 #include "QVTExpr_p.h"
+#include "QVTFormatFloat_p.h"
 #include "QVTRecord.h"
 
 #include <QDateTime>
@@ -575,13 +576,7 @@ EVLData evalCall(const Node &n, Ctx &c)
     }
     if (nameIs(name, "FormatFloat")) {
         need(2);
-        const QString fmt = arg(0).asString();
-        const int dot = fmt.indexOf(QLatin1Char('.'));
-        int places = 0;
-        if (dot >= 0)
-            for (int i = dot + 1; i < fmt.size() && (fmt.at(i) == QLatin1Char('0') || fmt.at(i) == QLatin1Char('#')); ++i)
-                ++places;
-        return EVLData::fromText(QString::number(roundTo(arg(1).asFloat(), places), 'f', places));
+        return EVLData::fromText(qvt_detail::formatFloat(arg(0).asString(), arg(1).asFloat()));
     }
     if (nameIs(name, "CastFloat") || nameIs(name, "FRound")) {
         if (argc != 1 && argc != 2)

@@ -1,4 +1,5 @@
 // The filter and expression texts callers use, evaluated on a small model.
+#include "QVTFormatFloat_p.h"
 #include "QVTTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -296,4 +297,49 @@ TEST(QVTExpressions, CompiledExpressionsUseTheResolverFirst)
         SCOPED_TRACE(bad);
         EXPECT_THROW(QVTExpression(QLatin1String(bad), f.schedule), KRVException);
     }
+}
+
+TEST(QVTExpressions, FormatFloatFollowsItsFormatCodes)
+{
+    const struct {
+        const char *format;
+        double value;
+        const char *expected;
+    } cases[] = {
+        {"0.00", 2.5, "2.50"},
+        {"0.##", 2.5, "2.5"},       // '#' decimals only where significant
+        {"0.##", 2, "2"},           // and no point without decimals
+        {"0.##", 2.346, "2.35"},
+        {"0.0#", 1.5, "1.5"},
+        {"0.0#", 1, "1.0"},
+        {"0.0#", 1.25, "1.25"},
+        {"#.##", 0.5, ".5"},
+        {"#", 0, ""},
+        {"0", 2.5, "3"},            // halves away from zero
+        {"0", -2.5, "-3"},
+        {"000", 7, "007"},
+        {"#,##0.00", 1234567.891, "1,234,567.89"},
+        {"#,##0", 999, "999"},
+        {"#,##0", 1000, "1,000"},
+        {"#,##0.00", -1234.5, "-1,234.50"},
+        {"#,##0.00", 0.5, "0.50"},
+        {"0.00", -0.001, "0.00"},   // no minus on what shows as zero
+        {"0.00;(0.00)", -1.5, "(1.50)"},
+        {"0.00;(0.00)", 1.5, "1.50"},
+        {"0.00;(0.00);'zero'", 0, "zero"},
+        {"0.00 'MB'", 2, "2.00 MB"},
+        {"0.00\"万元\"", 3.14159, "3.14万元"},
+        {"'¥'#,##0.00", 1234.5, "¥1,234.50"},
+        {"0.00E+00", 12345, "1.23E+04"},
+        {"0.00E-00", 0.00012345, "1.23E-04"},
+        {"0.00E-00", 12345, "1.23E04"},
+        {"0.00E+00", 9.999, "1.00E+01"}, // rounding carries into the exponent
+        {"0.0E+0", 0, "0.0E+0"},
+        {"00-00", 1234, "12-34"},
+        {"00-00", 123456, "1234-56"},
+        {"", 2.5, "2.5"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(qvt_detail::formatFloat(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.expected))
+            << c.format << " " << c.value;
 }
