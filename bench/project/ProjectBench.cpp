@@ -1,6 +1,7 @@
 // Opens and saves a generated project of 200,000 records across its four
 // models and compares the times with the table engine's own load and save
-// of the same files. Prints the times and the ratios (goal: at most 1.2).
+// of the same files, the two sides alternating. Prints the times and the
+// ratios (goal: at most 1.2).
 #include <ChangeLogSuspender.h>
 #include <MirelProject.h>
 
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -32,16 +34,12 @@ void fill(QVTTable table, int count, const std::function<void(QVTRecord &, int)>
     table.append(list);
 }
 
-double bestOf(int runs, const std::function<void()> &work)
+double timed(const std::function<void()> &work)
 {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-    }
-    return best;
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 } // namespace
@@ -91,28 +89,40 @@ int main(int argc, char **argv)
     if (!p->save())
         return 1;
     const QString folder = QFileInfo(descriptor).absolutePath() + QLatin1Char('/');
-    const int runs = 3;
-
-    const double projectOpen = bestOf(runs, [&] {
-        MirelProject::instance()->close();
-        if (!MirelProject::openLocal(descriptor))
-            std::abort();
-    });
-    const double projectSave = bestOf(runs, [&] {
-        if (!MirelProject::instance()->save())
-            std::abort();
-    });
+    // The two sides take turns (project, engine, project, engine, ...) so
+    // that both meet the same load of a shared machine: the ratio is the
+    // median of the pairs' ratios, the times the best of each side.
+    const int runs = 7;
     QVTModel models[4];
-    const double engineLoad = bestOf(runs, [&] {
-        for (int i = 0; i < 4; ++i) {
-            models[i] = qvtEngine().createModel(true, EVLEngine());
-            QVTModelPersistent(models[i]).loadFromFile(folder + QLatin1String(kFiles[i]), false, false);
-        }
-    });
-    const double engineSave = bestOf(runs, [&] {
-        for (int i = 0; i < 4; ++i)
-            QVTModelPersistent(models[i]).saveToFile(folder + QLatin1String(kFiles[i]), true, false);
-    });
+    double projectOpen = 1e300, engineLoad = 1e300, projectSave = 1e300, engineSave = 1e300;
+    std::vector<double> openRatios, saveRatios;
+    for (int run = 0; run < runs; ++run) {
+        const double po = timed([&] {
+            MirelProject::instance()->close();
+            if (!MirelProject::openLocal(descriptor))
+                std::abort();
+        });
+        const double el = timed([&] {
+            for (int i = 0; i < 4; ++i) {
+                models[i] = qvtEngine().createModel(true, EVLEngine());
+                QVTModelPersistent(models[i]).loadFromFile(folder + QLatin1String(kFiles[i]), false, false);
+            }
+        });
+        const double ps = timed([&] {
+            if (!MirelProject::instance()->save())
+                std::abort();
+        });
+        const double es = timed([&] {
+            for (int i = 0; i < 4; ++i)
+                QVTModelPersistent(models[i]).saveToFile(folder + QLatin1String(kFiles[i]), true, false);
+        });
+        projectOpen = std::min(projectOpen, po);
+        engineLoad = std::min(engineLoad, el);
+        projectSave = std::min(projectSave, ps);
+        engineSave = std::min(engineSave, es);
+        openRatios.push_back(po / el);
+        saveRatios.push_back(ps / es);
+    }
     int records = 0;
     for (const QVTModel &m : models) {
         const QVTTables tables = m.databases(0).tables();
@@ -120,8 +130,14 @@ int main(int argc, char **argv)
             records += tables.items(t).recordCount();
     }
     std::printf("records: %d in 4 models\n", records);
-    std::printf("open: project %.1f ms, engine load %.1f ms, ratio %.2f\n", projectOpen, engineLoad, projectOpen / engineLoad);
-    std::printf("save: project %.1f ms, engine save %.1f ms, ratio %.2f\n", projectSave, engineSave, projectSave / engineSave);
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("open: project %.1f ms, engine load %.1f ms, ratio %.2f (median of %d alternating pairs)\n", projectOpen,
+                engineLoad, median(openRatios), runs);
+    std::printf("save: project %.1f ms, engine save %.1f ms, ratio %.2f (median of %d alternating pairs)\n", projectSave,
+                engineSave, median(saveRatios), runs);
     MirelProject::instance()->close();
     return 0;
 }
