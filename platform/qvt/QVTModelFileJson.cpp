@@ -139,7 +139,14 @@ Loaded readJson(const QByteArray &bytes, const QString &name)
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(bytes.constData(), bytes.constData() + bytes.size(), &root, &errors) || !root.isObject())
+    bool parsed = false;
+    try {
+        parsed = reader->parse(bytes.constData(), bytes.constData() + bytes.size(), &root, &errors);
+    } catch (const Json::Exception &e) {
+        // nesting beyond the stack limit is thrown, not reported
+        errors = e.what();
+    }
+    if (!parsed || !root.isObject())
         jsonError(name, QStringLiteral("not a model file (%1)").arg(QString::fromStdString(errors).trimmed()));
     if (num(root, "qvt", 0) != 1)
         jsonError(name, QStringLiteral("not a model file"));

@@ -4,9 +4,12 @@
 #include "QVTModelFile_p.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QUrl>
 #include <json/json.h>
 #include <sqlite3.h>
 
@@ -21,6 +24,10 @@ namespace {
 
 const char *kFormat = "qvt-sqlite";
 const int kVersion = 1;
+// Largest text or binary value one cell may hold; a file asking for more
+// is refused before the value is made.
+const int kMaxCellBytes = 128 * 1024 * 1024;
+const int kHeaderBytes = 100;
 
 struct Db {
     sqlite3 *h = nullptr;
@@ -73,7 +80,7 @@ QJsonObject extToJson(const ExtPropsData &ext)
     return o;
 }
 
-void extFromJson(const QString &text, ExtPropsData &ext)
+void extFromJson(const QString &text, ExtPropsData &ext, const QString &name)
 {
     if (text.isEmpty())
         return;
@@ -82,8 +89,13 @@ void extFromJson(const QString &text, ExtPropsData &ext)
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     const std::string bytes = text.toStdString();
     Json::Value root;
-    if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, nullptr) || !root.isObject())
-        return;
+    try {
+        if (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, nullptr) || !root.isObject())
+            return;
+    } catch (const Json::Exception &e) {
+        // nesting beyond the stack limit is thrown, not reported
+        fileError(name, QStringLiteral("properties damaged (%1)").arg(QString::fromUtf8(e.what())));
+    }
     const Json::Value &a = root["ext"];
     if (!a.isArray())
         return;
@@ -97,20 +109,91 @@ void extFromJson(const QString &text, ExtPropsData &ext)
     }
 }
 
+quint32 bigEndian(const unsigned char *p, int n)
+{
+    quint32 v = 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// A file cut short loads without an error from SQLite, its last rows read
+// as zeros: the size must cover every page the header counts.
+void checkHeader(const unsigned char *header, qint64 size, const QString &name)
+{
+    if (size < kHeaderBytes)
+        fileError(name, QStringLiteral("damaged file (cut short)"));
+    quint32 pageSize = bigEndian(header + 16, 2);
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        fileError(name, QStringLiteral("damaged file (page size %1)").arg(pageSize));
+    const quint32 pages = bigEndian(header + 28, 4);
+    const bool countValid = pages != 0 && bigEndian(header + 24, 4) == bigEndian(header + 92, 4);
+    if (countValid ? size < qint64(pages) * pageSize : size % pageSize != 0)
+        fileError(name, QStringLiteral("damaged file (cut short)"));
+}
+
+// Only what the writer makes: the metadata tables, one plain table per
+// engine table and their key indexes. Anything else (views, triggers,
+// virtual tables, generated columns, indexes on expressions) would compute
+// while the file is read.
+void checkSchema(sqlite3 *h, const QString &name)
+{
+    static const QRegularExpression dataTable(QStringLiteral("^t[0-9]{1,9}$"));
+    static const QStringList metaTables = {QStringLiteral("qvt_model"), QStringLiteral("qvt_database"),
+                                           QStringLiteral("qvt_table"), QStringLiteral("qvt_field")};
+    Stmt st;
+    prepare(h, "SELECT type, name, sql FROM sqlite_master", st, name);
+    QStringList tables;
+    int rc;
+    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+        const QString type = colText(st.s, 0);
+        const QString object = colText(st.s, 1);
+        const QString sql = colText(st.s, 2).simplified();
+        bool allowed = false;
+        if (type == QLatin1String("table"))
+            allowed = (metaTables.contains(object) || dataTable.match(object).hasMatch())
+                && sql.startsWith(QLatin1String("CREATE TABLE "), Qt::CaseInsensitive);
+        else if (type == QLatin1String("index"))
+            allowed = object.startsWith(QLatin1String("sqlite_autoindex_")) && sqlite3_column_type(st.s, 2) == SQLITE_NULL;
+        if (!allowed)
+            fileError(name, QStringLiteral("not a model file (%1 \"%2\" not allowed)").arg(type, object));
+        if (type == QLatin1String("table"))
+            tables.append(object);
+    }
+    if (rc != SQLITE_DONE)
+        fileError(name, QString::fromUtf8(sqlite3_errmsg(h)));
+    for (const QString &table : tables) {
+        Stmt cols;
+        // names checked above: letters and digits only
+        const QByteArray sql = "SELECT count(*) FROM pragma_table_xinfo('" + table.toLatin1() + "') WHERE hidden <> 0";
+        prepare(h, sql.constData(), cols, name);
+        if (sqlite3_step(cols.s) != SQLITE_ROW)
+            fileError(name, QString::fromUtf8(sqlite3_errmsg(h)));
+        if (sqlite3_column_int(cols.s, 0) != 0)
+            fileError(name, QStringLiteral("not a model file (computed columns in \"%1\")").arg(table));
+    }
+}
+
+void checkIntegrity(sqlite3 *h, const QString &name)
+{
+    Stmt st;
+    prepare(h, "PRAGMA quick_check(1)", st, name);
+    if (sqlite3_step(st.s) != SQLITE_ROW)
+        fileError(name, QStringLiteral("damaged file (%1)").arg(QString::fromUtf8(sqlite3_errmsg(h))));
+    const QString result = colText(st.s, 0);
+    if (result != QLatin1String("ok"))
+        fileError(name, QStringLiteral("damaged file (%1)").arg(result));
+}
+
 Loaded readOpen(sqlite3 *h, const QString &name)
 {
-    // a model file holds plain tables only; views and triggers would run
-    // code from the file while it is read
     sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    {
-        Stmt st;
-        prepare(h, "SELECT count(*) FROM sqlite_master WHERE type IN ('view', 'trigger')", st, name);
-        if (sqlite3_step(st.s) != SQLITE_ROW)
-            fileError(name, QString::fromUtf8(sqlite3_errmsg(h)));
-        if (sqlite3_column_int(st.s, 0) != 0)
-            fileError(name, QStringLiteral("not a model file"));
-    }
+    sqlite3_limit(h, SQLITE_LIMIT_LENGTH, kMaxCellBytes);
+    checkSchema(h, name);
+    checkIntegrity(h, name);
     Loaded out;
     out.ext = std::make_shared<ExtPropsData>();
     {
@@ -129,7 +212,7 @@ Loaded readOpen(sqlite3 *h, const QString &name)
             else if (k == QLatin1String("mode"))
                 out.mode = qBound(0, v.toInt(), 2);
             else if (k == QLatin1String("ext"))
-                extFromJson(v, *out.ext);
+                extFromJson(v, *out.ext, name);
         }
         if (rc != SQLITE_DONE)
             fileError(name, QString::fromUtf8(sqlite3_errmsg(h)));
@@ -215,7 +298,7 @@ Loaded readOpen(sqlite3 *h, const QString &name)
                 f->fkOption = sqlite3_column_int(st.s, 12) != 0;
                 f->isIndexField = sqlite3_column_int(st.s, 13) != 0;
                 f->flag = sqlite3_column_int(st.s, 14) != 0;
-                extFromJson(colText(st.s, 15), *f->ext);
+                extFromJson(colText(st.s, 15), *f->ext, name);
                 s.fields.push_back(f);
             }
             if (rc != SQLITE_DONE)
@@ -493,6 +576,7 @@ Loaded readSqlite(const QByteArray &bytes, const QString &name)
     if (sqlite3_open_v2(":memory:", &db.h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         fileError(name, QStringLiteral("out of memory"));
     const sqlite3_int64 n = bytes.size();
+    checkHeader(reinterpret_cast<const unsigned char *>(bytes.constData()), n, name);
     unsigned char *buf = static_cast<unsigned char *>(sqlite3_malloc64(sqlite3_uint64(n)));
     if (!buf)
         fileError(name, QStringLiteral("out of memory"));
@@ -504,8 +588,19 @@ Loaded readSqlite(const QByteArray &bytes, const QString &name)
 
 Loaded readSqliteFile(const QString &path)
 {
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            fileError(path, f.errorString());
+        const QByteArray header = f.read(kHeaderBytes);
+        checkHeader(reinterpret_cast<const unsigned char *>(header.constData()), header.size() < kHeaderBytes ? header.size() : f.size(),
+                    path);
+    }
+    // Read-only and immutable: no journal, "-wal" or "-shm" file is made
+    // beside the model, whatever mode its header asks for.
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
     Db db;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db.h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(uri.constData(), &db.h, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
         fileError(path, QString::fromUtf8(sqlite3_errmsg(db.h)));
     return readOpen(db.h, path);
 }

@@ -49,12 +49,25 @@ qvtfile::Loaded readBytes(const QByteArray &bytes, const QString &name)
     throw KRVException(QStringLiteral("Cannot read model file \"%1\": not a model file").arg(name), KRVException::File);
 }
 
-} // namespace
-
-void QVTModelPersistent::loadFromFile(const QString &path, bool, bool)
+// Every failure of a read, whatever raised it, reaches the caller as a
+// KRVException naming the file.
+template <typename Read>
+qvtfile::Loaded guardedRead(const QString &name, Read read)
 {
-    if (!m_model.data())
-        throw KRVException(QStringLiteral("loadFromFile on a null model"), KRVException::State);
+    try {
+        return read();
+    } catch (const KRVException &) {
+        throw;
+    } catch (const std::bad_alloc &) {
+        throw KRVException(QStringLiteral("Cannot read model file \"%1\": out of memory").arg(name), KRVException::File);
+    } catch (const std::exception &e) {
+        throw KRVException(QStringLiteral("Cannot read model file \"%1\": %2").arg(name, QString::fromLocal8Bit(e.what())),
+                           KRVException::File);
+    }
+}
+
+qvtfile::Loaded readFile(const QString &path)
+{
     qvtfile::Loaded loaded;
     if (path.startsWith(QLatin1String(":/")) || path.startsWith(QLatin1String("qrc:"))) {
         QFile f(path.startsWith(QLatin1String("qrc:")) ? path.mid(3) : path);
@@ -62,6 +75,10 @@ void QVTModelPersistent::loadFromFile(const QString &path, bool, bool)
             throw KRVException(QStringLiteral("Cannot read model file \"%1\": %2").arg(path, f.errorString()), KRVException::File);
         loaded = readBytes(f.readAll(), path);
     } else {
+        // a FIFO or device would block the open or never end
+        const QFileInfo info(path);
+        if (info.exists() && !info.isFile())
+            throw KRVException(QStringLiteral("Cannot read model file \"%1\": not a regular file").arg(path), KRVException::File);
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             throw KRVException(QStringLiteral("Cannot read model file \"%1\": %2").arg(path, f.errorString()), KRVException::File);
@@ -76,6 +93,16 @@ void QVTModelPersistent::loadFromFile(const QString &path, bool, bool)
             throw KRVException(QStringLiteral("Cannot read model file \"%1\": not a model file").arg(path), KRVException::File);
         }
     }
+    return loaded;
+}
+
+} // namespace
+
+void QVTModelPersistent::loadFromFile(const QString &path, bool, bool)
+{
+    if (!m_model.data())
+        throw KRVException(QStringLiteral("loadFromFile on a null model"), KRVException::State);
+    qvtfile::Loaded loaded = guardedRead(path, [&] { return readFile(path); });
     auto d = m_model.data();
     install(*d, std::move(loaded));
     for (auto &db : d->dbs)
@@ -86,7 +113,8 @@ void QVTModelPersistent::loadFromData(const QByteArray &bytes, const QString &na
 {
     if (!m_model.data())
         throw KRVException(QStringLiteral("loadFromData on a null model"), KRVException::State);
-    qvtfile::Loaded loaded = readBytes(bytes, nameForMessages.isEmpty() ? QStringLiteral("<data>") : nameForMessages);
+    const QString name = nameForMessages.isEmpty() ? QStringLiteral("<data>") : nameForMessages;
+    qvtfile::Loaded loaded = guardedRead(name, [&] { return readBytes(bytes, name); });
     auto d = m_model.data();
     install(*d, std::move(loaded));
     for (auto &db : d->dbs)
