@@ -1,9 +1,10 @@
 #include "GzipHelpers.h"
 
 #include <QtDebug>
-#include <QtEndian>
 
 #include <zlib.h>
+
+#include <limits>
 
 namespace {
 
@@ -42,46 +43,54 @@ QByteArray gzipCompress(const QByteArray &bytes)
     return out;
 }
 
-QByteArray gzipUncompress(const QByteArray &stream, qint64 maxOutput)
-{
-    if (stream.size() <= 8)
-        return QByteArray();
-    const auto *tail = reinterpret_cast<const uchar *>(stream.constData() + stream.size() - 8);
-    const quint32 expectedCrc = qFromLittleEndian<quint32>(tail);
-    const quint32 expectedSize = qFromLittleEndian<quint32>(tail + 4);
+namespace {
 
+// Runs one inflate pass over the whole stream. With out null the bytes go
+// to a scratch buffer and are only counted; the pass stops once more than
+// maxOutput bytes came out. The count, or -1 for a damaged, truncated or
+// over-long stream.
+qint64 inflatePass(const QByteArray &stream, qint64 maxOutput, char *out)
+{
     z_stream zs{};
     if (inflateInit2(&zs, kAutoWindowBits) != Z_OK)
-        return QByteArray();
+        return -1;
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(stream.constData()));
     zs.avail_in = uInt(stream.size());
-
-    QByteArray out;
+    char scratch[kChunk];
+    qint64 total = 0;
     int rc = Z_OK;
     while (rc == Z_OK) {
-        if (qint64(out.size()) >= maxOutput) {
-            rc = Z_BUF_ERROR;
-            break;
-        }
-        const int before = out.size();
-        const int room = int(qMin<qint64>(kChunk, maxOutput - before));
-        out.resize(before + room);
-        zs.next_out = reinterpret_cast<Bytef *>(out.data()) + before;
+        const qint64 room = out ? qMin<qint64>(kChunk, maxOutput - total) : kChunk;
+        zs.next_out = reinterpret_cast<Bytef *>(out ? out + total : scratch);
         zs.avail_out = uInt(room);
         rc = inflate(&zs, Z_NO_FLUSH);
-        out.resize(before + room - int(zs.avail_out));
-        if (rc == Z_BUF_ERROR && zs.avail_in == 0)
-            break; // input used up before the stream ended
+        total += room - qint64(zs.avail_out);
+        if (total > maxOutput || (rc == Z_BUF_ERROR && zs.avail_in == 0))
+            break; // too much, or the input used up before the stream ended
     }
+    const bool whole = rc == Z_STREAM_END && zs.avail_in == 0 && total <= maxOutput;
     inflateEnd(&zs);
-    if (rc != Z_STREAM_END) {
-        qWarning("gzipUncompress error: %d", rc == Z_OK ? -1 : rc);
+    if (!whole)
+        qWarning("gzipUncompress error: %d", rc == Z_STREAM_END ? -1 : rc);
+    return whole ? total : -1;
+}
+
+} // namespace
+
+QByteArray gzipUncompress(const QByteArray &stream, qint64 maxOutput)
+{
+    // the largest QByteArray, whatever the caller allows
+    maxOutput = qBound<qint64>(0, maxOutput, std::numeric_limits<int>::max() - 1024);
+    if (stream.size() <= 8)
         return QByteArray();
-    }
-    const quint32 crc = quint32(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(out.constData()), uInt(out.size())));
-    if (crc != expectedCrc || quint32(out.size()) != expectedSize) {
-        qWarning("gzipUncompress crc check sum fail");
+    // Count first, without keeping anything: a bomb costs no memory, and the
+    // result is allocated once at its exact size. inflate checks the
+    // CRC-32 and length of gzip and the Adler-32 of zlib streams.
+    const qint64 size = inflatePass(stream, maxOutput, nullptr);
+    if (size <= 0)
         return QByteArray();
-    }
+    QByteArray out(int(size), Qt::Uninitialized);
+    if (inflatePass(stream, size, out.data()) != size)
+        return QByteArray();
     return out;
 }

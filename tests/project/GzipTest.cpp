@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -98,4 +99,110 @@ TEST(Gzip, ReadsStreamsOfOtherWriters)
     out.resize(int(zs.total_out));
     deflateEnd(&zs);
     EXPECT_EQ(gzipUncompress(out), in);
+}
+
+namespace {
+
+// A gzip or zlib stream of count MiB of zeros, made without holding them:
+// after a full flush deflate's output for one MiB of zeros no longer
+// depends on what came before, so that segment is repeated and the check
+// values of the trailer are combined for the whole length.
+QByteArray zeroStream(int windowBits, int mebibytes, bool withTrailer)
+{
+    const QByteArray mib(1 << 20, '\0');
+    z_stream zs{};
+    if (deflateInit2(&zs, 9, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    QByteArray out;
+    auto run = [&](int flush, const QByteArray &in) {
+        const int before = int(out.size());
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+        zs.avail_in = uInt(in.size());
+        int rc;
+        do {
+            char buf[65536];
+            zs.next_out = reinterpret_cast<Bytef *>(buf);
+            zs.avail_out = sizeof buf;
+            rc = deflate(&zs, flush);
+            out.append(buf, int(sizeof buf - zs.avail_out));
+        } while (zs.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+        return out.mid(before);
+    };
+    run(Z_FULL_FLUSH, mib);
+    const QByteArray segment = run(Z_FULL_FLUSH, mib);
+    for (int i = 2; i < mebibytes; ++i)
+        out.append(segment);
+    run(Z_FINISH, QByteArray());
+    deflateEnd(&zs);
+    const bool gzip = windowBits > 15;
+    out.chop(gzip ? 8 : 4);
+    if (!withTrailer)
+        return out;
+    const auto *zeros = reinterpret_cast<const Bytef *>(mib.constData());
+    const uLong crcMib = crc32(0, zeros, uInt(mib.size()));
+    const uLong adlerMib = adler32(1, zeros, uInt(mib.size()));
+    uLong crc = 0, adler = 1;
+    for (int i = 0; i < mebibytes; ++i) {
+        crc = crc32_combine(crc, crcMib, mib.size());
+        adler = adler32_combine(adler, adlerMib, mib.size());
+    }
+    char trailer[8];
+    if (gzip) {
+        qToLittleEndian(quint32(crc), trailer);
+        qToLittleEndian(quint32(quint64(mebibytes) << 20), trailer + 4);
+        out.append(trailer, 8);
+    } else {
+        qToBigEndian(quint32(adler), trailer);
+        out.append(trailer, 4);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Gzip, CapsAboveTheLargestArrayAreSafe)
+{
+    // 2.25 GiB of zeros: more than a QByteArray holds, whatever cap is asked
+    const QByteArray bomb = zeroStream(31, 2304, true);
+    ASSERT_LT(bomb.size(), 8 << 20);
+    for (qint64 cap : {qint64(3) << 30, qint64(-1)}) {
+        SCOPED_TRACE(cap);
+        EXPECT_TRUE(gzipUncompress(bomb, cap).isEmpty());
+    }
+    // a stream within a cap above 2 GiB still comes out whole
+    const QByteArray small = zeroStream(31, 3, true);
+    EXPECT_EQ(gzipUncompress(small, qint64(3) << 30), QByteArray(3 << 20, '\0'));
+}
+
+TEST(Gzip, ZlibStreamsAreReadAndChecked)
+{
+    const QByteArray text = QByteArray("zlib wrapped ").repeated(500);
+    const QByteArray stream = [&] {
+        uLongf size = compressBound(uLong(text.size()));
+        QByteArray out(int(size), '\0');
+        compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(text.constData()), uLong(text.size()), 6);
+        out.resize(int(size));
+        return out;
+    }();
+    ASSERT_EQ(uchar(stream[0]), 0x78);
+    EXPECT_EQ(gzipUncompress(stream), text);
+    EXPECT_EQ(gzipUncompress(zeroStream(15, 4, true), 4 << 20), QByteArray(4 << 20, '\0'));
+
+    QByteArray badAdler = stream;
+    badAdler[badAdler.size() - 1] = char(badAdler[badAdler.size() - 1] ^ 1);
+    const struct {
+        const char *name;
+        QByteArray stream;
+        qint64 cap;
+    } cases[] = {
+        {"check sum changed", badAdler, kGzipDefaultMaxOutput},
+        {"check sum missing", zeroStream(15, 4, false), kGzipDefaultMaxOutput},
+        {"cut", stream.left(stream.size() - 6), kGzipDefaultMaxOutput},
+        {"trailing bytes", stream + QByteArray("12345678"), kGzipDefaultMaxOutput},
+        {"over the cap", zeroStream(15, 4, true), (4 << 20) - 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(gzipUncompress(c.stream, c.cap).isEmpty());
+    }
 }
