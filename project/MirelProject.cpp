@@ -184,6 +184,8 @@ QString MirelProject::createLocal(const QString &parentFolder, const QString &na
 bool MirelProject::loadModels(const QString &descriptorPath)
 {
     const QString dir = QFileInfo(descriptorPath).absolutePath() + QLatin1Char('/');
+    if (!recoverModelFiles(dir, &lastErrorText()))
+        return false;
     QVTModel main, cost, consult, zyv;
     try {
         main = loadTableModel(dir + kMainFile);
@@ -349,7 +351,7 @@ QVTModel MirelProject::openOrCopyModel(const QString &fileName, bool *copied)
 bool MirelProject::prepareProjectFiles(bool *mainCopied)
 {
     const QString dir = global()->projectAppDir;
-    if (dir.isEmpty() || !QDir().mkpath(dir))
+    if (dir.isEmpty() || !QDir().mkpath(dir) || !recoverModelFiles(dir, &lastErrorText()))
         return false;
     *mainCopied = false;
     QVTModel main, cost, consult, zyv;

@@ -3,16 +3,72 @@
 #include <IdProcessor.h>
 
 #include <KRVException.h>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QVTEngine.h>
 #include <QVTModelPersistent.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 const QString kNewSuffix = QStringLiteral(".saving");
+// Names of the files a save replaces, one a line; its presence marks every
+// ".saving" file it names as complete.
+const QString kJournal = QStringLiteral("ModelFiles.journal");
+const QString kJournalTemp = kJournal + QStringLiteral(".tmp");
+
+bool syncPath(const QString &path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool syncFolder(const QString &folder)
+{
+    return syncPath(folder, O_RDONLY | O_DIRECTORY);
+}
+
+bool renameFile(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// A journal line names a file of the journal's own folder, nothing else.
+bool plainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char('/'))
+        && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+bool writeJournal(const QString &folder, const QStringList &names, QString *why)
+{
+    const QString temp = QDir(folder).filePath(kJournalTemp);
+    QFile f(temp);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *why = QStringLiteral("Cannot write \"%1\": %2").arg(temp, f.errorString());
+        return false;
+    }
+    const QByteArray text = names.join(QLatin1Char('\n')).toUtf8() + '\n';
+    const bool written = f.write(text) == text.size() && f.flush() && ::fsync(f.handle()) == 0;
+    f.close();
+    if (!written || !renameFile(temp, QDir(folder).filePath(kJournal)) || !syncFolder(folder)) {
+        QFile::remove(temp);
+        *why = QStringLiteral("Cannot write \"%1\"").arg(QDir(folder).filePath(kJournal));
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -25,8 +81,44 @@ QVTModel loadTableModel(const QString &path)
     return model;
 }
 
+bool recoverModelFiles(const QString &folder, QString *error)
+{
+    const QDir dir(folder);
+    QFile journal(dir.filePath(kJournal));
+    if (journal.open(QIODevice::ReadOnly)) {
+        // the save reached its journal: finish it
+        const QStringList names = QString::fromUtf8(journal.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        journal.close();
+        for (const QString &name : names) {
+            if (!plainName(name))
+                continue;
+            const QString target = dir.filePath(name);
+            if (QFileInfo(target + kNewSuffix).isFile() && !renameFile(target + kNewSuffix, target)) {
+                if (error)
+                    *error = QStringLiteral("Cannot replace \"%1\": %2").arg(target, QString::fromLocal8Bit(strerror(errno)));
+                return false;
+            }
+        }
+        syncFolder(folder);
+        QFile::remove(journal.fileName());
+    }
+    // whatever is left belongs to a save or write that never finished
+    const QStringList leftovers = dir.entryList({QLatin1Char('*') + kNewSuffix, QLatin1Char('*') + kNewSuffix + QStringLiteral(".tmp"),
+                                                 QStringLiteral("*.qvt.tmp"), kJournalTemp},
+                                                QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : leftovers)
+        QFile::remove(dir.filePath(name));
+    return true;
+}
+
 bool saveModelFiles(const QVector<ModelFile> &files, QString *error)
 {
+    // the targets of each folder, in the order given
+    QMap<QString, QStringList> folders;
+    for (const ModelFile &f : files) {
+        const QFileInfo info(f.path);
+        folders[info.absolutePath()].append(info.fileName());
+    }
     auto fail = [&](const QString &why) {
         for (const ModelFile &f : files)
             QFile::remove(f.path + kNewSuffix);
@@ -34,6 +126,11 @@ bool saveModelFiles(const QVector<ModelFile> &files, QString *error)
             *error = why;
         return false;
     };
+    for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
+        QString why;
+        if (!recoverModelFiles(it.key(), &why))
+            return fail(why);
+    }
     try {
         for (const ModelFile &f : files) {
             if (QFileInfo(f.path).isDir())
@@ -45,11 +142,16 @@ bool saveModelFiles(const QVector<ModelFile> &files, QString *error)
     } catch (const std::exception &e) {
         return fail(QString::fromLocal8Bit(e.what()));
     }
-    for (const ModelFile &f : files) {
-        const QByteArray from = QFile::encodeName(f.path + kNewSuffix);
-        const QByteArray to = QFile::encodeName(f.path);
-        if (std::rename(from.constData(), to.constData()) != 0)
-            return fail(QStringLiteral("Cannot replace \"%1\"").arg(f.path));
+    for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
+        QString why;
+        if (!writeJournal(it.key(), it.value(), &why))
+            return fail(why);
+        // from here the save is made: a failure now is finished at the next open
+        if (!recoverModelFiles(it.key(), &why)) {
+            if (error)
+                *error = why;
+            return false;
+        }
     }
     for (const ModelFile &f : files) {
         QVTModel model = f.model;

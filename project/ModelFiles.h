@@ -14,8 +14,16 @@ struct ModelFile
     QString path;
 };
 
-// Writes every model to a new file beside its target, then renames them
-// over the targets; pending changes are dropped afterwards. Nothing is
-// replaced unless every new file was written. False with the reason in
-// error (when given).
+// Writes every model to a new file beside its target, then replaces the
+// targets of each folder as one unit: a journal written once every new
+// file is complete decides, at the next open, whether a save cut short
+// is finished (journal there) or dropped (no journal). Pending changes are
+// dropped afterwards. False with the reason in error (when given); nothing
+// is replaced unless every new file was written.
 bool saveModelFiles(const QVector<ModelFile> &files, QString *error = nullptr);
+
+// Brings the folder to the last complete save before its model files are
+// read: finishes a save whose journal is there, removes the files of one
+// that never reached its journal and temporary files of killed writes.
+// False with the reason in error when a file could not be replaced.
+bool recoverModelFiles(const QString &folder, QString *error = nullptr);
