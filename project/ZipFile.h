@@ -26,8 +26,12 @@ public:
 
     bool compress();
     // Unpacks the whole archive into the folder, overwriting. Refuses an
-    // archive holding an absolute path or a ".." entry.
+    // archive holding an absolute path, a ".." entry, a link or device
+    // entry, an entry of unknown size, or more than the limit in all.
     bool extract(const QString &folder);
+    // The most bytes extract() unpacks: -1 (the default) for 100 times the
+    // archive's size, at least 256 MiB and at most 16 GiB.
+    void setMaxExtractedSize(qint64 bytes) { m_maxExtractedSize = bytes; }
     QString errorText() const { return m_errorText; }
 
     // The argument lists handed to 7z.
@@ -39,6 +43,12 @@ public:
     static void setProgram(const QString &program);
 
 private:
+    static constexpr qint64 kMaxExtractedSize = qint64(16) << 30;
+    static constexpr qint64 kMinExtractLimit = qint64(256) << 20;
+    static constexpr qint64 kMaxPackRatio = 100;
+
+    qint64 extractLimit(qint64 archiveSize) const;
+    bool checkEntries(const QByteArray &listing);
     bool run(const QStringList &arguments, const QString &workingFolder, QByteArray *output = nullptr);
 
     QString m_errorText;
@@ -46,4 +56,5 @@ private:
     QString m_archivePath;
     QString m_workingFolder;
     QStringList m_files;
+    qint64 m_maxExtractedSize = -1;
 };

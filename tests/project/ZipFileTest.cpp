@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -130,4 +131,118 @@ TEST_F(ZipFileTest, ExtractRefusesEntriesOutsideTheFolder)
         EXPECT_TRUE(zip.errorText().contains(QString::fromLatin1(entry)));
         EXPECT_FALSE(QFileInfo::exists(ZipFile::program() + QStringLiteral(".ran")));
     }
+}
+
+namespace {
+
+// Runs a program of the system in the folder; true when it exits with 0.
+bool runTool(const QString &program, const QStringList &arguments, const QString &folder)
+{
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(program, arguments);
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+} // namespace
+
+TEST_F(ZipFileTest, ExtractRefusesLinksAndDevicesOfRealArchives)
+{
+    const QString src = dir.file(QStringLiteral("src"));
+    dir.write(QStringLiteral("src/a.txt"), "inside");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), src + QStringLiteral("/link")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("a.txt"), src + QStringLiteral("/near")));
+    ASSERT_TRUE(runTool(QStringLiteral("ln"), {QStringLiteral("a.txt"), QStringLiteral("hard.txt")}, src));
+    const struct {
+        const char *name;
+        QString program;
+        QStringList arguments;
+    } archives[] = {
+        {"7z keeping a link to outside", ZipFile::program(),
+         {QStringLiteral("a"), QStringLiteral("-snl"), dir.file(QStringLiteral("l1.7z")), QStringLiteral("a.txt"), QStringLiteral("link")}},
+        {"7z keeping a link inside", ZipFile::program(),
+         {QStringLiteral("a"), QStringLiteral("-snl"), dir.file(QStringLiteral("l2.7z")), QStringLiteral("a.txt"), QStringLiteral("near")}},
+        {"tar with a hard link", QStringLiteral("tar"),
+         {QStringLiteral("cf"), dir.file(QStringLiteral("l3.tar")), QStringLiteral("a.txt"), QStringLiteral("hard.txt")}},
+        {"tar with a link", QStringLiteral("tar"), {QStringLiteral("cf"), dir.file(QStringLiteral("l4.tar")), QStringLiteral("link")}},
+    };
+    for (const auto &a : archives) {
+        SCOPED_TRACE(a.name);
+        ASSERT_TRUE(runTool(a.program, a.arguments, src));
+        const QString out = dir.file(QStringLiteral("out-") + QLatin1String(a.name));
+        ZipFile zip;
+        zip.setArchivePath(a.arguments.at(a.program == ZipFile::program() ? 2 : 1));
+        EXPECT_FALSE(zip.extract(out));
+        EXPECT_TRUE(zip.errorText().contains(QStringLiteral("link"))) << zip.errorText().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out));
+    }
+}
+
+TEST_F(ZipFileTest, ExtractRefusesArchivesBeyondTheirLimit)
+{
+    // 300 MiB of zeros pack into a few hundred KiB: far past 100 times that
+    const QString src = dir.file(QStringLiteral("src"));
+    QDir().mkpath(src);
+    {
+        QFile zeros(src + QStringLiteral("/zeros.bin"));
+        ASSERT_TRUE(zeros.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(zeros.resize(qint64(300) << 20));
+    }
+    dir.write(QStringLiteral("src/small.txt"), QByteArray(4000, 's'));
+    const QString bomb = dir.file(QStringLiteral("bomb.7z"));
+    ASSERT_TRUE(runTool(ZipFile::program(), {QStringLiteral("a"), QStringLiteral("-mx=1"), bomb, QStringLiteral("zeros.bin")}, src));
+    ASSERT_LT(QFileInfo(bomb).size(), 1 << 20);
+    const QString small = dir.file(QStringLiteral("small.7z"));
+    ASSERT_TRUE(runTool(ZipFile::program(), {QStringLiteral("a"), small, QStringLiteral("small.txt")}, src));
+
+    ZipFile zip;
+    zip.setArchivePath(bomb);
+    EXPECT_FALSE(zip.extract(dir.file(QStringLiteral("out1"))));
+    EXPECT_TRUE(zip.errorText().contains(QStringLiteral("more than"))) << zip.errorText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("out1"))));
+
+    // a set limit counts every entry, at the limit itself or above
+    for (qint64 limit : {qint64(4000), qint64(3999)}) {
+        SCOPED_TRACE(limit);
+        ZipFile z;
+        z.setArchivePath(small);
+        z.setMaxExtractedSize(limit);
+        const QString out = dir.file(QStringLiteral("out%1").arg(limit));
+        EXPECT_EQ(z.extract(out), limit >= 4000) << z.errorText().toStdString();
+        EXPECT_EQ(QFileInfo(out + QStringLiteral("/small.txt")).size(), limit >= 4000 ? 4000 : 0);
+    }
+}
+
+TEST_F(ZipFileTest, ExtractRefusesListedEntriesOfUnsafeKinds)
+{
+    const QString archive = dir.write(QStringLiteral("a.7z"), "x");
+    const struct {
+        const char *name;
+        QByteArray listing;
+        const char *errorPart;
+    } cases[] = {
+        {"device", "Path = dev\nMode = crw-rw-rw-\nSize = 0\n", "device"},
+        {"FIFO attribute", "Path = f\nAttributes = A prw-r--r--\nSize = 0\n", "device"},
+        {"symbolic link field", "Path = s\nSize = 3\nSymbolic Link = ../x\n", "link"},
+        {"hard link field", "Path = h\nSize = 3\nHard Link = /etc/passwd\n", "link"},
+        {"size missing", "Path = a\nSize = \n", "unknown size"},
+        {"sizes over the limit together", "Path = a\nSize = 200000000\n\nPath = b\nSize = 200000000\n", "more than"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray body = "if [ \"$1\" = l ]; then printf '%s' '" + c.listing + "'; else touch \"$0.ran\"; fi";
+        ZipFile::setProgram(fakeProgram(dir, body));
+        ZipFile zip;
+        zip.setArchivePath(archive);
+        EXPECT_FALSE(zip.extract(dir.file(QStringLiteral("out"))));
+        EXPECT_TRUE(zip.errorText().contains(QLatin1String(c.errorPart))) << zip.errorText().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(ZipFile::program() + QStringLiteral(".ran")));
+    }
+    // plain files and folders of the listing pass
+    ZipFile::setProgram(fakeProgram(dir, "if [ \"$1\" = l ]; then printf '%s' 'Path = d\nFolder = +\nSize = 0\nAttributes = D drwxr-xr-x\n\n"
+                                         "Path = d/a\nSize = 5\nAttributes = A -rw-r--r--\n'; else touch \"$0.ran\"; fi"));
+    ZipFile zip;
+    zip.setArchivePath(archive);
+    EXPECT_TRUE(zip.extract(dir.file(QStringLiteral("out")))) << zip.errorText().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(ZipFile::program() + QStringLiteral(".ran")));
 }
