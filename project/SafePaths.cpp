@@ -6,7 +6,9 @@
 QString plainFileName(const QString &name)
 {
     const QString base = name.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1).trimmed();
-    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String("..") || base.contains(QLatin1Char(':')))
+    // a NUL ends the name at the system: what follows it would be dropped
+    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String("..") || base.contains(QLatin1Char(':'))
+        || base.contains(QChar(0)))
         return QString();
     return base;
 }

@@ -4,7 +4,7 @@
 #include <QString>
 
 // The name's file-name part (after the last "/" or "\"); "" for an empty
-// name, ".", ".." or a drive ("C:").
+// name, ".", "..", a drive ("C:") or a name holding a NUL.
 QString plainFileName(const QString &name);
 // folder + "/" + plainFileName(name), or "" when the name has no usable part.
 QString fileInsideFolder(const QString &folder, const QString &name);

@@ -15,3 +15,19 @@ TEST(SafePaths, NamesStayInsideTheFolder)
                           Case{"dir/", ""}, Case{"C:", ""}, Case{" . ", ""}})
         EXPECT_EQ(fileInsideFolder(QStringLiteral("/m/1"), QString::fromUtf8(c.name)), QString::fromUtf8(c.expected)) << c.name;
 }
+
+TEST(SafePaths, NamesWithANulAreRefused)
+{
+    // the system would read a name only up to its NUL: "a.png" for "a.png\0.exe"
+    struct Case
+    {
+        QString name;
+        const char *expected;
+    };
+    auto withNul = [](const char16_t *text, int size) { return QString::fromUtf16(text, size); };
+    for (const Case &c : {Case{withNul(u"a.png\0.exe", 10), ""}, Case{withNul(u"\0", 1), ""}, Case{withNul(u"t.bmp\0", 6), ""},
+                          Case{withNul(u"x\0/../y.jpg", 11), "/m/1/y.jpg"}}) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(fileInsideFolder(QStringLiteral("/m/1"), c.name), QString::fromUtf8(c.expected));
+    }
+}
