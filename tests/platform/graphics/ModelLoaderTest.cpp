@@ -2,12 +2,14 @@
 
 #include <vgx/CPrimitiveRenderable.h>
 #include <vgx/CShaderProgram.h>
+#include <vgx/CTextureManager.h>
 #include <vgx/CVisualNode.h>
 
 #include "TempDir.h"
 
 #include <QColor>
 #include <QDataStream>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 
@@ -300,6 +302,54 @@ TEST(ModelLoader, MissingTextureIsReportedAndTheModelStillLoads)
     ASSERT_NE(ts->GetTexture(), nullptr);
     EXPECT_FALSE(ts->GetTexture()->IsValid());
     EXPECT_TRUE(WarningCatcher::messages().join('\n').contains("brick.jpg"));
+}
+
+TEST(ModelLoader, TextureNamesResolveInsideTheModelFolder)
+{
+    testsupport::TempDir dir;
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    // real images outside the model's folder that a name could reach
+    ASSERT_TRUE(image.save(dir.file("outside.png")));
+    ASSERT_TRUE(image.save(dir.file("abs.png")));
+    ASSERT_TRUE(QDir().mkpath(dir.file("m/sub")));
+    ASSERT_TRUE(image.save(dir.file("m/sub/in.png")));
+    const QString absolute = dir.file("abs.png");
+    const struct {
+        QString name;
+        QString expected; // "" for no texture
+        bool valid;
+    } cases[] = {
+        {"sub/in.png", dir.file("m/sub/in.png"), true},
+        {"sub\\..\\sub\\in.png", dir.file("m/sub/in.png"), true},
+        {"../outside.png", dir.file("m/outside.png"), false},
+        {"sub/../../outside.png", dir.file("m/outside.png"), false},
+        {absolute, dir.file("m/abs.png"), false},
+        {"C:\\maps\\in.png", dir.file("m/in.png"), false},
+        {"..", "", false},
+        {"C:", "", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        vgx::CTextureManager::GetInstance().Clear();
+        dir.write("m/m.mtl", "newmtl T\nKd 1 1 1\nmap_Kd " + c.name.toUtf8() + "\n");
+        const QString path = dir.write("m/m.obj", "mtllib m.mtl\n" + cubeObj("B", "T", 0, 1));
+        vgx::CRefPtr<vgx::CGroupNode> root(CModelLoader::LoadModel(CModelLoader::FORMAT_OBJ, path, false, false, true, 1.0f,
+                                                                   nullptr, nullptr, false));
+        ASSERT_TRUE(root) << CModelLoader::LastError().toStdString();
+        const auto nodes = visualNodes(root.get());
+        ASSERT_EQ(nodes.size(), 1u);
+        const vgx::CStateSet *s = primitive(nodes[0])->GetStateSet();
+        if (c.expected.isEmpty()) {
+            EXPECT_EQ(s->GetTextureStateCount(), 0);
+            continue;
+        }
+        ASSERT_EQ(s->GetTextureStateCount(), 1);
+        const vgx::CTextureState *ts = s->GetTextureState(0);
+        EXPECT_EQ(ts->GetTextureName(), c.expected);
+        ASSERT_NE(ts->GetTexture(), nullptr);
+        EXPECT_EQ(ts->GetTexture()->IsValid(), c.valid);
+    }
 }
 
 TEST(ModelLoader, PlacementFlagsCentreTurnAndScale)

@@ -51,6 +51,26 @@ CMatrix4f toMatrix(const aiMatrix4x4 &a)
                      a.b4, a.c4, a.d4);
 }
 
+// A texture name of a model file as a path inside the model's folder: a
+// relative name that stays inside is kept; any other (absolute, a drive,
+// leaving through "..") becomes its file name in the folder. "" when no
+// usable name is left.
+QString textureInsideFolder(const QString &folder, QString name)
+{
+    name.replace('\\', '/');
+    const QString root = QDir::cleanPath(folder);
+    const bool rooted = name.startsWith('/') || (name.size() > 1 && name.at(1) == ':');
+    if (!rooted) {
+        const QString joined = QDir::cleanPath(root + '/' + name);
+        if (joined.startsWith(root + '/'))
+            return joined;
+    }
+    const QString base = name.section('/', -1);
+    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String("..") || base.contains(':'))
+        return QString();
+    return root + '/' + base;
+}
+
 class SceneBuilder {
 public:
     SceneBuilder(const aiScene &scene, const QString &folder, bool textures)
@@ -195,14 +215,12 @@ private:
         }
 
         aiString file;
-        const bool textured = m_textures
-                              && m.GetTexture(aiTextureType_DIFFUSE, 0, &file) == AI_SUCCESS
-                              && file.length > 0 && file.data[0] != '*'; // '*' = embedded
+        QString name;
+        if (m_textures && m.GetTexture(aiTextureType_DIFFUSE, 0, &file) == AI_SUCCESS && file.length > 0
+            && file.data[0] != '*') // '*' = embedded
+            name = textureInsideFolder(m_folder, QString::fromUtf8(file.C_Str()));
+        const bool textured = !name.isEmpty();
         if (textured) {
-            QString name = QString::fromUtf8(file.C_Str());
-            name.replace('\\', '/');
-            if (QFileInfo(name).isRelative())
-                name = QDir(m_folder).filePath(name);
             CTextureState *ts = s->CreateTextureState(0);
             ts->SetTextureName(name);
             ts->SetTexture(CTextureManager::GetInstance().GetTexture(name, true));

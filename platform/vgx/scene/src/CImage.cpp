@@ -2,8 +2,6 @@
 
 #include "vgx/CTexture.h"
 
-#include <QImageReader>
-
 #include <cstring>
 
 namespace vgx {
@@ -21,8 +19,7 @@ CImage *CImage::FromQImage(const QImage &image)
 
 CImage *CImage::CreateImageByFile(const QString &path)
 {
-    QImageReader reader(CTexture::ResolvePath(path));
-    return FromQImage(reader.read());
+    return FromQImage(CTexture::ReadImage(path));
 }
 
 QImage CImage::ToQImage() const

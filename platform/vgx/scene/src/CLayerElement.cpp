@@ -6,7 +6,6 @@
 
 #include <QFont>
 #include <QFontMetricsF>
-#include <QImageReader>
 #include <QLoggingCategory>
 #include <QPainter>
 
@@ -146,10 +145,10 @@ void CPictureLayerElement::load()
 {
     m_loaded.reset();
     if (m_path.isEmpty()) return;
-    QImageReader reader(CTexture::ResolvePath(m_path));
-    QImage img = reader.read();
+    QString why;
+    QImage img = CTexture::ReadImage(m_path, &why);
     if (img.isNull()) {
-        qCWarning(lcVgxTexture) << "missing picture" << m_path << reader.errorString();
+        qCWarning(lcVgxTexture) << "missing picture" << m_path << why;
         return;
     }
     m_loaded = std::make_shared<QImage>(std::move(img));

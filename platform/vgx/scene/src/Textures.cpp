@@ -8,6 +8,8 @@
 #include <QImageReader>
 #include <QLoggingCategory>
 
+#include <cmath>
+
 Q_LOGGING_CATEGORY(lcVgxTexture, "vgx.texture")
 
 namespace vgx {
@@ -22,15 +24,51 @@ QString CTexture::ResolvePath(const QString &path)
     return p;
 }
 
+QImage CTexture::ReadImage(const QString &path, QString *error)
+{
+    QImageReader reader(ResolvePath(path));
+    const QSize size = reader.size();
+    auto fits = [](const QSize &s) {
+        return s.width() <= kMaxImageSide && s.height() <= kMaxImageSide && qint64(s.width()) * s.height() <= kMaxImagePixels;
+    };
+    QString why;
+    if (!size.isValid()) {
+        why = reader.canRead() ? QStringLiteral("image size unknown") : reader.errorString();
+    } else if (!fits(size)) {
+        // JPEG decodes at a smaller scale and never holds the whole image;
+        // other readers scale only after decoding all of it
+        const QByteArray format = reader.format();
+        if ((format == "jpeg" || format == "jpg") && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+            QSize scaled = size.scaled(kMaxImageSide, kMaxImageSide, Qt::KeepAspectRatio);
+            const qint64 pixels = qint64(scaled.width()) * scaled.height();
+            if (pixels > kMaxImagePixels) {
+                const double f = std::sqrt(double(kMaxImagePixels) / double(pixels));
+                scaled = QSize(qMax(1, int(scaled.width() * f)), qMax(1, int(scaled.height() * f)));
+            }
+            reader.setScaledSize(scaled);
+        } else {
+            why = QStringLiteral("image of %1 x %2 pixels is too large").arg(size.width()).arg(size.height());
+        }
+    }
+    QImage image;
+    if (why.isEmpty()) {
+        image = reader.read();
+        if (image.isNull())
+            why = reader.errorString();
+    }
+    if (error)
+        *error = why;
+    return image;
+}
+
 bool CTexture::InitByImageFile(const QString &path)
 {
     m_name = path;
-    const QString resolved = ResolvePath(path);
-    QImageReader reader(resolved);
-    QImage img = reader.read();
+    QString why;
+    QImage img = ReadImage(path, &why);
     ++m_version;
     if (img.isNull()) {
-        qCWarning(lcVgxTexture) << "missing texture" << path << reader.errorString();
+        qCWarning(lcVgxTexture) << "missing texture" << path << why;
         m_image = QImage();
         m_hasAlpha = false;
         return false;

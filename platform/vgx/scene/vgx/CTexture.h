@@ -31,6 +31,15 @@ public:
     // beside the program.
     static QString ResolvePath(const QString &path);
 
+    // Largest image read for a texture, picture or logo.
+    static constexpr int kMaxImageSide = 16384;
+    static constexpr qint64 kMaxImagePixels = qint64(8192) * 8192;
+    // Reads the image file (through ResolvePath) within those limits: the
+    // size is read from the header first; a larger JPEG is decoded scaled
+    // down, any other larger image refused, as is one whose size the
+    // header does not tell. Null with the reason in error.
+    static QImage ReadImage(const QString &path, QString *error = nullptr);
+
 private:
     ~CTexture() override = default;
     QString m_name;
