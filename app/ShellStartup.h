@@ -15,8 +15,9 @@ QStringList translatorFiles();
 QList<QTranslator *> installTranslators(const QString &folder);
 // Creates "<folder>/Error/Sync" with its parents; its path, "" on failure.
 QString createSyncErrorFolder(const QString &folder);
-// True when QUILLON_UNATTENDED is set: boxes before the main window are
-// written to standard error instead of waiting for a click.
+// True when QUILLON_UNATTENDED is set: boxes before the main window and
+// the program's message boxes after it are written to standard error
+// instead of waiting for a click.
 bool unattended();
 // Shows the window maximised. Its normal geometry is the screen's available
 // area first, so that it fills the screen where nothing maximises it (an X

@@ -64,6 +64,7 @@ int main(int argc, char *argv[])
     // the heap it churns through every frame.
     vgx::KeepHeapForSoftwareRendering(true);
     auto *app = new MirelApplication(argc, argv);
+    setMessageBoxesUnattended(ShellStartup::unattended());
     QList<QTranslator *> translators;
     int exitCode = 0;
     {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -24,7 +25,33 @@ const QString kWarning = QStringLiteral("警告");
 const QString kCritical = QStringLiteral("错误");
 const QString kQuestion = QStringLiteral("确认");
 
+bool &unattendedFlag()
+{
+    static bool unattended = false;
+    return unattended;
+}
+
+// True when the box was written out instead of shown.
+bool writtenOut(const QString &caption, const QString &text)
+{
+    if (!unattendedFlag())
+        return false;
+    std::fprintf(stderr, "%s: %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
+    std::fflush(stderr);
+    return true;
+}
+
 } // namespace
+
+void setMessageBoxesUnattended(bool unattended)
+{
+    unattendedFlag() = unattended;
+}
+
+bool messageBoxesUnattended()
+{
+    return unattendedFlag();
+}
 
 void setMessageBoxMainWindow(QWidget *window)
 {
@@ -38,24 +65,39 @@ QWidget *messageBoxMainWindow()
 
 void showInformation(const QString &text, QWidget *parent)
 {
+    if (writtenOut(kInformation, text))
+        return;
     QMessageBox::information(boxParent(parent), kInformation, text, QMessageBox::Ok, QMessageBox::NoButton);
     QCoreApplication::processEvents();
 }
 
 void showWarning(const QString &text, QWidget *parent)
 {
+    if (writtenOut(kWarning, text))
+        return;
     QMessageBox::warning(boxParent(parent), kWarning, text, QMessageBox::Ok, QMessageBox::NoButton);
     QCoreApplication::processEvents();
 }
 
 void showCritical(const QString &text, QWidget *parent)
 {
+    if (writtenOut(kCritical, text))
+        return;
     QMessageBox::critical(boxParent(parent), kCritical, text, QMessageBox::Ok, QMessageBox::NoButton);
     QCoreApplication::processEvents();
 }
 
 QMessageBox::StandardButton askQuestion(const QString &text, QMessageBox::StandardButtons buttons, QWidget *parent)
 {
+    if (writtenOut(kQuestion, text)) {
+        for (QMessageBox::StandardButton cautious : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort})
+            if (buttons.testFlag(cautious))
+                return cautious;
+        for (int bit = 0; bit < 32; ++bit)
+            if (buttons & (1u << bit))
+                return QMessageBox::StandardButton(1u << bit);
+        return QMessageBox::NoButton;
+    }
     const QMessageBox::StandardButton answer =
         QMessageBox::question(boxParent(parent), kQuestion, text, buttons, QMessageBox::NoButton);
     QCoreApplication::processEvents();

@@ -8,6 +8,12 @@
 
 class QWidget;
 
+// Unattended: boxes are written to standard error ("caption: text") and
+// return at once; a question gets its most cautious button (Cancel, No,
+// else the first). Set at start-up for runs nobody answers.
+void setMessageBoxesUnattended(bool unattended);
+bool messageBoxesUnattended();
+
 // The window that parents boxes shown without one; null clears it.
 void setMessageBoxMainWindow(QWidget *window);
 QWidget *messageBoxMainWindow();

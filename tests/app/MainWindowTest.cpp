@@ -6,6 +6,7 @@
 #include <DlgSelectNewProjectPath.h>
 #include <FileHelpers.h>
 #include <Global.h>
+#include <MessageBoxes.h>
 #include <MainWindow.h>
 #include <MirelApplication.h>
 #include <MirelProject.h>
@@ -24,6 +25,10 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -148,6 +153,68 @@ TEST_F(MainWindowTest, OpenRecentFromTheMenuAndFailedEntryLeavesTheList)
     EXPECT_EQ(recent(), QStringList{a});
     EXPECT_EQ(m_window->currentPage(), 0);
     EXPECT_EQ(m_window->openButton()->menu(), nullptr);
+}
+
+// Standard error of the test process while alive.
+class StderrCapture
+{
+public:
+    StderrCapture() : m_file(m_dir.file(QStringLiteral("stderr.txt")))
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        const int fd = ::open(QFile::encodeName(m_file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StderrCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        QFile f(m_file);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    testsupport::TempDir m_dir;
+    QString m_file;
+    int m_saved = -1;
+};
+
+TEST_F(MainWindowTest, UnattendedStartWithABrokenRecentProjectWaitsForNoBox)
+{
+    const QString a = create(QStringLiteral("a"));
+    ASSERT_TRUE(m_window->openProject(a));
+    ASSERT_TRUE(m_window->closeProject());
+    // the main model nested past the reader's limit: refused, not thrown through
+    QFile model(workSpace() + QStringLiteral("/a/MirelProjectTemplate.qvt"));
+    ASSERT_TRUE(model.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    model.write("{\"qvt\": 1, \"databases\": " + QByteArray(300, '[') + QByteArray(300, ']') + "}");
+    model.close();
+    ASSERT_EQ(recent().first(), a);
+
+    setMessageBoxesUnattended(true);
+    auto box = answerNextModal(QMessageBox::Ok);
+    QString written;
+    {
+        StderrCapture capture;
+        m_window->openLastProject();
+        written = capture.text();
+    }
+    setMessageBoxesUnattended(false);
+    EXPECT_FALSE(box->seen) << box->text.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("打开项目失败！"))) << written.toStdString();
+    EXPECT_EQ(m_window->currentPage(), 0);
+    EXPECT_FALSE(MirelProject::instance()->isLoaded());
 }
 
 TEST_F(MainWindowTest, UnsavedChangesAreAskedAboutBeforeEveryOpen)

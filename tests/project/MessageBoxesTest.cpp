@@ -118,3 +118,39 @@ TEST(MessageBoxes, CompareWithTolerance)
                           Case{-1.0f, -1.0f, 0.0f, 0}, Case{0.1f, 0.2f, 0.01f, -1}})
         EXPECT_EQ(compareWithTolerance(c.a, c.b, c.tolerance), c.expected) << c.a << " " << c.b;
 }
+
+TEST(MessageBoxes, UnattendedBoxesShowNothingAndQuestionsGetTheCautiousAnswer)
+{
+    setMessageBoxesUnattended(true);
+    int shown = 0;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&shown] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            ++shown;
+            modal->close();
+        }
+    });
+    watch.start();
+    showInformation(QStringLiteral("i"));
+    showWarning(QStringLiteral("w"));
+    showCritical(QStringLiteral("c"));
+    using B = QMessageBox;
+    const struct {
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton expected;
+    } cases[] = {
+        {B::Yes | B::No | B::Cancel, B::Cancel},
+        {B::Yes | B::No, B::No},
+        {B::Ok | B::Abort, B::Abort},
+        {B::Save | B::Discard, B::Save},
+        {B::Ok, B::Ok},
+        {B::NoButton, B::NoButton},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.buttons));
+        EXPECT_EQ(askQuestion(QStringLiteral("q"), c.buttons), c.expected);
+    }
+    setMessageBoxesUnattended(false);
+    EXPECT_EQ(shown, 0);
+}
