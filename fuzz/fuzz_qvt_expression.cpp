@@ -2,6 +2,8 @@
 // expression and as an SQL statement. Only KRVException may come out.
 #include "QVT.h"
 
+#include "FuzzSupport.h"
+
 #include <QCoreApplication>
 #include <cstdint>
 
@@ -51,10 +53,7 @@ struct Model {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    fuzzsupport::ensureApplication();
     static Model m;
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), int(size));
     try {
