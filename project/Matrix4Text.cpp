@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <vector>
 
 Matrix4d parseMatrix4Text(const QByteArray &latin1)
 {
@@ -30,4 +31,26 @@ Matrix4d parseMatrix4Text(const QByteArray &latin1)
         ++p;
     }
     return m;
+}
+
+QByteArray formatMatrix4Text(const float values[16])
+{
+    // Large values need more than the usual few hundred bytes: grow the
+    // buffer until a value fits.
+    QByteArray out("Matrix4=[");
+    std::vector<char> buffer(64);
+    for (int i = 0; i < 16; ++i) {
+        out += i % 4 == 0 ? (i == 0 ? "(" : "),(") : " ";
+        for (;;) {
+            const auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), double(values[i]),
+                                         std::chars_format::fixed, 20);
+            if (r.ec == std::errc()) {
+                out.append(buffer.data(), int(r.ptr - buffer.data()));
+                break;
+            }
+            buffer.resize(buffer.size() * 2);
+        }
+    }
+    out += ")]";
+    return out;
 }

@@ -11,3 +11,7 @@ using Matrix4d = std::array<double, 16>;
 // stops at the first place the text does not follow the pattern; entries
 // not read keep their identity values. Independent of the C locale.
 Matrix4d parseMatrix4Text(const QByteArray &latin1);
+// The text of a float matrix (16 values in storage order), each widened to
+// double with 20 decimals: "Matrix4=[(1.00000000000000000000 0.000...".
+// Independent of the C locale.
+QByteArray formatMatrix4Text(const float values[16]);
