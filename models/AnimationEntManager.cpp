@@ -5,21 +5,29 @@
 #include "AnimationTrack.h"
 
 #include <vgx/CGroupNode.h>
+#include <vgx/CNodeVisitor.h>
 #include <vgx/CVisualNode.h>
 
 #include <algorithm>
 
 namespace {
 
-// Visual nodes depth-first, children before their parent; shared groups
-// show their source's children.
+// Visual nodes depth-first, children before their parent, hidden ones
+// too; a shared group's content is read through.
 void collectVisualNodes(vgx::CSceneNode *node, std::vector<vgx::CRefPtr<vgx::CSceneNode>> &out)
 {
-    if (auto *group = dynamic_cast<vgx::CGroupNode *>(node))
-        for (int i = 0; i < group->TraversalChildCount(); ++i)
-            collectVisualNodes(group->TraversalChild(i), out);
-    if (dynamic_cast<vgx::CVisualNode *>(node))
-        out.emplace_back(node);
+    class Collect : public vgx::CNodeVisitor
+    {
+    public:
+        explicit Collect(std::vector<vgx::CRefPtr<vgx::CSceneNode>> &nodes) : CNodeVisitor(ALL_NODES), m_nodes(nodes) {}
+        using CNodeVisitor::apply;
+        void apply(vgx::CVisualNode &visual) override { m_nodes.emplace_back(&visual); }
+        void apply(vgx::CRefGroupNode &group) override { traverse(group); }
+
+    private:
+        std::vector<vgx::CRefPtr<vgx::CSceneNode>> &m_nodes;
+    };
+    Collect(out).visit(node);
 }
 
 // A group with this many children would give its last child the next
