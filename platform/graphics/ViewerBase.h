@@ -85,6 +85,9 @@ public:
     void loadNode(const QHash<QString, EdoNodeHash> &nodes);
     // Removes every element node from the view and the table.
     void clearEdoNodes();
+    // A copy of a model tree with nodes of its own that draw the model's
+    // renderables (as the element nodes loadNode fills get); null for null.
+    static vgx::CSceneNode *copyModelTree(vgx::CSceneNode *source);
     // Whether slice elements are shown in place of their whole elements.
     void setShowSliceEdo(bool on) { m_showSliceEdo = on; }
     bool isShowSliceEdo() const { return m_showSliceEdo; }

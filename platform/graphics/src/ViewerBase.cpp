@@ -306,6 +306,11 @@ vgx::CSceneNode *contentOf(const Edo *edo)
 
 } // namespace
 
+vgx::CSceneNode *ViewerBase::copyModelTree(vgx::CSceneNode *source)
+{
+    return source ? mirrorOf(source) : nullptr;
+}
+
 void ViewerBase::loadNode(const QHash<QString, EdoNodeHash> &nodes)
 {
     for (const EdoNodeHash &chunk : nodes) {
