@@ -3,8 +3,8 @@
 #include "Global.h"
 #include "ZYVException.h"
 
-#include <QDir>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -12,11 +12,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
-#include <QSaveFile>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QTextCodec>
 #include <QTimer>
-#include <QUrl>
 
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -45,106 +46,10 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
                == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
-// The authorization value goes only to the configured services, over
-// https or to this machine.
-bool mayCarryAuthorization(const QUrl &url)
+void logTransportError(const HttpResult &result)
 {
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && isLoopback(url)))
-        return false;
-    const Global *g = Singleton<Global>::instance();
-    const QString bases[] = {g->productServiceUrl, g->projectService, g->collaborationService,
-                             g->lumOraApiService, g->lumOraFileService, g->cloudDomain};
-    for (const QString &base : bases) {
-        const QUrl baseUrl(base, QUrl::TolerantMode);
-        if (!base.isEmpty() && baseUrl.isValid() && sameOrigin(baseUrl, url))
-            return true;
-    }
-    return false;
-}
-
-// Error texts name the address; leave out its query and user part.
-QString safeErrorText(const QNetworkReply *reply)
-{
-    QString text = reply->errorString();
-    const QUrl url = reply->url();
-    const QString bare = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString();
-    for (const QString &form : {url.toString(), url.toDisplayString(), QString::fromUtf8(url.toEncoded())})
-        text.replace(form, bare);
-    return text;
-}
-
-void logTransportError(const QNetworkReply *reply, const QByteArray &body)
-{
-    const QString result = QString::fromUtf8(body.left(kLoggedBodyChars));
-    qWarning().noquote() << QStringLiteral("{result:%0}\n{replyError:%1}").arg(result, safeErrorText(reply));
-}
-
-enum class Method { Get, Post };
-
-struct Outcome
-{
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply{nullptr, [](QNetworkReply *r) {
-                                                                        if (r)
-                                                                            r->deleteLater();
-                                                                    }};
-    bool timedOut = false;
-    bool refused = false; // a redirect that was not followed
-};
-
-QNetworkReply *sendOne(QNetworkAccessManager *manager, Method method, const QUrl &url,
-                       const QString &authorization, const QByteArray &contentType, const QByteArray &body)
-{
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setRawHeader("Content-Type", contentType);
-    if (!authorization.isEmpty() && mayCarryAuthorization(url))
-        request.setRawHeader("Authorization", authorization.toLocal8Bit());
-    request.setRawHeader("endpoint", "PC");
-    return method == Method::Post ? manager->post(request, body) : manager->get(request);
-}
-
-// Sends the request and waits for its final reply, following redirects.
-Outcome exchange(Method method, const QString &address, const QString &authorization,
-                 const QByteArray &contentType, const QByteArray &body)
-{
-    QNetworkAccessManager *manager = HttpRequest::m_pNetManager;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.start(g_timeoutMsecs);
-
-    Outcome out;
-    QUrl url(address, QUrl::TolerantMode);
-    for (int hop = 0;; ++hop) {
-        out.reply.reset(sendOne(manager, method, url, authorization, contentType, body));
-        QNetworkReply *reply = out.reply.get();
-        if (!reply->isFinished()) {
-            QEventLoop loop;
-            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-            QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-            if (deadline.isActive())
-                loop.exec();
-        }
-        if (!reply->isFinished()) {
-            reply->disconnect();
-            reply->abort();
-            out.timedOut = true;
-            return out;
-        }
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-        if (reply->error() != QNetworkReply::NoError || status < 300 || status >= 400 || !target.isValid())
-            return out;
-        const QUrl next = url.resolved(target);
-        const bool downgrade = url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https");
-        const bool keepsMethod = status == 307 || status == 308;
-        if (hop >= kMaxRedirects || downgrade || (method == Method::Post && !keepsMethod)
-            || (next.scheme() != QLatin1String("http") && next.scheme() != QLatin1String("https"))) {
-            out.refused = true;
-            return out;
-        }
-        url = next;
-    }
+    const QString text = QString::fromUtf8(result.body.left(kLoggedBodyChars));
+    qWarning().noquote() << QStringLiteral("{result:%0}\n{replyError:%1}").arg(text, result.errorString);
 }
 
 QJsonObject bodyObject(const QByteArray &body)
@@ -164,7 +69,63 @@ QString plainFileName(QString name)
     return name;
 }
 
+bool isCredentialKey(const QString &key)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("token|sign|^sig$|secret|passw|pwd|auth|credential|key|session|ticket"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(key).hasMatch();
+}
+
+// Splits one Content-Disposition parameter list, honouring quoted strings.
+QList<QPair<QString, QByteArray>> dispositionParameters(const QByteArray &header)
+{
+    QList<QPair<QString, QByteArray>> params;
+    int i = header.indexOf(';');
+    while (i >= 0 && i < header.size()) {
+        ++i; // past ';'
+        while (i < header.size() && (header[i] == ' ' || header[i] == '\t'))
+            ++i;
+        const int eq = header.indexOf('=', i);
+        const int semi = header.indexOf(';', i);
+        if (eq < 0 || (semi >= 0 && semi < eq)) {
+            i = semi;
+            continue;
+        }
+        const QString name = QString::fromLatin1(header.mid(i, eq - i)).trimmed().toLower();
+        i = eq + 1;
+        while (i < header.size() && (header[i] == ' ' || header[i] == '\t'))
+            ++i;
+        QByteArray value;
+        if (i < header.size() && header[i] == '"') {
+            ++i;
+            while (i < header.size() && header[i] != '"') {
+                if (header[i] == '\\' && i + 1 < header.size())
+                    ++i;
+                value += header[i];
+                ++i;
+            }
+            i = header.indexOf(';', i);
+        } else {
+            const int end = header.indexOf(';', i);
+            value = header.mid(i, end < 0 ? -1 : end - i).trimmed();
+            i = end;
+        }
+        params.append(qMakePair(name, value));
+    }
+    return params;
+}
+
 } // namespace
+
+QByteArray HttpResult::header(const QByteArray &name) const
+{
+    for (const auto &h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    }
+    return QByteArray();
+}
 
 HttpRequest::HttpRequest() : QObject(nullptr) {}
 
@@ -193,6 +154,232 @@ int HttpRequest::timeoutInterval()
     return g_timeoutMsecs;
 }
 
+bool HttpRequest::mayCarryAuthorization(const QUrl &url, const QList<QUrl> &authorizedOrigins)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("https") && !(scheme == QLatin1String("http") && isLoopback(url)))
+        return false;
+    for (const QUrl &origin : authorizedOrigins) {
+        if (origin.isValid() && !origin.host().isEmpty() && sameOrigin(origin, url))
+            return true;
+    }
+    const Global *g = Singleton<Global>::instance();
+    const QString bases[] = {g->productServiceUrl, g->projectService, g->collaborationService,
+                             g->lumOraApiService, g->lumOraFileService, g->cloudDomain};
+    for (const QString &base : bases) {
+        const QUrl baseUrl(base, QUrl::TolerantMode);
+        if (!base.isEmpty() && baseUrl.isValid() && sameOrigin(baseUrl, url))
+            return true;
+    }
+    return false;
+}
+
+void HttpRequest::applyHeaders(QNetworkRequest &request, const HttpHeaders &headers,
+                               const QList<QUrl> &authorizedOrigins)
+{
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const bool authorized = mayCarryAuthorization(request.url(), authorizedOrigins);
+    for (const auto &header : headers) {
+        if (header.first.compare("Authorization", Qt::CaseInsensitive) == 0 && !authorized)
+            continue;
+        request.setRawHeader(header.first, header.second);
+    }
+}
+
+QUrl HttpRequest::followableRedirect(const QNetworkReply *reply, const QUrl &url, const QByteArray &method,
+                                     bool *refused)
+{
+    if (refused)
+        *refused = false;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (reply->error() != QNetworkReply::NoError || status < 300 || status >= 400 || !target.isValid())
+        return QUrl();
+    const QUrl next = url.resolved(target);
+    const bool downgrade = url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https");
+    const bool keepsMethod = status == 307 || status == 308;
+    if (downgrade || (method != "GET" && !keepsMethod)
+        || (next.scheme() != QLatin1String("http") && next.scheme() != QLatin1String("https"))) {
+        if (refused)
+            *refused = true;
+        return QUrl();
+    }
+    return next;
+}
+
+QString HttpRequest::redactedUrl(const QString &url)
+{
+    // A reply code some callers append stays readable.
+    static const QRegularExpression codeSuffix(QStringLiteral("\\(HttpCode:-?\\d+\\)$"));
+    QString text = url;
+    QString suffix;
+    const QRegularExpressionMatch m = codeSuffix.match(text);
+    if (m.hasMatch()) {
+        suffix = m.captured(0);
+        text.chop(suffix.size());
+    }
+    // User information: "scheme://user:password@host".
+    const int schemeEnd = text.indexOf(QLatin1String("://"));
+    if (schemeEnd > 0) {
+        const int authorityStart = schemeEnd + 3;
+        int authorityEnd = text.length();
+        for (const QChar c : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+            const int at = text.indexOf(c, authorityStart);
+            if (at >= 0)
+                authorityEnd = qMin(authorityEnd, at);
+        }
+        const int at = text.lastIndexOf(QLatin1Char('@'), authorityEnd - 1);
+        if (at >= authorityStart)
+            text.replace(authorityStart, at - authorityStart, QStringLiteral("***"));
+    }
+    const int query = text.indexOf(QLatin1Char('?'));
+    if (query >= 0) {
+        int fragment = text.indexOf(QLatin1Char('#'), query);
+        if (fragment < 0)
+            fragment = text.length();
+        QStringList items = text.mid(query + 1, fragment - query - 1).split(QLatin1Char('&'));
+        for (QString &item : items) {
+            const int eq = item.indexOf(QLatin1Char('='));
+            const QString key = QUrl::fromPercentEncoding(item.left(eq < 0 ? item.size() : eq).toUtf8());
+            if (eq >= 0 && isCredentialKey(key))
+                item = item.left(eq + 1) + QStringLiteral("***");
+        }
+        text = text.left(query + 1) + items.join(QLatin1Char('&')) + text.mid(fragment);
+    }
+    return text + suffix;
+}
+
+QString HttpRequest::redactedText(const QString &text)
+{
+    static const QRegularExpression address(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://[^\\s<>\"]+"));
+    QString out;
+    int last = 0;
+    QRegularExpressionMatchIterator it = address.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += text.midRef(last, m.capturedStart() - last);
+        out += redactedUrl(m.captured(0));
+        last = m.capturedEnd();
+    }
+    out += text.midRef(last);
+    return out;
+}
+
+QString HttpRequest::contentDispositionFileName(const QByteArray &header)
+{
+    QString plain;
+    QString extended;
+    for (const auto &param : dispositionParameters(header)) {
+        if (param.first == QLatin1String("filename*") && extended.isEmpty()) {
+            // charset'language'percent-encoded
+            const QList<QByteArray> parts = param.second.split('\'');
+            if (parts.size() != 3)
+                continue;
+            const QByteArray bytes = QByteArray::fromPercentEncoding(parts.at(2));
+            const QByteArray charset = parts.at(0).trimmed().toLower();
+            if (charset == "utf-8") {
+                extended = QString::fromUtf8(bytes);
+            } else if (charset == "iso-8859-1") {
+                extended = QString::fromLatin1(bytes);
+            } else if (QTextCodec *codec = QTextCodec::codecForName(charset)) {
+                extended = codec->toUnicode(bytes);
+            }
+        } else if (param.first == QLatin1String("filename") && plain.isNull()) {
+            plain = QString::fromUtf8(param.second);
+            if (plain.isNull())
+                plain = QLatin1String(""); // present but empty: no name
+        }
+    }
+    return extended.isEmpty() ? plain : extended;
+}
+
+HttpResult HttpRequest::send(const HttpCall &call)
+{
+    init();
+    QNetworkAccessManager *manager = call.manager ? call.manager : m_pNetManager;
+    const int total = call.timeoutMs < 0 ? g_timeoutMsecs : call.timeoutMs;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    if (total > 0)
+        deadline.start(total);
+
+    HttpResult result;
+    QUrl url(call.url, QUrl::TolerantMode);
+    for (int hop = 0;; ++hop) {
+        QNetworkRequest request(url);
+        applyHeaders(request, call.headers, call.authorizedOrigins);
+        if (call.idleTimeoutMs > 0)
+            request.setTransferTimeout(call.idleTimeoutMs);
+        QNetworkReply *raw = nullptr;
+        if (call.method == "GET")
+            raw = manager->get(request);
+        else if (call.method == "POST")
+            raw = manager->post(request, call.body);
+        else if (call.method == "PUT")
+            raw = manager->put(request, call.body);
+        else if (call.method == "DELETE")
+            raw = manager->deleteResource(request);
+        else
+            raw = manager->sendCustomRequest(request, call.method, call.body);
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
+
+        // Bodies of successful final replies go to the sink as they arrive.
+        auto toSink = [&]() {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status < 200 || status >= 300 || result.sinkFailed)
+                return;
+            const QByteArray chunk = reply->readAll();
+            if (!chunk.isEmpty() && call.sink->write(chunk) != chunk.size()) {
+                result.sinkFailed = true;
+                reply->abort();
+            }
+        };
+        if (call.sink)
+            QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), toSink);
+        if (!reply->isFinished()) {
+            QEventLoop loop;
+            QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+            if (total <= 0 || deadline.isActive())
+                loop.exec();
+        }
+        if (!reply->isFinished()) {
+            reply->disconnect();
+            reply->abort();
+            result.timedOut = true;
+            result.error = QNetworkReply::TimeoutError;
+            result.url = url;
+            result.errorString = redactedText(QStringLiteral("Operation timed out: %1").arg(url.toString()));
+            return result;
+        }
+        if (call.sink && !result.sinkFailed && reply->error() == QNetworkReply::NoError)
+            toSink();
+        bool refused = false;
+        const QUrl next = hop < kMaxRedirects ? followableRedirect(reply.get(), url, call.method, &refused) : QUrl();
+        const bool isRedirect =
+            reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl().isValid()
+            && reply->error() == QNetworkReply::NoError;
+        if (next.isValid()) {
+            url = next;
+            continue;
+        }
+        result.error = reply->error();
+        result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        result.url = url;
+        result.headers = reply->rawHeaderPairs();
+        result.redirectRefused = isRedirect && (refused || hop >= kMaxRedirects);
+        if (result.redirectRefused)
+            result.errorString = redactedText(QStringLiteral("Redirect not followed: %1").arg(url.toString()));
+        if (!call.sink || result.error != QNetworkReply::NoError)
+            result.body = reply->readAll();
+        if (!result.redirectRefused)
+            result.errorString = redactedText(reply->errorString());
+        if (result.sinkFailed)
+            result.errorString = QStringLiteral("The downloaded data could not be written.");
+        return result;
+    }
+}
+
 QJsonObject HttpRequest::HttpGet(const QString &url)
 {
     return HttpGet(url, Singleton<Global>::instance()->token);
@@ -200,17 +387,20 @@ QJsonObject HttpRequest::HttpGet(const QString &url)
 
 QJsonObject HttpRequest::HttpGet(const QString &url, const QString &authorization)
 {
-    init();
-    Outcome out = exchange(Method::Get, url, authorization, "application/json", QByteArray());
+    HttpCall call;
+    call.url = url;
+    call.headers = {{"Content-Type", "application/json"}};
+    if (!authorization.isEmpty())
+        call.headers.append(qMakePair(QByteArray("Authorization"), authorization.toLocal8Bit()));
+    call.headers.append(qMakePair(QByteArray("endpoint"), QByteArray("PC")));
+    const HttpResult out = send(call);
     if (out.timedOut)
         throw ZYVException(QStringLiteral("网络超时！"), 0);
-    QNetworkReply *reply = out.reply.get();
-    const QByteArray body = reply->readAll();
-    if (reply->error() != QNetworkReply::NoError) {
-        logTransportError(reply, body);
+    if (!out.ok()) {
+        logTransportError(out);
         return QJsonObject();
     }
-    const QJsonObject object = bodyObject(body);
+    const QJsonObject object = bodyObject(out.body);
     const int code = object.value(QStringLiteral("code")).toInt(0);
     if (code != 0) {
         throw ZYVException(QString::number(code) + QStringLiteral(": ")
@@ -222,49 +412,70 @@ QJsonObject HttpRequest::HttpGet(const QString &url, const QString &authorizatio
 
 QJsonObject HttpRequest::HttpPost(const QJsonObject &body, const QString &url)
 {
-    init();
-    Outcome out = exchange(Method::Post, url, Singleton<Global>::instance()->token, "application/json",
-                           QJsonDocument(body).toJson(QJsonDocument::Indented));
+    HttpCall call;
+    call.method = "POST";
+    call.url = url;
+    call.headers = {{"Content-Type", "application/json"},
+                    {"Authorization", Singleton<Global>::instance()->token.toLocal8Bit()},
+                    {"endpoint", "PC"}};
+    call.body = QJsonDocument(body).toJson(QJsonDocument::Indented);
+    const HttpResult out = send(call);
     if (out.timedOut)
         throw std::runtime_error("Network Timeout!");
-    QNetworkReply *reply = out.reply.get();
-    const QByteArray replyBody = reply->readAll();
-    if (reply->error() != QNetworkReply::NoError) {
-        logTransportError(reply, replyBody);
-        throw ZYVException(safeErrorText(reply), 0);
+    if (!out.ok()) {
+        logTransportError(out);
+        throw ZYVException(out.errorString, 0);
     }
-    return bodyObject(replyBody);
+    return bodyObject(out.body);
 }
 
 QString HttpRequest::httpDownload(const QString &url, const QString &folder)
 {
-    init();
-    Outcome out = exchange(Method::Get, url, Singleton<Global>::instance()->token, "application/octet-stream",
-                           QByteArray());
-    if (out.timedOut)
-        throw ZYVException(QStringLiteral("网络超时！"), 0);
-    QNetworkReply *reply = out.reply.get();
-    const QString disposition = QString::fromUtf8(reply->rawHeader("Content-Disposition"));
-    const QByteArray body = reply->readAll();
-    if (reply->error() != QNetworkReply::NoError || out.refused) {
-        logTransportError(reply, body);
-        return QString();
-    }
-
-    const int at = disposition.indexOf(QLatin1String("filename="));
-    const QString name = plainFileName(at >= 0 ? disposition.mid(at + 9) : reply->url().fileName());
-    if (name.isEmpty() || folder.isEmpty())
+    if (folder.isEmpty())
         return QString();
     const QDir dir(QDir::fromNativeSeparators(folder));
+    if (!dir.exists())
+        return QString();
+    // The body goes straight into a file beside the target; it becomes the
+    // target only once it has arrived whole.
+    QTemporaryFile partial(dir.filePath(QStringLiteral(".download-XXXXXX")));
+    if (!partial.open())
+        return QString();
+
+    HttpCall call;
+    call.url = url;
+    call.headers = {{"Content-Type", "application/octet-stream"},
+                    {"Authorization", Singleton<Global>::instance()->token.toLocal8Bit()},
+                    {"endpoint", "PC"}};
+    call.sink = &partial;
+    const HttpResult out = send(call);
+    if (out.timedOut)
+        throw ZYVException(QStringLiteral("网络超时！"), 0);
+    if (!out.ok()) {
+        logTransportError(out);
+        return QString();
+    }
+    // A body shorter than announced is a broken transfer, not a file.
+    bool announced = false;
+    const qint64 length = out.header("Content-Length").toLongLong(&announced);
+    if (!partial.flush() || (announced && partial.size() != length))
+        return QString();
+
+    const QByteArray disposition = out.header("Content-Disposition");
+    const QString given = contentDispositionFileName(disposition);
+    const QString name = plainFileName(disposition.isEmpty() || given.isNull() ? out.url.fileName() : given);
+    if (name.isEmpty())
+        return QString();
     const QString path = dir.filePath(name);
     const QFileInfo target(path);
     if (target.isSymLink() || target.isDir()
         || QFileInfo(target.absolutePath()).canonicalFilePath() != QFileInfo(dir.absolutePath()).canonicalFilePath())
         return QString();
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
+    partial.close();
+    if (std::rename(QFile::encodeName(partial.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
         return QString();
+    partial.setAutoRemove(false);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     return path;
 }
 

@@ -8,13 +8,61 @@
 // (the service addresses of the user context) over https, or over http to
 // a loopback address. Redirects are followed up to five times, never from
 // https to http, and the authorization is decided again for each target.
+// These rules hold for every HTTP request of the program: the other clients
+// send through HttpRequest::send or apply them to their own requests.
 #include "KernovaExport.h"
 
+#include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
+#include <QUrl>
 
+class QIODevice;
 class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// One request for HttpRequest::send.
+struct HttpCall
+{
+    QByteArray method = "GET"; // GET, POST, PUT or DELETE
+    QString url;               // parsed in tolerant mode
+    HttpHeaders headers;       // set in this order; see mayCarryAuthorization
+    QByteArray body;
+    // Origins that may receive the authorization besides the configured
+    // services (a client with hosts of its own, such as the upgrade check).
+    QList<QUrl> authorizedOrigins;
+    // Whole exchange, redirects included; 0 for none, -1 for the shared
+    // time-out of HttpRequest.
+    int timeoutMs = -1;
+    // Longest silence of the peer (QNetworkRequest::setTransferTimeout); 0 for none.
+    int idleTimeoutMs = 0;
+    // When set, the body of a successful final reply is written here as it
+    // arrives instead of being kept.
+    QIODevice *sink = nullptr;
+    // The manager to send on; the shared one when null.
+    QNetworkAccessManager *manager = nullptr;
+};
+
+struct HttpResult
+{
+    int error = 0;       // QNetworkReply::NetworkError of the final reply
+    int status = 0;      // its HTTP status
+    QByteArray body;     // the whole body (empty when it went to the sink)
+    QString errorString; // with credentials of addresses left out
+    HttpHeaders headers; // raw headers of the final reply
+    QUrl url;            // address of the final reply
+    bool timedOut = false;
+    bool redirectRefused = false;
+    bool sinkFailed = false; // the sink refused data; the transfer was aborted
+    bool ok() const { return error == 0 && !timedOut && !redirectRefused && !sinkFailed; }
+    QByteArray header(const QByteArray &name) const;
+};
 
 class KERNOVA_EXPORT HttpRequest : public QObject
 {
@@ -45,6 +93,32 @@ public:
     // Time-out of each request in milliseconds (1,000,000 by default).
     static void setTimeoutInterval(int msecs);
     static int timeoutInterval();
+
+    // Sends one request under the program's rules and waits for its final
+    // reply in a local event loop.
+    static HttpResult send(const HttpCall &call);
+
+    // Whether the authorization may travel to the address: https (or http to
+    // this computer) to a configured service origin or one of the given ones.
+    static bool mayCarryAuthorization(const QUrl &url, const QList<QUrl> &authorizedOrigins = {});
+    // Sets the headers in order on the request, leaving out an
+    // "Authorization" the address may not carry, and turns automatic
+    // redirects off (they would carry every header to any host).
+    static void applyHeaders(QNetworkRequest &request, const HttpHeaders &headers,
+                             const QList<QUrl> &authorizedOrigins = {});
+    // The address a redirect reply points to when it may be followed from
+    // url with the method; empty when it is no redirect or may not be followed
+    // (*refused then tells which).
+    static QUrl followableRedirect(const QNetworkReply *reply, const QUrl &url, const QByteArray &method,
+                                   bool *refused);
+    // The address with the values of credential-like query items (tokens,
+    // signatures, keys, passwords) and any user information replaced by "***".
+    static QString redactedUrl(const QString &url);
+    // The text with every address in it redacted as above.
+    static QString redactedText(const QString &text);
+    // The file name of a Content-Disposition header (RFC 6266): filename*
+    // (RFC 8187) before filename; "" when none.
+    static QString contentDispositionFileName(const QByteArray &header);
 
     static QNetworkAccessManager *m_pNetManager;
 

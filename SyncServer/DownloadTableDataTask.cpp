@@ -1,0 +1,40 @@
+#include "DownloadTableDataTask.h"
+
+#include "DownloadAsynDataTask.h"
+
+#include <Global.h>
+#include <ProductConfig.h>
+
+DownloadTableDataTask::DownloadTableDataTask(QObject *parent) : HttpTask(parent) {}
+
+DownloadTableDataTask::~DownloadTableDataTask() = default;
+
+void DownloadTableDataTask::setRequest(const QString &url, const QString &authorization, const QString &tenantId,
+                                       const TableDownloadRequest &request, TablePacket *packet,
+                                       const QString &projectIdText)
+{
+    m_url = url;
+    m_authorization = authorization;
+    m_tenantId = tenantId;
+    m_request = request;
+    m_packet = packet;
+    m_projectIdText = projectIdText;
+}
+
+void DownloadTableDataTask::run()
+{
+    const QString base = ProductConfig::instance()->collaborationServiceUrl();
+    const QString org = QString::number(Singleton<Global>::instance()->orgId);
+    DownloadAsynDataTask inner;
+    inner.setRequest(QStringLiteral("%0orgs/%1/datas/tables/common/downloadAsync").arg(base, org),
+                     QStringLiteral("%0orgs/%1/datas/downloadResult/get").arg(base, org), m_authorization,
+                     m_tenantId, m_request, m_packet);
+    connect(&inner, &DownloadAsynDataTask::DownloadError, this, &DownloadTableDataTask::DownloadError,
+            Qt::DirectConnection);
+    connect(&inner, &DownloadAsynDataTask::ProgressChanged, this, &DownloadTableDataTask::ProgressChanged,
+            Qt::DirectConnection);
+    connect(&inner, &Task::finished, this, &Task::finished, Qt::DirectConnection);
+    // The scheduler cancels this task; the work is the inner one's.
+    connect(this, &Task::cancelled, &inner, &Task::cancelled, Qt::DirectConnection);
+    inner.execute();
+}

@@ -1,0 +1,253 @@
+#include "DownloadTableFileTask.h"
+
+#include "SyncErrorLog.h"
+
+#include <HttpRequest.h>
+#include <KRVCommon.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace {
+
+const char kSource[] = "SyncServer\\DownloadTableFileTask";
+const int kMaxRedirects = 5;
+
+// The first byte position of "bytes <first>-<last>/<size>"; -1 when unreadable.
+qint64 rangeStart(const QByteArray &contentRange)
+{
+    const QByteArray value = contentRange.trimmed();
+    if (!value.startsWith("bytes "))
+        return -1;
+    bool ok = false;
+    const qint64 first = value.mid(6, value.indexOf('-') - 6).trimmed().toLongLong(&ok);
+    return ok ? first : -1;
+}
+
+} // namespace
+
+DownloadTableFileTask::DownloadTableFileTask(bool withHeaders, QObject *parent)
+    : HttpTask(parent), m_withHeaders(withHeaders)
+{
+}
+
+DownloadTableFileTask::~DownloadTableFileTask() = default;
+
+void DownloadTableFileTask::setRequest(const QString &url, const QString &authorization, const QString &path,
+                                       const QString &name, qint64 offset, qint64 total)
+{
+    m_url = url;
+    m_authorization = authorization;
+    m_path = QDir::toNativeSeparators(path);
+    m_name = name;
+    m_offset = offset;
+    m_total = total;
+}
+
+void DownloadTableFileTask::report(SyncError *error)
+{
+    emit DownloadError(error);
+}
+
+void DownloadTableFileTask::run()
+{
+    m_cancelled = false;
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!directoryExists(folder))
+        forceDirectories(folder);
+    m_errorCode = 0;
+    QFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        report(SyncErrorLog::instance()->addSystemError(tr("Failed to open %0, access denied.").arg(m_path),
+                                                        kSource, __LINE__));
+        emit finished();
+        return;
+    }
+    // The file starts empty, so the resume position is what it holds.
+    m_offset = 0;
+
+    QNetworkAccessManager manager;
+    QString address = m_url;
+    int attemptsLeft = maxAttempts();
+    int redirects = 0;
+    Outcome last = Outcome::Done;
+    for (;;) {
+        last = attempt(manager, file, address);
+        if (m_cancelled)
+            break;
+        if (last == Outcome::Redirected) {
+            if (++redirects > kMaxRedirects) {
+                m_errorCode = QNetworkReply::TooManyRedirectsError;
+                break;
+            }
+            continue;
+        }
+        if ((last == Outcome::Stalled || last == Outcome::CutShort) && --attemptsLeft > 0)
+            continue;
+        break;
+    }
+    if (file.isOpen())
+        file.close();
+    if (last == Outcome::Stalled && !m_cancelled)
+        m_errorCode = QNetworkReply::TimeoutError;
+    if (m_errorCode != 0)
+        report(SyncErrorLog::instance()->addNetworkError(m_url, m_errorCode, kSource, __LINE__));
+    emit finished();
+}
+
+DownloadTableFileTask::Outcome DownloadTableFileTask::attempt(QNetworkAccessManager &manager, QFile &file,
+                                                              QString &address)
+{
+    const qint64 start = m_offset;
+    qint64 lastSeen = m_offset;
+    qint64 base = start; // file position of this reply's first byte
+    bool complete = false;
+    bool stalled = false;
+    bool classified = false;
+    bool accept = false; // whether this reply's body belongs in the file
+    bool writeFailed = false;
+    bool badRange = false;
+
+    const QUrl url(address, QUrl::TolerantMode);
+    QNetworkRequest request(url);
+    HttpHeaders headers;
+    if (m_withHeaders) {
+        headers = {{"Content-Type", "application/octet-stream"},
+                   {"Authorization", m_authorization.toLocal8Bit()},
+                   {"endpoint", "PC"}};
+    }
+    if (start > 0)
+        headers.append(qMakePair(QByteArray("Range"), QByteArray("bytes=" + QByteArray::number(start) + "-")));
+    HttpRequest::applyHeaders(request, headers);
+
+    QTimer watchdog;
+    watchdog.setInterval(stallIntervalMs());
+    QEventLoop loop;
+    QNetworkReply *reply = manager.get(request);
+
+    // Decides once per reply, from its status, where its body goes.
+    auto classify = [&]() -> bool {
+        if (classified)
+            return accept;
+        const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!statusValue.isValid())
+            return false;
+        classified = true;
+        const int status = statusValue.toInt();
+        if (status == 206) {
+            const qint64 first = rangeStart(reply->rawHeader("Content-Range"));
+            if (first != start) {
+                badRange = true;
+                reply->abort();
+                return false;
+            }
+            accept = true;
+        } else if (status >= 200 && status < 300) {
+            // The whole file again: what the file holds is replaced.
+            if (start > 0) {
+                file.resize(0);
+                file.seek(0);
+                m_offset = 0;
+                lastSeen = 0;
+                base = 0;
+            }
+            accept = true;
+        }
+        return accept;
+    };
+    auto onData = [&]() {
+        if (m_cancelled || writeFailed || badRange)
+            return;
+        const bool keep = classify();
+        const QByteArray chunk = reply->readAll();
+        if (!keep || chunk.isEmpty())
+            return;
+        if (file.write(chunk) != chunk.size()) {
+            writeFailed = true;
+            reply->abort();
+            return;
+        }
+        m_offset += chunk.size();
+        if (m_total > 0 && m_offset >= m_total)
+            complete = true;
+    };
+    auto onProgress = [&](qint64 received, qint64 total) {
+        if (total <= 0 || !classify())
+            return;
+        m_total = base + total;
+        if (received == total)
+            complete = true;
+        emit ProgressChanged(m_offset, m_total);
+    };
+    auto onCancel = [&]() {
+        m_cancelled = true;
+        reply->close();
+        file.close();
+        deleteFile(m_path);
+    };
+    auto onWatchdog = [&]() {
+        if (m_offset == lastSeen && !complete) {
+            stalled = true;
+            watchdog.stop();
+            loop.quit();
+        }
+        lastSeen = m_offset;
+    };
+
+    connect(reply, &QNetworkReply::readyRead, reply, onData);
+    connect(reply, &QNetworkReply::downloadProgress, reply, onProgress);
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    const QMetaObject::Connection cancelLink = connect(this, &Task::cancelled, reply, onCancel);
+    connect(&watchdog, &QTimer::timeout, &loop, onWatchdog);
+    watchdog.start();
+    if (!reply->isFinished())
+        loop.exec();
+    watchdog.stop();
+    disconnect(cancelLink);
+
+    if (stalled) {
+        reply->disconnect();
+        reply->abort();
+        reply->deleteLater();
+        return Outcome::Stalled;
+    }
+    onData(); // what arrived with the end
+    m_errorCode = reply->error();
+    m_httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    Outcome outcome = m_errorCode == 0 ? Outcome::Done : Outcome::Failed;
+    if (writeFailed) {
+        report(SyncErrorLog::instance()->addSystemError(
+            tr("Failed to write %0, disk full or access denied.").arg(m_path), kSource, __LINE__));
+        m_errorCode = QNetworkReply::UnknownContentError;
+        outcome = Outcome::Failed;
+    } else if (badRange) {
+        m_errorCode = QNetworkReply::ProtocolFailure;
+        outcome = Outcome::Failed;
+    } else if (!m_cancelled) {
+        bool refused = false;
+        const QUrl next = HttpRequest::followableRedirect(reply, url, "GET", &refused);
+        if (next.isValid()) {
+            address = next.toString();
+            outcome = Outcome::Redirected;
+        } else if (refused) {
+            m_errorCode = QNetworkReply::InsecureRedirectError;
+            outcome = Outcome::Failed;
+        } else if (accept && (m_errorCode == QNetworkReply::RemoteHostClosedError
+                              || (m_errorCode == 0 && m_total > 0 && m_offset < m_total))) {
+            // Cut short by the peer: resumed like a stall.
+            outcome = Outcome::CutShort;
+            if (m_errorCode == 0)
+                m_errorCode = QNetworkReply::RemoteHostClosedError;
+        }
+    }
+    if (outcome == Outcome::Redirected)
+        m_errorCode = 0;
+    reply->disconnect();
+    reply->deleteLater();
+    return outcome;
+}

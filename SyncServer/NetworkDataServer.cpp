@@ -1,0 +1,263 @@
+#include "NetworkDataServer.h"
+
+#include "DownloadTableDataTask.h"
+#include "DownloadTableFileTask.h"
+#include "ReplyEnvelope.h"
+#include "SyncErrorLog.h"
+#include "TaskScheduler.h"
+#include "UploadTableFileTask.h"
+
+#include <Global.h>
+#include <HttpRequest.h>
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <atomic>
+
+namespace {
+
+const char kSource[] = "SyncServer\\NetworkDataServer";
+std::atomic<int> g_transferTimeoutMs{60000};
+
+QByteArray getContentType(int mode)
+{
+    return mode == 0 ? QByteArray("application/json")
+                     : mode == 1 ? QByteArray("application/octet-stream") : QByteArray();
+}
+
+QByteArray postContentType(int mode)
+{
+    return mode == 1 ? QByteArray("application/octet-stream") : QByteArray("application/json");
+}
+
+const Global *context()
+{
+    return Singleton<Global>::instance();
+}
+
+} // namespace
+
+NetworkDataServer::NetworkDataServer(QObject *parent) : QObject(parent)
+{
+    m_manager = new QNetworkAccessManager(this);
+    qRegisterMetaType<SyncError *>("SyncError*");
+    m_scheduler = new TaskScheduler(-1, nullptr);
+}
+
+NetworkDataServer::~NetworkDataServer()
+{
+    delete m_scheduler;
+}
+
+int NetworkDataServer::transferTimeoutMs()
+{
+    return g_transferTimeoutMs;
+}
+
+void NetworkDataServer::setTransferTimeoutMs(int msecs)
+{
+    g_transferTimeoutMs = qMax(1, msecs);
+}
+
+void NetworkDataServer::waitSeconds(int seconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int NetworkDataServer::send(QByteArray &reply, const QByteArray &method, const QString &url,
+                            const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body, int line)
+{
+    HttpCall call;
+    call.method = method;
+    call.url = url;
+    call.body = body;
+    call.manager = m_manager;
+    call.timeoutMs = 0; // bounded by the silence of the peer instead
+    call.idleTimeoutMs = transferTimeoutMs();
+    // Empty values (no tenant) are left out rather than sent blank.
+    for (const auto &header : headers) {
+        if (!header.second.isEmpty())
+            call.headers.append(header);
+    }
+    const HttpResult result = HttpRequest::send(call);
+    reply = result.body;
+    int code = result.error;
+    if (result.timedOut)
+        code = QNetworkReply::TimeoutError;
+    else if (result.redirectRefused)
+        code = QNetworkReply::InsecureRedirectError;
+    if (code != 0) {
+        // No credential goes into the record: only the address (redacted
+        // by the log), the transport's text and what the peer answered.
+        m_lastError = SyncErrorLog::instance()->addServiceCallError(0, result.errorString, url, QByteArray(),
+                                                                    QString::fromUtf8(reply), kSource, line);
+    }
+    return code;
+}
+
+int NetworkDataServer::get(QByteArray &reply, const QString &url, int mode, bool withAuthorization)
+{
+    const Global *g = context();
+    QList<QPair<QByteArray, QByteArray>> headers;
+    headers.append(qMakePair(QByteArray("Content-Type"), QByteArray(getContentType(mode))));
+    if (withAuthorization)
+        headers.append(qMakePair(QByteArray("Authorization"), QByteArray(g->token.toLocal8Bit())));
+    headers.append(qMakePair(QByteArray("endpoint"), QByteArray("PC")));
+    headers.append(qMakePair(QByteArray("CLIENTVERSION"), QByteArray("V1")));
+    headers.append(qMakePair(QByteArray("x-tenant-id"), QByteArray(g->tenantID.toLocal8Bit())));
+    return send(reply, "GET", url, headers, QByteArray(), __LINE__);
+}
+
+int NetworkDataServer::getWithProjectId(QByteArray &reply, const QString &url, const QString &authorization,
+                                        const QString &projectId, int mode)
+{
+    return send(reply, "GET", url,
+                {{"Content-Type", getContentType(mode)},
+                 {"Authorization", authorization.toLocal8Bit()},
+                 {"ProjectId", projectId.toLocal8Bit()}},
+                QByteArray(), __LINE__);
+}
+
+int NetworkDataServer::post(QByteArray &reply, const QString &url, const QByteArray &body, int mode)
+{
+    return send(reply, "POST", url,
+                {{"Content-Type", postContentType(mode)},
+                 {"Authorization", context()->token.toLocal8Bit()},
+                 {"endpoint", "PC"}},
+                body, __LINE__);
+}
+
+int NetworkDataServer::postWithTenant(QByteArray &reply, const QString &url, const QByteArray &body, int mode)
+{
+    const Global *g = context();
+    return send(reply, "POST", url,
+                {{"Content-Type", postContentType(mode)},
+                 {"Authorization", g->token.toLocal8Bit()},
+                 {"endpoint", "PC"},
+                 {"x-tenant-id", g->tenantID.toLocal8Bit()}},
+                body, __LINE__);
+}
+
+int NetworkDataServer::put(QByteArray &reply, const QString &url, const QByteArray &body)
+{
+    return send(reply, "PUT", url,
+                {{"Content-Type", "application/json"},
+                 {"Authorization", context()->token.toLocal8Bit()},
+                 {"endpoint", "PC"}},
+                body, __LINE__);
+}
+
+int NetworkDataServer::deleteResource(QByteArray &reply, const QString &url)
+{
+    return send(reply, "DELETE", url, {{"Authorization", context()->token.toLocal8Bit()}}, QByteArray(), __LINE__);
+}
+
+bool NetworkDataServer::readEnvelope(const QByteArray &reply, const QString &url, QJsonValue *data,
+                                     const QString &sourceFile, int line)
+{
+    const ReplyEnvelope envelope = ReplyEnvelope::parse(reply);
+    if (envelope.success()) {
+        if (data)
+            *data = envelope.data;
+        return true;
+    }
+    const QString message = envelope.valid ? envelope.message
+                                           : QStringLiteral("The reply is no service answer: %1")
+                                                 .arg(QString::fromUtf8(reply.left(200)));
+    m_lastError = SyncErrorLog::instance()->addServiceCallError(envelope.code, QString(), url, QByteArray(),
+                                                                message, sourceFile, line);
+    return false;
+}
+
+void NetworkDataServer::keepFirstError(SyncError *error)
+{
+    m_scheduler->cancel();
+    if (!m_lastError)
+        m_lastError = error;
+}
+
+void NetworkDataServer::queueTask(HttpTask *task)
+{
+    if (auto *data = qobject_cast<DownloadTableDataTask *>(task)) {
+        connect(data, &DownloadTableDataTask::ProgressChanged, this, &NetworkDataServer::OnDownloadDataProgressChanged);
+        connect(data, &Task::finished, this, &NetworkDataServer::OnDownloadDataFinished);
+        connect(data, &DownloadTableDataTask::DownloadError, this, &NetworkDataServer::OnDownloadDataError);
+    } else if (auto *file = qobject_cast<DownloadTableFileTask *>(task)) {
+        connect(file, &DownloadTableFileTask::ProgressChanged, this, &NetworkDataServer::OnDownloadFileProgressChanged);
+        connect(file, &Task::finished, this, &NetworkDataServer::OnDownloadFileFinished);
+        connect(file, &DownloadTableFileTask::DownloadError, this, &NetworkDataServer::OnDownloadFileError);
+    } else if (auto *upload = qobject_cast<UploadTableFileTask *>(task)) {
+        connect(upload, &UploadTableFileTask::ProgressChanged, this, &NetworkDataServer::OnUploadFileProgressChanged);
+        connect(upload, &Task::finished, this, &NetworkDataServer::OnUploadFileFinished);
+        connect(upload, &UploadTableFileTask::UploadError, this, &NetworkDataServer::OnUploadFileError);
+    }
+    m_scheduler->addTask(task);
+}
+
+void NetworkDataServer::waitForTasks()
+{
+    m_scheduler->wait();
+}
+
+void NetworkDataServer::OnDownloadDataProgressChanged(qint64 bytesReceived, qint64 bytesTotal)
+{
+    if (auto *task = qobject_cast<DownloadTableDataTask *>(sender()))
+        emit DownloadDataProgressChanged(task->tableName(), bytesReceived, bytesTotal);
+}
+
+void NetworkDataServer::OnDownloadDataFinished()
+{
+    auto *task = qobject_cast<DownloadTableDataTask *>(sender());
+    if (!task)
+        return;
+    if (task->errorCode() == 0)
+        emit DownloadDataSuccess(task->tableName());
+    emit DownloadDataFinished(task->tableName());
+    task->deleteLater();
+}
+
+void NetworkDataServer::OnDownloadDataError(SyncError *error)
+{
+    auto *task = qobject_cast<DownloadTableDataTask *>(sender());
+    if (!task)
+        return;
+    keepFirstError(error);
+    emit DownloadDataError(task->tableName(), error);
+}
+
+void NetworkDataServer::OnDownloadFileProgressChanged(qint64, qint64) {}
+
+void NetworkDataServer::OnDownloadFileFinished()
+{
+    if (auto *task = qobject_cast<DownloadTableFileTask *>(sender()))
+        task->deleteLater();
+}
+
+void NetworkDataServer::OnDownloadFileError(SyncError *error)
+{
+    if (qobject_cast<DownloadTableFileTask *>(sender()))
+        keepFirstError(error);
+}
+
+void NetworkDataServer::OnUploadFileProgressChanged(qint64, qint64) {}
+
+void NetworkDataServer::OnUploadFileFinished()
+{
+    auto *task = qobject_cast<UploadTableFileTask *>(sender());
+    if (!task)
+        return;
+    // These two are held by the operation that queued them.
+    if (task->tableName() != QLatin1String("quillon_video") && task->tableName() != QLatin1String("node_model_file"))
+        task->deleteLater();
+}
+
+void NetworkDataServer::OnUploadFileError(SyncError *error)
+{
+    if (qobject_cast<UploadTableFileTask *>(sender()))
+        keepFirstError(error);
+}

@@ -1,0 +1,12 @@
+#include "Task.h"
+
+Task::Task(QObject *parent) : QObject(parent) {}
+
+Task::~Task() = default;
+
+void Task::cancel()
+{
+    emit cancelled();
+}
+
+void Task::run() {}
