@@ -23,12 +23,22 @@ void DownloadTableDataTask::setRequest(const QString &url, const QString &author
 
 void DownloadTableDataTask::run()
 {
-    const QString base = ProductConfig::instance()->collaborationServiceUrl();
-    const QString org = QString::number(Singleton<Global>::instance()->orgId);
+    // The export's addresses sit beside the table download address the
+    // client hands in ("<base>orgs/<org>/datas/tables/common/download").
+    const QString tail = QStringLiteral("tables/common/download");
+    QString start;
+    QString result;
+    if (m_url.endsWith(tail)) {
+        start = m_url + QStringLiteral("Async");
+        result = m_url.left(m_url.size() - tail.size()) + QStringLiteral("downloadResult/get");
+    } else {
+        const QString base = ProductConfig::instance()->collaborationServiceUrl();
+        const QString org = QString::number(Singleton<Global>::instance()->orgId);
+        start = QStringLiteral("%0orgs/%1/datas/tables/common/downloadAsync").arg(base, org);
+        result = QStringLiteral("%0orgs/%1/datas/downloadResult/get").arg(base, org);
+    }
     DownloadAsynDataTask inner;
-    inner.setRequest(QStringLiteral("%0orgs/%1/datas/tables/common/downloadAsync").arg(base, org),
-                     QStringLiteral("%0orgs/%1/datas/downloadResult/get").arg(base, org), m_authorization,
-                     m_tenantId, m_request, m_packet);
+    inner.setRequest(start, result, m_authorization, m_tenantId, m_request, m_packet);
     connect(&inner, &DownloadAsynDataTask::DownloadError, this, &DownloadTableDataTask::DownloadError,
             Qt::DirectConnection);
     connect(&inner, &DownloadAsynDataTask::ProgressChanged, this, &DownloadTableDataTask::ProgressChanged,

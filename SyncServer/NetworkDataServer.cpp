@@ -196,12 +196,33 @@ void NetworkDataServer::queueTask(HttpTask *task)
         connect(upload, &Task::finished, this, &NetworkDataServer::OnUploadFileFinished);
         connect(upload, &UploadTableFileTask::UploadError, this, &NetworkDataServer::OnUploadFileError);
     }
+    m_queued.append(task);
     m_scheduler->addTask(task);
 }
 
 void NetworkDataServer::waitForTasks()
 {
     m_scheduler->wait();
+    // What is left never ran: a cancel took it out of the queue.
+    const QList<HttpTask *> dropped = m_queued;
+    m_queued.clear();
+    for (HttpTask *task : dropped) {
+        if (!heldByOperation(task))
+            delete task;
+    }
+}
+
+void NetworkDataServer::forget(QObject *task)
+{
+    m_queued.removeOne(static_cast<HttpTask *>(task));
+}
+
+bool NetworkDataServer::heldByOperation(const HttpTask *task)
+{
+    const auto *upload = qobject_cast<const UploadTableFileTask *>(task);
+    return upload
+        && (upload->tableName() == QLatin1String("quillon_video")
+            || upload->tableName() == QLatin1String("node_model_file"));
 }
 
 void NetworkDataServer::OnDownloadDataProgressChanged(qint64 bytesReceived, qint64 bytesTotal)
@@ -218,6 +239,7 @@ void NetworkDataServer::OnDownloadDataFinished()
     if (task->errorCode() == 0)
         emit DownloadDataSuccess(task->tableName());
     emit DownloadDataFinished(task->tableName());
+    forget(task);
     task->deleteLater();
 }
 
@@ -234,8 +256,10 @@ void NetworkDataServer::OnDownloadFileProgressChanged(qint64, qint64) {}
 
 void NetworkDataServer::OnDownloadFileFinished()
 {
-    if (auto *task = qobject_cast<DownloadTableFileTask *>(sender()))
+    if (auto *task = qobject_cast<DownloadTableFileTask *>(sender())) {
+        forget(task);
         task->deleteLater();
+    }
 }
 
 void NetworkDataServer::OnDownloadFileError(SyncError *error)
@@ -251,8 +275,9 @@ void NetworkDataServer::OnUploadFileFinished()
     auto *task = qobject_cast<UploadTableFileTask *>(sender());
     if (!task)
         return;
+    forget(task);
     // These two are held by the operation that queued them.
-    if (task->tableName() != QLatin1String("quillon_video") && task->tableName() != QLatin1String("node_model_file"))
+    if (!heldByOperation(task))
         task->deleteLater();
 }
 

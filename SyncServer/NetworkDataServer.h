@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QJsonValue>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -78,15 +79,19 @@ protected:
     TaskScheduler *taskScheduler() const { return m_scheduler; }
     // Connects the task's notices to the slots of its kind and queues it.
     void queueTask(HttpTask *task);
-    // Waits until every queued task has ended.
+    // Waits until every queued task has ended; the tasks a cancel dropped
+    // from the queue are deleted then.
     void waitForTasks();
 
 private:
     int send(QByteArray &reply, const QByteArray &method, const QString &url, const QList<QPair<QByteArray, QByteArray>> &headers,
              const QByteArray &body, int line);
     void keepFirstError(SyncError *error);
+    void forget(QObject *task);
+    static bool heldByOperation(const HttpTask *task);
 
     QNetworkAccessManager *m_manager = nullptr;
     TaskScheduler *m_scheduler = nullptr;
     SyncError *m_lastError = nullptr;
+    QList<HttpTask *> m_queued; // queued and not yet finished
 };

@@ -1,6 +1,7 @@
 #include "VersionMaganer.h"
 
 #include <FileHelpers.h>
+#include <HttpRequest.h>
 #include <KRVCommon.h>
 #include <KRVXML.h>
 #include <MessageBoxes.h>
@@ -9,20 +10,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTextCodec>
-#include <QTimer>
 #include <QUrlQuery>
 #include <QVector>
 
@@ -174,6 +170,7 @@ bool VersionMaganer::checkForUpgrade()
     progress.UpdateProgress(1);
     progress.ShowImmediately();
     bool ok = true;
+    m_listings = 0;
     downloadFolder(m_folder, listingUrl(releaseId), ok);
     progress.hide();
     if (!ok)
@@ -186,6 +183,15 @@ bool VersionMaganer::checkForUpgrade()
 
 void VersionMaganer::downloadFolder(const QString &localFolder, const QUrl &listingUrl, bool &ok)
 {
+    downloadTree(localFolder, listingUrl, ok, 0);
+}
+
+void VersionMaganer::downloadTree(const QString &localFolder, const QUrl &listingUrl, bool &ok, int depth)
+{
+    if (depth > kMaxFolderDepth || ++m_listings > kMaxListings) {
+        ok = false;
+        return;
+    }
     const Reply listing = request(listingUrl, false, m_bearer);
     if (!listing.ok) {
         ok = false;
@@ -199,59 +205,62 @@ void VersionMaganer::downloadFolder(const QString &localFolder, const QUrl &list
         if (name.isEmpty() || fileId.isEmpty())
             continue;
         if (item.value(QStringLiteral("folder")).toBool()) {
-            downloadFolder(localFolder + QLatin1Char('/') + name, this->listingUrl(fileId), ok);
+            downloadTree(localFolder + QLatin1Char('/') + name, this->listingUrl(fileId), ok, depth + 1);
             if (!ok)
                 return;
             continue;
         }
         const QString localName = name + QStringLiteral(".upgrade");
-        const Reply content = request(fileUrl(fileId), false, m_bearer);
-        if (!content.ok) {
+        if (!QDir().mkpath(localFolder)) {
             ok = false;
             return;
         }
-        if (content.body.isNull())
-            continue;
-        if (!QDir().mkpath(localFolder))
-            continue;
+        // Release files go straight to disk; a broken transfer leaves nothing.
         QSaveFile out(localFolder + QLatin1Char('/') + localName);
-        if (!out.open(QIODevice::WriteOnly))
-            continue;
-        out.write(content.body);
-        if (!out.commit())
-            continue;
-        if (localName == QLatin1String("upgradeInstruction.txt.upgrade"))
-            m_instruction = QTextCodec::codecForLocale()->toUnicode(content.body);
+        if (!out.open(QIODevice::WriteOnly)) {
+            ok = false;
+            return;
+        }
+        const Reply content = request(fileUrl(fileId), false, m_bearer, &out);
+        if (!content.ok) {
+            out.cancelWriting();
+            ok = false;
+            return;
+        }
+        if (!out.commit()) {
+            ok = false;
+            return;
+        }
+        if (localName == QLatin1String("upgradeInstruction.txt.upgrade")) {
+            QFile written(localFolder + QLatin1Char('/') + localName);
+            if (written.open(QIODevice::ReadOnly))
+                m_instruction = QTextCodec::codecForLocale()->toUnicode(written.read(1 << 20));
+        }
     }
 }
 
-VersionMaganer::Reply VersionMaganer::request(const QUrl &url, bool post, const QByteArray &authorization)
+VersionMaganer::Reply VersionMaganer::request(const QUrl &url, bool post, const QByteArray &authorization,
+                                              QIODevice *sink)
 {
     Reply result;
     if (!isAcceptedUrl(url))
         return result;
-    QNetworkAccessManager manager;
-    QNetworkRequest req(url);
-    req.setHeader(QNetworkRequest::ContentTypeHeader,
-                  post ? QByteArrayLiteral("application/octet-stream") : QByteArrayLiteral("application/json"));
+    HttpCall call;
+    call.method = post ? "POST" : "GET";
+    call.url = url.toString(QUrl::FullyEncoded);
+    call.headers.append(qMakePair(QByteArray("Content-Type"), post ? QByteArray("application/octet-stream")
+                                                                   : QByteArray("application/json")));
     if (!authorization.isEmpty())
-        req.setRawHeader("Authorization", authorization);
-    // A redirect could leave https; none is followed.
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *reply = post ? manager.post(req, QByteArray()) : manager.get(req);
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(m_timeoutMs);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+        call.headers.append(qMakePair(QByteArray("Authorization"), authorization));
+    // The upgrade's own services are the hosts its token may go to.
+    call.authorizedOrigins = {m_settings.accountService, m_settings.documentService};
+    call.timeoutMs = m_timeoutMs;
+    call.sink = sink;
+    const HttpResult reply = HttpRequest::send(call);
+    if (reply.ok() && reply.status >= 200 && reply.status < 300) {
         result.ok = true;
-        result.body = reply->readAll();
+        result.body = reply.body;
     }
-    delete reply;
     return result;
 }
 

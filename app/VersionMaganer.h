@@ -9,6 +9,7 @@
 // UpgradeAccountService, UpgradeDocumentService, UpgradeAuthorization,
 // UpgradeDocumentSpace). Without an account service the check is skipped.
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QUrl>
 
@@ -31,8 +32,13 @@ public:
 
     // True when the upgrade tool was started (the caller then ends).
     bool checkForUpgrade();
-    // Downloads one cloud folder tree into the local folder; clears ok on failure.
+    // Downloads one cloud folder tree into the local folder; clears ok on
+    // failure. A tree deeper than kMaxFolderDepth or with more than
+    // kMaxListings folders is refused: a service could list folders for ever.
     void downloadFolder(const QString &localFolder, const QUrl &listingUrl, bool &ok);
+
+    static const int kMaxFolderDepth = 16;
+    static const int kMaxListings = 500;
 
     // -1, 0 or 1 comparing dotted numbers part by part ("1.0.0.10" > "1.0.0.9");
     // missing parts count as 0. ok false when either is not such a version.
@@ -57,7 +63,9 @@ private:
         bool ok = false;
         QByteArray body;
     };
-    Reply request(const QUrl &url, bool post, const QByteArray &authorization);
+    // Through the program's HTTP client; the body goes to the sink when given.
+    Reply request(const QUrl &url, bool post, const QByteArray &authorization, QIODevice *sink = nullptr);
+    void downloadTree(const QString &localFolder, const QUrl &listingUrl, bool &ok, int depth);
     QUrl documentUrl(const QString &path, const QString &query) const;
     QUrl listingUrl(const QString &fileId) const;
     QUrl fileUrl(const QString &fileId) const;
@@ -71,4 +79,5 @@ private:
     bool (*m_starter)(const QString &program) = nullptr;
     bool m_showInstruction = true;
     int m_timeoutMs = 30000;
+    int m_listings = 0;
 };

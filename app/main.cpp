@@ -14,9 +14,11 @@
 #include <LogonAndinHalvicMode.h>
 #include <MessageBoxes.h>
 #include <MirelProject.h>
+#include <SyncErrorLog.h>
 #include <ZYVProgressBar.h>
 #include <vgx/CRenderEngine.h>
 
+#include <QDir>
 #include <QMessageBox>
 #include <QTimer>
 #include <QTranslator>
@@ -92,7 +94,9 @@ int main(int argc, char *argv[])
     global->appDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
 
     HeaderSector::registerWithGrids();
-    ShellStartup::createSyncErrorFolder(QCoreApplication::applicationDirPath());
+    const QString syncErrors = ShellStartup::createSyncErrorFolder(QCoreApplication::applicationDirPath());
+    if (!syncErrors.isEmpty())
+        SyncErrorLog::instance()->open(QDir(syncErrors).filePath(SyncErrorLog::todayFileName()), true);
     translators = ShellStartup::installTranslators(QCoreApplication::applicationDirPath());
 
     const ProductConfig *config = ProductConfig::instance();
@@ -132,6 +136,7 @@ int main(int argc, char *argv[])
     delete g_pXCMCom;
     g_pXCMCom = nullptr;
     LogonAndinHalvicModeSpace::UnInitialize();
+    SyncErrorLog::instance()->close();
     vgx::UnInitRenderEngine();
     stopUsageStatistics();
     delete app;

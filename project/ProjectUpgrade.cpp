@@ -11,12 +11,9 @@
 
 #include <Global.h>
 #include <KRVCommon.h>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <HttpRequest.h>
 #include <QVTDatabase.h>
 #include <QVTFieldSchemas.h>
 #include <QVTFilterText.h>
@@ -34,31 +31,30 @@ const QString kMirelProject = QStringLiteral("mirel_project");
 const QString kChangeLog = QStringLiteral("change_log");
 const QString kVersion = QStringLiteral("version");
 
-bool defaultFetch(const QString &url, QJsonObject *reply, QString *error)
+// Through the program's HTTP client: the user's token goes only to the
+// configured services, and redirects are followed only where safe.
+bool fetchThroughClient(const QString &url, QJsonObject *reply, QString *error)
 {
-    QNetworkAccessManager manager;
-    QNetworkRequest request{QUrl(url)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    HttpCall call;
+    call.url = url;
+    call.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     const QString authorization = Singleton<Global>::instance()->token;
     if (!authorization.isEmpty())
-        request.setRawHeader("Authorization", authorization.toUtf8());
-    request.setTransferTimeout(60000);
-    QNetworkReply *answer = manager.get(request);
-    QEventLoop loop;
-    QObject::connect(answer, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    answer->deleteLater();
-    if (answer->error() != QNetworkReply::NoError) {
-        *error = answer->errorString();
+        call.headers.append(qMakePair(QByteArray("Authorization"), authorization.toUtf8()));
+    call.timeoutMs = 0;
+    call.idleTimeoutMs = 60000;
+    const HttpResult answer = HttpRequest::send(call);
+    if (!answer.ok()) {
+        *error = answer.errorString;
         return false;
     }
-    *reply = QJsonDocument::fromJson(answer->readAll()).object();
+    *reply = QJsonDocument::fromJson(answer.body).object();
     return true;
 }
 
 ProjectUpgrade::Fetch &fetcher()
 {
-    static ProjectUpgrade::Fetch fetch = defaultFetch;
+    static ProjectUpgrade::Fetch fetch = fetchThroughClient;
     return fetch;
 }
 
@@ -87,9 +83,14 @@ void removeFieldIfPresent(const QVTTable &table, const QString &name)
 
 } // namespace
 
+ProjectUpgrade::Fetch ProjectUpgrade::defaultFetch()
+{
+    return fetchThroughClient;
+}
+
 void ProjectUpgrade::setFetch(Fetch fetch)
 {
-    fetcher() = fetch ? std::move(fetch) : Fetch(defaultFetch);
+    fetcher() = fetch ? std::move(fetch) : Fetch(fetchThroughClient);
 }
 
 int ProjectUpgrade::compareVersions(const QString &a, const QString &b)

@@ -34,8 +34,10 @@ public:
     // The id every computer gives to row n of the tenant's project.
     static quint64 deterministicId(quint64 n);
 
-    // The request used for the cloud id mapping (tests replace it).
+    // The request used for the cloud id mapping (tests replace it); null
+    // restores the default, a GET through the program's HTTP client.
     static void setFetch(Fetch fetch);
+    static Fetch defaultFetch();
     // Fills the map from a reply; false with errorText set.
     bool readIdMapping(const QJsonObject &reply, IdMap &map);
     bool fetchIdMapping(IdMap &map);

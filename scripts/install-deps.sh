@@ -24,7 +24,7 @@ PACKAGES=(
   # pinyin readings (source of the pinyin table and its test reference)
   rime-data-pinyin-simp
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev zbar-tools
+  libgtest-dev libgmock-dev libbenchmark-dev zbar-tools curl
 )
 
 SUDO=""

@@ -269,3 +269,61 @@ TEST(UpgradeServerTest, NameIsPerUserUnlessTheEnvironmentNamesOne)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UpgradeCheckTest, EndlessFolderTreesAreRefusedWithinBounds)
+{
+    struct Case
+    {
+        const char *label;
+        QByteArray listing; // what every folder "deep" lists
+    } cases[] = {
+        {"always one more sub-folder", items("{\"fileId\": \"deep\", \"name\": \"sub\", \"folder\": true}")},
+        {"many sub-folders, each listing the same",
+         items("{\"fileId\": \"deep\", \"name\": \"a\", \"folder\": true},"
+               "{\"fileId\": \"deep\", \"name\": \"b\", \"folder\": true},"
+               "{\"fileId\": \"deep\", \"name\": \"c\", \"folder\": true}")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        SetUp();
+        const int before = m_server.requests().size();
+        m_server.setReply(kListing + "fileId=r2&pageIndex=1",
+                          200, items("{\"fileId\": \"deep\", \"name\": \"DWG\", \"folder\": true}"));
+        m_server.setReply(kListing + "fileId=deep&pageIndex=1", 200, c.listing);
+        EXPECT_FALSE(check(QStringLiteral("1.0.0.9")));
+        EXPECT_TRUE(g_started.isEmpty());
+        EXPECT_LE(m_server.requests().size() - before, 2 + VersionMaganer::kMaxListings);
+    }
+}
+
+TEST_F(UpgradeCheckTest, TheUpgradeTokenGoesOnlyToTheUpgradeServices)
+{
+    // A release file served from another host through a redirect gets no token.
+    testsupport::LoopbackHttpServer other;
+    other.setReply("/blob", 200, "moved program");
+    testsupport::LoopbackHttpServer::Reply away;
+    away.status = 302;
+    away.headers.append(qMakePair(QByteArray("Location"), QByteArray((other.baseUrl() + "blob").toUtf8())));
+    m_server.setReply("/v3/doc/" + kSpace + "/file/data?fileId=f1", away);
+    ASSERT_TRUE(check(QStringLiteral("1.0.0.9")));
+    EXPECT_EQ(read(QStringLiteral("Quillon.upgrade")), QByteArray("moved program"));
+    ASSERT_EQ(other.requests().size(), 1);
+    EXPECT_TRUE(other.requests().last().header("Authorization").isEmpty());
+    EXPECT_EQ(m_server.requests().first().header("Authorization"), QByteArray("Basic Y2xpZW50OnNlY3JldA=="));
+    EXPECT_EQ(m_server.requests().last().header("Authorization"), QByteArray("bearer T0K"));
+}
+
+TEST_F(UpgradeCheckTest, ABrokenReleaseFileLeavesNoUpgradeFile)
+{
+    testsupport::LoopbackHttpServer::Reply cut;
+    cut.body = QByteArray(100000, 'p');
+    cut.dropAfter = 5000;
+    m_server.setReply("/v3/doc/" + kSpace + "/file/data?fileId=f2", cut);
+    EXPECT_FALSE(check(QStringLiteral("1.0.0.9")));
+    EXPECT_FALSE(QFile::exists(m_dir.path() + QStringLiteral("/DWG/a.dll.upgrade")));
+    EXPECT_TRUE(g_started.isEmpty());
+}
+
+} // namespace

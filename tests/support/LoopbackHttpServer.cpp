@@ -90,6 +90,12 @@ void LoopbackHttpServer::setSilent(const QString &target)
     setReply(target, reply);
 }
 
+void LoopbackHttpServer::setSequence(const QString &target, const QList<Reply> &replies)
+{
+    m_sequences.insert(target, replies);
+    m_sequenceUse.insert(target, 0);
+}
+
 QStringList LoopbackHttpServer::targets() const
 {
     QStringList list;
@@ -150,34 +156,65 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket *socket)
 
     Reply reply;
     const QString path = request.target.section(QLatin1Char('?'), 0, 0);
-    if (m_routes.contains(request.target))
+    const QString sequence = m_sequences.contains(request.target) ? request.target : path;
+    if (!m_sequences.value(sequence).isEmpty()) {
+        const QList<Reply> &replies = m_sequences[sequence];
+        int &use = m_sequenceUse[sequence];
+        reply = replies.at(qMin(use, replies.size() - 1));
+        ++use;
+    } else if (m_routes.contains(request.target)) {
         reply = m_routes.value(request.target);
-    else if (m_routes.contains(path))
+    } else if (m_routes.contains(path)) {
         reply = m_routes.value(path);
-    else {
+    } else {
         reply.status = 404;
         reply.body = "not found";
     }
     if (reply.silent)
         return;
-
-    QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + (reply.status < 400 ? " OK" : " Error") + "\r\n";
-    for (const auto &header : reply.headers)
-        response += header.first + ": " + header.second + "\r\n";
-    response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-    response += reply.body;
     if (reply.delayMs <= 0) {
-        socket->write(response);
-        socket->disconnectFromHost();
+        answer(socket, request, reply);
         return;
     }
     QPointer<QTcpSocket> target(socket);
-    QTimer::singleShot(reply.delayMs, this, [target, response] {
-        if (!target)
-            return;
-        target->write(response);
-        target->disconnectFromHost();
+    QTimer::singleShot(reply.delayMs, this, [target, request, reply] {
+        if (target)
+            answer(target, request, reply);
     });
+}
+
+void LoopbackHttpServer::answer(QTcpSocket *socket, const Request &request, const Reply &reply)
+{
+    int status = reply.status;
+    QByteArray body = reply.body;
+    Headers headers = reply.headers;
+    const QByteArray range = request.header("Range");
+    if (reply.ranges && status == 200 && range.startsWith("bytes=")) {
+        const qint64 from = range.mid(6, range.indexOf('-') - 6).toLongLong();
+        if (from < body.size()) {
+            headers.append(qMakePair(QByteArray("Content-Range"), "bytes " + QByteArray::number(from) + "-"
+                                                                      + QByteArray::number(body.size() - 1) + "/"
+                                                                      + QByteArray::number(body.size())));
+            body = body.mid(int(from));
+            status = 206;
+        }
+    }
+    QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + (status < 400 ? " OK" : " Error") + "\r\n";
+    for (const auto &header : headers)
+        response += header.first + ": " + header.second + "\r\n";
+    response += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n";
+    if (reply.stallAfter >= 0) {
+        socket->write(response + body.left(int(reply.stallAfter)));
+        return; // stays open and never sends the rest
+    }
+    if (reply.dropAfter >= 0) {
+        socket->write(response + body.left(int(reply.dropAfter)));
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(response);
+    socket->write(body);
+    socket->disconnectFromHost();
 }
 
 } // namespace testsupport

@@ -28,6 +28,12 @@ public:
         Headers headers;
         bool silent = false; // accept the request, never answer
         int delayMs = 0;     // wait before answering
+        // Faults of a peer: after this many body bytes the server stops
+        // sending and keeps the connection open (stall) or closes it (drop).
+        qint64 stallAfter = -1;
+        qint64 dropAfter = -1;
+        // Answers "Range: bytes=<n>-" with 206 and the rest of the body.
+        bool ranges = false;
 
         void addHeader(const QByteArray &name, const QByteArray &value) { headers.append(qMakePair(name, value)); }
     };
@@ -56,6 +62,8 @@ public:
     static Reply json(const QByteArray &body, int status = 200);
     void setFile(const QString &target, const QByteArray &bytes, const QByteArray &fileName);
     void setSilent(const QString &target);
+    // Replies in turn to the requests of one target; the last one repeats.
+    void setSequence(const QString &target, const QList<Reply> &replies);
 
     const QList<Request> &requests() const { return m_requests; }
     QStringList targets() const;
@@ -69,9 +77,12 @@ public:
 private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
+    static void answer(QTcpSocket *socket, const Request &request, const Reply &reply);
 
     QTcpServer m_server;
     QHash<QString, Reply> m_routes;
+    QHash<QString, QList<Reply>> m_sequences;
+    QHash<QString, int> m_sequenceUse;
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
