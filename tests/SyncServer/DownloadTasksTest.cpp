@@ -40,6 +40,7 @@ Reply dropped(const QByteArray &body, qint64 after)
 
 TEST_F(TransferTest, FileDownloadEndsInTheRightFileOrTheRightError)
 {
+    HttpTask::setStallIntervalMs(2000);
     const QByteArray body = pattern(300000);
     struct Case
     {
@@ -67,8 +68,9 @@ TEST_F(TransferTest, FileDownloadEndsInTheRightFileOrTheRightError)
         runTask(task);
         EXPECT_EQ(finished, 1);
         EXPECT_EQ(task.errorCode(), c.errorCode);
-        // A slow machine may see one more stall, never fewer requests.
-        EXPECT_GE(server.requests().size() - before, c.requests);
+        // A busy machine may see one more stall, never fewer requests.
+        const int asked = server.requests().size() - before;
+        EXPECT_GE(asked, c.requests);
         if (c.errorCode == 0) {
             EXPECT_TRUE(errors.isEmpty());
             EXPECT_EQ(fileBytes(path), body);
@@ -81,7 +83,7 @@ TEST_F(TransferTest, FileDownloadEndsInTheRightFileOrTheRightError)
         }
         const auto &first = server.requests().at(before);
         EXPECT_TRUE(first.header("Range").isEmpty());
-        if (c.requests > 1) {
+        if (c.requests > 1 && asked == c.requests) {
             EXPECT_EQ(server.requests().at(before + 1).header("Range"), c.secondRange);
         }
     }

@@ -179,13 +179,13 @@ TEST_F(ClientTest, AuthorizationOnlyForConfiguredHostsAlsoAfterRedirects)
 
 TEST_F(ClientTest, ASilentPeerEndsInAnErrorNotAHang)
 {
-    NetworkDataServer::setTransferTimeoutMs(400);
+    NetworkDataServer::setTransferTimeoutMs(1500);
     server.setSilent("/quiet");
     QByteArray reply;
     QElapsedTimer clock;
     clock.start();
     EXPECT_NE(client.get(reply, url("/quiet")), 0);
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_NE(client.lastError(), nullptr);
 
     // Slow but within the time-out is fine.

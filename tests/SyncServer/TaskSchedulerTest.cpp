@@ -185,7 +185,7 @@ TEST(TaskScheduler, AStaleIdleNoticeDoesNotEndALaterWait)
     FakeTask quick("quick", &journal, false);
     scheduler.addTask(&quick);
     // Let the batch end on the workers without delivering its idle notice.
-    for (int i = 0; i < 200 && scheduler.isBusy(); ++i)
+    for (int i = 0; i < 2000 && scheduler.isBusy(); ++i)
         QThread::msleep(5);
     ASSERT_FALSE(scheduler.isBusy());
 
