@@ -63,6 +63,7 @@ double runCurl(const QString &url, const QString &path, qint64 size)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const qint64 size = 200LL << 20;
     QByteArray body(int(size), Qt::Uninitialized);
     for (qint64 i = 0; i < size; ++i)
@@ -79,7 +80,7 @@ int main(int argc, char **argv)
     const double mb = size / 1048576.0;
     double bestTask = 1e9;
     double bestCurl = 1e9;
-    const int rounds = 5;
+    const int rounds = 3;
     for (int round = 0; round < rounds; ++round) {
         const double c = runCurl(url, dir.filePath(QStringLiteral("curl.bin")), size);
         const double t = runTask(scheduler, url, dir.filePath(QStringLiteral("task.bin")), size);
