@@ -4,6 +4,8 @@
 #include "MsgDialog.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
@@ -62,6 +64,8 @@ public:
     QStringList messages;
     // Overlays visible while each dialog was running.
     QList<int> overlaysWhileShown;
+    // Each dialog's icon as shown, read before the answer closes it.
+    QList<QImage> icons;
 
 private:
     void poll()
@@ -73,6 +77,8 @@ private:
         titles << dialog->findChild<QLabel *>(QStringLiteral("label_title"))->text();
         messages << dialog->findChild<QLabel *>(QStringLiteral("label_info"))->text();
         overlaysWhileShown << visibleOverlays();
+        const QPixmap *icon = dialog->findChild<QLabel *>(QStringLiteral("label_Icon"))->pixmap();
+        icons << (icon ? icon->toImage().convertToFormat(QImage::Format_ARGB32) : QImage());
         const Answer answer = m_plan.isEmpty() ? Answer::Ok : m_plan.takeFirst();
         answerDialog(dialog, answer);
     }

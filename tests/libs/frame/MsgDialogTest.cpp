@@ -57,27 +57,17 @@ TEST_P(DialogKinds, ReturnTheAnswerAndLeaveNoOverlay)
     const int overlaysBefore = overlayCount();
 
     DialogAnswerer answerer({answer.answer});
-    QString iconSeen;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (auto *dialog = qobject_cast<MsgDialog *>(QApplication::activeModalWidget())) {
-            const QPixmap *pixmap = dialog->findChild<QLabel *>(QStringLiteral("label_Icon"))->pixmap();
-            if (pixmap && !pixmap->isNull() && iconSeen.isEmpty())
-                iconSeen = pixmap->toImage().convertToFormat(QImage::Format_ARGB32) ==
-                                   QImage(QString::fromLatin1(kind.icon)).convertToFormat(QImage::Format_ARGB32)
-                               ? QStringLiteral("match")
-                               : QStringLiteral("other");
-        }
-    });
-    probe.start(2);
-
     const int result = kind.show(QStringLiteral("标题"), QStringLiteral("消息内容"));
     EXPECT_EQ(result, answer.expected);
     ASSERT_EQ(answerer.titles.size(), 1);
     EXPECT_EQ(answerer.titles.first(), QStringLiteral("标题"));
     EXPECT_EQ(answerer.messages.first(), QStringLiteral("消息内容"));
     EXPECT_EQ(answerer.overlaysWhileShown.first(), 1);
-    EXPECT_EQ(iconSeen, QStringLiteral("match"));
+    // Read by the answerer while the dialog was up: a probe timer of its own
+    // could miss a dialog that was answered before it fired.
+    ASSERT_EQ(answerer.icons.size(), 1);
+    EXPECT_FALSE(answerer.icons.first().isNull());
+    EXPECT_EQ(answerer.icons.first(), QImage(QString::fromLatin1(kind.icon)).convertToFormat(QImage::Format_ARGB32));
     EXPECT_EQ(visibleOverlays(), 0);
     EXPECT_EQ(overlayCount(), overlaysBefore); // released with its dialog
 }
