@@ -92,6 +92,8 @@ public:
     void setParentId(uint32_t id) { m_parentID = id; }
     void setGroup(bool group) { m_bGroup = group; }
     void setAniType(int aniType) { m_aniType = aniType; }
+    // Related nodes re-linked to a new model, without undo step or notice.
+    void relinkRelatedNodes(const AniNodeList &nodes) { m_vecRelationNode = nodes; }
 
     // Edits (each one step of the change protocol).
     void setName(const QString &name);

@@ -269,8 +269,22 @@ void AniActionManager::recordUndo(uint32_t id)
     m_bModified = true;
 }
 
+void AniActionManager::beginDeferredApply()
+{
+    ++m_nDeferApply;
+}
+
+void AniActionManager::endDeferredApply()
+{
+    if (--m_nDeferApply == 0 && m_bApplyPending) {
+        m_bApplyPending = false;
+        applyAt(m_unCurTime, true, true, false);
+    }
+}
+
 bool AniActionManager::applyUndoStep(UndoStep &step)
 {
+    beginDeferredApply();
     std::vector<AniAction *> restoredGroups, restored, replaced;
     for (auto &entry : step) {
         const uint32_t id = entry.first;
@@ -297,6 +311,7 @@ bool AniActionManager::applyUndoStep(UndoStep &step)
             notify(EventRemoved, current);
         }
     }
+    endDeferredApply();
     for (AniAction *a : restoredGroups)
         notify(EventAdded, a);
     for (AniAction *a : restored)
@@ -391,6 +406,10 @@ void AniActionManager::applyAt(uint32_t t, bool apply, bool camera, bool keepTim
         m_unCurTime = t;
     if (!apply)
         return;
+    if (m_nDeferApply > 0 && !keepTime) {
+        m_bApplyPending = true;
+        return;
+    }
     Animations *compositor = Animations::instance();
     compositor->reset();
     std::vector<AniAction *> grow;
@@ -602,17 +621,4 @@ vgx::CVec3f AniActionManager::nodeCenter(const AniNodePtr &node, int mode)
 {
     const OrientedBox box = nodesBox({node}, mode);
     return box.isValid() ? box.center() : vgx::CVec3f(0, 0, 0);
-}
-
-void AniActionManager::rebuildNodeMap(const AniNodeList &nodes)
-{
-    m_mapNode.clear();
-    m_hashStateSet.clear();
-    m_mapKeyNode.clear();
-    for (const AniNodePtr &node : nodes) {
-        if (!node)
-            continue;
-        m_mapNode[aniObjectId(node.get())] = node;
-        saveOriginalStateSets(node.get());
-    }
 }

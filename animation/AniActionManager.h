@@ -125,6 +125,8 @@ public:
 
 private:
     AniAction *liveAction(uint32_t id) const;
+    void beginDeferredApply();
+    void endDeferredApply();
 
     std::map<uint32_t, AniAction *> m_mapAction;
     uint32_t m_unNextID = 1;
@@ -147,4 +149,8 @@ private:
     TTSSetting m_ttsSetting;
     int m_nViewHeight = 0;
     bool m_bKeyTextModel = false;
+    // While an undo step is applied, re-applies wait for its end: one
+    // frame instead of one per restored action.
+    int m_nDeferApply = 0;
+    bool m_bApplyPending = false;
 };

@@ -1,0 +1,256 @@
+// Animation document speed: one play tick (reset, every action, apply) on
+// 10,000 animated elements against the 5 ms budget of a 20 ms tick; an undo
+// step over 10,000 actions recorded and undone against 50 ms each; building
+// the scene nodes of 100,000 meshes against copying their vertex arrays
+// once.
+#include <AniActionManager.h>
+#include <Animations.h>
+#include <GroupNodeAni.h>
+#include <VisualNodeAni.h>
+
+#include <vgx/CGroupNode.h>
+#include <vgx/CPrimitiveRenderable.h>
+#include <vgx/CVisualNode.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::vector<vgx::CVec3f> cube(float x, float y)
+{
+    std::vector<vgx::CVec3f> v;
+    for (int face = 0; face < 6; ++face)
+        for (int k = 0; k < 4; ++k)
+            v.emplace_back(x + float((k + face) & 1), y + float(((k + face) >> 1) & 1), float(face & 1));
+    return v;
+}
+
+vgx::CPrimitiveRenderable *cubeRenderable(float x, float y)
+{
+    auto *r = new vgx::CPrimitiveRenderable(7, 1, false);
+    r->SetVertexArray(cube(x, y), true);
+    std::vector<uint32_t> idx;
+    for (uint32_t f = 0; f < 6; ++f)
+        idx.insert(idx.end(), {4 * f, 4 * f + 1, 4 * f + 2, 4 * f, 4 * f + 2, 4 * f + 3});
+    r->SetIndexArray(idx, true);
+    r->SetNormalArray(std::vector<vgx::CVec3f>(24, vgx::CVec3f(0, 0, 1)));
+    vgx::CRefPtr<vgx::CStateSet> s(new vgx::CStateSet);
+    s->SetDiffuse(vgx::CColor(180, 180, 180, 255));
+    r->SetStateSet(s.get());
+    return r;
+}
+
+// Stand-ins for the element kinds, handing the compositor what the
+// transform, colour and grow actions hand it.
+class MoveAction : public AniAction
+{
+public:
+    MoveAction() : AniAction(2) {}
+    bool applyFrame(uint32_t, float ratio, int, int) override
+    {
+        for (const AniNodePtr &n : m_vecRelationNode)
+            Animations::instance()->composeTransform(aniObjectId(n.get()),
+                                                     vgx::CMatrix4f::Translation({0, 0, ratio * 3}));
+        return true;
+    }
+    AniAction *clone() const override { return new MoveAction(*this); }
+};
+
+class ColourAction : public AniAction
+{
+public:
+    ColourAction() : AniAction(23) {}
+    bool applyFrame(uint32_t, float ratio, int, int) override
+    {
+        for (const AniNodePtr &n : m_vecRelationNode) {
+            NodeMaterial &m = Animations::instance()->nodeMaterial(n.get());
+            m.hasColor = true;
+            m.color = vgx::CColor(uint8_t(255 * ratio), 40, 40, 255);
+            m.hasTransparency = true;
+            m.transparency = 200;
+        }
+        return true;
+    }
+    AniAction *clone() const override { return new ColourAction(*this); }
+};
+
+class GrowAction : public AniAction
+{
+public:
+    GrowAction() : AniAction(26) {}
+    bool applyFrame(uint32_t, float ratio, int, int) override
+    {
+        for (const AniNodePtr &n : m_vecRelationNode) {
+            NodeMaterial &m = Animations::instance()->nodeMaterial(n.get());
+            m.growKeyFrame = firstKeyFrame();
+            m.growBoxes.push_back(animatedNodeBox(n));
+            m.growDirections.emplace_back(0, 0, 1);
+            m.growRatios.push_back(ratio);
+        }
+        return true;
+    }
+    AniAction *clone() const override { return new GrowAction(*this); }
+};
+
+template <class Kind>
+AniAction *spanning(const AniNodePtr &node)
+{
+    auto *a = new Kind;
+    a->setKeyFrame(KeyFrame(0, Json::Value(Json::objectValue)));
+    a->setKeyFrame(KeyFrame(10000, Json::Value(Json::objectValue)));
+    a->setRelatedNodes({node});
+    return a;
+}
+
+struct AnimatedScene
+{
+    vgx::CRefPtr<vgx::CGroupNode> root{new vgx::CGroupNode};
+    AniNodeList nodes;
+
+    AnimatedScene()
+    {
+        AniActionManager *doc = AniActionManager::instance();
+        doc->clear();
+        for (uint32_t i = 0; i < 10000; ++i) {
+            vgx::CRefPtr<vgx::CVisualNode> n(new vgx::CVisualNode);
+            n->Tag().SetObjID(i);
+            n->AddRenderable(cubeRenderable(float(i % 100) * 2, float(i / 100) * 2));
+            root->AddChild(n.get());
+            nodes.emplace_back(n.get());
+        }
+        Animations::instance()->registerNodes(nodes);
+        doc->rebuildNodeMap(nodes);
+        for (uint32_t i = 0; i < 5000; ++i)
+            doc->addAction(spanning<MoveAction>(nodes[i]), false);
+        for (uint32_t i = 5000; i < 8000; ++i)
+            doc->addAction(spanning<ColourAction>(nodes[i]), false);
+        for (uint32_t i = 8000; i < 10000; ++i)
+            doc->addAction(spanning<GrowAction>(nodes[i]), false);
+    }
+    ~AnimatedScene() { AniActionManager::instance()->clear(); }
+};
+
+void BM_PlayTick(benchmark::State &state)
+{
+    AnimatedScene scene;
+    AniActionManager *doc = AniActionManager::instance();
+    uint32_t t = 0;
+    double total = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        t = (t + 20) % 10000;
+        const auto start = Clock::now();
+        doc->applyAt(t);
+        total += msSince(start);
+        ++n;
+    }
+    state.counters["tick_ms"] = total / double(n);
+    state.counters["ratio_to_5ms"] = total / double(n) / 5.0;
+}
+BENCHMARK(BM_PlayTick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_UndoStepOf10000Actions(benchmark::State &state)
+{
+    AnimatedScene scene;
+    AniActionManager *doc = AniActionManager::instance();
+    std::vector<AniAction *> actions;
+    for (AniAction *a : doc->allActions())
+        if (a)
+            actions.push_back(a);
+    double record = 0, undo = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        // One merged edit touching every action: the step holds 10,000 copies.
+        auto start = Clock::now();
+        doc->setUndoMerging(true);
+        for (AniAction *a : doc->allActions())
+            if (a)
+                doc->recordUndo(a->id());
+        doc->setUndoMerging(false);
+        record += msSince(start);
+        start = Clock::now();
+        doc->undoWithoutRedo();
+        undo += msSince(start);
+        ++n;
+    }
+    state.counters["record_ms"] = record / double(n);
+    state.counters["undo_ms"] = undo / double(n);
+    state.counters["record_ratio_to_50ms"] = record / double(n) / 50.0;
+    state.counters["undo_ratio_to_50ms"] = undo / double(n) / 50.0;
+}
+BENCHMARK(BM_UndoStepOf10000Actions)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// 100,000 meshes in 25,000 element groups of 4 (merged), half of the
+// groups under a placed parent (baked).
+vgx::CRefPtr<GroupNodeAni> bigModel()
+{
+    vgx::CRefPtr<GroupNodeAni> root(new GroupNodeAni);
+    for (int e = 0; e < 25000; ++e) {
+        vgx::CRefPtr<GroupNodeAni> element(new GroupNodeAni);
+        element->name = QString("E%1").arg(e, 6, 10, QChar('0'));
+        if (e % 2)
+            element->SetTransform(vgx::CMatrix4f::Translation({10, 0, 0}));
+        for (int m = 0; m < 4; ++m) {
+            vgx::CRefPtr<VisualNodeAni> mesh(new VisualNodeAni);
+            mesh->name = QString("m%1").arg(m);
+            mesh->AddRenderable(cubeRenderable(float(e % 100), float(m)));
+            element->AddChild(mesh.get());
+        }
+        root->AddChild(element.get());
+    }
+    return root;
+}
+
+void BM_BuildSceneNodes(benchmark::State &state)
+{
+    double build = 0, copy = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = bigModel();
+        // The floor: every vertex array copied once.
+        std::vector<std::vector<vgx::CVec3f>> copies;
+        copies.reserve(100000);
+        auto start = Clock::now();
+        for (int e = 0; e < model->NumChildren(); ++e) {
+            auto *element = static_cast<vgx::CGroupNode *>(model->GetChild(e));
+            for (int m = 0; m < element->NumChildren(); ++m) {
+                auto *mesh = static_cast<vgx::CVisualNode *>(element->GetChild(m));
+                const auto *r = static_cast<const vgx::CPrimitiveRenderable *>(mesh->GetRenderable(0));
+                copies.push_back(r->GetVertexArray());
+            }
+        }
+        copy += msSince(start);
+        vgx::CRefPtr<vgx::CGroupNode> target(new vgx::CGroupNode);
+        state.ResumeTiming();
+        start = Clock::now();
+        auto nodes = AniActionManager::instance()->buildSceneNodes(model.get(), target.get());
+        build += msSince(start);
+        benchmark::DoNotOptimize(nodes.data());
+        state.PauseTiming();
+        nodes.clear();
+        target = nullptr;
+        model = nullptr;
+        copies.clear();
+        state.ResumeTiming();
+        ++n;
+    }
+    state.counters["build_ms"] = build / double(n);
+    state.counters["copy_ms"] = copy / double(n);
+    state.counters["ratio_to_copy"] = build / copy;
+}
+BENCHMARK(BM_BuildSceneNodes)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
