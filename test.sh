@@ -47,12 +47,17 @@ for f in build-fuzz/fuzz/bin/*; do
   extra=()
   # Qt 5.15's QJsonDocument parser leaks on some malformed input (Qt's own
   # allocations, nothing of ours); the descriptor readers go through it, so
-  # that fuzzer checks crashes and hangs but not leaks.
-  if [ "$name" = fuzz_project_descriptors ]; then extra=(-detect_leaks=0); fi
+  # that fuzzer checks crashes and hangs but not leaks (neither per input nor
+  # at exit).
+  asan="${ASAN_OPTIONS:-}"
+  if [ "$name" = fuzz_project_descriptors ]; then
+    extra=(-detect_leaks=0)
+    asan="${asan:+$asan:}detect_leaks=0"
+  fi
   if [ -d "$seeds" ]; then
-    "$f" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=4096 "${extra[@]}" "$corpus" "$seeds"
+    ASAN_OPTIONS="$asan" "$f" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=4096 "${extra[@]}" "$corpus" "$seeds"
   else
-    "$f" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=4096 "${extra[@]}" "$corpus"
+    ASAN_OPTIONS="$asan" "$f" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=4096 "${extra[@]}" "$corpus"
   fi
 done
 
