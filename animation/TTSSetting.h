@@ -17,4 +17,10 @@ struct TTSSetting
     void fromJson(const Json::Value &document);
     // Writes the member "texttospeech" of the document.
     void toJson(Json::Value &document) const;
+
+    bool operator==(const TTSSetting &other) const
+    {
+        return voice == other.voice && speed == other.speed && volume == other.volume;
+    }
+    bool operator!=(const TTSSetting &other) const { return !(*this == other); }
 };
