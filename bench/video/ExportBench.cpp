@@ -1,0 +1,239 @@
+// The video export of a 60 s animation of the sample building with 200
+// actions at 1920x1080, 25 fps, against its floor: drawing the same 1,501
+// frames offscreen plus the ffmpeg program encoding raw frames with the
+// settings of the final film. Then 20 narrated subtitles of 30 characters
+// from a cold cache while the GUI thread keeps turning: the longest wait of
+// its event loop. Usage: bench_video_export [seconds] [width height]
+#include <AniActionManager.h>
+#include <Animations.h>
+#include <DocumentFrameSource.h>
+#include <ExportVideoProcessDlg.h>
+#include <IFlySpeechSynthesizer.h>
+#include <MessageBoxes.h>
+#include <SpeechFiles.h>
+#include <VeloTrandLoader.h>
+#include <VideoExportRun.h>
+
+#include <vgx/CCamera.h>
+#include <vgx/CGroupNode.h>
+#include <vgx/CImage.h>
+#include <vgx/CRenderEngine.h>
+#include <vgx/CScene.h>
+#include <vgx/CViewer.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+class MoveAction : public AniAction
+{
+public:
+    MoveAction() : AniAction(2) {}
+    bool applyFrame(uint32_t, float ratio, int, int) override
+    {
+        for (const AniNodePtr &n : m_vecRelationNode)
+            Animations::instance()->composeTransform(aniObjectId(n.get()),
+                                                     vgx::CMatrix4f::Translation({0, 0, ratio * 3000}));
+        return true;
+    }
+    AniAction *clone() const override { return new MoveAction(*this); }
+};
+
+class ColourAction : public AniAction
+{
+public:
+    ColourAction() : AniAction(23) {}
+    bool applyFrame(uint32_t, float ratio, int, int) override
+    {
+        for (const AniNodePtr &n : m_vecRelationNode) {
+            NodeMaterial &m = Animations::instance()->nodeMaterial(n.get());
+            m.hasColor = true;
+            m.color = vgx::CColor(uint8_t(255 * ratio), 60, 40, 255);
+        }
+        return true;
+    }
+    AniAction *clone() const override { return new ColourAction(*this); }
+};
+
+double seconds(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e9;
+}
+
+// Draws every frame of the range; the images are dropped at once.
+double renderOnly(DocumentFrameSource &source, int frames, int w, int h)
+{
+    QElapsedTimer t;
+    t.start();
+    source.beginRecording(w, h);
+    for (int i = 0; i <= frames; ++i) {
+        source.showFrameAt(VideoExportRun::frameTime(0, i));
+        vgx::CRefPtr<vgx::CImage> image(source.renderFrame(w, h));
+    }
+    source.endRecording();
+    return seconds(t);
+}
+
+// The ffmpeg program encoding raw frames with the final film's settings,
+// fed from memory (a cycle of drawn frames, so drawing is not counted).
+double encodeOnly(DocumentFrameSource &source, int frames, int w, int h, const QString &out)
+{
+    std::vector<vgx::CRefPtr<vgx::CImage>> cycle;
+    source.beginRecording(w, h);
+    for (int i = 0; i < 50; ++i) {
+        source.showFrameAt(VideoExportRun::frameTime(0, i * frames / 50));
+        cycle.emplace_back(source.renderFrame(w, h));
+    }
+    source.endRecording();
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer t;
+    t.start();
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                  QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-s"),
+                  QStringLiteral("%1x%2").arg(w).arg(h), QStringLiteral("-r"), QStringLiteral("25"),
+                  QStringLiteral("-i"), QStringLiteral("-"), QStringLiteral("-vf"), QStringLiteral("vflip"),
+                  QStringLiteral("-qscale"), QStringLiteral("0"), QStringLiteral("-r"), QStringLiteral("25"),
+                  QStringLiteral("-y"), out});
+    ffmpeg.waitForStarted(-1);
+    for (int i = 0; i <= frames; ++i) {
+        const vgx::CImage *image = cycle[size_t(i) % cycle.size()].get();
+        const char *data = reinterpret_cast<const char *>(image->Data());
+        qint64 left = qint64(image->ByteCount());
+        while (left > 0) {
+            const qint64 n = ffmpeg.write(data + (qint64(image->ByteCount()) - left), left);
+            if (n < 0)
+                break;
+            left -= n;
+            ffmpeg.waitForBytesWritten(-1);
+        }
+    }
+    ffmpeg.closeWriteChannel();
+    ffmpeg.waitForFinished(-1);
+    return seconds(t);
+}
+
+void narrationBench(const QString &folder)
+{
+    setSpeechRootFolder(folder + QStringLiteral("/speech"));
+    IFlySpeechSynthesizer speech;
+    int finished = 0;
+    QObject::connect(&speech, &IFlySpeechSynthesizer::sigSynthesizerFinish, [&](TextToSpeechTask *) { ++finished; });
+    const QString base = QStringLiteral("第%1条字幕：主体结构施工完成后开始安装幕墙与机电设备");
+    QElapsedTimer total;
+    total.start();
+    for (int i = 0; i < 20; ++i) {
+        const QString text = base.arg(i, 2, 10, QLatin1Char('0')).left(30);
+        speech.requestSpeechFile(i + 1, text, TTSSetting());
+    }
+    // The user keeps working: a 10 ms timer stands for the event loop.
+    qint64 longest = 0;
+    QElapsedTimer gap;
+    gap.start();
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, gap.elapsed());
+        gap.restart();
+    });
+    tick.start();
+    while (finished < 20)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::printf("narration: 20 subtitles in %.2f s, longest GUI-thread wait %lld ms (target <= 50 ms)\n",
+                seconds(total), static_cast<long long>(longest));
+    setSpeechRootFolder(QString());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    setMessageBoxesUnattended(true);
+    const int filmSeconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
+    const int w = argc > 3 ? atoi(argv[2]) : 1920;
+    const int h = argc > 3 ? atoi(argv[3]) : 1080;
+    QTemporaryDir work;
+
+    const QString package = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Template/NodeModel/100001");
+    vgx::CRefPtr<GroupNodeAni> root(loadVeloTrandScene(QDir(package).absolutePath().toStdString()));
+    if (!root) {
+        std::fprintf(stderr, "no sample building at %s\n", qPrintable(package));
+        return 1;
+    }
+    vgx::InitRenderEngine();
+    vgx::CViewer viewer;
+    viewer.SetBackgroundColor(vgx::CColor(30, 40, 60));
+    vgx::CRefPtr<vgx::CGroupNode> target(new vgx::CGroupNode);
+    viewer.Scene()->GetRootNode()->AddChild(target.get());
+    AniActionManager *doc = AniActionManager::instance();
+    doc->setModel(root.get(), target.get());
+    viewer.ZoomAll();
+    viewer.EnableMultiRenderPackage(false);
+
+    std::vector<AniNodePtr> nodes;
+    for (const auto &entry : doc->nodeMap())
+        nodes.push_back(entry.second);
+    const uint32_t spanMs = uint32_t(filmSeconds) * 1000;
+    for (int a = 0; a < 200; ++a) {
+        AniAction *action = a % 2 ? static_cast<AniAction *>(new ColourAction) : new MoveAction;
+        const uint32_t start = uint32_t(a) * spanMs / 200;
+        action->setKeyFrame(KeyFrame(start, Json::Value(Json::objectValue)));
+        action->setKeyFrame(KeyFrame(std::min(spanMs, start + 3000), Json::Value(Json::objectValue)));
+        AniNodeList related;
+        for (size_t k = size_t(a) * 10; k < nodes.size() && k < size_t(a) * 10 + 10; ++k)
+            related.push_back(nodes[k]);
+        action->setRelatedNodes(related);
+        doc->addAction(action, false);
+    }
+    std::printf("sample building: %zu elements, 200 actions, %d s at %dx%d\n", nodes.size(), filmSeconds, w, h);
+
+    DocumentFrameSource source(doc, &viewer, 0, h);
+    const int N = VideoExportRun::frameRange(0, filmSeconds - 1);
+
+    VideoExportRequest request;
+    request.startSecond = 0;
+    request.endSecond = filmSeconds - 1;
+    request.targetPath = work.filePath(QStringLiteral("film.mp4"));
+    request.width = w;
+    request.height = h;
+    request.narration = false;
+    VideoExportRun run(&source, nullptr);
+    run.setInform([](const QString &) {});
+    qint64 longestStep = 0;
+    QElapsedTimer stepClock;
+    stepClock.start();
+    run.setFrameHook([&](ExportVideoProcessDlg *, int) {
+        longestStep = std::max(longestStep, stepClock.elapsed());
+        stepClock.restart();
+    });
+    QElapsedTimer exportClock;
+    exportClock.start();
+    const VideoExportRun::Outcome outcome = run.run(request);
+    const double exportSeconds = seconds(exportClock);
+    if (outcome != VideoExportRun::Done) {
+        std::fprintf(stderr, "export failed\n");
+        return 1;
+    }
+    const double renderSeconds = renderOnly(source, N, w, h);
+    const double encodeSeconds = encodeOnly(source, N, w, h, work.filePath(QStringLiteral("floor.mp4")));
+    const double floor = renderSeconds + encodeSeconds;
+    std::printf("export %.1f s; floor %.1f s (render %.1f s + ffmpeg encode %.1f s); ratio %.2f (target <= 1.30)\n",
+                exportSeconds, floor, renderSeconds, encodeSeconds, exportSeconds / floor);
+    std::printf("film of %d s exported in %.1f s (aim: under %d s); longest gap between progress steps %lld ms "
+                "(target <= 1000 ms)\n",
+                filmSeconds, exportSeconds, filmSeconds, static_cast<long long>(longestStep));
+    std::fflush(stdout);
+    doc->clear();
+    narrationBench(work.path());
+    return 0;
+}

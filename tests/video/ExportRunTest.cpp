@@ -1,0 +1,414 @@
+// The export run end to end on a small scene: frames drawn offscreen into
+// the video maker, credits joined, narration delayed and muxed, the film
+// checked with ffprobe; pause, stop, cancel and every failure branch.
+#include "AnimationTestSupport.h"
+#include "MediaProbe.h"
+#include "TempDir.h"
+#include "TestPaths.h"
+
+#include <Animations.h>
+#include <DocumentFrameSource.h>
+#include <ExportVideoProcessDlg.h>
+#include <MessageBoxes.h>
+#include <SpeechFiles.h>
+#include <TemplateVideo.h>
+#include <VideoExportRun.h>
+
+#include <vgx/CCamera.h>
+#include <vgx/CGroupNode.h>
+#include <vgx/CImage.h>
+#include <vgx/CRenderEngine.h>
+#include <vgx/CScene.h>
+#include <vgx/CViewer.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPushButton>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <set>
+
+namespace {
+
+constexpr int kW = 320;
+constexpr int kH = 240;
+
+// Moves its nodes two units along x over its span.
+class MoveProbe : public AniAction
+{
+public:
+    MoveProbe() : AniAction(2) {}
+    bool applyFrame(uint32_t, float ratio, int, int) override
+    {
+        for (const AniNodePtr &n : m_vecRelationNode)
+            Animations::instance()->composeTransform(aniObjectId(n.get()),
+                                                     vgx::CMatrix4f::Translation({ratio * 2, 0, 0}));
+        return true;
+    }
+    AniAction *clone() const override { return new MoveProbe(*this); }
+};
+
+QString probe(const QString &file, const QStringList &arguments)
+{
+    return mediatest::run(QStringLiteral("ffprobe"), QStringList{QStringLiteral("-v"), QStringLiteral("error")}
+                                                         + arguments + QStringList{file})
+        .trimmed();
+}
+
+QStringList streamTypes(const QString &file)
+{
+    return probe(file, {QStringLiteral("-show_entries"), QStringLiteral("stream=codec_type"), QStringLiteral("-of"),
+                        QStringLiteral("csv=p=0")})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+double streamSeconds(const QString &file, const QString &type)
+{
+    return probe(file, {QStringLiteral("-select_streams"), type, QStringLiteral("-show_entries"),
+                        QStringLiteral("stream=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0")})
+        .toDouble();
+}
+
+// The picture at a time, top row first.
+QImage frameAt(const QString &file, double seconds, const QString &png)
+{
+    mediatest::run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                              QStringLiteral("-ss"), QString::number(seconds), QStringLiteral("-i"),
+                                              file, QStringLiteral("-frames:v"), QStringLiteral("1"), png});
+    return QImage(png);
+}
+
+int distinctColours(const QImage &image)
+{
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            colours.insert(image.pixel(x, y) & 0xf0f0f0);
+    return int(colours.size());
+}
+
+class ExportRunTest : public DocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        setMessageBoxesUnattended(true);
+        setSpeechRootFolder(dir.file(QStringLiteral("ProcessTextSpeech")));
+        setTemplateVideoFolder(dir.file(QStringLiteral("templatevideo")));
+        vgx::InitRenderEngine();
+        viewer = std::make_unique<vgx::CViewer>();
+        viewer->SetBackgroundColor(vgx::CColor(20, 20, 40));
+        viewer->GetCamera()->LookAt({3, -12, 6}, {1.5f, 0, 0.5f}, {0, 0, 1});
+        viewer->GetCamera()->SetNearFar(1, 100);
+        model = new vgx::CGroupNode;
+        for (uint32_t i = 0; i < 3; ++i) {
+            const float x = float(i) * 1.5f;
+            auto node = makeMeshNode(i, {});
+            auto *r = static_cast<vgx::CPrimitiveRenderable *>(node->GetRenderable(0));
+            r->SetVertexArray(boxPoints({x, 0, 0}, {x + 1, 1, 1}), true);
+            r->SetIndexArray({0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                              2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3},
+                             true);
+            model->AddChild(node.get());
+            nodes.push_back(node);
+        }
+        viewer->Scene()->GetRootNode()->AddChild(model.get());
+        Animations::instance()->registerNodes(nodes);
+        doc->rebuildNodeMap(nodes);
+        auto *move = new MoveProbe;
+        move->setKeyFrame(KeyFrame(0, Json::Value(Json::objectValue)));
+        move->setKeyFrame(KeyFrame(1000, Json::Value(Json::objectValue)));
+        move->setRelatedNodes({nodes[0]});
+        doc->addAction(move, false);
+        doc->setViewHeight(600);
+        source = std::make_unique<DocumentFrameSource>(doc, viewer.get(), 700, 600);
+    }
+    void TearDown() override
+    {
+        doc->clear();
+        viewer->Scene()->GetRootNode()->RemoveChild(model.get());
+        setSpeechRootFolder(QString());
+        setTemplateVideoFolder(QString());
+        setMessageBoxesUnattended(false);
+        DocumentTest::TearDown();
+    }
+
+    VideoExportRequest request(const QString &name = QStringLiteral("film.mp4")) const
+    {
+        VideoExportRequest r;
+        r.startSecond = 0;
+        r.endSecond = 0;
+        r.targetPath = dir.file(name);
+        r.width = kW;
+        r.height = kH;
+        r.narration = false;
+        r.animationId = 4711;
+        return r;
+    }
+
+    // Files of the output folder other than the caches.
+    QStringList outputFiles() const
+    {
+        QStringList files = QDir(dir.path()).entryList(QDir::Files);
+        files.removeAll(QStringLiteral("tone.mp3"));
+        files.removeAll(QStringLiteral("head.gif"));
+        return files;
+    }
+
+    testsupport::TempDir dir;
+    std::unique_ptr<vgx::CViewer> viewer;
+    vgx::CRefPtr<vgx::CGroupNode> model;
+    AniNodeList nodes;
+    std::unique_ptr<DocumentFrameSource> source;
+};
+
+} // namespace
+
+TEST(VideoExportRunValues, ResolutionTextsFramesAndTimes)
+{
+    struct Case
+    {
+        const char *text;
+        bool ok;
+        int w, h;
+    } cases[] = {{"1920*1080(1080P)", true, 1920, 1080}, {"1440*900", true, 1440, 900},
+                 {"3840*2160(4K)", true, 3840, 2160}, {"1920x1080", false, 0, 0},
+                 {"1920*1080*2", false, 0, 0},       {"*1080", false, 0, 0},
+                 {"1280*(720)", false, 0, 0}};
+    for (const Case &c : cases) {
+        int w = 0, h = 0;
+        EXPECT_EQ(VideoExportRun::parseResolutionText(QString::fromUtf8(c.text), w, h), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(w, c.w) << c.text;
+            EXPECT_EQ(h, c.h) << c.text;
+        }
+    }
+    EXPECT_EQ(VideoExportRun::frameRange(0, 0), 25);
+    EXPECT_EQ(VideoExportRun::frameRange(3, 5), 75);
+    EXPECT_EQ(VideoExportRun::frameTime(0, 25), 1000u);
+    EXPECT_EQ(VideoExportRun::frameTime(3, 75), 6000u) << "the last frame is at E + 1 seconds";
+    TTSSetting bad;
+    bad.voice = QStringLiteral("../x");
+    EXPECT_TRUE(VideoExportRun::narrationTrackPath(bad, 1).isEmpty());
+    EXPECT_EQ(VideoExportRun::narrationTrackPath(TTSSetting(), 12),
+              speechRootFolder() + QStringLiteral("/xiaoyan/12.mp3"));
+}
+
+TEST_F(ExportRunTest, FilmWithCreditsAndNarrationAndTheViewRestored)
+{
+    VideoTemplateInfo head;
+    head.name = QStringLiteral("默认片头");
+    head.size = QSize(kW, kH);
+    head.gifBackground = dir.file(QStringLiteral("head.gif"));
+    ASSERT_FALSE(mediatest::run(QStringLiteral("ffmpeg"),
+                                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                                 QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                 QStringLiteral("testsrc=s=160x90:r=12"), QStringLiteral("-frames:v"),
+                                 QStringLiteral("11"), head.gifBackground})
+                     .isNull());
+    const QString headClip = templateVideoPath(head);
+    ASSERT_TRUE(makeTemplateVideo(headClip, head));
+    VideoTemplateInfo tail = head;
+    tail.name = QStringLiteral("默认片尾");
+    tail.textTitle.clear();
+    const QString tailClip = templateVideoPath(tail);
+    ASSERT_TRUE(makeTemplateVideo(tailClip, tail));
+    const double headSeconds = mediatest::duration(headClip);
+    const double tailSeconds = mediatest::duration(tailClip);
+    ASSERT_GT(headSeconds, 0.9);
+
+    const QString tone = dir.file(QStringLiteral("tone.mp3"));
+    ASSERT_TRUE(mediatest::makeTone(tone, 0.6));
+
+    VideoExportRequest r = request();
+    r.headClip = headClip;
+    r.headMs = templateDurationMs(head.name);
+    r.tailClip = tailClip;
+    r.narration = true;
+    viewer->Options().SetViewAxesEnabled(true);
+    VideoExportRun run(source.get(), nullptr);
+    run.setNarrationCollector([&](GlobalUtils::NarrationMap &m) {
+        m.insert(200, tone);
+        return QString();
+    });
+    QString shown;
+    run.setInform([&](const QString &text) { shown = text; });
+    bool axesWhileRecording = true;
+    int heightWhileRecording = 0;
+    run.setFrameHook([&](ExportVideoProcessDlg *, int) {
+        axesWhileRecording = viewer->Options().IsViewAxesEnabled();
+        heightWhileRecording = doc->viewHeight();
+    });
+
+    ASSERT_EQ(run.run(r), VideoExportRun::Done) << qPrintable(run.message());
+    EXPECT_EQ(run.recordedFrames(), 26) << "S = E = 0 records 0 to 1000 ms";
+    EXPECT_FALSE(axesWhileRecording);
+    EXPECT_EQ(heightWhileRecording, kH);
+    EXPECT_TRUE(viewer->Options().IsViewAxesEnabled());
+    EXPECT_EQ(doc->viewHeight(), 600);
+    EXPECT_EQ(doc->currentTime(), 700u);
+    EXPECT_EQ(run.resultPath(), r.targetPath);
+    EXPECT_EQ(shown, QStringLiteral("视频录制成功,路径为'%1'").arg(r.targetPath));
+    EXPECT_EQ(outputFiles(), QStringList{QStringLiteral("film.mp4")}) << "no working file is left";
+
+    const QString film = r.targetPath;
+    EXPECT_EQ(streamTypes(film), (QStringList{QStringLiteral("video"), QStringLiteral("audio")}));
+    EXPECT_EQ(mediatest::streamEntry(film, QStringLiteral("v"), QStringLiteral("codec_name")), QStringLiteral("h264"));
+    EXPECT_EQ(mediatest::streamEntry(film, QStringLiteral("a"), QStringLiteral("codec_name")), QStringLiteral("aac"));
+    EXPECT_EQ(mediatest::streamEntry(film, QStringLiteral("v"), QStringLiteral("width")), QString::number(kW));
+    EXPECT_EQ(mediatest::streamEntry(film, QStringLiteral("v"), QStringLiteral("height")), QString::number(kH));
+    EXPECT_EQ(mediatest::streamEntry(film, QStringLiteral("v"), QStringLiteral("r_frame_rate")), QStringLiteral("25/1"));
+    const double total = headSeconds + 26 / 25.0 + tailSeconds;
+    EXPECT_NEAR(streamSeconds(film, QStringLiteral("v")), total, 0.04);
+    EXPECT_NEAR(mediatest::duration(film), total, 0.04);
+
+    // The speech starts 200 ms into the animation, after the head.
+    const QString track = VideoExportRun::narrationTrackPath(TTSSetting(), 4711);
+    EXPECT_NEAR(mediatest::duration(track), headSeconds + 0.2 + mediatest::duration(tone), 0.05)
+        << "the mix delays by the head clip's real length, not the nominal one";
+
+    const QImage middle = frameAt(film, headSeconds + 0.5, dir.file(QStringLiteral("middle.png")));
+    ASSERT_FALSE(middle.isNull());
+    EXPECT_GT(distinctColours(middle), 2) << "the animation is drawn, not one colour";
+    QFile::copy(film, testsupport::artifactPath(QStringLiteral("video_export_run.mp4")));
+}
+
+TEST_F(ExportRunTest, StopKeepsTheFramesSoFarAndCancelLeavesNoFile)
+{
+    {
+        VideoExportRun run(source.get(), nullptr);
+        run.setInform([](const QString &) {});
+        run.setFrameHook([](ExportVideoProcessDlg *dlg, int i) {
+            if (i == 3)
+                dlg->pauseButton()->click();
+            if (i == 3)
+                QTimer::singleShot(120, dlg->stopButton(), &QPushButton::click);
+        });
+        VideoExportRequest r = request();
+        r.endSecond = 2;
+        ASSERT_EQ(run.run(r), VideoExportRun::Done);
+        EXPECT_EQ(run.recordedFrames(), 3) << "stop while paused ends the recording";
+        EXPECT_EQ(mediatest::streamEntry(r.targetPath, QStringLiteral("v"), QStringLiteral("nb_frames")),
+                  QStringLiteral("3"));
+        EXPECT_EQ(streamTypes(r.targetPath), QStringList{QStringLiteral("video")});
+    }
+    {
+        VideoExportRun run(source.get(), nullptr);
+        run.setFrameHook([](ExportVideoProcessDlg *dlg, int i) {
+            if (i == 5) {
+                dlg->stopButton()->click();
+                dlg->cancelButton()->click();
+            }
+        });
+        VideoExportRequest r = request(QStringLiteral("cancelled.mp4"));
+        EXPECT_EQ(run.run(r), VideoExportRun::Cancelled) << "cancel wins over stop";
+        EXPECT_EQ(run.recordedFrames(), 5);
+        EXPECT_EQ(outputFiles(), QStringList{QStringLiteral("film.mp4")});
+        EXPECT_EQ(doc->currentTime(), 700u) << "the view is restored after cancel too";
+    }
+}
+
+TEST_F(ExportRunTest, FailedStepsAskAndTheAnswerDecides)
+{
+    // A head "clip" that is no video: joining fails.
+    const QString broken = dir.file(QStringLiteral("broken-head.mp4"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a video");
+    }
+    for (bool goOn : {false, true}) {
+        VideoExportRun run(source.get(), nullptr);
+        QStringList asked;
+        run.setConfirm([&](const QString &text) {
+            asked << text;
+            return goOn;
+        });
+        run.setInform([](const QString &) {});
+        const QString tone = dir.file(QStringLiteral("tone.mp3"));
+        ASSERT_TRUE(mediatest::makeTone(tone, 0.3));
+        run.setNarrationCollector([&](GlobalUtils::NarrationMap &m) {
+            m.insert(100, tone);
+            return QString();
+        });
+        VideoExportRequest r = request(goOn ? QStringLiteral("on.mp4") : QStringLiteral("off.mp4"));
+        r.headClip = broken;
+        r.headMs = 3666;
+        r.narration = true;
+        const VideoExportRun::Outcome outcome = run.run(r);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked[0].startsWith(QStringLiteral("添加片头片尾失败，是否继续？\n"))) << qPrintable(asked[0]);
+        if (!goOn) {
+            EXPECT_EQ(outcome, VideoExportRun::Aborted);
+            EXPECT_FALSE(QFileInfo::exists(r.targetPath));
+            QStringList working = outputFiles();
+            working.removeAll(QStringLiteral("broken-head.mp4"));
+            EXPECT_EQ(working.size(), 1) << "the working film stays on disk";
+            for (const QString &f : working)
+                QFile::remove(dir.file(f));
+        } else {
+            EXPECT_EQ(outcome, VideoExportRun::Done);
+            EXPECT_NEAR(mediatest::duration(r.targetPath), 1.04, 0.04);
+            const QString track = VideoExportRun::narrationTrackPath(TTSSetting(), 4711);
+            EXPECT_NEAR(mediatest::duration(track), 0.1 + mediatest::duration(tone), 0.05)
+                << "no head, so no head delay";
+        }
+    }
+
+    // The narration cannot be made: asked, No ends the run.
+    VideoExportRun run(source.get(), nullptr);
+    QStringList asked;
+    run.setConfirm([&](const QString &text) {
+        asked << text;
+        return false;
+    });
+    run.setNarrationCollector([](GlobalUtils::NarrationMap &) { return QStringLiteral("引擎不可用"); });
+    VideoExportRequest r = request(QStringLiteral("speechless.mp4"));
+    r.narration = true;
+    EXPECT_EQ(run.run(r), VideoExportRun::Aborted);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("生成音频失败：\n引擎不可用\n是否继续导出视频？")});
+}
+
+TEST_F(ExportRunTest, SilentAnimationLockedTargetAndAMakerThatCannotBegin)
+{
+    // No spoken subtitle: no audio step even with narration on.
+    const QString target = dir.file(QStringLiteral("open-in-player.mp4"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old film");
+    }
+    const int fd = ::open(QFile::encodeName(target).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    VideoExportRun run(source.get(), nullptr);
+    QString shown;
+    run.setInform([&](const QString &text) { shown = text; });
+    run.setNarrationCollector([](GlobalUtils::NarrationMap &) { return QString(); });
+    VideoExportRequest r = request(QStringLiteral("open-in-player.mp4"));
+    r.narration = true;
+    ASSERT_EQ(run.run(r), VideoExportRun::Done);
+    ::close(fd);
+    EXPECT_NE(run.resultPath(), target);
+    EXPECT_EQ(shown, QStringLiteral("视频录制成功,目标文件已打开,新路径为'%1'").arg(run.resultPath()));
+    EXPECT_EQ(streamTypes(run.resultPath()), QStringList{QStringLiteral("video")});
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old film"));
+
+    // Odd sizes cannot be encoded: the run ends before any frame.
+    VideoExportRun odd(source.get(), nullptr);
+    VideoExportRequest bad = request(QStringLiteral("odd.mp4"));
+    bad.width = 321;
+    const QStringList before = outputFiles();
+    EXPECT_EQ(odd.run(bad), VideoExportRun::Failed);
+    EXPECT_EQ(odd.recordedFrames(), 0);
+    EXPECT_EQ(outputFiles(), before);
+}

@@ -1,0 +1,331 @@
+#include "VideoExportRun.h"
+
+#include "ExportVideoProcessDlg.h"
+#include "SpeechFiles.h"
+#include "VideoFrameSource.h"
+
+#include <FileHelpers.h>
+#include <IdHelpers.h>
+#include <KRVCommon.h>
+#include <MessageBoxes.h>
+#include <ProgressBar.h>
+
+#include <vgx/CImage.h>
+#include <vgx/CRefPtr.h>
+#include <vgx/CVideoMakerFFmpegImpl.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kFps = 25;
+constexpr uint32_t kFrameMs = 40;
+
+void removeIfExists(const QString &path)
+{
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        QFile::remove(path);
+}
+
+} // namespace
+
+bool VideoExportRun::parseResolutionText(const QString &text, int &width, int &height)
+{
+    const QStringList parts = text.split(QLatin1Char('*'));
+    if (parts.size() != 2)
+        return false;
+    QString second = parts.at(1);
+    const int bracket = second.indexOf(QLatin1Char('('));
+    if (bracket > 0)
+        second = second.left(bracket);
+    bool okWidth = false;
+    bool okHeight = false;
+    const int w = parts.at(0).trimmed().toInt(&okWidth, 10);
+    const int h = second.trimmed().toInt(&okHeight, 10);
+    if (!okWidth || !okHeight || w <= 0 || h <= 0)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+int VideoExportRun::frameRange(int startSecond, int endSecond)
+{
+    return (endSecond - startSecond + 1) * kFps;
+}
+
+uint32_t VideoExportRun::frameTime(int startSecond, int i)
+{
+    return uint32_t(startSecond) * 1000u + kFrameMs * uint32_t(i);
+}
+
+QString VideoExportRun::newWorkingFile(const QString &targetPath)
+{
+    return extractFilePath(QFileInfo(targetPath).absoluteFilePath())
+           + QString::number(GlobalUtils::newId64()) + QStringLiteral(".mp4");
+}
+
+QString VideoExportRun::narrationTrackPath(const TTSSetting &speech, quint64 animationId)
+{
+    const QString folder = speechVoiceFolder(speech);
+    if (folder.isEmpty())
+        return QString();
+    return QStringLiteral("%1/%2.mp3").arg(folder).arg(animationId);
+}
+
+VideoExportRun::VideoExportRun(VideoFrameSource *source, QWidget *page)
+    : m_source(source), m_page(page)
+{
+}
+
+VideoExportRun::~VideoExportRun() = default;
+
+bool VideoExportRun::confirm(const QString &text)
+{
+    if (m_confirm)
+        return m_confirm(text);
+    if (messageBoxesUnattended())
+        return false;
+    return QMessageBox::warning(m_page, m_page ? m_page->windowTitle() : QString(), text,
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+void VideoExportRun::replaceWorking(QString &working, const QString &next)
+{
+    if (next != working)
+        removeIfExists(working);
+    working = next;
+}
+
+VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
+{
+    m_resultPath.clear();
+    m_message.clear();
+    m_recorded = 0;
+    const int S = request.startSecond;
+    const int E = request.endSecond;
+    const int W = request.width;
+    const int H = request.height;
+    const int N = frameRange(S, E);
+    QString working = newWorkingFile(request.targetPath);
+
+    auto dialog = std::make_unique<ExportVideoProcessDlg>();
+    dialog->setMaximum(N);
+    dialog->setModal(true);
+    dialog->show();
+
+    auto maker = std::make_unique<vgx::CVideoMakerFFmpegImpl>();
+    maker->SetOutPutFileName(working.toUtf8().toStdString());
+    maker->SetResolution(W, H);
+    maker->SetVideoFrameRate(kFps);
+    if (N <= 0 || !maker->BeginMakeVideo()) {
+        removeIfExists(working);
+        showInformation(QStringLiteral("录制出错!"), dialog.get());
+        return Failed;
+    }
+
+    m_source->beginRecording(W, H);
+    bool cancelled = false;
+    for (int i = 0; i <= N;) {
+        if (dialog->isCancelled()) {
+            cancelled = true;
+            break;
+        }
+        if (dialog->isStopped())
+            break;
+        if (dialog->isPaused()) {
+            // Events until the next test, without spinning.
+            QEventLoop wait;
+            QTimer::singleShot(50, &wait, &QEventLoop::quit);
+            wait.exec();
+            continue;
+        }
+        dialog->step();
+        m_source->showFrameAt(frameTime(S, i));
+        vgx::CRefPtr<vgx::CImage> frame(m_source->renderFrame(W, H));
+        if (frame && frame->Width() == W && frame->Height() == H)
+            maker->AppendFrameToVideo(frame->Data());
+        frame = nullptr;
+        ++i;
+        m_recorded = i;
+        if (m_frameHook)
+            m_frameHook(dialog.get(), i);
+    }
+    maker->EndMakeVideo();
+    maker.reset();
+    dialog->hide();
+
+    Outcome outcome = Done;
+    if (cancelled) {
+        removeIfExists(working);
+        outcome = Cancelled;
+    } else {
+        ProgressBar progress(m_page);
+        progress.SetMaxRange(4);
+        progress.ShowImmediately();
+        outcome = [&]() -> Outcome {
+            progress.UpdatePrompt(QStringLiteral("正在压缩视频..."));
+            progress.GotoNextPos();
+            GlobalUtils::reencodeVideo(working);
+
+            QStringList parts;
+            if (!request.headClip.isEmpty() && QFileInfo::exists(request.headClip))
+                parts << request.headClip;
+            parts << working;
+            if (!request.tailClip.isEmpty() && QFileInfo::exists(request.tailClip))
+                parts << request.tailClip;
+            int headMs = 0;
+            if (parts.first() != working) {
+                // The clip's real length: the one reported by name can differ
+                // from the file, and the narration must start with the film.
+                const double seconds = GlobalUtils::mediaDuration(request.headClip.toUtf8());
+                headMs = seconds > 0 ? int(seconds * 1000.0 + 0.5) : request.headMs;
+            }
+            if (parts.size() > 1) {
+                progress.UpdatePrompt(QStringLiteral("正在添加片头片尾..."));
+                progress.GotoNextPos();
+                const QString joined = newWorkingFile(request.targetPath);
+                const QString error = GlobalUtils::concatVideos(parts, joined);
+                if (error.isEmpty() && QFileInfo(joined).size() > 0) {
+                    replaceWorking(working, joined);
+                } else {
+                    removeIfExists(joined);
+                    // The film goes on without its head, so must its sound.
+                    headMs = 0;
+                    if (!confirm(QStringLiteral("添加片头片尾失败，是否继续？\n") + error))
+                        return Aborted;
+                }
+            }
+
+            if (request.narration) {
+                progress.UpdatePrompt(QStringLiteral("正在生成音频..."));
+                progress.show();
+                const QString track = narrationTrackPath(request.speech, request.animationId);
+                removeIfExists(track);
+                QString error;
+                bool present = true;
+                if (!synthesizeNarration(track, S, E, headMs, error, &progress)) {
+                    present = false;
+                    if (!confirm(QStringLiteral("生成音频失败：\n") + error
+                                 + QStringLiteral("\n是否继续导出视频？")))
+                        return Aborted;
+                }
+                if (track.isEmpty() || !QFileInfo::exists(track))
+                    present = false;
+                progress.hide();
+                if (present) {
+                    progress.UpdatePrompt(QStringLiteral("正在添加音频..."));
+                    progress.SetMaxRange(4);
+                    progress.UpdateProgress(3);
+                    const QString withAudio = newWorkingFile(request.targetPath);
+                    const QString muxError = GlobalUtils::addAudioToVideo(track, working, withAudio);
+                    if (muxError.isEmpty() && QFileInfo(withAudio).size() > 0) {
+                        replaceWorking(working, withAudio);
+                    } else {
+                        removeIfExists(withAudio);
+                        if (!confirm(QStringLiteral("添加音频失败，是否继续？\n") + muxError))
+                            return Aborted;
+                    }
+                }
+            }
+
+            QString target = QFileInfo(request.targetPath).absoluteFilePath();
+            QString text;
+            if (GlobalUtils::isFileLocked(target)) {
+                target = working;
+                text = QStringLiteral("视频录制成功,目标文件已打开,新路径为");
+            } else {
+                // rename(2) replaces the target in one step.
+                if (std::rename(QFile::encodeName(working).constData(),
+                                QFile::encodeName(target).constData())
+                    != 0)
+                    target = working;
+                text = QStringLiteral("视频录制成功,路径为");
+            }
+            progress.GotoNextPos();
+            progress.hide();
+            text += QLatin1Char('\'') + target + QLatin1Char('\'');
+            if (request.upload && m_upload) {
+                QString error;
+                if (m_upload(target, error)) {
+                    text.replace(0, 6, QStringLiteral("视频录制并上传成功"));
+                } else {
+                    text.replace(0, 6, QStringLiteral("视频录制成功但上传失败"));
+                    text += QLatin1Char('\n') + error;
+                }
+            }
+            m_resultPath = target;
+            m_message = text;
+            return Done;
+        }();
+    }
+
+    m_source->endRecording();
+    dialog.reset();
+    if (outcome == Done) {
+        if (m_page)
+            m_page->repaint();
+        if (m_inform)
+            m_inform(m_message);
+        else
+            showInformation(m_message, m_page);
+    }
+    return outcome;
+}
+
+bool VideoExportRun::synthesizeNarration(const QString &track, int startSecond, int endSecond,
+                                         int headMs, QString &error, ProgressBar *progress)
+{
+    auto advance = [progress](const char *prompt) {
+        if (!progress)
+            return;
+        if (prompt)
+            progress->UpdatePrompt(QString::fromUtf8(prompt));
+        progress->GotoNextPos();
+    };
+    if (progress)
+        progress->SetMaxRange(4);
+    advance("字幕转语音...");
+    GlobalUtils::NarrationMap narration;
+    if (m_collect) {
+        error = m_collect(narration);
+        if (!error.isEmpty())
+            return false;
+    }
+    if (narration.isEmpty()) {
+        advance(nullptr);
+        return true;
+    }
+    if (track.isEmpty()) {
+        error = QStringLiteral("发音人名称无效，无法生成音频文件。");
+        return false;
+    }
+    advance("语音裁剪...");
+    // The film runs to the end of its last second, and so does its sound.
+    error = GlobalUtils::clipAudioToRange(narration, quint64(startSecond) * 1000u,
+                                          quint64(endSecond + 1) * 1000u);
+    if (!error.isEmpty())
+        return false;
+    if (narration.isEmpty()) {
+        advance(nullptr);
+        return true;
+    }
+    advance("语音合成...");
+    QDir().mkpath(QFileInfo(track).absolutePath());
+    error = GlobalUtils::mixAudioTracks(narration, track, quint64(std::max(0, headMs)));
+    if (!error.isEmpty()) {
+        removeIfExists(track);
+        return false;
+    }
+    advance(nullptr);
+    return true;
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The video export run: frames of the animation through the video maker
+// into a working file, then ffmpeg steps (re-encode, credits, narration)
+// and the move to the target path.
+#include <MediaCommands.h>
+#include <TTSSetting.h>
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class ExportVideoProcessDlg;
+class ProgressBar;
+class QWidget;
+class VideoFrameSource;
+
+struct VideoExportRequest
+{
+    int startSecond = 0; // S
+    int endSecond = 0;   // E
+    QString targetPath;  // P
+    int width = 0;
+    int height = 0;
+    QString headClip; // empty: none
+    int headMs = 0;
+    QString tailClip;
+    int tailMs = 0;
+    bool narration = true;
+    bool upload = false;
+    quint64 animationId = 0; // names the narration track
+    TTSSetting speech;
+};
+
+class VideoExportRun
+{
+public:
+    enum Outcome {
+        Failed,    // the video maker could not begin
+        Cancelled, // cancelled during the recording; no file remains
+        Aborted,   // the user ended it after a failed step
+        Done,
+    };
+
+    // "1920*1080(1080P)" or "1440*900": false unless both numbers read.
+    static bool parseResolutionText(const QString &text, int &width, int &height);
+    // (E - S + 1) x 25: the progress range; N + 1 frames are recorded.
+    static int frameRange(int startSecond, int endSecond);
+    // S x 1000 + 40 x i.
+    static uint32_t frameTime(int startSecond, int i);
+    // Folder of the path + new id + ".mp4".
+    static QString newWorkingFile(const QString &targetPath);
+    // "%1/%2.mp3" in the voice folder; empty when the voice is no plain name.
+    static QString narrationTrackPath(const TTSSetting &speech, quint64 animationId);
+
+    VideoExportRun(VideoFrameSource *source, QWidget *page);
+    ~VideoExportRun();
+
+    // Collects the narration: one MP3 per spoken subtitle keyed by its start
+    // in ms, an error text on failure. Without one there is no narration.
+    void setNarrationCollector(std::function<QString(GlobalUtils::NarrationMap &)> collect)
+    {
+        m_collect = std::move(collect);
+    }
+    // Asked after a failed step: true goes on. Default: a warning box over
+    // the page with Yes and No, No preselected.
+    void setConfirm(std::function<bool(const QString &)> confirm) { m_confirm = std::move(confirm); }
+    // Shows the final message. Default: an information box over the page.
+    void setInform(std::function<void(const QString &)> inform) { m_inform = std::move(inform); }
+    // Uploads the finished film; false with the error text on failure.
+    void setUpload(std::function<bool(const QString &, QString &)> upload) { m_upload = std::move(upload); }
+    // Called after each recorded frame (tests press the dialog's buttons).
+    void setFrameHook(std::function<void(ExportVideoProcessDlg *, int)> hook) { m_frameHook = std::move(hook); }
+
+    Outcome run(const VideoExportRequest &request);
+
+    // After run: the film's path (Done), the message shown, frames recorded.
+    QString resultPath() const { return m_resultPath; }
+    QString message() const { return m_message; }
+    int recordedFrames() const { return m_recorded; }
+
+    // The narration track of the window [S, E + 1) s, each clip delayed by
+    // its offset + headMs; true without a track when nothing is spoken.
+    bool synthesizeNarration(const QString &track, int startSecond, int endSecond, int headMs,
+                             QString &error, ProgressBar *progress);
+
+private:
+    bool confirm(const QString &text);
+    // Replaces the working file by the result of a step.
+    void replaceWorking(QString &working, const QString &next);
+
+    VideoFrameSource *m_source;
+    QPointer<QWidget> m_page;
+    std::function<QString(GlobalUtils::NarrationMap &)> m_collect;
+    std::function<bool(const QString &)> m_confirm;
+    std::function<void(const QString &)> m_inform;
+    std::function<bool(const QString &, QString &)> m_upload;
+    std::function<void(ExportVideoProcessDlg *, int)> m_frameHook;
+    QString m_resultPath;
+    QString m_message;
+    int m_recorded = 0;
+};
