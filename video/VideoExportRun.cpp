@@ -22,12 +22,32 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
+#include <future>
 
 namespace {
 
 constexpr int kFps = 25;
 constexpr uint32_t kFrameMs = 40;
+
+// Runs an ffmpeg step on a thread of its own while the GUI thread keeps
+// drawing (the progress window is modal, so no input reaches the page).
+template <class Step>
+auto runAside(Step step) -> decltype(step())
+{
+    auto result = std::async(std::launch::async, std::move(step));
+    QEventLoop wait;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+        if (result.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            wait.quit();
+    });
+    poll.start(20);
+    if (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    return result.get();
+}
 
 void removeIfExists(const QString &path)
 {
@@ -175,7 +195,7 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
         outcome = [&]() -> Outcome {
             progress.UpdatePrompt(QStringLiteral("正在压缩视频..."));
             progress.GotoNextPos();
-            GlobalUtils::reencodeVideo(working);
+            runAside([working] { GlobalUtils::reencodeVideo(working); });
 
             QStringList parts;
             if (!request.headClip.isEmpty() && QFileInfo::exists(request.headClip))
@@ -187,14 +207,15 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
             if (parts.first() != working) {
                 // The clip's real length: the one reported by name can differ
                 // from the file, and the narration must start with the film.
-                const double seconds = GlobalUtils::mediaDuration(request.headClip.toUtf8());
+                const QByteArray head = request.headClip.toUtf8();
+                const double seconds = runAside([head] { return GlobalUtils::mediaDuration(head); });
                 headMs = seconds > 0 ? int(seconds * 1000.0 + 0.5) : request.headMs;
             }
             if (parts.size() > 1) {
                 progress.UpdatePrompt(QStringLiteral("正在添加片头片尾..."));
                 progress.GotoNextPos();
                 const QString joined = newWorkingFile(request.targetPath);
-                const QString error = GlobalUtils::concatVideos(parts, joined);
+                const QString error = runAside([parts, joined] { return GlobalUtils::concatVideos(parts, joined); });
                 if (error.isEmpty() && QFileInfo(joined).size() > 0) {
                     replaceWorking(working, joined);
                 } else {
@@ -227,7 +248,8 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
                     progress.SetMaxRange(4);
                     progress.UpdateProgress(3);
                     const QString withAudio = newWorkingFile(request.targetPath);
-                    const QString muxError = GlobalUtils::addAudioToVideo(track, working, withAudio);
+                    const QString muxError = runAside(
+                        [track, working, withAudio] { return GlobalUtils::addAudioToVideo(track, working, withAudio); });
                     if (muxError.isEmpty() && QFileInfo(withAudio).size() > 0) {
                         replaceWorking(working, withAudio);
                     } else {
@@ -311,8 +333,10 @@ bool VideoExportRun::synthesizeNarration(const QString &track, int startSecond, 
     }
     advance("语音裁剪...");
     // The film runs to the end of its last second, and so does its sound.
-    error = GlobalUtils::clipAudioToRange(narration, quint64(startSecond) * 1000u,
-                                          quint64(endSecond + 1) * 1000u);
+    error = runAside([&narration, startSecond, endSecond] {
+        return GlobalUtils::clipAudioToRange(narration, quint64(startSecond) * 1000u,
+                                             quint64(endSecond + 1) * 1000u);
+    });
     if (!error.isEmpty())
         return false;
     if (narration.isEmpty()) {
@@ -321,7 +345,9 @@ bool VideoExportRun::synthesizeNarration(const QString &track, int startSecond, 
     }
     advance("语音合成...");
     QDir().mkpath(QFileInfo(track).absolutePath());
-    error = GlobalUtils::mixAudioTracks(narration, track, quint64(std::max(0, headMs)));
+    error = runAside([&narration, track, headMs] {
+        return GlobalUtils::mixAudioTracks(narration, track, quint64(std::max(0, headMs)));
+    });
     if (!error.isEmpty()) {
         removeIfExists(track);
         return false;

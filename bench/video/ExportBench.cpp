@@ -11,6 +11,7 @@
 #include <IFlySpeechSynthesizer.h>
 #include <MessageBoxes.h>
 #include <SpeechFiles.h>
+#include <GroupNodeAni.h>
 #include <VeloTrandLoader.h>
 #include <VideoExportRun.h>
 
