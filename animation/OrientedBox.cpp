@@ -94,48 +94,29 @@ void jacobiEigen3(const SymmetricMatrix3 &a, vgx::CVec3f &eigenvalues, std::arra
 {
     float xx = a.xx, yy = a.yy, zz = a.zz, xy = a.xy, xz = a.xz, yz = a.yz;
     v = {vgx::CVec3f(1, 0, 0), vgx::CVec3f(0, 1, 0), vgx::CVec3f(0, 0, 1)};
+    // One Jacobi rotation in the (p, q) plane; r is the third axis, so pr and qr
+    // are the two off-diagonal terms the rotation mixes.
+    auto rotate = [&v](float &pp, float &qq, float &pq, float &pr, float &qr, int p, int q) {
+        if (pq == 0.0f)
+            return;
+        const float t = rotationTangent((qq - pp) * 0.5f / pq);
+        const float c = 1.0f / std::sqrt(t * t + 1.0f), s = c * t;
+        pp -= t * pq;
+        qq += t * pq;
+        pq = 0;
+        const float nqr = c * qr + s * pr, npr = c * pr - s * qr;
+        qr = nqr;
+        pr = npr;
+        const vgx::CVec3f vp = v[p] * c - v[q] * s, vq = v[q] * c + v[p] * s;
+        v[p] = vp;
+        v[q] = vq;
+    };
     for (int sweep = 0; sweep < 32; ++sweep) {
         if (xy == 0.0f && xz == 0.0f && yz == 0.0f)
             break;
-        if (xy != 0.0f) {
-            const float t = rotationTangent((yy - xx) * 0.5f / xy);
-            const float c = 1.0f / std::sqrt(t * t + 1.0f), s = c * t;
-            xx -= t * xy;
-            yy += t * xy;
-            xy = 0;
-            const float nyz = c * yz + s * xz, nxz = c * xz - s * yz;
-            yz = nyz;
-            xz = nxz;
-            const vgx::CVec3f v0 = v[0] * c - v[1] * s, v1 = v[1] * c + v[0] * s;
-            v[0] = v0;
-            v[1] = v1;
-        }
-        if (xz != 0.0f) {
-            const float t = rotationTangent((zz - xx) * 0.5f / xz);
-            const float c = 1.0f / std::sqrt(t * t + 1.0f), s = c * t;
-            xx -= t * xz;
-            zz += t * xz;
-            xz = 0;
-            const float nyz = c * yz + s * xy, nxy = c * xy - s * yz;
-            yz = nyz;
-            xy = nxy;
-            const vgx::CVec3f v0 = v[0] * c - v[2] * s, v2 = v[0] * s + v[2] * c;
-            v[0] = v0;
-            v[2] = v2;
-        }
-        if (yz != 0.0f) {
-            const float t = rotationTangent((zz - yy) * 0.5f / yz);
-            const float c = 1.0f / std::sqrt(t * t + 1.0f), s = c * t;
-            yy -= t * yz;
-            zz += t * yz;
-            yz = 0;
-            const float nxz = c * xz + s * xy, nxy = c * xy - s * xz;
-            xz = nxz;
-            xy = nxy;
-            const vgx::CVec3f v1 = v[1] * c - v[2] * s, v2 = v[2] * c + v[1] * s;
-            v[1] = v1;
-            v[2] = v2;
-        }
+        rotate(xx, yy, xy, xz, yz, 0, 1);
+        rotate(xx, zz, xz, xy, yz, 0, 2);
+        rotate(yy, zz, yz, xy, xz, 1, 2);
     }
     eigenvalues = {xx, yy, zz};
 }

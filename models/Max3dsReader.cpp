@@ -85,12 +85,22 @@ bool Max3dsReader::discardFirstSubChunk(Max3dsChunk &chunk)
     return true;
 }
 
-void Max3dsReader::readSceneChunks(Max3dsChunk &parent)
+void Max3dsReader::readChildren(Max3dsChunk &parent, const std::function<void(Max3dsChunk &)> &readChild)
 {
     while (!m_stopped && parent.bytesRead < parent.length) {
         Max3dsChunk child;
         if (!readChunk(child, parent))
             return;
+        readChild(child);
+        if (m_stopped)
+            return;
+        parent.bytesRead += child.bytesRead;
+    }
+}
+
+void Max3dsReader::readSceneChunks(Max3dsChunk &parent)
+{
+    readChildren(parent, [this](Max3dsChunk &child) {
         switch (child.id) {
         case kVersion:
             skipChunk(child);
@@ -108,18 +118,12 @@ void Max3dsReader::readSceneChunks(Max3dsChunk &parent)
             skipChunk(child);
             break;
         }
-        if (m_stopped)
-            return;
-        parent.bytesRead += child.bytesRead;
-    }
+    });
 }
 
 void Max3dsReader::readMaterialChunks(Max3dsChunk &parent)
 {
-    while (!m_stopped && parent.bytesRead < parent.length) {
-        Max3dsChunk child;
-        if (!readChunk(child, parent))
-            return;
+    readChildren(parent, [this](Max3dsChunk &child) {
         switch (child.id) {
         case kAmbient:
         case kDiffuse:
@@ -139,10 +143,7 @@ void Max3dsReader::readMaterialChunks(Max3dsChunk &parent)
             skipChunk(child);
             break;
         }
-        if (m_stopped)
-            return;
-        parent.bytesRead += child.bytesRead;
-    }
+    });
 }
 
 void Max3dsReader::readMappingName(Max3dsChunk &chunk)

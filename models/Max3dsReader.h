@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // Header of a chunk being walked: id, stated length (header included) and
 // the bytes consumed of it so far.
@@ -36,6 +37,9 @@ public:
     QList<QByteArray> textureFiles() const { return m_textureFiles; }
 
 private:
+    // Walks the parent's sub-chunks in order, one call each, until the parent
+    // is used up, a header is bad or the walk is stopped.
+    void readChildren(Max3dsChunk &parent, const std::function<void(Max3dsChunk &)> &readChild);
     void readSceneChunks(Max3dsChunk &parent);
     void readMaterialChunks(Max3dsChunk &parent);
     // Reads the next header; false (and the walk stops) when the file ends
