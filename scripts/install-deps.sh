@@ -14,6 +14,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libjsoncpp-dev zlib1g-dev libqrencode-dev libmuparser-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libminizip-dev libassimp-dev
+  libqt-advanced-docking-system-dev
   libespeak-ng-dev espeak-ng-data espeak-ng
   # external programs
   ffmpeg p7zip-full sox

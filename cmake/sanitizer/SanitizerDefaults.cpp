@@ -42,6 +42,9 @@ const char *__lsan_default_suppressions()
            "leak:libespeak-ng\n"
            "leak:libpulse\n"
            "leak:libsrt\n"
+           // The docking system drops layout items when it moves or restores
+           // docks; seen only with full unwinding (test_dock runs so).
+           "leak:libqtadvanceddocking\n"
            // Qt's offscreen platform keeps its screen until the process ends.
            "leak:libqoffscreen\n"
            "leak:QPlatformScreen::QPlatformScreen\n"
