@@ -1,6 +1,8 @@
 // Prints each speed and memory figure of the table engine as the ratio it
 // is judged by: engine against plain SQLite or a plain C++ loop on the
-// same generated data (10 tables x 100,000 rows x 12 mixed fields).
+// same generated data (10 tables x 100,000 rows x 12 mixed fields). Texts
+// are as project models hold them: Chinese element names with ASCII
+// marks, Chinese remarks with figures, ASCII codes.
 //   bench_qvt [rows-per-table] [tables]
 #include "QVT.h"
 
@@ -60,20 +62,23 @@ struct Row {
 std::vector<Row> generate(int rows, std::mt19937_64 &rng)
 {
     static const char *words[] = {"alpha", "beta", "gamma", "delta", "wall", "slab", "beam", "column", "xylo", "roof"};
+    static const char *const kinds[] = {"外墙", "内墙", "楼板", "梁", "柱", "门", "窗", "屋面", "楼梯", "基础"};
+    static const char *const remarks[] = {"一层东侧，需复核", "按图纸施工", "与结构专业核对标高", "防火等级二级",
+                                          "现浇混凝土 C30", "预留洞口 300x300", "", "待定"};
     std::vector<Row> out;
     out.reserve(size_t(rows));
     for (int i = 0; i < rows; ++i) {
         Row r;
         r.id = rng();
         r.parent = i ? out[size_t(rng() % size_t(i))].id : 0;
-        r.name = QStringLiteral("%1 %2").arg(QLatin1String(words[rng() % 10])).arg(i);
+        r.name = QStringLiteral("%1 %2-%3").arg(QString::fromUtf8(kinds[rng() % 10]), QLatin1String(words[rng() % 10])).arg(i);
         r.a = qint64(rng() % 100);
         r.b = qint64(rng());
         r.c = double(rng() % 100000) / 100.0;
         r.d = double(rng() % 1000) / 10.0;
         r.date = 45000 + double(rng() % 1000);
         r.flag = rng() % 2;
-        r.note = QStringLiteral("note for row %1 of the bench").arg(i);
+        r.note = QStringLiteral("第%1行 %2").arg(i).arg(QString::fromUtf8(remarks[rng() % 8]));
         r.code = QStringLiteral("C%1").arg(rng() % 50000, 6, 10, QLatin1Char('0'));
         r.amount = double(rng() % 1000000) / 7.0;
         out.push_back(std::move(r));
@@ -274,13 +279,47 @@ int main(int argc, char **argv)
     QVTModel m = qvtEngine().createModel(true, EVLEngine());
     const auto l0 = Clock::now();
     QVTModelPersistent(m).loadFromFile(enginePath);
-    const double engineLoad = seconds(l0, Clock::now());
+    const double firstLoad = seconds(l0, Clock::now());
     const long rssAfter = rssBytes();
+    // the first lookup of each table after the load: the id index, if it is
+    // built on demand, is built here
+    double firstFind = 0, allFirstFinds = 0;
+    for (int t = 0; t < tables; ++t) {
+        QVTTable tt = m.findTable(QStringLiteral("DB"), QStringLiteral("table%1").arg(t));
+        const quint64 id = tt.records(tt.recordCount() / 2).id64();
+        const auto f0 = Clock::now();
+        const bool found = !tt.findByID64(id).isNull();
+        const double f = seconds(f0, Clock::now());
+        if (!found)
+            std::printf("findByID64 missed a loaded id\n");
+        if (t == 0)
+            firstFind = f;
+        allFirstFinds += f;
+    }
     size_t plainRows = 0;
-    const double plainLoadTime = plainLoad(plainPath, tables, &plainRows);
+    std::vector<double> loadRatios{(firstLoad + allFirstFinds) / plainLoad(plainPath, tables, &plainRows)};
+    // more rounds, the two sides alternating, for a ratio steady on a busy machine
+    for (int round = 0; round < 2; ++round) {
+        double engine = 0;
+        {
+            QVTModel again = qvtEngine().createModel(true, EVLEngine());
+            const auto a0 = Clock::now();
+            QVTModelPersistent(again).loadFromFile(enginePath);
+            for (int t = 0; t < tables; ++t) {
+                QVTTable tt = again.findTable(QStringLiteral("DB"), QStringLiteral("table%1").arg(t));
+                tt.findByID64(tt.records(0).id64());
+            }
+            engine = seconds(a0, Clock::now());
+        }
+        loadRatios.push_back(engine / plainLoad(plainPath, tables, &plainRows));
+    }
+    std::sort(loadRatios.begin(), loadRatios.end());
 
     std::printf("\n");
-    report("load: engine / plain sqlite3 read into vectors", engineLoad / plainLoadTime, 1.5, "x");
+    report("load and first lookup per table: engine / plain sqlite3", loadRatios[loadRatios.size() / 2], 1.5, "x");
+    std::printf("  (rounds %.3f .. %.3f; first load %.3f s, its first lookups %.3f s)\n", loadRatios.front(), loadRatios.back(), firstLoad,
+                allFirstFinds);
+    report("first findByID64 after load (100,000-row table)", firstFind * 1e3, 1.0, "ms");
     report("save: engine / plain sqlite3 bulk insert", engineSave / plainSaveTime, 2.0, "x");
     report("memory: resident growth of the loaded model / file size", double(rssAfter - rssBefore) / double(fileSize), 2.5, "x");
 
@@ -314,17 +353,22 @@ int main(int argc, char **argv)
         plain.push_back(Plain{t0.records(i).asInt64(QStringLiteral("a")), t0.records(i).asString(QStringLiteral("name"))});
     const QString filter = QStringLiteral("(a > 5) and (name like '%x%')");
     size_t engineHits = 0, plainHits = 0;
-    const double scanEngine = medianMicros(9, 1, [&](int) { engineHits = size_t(t0.createRecordList(filter).count()); });
-    const double scanPlain = medianMicros(9, 1, [&](int) {
-        std::vector<const Plain *> hits;
-        for (const Plain &p : plain)
-            if (p.a > 5 && p.name.contains(QLatin1Char('x'), Qt::CaseInsensitive))
-                hits.push_back(&p);
-        plainHits = hits.size();
-    });
+    std::vector<double> scanRatios;
+    for (int round = 0; round < 9; ++round) {
+        const double scanEngine = medianMicros(1, 1, [&](int) { engineHits = size_t(t0.createRecordList(filter).count()); });
+        const double scanPlain = medianMicros(1, 1, [&](int) {
+            std::vector<const Plain *> hits;
+            for (const Plain &p : plain)
+                if (p.a > 5 && p.name.contains(QLatin1Char('x'), Qt::CaseInsensitive))
+                    hits.push_back(&p);
+            plainHits = hits.size();
+        });
+        scanRatios.push_back(scanEngine / scanPlain);
+    }
+    std::sort(scanRatios.begin(), scanRatios.end());
     if (engineHits != plainHits)
         std::printf("filter mismatch: engine %zu, loop %zu\n", engineHits, plainHits);
-    report("filter scan \"(a > 5) and (name like '%x%')\": engine / loop", scanEngine / scanPlain, 3.0, "x");
+    report("filter scan \"(a > 5) and (name like '%x%')\": engine / loop", scanRatios[scanRatios.size() / 2], 3.0, "x");
 
     // findByID64 at 10^6 rows
     QVTModel big = qvtEngine().createModel(false, EVLEngine());
@@ -347,6 +391,16 @@ int main(int argc, char **argv)
         bt.append(list);
     }
     std::shuffle(bigIds.begin(), bigIds.end(), rng);
+    {
+        const QString bigPath = dir.filePath(QStringLiteral("big.qvt"));
+        QVTModelPersistent(big).saveToFile(bigPath);
+        QVTModel loaded = qvtEngine().createModel(false, EVLEngine());
+        QVTModelPersistent(loaded).loadFromFile(bigPath);
+        QVTTable lt = loaded.findTable(QStringLiteral("DB"), QStringLiteral("big"));
+        const auto f0 = Clock::now();
+        lt.findByID64(bigIds[0]);
+        report("first findByID64 after loading 10^6 rows", seconds(f0, Clock::now()) * 1e3, 1.0, "ms");
+    }
     bt.findByID64(bigIds[0]);
     const double find = medianMicros(200, 1000, [&](int i) { bt.findByID64(bigIds[size_t(i) % bigIds.size()]); });
     report("findByID64 at 10^6 rows, median per lookup", find, 0.3, "us");

@@ -3,7 +3,8 @@
 // by one tag byte per cell. Texts of Latin-1 characters are kept one byte
 // per character: up to 8 inline in the cell, longer ones in a block of
 // [32-bit length][characters] (owned, or packed into memory the record
-// owns). Other texts and binaries live in the cells as QString/QByteArray
+// owns). Other texts read from a file are packed the same way as UTF-16
+// units; the rest, and binaries, live in the cells as QString/QByteArray
 // (both one pointer wide). Internal.
 #include <QByteArray>
 #include <QLatin1String>
@@ -18,7 +19,7 @@ namespace qvtd {
 class CellStore
 {
 public:
-    enum Tag : quint8 { Null = 0, Bool, Int, UInt, Double, Text, Bytes, Short, Latin1, Packed };
+    enum Tag : quint8 { Null = 0, Bool, Int, UInt, Double, Text, Bytes, Short, Latin1, Packed, Wide };
 
     CellStore() = default;
     ~CellStore() { release(); }
@@ -60,6 +61,7 @@ public:
     Tag tag(int i) const { return i >= 0 && i < m_size ? Tag(tags()[i]) : Null; }
     bool isNull(int i) const { return tag(i) == Null; }
     static bool isTextTag(Tag t) { return t == Text || t >= Short; }
+    static bool isLatin1Tag(Tag t) { return t >= Short && t <= Packed; }
 
     QVariant get(int i) const
     {
@@ -76,6 +78,7 @@ public:
         case Short:
         case Latin1:
         case Packed:
+        case Wide:
             return QVariant(text(i));
         case Bytes:
             return QVariant(*reinterpret_cast<const QByteArray *>(&m_cells[i]));
@@ -93,6 +96,14 @@ public:
     }
     // The text of a cell of tag Text.
     const QString &qstringAt(int i) const { return *reinterpret_cast<const QString *>(&m_cells[i]); }
+    // The units of a cell of tag Wide.
+    QStringView wideAt(int i) const
+    {
+        const char *block = reinterpret_cast<const char *>(m_cells[i]);
+        quint32 len;
+        std::memcpy(&len, block, sizeof len);
+        return QStringView(reinterpret_cast<const QChar *>(block + sizeof len), qsizetype(len));
+    }
     // The characters of a cell of tag Short, Latin1 or Packed.
     QLatin1String latin1At(int i) const
     {
@@ -111,6 +122,8 @@ public:
         const Tag t = tag(i);
         if (t == Text)
             return qstringAt(i);
+        if (t == Wide)
+            return wideAt(i).toString();
         if (t >= Short)
             return QString(latin1At(i));
         return QString();
@@ -221,6 +234,90 @@ public:
         tags()[i] = Packed;
     }
 
+    // UTF-16 units needed for UTF-8 text, or -1 unless it is well formed
+    // (no overlong forms, surrogates or values past U+10FFFF) and starts
+    // without a byte order mark: such texts are left to QString::fromUtf8.
+    static int wideUnits(const char *p, int len)
+    {
+        const auto *s = reinterpret_cast<const unsigned char *>(p);
+        if (len >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)
+            return -1;
+        int units = 0;
+        for (int k = 0; k < len;) {
+            const unsigned char b = s[k];
+            int n;
+            quint32 c;
+            if (b < 0x80) {
+                ++k;
+                ++units;
+                continue;
+            } else if (b >= 0xC2 && b < 0xE0) {
+                n = 1;
+                c = b & 0x1Fu;
+            } else if (b >= 0xE0 && b < 0xF0) {
+                n = 2;
+                c = b & 0x0Fu;
+            } else if (b >= 0xF0 && b < 0xF5) {
+                n = 3;
+                c = b & 0x07u;
+            } else {
+                return -1;
+            }
+            if (k + n >= len)
+                return -1;
+            for (int j = 1; j <= n; ++j) {
+                if ((s[k + j] & 0xC0) != 0x80)
+                    return -1;
+                c = (c << 6) | (s[k + j] & 0x3Fu);
+            }
+            if ((n == 2 && (c < 0x800 || (c >= 0xD800 && c < 0xE000))) || (n == 3 && (c < 0x10000 || c > 0x10FFFF)))
+                return -1;
+            units += c >= 0x10000 ? 2 : 1;
+            k += n + 1;
+        }
+        return units;
+    }
+    // Where packWide leaves room that was at offset 'at' from an 8-byte
+    // boundary, for a text of that many UTF-16 units (its block aligned).
+    static size_t afterWide(size_t at, int units) { return alignUp(at) + sizeof(quint32) + sizeof(char16_t) * size_t(units); }
+    // Well-formed UTF-8 (see wideUnits) of that many units into an empty
+    // cell; *room advances as afterWide says and must outlive the cell.
+    void packWide(int i, const char *p, int len, int units, char **room)
+    {
+        char *block = *room + (alignUp(quintptr(*room)) - quintptr(*room));
+        const quint32 n = quint32(units);
+        std::memcpy(block, &n, sizeof n);
+        auto *out = reinterpret_cast<char16_t *>(block + sizeof n);
+        const auto *s = reinterpret_cast<const unsigned char *>(p);
+        for (int k = 0; k < len;) {
+            const unsigned char b = s[k];
+            quint32 c;
+            if (b < 0x80) {
+                c = b;
+                k += 1;
+            } else if (b < 0xE0) {
+                c = (quint32(b & 0x1F) << 6) | (s[k + 1] & 0x3Fu);
+                k += 2;
+            } else if (b < 0xF0) {
+                c = (quint32(b & 0x0F) << 12) | (quint32(s[k + 1] & 0x3F) << 6) | (s[k + 2] & 0x3Fu);
+                k += 3;
+            } else {
+                c = (quint32(b & 0x07) << 18) | (quint32(s[k + 1] & 0x3F) << 12) | (quint32(s[k + 2] & 0x3F) << 6) | (s[k + 3] & 0x3Fu);
+                k += 4;
+            }
+            if (c >= 0x10000) {
+                c -= 0x10000;
+                *out++ = char16_t(0xD800 + (c >> 10));
+                *out++ = char16_t(0xDC00 + (c & 0x3FF));
+            } else {
+                *out++ = char16_t(c);
+            }
+        }
+        *room = reinterpret_cast<char *>(out);
+        m_cells[i] = quint64(reinterpret_cast<quintptr>(block));
+        tags()[i] = Wide;
+    }
+
     void clear(int i)
     {
         if (i < 0 || i >= m_size)
@@ -237,6 +334,7 @@ public:
     }
 
 private:
+    static size_t alignUp(size_t at) { return (at + alignof(quint32) - 1) / alignof(quint32) * alignof(quint32); }
     static_assert(sizeof(QString) == sizeof(quint64) && sizeof(QByteArray) == sizeof(quint64), "one pointer wide");
     static_assert(sizeof(quintptr) <= sizeof(quint64), "pointer fits a cell");
     quint8 *tags() const { return reinterpret_cast<quint8 *>(m_cells + m_size); }

@@ -426,15 +426,12 @@ void rebuildIdIndex(TableData *t)
     }
 }
 
-void indexRecord(TableData *t, RecordData *r)
+static void chainRecord(TableData *t, RecordData *r, quint64 key)
 {
-    if (!t->idIndexValid)
-        return;
-    const quint64 key = recordKey(r);
     r->idKey = key;
-    if (RecordData **head = t->idIndex.find(key)) {
-        r->idNext = *head;
-        *head = r;
+    if (RecordData *head = t->idIndex.value(key)) {
+        r->idNext = head;
+        t->idIndex.replace(key, r);
     } else {
         r->idNext = nullptr;
         t->idIndex.insert(key, r);
@@ -442,21 +439,46 @@ void indexRecord(TableData *t, RecordData *r)
     r->indexed = true;
 }
 
+void indexRecord(TableData *t, RecordData *r)
+{
+    if (t->idIndexValid)
+        chainRecord(t, r, recordKey(r));
+}
+
+void indexLoaded(TableData *t, const std::vector<quint64> &keys)
+{
+    const size_t n = std::min(keys.size(), t->recs.size());
+    t->idIndex.clear();
+    t->idIndex.reserve(n);
+    t->idIndexValid = true;
+    // backwards, as rebuildIdIndex goes; the slots of keys further on are
+    // fetched while the current one is placed
+    constexpr size_t ahead = 16;
+    for (size_t j = 0; j < n; ++j) {
+        const size_t i = n - 1 - j;
+        if (i >= ahead)
+            t->idIndex.prefetch(keys[i - ahead]);
+        chainRecord(t, t->recs[i].get(), keys[i]);
+    }
+    for (size_t i = n; i < t->recs.size(); ++i)
+        indexRecord(t, t->recs[i].get());
+}
+
 void unindexRecord(TableData *t, RecordData *r)
 {
     if (!t->idIndexValid || !r->indexed)
         return;
     r->indexed = false;
-    RecordData **head = t->idIndex.find(r->idKey);
+    RecordData *head = t->idIndex.value(r->idKey);
     if (!head)
         return;
-    if (*head == r) {
+    if (head == r) {
         if (r->idNext)
-            *head = r->idNext;
+            t->idIndex.replace(r->idKey, r->idNext);
         else
             t->idIndex.erase(r->idKey);
     } else {
-        for (RecordData *p = *head; p; p = p->idNext) {
+        for (RecordData *p = head; p; p = p->idNext) {
             if (p->idNext == r) {
                 p->idNext = r->idNext;
                 break;

@@ -143,7 +143,7 @@ struct TableData {
     std::shared_ptr<TableSchemaData> schema;
     std::weak_ptr<DatabaseData> db;
     std::vector<std::shared_ptr<RecordData>> recs;
-    IdIndex idIndex;
+    IdIndexOf<RecordData> idIndex;
     bool idIndexValid = true;
     QHash<int, std::shared_ptr<FieldIndex>> fieldIndexes; // by slot
     quint64 nextKey = 0;
@@ -236,6 +236,9 @@ void renumber(TableData *t, int from);
 RecordData *findByKey(TableData *t, quint64 key);
 void rebuildIdIndex(TableData *t);
 void indexRecord(TableData *t, RecordData *r);
+// Builds the id index of a table just read, keys[i] being the key of its
+// i-th record.
+void indexLoaded(TableData *t, const std::vector<quint64> &keys);
 void unindexRecord(TableData *t, RecordData *r);
 constexpr int kKeepIndexes = -2;
 void dataChanged(TableData *t, int slot = -1); // views dirty, indexes on slot (-1: all) dropped

@@ -781,7 +781,7 @@ bool plainLike(const Node &n, QLatin1String s)
     }
 }
 
-bool plainLike(const Node &n, const QString &s)
+bool plainLike(const Node &n, QStringView s)
 {
     switch (n.likeKind) {
     case 1:
@@ -805,8 +805,10 @@ bool fastLike(const Node &n, Ctx &c, bool *result)
     const CellStore &cells = c.rec->values;
     const CellStore::Tag tag = cells.tag(f->slot);
     if (tag == CellStore::Text)
-        *result = plainLike(n, cells.qstringAt(f->slot));
-    else if (tag >= CellStore::Short)
+        *result = plainLike(n, QStringView(cells.qstringAt(f->slot)));
+    else if (tag == CellStore::Wide)
+        *result = plainLike(n, cells.wideAt(f->slot));
+    else if (CellStore::isLatin1Tag(tag))
         *result = plainLike(n, cells.latin1At(f->slot));
     else
         *result = plainLike(n, QLatin1String(""));

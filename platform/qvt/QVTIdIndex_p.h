@@ -1,119 +1,146 @@
 #pragma once
 // Hash of record keys to the first record of each key's chain: open
-// addressing with linear probing in one flat array, so that a lookup
-// touches one slot. Internal.
+// addressing with linear probing in one flat array of 8-byte slots, at
+// most three quarters full. A slot holds the record's address and, in the
+// bits an address leaves unused, 16 bits of the key's hash, so that a
+// probe reads the record (whose idKey is the key it is filed under) only
+// when those bits match. Internal.
 #include <QtGlobal>
+#include <algorithm>
 #include <vector>
 
 namespace qvtd {
 
-struct RecordData;
-
-class IdIndex
+// R has a member idKey: the key the record is filed under.
+template <class R>
+class IdIndexOf
 {
 public:
     void clear()
     {
-        std::vector<Slot>().swap(m_slots);
+        std::vector<quint64>().swap(m_slots);
         m_count = 0;
+        m_tagged = true;
     }
     void reserve(size_t n)
     {
-        size_t cap = 16;
-        while (cap < n * 2)
-            cap *= 2;
+        const size_t cap = capacityFor(n);
         if (cap > m_slots.size())
             rehash(cap);
     }
 
-    RecordData *value(quint64 key) const
+    R *value(quint64 key) const
     {
-        if (m_slots.empty())
-            return nullptr;
-        const size_t mask = m_slots.size() - 1;
-        for (size_t i = home(key, mask);; i = (i + 1) & mask) {
-            const Slot &s = m_slots[i];
-            if (!s.rec || s.key == key)
-                return s.rec;
-        }
+        const size_t i = slotOf(key);
+        return i != kNone ? record(m_slots[i]) : nullptr;
     }
-    // The slot's record for the key, or null when the key is absent.
-    RecordData **find(quint64 key)
+    // Files rec, already filed under its idKey key, as that key's record.
+    void replace(quint64 key, R *rec)
     {
-        if (m_slots.empty())
-            return nullptr;
-        const size_t mask = m_slots.size() - 1;
-        for (size_t i = home(key, mask);; i = (i + 1) & mask) {
-            Slot &s = m_slots[i];
-            if (!s.rec)
-                return nullptr;
-            if (s.key == key)
-                return &s.rec;
-        }
+        const size_t i = slotOf(key);
+        if (i != kNone)
+            m_slots[i] = pack(hash(key), rec);
     }
-    // For a key not in the index.
-    void insert(quint64 key, RecordData *rec)
+    // For a key not in the index; rec->idKey is key.
+    void insert(quint64 key, R *rec)
     {
-        if ((m_count + 1) * 2 > m_slots.size())
-            rehash(m_slots.empty() ? 16 : m_slots.size() * 2);
-        place(key, rec);
+        if ((m_count + 1) * 4 > m_slots.size() * 3)
+            rehash(std::max(capacityFor(m_count + 1), m_slots.size() * 2));
+        place(hash(key), rec);
         ++m_count;
     }
     void erase(quint64 key)
     {
-        if (m_slots.empty())
-            return;
-        const size_t mask = m_slots.size() - 1;
-        size_t i = home(key, mask);
-        while (m_slots[i].rec && m_slots[i].key != key)
-            i = (i + 1) & mask;
-        if (!m_slots[i].rec)
+        size_t i = slotOf(key);
+        if (i == kNone)
             return;
         // shift later entries of the run back so that no probe breaks
-        for (size_t j = (i + 1) & mask; m_slots[j].rec; j = (j + 1) & mask) {
-            const size_t h = home(m_slots[j].key, mask);
+        for (size_t j = next(i); m_slots[j]; j = next(j)) {
+            const size_t h = home(hash(record(m_slots[j])->idKey));
             const bool movable = i <= j ? (h <= i || h > j) : (h <= i && h > j);
             if (movable) {
                 m_slots[i] = m_slots[j];
                 i = j;
             }
         }
-        m_slots[i] = Slot();
+        m_slots[i] = 0;
         --m_count;
+    }
+    // Fetches the key's home slot ahead of a lookup or insert, for bulk work.
+    void prefetch(quint64 key) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[home(hash(key))]);
     }
 
 private:
-    struct Slot {
-        quint64 key = 0;
-        RecordData *rec = nullptr; // null: empty slot
-    };
-    static size_t home(quint64 k, size_t mask)
+    static constexpr int kTagShift = 48;
+    static constexpr quint64 kAddressMask = (quint64(1) << kTagShift) - 1;
+
+    static size_t capacityFor(size_t n) { return std::max<size_t>(16, n / 3 * 4 + 4); }
+    // The hash's high bits choose the slot, its low bits tag it.
+    size_t home(quint64 h) const { return size_t((unsigned __int128)h * m_slots.size() >> 64); }
+    size_t next(size_t i) const { return i + 1 == m_slots.size() ? 0 : i + 1; }
+    static quint64 hash(quint64 k)
     {
         k ^= k >> 33;
         k *= 0xff51afd7ed558ccdULL;
         k ^= k >> 33;
-        return size_t(k) & mask;
+        k *= 0xc4ceb9fe1a85ec53ULL;
+        k ^= k >> 33;
+        return k;
     }
-    void place(quint64 key, RecordData *rec)
+    static constexpr size_t kNone = ~size_t(0);
+
+    R *record(quint64 slot) const { return reinterpret_cast<R *>(quintptr(m_tagged ? slot & kAddressMask : slot)); }
+    quint64 pack(quint64 h, R *rec) const
     {
-        const size_t mask = m_slots.size() - 1;
-        size_t i = home(key, mask);
-        while (m_slots[i].rec)
-            i = (i + 1) & mask;
-        m_slots[i] = Slot{key, rec};
+        const quint64 address = quint64(reinterpret_cast<quintptr>(rec));
+        return m_tagged ? address | (h << kTagShift) : address;
+    }
+    bool tagMatches(quint64 slot, quint64 h) const { return !m_tagged || (slot >> kTagShift) == (h & 0xFFFF); }
+
+    size_t slotOf(quint64 key) const
+    {
+        if (m_slots.empty())
+            return kNone;
+        const quint64 h = hash(key);
+        for (size_t i = home(h);; i = next(i)) {
+            const quint64 s = m_slots[i];
+            if (!s)
+                return kNone;
+            if (tagMatches(s, h) && record(s)->idKey == key)
+                return i;
+        }
+    }
+    void place(quint64 h, R *rec)
+    {
+        if (m_tagged && (quint64(reinterpret_cast<quintptr>(rec)) & ~kAddressMask)) {
+            // an address wider than 48 bits: keys are compared on every probe
+            m_tagged = false;
+            for (quint64 &s : m_slots)
+                s &= kAddressMask;
+        }
+        size_t i = home(h);
+        while (m_slots[i])
+            i = next(i);
+        m_slots[i] = pack(h, rec);
     }
     void rehash(size_t cap)
     {
-        std::vector<Slot> old;
-        old.swap(m_slots);
-        m_slots.resize(cap);
-        for (const Slot &s : old)
-            if (s.rec)
-                place(s.key, s.rec);
+        std::vector<R *> recs;
+        recs.reserve(m_count);
+        for (quint64 s : m_slots)
+            if (s)
+                recs.push_back(record(s));
+        std::vector<quint64>(cap, 0).swap(m_slots);
+        for (R *r : recs)
+            place(hash(r->idKey), r);
     }
 
-    std::vector<Slot> m_slots;
+    std::vector<quint64> m_slots;
     size_t m_count = 0;
+    bool m_tagged = true;
 };
 
 } // namespace qvtd

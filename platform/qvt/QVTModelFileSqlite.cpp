@@ -328,16 +328,24 @@ Loaded readOpen(sqlite3 *h, const QString &name)
         std::vector<int> types;
         for (const auto &f : s.fields)
             types.push_back(f->dataType);
-        // texts of a row: ASCII ones are packed behind the record's cells
+        // texts of a row: ASCII ones are packed behind the record's cells,
+        // the others as UTF-16 (units < 0: left to QString)
         struct TextCell {
             const char *p = nullptr;
             int len = 0;
             bool packed = false;
+            int units = -1;
         };
         std::vector<TextCell> texts(static_cast<size_t>(n));
+        // the id index is built with the table: keys of the rows read
+        const int pk = s.primaryKeyIndex();
+        std::vector<quint64> keys;
+        keys.reserve(tr.t->recs.capacity());
         int rc;
         while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
-            size_t room = 0;
+            // offsets from the 8-byte aligned cells, as packWide aligns
+            const size_t cellBytes = CellStore::bytesFor(n);
+            size_t at = cellBytes;
             for (int i = 0; i < n; ++i) {
                 TextCell &tc = texts[size_t(i)];
                 tc.p = nullptr;
@@ -348,11 +356,16 @@ Loaded readOpen(sqlite3 *h, const QString &name)
                 if (!tc.p)
                     fileError(name, QStringLiteral("out of memory"));
                 tc.packed = CellStore::isAscii(tc.p, tc.len);
-                if (tc.packed)
-                    room += CellStore::packedBytes(tc.len);
+                if (tc.packed) {
+                    at += CellStore::packedBytes(tc.len);
+                } else {
+                    tc.units = CellStore::wideUnits(tc.p, tc.len);
+                    if (tc.units >= 0)
+                        at = CellStore::afterWide(at, tc.units);
+                }
             }
             char *packed = nullptr;
-            auto r = makeRecord(tr.t->schema, room, &packed);
+            auto r = makeRecord(tr.t->schema, at - cellBytes, &packed);
             r->inTable = true;
             r->pos = int(tr.t->recs.size());
             CellStore &cells = r->values;
@@ -366,6 +379,8 @@ Loaded readOpen(sqlite3 *h, const QString &name)
                         continue;
                     if (tc.packed)
                         cells.packText(i, tc.p, tc.len, &packed);
+                    else if (tc.units >= 0)
+                        cells.packWide(i, tc.p, tc.len, tc.units, &packed);
                     else
                         cells.setText(i, QString::fromUtf8(tc.p, tc.len));
                     continue;
@@ -384,11 +399,13 @@ Loaded readOpen(sqlite3 *h, const QString &name)
                     cells.setNumber(i, quint64(sqlite3_column_int64(st.s, c)), dt == qdtUInt64 ? CellStore::UInt : CellStore::Int);
                 }
             }
+            const CellStore::Tag keyTag = pk >= 0 ? cells.tag(pk) : CellStore::Null;
+            keys.push_back(keyTag == CellStore::Int || keyTag == CellStore::UInt ? quint64(cells.intAt(pk)) : recordKey(r.get()));
             tr.t->recs.push_back(std::move(r));
         }
         if (rc != SQLITE_DONE)
             fileError(name, QString::fromUtf8(sqlite3_errmsg(h)));
-        tr.t->idIndexValid = false;
+        indexLoaded(tr.t.get(), keys);
     }
     return out;
 }
@@ -413,7 +430,12 @@ bool bindCell(sqlite3_stmt *s, int c, const CellStore &cells, const FieldSchemaD
     if (tag == CellStore::Null)
         return sqlite3_bind_null(s, c), true;
     if (qvt::isTextType(f.dataType)) {
-        if (tag < CellStore::Short)
+        if (tag == CellStore::Wide) {
+            const QStringView w = cells.wideAt(slot);
+            sqlite3_bind_text16(s, c, w.data(), int(w.size() * 2), SQLITE_STATIC);
+            return true;
+        }
+        if (!CellStore::isLatin1Tag(tag))
             return false;
         const QLatin1String l = cells.latin1At(slot);
         if (!CellStore::isAscii(l.data(), l.size()))

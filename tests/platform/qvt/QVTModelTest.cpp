@@ -425,7 +425,8 @@ TEST(QVTFiles, TextsKeepEveryCharacterThroughFilesEditsAndFilters)
     const QString nul = QString::fromUtf16(u"a\0b", 3);
     const QStringList texts = {QString(), QStringLiteral("x"), QStringLiteral("8 chars!"), QStringLiteral("nine char"),
                                QStringLiteral("ÀÉÎ"), QStringLiteral("déjà vu, 9+ chars"), QStringLiteral("名称"),
-                               QStringLiteral("mixed 名 and é"), nul, QString(300, QLatin1Char('L'))};
+                               QStringLiteral("mixed 名 and é"), nul, QString(300, QLatin1Char('L')),
+                               QStringLiteral("beyond the BMP 😀𝄞 名")};
     testsupport::TempDir dir;
     Fixture f;
     for (int i = 0; i < texts.size(); ++i)
@@ -466,6 +467,80 @@ TEST(QVTFiles, TextsKeepEveryCharacterThroughFilesEditsAndFilters)
         EXPECT_EQ(tableNames(s), reversed);
         EXPECT_EQ(s.locate(QStringLiteral("name"), texts[6]).asString(QStringLiteral("name")), texts[6]);
     }
+}
+
+TEST(QVTFiles, TextBytesOfAFileReadAsUtf8DecodingReadsThem)
+{
+    // well formed, then every kind of malformed UTF-8 and a leading byte order mark
+    const QList<QByteArray> bytes = {"plain", "\xC3\xA9t\xC3\xA9", "\xE5\x90\x8D\xE7\xA7\xB0 W-1", "\xF0\x9F\x98\x80 x",
+                                     "\xC0\xAF overlong", "\xED\xA0\x80 surrogate", "cut \xE5\x90", "\xF4\x90\x80\x80 too high",
+                                     "\x80 stray", "\xEF\xBB\xBF\xE5\x90\x8D bom", QByteArray("a\0\xE5\x90\x8D", 5)};
+    testsupport::TempDir dir;
+    Fixture f;
+    for (int i = 0; i < bytes.size(); ++i)
+        f.addTask(quint64(i + 1), 0, QStringLiteral("placeholder"), i);
+    const QString path = dir.file(QStringLiteral("Bytes.qvt"));
+    QVTModelPersistent(f.model).saveToFile(path);
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        // table t0 is "schedule"; column c2 its "name"
+        ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE t0 SET c2 = ? WHERE _pos = ?", -1, &st, nullptr), SQLITE_OK);
+        for (int i = 0; i < bytes.size(); ++i) {
+            sqlite3_reset(st);
+            sqlite3_bind_text(st, 1, bytes[i].constData(), bytes[i].size(), SQLITE_STATIC);
+            sqlite3_bind_int(st, 2, i);
+            EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    QStringList expected;
+    for (const QByteArray &b : bytes)
+        expected << QString::fromUtf8(b.constData(), b.size());
+    QVTModel m = qvtEngine().createModel(true, EVLEngine());
+    QVTModelPersistent(m).loadFromFile(path);
+    QVTTable s = m.findTable(QStringLiteral("DB"), QStringLiteral("schedule"));
+    EXPECT_EQ(tableNames(s), expected);
+    EXPECT_EQ(names(s.createRecordList(QStringLiteral("name like '%名%'"))), QStringList({expected[2], expected[9], expected[10]}));
+    // saved again as read
+    const QString again = dir.file(QStringLiteral("Again.qvt"));
+    QVTModelPersistent(m).saveToFile(again);
+    QVTModel m2 = qvtEngine().createModel(true, EVLEngine());
+    QVTModelPersistent(m2).loadFromFile(again);
+    EXPECT_EQ(tableNames(m2.findTable(QStringLiteral("DB"), QStringLiteral("schedule"))), expected);
+}
+
+TEST(QVTFiles, KeyLookupsRightAfterALoadFindTheFirstOfEachKey)
+{
+    testsupport::TempDir dir;
+    Fixture f;
+    // keys 1..40 twice over, then a few once
+    for (int i = 0; i < 100; ++i)
+        f.addTask(quint64(i % 40 + 1), 0, QStringLiteral("r%1").arg(i), i);
+    const QString path = dir.file(QStringLiteral("Keys.qvt"));
+    QVTModelPersistent(f.model).saveToFile(path);
+    QVTModel m = qvtEngine().createModel(true, EVLEngine());
+    QVTModelPersistent(m).loadFromFile(path);
+    QVTTable s = m.findTable(QStringLiteral("DB"), QStringLiteral("schedule"));
+    for (quint64 k = 1; k <= 40; ++k)
+        EXPECT_EQ(s.findByID64(k).asString(QStringLiteral("name")), QStringLiteral("r%1").arg(k - 1)) << k;
+    EXPECT_TRUE(s.findByID64(41).isNull());
+    // removing the first of a key leaves the next; a changed key moves
+    s.remove(s.findByID64(5));
+    EXPECT_EQ(s.findByID64(5).asString(QStringLiteral("name")), QStringLiteral("r44"));
+    s.findByID64(7).setID64(41);
+    EXPECT_EQ(s.findByID64(41).asString(QStringLiteral("name")), QStringLiteral("r6"));
+    EXPECT_EQ(s.findByID64(7).asString(QStringLiteral("name")), QStringLiteral("r46"));
+    for (int i = 0; i < 100; ++i) { // the index grows
+        QVTRecord r = s.newRecord();
+        r.setID64(quint64(1000 + i));
+        s.append(r);
+    }
+    s.remove(s.findByID64(41));
+    EXPECT_TRUE(s.findByID64(41).isNull());
+    EXPECT_EQ(s.findByID64(40).asString(QStringLiteral("name")), QStringLiteral("r39"));
 }
 
 TEST(QVTFiles, FailuresLeaveFilesAndModelsAlone)
