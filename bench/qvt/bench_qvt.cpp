@@ -299,7 +299,7 @@ int main(int argc, char **argv)
     size_t plainRows = 0;
     std::vector<double> loadRatios{(firstLoad + allFirstFinds) / plainLoad(plainPath, tables, &plainRows)};
     // more rounds, the two sides alternating, for a ratio steady on a busy machine
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 4; ++round) {
         double engine = 0;
         {
             QVTModel again = qvtEngine().createModel(true, EVLEngine());

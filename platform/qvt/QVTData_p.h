@@ -108,12 +108,12 @@ struct TableSchemaData {
 };
 
 struct RecordData : IQVTRecord, std::enable_shared_from_this<RecordData> {
+    // id index chain, first: a lookup reads them with the shared counts
+    RecordData *idNext = nullptr;
+    quint64 idKey = 0;
     std::shared_ptr<TableSchemaData> schema; // its table is the record's table
     CellStore values; // by field slot
     quint64 tag = 0;
-    // id index chain
-    RecordData *idNext = nullptr;
-    quint64 idKey = 0;
     int pos = -1;
     bool inTable = false;
     bool indexed = false;
@@ -249,6 +249,8 @@ constexpr int kHeldChanges = -3;
 void notifyObservers(TableData *t, int change = kAnyChange);
 void flushNotifications(ModelData *m);
 void touch(ModelData *m);
+// Records an undoable step while a transaction is open.
+void journal(ModelData *m, UndoOp op);
 std::shared_ptr<TableData> tableOfSchema(const FieldSchemaData *f);
 void resetSchemaIndexes(TableData *t);
 

@@ -16,6 +16,8 @@
 
 struct QVTGridDataSource::Rule {
     KRVGridRule *rule = nullptr;
+    std::unique_ptr<QVTExpression> fields; // field condition (null: every column)
+    QStringList fieldTexts;                // its quoted texts
     std::unique_ptr<QVTGridExpression> cond;
     std::unique_ptr<QVTGridExpression> merge;
 };
@@ -60,92 +62,69 @@ QString plainField(const QString &displayExpr)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-// Field conditions of rules: terms "Attr = 'value'" or "Attr <> 'value'"
-// joined by and/or (and binds tighter); parentheses are ignored.
+// Field conditions of rules pick columns: expressions over the names
+// EditFieldName, DisplayExpr, ExtraData, FieldName (texts) and Column (its
+// number from 0), e.g. "(EditFieldName = 'name' or Column = 2) and ExtraData <> ''".
 struct FieldFacts {
     const KRVFieldSetting *fs;
     QString fieldName;
     int column;
 };
 
-bool fieldConditionMatches(const QString &cond, const FieldFacts &f, QString *error)
+// The quoted texts of a condition: facts equal to one but for case are
+// given in its spelling, as texts of layouts compare without case.
+QStringList quotedTexts(const QString &cond)
 {
-    static const QRegularExpression tok(QStringLiteral("\\s*(?:('(?:[^']|'')*')|(<>|!=|=)|([A-Za-z_][A-Za-z0-9_]*)|([0-9]+)|([()]))"));
-    struct Term {
-        QString attr, op, value;
-    };
-    std::vector<std::vector<Term>> alternatives(1);
-    Term cur;
-    int pos = 0;
-    const QString text = cond.trimmed();
-    while (pos < text.size()) {
-        const auto m = tok.match(text, pos, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
-        if (!m.hasMatch() || m.capturedLength() == 0) {
-            *error = QStringLiteral("cannot read field condition '%1' at %2").arg(cond).arg(pos);
-            return false;
-        }
-        pos += m.capturedLength();
-        if (!m.captured(5).isEmpty())
-            continue;
-        if (!m.captured(2).isEmpty()) {
-            cur.op = m.captured(2);
-            continue;
-        }
-        QString word = m.captured(3);
-        if (!word.isEmpty() && cur.attr.isEmpty() && (word.compare(QLatin1String("and"), Qt::CaseInsensitive) == 0))
-            continue;
-        if (!word.isEmpty() && cur.attr.isEmpty() && word.compare(QLatin1String("or"), Qt::CaseInsensitive) == 0) {
-            alternatives.emplace_back();
-            continue;
-        }
-        if (cur.attr.isEmpty() && !word.isEmpty()) {
-            cur.attr = word;
-            continue;
-        }
-        QString value = m.captured(1);
-        if (!value.isEmpty())
-            value = value.mid(1, value.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
-        else
-            value = !m.captured(4).isEmpty() ? m.captured(4) : word;
-        if (cur.attr.isEmpty() || cur.op.isEmpty()) {
-            *error = QStringLiteral("cannot read field condition '%1'").arg(cond);
-            return false;
-        }
-        cur.value = value;
-        alternatives.back().push_back(cur);
-        cur = Term();
-    }
-    if (!cur.attr.isEmpty()) {
-        *error = QStringLiteral("incomplete field condition '%1'").arg(cond);
-        return false;
-    }
-    bool any = false;
-    for (const auto &alt : alternatives) {
-        if (alt.empty())
-            continue;
-        bool all = true;
-        for (const Term &t : alt) {
-            QString actual;
-            if (t.attr.compare(QLatin1String("EditFieldName"), Qt::CaseInsensitive) == 0)
-                actual = f.fs ? f.fs->editFieldName() : QString();
-            else if (t.attr.compare(QLatin1String("DisplayExpr"), Qt::CaseInsensitive) == 0)
-                actual = f.fs ? f.fs->displayExpr().trimmed() : QString();
-            else if (t.attr.compare(QLatin1String("ExtraData"), Qt::CaseInsensitive) == 0)
-                actual = f.fs ? f.fs->extraData() : QString();
-            else if (t.attr.compare(QLatin1String("FieldName"), Qt::CaseInsensitive) == 0)
-                actual = f.fieldName;
-            else if (t.attr.compare(QLatin1String("Column"), Qt::CaseInsensitive) == 0)
-                actual = QString::number(f.column);
-            else {
-                *error = QStringLiteral("unknown name '%1' in field condition '%2'").arg(t.attr, cond);
-                return false;
+    QStringList out;
+    for (int i = cond.indexOf(QLatin1Char('\'')); i >= 0; i = cond.indexOf(QLatin1Char('\''), i + 1)) {
+        QString text;
+        int j = i + 1;
+        for (; j < cond.size(); ++j) {
+            if (cond.at(j) == QLatin1Char('\'')) {
+                if (j + 1 < cond.size() && cond.at(j + 1) == QLatin1Char('\'')) {
+                    text += QLatin1Char('\'');
+                    ++j;
+                    continue;
+                }
+                break;
             }
-            const bool eq = actual.compare(t.value, Qt::CaseInsensitive) == 0;
-            all = all && (t.op == QLatin1String("=") ? eq : !eq);
+            text += cond.at(j);
         }
-        any = any || all;
+        out << text;
+        i = j;
     }
-    return any || (alternatives.size() == 1 && alternatives[0].empty());
+    return out;
+}
+
+// Throws KRVException when the condition cannot be evaluated (an unknown name).
+bool fieldConditionMatches(const QVTExpression &cond, const QStringList &quoted, const FieldFacts &f)
+{
+    const QVTExpression::Resolver facts = [&](QChar prefix, const QString &name, EVLData *out) {
+        if (!prefix.isNull())
+            return false;
+        auto is = [&](const char *n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+        QString text;
+        if (is("Column")) {
+            *out = EVLData::fromInt(f.column);
+            return true;
+        }
+        if (is("EditFieldName"))
+            text = f.fs ? f.fs->editFieldName() : QString();
+        else if (is("DisplayExpr"))
+            text = f.fs ? f.fs->displayExpr().trimmed() : QString();
+        else if (is("ExtraData"))
+            text = f.fs ? f.fs->extraData() : QString();
+        else if (is("FieldName"))
+            text = f.fieldName;
+        else
+            return false;
+        for (const QString &q : quoted)
+            if (q.compare(text, Qt::CaseInsensitive) == 0)
+                text = q;
+        *out = EVLData::fromText(text.isNull() ? QLatin1String("") : text);
+        return true;
+    };
+    return cond.test(QVTRecord(), &facts);
 }
 
 bool isDateType(int t)
@@ -265,6 +244,16 @@ void QVTGridDataSource::compile()
                 auto rp = std::make_unique<Rule>();
                 rp->rule = rule;
                 try {
+                    const QString fields = rule->fieldCondition().trimmed();
+                    if (!fields.isEmpty()) {
+                        try {
+                            rp->fields = std::make_unique<QVTExpression>(fields, QVTTable());
+                        } catch (const KRVException &e) {
+                            fail(QStringLiteral("%1, rule '%2': %3 in field condition '%4'").arg(where, rule->name(), e.message(), fields));
+                            return;
+                        }
+                        rp->fieldTexts = quotedTexts(fields);
+                    }
                     if (!rule->recordCondition().trimmed().isEmpty())
                         rp->cond = std::make_unique<QVTGridExpression>(rule->recordCondition(), table);
                     if (rule->ruleType() == grtMerge && !rule->mergeExpr().isEmpty())
@@ -323,10 +312,11 @@ void QVTGridDataSource::compile()
             }
             const FieldFacts facts{col.fs, col.fieldIdx >= 0 ? schemas.items(col.fieldIdx).fieldName() : QString(), c};
             for (const auto &rp : lv->rules) {
-                QString err;
-                const bool match = rp->rule->fieldCondition().trimmed().isEmpty() || fieldConditionMatches(rp->rule->fieldCondition(), facts, &err);
-                if (!err.isEmpty()) {
-                    fail(QStringLiteral("%1, rule '%2': %3").arg(where, rp->rule->name(), err));
+                bool match = true;
+                try {
+                    match = !rp->fields || fieldConditionMatches(*rp->fields, rp->fieldTexts, facts);
+                } catch (const KRVException &e) {
+                    fail(QStringLiteral("%1, rule '%2': %3 in field condition '%4'").arg(where, rp->rule->name(), e.message(), rp->fields->text()));
                     return;
                 }
                 if (match)

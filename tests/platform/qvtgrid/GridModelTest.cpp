@@ -378,6 +378,56 @@ TEST(GridRules, HideMergeAndEditStyleRulesPickCellsByFieldAndRecord)
     EXPECT_EQ(QStringList({cell(0, 2), cell(1, 2), cell(2, 2)}), QStringList({"20", "5", ""})); // merged with the row above
 }
 
+TEST(GridRules, FieldConditionsAreExpressionsOverTheColumnFacts)
+{
+    const struct {
+        const char *condition;
+        const char *readOnly; // columns the read-only rule picks, or "error"
+    } cases[] = {
+        {"Column = 9", ""},
+        {"EditFieldName = 'name'", "0"},
+        {"editfieldname = 'NAME'", "0"}, // names and texts without case
+        {"(EditFieldName = 'name' or Column = 2) and Column <> 0", "2"},
+        {"EditFieldName = 'name' or (Column = 2 and Column <> 0)", "02"},
+        {"not (Column = 1)", "02"},
+        {"((Column = 1))", "1"},
+        {"Column >= 1 and DisplayExpr like '%qty%'", "2"},
+        {"EditFieldName = '&kind' or Column = '0'", "01"},
+        {"FieldName <> 'kind' and ExtraData = ''", "02"},
+        {"Column in (0, 2)", "02"},
+        {"(Column = 0", "error"},
+        {"Nope = 'x'", "error"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.condition);
+        GridFixture f;
+        f.addItem(1, QStringLiteral("a"), 20);
+        QVTGridSetting *g = QVTGridSetting::createQVTGridSetting();
+        g->setColCount(3);
+        KRVTableSetting *ts = g->addTableSetting();
+        const char *shown[][2] = {{"=name", "name"}, {"=&kind", "&kind"}, {"=qty", "qty"}};
+        for (int col = 0; col < 3; ++col) {
+            ts->fieldSettings(col)->setDisplayExpr(QLatin1String(shown[col][0]));
+            ts->fieldSettings(col)->setEditFieldName(QLatin1String(shown[col][1]));
+        }
+        auto *r = new KRVGridRule(grtReadOnly);
+        r->setName(QStringLiteral("locked"));
+        r->setFieldCondition(QString::fromUtf8(c.condition));
+        ts->addRule(r);
+        Grid grid(g, {f.items.createView()});
+        if (QLatin1String(c.readOnly) == QLatin1String("error")) {
+            EXPECT_TRUE(grid.source.errorString().contains(QLatin1String("locked"))) << grid.source.errorString().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(grid.source.errorString().isEmpty()) << grid.source.errorString().toStdString();
+        QString locked;
+        for (int col = 0; col < 3; ++col)
+            if (!(grid.model.flags(grid.model.index(0, col)) & Qt::ItemIsEditable))
+                locked += QString::number(col);
+        EXPECT_EQ(locked, QLatin1String(c.readOnly));
+    }
+}
+
 TEST(GridSchema, FieldsChangedUnderAShownGridAreCompiledAgain)
 {
     GridFixture f;

@@ -1,0 +1,106 @@
+// The id index of each table: records chained by key.
+#include "QVTData_p.h"
+
+#include <algorithm>
+
+namespace qvtd {
+
+void renumber(TableData *t, int from)
+{
+    for (size_t i = size_t(std::max(from, 0)); i < t->recs.size(); ++i)
+        t->recs[i]->pos = int(i);
+}
+
+void rebuildIdIndex(TableData *t)
+{
+    t->idIndex.clear();
+    t->idIndex.reserve(t->recs.size());
+    t->idIndexValid = true;
+    for (auto it = t->recs.rbegin(); it != t->recs.rend(); ++it) {
+        (*it)->indexed = false;
+        indexRecord(t, it->get());
+    }
+}
+
+static void chainRecord(TableData *t, RecordData *r, quint64 key)
+{
+    r->idKey = key;
+    if (RecordData *head = t->idIndex.value(key)) {
+        r->idNext = head;
+        t->idIndex.replace(key, r);
+    } else {
+        r->idNext = nullptr;
+        t->idIndex.insert(key, r);
+    }
+    r->indexed = true;
+}
+
+void indexRecord(TableData *t, RecordData *r)
+{
+    if (t->idIndexValid)
+        chainRecord(t, r, recordKey(r));
+}
+
+void indexLoaded(TableData *t, const std::vector<quint64> &keys)
+{
+    const size_t n = std::min(keys.size(), t->recs.size());
+    t->idIndex.clear();
+    t->idIndex.reserve(n);
+    t->idIndexValid = true;
+    // backwards, as rebuildIdIndex goes; the slots of keys further on are
+    // fetched while the current one is placed
+    constexpr size_t ahead = 16;
+    for (size_t j = 0; j < n; ++j) {
+        const size_t i = n - 1 - j;
+        if (i >= ahead)
+            t->idIndex.prefetch(keys[i - ahead]);
+        chainRecord(t, t->recs[i].get(), keys[i]);
+    }
+    for (size_t i = n; i < t->recs.size(); ++i)
+        indexRecord(t, t->recs[i].get());
+}
+
+void unindexRecord(TableData *t, RecordData *r)
+{
+    if (!t->idIndexValid || !r->indexed)
+        return;
+    r->indexed = false;
+    RecordData *head = t->idIndex.value(r->idKey);
+    if (!head)
+        return;
+    if (head == r) {
+        if (r->idNext)
+            t->idIndex.replace(r->idKey, r->idNext);
+        else
+            t->idIndex.erase(r->idKey);
+    } else {
+        for (RecordData *p = head; p; p = p->idNext) {
+            if (p->idNext == r) {
+                p->idNext = r->idNext;
+                break;
+            }
+        }
+    }
+    r->idNext = nullptr;
+}
+
+RecordData *findByKey(TableData *t, quint64 key)
+{
+    if (!t->idIndexValid)
+        rebuildIdIndex(t);
+    RecordData *best = t->idIndex.value(key);
+    if (!best)
+        return nullptr;
+    for (RecordData *p = best->idNext; p; p = p->idNext)
+        if (p->pos < best->pos)
+            best = p;
+    return best;
+}
+
+void resetSchemaIndexes(TableData *t)
+{
+    t->fieldIndexes.clear();
+    t->idIndexValid = false;
+}
+
+} // namespace qvtd

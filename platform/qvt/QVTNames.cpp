@@ -1,0 +1,173 @@
+// Name matching of fields, tables and databases, and the schema and
+// table objects' own small queries.
+#include "QVTData_p.h"
+
+namespace qvtd {
+
+QString looseKey(const QString &name)
+{
+    QString k = name.toLower();
+    k.remove(QLatin1Char('_'));
+    return k;
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0 || looseKey(a) == looseKey(b);
+}
+
+int TableSchemaData::findField(const QString &name) const
+{
+    if (nameCacheVersion != version) {
+        nameCache.clear();
+        nameCacheVersion = version;
+    }
+    auto it = nameCache.constFind(name);
+    if (it != nameCache.constEnd())
+        return it.value();
+    int found = -1;
+    for (size_t i = 0; i < fields.size() && found < 0; ++i)
+        if (fields[i]->name == name)
+            found = int(i);
+    for (size_t i = 0; i < fields.size() && found < 0; ++i)
+        if (fields[i]->name.compare(name, Qt::CaseInsensitive) == 0)
+            found = int(i);
+    if (found < 0) {
+        const QString k = looseKey(name);
+        for (size_t i = 0; i < fields.size() && found < 0; ++i)
+            if (looseKey(fields[i]->name) == k)
+                found = int(i);
+    }
+    if (nameCache.size() > 4096)
+        nameCache.clear();
+    nameCache.insert(name, found);
+    return found;
+}
+
+int TableSchemaData::primaryKeyIndex() const
+{
+    if (pkIndex >= 0 && size_t(pkIndex) < fields.size())
+        return pkIndex;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i]->kind == qfkPrimaryKey)
+            return int(i);
+    return -1;
+}
+
+FieldSchemaData *TableSchemaData::primaryKey() const
+{
+    const int i = primaryKeyIndex();
+    return i >= 0 ? fields[size_t(i)].get() : nullptr;
+}
+
+quint64 nextSchemaVersion()
+{
+    static quint64 counter = 0;
+    return ++counter;
+}
+
+void TableSchemaData::changed()
+{
+    version = nextSchemaVersion();
+    if (auto t = table.lock()) {
+        t->fieldIndexes.clear();
+        t->idIndexValid = false;
+        dataChanged(t.get());
+    }
+}
+
+std::shared_ptr<FieldSchemaData> TableSchemaData::newField(int kind)
+{
+    auto f = std::make_shared<FieldSchemaData>();
+    f->kind = kind;
+    f->slot = nextSlot++;
+    return f;
+}
+
+void FieldSchemaData::copyDefinition(const FieldSchemaData &o)
+{
+    name = o.name;
+    kind = o.kind;
+    dataType = o.dataType;
+    precision = o.precision;
+    strLength = o.strLength;
+    caption = o.caption;
+    defaultExpr = o.defaultExpr;
+    enumNames = o.enumNames;
+    extraData = o.extraData;
+    isIndexField = o.isIndexField;
+    flag = o.flag;
+    ext = std::make_shared<ExtPropsData>();
+    for (const auto &p : o.ext->items)
+        ext->items.push_back(std::make_shared<ExtPropData>(*p));
+    masterTableName = o.masterTableName;
+    aggregate = o.aggregate;
+    relationship = o.relationship;
+    fkOption = o.fkOption;
+}
+
+std::shared_ptr<TableData> DatabaseData::findTable(const QString &n) const
+{
+    for (const auto &t : tables)
+        if (t->schema->name == n)
+            return t;
+    for (const auto &t : tables)
+        if (t->schema->name.compare(n, Qt::CaseInsensitive) == 0)
+            return t;
+    for (const auto &t : tables)
+        if (sameName(t->schema->name, n))
+            return t;
+    return nullptr;
+}
+
+std::shared_ptr<DatabaseData> ModelData::findDatabase(const QString &n) const
+{
+    for (const auto &d : dbs)
+        if (d->name.compare(n, Qt::CaseInsensitive) == 0)
+            return d;
+    for (const auto &d : dbs)
+        if (!d->secondName.isEmpty() && d->secondName.compare(n, Qt::CaseInsensitive) == 0)
+            return d;
+    return nullptr;
+}
+
+std::shared_ptr<TableData> ModelData::findTable(const QString &db, const QString &table) const
+{
+    if (auto d = findDatabase(db))
+        return d->findTable(table);
+    return nullptr;
+}
+
+TableData::~TableData()
+{
+    for (const auto &r : recs) {
+        r->inTable = false;
+        r->pos = -1;
+        r->idNext = nullptr;
+        r->indexed = false;
+    }
+}
+
+ModelData *TableData::model() const
+{
+    if (auto d = db.lock())
+        if (auto m = d->model.lock())
+            return m.get();
+    return nullptr;
+}
+
+ModelData *modelOf(const RecordData *rec)
+{
+    if (auto t = rec->table())
+        return t->model();
+    return nullptr;
+}
+
+std::shared_ptr<TableData> tableOfSchema(const FieldSchemaData *f)
+{
+    if (auto s = f->owner.lock())
+        return s->table.lock();
+    return nullptr;
+}
+
+} // namespace qvtd

@@ -1,0 +1,383 @@
+// Table operations: value writes, inserts, removals with cascade, clears,
+// sorts and new records, each with its events, journal and indexes.
+#include "KRVException.h"
+#include "QVTData_p.h"
+#include "QVTEventList.h"
+#include "QVTExpr_p.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace qvtd {
+
+static bool sameStored(const QVariant &a, const QVariant &b)
+{
+    if (a.isValid() != b.isValid())
+        return false;
+    if (!a.isValid())
+        return true;
+    return a.userType() == b.userType() && a == b;
+}
+
+void writeValue(const std::shared_ptr<RecordData> &rec, const std::shared_ptr<FieldSchemaData> &f, const QVariant &stored)
+{
+    if (sameStored(rec->value(f->slot), stored))
+        return;
+    auto t = rec->table();
+    ModelData *m = t ? t->model() : nullptr;
+    const bool live = rec->inTable && t && m && m->eventsOn();
+    if (live && !f->beforeUpdate->empty()) {
+        EventDepthGuard g(m);
+        FieldRef ref;
+        ref.rec = rec;
+        ref.fs = f;
+        bool accept = true;
+        QVTBeforeUpdateFieldEventList(f->beforeUpdate).dispatch([&](IQVTBeforeUpdateFieldEvent *h, bool flag) {
+            if (accept)
+                h->onBeforeUpdateField(&ref, stored, flag, &accept);
+        });
+        if (!accept)
+            return;
+        if (sameStored(rec->value(f->slot), stored))
+            return;
+    }
+    const bool inTable = rec->inTable && t;
+    const bool isKey = inTable && rec->schema->primaryKey() == f.get();
+    if (inTable) {
+        UndoOp op{UndoOp::Value, t, rec, f->slot, rec->value(f->slot), -1, {}};
+        journal(m, std::move(op));
+        if (isKey)
+            unindexRecord(t.get(), rec.get());
+    }
+    rec->setRaw(f->slot, stored);
+    if (inTable) {
+        if (isKey)
+            indexRecord(t.get(), rec.get());
+        touch(m);
+        dataChanged(t.get(), f->slot);
+    }
+    if (live && !f->afterUpdate->empty()) {
+        EventDepthGuard g(m);
+        FieldRef ref;
+        ref.rec = rec;
+        ref.fs = f;
+        QVTAfterUpdateFieldEventList(f->afterUpdate).dispatch([&](IQVTAfterUpdateFieldEvent *h, bool flag) {
+            h->onAfterUpdateField(&ref, flag);
+        });
+    }
+}
+
+static void bumpCounter(TableData *t, RecordData *r)
+{
+    if (t->nextKey == 0)
+        return;
+    const quint64 k = recordKey(r);
+    if (k >= t->nextKey && k != ~quint64(0))
+        t->nextKey = k + 1;
+}
+
+static std::shared_ptr<RecordData> adopt(const std::shared_ptr<TableData> &t, const std::shared_ptr<RecordData> &r)
+{
+    if (r->schema == t->schema)
+        return r;
+    // a record of another table: copy it by field name
+    auto copy = makeRecord(t->schema);
+    for (const auto &f : t->schema->fields) {
+        const int src = r->schema->findField(f->name);
+        if (src < 0)
+            continue;
+        const auto &sf = r->schema->fields[size_t(src)];
+        copy->setRaw(f->slot, toStorage(*f, EVLData::fromStored(sf->dataType, r->value(sf->slot)).asVariant()));
+    }
+    return copy;
+}
+
+void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_ptr<RecordData>> recs, int pos)
+{
+    if (recs.empty())
+        return;
+    std::unordered_set<RecordData *> seen;
+    for (auto &r : recs) {
+        if (r->inTable || !seen.insert(r.get()).second)
+            throw KRVException(QStringLiteral("The record is already in a table"), KRVException::State);
+        r = adopt(t, r);
+    }
+    ModelData *m = t->model();
+    const bool atEnd = pos < 0 || size_t(pos) >= t->recs.size();
+    const size_t at = atEnd ? t->recs.size() : size_t(pos);
+    t->recs.insert(t->recs.begin() + long(at), recs.begin(), recs.end());
+    for (auto &r : recs) {
+        r->inTable = true;
+        if (r->values.size() < t->schema->nextSlot)
+            r->values.resize(t->schema->nextSlot);
+    }
+    renumber(t.get(), int(at));
+    for (auto &r : recs) {
+        indexRecord(t.get(), r.get());
+        bumpCounter(t.get(), r.get());
+        journal(m, UndoOp{UndoOp::Added, t, r, -1, QVariant(), -1, {}});
+    }
+    if (atEnd && !t->fieldIndexes.isEmpty()) {
+        // extend the built indexes instead of dropping them
+        std::vector<int> built;
+        for (auto it = t->fieldIndexes.begin(); it != t->fieldIndexes.end(); ++it)
+            built.push_back(it.key());
+        for (int slot : built) {
+            const FieldSchemaData *fs = nullptr;
+            for (const auto &f : t->schema->fields)
+                if (f->slot == slot)
+                    fs = f.get();
+            FieldIndex *ix = t->fieldIndexes.value(slot).get();
+            if (!fs) {
+                t->fieldIndexes.remove(slot);
+                continue;
+            }
+            for (auto &r : recs) {
+                const QVariant v = r->value(slot);
+                if (qvt::isTextType(fs->dataType))
+                    ix->textKeys[v.toString()].push_back(r.get());
+                else if (fs->dataType == qdtBoolean)
+                    ix->numKeys[v.toBool() ? 1 : 0].push_back(r.get());
+                else if (qvt::isIntegerType(fs->dataType))
+                    ix->numKeys[quint64(v.toLongLong())].push_back(r.get());
+                else
+                    t->fieldIndexes.remove(slot);
+                if (!t->fieldIndexes.contains(slot))
+                    break;
+            }
+        }
+        dataChanged(t.get(), kKeepIndexes);
+    } else {
+        dataChanged(t.get(), -1);
+    }
+    touch(m);
+    if (m && m->eventsOn() && !t->schema->afterInsert->empty()) {
+        EventDepthGuard g(m);
+        QVTAfterInsertRecordEventList list(t->schema->afterInsert);
+        for (auto &r : recs)
+            list.dispatch([&](IQVTAfterInsertRecordEvent *h, bool) { h->onAfterInsertRecord(r.get()); });
+    }
+}
+
+static void cascade(std::vector<std::shared_ptr<RecordData>> &recs)
+{
+    std::unordered_set<RecordData *> seen;
+    for (auto &r : recs)
+        seen.insert(r.get());
+    for (size_t i = 0; i < recs.size(); ++i) {
+        auto t = recs[i]->table();
+        if (!t || !recs[i]->inTable)
+            continue;
+        auto db = t->db.lock();
+        if (!db)
+            continue;
+        const quint64 key = recordKey(recs[i].get());
+        if (key == 0)
+            continue;
+        for (const auto &dt : db->tables) {
+            for (const auto &f : dt->schema->fields) {
+                if (f->kind != qfkForeignKey || !f->aggregate)
+                    continue;
+                const bool toMe = f->masterTableName.isEmpty() ? dt == t : sameName(f->masterTableName, t->schema->name);
+                if (!toMe)
+                    continue;
+                for (RecordData *d : qvtexpr::recordsWhereEquals(dt.get(), f.get(), EVLData::fromUInt(key)))
+                    if (d->inTable && seen.insert(d).second)
+                        recs.push_back(d->shared_from_this());
+            }
+        }
+    }
+}
+
+void removeRecords(ModelData *m, std::vector<std::shared_ptr<RecordData>> recs, bool withCascade)
+{
+    recs.erase(std::remove_if(recs.begin(), recs.end(),
+                              [](const std::shared_ptr<RecordData> &r) { return !r || !r->inTable || !r->table(); }),
+               recs.end());
+    {
+        std::unordered_set<RecordData *> seen;
+        recs.erase(std::remove_if(recs.begin(), recs.end(), [&](const std::shared_ptr<RecordData> &r) { return !seen.insert(r.get()).second; }),
+                   recs.end());
+    }
+    if (recs.empty())
+        return;
+    if (withCascade)
+        cascade(recs);
+    // per table: journal in descending position so that undo restores order
+    std::vector<std::shared_ptr<TableData>> tables;
+    for (auto &r : recs) {
+        auto t = r->table();
+        if (std::find(tables.begin(), tables.end(), t) == tables.end())
+            tables.push_back(t);
+    }
+    for (auto &t : tables) {
+        ModelData *tm = t->model();
+        std::vector<std::shared_ptr<RecordData>> mine;
+        for (auto &r : recs)
+            if (r->table() == t)
+                mine.push_back(r);
+        std::sort(mine.begin(), mine.end(), [](const auto &a, const auto &b) { return a->pos > b->pos; });
+        int lowest = int(t->recs.size());
+        for (auto &r : mine) {
+            journal(tm, UndoOp{UndoOp::Removed, t, r, -1, QVariant(), r->pos, {}});
+            unindexRecord(t.get(), r.get());
+            lowest = std::min(lowest, r->pos);
+        }
+        std::unordered_set<RecordData *> gone;
+        for (auto &r : mine)
+            gone.insert(r.get());
+        t->recs.erase(std::remove_if(t->recs.begin(), t->recs.end(), [&](const std::shared_ptr<RecordData> &r) { return gone.count(r.get()) > 0; }),
+                      t->recs.end());
+        for (auto &r : mine) {
+            r->inTable = false;
+            r->pos = -1;
+        }
+        renumber(t.get(), lowest);
+        touch(tm);
+        dataChanged(t.get(), -1);
+    }
+    if (!m)
+        m = tables.front()->model();
+    for (auto &r : recs) {
+        auto t = r->table();
+        ModelData *tm = t ? t->model() : nullptr;
+        if (!t || !tm || !tm->eventsOn() || t->schema->afterDelete->empty())
+            continue;
+        EventDepthGuard g(tm);
+        QVTAfterDeleteRecordEventList(t->schema->afterDelete).dispatch([&](IQVTAfterDeleteRecordEvent *h, bool) { h->onAfterDeleteRecord(r.get()); });
+    }
+}
+
+static void restoreOrder(TableData *t, std::vector<std::shared_ptr<RecordData>> order)
+{
+    for (auto &r : t->recs) {
+        r->inTable = false;
+        r->pos = -1;
+    }
+    t->recs = std::move(order);
+    for (auto &r : t->recs)
+        r->inTable = true;
+    renumber(t, 0);
+    rebuildIdIndex(t);
+    dataChanged(t, -1);
+}
+
+void clearTable(const std::shared_ptr<TableData> &t)
+{
+    if (t->recs.empty())
+        return;
+    ModelData *m = t->model();
+    journal(m, UndoOp{UndoOp::Order, t, nullptr, -1, QVariant(), -1, t->recs});
+    restoreOrder(t.get(), {});
+    t->nextKey = 0;
+    touch(m);
+}
+
+void sortRecords(std::vector<std::shared_ptr<RecordData>> &rows, const std::vector<bool> &desc,
+                 const std::function<EVLData(RecordData *, size_t)> &key)
+{
+    struct Item {
+        std::shared_ptr<RecordData> r;
+        std::vector<EVLData> keys;
+    };
+    std::vector<Item> items;
+    items.reserve(rows.size());
+    for (auto &r : rows) {
+        Item it{r, {}};
+        for (size_t i = 0; i < desc.size(); ++i)
+            it.keys.push_back(key(r.get(), i));
+        items.push_back(std::move(it));
+    }
+    std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
+        for (size_t i = 0; i < desc.size(); ++i) {
+            const int c = qvtexpr::compare(a.keys[i], b.keys[i]);
+            if (c != 0)
+                return desc[i] ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    rows.clear();
+    for (auto &it : items)
+        rows.push_back(std::move(it.r));
+}
+
+void sortTable(const std::shared_ptr<TableData> &t, const QString &fields, bool ascending)
+{
+    const QStringList names = fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    std::vector<const FieldSchemaData *> fs;
+    std::vector<bool> desc;
+    for (QString n : names) {
+        n = n.trimmed();
+        bool d = !ascending;
+        if (n.startsWith(QLatin1Char('-'))) {
+            d = !d;
+            n = n.mid(1).trimmed();
+        }
+        const int idx = t->schema->findField(n);
+        if (idx < 0)
+            throw KRVException(QStringLiteral("Unknown field '%1' in sort of table '%2'").arg(n, t->schema->name), KRVException::UnknownName);
+        fs.push_back(t->schema->fields[size_t(idx)].get());
+        desc.push_back(d);
+    }
+    if (fs.empty() || t->recs.size() < 2)
+        return;
+    std::vector<std::shared_ptr<RecordData>> order = t->recs;
+    sortRecords(order, desc, [&](RecordData *r, size_t i) { return readValue(r, fs[i]); });
+    if (order == t->recs)
+        return;
+    ModelData *m = t->model();
+    journal(m, UndoOp{UndoOp::Order, t, nullptr, -1, QVariant(), -1, t->recs});
+    restoreOrder(t.get(), std::move(order));
+    touch(m);
+}
+
+std::shared_ptr<TableData> createTable(const std::shared_ptr<DatabaseData> &db)
+{
+    auto t = std::make_shared<TableData>();
+    t->schema = std::make_shared<TableSchemaData>();
+    t->schema->table = t;
+    t->db = db;
+    return t;
+}
+
+std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t)
+{
+    auto r = makeRecord(t->schema);
+    FieldSchemaData *pk = t->schema->primaryKey();
+    if (pk) {
+        quint64 key = 0;
+        if (t->schema->queryId) {
+            QVariant v;
+            t->schema->queryId->onQueryIDValue(r.get(), &v);
+            key = v.toULongLong();
+        } else {
+            if (t->nextKey == 0) {
+                quint64 next = std::max<quint64>(t->schema->pkMinVal, 1);
+                for (const auto &x : t->recs) {
+                    const quint64 k = recordKey(x.get());
+                    if (k >= next && k != ~quint64(0))
+                        next = k + 1;
+                }
+                t->nextKey = next;
+            }
+            key = t->nextKey++;
+        }
+        r->setRaw(pk->slot, toStorage(*pk, QVariant(key)));
+    }
+    for (const auto &f : t->schema->fields) {
+        if (f.get() == pk || f->kind == qfkCalculated || f->defaultExpr.trimmed().isEmpty())
+            continue;
+        QVariant v;
+        try {
+            auto e = qvtexpr::parse(f->defaultExpr);
+            const EVLData d = qvtexpr::evalExpr(*e, r.get(), t.get());
+            v = d.isNull() ? QVariant() : toStorage(*f, d.asVariant());
+        } catch (const KRVException &) {
+            v = storageFromText(f->dataType, f->defaultExpr);
+        }
+        r->setRaw(f->slot, v);
+    }
+    return r;
+}
+
+} // namespace qvtd

@@ -1,0 +1,184 @@
+// Value conversion: stored forms of each data type, enumeration names,
+// calculated fields and record keys.
+#include "KRVException.h"
+#include "QVTData_p.h"
+#include "QVTDates.h"
+#include "QVTExpr_p.h"
+
+#include <cmath>
+
+namespace qvtd {
+
+QList<QPair<qint64, QString>> parseEnumNames(const QString &names)
+{
+    QList<QPair<qint64, QString>> out;
+    const QStringList parts = names.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    for (const QString &p : parts) {
+        const int eq = p.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        bool ok = false;
+        const qint64 code = p.left(eq).trimmed().toLongLong(&ok);
+        if (ok)
+            out.append(qMakePair(code, p.mid(eq + 1).trimmed()));
+    }
+    return out;
+}
+
+QString enumCaptionOf(const FieldSchemaData &f, qint64 code)
+{
+    for (const auto &p : parseEnumNames(f.enumNames))
+        if (p.first == code)
+            return p.second;
+    return QString::number(code);
+}
+
+static bool textToBool(const QString &s)
+{
+    const QString t = s.trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0)
+        return true;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok && v != 0;
+}
+
+QVariant storageFromText(int dt, const QString &text)
+{
+    if (qvt::isTextType(dt))
+        return QVariant(text);
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QVariant();
+    switch (dt) {
+    case qdtBoolean:
+        return QVariant(textToBool(t));
+    case qdtFloat:
+    case qdtDecimal: {
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        return QVariant(ok && std::isfinite(v) ? v : 0.0);
+    }
+    case qdtDateTime: {
+        double d = 0;
+        if (qvt::textToDayNumber(t, &d))
+            return QVariant(d);
+        bool ok = false;
+        d = t.toDouble(&ok);
+        return ok ? QVariant(d) : QVariant();
+    }
+    case qdtBlob:
+        return QVariant(text.toUtf8());
+    case qdtUInt64: {
+        bool ok = false;
+        quint64 v = t.toULongLong(&ok);
+        if (!ok)
+            v = quint64(t.toLongLong(&ok));
+        return QVariant(ok ? v : quint64(0));
+    }
+    default: {
+        bool ok = false;
+        qint64 v = t.toLongLong(&ok);
+        if (!ok) {
+            const quint64 u = t.toULongLong(&ok);
+            v = ok ? qint64(u) : 0;
+        }
+        return QVariant(v);
+    }
+    }
+}
+
+QVariant toStorage(const FieldSchemaData &f, const QVariant &in)
+{
+    const int dt = f.dataType;
+    if (!in.isValid())
+        return QVariant();
+    const int t = in.userType();
+    if (t == QMetaType::QString || t == QMetaType::QByteArray) {
+        if (dt == qdtBlob)
+            return QVariant(in.toByteArray());
+        return storageFromText(dt, in.toString());
+    }
+    if (t == QMetaType::QDate || t == QMetaType::QDateTime) {
+        const QDateTime d = in.toDateTime();
+        if (!d.isValid())
+            return QVariant();
+        if (qvt::isTextType(dt))
+            return QVariant(qvt::dayNumberToText(qvt::dateTimeToDayNumber(d)));
+        return storageFromText(dt == qdtDateTime ? qdtFloat : dt, QString::number(qvt::dateTimeToDayNumber(d), 'g', 17));
+    }
+    EVLData v;
+    switch (t) {
+    case QMetaType::Bool:
+        v = EVLData::fromBool(in.toBool());
+        break;
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        v = EVLData::fromUInt(in.toULongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        v = EVLData::fromFloat(in.toDouble());
+        break;
+    default:
+        if (in.canConvert<qlonglong>() && t != QMetaType::QVariantList)
+            v = EVLData::fromInt(in.toLongLong());
+        else
+            v = EVLData::fromText(in.toString());
+    }
+    if (qvt::isTextType(dt))
+        return QVariant(v.asString());
+    switch (dt) {
+    case qdtBoolean:
+        return QVariant(v.asBoolean());
+    case qdtFloat:
+    case qdtDecimal:
+    case qdtDateTime: {
+        const double d = v.asFloat();
+        return QVariant(std::isfinite(d) ? d : 0.0);
+    }
+    case qdtBlob:
+        return QVariant(v.asBinary());
+    case qdtUInt64:
+        return QVariant(v.asUInt64());
+    default:
+        return QVariant(v.asInt64());
+    }
+}
+
+static thread_local int calcDepth = 0;
+
+EVLData readValue(const RecordData *rec, const FieldSchemaData *f)
+{
+    if (f->kind == qfkCalculated && !f->defaultExpr.isEmpty()) {
+        if (calcDepth > 16)
+            return EVLData();
+        ++calcDepth;
+        EVLData out;
+        try {
+            auto t = rec->table();
+            auto e = qvtexpr::parse(f->defaultExpr);
+            out = qvtexpr::evalExpr(*e, const_cast<RecordData *>(rec), t.get());
+        } catch (const KRVException &) {
+            out = EVLData();
+        }
+        --calcDepth;
+        if (out.isNull())
+            return out;
+        return EVLData::fromStored(f->dataType, toStorage(*f, out.asVariant()));
+    }
+    return EVLData::fromStored(f->dataType, rec->value(f->slot));
+}
+
+quint64 recordKey(const RecordData *rec)
+{
+    const FieldSchemaData *pk = rec->schema->primaryKey();
+    if (!pk)
+        return 0;
+    return rec->value(pk->slot).toULongLong();
+}
+
+} // namespace qvtd
