@@ -55,6 +55,10 @@ void reapplyWithoutCamera()
 
 } // namespace
 
+// A new look marks the scene for redrawing by itself; marking the node
+// dirty as well would count as a change of shape and rebuild the pick
+// structures on the next mouse move.
+
 AniSelectionSet::AniSelectionSet(QObject *parent) : QObject(parent) {}
 
 AniSelectionSet::~AniSelectionSet() = default;
@@ -72,7 +76,6 @@ void AniSelectionSet::addNode(CSceneNodePtr node, bool emitSignal)
             if (r && r->GetStateSet())
                 r->SetStateSet(selectionStateSet());
         }
-        node->SetDirty();
     }
     if (emitSignal)
         emit sigSelectChanged();
@@ -98,7 +101,6 @@ void AniSelectionSet::restoreLook(vgx::CSceneNode *node)
     for (int i = 0; i < visual->GetRenderableCount(); ++i)
         if (vgx::CRenderable *r = visual->GetRenderable(i); r && own[size_t(i)])
             r->SetStateSet(own[size_t(i)].get());
-    node->SetDirty();
 }
 
 void AniSelectionSet::removeNode(CSceneNodePtr node, bool emitAndApply)
@@ -159,7 +161,6 @@ void AniSelectionSet::setHoverNode(CSceneNodePtr node)
                 r->SetStateSet(look.get());
             }
         }
-        node->SetDirty();
     }
 }
 

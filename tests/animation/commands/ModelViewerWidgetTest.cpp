@@ -326,3 +326,20 @@ TEST_F(ModelViewerTest, SettingsOfTheWrongTypesReadAsZero)
     view->applySkyData(Json::Value("not an object"));
     EXPECT_EQ(view->sceneViewer()->ActiveViewport()->GetBackgroundType(), vgx::BG_SKY);
 }
+
+TEST_F(ModelViewerTest, PicksFollowMovedElementsAfterLookChanges)
+{
+    // Highlights change looks only; a move after them must still be seen by
+    // the next pick.
+    const QPoint pa = at({-2, -1, 0});
+    moveTo(pa);
+    moveTo(QPoint(3, 3));
+    moveTo(pa);
+    ASSERT_EQ(view->selectionSet().hoverNode(), a);
+    a->SetTransform(vgx::CMatrix4f::Translation({0, 0, 5}));
+    moveTo(QPoint(3, 3));
+    moveTo(pa);
+    EXPECT_EQ(view->selectionSet().hoverNode(), nullptr);
+    moveTo(at({-2, -1, 5}));
+    EXPECT_EQ(view->selectionSet().hoverNode(), a);
+}

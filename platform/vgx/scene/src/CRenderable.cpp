@@ -15,7 +15,7 @@ void CRenderable::SetStateSet(CStateSet *s)
 {
     if (m_stateSet.get() == s) return;
     m_stateSet = s;
-    SceneStamp::Bump();
+    SceneStamp::BumpLook();
 }
 
 void CRenderable::SetPrimitiveType(int t)
@@ -27,7 +27,7 @@ void CRenderable::SetPrimitiveType(int t)
 void CRenderable::SetPriority(int p)
 {
     m_priority = p;
-    SceneStamp::Bump();
+    SceneStamp::BumpLook();
 }
 
 void CRenderable::SetDirty()

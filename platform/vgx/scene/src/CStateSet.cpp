@@ -6,7 +6,7 @@ namespace vgx {
 
 void CStateSet::changed()
 {
-    m_version = SceneStamp::Bump();
+    m_version = SceneStamp::BumpLook();
 }
 
 CTextureState *CStateSet::CreateTextureState(int unit)
@@ -33,7 +33,7 @@ CStateSet *CStateSet::Clone() const
 {
     auto *c = new CStateSet(*this);
     for (auto &kv : c->m_textures) kv.second = kv.second->Clone();
-    c->m_version = SceneStamp::Bump();
+    c->m_version = SceneStamp::BumpLook();
     return c;
 }
 

@@ -13,10 +13,16 @@ public:
     // Structural changes (nodes added, removed, shown, hidden, moved).
     static uint64_t Structure() { return s_structure; }
     static uint64_t BumpStructure() { ++s_structure; return ++s_stamp; }
+    // Changes of looks only (state sets, draw priorities): they redraw but
+    // leave every node's place and shape as it was.
+    static uint64_t BumpLook() { ++s_looks; return ++s_stamp; }
+    // Counts every change but looks: what picking structures depend on.
+    static uint64_t Shape() { return s_stamp - s_looks; }
 
 private:
     static inline uint64_t s_stamp = 1;
     static inline uint64_t s_structure = 1;
+    static inline uint64_t s_looks = 0;
 };
 
 } // namespace vgx

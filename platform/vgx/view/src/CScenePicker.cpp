@@ -60,7 +60,7 @@ void CScenePicker::rebuild(CScene *scene)
     std::vector<uint32_t> items(m_nodes.size());
     for (uint32_t i = 0; i < items.size(); ++i) items[i] = i;
     m_tree.Build(m_boxes, std::move(items));
-    m_stamp = SceneStamp::Current();
+    m_stamp = SceneStamp::Shape();
     m_scene = scene;
 }
 
@@ -70,7 +70,8 @@ std::vector<RaySceneQueryResult> CScenePicker::Pick(CScene *scene, const CRay3f 
 {
     std::vector<RaySceneQueryResult> results;
     if (!scene) return results;
-    if (m_stamp != SceneStamp::Current() || m_scene != scene) rebuild(scene);
+    // A new look (a highlight) keeps the boxes: no rebuild for it.
+    if (m_stamp != SceneStamp::Shape() || m_scene != scene) rebuild(scene);
     const CVec3f o = ray.Start();
     const CVec3f d = ray.Direction();
     if (d.SquaredLength() == 0) return results;
