@@ -80,7 +80,7 @@ double ms(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-void report(benchmark::State &state, std::vector<double> &times)
+void report(benchmark::State &state, const char *what, std::vector<double> &times)
 {
     if (times.empty())
         return;
@@ -89,7 +89,7 @@ void report(benchmark::State &state, std::vector<double> &times)
     state.counters["median_ms"] = median;
     state.counters["worst_ms"] = worst;
     state.counters["ratio_to_10ms"] = median / kBudgetMs;
-    std::printf("%s: median %.3f ms, worst %.3f ms, ratio to the 10 ms budget %.3f\n", state.name().c_str(), median,
+    std::printf("%s: median %.3f ms, worst %.3f ms, ratio to the 10 ms budget %.3f\n", what, median,
                 worst, median / kBudgetMs);
 }
 
@@ -108,7 +108,7 @@ void BM_HoverPick100kElements(benchmark::State &state)
         times.push_back(ms(std::chrono::steady_clock::now() - t0));
     }
     f.selection.setHoverNode(nullptr);
-    report(state, times);
+    report(state, "hover pick, 100,000 elements", times);
 }
 
 // A click: pick, then the pick replaces the selection.
@@ -128,7 +128,7 @@ void BM_ClickSelect100kElements(benchmark::State &state)
         times.push_back(ms(std::chrono::steady_clock::now() - t0));
     }
     f.selection.clear();
-    report(state, times);
+    report(state, "click select, 100,000 elements", times);
 }
 
 } // namespace
