@@ -4,6 +4,7 @@
 #include "TaskDispatcherPrivate.h"
 #include "TaskProcessorPrivate.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QMutexLocker>
 #include <QThread>
@@ -114,12 +115,20 @@ void TaskScheduler::wait()
     // A loop of its own per call, so a wait nested in a handler of an
     // outer wait works too; an idle notice left from an earlier batch only
     // ends one turn.
-    while (isBusy()) {
-        QEventLoop loop;
-        connect(m_dispatcher, &TaskDispatcherPrivate::idle, &loop, &QEventLoop::quit);
+    for (;;) {
+        while (isBusy()) {
+            QEventLoop loop;
+            connect(m_dispatcher, &TaskDispatcherPrivate::idle, &loop, &QEventLoop::quit);
+            if (!isBusy())
+                break;
+            loop.exec();
+        }
+        // Once the scheduler is idle every task's finished notice to this
+        // thread has been posted, though not all delivered: deliver them, as
+        // they belong to the batch, and wait again if a handler added work.
+        QCoreApplication::sendPostedEvents();
         if (!isBusy())
-            break;
-        loop.exec();
+            return;
     }
 }
 
