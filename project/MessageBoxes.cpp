@@ -79,6 +79,14 @@ void showWarning(const QString &text, QWidget *parent)
     QCoreApplication::processEvents();
 }
 
+void showCaptionedWarning(const QString &caption, const QString &text, QWidget *parent)
+{
+    if (writtenOut(caption, text))
+        return;
+    QMessageBox::warning(boxParent(parent), caption, text, QMessageBox::Ok, QMessageBox::NoButton);
+    QCoreApplication::processEvents();
+}
+
 void showCritical(const QString &text, QWidget *parent)
 {
     if (writtenOut(kCritical, text))

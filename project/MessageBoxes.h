@@ -20,6 +20,8 @@ QWidget *messageBoxMainWindow();
 
 void showInformation(const QString &text, QWidget *parent = nullptr);
 void showWarning(const QString &text, QWidget *parent = nullptr);
+// A warning under a caption of its own.
+void showCaptionedWarning(const QString &caption, const QString &text, QWidget *parent = nullptr);
 void showCritical(const QString &text, QWidget *parent = nullptr);
 QMessageBox::StandardButton askQuestion(const QString &text, QMessageBox::StandardButtons buttons,
                                         QWidget *parent = nullptr);
