@@ -119,8 +119,12 @@ void AniAction::fromJson(const Json::Value &object)
     const QString related = QString::fromStdString(object["vecRelationNode"].asString());
     if (!related.isEmpty()) {
         AniActionManager *doc = AniActionManager::instance();
-        for (const QString &p : related.split(QLatin1Char(','), Qt::KeepEmptyParts)) {
-            if (vgx::CSceneNode *node = doc->nodeById(p.toUInt()))
+        for (const QString &p : related.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const uint32_t objectId = p.toUInt(&ok);
+            if (!ok)
+                continue;
+            if (vgx::CSceneNode *node = doc->nodeById(objectId))
                 m_vecRelationNode.emplace_back(node);
         }
     }

@@ -123,6 +123,25 @@ public:
     OrientedBox animatedBox() const;
 
 protected:
+    // Changes the first key frame through fn (one undo step unless
+    // previewing; nothing when fn leaves it as it was). The kinds that keep
+    // their settings in the first key frame write them through here.
+    template <class Fn>
+    bool editFirstKeyFrame(Fn fn, bool preview = false)
+    {
+        if (m_mapKeyFrameData.empty())
+            return false;
+        KeyFrame first = m_mapKeyFrameData.begin()->second;
+        if (!first.data.isObject())
+            first.data = Json::Value(Json::objectValue);
+        fn(first);
+        return updateKeyFrame(first.time, first, true, preview);
+    }
+    bool writeFirstKey(const char *key, const Json::Value &value, bool preview = false)
+    {
+        return editFirstKeyFrame([&](KeyFrame &k) { k.data[key] = value; }, preview);
+    }
+
     // Files this action into the document's undo step when registered.
     void record() const;
     // Period of localTime: the node slot when staggered, else the duration.

@@ -64,12 +64,13 @@ bool AniActionCamera::applyFrame(uint32_t, float ratio, int keyA, int keyB)
     const Json::Value &db = kb != m_mapKeyFrameData.end() ? kb->second.data : none;
 
     if (da.isObject() && db.isObject() && da.isMember("CameraSpeed") && db.isMember("CameraSpeed")) {
-        const int speedA = da["CameraSpeed"].asInt(), speedB = db["CameraSpeed"].asInt();
-        const int heightA = da["CameraHeight"].asInt(), heightB = db["CameraHeight"].asInt();
+        const KeyFrame fa(a.time, da), fb(b.time, db);
+        const int speedA = fa.intValue("CameraSpeed"), speedB = fb.intValue("CameraSpeed");
+        const int heightA = fa.intValue("CameraHeight"), heightB = fb.intValue("CameraHeight");
         const int speed = int(std::trunc(float(speedB - speedA) * ratio + float(speedA)));
         const int height = int(std::trunc(float(heightB - heightA) * ratio + float(heightA)));
-        const vgx::CVec3f q = parseVec3(da["CameraDir"].asString()) * (1.0f - ratio) +
-                              parseVec3(db["CameraDir"].asString()) * ratio;
+        const vgx::CVec3f q =
+            parseVec3(fa.textValue("CameraDir")) * (1.0f - ratio) + parseVec3(fb.textValue("CameraDir")) * ratio;
         const vgx::CVec3f eye0(a.locationTransform.position.x, a.locationTransform.position.y, float(height));
         // Played backwards the segment runs from the later key: its length
         // is the distance between the two times either way.

@@ -41,8 +41,7 @@ AniAction *AniActionClip::clone() const
 
 vgx::CVec3f AniActionClip::direction() const
 {
-    const Json::Value &d = firstKeyFrame().data;
-    return d.isObject() && d.isMember("dir") ? parseVec3(d["dir"].asString()) : vgx::CVec3f(0, 0, 0);
+    return parseVec3(firstKeyFrame().textValue("dir"));
 }
 
 bool AniActionClip::isGrow() const
@@ -52,8 +51,7 @@ bool AniActionClip::isGrow() const
 
 int AniActionClip::startPos() const
 {
-    const Json::Value &d = firstKeyFrame().data;
-    return d.isObject() && d.isMember("startPos") ? d["startPos"].asInt() : 0;
+    return firstKeyFrame().intValue("startPos", 0);
 }
 
 void AniActionClip::setDirection(const vgx::CVec3f &dir)

@@ -55,20 +55,19 @@ AniAction *AniActionJitter::clone() const
 
 unsigned AniActionJitter::rate() const
 {
-    const Json::Value &d = firstKeyFrame().data;
-    return d.isObject() && d.isMember(kRate) ? d[kRate].asUInt() : 3u;
+    const KeyFrame first = firstKeyFrame();
+    return first.has(kRate) && first.data[kRate].isConvertibleTo(Json::uintValue) ? first.data[kRate].asUInt() : 3u;
 }
 
 int AniActionJitter::amplitude() const
 {
-    const Json::Value &d = firstKeyFrame().data;
-    return d.isObject() && d.isMember(kAmplitude) ? d[kAmplitude].asInt() : 20;
+    return firstKeyFrame().intValue(kAmplitude, 20);
 }
 
 vgx::CVec3f AniActionJitter::dir() const
 {
-    const Json::Value &d = firstKeyFrame().data;
-    return d.isObject() && d.isMember(kDir) ? parseVec3(d[kDir].asString()) : vgx::CVec3f(0, 0, 1);
+    const KeyFrame first = firstKeyFrame();
+    return first.has(kDir) ? parseVec3(first.textValue(kDir)) : vgx::CVec3f(0, 0, 1);
 }
 
 void AniActionJitter::writeFirst(const char *key, const Json::Value &value, bool preview)

@@ -8,6 +8,8 @@
 #include "Animations.h"
 
 #include <vgx/CPrimitiveRenderable.h>
+#include <vgx/CViewer.h>
+#include <vgx/CViewport.h>
 #include <vgx/CVisualNode.h>
 
 #include <algorithm>
@@ -212,6 +214,17 @@ void AniActionManager::clear()
     m_bModified = false;
     clearRedoStack();
     clearUndoStack();
+}
+
+int AniActionManager::overlayViewHeight() const
+{
+    if (m_nViewHeight > 0)
+        return m_nViewHeight;
+    if (vgx::CViewer *viewer = Animations::instance()->viewer())
+        if (vgx::CViewport *viewport = viewer->ActiveViewport())
+            if (viewport->Height() > 0)
+                return viewport->Height();
+    return 666;
 }
 
 // --- observers -------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vgx/CStateSet.h>
 
 #include <QHash>
+#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -70,6 +71,9 @@ public:
     TTSSetting &textToSpeechSettings() { return m_ttsSetting; }
     int viewHeight() const { return m_nViewHeight; }
     void setViewHeight(int height) { m_nViewHeight = height; }
+    // The height overlays and labels are laid out for: the view height,
+    // the compositor's viewport while none was given, else 666 (scale 1).
+    int overlayViewHeight() const;
     bool isModified() const { return m_bModified; }
     void setModified(bool on) { m_bModified = on; }
     int version() const { return m_nVersion; }
@@ -113,8 +117,45 @@ public:
     // camera action (when asked), then the other actions in tree order
     // with the grow actions last, and writes the frame once.
     void applyAt(uint32_t t, bool apply = true, bool camera = true, bool keepTime = false);
+    // Lays the overlays and dimension labels out again for the view height
+    // (after a resize, before a video export).
+    void refreshOverlays();
+
+    // The action tree. Children in list-index order, logos left out.
+    std::vector<AniAction *> childActions(uint32_t parentId) const;
+    // The largest last key time over all actions; 0 for none.
+    uint32_t totalDuration() const;
+    // The shown logo whose overlay covers the point of a view of the size
+    // (edges included); null when none does.
+    AniAction *logoAt(const QPoint &point, int viewWidth, int viewHeight) const;
+    // Moves the actions, in the order given, to a row among the children
+    // of parentId, as one undo step. False when nothing names an action,
+    // the parent names none, or the parent is one of the moved actions or
+    // lies inside one (a group cannot go into itself).
+    bool moveActions(const std::vector<uint32_t> &ids, int row, uint32_t parentId);
+    bool moveActionsUp(const std::vector<uint32_t> &ids);
+    bool moveActionsDown(const std::vector<uint32_t> &ids);
+    // Lays the actions end to end in time: mode 0 forward from the first,
+    // mode 1 backward from the last; one undo step per action moved.
+    void autoSortTime(const std::vector<uint32_t> &ids, unsigned mode);
+    // Renames the actions with the ids as one undo step.
+    void batchRename(const std::map<uint32_t, QString> &names);
+    // The animation brush: copies the source element's actions (not its
+    // subtitles, dimensions, pictures, logos or follow actions) onto the
+    // targets as one undo step.
+    void copyActionsToNodes(vgx::CSceneNode *source, const AniNodeList &targets);
     void rebuildFollowLinks();
     void evaluateTransformsAt(uint32_t t);
+
+    // The stored form. saveDocument writes into a null value; loadDocument
+    // adds what the value holds to the (emptied) document and takes its
+    // settings. A value of the wrong shape leaves the document as it was
+    // before and gives false.
+    void saveDocument(Json::Value &document);
+    bool loadDocument(const Json::Value &document);
+    std::vector<AniAction *> readActions(const Json::Value &document, int &version, bool &byPart);
+    void writeActionsAndTextures(const std::vector<AniAction *> &ordered, Json::Value &data, Json::Value &textures);
+    void writeDocumentKeys(Json::Value &document, Json::Value &data, Json::Value &textures);
 
     // Reader of the older stored layout of an action (objects with
     // "m_strName"), installed by the stored form; without one such objects
@@ -125,6 +166,11 @@ public:
 
 private:
     AniAction *liveAction(uint32_t id) const;
+    // An id no action holds: the next id, or the lowest free one once ids
+    // reached the top of the range.
+    uint32_t freshId() const;
+    // Position among its siblings in the tree; -1 when not among them.
+    int siblingRow(const AniAction *action) const;
     void beginDeferredApply();
     void endDeferredApply();
 

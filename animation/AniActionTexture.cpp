@@ -54,12 +54,13 @@ QHash<QString, QString> &writtenTextures()
 
 int intMember(const Json::Value &d, const char *key)
 {
-    return d.isObject() && d.isMember(key) ? d[key].asInt() : 0;
+    return KeyFrame(0, d).intValue(key);
 }
 
 vgx::CVec2f pairMember(const Json::Value &d, const char *key, const vgx::CVec2f &absent)
 {
-    return d.isObject() && d.isMember(key) ? parseVec2(d[key].asString()) : absent;
+    const KeyFrame k(0, d);
+    return k.has(key) ? parseVec2(k.textValue(key)) : absent;
 }
 
 } // namespace
@@ -96,8 +97,14 @@ AniAction *AniActionTexture::clone() const
 void AniActionTexture::fromJson(const Json::Value &object)
 {
     AniAction::fromJson(object);
-    const Json::Value &d = firstKeyFrame().data;
-    m_content = d.isObject() && d.isMember(kContent) ? QString::fromStdString(d[kContent].asString()) : QString();
+    m_content = QString::fromStdString(firstKeyFrame().textValue(kContent));
+    // The reader puts the picture itself into the key; the key keeps its
+    // digest, as setContent leaves it, so a document reads and writes back
+    // alike.
+    if (!m_content.isEmpty()) {
+        KeyFrame &first = m_mapKeyFrameData.begin()->second;
+        first.data[kContent] = contentKey(m_content).toStdString();
+    }
     m_holdBeforeFirst = globalTime();
 }
 
@@ -139,8 +146,7 @@ int AniActionTexture::dirRotate() const
 
 bool AniActionTexture::globalTime() const
 {
-    const Json::Value &d = firstKeyFrame().data;
-    return d.isObject() && d.isMember(kGlobalTime) && d[kGlobalTime].asBool();
+    return firstKeyFrame().boolValue(kGlobalTime);
 }
 
 vgx::CVec2f AniActionTexture::positionOffset() const

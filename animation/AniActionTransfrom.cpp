@@ -142,8 +142,9 @@ void AniActionTransfrom::fromJson(const Json::Value &object)
         m_axis = parseVec3(object["axis"].asString());
     else
         deriveAxisFromKeys();
-    if (object.isMember("mapRandomValue")) {
-        const QStringList parts = QString::fromStdString(object["mapRandomValue"].asString()).split(QLatin1Char(','));
+    const char *random = object.isMember("m_mapRandomValue") ? "m_mapRandomValue" : "mapRandomValue";
+    if (object.isMember(random)) {
+        const QStringList parts = QString::fromStdString(object[random].asString()).split(QLatin1Char(','));
         for (const QString &part : parts) {
             const QStringList pieces = part.split(QLatin1Char(':'));
             if (pieces.size() == 2)

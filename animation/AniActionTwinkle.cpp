@@ -50,8 +50,7 @@ vgx::CColor AniActionTwinkle::color() const
 
 int AniActionTwinkle::times() const
 {
-    const Json::Value &d = firstKeyFrame().data;
-    return d.isObject() && d.isMember(kTimes) ? d[kTimes].asInt() : 0;
+    return firstKeyFrame().intValue(kTimes, 0);
 }
 
 void AniActionTwinkle::setColor(const vgx::CColor &c)

@@ -4,17 +4,17 @@
 
 int KeyFrame::startPos() const
 {
-    return data.isMember("startPos") ? data["startPos"].asInt() : 1;
+    return intValue("startPos", 1);
 }
 
 bool KeyFrame::isGrow() const
 {
-    return data.isMember("isGrow") ? data["isGrow"].asBool() : false;
+    return boolValue("isGrow", false);
 }
 
 int KeyFrame::transparency() const
 {
-    return data.isMember("transparency") ? data["transparency"].asInt() : 0;
+    return intValue("transparency", 0);
 }
 
 void KeyFrame::setTransparency(int value)
@@ -25,8 +25,14 @@ void KeyFrame::setTransparency(int value)
 vgx::CColor KeyFrame::color(const char *name) const
 {
     vgx::CColor c;
-    if (data.isMember(name))
-        c = vgx::CColor::FromInteger(data[name].asUInt());
+    if (has(name)) {
+        const Json::Value &v = data[name];
+        // Colours are written unsigned; a negative number is the same bits.
+        if (v.isConvertibleTo(Json::uintValue))
+            c = vgx::CColor::FromInteger(v.asUInt());
+        else if (v.isConvertibleTo(Json::intValue))
+            c = vgx::CColor::FromInteger(uint32_t(v.asInt()));
+    }
     return c;
 }
 
@@ -37,10 +43,57 @@ void KeyFrame::setColor(const char *name, const vgx::CColor &colour)
 
 vgx::CVec3f KeyFrame::point(const char *name) const
 {
-    return parseVec3(data.isMember(name) ? data[name].asString() : std::string());
+    return parseVec3(textValue(name));
 }
 
 void KeyFrame::setPoint(const char *name, const vgx::CVec3f &p)
 {
     data[name] = formatVec3(p);
+}
+
+std::vector<vgx::CVec3f> KeyFrame::pointList(const char *name) const
+{
+    std::vector<vgx::CVec3f> points;
+    if (!has(name) || !data[name].isArray())
+        return points;
+    const Json::Value &list = data[name];
+    points.reserve(list.size());
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i)
+        points.push_back(KeyFrame(0, list[i]).point("position"));
+    return points;
+}
+
+void KeyFrame::setPointList(const char *name, const std::vector<vgx::CVec3f> &points)
+{
+    Json::Value list(Json::arrayValue);
+    for (const vgx::CVec3f &p : points) {
+        Json::Value entry(Json::objectValue);
+        entry["position"] = formatVec3(p);
+        list.append(entry);
+    }
+    data[name] = list;
+}
+
+int KeyFrame::intValue(const char *name, int absent) const
+{
+    if (!has(name))
+        return absent;
+    const Json::Value &v = data[name];
+    return v.isConvertibleTo(Json::intValue) ? v.asInt() : absent;
+}
+
+bool KeyFrame::boolValue(const char *name, bool absent) const
+{
+    if (!has(name))
+        return absent;
+    const Json::Value &v = data[name];
+    return v.isConvertibleTo(Json::booleanValue) ? v.asBool() : absent;
+}
+
+std::string KeyFrame::textValue(const char *name) const
+{
+    if (!has(name))
+        return std::string();
+    const Json::Value &v = data[name];
+    return v.isConvertibleTo(Json::stringValue) ? v.asString() : std::string();
 }

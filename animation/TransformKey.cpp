@@ -30,6 +30,8 @@ void initTransformKey(TransformKey &key, bool flag)
 void TransformKey::toKeyFrame(KeyFrame &keyFrame) const
 {
     keyFrame.time = time;
+    if (!keyFrame.data.isObject())
+        keyFrame.data = Json::Value(Json::objectValue);
     keyFrame.data["pivot"] = formatFloat9(flatten(pivot)).toStdString();
     keyFrame.data["locationTransform"] = formatFloat9(flatten(locationTransform)).toStdString();
     keyFrame.data["scale"] = formatVec3(scale);
@@ -39,11 +41,14 @@ void TransformKey::toKeyFrame(KeyFrame &keyFrame) const
 void TransformKey::fromKeyFrame(const KeyFrame &keyFrame)
 {
     time = keyFrame.time;
-    const Json::Value &d = keyFrame.data;
-    if (d.isMember("pivot"))
-        pivot = unflatten(parseFloat9(QString::fromStdString(d["pivot"].asString())));
-    if (d.isMember("locationTransform"))
-        locationTransform = unflatten(parseFloat9(QString::fromStdString(d["locationTransform"].asString())));
-    scale = parseVec3(d.isMember("scale") ? d["scale"].asString() : std::string());
-    rotateAngle = d.isMember("rotateAngle") ? d["rotateAngle"].asFloat() : 0.0f;
+    // Stored documents come from outside: members of another type read as
+    // absent rather than throwing mid-frame.
+    if (keyFrame.has("pivot"))
+        pivot = unflatten(parseFloat9(QString::fromStdString(keyFrame.textValue("pivot"))));
+    if (keyFrame.has("locationTransform"))
+        locationTransform = unflatten(parseFloat9(QString::fromStdString(keyFrame.textValue("locationTransform"))));
+    scale = parseVec3(keyFrame.textValue("scale"));
+    rotateAngle = 0.0f;
+    if (keyFrame.has("rotateAngle") && keyFrame.data["rotateAngle"].isConvertibleTo(Json::realValue))
+        rotateAngle = keyFrame.data["rotateAngle"].asFloat();
 }

@@ -2,6 +2,9 @@
 
 #include <Animations.h>
 
+#include <QBuffer>
+#include <QImage>
+
 void RecordingObserver::onEvent(int code, void *action)
 {
     auto *a = static_cast<AniAction *>(action);
@@ -88,4 +91,15 @@ ProbeAction *DocumentTest::addProbe(const QString &name, std::vector<uint32_t> t
         a->setKeyFrame(KeyFrame(t, Json::Value(Json::objectValue)));
     doc->addAction(a, record);
     return a;
+}
+
+QString base64Image(bool alpha, int red)
+{
+    QImage image(8, 8, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    image.fill(alpha ? qRgba(red, 200, 30, 90) : qRgb(red, 200, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QString::fromLatin1(bytes.toBase64());
 }

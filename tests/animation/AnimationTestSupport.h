@@ -25,6 +25,8 @@ public:
 // A visual node with one triangle-list renderable over the points and its
 // own state set, tagged with the object id.
 vgx::CRefPtr<vgx::CVisualNode> makeMeshNode(uint32_t objectId, const std::vector<vgx::CVec3f> &points);
+// Base64 of an 8 x 8 PNG in one colour, with or without an alpha channel.
+QString base64Image(bool alpha, int red = 10);
 // Axis-aligned box corners from lo to hi.
 std::vector<vgx::CVec3f> boxPoints(const vgx::CVec3f &lo, const vgx::CVec3f &hi);
 

@@ -74,16 +74,6 @@ protected:
         doc->addAction(a);
         return a;
     }
-    static QString base64Image(bool alpha)
-    {
-        QImage image(8, 8, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        image.fill(alpha ? qRgba(10, 200, 30, 90) : qRgb(10, 200, 30));
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return QString::fromLatin1(bytes.toBase64());
-    }
     vgx::CStateSet *shownSet(const AniNodePtr &n) const
     {
         return dynamic_cast<vgx::CVisualNode *>(n.get())->GetRenderable(0)->GetStateSet();

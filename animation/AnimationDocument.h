@@ -1,0 +1,35 @@
+#pragma once
+// The stored text of an animation document: its styled JSON (members in
+// key order, three-space indent) as UTF-8, gzip-compressed with a fixed
+// header, then Base64 without line breaks. The same document always gives
+// the same text, which is how the workspace tells whether it changed.
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace Json {
+class Value;
+}
+
+class AniAction;
+
+// Largest JSON text a stored document may inflate to.
+constexpr qint64 kMaxAnimationDocumentBytes = qint64(128) * 1024 * 1024;
+
+// The stored text; empty for a null value.
+QString encodeAnimationDocument(const Json::Value &document);
+// Reads stored text into the value: true when it inflated to JSON that
+// parsed. An empty, damaged or over-long text gives false and leaves the
+// value untouched.
+bool decodeAnimationDocument(const QString &text, Json::Value &document);
+
+// Every action of the id map (null entries skipped) in the order the
+// document writes them: the top level by list index, then the children of
+// each in turn, level by level; equal list indices put the larger id
+// first. Actions no walk from the top reaches (a parent id naming nothing,
+// or parents in a loop) follow at the end, so none is ever left out;
+// unreachable is set to how many those are.
+std::vector<AniAction *> actionsInTreeOrder(const std::map<uint32_t, AniAction *> &actions,
+                                            size_t *unreachable = nullptr);
