@@ -251,6 +251,14 @@ void AniActionManager::removeObserver(AniObserver *observer)
     }
 }
 
+void AniActionManager::removeObserverEverywhere(AniObserver *observer)
+{
+    if (s_primary)
+        s_primary->removeObserver(observer);
+    if (s_secondary)
+        s_secondary->removeObserver(observer);
+}
+
 void AniActionManager::clearObservers()
 {
     m_lsObserver.clear();
@@ -260,10 +268,12 @@ void AniActionManager::clearObservers()
 
 void AniActionManager::notify(int code, void *action)
 {
-    // Observers may register or leave while they handle the event.
+    // Observers may register or leave while they handle the event; one that
+    // left (or was destroyed) in the meantime is not called any more.
     const std::list<AniObserver *> observers = m_lsObserver;
     for (AniObserver *o : observers)
-        o->onEvent(code, action);
+        if (std::find(m_lsObserver.begin(), m_lsObserver.end(), o) != m_lsObserver.end())
+            o->onEvent(code, action);
 }
 
 // --- undo and redo ---------------------------------------------------------

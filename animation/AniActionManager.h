@@ -59,6 +59,8 @@ public:
     // Observers.
     void addObserver(AniObserver *observer);
     void removeObserver(AniObserver *observer);
+    // Takes the observer off both documents (those that exist).
+    static void removeObserverEverywhere(AniObserver *observer);
     void clearObservers();
     void notify(int code, void *action);
 

@@ -1,0 +1,318 @@
+#include "TimeLineModel.h"
+
+#include "KeyFrameButton.h"
+#include "PlaneItem.h"
+
+#include <AniAction.h>
+#include <AniActionKinds.h>
+#include <AniActionManager.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace {
+
+// Markers of a subtitle whose duration follows its speech keep their times.
+bool markersMovable(const AniAction *action)
+{
+    Q_UNUSED(action);
+    return true;
+}
+
+} // namespace
+
+TimeLineModel::TimeLineModel(QObject *parent)
+    : QObject(parent), m_root(new PlaneItem(this))
+{
+    // The signals' argument types, for queued connections and spies.
+    static const bool registered = [] {
+        qRegisterMetaType<size_t>("size_t");
+        qRegisterMetaType<KeyFrameButton *>("KeyFrameButton*");
+        qRegisterMetaType<PlaneItem *>("PlaneItem*");
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+TimeLineModel::~TimeLineModel()
+{
+    m_current = m_pressed = nullptr;
+    delete m_root;
+}
+
+PlaneItem *TimeLineModel::rowForId(unsigned id) const
+{
+    auto it = m_rows.find(int(id));
+    return it != m_rows.end() ? it->second : nullptr;
+}
+
+// --- document -----------------------------------------------------------------
+
+void TimeLineModel::onEvent(int code, void *p)
+{
+    auto *action = static_cast<AniAction *>(p);
+    if (!action || action->aniType() == AniKindLogo)
+        return;
+    switch (code) {
+    case AniActionManager::EventAdded:
+        addRow(action);
+        break;
+    case AniActionManager::EventRemoved:
+        removeRow(action);
+        break;
+    case AniActionManager::EventChanged:
+        updateRow(action);
+        break;
+    default:
+        break;
+    }
+}
+
+void TimeLineModel::addRow(AniAction *action)
+{
+    if (rowForId(action->id()))
+        return;
+    PlaneItem *parent = action->parentId() ? rowForId(action->parentId()) : nullptr;
+    if (!parent)
+        parent = m_root;
+    PlaneItem *row = parent->addChild(action);
+    rebuildVisibleRows();
+    m_rows[int(action->id())] = row;
+    updateRow(action);
+}
+
+void TimeLineModel::removeRow(AniAction *action)
+{
+    PlaneItem *row = rowForId(action->id());
+    if (!row)
+        return;
+    std::vector<PlaneItem *> stack{row};
+    while (!stack.empty()) {
+        PlaneItem *r = stack.back();
+        stack.pop_back();
+        auto it = m_rows.find(int(r->actionId()));
+        if (it != m_rows.end() && it->second == r)
+            m_rows.erase(it);
+        m_selected.removeAll(r);
+        for (PlaneItem *c : r->children())
+            stack.push_back(c);
+    }
+    PlaneItem *parent = row->parent() ? row->parent() : m_root;
+    parent->destroyChild(row);
+    rebuildVisibleRows();
+    clearSelection();
+    emit changed();
+}
+
+void TimeLineModel::syncMarkers(PlaneItem *row, AniAction *action)
+{
+    const KeyFrameMap &keys = action->keyFrames();
+    const QList<KeyFrameButton *> markers = row->markers();
+    std::set<size_t> shown;
+    for (KeyFrameButton *m : markers) {
+        if (!keys.count(uint32_t(m->time)) || m->time > UINT32_MAX)
+            row->deleteKeyFrame(m);
+        else
+            shown.insert(m->time);
+    }
+    for (const auto &entry : keys)
+        if (!shown.count(entry.first))
+            row->addKeyFrame(entry.first, action);
+}
+
+void TimeLineModel::updateRow(AniAction *action)
+{
+    const unsigned id = action->id();
+    PlaneItem *row = id ? rowForId(id) : nullptr;
+    if (!row)
+        return;
+    row->setAction(action);
+    if (!action->isGroup())
+        syncMarkers(row, action);
+    const bool movable = markersMovable(action);
+    for (KeyFrameButton *m : row->markers())
+        if (m->action)
+            m->movable = movable;
+
+    PlaneItem *parent = row->parent() ? row->parent() : m_root;
+    if (parent->actionId() == action->parentId()) {
+        if (parent->resortChildren())
+            rebuildVisibleRows();
+    } else {
+        PlaneItem *target = action->parentId() ? rowForId(action->parentId()) : m_root;
+        // A parent without a row yet: the row stays where it is for now.
+        if (target && target->adoptChild(row))
+            rebuildVisibleRows();
+    }
+    m_rows[int(id)] = row;
+    emit changed();
+}
+
+void TimeLineModel::clearAll()
+{
+    m_pressed = m_current = nullptr;
+    m_lastClicked = m_anchor = nullptr;
+    m_visible.clear();
+    m_selected.clear();
+    m_indicator = 0;
+    m_root->clear();
+    m_rows.clear();
+    emit visibleRowsChanged();
+    emit changed();
+}
+
+// --- rows ------------------------------------------------------------------------
+
+void TimeLineModel::rebuildVisibleRows()
+{
+    m_visible.clear();
+    m_visible.reserve(int(m_rows.size()) + 1);
+    std::vector<PlaneItem *> stack;
+    const QList<PlaneItem *> &top = m_root->children();
+    for (auto it = top.rbegin(); it != top.rend(); ++it)
+        stack.push_back(*it);
+    while (!stack.empty()) {
+        PlaneItem *row = stack.back();
+        stack.pop_back();
+        m_visible.append(row);
+        if (row->collapsed)
+            continue;
+        const QList<PlaneItem *> &children = row->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(*it);
+    }
+    emit visibleRowsChanged();
+}
+
+PlaneItem *TimeLineModel::rowAt(int y) const
+{
+    if (y < 0)
+        return nullptr;
+    const int n = y / RowPitch;
+    return n < m_visible.size() ? m_visible[n] : nullptr;
+}
+
+void TimeLineModel::setCollapsed(unsigned id, bool collapsed)
+{
+    PlaneItem *row = rowForId(id);
+    if (!row || row->collapsed == collapsed)
+        return;
+    row->collapsed = collapsed;
+    rebuildVisibleRows();
+    emit changed();
+}
+
+// --- time scale ----------------------------------------------------------------
+
+void TimeLineModel::setMsPerTick(float ms)
+{
+    if (ms > 0 && ms != m_msPerTick) {
+        m_msPerTick = ms;
+        emit changed();
+    }
+}
+
+int TimeLineModel::timeToX(size_t time) const
+{
+    return int(std::trunc(double(time) / m_msPerTick * m_pxPerTick));
+}
+
+size_t TimeLineModel::xToTime(int x, int width) const
+{
+    x = std::max(0, std::min(x, width));
+    return size_t(x / m_pxPerTick) * size_t(m_msPerTick);
+}
+
+// --- indicator -----------------------------------------------------------------
+
+int TimeLineModel::currentKeyFrameTime() const
+{
+    return m_current ? int(m_current->time) : -1;
+}
+
+void TimeLineModel::markerDeleted(KeyFrameButton *marker)
+{
+    if (m_pressed == marker)
+        m_pressed = nullptr;
+    if (m_current == marker)
+        m_current = nullptr;
+}
+
+void TimeLineModel::setIndicator(size_t time)
+{
+    if (time == m_indicator)
+        return;
+    m_current = nullptr;
+    m_indicator = time;
+    determineCurrentMarker();
+}
+
+void TimeLineModel::determineCurrentMarker()
+{
+    m_current = nullptr;
+    for (PlaneItem *row : m_selected) {
+        const QList<KeyFrameButton *> &markers = row->markers();
+        auto it = std::lower_bound(markers.begin(), markers.end(), m_indicator,
+                                   [](const KeyFrameButton *m, size_t t) { return m->time < t; });
+        if (it != markers.end() && (*it)->time == m_indicator) {
+            m_current = *it;
+            break;
+        }
+    }
+    emit keyFrameButtonSelectedChanged(m_current);
+    emit changed();
+}
+
+// --- selection -------------------------------------------------------------------
+
+void TimeLineModel::selectRow(PlaneItem *row, bool selected)
+{
+    if (!row || row->isRoot())
+        return;
+    row->selected = selected;
+    m_selected.removeAll(row);
+    if (selected)
+        m_selected.append(row);
+    determineCurrentMarker();
+}
+
+void TimeLineModel::selectActionRow(unsigned id, bool selected)
+{
+    PlaneItem *row = rowForId(id);
+    if (!row) {
+        clearSelection();
+        emit changed();
+        return;
+    }
+    selectRow(row, selected);
+}
+
+void TimeLineModel::clearSelection()
+{
+    for (PlaneItem *row : m_selected)
+        row->selected = false;
+    m_selected.clear();
+    m_lastClicked = m_anchor = nullptr;
+}
+
+QList<PlaneItem *> TimeLineModel::selectedItemsInTreeOrder() const
+{
+    if (m_selected.size() <= 1)
+        return m_selected;
+    QList<PlaneItem *> out;
+    std::vector<PlaneItem *> stack;
+    const QList<PlaneItem *> &top = m_root->children();
+    for (auto it = top.rbegin(); it != top.rend(); ++it)
+        stack.push_back(*it);
+    while (!stack.empty() && out.size() < m_selected.size()) {
+        PlaneItem *row = stack.back();
+        stack.pop_back();
+        if (row->selected)
+            out.append(row);
+        const QList<PlaneItem *> &children = row->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(*it);
+    }
+    return out;
+}

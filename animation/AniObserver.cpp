@@ -1,0 +1,8 @@
+#include "AniObserver.h"
+
+#include "AniActionManager.h"
+
+AniObserver::~AniObserver()
+{
+    AniActionManager::removeObserverEverywhere(this);
+}
