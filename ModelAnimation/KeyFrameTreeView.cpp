@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <map>
@@ -57,6 +58,19 @@ private:
     bool m_was;
 };
 
+// Rows as high as the time line's row pitch, so that both views line up.
+class RowPitchDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(KeyFrameTreeView::RowHeight);
+        return size;
+    }
+};
+
 const int kChangeTypeTargets[] = {AniKindPosition, AniKindMove,    AniKindRotate,  AniKindScale, AniKindPath,
                                   AniKindFadeIn,   AniKindFadeOut, AniKindColor,   AniKindTwinkle,
                                   AniKindJitter,   AniKindGrow,    AniKindTexture, AniKindFollow};
@@ -74,6 +88,8 @@ KeyFrameTreeView::KeyFrameTreeView(QWidget *parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::DoubleClicked);
+    setItemDelegate(new RowPitchDelegate(this));
+    setUniformRowHeights(true);
 
     m_model = new KeyFrameTreeViewModel(this);
     m_model->setHorizontalHeaderLabels({QStringLiteral("名称"), QStringLiteral("类型"), QStringLiteral("激活"),

@@ -23,6 +23,9 @@ class KeyFrameTreeView : public QTreeView, public AniObserver
 {
     Q_OBJECT
 public:
+    // The time line's row pitch.
+    enum { RowHeight = 18 };
+
     explicit KeyFrameTreeView(QWidget *parent = nullptr);
     ~KeyFrameTreeView() override;
 

@@ -4,6 +4,10 @@
 #include <KeyFrameTreeView.h>
 #include <KeyFrameTreeViewModel.h>
 #include <TimeLineModel.h>
+#include <CtrlTimerLinePlane.h>
+#include <PlaneItem.h>
+
+#include <QScrollBar>
 
 #include <functional>
 #include <memory>
@@ -126,6 +130,25 @@ TEST_F(ViewSyncTest, CollapsedGroupsHideTheSameRowsInBothViews)
     tree->expand(indexOf(g));
     EXPECT_EQ(treeVisibleNames(*tree), (std::vector<std::string>{"g", "m", "x", "inner", "i", "i2"}));
     EXPECT_EQ(timeLineVisibleNames(*timeLine->model()), treeVisibleNames(*tree));
+}
+
+TEST_F(ViewSyncTest, TreeRowsStandAtTheTimeLinesPitchAndScrollTheRowsAlong)
+{
+    for (int i = 0; i < 50; ++i)
+        addAction(QString::number(i), {0, 1000});
+    QObject::connect(tree.get(), &KeyFrameTreeView::scrollContentsBySignal, timeLine.get(), &CtrlTimerLine::scrollPlane);
+    tree->resize(300, 300);
+    timeLine->resize(400, 300 + 19);
+    tree->show();
+    timeLine->show();
+    const QModelIndex first = tree->treeModel()->index(0, 0), second = tree->treeModel()->index(1, 0);
+    EXPECT_EQ(tree->visualRect(second).top() - tree->visualRect(first).top(), TimeLineModel::RowPitch);
+    tree->scrollTo(tree->treeModel()->index(30, 0), QAbstractItemView::PositionAtTop);
+    const int top = tree->verticalScrollBar()->value();
+    ASSERT_GT(top, 0);
+    // The row at the top of the tree is the row at the top of the time line.
+    const QModelIndex shown = tree->indexAt(QPoint(5, 2));
+    EXPECT_EQ(timeLine->plane()->model()->rowAt(-timeLine->plane()->y() + 2)->action()->name(), shown.data().toString());
 }
 
 TEST_F(ViewSyncTest, DestroyedViewsLeaveTheDocument)
