@@ -260,6 +260,10 @@ void KeyFrameTreeView::addActionRow(AniAction *action)
         row = targetPosition(parent, action, nullptr);
     }
     parent->insertRow(row, cells);
+    // A new group starts open, as its time-line row does, so that members
+    // moved into it later show in both views alike.
+    if (action->isGroup())
+        setExpanded(cells[0]->index(), true);
     if (parent != m_model->invisibleRootItem())
         setExpanded(parent->index(), true);
     const uint parentId = parent == m_model->invisibleRootItem() ? 0 : parent->data(KeyFrameTreeItem::IdRole).toUInt();

@@ -73,6 +73,16 @@ TEST_F(ViewSyncTest, EditsUndoAndRedoKeepTreeAndTimeLineRowForRowWithTheDocument
              addAction("i1", {100}, inner->id());
          }, "a,g(m1,m2,inner(i1))"},
         {"add after", [&] { addAction("b", {0}); }, "a,g(m1,m2,inner(i1)),b"},
+        {"move into a new group", [&] {
+             AniAction *e = addGroup("e");
+             AniAction *b = named("b");
+             b->setListIndexAndParent(b->listIndex(), e->id());
+         }, "a,g(m1,m2,inner(i1)),e(b)"},
+        {"and back", [&] {
+             AniAction *b = named("b");
+             b->setListIndexAndParent(b->listIndex(), 0);
+             doc->removeAction(named("e")->id());
+         }, "a,g(m1,m2,inner(i1)),b"},
         {"reorder", [&] { named("b")->setListIndex(0); }, "b,a,g(m1,m2,inner(i1))"},
         {"regroup", [&] {
              AniAction *a = named("a");
