@@ -23,7 +23,7 @@ CtrlTimerLine::CtrlTimerLine(QWidget *parent)
     layoutContent();
 
     TimeLineModel *rows = m_plane->model();
-    connect(rows, &TimeLineModel::visibleRowsChanged, this, &CtrlTimerLine::layoutContent);
+    connect(rows, &TimeLineModel::visibleRowsChanged, this, &CtrlTimerLine::scheduleLayout);
     connect(m_plane, &CtrlTimerLinePlane::mousePressItem, this, &CtrlTimerLine::onMousePressPlaneItem);
     connect(m_scale, qOverload<size_t, int>(&CtrlTimerLineScale::IndicatorMoved), this,
             qOverload<size_t, int>(&CtrlTimerLine::onIndicatorMoved));
@@ -97,8 +97,17 @@ void CtrlTimerLine::setMsPerTick(float ms)
 
 // --- layout -------------------------------------------------------------------
 
+void CtrlTimerLine::scheduleLayout()
+{
+    if (m_layoutPending)
+        return;
+    m_layoutPending = true;
+    QMetaObject::invokeMethod(this, &CtrlTimerLine::layoutContent, Qt::QueuedConnection);
+}
+
 void CtrlTimerLine::layoutContent()
 {
+    m_layoutPending = false;
     if (m_contentWidth < width() + m_widthStep)
         m_contentWidth = width() + m_widthStep;
     const int h = height() - horizontalScrollBar()->height() - 2;

@@ -75,6 +75,8 @@ protected:
 
 private:
     void layoutContent();
+    // Lays out once the current burst of row changes is over.
+    void scheduleLayout();
     void setIndicators(size_t time);
 
     QWidget *m_content = nullptr;
@@ -85,4 +87,5 @@ private:
     int m_rowOffset = 0;
     int m_widthStep = 20;
     QObject *m_wheelTarget = nullptr;
+    bool m_layoutPending = false;
 };

@@ -6,8 +6,6 @@
 #include <AniAction.h>
 
 #include <algorithm>
-#include <deque>
-#include <set>
 
 namespace {
 
@@ -179,28 +177,25 @@ void PlaneItem::updateGroupSpan()
 
 void PlaneItem::refreshSpan(PlaneItem *group)
 {
-    std::deque<PlaneItem *> queue{group};
-    while (!queue.empty()) {
-        PlaneItem *g = queue.front();
-        queue.pop_front();
-        if (!g || !g->isGroup())
-            continue;
-        std::set<size_t> times;
+    // Each changed group hands on to its own parent only, so the queue of
+    // groups to refresh is a walk up the chain.
+    for (PlaneItem *g = group; g && g->isGroup(); g = g->m_parent) {
+        // The distinct first and last marker times of the children reduce
+        // to their smallest and largest.
+        bool any = false;
+        size_t lo = 0, hi = 0;
         for (const PlaneItem *child : g->m_children) {
             if (child->m_markers.isEmpty())
                 continue;
-            times.insert(child->m_markers.front()->time);
-            if (child->m_markers.size() > 1)
-                times.insert(child->m_markers.back()->time);
+            const size_t first = child->m_markers.front()->time, last = child->m_markers.back()->time;
+            lo = any ? std::min(lo, first) : first;
+            hi = any ? std::max(hi, last) : last;
+            any = true;
         }
-        QList<size_t> span;
-        if (!times.empty()) {
-            span.append(*times.begin());
-            if (times.size() > 1)
-                span.append(*times.rbegin());
-        }
+        size_t span[2] = {lo, hi};
+        const int spanSize = !any ? 0 : lo == hi ? 1 : 2;
         bool changed = false;
-        for (int i = 0; i < span.size(); ++i) {
+        for (int i = 0; i < spanSize; ++i) {
             if (i < g->m_markers.size()) {
                 KeyFrameButton *m = g->m_markers[i];
                 if (m->time != span[i]) {
@@ -213,11 +208,39 @@ void PlaneItem::refreshSpan(PlaneItem *group)
                 changed = true;
             }
         }
-        while (g->m_markers.size() > span.size()) {
+        while (g->m_markers.size() > spanSize) {
             g->deleteMarker(g->m_markers.takeLast());
             changed = true;
         }
-        if (changed)
-            queue.push_back(g->m_parent);
+        if (!changed)
+            break;
+    }
+}
+
+void PlaneItem::syncKeyFrames(const std::vector<size_t> &times, AniAction *action)
+{
+    bool changed = false;
+    for (int i = m_markers.size() - 1; i >= 0; --i) {
+        KeyFrameButton *m = m_markers[i];
+        if (!std::binary_search(times.begin(), times.end(), m->time)) {
+            m_markers.removeAt(i);
+            deleteMarker(m);
+            changed = true;
+        }
+    }
+    std::vector<size_t> shown;
+    shown.reserve(size_t(m_markers.size()));
+    for (const KeyFrameButton *m : m_markers)
+        shown.push_back(m->time);
+    std::sort(shown.begin(), shown.end());
+    for (size_t t : times) {
+        if (!std::binary_search(shown.begin(), shown.end(), t)) {
+            m_markers.append(new KeyFrameButton(t, this, action));
+            changed = true;
+        }
+    }
+    if (changed) {
+        sortMarkers();
+        updateGroupSpan();
     }
 }

@@ -4,6 +4,7 @@
 #include <QMetaType>
 
 #include <cstddef>
+#include <vector>
 
 class AniAction;
 class KeyFrameButton;
@@ -48,6 +49,10 @@ public:
 
     // Re-sorts the markers by time (after their times were changed).
     void sortMarkers();
+    // Brings the markers in line with the ascending key-frame times: deletes
+    // those at other times, adds one (movable, with the action) for each
+    // time without one, then updates the group spans once.
+    void syncKeyFrames(const std::vector<size_t> &times, AniAction *action);
 
 private:
     PlaneItem(AniAction *action, PlaneItem *parent, TimeLineModel *plane);

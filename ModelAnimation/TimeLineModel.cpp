@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 namespace {
 
@@ -107,18 +106,11 @@ void TimeLineModel::removeRow(AniAction *action)
 
 void TimeLineModel::syncMarkers(PlaneItem *row, AniAction *action)
 {
-    const KeyFrameMap &keys = action->keyFrames();
-    const QList<KeyFrameButton *> markers = row->markers();
-    std::set<size_t> shown;
-    for (KeyFrameButton *m : markers) {
-        if (!keys.count(uint32_t(m->time)) || m->time > UINT32_MAX)
-            row->deleteKeyFrame(m);
-        else
-            shown.insert(m->time);
-    }
-    for (const auto &entry : keys)
-        if (!shown.count(entry.first))
-            row->addKeyFrame(entry.first, action);
+    std::vector<size_t> times;
+    times.reserve(action->keyFrames().size());
+    for (const auto &entry : action->keyFrames())
+        times.push_back(entry.first);
+    row->syncKeyFrames(times, action);
 }
 
 void TimeLineModel::updateRow(AniAction *action)
@@ -154,6 +146,7 @@ void TimeLineModel::clearAll()
     m_pressed = m_current = nullptr;
     m_lastClicked = m_anchor = nullptr;
     m_visible.clear();
+    m_visibleDirty = false;
     m_selected.clear();
     m_indicator = 0;
     m_root->clear();
@@ -166,6 +159,15 @@ void TimeLineModel::clearAll()
 
 void TimeLineModel::rebuildVisibleRows()
 {
+    m_visibleDirty = true;
+    emit visibleRowsChanged();
+}
+
+const QVector<PlaneItem *> &TimeLineModel::visibleRows() const
+{
+    if (!m_visibleDirty)
+        return m_visible;
+    m_visibleDirty = false;
     m_visible.clear();
     m_visible.reserve(int(m_rows.size()) + 1);
     std::vector<PlaneItem *> stack;
@@ -182,7 +184,7 @@ void TimeLineModel::rebuildVisibleRows()
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             stack.push_back(*it);
     }
-    emit visibleRowsChanged();
+    return m_visible;
 }
 
 PlaneItem *TimeLineModel::rowAt(int y) const
@@ -190,7 +192,8 @@ PlaneItem *TimeLineModel::rowAt(int y) const
     if (y < 0)
         return nullptr;
     const int n = y / RowPitch;
-    return n < m_visible.size() ? m_visible[n] : nullptr;
+    const QVector<PlaneItem *> &rows = visibleRows();
+    return n < rows.size() ? rows[n] : nullptr;
 }
 
 void TimeLineModel::setCollapsed(unsigned id, bool collapsed)

@@ -32,7 +32,7 @@ public:
     PlaneItem *rowForId(unsigned id) const;
     const std::map<int, PlaneItem *> &rowMap() const { return m_rows; }
     // Rows in display order: pre-order, children of collapsed rows left out.
-    const QVector<PlaneItem *> &visibleRows() const { return m_visible; }
+    const QVector<PlaneItem *> &visibleRows() const;
     PlaneItem *rowAt(int y) const;
     void setCollapsed(unsigned id, bool collapsed);
 
@@ -67,6 +67,9 @@ public:
     PlaneItem *anchorRow() const { return m_anchor; }
     void setAnchorRow(PlaneItem *row) { m_anchor = row; }
 
+    // Marks the visible rows for rebuilding; they are walked again when
+    // next read, so that a burst of added rows (a document being loaded)
+    // walks them once instead of once per row.
     void rebuildVisibleRows();
 
 signals:
@@ -85,7 +88,8 @@ private:
 
     PlaneItem *m_root;
     std::map<int, PlaneItem *> m_rows;
-    QVector<PlaneItem *> m_visible;
+    mutable QVector<PlaneItem *> m_visible;
+    mutable bool m_visibleDirty = false;
     QList<PlaneItem *> m_selected;
     PlaneItem *m_lastClicked = nullptr;
     PlaneItem *m_anchor = nullptr;

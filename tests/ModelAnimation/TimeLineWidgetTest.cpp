@@ -131,6 +131,9 @@ TEST_F(TimeLineWidgetTest, RowsFollowTheTreeScrollPosition)
 {
     for (int i = 0; i < 40; ++i)
         addAction(QString::number(i), {0, 1000});
+    // The plane is laid out once after a burst of new rows.
+    EXPECT_EQ(timeLine->plane()->height(), 1);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(timeLine->plane()->height(), 40 * 18);
     timeLine->scrollPlane(0, 3);
     EXPECT_EQ(timeLine->plane()->y(), -3 * 18);
@@ -147,6 +150,7 @@ TEST_F(TimeLineWidgetTest, FilledTimeLineDrawsRowsSpansMarkersAndTheIndicator)
     timeLine->onIndicatorMoved(size_t(4000), 2);
     timeLine->resize(400, 140);
     timeLine->show();
+    QCoreApplication::sendPostedEvents();
     const QImage shot = timeLine->grab().toImage();
     ASSERT_TRUE(shot.save(testsupport::artifactPath("timeline_filled.png")));
 

@@ -7,6 +7,7 @@
 #include <CtrlTimerLinePlane.h>
 #include <PlaneItem.h>
 
+#include <QCoreApplication>
 #include <QScrollBar>
 
 #include <functional>
@@ -151,6 +152,7 @@ TEST_F(ViewSyncTest, TreeRowsStandAtTheTimeLinesPitchAndScrollTheRowsAlong)
     timeLine->resize(400, 300 + 19);
     tree->show();
     timeLine->show();
+    QCoreApplication::sendPostedEvents();
     const QModelIndex first = tree->treeModel()->index(0, 0), second = tree->treeModel()->index(1, 0);
     EXPECT_EQ(tree->visualRect(second).top() - tree->visualRect(first).top(), TimeLineModel::RowPitch);
     tree->scrollTo(tree->treeModel()->index(30, 0), QAbstractItemView::PositionAtTop);
