@@ -1,6 +1,7 @@
 #include "NetworkDataServer.h"
 
 #include "DownloadTableDataTask.h"
+#include "LumoraSettings.h"
 #include "DownloadTableFileTask.h"
 #include "ReplyEnvelope.h"
 #include "SyncErrorLog.h"
@@ -9,6 +10,8 @@
 
 #include <Global.h>
 #include <HttpRequest.h>
+#include <ProductConfig.h>
+#include <ZYVProgressBar.h>
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -21,6 +24,8 @@ namespace {
 
 const char kSource[] = "SyncServer\\NetworkDataServer";
 std::atomic<int> g_transferTimeoutMs{60000};
+std::atomic<int> g_pollIntervalMs{2000};
+std::atomic<int> g_maxPolls{900};
 
 QByteArray getContentType(int mode)
 {
@@ -62,6 +67,73 @@ void NetworkDataServer::setTransferTimeoutMs(int msecs)
     g_transferTimeoutMs = qMax(1, msecs);
 }
 
+namespace {
+QString g_mirelBase;
+QString g_collaborationBase;
+} // namespace
+
+QString NetworkDataServer::mirelServiceUrl()
+{
+    return g_mirelBase.isEmpty() ? ProductConfig::instance()->mirelServiceUrl() : g_mirelBase;
+}
+
+QString NetworkDataServer::collaborationServiceUrl()
+{
+    return g_collaborationBase.isEmpty() ? ProductConfig::instance()->collaborationServiceUrl() : g_collaborationBase;
+}
+
+void NetworkDataServer::setServiceBases(const QString &mirel, const QString &collaboration)
+{
+    g_mirelBase = mirel;
+    g_collaborationBase = collaboration;
+}
+
+int NetworkDataServer::pollIntervalMs()
+{
+    return g_pollIntervalMs;
+}
+
+void NetworkDataServer::setPollIntervalMs(int msecs)
+{
+    g_pollIntervalMs = qMax(0, msecs);
+}
+
+int NetworkDataServer::maxPolls()
+{
+    return g_maxPolls;
+}
+
+void NetworkDataServer::setMaxPolls(int polls)
+{
+    g_maxPolls = qMax(1, polls);
+}
+
+void NetworkDataServer::waitPoll()
+{
+    QEventLoop loop;
+    QTimer::singleShot(pollIntervalMs(), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+SyncError *NetworkDataServer::serviceError(int code, const QString &url, const QString &message, int line)
+{
+    m_lastError = SyncErrorLog::instance()->addServiceCallError(code, QString(), url, QByteArray(), message, kSource,
+                                                                line);
+    return m_lastError;
+}
+
+void NetworkDataServer::progressStep(const QString &description, int maximum)
+{
+    ZYVProgressBar *bar = Global::s_pProgressBar.get();
+    if (!bar)
+        return;
+    if (!description.isEmpty())
+        bar->SetDescription(description.toStdWString().c_str());
+    if (maximum > 0)
+        bar->SetMaximum(maximum);
+    bar->GotoNextPos();
+}
+
 void NetworkDataServer::waitSeconds(int seconds)
 {
     QEventLoop loop;
@@ -79,6 +151,7 @@ int NetworkDataServer::send(QByteArray &reply, const QByteArray &method, const Q
     call.manager = m_manager;
     call.timeoutMs = 0; // bounded by the silence of the peer instead
     call.idleTimeoutMs = transferTimeoutMs();
+    call.authorizedOrigins = LumoraSettings::current().authorizedOrigins();
     // Empty values (no tenant) are left out rather than sent blank.
     for (const auto &header : headers) {
         if (!header.second.isEmpty())
@@ -172,6 +245,18 @@ bool NetworkDataServer::readEnvelope(const QByteArray &reply, const QString &url
     m_lastError = SyncErrorLog::instance()->addServiceCallError(envelope.code, QString(), url, QByteArray(),
                                                                 message, sourceFile, line);
     return false;
+}
+
+bool NetworkDataServer::getEnvelope(const QString &url, QJsonValue *data, bool recordTransportFailure, int line)
+{
+    QByteArray reply;
+    const int code = get(reply, url, 0, true);
+    if (code != 0) {
+        if (recordTransportFailure)
+            serviceError(code, url, QString::fromUtf8(reply), line);
+        return false;
+    }
+    return readEnvelope(reply, url, data, kSource, line);
 }
 
 void NetworkDataServer::keepFirstError(SyncError *error)

@@ -10,16 +10,39 @@
 // goes only to configured service hosts, redirects are followed only where
 // safe, and the peer may not stay silent longer than the transfer time-out.
 #include "SyncError.h"
+#include "TablePacket.h"
+#include "UploadFileEntry.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+#include <json/json.h>
 
 class HttpTask;
 class QNetworkAccessManager;
+class QVTRecordList;
 class TaskScheduler;
+
+// One finished server task of a submission.
+struct SubmitResult
+{
+    QString taskId;
+    QString tableName;
+    qint64 revision = 0;
+};
+
+// The packets of table downloads by table name, in download order. Each
+// packet keeps its address while a task on another thread fills it.
+using TablePacketMap = QMap<QString, QList<std::shared_ptr<TablePacket>>>;
 
 class NetworkDataServer : public QObject
 {
@@ -57,6 +80,88 @@ public:
     // Longest silence of a peer before a request fails (60 s).
     static int transferTimeoutMs();
     static void setTransferTimeoutMs(int msecs);
+    // The product and collaboration service bases (ending in "/"): the
+    // product configuration's unless replaced.
+    static QString mirelServiceUrl();
+    static QString collaborationServiceUrl();
+    static void setServiceBases(const QString &mirel, const QString &collaboration);
+
+    // Interval of the service polls (2 s) and how many polls a wait makes
+    // before it gives up with a time-out error (900, half an hour).
+    static int pollIntervalMs();
+    static void setPollIntervalMs(int msecs);
+    static int maxPolls();
+    static void setMaxPolls(int polls);
+
+    // --- Model-viewing cloud (hosts and credentials: LumoraSettings) ---
+    // The cloud's access token into the user context ("Bearer <token>").
+    // Empty on success; otherwise the failed reply's body or the reason,
+    // and the previous token stays.
+    QString fetchAccessToken();
+    // Brings a node model into <project>/NodeModel: a package
+    // ("<file id>.qemt") when fileName names one and it unpacks, else the
+    // data bag unpacked into the folder named after translateFileId.
+    // isPackage tells which. Ids must be plain names.
+    bool downloadNodeModel(const QString &translateFileId, const QString &dataBagId, const QString &fileName,
+                           bool &isPackage);
+    // <project>/NodeModel/<file id>/256.png through the view token.
+    bool downloadNodeModelThumbnail(const QString &fileId);
+    // Uploads the model file and asks for its translation; fileInfo gets the
+    // upload reply's "data" (with "fileId"). Empty on success, else the
+    // failed reply's body or the reason.
+    QString uploadModelForTranslation(const QString &localPath, Json::Value &fileInfo);
+    // Unpacks a downloaded ".qemt" package into the folder named like it
+    // without the extension; true when usable. None is installed on this
+    // platform, so packages fall back to the data bag.
+    using PackageUnpacker = std::function<bool(const QString &packagePath)>;
+    static void setPackageUnpacker(const PackageUnpacker &unpacker);
+
+    // --- Other service calls of the product service ---
+    bool checkAttachmentNameExist(const QString &filePath, quint64 parentId);
+    // The request's network error code; serviceRefused() when the service
+    // answered with an error code (exists then stays unchanged).
+    int checkNodeModelNameExist(quint64 catalogId, const QString &name, bool &exists);
+    static int serviceRefused() { return -1; }
+    // Gives the entry a new id, its cloud path, size and upload address.
+    bool requestUploadUrl(UploadFileEntry &entry);
+    bool orgMembers(QJsonArray &members);
+    // Polls until the server's CSV import is done (bounded, see maxPolls).
+    bool waitForCsvImport();
+    bool createTimerTask(QJsonArray &data);
+    // A multipart user name / password login; only over https (or to this
+    // computer). The tokens change only when the reply carries them;
+    // nothing is logged.
+    void formLogin(const QString &url, const QString &userName, const QString &password, QString &accessToken,
+                   QString &refreshToken);
+
+    // --- Table revisions and downloads of the collaboration service ---
+    bool tableRevisions(QList<TableRevision> &revisions);
+    QString tableDownloadUrl() const;
+    // One download task per request; success is a null lastError().
+    void downloadTables(const QList<TableDownloadRequest *> &requests, TablePacketMap &packets);
+    // The zipped row files of "JSONFILE" packets into <project>/ExtractDir/,
+    // one archive per packet; success is a null lastError().
+    void downloadJsonFiles(TablePacketMap &packets);
+    // Where downloadJsonFiles puts the archive of a table's n-th packet
+    // (0-based): "<table>.zip", then "<table>-<n>.zip".
+    static QString jsonFileArchivePath(const QString &tableName, int index);
+
+    // --- Record files ---
+    bool serviceUrls(QString &apiUrl, QString &modelUrl, QString &docUrl);
+    void downloadKeyFramePictures(const QVTRecordList &records);
+    void downloadRecordAttachments(const QVTRecordList &records);
+    // Files that records name by an http(s) "url", when not on disk yet.
+    void downloadRecordFiles(const QVTRecordList &records);
+
+    // --- Document-cloud uploads ---
+    bool uploadAnimationVideo(const QString &videoPath, quint64 nodeModelId, const QString &nodeModelFileName);
+    bool uploadNodeModelFile(quint64 catalogId, const QString &localPath, Json::Value &nodeModelFile);
+
+    // --- Submissions of the collaboration and product services ---
+    bool uploadCommonData(const QByteArray &body, QJsonArray &taskIds);
+    bool waitSubmitStatus(const QJsonArray &taskIds, QList<SubmitResult> &results);
+    bool importFile(const QByteArray &body);
+    bool UpdateProductionPlan();
 
 signals:
     void DownloadDataProgressChanged(QString tableName, qint64 bytesReceived, qint64 bytesTotal);
@@ -86,6 +191,16 @@ protected:
 private:
     int send(QByteArray &reply, const QByteArray &method, const QString &url, const QList<QPair<QByteArray, QByteArray>> &headers,
              const QByteArray &body, int line);
+    // GET in JSON mode with the authorization, then the envelope. A
+    // transport failure returns false, with a second record of its own
+    // (network code, reply body) when asked.
+    bool getEnvelope(const QString &url, QJsonValue *data, bool recordTransportFailure, int line);
+    // Records a service-call error of this client and makes it the last error.
+    SyncError *serviceError(int code, const QString &url, const QString &message, int line);
+    void waitPoll();
+    void progressStep(const QString &description = QString(), int maximum = 0);
+    bool uploadHeldFile(UploadFileEntry &entry, const QString &tableName, const QString &contentType);
+    void queueFileDownload(const QString &url, bool withHeaders, const QString &path, const QString &name);
     void keepFirstError(SyncError *error);
     void forget(QObject *task);
     static bool heldByOperation(const HttpTask *task);

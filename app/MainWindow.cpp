@@ -12,6 +12,7 @@
 #include <Global.h>
 #include <MessageBoxes.h>
 #include <MirelProject.h>
+#include <SyncServer.h>
 #include <WinTitleWidget.h>
 #include <ZYVProgressBar.h>
 
@@ -259,6 +260,7 @@ bool MainWindow::openProject(const QString &descriptorPath)
     }
     saveRecentProjects(kRecentKey, descriptorPath, false);
     slotRecentProjectsChanged(global()->userID);
+    SyncServer::instance()->refreshUpdateIcon(m_titleWidget);
     return true;
 }
 

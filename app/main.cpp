@@ -13,7 +13,10 @@
 #include <HeaderSector.h>
 #include <LogonAndinHalvicMode.h>
 #include <MessageBoxes.h>
+#include <CloudNodeModelService.h>
+#include <LumoraSettings.h>
 #include <MirelProject.h>
+#include <NetworkDataServer.h>
 #include <SyncErrorLog.h>
 #include <ZYVProgressBar.h>
 #include <vgx/CRenderEngine.h>
@@ -105,6 +108,16 @@ int main(int argc, char *argv[])
     ILogonAndinHalvicMode *login = LogonAndinHalvicModeSpace::GetInstance();
     if (login && login->firstLogin()) {
         const LoginRecord record = login->loginInfo();
+        // The model-viewing cloud's token becomes the authorization of every
+        // later request; without an installed cloud the program stays offline.
+        LumoraSettings::load(QDir(QCoreApplication::applicationDirPath()).filePath(LumoraSettings::fileName()));
+        auto tokenClient = std::make_unique<NetworkDataServer>();
+        std::unique_ptr<CloudNodeModelService> nodeModelService;
+        if (LumoraSettings::current().configured()) {
+            tokenClient->fetchAccessToken();
+            nodeModelService = std::make_unique<CloudNodeModelService>();
+            NodeModelService::setInstance(nodeModelService.get());
+        }
 
         auto *window = new MainWindow;
         window->applyLoginInfo(record);
@@ -131,6 +144,8 @@ int main(int argc, char *argv[])
         setMessageBoxMainWindow(nullptr);
         g_pMainWindow = nullptr;
         delete window;
+        nodeModelService.reset();
+        tokenClient.reset();
     }
 
     delete g_pXCMCom;

@@ -1,0 +1,86 @@
+#include "SyncServer.h"
+
+#include <ConsultForMirelDataServer.h>
+#include <MirelProject.h>
+#include <QVTRecord.h>
+#include <QVTTable.h>
+#include <WinTitleWidget.h>
+
+#include <QUrl>
+
+template <>
+SyncServer *Singleton<SyncServer>::m_psInstance = nullptr;
+
+SyncServer::SyncServer()
+{
+    m_client = new NetworkDataServer(this);
+    m_consult = ConsultForMirelDataServer::instance();
+}
+
+SyncServer::~SyncServer()
+{
+    m_consult = nullptr;
+    delete m_client;
+    m_client = nullptr;
+}
+
+SyncServer *SyncServer::instance()
+{
+    return Singleton<SyncServer>::instance();
+}
+
+QMap<QString, LocalTableRevision> SyncServer::localRevisions()
+{
+    QMap<QString, LocalTableRevision> revisions;
+    const QVTTable table = MirelProject::instance()->table(QStringLiteral("table_revision"));
+    if (table.isNull())
+        return revisions;
+    for (int i = 0; i < table.recordCount(); ++i) {
+        const QVTRecord record = table.records(i);
+        LocalTableRevision revision;
+        revision.tableName = record.asString(QStringLiteral("table_name"));
+        revision.currentRevision = record.asInt64(QStringLiteral("current_revision"));
+        revision.maxRecordRevision = record.asInt64(QStringLiteral("max_record_revision"));
+        revisions.insert(revision.tableName, revision);
+    }
+    return revisions;
+}
+
+QList<TableUpdateEntry> SyncServer::changedRevisions(const QList<ServerTableRevision> &server,
+                                                     const QMap<QString, LocalTableRevision> &local) const
+{
+    QList<TableUpdateEntry> changed;
+    for (const ServerTableRevision &entry : server) {
+        const auto found = local.constFind(entry.tableName);
+        if (found == local.constEnd() || found->currentRevision >= entry.currentRevision)
+            continue;
+        TableUpdateEntry update;
+        update.tableName = entry.tableName;
+        update.tableRevision = found->currentRevision;
+        update.serverRevision = entry.currentRevision;
+        update.maxRecordRevision = found->maxRecordRevision;
+        changed.append(update);
+    }
+    return changed;
+}
+
+QList<TableUpdateEntry> SyncServer::changedTables()
+{
+    // Offline (no collaboration service installed) there is nothing to ask.
+    if (!MirelProject::instance()->isLoaded()
+        || QUrl(NetworkDataServer::collaborationServiceUrl(), QUrl::TolerantMode).host().isEmpty())
+        return {};
+    m_client->setLastError(nullptr);
+    const QMap<QString, LocalTableRevision> local = localRevisions();
+    QList<ServerTableRevision> server;
+    m_client->tableRevisions(server);
+    const QList<TableUpdateEntry> changed = changedRevisions(server, local);
+    m_client->setLastError(nullptr);
+    return changed;
+}
+
+void SyncServer::refreshUpdateIcon(WinTitleWidget *title)
+{
+    if (title)
+        title->setUpdateIcon(!changedTables().isEmpty());
+}
