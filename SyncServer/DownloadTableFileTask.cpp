@@ -6,6 +6,7 @@
 #include <KRVCommon.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -13,10 +14,16 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <vector>
+
 namespace {
 
 const char kSource[] = "SyncServer\\DownloadTableFileTask";
 const int kMaxRedirects = 5;
+// Progress reaches the client queued on its own thread: a few notices a
+// second are enough, however small the chunks of the transfer are.
+const int kProgressIntervalMs = 100;
+const size_t kReadChunk = 256 * 1024;
 
 // The first byte position of "bytes <first>-<last>/<size>"; -1 when unreadable.
 qint64 rangeStart(const QByteArray &contentRange)
@@ -127,6 +134,9 @@ DownloadTableFileTask::Outcome DownloadTableFileTask::attempt(QNetworkAccessMana
 
     QTimer watchdog;
     watchdog.setInterval(stallIntervalMs());
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    bool progressSent = false;
     QEventLoop loop;
     QNetworkReply *reply = manager.get(request);
 
@@ -160,19 +170,27 @@ DownloadTableFileTask::Outcome DownloadTableFileTask::attempt(QNetworkAccessMana
         }
         return accept;
     };
+    // The body goes through one buffer of a fixed size: reading whole
+    // arrivals instead allocates fresh memory for every one of them, which
+    // costs more than the copy itself once the transfer runs ahead.
+    std::vector<char> buffer(kReadChunk);
     auto onData = [&]() {
         if (m_cancelled || writeFailed || badRange)
             return;
         const bool keep = classify();
-        const QByteArray chunk = reply->readAll();
-        if (!keep || chunk.isEmpty())
-            return;
-        if (file.write(chunk) != chunk.size()) {
-            writeFailed = true;
-            reply->abort();
-            return;
+        for (;;) {
+            const qint64 n = reply->read(buffer.data(), qint64(buffer.size()));
+            if (n <= 0)
+                break;
+            if (!keep)
+                continue;
+            if (file.write(buffer.data(), n) != n) {
+                writeFailed = true;
+                reply->abort();
+                return;
+            }
+            m_offset += n;
         }
-        m_offset += chunk.size();
         if (m_total > 0 && m_offset >= m_total)
             complete = true;
     };
@@ -182,7 +200,11 @@ DownloadTableFileTask::Outcome DownloadTableFileTask::attempt(QNetworkAccessMana
         m_total = base + total;
         if (received == total)
             complete = true;
-        emit ProgressChanged(m_offset, m_total);
+        if (complete || !progressSent || sinceProgress.elapsed() >= kProgressIntervalMs) {
+            progressSent = true;
+            sinceProgress.restart();
+            emit ProgressChanged(m_offset, m_total);
+        }
     };
     auto onCancel = [&]() {
         m_cancelled = true;

@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -156,6 +157,13 @@ public:
     // --- Document-cloud uploads ---
     bool uploadAnimationVideo(const QString &videoPath, quint64 nodeModelId, const QString &nodeModelFileName);
     bool uploadNodeModelFile(quint64 catalogId, const QString &localPath, Json::Value &nodeModelFile);
+    // Attachments of synced records: only files inside the project folder
+    // are sent, whatever a record names. Success is a null lastError().
+    void uploadFeaturePictures(const QVTRecordList &records);
+    void uploadRecordFiles(const QVTRecordList &records);
+    // Node models edited outside: one upload per node-model history row;
+    // the ids of the node-model file rows whose upload was tried go into ids.
+    void uploadEditedNodeModels(QVector<quint64> &ids);
 
     // --- Submissions of the collaboration and product services ---
     bool uploadCommonData(const QByteArray &body, QJsonArray &taskIds);
@@ -199,6 +207,9 @@ private:
     SyncError *serviceError(int code, const QString &url, const QString &message, int line);
     void waitPoll();
     void progressStep(const QString &description = QString(), int maximum = 0);
+    // The document cloud's attachment address of a cloud path; "" when the
+    // service addresses cannot be had.
+    bool attachmentBase(QString &base);
     bool uploadHeldFile(UploadFileEntry &entry, const QString &tableName, const QString &contentType);
     void queueFileDownload(const QString &url, bool withHeaders, const QString &path, const QString &name);
     void keepFirstError(SyncError *error);

@@ -7,6 +7,8 @@
 #include <MirelProject.h>
 #include <WinTitleWidget.h>
 
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QWidget>
 
@@ -103,6 +105,64 @@ TEST_F(SyncEngineTest, TheUpdateIconFollowsTheRevisionCheck)
     EXPECT_EQ(engine->client()->lastError(), nullptr);
     engine->refreshUpdateIcon(&title);
     EXPECT_EQ(button->toolTip(), QStringLiteral("数据更新"));
+}
+
+TEST_F(SyncEngineTest, EditedNodeModelsAreUploadedOncePerHistoryAndOnlyFromTheProject)
+{
+    createAndOpen();
+    const QString folder = Singleton<Global>::instance()->projectAppDir;
+    ASSERT_FALSE(folder.isEmpty());
+    const QString inside = folder + QStringLiteral("edited/m.qemt");
+    QDir().mkpath(folder + QStringLiteral("edited"));
+    {
+        QFile f(inside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("EDITED");
+    }
+    const QString outside = m_dir.file(QStringLiteral("elsewhere.qemt"));
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PRIVATE");
+    }
+    appendRow(project()->table(QStringLiteral("node_model_file")),
+              {{QStringLiteral("id"), 11}, {QStringLiteral("file_id"), QStringLiteral("OLD")}, {QStringLiteral("translate_status"), 2}});
+    appendRow(project()->table(QStringLiteral("node_model_file")), {{QStringLiteral("id"), 12}});
+    appendRow(project()->table(QStringLiteral("node_model_file_history")),
+              {{QStringLiteral("id"), 21}, {QStringLiteral("node_model_file_id"), 11}, {QStringLiteral("file_name"), QStringLiteral("m #1.qemt")}});
+    appendRow(project()->table(QStringLiteral("node_model_file_history")),
+              {{QStringLiteral("id"), 22}, {QStringLiteral("node_model_file_id"), 12}, {QStringLiteral("file_name"), QStringLiteral("o.qemt")}});
+    QVTRecord first = appendRow(project()->table(QStringLiteral("quillon")),
+                                {{QStringLiteral("id"), 31}, {QStringLiteral("node_model_history_id"), 21}, {QStringLiteral("qemt_edited_path"), inside}});
+    QVTRecord second = appendRow(project()->table(QStringLiteral("quillon")),
+                                 {{QStringLiteral("id"), 32}, {QStringLiteral("node_model_history_id"), 21}, {QStringLiteral("qemt_edited_path"), inside}});
+    appendRow(project()->table(QStringLiteral("quillon")),
+              {{QStringLiteral("id"), 33}, {QStringLiteral("node_model_history_id"), 22}, {QStringLiteral("qemt_edited_path"), outside}});
+    const QString address = QStringLiteral("/mirel/projects/%1/file/getUploadUrlByFullpath").arg(project()->projectIdText());
+    server.setJson(address, QByteArray(R"({"code":0,"data":")") + server.baseUrl().toUtf8() + "store/up?sig=1\"}");
+    server.setJson("/store/up", R"({"code":0,"data":{"fileId":"NEW"}})");
+
+    NetworkDataServer client;
+    QVector<quint64> ids;
+    client.uploadEditedNodeModels(ids);
+    EXPECT_EQ(ids, QVector<quint64>{11});
+    int uploads = 0;
+    for (const auto &request : server.requests()) {
+        if (request.target.startsWith(QStringLiteral("/store/up"))) {
+            ++uploads;
+            EXPECT_EQ(request.body, "EDITED");
+        }
+        EXPECT_FALSE(request.body.contains("PRIVATE"));
+    }
+    EXPECT_EQ(uploads, 1);
+    EXPECT_TRUE(server.requests().first().target.endsWith(QStringLiteral("&fullpath=节点模型管理/节点模型/PC/m #1.qemt")))
+        << server.requests().first().target.toStdString();
+    const QVTRecord file = project()->table(QStringLiteral("node_model_file")).findByID64(11);
+    EXPECT_EQ(file.asString(QStringLiteral("file_id")), QStringLiteral("NEW"));
+    EXPECT_EQ(file.asInteger(QStringLiteral("translate_status")), 0);
+    EXPECT_EQ(file.asInt64(QStringLiteral("size")), 6);
+    EXPECT_EQ(first.asString(QStringLiteral("qemt_edited_path")), QString());
+    EXPECT_EQ(second.asString(QStringLiteral("qemt_edited_path")), inside);
 }
 
 } // namespace
