@@ -1,11 +1,19 @@
 // Animation document speed: one play tick (reset, every action, apply) on
-// 10,000 animated elements against the 5 ms budget of a 20 ms tick; an undo
+// 10,000 animated elements (5,000 moves, 1,500 colour shifts, 1,500 fades
+// and 2,000 grows) against the 5 ms budget of a 20 ms tick; an undo
 // step over 10,000 actions recorded and undone against 50 ms each; building
 // the scene nodes of 100,000 meshes against copying their vertex arrays
 // once.
+#include <AniActionClip.h>
+#include <AniActionColor.h>
+#include <AniActionFadeInOut.h>
+#include <AniActionKinds.h>
 #include <AniActionManager.h>
+#include <AniActionTransfrom.h>
 #include <Animations.h>
 #include <GroupNodeAni.h>
+#include <KeyFrame.h>
+#include <TransformKey.h>
 #include <VisualNodeAni.h>
 
 #include <vgx/CGroupNode.h>
@@ -50,64 +58,29 @@ vgx::CPrimitiveRenderable *cubeRenderable(float x, float y)
     return r;
 }
 
-// Stand-ins for the element kinds, handing the compositor what the
-// transform, colour and grow actions hand it.
-class MoveAction : public AniAction
+// A move with a quarter turn over the whole span, as the transform kinds
+// take their key frames.
+AniAction *moveAction(const AniNodePtr &node)
 {
-public:
-    MoveAction() : AniAction(2) {}
-    bool applyFrame(uint32_t, float ratio, int, int) override
-    {
-        for (const AniNodePtr &n : m_vecRelationNode)
-            Animations::instance()->composeTransform(aniObjectId(n.get()),
-                                                     vgx::CMatrix4f::Translation({0, 0, ratio * 3}));
-        return true;
+    auto *a = new AniActionTransfrom(AniKindMove);
+    for (uint32_t t : {0u, 10000u}) {
+        TransformKey k;
+        initTransformKey(k, true);
+        k.time = t;
+        k.pivot.position = vgx::CVec3f(0, 0, t ? 3.f : 0.f);
+        k.rotateAngle = t ? 1.5707963f : 0.f;
+        KeyFrame f;
+        k.toKeyFrame(f);
+        a->setKeyFrame(f);
     }
-    AniAction *clone() const override { return new MoveAction(*this); }
-};
-
-class ColourAction : public AniAction
-{
-public:
-    ColourAction() : AniAction(23) {}
-    bool applyFrame(uint32_t, float ratio, int, int) override
-    {
-        for (const AniNodePtr &n : m_vecRelationNode) {
-            NodeMaterial &m = Animations::instance()->nodeMaterial(n.get());
-            m.hasColor = true;
-            m.color = vgx::CColor(uint8_t(255 * ratio), 40, 40, 255);
-            m.hasTransparency = true;
-            m.transparency = 200;
-        }
-        return true;
-    }
-    AniAction *clone() const override { return new ColourAction(*this); }
-};
-
-class GrowAction : public AniAction
-{
-public:
-    GrowAction() : AniAction(26) {}
-    bool applyFrame(uint32_t, float ratio, int, int) override
-    {
-        for (const AniNodePtr &n : m_vecRelationNode) {
-            NodeMaterial &m = Animations::instance()->nodeMaterial(n.get());
-            m.growKeyFrame = firstKeyFrame();
-            m.growBoxes.push_back(animatedNodeBox(n));
-            m.growDirections.emplace_back(0, 0, 1);
-            m.growRatios.push_back(ratio);
-        }
-        return true;
-    }
-    AniAction *clone() const override { return new GrowAction(*this); }
-};
+    a->setRelatedNodes({node});
+    return a;
+}
 
 template <class Kind>
-AniAction *spanning(const AniNodePtr &node)
+AniAction *spanning(int kind, const AniNodePtr &node)
 {
-    auto *a = new Kind;
-    a->setKeyFrame(KeyFrame(0, Json::Value(Json::objectValue)));
-    a->setKeyFrame(KeyFrame(10000, Json::Value(Json::objectValue)));
+    AniAction *a = new Kind(kind, 0, 10000);
     a->setRelatedNodes({node});
     return a;
 }
@@ -131,11 +104,13 @@ struct AnimatedScene
         Animations::instance()->registerNodes(nodes);
         doc->rebuildNodeMap(nodes);
         for (uint32_t i = 0; i < 5000; ++i)
-            doc->addAction(spanning<MoveAction>(nodes[i]), false);
-        for (uint32_t i = 5000; i < 8000; ++i)
-            doc->addAction(spanning<ColourAction>(nodes[i]), false);
+            doc->addAction(moveAction(nodes[i]), false);
+        for (uint32_t i = 5000; i < 6500; ++i)
+            doc->addAction(spanning<AniActionColor>(AniKindColor, nodes[i]), false);
+        for (uint32_t i = 6500; i < 8000; ++i)
+            doc->addAction(spanning<AniActionFadeOut>(AniKindFadeOut, nodes[i]), false);
         for (uint32_t i = 8000; i < 10000; ++i)
-            doc->addAction(spanning<GrowAction>(nodes[i]), false);
+            doc->addAction(spanning<AniActionClip>(AniKindGrow, nodes[i]), false);
     }
     ~AnimatedScene() { AniActionManager::instance()->clear(); }
 };
