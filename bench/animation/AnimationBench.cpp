@@ -14,6 +14,7 @@
 #include <GroupNodeAni.h>
 #include <KeyFrame.h>
 #include <TransformKey.h>
+#include <UndoStep.h>
 #include <VisualNodeAni.h>
 
 #include <vgx/CGroupNode.h>
@@ -103,14 +104,24 @@ struct AnimatedScene
         }
         Animations::instance()->registerNodes(nodes);
         doc->rebuildNodeMap(nodes);
+        // Every action brought in as one step (as a redo of them would), so
+        // that the frame is shown once and not after each of them.
+        UndoStep step;
+        auto put = [&](AniAction *a) {
+            const uint32_t id = uint32_t(step.size()) + 1;
+            a->setListIndex(int(id));
+            step[id] = a;
+        };
         for (uint32_t i = 0; i < 5000; ++i)
-            doc->addAction(moveAction(nodes[i]), false);
+            put(moveAction(nodes[i]));
         for (uint32_t i = 5000; i < 6500; ++i)
-            doc->addAction(spanning<AniActionColor>(AniKindColor, nodes[i]), false);
+            put(spanning<AniActionColor>(AniKindColor, nodes[i]));
         for (uint32_t i = 6500; i < 8000; ++i)
-            doc->addAction(spanning<AniActionFadeOut>(AniKindFadeOut, nodes[i]), false);
+            put(spanning<AniActionFadeOut>(AniKindFadeOut, nodes[i]));
         for (uint32_t i = 8000; i < 10000; ++i)
-            doc->addAction(spanning<AniActionClip>(AniKindGrow, nodes[i]), false);
+            put(spanning<AniActionClip>(AniKindGrow, nodes[i]));
+        doc->applyUndoStep(step);
+        deleteStepActions(step); // the ids were free: nothing was replaced
     }
     ~AnimatedScene() { AniActionManager::instance()->clear(); }
 };

@@ -81,6 +81,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
         QTest::qWait(30);
         view().viewer()->GetCamera()->LookAt({0, -30000, 30000}, {0, 0, 0}, {0, 0, 1});
+        // The ground about the origin lies 42 m away, beyond the default far
+        // plane: the view sees it as a zoom onto it would.
+        view().viewer()->GetCamera()->SetNearFar(100, 200000);
         // Large enough to cover a few pixels of the view.
         model = addLibraryModel(QStringLiteral("塔吊"), {}, 2000, 2000, 1000);
         edos = project()->table(QStringLiteral("max3d_edo"));
@@ -198,10 +201,7 @@ TEST_F(ModelPlacementTest, EachClickPlacesACopyOnTheGroundBelowTheMouse)
     EXPECT_EQ(ViewerMenuLock::m_lock, 0);
 }
 
-// Disabled: the scene picker does not hit a copy placed after the view's
-// last pick although the copy's own hit test does; see the note of this
-// work (picking, not the command, is at fault).
-TEST_F(ModelPlacementTest, DISABLED_APlacedCopyCanCarryTheNextOne)
+TEST_F(ModelPlacementTest, APlacedCopyCanCarryTheNextOne)
 {
     ModelAddCmd *cmd = startPlacement(false);
     ASSERT_NE(cmd, nullptr);

@@ -142,6 +142,13 @@ std::vector<RaySceneQueryResult> CScenePicker::Pick(CScene *scene, const CRay3f 
             }
         }
     }
+    // Only what lies on the ray counts, whichever way it was found: the box
+    // tree stops at the ray's end, and the nodes asked directly (placed
+    // copies, nodes without a box) must too, or a copy shows up beyond the
+    // far plane while an element at the same spot does not.
+    results.erase(std::remove_if(results.begin(), results.end(),
+                                 [&](const RaySceneQueryResult &h) { return !(h.distance <= maxT); }),
+                  results.end());
     std::stable_sort(results.begin(), results.end());
     if (nearestPerNode) {
         std::vector<RaySceneQueryResult> one;

@@ -25,7 +25,8 @@ public:
     // tolerance(point): the world tolerance for lines near a point.
     using Tolerance = std::function<float(const CVec3f &)>;
 
-    // All hits along the ray, sorted by distance; nearestPerNode keeps one
+    // All hits on the ray between its start and its end (for a view ray:
+    // the near and far planes), sorted by distance; nearestPerNode keeps one
     // result per node; firstOnly stops after the nearest node.
     std::vector<RaySceneQueryResult> Pick(CScene *scene, const CRay3f &ray, CVisualNodeFilter *nodeFilter,
                                           CRenderableFilter *renderableFilter, const Tolerance &tolerance,

@@ -2,6 +2,8 @@
 // markers and rectangles.
 #include "../gl/FrameHelpers.h"
 
+#include <vgx/CGroupNode.h>
+#include <vgx/CRefPtr.h>
 #include <vgx/CScene.h>
 #include <vgx/CViewer.h>
 #include <vgx/CViewport.h>
@@ -151,4 +153,38 @@ TEST_F(Picking, MovedNodesArePickedWhereTheyAre)
     EXPECT_EQ(viewer.PickObject(100, 50), nullptr);
     const CVec3f s = viewer.WorldToScreen({6, 0, 0});
     EXPECT_EQ(viewer.PickObject(int(s.x), int(s.y)), n);
+}
+
+TEST_F(Picking, OnlyWhatLiesBetweenTheNearAndFarPlanesIsHit)
+{
+    // An element, a placed copy of a shared group and a node without a box,
+    // each in turn just beyond the far plane (y = 180) and then inside it.
+    CRefPtr<CGroupNode> model = new CGroupNode;
+    auto *part = new CVisualNode;
+    part->AddRenderable(boxRenderable({-1, -1, -1}, {1, 1, 1}));
+    model->AddChild(part);
+    struct Unbounded : CVisualNode {
+        CBox3f GetBoundingBox() override { return {}; }
+    };
+    CVisualNode *element = box({-1, -1, -1}, {1, 1, 1}, 1);
+    auto *copy = new CRefGroupNode(model.get());
+    viewer.Scene()->GetRootNode()->AddChild(copy);
+    auto *custom = new Unbounded;
+    custom->AddRenderable(boxRenderable({-1, -1, -1}, {1, 1, 1}));
+    viewer.Scene()->GetRootNode()->AddChild(custom);
+
+    const struct {
+        const char *label;
+        CSceneNode *node;
+    } cases[] = {{"element", element}, {"placed copy", copy}, {"node without a box", custom}};
+    for (const auto &c : cases) {
+        for (const auto &other : cases)
+            other.node->SetVisible(other.node == c.node);
+        c.node->SetTransform(CMatrix4f::Translation({0, 190, 0}));
+        EXPECT_TRUE(viewer.PickObjectEX(100, 50, true, 1, nullptr, 1, nullptr).empty()) << c.label;
+        c.node->SetTransform(CMatrix4f::Translation({0, 150, 0}));
+        const auto hits = viewer.PickObjectEX(100, 50, true, 1, nullptr, 1, nullptr);
+        ASSERT_EQ(hits.size(), 1u) << c.label;
+        EXPECT_NEAR(hits[0].point.y, 149, 1e-2) << c.label;
+    }
 }
