@@ -299,6 +299,12 @@ void AniActionManager::beginDeferredApply()
 
 void AniActionManager::endDeferredApply()
 {
+    if (m_nDeferApply == 1 && m_bFollowLinksPending) {
+        m_bFollowLinksPending = false;
+        --m_nDeferApply;
+        rebuildFollowLinks();
+        ++m_nDeferApply;
+    }
     if (--m_nDeferApply == 0 && m_bApplyPending) {
         m_bApplyPending = false;
         applyAt(m_unCurTime, true, true, false);
@@ -473,10 +479,18 @@ void AniActionManager::evaluateTransformsAt(uint32_t t)
 
 void AniActionManager::rebuildFollowLinks()
 {
+    // Each changed transform action asks for the links: within one undo
+    // step they are built once, after all of its actions are back.
+    if (m_nDeferApply > 0) {
+        m_bFollowLinksPending = true;
+        return;
+    }
     Animations *compositor = Animations::instance();
     Animations::FollowTable &links = compositor->followLinks();
     links.clear();
     for (const auto &entry : m_mapAction) {
+        if (!entry.second || entry.second->aniType() != AniKindFollow)
+            continue;
         auto *follow = dynamic_cast<AniActionFollow *>(entry.second);
         if (!follow || follow->aniType() != AniKindFollow || !follow->isEnabled() || follow->targetNodeId() < 0)
             continue;
@@ -499,6 +513,11 @@ void AniActionManager::rebuildFollowLinks()
             }
         }
     }
+    // Every transform action rebuilds the links when it changes: without a
+    // follow link there is nothing to evaluate, and the frame's table (one
+    // entry per moved element) is not copied.
+    if (links.empty())
+        return;
     const Animations::TransformTable kept = compositor->frameTransforms();
     for (auto &target : links) {
         for (auto &follower : target.second) {

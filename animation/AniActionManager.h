@@ -201,4 +201,6 @@ private:
     // frame instead of one per restored action.
     int m_nDeferApply = 0;
     bool m_bApplyPending = false;
+    // Follow links asked for while applying is deferred, built once at its end.
+    bool m_bFollowLinksPending = false;
 };
