@@ -16,23 +16,3 @@ void XDockLayout::addLayout(XDockLayout *child, int size)
     child->setParent(this);
     m_children.append({child, size});
 }
-
-QStringList XDockLayout::keyIds() const
-{
-    if (m_kind == Leaf)
-        return {m_keyId};
-    QStringList ids;
-    for (const Child &c : m_children)
-        ids += c.layout->keyIds();
-    return ids;
-}
-
-const XDockLayout *XDockLayout::firstLeaf() const
-{
-    if (m_kind == Leaf)
-        return this;
-    for (const Child &c : m_children)
-        if (const XDockLayout *leaf = c.layout->firstLeaf())
-            return leaf;
-    return nullptr;
-}

@@ -29,11 +29,6 @@ public:
     // Adds a nested node; the node becomes a child of this one.
     void addLayout(XDockLayout *child, int size = 100);
 
-    // Every key id below this node, in order.
-    QStringList keyIds() const;
-    // The first leaf below this node (this node when it is a leaf).
-    const XDockLayout *firstLeaf() const;
-
 protected:
     XDockLayout(Kind kind, QObject *parent);
 
