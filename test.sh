@@ -54,10 +54,12 @@ for f in build-fuzz/fuzz/bin/*; do
     extra=(-detect_leaks=0)
     asan="${asan:+$asan:}detect_leaks=0"
   fi
+  # A fixed seed makes the gate repeatable; longer runs with fresh seeds
+  # are done by hand.
   if [ -d "$seeds" ]; then
-    ASAN_OPTIONS="$asan" "$f" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=4096 "${extra[@]}" "$corpus" "$seeds"
+    ASAN_OPTIONS="$asan" "$f" -seed=1 -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=4096 "${extra[@]}" "$corpus" "$seeds"
   else
-    ASAN_OPTIONS="$asan" "$f" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=4096 "${extra[@]}" "$corpus"
+    ASAN_OPTIONS="$asan" "$f" -seed=1 -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=4096 "${extra[@]}" "$corpus"
   fi
 done
 

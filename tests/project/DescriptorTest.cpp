@@ -1,6 +1,7 @@
 #include <K3pDescriptor.h>
 #include <TempDir.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -40,6 +41,59 @@ TEST(K3pDescriptor, EmptyTextsAreLeftOut)
     ASSERT_TRUE(readK3pDescriptor(path, in));
     EXPECT_EQ(in.product, 3);
     EXPECT_TRUE(in.projectName.isEmpty());
+}
+
+// Descriptors written by other programs carry more keys and larger numbers;
+// the values this program knows are read from any of Qt's value forms.
+TEST(K3pDescriptor, ReadsEveryValueFormAndPassesOverOtherKeys)
+{
+    testsupport::TempDir dir;
+    QJsonObject o;
+    o.insert(QStringLiteral("Extra"), QJsonObject{{QStringLiteral("a"), 1}});
+    o.insert(QStringLiteral("List"), QJsonArray{1, QStringLiteral("b")});
+    o.insert(QStringLiteral("Product"), 70000000); // too wide for the inline form
+    o.insert(QStringLiteral("ProjectName"), QStringLiteral("Ünïcode 楼"));
+    o.insert(QStringLiteral("ProjectID"), QStringLiteral("42")); // Latin-1 form
+    o.insert(QStringLiteral("UserID"), QString());
+    const QByteArray bytes = QJsonDocument(o).toBinaryData();
+    K3pDescriptor in;
+    ASSERT_TRUE(readK3pDescriptor(dir.write(QStringLiteral("p.k3p"), bytes), in));
+    EXPECT_EQ(in.product, 70000000);
+    EXPECT_EQ(in.projectName, QStringLiteral("Ünïcode 楼"));
+    EXPECT_EQ(in.projectId, QStringLiteral("42"));
+    EXPECT_TRUE(in.userId.isEmpty());
+
+    QJsonObject negative;
+    negative.insert(QStringLiteral("Product"), -3);
+    ASSERT_TRUE(readK3pDescriptor(dir.write(QStringLiteral("n.k3p"), QJsonDocument(negative).toBinaryData()), in));
+    EXPECT_EQ(in.product, -3);
+}
+
+// Sizes in the header are not trusted: a root size near 4 GiB, and every
+// cut of a good file, give the defaults or the values, never a read past
+// the bytes.
+TEST(K3pDescriptor, DamagedBinaryFilesGiveDefaults)
+{
+    testsupport::TempDir dir;
+    const QByteArray hostile = QByteArray::fromBase64(
+        "cWJqcwEAAAD/////Nzg5MDEyMzQ1AAAAkwoAAAsAUHJvamVjdE5hbWUAAAACAAAAeZjudhsNAAAGAFVzZXJJRAMAdS0xAAAADAAAABwAAABAAAAAXAAAAA==");
+    K3pDescriptor d;
+    d.projectName = QStringLiteral("old");
+    ASSERT_TRUE(readK3pDescriptor(dir.write(QStringLiteral("h.k3p"), hostile), d));
+    EXPECT_EQ(d.product, 1);
+    EXPECT_TRUE(d.projectName.isEmpty());
+
+    const QString good = dir.file(QStringLiteral("g.k3p"));
+    ASSERT_TRUE(writeK3pDescriptor(good, K3pDescriptor{2, QStringLiteral("项目"), QStringLiteral("7"), QStringLiteral("u")}));
+    QFile f(good);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    for (int n = 1; n < bytes.size(); ++n) {
+        K3pDescriptor cut;
+        ASSERT_TRUE(readK3pDescriptor(dir.write(QStringLiteral("c.k3p"), bytes.left(n)), cut));
+        EXPECT_EQ(cut.product, 1) << n;
+        EXPECT_TRUE(cut.projectName.isEmpty()) << n;
+    }
 }
 
 TEST(K3pDescriptor, MissingEmptyAndForeignFiles)
