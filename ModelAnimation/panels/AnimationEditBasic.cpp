@@ -1,5 +1,6 @@
 #include "AnimationEditBasic.h"
 
+#include "ActionElementView.h"
 #include "AniNameTimeSubWidget.h"
 
 #include <AniAction.h>
@@ -25,7 +26,8 @@ void AnimationEditBasic::onEvent(int code, void *p)
 
 void AnimationEditBasic::setSourceView(QAbstractItemView *view)
 {
-    Q_UNUSED(view);
+    if (m_elementView)
+        m_elementView->setSourceView(view);
 }
 
 void AnimationEditBasic::setOwner(void *owner)
@@ -35,6 +37,10 @@ void AnimationEditBasic::setOwner(void *owner)
 
 void AnimationEditBasic::setAniAction(AniAction *action)
 {
+    if (m_elementView) {
+        m_elementView->setAniAction(action);
+        m_elementView->expandAll();
+    }
     if (m_nameTime)
         m_nameTime->setAniAction(action);
 }
@@ -47,5 +53,6 @@ void AnimationEditBasic::setSubWidgets(AniNameTimeSubWidget *nameTime, ActionEle
 
 void AnimationEditBasic::setElementViewVisible(bool visible)
 {
-    Q_UNUSED(visible);
+    if (m_elementView)
+        m_elementView->setVisible(visible);
 }
