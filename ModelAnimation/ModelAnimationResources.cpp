@@ -5,6 +5,7 @@
 static void initResourcesOnce()
 {
     Q_INIT_RESOURCE(ModelAnimation);
+    Q_INIT_RESOURCE(Panels);
 }
 
 void initModelAnimationResources()

@@ -1,4 +1,5 @@
 #include "ActionElementView.h"
+#include "ModelAnimationResources.h"
 
 #include <AniAction.h>
 #include <AnimationFilterModel.h>
@@ -20,6 +21,7 @@ constexpr int ExpandedHeight = 800;
 ActionElementView::ActionElementView(QWidget *parent)
     : QWidget(parent)
 {
+    initModelAnimationResources();
     setObjectName(QStringLiteral("ActionElementView"));
     resize(228, 192);
     auto *layout = new QVBoxLayout(this);
