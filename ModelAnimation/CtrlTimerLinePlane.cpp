@@ -4,6 +4,9 @@
 #include "PlaneItem.h"
 #include "TimeLineModel.h"
 
+#include <AniAction.h>
+#include <AniActionKinds.h>
+
 #include <QAction>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,6 +36,27 @@ CtrlTimerLinePlane::CtrlTimerLinePlane(QWidget *parent)
     connect(m_model, &TimeLineModel::changed, this, qOverload<>(&QWidget::update));
     connect(m_model, &TimeLineModel::keyFrameButtonSelectedChanged, this,
             &CtrlTimerLinePlane::keyFrameButtonSelectedChanged);
+
+    const struct {
+        const char *text;
+        void (CtrlTimerLinePlane::*signal)();
+    } entries[] = {
+        {"删除", &CtrlTimerLinePlane::sigDelKeyFrame},   {"添加", &CtrlTimerLinePlane::sigAddKeyFrame},
+        {"复制", &CtrlTimerLinePlane::sigCopyKeyFrame},  {"清空", &CtrlTimerLinePlane::sigClearKeyFrame},
+        {"正序首尾相接", nullptr},                       {"倒序首尾相接", nullptr},
+    };
+    for (const auto &entry : entries) {
+        auto *action = new QAction(QString::fromUtf8(entry.text), this);
+        if (entry.signal)
+            connect(action, &QAction::triggered, this, entry.signal);
+        else
+            connect(action, &QAction::triggered, this, &CtrlTimerLinePlane::SlotAutoSortedTime);
+        addAction(action);
+        m_entries.append(action);
+    }
+    m_entries[0]->setShortcut(QKeySequence(QStringLiteral("delete")));
+    m_entries[0]->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    setMenuMasks(0, 0);
 }
 
 CtrlTimerLinePlane::~CtrlTimerLinePlane()
@@ -44,6 +68,68 @@ CtrlTimerLinePlane::~CtrlTimerLinePlane()
 void CtrlTimerLinePlane::setIndicator(size_t time)
 {
     m_model->setIndicator(time);
+    updateMasksForIndicator();
+}
+
+void CtrlTimerLinePlane::setMenuMasks(int enabled, int shown)
+{
+    setContextMenuPolicy(enabled == 0 && shown == 0 ? Qt::NoContextMenu : Qt::ActionsContextMenu);
+    for (int i = 0; i < m_entries.size(); ++i) {
+        m_entries[i]->setEnabled(enabled & (1 << i));
+        m_entries[i]->setVisible(shown & (1 << i));
+    }
+}
+
+namespace {
+
+enum { MaskKeyFrames = 15, MaskIndicator = 13, MaskJoins = 48, MaskAddClear = 10 };
+
+bool editsKeyFrames(const AniAction *action)
+{
+    return action && action->aniType() >= 1 && action->aniType() <= 20;
+}
+
+const AniAction *rowAction(const KeyFrameButton *marker)
+{
+    return marker && marker->owner ? marker->owner->action() : nullptr;
+}
+
+} // namespace
+
+void CtrlTimerLinePlane::updateMasksForIndicator()
+{
+    const int mask = editsKeyFrames(rowAction(m_model->currentMarker())) ? MaskIndicator : 0;
+    setMenuMasks(mask, mask);
+}
+
+void CtrlTimerLinePlane::updateMasksAfterPress(KeyFrameButton *underPoint)
+{
+    int enabled = 0, shown = 0;
+    // A right click on a movable marker offers its key-frame entries as a
+    // left press would, without starting a drag.
+    if (underPoint && underPoint->movable) {
+        if (editsKeyFrames(rowAction(underPoint)))
+            enabled = shown = MaskKeyFrames;
+    } else if (!underPoint) {
+        int count = 0;
+        for (const PlaneItem *row : m_model->selectedItems()) {
+            if (row->action() && row->action()->aniType() == AniKindCamera) {
+                count = 0;
+                break;
+            }
+            if (!row->markers().isEmpty() && !row->isGroup())
+                ++count;
+        }
+        enabled = count >= 2 ? MaskJoins : 0;
+        shown = MaskJoins;
+    }
+    const PlaneItem *last = m_model->lastClickedRow();
+    if (m_model->selectedItems().size() == 1 && last && editsKeyFrames(last->action())) {
+        shown |= MaskAddClear;
+        if (last->action()->keyFrameCount() > 0)
+            enabled |= MaskAddClear;
+    }
+    setMenuMasks(enabled, shown);
 }
 
 size_t CtrlTimerLinePlane::indicator() const
@@ -73,8 +159,11 @@ PlaneItem *CtrlTimerLinePlane::root() const
 
 void CtrlTimerLinePlane::SlotAutoSortedTime()
 {
-    if (auto *entry = qobject_cast<QAction *>(sender()))
-        emit sigAutoSortedTime(entry->data().toInt());
+    QObject *from = sender();
+    if (from && from == m_entries.value(4))
+        emit sigAutoSortedTime(0);
+    else if (from && from == m_entries.value(5))
+        emit sigAutoSortedTime(1);
 }
 
 void CtrlTimerLinePlane::paintEvent(QPaintEvent *event)
@@ -137,8 +226,79 @@ void CtrlTimerLinePlane::paintEvent(QPaintEvent *event)
 void CtrlTimerLinePlane::mousePressEvent(QMouseEvent *event)
 {
     setFocus(Qt::MouseFocusReason);
-    if (PlaneItem *row = m_model->rowAt(event->pos().y()))
+    const QPoint pos = event->pos();
+    const bool left = event->buttons() & Qt::LeftButton;
+    const bool right = !left && (event->buttons() & Qt::RightButton);
+    PlaneItem *row = m_model->rowAt(pos.y());
+    KeyFrameButton *hit = m_model->markerAt(pos);
+    const bool onSpan = m_model->onSpanBar(row, pos.x());
+
+    if (event->modifiers() & Qt::ShiftModifier) {
+        if (left)
+            m_model->rangeSelect(row);
+    } else if (event->modifiers() & Qt::ControlModifier) {
+        if (left)
+            m_model->toggleSelect(row);
+    } else {
+        m_model->clickSelect(row, left, onSpan, hit != nullptr);
+    }
+
+    m_model->setPressedMarker(nullptr);
+    m_model->setCurrentMarker(nullptr);
+    if (left || right) {
+        if (left && hit && hit->movable)
+            m_model->setPressedMarker(hit);
+        if (hit) {
+            m_model->setCurrentMarker(hit);
+            emit keyFrameButtonSelectedChanged(hit);
+        }
         emit mousePressItem(row);
+        if (left && !hit && onSpan) {
+            m_rowDrag = true;
+            m_model->setLastClickedRow(row);
+            m_dragStart = m_model->xToTime(pos.x(), width());
+        }
+        update();
+    }
+    updateMasksAfterPress(hit);
+}
+
+void CtrlTimerLinePlane::mouseMoveEvent(QMouseEvent *event)
+{
+    // Only the left button drags.
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const size_t t = m_model->xToTime(event->pos().x(), width());
+    if (KeyFrameButton *marker = m_model->pressedMarker()) {
+        if (t == marker->time || !marker->owner->moveMarker(marker, t))
+            return;
+        emit keyFrameButtonChanging(marker);
+        update();
+        return;
+    }
+    if (m_rowDrag && m_model->lastClickedRow()) {
+        if (m_model->moveSelectedRows(int64_t(t) - int64_t(m_dragStart))) {
+            m_dragStart = t;
+            update();
+        }
+    }
+}
+
+void CtrlTimerLinePlane::mouseReleaseEvent(QMouseEvent *event)
+{
+    Q_UNUSED(event);
+    if (KeyFrameButton *marker = m_model->pressedMarker()) {
+        marker->owner->commit();
+        update();
+        // The commit may have replaced a group's span markers.
+        if (KeyFrameButton *still = m_model->pressedMarker())
+            emit keyFrameButtonChanged(still);
+        m_model->setPressedMarker(nullptr);
+    } else if (m_rowDrag && m_model->lastClickedRow()) {
+        m_model->commitSelectedRows();
+        update();
+    }
+    m_rowDrag = false;
 }
 
 void CtrlTimerLinePlane::wheelEvent(QWheelEvent *event)

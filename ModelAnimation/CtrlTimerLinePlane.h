@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QBrush>
+#include <QList>
 #include <QPen>
 #include <QWidget>
 
 #include <cstddef>
 
 class KeyFrameButton;
+class QAction;
 class PlaneItem;
 class TimeLineModel;
 
@@ -28,6 +30,12 @@ public:
     int pxPerTick() const;
     PlaneItem *root() const;
 
+    // Context menu: bit i of each mask for entry i (delete, add, copy,
+    // clear, forward join, reverse join); no menu when both are 0.
+    void setMenuMasks(int enabled, int shown);
+    const QList<QAction *> &menuEntries() const { return m_entries; }
+    bool rowDragActive() const { return m_rowDrag; }
+
 signals:
     void mousePressItem(PlaneItem *item);
     void keyFrameButtonChanged(KeyFrameButton *button);
@@ -46,10 +54,18 @@ public slots:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    void updateMasksAfterPress(KeyFrameButton *underPoint);
+    void updateMasksForIndicator();
+
     TimeLineModel *m_model;
+    QList<QAction *> m_entries;
+    bool m_rowDrag = false;
+    size_t m_dragStart = 0;
     QPen m_gridPen;
     QPen m_markerPen;
     QPen m_currentMarkerPen;

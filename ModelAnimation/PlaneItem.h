@@ -4,6 +4,7 @@
 #include <QMetaType>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class AniAction;
@@ -49,6 +50,17 @@ public:
 
     // Re-sorts the markers by time (after their times were changed).
     void sortMarkers();
+    // Editing on the time line. Steps of a drag change only the markers'
+    // `time`; commit writes them into the actions (their `prevTime` is
+    // what the actions hold).
+    bool moveMarker(KeyFrameButton *marker, size_t time);
+    bool shiftMarkers(int64_t offset);
+    void shiftDescendants(int64_t offset);
+    bool moveTo(size_t time);
+    bool commitMarkers();
+    void commitDescendants();
+    bool commit();
+
     // Brings the markers in line with the ascending key-frame times: deletes
     // those at other times, adds one (movable, with the action) for each
     // time without one, then updates the group spans once.
@@ -59,6 +71,7 @@ private:
     void setPlaneRecursive(TimeLineModel *plane);
     void deleteMarker(KeyFrameButton *marker);
     static void refreshSpan(PlaneItem *group);
+    bool fitChildren();
     bool childrenSorted() const;
 
     QList<KeyFrameButton *> m_markers;

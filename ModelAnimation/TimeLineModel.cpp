@@ -6,17 +6,18 @@
 #include <AniAction.h>
 #include <AniActionKinds.h>
 #include <AniActionManager.h>
+#include <AniActionSubtitle.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
 // Markers of a subtitle whose duration follows its speech keep their times.
 bool markersMovable(const AniAction *action)
 {
-    Q_UNUSED(action);
-    return true;
+    return !subtitleFollowsSpeech(action);
 }
 
 } // namespace
@@ -163,13 +164,8 @@ void TimeLineModel::rebuildVisibleRows()
     emit visibleRowsChanged();
 }
 
-const QVector<PlaneItem *> &TimeLineModel::visibleRows() const
+void TimeLineModel::walkRows(bool skipCollapsed, const std::function<void(PlaneItem *)> &visit) const
 {
-    if (!m_visibleDirty)
-        return m_visible;
-    m_visibleDirty = false;
-    m_visible.clear();
-    m_visible.reserve(int(m_rows.size()) + 1);
     std::vector<PlaneItem *> stack;
     const QList<PlaneItem *> &top = m_root->children();
     for (auto it = top.rbegin(); it != top.rend(); ++it)
@@ -177,13 +173,23 @@ const QVector<PlaneItem *> &TimeLineModel::visibleRows() const
     while (!stack.empty()) {
         PlaneItem *row = stack.back();
         stack.pop_back();
-        m_visible.append(row);
-        if (row->collapsed)
+        visit(row);
+        if (skipCollapsed && row->collapsed)
             continue;
         const QList<PlaneItem *> &children = row->children();
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             stack.push_back(*it);
     }
+}
+
+const QVector<PlaneItem *> &TimeLineModel::visibleRows() const
+{
+    if (!m_visibleDirty)
+        return m_visible;
+    m_visibleDirty = false;
+    m_visible.clear();
+    m_visible.reserve(int(m_rows.size()) + 1);
+    walkRows(true, [this](PlaneItem *row) { m_visible.append(row); });
     return m_visible;
 }
 
@@ -304,18 +310,136 @@ QList<PlaneItem *> TimeLineModel::selectedItemsInTreeOrder() const
     if (m_selected.size() <= 1)
         return m_selected;
     QList<PlaneItem *> out;
-    std::vector<PlaneItem *> stack;
-    const QList<PlaneItem *> &top = m_root->children();
-    for (auto it = top.rbegin(); it != top.rend(); ++it)
-        stack.push_back(*it);
-    while (!stack.empty() && out.size() < m_selected.size()) {
-        PlaneItem *row = stack.back();
-        stack.pop_back();
+    walkRows(false, [&out](PlaneItem *row) {
         if (row->selected)
             out.append(row);
-        const QList<PlaneItem *> &children = row->children();
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            stack.push_back(*it);
-    }
+    });
     return out;
+}
+
+// --- editing ---------------------------------------------------------------------
+
+KeyFrameButton *TimeLineModel::markerAt(const QPoint &pos) const
+{
+    PlaneItem *row = rowAt(pos.y());
+    if (!row)
+        return nullptr;
+    const int i = pos.y() / RowPitch;
+    const int top = i * RowPitch - 4, bottom = top + RowPitch + 8;
+    if (pos.y() < top || pos.y() > bottom)
+        return nullptr;
+    for (KeyFrameButton *m : row->markers()) {
+        const int left = timeToX(m->time) - m_pxPerTick - 4;
+        if (pos.x() >= left && pos.x() <= left + 2 * m_pxPerTick + 8)
+            return m;
+    }
+    return nullptr;
+}
+
+bool TimeLineModel::onSpanBar(const PlaneItem *row, int x) const
+{
+    if (!row || row->markers().size() < 2)
+        return false;
+    const int first = timeToX(row->markers().front()->time) - m_pxPerTick - 4;
+    const int last = timeToX(row->markers().back()->time) - m_pxPerTick - 4;
+    return x > first && x < last;
+}
+
+void TimeLineModel::clickSelect(PlaneItem *row, bool leftButton, bool onSpan, bool markerHit)
+{
+    if (!row)
+        return;
+    if (row->selected) {
+        // Keeps a selection that a drag or the context menu acts on.
+        if ((leftButton && onSpan) || (!leftButton && !markerHit))
+            return;
+        if (m_selected.size() == 1)
+            return;
+    }
+    const bool visibleSelected = std::any_of(m_selected.begin(), m_selected.end(), [this](PlaneItem *r) {
+        return visibleRows().contains(r);
+    });
+    clearSelection();
+    if (visibleSelected)
+        emit changed();
+    selectRow(row, true);
+    m_lastClicked = m_anchor = row;
+}
+
+void TimeLineModel::toggleSelect(PlaneItem *row)
+{
+    if (!row)
+        return;
+    selectRow(row, !row->selected);
+    m_lastClicked = m_anchor = row;
+}
+
+QList<PlaneItem *> TimeLineModel::allRowsInTreeOrder() const
+{
+    QList<PlaneItem *> out;
+    walkRows(false, [&out](PlaneItem *row) { out.append(row); });
+    return out;
+}
+
+void TimeLineModel::rangeSelect(PlaneItem *row)
+{
+    if (!row)
+        return;
+    m_lastClicked = row;
+    if (!m_anchor)
+        m_anchor = row;
+    const int anchorAt = m_selected.indexOf(m_anchor);
+    if (anchorAt >= 0) {
+        while (m_selected.size() > anchorAt + 1)
+            selectRow(m_selected.back(), false);
+    }
+    // The selection runs from the anchor towards the clicked row, which
+    // decides the order of the joins.
+    const QList<PlaneItem *> rows = allRowsInTreeOrder();
+    const int from = rows.indexOf(m_anchor), to = rows.indexOf(row);
+    if (from < 0 || to < 0)
+        return;
+    const int step = to >= from ? 1 : -1;
+    for (int i = from;; i += step) {
+        if (!rows[i]->selected)
+            selectRow(rows[i], true);
+        if (i == to)
+            break;
+    }
+}
+
+bool TimeLineModel::moveSelectedRows(int64_t offset)
+{
+    std::vector<std::pair<PlaneItem *, size_t>> targets;
+    for (PlaneItem *row : selectedItemsInTreeOrder()) {
+        if (row->markers().isEmpty())
+            continue;
+        const int64_t t = int64_t(row->markers().front()->time) + offset;
+        if (t < 0)
+            return false;
+        targets.emplace_back(row, size_t(t));
+    }
+    // Ancestors first: a member a selected group has already moved is at
+    // its target and stays.
+    for (const auto &target : targets)
+        target.first->moveTo(target.second);
+    if (!targets.empty())
+        emit changed();
+    return !targets.empty();
+}
+
+void TimeLineModel::commitSelectedRows()
+{
+    AniActionManager *doc = AniActionManager::instance();
+    const bool merging = doc->isUndoMerging();
+    // Copied: a commit notifies the document, which may touch the list.
+    const QList<PlaneItem *> rows = m_selected;
+    for (PlaneItem *row : rows) {
+        if (!m_selected.contains(row))
+            continue;
+        if (row->commit())
+            doc->setUndoMerging(true);
+    }
+    doc->setUndoMerging(merging);
+    emit changed();
 }

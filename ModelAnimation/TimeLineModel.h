@@ -2,9 +2,12 @@
 
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QVector>
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 
 class AniAction;
@@ -67,6 +70,23 @@ public:
     PlaneItem *anchorRow() const { return m_anchor; }
     void setAnchorRow(PlaneItem *row) { m_anchor = row; }
 
+    // Editing by mouse (widget coordinates of the plane).
+    KeyFrameButton *markerAt(const QPoint &pos) const;
+    // Strictly between the left edges of the first and last markers' hit
+    // boxes of a row with at least two markers.
+    bool onSpanBar(const PlaneItem *row, int x) const;
+    // The plain click, the Ctrl toggle and the Shift range of a press.
+    void clickSelect(PlaneItem *row, bool leftButton, bool onSpan, bool markerHit);
+    void toggleSelect(PlaneItem *row);
+    void rangeSelect(PlaneItem *row);
+    // Moves the selected rows with markers by the offset, each once;
+    // refused as a whole when one would start before 0.
+    bool moveSelectedRows(int64_t offset);
+    // Writes a drag of whole rows back as one undo step.
+    void commitSelectedRows();
+    // Every row in tree order, collapsed ones included.
+    QList<PlaneItem *> allRowsInTreeOrder() const;
+
     // Marks the visible rows for rebuilding; they are walked again when
     // next read, so that a burst of added rows (a document being loaded)
     // walks them once instead of once per row.
@@ -85,6 +105,8 @@ private:
     void updateRow(AniAction *action);
     void syncMarkers(PlaneItem *row, AniAction *action);
     void determineCurrentMarker();
+    // Pre-order over the rows, optionally not below collapsed ones.
+    void walkRows(bool skipCollapsed, const std::function<void(PlaneItem *)> &visit) const;
 
     PlaneItem *m_root;
     std::map<int, PlaneItem *> m_rows;

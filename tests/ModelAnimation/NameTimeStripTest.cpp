@@ -13,14 +13,6 @@
 
 namespace {
 
-std::vector<uint32_t> keyTimes(const AniAction *a)
-{
-    std::vector<uint32_t> out;
-    for (const auto &entry : a->keyFrames())
-        out.push_back(entry.first);
-    return out;
-}
-
 void leave(QWidget *edit)
 {
     QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);

@@ -9,14 +9,6 @@
 
 namespace {
 
-std::vector<size_t> markerTimes(const PlaneItem *row)
-{
-    std::vector<size_t> out;
-    for (const KeyFrameButton *m : row->markers())
-        out.push_back(m->time);
-    return out;
-}
-
 class TimeLineModelTest : public DocumentFixture
 {
 protected:

@@ -1,6 +1,7 @@
 #include "ViewTestSupport.h"
 
 #include <Animations.h>
+#include <KeyFrameButton.h>
 #include <KeyFrameTreeItem.h>
 #include <KeyFrameTreeView.h>
 #include <KeyFrameTreeViewModel.h>
@@ -130,4 +131,20 @@ std::vector<std::string> timeLineVisibleNames(const TimeLineModel &model)
     for (const PlaneItem *row : model.visibleRows())
         names.push_back(row->action() ? row->action()->name().toStdString() : "?");
     return names;
+}
+
+std::vector<uint32_t> keyTimes(const AniAction *a)
+{
+    std::vector<uint32_t> out;
+    for (const auto &entry : a->keyFrames())
+        out.push_back(entry.first);
+    return out;
+}
+
+std::vector<size_t> markerTimes(const PlaneItem *row)
+{
+    std::vector<size_t> out;
+    for (const KeyFrameButton *m : row->markers())
+        out.push_back(m->time);
+    return out;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class KeyFrameTreeView;
+class PlaneItem;
 class TimeLineModel;
 
 // Stands in for the action editor dock as the document's source of the
@@ -50,3 +51,7 @@ std::string timeLineOutline(const TimeLineModel &model);
 // Names of the visible rows, top to bottom.
 std::vector<std::string> treeVisibleNames(KeyFrameTreeView &tree);
 std::vector<std::string> timeLineVisibleNames(const TimeLineModel &model);
+// The times of an action's key frames, ascending.
+std::vector<uint32_t> keyTimes(const AniAction *a);
+// The shown times of a time-line row's markers.
+std::vector<size_t> markerTimes(const PlaneItem *row);
