@@ -8,6 +8,7 @@
 #include <AniActionFactory.h>
 #include <AniActionKinds.h>
 #include <AniActionManager.h>
+#include <NodeElementRename.h>
 
 #include <QAction>
 #include <QHeaderView>
@@ -160,6 +161,8 @@ KeyFrameTreeView::KeyFrameTreeView(QWidget *parent)
     connect(m_contextActions[0], &QAction::triggered, this, &KeyFrameTreeView::sigDelItem);
     connect(m_contextActions[1], &QAction::triggered, this, &KeyFrameTreeView::sigAniActionMoveUp);
     connect(m_contextActions[2], &QAction::triggered, this, &KeyFrameTreeView::sigAniActionMoveDown);
+    connect(m_contextActions[3], &QAction::triggered, this, &KeyFrameTreeView::SlotBatchRenameClicked);
+    connect(m_contextActions[4], &QAction::triggered, this, &KeyFrameTreeView::SlotCopy);
     addActions(m_contextActions);
     setContextMenuPolicy(Qt::NoContextMenu);
 
@@ -553,6 +556,50 @@ void KeyFrameTreeView::SlotChangeType()
         onEvent(AniActionManager::EventChanged, fresh);
     }
     emit sigChangeType();
+}
+
+void KeyFrameTreeView::SlotBatchRenameClicked()
+{
+    NodeElementRename dialog(this, QStringLiteral("新动作"), true, true, 1);
+    dialog.setModal(true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QMap<uint, QString> names;
+    int j = 0;
+    for (const QItemSelectionRange &range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            const QModelIndex cell = m_model->index(row, 0, range.parent());
+            if (!cell.isValid())
+                continue;
+            names[cell.data(KeyFrameTreeItem::IdRole).toUInt()] = dialog.resultName(j++);
+        }
+    }
+    if (!names.isEmpty())
+        emit sigBatchRename(names);
+}
+
+void KeyFrameTreeView::SlotCopy()
+{
+    const QSet<uint> ids = selectedIdSet();
+    if (ids.size() != 1)
+        return;
+    AniActionManager *d = doc();
+    AniAction *source = d->action(*ids.begin());
+    if (!source || isUncopyable(source->aniType()))
+        return;
+    const QModelIndexList cells = selectionModel()->selectedIndexes();
+    const int row = cells.isEmpty() ? 0 : cells.first().row() + 1;
+    AniAction *copy = source->clone();
+    copy->setId(0);
+    // A group is copied without its members.
+    const uint32_t parent = source->parentId();
+    const uint32_t id = d->addAction(copy, true);
+    {
+        MergeUndo merge;
+        merge.on();
+        d->moveActions({id}, row, parent);
+    }
+    selectActionRow(int(id));
 }
 
 // --- view events ------------------------------------------------------------

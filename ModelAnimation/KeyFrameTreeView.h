@@ -46,6 +46,9 @@ public:
     QStandardItem *itemForId(uint id) const;
     // The row's cells, columns 0 to 4, or empty.
     QList<QStandardItem *> rowCellsForId(uint id) const;
+    // The context menu's entries: delete, up, down, batch rename, copy,
+    // change of kind.
+    const QList<QAction *> &contextActions() const { return m_contextActions; }
 
 signals:
     void sigDelItem();
@@ -68,6 +71,8 @@ public slots:
     void SlotExpanded(const QModelIndex &index);
     void SlotHeaderSizeChanged();
     void SlotChangeType();
+    void SlotBatchRenameClicked();
+    void SlotCopy();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
