@@ -180,14 +180,22 @@ bool AniAction::hasRelatedElement(const vgx::CSceneNode *node) const
     return false;
 }
 
-KeyFrame AniAction::firstKeyFrame() const
+namespace {
+const KeyFrame &noKeyFrame()
 {
-    return m_mapKeyFrameData.empty() ? KeyFrame() : m_mapKeyFrameData.begin()->second;
+    static const KeyFrame none;
+    return none;
+}
+} // namespace
+
+const KeyFrame &AniAction::firstKeyFrame() const
+{
+    return m_mapKeyFrameData.empty() ? noKeyFrame() : m_mapKeyFrameData.begin()->second;
 }
 
-KeyFrame AniAction::lastKeyFrame() const
+const KeyFrame &AniAction::lastKeyFrame() const
 {
-    return m_mapKeyFrameData.empty() ? KeyFrame() : m_mapKeyFrameData.rbegin()->second;
+    return m_mapKeyFrameData.empty() ? noKeyFrame() : m_mapKeyFrameData.rbegin()->second;
 }
 
 uint32_t AniAction::startTime() const

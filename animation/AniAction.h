@@ -77,8 +77,9 @@ public:
     bool hasRelatedElement(const vgx::CSceneNode *node) const;
     const KeyFrameMap &keyFrames() const { return m_mapKeyFrameData; }
     int keyFrameCount() const { return int(m_mapKeyFrameData.size()); }
-    KeyFrame firstKeyFrame() const;
-    KeyFrame lastKeyFrame() const;
+    // An empty key frame when there is none; valid until the key frames change.
+    const KeyFrame &firstKeyFrame() const;
+    const KeyFrame &lastKeyFrame() const;
     uint32_t startTime() const;
     uint32_t endTime() const;
     uint32_t duration() const;

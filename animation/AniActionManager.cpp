@@ -441,10 +441,17 @@ void AniActionManager::applyAt(uint32_t t, bool apply, bool camera, bool keepTim
     }
     Animations *compositor = Animations::instance();
     compositor->reset();
+    // The lists are lent by the document between ticks so that a tick
+    // allocates nothing; an action evaluating other times calls in here
+    // again and then works on lists of its own. List indices are unique;
+    // the stable sort still keeps every action, in id order, should a
+    // stored document bring two alike.
+    std::vector<std::pair<int, AniAction *>> inTreeOrder;
     std::vector<AniAction *> grow;
-    // List indices are unique; a multimap still keeps every action should
-    // a stored document bring two alike.
-    std::multimap<int, AniAction *> inTreeOrder;
+    inTreeOrder.swap(m_tickOrder);
+    grow.swap(m_tickGrow);
+    inTreeOrder.clear();
+    grow.clear();
     for (const auto &entry : m_mapAction) {
         AniAction *a = entry.second;
         if (!a || a->isGroup())
@@ -455,14 +462,20 @@ void AniActionManager::applyAt(uint32_t t, bool apply, bool camera, bool keepTim
         } else if (a->aniType() == AniKindGrow) {
             grow.push_back(a);
         } else {
-            inTreeOrder.emplace(a->listIndex(), a);
+            inTreeOrder.emplace_back(a->listIndex(), a);
         }
     }
+    std::stable_sort(inTreeOrder.begin(), inTreeOrder.end(),
+                     [](const std::pair<int, AniAction *> &x, const std::pair<int, AniAction *> &y) {
+                         return x.first < y.first;
+                     });
     for (const auto &entry : inTreeOrder)
         entry.second->update(t);
     for (AniAction *a : grow)
         a->update(t);
     compositor->apply(t);
+    m_tickOrder.swap(inTreeOrder);
+    m_tickGrow.swap(grow);
 }
 
 void AniActionManager::evaluateTransformsAt(uint32_t t)

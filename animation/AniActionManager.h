@@ -177,6 +177,8 @@ private:
     void endDeferredApply();
 
     std::map<uint32_t, AniAction *> m_mapAction;
+    std::vector<std::pair<int, AniAction *>> m_tickOrder;
+    std::vector<AniAction *> m_tickGrow;
     uint32_t m_unNextID = 1;
     bool m_bModified = false;
     uint32_t m_unCurTime = 0;

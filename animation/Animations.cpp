@@ -222,12 +222,10 @@ void Animations::apply(uint32_t t)
 {
     if (!m_frameTransforms.empty()) {
         // Phase 1: rest x frame transform on every registered node.
-        std::map<uint32_t, vgx::CSceneNode *> live;
         for (const auto &entry : m_nodes) {
             vgx::CSceneNode *node = entry.second.get();
             if (!node)
                 continue;
-            live.emplace(entry.first, node);
             auto rest = m_restTransforms.find(entry.first);
             auto frame = m_frameTransforms.find(entry.first);
             vgx::CMatrix4f m;
@@ -250,10 +248,10 @@ void Animations::apply(uint32_t t)
                 const FollowLink &link = follower.second;
                 if (tf < link.startTime)
                     continue;
-                auto it = live.find(follower.first);
-                if (it == live.end())
+                auto it = m_nodes.find(follower.first);
+                if (it == m_nodes.end() || !it->second)
                     continue;
-                vgx::CSceneNode *node = it->second;
+                vgx::CSceneNode *node = it->second.get();
                 const vgx::CMatrix4f *own = node->GetTransform();
                 const vgx::CMatrix4f c = own ? *own : vgx::CMatrix4f();
                 const vgx::CMatrix4f &now = tf <= link.endTime ? frame->second : link.targetAtEnd;
