@@ -2,6 +2,7 @@
 
 #include <vgx/CSky.h>
 
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -78,10 +79,12 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text)
 
 void AtmosphereControls::build(QWidget *owner, QVBoxLayout *layout, Form form)
 {
-    sunGroupBox = new QGroupBox(QObject::tr("日光设置"), owner);
+    const char *context = form == Form::Widget ? "AtmosphereSettingWidget" : "BackgroundDlg";
+    const auto t = [context](const char *text) { return QCoreApplication::translate(context, text); };
+    sunGroupBox = new QGroupBox(t("日光设置"), owner);
     sunGroupBox->setObjectName(QStringLiteral("sunGroupBox"));
     QGridLayout *sun = groupGrid(sunGroupBox, form);
-    sun->addWidget(caption(sunGroupBox, "sunDirLabel", QObject::tr("方向")), 0, 0);
+    sun->addWidget(caption(sunGroupBox, "sunDirLabel", t("方向")), 0, 0);
     auto *dir = new QHBoxLayout;
     sunDirSpinX = directionSpin(sunGroupBox, "sunDirSpinX");
     sunDirSpinY = directionSpin(sunGroupBox, "sunDirSpinY");
@@ -93,57 +96,57 @@ void AtmosphereControls::build(QWidget *owner, QVBoxLayout *layout, Form form)
     dir->addWidget(new QLabel(QStringLiteral("Z:"), sunGroupBox));
     dir->addWidget(sunDirSpinZ);
     sun->addLayout(dir, 0, 1);
-    sliderRow(sun, sunGroupBox, "sunEnergyLabel", QObject::tr("强度"), "sunEnergySlider", sunEnergySlider,
+    sliderRow(sun, sunGroupBox, "sunEnergyLabel", t("强度"), "sunEnergySlider", sunEnergySlider,
               "sunEnergyNumLabel", sunEnergyNumLabel, form);
     sunEnergySlider->setMinimumWidth(220);
     layout->addWidget(sunGroupBox);
 
     const bool dialog = form == Form::Dialog;
-    scatterGroupBox = new QGroupBox(QObject::tr("散射常数"), owner);
+    scatterGroupBox = new QGroupBox(t("散射常数"), owner);
     scatterGroupBox->setObjectName(QStringLiteral("scatterGroupBox"));
     QGridLayout *scatter = groupGrid(scatterGroupBox, form);
-    sliderRow(scatter, scatterGroupBox, "mieConstantLabel", dialog ? QObject::tr("太阳大小") : QObject::tr("米氏"),
+    sliderRow(scatter, scatterGroupBox, "mieConstantLabel", dialog ? t("太阳大小") : t("米氏"),
               "mieSlider", mieSlider, "mieNumLabel", mieNumLabel, form);
     sliderRow(scatter, scatterGroupBox, "rayleighConstantLabel",
-              dialog ? QObject::tr("天空色调") : QObject::tr("瑞利"), "rayleighSlider", rayleighSlider,
+              dialog ? t("天空色调") : t("瑞利"), "rayleighSlider", rayleighSlider,
               "rayleighNumLabel", rayleighNumLabel, form);
-    sliderRow(scatter, scatterGroupBox, "gammaConstantLabel", dialog ? QObject::tr("天空亮度") : QObject::tr("伽马"),
+    sliderRow(scatter, scatterGroupBox, "gammaConstantLabel", dialog ? t("天空亮度") : t("伽马"),
               "gammaSlider", gammaSlider, "gammaNumLabel", gammaNumLabel, form);
     layout->addWidget(scatterGroupBox);
 
-    cloudGroupBox = new QGroupBox(QObject::tr("云层设置"), owner);
+    cloudGroupBox = new QGroupBox(t("云层设置"), owner);
     cloudGroupBox->setObjectName(QStringLiteral("cloudGroupBox"));
     QGridLayout *cloud = groupGrid(cloudGroupBox, form);
-    cloud->addWidget(caption(cloudGroupBox, "cloudColorLabel", dialog ? QObject::tr("云色") : QObject::tr("颜色")), 0, 0);
+    cloud->addWidget(caption(cloudGroupBox, "cloudColorLabel", dialog ? t("云色") : t("颜色")), 0, 0);
     cloudColorButton = button(cloudGroupBox, "cloudColorButton", QString());
     cloudColorButton->setStyleSheet(colourStyle(SkyDataValues::kWhite));
     cloud->addWidget(cloudColorButton, 0, 1);
     if (dialog) {
-        cloud->addWidget(caption(cloudGroupBox, "cloudColorLabel_2", QObject::tr("地色")), 1, 0);
+        cloud->addWidget(caption(cloudGroupBox, "cloudColorLabel_2", t("地色")), 1, 0);
         groundColorButton = button(cloudGroupBox, "groundColorButton", QString());
         groundColorButton->setStyleSheet(colourStyle(SkyDataValues::kWhite));
         cloud->addWidget(groundColorButton, 1, 1);
     }
-    sliderRow(cloud, cloudGroupBox, "cloudCoverLabel", QObject::tr("云量"), "cloudCoverSlider", cloudCoverSlider,
+    sliderRow(cloud, cloudGroupBox, "cloudCoverLabel", t("云量"), "cloudCoverSlider", cloudCoverSlider,
               "cloudCoverNumLabel", cloudCoverNumLabel, form);
-    sliderRow(cloud, cloudGroupBox, "cloudScaleLabel", QObject::tr("高度"), "cloudScaleSlider", cloudScaleSlider,
+    sliderRow(cloud, cloudGroupBox, "cloudScaleLabel", t("高度"), "cloudScaleSlider", cloudScaleSlider,
               "cloudScaleNumLabel", cloudScaleNumLabel, form);
-    sliderRow(cloud, cloudGroupBox, "cloudWeightLabel", QObject::tr("粒度"), "cloudWeightSlider", cloudWeightSlider,
+    sliderRow(cloud, cloudGroupBox, "cloudWeightLabel", t("粒度"), "cloudWeightSlider", cloudWeightSlider,
               "cloudWeightNumLabel", cloudWeightNumLabel, form);
     layout->addWidget(cloudGroupBox);
 
-    fastSettingGroupBox = new QGroupBox(QObject::tr("快捷设置"), owner);
+    fastSettingGroupBox = new QGroupBox(t("快捷设置"), owner);
     fastSettingGroupBox->setObjectName(QStringLiteral("fastSettingGroupBox"));
     auto *fast = new QHBoxLayout(fastSettingGroupBox);
-    fastMorningButton = button(fastSettingGroupBox, "fastMorningButton", QObject::tr("清晨"));
-    fastNoonButton = button(fastSettingGroupBox, "fastNoonButton", QObject::tr("正午"));
-    fastDuskButton = button(fastSettingGroupBox, "fastDuskButton", QObject::tr("傍晚"));
-    fastOvercastButton = button(fastSettingGroupBox, "fastOvercastButton", QObject::tr("阴天"));
+    fastMorningButton = button(fastSettingGroupBox, "fastMorningButton", t("清晨"));
+    fastNoonButton = button(fastSettingGroupBox, "fastNoonButton", t("正午"));
+    fastDuskButton = button(fastSettingGroupBox, "fastDuskButton", t("傍晚"));
+    fastOvercastButton = button(fastSettingGroupBox, "fastOvercastButton", t("阴天"));
     for (QPushButton *b : {fastMorningButton, fastNoonButton, fastDuskButton, fastOvercastButton})
         fast->addWidget(b);
     layout->addWidget(fastSettingGroupBox);
 
-    resetButton = button(owner, "resetButton", QObject::tr("恢复系统默认设置"));
+    resetButton = button(owner, "resetButton", t("恢复系统默认设置"));
     layout->addWidget(resetButton);
 }
 

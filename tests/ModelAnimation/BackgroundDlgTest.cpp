@@ -1,5 +1,6 @@
 #include <AniActionManager.h>
 #include <BackgroundDlg.h>
+#include <BackgroundTypeWidget.h>
 #include <ModelViewerWidget.h>
 #include <ViewerBase.h>
 
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -416,6 +418,65 @@ TEST_F(BackgroundPictureTest, SkyAndColourFramesShowTheirSettings)
     EXPECT_NE(noon, single);
     child<QPushButton>("fastDuskButton")->click();
     EXPECT_NE(frame(), noon);
+}
+
+TEST(BackgroundTypeWidget, StartsOnTheSkyOfTheBlankControls)
+{
+    BackgroundTypeWidget w;
+    EXPECT_EQ(w.kind(), 1);
+    auto *stack = w.findChild<QStackedWidget *>();
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->currentIndex(), 1);
+    vgx::CSkyAtmosphere *sky = w.skyRenderer();
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(w.preview()->viewer()->ActiveViewport()->GetBackgroundType(), vgx::BG_SKY);
+    EXPECT_FLOAT_EQ(sky->GetSunEnergy(), 0);
+    EXPECT_FLOAT_EQ(sky->GetKMie(), 0);
+    EXPECT_FLOAT_EQ(sky->GetGamma(), 1);
+    EXPECT_FLOAT_EQ(sky->GetCloudCover(), 1);
+    EXPECT_FLOAT_EQ(sky->GetSunDirection().y, 0);
+    EXPECT_FLOAT_EQ(sky->GetGroundColor().x, 107.0f / 255.0f);
+    for (QRadioButton *b : w.findChildren<QRadioButton *>())
+        EXPECT_EQ(b->isChecked(), b->text() == QStringLiteral("大气散射"));
+}
+
+TEST(BackgroundTypeWidget, QuickSettingsHaveTheirOwnValuesAndResetKeepsThem)
+{
+    BackgroundTypeWidget w;
+    w.findChild<QPushButton *>(QStringLiteral("fastMorningButton"))->click();
+    vgx::CSkyAtmosphere *sky = w.skyRenderer();
+    EXPECT_DOUBLE_EQ(w.findChild<QDoubleSpinBox *>(QStringLiteral("sunDirSpinZ"))->value(), -0.15);
+    EXPECT_EQ(w.findChild<QSlider *>(QStringLiteral("mieSlider"))->value(), 70);
+    EXPECT_FLOAT_EQ(sky->GetKMie(), 0.007f);
+    EXPECT_FLOAT_EQ(sky->GetSunEnergy(), 35);
+    EXPECT_FLOAT_EQ(sky->GetCloudColor().z, 210.0f / 255.0f);
+    EXPECT_EQ(w.findChild<QLabel *>(QStringLiteral("mieNumLabel"))->text(), QStringLiteral("70"));
+
+    w.findChild<QPushButton *>(QStringLiteral("resetButton"))->click();
+    EXPECT_EQ(w.findChild<QSlider *>(QStringLiteral("mieSlider"))->value(), 70);
+
+    // The colour kind keeps the sky renderer: the controls still reach it.
+    for (QRadioButton *b : w.findChildren<QRadioButton *>())
+        if (b->text() == QStringLiteral("颜色"))
+            b->click();
+    EXPECT_EQ(w.kind(), 0);
+    w.findChild<QPushButton *>(QStringLiteral("fastDuskButton"))->click();
+    EXPECT_FLOAT_EQ(sky->GetSunEnergy(), 45);
+}
+
+TEST(BackgroundTypeWidget, OnlyTheGradientShowsFourCorners)
+{
+    BackgroundTypeWidget w;
+    w.show();
+    auto *combo = w.findChild<QComboBox *>();
+    auto *topLeft = w.findChild<QPushButton *>(QStringLiteral("TopLeftColor"));
+    EXPECT_EQ(topLeft->text(), QStringLiteral("Color"));
+    for (const char *name : {"TopRightColor", "BottomLeftColor", "BottomRightColor"})
+        EXPECT_TRUE(w.findChild<QPushButton *>(QLatin1String(name))->isHidden()) << name;
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(topLeft->text(), QStringLiteral("TopLeftColor"));
+    for (const char *name : {"TopRightColor", "BottomLeftColor", "BottomRightColor"})
+        EXPECT_FALSE(w.findChild<QPushButton *>(QLatin1String(name))->isHidden()) << name;
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+#pragma once
+// The outside model editor's messages over the local connection, collected
+// across reads. A message is a big-endian header (mark, three words with
+// the type second, the announced size, two bytes, one word) followed, for
+// "saved" messages, by a byte string (32-bit length, then the bytes).
+#include <QByteArray>
+#include <QtGlobal>
+
+class EditorMessageReader
+{
+public:
+    static constexpr quint32 kSavedType = 100;
+    static constexpr int kHeaderSize = 23;
+    // A saved message names one package: anything longer is not the editor.
+    static constexpr quint32 kMaxPayload = 64 * 1024;
+
+    enum class Status { NeedMore, Message, Refused };
+    struct Message
+    {
+        quint32 type = 0;
+        QByteArray payload; // without the terminating zero
+    };
+
+    void append(const QByteArray &bytes) { m_buffer.append(bytes); }
+    // The next whole message, or NeedMore. Refused: a size beyond the cap;
+    // the bytes held are dropped.
+    Status next(Message &message);
+    void clear() { m_buffer.clear(); }
+    int pending() const { return m_buffer.size(); }
+
+private:
+    QByteArray m_buffer;
+};
