@@ -250,8 +250,8 @@ void BackgroundDlg::initFromSkyData(const Json::Value &settings)
     c.cloudCoverSlider->setValue(readInt(settings, "CloudCover"));
     c.cloudScaleSlider->setValue(readInt(settings, "CloudScale"));
     c.cloudWeightSlider->setValue(readInt(settings, "CloudWeight"));
-    m_cloud = readColour(settings, "CloudClr") | 0xFF000000u;
-    m_ground = readColour(settings, "GroundClr") | 0xFF000000u;
+    m_cloud = readColour(settings, "CloudClr");
+    m_ground = readColour(settings, "GroundClr");
     c.cloudColorButton->setStyleSheet(AtmosphereControls::colourStyle(m_cloud));
     c.groundColorButton->setStyleSheet(AtmosphereControls::colourStyle(m_ground));
     slotBckTypeChanged();

@@ -151,7 +151,7 @@ TEST_F(BackgroundDlgTest, SettingsComeBackThroughTheControls)
         {"missing members read as 0, true is not the sky", R"({"Sky":true,"ClrTopLeft":-16777216})",
          R"({"Sky":0,"BackGroundType":0,"ClrTopLeft":4278190080,"ClrTopRight":0,"ClrBottomLeft":0,
            "ClrBottomRight":0,"SunDirX":0,"SunDirY":0,"SunDirZ":0,"SunEnergy":0,"Mie":0,"Rayleigh":0,"Gamma":0,
-           "CloudCover":0,"CloudScale":0,"CloudWeight":0,"CloudClr":4278190080,"GroundClr":4278190080})"},
+           "CloudCover":0,"CloudScale":0,"CloudWeight":0,"CloudClr":0,"GroundClr":0})"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
