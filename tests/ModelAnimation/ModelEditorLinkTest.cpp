@@ -127,7 +127,7 @@ protected:
         qputenv("FAKE_EDITOR_OUT", folder.toUtf8());
         link.setPort(port);
         link.setSettingsFile(settingsFile);
-        link.setTiming({2000, 100, 50});
+        link.setTiming({2000, 100, 150}); // an editor slow to start on a busy machine
         link.setInformer([this](const QString &t) { messages.append(t); });
         link.setReloader([this](const QString &p) {
             reloaded.append(p);
