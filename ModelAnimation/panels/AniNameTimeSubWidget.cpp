@@ -1,5 +1,7 @@
 #include "AniNameTimeSubWidget.h"
 
+#include "PanelEdits.h"
+
 #include <AniAction.h>
 #include <AniActionManager.h>
 #include <LineEditEx.h>
@@ -129,11 +131,7 @@ void AniNameTimeSubWidget::SlotEndTimeFocusOut()
 
 uint32_t AniNameTimeSubWidget::fieldMs(const QString &text)
 {
-    bool ok = false;
-    const float value = text.toFloat(&ok);
-    if (!ok || !(value > 0))
-        return 0;
-    return uint32_t(value * 1000);
+    return panelSecondsToMs(text);
 }
 
 void AniNameTimeSubWidget::commitStartTime()

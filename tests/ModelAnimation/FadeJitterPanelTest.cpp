@@ -103,6 +103,26 @@ TEST_F(FadePanelTest, DragPreviewsKeysAndGrooveStoreAtOnce)
     EXPECT_EQ(doc->undoStepCount(), steps + 3);
 }
 
+// The shared strip rounds typed seconds (2.3 s was stored as 2299 ms).
+TEST_F(FadePanelTest, StripTimesAreRoundedToTheMillisecond)
+{
+    auto *fade = addCurrent(new AniActionFadeIn(21, 0, 5000));
+    struct Case {
+        bool start;
+        QString text;
+        uint32_t ms;
+    } cases[] = {{true, QStringLiteral("2.3"), 2300}, {true, QStringLiteral("0.29"), 290},
+                 {false, QStringLiteral("4.1"), 4100}, {false, QStringLiteral("1.15"), 1150}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.text.toStdString());
+        QLineEdit *field = k.start ? static_cast<QLineEdit *>(fadeIn->nameTimeWidget()->startTimeEdit())
+                                   : fadeIn->nameTimeWidget()->endTimeEdit();
+        replaceText(field, k.text);
+        emit field->returnPressed();
+        EXPECT_EQ(k.start ? fade->startTime() : fade->endTime(), k.ms);
+    }
+}
+
 TEST_F(FadePanelTest, EditsGoToTheCurrentActionAndRefillsWriteNothing)
 {
     auto *shown = addCurrent(new AniActionFadeIn(21, 0, 2000));
