@@ -32,21 +32,6 @@
 
 namespace {
 
-// Answers the next modal dialog once it is up.
-void whenModal(std::function<void(QWidget *)> answer)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            answer(w);
-        }
-    });
-    poll->start();
-}
-
 void answerGroupName(const QString &name)
 {
     whenModal([name](QWidget *w) {

@@ -8,7 +8,9 @@
 #include <PlaneItem.h>
 #include <TimeLineModel.h>
 
+#include <QApplication>
 #include <QStandardItem>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -147,4 +149,18 @@ std::vector<size_t> markerTimes(const PlaneItem *row)
     for (const KeyFrameButton *m : row->markers())
         out.push_back(m->time);
     return out;
+}
+
+void whenModal(std::function<void(QWidget *)> answer)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            answer(w);
+        }
+    });
+    poll->start();
 }

@@ -8,11 +8,13 @@
 
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 class KeyFrameTreeView;
+class QWidget;
 class PlaneItem;
 class TimeLineModel;
 
@@ -55,3 +57,5 @@ std::vector<std::string> timeLineVisibleNames(const TimeLineModel &model);
 std::vector<uint32_t> keyTimes(const AniAction *a);
 // The shown times of a time-line row's markers.
 std::vector<size_t> markerTimes(const PlaneItem *row);
+// Answers the next modal dialog once it is up (call before opening it).
+void whenModal(std::function<void(QWidget *)> answer);
