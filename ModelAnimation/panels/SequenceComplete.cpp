@@ -1,5 +1,7 @@
 #include "SequenceComplete.h"
 
+#include "PositionEditState.h"
+
 #include <AniAction.h>
 #include <AniActionKinds.h>
 #include <AniActionManager.h>
@@ -316,6 +318,12 @@ void SequenceComplete::applyToAction()
     if (m_scaleOrder->isChecked() && scale > 0)
         random[OrderScale] = scale;
     const uint32_t id = m_actionId;
+
+    // The transform panel ignores the notices of this step.
+    struct Busy {
+        Busy() { positionEditBusy = true; }
+        ~Busy() { clearPositionEditBusy(); }
+    } busy;
 
     // One change of the block is one undo step, however many settings it
     // touches.

@@ -2,6 +2,7 @@
 
 #include <AniActionKinds.h>
 #include <AniActionTransfrom.h>
+#include <PositionEditState.h>
 #include <SequenceComplete.h>
 
 #include <QCheckBox>
@@ -162,6 +163,31 @@ TEST_F(SequenceTest, BoxesAndRandomFieldsEditTheTransformAction)
     ASSERT_TRUE(doc->undo());
     t = static_cast<AniActionTransfrom *>(doc->action(t->id()));
     EXPECT_EQ(t->randomValues(), (std::map<int, float>{{3, 10.f}, {4, 2.2f}}));
+}
+
+// Records whether the transform panel's busy flag was up at each notice.
+class BusyWatcher : public AniObserver
+{
+public:
+    void onEvent(int code, void *) override
+    {
+        if (code == AniActionManager::EventChanged)
+            seen.push_back(positionEditBusy);
+    }
+    std::vector<bool> seen;
+};
+
+TEST_F(SequenceTest, TheTransformPanelSleepsThroughAnApply)
+{
+    auto *t = static_cast<AniActionTransfrom *>(addKind(AniKindMove));
+    block.setAniAction(t);
+    BusyWatcher watcher;
+    doc->addObserver(&watcher);
+    block.orderCombo()->setCurrentIndex(2);
+    click(block.moveOrder());
+    doc->removeObserver(&watcher);
+    EXPECT_EQ(watcher.seen, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(positionEditBusy);
 }
 
 TEST_F(SequenceTest, OrderAxisIsStoredWithNoBoxChecked)
