@@ -404,3 +404,34 @@ TEST_F(KeyFrameEditTest, TreeCopyPlacesTheCopyBelowAndBatchRenameIsOneStep)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KeyFrameEditTest, DropsAndMovesReorderTheDocumentAndKeepTheSelection)
+{
+    AniAction *g = addGroup("g");
+    AniAction *a = addAction("a", {0, 1000});
+    AniAction *b = addAction("b", {0, 1000});
+    AniAction *c = addAction("c", {0, 1000});
+    const uint32_t ids[] = {g->id(), a->id(), b->id(), c->id()};
+
+    // A drop handed on by the tree: a and c into the group.
+    emit dock->tree()->sigDragDropData({a->id(), c->id()}, 0, g->id());
+    EXPECT_EQ(documentOutline(doc), "g(a,c),b");
+    EXPECT_EQ(treeOutline(*dock->tree()), documentOutline(doc));
+    EXPECT_EQ(timeLineOutline(*dock->timeLine()->model()), documentOutline(doc));
+    EXPECT_EQ(dock->tree()->selectedIdSet(), (QSet<uint>{ids[1], ids[3]}));
+
+    select({doc->action(ids[3])});
+    emit dock->tree()->sigAniActionMoveUp();
+    EXPECT_EQ(documentOutline(doc), "g(c,a),b");
+    EXPECT_EQ(dock->tree()->selectedIdSet(), (QSet<uint>{ids[3]}));
+    emit dock->tree()->sigAniActionMoveDown();
+    EXPECT_EQ(documentOutline(doc), "g(a,c),b");
+    EXPECT_EQ(dock->tree()->selectedIdSet(), (QSet<uint>{ids[3]}));
+    // Already last: nothing moves.
+    emit dock->tree()->sigAniActionMoveDown();
+    EXPECT_EQ(documentOutline(doc), "g(a,c),b");
+}
+
+} // namespace
