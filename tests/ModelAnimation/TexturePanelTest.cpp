@@ -3,6 +3,7 @@
 #include "../app/ModalAnswer.h"
 
 #include <AniActionTexture.h>
+#include <Global.h>
 #include <NumericLineEdits.h>
 #include <PicPreview.h>
 #include <TextureAni.h>
@@ -23,6 +24,9 @@ protected:
     void SetUp() override
     {
         PanelFixture::SetUp();
+        // Shown pictures are written below the project's folder.
+        savedProjectAppDir = Global::instance()->projectAppDir;
+        Global::instance()->projectAppDir = dir.path() + QStringLiteral("/");
         texture = addCurrent(new AniActionTexture(33, 1000, 5000), {addElement(1)});
         panel = new TextureAni;
         panel->refreshFromCurrentAction();
@@ -31,6 +35,7 @@ protected:
     {
         delete panel;
         PanelFixture::TearDown();
+        Global::instance()->projectAppDir = savedProjectAppDir;
     }
     // A picture file of exactly the size given (trailing bytes after the
     // image's end are ignored by the reader).
@@ -51,6 +56,7 @@ protected:
     AniActionTexture *texture = nullptr;
     TextureAni *panel = nullptr;
     QTemporaryDir dir;
+    QString savedProjectAppDir;
 };
 
 // The locks keep the stored ratio of the pair; a locked partner is capped.
