@@ -2,6 +2,7 @@
 #include <cstdint>
 
 class ModelViewerWidget;
+class QDialog;
 class QWidget;
 
 // What the animation view's commands use of the workspace page that starts
@@ -23,4 +24,7 @@ public:
     virtual void selectAniAction(uint32_t actionId, int keyIndex) = 0;
     // Shows the property panel of the current action.
     virtual void updateAniActionUI() = 0;
+    // The one-click animation dialog for "UserQuillonCmd", new and owned by
+    // the command (null: the command only selects).
+    virtual QDialog *createUserQuillonDialog() { return nullptr; }
 };

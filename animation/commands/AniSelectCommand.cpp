@@ -3,6 +3,12 @@
 #include "AdjustLogoSizeDlg.h"
 #include "ModelViewerWidget.h"
 
+#include <AniActionLogo.h>
+#include <AniActionManager.h>
+#include <MessageBoxes.h>
+#include <PictureEntity.h>
+#include <ViewerMenuLock.h>
+
 #include <vgx/CViewer.h>
 #include <vgx/CViewport.h>
 #include <vgx/CVisualNode.h>
@@ -10,6 +16,12 @@
 #include <QMenu>
 
 #include <algorithm>
+
+namespace {
+
+constexpr int kLogoKind = 32;
+
+} // namespace
 
 AniSelectCommand::AniSelectCommand() : m_navigation(new Navigation(this)) {}
 
@@ -44,6 +56,7 @@ int AniSelectCommand::OnMouseEvent(const vgx::CMouseEventArgs &event)
     }
     if (type == vgx::CEventArgs::EVT_MOUSE_DOWN && middle && !m_navigating && !IsDraggingRect()) {
         m_navigating = true;
+        m_navigation->recentre();
         m_navigation->OnMouseEvent(event);
         return vgx::CMD_CONTINUE;
     }
@@ -132,14 +145,168 @@ int AniSelectCommand::viewHeight() const
     return ActiveViewport() ? ActiveViewport()->Height() : 0;
 }
 
-// Logos come with the overlay actions.
-AniActionLogo *AniSelectCommand::currentLogo() const { return nullptr; }
-bool AniSelectCommand::handleLogoMove(const vgx::CMouseEventArgs &) { return false; }
-bool AniSelectCommand::openLogoMenu(const vgx::CMouseEventArgs &) { return false; }
-void AniSelectCommand::endLogoMove(bool) {}
+AniActionLogo *AniSelectCommand::currentLogo() const
+{
+    if (!m_currentLogoId)
+        return nullptr;
+    auto *logo = dynamic_cast<AniActionLogo *>(AniActionManager::instance()->action(m_currentLogoId));
+    return logo && logo->aniType() == kLogoKind ? logo : nullptr;
+}
+
+void AniSelectCommand::endLogoMove(bool keep)
+{
+    AniActionLogo *logo = currentLogo();
+    PictureEntity *overlay = logo ? logo->pictureEntity() : nullptr;
+    m_movingLogo = false;
+    if (!overlay)
+        return;
+    if (keep) {
+        logo->setPosition(overlay->getPos());
+    } else {
+        overlay->SetPos(logo->position());
+        SetDirty();
+    }
+}
+
+bool AniSelectCommand::handleLogoMove(const vgx::CMouseEventArgs &event)
+{
+    AniActionLogo *logo = currentLogo();
+    PictureEntity *overlay = logo ? logo->pictureEntity() : nullptr;
+    vgx::CViewport *viewport = ActiveViewport();
+    if (!overlay || !viewport)
+        return false;
+    switch (event.Type()) {
+    case vgx::CEventArgs::EVT_MOUSE_MOVE: {
+        const float w = float(viewport->Width()), h = float(viewport->Height());
+        if (w > 0 && h > 0) {
+            overlay->SetPos({float(event.X) / w, (h - float(event.Y)) / h});
+            SetDirty();
+        }
+        return true;
+    }
+    case vgx::CEventArgs::EVT_MOUSE_DOWN:
+        if (event.Buttons == vgx::CMouseEventArgs::BTN_LEFT)
+            endLogoMove(true);
+        else if (event.Buttons == vgx::CMouseEventArgs::BTN_RIGHT)
+            endLogoMove(false);
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool AniSelectCommand::openLogoMenu(const vgx::CMouseEventArgs &event)
+{
+    vgx::CViewport *viewport = ActiveViewport();
+    if (!viewport || !m_widget)
+        return false;
+    auto *logo = dynamic_cast<AniActionLogo *>(AniActionManager::instance()->logoAt(
+        QPoint(event.X, event.Y), viewport->Width(), viewport->Height()));
+    if (!logo)
+        return false;
+    m_currentLogoId = logo->id();
+    if (!m_menu) {
+        m_menu.reset(new QMenu);
+        m_actAdjustPos = m_menu->addAction(QStringLiteral("调整位置"));
+        m_actAdjustSize = m_menu->addAction(QStringLiteral("调整大小"));
+        m_actRemove = m_menu->addAction(QStringLiteral("删除"));
+        connect(m_actAdjustPos, &QAction::toggled, this, &AniSelectCommand::slotAdjustPos);
+        connect(m_actAdjustSize, &QAction::toggled, this, &AniSelectCommand::slotAdjustSize);
+        connect(m_actRemove, &QAction::toggled, this, &AniSelectCommand::slotRemoveLogo);
+    }
+    ViewerMenuLock::m_lock = 1;
+    const qreal ratio = m_widget->devicePixelRatioF();
+    QAction *chosen = m_menu->exec(m_widget->mapToGlobal(QPoint(int(event.X / ratio), int(event.Y / ratio))));
+    if (chosen) {
+        if (chosen == m_actAdjustPos && currentLogo() && currentLogo()->pictureEntity())
+            m_movingLogo = true;
+        emit chosen->toggled(true);
+    }
+    ViewerMenuLock::m_lock = 0;
+    return true;
+}
+
 void AniSelectCommand::slotAdjustPos() {}
-void AniSelectCommand::slotAdjustSize() {}
-void AniSelectCommand::slotRemoveLogo() {}
-void AniSelectCommand::slotWidthHeightChanged(int, int) {}
-void AniSelectCommand::slotOk() {}
-void AniSelectCommand::slotCancel() {}
+
+void AniSelectCommand::slotAdjustSize()
+{
+    AniActionLogo *logo = currentLogo();
+    if (!logo)
+        return;
+    if (!m_sizeDlg) {
+        m_sizeDlg.reset(new AdjustLogoSizeDlg(m_widget));
+        m_sizeDlg->setWindowModality(Qt::ApplicationModal);
+        connect(m_sizeDlg.get(), &AdjustLogoSizeDlg::sigWidthHeightChanged, this,
+                &AniSelectCommand::slotWidthHeightChanged);
+        connect(m_sizeDlg.get(), &AdjustLogoSizeDlg::sigOk, this, &AniSelectCommand::slotOk);
+        connect(m_sizeDlg.get(), &AdjustLogoSizeDlg::sigCancel, this, &AniSelectCommand::slotCancel);
+    }
+    const QSize size = logo->size();
+    m_sizeDlg->setLogoSize(size.width(), size.height());
+    m_sizeDlg->show();
+}
+
+namespace {
+
+// The overlay at the size of a view 666 pixels high, scaled to the view.
+void showOverlaySize(PictureEntity *overlay, int width, int height)
+{
+    const double h = AniActionManager::instance()->overlayViewHeight();
+    vgx::CVec2f pos;
+    int w0 = 0, h0 = 0;
+    overlay->GetData(pos, w0, h0);
+    overlay->SetData(pos, overlay->GetPath().toStdWString(), int(width * h / 666.0), int(height * h / 666.0));
+}
+
+} // namespace
+
+void AniSelectCommand::slotWidthHeightChanged(int width, int height)
+{
+    AniActionLogo *logo = currentLogo();
+    PictureEntity *overlay = logo ? logo->pictureEntity() : nullptr;
+    if (!overlay)
+        return;
+    vgx::CVec2f pos;
+    int w = 0, h = 0;
+    overlay->GetData(pos, w, h);
+    if (w == width && h == height)
+        return;
+    showOverlaySize(overlay, width, height);
+    SetDirty();
+}
+
+void AniSelectCommand::slotOk()
+{
+    AniActionLogo *logo = currentLogo();
+    if (!logo || !logo->pictureEntity() || !m_sizeDlg)
+        return;
+    int width = 0, height = 0;
+    m_sizeDlg->logoSize(width, height);
+    // Compared with the stored size, in the same units as the dialog's: the
+    // overlay shows the live preview in view pixels, which on a view 666
+    // pixels high equal the typed size and would drop the edit.
+    if (logo->size() != QSize(width, height)) {
+        logo->setSize(QSize(width, height));
+        if (PictureEntity *overlay = logo->pictureEntity())
+            showOverlaySize(overlay, width, height);
+    }
+    SetDirty();
+}
+
+void AniSelectCommand::slotCancel()
+{
+    if (AniActionLogo *logo = currentLogo())
+        logo->changed(true);
+}
+
+void AniSelectCommand::slotRemoveLogo()
+{
+    AniActionLogo *logo = currentLogo();
+    if (!logo)
+        return;
+    if (askQuestion(QStringLiteral("是否删除？"), QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
+        return;
+    AniActionManager::instance()->removeAction(logo->id());
+    m_currentLogoId = 0;
+    m_movingLogo = false;
+}

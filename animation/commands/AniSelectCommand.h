@@ -61,6 +61,9 @@ protected:
         explicit Navigation(vgx::CCommand *outer) : m_outer(outer) {}
         vgx::CViewer *Viewer() const override { return m_outer->Viewer(); }
         int GetNavMode(const vgx::CMouseEventArgs &event) override;
+        // Back to the centre of the scene: the pivot of an orbit that
+        // starts over empty space.
+        void recentre() { resetHomePivot(); }
 
     private:
         vgx::CCommand *m_outer;

@@ -1,5 +1,10 @@
 #include "ModelViewerWidget.h"
 
+#include <AniAction.h>
+#include <AniActionManager.h>
+#include <Animations.h>
+#include <PictureEntity.h>
+#include <TextEntity.h>
 #include <ValueHelpers.h>
 
 #include <vgx/CCommand.h>
@@ -100,6 +105,29 @@ ModelViewerWidget::~ModelViewerWidget()
     // Commands refer to the selection set: end them while it exists.
     commandManager()->SetIdleCommandStarter(nullptr);
     commandManager()->RemoveAllCommands();
+    releaseDocumentViews();
+}
+
+void ModelViewerWidget::releaseDocumentViews()
+{
+    // Subtitles, logos and pictures keep the viewer they are shown on, and
+    // the compositor keeps the viewer it draws on; both would reach this
+    // dead viewer when the document is cleared or applied later.
+    vgx::CViewer *mine = viewer();
+    if (Animations::instance()->viewer() == mine) {
+        for (AniAction *action : AniActionManager::instance()->allActions())
+            if (action)
+                action->detachFromView();
+        Animations::instance()->setViewer(nullptr);
+    }
+    // Overlays of a document that does not draw here now (the other one).
+    if (vgx::CViewport *viewport = mine->ActiveViewport())
+        for (const vgx::CRefPtr<vgx::CLayerElement> &e : viewport->GetOverlayElements()) {
+            if (auto *text = dynamic_cast<TextEntity *>(e.get()); text && text->GetViewer() == mine)
+                text->SetViewer(nullptr);
+            if (auto *picture = dynamic_cast<PictureEntity *>(e.get()); picture && picture->GetViewer() == mine)
+                picture->SetViewer(nullptr);
+        }
 }
 
 bool ModelViewerWidget::executeSelectCommand(const QString &, void *, int)

@@ -52,6 +52,10 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // Takes the document's overlays and dimension nodes off this view and
+    // tells the compositor to stop drawing on it.
+    void releaseDocumentViews();
+
     AniSelectionSet m_selectionSet;
     QPoint m_lastPressPos;
 };

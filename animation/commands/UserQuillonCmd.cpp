@@ -1,0 +1,98 @@
+#include "UserQuillonCmd.h"
+
+#include "AniCommandHost.h"
+#include "ModelViewerWidget.h"
+
+#include <AniActionManager.h>
+#include <ViewerMenuLock.h>
+
+#include <vgx/CCommandManager.h>
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QSet>
+
+UserQuillonCmd::UserQuillonCmd() = default;
+
+UserQuillonCmd::~UserQuillonCmd()
+{
+    if (m_dialog)
+        m_dialog->deleteLater();
+}
+
+bool UserQuillonCmd::Initial(int mode, void *context)
+{
+    m_host = static_cast<AniCommandHost *>(context);
+    return AniSelectCommand::Initial(mode, m_host ? m_host->viewerWidget() : nullptr);
+}
+
+int UserQuillonCmd::OnExecuting()
+{
+    vgx::CCommand::OnExecuting();
+    if (m_host)
+        m_dialog = m_host->createUserQuillonDialog();
+    if (m_dialog) {
+        m_dialog->setWindowModality(Qt::ApplicationModal);
+        m_dialog->show();
+        connect(m_dialog.data(), SIGNAL(sigClose()), this, SLOT(slotClose()));
+        connect(m_dialog.data(), SIGNAL(sigSelectNode(QList<quint64>)), this, SLOT(slotSelectNode(QList<quint64>)));
+    }
+    return vgx::CMD_CONTINUE;
+}
+
+void UserQuillonCmd::OnActivate(bool active)
+{
+    SelectCommand::OnActivate(active);
+    if (owner())
+        owner()->changeCursor(ViewerBase::CURSOR_ARROW);
+}
+
+void UserQuillonCmd::slotClose()
+{
+    // Ended from the event loop, not from inside this slot: ending deletes
+    // the command.
+    QPointer<UserQuillonCmd> self(this);
+    QPointer<ModelViewerWidget> view(owner());
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, view] {
+            if (self && view && view->commandManager()->GetActiveCommand() == self.data())
+                view->stopCurrentCommand(vgx::CMD_FINISHED);
+        },
+        Qt::QueuedConnection);
+}
+
+void UserQuillonCmd::slotSelectNode(const QList<quint64> &ids)
+{
+    if (!owner())
+        return;
+    AniSelectionSet &set = owner()->selectionSet();
+    set.clear();
+    QVector<CSceneNodePtr> nodes;
+    for (quint64 id : ids)
+        if (vgx::CSceneNode *node = AniActionManager::instance()->nodeById(uint32_t(id)))
+            nodes.append(CSceneNodePtr(node));
+    set.addNodes(nodes);
+}
+
+int UserQuillonCmd::OnMouseEvent(const vgx::CMouseEventArgs &event)
+{
+    if (event.Type() != vgx::CEventArgs::EVT_MOUSE_DOWN || event.Buttons != vgx::CMouseEventArgs::BTN_RIGHT)
+        return AniSelectCommand::OnMouseEvent(event);
+    if (owner() && m_dialog) {
+        QSet<quint64> ids;
+        for (const CSceneNodePtr &node : owner()->selectionSet().selectedNodes())
+            ids.insert(node->Tag().GetObjID());
+        QMetaObject::invokeMethod(m_dialog.data(), "SetRelationNode", Q_ARG(QSet<quint64>, ids));
+        ViewerMenuLock::m_lock = 2;
+        m_dialog->show();
+    }
+    return vgx::CMD_CONTINUE;
+}
+
+int UserQuillonCmd::OnKeyEvent(const vgx::CKeyEventArgs &event)
+{
+    if (event.Type() == vgx::CEventArgs::EVT_KEY_DOWN && event.KeyCode == 27)
+        return vgx::CMD_CANCELLED;
+    return AniSelectCommand::OnKeyEvent(event);
+}

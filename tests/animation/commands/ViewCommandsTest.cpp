@@ -1,0 +1,202 @@
+#include "CommandHostDouble.h"
+#include "ViewTestSupport.h"
+
+#include <AniBrushCmd.h>
+#include <SubtitleEditCmd.h>
+#include <UserQuillonCmd.h>
+
+#include <AniActionFactory.h>
+#include <AniActionSubtitle.h>
+#include <Animations.h>
+#include <TextEntity.h>
+
+#include <vgx/CCommandManager.h>
+#include <vgx/CViewport.h>
+
+namespace {
+
+class ViewCommandsTest : public ViewTest
+{
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        for (uint32_t id = 0; id < 4; ++id)
+            addElement(id, {float(id) * 3 - 6, -1, -1}, {float(id) * 3 - 4.5f, 1, 1});
+        host.reset(new CommandHostDouble(view));
+        doc->addObserver(host.get());
+        view->sceneViewer()->SetDirty();
+        QTest::qWait(20);
+    }
+    void TearDown() override
+    {
+        doc->removeObserver(host.get());
+        ViewTest::TearDown();
+    }
+    QPoint element(int id) { return at({float(id) * 3 - 5.25f, -1, 0}); }
+    int actionsOn(uint32_t id)
+    {
+        int n = 0;
+        for (AniAction *a : doc->allActions())
+            if (a)
+                for (const AniNodePtr &node : a->relatedNodes())
+                    n += aniObjectId(node.get()) == id;
+        return n;
+    }
+    std::unique_ptr<CommandHostDouble> host;
+};
+
+} // namespace
+
+TEST_F(ViewCommandsTest, BrushCopiesTheSourcesActionsOntoEachSelection)
+{
+    doc->addAction(createAniAction(21, 0, 0, {AniNodePtr(elements[0].get())}), true);
+    click(element(0));
+    ASSERT_EQ(selected(), (QVector<quint64>{0}));
+    ASSERT_TRUE(view->executeCommand(QStringLiteral("AniBrushCmd"), host->context(), 0));
+    auto *brush = dynamic_cast<AniBrushCmd *>(view->commandManager()->GetActiveCommand());
+    ASSERT_NE(brush, nullptr);
+    EXPECT_EQ(brush->sourceNode(), elements[0].get());
+    EXPECT_TRUE(selected().isEmpty()); // the source is taken out of the selection
+
+    // Right press without targets: nothing, the brush keeps running.
+    const int steps = doc->undoStepCount();
+    click(QPoint(3, 3), Qt::NoModifier, Qt::RightButton);
+    EXPECT_EQ(doc->undoStepCount(), steps);
+    EXPECT_EQ(activeName(), L"AniBrushCmd");
+
+    click(element(1));
+    click(element(3), Qt::ControlModifier);
+    click(QPoint(3, 3), Qt::NoModifier, Qt::RightButton);
+    EXPECT_EQ(actionsOn(1), 1);
+    EXPECT_EQ(actionsOn(3), 1);
+    EXPECT_EQ(actionsOn(2), 0);
+    EXPECT_EQ(doc->undoStepCount(), steps + 1);
+    EXPECT_EQ(selected(), (QVector<quint64>{1, 3})); // the targets stay selected
+    EXPECT_EQ(activeName(), L"AniBrushCmd");
+    key(Qt::Key_Escape);
+    EXPECT_EQ(activeName(), L"AniSelect");
+    EXPECT_TRUE(doc->undo());
+    EXPECT_EQ(actionsOn(1), 0);
+}
+
+TEST_F(ViewCommandsTest, BrushWithoutExactlyOneSourceCopiesNothing)
+{
+    doc->addAction(createAniAction(21, 0, 0, {AniNodePtr(elements[0].get())}), true);
+    click(element(0));
+    click(element(1), Qt::ControlModifier);
+    ASSERT_TRUE(view->executeCommand(QStringLiteral("AniBrushCmd"), host->context(), 0));
+    auto *brush = dynamic_cast<AniBrushCmd *>(view->commandManager()->GetActiveCommand());
+    ASSERT_NE(brush, nullptr);
+    EXPECT_EQ(brush->sourceNode(), nullptr);
+    click(element(2));
+    const int steps = doc->undoStepCount();
+    click(QPoint(3, 3), Qt::NoModifier, Qt::RightButton);
+    EXPECT_EQ(doc->undoStepCount(), steps);
+}
+
+TEST_F(ViewCommandsTest, SubtitleFollowsTheMouseAndEachClickStoresItsPlace)
+{
+    Animations::instance()->setViewer(view->sceneViewer());
+    auto *subtitle = dynamic_cast<AniActionSubtitle *>(createAniAction(27, 0, 0, {}));
+    ASSERT_NE(subtitle, nullptr);
+    doc->addAction(subtitle, true);
+    doc->applyAt(100, true);
+    host->current = subtitle;
+    ASSERT_NE(subtitle->textEntity(), nullptr);
+    ASSERT_TRUE(view->executeCommand(QStringLiteral("SubtitleEditCmd"), host->context(), 0));
+    auto *cmd = dynamic_cast<SubtitleEditCmd *>(view->commandManager()->GetActiveCommand());
+    ASSERT_NE(cmd, nullptr);
+    ASSERT_NE(cmd->ghost(), nullptr);
+    EXPECT_FALSE(subtitle->textEntity()->GetVisible(4));
+
+    const int w = view->sceneViewer()->ActiveViewport()->Width(), h = view->sceneViewer()->ActiveViewport()->Height();
+    const qreal r = view->devicePixelRatioF();
+    const QPoint centre(int(w / 2 / r), int(h / 2 / r));
+    const int steps = doc->undoStepCount();
+    moveTo(centre);
+    click(centre);
+    click(centre); // the same place again: no further step
+    EXPECT_NEAR(subtitle->position().x, 0.5f, 0.01f);
+    EXPECT_NEAR(subtitle->position().y, 0.5f, 0.01f);
+    EXPECT_EQ(doc->undoStepCount(), steps + 1);
+    const QPoint nearBottomLeft(2, int(h / r) - 2);
+    moveTo(nearBottomLeft);
+    click(nearBottomLeft);
+    EXPECT_LT(subtitle->position().x, 0.02f);
+    EXPECT_LT(subtitle->position().y, 0.02f);
+    click(QPoint(5, 5), Qt::NoModifier, Qt::RightButton);
+    EXPECT_EQ(activeName(), L"AniSelect");
+    host->current = nullptr;
+    Animations::instance()->setViewer(nullptr);
+}
+
+TEST_F(ViewCommandsTest, ClosingTheViewTakesTheDocumentsOverlaysOffIt)
+{
+    // Shown by the compositor on this view, and one left on it after the
+    // compositor moved on (as the other document's would be).
+    for (bool compositorStays : {true, false}) {
+        if (!view) {
+            view = new ModelViewerWidget;
+            view->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        }
+        Animations::instance()->setViewer(view->sceneViewer());
+        auto *subtitle = dynamic_cast<AniActionSubtitle *>(createAniAction(27, 0, 0, {}));
+        ASSERT_NE(subtitle, nullptr);
+        doc->addAction(subtitle, true);
+        doc->applyAt(100, true);
+        ASSERT_NE(subtitle->textEntity(), nullptr);
+        ASSERT_EQ(subtitle->textEntity()->GetViewer(), view->sceneViewer());
+        if (!compositorStays)
+            Animations::instance()->setViewer(nullptr);
+        delete view;
+        view = nullptr;
+        EXPECT_EQ(Animations::instance()->viewer(), nullptr) << compositorStays;
+        if (subtitle->textEntity()) {
+            EXPECT_EQ(subtitle->textEntity()->GetViewer(), nullptr) << compositorStays;
+        }
+        // Clearing (or applying) the document afterwards reaches no dead viewer.
+        doc->applyAt(200, true);
+        doc->clear();
+    }
+}
+
+TEST_F(ViewCommandsTest, SubtitleCommandWithoutASubtitleStoresNothing)
+{
+    ASSERT_TRUE(view->executeCommand(QStringLiteral("SubtitleEditCmd"), host->context(), 0));
+    auto *cmd = dynamic_cast<SubtitleEditCmd *>(view->commandManager()->GetActiveCommand());
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(cmd->ghost(), nullptr);
+    const int steps = doc->undoStepCount();
+    click(QPoint(50, 50));
+    EXPECT_EQ(doc->undoStepCount(), steps);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(activeName(), L"AniSelect");
+}
+
+TEST_F(ViewCommandsTest, OneClickStepsGetTheirElementsFromTheView)
+{
+    ASSERT_TRUE(view->executeCommand(QStringLiteral("UserQuillonCmd"), host->context(), 0));
+    auto *cmd = dynamic_cast<UserQuillonCmd *>(view->commandManager()->GetActiveCommand());
+    ASSERT_NE(cmd, nullptr);
+    ASSERT_NE(host->oneClick, nullptr);
+    EXPECT_TRUE(host->oneClick->isVisible());
+    // The dialog hands over a step's elements (an unknown id drops out).
+    host->oneClick->hide();
+    emit host->oneClick->sigSelectNode({1, 2, 99});
+    EXPECT_EQ(selected(), (QVector<quint64>{1, 2}));
+    click(element(3), Qt::ControlModifier);
+    click(element(1), Qt::ShiftModifier);
+    click(QPoint(3, 3), Qt::NoModifier, Qt::RightButton);
+    EXPECT_EQ(host->oneClick->given, 1);
+    EXPECT_EQ(host->oneClick->relationNodes, (QSet<quint64>{2, 3}));
+    EXPECT_TRUE(host->oneClick->isVisible());
+    EXPECT_EQ(activeName(), L"UserQuillonCmd");
+    QPointer<FakeOneClickDialog> dialog(host->oneClick);
+    emit host->oneClick->sigClose();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(activeName(), L"AniSelect");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull()); // the command took its dialog with it
+}
