@@ -2,6 +2,7 @@
 // made before main. Linked as objects into the program (an archive member
 // that nothing references would be dropped with its registrations).
 #include "AngleDimCmd.h"
+#include "AniActionEditCmd.h"
 #include "AniBrushCmd.h"
 #include "AniSelectCommand.h"
 #include "CCustomNavigateCmd.h"
@@ -28,6 +29,7 @@ vgx::CCommand::Factory *factory()
 
 // Kind 3: editing tools; kind 5: selection and navigation.
 const vgx::XRegHelper<std::wstring> s_angle({L"AngleDimCmd", 3}, create<AngleDimCmd>, factory());
+const vgx::XRegHelper<std::wstring> s_actionEdit({L"AniActionEdit", 3}, create<AniActionEditCmd>, factory());
 const vgx::XRegHelper<std::wstring> s_brush({L"AniBrushCmd", 3}, create<AniBrushCmd>, factory());
 const vgx::XRegHelper<std::wstring> s_navigate({L"customNavigate", 5}, createCustomNavigateCmd, factory());
 const vgx::XRegHelper<std::wstring> s_select({L"AniSelect", 5}, create<AniSelectCommand>, factory());

@@ -2,6 +2,7 @@
 #include "ViewTestSupport.h"
 
 #include <AngleDimCmd.h>
+#include <AniActionEditCmd.h>
 #include <AniBrushCmd.h>
 #include <AniSelectCommand.h>
 #include <CCustomNavigateCmd.h>
@@ -32,6 +33,7 @@ bool is(vgx::CCommand *c)
 
 const Registration kRegistrations[] = {
     {L"AngleDimCmd", false, is<AngleDimCmd>},
+    {L"AniActionEdit", false, is<AniActionEditCmd>},
     {L"AniBrushCmd", false, is<AniBrushCmd>},
     {L"customNavigate", true, is<CCustomNavigateCmd>},
     {L"AniSelect", true, is<AniSelectCommand>},

@@ -1,6 +1,8 @@
 #include "CommandHostDouble.h"
 #include "ViewTestSupport.h"
 
+#include <AniActionEditCmd.h>
+#include <AniActionEditDlg.h>
 #include <AniBrushCmd.h>
 #include <SubtitleEditCmd.h>
 #include <UserQuillonCmd.h>
@@ -8,10 +10,14 @@
 #include <AniActionFactory.h>
 #include <AniActionSubtitle.h>
 #include <Animations.h>
+#include <MessageBoxes.h>
 #include <TextEntity.h>
 
 #include <vgx/CCommandManager.h>
 #include <vgx/CViewport.h>
+
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -42,6 +48,29 @@ protected:
                 for (const AniNodePtr &node : a->relatedNodes())
                     n += aniObjectId(node.get()) == id;
         return n;
+    }
+    AniActionEditCmd *startActionEdit()
+    {
+        EXPECT_TRUE(view->executeCommand(QStringLiteral("AniActionEdit"), host->context(), 0));
+        auto *cmd = dynamic_cast<AniActionEditCmd *>(view->commandManager()->GetActiveCommand());
+        EXPECT_NE(cmd, nullptr);
+        EXPECT_TRUE(cmd && cmd->dialog() && cmd->dialog()->isVisible());
+        return cmd;
+    }
+    // Presses a dialog button and lets a command that ends go.
+    void press(QPushButton *button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents();
+    }
+    // Actions other than the fixture's groups.
+    std::vector<AniAction *> plainActions()
+    {
+        std::vector<AniAction *> out;
+        for (AniAction *a : doc->allActions())
+            if (a && a->aniType() == 0 && !a->isGroup())
+                out.push_back(a);
+        return out;
     }
     std::unique_ptr<CommandHostDouble> host;
 };
@@ -199,4 +228,117 @@ TEST_F(ViewCommandsTest, OneClickStepsGetTheirElementsFromTheView)
     EXPECT_EQ(activeName(), L"AniSelect");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull()); // the command took its dialog with it
+}
+
+TEST_F(ViewCommandsTest, NewActionTakesItsNameAndThePickedElements)
+{
+    auto *cmd = startActionEdit();
+    ASSERT_NE(cmd, nullptr);
+    AniActionEditDlg *dialog = cmd->dialog();
+    // While the dialog is up the view swallows clicks, and Esc ends nothing.
+    click(element(2));
+    EXPECT_TRUE(selected().isEmpty());
+    key(Qt::Key_Escape);
+    EXPECT_EQ(activeName(), L"AniActionEdit");
+
+    press(dialog->selectButton());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(cmd->isPicking());
+    click(element(1));
+    click(element(3), Qt::ControlModifier);
+    click(QPoint(3, 3), Qt::NoModifier, Qt::RightButton);
+    EXPECT_FALSE(cmd->isPicking());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(selected(), (QVector<quint64>{1, 3})); // the right press picked nothing
+
+    const int steps = doc->undoStepCount();
+    dialog->nameEdit()->setText(QStringLiteral("  吊装"));
+    press(dialog->okButton());
+    EXPECT_EQ(activeName(), L"AniSelect");
+    const std::vector<AniAction *> made = plainActions();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made.front()->name(), QStringLiteral("  吊装")); // kept as typed
+    EXPECT_EQ(actionsOn(1), 1);
+    EXPECT_EQ(actionsOn(3), 1);
+    EXPECT_EQ(actionsOn(2), 0);
+    EXPECT_EQ(doc->undoStepCount(), steps + 1);
+    EXPECT_TRUE(doc->undo());
+    EXPECT_TRUE(plainActions().empty());
+}
+
+TEST_F(ViewCommandsTest, NewActionGoesIntoTheCurrentGroupOnly)
+{
+    auto *group = new AniAction(0);
+    group->setGroup(true);
+    group->setName(QStringLiteral("组一"));
+    doc->addAction(group, true);
+    // A member that is not itself a group: an action beside it goes to
+    // the top level.
+    auto *member = new AniAction(5);
+    member->setParentId(group->id());
+    doc->addAction(member, true);
+
+    struct Case
+    {
+        AniAction *current;
+        uint32_t parent;
+        QString groupShown;
+    };
+    const Case cases[] = {{nullptr, 0, QString()}, {group, group->id(), QStringLiteral("组一")}, {member, 0, QString()}};
+    for (const Case &c : cases) {
+        host->current = c.current;
+        auto *cmd = startActionEdit();
+        ASSERT_NE(cmd, nullptr);
+        EXPECT_EQ(cmd->dialog()->groupNameEdit()->text(), c.groupShown);
+        EXPECT_FALSE(cmd->dialog()->groupNameEdit()->isEnabled());
+        cmd->dialog()->nameEdit()->setText(QStringLiteral("n"));
+        press(cmd->dialog()->okButton());
+        const std::vector<AniAction *> made = plainActions();
+        ASSERT_FALSE(made.empty());
+        AniAction *newest = made.back();
+        EXPECT_EQ(newest->parentId(), c.parent) << (c.current ? c.current->id() : 0);
+        EXPECT_TRUE(newest->relatedNodes().empty()); // accepted without picking
+        doc->removeAction(newest->id());
+    }
+    host->current = nullptr;
+}
+
+TEST_F(ViewCommandsTest, NewActionWithABlankNameOrCancelledCreatesNothing)
+{
+    setMessageBoxesUnattended(true);
+    auto *cmd = startActionEdit();
+    ASSERT_NE(cmd, nullptr);
+    QPointer<AniActionEditDlg> dialog(cmd->dialog());
+    dialog->nameEdit()->setText(QStringLiteral("   "));
+    testing::internal::CaptureStderr();
+    press(dialog->okButton());
+    const std::string warned = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warned.find("动画名称不能为空!"), std::string::npos) << warned;
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(activeName(), L"AniActionEdit");
+
+    // Cancel, and the window's close button, clear the picked elements.
+    for (bool closeButton : {false, true}) {
+        if (!dialog) {
+            cmd = startActionEdit();
+            ASSERT_NE(cmd, nullptr);
+            dialog = cmd->dialog();
+        }
+        press(dialog->selectButton());
+        click(element(0));
+        click(QPoint(3, 3), Qt::NoModifier, Qt::RightButton);
+        ASSERT_EQ(selected(), (QVector<quint64>{0}));
+        if (closeButton) {
+            dialog->close();
+            QCoreApplication::sendPostedEvents();
+        } else {
+            press(dialog->cancelButton());
+        }
+        EXPECT_TRUE(selected().isEmpty()) << closeButton;
+        EXPECT_EQ(activeName(), L"AniSelect") << closeButton;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dialog.isNull()) << closeButton;
+    }
+    EXPECT_TRUE(plainActions().empty());
+    setMessageBoxesUnattended(false);
 }
