@@ -8,10 +8,6 @@
 #include <AniActionManager.h>
 #include <SelectionSet.h>
 
-#include <vgx/CCommandManager.h>
-
-#include <QCoreApplication>
-#include <QPointer>
 
 namespace {
 
@@ -114,15 +110,6 @@ void AniActionEditCmd::slotFinish()
         owner()->selectionSet().clear();
     }
     m_dialog->hide();
-    // Ended from the event loop: ending deletes this command, and the
-    // dialog's button handler is still running.
-    QPointer<AniActionEditCmd> self(this);
-    QPointer<ModelViewerWidget> view(owner());
-    QMetaObject::invokeMethod(
-        qApp,
-        [self, view] {
-            if (self && view && view->commandManager()->GetActiveCommand() == self.data())
-                view->stopCurrentCommand(vgx::CMD_FINISHED);
-        },
-        Qt::QueuedConnection);
+    if (owner())
+        owner()->stopCommandLater(this);
 }

@@ -1,5 +1,7 @@
 #include "ModelViewerWidget.h"
 
+#include "AniSelectCommand.h"
+
 #include <AniAction.h>
 #include <AniActionManager.h>
 #include <Animations.h>
@@ -19,6 +21,7 @@
 #include <json/json.h>
 
 #include <QMouseEvent>
+#include <QPointer>
 
 namespace {
 
@@ -142,6 +145,19 @@ void ModelViewerWidget::stopCurrentCommand(int result)
         return;
     manager->RemoveActiveCommand(result);
     manager->ExecuteCommand(kSelectCommand, this, 0);
+}
+
+void ModelViewerWidget::stopCommandLater(AniSelectCommand *command)
+{
+    QPointer<AniSelectCommand> guard(command);
+    QPointer<ModelViewerWidget> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [guard, self] {
+            if (guard && self && self->commandManager()->GetActiveCommand() == guard.data())
+                self->stopCurrentCommand(vgx::CMD_FINISHED);
+        },
+        Qt::QueuedConnection);
 }
 
 bool ModelViewerWidget::canStopCurrentCommand() const

@@ -5,6 +5,7 @@
 
 #include <QPoint>
 
+class AniSelectCommand;
 namespace Json {
 class Value;
 }
@@ -29,6 +30,10 @@ public:
     // Ends the running command with the result and starts "AniSelect";
     // nothing while "AniSelect" or no command runs.
     void stopCurrentCommand(int result = 2) override;
+    // Ends the command as finished from the event loop, when it still runs
+    // then: for a command ended by a signal of its own dialog, which the
+    // ending deletes.
+    void stopCommandLater(AniSelectCommand *command);
 
     // Neither "AniSelect" nor a navigation or explosion command runs.
     bool canStopCurrentCommand() const;

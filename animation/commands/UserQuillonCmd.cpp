@@ -6,9 +6,7 @@
 #include <AniActionManager.h>
 #include <ViewerMenuLock.h>
 
-#include <vgx/CCommandManager.h>
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <QSet>
 
@@ -49,17 +47,8 @@ void UserQuillonCmd::OnActivate(bool active)
 
 void UserQuillonCmd::slotClose()
 {
-    // Ended from the event loop, not from inside this slot: ending deletes
-    // the command.
-    QPointer<UserQuillonCmd> self(this);
-    QPointer<ModelViewerWidget> view(owner());
-    QMetaObject::invokeMethod(
-        qApp,
-        [self, view] {
-            if (self && view && view->commandManager()->GetActiveCommand() == self.data())
-                view->stopCurrentCommand(vgx::CMD_FINISHED);
-        },
-        Qt::QueuedConnection);
+    if (owner())
+        owner()->stopCommandLater(this);
 }
 
 void UserQuillonCmd::slotSelectNode(const QList<quint64> &ids)
