@@ -431,6 +431,11 @@ void PositionEdit::refreshNameTimeAndKeys(AniAction *a)
         m_btnDelPosition->setText(path ? tr("删除路径点") : tr("删除关键帧"));
         m_btnAutoDir->setVisible(path);
         m_btnSmooth->setVisible(path);
+        // The boxes show the action's own flags (they write on click only).
+        if (auto *transform = dynamic_cast<AniActionTransfrom *>(a)) {
+            m_btnAutoDir->setChecked(transform->isAutoDir());
+            m_btnSmooth->setChecked(transform->isSmooth());
+        }
         std::vector<uint32_t> times;
         a->keyFrameTimes(times, false);
         int currentIndex = -1;

@@ -279,6 +279,17 @@ TEST_F(TransformPanelTest, GroupDisablesEditingAndPathPreviewFollowsKeyFrames)
     EXPECT_EQ(log.sceneChildren, 1); // once: the viewer hangs it in
     panel->hidePathSymbol();
     EXPECT_FALSE(panel->pathSymbol()->IsVisible());
+
+    // The path's flags: a click stores one, a refill shows the stored ones.
+    auto *path = dynamic_cast<AniActionTransfrom *>(source.current);
+    doc->applyAt(1000, false);
+    panel->refreshFromCurrentAction();
+    panel->smoothBox()->click();
+    EXPECT_TRUE(path->isSmooth());
+    path->setAutoDir(true);
+    panel->refreshFromCurrentAction();
+    EXPECT_TRUE(panel->autoDirBox()->isChecked());
+    EXPECT_TRUE(panel->smoothBox()->isChecked());
 }
 
 TEST_F(TransformPanelTest, NameIsCutToFiftyCharacters)
