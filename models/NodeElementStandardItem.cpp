@@ -203,6 +203,19 @@ void NodeElementStandardItem::fromJson(const Json::Value &object)
     QList<QStandardItem *> rows;
     rows.reserve(int(children.size()));
     for (const Json::Value &entry : children) {
+        const Json::Value &grandChildren = entry.isObject() ? entry["children"] : entry;
+        if (entry.isObject() && (!grandChildren.isArray() || grandChildren.empty())) {
+            // A leaf, most rows of a tree: made whole in one go, without
+            // the rounds of setData a later fromJson would take.
+            const UINT64 childId = jsonUInt64(entry["id"]);
+            const int childKind = jsonKind(entry["type"]);
+            const Json::Value &childName = entry["name"];
+            QString text = childName.isString() ? QString::fromStdString(childName.asString()) : QString();
+            if (!text.isEmpty() && text == nodeElementDefaultName(childKind, childId))
+                text.clear();
+            rows << new NodeElementStandardItem(childId, text, childKind);
+            continue;
+        }
         auto *child = new NodeElementStandardItem(0, QString(), NodeElementKindElement);
         child->fromJson(entry);
         rows << child;

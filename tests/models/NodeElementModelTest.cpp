@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 using namespace QuillonModule;
 using elementtreetest::checkText;
 using elementtreetest::treeText;
@@ -105,6 +107,71 @@ TEST(NodeElementItem, JsonOmitsDefaultsAndReadsBack)
     EXPECT_EQ(nodeElementItemKind(&tolerant), -1);
     EXPECT_EQ(tolerant.userText(), QString());
     EXPECT_EQ(tolerant.rowCount(), 0);
+}
+
+TEST(NodeElementItem, ChildrenReadFromJson)
+{
+    // Rows of a group, leaves and a nested group, as a stored grouping has them.
+    Json::Value group(Json::objectValue);
+    group["id"] = 1;
+    group["type"] = 1;
+    Json::Value children(Json::arrayValue);
+    auto child = [&](Json::Value object) { children.append(object); };
+    Json::Value plain(Json::objectValue);
+    plain["id"] = 10;
+    child(plain);
+    Json::Value defaultNamed(Json::objectValue);
+    defaultNamed["id"] = 11;
+    defaultNamed["name"] = "构件#11";
+    child(defaultNamed);
+    Json::Value named(Json::objectValue);
+    named["id"] = 12;
+    named["name"] = "柱";
+    child(named);
+    Json::Value oddName(Json::objectValue);
+    oddName["id"] = 13;
+    oddName["name"] = 7;
+    oddName["type"] = 1;
+    oddName["children"] = Json::Value(Json::arrayValue);
+    child(oddName);
+    child(Json::Value("not an object"));
+    Json::Value nested(Json::objectValue);
+    nested["id"] = 14;
+    nested["type"] = 1;
+    nested["name"] = "新建编组";
+    nested["children"].append(plain);
+    child(nested);
+    group["children"] = children;
+
+    NodeElementStandardItem read(0, QString(), NodeElementKindElement);
+    read.fromJson(group);
+    struct Row
+    {
+        UINT64 id;
+        int kind;
+        const char *userText;
+        const char *shown;
+        int rows;
+    };
+    const Row expected[] = {
+        {10, NodeElementKindElement, "", "构件#10", 0}, {11, NodeElementKindElement, "", "构件#11", 0},
+        {12, NodeElementKindElement, "柱", "柱", 0},   {13, NodeElementKindGroup, "", "新建编组", 0},
+        {0, NodeElementKindElement, "", "构件#0", 0},  {14, NodeElementKindGroup, "", "新建编组", 1},
+    };
+    ASSERT_EQ(read.rowCount(), int(std::size(expected)));
+    for (int row = 0; row < read.rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        auto *item = dynamic_cast<NodeElementStandardItem *>(read.child(row));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(nodeElementItemId(item), expected[row].id);
+        EXPECT_EQ(nodeElementItemKind(item), expected[row].kind);
+        EXPECT_EQ(item->userText(), QString::fromUtf8(expected[row].userText));
+        EXPECT_EQ(item->text(), QString::fromUtf8(expected[row].shown));
+        EXPECT_EQ(item->rowCount(), expected[row].rows);
+        EXPECT_TRUE(item->isCheckable());
+        EXPECT_EQ(item->checkState(), Qt::Unchecked);
+    }
+    EXPECT_EQ(nodeElementItemId(read.child(5)->child(0)), 10u);
 }
 
 TEST(NodeElementItem, NaturalNameOrder)
