@@ -2,9 +2,13 @@
 
 #include "AniActionFactory.h"
 #include "AniActionKinds.h"
+#include "AniActionManager.h"
 #include "AniNodeValues.h"
 #include "Animations.h"
 #include "KeyFrameCodecs.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -41,7 +45,43 @@ AniAction *AniActionClip::clone() const
 
 vgx::CVec3f AniActionClip::direction() const
 {
-    return parseVec3(firstKeyFrame().textValue("dir"));
+    // Read every frame: the text is parsed again only when it changed.
+    const KeyFrame &first = firstKeyFrame();
+    const char *begin = nullptr, *end = nullptr;
+    if (!first.has("dir") || !first.data["dir"].isString() || !first.data["dir"].getString(&begin, &end))
+        return parseVec3(first.textValue("dir"));
+    const size_t size = size_t(end - begin);
+    if (!m_dirKnown || m_dirText.size() != size || std::memcmp(m_dirText.data(), begin, size) != 0) {
+        m_dirText.assign(begin, size);
+        m_dir = parseVec3(m_dirText);
+        m_dirKnown = true;
+    }
+    return m_dir;
+}
+
+const OrientedBox &AniActionClip::elementsBox() const
+{
+    AniActionManager *doc = AniActionManager::instance();
+    Animations *compositor = Animations::instance();
+    m_boxInputsNow.clear();
+    for (const AniNodePtr &node : m_vecRelationNode) {
+        if (!node)
+            continue;
+        const uint32_t id = aniObjectId(node.get());
+        const vgx::CMatrix4f *own = node->GetTransform();
+        m_boxInputsNow.push_back({doc->originalNodeBox(id, node.get()),
+                                  (own ? *own : vgx::CMatrix4f()) * compositor->frameTransform(id)});
+    }
+    auto same = [](const BoxInput &x, const BoxInput &y) {
+        return std::memcmp(&x.box, &y.box, sizeof(OrientedBox)) == 0 && x.transform == y.transform;
+    };
+    if (!m_boxKnown || m_boxInputs.size() != m_boxInputsNow.size() ||
+        !std::equal(m_boxInputs.begin(), m_boxInputs.end(), m_boxInputsNow.begin(), same)) {
+        m_box = animatedBox();
+        m_boxInputs.swap(m_boxInputsNow);
+        m_boxKnown = true;
+    }
+    return m_box;
 }
 
 bool AniActionClip::isGrow() const
@@ -87,7 +127,9 @@ void AniActionClip::clipNode(const AniActionClip &action, vgx::CSceneNode *node,
     if (!node || !box.isValid())
         return;
     NodeMaterial &m = Animations::instance()->nodeMaterial(node);
-    m.growKeyFrame = action.firstKeyFrame();
+    const KeyFrame &first = action.firstKeyFrame();
+    if (m.growKeyFrame != first)
+        m.growKeyFrame = first;
     m.growBoxes.push_back(box);
     m.growDirections.push_back(action.direction());
     m.growRatios.push_back(ratio);
@@ -96,7 +138,7 @@ void AniActionClip::clipNode(const AniActionClip &action, vgx::CSceneNode *node,
 bool AniActionClip::applyFrame(uint32_t t, float ratio, int, int)
 {
     if (m_nodeSchedule.empty() || t < startTime()) {
-        const OrientedBox box = animatedBox();
+        const OrientedBox box = elementsBox();
         for (const AniNodePtr &node : m_vecRelationNode)
             if (node)
                 clipNode(*this, node.get(), ratio, box);

@@ -601,14 +601,19 @@ void AniActionManager::saveOriginalStateSets(vgx::CSceneNode *node)
     m_hashStateSet[key] = std::move(sets);
 }
 
-std::vector<vgx::CRefPtr<vgx::CStateSet>> AniActionManager::originalStateSets(vgx::CSceneNode *node)
+const std::vector<vgx::CRefPtr<vgx::CStateSet>> &AniActionManager::originalStateSets(vgx::CSceneNode *node)
 {
+    // Read once per element and frame by the compositor: lent, not copied.
+    static const std::vector<vgx::CRefPtr<vgx::CStateSet>> none;
     if (!node)
-        return {};
+        return none;
     const quint64 key = node->Tag().GetObjID();
-    if (!m_hashStateSet.contains(key))
+    auto it = m_hashStateSet.constFind(key);
+    if (it == m_hashStateSet.constEnd()) {
         saveOriginalStateSets(node);
-    return m_hashStateSet.value(key);
+        it = m_hashStateSet.constFind(key);
+    }
+    return it != m_hashStateSet.constEnd() ? it.value() : none;
 }
 
 void AniActionManager::collectVertices(vgx::CSceneNode *node, std::vector<vgx::CVec3f> &points)

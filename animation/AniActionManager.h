@@ -106,7 +106,7 @@ public:
     void setKeyTextModel(bool on) { m_bKeyTextModel = on; }
     bool isKeyTextModel() const { return m_bKeyTextModel; }
     void saveOriginalStateSets(vgx::CSceneNode *node);
-    std::vector<vgx::CRefPtr<vgx::CStateSet>> originalStateSets(vgx::CSceneNode *node);
+    const std::vector<vgx::CRefPtr<vgx::CStateSet>> &originalStateSets(vgx::CSceneNode *node);
     static void collectVertices(vgx::CSceneNode *node, std::vector<vgx::CVec3f> &points);
     OrientedBox nodesBox(const AniNodeList &nodes, int mode);
     OrientedBox originalNodeBox(uint32_t objectId, vgx::CSceneNode *node = nullptr);

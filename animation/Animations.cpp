@@ -19,10 +19,7 @@ void markDirty(vgx::CSceneNode *node)
         scene->SetDirty();
 }
 
-struct PlaneCoefficients
-{
-    double a, b, c, d;
-};
+using PlaneCoefficients = std::array<double, 4>;
 
 // The clip plane of one grow entry: it sweeps across the element's world
 // bounds (widened by 25 on each side) as the ratio goes from 0 to 1.
@@ -47,6 +44,12 @@ PlaneCoefficients growPlane(const OrientedBox &box, const vgx::CVec3f &dir, floa
     return {double(n.x), double(n.y), double(n.z), -double(n.Dot(p))};
 }
 
+void setClipPlanes(vgx::CStateSet *set, const std::vector<PlaneCoefficients> &planes)
+{
+    for (size_t j = 0; j < planes.size(); ++j)
+        set->AddClipPlane(int(j), planes[j][0], planes[j][1], planes[j][2], planes[j][3]);
+}
+
 void clipSetup(vgx::CStateSet *set, const std::vector<PlaneCoefficients> &planes)
 {
     vgx::CShaderProgram *program =
@@ -55,8 +58,38 @@ void clipSetup(vgx::CStateSet *set, const std::vector<PlaneCoefficients> &planes
     set->SetLightModelTwoSided(false);
     set->SetFaceMode(2);
     set->SetShaderProgram(program);
-    for (size_t j = 0; j < planes.size(); ++j)
-        set->AddClipPlane(int(j), planes[j].a, planes[j].b, planes[j].c, planes[j].d);
+    setClipPlanes(set, planes);
+}
+
+// Moves every entry of a frame table into the pool, keyed by object id,
+// with its storage.
+template <class Table, class Pool>
+void recycle(Table &table, Pool &pool)
+{
+    while (!table.empty()) {
+        auto node = table.extract(table.begin());
+        const uint32_t id = node.key();
+        pool[id] = std::move(node);
+    }
+}
+
+// The pooled entry of an object id put back into the table, or null.
+template <class Table, class Pool>
+typename Table::mapped_type *reuse(Table &table, Pool &pool, uint32_t id)
+{
+    auto spare = pool.find(id);
+    if (spare == pool.end() || spare->second.empty())
+        return nullptr;
+    return &table.insert(std::move(spare->second)).position->second;
+}
+
+// Taken again for the same element: the references are mostly the same.
+void refill(SavedStateSets &entry, vgx::CSceneNode *node, const std::vector<vgx::CRefPtr<vgx::CStateSet>> &sets)
+{
+    if (entry.node.get() != node)
+        entry.node = node;
+    if (entry.stateSets != sets)
+        entry.stateSets = sets;
 }
 
 } // namespace
@@ -74,6 +107,11 @@ void Animations::registerNodes(const std::vector<vgx::CRefPtr<vgx::CSceneNode>> 
             continue;
         const uint32_t id = aniObjectId(node.get());
         m_nodes[id] = node;
+        // Pooled entries of the id hold the node it had before.
+        m_clippedSets.erase(id);
+        m_fadedSets.erase(id);
+        m_spareStateSets.erase(id);
+        m_spareTextureOwners.erase(id);
         // A node without a transform rests at the identity; keeping the rest
         // transform of the node that held the id before would move it.
         if (const vgx::CMatrix4f *m = node->GetTransform())
@@ -96,8 +134,14 @@ void Animations::restoreAll()
         restoreStateSets(entry.second);
     for (const auto &entry : m_textureOwners)
         restoreStateSets(entry.second);
-    m_savedStateSets.clear();
-    m_textureOwners.clear();
+    recycle(m_savedStateSets, m_spareStateSets);
+    recycle(m_textureOwners, m_spareTextureOwners);
+}
+
+void Animations::clearFrameTransforms()
+{
+    while (!m_frameTransforms.empty())
+        m_spareTransforms.push_back(m_frameTransforms.extract(m_frameTransforms.begin()));
 }
 
 void Animations::restoreTransforms()
@@ -115,10 +159,17 @@ void Animations::restoreTransforms()
 void Animations::composeTransform(uint32_t objectId, const vgx::CMatrix4f &m)
 {
     auto it = m_frameTransforms.find(objectId);
-    if (it == m_frameTransforms.end())
-        m_frameTransforms.emplace(objectId, m);
-    else
+    if (it != m_frameTransforms.end()) {
         it->second = it->second * m;
+    } else if (!m_spareTransforms.empty()) {
+        TransformTable::node_type node = std::move(m_spareTransforms.back());
+        m_spareTransforms.pop_back();
+        node.key() = objectId;
+        node.mapped() = m;
+        m_frameTransforms.insert(std::move(node));
+    } else {
+        m_frameTransforms.emplace(objectId, m);
+    }
 }
 
 vgx::CMatrix4f Animations::frameTransform(uint32_t objectId) const
@@ -134,6 +185,12 @@ void Animations::saveOriginalStateSets(vgx::CSceneNode *node)
     const uint32_t id = aniObjectId(node);
     if (m_savedStateSets.count(id))
         return;
+    if (SavedStateSets *kept = reuse(m_savedStateSets, m_spareStateSets, id)) {
+        kept->startTime = 0;
+        kept->endTime = 0;
+        refill(*kept, node, AniActionManager::instance()->originalStateSets(node));
+        return;
+    }
     SavedStateSets entry;
     entry.node = node;
     entry.stateSets = AniActionManager::instance()->originalStateSets(node);
@@ -147,7 +204,26 @@ NodeMaterial &Animations::nodeMaterial(vgx::CSceneNode *node)
         return m_scratchMaterial;
     }
     saveOriginalStateSets(node);
-    return m_materials[aniObjectId(node)];
+    const uint32_t id = aniObjectId(node);
+    auto it = m_materials.find(id);
+    if (it != m_materials.end())
+        return it->second;
+    if (NodeMaterial *kept = reuse(m_materials, m_spareMaterials, id)) {
+        // The vectors keep their storage; the grow key frame is only read
+        // with grow entries, whose writer sets it (compared first, as an
+        // unchanged one is the rule).
+        static const NodeMaterial blank;
+        kept->claimTime = blank.claimTime;
+        kept->hasColor = blank.hasColor;
+        kept->hasTransparency = blank.hasTransparency;
+        kept->transparency = blank.transparency;
+        kept->color = blank.color;
+        kept->growBoxes.clear();
+        kept->growDirections.clear();
+        kept->growRatios.clear();
+        return *kept;
+    }
+    return m_materials[id];
 }
 
 void Animations::claimTexture(vgx::CSceneNode *node, int32_t startTime, int32_t endTime)
@@ -159,6 +235,12 @@ void Animations::claimTexture(vgx::CSceneNode *node, int32_t startTime, int32_t 
     if (it != m_textureOwners.end()) {
         it->second.startTime = startTime;
         it->second.endTime = endTime;
+        return;
+    }
+    if (SavedStateSets *kept = reuse(m_textureOwners, m_spareTextureOwners, id)) {
+        kept->startTime = startTime;
+        kept->endTime = endTime;
+        refill(*kept, node, AniActionManager::instance()->originalStateSets(node));
         return;
     }
     SavedStateSets entry;
@@ -222,18 +304,25 @@ void Animations::apply(uint32_t t)
 {
     if (!m_frameTransforms.empty()) {
         // Phase 1: rest x frame transform on every registered node.
+        // All three tables are ordered by id: walked side by side.
+        auto rest = m_restTransforms.begin();
+        auto frame = m_frameTransforms.begin();
         for (const auto &entry : m_nodes) {
+            while (rest != m_restTransforms.end() && rest->first < entry.first)
+                ++rest;
+            while (frame != m_frameTransforms.end() && frame->first < entry.first)
+                ++frame;
             vgx::CSceneNode *node = entry.second.get();
             if (!node)
                 continue;
-            auto rest = m_restTransforms.find(entry.first);
-            auto frame = m_frameTransforms.find(entry.first);
+            const bool hasRest = rest != m_restTransforms.end() && rest->first == entry.first;
+            const bool hasFrame = frame != m_frameTransforms.end() && frame->first == entry.first;
             vgx::CMatrix4f m;
-            if (rest != m_restTransforms.end() && frame != m_frameTransforms.end())
+            if (hasRest && hasFrame)
                 m = rest->second * frame->second;
-            else if (frame != m_frameTransforms.end())
+            else if (hasFrame)
                 m = frame->second;
-            else if (rest != m_restTransforms.end())
+            else if (hasRest)
                 m = rest->second;
             node->SetTransform(m);
             markDirty(node);
@@ -268,7 +357,8 @@ void Animations::apply(uint32_t t)
         if (!visual)
             continue;
         const NodeMaterial &mat = entry.second;
-        std::vector<PlaneCoefficients> planes;
+        std::vector<PlaneCoefficients> &planes = m_planes;
+        planes.clear();
         const int startPos = mat.growKeyFrame.startPos();
         const bool isGrow = mat.growKeyFrame.isGrow();
         for (size_t j = 0; j < mat.growBoxes.size() && j < mat.growDirections.size() && j < mat.growRatios.size(); ++j)
@@ -283,11 +373,9 @@ void Animations::apply(uint32_t t)
                 if (mat.hasTransparency)
                     c.a = uint8_t(mat.transparency & 0xFF);
                 vgx::CRefPtr<vgx::CStateSet> m = MaterialLibrary::instance()->GetColorMaterial(c);
-                if (!planes.empty()) {
-                    m = m->Clone();
-                    clipSetup(m.get(), planes);
-                }
-                if (m.get() != set) {
+                if (!planes.empty())
+                    m = clippedSet(entry.first, i, m.get());
+                if (m.get() != set || !planes.empty()) {
                     r->SetStateSet(m.get());
                     markDirty(visual);
                 }
@@ -295,16 +383,25 @@ void Animations::apply(uint32_t t)
             }
             vgx::CRefPtr<vgx::CStateSet> current = set;
             if (!planes.empty()) {
-                vgx::CRefPtr<vgx::CStateSet> s = current->Clone();
-                clipSetup(s.get(), planes);
+                vgx::CRefPtr<vgx::CStateSet> s = clippedSet(entry.first, i, current.get());
                 r->SetStateSet(s.get());
                 markDirty(visual);
                 current = s;
             }
             if (mat.hasTransparency && int(current->GetDiffuse().a) != mat.transparency) {
-                vgx::CRefPtr<vgx::CStateSet> s = current->Clone();
                 vgx::CColor diffuse = current->GetDiffuse();
                 diffuse.a = uint8_t(mat.transparency & 0xFF);
+                // Only the diffuse colour differs between two frames of one
+                // branch: the copy of the last frame is taken again.
+                const int branch = diffuse.a == 255 ? 1 : 0;
+                DerivedSet &d = derivedSlot(m_fadedSets, entry.first, i);
+                if (!d.derived || d.source.get() != current.get() || d.version != current->Version() || d.shape != branch) {
+                    d.source = current;
+                    d.version = current->Version();
+                    d.shape = branch;
+                    d.derived = current->Clone();
+                }
+                vgx::CRefPtr<vgx::CStateSet> s = d.derived;
                 s->SetDiffuse(diffuse);
                 if (diffuse.a == 255) {
                     s->SetSceneBlending(5);
@@ -319,5 +416,29 @@ void Animations::apply(uint32_t t)
             }
         }
     }
-    m_materials.clear();
+    recycle(m_materials, m_spareMaterials);
+}
+
+Animations::DerivedSet &Animations::derivedSlot(DerivedTable &table, uint32_t id, int renderable)
+{
+    std::vector<DerivedSet> &sets = table[id];
+    if (sets.size() <= size_t(renderable))
+        sets.resize(size_t(renderable) + 1);
+    return sets[size_t(renderable)];
+}
+
+vgx::CStateSet *Animations::clippedSet(uint32_t id, int renderable, vgx::CStateSet *source)
+{
+    DerivedSet &d = derivedSlot(m_clippedSets, id, renderable);
+    const int shape = int(m_planes.size());
+    if (d.derived && d.source.get() == source && d.version == source->Version() && d.shape == shape) {
+        setClipPlanes(d.derived.get(), m_planes);
+        return d.derived.get();
+    }
+    d.source = source;
+    d.version = source->Version();
+    d.shape = shape;
+    d.derived = source->Clone();
+    clipSetup(d.derived.get(), m_planes);
+    return d.derived.get();
 }

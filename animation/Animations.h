@@ -9,6 +9,7 @@
 #include <vgx/CRefPtr.h>
 #include <vgx/CSceneNode.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <unordered_map>
@@ -39,7 +40,7 @@ public:
     void reset();
     void restoreAll();
     void restoreTransforms();
-    void clearFrameTransforms() { m_frameTransforms.clear(); }
+    void clearFrameTransforms();
 
     void composeTransform(uint32_t objectId, const vgx::CMatrix4f &m);
     vgx::CMatrix4f frameTransform(uint32_t objectId) const;
@@ -64,7 +65,25 @@ public:
     const std::map<uint32_t, NodeMaterial> &nodeMaterials() const { return m_materials; }
 
 private:
+    using MaterialTable = std::map<uint32_t, NodeMaterial>;
+    using StateSetTable = std::map<uint32_t, SavedStateSets>;
+
+    // A state set the frame derives from a source one (clip planes or a
+    // transparency on a copy), kept for the next frame: it is reused while
+    // the source is the same set at the same version and the derivation
+    // has the same shape (plane count, blending branch).
+    struct DerivedSet
+    {
+        vgx::CRefPtr<vgx::CStateSet> source;
+        uint64_t version = 0;
+        int shape = -1;
+        vgx::CRefPtr<vgx::CStateSet> derived;
+    };
+    using DerivedTable = std::unordered_map<uint32_t, std::vector<DerivedSet>>;
+
     void restoreStateSets(const SavedStateSets &entry);
+    static DerivedSet &derivedSlot(DerivedTable &table, uint32_t id, int renderable);
+    vgx::CStateSet *clippedSet(uint32_t id, int renderable, vgx::CStateSet *source);
 
     std::map<uint32_t, vgx::CMatrix4f> m_restTransforms;
     TransformTable m_frameTransforms;
@@ -75,4 +94,15 @@ private:
     FollowTable m_followLinks;
     vgx::CViewer *m_viewer = nullptr;
     NodeMaterial m_scratchMaterial;
+
+    // Storage of earlier frames' entries (by object id where the entry is
+    // per element), so that a frame in the steady state allocates nothing.
+    // Caches only: never copied by snapshot().
+    std::vector<TransformTable::node_type> m_spareTransforms;
+    std::unordered_map<uint32_t, MaterialTable::node_type> m_spareMaterials;
+    std::unordered_map<uint32_t, StateSetTable::node_type> m_spareStateSets;
+    std::unordered_map<uint32_t, StateSetTable::node_type> m_spareTextureOwners;
+    DerivedTable m_clippedSets;
+    DerivedTable m_fadedSets;
+    std::vector<std::array<double, 4>> m_planes;
 };

@@ -207,6 +207,64 @@ TEST_F(CompositorTest, GrowEntriesAddClipPlanes)
     }
 }
 
+TEST_F(CompositorTest, FramesInARowFollowTheElementsOwnSet)
+{
+    // Each frame derives the shown set from the element's own one: a new
+    // ratio, another plane count, an edit of the own set and the other
+    // blending branch all show in the very next frame.
+    vgx::CRefPtr<vgx::CStateSet> own(new vgx::CStateSet);
+    own->SetDiffuse(vgx::CColor(10, 20, 30, 200));
+    b->GetRenderable(0)->SetStateSet(own.get());
+    doc->clear();
+    doc->rebuildNodeMap(nodes);
+    OrientedBox box;
+    for (const vgx::CVec3f &p : boxPoints({0, 0, 0}, {1, 1, 1}))
+        OrientedBox::extend(box, p);
+    Json::Value d(Json::objectValue);
+    d["startPos"] = 0;
+    d["isGrow"] = false;
+    struct Case
+    {
+        size_t planes;
+        float ratio;
+        uint8_t red;
+        int transparency;
+    };
+    const Case cases[] = {
+        {2, 0.0f, 10, 100}, {2, 1.0f, 10, 150}, {1, 0.5f, 10, 150}, {1, 0.5f, 90, 150},
+        {0, 0.0f, 90, 100}, {0, 0.0f, 90, 255}, {0, 0.0f, 90, 60},
+    };
+    for (const Case &c : cases) {
+        comp->reset();
+        if (own->GetDiffuse().r != c.red)
+            own->SetDiffuse(vgx::CColor(c.red, 20, 30, 200));
+        NodeMaterial &m = comp->nodeMaterial(b.get());
+        m.hasTransparency = true;
+        m.transparency = c.transparency;
+        if (c.planes)
+            m.growKeyFrame = KeyFrame(0, d);
+        for (size_t k = 0; k < c.planes; ++k) {
+            m.growBoxes.push_back(box);
+            m.growDirections.emplace_back(0, 0, 1);
+            m.growRatios.push_back(c.ratio);
+        }
+        comp->apply(0);
+        const vgx::CStateSet *shown = b->GetRenderable(0)->GetStateSet();
+        ASSERT_NE(shown, own.get());
+        EXPECT_EQ(shown->GetDiffuse(), vgx::CColor(c.red, 20, 30, uint8_t(c.transparency))) << c.transparency;
+        EXPECT_EQ(shown->IsDepthWriteEnabled(), c.transparency == 255);
+        EXPECT_EQ(shown->IsSet(vgx::CStateSet::ATTR_DEPTH_TEST), c.transparency != 255);
+        ASSERT_EQ(shown->GetClipPlanes().size(), c.planes);
+        if (c.planes) {
+            EXPECT_NEAR(shown->GetClipPlanes().at(0).d, 25.0 - 51.0 * c.ratio, 1e-5) << c.ratio;
+        }
+        EXPECT_EQ(own->GetDiffuse().a, 200) << "the element's own set is never edited";
+        EXPECT_TRUE(own->GetClipPlanes().empty());
+    }
+    comp->reset();
+    EXPECT_EQ(b->GetRenderable(0)->GetStateSet(), own.get());
+}
+
 TEST_F(CompositorTest, SnapshotPutsTheTablesBack)
 {
     comp->composeTransform(0, T(1, 2, 3));
