@@ -31,6 +31,7 @@ bool CGLRenderer::Impl::init()
 void CGLRenderer::Impl::release()
 {
     if (!gl) return;
+    releaseImmediate();
     for (auto &kv : meshes) {
         gl->glDeleteBuffers(4, kv.second.vbo);
         gl->glDeleteBuffers(1, &kv.second.ibo);

@@ -26,6 +26,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcVgxGl)
 namespace vgx {
 
 class CTexture;
+class ImmediateDraw;
 class CWorldPos2DNodeBase;
 
 constexpr uint64_t kKeepFrames = 300;       // unused GL objects live this long
@@ -173,6 +174,9 @@ struct CGLRenderer::Impl : CRenderDevice {
     const CMatrix4f &ProjectionMatrix() const override { return proj; }
     CCamera *Camera() const override { return camera; }
     CViewport *Viewport() const override { return curViewport; }
+    CImmediateDraw *Immediate() override;
+    std::shared_ptr<ImmediateDraw> immediate;
+    void releaseImmediate();
 
     bool init();
     void release();

@@ -6,6 +6,7 @@ class QOpenGLFunctions_3_3_Compatibility;
 namespace vgx {
 
 class CCamera;
+class CImmediateDraw;
 class CRenderable;
 class CViewport;
 
@@ -25,6 +26,9 @@ public:
     virtual const CMatrix4f &ProjectionMatrix() const = 0;
     virtual CCamera *Camera() const = 0;
     virtual CViewport *Viewport() const = 0;
+    // Immediate drawing with the current view and projection; null when no
+    // GL context is current.
+    virtual CImmediateDraw *Immediate() { return nullptr; }
 };
 
 } // namespace vgx
