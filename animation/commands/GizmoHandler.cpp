@@ -77,7 +77,9 @@ GizmoHandler::GizmoHandler(float size) : m_size(size)
 
 GizmoHandler::~GizmoHandler()
 {
-    hide();
+    // Still shown only when its parent goes (which held it): nothing to
+    // remove from, but the camera must forget it.
+    if (m_observedCamera) m_observedCamera->Detach(this);
     for (int i = 0; i < GetRenderableCount(); ++i)
         if (auto *r = dynamic_cast<GizmoRenderable *>(GetRenderable(i))) r->detach();
     RemoveAllRenderables();

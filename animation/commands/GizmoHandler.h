@@ -63,8 +63,12 @@ public:
     // The code of one of the pick nodes, else HandleNone.
     virtual int handleOf(vgx::CVisualNode *node) const;
     void updateTransform();
-    // Gizmo space (pixels) to world.
-    const vgx::CMatrix4f &matrix() const { return m_matrix; }
+    // Gizmo space (pixels) to world, brought up to date first.
+    const vgx::CMatrix4f &matrix()
+    {
+        updateTransform();
+        return m_matrix;
+    }
     bool isDirty() const { return m_dirty; }
 
     bool IsOverlayNode() const override { return true; }
