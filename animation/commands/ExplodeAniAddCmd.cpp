@@ -341,7 +341,9 @@ void ExplodeAniAddCmd::slotFinish()
         AniActionManager::instance()->undoWithoutRedo();
         m_generated = false;
     }
-    if (Viewer() && Viewer()->CommandManager()) Viewer()->CommandManager()->RemoveActiveCommand(vgx::CMD_FINISHED);
+    // Ended as finished from the dialog, outside the view's events: the view
+    // starts the selection again itself.
+    if (m_page && m_page->viewerWidget()) m_page->viewerWidget()->stopCurrentCommand(vgx::CMD_FINISHED);
 }
 
 void ExplodeAniAddCmd::generateExplodeAnimation()

@@ -186,7 +186,9 @@ void PathAniAddCmd::slotFinish()
     m_page->blockViewSignals(false);
     m_action = nullptr;
     m_page->updateAniActionUI();
-    if (!m_ended && Viewer()->CommandManager()) Viewer()->CommandManager()->RemoveActiveCommand(vgx::CMD_FINISHED);
+    // Ended as finished; the view starts the selection again at once (the
+    // menu may have been used outside an event of the view).
+    if (!m_ended && m_page->viewerWidget()) m_page->viewerWidget()->stopCurrentCommand(vgx::CMD_FINISHED);
 }
 
 void PathAniAddCmd::OnFinish()
