@@ -20,6 +20,8 @@ void EditCommandTest::SetUp()
     ViewTest::SetUp();
     page = std::make_unique<FakeWorkspace>(view);
     doc->addObserver(page.get());
+    // The document keeps its time across a clear.
+    doc->applyAt(0);
 }
 
 void EditCommandTest::TearDown()
