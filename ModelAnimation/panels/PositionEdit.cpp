@@ -34,24 +34,11 @@
 
 #include <cmath>
 
-bool positionEditBusy = false;
-int currentEditTool = 1;
-
-void clearPositionEditBusy()
-{
-    positionEditBusy = false;
-}
-
 namespace {
 
 constexpr int KindPosition = 1, KindMove = 2, KindRotate = 3, KindScale = 4, KindPath = 5;
 constexpr float DegreesPerRadian = 57.29577f;
 constexpr double RadiansPerDegree = 0.017453292519943295;
-
-struct BusyScope {
-    BusyScope() { positionEditBusy = true; }
-    ~BusyScope() { clearPositionEditBusy(); }
-};
 
 AniAction *current()
 {
@@ -356,9 +343,9 @@ void PositionEdit::onEvent(int code, void *p)
 
 void PositionEdit::switchTool(int tool)
 {
-    if (currentEditTool == tool)
+    if (currentTransformTool == tool)
         return;
-    currentEditTool = tool;
+    currentTransformTool = tool;
     emit sigPosEditCmdSwitchTool(current(), int(now()), tool);
 }
 
@@ -375,11 +362,11 @@ void PositionEdit::refreshFromCurrentAction()
         m_rotateGroup->setVisible(kind != KindMove && kind != KindScale);
         m_scaleGroup->setVisible(kind != KindMove && kind != KindRotate);
         if (kind == KindMove)
-            currentEditTool = 1;
+            currentTransformTool = 1;
         else if (kind == KindRotate)
-            currentEditTool = 2;
+            currentTransformTool = 2;
         else if (kind == KindScale)
-            currentEditTool = 3;
+            currentTransformTool = 3;
 
         if (a->isGroup()) {
             emit sigStopPositionEditCmd();
@@ -398,7 +385,7 @@ void PositionEdit::refreshFromCurrentAction()
         m_path->SetVisible(true);
         if (!m_path->GetParent())
             emit sigAddSceneNodeChild(m_path.get());
-        emit sigPosEditCmdSwitchTool(a, int(t), currentEditTool);
+        emit sigPosEditCmdSwitchTool(a, int(t), currentTransformTool);
     } else {
         emit sigStopPositionEditCmd();
         setEditEnabled(false);
@@ -464,7 +451,7 @@ void PositionEdit::refreshKeyValues()
 {
     AniAction *a = current();
     if (a) {
-        int tool = currentEditTool;
+        int tool = currentTransformTool;
         if (m_btnOnlyAffectAxis->isChecked())
             tool = 1;
         else if (a->aniType() == KindMove)
@@ -562,7 +549,7 @@ void PositionEdit::uncheckBoxAndAxis()
 
 void PositionEdit::updatePathSymbol()
 {
-    BusyScope busy;
+    PositionEditBusyScope busy;
     std::vector<vgx::CVec3f> points;
     if (AniAction *a = current())
         points = AniActionManager::instance()->pathSamplePoints(a);
@@ -668,7 +655,7 @@ void PositionEdit::slotDelFrame()
 
 void PositionEdit::slotPosChanged()
 {
-    BusyScope busy;
+    PositionEditBusyScope busy;
     float scale[3];
     for (int i = 0; i < 3; ++i)
         scale[i] = std::max(fieldValue(m_scale[i]), 0.001f);
@@ -683,7 +670,7 @@ void PositionEdit::slotScaleChanged()
 
 void PositionEdit::slotRotateChanged()
 {
-    BusyScope busy;
+    PositionEditBusyScope busy;
     auto *edited = qobject_cast<QLineEdit *>(sender());
     const int cursor = edited ? edited->cursorPosition() : 0;
     emit sigPosEditCmdRotate(vgx::CVec3f(fieldValue(m_axis[0]), fieldValue(m_axis[1]), fieldValue(m_axis[2])));
@@ -696,7 +683,7 @@ void PositionEdit::slotRotateAngleChanged()
     AniActionTransfrom *a = currentTransform();
     if (!a)
         return;
-    BusyScope busy;
+    PositionEditBusyScope busy;
     const int cursor = m_rotateAngle->cursorPosition();
     TransformKey key = a->transformKeyAt(now());
     if (key.flag) {

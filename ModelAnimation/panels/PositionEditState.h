@@ -1,11 +1,6 @@
 #pragma once
-
 // Values the transform panel shares with the sequence options and the
-// gizmo command.
-
-// True while the panel, the sequence options or the gizmo command writes
-// the current action; the panel ignores the document's notices meanwhile.
-extern bool positionEditBusy;
-// The gizmo handle shown: 1 move, 2 rotate, 3 scale.
-extern int currentEditTool;
-void clearPositionEditBusy();
+// gizmo command: positionEditBusy (the panel ignores the document's notices
+// while it is set), currentTransformTool (1 move, 2 rotate, 3 scale) and
+// clearPositionEditBusy, owned by the command's layer.
+#include <TransformEditState.h>

@@ -40,7 +40,7 @@ protected:
         PanelFixture::SetUp();
         element = addElement(7);
         positionEditBusy = false;
-        currentEditTool = 1;
+        currentTransformTool = 1;
         panel = new PositionEdit;
         connect();
     }
@@ -109,7 +109,7 @@ TEST_F(TransformPanelTest, KindDecidesGroupsAndTool)
         {4, false, false, true, 3},
         {5, true, true, true, 3},
     };
-    currentEditTool = 3;
+    currentTransformTool = 3;
     for (const Case &k : cases) {
         SCOPED_TRACE(k.kind);
         transform(k.kind, {0, 2000});
@@ -118,7 +118,7 @@ TEST_F(TransformPanelTest, KindDecidesGroupsAndTool)
         EXPECT_EQ(panel->positionGroup()->isVisibleTo(panel), k.pos);
         EXPECT_EQ(panel->rotateGroup()->isVisibleTo(panel), k.rotate);
         EXPECT_EQ(panel->scaleGroup()->isVisibleTo(panel), k.scale);
-        EXPECT_EQ(currentEditTool, k.tool);
+        EXPECT_EQ(currentTransformTool, k.tool);
         ASSERT_FALSE(log.tools.empty());
         EXPECT_EQ(log.tools.back(), k.tool);
         EXPECT_EQ(panel->addKeyButton()->text(), k.kind == 5 ? QStringLiteral("添加路径点") : QStringLiteral("添加关键帧"));
