@@ -8,6 +8,7 @@
 #include "ModelScaleHandler.h"
 #include "ModelViewerWidget.h"
 #include "PickNodeFilter.h"
+#include "SnapToNearestVertex.h"
 #include "TransformEditPanel.h"
 #include "TransformEditState.h"
 
@@ -30,7 +31,6 @@
 #include <QDebug>
 
 #include <cmath>
-#include <limits>
 
 int currentTransformTool = 1;
 bool positionEditBusy = false;
@@ -529,24 +529,8 @@ bool AnimationEditCmd::moveMouseEvent(const vgx::CMouseEventArgs &event)
                 auto *element = dynamic_cast<VisualNodeAni *>(hits.front().node);
                 if (!element) return false;
                 vgx::CVec3f vertex = hits.front().point;
-                bool found = true;
-                if (AniActionManager::instance()->snapMode() == 1) {
-                    // The element's vertex nearest to the hit.
-                    std::vector<vgx::CVec3f> points;
-                    AniActionManager::collectVertices(element, points);
-                    const vgx::CMatrix4f world = element->GetWorldMatrix();
-                    float best = std::numeric_limits<float>::max();
-                    found = false;
-                    for (const vgx::CVec3f &local : points) {
-                        const vgx::CVec3f w = world.TransformPoint(local);
-                        const float dist = (w - hits.front().point).SquaredLength();
-                        if (dist < best) {
-                            best = dist;
-                            vertex = w;
-                            found = true;
-                        }
-                    }
-                }
+                const bool found =
+                    AniActionManager::instance()->snapMode() != 1 || snapToNearestVertex(element, vertex);
                 if (found) {
                     const vgx::CVec3f s = Viewer()->WorldToScreen(vertex);
                     const float dx = s.x - float(event.X), dy = s.y - float(event.Y);
