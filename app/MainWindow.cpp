@@ -32,6 +32,12 @@ MainWindow *g_pMainWindow = nullptr;
 
 namespace {
 
+AnimationWorkspaceFactory &workspaceFactory()
+{
+    static AnimationWorkspaceFactory factory;
+    return factory;
+}
+
 const QString kRecentKey = QStringLiteral("AllLocalUser");
 const QString kLogo = QStringLiteral(":/Res/Mirelon.ico");
 const QString kOpenStyle = QStringLiteral(" QToolButton { border: none; image: url(:/Res/Pic/open_project.png); } ");
@@ -172,7 +178,14 @@ QString MainWindow::getPointURL()
 
 QMessageBox::StandardButton MainWindow::askToSave()
 {
+    if (m_workspace && m_workspace->isModelBeingEdited() &&
+        askQuestion(QStringLiteral("当前Quillon模型正在编辑，是否结束编辑？"), QMessageBox::Yes | QMessageBox::No, this) ==
+            QMessageBox::No)
+        return QMessageBox::Cancel;
     MirelProject *project = MirelProject::instance();
+    // The open animation's edits live in the workspace until it writes
+    // them into their record, so they count as unsaved project changes.
+    saveWorkspace();
     if (!project->isLoaded() || !project->isModified())
         return QMessageBox::Ok;
     const QMessageBox::StandardButton answer =
@@ -206,6 +219,38 @@ void MainWindow::replaceProjectPage(QWidget *page)
         delete old;
     m_animationPage = page;
     m_stackedWidget->insertWidget(1, page);
+}
+
+void MainWindow::setAnimationWorkspaceFactory(AnimationWorkspaceFactory factory)
+{
+    workspaceFactory() = std::move(factory);
+}
+
+void MainWindow::createAnimationPage()
+{
+    if (m_animationPage)
+        return;
+    AnimationWorkspace *workspace = workspaceFactory() ? workspaceFactory()() : nullptr;
+    replaceProjectPage(workspace ? workspace->workspaceWidget() : new ProjectPage);
+    m_workspace = workspace;
+}
+
+void MainWindow::saveWorkspace()
+{
+    if (m_workspace)
+        m_workspace->saveAnimation();
+}
+
+void MainWindow::undoInWorkspace()
+{
+    if (m_currentPage == 1 && m_workspace)
+        m_workspace->slotUndo();
+}
+
+void MainWindow::redoInWorkspace()
+{
+    if (m_currentPage == 1 && m_workspace)
+        m_workspace->slotRedo();
 }
 
 void MainWindow::releaseCurrentProject()
@@ -244,8 +289,7 @@ bool MainWindow::openProject(const QString &descriptorPath)
     }
     if (bar)
         bar->GotoNextPos();
-    if (!m_animationPage)
-        replaceProjectPage(new ProjectPage);
+    createAnimationPage();
     m_currentPage = 1;
     m_titleWidget->setLogoPath(kLogo);
     m_saveAction->setEnabled(true);
@@ -288,6 +332,7 @@ void MainWindow::deletePages()
 {
     if (m_animationPage) {
         m_stackedWidget->removeWidget(m_animationPage);
+        m_workspace = nullptr;
         delete m_animationPage;
         m_animationPage = nullptr;
     }
@@ -304,8 +349,7 @@ void MainWindow::turnPage(int index)
     if (index == 0) {
         m_currentPage = 0;
     } else if (index == 1) {
-        if (!m_animationPage)
-            replaceProjectPage(new ProjectPage);
+        createAnimationPage();
         m_currentPage = 1;
     }
     m_titleWidget->setLogoPath(kLogo);
@@ -414,6 +458,7 @@ void MainWindow::slotSaveClicked()
     MirelProject *project = MirelProject::instance();
     if (project->mainModel().isNull())
         return;
+    saveWorkspace();
     if (!project->save()) {
         showWarning(QStringLiteral("保存失败！") + MirelProject::lastError(), this);
         return;

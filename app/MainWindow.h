@@ -2,6 +2,8 @@
 // Quillon's top-level window on the frameless frame: local projects (new,
 // open, open recent, save, close), the signed-in account and the page of
 // the open project.
+#include "AnimationWorkspace.h"
+
 #include <AbstractMainWindow.h>
 #include <LogonAndinHalvicMode.h>
 
@@ -35,6 +37,13 @@ public:
     // 0 start page, 1 project page, 2 before any page was chosen.
     int currentPage() const { return m_currentPage; }
     QWidget *animationPage() const { return m_animationPage; }
+    // The workspace behind the animation page; null while none exists.
+    AnimationWorkspace *workspace() const { return m_workspace; }
+    // Installs how the animation page is made (the program does, at start-up).
+    static void setAnimationWorkspaceFactory(AnimationWorkspaceFactory factory);
+    // Ctrl+Z and Ctrl+Y: to the workspace while its page is current.
+    void undoInWorkspace();
+    void redoInWorkspace();
     QToolButton *openButton() const { return m_openBtn; }
     QPushButton *accountButton() const { return m_accountBtn; }
     QAction *saveAction() const { return m_saveAction; }
@@ -68,9 +77,12 @@ private:
     void disconnectTitleBar();
     void showStartPage();
     void replaceProjectPage(QWidget *page);
+    void createAnimationPage();
+    void saveWorkspace();
     void releaseCurrentProject();
 
     QWidget *m_animationPage = nullptr;
+    AnimationWorkspace *m_workspace = nullptr;
     int m_currentPage = 2;
     QPushButton *m_moduleBtn = nullptr;
     QPushButton *m_accountBtn = nullptr;

@@ -176,9 +176,15 @@ bool MirelApplication::handleKey(QKeyEvent *event)
         g_pMainWindow->slotSaveClicked();
         return true;
     }
-    // Undo and redo belong to the animation workspace, which is not part of
-    // this build; the keys are consumed all the same.
-    if (mods == Qt::ControlModifier && (key == Qt::Key_Z || key == Qt::Key_Y))
+    // Undo and redo belong to the animation workspace; the keys are
+    // consumed on every page.
+    if (mods == Qt::ControlModifier && key == Qt::Key_Z) {
+        g_pMainWindow->undoInWorkspace();
         return true;
+    }
+    if (mods == Qt::ControlModifier && key == Qt::Key_Y) {
+        g_pMainWindow->redoInWorkspace();
+        return true;
+    }
     return false;
 }

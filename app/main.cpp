@@ -16,6 +16,7 @@
 #include <CloudNodeModelService.h>
 #include <LumoraSettings.h>
 #include <MirelProject.h>
+#include <ModelAnimation.h>
 #include <NetworkDataServer.h>
 #include <SyncErrorLog.h>
 #include <ZYVProgressBar.h>
@@ -119,6 +120,7 @@ int main(int argc, char *argv[])
             NodeModelService::setInstance(nodeModelService.get());
         }
 
+        MainWindow::setAnimationWorkspaceFactory([] { return new ModelAnimation; });
         auto *window = new MainWindow;
         window->applyLoginInfo(record);
         Global::s_pProgressBar = std::make_shared<ZYVProgressBar>(window);

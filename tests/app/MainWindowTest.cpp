@@ -506,3 +506,84 @@ TEST(MirelApplicationEdges, TinyWindowPrefersBottomRight)
 }
 
 } // namespace
+
+namespace {
+
+// A workspace page that records what the main window asks of it; storing
+// the animation writes a row, as the real page does when it has edits.
+class RecordingWorkspace : public QWidget, public AnimationWorkspace
+{
+public:
+    int undos = 0;
+    int redos = 0;
+    int saves = 0;
+    bool editing = false;
+    bool pendingEdit = true;
+
+    QWidget *workspaceWidget() override { return this; }
+    void slotUndo() override { ++undos; }
+    void slotRedo() override { ++redos; }
+    void saveAnimation() override
+    {
+        ++saves;
+        if (!pendingEdit)
+            return;
+        pendingEdit = false;
+        QVTTable quillon = MirelProject::instance()->table(QStringLiteral("quillon"));
+        QVTRecord r = quillon.newRecord();
+        r.setAsString(QStringLiteral("name"), QStringLiteral("stored by the page"));
+        quillon.append(r);
+    }
+    bool isModelBeingEdited() const override { return editing; }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, WorkspacePageGetsKeysAndStoresBeforeEverySave)
+{
+    RecordingWorkspace *page = nullptr;
+    MainWindow::setAnimationWorkspaceFactory([&page] { return page = new RecordingWorkspace; });
+    auto key = [](int k) {
+        QKeyEvent event(QEvent::KeyPress, k, Qt::ControlModifier);
+        return MirelApplication::handleKey(&event);
+    };
+    ASSERT_TRUE(m_window->openProject(create(QStringLiteral("a"))));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(m_window->animationPage(), page);
+    EXPECT_EQ(m_window->workspace(), page);
+
+    const struct
+    {
+        int page;
+        int key;
+        int undos, redos;
+    } keys[] = {{1, Qt::Key_Z, 1, 0}, {1, Qt::Key_Y, 1, 1}, {0, Qt::Key_Z, 1, 1}, {0, Qt::Key_Y, 1, 1}, {1, Qt::Key_Z, 2, 1}};
+    for (const auto &k : keys) {
+        m_window->turnPage(k.page);
+        EXPECT_TRUE(key(k.key));
+        EXPECT_EQ(page->undos, k.undos) << k.page << " " << k.key;
+        EXPECT_EQ(page->redos, k.redos) << k.page << " " << k.key;
+    }
+
+    // The save button stores the animation first, so its row is saved too.
+    auto saved = answerNextModal(QMessageBox::Ok);
+    m_window->slotSaveClicked();
+    EXPECT_EQ(saved->text, QStringLiteral("保存成功!"));
+    EXPECT_EQ(page->saves, 1);
+    EXPECT_FALSE(MirelProject::instance()->isModified());
+
+    // An animation still held by the outside editor: No keeps the project.
+    page->editing = true;
+    auto editing = answerNextModal(QMessageBox::No);
+    EXPECT_FALSE(m_window->closeProject());
+    EXPECT_EQ(editing->text, QStringLiteral("当前Quillon模型正在编辑，是否结束编辑？"));
+    page->editing = false;
+
+    // Unsaved animation edits make the close ask about saving.
+    page->pendingEdit = true;
+    auto ask = answerNextModal(QMessageBox::No);
+    EXPECT_TRUE(m_window->closeProject());
+    EXPECT_EQ(ask->text, QStringLiteral("当前项目已经修改，是否保存?"));
+    EXPECT_EQ(m_window->workspace(), nullptr);
+    MainWindow::setAnimationWorkspaceFactory({});
+}

@@ -1,0 +1,686 @@
+#include "ModelAnimation.h"
+
+#include "CtrlTimerLine.h"
+#include "KeyFrameTreeView.h"
+#include "ModelViewerDockTitleBar.h"
+#include "ViewportRatio.h"
+
+#include <AniAction.h>
+#include <AniActionKinds.h>
+#include <AniActionManager.h>
+#include <AniDriver.h>
+#include <BehaviorLog.h>
+#include <ElementList.h>
+#include <InstantPopupButton.h>
+#include <KRVDockArea.h>
+#include <KRVDockItem.h>
+#include <MirelProject.h>
+#include <ModelViewerContainer.h>
+#include <ModelViewerWidget.h>
+#include <NodeElementManager.h>
+#include <NodeElementView.h>
+#include <QVTFieldEventHandlers.h>
+#include <QVTRecordEventHandlers.h>
+#include <SyncServer.h>
+#include <ViewPointComboBox.h>
+#include <ViewerSettings.h>
+#include <XHSplitLayout.h>
+#include <XVSplitLayout.h>
+
+#include <vgx/CCommandManager.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QSpacerItem>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <iostream>
+
+namespace {
+
+const char kUsageCode[] = "UserBehaviorCode";
+const QString kIconFolder = QStringLiteral(":/Animation/Res/Pic/Animation/");
+
+// The picture of a tool; where the program carries none, a plain glyph of
+// the tool's first character, so every button still shows an icon.
+QIcon toolIcon(const QString &path, const QString &text)
+{
+    if (QFile::exists(path))
+        return QIcon(path);
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(85, 170, 255));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(1, 1, 22, 22), 5, 5);
+    p.setPen(Qt::white);
+    QFont font = p.font();
+    font.setPixelSize(14);
+    p.setFont(font);
+    p.drawText(QRectF(0, 0, 24, 24), Qt::AlignCenter, text.left(1));
+    return QIcon(pixmap);
+}
+
+// The thirteen pages of the property stack, by object name, in stack order.
+const char *const kPanelPages[] = {"m_positionEdit", "m_cameraEdit", "m_fadeInEdit", "m_fadeOutEdit", "m_colorEdit",
+                                   "m_twinkleEdit",  "m_jitterEdit", "m_clipEdit",   "m_subtitle",    "m_dimEdit",
+                                   "m_textureEdit",  "m_followEdit", "m_noneEdit"};
+
+// Stack page of a kind; -1 for kinds without one (the stack stays).
+int panelPageOfKind(int aniType)
+{
+    if (aniType == 0)
+        return 12;
+    if (aniType >= 1 && aniType <= 5)
+        return 0;
+    if (aniType >= 20 && aniType <= 26)
+        return aniType - 19;
+    switch (aniType) {
+    case 27: return 8;
+    case 28:
+    case 29:
+    case 30: return 9;
+    case 33: return 10;
+    case 34: return 11;
+    default: return -1;
+    }
+}
+
+void resizeSpacer(QSpacerItem *spacer, int w, int h)
+{
+    spacer->changeSize(w, h, QSizePolicy::Minimum, QSizePolicy::Minimum);
+}
+
+} // namespace
+
+ModelAnimation::ModelAnimation(QWidget *parent) : QMainWindow(parent)
+{
+    const QString settings = QCoreApplication::applicationDirPath() + QStringLiteral("/LUMORA/setting.json");
+    if (!ViewerSettings::instance().read(settings.toLocal8Bit().toStdString()))
+        std::cout << "Failed to load settings, using default instead." << std::endl;
+
+    buildForm();
+    buildDocks();
+    wire();
+    AniActionManager::instance()->addObserver(this);
+    slotUpdateAniActionUI();
+    m_pViewer->enableMultiRenderPackage(true);
+    attachUserAnimationEvents();
+    m_cbViewPoint->setCurrentIndex(2);
+    slotChangeViewPoint(2);
+}
+
+ModelAnimation::~ModelAnimation()
+{
+    detachUserAnimationEvents();
+    closeAnimation();
+    AniActionManager::instance()->removeObserver(this);
+    m_pViewer->stopCurrentCommand(2);
+    // The docks' contents come back to the page, which deletes them with
+    // its children; the dock area goes first so no dock outlives them.
+    for (QWidget *w : {static_cast<QWidget *>(m_animationProp), static_cast<QWidget *>(m_keyFrameEdit),
+                       static_cast<QWidget *>(m_viewerContainer), static_cast<QWidget *>(m_elementList)})
+        w->setParent(this);
+    delete m_dockArea;
+    m_dockArea = nullptr;
+    QuillonModule::NodeElementManager::destory();
+}
+
+void ModelAnimation::buildForm()
+{
+    setObjectName(QStringLiteral("ModelAnimation"));
+    setWindowTitle(QStringLiteral("ModelAnimation"));
+    resize(1716, 897);
+    QFont f(QStringLiteral("微软雅黑"), 10);
+    setFont(f);
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    centralWidget = new QWidget(this);
+    centralWidget->setObjectName(QStringLiteral("centralWidget"));
+    m_toolWidget = new QWidget(centralWidget);
+    m_toolWidget->setObjectName(QStringLiteral("m_toolWidget"));
+    m_toolWidget->setFixedHeight(56);
+    m_toolWidget->setAttribute(Qt::WA_StyledBackground);
+    m_toolWidget->setStyleSheet(QStringLiteral(
+        "QWidget#m_toolWidget { background-color: rgb(236, 244, 251); }"
+        "QToolButton { border: none; }"
+        "QToolButton:hover { background-color: rgba(85, 170, 255, 60); border: 1px solid rgba(85, 170, 255, 150); }"
+        "QToolButton:pressed { background-color: rgba(85, 170, 255, 90); }"));
+    horizontalLayout = new QHBoxLayout(m_toolWidget);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    horizontalLayout->setSpacing(3);
+    horizontalLayout->setContentsMargins(6, 3, 0, 3);
+
+    auto action = [this](QAction *&slot, const char *name, const QString &text, bool checkable) {
+        slot = new QAction(text, this);
+        slot->setObjectName(QString::fromLatin1(name));
+        slot->setToolTip(text);
+        slot->setCheckable(checkable);
+        if (checkable)
+            slot->setChecked(true);
+    };
+    action(m_acAnimationProp, "m_acAnimationProp", QStringLiteral("动作属性"), true);
+    action(m_acKeyFrameEdit, "m_acKeyFrameEdit", QStringLiteral("动作编辑器"), true);
+    action(m_acElementList, "m_acElementList", QStringLiteral("构件列表"), true);
+    action(m_acHideSelected, "m_acHideSelected", QStringLiteral("隐藏选中"), false);
+    action(m_acHideUnSelected, "m_acHideUnSelected", QStringLiteral("隐藏未选中"), false);
+    action(m_acShowAll, "m_acShowAll", QStringLiteral("显示全部"), false);
+    action(m_acDistDim, "m_acDistDim", QStringLiteral("距离"), false);
+    action(m_acAngleDim, "m_acAngleDim", QStringLiteral("角度"), false);
+    action(m_acTextDim, "m_acTextDim", QStringLiteral("文字"), false);
+    action(m_acSubTitle, "m_acSubTitle", QStringLiteral("字幕"), false);
+    action(m_acAddLogo, "m_acAddLogo", QStringLiteral("添加LOGO"), false);
+    action(m_acBackgroundSet, "m_acBackgroundSet", QStringLiteral("背景设置"), false);
+    m_acDistDim->setIcon(toolIcon(kIconFolder + QStringLiteral("distDim.png"), QStringLiteral("距")));
+    m_acAngleDim->setIcon(toolIcon(kIconFolder + QStringLiteral("angleDim.png"), QStringLiteral("角")));
+    m_acTextDim->setIcon(toolIcon(kIconFolder + QStringLiteral("textDim.png"), QStringLiteral("文")));
+    m_acSubTitle->setIcon(toolIcon(kIconFolder + QStringLiteral("subTitle.png"), QStringLiteral("字")));
+
+    buildToolBar();
+
+    m_keyFrameEdit = new KeyFrameEdit;
+    m_keyFrameEdit->setObjectName(QStringLiteral("m_keyFrameEdit"));
+
+    m_animationProp = new QStackedWidget;
+    m_animationProp->setObjectName(QStringLiteral("m_animationProp"));
+    // Panels of the kinds are placed on their pages as they come; until
+    // then a page is an empty widget of the panel's name.
+    for (const char *name : kPanelPages) {
+        auto *page = new QWidget;
+        page->setObjectName(QString::fromLatin1(name));
+        m_animationProp->addWidget(page);
+    }
+    m_noneEdit = m_animationProp->widget(12);
+    m_animationProp->setCurrentIndex(1);
+
+    m_elementList = new ElementList;
+    m_elementList->setObjectName(QStringLiteral("m_elementList"));
+
+    m_viewerContainer = new ModelViewerContainer;
+    m_viewerContainer->setObjectName(QStringLiteral("m_viewerContainer"));
+    m_viewerContainer->setAttribute(Qt::WA_StyledBackground);
+    m_viewerContainer->setStyleSheet(QStringLiteral("background-color: rgb(41, 57, 85);"));
+    horizontalLayout_2 = new QHBoxLayout(m_viewerContainer);
+    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
+    horizontalLayout_2->setContentsMargins(0, 0, 0, 0);
+    horizontalLayout_2->setSpacing(0);
+    verticalLayout = new QVBoxLayout;
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout->setSpacing(6);
+    m_spacerLeft = new QSpacerItem(50, 20, QSizePolicy::Minimum, QSizePolicy::Minimum);
+    m_spacerRight = new QSpacerItem(50, 20, QSizePolicy::Minimum, QSizePolicy::Minimum);
+    m_spacerTop = new QSpacerItem(20, 50, QSizePolicy::Minimum, QSizePolicy::Minimum);
+    m_spacerBottom = new QSpacerItem(20, 50, QSizePolicy::Minimum, QSizePolicy::Minimum);
+    m_pViewer = new ModelViewerWidget(m_viewerContainer);
+    m_pViewer->setObjectName(QStringLiteral("m_pViewer"));
+    m_pViewer->setMinimumWidth(375);
+    m_pViewer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    verticalLayout->addItem(m_spacerTop);
+    verticalLayout->addWidget(m_pViewer, 1);
+    verticalLayout->addItem(m_spacerBottom);
+    horizontalLayout_2->addItem(m_spacerLeft);
+    horizontalLayout_2->addLayout(verticalLayout, 1);
+    horizontalLayout_2->addItem(m_spacerRight);
+}
+
+QToolButton *ModelAnimation::addToolButton(const QString &objectName, const QString &text, const QString &icon,
+                                           int width, bool exact)
+{
+    auto *button = new QToolButton(m_toolWidget);
+    button->setObjectName(objectName);
+    button->setText(text);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setIconSize(QSize(24, 24));
+    button->setIcon(toolIcon(icon.startsWith(QLatin1Char(':')) ? icon : kIconFolder + icon, text.trimmed()));
+    button->setFont(QFont(QStringLiteral("微软雅黑"), 10));
+    button->setContextMenuPolicy(Qt::NoContextMenu);
+    if (exact)
+        button->setFixedWidth(width);
+    else
+        button->setMinimumWidth(width);
+    horizontalLayout->addWidget(button);
+    m_buttons.insert(objectName, button);
+    return button;
+}
+
+void ModelAnimation::addSeparator(const QString &objectName)
+{
+    auto *line = new QFrame(m_toolWidget);
+    line->setObjectName(objectName);
+    line->setFixedWidth(1);
+    line->setMaximumHeight(40);
+    line->setStyleSheet(QStringLiteral("background-color: rgb(206,221,237);"));
+    horizontalLayout->addWidget(line);
+}
+
+void ModelAnimation::buildToolBar()
+{
+    struct Tool
+    {
+        const char *name;
+        const char *text;
+        const char *icon;
+        int width;
+        bool exact;
+        const char *slot;
+    };
+    const Tool before[] = {
+        {"m_btnNewAnimation", "新建动画", "new_animation.png", 60, false, SLOT(slotNewAnimation())},
+        {"m_btnOpenAnimation", "打开", "open_animation.png", 60, false, SLOT(slotOpenAnimation())},
+        {"line", nullptr, nullptr, 0, false, nullptr},
+        {"m_btnTrans", "位置", "position_action.png", 60, false, SLOT(slotTransform())},
+        {"m_btnMove", "移动", "translation_action.png", 60, false, SLOT(slotMove())},
+        {"m_btnRotate", "旋转", "rotation_action.png", 60, true, SLOT(slotRotate())},
+        {"m_btnScale", "缩放", "scaling_action.png", 60, true, SLOT(slotScale())},
+        {"m_btnClip", "生长", "build_action.png", 60, true, SLOT(slotClip())},
+        {"m_btnJitter", "抖动", "Jitter_action.png", 60, true, SLOT(slotJitter())},
+        {"m_btnPath", "路径", "path_action.png", 60, true, SLOT(slotPath())},
+        {"m_btnColor", "颜色", "color_action.png", 60, true, SLOT(slotColor())},
+        {"m_btnFadeIn", "淡入", "fade_in_action.png", 60, true, SLOT(slotFadeIn())},
+        {"m_btnFadeOut", "淡出", "fade_out_action.png", 60, true, SLOT(slotFadeOut())},
+        {"m_btnTwinkle", "闪烁", "twinkle_action.png", 60, true, SLOT(slotTwinkle())},
+        {"m_btnTwinkle_2", "流体", "textureAni.png", 60, true, SLOT(slotTextureAni())},
+        {"m_btnFollow", "跟随", "followAni.png", 60, true, SLOT(slotFollowAni())},
+        {"line_4", nullptr, nullptr, 0, false, nullptr},
+        {"m_btnCamera", "捕获视角", "camera_action.png", 60, true, SLOT(slotCamera())},
+        {"line_5", nullptr, nullptr, 0, false, nullptr},
+        {"m_btnUndo", "撤销", ":/Common/Res/Pic/Common/undo_24x24.png", 60, false, SLOT(slotUndo())},
+        {"m_btnRedo", "重做", ":/Common/Res/Pic/Common/redo_24x24.png", 60, false, SLOT(slotRedo())},
+        {"m_btnAniBrush", "动画刷", "brush.png", 60, false, SLOT(slotAniBrush())},
+        {"line_6", nullptr, nullptr, 0, false, nullptr},
+    };
+    for (const Tool &t : before) {
+        if (!t.text) {
+            addSeparator(QString::fromLatin1(t.name));
+            continue;
+        }
+        QToolButton *b = addToolButton(QString::fromLatin1(t.name), QString::fromUtf8(t.text),
+                                       QString::fromUtf8(t.icon), t.width, t.exact);
+        connect(b, SIGNAL(clicked()), this, t.slot);
+    }
+    m_btnUndo = m_buttons.value(QStringLiteral("m_btnUndo"));
+    m_btnRedo = m_buttons.value(QStringLiteral("m_btnRedo"));
+    m_btnUndo->setEnabled(false);
+    m_btnRedo->setEnabled(false);
+
+    m_btnViewCtrl = new InstantPopupButton(m_toolWidget);
+    m_btnViewCtrl->setObjectName(QStringLiteral("m_btnViewCtrl"));
+    m_btnViewCtrl->setText(QStringLiteral("视 图"));
+    m_btnViewCtrl->setIcon(toolIcon(QStringLiteral(":/Sim4DToolBar/Res/Pic/Sim4DToolBar/视图.png"), QStringLiteral("视")));
+    m_btnViewCtrl->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_btnViewCtrl->setIconSize(QSize(24, 24));
+    m_btnViewCtrl->setFixedSize(60, 48);
+    horizontalLayout->addWidget(m_btnViewCtrl);
+
+    m_cbViewPoint = new ViewPointComboBox(m_toolWidget);
+    m_cbViewPoint->setObjectName(QStringLiteral("m_cbViewPoint"));
+    horizontalLayout->addWidget(m_cbViewPoint);
+
+    QToolButton *exportButton =
+        addToolButton(QStringLiteral("m_btnExportVedio"), QStringLiteral("导出视频"), QStringLiteral("export_video.png"), 60, true);
+    exportButton->setFixedSize(60, 48);
+    connect(exportButton, SIGNAL(clicked()), this, SLOT(slotExportVedio()));
+    addSeparator(QStringLiteral("line_7"));
+
+    m_btnUserAnimation = addToolButton(QStringLiteral("m_btnUserAnimation"), QStringLiteral("组合动画"),
+                                       QStringLiteral("combine_element.png"), 80, true);
+    m_btnUserAnimation->setFixedSize(80, 48);
+    m_btnUserAnimation->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(m_btnUserAnimation, SIGNAL(clicked()), this, SLOT(slotUserAnimation()));
+
+    m_dim = new InstantPopupButton(m_toolWidget);
+    m_dim->setObjectName(QStringLiteral("m_dim"));
+    m_dim->setText(QStringLiteral("标 注"));
+    m_dim->setIcon(toolIcon(kIconFolder + QStringLiteral("dim.png"), QStringLiteral("标")));
+    m_dim->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_dim->setIconSize(QSize(24, 24));
+    m_dim->setFixedSize(60, 48);
+    horizontalLayout->addWidget(m_dim);
+    addSeparator(QStringLiteral("line_8"));
+
+    connect(addToolButton(QStringLiteral("m_btnExplode"), QStringLiteral("爆炸组合动画"), QStringLiteral("explode_action.png"), 80, true),
+            SIGNAL(clicked()), this, SLOT(slotExplode()));
+    connect(addToolButton(QStringLiteral("m_btnUserQuillon"), QStringLiteral("一键生成动画"), QStringLiteral("user_process.png"), 80, true),
+            SIGNAL(clicked()), this, SLOT(slotUserQuillon()));
+    horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+
+    connect(m_acHideSelected, SIGNAL(triggered()), this, SLOT(slotHideSelected()));
+    connect(m_acHideUnSelected, SIGNAL(triggered()), this, SLOT(slotHideUnSelected()));
+    connect(m_acShowAll, SIGNAL(triggered()), this, SLOT(slotShowAll()));
+    connect(m_acDistDim, SIGNAL(triggered()), this, SLOT(slotDistDim()));
+    connect(m_acAngleDim, SIGNAL(triggered()), this, SLOT(slotAngleDim()));
+    connect(m_acTextDim, SIGNAL(triggered()), this, SLOT(slotTextDim()));
+    connect(m_acSubTitle, SIGNAL(triggered()), this, SLOT(slotSubtitle()));
+    connect(m_acAddLogo, SIGNAL(triggered()), this, SLOT(slotAddLogo()));
+    connect(m_acBackgroundSet, SIGNAL(triggered()), this, SLOT(slotBackgroundSet()));
+}
+
+void ModelAnimation::buildDocks()
+{
+    m_dockArea = new KRVDockArea(this);
+    m_dockArea->setObjectName(QStringLiteral("m_dockArea"));
+    auto makeItem = [this](const QString &title, QWidget *widget) {
+        auto *item = new KRVDockItem(widget, m_dockArea);
+        item->setTitle(title);
+        item->setKeyId(widget->objectName());
+        item->setStyleSheet(QStringLiteral("background-color:black;"));
+        item->setWindowFlags(Qt::FramelessWindowHint);
+        m_dockArea->refreshStyleSheet();
+        m_dockArea->addDockItem(item);
+        return item;
+    };
+    m_elementDock = makeItem(QStringLiteral("构件列表"), m_elementList);
+    m_propDock = makeItem(QStringLiteral("动作属性"), m_animationProp);
+    m_editorDock = makeItem(QStringLiteral("动作编辑器"), m_keyFrameEdit);
+    m_viewerDock = makeItem(QStringLiteral("模型视图"), m_viewerContainer);
+    m_viewerTitleBar = new ModelViewerDockTitleBar;
+    m_viewerDock->setTitleBarWidget(m_viewerTitleBar);
+    m_viewerTitleBar->setTitle(QStringLiteral("视口比例："));
+
+    XVSplitLayout layout;
+    auto *upper = new XHSplitLayout;
+    upper->addLayout(QStringLiteral("m_elementList"), 220);
+    upper->addLayout(QStringLiteral("m_viewerContainer"), 600);
+    upper->addLayout(QStringLiteral("m_animationProp"), 180);
+    auto *lower = new XHSplitLayout;
+    lower->addLayout(QStringLiteral("m_keyFrameEdit"), 100);
+    layout.addLayout(upper, 695);
+    layout.addLayout(lower, 305);
+    m_dockArea->applyLayout(&layout);
+
+    auto *column = new QVBoxLayout(centralWidget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_toolWidget);
+    column->addWidget(m_dockArea, 1);
+    setCentralWidget(centralWidget);
+
+    m_btnViewCtrl->addAction(m_acElementList, 0);
+    m_btnViewCtrl->addAction(m_acAnimationProp, 0);
+    m_btnViewCtrl->addAction(m_acKeyFrameEdit, 0);
+    m_viewerTitleBar->setButtonsVisible(false);
+    for (QAction *a : {m_acDistDim, m_acAngleDim, m_acTextDim, m_acSubTitle})
+        m_dim->addAction(a, 0);
+
+    const std::pair<QAction *, KRVDockItem *> toggles[] = {
+        {m_acElementList, m_elementDock}, {m_acAnimationProp, m_propDock}, {m_acKeyFrameEdit, m_editorDock}};
+    for (const auto &t : toggles) {
+        connect(t.first, &QAction::triggered, t.second, &KRVDockItem::setVisible);
+        connect(t.second, &KRVDockItem::closeButtonClicked, t.first, &QAction::setChecked);
+    }
+}
+
+void ModelAnimation::wire()
+{
+    m_keyFrameEdit->setOwner(this);
+    m_keyFrameEdit->setViewer(m_pViewer);
+    AniSelectionSet *selection = &m_pViewer->selectionSet();
+    connect(m_keyFrameEdit, &KeyFrameEdit::sigUpdateAniActionUI, this, &ModelAnimation::slotUpdateAniActionUI);
+    connect(m_keyFrameEdit, &KeyFrameEdit::sigStopEditCommand, m_pViewer, &ModelViewerWidget::stopEditCommand);
+    connect(m_keyFrameEdit, &KeyFrameEdit::sigPosEditCmdUpdatePivot, this, &ModelAnimation::slotPosEditCmdUpdatePivot);
+    connect(m_keyFrameEdit, &KeyFrameEdit::sigClearViewerSelection, selection, &AniSelectionSet::clear);
+    connect(m_keyFrameEdit, &KeyFrameEdit::sigAddViewerSelection, selection, &AniSelectionSet::addNodes);
+    connect(m_cbViewPoint, &ViewPointComboBox::clickButton, this, &ModelAnimation::slotChangeViewPoint);
+    connect(m_cbViewPoint, SIGNAL(currentIndexChanged(int)), this, SLOT(slotChangeViewPoint(int)));
+    connect(SyncServer::instance(), &SyncServer::sigEndUpdate, this, &ModelAnimation::slotSyncEndUpdate);
+    NodeElementView *tree = elementView();
+    connect(tree, &NodeElementView::sigCheckedChanged, this, &ModelAnimation::slotCtrlShowModel);
+    connect(tree, &NodeElementView::sigSelectedEDOIds, this, &ModelAnimation::slotHighLightEdos);
+    connect(selection, &AniSelectionSet::sigSelectChanged, this, &ModelAnimation::slotSelectChanged);
+    connect(m_viewerContainer, &ModelViewerContainer::sigSizeChanged, this, &ModelAnimation::slotViwerSizeChanged);
+    connect(m_viewerTitleBar, &ModelViewerDockTitleBar::sigRatioChanged, this, &ModelAnimation::slotRatioChanged);
+
+    closeAnimation();
+
+    for (QAction *a : {m_acHideSelected, m_acHideUnSelected, m_acShowAll, m_acAddLogo, m_acBackgroundSet})
+        m_pViewer->addAction(a);
+    for (QAction *a : {m_acHideSelected, m_acHideUnSelected, m_acShowAll})
+        tree->addAction(a);
+    slotUpdateUserAnimation();
+    attachUsageCodes();
+}
+
+void ModelAnimation::attachUsageCodes()
+{
+    const std::pair<const char *, quint64> codes[] = {
+        {"m_btnNewAnimation", 10101}, {"m_btnOpenAnimation", 10102}, {"m_btnTrans", 10103}, {"m_btnMove", 10104},
+        {"m_btnRotate", 10105},       {"m_btnScale", 10106},         {"m_btnClip", 10107},  {"m_btnJitter", 10108},
+        {"m_btnColor", 10109},        {"m_btnFadeIn", 10110},        {"m_btnFadeOut", 10111}, {"m_btnTwinkle", 10112},
+        {"m_btnPath", 10113},         {"m_btnCamera", 10114},        {"m_btnExportVedio", 10119},
+        {"m_btnExplode", 10121}};
+    for (const auto &c : codes) {
+        QToolButton *b = m_buttons.value(QString::fromLatin1(c.first));
+        b->setProperty(kUsageCode, QVariant::fromValue<quint64>(c.second));
+        connect(b, &QToolButton::clicked, this, &ModelAnimation::slotToolBtnUserBehavior);
+    }
+    m_acElementList->setProperty(kUsageCode, QVariant::fromValue<quint64>(10115));
+    connect(m_acElementList, &QAction::triggered, this, &ModelAnimation::slotCheckableAcUserBehavior);
+}
+
+void ModelAnimation::attachUserAnimationEvents()
+{
+    m_userAnimationTable = MirelProject::instance()->table(QStringLiteral("user_animation"));
+    auto refresh = [](void *owner) {
+        QMetaObject::invokeMethod(static_cast<ModelAnimation *>(owner), "slotUpdateUserAnimation", Qt::DirectConnection);
+    };
+    m_userAnimationUpdated = std::make_unique<QVTAfterUpdateFieldEventHandler>(
+        [this, refresh](IQVTField *, bool) { refresh(this); });
+    m_userAnimationInserted = std::make_unique<QVTAfterInsertRecordEventHandler>(
+        this, [refresh](void *owner, IQVTRecord *) { refresh(owner); });
+    m_userAnimationDeleted = std::make_unique<QVTAfterDeleteRecordEventHandler>(
+        this, [refresh](void *owner, IQVTRecord *) { refresh(owner); });
+    if (m_userAnimationTable.isNull())
+        return;
+    attachAfterUpdateFieldEvent(m_userAnimationTable, QStringLiteral("name"), m_userAnimationUpdated->handle(), true, true);
+    attachAfterUpdateFieldEvent(m_userAnimationTable, QStringLiteral("order_no"), m_userAnimationUpdated->handle(), true, true);
+    attachAfterInsertRecordEvent(m_userAnimationTable, m_userAnimationInserted->handle(), true, true);
+    attachAfterDeleteRecordEvent(m_userAnimationTable, m_userAnimationDeleted->handle(), true, true);
+}
+
+void ModelAnimation::detachUserAnimationEvents()
+{
+    if (!m_userAnimationTable.isNull()) {
+        detachAfterUpdateFieldEvent(m_userAnimationTable, QStringLiteral("order_no"), m_userAnimationUpdated->handle(), true);
+        detachAfterUpdateFieldEvent(m_userAnimationTable, QStringLiteral("name"), m_userAnimationUpdated->handle(), true);
+        detachAfterInsertRecordEvent(m_userAnimationTable, m_userAnimationInserted->handle(), true);
+        detachAfterDeleteRecordEvent(m_userAnimationTable, m_userAnimationDeleted->handle(), true);
+    }
+    m_userAnimationTable = QVTTable();
+}
+
+void ModelAnimation::onEvent(int code, void *)
+{
+    if (code != AniActionManager::EventUndoState)
+        return;
+    AniActionManager *doc = AniActionManager::instance();
+    m_btnUndo->setEnabled(doc->canUndo());
+    m_btnRedo->setEnabled(doc->canRedo());
+}
+
+void ModelAnimation::blockViewSignals(bool block)
+{
+    m_keyFrameEdit->blockViewSignals(block);
+}
+
+void ModelAnimation::selectAniAction(uint32_t actionId, int)
+{
+    m_keyFrameEdit->selectAniAction(actionId, true);
+}
+
+NodeElementView *ModelAnimation::elementView() const
+{
+    return m_elementList->elementView();
+}
+
+void ModelAnimation::slotUpdateAniActionUI()
+{
+    AniAction *current = m_keyFrameEdit->currentAniAction();
+    const int kind = current ? current->aniType() : 0;
+    const int page = panelPageOfKind(kind);
+    if (page >= 0 && m_animationProp->currentIndex() != page)
+        m_animationProp->setCurrentIndex(page);
+    QString title;
+    if (!current)
+        title = QStringLiteral("动作编辑器");
+    else if (current->isGroup())
+        title = current->name();
+    else
+        title = aniTypeDisplayName(kind);
+    m_propDock->setTitle(title);
+}
+
+void ModelAnimation::slotChangeViewPoint(int)
+{
+    m_pViewer->setViewPoint(m_cbViewPoint->currentData().toInt());
+}
+
+void ModelAnimation::slotUpdateUserAnimation()
+{
+    QMenu *menu = m_btnUserAnimation->menu();
+    if (!menu) {
+        menu = new QMenu(m_btnUserAnimation);
+        m_btnUserAnimation->setMenu(menu);
+        connect(menu, SIGNAL(triggered(QAction*)), this, SLOT(slotUserAnimation(QAction*)));
+    }
+    menu->clear();
+    const QVTTable table = MirelProject::instance()->table(QStringLiteral("user_animation"));
+    if (table.isNull())
+        return;
+    // Every combined action, by order_no and then in table order, so that
+    // records sharing an order_no all stay in the menu.
+    std::vector<QVTRecord> records;
+    for (int i = 0; i < table.recordCount(); ++i) {
+        const QVTRecord r = table.records(i);
+        if (r.asInteger(QStringLiteral("user_animation_type")) == 0)
+            records.push_back(r);
+    }
+    std::stable_sort(records.begin(), records.end(), [](const QVTRecord &a, const QVTRecord &b) {
+        return a.asInteger(QStringLiteral("order_no")) < b.asInteger(QStringLiteral("order_no"));
+    });
+    for (const QVTRecord &r : records) {
+        QAction *a = menu->addAction(r.asString(QStringLiteral("name")));
+        a->setData(QVariant::fromValue<quint64>(r.id64()));
+    }
+}
+
+void ModelAnimation::slotViwerSizeChanged()
+{
+    slotRatioChanged(m_nRatioIndex);
+}
+
+void ModelAnimation::slotRatioChanged(int index)
+{
+    m_nRatioIndex = index;
+    ViewportMargins previous;
+    previous.side = m_spacerLeft->sizeHint().width();
+    previous.top = m_spacerTop->sizeHint().height();
+    const ViewportMargins m = viewportRatioMargins(index, m_viewerContainer->size(), previous);
+    applyRatioMargins(m.side, m.top);
+    if (index == 3 || !m.refreshOverlays) {
+        (m.side != previous.side ? horizontalLayout_2 : static_cast<QLayout *>(verticalLayout))->invalidate();
+        horizontalLayout_2->invalidate();
+        verticalLayout->invalidate();
+        return;
+    }
+    horizontalLayout_2->invalidate();
+    verticalLayout->invalidate();
+    // The overlays are laid out for the height the view gets from these
+    // margins, so the layout is settled before the height is read.
+    horizontalLayout_2->activate();
+    AniActionManager *doc = AniActionManager::instance();
+    doc->setViewHeight(m_pViewer->height());
+    doc->refreshOverlays();
+}
+
+void ModelAnimation::applyRatioMargins(int side, int top)
+{
+    resizeSpacer(m_spacerLeft, side, 20);
+    resizeSpacer(m_spacerRight, side, 20);
+    resizeSpacer(m_spacerTop, 20, top);
+    resizeSpacer(m_spacerBottom, 20, top);
+}
+
+// Controls.
+
+void ModelAnimation::slotUndo()
+{
+    if (m_pViewer->commandManager()->IsCommandActive(L"PathAniAddCmd"))
+        m_pViewer->stopCurrentCommand(2);
+    m_keyFrameEdit->undo();
+}
+
+void ModelAnimation::slotRedo()
+{
+    if (m_pViewer->commandManager()->IsCommandActive(L"PathAniAddCmd"))
+        m_pViewer->stopCurrentCommand(2);
+    m_keyFrameEdit->redo();
+}
+
+void ModelAnimation::slotPlayPauseAnimation()
+{
+    m_keyFrameEdit->slotPlay();
+    m_pViewer->enableMultiRenderPackage(!AniDriver::instance().isPlaying());
+}
+
+void ModelAnimation::slotStopPlayAnimation()
+{
+    m_pViewer->enableMultiRenderPackage(true);
+    m_keyFrameEdit->slotStop();
+}
+
+void ModelAnimation::slotPosEditCmdUpdatePivot(bool bForce)
+{
+    if (!m_pViewer->commandManager()->IsCommandActive(L"AnimationEditCmd") && bForce)
+        m_pViewer->executeCommand(QStringLiteral("AnimationEditCmd"), static_cast<AniCommandHost *>(this), 0);
+}
+
+void ModelAnimation::setPositionEditEnabled(bool) {}
+void ModelAnimation::showPosition(float, float, float) {}
+void ModelAnimation::showRotation(float, float, float, float) {}
+void ModelAnimation::showScale(float, float, float) {}
+
+void ModelAnimation::slotSelectChanged()
+{
+    NodeElementView *tree = elementView();
+    disconnect(tree, &NodeElementView::sigSelectedEDOIds, this, &ModelAnimation::slotHighLightEdos);
+    QSet<UINT64> ids;
+    for (quint64 id : m_pViewer->selectionSet().selectedIds())
+        ids.insert(id);
+    tree->SetSelectIds(ids);
+    connect(tree, &NodeElementView::sigSelectedEDOIds, this, &ModelAnimation::slotHighLightEdos);
+}
+
+void ModelAnimation::slotCheckableAcUserBehavior(bool checked)
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    const QVariant code = action->property(kUsageCode);
+    if (code.isValid())
+        BehaviorLog::instance()->logFunction(code.toULongLong(), checked ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void ModelAnimation::slotToolBtnUserBehavior()
+{
+    auto *button = qobject_cast<QToolButton *>(sender());
+    if (!button)
+        return;
+    const QVariant code = button->property(kUsageCode);
+    if (code.isValid())
+        BehaviorLog::instance()->logFunction(code.toULongLong(), QString());
+}
+
+void ModelAnimation::slotBackgroundSet() {}
+
+void ModelAnimation::slotTextToSpeechSetting(const QString &) {}
+
+void ModelAnimation::slotExportVedio() {}

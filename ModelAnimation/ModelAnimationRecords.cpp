@@ -1,0 +1,612 @@
+// The animation records of the workspace: new, open, close, store, the
+// leave question, delete, the reaction to a cloud update and the insertion
+// of a ready set of actions.
+#include "ModelAnimation.h"
+
+#include <AniActionFactory.h>
+#include <AniActionLogo.h>
+#include <AniActionManager.h>
+#include <AnimationDocument.h>
+#include <Animations.h>
+#include <Global.h>
+#include <GroupNodeAni.h>
+#include <KRVException.h>
+#include <QVTField.h>
+#include <MessageBoxes.h>
+#include <MirelProject.h>
+#include <ModelViewerWidget.h>
+#include <NetworkDataServer.h>
+#include <NodeElementManager.h>
+#include <NodeElementGrouping.h>
+#include <NodeModelFileRecord.h>
+#include <NodeModelFiles.h>
+#include <NodeModelListDialog.h>
+#include <ProgressBar.h>
+#include <QemtModelAnalyze.h>
+#include <QVTFilterText.h>
+#include <SyncError.h>
+#include <SyncServer.h>
+#include <VeloTrandLoader.h>
+#include <ZYVProgressBar.h>
+
+#include <vgx/CGroupNode.h>
+#include <vgx/CScene.h>
+#include <vgx/CViewer.h>
+
+#include <json/json.h>
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QToolButton>
+
+namespace {
+
+const QString kQuillon = QStringLiteral("quillon");
+const QString kChangedModel = QStringLiteral("节点模型可能被其他人修改，请及时更新项目数据！");
+
+QVTTable projectTable(const QString &name)
+{
+    return MirelProject::instance()->table(name);
+}
+
+// Projects made before the field existed have no modified_date: the
+// date is then not kept.
+void stampModified(QVTRecord &row)
+{
+    if (!row.fieldByName(QStringLiteral("modified_date")).isNull())
+        row.setAsString(QStringLiteral("modified_date"),
+                        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+}
+
+// A file id and extension from a synced row name a file of the node-model
+// folder only when they are plain names.
+bool isPlainFileName(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-]{1,64}(\\.[A-Za-z0-9]{1,16})?$"));
+    return plain.match(name).hasMatch();
+}
+
+// The path stays inside the node-model folder once resolved.
+bool isInsideNodeModelFolder(const QString &path)
+{
+    const QString folder = QDir::cleanPath(QDir(nodeModelFolder()).absolutePath());
+    const QString resolved = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return resolved.startsWith(folder + QLatin1Char('/'));
+}
+
+struct ProgressHider
+{
+    ~ProgressHider()
+    {
+        if (ZYVProgressBar *bar = Global::s_pProgressBar.get())
+            bar->hide();
+    }
+};
+
+} // namespace
+
+QString defaultAnimationDocumentText()
+{
+    Json::Value camera(Json::objectValue);
+    camera["m_aniType"] = 20;
+    camera["m_bEnabled"] = true;
+    camera["m_bGroup"] = false;
+    camera["m_bLoop"] = false;
+    camera["m_bRecp"] = false;
+    camera["m_mapKeyFrameTrans"] = Json::Value();
+    camera["m_parentID"] = 0;
+    camera["m_strName"] = "相机动画";
+    camera["m_unID"] = 1;
+    camera["m_vecRelationNode"] = "";
+    Json::Value document(Json::arrayValue);
+    document.append(camera);
+    return encodeAnimationDocument(document);
+}
+
+QVTRecord currentNodeModelHistory(quint64 nodeModelFileId)
+{
+    return currentHistoryRecord(nodeModelFileId);
+}
+
+QVTRecord animationNodeModelHistory(quint64 animationId)
+{
+    return nodeModelFileRecord(animationId);
+}
+
+QString nodeModelPath(const QString &id)
+{
+    return nodeModelFolder() + QLatin1Char('/') + id;
+}
+
+QVTRecord ModelAnimation::createAnimationRecord(QWidget *parent, const QString &name, quint64 nodeModelFileId)
+{
+    const QVTRecord history = currentNodeModelHistory(nodeModelFileId);
+    if (history.isNull()) {
+        showCaptionedWarning(parent ? parent->windowTitle() : QString(), kChangedModel, parent);
+        return QVTRecord();
+    }
+    QVTTable table = projectTable(kQuillon);
+    QVTRecord record = table.newRecord();
+    record.setAsString(QStringLiteral("name"), name);
+    record.setAsString(QStringLiteral("animation"), defaultAnimationDocumentText());
+    stampModified(record);
+    record.setAsInteger(QStringLiteral("order_no"), 0);
+    table.append(record);
+    record.setAsInteger(QStringLiteral("order_no"), record.evalExpr(QStringLiteral("Max(order_no[])")).asInteger() + 1);
+    record.setAsUInt64(QStringLiteral("node_model_history_id"), history.id64());
+    return record;
+}
+
+bool ModelAnimation::askNewAnimation(QString *name, quint64 *fileId, bool *byPart)
+{
+    NodeModelListDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    dialog.newAnimationInfo(*name, *fileId, *byPart);
+    return true;
+}
+
+void ModelAnimation::slotNewAnimation()
+{
+    if (!confirmLeaveAnimation())
+        return;
+    QString name;
+    quint64 fileId = 0;
+    bool byPart = false;
+    if (!askNewAnimation(&name, &fileId, &byPart)) {
+        // The dialog can remove node models and with them the open animation.
+        if (m_idCurAnimation && projectTable(kQuillon).findByID64(m_idCurAnimation).isNull()) {
+            closeAnimation();
+            m_idCurAnimation = 0;
+        }
+        return;
+    }
+    AniActionManager::instance()->setByPart(byPart);
+    QVTRecord record;
+    try {
+        record = createAnimationRecord(this, name, fileId);
+    } catch (const KRVException &e) {
+        showWarning(QStringLiteral("新建动画失败！") + e.message(), this);
+        return;
+    }
+    if (record.isNull())
+        return;
+    const quint64 id = record.id64();
+    if (slotEditAnimation(id)) {
+        addDefaultLogo();
+        AniActionManager *doc = AniActionManager::instance();
+        doc->clearRedoStack();
+        doc->clearUndoStack();
+        onEvent(AniActionManager::EventUndoState, nullptr);
+        return;
+    }
+    m_idCurAnimation = 0;
+    QVTTable table = projectTable(kQuillon);
+    const QVTRecord again = table.findByID64(id);
+    if (!again.isNull())
+        table.remove(again);
+}
+
+void ModelAnimation::addDefaultLogo()
+{
+    const QString path = Singleton<Global>::instance()->appDir + QStringLiteral("/logo.png");
+    if (!QFileInfo::exists(path))
+        return;
+    const QImage image(path);
+    if (image.isNull())
+        return;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    auto *logo = dynamic_cast<AniActionLogo *>(createAniAction(32, uint32_t(m_keyFrameEdit->currentTime()), 0, {}));
+    if (!logo)
+        return;
+    logo->setContent(QString::fromLatin1(bytes.toBase64()));
+    AniActionManager::instance()->addAction(logo, true);
+}
+
+bool ModelAnimation::slotEditAnimation(quint64 id)
+{
+    if (m_idCurAnimation)
+        closeAnimation();
+    m_idCurAnimation = 0;
+    const QVTRecord row = projectTable(kQuillon).findByID64(id);
+    if (id == 0 || row.isNull())
+        return false;
+    const QVTRecord history = animationNodeModelHistory(id);
+    if (history.isNull()) {
+        showCaptionedWarning(windowTitle(), kChangedModel, this);
+        return false;
+    }
+    vgx::CRefPtr<vgx::CGroupNode> model = loadNodeModel(history);
+    if (!model)
+        return false;
+
+    m_strAnimation = row.asString(QStringLiteral("animation"));
+    m_strGrouping = row.asString(QStringLiteral("grouping_name"));
+    m_bUnreadableDocument = false;
+    AniActionManager *doc = AniActionManager::instance();
+    Json::Value document;
+    bool haveDocument = false;
+    if (!m_strAnimation.isEmpty()) {
+        haveDocument = decodeAnimationDocument(m_strAnimation, document);
+        if (!haveDocument) {
+            // Read as empty it would be written back empty at the next
+            // project save; the stored text stays until the user decides.
+            m_bUnreadableDocument = true;
+            showInformation(QStringLiteral("动画数据无法读取，已保留原有数据；编辑并保存后才会替换。"), this);
+        }
+    }
+    // The background belongs to the animation being opened: one without
+    // settings shows the default sky, not the last one's.
+    if (haveDocument && document.isObject() && document.isMember("SkyData")) {
+        m_pViewer->applySkyData(document["SkyData"]);
+    } else {
+        doc->setSkyData(Json::Value());
+        m_pViewer->applySkyData(Json::Value());
+    }
+    if (haveDocument && document.isObject() && document.isMember("ByPart"))
+        doc->setByPart(document["ByPart"].asInt() != 0);
+
+    buildAnimationScene(model.get());
+    m_pViewer->zoomAllToScene();
+    if (haveDocument) {
+        if (!doc->loadDocument(document)) {
+            m_bUnreadableDocument = true;
+            showInformation(QStringLiteral("动画数据无法读取，已保留原有数据；编辑并保存后才会替换。"), this);
+        }
+        m_keyFrameEdit->clearActionSelection();
+    }
+    doc->setModified(false);
+    m_strBaseline = currentDocumentText();
+    m_keyFrameEdit->enableNewGroup();
+    m_idCurAnimation = id;
+    loadGrouping(row);
+    onEvent(AniActionManager::EventUndoState, nullptr);
+    slotUpdateAniActionUI();
+    return true;
+}
+
+vgx::CRefPtr<vgx::CGroupNode> ModelAnimation::loadNodeModel(const QVTRecord &history)
+{
+    if (history.isNull()) {
+        showInformation(QStringLiteral("模型文件不存在！"), this);
+        return {};
+    }
+    const QString translateId = history.asString(QStringLiteral("translate_file_id"));
+    const QString fileId = history.asString(QStringLiteral("file_id"));
+    const QString fileName = history.asString(QStringLiteral("file_name"));
+    const QString dataBag = history.asString(QStringLiteral("databagId"));
+    const QString suffix = QFileInfo(fileName).suffix();
+    const QString packageName = fileId + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    m_mapModelCache.remove(translateId);
+    m_mapModelCache.insert(translateId, {});
+
+    vgx::CRefPtr<vgx::CGroupNode> model;
+    switch (history.asInteger(QStringLiteral("translate_status"))) {
+    case 1: {
+        // The ids come from synced rows and become folder and file names.
+        if (!isSafeModelFileId(translateId)) {
+            showInformation(QStringLiteral("模型文件加载失败！"), this);
+            break;
+        }
+        model = vgx::CRefPtr<vgx::CGroupNode>(loadVeloTrandScene(nodeModelPath(translateId).toLocal8Bit().toStdString()));
+        if (model)
+            break;
+        const bool plainPackage = isPlainFileName(packageName);
+        {
+            ProgressHider hide;
+            if (ZYVProgressBar *bar = Global::s_pProgressBar.get())
+                bar->ShowImmediately();
+            NetworkDataServer client;
+            bool isQemt = false;
+            if (plainPackage && client.downloadNodeModel(translateId, dataBag, packageName, isQemt)) {
+                if (isQemt) {
+                    const QString path = nodeModelFolder() + QLatin1Char('/') + packageName;
+                    if (isInsideNodeModelFolder(path)) {
+                        m_strNodeModelQemtPath = path;
+                        model = vgx::CRefPtr<vgx::CGroupNode>(loadQemtScene(QemtModelAnalyze::instance(), path));
+                    }
+                } else {
+                    model = vgx::CRefPtr<vgx::CGroupNode>(loadVeloTrandScene(nodeModelPath(translateId).toLocal8Bit().toStdString()));
+                }
+            } else if (client.lastError()) {
+                showInformation(client.lastError()->message(), this);
+            }
+            m_keyFrameEdit->setEditModelEnabled(isQemt);
+        }
+        if (!model)
+            showInformation(QStringLiteral("模型文件加载失败！"), this);
+        break;
+    }
+    case 0:
+        showInformation(QStringLiteral("模型文件尚未转换完成，请稍后更新项目数据重试！"), this);
+        break;
+    case 2:
+        showInformation(QStringLiteral("模型文件转换失败！"), this);
+        break;
+    case 3:
+        showInformation(QStringLiteral("获取转换状态失败！"), this);
+        break;
+    default:
+        break;
+    }
+    m_mapModelCache.insert(translateId, model);
+    return model;
+}
+
+void ModelAnimation::buildAnimationScene(vgx::CGroupNode *model)
+{
+    if (!model)
+        return;
+    ProgressBar progress(this);
+    progress.SetMaxRange(100);
+    progress.UpdatePrompt(QStringLiteral("正在构造场景..."));
+    progress.ShowImmediately();
+    vgx::CRefPtr<vgx::CGroupNode> group(new vgx::CGroupNode);
+    vgx::CViewer *viewer = m_pViewer->sceneViewer();
+    Animations::instance()->setViewer(viewer);
+    AniActionManager::instance()->setModel(model, group.get());
+    viewer->Scene()->GetRootNode()->AddChild(group.get());
+    m_pViewer->zoomAllToScene();
+    m_pViewer->setDirty();
+    progress.hide();
+}
+
+void ModelAnimation::loadGrouping(const QVTRecord &animation)
+{
+    QuillonModule::NodeElementManager *manager = QuillonModule::NodeElementManager::instance();
+    if (!manager->loadRecord(animation))
+        showInformation(manager->groupingError(), this);
+}
+
+QString ModelAnimation::currentDocumentText() const
+{
+    Json::Value document;
+    AniActionManager::instance()->saveDocument(document);
+    return encodeAnimationDocument(document);
+}
+
+void ModelAnimation::closeAnimation()
+{
+    m_pViewer->stopCurrentCommand(2);
+    AniSelectionSet &selection = m_pViewer->selectionSet();
+    {
+        const QSignalBlocker block(&selection);
+        selection.clear();
+        selection.setHoverNode(nullptr);
+    }
+    if (vgx::CScene *scene = m_pViewer->sceneViewer()->Scene()) {
+        vgx::CGroupNode *root = scene->GetRootNode();
+        while (root->NumChildren() > 0)
+            root->RemoveChild(root->GetChild(root->NumChildren() - 1));
+    }
+    m_pViewer->setDirty();
+
+    AniActionManager::instance()->clear();
+    m_keyFrameEdit->clear();
+    m_strGrouping.clear();
+    m_strAnimation.clear();
+    m_strBaseline.clear();
+    m_bUnreadableDocument = false;
+    m_btnUndo->setEnabled(false);
+    m_btnRedo->setEnabled(false);
+    QuillonModule::NodeElementManager::instance()->clear();
+    m_keyFrameEdit->setEditModelEnabled(false);
+    m_strQemtEditedPath.clear();
+    m_strNodeModelQemtPath.clear();
+}
+
+void ModelAnimation::saveAnimation()
+{
+    try {
+        storeAnimation();
+    } catch (const KRVException &e) {
+        showWarning(QStringLiteral("动画保存失败！") + e.message(), this);
+    }
+}
+
+void ModelAnimation::storeAnimation()
+{
+    AniActionManager *doc = AniActionManager::instance();
+    const bool edited = doc->isModified();
+    doc->setModified(false);
+    if (!m_idCurAnimation)
+        return;
+    QVTRecord row = projectTable(kQuillon).findByID64(m_idCurAnimation);
+    if (row.isNull())
+        return;
+    row.setAsString(QStringLiteral("qemt_edited_path"), m_strQemtEditedPath);
+
+    bool replaceDocument = true;
+    if (m_bUnreadableDocument) {
+        // The unreadable stored document goes only when the user has edited
+        // the animation and agrees.
+        replaceDocument = edited && askQuestion(QStringLiteral("动画原有数据无法读取，保存将以当前内容替换，是否继续？"),
+                                                QMessageBox::Yes | QMessageBox::No, this) == QMessageBox::Yes;
+        if (!replaceDocument && edited)
+            doc->setModified(true);
+    }
+    if (replaceDocument) {
+        const QString text = currentDocumentText();
+        m_strBaseline = text;
+        if (text != m_strAnimation) {
+            row.setAsString(QStringLiteral("animation"), text);
+            stampModified(row);
+            m_strAnimation = text;
+        }
+        m_bUnreadableDocument = false;
+    }
+
+    const QString before = row.asString(QStringLiteral("grouping_name"));
+    QuillonModule::NodeElementManager::instance()->saveRecord(row);
+    const QString after = row.asString(QStringLiteral("grouping_name"));
+    if (after != m_strGrouping || after != before) {
+        if (after != before)
+            stampModified(row);
+        m_strGrouping = after;
+    }
+}
+
+bool ModelAnimation::isAnimationModified()
+{
+    if (!m_idCurAnimation)
+        return false;
+    const QVTTable table = projectTable(kQuillon);
+    const QVTRecord row = table.findByID64(m_idCurAnimation);
+    if (row.isNull())
+        return false;
+    if (!row.asString(QStringLiteral("qemt_edited_path")).isEmpty())
+        return true;
+    AniActionManager *doc = AniActionManager::instance();
+    if (m_bUnreadableDocument) {
+        if (doc->isModified())
+            return true;
+    } else if (currentDocumentText() != m_strBaseline) {
+        // Against the document as it was opened or last stored: an older
+        // stored form that reads back unchanged is no edit.
+        return true;
+    }
+    // The grouping as storing would write it, on a record outside the table.
+    QVTRecord probe = table.newRecord();
+    probe.setAsString(QStringLiteral("grouping_name"), m_strGrouping);
+    QuillonModule::NodeElementManager::instance()->saveRecord(probe);
+    return probe.asString(QStringLiteral("grouping_name")) != m_strGrouping;
+}
+
+bool ModelAnimation::confirmLeaveAnimation()
+{
+    if (!m_idCurAnimation || !isAnimationModified())
+        return true;
+    QVTRecord row = projectTable(kQuillon).findByID64(m_idCurAnimation);
+    if (row.isNull())
+        return true;
+    const QString text = QStringLiteral("是否将更改保存到 ") + row.asString(QStringLiteral("name")) + QStringLiteral("?");
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    if (messageBoxesUnattended()) {
+        askQuestion(text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    } else {
+        answer = QMessageBox::warning(this, QStringLiteral("ZYV技术管理系统"), text,
+                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::NoButton);
+    }
+    if (answer == QMessageBox::Cancel || answer == QMessageBox::Escape || answer == QMessageBox::NoButton)
+        return false;
+    if (answer == QMessageBox::Yes)
+        saveAnimation();
+    if (!row.asString(QStringLiteral("qemt_edited_path")).isEmpty())
+        row.setAsString(QStringLiteral("qemt_edited_path"), QString());
+    return true;
+}
+
+bool ModelAnimation::slotDelAnimation(quint64 id)
+{
+    QVTTable table = projectTable(kQuillon);
+    const QVTRecord row = table.findByID64(id);
+    if (id == 0 || row.isNull())
+        return false;
+    if (id == m_idCurAnimation)
+        slotEditAnimation(0);
+    table.remove(row);
+    return true;
+}
+
+void ModelAnimation::slotSyncEndUpdate()
+{
+    const QVTTable history = projectTable(QStringLiteral("node_model_file_history"));
+    for (const QString &key : m_mapModelCache.keys()) {
+        const QVTRecordList rows = history.createRecordList(
+            QStringLiteral("translate_file_id=%1").arg(QVTFilterText::quote(key)));
+        if (rows.count() == 0)
+            m_mapModelCache.remove(key);
+    }
+    const QVTRecord current = animationNodeModelHistory(m_idCurAnimation);
+    if (current.isNull()) {
+        closeAnimation();
+        m_idCurAnimation = 0;
+        return;
+    }
+    if (current.asInteger(QStringLiteral("translate_status")) != 1) {
+        slotEditAnimation(0);
+        return;
+    }
+    const QString key = current.asString(QStringLiteral("translate_file_id"));
+    if (!m_mapModelCache.value(key)) {
+        m_mapModelCache.insert(key, {});
+        slotEditAnimation(0);
+    } else if (!isAnimationModified()) {
+        slotEditAnimation(m_idCurAnimation);
+    }
+}
+
+void ModelAnimation::AddAnimationAniActions(QList<AniAction *> &lsAniAction, QVector<CSceneNodePtr> vecNode,
+                                            int nCurTime)
+{
+    if (lsAniAction.isEmpty())
+        return;
+    m_keyFrameEdit->blockViewSignals(true);
+    m_pViewer->stopCurrentCommand(2);
+    AniActionManager *doc = AniActionManager::instance();
+    QHash<uint32_t, uint32_t> newIds;
+    AniAction *top = lsAniAction.first();
+    const uint32_t topOld = top->id();
+    newIds.insert(topOld, doc->addAction(top, true));
+    const bool merging = doc->isUndoMerging();
+    doc->setUndoMerging(true);
+    const AniNodeList nodes(vecNode.begin(), vecNode.end());
+    for (int i = 1; i < lsAniAction.size(); ++i) {
+        AniAction *action = lsAniAction[i];
+        const uint32_t oldId = action->id();
+        const uint32_t oldParent = action->parentId();
+        action->setId(0);
+        action->setRelatedNodes(nodes);
+        action->offsetKeyFrames(nCurTime);
+        action->setParentId(newIds.value(oldParent, 0));
+        newIds.insert(oldId, doc->addAction(action, true));
+    }
+    doc->setUndoMerging(merging);
+    m_keyFrameEdit->blockViewSignals(false);
+}
+
+quint64 ModelAnimation::chooseAnimation()
+{
+    const QVTTable table = projectTable(kQuillon);
+    std::vector<QVTRecord> rows;
+    for (int i = 0; i < table.recordCount(); ++i)
+        rows.push_back(table.records(i));
+    std::stable_sort(rows.begin(), rows.end(), [](const QVTRecord &a, const QVTRecord &b) {
+        return a.asInteger(QStringLiteral("order_no")) < b.asInteger(QStringLiteral("order_no"));
+    });
+    if (rows.empty()) {
+        showInformation(QStringLiteral("项目中还没有动画。"), this);
+        return 0;
+    }
+    QStringList names;
+    int current = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        names << rows[i].asString(QStringLiteral("name"));
+        if (rows[i].id64() == m_idCurAnimation)
+            current = int(i);
+    }
+    bool ok = false;
+    const QString chosen =
+        QInputDialog::getItem(this, QStringLiteral("打开动画"), QStringLiteral("名称"), names, current, false, &ok);
+    if (!ok)
+        return 0;
+    const int index = names.indexOf(chosen);
+    return index >= 0 ? rows[size_t(index)].id64() : 0;
+}
+
+void ModelAnimation::slotOpenAnimation()
+{
+    const quint64 id = chooseAnimation();
+    if (!id || id == m_idCurAnimation || !confirmLeaveAnimation())
+        return;
+    slotEditAnimation(id);
+}

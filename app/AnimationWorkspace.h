@@ -1,0 +1,24 @@
+#pragma once
+// What the main window asks of the page of an open project. The page
+// belongs to a later part of the program, so the main window knows it only
+// through this interface and a factory the program installs at start-up;
+// without one it shows a page that says the workspace is missing.
+#include <functional>
+
+class QWidget;
+
+class AnimationWorkspace
+{
+public:
+    virtual ~AnimationWorkspace() = default;
+    // The page itself; the main window owns it once it is in its stack.
+    virtual QWidget *workspaceWidget() = 0;
+    virtual void slotUndo() = 0;
+    virtual void slotRedo() = 0;
+    // Writes the open animation into its record (before a project save).
+    virtual void saveAnimation() = 0;
+    // The outside model editor still holds the model.
+    virtual bool isModelBeingEdited() const = 0;
+};
+
+using AnimationWorkspaceFactory = std::function<AnimationWorkspace *()>;

@@ -1,0 +1,479 @@
+// The workspace page on a project holding the sample building: records,
+// tools, controls and visibility, on the test's own X server.
+#include <ModelAnimation.h>
+
+#include "../app/ModalAnswer.h"
+#include "ProjectFixture.h"
+
+#include <AniAction.h>
+#include <AniActionKinds.h>
+#include <AniActionManager.h>
+#include <AniDriver.h>
+#include <AnimationDocument.h>
+#include <CtrlTimerLine.h>
+#include <KRVDockArea.h>
+#include <KRVDockItem.h>
+#include <KeyFrameTreeView.h>
+#include <MessageBoxes.h>
+#include <MirelProject.h>
+#include <ModelViewerDockTitleBar.h>
+#include <ModelViewerWidget.h>
+#include <NodeElementView.h>
+#include <QVTField.h>
+#include <TestPaths.h>
+#include <XDockTitleBar.h>
+
+#include <vgx/CSceneNode.h>
+
+#include <json/json.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class TestPage : public ModelAnimation
+{
+public:
+    quint64 newFileId = 0;
+    QString newName = QStringLiteral("动画1");
+    quint64 openId = 0;
+
+protected:
+    bool askNewAnimation(QString *name, quint64 *fileId, bool *byPart) override
+    {
+        if (!newFileId)
+            return false;
+        *name = newName;
+        *fileId = newFileId;
+        *byPart = false;
+        return true;
+    }
+    quint64 chooseAnimation() override { return openId; }
+};
+
+void processEvents(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+class WorkspacePage : public ProjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        createAndOpen();
+        page = std::make_unique<TestPage>();
+        page->resize(1600, 900);
+        page->show();
+        processEvents(50);
+        page->newFileId = project()->table(QStringLiteral("node_model_file")).records(0).id64();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        ProjectFixture::TearDown();
+    }
+    AniActionManager *doc() const { return AniActionManager::instance(); }
+    QVTRecord row(quint64 id) const { return MirelProject::instance()->table(QStringLiteral("quillon")).findByID64(id); }
+    quint64 newAnimation(const QString &name)
+    {
+        page->newName = name;
+        page->slotNewAnimation();
+        return page->currentAnimationId();
+    }
+    // The first n elements of the model, in id order, from offset on.
+    QVector<CSceneNodePtr> elements(int n, int offset = 0) const
+    {
+        QVector<CSceneNodePtr> nodes;
+        for (const auto &entry : doc()->nodeMap()) {
+            if (offset-- > 0)
+                continue;
+            if (nodes.size() == n)
+                break;
+            nodes.push_back(CSceneNodePtr(entry.second.get()));
+        }
+        return nodes;
+    }
+    void select(const QVector<CSceneNodePtr> &nodes)
+    {
+        AniSelectionSet &s = page->viewerWidget()->selectionSet();
+        s.clear();
+        s.addNodes(nodes);
+    }
+    std::vector<AniAction *> actions() const
+    {
+        std::vector<AniAction *> list;
+        for (AniAction *a : doc()->allActions())
+            if (a)
+                list.push_back(a);
+        return list;
+    }
+    QString currentPage() const { return page->propertyStack()->currentWidget()->objectName(); }
+    QToolButton *button(const char *name) const { return page->findChild<QToolButton *>(QString::fromLatin1(name)); }
+
+    std::unique_ptr<TestPage> page;
+};
+
+} // namespace
+
+TEST_F(WorkspacePage, StartsEmptyWithItsDocksAndTools)
+{
+    EXPECT_EQ(page->currentAnimationId(), 0u);
+    EXPECT_EQ(currentPage(), QStringLiteral("m_noneEdit"));
+    EXPECT_EQ(page->propertyDock()->title(), QStringLiteral("动作编辑器"));
+    EXPECT_FALSE(button("m_btnUndo")->isEnabled());
+    EXPECT_FALSE(button("m_btnRedo")->isEnabled());
+    EXPECT_EQ(page->findChild<QComboBox *>(QStringLiteral("m_cbViewPoint"))->currentIndex(), 2);
+    QStringList keys;
+    for (KRVDockItem *item : page->dockArea()->dockItems())
+        keys << item->keyId() + QLatin1Char('=') + item->title();
+    EXPECT_EQ(keys.join(QLatin1Char(',')),
+              QStringLiteral("m_elementList=构件列表,m_animationProp=动作编辑器,m_keyFrameEdit=动作编辑器,m_viewerContainer=视口比例："));
+    EXPECT_FALSE(page->viewerTitleBar()->buttonsVisible());
+    EXPECT_EQ(page->viewerTitleBar()->ratioBox()->count(), 4);
+    // The element list's close button unchecks its toggle.
+    KRVDockItem *elements = page->dockArea()->dockItem(QStringLiteral("m_elementList"));
+    elements->titleBarWidget()->closeButton()->click();
+    EXPECT_FALSE(page->findChild<QAction *>(QStringLiteral("m_acElementList"))->isChecked());
+    // Tools without an open animation create nothing.
+    page->slotSubtitle();
+    auto info = answerNextModal(QMessageBox::Ok);
+    page->slotMove();
+    EXPECT_EQ(info->text, QStringLiteral("请先选择图元!"));
+    EXPECT_TRUE(actions().empty());
+}
+
+TEST_F(WorkspacePage, CombinedActionMenuFollowsItsTable)
+{
+    QVTTable table = project()->table(QStringLiteral("user_animation"));
+    QVTRecord b = appendRow(table, {{QStringLiteral("user_animation_type"), 0}, {QStringLiteral("name"), QStringLiteral("B")}, {QStringLiteral("order_no"), 2}});
+    appendRow(table, {{QStringLiteral("user_animation_type"), 0}, {QStringLiteral("name"), QStringLiteral("A")}, {QStringLiteral("order_no"), 1}});
+    appendRow(table, {{QStringLiteral("user_animation_type"), 1}, {QStringLiteral("name"), QStringLiteral("one-click")}, {QStringLiteral("order_no"), 0}});
+    // Two records on one order_no both stay.
+    appendRow(table, {{QStringLiteral("user_animation_type"), 0}, {QStringLiteral("name"), QStringLiteral("C")}, {QStringLiteral("order_no"), 2}});
+    auto menuText = [&] {
+        QStringList names;
+        for (QAction *a : button("m_btnUserAnimation")->menu()->actions())
+            names << a->text();
+        return names.join(QLatin1Char(','));
+    };
+    EXPECT_EQ(menuText(), QStringLiteral("A,B,C"));
+    b.setAsString(QStringLiteral("name"), QStringLiteral("B2"));
+    EXPECT_EQ(menuText(), QStringLiteral("A,B2,C"));
+    table.remove(b);
+    EXPECT_EQ(menuText(), QStringLiteral("A,C"));
+}
+
+// The road of a new user: a new animation on the sample building, three
+// actions from the tool bar, saved, closed and opened again.
+TEST_F(WorkspacePage, NewAnimationWithToolActionsSurvivesSaveAndReopen)
+{
+    const quint64 id = newAnimation(QStringLiteral("动画1"));
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(row(id).asInteger(QStringLiteral("order_no")), 1);
+    ASSERT_GT(doc()->nodeMap().size(), 2000u);
+    ASSERT_EQ(actions().size(), 1u);
+    EXPECT_EQ(actions()[0]->name(), QStringLiteral("相机动画"));
+
+    const struct
+    {
+        std::function<void()> tool;
+        int kind;
+        const char *page;
+    } tools[] = {
+        {[&] { page->slotMove(); }, 2, "m_positionEdit"},
+        {[&] { page->slotColor(); }, 23, "m_colorEdit"},
+        {[&] { page->slotClip(); }, 26, "m_clipEdit"},
+    };
+    int offset = 0;
+    for (const auto &t : tools) {
+        select(elements(5, offset));
+        offset += 5;
+        t.tool();
+        AniAction *current = page->keyFrameEdit()->currentAniAction();
+        ASSERT_TRUE(current) << t.kind;
+        EXPECT_EQ(current->aniType(), t.kind);
+        EXPECT_EQ(current->relatedNodes().size(), 5u);
+        EXPECT_EQ(current->startTime(), 0u);
+        EXPECT_EQ(current->endTime(), 2000u);
+        EXPECT_EQ(currentPage(), QString::fromLatin1(t.page));
+        EXPECT_EQ(page->propertyDock()->title(), aniTypeDisplayName(t.kind));
+    }
+    EXPECT_EQ(actions().size(), 4u);
+    EXPECT_TRUE(button("m_btnUndo")->isEnabled());
+    EXPECT_TRUE(page->isAnimationModified());
+
+    page->saveAnimation();
+    EXPECT_FALSE(page->isAnimationModified());
+    const QString stored = row(id).asString(QStringLiteral("animation"));
+    Json::Value saved;
+    ASSERT_TRUE(decodeAnimationDocument(stored, saved));
+    // A save without edits writes no new text and no new date (where the
+    // project's table keeps one).
+    const bool dated = !row(id).fieldByName(QStringLiteral("modified_date")).isNull();
+    const QString sentinel = QStringLiteral("2001-02-03T04:05:06");
+    if (dated)
+        row(id).setAsString(QStringLiteral("modified_date"), sentinel);
+    auto dateKept = [&] { return !dated || row(id).asString(QStringLiteral("modified_date")) == sentinel; };
+    page->saveAnimation();
+    EXPECT_EQ(row(id).asString(QStringLiteral("animation")), stored);
+    EXPECT_TRUE(dateKept());
+
+    ASSERT_FALSE(page->slotEditAnimation(0));
+    EXPECT_TRUE(actions().empty());
+    EXPECT_EQ(page->currentAnimationId(), 0u);
+    ASSERT_TRUE(page->slotEditAnimation(id));
+    EXPECT_EQ(actions().size(), 4u);
+    Json::Value reopened;
+    doc()->saveDocument(reopened);
+    // The same document text (numbers may come back as another JSON type).
+    EXPECT_EQ(encodeAnimationDocument(reopened), stored);
+    EXPECT_FALSE(page->isAnimationModified());
+    page->saveAnimation();
+    EXPECT_EQ(row(id).asString(QStringLiteral("animation")), stored);
+    EXPECT_TRUE(dateKept());
+
+    // Play runs the clock forward from the current time; stop goes back to 0.
+    page->slotPlayPauseAnimation();
+    EXPECT_TRUE(AniDriver::instance().isPlaying());
+    QElapsedTimer clock;
+    clock.start();
+    while (page->keyFrameEdit()->currentTime() == 0 && clock.elapsed() < 10000)
+        processEvents(20);
+    EXPECT_GT(page->keyFrameEdit()->currentTime(), 0u);
+    select(elements(5, 0));
+    processEvents(50);
+    page->grab().save(testsupport::artifactPath(QStringLiteral("workspace_page.png")));
+    page->slotStopPlayAnimation();
+    EXPECT_FALSE(AniDriver::instance().isPlaying());
+    EXPECT_EQ(page->keyFrameEdit()->currentTime(), 0u);
+}
+
+TEST_F(WorkspacePage, UndoAndRedoStepThroughTheToolActions)
+{
+    ASSERT_NE(newAnimation(QStringLiteral("a")), 0u);
+    EXPECT_FALSE(button("m_btnUndo")->isEnabled());
+    select(elements(3));
+    page->slotMove();
+    page->slotFadeIn();
+    EXPECT_EQ(actions().size(), 3u);
+    button("m_btnUndo")->click();
+    page->slotUndo();
+    EXPECT_EQ(actions().size(), 1u);
+    EXPECT_FALSE(button("m_btnUndo")->isEnabled());
+    EXPECT_TRUE(button("m_btnRedo")->isEnabled());
+    page->slotUndo(); // nothing left
+    EXPECT_EQ(actions().size(), 1u);
+    page->slotRedo();
+    EXPECT_EQ(actions().size(), 2u);
+    EXPECT_TRUE(button("m_btnUndo")->isEnabled());
+}
+
+TEST_F(WorkspacePage, ElementActionsGoIntoTheCurrentGroup)
+{
+    ASSERT_NE(newAnimation(QStringLiteral("a")), 0u);
+    auto *group = new AniAction(0);
+    group->setGroup(true);
+    group->setName(QStringLiteral("G"));
+    const uint32_t g = doc()->addAction(group, true);
+    select(elements(2));
+    const struct
+    {
+        uint32_t current;
+        bool memberOfGroup;
+    } cases[] = {{g, true}, {0, false}};
+    for (const auto &c : cases) {
+        page->keyFrameEdit()->clearActionSelection();
+        if (c.current)
+            page->keyFrameEdit()->selectAniAction(c.current, true);
+        page->slotMove();
+        AniAction *made = page->keyFrameEdit()->currentAniAction();
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->parentId(), c.memberOfGroup ? g : 0u) << c.current;
+    }
+    // With the member current, the next action joins the member's group.
+    page->keyFrameEdit()->clearActionSelection();
+    AniAction *member = nullptr;
+    for (AniAction *a : actions())
+        if (a->parentId() == g)
+            member = a;
+    ASSERT_TRUE(member);
+    page->keyFrameEdit()->selectAniAction(member->id(), true);
+    page->slotColor();
+    EXPECT_EQ(page->keyFrameEdit()->currentAniAction()->parentId(), g);
+    // A group as current action shows the empty page under its name.
+    page->keyFrameEdit()->clearActionSelection();
+    page->keyFrameEdit()->selectAniAction(g, true);
+    page->slotUpdateAniActionUI();
+    EXPECT_EQ(currentPage(), QStringLiteral("m_noneEdit"));
+    EXPECT_EQ(page->propertyDock()->title(), QStringLiteral("G"));
+    // The camera capture twice at one time leaves one key frame there.
+    AniAction *camera = doc()->cameraAction();
+    ASSERT_TRUE(camera);
+    const int keys = camera->keyFrameCount();
+    page->slotCamera();
+    page->slotCamera();
+    EXPECT_EQ(camera->keyFrameCount(), keys + (camera->hasKeyFrame(0) && keys ? 0 : 1));
+    EXPECT_TRUE(camera->hasKeyFrame(0));
+}
+
+TEST_F(WorkspacePage, LeavingAnEditedAnimationAsksFirst)
+{
+    const quint64 first = newAnimation(QStringLiteral("first"));
+    const QString firstText = row(first).asString(QStringLiteral("animation"));
+    const quint64 second = newAnimation(QStringLiteral("second"));
+    ASSERT_NE(second, first);
+    EXPECT_EQ(row(second).asInteger(QStringLiteral("order_no")), 2);
+    ASSERT_TRUE(page->slotEditAnimation(first));
+    select(elements(2));
+    page->slotMove();
+    page->openId = second;
+
+    auto answer = answerNextModal(QMessageBox::Cancel);
+    page->slotOpenAnimation();
+    EXPECT_EQ(answer->text, QStringLiteral("是否将更改保存到 first?"));
+    EXPECT_EQ(page->currentAnimationId(), first);
+
+    answer = answerNextModal(QMessageBox::No);
+    page->slotOpenAnimation();
+    EXPECT_TRUE(answer->seen);
+    EXPECT_EQ(page->currentAnimationId(), second);
+    EXPECT_EQ(row(first).asString(QStringLiteral("animation")), firstText);
+
+    // Yes stores the edit before leaving.
+    select(elements(2));
+    page->slotColor();
+    page->openId = first;
+    answer = answerNextModal(QMessageBox::Yes);
+    page->slotOpenAnimation();
+    EXPECT_TRUE(answer->seen);
+    EXPECT_EQ(page->currentAnimationId(), first);
+    Json::Value secondDoc;
+    ASSERT_TRUE(decodeAnimationDocument(row(second).asString(QStringLiteral("animation")), secondDoc));
+    EXPECT_NE(QString::fromStdString(secondDoc.toStyledString()).indexOf(QStringLiteral("\"aniType\" : 23")), -1);
+
+    // Deleting another animation leaves the open one; deleting the open one closes it.
+    EXPECT_TRUE(page->slotDelAnimation(second));
+    EXPECT_EQ(page->currentAnimationId(), first);
+    EXPECT_TRUE(page->slotDelAnimation(first));
+    EXPECT_EQ(page->currentAnimationId(), 0u);
+    EXPECT_FALSE(page->slotDelAnimation(first));
+}
+
+TEST_F(WorkspacePage, UnreadableStoredDocumentIsKeptUntilReplacedOnPurpose)
+{
+    const quint64 id = newAnimation(QStringLiteral("a"));
+    ASSERT_TRUE(page->slotEditAnimation(0) == false);
+    const QString broken = QStringLiteral("H4sIAAAAAAAA/wMAAAAAAAAAAAA=not-base64");
+    row(id).setAsString(QStringLiteral("animation"), broken);
+
+    auto answer = answerNextModal(QMessageBox::Ok);
+    ASSERT_TRUE(page->slotEditAnimation(id));
+    EXPECT_TRUE(answer->seen);
+    EXPECT_TRUE(page->isStoredDocumentUnreadable());
+    EXPECT_FALSE(page->isAnimationModified());
+    page->saveAnimation();
+    EXPECT_EQ(row(id).asString(QStringLiteral("animation")), broken);
+
+    // An edit asks before the stored text goes; No keeps it.
+    select(elements(1));
+    page->slotMove();
+    EXPECT_TRUE(page->isAnimationModified());
+    answer = answerNextModal(QMessageBox::No);
+    page->saveAnimation();
+    EXPECT_TRUE(answer->seen);
+    EXPECT_EQ(row(id).asString(QStringLiteral("animation")), broken);
+    answer = answerNextModal(QMessageBox::Yes);
+    page->saveAnimation();
+    Json::Value replaced;
+    EXPECT_TRUE(decodeAnimationDocument(row(id).asString(QStringLiteral("animation")), replaced));
+    EXPECT_FALSE(page->isStoredDocumentUnreadable());
+}
+
+TEST_F(WorkspacePage, OpenedAnimationWithoutSkySettingsShowsTheDefaultSky)
+{
+    const quint64 first = newAnimation(QStringLiteral("sky"));
+    Json::Value sky(Json::objectValue);
+    sky["Sky"] = 0;
+    sky["BackGroundType"] = 1;
+    sky["ClrTopLeft"] = Json::UInt(0xff102030u);
+    doc()->setSkyData(sky);
+    select(elements(1));
+    page->slotMove();
+    page->saveAnimation();
+    const quint64 second = newAnimation(QStringLiteral("plain"));
+    ASSERT_NE(second, first);
+    EXPECT_TRUE(doc()->skyData().isNull());
+    page->saveAnimation();
+    Json::Value stored;
+    ASSERT_TRUE(decodeAnimationDocument(row(second).asString(QStringLiteral("animation")), stored));
+    EXPECT_FALSE(stored.isMember("SkyData"));
+    ASSERT_TRUE(page->slotEditAnimation(first));
+    EXPECT_EQ(doc()->skyData(), sky);
+}
+
+TEST_F(WorkspacePage, VisibilityFollowsToolsAndCheckMarks)
+{
+    ASSERT_NE(newAnimation(QStringLiteral("v")), 0u);
+    NodeElementView *tree = page->elementView();
+    AniSelectionSet &selection = page->viewerWidget()->selectionSet();
+    auto hiddenCount = [&] {
+        int n = 0;
+        for (const auto &e : doc()->nodeMap())
+            n += e.second->IsVisible() ? 0 : 1;
+        return n;
+    };
+    const int total = int(doc()->nodeMap().size());
+    const QVector<CSceneNodePtr> two = elements(2);
+    auto idsOf = [](const QVector<CSceneNodePtr> &nodes) {
+        QSet<UINT64> ids;
+        for (const CSceneNodePtr &n : nodes)
+            ids.insert(aniObjectId(n.get()));
+        return ids;
+    };
+
+    const struct
+    {
+        const char *step;
+        std::function<void()> act;
+        int hidden;
+        int selected;
+    } steps[] = {
+        {"hide selected, none selected", [&] { selection.clear(); page->slotHideSelected(); }, 0, 0},
+        {"hide two selected", [&] { select(two); page->slotHideSelected(); }, 2, 0},
+        {"highlight hidden ids", [&] { page->slotHighLightEdos(idsOf(two)); }, 2, 0},
+        {"show all", [&] { page->slotShowAll(); }, 0, -1},
+        {"hide unselected, none selected", [&] { selection.clear(); page->slotHideUnSelected(); }, total, 0},
+        {"show all again", [&] { page->slotShowAll(); }, 0, -1},
+        {"uncheck a selected element", [&] {
+             select(two);
+             tree->setCheckedIds({aniObjectId(two[0].get())}, Qt::Unchecked);
+             page->slotCtrlShowModel();
+         }, 1, 1},
+        {"check it again", [&] {
+             tree->setCheckedIds({aniObjectId(two[0].get())}, Qt::Checked);
+             page->slotCtrlShowModel();
+         }, 0, 1},
+        {"ids without nodes", [&] { page->setElementsVisible({0xfffffffffull, 4000000000ull}, false); }, 0, 1},
+    };
+    for (const auto &s : steps) {
+        s.act();
+        EXPECT_EQ(hiddenCount(), s.hidden) << s.step;
+        if (s.selected >= 0) {
+            EXPECT_EQ(selection.selectedNodeHash().size(), s.selected) << s.step;
+        }
+    }
+    EXPECT_EQ(tree->checkedIds(Qt::Unchecked).size(), 0) << "after show all, the list is checked again";
+}
