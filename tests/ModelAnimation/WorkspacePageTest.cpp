@@ -75,9 +75,9 @@ protected:
         ProjectFixture::SetUp();
         createAndOpen();
         page = std::make_unique<TestPage>();
-        page->resize(1600, 900);
-        page->show();
-        processEvents(50);
+        // Drawn only where a test looks at the picture: a software
+        // rasteriser under the sanitizers takes seconds per frame.
+        page->resize(1000, 620);
         page->newFileId = project()->table(QStringLiteral("node_model_file")).records(0).id64();
     }
     void TearDown() override
@@ -180,6 +180,8 @@ TEST_F(WorkspacePage, CombinedActionMenuFollowsItsTable)
 // actions from the tool bar, saved, closed and opened again.
 TEST_F(WorkspacePage, NewAnimationWithToolActionsSurvivesSaveAndReopen)
 {
+    page->show();
+    processEvents(50);
     const quint64 id = newAnimation(QStringLiteral("动画1"));
     ASSERT_NE(id, 0u);
     EXPECT_EQ(row(id).asInteger(QStringLiteral("order_no")), 1);
@@ -250,7 +252,7 @@ TEST_F(WorkspacePage, NewAnimationWithToolActionsSurvivesSaveAndReopen)
     EXPECT_TRUE(AniDriver::instance().isPlaying());
     QElapsedTimer clock;
     clock.start();
-    while (page->keyFrameEdit()->currentTime() == 0 && clock.elapsed() < 10000)
+    while (page->keyFrameEdit()->currentTime() == 0 && clock.elapsed() < 60000)
         processEvents(20);
     EXPECT_GT(page->keyFrameEdit()->currentTime(), 0u);
     select(elements(5, 0));
@@ -265,8 +267,11 @@ TEST_F(WorkspacePage, UndoAndRedoStepThroughTheToolActions)
 {
     ASSERT_NE(newAnimation(QStringLiteral("a")), 0u);
     EXPECT_FALSE(button("m_btnUndo")->isEnabled());
+    // A new action becomes current, which leaves the 3D selection empty.
     select(elements(3));
     page->slotMove();
+    EXPECT_TRUE(page->viewerWidget()->selectionSet().selectedNodeHash().isEmpty());
+    select(elements(3));
     page->slotFadeIn();
     EXPECT_EQ(actions().size(), 3u);
     button("m_btnUndo")->click();
@@ -298,6 +303,7 @@ TEST_F(WorkspacePage, ElementActionsGoIntoTheCurrentGroup)
         page->keyFrameEdit()->clearActionSelection();
         if (c.current)
             page->keyFrameEdit()->selectAniAction(c.current, true);
+        select(elements(2));
         page->slotMove();
         AniAction *made = page->keyFrameEdit()->currentAniAction();
         ASSERT_TRUE(made);
@@ -311,6 +317,7 @@ TEST_F(WorkspacePage, ElementActionsGoIntoTheCurrentGroup)
             member = a;
     ASSERT_TRUE(member);
     page->keyFrameEdit()->selectAniAction(member->id(), true);
+    select(elements(2));
     page->slotColor();
     EXPECT_EQ(page->keyFrameEdit()->currentAniAction()->parentId(), g);
     // A group as current action shows the empty page under its name.
