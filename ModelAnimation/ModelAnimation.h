@@ -192,6 +192,7 @@ private:
     void applyRatioMargins(int side, int top);
     void storeAnimation();
     QString currentDocumentText() const;
+    QString groupingText() const;
     void showNodeInList(const QVTRecord &history);
 
     quint64 m_idCurAnimation = 0;
@@ -200,6 +201,7 @@ private:
     QString m_strGrouping;
     // The document's stored form when it was opened or last stored.
     QString m_strBaseline;
+    QString m_strGroupingBaseline;
     QString m_strQemtEditedPath;
     QString m_strNodeModelQemtPath;
     bool m_bUnreadableDocument = false;

@@ -269,6 +269,9 @@ bool ModelAnimation::slotEditAnimation(quint64 id)
     m_keyFrameEdit->enableNewGroup();
     m_idCurAnimation = id;
     loadGrouping(row);
+    // A tree opened without stored groups writes its default grouping on
+    // the first store; that alone is no edit to ask about.
+    m_strGroupingBaseline = groupingText();
     onEvent(AniActionManager::EventUndoState, nullptr);
     slotUpdateAniActionUI();
     return true;
@@ -395,6 +398,7 @@ void ModelAnimation::closeAnimation()
     m_strGrouping.clear();
     m_strAnimation.clear();
     m_strBaseline.clear();
+    m_strGroupingBaseline.clear();
     m_bUnreadableDocument = false;
     m_btnUndo->setEnabled(false);
     m_btnRedo->setEnabled(false);
@@ -448,6 +452,7 @@ void ModelAnimation::storeAnimation()
     const QString before = row.asString(QStringLiteral("grouping_name"));
     QuillonModule::NodeElementManager::instance()->saveRecord(row);
     const QString after = row.asString(QStringLiteral("grouping_name"));
+    m_strGroupingBaseline = after;
     if (after != m_strGrouping || after != before) {
         if (after != before)
             stampModified(row);
@@ -474,11 +479,16 @@ bool ModelAnimation::isAnimationModified()
         // stored form that reads back unchanged is no edit.
         return true;
     }
+    return groupingText() != m_strGroupingBaseline;
+}
+
+QString ModelAnimation::groupingText() const
+{
     // The grouping as storing would write it, on a record outside the table.
-    QVTRecord probe = table.newRecord();
+    QVTRecord probe = projectTable(kQuillon).newRecord();
     probe.setAsString(QStringLiteral("grouping_name"), m_strGrouping);
     QuillonModule::NodeElementManager::instance()->saveRecord(probe);
-    return probe.asString(QStringLiteral("grouping_name")) != m_strGrouping;
+    return probe.asString(QStringLiteral("grouping_name"));
 }
 
 bool ModelAnimation::confirmLeaveAnimation()

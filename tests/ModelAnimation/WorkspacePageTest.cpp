@@ -428,7 +428,8 @@ TEST_F(WorkspacePage, OpenedAnimationWithoutSkySettingsShowsTheDefaultSky)
     ASSERT_TRUE(decodeAnimationDocument(row(second).asString(QStringLiteral("animation")), stored));
     EXPECT_FALSE(stored.isMember("SkyData"));
     ASSERT_TRUE(page->slotEditAnimation(first));
-    EXPECT_EQ(doc()->skyData(), sky);
+    // Compared as text: numbers may come back as another JSON type.
+    EXPECT_EQ(doc()->skyData().toStyledString(), sky.toStyledString());
 }
 
 TEST_F(WorkspacePage, VisibilityFollowsToolsAndCheckMarks)
