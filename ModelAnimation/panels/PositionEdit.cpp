@@ -814,3 +814,33 @@ void PositionEdit::slotSmooth()
     if (AniActionTransfrom *a = currentTransform())
         a->setSmooth(m_btnSmooth->isChecked());
 }
+
+bool PositionEdit::isOnlyPivotChecked() const
+{
+    return isOnlyAffectAxisChecked();
+}
+
+int PositionEdit::alignLevel() const
+{
+    return pivotBoxLevel();
+}
+
+void PositionEdit::setPositionEditEnabled(bool on)
+{
+    setEditEnabled(on);
+}
+
+void PositionEdit::showPositionValues(const vgx::CVec3f &position)
+{
+    setPositionValues(position.x, position.y, position.z);
+}
+
+void PositionEdit::showRotationValues(const vgx::CVec3f &axis, float degrees)
+{
+    setRotationValues(axis, degrees);
+}
+
+void PositionEdit::showScaleValues(const vgx::CVec3f &scale)
+{
+    setScaleValues(scale.x, scale.y, scale.z);
+}

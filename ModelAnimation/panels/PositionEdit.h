@@ -1,6 +1,7 @@
 #pragma once
 
 #include <AniObserver.h>
+#include <TransformEditPanel.h>
 
 #include <vgx/CRefPtr.h>
 #include <vgx/CVec3.h>
@@ -32,7 +33,7 @@ class CSceneNode;
 // the current time. Position, scale and axis edits go to the gizmo command
 // as signals; the command writes the key and fills the fields back. A path
 // action's path is previewed as a red line.
-class PositionEdit : public QMainWindow, public AniObserver
+class PositionEdit : public QMainWindow, public AniObserver, public TransformEditPanel
 {
     Q_OBJECT
 public:
@@ -46,16 +47,22 @@ public:
     void setPositionValues(float x, float y, float z);
     void setRotationValues(const vgx::CVec3f &axis, float degrees);
     void setScaleValues(float x, float y, float z);
-    bool isAdjustAxisChecked() const;
+    bool isAdjustAxisChecked() const override;
     bool isOnlyAffectAxisChecked() const;
-    bool isShowBoxChecked() const;
+    bool isShowBoxChecked() const override;
     // 1 top face, 2 middle, 3 bottom face.
     int pivotBoxLevel() const;
-    void uncheckBoxAndAxis();
-    // Checks the start or end button (or neither) for the edited key.
-    void markStartEndFrame(bool start, bool end);
-    void updatePathSymbol();
-    void hidePathSymbol();
+    // What the gizmo command asks of the panel.
+    bool isOnlyPivotChecked() const override;
+    int alignLevel() const override;
+    void uncheckBoxAndAxis() override;
+    void markStartEndFrame(bool start, bool end) override;
+    void setPositionEditEnabled(bool on) override;
+    void showPositionValues(const vgx::CVec3f &position) override;
+    void showRotationValues(const vgx::CVec3f &axis, float degrees) override;
+    void showScaleValues(const vgx::CVec3f &scale) override;
+    void updatePathSymbol() override;
+    void hidePathSymbol() override;
     void onEvent(int code, void *action) override;
 
     PathSymbol *pathSymbol() const { return m_path.get(); }

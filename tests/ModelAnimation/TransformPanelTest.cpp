@@ -6,6 +6,7 @@
 #include <PathSymbol.h>
 #include <PositionEdit.h>
 #include <PositionEditState.h>
+#include <TransformEditPanel.h>
 #include <TransformKey.h>
 
 #include <QCheckBox>
@@ -290,6 +291,34 @@ TEST_F(TransformPanelTest, GroupDisablesEditingAndPathPreviewFollowsKeyFrames)
     panel->refreshFromCurrentAction();
     EXPECT_TRUE(panel->autoDirBox()->isChecked());
     EXPECT_TRUE(panel->smoothBox()->isChecked());
+}
+
+// What the gizmo command sees of the panel.
+TEST_F(TransformPanelTest, GizmoCommandReadsAndFillsThePanelThroughItsInterface)
+{
+    transform(1, {0, 2000});
+    panel->refreshFromCurrentAction();
+    TransformEditPanel *gizmoSide = panel;
+    gizmoSide->showPositionValues({1.234f, -2, 3.5f});
+    gizmoSide->showRotationValues({0, 0, 1}, 45.0f);
+    gizmoSide->showScaleValues({2, 0.5f, 1.0005f});
+    EXPECT_EQ(panel->positionEdit(0)->text(), QStringLiteral("1.23"));
+    EXPECT_EQ(panel->positionEdit(1)->text(), QStringLiteral("-2.00"));
+    EXPECT_EQ(panel->axisEdit(2)->text(), QStringLiteral("1.0"));
+    EXPECT_EQ(panel->angleEdit()->text(), QStringLiteral("45.0"));
+    EXPECT_EQ(panel->scaleEdit(2)->text(), QStringLiteral("1.000"));
+    EXPECT_TRUE(log.translates.empty()); // shown values are not sent back
+    EXPECT_EQ(gizmoSide->alignLevel(), 2);
+    panel->findChild<QRadioButton *>(QStringLiteral("m_btnBottom"))->setChecked(true);
+    EXPECT_EQ(gizmoSide->alignLevel(), 3);
+    panel->onlyAffectAxisBox()->setChecked(true);
+    EXPECT_TRUE(gizmoSide->isOnlyPivotChecked());
+    gizmoSide->markStartEndFrame(false, true);
+    EXPECT_TRUE(panel->endFrameButton()->isChecked());
+    gizmoSide->setPositionEditEnabled(false);
+    EXPECT_FALSE(panel->transformArea()->isEnabled());
+    EXPECT_TRUE(panel->keyCombo()->currentText().isEmpty());
+    EXPECT_FALSE(panel->endFrameButton()->isChecked());
 }
 
 TEST_F(TransformPanelTest, NameIsCutToFiftyCharacters)
