@@ -146,6 +146,12 @@ public:
     // subtitles, dimensions, pictures, logos or follow actions) onto the
     // targets as one undo step.
     void copyActionsToNodes(vgx::CSceneNode *source, const AniNodeList &targets);
+    // Narrates the enabled narrated subtitles through the installed speech
+    // service for the video export: files gets each one's MP3 by its start
+    // time, and a span that follows the speech takes its length (no undo
+    // step). Empty on success, else the service's error text; the folder
+    // is created.
+    QString synthesizeSubtitleSpeech(const QString &folder, std::map<uint32_t, QString> &files);
     void rebuildFollowLinks();
     void evaluateTransformsAt(uint32_t t);
 

@@ -1,0 +1,120 @@
+// Reads arbitrary bytes as an animation document, both as JSON and as the
+// gzip stream of the stored text, loads what parses and plays it at the
+// key times of every action: nothing may crash or throw, a refused value
+// leaves the document empty, and what loads writes back to a text that
+// reads back to the same text.
+#include <AniActionManager.h>
+#include <AnimationDocument.h>
+#include <Animations.h>
+
+#include "FuzzSupport.h"
+
+#include <Global.h>
+
+#include <vgx/CPrimitiveRenderable.h>
+#include <vgx/CVisualNode.h>
+
+#include <json/json.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+const AniNodeList &elements()
+{
+    static const AniNodeList nodes = [] {
+        AniNodeList out;
+        for (uint32_t id = 0; id < 4; ++id) {
+            vgx::CRefPtr<vgx::CVisualNode> node(new vgx::CVisualNode);
+            node->Tag().SetObjID(id);
+            vgx::CRefPtr<vgx::CPrimitiveRenderable> r(new vgx::CPrimitiveRenderable(7, 1, false));
+            const float x = float(id) * 2;
+            r->SetVertexArray({{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}, {x, 0, 1}}, true);
+            r->SetIndexArray({0, 1, 2, 0, 2, 3}, true);
+            node->AddRenderable(r.get());
+            out.emplace_back(node.get());
+        }
+        return out;
+    }();
+    return nodes;
+}
+
+void fresh(AniActionManager *doc)
+{
+    doc->clear();
+    doc->rebuildNodeMap(elements());
+}
+
+QString storedText(AniActionManager *doc)
+{
+    Json::Value value;
+    doc->saveDocument(value);
+    return encodeAnimationDocument(value);
+}
+
+void loadAndPlay(const Json::Value &value)
+{
+    AniActionManager *doc = AniActionManager::instance();
+    fresh(doc);
+    if (!doc->loadDocument(value)) {
+        if (!doc->allActions().empty())
+            std::abort();
+        return;
+    }
+    int played = 0;
+    for (AniAction *a : doc->allActions()) {
+        if (!a || ++played > 64)
+            continue;
+        doc->applyAt(a->startTime());
+        doc->applyAt(a->startTime() / 2 + a->endTime() / 2);
+        doc->applyAt(a->endTime());
+    }
+    doc->refreshOverlays();
+    const QString first = storedText(doc);
+    Json::Value again;
+    if (!decodeAnimationDocument(first, again))
+        std::abort();
+    fresh(doc);
+    if (!doc->loadDocument(again))
+        std::abort();
+    if (storedText(doc) != first)
+        std::abort();
+    fresh(doc);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzzsupport::ensureApplication();
+    // Pictures and textures of the documents land in a folder of our own.
+    static QTemporaryDir project;
+    Singleton<Global>::instance()->projectAppDir = project.path() + QLatin1Char('/');
+    Animations::instance()->registerNodes(elements());
+    const char *begin = reinterpret_cast<const char *>(data);
+
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value value;
+    std::string errors;
+    bool parsed = false;
+    try {
+        parsed = reader->parse(begin, begin + size, &value, &errors);
+    } catch (const Json::Exception &) {
+    }
+    if (parsed)
+        loadAndPlay(value);
+
+    // The bytes as the compressed stream of a stored text.
+    const QByteArray stream = QByteArray::fromRawData(begin, int(size));
+    Json::Value decoded;
+    if (decodeAnimationDocument(QString::fromLatin1(stream.toBase64()), decoded))
+        loadAndPlay(decoded);
+    return 0;
+}
