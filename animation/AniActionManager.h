@@ -174,6 +174,7 @@ public:
 
 private:
     AniAction *liveAction(uint32_t id) const;
+    void adoptUnreachableActions();
     // An id no action holds: the next id, or the lowest free one once ids
     // reached the top of the range.
     uint32_t freshId() const;

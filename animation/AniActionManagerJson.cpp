@@ -165,6 +165,30 @@ std::vector<AniAction *> AniActionManager::readActions(const Json::Value &docume
     return result;
 }
 
+// Actions whose parent chain never reaches the top (a parent that is not
+// there, or parents in a loop) become top-level actions, where the writer
+// puts them: the views show them, and what loads writes back the same.
+void AniActionManager::adoptUnreachableActions()
+{
+    for (;;) {
+        size_t unreachable = 0;
+        const std::vector<AniAction *> ordered = actionsInTreeOrder(m_mapAction, &unreachable);
+        if (unreachable == 0)
+            return;
+        const size_t first = ordered.size() - unreachable;
+        bool adopted = false;
+        for (size_t i = first; i < ordered.size(); ++i) {
+            if (!liveAction(ordered[i]->parentId())) {
+                ordered[i]->setParentId(0);
+                adopted = true;
+            }
+        }
+        // Only loops are left: one member of one of them goes to the top.
+        if (!adopted)
+            ordered[first]->setParentId(0);
+    }
+}
+
 bool AniActionManager::loadDocument(const Json::Value &document)
 {
     const uint32_t nextBefore = m_unNextID;
@@ -216,6 +240,7 @@ bool AniActionManager::loadDocument(const Json::Value &document)
         read.clear();
         if (m_unNextID == 0)
             m_unNextID = freshId();
+        adoptUnreachableActions();
         rebuildFollowLinks();
         applyAt(0, true, true, false);
         return true;

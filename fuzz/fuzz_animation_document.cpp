@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -83,8 +84,15 @@ void loadAndPlay(const Json::Value &value)
     fresh(doc);
     if (!doc->loadDocument(again))
         std::abort();
-    if (storedText(doc) != first)
+    const QString second = storedText(doc);
+    if (second != first) {
+        // Both documents as JSON, so the differing member can be found.
+        Json::Value a, b;
+        decodeAnimationDocument(first, a);
+        decodeAnimationDocument(second, b);
+        std::fprintf(stderr, "first:\n%s\nsecond:\n%s\n", a.toStyledString().c_str(), b.toStyledString().c_str());
         std::abort();
+    }
     fresh(doc);
 }
 

@@ -64,38 +64,51 @@ AniNodeList makeElements()
 }
 
 // A workspace-like mix: groups of transform, colour and fade actions with
-// some subtitles and dimensions.
-void buildDocument(AniActionManager *doc, const AniNodeList &nodes)
+// some subtitles and dimensions. Made unregistered and read in as one
+// document: adding them one by one re-applies the growing document each
+// time.
+void buildDocument(AniActionManager *doc)
 {
     const int kinds[] = {AniKindMove, AniKindRotate, AniKindColor, AniKindFadeIn, AniKindFadeOut,
                          AniKindTwinkle, AniKindGrow, AniKindSubtitle, AniKindDistanceDim, AniKindScale};
+    Json::Value data(Json::arrayValue);
     uint32_t group = 0;
     for (int i = 0; i < kActions; ++i) {
+        const uint32_t id = uint32_t(i) + 1;
+        std::unique_ptr<AniAction> a;
         if (i % 100 == 0) {
-            auto *g = new AniAction(0);
-            g->setGroup(true);
-            g->setName(QStringLiteral("组 %1").arg(i / 100));
-            group = doc->addAction(g, false);
-            continue;
+            a.reset(new AniAction(0));
+            a->setGroup(true);
+            a->setName(QStringLiteral("组 %1").arg(i / 100));
+            a->setId(id);
+            group = id;
+        } else {
+            a.reset(createAniAction(kinds[i % 10], uint32_t(i) * 10u, int(group), {}));
+            a->setId(id);
+            a->setParentId(group);
+            a->setName(QStringLiteral("动作 %1").arg(i));
+            if (auto *t = dynamic_cast<AniActionTransfrom *>(a.get())) {
+                TransformKey k;
+                initTransformKey(k, false);
+                k.time = a->endTime();
+                k.pivot.position = {float(i), 2.5f, -1.25f};
+                k.rotateAngle = 0.5f;
+                t->setTransformKey(k);
+            }
+            if (auto *s = dynamic_cast<AniActionSubtitle *>(a.get()))
+                s->setContent(QStringLiteral("第 %1 段字幕").arg(i));
+            if (auto *d = dynamic_cast<AniActionDim *>(a.get()))
+                d->setPoints({{0, 0, 0}, {float(i), 0, 0}, {0, 0, 500}});
         }
-        const int kind = kinds[i % 10];
-        const AniNodeList related{nodes[size_t(i % kElements)], nodes[size_t((i * 7) % kElements)]};
-        AniAction *a = createAniAction(kind, uint32_t(i) * 10u, int(group), related);
-        a->setName(QStringLiteral("动作 %1").arg(i));
-        if (auto *t = dynamic_cast<AniActionTransfrom *>(a)) {
-            TransformKey k;
-            initTransformKey(k, false);
-            k.time = a->endTime();
-            k.pivot.position = {float(i), 2.5f, -1.25f};
-            k.rotateAngle = 0.5f;
-            t->setTransformKey(k);
-        }
-        if (auto *s = dynamic_cast<AniActionSubtitle *>(a))
-            s->setContent(QStringLiteral("第 %1 段字幕").arg(i));
-        if (auto *d = dynamic_cast<AniActionDim *>(a))
-            d->setPoints({{0, 0, 0}, {float(i), 0, 0}, {0, 0, 500}});
-        doc->addAction(a, false);
+        Json::Value object;
+        a->toJson(object);
+        object["vecRelationNode"] = QStringLiteral("%1,%2").arg(i % kElements).arg((i * 7) % kElements).toStdString();
+        data.append(object);
     }
+    Json::Value document(Json::objectValue);
+    document["Data"] = data;
+    document["Version"] = 1;
+    doc->loadDocument(document);
 }
 
 std::string styled(const Json::Value &v)
@@ -115,7 +128,7 @@ int main(int argc, char **argv)
     const AniNodeList nodes = makeElements();
     doc->rebuildNodeMap(nodes);
     Animations::instance()->registerNodes(nodes);
-    buildDocument(doc, nodes);
+    buildDocument(doc);
 
     Json::Value document;
     doc->saveDocument(document);

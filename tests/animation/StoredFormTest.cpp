@@ -150,6 +150,29 @@ TEST_F(StoredFormTest, ActionsOutsideTheTreeAreWrittenAtTheTop)
     EXPECT_EQ(dataNames(saved()).size(), 4u);
 }
 
+// Stored parents that name nothing or loop: the reader puts those actions
+// at the top, where the writer would, so a second save writes the same.
+TEST_F(StoredFormTest, ActionsOutsideTheTreeReadAtTheTop)
+{
+    const Json::Value stored = parse(R"({"Version": 1, "Data": [
+        {"strName": "g", "unID": 1, "parentID": 0, "bGroup": true, "aniType": 0},
+        {"strName": "member", "unID": 2, "parentID": 1, "aniType": 23},
+        {"strName": "orphan", "unID": 3, "parentID": 9, "aniType": 23},
+        {"strName": "loopA", "unID": 4, "parentID": 5, "bGroup": true, "aniType": 0},
+        {"strName": "loopB", "unID": 5, "parentID": 4, "bGroup": true, "aniType": 0},
+        {"strName": "top", "unID": 6, "parentID": 0, "aniType": 23}]})");
+    ASSERT_TRUE(reload(stored));
+    EXPECT_EQ(doc->action(2)->parentId(), 1u);
+    EXPECT_EQ(doc->action(3)->parentId(), 0u);
+    // One member of the loop goes to the top, the other stays below it.
+    const uint32_t loopA = doc->action(4)->parentId(), loopB = doc->action(5)->parentId();
+    EXPECT_TRUE((loopA == 0 && loopB == 4) || (loopA == 5 && loopB == 0)) << loopA << " " << loopB;
+    const Json::Value first = saved();
+    ASSERT_TRUE(reload(first));
+    EXPECT_EQ(text(saved()), text(first));
+    EXPECT_EQ(dataNames(first).size(), 6u);
+}
+
 TEST_F(StoredFormTest, TextureTableKeepsEachPictureOnce)
 {
     const QString picture = base64Image(false, 10);
