@@ -76,6 +76,13 @@ void AniActionManager::selectInstance(bool secondary)
         s_primary = new AniActionManager;
 }
 
+AniActionManager *AniActionManager::primaryInstance()
+{
+    if (!s_primary)
+        s_primary = new AniActionManager;
+    return s_primary;
+}
+
 void AniActionManager::destroyInstance()
 {
     s_secondarySelected = false;
@@ -396,6 +403,11 @@ bool AniActionManager::undoWithoutRedo()
         notify(EventUndoState, nullptr);
     }
     return false;
+}
+
+bool AniActionManager::topUndoStepHolds(uint32_t id) const
+{
+    return !m_vecUndo.empty() && m_vecUndo.back().count(id) != 0;
 }
 
 void AniActionManager::clearUndoStack()

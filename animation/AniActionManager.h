@@ -43,6 +43,9 @@ public:
     static AniActionManager *instance();
     static void selectInstance(bool secondary);
     static void destroyInstance();
+    // The workspace's own document, whichever is selected: what page-level
+    // saves and keys address while the secondary one is open.
+    static AniActionManager *primaryInstance();
 
     // Registry.
     uint32_t addAction(AniAction *action, bool recordUndo = true);
@@ -85,6 +88,9 @@ public:
     bool undo();
     bool redo();
     bool undoWithoutRedo();
+    // True when the newest undo step holds the state of the action before
+    // that step (its adding included).
+    bool topUndoStepHolds(uint32_t id) const;
     bool applyUndoStep(UndoStep &step);
     bool canUndo() const { return !m_vecUndo.empty(); }
     bool canRedo() const { return !m_vecRedo.empty(); }
