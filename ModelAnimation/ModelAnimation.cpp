@@ -681,6 +681,3 @@ void ModelAnimation::slotToolBtnUserBehavior()
 
 void ModelAnimation::slotBackgroundSet() {}
 
-void ModelAnimation::slotTextToSpeechSetting(const QString &) {}
-
-void ModelAnimation::slotExportVedio() {}

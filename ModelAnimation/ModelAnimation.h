@@ -15,11 +15,14 @@
 #include <vgx/CRefPtr.h>
 #include <vgx/CSceneNode.h>
 
+#include <VideoExportRun.h>
+
 #include <QMainWindow>
 #include <QMap>
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class AniAction;
@@ -89,6 +92,10 @@ public:
     QVector<CSceneNodePtr> selectedSceneNodes() const;
 
     int viewportRatioIndex() const { return m_nRatioIndex; }
+    // Exports the open animation as the request says, narrating its spoken
+    // subtitles; prepare may adjust the run (its messages, its buttons).
+    VideoExportRun::Outcome exportVideo(const VideoExportRequest &request,
+                                        const std::function<void(VideoExportRun &)> &prepare = {});
     KeyFrameEdit *keyFrameEdit() const { return m_keyFrameEdit; }
     KRVDockArea *dockArea() const { return m_dockArea; }
     QStackedWidget *propertyStack() const { return m_animationProp; }

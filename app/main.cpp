@@ -15,9 +15,11 @@
 #include <MessageBoxes.h>
 #include <CloudNodeModelService.h>
 #include <LumoraSettings.h>
+#include <IFlySpeechSynthesizer.h>
 #include <MirelProject.h>
 #include <ModelAnimation.h>
 #include <NetworkDataServer.h>
+#include <SubtitleNarrationService.h>
 #include <SyncErrorLog.h>
 #include <ZYVProgressBar.h>
 #include <vgx/CRenderEngine.h>
@@ -120,6 +122,9 @@ int main(int argc, char *argv[])
             NodeModelService::setInstance(nodeModelService.get());
         }
 
+        // The narration engine serves the subtitle panel and the export.
+        IFlySpeechSynthesizer::instance();
+        SubtitleNarrationService::install();
         MainWindow::setAnimationWorkspaceFactory([] { return new ModelAnimation; });
         auto *window = new MainWindow;
         window->applyLoginInfo(record);
