@@ -1,5 +1,17 @@
 #include "ModelAnimation.h"
 
+#include <CameraActionEdit.h>
+#include <ClipActionEdit.h>
+#include <ColorGradationEdit.h>
+#include <DimensionEdit.h>
+#include <FadeInFadeOutEdit.h>
+#include <FollowAni.h>
+#include <JitterEdit.h>
+#include <PositionEdit.h>
+#include <SubtitleEdit.h>
+#include <TextureAni.h>
+#include <TwinkleEdit.h>
+
 #include "CtrlTimerLine.h"
 #include "KeyFrameTreeView.h"
 #include "ModelViewerDockTitleBar.h"
@@ -192,13 +204,21 @@ void ModelAnimation::buildForm()
 
     m_animationProp = new QStackedWidget;
     m_animationProp->setObjectName(QStringLiteral("m_animationProp"));
-    // Panels of the kinds are placed on their pages as they come; until
-    // then a page is an empty widget of the panel's name.
-    for (const char *name : kPanelPages) {
-        auto *page = new QWidget;
-        page->setObjectName(QString::fromLatin1(name));
-        m_animationProp->addWidget(page);
+    // One property panel per action kind, on the page of its name.
+    auto *dimensionEdit = new DimensionEdit;
+    auto *followEdit = new FollowAni;
+    QWidget *panels[] = {new PositionEdit, new CameraActionEdit, new FadeInEdit,   new FadeOutEdit, new ColorGradationEdit,
+                         new TwinkleEdit,  new JitterEdit,       new ClipActionEdit, new SubtitleEdit, dimensionEdit,
+                         new TextureAni,   followEdit,           new QWidget};
+    static_assert(sizeof(panels) / sizeof(panels[0]) == sizeof(kPanelPages) / sizeof(kPanelPages[0]),
+                  "a panel per page");
+    for (size_t i = 0; i < sizeof(panels) / sizeof(panels[0]); ++i) {
+        panels[i]->setWindowFlags(Qt::Widget);
+        panels[i]->setObjectName(QString::fromLatin1(kPanelPages[i]));
+        m_animationProp->addWidget(panels[i]);
     }
+    m_dimensionEdit = dimensionEdit;
+    m_followEdit = followEdit;
     m_noneEdit = m_animationProp->widget(12);
     m_animationProp->setCurrentIndex(1);
 
@@ -423,6 +443,8 @@ void ModelAnimation::wire()
 {
     m_keyFrameEdit->setOwner(this);
     m_keyFrameEdit->setViewer(m_pViewer);
+    m_dimensionEdit->setViewer(m_pViewer);
+    m_followEdit->setViewer(m_pViewer);
     AniSelectionSet *selection = &m_pViewer->selectionSet();
     connect(m_keyFrameEdit, &KeyFrameEdit::sigUpdateAniActionUI, this, &ModelAnimation::slotUpdateAniActionUI);
     connect(m_keyFrameEdit, &KeyFrameEdit::sigStopEditCommand, m_pViewer, &ModelViewerWidget::stopEditCommand);
@@ -528,6 +550,20 @@ void ModelAnimation::slotUpdateAniActionUI()
     const int page = panelPageOfKind(kind);
     if (page >= 0 && m_animationProp->currentIndex() != page)
         m_animationProp->setCurrentIndex(page);
+    // The shown panel reads the current action.
+    QWidget *panel = m_animationProp->currentWidget();
+    if (auto *basic = dynamic_cast<AnimationEditBasic *>(panel))
+        basic->setAniAction(current && !current->isGroup() ? current : nullptr);
+    else if (auto *position = qobject_cast<PositionEdit *>(panel))
+        position->refreshFromCurrentAction();
+    else if (auto *subtitle = qobject_cast<SubtitleEdit *>(panel))
+        subtitle->refreshFromCurrentAction();
+    else if (auto *dimension = qobject_cast<DimensionEdit *>(panel))
+        dimension->refreshFromCurrentAction();
+    else if (auto *texture = qobject_cast<TextureAni *>(panel))
+        texture->refreshFromCurrentAction();
+    else if (auto *follow = qobject_cast<FollowAni *>(panel))
+        follow->refresh();
     QString title;
     if (!current)
         title = QStringLiteral("动作编辑器");

@@ -26,7 +26,9 @@
 #include <memory>
 
 class AniAction;
+class DimensionEdit;
 class ElementList;
+class FollowAni;
 class InstantPopupButton;
 class KRVDockArea;
 class KRVDockItem;
@@ -225,6 +227,8 @@ private:
     QHBoxLayout *horizontalLayout_2 = nullptr;
     QVBoxLayout *verticalLayout = nullptr;
     ModelViewerWidget *m_pViewer = nullptr;
+    DimensionEdit *m_dimensionEdit = nullptr;
+    FollowAni *m_followEdit = nullptr;
     QSpacerItem *m_spacerLeft = nullptr;
     QSpacerItem *m_spacerRight = nullptr;
     QSpacerItem *m_spacerTop = nullptr;
