@@ -1,5 +1,6 @@
 #include "ModelAnimation.h"
 
+#include <BackgroundDlg.h>
 #include <CameraActionEdit.h>
 #include <ClipActionEdit.h>
 #include <ColorGradationEdit.h>
@@ -715,5 +716,9 @@ void ModelAnimation::slotToolBtnUserBehavior()
         BehaviorLog::instance()->logFunction(code.toULongLong(), QString());
 }
 
-void ModelAnimation::slotBackgroundSet() {}
+void ModelAnimation::slotBackgroundSet()
+{
+    if (m_idCurAnimation)
+        BackgroundDlg::editBackground(*AniActionManager::instance(), *m_pViewer);
+}
 

@@ -3,6 +3,8 @@
 // of a ready set of actions.
 #include "ModelAnimation.h"
 
+#include <OpenAnimation.h>
+
 #include <AniActionFactory.h>
 #include <AniActionLogo.h>
 #include <AniActionManager.h>
@@ -40,7 +42,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -586,31 +587,9 @@ void ModelAnimation::AddAnimationAniActions(QList<AniAction *> &lsAniAction, QVe
 
 quint64 ModelAnimation::chooseAnimation()
 {
-    const QVTTable table = projectTable(kQuillon);
-    std::vector<QVTRecord> rows;
-    for (int i = 0; i < table.recordCount(); ++i)
-        rows.push_back(table.records(i));
-    std::stable_sort(rows.begin(), rows.end(), [](const QVTRecord &a, const QVTRecord &b) {
-        return a.asInteger(QStringLiteral("order_no")) < b.asInteger(QStringLiteral("order_no"));
-    });
-    if (rows.empty()) {
-        showInformation(QStringLiteral("项目中还没有动画。"), this);
-        return 0;
-    }
-    QStringList names;
-    int current = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        names << rows[i].asString(QStringLiteral("name"));
-        if (rows[i].id64() == m_idCurAnimation)
-            current = int(i);
-    }
-    bool ok = false;
-    const QString chosen =
-        QInputDialog::getItem(this, QStringLiteral("打开动画"), QStringLiteral("名称"), names, current, false, &ok);
-    if (!ok)
-        return 0;
-    const int index = names.indexOf(chosen);
-    return index >= 0 ? rows[size_t(index)].id64() : 0;
+    OpenAnimation dlg(this, m_idCurAnimation);
+    connect(&dlg, &OpenAnimation::sigDeleteAnimation, this, [this](quint64 id) { slotDelAnimation(id); });
+    return dlg.exec() == QDialog::Accepted ? dlg.chosenAnimationId() : 0;
 }
 
 void ModelAnimation::slotOpenAnimation()
