@@ -179,7 +179,7 @@ int NetworkDataServer::get(QByteArray &reply, const QString &url, int mode, bool
     QList<QPair<QByteArray, QByteArray>> headers;
     headers.append(qMakePair(QByteArray("Content-Type"), QByteArray(getContentType(mode))));
     if (withAuthorization)
-        headers.append(qMakePair(QByteArray("Authorization"), QByteArray(g->token.toLocal8Bit())));
+        headers.append(qMakePair(QByteArray("Authorization"), QByteArray(g->accessToken().toLocal8Bit())));
     headers.append(qMakePair(QByteArray("endpoint"), QByteArray("PC")));
     headers.append(qMakePair(QByteArray("CLIENTVERSION"), QByteArray("V1")));
     headers.append(qMakePair(QByteArray("x-tenant-id"), QByteArray(g->tenantID.toLocal8Bit())));
@@ -200,7 +200,7 @@ int NetworkDataServer::post(QByteArray &reply, const QString &url, const QByteAr
 {
     return send(reply, "POST", url,
                 {{"Content-Type", postContentType(mode)},
-                 {"Authorization", context()->token.toLocal8Bit()},
+                 {"Authorization", context()->accessToken().toLocal8Bit()},
                  {"endpoint", "PC"}},
                 body, __LINE__);
 }
@@ -210,7 +210,7 @@ int NetworkDataServer::postWithTenant(QByteArray &reply, const QString &url, con
     const Global *g = context();
     return send(reply, "POST", url,
                 {{"Content-Type", postContentType(mode)},
-                 {"Authorization", g->token.toLocal8Bit()},
+                 {"Authorization", g->accessToken().toLocal8Bit()},
                  {"endpoint", "PC"},
                  {"x-tenant-id", g->tenantID.toLocal8Bit()}},
                 body, __LINE__);
@@ -220,14 +220,14 @@ int NetworkDataServer::put(QByteArray &reply, const QString &url, const QByteArr
 {
     return send(reply, "PUT", url,
                 {{"Content-Type", "application/json"},
-                 {"Authorization", context()->token.toLocal8Bit()},
+                 {"Authorization", context()->accessToken().toLocal8Bit()},
                  {"endpoint", "PC"}},
                 body, __LINE__);
 }
 
 int NetworkDataServer::deleteResource(QByteArray &reply, const QString &url)
 {
-    return send(reply, "DELETE", url, {{"Authorization", context()->token.toLocal8Bit()}}, QByteArray(), __LINE__);
+    return send(reply, "DELETE", url, {{"Authorization", context()->accessToken().toLocal8Bit()}}, QByteArray(), __LINE__);
 }
 
 bool NetworkDataServer::readEnvelope(const QByteArray &reply, const QString &url, QJsonValue *data,

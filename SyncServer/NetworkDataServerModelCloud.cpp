@@ -76,7 +76,7 @@ QString NetworkDataServer::fetchAccessToken()
         serviceError(envelope.code, url, reason, __LINE__);
         return reason;
     }
-    context()->token = QStringLiteral("Bearer ") + token;
+    context()->setAccessToken(QStringLiteral("Bearer ") + token);
     return QString();
 }
 

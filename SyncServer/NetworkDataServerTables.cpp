@@ -34,7 +34,7 @@ qint64 revisionText(const QJsonValue &value)
 
 QString docFileAddress(const QString &docUrl, const QString &fileId)
 {
-    return ClientHelpers::withQuery(QStringLiteral("%0/v3/doc/%1/file/data").arg(docUrl, Project::instance()->workspaceId()),
+    return ClientHelpers::withQuery(QStringLiteral("%0/v3/doc/%1/file/data").arg(docUrl, MirelProject::instance()->workspaceId()),
                                     {{QStringLiteral("fileId"), fileId}});
 }
 
@@ -79,7 +79,7 @@ void NetworkDataServer::downloadTables(const QList<TableDownloadRequest *> &requ
         auto packet = std::make_shared<TablePacket>();
         packets[request->tableName].append(packet);
         auto *task = new DownloadTableDataTask;
-        task->setRequest(tableDownloadUrl(), g->token, g->tenantID, *request, packet.get(),
+        task->setRequest(tableDownloadUrl(), g->accessToken(), g->tenantID, *request, packet.get(),
                          MirelProject::instance()->projectIdText());
         queueTask(task);
     }
@@ -96,7 +96,7 @@ void NetworkDataServer::queueFileDownload(const QString &url, bool withHeaders, 
                                           const QString &name)
 {
     auto *task = new DownloadTableFileTask(withHeaders);
-    task->setRequest(url, context()->token, path, name, 0, -1);
+    task->setRequest(url, context()->accessToken(), path, name, 0, -1);
     queueTask(task);
 }
 

@@ -36,7 +36,7 @@ QByteArray styled(const Json::Value &value)
 bool NetworkDataServer::uploadHeldFile(UploadFileEntry &entry, const QString &tableName, const QString &contentType)
 {
     auto task = std::make_shared<UploadFlieToWendraTask>(&entry);
-    task->setRequest(tableName, Singleton<Global>::instance()->token, 0, -1);
+    task->setRequest(tableName, Singleton<Global>::instance()->accessToken(), 0, -1);
     if (!contentType.isEmpty())
         task->setContentType(contentType);
     queueTask(task.get());
@@ -132,7 +132,7 @@ bool NetworkDataServer::attachmentBase(QString &base)
     QString apiUrl, modelUrl, docUrl;
     if (!serviceUrls(apiUrl, modelUrl, docUrl))
         return false;
-    base = QStringLiteral("%0/v3/doc/%1/file/data?filePath=").arg(docUrl, Project::instance()->workspaceId());
+    base = QStringLiteral("%0/v3/doc/%1/file/data?filePath=").arg(docUrl, MirelProject::instance()->workspaceId());
     return true;
 }
 
@@ -175,7 +175,7 @@ void NetworkDataServer::uploadFeaturePictures(const QVTRecordList &records)
             continue;
         entry.uploadUrl = attachmentAddress(base, QStringLiteral("Attachment/%1/%2").arg(table, picName));
         auto *task = new UploadTableFileTask(&entry);
-        task->setRequest(table, Singleton<Global>::instance()->token, 0, -1);
+        task->setRequest(table, Singleton<Global>::instance()->accessToken(), 0, -1);
         queueTask(task);
     }
     waitForTasks();
@@ -220,7 +220,7 @@ void NetworkDataServer::uploadRecordFiles(const QVTRecordList &records)
             continue;
         entry.uploadUrl = attachmentAddress(base, cloudPath);
         auto *task = new UploadTableFileTask(&entry);
-        task->setRequest(table, Singleton<Global>::instance()->token, 0, -1);
+        task->setRequest(table, Singleton<Global>::instance()->accessToken(), 0, -1);
         queueTask(task);
     }
     waitForTasks();
@@ -285,7 +285,7 @@ void NetworkDataServer::uploadEditedNodeModels(QVector<quint64> &ids)
         entry.fullPath = history.asString(QStringLiteral("file_name"));
         entry.localPath = path;
         auto *task = new UploadTableFileTask(&entry);
-        task->setRequest(QStringLiteral("quillon"), g->token, 0, -1);
+        task->setRequest(QStringLiteral("quillon"), g->accessToken(), 0, -1);
         queueTask(task);
         waitForTasks();
         if (!entry.fileId.isEmpty()) {

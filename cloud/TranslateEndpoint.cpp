@@ -24,7 +24,7 @@ QNetworkRequest request(const QString &fileId, const QByteArray &contentType)
     HttpHeaders headers;
     if (!contentType.isEmpty())
         headers.append(qMakePair(QByteArray("Content-Type"), contentType));
-    headers.append(qMakePair(QByteArray("Authorization"), Singleton<Global>::instance()->token.toLocal8Bit()));
+    headers.append(qMakePair(QByteArray("Authorization"), Singleton<Global>::instance()->accessToken().toLocal8Bit()));
     HttpRequest::applyHeaders(request, headers, cloud.authorizedOrigins());
     return request;
 }

@@ -38,6 +38,9 @@ public:
     bool isModified() const;
 
     QVTTable table(const QString &name);
+    // The base's table lookup answers from this project's models too, so
+    // its queries (work-space id, element types) see the open project.
+    QVTTable getQVTTable(const QString &name) override { return table(name); }
     QVTTable costTable(const QString &name) const;
     QVTTable consultTable(const QString &name) const;
     QVTTable zyvViewTable(const QString &name) const;

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSettings>
 
 template <class T>
@@ -26,11 +28,29 @@ QString withSlash(const QString &folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
+QMutex &tokenLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
 } // namespace
 
 Global::Global() = default;
 
 Global::~Global() = default;
+
+QString Global::accessToken() const
+{
+    QMutexLocker locker(&tokenLock());
+    return token;
+}
+
+void Global::setAccessToken(const QString &value)
+{
+    QMutexLocker locker(&tokenLock());
+    token = value;
+}
 
 bool Global::initParams(const QApplication &app)
 {

@@ -43,6 +43,8 @@ public:
     QString productServiceUrl;
     QString userID;
     QString displayName;
+    // Read and written from the GUI thread; code that may run beside a
+    // token refresh (worker threads) goes through accessToken().
     QString token;
     QString userToken;
     QString account;
@@ -55,6 +57,11 @@ public:
     QString cloudDomain;
     QString tenantID;
     QString productCode;
+
+    // The access token under a lock, for readers on other threads and for
+    // the refresh that replaces it while they run.
+    QString accessToken() const;
+    void setAccessToken(const QString &value);
 
     // The shared progress window, filled by the application at start-up.
     static std::shared_ptr<ZYVProgressBar> s_pProgressBar;

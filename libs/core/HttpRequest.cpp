@@ -382,7 +382,7 @@ HttpResult HttpRequest::send(const HttpCall &call)
 
 QJsonObject HttpRequest::HttpGet(const QString &url)
 {
-    return HttpGet(url, Singleton<Global>::instance()->token);
+    return HttpGet(url, Singleton<Global>::instance()->accessToken());
 }
 
 QJsonObject HttpRequest::HttpGet(const QString &url, const QString &authorization)
@@ -416,7 +416,7 @@ QJsonObject HttpRequest::HttpPost(const QJsonObject &body, const QString &url)
     call.method = "POST";
     call.url = url;
     call.headers = {{"Content-Type", "application/json"},
-                    {"Authorization", Singleton<Global>::instance()->token.toLocal8Bit()},
+                    {"Authorization", Singleton<Global>::instance()->accessToken().toLocal8Bit()},
                     {"endpoint", "PC"}};
     call.body = QJsonDocument(body).toJson(QJsonDocument::Indented);
     const HttpResult out = send(call);
@@ -445,7 +445,7 @@ QString HttpRequest::httpDownload(const QString &url, const QString &folder)
     HttpCall call;
     call.url = url;
     call.headers = {{"Content-Type", "application/octet-stream"},
-                    {"Authorization", Singleton<Global>::instance()->token.toLocal8Bit()},
+                    {"Authorization", Singleton<Global>::instance()->accessToken().toLocal8Bit()},
                     {"endpoint", "PC"}};
     call.sink = &partial;
     const HttpResult out = send(call);

@@ -2,9 +2,14 @@
 #include "TempDir.h"
 
 #include <QDir>
+#include <QStringList>
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -106,6 +111,38 @@ TEST_F(GlobalTest, DestoryGivesAFreshRecord)
     EXPECT_EQ(fresh->orgId, 0u);
     EXPECT_TRUE(fresh->projectName.isEmpty());
     EXPECT_TRUE(fresh->token.isEmpty());
+}
+
+// A token refresh replaces the token while request threads read it: every
+// read is one whole token that was set, never freed text.
+TEST_F(GlobalTest, TokenReadersBesideARefreshSeeWholeTokens)
+{
+    Global *g = Singleton<Global>::instance();
+    QStringList tokens;
+    for (int i = 0; i < 8; ++i)
+        tokens << QStringLiteral("Bearer ") + QString(40 + i, QLatin1Char('a' + i));
+    g->setAccessToken(tokens.first());
+    std::atomic<bool> stop{false};
+    std::atomic<int> foreign{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                if (!tokens.contains(g->accessToken()))
+                    ++foreign;
+            }
+        });
+    }
+    // Fresh text each time, so the replaced text is freed.
+    for (int i = 0; i < 200000; ++i) {
+        const QString &t = tokens.at(i % tokens.size());
+        g->setAccessToken(QString(t.constData(), t.size()));
+    }
+    stop = true;
+    for (std::thread &t : readers)
+        t.join();
+    EXPECT_EQ(foreign.load(), 0);
+    EXPECT_EQ(g->token, tokens.at((200000 - 1) % tokens.size()));
 }
 
 } // namespace
