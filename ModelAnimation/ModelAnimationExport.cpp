@@ -1,6 +1,8 @@
 // The page's video export and speech settings.
 #include "ModelAnimation.h"
 
+#include "AnimationVideoUpload.h"
+
 #include <AniActionManager.h>
 #include <DlgTextToSpeechSetting.h>
 #include <DocumentFrameSource.h>
@@ -62,6 +64,8 @@ VideoExportRun::Outcome ModelAnimation::exportVideo(const VideoExportRequest &re
             narration.insert(entry.first, entry.second);
         return error;
     });
+    const quint64 animationId = request.animationId;
+    run.setUpload([animationId](const QString &path, QString &error) { return uploadVideo(animationId, path, error); });
     if (prepare)
         prepare(run);
     return run.run(request);
