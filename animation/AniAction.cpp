@@ -9,16 +9,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <tuple>
 
 namespace {
 
-QString joinNumbers(const std::vector<uint32_t> &values)
+std::string joinNumbers(const std::vector<uint32_t> &values)
 {
-    QStringList parts;
-    for (uint32_t v : values)
-        parts << QString::number(v);
-    return parts.join(QLatin1Char(','));
+    std::string out;
+    for (uint32_t v : values) {
+        if (!out.empty())
+            out += ',';
+        out += std::to_string(v);
+    }
+    return out;
+}
+
+// An element id of the stored list: plain digits read here, anything else
+// as QString reads it.
+uint32_t readObjectId(const char *b, const char *e, bool &ok)
+{
+    if (e - b <= 10 && std::all_of(b, e, [](char c) { return c >= '0' && c <= '9'; })) {
+        uint64_t v = 0;
+        for (const char *p = b; p != e; ++p)
+            v = v * 10 + uint64_t(*p - '0');
+        ok = v <= UINT32_MAX;
+        return ok ? uint32_t(v) : 0;
+    }
+    return QString::fromUtf8(b, int(e - b)).toUInt(&ok);
 }
 
 // The corners of a box moved by a matrix (points divided by w).
@@ -70,15 +88,15 @@ void AniAction::toJson(Json::Value &object) const
             Json::Value frame(Json::objectValue);
             frame["time"] = Json::UInt(entry.first);
             frame["data"] = entry.second.data;
-            frames.append(frame);
+            frames.append(std::move(frame));
         }
-        object["mapKeyFrameData"] = frames;
+        object["mapKeyFrameData"] = std::move(frames);
     }
     std::vector<uint32_t> ids;
     for (const AniNodePtr &node : m_vecRelationNode)
         if (node)
             ids.push_back(aniObjectId(node.get()));
-    object["vecRelationNode"] = joinNumbers(ids).toStdString();
+    object["vecRelationNode"] = joinNumbers(ids);
     if (!m_vecOrder.empty()) {
         QStringList parts;
         for (int32_t v : m_vecOrder)
@@ -93,39 +111,77 @@ void AniAction::fromJson(const Json::Value &object)
         AniActionManager::instance()->readLegacyAction(object, this);
         return;
     }
-    m_strName = QString::fromStdString(object["strName"].asString());
-    m_unID = object["unID"].asUInt();
-    m_parentID = object["parentID"].asUInt();
-    m_bGroup = object["bGroup"].asBool();
-    m_bEnabled = object["bEnabled"].asBool();
-    m_bLoop = object["bLoop"].asBool();
-    m_bRecp = object["bRecp"].asBool();
-    m_aniType = object["aniType"].asInt();
-    m_orderType = int32_t(object["orderType"].asUInt());
-    if (object.isMember("vecOrder")) {
+    // One pass over the members (a document holds thousands of actions);
+    // absent members read as null does.
+    static const Json::Value null;
+    const Json::Value *name = &null, *id = &null, *parent = &null, *group = &null, *enabled = &null, *loop = &null,
+                      *pingPong = &null, *kind = &null, *order = &null, *vecOrder = nullptr, *frames = &null,
+                      *relatedNodes = &null;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const char *end = nullptr;
+        const char *key = it.memberName(&end);
+        const std::string_view k(key, size_t(end - key));
+        const Json::Value *v = &*it;
+        if (k == "strName")
+            name = v;
+        else if (k == "unID")
+            id = v;
+        else if (k == "parentID")
+            parent = v;
+        else if (k == "bGroup")
+            group = v;
+        else if (k == "bEnabled")
+            enabled = v;
+        else if (k == "bLoop")
+            loop = v;
+        else if (k == "bRecp")
+            pingPong = v;
+        else if (k == "aniType")
+            kind = v;
+        else if (k == "orderType")
+            order = v;
+        else if (k == "vecOrder")
+            vecOrder = v;
+        else if (k == "mapKeyFrameData")
+            frames = v;
+        else if (k == "vecRelationNode")
+            relatedNodes = v;
+    }
+    m_strName = QString::fromStdString(name->asString());
+    m_unID = id->asUInt();
+    m_parentID = parent->asUInt();
+    m_bGroup = group->asBool();
+    m_bEnabled = enabled->asBool();
+    m_bLoop = loop->asBool();
+    m_bRecp = pingPong->asBool();
+    m_aniType = kind->asInt();
+    m_orderType = int32_t(order->asUInt());
+    if (vecOrder) {
         const QStringList parts =
-            QString::fromStdString(object["vecOrder"].asString()).split(QLatin1Char(','), Qt::KeepEmptyParts);
+            QString::fromStdString(vecOrder->asString()).split(QLatin1Char(','), Qt::KeepEmptyParts);
         for (const QString &p : parts)
             m_vecOrder.push_back(p.toInt());
     }
-    const Json::Value &frames = object["mapKeyFrameData"];
-    if (!frames.isNull()) {
-        for (Json::ArrayIndex i = 0; i < frames.size(); ++i) {
-            const Json::Value &frame = frames[i];
+    if (!frames->isNull()) {
+        for (Json::ArrayIndex i = 0; i < frames->size(); ++i) {
+            const Json::Value &frame = (*frames)[i];
             KeyFrame kf(frame["time"].asUInt(), frame["data"]);
-            m_mapKeyFrameData[kf.time] = kf;
+            m_mapKeyFrameData[kf.time] = std::move(kf);
         }
     }
-    const QString related = QString::fromStdString(object["vecRelationNode"].asString());
-    if (!related.isEmpty()) {
+    const std::string related = relatedNodes->asString();
+    if (!related.empty()) {
         AniActionManager *doc = AniActionManager::instance();
-        for (const QString &p : related.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        m_vecRelationNode.reserve(m_vecRelationNode.size() + size_t(std::count(related.begin(), related.end(), ',')) + 1);
+        const char *b = related.data(), *const end = b + related.size();
+        while (b != end) {
+            const char *comma = std::find(b, end, ',');
             bool ok = false;
-            const uint32_t objectId = p.toUInt(&ok);
-            if (!ok)
-                continue;
-            if (vgx::CSceneNode *node = doc->nodeById(objectId))
-                m_vecRelationNode.emplace_back(node);
+            const uint32_t objectId = b == comma ? 0 : readObjectId(b, comma, ok);
+            if (ok)
+                if (vgx::CSceneNode *node = doc->nodeById(objectId))
+                    m_vecRelationNode.emplace_back(node);
+            b = comma == end ? end : comma + 1;
         }
     }
 }

@@ -19,7 +19,7 @@ TransformFrame frameFrom(const Json::Value &text, const TransformFrame &absent)
 {
     if (!text.isConvertibleTo(Json::stringValue) || text.isNull())
         return absent;
-    const std::array<float, 9> v = parseFloat9(QString::fromStdString(text.asString()));
+    const std::array<float, 9> v = parseFloat9(text.asString());
     TransformFrame f;
     f.position = {v[0], v[1], v[2]};
     f.axis1 = {v[3], v[4], v[5]};

@@ -136,7 +136,9 @@ std::vector<AniAction *> AniActionManager::readActions(const Json::Value &docume
         for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
             const Json::Value &object = (*list)[i];
             // A kind left out reads as 0 for every object.
-            const Json::Value &kindValue = object.isMember("aniType") ? object["aniType"] : object["m_aniType"];
+            static const char kKind[] = "aniType";
+            const Json::Value *current = object.find(kKind, kKind + sizeof kKind - 1);
+            const Json::Value &kindValue = current ? *current : object["m_aniType"];
             const int kind = kindValue.isConvertibleTo(Json::intValue) ? kindValue.asInt() : -1;
             AniAction *action = createAniAction(kind, 0x80000000u, 0, {});
             if (!action) {

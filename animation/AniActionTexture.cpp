@@ -121,12 +121,19 @@ QString AniActionTexture::contentKey(const QString &base64)
 
 void AniActionTexture::setContent(const QString &base64)
 {
-    m_content = base64;
-    if (m_mapKeyFrameData.empty())
+    if (m_mapKeyFrameData.empty()) {
+        m_content = base64;
         return;
+    }
     KeyFrame first = firstKeyFrame();
     first.data[kContent] = base64.isEmpty() ? std::string() : contentKey(base64).toStdString();
-    updateKeyFrame(startTime(), first, true, false);
+    if (base64 == m_content && first == firstKeyFrame())
+        return;
+    // The undo step is taken while the old picture is still here.
+    record();
+    m_content = base64;
+    if (!updateKeyFrame(startTime(), first, false, false))
+        changed(true);
 }
 
 int AniActionTexture::speed() const

@@ -23,4 +23,5 @@ vgx::CVec2f parseVec2(const std::string &text);
 // Exactly two integer parts, else the invalid size (-1, -1).
 QSize parseSize(const std::string &text);
 // The first nine parts; parts the text lacks read as 0.
+std::array<float, 9> parseFloat9(const std::string &text);
 std::array<float, 9> parseFloat9(const QString &text);

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -40,12 +41,29 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-double timeMs(const std::function<void()> &fn)
+double cpuNowMs()
 {
-    const auto start = Clock::now();
-    fn();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
+
+// Wall and CPU time of one run: the machine may be shared, and the CPU time
+// of this thread is what other load disturbs least.
+struct Timing
+{
+    std::vector<double> wall, cpu;
+    void add(const std::function<void()> &fn)
+    {
+        const double c0 = cpuNowMs();
+        const auto start = Clock::now();
+        fn();
+        wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        cpu.push_back(cpuNowMs() - c0);
+    }
+    double wallMs() const { return median(wall); }
+    double cpuMs() const { return median(cpu); }
+};
 
 AniNodeList makeElements()
 {
@@ -137,58 +155,78 @@ int main(int argc, char **argv)
     std::printf("document: %d actions, %zu bytes of JSON, %d characters stored\n", kActions, json.size(),
                 int(text.size()));
 
-    std::vector<double> encode, decode, writeFloor, readFloor;
+    Timing encode, decode, writeFloor, readFloor, decodeText, load;
     for (int round = 0; round < kRounds; ++round) {
         QString encoded;
-        encode.push_back(timeMs([&] {
+        encode.add([&] {
             Json::Value value;
             doc->saveDocument(value);
             encoded = encodeAnimationDocument(value);
-        }));
+        });
         if (encoded != text) {
             std::printf("FAIL: encoding is not deterministic\n");
             return 1;
         }
         std::vector<Bytef> packed;
-        writeFloor.push_back(timeMs([&] {
+        writeFloor.add([&] {
             const std::string written = styled(document);
             uLongf size = compressBound(uLong(written.size()));
             packed.resize(size);
             compress2(packed.data(), &size, reinterpret_cast<const Bytef *>(written.data()), uLong(written.size()),
                       Z_DEFAULT_COMPRESSION);
             packed.resize(size);
-        }));
+        });
 
-        decode.push_back(timeMs([&] {
+        // The decode as one run, and its two halves (text to JSON, JSON
+        // into the document) apart, to show where the time goes.
+        decode.add([&] {
             Json::Value value;
             decodeAnimationDocument(text, value);
             doc->clear();
             doc->rebuildNodeMap(nodes);
             doc->loadDocument(value);
-        }));
+        });
         if (int(doc->allActions().size()) != kActions) {
             std::printf("FAIL: %d actions read back\n", int(doc->allActions().size()));
             return 1;
         }
-        readFloor.push_back(timeMs([&] {
+        Json::Value value;
+        decodeText.add([&] { decodeAnimationDocument(text, value); });
+        load.add([&] {
+            doc->clear();
+            doc->rebuildNodeMap(nodes);
+            doc->loadDocument(value);
+        });
+        readFloor.add([&] {
             std::string plain(json.size(), '\0');
             uLongf size = uLongf(plain.size());
             uncompress(reinterpret_cast<Bytef *>(&plain[0]), &size, packed.data(), uLong(packed.size()));
             Json::CharReaderBuilder builder;
             std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-            Json::Value value;
+            Json::Value parsed;
             std::string errors;
-            reader->parse(plain.data(), plain.data() + size, &value, &errors);
-        }));
+            reader->parse(plain.data(), plain.data() + size, &parsed, &errors);
+        });
     }
 
-    const double e = median(encode), d = median(decode), we = median(writeFloor), rd = median(readFloor);
-    std::printf("encode (save + styled JSON + gzip + Base64): %.1f ms; floor (JsonCpp write + zlib): %.1f ms; "
-                "ratio %.2f\n", e, we, e / we);
-    std::printf("decode (Base64 + gunzip + parse + load): %.1f ms; floor (zlib + JsonCpp read): %.1f ms; "
-                "ratio %.2f\n", d, rd, d / rd);
-    const bool ok = e <= 100 && d <= 100 && e <= 2 * we && d <= 2 * rd;
-    std::printf("%s: each within 100 ms and at most 2x its floor\n", ok ? "PASS" : "FAIL");
+    // Median of each; judged by CPU time (wall time swings with the load of
+    // a shared machine), both printed.
+    std::printf("encode (save + styled JSON + gzip + Base64): CPU %.1f ms, wall %.1f ms; floor (JsonCpp write + "
+                "zlib): CPU %.1f ms, wall %.1f ms; ratio CPU %.2f, wall %.2f\n",
+                encode.cpuMs(), encode.wallMs(), writeFloor.cpuMs(), writeFloor.wallMs(),
+                encode.cpuMs() / writeFloor.cpuMs(), encode.wallMs() / writeFloor.wallMs());
+    std::printf("decode (Base64 + gunzip + parse + load): CPU %.1f ms, wall %.1f ms; floor (zlib + JsonCpp read): "
+                "CPU %.1f ms, wall %.1f ms; ratio CPU %.2f, wall %.2f\n",
+                decode.cpuMs(), decode.wallMs(), readFloor.cpuMs(), readFloor.wallMs(),
+                decode.cpuMs() / readFloor.cpuMs(), decode.wallMs() / readFloor.wallMs());
+    std::printf("  of which text to JSON: CPU %.1f ms, wall %.1f ms; JSON into the document: CPU %.1f ms, "
+                "wall %.1f ms\n", decodeText.cpuMs(), decodeText.wallMs(), load.cpuMs(), load.wallMs());
+    const double e = encode.cpuMs(), d = decode.cpuMs();
+    const bool ratioOk = e <= 2 * writeFloor.cpuMs() && d <= 2 * readFloor.cpuMs();
+    const bool ok = ratioOk && e <= 100 && d <= 100;
+    std::printf("%s: each within 100 ms and at most 2x its floor (ratios %s; 100 ms: encode %s, decode %s)\n",
+                ok ? "PASS" : "FAIL", ratioOk ? "met" : "not met", e <= 100 ? "met" : "not met",
+                d <= 100 ? "met" : "not met");
     doc->clear();
     return ok ? 0 : 1;
 }

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
 TEST(AniKindNames, DisplayAndShortNamesByKind)
 {
     struct Case
@@ -54,10 +59,48 @@ TEST(KeyFrameCodecs, ReadersNeedTheExactPartCount)
     EXPECT_EQ(parseSize("640"), QSize(-1, -1));
     EXPECT_EQ(parseSize("a,480"), QSize(0, 480));
     // Fewer than nine parts never read past the text.
-    const std::array<float, 9> short9 = parseFloat9("1,2");
+    const std::array<float, 9> short9 = parseFloat9(std::string("1,2"));
     EXPECT_EQ(short9[0], 1);
     EXPECT_EQ(short9[1], 2);
     EXPECT_EQ(short9[8], 0);
+}
+
+// The readers take the writers' plain numbers themselves and hand every
+// other part to QString: both must read each part as QString does.
+TEST(KeyFrameCodecs, ReadersReadEachPartAsQStringDoes)
+{
+    std::vector<std::string> parts = {
+        "0", "-0", "1", "-2.5", "0.1", "3.40282e+38", "3.5e+38", "-3.5e+38", "1e-38", "1e-45", "1e-50",
+        "1.17549e-38", "1.23457e+06", "1E5", "1e+006", "7.", ".5", "+1", " 2", "3 ", "0x10", "inf",
+        "-inf", "nan", "1e", "--1", "1e+", "١", "1.5f", "00012", "1e400", "-", "", "12345678901234567890123",
+        "0.000000000000000000000000000000000000000000001",
+    };
+    // Values as the writer forms them, over many magnitudes.
+    uint32_t seed = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const float v = float(int32_t(seed) >> 8) * std::pow(10.0f, float(int(seed % 60) - 30));
+        parts.push_back(formatVec2({v, 0}).substr(0, formatVec2({v, 0}).find(',')));
+        parts.push_back(QString::number(double(v), 'g', 9).toStdString());
+    }
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); };
+    for (const std::string &p : parts) {
+        const float expected = QString::fromStdString(p).toFloat();
+        const std::string three = p + "," + p + "," + p;
+        const vgx::CVec3f v3 = parseVec3(three);
+        EXPECT_TRUE(same(v3.x, expected) && same(v3.z, expected)) << p << " -> " << v3.x << ", Qt " << expected;
+        const std::array<float, 9> a = parseFloat9(three);
+        const std::array<float, 9> q = parseFloat9(QString::fromStdString(three));
+        EXPECT_TRUE(same(a[2], expected) && same(q[2], expected)) << p;
+        if (p.find(',') == std::string::npos) {
+            const QSize size = parseSize(p + "," + p);
+            EXPECT_EQ(size.width(), QString::fromStdString(p).toInt()) << p;
+        }
+    }
+    // A part of non-ASCII text goes the same way through the QString reader.
+    EXPECT_EQ(parseFloat9(QStringLiteral("１,2"))[1], 2);
+    EXPECT_EQ(parseSize("-12,2147483647"), QSize(-12, 2147483647));
+    EXPECT_EQ(parseSize("2147483648,-2147483649"), QSize(0, 0));
 }
 
 TEST(KeyFrameValues, AccessorsReadDefaultsAndKeepOtherMembers)

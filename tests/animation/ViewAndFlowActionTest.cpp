@@ -315,6 +315,43 @@ TEST_F(ViewAndFlowActionTest, OversizedOrBrokenImagesAreRefused)
     EXPECT_EQ(doc->undoStepCount(), steps);
 }
 
+TEST_F(ViewAndFlowActionTest, PictureChangeUndoesAndRedoes)
+{
+    QTemporaryDir project;
+    ASSERT_TRUE(project.isValid());
+    Singleton<Global>::instance()->projectAppDir = project.path() + QLatin1Char('/');
+    const AniNodePtr n = addBox({0, 0, 0}, {1, 1, 1});
+    bindScene();
+    auto *a = static_cast<AniActionTexture *>(createAniAction(AniKindTexture, 0, 0, {n}));
+    doc->addAction(a);
+    const uint32_t id = a->id();
+    const QString dark = base64Image(false, 10), bright = base64Image(false, 240);
+    a->setContent(dark);
+    const int steps = doc->undoStepCount();
+    a->setContent(bright);
+    EXPECT_EQ(doc->undoStepCount(), steps + 1) << "one step for one change";
+
+    // The picture shown, the key frame's digest and the content agree.
+    const QString file = project.path() + "/texture/0.jpg";
+    auto expectPicture = [&](const QString &content, int red, const char *what) {
+        auto *live = static_cast<AniActionTexture *>(doc->action(id));
+        ASSERT_NE(live, nullptr) << what;
+        EXPECT_EQ(live->content(), content) << what;
+        EXPECT_EQ(live->firstKeyFrame().data["content"].asString(),
+                  AniActionTexture::contentKey(content).toStdString())
+            << what;
+        doc->applyAt(500);
+        const QImage shown(file);
+        ASSERT_FALSE(shown.isNull()) << what;
+        EXPECT_NEAR(qRed(shown.pixel(4, 4)), red, 8) << what;
+    };
+    expectPicture(bright, 240, "changed");
+    doc->undo();
+    expectPicture(dark, 10, "undone");
+    doc->redo();
+    expectPicture(bright, 240, "redone");
+}
+
 TEST_F(ViewAndFlowActionTest, FollowActionLinksFollowersToTheTarget)
 {
     const AniNodePtr target = addBox({0, 0, 0}, {1, 1, 1});
