@@ -49,7 +49,10 @@ float readFloat(const char *b, const char *e)
     double d = 0;
     // QString reads a double and narrows it; outside the normal float range
     // it has rules of its own.
-    if (isPlainNumber(b, e) && std::from_chars(b, e, d).ptr == e && std::isfinite(d)) {
+    if (!isPlainNumber(b, e))
+        return QString::fromUtf8(b, int(e - b)).toFloat();
+    const std::from_chars_result r = std::from_chars(b, e, d);
+    if (r.ec == std::errc() && r.ptr == e && std::isfinite(d)) {
         const double m = std::fabs(d);
         if (m == 0 || (m >= double(std::numeric_limits<float>::min()) && m <= double(std::numeric_limits<float>::max())))
             return float(d);
