@@ -71,7 +71,8 @@ void AniActionManager::writeActionsAndTextures(const std::vector<AniAction *> &o
         Json::Value object;
         a->toJson(object);
         data.append(std::move(object));
-        if (!isTextureKind(a))
+        // A group writes no key frames: no picture of it is referred to.
+        if (!isTextureKind(a) || a->isGroup())
             continue;
         const QString content = static_cast<const AniActionTexture *>(a)->content();
         if (content.isEmpty())

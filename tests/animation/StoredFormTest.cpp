@@ -9,6 +9,7 @@
 #include <AniActionTexture.h>
 #include <AniActionTransfrom.h>
 #include <AnimationDocument.h>
+#include <Global.h>
 #include <GzipHelpers.h>
 #include <TestPaths.h>
 
@@ -17,6 +18,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <set>
 
@@ -50,11 +52,22 @@ protected:
     void SetUp() override
     {
         SceneTest::SetUp();
+        // Pictures shown by the document are written below the project.
+        ASSERT_TRUE(project.isValid());
+        projectBefore = Singleton<Global>::instance()->projectAppDir;
+        Singleton<Global>::instance()->projectAppDir = project.path() + QLatin1Char('/');
         addBox({0, 0, 0}, {1, 1, 1});
         addBox({5, 0, 0}, {6, 1, 1});
         addBox({0, 5, 0}, {1, 6, 1});
         bindScene();
     }
+    void TearDown() override
+    {
+        SceneTest::TearDown();
+        Singleton<Global>::instance()->projectAppDir = projectBefore;
+    }
+    QTemporaryDir project;
+    QString projectBefore;
     Json::Value saved()
     {
         Json::Value document;
@@ -197,6 +210,20 @@ TEST_F(StoredFormTest, TextureTableKeepsEachPictureOnce)
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->content(), picture);
     EXPECT_EQ(read->firstKeyFrame().data["content"].asString(), digest);
+}
+
+TEST_F(StoredFormTest, PictureOfAGroupIsNotWrittenToTheTable)
+{
+    // A stored texture action marked as a group: its key frames are not
+    // written, so neither is its picture, and the text reads back alike.
+    const Json::Value stored = parse(R"({"Version": 1, "Texture": {"0123": "QUJD"}, "Data": [
+        {"strName": "g", "unID": 1, "bGroup": true, "aniType": 33, "bEnabled": true,
+         "mapKeyFrameData": [{"time": 0, "data": {"content": "0123"}}, {"time": 100, "data": null}]}]})");
+    ASSERT_TRUE(reload(stored));
+    const Json::Value first = saved();
+    EXPECT_TRUE(first["Texture"].isNull() || first["Texture"].empty()) << text(first);
+    ASSERT_TRUE(reload(first));
+    EXPECT_EQ(text(saved()), text(first));
 }
 
 TEST_F(StoredFormTest, ContentMissingFromTheTableStaysAsStored)
