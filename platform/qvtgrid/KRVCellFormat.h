@@ -17,9 +17,10 @@ public:
     QColor backColor() const { return m_backColor; }
     void setBackColor(const QColor &c) { m_backColor = c; }
 
-    Qt::Alignment alignment(bool number) const
+    Qt::Alignment alignment(bool number) const { return alignmentOf(m_horz, number); }
+    static Qt::Alignment alignmentOf(int horz, bool number)
     {
-        switch (m_horz) {
+        switch (horz) {
         case 0: return Qt::AlignLeft | Qt::AlignVCenter;
         case 1:
         case 3: return Qt::AlignCenter;

@@ -1,8 +1,9 @@
 #pragma once
 // A rule of a table setting. FieldCondition picks the columns by their
-// field settings ("EditFieldName = 'name'", "DisplayExpr='=~CraftID.Name'",
-// terms joined by "and"; empty = every column); RecordCondition picks the
-// rows by a filter expression on the record (empty = every row).
+// settings ("EditFieldName = 'name'", "DisplayExpr='=~CraftID.Name'",
+// "Identity = 'col_count'", terms joined by "and"; empty = every column);
+// RecordCondition picks the rows by a filter expression on the record
+// (empty = every row).
 #include "QVTGridTypes.h"
 
 #include <QColor>
@@ -30,6 +31,9 @@ public:
     void setColor(const QColor &c) { m_color = c; }
     QString mergeExpr() const { return m_mergeExpr; }
     void setMergeExpr(const QString &e) { m_mergeExpr = e; }
+    // Alignment rules: the horizontal alignment code of KRVCellFormat.
+    int horzAlignment() const { return m_horz; }
+    void setHorzAlignment(int value) { m_horz = value; }
 
 private:
     QString m_name;
@@ -40,6 +44,7 @@ private:
     int m_editStyle = esNone;
     QColor m_color;
     QString m_mergeExpr;
+    int m_horz = -1;
 };
 
 class KRVReadonlyRule : public KRVGridRule
@@ -52,4 +57,10 @@ class KRVEditFormRule : public KRVGridRule
 {
 public:
     KRVEditFormRule() : KRVGridRule(grtEditForm) {}
+};
+
+class KRVAlignmentRule : public KRVGridRule
+{
+public:
+    KRVAlignmentRule() : KRVGridRule(grtAlignment) {}
 };

@@ -63,12 +63,14 @@ QString plainField(const QString &displayExpr)
 }
 
 // Field conditions of rules pick columns: expressions over the names
-// EditFieldName, DisplayExpr, ExtraData, FieldName (texts) and Column (its
-// number from 0), e.g. "(EditFieldName = 'name' or Column = 2) and ExtraData <> ''".
+// EditFieldName, DisplayExpr, ExtraData, FieldName, Identity (of the column
+// setting; texts) and Column (its number from 0),
+// e.g. "(EditFieldName = 'name' or Column = 2) and ExtraData <> ''".
 struct FieldFacts {
     const KRVFieldSetting *fs;
     QString fieldName;
     int column;
+    QString identity;
 };
 
 // The quoted texts of a condition: facts equal to one but for case are
@@ -116,6 +118,8 @@ bool fieldConditionMatches(const QVTExpression &cond, const QStringList &quoted,
             text = f.fs ? f.fs->extraData() : QString();
         else if (is("FieldName"))
             text = f.fieldName;
+        else if (is("Identity"))
+            text = f.identity;
         else
             return false;
         for (const QString &q : quoted)
@@ -310,7 +314,9 @@ void QVTGridDataSource::compile()
                 if (pi >= 0 && schemas.items(pi).dataType() == qdtDecimal && schemas.items(pi).precision() > 0)
                     col.precision = schemas.items(pi).precision();
             }
-            const FieldFacts facts{col.fs, col.fieldIdx >= 0 ? schemas.items(col.fieldIdx).fieldName() : QString(), c};
+            const KRVColSetting *cs = m_setting->colSettings(c);
+            const FieldFacts facts{col.fs, col.fieldIdx >= 0 ? schemas.items(col.fieldIdx).fieldName() : QString(), c,
+                                   cs ? cs->identity() : QString()};
             for (const auto &rp : lv->rules) {
                 bool match = true;
                 try {
@@ -443,7 +449,10 @@ QVariant QVTGridDataSource::baseAttribute(const Column &c, QVTCustomRowNode *nod
         return QVariant();
     case Qt::TextAlignmentRole: {
         const bool number = c.editType >= 0 && (qvt::isIntegerType(c.editType) || c.editType == qdtFloat || c.editType == qdtDecimal);
-        return int(fmt ? fmt->alignment(number) : KRVCellFormat().alignment(number));
+        for (const Rule *r : c.rules)
+            if (r->rule->ruleType() == grtAlignment && r->rule->horzAlignment() >= 0 && ruleApplies(*r, node))
+                return int(KRVCellFormat::alignmentOf(r->rule->horzAlignment(), number));
+        return int(KRVCellFormat::alignmentOf(fmt ? fmt->horzAlignment() : -1, number));
     }
     case Qt::FontRole:
         if (fmt && fmt->fontStyle() != 0) {

@@ -139,7 +139,7 @@ int ruleTypeOf(const QString &text, const QString &name, int line)
         int type;
     } types[] = {{"grtEditStyle", grtEditStyle}, {"grtBackColor", grtBackColor}, {"grtMerge", grtMerge},
                  {"grtHide", grtHide},           {"grtFontColor", grtFontColor}, {"grtReadOnly", grtReadOnly},
-                 {"grtReadonly", grtReadOnly},   {"grtEditForm", grtEditForm}};
+                 {"grtReadonly", grtReadOnly},   {"grtEditForm", grtEditForm}, {"grtAlignment", grtAlignment}};
     const QString t = text.trimmed();
     if (t.isEmpty())
         return grtEditStyle;
@@ -213,6 +213,7 @@ void readTableSetting(const QDomElement &e, KRVTableSetting *ts, int columns, co
         rule->setEditStyle(intAttr(r, "EditStyle", esNone, name));
         rule->setColor(colorAttr(r, "Color", name));
         rule->setMergeExpr(textAttr(r, "MergeExpr").trimmed());
+        rule->setHorzAlignment(intAttr(r, "HorzAlignment", -1, name));
         ts->addRule(rule);
     }
 

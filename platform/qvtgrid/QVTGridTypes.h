@@ -24,6 +24,7 @@ enum KRVRuleType {
     grtHide = 4,          // matching cells show nothing and are read-only
     grtFontColor = 5,     // foreground of matching cells
     grtReadOnly = 6,      // matching cells are read-only
+    grtAlignment = 7,     // horizontal alignment of matching cells (HorzAlignment)
     grtEditForm = 18      // matching cells are edited in place with the default editor
 };
 

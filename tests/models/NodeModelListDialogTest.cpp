@@ -1,3 +1,4 @@
+#include "ContextMenuTableView.h"
 #include "DlgSelectNodeModelVersion.h"
 #include "GroupNodeAni.h"
 #include "LocalModelTranslator.h"
@@ -147,6 +148,15 @@ TEST_F(NodeModelDialog, NewProjectListsTheSampleBuilding)
     for (QLabel *l : dialog.findChildren<QLabel *>())
         counted = counted || l->text() == QLatin1String("1 ");
     EXPECT_TRUE(counted);
+    // The layout's alignment rule centres the count column's cells, no other.
+    auto *catalog = dialog.findChild<ContextMenuTableView *>(QStringLiteral("m_tvCatalog"));
+    ASSERT_TRUE(catalog && catalog->gridSource() && catalog->model());
+    const int countColumn = catalog->gridSource()->gridSetting()->columnOfIdentity(QStringLiteral("col_file_count"));
+    ASSERT_EQ(countColumn, 2);
+    const QModelIndex firstRow = catalog->model()->index(0, 0);
+    ASSERT_TRUE(firstRow.isValid());
+    EXPECT_EQ(firstRow.sibling(0, countColumn).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    EXPECT_EQ(firstRow.sibling(0, 1).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
     QApplication::processEvents();
     ASSERT_TRUE(dialog.grab().save(testsupport::artifactPath(QStringLiteral("node-model-dialog.png"))));
 

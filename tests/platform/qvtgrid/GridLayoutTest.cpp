@@ -88,6 +88,50 @@ TEST(GridLayout, BadLayoutsNameTheLayoutAndShowNothing)
     }
 }
 
+TEST(GridLayout, AlignmentRulesAlignOnlyTheCellsTheyPick)
+{
+    const int left = int(Qt::AlignLeft | Qt::AlignVCenter), right = int(Qt::AlignRight | Qt::AlignVCenter);
+    const int centre = int(Qt::AlignCenter);
+    const struct {
+        const char *enabled;
+        const char *fields;
+        const char *records;
+        int rows[2][3]; // alignment of the cells of rows 0 (qty 20) and 1 (qty 5)
+    } cases[] = {
+        {"True", "Identity = 'col_count'", "", {{right, left, centre}, {right, left, centre}}},
+        {"True", "identity = 'COL_COUNT'", "", {{right, left, centre}, {right, left, centre}}},
+        {"True", "Identity = 'col_count'", "qty &gt; 10", {{right, left, centre}, {right, left, left}}},
+        {"True", "Identity = 'col_count' or Column = 0", "", {{centre, left, centre}, {centre, left, centre}}},
+        {"True", "Identity = 'col_none'", "", {{right, left, left}, {right, left, left}}},
+        {"False", "Identity = 'col_count'", "", {{right, left, left}, {right, left, left}}},
+    };
+    testsupport::TempDir dir;
+    GridFixture f;
+    f.addItem(1, QStringLiteral("a"), 20);
+    f.addItem(2, QStringLiteral("b"), 5);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.enabled) + " " + c.fields + " " + c.records);
+        const QString path = dir.path() + QStringLiteral("/align.KQZ");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral("<GridSetting><ColSettings><ColSetting Identity='col_name'/><ColSetting Identity='col_qty'/>"
+                                  "<ColSetting Identity='col_count'/></ColSettings><TableSettings><TableSetting><FieldSettings>"
+                                  "<FieldSetting DisplayExpr='=name' HorzAlignment='2'/><FieldSetting DisplayExpr='=qty'/>"
+                                  "<FieldSetting HorzAlignment='0'/></FieldSettings><GridRules>"
+                                  "<GridRule Name='对齐' RuleType='grtAlignment' Enabled='%1' FieldCondition=\"%2\" "
+                                  "RecordCondition='%3' HorzAlignment='3'/></GridRules></TableSetting></TableSettings></GridSetting>")
+                       .arg(QLatin1String(c.enabled), QLatin1String(c.fields), QLatin1String(c.records))
+                       .toUtf8());
+        file.close();
+        Grid grid(path, {f.items.createView()});
+        ASSERT_TRUE(grid.source.errorString().isEmpty()) << grid.source.errorString().toStdString();
+        ASSERT_EQ(grid.model.rowCount(), 2);
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col < 3; ++col)
+                EXPECT_EQ(grid.model.index(row, col).data(Qt::TextAlignmentRole).toInt(), c.rows[row][col]) << row << "," << col;
+    }
+}
+
 TEST(GridLayout, BuiltInCodeLikeFromAFile)
 {
     GridFixture f;
