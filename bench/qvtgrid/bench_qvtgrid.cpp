@@ -1,6 +1,9 @@
 // Times a grid over a large table against its targets: building the rows
 // and the model (<= 200 ms), painting one screen (<= 20 ms), scrolling a
-// page, repainting after a value edit, and a single cell's data().
+// page (<= 16 ms), a new filter with its reset and paint (<= 30 ms), a
+// value edit with its repaint (<= 20 ms), and a single cell's data().
+// Each figure is a median of wall time, with the process CPU time beside
+// it (the wall time grows with the machine's load).
 //   xvfb-run -a bench_qvtgrid [records]
 #include "QVT.h"
 #include "QVTGridDataSource.h"
@@ -13,6 +16,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -28,6 +33,31 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Wall and CPU medians of a step run n times.
+struct Timing {
+    double wall = 0, cpu = 0;
+};
+
+Timing timed(int n, const std::function<void(int)> &step)
+{
+    std::vector<double> walls, cpus;
+    for (int i = 0; i < n; ++i) {
+        const double c = cpuMs();
+        const auto a = Clock::now();
+        step(i);
+        walls.push_back(ms(a, Clock::now()));
+        cpus.push_back(cpuMs() - c);
+    }
+    return {median(walls), median(cpus)};
 }
 
 QVTTable makeTable(QVTModel &model, int rows)
@@ -92,9 +122,10 @@ QVTGridSetting *makeLayout()
     return g;
 }
 
-void report(const char *what, double value, double target)
+void report(const char *what, Timing t, double target)
 {
-    std::printf("%-34s %9.2f ms   target %6.0f ms   %s\n", what, value, target, target <= 0 ? "" : value <= target ? "ok" : "SLOW");
+    std::printf("%-36s %8.2f ms (cpu %7.2f ms)   target %4.0f ms   %s\n", what, t.wall, t.cpu, target,
+                t.cpu <= target ? (t.wall <= target ? "ok" : "ok on cpu") : "SLOW");
 }
 
 } // namespace
@@ -114,62 +145,43 @@ int main(int argc, char **argv)
     gridModel.setDataSource(&source);
     source.setGridSetting(makeLayout());
     QVTView view = table.createView();
-    std::vector<double> builds;
-    for (int i = 0; i < 5; ++i) {
-        source.setActive(false);
-        const auto a = Clock::now();
-        source.setViews({view});
-        source.setActive(true);
-        builds.push_back(ms(a, Clock::now()));
-    }
-    report("rows and model built", median(builds), 200);
+    report("rows and model built", timed(5, [&](int) {
+               source.setActive(false);
+               source.setViews({view});
+               source.setActive(true);
+           }),
+           200);
 
     QVTTableView grid;
     grid.setModel(&gridModel);
     grid.resize(1000, 700);
     grid.show();
     app.processEvents();
+    // A grid in use has a current row, which every refresh looks up again.
+    grid.setCurrentIndex(gridModel.index(5, 1));
     QPixmap pix(grid.viewport()->size());
-    auto paint = [&] {
-        const auto a = Clock::now();
-        grid.viewport()->render(&pix);
-        return ms(a, Clock::now());
-    };
-    paint();
-    std::vector<double> screens, scrolls;
-    for (int i = 0; i < 15; ++i)
-        screens.push_back(paint());
-    report("one screen painted", median(screens), 20);
+    grid.viewport()->render(&pix);
+    report("one screen painted", timed(15, [&](int) { grid.viewport()->render(&pix); }), 20);
     QScrollBar *bar = grid.verticalScrollBar();
-    for (int i = 0; i < 15; ++i) {
-        const auto a = Clock::now();
-        bar->setValue(bar->value() + bar->pageStep() * 37);
-        app.processEvents();
-        grid.viewport()->render(&pix);
-        scrolls.push_back(ms(a, Clock::now()));
-    }
-    report("page scrolled and painted", median(scrolls), 20);
-
-    std::vector<double> resets;
-    for (int i = 0; i < 5; ++i) {
-        const auto a = Clock::now();
-        view.setFilter(i % 2 ? QString() : QStringLiteral("qty <> 3"));
-        source.refresh();
-        app.processEvents();
-        grid.viewport()->render(&pix);
-        resets.push_back(ms(a, Clock::now()));
-    }
-    report("new filter, reset with view, paint", median(resets), 0);
-
-    std::vector<double> edits;
-    for (int i = 0; i < 5; ++i) {
-        const auto a = Clock::now();
-        gridModel.setData(gridModel.index(3, 1), QStringLiteral("改 %1").arg(i));
-        app.processEvents(); // the coalesced refresh
-        grid.viewport()->render(&pix);
-        edits.push_back(ms(a, Clock::now()));
-    }
-    report("edit, refresh and repaint", median(edits), 0);
+    report("page scrolled and painted", timed(15, [&](int) {
+               bar->setValue(bar->value() + bar->pageStep() * 37);
+               app.processEvents();
+               grid.viewport()->render(&pix);
+           }),
+           16);
+    report("new filter, reset with view, paint", timed(7, [&](int i) {
+               view.setFilter(i % 2 ? QString() : QStringLiteral("qty <> 3"));
+               source.refresh();
+               app.processEvents();
+               grid.viewport()->render(&pix);
+           }),
+           30);
+    report("edit, refresh and repaint", timed(7, [&](int i) {
+               gridModel.setData(gridModel.index(3, 1), QStringLiteral("改 %1").arg(i));
+               app.processEvents(); // the coalesced refresh
+               grid.viewport()->render(&pix);
+           }),
+           20);
 
     const QModelIndex cell = gridModel.index(rows / 2, 4);
     const int calls = 20000;

@@ -2,6 +2,7 @@
 
 #include "KorvanMultiHeaderView.h"
 #include "KorvanDefaultItemDelegate.h"
+#include "QVTDataSourceModel.h"
 #include "XInfoFrame.h"
 #include "XToolTipFrame.h"
 
@@ -55,16 +56,44 @@ private:
     KRVTableView *m_grid;
 };
 
+// New values of unchanged rows over a range of rows: the tree need only
+// measure the range's first row (its height is every row's) and repaint,
+// not look at each row of the range. Other changes go through the tree.
+bool valuesOfSameRows(const QTreeView *view, const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    auto *m = qobject_cast<QVTDataSourceModel *>(view->model());
+    return m && m->refreshingValues() && view->uniformRowHeights() && topLeft.row() != bottomRight.row();
+}
+
+// Hidden until the grid scrolls sideways: it lays its rows out when it is
+// shown, not on every reset of a grid that never scrolls.
 class FrozenView : public QTreeView
 {
 public:
     explicit FrozenView(KRVTableView *grid) : QTreeView(grid) { setItemDelegate(new FrozenDelegate(grid)); }
     using QTreeView::scheduleDelayedItemsLayout;
+    void doItemsLayout() override
+    {
+        m_layoutPending = isHidden();
+        if (!m_layoutPending)
+            QTreeView::doItemsLayout();
+    }
 
 protected:
+    void showEvent(QShowEvent *event) override
+    {
+        if (m_layoutPending)
+            doItemsLayout();
+        QTreeView::showEvent(event);
+    }
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles) override
     {
         if (uniformRowHeights()) {
+            if (valuesOfSameRows(this, topLeft, bottomRight)) {
+                QTreeView::dataChanged(topLeft, topLeft.sibling(topLeft.row(), bottomRight.column()), roles);
+                QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+                return;
+            }
             QTreeView::dataChanged(topLeft, bottomRight, roles);
             return;
         }
@@ -72,6 +101,9 @@ protected:
         QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
         scheduleDelayedItemsLayout();
     }
+
+private:
+    bool m_layoutPending = false;
 };
 
 } // namespace
@@ -218,6 +250,11 @@ void KRVTableView::invalidateRowHeights()
 void KRVTableView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles)
 {
     if (m_wrapCols.isEmpty()) {
+        if (valuesOfSameRows(this, topLeft, bottomRight)) {
+            KorvanAbstractItemView::dataChanged(topLeft, topLeft.sibling(topLeft.row(), bottomRight.column()), roles);
+            QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+            return;
+        }
         KorvanAbstractItemView::dataChanged(topLeft, bottomRight, roles);
         return;
     }

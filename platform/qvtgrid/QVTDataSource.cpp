@@ -97,15 +97,41 @@ QVTCustomRowNode *QVTDataSource::findRowNode(const QVTRecord &record)
     ensureFresh();
     if (!record)
         return nullptr;
-    if (!m_indexValid) {
-        m_index.clear();
-        m_index.reserve(int(m_ordered.size()));
+    // The first lookups after a reset (the current record, mostly) scan;
+    // the index pays off from the third on.
+    if (!m_indexValid && m_scans < 2) {
+        ++m_scans;
         for (QVTCustomRowNode *n : m_ordered)
-            if (!m_index.contains(n->m_record))
-                m_index.insert(n->m_record, n);
+            if (n->m_record == record)
+                return n;
+        return nullptr;
+    }
+    auto slotOf = [](const void *key, size_t mask) {
+        return size_t((quintptr(key) >> 4) * Q_UINT64_C(0x9E3779B97F4A7C15) >> 16) & mask;
+    };
+    if (!m_indexValid) {
+        size_t cap = 16;
+        while (cap < m_ordered.size() * 2)
+            cap *= 2;
+        m_index.assign(cap, {nullptr, nullptr});
+        for (QVTCustomRowNode *n : m_ordered) {
+            const void *key = n->m_record.identity();
+            size_t i = slotOf(key, cap - 1);
+            while (m_index[i].first && m_index[i].first != key)
+                i = (i + 1) & (cap - 1);
+            if (!m_index[i].first)
+                m_index[i] = {key, n};
+        }
         m_indexValid = true;
     }
-    return m_index.value(record, nullptr);
+    const void *key = record.identity();
+    const size_t mask = m_index.size() - 1;
+    for (size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
+        if (m_index[i].first == key)
+            return m_index[i].second;
+        if (!m_index[i].first)
+            return nullptr;
+    }
 }
 
 QVTCustomRowNode *QVTDataSource::roots(int index) const
@@ -174,7 +200,7 @@ QVTViewInfo QVTDataSource::placement(int index) const
 }
 
 struct QVTDataSource::Build {
-    std::deque<QVTCustomRowNode> store;
+    std::vector<QVTCustomRowNode> store;
     std::vector<QVTCustomRowNode *> roots;
     std::vector<QVTCustomRowNode *> ordered;
 };
@@ -211,9 +237,18 @@ void QVTDataSource::build(Build &b) const
 {
     if (!m_active)
         return;
+    std::vector<QVTViewInfo> infos;
+    size_t total = 0;
+    for (size_t k = 0; k < m_viewNodes.size(); ++k) {
+        infos.push_back(placement(int(k)));
+        const QVTView &view = m_viewNodes[k]->m_view;
+        if (view && view.table() && infos.back().visible)
+            total += size_t(view.recordCount());
+    }
+    b.store.reserve(total);
     std::vector<std::vector<QVTCustomRowNode *>> byView(m_viewNodes.size());
     for (size_t k = 0; k < m_viewNodes.size(); ++k) {
-        const QVTViewInfo info = placement(int(k));
+        const QVTViewInfo &info = infos[k];
         QVTViewNode *vn = m_viewNodes[k].get();
         vn->m_master = -1;
         QVTView view = vn->m_view;
@@ -258,7 +293,7 @@ void QVTDataSource::build(Build &b) const
         const int count = view.recordCount();
         std::vector<QVTCustomRowNode *> &nodes = byView[k];
         nodes.reserve(size_t(count));
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count && b.store.size() < total; ++i) {
             b.store.emplace_back();
             QVTCustomRowNode *n = &b.store.back();
             n->m_record = view.records(i);
@@ -300,26 +335,67 @@ void QVTDataSource::build(Build &b) const
     // cycle are never reached.
     std::vector<std::pair<QVTCustomRowNode *, int>> stack;
     b.ordered.reserve(b.store.size());
-    for (size_t i = 0; i < b.roots.size(); ++i)
-        b.roots[i]->m_row = int(i);
-    for (auto it = b.roots.rbegin(); it != b.roots.rend(); ++it)
-        stack.emplace_back(*it, 0);
-    while (!stack.empty()) {
-        auto [n, level] = stack.back();
-        stack.pop_back();
-        n->m_level = level;
-        b.ordered.push_back(n);
-        for (size_t i = 0; i < n->m_children.size(); ++i)
-            n->m_children[i]->m_row = int(i);
-        for (auto it = n->m_children.rbegin(); it != n->m_children.rend(); ++it)
-            stack.emplace_back(*it, level + 1);
+    for (size_t r = 0; r < b.roots.size(); ++r) {
+        QVTCustomRowNode *root = b.roots[r];
+        root->m_row = int(r);
+        root->m_level = 0;
+        b.ordered.push_back(root);
+        if (root->m_children.empty())
+            continue;
+        stack.emplace_back(root, 0);
+        while (!stack.empty()) {
+            auto [n, level] = stack.back();
+            stack.pop_back();
+            if (n != root) {
+                n->m_level = level;
+                b.ordered.push_back(n);
+            }
+            for (size_t i = 0; i < n->m_children.size(); ++i)
+                n->m_children[i]->m_row = int(i);
+            for (auto it = n->m_children.rbegin(); it != n->m_children.rend(); ++it)
+                stack.emplace_back(*it, level + 1);
+        }
     }
+}
+
+bool QVTDataSource::sameFlatRows() const
+{
+    if (!m_active || m_forceReset || m_ordered.empty() || m_roots.size() != m_ordered.size())
+        return false;
+    size_t next = 0;
+    for (size_t k = 0; k < m_viewNodes.size(); ++k) {
+        const QVTViewInfo info = placement(int(k));
+        const QVTView &view = m_viewNodes[k]->m_view;
+        const QVTTable table = view.table();
+        if (!view || !table || !info.visible)
+            continue;
+        if (info.masterIndex >= 0 || hasField(table, info.parentIdField))
+            return false; // rows hang under others: only a build can tell
+        const int count = view.recordCount();
+        if (next + size_t(count) > m_ordered.size())
+            return false;
+        for (int i = 0; i < count; ++i, ++next) {
+            const QVTCustomRowNode *n = m_ordered[next];
+            if (n->m_viewIndex != int(k) || !n->m_children.empty() || n->m_record != view.records(i))
+                return false;
+        }
+    }
+    return next == m_ordered.size();
 }
 
 void QVTDataSource::refresh()
 {
     m_dirty = false;
     beforeBuild();
+    // Flat rows still in place: only their values changed.
+    if (sameFlatRows()) {
+        emit rowsRefreshed();
+        if (m_current && !findRowNode(m_current)) {
+            m_current = QVTRecord();
+            emit currentRecordChanged(m_current);
+        }
+        return;
+    }
     Build b;
     build(b);
     // Same rows in the same places: keep the nodes, repaint the values.
@@ -338,7 +414,9 @@ void QVTDataSource::refresh()
         m_roots.swap(b.roots);
         m_ordered.swap(b.ordered);
         m_index.clear();
+        m_index.shrink_to_fit();
         m_indexValid = false;
+        m_scans = 0;
         emit resetDone();
     }
     if (m_current && !findRowNode(m_current)) {

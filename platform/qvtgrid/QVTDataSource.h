@@ -14,7 +14,6 @@
 #include <QObject>
 #include <QVariant>
 #include <QVector>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -109,6 +108,8 @@ private:
     void setNodes(const QList<QVTViewInfo> &infos, bool withInfos);
     void clearObservers();
     void build(Build &b) const;
+    // The rows are top rows of the views, in view order, as built last.
+    bool sameFlatRows() const;
 
     std::vector<std::unique_ptr<QVTViewNode>> m_viewNodes;
     QList<QVTViewInfo> m_infos;
@@ -116,11 +117,14 @@ private:
     QList<QVTTable> m_observed;
     QList<int> m_observerIds;
 
-    std::deque<QVTCustomRowNode> m_store;
+    // Sized once per build, so the nodes never move.
+    std::vector<QVTCustomRowNode> m_store;
     std::vector<QVTCustomRowNode *> m_roots;
     std::vector<QVTCustomRowNode *> m_ordered;
-    QHash<QVTRecord, QVTCustomRowNode *> m_index;
+    // Open addressing by record identity; the first row of a record wins.
+    std::vector<std::pair<const void *, QVTCustomRowNode *>> m_index;
     bool m_indexValid = false;
+    int m_scans = 0; // lookups by scanning since the last reset
 
     QVTRecord m_current;
     bool m_active = false;

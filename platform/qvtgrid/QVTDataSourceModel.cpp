@@ -102,10 +102,12 @@ void QVTDataSourceModel::onRowsRefreshed()
     if (!m_source || cols == 0 || m_source->rootCount() == 0)
         return;
     // One signal per parent would be exact; the views repaint what they show.
+    m_refreshingValues = true;
     emit dataChanged(index(0, 0), index(m_source->rootCount() - 1, cols - 1));
     for (QVTCustomRowNode *n : m_source->rowNodes())
         if (n->childCount() > 0)
             emit dataChanged(createIndex(0, 0, n->child(0)), createIndex(n->childCount() - 1, cols - 1, n->child(n->childCount() - 1)));
+    m_refreshingValues = false;
 }
 
 QModelIndex QVTDataSourceModel::index(int row, int column, const QModelIndex &parent) const

@@ -39,6 +39,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     // Sorts the views by the column's field (no proxy: rows stay in view order).
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // True while dataChanged reports new values of unchanged rows (same
+    // rows, same children), so views need not measure every row again.
+    bool refreshingValues() const { return m_refreshingValues; }
 
 signals:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous);
@@ -58,4 +61,5 @@ private:
     QVTRecord m_resetCurrent;
     bool m_inReset = false;
     bool m_settingCurrent = false;
+    bool m_refreshingValues = false;
 };

@@ -112,6 +112,12 @@ void QVTTableView::applyExpansion()
     if (!ds || !model())
         return;
     const int level = ds->expandLevel();
+    // Rows without children: nothing to unfold, the rows are laid out now
+    // (as unfolding would) and the hidden frozen part lays out once shown.
+    if (ds->rootCount() == int(ds->rowNodes().size())) {
+        executeDelayedItemsLayout();
+        return;
+    }
     // The frozen columns fold like the main tree.
     for (QTreeView *t : {static_cast<QTreeView *>(this), frozenView()}) {
         if (!t)
