@@ -167,6 +167,11 @@ struct ViewData {
     std::function<bool(const QVTRecord &)> predicate;
     std::vector<std::shared_ptr<RecordData>> rows;
     bool dirty = true;
+    // Value slots the filter and sort read, as of the last refresh under
+    // schema version readsVersion; a write to any other slot keeps the rows.
+    std::vector<int> reads;
+    bool readsAll = true; // not known (lookups, functions, filter events)
+    quint64 readsVersion = 0;
 };
 
 struct DatabaseData {

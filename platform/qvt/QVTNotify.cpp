@@ -70,9 +70,10 @@ void dataChanged(TableData *t, int slot)
         t->fieldIndexes.remove(slot);
     auto &views = t->views;
     views.erase(std::remove_if(views.begin(), views.end(),
-                               [](const std::weak_ptr<ViewData> &w) {
+                               [t, slot](const std::weak_ptr<ViewData> &w) {
                                    auto v = w.lock();
-                                   if (v)
+                                   if (v && (slot < 0 || v->readsAll || v->readsVersion != t->schema->version
+                                             || std::find(v->reads.begin(), v->reads.end(), slot) != v->reads.end()))
                                        v->dirty = true;
                                    return !v;
                                }),

@@ -104,8 +104,6 @@ public:
 
     IQVTRecord *intf() const;
     std::shared_ptr<qvtd::RecordData> data() const { return d; }
-    // The record's identity as == compares it, without touching its count.
-    const void *identity() const { return d.get(); }
 
 private:
     std::shared_ptr<qvtd::RecordData> d;

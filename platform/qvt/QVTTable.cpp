@@ -30,15 +30,16 @@ std::vector<std::shared_ptr<RecordData>> toData(const QVTRecordList &list)
     return out;
 }
 
-std::vector<std::shared_ptr<RecordData>> filtered(TableData *t, const QString &filter, const QVTFilterRecordEvent &event)
+// Fills out (emptied first, its capacity kept).
+void filtered(TableData *t, const QString &filter, const QVTFilterRecordEvent &event, std::vector<std::shared_ptr<RecordData>> &out)
 {
-    std::vector<std::shared_ptr<RecordData>> out;
+    out.clear();
     if (filter.trimmed().isEmpty()) {
-        out = t->recs;
+        out.assign(t->recs.begin(), t->recs.end());
     } else {
         auto e = qvtexpr::compile(filter, t);
         if (qvtexpr::isConstFalse(*e))
-            return out;
+            return;
         for (RecordData *r : qvtexpr::select(*e, t))
             out.push_back(r->shared_from_this());
     }
@@ -46,6 +47,12 @@ std::vector<std::shared_ptr<RecordData>> filtered(TableData *t, const QString &f
         out.erase(std::remove_if(out.begin(), out.end(), [&](const std::shared_ptr<RecordData> &r) { return !event.function()(QVTRecord(r)); }),
                   out.end());
     }
+}
+
+std::vector<std::shared_ptr<RecordData>> filtered(TableData *t, const QString &filter, const QVTFilterRecordEvent &event)
+{
+    std::vector<std::shared_ptr<RecordData>> out;
+    filtered(t, filter, event, out);
     return out;
 }
 
@@ -283,6 +290,38 @@ void QVTTable::removeObserver(int id)
 
 // ----------------------------------------------------------------------- view
 
+// Slots of the plain fields an expression reads; all when it may read
+// more than those (lookups, calculated fields, functions, outer names).
+static void collectReads(const qvtexpr::Node &n, const TableSchemaData *s, std::vector<int> &out, bool &all)
+{
+    using qvtexpr::Op;
+    if (all)
+        return;
+    switch (n.op) {
+    case Op::Field: {
+        const int idx = n.path.size() == 1 && !n.path[0].tilde ? s->findField(n.path[0].name) : -1;
+        if (idx < 0 || s->fields[size_t(idx)]->kind == qfkCalculated) {
+            all = true;
+            return;
+        }
+        out.push_back(s->fields[size_t(idx)]->slot);
+        break;
+    }
+    case Op::Outer:
+    case Op::At:
+    case Op::Amp:
+    case Op::Call:
+    case Op::Bracket:
+    case Op::Star:
+        all = true;
+        return;
+    default:
+        break;
+    }
+    for (const auto &a : n.args)
+        collectReads(*a, s, out, all);
+}
+
 static void refresh(ViewData *v)
 {
     if (!v->dirty)
@@ -291,7 +330,15 @@ static void refresh(ViewData *v)
     auto t = v->table.lock();
     if (!t)
         return;
-    v->rows = filtered(t.get(), v->filter, QVTFilterRecordEvent(v->predicate));
+    filtered(t.get(), v->filter, QVTFilterRecordEvent(v->predicate), v->rows);
+    v->reads.clear();
+    v->readsAll = bool(v->predicate);
+    v->readsVersion = t->schema->version;
+    if (!v->filter.trimmed().isEmpty()) {
+        const auto e = qvtexpr::compile(v->filter, t.get());
+        if (e->root)
+            collectReads(*e->root, t->schema.get(), v->reads, v->readsAll);
+    }
     const QStringList keys = v->sortExpr.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     if (!keys.isEmpty()) {
         std::vector<std::shared_ptr<qvtexpr::Expr>> exprs;
@@ -305,6 +352,8 @@ static void refresh(ViewData *v)
             }
             exprs.push_back(qvtexpr::compile(k, t.get()));
             desc.push_back(down);
+            if (exprs.back()->root)
+                collectReads(*exprs.back()->root, t->schema.get(), v->reads, v->readsAll);
         }
         sortRecords(v->rows, desc, [&](RecordData *r, size_t i) { return qvtexpr::evalExpr(*exprs[i], r, t.get()); });
     }

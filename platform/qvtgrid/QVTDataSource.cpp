@@ -7,6 +7,12 @@
 
 #include <QMetaObject>
 
+struct QVTDataSource::Build {
+    std::vector<QVTCustomRowNode> store;
+    std::vector<QVTCustomRowNode *> roots;
+    std::vector<QVTCustomRowNode *> ordered;
+};
+
 QVTDataSource::QVTDataSource(QObject *parent) : QObject(parent) {}
 
 QVTDataSource::~QVTDataSource()
@@ -115,7 +121,7 @@ QVTCustomRowNode *QVTDataSource::findRowNode(const QVTRecord &record)
             cap *= 2;
         m_index.assign(cap, {nullptr, nullptr});
         for (QVTCustomRowNode *n : m_ordered) {
-            const void *key = n->m_record.identity();
+            const void *key = n->m_record.data().get();
             size_t i = slotOf(key, cap - 1);
             while (m_index[i].first && m_index[i].first != key)
                 i = (i + 1) & (cap - 1);
@@ -124,7 +130,7 @@ QVTCustomRowNode *QVTDataSource::findRowNode(const QVTRecord &record)
         }
         m_indexValid = true;
     }
-    const void *key = record.identity();
+    const void *key = record.data().get();
     const size_t mask = m_index.size() - 1;
     for (size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
         if (m_index[i].first == key)
@@ -198,12 +204,6 @@ QVTViewInfo QVTDataSource::placement(int index) const
     }
     return info;
 }
-
-struct QVTDataSource::Build {
-    std::vector<QVTCustomRowNode> store;
-    std::vector<QVTCustomRowNode *> roots;
-    std::vector<QVTCustomRowNode *> ordered;
-};
 
 namespace {
 
@@ -397,6 +397,11 @@ void QVTDataSource::refresh()
         return;
     }
     Build b;
+    if (m_spare) {
+        b.store.swap(m_spare->store);
+        b.roots.swap(m_spare->roots);
+        b.ordered.swap(m_spare->ordered);
+    }
     build(b);
     // Same rows in the same places: keep the nodes, repaint the values.
     bool same = !m_forceReset && b.ordered.size() == m_ordered.size() && b.roots.size() == m_roots.size();
@@ -423,6 +428,15 @@ void QVTDataSource::refresh()
         m_current = QVTRecord();
         emit currentRecordChanged(m_current);
     }
+    // b holds the rows no longer shown (or not needed): keep its buffers.
+    b.store.clear();
+    b.roots.clear();
+    b.ordered.clear();
+    if (!m_spare)
+        m_spare = std::make_unique<Build>();
+    m_spare->store.swap(b.store);
+    m_spare->roots.swap(b.roots);
+    m_spare->ordered.swap(b.ordered);
 }
 
 // ------------------------------------------------------------------ cells

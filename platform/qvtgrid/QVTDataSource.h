@@ -125,6 +125,9 @@ private:
     std::vector<std::pair<const void *, QVTCustomRowNode *>> m_index;
     bool m_indexValid = false;
     int m_scans = 0; // lookups by scanning since the last reset
+    // The buffers of the build before, emptied: the next build reuses them
+    // instead of asking the system for fresh pages.
+    std::unique_ptr<Build> m_spare;
 
     QVTRecord m_current;
     bool m_active = false;

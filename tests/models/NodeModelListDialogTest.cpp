@@ -7,6 +7,7 @@
 #include "NodeModelListDialog.h"
 #include "NodeModelListTemplate.h"
 #include "NodeModelService.h"
+#include "QVTGridDataSource.h"
 #include "VeloTrandLoader.h"
 
 #include "ObjBoxes.h"

@@ -634,3 +634,46 @@ TEST(QVTFiles, FilesWithViewsOrTriggersAreRefused)
     EXPECT_THROW(QVTModelPersistent(m).loadFromFile(path), KRVException);
     EXPECT_EQ(m.databaseCount(), 0);
 }
+
+TEST(QVTTableRecords, ViewsFollowValueWritesTheirFilterOrSortReads)
+{
+    const struct {
+        const char *filter;
+        const char *sort;
+        bool event;       // a filter event reading order_no as well
+        quint64 id;       // record written
+        const char *field;
+        QVariant value;
+        const char *rows; // ids of the view afterwards
+    } cases[] = {
+        {"order_no > 1", "", false, 2, "name", QStringLiteral("Zeta"), "23"},
+        {"order_no > 1", "", false, 2, "order_no", 0, "3"},
+        {"order_no > 1 and name <> 'x'", "", false, 1, "order_no", 7, "123"},
+        {"", "-order_no", false, 1, "order_no", 9, "132"},
+        {"", "name", false, 3, "name", QStringLiteral("Aaa"), "312"},
+        {"", "order_no;name", false, 2, "name", QStringLiteral("Zz"), "123"},
+        {"", "name;-order_no", false, 2, "name", QStringLiteral("Zz"), "132"},
+        {"IIF(order_no > 1, 1, 0) = 1", "", false, 2, "order_no", 0, "3"},
+        {"~parent_id.name = 'Alpha'", "", false, 1, "name", QStringLiteral("Omega"), ""},
+        {"", "", true, 3, "order_no", 0, "2"},
+        {"name <> ''", "", true, 2, "order_no", 0, "3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.filter) + " / " + c.sort + " / " + c.field);
+        Fixture f;
+        f.addTask(1, 0, QStringLiteral("Alpha"), 1);
+        f.addTask(2, 1, QStringLiteral("Beta"), 2);
+        f.addTask(3, 1, QStringLiteral("Gamma"), 3);
+        const QVTFilterRecordEvent event =
+            c.event ? QVTFilterRecordEvent([](const QVTRecord &r) { return r.asInteger(QStringLiteral("order_no")) > 1; }) : QVTFilterRecordEvent();
+        QVTView v = f.schedule.createView(QLatin1String(c.filter), event);
+        if (*c.sort)
+            v.sort(QLatin1String(c.sort));
+        ASSERT_GT(v.recordCount(), 0); // read once, so the write below comes after a refresh
+        f.schedule.findByID64(c.id).setAsVariant(QLatin1String(c.field), c.value);
+        QString ids;
+        for (int i = 0; i < v.recordCount(); ++i)
+            ids += QString::number(v.records(i).id64());
+        EXPECT_EQ(ids, QLatin1String(c.rows));
+    }
+}
