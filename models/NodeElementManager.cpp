@@ -34,22 +34,6 @@ namespace {
 const QString kGroupingField = QStringLiteral("grouping_name");
 const char kGroupingKey[] = "ELEMENT_GROUPING";
 
-// Ticks an item and its rows (not yet shown: no signals to send).
-void checkSubtree(QStandardItem *root)
-{
-    std::vector<QStandardItem *> stack{root};
-    while (!stack.empty()) {
-        QStandardItem *item = stack.back();
-        stack.pop_back();
-        item->setCheckState(Qt::Checked);
-        if (auto *element = dynamic_cast<NodeElementStandardItem *>(item))
-            element->takeCheckStateChange();
-        for (int row = 0; row < item->rowCount(); ++row)
-            if (QStandardItem *child = item->child(row))
-                stack.push_back(child);
-    }
-}
-
 QString elementIdentity(const vgx::CSceneNode *node)
 {
     if (auto *group = dynamic_cast<const GroupNodeAni *>(node))
@@ -98,8 +82,6 @@ void NodeElementManager::load(UINT64 animationId, const Json::Value &grouping)
     }
 
     m_model->beginRebuild();
-    readGrouping(grouping);
-
     // The node map is ascending by id: membership by binary search, and
     // the ids no stored item took are the new elements, still ascending.
     std::vector<UINT64> keys;
@@ -107,36 +89,18 @@ void NodeElementManager::load(UINT64 animationId, const Json::Value &grouping)
     for (const auto &entry : nodes)
         keys.push_back(UINT64(entry.first));
     std::vector<bool> taken(keys.size(), false);
-    // One walk instead of a search per id: an element the model no longer
-    // has goes, and so does every item after the first of an id.
-    std::vector<QStandardItem *> gone;
-    m_model->forEachItem([&](NodeElementStandardItem *item) {
-        if (nodeElementItemKind(item) != NodeElementKindElement)
-            return true;
-        const auto at = std::lower_bound(keys.begin(), keys.end(), nodeElementItemId(item));
-        if (at == keys.end() || *at != nodeElementItemId(item) || taken[size_t(at - keys.begin())])
-            gone.push_back(item);
-        else
-            taken[size_t(at - keys.begin())] = true;
-        return true;
-    });
-    // Deepest first, so that no item is removed after its parent.
-    for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
-        QStandardItem *item = *it;
-        QStandardItem *parent = item->parent() ? item->parent() : m_model->invisibleRootItem();
-        parent->removeRow(item->row());
-    }
+    readGrouping(grouping, keys, taken);
 
+    // Every item is made ticked.
     QList<QStandardItem *> items;
     for (size_t i = 0; i < keys.size(); ++i)
-        if (!taken[i]) {
-            auto *item = new NodeElementStandardItem(keys[i], QString(), NodeElementKindElement);
-            item->setCheckState(Qt::Checked);
-            item->takeCheckStateChange();
-            items << item;
-        }
+        if (!taken[i])
+            items << new NodeElementStandardItem(keys[i], QString(), NodeElementKindElement, Qt::Checked);
     NodeElementStandardItem *defaultGroup = m_model->defaultGroupItem();
-    checkSubtree(defaultGroup);
+    if (defaultGroup->checkState() != Qt::Checked) {
+        defaultGroup->setCheckState(Qt::Checked);
+        defaultGroup->takeCheckStateChange();
+    }
     if (!items.isEmpty())
         defaultGroup->appendRows(items);
 
@@ -149,19 +113,45 @@ void NodeElementManager::load(UINT64 animationId, const Json::Value &grouping)
     m_editedSinceLoad = false;
 }
 
-void NodeElementManager::readGrouping(const Json::Value &document)
+void NodeElementManager::readGrouping(const Json::Value &document, const std::vector<UINT64> &keys,
+                                      std::vector<bool> &taken)
 {
+    if (!document.isObject() || !document.isMember(kGroupingKey) || !document[kGroupingKey].isArray())
+        return;
     const bool wasBlocked = m_model->blockSignals(true);
-    if (document.isObject() && document.isMember(kGroupingKey) && document[kGroupingKey].isArray()) {
-        // Each row is filled before it joins the tree.
+    // An element the model no longer has is not made, nor any item after
+    // the first of an id in breadth-first order (the order the tree is
+    // searched in), so the stored rows are read level by level.
+    auto keep = [&](const NodeElementEntry &entry) {
+        if (entry.kind != NodeElementKindElement)
+            return true;
+        const auto at = std::lower_bound(keys.begin(), keys.end(), entry.id);
+        if (at == keys.end() || *at != entry.id || taken[size_t(at - keys.begin())])
+            return false;
+        taken[size_t(at - keys.begin())] = true;
+        return true;
+    };
+    struct Level
+    {
+        QStandardItem *parent;
+        const Json::Value *rows;
+    };
+    std::vector<Level> levels{{m_model->invisibleRootItem(), &document[kGroupingKey]}};
+    for (size_t next = 0; next < levels.size(); ++next) {
+        const Level level = levels[next];
         QList<QStandardItem *> rows;
-        for (const Json::Value &entry : document[kGroupingKey]) {
-            auto *item = new NodeElementStandardItem(0, QString(), NodeElementKindElement);
-            item->fromJson(entry);
-            checkSubtree(item);
+        rows.reserve(int(level.rows->size()));
+        for (const Json::Value &object : *level.rows) {
+            const NodeElementEntry entry = readNodeElementEntry(object);
+            if (!keep(entry))
+                continue;
+            auto *item = new NodeElementStandardItem(entry.id, entry.text, entry.kind, Qt::Checked);
+            if (entry.children)
+                levels.push_back({item, entry.children});
             rows << item;
         }
-        insertItemRows(m_model->invisibleRootItem(), 0, rows);
+        // Rows join before their own rows are read: one insertion each.
+        insertItemRows(level.parent, level.parent->rowCount(), rows);
     }
     m_model->blockSignals(wasBlocked);
 }
@@ -278,7 +268,7 @@ void NodeElementManager::readElementNames()
         return;
     // One walk; the first item of an id takes the name.
     m_model->forEachItem([&](NodeElementStandardItem *item) {
-        auto it = names.find(nodeElementItemId(item));
+        auto it = names.find(item->id());
         if (it != names.end()) {
             item->setElementName(*it);
             names.erase(it);

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class QVTRecord;
 
 namespace Json {
@@ -49,7 +51,9 @@ public:
     QString groupingError() const { return m_groupingError; }
 
 private:
-    void readGrouping(const Json::Value &document);
+    // The stored rows whose elements are among the keys (ascending); marks
+    // the keys they take.
+    void readGrouping(const Json::Value &document, const std::vector<UINT64> &keys, std::vector<bool> &taken);
     void readElementNames();
 
     UINT64 m_animationId = 0;

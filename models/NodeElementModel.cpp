@@ -172,7 +172,7 @@ NodeElementStandardItem *NodeElementModel::findItem(UINT64 id) const
 {
     NodeElementStandardItem *found = nullptr;
     forEachItem([&](NodeElementStandardItem *item) {
-        if (nodeElementItemId(item) != id)
+        if (item->id() != id)
             return true;
         found = item;
         return false;
@@ -193,8 +193,8 @@ QSet<UINT64> NodeElementModel::elementIds() const
 {
     QSet<UINT64> ids;
     forEachItem([&](NodeElementStandardItem *item) {
-        if (nodeElementItemKind(item) == NodeElementKindElement)
-            ids.insert(nodeElementItemId(item));
+        if (item->kind() == NodeElementKindElement)
+            ids.insert(item->id());
         return true;
     });
     return ids;
@@ -205,7 +205,7 @@ QSet<UINT64> NodeElementModel::idsByCheckState(Qt::CheckState state) const
     QSet<UINT64> ids;
     forEachItem([&](NodeElementStandardItem *item) {
         if (item->checkState() == state)
-            ids.insert(nodeElementItemId(item));
+            ids.insert(item->id());
         return true;
     });
     return ids;
@@ -218,7 +218,7 @@ QSet<UINT64> NodeElementModel::ancestorIds(const QSet<UINT64> &ids) const
     if (left.isEmpty())
         return result;
     forEachItem([&](NodeElementStandardItem *item) {
-        if (!left.remove(nodeElementItemId(item)))
+        if (!left.remove(item->id()))
             return true;
         for (QStandardItem *p = item->parent(); p; p = p->parent())
             result.insert(nodeElementItemId(p));
@@ -491,7 +491,7 @@ void NodeElementModel::setAllChecks(Qt::CheckState state)
         forEachItem([&](NodeElementStandardItem *item) {
             setCheck(item, state);
             if (collect)
-                ids.insert(nodeElementItemId(item));
+                ids.insert(item->id());
             return true;
         });
     }

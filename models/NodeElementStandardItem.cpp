@@ -40,6 +40,31 @@ int trailingDigitsStart(const QString &text)
     return i == text.size() ? -1 : i;
 }
 
+// Qt keeps an item's flags as its data of this role, read through data().
+constexpr int kFlagsRole = Qt::UserRole - 1;
+
+// The flags of an item no one set flags on: Qt's defaults, checkable.
+int defaultFlags()
+{
+    static const int flags = int(QStandardItem().flags() | Qt::ItemIsUserCheckable);
+    return flags;
+}
+
+// Reads the rows into the parent, each filled before it joins.
+void appendEntries(QStandardItem *parent, const Json::Value &children)
+{
+    QList<QStandardItem *> rows;
+    rows.reserve(int(children.size()));
+    for (const Json::Value &child : children) {
+        const NodeElementEntry entry = readNodeElementEntry(child);
+        auto *item = new NodeElementStandardItem(entry.id, entry.text, entry.kind);
+        if (entry.children)
+            appendEntries(item, *entry.children);
+        rows << item;
+    }
+    insertItemRows(parent, parent->rowCount(), rows);
+}
+
 } // namespace
 
 QString nodeElementDefaultName(int kind, UINT64 id)
@@ -54,6 +79,25 @@ QString nodeElementDefaultName(int kind, UINT64 id)
     default:
         return QString();
     }
+}
+
+NodeElementEntry readNodeElementEntry(const Json::Value &object)
+{
+    NodeElementEntry entry;
+    if (!object.isObject())
+        return entry;
+    entry.id = jsonUInt64(object["id"]);
+    entry.kind = jsonKind(object["type"]);
+    const Json::Value &name = object["name"];
+    if (name.isString()) {
+        entry.text = QString::fromStdString(name.asString());
+        if (entry.text == nodeElementDefaultName(entry.kind, entry.id))
+            entry.text.clear();
+    }
+    const Json::Value &children = object["children"];
+    if (children.isArray() && !children.empty())
+        entry.children = &children;
+    return entry;
 }
 
 UINT64 nodeElementItemId(const QStandardItem *item)
@@ -82,20 +126,18 @@ void insertItemRows(QStandardItem *parent, int row, const QList<QStandardItem *>
             parent->insertRow(row++, item);
 }
 
-NodeElementStandardItem::NodeElementStandardItem(UINT64 id, const QString &userText, int kind)
+NodeElementStandardItem::NodeElementStandardItem(UINT64 id, const QString &userText, int kind, Qt::CheckState state)
+    : m_id(id), m_kind(kind)
 {
-    // An empty user text is not stored at all: trees hold one item per
-    // element of the model, and most show their element name.
+    // An empty user text is not stored at all: most items show their
+    // element name. Checkable through the flags data() answers.
     if (!userText.isEmpty())
         QStandardItem::setData(userText, Qt::DisplayRole);
-    QStandardItem::setData(QVariant::fromValue<quint64>(id), NodeElementIdRole);
-    QStandardItem::setData(kind, NodeElementKindRole);
-    setCheckable(true);
-    m_checkChanged = false;
+    QStandardItem::setData(int(state), Qt::CheckStateRole);
 }
 
 NodeElementStandardItem::NodeElementStandardItem(const NodeElementStandardItem &other)
-    : QStandardItem(other), m_elementName(other.m_elementName)
+    : QStandardItem(other), m_id(other.m_id), m_kind(other.m_kind), m_elementName(other.m_elementName)
 {
 }
 
@@ -109,8 +151,16 @@ QVariant NodeElementStandardItem::data(int role) const
         const QString text = userText();
         return text.isEmpty() ? elementName() : text;
     }
+    case NodeElementIdRole:
+        return QVariant::fromValue<quint64>(m_id);
+    case NodeElementKindRole:
+        return m_kind;
+    case kFlagsRole: {
+        const QVariant stored = QStandardItem::data(role);
+        return stored.isValid() ? stored : QVariant(defaultFlags());
+    }
     case Qt::FontRole:
-        if (nodeElementItemKind(this) == NodeElementKindDefaultGroup) {
+        if (m_kind == NodeElementKindDefaultGroup) {
             const QVariant stored = QStandardItem::data(Qt::FontRole);
             QFont font = stored.isValid() ? stored.value<QFont>() : QFont();
             font.setBold(true);
@@ -124,6 +174,15 @@ QVariant NodeElementStandardItem::data(int role) const
 
 void NodeElementStandardItem::setData(const QVariant &value, int role)
 {
+    if (role == NodeElementIdRole || role == NodeElementKindRole) {
+        if (role == NodeElementIdRole)
+            m_id = value.toULongLong();
+        else
+            m_kind = value.toInt();
+        if (model())
+            emitDataChanged();
+        return;
+    }
     if ((role == Qt::DisplayRole || role == Qt::EditRole) && value.toString() == elementName()) {
         QStandardItem::setData(QString(), role);
         return;
@@ -141,13 +200,17 @@ QStandardItem *NodeElementStandardItem::clone() const
 void NodeElementStandardItem::read(QDataStream &in)
 {
     QStandardItem::read(in);
-    in >> m_elementName;
+    quint64 id = 0;
+    qint32 kind = 0;
+    in >> id >> kind >> m_elementName;
+    m_id = id;
+    m_kind = kind;
 }
 
 void NodeElementStandardItem::write(QDataStream &out) const
 {
     QStandardItem::write(out);
-    out << elementName();
+    out << quint64(m_id) << qint32(m_kind) << m_elementName;
 }
 
 bool NodeElementStandardItem::operator<(const QStandardItem &other) const
@@ -176,8 +239,7 @@ void NodeElementStandardItem::setElementName(const QString &name)
 
 QString NodeElementStandardItem::elementName() const
 {
-    return m_elementName.isEmpty() ? nodeElementDefaultName(nodeElementItemKind(this), nodeElementItemId(this))
-                                   : m_elementName;
+    return m_elementName.isEmpty() ? nodeElementDefaultName(m_kind, m_id) : m_elementName;
 }
 
 QString NodeElementStandardItem::userText() const
@@ -189,50 +251,24 @@ void NodeElementStandardItem::fromJson(const Json::Value &object)
 {
     if (!object.isObject())
         return;
-    const UINT64 id = jsonUInt64(object["id"]);
-    const int kind = jsonKind(object["type"]);
-    QStandardItem::setData(QVariant::fromValue<quint64>(id), NodeElementIdRole);
-    QStandardItem::setData(kind, NodeElementKindRole);
+    const NodeElementEntry entry = readNodeElementEntry(object);
+    m_id = entry.id;
+    m_kind = entry.kind;
     m_elementName.clear();
-    const Json::Value &name = object["name"];
-    setData(name.isString() ? QString::fromStdString(name.asString()) : QString(), Qt::DisplayRole);
-    const Json::Value &children = object["children"];
-    if (!children.isArray() || children.empty())
-        return;
-    // Filled before they join: one row insertion for all of them.
-    QList<QStandardItem *> rows;
-    rows.reserve(int(children.size()));
-    for (const Json::Value &entry : children) {
-        const Json::Value &grandChildren = entry.isObject() ? entry["children"] : entry;
-        if (entry.isObject() && (!grandChildren.isArray() || grandChildren.empty())) {
-            // A leaf, most rows of a tree: made whole in one go, without
-            // the rounds of setData a later fromJson would take.
-            const UINT64 childId = jsonUInt64(entry["id"]);
-            const int childKind = jsonKind(entry["type"]);
-            const Json::Value &childName = entry["name"];
-            QString text = childName.isString() ? QString::fromStdString(childName.asString()) : QString();
-            if (!text.isEmpty() && text == nodeElementDefaultName(childKind, childId))
-                text.clear();
-            rows << new NodeElementStandardItem(childId, text, childKind);
-            continue;
-        }
-        auto *child = new NodeElementStandardItem(0, QString(), NodeElementKindElement);
-        child->fromJson(entry);
-        rows << child;
-    }
-    insertItemRows(this, rowCount(), rows);
+    setData(entry.text, Qt::DisplayRole);
+    if (entry.children)
+        appendEntries(this, *entry.children);
 }
 
 void NodeElementStandardItem::toJson(Json::Value &array) const
 {
     Json::Value object(Json::objectValue);
-    object["id"] = Json::UInt64(nodeElementItemId(this));
+    object["id"] = Json::UInt64(m_id);
     const QString text = userText();
     if (!text.isEmpty())
         object["name"] = text.toStdString();
-    const int kind = nodeElementItemKind(this);
-    if (kind != NodeElementKindElement)
-        object["type"] = kind;
+    if (m_kind != NodeElementKindElement)
+        object["type"] = m_kind;
     if (rowCount() > 0) {
         Json::Value children(Json::arrayValue);
         for (int row = 0; row < rowCount(); ++row)

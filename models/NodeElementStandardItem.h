@@ -1,7 +1,7 @@
 #pragma once
 // One row of the element tree of the open animation: an element of the
 // loaded model, a user group or the default group. The id (role 257) and
-// the kind (role 258) travel in the item data; the element name is shown
+// the kind (role 258) are answered as item data; the element name is shown
 // while the user gave no text of his own.
 #include <QStandardItem>
 
@@ -20,11 +20,27 @@ enum NodeElementKind { NodeElementKindElement = 0, NodeElementKindGroup = 1, Nod
 // "构件#<id>", "新建编组", "默认分组", or empty for any other kind.
 QString nodeElementDefaultName(int kind, UINT64 id);
 
+// One item object of the grouping document, read without its rows.
+struct NodeElementEntry
+{
+    UINT64 id = 0;
+    int kind = NodeElementKindElement;
+    // Empty where the stored name is missing, not text or the default name.
+    QString text;
+    // The stored rows: a non-empty array, else null.
+    const Json::Value *children = nullptr;
+};
+NodeElementEntry readNodeElementEntry(const Json::Value &object);
+
 class NodeElementStandardItem : public QStandardItem
 {
 public:
-    NodeElementStandardItem(UINT64 id, const QString &userText, int kind);
+    // Checkable, in the given state.
+    NodeElementStandardItem(UINT64 id, const QString &userText, int kind, Qt::CheckState state = Qt::Unchecked);
     ~NodeElementStandardItem() override;
+
+    UINT64 id() const { return m_id; }
+    int kind() const { return m_kind; }
 
     // Display and edit: the user text, else the element name; the font of
     // the default group is bold.
@@ -56,6 +72,11 @@ protected:
     NodeElementStandardItem(const NodeElementStandardItem &other);
 
 private:
+    // A tree holds one item per element of the model: the id, the kind and
+    // the default flags are kept beside the item data, whose only value is
+    // then the check state.
+    UINT64 m_id = 0;
+    int m_kind = NodeElementKindElement;
     // Empty while the default name of the kind applies (made when shown).
     QString m_elementName;
     bool m_checkChanged = false;

@@ -3,7 +3,9 @@
 //   load      load() of the tree until its first screen is painted (target 100 ms)
 //   check     ticking, then unticking, the group of 10,000 as a click does (target 50 ms)
 //   search    elementName() of the element found last (target 50 ms)
-// Each prints "ratio", the mean time over the target (1 or less meets it).
+// Each prints "ratio", the mean time over the target (1 or less meets it),
+// "wall_ms" and "cpu_ms" (the process's CPU time over the same span: on a
+// loaded machine wall time also counts the waits for a core).
 //   bench_elementtree            (offscreen unless QT_QPA_PLATFORM says otherwise)
 #include <AniActionManager.h>
 #include <NodeElementManager.h>
@@ -17,6 +19,7 @@
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 #include <utility>
 
@@ -83,20 +86,32 @@ Scene &scene()
     return *g_scene;
 }
 
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 template <class F, class Before>
 void timed(benchmark::State &state, double targetMs, F &&f, Before &&before)
 {
-    double total = 0;
+    double total = 0, cpu = 0;
     for (auto _ : state) {
         before();
         QElapsedTimer timer;
+        const double cpuStart = cpuMs();
         timer.start();
         f();
         const double ms = timer.nsecsElapsed() / 1e6;
+        cpu += cpuMs() - cpuStart;
         state.SetIterationTime(ms / 1000);
         total += ms;
     }
-    state.counters["ratio"] = total / double(state.iterations()) / targetMs;
+    const double n = double(state.iterations());
+    state.counters["ratio"] = total / n / targetMs;
+    state.counters["wall_ms"] = total / n;
+    state.counters["cpu_ms"] = cpu / n;
 }
 
 template <class F>
