@@ -106,9 +106,9 @@ void NodeElementManager::load(UINT64 animationId, const Json::Value &grouping)
 
     readElementNames();
     m_model->endRebuild();
-    // Every item was made ticked before it joined the tree: the check-all
-    // changes nothing and reports them.
-    m_model->SlotSelectAll();
+    // Every item was made ticked before it joined the tree: a check-all
+    // would change nothing, only report them.
+    m_model->announceAllChecked();
     emit m_model->sigResetNodeElement();
     m_editedSinceLoad = false;
 }

@@ -499,6 +499,18 @@ void NodeElementModel::setAllChecks(Qt::CheckState state)
     emit sigCheckedChanged();
 }
 
+void NodeElementModel::announceAllChecked()
+{
+    QSet<UINT64> ids;
+    if (isSignalConnected(QMetaMethod::fromSignal(&NodeElementModel::sigAllCheckedLeaf)))
+        forEachItem([&](NodeElementStandardItem *item) {
+            ids.insert(item->id());
+            return true;
+        });
+    emit sigAllCheckedLeaf(ids);
+    emit sigCheckedChanged();
+}
+
 void NodeElementModel::flushQuietChecks()
 {
     std::vector<QStandardItem *> changed;

@@ -49,6 +49,10 @@ public:
     void beginRebuild();
     void endRebuild();
 
+    // What a check-all sends, for a tree whose items are all ticked already
+    // (one just built): no walk but for a listener's ids.
+    void announceAllChecked();
+
     // Item changes between the two (a batch rename) send sigAllCheckedLeaf
     // and sigCheckedChanged once at the end instead of once per item.
     void beginBatchEdit();

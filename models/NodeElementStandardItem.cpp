@@ -7,6 +7,7 @@
 #include <QStandardItemModel>
 
 #include <algorithm>
+#include <cstring>
 
 namespace QuillonModule {
 
@@ -86,17 +87,29 @@ NodeElementEntry readNodeElementEntry(const Json::Value &object)
     NodeElementEntry entry;
     if (!object.isObject())
         return entry;
-    entry.id = jsonUInt64(object["id"]);
-    entry.kind = jsonKind(object["type"]);
-    const Json::Value &name = object["name"];
-    if (name.isString()) {
-        entry.text = QString::fromStdString(name.asString());
+    // One pass over the members instead of a search per name: most
+    // objects of a grouping are elements with an id only.
+    const Json::Value *name = nullptr;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const char *end = nullptr;
+        const char *key = it.memberName(&end);
+        const auto is = [&](const char *wanted, size_t size) {
+            return size_t(end - key) == size && std::memcmp(key, wanted, size) == 0;
+        };
+        if (is("id", 2))
+            entry.id = jsonUInt64(*it);
+        else if (is("type", 4))
+            entry.kind = jsonKind(*it);
+        else if (is("name", 4))
+            name = &*it;
+        else if (is("children", 8) && it->isArray() && !it->empty())
+            entry.children = &*it;
+    }
+    if (name && name->isString()) {
+        entry.text = QString::fromStdString(name->asString());
         if (entry.text == nodeElementDefaultName(entry.kind, entry.id))
             entry.text.clear();
     }
-    const Json::Value &children = object["children"];
-    if (children.isArray() && !children.empty())
-        entry.children = &children;
     return entry;
 }
 
