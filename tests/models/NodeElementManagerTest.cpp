@@ -8,6 +8,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 using namespace QuillonModule;
 using namespace elementtreetest;
 
@@ -31,6 +34,7 @@ TEST_F(ElementManagerTest, StoredGroupsMeetTheModelsElements)
     setDocumentElements({5, 7, 12});
     QSignalSpy reset(model, &NodeElementModel::sigResetNodeElement);
     QSignalSpy changed(model, &NodeElementModel::sigCheckedChanged);
+    QSignalSpy leaf(model, &NodeElementModel::sigAllCheckedLeaf);
     manager->load(77, grouping({{100, 1, "A", {5, 9}}, {200, 2, "", {7}}}));
     EXPECT_EQ(manager->animationId(), 77u);
     EXPECT_EQ(treeText(*model), QStringLiteral("A[5] 默认分组[7 12]")) << "9 is gone, 12 joins the default group";
@@ -38,6 +42,9 @@ TEST_F(ElementManagerTest, StoredGroupsMeetTheModelsElements)
     EXPECT_EQ(checkText(*model), QStringLiteral("ccccc")) << "every element starts ticked";
     EXPECT_EQ(reset.count(), 2) << "once emptied, once filled";
     EXPECT_EQ(changed.count(), 1);
+    ASSERT_EQ(leaf.count(), 1);
+    EXPECT_EQ(leaf.at(0).at(0).value<QSet<UINT64>>(), (QSet<UINT64>{100, 200, 5, 7, 12}))
+        << "a listener hears of every ticked item, groups too";
     EXPECT_EQ(manager->elementName(12), QStringLiteral("构件#12"));
     EXPECT_EQ(manager->elementName(100), QStringLiteral("A"));
     EXPECT_EQ(manager->elementName(9), QString());
@@ -69,6 +76,61 @@ TEST_F(ElementManagerTest, MissingDefaultGroupDuplicatesAndBadDocuments)
     wrongType["ELEMENT_GROUPING"] = 5;
     manager->load(3, wrongType);
     EXPECT_EQ(treeText(*model), QStringLiteral("默认分组[3 4 8]"));
+}
+
+// "D[8] 100[110[6] 7]": ids with their rows; D is the default group.
+QString nestedText(const QStandardItem *parent)
+{
+    QStringList rows;
+    for (int row = 0; row < parent->rowCount(); ++row) {
+        const QStandardItem *item = parent->child(row);
+        QString text = nodeElementItemKind(item) == NodeElementKindDefaultGroup ? QStringLiteral("D")
+                                                                                : QString::number(nodeElementItemId(item));
+        if (item->rowCount() > 0)
+            text += QLatin1Char('[') + nestedText(item) + QLatin1Char(']');
+        rows << text;
+    }
+    return rows.join(QLatin1Char(' '));
+}
+
+TEST_F(ElementManagerTest, StoredRowsKeepTheFirstPlaceOfAnElement)
+{
+    struct Case
+    {
+        const char *what;
+        const char *grouping;
+        const char *tree;
+    };
+    const Case cases[] = {
+        {"the shallower place wins, as the tree is searched",
+         R"([{"id":100,"type":1,"children":[{"id":110,"type":1,"children":[{"id":5},{"id":6}]},{"id":7}]},
+             {"id":200,"type":1,"children":[{"id":5}]}])",
+         "D[8] 100[110[6] 7] 200[5]"},
+        {"in one level the earlier group wins",
+         R"([{"id":100,"type":1,"children":[{"id":6}]},{"id":200,"type":2,"children":[{"id":6},{"id":5}]}])",
+         "100[6] D[5 7 8]"},
+        {"groups of one id are all kept", R"([{"id":100,"type":1},{"id":100,"type":1,"children":[{"id":5}]}])",
+         "D[6 7 8] 100 100[5]"},
+        {"a gone element's rows still find their place",
+         R"([{"id":100,"type":1,"children":[{"id":99,"children":[{"id":6},{"id":110,"type":1}]}]}])",
+         "D[5 6 7 8] 100"},
+        {"elements outside groups and odd entries",
+         R"([{"id":7,"children":[{"id":8}]},"text",{"id":5,"name":"构件#5"},{"id":5}])", "D[6] 7[8] 5"},
+    };
+    setDocumentElements({5, 6, 7, 8});
+    for (const Case &c : cases) {
+        Json::Value rows;
+        std::string errors;
+        const std::string text(c.grouping);
+        const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+        ASSERT_TRUE(reader->parse(text.data(), text.data() + text.size(), &rows, &errors)) << c.what;
+        Json::Value document(Json::objectValue);
+        document["ELEMENT_GROUPING"] = rows;
+        manager->load(1, document);
+        EXPECT_EQ(nestedText(model->invisibleRootItem()), QString::fromUtf8(c.tree)) << c.what;
+        const QString states = checkText(*model);
+        EXPECT_EQ(states.count(QLatin1Char('c')), states.size()) << c.what << ": every item starts ticked";
+    }
 }
 
 TEST_F(ElementManagerTest, NoSceneNodesGiveAnEmptyTree)

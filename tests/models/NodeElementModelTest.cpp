@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <memory>
 
 using namespace QuillonModule;
 using elementtreetest::checkText;
@@ -172,6 +173,40 @@ TEST(NodeElementItem, ChildrenReadFromJson)
         EXPECT_EQ(item->checkState(), Qt::Unchecked);
     }
     EXPECT_EQ(nodeElementItemId(read.child(5)->child(0)), 10u);
+}
+
+TEST(NodeElementItem, FlagsAndRolesBesideTheItemData)
+{
+    QStandardItemModel model;
+    auto *item = new NodeElementStandardItem(9, QString(), NodeElementKindGroup, Qt::Checked);
+    model.appendRow(item);
+    const QModelIndex index = item->index();
+    // What the views see through the model, not only through the item.
+    const Qt::ItemFlags defaults = QStandardItem().flags() | Qt::ItemIsUserCheckable;
+    EXPECT_EQ(model.flags(index), defaults);
+    EXPECT_EQ(index.data(Qt::CheckStateRole).toInt(), int(Qt::Checked)) << "the check box is drawn";
+    EXPECT_EQ(index.data(NodeElementIdRole).toULongLong(), 9u);
+    EXPECT_EQ(index.data(NodeElementKindRole).toInt(), int(NodeElementKindGroup));
+
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    EXPECT_EQ(model.flags(index), Qt::ItemIsEnabled | Qt::ItemIsSelectable) << "flags set by a caller win";
+    EXPECT_FALSE(item->isCheckable());
+    item->setCheckable(true);
+    EXPECT_EQ(model.flags(index), Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+
+    qRegisterMetaType<QVector<int>>();
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    EXPECT_TRUE(model.setData(index, QVariant::fromValue<quint64>(18446744073709551615ull), NodeElementIdRole));
+    EXPECT_TRUE(model.setData(index, int(NodeElementKindDefaultGroup), NodeElementKindRole));
+    EXPECT_EQ(nodeElementItemId(item), 18446744073709551615ull);
+    EXPECT_EQ(item->text(), QStringLiteral("默认分组")) << "the kind names the item";
+    EXPECT_EQ(changed.count(), 2) << "views hear of new ids and kinds";
+
+    std::unique_ptr<QStandardItem> copy(item->clone());
+    EXPECT_EQ(nodeElementItemId(copy.get()), 18446744073709551615ull);
+    EXPECT_EQ(nodeElementItemKind(copy.get()), int(NodeElementKindDefaultGroup));
+    EXPECT_EQ(copy->flags(), item->flags());
+    EXPECT_EQ(copy->checkState(), Qt::Checked);
 }
 
 TEST(NodeElementItem, NaturalNameOrder)
