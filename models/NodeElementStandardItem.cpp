@@ -140,17 +140,17 @@ void insertItemRows(QStandardItem *parent, int row, const QList<QStandardItem *>
 }
 
 NodeElementStandardItem::NodeElementStandardItem(UINT64 id, const QString &userText, int kind, Qt::CheckState state)
-    : m_id(id), m_kind(kind)
+    : m_id(id), m_kind(kind), m_check(qint8(state))
 {
     // An empty user text is not stored at all: most items show their
     // element name. Checkable through the flags data() answers.
     if (!userText.isEmpty())
         QStandardItem::setData(userText, Qt::DisplayRole);
-    QStandardItem::setData(int(state), Qt::CheckStateRole);
 }
 
 NodeElementStandardItem::NodeElementStandardItem(const NodeElementStandardItem &other)
-    : QStandardItem(other), m_id(other.m_id), m_kind(other.m_kind), m_elementName(other.m_elementName)
+    : QStandardItem(other), m_id(other.m_id), m_kind(other.m_kind), m_check(other.m_check),
+      m_elementName(other.m_elementName)
 {
 }
 
@@ -168,6 +168,8 @@ QVariant NodeElementStandardItem::data(int role) const
         return QVariant::fromValue<quint64>(m_id);
     case NodeElementKindRole:
         return m_kind;
+    case Qt::CheckStateRole:
+        return m_check < 0 ? QVariant() : QVariant(int(m_check));
     case kFlagsRole: {
         const QVariant stored = QStandardItem::data(role);
         return stored.isValid() ? stored : QVariant(defaultFlags());
@@ -187,22 +189,50 @@ QVariant NodeElementStandardItem::data(int role) const
 
 void NodeElementStandardItem::setData(const QVariant &value, int role)
 {
-    if (role == NodeElementIdRole || role == NodeElementKindRole) {
-        if (role == NodeElementIdRole)
+    switch (role) {
+    case NodeElementIdRole:
+        if (m_id != value.toULongLong()) {
             m_id = value.toULongLong();
-        else
+            announce(role);
+        }
+        return;
+    case NodeElementKindRole:
+        if (m_kind != value.toInt()) {
             m_kind = value.toInt();
-        if (model())
-            emitDataChanged();
+            announce(role);
+        }
+        return;
+    case Qt::CheckStateRole: {
+        // An invalid value takes the check box away.
+        const qint8 state = value.isValid() ? qint8(value.toInt()) : qint8(-1);
+        if (state != m_check) {
+            m_check = state;
+            m_checkChanged = true;
+            announce(role);
+        }
         return;
     }
-    if ((role == Qt::DisplayRole || role == Qt::EditRole) && value.toString() == elementName()) {
-        QStandardItem::setData(QString(), role);
-        return;
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        if (value.toString() == elementName()) {
+            QStandardItem::setData(QString(), role);
+            return;
+        }
+        break;
+    default:
+        break;
     }
-    if (role == Qt::CheckStateRole && QStandardItem::data(role) != value)
-        m_checkChanged = true;
     QStandardItem::setData(value, role);
+}
+
+void NodeElementStandardItem::announce(int role)
+{
+    // As QStandardItem::setData tells its model; the model passes it on
+    // as itemChanged.
+    if (QStandardItemModel *m = model()) {
+        const QModelIndex at = index();
+        emit m->dataChanged(at, at, {role});
+    }
 }
 
 QStandardItem *NodeElementStandardItem::clone() const
@@ -215,15 +245,17 @@ void NodeElementStandardItem::read(QDataStream &in)
     QStandardItem::read(in);
     quint64 id = 0;
     qint32 kind = 0;
-    in >> id >> kind >> m_elementName;
+    qint8 check = -1;
+    in >> id >> kind >> check >> m_elementName;
     m_id = id;
     m_kind = kind;
+    m_check = check;
 }
 
 void NodeElementStandardItem::write(QDataStream &out) const
 {
     QStandardItem::write(out);
-    out << quint64(m_id) << qint32(m_kind) << m_elementName;
+    out << quint64(m_id) << qint32(m_kind) << m_check << m_elementName;
 }
 
 bool NodeElementStandardItem::operator<(const QStandardItem &other) const

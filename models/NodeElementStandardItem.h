@@ -72,11 +72,16 @@ protected:
     NodeElementStandardItem(const NodeElementStandardItem &other);
 
 private:
-    // A tree holds one item per element of the model: the id, the kind and
-    // the default flags are kept beside the item data, whose only value is
-    // then the check state.
+    // Tells the model of a change of a value kept beside the item data.
+    void announce(int role);
+
+    // A tree holds one item per element of the model: the id, the kind, the
+    // check state and the default flags are kept beside the item data,
+    // which most items then need no storage for.
     UINT64 m_id = 0;
     int m_kind = NodeElementKindElement;
+    // A Qt::CheckState; -1 without a check box.
+    qint8 m_check = Qt::Unchecked;
     // Empty while the default name of the kind applies (made when shown).
     QString m_elementName;
     bool m_checkChanged = false;

@@ -202,6 +202,19 @@ TEST(NodeElementItem, FlagsAndRolesBesideTheItemData)
     EXPECT_EQ(item->text(), QStringLiteral("默认分组")) << "the kind names the item";
     EXPECT_EQ(changed.count(), 2) << "views hear of new ids and kinds";
 
+    // A click: the views and the model's item signal hear of the check box only.
+    QSignalSpy itemChanged(&model, &QStandardItemModel::itemChanged);
+    changed.clear();
+    EXPECT_TRUE(model.setData(index, int(Qt::Unchecked), Qt::CheckStateRole));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(2).value<QVector<int>>(), QVector<int>{Qt::CheckStateRole});
+    EXPECT_EQ(itemChanged.count(), 1);
+    model.setData(index, int(Qt::Unchecked), Qt::CheckStateRole);
+    EXPECT_EQ(changed.count(), 1) << "an unchanged state is no change";
+    model.setData(index, QVariant(), Qt::CheckStateRole);
+    EXPECT_FALSE(index.data(Qt::CheckStateRole).isValid()) << "no check box is drawn";
+    model.setData(index, int(Qt::Checked), Qt::CheckStateRole);
+
     std::unique_ptr<QStandardItem> copy(item->clone());
     EXPECT_EQ(nodeElementItemId(copy.get()), 18446744073709551615ull);
     EXPECT_EQ(nodeElementItemKind(copy.get()), int(NodeElementKindDefaultGroup));

@@ -115,6 +115,9 @@ TEST_F(ElementRecordTest, UnreadableGroupingIsKeptAndReported)
     EXPECT_FALSE(manager->groupingError().isEmpty());
     EXPECT_EQ(treeText(*model), QStringLiteral("默认分组[0 1 2 3]")) << "the elements still appear";
     model->SlotDeSelectAll();
+    // A click on one check box, as the view sends it.
+    model->setData(model->findItem(2)->index(), Qt::Checked, Qt::CheckStateRole);
+    ASSERT_EQ(model->findItem(2)->checkState(), Qt::Checked);
     manager->saveRecord(animation);
     EXPECT_EQ(animation.asString(QStringLiteral("grouping_name")), stored) << "check boxes are no regrouping";
 
