@@ -228,8 +228,10 @@ void NodeElementStandardItem::setData(const QVariant &value, int role)
 void NodeElementStandardItem::announce(int role)
 {
     // As QStandardItem::setData tells its model; the model passes it on
-    // as itemChanged.
-    if (QStandardItemModel *m = model()) {
+    // as itemChanged. Bulk changes block the model's signals: the row of
+    // the item need not be looked up then.
+    QStandardItemModel *m = model();
+    if (m && !m->signalsBlocked()) {
         const QModelIndex at = index();
         emit m->dataChanged(at, at, {role});
     }
