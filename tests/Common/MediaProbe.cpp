@@ -2,6 +2,9 @@
 
 #include <QProcess>
 
+#include <cstring>
+#include <set>
+
 namespace mediatest {
 
 QString run(const QString &program, const QStringList &arguments)
@@ -39,6 +42,48 @@ double duration(const QString &file)
     bool ok = false;
     const double d = out.toDouble(&ok);
     return ok ? d : -1;
+}
+
+QStringList streamTypes(const QString &file)
+{
+    return run(QStringLiteral("ffprobe"),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                QStringLiteral("stream=codec_type"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), file})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QImage frameAt(const QString &file, double seconds, const QString &png)
+{
+    run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                   QStringLiteral("-ss"), QString::number(seconds), QStringLiteral("-i"), file,
+                                   QStringLiteral("-frames:v"), QStringLiteral("1"), png});
+    return QImage(png);
+}
+
+int distinctColours(const QImage &image)
+{
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            colours.insert(image.pixel(x, y) & 0xf0f0f0);
+    return int(colours.size());
+}
+
+QVector<qint16> audioSamples(const QString &file, double fromSeconds, double seconds)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-ss"), QString::number(fromSeconds),
+                  QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-i"), file, QStringLiteral("-vn"),
+                  QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("8000"),
+                  QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+    QVector<qint16> samples;
+    if (!ffmpeg.waitForStarted() || !ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return samples;
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    samples.resize(bytes.size() / 2);
+    memcpy(samples.data(), bytes.constData(), size_t(samples.size()) * 2);
+    return samples;
 }
 
 bool makeTone(const QString &file, double seconds, int frequency)

@@ -1,7 +1,9 @@
 #pragma once
 // Small helpers of the media tests: run a program, probe a file, make media.
+#include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 namespace mediatest {
 
@@ -15,6 +17,19 @@ QString streamEntry(const QString &file, const QString &type, const QString &ent
 
 // Container duration in seconds, -1 when unreadable.
 double duration(const QString &file);
+
+// The codec types of the file's streams in order ("video", "audio").
+QStringList streamTypes(const QString &file);
+
+// The picture shown at a time, top row first; png is the working file.
+QImage frameAt(const QString &file, double seconds, const QString &png);
+
+// Distinct colours (four bits a channel) on a grid of every fourth pixel.
+int distinctColours(const QImage &image);
+
+// The sound from a time for a length, mixed to mono 16-bit samples at 8 kHz;
+// empty when there is no audio there.
+QVector<qint16> audioSamples(const QString &file, double fromSeconds, double seconds);
 
 // A tone of the given length as MP3 (or any extension ffmpeg knows).
 bool makeTone(const QString &file, double seconds, int frequency = 440);

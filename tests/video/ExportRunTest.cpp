@@ -32,7 +32,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <set>
 
 namespace {
 
@@ -61,36 +60,11 @@ QString probe(const QString &file, const QStringList &arguments)
         .trimmed();
 }
 
-QStringList streamTypes(const QString &file)
-{
-    return probe(file, {QStringLiteral("-show_entries"), QStringLiteral("stream=codec_type"), QStringLiteral("-of"),
-                        QStringLiteral("csv=p=0")})
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 double streamSeconds(const QString &file, const QString &type)
 {
     return probe(file, {QStringLiteral("-select_streams"), type, QStringLiteral("-show_entries"),
                         QStringLiteral("stream=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0")})
         .toDouble();
-}
-
-// The picture at a time, top row first.
-QImage frameAt(const QString &file, double seconds, const QString &png)
-{
-    mediatest::run(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                                              QStringLiteral("-ss"), QString::number(seconds), QStringLiteral("-i"),
-                                              file, QStringLiteral("-frames:v"), QStringLiteral("1"), png});
-    return QImage(png);
-}
-
-int distinctColours(const QImage &image)
-{
-    std::set<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 4)
-        for (int x = 0; x < image.width(); x += 4)
-            colours.insert(image.pixel(x, y) & 0xf0f0f0);
-    return int(colours.size());
 }
 
 class ExportRunTest : public DocumentTest
@@ -259,7 +233,7 @@ TEST_F(ExportRunTest, FilmWithCreditsAndNarrationAndTheViewRestored)
     EXPECT_EQ(outputFiles(), QStringList{QStringLiteral("film.mp4")}) << "no working file is left";
 
     const QString film = r.targetPath;
-    EXPECT_EQ(streamTypes(film), (QStringList{QStringLiteral("video"), QStringLiteral("audio")}));
+    EXPECT_EQ(mediatest::streamTypes(film), (QStringList{QStringLiteral("video"), QStringLiteral("audio")}));
     EXPECT_EQ(mediatest::streamEntry(film, QStringLiteral("v"), QStringLiteral("codec_name")), QStringLiteral("h264"));
     EXPECT_EQ(mediatest::streamEntry(film, QStringLiteral("a"), QStringLiteral("codec_name")), QStringLiteral("aac"));
     EXPECT_EQ(mediatest::streamEntry(film, QStringLiteral("v"), QStringLiteral("width")), QString::number(kW));
@@ -274,9 +248,9 @@ TEST_F(ExportRunTest, FilmWithCreditsAndNarrationAndTheViewRestored)
     EXPECT_NEAR(mediatest::duration(track), headSeconds + 0.2 + mediatest::duration(tone), 0.05)
         << "the mix delays by the head clip's real length, not the nominal one";
 
-    const QImage middle = frameAt(film, headSeconds + 0.5, dir.file(QStringLiteral("middle.png")));
+    const QImage middle = mediatest::frameAt(film, headSeconds + 0.5, dir.file(QStringLiteral("middle.png")));
     ASSERT_FALSE(middle.isNull());
-    EXPECT_GT(distinctColours(middle), 2) << "the animation is drawn, not one colour";
+    EXPECT_GT(mediatest::distinctColours(middle), 2) << "the animation is drawn, not one colour";
     QFile::copy(film, testsupport::artifactPath(QStringLiteral("video_export_run.mp4")));
 }
 
@@ -297,7 +271,7 @@ TEST_F(ExportRunTest, StopKeepsTheFramesSoFarAndCancelLeavesNoFile)
         EXPECT_EQ(run.recordedFrames(), 3) << "stop while paused ends the recording";
         EXPECT_EQ(mediatest::streamEntry(r.targetPath, QStringLiteral("v"), QStringLiteral("nb_frames")),
                   QStringLiteral("3"));
-        EXPECT_EQ(streamTypes(r.targetPath), QStringList{QStringLiteral("video")});
+        EXPECT_EQ(mediatest::streamTypes(r.targetPath), QStringList{QStringLiteral("video")});
     }
     {
         VideoExportRun run(source.get(), nullptr);
@@ -398,7 +372,7 @@ TEST_F(ExportRunTest, SilentAnimationLockedTargetAndAMakerThatCannotBegin)
     ::close(fd);
     EXPECT_NE(run.resultPath(), target);
     EXPECT_EQ(shown, QStringLiteral("视频录制成功,目标文件已打开,新路径为'%1'").arg(run.resultPath()));
-    EXPECT_EQ(streamTypes(run.resultPath()), QStringList{QStringLiteral("video")});
+    EXPECT_EQ(mediatest::streamTypes(run.resultPath()), QStringList{QStringLiteral("video")});
     QFile old(target);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("old film"));
