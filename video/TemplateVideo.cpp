@@ -56,6 +56,10 @@ bool encodeFramesToVideo(const QString &clipPath, const QList<QImage> &frames)
     scope.advance();
     const QSize size = frames.first().size();
     vgx::CVideoMakerFFmpegImpl maker;
+    // Encoded again below: lossless and cheap here.
+    vgx::VideoMakerOptions options;
+    options.lossless = true;
+    maker.SetOptions(options);
     maker.SetOutPutFileName(clipPath.toUtf8().toStdString());
     maker.SetResolution(size.width(), size.height());
     maker.SetVideoFrameRate(VideoLayoutTemplate1::kFps);

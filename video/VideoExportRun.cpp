@@ -23,8 +23,12 @@
 #include <QTimer>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <future>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -48,6 +52,64 @@ auto runAside(Step step) -> decltype(step())
         wait.exec(QEventLoop::ExcludeUserInputEvents);
     return result.get();
 }
+
+// Appends the drawn frames to the video maker on a thread of its own, so
+// the next frame is drawn while the last one is converted and encoded.
+// Each image is handed over whole (its one reference moves) and released
+// there; at most two wait.
+class FrameFeeder
+{
+public:
+    explicit FrameFeeder(vgx::CVideoMakerFFmpegImpl *maker) : m_maker(maker), m_thread([this] { work(); }) {}
+    ~FrameFeeder() { finish(); }
+
+    void push(vgx::CRefPtr<vgx::CImage> frame)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_room.wait(lock, [this] { return m_waiting.size() < kMaxWaiting; });
+        m_waiting.push_back(std::move(frame));
+        m_ready.notify_one();
+    }
+    // Returns when every frame handed over is appended.
+    void finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_ready.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    static constexpr size_t kMaxWaiting = 2;
+
+    void work()
+    {
+        for (;;) {
+            vgx::CRefPtr<vgx::CImage> frame;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_ready.wait(lock, [this] { return !m_waiting.empty() || m_done; });
+                if (m_waiting.empty())
+                    return;
+                frame = std::move(m_waiting.front());
+                m_waiting.pop_front();
+            }
+            m_room.notify_one();
+            m_maker->AppendFrameToVideo(frame->Data());
+        }
+    }
+
+    vgx::CVideoMakerFFmpegImpl *m_maker;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_room;
+    std::deque<vgx::CRefPtr<vgx::CImage>> m_waiting;
+    bool m_done = false;
+    std::thread m_thread;
+};
 
 void removeIfExists(const QString &path)
 {
@@ -144,6 +206,10 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
     dialog->show();
 
     auto maker = std::make_unique<vgx::CVideoMakerFFmpegImpl>();
+    // The working file is encoded again, so it is kept lossless and cheap.
+    vgx::VideoMakerOptions options;
+    options.lossless = true;
+    maker->SetOptions(options);
     maker->SetOutPutFileName(working.toUtf8().toStdString());
     maker->SetResolution(W, H);
     maker->SetVideoFrameRate(kFps);
@@ -154,6 +220,7 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
     }
 
     m_source->beginRecording(W, H);
+    auto feeder = std::make_unique<FrameFeeder>(maker.get());
     bool cancelled = false;
     for (int i = 0; i <= N;) {
         if (dialog->isCancelled()) {
@@ -173,13 +240,14 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
         m_source->showFrameAt(frameTime(S, i));
         vgx::CRefPtr<vgx::CImage> frame(m_source->renderFrame(W, H));
         if (frame && frame->Width() == W && frame->Height() == H)
-            maker->AppendFrameToVideo(frame->Data());
+            feeder->push(std::move(frame));
         frame = nullptr;
         ++i;
         m_recorded = i;
         if (m_frameHook)
             m_frameHook(dialog.get(), i);
     }
+    feeder.reset();
     maker->EndMakeVideo();
     maker.reset();
     dialog->hide();

@@ -3,7 +3,11 @@
 // frames offscreen plus the ffmpeg program encoding raw frames with the
 // settings of the final film. Then 20 narrated subtitles of 30 characters
 // from a cold cache while the GUI thread keeps turning: the longest wait of
-// its event loop. Usage: bench_video_export [seconds] [width height]
+// its event loop, split into the time it waited for a processor (machine
+// load), ran, and was blocked. Wall and processor times (this process and
+// the ffmpeg programs it ran) are printed side by side, since the machine
+// may be shared. Usage: bench_video_export [seconds] [width height]
+//                      bench_video_export narration
 #include <AniActionManager.h>
 #include <Animations.h>
 #include <DocumentFrameSource.h>
@@ -29,8 +33,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -69,23 +76,61 @@ double seconds(const QElapsedTimer &t)
     return t.nsecsElapsed() / 1e9;
 }
 
-// Draws every frame of the range; the images are dropped at once.
-double renderOnly(DocumentFrameSource &source, int frames, int w, int h)
+// Processor seconds of this process and of its finished children.
+double cpuSeconds()
 {
-    QElapsedTimer t;
-    t.start();
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage u{};
+        getrusage(who, &u);
+        total += u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
+
+// Wall and processor time of a phase.
+struct Phase
+{
+    QElapsedTimer wall;
+    double cpuStart = cpuSeconds();
+    Phase() { wall.start(); }
+    double wallSeconds() const { return seconds(wall); }
+    double cpu() const { return cpuSeconds() - cpuStart; }
+};
+
+// This thread's time on a processor and waiting for one, in ns.
+struct SchedStat
+{
+    long long running = 0;
+    long long waiting = 0;
+    static SchedStat now()
+    {
+        SchedStat s;
+        if (FILE *f = std::fopen("/proc/thread-self/schedstat", "r")) {
+            if (std::fscanf(f, "%lld %lld", &s.running, &s.waiting) != 2)
+                s = SchedStat();
+            std::fclose(f);
+        }
+        return s;
+    }
+};
+
+// Draws every frame of the range; the images are dropped at once.
+Phase renderOnly(DocumentFrameSource &source, int frames, int w, int h)
+{
+    Phase t;
     source.beginRecording(w, h);
     for (int i = 0; i <= frames; ++i) {
         source.showFrameAt(VideoExportRun::frameTime(0, i));
         vgx::CRefPtr<vgx::CImage> image(source.renderFrame(w, h));
     }
     source.endRecording();
-    return seconds(t);
+    return t;
 }
 
 // The ffmpeg program encoding raw frames with the final film's settings,
 // fed from memory (a cycle of drawn frames, so drawing is not counted).
-double encodeOnly(DocumentFrameSource &source, int frames, int w, int h, const QString &out)
+Phase encodeOnly(DocumentFrameSource &source, int frames, int w, int h, const QString &out)
 {
     std::vector<vgx::CRefPtr<vgx::CImage>> cycle;
     source.beginRecording(w, h);
@@ -96,8 +141,7 @@ double encodeOnly(DocumentFrameSource &source, int frames, int w, int h, const Q
     source.endRecording();
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer t;
-    t.start();
+    Phase t;
     ffmpeg.start(QStringLiteral("ffmpeg"),
                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
                   QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-s"),
@@ -120,7 +164,7 @@ double encodeOnly(DocumentFrameSource &source, int frames, int w, int h, const Q
     }
     ffmpeg.closeWriteChannel();
     ffmpeg.waitForFinished(-1);
-    return seconds(t);
+    return t;
 }
 
 void narrationBench(const QString &folder)
@@ -138,19 +182,31 @@ void narrationBench(const QString &folder)
     }
     // The user keeps working: a 10 ms timer stands for the event loop.
     qint64 longest = 0;
+    SchedStat atLongest;
+    SchedStat before = SchedStat::now();
     QElapsedTimer gap;
     gap.start();
     QTimer tick;
     tick.setInterval(10);
+    tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, gap.elapsed());
+        const SchedStat after = SchedStat::now();
+        if (gap.elapsed() > longest) {
+            longest = gap.elapsed();
+            atLongest.running = after.running - before.running;
+            atLongest.waiting = after.waiting - before.waiting;
+        }
+        before = after;
         gap.restart();
     });
     tick.start();
     while (finished < 20)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    std::printf("narration: 20 subtitles in %.2f s, longest GUI-thread wait %lld ms (target <= 50 ms)\n",
-                seconds(total), static_cast<long long>(longest));
+    const long long waitMs = atLongest.waiting / 1000000, runMs = atLongest.running / 1000000;
+    std::printf("narration: 20 subtitles in %.2f s, longest GUI-thread wait %lld ms (target <= 50 ms): "
+                "10 ms timer + %lld ms waiting for a processor + %lld ms running + %lld ms blocked\n",
+                seconds(total), static_cast<long long>(longest), waitMs, runMs,
+                std::max(0LL, static_cast<long long>(longest) - 10 - waitMs - runMs));
     setSpeechRootFolder(QString());
 }
 
@@ -160,10 +216,14 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     setMessageBoxesUnattended(true);
+    QTemporaryDir work;
+    if (argc > 1 && std::strcmp(argv[1], "narration") == 0) {
+        narrationBench(work.path());
+        return 0;
+    }
     const int filmSeconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
     const int w = argc > 3 ? atoi(argv[2]) : 1920;
     const int h = argc > 3 ? atoi(argv[3]) : 1080;
-    QTemporaryDir work;
 
     const QString package = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Template/NodeModel/100001");
     vgx::CRefPtr<GroupNodeAni> root(loadVeloTrandScene(QDir(package).absolutePath().toStdString()));
@@ -211,28 +271,36 @@ int main(int argc, char **argv)
     VideoExportRun run(&source, nullptr);
     run.setInform([](const QString &) {});
     qint64 longestStep = 0;
+    int longestAt = 0;
     QElapsedTimer stepClock;
     stepClock.start();
-    run.setFrameHook([&](ExportVideoProcessDlg *, int) {
-        longestStep = std::max(longestStep, stepClock.elapsed());
+    run.setFrameHook([&](ExportVideoProcessDlg *, int frame) {
+        if (stepClock.elapsed() > longestStep) {
+            longestStep = stepClock.elapsed();
+            longestAt = frame;
+        }
         stepClock.restart();
     });
-    QElapsedTimer exportClock;
-    exportClock.start();
+    Phase exportPhase;
     const VideoExportRun::Outcome outcome = run.run(request);
-    const double exportSeconds = seconds(exportClock);
+    const double exportSeconds = exportPhase.wallSeconds();
+    const double exportCpu = exportPhase.cpu();
     if (outcome != VideoExportRun::Done) {
         std::fprintf(stderr, "export failed\n");
         return 1;
     }
-    const double renderSeconds = renderOnly(source, N, w, h);
-    const double encodeSeconds = encodeOnly(source, N, w, h, work.filePath(QStringLiteral("floor.mp4")));
+    const Phase render = renderOnly(source, N, w, h);
+    const double renderSeconds = render.wallSeconds(), renderCpu = render.cpu();
+    const Phase encode = encodeOnly(source, N, w, h, work.filePath(QStringLiteral("floor.mp4")));
+    const double encodeSeconds = encode.wallSeconds(), encodeCpu = encode.cpu();
     const double floor = renderSeconds + encodeSeconds;
     std::printf("export %.1f s; floor %.1f s (render %.1f s + ffmpeg encode %.1f s); ratio %.2f (target <= 1.30)\n",
                 exportSeconds, floor, renderSeconds, encodeSeconds, exportSeconds / floor);
+    std::printf("processor time: export %.1f s; floor %.1f s (render %.1f s + ffmpeg encode %.1f s); ratio %.2f\n",
+                exportCpu, renderCpu + encodeCpu, renderCpu, encodeCpu, exportCpu / (renderCpu + encodeCpu));
     std::printf("film of %d s exported in %.1f s (aim: under %d s); longest gap between progress steps %lld ms "
-                "(target <= 1000 ms)\n",
-                filmSeconds, exportSeconds, filmSeconds, static_cast<long long>(longestStep));
+                "before frame %d (target <= 1000 ms)\n",
+                filmSeconds, exportSeconds, filmSeconds, static_cast<long long>(longestStep), longestAt);
     std::fflush(stdout);
     doc->clear();
     narrationBench(work.path());

@@ -111,8 +111,11 @@ bool CVideoMakerFFmpegImpl::BeginMakeVideo()
     m_codec->sample_aspect_ratio = AVRational{1, 1};
     if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
         m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(m_codec->priv_data, "preset", VideoEncoderSettings::preset, 0);
-    if (m_options.bitRate > 0)
+    av_opt_set(m_codec->priv_data, "preset",
+               m_options.lossless ? VideoEncoderSettings::losslessPreset : VideoEncoderSettings::preset, 0);
+    if (m_options.lossless)
+        av_opt_set_int(m_codec->priv_data, "qp", 0, 0);
+    else if (m_options.bitRate > 0)
         m_codec->bit_rate = m_options.bitRate;
     else
         av_opt_set_int(m_codec->priv_data, "crf", VideoEncoderSettings::crf, 0);

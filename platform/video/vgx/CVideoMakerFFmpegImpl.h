@@ -21,6 +21,10 @@ struct VideoMakerOptions
     int gopSize = -1;              // frames between key frames; -1 the encoder's choice
     int maxBFrames = -1;           // -1 the encoder's choice
     int threads = 0;               // 0 the encoder's choice
+    // For a working file that is encoded again: lossless at the fastest
+    // preset, so the second encode starts from the frames as drawn and the
+    // first one costs little. Overrides bitRate.
+    bool lossless = false;
 };
 
 // The step of BeginMakeVideo that failed, for callers that report each one

@@ -2,13 +2,14 @@
 
 namespace vgx {
 
-// Codec settings of the video maker. The film is re-encoded afterwards, so
-// the first pass keeps a high quality at a fast preset.
+// Codec settings of the video maker: a high quality at a fast preset, or
+// lossless at the fastest one for files that are encoded again.
 struct VideoEncoderSettings
 {
     static constexpr const char *encoder = "libx264";
     static constexpr const char *preset = "fast";
     static constexpr int crf = 18;
+    static constexpr const char *losslessPreset = "ultrafast";
     // RGB to YUV 4:2:0 conversion filter (SWS_BICUBIC).
     static constexpr int scaleFlags = 4;
     static constexpr const char *scaleFlagsName = "bicubic";

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -290,6 +292,42 @@ TEST(VideoMaker, DestroyedWhileMakingStillFinishesTheFile)
             ASSERT_TRUE(maker.AppendFrameToVideo(frame.data()));
     }
     EXPECT_EQ(probeStream(path).value("nb_read_frames").toString().toInt(), 4);
+}
+
+TEST(VideoMaker, LosslessWorkingFileKeepsNoiseIntact)
+{
+    // Grey noise: no chroma to lose in 4:2:0, and nothing a lossy encoder
+    // could keep at this size.
+    constexpr int kSide = 64;
+    std::vector<unsigned char> frame(size_t(kSide) * kSide * 3);
+    unsigned seed = 12345;
+    for (size_t i = 0; i < frame.size(); i += 3) {
+        seed = seed * 1103515245u + 12345u;
+        frame[i] = frame[i + 1] = frame[i + 2] = static_cast<unsigned char>(16 + (seed >> 16) % 220);
+    }
+    testsupport::TempDir dir;
+    vgx::VideoMakerOptions options;
+    options.lossless = true;
+    vgx::CVideoMakerFFmpegImpl maker;
+    maker.SetOptions(options);
+    maker.SetResolution(kSide, kSide);
+    maker.SetOutPutFileName(dir.file("work.mp4").toStdString());
+    ASSERT_TRUE(maker.BeginMakeVideo()) << maker.LastError();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(maker.AppendFrameToVideo(frame.data()));
+    ASSERT_TRUE(maker.EndMakeVideo()) << maker.LastError();
+    EXPECT_EQ(probeStream(dir.file("work.mp4")).value("nb_read_frames").toString().toInt(), 3);
+
+    const QByteArray rgb = firstFrame(dir.file("work.mp4"));
+    ASSERT_EQ(rgb.size(), kSide * kSide * 3);
+    int worst = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            // Decoded top-down, drawn bottom-up.
+            const int drawn = frame[size_t(3 * ((kSide - 1 - y) * kSide + x))];
+            worst = std::max(worst, std::abs(static_cast<unsigned char>(rgb[3 * (y * kSide + x)]) - drawn));
+        }
+    EXPECT_LE(worst, 2) << "only the RGB to YUV rounding may change a pixel";
 }
 
 } // namespace
