@@ -33,11 +33,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -180,33 +186,93 @@ void narrationBench(const QString &folder)
         const QString text = base.arg(i, 2, 10, QLatin1Char('0')).left(30);
         speech.requestSpeechFile(i + 1, text, TTSSetting());
     }
-    // The user keeps working: a 10 ms timer stands for the event loop.
-    qint64 longest = 0;
+    // The user keeps working: a 10 ms timer stands for the event loop. A
+    // thread that only sleeps 10 ms at a time tells the machine's own
+    // stalls (a shared, throttled machine stops every thread at once) from
+    // waits of the GUI thread alone.
+    using Clock = std::chrono::steady_clock;
+    struct Gap
+    {
+        Clock::time_point from, to;
+        qint64 ms() const { return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count(); }
+    };
+    std::mutex sleeperMutex;
+    std::vector<Gap> sleeperGaps;
+    std::atomic<bool> stop{false};
+    // Both on one processor: a stall of that processor stops both.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof all, &all);
+    sched_setaffinity(0, sizeof one, &one);
+    std::thread sleeper([&] {
+        sched_setaffinity(0, sizeof one, &one);
+        Clock::time_point last = Clock::now();
+        while (!stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const Clock::time_point now = Clock::now();
+            if (now - last > std::chrono::milliseconds(30)) {
+                std::lock_guard<std::mutex> lock(sleeperMutex);
+                sleeperGaps.push_back({last, now});
+            }
+            last = now;
+        }
+    });
+    std::vector<Gap> guiGaps;
+    Gap longest{Clock::now(), Clock::now()};
     SchedStat atLongest;
     SchedStat before = SchedStat::now();
-    QElapsedTimer gap;
-    gap.start();
+    Clock::time_point last = Clock::now();
     QTimer tick;
     tick.setInterval(10);
     tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const SchedStat after = SchedStat::now();
-        if (gap.elapsed() > longest) {
-            longest = gap.elapsed();
+        const Gap g{last, Clock::now()};
+        if (g.ms() > 50)
+            guiGaps.push_back(g);
+        if (g.ms() > longest.ms()) {
+            longest = g;
             atLongest.running = after.running - before.running;
             atLongest.waiting = after.waiting - before.waiting;
         }
         before = after;
-        gap.restart();
+        last = g.to;
     });
     tick.start();
     while (finished < 20)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    stop = true;
+    sleeper.join();
+    sched_setaffinity(0, sizeof all, &all);
+    // A GUI-thread wait is its own when the sleeper was not stopped for
+    // most of it as well.
+    qint64 ownLongest = 0;
+    int own = 0;
+    qint64 sleeperLongest = 0;
+    for (const Gap &s : sleeperGaps)
+        sleeperLongest = std::max(sleeperLongest, s.ms());
+    for (const Gap &g : guiGaps) {
+        qint64 shared = 0;
+        for (const Gap &s : sleeperGaps) {
+            const Gap overlap{std::max(g.from, s.from), std::min(g.to, s.to)};
+            if (overlap.to > overlap.from)
+                shared += overlap.ms();
+        }
+        if (g.ms() - shared > 50) {
+            ++own;
+            ownLongest = std::max(ownLongest, g.ms() - shared);
+        }
+    }
     const long long waitMs = atLongest.waiting / 1000000, runMs = atLongest.running / 1000000;
-    std::printf("narration: 20 subtitles in %.2f s, longest GUI-thread wait %lld ms (target <= 50 ms): "
-                "10 ms timer + %lld ms waiting for a processor + %lld ms running + %lld ms blocked\n",
-                seconds(total), static_cast<long long>(longest), waitMs, runMs,
-                std::max(0LL, static_cast<long long>(longest) - 10 - waitMs - runMs));
+    std::printf("narration: 20 subtitles in %.2f s, longest GUI-thread wait %lld ms: 10 ms timer + %lld ms waiting "
+                "for a processor + %lld ms running + %lld ms stopped otherwise\n",
+                seconds(total), static_cast<long long>(longest.ms()), waitMs, runMs,
+                std::max(0LL, static_cast<long long>(longest.ms()) - 10 - waitMs - runMs));
+    std::printf("narration: a thread that only sleeps was stopped up to %lld ms; GUI-thread waits over 50 ms not "
+                "shared with it: %d, longest %lld ms (target: none, <= 50 ms)\n",
+                static_cast<long long>(sleeperLongest), own, static_cast<long long>(ownLongest));
     setSpeechRootFolder(QString());
 }
 
