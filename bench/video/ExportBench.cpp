@@ -1,6 +1,6 @@
 // The video export of a 60 s animation of the sample building with 200
 // actions at 1920x1080, 25 fps, against its floor: drawing the same 1,501
-// frames offscreen plus the ffmpeg program encoding raw frames with the
+// frames offscreen plus the ffmpeg program encoding those frames with the
 // settings of the final film. Then 20 narrated subtitles of 30 characters
 // from a cold cache while the GUI thread keeps turning: the longest wait of
 // its event loop, split into the time it waited for a processor (machine
@@ -134,43 +134,35 @@ Phase renderOnly(DocumentFrameSource &source, int frames, int w, int h)
     return t;
 }
 
-// The ffmpeg program encoding raw frames with the final film's settings,
-// fed from memory (a cycle of drawn frames, so drawing is not counted).
-Phase encodeOnly(DocumentFrameSource &source, int frames, int w, int h, const QString &out)
+// The ffmpeg program run to its end; its wall and processor time.
+Phase runFfmpeg(const QStringList &arguments)
 {
-    std::vector<vgx::CRefPtr<vgx::CImage>> cycle;
-    source.beginRecording(w, h);
-    for (int i = 0; i < 50; ++i) {
-        source.showFrameAt(VideoExportRun::frameTime(0, i * frames / 50));
-        cycle.emplace_back(source.renderFrame(w, h));
-    }
-    source.endRecording();
+    Phase t;
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    Phase t;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
-                  QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-s"),
-                  QStringLiteral("%1x%2").arg(w).arg(h), QStringLiteral("-r"), QStringLiteral("25"),
-                  QStringLiteral("-i"), QStringLiteral("-"), QStringLiteral("-vf"), QStringLiteral("vflip"),
-                  QStringLiteral("-qscale"), QStringLiteral("0"), QStringLiteral("-r"), QStringLiteral("25"),
-                  QStringLiteral("-y"), out});
-    ffmpeg.waitForStarted(-1);
-    for (int i = 0; i <= frames; ++i) {
-        const vgx::CImage *image = cycle[size_t(i) % cycle.size()].get();
-        const char *data = reinterpret_cast<const char *>(image->Data());
-        qint64 left = qint64(image->ByteCount());
-        while (left > 0) {
-            const qint64 n = ffmpeg.write(data + (qint64(image->ByteCount()) - left), left);
-            if (n < 0)
-                break;
-            left -= n;
-            ffmpeg.waitForBytesWritten(-1);
-        }
-    }
-    ffmpeg.closeWriteChannel();
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error")} + arguments);
     ffmpeg.waitForFinished(-1);
     return t;
+}
+
+// The ffmpeg program encoding the frames of the film with the film's own
+// settings: decoding and encoding it, less decoding it alone. (A cycle of
+// a few drawn frames would be no fair floor: frames that jump cost the
+// encoder several times what the smooth film does, and the 1,501 drawn
+// frames do not fit in memory.)
+struct EncodeFloor
+{
+    double wall = 0;
+    double cpu = 0;
+};
+EncodeFloor encodeOnly(const QString &film, const QString &out)
+{
+    const Phase both = runFfmpeg({QStringLiteral("-i"), film, QStringLiteral("-qscale"), QStringLiteral("0"),
+                                  QStringLiteral("-r"), QStringLiteral("25"), QStringLiteral("-y"), out});
+    const double bothWall = both.wallSeconds(), bothCpu = both.cpu();
+    const Phase decode = runFfmpeg({QStringLiteral("-i"), film, QStringLiteral("-f"), QStringLiteral("null"),
+                                    QStringLiteral("-")});
+    return {bothWall - decode.wallSeconds(), bothCpu - decode.cpu()};
 }
 
 void narrationBench(const QString &folder)
@@ -357,8 +349,8 @@ int main(int argc, char **argv)
     }
     const Phase render = renderOnly(source, N, w, h);
     const double renderSeconds = render.wallSeconds(), renderCpu = render.cpu();
-    const Phase encode = encodeOnly(source, N, w, h, work.filePath(QStringLiteral("floor.mp4")));
-    const double encodeSeconds = encode.wallSeconds(), encodeCpu = encode.cpu();
+    const EncodeFloor encode = encodeOnly(request.targetPath, work.filePath(QStringLiteral("floor.mp4")));
+    const double encodeSeconds = encode.wall, encodeCpu = encode.cpu;
     const double floor = renderSeconds + encodeSeconds;
     std::printf("export %.1f s; floor %.1f s (render %.1f s + ffmpeg encode %.1f s); ratio %.2f (target <= 1.30)\n",
                 exportSeconds, floor, renderSeconds, encodeSeconds, exportSeconds / floor);
