@@ -8,10 +8,21 @@
 #include <AniActionFactory.h>
 #include <AniActionKinds.h>
 #include <AniActionManager.h>
+#include <AniActionTransfrom.h>
 #include <AniDriver.h>
 #include <AnimationDocument.h>
+#include <ClipActionEdit.h>
+#include <ColorGradationEdit.h>
+#include <FadeInFadeOutEdit.h>
+#include <GeometryHelpers.h>
 #include <IdHelpers.h>
+#include <JitterEdit.h>
 #include <MirelProject.h>
+#include <PositionEdit.h>
+#include <PositionEditState.h>
+#include <TextureAni.h>
+#include <TransformMath.h>
+#include <TwinkleEdit.h>
 
 #include <json/json.h>
 
@@ -29,6 +40,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtDebug>
+
+#include <utility>
 
 namespace {
 
@@ -90,6 +103,8 @@ UserAnimationMain::~UserAnimationMain()
     }
     // Nothing of the form may hear from the private document once it goes.
     m_private->clearObservers();
+    QObject::disconnect(m_keyFrameEdit, nullptr, this, nullptr);
+    QObject::disconnect(m_positionEdit, nullptr, this, nullptr);
     delete m_columnSplitter;
     m_columnSplitter = nullptr;
     m_keyFrameEdit = nullptr;
@@ -182,11 +197,7 @@ void UserAnimationMain::buildForm()
         connect(m_btnActionDel, &QPushButton::clicked, remove, &QAction::trigger);
     }
 
-    m_animationProp = new QStackedWidget(m_columnSplitter);
-    m_animationProp->setObjectName(QStringLiteral("m_animationProp"));
-    auto *cameraEdit = new QWidget(m_animationProp);
-    cameraEdit->setObjectName(QStringLiteral("m_cameraEdit"));
-    m_animationProp->addWidget(cameraEdit);
+    buildPanels();
 
     auto *bottom = new QHBoxLayout;
     m_bottomLeftSpacer = new QWidget(this);
@@ -214,6 +225,65 @@ void UserAnimationMain::buildForm()
     connect(m_btnAnimationRename, &QPushButton::clicked, this, &UserAnimationMain::SlotRenameAnimation);
     connect(m_lvAnimation, &QListWidget::currentItemChanged, this, &UserAnimationMain::SlotCurAnimationChanged);
     connect(m_btnPreview, &QPushButton::clicked, this, &UserAnimationMain::SlotPreview);
+    connect(m_keyFrameEdit, &KeyFrameEdit::sigUpdateAniActionUI, this, &UserAnimationMain::slotUpdateAniActionUI);
+    connect(m_keyFrameEdit, &KeyFrameEdit::sigStopEditCommand, this, &UserAnimationMain::SlotStopEditCommand);
+    connect(m_positionEdit, &PositionEdit::sigSetKeyFrameIndicator, m_keyFrameEdit, &KeyFrameEdit::setKeyFrameIndicator);
+    connect(m_positionEdit, &PositionEdit::sigPosEditCmdRotate, this, &UserAnimationMain::slotPosEditCmdRotate);
+    connect(m_positionEdit, &PositionEdit::sigPosEditCmdTranslate, this, &UserAnimationMain::slotPosEditCmdTranslate);
+}
+
+// The property panels of the sub-action kinds, built on the private
+// document (selected by now). Sub-actions have no elements: the panels'
+// element lists stay hidden.
+void UserAnimationMain::buildPanels()
+{
+    m_animationProp = new QStackedWidget(m_columnSplitter);
+    m_animationProp->setObjectName(QStringLiteral("m_animationProp"));
+    m_cameraEdit = new QWidget;
+    m_positionEdit = new PositionEdit;
+    m_fadeInEdit = new FadeInEdit;
+    m_fadeOutEdit = new FadeOutEdit;
+    m_colorEdit = new ColorGradationEdit;
+    m_twinkleEdit = new TwinkleEdit;
+    m_jitterEdit = new JitterEdit;
+    m_clipEdit = new ClipActionEdit;
+    m_textureEdit = new TextureAni;
+    const std::pair<QWidget *, const char *> pages[] = {
+        {m_cameraEdit, "m_cameraEdit"},   {m_positionEdit, "m_positionEdit"}, {m_fadeInEdit, "m_fadeInEdit"},
+        {m_fadeOutEdit, "m_fadeOutEdit"}, {m_colorEdit, "m_colorEdit"},       {m_twinkleEdit, "m_twinkleEdit"},
+        {m_jitterEdit, "m_jitterEdit"},   {m_clipEdit, "m_clipEdit"},         {m_textureEdit, "m_textureEdit"},
+    };
+    for (const auto &page : pages) {
+        page.first->setWindowFlags(Qt::Widget);
+        page.first->setObjectName(QLatin1String(page.second));
+        m_animationProp->addWidget(page.first);
+    }
+    m_animationProp->setCurrentWidget(m_fadeInEdit);
+
+    m_positionEdit->setElementListVisible(false);
+    for (AnimationEditBasic *panel : {static_cast<AnimationEditBasic *>(m_fadeInEdit),
+                                      static_cast<AnimationEditBasic *>(m_fadeOutEdit),
+                                      static_cast<AnimationEditBasic *>(m_colorEdit),
+                                      static_cast<AnimationEditBasic *>(m_twinkleEdit),
+                                      static_cast<AnimationEditBasic *>(m_jitterEdit),
+                                      static_cast<AnimationEditBasic *>(m_clipEdit)}) {
+        panel->setElementViewVisible(false);
+        panel->setOwner(static_cast<QWidget *>(this));
+    }
+    m_textureEdit->setElementViewVisible(false);
+}
+
+AnimationEditBasic *UserAnimationMain::kindPanel(int aniType) const
+{
+    switch (aniType) {
+    case AniKindFadeIn: return m_fadeInEdit;
+    case AniKindFadeOut: return m_fadeOutEdit;
+    case AniKindColor: return m_colorEdit;
+    case AniKindTwinkle: return m_twinkleEdit;
+    case AniKindJitter: return m_jitterEdit;
+    case AniKindGrow: return m_clipEdit;
+    default: return nullptr;
+    }
 }
 
 // --- records ---------------------------------------------------------------
@@ -249,6 +319,9 @@ void UserAnimationMain::SlotUpdateUI()
     m_columnSplitter->setStretchFactor(0, 1);
     m_columnSplitter->setStretchFactor(1, 3);
     m_columnSplitter->setStretchFactor(2, 1);
+    if (m_keyFrameEdit)
+        if (auto *editorSplitter = m_keyFrameEdit->findChild<QSplitter *>(QStringLiteral("splitter")))
+            editorSplitter->setSizes({328, m_actionColumn->width() - 328});
     QSignalBlocker block(m_lvAnimation);
     m_lvAnimation->clear();
     m_listed = combinedActionRecords();
@@ -382,6 +455,88 @@ void UserAnimationMain::SlotAddAniAction(QAction *action)
     } else {
         m_private->addAction(created, true);
     }
+    slotUpdateAniActionUI();
+}
+
+void UserAnimationMain::slotUpdateAniActionUI()
+{
+    AniAction *current = m_private->currentAction();
+    const int kind = current ? current->aniType() : 0;
+    QWidget *page = nullptr;
+    if (kind == AniKindPlain) {
+        page = m_cameraEdit;
+    } else if (kind >= AniKindPosition && kind <= AniKindPath) {
+        m_positionEdit->refreshFromCurrentAction();
+        page = m_positionEdit;
+    } else if (AnimationEditBasic *panel = kindPanel(kind)) {
+        panel->setAniAction(current);
+        page = dynamic_cast<QWidget *>(panel);
+    } else if (kind == AniKindTexture) {
+        m_textureEdit->refreshFromCurrentAction();
+        page = m_textureEdit;
+    }
+    if (page && m_animationProp->currentWidget() != page)
+        m_animationProp->setCurrentWidget(page);
+}
+
+void UserAnimationMain::SlotStopEditCommand()
+{
+    m_positionEdit->setEditEnabled(false);
+}
+
+namespace {
+
+// The current transform sub-action with a key frame, or null.
+AniActionTransfrom *keyedTransform(AniActionManager *doc)
+{
+    AniAction *current = doc->currentAction();
+    if (!current || current->keyFrameCount() == 0)
+        return nullptr;
+    return dynamic_cast<AniActionTransfrom *>(current);
+}
+
+} // namespace
+
+// There is no 3D edit command in the dialog: the panel's axis goes into the
+// key frame here, turning its pivot frame with it.
+void UserAnimationMain::slotPosEditCmdRotate(const vgx::CVec3f &rotate)
+{
+    AniActionTransfrom *action = keyedTransform(m_private);
+    if (!action)
+        return;
+    const uint32_t t = uint32_t(m_keyFrameEdit->currentTime());
+    TransformKey key = action->transformKeyAt(t);
+    if (rotate.SquaredLength() <= 1.4210855e-14f)
+        return;
+    const vgx::CVec3f x(1, 0, 0);
+    vgx::CMatrix4f turn;
+    AniMath::makeRotationAboutAxis(turn, {0, 0, 0}, x.Cross(rotate), AniMath::vec3Angle(x, rotate));
+    key.pivot.axis1 = turn.TransformVector(key.pivot.axis1);
+    key.pivot.axis2 = turn.TransformVector(key.pivot.axis2);
+    GlobalUtils::normalizeVector3f(key.pivot.axis1, AniMath::kNormalizeTolerance);
+    GlobalUtils::normalizeVector3f(key.pivot.axis2, AniMath::kNormalizeTolerance);
+    action->changeKeyFrame(t, key, rotate, true, false, false);
+}
+
+void UserAnimationMain::slotPosEditCmdTranslate(float posX, float posY, float posZ, float scaleX, float scaleY,
+                                                float scaleZ)
+{
+    PositionEditBusyScope busy;
+    AniActionTransfrom *action = keyedTransform(m_private);
+    if (!action)
+        return;
+    const uint32_t t = uint32_t(m_keyFrameEdit->currentTime());
+    TransformKey key = action->transformKeyAt(t);
+    const vgx::CVec3f p(posX, posY, posZ);
+    const bool axisOnly = m_positionEdit->isOnlyAffectAxisChecked();
+    if (axisOnly) {
+        key.pivot.position = key.pivot.position + key.locationTransform.position - p;
+        key.locationTransform.position = p;
+    } else {
+        key.pivot.position = p - key.locationTransform.position;
+    }
+    key.scale = {scaleX, scaleY, scaleZ};
+    action->changeKeyFrame(t, key, action->axis(), true, axisOnly, false);
 }
 
 // --- preview ---------------------------------------------------------------

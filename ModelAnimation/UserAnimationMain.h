@@ -8,14 +8,23 @@
 
 #include <AniAction.h>
 
+#include <vgx/CVec3.h>
+
 #include <QDialog>
 #include <QList>
 
 #include <cstdint>
 
 class AniActionManager;
+class AnimationEditBasic;
+class ClipActionEdit;
+class ColorGradationEdit;
+class FadeInEdit;
+class FadeOutEdit;
+class JitterEdit;
 class KeyFrameEdit;
 class KeyFrameTreeView;
+class PositionEdit;
 class QAction;
 class QListWidget;
 class QListWidgetItem;
@@ -24,6 +33,8 @@ class QSplitter;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
+class TextureAni;
+class TwinkleEdit;
 
 // What the dialog needs of the workspace page.
 class UserAnimationHost
@@ -72,6 +83,13 @@ public:
     QPushButton *deleteButton() const { return m_btnAnimationDel; }
     QToolButton *addActionButton() const { return m_btnActionNew; }
     KeyFrameEdit *keyFrameEdit() const { return m_keyFrameEdit; }
+    QSplitter *columnSplitter() const { return m_columnSplitter; }
+    QStackedWidget *propertyStack() const { return m_animationProp; }
+    PositionEdit *positionEdit() const { return m_positionEdit; }
+    TextureAni *textureEdit() const { return m_textureEdit; }
+    // The panel of a sub-action kind that edits one kind (fades, colour,
+    // twinkle, jitter, grow); null for the others.
+    AnimationEditBasic *kindPanel(int aniType) const;
 
 public slots:
     void SlotUpdateUI();
@@ -80,6 +98,10 @@ public slots:
     void SlotRenameAnimation();
     void SlotCurAnimationChanged(QListWidgetItem *current, QListWidgetItem *previous);
     void SlotAddAniAction(QAction *action);
+    void slotUpdateAniActionUI();
+    void slotPosEditCmdRotate(const vgx::CVec3f &rotate);
+    void slotPosEditCmdTranslate(float posX, float posY, float posZ, float scaleX, float scaleY, float scaleZ);
+    void SlotStopEditCommand();
     void SlotPreview(bool bPreview);
 
     void accept() override;
@@ -92,6 +114,7 @@ protected:
 
 private:
     void buildForm();
+    void buildPanels();
     void setPreviewLayout(bool on);
     void stopPreview();
     QList<UserAnimationItem> listItems() const;
@@ -116,5 +139,14 @@ private:
     KeyFrameEdit *m_keyFrameEdit = nullptr;
     KeyFrameTreeView *m_tree = nullptr;
     QStackedWidget *m_animationProp = nullptr;
+    QWidget *m_cameraEdit = nullptr;
+    PositionEdit *m_positionEdit = nullptr;
+    FadeInEdit *m_fadeInEdit = nullptr;
+    FadeOutEdit *m_fadeOutEdit = nullptr;
+    ColorGradationEdit *m_colorEdit = nullptr;
+    TwinkleEdit *m_twinkleEdit = nullptr;
+    JitterEdit *m_jitterEdit = nullptr;
+    ClipActionEdit *m_clipEdit = nullptr;
+    TextureAni *m_textureEdit = nullptr;
     QPushButton *m_btnPreview = nullptr;
 };

@@ -55,8 +55,9 @@ public:
     void save();
     // Before the dialog goes away by another road than its buttons (the
     // picking command ends): with unsaved changes asks whether to save.
-    // False when the user cancelled (only offered when mayCancel).
-    bool settleUnsavedChanges(bool mayCancel);
+    // False when the user cancelled (only offered when mayCancel). The
+    // picking command reaches it by name.
+    Q_INVOKABLE bool settleUnsavedChanges(bool mayCancel);
 
     QListWidget *animationList() const { return m_lvAnimation; }
     QTableWidget *stepTable() const { return m_tabProcessStep; }

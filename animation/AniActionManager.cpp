@@ -83,6 +83,11 @@ AniActionManager *AniActionManager::primaryInstance()
     return s_primary;
 }
 
+AniActionManager *AniActionManager::secondaryInstance()
+{
+    return s_secondary;
+}
+
 void AniActionManager::destroyInstance()
 {
     s_secondarySelected = false;

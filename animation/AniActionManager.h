@@ -46,6 +46,8 @@ public:
     // The workspace's own document, whichever is selected: what page-level
     // saves and keys address while the secondary one is open.
     static AniActionManager *primaryInstance();
+    // The secondary document when it exists; never creates it.
+    static AniActionManager *secondaryInstance();
 
     // Registry.
     uint32_t addAction(AniAction *action, bool recordUndo = true);

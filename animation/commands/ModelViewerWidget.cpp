@@ -3,8 +3,10 @@
 #include "AniSelectCommand.h"
 
 #include <AniAction.h>
+#include <AniActionDim.h>
 #include <AniActionManager.h>
 #include <Animations.h>
+#include <DistDimensionNode.h>
 #include <PictureEntity.h>
 #include <TextEntity.h>
 #include <ValueHelpers.h>
@@ -116,13 +118,22 @@ void ModelViewerWidget::releaseDocumentViews()
     // Subtitles, logos and pictures keep the viewer they are shown on, and
     // the compositor keeps the viewer it draws on; both would reach this
     // dead viewer when the document is cleared or applied later.
+    // Both documents draw through the one compositor, and dimensions keep
+    // the viewer they were attached to even after the compositor moved on.
     vgx::CViewer *mine = viewer();
-    if (Animations::instance()->viewer() == mine) {
-        for (AniAction *action : AniActionManager::instance()->allActions())
-            if (action)
+    const bool compositorHere = Animations::instance()->viewer() == mine;
+    for (AniActionManager *doc : {AniActionManager::primaryInstance(), AniActionManager::secondaryInstance()}) {
+        if (!doc)
+            continue;
+        for (AniAction *action : doc->allActions()) {
+            auto *dimension = dynamic_cast<AniActionDim *>(action);
+            if (action && (compositorHere || (dimension && dimension->dimensionNode()
+                                              && dimension->dimensionNode()->viewer() == mine)))
                 action->detachFromView();
-        Animations::instance()->setViewer(nullptr);
+        }
     }
+    if (compositorHere)
+        Animations::instance()->setViewer(nullptr);
     // Overlays of a document that does not draw here now (the other one).
     if (vgx::CViewport *viewport = mine->ActiveViewport())
         for (const vgx::CRefPtr<vgx::CLayerElement> &e : viewport->GetOverlayElements()) {

@@ -79,9 +79,21 @@ int UserQuillonCmd::OnMouseEvent(const vgx::CMouseEventArgs &event)
     return vgx::CMD_CONTINUE;
 }
 
+// Ending the command deletes the dialog: it first settles what the user
+// has not saved, and may keep the command going. A dialog without that
+// question lets go at once.
+bool UserQuillonCmd::dialogLetsGo()
+{
+    bool settled = true;
+    if (m_dialog)
+        QMetaObject::invokeMethod(m_dialog.data(), "settleUnsavedChanges", Qt::DirectConnection,
+                                  Q_RETURN_ARG(bool, settled), Q_ARG(bool, true));
+    return settled;
+}
+
 int UserQuillonCmd::OnKeyEvent(const vgx::CKeyEventArgs &event)
 {
     if (event.Type() == vgx::CEventArgs::EVT_KEY_DOWN && event.KeyCode == 27)
-        return vgx::CMD_CANCELLED;
+        return dialogLetsGo() ? vgx::CMD_CANCELLED : vgx::CMD_CONTINUE;
     return AniSelectCommand::OnKeyEvent(event);
 }

@@ -14,7 +14,8 @@ class QDialog;
 // with their object ids) they become the view's selection, the user
 // changes it, and a right press hands the selected ids back to the dialog
 // (its slot SetRelationNode(QSet<quint64>)) and shows it again. The
-// dialog's sigClose() ends the command; Esc too.
+// dialog's sigClose() ends the command; Esc too, once the dialog's
+// settleUnsavedChanges(bool) agrees.
 class UserQuillonCmd : public AniSelectCommand
 {
     Q_OBJECT
@@ -35,6 +36,8 @@ public slots:
     void slotClose();
 
 private:
+    bool dialogLetsGo();
+
     AniCommandHost *m_host = nullptr;
     QPointer<QDialog> m_dialog;
 };

@@ -6,6 +6,12 @@
 #include <ProjectFixture.h>
 
 #include <AnimationNameLineEdit.h>
+#include <ClipActionEdit.h>
+#include <FadeInFadeOutEdit.h>
+#include <JitterEdit.h>
+#include <PositionEdit.h>
+#include <TextureAni.h>
+#include <TwinkleEdit.h>
 #include <KeyFrameEdit.h>
 #include <OneClickAnimation.h>
 #include <UserAnimationMain.h>
@@ -14,24 +20,30 @@
 
 #include <AniActionFactory.h>
 #include <AniActionKinds.h>
+#include <AniActionTransfrom.h>
 #include <AnimationDocument.h>
 #include <MirelProject.h>
+#include <NumericLineEdits.h>
 
 #include <json/json.h>
 
 #include <vgx/CVisualNode.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolButton>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -79,6 +91,17 @@ public:
     int answer = QMessageBox::Yes;
     int asked = 0;
     QStringList warnings;
+
+    // Adds a sub-action of the kind from the button's menu.
+    AniAction *addSubAction(int aniType)
+    {
+        for (QAction *a : addActionButton()->menu()->actions())
+            if (a->data().toInt() == aniType) {
+                SlotAddAniAction(a);
+                return privateDocument()->currentAction();
+            }
+        return nullptr;
+    }
 };
 
 class TestOneClick : public UserQuillonMain
@@ -336,6 +359,119 @@ TEST_F(UserAnimationDialogsTest, SubActionsStartAtTheEditorsTime)
     EXPECT_EQ(dialog->keyFrameEdit()->currentAniAction(), added);
     // The editor works on the private document only.
     EXPECT_TRUE(doc->childActions(0).empty());
+}
+
+TEST_F(UserAnimationDialogsTest, PanelEditsLandOnThePrivateDocument)
+{
+    addRecord(0, "combo", 0);
+    auto dialog = openLibrary();
+    dialog->animationList()->setCurrentRow(0);
+    AniActionManager *mine = dialog->privateDocument();
+    const int openSteps = doc->undoStepCount();
+    Json::Value openBefore;
+    doc->saveDocument(openBefore);
+    const QString openText = encodeAnimationDocument(openBefore);
+    using Dialog = UserAnimationMain;
+    const struct Case {
+        int aniType;
+        const char *page;
+        std::function<void(Dialog &)> edit;
+    } cases[] = {
+        {AniKindFadeIn, "m_fadeInEdit",
+         [](Dialog &d) {
+             auto *panel = dynamic_cast<FadeInFadeOutEdit *>(d.kindPanel(AniKindFadeIn));
+             panel->startEdit()->setText(QStringLiteral("50"));
+             panel->SlotStartTextEdited();
+         }},
+        {AniKindFadeOut, "m_fadeOutEdit",
+         [](Dialog &d) {
+             auto *panel = dynamic_cast<FadeInFadeOutEdit *>(d.kindPanel(AniKindFadeOut));
+             panel->startEdit()->setText(QStringLiteral("50"));
+             panel->SlotStartTextEdited();
+         }},
+        {AniKindTwinkle, "m_twinkleEdit",
+         [](Dialog &d) { dynamic_cast<TwinkleEdit *>(d.kindPanel(AniKindTwinkle))->countEdit()->setText("5"); }},
+        {AniKindJitter, "m_jitterEdit",
+         [](Dialog &d) { dynamic_cast<JitterEdit *>(d.kindPanel(AniKindJitter))->amplitudeEdit()->setText("15"); }},
+        {AniKindGrow, "m_clipEdit",
+         [](Dialog &d) { dynamic_cast<ClipActionEdit *>(d.kindPanel(AniKindGrow))->directionBox()->setCurrentIndex(4); }},
+        {AniKindTexture, "m_textureEdit", [](Dialog &d) { d.textureEdit()->speedEdit()->setText("70"); }},
+        {AniKindMove, "m_positionEdit", [](Dialog &d) { d.positionEdit()->positionEdit(0)->setText("5"); }},
+        {AniKindRotate, "m_positionEdit", [](Dialog &d) { d.slotPosEditCmdRotate({0, 0, 1}); }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.page);
+        AniAction *added = dialog->addSubAction(k.aniType);
+        ASSERT_NE(added, nullptr);
+        ASSERT_EQ(added->aniType(), k.aniType);
+        EXPECT_EQ(dialog->propertyStack()->currentWidget()->objectName(), QLatin1String(k.page));
+        Json::Value before;
+        added->toJson(before);
+        const int steps = mine->undoStepCount();
+        k.edit(*dialog);
+        Json::Value after;
+        mine->currentAction()->toJson(after);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(mine->undoStepCount(), steps + 1);
+        EXPECT_EQ(doc->undoStepCount(), openSteps);
+        EXPECT_TRUE(doc->childActions(0).empty());
+    }
+    Json::Value open;
+    doc->saveDocument(open);
+    EXPECT_EQ(encodeAnimationDocument(open), openText);
+}
+
+TEST_F(UserAnimationDialogsTest, PositionPanelWritesTheKeyAtTheEditorsTime)
+{
+    addRecord(0, "combo", 0);
+    auto dialog = openLibrary();
+    dialog->animationList()->setCurrentRow(0);
+    AniActionManager *mine = dialog->privateDocument();
+    using V = vgx::CVec3f;
+    const struct Case {
+        const char *name;
+        uint32_t time;
+        bool axisOnly;
+        std::function<void(UserAnimationMain &)> edit;
+        bool written;
+        V pivot, location, axis1, axis2, axis, scale;
+    } cases[] = {
+        {"move", 0, false, [](UserAnimationMain &d) { d.slotPosEditCmdTranslate(1, 2, 3, 2, 2, 2); }, true,
+         {1, 2, 3}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {2, 2, 2}},
+        {"move the axis only", 0, true, [](UserAnimationMain &d) { d.slotPosEditCmdTranslate(1, 2, 3, 1, 1, 1); },
+         true, {-1, -2, -3}, {1, 2, 3}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {1, 1, 1}},
+        {"turn x onto z", 2000, false, [](UserAnimationMain &d) { d.slotPosEditCmdRotate({0, 0, 5}); }, true,
+         {0, 0, 0}, {0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 5}, {1, 1, 1}},
+        {"zero axis", 0, false, [](UserAnimationMain &d) { d.slotPosEditCmdRotate({0, 0, 0}); }, false, {}, {}, {}, {}, {}, {}},
+        {"between keys", 1000, false, [](UserAnimationMain &d) { d.slotPosEditCmdTranslate(1, 2, 3, 1, 1, 1); },
+         false, {}, {}, {}, {}, {}, {}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        mine->clear();
+        dialog->keyFrameEdit()->clear();
+        dialog->keyFrameEdit()->onTimeFrameChangedByUser(0);
+        auto *action = dynamic_cast<AniActionTransfrom *>(dialog->addSubAction(AniKindPosition));
+        ASSERT_NE(action, nullptr);
+        dialog->keyFrameEdit()->onTimeFrameChangedByUser(k.time);
+        dialog->positionEdit()->onlyAffectAxisBox()->setChecked(k.axisOnly);
+        const int steps = mine->undoStepCount();
+        k.edit(*dialog);
+        action = dynamic_cast<AniActionTransfrom *>(mine->currentAction());
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(mine->undoStepCount(), steps + (k.written ? 1 : 0));
+        if (!k.written)
+            continue;
+        const TransformKey key = action->transformKeyAt(k.time);
+        auto near = [](const V &a, const V &b) { return (a - b).SquaredLength() < 1e-10f; };
+        EXPECT_TRUE(near(key.pivot.position, k.pivot));
+        EXPECT_TRUE(near(key.locationTransform.position, k.location));
+        EXPECT_TRUE(near(key.pivot.axis1, k.axis1));
+        EXPECT_TRUE(near(key.pivot.axis2, k.axis2));
+        EXPECT_TRUE(near(action->axis(), k.axis));
+        EXPECT_TRUE(near(key.scale, k.scale));
+        EXPECT_TRUE(doc->childActions(0).empty());
+    }
 }
 
 TEST_F(UserAnimationDialogsTest, LoadedCombinedActionIsAGroupWithCopies)

@@ -7,9 +7,11 @@
 #include <SubtitleEditCmd.h>
 #include <UserQuillonCmd.h>
 
+#include <AniActionDim.h>
 #include <AniActionFactory.h>
 #include <AniActionSubtitle.h>
 #include <Animations.h>
+#include <DistDimensionNode.h>
 #include <MessageBoxes.h>
 #include <TextEntity.h>
 
@@ -191,6 +193,41 @@ TEST_F(ViewCommandsTest, ClosingTheViewTakesTheDocumentsOverlaysOffIt)
     }
 }
 
+TEST_F(ViewCommandsTest, ClosingTheViewTakesTheSecondDocumentsDimensionsOffIt)
+{
+    // A dimension of the library's document drawn on this view, with the
+    // workspace's document current when the view closes.
+    for (bool compositorStays : {true, false}) {
+        SCOPED_TRACE(compositorStays);
+        if (!view) {
+            view = new ModelViewerWidget;
+            view->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        }
+        Animations::instance()->setViewer(view->sceneViewer());
+        AniActionManager::selectInstance(true);
+        AniActionManager *second = AniActionManager::instance();
+        auto *dim = new AniActionDim(0, 5000, QStringLiteral("300mm"),
+                                     {vgx::CVec3f(0, 0, 0), vgx::CVec3f(1000, 300, 0), vgx::CVec3f(500, 0, 0)});
+        dim->setAniType(28);
+        second->addAction(dim, true);
+        second->applyAt(100, true);
+        ASSERT_NE(dim->dimensionNode(), nullptr);
+        ASSERT_EQ(dim->dimensionNode()->viewer(), view->sceneViewer());
+        AniActionManager::selectInstance(false);
+        if (!compositorStays)
+            Animations::instance()->setViewer(nullptr);
+        delete view;
+        view = nullptr;
+        EXPECT_EQ(dim->dimensionNode(), nullptr);
+        // Its document going on afterwards reaches no dead viewer.
+        AniActionManager::selectInstance(true);
+        second->applyAt(200, true);
+        AniActionManager::selectInstance(false);
+        AniActionManager::destroyInstance();
+    }
+}
+
 TEST_F(ViewCommandsTest, SubtitleCommandWithoutASubtitleStoresNothing)
 {
     ASSERT_TRUE(view->executeCommand(QStringLiteral("SubtitleEditCmd"), host->context(), 0));
@@ -228,6 +265,28 @@ TEST_F(ViewCommandsTest, OneClickStepsGetTheirElementsFromTheView)
     EXPECT_EQ(activeName(), L"AniSelect");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull()); // the command took its dialog with it
+}
+
+TEST_F(ViewCommandsTest, EscWhilePickingEndsOnlyWhenTheDialogLetsGo)
+{
+    ASSERT_TRUE(view->executeCommand(QStringLiteral("UserQuillonCmd"), host->context(), 0));
+    ASSERT_NE(host->oneClick, nullptr);
+    QPointer<FakeOneClickDialog> dialog(host->oneClick);
+    dialog->hide();
+    // The user cancels the question: picking goes on, the dialog stays.
+    dialog->settleAnswers = {false, true};
+    key(Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(activeName(), L"UserQuillonCmd");
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_EQ(dialog->settleAsked, QList<bool>{true});
+    key(Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(activeName(), L"AniSelect");
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_EQ(dialog->settleAsked, (QList<bool>{true, true}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
 }
 
 TEST_F(ViewCommandsTest, NewActionTakesItsNameAndThePickedElements)
