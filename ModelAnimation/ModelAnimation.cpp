@@ -1,5 +1,6 @@
 #include "ModelAnimation.h"
 
+#include <AnimationEditBasic.h>
 #include <BackgroundDlg.h>
 #include <CameraActionEdit.h>
 #include <ClipActionEdit.h>
@@ -15,13 +16,17 @@
 
 #include "CtrlTimerLine.h"
 #include "KeyFrameTreeView.h"
+#include "ModelEditorLink.h"
 #include "ModelViewerDockTitleBar.h"
+#include "PrimaryDocumentScope.h"
+#include "UserQuillonMain.h"
 #include "ViewportRatio.h"
 
 #include <AniAction.h>
 #include <AniActionKinds.h>
 #include <AniActionManager.h>
 #include <AniDriver.h>
+#include <AnimationEditCmd.h>
 #include <BehaviorLog.h>
 #include <ElementList.h>
 #include <InstantPopupButton.h>
@@ -40,7 +45,12 @@
 #include <XHSplitLayout.h>
 #include <XVSplitLayout.h>
 
+#include <UserQuillonCmd.h>
+
 #include <vgx/CCommandManager.h>
+#include <vgx/CGroupNode.h>
+#include <vgx/CScene.h>
+#include <vgx/CViewer.h>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -124,7 +134,7 @@ ModelAnimation::ModelAnimation(QWidget *parent) : QMainWindow(parent)
     buildForm();
     buildDocks();
     wire();
-    AniActionManager::instance()->addObserver(this);
+    AniActionManager::primaryInstance()->addObserver(this);
     slotUpdateAniActionUI();
     m_pViewer->enableMultiRenderPackage(true);
     attachUserAnimationEvents();
@@ -136,8 +146,8 @@ ModelAnimation::~ModelAnimation()
 {
     detachUserAnimationEvents();
     closeAnimation();
-    AniActionManager::instance()->removeObserver(this);
-    m_pViewer->stopCurrentCommand(2);
+    AniActionManager::primaryInstance()->removeObserver(this);
+    stopViewerCommand(2);
     // The docks' contents come back to the page, which deletes them with
     // its children; the dock area goes first so no dock outlives them.
     for (QWidget *w : {static_cast<QWidget *>(m_animationProp), static_cast<QWidget *>(m_keyFrameEdit),
@@ -218,6 +228,7 @@ void ModelAnimation::buildForm()
         panels[i]->setObjectName(QString::fromLatin1(kPanelPages[i]));
         m_animationProp->addWidget(panels[i]);
     }
+    m_positionEdit = static_cast<PositionEdit *>(panels[0]);
     m_dimensionEdit = dimensionEdit;
     m_followEdit = followEdit;
     m_noneEdit = m_animationProp->widget(12);
@@ -442,20 +453,68 @@ void ModelAnimation::buildDocks()
 
 void ModelAnimation::wire()
 {
+    m_editorLink = new ModelEditorLink(this);
+    m_editorLink->setReloader([this](const QString &package) { return reloadEditedModel(package); });
+    connect(m_editorLink, &ModelEditorLink::sigEditedModelLoaded, this,
+            [this] { m_strQemtEditedPath = m_editorLink->editedPackagePath(); });
     m_keyFrameEdit->setOwner(this);
     m_keyFrameEdit->setViewer(m_pViewer);
     m_dimensionEdit->setViewer(m_pViewer);
     m_followEdit->setViewer(m_pViewer);
     AniSelectionSet *selection = &m_pViewer->selectionSet();
+    NodeElementView *tree = elementView();
+    // The panels' element lists take their elements from the page's tree;
+    // their add and remove buttons reach the page.
+    for (int i = 0; i < m_animationProp->count(); ++i) {
+        QWidget *panel = m_animationProp->widget(i);
+        if (auto *basic = dynamic_cast<AnimationEditBasic *>(panel)) {
+            basic->setOwner(static_cast<AniCommandHost *>(this));
+            if (!qobject_cast<CameraActionEdit *>(panel))
+                basic->setSourceView(tree);
+        }
+        const QMetaObject *meta = panel->metaObject();
+        if (meta->indexOfSignal("sigAppendRelationNode()") >= 0)
+            connect(panel, SIGNAL(sigAppendRelationNode()), this, SLOT(slotAppendRelationNode()));
+        if (meta->indexOfSignal("sigRemoveRelationNode()") >= 0)
+            connect(panel, SIGNAL(sigRemoveRelationNode()), this, SLOT(slotRemoveRelationNode()));
+        if (meta->indexOfSignal("sigClearViewerSelection()") >= 0)
+            connect(panel, SIGNAL(sigClearViewerSelection()), selection, SLOT(clear()));
+    }
+    m_positionEdit->setSourceView(tree);
+    auto indicate = [this](size_t ms) { m_keyFrameEdit->setKeyFrameIndicator(ms); };
+    connect(m_positionEdit, &PositionEdit::sigSetKeyFrameIndicator, m_keyFrameEdit, indicate);
+    connect(findChild<CameraActionEdit *>(QStringLiteral("m_cameraEdit")), &CameraActionEdit::sigSetKeyFrameIndicator,
+            m_keyFrameEdit, indicate);
+    connect(findChild<SubtitleEdit *>(QStringLiteral("m_subtitle")), &SubtitleEdit::sigTextToSpeechSetting, this,
+            &ModelAnimation::slotTextToSpeechSetting);
+    findChild<TextureAni *>(QStringLiteral("m_textureEdit"))->setSourceView(tree);
+    m_followEdit->setOwner(this);
+
     connect(m_keyFrameEdit, &KeyFrameEdit::sigUpdateAniActionUI, this, &ModelAnimation::slotUpdateAniActionUI);
-    connect(m_keyFrameEdit, &KeyFrameEdit::sigStopEditCommand, m_pViewer, &ModelViewerWidget::stopEditCommand);
+    connect(m_keyFrameEdit, &KeyFrameEdit::sigStopEditCommand, this, &ModelAnimation::stopEditCommand);
     connect(m_keyFrameEdit, &KeyFrameEdit::sigPosEditCmdUpdatePivot, this, &ModelAnimation::slotPosEditCmdUpdatePivot);
     connect(m_keyFrameEdit, &KeyFrameEdit::sigClearViewerSelection, selection, &AniSelectionSet::clear);
     connect(m_keyFrameEdit, &KeyFrameEdit::sigAddViewerSelection, selection, &AniSelectionSet::addNodes);
+    connect(m_keyFrameEdit, &KeyFrameEdit::sigEditModel, this, &ModelAnimation::slotEditModel);
+
+    connect(m_positionEdit, &PositionEdit::sigStopPositionEditCmd, this, [this] {
+        if (activeEditCommand())
+            stopViewerCommand(2);
+    });
+    connect(m_positionEdit, &PositionEdit::sigExecuteCommand, m_pViewer,
+            [this](const QString &name, void *data, int mode) { m_pViewer->executeSelectCommand(name, data, mode); });
+    connect(m_positionEdit, &PositionEdit::sigPosEditCmdUpdatePivot, this, &ModelAnimation::slotPosEditCmdUpdatePivot);
+    connect(m_positionEdit, &PositionEdit::sigPosEditCmdSwitchTool, this, &ModelAnimation::slotPosEditCmdSwitchTool);
+    connect(m_positionEdit, &PositionEdit::sigPosEditCmdRotate, this, &ModelAnimation::slotPosEditCmdRotate);
+    connect(m_positionEdit, &PositionEdit::sigPosEditCmdTranslate, this, &ModelAnimation::slotPosEditCmdTranslate);
+    connect(m_positionEdit, &PositionEdit::sigPosEditCmdAlignObj, this, &ModelAnimation::slotPosEditCmdAlignObj);
+    connect(m_positionEdit, &PositionEdit::sigAddSceneNodeChild, m_pViewer, [this](vgx::CSceneNode *node) {
+        if (vgx::CScene *scene = m_pViewer->sceneViewer()->Scene())
+            scene->GetRootNode()->AddChild(node);
+    });
     connect(m_cbViewPoint, &ViewPointComboBox::clickButton, this, &ModelAnimation::slotChangeViewPoint);
     connect(m_cbViewPoint, SIGNAL(currentIndexChanged(int)), this, SLOT(slotChangeViewPoint(int)));
     connect(SyncServer::instance(), &SyncServer::sigEndUpdate, this, &ModelAnimation::slotSyncEndUpdate);
-    NodeElementView *tree = elementView();
     connect(tree, &NodeElementView::sigCheckedChanged, this, &ModelAnimation::slotCtrlShowModel);
     connect(tree, &NodeElementView::sigSelectedEDOIds, this, &ModelAnimation::slotHighLightEdos);
     connect(selection, &AniSelectionSet::sigSelectChanged, this, &ModelAnimation::slotSelectChanged);
@@ -524,7 +583,8 @@ void ModelAnimation::onEvent(int code, void *)
 {
     if (code != AniActionManager::EventUndoState)
         return;
-    AniActionManager *doc = AniActionManager::instance();
+    // The page follows the open animation only.
+    AniActionManager *doc = AniActionManager::primaryInstance();
     m_btnUndo->setEnabled(doc->canUndo());
     m_btnRedo->setEnabled(doc->canRedo());
 }
@@ -589,21 +649,7 @@ void ModelAnimation::slotUpdateUserAnimation()
         connect(menu, SIGNAL(triggered(QAction*)), this, SLOT(slotUserAnimation(QAction*)));
     }
     menu->clear();
-    const QVTTable table = MirelProject::instance()->table(QStringLiteral("user_animation"));
-    if (table.isNull())
-        return;
-    // Every combined action, by order_no and then in table order, so that
-    // records sharing an order_no all stay in the menu.
-    std::vector<QVTRecord> records;
-    for (int i = 0; i < table.recordCount(); ++i) {
-        const QVTRecord r = table.records(i);
-        if (r.asInteger(QStringLiteral("user_animation_type")) == 0)
-            records.push_back(r);
-    }
-    std::stable_sort(records.begin(), records.end(), [](const QVTRecord &a, const QVTRecord &b) {
-        return a.asInteger(QStringLiteral("order_no")) < b.asInteger(QStringLiteral("order_no"));
-    });
-    for (const QVTRecord &r : records) {
+    for (const QVTRecord &r : UserAnimationMain::combinedActionRecords()) {
         QAction *a = menu->addAction(r.asString(QStringLiteral("name")));
         a->setData(QVariant::fromValue<quint64>(r.id64()));
     }
@@ -648,8 +694,12 @@ void ModelAnimation::applyRatioMargins(int side, int top)
 
 // Controls.
 
+// The keys of the main window reach these while the user-animation
+// library may be open: they address the open animation all the same.
+
 void ModelAnimation::slotUndo()
 {
+    PrimaryDocumentScope primary;
     if (m_pViewer->commandManager()->IsCommandActive(L"PathAniAddCmd"))
         m_pViewer->stopCurrentCommand(2);
     m_keyFrameEdit->undo();
@@ -657,6 +707,7 @@ void ModelAnimation::slotUndo()
 
 void ModelAnimation::slotRedo()
 {
+    PrimaryDocumentScope primary;
     if (m_pViewer->commandManager()->IsCommandActive(L"PathAniAddCmd"))
         m_pViewer->stopCurrentCommand(2);
     m_keyFrameEdit->redo();
@@ -664,26 +715,116 @@ void ModelAnimation::slotRedo()
 
 void ModelAnimation::slotPlayPauseAnimation()
 {
+    PrimaryDocumentScope primary;
     m_keyFrameEdit->slotPlay();
     m_pViewer->enableMultiRenderPackage(!AniDriver::instance().isPlaying());
 }
 
 void ModelAnimation::slotStopPlayAnimation()
 {
+    PrimaryDocumentScope primary;
     m_pViewer->enableMultiRenderPackage(true);
     m_keyFrameEdit->slotStop();
 }
 
+void ModelAnimation::stopViewerCommand(int result)
+{
+    vgx::CCommandManager *manager = m_pViewer->commandManager();
+    if (auto *picking = dynamic_cast<UserQuillonCmd *>(manager->GetActiveCommand()))
+        if (auto *dialog = qobject_cast<UserQuillonMain *>(picking->dialog()))
+            dialog->settleUnsavedChanges(false);
+    m_pViewer->stopCurrentCommand(result);
+}
+
+void ModelAnimation::stopEditCommand()
+{
+    if (m_pViewer->canStopCurrentCommand())
+        stopViewerCommand(2);
+}
+
+QDialog *ModelAnimation::createUserQuillonDialog()
+{
+    auto *dialog = new UserQuillonMain(m_idCurAnimation != 0, this);
+    dialog->setElementModel(elementView()->model());
+    return dialog;
+}
+
+// Gizmo command bridge: the panel's edits go to the running transform
+// edit command; it shows its values in the panel.
+
+AnimationEditCmd *ModelAnimation::activeEditCommand() const
+{
+    return dynamic_cast<AnimationEditCmd *>(m_pViewer->commandManager()->GetActiveCommand());
+}
+
 void ModelAnimation::slotPosEditCmdUpdatePivot(bool bForce)
 {
-    if (!m_pViewer->commandManager()->IsCommandActive(L"AnimationEditCmd") && bForce)
+    if (AnimationEditCmd *command = activeEditCommand())
+        command->updatePivot();
+    else if (bForce)
         m_pViewer->executeCommand(QStringLiteral("AnimationEditCmd"), static_cast<AniCommandHost *>(this), 0);
 }
 
-void ModelAnimation::setPositionEditEnabled(bool) {}
-void ModelAnimation::showPosition(float, float, float) {}
-void ModelAnimation::showRotation(float, float, float, float) {}
-void ModelAnimation::showScale(float, float, float) {}
+void ModelAnimation::slotPosEditCmdSwitchTool(AniAction *animationAction, int keyframeIndex, int nType)
+{
+    if (AnimationEditCmd *command = activeEditCommand())
+        command->switchTool(animationAction, keyframeIndex, nType);
+}
+
+void ModelAnimation::slotPosEditCmdRotate(const vgx::CVec3f &rotate)
+{
+    if (AnimationEditCmd *command = activeEditCommand())
+        command->setRotationAxis(rotate);
+}
+
+void ModelAnimation::slotPosEditCmdTranslate(float posX, float posY, float posZ, float scaleX, float scaleY,
+                                             float scaleZ)
+{
+    if (AnimationEditCmd *command = activeEditCommand())
+        command->setPositionAndScale(posX, posY, posZ, scaleX, scaleY, scaleZ);
+}
+
+void ModelAnimation::slotPosEditCmdAlignObj(int type)
+{
+    if (AnimationEditCmd *command = activeEditCommand())
+        command->alignPivot(type);
+}
+
+int ModelAnimation::currentKeyTime()
+{
+    return int(m_keyFrameEdit->currentTime());
+}
+
+void ModelAnimation::setEditorsEnabled(bool on)
+{
+    m_keyFrameEdit->setEnabled(on);
+    m_animationProp->setEnabled(on);
+}
+
+TransformEditPanel *ModelAnimation::positionPanel()
+{
+    return m_positionEdit;
+}
+
+void ModelAnimation::setPositionEditEnabled(bool enabled)
+{
+    m_positionEdit->setEditEnabled(enabled);
+}
+
+void ModelAnimation::showPosition(float x, float y, float z)
+{
+    m_positionEdit->showPositionValues(vgx::CVec3f(x, y, z));
+}
+
+void ModelAnimation::showRotation(float x, float y, float z, float angle)
+{
+    m_positionEdit->showRotationValues(vgx::CVec3f(x, y, z), angle);
+}
+
+void ModelAnimation::showScale(float x, float y, float z)
+{
+    m_positionEdit->showScaleValues(vgx::CVec3f(x, y, z));
+}
 
 void ModelAnimation::slotSelectChanged()
 {

@@ -4,8 +4,10 @@
 // model view), the property-panel stack and the 3D view with its viewport
 // ratio, and edits at most one animation (one "quillon" row) at a time.
 #include "KeyFrameEdit.h"
+#include "UserAnimationMain.h"
 
 #include <AniCommandHost.h>
+#include <AniEditCommandHost.h>
 #include <AniObserver.h>
 #include <AnimationWorkspace.h>
 #include <QVTRecord.h>
@@ -14,6 +16,7 @@
 #include <vgx/CGroupNode.h>
 #include <vgx/CRefPtr.h>
 #include <vgx/CSceneNode.h>
+#include <vgx/CVec3.h>
 
 #include <VideoExportRun.h>
 
@@ -26,16 +29,19 @@
 #include <memory>
 
 class AniAction;
+class AnimationEditCmd;
 class DimensionEdit;
 class ElementList;
 class FollowAni;
 class InstantPopupButton;
 class KRVDockArea;
 class KRVDockItem;
+class ModelEditorLink;
 class ModelViewerContainer;
 class ModelViewerDockTitleBar;
 class ModelViewerWidget;
 class NodeElementView;
+class PositionEdit;
 class QAction;
 class QSpacerItem;
 class QStackedWidget;
@@ -50,7 +56,12 @@ class ViewPointComboBox;
 using UINT64 = quint64;
 using CSceneNodePtr = vgx::CRefPtr<vgx::CSceneNode>;
 
-class ModelAnimation : public QMainWindow, public AniObserver, public AniCommandHost, public AnimationWorkspace
+class ModelAnimation : public QMainWindow,
+                       public AniObserver,
+                       public AniCommandHost,
+                       public AniEditCommandHost,
+                       public UserAnimationHost,
+                       public AnimationWorkspace
 {
     Q_OBJECT
 public:
@@ -65,11 +76,23 @@ public:
     void blockViewSignals(bool block) override;
     void selectAniAction(uint32_t actionId, int keyIndex) override;
     void updateAniActionUI() override { slotUpdateAniActionUI(); }
+    // The one-click dialog on the open animation, for "UserQuillonCmd".
+    QDialog *createUserQuillonDialog() override;
+
+    // AniEditCommandHost
+    int currentKeyTime() override;
+    void setEditorsEnabled(bool on) override;
+    void togglePlay() override { slotPlayPauseAnimation(); }
+    TransformEditPanel *positionPanel() override;
+
+    // UserAnimationHost: the library dialog's preview.
+    void addAnimationActions(QList<AniAction *> &actions, const AniNodeList &nodes, uint32_t time) override;
+    void togglePlayback() override { slotPlayPauseAnimation(); }
 
     // AnimationWorkspace
     QWidget *workspaceWidget() override { return this; }
     void saveAnimation() override;
-    bool isModelBeingEdited() const override { return false; }
+    bool isModelBeingEdited() const override;
 
     // Records.
     quint64 currentAnimationId() const { return m_idCurAnimation; }
@@ -104,6 +127,10 @@ public:
     ModelViewerContainer *viewerContainer() const { return m_viewerContainer; }
     ModelViewerDockTitleBar *viewerTitleBar() const { return m_viewerTitleBar; }
     KRVDockItem *propertyDock() const { return m_propDock; }
+    ModelEditorLink *editorLink() const { return m_editorLink; }
+    PositionEdit *positionEdit() const { return m_positionEdit; }
+    // The edited package to be stored with the animation.
+    QString editedPackagePath() const { return m_strQemtEditedPath; }
 
     // Gizmo command callbacks.
     void setPositionEditEnabled(bool enabled);
@@ -146,6 +173,10 @@ public slots:
     void slotPlayPauseAnimation();
     void slotStopPlayAnimation();
     void slotPosEditCmdUpdatePivot(bool bForce);
+    void slotPosEditCmdSwitchTool(AniAction *animationAction, int keyframeIndex, int nType);
+    void slotPosEditCmdRotate(const vgx::CVec3f &rotate);
+    void slotPosEditCmdTranslate(float posX, float posY, float posZ, float scaleX, float scaleY, float scaleZ);
+    void slotPosEditCmdAlignObj(int type);
     void slotSelectChanged();
     void slotCheckableAcUserBehavior(bool checked);
     void slotToolBtnUserBehavior();
@@ -160,6 +191,7 @@ public slots:
     void AddAnimationAniActions(QList<AniAction *> &lsAniAction, QVector<CSceneNodePtr> vecNode, int nCurTime);
     void slotOpenAnimation();
     void slotExportVedio();
+    void slotEditModel();
 
     // Visibility.
     void slotCtrlShowModel();
@@ -197,6 +229,12 @@ private:
                                bool exact);
     void addSeparator(const QString &objectName);
     void addElementAction(int aniType);
+    // Ends the view's command; a one-click dialog it owns settles its
+    // unsaved changes first.
+    void stopViewerCommand(int result);
+    void stopEditCommand();
+    AnimationEditCmd *activeEditCommand() const;
+    bool reloadEditedModel(const QString &package);
     bool startCommandOnSelection(const char *command);
     void applyRatioMargins(int side, int top);
     void storeAnimation();
@@ -229,6 +267,8 @@ private:
     ModelViewerWidget *m_pViewer = nullptr;
     DimensionEdit *m_dimensionEdit = nullptr;
     FollowAni *m_followEdit = nullptr;
+    PositionEdit *m_positionEdit = nullptr;
+    ModelEditorLink *m_editorLink = nullptr;
     QSpacerItem *m_spacerLeft = nullptr;
     QSpacerItem *m_spacerRight = nullptr;
     QSpacerItem *m_spacerTop = nullptr;

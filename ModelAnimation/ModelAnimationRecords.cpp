@@ -2,6 +2,8 @@
 // leave question, delete, the reaction to a cloud update and the insertion
 // of a ready set of actions.
 #include "ModelAnimation.h"
+#include "ModelEditorLink.h"
+#include "PrimaryDocumentScope.h"
 
 #include <OpenAnimation.h>
 
@@ -380,7 +382,7 @@ QString ModelAnimation::currentDocumentText() const
 
 void ModelAnimation::closeAnimation()
 {
-    m_pViewer->stopCurrentCommand(2);
+    stopViewerCommand(2);
     AniSelectionSet &selection = m_pViewer->selectionSet();
     {
         const QSignalBlocker block(&selection);
@@ -405,12 +407,14 @@ void ModelAnimation::closeAnimation()
     m_btnRedo->setEnabled(false);
     QuillonModule::NodeElementManager::instance()->clear();
     m_keyFrameEdit->setEditModelEnabled(false);
+    m_editorLink->endEdit();
     m_strQemtEditedPath.clear();
     m_strNodeModelQemtPath.clear();
 }
 
 void ModelAnimation::saveAnimation()
 {
+    PrimaryDocumentScope primary;
     try {
         storeAnimation();
     } catch (const KRVException &e) {
@@ -463,6 +467,7 @@ void ModelAnimation::storeAnimation()
 
 bool ModelAnimation::isAnimationModified()
 {
+    PrimaryDocumentScope primary;
     if (!m_idCurAnimation)
         return false;
     const QVTTable table = projectTable(kQuillon);
@@ -494,6 +499,14 @@ QString ModelAnimation::groupingText() const
 
 bool ModelAnimation::confirmLeaveAnimation()
 {
+    PrimaryDocumentScope primary;
+    if (isModelBeingEdited()) {
+        if (askQuestion(QStringLiteral("当前Quillon模型正在编辑，是否结束编辑？"), QMessageBox::Yes | QMessageBox::No, this) !=
+            QMessageBox::Yes)
+            return false;
+        // What the editor saved so far stays with the page for the store.
+        m_editorLink->endEdit();
+    }
     if (!m_idCurAnimation || !isAnimationModified())
         return true;
     QVTRecord row = projectTable(kQuillon).findByID64(m_idCurAnimation);
@@ -561,8 +574,9 @@ void ModelAnimation::AddAnimationAniActions(QList<AniAction *> &lsAniAction, QVe
 {
     if (lsAniAction.isEmpty())
         return;
+    PrimaryDocumentScope primary;
     m_keyFrameEdit->blockViewSignals(true);
-    m_pViewer->stopCurrentCommand(2);
+    stopViewerCommand(2);
     AniActionManager *doc = AniActionManager::instance();
     QHash<uint32_t, uint32_t> newIds;
     AniAction *top = lsAniAction.first();
@@ -583,6 +597,46 @@ void ModelAnimation::AddAnimationAniActions(QList<AniAction *> &lsAniAction, QVe
     }
     doc->setUndoMerging(merging);
     m_keyFrameEdit->blockViewSignals(false);
+}
+
+bool ModelAnimation::isModelBeingEdited() const
+{
+    return m_editorLink && m_editorLink->isModelBeingEdited();
+}
+
+void ModelAnimation::slotEditModel()
+{
+    if (m_idCurAnimation && !m_strNodeModelQemtPath.isEmpty())
+        m_editorLink->startEdit(m_strNodeModelQemtPath, nodeModelFolder());
+}
+
+bool ModelAnimation::reloadEditedModel(const QString &package)
+{
+    if (!m_idCurAnimation || !QFileInfo::exists(package))
+        return false;
+    vgx::CRefPtr<vgx::CGroupNode> model(loadQemtScene(QemtModelAnalyze::instance(), package));
+    if (!model)
+        return false;
+    m_btnUndo->setEnabled(false);
+    m_btnRedo->setEnabled(false);
+    stopViewerCommand(2);
+    AniSelectionSet &selection = m_pViewer->selectionSet();
+    selection.clear();
+    selection.setHoverNode(nullptr);
+    vgx::CViewer *viewer = m_pViewer->sceneViewer();
+    vgx::CGroupNode *root = viewer->Scene()->GetRootNode();
+    while (root->NumChildren() > 0)
+        root->RemoveChild(root->GetChild(root->NumChildren() - 1));
+    vgx::CRefPtr<vgx::CGroupNode> group(new vgx::CGroupNode);
+    root->AddChild(group.get());
+    Animations::instance()->setViewer(viewer);
+    PrimaryDocumentScope primary;
+    AniActionManager::instance()->setModel(model.get(), group.get());
+    m_pViewer->setDirty();
+    const QVTRecord row = projectTable(kQuillon).findByID64(m_idCurAnimation);
+    if (!row.isNull())
+        loadGrouping(row);
+    return true;
 }
 
 quint64 ModelAnimation::chooseAnimation()

@@ -49,7 +49,7 @@ void ModelAnimation::addElementAction(int aniType)
             return;
         }
     }
-    m_pViewer->stopCurrentCommand(2);
+    stopViewerCommand(2);
     m_keyFrameEdit->blockViewSignals(true);
     uint32_t parent = 0;
     if (AniAction *current = m_keyFrameEdit->currentAniAction())
@@ -197,19 +197,37 @@ void ModelAnimation::slotAddLogo()
     AniActionManager::instance()->addAction(logo, true);
 }
 
-void ModelAnimation::slotUserAnimation() {}
+void ModelAnimation::slotUserAnimation()
+{
+    UserAnimationMain dialog(this, this);
+    dialog.setPreviewNodes(toNodeList(selectedSceneNodes()));
+    dialog.exec();
+}
+
+void ModelAnimation::addAnimationActions(QList<AniAction *> &actions, const AniNodeList &nodes, uint32_t time)
+{
+    AddAnimationAniActions(actions, QVector<CSceneNodePtr>(nodes.begin(), nodes.end()), int(time));
+}
 
 void ModelAnimation::slotUserAnimation(QAction *action)
 {
-    if (selectedSceneNodes().isEmpty()) {
+    const QVector<CSceneNodePtr> nodes = selectedSceneNodes();
+    if (nodes.isEmpty()) {
         showInformation(kSelectFirst);
         return;
     }
     const quint64 id = action ? action->data().toULongLong() : 0;
-    if (MirelProject::instance()->table(QStringLiteral("user_animation")).findByID64(id).isNull()) {
+    QList<AniAction *> actions = UserAnimationMain::loadCombinedAction(id);
+    if (actions.isEmpty()) {
         showInformation(QStringLiteral("组合动作不存在!"));
         slotUpdateUserAnimation();
+        return;
     }
+    AniAction *first = actions.first();
+    AddAnimationAniActions(actions, nodes, int(m_keyFrameEdit->currentTime()));
+    m_keyFrameEdit->clearActionSelection();
+    m_keyFrameEdit->selectAniAction(first->id(), true);
+    slotUpdateAniActionUI();
 }
 
 void ModelAnimation::slotAppendRelationNode()

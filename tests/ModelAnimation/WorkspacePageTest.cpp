@@ -8,28 +8,45 @@
 #include <AniAction.h>
 #include <AniActionKinds.h>
 #include <AniActionManager.h>
+#include <AniActionTransfrom.h>
 #include <AniDriver.h>
 #include <AnimationDocument.h>
 #include <CtrlTimerLine.h>
+#include <AnimationEditCmd.h>
 #include <KRVDockArea.h>
 #include <KRVDockItem.h>
 #include <KeyFrameTreeView.h>
+#include <MainWindow.h>
 #include <MessageBoxes.h>
+#include <MirelApplication.h>
 #include <MirelProject.h>
 #include <ModelViewerDockTitleBar.h>
 #include <ModelViewerWidget.h>
 #include <NodeElementView.h>
+#include <PositionEdit.h>
 #include <QVTField.h>
 #include <TestPaths.h>
+#include <UserAnimationMain.h>
+#include <UserAnimationRecords.h>
+#include <UserProcessFilterModel.h>
+#include <UserQuillonCmd.h>
+#include <UserQuillonMain.h>
 #include <XDockTitleBar.h>
 
+#include <vgx/CCommandManager.h>
 #include <vgx/CSceneNode.h>
 
 #include <json/json.h>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -59,6 +76,35 @@ protected:
     quint64 chooseAnimation() override { return openId; }
 };
 
+// Runs body on the modal dialog of type T once it shows; the dialog is
+// rejected afterwards unless body closed it.
+template <class T>
+std::shared_ptr<bool> onModal(std::function<void(T *)> body)
+{
+    auto ran = std::make_shared<bool>(false);
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, ran, body] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!dialog || *ran)
+            return;
+        *ran = true;
+        timer->stop();
+        timer->deleteLater();
+        body(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    timer->start();
+    return ran;
+}
+
+bool pressCtrl(int key)
+{
+    QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier);
+    return MirelApplication::handleKey(&event);
+}
+
 void processEvents(int ms)
 {
     QElapsedTimer t;
@@ -83,15 +129,32 @@ protected:
     void TearDown() override
     {
         page.reset();
+        window.reset();
+        g_pMainWindow = nullptr;
+        MainWindow::setAnimationWorkspaceFactory({});
+        setMessageBoxesUnattended(false);
         ProjectFixture::TearDown();
     }
+    // The page inside the main window, as the program has it, on a project
+    // the window opened; the page of the fixture goes.
+    void openInMainWindow()
+    {
+        page.reset();
+        MainWindow::setAnimationWorkspaceFactory([this] { return hosted = new TestPage; });
+        window = std::make_unique<MainWindow>();
+        g_pMainWindow = window.get();
+        ASSERT_TRUE(window->openProject(createAndOpen(QStringLiteral("hosted"))));
+        ASSERT_TRUE(hosted);
+        hosted->newFileId = project()->table(QStringLiteral("node_model_file")).records(0).id64();
+    }
+    TestPage *pg() const { return page ? page.get() : hosted; }
     AniActionManager *doc() const { return AniActionManager::instance(); }
     QVTRecord row(quint64 id) const { return MirelProject::instance()->table(QStringLiteral("quillon")).findByID64(id); }
     quint64 newAnimation(const QString &name)
     {
-        page->newName = name;
-        page->slotNewAnimation();
-        return page->currentAnimationId();
+        pg()->newName = name;
+        pg()->slotNewAnimation();
+        return pg()->currentAnimationId();
     }
     // The first n elements of the model, in id order, from offset on.
     QVector<CSceneNodePtr> elements(int n, int offset = 0) const
@@ -108,7 +171,7 @@ protected:
     }
     void select(const QVector<CSceneNodePtr> &nodes)
     {
-        AniSelectionSet &s = page->viewerWidget()->selectionSet();
+        AniSelectionSet &s = pg()->viewerWidget()->selectionSet();
         s.clear();
         s.addNodes(nodes);
     }
@@ -120,10 +183,12 @@ protected:
                 list.push_back(a);
         return list;
     }
-    QString currentPage() const { return page->propertyStack()->currentWidget()->objectName(); }
-    QToolButton *button(const char *name) const { return page->findChild<QToolButton *>(QString::fromLatin1(name)); }
+    QString currentPage() const { return pg()->propertyStack()->currentWidget()->objectName(); }
+    QToolButton *button(const char *name) const { return pg()->findChild<QToolButton *>(QString::fromLatin1(name)); }
 
     std::unique_ptr<TestPage> page;
+    std::unique_ptr<MainWindow> window;
+    TestPage *hosted = nullptr;
 };
 
 } // namespace
@@ -161,7 +226,8 @@ TEST_F(WorkspacePage, CombinedActionMenuFollowsItsTable)
     QVTRecord b = appendRow(table, {{QStringLiteral("user_animation_type"), 0}, {QStringLiteral("name"), QStringLiteral("B")}, {QStringLiteral("order_no"), 2}});
     appendRow(table, {{QStringLiteral("user_animation_type"), 0}, {QStringLiteral("name"), QStringLiteral("A")}, {QStringLiteral("order_no"), 1}});
     appendRow(table, {{QStringLiteral("user_animation_type"), 1}, {QStringLiteral("name"), QStringLiteral("one-click")}, {QStringLiteral("order_no"), 0}});
-    // Two records on one order_no both stay.
+    // Two records on one order_no both stay, the later one first, as the
+    // library lists them.
     appendRow(table, {{QStringLiteral("user_animation_type"), 0}, {QStringLiteral("name"), QStringLiteral("C")}, {QStringLiteral("order_no"), 2}});
     auto menuText = [&] {
         QStringList names;
@@ -169,9 +235,9 @@ TEST_F(WorkspacePage, CombinedActionMenuFollowsItsTable)
             names << a->text();
         return names.join(QLatin1Char(','));
     };
-    EXPECT_EQ(menuText(), QStringLiteral("A,B,C"));
+    EXPECT_EQ(menuText(), QStringLiteral("A,C,B"));
     b.setAsString(QStringLiteral("name"), QStringLiteral("B2"));
-    EXPECT_EQ(menuText(), QStringLiteral("A,B2,C"));
+    EXPECT_EQ(menuText(), QStringLiteral("A,C,B2"));
     table.remove(b);
     EXPECT_EQ(menuText(), QStringLiteral("A,C"));
 }
@@ -223,8 +289,10 @@ TEST_F(WorkspacePage, NewAnimationWithToolActionsSurvivesSaveAndReopen)
     Json::Value saved;
     ASSERT_TRUE(decodeAnimationDocument(stored, saved));
     // A save without edits writes no new text and no new date (where the
-    // project's table keeps one).
+    // project's table keeps one; new projects do).
     const bool dated = !row(id).fieldByName(QStringLiteral("modified_date")).isNull();
+    EXPECT_TRUE(dated);
+    EXPECT_TRUE(QDateTime::fromString(row(id).asString(QStringLiteral("modified_date")), Qt::ISODate).isValid());
     const QString sentinel = QStringLiteral("2001-02-03T04:05:06");
     if (dated)
         row(id).setAsString(QStringLiteral("modified_date"), sentinel);
@@ -246,6 +314,12 @@ TEST_F(WorkspacePage, NewAnimationWithToolActionsSurvivesSaveAndReopen)
     page->saveAnimation();
     EXPECT_EQ(row(id).asString(QStringLiteral("animation")), stored);
     EXPECT_TRUE(dateKept());
+    // An edit stores a new text with a new date.
+    select(elements(2, 40));
+    page->slotFadeOut();
+    page->saveAnimation();
+    EXPECT_NE(row(id).asString(QStringLiteral("animation")), stored);
+    EXPECT_FALSE(dateKept());
 
     // Play runs the clock forward from the current time; stop goes back to 0.
     page->slotPlayPauseAnimation();
@@ -484,4 +558,215 @@ TEST_F(WorkspacePage, VisibilityFollowsToolsAndCheckMarks)
         }
     }
     EXPECT_EQ(tree->checkedIds(Qt::Unchecked).size(), 0) << "after show all, the list is checked again";
+}
+
+namespace {
+
+std::vector<AniAction *> liveActions(const AniActionManager *doc)
+{
+    std::vector<AniAction *> list;
+    for (AniAction *a : doc->allActions())
+        if (a)
+            list.push_back(a);
+    return list;
+}
+
+QString storedForm(AniActionManager *doc)
+{
+    Json::Value document;
+    doc->saveDocument(document);
+    return encodeAnimationDocument(document);
+}
+
+} // namespace
+
+// The combined-action library works on a document of its own; the main
+// window's keys, the page's saves and the preview still mean the open
+// animation, whose row never gets the library's document.
+TEST_F(WorkspacePage, LibraryDialogLeavesKeysAndSavesToTheOpenAnimation)
+{
+    openInMainWindow();
+    TestPage *p = hosted;
+    const quint64 id = newAnimation(QStringLiteral("库"));
+    ASSERT_NE(id, 0u);
+    AniActionManager *open = AniActionManager::primaryInstance();
+    select(elements(5));
+    p->slotMove();
+    p->saveAnimation();
+    const QString savedMove = row(id).asString(QStringLiteral("animation"));
+    select(elements(5, 5));
+    p->slotColor();
+    const QString withColour = storedForm(open);
+    ASSERT_NE(withColour, savedMove);
+    const size_t openCount = liveActions(open).size();
+    const QVector<CSceneNodePtr> previewNodes = elements(2, 20);
+    select(previewNodes);
+
+    // "保存成功!" and the like go to standard error meanwhile.
+    setMessageBoxesUnattended(true);
+    auto ran = onModal<UserAnimationMain>([&](UserAnimationMain *library) {
+        AniActionManager *own = library->privateDocument();
+        ASSERT_EQ(AniActionManager::instance(), own);
+        library->SlotAddAnimation();
+        library->SlotAddAniAction(library->addActionButton()->menu()->actions().at(1));
+        ASSERT_EQ(own->childActions(0).size(), 1u);
+        const int ownSteps = own->undoStepCount();
+
+        EXPECT_TRUE(pressCtrl(Qt::Key_S));
+        EXPECT_EQ(row(id).asString(QStringLiteral("animation")), withColour);
+        EXPECT_TRUE(pressCtrl(Qt::Key_Z));
+        EXPECT_EQ(liveActions(open).size(), openCount - 1);
+        EXPECT_EQ(own->childActions(0).size(), 1u);
+        EXPECT_EQ(own->undoStepCount(), ownSteps);
+        EXPECT_TRUE(pressCtrl(Qt::Key_S));
+        EXPECT_EQ(row(id).asString(QStringLiteral("animation")), savedMove);
+        EXPECT_TRUE(pressCtrl(Qt::Key_Y));
+        EXPECT_EQ(liveActions(open).size(), openCount);
+        EXPECT_EQ(AniActionManager::instance(), own);
+
+        // The preview puts the combined action on the elements chosen
+        // before the dialog and plays it; stopping takes it out again.
+        library->previewButton()->setChecked(true);
+        library->SlotPreview(true);
+        EXPECT_EQ(liveActions(open).size(), openCount + 2);
+        AniAction *previewGroup = nullptr;
+        for (AniAction *a : liveActions(open))
+            if (a->isGroup() && a->name() == QStringLiteral("新组合动作"))
+                previewGroup = a;
+        ASSERT_TRUE(previewGroup);
+        const std::vector<AniAction *> members = open->groupMembers(previewGroup);
+        ASSERT_EQ(members.size(), 1u);
+        EXPECT_EQ(members[0]->relatedNodes().size(), 2u);
+        EXPECT_TRUE(AniDriver::instance().isPlaying());
+        library->previewButton()->setChecked(false);
+        library->SlotPreview(false);
+        EXPECT_EQ(liveActions(open).size(), openCount);
+        EXPECT_FALSE(AniDriver::instance().isPlaying());
+        EXPECT_EQ(AniActionManager::instance(), own);
+        library->accept();
+    });
+    button("m_btnUserAnimation")->click();
+    setMessageBoxesUnattended(false);
+    EXPECT_TRUE(*ran);
+    EXPECT_EQ(AniActionManager::instance(), open);
+    EXPECT_EQ(row(id).asString(QStringLiteral("animation")), savedMove);
+
+    // The saved combined action is in the menu and goes onto the selection
+    // at the current time, as one undo step under a group of its name.
+    QAction *entry = nullptr;
+    for (QAction *a : button("m_btnUserAnimation")->menu()->actions())
+        if (a->text() == QStringLiteral("新组合动作"))
+            entry = a;
+    ASSERT_TRUE(entry);
+    const quint64 recordId = entry->data().toULongLong();
+    const int steps = open->undoStepCount();
+    p->keyFrameEdit()->setKeyFrameIndicator(12000);
+    select(elements(3, 30));
+    p->slotUserAnimation(entry);
+    AniAction *group = p->keyFrameEdit()->currentAniAction();
+    ASSERT_TRUE(group);
+    EXPECT_TRUE(group->isGroup());
+    EXPECT_EQ(group->name(), QStringLiteral("新组合动作"));
+    EXPECT_EQ(currentPage(), QStringLiteral("m_noneEdit"));
+    EXPECT_EQ(p->propertyDock()->title(), QStringLiteral("新组合动作"));
+    const std::vector<AniAction *> applied = open->groupMembers(group);
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0]->relatedNodes().size(), 3u);
+    EXPECT_EQ(applied[0]->startTime(), 12000u);
+    EXPECT_EQ(open->undoStepCount(), steps + 1);
+
+    // A menu entry whose record has gone says so and leaves the menu without it.
+    QAction stale(QStringLiteral("gone"), nullptr);
+    stale.setData(QVariant::fromValue<quint64>(recordId));
+    QVTTable table = project()->table(QStringLiteral("user_animation"));
+    table.remove(table.findByID64(recordId));
+    EXPECT_TRUE(button("m_btnUserAnimation")->menu()->actions().isEmpty());
+    select(elements(3, 30));
+    auto info = answerNextModal(QMessageBox::Ok);
+    p->slotUserAnimation(&stale);
+    EXPECT_EQ(info->text, QStringLiteral("组合动作不存在!"));
+    EXPECT_EQ(open->undoStepCount(), steps + 1);
+}
+
+// The one-click dialog of the picking command is made by the page on the
+// open animation's element tree; when the page ends the picking it asks
+// about unsaved edits first instead of dropping them.
+TEST_F(WorkspacePage, OneClickDialogSettlesItsEditsBeforeThePageEndsThePicking)
+{
+    ASSERT_NE(newAnimation(QStringLiteral("一键")), 0u);
+    vgx::CCommandManager *commands = page->viewerWidget()->commandManager();
+    auto openDialog = [&]() -> UserQuillonMain * {
+        page->slotUserQuillon();
+        auto *picking = dynamic_cast<UserQuillonCmd *>(commands->GetActiveCommand());
+        return picking ? qobject_cast<UserQuillonMain *>(picking->dialog()) : nullptr;
+    };
+    const QVTTable table = project()->table(QStringLiteral("user_animation"));
+
+    QPointer<UserQuillonMain> dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->parentWidget(), page.get());
+    EXPECT_EQ(dialog->filterModel()->sourceModel(), page->elementView()->model());
+    dialog->SlotAppendAnimation();
+    select(elements(1));
+    auto answer = answerNextModal(QMessageBox::Yes);
+    page->slotMove();
+    EXPECT_EQ(answer->text, QStringLiteral("一键生成动画有变动，是否保存？"));
+    EXPECT_FALSE(commands->IsCommandActive(L"UserQuillonCmd"));
+    const QList<QVTRecord> stored = userAnimationRecords(table, UserAnimationOneClick);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].asString(QStringLiteral("name")), QStringLiteral("新组合工序"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog);
+
+    // Nothing unsaved: closing the animation ends the picking without a question.
+    dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    answer = answerNextModal(QMessageBox::Yes);
+    page->slotEditAnimation(0);
+    EXPECT_FALSE(answer->seen);
+    answer.reset();
+    EXPECT_FALSE(commands->IsCommandActive(L"UserQuillonCmd"));
+    EXPECT_EQ(userAnimationRecords(table, UserAnimationOneClick).size(), 1);
+}
+
+// The position panel's edits reach the transform edit command the page
+// runs, and the command shows the key frame's values in the panel.
+TEST_F(WorkspacePage, PositionPanelAndTransformCommandDriveEachOther)
+{
+    ASSERT_NE(newAnimation(QStringLiteral("gizmo")), 0u);
+    select(elements(3));
+    page->slotTransform();
+    ASSERT_EQ(currentPage(), QStringLiteral("m_positionEdit"));
+    AniAction *current = page->keyFrameEdit()->currentAniAction();
+    ASSERT_TRUE(current);
+    vgx::CCommandManager *commands = page->viewerWidget()->commandManager();
+    page->slotPosEditCmdUpdatePivot(true);
+    auto *command = dynamic_cast<AnimationEditCmd *>(commands->GetActiveCommand());
+    ASSERT_TRUE(command);
+    EXPECT_EQ(static_cast<AniAction *>(command->action()), current);
+    // A second forced update keeps the running command.
+    page->slotPosEditCmdUpdatePivot(true);
+    EXPECT_EQ(commands->GetActiveCommand(), command);
+
+    const int steps = doc()->undoStepCount();
+    auto *x = page->positionEdit()->findChild<QLineEdit *>(QStringLiteral("m_posXStart"));
+    ASSERT_TRUE(x);
+    x->setText(QStringLiteral("3"));
+    EXPECT_EQ(doc()->undoStepCount(), steps + 1);
+    vgx::CVec3f shown, scale;
+    AnimationEditCmd::displayValues(command->action()->transformKeyAt(0), false, shown, scale);
+    EXPECT_NEAR(shown.x, 3.0f, 1e-3f);
+    command->showKeyValues();
+    EXPECT_EQ(x->text(), QStringLiteral("3.00"));
+
+    page->slotPosEditCmdAlignObj(5);
+    EXPECT_EQ(doc()->undoStepCount(), steps + 2);
+
+    emit page->positionEdit()->sigStopPositionEditCmd();
+    EXPECT_TRUE(commands->IsCommandActive(L"AniSelect"));
+    // Without the command the panel's edits change nothing.
+    page->slotPosEditCmdAlignObj(1);
+    page->slotPosEditCmdUpdatePivot(false);
+    EXPECT_EQ(doc()->undoStepCount(), steps + 2);
+    EXPECT_TRUE(commands->IsCommandActive(L"AniSelect"));
 }
