@@ -72,12 +72,16 @@ namespace {
 const char kUsageCode[] = "UserBehaviorCode";
 const QString kIconFolder = QStringLiteral(":/Animation/Res/Pic/Animation/");
 
-// The picture of a tool; where the program carries none, a plain glyph of
-// the tool's first character, so every button still shows an icon.
+// The picture of a tool: the named one, else our drawing of the same name;
+// where there is neither, a plain glyph of the tool's first character, so
+// every button still shows an icon.
 QIcon toolIcon(const QString &path, const QString &text)
 {
     if (QFile::exists(path))
         return QIcon(path);
+    const QString drawn = path.left(path.lastIndexOf(QLatin1Char('.'))) + QStringLiteral(".svg");
+    if (QFile::exists(drawn))
+        return QIcon(drawn);
     QPixmap pixmap(24, 24);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -125,8 +129,15 @@ void resizeSpacer(QSpacerItem *spacer, int w, int h)
 
 } // namespace
 
+// The tool bar's pictures live in this static library.
+static void initWorkspaceTools()
+{
+    Q_INIT_RESOURCE(WorkspaceTools);
+}
+
 ModelAnimation::ModelAnimation(QWidget *parent) : QMainWindow(parent)
 {
+    initWorkspaceTools();
     const QString settings = QCoreApplication::applicationDirPath() + QStringLiteral("/LUMORA/setting.json");
     if (!ViewerSettings::instance().read(settings.toLocal8Bit().toStdString()))
         std::cout << "Failed to load settings, using default instead." << std::endl;
@@ -729,10 +740,11 @@ void ModelAnimation::slotStopPlayAnimation()
 
 void ModelAnimation::stopViewerCommand(int result)
 {
-    vgx::CCommandManager *manager = m_pViewer->commandManager();
-    if (auto *picking = dynamic_cast<UserQuillonCmd *>(manager->GetActiveCommand()))
-        if (auto *dialog = qobject_cast<UserQuillonMain *>(picking->dialog()))
-            dialog->settleUnsavedChanges(false);
+    auto *picking = dynamic_cast<UserQuillonCmd *>(m_pViewer->commandManager()->GetActiveCommand());
+    auto *dialog = picking ? qobject_cast<UserQuillonMain *>(picking->dialog()) : nullptr;
+    // Without a project (the program ends) there is nowhere to save to.
+    if (dialog && MirelProject::instance()->isLoaded())
+        dialog->settleUnsavedChanges(false);
     m_pViewer->stopCurrentCommand(result);
 }
 

@@ -42,6 +42,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QLineEdit>
@@ -207,6 +208,20 @@ TEST_F(WorkspacePage, StartsEmptyWithItsDocksAndTools)
     EXPECT_EQ(keys.join(QLatin1Char(',')),
               QStringLiteral("m_elementList=构件列表,m_animationProp=动作编辑器,m_keyFrameEdit=动作编辑器,m_viewerContainer=视口比例："));
     EXPECT_FALSE(page->viewerTitleBar()->buttonsVisible());
+    // Every tool shows a line drawing of its own: neither blank (a picture
+    // that does not load) nor the filled stand-in glyph of a missing one.
+    const QList<QToolButton *> tools =
+        page->findChild<QWidget *>(QStringLiteral("m_toolWidget"))->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
+    EXPECT_EQ(tools.size(), 25);
+    for (QToolButton *tool : tools) {
+        const QImage picture = tool->icon().pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+        int inked = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                inked += qAlpha(picture.pixel(x, y)) > 128 ? 1 : 0;
+        EXPECT_GT(inked, 20) << tool->objectName().toStdString();
+        EXPECT_LT(inked, 400) << tool->objectName().toStdString();
+    }
     EXPECT_EQ(page->viewerTitleBar()->ratioBox()->count(), 4);
     // The element list's close button unchecks its toggle.
     KRVDockItem *elements = page->dockArea()->dockItem(QStringLiteral("m_elementList"));
