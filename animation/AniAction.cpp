@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <tuple>
 
@@ -52,17 +53,30 @@ vgx::CMatrix4f nodeTransform(const vgx::CSceneNode *node)
     return m ? *m : vgx::CMatrix4f();
 }
 
+// Process-wide, so that no two states of any actions share a revision.
+uint64_t nextKeyRevision()
+{
+    static uint64_t s_revision = 0;
+    return ++s_revision;
+}
+
 } // namespace
 
-AniAction::AniAction(int aniType) : m_strName(QString::fromUtf8("<新动作>")), m_aniType(aniType) {}
+AniAction::AniAction(int aniType)
+    : m_strName(QString::fromUtf8("<新动作>")), m_aniType(aniType), m_keyRevision(nextKeyRevision())
+{
+}
 
 AniAction::AniAction(const AniAction &o)
     : m_unID(o.m_unID), m_parentID(o.m_parentID), m_strName(o.m_strName), m_bGroup(o.m_bGroup),
       m_bEnabled(o.m_bEnabled), m_bLoop(o.m_bLoop), m_bRecp(o.m_bRecp), m_vecRelationNode(o.m_vecRelationNode),
       m_aniType(o.m_aniType), m_mapKeyFrameData(o.m_mapKeyFrameData), m_listIndex(o.m_listIndex),
       m_holdBeforeFirst(o.m_holdBeforeFirst), m_holdAfterLast(o.m_holdAfterLast), m_cycle(-1),
-      m_vecOrder(o.m_vecOrder), m_orderType(o.m_orderType)
+      m_vecOrder(o.m_vecOrder), m_orderType(o.m_orderType), m_keyRevision(nextKeyRevision()),
+      m_boxInputs(o.m_boxInputs), m_box(o.m_box), m_boxKnown(o.m_boxKnown)
 {
+    // The fitted box goes with the copy (checked against its inputs before
+    // use): an undo step's copies show the frame without fitting again.
 }
 
 AniAction::~AniAction() = default;
@@ -202,6 +216,7 @@ AniAction *AniAction::clone() const
 
 void AniAction::changed(bool reapply)
 {
+    keyFramesTouched();
     if (m_unID == 0)
         return;
     m_cycle = -1;
@@ -210,6 +225,11 @@ void AniAction::changed(bool reapply)
     if (reapply)
         doc->applyAt(doc->currentTime(), true, true, false);
     doc->notify(AniActionManager::EventChanged, this);
+}
+
+void AniAction::keyFramesTouched()
+{
+    m_keyRevision = nextKeyRevision();
 }
 
 void AniAction::record() const
@@ -459,8 +479,10 @@ bool AniAction::updateKeyFrame(uint32_t time, const KeyFrame &keyFrame, bool rec
     const KeyFrame old = it->second;
     it->second = stored;
     changed(true);
-    if (preview)
+    if (preview) {
         m_mapKeyFrameData[time] = old;
+        keyFramesTouched();
+    }
     return true;
 }
 
@@ -511,6 +533,7 @@ bool AniAction::offsetKeyFrames(int64_t delta)
 
 void AniAction::convertKeyFramesFrom(const AniAction &old)
 {
+    keyFramesTouched();
     m_listIndex = old.m_listIndex;
     if (m_aniType > AniKindPath || old.m_aniType > AniKindPath) {
         // Only a kind that made key frames of its own has any to carry over.
@@ -661,7 +684,10 @@ bool AniAction::update(uint32_t t)
     }
     bool reverse = false;
     const uint32_t lt = localTime(t, reverse);
-    std::vector<uint32_t> times;
+    // Member scratch: a tick allocates nothing. A nested evaluation of this
+    // action (a probe mid-frame) only overwrites it inside applyFrame,
+    // after the segment was found.
+    std::vector<uint32_t> &times = m_times;
     keyFrameTimes(times, true);
     if (times.empty())
         return false;
@@ -750,6 +776,42 @@ OrientedBox AniAction::animatedNodeBox(const AniNodePtr &node) const
     appendMovedCorners(box, m, points);
     OrientedBox::fromPoints(result, points);
     return result;
+}
+
+const OrientedBox &AniAction::cachedAnimatedBox() const
+{
+    AniActionManager *doc = AniActionManager::instance();
+    Animations *compositor = Animations::instance();
+    // Inputs compared in place; from the first that differs on they are
+    // taken afresh and the box fitted again.
+    size_t n = 0;
+    bool same = m_boxKnown;
+    for (const AniNodePtr &node : m_vecRelationNode) {
+        if (!node)
+            continue;
+        const uint32_t id = aniObjectId(node.get());
+        const OrientedBox box = doc->originalNodeBox(id, node.get());
+        const vgx::CMatrix4f m = nodeTransform(node.get()) * compositor->frameTransform(id);
+        if (same && n < m_boxInputs.size()) {
+            const BoxInput &was = m_boxInputs[n];
+            if (std::memcmp(&was.box, &box, sizeof(OrientedBox)) == 0 && was.transform == m) {
+                ++n;
+                continue;
+            }
+        }
+        same = false;
+        if (n < m_boxInputs.size())
+            m_boxInputs[n] = {box, m};
+        else
+            m_boxInputs.push_back({box, m});
+        ++n;
+    }
+    if (!same || n != m_boxInputs.size()) {
+        m_boxInputs.resize(n);
+        m_box = animatedBox();
+        m_boxKnown = true;
+    }
+    return m_box;
 }
 
 OrientedBox AniAction::animatedBox() const

@@ -2,6 +2,7 @@
 #include "KeyFrame.h"
 #include "OrientedBox.h"
 
+#include <vgx/CMatrix4.h>
 #include <vgx/CRefPtr.h>
 #include <vgx/CSceneNode.h>
 
@@ -122,6 +123,14 @@ public:
     // Boxes of related nodes as they stand in the frame being built.
     OrientedBox animatedNodeBox(const AniNodePtr &node) const;
     OrientedBox animatedBox() const;
+    // animatedBox(), fitted again only when a node's rest box or transform
+    // differs from the last call's.
+    const OrientedBox &cachedAnimatedBox() const;
+
+    // Changes whenever the key frames may have changed (every change()
+    // included), and differs between an action and its copy: values read
+    // from the key frames can be kept while it stays the same.
+    uint64_t keyRevision() const { return m_keyRevision; }
 
 protected:
     // Changes the first key frame through fn (one undo step unless
@@ -145,6 +154,8 @@ protected:
 
     // Files this action into the document's undo step when registered.
     void record() const;
+    // Marks values read from the key frames as out of date.
+    void keyFramesTouched();
     // Period of localTime: the node slot when staggered, else the duration.
     uint32_t period() const;
 
@@ -165,4 +176,17 @@ protected:
     std::vector<int32_t> m_vecOrder;
     int32_t m_orderType = 1;
     std::multimap<int32_t, AniNodePtr> m_nodeSchedule;
+
+private:
+    struct BoxInput
+    {
+        OrientedBox box;
+        vgx::CMatrix4f transform;
+    };
+    uint64_t m_keyRevision = 0;
+    // Scratch of update(), never copied; the inputs of cachedAnimatedBox().
+    std::vector<uint32_t> m_times;
+    mutable std::vector<BoxInput> m_boxInputs;
+    mutable OrientedBox m_box;
+    mutable bool m_boxKnown = false;
 };

@@ -45,7 +45,10 @@ AniAction *AniActionClip::clone() const
 
 vgx::CVec3f AniActionClip::direction() const
 {
-    // Read every frame: the text is parsed again only when it changed.
+    // Read for every element and frame: parsed again only when the key
+    // frames may have changed and then only when the text differs.
+    if (m_dirKnown && m_dirRevision == keyRevision())
+        return m_dir;
     const KeyFrame &first = firstKeyFrame();
     const char *begin = nullptr, *end = nullptr;
     if (!first.has("dir") || !first.data["dir"].isString() || !first.data["dir"].getString(&begin, &end))
@@ -56,32 +59,8 @@ vgx::CVec3f AniActionClip::direction() const
         m_dir = parseVec3(m_dirText);
         m_dirKnown = true;
     }
+    m_dirRevision = keyRevision();
     return m_dir;
-}
-
-const OrientedBox &AniActionClip::elementsBox() const
-{
-    AniActionManager *doc = AniActionManager::instance();
-    Animations *compositor = Animations::instance();
-    m_boxInputsNow.clear();
-    for (const AniNodePtr &node : m_vecRelationNode) {
-        if (!node)
-            continue;
-        const uint32_t id = aniObjectId(node.get());
-        const vgx::CMatrix4f *own = node->GetTransform();
-        m_boxInputsNow.push_back({doc->originalNodeBox(id, node.get()),
-                                  (own ? *own : vgx::CMatrix4f()) * compositor->frameTransform(id)});
-    }
-    auto same = [](const BoxInput &x, const BoxInput &y) {
-        return std::memcmp(&x.box, &y.box, sizeof(OrientedBox)) == 0 && x.transform == y.transform;
-    };
-    if (!m_boxKnown || m_boxInputs.size() != m_boxInputsNow.size() ||
-        !std::equal(m_boxInputs.begin(), m_boxInputs.end(), m_boxInputsNow.begin(), same)) {
-        m_box = animatedBox();
-        m_boxInputs.swap(m_boxInputsNow);
-        m_boxKnown = true;
-    }
-    return m_box;
 }
 
 bool AniActionClip::isGrow() const
@@ -138,7 +117,7 @@ void AniActionClip::clipNode(const AniActionClip &action, vgx::CSceneNode *node,
 bool AniActionClip::applyFrame(uint32_t t, float ratio, int, int)
 {
     if (m_nodeSchedule.empty() || t < startTime()) {
-        const OrientedBox box = elementsBox();
+        const OrientedBox box = cachedAnimatedBox();
         for (const AniNodePtr &node : m_vecRelationNode)
             if (node)
                 clipNode(*this, node.get(), ratio, box);

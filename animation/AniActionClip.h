@@ -33,19 +33,8 @@ public:
     static void clipNode(const AniActionClip &action, vgx::CSceneNode *node, float ratio, const OrientedBox &box);
 
 private:
-    // The box of all elements, fitted again only when an element's rest
-    // box or its transform differs from the last frame's.
-    const OrientedBox &elementsBox() const;
-
-    struct BoxInput
-    {
-        OrientedBox box;
-        vgx::CMatrix4f transform;
-    };
     mutable std::string m_dirText;
     mutable vgx::CVec3f m_dir{0, 0, 0};
     mutable bool m_dirKnown = false;
-    mutable std::vector<BoxInput> m_boxInputs, m_boxInputsNow;
-    mutable OrientedBox m_box;
-    mutable bool m_boxKnown = false;
+    mutable uint64_t m_dirRevision = 0;
 };

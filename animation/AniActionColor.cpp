@@ -93,7 +93,11 @@ bool AniActionColor::applyFrame(uint32_t t, float ratio, int, int)
 {
     if (m_mapKeyFrameData.empty())
         return true;
-    const auto ends = colors();
+    if (m_colorsRevision != keyRevision()) {
+        m_colors = colors();
+        m_colorsRevision = keyRevision();
+    }
+    const auto &ends = m_colors;
     const vgx::CColor now = mix(ends.first, ends.second, ratio);
     visitNodeValues(*this, t, [&](const AniNodePtr &node, int stage) {
         colorNode(*this, node.get(), stage < 0 ? ends.first : (stage > 0 ? ends.second : now));

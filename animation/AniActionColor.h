@@ -28,4 +28,9 @@ public:
     // Puts the colour into the node's material of this frame: the first
     // colour claims it, later ones multiply channel by channel.
     static void colorNode(const AniAction &action, vgx::CSceneNode *node, const vgx::CColor &c);
+
+private:
+    // colors() as read at a key revision.
+    std::pair<vgx::CColor, vgx::CColor> m_colors;
+    uint64_t m_colorsRevision = 0;
 };

@@ -110,7 +110,11 @@ bool AniActionFadeInOut::applyFrame(uint32_t t, float ratio, int, int)
 {
     if (m_mapKeyFrameData.empty())
         return true;
-    const auto ends = transparencies();
+    if (m_transparenciesRevision != keyRevision()) {
+        m_transparencies = transparencies();
+        m_transparenciesRevision = keyRevision();
+    }
+    const auto &ends = m_transparencies;
     const int now = int(std::trunc(float(ends.second - ends.first) * ratio + float(ends.first)));
     visitNodeValues(*this, t, [&](const AniNodePtr &node, int stage) {
         fadeNode(*this, node.get(), stage < 0 ? ends.first : (stage > 0 ? ends.second : now));

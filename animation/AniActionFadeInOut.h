@@ -28,6 +28,11 @@ public:
     // extremes the later-ending fade wins once both ended, the
     // earlier-ending one while both run.
     static void fadeNode(const AniAction &action, vgx::CSceneNode *node, int value);
+
+private:
+    // transparencies() as read at a key revision.
+    std::pair<int, int> m_transparencies{0, 0};
+    uint64_t m_transparenciesRevision = 0;
 };
 
 // Fades its elements in: transparency 0 to 255.

@@ -223,6 +223,7 @@ void AniActionManager::clear()
     m_mapNode.clear();
     m_mapNodeBox.clear();
     m_hashStateSet.clear();
+    ++s_stateSetsGeneration;
     m_bModified = false;
     clearRedoStack();
     clearUndoStack();
@@ -482,10 +483,12 @@ void AniActionManager::applyAt(uint32_t t, bool apply, bool camera, bool keepTim
             inTreeOrder.emplace_back(a->listIndex(), a);
         }
     }
-    std::stable_sort(inTreeOrder.begin(), inTreeOrder.end(),
-                     [](const std::pair<int, AniAction *> &x, const std::pair<int, AniAction *> &y) {
-                         return x.first < y.first;
-                     });
+    auto byIndex = [](const std::pair<int, AniAction *> &x, const std::pair<int, AniAction *> &y) {
+        return x.first < y.first;
+    };
+    // Mostly in order already (ids follow list indices): no sort buffer then.
+    if (!std::is_sorted(inTreeOrder.begin(), inTreeOrder.end(), byIndex))
+        std::stable_sort(inTreeOrder.begin(), inTreeOrder.end(), byIndex);
     for (const auto &entry : inTreeOrder)
         entry.second->update(t);
     for (AniAction *a : grow)
@@ -616,6 +619,7 @@ void AniActionManager::saveOriginalStateSets(vgx::CSceneNode *node)
         }
     }
     m_hashStateSet[key] = std::move(sets);
+    ++s_stateSetsGeneration;
 }
 
 const std::vector<vgx::CRefPtr<vgx::CStateSet>> &AniActionManager::originalStateSets(vgx::CSceneNode *node)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 class AniKeyFrameEditor;
@@ -115,6 +116,9 @@ public:
     bool isKeyTextModel() const { return m_bKeyTextModel; }
     void saveOriginalStateSets(vgx::CSceneNode *node);
     const std::vector<vgx::CRefPtr<vgx::CStateSet>> &originalStateSets(vgx::CSceneNode *node);
+    // Changes whenever the saved original state sets of any document may
+    // have changed: what was read from them can be kept while it stays.
+    static uint64_t originalStateSetsGeneration() { return s_stateSetsGeneration; }
     static void collectVertices(vgx::CSceneNode *node, std::vector<vgx::CVec3f> &points);
     OrientedBox nodesBox(const AniNodeList &nodes, int mode);
     OrientedBox originalNodeBox(uint32_t objectId, vgx::CSceneNode *node = nullptr);
@@ -201,10 +205,11 @@ private:
     std::vector<UndoStep> m_vecRedo;
     bool m_bMergeUndo = false;
     std::list<AniObserver *> m_lsObserver;
-    std::map<uint32_t, OrientedBox> m_mapNodeBox;
+    std::unordered_map<uint32_t, OrientedBox> m_mapNodeBox;
     std::map<uint32_t, AniNodePtr> m_mapNode;
     std::map<QString, AniNodePtr> m_mapKeyNode;
     QHash<quint64, std::vector<vgx::CRefPtr<vgx::CStateSet>>> m_hashStateSet;
+    static inline uint64_t s_stateSetsGeneration = 1;
     int m_nSnapMode = 1;
     int m_nVersion = 1;
     bool m_bByPart = false;

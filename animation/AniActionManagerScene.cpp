@@ -39,23 +39,43 @@ public:
         auto *mesh = dynamic_cast<VisualNodeAni *>(&node);
         if (!mesh)
             return;
-        QString key = mesh->name;
-        // The outermost named element group decides.
-        for (vgx::CGroupNode *p = node.GetParent(); p; p = p->GetParent()) {
-            auto *group = dynamic_cast<GroupNodeAni *>(p);
-            if (!group)
-                break;
-            if (!group->name.isEmpty())
-                key = group->name;
+        // The outermost named element group decides. The meshes of one
+        // element come one after another: the walk up is taken once per
+        // parent, and the group's entry is found once per run of them.
+        vgx::CGroupNode *parent = node.GetParent();
+        if (!m_parentKnown || parent != m_parent) {
+            m_parent = parent;
+            m_parentKnown = true;
+            m_groupKey.clear();
+            m_hasGroupKey = false;
+            for (vgx::CGroupNode *p = parent; p; p = p->GetParent()) {
+                auto *group = dynamic_cast<GroupNodeAni *>(p);
+                if (!group)
+                    break;
+                if (!group->name.isEmpty()) {
+                    m_groupKey = group->name;
+                    m_hasGroupKey = true;
+                }
+            }
         }
-        if (m_byPart)
-            key.clear();
-        m_groups[key].emplace_back(&node);
+        const QString &key = m_byPart ? m_empty : (m_hasGroupKey ? m_groupKey : mesh->name);
+        if (!m_lastKnown || m_last->first != key) {
+            m_last = m_groups.try_emplace(key).first;
+            m_lastKnown = true;
+        }
+        m_last->second.emplace_back(&node);
     }
 
 private:
     std::map<QString, AniNodeList> &m_groups;
     bool m_byPart;
+    vgx::CGroupNode *m_parent = nullptr;
+    bool m_parentKnown = false;
+    QString m_groupKey;
+    bool m_hasGroupKey = false;
+    const QString m_empty;
+    std::map<QString, AniNodeList>::iterator m_last;
+    bool m_lastKnown = false;
 };
 
 // The progress window, where there is a screen to show it on.
@@ -222,6 +242,7 @@ void AniActionManager::rebuildNodeMap(const AniNodeList &nodes)
 {
     m_mapNode.clear();
     m_hashStateSet.clear();
+    ++s_stateSetsGeneration;
     m_mapKeyNode.clear();
     for (const AniNodePtr &node : nodes) {
         if (!node)

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 using vgx::CMatrix4f;
@@ -30,6 +31,26 @@ TransformKey decodeKey(const KeyFrame &frame)
     initTransformKey(k, true);
     k.fromKeyFrame(frame);
     return k;
+}
+
+// The stored members a transform key is decoded from.
+const char *const kDecodedMembers[3] = {"pivot", "locationTransform", "scale"};
+
+// The member when it is absent or text (the forms a decoded key can be
+// matched against); false for any other type.
+bool textMember(const KeyFrame &frame, const char *name, bool &present, const char *&begin, const char *&end)
+{
+    const Json::Value *v = frame.data.isObject() ? frame.data.find(name, name + std::strlen(name)) : nullptr;
+    present = v != nullptr;
+    begin = end = nullptr;
+    return !v || (v->isString() && v->getString(&begin, &end));
+}
+
+const Json::Value &rotateAngleMember(const KeyFrame &frame)
+{
+    static const Json::Value absent;
+    const Json::Value *v = frame.data.isObject() ? frame.data.find("rotateAngle", "rotateAngle" + 11) : nullptr;
+    return v ? *v : absent;
 }
 
 CVec3f normalized(const CVec3f &v)
@@ -107,8 +128,8 @@ AniActionTransfrom::AniActionTransfrom(int aniType, uint32_t start, uint32_t end
 }
 
 AniActionTransfrom::AniActionTransfrom(const AniActionTransfrom &o)
-    : AniAction(o), m_mapRandomValue(o.m_mapRandomValue), m_isSmooth(o.m_isSmooth), m_isAutoDir(o.m_isAutoDir),
-      m_initialHeading(o.m_initialHeading), m_axis(o.m_axis)
+    : AniAction(o), m_decoded(o.m_decoded), m_mapRandomValue(o.m_mapRandomValue), m_isSmooth(o.m_isSmooth),
+      m_isAutoDir(o.m_isAutoDir), m_initialHeading(o.m_initialHeading), m_axis(o.m_axis)
 {
 }
 
@@ -196,6 +217,7 @@ const std::vector<TransformKey> &AniActionTransfrom::samples() const
 
 void AniActionTransfrom::changed(bool reapply)
 {
+    keyFramesTouched();
     if (m_unID == 0)
         return;
     rebuildSamples();
@@ -217,10 +239,10 @@ void AniActionTransfrom::ensureSamples() const
 void AniActionTransfrom::rebuildSamples()
 {
     m_samples.clear();
+    m_sampleRotations.clear();
     std::vector<TransformKey> keys;
     keys.reserve(m_mapKeyFrameData.size());
-    for (const auto &entry : m_mapKeyFrameData)
-        keys.push_back(decodeKey(entry.second));
+    decodeKeys(keys);
 
     // Direction probe: where the nodes go between the first two keys.
     CVec3f dir(0, 0, 0);
@@ -251,11 +273,64 @@ void AniActionTransfrom::rebuildSamples()
             m_samples[i].rotateAngle += m_samples[0].rotateAngle;
     }
 
+    m_sampleRotations.reserve(m_samples.size());
+    for (const TransformKey &sample : m_samples)
+        m_sampleRotations.push_back(AniMath::sampleRotations(sample));
+
     m_randomStartKeys.clear();
     if (!m_mapRandomValue.empty() && !m_samples.empty())
         for (const AniNodePtr &node : m_vecRelationNode)
             if (node)
                 m_randomStartKeys[aniObjectId(node.get())] = randomStartKey();
+}
+
+void AniActionTransfrom::decodeKeys(std::vector<TransformKey> &keys)
+{
+    // Parsing the stored text is the dear part of a rebuild: keys whose
+    // members match the ones decoded last are taken from there.
+    auto matches = [](const DecodedKey &d, const KeyFrame &frame) {
+        if (!d.cacheable || d.time != frame.time)
+            return false;
+        for (int m = 0; m < 3; ++m) {
+            bool present = false;
+            const char *begin = nullptr, *end = nullptr;
+            if (!textMember(frame, kDecodedMembers[m], present, begin, end) || present != d.present[m])
+                return false;
+            if (present && (d.text[m].size() != size_t(end - begin) ||
+                            std::memcmp(d.text[m].data(), begin, d.text[m].size()) != 0))
+                return false;
+        }
+        return rotateAngleMember(frame) == d.rotateAngle;
+    };
+    bool reused = m_decoded && m_decoded->size() == m_mapKeyFrameData.size();
+    size_t i = 0;
+    for (const auto &entry : m_mapKeyFrameData) {
+        if (reused && !matches((*m_decoded)[i], entry.second))
+            reused = false;
+        keys.push_back(reused ? (*m_decoded)[i].key : decodeKey(entry.second));
+        ++i;
+    }
+    if (reused)
+        return;
+    auto decoded = std::make_shared<std::vector<DecodedKey>>();
+    decoded->reserve(keys.size());
+    i = 0;
+    for (const auto &entry : m_mapKeyFrameData) {
+        DecodedKey d;
+        d.time = entry.second.time;
+        d.cacheable = true;
+        for (int m = 0; m < 3; ++m) {
+            const char *begin = nullptr, *end = nullptr;
+            if (!textMember(entry.second, kDecodedMembers[m], d.present[m], begin, end))
+                d.cacheable = false;
+            else if (d.present[m])
+                d.text[m].assign(begin, size_t(end - begin));
+        }
+        d.rotateAngle = rotateAngleMember(entry.second);
+        d.key = keys[i++];
+        decoded->push_back(std::move(d));
+    }
+    m_decoded = std::move(decoded);
 }
 
 TransformKey AniActionTransfrom::randomStartKey() const
@@ -433,7 +508,14 @@ bool AniActionTransfrom::applyFrame(uint32_t t, float ratio, int keyA, int keyB)
     const int last = int(m_samples.size()) - 1;
     keyA = std::clamp(keyA, 0, last);
     keyB = std::clamp(keyB, 0, last);
-    const TransformKey cur = AniMath::interpolateSamples(m_samples[size_t(keyA)], m_samples[size_t(keyB)], ratio);
+    // The interpolated key, wanted by the unstaggered whole-action path only.
+    auto current = [&]() {
+        const TransformKey &a = m_samples[size_t(keyA)], &b = m_samples[size_t(keyB)];
+        if (m_sampleRotations.size() != m_samples.size())
+            return AniMath::interpolateSamples(a, b, ratio);
+        return AniMath::interpolateSamples(a, m_sampleRotations[size_t(keyA)], b, m_sampleRotations[size_t(keyB)],
+                                           ratio);
+    };
     const bool partial = m_vecOrder.size() == 1 || m_vecOrder.size() == 2;
     auto source = [this](uint32_t id) -> const TransformKey & {
         auto it = m_randomStartKeys.find(id);
@@ -445,7 +527,7 @@ bool AniActionTransfrom::applyFrame(uint32_t t, float ratio, int keyA, int keyB)
     CVec3f centre;
     auto whole = [&](const TransformKey &key) {
         if (!haveCentre) {
-            const OrientedBox box = animatedBox();
+            const OrientedBox &box = cachedAnimatedBox();
             centre = box.isValid() ? box.center() : CVec3f(0, 0, 0);
             haveCentre = true;
         }
@@ -464,7 +546,7 @@ bool AniActionTransfrom::applyFrame(uint32_t t, float ratio, int keyA, int keyB)
                 result[id] = whole(maskChannels(src, true)) * nodeMatrix(node, maskChannels(src, false));
             }
         } else if (m_vecOrder.empty() || m_bSampling) {
-            CMatrix4f m = whole(cur);
+            CMatrix4f m = whole(current());
             if (m_isAutoDir && !m_evaluatingDirection)
                 m = m * turnAlongPath(t);
             for (const AniNodePtr &node : m_vecRelationNode)
@@ -600,6 +682,7 @@ void AniActionTransfrom::changeKeyFrame(uint32_t time, const TransformKey &key, 
         m_mapKeyFrameData = keptFrames;
         m_axis = keptAxis;
         m_samples.clear();
+        keyFramesTouched();
     }
 }
 
@@ -671,6 +754,7 @@ void AniActionTransfrom::deriveAxisFromKeys()
 {
     if (m_aniType == AniKindCamera)
         return;
+    keyFramesTouched();
     bool any = false;
     for (auto &entry : m_mapKeyFrameData) {
         TransformKey k = decodeKey(entry.second);

@@ -1,12 +1,15 @@
 #pragma once
 #include "AniAction.h"
 #include "TransformKey.h"
+#include "TransformMath.h"
 
 #include <vgx/CMatrix4.h>
 #include <vgx/CQuaternion.h>
 #include <vgx/CVec3.h>
 
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 // The transform kinds (position, move, rotate, scale, path) and the base
@@ -85,6 +88,8 @@ public:
 protected:
     // Steps of changed() that rebuild the derived values.
     void rebuildSamples();
+    // The key frames decoded, in time order, into keys.
+    void decodeKeys(std::vector<TransformKey> &keys);
     void ensureSamples() const;
     TransformKey keyAt(uint32_t lt, bool reverse, bool applyCycle) const;
     // localTime with the cycle and the stagger order replaced for the
@@ -94,6 +99,22 @@ protected:
     vgx::CMatrix4f turnAlongPath(uint32_t t);
 
     mutable std::vector<TransformKey> m_samples;
+    // Keys decoded from the key frames, with the stored members they were
+    // decoded from: a key frame whose members are the same is not parsed
+    // again. Shared with copies (an undo step's copy is decoded once).
+    struct DecodedKey
+    {
+        uint32_t time = 0;
+        bool cacheable = false;
+        bool present[3] = {false, false, false};
+        std::string text[3];
+        Json::Value rotateAngle;
+        TransformKey key;
+    };
+    std::shared_ptr<const std::vector<DecodedKey>> m_decoded;
+    // The samples' rotations, one entry per sample while they stand as
+    // rebuildSamples left them; empty while it runs.
+    std::vector<AniMath::SampleRotations> m_sampleRotations;
     std::map<int, float> m_mapRandomValue;
     bool m_isSmooth = false;
     bool m_isAutoDir = false;

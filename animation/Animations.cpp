@@ -4,20 +4,56 @@
 
 #include <MaterialLibrary.h>
 
+#include <vgx/CGroupNode.h>
 #include <vgx/CScene.h>
 #include <vgx/CShaderProgram.h>
 #include <vgx/CVec4.h>
 #include <vgx/CVisualNode.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-void markDirty(vgx::CSceneNode *node)
+// The scenes of the nodes a pass changed, told once at its end. Siblings
+// share their scene, so the walk to the root is taken once per parent.
+// Nothing re-parents nodes during a pass.
+class DirtyScenes
 {
-    if (vgx::CScene *scene = node->Scene())
-        scene->SetDirty();
-}
+public:
+    DirtyScenes() = default;
+    DirtyScenes(const DirtyScenes &) = delete;
+    DirtyScenes &operator=(const DirtyScenes &) = delete;
+    ~DirtyScenes()
+    {
+        for (vgx::CScene *scene : m_scenes)
+            scene->SetDirty();
+    }
+
+    void mark(vgx::CSceneNode *node)
+    {
+        vgx::CGroupNode *parent = node->GetParent();
+        vgx::CScene *scene = nullptr;
+        if (!parent) {
+            scene = node->Scene();
+        } else {
+            if (parent != m_lastParent || !m_parentKnown) {
+                m_lastParent = parent;
+                m_lastScene = parent->Scene();
+                m_parentKnown = true;
+            }
+            scene = m_lastScene;
+        }
+        if (scene && std::find(m_scenes.begin(), m_scenes.end(), scene) == m_scenes.end())
+            m_scenes.push_back(scene);
+    }
+
+private:
+    vgx::CGroupNode *m_lastParent = nullptr;
+    vgx::CScene *m_lastScene = nullptr;
+    bool m_parentKnown = false;
+    std::vector<vgx::CScene *> m_scenes;
+};
 
 using PlaneCoefficients = std::array<double, 4>;
 
@@ -119,6 +155,27 @@ void Animations::registerNodes(const std::vector<vgx::CRefPtr<vgx::CSceneNode>> 
         else
             m_restTransforms.erase(id);
     }
+    rebuildRestList();
+}
+
+void Animations::rebuildRestList()
+{
+    m_restList.clear();
+    m_restList.reserve(m_nodes.size());
+    auto rest = m_restTransforms.begin();
+    for (const auto &entry : m_nodes) {
+        while (rest != m_restTransforms.end() && rest->first < entry.first)
+            ++rest;
+        if (!entry.second)
+            continue;
+        RestEntry e;
+        e.id = entry.first;
+        e.node = entry.second.get();
+        e.hasRest = rest != m_restTransforms.end() && rest->first == entry.first;
+        if (e.hasRest)
+            e.rest = rest->second;
+        m_restList.push_back(e);
+    }
 }
 
 void Animations::reset()
@@ -130,10 +187,13 @@ void Animations::reset()
 void Animations::restoreAll()
 {
     restoreTransforms();
+    DirtyScenes dirty;
     for (const auto &entry : m_savedStateSets)
-        restoreStateSets(entry.second);
+        if (vgx::CSceneNode *node = restoreStateSets(entry.second))
+            dirty.mark(node);
     for (const auto &entry : m_textureOwners)
-        restoreStateSets(entry.second);
+        if (vgx::CSceneNode *node = restoreStateSets(entry.second))
+            dirty.mark(node);
     recycle(m_savedStateSets, m_spareStateSets);
     recycle(m_textureOwners, m_spareTextureOwners);
 }
@@ -146,13 +206,10 @@ void Animations::clearFrameTransforms()
 
 void Animations::restoreTransforms()
 {
-    for (const auto &entry : m_nodes) {
-        vgx::CSceneNode *node = entry.second.get();
-        if (!node)
-            continue;
-        auto rest = m_restTransforms.find(entry.first);
-        node->SetTransform(rest != m_restTransforms.end() ? rest->second : vgx::CMatrix4f());
-        markDirty(node);
+    DirtyScenes dirty;
+    for (const RestEntry &entry : m_restList) {
+        entry.node->SetTransform(entry.hasRest ? entry.rest : vgx::CMatrix4f());
+        dirty.mark(entry.node);
     }
 }
 
@@ -188,7 +245,13 @@ void Animations::saveOriginalStateSets(vgx::CSceneNode *node)
     if (SavedStateSets *kept = reuse(m_savedStateSets, m_spareStateSets, id)) {
         kept->startTime = 0;
         kept->endTime = 0;
-        refill(*kept, node, AniActionManager::instance()->originalStateSets(node));
+        AniActionManager *doc = AniActionManager::instance();
+        if (kept->node.get() != node || kept->source != doc ||
+            kept->generation != AniActionManager::originalStateSetsGeneration()) {
+            refill(*kept, node, doc->originalStateSets(node));
+            kept->source = doc;
+            kept->generation = AniActionManager::originalStateSetsGeneration();
+        }
         return;
     }
     SavedStateSets entry;
@@ -279,6 +342,7 @@ Animations *Animations::snapshot() const
 void Animations::restoreSnapshot(const Animations &snapshot)
 {
     m_restTransforms = snapshot.m_restTransforms;
+    rebuildRestList();
     m_frameTransforms = snapshot.m_frameTransforms;
     m_savedStateSets = snapshot.m_savedStateSets;
     m_materials = snapshot.m_materials;
@@ -286,46 +350,41 @@ void Animations::restoreSnapshot(const Animations &snapshot)
     m_followLinks = snapshot.m_followLinks;
 }
 
-void Animations::restoreStateSets(const SavedStateSets &entry)
+vgx::CSceneNode *Animations::restoreStateSets(const SavedStateSets &entry)
 {
     auto *visual = dynamic_cast<vgx::CVisualNode *>(entry.node.get());
     if (!visual)
-        return;
+        return nullptr;
     const int count = visual->GetRenderableCount();
     if (count != 0 && size_t(count) == entry.stateSets.size()) {
         for (int i = 0; i < count; ++i)
             if (vgx::CRenderable *r = visual->GetRenderable(i))
                 r->SetStateSet(entry.stateSets[size_t(i)].get());
     }
-    markDirty(visual);
+    return visual;
 }
 
 void Animations::apply(uint32_t t)
 {
+    DirtyScenes dirty;
     if (!m_frameTransforms.empty()) {
         // Phase 1: rest x frame transform on every registered node.
-        // All three tables are ordered by id: walked side by side.
-        auto rest = m_restTransforms.begin();
+        // Both lists are ordered by id: walked side by side.
         auto frame = m_frameTransforms.begin();
-        for (const auto &entry : m_nodes) {
-            while (rest != m_restTransforms.end() && rest->first < entry.first)
-                ++rest;
-            while (frame != m_frameTransforms.end() && frame->first < entry.first)
+        for (const RestEntry &entry : m_restList) {
+            while (frame != m_frameTransforms.end() && frame->first < entry.id)
                 ++frame;
-            vgx::CSceneNode *node = entry.second.get();
-            if (!node)
-                continue;
-            const bool hasRest = rest != m_restTransforms.end() && rest->first == entry.first;
-            const bool hasFrame = frame != m_frameTransforms.end() && frame->first == entry.first;
+            vgx::CSceneNode *node = entry.node;
+            const bool hasFrame = frame != m_frameTransforms.end() && frame->first == entry.id;
             vgx::CMatrix4f m;
-            if (hasRest && hasFrame)
-                m = rest->second * frame->second;
+            if (entry.hasRest && hasFrame)
+                m = entry.rest * frame->second;
             else if (hasFrame)
                 m = frame->second;
-            else if (hasRest)
-                m = rest->second;
+            else if (entry.hasRest)
+                m = entry.rest;
             node->SetTransform(m);
-            markDirty(node);
+            dirty.mark(node);
         }
         // Phase 2: followers move with their targets.
         const float tf = float(t);
@@ -345,22 +404,29 @@ void Animations::apply(uint32_t t)
                 const vgx::CMatrix4f c = own ? *own : vgx::CMatrix4f();
                 const vgx::CMatrix4f &now = tf <= link.endTime ? frame->second : link.targetAtEnd;
                 node->SetTransform(c * (now * link.targetAtStart.Inverse()));
-                markDirty(node);
+                dirty.mark(node);
             }
         }
     }
 
     // Phase 3: materials and clip planes.
-    AniActionManager *doc = AniActionManager::instance();
+    // The document's nodes and the materials are both ordered by id.
+    const std::map<uint32_t, AniNodePtr> &docNodes = AniActionManager::instance()->nodeMap();
+    auto docNode = docNodes.begin();
     for (const auto &entry : m_materials) {
-        auto *visual = dynamic_cast<vgx::CVisualNode *>(doc->nodeById(entry.first));
+        while (docNode != docNodes.end() && docNode->first < entry.first)
+            ++docNode;
+        if (docNode == docNodes.end() || docNode->first != entry.first)
+            continue;
+        auto *visual = dynamic_cast<vgx::CVisualNode *>(docNode->second.get());
         if (!visual)
             continue;
         const NodeMaterial &mat = entry.second;
         std::vector<PlaneCoefficients> &planes = m_planes;
         planes.clear();
-        const int startPos = mat.growKeyFrame.startPos();
-        const bool isGrow = mat.growKeyFrame.isGrow();
+        const bool grows = !mat.growBoxes.empty();
+        const int startPos = grows ? mat.growKeyFrame.startPos() : 0;
+        const bool isGrow = grows && mat.growKeyFrame.isGrow();
         for (size_t j = 0; j < mat.growBoxes.size() && j < mat.growDirections.size() && j < mat.growRatios.size(); ++j)
             planes.push_back(growPlane(mat.growBoxes[j], mat.growDirections[j], mat.growRatios[j], startPos, isGrow));
         for (int i = 0; i < visual->GetRenderableCount(); ++i) {
@@ -377,7 +443,7 @@ void Animations::apply(uint32_t t)
                     m = clippedSet(entry.first, i, m.get());
                 if (m.get() != set || !planes.empty()) {
                     r->SetStateSet(m.get());
-                    markDirty(visual);
+                    dirty.mark(visual);
                 }
                 continue;
             }
@@ -385,7 +451,7 @@ void Animations::apply(uint32_t t)
             if (!planes.empty()) {
                 vgx::CRefPtr<vgx::CStateSet> s = clippedSet(entry.first, i, current.get());
                 r->SetStateSet(s.get());
-                markDirty(visual);
+                dirty.mark(visual);
                 current = s;
             }
             if (mat.hasTransparency && int(current->GetDiffuse().a) != mat.transparency) {
@@ -412,7 +478,7 @@ void Animations::apply(uint32_t t)
                     s->SetDepthWriteEnabled(false);
                 }
                 r->SetStateSet(s.get());
-                markDirty(visual);
+                dirty.mark(visual);
             }
         }
     }

@@ -81,11 +81,25 @@ private:
     };
     using DerivedTable = std::unordered_map<uint32_t, std::vector<DerivedSet>>;
 
-    void restoreStateSets(const SavedStateSets &entry);
+    // The node whose sets were put back, for the caller to mark; null when
+    // it has no meshes.
+    vgx::CSceneNode *restoreStateSets(const SavedStateSets &entry);
     static DerivedSet &derivedSlot(DerivedTable &table, uint32_t id, int renderable);
     vgx::CStateSet *clippedSet(uint32_t id, int renderable, vgx::CStateSet *source);
 
+    // The registered nodes with their rest transforms, in id order: what
+    // every frame walks twice. Rebuilt whenever either table is set.
+    struct RestEntry
+    {
+        uint32_t id = 0;
+        vgx::CSceneNode *node = nullptr;
+        bool hasRest = false;
+        vgx::CMatrix4f rest;
+    };
+    void rebuildRestList();
+
     std::map<uint32_t, vgx::CMatrix4f> m_restTransforms;
+    std::vector<RestEntry> m_restList;
     TransformTable m_frameTransforms;
     std::map<uint32_t, vgx::CRefPtr<vgx::CSceneNode>> m_nodes;
     std::map<uint32_t, SavedStateSets> m_savedStateSets;

@@ -2,6 +2,18 @@
 
 #include "KeyFrameCodecs.h"
 
+#include <cstring>
+
+namespace {
+
+// The member, or null when absent (or the data is no object): one lookup.
+const Json::Value *member(const Json::Value &data, const char *name)
+{
+    return data.isObject() ? data.find(name, name + std::strlen(name)) : nullptr;
+}
+
+} // namespace
+
 int KeyFrame::startPos() const
 {
     return intValue("startPos", 1);
@@ -25,8 +37,8 @@ void KeyFrame::setTransparency(int value)
 vgx::CColor KeyFrame::color(const char *name) const
 {
     vgx::CColor c;
-    if (has(name)) {
-        const Json::Value &v = data[name];
+    if (const Json::Value *found = member(data, name)) {
+        const Json::Value &v = *found;
         // Colours are written unsigned; a negative number is the same bits.
         if (v.isConvertibleTo(Json::uintValue))
             c = vgx::CColor::FromInteger(v.asUInt());
@@ -76,24 +88,27 @@ void KeyFrame::setPointList(const char *name, const std::vector<vgx::CVec3f> &po
 
 int KeyFrame::intValue(const char *name, int absent) const
 {
-    if (!has(name))
+    const Json::Value *found = member(data, name);
+    if (!found)
         return absent;
-    const Json::Value &v = data[name];
+    const Json::Value &v = *found;
     return v.isConvertibleTo(Json::intValue) ? v.asInt() : absent;
 }
 
 bool KeyFrame::boolValue(const char *name, bool absent) const
 {
-    if (!has(name))
+    const Json::Value *found = member(data, name);
+    if (!found)
         return absent;
-    const Json::Value &v = data[name];
+    const Json::Value &v = *found;
     return v.isConvertibleTo(Json::booleanValue) ? v.asBool() : absent;
 }
 
 std::string KeyFrame::textValue(const char *name) const
 {
-    if (!has(name))
+    const Json::Value *found = member(data, name);
+    if (!found)
         return std::string();
-    const Json::Value &v = data[name];
+    const Json::Value &v = *found;
     return v.isConvertibleTo(Json::stringValue) ? v.asString() : std::string();
 }

@@ -15,4 +15,8 @@ struct SavedStateSets
     int32_t endTime = 0;
     vgx::CRefPtr<vgx::CSceneNode> node;
     std::vector<vgx::CRefPtr<vgx::CStateSet>> stateSets;
+    // Where stateSets were read from (document, generation of its saved
+    // sets), so that a later frame of the same node can keep them.
+    const void *source = nullptr;
+    uint64_t generation = 0;
 };

@@ -103,26 +103,43 @@ CMatrix4f frameMatrix(const TransformFrame &frame)
     return m;
 }
 
-TransformFrame interpolateFrame(const TransformFrame &a, float u, const TransformFrame &b)
+TransformFrame interpolateFrame(const TransformFrame &a, const vgx::CQuaternion &qa, float u, const TransformFrame &b,
+                                const vgx::CQuaternion &qb)
 {
     TransformFrame r;
     r.position = a.position * (1.0f - u) + b.position * u;
-    const vgx::CQuaternion qa = vgx::CQuaternion::FromRotationMatrix(frameRotation(a));
-    const vgx::CQuaternion qb = vgx::CQuaternion::FromRotationMatrix(frameRotation(b));
     const CMatrix4f m = vgx::CQuaternion::Slerp(u, qa, qb, true).ToRotationMatrixF();
     r.axis1 = m.Row(1);
     r.axis2 = m.Row(2);
     return r;
 }
 
-TransformKey interpolateSamples(const TransformKey &a, const TransformKey &b, float u)
+TransformFrame interpolateFrame(const TransformFrame &a, float u, const TransformFrame &b)
+{
+    return interpolateFrame(a, vgx::CQuaternion::FromRotationMatrix(frameRotation(a)), u, b,
+                            vgx::CQuaternion::FromRotationMatrix(frameRotation(b)));
+}
+
+SampleRotations sampleRotations(const TransformKey &key)
+{
+    return {vgx::CQuaternion::FromRotationMatrix(frameRotation(key.pivot)),
+            vgx::CQuaternion::FromRotationMatrix(frameRotation(key.locationTransform))};
+}
+
+TransformKey interpolateSamples(const TransformKey &a, const SampleRotations &ra, const TransformKey &b,
+                                const SampleRotations &rb, float u)
 {
     TransformKey r = a;
-    r.pivot = interpolateFrame(a.pivot, u, b.pivot);
-    r.locationTransform = interpolateFrame(a.locationTransform, u, b.locationTransform);
+    r.pivot = interpolateFrame(a.pivot, ra.pivot, u, b.pivot, rb.pivot);
+    r.locationTransform = interpolateFrame(a.locationTransform, ra.location, u, b.locationTransform, rb.location);
     r.scale = a.scale + (b.scale - a.scale) * u;
     r.rotateAngle = (1.0f - u) * a.rotateAngle + u * b.rotateAngle;
     return r;
+}
+
+TransformKey interpolateSamples(const TransformKey &a, const TransformKey &b, float u)
+{
+    return interpolateSamples(a, sampleRotations(a), b, sampleRotations(b), u);
 }
 
 CMatrix4f keyMatrix(const TransformKey &key, const CVec3f &c, const CVec3f &rotationAxis)

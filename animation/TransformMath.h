@@ -3,6 +3,7 @@
 
 #include <vgx/CArc3d.h>
 #include <vgx/CMatrix4.h>
+#include <vgx/CQuaternion.h>
 #include <vgx/CVec3.h>
 
 #include <vector>
@@ -39,9 +40,23 @@ vgx::CMatrix4f frameMatrix(const TransformFrame &frame);
 // rotations on the shorter path.
 TransformFrame interpolateFrame(const TransformFrame &a, float u, const TransformFrame &b);
 
+// The rotations of a key's two frames, as interpolation takes them.
+struct SampleRotations
+{
+    vgx::CQuaternion pivot;
+    vgx::CQuaternion location;
+};
+SampleRotations sampleRotations(const TransformKey &key);
+// interpolateFrame with the frames' rotations given.
+TransformFrame interpolateFrame(const TransformFrame &a, const vgx::CQuaternion &qa, float u, const TransformFrame &b,
+                                const vgx::CQuaternion &qb);
+
 // Frames by interpolateFrame, scale componentwise, angle linearly; the
 // result keeps a's time and flag.
 TransformKey interpolateSamples(const TransformKey &a, const TransformKey &b, float u);
+// The same with the samples' rotations given.
+TransformKey interpolateSamples(const TransformKey &a, const SampleRotations &ra, const TransformKey &b,
+                                const SampleRotations &rb, float u);
 
 // The key's matrix about centre c: the location frame's rotation with the
 // translation L0 - c, then the rotation by the key's angle about

@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -34,6 +35,32 @@ double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
+
+// CPU time of this thread: steadier than wall time on a loaded machine.
+double cpuNowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Wall and CPU time of the phases of an iteration.
+struct PhaseTimer
+{
+    Clock::time_point wall;
+    double cpu = 0;
+
+    void start()
+    {
+        wall = Clock::now();
+        cpu = cpuNowMs();
+    }
+    void stop(double &wallTotal, double &cpuTotal) const
+    {
+        wallTotal += msSince(wall);
+        cpuTotal += cpuNowMs() - cpu;
+    }
+};
 
 std::vector<vgx::CVec3f> cube(float x, float y)
 {
@@ -131,17 +158,20 @@ void BM_PlayTick(benchmark::State &state)
     AnimatedScene scene;
     AniActionManager *doc = AniActionManager::instance();
     uint32_t t = 0;
-    double total = 0;
+    double total = 0, cpu = 0;
     int64_t n = 0;
+    PhaseTimer timer;
     for (auto _ : state) {
         t = (t + 20) % 10000;
-        const auto start = Clock::now();
+        timer.start();
         doc->applyAt(t);
-        total += msSince(start);
+        timer.stop(total, cpu);
         ++n;
     }
     state.counters["tick_ms"] = total / double(n);
+    state.counters["tick_cpu_ms"] = cpu / double(n);
     state.counters["ratio_to_5ms"] = total / double(n) / 5.0;
+    state.counters["cpu_ratio_to_5ms"] = cpu / double(n) / 5.0;
 }
 BENCHMARK(BM_PlayTick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -153,26 +183,31 @@ void BM_UndoStepOf10000Actions(benchmark::State &state)
     for (AniAction *a : doc->allActions())
         if (a)
             actions.push_back(a);
-    double record = 0, undo = 0;
+    double record = 0, undo = 0, recordCpu = 0, undoCpu = 0;
     int64_t n = 0;
+    PhaseTimer timer;
     for (auto _ : state) {
         // One merged edit touching every action: the step holds 10,000 copies.
-        auto start = Clock::now();
+        timer.start();
         doc->setUndoMerging(true);
         for (AniAction *a : doc->allActions())
             if (a)
                 doc->recordUndo(a->id());
         doc->setUndoMerging(false);
-        record += msSince(start);
-        start = Clock::now();
+        timer.stop(record, recordCpu);
+        timer.start();
         doc->undoWithoutRedo();
-        undo += msSince(start);
+        timer.stop(undo, undoCpu);
         ++n;
     }
     state.counters["record_ms"] = record / double(n);
+    state.counters["record_cpu_ms"] = recordCpu / double(n);
     state.counters["undo_ms"] = undo / double(n);
+    state.counters["undo_cpu_ms"] = undoCpu / double(n);
     state.counters["record_ratio_to_50ms"] = record / double(n) / 50.0;
     state.counters["undo_ratio_to_50ms"] = undo / double(n) / 50.0;
+    state.counters["record_cpu_ratio_to_50ms"] = recordCpu / double(n) / 50.0;
+    state.counters["undo_cpu_ratio_to_50ms"] = undoCpu / double(n) / 50.0;
 }
 BENCHMARK(BM_UndoStepOf10000Actions)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -199,15 +234,16 @@ vgx::CRefPtr<GroupNodeAni> bigModel()
 
 void BM_BuildSceneNodes(benchmark::State &state)
 {
-    double build = 0, copy = 0;
+    double build = 0, copy = 0, buildCpu = 0, copyCpu = 0;
     int64_t n = 0;
+    PhaseTimer timer;
     for (auto _ : state) {
         state.PauseTiming();
         auto model = bigModel();
         // The floor: every vertex array copied once.
         std::vector<std::vector<vgx::CVec3f>> copies;
         copies.reserve(100000);
-        auto start = Clock::now();
+        timer.start();
         for (int e = 0; e < model->NumChildren(); ++e) {
             auto *element = static_cast<vgx::CGroupNode *>(model->GetChild(e));
             for (int m = 0; m < element->NumChildren(); ++m) {
@@ -216,12 +252,12 @@ void BM_BuildSceneNodes(benchmark::State &state)
                 copies.push_back(r->GetVertexArray());
             }
         }
-        copy += msSince(start);
+        timer.stop(copy, copyCpu);
         vgx::CRefPtr<vgx::CGroupNode> target(new vgx::CGroupNode);
         state.ResumeTiming();
-        start = Clock::now();
+        timer.start();
         auto nodes = AniActionManager::instance()->buildSceneNodes(model.get(), target.get());
-        build += msSince(start);
+        timer.stop(build, buildCpu);
         benchmark::DoNotOptimize(nodes.data());
         state.PauseTiming();
         nodes.clear();
@@ -233,7 +269,10 @@ void BM_BuildSceneNodes(benchmark::State &state)
     }
     state.counters["build_ms"] = build / double(n);
     state.counters["copy_ms"] = copy / double(n);
+    state.counters["build_cpu_ms"] = buildCpu / double(n);
+    state.counters["copy_cpu_ms"] = copyCpu / double(n);
     state.counters["ratio_to_copy"] = build / copy;
+    state.counters["cpu_ratio_to_copy"] = buildCpu / copyCpu;
 }
 BENCHMARK(BM_BuildSceneNodes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
