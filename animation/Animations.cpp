@@ -109,14 +109,16 @@ void recycle(Table &table, Pool &pool)
     }
 }
 
-// The pooled entry of an object id put back into the table, or null.
+// The pooled entry of an object id (not in the table) put back into the
+// table, or null.
 template <class Table, class Pool>
 typename Table::mapped_type *reuse(Table &table, Pool &pool, uint32_t id)
 {
     auto spare = pool.find(id);
     if (spare == pool.end() || spare->second.empty())
         return nullptr;
-    return &table.insert(std::move(spare->second)).position->second;
+    // Elements mostly come in id order: the end is the place to look first.
+    return &table.insert(table.end(), std::move(spare->second))->second;
 }
 
 // Taken again for the same element: the references are mostly the same.
@@ -223,7 +225,7 @@ void Animations::composeTransform(uint32_t objectId, const vgx::CMatrix4f &m)
         m_spareTransforms.pop_back();
         node.key() = objectId;
         node.mapped() = m;
-        m_frameTransforms.insert(std::move(node));
+        m_frameTransforms.insert(m_frameTransforms.end(), std::move(node));
     } else {
         m_frameTransforms.emplace(objectId, m);
     }

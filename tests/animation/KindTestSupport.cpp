@@ -21,6 +21,23 @@ void SceneTest::bindScene()
     Animations::instance()->registerNodes(nodes);
 }
 
+const NodeMaterial *SceneTest::material(uint32_t id) const
+{
+    const auto &m = Animations::instance()->nodeMaterials();
+    auto it = m.find(id);
+    return it == m.end() ? nullptr : &it->second;
+}
+
+void SceneTest::collect(uint32_t t)
+{
+    // A written frame leaves no records behind.
+    doc->applyAt(t);
+    Animations::instance()->reset();
+    for (AniAction *a : doc->allActions())
+        if (a && !a->isGroup())
+            a->update(t);
+}
+
 vgx::CVec3f SceneTest::shownCentre(const AniNodePtr &node) const
 {
     return shown(node, centres[size_t(aniObjectId(node.get()))]);

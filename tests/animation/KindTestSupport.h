@@ -24,6 +24,11 @@ protected:
     vgx::CVec3f shownCentre(const AniNodePtr &node) const;
     // A point of the element's own geometry as the scene shows it now.
     vgx::CVec3f shown(const AniNodePtr &node, const vgx::CVec3f &p) const;
+    // The compositor's record of an element in the frame being built.
+    const NodeMaterial *material(uint32_t id) const;
+    // Shows the document at t, then runs its actions at t again without
+    // writing the frame, so that the per-element records can be read.
+    void collect(uint32_t t);
     // Registers the action with the document (one undo step).
     template <class T>
     T *add(T *action, const AniNodeList &nodes)

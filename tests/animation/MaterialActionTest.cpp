@@ -15,23 +15,6 @@ namespace {
 class MaterialActionTest : public SceneTest
 {
 protected:
-    const NodeMaterial *material(uint32_t id) const
-    {
-        const auto &m = Animations::instance()->nodeMaterials();
-        auto it = m.find(id);
-        return it == m.end() ? nullptr : &it->second;
-    }
-    // Runs the actions of the document at t without writing the frame, so
-    // that the compositor's per-node records can be read.
-    void collect(uint32_t t)
-    {
-        // A written frame leaves no records behind.
-        doc->applyAt(t);
-        Animations::instance()->reset();
-        for (AniAction *a : doc->allActions())
-            if (a && !a->isGroup())
-                a->update(t);
-    }
     vgx::CStateSet *shownSet(const AniNodePtr &n) const
     {
         return dynamic_cast<vgx::CVisualNode *>(n.get())->GetRenderable(0)->GetStateSet();
