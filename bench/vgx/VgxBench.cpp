@@ -22,9 +22,11 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions_3_3_Compatibility>
 #include <QOpenGLShaderProgram>
+#include <QThread>
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 using namespace vgx;
@@ -75,6 +77,14 @@ struct Gl {
         return fbo->isValid();
     }
 };
+
+// CPU time of the whole process (the software rasteriser's threads too).
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
 
 Gl *g_gl = nullptr;
 
@@ -244,22 +254,31 @@ void BM_Frame10kBoxesMinimalGL(benchmark::State &state)
 }
 
 // Both frames in turn, so that on a shared machine both see the same load:
-// times each side and reports both and their ratio.
+// times each side (wall and CPU of all threads; each frame ends with
+// glFinish, so the rasteriser's work falls to the side that asked for it)
+// and reports both and their ratios.
 template <class Layer, class Minimal> void alternate(benchmark::State &state, Layer &&layer, Minimal &&minimal)
 {
-    double layerMs = 0, minimalMs = 0;
+    double layerMs = 0, minimalMs = 0, layerCpu = 0, minimalCpu = 0;
     for (auto _ : state) {
+        double c = processCpuMs();
         CStopwatch w;
         layer();
         layerMs += w.ElapsedMs();
+        layerCpu += processCpuMs() - c;
+        c = processCpuMs();
         CStopwatch w2;
         minimal();
         minimalMs += w2.ElapsedMs();
+        minimalCpu += processCpuMs() - c;
     }
     const double n = double(state.iterations());
     state.counters["layerMs"] = layerMs / n;
     state.counters["minimalMs"] = minimalMs / n;
     state.counters["ratio"] = layerMs / minimalMs;
+    state.counters["layerCpuMs"] = layerCpu / n;
+    state.counters["minimalCpuMs"] = minimalCpu / n;
+    state.counters["cpuRatio"] = layerCpu / minimalCpu;
 }
 
 void BM_Frame10kBoxesInterleaved(benchmark::State &state)
@@ -352,7 +371,10 @@ out vec3 vN;
 out vec4 vColour;
 void main() {
     mat4 world = mat4(aWorld0, aWorld1, aWorld2, aWorld3);
-    vN = mat3(uView) * transpose(inverse(mat3(world))) * aNormal;
+    // Normals by the cofactors of the 3x3 part: the inverse transpose up
+    // to a factor, which normalising in the fragment shader takes out.
+    mat3 m = mat3(world);
+    vN = mat3(uView) * (mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1])) * aNormal);
     vColour = aColour;
     gl_Position = uViewProj * (world * vec4(aPos, 1.0));
 }
@@ -576,10 +598,10 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     // Ratio of our frame time to the minimal program's.
     struct Ratio : benchmark::ConsoleReporter {
-        double layer = 0, minimal = 0, alternating = 0, alternatingLayer = 0;
+        double layer = 0, minimal = 0, alternating = 0, alternatingLayer = 0, alternatingCpu = 0;
         struct Animated {
             std::string name;
-            double ratio, layerMs;
+            double ratio, layerMs, cpuRatio, layerCpuMs, minimalCpuMs;
         };
         std::vector<Animated> animated;
         void ReportRuns(const std::vector<Run> &runs) override {
@@ -588,10 +610,13 @@ int main(int argc, char **argv)
                 if (r.benchmark_name().find("Layer") != std::string::npos) layer = r.GetAdjustedRealTime();
                 if (r.benchmark_name().find("MinimalGL") != std::string::npos) minimal = r.GetAdjustedRealTime();
                 if (r.benchmark_name().find("BM_Animated") != std::string::npos && r.counters.count("ratio"))
-                    animated.push_back({r.benchmark_name(), r.counters.at("ratio"), r.counters.at("layerMs")});
+                    animated.push_back({r.benchmark_name(), r.counters.at("ratio"), r.counters.at("layerMs"),
+                                        r.counters.at("cpuRatio"), r.counters.at("layerCpuMs"),
+                                        r.counters.at("minimalCpuMs")});
                 if (r.benchmark_name().find("Interleaved") != std::string::npos && r.counters.count("ratio")) {
                     alternating = r.counters.at("ratio");
                     alternatingLayer = r.counters.at("layerMs");
+                    alternatingCpu = r.counters.at("cpuRatio");
                 }
             }
         }
@@ -601,12 +626,17 @@ int main(int argc, char **argv)
         std::printf("frame time ratio layer / minimal GL: %.2f (goal <= 1.5; layer %.1f ms = %.1f fps)\n",
                     reporter.layer / reporter.minimal, reporter.layer, 1000.0 / reporter.layer);
     if (reporter.alternating > 0)
-        std::printf("alternating frames: ratio %.2f (layer %.1f ms = %.1f fps)\n", reporter.alternating,
-                    reporter.alternatingLayer, 1000.0 / reporter.alternatingLayer);
+        std::printf("alternating frames: ratio %.2f (layer %.1f ms = %.1f fps); CPU of all threads: ratio %.2f\n",
+                    reporter.alternating, reporter.alternatingLayer, 1000.0 / reporter.alternatingLayer,
+                    reporter.alternatingCpu);
     for (const auto &a : reporter.animated)
-        std::printf("%s: ratio layer / minimal instanced GL %.2f (goal <= 1.5; layer %.1f ms = %.1f fps%s)\n",
+        std::printf("%s: ratio layer / minimal instanced GL %.2f (goal <= 1.5; layer %.1f ms = %.1f fps%s); "
+                    "CPU of all threads: ratio %.2f (layer %.1f ms, minimal %.1f ms)\n",
                     a.name.c_str(), a.ratio, a.layerMs, 1000.0 / a.layerMs,
-                    a.name.find("MoveAll") != std::string::npos ? ", goal >= 25 fps" : "");
+                    a.name.find("MoveAll") != std::string::npos ? ", goal >= 25 fps" : "", a.cpuRatio, a.layerCpuMs,
+                    a.minimalCpuMs);
+    std::printf("cores: %d, llvmpipe threads: %s\n", QThread::idealThreadCount(),
+                qEnvironmentVariableIsSet("LP_NUM_THREADS") ? qgetenv("LP_NUM_THREADS").constData() : "default");
     gl.fbo.reset();
     return 0;
 }
