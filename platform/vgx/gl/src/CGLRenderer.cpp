@@ -177,7 +177,7 @@ void CGLRenderer::Render(CScene *sc, CViewport *vp, const CRenderExtras &extras)
         x.drawItem(*it);
     }
     while (bi < order.size()) x.drawBatch(x.batches[order[bi++]]);
-    for (const DrawItem *it : transparent) x.drawItem(*it);
+    x.drawInOrder(transparent);
     for (const DrawItem *it : overlay) x.drawItem(*it);
     for (const DrawItem *it : custom) x.drawItem(*it);
     x.drawScreenNodes();

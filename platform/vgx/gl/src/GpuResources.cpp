@@ -37,10 +37,7 @@ void CGLRenderer::Impl::release()
         gl->glDeleteBuffers(1, &kv.second.ibo);
     }
     meshes.clear();
-    for (auto &b : batches) {
-        gl->glDeleteBuffers(4, b.mesh.vbo);
-        gl->glDeleteBuffers(1, &b.mesh.ibo);
-    }
+    for (auto &b : batches) releaseBatch(b);
     batches.clear();
     members.clear();
     for (auto &kv : textures) gl->glDeleteTextures(1, &kv.second.id);
@@ -49,6 +46,8 @@ void CGLRenderer::Impl::release()
     pictures.clear();
     GLuint b[6] = {quadVbo, quadCol, spriteVbo, spriteUv, lineVbo, lineCol};
     gl->glDeleteBuffers(6, b);
+    gl->glDeleteBuffers(2, streamInst);
+    streamInst[0] = streamInst[1] = 0;
     quadVbo = quadCol = spriteVbo = spriteUv = lineVbo = lineCol = 0;
     msFbo.reset();
     fbo.reset();

@@ -41,7 +41,8 @@ static_assert(sizeof(kUniforms) / sizeof(kUniforms[0]) == CGLRenderer::Impl::Var
 
 } // namespace
 
-const CGLRenderer::Impl::Variant *CGLRenderer::Impl::variant(const RState &st, bool textured, bool flatNormals)
+const CGLRenderer::Impl::Variant *CGLRenderer::Impl::variant(const RState &st, bool textured, bool flatNormals,
+                                                              bool instanced)
 {
     uint32_t bits = 0;
     if (st.clipCount > 0) bits |= 1;
@@ -53,12 +54,13 @@ const CGLRenderer::Impl::Variant *CGLRenderer::Impl::variant(const RState &st, b
     if (st.twoSided) bits |= 64;
     if (st.shininess > 0) bits |= 128;
     if (st.lighting && flatNormals) bits |= 256;
+    if (instanced) bits |= 512;
     Variant &slot = variants[bits];
     if (!slot.program && !slot.failed) {
         static const char *names[] = {"VGX_CLIP", "VGX_TEX",      "VGX_LIT",  "VGX_VCOL", "VGX_ALPHA",
-                                      "VGX_CAP",  "VGX_TWOSIDED", "VGX_SPEC", "VGX_FLAT"};
+                                      "VGX_CAP",  "VGX_TWOSIDED", "VGX_SPEC", "VGX_FLAT", "VGX_INST"};
         QByteArray defines = "compatibility\n";
-        for (int i = 0; i < 9; ++i)
+        for (int i = 0; i < 10; ++i)
             if (bits & (1u << i)) defines += QByteArray("#define ") + names[i] + " 1\n";
         const QByteArray vs = QByteArray(glsl::kSceneVertex).replace("compatibility\n", defines);
         const QByteArray fs = QByteArray(glsl::kSceneFragment).replace("compatibility\n", defines);
@@ -73,11 +75,11 @@ const CGLRenderer::Impl::Variant *CGLRenderer::Impl::variant(const RState &st, b
     return slot.program ? &slot : nullptr;
 }
 
-void CGLRenderer::Impl::applyState(const RState &st, const CMatrix4f &world, bool flatNormals)
+void CGLRenderer::Impl::applyState(const RState &st, const CMatrix4f &world, bool flatNormals, bool instanced)
 {
     const auto *ts = static_cast<const CTextureState *>(st.texture);
     GLuint tex = ts ? textureOf(ts->GetTexture()) : 0;
-    const Variant *v = variant(st, tex != 0, flatNormals);
+    const Variant *v = variant(st, tex != 0, flatNormals, instanced);
     if (!v) return;
     using U = Variant;
     const GLint *loc = v->loc;

@@ -99,8 +99,19 @@ struct Batch {
     std::vector<int> moved;      // members with a new world this frame
     std::vector<int> recoloured; // members with a new diffuse colour
     // Members' own colours ride in the vertex colours of a batch that has
-    // none of its own; then drawn with a white diffuse times that colour.
+    // none of its own (and in the instance colours); then drawn with a
+    // white diffuse times that colour.
     bool tinted = false;
+    // Members with the same data also have that mesh in its own space with
+    // a matrix and a colour per member (instance = member index). While
+    // many members move the batch draws that instanced, the merged
+    // vertices of the moved ones left stale until it draws merged again.
+    bool shared = false;
+    bool useInstances = false;
+    GpuMesh shape;
+    GLuint inst[2] = {0, 0}; // instance matrices, instance colours
+    std::vector<int> stale;
+    std::vector<uint8_t> staleMark; // by member
 };
 
 struct PairHash {
@@ -133,7 +144,7 @@ struct CGLRenderer::Impl : CRenderDevice {
         bool failed = false; // does not build here: not tried again
     };
     std::unordered_map<uint32_t, Variant> variants;
-    const Variant *variant(const RState &st, bool textured, bool flatNormals);
+    const Variant *variant(const RState &st, bool textured, bool flatNormals, bool instanced);
     std::unordered_map<const CRenderable *, GpuMesh> meshes;
     std::unordered_map<const void *, GpuTexture> textures;
     // Pictures of overlays and labels, by owner.
@@ -192,10 +203,21 @@ struct CGLRenderer::Impl : CRenderDevice {
     void upload(GpuMesh &m, const std::vector<CVec3f> &pos, const std::vector<CVec3f> &nrm,
                 const std::vector<CVec2f> &uv, const std::vector<CColor> &col, const std::vector<uint32_t> &idx);
     void bindMesh(const GpuMesh &m);
-    void applyState(const RState &st, const CMatrix4f &world, bool flatNormals = true);
+    // Instanced: the world matrices come from the instance attributes
+    // (world then only places them all).
+    void applyState(const RState &st, const CMatrix4f &world, bool flatNormals = true, bool instanced = false);
     void drawItem(const DrawItem &it);
     void drawBatch(Batch &b);
+    void drawInstanced(Batch &b);
     void rebuildBatches();
+    void releaseBatch(Batch &b);
+    // Instance attributes from instance first on (no colours: white).
+    void bindInstances(GLuint matrices, GLuint colours, int first);
+    void unbindInstances();
+    // Draws the items in their order, neighbours that differ only in
+    // place and diffuse colour together.
+    void drawInOrder(const std::vector<const DrawItem *> &list);
+    GLuint streamInst[2] = {0, 0}; // their matrices and colours
     // A member whose world alone changed stays in its batch, rewritten there.
     void moveMember(int batch, int member, const CMatrix4f &world);
     // A member whose resolved state differs from its batch's in the diffuse
@@ -204,7 +226,10 @@ struct CGLRenderer::Impl : CRenderDevice {
     void recolourMember(int batch, int member, const float diffuse[4]);
     // Writes moved and recoloured members into their batches' buffers.
     void uploadChangedMembers();
-    std::vector<int> changedBatches;
+    // Reused from frame to frame for the changed members' data.
+    std::vector<CVec3f> scratchPos, scratchNrm;
+    std::vector<CColor> scratchCol;
+    std::vector<CMatrix4f> scratchWorld;
     void drawScreenNodes();
     void drawOverlays();
     void drawAxes();

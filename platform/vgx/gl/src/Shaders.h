@@ -5,12 +5,21 @@ namespace vgx::glsl {
 // One program for all scene geometry; features switch by #defines so that
 // each variant reads and passes on only what it uses (software
 // rasterisers pay per vertex attribute and per varying). VGX_CLIP writes
-// clip distances (only used when a state has clip planes).
+// clip distances (only used when a state has clip planes). VGX_INST draws
+// one mesh many times: each instance's world matrix and colour are
+// attributes stepping once per instance.
 inline const char *kSceneVertex = R"(#version 330 compatibility
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
+#ifdef VGX_INST
+layout(location = 4) in vec4 aInst0;
+layout(location = 5) in vec4 aInst1;
+layout(location = 6) in vec4 aInst2;
+layout(location = 7) in vec4 aInst3;
+layout(location = 8) in vec4 aTint;
+#endif
 uniform mat4 uWorld;
 uniform mat4 uModelView;
 uniform mat4 uModelViewProj;
@@ -34,24 +43,45 @@ out vec4 vColor;
 out float gl_ClipDistance[8];
 #endif
 void main() {
+#ifdef VGX_INST
+    mat4 inst = mat4(aInst0, aInst1, aInst2, aInst3);
+    vec4 pos = inst * vec4(aPos, 1.0);
+#else
+    vec4 pos = vec4(aPos, 1.0);
+#endif
 #if defined(VGX_FLAT) || defined(VGX_CAP)
-    vViewPos = (uModelView * vec4(aPos, 1.0)).xyz;
+    vViewPos = (uModelView * pos).xyz;
 #endif
 #ifdef VGX_LIT
+#ifdef VGX_INST
+    // Inverse transpose of the instance's 3x3 part by its cofactors (the
+    // determinant's sign kept), normalised as the merged batches have it.
+    mat3 m = mat3(inst);
+    vec3 c0 = cross(m[1], m[2]);
+    vec3 n = mat3(c0, cross(m[2], m[0]), cross(m[0], m[1])) * aNormal;
+    float len2 = dot(n, n);
+    n = len2 > 0.0 ? n * (sign(dot(m[0], c0)) * inversesqrt(len2)) : vec3(0.0);
+    vNormal = uNormalView * n;
+#else
     vNormal = uNormalView * aNormal;
+#endif
 #endif
 #ifdef VGX_TEX
     vUv = (uTexMat * vec4(aUv, 0.0, 1.0)).xy;
 #endif
 #ifdef VGX_VCOL
+#ifdef VGX_INST
+    vColor = aColor * aTint;
+#else
     vColor = aColor;
 #endif
+#endif
 #ifdef VGX_CLIP
-    vec4 world = uWorld * vec4(aPos, 1.0);
+    vec4 world = uWorld * pos;
     for (int i = 0; i < 8; ++i)
         gl_ClipDistance[i] = i < uClipCount ? dot(uClip[i], vec4(world.xyz / world.w, 1.0)) : 1.0;
 #endif
-    gl_Position = uModelViewProj * vec4(aPos, 1.0);
+    gl_Position = uModelViewProj * pos;
 }
 )";
 

@@ -404,6 +404,106 @@ TEST_F(Offscreen, BatchMembersTakeNewColoursFrameByFrame)
     }
 }
 
+TEST_F(Offscreen, MembersSharingTheirDataDrawTheSameMovingOrStill)
+{
+    // One box's data at the origin on every node, placed by the node's
+    // transform; box 3 mirrored (the same place), box 5 in its own colour.
+    CRefPtr<CStateSet> shared = new CStateSet;
+    shared->SetMaterial(CColor(255, 128, 0));
+    std::vector<CVisualNode *> nodes;
+    for (int i = 0; i < 40; ++i) {
+        auto *n = new CVisualNode;
+        CPrimitiveRenderable *r = boxRenderable({0, 0, 0}, {0.5f, 0.5f, 0.5f});
+        r->SetStateSet(shared.get());
+        n->AddRenderable(r);
+        viewer->Scene()->GetRootNode()->AddChild(n);
+        nodes.push_back(n);
+    }
+    nodes[5]->GetOrCreateNodeStateSet()->SetDiffuse(CColor(0, 200, 0));
+    viewer->ActiveViewport()->SetSize(160, 120);
+    auto place = [&](int i, float dz) {
+        const CMatrix4f own = i == 3 ? CMatrix4f::Scaling({-1, 1, 1}) * CMatrix4f::Translation({0.5f, 0, 0})
+                                     : CMatrix4f();
+        nodes[size_t(i)]->SetTransform(own * CMatrix4f::Translation(gridCorner(i) + CVec3f(0, 0, dz)));
+    };
+    auto pixel = [&](const CImage &img, int i, float dz) {
+        return pixelAt(img, gridCorner(i) + CVec3f(0.25f, 0, 0.25f + dz));
+    };
+    for (int i = 0; i < 40; ++i) place(i, 0);
+    frame();
+    const CRefPtr<CImage> still = frame(); // drawn by their batch
+    const int probes[] = {0, 3, 5, 17, 39};
+    ASSERT_FALSE(near(pixel(*still, 0, 0), QColor(0, 0, 0), 10));
+    // Which boxes move and how far, frame by frame: all (drawn instanced),
+    // none (merged again), one, all back in place.
+    struct Step {
+        int moving; // boxes 0 .. moving - 1 move
+        float dz;
+    };
+    const Step steps[] = {{40, 0.25f}, {40, -0.25f}, {0, -0.25f}, {1, 0.25f}, {40, 0.0f}, {0, 0.0f}};
+    float lift[40] = {};
+    for (size_t k = 0; k < std::size(steps); ++k) {
+        for (int i = 0; i < steps[k].moving; ++i) {
+            lift[i] = steps[k].dz;
+            place(i, lift[i]);
+        }
+        CRefPtr<CImage> img = frame();
+        for (int i : probes) {
+            // Each box where it was put, lit and coloured as when still.
+            EXPECT_TRUE(near(pixel(*img, i, lift[i]), pixel(*still, i, 0), 3))
+                << k << " box " << i << " " << pixel(*img, i, lift[i]).name().toStdString() << " "
+                << pixel(*still, i, 0).name().toStdString();
+            const float below = lift[i] - 0.25f;
+            EXPECT_TRUE(near(pixelAt(*img, gridCorner(i) + CVec3f(0.25f, 0, below)), QColor(0, 0, 0), 3))
+                << k << " box " << i << " below";
+        }
+    }
+}
+
+TEST_F(Offscreen, TranslucentBoxesBlendFarToNearWhetherOrNotTheyShareTheirData)
+{
+    // Pairs of glass boxes, one behind the other, each in its own colour:
+    // the same frame from boxes made at their place and from one box's
+    // data placed by the nodes' transforms (drawn together).
+    struct Pair {
+        float x;
+        CColor back, front;
+    };
+    const Pair pairs[] = {{-3, CColor(255, 0, 0, 128), CColor(0, 255, 0, 128)},
+                          {-1, CColor(0, 0, 255, 160), CColor(255, 255, 0, 96)},
+                          {1, CColor(0, 255, 0, 128), CColor(255, 0, 0, 128)},
+                          {3, CColor(255, 0, 255, 200), CColor(0, 255, 255, 64)}};
+    CRefPtr<CStateSet> glass = colour(CColor(255, 255, 255, 128));
+    glass->SetSceneBlending(BLEND_ALPHA);
+    glass->SetDepthWriteEnabled(false);
+    CRefPtr<CImage> img[2];
+    for (const bool sharedData : {false, true}) {
+        viewer->Scene()->GetRootNode()->Clear();
+        for (const Pair &p : pairs)
+            for (const bool front : {false, true}) {
+                const CVec3f at(p.x, front ? 0.0f : 1.0f, -0.25f);
+                auto *n = new CVisualNode;
+                CPrimitiveRenderable *r = sharedData ? boxRenderable({0, 0, 0}, {0.5f, 0.5f, 0.5f})
+                                                     : boxRenderable(at, at + CVec3f(0.5f, 0.5f, 0.5f));
+                r->SetStateSet(glass.get());
+                n->AddRenderable(r);
+                if (sharedData) n->SetTransform(CMatrix4f::Translation(at));
+                n->GetOrCreateNodeStateSet()->SetDiffuse(front ? p.front : p.back);
+                viewer->Scene()->GetRootNode()->AddChild(n);
+            }
+        viewer->ActiveViewport()->SetSize(160, 120);
+        img[sharedData] = frame();
+    }
+    keep(*img[1], "vgx-translucent-shared.png");
+    for (const Pair &p : pairs) {
+        const QColor separate = pixelAt(*img[0], {p.x + 0.25f, 0, 0});
+        const QColor together = pixelAt(*img[1], {p.x + 0.25f, 0, 0});
+        EXPECT_FALSE(near(separate, QColor(0, 0, 0), 20)) << p.x;
+        EXPECT_TRUE(near(together, separate, 2))
+            << p.x << " " << together.name().toStdString() << " " << separate.name().toStdString();
+    }
+}
+
 namespace {
 
 // A renderable drawing itself with immediate-mode GL, like a gizmo.
