@@ -5,8 +5,11 @@
 
 class QProcess;
 
-// Starts outside programs through QProcess with argument lists (no shell, no
-// elevation) and checks their start, exit status and exit code.
+// Starts outside programs with argument lists (no shell, no elevation) and
+// checks their start, exit status and exit code. Programs run to their end
+// are spawned without copying this process's page tables (posix_spawn), so
+// a large process does not stall its other threads while one starts;
+// started ones are QProcess objects for their callers to drive.
 class ProcessRunner
 {
 public:

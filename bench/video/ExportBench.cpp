@@ -7,7 +7,7 @@
 // load), ran, and was blocked. Wall and processor times (this process and
 // the ffmpeg programs it ran) are printed side by side, since the machine
 // may be shared. Usage: bench_video_export [seconds] [width height]
-//                      bench_video_export narration
+//                      bench_video_export narration (no export)
 #include <AniActionManager.h>
 #include <Animations.h>
 #include <DocumentFrameSource.h>
@@ -275,11 +275,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     setMessageBoxesUnattended(true);
     QTemporaryDir work;
-    if (argc > 1 && std::strcmp(argv[1], "narration") == 0) {
-        narrationBench(work.path());
-        return 0;
-    }
-    const int filmSeconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
+    // Narration alone still runs beside the loaded building and its first
+    // drawn frame: a small process would start its ffmpeg programs cheaply.
+    const bool narrationOnly = argc > 1 && std::strcmp(argv[1], "narration") == 0;
+    const int filmSeconds = argc > 1 && !narrationOnly ? std::max(1, atoi(argv[1])) : 60;
     const int w = argc > 3 ? atoi(argv[2]) : 1920;
     const int h = argc > 3 ? atoi(argv[3]) : 1080;
 
@@ -317,6 +316,12 @@ int main(int argc, char **argv)
     std::printf("sample building: %zu elements, 200 actions, %d s at %dx%d\n", nodes.size(), filmSeconds, w, h);
 
     DocumentFrameSource source(doc, &viewer, 0, h);
+    if (narrationOnly) {
+        renderOnly(source, 0, w, h);
+        doc->clear();
+        narrationBench(work.path());
+        return 0;
+    }
     const int N = VideoExportRun::frameRange(0, filmSeconds - 1);
 
     VideoExportRequest request;

@@ -140,6 +140,51 @@ TEST(MediaCommandsTest, RunsProgramsInAWorkingFolder)
     EXPECT_FALSE(missing.errorOutput.isEmpty());
 }
 
+TEST(MediaCommandsTest, RunsProgramsToTheirEndWithTheirOutputAndStatus)
+{
+    struct Case
+    {
+        const char *what;
+        QStringList arguments;
+        bool crashed;
+        int exitCode;
+        int outputBytes;
+        int errorBytes;
+    };
+    const Case cases[] = {
+        {"exit code", {"-c", "exit 3"}, false, 3, 0, 0},
+        {"killed: the signal's number", {"-c", "kill -TERM $$"}, true, 15, 0, 0},
+        {"standard input is empty", {"-c", "cat"}, false, 0, 0, 0},
+        // Either pipe filled far past its buffer while the other waits.
+        {"much error output before the output",
+         {"-c", "yes | head -c 300000 >&2; yes | head -c 200000"}, false, 0, 200000, 300000},
+        {"much output before the error output",
+         {"-c", "yes | head -c 300000; yes | head -c 200000 >&2"}, false, 0, 300000, 200000},
+    };
+    for (const Case &c : cases) {
+        QByteArray output;
+        const ProcessRunner::Result r = ProcessRunner::run(QStringLiteral("sh"), c.arguments, QString(), &output);
+        EXPECT_TRUE(r.started) << c.what;
+        EXPECT_EQ(r.crashed, c.crashed) << c.what;
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what;
+        EXPECT_EQ(output.size(), c.outputBytes) << c.what;
+        EXPECT_EQ(r.errorOutput.size(), c.errorBytes) << c.what;
+    }
+    // Arguments reach the program verbatim: no shell reads them.
+    QByteArray output;
+    ProcessRunner::run(QStringLiteral("sh"), {"-c", "printf %s \"$1|$2\"", "sh", "a b;'c'", "$(echo x) *"},
+                       QString(), &output);
+    EXPECT_EQ(output, QByteArray("a b;'c'|$(echo x) *"));
+
+    // The run ends with the program, not with what it left running.
+    const ProcessRunner::Result left = ProcessRunner::run(
+        QStringLiteral("sh"), {"-c", "(sleep 20; echo late; echo late >&2) & echo now; echo now >&2"}, QString(),
+        &output);
+    EXPECT_TRUE(left.ok());
+    EXPECT_EQ(output, QByteArray("now\n"));
+    EXPECT_EQ(left.errorOutput, QStringLiteral("now\n"));
+}
+
 TEST(MediaCommandsTest, FindsProgramsBesideTheProgramFirst)
 {
     const QString name = QStringLiteral("quillon-probe-%1").arg(QCoreApplication::applicationPid());
