@@ -460,6 +460,63 @@ TEST_F(Offscreen, MembersSharingTheirDataDrawTheSameMovingOrStill)
     }
 }
 
+TEST_F(Offscreen, PlacedCopiesOfASharedGroupDrawEachAtItsOwnPlace)
+{
+    // One model of eight boxes (row 0 of the grid), shown by two placed
+    // copies: A where the model is, B two rows up in its own colour. Its
+    // boxes have their own data (merged batches) or one box's data placed
+    // by each node (instanced batches).
+    const QColor orange(255, 128, 0), green(0, 200, 0);
+    for (const bool sharedData : {false, true}) {
+        viewer->Scene()->GetRootNode()->Clear();
+        CRefPtr<CStateSet> state = colour(CColor(255, 128, 0));
+        CRefPtr<CGroupNode> model = new CGroupNode;
+        for (int i = 0; i < 8; ++i) {
+            auto *n = new CVisualNode;
+            CPrimitiveRenderable *r = sharedData ? boxRenderable({0, 0, 0}, {0.5f, 0.5f, 0.5f})
+                                                 : boxRenderable(gridCorner(i), gridCorner(i) + CVec3f(0.5f, 0.5f, 0.5f));
+            if (sharedData) n->SetTransform(CMatrix4f::Translation(gridCorner(i)));
+            r->SetStateSet(state.get());
+            n->AddRenderable(r);
+            model->AddChild(n);
+        }
+        auto *a = new CRefGroupNode(model.get());
+        auto *b = new CRefGroupNode(model.get());
+        b->GetOrCreateNodeStateSet()->SetDiffuse(CColor(0, 200, 0));
+        viewer->Scene()->GetRootNode()->AddChild(a);
+        viewer->Scene()->GetRootNode()->AddChild(b);
+        viewer->ActiveViewport()->SetSize(160, 120);
+        // Lift of each copy, frame by frame: still (the second frame from
+        // the batches), B moving, A moving, both back in place.
+        struct Step {
+            float liftA, liftB;
+        };
+        const Step steps[] = {{0, 0}, {0, 0}, {0, 0.25f}, {0, -0.25f}, {0.25f, -0.25f}, {0, 0}, {0, 0}};
+        for (size_t k = 0; k < std::size(steps); ++k) {
+            const Step &st = steps[k];
+            a->SetTransform(CMatrix4f::Translation({0, 0, st.liftA}));
+            b->SetTransform(CMatrix4f::Translation({0, 0, 2 + st.liftB}));
+            CRefPtr<CImage> img = frame();
+            for (int i : {0, 3, 7}) {
+                struct Copy {
+                    const char *name;
+                    float z;
+                    QColor colour;
+                };
+                for (const Copy &c : {Copy{"A", st.liftA, orange}, Copy{"B", 2 + st.liftB, green}}) {
+                    const CVec3f at = gridCorner(i) + CVec3f(0.25f, 0, c.z);
+                    EXPECT_TRUE(near(pixelAt(*img, at + CVec3f(0, 0, 0.25f)), c.colour, 3))
+                        << sharedData << " step " << k << " copy " << c.name << " box " << i << " "
+                        << pixelAt(*img, at + CVec3f(0, 0, 0.25f)).name().toStdString();
+                    // Just below the box: background.
+                    EXPECT_TRUE(near(pixelAt(*img, at - CVec3f(0, 0, 0.2f)), QColor(0, 0, 0), 3))
+                        << sharedData << " step " << k << " copy " << c.name << " box " << i << " below";
+                }
+            }
+        }
+    }
+}
+
 TEST_F(Offscreen, TranslucentBoxesBlendFarToNearWhetherOrNotTheyShareTheirData)
 {
     // Pairs of glass boxes, one behind the other, each in its own colour:
