@@ -69,7 +69,12 @@ public:
     {
         Enter e(*this, v);
         if (v.IsScreenAligned()) {
-            m_r.screenNodes.push_back(static_cast<CWorldPos2DNodeBase *>(&v));
+            auto *n = static_cast<CWorldPos2DNodeBase *>(&v);
+            // Through placed copies the node's own world is the source's.
+            const CVec3f anchor = m_copyPath == 0 ? n->GetWorldAnchor()
+                                  : m_hasWorld    ? m_world.TransformPoint(n->GetAnchor())
+                                                  : n->GetAnchor();
+            m_r.screenNodes.push_back({n, anchor});
             return;
         }
         const CMatrix4f world = m_hasWorld ? m_world : CMatrix4f();

@@ -199,7 +199,8 @@ struct CGLRenderer::Impl : CRenderDevice {
     const DrawItem *curItem = nullptr;
     CRenderStats *stats = nullptr;
     std::vector<DrawItem> items;
-    std::vector<CWorldPos2DNodeBase *> screenNodes;
+    // Screen-aligned nodes with their anchor in the world on their path.
+    std::vector<std::pair<CWorldPos2DNodeBase *, CVec3f>> screenNodes;
     std::vector<std::pair<CWorldPos2DNodeBase *, RState>> screenStates;
     bool batching = true;
     int eligibleUnbatched = 0, eligible = 0;

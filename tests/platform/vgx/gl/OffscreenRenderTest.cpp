@@ -517,6 +517,24 @@ TEST_F(Offscreen, PlacedCopiesOfASharedGroupDrawEachAtItsOwnPlace)
     }
 }
 
+TEST_F(Offscreen, PlacedCopiesShowScreenAlignedNodesAtTheirOwnAnchors)
+{
+    // A model holding a 10 px square at its origin, shown by two copies.
+    const std::vector<CVec3f> quad = {{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, -5, 0}, {5, 5, 0}, {-5, 5, 0}};
+    CRefPtr<CGroupNode> model = new CGroupNode;
+    model->AddChild(new CVectorGraphics2D(quad, std::vector<CColor>(6, CColor::Red), {0, 0, 0}));
+    for (const float x : {-2.0f, 2.0f}) {
+        auto *copy = new CRefGroupNode(model.get());
+        copy->SetTransform(CMatrix4f::Translation({x, 0, 0}));
+        viewer->Scene()->GetRootNode()->AddChild(copy);
+    }
+    viewer->ActiveViewport()->SetSize(160, 120);
+    CRefPtr<CImage> img = frame();
+    EXPECT_TRUE(near(pixelAt(*img, {-2, 0, 0}), QColor(255, 0, 0), 3));
+    EXPECT_TRUE(near(pixelAt(*img, {2, 0, 0}), QColor(255, 0, 0), 3));
+    EXPECT_TRUE(near(pixelAt(*img, {0, 0, 0}), QColor(0, 0, 0), 3)); // the model's own place
+}
+
 TEST_F(Offscreen, TranslucentBoxesBlendFarToNearWhetherOrNotTheyShareTheirData)
 {
     // Pairs of glass boxes, one behind the other, each in its own colour:
