@@ -463,11 +463,15 @@ TEST_F(Offscreen, MembersSharingTheirDataDrawTheSameMovingOrStill)
 TEST_F(Offscreen, PlacedCopiesOfASharedGroupDrawEachAtItsOwnPlace)
 {
     // One model of eight boxes (row 0 of the grid), shown by two placed
-    // copies: A where the model is, B two rows up in its own colour. Its
-    // boxes have their own data (merged batches) or one box's data placed
-    // by each node (instanced batches).
+    // copies: A where the model is, B two rows up, in its own colour or in
+    // A's (then both in the same batches). The boxes have their own data
+    // (merged batches) or one box's data placed by each node (instanced).
     const QColor orange(255, 128, 0), green(0, 200, 0);
-    for (const bool sharedData : {false, true}) {
+    struct Case {
+        bool sharedData, colourB;
+    };
+    for (const Case cs : {Case{false, true}, Case{true, true}, Case{false, false}, Case{true, false}}) {
+        const bool sharedData = cs.sharedData;
         viewer->Scene()->GetRootNode()->Clear();
         CRefPtr<CStateSet> state = colour(CColor(255, 128, 0));
         CRefPtr<CGroupNode> model = new CGroupNode;
@@ -482,20 +486,24 @@ TEST_F(Offscreen, PlacedCopiesOfASharedGroupDrawEachAtItsOwnPlace)
         }
         auto *a = new CRefGroupNode(model.get());
         auto *b = new CRefGroupNode(model.get());
-        b->GetOrCreateNodeStateSet()->SetDiffuse(CColor(0, 200, 0));
+        if (cs.colourB) b->GetOrCreateNodeStateSet()->SetDiffuse(CColor(0, 200, 0));
         viewer->Scene()->GetRootNode()->AddChild(a);
         viewer->Scene()->GetRootNode()->AddChild(b);
         viewer->ActiveViewport()->SetSize(160, 120);
-        // Lift of each copy, frame by frame: still (the second frame from
-        // the batches), B moving, A moving, both back in place.
+        // Lift of each copy and of the model's box 0 (in both copies), frame
+        // by frame: still (the second frame from the batches), B moving, A
+        // moving, both back in place, the shared box moving.
         struct Step {
-            float liftA, liftB;
+            float liftA, liftB, liftBox0;
         };
-        const Step steps[] = {{0, 0}, {0, 0}, {0, 0.25f}, {0, -0.25f}, {0.25f, -0.25f}, {0, 0}, {0, 0}};
+        const Step steps[] = {{0, 0, 0}, {0, 0, 0}, {0, 0.25f, 0}, {0, -0.25f, 0}, {0.25f, -0.25f, 0},
+                              {0, 0, 0}, {0, 0, 0}, {0, 0, 0.25f}, {0, 0, 0}};
         for (size_t k = 0; k < std::size(steps); ++k) {
             const Step &st = steps[k];
             a->SetTransform(CMatrix4f::Translation({0, 0, st.liftA}));
             b->SetTransform(CMatrix4f::Translation({0, 0, 2 + st.liftB}));
+            model->GetChild(0)->SetTransform(
+                CMatrix4f::Translation((sharedData ? gridCorner(0) : CVec3f()) + CVec3f(0, 0, st.liftBox0)));
             CRefPtr<CImage> img = frame();
             for (int i : {0, 3, 7}) {
                 struct Copy {
@@ -503,14 +511,14 @@ TEST_F(Offscreen, PlacedCopiesOfASharedGroupDrawEachAtItsOwnPlace)
                     float z;
                     QColor colour;
                 };
-                for (const Copy &c : {Copy{"A", st.liftA, orange}, Copy{"B", 2 + st.liftB, green}}) {
-                    const CVec3f at = gridCorner(i) + CVec3f(0.25f, 0, c.z);
+                for (const Copy &c : {Copy{"A", st.liftA, orange}, Copy{"B", 2 + st.liftB, cs.colourB ? green : orange}}) {
+                    const CVec3f at = gridCorner(i) + CVec3f(0.25f, 0, c.z + (i == 0 ? st.liftBox0 : 0));
                     EXPECT_TRUE(near(pixelAt(*img, at + CVec3f(0, 0, 0.25f)), c.colour, 3))
-                        << sharedData << " step " << k << " copy " << c.name << " box " << i << " "
+                        << "data shared " << sharedData << ", B coloured " << cs.colourB << ", step " << k << " copy " << c.name << " box " << i << " "
                         << pixelAt(*img, at + CVec3f(0, 0, 0.25f)).name().toStdString();
                     // Just below the box: background.
                     EXPECT_TRUE(near(pixelAt(*img, at - CVec3f(0, 0, 0.2f)), QColor(0, 0, 0), 3))
-                        << sharedData << " step " << k << " copy " << c.name << " box " << i << " below";
+                        << "data shared " << sharedData << ", B coloured " << cs.colourB << ", step " << k << " copy " << c.name << " box " << i << " below";
                 }
             }
         }
