@@ -65,6 +65,7 @@ void CGLRenderer::Impl::rebuildBatches()
             DrawItem it;
             it.r = m.r;
             it.node = m.node;
+            it.copyPath = m.copyPath;
             it.world = m.world;
             it.st = b.st;
             it.hash = m.hash;
@@ -138,7 +139,10 @@ void CGLRenderer::Impl::rebuildBatches()
                 gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
             }
             const int bi = int(batches.size());
-            for (size_t i = 0; i < b.members.size(); ++i) members[{b.members[i].node, b.members[i].r}] = {bi, int(i)};
+            for (size_t i = 0; i < b.members.size(); ++i) {
+                const BatchMember &m = b.members[i];
+                members[{m.node, m.r, m.copyPath}] = {bi, int(i)};
+            }
             batches.push_back(std::move(b));
         }
         pos.clear(); nrm.clear(); uv.clear(); col.clear(); idx.clear();
@@ -205,8 +209,8 @@ void CGLRenderer::Impl::rebuildBatches()
             if (texturedBatch) uv.push_back(vt.size() == vp.size() ? vt[i] : CVec2f());
             if (cur.st.vertexColor) col.push_back(vc.size() == vp.size() ? vc[i] : CColor::White);
         }
-        BatchMember m{it->node,         it->r, it->world, pr->DataVersion(), it->hash, it->stateKey, GLsizei(idx.size()), 0,
-                      GLint(base), GLsizei(vp.size()), frame};
+        BatchMember m{it->node, it->r, it->copyPath, it->world, pr->DataVersion(), it->hash, it->stateKey,
+                      GLsizei(idx.size()), 0, GLint(base), GLsizei(vp.size()), frame};
         const auto &ix = pr->GetIndexArray();
         if (ix.empty()) {
             for (uint32_t i = 0; i < vp.size(); ++i) idx.push_back(base + i);

@@ -137,7 +137,7 @@ void CGLRenderer::Render(CScene *sc, CViewport *vp, const CRenderExtras &extras)
         // Items that went into batches are drawn by them from now on.
         std::vector<DrawItem> rest;
         for (DrawItem &it : x.items)
-            if (!x.members.count({it.node, it.r})) rest.push_back(std::move(it));
+            if (!x.members.count({it.node, it.r, it.copyPath})) rest.push_back(std::move(it));
         x.items.swap(rest);
     }
     x.uploadChangedMembers();

@@ -69,12 +69,17 @@ public:
     {
         Enter e(*this, v);
         if (v.IsScreenAligned()) {
-            m_r.screenNodes.push_back(static_cast<CWorldPos2DNodeBase *>(&v));
+            auto *n = static_cast<CWorldPos2DNodeBase *>(&v);
+            // Through placed copies the node's own world is the source's.
+            const CVec3f anchor = m_copyPath == 0 ? n->GetWorldAnchor()
+                                  : m_hasWorld    ? m_world.TransformPoint(n->GetAnchor())
+                                                  : n->GetAnchor();
+            m_r.screenNodes.push_back({n, anchor});
             return;
         }
         const CMatrix4f world = m_hasWorld ? m_world : CMatrix4f();
         for (int i = 0; i < v.GetRenderableCount(); ++i)
-            if (CRenderable *r = v.GetRenderable(i)) m_r.addItem(&v, r, world, m_path, m_priority);
+            if (CRenderable *r = v.GetRenderable(i)) m_r.addItem(&v, r, m_copyPath, world, m_path, m_priority);
     }
     void apply(CGroupNode &g) override
     {
@@ -84,7 +89,10 @@ public:
     void apply(CRefGroupNode &g) override
     {
         Enter e(*this, g);
+        const uint64_t outside = m_copyPath;
+        m_copyPath = m_r.copyPathOf(outside, &g);
         traverse(g);
+        m_copyPath = outside;
     }
 
 private:
@@ -124,6 +132,7 @@ private:
     CMatrix4f m_world;
     bool m_hasWorld = false;
     int m_priority = 0;
+    uint64_t m_copyPath = 0;
     std::vector<const CStateSet *> m_path;
 };
 
@@ -148,7 +157,15 @@ void CGLRenderer::Impl::collect(CScene *s)
     if (s) Collector(*this).visit(s->GetRootNode());
 }
 
-void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, const CMatrix4f &world,
+uint64_t CGLRenderer::Impl::copyPathOf(uint64_t outside, const CRefGroupNode *copy)
+{
+    CopyPath &p = copyPaths[{outside, copy}];
+    if (!p.id) p.id = nextCopyPath++;
+    p.lastFrame = frame;
+    return p.id;
+}
+
+void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, uint64_t copyPath, const CMatrix4f &world,
                                 const std::vector<const CStateSet *> &path, int priority)
 {
     // Unchanged members of a batch are drawn by their batch: checked before
@@ -156,7 +173,7 @@ void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, const CMatrix4f 
     const bool plain = typeid(*r) == typeid(CPrimitiveRenderable);
     const uint64_t stateKey = plain ? stateKeyOf(r, r->GetStateSet(), path) : 0;
     if (plain && !members.empty()) {
-        auto m = members.find({v, r});
+        auto m = members.find({v, r, copyPath});
         if (m != members.end()) {
             BatchMember &bm = batches[size_t(m->second.first)].members[size_t(m->second.second)];
             if (bm.stateKey == stateKey && bm.dataVersion == static_cast<CPrimitiveRenderable *>(r)->DataVersion() &&
@@ -175,6 +192,7 @@ void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, const CMatrix4f 
     it.stateKey = stateKey;
     it.r = r;
     it.node = v;
+    it.copyPath = copyPath;
     it.world = world;
     it.st.Reset();
     CRenderable *dataSource = r;
@@ -197,7 +215,7 @@ void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, const CMatrix4f 
                           (r->GetPrimitiveType() == PRIM_TRIANGLES || r->GetPrimitiveType() == PRIM_LINES);
     if (canBatch) {
         ++eligible;
-        auto m = members.find({v, r});
+        auto m = members.find({v, r, copyPath});
         if (m != members.end()) {
             const int bi = m->second.first, mi = m->second.second;
             BatchMember &bm = batches[size_t(bi)].members[size_t(mi)];

@@ -40,6 +40,7 @@ void CGLRenderer::Impl::release()
     for (auto &b : batches) releaseBatch(b);
     batches.clear();
     members.clear();
+    copyPaths.clear();
     for (auto &kv : textures) gl->glDeleteTextures(1, &kv.second.id);
     textures.clear();
     for (auto &kv : pictures) gl->glDeleteTextures(1, &kv.second.tex.id);
@@ -186,6 +187,12 @@ void CGLRenderer::Impl::collectGarbage()
         } else {
             ++it;
         }
+    }
+    for (auto it = copyPaths.begin(); it != copyPaths.end();) {
+        if (it->second.lastFrame + kKeepFrames < frame)
+            it = copyPaths.erase(it);
+        else
+            ++it;
     }
     for (auto it = pictures.begin(); it != pictures.end();) {
         if (it->second.tex.lastFrame + kKeepFrames < frame) {

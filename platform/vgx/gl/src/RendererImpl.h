@@ -25,6 +25,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcVgxGl)
 
 namespace vgx {
 
+class CRefGroupNode;
 class CTexture;
 class ImmediateDraw;
 class CWorldPos2DNodeBase;
@@ -62,6 +63,7 @@ struct GpuTexture {
 struct DrawItem {
     CRenderable *r = nullptr;
     CVisualNode *node = nullptr;
+    uint64_t copyPath = 0; // the placed copies it is reached through
     CMatrix4f world;
     RState st;
     uint64_t hash = 0;
@@ -76,6 +78,7 @@ struct DrawItem {
 struct BatchMember {
     CVisualNode *node;
     CRenderable *r;
+    uint64_t copyPath;
     CMatrix4f world;
     uint64_t dataVersion;
     uint64_t hash;
@@ -114,9 +117,24 @@ struct Batch {
     std::vector<uint8_t> staleMark; // by member
 };
 
-struct PairHash {
-    size_t operator()(const std::pair<const void *, const void *> &p) const {
-        return std::hash<const void *>()(p.first) * 31 + std::hash<const void *>()(p.second);
+// A renderable of a node on one path through placed copies (0: none):
+// a shared group's content is drawn once per path.
+struct MemberKey {
+    const void *node;
+    const void *r;
+    uint64_t copyPath;
+    bool operator==(const MemberKey &o) const { return node == o.node && r == o.r && copyPath == o.copyPath; }
+};
+
+struct MemberKeyHash {
+    size_t operator()(const MemberKey &k) const {
+        return (std::hash<const void *>()(k.node) * 31 + std::hash<const void *>()(k.r)) * 31 + size_t(k.copyPath);
+    }
+};
+
+struct CopyStepHash {
+    size_t operator()(const std::pair<uint64_t, const void *> &p) const {
+        return std::hash<const void *>()(p.second) * 31 + size_t(p.first);
     }
 };
 
@@ -155,7 +173,16 @@ struct CGLRenderer::Impl : CRenderDevice {
     };
     std::unordered_map<const void *, Picture> pictures;
     std::vector<Batch> batches;
-    std::unordered_map<std::pair<const void *, const void *>, std::pair<int, int>, PairHash> members;
+    std::unordered_map<MemberKey, std::pair<int, int>, MemberKeyHash> members;
+    // Paths through placed copies by the path outside and the copy entered;
+    // their ids are never given out again.
+    struct CopyPath {
+        uint64_t id = 0;
+        uint64_t lastFrame = 0;
+    };
+    std::unordered_map<std::pair<uint64_t, const void *>, CopyPath, CopyStepHash> copyPaths;
+    uint64_t nextCopyPath = 1;
+    uint64_t copyPathOf(uint64_t outside, const CRefGroupNode *copy);
     uint64_t frame = 0;
     uint64_t lastStructure = 0;
     GLuint quadVbo = 0, quadCol = 0, spriteVbo = 0, spriteUv = 0, lineVbo = 0, lineCol = 0;
@@ -172,7 +199,8 @@ struct CGLRenderer::Impl : CRenderDevice {
     const DrawItem *curItem = nullptr;
     CRenderStats *stats = nullptr;
     std::vector<DrawItem> items;
-    std::vector<CWorldPos2DNodeBase *> screenNodes;
+    // Screen-aligned nodes with their anchor in the world on their path.
+    std::vector<std::pair<CWorldPos2DNodeBase *, CVec3f>> screenNodes;
     std::vector<std::pair<CWorldPos2DNodeBase *, RState>> screenStates;
     bool batching = true;
     int eligibleUnbatched = 0, eligible = 0;
@@ -195,8 +223,8 @@ struct CGLRenderer::Impl : CRenderDevice {
     // Fills items and screenNodes from the scene.
     void collect(CScene *s);
     void background();
-    void addItem(CVisualNode *v, CRenderable *r, const CMatrix4f &world, const std::vector<const CStateSet *> &path,
-                 int priority);
+    void addItem(CVisualNode *v, CRenderable *r, uint64_t copyPath, const CMatrix4f &world,
+                 const std::vector<const CStateSet *> &path, int priority);
     bool inFrustum(const CBox3f &b) const;
     GpuMesh *meshOf(CRenderable *r);
     GLuint textureOf(const CTexture *t);

@@ -86,10 +86,12 @@ void CGLRenderer::Impl::drawSprite(GLuint tex, const QRectF &r, float alpha)
 void CGLRenderer::Impl::drawScreenNodes()
 {
     const float W = float(curViewport->Width()), H = float(curViewport->Height());
+    using Entry = std::pair<CWorldPos2DNodeBase *, CVec3f>;
     std::stable_sort(screenNodes.begin(), screenNodes.end(),
-                     [](CWorldPos2DNodeBase *a, CWorldPos2DNodeBase *b) { return a->GetPriority() < b->GetPriority(); });
-    for (CWorldPos2DNodeBase *n : screenNodes) {
-        const CVec4f c = viewProj.Transform(CVec4f(n->GetWorldAnchor(), 1.0f));
+                     [](const Entry &a, const Entry &b) { return a.first->GetPriority() < b.first->GetPriority(); });
+    for (const Entry &e : screenNodes) {
+        CWorldPos2DNodeBase *n = e.first;
+        const CVec4f c = viewProj.Transform(CVec4f(e.second, 1.0f));
         if (c.w <= 0) continue; // behind the eye
         const float px = (c.x / c.w * 0.5f + 0.5f) * W, py = (c.y / c.w * 0.5f + 0.5f) * H;
         if (auto *text = dynamic_cast<CVectorText2D *>(n)) {

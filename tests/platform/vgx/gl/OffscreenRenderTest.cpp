@@ -460,6 +460,89 @@ TEST_F(Offscreen, MembersSharingTheirDataDrawTheSameMovingOrStill)
     }
 }
 
+TEST_F(Offscreen, PlacedCopiesOfASharedGroupDrawEachAtItsOwnPlace)
+{
+    // One model of eight boxes (row 0 of the grid), shown by two placed
+    // copies: A where the model is, B two rows up, in its own colour or in
+    // A's (then both in the same batches). The boxes have their own data
+    // (merged batches) or one box's data placed by each node (instanced).
+    const QColor orange(255, 128, 0), green(0, 200, 0);
+    struct Case {
+        bool sharedData, colourB;
+    };
+    for (const Case cs : {Case{false, true}, Case{true, true}, Case{false, false}, Case{true, false}}) {
+        const bool sharedData = cs.sharedData;
+        viewer->Scene()->GetRootNode()->Clear();
+        CRefPtr<CStateSet> state = colour(CColor(255, 128, 0));
+        CRefPtr<CGroupNode> model = new CGroupNode;
+        for (int i = 0; i < 8; ++i) {
+            auto *n = new CVisualNode;
+            CPrimitiveRenderable *r = sharedData ? boxRenderable({0, 0, 0}, {0.5f, 0.5f, 0.5f})
+                                                 : boxRenderable(gridCorner(i), gridCorner(i) + CVec3f(0.5f, 0.5f, 0.5f));
+            if (sharedData) n->SetTransform(CMatrix4f::Translation(gridCorner(i)));
+            r->SetStateSet(state.get());
+            n->AddRenderable(r);
+            model->AddChild(n);
+        }
+        auto *a = new CRefGroupNode(model.get());
+        auto *b = new CRefGroupNode(model.get());
+        if (cs.colourB) b->GetOrCreateNodeStateSet()->SetDiffuse(CColor(0, 200, 0));
+        viewer->Scene()->GetRootNode()->AddChild(a);
+        viewer->Scene()->GetRootNode()->AddChild(b);
+        viewer->ActiveViewport()->SetSize(160, 120);
+        // Lift of each copy and of the model's box 0 (in both copies), frame
+        // by frame: still (the second frame from the batches), B moving, A
+        // moving, both back in place, the shared box moving.
+        struct Step {
+            float liftA, liftB, liftBox0;
+        };
+        const Step steps[] = {{0, 0, 0}, {0, 0, 0}, {0, 0.25f, 0}, {0, -0.25f, 0}, {0.25f, -0.25f, 0},
+                              {0, 0, 0}, {0, 0, 0}, {0, 0, 0.25f}, {0, 0, 0}};
+        for (size_t k = 0; k < std::size(steps); ++k) {
+            const Step &st = steps[k];
+            a->SetTransform(CMatrix4f::Translation({0, 0, st.liftA}));
+            b->SetTransform(CMatrix4f::Translation({0, 0, 2 + st.liftB}));
+            model->GetChild(0)->SetTransform(
+                CMatrix4f::Translation((sharedData ? gridCorner(0) : CVec3f()) + CVec3f(0, 0, st.liftBox0)));
+            CRefPtr<CImage> img = frame();
+            for (int i : {0, 3, 7}) {
+                struct Copy {
+                    const char *name;
+                    float z;
+                    QColor colour;
+                };
+                for (const Copy &c : {Copy{"A", st.liftA, orange}, Copy{"B", 2 + st.liftB, cs.colourB ? green : orange}}) {
+                    const CVec3f at = gridCorner(i) + CVec3f(0.25f, 0, c.z + (i == 0 ? st.liftBox0 : 0));
+                    EXPECT_TRUE(near(pixelAt(*img, at + CVec3f(0, 0, 0.25f)), c.colour, 3))
+                        << "data shared " << sharedData << ", B coloured " << cs.colourB << ", step " << k << " copy " << c.name << " box " << i << " "
+                        << pixelAt(*img, at + CVec3f(0, 0, 0.25f)).name().toStdString();
+                    // Just below the box: background.
+                    EXPECT_TRUE(near(pixelAt(*img, at - CVec3f(0, 0, 0.2f)), QColor(0, 0, 0), 3))
+                        << "data shared " << sharedData << ", B coloured " << cs.colourB << ", step " << k << " copy " << c.name << " box " << i << " below";
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Offscreen, PlacedCopiesShowScreenAlignedNodesAtTheirOwnAnchors)
+{
+    // A model holding a 10 px square at its origin, shown by two copies.
+    const std::vector<CVec3f> quad = {{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, -5, 0}, {5, 5, 0}, {-5, 5, 0}};
+    CRefPtr<CGroupNode> model = new CGroupNode;
+    model->AddChild(new CVectorGraphics2D(quad, std::vector<CColor>(6, CColor::Red), {0, 0, 0}));
+    for (const float x : {-2.0f, 2.0f}) {
+        auto *copy = new CRefGroupNode(model.get());
+        copy->SetTransform(CMatrix4f::Translation({x, 0, 0}));
+        viewer->Scene()->GetRootNode()->AddChild(copy);
+    }
+    viewer->ActiveViewport()->SetSize(160, 120);
+    CRefPtr<CImage> img = frame();
+    EXPECT_TRUE(near(pixelAt(*img, {-2, 0, 0}), QColor(255, 0, 0), 3));
+    EXPECT_TRUE(near(pixelAt(*img, {2, 0, 0}), QColor(255, 0, 0), 3));
+    EXPECT_TRUE(near(pixelAt(*img, {0, 0, 0}), QColor(0, 0, 0), 3)); // the model's own place
+}
+
 TEST_F(Offscreen, TranslucentBoxesBlendFarToNearWhetherOrNotTheyShareTheirData)
 {
     // Pairs of glass boxes, one behind the other, each in its own colour:
