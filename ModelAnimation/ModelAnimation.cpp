@@ -496,8 +496,16 @@ void ModelAnimation::wire()
     connect(m_positionEdit, &PositionEdit::sigSetKeyFrameIndicator, m_keyFrameEdit, indicate);
     connect(findChild<CameraActionEdit *>(QStringLiteral("m_cameraEdit")), &CameraActionEdit::sigSetKeyFrameIndicator,
             m_keyFrameEdit, indicate);
-    connect(findChild<SubtitleEdit *>(QStringLiteral("m_subtitle")), &SubtitleEdit::sigTextToSpeechSetting, this,
-            &ModelAnimation::slotTextToSpeechSetting);
+    m_dimensionEdit->setOwner(this);
+    auto *subtitle = findChild<SubtitleEdit *>(QStringLiteral("m_subtitle"));
+    subtitle->setOwner(this);
+    connect(subtitle, &SubtitleEdit::sigTextToSpeechSetting, this, &ModelAnimation::slotTextToSpeechSetting);
+    // Placing a subtitle: the time moves into its span, then the view's
+    // placing command starts on the page.
+    connect(subtitle, &SubtitleEdit::sigJumpToTime, m_keyFrameEdit,
+            [this](uint ms) { m_keyFrameEdit->onTimeFrameChangedByUser(ms); });
+    connect(subtitle, &SubtitleEdit::sigExecuteCommand, m_pViewer,
+            [this](const QString &name, void *data, int mode) { m_pViewer->executeCommand(name, data, mode); });
     findChild<TextureAni *>(QStringLiteral("m_textureEdit"))->setSourceView(tree);
     m_followEdit->setOwner(this);
 

@@ -3,6 +3,7 @@
 #include "PanelEdits.h"
 
 #include <AniActionDim.h>
+#include <AniCommandHost.h>
 #include <AniActionKinds.h>
 #include <AniActionManager.h>
 #include <DistDimensionNode.h>
@@ -295,15 +296,22 @@ void DimensionEdit::slotFontColorChanged()
         still->setColor(fromQColor(dialog.selectedColor()));
 }
 
+void DimensionEdit::setOwner(QObject *owner)
+{
+    // The commands cast their user data to the host interface, which need
+    // not be the owner's first base.
+    m_host = dynamic_cast<AniCommandHost *>(owner);
+}
+
 void DimensionEdit::slotAdjustLine()
 {
     AniActionDim *dim = currentDim();
     if (!dim || !m_viewer)
         return;
     if (dim->aniType() == AniKindTextDim)
-        m_viewer->executeCommand(QStringLiteral("TextDimCmd"), m_owner, 1);
+        m_viewer->executeCommand(QStringLiteral("TextDimCmd"), m_host, 1);
     else if (dim->aniType() == AniKindDistanceDim)
-        m_viewer->executeCommand(QStringLiteral("DistanceDimCmd"), m_owner, 1);
+        m_viewer->executeCommand(QStringLiteral("DistanceDimCmd"), m_host, 1);
 }
 
 void DimensionEdit::slotLineWidthChanged()

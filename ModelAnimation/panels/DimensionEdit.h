@@ -11,6 +11,7 @@ class LineEditEx;
 class QCheckBox;
 class QComboBox;
 class QPushButton;
+class AniCommandHost;
 class ViewerBase;
 
 // Property panel of the distance, angle and text-label dimensions. It edits
@@ -23,8 +24,9 @@ public:
     ~DimensionEdit() override;
 
     void onEvent(int code, void *action) override;
-    // The page: the parameter of the viewer's leader commands.
-    void setOwner(QObject *owner) { m_owner = owner; }
+    // The page: the parameter of the viewer's leader commands, which take
+    // it as their AniCommandHost.
+    void setOwner(QObject *owner);
     // The viewer that runs those commands.
     void setViewer(ViewerBase *viewer) { m_viewer = viewer; }
     void refreshFromCurrentAction();
@@ -75,7 +77,7 @@ private:
     QPushButton *m_btnSetColor = nullptr;
     QCheckBox *m_chkFade = nullptr;
     QPushButton *m_adjust = nullptr;
-    QObject *m_owner = nullptr;
+    AniCommandHost *m_host = nullptr;
     ViewerBase *m_viewer = nullptr;
     bool m_busy = false;
 };

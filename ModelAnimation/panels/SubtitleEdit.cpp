@@ -4,6 +4,7 @@
 #include "SubtitleNarration.h"
 
 #include <AniActionManager.h>
+#include <AniCommandHost.h>
 #include <AniActionSubtitle.h>
 #include <LineEditEx.h>
 #include <NumericLineEdits.h>
@@ -243,6 +244,7 @@ void SubtitleEdit::buildForm()
 void SubtitleEdit::setOwner(QWidget *owner)
 {
     m_owner = owner;
+    m_host = dynamic_cast<AniCommandHost *>(owner);
 }
 
 void SubtitleEdit::connectAudition(bool on)
@@ -472,7 +474,7 @@ void SubtitleEdit::slotPosition()
     const uint32_t now = AniActionManager::instance()->currentTime();
     if (now < a->startTime() || now > a->endTime())
         emit sigJumpToTime(a->endTime());
-    emit sigExecuteCommand(QStringLiteral("SubtitleEditCmd"), m_owner, 0);
+    emit sigExecuteCommand(QStringLiteral("SubtitleEditCmd"), static_cast<void *>(m_host), 0);
 }
 
 void SubtitleEdit::slotPositionHCenter()

@@ -7,6 +7,7 @@
 #include <memory>
 
 class AniAction;
+class AniCommandHost;
 class DoubleValidatorLineEdit;
 class IntValidatorLineEdit;
 class LineEditEx;
@@ -28,7 +29,8 @@ public:
     explicit SubtitleEdit(QWidget *parent = nullptr);
     ~SubtitleEdit() override;
 
-    // The workspace page: parent of the panel's messages.
+    // The workspace page: parent of the panel's messages and, as its
+    // AniCommandHost, the user data of the placing command.
     void setOwner(QWidget *owner);
     void refreshFromCurrentAction();
     void onEvent(int code, void *action) override;
@@ -108,5 +110,6 @@ private:
     QPushButton *m_btnPosition = nullptr;
     QPushButton *m_btnHCenter = nullptr;
     QWidget *m_owner = nullptr;
+    AniCommandHost *m_host = nullptr;
     std::unique_ptr<SubtitleAudition> m_audition;
 };

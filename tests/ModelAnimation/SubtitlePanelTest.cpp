@@ -5,6 +5,7 @@
 #include <AniActionSubtitle.h>
 #include <LineEditEx.h>
 #include <NumericLineEdits.h>
+#include <AniCommandHost.h>
 #include <SubtitleEdit.h>
 #include <SubtitleNarration.h>
 
@@ -293,14 +294,30 @@ TEST_F(SubtitlePanelTest, PlacingJumpsIntoTheSpanFirst)
 {
     QSignalSpy jumps(panel, &SubtitleEdit::sigJumpToTime);
     QSignalSpy commands(panel, &SubtitleEdit::sigExecuteCommand);
-    QWidget owner;
+    // The command takes its user data as the host interface, which is not
+    // the page's first base: the panel hands over that base, not the widget.
+    struct Page : QWidget, AniCommandHost
+    {
+        ModelViewerWidget *viewerWidget() override { return nullptr; }
+        QWidget *hostWidget() override { return this; }
+        void blockViewSignals(bool) override {}
+        void selectAniAction(uint32_t, int) override {}
+        void updateAniActionUI() override {}
+    } owner;
     panel->setOwner(&owner);
     panel->positionButton()->click();
     ASSERT_EQ(jumps.count(), 1);
     EXPECT_EQ(jumps[0][0].toUInt(), 6000u);
     ASSERT_EQ(commands.count(), 1);
     EXPECT_EQ(commands[0][0].toString(), QStringLiteral("SubtitleEditCmd"));
-    EXPECT_EQ(commands[0][1].value<void *>(), static_cast<void *>(&owner));
+    EXPECT_EQ(commands[0][1].value<void *>(), static_cast<void *>(static_cast<AniCommandHost *>(&owner)));
+    EXPECT_NE(commands[0][1].value<void *>(), static_cast<void *>(static_cast<QWidget *>(&owner)));
+    // An owner that is no host starts the command without one.
+    QWidget plain;
+    panel->setOwner(&plain);
+    panel->positionButton()->click();
+    ASSERT_EQ(commands.count(), 2);
+    EXPECT_EQ(commands[1][1].value<void *>(), nullptr);
 }
 
 } // namespace

@@ -24,6 +24,8 @@
 #include <ModelViewerWidget.h>
 #include <NodeElementView.h>
 #include <PositionEdit.h>
+#include <SubtitleEdit.h>
+#include <SubtitleEditCmd.h>
 #include <QVTField.h>
 #include <TestPaths.h>
 #include <UserAnimationMain.h>
@@ -373,6 +375,30 @@ TEST_F(WorkspacePage, UndoAndRedoStepThroughTheToolActions)
     page->slotRedo();
     EXPECT_EQ(actions().size(), 2u);
     EXPECT_TRUE(button("m_btnUndo")->isEnabled());
+}
+
+// The subtitle panel's placing button moves the time into the subtitle's
+// span and starts the view's placing command with the page as its host.
+TEST_F(WorkspacePage, SubtitlePlacingStartsOnThePage)
+{
+    ASSERT_NE(newAnimation(QStringLiteral("subtitle")), 0u);
+    page->slotSubtitle();
+    ASSERT_EQ(currentPage(), QStringLiteral("m_subtitle"));
+    AniAction *subtitle = page->keyFrameEdit()->currentAniAction();
+    ASSERT_TRUE(subtitle);
+    ASSERT_EQ(subtitle->aniType(), 27);
+    page->keyFrameEdit()->onTimeFrameChangedByUser(subtitle->endTime() + 1000);
+    auto *panel = page->findChild<SubtitleEdit *>(QStringLiteral("m_subtitle"));
+    ASSERT_TRUE(panel);
+    panel->positionButton()->click();
+    EXPECT_EQ(page->keyFrameEdit()->currentTime(), subtitle->endTime());
+    vgx::CCommandManager *commands = page->viewerWidget()->commandManager();
+    ASSERT_TRUE(dynamic_cast<SubtitleEditCmd *>(commands->GetActiveCommand()));
+    // The ghost is drawn on the page's view: the command reached its viewer
+    // through the host it was given.
+    processEvents(50);
+    commands->RemoveActiveCommand();
+    EXPECT_FALSE(dynamic_cast<SubtitleEditCmd *>(commands->GetActiveCommand()));
 }
 
 TEST_F(WorkspacePage, ElementActionsGoIntoTheCurrentGroup)
