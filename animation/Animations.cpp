@@ -159,10 +159,16 @@ bool writeTransform(vgx::CSceneNode *node, const vgx::CMatrix4f &m)
 }
 
 // Taken again for the same element: the references are mostly the same.
+void setNode(SavedStateSets &entry, vgx::CSceneNode *node)
+{
+    entry.node = node;
+    entry.visual = dynamic_cast<vgx::CVisualNode *>(node);
+}
+
 void refill(SavedStateSets &entry, vgx::CSceneNode *node, const std::vector<vgx::CRefPtr<vgx::CStateSet>> &sets)
 {
     if (entry.node.get() != node)
-        entry.node = node;
+        setNode(entry, node);
     if (entry.stateSets != sets)
         entry.stateSets = sets;
 }
@@ -300,7 +306,7 @@ void Animations::saveOriginalStateSets(vgx::CSceneNode *node)
         return;
     }
     SavedStateSets entry;
-    entry.node = node;
+    setNode(entry, node);
     entry.stateSets = AniActionManager::instance()->originalStateSets(node);
     m_savedStateSets.emplace(id, std::move(entry));
 }
@@ -355,7 +361,7 @@ void Animations::claimTexture(vgx::CSceneNode *node, int32_t startTime, int32_t 
     SavedStateSets entry;
     entry.startTime = startTime;
     entry.endTime = endTime;
-    entry.node = node;
+    setNode(entry, node);
     entry.stateSets = AniActionManager::instance()->originalStateSets(node);
     m_textureOwners.emplace(id, std::move(entry));
 }
@@ -398,7 +404,7 @@ void Animations::restoreSnapshot(const Animations &snapshot)
 
 vgx::CSceneNode *Animations::restoreStateSets(const SavedStateSets &entry)
 {
-    auto *visual = dynamic_cast<vgx::CVisualNode *>(entry.node.get());
+    vgx::CVisualNode *visual = entry.visual;
     if (!visual)
         return nullptr;
     const int count = visual->GetRenderableCount();
