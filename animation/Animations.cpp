@@ -465,12 +465,20 @@ void Animations::apply(uint32_t t)
     // The document's nodes and the materials are both ordered by id.
     const std::map<uint32_t, AniNodePtr> &docNodes = AniActionManager::instance()->nodeMap();
     auto docNode = docNodes.begin();
+    // Every element with a material had its sets saved: the saved entry
+    // knows the node as a visual node.
+    auto saved = m_savedStateSets.begin();
     for (const auto &entry : m_materials) {
         while (docNode != docNodes.end() && docNode->first < entry.first)
             ++docNode;
         if (docNode == docNodes.end() || docNode->first != entry.first)
             continue;
-        auto *visual = dynamic_cast<vgx::CVisualNode *>(docNode->second.get());
+        while (saved != m_savedStateSets.end() && saved->first < entry.first)
+            ++saved;
+        vgx::CSceneNode *node = docNode->second.get();
+        auto *visual = saved != m_savedStateSets.end() && saved->first == entry.first && saved->second.node.get() == node
+                           ? saved->second.visual
+                           : dynamic_cast<vgx::CVisualNode *>(node);
         if (!visual)
             continue;
         const NodeMaterial &mat = entry.second;
