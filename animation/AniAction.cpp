@@ -784,26 +784,45 @@ const OrientedBox &AniAction::cachedAnimatedBox() const
     Animations *compositor = Animations::instance();
     // Inputs compared in place; from the first that differs on they are
     // taken afresh and the box fitted again.
+    static const vgx::CMatrix4f identity;
+    const uint64_t generation = AniActionManager::nodeBoxGeneration();
     size_t n = 0;
     bool same = m_boxKnown;
     for (const AniNodePtr &node : m_vecRelationNode) {
         if (!node)
             continue;
         const uint32_t id = aniObjectId(node.get());
-        const OrientedBox box = doc->originalNodeBox(id, node.get());
-        const vgx::CMatrix4f m = nodeTransform(node.get()) * compositor->frameTransform(id);
+        const vgx::CMatrix4f *ownPtr = node->GetTransform();
+        const vgx::CMatrix4f &own = ownPtr ? *ownPtr : identity;
+        const vgx::CMatrix4f *framePtr = compositor->findFrameTransform(id);
+        const vgx::CMatrix4f &frame = framePtr ? *framePtr : identity;
         if (same && n < m_boxInputs.size()) {
             const BoxInput &was = m_boxInputs[n];
-            if (std::memcmp(&was.box, &box, sizeof(OrientedBox)) == 0 && was.transform == m) {
+            // A valid rest box stays cached, unchanged, within a generation.
+            const bool boxSame =
+                (was.id == id && was.doc == doc && was.boxGeneration == generation && was.box.isValid()) ||
+                                 [&] {
+                                     const OrientedBox box = doc->originalNodeBox(id, node.get());
+                                     return std::memcmp(&was.box, &box, sizeof(OrientedBox)) == 0;
+                                 }();
+            if (boxSame && std::memcmp(was.own.m, own.m, sizeof(own.m)) == 0 &&
+                std::memcmp(was.frame.m, frame.m, sizeof(frame.m)) == 0) {
                 ++n;
                 continue;
             }
         }
         same = false;
+        BoxInput input;
+        input.id = id;
+        input.doc = doc;
+        input.boxGeneration = generation;
+        input.box = doc->originalNodeBox(id, node.get());
+        input.own = own;
+        input.frame = frame;
         if (n < m_boxInputs.size())
-            m_boxInputs[n] = {box, m};
+            m_boxInputs[n] = input;
         else
-            m_boxInputs.push_back({box, m});
+            m_boxInputs.push_back(input);
         ++n;
     }
     if (!same || n != m_boxInputs.size()) {

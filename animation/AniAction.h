@@ -75,6 +75,8 @@ public:
     const std::multimap<int32_t, AniNodePtr> &nodeSchedule() const { return m_nodeSchedule; }
     QString typeShortName() const;
     AniNodeList relatedNodes() const { return m_vecRelationNode; }
+    // The same lent, for a frame's walk: valid until the nodes change.
+    const AniNodeList &relatedNodeList() const { return m_vecRelationNode; }
     bool hasRelatedElement(const vgx::CSceneNode *node) const;
     const KeyFrameMap &keyFrames() const { return m_mapKeyFrameData; }
     int keyFrameCount() const { return int(m_mapKeyFrameData.size()); }
@@ -178,10 +180,17 @@ protected:
     std::multimap<int32_t, AniNodePtr> m_nodeSchedule;
 
 private:
+    // One related node as the box was last fitted: its rest box (known to
+    // stand while the document's box generation does), its own transform
+    // and the frame's composed one.
     struct BoxInput
     {
+        uint32_t id = 0;
+        const void *doc = nullptr;
+        uint64_t boxGeneration = 0;
         OrientedBox box;
-        vgx::CMatrix4f transform;
+        vgx::CMatrix4f own;
+        vgx::CMatrix4f frame;
     };
     uint64_t m_keyRevision = 0;
     // Scratch of update(), never copied; the inputs of cachedAnimatedBox().

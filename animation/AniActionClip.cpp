@@ -63,14 +63,28 @@ vgx::CVec3f AniActionClip::direction() const
     return m_dir;
 }
 
+void AniActionClip::readSettings() const
+{
+    if (m_settingsKnown && m_settingsRevision == keyRevision())
+        return;
+    const KeyFrame &first = firstKeyFrame();
+    m_isGrow = first.isGrow();
+    m_startPos = first.startPos();
+    m_ownStartPos = first.intValue("startPos", 0);
+    m_settingsRevision = keyRevision();
+    m_settingsKnown = true;
+}
+
 bool AniActionClip::isGrow() const
 {
-    return firstKeyFrame().isGrow();
+    readSettings();
+    return m_isGrow;
 }
 
 int AniActionClip::startPos() const
 {
-    return firstKeyFrame().intValue("startPos", 0);
+    readSettings();
+    return m_ownStartPos;
 }
 
 void AniActionClip::setDirection(const vgx::CVec3f &dir)
@@ -106,9 +120,17 @@ void AniActionClip::clipNode(const AniActionClip &action, vgx::CSceneNode *node,
     if (!node || !box.isValid())
         return;
     NodeMaterial &m = Animations::instance()->nodeMaterial(node);
-    const KeyFrame &first = action.firstKeyFrame();
-    if (m.growKeyFrame != first)
-        m.growKeyFrame = first;
+    // Revisions are unique over all actions: an equal one is the same key.
+    if (m.growKeyRevision == 0 || m.growKeyRevision != action.keyRevision()) {
+        const KeyFrame &first = action.firstKeyFrame();
+        if (m.growKeyFrame != first)
+            m.growKeyFrame = first;
+        m.growKeyRevision = action.keyRevision();
+    }
+    action.readSettings();
+    m.growSettingsKnown = true;
+    m.growIsGrow = action.m_isGrow;
+    m.growStartPos = action.m_startPos;
     m.growBoxes.push_back(box);
     m.growDirections.push_back(action.direction());
     m.growRatios.push_back(ratio);

@@ -33,6 +33,16 @@ public:
     static void clipNode(const AniActionClip &action, vgx::CSceneNode *node, float ratio, const OrientedBox &box);
 
 private:
+    // The first key frame's settings, read again when the key revision
+    // changes: the grow flag and the start position as the compositor
+    // reads them (1 when absent) and as startPos() answers (0).
+    void readSettings() const;
+    mutable bool m_settingsKnown = false;
+    mutable uint64_t m_settingsRevision = 0;
+    mutable bool m_isGrow = false;
+    mutable int m_startPos = 1;
+    mutable int m_ownStartPos = 0;
+
     mutable std::string m_dirText;
     mutable vgx::CVec3f m_dir{0, 0, 0};
     mutable bool m_dirKnown = false;

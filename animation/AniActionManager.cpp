@@ -45,7 +45,11 @@ private:
 
 } // namespace
 
-AniActionManager::AniActionManager() = default;
+AniActionManager::AniActionManager()
+{
+    // A document at the address of a former one does not hold its boxes.
+    ++s_nodeBoxGeneration;
+}
 
 AniActionManager::~AniActionManager()
 {
@@ -222,6 +226,7 @@ void AniActionManager::clear()
     m_unNextID = 1;
     m_mapNode.clear();
     m_mapNodeBox.clear();
+    ++s_nodeBoxGeneration;
     m_hashStateSet.clear();
     ++s_stateSetsGeneration;
     m_bModified = false;

@@ -119,6 +119,9 @@ public:
     // Changes whenever the saved original state sets of any document may
     // have changed: what was read from them can be kept while it stays.
     static uint64_t originalStateSetsGeneration() { return s_stateSetsGeneration; }
+    // Changes whenever cached rest boxes are dropped: a box read within one
+    // generation stays as it was.
+    static uint64_t nodeBoxGeneration() { return s_nodeBoxGeneration; }
     static void collectVertices(vgx::CSceneNode *node, std::vector<vgx::CVec3f> &points);
     OrientedBox nodesBox(const AniNodeList &nodes, int mode);
     OrientedBox originalNodeBox(uint32_t objectId, vgx::CSceneNode *node = nullptr);
@@ -210,6 +213,7 @@ private:
     std::map<QString, AniNodePtr> m_mapKeyNode;
     QHash<quint64, std::vector<vgx::CRefPtr<vgx::CStateSet>>> m_hashStateSet;
     static inline uint64_t s_stateSetsGeneration = 1;
+    static inline uint64_t s_nodeBoxGeneration = 1;
     int m_nSnapMode = 1;
     int m_nVersion = 1;
     bool m_bByPart = false;

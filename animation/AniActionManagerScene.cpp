@@ -262,6 +262,7 @@ void AniActionManager::setModel(vgx::CGroupNode *root, vgx::CGroupNode *target)
     // The new build hands out object ids from 0 again: boxes cached for the
     // former model would stand for other elements now.
     m_mapNodeBox.clear();
+    ++s_nodeBoxGeneration;
     std::map<QString, AniNodePtr> keyed;
     for (const AniNodePtr &node : nodes)
         if (auto *mesh = dynamic_cast<VisualNodeAni *>(node.get()))

@@ -13,7 +13,7 @@ template <class Fn>
 void visitNodeValues(const AniAction &action, uint32_t t, Fn fn)
 {
     if (action.nodeSchedule().empty() || t < action.startTime()) {
-        for (const AniNodePtr &node : action.relatedNodes())
+        for (const AniNodePtr &node : action.relatedNodeList())
             if (node)
                 fn(node, 0);
         return;

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -97,16 +99,35 @@ void clipSetup(vgx::CStateSet *set, const std::vector<PlaneCoefficients> &planes
     setClipPlanes(set, planes);
 }
 
-// Moves every entry of a frame table into the pool, keyed by object id,
-// with its storage.
+// An entry of an id-ordered frame table. Elements mostly come in id
+// order, each new one past the last entry: the last one is looked at
+// before the tree is searched.
+template <class Table>
+auto findEntry(Table &table, uint32_t id) -> decltype(table.end())
+{
+    if (table.empty())
+        return table.end();
+    auto last = std::prev(table.end());
+    if (last->first == id)
+        return last;
+    if (last->first < id)
+        return table.end();
+    return table.find(id);
+}
+
+// Moves every entry of a frame table into the pool with its storage (a
+// whole frame's alike taken at once; of an id pooled already, the pooled
+// entry stays).
 template <class Table, class Pool>
 void recycle(Table &table, Pool &pool)
 {
-    while (!table.empty()) {
-        auto node = table.extract(table.begin());
-        const uint32_t id = node.key();
-        pool[id] = std::move(node);
+    if (pool.entries.empty()) {
+        pool.entries.swap(table);
+    } else {
+        pool.entries.merge(table);
+        table.clear();
     }
+    pool.next = pool.entries.begin();
 }
 
 // The pooled entry of an object id (not in the table) put back into the
@@ -114,18 +135,40 @@ void recycle(Table &table, Pool &pool)
 template <class Table, class Pool>
 typename Table::mapped_type *reuse(Table &table, Pool &pool, uint32_t id)
 {
-    auto spare = pool.find(id);
-    if (spare == pool.end() || spare->second.empty())
-        return nullptr;
+    auto spare = pool.next;
+    if (spare == pool.entries.end() || spare->first != id) {
+        spare = pool.entries.find(id);
+        if (spare == pool.entries.end())
+            return nullptr;
+    }
+    pool.next = std::next(spare);
     // Elements mostly come in id order: the end is the place to look first.
-    return &table.insert(table.end(), std::move(spare->second))->second;
+    return &table.insert(table.end(), pool.entries.extract(spare))->second;
+}
+
+// Writes a node's transform unless it holds those bytes already (an
+// unmoved node keeps its rest transform from frame to frame); true when
+// written.
+bool writeTransform(vgx::CSceneNode *node, const vgx::CMatrix4f &m)
+{
+    const vgx::CMatrix4f *own = node->GetTransform();
+    if (own && std::memcmp(own->m, m.m, sizeof(m.m)) == 0)
+        return false;
+    node->SetTransform(m);
+    return true;
 }
 
 // Taken again for the same element: the references are mostly the same.
+void setNode(SavedStateSets &entry, vgx::CSceneNode *node)
+{
+    entry.node = node;
+    entry.visual = dynamic_cast<vgx::CVisualNode *>(node);
+}
+
 void refill(SavedStateSets &entry, vgx::CSceneNode *node, const std::vector<vgx::CRefPtr<vgx::CStateSet>> &sets)
 {
     if (entry.node.get() != node)
-        entry.node = node;
+        setNode(entry, node);
     if (entry.stateSets != sets)
         entry.stateSets = sets;
 }
@@ -209,15 +252,15 @@ void Animations::clearFrameTransforms()
 void Animations::restoreTransforms()
 {
     DirtyScenes dirty;
-    for (const RestEntry &entry : m_restList) {
-        entry.node->SetTransform(entry.hasRest ? entry.rest : vgx::CMatrix4f());
-        dirty.mark(entry.node);
-    }
+    static const vgx::CMatrix4f identity;
+    for (const RestEntry &entry : m_restList)
+        if (writeTransform(entry.node, entry.hasRest ? entry.rest : identity))
+            dirty.mark(entry.node);
 }
 
 void Animations::composeTransform(uint32_t objectId, const vgx::CMatrix4f &m)
 {
-    auto it = m_frameTransforms.find(objectId);
+    auto it = findEntry(m_frameTransforms, objectId);
     if (it != m_frameTransforms.end()) {
         it->second = it->second * m;
     } else if (!m_spareTransforms.empty()) {
@@ -231,9 +274,15 @@ void Animations::composeTransform(uint32_t objectId, const vgx::CMatrix4f &m)
     }
 }
 
+const vgx::CMatrix4f *Animations::findFrameTransform(uint32_t objectId) const
+{
+    auto it = findEntry(m_frameTransforms, objectId);
+    return it != m_frameTransforms.end() ? &it->second : nullptr;
+}
+
 vgx::CMatrix4f Animations::frameTransform(uint32_t objectId) const
 {
-    auto it = m_frameTransforms.find(objectId);
+    auto it = findEntry(m_frameTransforms, objectId);
     return it != m_frameTransforms.end() ? it->second : vgx::CMatrix4f();
 }
 
@@ -242,7 +291,7 @@ void Animations::saveOriginalStateSets(vgx::CSceneNode *node)
     if (!node)
         return;
     const uint32_t id = aniObjectId(node);
-    if (m_savedStateSets.count(id))
+    if (findEntry(m_savedStateSets, id) != m_savedStateSets.end())
         return;
     if (SavedStateSets *kept = reuse(m_savedStateSets, m_spareStateSets, id)) {
         kept->startTime = 0;
@@ -257,7 +306,7 @@ void Animations::saveOriginalStateSets(vgx::CSceneNode *node)
         return;
     }
     SavedStateSets entry;
-    entry.node = node;
+    setNode(entry, node);
     entry.stateSets = AniActionManager::instance()->originalStateSets(node);
     m_savedStateSets.emplace(id, std::move(entry));
 }
@@ -270,7 +319,7 @@ NodeMaterial &Animations::nodeMaterial(vgx::CSceneNode *node)
     }
     saveOriginalStateSets(node);
     const uint32_t id = aniObjectId(node);
-    auto it = m_materials.find(id);
+    auto it = findEntry(m_materials, id);
     if (it != m_materials.end())
         return it->second;
     if (NodeMaterial *kept = reuse(m_materials, m_spareMaterials, id)) {
@@ -283,6 +332,7 @@ NodeMaterial &Animations::nodeMaterial(vgx::CSceneNode *node)
         kept->hasTransparency = blank.hasTransparency;
         kept->transparency = blank.transparency;
         kept->color = blank.color;
+        kept->growSettingsKnown = blank.growSettingsKnown;
         kept->growBoxes.clear();
         kept->growDirections.clear();
         kept->growRatios.clear();
@@ -296,7 +346,7 @@ void Animations::claimTexture(vgx::CSceneNode *node, int32_t startTime, int32_t 
     if (!node)
         return;
     const uint32_t id = aniObjectId(node);
-    auto it = m_textureOwners.find(id);
+    auto it = findEntry(m_textureOwners, id);
     if (it != m_textureOwners.end()) {
         it->second.startTime = startTime;
         it->second.endTime = endTime;
@@ -311,7 +361,7 @@ void Animations::claimTexture(vgx::CSceneNode *node, int32_t startTime, int32_t 
     SavedStateSets entry;
     entry.startTime = startTime;
     entry.endTime = endTime;
-    entry.node = node;
+    setNode(entry, node);
     entry.stateSets = AniActionManager::instance()->originalStateSets(node);
     m_textureOwners.emplace(id, std::move(entry));
 }
@@ -354,7 +404,7 @@ void Animations::restoreSnapshot(const Animations &snapshot)
 
 vgx::CSceneNode *Animations::restoreStateSets(const SavedStateSets &entry)
 {
-    auto *visual = dynamic_cast<vgx::CVisualNode *>(entry.node.get());
+    vgx::CVisualNode *visual = entry.visual;
     if (!visual)
         return nullptr;
     const int count = visual->GetRenderableCount();
@@ -385,8 +435,8 @@ void Animations::apply(uint32_t t)
                 m = frame->second;
             else if (entry.hasRest)
                 m = entry.rest;
-            node->SetTransform(m);
-            dirty.mark(node);
+            if (writeTransform(node, m))
+                dirty.mark(node);
         }
         // Phase 2: followers move with their targets.
         const float tf = float(t);
@@ -415,20 +465,29 @@ void Animations::apply(uint32_t t)
     // The document's nodes and the materials are both ordered by id.
     const std::map<uint32_t, AniNodePtr> &docNodes = AniActionManager::instance()->nodeMap();
     auto docNode = docNodes.begin();
+    // Every element with a material had its sets saved: the saved entry
+    // knows the node as a visual node.
+    auto saved = m_savedStateSets.begin();
     for (const auto &entry : m_materials) {
         while (docNode != docNodes.end() && docNode->first < entry.first)
             ++docNode;
         if (docNode == docNodes.end() || docNode->first != entry.first)
             continue;
-        auto *visual = dynamic_cast<vgx::CVisualNode *>(docNode->second.get());
+        while (saved != m_savedStateSets.end() && saved->first < entry.first)
+            ++saved;
+        vgx::CSceneNode *node = docNode->second.get();
+        auto *visual = saved != m_savedStateSets.end() && saved->first == entry.first && saved->second.node.get() == node
+                           ? saved->second.visual
+                           : dynamic_cast<vgx::CVisualNode *>(node);
         if (!visual)
             continue;
         const NodeMaterial &mat = entry.second;
         std::vector<PlaneCoefficients> &planes = m_planes;
         planes.clear();
         const bool grows = !mat.growBoxes.empty();
-        const int startPos = grows ? mat.growKeyFrame.startPos() : 0;
-        const bool isGrow = grows && mat.growKeyFrame.isGrow();
+        const bool known = mat.growSettingsKnown;
+        const int startPos = grows ? (known ? mat.growStartPos : mat.growKeyFrame.startPos()) : 0;
+        const bool isGrow = grows && (known ? mat.growIsGrow : mat.growKeyFrame.isGrow());
         for (size_t j = 0; j < mat.growBoxes.size() && j < mat.growDirections.size() && j < mat.growRatios.size(); ++j)
             planes.push_back(growPlane(mat.growBoxes[j], mat.growDirections[j], mat.growRatios[j], startPos, isGrow));
         for (int i = 0; i < visual->GetRenderableCount(); ++i) {

@@ -44,6 +44,8 @@ public:
 
     void composeTransform(uint32_t objectId, const vgx::CMatrix4f &m);
     vgx::CMatrix4f frameTransform(uint32_t objectId) const;
+    // The same without a copy; null when none was composed.
+    const vgx::CMatrix4f *findFrameTransform(uint32_t objectId) const;
     TransformTable &frameTransforms() { return m_frameTransforms; }
     void setFrameTransforms(const TransformTable &table) { m_frameTransforms = table; }
     FollowTable &followLinks() { return m_followLinks; }
@@ -81,6 +83,30 @@ private:
     };
     using DerivedTable = std::unordered_map<uint32_t, std::vector<DerivedSet>>;
 
+    // Entries of earlier frames by object id, with their storage, for the
+    // same elements to take again. The one after the entry taken last is
+    // looked at first: elements mostly come in id order.
+    template <class Table>
+    struct SparePool
+    {
+        Table entries;
+        typename Table::iterator next = entries.end();
+
+        SparePool() = default;
+        SparePool(const SparePool &o) : entries(o.entries), next(entries.begin()) {}
+        SparePool &operator=(const SparePool &o)
+        {
+            entries = o.entries;
+            next = entries.begin();
+            return *this;
+        }
+        void erase(uint32_t id)
+        {
+            entries.erase(id);
+            next = entries.begin();
+        }
+    };
+
     // The node whose sets were put back, for the caller to mark; null when
     // it has no meshes.
     vgx::CSceneNode *restoreStateSets(const SavedStateSets &entry);
@@ -113,9 +139,9 @@ private:
     // per element), so that a frame in the steady state allocates nothing.
     // Caches only: never copied by snapshot().
     std::vector<TransformTable::node_type> m_spareTransforms;
-    std::unordered_map<uint32_t, MaterialTable::node_type> m_spareMaterials;
-    std::unordered_map<uint32_t, StateSetTable::node_type> m_spareStateSets;
-    std::unordered_map<uint32_t, StateSetTable::node_type> m_spareTextureOwners;
+    SparePool<MaterialTable> m_spareMaterials;
+    SparePool<StateSetTable> m_spareStateSets;
+    SparePool<StateSetTable> m_spareTextureOwners;
     DerivedTable m_clippedSets;
     DerivedTable m_fadedSets;
     std::vector<std::array<double, 4>> m_planes;

@@ -5,6 +5,9 @@
 
 #include <vgx/CGroupNode.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 vgx::CMatrix4f T(float x, float y, float z)
@@ -263,6 +266,58 @@ TEST_F(CompositorTest, FramesInARowFollowTheElementsOwnSet)
     }
     comp->reset();
     EXPECT_EQ(b->GetRenderable(0)->GetStateSet(), own.get());
+}
+
+TEST_F(CompositorTest, FramesTakeTheirEntriesInAnyIdOrder)
+{
+    // Each frame takes the entries of the last one again, in whatever order
+    // its elements come, and shows only its own values; an element left out
+    // stands at rest with its own set.
+    const vgx::CStateSet *own[] = {a->GetRenderable(0)->GetStateSet(), b->GetRenderable(0)->GetStateSet()};
+    const vgx::CMatrix4f rest[] = {T(1, 0, 0), vgx::CMatrix4f()};
+    vgx::CVisualNode *const both[] = {a.get(), b.get()};
+    struct Frame
+    {
+        std::vector<int> order; // indices into both
+        float x;
+        bool colourFirst;
+    };
+    const Frame frames[] = {
+        {{1, 0}, 2, true}, {{0, 1}, 3, false}, {{1}, 4, true}, {{0, 1}, 5, true}, {{1, 0}, 6, false},
+    };
+    for (const Frame &f : frames) {
+        SCOPED_TRACE(f.x);
+        comp->reset();
+        for (int k : f.order) {
+            const uint32_t id = aniObjectId(both[k]);
+            comp->composeTransform(id, T(0, f.x, 0));
+            comp->composeTransform(id, T(0, 0, f.x));
+            if (k == f.order.front() && !f.colourFirst)
+                continue;
+            NodeMaterial &m = comp->nodeMaterial(both[k]);
+            m.hasColor = true;
+            m.color = vgx::CColor(uint8_t(f.x * 10), 0, 0, 255);
+        }
+        comp->apply(0);
+        for (int k = 0; k < 2; ++k) {
+            const auto at = std::find(f.order.begin(), f.order.end(), k);
+            const bool moved = at != f.order.end();
+            const bool coloured = moved && (at != f.order.begin() || f.colourFirst);
+            ASSERT_NE(both[k]->GetTransform(), nullptr);
+            EXPECT_TRUE(near(*both[k]->GetTransform(), moved ? rest[k] * T(0, f.x, f.x) : rest[k])) << k;
+            const vgx::CStateSet *shown = both[k]->GetRenderable(0)->GetStateSet();
+            if (coloured)
+                EXPECT_EQ(shown, MaterialLibrary::instance()->GetColorMaterial(vgx::CColor(uint8_t(f.x * 10), 0, 0, 255)))
+                    << k;
+            else
+                EXPECT_EQ(shown, own[k]) << k;
+        }
+    }
+    comp->reset();
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_TRUE(near(*both[k]->GetTransform(), rest[k]));
+        EXPECT_EQ(both[k]->GetRenderable(0)->GetStateSet(), own[k]);
+    }
 }
 
 TEST_F(CompositorTest, SnapshotPutsTheTablesBack)

@@ -10,6 +10,8 @@
 #include <AniActionKinds.h>
 #include <AniActionTransfrom.h>
 
+#include <vgx/CVisualNode.h>
+
 #include <functional>
 #include <sstream>
 
@@ -36,6 +38,13 @@ protected:
                     << (m->growKeyFrame.isGrow() ? " in " : " out ");
         }
         doc->applyAt(t);
+        // The clip planes the frame wrote, from the grow settings.
+        auto *visual = static_cast<vgx::CVisualNode *>(nodes[0].get());
+        for (int i = 0; i < visual->GetRenderableCount(); ++i)
+            if (const vgx::CStateSet *s = visual->GetRenderable(i)->GetStateSet())
+                for (const auto &plane : s->GetClipPlanes())
+                    out << "plane " << plane.second.a << ',' << plane.second.b << ',' << plane.second.c << ','
+                        << plane.second.d << ' ';
         const CVec3f c = shownCentre(nodes[0]);
         out << "centre " << c.x << ',' << c.y << ',' << c.z;
         return out.str();
