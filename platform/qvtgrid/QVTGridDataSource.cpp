@@ -335,7 +335,7 @@ void QVTGridDataSource::compile()
         levels.push_back(std::move(lv));
     }
     m_levels = std::move(levels);
-    m_editable.assign(size_t(cols), false);
+    m_editable.assign(size_t(cols), 0);
     for (const auto &lv : m_levels)
         for (size_t c = 0; c < lv->cols.size() && c < m_editable.size(); ++c)
             m_editable[c] = m_editable[c] || (lv->cols[c].fs && lv->cols[c].editIdx >= 0);
