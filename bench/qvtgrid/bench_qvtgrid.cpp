@@ -163,20 +163,22 @@ int main(int argc, char **argv)
     grid.viewport()->render(&pix);
     report("one screen painted", timed(15, [&](int) { grid.viewport()->render(&pix); }), 20);
     QScrollBar *bar = grid.verticalScrollBar();
-    report("page scrolled and painted", timed(15, [&](int) {
+    // Enough pages for a steady median, each one rows never shown before
+    // (41 jumps stay well inside 100,000 rows).
+    report("page scrolled and painted", timed(41, [&](int) {
                bar->setValue(bar->value() + bar->pageStep() * 37);
                app.processEvents();
                grid.viewport()->render(&pix);
            }),
            16);
-    report("new filter, reset with view, paint", timed(7, [&](int i) {
+    report("new filter, reset with view, paint", timed(11, [&](int i) {
                view.setFilter(i % 2 ? QString() : QStringLiteral("qty <> 3"));
                source.refresh();
                app.processEvents();
                grid.viewport()->render(&pix);
            }),
            30);
-    report("edit, refresh and repaint", timed(7, [&](int i) {
+    report("edit, refresh and repaint", timed(11, [&](int i) {
                gridModel.setData(gridModel.index(3, 1), QStringLiteral("改 %1").arg(i));
                app.processEvents(); // the coalesced refresh
                grid.viewport()->render(&pix);

@@ -322,14 +322,24 @@ void KRVTableView::drawRow(QPainter *painter, const QStyleOptionViewItem &option
     painter->save();
     painter->setPen(QPen(c, m_gridWidth));
     const QRect r = option.rect;
-    painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    // Thin lines without scaling or smoothing cover exactly their pixels:
+    // filled as one-pixel rectangles, far cheaper than stroked.
+    const bool filled = m_gridWidth == 1 && painter->transform().type() <= QTransform::TxTranslate
+                        && !painter->testRenderHint(QPainter::Antialiasing);
+    auto line = [&](int x1, int y1, int x2, int y2) {
+        if (filled)
+            painter->fillRect(QRect(QPoint(x1, y1), QPoint(x2, y2)), c);
+        else
+            painter->drawLine(x1, y1, x2, y2);
+    };
+    line(r.left(), r.bottom(), r.right(), r.bottom());
     const QHeaderView *h = header();
     for (int v = 0; v < h->count(); ++v) {
         const int l = h->logicalIndex(v);
         if (h->isSectionHidden(l))
             continue;
         const int x = h->sectionViewportPosition(l) + h->sectionSize(l) - 1;
-        painter->drawLine(x, r.top(), x, r.bottom());
+        line(x, r.top(), x, r.bottom());
     }
     // Bound line around the current row.
     if (m_boundWidth > 0 && selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent())

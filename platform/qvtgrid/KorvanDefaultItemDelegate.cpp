@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QPainter>
 #include <QSlider>
 #include <cmath>
@@ -182,7 +183,7 @@ void KorvanDefaultItemDelegate::paint(QPainter *painter, const QStyleOptionViewI
         if (view && view->isWrapColumn(index.column()))
             paintWrapped(painter, option, index);
         else
-            QStyledItemDelegate::paint(painter, option, index);
+            paintText(painter, option, index);
         return;
     }
     QStyleOptionViewItem opt = option;
@@ -202,6 +203,42 @@ void KorvanDefaultItemDelegate::paint(QPainter *painter, const QStyleOptionViewI
         const QColor c = v.type() == QVariant::Color ? v.value<QColor>() : QColor::fromRgb(QRgb(v.toLongLong()));
         painter->fillRect(opt.rect.adjusted(3, 3, -3, -3), c);
     }
+}
+
+void KorvanDefaultItemDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget *w = option.widget;
+    QStyle *st = w ? w->style() : QApplication::style();
+    // Plain text cells: background and text only, from a style that draws
+    // them itself (style sheets and proxies may draw differently).
+    const bool plain = (opt.features & QStyleOptionViewItem::HasDisplay) && !opt.text.isEmpty()
+                       && !(opt.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration
+                                            | QStyleOptionViewItem::WrapText))
+                       && !(opt.state & (QStyle::State_HasFocus | QStyle::State_Editing)) && !opt.font.underline()
+                       && !opt.font.strikeOut() && !opt.font.overline() && !qobject_cast<QProxyStyle *>(st)
+                       && !st->inherits("QStyleSheetStyle");
+    if (plain) {
+        const QString text = opt.text;
+        opt.text.clear();
+        const QRect textRect = st->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
+        opt.text = text;
+        const int margin = st->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        if (const qvtgrid::CellTextCache::Text *t = m_texts.find(opt, textRect, margin)) {
+            QPalette::ColorGroup cg = (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+            if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active))
+                cg = QPalette::Inactive;
+            painter->save();
+            painter->setClipRect(opt.rect);
+            st->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, w);
+            painter->setPen(opt.palette.color(cg, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+            qvtgrid::CellTextCache::draw(painter, *t, opt, textRect, margin);
+            painter->restore();
+            return;
+        }
+    }
+    st->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
 }
 
 QSize KorvanDefaultItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -2,6 +2,7 @@
 // Cell delegate of the grids: an editor per edit style (XEditStyle), check
 // boxes and colour swatches painted in the cell, row heights from the layout,
 // text of the view's wrap columns wrapped and the row grown to fit it.
+#include "KRVCellText.h"
 #include "QVTGridTypes.h"
 
 #include <QStyledItemDelegate>
@@ -43,4 +44,11 @@ protected:
     // Height the row needs for its wrapped cells; 0 when each fits one line.
     int wrappedRowHeight(const KRVTableView &view, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     void paintWrapped(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
+private:
+    // The style's item view cell with its one-line text drawn from the
+    // kept layouts.
+    void paintText(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
+    mutable qvtgrid::CellTextCache m_texts;
 };

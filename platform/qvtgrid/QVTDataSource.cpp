@@ -104,12 +104,15 @@ QVTCustomRowNode *QVTDataSource::findRowNode(const QVTRecord &record)
     if (!record)
         return nullptr;
     // The first lookups after a reset (the current record, mostly) scan;
-    // the index pays off from the third on.
-    if (!m_indexValid && m_scans < 2) {
-        ++m_scans;
-        for (QVTCustomRowNode *n : m_ordered)
-            if (n->m_record == record)
-                return n;
+    // the index pays off once the scans together have looked at every row
+    // a few times (building it costs about that much).
+    if (!m_indexValid && m_scanned < 4 * m_ordered.size()) {
+        for (size_t i = 0; i < m_ordered.size(); ++i)
+            if (m_ordered[i]->m_record == record) {
+                m_scanned += i + 1;
+                return m_ordered[i];
+            }
+        m_scanned += m_ordered.size();
         return nullptr;
     }
     auto slotOf = [](const void *key, size_t mask) {
@@ -138,11 +141,6 @@ QVTCustomRowNode *QVTDataSource::findRowNode(const QVTRecord &record)
         if (!m_index[i].first)
             return nullptr;
     }
-}
-
-QVTCustomRowNode *QVTDataSource::roots(int index) const
-{
-    return index >= 0 && index < rootCount() ? m_roots[size_t(index)] : nullptr;
 }
 
 void QVTDataSource::expandToLevel(int level)
@@ -421,7 +419,7 @@ void QVTDataSource::refresh()
         m_index.clear();
         m_index.shrink_to_fit();
         m_indexValid = false;
-        m_scans = 0;
+        m_scanned = 0;
         emit resetDone();
     }
     if (m_current && !findRowNode(m_current)) {

@@ -46,7 +46,7 @@ public:
     // The row showing the record, null when the grid does not show it.
     QVTCustomRowNode *findRowNode(const QVTRecord &record);
     int rootCount() const { return int(m_roots.size()); }
-    QVTCustomRowNode *roots(int index) const;
+    QVTCustomRowNode *roots(int index) const { return index >= 0 && index < rootCount() ? m_roots[size_t(index)] : nullptr; }
     // Every shown row, depth first in grid order.
     const std::vector<QVTCustomRowNode *> &rowNodes() const { return m_ordered; }
 
@@ -124,7 +124,7 @@ private:
     // Open addressing by record identity; the first row of a record wins.
     std::vector<std::pair<const void *, QVTCustomRowNode *>> m_index;
     bool m_indexValid = false;
-    int m_scans = 0; // lookups by scanning since the last reset
+    size_t m_scanned = 0; // rows looked at by lookups scanning since the last reset
     // The buffers of the build before, emptied: the next build reuses them
     // instead of asking the system for fresh pages.
     std::unique_ptr<Build> m_spare;

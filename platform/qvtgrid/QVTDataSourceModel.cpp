@@ -112,10 +112,14 @@ void QVTDataSourceModel::onRowsRefreshed()
 
 QModelIndex QVTDataSourceModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (!m_source || row < 0 || column < 0 || column >= columnCount())
+    // Asked for every row as views lay out: kept lean.
+    const QVTDataSource *s = m_source.data();
+    if (!s || row < 0 || column < 0 || column >= s->columnCount())
         return QModelIndex();
-    if (!parent.isValid())
-        return row < m_source->rootCount() ? createIndex(row, column, m_source->roots(row)) : QModelIndex();
+    if (!parent.isValid()) {
+        QVTCustomRowNode *n = s->roots(row);
+        return n ? createIndex(row, column, n) : QModelIndex();
+    }
     if (parent.model() != this)
         return QModelIndex();
     QVTCustomRowNode *p = rowNode(parent);
@@ -176,14 +180,15 @@ bool QVTDataSourceModel::setData(const QModelIndex &index, const QVariant &value
 
 Qt::ItemFlags QVTDataSourceModel::flags(const QModelIndex &index) const
 {
-    QVTCustomRowNode *n = rowNode(index);
-    if (!n)
+    const QVTDataSource *s = m_source.data();
+    if (!s || !index.isValid() || index.model() != this)
         return Qt::NoItemFlags;
+    auto *n = static_cast<QVTCustomRowNode *>(index.internalPointer());
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (m_source->isCellEditable(n, index.column()))
-        f |= Qt::ItemIsEditable;
     if (n->isLeaf())
         f |= Qt::ItemNeverHasChildren;
+    if (s->isCellEditable(n, index.column()))
+        f |= Qt::ItemIsEditable;
     return f;
 }
 

@@ -166,6 +166,7 @@ void QVTGridDataSource::setGridSettingFileName(const QString &fileName)
         m_setting = QVTGridSetting::loadFromFile(fileName);
     } catch (const KRVException &e) {
         m_levels.clear();
+        m_editable.clear();
         fail(e.message());
         refresh();
         return;
@@ -211,6 +212,7 @@ void QVTGridDataSource::fail(const QString &message)
 {
     m_error = message;
     m_levels.clear();
+    m_editable.clear();
     qWarning().noquote() << message;
     requestReset();
     emit layoutError(message);
@@ -219,6 +221,7 @@ void QVTGridDataSource::fail(const QString &message)
 void QVTGridDataSource::compile()
 {
     m_levels.clear();
+    m_editable.clear();
     if (!m_setting || !m_error.isEmpty())
         return;
     const QString layout = m_setting->name().isEmpty() ? QStringLiteral("(built in code)") : m_setting->name();
@@ -332,6 +335,10 @@ void QVTGridDataSource::compile()
         levels.push_back(std::move(lv));
     }
     m_levels = std::move(levels);
+    m_editable.assign(size_t(cols), 0);
+    for (const auto &lv : m_levels)
+        for (size_t c = 0; c < lv->cols.size() && c < m_editable.size(); ++c)
+            m_editable[c] = m_editable[c] || (lv->cols[c].fs && lv->cols[c].editIdx >= 0);
 }
 
 QVTViewInfo QVTGridDataSource::placement(int index) const
@@ -555,6 +562,10 @@ int QVTGridDataSource::cellEditStyle(QVTCustomRowNode *node, int column) const
 
 bool QVTGridDataSource::isCellEditable(QVTCustomRowNode *node, int column) const
 {
+    // Asked for every row as views lay out: columns without an edit field
+    // answer at once.
+    if (column < 0 || size_t(column) >= m_editable.size() || !m_editable[size_t(column)])
+        return false;
     const Column *c = this->column(node, column);
     if (!c || c->editIdx < 0 || !m_setting->editing() || c->fs->readOnly() || c->editKind == qfkCalculated)
         return false;

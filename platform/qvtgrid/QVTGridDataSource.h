@@ -70,5 +70,6 @@ private:
     QString m_fileName;
     std::unique_ptr<QVTGridSetting> m_setting;
     std::vector<std::unique_ptr<Level>> m_levels; // one per view node
+    std::vector<char> m_editable;                 // per column: an edit field in some level
     QString m_error;
 };

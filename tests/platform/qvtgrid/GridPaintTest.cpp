@@ -1,0 +1,121 @@
+// Cells painted from kept text layouts look exactly like the style's own
+// painting of the same cells, on the first paint and on repaints.
+#include "GridTestSupport.h"
+#include "QVTDefaultItemDelegate.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+using namespace gridtest;
+
+namespace {
+
+// The style paints every text cell itself.
+class StyleDelegate : public QVTDefaultItemDelegate
+{
+public:
+    using QVTDefaultItemDelegate::QVTDefaultItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const int style = editStyle(index);
+        const auto *view = qobject_cast<const KRVTableView *>(option.widget);
+        if (style == esCheckBox || style == esColor || (view && view->isWrapColumn(index.column()))) {
+            QVTDefaultItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget *w = option.widget;
+        (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    }
+};
+
+// Alignments, colours and fonts varied by row and column.
+struct VariedCells : QVTQueryCellAttributeEvent {
+    void onQueryCellAttribute(QVTCustomRowNode *node, int column, const QVTField &, const QVTRecord &, int role,
+                              QVariant &value) override
+    {
+        const int k = node->row() + column;
+        static const Qt::Alignment horz[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
+        static const Qt::Alignment vert[] = {Qt::AlignVCenter, Qt::AlignTop, Qt::AlignBottom};
+        if (role == Qt::TextAlignmentRole)
+            value = int(horz[k % 3] | vert[(k / 3) % 3]);
+        else if (role == Qt::ForegroundRole && k % 4 == 1)
+            value = QColor(200, 30, 60);
+        else if (role == Qt::BackgroundRole && k % 5 == 2)
+            value = QColor(230, 240, 200);
+        else if (role == Qt::FontRole && k % 7 == 3) {
+            QFont f;
+            f.setBold(true);
+            f.setItalic(k % 2);
+            value = f;
+        }
+    }
+};
+
+QImage paintedViewport(QVTTableView &view)
+{
+    QImage img(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    view.viewport()->render(&img);
+    return img;
+}
+
+} // namespace
+
+TEST(GridPaint, KeptTextLayoutsPaintLikeTheStyle)
+{
+    GridFixture f;
+    const QString texts[] = {QStringLiteral("梁"), QStringLiteral("Beam 12"), QStringLiteral("钢筋混凝土框架梁的跨中截面需要按照设计要求加密箍筋"),
+                             QStringLiteral("two\nlines"), QString(), QStringLiteral("iiiiWWWW mixed 混合 1.5"), QStringLiteral("x")};
+    int id = 1;
+    for (const QString &t : texts)
+        for (int q : {3, 1250})
+            f.addItem(quint64(id), t, q, id), ++id;
+    f.addItem(quint64(id), QStringLiteral("子行"), 7, id, 1);
+    QVTView view = f.items.createView();
+    view.sort(QStringLiteral("order_no"));
+    Grid grid(itemsLayout, {view}, true);
+    VariedCells varied;
+    grid.source.queryCellAttributeEventList().append(&varied);
+    QVTTableView &v = *grid.view;
+    v.resize(760, 420);
+    v.show();
+    v.setCurrentIndex(grid.model.index(2, 1)); // a selected row
+    v.selectionModel()->select(grid.model.index(4, 2), QItemSelectionModel::Select);
+    QCoreApplication::processEvents();
+
+    // Row heights with odd and even room around the text, and one too low for it.
+    for (int height : {18, 25, 11}) {
+        SCOPED_TRACE(height);
+        grid.source.gridSetting()->tableSettings(0)->setDefRowHeight(height);
+        grid.source.reloadGridSetting();
+        QCoreApplication::processEvents();
+        v.setItemDelegate(new StyleDelegate(&v));
+        const QImage expected = paintedViewport(v);
+        v.setItemDelegate(new QVTDefaultItemDelegate(&v));
+        for (int pass = 0; pass < 2; ++pass) {
+            const QImage painted = paintedViewport(v);
+            ASSERT_EQ(painted.size(), expected.size());
+            int differing = 0;
+            for (int y = 0; y < painted.height(); ++y)
+                for (int x = 0; x < painted.width(); ++x)
+                    differing += painted.pixel(x, y) != expected.pixel(x, y);
+            EXPECT_EQ(differing, 0) << "pass " << pass;
+            if (differing)
+                painted.save(testsupport::artifactPath(QStringLiteral("qvtgrid-paint-%1.png").arg(height)));
+        }
+    }
+    // Grid lines: a column's right edge and a row's bottom edge, over the cells.
+    const QImage img = paintedViewport(v);
+    const QRect cell = v.visualRect(grid.model.index(5, 2));
+    const QRgb line = (v.gridLineColor().isValid() ? v.gridLineColor() : v.palette().mid().color()).rgb();
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        EXPECT_EQ(img.pixel(cell.right(), y), line) << y;
+    const QRect row = cell.united(v.visualRect(grid.model.index(5, 4)));
+    for (int x = row.left(); x < row.right(); ++x)
+        EXPECT_EQ(img.pixel(x, row.bottom()), line) << x;
+    grid.source.queryCellAttributeEventList().remove(&varied);
+}
