@@ -80,13 +80,21 @@ void KRVDockItem::setWidget(QWidget *widget)
         m_widget->setParent(nullptr);
     }
     m_widget = widget;
-    if (widget)
+    if (widget) {
+        // Held widgets paint their own background over the item's frame.
+        widget->setAutoFillBackground(true);
         m_layout->addWidget(widget, 1);
+    }
 }
 
+// A bare declaration list styles the item's own frame only; left without a
+// selector it would reach every widget the item holds (black text on black).
 void KRVDockItem::setStyleSheet(const QString &styleSheet)
 {
-    m_container->setStyleSheet(styleSheet);
+    if (styleSheet.contains(QLatin1Char('{')) || styleSheet.trimmed().isEmpty())
+        m_container->setStyleSheet(styleSheet);
+    else
+        m_container->setStyleSheet(QStringLiteral("#%1 { %2 }").arg(m_container->objectName(), styleSheet));
 }
 
 void KRVDockItem::setWindowFlags(Qt::WindowFlags flags)

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -341,3 +342,33 @@ TEST(DockArea, DocksCanBeRemovedOrDeletedInAnyOrder)
 }
 
 } // namespace
+
+// The item's style paints its own frame, never the widgets it holds: a
+// tree or a plain panel in a black item keeps its light background behind
+// its black text.
+TEST(DockArea, ItemStyleStaysOnTheFrame)
+{
+    auto *tree = new QTreeWidget;
+    tree->addTopLevelItem(new QTreeWidgetItem(QStringList{"element"}));
+    auto *panel = new QWidget;
+    new QLabel("property", panel);
+    const QList<QPair<QWidget *, QWidget *>> cases = {{tree, tree->viewport()}, {panel, panel}};
+    Fixture f({});
+    for (const auto &c : cases) {
+        auto *item = new KRVDockItem(c.first, f.area.get());
+        item->setKeyId(QString::number(f.area->children().size()));
+        item->setStyleSheet("background-color:black;");
+        f.area->addDockItem(item);
+        f.area->refreshStyleSheet();
+    }
+    f.show();
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first->metaObject()->className());
+        const QImage frame = c.first->parentWidget()->grab().toImage();
+        EXPECT_EQ(frame.pixelColor(frame.width() / 2, 1), QColor(Qt::black));
+        const QPoint spot = c.second->mapTo(c.first->parentWidget(), QPoint(c.second->width() / 2, c.second->height() - 2));
+        const QColor background = frame.pixelColor(spot);
+        EXPECT_GT(background.lightness(), 128) << qPrintable(background.name());
+    }
+}
