@@ -206,9 +206,10 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
     dialog->show();
 
     auto maker = std::make_unique<vgx::CVideoMakerFFmpegImpl>();
-    // The working file is encoded again, so it is kept lossless and cheap.
+    // Encoded once, as the ffmpeg program's re-encode would, while the next
+    // frames are drawn.
     vgx::VideoMakerOptions options;
-    options.lossless = true;
+    options.film = true;
     maker->SetOptions(options);
     maker->SetOutPutFileName(working.toUtf8().toStdString());
     maker->SetResolution(W, H);
@@ -247,9 +248,13 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
         if (m_frameHook)
             m_frameHook(dialog.get(), i);
     }
-    feeder.reset();
-    maker->EndMakeVideo();
-    maker.reset();
+    // The encoder still holds its look-ahead frames: drained aside, so the
+    // window keeps being drawn.
+    runAside([&feeder, &maker] {
+        feeder.reset();
+        maker->EndMakeVideo();
+        maker.reset();
+    });
     dialog->hide();
 
     Outcome outcome = Done;
@@ -261,9 +266,10 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
         progress.SetMaxRange(4);
         progress.ShowImmediately();
         outcome = [&]() -> Outcome {
+            // The video maker wrote the film with the re-encode's settings
+            // at 25 fps already: nothing is left to compress.
             progress.UpdatePrompt(QStringLiteral("正在压缩视频..."));
             progress.GotoNextPos();
-            runAside([working] { GlobalUtils::reencodeVideo(working); });
 
             QStringList parts;
             if (!request.headClip.isEmpty() && QFileInfo::exists(request.headClip))
