@@ -30,6 +30,9 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kFps = 25;
@@ -56,13 +59,32 @@ auto runAside(Step step) -> decltype(step())
 // Appends the drawn frames to the video maker on a thread of its own, so
 // the next frame is drawn while the last one is converted and encoded.
 // Each image is handed over whole (its one reference moves) and released
-// there; at most two wait.
+// there; at most two wait. The maker is opened on that thread, which yields
+// to the drawing: the encoder's threads start from it and take its lower
+// priority, so they fill the time the drawing leaves.
 class FrameFeeder
 {
 public:
-    explicit FrameFeeder(vgx::CVideoMakerFFmpegImpl *maker) : m_maker(maker), m_thread([this] { work(); }) {}
+    explicit FrameFeeder(vgx::CVideoMakerFFmpegImpl *maker) : m_maker(maker) {}
     ~FrameFeeder() { finish(); }
 
+    // False when the maker could not begin.
+    bool begin()
+    {
+        std::promise<bool> opened;
+        std::future<bool> result = opened.get_future();
+        m_thread = std::thread([this, opened = std::move(opened)]() mutable {
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), getpriority(PRIO_PROCESS, 0) + kYield);
+            const bool ok = m_maker->BeginMakeVideo();
+            opened.set_value(ok);
+            if (ok)
+                work();
+        });
+        const bool ok = result.get();
+        if (!ok)
+            m_thread.join();
+        return ok;
+    }
     void push(vgx::CRefPtr<vgx::CImage> frame)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -84,6 +106,8 @@ public:
 
 private:
     static constexpr size_t kMaxWaiting = 2;
+    // Nice steps below the drawing thread.
+    static constexpr int kYield = 5;
 
     void work()
     {
@@ -206,21 +230,22 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
     dialog->show();
 
     auto maker = std::make_unique<vgx::CVideoMakerFFmpegImpl>();
-    // The working file is encoded again, so it is kept lossless and cheap.
+    // Encoded once, as the ffmpeg program's re-encode would, while the next
+    // frames are drawn.
     vgx::VideoMakerOptions options;
-    options.lossless = true;
+    options.film = true;
     maker->SetOptions(options);
     maker->SetOutPutFileName(working.toUtf8().toStdString());
     maker->SetResolution(W, H);
     maker->SetVideoFrameRate(kFps);
-    if (N <= 0 || !maker->BeginMakeVideo()) {
+    auto feeder = std::make_unique<FrameFeeder>(maker.get());
+    if (N <= 0 || !feeder->begin()) {
         removeIfExists(working);
         showInformation(QStringLiteral("录制出错!"), dialog.get());
         return Failed;
     }
 
     m_source->beginRecording(W, H);
-    auto feeder = std::make_unique<FrameFeeder>(maker.get());
     bool cancelled = false;
     for (int i = 0; i <= N;) {
         if (dialog->isCancelled()) {
@@ -247,9 +272,13 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
         if (m_frameHook)
             m_frameHook(dialog.get(), i);
     }
-    feeder.reset();
-    maker->EndMakeVideo();
-    maker.reset();
+    // The encoder still holds its look-ahead frames: drained aside, so the
+    // window keeps being drawn.
+    runAside([&feeder, &maker] {
+        feeder.reset();
+        maker->EndMakeVideo();
+        maker.reset();
+    });
     dialog->hide();
 
     Outcome outcome = Done;
@@ -261,9 +290,10 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
         progress.SetMaxRange(4);
         progress.ShowImmediately();
         outcome = [&]() -> Outcome {
+            // The video maker wrote the film with the re-encode's settings
+            // at 25 fps already: nothing is left to compress.
             progress.UpdatePrompt(QStringLiteral("正在压缩视频..."));
             progress.GotoNextPos();
-            runAside([working] { GlobalUtils::reencodeVideo(working); });
 
             QStringList parts;
             if (!request.headClip.isEmpty() && QFileInfo::exists(request.headClip))

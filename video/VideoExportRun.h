@@ -1,7 +1,7 @@
 #pragma once
 // The video export run: frames of the animation through the video maker
-// into a working file, then ffmpeg steps (re-encode, credits, narration)
-// and the move to the target path.
+// into a working file, encoded once as the final film, then ffmpeg steps
+// (credits, narration) and the move to the target path.
 #include <MediaCommands.h>
 #include <TTSSetting.h>
 

@@ -111,10 +111,16 @@ bool CVideoMakerFFmpegImpl::BeginMakeVideo()
     m_codec->sample_aspect_ratio = AVRational{1, 1};
     if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
         m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(m_codec->priv_data, "preset",
-               m_options.lossless ? VideoEncoderSettings::losslessPreset : VideoEncoderSettings::preset, 0);
+    const char *preset = VideoEncoderSettings::preset;
+    if (m_options.lossless)
+        preset = VideoEncoderSettings::losslessPreset;
+    else if (m_options.film)
+        preset = VideoEncoderSettings::filmPreset;
+    av_opt_set(m_codec->priv_data, "preset", preset, 0);
     if (m_options.lossless)
         av_opt_set_int(m_codec->priv_data, "qp", 0, 0);
+    else if (m_options.film)
+        av_opt_set_int(m_codec->priv_data, "crf", VideoEncoderSettings::filmCrf, 0);
     else if (m_options.bitRate > 0)
         m_codec->bit_rate = m_options.bitRate;
     else
@@ -123,7 +129,9 @@ bool CVideoMakerFFmpegImpl::BeginMakeVideo()
         m_codec->gop_size = m_options.gopSize;
     if (m_options.maxBFrames >= 0)
         m_codec->max_b_frames = m_options.maxBFrames;
-    if (m_options.threads > 0)
+    if (m_options.film)
+        m_codec->thread_count = 0; // the encoder's own count, as the program's
+    else if (m_options.threads > 0)
         m_codec->thread_count = m_options.threads;
 
     rc = avcodec_open2(m_codec, encoder, nullptr);

@@ -25,6 +25,10 @@ struct VideoMakerOptions
     // preset, so the second encode starts from the frames as drawn and the
     // first one costs little. Overrides bitRate.
     bool lossless = false;
+    // The film as the ffmpeg program's re-encode ("-qscale 0 -r 25") would
+    // make it from a lossless working file: the same encoder settings and
+    // thread count, in one encode. Overrides bitRate and threads.
+    bool film = false;
 };
 
 // The step of BeginMakeVideo that failed, for callers that report each one

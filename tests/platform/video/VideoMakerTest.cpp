@@ -330,4 +330,63 @@ TEST(VideoMaker, LosslessWorkingFileKeepsNoiseIntact)
     EXPECT_LE(worst, 2) << "only the RGB to YUV rounding may change a pixel";
 }
 
+TEST(VideoMaker, FilmIsWhatTheProgramsReencodeOfTheLosslessFileGives)
+{
+    // A moving, noisy picture, so that the encoder's choices show.
+    constexpr int kW = 192, kH = 108, kFrames = 30;
+    std::vector<std::vector<unsigned char>> frames;
+    unsigned seed = 777;
+    for (int f = 0; f < kFrames; ++f) {
+        std::vector<unsigned char> frame(size_t(kW) * kH * 3);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                unsigned char *p = frame.data() + 3 * (size_t(y) * kW + x);
+                p[0] = static_cast<unsigned char>((x + 3 * f) * 255 / (kW + 3 * kFrames));
+                p[1] = static_cast<unsigned char>(y * 2 + (seed >> 28));
+                p[2] = static_cast<unsigned char>(((x / 16 + y / 16 + f) % 2) * 180 + 30);
+            }
+        frames.push_back(std::move(frame));
+    }
+    testsupport::TempDir dir;
+    auto make = [&](const QString &path, bool lossless) {
+        vgx::VideoMakerOptions options;
+        options.lossless = lossless;
+        options.film = !lossless;
+        vgx::CVideoMakerFFmpegImpl maker;
+        maker.SetOptions(options);
+        maker.SetResolution(kW, kH);
+        maker.SetVideoFrameRate(25);
+        maker.SetOutPutFileName(path.toStdString());
+        if (!maker.BeginMakeVideo())
+            return false;
+        for (const std::vector<unsigned char> &frame : frames)
+            if (!maker.AppendFrameToVideo(frame.data()))
+                return false;
+        return maker.EndMakeVideo();
+    };
+    ASSERT_TRUE(make(dir.file("film.mp4"), false));
+    ASSERT_TRUE(make(dir.file("work.mp4"), true));
+    run("ffmpeg", {"-v", "error", "-i", dir.file("work.mp4"), "-qscale", "0", "-r", "25", "-y",
+                   dir.file("reencoded.mp4")});
+    ASSERT_TRUE(QFile::exists(dir.file("reencoded.mp4")));
+
+    const QJsonObject film = probeStream(dir.file("film.mp4"));
+    const QJsonObject reencoded = probeStream(dir.file("reencoded.mp4"));
+    EXPECT_EQ(film.value("nb_read_frames").toString().toInt(), kFrames);
+    EXPECT_EQ(film, reencoded);
+    // Joined to credit clips without encoding again: the same parameter sets.
+    auto parameterSets = [&](const QString &file) {
+        return run("ffprobe", {"-v", "error", "-show_data", "-select_streams", "v:0", "-show_entries",
+                               "stream=extradata", "-of", "json", file});
+    };
+    EXPECT_EQ(parameterSets(dir.file("film.mp4")), parameterSets(dir.file("reencoded.mp4")));
+    auto decoded = [&](const QString &file) {
+        return run("ffmpeg", {"-v", "error", "-i", file, "-f", "framemd5", "-"});
+    };
+    const QByteArray sums = decoded(dir.file("film.mp4"));
+    ASSERT_FALSE(sums.isEmpty());
+    EXPECT_EQ(sums, decoded(dir.file("reencoded.mp4"))) << "the same pictures, frame by frame";
+}
+
 } // namespace
