@@ -62,6 +62,23 @@ uint64_t nextKeyRevision()
 
 } // namespace
 
+const KeyFrameMap &SharedKeyFrames::none()
+{
+    static const KeyFrameMap none;
+    return none;
+}
+
+KeyFrameMap &SharedKeyFrames::edit()
+{
+    static uint64_t s_stamp = 0;
+    if (!m_data)
+        m_data = std::make_shared<Data>();
+    else if (m_data.use_count() > 1)
+        m_data = std::make_shared<Data>(*m_data);
+    m_data->stamp = ++s_stamp;
+    return m_data->frames;
+}
+
 AniAction::AniAction(int aniType)
     : m_strName(QString::fromUtf8("<新动作>")), m_aniType(aniType), m_keyRevision(nextKeyRevision())
 {
@@ -476,11 +493,11 @@ bool AniAction::updateKeyFrame(uint32_t time, const KeyFrame &keyFrame, bool rec
         return false;
     if (recordStep && !preview)
         record();
-    const KeyFrame old = it->second;
-    it->second = stored;
+    const SharedKeyFrames kept = m_mapKeyFrameData;
+    m_mapKeyFrameData[time] = stored;
     changed(true);
     if (preview) {
-        m_mapKeyFrameData[time] = old;
+        m_mapKeyFrameData = kept;
         keyFramesTouched();
     }
     return true;
@@ -505,7 +522,7 @@ void AniAction::moveKeyFrame(uint32_t oldTime, uint32_t newTime, bool recordStep
     if (recordStep)
         record();
     KeyFrame kf = it->second;
-    m_mapKeyFrameData.erase(it);
+    m_mapKeyFrameData.erase(oldTime);
     kf.time = newTime;
     m_mapKeyFrameData[newTime] = kf;
     changed(true);
@@ -548,7 +565,7 @@ void AniAction::convertKeyFramesFrom(const AniAction &old)
         m_mapKeyFrameData[last.time] = last;
         return;
     }
-    KeyFrameMap converted = old.m_mapKeyFrameData;
+    KeyFrameMap converted = old.m_mapKeyFrameData.get();
     for (auto &entry : converted) {
         TransformKey key;
         initTransformKey(key, false);

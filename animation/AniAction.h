@@ -10,11 +10,63 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 using AniNodePtr = vgx::CRefPtr<vgx::CSceneNode>;
 using AniNodeList = std::vector<AniNodePtr>;
 using KeyFrameMap = std::map<uint32_t, KeyFrame>;
+
+// An action's key frames, shared with its copies until one of them writes
+// (copy on write). Reads go through the const map; every write goes
+// through edit(), which first takes a copy of its own when shared. The
+// stamp names the content: equal stamps, equal key frames.
+class SharedKeyFrames
+{
+public:
+    using const_iterator = KeyFrameMap::const_iterator;
+    using const_reverse_iterator = KeyFrameMap::const_reverse_iterator;
+
+    SharedKeyFrames() = default;
+    SharedKeyFrames &operator=(const KeyFrameMap &frames)
+    {
+        edit() = frames;
+        return *this;
+    }
+
+    const KeyFrameMap &get() const { return m_data ? m_data->frames : none(); }
+    KeyFrameMap &edit();
+    // 0 while there never were key frames.
+    uint64_t stamp() const { return m_data ? m_data->stamp : 0; }
+
+    const_iterator begin() const { return get().begin(); }
+    const_iterator end() const { return get().end(); }
+    const_reverse_iterator rbegin() const { return get().rbegin(); }
+    const_reverse_iterator rend() const { return get().rend(); }
+    const_iterator find(uint32_t t) const { return get().find(t); }
+    const_iterator lower_bound(uint32_t t) const { return get().lower_bound(t); }
+    size_t size() const { return get().size(); }
+    bool empty() const { return get().empty(); }
+    size_t count(uint32_t t) const { return get().count(t); }
+
+    KeyFrame &operator[](uint32_t t) { return edit()[t]; }
+    size_t erase(uint32_t t) { return count(t) ? edit().erase(t) : 0; }
+    void clear()
+    {
+        if (!empty())
+            edit().clear();
+    }
+    void swap(KeyFrameMap &frames) { edit().swap(frames); }
+
+private:
+    struct Data
+    {
+        KeyFrameMap frames;
+        uint64_t stamp = 0;
+    };
+    static const KeyFrameMap &none();
+    std::shared_ptr<Data> m_data;
+};
 
 // The element's object id of a scene node, as the document keys it.
 inline uint32_t aniObjectId(const vgx::CSceneNode *node) { return uint32_t(node->Tag().GetObjID()); }
@@ -78,7 +130,7 @@ public:
     // The same lent, for a frame's walk: valid until the nodes change.
     const AniNodeList &relatedNodeList() const { return m_vecRelationNode; }
     bool hasRelatedElement(const vgx::CSceneNode *node) const;
-    const KeyFrameMap &keyFrames() const { return m_mapKeyFrameData; }
+    const KeyFrameMap &keyFrames() const { return m_mapKeyFrameData.get(); }
     int keyFrameCount() const { return int(m_mapKeyFrameData.size()); }
     // An empty key frame when there is none; valid until the key frames change.
     const KeyFrame &firstKeyFrame() const;
@@ -170,7 +222,7 @@ protected:
     bool m_bRecp = false;
     AniNodeList m_vecRelationNode;
     int m_aniType = 0;
-    KeyFrameMap m_mapKeyFrameData;
+    SharedKeyFrames m_mapKeyFrameData;
     int m_listIndex = 0;
     bool m_holdBeforeFirst = true;
     bool m_holdAfterLast = true;

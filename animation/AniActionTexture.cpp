@@ -102,7 +102,7 @@ void AniActionTexture::fromJson(const Json::Value &object)
     // digest, as setContent leaves it, so a document reads and writes back
     // alike.
     if (!m_content.isEmpty()) {
-        KeyFrame &first = m_mapKeyFrameData.begin()->second;
+        KeyFrame &first = m_mapKeyFrameData.edit().begin()->second;
         first.data[kContent] = contentKey(m_content).toStdString();
     }
     m_holdBeforeFirst = globalTime();

@@ -128,7 +128,7 @@ AniActionTransfrom::AniActionTransfrom(int aniType, uint32_t start, uint32_t end
 }
 
 AniActionTransfrom::AniActionTransfrom(const AniActionTransfrom &o)
-    : AniAction(o), m_decoded(o.m_decoded), m_mapRandomValue(o.m_mapRandomValue), m_isSmooth(o.m_isSmooth),
+    : AniAction(o), m_decoded(o.m_decoded), m_decodedStamp(o.m_decodedStamp), m_mapRandomValue(o.m_mapRandomValue), m_isSmooth(o.m_isSmooth),
       m_isAutoDir(o.m_isAutoDir), m_initialHeading(o.m_initialHeading), m_axis(o.m_axis)
 {
 }
@@ -302,6 +302,12 @@ void AniActionTransfrom::decodeKeys(std::vector<TransformKey> &keys)
         }
         return rotateAngleMember(frame) == d.rotateAngle;
     };
+    const uint64_t stamp = m_mapKeyFrameData.stamp();
+    if (m_decoded && stamp != 0 && stamp == m_decodedStamp) {
+        for (const DecodedKey &d : *m_decoded)
+            keys.push_back(d.key);
+        return;
+    }
     bool reused = m_decoded && m_decoded->size() == m_mapKeyFrameData.size();
     size_t i = 0;
     for (const auto &entry : m_mapKeyFrameData) {
@@ -310,6 +316,7 @@ void AniActionTransfrom::decodeKeys(std::vector<TransformKey> &keys)
         keys.push_back(reused ? (*m_decoded)[i].key : decodeKey(entry.second));
         ++i;
     }
+    m_decodedStamp = stamp;
     if (reused)
         return;
     auto decoded = std::make_shared<std::vector<DecodedKey>>();
@@ -657,13 +664,13 @@ void AniActionTransfrom::changeKeyFrame(uint32_t time, const TransformKey &key, 
         return;
     if (commit)
         record();
-    const KeyFrameMap keptFrames = m_mapKeyFrameData;
+    const SharedKeyFrames keptFrames = m_mapKeyFrameData;
     const CVec3f keptAxis = m_axis;
 
     TransformKey edited = key;
     edited.time = time;
-    edited.toKeyFrame(at->second);
-    for (auto &entry : m_mapKeyFrameData) {
+    edited.toKeyFrame(m_mapKeyFrameData[time]);
+    for (auto &entry : m_mapKeyFrameData.edit()) {
         TransformKey k = decodeKey(entry.second);
         k.pivot.axis1 = key.pivot.axis1;
         k.pivot.axis2 = key.pivot.axis2;
@@ -756,7 +763,7 @@ void AniActionTransfrom::deriveAxisFromKeys()
         return;
     keyFramesTouched();
     bool any = false;
-    for (auto &entry : m_mapKeyFrameData) {
+    for (auto &entry : m_mapKeyFrameData.edit()) {
         TransformKey k = decodeKey(entry.second);
         float angle = 0;
         CVec3f axis;
@@ -772,7 +779,7 @@ void AniActionTransfrom::deriveAxisFromKeys()
     if (!any)
         return;
     const CMatrix4f r = turnFromX(m_axis);
-    for (auto &entry : m_mapKeyFrameData) {
+    for (auto &entry : m_mapKeyFrameData.edit()) {
         TransformKey k = decodeKey(entry.second);
         k.pivot.axis1 = normalized(r.TransformVector(kY));
         k.pivot.axis2 = normalized(r.TransformVector(kZ));

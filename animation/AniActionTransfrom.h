@@ -112,6 +112,8 @@ protected:
         TransformKey key;
     };
     std::shared_ptr<const std::vector<DecodedKey>> m_decoded;
+    // Stamp of the key frames m_decoded stands for (0: none known).
+    uint64_t m_decodedStamp = 0;
     // The samples' rotations, one entry per sample while they stand as
     // rebuildSamples left them; empty while it runs.
     std::vector<AniMath::SampleRotations> m_sampleRotations;

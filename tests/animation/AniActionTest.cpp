@@ -5,6 +5,12 @@
 
 #include <json/json.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 KeyFrame frame(uint32_t t, int value = 0)
@@ -133,6 +139,35 @@ TEST(AniActionBase, CloneCopiesDeeplyWithoutSchedule)
     EXPECT_EQ(copy->cycle(), -1);
     a.updateKeyFrame(0, frame(0, 9));
     EXPECT_EQ(copy->keyFrames().at(0).data["v"].asInt(), 1);
+}
+
+// An action and its copy (an undo step's) hold the same key frames; no
+// edit of either may show in the other.
+TEST(AniActionBase, CopyAndSourceKeepTheirOwnKeyFrames)
+{
+    const std::vector<std::pair<const char *, std::function<void(AniAction &)>>> edits = {
+        {"setKeyFrame", [](AniAction &a) { a.setKeyFrame(frame(100, 7)); }},
+        {"updateKeyFrame", [](AniAction &a) { a.updateKeyFrame(0, frame(0, 7)); }},
+        {"removeKeyFrame", [](AniAction &a) { a.removeKeyFrame(100); }},
+        {"moveKeyFrame", [](AniAction &a) { a.moveKeyFrame(100, 300, false); }},
+        {"offsetKeyFrames", [](AniAction &a) { a.offsetKeyFrames(50); }},
+        {"setKeyFrames", [](AniAction &a) { a.setKeyFrames({{5, frame(5, 7)}}); }},
+    };
+    for (const auto &edit : edits) {
+        for (bool editCopy : {false, true}) {
+            SCOPED_TRACE(std::string(edit.first) + (editCopy ? " on the copy" : " on the source"));
+            AniAction a(23);
+            a.setKeyFrame(frame(0, 1));
+            a.setKeyFrame(frame(100, 2));
+            const KeyFrameMap before = a.keyFrames();
+            std::unique_ptr<AniAction> copy(a.clone());
+            AniAction &edited = editCopy ? *copy : a;
+            const AniAction &other = editCopy ? a : *copy;
+            edit.second(edited);
+            EXPECT_NE(edited.keyFrames(), before);
+            EXPECT_EQ(other.keyFrames(), before);
+        }
+    }
 }
 
 TEST(AniActionJson, WritesAndReadsTheActionObject)

@@ -124,6 +124,51 @@ TEST_F(SceneBindingTest, WorldTransformsAreBakedIntoTheVertices)
     EXPECT_EQ(r->GetNormalArray()[1], vgx::CVec3f(0, 1, 0));
 }
 
+// Arrays that other meshes share stay as they are for them when one mesh
+// is baked or merged.
+TEST_F(SceneBindingTest, SharedMeshDataStaysWithItsOtherHolders)
+{
+    auto root = group("");
+    auto moved = group("M");
+    moved->SetTransform(vgx::CMatrix4f::Translation({10, 0, 0}));
+    auto baked = mesh("baked", {0, 0, 0}, {1, 1, 1});
+    auto still = mesh("still", {0, 0, 0}, {1, 1, 1});
+    auto *bakedMesh = static_cast<vgx::CPrimitiveRenderable *>(baked->GetRenderable(0));
+    auto *stillMesh = static_cast<vgx::CPrimitiveRenderable *>(still->GetRenderable(0));
+    stillMesh->SetVertexIndexBufferData(bakedMesh->GetVertexBufferData(), bakedMesh->GetIndexBufferData());
+    moved->AddChild(baked.get());
+    root->AddChild(moved.get());
+    root->AddChild(still.get());
+    // One renderable in two elements: a merged one and one on its own.
+    auto e = group("E");
+    auto first = mesh("first", {0, 0, 0}, {1, 1, 1});
+    auto shared = vgx::CRefPtr<VisualNodeAni>(new VisualNodeAni);
+    shared->name = "shared";
+    auto alone = vgx::CRefPtr<VisualNodeAni>(new VisualNodeAni);
+    alone->name = "alone";
+    vgx::CRefPtr<vgx::CRenderable> both = mesh("x", {0, 0, 0}, {1, 1, 1})->GetRenderable(0);
+    shared->AddRenderable(both.get());
+    alone->AddRenderable(both.get());
+    e->AddChild(first.get());
+    e->AddChild(shared.get());
+    root->AddChild(e.get());
+    root->AddChild(alone.get());
+
+    vgx::CRefPtr<vgx::CGroupNode> target(new vgx::CGroupNode);
+    const auto nodes = doc->buildSceneNodes(root.get(), target.get());
+    ASSERT_EQ(nodes.size(), 4u);
+    EXPECT_EQ(nameOf(nodes[0]), QString("E"));
+    EXPECT_EQ(bakedMesh->GetVertexArray()[0], vgx::CVec3f(10, 0, 0));
+    EXPECT_EQ(stillMesh->GetVertexArray()[0], vgx::CVec3f(0, 0, 0)) << "the unmoved mesh keeps its vertices";
+
+    auto *merged = static_cast<vgx::CVisualNode *>(nodes[0].get());
+    ASSERT_EQ(merged->GetRenderableCount(), 2);
+    ASSERT_EQ(alone->GetRenderableCount(), 1);
+    vgx::CRefPtr<vgx::CStateSet> lit(new vgx::CStateSet);
+    merged->GetRenderable(1)->SetStateSet(lit.get());
+    EXPECT_NE(alone->GetRenderable(0)->GetStateSet(), lit.get()) << "a look given to the merged element stays there";
+}
+
 TEST_F(SceneBindingTest, NodeMapsAndKeyLookups)
 {
     auto root = twoElementModel();

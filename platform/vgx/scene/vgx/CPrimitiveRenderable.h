@@ -38,6 +38,8 @@ public:
     std::vector<CVec3f> &GetNormalArray() { SetDirty(); return m_normals; }
     void SetTextureArray(int set, std::vector<CVec2f> v);
     const std::vector<CVec2f> &GetTextureArray(int set = 0) const;
+    // Texture sets stored (some may be empty).
+    int GetTextureArrayCount() const { return int(m_texCoords.size()); }
     void SetColorArray(std::vector<CColor> v) { m_colors = std::move(v); SetDirty(); }
     const std::vector<CColor> &GetColorArray() const { return m_colors; }
 

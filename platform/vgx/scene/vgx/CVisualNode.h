@@ -15,6 +15,8 @@ public:
     virtual void AddRenderable(CRenderable *r);
     virtual void RemoveRenderable(CRenderable *r);
     void RemoveAllRenderables();
+    // Room for n renderables in all.
+    void ReserveRenderables(int n) { m_renderables.reserve(size_t(n > 0 ? n : 0)); }
     virtual int GetRenderableCount() const { return int(m_renderables.size()); }
     virtual CRenderable *GetRenderable(int i) const;
 
