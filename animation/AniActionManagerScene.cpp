@@ -13,6 +13,7 @@
 #include <vgx/CGroupNode.h>
 #include <vgx/CNodeVisitor.h>
 #include <vgx/CPrimitiveRenderable.h>
+#include <vgx/CViewer.h>
 
 #include <QApplication>
 
@@ -20,10 +21,23 @@
 
 #include <memory>
 #include <optional>
+#include <typeinfo>
 
 namespace {
 
 constexpr float kNormalTolerance = 1.1920929e-7f;
+
+// dynamic_cast, with the exact class tried first (the common case, and
+// far cheaper).
+template <class T, class U>
+T *as(U *p)
+{
+    if (!p)
+        return nullptr;
+    if (typeid(*p) == typeid(T))
+        return static_cast<T *>(p);
+    return dynamic_cast<T *>(p);
+}
 
 // Files every element mesh of a tree under its grouping key.
 class KeyCollector : public vgx::CNodeVisitor
@@ -36,7 +50,7 @@ public:
     using vgx::CNodeVisitor::apply;
     void apply(vgx::CVisualNode &node) override
     {
-        auto *mesh = dynamic_cast<VisualNodeAni *>(&node);
+        auto *mesh = as<VisualNodeAni>(&node);
         if (!mesh)
             return;
         // The outermost named element group decides. The meshes of one
@@ -49,7 +63,7 @@ public:
             m_groupKey.clear();
             m_hasGroupKey = false;
             for (vgx::CGroupNode *p = parent; p; p = p->GetParent()) {
-                auto *group = dynamic_cast<GroupNodeAni *>(p);
+                auto *group = as<GroupNodeAni>(p);
                 if (!group)
                     break;
                 if (!group->name.isEmpty()) {
@@ -60,8 +74,13 @@ public:
         }
         const QString &key = m_byPart ? m_empty : (m_hasGroupKey ? m_groupKey : mesh->name);
         if (!m_lastKnown || m_last->first != key) {
-            m_last = m_groups.try_emplace(key).first;
+            // Keys mostly come in ascending order: tried at the end first.
+            const size_t before = m_groups.size();
+            m_last = m_groups.try_emplace(m_groups.end(), key);
             m_lastKnown = true;
+            // A new element's meshes are mostly its parent's children.
+            if (m_groups.size() != before && parent)
+                m_last->second.reserve(size_t(parent->NumChildren()));
         }
         m_last->second.emplace_back(&node);
     }
@@ -76,6 +95,29 @@ private:
     const QString m_empty;
     std::map<QString, AniNodeList>::iterator m_last;
     bool m_lastKnown = false;
+};
+
+// Keeps the view from drawing while the scene is built: the model tree
+// changes at every step, and each step of the progress window lets the
+// view's events through.
+class ViewerLock
+{
+public:
+    explicit ViewerLock(vgx::CViewer *viewer) : m_viewer(viewer)
+    {
+        if (m_viewer)
+            m_viewer->LockAll();
+    }
+    ~ViewerLock()
+    {
+        if (m_viewer)
+            m_viewer->UnlockAll();
+    }
+    ViewerLock(const ViewerLock &) = delete;
+    ViewerLock &operator=(const ViewerLock &) = delete;
+
+private:
+    vgx::CViewer *m_viewer;
 };
 
 // The progress window, where there is a screen to show it on.
@@ -94,46 +136,53 @@ bool isAffine(const vgx::CMatrix4f &m)
     return m.m[3] == 0.0f && m.m[7] == 0.0f && m.m[11] == 0.0f && m.m[15] == 1.0f;
 }
 
-// World transform into the vertices and normals of every mesh of the node.
-void bake(vgx::CSceneNode *node, const vgx::CMatrix4f &m)
+void transformPoints(std::vector<vgx::CVec3f> &points, const vgx::CMatrix4f &m)
 {
-    node->SetTransform(vgx::CMatrix4f());
-    auto *visual = dynamic_cast<vgx::CVisualNode *>(node);
-    if (!visual)
+    if (!isAffine(m)) {
+        for (vgx::CVec3f &p : points)
+            p = m.TransformPoint(p);
         return;
-    const bool affine = isAffine(m);
+    }
+    // Held in locals: the compiler cannot tell the matrix from the points.
+    const float a0 = m.m[0], a1 = m.m[1], a2 = m.m[2], a4 = m.m[4], a5 = m.m[5], a6 = m.m[6];
+    const float a8 = m.m[8], a9 = m.m[9], a10 = m.m[10], a12 = m.m[12], a13 = m.m[13], a14 = m.m[14];
+    for (vgx::CVec3f &p : points) {
+        const float x = p.x, y = p.y, z = p.z;
+        p.x = x * a0 + y * a4 + z * a8 + a12;
+        p.y = x * a1 + y * a5 + z * a9 + a13;
+        p.z = x * a2 + y * a6 + z * a10 + a14;
+    }
+}
+
+// World transform into the vertices and normals of every mesh of the node.
+// Arrays the mesh holds alone are changed in place; a shared vertex buffer
+// is replaced by a baked one of the mesh's own.
+void bake(vgx::CVisualNode *visual, const vgx::CMatrix4f &m)
+{
+    visual->SetTransform(vgx::CMatrix4f());
     const float *a = m.m;
     for (int i = 0; i < visual->GetRenderableCount(); ++i) {
-        auto *prim = dynamic_cast<vgx::CPrimitiveRenderable *>(visual->GetRenderable(i));
+        auto *prim = as<vgx::CPrimitiveRenderable>(visual->GetRenderable(i));
         if (!prim)
             continue;
-        const std::vector<vgx::CVec3f> &src = static_cast<const vgx::CPrimitiveRenderable *>(prim)->GetVertexArray();
-        std::vector<vgx::CVec3f> baked(src.size());
-        if (affine) {
-            for (size_t k = 0; k < src.size(); ++k) {
-                const vgx::CVec3f &p = src[k];
-                baked[k] = {p.x * a[0] + p.y * a[4] + p.z * a[8] + a[12], p.x * a[1] + p.y * a[5] + p.z * a[9] + a[13],
-                            p.x * a[2] + p.y * a[6] + p.z * a[10] + a[14]};
-            }
+        vgx::CVertexBufferData *vb = prim->GetVertexBufferData();
+        if (vb && vb->RefCount() == 1) {
+            transformPoints(vb->GetData(), m);
+            prim->SetDirty();
         } else {
-            for (size_t k = 0; k < src.size(); ++k)
-                baked[k] = m.TransformPoint(src[k]);
+            std::vector<vgx::CVec3f> baked = static_cast<const vgx::CPrimitiveRenderable *>(prim)->GetVertexArray();
+            transformPoints(baked, m);
+            prim->SetVertexIndexBufferData(new vgx::CVertexBufferData(std::move(baked)), prim->GetIndexBufferData());
         }
-        // A new buffer of its own: a shared one would be copied first only
-        // to be overwritten.
-        prim->SetVertexIndexBufferData(new vgx::CVertexBufferData(std::move(baked)), prim->GetIndexBufferData());
-        const std::vector<vgx::CVec3f> &normalsIn =
-            static_cast<const vgx::CPrimitiveRenderable *>(prim)->GetNormalArray();
-        if (!normalsIn.empty()) {
-            std::vector<vgx::CVec3f> normals(normalsIn.size());
-            for (size_t k = 0; k < normalsIn.size(); ++k) {
-                const vgx::CVec3f &n = normalsIn[k];
-                vgx::CVec3f d(n.x * a[0] + n.y * a[4] + n.z * a[8], n.x * a[1] + n.y * a[5] + n.z * a[9],
-                              n.x * a[2] + n.y * a[6] + n.z * a[10]);
+        if (!static_cast<const vgx::CPrimitiveRenderable *>(prim)->GetNormalArray().empty()) {
+            const float a0 = a[0], a1 = a[1], a2 = a[2], a4 = a[4], a5 = a[5], a6 = a[6];
+            const float a8 = a[8], a9 = a[9], a10 = a[10];
+            for (vgx::CVec3f &n : prim->GetNormalArray()) {
+                vgx::CVec3f d(n.x * a0 + n.y * a4 + n.z * a8, n.x * a1 + n.y * a5 + n.z * a9,
+                              n.x * a2 + n.y * a6 + n.z * a10);
                 GlobalUtils::normalizeVector3f(d, kNormalTolerance);
-                normals[k] = d;
+                n = d;
             }
-            prim->SetNormalArray(std::move(normals));
         }
     }
 }
@@ -156,6 +205,15 @@ vgx::CPrimitiveRenderable *copyForMerge(const vgx::CPrimitiveRenderable &src)
     copy->SetNormalArray(src.GetNormalArray());
     copy->SetStateSet(src.GetStateSet());
     return copy;
+}
+
+// Whether a source mesh can pass into the merged node itself: its node is
+// the only holder and a copy would hold the same.
+bool movableForMerge(const vgx::CPrimitiveRenderable &src)
+{
+    return src.RefCount() == 1 && typeid(src) == typeid(vgx::CPrimitiveRenderable) && src.GetVertexBufferData() &&
+           src.GetIndexBufferData() && src.GetVertexDeclaration() == 7 && src.GetTextureSetCount() == 1 &&
+           src.GetTextureArrayCount() <= 1 && src.GetColorArray().empty() && src.GetPriority() == 0;
 }
 
 // Identity within float noise: diagonal within 2^-22 of 1, the other
@@ -187,54 +245,93 @@ std::vector<AniNodePtr> AniActionManager::buildSceneNodes(vgx::CGroupNode *root,
     std::vector<AniNodePtr> result;
     if (!root)
         return result;
+    const ViewerLock lock(Animations::instance()->viewer());
     std::unique_ptr<ProgressBar> progress = showProgress();
 
     std::map<QString, AniNodeList> groups;
     collectNodesByKey(root, groups);
-    std::vector<std::pair<AniNodePtr, std::optional<vgx::CMatrix4f>>> all;
+    size_t total = 0;
     for (const auto &group : groups)
-        for (const AniNodePtr &node : group.second)
-            all.emplace_back(node, std::nullopt);
-    for (auto &entry : all) {
-        if (const vgx::CMatrix4f *m = entry.first->GetAbsoluteTransform())
-            entry.second = *m;
-        entry.first->SetParent(nullptr);
-    }
+        total += group.second.size();
     if (progress)
-        progress->SetMaxRange(int(all.size()));
-    for (auto &entry : all) {
-        if (progress)
-            progress->GotoNextPos();
-        if (entry.second && !nearIdentity(*entry.second))
-            bake(entry.first.get(), *entry.second);
-    }
-
+        progress->SetMaxRange(int(total));
+    // One group after the other, while its meshes are at hand: each mesh's
+    // world transform is taken before it leaves the model tree and baked
+    // into it; then the group becomes its node, and merged meshes are let
+    // go. A mesh without a transform of its own has its parent's: that is
+    // found once for a run of siblings.
+    const vgx::CGroupNode *lastParent = nullptr;
+    std::optional<vgx::CMatrix4f> parentWorld;
     uint32_t id = 0;
-    for (const auto &group : groups) {
+    result.reserve(groups.size());
+    std::vector<vgx::CRenderable *> handedOn;
+    for (auto &group : groups) {
+        // Only element meshes are filed into the groups.
+        int renderables = 0;
+        for (const AniNodePtr &node : group.second) {
+            auto *mesh = static_cast<VisualNodeAni *>(node.get());
+            std::optional<vgx::CMatrix4f> world;
+            const vgx::CGroupNode *parent = mesh->GetParent();
+            if (mesh->GetTransform() || !parent) {
+                if (const vgx::CMatrix4f *m = mesh->GetAbsoluteTransform())
+                    world = *m;
+            } else {
+                if (parent != lastParent) {
+                    lastParent = parent;
+                    const vgx::CMatrix4f *m = parent->GetAbsoluteTransform();
+                    parentWorld = m ? std::optional<vgx::CMatrix4f>(*m) : std::nullopt;
+                }
+                world = parentWorld;
+            }
+            mesh->SetParent(nullptr);
+            if (progress)
+                progress->GotoNextPos();
+            if (world && !nearIdentity(*world))
+                bake(mesh, *world);
+            renderables += mesh->GetRenderableCount();
+        }
+
         if (group.first.isEmpty() || group.second.size() == 1) {
             for (const AniNodePtr &node : group.second) {
-                if (target)
-                    target->AddChild(node.get());
                 node->Tag().SetObjID(id++);
                 result.push_back(node);
             }
+            group.second = AniNodeList();
             continue;
         }
         vgx::CRefPtr<VisualNodeAni> merged(new VisualNodeAni);
         merged->Tag().SetObjID(id++);
         merged->name = group.first;
+        merged->ReserveRenderables(renderables);
         for (const AniNodePtr &node : group.second) {
-            auto *visual = dynamic_cast<vgx::CVisualNode *>(node.get());
-            if (!visual)
-                continue;
-            for (int i = 0; i < visual->GetRenderableCount(); ++i)
-                if (auto *src = dynamic_cast<const vgx::CPrimitiveRenderable *>(visual->GetRenderable(i)))
+            auto *mesh = static_cast<VisualNodeAni *>(node.get());
+            for (int i = 0; i < mesh->GetRenderableCount(); ++i) {
+                auto *src = as<vgx::CPrimitiveRenderable>(mesh->GetRenderable(i));
+                if (!src)
+                    continue;
+                if (movableForMerge(*src)) {
+                    merged->AddRenderable(src);
+                    handedOn.push_back(src);
+                } else {
                     merged->AddRenderable(copyForMerge(*src));
+                }
+            }
+            // A mesh handed on belongs to the merged node alone.
+            if (handedOn.size() == size_t(mesh->GetRenderableCount()))
+                mesh->RemoveAllRenderables();
+            else
+                for (vgx::CRenderable *r : handedOn)
+                    mesh->RemoveRenderable(r);
+            handedOn.clear();
         }
-        if (target)
-            target->AddChild(merged.get());
+        group.second = AniNodeList();
         result.emplace_back(merged.get());
     }
+    // The target is filled once all is built: the progress window lets the
+    // view draw, and a growing scene would be drawn at every step.
+    if (target)
+        for (const AniNodePtr &node : result)
+            target->AddChild(node.get());
     return result;
 }
 
