@@ -191,7 +191,7 @@ void Animations::registerNodes(const std::vector<vgx::CRefPtr<vgx::CSceneNode>> 
         // Pooled entries of the id hold the node it had before.
         m_clippedSets.erase(id);
         m_fadedSets.erase(id);
-        m_spareStateSets.erase(id);
+        m_savedStateSets.dropEarlier(id);
         m_spareTextureOwners.erase(id);
         // A node without a transform rests at the identity; keeping the rest
         // transform of the node that held the id before would move it.
@@ -239,14 +239,13 @@ void Animations::restoreAll()
     for (const auto &entry : m_textureOwners)
         if (vgx::CSceneNode *node = restoreStateSets(entry.second))
             dirty.mark(node);
-    recycle(m_savedStateSets, m_spareStateSets);
+    m_savedStateSets.clear();
     recycle(m_textureOwners, m_spareTextureOwners);
 }
 
 void Animations::clearFrameTransforms()
 {
-    while (!m_frameTransforms.empty())
-        m_spareTransforms.push_back(m_frameTransforms.extract(m_frameTransforms.begin()));
+    m_frameTransforms.clear();
 }
 
 void Animations::restoreTransforms()
@@ -260,29 +259,24 @@ void Animations::restoreTransforms()
 
 void Animations::composeTransform(uint32_t objectId, const vgx::CMatrix4f &m)
 {
-    auto it = findEntry(m_frameTransforms, objectId);
+    auto it = m_frameTransforms.findLive(objectId);
     if (it != m_frameTransforms.end()) {
         it->second = it->second * m;
-    } else if (!m_spareTransforms.empty()) {
-        TransformTable::node_type node = std::move(m_spareTransforms.back());
-        m_spareTransforms.pop_back();
-        node.key() = objectId;
-        node.mapped() = m;
-        m_frameTransforms.insert(m_frameTransforms.end(), std::move(node));
-    } else {
-        m_frameTransforms.emplace(objectId, m);
+        return;
     }
+    m_frameTransforms.take(objectId, it);
+    it->second = m;
 }
 
 const vgx::CMatrix4f *Animations::findFrameTransform(uint32_t objectId) const
 {
-    auto it = findEntry(m_frameTransforms, objectId);
+    auto it = m_frameTransforms.findLive(objectId);
     return it != m_frameTransforms.end() ? &it->second : nullptr;
 }
 
 vgx::CMatrix4f Animations::frameTransform(uint32_t objectId) const
 {
-    auto it = findEntry(m_frameTransforms, objectId);
+    auto it = m_frameTransforms.findLive(objectId);
     return it != m_frameTransforms.end() ? it->second : vgx::CMatrix4f();
 }
 
@@ -291,9 +285,11 @@ void Animations::saveOriginalStateSets(vgx::CSceneNode *node)
     if (!node)
         return;
     const uint32_t id = aniObjectId(node);
-    if (findEntry(m_savedStateSets, id) != m_savedStateSets.end())
+    StateSetTable::iterator it = m_savedStateSets.findLive(id);
+    if (it != m_savedStateSets.end())
         return;
-    if (SavedStateSets *kept = reuse(m_savedStateSets, m_spareStateSets, id)) {
+    if (m_savedStateSets.take(id, it)) {
+        SavedStateSets *kept = &it->second;
         kept->startTime = 0;
         kept->endTime = 0;
         AniActionManager *doc = AniActionManager::instance();
@@ -305,10 +301,9 @@ void Animations::saveOriginalStateSets(vgx::CSceneNode *node)
         }
         return;
     }
-    SavedStateSets entry;
+    SavedStateSets &entry = it->second;
     setNode(entry, node);
     entry.stateSets = AniActionManager::instance()->originalStateSets(node);
-    m_savedStateSets.emplace(id, std::move(entry));
 }
 
 NodeMaterial &Animations::nodeMaterial(vgx::CSceneNode *node)
@@ -319,10 +314,11 @@ NodeMaterial &Animations::nodeMaterial(vgx::CSceneNode *node)
     }
     saveOriginalStateSets(node);
     const uint32_t id = aniObjectId(node);
-    auto it = findEntry(m_materials, id);
+    MaterialTable::iterator it = m_materials.findLive(id);
     if (it != m_materials.end())
         return it->second;
-    if (NodeMaterial *kept = reuse(m_materials, m_spareMaterials, id)) {
+    if (m_materials.take(id, it)) {
+        NodeMaterial *kept = &it->second;
         // The vectors keep their storage; the grow key frame is only read
         // with grow entries, whose writer sets it (compared first, as an
         // unchanged one is the rule).
@@ -338,7 +334,7 @@ NodeMaterial &Animations::nodeMaterial(vgx::CSceneNode *node)
         kept->growRatios.clear();
         return *kept;
     }
-    return m_materials[id];
+    return it->second;
 }
 
 void Animations::claimTexture(vgx::CSceneNode *node, int32_t startTime, int32_t endTime)
@@ -383,9 +379,9 @@ Animations *Animations::snapshot() const
 {
     auto *copy = new Animations;
     copy->m_restTransforms = m_restTransforms;
-    copy->m_frameTransforms = m_frameTransforms;
-    copy->m_savedStateSets = m_savedStateSets;
-    copy->m_materials = m_materials;
+    copy->m_frameTransforms.assign(m_frameTransforms.begin(), m_frameTransforms.end());
+    copy->m_savedStateSets.assign(m_savedStateSets.begin(), m_savedStateSets.end());
+    copy->m_materials.assign(m_materials.begin(), m_materials.end());
     copy->m_textureOwners = m_textureOwners;
     copy->m_followLinks = m_followLinks;
     return copy;
@@ -395,9 +391,9 @@ void Animations::restoreSnapshot(const Animations &snapshot)
 {
     m_restTransforms = snapshot.m_restTransforms;
     rebuildRestList();
-    m_frameTransforms = snapshot.m_frameTransforms;
-    m_savedStateSets = snapshot.m_savedStateSets;
-    m_materials = snapshot.m_materials;
+    m_frameTransforms.assign(snapshot.m_frameTransforms.begin(), snapshot.m_frameTransforms.end());
+    m_savedStateSets.assign(snapshot.m_savedStateSets.begin(), snapshot.m_savedStateSets.end());
+    m_materials.assign(snapshot.m_materials.begin(), snapshot.m_materials.end());
     m_textureOwners = snapshot.m_textureOwners;
     m_followLinks = snapshot.m_followLinks;
 }
@@ -441,7 +437,7 @@ void Animations::apply(uint32_t t)
         // Phase 2: followers move with their targets.
         const float tf = float(t);
         for (const auto &target : m_followLinks) {
-            auto frame = m_frameTransforms.find(target.first);
+            auto frame = m_frameTransforms.findLive(target.first);
             if (frame == m_frameTransforms.end())
                 continue;
             for (const auto &follower : target.second) {
@@ -543,7 +539,7 @@ void Animations::apply(uint32_t t)
             }
         }
     }
-    recycle(m_materials, m_spareMaterials);
+    m_materials.clear();
 }
 
 Animations::DerivedSet &Animations::derivedSlot(DerivedTable &table, uint32_t id, int renderable)

@@ -6,6 +6,7 @@
 #include <vgx/CGroupNode.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -318,6 +319,42 @@ TEST_F(CompositorTest, FramesTakeTheirEntriesInAnyIdOrder)
         EXPECT_TRUE(near(*both[k]->GetTransform(), rest[k]));
         EXPECT_EQ(both[k]->GetRenderable(0)->GetStateSet(), own[k]);
     }
+}
+
+TEST_F(CompositorTest, TheTablesHoldTheCurrentFrameOnly)
+{
+    // Entries of the frame before, kept for the same elements to take again,
+    // are never seen: not in the tables, their look-ups or a snapshot.
+    struct Frame
+    {
+        std::vector<uint32_t> moved, coloured;
+    };
+    const Frame frames[] = {{{0, 1}, {0, 1}}, {{1}, {1}}, {{0}, {}}, {{}, {0}}, {{1, 0}, {1, 0}}, {{}, {}}};
+    for (const Frame &f : frames) {
+        comp->reset();
+        for (uint32_t id : f.moved)
+            comp->composeTransform(id, T(float(id) + 1, 0, 0));
+        for (uint32_t id : f.coloured)
+            comp->nodeMaterial(id == 0 ? a.get() : b.get()).hasColor = true;
+        std::unique_ptr<Animations> snap(comp->snapshot());
+        for (uint32_t id : {0u, 1u}) {
+            const bool moved = std::count(f.moved.begin(), f.moved.end(), id) != 0;
+            EXPECT_EQ(comp->findFrameTransform(id) != nullptr, moved) << id;
+            EXPECT_EQ(comp->frameTransform(id), moved ? T(float(id) + 1, 0, 0) : vgx::CMatrix4f()) << id;
+        }
+        EXPECT_EQ(comp->frameTransforms().size(), f.moved.size());
+        EXPECT_EQ(comp->nodeMaterials().size(), f.coloured.size());
+        comp->reset();
+        comp->restoreSnapshot(*snap);
+        EXPECT_EQ(comp->frameTransforms().size(), f.moved.size());
+        EXPECT_EQ(comp->nodeMaterials().size(), f.coloured.size());
+        for (const auto &entry : comp->nodeMaterials())
+            EXPECT_TRUE(entry.second.hasColor) << entry.first;
+        comp->apply(0);
+        EXPECT_TRUE(comp->nodeMaterials().empty());
+    }
+    comp->reset();
+    EXPECT_TRUE(comp->frameTransforms().empty());
 }
 
 TEST_F(CompositorTest, SnapshotPutsTheTablesBack)
