@@ -90,7 +90,7 @@ AniAction::AniAction(const AniAction &o)
       m_aniType(o.m_aniType), m_mapKeyFrameData(o.m_mapKeyFrameData), m_listIndex(o.m_listIndex),
       m_holdBeforeFirst(o.m_holdBeforeFirst), m_holdAfterLast(o.m_holdAfterLast), m_cycle(-1),
       m_vecOrder(o.m_vecOrder), m_orderType(o.m_orderType), m_keyRevision(nextKeyRevision()),
-      m_boxInputs(o.m_boxInputs), m_box(o.m_box), m_boxKnown(o.m_boxKnown)
+      m_boxInputs(o.m_boxInputs), m_box(o.m_box), m_boxCentre(o.m_boxCentre), m_boxKnown(o.m_boxKnown)
 {
     // The fitted box goes with the copy (checked against its inputs before
     // use): an undo step's copies show the frame without fitting again.
@@ -289,21 +289,6 @@ const KeyFrame &AniAction::firstKeyFrame() const
 const KeyFrame &AniAction::lastKeyFrame() const
 {
     return m_mapKeyFrameData.empty() ? noKeyFrame() : m_mapKeyFrameData.rbegin()->second;
-}
-
-uint32_t AniAction::startTime() const
-{
-    return m_mapKeyFrameData.empty() ? 0 : m_mapKeyFrameData.begin()->first;
-}
-
-uint32_t AniAction::endTime() const
-{
-    return m_mapKeyFrameData.empty() ? 0 : m_mapKeyFrameData.rbegin()->first;
-}
-
-uint32_t AniAction::duration() const
-{
-    return m_mapKeyFrameData.size() >= 2 ? endTime() - startTime() : 0;
 }
 
 uint32_t AniAction::keyFrameTimeAt(int index) const
@@ -817,7 +802,7 @@ const OrientedBox &AniAction::cachedAnimatedBox() const
             const BoxInput &was = m_boxInputs[n];
             // A valid rest box stays cached, unchanged, within a generation.
             const bool boxSame =
-                (was.id == id && was.doc == doc && was.boxGeneration == generation && was.box.isValid()) ||
+                (was.id == id && was.doc == doc && was.boxGeneration == generation && was.boxValid) ||
                                  [&] {
                                      const OrientedBox box = doc->originalNodeBox(id, node.get());
                                      return std::memcmp(&was.box, &box, sizeof(OrientedBox)) == 0;
@@ -834,6 +819,7 @@ const OrientedBox &AniAction::cachedAnimatedBox() const
         input.doc = doc;
         input.boxGeneration = generation;
         input.box = doc->originalNodeBox(id, node.get());
+        input.boxValid = input.box.isValid();
         input.own = own;
         input.frame = frame;
         if (n < m_boxInputs.size())
@@ -845,9 +831,16 @@ const OrientedBox &AniAction::cachedAnimatedBox() const
     if (!same || n != m_boxInputs.size()) {
         m_boxInputs.resize(n);
         m_box = animatedBox();
+        m_boxCentre = m_box.isValid() ? m_box.center() : vgx::CVec3f(0, 0, 0);
         m_boxKnown = true;
     }
     return m_box;
+}
+
+const vgx::CVec3f &AniAction::cachedAnimatedCentre() const
+{
+    cachedAnimatedBox();
+    return m_boxCentre;
 }
 
 OrientedBox AniAction::animatedBox() const

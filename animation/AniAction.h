@@ -135,9 +135,22 @@ public:
     // An empty key frame when there is none; valid until the key frames change.
     const KeyFrame &firstKeyFrame() const;
     const KeyFrame &lastKeyFrame() const;
-    uint32_t startTime() const;
-    uint32_t endTime() const;
-    uint32_t duration() const;
+    // Read several times per action and frame: inline.
+    uint32_t startTime() const
+    {
+        const KeyFrameMap &frames = m_mapKeyFrameData.get();
+        return frames.empty() ? 0 : frames.begin()->first;
+    }
+    uint32_t endTime() const
+    {
+        const KeyFrameMap &frames = m_mapKeyFrameData.get();
+        return frames.empty() ? 0 : frames.rbegin()->first;
+    }
+    uint32_t duration() const
+    {
+        const KeyFrameMap &frames = m_mapKeyFrameData.get();
+        return frames.size() >= 2 ? frames.rbegin()->first - frames.begin()->first : 0;
+    }
     uint32_t keyFrameTimeAt(int index) const;
     int keyFrameIndex(uint32_t time) const;
     bool hasKeyFrame(uint32_t time) const { return m_mapKeyFrameData.count(time) != 0; }
@@ -180,6 +193,8 @@ public:
     // animatedBox(), fitted again only when a node's rest box or transform
     // differs from the last call's.
     const OrientedBox &cachedAnimatedBox() const;
+    // The centre of cachedAnimatedBox(), the origin when the box is invalid.
+    const vgx::CVec3f &cachedAnimatedCentre() const;
 
     // Changes whenever the key frames may have changed (every change()
     // included), and differs between an action and its copy: values read
@@ -240,6 +255,7 @@ private:
         uint32_t id = 0;
         const void *doc = nullptr;
         uint64_t boxGeneration = 0;
+        bool boxValid = false;
         OrientedBox box;
         vgx::CMatrix4f own;
         vgx::CMatrix4f frame;
@@ -249,5 +265,6 @@ private:
     std::vector<uint32_t> m_times;
     mutable std::vector<BoxInput> m_boxInputs;
     mutable OrientedBox m_box;
+    mutable vgx::CVec3f m_boxCentre{0, 0, 0};
     mutable bool m_boxKnown = false;
 };

@@ -419,19 +419,24 @@ void Animations::apply(uint32_t t)
         // Phase 1: rest x frame transform on every registered node.
         // Both lists are ordered by id: walked side by side.
         auto frame = m_frameTransforms.begin();
+        vgx::CMatrix4f product;
         for (const RestEntry &entry : m_restList) {
             while (frame != m_frameTransforms.end() && frame->first < entry.id)
                 ++frame;
             vgx::CSceneNode *node = entry.node;
             const bool hasFrame = frame != m_frameTransforms.end() && frame->first == entry.id;
-            vgx::CMatrix4f m;
-            if (entry.hasRest && hasFrame)
-                m = entry.rest * frame->second;
-            else if (hasFrame)
-                m = frame->second;
-            else if (entry.hasRest)
-                m = entry.rest;
-            if (writeTransform(node, m))
+            // Written from where the matrix stands: no copy per node.
+            static const vgx::CMatrix4f identity;
+            const vgx::CMatrix4f *m = &identity;
+            if (entry.hasRest && hasFrame) {
+                product = entry.rest * frame->second;
+                m = &product;
+            } else if (hasFrame) {
+                m = &frame->second;
+            } else if (entry.hasRest) {
+                m = &entry.rest;
+            }
+            if (writeTransform(node, *m))
                 dirty.mark(node);
         }
         // Phase 2: followers move with their targets.
