@@ -580,11 +580,6 @@ void AniAction::convertKeyFramesFrom(const AniAction &old)
 
 // --- timing --------------------------------------------------------------
 
-uint32_t AniAction::period() const
-{
-    return m_cycle > 0 ? uint32_t(m_cycle) : duration();
-}
-
 uint32_t AniAction::localTime(uint32_t t, bool &reverse) const
 {
     reverse = false;

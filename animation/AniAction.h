@@ -226,7 +226,7 @@ protected:
     // Marks values read from the key frames as out of date.
     void keyFramesTouched();
     // Period of localTime: the node slot when staggered, else the duration.
-    uint32_t period() const;
+    uint32_t period() const { return m_cycle > 0 ? uint32_t(m_cycle) : duration(); }
 
     uint32_t m_unID = 0;
     uint32_t m_parentID = 0;

@@ -134,16 +134,28 @@ TransformFrame interpolateFrame(const TransformFrame &a, float u, const Transfor
 
 SampleRotations sampleRotations(const TransformKey &key)
 {
-    return {vgx::CQuaternion::FromRotationMatrix(frameRotation(key.pivot)),
-            vgx::CQuaternion::FromRotationMatrix(frameRotation(key.locationTransform))};
+    SampleRotations r;
+    r.pivot = vgx::CQuaternion::FromRotationMatrix(frameRotation(key.pivot));
+    r.location = vgx::CQuaternion::FromRotationMatrix(frameRotation(key.locationTransform));
+    r.pivotUnturned = isUnturned(r.pivot);
+    r.locationUnturned = isUnturned(r.location);
+    return r;
 }
 
 TransformKey interpolateSamples(const TransformKey &a, const SampleRotations &ra, const TransformKey &b,
                                 const SampleRotations &rb, float u)
 {
     TransformKey r = a;
-    r.pivot = interpolateFrame(a.pivot, ra.pivot, u, b.pivot, rb.pivot);
-    r.locationTransform = interpolateFrame(a.locationTransform, ra.location, u, b.locationTransform, rb.location);
+    // Unturned frames take the fast path of interpolateFrame, known here.
+    if (ra.pivotUnturned && rb.pivotUnturned)
+        r.pivot = TransformFrame{a.pivot.position * (1.0f - u) + b.pivot.position * u};
+    else
+        r.pivot = interpolateFrame(a.pivot, ra.pivot, u, b.pivot, rb.pivot);
+    if (ra.locationUnturned && rb.locationUnturned)
+        r.locationTransform =
+            TransformFrame{a.locationTransform.position * (1.0f - u) + b.locationTransform.position * u};
+    else
+        r.locationTransform = interpolateFrame(a.locationTransform, ra.location, u, b.locationTransform, rb.location);
     r.scale = a.scale + (b.scale - a.scale) * u;
     r.rotateAngle = (1.0f - u) * a.rotateAngle + u * b.rotateAngle;
     return r;

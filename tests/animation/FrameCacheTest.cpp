@@ -194,9 +194,11 @@ TEST_F(FrameCacheTest, AFrameAfterTheDocumentChangesShowsWhatAFreshOneShows)
     const Change changes[] = {
         {"none", [] {}},
         {"a second move", [&] {
-             auto *a = add(new AniActionTransfrom(AniKindMove, 0, 600), {nodes[2]});
-             a->setTransformKey(moveKey(600, {4, 0, 0}));
+             auto *a = add(new AniActionTransfrom(AniKindMove, 0, 600), {nodes[2], nodes[0]});
+             a->setTransformKey(moveKey(600, {4, 0, 0}, 1.0f));
          }},
+        {"the first move after the second in the tree",
+         [&] { firstOfKind(doc, AniKindMove)->setListIndex(1000); }},
         {"the move removed", [&] { doc->removeAction(firstOfKind(doc, AniKindMove)->id()); }},
         {"a removal undone", [&] {
              doc->removeAction(firstOfKind(doc, AniKindColor)->id());
