@@ -9,6 +9,7 @@
 #include <vgx/CShaderProgram.h>
 #include <vgx/CVec4.h>
 #include <vgx/CVisualNode.h>
+#include <vgx/SceneStamp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -205,6 +206,10 @@ void Animations::registerNodes(const std::vector<vgx::CRefPtr<vgx::CSceneNode>> 
 
 void Animations::rebuildRestList()
 {
+    // The indices and rests of the list change: nothing is known to stand.
+    m_moved.clear();
+    m_shapeAtRest = 0;
+    m_shapeAfterApply = 0;
     m_restList.clear();
     m_restList.reserve(m_nodes.size());
     auto rest = m_restTransforms.begin();
@@ -252,9 +257,22 @@ void Animations::restoreTransforms()
 {
     DirtyScenes dirty;
     static const vgx::CMatrix4f identity;
-    for (const RestEntry &entry : m_restList)
-        if (writeTransform(entry.node, entry.hasRest ? entry.rest : identity))
-            dirty.mark(entry.node);
+    // While no node's transform changed since the last frame was written,
+    // only the nodes it moved are off their rest.
+    if (m_shapeAfterApply != 0 && vgx::SceneStamp::Shape() == m_shapeAfterApply) {
+        for (uint32_t r : m_moved) {
+            const RestEntry &entry = m_restList[r];
+            if (writeTransform(entry.node, entry.hasRest ? entry.rest : identity))
+                dirty.mark(entry.node);
+        }
+    } else {
+        for (const RestEntry &entry : m_restList)
+            if (writeTransform(entry.node, entry.hasRest ? entry.rest : identity))
+                dirty.mark(entry.node);
+    }
+    m_moved.clear();
+    m_shapeAfterApply = 0;
+    m_shapeAtRest = vgx::SceneStamp::Shape();
 }
 
 void Animations::composeTransform(uint32_t objectId, const vgx::CMatrix4f &m)
@@ -415,16 +433,35 @@ vgx::CSceneNode *Animations::restoreStateSets(const SavedStateSets &entry)
 void Animations::apply(uint32_t t)
 {
     DirtyScenes dirty;
+    // Which nodes stand off their rest after this frame is known when it
+    // was before: all at rest since the reset, or the last frame's moved
+    // ones (a frame without transforms moves none).
+    const uint64_t shape = vgx::SceneStamp::Shape();
+    const bool atRest = m_shapeAtRest != 0 && shape == m_shapeAtRest;
+    bool movedKnown = atRest || (m_shapeAfterApply != 0 && shape == m_shapeAfterApply);
+    bool followed = false;
+    if (atRest)
+        m_moved.clear();
     if (!m_frameTransforms.empty()) {
         // Phase 1: rest x frame transform on every registered node.
-        // Both lists are ordered by id: walked side by side.
+        // Both lists are ordered by id: walked side by side. While no
+        // node's transform changed since they were all put at rest, the
+        // nodes without a frame transform stand there still: only the
+        // others are looked at.
+        m_moved.clear();
+        movedKnown = true;
         auto frame = m_frameTransforms.begin();
         vgx::CMatrix4f product;
-        for (const RestEntry &entry : m_restList) {
+        for (size_t r = 0; r < m_restList.size(); ++r) {
+            const RestEntry &entry = m_restList[r];
             while (frame != m_frameTransforms.end() && frame->first < entry.id)
                 ++frame;
-            vgx::CSceneNode *node = entry.node;
+            if (atRest && frame == m_frameTransforms.end())
+                break;
             const bool hasFrame = frame != m_frameTransforms.end() && frame->first == entry.id;
+            if (atRest && !hasFrame)
+                continue;
+            vgx::CSceneNode *node = entry.node;
             // Written from where the matrix stands: no copy per node.
             static const vgx::CMatrix4f identity;
             const vgx::CMatrix4f *m = &identity;
@@ -436,6 +473,8 @@ void Animations::apply(uint32_t t)
             } else if (entry.hasRest) {
                 m = &entry.rest;
             }
+            if (hasFrame)
+                m_moved.push_back(uint32_t(r));
             if (writeTransform(node, *m))
                 dirty.mark(node);
         }
@@ -458,6 +497,7 @@ void Animations::apply(uint32_t t)
                 const vgx::CMatrix4f &now = tf <= link.endTime ? frame->second : link.targetAtEnd;
                 node->SetTransform(c * (now * link.targetAtStart.Inverse()));
                 dirty.mark(node);
+                followed = true;
             }
         }
     }
@@ -545,6 +585,8 @@ void Animations::apply(uint32_t t)
         }
     }
     m_materials.clear();
+    // Followers are not listed: after them the next reset walks every node.
+    m_shapeAfterApply = movedKnown && !followed ? vgx::SceneStamp::Shape() : 0;
 }
 
 Animations::DerivedSet &Animations::derivedSlot(DerivedTable &table, uint32_t id, int renderable)

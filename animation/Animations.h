@@ -209,6 +209,13 @@ private:
 
     std::map<uint32_t, vgx::CMatrix4f> m_restTransforms;
     std::vector<RestEntry> m_restList;
+    // vgx::SceneStamp::Shape() when every registered node was put at rest,
+    // and after a frame was written, with the nodes (indices into
+    // m_restList) that frame moved; 0 when not known. While the stamp
+    // stays, no node's transform changed in between.
+    uint64_t m_shapeAtRest = 0;
+    uint64_t m_shapeAfterApply = 0;
+    std::vector<uint32_t> m_moved;
     FrameTable<TransformTable> m_frameTransforms;
     std::map<uint32_t, vgx::CRefPtr<vgx::CSceneNode>> m_nodes;
     FrameTable<StateSetTable> m_savedStateSets;

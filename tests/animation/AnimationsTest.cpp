@@ -357,6 +357,47 @@ TEST_F(CompositorTest, TheTablesHoldTheCurrentFrameOnly)
     EXPECT_TRUE(comp->frameTransforms().empty());
 }
 
+TEST_F(CompositorTest, EveryNodeComesBackToRestWhoeverMovedIt)
+{
+    // A frame writes and a reset puts back only what may have changed: a
+    // node moved from outside (between frames or inside one) and a frame
+    // written on top of another without a reset still end at the rest.
+    const vgx::CMatrix4f rest[] = {T(1, 0, 0), vgx::CMatrix4f()};
+    vgx::CVisualNode *const both[] = {a.get(), b.get()};
+    enum Step { Reset, MoveA, Apply, NudgeB };
+    struct Sequence
+    {
+        const char *name;
+        std::vector<Step> steps;
+        bool bAtRestAfterApply;
+    };
+    const Sequence sequences[] = {
+        {"frames in a row", {Reset, MoveA, Apply, Reset, MoveA, Apply}, true},
+        {"nudged between frames", {Reset, MoveA, Apply, NudgeB, Reset, MoveA, Apply}, true},
+        {"nudged inside a frame", {Reset, MoveA, NudgeB, Apply}, true},
+        {"nudged after the reset of an empty frame", {Reset, Apply, NudgeB, Reset, MoveA, Apply}, true},
+        {"a frame on a frame", {Reset, MoveA, Apply, Apply, Apply}, true},
+        {"nudged after the last frame", {Reset, MoveA, Apply, NudgeB}, false},
+    };
+    for (const Sequence &q : sequences) {
+        SCOPED_TRACE(q.name);
+        comp->reset();
+        for (Step step : q.steps) {
+            switch (step) {
+            case Reset: comp->reset(); break;
+            case MoveA: comp->composeTransform(0, T(0, 3, 0)); break;
+            case Apply: comp->apply(0); break;
+            case NudgeB: b->SetTransform(T(0, 0, 7)); break;
+            }
+        }
+        EXPECT_TRUE(near(*a->GetTransform(), rest[0] * T(0, 3, 0)));
+        EXPECT_EQ(near(*b->GetTransform(), rest[1]), q.bAtRestAfterApply);
+        comp->reset();
+        for (int k = 0; k < 2; ++k)
+            EXPECT_TRUE(near(*both[k]->GetTransform(), rest[k])) << k;
+    }
+}
+
 TEST_F(CompositorTest, SnapshotPutsTheTablesBack)
 {
     comp->composeTransform(0, T(1, 2, 3));
