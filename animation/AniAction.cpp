@@ -610,12 +610,31 @@ uint32_t AniAction::localTime(uint32_t t, bool &reverse) const
     return t;
 }
 
+void AniAction::readKeySpan() const
+{
+    const KeyFrameMap &frames = m_mapKeyFrameData.get();
+    m_keySpan.known = true;
+    m_keySpan.stamp = m_mapKeyFrameData.stamp();
+    m_keySpan.count = frames.size();
+    m_keySpan.first = frames.empty() ? 0 : frames.begin()->first;
+    m_keySpan.last = frames.empty() ? 0 : frames.rbegin()->first;
+}
+
 void AniAction::keyFrameTimes(std::vector<uint32_t> &times, bool applyCycle) const
 {
     times.clear();
-    times.reserve(m_mapKeyFrameData.size());
-    for (const auto &entry : m_mapKeyFrameData)
-        times.push_back(entry.first);
+    // Two key frames are the rule: their times are the span's.
+    const KeySpan &k = keySpan();
+    if (k.count <= 2) {
+        if (k.count >= 1)
+            times.push_back(k.first);
+        if (k.count == 2)
+            times.push_back(k.last);
+    } else {
+        times.reserve(k.count);
+        for (const auto &entry : m_mapKeyFrameData)
+            times.push_back(entry.first);
+    }
     if (applyCycle && m_cycle > 0 && times.size() == 2)
         times[1] = times[0] + uint32_t(m_cycle);
 }

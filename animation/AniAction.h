@@ -135,21 +135,13 @@ public:
     // An empty key frame when there is none; valid until the key frames change.
     const KeyFrame &firstKeyFrame() const;
     const KeyFrame &lastKeyFrame() const;
-    // Read several times per action and frame: inline.
-    uint32_t startTime() const
-    {
-        const KeyFrameMap &frames = m_mapKeyFrameData.get();
-        return frames.empty() ? 0 : frames.begin()->first;
-    }
-    uint32_t endTime() const
-    {
-        const KeyFrameMap &frames = m_mapKeyFrameData.get();
-        return frames.empty() ? 0 : frames.rbegin()->first;
-    }
+    // Read several times per action and frame: from the key span.
+    uint32_t startTime() const { return keySpan().first; }
+    uint32_t endTime() const { return keySpan().last; }
     uint32_t duration() const
     {
-        const KeyFrameMap &frames = m_mapKeyFrameData.get();
-        return frames.size() >= 2 ? frames.rbegin()->first - frames.begin()->first : 0;
+        const KeySpan &k = keySpan();
+        return k.count >= 2 ? k.last - k.first : 0;
     }
     uint32_t keyFrameTimeAt(int index) const;
     int keyFrameIndex(uint32_t time) const;
@@ -247,6 +239,25 @@ protected:
     std::multimap<int32_t, AniNodePtr> m_nodeSchedule;
 
 private:
+    // The first and last key time and the count of key frames, read from
+    // the key frames again only when their stamp changed (0 for none).
+    struct KeySpan
+    {
+        bool known = false;
+        uint64_t stamp = 0;
+        uint32_t first = 0;
+        uint32_t last = 0;
+        size_t count = 0;
+    };
+    const KeySpan &keySpan() const
+    {
+        if (!m_keySpan.known || m_keySpan.stamp != m_mapKeyFrameData.stamp())
+            readKeySpan();
+        return m_keySpan;
+    }
+    void readKeySpan() const;
+    mutable KeySpan m_keySpan;
+
     // One related node as the box was last fitted: its rest box (known to
     // stand while the document's box generation does), its own transform
     // and the frame's composed one.

@@ -207,6 +207,8 @@ TEST_F(FrameCacheTest, AFrameAfterTheDocumentChangesShowsWhatAFreshOneShows)
          }},
         {"colour on other elements", [&] { firstOfKind(doc, AniKindColor)->setRelatedNodes({nodes[0], nodes[3]}); }},
         {"grow first in the tree", [&] { firstOfKind(doc, AniKindGrow)->setListIndex(0); }},
+        {"the colour's end moved", [&] { firstOfKind(doc, AniKindColor)->moveKeyFrame(1000, 500, true); }},
+        {"the grow's start moved", [&] { firstOfKind(doc, AniKindGrow)->moveKeyFrame(0, 300, true); }},
         {"fade switched off", [&] { firstOfKind(doc, AniKindFadeOut)->setEnabled(false); }},
         {"a second grow", [&] { add(new AniActionClip(AniKindGrow, 100, 900), {nodes[3], nodes[1]}); }},
         {"an undone removal redone", [&] {
