@@ -90,7 +90,7 @@ AniAction::AniAction(const AniAction &o)
       m_aniType(o.m_aniType), m_mapKeyFrameData(o.m_mapKeyFrameData), m_listIndex(o.m_listIndex),
       m_holdBeforeFirst(o.m_holdBeforeFirst), m_holdAfterLast(o.m_holdAfterLast), m_cycle(-1),
       m_vecOrder(o.m_vecOrder), m_orderType(o.m_orderType), m_keyRevision(nextKeyRevision()),
-      m_boxInputs(o.m_boxInputs), m_box(o.m_box), m_boxKnown(o.m_boxKnown)
+      m_boxInputs(o.m_boxInputs), m_box(o.m_box), m_boxCentre(o.m_boxCentre), m_boxKnown(o.m_boxKnown)
 {
     // The fitted box goes with the copy (checked against its inputs before
     // use): an undo step's copies show the frame without fitting again.
@@ -289,21 +289,6 @@ const KeyFrame &AniAction::firstKeyFrame() const
 const KeyFrame &AniAction::lastKeyFrame() const
 {
     return m_mapKeyFrameData.empty() ? noKeyFrame() : m_mapKeyFrameData.rbegin()->second;
-}
-
-uint32_t AniAction::startTime() const
-{
-    return m_mapKeyFrameData.empty() ? 0 : m_mapKeyFrameData.begin()->first;
-}
-
-uint32_t AniAction::endTime() const
-{
-    return m_mapKeyFrameData.empty() ? 0 : m_mapKeyFrameData.rbegin()->first;
-}
-
-uint32_t AniAction::duration() const
-{
-    return m_mapKeyFrameData.size() >= 2 ? endTime() - startTime() : 0;
 }
 
 uint32_t AniAction::keyFrameTimeAt(int index) const
@@ -595,11 +580,6 @@ void AniAction::convertKeyFramesFrom(const AniAction &old)
 
 // --- timing --------------------------------------------------------------
 
-uint32_t AniAction::period() const
-{
-    return m_cycle > 0 ? uint32_t(m_cycle) : duration();
-}
-
 uint32_t AniAction::localTime(uint32_t t, bool &reverse) const
 {
     reverse = false;
@@ -630,12 +610,31 @@ uint32_t AniAction::localTime(uint32_t t, bool &reverse) const
     return t;
 }
 
+void AniAction::readKeySpan() const
+{
+    const KeyFrameMap &frames = m_mapKeyFrameData.get();
+    m_keySpan.known = true;
+    m_keySpan.stamp = m_mapKeyFrameData.stamp();
+    m_keySpan.count = frames.size();
+    m_keySpan.first = frames.empty() ? 0 : frames.begin()->first;
+    m_keySpan.last = frames.empty() ? 0 : frames.rbegin()->first;
+}
+
 void AniAction::keyFrameTimes(std::vector<uint32_t> &times, bool applyCycle) const
 {
     times.clear();
-    times.reserve(m_mapKeyFrameData.size());
-    for (const auto &entry : m_mapKeyFrameData)
-        times.push_back(entry.first);
+    // Two key frames are the rule: their times are the span's.
+    const KeySpan &k = keySpan();
+    if (k.count <= 2) {
+        if (k.count >= 1)
+            times.push_back(k.first);
+        if (k.count == 2)
+            times.push_back(k.last);
+    } else {
+        times.reserve(k.count);
+        for (const auto &entry : m_mapKeyFrameData)
+            times.push_back(entry.first);
+    }
     if (applyCycle && m_cycle > 0 && times.size() == 2)
         times[1] = times[0] + uint32_t(m_cycle);
 }
@@ -817,7 +816,7 @@ const OrientedBox &AniAction::cachedAnimatedBox() const
             const BoxInput &was = m_boxInputs[n];
             // A valid rest box stays cached, unchanged, within a generation.
             const bool boxSame =
-                (was.id == id && was.doc == doc && was.boxGeneration == generation && was.box.isValid()) ||
+                (was.id == id && was.doc == doc && was.boxGeneration == generation && was.boxValid) ||
                                  [&] {
                                      const OrientedBox box = doc->originalNodeBox(id, node.get());
                                      return std::memcmp(&was.box, &box, sizeof(OrientedBox)) == 0;
@@ -834,6 +833,7 @@ const OrientedBox &AniAction::cachedAnimatedBox() const
         input.doc = doc;
         input.boxGeneration = generation;
         input.box = doc->originalNodeBox(id, node.get());
+        input.boxValid = input.box.isValid();
         input.own = own;
         input.frame = frame;
         if (n < m_boxInputs.size())
@@ -845,9 +845,16 @@ const OrientedBox &AniAction::cachedAnimatedBox() const
     if (!same || n != m_boxInputs.size()) {
         m_boxInputs.resize(n);
         m_box = animatedBox();
+        m_boxCentre = m_box.isValid() ? m_box.center() : vgx::CVec3f(0, 0, 0);
         m_boxKnown = true;
     }
     return m_box;
+}
+
+const vgx::CVec3f &AniAction::cachedAnimatedCentre() const
+{
+    cachedAnimatedBox();
+    return m_boxCentre;
 }
 
 OrientedBox AniAction::animatedBox() const

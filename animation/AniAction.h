@@ -135,9 +135,14 @@ public:
     // An empty key frame when there is none; valid until the key frames change.
     const KeyFrame &firstKeyFrame() const;
     const KeyFrame &lastKeyFrame() const;
-    uint32_t startTime() const;
-    uint32_t endTime() const;
-    uint32_t duration() const;
+    // Read several times per action and frame: from the key span.
+    uint32_t startTime() const { return keySpan().first; }
+    uint32_t endTime() const { return keySpan().last; }
+    uint32_t duration() const
+    {
+        const KeySpan &k = keySpan();
+        return k.count >= 2 ? k.last - k.first : 0;
+    }
     uint32_t keyFrameTimeAt(int index) const;
     int keyFrameIndex(uint32_t time) const;
     bool hasKeyFrame(uint32_t time) const { return m_mapKeyFrameData.count(time) != 0; }
@@ -180,6 +185,8 @@ public:
     // animatedBox(), fitted again only when a node's rest box or transform
     // differs from the last call's.
     const OrientedBox &cachedAnimatedBox() const;
+    // The centre of cachedAnimatedBox(), the origin when the box is invalid.
+    const vgx::CVec3f &cachedAnimatedCentre() const;
 
     // Changes whenever the key frames may have changed (every change()
     // included), and differs between an action and its copy: values read
@@ -211,7 +218,7 @@ protected:
     // Marks values read from the key frames as out of date.
     void keyFramesTouched();
     // Period of localTime: the node slot when staggered, else the duration.
-    uint32_t period() const;
+    uint32_t period() const { return m_cycle > 0 ? uint32_t(m_cycle) : duration(); }
 
     uint32_t m_unID = 0;
     uint32_t m_parentID = 0;
@@ -232,6 +239,25 @@ protected:
     std::multimap<int32_t, AniNodePtr> m_nodeSchedule;
 
 private:
+    // The first and last key time and the count of key frames, read from
+    // the key frames again only when their stamp changed (0 for none).
+    struct KeySpan
+    {
+        bool known = false;
+        uint64_t stamp = 0;
+        uint32_t first = 0;
+        uint32_t last = 0;
+        size_t count = 0;
+    };
+    const KeySpan &keySpan() const
+    {
+        if (!m_keySpan.known || m_keySpan.stamp != m_mapKeyFrameData.stamp())
+            readKeySpan();
+        return m_keySpan;
+    }
+    void readKeySpan() const;
+    mutable KeySpan m_keySpan;
+
     // One related node as the box was last fitted: its rest box (known to
     // stand while the document's box generation does), its own transform
     // and the frame's composed one.
@@ -240,6 +266,7 @@ private:
         uint32_t id = 0;
         const void *doc = nullptr;
         uint64_t boxGeneration = 0;
+        bool boxValid = false;
         OrientedBox box;
         vgx::CMatrix4f own;
         vgx::CMatrix4f frame;
@@ -249,5 +276,6 @@ private:
     std::vector<uint32_t> m_times;
     mutable std::vector<BoxInput> m_boxInputs;
     mutable OrientedBox m_box;
+    mutable vgx::CVec3f m_boxCentre{0, 0, 0};
     mutable bool m_boxKnown = false;
 };

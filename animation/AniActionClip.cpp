@@ -139,7 +139,7 @@ void AniActionClip::clipNode(const AniActionClip &action, vgx::CSceneNode *node,
 bool AniActionClip::applyFrame(uint32_t t, float ratio, int, int)
 {
     if (m_nodeSchedule.empty() || t < startTime()) {
-        const OrientedBox box = cachedAnimatedBox();
+        const OrientedBox &box = cachedAnimatedBox();
         for (const AniNodePtr &node : m_vecRelationNode)
             if (node)
                 clipNode(*this, node.get(), ratio, box);

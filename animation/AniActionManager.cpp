@@ -155,6 +155,7 @@ uint32_t AniActionManager::addAction(AniAction *action, bool recordStep)
     if (recordStep)
         recordUndo(id);
     m_mapAction[id] = action;
+    ++m_actionsGeneration;
     notify(EventAdded, action);
     action->changed(true);
     m_unNextID = id + 1;
@@ -182,6 +183,7 @@ bool AniActionManager::removeAction(uint32_t id)
     recordUndo(id);
     notify(EventRemoved, target);
     m_mapAction.erase(id);
+    ++m_actionsGeneration;
     delete target;
 
     AniAction *cameraCopy = nullptr;
@@ -196,6 +198,7 @@ bool AniActionManager::removeAction(uint32_t id)
             recordUndo(memberId);
             notify(EventRemoved, m);
             m_mapAction.erase(memberId);
+            ++m_actionsGeneration;
             delete m;
         }
         if (cameraCopy) {
@@ -207,6 +210,7 @@ bool AniActionManager::removeAction(uint32_t id)
             recordUndo(copyId);
             cameraCopy->setId(copyId);
             m_mapAction[copyId] = cameraCopy;
+            ++m_actionsGeneration;
             notify(EventAdded, cameraCopy);
             cameraCopy->changed(true);
             m_unNextID = copyId + 1;
@@ -223,6 +227,7 @@ void AniActionManager::clear()
     for (auto &entry : m_mapAction)
         delete entry.second;
     m_mapAction.clear();
+    ++m_actionsGeneration;
     m_unNextID = 1;
     m_mapNode.clear();
     m_mapNodeBox.clear();
@@ -339,6 +344,7 @@ bool AniActionManager::applyUndoStep(UndoStep &step)
         AniAction *current = liveAction(id);
         entry.second = current;
         m_mapAction[id] = saved;
+        ++m_actionsGeneration;
         if (saved)
             saved->setId(id);
         m_bModified = true;
@@ -464,43 +470,77 @@ void AniActionManager::applyAt(uint32_t t, bool apply, bool camera, bool keepTim
     }
     Animations *compositor = Animations::instance();
     compositor->reset();
-    // The lists are lent by the document between ticks so that a tick
-    // allocates nothing; an action evaluating other times calls in here
-    // again and then works on lists of its own. List indices are unique;
-    // the stable sort still keeps every action, in id order, should a
-    // stored document bring two alike.
+    // The plan is lent by the document during the tick: an action
+    // evaluating other times calls in here again and then works on a plan
+    // of its own.
+    TickPlan plan;
+    std::swap(plan, m_tickPlan);
+    if (!tickPlanHolds(plan))
+        buildTickPlan(plan);
+    if (camera)
+        for (AniAction *a : plan.cameras)
+            a->update(t);
+    for (AniAction *a : plan.inTreeOrder)
+        a->update(t);
+    for (AniAction *a : plan.grow)
+        a->update(t);
+    compositor->apply(t);
+    m_tickPlan = std::move(plan);
+}
+
+namespace {
+
+// What the tick does with an action: 0 nothing (none or a group), 1 camera,
+// 2 grow (after the others), 3 in tree order.
+int tickRole(const AniAction *a)
+{
+    if (!a || a->isGroup())
+        return 0;
+    if (a->aniType() == AniKindCamera)
+        return 1;
+    return a->aniType() == AniKindGrow ? 2 : 3;
+}
+
+} // namespace
+
+bool AniActionManager::tickPlanHolds(const TickPlan &plan) const
+{
+    if (plan.generation != m_actionsGeneration || plan.entries.size() != m_mapAction.size())
+        return false;
+    for (const TickPlan::Entry &e : plan.entries)
+        if (e.action && (e.action->listIndex() != e.listIndex || tickRole(e.action) != e.role))
+            return false;
+    return true;
+}
+
+void AniActionManager::buildTickPlan(TickPlan &plan) const
+{
+    plan.entries.clear();
+    plan.cameras.clear();
+    plan.inTreeOrder.clear();
+    plan.grow.clear();
+    // List indices are unique; the stable sort still keeps every action, in
+    // id order, should a stored document bring two alike.
     std::vector<std::pair<int, AniAction *>> inTreeOrder;
-    std::vector<AniAction *> grow;
-    inTreeOrder.swap(m_tickOrder);
-    grow.swap(m_tickGrow);
-    inTreeOrder.clear();
-    grow.clear();
     for (const auto &entry : m_mapAction) {
         AniAction *a = entry.second;
-        if (!a || a->isGroup())
-            continue;
-        if (a->aniType() == AniKindCamera) {
-            if (camera)
-                a->update(t);
-        } else if (a->aniType() == AniKindGrow) {
-            grow.push_back(a);
-        } else {
+        const int role = tickRole(a);
+        plan.entries.push_back({a, a ? a->listIndex() : 0, role});
+        if (role == 1)
+            plan.cameras.push_back(a);
+        else if (role == 2)
+            plan.grow.push_back(a);
+        else if (role == 3)
             inTreeOrder.emplace_back(a->listIndex(), a);
-        }
     }
     auto byIndex = [](const std::pair<int, AniAction *> &x, const std::pair<int, AniAction *> &y) {
         return x.first < y.first;
     };
-    // Mostly in order already (ids follow list indices): no sort buffer then.
-    if (!std::is_sorted(inTreeOrder.begin(), inTreeOrder.end(), byIndex))
-        std::stable_sort(inTreeOrder.begin(), inTreeOrder.end(), byIndex);
+    std::stable_sort(inTreeOrder.begin(), inTreeOrder.end(), byIndex);
+    plan.inTreeOrder.reserve(inTreeOrder.size());
     for (const auto &entry : inTreeOrder)
-        entry.second->update(t);
-    for (AniAction *a : grow)
-        a->update(t);
-    compositor->apply(t);
-    m_tickOrder.swap(inTreeOrder);
-    m_tickGrow.swap(grow);
+        plan.inTreeOrder.push_back(entry.second);
+    plan.generation = m_actionsGeneration;
 }
 
 void AniActionManager::evaluateTransformsAt(uint32_t t)

@@ -199,8 +199,26 @@ private:
     void endDeferredApply();
 
     std::map<uint32_t, AniAction *> m_mapAction;
-    std::vector<std::pair<int, AniAction *>> m_tickOrder;
-    std::vector<AniAction *> m_tickGrow;
+    // The order of a tick, kept from tick to tick while it holds: every
+    // entry of the action map (id order) with the list index and role its
+    // order was taken from, and the actions to update in turn. The
+    // generation counts the changes of the action map.
+    struct TickPlan
+    {
+        struct Entry
+        {
+            AniAction *action = nullptr;
+            int listIndex = 0;
+            int role = 0;
+        };
+        std::vector<Entry> entries;
+        std::vector<AniAction *> cameras, inTreeOrder, grow;
+        uint64_t generation = 0;
+    };
+    bool tickPlanHolds(const TickPlan &plan) const;
+    void buildTickPlan(TickPlan &plan) const;
+    TickPlan m_tickPlan;
+    uint64_t m_actionsGeneration = 1;
     uint32_t m_unNextID = 1;
     bool m_bModified = false;
     uint32_t m_unCurTime = 0;

@@ -226,6 +226,7 @@ bool AniActionManager::loadDocument(const Json::Value &document)
                 continue;
             }
             m_mapAction[id] = a;
+            ++m_actionsGeneration;
             registered.push_back(id);
             highest = std::max(highest, id);
             notify(EventAdded, a);
@@ -236,6 +237,7 @@ bool AniActionManager::loadDocument(const Json::Value &document)
             qWarning("animation document: action id %u given twice, the later one is now %u", a->id(), id);
             a->setId(id);
             m_mapAction[id] = a;
+            ++m_actionsGeneration;
             registered.push_back(id);
             m_unNextID = id == UINT32_MAX ? 0 : std::max(m_unNextID, id + 1);
             notify(EventAdded, a);
@@ -259,6 +261,7 @@ bool AniActionManager::loadDocument(const Json::Value &document)
     for (uint32_t id : registered) {
         AniAction *a = m_mapAction[id];
         m_mapAction.erase(id);
+        ++m_actionsGeneration;
         notify(EventRemoved, a);
         delete a;
     }

@@ -534,8 +534,7 @@ bool AniActionTransfrom::applyFrame(uint32_t t, float ratio, int keyA, int keyB)
     CVec3f centre;
     auto whole = [&](const TransformKey &key) {
         if (!haveCentre) {
-            const OrientedBox &box = cachedAnimatedBox();
-            centre = box.isValid() ? box.center() : CVec3f(0, 0, 0);
+            centre = cachedAnimatedCentre();
             haveCentre = true;
         }
         return AniMath::keyMatrix(key, centre, m_axis);

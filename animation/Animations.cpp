@@ -9,6 +9,7 @@
 #include <vgx/CShaderProgram.h>
 #include <vgx/CVec4.h>
 #include <vgx/CVisualNode.h>
+#include <vgx/SceneStamp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -191,7 +192,7 @@ void Animations::registerNodes(const std::vector<vgx::CRefPtr<vgx::CSceneNode>> 
         // Pooled entries of the id hold the node it had before.
         m_clippedSets.erase(id);
         m_fadedSets.erase(id);
-        m_spareStateSets.erase(id);
+        m_savedStateSets.dropEarlier(id);
         m_spareTextureOwners.erase(id);
         // A node without a transform rests at the identity; keeping the rest
         // transform of the node that held the id before would move it.
@@ -205,6 +206,10 @@ void Animations::registerNodes(const std::vector<vgx::CRefPtr<vgx::CSceneNode>> 
 
 void Animations::rebuildRestList()
 {
+    // The indices and rests of the list change: nothing is known to stand.
+    m_moved.clear();
+    m_shapeAtRest = 0;
+    m_shapeAfterApply = 0;
     m_restList.clear();
     m_restList.reserve(m_nodes.size());
     auto rest = m_restTransforms.begin();
@@ -239,50 +244,57 @@ void Animations::restoreAll()
     for (const auto &entry : m_textureOwners)
         if (vgx::CSceneNode *node = restoreStateSets(entry.second))
             dirty.mark(node);
-    recycle(m_savedStateSets, m_spareStateSets);
+    m_savedStateSets.clear();
     recycle(m_textureOwners, m_spareTextureOwners);
 }
 
 void Animations::clearFrameTransforms()
 {
-    while (!m_frameTransforms.empty())
-        m_spareTransforms.push_back(m_frameTransforms.extract(m_frameTransforms.begin()));
+    m_frameTransforms.clear();
 }
 
 void Animations::restoreTransforms()
 {
     DirtyScenes dirty;
     static const vgx::CMatrix4f identity;
-    for (const RestEntry &entry : m_restList)
-        if (writeTransform(entry.node, entry.hasRest ? entry.rest : identity))
-            dirty.mark(entry.node);
+    // While no node's transform changed since the last frame was written,
+    // only the nodes it moved are off their rest.
+    if (m_shapeAfterApply != 0 && vgx::SceneStamp::Shape() == m_shapeAfterApply) {
+        for (uint32_t r : m_moved) {
+            const RestEntry &entry = m_restList[r];
+            if (writeTransform(entry.node, entry.hasRest ? entry.rest : identity))
+                dirty.mark(entry.node);
+        }
+    } else {
+        for (const RestEntry &entry : m_restList)
+            if (writeTransform(entry.node, entry.hasRest ? entry.rest : identity))
+                dirty.mark(entry.node);
+    }
+    m_moved.clear();
+    m_shapeAfterApply = 0;
+    m_shapeAtRest = vgx::SceneStamp::Shape();
 }
 
 void Animations::composeTransform(uint32_t objectId, const vgx::CMatrix4f &m)
 {
-    auto it = findEntry(m_frameTransforms, objectId);
+    auto it = m_frameTransforms.findLive(objectId);
     if (it != m_frameTransforms.end()) {
         it->second = it->second * m;
-    } else if (!m_spareTransforms.empty()) {
-        TransformTable::node_type node = std::move(m_spareTransforms.back());
-        m_spareTransforms.pop_back();
-        node.key() = objectId;
-        node.mapped() = m;
-        m_frameTransforms.insert(m_frameTransforms.end(), std::move(node));
-    } else {
-        m_frameTransforms.emplace(objectId, m);
+        return;
     }
+    m_frameTransforms.take(objectId, it);
+    it->second = m;
 }
 
 const vgx::CMatrix4f *Animations::findFrameTransform(uint32_t objectId) const
 {
-    auto it = findEntry(m_frameTransforms, objectId);
+    auto it = m_frameTransforms.findLive(objectId);
     return it != m_frameTransforms.end() ? &it->second : nullptr;
 }
 
 vgx::CMatrix4f Animations::frameTransform(uint32_t objectId) const
 {
-    auto it = findEntry(m_frameTransforms, objectId);
+    auto it = m_frameTransforms.findLive(objectId);
     return it != m_frameTransforms.end() ? it->second : vgx::CMatrix4f();
 }
 
@@ -291,9 +303,11 @@ void Animations::saveOriginalStateSets(vgx::CSceneNode *node)
     if (!node)
         return;
     const uint32_t id = aniObjectId(node);
-    if (findEntry(m_savedStateSets, id) != m_savedStateSets.end())
+    StateSetTable::iterator it = m_savedStateSets.findLive(id);
+    if (it != m_savedStateSets.end())
         return;
-    if (SavedStateSets *kept = reuse(m_savedStateSets, m_spareStateSets, id)) {
+    if (m_savedStateSets.take(id, it)) {
+        SavedStateSets *kept = &it->second;
         kept->startTime = 0;
         kept->endTime = 0;
         AniActionManager *doc = AniActionManager::instance();
@@ -305,10 +319,9 @@ void Animations::saveOriginalStateSets(vgx::CSceneNode *node)
         }
         return;
     }
-    SavedStateSets entry;
+    SavedStateSets &entry = it->second;
     setNode(entry, node);
     entry.stateSets = AniActionManager::instance()->originalStateSets(node);
-    m_savedStateSets.emplace(id, std::move(entry));
 }
 
 NodeMaterial &Animations::nodeMaterial(vgx::CSceneNode *node)
@@ -319,10 +332,11 @@ NodeMaterial &Animations::nodeMaterial(vgx::CSceneNode *node)
     }
     saveOriginalStateSets(node);
     const uint32_t id = aniObjectId(node);
-    auto it = findEntry(m_materials, id);
+    MaterialTable::iterator it = m_materials.findLive(id);
     if (it != m_materials.end())
         return it->second;
-    if (NodeMaterial *kept = reuse(m_materials, m_spareMaterials, id)) {
+    if (m_materials.take(id, it)) {
+        NodeMaterial *kept = &it->second;
         // The vectors keep their storage; the grow key frame is only read
         // with grow entries, whose writer sets it (compared first, as an
         // unchanged one is the rule).
@@ -338,7 +352,7 @@ NodeMaterial &Animations::nodeMaterial(vgx::CSceneNode *node)
         kept->growRatios.clear();
         return *kept;
     }
-    return m_materials[id];
+    return it->second;
 }
 
 void Animations::claimTexture(vgx::CSceneNode *node, int32_t startTime, int32_t endTime)
@@ -383,9 +397,9 @@ Animations *Animations::snapshot() const
 {
     auto *copy = new Animations;
     copy->m_restTransforms = m_restTransforms;
-    copy->m_frameTransforms = m_frameTransforms;
-    copy->m_savedStateSets = m_savedStateSets;
-    copy->m_materials = m_materials;
+    copy->m_frameTransforms.assign(m_frameTransforms.begin(), m_frameTransforms.end());
+    copy->m_savedStateSets.assign(m_savedStateSets.begin(), m_savedStateSets.end());
+    copy->m_materials.assign(m_materials.begin(), m_materials.end());
     copy->m_textureOwners = m_textureOwners;
     copy->m_followLinks = m_followLinks;
     return copy;
@@ -395,9 +409,9 @@ void Animations::restoreSnapshot(const Animations &snapshot)
 {
     m_restTransforms = snapshot.m_restTransforms;
     rebuildRestList();
-    m_frameTransforms = snapshot.m_frameTransforms;
-    m_savedStateSets = snapshot.m_savedStateSets;
-    m_materials = snapshot.m_materials;
+    m_frameTransforms.assign(snapshot.m_frameTransforms.begin(), snapshot.m_frameTransforms.end());
+    m_savedStateSets.assign(snapshot.m_savedStateSets.begin(), snapshot.m_savedStateSets.end());
+    m_materials.assign(snapshot.m_materials.begin(), snapshot.m_materials.end());
     m_textureOwners = snapshot.m_textureOwners;
     m_followLinks = snapshot.m_followLinks;
 }
@@ -419,29 +433,55 @@ vgx::CSceneNode *Animations::restoreStateSets(const SavedStateSets &entry)
 void Animations::apply(uint32_t t)
 {
     DirtyScenes dirty;
+    // Which nodes stand off their rest after this frame is known when it
+    // was before: all at rest since the reset, or the last frame's moved
+    // ones (a frame without transforms moves none).
+    const uint64_t shape = vgx::SceneStamp::Shape();
+    const bool atRest = m_shapeAtRest != 0 && shape == m_shapeAtRest;
+    bool movedKnown = atRest || (m_shapeAfterApply != 0 && shape == m_shapeAfterApply);
+    bool followed = false;
+    if (atRest)
+        m_moved.clear();
     if (!m_frameTransforms.empty()) {
         // Phase 1: rest x frame transform on every registered node.
-        // Both lists are ordered by id: walked side by side.
+        // Both lists are ordered by id: walked side by side. While no
+        // node's transform changed since they were all put at rest, the
+        // nodes without a frame transform stand there still: only the
+        // others are looked at.
+        m_moved.clear();
+        movedKnown = true;
         auto frame = m_frameTransforms.begin();
-        for (const RestEntry &entry : m_restList) {
+        vgx::CMatrix4f product;
+        for (size_t r = 0; r < m_restList.size(); ++r) {
+            const RestEntry &entry = m_restList[r];
             while (frame != m_frameTransforms.end() && frame->first < entry.id)
                 ++frame;
-            vgx::CSceneNode *node = entry.node;
+            if (atRest && frame == m_frameTransforms.end())
+                break;
             const bool hasFrame = frame != m_frameTransforms.end() && frame->first == entry.id;
-            vgx::CMatrix4f m;
-            if (entry.hasRest && hasFrame)
-                m = entry.rest * frame->second;
-            else if (hasFrame)
-                m = frame->second;
-            else if (entry.hasRest)
-                m = entry.rest;
-            if (writeTransform(node, m))
+            if (atRest && !hasFrame)
+                continue;
+            vgx::CSceneNode *node = entry.node;
+            // Written from where the matrix stands: no copy per node.
+            static const vgx::CMatrix4f identity;
+            const vgx::CMatrix4f *m = &identity;
+            if (entry.hasRest && hasFrame) {
+                product = entry.rest * frame->second;
+                m = &product;
+            } else if (hasFrame) {
+                m = &frame->second;
+            } else if (entry.hasRest) {
+                m = &entry.rest;
+            }
+            if (hasFrame)
+                m_moved.push_back(uint32_t(r));
+            if (writeTransform(node, *m))
                 dirty.mark(node);
         }
         // Phase 2: followers move with their targets.
         const float tf = float(t);
         for (const auto &target : m_followLinks) {
-            auto frame = m_frameTransforms.find(target.first);
+            auto frame = m_frameTransforms.findLive(target.first);
             if (frame == m_frameTransforms.end())
                 continue;
             for (const auto &follower : target.second) {
@@ -457,6 +497,7 @@ void Animations::apply(uint32_t t)
                 const vgx::CMatrix4f &now = tf <= link.endTime ? frame->second : link.targetAtEnd;
                 node->SetTransform(c * (now * link.targetAtStart.Inverse()));
                 dirty.mark(node);
+                followed = true;
             }
         }
     }
@@ -543,7 +584,9 @@ void Animations::apply(uint32_t t)
             }
         }
     }
-    recycle(m_materials, m_spareMaterials);
+    m_materials.clear();
+    // Followers are not listed: after them the next reset walks every node.
+    m_shapeAfterApply = movedKnown && !followed ? vgx::SceneStamp::Shape() : 0;
 }
 
 Animations::DerivedSet &Animations::derivedSlot(DerivedTable &table, uint32_t id, int renderable)

@@ -46,8 +46,8 @@ public:
     vgx::CMatrix4f frameTransform(uint32_t objectId) const;
     // The same without a copy; null when none was composed.
     const vgx::CMatrix4f *findFrameTransform(uint32_t objectId) const;
-    TransformTable &frameTransforms() { return m_frameTransforms; }
-    void setFrameTransforms(const TransformTable &table) { m_frameTransforms = table; }
+    TransformTable &frameTransforms() { return m_frameTransforms.current(); }
+    void setFrameTransforms(const TransformTable &table) { m_frameTransforms.assign(table.begin(), table.end()); }
     FollowTable &followLinks() { return m_followLinks; }
 
     NodeMaterial &nodeMaterial(vgx::CSceneNode *node);
@@ -64,7 +64,7 @@ public:
 
     const std::map<uint32_t, vgx::CRefPtr<vgx::CSceneNode>> &registeredNodes() const { return m_nodes; }
     const std::map<uint32_t, vgx::CMatrix4f> &restTransforms() const { return m_restTransforms; }
-    const std::map<uint32_t, NodeMaterial> &nodeMaterials() const { return m_materials; }
+    const std::map<uint32_t, NodeMaterial> &nodeMaterials() const { return m_materials.current(); }
 
 private:
     using MaterialTable = std::map<uint32_t, NodeMaterial>;
@@ -82,6 +82,89 @@ private:
         vgx::CRefPtr<vgx::CStateSet> derived;
     };
     using DerivedTable = std::unordered_map<uint32_t, std::vector<DerivedSet>>;
+
+    // A per-frame table whose entries stay in place from frame to frame:
+    // those before `live` are the current frame's, those from it on are
+    // an earlier frame's, taken again (with their storage) when the frame
+    // reaches their id. Elements mostly come in id order, so that a frame
+    // like the last one inserts and erases nothing. Never copied as a
+    // whole: copies take the current entries only.
+    template <class Map>
+    struct FrameTable
+    {
+        using iterator = typename Map::iterator;
+        using const_iterator = typename Map::const_iterator;
+
+        mutable Map entries;
+        mutable iterator live = entries.end();
+
+        FrameTable() = default;
+        FrameTable(const FrameTable &) = delete;
+        FrameTable &operator=(const FrameTable &) = delete;
+
+        bool empty() const { return live == entries.begin(); }
+        iterator begin() { return entries.begin(); }
+        iterator end() { return live; }
+        const_iterator begin() const { return entries.begin(); }
+        const_iterator end() const { return live; }
+        // Starts a frame: every entry is an earlier frame's.
+        void clear() { live = entries.begin(); }
+        // The current entries alone: the earlier frames' are dropped.
+        Map &current() const
+        {
+            live = entries.erase(live, entries.end());
+            return entries;
+        }
+        template <class It>
+        void assign(It first, It last)
+        {
+            Map copy(first, last);
+            entries.swap(copy);
+            live = entries.end();
+        }
+        // The current entry of the id, or end().
+        iterator findLive(uint32_t id) const
+        {
+            if (live != entries.end() && id >= live->first)
+                return live;
+            if (live == entries.begin())
+                return live;
+            const iterator last = std::prev(live);
+            if (last->first == id)
+                return last;
+            if (last->first < id)
+                return live;
+            const iterator it = entries.find(id);
+            return it == entries.end() ? live : it;
+        }
+        // Makes an entry of the id (not current) current; true when an
+        // earlier frame's was taken (its value is that frame's), false for
+        // a new, value-initialised one. Earlier frames' entries of lower
+        // ids that were passed over go.
+        bool take(uint32_t id, iterator &out)
+        {
+            if (live != entries.end() && live->first < id)
+                live = entries.erase(live, entries.lower_bound(id));
+            if (live != entries.end() && live->first == id) {
+                out = live++;
+                return true;
+            }
+            out = entries.emplace_hint(live, id, typename Map::mapped_type());
+            return false;
+        }
+        // Drops an earlier frame's entry of the id.
+        void dropEarlier(uint32_t id)
+        {
+            const iterator it = entries.find(id);
+            const bool earlier = it != entries.end() && live != entries.end() && it->first >= live->first;
+            if (!earlier)
+                return;
+            if (it == live)
+                live = entries.erase(it);
+            else
+                entries.erase(it);
+        }
+    };
 
     // Entries of earlier frames by object id, with their storage, for the
     // same elements to take again. The one after the entry taken last is
@@ -126,10 +209,17 @@ private:
 
     std::map<uint32_t, vgx::CMatrix4f> m_restTransforms;
     std::vector<RestEntry> m_restList;
-    TransformTable m_frameTransforms;
+    // vgx::SceneStamp::Shape() when every registered node was put at rest,
+    // and after a frame was written, with the nodes (indices into
+    // m_restList) that frame moved; 0 when not known. While the stamp
+    // stays, no node's transform changed in between.
+    uint64_t m_shapeAtRest = 0;
+    uint64_t m_shapeAfterApply = 0;
+    std::vector<uint32_t> m_moved;
+    FrameTable<TransformTable> m_frameTransforms;
     std::map<uint32_t, vgx::CRefPtr<vgx::CSceneNode>> m_nodes;
-    std::map<uint32_t, SavedStateSets> m_savedStateSets;
-    std::map<uint32_t, NodeMaterial> m_materials;
+    FrameTable<StateSetTable> m_savedStateSets;
+    FrameTable<MaterialTable> m_materials;
     std::map<uint32_t, SavedStateSets> m_textureOwners;
     FollowTable m_followLinks;
     vgx::CViewer *m_viewer = nullptr;
@@ -138,9 +228,6 @@ private:
     // Storage of earlier frames' entries (by object id where the entry is
     // per element), so that a frame in the steady state allocates nothing.
     // Caches only: never copied by snapshot().
-    std::vector<TransformTable::node_type> m_spareTransforms;
-    SparePool<MaterialTable> m_spareMaterials;
-    SparePool<StateSetTable> m_spareStateSets;
     SparePool<StateSetTable> m_spareTextureOwners;
     DerivedTable m_clippedSets;
     DerivedTable m_fadedSets;

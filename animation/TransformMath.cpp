@@ -50,6 +50,14 @@ void rotationPart(CMatrix4f &m, const CVec3f &n, float angle)
     }
 }
 
+// The identity rotation with positive zeros (a negative zero would carry
+// into the axes' signs).
+bool isUnturned(const vgx::CQuaternion &q)
+{
+    return q.w == 1.0 && q.x == 0.0 && q.y == 0.0 && q.z == 0.0 && !std::signbit(q.x) && !std::signbit(q.y) &&
+           !std::signbit(q.z);
+}
+
 } // namespace
 
 void makeRotationAboutAxis(CMatrix4f &out, const CVec3f &p, const CVec3f &n, float angle)
@@ -108,6 +116,10 @@ TransformFrame interpolateFrame(const TransformFrame &a, const vgx::CQuaternion 
 {
     TransformFrame r;
     r.position = a.position * (1.0f - u) + b.position * u;
+    // Between two unturned frames the blend normalises back to the
+    // identity for every u: the default axes, bit for bit.
+    if (isUnturned(qa) && isUnturned(qb))
+        return r;
     const CMatrix4f m = vgx::CQuaternion::Slerp(u, qa, qb, true).ToRotationMatrixF();
     r.axis1 = m.Row(1);
     r.axis2 = m.Row(2);
@@ -122,16 +134,28 @@ TransformFrame interpolateFrame(const TransformFrame &a, float u, const Transfor
 
 SampleRotations sampleRotations(const TransformKey &key)
 {
-    return {vgx::CQuaternion::FromRotationMatrix(frameRotation(key.pivot)),
-            vgx::CQuaternion::FromRotationMatrix(frameRotation(key.locationTransform))};
+    SampleRotations r;
+    r.pivot = vgx::CQuaternion::FromRotationMatrix(frameRotation(key.pivot));
+    r.location = vgx::CQuaternion::FromRotationMatrix(frameRotation(key.locationTransform));
+    r.pivotUnturned = isUnturned(r.pivot);
+    r.locationUnturned = isUnturned(r.location);
+    return r;
 }
 
 TransformKey interpolateSamples(const TransformKey &a, const SampleRotations &ra, const TransformKey &b,
                                 const SampleRotations &rb, float u)
 {
     TransformKey r = a;
-    r.pivot = interpolateFrame(a.pivot, ra.pivot, u, b.pivot, rb.pivot);
-    r.locationTransform = interpolateFrame(a.locationTransform, ra.location, u, b.locationTransform, rb.location);
+    // Unturned frames take the fast path of interpolateFrame, known here.
+    if (ra.pivotUnturned && rb.pivotUnturned)
+        r.pivot = TransformFrame{a.pivot.position * (1.0f - u) + b.pivot.position * u};
+    else
+        r.pivot = interpolateFrame(a.pivot, ra.pivot, u, b.pivot, rb.pivot);
+    if (ra.locationUnturned && rb.locationUnturned)
+        r.locationTransform =
+            TransformFrame{a.locationTransform.position * (1.0f - u) + b.locationTransform.position * u};
+    else
+        r.locationTransform = interpolateFrame(a.locationTransform, ra.location, u, b.locationTransform, rb.location);
     r.scale = a.scale + (b.scale - a.scale) * u;
     r.rotateAngle = (1.0f - u) * a.rotateAngle + u * b.rotateAngle;
     return r;
@@ -142,8 +166,49 @@ TransformKey interpolateSamples(const TransformKey &a, const TransformKey &b, fl
     return interpolateSamples(a, sampleRotations(a), b, sampleRotations(b), u);
 }
 
+namespace {
+
+// f * r * s of keyMatrix when f only translates and s is the identity
+// (scale 1): the products' rows 0 to 2 are r's, their zero terms only
+// turn -0 into +0, and row 3 sums in the generic product's order. False
+// when an element is not finite, where the zero terms would not vanish.
+bool translatedRotation(const CVec3f &t, const CMatrix4f &r, CMatrix4f &out)
+{
+    float check = 0;
+    for (int i = 0; i < 12; ++i) {
+        out.m[i] = r.m[i] + 0.0f;
+        check += r.m[i] * 0.0f;
+    }
+    for (int j = 0; j < 4; ++j) {
+        float s = 0;
+        s += t.x * r(0, j);
+        s += t.y * r(1, j);
+        s += t.z * r(2, j);
+        s += r(3, j);
+        out(3, j) = s;
+        check += s * 0.0f;
+    }
+    return check == 0.0f;
+}
+
+bool isUnturned(const TransformFrame &frame)
+{
+    return frame.axis1 == CVec3f(0, 1, 0) && frame.axis2 == CVec3f(0, 0, 1);
+}
+
+} // namespace
+
 CMatrix4f keyMatrix(const TransformKey &key, const CVec3f &c, const CVec3f &rotationAxis)
 {
+    if (isUnturned(key.locationTransform) && key.scale == CVec3f(1, 1, 1)) {
+        CMatrix4f r;
+        if (!sameFloat(key.rotateAngle, 0.0))
+            rotationPart(r, rotationAxis, key.rotateAngle);
+        r.SetTranslation(key.pivot.position + c);
+        CMatrix4f out;
+        if (translatedRotation(key.locationTransform.position - c, r, out))
+            return out;
+    }
     CMatrix4f f = frameRotation(key.locationTransform);
     f.SetTranslation(key.locationTransform.position - c);
 

@@ -45,6 +45,10 @@ struct SampleRotations
 {
     vgx::CQuaternion pivot;
     vgx::CQuaternion location;
+    // Each frame at the identity rotation: two such frames interpolate to
+    // the default axes.
+    bool pivotUnturned = false;
+    bool locationUnturned = false;
 };
 SampleRotations sampleRotations(const TransformKey &key);
 // interpolateFrame with the frames' rotations given.

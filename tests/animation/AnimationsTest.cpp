@@ -6,6 +6,7 @@
 #include <vgx/CGroupNode.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -317,6 +318,83 @@ TEST_F(CompositorTest, FramesTakeTheirEntriesInAnyIdOrder)
     for (int k = 0; k < 2; ++k) {
         EXPECT_TRUE(near(*both[k]->GetTransform(), rest[k]));
         EXPECT_EQ(both[k]->GetRenderable(0)->GetStateSet(), own[k]);
+    }
+}
+
+TEST_F(CompositorTest, TheTablesHoldTheCurrentFrameOnly)
+{
+    // Entries of the frame before, kept for the same elements to take again,
+    // are never seen: not in the tables, their look-ups or a snapshot.
+    struct Frame
+    {
+        std::vector<uint32_t> moved, coloured;
+    };
+    const Frame frames[] = {{{0, 1}, {0, 1}}, {{1}, {1}}, {{0}, {}}, {{}, {0}}, {{1, 0}, {1, 0}}, {{}, {}}};
+    for (const Frame &f : frames) {
+        comp->reset();
+        for (uint32_t id : f.moved)
+            comp->composeTransform(id, T(float(id) + 1, 0, 0));
+        for (uint32_t id : f.coloured)
+            comp->nodeMaterial(id == 0 ? a.get() : b.get()).hasColor = true;
+        std::unique_ptr<Animations> snap(comp->snapshot());
+        for (uint32_t id : {0u, 1u}) {
+            const bool moved = std::count(f.moved.begin(), f.moved.end(), id) != 0;
+            EXPECT_EQ(comp->findFrameTransform(id) != nullptr, moved) << id;
+            EXPECT_EQ(comp->frameTransform(id), moved ? T(float(id) + 1, 0, 0) : vgx::CMatrix4f()) << id;
+        }
+        EXPECT_EQ(comp->frameTransforms().size(), f.moved.size());
+        EXPECT_EQ(comp->nodeMaterials().size(), f.coloured.size());
+        comp->reset();
+        comp->restoreSnapshot(*snap);
+        EXPECT_EQ(comp->frameTransforms().size(), f.moved.size());
+        EXPECT_EQ(comp->nodeMaterials().size(), f.coloured.size());
+        for (const auto &entry : comp->nodeMaterials())
+            EXPECT_TRUE(entry.second.hasColor) << entry.first;
+        comp->apply(0);
+        EXPECT_TRUE(comp->nodeMaterials().empty());
+    }
+    comp->reset();
+    EXPECT_TRUE(comp->frameTransforms().empty());
+}
+
+TEST_F(CompositorTest, EveryNodeComesBackToRestWhoeverMovedIt)
+{
+    // A frame writes and a reset puts back only what may have changed: a
+    // node moved from outside (between frames or inside one) and a frame
+    // written on top of another without a reset still end at the rest.
+    const vgx::CMatrix4f rest[] = {T(1, 0, 0), vgx::CMatrix4f()};
+    vgx::CVisualNode *const both[] = {a.get(), b.get()};
+    enum Step { Reset, MoveA, Apply, NudgeB };
+    struct Sequence
+    {
+        const char *name;
+        std::vector<Step> steps;
+        bool bAtRestAfterApply;
+    };
+    const Sequence sequences[] = {
+        {"frames in a row", {Reset, MoveA, Apply, Reset, MoveA, Apply}, true},
+        {"nudged between frames", {Reset, MoveA, Apply, NudgeB, Reset, MoveA, Apply}, true},
+        {"nudged inside a frame", {Reset, MoveA, NudgeB, Apply}, true},
+        {"nudged after the reset of an empty frame", {Reset, Apply, NudgeB, Reset, MoveA, Apply}, true},
+        {"a frame on a frame", {Reset, MoveA, Apply, Apply, Apply}, true},
+        {"nudged after the last frame", {Reset, MoveA, Apply, NudgeB}, false},
+    };
+    for (const Sequence &q : sequences) {
+        SCOPED_TRACE(q.name);
+        comp->reset();
+        for (Step step : q.steps) {
+            switch (step) {
+            case Reset: comp->reset(); break;
+            case MoveA: comp->composeTransform(0, T(0, 3, 0)); break;
+            case Apply: comp->apply(0); break;
+            case NudgeB: b->SetTransform(T(0, 0, 7)); break;
+            }
+        }
+        EXPECT_TRUE(near(*a->GetTransform(), rest[0] * T(0, 3, 0)));
+        EXPECT_EQ(near(*b->GetTransform(), rest[1]), q.bAtRestAfterApply);
+        comp->reset();
+        for (int k = 0; k < 2; ++k)
+            EXPECT_TRUE(near(*both[k]->GetTransform(), rest[k])) << k;
     }
 }
 

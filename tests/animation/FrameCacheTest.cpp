@@ -139,4 +139,97 @@ TEST_F(FrameCacheTest, AMoveFollowsItsElementsWhenTheyChange)
     expectPoint(shownCentre(nodes[0]), alone + CVec3f(0, 20, 0), 1e-4f, "moved rest");
 }
 
+// What the scene shows of every element: transform, and per renderable
+// the diffuse colour and the clip planes of its set.
+std::string sceneText(const std::vector<AniNodePtr> &nodes)
+{
+    std::ostringstream out;
+    for (const AniNodePtr &node : nodes) {
+        out << "element " << aniObjectId(node.get()) << ':';
+        if (const vgx::CMatrix4f *m = node->GetTransform())
+            for (float v : m->m)
+                out << ' ' << v;
+        auto *visual = static_cast<vgx::CVisualNode *>(node.get());
+        for (int i = 0; i < visual->GetRenderableCount(); ++i) {
+            const vgx::CStateSet *s = visual->GetRenderable(i)->GetStateSet();
+            if (!s)
+                continue;
+            const CColor c = s->GetDiffuse();
+            out << " diffuse " << int(c.r) << ',' << int(c.g) << ',' << int(c.b) << ',' << int(c.a);
+            for (const auto &plane : s->GetClipPlanes())
+                out << " plane " << plane.second.a << ',' << plane.second.b << ',' << plane.second.c << ','
+                    << plane.second.d;
+        }
+        out << '\n';
+    }
+    return out.str();
+}
+
+AniAction *firstOfKind(AniActionManager *doc, int kind)
+{
+    for (AniAction *a : doc->allActions())
+        if (a && a->aniType() == kind)
+            return a;
+    return nullptr;
+}
+
+TEST_F(FrameCacheTest, AFrameAfterTheDocumentChangesShowsWhatAFreshOneShows)
+{
+    // Frames keep what they can of the frames before (the compositor's
+    // entries, the kinds' values): after played frames and a change of the
+    // document, a frame shows what the same document read afresh shows.
+    for (int i = 0; i < 4; ++i)
+        addBox({float(3 * i), 0, 0}, {float(3 * i) + 2, 2, 2});
+    bindScene();
+    auto *move = add(new AniActionTransfrom(AniKindMove, 0, 1000), {nodes[0], nodes[1]});
+    move->setTransformKey(moveKey(1000, {0, 5, 0}, 0.5f));
+    add(new AniActionColor(AniKindColor, 0, 1000), {nodes[1], nodes[2]});
+    add(new AniActionFadeOut(AniKindFadeOut, 200, 800), {nodes[2], nodes[3]});
+    add(new AniActionClip(AniKindGrow, 0, 1000), {nodes[3], nodes[0]});
+    struct Change
+    {
+        const char *name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"none", [] {}},
+        {"a second move", [&] {
+             auto *a = add(new AniActionTransfrom(AniKindMove, 0, 600), {nodes[2], nodes[0]});
+             a->setTransformKey(moveKey(600, {4, 0, 0}, 1.0f));
+         }},
+        {"the first move after the second in the tree",
+         [&] { firstOfKind(doc, AniKindMove)->setListIndex(1000); }},
+        {"the move removed", [&] { doc->removeAction(firstOfKind(doc, AniKindMove)->id()); }},
+        {"a removal undone", [&] {
+             doc->removeAction(firstOfKind(doc, AniKindColor)->id());
+             doc->applyAt(700);
+             EXPECT_TRUE(doc->undo());
+         }},
+        {"colour on other elements", [&] { firstOfKind(doc, AniKindColor)->setRelatedNodes({nodes[0], nodes[3]}); }},
+        {"grow first in the tree", [&] { firstOfKind(doc, AniKindGrow)->setListIndex(0); }},
+        {"the colour's end moved", [&] { firstOfKind(doc, AniKindColor)->moveKeyFrame(1000, 500, true); }},
+        {"the grow's start moved", [&] { firstOfKind(doc, AniKindGrow)->moveKeyFrame(0, 300, true); }},
+        {"fade switched off", [&] { firstOfKind(doc, AniKindFadeOut)->setEnabled(false); }},
+        {"a second grow", [&] { add(new AniActionClip(AniKindGrow, 100, 900), {nodes[3], nodes[1]}); }},
+        {"an undone removal redone", [&] {
+             doc->removeAction(firstOfKind(doc, AniKindGrow)->id());
+             doc->applyAt(700);
+             EXPECT_TRUE(doc->undo());
+             doc->applyAt(100);
+             EXPECT_TRUE(doc->redo());
+         }},
+    };
+    for (const Change &c : changes) {
+        SCOPED_TRACE(c.name);
+        for (uint32_t t : {0u, 300u, 600u, 900u})
+            doc->applyAt(t);
+        c.apply();
+        doc->applyAt(450);
+        const std::string played = sceneText(nodes);
+        reload();
+        doc->applyAt(450);
+        EXPECT_EQ(played, sceneText(nodes));
+    }
+}
+
 } // namespace
