@@ -815,12 +815,11 @@ const OrientedBox &AniAction::cachedAnimatedBox() const
         if (same && n < m_boxInputs.size()) {
             const BoxInput &was = m_boxInputs[n];
             // A valid rest box stays cached, unchanged, within a generation.
-            const bool boxSame =
-                (was.id == id && was.doc == doc && was.boxGeneration == generation && was.boxValid) ||
-                                 [&] {
-                                     const OrientedBox box = doc->originalNodeBox(id, node.get());
-                                     return std::memcmp(&was.box, &box, sizeof(OrientedBox)) == 0;
-                                 }();
+            bool boxSame = was.id == id && was.doc == doc && was.boxGeneration == generation && was.boxValid;
+            if (!boxSame) {
+                const OrientedBox box = doc->originalNodeBox(id, node.get());
+                boxSame = std::memcmp(&was.box, &box, sizeof(OrientedBox)) == 0;
+            }
             if (boxSame && std::memcmp(was.own.m, own.m, sizeof(own.m)) == 0 &&
                 std::memcmp(was.frame.m, frame.m, sizeof(frame.m)) == 0) {
                 ++n;

@@ -154,8 +154,7 @@ uint32_t AniActionManager::addAction(AniAction *action, bool recordStep)
     action->setId(id);
     if (recordStep)
         recordUndo(id);
-    m_mapAction[id] = action;
-    ++m_actionsGeneration;
+    putAction(id, action);
     notify(EventAdded, action);
     action->changed(true);
     m_unNextID = id + 1;
@@ -182,8 +181,7 @@ bool AniActionManager::removeAction(uint32_t id)
 
     recordUndo(id);
     notify(EventRemoved, target);
-    m_mapAction.erase(id);
-    ++m_actionsGeneration;
+    dropAction(id);
     delete target;
 
     AniAction *cameraCopy = nullptr;
@@ -197,8 +195,7 @@ bool AniActionManager::removeAction(uint32_t id)
             const uint32_t memberId = m->id();
             recordUndo(memberId);
             notify(EventRemoved, m);
-            m_mapAction.erase(memberId);
-            ++m_actionsGeneration;
+            dropAction(memberId);
             delete m;
         }
         if (cameraCopy) {
@@ -209,8 +206,7 @@ bool AniActionManager::removeAction(uint32_t id)
             const uint32_t copyId = m_unNextID;
             recordUndo(copyId);
             cameraCopy->setId(copyId);
-            m_mapAction[copyId] = cameraCopy;
-            ++m_actionsGeneration;
+            putAction(copyId, cameraCopy);
             notify(EventAdded, cameraCopy);
             cameraCopy->changed(true);
             m_unNextID = copyId + 1;
@@ -343,8 +339,7 @@ bool AniActionManager::applyUndoStep(UndoStep &step)
         AniAction *saved = entry.second;
         AniAction *current = liveAction(id);
         entry.second = current;
-        m_mapAction[id] = saved;
-        ++m_actionsGeneration;
+        putAction(id, saved);
         if (saved)
             saved->setId(id);
         m_bModified = true;

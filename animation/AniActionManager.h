@@ -215,6 +215,18 @@ private:
         std::vector<AniAction *> cameras, inTreeOrder, grow;
         uint64_t generation = 0;
     };
+    // Every entry put into or dropped from the action map goes through
+    // these: the kept tick order holds while the generation stays.
+    void putAction(uint32_t id, AniAction *action)
+    {
+        m_mapAction[id] = action;
+        ++m_actionsGeneration;
+    }
+    void dropAction(uint32_t id)
+    {
+        m_mapAction.erase(id);
+        ++m_actionsGeneration;
+    }
     bool tickPlanHolds(const TickPlan &plan) const;
     void buildTickPlan(TickPlan &plan) const;
     TickPlan m_tickPlan;

@@ -225,8 +225,7 @@ bool AniActionManager::loadDocument(const Json::Value &document)
                 duplicates.push_back(a);
                 continue;
             }
-            m_mapAction[id] = a;
-            ++m_actionsGeneration;
+            putAction(id, a);
             registered.push_back(id);
             highest = std::max(highest, id);
             notify(EventAdded, a);
@@ -236,8 +235,7 @@ bool AniActionManager::loadDocument(const Json::Value &document)
             const uint32_t id = freshId();
             qWarning("animation document: action id %u given twice, the later one is now %u", a->id(), id);
             a->setId(id);
-            m_mapAction[id] = a;
-            ++m_actionsGeneration;
+            putAction(id, a);
             registered.push_back(id);
             m_unNextID = id == UINT32_MAX ? 0 : std::max(m_unNextID, id + 1);
             notify(EventAdded, a);
@@ -260,8 +258,7 @@ bool AniActionManager::loadDocument(const Json::Value &document)
     }
     for (uint32_t id : registered) {
         AniAction *a = m_mapAction[id];
-        m_mapAction.erase(id);
-        ++m_actionsGeneration;
+        dropAction(id);
         notify(EventRemoved, a);
         delete a;
     }

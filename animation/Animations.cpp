@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 
 namespace {
 
@@ -100,53 +99,6 @@ void clipSetup(vgx::CStateSet *set, const std::vector<PlaneCoefficients> &planes
     setClipPlanes(set, planes);
 }
 
-// An entry of an id-ordered frame table. Elements mostly come in id
-// order, each new one past the last entry: the last one is looked at
-// before the tree is searched.
-template <class Table>
-auto findEntry(Table &table, uint32_t id) -> decltype(table.end())
-{
-    if (table.empty())
-        return table.end();
-    auto last = std::prev(table.end());
-    if (last->first == id)
-        return last;
-    if (last->first < id)
-        return table.end();
-    return table.find(id);
-}
-
-// Moves every entry of a frame table into the pool with its storage (a
-// whole frame's alike taken at once; of an id pooled already, the pooled
-// entry stays).
-template <class Table, class Pool>
-void recycle(Table &table, Pool &pool)
-{
-    if (pool.entries.empty()) {
-        pool.entries.swap(table);
-    } else {
-        pool.entries.merge(table);
-        table.clear();
-    }
-    pool.next = pool.entries.begin();
-}
-
-// The pooled entry of an object id (not in the table) put back into the
-// table, or null.
-template <class Table, class Pool>
-typename Table::mapped_type *reuse(Table &table, Pool &pool, uint32_t id)
-{
-    auto spare = pool.next;
-    if (spare == pool.entries.end() || spare->first != id) {
-        spare = pool.entries.find(id);
-        if (spare == pool.entries.end())
-            return nullptr;
-    }
-    pool.next = std::next(spare);
-    // Elements mostly come in id order: the end is the place to look first.
-    return &table.insert(table.end(), pool.entries.extract(spare))->second;
-}
-
 // Writes a node's transform unless it holds those bytes already (an
 // unmoved node keeps its rest transform from frame to frame); true when
 // written.
@@ -193,7 +145,7 @@ void Animations::registerNodes(const std::vector<vgx::CRefPtr<vgx::CSceneNode>> 
         m_clippedSets.erase(id);
         m_fadedSets.erase(id);
         m_savedStateSets.dropEarlier(id);
-        m_spareTextureOwners.erase(id);
+        m_textureOwners.dropEarlier(id);
         // A node without a transform rests at the identity; keeping the rest
         // transform of the node that held the id before would move it.
         if (const vgx::CMatrix4f *m = node->GetTransform())
@@ -245,7 +197,7 @@ void Animations::restoreAll()
         if (vgx::CSceneNode *node = restoreStateSets(entry.second))
             dirty.mark(node);
     m_savedStateSets.clear();
-    recycle(m_textureOwners, m_spareTextureOwners);
+    m_textureOwners.clear();
 }
 
 void Animations::clearFrameTransforms()
@@ -360,29 +312,27 @@ void Animations::claimTexture(vgx::CSceneNode *node, int32_t startTime, int32_t 
     if (!node)
         return;
     const uint32_t id = aniObjectId(node);
-    auto it = findEntry(m_textureOwners, id);
+    StateSetTable::iterator it = m_textureOwners.findLive(id);
     if (it != m_textureOwners.end()) {
         it->second.startTime = startTime;
         it->second.endTime = endTime;
         return;
     }
-    if (SavedStateSets *kept = reuse(m_textureOwners, m_spareTextureOwners, id)) {
-        kept->startTime = startTime;
-        kept->endTime = endTime;
-        refill(*kept, node, AniActionManager::instance()->originalStateSets(node));
-        return;
-    }
-    SavedStateSets entry;
+    const bool kept = m_textureOwners.take(id, it);
+    SavedStateSets &entry = it->second;
     entry.startTime = startTime;
     entry.endTime = endTime;
+    if (kept) {
+        refill(entry, node, AniActionManager::instance()->originalStateSets(node));
+        return;
+    }
     setNode(entry, node);
     entry.stateSets = AniActionManager::instance()->originalStateSets(node);
-    m_textureOwners.emplace(id, std::move(entry));
 }
 
 bool Animations::textureCovered(uint32_t objectId, uint32_t start, uint32_t end, uint32_t t) const
 {
-    auto it = m_textureOwners.find(objectId);
+    auto it = m_textureOwners.findLive(objectId);
     if (it == m_textureOwners.end())
         return false;
     const int64_t ownStart = it->second.startTime, ownEnd = it->second.endTime;
@@ -400,7 +350,7 @@ Animations *Animations::snapshot() const
     copy->m_frameTransforms.assign(m_frameTransforms.begin(), m_frameTransforms.end());
     copy->m_savedStateSets.assign(m_savedStateSets.begin(), m_savedStateSets.end());
     copy->m_materials.assign(m_materials.begin(), m_materials.end());
-    copy->m_textureOwners = m_textureOwners;
+    copy->m_textureOwners.assign(m_textureOwners.begin(), m_textureOwners.end());
     copy->m_followLinks = m_followLinks;
     return copy;
 }
@@ -412,7 +362,7 @@ void Animations::restoreSnapshot(const Animations &snapshot)
     m_frameTransforms.assign(snapshot.m_frameTransforms.begin(), snapshot.m_frameTransforms.end());
     m_savedStateSets.assign(snapshot.m_savedStateSets.begin(), snapshot.m_savedStateSets.end());
     m_materials.assign(snapshot.m_materials.begin(), snapshot.m_materials.end());
-    m_textureOwners = snapshot.m_textureOwners;
+    m_textureOwners.assign(snapshot.m_textureOwners.begin(), snapshot.m_textureOwners.end());
     m_followLinks = snapshot.m_followLinks;
 }
 

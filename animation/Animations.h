@@ -10,6 +10,7 @@
 #include <vgx/CSceneNode.h>
 
 #include <array>
+#include <iterator>
 #include <cstdint>
 #include <map>
 #include <unordered_map>
@@ -166,30 +167,6 @@ private:
         }
     };
 
-    // Entries of earlier frames by object id, with their storage, for the
-    // same elements to take again. The one after the entry taken last is
-    // looked at first: elements mostly come in id order.
-    template <class Table>
-    struct SparePool
-    {
-        Table entries;
-        typename Table::iterator next = entries.end();
-
-        SparePool() = default;
-        SparePool(const SparePool &o) : entries(o.entries), next(entries.begin()) {}
-        SparePool &operator=(const SparePool &o)
-        {
-            entries = o.entries;
-            next = entries.begin();
-            return *this;
-        }
-        void erase(uint32_t id)
-        {
-            entries.erase(id);
-            next = entries.begin();
-        }
-    };
-
     // The node whose sets were put back, for the caller to mark; null when
     // it has no meshes.
     vgx::CSceneNode *restoreStateSets(const SavedStateSets &entry);
@@ -220,15 +197,13 @@ private:
     std::map<uint32_t, vgx::CRefPtr<vgx::CSceneNode>> m_nodes;
     FrameTable<StateSetTable> m_savedStateSets;
     FrameTable<MaterialTable> m_materials;
-    std::map<uint32_t, SavedStateSets> m_textureOwners;
+    FrameTable<StateSetTable> m_textureOwners;
     FollowTable m_followLinks;
     vgx::CViewer *m_viewer = nullptr;
     NodeMaterial m_scratchMaterial;
 
-    // Storage of earlier frames' entries (by object id where the entry is
-    // per element), so that a frame in the steady state allocates nothing.
-    // Caches only: never copied by snapshot().
-    SparePool<StateSetTable> m_spareTextureOwners;
+    // State sets derived per element and renderable, kept from frame to
+    // frame. Caches only: never copied by snapshot().
     DerivedTable m_clippedSets;
     DerivedTable m_fadedSets;
     std::vector<std::array<double, 4>> m_planes;
