@@ -4,6 +4,7 @@
 #include "ModelAnimation.h"
 #include "ModelEditorLink.h"
 #include "PrimaryDocumentScope.h"
+#include "SceneBuildProgress.h"
 
 #include <OpenAnimation.h>
 
@@ -359,7 +360,8 @@ void ModelAnimation::buildAnimationScene(vgx::CGroupNode *model)
     vgx::CRefPtr<vgx::CGroupNode> group(new vgx::CGroupNode);
     vgx::CViewer *viewer = m_pViewer->sceneViewer();
     Animations::instance()->setViewer(viewer);
-    AniActionManager::instance()->setModel(model, group.get());
+    SceneBuildProgress steps(progress);
+    AniActionManager::instance()->setModel(model, group.get(), &steps);
     viewer->Scene()->GetRootNode()->AddChild(group.get());
     m_pViewer->zoomAllToScene();
     m_pViewer->setDirty();
@@ -631,7 +633,12 @@ bool ModelAnimation::reloadEditedModel(const QString &package)
     root->AddChild(group.get());
     Animations::instance()->setViewer(viewer);
     PrimaryDocumentScope primary;
-    AniActionManager::instance()->setModel(model.get(), group.get());
+    ProgressBar progress(this);
+    progress.UpdatePrompt(QStringLiteral("正在构造场景..."));
+    progress.ShowImmediately();
+    SceneBuildProgress steps(progress);
+    AniActionManager::instance()->setModel(model.get(), group.get(), &steps);
+    progress.hide();
     m_pViewer->setDirty();
     const QVTRecord row = projectTable(kQuillon).findByID64(m_idCurAnimation);
     if (!row.isNull())

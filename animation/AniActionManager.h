@@ -20,6 +20,7 @@
 
 class AniKeyFrameEditor;
 class AniObserver;
+class AniProgress;
 
 namespace vgx {
 class CGroupNode;
@@ -105,10 +106,12 @@ public:
     int redoStepCount() const { return int(m_vecRedo.size()); }
 
     // Scene binding.
-    std::vector<AniNodePtr> buildSceneNodes(vgx::CGroupNode *root, vgx::CGroupNode *target);
+    // Both report their steps to progress, where one is given.
+    std::vector<AniNodePtr> buildSceneNodes(vgx::CGroupNode *root, vgx::CGroupNode *target,
+                                            AniProgress *progress = nullptr);
     void collectNodesByKey(vgx::CSceneNode *node, std::map<QString, AniNodeList> &groups);
     void rebuildNodeMap(const AniNodeList &nodes);
-    void setModel(vgx::CGroupNode *root, vgx::CGroupNode *target);
+    void setModel(vgx::CGroupNode *root, vgx::CGroupNode *target, AniProgress *progress = nullptr);
     const std::map<uint32_t, AniNodePtr> &nodeMap() const { return m_mapNode; }
     vgx::CSceneNode *nodeById(uint32_t objectId) const;
     vgx::CSceneNode *nodeByKey(const QString &key) const;

@@ -1,7 +1,0 @@
-# Move-up and move-down actions of grids.
-target_sources(QuillonCommon PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/GridMoveActions.h
-  ${CMAKE_CURRENT_LIST_DIR}/GridMoveActions.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Res/gridactions.qrc
-)
-target_link_libraries(QuillonCommon PUBLIC QVTGrid Qt5::Widgets)
