@@ -2,6 +2,7 @@
 // leave question, delete, the reaction to a cloud update and the insertion
 // of a ready set of actions.
 #include "ModelAnimation.h"
+#include <AniActionKinds.h>
 #include "ModelEditorLink.h"
 #include "PrimaryDocumentScope.h"
 #include "SceneBuildProgress.h"
@@ -209,7 +210,7 @@ void ModelAnimation::addDefaultLogo()
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    auto *logo = dynamic_cast<AniActionLogo *>(createAniAction(32, uint32_t(m_keyFrameEdit->currentTime()), 0, {}));
+    auto *logo = dynamic_cast<AniActionLogo *>(createAniAction(AniKindLogo, uint32_t(m_keyFrameEdit->currentTime()), 0, {}));
     if (!logo)
         return;
     logo->setContent(QString::fromLatin1(bytes.toBase64()));

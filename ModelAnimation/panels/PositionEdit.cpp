@@ -1,4 +1,5 @@
 #include "PositionEdit.h"
+#include <AniActionKinds.h>
 
 #include "ActionElementView.h"
 #include "ModelAnimationResources.h"
@@ -649,7 +650,7 @@ void PositionEdit::slotAddFrame()
 void PositionEdit::slotDelFrame()
 {
     AniAction *a = current();
-    if (a && a->aniType() >= 1 && a->aniType() <= 20)
+    if (a && a->aniType() >= AniKindPosition && a->aniType() <= AniKindCamera)
         a->removeKeyFrame(now());
 }
 

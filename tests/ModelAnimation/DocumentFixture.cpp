@@ -1,4 +1,5 @@
 #include "DocumentFixture.h"
+#include <AniActionKinds.h>
 
 #include <Animations.h>
 #include <KeyFrameButton.h>
@@ -39,7 +40,7 @@ AniAction *DocumentFixture::addAction(const QString &name, std::initializer_list
 
 AniAction *DocumentFixture::addGroup(const QString &name, uint32_t parent)
 {
-    auto *g = new AniAction(0);
+    auto *g = new AniAction(AniKindPlain);
     g->setGroup(true);
     g->setName(name);
     g->setParentId(parent);
@@ -53,7 +54,7 @@ std::string outlineOf(const AniActionManager *doc, uint32_t parent)
 {
     std::vector<AniAction *> children;
     for (AniAction *a : doc->allActions())
-        if (a && a->parentId() == parent && a->aniType() != 32)
+        if (a && a->parentId() == parent && a->aniType() != AniKindLogo)
             children.push_back(a);
     std::stable_sort(children.begin(), children.end(),
                      [](const AniAction *a, const AniAction *b) { return a->listIndex() < b->listIndex(); });

@@ -2,6 +2,7 @@
 // The document side of the view tests, without widgets: a fresh document
 // around every test and outlines of the document and of the time line.
 #include <AniAction.h>
+#include <AniActionKinds.h>
 #include <AniActionManager.h>
 #include <AniKeyFrameEditor.h>
 #include <AniObserver.h>
@@ -37,7 +38,7 @@ protected:
 
     // A registered action of the kind with key frames at the times.
     AniAction *addAction(const QString &name, std::initializer_list<uint32_t> times, uint32_t parent = 0,
-                         int kind = 23);
+                         int kind = AniKindColor);
     AniAction *addGroup(const QString &name, uint32_t parent = 0);
 
     AniActionManager *doc = nullptr;

@@ -404,7 +404,7 @@ TEST_F(WorkspacePage, SubtitlePlacingStartsOnThePage)
 TEST_F(WorkspacePage, ElementActionsGoIntoTheCurrentGroup)
 {
     ASSERT_NE(newAnimation(QStringLiteral("a")), 0u);
-    auto *group = new AniAction(0);
+    auto *group = new AniAction(AniKindPlain);
     group->setGroup(true);
     group->setName(QStringLiteral("G"));
     const uint32_t g = doc()->addAction(group, true);
