@@ -26,7 +26,8 @@ namespace vgx {
 class CGroupNode;
 }
 
-// The animation document: the one registry of the actions of the open
+// The animation document (its stored text is read and written by the codec
+// of AnimationDocument.h; the frame compositor is Animations): the one registry of the actions of the open
 // animation, with ids, tree order through list indices, observers, undo
 // and redo, the binding to the scene nodes of the loaded model and the
 // document-wide settings. Two documents exist: the workspace's primary one

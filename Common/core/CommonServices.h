@@ -7,8 +7,8 @@
 
 class QVTTable;
 
-// What the schedule helpers need of later subsystems, installed by them at
-// start-up. Each service has a default that works without its subsystem.
+// What the schedule helpers need of folders built later, installed by them
+// at start-up. Each service has a default that works without its folder.
 class CommonServices
 {
 public:

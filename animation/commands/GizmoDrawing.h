@@ -1,12 +1,12 @@
 #pragma once
-// Drawing pieces the three gizmos share (internal to their sources).
+// Drawing helpers the three gizmos share (internal to their sources).
 #include "GizmoHandler.h"
 
 #include <vgx/CRenderable.h>
 
 #include <vector>
 
-namespace gizmo_parts {
+namespace gizmo_drawing {
 
 // Colours by axis (0 X, 1 Y, 2 Z).
 struct Palette
@@ -62,4 +62,4 @@ inline std::initializer_list<int> axisLineCodes(int axis)
     return axis == 0 ? x : (axis == 1 ? y : z);
 }
 
-} // namespace gizmo_parts
+} // namespace gizmo_drawing
