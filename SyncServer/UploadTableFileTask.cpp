@@ -147,7 +147,8 @@ void UploadTableFileTask::upload(const QString &sourceFile)
 
         connect(reply, &QNetworkReply::errorOccurred, reply, [&](QNetworkReply::NetworkError code) {
             m_errorCode = code;
-            if (code == QNetworkReply::NoError)
+            // A cancel is reported once, below, and is no failed upload.
+            if (code == QNetworkReply::NoError || cancelled)
                 return;
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             emit UploadError(log->addUploadFileError(m_localPath,
@@ -189,6 +190,14 @@ void UploadTableFileTask::upload(const QString &sourceFile)
             loop.exec();
         disconnect(cancelLink);
 
+        if (cancelled) {
+            reply->disconnect();
+            reply->abort();
+            reply->deleteLater();
+            m_errorCode = QNetworkReply::OperationCanceledError;
+            stalled = false;
+            break;
+        }
         if (stalled || answerLate) {
             reply->disconnect();
             reply->abort();
@@ -210,7 +219,6 @@ void UploadTableFileTask::upload(const QString &sourceFile)
         reply->deleteLater();
         break;
     }
-    Q_UNUSED(cancelled)
     file.close();
     if (stalled)
         m_errorCode = QNetworkReply::TimeoutError;

@@ -7,6 +7,8 @@
 #include "UploadTableFileTask.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QTimer>
 
 namespace {
 
@@ -142,6 +144,30 @@ TEST_F(UploadTest, WaitingForTheAnswerIsNoStallButIsBounded)
     EXPECT_EQ(silent.errorCode(), int(QNetworkReply::TimeoutError));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0]->typeName(), QString("NetworkError"));
+}
+
+TEST_F(UploadTest, ACancelledUploadIsReportedOnceAsACancel)
+{
+    server.setSilent("/up");
+    HttpTask::setStallIntervalMs(20000);
+    UploadFileEntry entry = entryFor(pattern(1000));
+    UploadTableFileTask task(&entry);
+    task.setRequest("quillon", "", 0, -1);
+    errors.clear();
+    connectErrors(task);
+    TaskScheduler scheduler(1);
+    scheduler.addTask(&task);
+    QTimer::singleShot(400, &scheduler, [&] { scheduler.cancel(); });
+    QElapsedTimer clock;
+    clock.start();
+    scheduler.wait();
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(task.errorCode(), int(QNetworkReply::OperationCanceledError));
+    // Like a cancelled download: one network error, no failed upload, no retry.
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0]->typeName(), QString("NetworkError"));
+    EXPECT_EQ(server.count(server.requests().last().target), 1);
+    EXPECT_TRUE(entry.fileId.isEmpty());
 }
 
 TEST_F(UploadTest, DocumentCloudUploadIsAFormWithoutHeadersOfItsOwn)
