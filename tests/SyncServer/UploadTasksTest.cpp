@@ -7,8 +7,6 @@
 #include "UploadTableFileTask.h"
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
-#include <QTimer>
 
 namespace {
 
@@ -153,15 +151,7 @@ TEST_F(UploadTest, ACancelledUploadIsReportedOnceAsACancel)
     UploadFileEntry entry = entryFor(pattern(1000));
     UploadTableFileTask task(&entry);
     task.setRequest("quillon", "", 0, -1);
-    errors.clear();
-    connectErrors(task);
-    TaskScheduler scheduler(1);
-    scheduler.addTask(&task);
-    QTimer::singleShot(400, &scheduler, [&] { scheduler.cancel(); });
-    QElapsedTimer clock;
-    clock.start();
-    scheduler.wait();
-    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_LT(runCancelled(task), 10000);
     EXPECT_EQ(task.errorCode(), int(QNetworkReply::OperationCanceledError));
     // Like a cancelled download: one network error, no failed upload, no retry.
     ASSERT_EQ(errors.size(), 1);
