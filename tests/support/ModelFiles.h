@@ -54,8 +54,9 @@ inline QByteArray plyBox(const BoxCorners &b)
     return s;
 }
 
-// A Collada file of one box node; upAxis is "Y_UP" or "Z_UP".
-inline QByteArray daeBox(const BoxCorners &b, const char *upAxis)
+// A Collada file of one box node; upAxis is "Y_UP" or "Z_UP". With a
+// texture file name the box's material shows that image.
+inline QByteArray daeBox(const BoxCorners &b, const char *upAxis, const QByteArray &textureFile = {})
 {
     QByteArray pos, idx;
     for (int i = 0; i < 8; ++i) {
@@ -64,29 +65,45 @@ inline QByteArray daeBox(const BoxCorners &b, const char *upAxis)
     }
     for (const auto &q : boxQuads())
         for (int k : {0, 1, 2, 0, 2, 3}) idx += QByteArray::number(q[k]) + ' ';
+    const bool textured = !textureFile.isEmpty();
+    const QByteArray material =
+        textured ? QByteArray(R"(<library_images><image id="img" name="img"><init_from>)") + textureFile +
+                       R"(</init_from></image></library_images>
+<library_effects><effect id="fx"><profile_COMMON>
+<newparam sid="surf"><surface type="2D"><init_from>img</init_from></surface></newparam>
+<newparam sid="samp"><sampler2D><source>surf</source></sampler2D></newparam>
+<technique sid="common"><lambert><diffuse><texture texture="samp" texcoord="UV"/></diffuse></lambert></technique>
+</profile_COMMON></effect></library_effects>
+<library_materials><material id="mat" name="mat"><instance_effect url="#fx"/></material></library_materials>
+)"
+                 : QByteArray();
+    const QByteArray bind = textured ? R"(<bind_material><technique_common><instance_material symbol="m" target="#mat"/>)"
+                                       R"(</technique_common></bind_material>)"
+                                     : "";
     return QByteArray(R"(<?xml version="1.0" encoding="utf-8"?>
 <COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
 <asset><unit name="meter" meter="1"/><up_axis>)") +
            upAxis + R"(</up_axis></asset>
-<library_geometries><geometry id="g" name="g"><mesh>
+)" + material + R"(<library_geometries><geometry id="g" name="g"><mesh>
 <source id="g-pos"><float_array id="g-pos-a" count="24">)" +
            pos + R"(</float_array>
 <technique_common><accessor source="#g-pos-a" count="8" stride="3">
 <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
 </accessor></technique_common></source>
 <vertices id="g-v"><input semantic="POSITION" source="#g-pos"/></vertices>
-<triangles count="12"><input semantic="VERTEX" source="#g-v" offset="0"/><p>)" +
+<triangles count="12" material="m"><input semantic="VERTEX" source="#g-v" offset="0"/><p>)" +
            idx + R"(</p></triangles>
 </mesh></geometry></library_geometries>
 <library_visual_scenes><visual_scene id="scene"><node id="box" name="box">
-<instance_geometry url="#g"/></node></visual_scene></library_visual_scenes>
+<instance_geometry url="#g">)" + bind + R"(</instance_geometry></node></visual_scene></library_visual_scenes>
 <scene><instance_visual_scene url="#scene"/></scene>
 </COLLADA>
 )";
 }
 
-// An ASCII FBX file of one box model; upAxis 1 is Y up, 2 is Z up.
-inline QByteArray fbxBox(const BoxCorners &b, int upAxis)
+// An ASCII FBX file of one box model; upAxis 1 is Y up, 2 is Z up. With a
+// PNG the box's material shows it, the image held in the file itself.
+inline QByteArray fbxBox(const BoxCorners &b, int upAxis, const QByteArray &png = {})
 {
     QByteArray pos, idx;
     for (int i = 0; i < 8; ++i) {
@@ -129,15 +146,51 @@ Objects:  {
 			a: )" + idx + R"(
 		}
 		GeometryVersion: 124
-	}
+)" + (png.isEmpty() ? QByteArray() : QByteArray(R"(		LayerElementMaterial: 0 {
+			Version: 101
+			Name: ""
+			MappingInformationType: "AllSame"
+			ReferenceInformationType: "IndexToDirect"
+			Materials: *1 {
+				a: 0
+			}
+		}
+		Layer: 0 {
+			Version: 100
+			LayerElement:  {
+				Type: "LayerElementMaterial"
+				TypedIndex: 0
+			}
+		}
+)")) + R"(	}
 	Model: 2000, "Model::box", "Mesh" {
 		Version: 232
 	}
-}
+)" + (png.isEmpty() ? QByteArray() : QByteArray(R"(	Material: 3000, "Material::mat", "" {
+		Version: 102
+		ShadingModel: "lambert"
+	}
+	Texture: 4000, "Texture::tex", "" {
+		Type: "TextureVideoClip"
+		Version: 202
+		TextureName: "Texture::tex"
+		FileName: "tex.png"
+		RelativeFilename: "tex.png"
+	}
+	Video: 5000, "Video::tex", "Clip" {
+		Type: "Clip"
+		FileName: "tex.png"
+		RelativeFilename: "tex.png"
+		Content: ")") + png.toBase64() + R"("
+	}
+)") + R"(}
 Connections:  {
 	C: "OO",2000,0
 	C: "OO",1000,2000
-}
+)" + (png.isEmpty() ? QByteArray() : QByteArray(R"(	C: "OO",3000,2000
+	C: "OP",4000,3000, "DiffuseColor"
+	C: "OO",5000,4000
+)")) + R"(}
 )";
 }
 

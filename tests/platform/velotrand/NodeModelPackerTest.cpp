@@ -3,6 +3,7 @@
 #include <velotrand/PackageWriter.h>
 
 #include "Chunk3ds.h"
+#include "KRVZip.h"
 #include "ModelFiles.h"
 #include "ObjBoxes.h"
 #include "TempDir.h"
@@ -292,12 +293,30 @@ TEST(NodeModelPacker, EmbeddedTexturesAreCopied)
     const std::vector<Case> cases = {
         {"data-uri.gltf", testsupport::gltfBox(unit, {{"box", {0, 0, 0}}}, png)},
         {"binary.glb", testsupport::gltfBox(unit, {{"box", {0, 0, 0}}}, png, true)},
+        {"embedded.fbx", testsupport::fbxBox(unit, 1, png)},
+        {"zipped.zae", {}},
     };
     testsupport::TempDir dir;
+    {
+        // Zipped Collada: the model, its image and the manifest in one archive.
+        dir.write(QStringLiteral("zae/manifest.xml"), "<?xml version=\"1.0\"?><dae_root>./box.dae</dae_root>");
+        dir.write(QStringLiteral("zae/box.dae"), testsupport::daeBox(unit, "Z_UP", "wall.png"));
+        dir.write(QStringLiteral("zae/wall.png"), png);
+        IKRVZipFile *zip = createZipFile(QStringLiteral("zipped"));
+        zip->addFolder(dir.file(QStringLiteral("zae")), false, QString(), QString(), 0);
+        QFile out(dir.file(QStringLiteral("zipped.zae")));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        zip->writeTo(&out);
+        zip->release();
+        out.close();
+        QDir(dir.file(QStringLiteral("zae"))).removeRecursively();
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         const QString pkg = dir.file(QStringLiteral("pkg-") + QString::fromLatin1(c.file));
-        const auto r = NodeModelPacker::Pack(dir.write(QString::fromLatin1(c.file), c.bytes), pkg);
+        const QString in = c.bytes.isEmpty() ? dir.file(QString::fromLatin1(c.file))
+                                             : dir.write(QString::fromLatin1(c.file), c.bytes);
+        const auto r = NodeModelPacker::Pack(in, pkg);
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         const Packed p(pkg);
         ASSERT_EQ(p.nodes.size(), 1u);
@@ -308,9 +327,11 @@ TEST(NodeModelPacker, EmbeddedTexturesAreCopied)
         const QImage copied(pkg + QStringLiteral("/resource/model/texture/") + QString::fromStdString(file));
         ASSERT_FALSE(copied.isNull());
         EXPECT_EQ(copied.pixelColor(1, 1), QColor(Qt::red));
-        const auto mesh = p.mm.FindMesh(p.nodes[0]->GetMeshId());
-        ASSERT_TRUE(mesh);
-        EXPECT_EQ(mesh->GetTexCoords().size(), mesh->GetPositions().size());
+        if (QString::fromLatin1(c.file).endsWith(QLatin1String(".gltf"))) {
+            const auto mesh = p.mm.FindMesh(p.nodes[0]->GetMeshId());
+            ASSERT_TRUE(mesh);
+            EXPECT_EQ(mesh->GetTexCoords().size(), mesh->GetPositions().size());
+        }
     }
 }
 

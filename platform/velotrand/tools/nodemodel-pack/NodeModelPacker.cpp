@@ -87,13 +87,15 @@ bool splitName(const QString &nodeName, int64_t &id, QString &rest)
     return ok;
 }
 
-// The OBJ reader keeps an "o" name only up to its first space and merges
-// objects whose names agree that far. When a file has such names, the
-// reader gets a copy in which every object and group is named by its place
-// ("o q<index>"), and the whole names are put back on the nodes.
+// The OBJ reader keeps an "o" name only up to its first space, merges
+// objects whose names agree that far, and looks every "o" name up among all
+// objects before it (quadratic in their number). So the reader gets a copy
+// in which every object and group line is a group line named by its place
+// ("g q<index>", each one a new object without a search), and the whole
+// names are put back on the nodes.
 struct ObjNames {
     std::vector<QString> whole;  // of the "o" and "g" lines, in file order
-    QByteArray renamed;          // the copy for the reader; empty when not needed
+    QByteArray renamed;          // the copy for the reader; empty without such lines
 };
 
 ObjNames scanObj(const QString &path)
@@ -106,26 +108,21 @@ ObjNames scanObj(const QString &path)
     if (!data) return names;
     const char *begin = reinterpret_cast<const char *>(data), *end = begin + size;
     std::vector<std::pair<size_t, size_t>> lines;  // offset and length of each naming line
-    std::set<QString> cutForms;
-    bool merges = false;
     for (const char *p = begin; p < end;) {
         const char *eol = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
         if (!eol) eol = end;
         if (eol - p > 2 && (p[0] == 'o' || p[0] == 'g') && (p[1] == ' ' || p[1] == '\t')) {
-            const QString name = QString::fromUtf8(p + 2, int(eol - p - 2)).trimmed();
-            const QString cut = name.section(QRegularExpression(QStringLiteral("\\s")), 0, 0);
-            merges = merges || !cutForms.insert(cut).second || cut != name;
-            names.whole.push_back(name);
+            names.whole.push_back(QString::fromUtf8(p + 2, int(eol - p - 2)).trimmed());
             lines.emplace_back(size_t(p - begin), size_t(eol - p));
         }
         p = eol + 1;
     }
-    if (!merges) return names;
+    if (lines.empty()) return names;
     names.renamed.reserve(int(size + qint64(lines.size()) * 8));
     size_t from = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
         names.renamed.append(begin + from, int(lines[i].first - from));
-        names.renamed += "o q" + QByteArray::number(qulonglong(i));
+        names.renamed += "g q" + QByteArray::number(qulonglong(i));
         from = lines[i].first + lines[i].second;
     }
     names.renamed.append(begin + from, int(size_t(size) - from));
@@ -199,9 +196,14 @@ private:
     int m_last = -1;
 };
 
-// The bytes and file name of a texture the model file holds itself.
+// The bytes of a texture the model file holds itself, and the file name it
+// had (or "embedded-<index>.<kind>" when it had none).
 bool embeddedImage(const aiTexture *t, int index, QString &name, QByteArray &bytes)
 {
+    QString own = QString::fromUtf8(t->mFilename.C_Str());
+    own.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    own = QFileInfo(own).fileName();
+    if (own == QLatin1String("..") || own.startsWith(QLatin1Char('*'))) own.clear();
     if (t->mHeight == 0) {
         // Compressed: mWidth bytes of an image file.
         if (!t->pcData || t->mWidth == 0) return false;
@@ -209,7 +211,8 @@ bool embeddedImage(const aiTexture *t, int index, QString &name, QByteArray &byt
         QString hint = QString::fromLatin1(t->achFormatHint).toLower();
         hint.remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
         if (hint.isEmpty()) hint = QStringLiteral("png");
-        name = QStringLiteral("embedded-%1.%2").arg(index).arg(hint);
+        name = !own.isEmpty() && !QFileInfo(own).suffix().isEmpty() ? own
+                                                                     : QStringLiteral("embedded-%1.%2").arg(index).arg(hint);
         return true;
     }
     // Raw texels (BGRA bytes).
@@ -315,7 +318,12 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
         QString name;
         QByteArray bytes;
         std::string id;
-        if (embeddedImage(t, index, name, bytes) && textureNames.insert(name).second) {
+        if (embeddedImage(t, index, name, bytes)) {
+            // A name another texture took gets one of its own.
+            if (!textureNames.insert(name).second) {
+                name = QStringLiteral("embedded-%1.%2").arg(index).arg(QFileInfo(name).suffix());
+                textureNames.insert(name);
+            }
             writer.AddTexture(name, bytes);
             id = name.toStdString();
         }
