@@ -25,6 +25,14 @@ inline const int (&boxQuads())[6][4]
 
 inline QByteArray num(float v) { return QByteArray::number(double(v), 'g', 9); }
 
+// A STEP real: always with its decimal point.
+inline QByteArray stepReal(float v)
+{
+    QByteArray s = num(v);
+    if (!s.contains('.') && !s.contains('e')) s += '.';
+    return s;
+}
+
 inline QByteArray stlBox(const BoxCorners &b)
 {
     QByteArray s = "solid box\n";
@@ -192,6 +200,48 @@ Connections:  {
 	C: "OO",5000,4000
 )")) + R"(}
 )";
+}
+
+// An IFC file (Z-up, as IFC is) of one box-shaped element on a site: a
+// rectangle extruded upwards.
+inline QByteArray ifcBox(const BoxCorners &b)
+{
+    return QByteArray(R"(ISO-10303-21;
+HEADER;
+FILE_DESCRIPTION(('ViewDefinition [CoordinationView]'),'2;1');
+FILE_NAME('box.ifc','2024-01-01T00:00:00',(''),(''),'','','');
+FILE_SCHEMA(('IFC2X3'));
+ENDSEC;
+DATA;
+#2=IFCPERSON($,$,'',$,$,$,$,$);
+#3=IFCORGANIZATION($,'o',$,$,$);
+#4=IFCPERSONANDORGANIZATION(#2,#3,$);
+#5=IFCAPPLICATION(#3,'1','t','t');
+#6=IFCOWNERHISTORY(#4,#5,$,.ADDED.,$,$,$,0);
+#1=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',#6,'P',$,$,$,$,(#20),#10);
+#10=IFCUNITASSIGNMENT((#11));
+#11=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);
+#20=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#21,$);
+#21=IFCAXIS2PLACEMENT3D(#22,$,$);
+#22=IFCCARTESIANPOINT((0.,0.,0.));
+#25=IFCSITE('2kTvXnbbzCWw8lcMd1dR4o',#6,'site',$,$,#26,$,$,.ELEMENT.,$,$,$,$,$);
+#26=IFCLOCALPLACEMENT($,#21);
+#27=IFCRELAGGREGATES('3kTvXnbbzCWw8lcMd1dR4o',#6,$,$,#1,(#25));
+#28=IFCRELCONTAINEDINSPATIALSTRUCTURE('4kTvXnbbzCWw8lcMd1dR4o',#6,$,$,(#30),#25);
+#30=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',#6,'box',$,$,#31,#40,$,$);
+#31=IFCLOCALPLACEMENT(#26,#21);
+#40=IFCPRODUCTDEFINITIONSHAPE($,$,(#41));
+#41=IFCSHAPEREPRESENTATION(#20,'Body','SweptSolid',(#42));
+#42=IFCEXTRUDEDAREASOLID(#43,#48,#46,)" + stepReal(b.hi[2] - b.lo[2]) + R"();
+#48=IFCAXIS2PLACEMENT3D(#49,$,$);
+#49=IFCCARTESIANPOINT((0.,0.,)" + stepReal(b.lo[2]) + R"());
+#43=IFCRECTANGLEPROFILEDEF(.AREA.,$,#44,)" + stepReal(b.hi[0] - b.lo[0]) + ',' + stepReal(b.hi[1] - b.lo[1]) + R"();
+#44=IFCAXIS2PLACEMENT2D(#47,$);
+#47=IFCCARTESIANPOINT(()" + stepReal((b.lo[0] + b.hi[0]) / 2) + ',' + stepReal((b.lo[1] + b.hi[1]) / 2) + R"());
+#46=IFCDIRECTION((0.,0.,1.));
+ENDSEC;
+END-ISO-10303-21;
+)");
 }
 
 struct GltfNode {

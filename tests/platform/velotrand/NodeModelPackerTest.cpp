@@ -140,6 +140,7 @@ TEST(NodeModelPacker, ModelsStandAsTheirFileDeclares)
         {"z.3ds", testsupport::file3ds({testsupport::box3ds("box", "", 0, 0, 0, 1, 1, 5)})},
         {"z.dae", testsupport::daeBox(zUp, "Z_UP")},
         {"y.dae", testsupport::daeBox(yUp, "Y_UP")},
+        {"z.ifc", testsupport::ifcBox(zUp)},
         {"z.fbx", testsupport::fbxBox(zUp, 2)},
         {"y.fbx", testsupport::fbxBox(yUp, 1)},
         {"y.gltf", testsupport::gltfBox(yUp, {{"box", {0, 0, 0}}})},
