@@ -246,8 +246,8 @@ void ProjectUpgrade::copyTemplateRecords(const QVTModel &templateModel, QVTModel
         }
         if (missing.isEmpty())
             continue;
-        if (t.name() != QLatin1String("table_revision") && t.name() != QLatin1String("project_member")
-            && !changeLogTable.isNull()) {
+        // Tables the change log does not watch get no entries here either.
+        if (!ChangeLog::ignoredTables().contains(t.name()) && !changeLogTable.isNull()) {
             for (const QVTRecord &record : missing) {
                 QVTRecord row = changeLogTable.newRecord();
                 row.setAsString(QStringLiteral("name"), t.name());

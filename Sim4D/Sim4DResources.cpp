@@ -1,0 +1,14 @@
+#include "Sim4DResources.h"
+
+#include <QtGlobal>
+
+static void initResourcesOnce()
+{
+    Q_INIT_RESOURCE(Sim4D);
+}
+
+void initSim4DResources()
+{
+    static const bool done = (initResourcesOnce(), true);
+    Q_UNUSED(done);
+}
