@@ -1,5 +1,6 @@
 #include "Sim4DResources.h"
 
+#include <QFile>
 #include <QtGlobal>
 
 static void initResourcesOnce()
@@ -11,4 +12,9 @@ void initSim4DResources()
 {
     static const bool done = (initResourcesOnce(), true);
     Q_UNUSED(done);
+}
+
+QIcon sim4dIcon(const QString &path)
+{
+    return QFile::exists(path) ? QIcon(path) : QIcon();
 }

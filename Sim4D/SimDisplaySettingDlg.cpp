@@ -9,6 +9,7 @@
 
 #include <ContextMenuTableView.h>
 #include <GridCurrentRecord.h>
+#include <GridMoveActions.h>
 #include <KRVCommon.h>
 #include <MirelProject.h>
 #include <QVTDeleteAction.h>
@@ -342,9 +343,9 @@ void SimDisplaySettingDlg::initElementOrderTab()
 
     QVTDataSource *source = m_tvElementOrder->dataSource();
     m_addOrderAction = new QAction(QStringLiteral("添加"), m_orderToolBar);
-    m_orderUp = new QVTMoveUpAction(QIcon(QStringLiteral(":/Res/Pic/Up.png")), QStringLiteral("上移"), m_orderToolBar);
-    m_orderDown = new QVTMoveDownAction(QIcon(QStringLiteral(":/Res/Pic/Down.png")), QStringLiteral("下移"), m_orderToolBar);
-    m_orderDelete = new QVTDeleteAction(QIcon(QStringLiteral(":/Res/Pic/Delete.png")), QStringLiteral("删除"), m_orderToolBar);
+    m_orderUp = GlobalUtils::createMoveUpAction(m_tvElementOrder);
+    m_orderDown = GlobalUtils::createMoveDownAction(m_tvElementOrder);
+    m_orderDelete = new QVTDeleteAction(sim4dIcon(QStringLiteral(":/Res/Pic/Delete.png")), QStringLiteral("删除"), m_orderToolBar);
     for (QVTDataSourceAction *action : {static_cast<QVTDataSourceAction *>(m_orderUp),
                                         static_cast<QVTDataSourceAction *>(m_orderDown),
                                         static_cast<QVTDataSourceAction *>(m_orderDelete)}) {
@@ -402,6 +403,7 @@ void SimDisplaySettingDlg::SlotSchemeSelectionChanged()
     if (!scheme.isNull())
         refreshDynmFeatureCombos(scheme);
     m_tvSetting->viewAt(0).setFilter(schemeFilter(m_currentSchemeId));
+    m_tvSetting->gridSource()->refresh();
     SlotTabElementOrderChange(m_pTabWidget->currentIndex());
 }
 
@@ -410,6 +412,7 @@ void SimDisplaySettingDlg::SlotTabElementOrderChange(int index)
     const quint64 specialty = index < 0 ? 0 : m_pTabWidget->tabData(index).toULongLong();
     m_tvElementOrder->viewAt(0).setFilter(orderFilter(specialty, m_currentSchemeId));
     m_tvElementOrder->sortViews(QStringLiteral("order_no"));
+    m_tvElementOrder->gridSource()->refresh();
 }
 
 void SimDisplaySettingDlg::SlotSchemeAdd()
@@ -560,6 +563,9 @@ void SimDisplaySettingDlg::SlotAddElementOrder()
     row.setAsString(QStringLiteral("element_type_name"), type.asString(QStringLiteral("name")));
     orders.append(row);
     row.setAsInteger(QStringLiteral("order_no"), row.asInteger(QStringLiteral("max_order_no")) + 1);
+    // The new row is current: its type is then chosen in its combo.
+    m_tvElementOrder->gridSource()->refresh();
+    m_tvElementOrder->setCurrentRecord(row);
 }
 
 void SimDisplaySettingDlg::SlotOrderChanged()

@@ -40,7 +40,7 @@ SimSchemeManagerDlg::SimSchemeManagerDlg(const QDate &defaultStart, const QDate 
 
     m_deleteAction = new QVTDeleteAction(QStringLiteral("删除"), this);
     m_deleteAction->setDataSource(m_tvSimulationMgr->dataSource());
-    m_deleteAction->setIcon(QIcon(QStringLiteral(":/Res/Pic/Delete.png")));
+    m_deleteAction->setIcon(sim4dIcon(QStringLiteral(":/Res/Pic/Delete.png")));
     m_btnDelete->setDefaultAction(m_deleteAction);
     m_deleteAction->setEnabled(false);
 
@@ -86,8 +86,8 @@ void SimSchemeManagerDlg::build()
     resize(660, 500);
     setStyleSheet(QStringLiteral(
         "QToolButton{border:none;}"
-        "QToolButton:hover{border:1px solid rgb(0, 85, 255, 70);background:rgba(0, 85, 255, 50);}"
-        "QToolButton:pressed{border:1px solid rgb(0, 85, 255, 90);background:rgba(0, 85, 255, 70);}"));
+        "QToolButton:hover{border:1px solid rgba(0, 85, 255, 70);background:rgba(0, 85, 255, 50);}"
+        "QToolButton:pressed{border:1px solid rgba(0, 85, 255, 90);background:rgba(0, 85, 255, 70);}"));
     auto *outer = new QVBoxLayout(this);
     outer->setObjectName(QStringLiteral("verticalLayout_2"));
     outer->setSpacing(6);
@@ -110,8 +110,8 @@ void SimSchemeManagerDlg::build()
         b->setObjectName(QLatin1String(name));
         b->setText(text);
         b->setFixedSize(32, 32);
-        if (!icon.isEmpty()) {
-            b->setIcon(QIcon(icon));
+        if (!sim4dIcon(icon).isNull()) {
+            b->setIcon(sim4dIcon(icon));
             b->setIconSize(QSize(32, 32));
         }
         strip->addWidget(b);
