@@ -3,7 +3,6 @@
 #include "MirelProject.h"
 
 #include <IdHelpers.h>
-#include <QVTField.h>
 #include <QVTFilterText.h>
 #include <QVTRecordList.h>
 
@@ -14,24 +13,6 @@ namespace {
 const QString kOrderNo = QStringLiteral("order_no");
 const QString kParentId = QStringLiteral("parent_id");
 
-// Copies the values of the fields both records have, the key excepted.
-void assignByName(QVTRecord &target, const QVTRecord &source)
-{
-    const QVTTableSchema targetSchema = target.tableSchema();
-    for (int i = 0; i < source.fieldCount(); ++i) {
-        const QVTField f = source.field(i);
-        if (f.fieldKind() == qfkPrimaryKey || f.fieldKind() == qfkCalculated)
-            continue;
-        const QVTField t = target.fieldByName(f.name());
-        if (t.isNull() || t.fieldKind() == qfkPrimaryKey || t.fieldKind() == qfkCalculated)
-            continue;
-        if (source.dataIsNull(i))
-            target.setDataIsNull(t.name(), true);
-        else
-            target.setAsVariant(t.name(), source.asVariant(i));
-    }
-}
-
 } // namespace
 
 QVTRecord cloneRecord(const QVTRecord &source)
@@ -39,7 +20,7 @@ QVTRecord cloneRecord(const QVTRecord &source)
     if (source.isNull())
         return QVTRecord();
     QVTRecord copy = source.table().newRecord();
-    assignByName(copy, source);
+    copy.assign(source);
     copy.setID64(GlobalUtils::newId64());
     return copy;
 }
@@ -116,7 +97,7 @@ QList<QVTRecord> copyDefaultRows(QVTTable table, int planType, quint64 planId)
     const QVTRecordList rows = defaults.createRecordList(QStringLiteral("%1 = %2").arg(QStringLiteral("plan_type")).arg(planType));
     for (const QVTRecord &row : rows) {
         QVTRecord copy = table.newRecord();
-        assignByName(copy, row);
+        copy.assign(row); // the fields of the same name
         copy.setID64(GlobalUtils::newId64());
         copy.setAsUInt64(QStringLiteral("simulate_display_plan_id"), planId);
         table.append(copy);

@@ -115,6 +115,11 @@ QVTRecord Sim4DModuleQVTHandle::CreateSimScheme(const QString &sName, const int 
 
 QVTRecord Sim4DModuleQVTHandle::CopySimSchemeViewer(quint64 idViewerSrc, quint64 idSimulationNew)
 {
+    return copyViewer(idViewerSrc, idSimulationNew, true);
+}
+
+QVTRecord Sim4DModuleQVTHandle::copyViewer(quint64 idViewerSrc, quint64 idSimulationNew, bool sortAnimations)
+{
     QVTTable viewers = table(kViewer);
     const QVTRecord source = viewers.isNull() ? QVTRecord() : viewers.findByID64(idViewerSrc);
     if (source.isNull())
@@ -126,7 +131,8 @@ QVTRecord Sim4DModuleQVTHandle::CopySimSchemeViewer(quint64 idViewerSrc, quint64
     copyRowsByKey(table(kTransSetting), QStringLiteral("simulate_viewer_id"), idViewerSrc, copy.id64());
     QVTTable animations = table(kFeatureAnimation);
     copyTreeRowsByKey(animations, QStringLiteral("simulate_viewer_id"), idViewerSrc, copy.id64());
-    animations.sort(kOrderNo);
+    if (sortAnimations)
+        animations.sort(kOrderNo);
     emit sigSimViewerAdd(copy.id64());
     return copy;
 }
@@ -146,8 +152,12 @@ QVTRecord Sim4DModuleQVTHandle::CopySimScheme(quint64 idSimulationSrc, QString n
     row.setAsInteger(kOrderNo, row.asInteger(kMaxOrderNo) + 1);
     const QVTRecordList viewers =
         table(kViewer).createRecordList(QStringLiteral("simulation_id = %1").arg(QVTFilterText::number(idSimulationSrc)));
+    // One sort of the animations after all viewports, not one per viewport:
+    // the table ends in the same order.
     for (const QVTRecord &viewer : viewers)
-        CopySimSchemeViewer(viewer.id64(), row.id64());
+        copyViewer(viewer.id64(), row.id64(), false);
+    if (!viewers.isEmpty())
+        table(kFeatureAnimation).sort(kOrderNo);
     emit sigSimulationAdd(row.id64());
     return row;
 }

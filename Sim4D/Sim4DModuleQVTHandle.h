@@ -49,6 +49,7 @@ public:
 
 private:
     Sim4DModuleQVTHandle() = default;
+    QVTRecord copyViewer(quint64 idViewerSrc, quint64 idSimulationNew, bool sortAnimations);
 };
 
 } // namespace Sim4DModule
