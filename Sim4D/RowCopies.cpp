@@ -13,16 +13,26 @@ namespace {
 const QString kOrderNo = QStringLiteral("order_no");
 const QString kParentId = QStringLiteral("parent_id");
 
+// A new record of the table with the values of the source's fields of the
+// same name and a fresh key. A project's tables draw new keys from newId64
+// already (their id hook): that key is kept, no second one is drawn.
+QVTRecord newRowLike(const QVTTable &table, const QVTRecord &source)
+{
+    QVTRecord copy = table.newRecord();
+    const quint64 fresh = copy.id64();
+    const bool drawn = !table.tableSchema().onQueryIDValue().isNull();
+    copy.assign(source);
+    copy.setID64(drawn ? fresh : GlobalUtils::newId64());
+    return copy;
+}
+
 } // namespace
 
 QVTRecord cloneRecord(const QVTRecord &source)
 {
     if (source.isNull())
         return QVTRecord();
-    QVTRecord copy = source.table().newRecord();
-    copy.assign(source);
-    copy.setID64(GlobalUtils::newId64());
-    return copy;
+    return newRowLike(source.table(), source);
 }
 
 QList<QVTRecord> copyRowsByKey(QVTTable table, const QString &keyField, quint64 sourceId, quint64 targetId)
@@ -96,9 +106,7 @@ QList<QVTRecord> copyDefaultRows(QVTTable table, int planType, quint64 planId)
         return made;
     const QVTRecordList rows = defaults.createRecordList(QStringLiteral("%1 = %2").arg(QStringLiteral("plan_type")).arg(planType));
     for (const QVTRecord &row : rows) {
-        QVTRecord copy = table.newRecord();
-        copy.assign(row); // the fields of the same name
-        copy.setID64(GlobalUtils::newId64());
+        QVTRecord copy = newRowLike(table, row);
         copy.setAsUInt64(QStringLiteral("simulate_display_plan_id"), planId);
         table.append(copy);
         made.append(copy);

@@ -303,12 +303,14 @@ void SimDisplaySettingDlg::initDynmFeatureGrid()
     m_tvElemTypeSetting->setViews({specialties, typeView});
     m_tvElemTypeSetting->gridSource()->refresh();
 
+    // One style sheet on the grid for every feature combo: a sheet of its
+    // own on each of some hundred combos costs a style per combo.
+    m_tvElemTypeSetting->setStyleSheet(QStringLiteral("QComboBox#cbFeature {border: 0px;background: transparent;}"));
     const int featureColumn = 2;
     for (int i = 0; i < typeView.recordCount(); ++i) {
         const QVTRecord row = typeView.records(i);
         auto *combo = new QComboBox;
         combo->setObjectName(QStringLiteral("cbFeature"));
-        combo->setStyleSheet(QStringLiteral("QComboBox {border: 0px;background: transparent;}"));
         combo->addItems(featureNames());
         const qint64 code = row.asInt64(QStringLiteral("element_type_id"));
         combo->setProperty("id", code);
