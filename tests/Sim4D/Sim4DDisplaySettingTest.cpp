@@ -352,6 +352,23 @@ TEST_F(Sim4DDisplaySettingTest, ElementOrderCandidatesAndAdd)
     EXPECT_EQ(combo->currentText(), first.asString(QStringLiteral("element_type_name")));
     for (int i = 0; i < combo->count(); ++i)
         EXPECT_FALSE(ElementOrderDelegate::excludedNames().contains(combo->itemText(i)));
+    // Every type is ordered: only the row's own is offered. Choosing it
+    // again writes nothing; the dialog writes another choice on close.
+    EXPECT_EQ(combo->count(), 1);
+    QVTRecord current = first;
+    int writes = 0;
+    QVTAfterUpdateFieldEventHandler counter([&](IQVTField *, bool) { ++writes; });
+    attachAfterUpdateFieldEvent(orders, QStringLiteral("*"), counter.handle(), true, true);
+    delegate->setModelData(combo, m, m->index(0, 1));
+    EXPECT_EQ(writes, 0);
+    model().batchRemoveRecord(orders.createRecordList(filter + QStringLiteral(" and (element_type_name = '梁')")));
+    delegate->setEditorData(combo, m->index(0, 1));
+    ASSERT_EQ(combo->count(), 2);
+    combo->setCurrentIndex(combo->findText(QStringLiteral("梁")));
+    delegate->setModelData(combo, m, m->index(0, 1));
+    detachAfterUpdateFieldEvent(orders, QStringLiteral("*"), counter.handle(), true);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(current.asString(QStringLiteral("element_type_name")), QStringLiteral("梁"));
 }
 
 TEST_F(Sim4DDisplaySettingTest, ColoursRoundTripAsOpaqueRgba)
@@ -454,6 +471,17 @@ TEST_F(Sim4DDisplaySettingTest, ScreenshotsOfBothTabs)
         const bool solid = nodes[size_t(r)]->record().asInteger(QStringLiteral("color_type")) == 0;
         EXPECT_EQ(m->index(r, 3).data().isValid(), solid) << r;
     }
+    // A row turned solid shows its colour at once.
+    int hiddenRow = -1;
+    for (int r = 0; r < m->rowCount() && hiddenRow < 0; ++r)
+        if (nodes[size_t(r)]->record().asInteger(QStringLiteral("color_type")) != 0)
+            hiddenRow = r;
+    ASSERT_GE(hiddenRow, 0);
+    QVTRecord turned = nodes[size_t(hiddenRow)]->record();
+    turned.setAsInteger(QStringLiteral("color_type"), 0);
+    EXPECT_TRUE(m->index(hiddenRow, 3).data().isValid());
+    turned.setAsInteger(QStringLiteral("color_type"), 3);
+    EXPECT_FALSE(m->index(hiddenRow, 3).data().isValid());
     dialog.tabs()->setCurrentIndex(1);
     QApplication::processEvents();
     EXPECT_GT(dialog.elementOrderGrid()->model()->rowCount(), 0);

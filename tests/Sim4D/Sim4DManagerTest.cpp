@@ -181,6 +181,12 @@ TEST_F(Sim4DManagerTest, EditWritesOnlyChangesAndAnnouncesThem)
     EXPECT_EQ(handleUpdates.count(), 1);
     EXPECT_EQ(doubleToDateTime(sim.asFloat(QStringLiteral("end_date"))).date(), QDate(2024, 2, 1));
     EXPECT_EQ(sim.asInteger(QStringLiteral("play_span")), 32);
+
+    // A rename in the grid writes the name and announces nothing.
+    QAbstractItemModel *m = dialog.grid()->model();
+    ASSERT_TRUE(m->setData(m->index(0, 1), QStringLiteral("改名")));
+    EXPECT_EQ(sim.asString(QStringLiteral("name")), QStringLiteral("改名"));
+    EXPECT_EQ(updates.count(), 1);
 }
 
 TEST_F(Sim4DManagerTest, CopyNamesTheCopyAndTheLastDeleteDisablesEditAndCopy)
