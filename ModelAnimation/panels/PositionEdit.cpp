@@ -1,3 +1,6 @@
+// The transform panel: its form, its refresh from the document and the
+// slots of its controls. Somewhat over 800 lines: every slot works on the
+// one form and its edit state, which stay beside them.
 #include "PositionEdit.h"
 #include <AniActionKinds.h>
 

@@ -1,5 +1,7 @@
 // The workspace page on a project holding the sample building: records,
 // tools, controls and visibility, on the test's own X server.
+// Over 800 lines: the cases share the page fixture and its helpers below,
+// which a split would have to repeat.
 #include <ModelAnimation.h>
 
 #include "../app/ModalAnswer.h"
