@@ -131,18 +131,17 @@ void UploadTableFileTask::upload(const QString &sourceFile)
         // Every attempt sends the whole file from its first byte.
         file.seek(0);
         m_bytesDone = 0;
-        qint64 lastSeen = 0;
         stalled = false;
         bool bodySent = size == 0;
         bool answerLate = false;
 
         QNetworkAccessManager manager;
-        QTimer watchdog;
-        watchdog.setInterval(stallIntervalMs());
         QTimer answer;
         answer.setSingleShot(true);
         answer.setInterval(answerTimeoutMs());
         QEventLoop loop;
+        // Once the body is out, the wait for the answer is no stall.
+        StallWatchdog watchdog(loop, [this] { return m_bytesDone; }, [&bodySent] { return bodySent; });
         QNetworkReply *reply = send(manager, file);
 
         connect(reply, &QNetworkReply::errorOccurred, reply, [&](QNetworkReply::NetworkError code) {
@@ -171,14 +170,6 @@ void UploadTableFileTask::upload(const QString &sourceFile)
             reply->close();
         });
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        connect(&watchdog, &QTimer::timeout, &loop, [&] {
-            if (m_bytesDone == lastSeen && !bodySent) {
-                stalled = true;
-                watchdog.stop();
-                loop.quit();
-            }
-            lastSeen = m_bytesDone;
-        });
         connect(&answer, &QTimer::timeout, &loop, [&] {
             answerLate = true;
             loop.quit();
@@ -189,6 +180,7 @@ void UploadTableFileTask::upload(const QString &sourceFile)
         if (!reply->isFinished())
             loop.exec();
         disconnect(cancelLink);
+        stalled = watchdog.stalled();
 
         if (cancelled) {
             reply->disconnect();
