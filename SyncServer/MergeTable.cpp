@@ -298,8 +298,9 @@ bool MergeTable::insertRecords(const QVector<Json::Value> &adds)
     QVTTable t = table();
     if (!rows.isEmpty()) {
         resolveInserts(t, rows);
-        checkExpandValues(t);
         appendRecords(rows);
+        // After the append, so that the rows just inserted are checked too.
+        checkExpandValues(t);
     }
     if (!rows.isEmpty())
         repairOrderNumbers(t);
