@@ -18,8 +18,21 @@
 #include <json/writer.h>
 
 namespace {
+
 const char kSource[] = "SyncServer\\Enterprise\\SyncProcessERP";
+
+// A peer's text as it may go into the log: the token never does.
+QString withoutToken(QString text)
+{
+    QString token = Singleton<Global>::instance()->accessToken();
+    if (token.startsWith(QLatin1String("Bearer ")))
+        token = token.mid(7);
+    if (!token.isEmpty())
+        text.replace(token, QStringLiteral("***"));
+    return text;
 }
+
+} // namespace
 
 SyncProcessERP::SyncProcessERP(const QString &tableName, QObject *parent)
     : QObject(parent), m_networkManager(new QNetworkAccessManager(this)), m_tableName(tableName)
@@ -107,7 +120,7 @@ bool SyncProcessERP::parseReply(const QByteArray &reply, Json::Value &data)
                                          : 0;
     if (number != 0) {
         m_lastError = SyncErrorLog::instance()->addServiceCallError(
-            number, QString(), m_currentUrl, QByteArray(), QString::fromStdString(answer["message"].asString()),
+            number, QString(), m_currentUrl, QByteArray(), withoutToken(QString::fromStdString(answer["message"].asString())),
             kSource, 78);
         return false;
     }
@@ -166,8 +179,8 @@ bool SyncProcessERP::postRow(const QString &url, const QByteArray &body)
                        : code.isString()   ? QString::fromStdString(code.asString()).toInt()
                                            : 0;
     if (number != 0) {
-        const QString message = parsed ? QString::fromStdString(answer["message"].asString())
-                                       : QString::fromUtf8(reply.left(200));
+        const QString message = withoutToken(parsed ? QString::fromStdString(answer["message"].asString())
+                                                    : QString::fromUtf8(reply.left(200)));
         m_lastError =
             SyncErrorLog::instance()->addServiceCallError(number, QString(), url, QByteArray(), message, kSource, 154);
         return false;
@@ -215,6 +228,6 @@ int SyncProcessERP::send(const QByteArray &method, const QString &url, const QBy
         code = QNetworkReply::InsecureRedirectError;
     if (code != 0)
         m_lastError = SyncErrorLog::instance()->addServiceCallError(code, QString(), url, QByteArray(),
-                                                                    QString::fromUtf8(reply), kSource, line);
+                                                                    withoutToken(QString::fromUtf8(reply)), kSource, line);
     return code;
 }
