@@ -77,8 +77,6 @@ void setQvtFieldFromJson(QVTField field, const Json::Value &value, bool resolve,
         }
         if (id < master.tableSchema().primaryKeyMinVal())
             return;
-        field.setAsString(QString::number(id)); // moved by the offset
-        return;
     }
 
     switch (field.dataType()) {

@@ -237,7 +237,7 @@ bool NetworkDataServer::pullCostData()
                             if (member == "id" || member == idMember)
                                 continue;
                             GlobalUtils::setQvtFieldFromJson(record.findField(QString::fromStdString(member)), row[member],
-                                                             false, fileId);
+                                                             true, fileId);
                         }
                         if (tableName == QLatin1String("xbq_bqitem_bar_relation")) {
                             qint64 edo = 0;
