@@ -1,6 +1,7 @@
 #include "SyncServer.h"
 
 #include "MergeERPNodeModeFlieHistoryTable.h"
+#include "MergePlanSegmentRelation.h"
 #include "SyncMirelProjectERP.h"
 #include "SyncNodeModeFlieERP.h"
 #include "SyncNodeModeFlieHistory.h"
@@ -9,6 +10,7 @@
 #include "SyncUserAnimationERP.h"
 
 #include <ConsultForMirelDataServer.h>
+#include <ProjectHooks.h>
 #include <Global.h>
 #include <ZYVProgressBar.h>
 #include <MirelProject.h>
@@ -48,10 +50,17 @@ SyncServer::SyncServer()
 {
     m_client = new NetworkDataServer(this);
     m_consult = ConsultForMirelDataServer::instance();
+    // The upgrade of an older project fills the plan tasks' codes from the
+    // relations it already has.
+    ProjectHooks::deriveScheduleCustomerCodes = [] {
+        SyncUpdateMerge::MergePlanSegmentRelation merger(nullptr);
+        merger.refreshPlanCustomerCodes();
+    };
 }
 
 SyncServer::~SyncServer()
 {
+    ProjectHooks::deriveScheduleCustomerCodes = nullptr;
     m_consult = nullptr;
     delete m_client;
     m_client = nullptr;

@@ -1,6 +1,7 @@
 #include "CloudTestServer.h"
 #include "NetworkDataServer.h"
 #include "SyncMirelProjectERP.h"
+#include "SyncNodeModeFlieHistory.h"
 #include "SyncNodeModelCatalogERP.h"
 #include "SyncProjectFixture.h"
 #include "SyncQuillonERP.h"
@@ -190,6 +191,22 @@ TEST_F(EnterpriseSyncTest, ReadOnlyKindsUploadNothingAndKeepTheirChangeLog)
     EXPECT_TRUE(kind.commit());
     EXPECT_TRUE(cloud.http().requests().isEmpty());
     EXPECT_EQ(logOf("node_model_catalog"), QStringList{"1:4"});
+}
+
+TEST_F(EnterpriseSyncTest, TheProjectHistoryComesFromTheProductService)
+{
+    committedRow("node_model_file", {{"id", 3}, {"file_id", "F3"}});
+    committedRow("node_model_file_history", {{"id", 1}, {"node_model_file_id", 3}, {"file_id", "old"}});
+    appendRow(table("node_model_file_history"), {{"id", 2}, {"node_model_file_id", 3}, {"file_id", "mine"}});
+    cloud.putRow(kProject, "node_model_file_history", json(R"({"id":"40","nodeModelFileId":"3","fileId":"F3"})"));
+    SyncServer *engine = SyncServer::instance();
+    ASSERT_TRUE(engine->updateNodeModelHistory());
+    EXPECT_EQ(column("node_model_file_history", "file_id"), QStringList{"40=F3"});
+    // Nothing of it goes back up.
+    SyncNodeModeFlieHistory kind;
+    const int before = cloud.http().requests().size();
+    EXPECT_TRUE(kind.commit());
+    EXPECT_EQ(cloud.http().requests().size(), before);
 }
 
 TEST_F(EnterpriseSyncTest, AnEditDuringTheUploadStaysForTheNextCommit)

@@ -6,6 +6,9 @@
 #include "MergeNodeModeFlieHistoryTable.h"
 #include "MergePlanSegmentRelation.h"
 #include "SyncProjectFixture.h"
+#include "SyncServer.h"
+
+#include <ProjectHooks.h>
 #include "UploadSyncERPTable.h"
 
 #include <ChangeLogSuspender.h>
@@ -179,6 +182,16 @@ TEST_F(ErpMergersTest, PlanTasksShowTheCodeOfTheirFirstSegment)
     EXPECT_TRUE(table("schedule").findByID64(3).dataIsNull(QStringLiteral("plan_customer_code")));
     EXPECT_TRUE(logOf("schedule").isEmpty());
     EXPECT_FALSE(project()->changeLogSuspended());
+}
+
+TEST_F(ErpMergersTest, TheUpgradeHookFillsThePlanCodes)
+{
+    committedRow("schedule", {{"id", 1}, {"schedule_type", 1}});
+    committedRow("plan_segment_relation", {{"id", 1}, {"schedule_id", 1}, {"code", "S"}});
+    SyncServer::instance();
+    ASSERT_TRUE(ProjectHooks::deriveScheduleCustomerCodes);
+    ProjectHooks::deriveScheduleCustomerCodes();
+    EXPECT_EQ(column("schedule", "plan_customer_code"), QStringList{"1=S等"});
 }
 
 TEST_F(ErpMergersTest, NewOrRemovedRelationsMakeTheDeriverForget)
