@@ -10,6 +10,8 @@
 #include <QVTField.h>
 #include <QVTFilterText.h>
 #include <QVTEngine.h>
+#include <QVTEventInterfaces.h>
+#include <QVTEventList.h>
 #include <QVTModel.h>
 #include <QVTTypes.h>
 #include <QvtJsonFields.h>
@@ -50,6 +52,15 @@ QString jsonText(const Json::Value &value)
 
 quint64 jsonId(const Json::Value &value)
 {
+    if (value.isUInt64())
+        return value.asUInt64();
+    if (value.isString()) {
+        const char *begin = nullptr;
+        const char *end = nullptr;
+        if (value.getString(&begin, &end))
+            return QByteArray::fromRawData(begin, int(end - begin)).trimmed().toULongLong();
+        return 0;
+    }
     return jsonText(value).trimmed().toULongLong();
 }
 
@@ -71,6 +82,26 @@ const QElapsedTimer &mergeClock()
     }();
     return timer;
 }
+
+// While the rows of a packet are built, new records take the server's id
+// at once instead of asking the table's id source for a fresh one.
+class ServerIdSource : public IQVTQueryIDValueEvent
+{
+public:
+    explicit ServerIdSource(const QVTTable &table) : m_schema(table.tableSchema())
+    {
+        m_previous = m_schema.onQueryIDValue();
+        m_schema.setOnQueryIDValue(QVTQueryIDValueEvent(this));
+    }
+    ~ServerIdSource() override { m_schema.setOnQueryIDValue(m_previous); }
+    void setNext(quint64 id) { m_next = id; }
+    void onQueryIDValue(IQVTRecord *, QVariant *value) override { *value = QVariant(m_next); }
+
+private:
+    QVTTableSchema m_schema;
+    QVTQueryIDValueEvent m_previous;
+    quint64 m_next = 0;
+};
 
 } // namespace
 
@@ -317,10 +348,12 @@ QVTRecordList MergeTable::buildInsertRecords(const QVector<Json::Value> &adds)
     const QString pk = t.tableSchema().primaryKeyFieldSchema().fieldName();
     const std::string key = snakeToCamel(pk).toStdString();
     ChangeLogSuspender suspended;
+    ServerIdSource ids(t);
     for (const Json::Value &array : adds) {
         for (const Json::Value &row : array) {
             if (!row.isObject())
                 continue;
+            ids.setNext(jsonId(row[key]));
             QVTRecord record = t.newRecord();
             record.setAsString(pk, jsonText(row[key]));
             rows.add(record);
@@ -430,7 +463,8 @@ void MergeTable::appendRecords(QVTRecordList records)
     if (t.isNull() || records.isEmpty())
         return;
     ChangeLogSuspender suspended;
-    t.appendFrom(records);
+    // The rows were made by this table's newRecord: appended as they are.
+    t.append(records);
 }
 
 bool MergeTable::updateRecords(const QVector<Json::Value> &updates)
@@ -496,14 +530,15 @@ void MergeTable::applyJsonToRecord(QVTRecord record, const Json::Value &row)
         m_fieldSchemaOwner = owner;
     }
     for (auto it = row.begin(); it != row.end(); ++it) {
-        const std::string member = it.name();
+        const char *end = nullptr;
+        const char *begin = it.memberName(&end);
+        const QByteArray member = QByteArray::fromRawData(begin, int(end - begin));
         if (member == "id")
             continue;
-        const QString name = QString::fromStdString(member);
-        auto found = m_fieldOfMember.find(name);
-        if (found == m_fieldOfMember.end()) {
-            const QVTField field = record.findField(camelToSnake(name));
-            found = m_fieldOfMember.insert(name, field.isValid() ? field.index() : -1);
+        auto found = m_fieldOfMember.constFind(member);
+        if (found == m_fieldOfMember.constEnd()) {
+            const QVTField field = record.findField(camelToSnake(QString::fromUtf8(member)));
+            found = m_fieldOfMember.insert(QByteArray(begin, int(end - begin)), field.isValid() ? field.index() : -1);
         }
         if (*found < 0)
             continue;
@@ -593,9 +628,10 @@ void MergeTable::repairOrderNumbers(QVTTable table)
     repairOrderField(table, order, rows, false);
 }
 
-void MergeTable::repairOrderField(QVTTable, const QString &field, QVector<QVTRecord> rows, bool skipNull)
+void MergeTable::repairOrderField(QVTTable table, const QString &name, QVector<QVTRecord> rows, bool skipNull)
 {
-    if (rows.size() < 2)
+    const int field = table.tableSchema().fieldSchemas().indexOf(name);
+    if (rows.size() < 2 || field < 0)
         return;
     QVector<QPair<qint64, int>> keyed;
     keyed.reserve(rows.size());

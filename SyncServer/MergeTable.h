@@ -90,7 +90,7 @@ private:
     QString m_tableName;
     bool m_renumberOrder = true;
     // Member name -> field index of the table, -1 for none.
-    QHash<QString, int> m_fieldOfMember;
+    QHash<QByteArray, int> m_fieldOfMember;
     const void *m_fieldSchemaOwner = nullptr;
     qint64 m_lastPaint = 0;
 };
