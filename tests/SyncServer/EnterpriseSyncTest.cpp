@@ -89,7 +89,7 @@ TEST_F(EnterpriseSyncTest, ACommittedProjectArrivesWholeInAnotherProject)
     EXPECT_TRUE(logOf("quillon").isEmpty());
     EXPECT_TRUE(logOf("user_animation").isEmpty());
     EXPECT_EQ(cloud.rows(kProject, "quillon").size(), 2);
-    EXPECT_EQ(cloud.projectVersion(kProject), 1044);
+    EXPECT_EQ(cloud.projectVersion(kProject), table("mirel_project").records(0).asString("version").toLongLong());
 
     const QStringList tables{"mirel_project", "node_model_catalog", "node_model_file", "quillon", "user_animation"};
     QMap<QString, QStringList> a;
