@@ -199,8 +199,10 @@ std::string revitNet(std::mt19937_64 &rng)
 std::vector<QString> generate(size_t count)
 {
     std::mt19937_64 rng(68);
-    std::vector<QString> out;
-    out.reserve(count);
+    // The texts are made first and stored after, so that the building's
+    // temporaries leave no holes between them in the heap.
+    std::vector<std::string> made;
+    made.reserve(count);
     static const int codes[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 11, 12};
     for (size_t i = 0; i < count; ++i) {
         std::string t;
@@ -211,8 +213,14 @@ std::vector<QString> generate(size_t count)
         case 16: t = qlmBody(rng); break;
         default: t = revitNet(rng); break;
         }
-        out.push_back(QString::fromStdString(t));
+        made.push_back(std::move(t));
     }
+    std::vector<QString> out;
+    out.reserve(count);
+    for (const std::string &t : made) out.push_back(QString::fromStdString(t));
+    made.clear();
+    made.shrink_to_fit();
+    malloc_trim(0);
     return out;
 }
 
@@ -288,6 +296,8 @@ int main(int argc, char **argv)
         sumTransient += peak - kept;
         sumBytes += bytes;
         worstPeak = std::max(worstPeak, double(peak) / double(bytes));
+        if (double(peak - kept) / double(bytes) > worstTransient && std::getenv("BENCH_SHOW_WORST"))
+            std::printf("worst so far %.2f (%lld bytes): %s\n", double(peak - kept) / double(bytes), bytes, qPrintable(t.left(300)));
         worstTransient = std::max(worstTransient, double(peak - kept) / double(bytes));
     }
 

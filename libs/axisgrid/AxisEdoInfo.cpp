@@ -4,13 +4,27 @@
 
 namespace ZYVAxisNet {
 
-AxisEdoInfo::AxisEdoInfo()
+namespace {
+
+// The initial properties, made once and shared by every record.
+const QMap<QString, QString> &initialProperties()
 {
-    for (const char *key : {"Name", "IPX", "IPY", "CrossAngle", "StartRadius", "ClockWise", "IncludedAngle"})
-        properties.insert(QString::fromLatin1(key), QString());
-    properties.insert(QStringLiteral("RefAxisRawID"), QStringLiteral("-1"));
-    for (const char *key : {"Offset", "RawGridID", "Part", "Index"})
-        properties.insert(QString::fromLatin1(key), QStringLiteral("0"));
+    static const QMap<QString, QString> map = [] {
+        QMap<QString, QString> m;
+        for (const char *key : {"Name", "IPX", "IPY", "CrossAngle", "StartRadius", "ClockWise", "IncludedAngle"})
+            m.insert(QString::fromLatin1(key), QString());
+        m.insert(QStringLiteral("RefAxisRawID"), QStringLiteral("-1"));
+        for (const char *key : {"Offset", "RawGridID", "Part", "Index"})
+            m.insert(QString::fromLatin1(key), QStringLiteral("0"));
+        return m;
+    }();
+    return map;
+}
+
+} // namespace
+
+AxisEdoInfo::AxisEdoInfo() : properties(initialProperties())
+{
 }
 
 AxisEdoInfo::~AxisEdoInfo() = default;

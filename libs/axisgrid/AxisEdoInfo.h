@@ -138,7 +138,7 @@ public:
     void ReadSingleAxisPolyline(std::string_view text);
     void ParseSingleDescription(std::string_view text);
     void AssignLabelModes(const std::vector<std::pair<std::string, int32_t>> &pairs);
-    void DistributeAxisEntries(const std::vector<AxisEntry> &entries);
+    void DistributeAxisEntries(std::vector<AxisEntry> entries);
 
 protected:
     ~AxisEdoInfo() override;
@@ -152,6 +152,7 @@ private:
     int32_t readAuxLabelItem(std::string_view item, std::string_view code);
     void readAuxCode(std::string_view text, std::string_view code, bool single);
     void readTransform(std::string_view item);
+    void readBayList(int side, std::string_view list);
 };
 
 } // namespace ZYVAxisNet

@@ -7,6 +7,9 @@
 #include <vgx/CArc2d.h>
 #include <vgx/CLine2d.h>
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -41,6 +44,140 @@ struct PositionLess {
         if (std::isnan(b)) return true;
         return a < b;
     }
+};
+
+// The position map of the direction-net body: an ordered map from a
+// position to a curve. Kept as a sorted list while it is small (positions
+// mostly arrive rising), as a tree beyond.
+class Positions {
+public:
+    size_t size() const { return m_tree.empty() ? m_list.size() : m_tree.size(); }
+    void clear()
+    {
+        m_list.clear();
+        m_tree.clear();
+    }
+    // Sets the curve at a position, replacing one held there.
+    void set(double position, const CurvePtr &curve)
+    {
+        if (!m_tree.empty()) {
+            m_tree[position] = curve;
+            return;
+        }
+        const PositionLess less;
+        auto it = m_list.end();
+        if (!m_list.empty() && !less(m_list.back().first, position))
+            it = std::lower_bound(m_list.begin(), m_list.end(), position,
+                                  [&less](const auto &e, double p) { return less(e.first, p); });
+        if (it != m_list.end() && !less(position, it->first)) {
+            it->second = curve;
+            return;
+        }
+        if (m_list.size() < kListLimit) {
+            m_list.emplace(it, position, curve);
+            return;
+        }
+        for (auto &e : m_list) m_tree.emplace(e.first, std::move(e.second));
+        m_list.clear();
+        m_tree[position] = curve;
+    }
+    // The curves in rising position order; the map is emptied.
+    void takeInto(std::vector<CurvePtr> &curves)
+    {
+        curves.clear();
+        if (m_tree.empty()) {
+            for (auto &e : m_list) curves.push_back(std::move(e.second));
+        } else {
+            for (auto &e : m_tree) curves.push_back(std::move(e.second));
+        }
+        clear();
+    }
+
+private:
+    static constexpr size_t kListLimit = 1024;
+    std::vector<std::pair<double, CurvePtr>> m_list;
+    std::map<double, CurvePtr, PositionLess> m_tree;
+};
+
+// The label searches of the lower and right sides. Up to kDirectSearch
+// labels they walk the side as written, adding the spacings one by one;
+// larger sides (only hostile texts have them) answer from an index and
+// prefix sums, so that a text cannot make the parse quadratic.
+constexpr size_t kDirectSearch = 1024;
+
+class LabelSearch {
+public:
+    explicit LabelSearch(const SideAxes &side) : m_side(side)
+    {
+        const size_t n = side.labels.size();
+        if (n <= kDirectSearch) return;
+        m_prefix.resize(n + 1);
+        long double sum = 0;
+        m_prefix[0] = 0;
+        for (size_t k = 0; k < n; ++k) {
+            sum += side.spacings[k];
+            m_prefix[k + 1] = double(sum);
+            m_where[side.labels[k]].push_back(k);
+        }
+    }
+
+    // The lower search: from s to the end, s past the last match.
+    double sumToEnd(const QString &label, size_t &s) const
+    {
+        const size_t n = m_side.labels.size();
+        if (s >= n) return 0;
+        if (m_prefix.empty()) {
+            double sum = 0;
+            for (size_t k = s; k < n; ++k) {
+                if (k > 0) sum += m_side.spacings[k - 1];
+                if (m_side.labels[k] == label) s = k + 1;
+            }
+            return sum;
+        }
+        const double sum = spacings(s, n - 1);
+        const auto it = m_where.find(label);
+        if (it != m_where.end() && it->back() >= s) s = it->back() + 1;
+        return sum;
+    }
+
+    // The right search: from s up to the first match, s past it.
+    double sumToMatch(const QString &label, size_t &s) const
+    {
+        const size_t n = m_side.labels.size();
+        if (s >= n) return 0;
+        if (m_prefix.empty()) {
+            double sum = 0;
+            for (size_t k = s; k < n; ++k) {
+                if (k > 0) sum += m_side.spacings[k - 1];
+                if (m_side.labels[k] == label) {
+                    s = k + 1;
+                    break;
+                }
+            }
+            return sum;
+        }
+        size_t last = n - 1;
+        const auto it = m_where.find(label);
+        if (it != m_where.end()) {
+            const auto m = std::lower_bound(it->begin(), it->end(), s);
+            if (m != it->end()) last = *m;
+        }
+        const double sum = spacings(s, last);
+        if (last < n && it != m_where.end() && m_side.labels[last] == label) s = last + 1;
+        return sum;
+    }
+
+private:
+    // Spacings k - 1 for k in [from, to], k > 0.
+    double spacings(size_t from, size_t to) const
+    {
+        const size_t a = std::max<size_t>(from, 1);
+        return to >= a ? m_prefix[to] - m_prefix[a - 1] : 0;
+    }
+
+    const SideAxes &m_side;
+    std::vector<double> m_prefix;
+    QHash<QString, std::vector<size_t>> m_where;
 };
 
 CurvePtr curveFrom(vgx::CGeometry *g)
@@ -128,8 +265,8 @@ int32_t codeValue(std::string_view code) { return toInt(code); }
 
 void AxisEdoInfo::ParseContent(const QString &content)
 {
-    const QByteArray utf8 = content.toUtf8();
-    ParseContent(std::string_view(utf8.constData(), size_t(utf8.size())));
+    const std::string utf8 = desc::toUtf8(content);
+    ParseContent(std::string_view(utf8));
 }
 
 void AxisEdoInfo::ParseContent(std::string_view content)
@@ -160,6 +297,27 @@ void AxisEdoInfo::ParseHeaderAndBody(std::string_view header, std::string_view b
         ParseBody(body);
 }
 
+namespace {
+
+// A header key or value trimmed as QString::trimmed trims it, as a view of
+// the text where its ends are ASCII (no other white space can stand there).
+bool asciiTrimmed(std::string_view s, std::string_view &out)
+{
+    out = trimmed(s);
+    return out.empty() || (static_cast<unsigned char>(out.front()) < 0x80 && static_cast<unsigned char>(out.back()) < 0x80);
+}
+
+int baySide(std::string_view key)
+{
+    if (key == "SKJ") return 0;
+    if (key == "XKJ") return 1;
+    if (key == "ZJS") return 2;
+    if (key == "YJS") return 3;
+    return -1;
+}
+
+} // namespace
+
 void AxisEdoInfo::ParseHeader(std::string_view header)
 {
     Splitter lines(header, "\n");
@@ -167,48 +325,69 @@ void AxisEdoInfo::ParseHeader(std::string_view header)
     while (lines.next(line)) {
         std::string_view kv[2];
         if (splitCapped(line, "=", kv, 2) != 2) continue;
-        const QString key = toQString(kv[0]).trimmed();
-        QString value = toQString(kv[1]).trimmed();
-        const bool upperOrRight = key == QLatin1String("SKJ") || key == QLatin1String("YJS");
-        if (netKind == 2 && upperOrRight) value.clear();
-        int side = -1;
-        if (key == QLatin1String("SKJ")) side = 0;
-        else if (key == QLatin1String("XKJ")) side = 1;
-        else if (key == QLatin1String("ZJS")) side = 2;
-        else if (key == QLatin1String("YJS")) side = 3;
+        std::string_view keyView, valueView;
+        // A key with other characters at its ends is trimmed by the text
+        // library.
+        const bool plainKey = asciiTrimmed(kv[0], keyView);
+        QString wideKey;
+        if (!plainKey) wideKey = toQString(keyView).trimmed();
+        const QByteArray wideKeyUtf8 = plainKey ? QByteArray() : wideKey.toUtf8();
+        if (!plainKey) keyView = std::string_view(wideKeyUtf8.constData(), size_t(wideKeyUtf8.size()));
+        const int side = baySide(keyView);
+        const bool isType = keyView == "Type";
+        // An arc net keeps no upper bays and no right depths.
+        const bool emptied = netKind == 2 && (side == 0 || side == 3);
+        const bool plainValue = !emptied && asciiTrimmed(kv[1], valueView);
+        if (side >= 0 && !emptied && plainValue && !valueView.empty()) {
+            readBayList(side, valueView);
+            continue;
+        }
+        const QString value = emptied ? QString() : plainValue ? toQString(valueView) : toQString(valueView).trimmed();
         if (side >= 0 && !value.isEmpty()) {
-            const QByteArray list = value.toUtf8();
-            SideAxes &s = sides[size_t(side)];
-            const int32_t mode = (side == 0 || side == 3) ? 2 : 1;
-            Splitter pieces(std::string_view(list.constData(), size_t(list.size())), ",");
-            std::string_view trip[3];
-            int k = 0;
-            bool zeroAdded = false;
-            for (;;) {
-                std::string_view piece;
-                if (!pieces.next(piece)) {
-                    if (zeroAdded) break;
-                    piece = "0";
-                    zeroAdded = true;
-                }
-                trip[k++] = piece;
-                if (k < 3) continue;
-                k = 0;
-                s.labels.push_back(toQString(trip[0]));
-                s.levels.push_back(toInt(trip[1]));
-                s.spacings.push_back(toReal(trip[2]));
-                s.curves.emplace_back();
-                s.labelModes.push_back(mode);
-            }
-        } else if (key == QLatin1String("Type")) {
+            const QByteArray utf8 = value.toUtf8();
+            readBayList(side, std::string_view(utf8.constData(), size_t(utf8.size())));
+        } else if (isType) {
             if (value == QLatin1String("0")) netKind = 0;
             else if (value == QLatin1String("2")) netKind = 1;
             else if (value == QLatin1String("1")) netKind = 2;
             else if (value == QLatin1String("5")) netKind = 6;
             else if (value == QLatin1String("7")) netKind = 7;
         } else {
-            properties[key] = value;
+            properties[plainKey ? toQString(keyView) : wideKey] = value;
         }
+    }
+}
+
+void AxisEdoInfo::readBayList(int side, std::string_view list)
+{
+    SideAxes &s = sides[size_t(side)];
+    const int32_t mode = (side == 0 || side == 3) ? 2 : 1;
+    // Pieces, with the appended "0", taken in whole triples.
+    const size_t axes = (size_t(std::count(list.begin(), list.end(), ',')) + 2) / 3;
+    s.labels.reserve(s.labels.size() + axes);
+    s.levels.reserve(s.levels.size() + axes);
+    s.spacings.reserve(s.spacings.size() + axes);
+    s.curves.reserve(s.curves.size() + axes);
+    s.labelModes.reserve(s.labelModes.size() + axes);
+    Splitter pieces(list, ",");
+    std::string_view trip[3];
+    int k = 0;
+    bool zeroAdded = false;
+    for (;;) {
+        std::string_view piece;
+        if (!pieces.next(piece)) {
+            if (zeroAdded) break;
+            piece = "0";
+            zeroAdded = true;
+        }
+        trip[k++] = piece;
+        if (k < 3) continue;
+        k = 0;
+        s.labels.push_back(toQString(trip[0]));
+        s.levels.push_back(toInt(trip[1]));
+        s.spacings.push_back(toReal(trip[2]));
+        s.curves.emplace_back();
+        s.labelModes.push_back(mode);
     }
 }
 
@@ -229,15 +408,15 @@ void AxisEdoInfo::parseDirectionBody(const std::string_view *items)
     int state = 1;
     double p = 0, T = 0;
     size_t s = 0, e = 0;
-    std::map<double, CurvePtr, PositionLess> positions;
+    Positions positions;
     std::vector<std::pair<std::string, int32_t>> pairs;
     std::vector<AxisEntry> entries;
 
-    auto takePositions = [&positions](std::vector<CurvePtr> &curves) {
-        curves.clear();
-        for (auto &pc : positions) curves.push_back(std::move(pc.second));
-        positions.clear();
-    };
+    const LabelSearch lowerSearch(sides[1]), rightSearch(sides[3]);
+    const size_t count = size_t(std::count(items[0].begin(), items[0].end(), '|')) + 1;
+    pairs.reserve(count);
+    entries.reserve(count);
+
 
     Splitter split(items[0], "|");
     std::string_view text;
@@ -248,13 +427,23 @@ void AxisEdoInfo::parseDirectionBody(const std::string_view *items)
         if (scan(rest, "%d,", {I(mode)}) < 1) mode = -1;
         const std::string_view geometry = trimmedRight(after(rest, ','));
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        CurvePtr line;
-        if (scan(geometry, "((%lf,%lf);(%lf,%lf))", {R(x1), R(y1), R(x2), R(y2)}) == 4)
-            line = new vgx::CLine2d({x1, y1}, {x2, y2});
+        size_t used = 0;
         AxisEntry entry;
+        const bool hasLine = scan(geometry, "((%lf,%lf);(%lf,%lf))", {R(x1), R(y1), R(x2), R(y2)}, used) == 4;
+        // A geometry that is exactly the straight form holds its two points
+        // and no others.
+        if (hasLine && used == geometry.size())
+            entry.points = {{x1, y1}, {x2, y2}};
+        else
+            entry.points = readPointPairs(geometry);
+        // The entry's line, made where a side takes it.
+        CurvePtr line;
+        auto lineOf = [&]() -> const CurvePtr & {
+            if (hasLine && !line) line = new vgx::CLine2d({x1, y1}, {x2, y2});
+            return line;
+        };
         entry.label = toQString(labelText);
         entry.labelMode = mode;
-        entry.points = readPointPairs(geometry);
         pairs.emplace_back(std::string(labelText), mode);
         entries.push_back(std::move(entry));
         const QString &label = entries.back().label;
@@ -271,26 +460,20 @@ void AxisEdoInfo::parseDirectionBody(const std::string_view *items)
                 }
                 if (i > 0) p += sides[0].spacings[i - 1];
                 CurvePtr &cur = sides[0].curves[i];
-                if (mode == 1 && line) cur = line;
+                if (mode == 1 && hasLine) cur = lineOf();
                 if (mode == 3) {
-                    if (line) cur = line;
-                    positions[p] = cur;
+                    if (hasLine) cur = lineOf();
+                    positions.set(p, cur);
                 }
                 if (i + 1 == nS) state = 2;
                 break;
             }
             case 2: {
                 if (nX == 0) break;
-                const SideAxes &lower = sides[1];
-                double sum = 0;
-                for (size_t k = s; k < nX; ++k) {
-                    if (k > 0) sum += lower.spacings[k - 1];
-                    if (lower.labels[k] == label) s = k + 1;
-                }
-                T += sum;
-                positions[T] = line;
+                T += lowerSearch.sumToEnd(label, s);
+                positions.set(T, lineOf());
                 if (positions.size() == nX) {
-                    takePositions(sides[1].curves);
+                    positions.takeInto(sides[1].curves);
                     p = T = 0;
                     s = 0;
                     e = i;
@@ -303,29 +486,20 @@ void AxisEdoInfo::parseDirectionBody(const std::string_view *items)
                 if (nZ == 0) break;
                 if (i > e) p += sides[2].spacings[i - e - 1];
                 CurvePtr &cur = sides[2].curves[i - e];
-                if (mode == 1 && line) cur = line;
+                if (mode == 1 && hasLine) cur = lineOf();
                 if (mode == 3) {
-                    if (line) cur = line;
-                    positions[p] = cur;
+                    if (hasLine) cur = lineOf();
+                    positions.set(p, cur);
                 }
                 if (i + 1 == e + nZ) state = 4;
                 break;
             }
             case 4: {
                 if (nY == 0) break;
-                const SideAxes &right = sides[3];
-                double sum = 0;
-                for (size_t k = s; k < nY; ++k) {
-                    if (k > 0) sum += right.spacings[k - 1];
-                    if (right.labels[k] == label) {
-                        s = k + 1;
-                        break;
-                    }
-                }
-                T += sum;
-                positions[T] = line;
+                T += rightSearch.sumToMatch(label, s);
+                positions.set(T, lineOf());
                 if (positions.size() == nY) {
-                    takePositions(sides[3].curves);
+                    positions.takeInto(sides[3].curves);
                     p = 0;
                     s = 0;
                 }
@@ -342,9 +516,12 @@ void AxisEdoInfo::parseDirectionBody(const std::string_view *items)
     displayFlag = !(flag == "f" || flag == "F" || flag == "false" || flag == "False");
 
     AssignLabelModes(pairs);
-    DistributeAxisEntries(entries);
-    labelModePairs.insert(labelModePairs.end(), std::make_move_iterator(pairs.begin()),
-                          std::make_move_iterator(pairs.end()));
+    DistributeAxisEntries(std::move(entries));
+    if (labelModePairs.empty())
+        labelModePairs = std::move(pairs);
+    else
+        labelModePairs.insert(labelModePairs.end(), std::make_move_iterator(pairs.begin()),
+                              std::make_move_iterator(pairs.end()));
 }
 
 void AxisEdoInfo::AssignLabelModes(const std::vector<std::pair<std::string, int32_t>> &pairs)
@@ -363,26 +540,28 @@ void AxisEdoInfo::AssignLabelModes(const std::vector<std::pair<std::string, int3
     assign(2, 3, sides[0].labels.size() + sides[1].labels.size());
 }
 
-void AxisEdoInfo::DistributeAxisEntries(const std::vector<AxisEntry> &E)
+void AxisEdoInfo::DistributeAxisEntries(std::vector<AxisEntry> E)
 {
     const size_t nS = sides[0].labels.size(), nX = sides[1].labels.size();
     const size_t nZ = sides[2].labels.size(), nY = sides[3].labels.size();
     auto &upper = sideEntries[0], &lower = sideEntries[1], &left = sideEntries[2], &right = sideEntries[3];
-    for (size_t k = 0; k < nS && k < E.size(); ++k) {
-        upper.push_back(E[k]);
-        if (E[k].labelMode == 3 && nX > 0) lower.push_back(E[k]);
-    }
+    // An entry goes to one side, or to two when it is labelled at both ends.
+    auto place = [&E](size_t k, std::vector<AxisEntry> &first, std::vector<AxisEntry> *second) {
+        if (second) second->push_back(E[k]);
+        first.push_back(std::move(E[k]));
+    };
+    upper.reserve(upper.size() + nS);
+    lower.reserve(lower.size() + nX);
+    left.reserve(left.size() + nZ);
+    for (size_t k = 0; k < nS && k < E.size(); ++k) place(k, upper, E[k].labelMode == 3 && nX > 0 ? &lower : nullptr);
     size_t a = nS;
     if (lower.size() < nX) {
         a = nS + nX - lower.size();
-        for (size_t k = nS; k < a && k < E.size(); ++k) lower.push_back(E[k]);
+        for (size_t k = nS; k < a && k < E.size(); ++k) place(k, lower, nullptr);
     }
-    for (size_t k = a; k < a + nZ && k < E.size(); ++k) {
-        left.push_back(E[k]);
-        if (E[k].labelMode == 3 && nY > 0) right.push_back(E[k]);
-    }
+    for (size_t k = a; k < a + nZ && k < E.size(); ++k) place(k, left, E[k].labelMode == 3 && nY > 0 ? &right : nullptr);
     if (right.size() < nY)
-        for (size_t k = a + nZ; k < E.size(); ++k) right.push_back(E[k]);
+        for (size_t k = a + nZ; k < E.size(); ++k) place(k, right, nullptr);
 }
 
 void AxisEdoInfo::parseQLMBody(const std::string_view *items)
@@ -443,7 +622,7 @@ void AxisEdoInfo::ParseRevitBody(std::string_view body)
     std::string_view piece;
     split.next(piece);
     while (split.next(piece)) {
-        const QString t = toQString(piece).trimmed();
+        const QString t = trimmedQString(piece);
         if (!t.isEmpty()) revitGridPieces.append(t);
     }
 }
@@ -622,9 +801,9 @@ void AxisEdoInfo::parseQLMDescription(const std::string_view *items, size_t)
 
 CurvePtr ReadRevitGridPiece(const QString &piece, RevitGridInfo &info)
 {
-    const QByteArray utf8 = piece.toUtf8();
+    const std::string utf8 = desc::toUtf8(piece);
     std::string_view items[4];
-    if (splitCapped(std::string_view(utf8.constData(), size_t(utf8.size())), kItem, items, 4) != 4) return nullptr;
+    if (splitCapped(utf8, kItem, items, 4) != 4) return nullptr;
     info.label = toQString(before(items[2], ','));
     int32_t first = 0, second = 0, third = 0;
     scan(after(items[2], ','), "%d,(%d,%d)", {I(first), I(second), I(third)});

@@ -51,6 +51,12 @@ bool readNumber(std::string_view s, size_t &i, T &value)
 
 int scan(std::string_view s, std::string_view fmt, std::initializer_list<ScanArg> args)
 {
+    size_t consumed = 0;
+    return scan(s, fmt, args, consumed);
+}
+
+int scan(std::string_view s, std::string_view fmt, std::initializer_list<ScanArg> args, size_t &consumed)
+{
     const ScanArg *arg = args.begin();
     int stored = 0;
     size_t i = 0;
@@ -61,7 +67,7 @@ int scan(std::string_view s, std::string_view fmt, std::initializer_list<ScanArg
             continue;
         }
         if (c != '%') {
-            if (i >= s.size() || s[i] != c) return stored;
+            if (i >= s.size() || s[i] != c) return consumed = i, stored;
             ++i;
             continue;
         }
@@ -69,19 +75,19 @@ int scan(std::string_view s, std::string_view fmt, std::initializer_list<ScanArg
         while (f + 1 < fmt.size() && isDigit(fmt[f + 1])) width = width * 10 + size_t(fmt[++f] - '0');
         if (f + 1 < fmt.size() && fmt[f + 1] == 'l') ++f;
         ++f;
-        if (f >= fmt.size() || arg == args.end()) return stored;
+        if (f >= fmt.size() || arg == args.end()) return consumed = i, stored;
         skipSpace(s, i);
         switch (arg->kind) {
         case ScanArg::Int:
-            if (!readNumber(s, i, *static_cast<int32_t *>(arg->target))) return stored;
+            if (!readNumber(s, i, *static_cast<int32_t *>(arg->target))) return consumed = i, stored;
             break;
         case ScanArg::Real:
-            if (!readNumber(s, i, *static_cast<double *>(arg->target))) return stored;
+            if (!readNumber(s, i, *static_cast<double *>(arg->target))) return consumed = i, stored;
             break;
         case ScanArg::Word: {
             const size_t start = i;
             while (i < s.size() && !isSpace(s[i]) && (width == 0 || i - start < width)) ++i;
-            if (i == start) return stored;
+            if (i == start) return consumed = i, stored;
             *static_cast<std::string_view *>(arg->target) = s.substr(start, i - start);
             break;
         }
@@ -89,7 +95,7 @@ int scan(std::string_view s, std::string_view fmt, std::initializer_list<ScanArg
         ++arg;
         ++stored;
     }
-    return stored;
+    return consumed = i, stored;
 }
 
 int32_t toInt(std::string_view text)
@@ -108,6 +114,66 @@ double toReal(std::string_view text)
     size_t i = 0;
     if (!readNumber(t, i, v) || i != t.size()) return 0;
     return v;
+}
+
+std::string toUtf8(const QString &text)
+{
+    const char16_t *u = reinterpret_cast<const char16_t *>(text.utf16());
+    const size_t n = size_t(text.size());
+    auto isHigh = [](char16_t c) { return c >= 0xD800 && c < 0xDC00; };
+    auto isLow = [](char16_t c) { return c >= 0xDC00 && c < 0xE000; };
+    // Lengths by counting (a loop the compiler vectorises): every unit takes
+    // one byte, those from 0x80 one more and those from 0x800 another; a
+    // valid surrogate pair takes 4 bytes, not 6.
+    size_t bytes = n, surrogates = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        bytes += size_t(c >= 0x80) + size_t(c >= 0x800);
+        surrogates += size_t(c >= 0xD800 && c < 0xE000);
+    }
+    if (surrogates) {
+        for (size_t i = 0; i + 1 < n; ++i)
+            if (isHigh(u[i]) && isLow(u[i + 1])) {
+                bytes -= 2;
+                ++i;
+            }
+    }
+    std::string out(bytes, '\0');
+    char *o = out.data();
+    for (size_t i = 0; i < n; ++i) {
+        char32_t c = u[i];
+        if (c < 0x80) {
+            *o++ = char(c);
+            continue;
+        }
+        if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (isHigh(char16_t(c)) && i + 1 < n && isLow(u[i + 1])) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(u[++i]) - 0xDC00);
+            *o++ = char(0xF0 | (c >> 18));
+            *o++ = char(0x80 | ((c >> 12) & 0x3F));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
+        *o++ = char(0xE0 | (c >> 12));
+        *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        *o++ = char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+QString trimmedQString(std::string_view s)
+{
+    const std::string_view t = trimmed(s);
+    // Ends in ASCII: no other white space can stand there.
+    if (t.empty() || (static_cast<unsigned char>(t.front()) < 0x80 && static_cast<unsigned char>(t.back()) < 0x80))
+        return toQString(t);
+    return toQString(t).trimmed();
 }
 
 bool Splitter::next(std::string_view &piece)

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace ZYVAxisNet::desc {
@@ -29,6 +30,8 @@ inline ScanArg W(std::string_view &v) { return {ScanArg::Word, &v}; }
 // returns the number of values stored. Numbers that overflow, and
 // non-finite reals, do not read.
 int scan(std::string_view text, std::string_view format, std::initializer_list<ScanArg> args);
+// The same; consumed receives the number of bytes the scan read.
+int scan(std::string_view text, std::string_view format, std::initializer_list<ScanArg> args, size_t &consumed);
 
 // Whole-text numbers as the header reads them: white space around allowed,
 // 0 for anything else.
@@ -65,6 +68,12 @@ std::string_view withoutEnds(std::string_view s);
 // Number of characters (UTF-8).
 size_t charCount(std::string_view s);
 
+// The UTF-8 form of a text in a buffer of its exact size (a lone surrogate
+// becomes U+FFFD).
+std::string toUtf8(const QString &text);
+
 inline QString toQString(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size())); }
+// A text trimmed as QString::trimmed trims it (Unicode white space).
+QString trimmedQString(std::string_view s);
 
 } // namespace ZYVAxisNet::desc

@@ -658,3 +658,36 @@ TEST(RevitGridPiece, ReadsLabelIntegersAndLine)
         EXPECT_EQ(info.third, row.third);
     }
 }
+
+// Sides far larger than real nets are searched through an index; the result
+// is the one of the walk along the side.
+TEST(DescriptionParser, LargeSidesSearchAsSmallOnes)
+{
+    for (int n : {8, 1500}) {
+        SCOPED_TRACE(n);
+        std::string lower = "XKJ=", right = "YJS=", entries;
+        for (int k = 0; k < n; ++k) {
+            lower += "L" + std::to_string(k) + ",1" + (k + 1 < n ? ",100," : "");
+            right += "R" + std::to_string(k) + ",1" + (k + 1 < n ? ",50," : "");
+            entries += "L" + std::to_string(k) + ",1,((" + std::to_string(100 * k) + ",0);(" + std::to_string(100 * k) + ",1))|";
+        }
+        // Right entries: R1, R0, then R2 on; R0 is searched from past R1 and
+        // found nowhere, so it adds the spacings to the end and stands second.
+        auto rightEntry = [](int k) {
+            return "R" + std::to_string(k) + ",1,((0," + std::to_string(50 * k) + ");(1," + std::to_string(50 * k) + "))";
+        };
+        entries += rightEntry(1) + "|" + rightEntry(0);
+        for (int k = 2; k < n; ++k) entries += "|" + rightEntry(k);
+        Record r = parse(lower + "\nZJS=Z,1\n" + right + S + body(entries));
+        ASSERT_EQ(r->sides[1].curves.size(), size_t(n));
+        for (int k = 0; k < n; ++k)
+            ASSERT_TRUE(isLine(r->sides[1].curves[size_t(k)], {100.0 * k, 0}, {100.0 * k, 1})) << k;
+        // The entry completing the lower side is left 0.
+        EXPECT_TRUE(isLine(r->sides[2].curves[0], {100.0 * (n - 1), 0}, {100.0 * (n - 1), 1}));
+        ASSERT_EQ(r->sides[3].curves.size(), size_t(n));
+        EXPECT_TRUE(isLine(r->sides[3].curves[0], {0, 50}, {1, 50}));
+        EXPECT_TRUE(isLine(r->sides[3].curves[1], {0, 0}, {1, 0}));
+        for (int k = 2; k < n; ++k)
+            ASSERT_TRUE(isLine(r->sides[3].curves[size_t(k)], {0, 50.0 * k}, {1, 50.0 * k})) << k;
+    }
+}

@@ -125,6 +125,11 @@ TEST(MalformedDescription, HugeTextsStayLinearAndSmall)
         {"64 MB of braces in an N( item", "1:::n:::1:::x:::1,:::0:::2147483647(" + repeat("{", big) + ":::1:::1:::1"},
         {"64 MB header of '='", repeat("=", big) + "<*&*>"},
         {"64 MB of one entry", "XKJ=1,2\n<*&*>1,1,((" + std::string(big, '(') + ":::::::::"},
+        {"a side of a million labels searched by a million entries",
+         "XKJ=" + repeat("a,1,1,", 1000000) + "b,1\nZJS=A,1\nYJS=" + repeat("c,1,1,", 1000000) + "d,1\n<*&*>" +
+             repeat("x,1,((0,0);(0,1))|", 1000000) + "b,1,|A,1,|" + repeat("y,1,((0,0);(0,1))|", 1000000) + ":::::::::"},
+        {"a million upper entries labelled at both ends, positions falling",
+         "SKJ=" + repeat("a,1,-1,", 1000000) + "\nXKJ=b,1\n<*&*>" + repeat("a,3,((0,0);(0,1))|", 1000000) + ":::::::::"},
         {"64 MB curve text", "1:::n:::1:::{Line2d," + std::string(big, '0') + ":::1,:::0:::0(:::1:::1:::1"},
     };
     for (const auto &row : rows) {
