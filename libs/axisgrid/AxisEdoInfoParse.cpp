@@ -705,19 +705,36 @@ void AxisEdoInfo::parseSingleAuxAxis(const std::string_view *items)
     readAuxCode(items[0], code, true);
 }
 
-void AxisEdoInfo::ParseExtraAuxAxes(std::string_view section)
+namespace {
+
+// The pieces of a section of auxiliary-axis descriptions, each to read.
+template <typename Read>
+void forEachAuxPiece(std::string_view section, Read read)
 {
     Splitter split(section, kAuxSep);
     std::string_view piece;
-    while (split.next(piece)) ParseExtraAuxAxis(piece);
+    while (split.next(piece)) read(piece);
+}
+
+// The four items of one auxiliary-axis description and its item 3; false
+// for a piece of another form.
+bool readAuxItems(std::string_view piece, std::string_view (&items)[4], CurveItem &c)
+{
+    return splitCapped(piece, kItem, items, 4) == 4 && readCurveItem(items[3], c) >= 0;
+}
+
+} // namespace
+
+void AxisEdoInfo::ParseExtraAuxAxes(std::string_view section)
+{
+    forEachAuxPiece(section, [this](std::string_view piece) { ParseExtraAuxAxis(piece); });
 }
 
 void AxisEdoInfo::ParseExtraAuxAxis(std::string_view piece)
 {
     std::string_view items[4];
-    if (splitCapped(piece, kItem, items, 4) != 4) return;
     CurveItem c;
-    if (readCurveItem(items[3], c) < 0) return;
+    if (!readAuxItems(piece, items, c)) return;
     const std::string_view code = items[1];
     const int32_t style = readAuxLabelItem(items[2], code);
     std::string word = c.word;
@@ -730,17 +747,14 @@ void AxisEdoInfo::ParseExtraAuxAxis(std::string_view piece)
 
 void AxisEdoInfo::ParseRevitDimAxes(std::string_view section)
 {
-    Splitter split(section, kAuxSep);
-    std::string_view piece;
-    while (split.next(piece)) ParseRevitDimAxis(piece);
+    forEachAuxPiece(section, [this](std::string_view piece) { ParseRevitDimAxis(piece); });
 }
 
 void AxisEdoInfo::ParseRevitDimAxis(std::string_view piece)
 {
     std::string_view items[4];
-    if (splitCapped(piece, kItem, items, 4) != 4) return;
     CurveItem c;
-    if (readCurveItem(items[3], c) < 0) return;
+    if (!readAuxItems(piece, items, c)) return;
     const std::string_view code = items[1];
     const int32_t kind = code == "11" ? 11 : code == "12" ? 12 : 9;
     int32_t style = 0;

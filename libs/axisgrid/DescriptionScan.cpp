@@ -98,23 +98,23 @@ int scan(std::string_view s, std::string_view fmt, std::initializer_list<ScanArg
     return consumed = i, stored;
 }
 
-int32_t toInt(std::string_view text)
+namespace {
+
+template <typename T>
+T wholeNumber(std::string_view text)
 {
     const std::string_view t = trimmed(text);
-    int32_t v = 0;
+    T v = 0;
     size_t i = 0;
     if (!readNumber(t, i, v) || i != t.size()) return 0;
     return v;
 }
 
-double toReal(std::string_view text)
-{
-    const std::string_view t = trimmed(text);
-    double v = 0;
-    size_t i = 0;
-    if (!readNumber(t, i, v) || i != t.size()) return 0;
-    return v;
-}
+} // namespace
+
+int32_t toInt(std::string_view text) { return wholeNumber<int32_t>(text); }
+
+double toReal(std::string_view text) { return wholeNumber<double>(text); }
 
 std::string toUtf8(const QString &text)
 {
