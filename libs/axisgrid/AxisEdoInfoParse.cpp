@@ -157,13 +157,17 @@ public:
             return sum;
         }
         size_t last = n - 1;
+        bool found = false;
         const auto it = m_where.find(label);
         if (it != m_where.end()) {
             const auto m = std::lower_bound(it->begin(), it->end(), s);
-            if (m != it->end()) last = *m;
+            if (m != it->end()) {
+                last = *m;
+                found = true;
+            }
         }
         const double sum = spacings(s, last);
-        if (last < n && it != m_where.end() && m_side.labels[last] == label) s = last + 1;
+        if (found) s = last + 1;
         return sum;
     }
 
