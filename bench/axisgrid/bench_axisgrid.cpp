@@ -262,22 +262,43 @@ int main(int argc, char **argv)
     for (const auto &t : texts) chars += size_t(t.size());
     std::printf("axis-net description bench: %zu descriptions, %.1f MB of text (UTF-16)\n", count, 2.0 * double(chars) / 1e6);
 
-    // Rounds alternate the two sides, the best of each counts.
+    // The two sides alternate chunk by chunk, so that both meet the same load
+    // of a shared machine; of five rounds the best of each side counts.
+    constexpr size_t kChunk = 250;
     double bestParse = 1e30, bestLoop = 1e30, sink = 0;
     for (int round = 0; round < 5; ++round) {
-        auto t0 = Clock::now();
-        for (const QString &t : texts) {
-            vgx::CRefPtr<AxisEdoInfo> r(new AxisEdoInfo);
-            r->ParseContent(t);
-            sink += double(r->netKind);
+        double parse = 0, loop = 0;
+        for (size_t first = 0; first < texts.size(); first += kChunk) {
+            const size_t last = std::min(texts.size(), first + kChunk);
+            auto parseChunk = [&] {
+                const auto t0 = Clock::now();
+                for (size_t i = first; i < last; ++i) {
+                    vgx::CRefPtr<AxisEdoInfo> r(new AxisEdoInfo);
+                    r->ParseContent(texts[i]);
+                    sink += double(r->netKind);
+                }
+                return seconds(t0, Clock::now());
+            };
+            auto loopChunk = [&] {
+                const auto t0 = Clock::now();
+                for (size_t i = first; i < last; ++i) {
+                    const QByteArray utf8 = texts[i].toUtf8();
+                    splitAndConvert(std::string_view(utf8.constData(), size_t(utf8.size())), 0, sink);
+                }
+                return seconds(t0, Clock::now());
+            };
+            // Which side goes first (and finds the chunk in the cache)
+            // alternates too.
+            if ((first / kChunk) % 2 == 0) {
+                parse += parseChunk();
+                loop += loopChunk();
+            } else {
+                loop += loopChunk();
+                parse += parseChunk();
+            }
         }
-        bestParse = std::min(bestParse, seconds(t0, Clock::now()));
-        t0 = Clock::now();
-        for (const QString &t : texts) {
-            const QByteArray utf8 = t.toUtf8();
-            splitAndConvert(std::string_view(utf8.constData(), size_t(utf8.size())), 0, sink);
-        }
-        bestLoop = std::min(bestLoop, seconds(t0, Clock::now()));
+        bestParse = std::min(bestParse, parse);
+        bestLoop = std::min(bestLoop, loop);
     }
 
     // Heap per text: the peak while it is parsed, and what the record keeps.

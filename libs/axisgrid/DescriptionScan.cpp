@@ -141,6 +141,15 @@ std::string toUtf8(const QString &text)
     std::string out(bytes, '\0');
     char *o = out.data();
     for (size_t i = 0; i < n; ++i) {
+        // Runs of ASCII, eight units at a time.
+        while (i + 8 <= n) {
+            const char16_t *p = u + i;
+            if ((p[0] | p[1] | p[2] | p[3] | p[4] | p[5] | p[6] | p[7]) >= 0x80) break;
+            for (int k = 0; k < 8; ++k) o[k] = char(p[k]);
+            o += 8;
+            i += 8;
+        }
+        if (i >= n) break;
         char32_t c = u[i];
         if (c < 0x80) {
             *o++ = char(c);

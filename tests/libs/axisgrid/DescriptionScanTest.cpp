@@ -139,3 +139,22 @@ TEST(DescriptionScan, HeaderNumbersAndSplits)
     EXPECT_EQ(after("abc", ','), "");
     EXPECT_EQ(after("a,b,c", ','), "b,c");
 }
+
+TEST(DescriptionScan, Utf8FormMatchesTheTextLibrary)
+{
+    const QString rows[] = {
+        QString(),
+        QStringLiteral("Type=0\nXKJ=1,2,6000"),
+        QString::fromUtf8("abcdefg轴hijklmnopq基准点坐标: (1,2)ééé"),
+        QString::fromUtf8("12345678\U0001F600abcdefgh\U00020000"),
+        QString(200, QChar('x')) + QString::fromUtf8("角度") + QString(13, QChar('y')),
+    };
+    for (const QString &text : rows) {
+        SCOPED_TRACE(text.toStdString());
+        const QByteArray qt = text.toUtf8();
+        EXPECT_EQ(toUtf8(text), std::string(qt.constData(), size_t(qt.size())));
+    }
+    // Lone surrogates become U+FFFD.
+    const QChar lone[] = {QChar('a'), QChar(0xD800), QChar('b'), QChar(0xDC00)};
+    EXPECT_EQ(toUtf8(QString(lone, 4)), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+}
