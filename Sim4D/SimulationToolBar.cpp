@@ -1,5 +1,6 @@
 #include "SimulationToolBar.h"
 
+#include "Sim4DResources.h"
 #include "SimulateDriver.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@ const char *const kStopDisabledIcon = ":/Sim4DToolBar/Res/Pic/Sim4DToolBar/StopD
 SimulationToolBar::SimulationToolBar(QWidget *parent)
     : ToolBar(parent)
 {
+    initSim4DResources();
     m_back = addAction(QIcon(QStringLiteral(":/Res/Pic/Back.png")), QString());
     m_back->setToolTip(QStringLiteral("1x"));
     m_play = addAction(QIcon(QLatin1String(kPlayIcon)), QString());

@@ -475,7 +475,12 @@ void TimeLineGrid::paintRow(QPainter &p, int row, int type, int top, double g)
     double carry = 0;
     const Mark probe{QDate(), type};
     auto markFrom = std::lower_bound(m_marks.begin(), m_marks.end(), probe);
+    std::vector<int> &edges = m_cellEdges[row];
+    QStringList &labels = m_labels[row];
+    edges.clear();
+    labels.clear();
     for (;;) {
+        edges.push_back(x0);
         QDate next;
         switch (type) {
         case DateYear:
@@ -544,10 +549,13 @@ void TimeLineGrid::paintRow(QPainter &p, int row, int type, int top, double g)
             break;
         }
         if (fitted) {
-            if (rect.width() >= p.fontMetrics().horizontalAdvance(label) + 4)
+            if (rect.width() >= p.fontMetrics().horizontalAdvance(label) + 4) {
                 p.drawText(rect, Qt::AlignCenter, label);
+                labels.append(label);
+            }
         } else {
             p.drawText(rect.translated(1, 0), Qt::AlignCenter, label);
+            labels.append(label);
         }
         if (x0 > 0 || (type == DateDay && x0 >= 0)) {
             p.setPen(m_linePen);
@@ -558,7 +566,6 @@ void TimeLineGrid::paintRow(QPainter &p, int row, int type, int top, double g)
         x0 = x1;
         cell = next;
     }
-    Q_UNUSED(row);
 }
 
 void TimeLineGrid::paintEvent(QPaintEvent *)
@@ -572,6 +579,10 @@ void TimeLineGrid::paintEvent(QPaintEvent *)
     rowTypes(types);
     std::fill(m_rowTypes, m_rowTypes + 4, 0);
     std::fill(m_rowShown, m_rowShown + 4, false);
+    for (int i = 0; i < 4; ++i) {
+        m_cellEdges[i].clear();
+        m_labels[i].clear();
+    }
     int rows = 0;
     for (int i = 0; i < 4 && types[i]; ++i) {
         m_rowTypes[i] = types[i];

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFont>
 #include <QPen>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -88,6 +89,9 @@ public:
     int rowCount() const;
     // The types the last paint recorded for its rows.
     int paintedRowType(int row) const { return m_rowTypes[row]; }
+    // Left edges of the cells and the labels the last paint drew in a row.
+    const std::vector<int> &paintedCellEdges(int row) const { return m_cellEdges[row]; }
+    const QStringList &paintedLabels(int row) const { return m_labels[row]; }
     int dragMode() const { return m_dragMode; }
     void setDragMode(int mode);
     int hoverType() const { return m_hoverType; }
@@ -152,6 +156,8 @@ private:
     int m_handleWidth = 6;
     int m_repeatInterval = 150;
     int m_rowTypes[4] = {0, 0, 0, 0};
+    std::vector<int> m_cellEdges[4];
+    QStringList m_labels[4];
 
     QDateTime m_viewStart;
     Bound m_start;
