@@ -508,7 +508,7 @@ TEST_F(TimeLineTest, LocateSelectsTheUnitOfTheDate)
         QSignalSpy edit(holder.get(), &TimeLine::editSelectionChanged);
         grid->locate(QDate(2024, 3, 6));
         // The moved view may push the indicator as well.
-        EXPECT_EQ(log.names.filter(QStringLiteral("Selection")), (QStringList{"selectionChanged", "editSelectionChanged"}));
+        EXPECT_EQ(log.names.filter(QStringLiteral("selection"), Qt::CaseInsensitive), (QStringList{"selectionChanged", "editSelectionChanged"}));
         ASSERT_EQ(edit.count(), 1);
         EXPECT_EQ(edit[0][0].toDateTime(), c.editStart);
         EXPECT_EQ(edit[0][1].toDateTime(), c.editEnd);
