@@ -13,6 +13,8 @@ SimulateDriver::SimulateDriver()
     m_timer->setTimerType(Qt::PreciseTimer);
     m_timer->moveToThread(&m_thread);
     connect(m_timer, &QTimer::timeout, this, &SimulateDriver::onTimeout, Qt::DirectConnection);
+    // The timer is stopped on its own thread as that thread ends.
+    connect(&m_thread, &QThread::finished, m_timer, &QTimer::stop, Qt::DirectConnection);
 }
 
 SimulateDriver::~SimulateDriver()
@@ -115,6 +117,9 @@ void SimulateDriver::onTimeout()
     m_busy = false;
     m_state = Idle;
     m_position = 0.0;
-    m_timer->stop();
+    if (QThread::currentThread() == &m_thread)
+        m_timer->stop();
+    else
+        stopTimer();
     emit sigEnd();
 }
