@@ -75,6 +75,7 @@ void benchTimeLine()
     QImage image(grid->size(), QImage::Format_ARGB32_Premultiplied);
     QFont font(QStringLiteral("SimSun"), 9);
     font.setPixelSize(12);
+    grid->render(&image); // fonts and caches, outside the figures
     double best[2] = {1e30, 1e30};
     double worst = 0;
     int frames = 0;
@@ -128,6 +129,9 @@ void benchTimerLine()
         plane->render(&image, QPoint(), QRegion(0, 0, 1200, 400));
         bestPaint = std::min(bestPaint, ms(t));
     }
+    // The strip grows once to the far end outside the figures (the key
+    // frames found below move the indicator there).
+    line.setIndicator(2000 * 1000);
     std::vector<double> set;
     double sum = 0;
     const int n = 20000;
