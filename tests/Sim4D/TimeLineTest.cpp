@@ -319,6 +319,40 @@ TEST_F(TimeLineTest, VernierBandClickStartsANoneSelection)
     }
 }
 
+TEST_F(TimeLineTest, VernierHandlesPanAndShiftExtension)
+{
+    configure(ModeFree, 320);
+    grid->setVernier(at(QDate(2024, 1, 5)), at(QDate(2024, 1, 10)));
+    grid->grab();
+    // The left handle is dragged, kept not after the right one.
+    SignalLog log(*holder);
+    const QPoint left = grid->vernierLeftRect().center();
+    mouse(grid, QEvent::MouseButtonPress, left);
+    mouse(grid, QEvent::MouseMove, QPoint(2 * 32 + 5, left.y()));
+    EXPECT_EQ(grid->vernierStart(), at(QDate(2024, 1, 3)));
+    mouse(grid, QEvent::MouseMove, QPoint(20 * 32, left.y()));
+    EXPECT_EQ(grid->vernierStart(), at(QDate(2024, 1, 10)));
+    mouse(grid, QEvent::MouseButtonRelease, QPoint(20 * 32, left.y()));
+    EXPECT_EQ(log.names, QStringList{"editVernierChanged"});
+
+    // The middle button pans the view by the days dragged.
+    mouse(grid, QEvent::MouseButtonPress, QPoint(400, 30), Qt::MiddleButton);
+    mouse(grid, QEvent::MouseMove, QPoint(400 - 64, 30), Qt::MiddleButton);
+    mouse(grid, QEvent::MouseButtonRelease, QPoint(400 - 64, 30), Qt::MiddleButton);
+    EXPECT_EQ(grid->viewStart(), at(kMonday.addDays(2)));
+
+    // Shift+click moves the end bound of a day selection.
+    grid->setViewStart(at(kMonday));
+    grid->setSelection(at(QDate(2024, 1, 2)), at(QDate(2024, 1, 2)), DateDay);
+    QSignalSpy changed(holder.get(), &TimeLine::selectionChanged);
+    const int y = rowY(DateDay);
+    mouse(grid, QEvent::MouseButtonPress, QPoint(4 * 32 + 10, y), Qt::LeftButton, Qt::ShiftModifier);
+    mouse(grid, QEvent::MouseButtonRelease, QPoint(4 * 32 + 10, y), Qt::LeftButton, Qt::ShiftModifier);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toDateTime().date(), QDate(2024, 1, 2));
+    EXPECT_EQ(changed[0][1].toDateTime().date(), QDate(2024, 1, 5));
+}
+
 TEST_F(TimeLineTest, KeysStepAndChangeTheUnit)
 {
     configure(ModeYearMonthWeek, 40);
