@@ -1,0 +1,151 @@
+#include "ElementQtyCalculator.h"
+
+#include <CommonServices.h>
+#include <QVTTable.h>
+
+#include <QDebug>
+#include <muParser.h>
+
+namespace {
+
+template <class C>
+std::basic_string<C> toParserText(const QString &text);
+template <>
+[[maybe_unused]] std::string toParserText<char>(const QString &text)
+{
+    return text.toStdString();
+}
+template <>
+[[maybe_unused]] std::wstring toParserText<wchar_t>(const QString &text)
+{
+    return text.toStdWString();
+}
+
+QString fromParserText(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+[[maybe_unused]] QString fromParserText(const std::wstring &text)
+{
+    return QString::fromStdWString(text);
+}
+
+mu::string_type parserText(const QString &text)
+{
+    return toParserText<mu::char_type>(text);
+}
+
+void report(const mu::Parser::exception_type &e)
+{
+    qDebug() << fromParserText(e.GetMsg());
+    qDebug() << fromParserText(e.GetExpr());
+    qDebug() << fromParserText(e.GetToken());
+}
+
+} // namespace
+
+ElementQtyCalculator::ElementQtyCalculator() : m_parser(std::make_unique<mu::Parser>()) {}
+
+ElementQtyCalculator::~ElementQtyCalculator() = default;
+
+bool ElementQtyCalculator::defineVariable(const QString &name, double value)
+{
+    if (m_variables.count(name))
+        return false;
+    const mu::string_type muName = parserText(name);
+    try {
+        mu::string_type chars = m_parser->ValidNameChars();
+        bool extended = false;
+        for (mu::char_type c : muName) {
+            if (chars.find(c) == mu::string_type::npos) {
+                chars.push_back(c);
+                extended = true;
+            }
+        }
+        if (extended)
+            m_parser->DefineNameChars(chars.c_str());
+        auto it = m_variables.emplace(name, value).first;
+        try {
+            m_parser->DefineVar(muName, &it->second);
+        } catch (...) {
+            m_variables.erase(it);
+            throw;
+        }
+    } catch (const mu::Parser::exception_type &e) {
+        report(e);
+    }
+    return true;
+}
+
+bool ElementQtyCalculator::setVariable(const QString &name, double value)
+{
+    auto it = m_variables.find(name);
+    if (it != m_variables.end())
+        it->second = value;
+    else
+        defineVariable(name, value);
+    return true;
+}
+
+double ElementQtyCalculator::variable(const QString &name) const
+{
+    auto it = m_variables.find(name);
+    return it != m_variables.end() ? it->second : 0.0;
+}
+
+void ElementQtyCalculator::clearVariables()
+{
+    m_parser->ClearVar();
+    m_variables.clear();
+}
+
+void ElementQtyCalculator::resetVariables()
+{
+    for (auto &v : m_variables)
+        v.second = 0.0;
+}
+
+void ElementQtyCalculator::setExpression(const QString &expression)
+{
+    // The parser keeps the text it was given and parses it again itself
+    // after variables change, so the same text needs no new hand-over.
+    if (m_expressionSet && expression == m_expression)
+        return;
+    m_expressionSet = false;
+    m_expression = expression;
+    m_expressionTooLong = expression.size() > kMaxExpressionLength;
+    if (m_expressionTooLong) {
+        qDebug() << "expression too long:" << expression.size() << "characters";
+        return;
+    }
+    try {
+        m_parser->SetExpr(parserText(expression));
+        m_expressionSet = true;
+    } catch (const mu::Parser::exception_type &e) {
+        report(e);
+    }
+}
+
+double ElementQtyCalculator::evaluate()
+{
+    if (m_expressionTooLong) {
+        qDebug() << "expression too long:" << m_expression.size() << "characters";
+        return 0.0;
+    }
+    try {
+        return m_parser->Eval();
+    } catch (const mu::Parser::exception_type &e) {
+        report(e);
+    }
+    return 0.0;
+}
+
+void ElementQtyCalculator::loadQuantityCodes(int elementTypeId)
+{
+    const QVTTable table = CommonServices::table(QStringLiteral("element_type_quantity"));
+    if (table.isNull())
+        return;
+    const QVTRecordList rows = table.createRecordList(QStringLiteral("element_type_id = %2").arg(elementTypeId));
+    for (const QVTRecord &r : rows)
+        defineVariable(r.asString(QStringLiteral("code")), 0.0);
+}
