@@ -1,172 +1,20 @@
 #include "QuantityFixture.h"
 
-#include <CommonServices.h>
-#include <EdoPropertyAndQuantity.h>
 #include <EdoIndex.h>
-#include <QuantitySources.h>
-
-#include <QFile>
 
 namespace quantitytest {
 
-namespace {
-struct FieldDef
-{
-    const char *name;
-    int dataType;
-    const char *master = nullptr;
-};
-
-QVTTable addTable(QVTDatabase db, const QString &name, std::initializer_list<FieldDef> fields)
-{
-    QVTTable table = db.tables().New(qtkNormal);
-    table.setName(name);
-    QVTFieldSchema key = table.tableSchema().fieldSchemas().add(qfkPrimaryKey);
-    key.setFieldName(QStringLiteral("id"));
-    key.setDataType(qdtUInt64);
-    for (const FieldDef &f : fields) {
-        QVTFieldSchema schema = table.tableSchema().fieldSchemas().add(f.master ? qfkForeignKey : qfkData);
-        schema.setFieldName(QLatin1String(f.name));
-        schema.setDataType(f.dataType);
-        if (f.master)
-            schema.foreignKeySchema().setMasterTableName(QLatin1String(f.master));
-    }
-    db.tables().add(table);
-    return table;
-}
-
-void buildMain(QVTDatabase db)
-{
-    addTable(db, "simulate_display_plan", {{"plan_type", qdtInteger}});
-    addTable(db, "schedule", {{"start_date_plan", qdtString},
-                              {"end_date_plan", qdtString},
-                              {"start_date_real", qdtString},
-                              {"end_date_real", qdtString},
-                              {"relate_state", qdtInteger},
-                              {"simulate_display_plan_id", qdtUInt64, "simulate_display_plan"},
-                              {"amount", qdtFloat}});
-    addTable(db, "schedule_edo", {{"schedule_id", qdtUInt64, "schedule"}, {"edo_id", qdtUInt64}});
-    addTable(db, "schedule_calendar", {{"day_start_time", qdtString},
-                                       {"day_end_time", qdtString},
-                                       {"one_day_work", qdtString},
-                                       {"one_day_rest", qdtString},
-                                       {"weekly_rest", qdtString},
-                                       {"week_rest_base", qdtString}});
-    addTable(db, "no_model_bill",
-             {{"schedule_id", qdtUInt64, "schedule"}, {"bqitem_id", qdtUInt64}, {"current_quantity", qdtFloat}});
-    addTable(db, "element_type_quantity", {{"element_type_id", qdtInt64}, {"code", qdtString}, {"is_enable_sum", qdtBoolean}});
-    addTable(db, "segment", {{"name", qdtString}});
-    addTable(db, "floor", {{"name", qdtString}, {"building_id", qdtUInt64}});
-    addTable(db, "building", {{"name", qdtString}});
-}
-
-void buildConsult(QVTDatabase db)
-{
-    addTable(db, "budget_file", {{"budget_type", qdtInteger}});
-    addTable(db, "bqitem", {{"budget_file_id", qdtUInt64, "budget_file"},
-                            {"code", qdtString},
-                            {"wbs", qdtString},
-                            {"name", qdtString},
-                            {"feature", qdtString},
-                            {"unit", qdtString},
-                            {"type", qdtString},
-                            {"remark", qdtString},
-                            {"quantity", qdtFloat},
-                            {"price", qdtFloat},
-                            {"bq_type", qdtInteger},
-                            {"calc_expr", qdtString},
-                            {"unit_labor_rate", qdtFloat},
-                            {"unit_material_rate", qdtFloat},
-                            {"unit_machine_rate", qdtFloat},
-                            {"unit_equipment_rate", qdtFloat},
-                            {"unit_primary_material_rate", qdtFloat},
-                            {"unit_work_day", qdtFloat},
-                            {"bneed_calc_resource", qdtBoolean}});
-    addTable(db, "bill_scope", {{"name", qdtString}});
-    addTable(db, "bill_scope_edo", {{"edo_id", qdtUInt64},
-                                    {"bill_scope_id", qdtUInt64, "bill_scope"},
-                                    {"manual_flag", qdtInteger},
-                                    {"bar_quantity", qdtFloat},
-                                    {"bar_number", qdtFloat}});
-    addTable(db, "bill_scope_relate", {{"bill_scope_id", qdtUInt64, "bill_scope"},
-                                       {"ht_bqitem_id", qdtUInt64, "bqitem"},
-                                       {"budget_bqitem_id", qdtUInt64},
-                                       {"quantity_expr", qdtString}});
-    addTable(db, "measure_bill", {{"bill_id", qdtUInt64, "bqitem"}, {"measure_id", qdtUInt64}});
-    addTable(db, "norm_item", {{"pid", qdtUInt64},
-                               {"bqitem_id", qdtUInt64, "bqitem"},
-                               {"budget_file_id", qdtUInt64},
-                               {"code", qdtString},
-                               {"name", qdtString},
-                               {"unit", qdtString},
-                               {"usage", qdtFloat},
-                               {"quantity", qdtFloat},
-                               {"price", qdtFloat}});
-    addTable(db, "resource", {{"budget_file_id", qdtUInt64},
-                              {"code", qdtString},
-                              {"res_type", qdtString},
-                              {"name", qdtString},
-                              {"specification", qdtString},
-                              {"unit", qdtString},
-                              {"supply_type", qdtString},
-                              {"type", qdtInteger},
-                              {"mix_res_type", qdtInteger},
-                              {"market_price", qdtFloat}});
-    addTable(db, "budget_usage", {{"norm_item_id", qdtUInt64, "norm_item"}, {"resource_id", qdtUInt64}, {"usage", qdtFloat}});
-    addTable(db, "resource_mixture_ratio",
-             {{"resource_id", qdtUInt64, "resource"}, {"mixture_resource_id", qdtUInt64}, {"usage", qdtFloat}});
-}
-
-QVTModel newModel(QVTDatabase *db, void (*build)(QVTDatabase))
-{
-    QVTModel model = qvtEngine().createModel(false, EVLEngine());
-    model.setMode(qmDesign);
-    *db = model.New(QStringLiteral("DB"), QStringLiteral("test"));
-    model.add(*db);
-    build(*db);
-    model.setMode(qmNormal);
-    model.fetchCommand();
-    return model;
-}
-
-class FixtureManager : public EdoManager
-{
-};
-} // namespace
-
 void QuantityFixture::SetUp()
 {
-    mainModel = newModel(&mainDb, buildMain);
-    consultModel = newModel(&consultDb, buildConsult);
-    const QString dbPath = dir.file(QStringLiteral("model.db"));
-    QFile(dbPath).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(modelDb.Open(dbPath.toStdString(), true));
-    sql("CREATE TABLE edo (id INTEGER PRIMARY KEY, parent_id INTEGER)");
-    sql("CREATE TABLE segment_edo (id INTEGER PRIMARY KEY, edo_id INTEGER, segment_id INTEGER, sliced_edo_id INTEGER)");
-    sql("CREATE TABLE sliced_edo (id INTEGER PRIMARY KEY, edo_volume_percent REAL)");
-
-    QVTDatabase m = mainDb, c = consultDb;
-    QuantitySources::setMainLookup([m](const QString &n) { return m.findTable(n); });
-    QuantitySources::setProjectLookup([m](const QString &n) { return m.findTable(n); });
-    QuantitySources::setConsultLookup([c](const QString &n) { return c.findTable(n); });
-    XSQLite::XSqlDatabase *db = &modelDb;
-    QuantitySources::setModelDatabase([db] { return db; });
-    CommonServices::setTableLookup([m](const QString &n) { return m.findTable(n); });
-    EdoPropertyAndQuantity::setDatabaseSource([db] { return db; });
-
-    manager = std::make_unique<FixtureManager>();
-    EdoManager::s_pSelf = manager.get();
-    indexElements();
+    space = std::make_unique<quantitydata::QuantityWorkspace>(dir.file(QStringLiteral("model.db")));
+    ASSERT_TRUE(space->isOpen());
+    manager = space->manager.get();
 }
 
 void QuantityFixture::TearDown()
 {
-    manager.reset();
-    allEdoIndex(); // the manager went: the index empties
-    QuantitySources::resetToProject();
-    CommonServices::setTableLookup(nullptr);
-    EdoPropertyAndQuantity::setDatabaseSource(nullptr);
-    EdoPropertyAndQuantity::destroy();
+    manager = nullptr;
+    space.reset();
 }
 
 QVTRecord QuantityFixture::add(QVTTable table, quint64 id, const QVariantMap &values)

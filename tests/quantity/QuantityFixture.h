@@ -4,6 +4,7 @@
 // element manager, all installed as the engine's sources.
 #include <EdoManager.h>
 #include <QVT.h>
+#include <QuantityWorkspace.h>
 #include <TempDir.h>
 #include <XSqlDatabase.h>
 
@@ -22,9 +23,9 @@ protected:
 
     // A new record with the values by field name.
     QVTRecord add(QVTTable table, quint64 id, const QVariantMap &values);
-    QVTTable main(const QString &name) const { return mainDb.findTable(name); }
-    QVTTable consult(const QString &name) const { return consultDb.findTable(name); }
-    void sql(const std::string &statement) { modelDb.Execute(statement); }
+    QVTTable main(const QString &name) const { return space->mainDb.findTable(name); }
+    QVTTable consult(const QString &name) const { return space->consultDb.findTable(name); }
+    void sql(const std::string &statement) { space->modelDb.Execute(statement); }
 
     // Elements: filed on floor 1 and owned by the manager.
     Edo *element(EDOID id, int typeId, int specialty = 1);
@@ -56,12 +57,8 @@ protected:
     void summable(int typeId, const QString &code);
 
     testsupport::TempDir dir;
-    QVTModel mainModel;
-    QVTDatabase mainDb;
-    QVTModel consultModel;
-    QVTDatabase consultDb;
-    XSQLite::XSqlDatabase modelDb;
-    std::unique_ptr<EdoManager> manager;
+    std::unique_ptr<quantitydata::QuantityWorkspace> space;
+    EdoManager *manager = nullptr;
     quint64 nextId = 100000;
 };
 
