@@ -84,22 +84,19 @@ bool taskWindow(const QVTRecord &task, bool planned, PXMRestDay &calendar, QDate
     return true;
 }
 
-void countRelation(ElementDaysMap &days, EDOID id, const QDate &s, const QDate &e, const QDate &a, const QDate &b,
-                   PXMRestDay &calendar)
+// Working days of the window [s, e] inside the range [a, b] and in all.
+ElementWorkDays windowDays(const QDate &s, const QDate &e, const QDate &a, const QDate &b, PXMRestDay &calendar)
 {
-    int inRange = 0;
-    for (QDate d = a; d <= b; d = d.addDays(1)) {
-        if (calendar.isRestDay(d))
-            continue;
-        if (d > e)
-            break;
-        if (d >= s)
-            ++inRange;
-    }
-    const int total = calendar.workDayCount(s, e);
-    ElementWorkDays &w = days[id];
-    w.daysInRange += inRange;
-    w.totalDays += total;
+    ElementWorkDays w;
+    // the days of the range that are not rest days, up to the window's end
+    // and from its start: those of the overlap of range and window
+    const QDate first = qMax(a, s);
+    const QDate last = qMin(b, e);
+    for (QDate d = first; d <= last; d = d.addDays(1))
+        if (!calendar.isRestDay(d))
+            ++w.daysInRange;
+    w.totalDays = calendar.workDayCount(s, e);
+    return w;
 }
 
 void countDays(const QVTRecordList &tasks, ElementDaysMap &days, const QDate &from, const QDate &to, bool planned,
@@ -107,11 +104,23 @@ void countDays(const QVTRecordList &tasks, ElementDaysMap &days, const QDate &fr
 {
     PXMRestDay calendar;
     calendar.loadFromTable(mainTable(QStringLiteral("schedule_calendar")));
+    // the rows of one task come together: its window is worked out once
+    QVTRecord current;
+    bool hasWindow = false;
+    ElementWorkDays counts;
     eachRelation(tasks, [&](const QVTRecord &task, EDOID id) {
-        QDate s, e;
-        if (!taskWindow(task, planned, calendar, &s, &e))
+        if (task != current) {
+            current = task;
+            QDate s, e;
+            hasWindow = taskWindow(task, planned, calendar, &s, &e);
+            if (hasWindow)
+                counts = windowDays(s, e, from, to, calendar);
+        }
+        if (!hasWindow)
             return;
-        countRelation(days, id, s, e, from, to, calendar);
+        ElementWorkDays &w = days[id];
+        w.daysInRange += counts.daysInRange;
+        w.totalDays += counts.totalDays;
         onCounted(id);
     });
 }
