@@ -44,35 +44,46 @@ void report(const mu::Parser::exception_type &e)
 
 } // namespace
 
-ElementQtyCalculator::ElementQtyCalculator() : m_parser(std::make_unique<mu::Parser>()) {}
+ElementQtyCalculator::ElementQtyCalculator() : m_parser(std::make_unique<mu::Parser>()), m_current(m_parser.get()) {}
 
 ElementQtyCalculator::~ElementQtyCalculator() = default;
+
+void ElementQtyCalculator::defineInParser(mu::Parser &parser, const QString &name, double *value)
+{
+    const mu::string_type muName = parserText(name);
+    mu::string_type chars = parser.ValidNameChars();
+    bool extended = false;
+    for (mu::char_type c : muName) {
+        if (chars.find(c) == mu::string_type::npos) {
+            chars.push_back(c);
+            extended = true;
+        }
+    }
+    if (extended)
+        parser.DefineNameChars(chars.c_str());
+    parser.DefineVar(muName, value);
+}
 
 bool ElementQtyCalculator::defineVariable(const QString &name, double value)
 {
     if (m_variables.count(name))
         return false;
-    const mu::string_type muName = parserText(name);
+    auto it = m_variables.emplace(name, value).first;
     try {
-        mu::string_type chars = m_parser->ValidNameChars();
-        bool extended = false;
-        for (mu::char_type c : muName) {
-            if (chars.find(c) == mu::string_type::npos) {
-                chars.push_back(c);
-                extended = true;
-            }
-        }
-        if (extended)
-            m_parser->DefineNameChars(chars.c_str());
-        auto it = m_variables.emplace(name, value).first;
-        try {
-            m_parser->DefineVar(muName, &it->second);
-        } catch (...) {
-            m_variables.erase(it);
-            throw;
-        }
+        defineInParser(*m_parser, name, &it->second);
+        for (const std::shared_ptr<mu::Parser> &p : qAsConst(m_parsers))
+            defineInParser(*p, name, &it->second);
     } catch (const mu::Parser::exception_type &e) {
         report(e);
+        // a name the parser refuses is no variable
+        m_variables.erase(it);
+        m_parsers.clear();
+        m_current = m_parser.get();
+        m_expressionSet = false;
+        try {
+            m_parser->RemoveVar(parserText(name));
+        } catch (const mu::Parser::exception_type &) {
+        }
     }
     return true;
 }
@@ -96,6 +107,8 @@ double ElementQtyCalculator::variable(const QString &name) const
 void ElementQtyCalculator::clearVariables()
 {
     m_parser->ClearVar();
+    for (const std::shared_ptr<mu::Parser> &p : qAsConst(m_parsers))
+        p->ClearVar();
     m_variables.clear();
 }
 
@@ -105,10 +118,23 @@ void ElementQtyCalculator::resetVariables()
         v.second = 0.0;
 }
 
+mu::Parser *ElementQtyCalculator::parserFor(const QString &expression)
+{
+    auto found = m_parsers.constFind(expression);
+    if (found != m_parsers.constEnd())
+        return found.value().get();
+    if (m_parsers.size() >= kMaxParsers)
+        m_parsers.clear();
+    auto parser = std::make_shared<mu::Parser>();
+    for (auto &v : m_variables)
+        defineInParser(*parser, v.first, &v.second);
+    parser->SetExpr(parserText(expression));
+    m_parsers.insert(expression, parser);
+    return parser.get();
+}
+
 void ElementQtyCalculator::setExpression(const QString &expression)
 {
-    // The parser keeps the text it was given and parses it again itself
-    // after variables change, so the same text needs no new hand-over.
     if (m_expressionSet && expression == m_expression)
         return;
     m_expressionSet = false;
@@ -119,10 +145,15 @@ void ElementQtyCalculator::setExpression(const QString &expression)
         return;
     }
     try {
-        m_parser->SetExpr(parserText(expression));
+        m_current = parserFor(expression);
         m_expressionSet = true;
     } catch (const mu::Parser::exception_type &e) {
         report(e);
+        m_current = m_parser.get();
+        try {
+            m_parser->SetExpr(parserText(expression));
+        } catch (const mu::Parser::exception_type &) {
+        }
     }
 }
 
@@ -133,7 +164,7 @@ double ElementQtyCalculator::evaluate()
         return 0.0;
     }
     try {
-        return m_parser->Eval();
+        return m_current->Eval();
     } catch (const mu::Parser::exception_type &e) {
         report(e);
     }

@@ -4,6 +4,7 @@
 // is seen by the next evaluation without parsing the expression again.
 // Names may hold any characters: missing ones join the parser's name
 // characters. The parser registers no function with side effects.
+#include <QHash>
 #include <QString>
 
 #include <map>
@@ -47,7 +48,15 @@ public:
     void loadQuantityCodes(int elementTypeId);
 
 private:
-    std::unique_ptr<mu::Parser> m_parser;
+    // One parser per expression text met recently, all bound to the same
+    // stored values, so that going back to an expression needs no parsing.
+    static constexpr int kMaxParsers = 256;
+    mu::Parser *parserFor(const QString &expression);
+    void defineInParser(mu::Parser &parser, const QString &name, double *value);
+
+    std::unique_ptr<mu::Parser> m_parser; // the parser of a text not kept
+    QHash<QString, std::shared_ptr<mu::Parser>> m_parsers;
+    mu::Parser *m_current = nullptr;
     std::map<QString, double> m_variables;
     QString m_expression;
     bool m_expressionTooLong = false;

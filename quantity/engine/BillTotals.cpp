@@ -5,6 +5,7 @@
 #include "EngineProgress.h"
 #include "QuantitySources.h"
 
+#include <EdoManager.h>
 #include <EdoPropertyAndQuantity.h>
 #include <ElementQtyCalculators.h>
 #include <QMap>
@@ -42,12 +43,30 @@ void setScopeElementVariables(ElementQtyCalculator &calculator, const Edo &edo, 
     calculator.setVariable(QStringLiteral("DJSL"), djsl);
     calculator.setVariable(QStringLiteral("ZL"), zl);
 }
+// The element rows of the scope with manual_flag below 3, in table order:
+// the scope's detail rows when the scope exists, else those the filter
+// finds.
+QVTRecordList countedScopeRows(const QVTTable &scopeEdo, const QVTRecord &relation, quint64 scopeId)
+{
+    const QVTRecord scope = linkedRecord(relation, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
+    if (scope.isNull())
+        return scopeEdo.createRecordList(
+            QStringLiteral("(%1=%2)and(manual_flag < 3)").arg(QStringLiteral("bill_scope_id"), QString::number(scopeId)));
+    QVTRecordList rows = QVTRecordList::create();
+    for (const QVTRecord &row : scope.detailRecords(scopeEdo.name(), QStringLiteral("~bill_scope_id")))
+        if (row.asInteger(QStringLiteral("manual_flag")) < 3)
+            rows.add(row);
+    return rows;
+}
 } // namespace
 
 void calcBillTotals(ElementSet elements, BillModelTotals &totals)
 {
-    EdoPropertyAndQuantity::instance()->getAllBarQuantity();
-    EdoPropertyAndQuantity::instance()->getAllNoBarQuanity();
+    EdoPropertyAndQuantity *store = EdoPropertyAndQuantity::instance();
+    if (!store->isLoaded())
+        store->loadEdoPropAndQty(modelDatabase(), EdoManager::instance());
+    store->getAllBarQuantity();
+    store->getAllNoBarQuanity();
     const QVTTable relate = consultTable(QStringLiteral("bill_scope_relate"));
     const QVTTable scopeEdo = consultTable(QStringLiteral("bill_scope_edo"));
     if (relate.isNull() || scopeEdo.isNull())
@@ -67,8 +86,10 @@ void calcBillTotals(ElementSet elements, BillModelTotals &totals)
                 scopes.insert(scope.id64(), scope);
         }
     }
+    progress.start(kPreparing, scopes.size() + 1);
     QMap<quint64, QVTRecord> bills;
     for (const QVTRecord &scope : qAsConst(scopes)) {
+        progress.step();
         for (const QVTRecord &relation : scope.detailRecords(relate.name(), QStringLiteral("~bill_scope_id"))) {
             if (relation.dataIsNull(key))
                 continue;
@@ -92,9 +113,7 @@ void calcBillTotals(ElementSet elements, BillModelTotals &totals)
             const quint64 scopeId = relation.asUInt64(QStringLiteral("bill_scope_id"));
             auto rows = scopeRows.find(scopeId);
             if (rows == scopeRows.end())
-                rows = scopeRows.insert(scopeId, scopeEdo.createRecordList(QStringLiteral("(%1=%2)and(manual_flag < 3)")
-                                                                                .arg(QStringLiteral("bill_scope_id"),
-                                                                                     QString::number(scopeId))));
+                rows = scopeRows.insert(scopeId, countedScopeRows(scopeEdo, relation, scopeId));
             const QString expression = relation.asString(QStringLiteral("quantity_expr"));
             for (const QVTRecord &row : rows.value()) {
                 const EDOID id = row.asUInt64(QStringLiteral("edo_id"));

@@ -4,6 +4,8 @@
 #include <ZYVProgressBar.h>
 
 namespace {
+constexpr qint64 kShowEveryNs = 10 * 1000 * 1000;
+
 EngineProgress::Observer &observer()
 {
     static EngineProgress::Observer o;
@@ -38,6 +40,7 @@ void EngineProgress::start(const QString &prompt, int maximum)
         bar->ShowImmediately();
     }
     tell();
+    m_shown.start();
 }
 
 void EngineProgress::step()
@@ -50,9 +53,17 @@ void EngineProgress::setValue(int value)
     if (!m_open)
         return;
     m_value = qMin(value, m_maximum);
+    if (m_value < m_maximum && m_shown.isValid() && m_shown.nsecsElapsed() < kShowEveryNs)
+        return;
+    show();
+}
+
+void EngineProgress::show()
+{
     if (ZYVProgressBar *bar = Global::s_pProgressBar.get())
         bar->UpdateProgress(m_value);
     tell();
+    m_shown.start();
 }
 
 void EngineProgress::close()

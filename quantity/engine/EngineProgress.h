@@ -2,6 +2,7 @@
 // The engine's use of the shared progress window: a prompt, a range shown
 // at once, steps, and closing. Without a shared window (headless runs) only
 // the observer, if any, hears of it.
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -20,16 +21,20 @@ public:
     EngineProgress &operator=(const EngineProgress &) = delete;
 
     void start(const QString &prompt, int maximum);
+    // Steps are shown at most every few milliseconds, so that many short
+    // steps cost no repaints.
     void step();
     void setValue(int value);
     void close();
 
 private:
     void tell();
+    void show();
 
     bool m_active;
     bool m_open = false;
     QString m_prompt;
     int m_value = 0;
     int m_maximum = 0;
+    QElapsedTimer m_shown;
 };
