@@ -98,6 +98,16 @@ bool ElementQtyCalculator::setVariable(const QString &name, double value)
     return true;
 }
 
+double *ElementQtyCalculator::variableSlot(const QString &name)
+{
+    auto it = m_variables.find(name);
+    if (it == m_variables.end()) {
+        defineVariable(name, 0.0);
+        it = m_variables.find(name);
+    }
+    return it != m_variables.end() ? &it->second : nullptr;
+}
+
 double ElementQtyCalculator::variable(const QString &name) const
 {
     auto it = m_variables.find(name);
@@ -123,8 +133,10 @@ mu::Parser *ElementQtyCalculator::parserFor(const QString &expression)
     auto found = m_parsers.constFind(expression);
     if (found != m_parsers.constEnd())
         return found.value().get();
-    if (m_parsers.size() >= kMaxParsers)
-        m_parsers.clear();
+    if (m_parsers.size() >= kMaxParsers) {
+        m_parser->SetExpr(parserText(expression));
+        return m_parser.get();
+    }
     auto parser = std::make_shared<mu::Parser>();
     for (auto &v : m_variables)
         defineInParser(*parser, v.first, &v.second);

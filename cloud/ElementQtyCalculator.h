@@ -29,6 +29,9 @@ public:
     bool defineVariable(const QString &name, double value);
     // Stores the value of a variable, defining it when new; always true.
     bool setVariable(const QString &name, double value);
+    // The stored value of the variable, defined with 0 when new; valid until
+    // the variables are cleared.
+    double *variableSlot(const QString &name);
     bool hasVariable(const QString &name) const { return m_variables.count(name) != 0; }
     double variable(const QString &name) const;
     int variableCount() const { return int(m_variables.size()); }
@@ -48,9 +51,10 @@ public:
     void loadQuantityCodes(int elementTypeId);
 
 private:
-    // One parser per expression text met recently, all bound to the same
-    // stored values, so that going back to an expression needs no parsing.
-    static constexpr int kMaxParsers = 256;
+    // One parser per expression text (up to kMaxParsers texts; later ones
+    // share one parser), all bound to the same stored values, so that going
+    // back to an expression needs no parsing.
+    static constexpr int kMaxParsers = 4096;
     mu::Parser *parserFor(const QString &expression);
     void defineInParser(mu::Parser &parser, const QString &name, double *value);
 

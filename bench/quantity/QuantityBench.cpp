@@ -49,13 +49,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot create the model database\n");
         return 1;
     }
+    // an optional first argument scales the model (1 = the judged size)
+    const double scale = argc > 1 ? std::max(0.001, QString::fromLocal8Bit(argv[1]).toDouble()) : 1.0;
     DataSetSize size;
-    size.tasks = 10000;
-    size.elements = 100000;
-    size.bills = 20000;
+    size.tasks = int(10000 * scale);
+    size.elements = int(100000 * scale);
+    size.bills = int(20000 * scale);
     size.days = 3 * 365;
-    size.scopeRows = 1000000;
-    size.relateRows = 1000000;
+    size.scopeRows = int(1000000 * scale);
+    size.relateRows = int(1000000 * scale);
     QuantityDataSet data(size, 62);
     const double generating = timed([&] { data.generate(space.mainDb, space.consultDb, space.modelDb, *space.manager); });
     allEdoIndex().rebuildAllEdoIndex();

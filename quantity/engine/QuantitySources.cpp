@@ -4,6 +4,8 @@
 #include <QVTDatabase.h>
 #include <QVTField.h>
 #include <QVTFieldSchema.h>
+#include <QVTFieldSchemas.h>
+#include <QVTTableSchema.h>
 #include <XSqlDatabase.h>
 
 #include <DatabaseManager.h>
@@ -102,6 +104,18 @@ QVTRecord linkedRecord(const QVTRecord &record, const QString &field, const QStr
     const QVTTable own = record.table();
     QVTTable master = own.isNull() ? QVTTable() : own.database().findTable(masterTable);
     return master.isNull() ? QVTRecord() : master.findByID64(id);
+}
+
+QVTTable linkedTable(const QVTTable &table, const QString &field, const QString &masterTable)
+{
+    if (table.isNull())
+        return QVTTable();
+    const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
+    const int index = fields.indexOf(field);
+    QString name = masterTable;
+    if (index >= 0 && fields[index].kind() == qfkForeignKey && !fields[index].foreignKeySchema().masterTableName().isEmpty())
+        name = fields[index].foreignKeySchema().masterTableName();
+    return table.database().findTable(name);
 }
 
 QString idFilter(const QString &field, quint64 id)

@@ -39,6 +39,10 @@ XSQLite::XSqlTable modelTable(const QString &name);
 // database. Null when the field is null or 0 or no record has the id.
 QVTRecord linkedRecord(const QVTRecord &record, const QString &field, const QString &masterTable);
 
+// The table whose records the field of the table points to: the link's
+// master table, else the table of that name in the same database.
+QVTTable linkedTable(const QVTTable &table, const QString &field, const QString &masterTable);
+
 // "%1 = %2" with the field and the id in decimal.
 QString idFilter(const QString &field, quint64 id);
 // The ids in decimal joined by ",".
