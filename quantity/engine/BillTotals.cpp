@@ -10,6 +10,11 @@
 #include <ElementQtyCalculators.h>
 #include <QMap>
 #include <QSet>
+#include <QVTFieldSchemas.h>
+#include <QVTTableSchema.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace QuantitySources;
 
@@ -63,6 +68,13 @@ struct ScopeRow
     double barQuantity;
 };
 
+// Only contract-budget bill items that take a share are computed.
+bool takesPart(const QVTRecord &bill)
+{
+    const QVTRecord file = linkedRecord(bill, QStringLiteral("budget_file_id"), QStringLiteral("budget_file"));
+    return file.asInteger(QStringLiteral("budget_type")) == 1 && bill.asInteger(QStringLiteral("bq_type")) != 3;
+}
+
 // The counted rows of the scope, in table order: the scope's detail rows
 // when the scope exists, else those the filter finds.
 QVector<ScopeRow> countedScopeRows(const QVTTable &scopeEdo, const QVTRecord &relation, quint64 scopeId)
@@ -104,18 +116,6 @@ QMap<quint64, QVTRecord> scopesOfElements(const ElementSet &elements, const QVTT
         if (!scope.isNull())
             scopes.insert(id, scope);
     };
-    const int rows = scopeEdo.recordCount();
-    if (qint64(elements.size()) * 8 > rows) {
-        progress.start(kPreparing, rows + 1);
-        const int column = scopeEdo.tableSchema().fieldSchemas().indexOf(QStringLiteral("edo_id"));
-        for (int i = 0; i < rows; ++i) {
-            progress.step();
-            const QVTRecord row = scopeEdo.records(i);
-            if (elements.value(row.asUInt64(column), nullptr))
-                take(row);
-        }
-        return scopes;
-    }
     progress.start(kPreparing, elements.size() + 1);
     for (Edo *edo : elements) {
         progress.step();
@@ -125,6 +125,140 @@ QMap<quint64, QVTRecord> scopesOfElements(const ElementSet &elements, const QVTT
             take(row);
     }
     return scopes;
+}
+
+// Evaluates the expression for one counted row of a scope; false when the
+// row's element is neither in the set nor in the index.
+class PairEvaluator
+{
+public:
+    PairEvaluator(const ElementSet &elements, EdoIndex &index) : m_elements(elements), m_index(index) {}
+
+    bool add(const ScopeRow &row, const QString &expression, double *total)
+    {
+        auto v = m_values.find(row.edoId);
+        if (v == m_values.end()) {
+            Edo *edo = m_elements.value(row.edoId, nullptr);
+            if (!edo)
+                edo = m_index.findEdoById(row.edoId);
+            if (!edo)
+                return false;
+            v = m_values.insert(row.edoId, elementValues(*edo));
+        }
+        ElementQtyCalculator &calculator = *v->calculator;
+        calculator.resetVariables();
+        if (v->rebar) {
+            *v->djslSlot = row.barNumber;
+            *v->zlSlot = row.barQuantity;
+        } else {
+            for (const QPair<double *, double> &q : v->quantities)
+                if (q.first)
+                    *q.first = q.second;
+            *v->djslSlot = v->djsl;
+            *v->zlSlot = v->zl;
+        }
+        calculator.setExpression(expression);
+        *total += calculator.evaluate();
+        return true;
+    }
+
+private:
+    const ElementSet &m_elements;
+    EdoIndex &m_index;
+    QHash<EDOID, ElementValues> m_values;
+};
+
+// Whether a set is large beside the scope table: then one pass over each
+// table costs less than a lookup per element.
+bool largeSet(const ElementSet &elements, const QVTTable &scopeEdo)
+{
+    return qint64(elements.size()) * 16 >= scopeEdo.recordCount();
+}
+
+// The totals of a large set from one pass over bill_scope_edo and one over
+// bill_scope_relate; the same scopes, bill items, relations and rows, in the
+// same order, as the lookups per element and per bill item find.
+void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QVTTable &scopeEdo, const QString &key,
+                    BillModelTotals &totals, EngineProgress &progress)
+{
+    const QVTFieldSchemas edoFields = scopeEdo.tableSchema().fieldSchemas();
+    const int edoColumn = edoFields.indexOf(QStringLiteral("edo_id"));
+    const int scopeColumn = edoFields.indexOf(QStringLiteral("bill_scope_id"));
+    const int flagColumn = edoFields.indexOf(QStringLiteral("manual_flag"));
+    const int numberColumn = edoFields.indexOf(QStringLiteral("bar_number"));
+    const int weightColumn = edoFields.indexOf(QStringLiteral("bar_quantity"));
+    const QVTFieldSchemas relateFields = relate.tableSchema().fieldSchemas();
+    const int relateScopeColumn = relateFields.indexOf(QStringLiteral("bill_scope_id"));
+    const int billColumn = relateFields.indexOf(key);
+    const int expressionColumn = relateFields.indexOf(QStringLiteral("quantity_expr"));
+    if (edoColumn < 0 || scopeColumn < 0 || relateScopeColumn < 0 || billColumn < 0)
+        return;
+    const QVTTable scopeTable = linkedTable(scopeEdo, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
+    const QVTTable billTable = linkedTable(relate, key, QStringLiteral("bqitem"));
+
+    // element rows: the scopes the set reaches, and the counted rows by scope
+    const int edoRows = scopeEdo.recordCount();
+    progress.start(kPreparing, edoRows + relate.recordCount() + 1);
+    QSet<quint64> reachedScopes;
+    std::vector<std::pair<quint64, ScopeRow>> counted;
+    counted.reserve(size_t(edoRows));
+    for (int i = 0; i < edoRows; ++i) {
+        progress.step();
+        const QVTRecord row = scopeEdo.records(i);
+        const quint64 scopeId = row.asUInt64(scopeColumn);
+        if (elements.value(row.asUInt64(edoColumn), nullptr) && scopeId != 0 && !reachedScopes.contains(scopeId)
+            && !scopeTable.isNull() && !scopeTable.findByID64(scopeId).isNull())
+            reachedScopes.insert(scopeId);
+        if (flagColumn >= 0 && row.asInteger(flagColumn) < 3)
+            counted.push_back({scopeId, ScopeRow{row.asUInt64(edoColumn), numberColumn >= 0 ? row.asFloat(numberColumn) : 0.0,
+                                                 weightColumn >= 0 ? row.asFloat(weightColumn) : 0.0}});
+    }
+    std::stable_sort(counted.begin(), counted.end(),
+                     [](const std::pair<quint64, ScopeRow> &a, const std::pair<quint64, ScopeRow> &b) { return a.first < b.first; });
+    QHash<quint64, QPair<int, int>> rowsOfScope; // scope id -> [first, end) in counted
+    rowsOfScope.reserve(int(counted.size() / 2 + 1));
+    for (size_t i = 0; i < counted.size();) {
+        size_t j = i;
+        while (j < counted.size() && counted[j].first == counted[i].first)
+            ++j;
+        rowsOfScope.insert(counted[i].first, {int(i), int(j)});
+        i = j;
+    }
+
+    // relations: every relation of each bill item in table order, and the
+    // bill items the reached scopes relate to
+    QHash<quint64, QVector<int>> relationsOfBill;
+    QMap<quint64, QVTRecord> bills;
+    for (int i = 0; i < relate.recordCount(); ++i) {
+        progress.step();
+        const QVTRecord relation = relate.records(i);
+        if (relation.dataIsNull(billColumn))
+            continue;
+        const quint64 billId = relation.asUInt64(billColumn);
+        relationsOfBill[billId].append(i);
+        if (reachedScopes.contains(relation.asUInt64(relateScopeColumn)) && !bills.contains(billId)) {
+            const QVTRecord bill = billTable.isNull() ? QVTRecord() : billTable.findByID64(billId);
+            if (!bill.isNull())
+                bills.insert(billId, bill);
+        }
+    }
+
+    progress.start(kPreparing, bills.size() + 1);
+    PairEvaluator pairs(elements, allEdoIndex());
+    for (const QVTRecord &bill : qAsConst(bills)) {
+        progress.step();
+        if (!takesPart(bill))
+            continue;
+        double total = 0.0;
+        for (int i : relationsOfBill.value(bill.id64())) {
+            const QVTRecord relation = relate.records(i);
+            const QString expression = expressionColumn >= 0 ? relation.asString(expressionColumn) : QString();
+            const QPair<int, int> range = rowsOfScope.value(relation.asUInt64(relateScopeColumn), {0, 0});
+            for (int r = range.first; r < range.second; ++r)
+                pairs.add(counted[size_t(r)].second, expression, &total);
+        }
+        totals.insert(bill.id64(), total);
+    }
 }
 } // namespace
 
@@ -142,6 +276,11 @@ void calcBillTotals(ElementSet elements, BillModelTotals &totals)
     const QString key = billItemKeyFieldName();
 
     EngineProgress progress(true);
+    if (largeSet(elements, scopeEdo)) {
+        bulkBillTotals(elements, relate, scopeEdo, key, totals, progress);
+        progress.close();
+        return;
+    }
     const QMap<quint64, QVTRecord> scopes = scopesOfElements(elements, scopeEdo, progress);
     progress.start(kPreparing, scopes.size() + 1);
     QMap<quint64, QVTRecord> bills;
@@ -164,14 +303,12 @@ void calcBillTotals(ElementSet elements, BillModelTotals &totals)
     }
 
     progress.start(kPreparing, bills.size() + 1);
-    EdoIndex &index = allEdoIndex();
     // each scope's rows and each element's values are read once per run
     QHash<quint64, QVector<ScopeRow>> scopeRows;
-    QHash<EDOID, ElementValues> values;
-    for (const QVTRecord &bill : bills) {
+    PairEvaluator pairs(elements, allEdoIndex());
+    for (const QVTRecord &bill : qAsConst(bills)) {
         progress.step();
-        const QVTRecord file = linkedRecord(bill, QStringLiteral("budget_file_id"), QStringLiteral("budget_file"));
-        if (file.asInteger(QStringLiteral("budget_type")) != 1 || bill.asInteger(QStringLiteral("bq_type")) == 3)
+        if (!takesPart(bill))
             continue;
         double total = 0.0;
         for (const QVTRecord &relation : bill.detailRecords(relate.name(), QStringLiteral("~") + key)) {
@@ -180,31 +317,8 @@ void calcBillTotals(ElementSet elements, BillModelTotals &totals)
             if (rows == scopeRows.end())
                 rows = scopeRows.insert(scopeId, countedScopeRows(scopeEdo, relation, scopeId));
             const QString expression = relation.asString(QStringLiteral("quantity_expr"));
-            for (const ScopeRow &row : rows.value()) {
-                auto v = values.find(row.edoId);
-                if (v == values.end()) {
-                    Edo *edo = elements.value(row.edoId, nullptr);
-                    if (!edo)
-                        edo = index.findEdoById(row.edoId);
-                    if (!edo)
-                        continue;
-                    v = values.insert(row.edoId, elementValues(*edo));
-                }
-                ElementQtyCalculator &calculator = *v->calculator;
-                calculator.resetVariables();
-                if (v->rebar) {
-                    *v->djslSlot = row.barNumber;
-                    *v->zlSlot = row.barQuantity;
-                } else {
-                    for (const QPair<double *, double> &q : v->quantities)
-                        if (q.first)
-                            *q.first = q.second;
-                    *v->djslSlot = v->djsl;
-                    *v->zlSlot = v->zl;
-                }
-                calculator.setExpression(expression);
-                total += calculator.evaluate();
-            }
+            for (const ScopeRow &row : rows.value())
+                pairs.add(row, expression, &total);
         }
         totals.insert(bill.id64(), total);
     }

@@ -50,6 +50,17 @@ TEST(QuantityOracleTest, GeneratedModelAgreesWithSql)
         }
     }
 
+    // a small set takes the lookups per element and per bill item; its
+    // totals still count every element of the scopes it reaches
+    ElementSet few;
+    for (auto it = all.cbegin(); it != all.cend() && few.size() < 30; ++it)
+        few.insert(it.key(), it.value());
+    BillModelTotals fewTotals;
+    calcBillTotals(few, fewTotals);
+    ASSERT_FALSE(fewTotals.isEmpty());
+    for (auto it = fewTotals.cbegin(); it != fewTotals.cend(); ++it)
+        EXPECT_TRUE(agrees(it.value(), oracle.value(it.key()))) << it.key();
+
     ElementDaysMap days;
     SegmentMultiMap segments;
     elementsInDateRange(QVTRecordList(), days, segments, data.firstDay(), data.lastDay(), true);
