@@ -13,7 +13,6 @@
 #include <QVTFieldSchemas.h>
 #include <QVTTableSchema.h>
 
-#include <algorithm>
 #include <vector>
 
 using namespace QuantitySources;
@@ -196,12 +195,14 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
     const QVTTable scopeTable = linkedTable(scopeEdo, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
     const QVTTable billTable = linkedTable(relate, key, QStringLiteral("bqitem"));
 
-    // element rows: the scopes the set reaches, and the counted rows by scope
+    // element rows: the scopes the set reaches, and the counted rows by
+    // scope (rows of one scope kept in table order, all in one array)
     const int edoRows = scopeEdo.recordCount();
-    progress.start(kPreparing, edoRows + relate.recordCount() + 1);
+    progress.start(kPreparing, 2 * edoRows + relate.recordCount() + 1);
     QSet<quint64> reachedScopes;
-    std::vector<std::pair<quint64, ScopeRow>> counted;
-    counted.reserve(size_t(edoRows));
+    std::vector<std::pair<quint64, ScopeRow>> inOrder;
+    inOrder.reserve(size_t(edoRows));
+    QHash<quint64, QPair<int, int>> rowsOfScope; // scope id -> [first, end) in counted
     for (int i = 0; i < edoRows; ++i) {
         progress.step();
         const QVTRecord row = scopeEdo.records(i);
@@ -209,21 +210,25 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
         if (elements.value(row.asUInt64(edoColumn), nullptr) && scopeId != 0 && !reachedScopes.contains(scopeId)
             && !scopeTable.isNull() && !scopeTable.findByID64(scopeId).isNull())
             reachedScopes.insert(scopeId);
-        if (flagColumn >= 0 && row.asInteger(flagColumn) < 3)
-            counted.push_back({scopeId, ScopeRow{row.asUInt64(edoColumn), numberColumn >= 0 ? row.asFloat(numberColumn) : 0.0,
+        if (flagColumn >= 0 && row.asInteger(flagColumn) < 3) {
+            inOrder.push_back({scopeId, ScopeRow{row.asUInt64(edoColumn), numberColumn >= 0 ? row.asFloat(numberColumn) : 0.0,
                                                  weightColumn >= 0 ? row.asFloat(weightColumn) : 0.0}});
+            ++rowsOfScope[scopeId].second;
+        }
     }
-    std::stable_sort(counted.begin(), counted.end(),
-                     [](const std::pair<quint64, ScopeRow> &a, const std::pair<quint64, ScopeRow> &b) { return a.first < b.first; });
-    QHash<quint64, QPair<int, int>> rowsOfScope; // scope id -> [first, end) in counted
-    rowsOfScope.reserve(int(counted.size() / 2 + 1));
-    for (size_t i = 0; i < counted.size();) {
-        size_t j = i;
-        while (j < counted.size() && counted[j].first == counted[i].first)
-            ++j;
-        rowsOfScope.insert(counted[i].first, {int(i), int(j)});
-        i = j;
+    int offset = 0;
+    for (auto it = rowsOfScope.begin(); it != rowsOfScope.end(); ++it) {
+        const int count = it->second;
+        *it = {offset, offset};
+        offset += count;
     }
+    std::vector<ScopeRow> counted(inOrder.size());
+    for (const std::pair<quint64, ScopeRow> &entry : inOrder) {
+        progress.step();
+        QPair<int, int> &range = rowsOfScope[entry.first];
+        counted[size_t(range.second++)] = entry.second;
+    }
+    std::vector<std::pair<quint64, ScopeRow>>().swap(inOrder);
 
     // relations: every relation of each bill item in table order, and the
     // bill items the reached scopes relate to
@@ -255,7 +260,7 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
             const QString expression = expressionColumn >= 0 ? relation.asString(expressionColumn) : QString();
             const QPair<int, int> range = rowsOfScope.value(relation.asUInt64(relateScopeColumn), {0, 0});
             for (int r = range.first; r < range.second; ++r)
-                pairs.add(counted[size_t(r)].second, expression, &total);
+                pairs.add(counted[size_t(r)], expression, &total);
         }
         totals.insert(bill.id64(), total);
     }

@@ -122,3 +122,30 @@ TEST(ElementQtyCalculatorTest, PoolGivesOneCalculatorPerTypeWithTheProjectCodes)
 }
 
 } // namespace
+
+#include <ElementTypeMetaData.h>
+
+namespace {
+
+TEST(ElementTypeMetaDataTest, IndexedPropertiesAndQuantities)
+{
+    ElementTypeMetaData *meta = ElementTypeMetaData::instance();
+    EXPECT_EQ(ElementTypeMetaData::instance(), meta);
+    EXPECT_TRUE(meta->hasQty(8161, QStringLiteral("YLCD")));
+    EXPECT_FALSE(meta->hasQty(8162, QStringLiteral("YLCD")));
+    ElementTypeQtyInfo qty;
+    ASSERT_TRUE(meta->qtyInfo(8161, QStringLiteral("YLCD"), qty));
+    EXPECT_EQ(qty.name, QStringLiteral("预留长度(m)"));
+    EXPECT_EQ(qty.unit, QStringLiteral("m"));
+    EXPECT_TRUE(meta->hasProp(1000, QStringLiteral("Description")));
+    ElementTypePropInfo prop;
+    prop.name = QStringLiteral("kept");
+    EXPECT_FALSE(meta->propInfo(1000, QStringLiteral("NoSuchCode"), prop));
+    EXPECT_EQ(prop.name, QStringLiteral("kept"));
+    const QVTTable dict = meta->model().findTable(QStringLiteral("DB"), QStringLiteral("MaterialFieldValueDict"));
+    ASSERT_FALSE(dict.isNull());
+    EXPECT_EQ(dict.records(0).asString(QStringLiteral("ValueExpr_Code")),
+              QStringLiteral("[ConcTypeID]-[ConcGradeID];[MortarTypeID]-[MortarGradeID]"));
+}
+
+} // namespace
