@@ -65,10 +65,17 @@ int main(int argc, char **argv)
 
     QElapsedTimer clock;
     qint64 last = 0, longestGap = 0;
-    EngineProgress::setObserver([&](const QString &, int, int) {
+    int gapValue = 0, gapMaximum = 0, lastValue = 0, lastMaximum = 0;
+    EngineProgress::setObserver([&](const QString &, int value, int maximum) {
         const qint64 now = clock.nsecsElapsed();
-        longestGap = std::max(longestGap, now - last);
+        if (now - last > longestGap) {
+            longestGap = now - last;
+            gapValue = value;
+            gapMaximum = maximum;
+        }
         last = now;
+        lastValue = value;
+        lastMaximum = maximum;
     });
 
     const ElementSet all = allEdoIndex();
@@ -80,7 +87,12 @@ int main(int argc, char **argv)
         clock.start();
         last = 0;
         engineTotals = std::min(engineTotals, timed([&] { calcBillTotals(all, totals); }));
-        longestGap = std::max(longestGap, clock.nsecsElapsed() - last);
+        if (clock.nsecsElapsed() - last > longestGap) {
+            longestGap = clock.nsecsElapsed() - last;
+            gapValue = -2;
+        }
+        (void)lastValue;
+        (void)lastMaximum;
         sqlTotals = std::min(sqlTotals, timed([&] { oracle = QuantityDataSet::oracleBillTotals(space.modelDb); }));
     }
     EngineProgress::setObserver(nullptr);
@@ -115,7 +127,8 @@ int main(int argc, char **argv)
 
     std::printf("bill totals: engine %.0f ms, SQLite %.0f ms, ratio %.2f (goal <= 3, <= 5000 ms); %d bill items\n",
                 engineTotals, sqlTotals, engineTotals / sqlTotals, int(totals.size()));
-    std::printf("longest gap between progress updates: %.1f ms (goal <= 50)\n", double(longestGap) / 1e6);
+    std::printf("longest gap between progress updates: %.1f ms (goal <= 50), ending at step %d of %d\n",
+                double(longestGap) / 1e6, gapValue, gapMaximum);
     std::printf("working days: engine %.0f ms, SQLite %.0f ms, ratio %.2f (goal <= 2, <= 1000 ms); %d elements\n",
                 engineDays, sqlDays, engineDays / sqlDays, int(days.size()));
     if (wrong) {

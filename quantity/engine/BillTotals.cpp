@@ -161,10 +161,92 @@ public:
         return true;
     }
 
+    void clear() { m_values.clear(); }
+
 private:
     const ElementSet &m_elements;
     EdoIndex &m_index;
     QHash<EDOID, ElementValues> m_values;
+};
+
+// Non-zero 64-bit id -> pair of ints, open addressing in two flat arrays:
+// one allocation to build and to free, however many ids.
+class FlatIdMap
+{
+public:
+    struct Range
+    {
+        int first = 0;
+        int second = 0;
+    };
+    explicit FlatIdMap(size_t expected)
+    {
+        size_t capacity = 16;
+        while (capacity < expected * 2 && capacity < (size_t(1) << 16))
+            capacity *= 2;
+        resize(capacity);
+    }
+    // The value of the id, inserted as (0, 0) when new; null for id 0, and
+    // for an id that is missing when insert is false.
+    Range *find(quint64 id, bool insert)
+    {
+        if (id == 0)
+            return nullptr;
+        size_t i = slot(id);
+        if (m_keys[i] == 0) {
+            if (!insert)
+                return nullptr;
+            if ((m_count + 1) * 2 > m_keys.size()) {
+                grow();
+                i = slot(id);
+            }
+            m_keys[i] = id;
+            ++m_count;
+        }
+        return &m_values[i];
+    }
+    template <class F>
+    void forEach(F f)
+    {
+        for (size_t i = 0; i < m_keys.size(); ++i)
+            if (m_keys[i] != 0)
+                f(m_values[i]);
+    }
+
+private:
+    size_t slot(quint64 id) const
+    {
+        size_t i = size_t((id * 0x9E3779B97F4A7C15ull) >> 20) & m_mask;
+        while (m_keys[i] != 0 && m_keys[i] != id)
+            i = (i + 1) & m_mask;
+        return i;
+    }
+    void resize(size_t capacity)
+    {
+        m_keys.assign(capacity, 0);
+        m_values.assign(capacity, Range());
+        m_mask = capacity - 1;
+    }
+    void grow()
+    {
+        std::vector<quint64> keys;
+        std::vector<Range> values;
+        keys.swap(m_keys);
+        values.swap(m_values);
+        resize(keys.size() * 2);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] != 0) {
+                const size_t j = slot(keys[i]);
+                m_keys[j] = keys[i];
+                m_values[j] = values[i];
+            }
+        }
+    }
+
+    std::vector<quint64> m_keys;
+    std::vector<Range> m_values;
+    size_t m_mask = 0;
+    size_t m_count = 0;
 };
 
 // Whether a set is large beside the scope table: then one pass over each
@@ -198,35 +280,52 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
     // element rows: the scopes the set reaches, and the counted rows by
     // scope (rows of one scope kept in table order, all in one array)
     const int edoRows = scopeEdo.recordCount();
-    progress.start(kPreparing, 2 * edoRows + relate.recordCount() + 1);
-    QSet<quint64> reachedScopes;
+    const int scopeCount = scopeTable.isNull() ? 0 : scopeTable.recordCount();
+    progress.start(kPreparing, scopeCount + 2 * edoRows + relate.recordCount() + 1);
+    // the scopes that exist, read in a pass of their own
+    FlatIdMap existing{size_t(scopeCount)};
+    for (int i = 0; i < scopeCount; ++i) {
+        progress.step();
+        if (FlatIdMap::Range *mark = existing.find(scopeTable.records(i).id64(), true))
+            mark->first = 1;
+    }
+    // per scope id: whether the set reaches it (1) or it is gone (-1), and
+    // the run [first, second) of its counted rows in one array
+    FlatIdMap reached{size_t(edoRows)};
+    FlatIdMap rowsOfScope{size_t(edoRows)};
     std::vector<std::pair<quint64, ScopeRow>> inOrder;
     inOrder.reserve(size_t(edoRows));
-    QHash<quint64, QPair<int, int>> rowsOfScope; // scope id -> [first, end) in counted
     for (int i = 0; i < edoRows; ++i) {
         progress.step();
         const QVTRecord row = scopeEdo.records(i);
         const quint64 scopeId = row.asUInt64(scopeColumn);
-        if (elements.value(row.asUInt64(edoColumn), nullptr) && scopeId != 0 && !reachedScopes.contains(scopeId)
-            && !scopeTable.isNull() && !scopeTable.findByID64(scopeId).isNull())
-            reachedScopes.insert(scopeId);
+        if (elements.value(row.asUInt64(edoColumn), nullptr)) {
+            FlatIdMap::Range *mark = reached.find(scopeId, true);
+            if (mark && mark->first == 0)
+            {
+                const FlatIdMap::Range *exists = existing.find(scopeId, false);
+                mark->first = exists && exists->first == 1 ? 1 : -1;
+            }
+        }
         if (flagColumn >= 0 && row.asInteger(flagColumn) < 3) {
-            inOrder.push_back({scopeId, ScopeRow{row.asUInt64(edoColumn), numberColumn >= 0 ? row.asFloat(numberColumn) : 0.0,
-                                                 weightColumn >= 0 ? row.asFloat(weightColumn) : 0.0}});
-            ++rowsOfScope[scopeId].second;
+            if (FlatIdMap::Range *run = rowsOfScope.find(scopeId, true)) {
+                ++run->second;
+                inOrder.push_back({scopeId, ScopeRow{row.asUInt64(edoColumn), numberColumn >= 0 ? row.asFloat(numberColumn) : 0.0,
+                                                     weightColumn >= 0 ? row.asFloat(weightColumn) : 0.0}});
+            }
         }
     }
     int offset = 0;
-    for (auto it = rowsOfScope.begin(); it != rowsOfScope.end(); ++it) {
-        const int count = it->second;
-        *it = {offset, offset};
+    rowsOfScope.forEach([&](FlatIdMap::Range &run) {
+        const int count = run.second;
+        run.first = run.second = offset;
         offset += count;
-    }
+    });
     std::vector<ScopeRow> counted(inOrder.size());
     for (const std::pair<quint64, ScopeRow> &entry : inOrder) {
         progress.step();
-        QPair<int, int> &range = rowsOfScope[entry.first];
-        counted[size_t(range.second++)] = entry.second;
+        FlatIdMap::Range *run = rowsOfScope.find(entry.first, false);
+        counted[size_t(run->second++)] = entry.second;
     }
     std::vector<std::pair<quint64, ScopeRow>>().swap(inOrder);
 
@@ -241,7 +340,8 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
             continue;
         const quint64 billId = relation.asUInt64(billColumn);
         relationsOfBill[billId].append(i);
-        if (reachedScopes.contains(relation.asUInt64(relateScopeColumn)) && !bills.contains(billId)) {
+        const FlatIdMap::Range *mark = reached.find(relation.asUInt64(relateScopeColumn), false);
+        if (mark && mark->first == 1 && !bills.contains(billId)) {
             const QVTRecord bill = billTable.isNull() ? QVTRecord() : billTable.findByID64(billId);
             if (!bill.isNull())
                 bills.insert(billId, bill);
@@ -258,12 +358,21 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
         for (int i : relationsOfBill.value(bill.id64())) {
             const QVTRecord relation = relate.records(i);
             const QString expression = expressionColumn >= 0 ? relation.asString(expressionColumn) : QString();
-            const QPair<int, int> range = rowsOfScope.value(relation.asUInt64(relateScopeColumn), {0, 0});
-            for (int r = range.first; r < range.second; ++r)
+            const FlatIdMap::Range *run = rowsOfScope.find(relation.asUInt64(relateScopeColumn), false);
+            for (int r = run ? run->first : 0; run && r < run->second; ++r)
                 pairs.add(counted[size_t(r)], expression, &total);
         }
         totals.insert(bill.id64(), total);
     }
+    // the run's tables go while the window still shows
+    pairs.clear();
+    progress.pulse();
+    relationsOfBill.clear();
+    progress.pulse();
+    bills.clear();
+    progress.pulse();
+    std::vector<ScopeRow>().swap(counted);
+    progress.pulse();
 }
 } // namespace
 

@@ -58,6 +58,12 @@ void EngineProgress::setValue(int value)
     show();
 }
 
+void EngineProgress::pulse()
+{
+    if (m_open && (!m_shown.isValid() || m_shown.nsecsElapsed() >= kShowEveryNs))
+        show();
+}
+
 void EngineProgress::show()
 {
     if (ZYVProgressBar *bar = Global::s_pProgressBar.get())

@@ -25,6 +25,9 @@ public:
     // steps cost no repaints.
     void step();
     void setValue(int value);
+    // Shows the current value again when the last showing is a while ago:
+    // long work without steps of its own keeps the window alive.
+    void pulse();
     void close();
 
 private:
