@@ -27,6 +27,7 @@ void ModelAnimation::slotExportVedio()
     AniActionManager *doc = AniActionManager::instance();
     ExportAniVideoDlg dlg(QStringLiteral("动画视频"), this);
     dlg.setViewportRatio(m_nRatioIndex);
+    dlg.setMemoryKey(m_idCurAnimation);
     connect(&dlg, &ExportAniVideoDlg::sigTextToSpeechSetting, this, &ModelAnimation::slotTextToSpeechSetting);
     dlg.setTimeRange(0, doc->totalDuration());
     if (dlg.exec() != QDialog::Accepted)

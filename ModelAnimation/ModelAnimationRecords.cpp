@@ -277,6 +277,7 @@ bool ModelAnimation::slotEditAnimation(quint64 id)
     m_strGroupingBaseline = groupingText();
     onEvent(AniActionManager::EventUndoState, nullptr);
     slotUpdateAniActionUI();
+    m_keyFrameEdit->fitTimeScale();
     return true;
 }
 
