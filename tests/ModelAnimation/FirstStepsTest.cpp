@@ -23,11 +23,18 @@
 #include <vgx/CStateSet.h>
 #include <vgx/CViewer.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QStyle>
+#include <QTextDocument>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
+#include <QAbstractScrollArea>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
 #include <QMenu>
 #include <QToolButton>
 
@@ -186,6 +193,41 @@ int brightestContrast(const QImage &img)
     return contrast;
 }
 
+// Inside a scroll area below the top widget: clipped on purpose.
+bool inScrolledView(const QWidget *w, const QWidget *top)
+{
+    for (const QWidget *p = w->parentWidget(); p && p != top; p = p->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea *>(p))
+            return true;
+    return false;
+}
+
+// The width a button's or a one-line label's text needs (0 for others).
+int textWidth(const QWidget *w)
+{
+    const QFontMetrics fm = w->fontMetrics();
+    if (auto *c = qobject_cast<const QCheckBox *>(w))
+        return fm.horizontalAdvance(c->text()) + c->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, c);
+    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        return b->text().isEmpty() ? 0 : fm.horizontalAdvance(QString(b->text()).remove(QLatin1Char('&'))) + 4;
+    if (auto *l = qobject_cast<const QLabel *>(w))
+        return l->wordWrap() || l->textFormat() == Qt::RichText || Qt::mightBeRichText(l->text())
+                   ? 0
+                   : fm.horizontalAdvance(l->text());
+    return 0;
+}
+
+QString describeWidget(const QWidget *w)
+{
+    QString text;
+    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        text = b->text();
+    else if (auto *l = qobject_cast<const QLabel *>(w))
+        text = l->text();
+    return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName() +
+           QLatin1Char(' ') + text;
+}
+
 class FirstSteps : public ProjectFixture, public ::testing::WithParamInterface<QSize>
 {
 protected:
@@ -301,6 +343,30 @@ TEST_P(FirstSteps, ReadmeStepsAtTheScreenSize)
     ASSERT_GT(AniActionManager::instance()->nodeMap().size(), 2000u);
     processEventsFor(50);
     keep(page->grab().toImage(), QStringLiteral("first_steps_%1_2_building.png").arg(at));
+    // Every property panel fits its dock: no shown child reaches past the
+    // panel's edges or is squeezed below the size it needs.
+    QStackedWidget *panels = page->propertyStack();
+    for (int i = 0; i < panels->count(); ++i) {
+        QWidget *panel = panels->widget(i);
+        panels->setCurrentIndex(i);
+        QApplication::processEvents();
+        SCOPED_TRACE(qPrintable(panel->objectName()));
+        // The part of the panel its dock shows.
+        QRect room = panel->rect();
+        for (QWidget *a = panel->parentWidget(); a && a != page.get(); a = a->parentWidget())
+            room &= QRect(panel->mapFrom(a, QPoint()), a->size());
+        for (QWidget *child : panel->findChildren<QWidget *>()) {
+            if (!child->isVisibleTo(panel) || child->isWindow() || inScrolledView(child, panel))
+                continue;
+            const QRect r(child->mapTo(panel, QPoint()), child->size());
+            EXPECT_TRUE(room.contains(r)) << qPrintable(describeWidget(child)) << " at " << r.x() << "," << r.y()
+                                          << " " << r.width() << "x" << r.height() << " in " << room.width()
+                                          << "x" << room.height();
+            EXPECT_GE(child->width(), textWidth(child)) << qPrintable(describeWidget(child)) << " cut";
+        }
+    }
+    keep(page->grab().toImage(), QStringLiteral("first_steps_%1_3_panels.png").arg(at));
+
     ModelViewerWidget *view = page->viewerWidget();
     const QImage first = shownView();
     expectOwnColours(faceSamples(view->viewer(), first), first, at + QStringLiteral(" first view"));
