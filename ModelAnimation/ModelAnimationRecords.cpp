@@ -281,6 +281,14 @@ bool ModelAnimation::slotEditAnimation(quint64 id)
     return true;
 }
 
+bool ModelAnimation::reopenAnimation(quint64 id)
+{
+    const QVTTable animations = MirelProject::instance()->table(QStringLiteral("quillon"));
+    if (!id || animations.isNull() || animations.findByID64(id).isNull())
+        return false;
+    return slotEditAnimation(id);
+}
+
 vgx::CRefPtr<vgx::CGroupNode> ModelAnimation::loadNodeModel(const QVTRecord &history)
 {
     if (history.isNull()) {
