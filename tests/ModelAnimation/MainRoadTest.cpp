@@ -16,6 +16,7 @@
 #include <IFlySpeechSynthesizer.h>
 #include <MessageBoxes.h>
 #include <MirelProject.h>
+#include <ModelViewerWidget.h>
 #include <OneClickAnimation.h>
 #include <SpeechFiles.h>
 #include <TempDir.h>
@@ -174,8 +175,17 @@ TEST_F(MainRoad, SampleBuildingToANarratedFilmWithCredits)
     request.narration = true;
     request.animationId = id;
     request.speech = voice;
+    // Elements selected on the page are not drawn selected in the film.
+    {
+        QVector<CSceneNodePtr> nodes;
+        for (quint64 element : elementIds(5, 0))
+            nodes.append(CSceneNodePtr(doc->nodeById(uint32_t(element))));
+        page->viewerWidget()->selectionSet().addNodes(nodes);
+        ASSERT_FALSE(page->viewerWidget()->selectionSet().selectedNodes().isEmpty());
+    }
     QString shown;
     const VideoExportRun::Outcome outcome = page->exportVideo(request, [&](VideoExportRun &run) {
+        EXPECT_TRUE(page->viewerWidget()->selectionSet().selectedNodes().isEmpty()) << "dropped before the frames";
         run.setInform([&](const QString &text) { shown = text; });
         run.setConfirm([](const QString &) { return false; });
     });

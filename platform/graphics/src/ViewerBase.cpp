@@ -125,6 +125,10 @@ void ViewerBase::initToobar(int)
         return;
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("viewerToolBar"));
+    // Over the picture: a dark bar with light text, whatever the palette.
+    m_toolBar->setAutoFillBackground(true);
+    m_toolBar->setStyleSheet(QStringLiteral("QToolBar#viewerToolBar { background-color: rgb(38, 52, 82); border: none; }"
+                                            "QToolBar#viewerToolBar QToolButton { color: rgb(240, 240, 240); }"));
     m_toolBar->addAction(tr("全景"), this, &ViewerBase::zoomAllToScene);
     const struct { const char *text; int viewPoint; } views[] = {
         {"前视", vgx::VP_FRONT}, {"后视", vgx::VP_BACK}, {"左视", vgx::VP_LEFT}, {"右视", vgx::VP_RIGHT},

@@ -17,6 +17,9 @@
 #include <QMouseEvent>
 #include <QRubberBand>
 #include <QTest>
+#include <QImage>
+#include <QHash>
+#include <QToolBar>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -154,6 +157,31 @@ TEST_F(ViewerBaseTest, RectangleIsDrawnWhileDraggingOnly)
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_FALSE(select->rubberBand()->isVisible());
     mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+TEST_F(ViewerBaseTest, TheViewBarsTextStandsOutFromItsBar)
+{
+    view.initToobar(0);
+    QToolBar *bar = view.toolBar();
+    ASSERT_TRUE(bar);
+    bar->show();
+    QApplication::processEvents();
+    // Bar colour: the commonest pixel; the text: far lighter or darker.
+    const QImage img = bar->grab().toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            ++counts[img.pixel(x, y)];
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(background))
+            background = it.key();
+    int contrast = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() >= 3)
+            contrast = std::max(contrast, std::abs(qGray(it.key()) - qGray(background)));
+    EXPECT_GE(contrast, 120);
+    EXPECT_LT(qGray(background), 110) << "a dark bar over the picture";
 }
 
 TEST_F(ViewerBaseTest, RightClickOpensTheMenuUnlessLocked)
