@@ -12,6 +12,7 @@
 #include <MirelProject.h>
 #include <QVTRecord.h>
 #include <RecentProjects.h>
+#include <ShellStartup.h>
 #include <TempDir.h>
 #include <TestPaths.h>
 #include <XCMCom.h>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
+#include <QTranslator>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -619,4 +621,20 @@ TEST_F(MainWindowTest, TheAnimationOpenAtTheSaveOpensAgainWithTheProject)
     ASSERT_TRUE(m_window->openProject(a));
     EXPECT_EQ(page->reopened, QList<quint64>{4711});
     MainWindow::setAnimationWorkspaceFactory({});
+}
+
+// Qt's own buttons and dialogs speak Chinese even when the program folder
+// holds no translation of Qt.
+TEST(ShellStartupTest, QtsOwnTextsComeFromTheSystemTranslations)
+{
+    testsupport::TempDir empty;
+    const QList<QTranslator *> installed = ShellStartup::installTranslators(empty.path());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("确定"));
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+    for (QTranslator *t : installed) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
