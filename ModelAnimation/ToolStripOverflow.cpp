@@ -4,7 +4,11 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
 #include <QToolButton>
 
 ToolStripOverflow::ToolStripOverflow(QWidget *strip, QHBoxLayout *layout)
@@ -13,6 +17,19 @@ ToolStripOverflow::ToolStripOverflow(QWidget *strip, QHBoxLayout *layout)
     m_button = new QToolButton(strip);
     m_button->setObjectName(QStringLiteral("m_btnToolOverflow"));
     m_button->setText(QStringLiteral("»"));
+    // A line drawing like the other tools: two chevrons.
+    QPixmap chevrons(24, 24);
+    chevrons.fill(Qt::transparent);
+    {
+        QPainter p(&chevrons);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(60, 110, 170), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (int x : {5, 12})
+            p.drawPolyline(QPolygonF({QPointF(x, 6), QPointF(x + 6, 12), QPointF(x, 18)}));
+    }
+    m_button->setIcon(QIcon(chevrons));
+    m_button->setIconSize(QSize(24, 24));
+    m_button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_button->setToolTip(QStringLiteral("更多"));
     m_button->setFixedSize(24, 48);
     m_button->setPopupMode(QToolButton::InstantPopup);
