@@ -253,7 +253,8 @@ void ModelAnimation::buildForm()
     m_viewerContainer = new ModelViewerContainer;
     m_viewerContainer->setObjectName(QStringLiteral("m_viewerContainer"));
     m_viewerContainer->setAttribute(Qt::WA_StyledBackground);
-    m_viewerContainer->setStyleSheet(QStringLiteral("background-color: rgb(41, 57, 85);"));
+    // The navy is the container's own: the view's bars and menus keep theirs.
+    m_viewerContainer->setStyleSheet(QStringLiteral("#m_viewerContainer { background-color: rgb(41, 57, 85); }"));
     horizontalLayout_2 = new QHBoxLayout(m_viewerContainer);
     horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
     horizontalLayout_2->setContentsMargins(0, 0, 0, 0);

@@ -337,6 +337,19 @@ TEST_P(FirstSteps, ReadmeStepsAtTheScreenSize)
     }
     EXPECT_GE(titles, 4);
 
+    // The view's context menu and bar: text that stands out from their
+    // background (not the view's navy behind dark text).
+    {
+        QMenu menu(page->viewerWidget());
+        menu.addAction(QStringLiteral("隐藏选中构件"));
+        menu.addAction(QStringLiteral("显示全部构件"));
+        menu.ensurePolished();
+        menu.adjustSize();
+        const QImage img = menu.grab().toImage();
+        keep(img, QStringLiteral("first_steps_%1_view_menu.png").arg(at));
+        EXPECT_GE(brightestContrast(img), 100) << "the view's context menu";
+    }
+
     // 新建动画 with the sample building, in its first view.
     page->slotNewAnimation();
     ASSERT_NE(page->currentAnimationId(), 0u);
