@@ -1,8 +1,6 @@
 #include "ClipActionEdit.h"
 
-#include "ActionElementView.h"
-#include "AniNameTimeSubWidget.h"
-#include "SequenceComplete.h"
+#include "PanelEdits.h"
 
 #include <AniActionClip.h>
 #include <AniActionKinds.h>
@@ -15,7 +13,6 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -28,8 +25,7 @@ const vgx::CVec3f kDirections[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}, 
 
 AniActionClip *currentGrow()
 {
-    AniAction *a = AniActionManager::instance()->currentAction();
-    return a && a->aniType() == AniKindGrow ? dynamic_cast<AniActionClip *>(a) : nullptr;
+    return panelCurrentOfKind<AniActionClip>(AniKindGrow);
 }
 
 int directionIndex(const vgx::CVec3f &dir)
@@ -51,15 +47,8 @@ ClipActionEdit::ClipActionEdit(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("生长动画"));
     resize(347, 375);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    auto *content = new QWidget(scroll);
-    auto *lay = new QVBoxLayout(content);
-    lay->setSpacing(3);
-
-    m_nameTimeWidget = new AniNameTimeSubWidget(content);
-    m_nameTimeWidget->setObjectName(QStringLiteral("name_time"));
-    lay->addWidget(m_nameTimeWidget);
+    QVBoxLayout *lay = beginScrolledForm(this);
+    QWidget *content = lay->parentWidget();
 
     auto *dirBox = new QWidget(content);
     auto *dirGrid = new QGridLayout(dirBox);
@@ -115,20 +104,9 @@ ClipActionEdit::ClipActionEdit(QWidget *parent)
     rateGrid->addLayout(rateRow, 1, 0);
     lay->addWidget(rateBox);
 
-    m_sequence = new SequenceComplete(content);
-    m_sequence->setObjectName(QStringLiteral("m_sequence"));
-    lay->addWidget(m_sequence);
-    m_treeView = new ActionElementView(content);
-    m_treeView->setObjectName(QStringLiteral("treeView"));
-    lay->addWidget(m_treeView);
-    lay->addStretch();
-    scroll->setWidget(content);
-    setCentralWidget(scroll);
+    endWithSequenceAndElements(this, lay);
     m_cbDirection->setCurrentIndex(2);
 
-    setSubWidgets(m_nameTimeWidget, m_treeView);
-    connect(m_treeView, &ActionElementView::sigAppendRelationNode, this, &ClipActionEdit::sigAppendRelationNode);
-    connect(m_treeView, &ActionElementView::sigRemoveRelationNode, this, &ClipActionEdit::sigRemoveRelationNode);
     connect(m_cbDirection, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ClipActionEdit::SlotDirectionChanged);
     connect(m_btnGrow, &QRadioButton::toggled, this, &ClipActionEdit::SlotGrowClick);
@@ -140,11 +118,9 @@ ClipActionEdit::ClipActionEdit(QWidget *parent)
 
 ClipActionEdit::~ClipActionEdit() = default;
 
-void ClipActionEdit::setAniAction(AniAction *action)
+void ClipActionEdit::showKindFields(AniAction *action)
 {
-    AnimationEditBasic::setAniAction(action);
-    m_sequence->setAniAction(action);
-    auto *grow = action && action->aniType() == AniKindGrow ? dynamic_cast<AniActionClip *>(action) : nullptr;
+    auto *grow = dynamic_cast<AniActionClip *>(action);
     if (!grow)
         return;
     const QSignalBlocker b1(m_cbDirection), b2(m_btnGrow), b3(m_btnDisappear), b4(m_edtRate), b5(m_sldRate);

@@ -4,12 +4,10 @@
 
 #include <QMainWindow>
 
-class ActionElementView;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
 class QSlider;
-class SequenceComplete;
 
 // Property panel of the grow action: direction, grow or disappear, and the
 // start position in percent, all in the action's first key frame.
@@ -20,14 +18,12 @@ public:
     explicit ClipActionEdit(QWidget *parent = nullptr);
     ~ClipActionEdit() override;
 
-    void setAniAction(AniAction *action) override;
 
     QComboBox *directionBox() const { return m_cbDirection; }
     QRadioButton *growButton() const { return m_btnGrow; }
     QRadioButton *disappearButton() const { return m_btnDisappear; }
     QSlider *rateSlider() const { return m_sldRate; }
     QLineEdit *rateEdit() const { return m_edtRate; }
-    SequenceComplete *sequence() const { return m_sequence; }
 
 signals:
     void sigAppendRelationNode();
@@ -41,13 +37,13 @@ public slots:
     void slotSldRateChanged();
     void slotEditRateChanged();
 
+protected:
+    void showKindFields(AniAction *action) override;
+
 private:
-    AniNameTimeSubWidget *m_nameTimeWidget = nullptr;
     QComboBox *m_cbDirection = nullptr;
     QRadioButton *m_btnGrow = nullptr;
     QRadioButton *m_btnDisappear = nullptr;
     QSlider *m_sldRate = nullptr;
     QLineEdit *m_edtRate = nullptr;
-    SequenceComplete *m_sequence = nullptr;
-    ActionElementView *m_treeView = nullptr;
 };

@@ -1,9 +1,7 @@
 #include "ColorGradationEdit.h"
 
-#include "ActionElementView.h"
-#include "AniNameTimeSubWidget.h"
 #include "ColorLabel.h"
-#include "SequenceComplete.h"
+#include "PanelEdits.h"
 
 #include <AniActionColor.h>
 #include <AniActionKinds.h>
@@ -13,7 +11,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -21,8 +18,7 @@ namespace {
 
 AniActionColor *currentColour()
 {
-    AniAction *a = AniActionManager::instance()->currentAction();
-    return a && a->aniType() == AniKindColor ? dynamic_cast<AniActionColor *>(a) : nullptr;
+    return panelCurrentOfKind<AniActionColor>(AniKindColor);
 }
 
 QColor opaque(const vgx::CColor &c)
@@ -64,14 +60,8 @@ ColorGradationEdit::ColorGradationEdit(QWidget *parent)
     setWindowTitle(QStringLiteral("颜色动画"));
     resize(517, 453);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    auto *content = new QWidget(scroll);
-    auto *lay = new QVBoxLayout(content);
-    lay->setSpacing(3);
-    m_nameTimeWidget = new AniNameTimeSubWidget(content);
-    m_nameTimeWidget->setObjectName(QStringLiteral("name_time"));
-    lay->addWidget(m_nameTimeWidget);
+    QVBoxLayout *lay = beginScrolledForm(this);
+    QWidget *content = lay->parentWidget();
     lay->addWidget(colourRow(content, "widget_start", "label_3", QStringLiteral("起始颜色："), m_labStartColor,
                              m_btnStartColor));
     lay->addWidget(
@@ -80,37 +70,20 @@ ColorGradationEdit::ColorGradationEdit(QWidget *parent)
     m_btnStartColor->setObjectName(QStringLiteral("m_btnStartColor"));
     m_labEndColor->setObjectName(QStringLiteral("m_labEndColor"));
     m_btnEndColor->setObjectName(QStringLiteral("m_btnEndColor"));
-    m_sequence = new SequenceComplete(content);
-    m_sequence->setObjectName(QStringLiteral("m_sequence"));
-    lay->addWidget(m_sequence);
-    m_treeView = new ActionElementView(content);
-    m_treeView->setObjectName(QStringLiteral("treeView"));
-    lay->addWidget(m_treeView);
-    lay->addStretch();
-    scroll->setWidget(content);
-    setCentralWidget(scroll);
-
-    setSubWidgets(m_nameTimeWidget, m_treeView);
-    connect(m_treeView, &ActionElementView::sigAppendRelationNode, this,
-            &ColorGradationEdit::sigAppendRelationNode);
-    connect(m_treeView, &ActionElementView::sigRemoveRelationNode, this,
-            &ColorGradationEdit::sigRemoveRelationNode);
+    endWithSequenceAndElements(this, lay);
     connect(m_btnStartColor, &QToolButton::clicked, this, &ColorGradationEdit::SlotStartColorBtnClicked);
     connect(m_btnEndColor, &QToolButton::clicked, this, &ColorGradationEdit::SlotEndColorBtnClicked);
 }
 
 ColorGradationEdit::~ColorGradationEdit() = default;
 
-void ColorGradationEdit::setAniAction(AniAction *action)
+void ColorGradationEdit::showKindFields(AniAction *action)
 {
-    AnimationEditBasic::setAniAction(action);
-    m_sequence->setAniAction(action);
-    auto *colour = action && action->aniType() == AniKindColor ? dynamic_cast<AniActionColor *>(action) : nullptr;
-    if (!colour)
-        return;
-    const auto colours = colour->colors();
-    m_labStartColor->setColor(opaque(colours.first));
-    m_labEndColor->setColor(opaque(colours.second));
+    if (const auto *colour = dynamic_cast<const AniActionColor *>(action)) {
+        const auto colours = colour->colors();
+        m_labStartColor->setColor(opaque(colours.first));
+        m_labEndColor->setColor(opaque(colours.second));
+    }
 }
 
 void ColorGradationEdit::SlotStartColorBtnClicked()

@@ -4,10 +4,8 @@
 
 #include <QMainWindow>
 
-class ActionElementView;
 class ColorLabel;
 class QToolButton;
-class SequenceComplete;
 
 // Property panel of the colour action: the start and end colours as
 // swatches, each picked with the colour dialog.
@@ -18,13 +16,11 @@ public:
     explicit ColorGradationEdit(QWidget *parent = nullptr);
     ~ColorGradationEdit() override;
 
-    void setAniAction(AniAction *action) override;
 
     ColorLabel *startSwatch() const { return m_labStartColor; }
     ColorLabel *endSwatch() const { return m_labEndColor; }
     QToolButton *startButton() const { return m_btnStartColor; }
     QToolButton *endButton() const { return m_btnEndColor; }
-    SequenceComplete *sequence() const { return m_sequence; }
 
 signals:
     void sigAppendRelationNode();
@@ -34,14 +30,14 @@ public slots:
     void SlotStartColorBtnClicked();
     void SlotEndColorBtnClicked();
 
+protected:
+    void showKindFields(AniAction *action) override;
+
 private:
     void pick(ColorLabel *swatch, bool start);
 
-    AniNameTimeSubWidget *m_nameTimeWidget = nullptr;
     ColorLabel *m_labStartColor = nullptr;
     ColorLabel *m_labEndColor = nullptr;
     QToolButton *m_btnStartColor = nullptr;
     QToolButton *m_btnEndColor = nullptr;
-    SequenceComplete *m_sequence = nullptr;
-    ActionElementView *m_treeView = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "DimensionEdit.h"
 
+#include "AniNameTimeSubWidget.h"
 #include "PanelEdits.h"
 
 #include <AniActionDim.h>
@@ -85,21 +86,12 @@ DimensionEdit::DimensionEdit(QWidget *parent)
         return l;
     };
 
-    m_name = new LineEditEx;
-    m_name->setObjectName(QStringLiteral("m_name"));
-    row({label("label_10", QStringLiteral("标注名称：")), m_name}, false);
-
-    m_startTime = new DoubleValidatorLineEdit;
-    m_startTime->setObjectName(QStringLiteral("m_startTime"));
-    m_endTime = new DoubleValidatorLineEdit;
-    m_endTime->setObjectName(QStringLiteral("m_endTime"));
-    for (QLineEdit *e : {static_cast<QLineEdit *>(m_startTime), static_cast<QLineEdit *>(m_endTime)}) {
-        e->setMaximumHeight(22);
-        setDoubleValidator(e, 0, 100000, 2);
-    }
-    row({label("label_11", QStringLiteral("持续时间：")), m_startTime, label("label_12", QStringLiteral("—")),
-         m_endTime},
-        false);
+    auto *nameTime = new AniNameTimeSubWidget(central, QStringLiteral("标注名称："), false);
+    nameTime->setWritesWhileTyping(currentDim, [this] { refreshFromCurrentAction(); });
+    m_name = nameTime->nameEdit();
+    m_startTime = nameTime->startTimeEdit();
+    m_endTime = nameTime->endTimeEdit();
+    lay->addWidget(nameTime);
 
     m_cmbSize = new QComboBox;
     m_cmbSize->setObjectName(QStringLiteral("m_cmbSize"));
@@ -149,12 +141,6 @@ DimensionEdit::DimensionEdit(QWidget *parent)
     setTabOrder(m_endTime, m_cmbSize);
     setTabOrder(m_cmbSize, m_btnColor);
 
-    connect(m_name, &QLineEdit::textChanged, this, &DimensionEdit::slotNameChanged);
-    connect(m_name, &LineEditEx::focusOut, this, &DimensionEdit::slotNameFocusOut);
-    connect(m_startTime, &QLineEdit::textChanged, this, &DimensionEdit::slotStartTimeChanged);
-    connect(m_endTime, &QLineEdit::textChanged, this, &DimensionEdit::slotEndTimeChanged);
-    connect(m_startTime, &LineEditEx::focusOut, this, &DimensionEdit::slotStartTimeFocusOut);
-    connect(m_endTime, &LineEditEx::focusOut, this, &DimensionEdit::slotEndTimeFocusOut);
     connect(m_cmbSize, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &DimensionEdit::slotFontSizeChanged);
     connect(m_context, &QLineEdit::textChanged, this, &DimensionEdit::slotContextChanged);
@@ -209,40 +195,6 @@ void DimensionEdit::refreshFromCurrentAction()
     if (size >= 0)
         m_cmbSize->setCurrentIndex(size);
     m_context->setText(dim->content());
-}
-
-void DimensionEdit::slotNameChanged()
-{
-    if (AniActionDim *dim = currentDim())
-        panelApplyName(m_name, dim);
-}
-
-void DimensionEdit::slotNameFocusOut()
-{
-    if (AniActionDim *dim = currentDim())
-        panelRestoreName(m_name, dim);
-}
-
-void DimensionEdit::slotStartTimeChanged()
-{
-    if (AniActionDim *dim = currentDim())
-        panelMoveStart(dim, panelSecondsToMs(m_startTime->text()));
-}
-
-void DimensionEdit::slotEndTimeChanged()
-{
-    if (AniActionDim *dim = currentDim())
-        panelMoveEnd(dim, panelSecondsToMs(m_endTime->text()));
-}
-
-void DimensionEdit::slotStartTimeFocusOut()
-{
-    refreshFromCurrentAction();
-}
-
-void DimensionEdit::slotEndTimeFocusOut()
-{
-    refreshFromCurrentAction();
 }
 
 void DimensionEdit::slotFontSizeChanged(int index)

@@ -45,12 +45,6 @@ public:
     QPushButton *adjustButton() const { return m_adjust; }
 
 public slots:
-    void slotNameChanged();
-    void slotNameFocusOut();
-    void slotStartTimeChanged();
-    void slotEndTimeChanged();
-    void slotStartTimeFocusOut();
-    void slotEndTimeFocusOut();
     void slotFontSizeChanged(int index);
     void slotContextChanged();
     void slotFontColorChanged();

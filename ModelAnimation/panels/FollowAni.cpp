@@ -1,6 +1,7 @@
 #include "FollowAni.h"
 
 #include "ActionElementView.h"
+#include "AniNameTimeSubWidget.h"
 #include "PanelEdits.h"
 
 #include <AniActionFollow.h>
@@ -14,7 +15,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,10 +28,7 @@ bool followEditingTimes = false;
 
 AniActionFollow *currentFollow()
 {
-    AniAction *a = AniActionManager::instance()->currentAction();
-    if (!a || a->aniType() != FollowType)
-        return nullptr;
-    return dynamic_cast<AniActionFollow *>(a);
+    return panelCurrentOfKind<AniActionFollow>(FollowType);
 }
 
 QWidget *row(QWidget *parent, std::initializer_list<QWidget *> widgets)
@@ -58,12 +55,12 @@ FollowAni::FollowAni(QWidget *parent)
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
 
-    m_name = new LineEditEx;
-    m_name->setObjectName(QStringLiteral("m_name"));
-    m_startTime = new DoubleValidatorLineEdit;
-    m_startTime->setObjectName(QStringLiteral("m_startTime"));
-    m_endTime = new DoubleValidatorLineEdit;
-    m_endTime->setObjectName(QStringLiteral("m_endTime"));
+    m_nameTime = new AniNameTimeSubWidget(central, tr("动作名称："), false);
+    m_nameTime->setWritesWhileTyping([] { return AniActionManager::instance()->currentAction(); },
+                                     [this] { refresh(); }, &followEditingTimes);
+    m_name = m_nameTime->nameEdit();
+    m_startTime = m_nameTime->startTimeEdit();
+    m_endTime = m_nameTime->endTimeEdit();
     m_targetNodeName = new QLineEdit;
     m_targetNodeName->setObjectName(QStringLiteral("m_targetNodeName"));
     m_targetNodeName->setEnabled(false);
@@ -74,8 +71,7 @@ FollowAni::FollowAni(QWidget *parent)
     m_showTargetNode->setObjectName(QStringLiteral("m_showTargetNode"));
     m_showTargetNode->setText(tr("高亮目标"));
 
-    layout->addWidget(row(central, {new QLabel(tr("动作名称：")), m_name}));
-    layout->addWidget(row(central, {new QLabel(tr("持续时间：")), m_startTime, new QLabel(QStringLiteral("—")), m_endTime}));
+    layout->addWidget(m_nameTime);
     layout->addWidget(row(central, {new QLabel(tr("目标名称：")), m_targetNodeName}));
     QWidget *buttons = row(central, {m_setTarget, m_showTargetNode});
     static_cast<QHBoxLayout *>(buttons->layout())->addStretch();
@@ -85,15 +81,6 @@ FollowAni::FollowAni(QWidget *parent)
     layout->addStretch();
     setCentralWidget(central);
 
-    setDoubleValidator(m_startTime, 0, 100000, 2);
-    setDoubleValidator(m_endTime, 0, 100000, 2);
-
-    connect(m_name, &QLineEdit::textChanged, this, &FollowAni::slotNameChanged);
-    connect(m_name, &LineEditEx::focusOut, this, &FollowAni::slotNameFocusOut);
-    connect(m_startTime, &QLineEdit::textChanged, this, &FollowAni::slotStartTimeChanged);
-    connect(m_endTime, &QLineEdit::textChanged, this, &FollowAni::slotEndTimeChanged);
-    connect(m_startTime, &LineEditEx::focusOut, this, &FollowAni::slotStartTimeFocusOut);
-    connect(m_endTime, &LineEditEx::focusOut, this, &FollowAni::slotEndTimeFocusOut);
     connect(m_setTarget, &QToolButton::clicked, this, &FollowAni::slotSelTargetNode);
     connect(m_showTargetNode, &QToolButton::clicked, this, &FollowAni::slotShowTargetNode);
     connect(m_treeView, &ActionElementView::sigAppendRelationNode, this, &FollowAni::sigAppendRelationNode);
@@ -131,9 +118,7 @@ void FollowAni::setSourceView(QAbstractItemView *view)
 
 void FollowAni::onEvent(int code, void *p)
 {
-    if (code == AniActionManager::EventUndoState || !p || followEditingTimes)
-        return;
-    if (static_cast<AniAction *>(p)->aniType() == FollowType)
+    if (!followEditingTimes && panelEventConcerns(code, p, FollowType))
         refresh();
 }
 
@@ -142,17 +127,7 @@ void FollowAni::refresh()
     AniActionFollow *a = currentFollow();
     if (!a)
         return;
-    {
-        const QSignalBlocker b1(m_name), b2(m_startTime), b3(m_endTime);
-        m_name->setText(a->name());
-        if (a->keyFrameCount() > 1) {
-            m_startTime->setText(panelSecondsText(a->startTime()));
-            m_endTime->setText(panelSecondsText(a->endTime()));
-        } else {
-            m_startTime->clear();
-            m_endTime->clear();
-        }
-    }
+    m_nameTime->showNameAndTimes(a);
     m_treeView->setAniAction(a);
     m_treeView->expandAll();
     const int target = a->targetNodeId();
@@ -163,42 +138,9 @@ void FollowAni::refresh()
         m_targetNodeName->setText(QuillonModule::NodeElementManager::instance()->elementName(UINT64(target)));
 }
 
-void FollowAni::slotNameChanged()
-{
-    panelApplyName(m_name, AniActionManager::instance()->currentAction());
-}
-
 void FollowAni::slotNameFocusOut()
 {
-    panelRestoreName(m_name, AniActionManager::instance()->currentAction());
-}
-
-void FollowAni::slotStartTimeChanged()
-{
-    AniAction *a = AniActionManager::instance()->currentAction();
-    if (!a)
-        return;
-    const QScopedValueRollback<bool> editing(followEditingTimes, true);
-    panelMoveStart(a, panelSecondsToMs(m_startTime->text()));
-}
-
-void FollowAni::slotEndTimeChanged()
-{
-    AniAction *a = AniActionManager::instance()->currentAction();
-    if (!a)
-        return;
-    const QScopedValueRollback<bool> editing(followEditingTimes, true);
-    panelMoveEnd(a, panelSecondsToMs(m_endTime->text()));
-}
-
-void FollowAni::slotStartTimeFocusOut()
-{
-    refresh();
-}
-
-void FollowAni::slotEndTimeFocusOut()
-{
-    refresh();
+    m_nameTime->SlotNameFocusOut();
 }
 
 void FollowAni::slotSelTargetNode()

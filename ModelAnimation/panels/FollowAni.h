@@ -10,6 +10,7 @@
 #include <functional>
 
 class ActionElementView;
+class AniNameTimeSubWidget;
 class AniSelectionSet;
 class DoubleValidatorLineEdit;
 class LineEditEx;
@@ -52,16 +53,12 @@ signals:
     void sigRemoveRelationNode();
 
 public slots:
-    void slotNameChanged();
     void slotNameFocusOut();
-    void slotStartTimeChanged();
-    void slotEndTimeChanged();
-    void slotStartTimeFocusOut();
-    void slotEndTimeFocusOut();
     void slotSelTargetNode();
     void slotShowTargetNode();
 
 private:
+    AniNameTimeSubWidget *m_nameTime = nullptr;
     LineEditEx *m_name = nullptr;
     DoubleValidatorLineEdit *m_startTime = nullptr;
     DoubleValidatorLineEdit *m_endTime = nullptr;

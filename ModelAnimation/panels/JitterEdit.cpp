@@ -1,6 +1,7 @@
 #include "JitterEdit.h"
 
 #include "ActionElementView.h"
+#include "PanelEdits.h"
 #include "SequenceComplete.h"
 
 #include <AniActionJitter.h>
@@ -25,10 +26,7 @@ const vgx::CVec3f directions[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
 AniActionJitter *currentJitter()
 {
-    AniAction *a = AniActionManager::instance()->currentAction();
-    if (!a || a->aniType() != JitterType)
-        return nullptr;
-    return dynamic_cast<AniActionJitter *>(a);
+    return panelCurrentOfKind<AniActionJitter>(JitterType);
 }
 
 // Text that is no number (an empty field) counts as 0.

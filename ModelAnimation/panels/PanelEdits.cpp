@@ -1,6 +1,7 @@
 #include "PanelEdits.h"
 
 #include <AniAction.h>
+#include <AniActionManager.h>
 
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -46,6 +47,17 @@ void panelRestoreName(QLineEdit *field, const AniAction *action)
         return;
     const QSignalBlocker block(field);
     field->setText(action->name());
+}
+
+AniAction *panelCurrentAction()
+{
+    return AniActionManager::instance()->currentAction();
+}
+
+bool panelEventConcerns(int code, const void *action, int kind)
+{
+    return code != AniActionManager::EventUndoState && action &&
+           static_cast<const AniAction *>(action)->aniType() == kind;
 }
 
 bool panelMoveStart(AniAction *action, uint32_t t)

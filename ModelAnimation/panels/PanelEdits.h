@@ -1,10 +1,11 @@
 #pragma once
 
+#include <AniAction.h>
+
 #include <QString>
 
 #include <cstdint>
 
-class AniAction;
 class QLineEdit;
 
 // Edits the property panels share: the time fields in seconds, the name
@@ -22,6 +23,24 @@ QString panelSecondsText(uint32_t ms);
 void panelApplyName(QLineEdit *field, AniAction *action);
 // A field left empty shows the action's name again (signals blocked).
 void panelRestoreName(QLineEdit *field, const AniAction *action);
+
+// The action as T when it is of the given kind, else null.
+template <class T>
+T *panelActionOfKind(AniAction *action, int kind)
+{
+    return action && action->aniType() == kind ? dynamic_cast<T *>(action) : nullptr;
+}
+AniAction *panelCurrentAction();
+// The document's current action as T when it is of the given kind.
+template <class T>
+T *panelCurrentOfKind(int kind)
+{
+    return panelActionOfKind<T>(panelCurrentAction(), kind);
+}
+
+// True for a document event about an action of the given kind (the undo
+// state's event names no action).
+bool panelEventConcerns(int code, const void *action, int kind);
 
 // Moves the first key frame to t when t lies before the second key
 // frame; one undo step. False when refused or nothing moved.

@@ -5,6 +5,7 @@
 #include <AniActionKinds.h>
 
 #include "ActionElementView.h"
+#include "AniNameTimeSubWidget.h"
 #include "ModelAnimationResources.h"
 #include "PanelEdits.h"
 #include "PositionEditState.h"
@@ -96,8 +97,6 @@ PositionEdit::PositionEdit(QWidget *parent)
     buildForm();
     setEditEnabled(false);
 
-    setDoubleValidator(m_startTime, 0, 100000, 2);
-    setDoubleValidator(m_endTime, 0, 100000, 2);
     for (int i = 0; i < 3; ++i) {
         setDoubleValidator(m_pos[i], -1000000000, 1000000000, 2);
         setDoubleValidator(m_scale[i], 0, 1000000, 3);
@@ -112,12 +111,6 @@ PositionEdit::PositionEdit(QWidget *parent)
 
     connect(m_treeView, &ActionElementView::sigAppendRelationNode, this, &PositionEdit::sigAppendRelationNode);
     connect(m_treeView, &ActionElementView::sigRemoveRelationNode, this, &PositionEdit::sigRemoveRelationNode);
-    connect(m_name, &QLineEdit::textChanged, this, &PositionEdit::slotNameChanged);
-    connect(m_name, &LineEditEx::focusOut, this, &PositionEdit::slotNameFocusOut);
-    connect(m_startTime, &QLineEdit::textChanged, this, &PositionEdit::slotStartTimeChanged);
-    connect(m_endTime, &QLineEdit::textChanged, this, &PositionEdit::slotEndTimeChanged);
-    connect(m_startTime, &LineEditEx::focusOut, this, &PositionEdit::slotStartTimeFocusOut);
-    connect(m_endTime, &LineEditEx::focusOut, this, &PositionEdit::slotEndTimeFocusOut);
     connect(m_btnStartFrame, &QRadioButton::clicked, this, &PositionEdit::slotStartFrame);
     connect(m_btnEndFrame, &QRadioButton::clicked, this, &PositionEdit::slotEndFrame);
     connect(m_cmbPath, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &PositionEdit::slotFrameChanged);
@@ -160,18 +153,23 @@ void PositionEdit::buildForm()
     auto *content = new QWidget(scroll);
     auto *layout = new QVBoxLayout(content);
 
-    auto *head = new QGridLayout;
-    m_name = new LineEditEx(content);
-    m_name->setObjectName(QStringLiteral("m_name"));
-    m_startTime = field("m_startTime", content);
-    m_endTime = field("m_endTime", content);
-    head->addWidget(new QLabel(tr("动作名称："), content), 0, 0);
-    head->addWidget(m_name, 0, 1, 1, 3);
-    head->addWidget(new QLabel(tr("持续时间："), content), 1, 0);
-    head->addWidget(m_startTime, 1, 1);
-    head->addWidget(new QLabel(QStringLiteral("—"), content), 1, 2);
-    head->addWidget(m_endTime, 1, 3);
-    layout->addLayout(head);
+    auto *nameTime = new AniNameTimeSubWidget(content, tr("动作名称："), false);
+    nameTime->setWritesWhileTyping(current, [this] { refreshFromCurrentAction(); });
+    // Typing moves the key frame at once. A time another key frame holds is
+    // refused: the move would replace that key frame and lose its transform.
+    nameTime->setTimeWrites(
+        [](AniAction *a, uint32_t t) {
+            if (a->keyFrameCount() != 0 && t < a->endTime() && t != a->startTime() && !a->hasKeyFrame(t))
+                a->moveKeyFrame(a->startTime(), t, true);
+        },
+        [](AniAction *a, uint32_t t) {
+            if (a->keyFrameCount() != 0 && t > a->startTime() && t != a->endTime() && !a->hasKeyFrame(t))
+                a->moveKeyFrame(a->endTime(), t, true);
+        });
+    m_name = nameTime->nameEdit();
+    m_startTime = nameTime->startTimeEdit();
+    m_endTime = nameTime->endTimeEdit();
+    layout->addWidget(nameTime);
 
     auto *frames = new QHBoxLayout;
     m_btnStartFrame = new QRadioButton(tr("起始位置"), content);
@@ -564,48 +562,6 @@ void PositionEdit::updatePathSymbol()
 void PositionEdit::hidePathSymbol()
 {
     m_path->SetVisible(false);
-}
-
-void PositionEdit::slotNameChanged()
-{
-    panelApplyName(m_name, current());
-}
-
-void PositionEdit::slotNameFocusOut()
-{
-    panelRestoreName(m_name, current());
-}
-
-// Typing moves the key frame at once. A time another key frame holds is
-// refused: the move would replace that key frame and lose its transform.
-void PositionEdit::slotStartTimeChanged()
-{
-    AniAction *a = current();
-    if (!a || a->keyFrameCount() == 0)
-        return;
-    const uint32_t t = panelSecondsToMs(m_startTime->text());
-    if (t < a->endTime() && t != a->startTime() && !a->hasKeyFrame(t))
-        a->moveKeyFrame(a->startTime(), t, true);
-}
-
-void PositionEdit::slotEndTimeChanged()
-{
-    AniAction *a = current();
-    if (!a || a->keyFrameCount() == 0)
-        return;
-    const uint32_t t = panelSecondsToMs(m_endTime->text());
-    if (t > a->startTime() && t != a->endTime() && !a->hasKeyFrame(t))
-        a->moveKeyFrame(a->endTime(), t, true);
-}
-
-void PositionEdit::slotStartTimeFocusOut()
-{
-    refreshFromCurrentAction();
-}
-
-void PositionEdit::slotEndTimeFocusOut()
-{
-    refreshFromCurrentAction();
 }
 
 void PositionEdit::slotStartFrame()

@@ -104,12 +104,6 @@ signals:
     void sigAddSceneNodeChild(vgx::CSceneNode *n);
 
 public slots:
-    void slotNameChanged();
-    void slotNameFocusOut();
-    void slotStartTimeChanged();
-    void slotEndTimeChanged();
-    void slotStartTimeFocusOut();
-    void slotEndTimeFocusOut();
     void slotStartFrame();
     void slotEndFrame();
     void slotFrameChanged(int index);

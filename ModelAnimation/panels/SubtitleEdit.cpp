@@ -1,5 +1,6 @@
 #include "SubtitleEdit.h"
 
+#include "AniNameTimeSubWidget.h"
 #include "PanelEdits.h"
 #include "SubtitleNarration.h"
 
@@ -42,10 +43,7 @@ QString focusInText;
 
 AniActionSubtitle *currentSubtitle()
 {
-    AniAction *a = AniActionManager::instance()->currentAction();
-    if (!a || a->aniType() != SubtitleType)
-        return nullptr;
-    return dynamic_cast<AniActionSubtitle *>(a);
+    return panelCurrentOfKind<AniActionSubtitle>(SubtitleType);
 }
 
 QString caption()
@@ -76,8 +74,6 @@ SubtitleEdit::SubtitleEdit(QWidget *parent)
     buildForm();
 
     setIntValidator(m_transparency, 0, 100);
-    setDoubleValidator(m_startTime, 0, 100000, 2);
-    setDoubleValidator(m_endTime, 0, 100000, 2);
     setDoubleValidator(m_effectDuring, 0, 100000, 2);
     m_btnHCenter->hide();
 
@@ -88,12 +84,6 @@ SubtitleEdit::SubtitleEdit(QWidget *parent)
     connect(m_btnTextToSpeechSetting, &QToolButton::clicked, this, &SubtitleEdit::slotTextToSpeechSetting);
     connectAudition(true);
 
-    connect(m_name, &QLineEdit::textChanged, this, &SubtitleEdit::slotNameChanged);
-    connect(m_name, &LineEditEx::focusOut, this, &SubtitleEdit::slotNameFocusOut);
-    connect(m_startTime, &QLineEdit::textChanged, this, &SubtitleEdit::slotStartTimeChanged);
-    connect(m_endTime, &QLineEdit::textChanged, this, &SubtitleEdit::slotEndTimeChanged);
-    connect(m_startTime, &LineEditEx::focusOut, this, &SubtitleEdit::slotStartTimeFocusOut);
-    connect(m_endTime, &LineEditEx::focusOut, this, &SubtitleEdit::slotEndTimeFocusOut);
     connect(m_cmbSize, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SubtitleEdit::slotFontSizeChanged);
     connect(m_context, &QPlainTextEdit::textChanged, this, &SubtitleEdit::slotContextChanged);
     connect(m_btnColor, &QPushButton::clicked, this, &SubtitleEdit::slotFontColorChanged);
@@ -135,21 +125,27 @@ void SubtitleEdit::buildForm()
         return w;
     };
 
-    m_name = new LineEditEx(central);
-    named(m_name, "m_name");
-    QHBoxLayout *row = line(24);
-    row->addWidget(new QLabel(tr("字幕名称："), central));
-    row->addWidget(m_name);
-
-    m_startTime = new DoubleValidatorLineEdit(central);
-    named(m_startTime, "m_startTime")->setMaximumHeight(22);
-    m_endTime = new DoubleValidatorLineEdit(central);
-    named(m_endTime, "m_endTime")->setMaximumHeight(22);
-    row = line(24);
-    row->addWidget(new QLabel(tr("持续时间："), central));
-    row->addWidget(m_startTime);
-    row->addWidget(new QLabel(QStringLiteral("—"), central));
-    row->addWidget(m_endTime);
+    auto *nameTime = new AniNameTimeSubWidget(central, tr("字幕名称："), false);
+    nameTime->setWritesWhileTyping(currentSubtitle, [this] { refreshFromCurrentAction(); });
+    // A subtitle that follows its speech moves whole: its length is the
+    // speech's.
+    nameTime->setTimeWrites(
+        [](AniAction *a, uint32_t t) {
+            auto *subtitle = static_cast<AniActionSubtitle *>(a);
+            if (subtitle->keyFrameCount() == 0)
+                return;
+            if (!subtitleFollowsSpeech(subtitle)) {
+                panelMoveStart(subtitle, t);
+                return;
+            }
+            if (t != subtitle->startTime())
+                subtitle->offsetKeyFrames(int64_t(t) - int64_t(subtitle->startTime()));
+        },
+        {});
+    m_name = nameTime->nameEdit();
+    m_startTime = nameTime->startTimeEdit();
+    m_endTime = nameTime->endTimeEdit();
+    layout->addWidget(nameTime);
 
     m_cmbEffect = new QComboBox(central);
     named(m_cmbEffect, "m_cmbEffect");
@@ -158,7 +154,7 @@ void SubtitleEdit::buildForm()
     named(m_effectDuring, "m_effectDuring");
     m_effectDuring->setText(QStringLiteral("1"));
     // One pair a row: the dock is narrow, the labels keep their text.
-    row = line(30);
+    QHBoxLayout *row = line(30);
     row->addWidget(new QLabel(tr("字幕效果："), central));
     row->addWidget(m_cmbEffect, 1);
     row = line(30);
@@ -262,9 +258,7 @@ QString SubtitleEdit::simplifiedText() const
 
 void SubtitleEdit::onEvent(int code, void *p)
 {
-    if (code == AniActionManager::EventUndoState || !p || subtitleEditing)
-        return;
-    if (static_cast<AniAction *>(p)->aniType() == SubtitleType)
+    if (!subtitleEditing && panelEventConcerns(code, p, SubtitleType))
         refreshFromCurrentAction();
 }
 
@@ -312,45 +306,6 @@ void SubtitleEdit::refreshFromCurrentAction()
     setDoubleValidator(m_effectDuring, 0, span, 2);
     delete old;
     m_effectDuring->setEnabled(a->effectTime() != 0);
-}
-
-void SubtitleEdit::slotNameChanged()
-{
-    panelApplyName(m_name, currentSubtitle());
-}
-
-void SubtitleEdit::slotNameFocusOut()
-{
-    panelRestoreName(m_name, currentSubtitle());
-}
-
-void SubtitleEdit::slotStartTimeChanged()
-{
-    AniActionSubtitle *a = currentSubtitle();
-    if (!a || a->keyFrameCount() == 0)
-        return;
-    const uint32_t t = panelSecondsToMs(m_startTime->text());
-    if (subtitleFollowsSpeech(a)) {
-        if (t != a->startTime())
-            a->offsetKeyFrames(int64_t(t) - int64_t(a->startTime()));
-        return;
-    }
-    panelMoveStart(a, t);
-}
-
-void SubtitleEdit::slotEndTimeChanged()
-{
-    panelMoveEnd(AniActionManager::instance()->currentAction(), panelSecondsToMs(m_endTime->text()));
-}
-
-void SubtitleEdit::slotStartTimeFocusOut()
-{
-    refreshFromCurrentAction();
-}
-
-void SubtitleEdit::slotEndTimeFocusOut()
-{
-    refreshFromCurrentAction();
 }
 
 void SubtitleEdit::slotFontSizeChanged()

@@ -67,12 +67,6 @@ signals:
     void sigExecuteCommand(const QString &name, void *data, int value);
 
 public slots:
-    void slotNameChanged();
-    void slotNameFocusOut();
-    void slotStartTimeChanged();
-    void slotEndTimeChanged();
-    void slotStartTimeFocusOut();
-    void slotEndTimeFocusOut();
     void slotFontSizeChanged();
     void slotContextChanged();
     void slotFontColorChanged();

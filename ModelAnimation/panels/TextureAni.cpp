@@ -1,6 +1,7 @@
 #include "TextureAni.h"
 
 #include "ActionElementView.h"
+#include "AniNameTimeSubWidget.h"
 #include "ModelAnimationResources.h"
 #include "PanelEdits.h"
 
@@ -42,10 +43,7 @@ bool textureEditing = false;
 
 AniActionTexture *currentTexture()
 {
-    AniAction *a = AniActionManager::instance()->currentAction();
-    if (!a || a->aniType() != TextureType)
-        return nullptr;
-    return dynamic_cast<AniActionTexture *>(a);
+    return panelCurrentOfKind<AniActionTexture>(TextureType);
 }
 
 // The ratio a lock keeps: 1 while either value is (nearly) zero.
@@ -100,8 +98,6 @@ TextureAni::TextureAni(QWidget *parent)
     resize(312, 672);
     buildForm();
 
-    setDoubleValidator(m_startTime, 0, 100000, 2);
-    setDoubleValidator(m_endTime, 0, 100000, 2);
     setIntValidator(m_speed, 0, 100000);
     setIntValidator(m_dir, -180, 180);
     setIntValidator(m_rotate, -180, 180);
@@ -110,12 +106,6 @@ TextureAni::TextureAni(QWidget *parent)
     setDoubleValidator(m_xScale, 0, 1000, 6);
     setDoubleValidator(m_yScale, 0, 1000, 6);
 
-    connect(m_name, &QLineEdit::textChanged, this, &TextureAni::slotNameChanged);
-    connect(m_name, &LineEditEx::focusOut, this, &TextureAni::slotNameFocusOut);
-    connect(m_startTime, &QLineEdit::textChanged, this, &TextureAni::slotStartTimeChanged);
-    connect(m_endTime, &QLineEdit::textChanged, this, &TextureAni::slotEndTimeChanged);
-    connect(m_startTime, &LineEditEx::focusOut, this, &TextureAni::slotStartTimeFocusOut);
-    connect(m_endTime, &LineEditEx::focusOut, this, &TextureAni::slotEndTimeFocusOut);
     connect(m_speed, &QLineEdit::textChanged, this, &TextureAni::slotSpeedChanged);
     connect(m_dir, &QLineEdit::textChanged, this, &TextureAni::slotDirChanged);
     connect(m_dirSlider, &QSlider::valueChanged, this, &TextureAni::slotDirSldChanging);
@@ -161,10 +151,11 @@ void TextureAni::buildForm()
         layout->addWidget(row);
     };
 
-    m_name = named<LineEditEx>("m_name", central);
-    m_startTime = named<DoubleValidatorLineEdit>("m_startTime", central);
-    m_startTime->setMaximumHeight(22);
-    m_endTime = named<DoubleValidatorLineEdit>("m_endTime", central);
+    m_nameTime = new AniNameTimeSubWidget(central, tr("动作名称："), false);
+    m_nameTime->setWritesWhileTyping(currentTexture, [this] { refreshFromCurrentAction(); }, &textureEditing);
+    m_name = m_nameTime->nameEdit();
+    m_startTime = m_nameTime->startTimeEdit();
+    m_endTime = m_nameTime->endTimeEdit();
     m_speed = named<IntValidatorLineEdit>("m_speed", central);
     m_dir = named<IntValidatorLineEdit>("m_dir", central);
     m_dir->setMaximumWidth(100);
@@ -174,8 +165,7 @@ void TextureAni::buildForm()
     m_rotate->setMaximumWidth(100);
     m_rotateSlider = slider(-180, 180, central);
     m_rotateSlider->setObjectName(QStringLiteral("m_rotateSlider"));
-    addRow(tr("动作名称："), {m_name});
-    addRow(tr("持续时间："), {m_startTime, new QLabel(QStringLiteral("—")), m_endTime});
+    layout->addWidget(m_nameTime);
     addRow(tr("移动速度："), {m_speed});
     addRow(tr("方向旋转："), {m_dir, m_dirSlider, new QLabel(QStringLiteral("[-180,180]"))});
     addRow(tr("纹理旋转："), {m_rotate, m_rotateSlider, new QLabel(QStringLiteral("[-180,180]"))});
@@ -282,9 +272,7 @@ void TextureAni::setElementViewVisible(bool visible)
 
 void TextureAni::onEvent(int code, void *p)
 {
-    if (code == AniActionManager::EventUndoState || !p || textureEditing)
-        return;
-    if (static_cast<AniAction *>(p)->aniType() == TextureType)
+    if (!textureEditing && panelEventConcerns(code, p, TextureType))
         refreshFromCurrentAction();
 }
 
@@ -300,17 +288,10 @@ void TextureAni::refreshFromCurrentAction()
     if (!a)
         return;
     {
-        const QSignalBlocker b1(m_name), b2(m_startTime), b3(m_endTime), b4(m_speed), b5(m_dir), b6(m_dirSlider),
-            b7(m_rotate), b8(m_rotateSlider), b9(m_xOffset), b10(m_yOffset), b11(m_xOffsetSlider),
-            b12(m_yOffsetSlider), b13(m_xScale), b14(m_yScale), b15(m_chkGobalTime);
-        m_name->setText(a->name());
-        if (a->keyFrameCount() > 1) {
-            m_startTime->setText(panelSecondsText(a->startTime()));
-            m_endTime->setText(panelSecondsText(a->endTime()));
-        } else {
-            m_startTime->clear();
-            m_endTime->clear();
-        }
+        m_nameTime->showNameAndTimes(a);
+        const QSignalBlocker b4(m_speed), b5(m_dir), b6(m_dirSlider), b7(m_rotate), b8(m_rotateSlider),
+            b9(m_xOffset), b10(m_yOffset), b11(m_xOffsetSlider), b12(m_yOffsetSlider), b13(m_xScale), b14(m_yScale),
+            b15(m_chkGobalTime);
         m_speed->setText(QString::number(a->speed()));
         m_dir->setText(QString::number(a->dirRotate()));
         m_dirSlider->setValue(a->dirRotate());
@@ -337,45 +318,6 @@ void TextureAni::refreshFromCurrentAction()
     }
     m_treeView->setAniAction(a);
     m_treeView->expandAll();
-}
-
-void TextureAni::slotNameChanged()
-{
-    if (currentTexture())
-        panelApplyName(m_name, currentTexture());
-}
-
-void TextureAni::slotNameFocusOut()
-{
-    panelRestoreName(m_name, currentTexture());
-}
-
-void TextureAni::slotStartTimeChanged()
-{
-    AniAction *a = AniActionManager::instance()->currentAction();
-    if (!a)
-        return;
-    const QScopedValueRollback<bool> editing(textureEditing, true);
-    panelMoveStart(a, panelSecondsToMs(m_startTime->text()));
-}
-
-void TextureAni::slotEndTimeChanged()
-{
-    AniAction *a = AniActionManager::instance()->currentAction();
-    if (!a)
-        return;
-    const QScopedValueRollback<bool> editing(textureEditing, true);
-    panelMoveEnd(a, panelSecondsToMs(m_endTime->text()));
-}
-
-void TextureAni::slotStartTimeFocusOut()
-{
-    refreshFromCurrentAction();
-}
-
-void TextureAni::slotEndTimeFocusOut()
-{
-    refreshFromCurrentAction();
 }
 
 void TextureAni::slotSpeedChanged()

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 class ActionElementView;
+class AniNameTimeSubWidget;
 class DoubleValidatorLineEdit;
 class IntValidatorLineEdit;
 class LineEditEx;
@@ -61,12 +62,6 @@ signals:
     void sigRemoveRelationNode();
 
 public slots:
-    void slotNameChanged();
-    void slotNameFocusOut();
-    void slotStartTimeChanged();
-    void slotEndTimeChanged();
-    void slotStartTimeFocusOut();
-    void slotEndTimeFocusOut();
     void slotSpeedChanged();
     void slotDirChanged();
     void slotDirSldChanging();
@@ -93,6 +88,7 @@ private:
     void applyScale(int axis);
     void showNoPicture();
 
+    AniNameTimeSubWidget *m_nameTime = nullptr;
     LineEditEx *m_name = nullptr;
     DoubleValidatorLineEdit *m_startTime = nullptr;
     DoubleValidatorLineEdit *m_endTime = nullptr;
