@@ -232,7 +232,7 @@ void DlgVideoTitleCredits::setPicLogo(const QString &path)
 VideoTemplateInfo DlgVideoTitleCredits::templateInfo(int &durationMs) const
 {
     const VideoTemplateInfo info = m_template->templateInfo();
-    durationMs = templateDurationMs(info.name);
+    durationMs = templateDurationMs(info);
     return info;
 }
 

@@ -1,5 +1,11 @@
 #include "VideoTemplateInfo.h"
 
+#include "VideoLayoutTemplate1.h"
+
+#include <QImageReader>
+
+#include <algorithm>
+
 QString VideoTemplateInfo::defaultTitle()
 {
     return QStringLiteral(
@@ -21,11 +27,11 @@ void VideoTemplateInfo::registerMetaType()
     Q_UNUSED(id);
 }
 
-int templateDurationMs(const QString &name)
+int templateDurationMs(const VideoTemplateInfo &info)
 {
-    if (name == QStringLiteral("默认片头"))
-        return 3666;
-    if (name == QStringLiteral("默认片尾"))
-        return 2750;
-    return 0;
+    if (info.name.isEmpty())
+        return 0;
+    QImageReader reader(resolveProgramPath(info.gifBackground));
+    const int frames = std::max(0, reader.imageCount());
+    return frames * 1000 / VideoLayoutTemplate1::kFps;
 }

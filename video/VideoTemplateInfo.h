@@ -24,6 +24,8 @@ struct VideoTemplateInfo
 
 Q_DECLARE_METATYPE(VideoTemplateInfo)
 
-// The clip length of the built-in templates, by name: "默认片头" 3666 ms,
-// "默认片尾" 2750 ms, any other name 0.
-int templateDurationMs(const QString &name);
+// The clip length of a credit: the frames of its animated background at
+// the credit's 12 frames a second (the default head's 44 frames: 3666 ms),
+// as the credit layout plays them; 0 for a record without a template (no
+// name) or a background that cannot be read.
+int templateDurationMs(const VideoTemplateInfo &info);

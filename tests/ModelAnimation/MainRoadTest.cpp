@@ -80,13 +80,18 @@ protected:
         return ids;
     }
     // A built-in credit at the film's size, as the credits dialog keeps it.
-    static QString creditClip(const QString &name, const QString &gif, const QString &title)
+    static VideoTemplateInfo creditInfo(const QString &name, const QString &gif, const QString &title)
     {
         VideoTemplateInfo info;
         info.name = name;
         info.size = QSize(kW, kH);
         info.gifBackground = testsupport::programDir() + QStringLiteral("/VideoTitleCredits/") + gif;
         info.textTitle = title;
+        return info;
+    }
+    static QString creditClip(const QString &name, const QString &gif, const QString &title)
+    {
+        const VideoTemplateInfo info = creditInfo(name, gif, title);
         const QString clip = templateVideoPath(info);
         return makeTemplateVideo(clip, info) ? clip : QString();
     }
@@ -169,9 +174,11 @@ TEST_F(MainRoad, SampleBuildingToANarratedFilmWithCredits)
     request.width = kW;
     request.height = kH;
     request.headClip = headClip;
-    request.headMs = templateDurationMs(QStringLiteral("默认片头"));
+    request.headMs = templateDurationMs(
+        creditInfo(QStringLiteral("默认片头"), QStringLiteral("video_head_1.gif"), VideoTemplateInfo::defaultTitle()));
     request.tailClip = tailClip;
-    request.tailMs = templateDurationMs(QStringLiteral("默认片尾"));
+    request.tailMs =
+        templateDurationMs(creditInfo(QStringLiteral("默认片尾"), QStringLiteral("video_tail_1.gif"), QString()));
     request.narration = true;
     request.animationId = id;
     request.speech = voice;

@@ -224,3 +224,23 @@ TEST_F(CreditClipsTest, AnUnreadableGifGivesAOneFrameClip)
     ASSERT_TRUE(makeTemplateVideo(clip, info));
     EXPECT_EQ(mediatest::streamEntry(clip, QStringLiteral("v"), QStringLiteral("width")), QStringLiteral("320"));
 }
+
+TEST_F(CreditClipsTest, TheLengthIsTheGifsFramesAtTwelveASecond)
+{
+    struct Case
+    {
+        const char *name;
+        QString background;
+        int ms;
+    } cases[] = {{"22 frames", gif(22, QStringLiteral("a.gif")), 1833},
+                 {"6 frames", gif(6, QStringLiteral("b.gif")), 500},
+                 {"no such file", dir.file(QStringLiteral("no-such.gif")), 0}};
+    for (const Case &c : cases) {
+        VideoTemplateInfo info = record({320, 180}, c.background);
+        EXPECT_EQ(templateDurationMs(info), c.ms) << c.name;
+        info.name = QStringLiteral("my own credit");
+        EXPECT_EQ(templateDurationMs(info), c.ms) << c.name << ": the name does not matter";
+        info.name.clear();
+        EXPECT_EQ(templateDurationMs(info), 0) << c.name << ": no template, no clip";
+    }
+}

@@ -204,7 +204,7 @@ TEST_F(ExportRunTest, FilmWithCreditsAndNarrationAndTheViewRestored)
 
     VideoExportRequest r = request();
     r.headClip = headClip;
-    r.headMs = templateDurationMs(head.name);
+    r.headMs = templateDurationMs(head);
     r.tailClip = tailClip;
     r.narration = true;
     viewer->Options().SetViewAxesEnabled(true);
