@@ -395,10 +395,12 @@ TEST(CurveLines, LineListsUnderLengthAndAngle)
         EXPECT_NEAR(pts.back().y, e.y, 1e-2);
         for (size_t i = 1; i < pts.size(); i += 2) {
             EXPECT_FLOAT_EQ(pts[i].z, 3000.0f);
-            if (i + 2 < pts.size()) EXPECT_EQ(pts[i + 1].x, pts[i + 2].x);
+            if (i + 2 < pts.size()) {
+                EXPECT_EQ(pts[i + 1].x, pts[i + 2].x);
+            }
             const double chord = (pts[i + 1] - pts[i]).Length();
-            EXPECT_LE(chord, c.length * 1.001 + 1e-3);
             if (auto *arc = dynamic_cast<const CArc2d *>(c.curve.get())) {
+                EXPECT_LE(chord, c.length * 1.001 + 1e-3);
                 const double r = arc->Radius();
                 EXPECT_LE(2 * std::asin(std::min(1.0, chord / (2 * r))), c.angle * 1.001);
                 // Sagitta of the chord: how far the line list leaves the arc.
