@@ -2,8 +2,15 @@
 #include "LattanExport.h"
 
 #include <vgx/CColor.h>
+#include <vgx/CCurve2d.h>
+#include <vgx/CRefPtr.h>
+#include <vgx/CVec2.h>
+
+#include <optional>
 
 #include <string>
+
+class PXMAxisDimArcDec;
 
 // Display values of one net: colours, sizes, font and meshing values. The
 // net holds it; decorations, labels, dimensions and visuals point to it.
@@ -42,6 +49,14 @@ public:
     void SetLineColor(const vgx::CColor &c) { lineColor = c; }
     void SetTextColor(const vgx::CColor &c) { textColor = c; }
     void SetFontPath(const std::wstring &p) { fontPath = p; }
+
+    // Dimension of one arc: the arc offset by offset, its ticks and its text
+    // (the swept angle in whole degrees unless a text is given, which then
+    // stands at textPos). Null when the curve is not an arc.
+    vgx::CRefPtr<PXMAxisDimArcDec> BuildArcDimension(vgx::CRefPtr<vgx::CCurve2d> arc, const vgx::CVec2d &textPos,
+                                                     double offset,
+                                                     const std::optional<std::wstring> &text = std::nullopt) const;
+    vgx::CRefPtr<PXMAxisDimArcDec> BuildArcAngleDimension(vgx::CRefPtr<vgx::CCurve2d> arc, double offset) const;
 
 private:
     std::wstring fontPath;

@@ -28,3 +28,13 @@ vgx::CPrimitiveRenderable *addLineRenderable(vgx::CVisualNode *visual, std::vect
     visual->AddRenderable(r.get());
     return r.get();
 }
+
+vgx::CRefPtr<vgx::CVisualNode> makeLineNode(std::vector<vgx::CVec3f> vertices, const vgx::CColor &colour)
+{
+    vgx::CRefPtr<vgx::CVisualNode> node(new vgx::CVisualNode);
+    addLineRenderable(node.get(), std::move(vertices), colour);
+    node->SetNodeStateSet(getLineStateSet(getAlwaysOnTopFlag() != 0).get());
+    node->SetPriority(-3);
+    node->AddFlag(1);
+    return node;
+}

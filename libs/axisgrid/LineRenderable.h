@@ -1,5 +1,7 @@
 #pragma once
 #include <vgx/CColor.h>
+#include <vgx/CRefPtr.h>
+#include <vgx/CVisualNode.h>
 #include <vgx/CVec3.h>
 
 #include <vector>
@@ -8,7 +10,6 @@ class AxisDisplaySettings;
 namespace vgx {
 class CCurve2d;
 class CPrimitiveRenderable;
-class CVisualNode;
 } // namespace vgx
 
 // Meshes a curve with the settings' meshLength and meshAngle at their
@@ -19,3 +20,7 @@ std::vector<vgx::CVec3f> meshCurveLines(const vgx::CCurve2d *curve, const AxisDi
 // under the shared line state set of the current on-top flag.
 vgx::CPrimitiveRenderable *addLineRenderable(vgx::CVisualNode *visual, std::vector<vgx::CVec3f> vertices,
                                              const vgx::CColor &colour);
+
+// A plain visual of such a renderable with the shared line state set as its
+// node state, priority -3 and flag 1.
+vgx::CRefPtr<vgx::CVisualNode> makeLineNode(std::vector<vgx::CVec3f> vertices, const vgx::CColor &colour);

@@ -1,11 +1,14 @@
 #include "PXMAxisLineDec.h"
 
+#include "PXMAxisDimDec.h"
+
 void PXMAxisLineDec::BuildWithLabel(const std::wstring &) {}
 void PXMAxisLineDec::BuildSegmentsWithLabel(const std::wstring &, const std::vector<vgx::CRefPtr<vgx::CCurve2d>> &) {}
 vgx::CRefPtr<vgx::CCurve2d> PXMAxisLineDec::GetCurve() const { return nullptr; }
 int PXMAxisLineDec::GetDimLevel() const { return 0; }
 void PXMAxisLineDec::Build() {}
-PXMAxisDimDec *PXMAxisLineDec::CreateDimension(const std::vector<PXMAxisLineDec *> &, const DimensionRequest &)
+vgx::CRefPtr<PXMAxisDimDec> PXMAxisLineDec::CreateDimension(const std::vector<PXMAxisLineDec *> &,
+                                                            const DimensionRequest &)
 {
     return nullptr;
 }

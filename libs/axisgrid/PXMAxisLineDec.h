@@ -25,7 +25,9 @@ public:
     virtual vgx::CRefPtr<vgx::CCurve2d> GetCurve() const;
     virtual int GetDimLevel() const;
     virtual void Build();
-    virtual PXMAxisDimDec *CreateDimension(const std::vector<PXMAxisLineDec *> &decs, const DimensionRequest &request);
+    // A new dimension between this line and its partner in the list, or null.
+    virtual vgx::CRefPtr<PXMAxisDimDec> CreateDimension(const std::vector<PXMAxisLineDec *> &decs,
+                                                        const DimensionRequest &request);
     virtual std::wstring GetName() const;
     virtual void SetName(const std::wstring &name);
     virtual int32_t GetDirSide() const;
