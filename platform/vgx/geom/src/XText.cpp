@@ -11,6 +11,7 @@
 #include <QRawFont>
 
 #include <cmath>
+#include <map>
 
 namespace vgx {
 
@@ -47,36 +48,85 @@ QRawFont loadFont(const std::wstring &file)
     return QRawFont::fromFont(qf);
 }
 
+
+// Triangulations of glyph outlines in font pixels (y up, baseline at 0,
+// pen at 0), one per font file and glyph, shared by every text.
+struct GlyphMesh {
+    std::vector<CVec3d> points;
+    std::vector<uint32_t> triangles;
+};
+
+struct FontEntry {
+    QRawFont font;
+    std::map<quint32, GlyphMesh> glyphs;
+};
+
+std::map<std::wstring, FontEntry> &fontCache()
+{
+    static std::map<std::wstring, FontEntry> fonts;
+    return fonts;
+}
+
+FontEntry &fontEntry(const std::wstring &file)
+{
+    auto &fonts = fontCache();
+    auto it = fonts.find(file);
+    if (it == fonts.end()) it = fonts.emplace(file, FontEntry{loadFont(file), {}}).first;
+    return it->second;
+}
+
+const GlyphMesh &glyphMesh(FontEntry &entry, quint32 glyph)
+{
+    auto it = entry.glyphs.find(glyph);
+    if (it != entry.glyphs.end()) return it->second;
+    GlyphMesh mesh;
+    std::vector<std::vector<CVec3d>> contours;
+    const QPainterPath path = entry.font.pathForGlyph(glyph);
+    for (const QPolygonF &poly : path.toSubpathPolygons()) {
+        std::vector<CVec3d> c;
+        for (int k = 0; k < poly.size(); ++k) {
+            if (k + 1 == poly.size() && poly[k] == poly[0]) break;
+            c.push_back({poly[k].x(), -poly[k].y(), 0});
+        }
+        if (c.size() >= 3) contours.push_back(std::move(c));
+    }
+    if (!contours.empty() && !CPolygonTessellator::Tessellate(contours, {0, 0, 1}, mesh.points, mesh.triangles, true)) {
+        mesh.points.clear();
+        mesh.triangles.clear();
+    }
+    return entry.glyphs.emplace(glyph, std::move(mesh)).first->second;
+}
+
 } // namespace
+
+size_t XText::CachedGlyphCount()
+{
+    size_t n = 0;
+    for (const auto &[file, entry] : fontCache()) n += entry.glyphs.size();
+    return n;
+}
 
 bool XText::TessellateText(std::vector<CVec3f> &vertices, std::vector<uint32_t> &indices, int &primitiveType) const
 {
     primitiveType = 5;
     if (m_content.empty() || !(m_charSize > 0)) return false;
-    const QRawFont font = loadFont(m_fontFile);
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return false;
+    FontEntry &entry = fontEntry(m_fontFile);
+    const QRawFont &font = entry.font;
     if (!font.isValid()) return false;
     const QString text = QString::fromStdWString(m_content);
     const QVector<quint32> glyphs = font.glyphIndexesForString(text);
     const QVector<QPointF> advances = font.advancesForGlyphIndexes(glyphs);
 
-    // Outlines in font pixels, y up, baseline at 0.
-    std::vector<std::vector<std::vector<CVec3d>>> shapes;
+    // Glyph meshes with their pen positions.
+    std::vector<std::pair<const GlyphMesh *, double>> placed;
     double x = 0;
     for (int i = 0; i < glyphs.size(); ++i) {
-        QPainterPath path = font.pathForGlyph(glyphs[i]);
-        std::vector<std::vector<CVec3d>> contours;
-        for (const QPolygonF &poly : path.toSubpathPolygons()) {
-            std::vector<CVec3d> c;
-            for (int k = 0; k < poly.size(); ++k) {
-                if (k + 1 == poly.size() && poly[k] == poly[0]) break;
-                c.push_back({x + poly[k].x(), -poly[k].y(), 0});
-            }
-            if (c.size() >= 3) contours.push_back(std::move(c));
-        }
-        if (!contours.empty()) shapes.push_back(std::move(contours));
+        const GlyphMesh &mesh = glyphMesh(entry, glyphs[i]);
+        if (!mesh.triangles.empty()) placed.emplace_back(&mesh, x);
         x += advances.value(i).x();
     }
-    if (shapes.empty()) return false;
+    if (placed.empty()) return false;
 
     const double width = x, ascent = font.ascent(), descent = font.descent();
     const int a = (m_anchor >= 0 && m_anchor <= 8) ? m_anchor : 0;
@@ -93,14 +143,11 @@ bool XText::TessellateText(std::vector<CVec3f> &vertices, std::vector<uint32_t> 
     const CVec3d origin(m_position);
 
     const size_t before = indices.size();
-    for (const auto &contours : shapes) {
-        std::vector<CVec3d> pts;
-        std::vector<uint32_t> tris;
-        if (!CPolygonTessellator::Tessellate(contours, {0, 0, 1}, pts, tris, true)) continue;
+    for (const auto &[mesh, pen] : placed) {
         const uint32_t base = uint32_t(vertices.size());
-        for (const CVec3d &p : pts)
-            vertices.emplace_back(origin + ux * ((p.x - ax) * s) + uy * ((p.y - ay) * s));
-        for (uint32_t t : tris) indices.push_back(base + t);
+        for (const CVec3d &p : mesh->points)
+            vertices.emplace_back(origin + ux * ((p.x + pen - ax) * s) + uy * ((p.y - ay) * s));
+        for (uint32_t t : mesh->triangles) indices.push_back(base + t);
     }
     return indices.size() > before;
 }
