@@ -59,6 +59,8 @@ struct GlyphMesh {
 struct FontEntry {
     QRawFont font;
     std::map<quint32, GlyphMesh> glyphs;
+    // Glyph and advance of characters of the basic plane, looked up once.
+    std::map<char16_t, std::pair<quint32, double>> chars;
 };
 
 std::map<std::wstring, FontEntry> &fontCache()
@@ -71,7 +73,7 @@ FontEntry &fontEntry(const std::wstring &file)
 {
     auto &fonts = fontCache();
     auto it = fonts.find(file);
-    if (it == fonts.end()) it = fonts.emplace(file, FontEntry{loadFont(file), {}}).first;
+    if (it == fonts.end()) it = fonts.emplace(file, FontEntry{loadFont(file), {}, {}}).first;
     return it->second;
 }
 
@@ -115,16 +117,34 @@ bool XText::TessellateText(std::vector<CVec3f> &vertices, std::vector<uint32_t> 
     const QRawFont &font = entry.font;
     if (!font.isValid()) return false;
     const QString text = QString::fromStdWString(m_content);
-    const QVector<quint32> glyphs = font.glyphIndexesForString(text);
-    const QVector<QPointF> advances = font.advancesForGlyphIndexes(glyphs);
+    std::vector<std::pair<quint32, double>> run; // glyph, advance
+    run.reserve(size_t(text.size()));
+    bool basic = true;
+    for (QChar c : text) basic = basic && !c.isSurrogate();
+    if (basic) {
+        for (QChar c : text) {
+            auto it = entry.chars.find(c.unicode());
+            if (it == entry.chars.end()) {
+                const QVector<quint32> g = font.glyphIndexesForString(QString(c));
+                const quint32 glyph = g.value(0);
+                const QVector<QPointF> adv = font.advancesForGlyphIndexes(QVector<quint32>{glyph});
+                it = entry.chars.emplace(c.unicode(), std::make_pair(glyph, adv.value(0).x())).first;
+            }
+            run.push_back(it->second);
+        }
+    } else {
+        const QVector<quint32> glyphs = font.glyphIndexesForString(text);
+        const QVector<QPointF> advances = font.advancesForGlyphIndexes(glyphs);
+        for (int i = 0; i < glyphs.size(); ++i) run.emplace_back(glyphs[i], advances.value(i).x());
+    }
 
     // Glyph meshes with their pen positions.
     std::vector<std::pair<const GlyphMesh *, double>> placed;
     double x = 0;
-    for (int i = 0; i < glyphs.size(); ++i) {
-        const GlyphMesh &mesh = glyphMesh(entry, glyphs[i]);
+    for (const auto &[glyph, advance] : run) {
+        const GlyphMesh &mesh = glyphMesh(entry, glyph);
         if (!mesh.triangles.empty()) placed.emplace_back(&mesh, x);
-        x += advances.value(i).x();
+        x += advance;
     }
     if (placed.empty()) return false;
 
@@ -143,10 +163,21 @@ bool XText::TessellateText(std::vector<CVec3f> &vertices, std::vector<uint32_t> 
     const CVec3d origin(m_position);
 
     const size_t before = indices.size();
+    size_t nv = 0, ni = 0;
+    for (const auto &pm : placed) {
+        nv += pm.first->points.size();
+        ni += pm.first->triangles.size();
+    }
+    vertices.reserve(vertices.size() + nv);
+    indices.reserve(indices.size() + ni);
+    const CVec3d ex = ux * s, ey = uy * s;
     for (const auto &[mesh, pen] : placed) {
         const uint32_t base = uint32_t(vertices.size());
-        for (const CVec3d &p : mesh->points)
-            vertices.emplace_back(origin + ux * ((p.x + pen - ax) * s) + uy * ((p.y - ay) * s));
+        const CVec3d o = origin + ex * (pen - ax) - ey * ay;
+        for (const CVec3d &p : mesh->points) {
+            const CVec3d q = o + ex * p.x + ey * p.y;
+            vertices.emplace_back(float(q.x), float(q.y), float(q.z));
+        }
         for (uint32_t t : mesh->triangles) indices.push_back(base + t);
     }
     return indices.size() > before;
