@@ -92,6 +92,10 @@ public:
     // The change-log rows split into batches: the first of 999 rows in
     // project mode, of 1000 otherwise.
     static QList<UploadBatch> makeBatches(const QList<QVTRecord> &rows, bool projectMode);
+    // The row object of a change (1 add, 3 delete, else update); a deleted
+    // record needs no record.
+    static Json::Value uploadRow(const QVTRecord &record, quint64 id, int action, quint64 tenant, quint64 org,
+                                 quint64 projectId);
     // The styled JSON body of one batch, its tables in the given order.
     static QByteArray batchBody(const UploadBatch &batch, const QStringList &tableOrder);
 

@@ -159,6 +159,31 @@ QList<UploadBatch> SyncServer::makeBatches(const QList<QVTRecord> &rows, bool pr
     return batches;
 }
 
+Json::Value SyncServer::uploadRow(const QVTRecord &record, quint64 id, int action, quint64 tenant, quint64 org,
+                                  quint64 projectId)
+{
+    Json::Value row(Json::objectValue);
+    if (action == 3) {
+        row["action"] = "delete";
+        row["id"] = Json::UInt64(id);
+        return row;
+    }
+    if (action == 1) {
+        row["action"] = "add";
+        row["id"] = Json::UInt64(id);
+    }
+    for (int f = 0; f < record.fieldCount(); ++f)
+        fieldToJson(record.field(f), row);
+    if (action != 1) {
+        row["id"] = Json::UInt64(id);
+        row["action"] = "update";
+    }
+    row["tenantId"] = Json::UInt64(tenant);
+    row["orgId"] = Json::UInt64(org);
+    row["projectId"] = Json::UInt64(projectId);
+    return row;
+}
+
 QByteArray SyncServer::batchBody(const UploadBatch &batch, const QStringList &tableOrder)
 {
     MirelProject *project = MirelProject::instance();
@@ -173,30 +198,10 @@ QByteArray SyncServer::batchBody(const UploadBatch &batch, const QStringList &ta
         for (const QVTRecord &log : *found) {
             const quint64 id = log.asUInt64(QStringLiteral("record_id"));
             const int action = log.asInteger(QStringLiteral("action"));
-            Json::Value row(Json::objectValue);
-            if (action == 3) {
-                row["action"] = "delete";
-                row["id"] = Json::UInt64(id);
-                rows.append(row);
-                continue;
-            }
-            const QVTRecord record = table.findByID64(id);
-            if (record.isNull())
-                continue;
-            if (action == 1) {
-                row["action"] = "add";
-                row["id"] = Json::UInt64(id);
-            }
-            for (int f = 0; f < record.fieldCount(); ++f)
-                fieldToJson(record.field(f), row);
-            if (action != 1) {
-                row["id"] = Json::UInt64(id);
-                row["action"] = "update";
-            }
-            row["tenantId"] = ids.tenant;
-            row["orgId"] = ids.org;
-            row["projectId"] = ids.project;
-            rows.append(row);
+            const QVTRecord record = action == 3 ? QVTRecord() : table.findByID64(id);
+            if (action != 3 && record.isNull())
+                continue; // gone since: nothing to send
+            rows.append(uploadRow(record, id, action, ids.tenant, ids.org, ids.project));
         }
         Json::Value object(Json::objectValue);
         object["tableName"] = name.toStdString();
@@ -284,8 +289,10 @@ bool SyncServer::commitRows(const QList<QVTRecord> &rows, bool projectMode, cons
             }
         }
         m_client->setLastError(nullptr);
-        m_client->uploadRecordFiles(files);
-        m_client->uploadFeaturePictures(pictures);
+        if (!files.isEmpty())
+            m_client->uploadRecordFiles(files);
+        if (!pictures.isEmpty())
+            m_client->uploadFeaturePictures(pictures);
         if (m_client->lastError()) {
             // A row must not go up without the file it names.
             m_lastError = m_client->lastError();
