@@ -19,20 +19,25 @@ namespace {
 // Raises every value not above its predecessor's to that one plus one,
 // over the records sorted by the field. A null reads as 0; with skipNull a
 // step from a null record changes nothing.
-void cascade(QVector<QVTRecord> rows, int field, bool skipNull)
+void cascade(const QVector<QVTRecord> &rows, int field, bool skipNull)
 {
     if (rows.size() < 2 || field < 0)
         return;
-    std::stable_sort(rows.begin(), rows.end(),
-                     [field](const QVTRecord &a, const QVTRecord &b) { return a.asInt64(field) < b.asInt64(field); });
-    for (int i = 0; i + 1 < rows.size(); ++i) {
-        const QVTRecord current = rows.at(i);
-        if (skipNull && current.dataIsNull(field))
+    // Sorted by (value, position) with each value read once.
+    QVector<QPair<qint64, int>> keyed;
+    keyed.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        keyed.append({rows.at(i).asInt64(field), i});
+    std::sort(keyed.begin(), keyed.end());
+    for (int i = 0; i + 1 < keyed.size(); ++i) {
+        if (skipNull && rows.at(keyed.at(i).second).dataIsNull(field))
             continue;
-        const qint64 value = current.asInt64(field);
-        QVTRecord next = rows.at(i + 1);
-        if (next.asInt64(field) <= value)
+        const qint64 value = keyed.at(i).first;
+        if (keyed.at(i + 1).first <= value) {
+            QVTRecord next = rows.at(keyed.at(i + 1).second);
             next.setAsInt64(field, value + 1);
+            keyed[i + 1].first = value + 1;
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QVTRecord.h>
 #include <QvtFields.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 
@@ -518,13 +519,16 @@ TEST_F(CommitMergeTest, WhatOneProjectCommitsAnotherMergesInlineAndAsArchive)
     for (const int threshold : {1 << 30, 0}) {
         SCOPED_TRACE(threshold);
         cloud.setArchiveThreshold(threshold);
+        Global *g = Singleton<Global>::instance();
+        g->projectAppDir = m_dir.path() + QStringLiteral("/a%1/").arg(threshold);
         project()->suspendChangeLog();
-        table("matter_track").clear();
-        table("matter_track_detail").clear();
-        table("change_log").clear();
-        table("table_revision").clear();
+        for (const char *name : {"matter_track", "matter_track_detail", "max3d_file", "change_log", "table_revision"})
+            table(QString::fromLatin1(name)).clear();
         project()->resumeChangeLog();
-        // A: new records, an edit and a delete.
+        // A: new records with a model file, an edit and a delete.
+        const QByteArray model = QByteArray("7z model bytes ").repeated(200) + QByteArray::number(threshold);
+        m_dir.write(QStringLiteral("a%1/max3d_file/77/77.7z").arg(threshold), model);
+        appendRow(table("max3d_file"), {{"id", 5}, {"unique_id", 77}, {"name", "box"}, {"file_name", "box.3ds"}});
         appendRow(table("matter_track"), {{"id", 1}, {"name", "t1"}, {"plan_start_date", "2024-05-01"}, {"order_no", 1}});
         appendRow(table("matter_track"), {{"id", 2}, {"name", "t2"}, {"order_no", 2}});
         appendRow(table("matter_track_detail"), {{"id", 10}, {"matter_track_id", 1}, {"name", "d1"}, {"order_no", 1}});
@@ -534,15 +538,23 @@ TEST_F(CommitMergeTest, WhatOneProjectCommitsAnotherMergesInlineAndAsArchive)
         table("matter_track").remove(table("matter_track").findByID64(2));
         ASSERT_TRUE(sync()->commit());
 
-        // B: the same project freshly opened without the rows.
+        const QString fileId = table("max3d_file").findByID64(5).asString(QStringLiteral("file_id"));
+        ASSERT_FALSE(fileId.isEmpty());
+        EXPECT_EQ(cloud.fileMd5(fileId),
+                  QString::fromLatin1(QCryptographicHash::hash(model, QCryptographicHash::Md5).toHex()));
+
+        // B: the same project freshly opened without the rows, in a folder of its own.
+        g->projectAppDir = m_dir.path() + QStringLiteral("/b%1/").arg(threshold);
+        QDir().mkpath(g->projectAppDir);
         project()->suspendChangeLog();
-        table("matter_track").clear();
-        table("matter_track_detail").clear();
+        for (const char *name : {"matter_track", "matter_track_detail", "max3d_file"})
+            table(QString::fromLatin1(name)).clear();
         committedRow("table_revision", {{"id", 1}, {"table_name", "matter_track"}});
         committedRow("table_revision", {{"id", 2}, {"table_name", "matter_track_detail"}});
+        committedRow("table_revision", {{"id", 3}, {"table_name", "max3d_file"}});
         project()->resumeChangeLog();
         const QList<TableUpdateEntry> changed = sync()->changedTables();
-        ASSERT_EQ(changed.size(), 2);
+        ASSERT_EQ(changed.size(), 3);
         QList<TableDownloadRequest *> requests;
         QList<TableUpdateEntry> owned = changed;
         for (TableUpdateEntry &e : owned)
@@ -551,7 +563,7 @@ TEST_F(CommitMergeTest, WhatOneProjectCommitsAnotherMergesInlineAndAsArchive)
         sync()->client()->downloadTables(requests, packets);
         sync()->client()->downloadJsonFiles(packets);
         ASSERT_EQ(sync()->client()->lastError(), nullptr);
-        ASSERT_EQ(packets.size(), 2);
+        ASSERT_EQ(packets.size(), 3);
         for (const auto &list : packets) {
             ASSERT_EQ(list.size(), 1);
             EXPECT_EQ(list.first()->data["type"].asString(), threshold == 0 ? "JSONFILE" : "JSON");
@@ -563,6 +575,10 @@ TEST_F(CommitMergeTest, WhatOneProjectCommitsAnotherMergesInlineAndAsArchive)
         EXPECT_EQ(column("matter_track", "plan_start_date"), QStringList{"1=2024-05-01"});
         // The detail of the deleted track never arrives.
         EXPECT_EQ(column("matter_track_detail", "name"), QStringList{"10=d1"});
+        EXPECT_EQ(column("max3d_file", "file_id"), QStringList{QStringLiteral("5=") + fileId});
+        QFile copy(g->projectAppDir + QStringLiteral("max3d_file/77/77.7z"));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QCryptographicHash::hash(copy.readAll(), QCryptographicHash::Md5).toHex(), cloud.fileMd5(fileId).toLatin1());
         EXPECT_TRUE(sync()->changedTables().isEmpty());
         Q_UNUSED(tracks);
     }

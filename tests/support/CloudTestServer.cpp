@@ -573,6 +573,54 @@ void CloudTestServer::addRoutes()
             return answer(401, Json::Value(), QStringLiteral("unauthorized"));
         return answer(0);
     });
+    // The service addresses and the document store: uploads raw or as a
+    // multipart form, kept with their MD5; downloads by file id.
+    for (const char *path : {"/mirel//permission/lumora/url", "/mirel/permission/lumora/url"}) {
+        m_http.route("GET", QString::fromLatin1(path), [this](const Request &r) {
+            if (r.header("Authorization") != m_token.toUtf8())
+                return answer(401, Json::Value(), QStringLiteral("unauthorized"));
+            Json::Value data(Json::objectValue);
+            data["lumoraApiUrl"] = (baseUrl() + QStringLiteral("api")).toStdString();
+            data["lumoraMUrl"] = (baseUrl() + QStringLiteral("model")).toStdString();
+            data["wendraUrl"] = (baseUrl() + QStringLiteral("doc")).toStdString();
+            return answer(0, data);
+        });
+    }
+    for (const char *path : {"/doc/v3/doc/{ws}/file/data", "/doc/v3/doc//file/data"}) {
+        m_http.route("POST", QString::fromLatin1(path), [this](const Request &r) {
+            if (r.header("Authorization") != m_token.toUtf8())
+                return answer(401, Json::Value(), QStringLiteral("unauthorized"));
+            QByteArray bytes = r.body;
+            if (r.header("Content-Type").startsWith("multipart/form-data")) {
+                const QList<LoopbackHttpServer::Part> parts = LoopbackHttpServer::readMultipart(r);
+                if (parts.isEmpty())
+                    return answer(400, Json::Value(), QStringLiteral("bad form"));
+                bytes = parts.first().data;
+            }
+            const QString size = r.queryValue(QStringLiteral("size"));
+            if (!size.isEmpty() && size.toLongLong() != bytes.size())
+                return answer(400, Json::Value(), QStringLiteral("size mismatch"));
+            const QString id = QUuid::createUuid().toString(QUuid::Id128);
+            putFile(id, r.queryValue(QStringLiteral("filePath")).section(QLatin1Char('/'), -1), bytes);
+            Json::Value data(Json::objectValue);
+            data["fileId"] = id.toStdString();
+            return answer(0, data);
+        });
+        m_http.route("GET", QString::fromLatin1(path), [this](const Request &r) {
+            if (r.header("Authorization") != m_token.toUtf8())
+                return LoopbackHttpServer::json("{}", 401);
+            QSqlQuery query(QSqlDatabase::database(m_connection));
+            query.prepare(QStringLiteral("SELECT data FROM files WHERE id = ?"));
+            query.addBindValue(r.queryValue(QStringLiteral("fileId")));
+            query.exec();
+            if (!query.next())
+                return LoopbackHttpServer::json("{}", 404);
+            Reply reply;
+            reply.body = query.value(0).toByteArray();
+            reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
+            return reply;
+        });
+    }
     m_http.route("GET", QStringLiteral("/doc/files/{id}"), [this](const Request &r) {
         QSqlQuery query(QSqlDatabase::database(m_connection));
         query.prepare(QStringLiteral("SELECT data FROM files WHERE id = ?"));
