@@ -85,44 +85,45 @@ QString SyncServer::toJsonKey(const QString &fieldName)
     return snakeToCamel(fieldName);
 }
 
-void SyncServer::fieldToJson(const QVTField &field, Json::Value &row)
+namespace {
+
+// The member a field is sent as; empty for fields that are not sent.
+std::string memberOf(const QVTFieldSchema &schema)
 {
-    if (!field.isValid() || field.fieldKind() == qfkPrimaryKey)
-        return;
-    const QString name = field.name();
     static const QSet<QString> system{QStringLiteral("sys_modifier_id"), QStringLiteral("sys_creator_id"),
                                       QStringLiteral("sys_modified_time"), QStringLiteral("sys_create_time"),
                                       QStringLiteral("sys_revision")};
-    if (system.contains(name))
+    const int type = schema.dataType();
+    const bool sent = type == qdtString || type == qdtMemo || type == qdtBoolean
+                      || (type >= qdtInteger && type <= qdtDateTime) || type == qdtInt64 || type == qdtUInt64;
+    if (schema.isNull() || schema.fieldKind() == qfkPrimaryKey || !sent || system.contains(schema.fieldName()))
+        return std::string(); // binaries and other kinds travel separately
+    return SyncServer::toJsonKey(schema.fieldName()).toStdString();
+}
+
+void writeValue(const QVTRecord &record, int index, int type, Json::Value &member)
+{
+    if (type == qdtString || type == qdtMemo) {
+        // A null text reads as "".
+        QString value = record.asString(index);
+        value.replace(QLatin1String("\\n"), QLatin1String("\\\\n"));
+        member = value.toStdString();
         return;
-    const int type = field.dataType();
-    const bool text = type == qdtString || type == qdtMemo;
-    const bool written = text || type == qdtBoolean || (type >= qdtInteger && type <= qdtDateTime)
-                         || type == qdtInt64 || type == qdtUInt64;
-    if (!written)
-        return; // binaries and other kinds travel separately
-    const std::string member = toJsonKey(name).toStdString();
-    if (field.dataIsNull() && !text) {
-        row[member] = Json::Value();
+    }
+    if (record.dataIsNull(index)) {
+        member = Json::Value();
         return;
     }
     switch (type) {
-    case qdtString:
-    case qdtMemo: {
-        QString value = field.dataIsNull() ? QString() : field.asString();
-        value.replace(QLatin1String("\\n"), QLatin1String("\\\\n"));
-        row[member] = value.toStdString();
-        break;
-    }
     case qdtBoolean:
-        row[member] = field.asBoolean() ? 1 : 0;
+        member = record.asBoolean(index) ? 1 : 0;
         break;
     case qdtFloat:
     case qdtDecimal:
-        row[member] = double(float(field.asFloat()));
+        member = double(float(record.asFloat(index)));
         break;
     case qdtDateTime: {
-        const QString value = field.asString();
+        const QString value = record.asString(index);
         Json::Int64 ms = 0;
         if (!value.isEmpty()) {
             // Local time unless the text names its offset.
@@ -130,19 +131,76 @@ void SyncServer::fieldToJson(const QVTField &field, Json::Value &row)
             if (when.isValid())
                 ms = when.toMSecsSinceEpoch();
         }
-        row[member] = ms;
+        member = ms;
         break;
     }
     case qdtInt64:
-        row[member] = Json::Int64(field.asInt64());
+        member = Json::Int64(record.asInt64(index));
         break;
     case qdtUInt64:
-        row[member] = Json::UInt64(field.asUInt64());
+        member = Json::UInt64(record.asUInt64(index));
         break;
     default:
-        row[member] = Json::Int(field.asInteger());
+        member = Json::Int(record.asInteger(index));
         break;
     }
+}
+
+// The sent fields of a table, worked out once per table.
+struct FieldPlan
+{
+    int index;
+    int type;
+    std::string member;
+};
+
+QVector<FieldPlan> fieldPlan(const QVTTableSchema &table)
+{
+    QVector<FieldPlan> plan;
+    const QVTFieldSchemas fields = table.fieldSchemas();
+    for (int f = 0; f < fields.count(); ++f) {
+        const QVTFieldSchema schema = fields.items(f);
+        std::string member = memberOf(schema);
+        if (!member.empty())
+            plan.append({f, schema.dataType(), std::move(member)});
+    }
+    return plan;
+}
+
+Json::Value rowObject(const QVTRecord &record, const QVector<FieldPlan> &plan, quint64 id, int action,
+                      quint64 tenant, quint64 org, quint64 projectId)
+{
+    Json::Value row(Json::objectValue);
+    if (action == 3) {
+        row["action"] = "delete";
+        row["id"] = Json::UInt64(id);
+        return row;
+    }
+    if (action == 1) {
+        row["action"] = "add";
+        row["id"] = Json::UInt64(id);
+    }
+    for (const FieldPlan &field : plan)
+        writeValue(record, field.index, field.type, row[field.member]);
+    if (action != 1) {
+        row["id"] = Json::UInt64(id);
+        row["action"] = "update";
+    }
+    row["tenantId"] = Json::UInt64(tenant);
+    row["orgId"] = Json::UInt64(org);
+    row["projectId"] = Json::UInt64(projectId);
+    return row;
+}
+
+} // namespace
+
+void SyncServer::fieldToJson(const QVTField &field, Json::Value &row)
+{
+    if (!field.isValid())
+        return;
+    const std::string member = memberOf(field.fieldSchema());
+    if (!member.empty())
+        writeValue(field.record(), field.index(), field.dataType(), row[member]);
 }
 
 QList<UploadBatch> SyncServer::makeBatches(const QList<QVTRecord> &rows, bool projectMode)
@@ -162,46 +220,34 @@ QList<UploadBatch> SyncServer::makeBatches(const QList<QVTRecord> &rows, bool pr
 Json::Value SyncServer::uploadRow(const QVTRecord &record, quint64 id, int action, quint64 tenant, quint64 org,
                                   quint64 projectId)
 {
-    Json::Value row(Json::objectValue);
-    if (action == 3) {
-        row["action"] = "delete";
-        row["id"] = Json::UInt64(id);
-        return row;
-    }
-    if (action == 1) {
-        row["action"] = "add";
-        row["id"] = Json::UInt64(id);
-    }
-    for (int f = 0; f < record.fieldCount(); ++f)
-        fieldToJson(record.field(f), row);
-    if (action != 1) {
-        row["id"] = Json::UInt64(id);
-        row["action"] = "update";
-    }
-    row["tenantId"] = Json::UInt64(tenant);
-    row["orgId"] = Json::UInt64(org);
-    row["projectId"] = Json::UInt64(projectId);
-    return row;
+    const QVector<FieldPlan> plan = action == 3 || record.isNull() ? QVector<FieldPlan>() : fieldPlan(record.tableSchema());
+    return rowObject(record, plan, id, action, tenant, org, projectId);
 }
 
 QByteArray SyncServer::batchBody(const UploadBatch &batch, const QStringList &tableOrder)
 {
     MirelProject *project = MirelProject::instance();
     const CommitIds ids = commitIds();
+    int recordId = -1, actionField = -1;
     Json::Value tables(Json::arrayValue);
     for (const QString &name : tableOrder) {
         const auto found = batch.constFind(name);
         if (found == batch.constEnd())
             continue;
         const QVTTable table = project->table(name);
+        const QVector<FieldPlan> plan = fieldPlan(table.tableSchema());
         Json::Value rows(Json::arrayValue);
         for (const QVTRecord &log : *found) {
-            const quint64 id = log.asUInt64(QStringLiteral("record_id"));
-            const int action = log.asInteger(QStringLiteral("action"));
+            if (recordId < 0) {
+                recordId = log.tableSchema().fieldSchemas().indexOf(QStringLiteral("record_id"));
+                actionField = log.tableSchema().fieldSchemas().indexOf(QStringLiteral("action"));
+            }
+            const quint64 id = log.asUInt64(recordId);
+            const int action = log.asInteger(actionField);
             const QVTRecord record = action == 3 ? QVTRecord() : table.findByID64(id);
             if (action != 3 && record.isNull())
                 continue; // gone since: nothing to send
-            rows.append(uploadRow(record, id, action, ids.tenant, ids.org, ids.project));
+            rows.append(rowObject(record, plan, id, action, ids.tenant, ids.org, ids.project));
         }
         Json::Value object(Json::objectValue);
         object["tableName"] = name.toStdString();

@@ -3,6 +3,7 @@
 // from a hand loop over the same records. Prints both times and the ratio
 // packing / hand loop (judged: <= 1.3, and the packing <= 2 s).
 #include "SyncServer.h"
+#include "UploadSyncERPTable.h"
 
 #include <ChangeLogSuspender.h>
 #include <Global.h>
@@ -10,6 +11,7 @@
 #include <QVTField.h>
 #include <QVTModel.h>
 #include <QVTTable.h>
+#include <QVTTypes.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -95,35 +97,68 @@ double packSeconds(const QList<QVTRecord> &rows, const QStringList &order, int *
     return s;
 }
 
-// The same members written by hand: fields by name, no type dispatch.
+// The same rows written by hand: member names spelt out per table once,
+// values read by the types the tables have, the same ids around them.
 double handSeconds(const QList<QVTRecord> &rows, const QStringList &order)
 {
     QElapsedTimer clock;
     clock.start();
     MirelProject *project = MirelProject::instance();
+    const Global *g = Singleton<Global>::instance();
+    struct Member
+    {
+        int index;
+        int type;
+        std::string name;
+    };
+    QHash<QString, QVector<Member>> members;
+    for (const QString &name : order) {
+        const QVTFieldSchemas fields = project->table(name).tableSchema().fieldSchemas();
+        for (int f = 1; f < fields.count(); ++f) {
+            const QVTFieldSchema fs = fields.items(f);
+            if (fs.dataType() == qdtBlob || fs.dataType() == qdtWideString || fs.dataType() == qdtWideMemo)
+                continue;
+            members[name].append({f, fs.dataType(), snakeToCamel(fs.fieldName()).toStdString()});
+        }
+    }
     qint64 bytes = 0;
-    for (int start = 0; start < rows.size(); start += 1000) {
+    for (int start = -1; start < rows.size(); start += 1000) {
         QMap<QString, QList<QVTRecord>> batch;
-        for (int i = start; i < qMin(rows.size(), start + 1000); ++i)
+        for (int i = qMax(0, start); i < qMin(rows.size(), start + 1000); ++i)
             batch[rows.at(i).asString(QStringLiteral("name"))].append(rows.at(i));
         Json::Value tables(Json::arrayValue);
         for (const QString &name : order) {
             const QVTTable t = project->table(name);
-            Json::Value list(Json::arrayValue);
+            const QVector<Member> &list = members[name];
+            Json::Value out(Json::arrayValue);
             for (const QVTRecord &log : batch.value(name)) {
                 const QVTRecord r = t.findByID64(log.asUInt64(QStringLiteral("record_id")));
                 Json::Value row(Json::objectValue);
-                for (int f = 1; f < r.fieldCount(); ++f) {
-                    const QVTField field = r.field(f);
-                    row[field.name().toStdString()] = field.asString().toStdString();
+                for (const Member &m : list) {
+                    Json::Value &v = row[m.name];
+                    if (m.type == qdtString || m.type == qdtMemo)
+                        v = r.asString(m.index).replace(QLatin1String("\\n"), QLatin1String("\\\\n")).toStdString();
+                    else if (r.dataIsNull(m.index))
+                        v = Json::Value();
+                    else if (m.type == qdtUInt64)
+                        v = Json::UInt64(r.asUInt64(m.index));
+                    else if (m.type == qdtInt64)
+                        v = Json::Int64(r.asInt64(m.index));
+                    else if (m.type == qdtFloat || m.type == qdtDecimal)
+                        v = double(float(r.asFloat(m.index)));
+                    else
+                        v = Json::Int(r.asInteger(m.index));
                 }
                 row["id"] = Json::UInt64(r.id64());
                 row["action"] = "update";
-                list.append(row);
+                row["tenantId"] = Json::UInt64(g->tenantID.toULongLong());
+                row["orgId"] = Json::UInt64(g->orgId);
+                row["projectId"] = Json::UInt64(g->projectId);
+                out.append(row);
             }
             Json::Value object(Json::objectValue);
             object["tableName"] = name.toStdString();
-            object["data"] = list;
+            object["data"] = out;
             tables.append(object);
         }
         Json::Value packet(Json::objectValue);
