@@ -266,6 +266,39 @@ TEST_F(CommitMergeTest, DeletionsAndVanishedRecordsInTheBody)
     EXPECT_EQ(logCount(), 0);
 }
 
+TEST_F(CommitMergeTest, AFailedFileUploadFailsTheCommitAndKeepsItsBatch)
+{
+    Global *g = Singleton<Global>::instance();
+    m_dir.write(QStringLiteral("app/max3d_file/77/77.7z"), QByteArray("model"));
+    appendRow(table("max3d_file"), {{"id", 5}, {"unique_id", 77}, {"name", "box"}});
+    logUpdates(QStringLiteral("quillon"), 2);
+    const int rows = logCount();
+    cloud.setRefuseFileUploads(true);
+    EXPECT_FALSE(sync()->commit());
+    ASSERT_NE(sync()->lastError(), nullptr);
+    EXPECT_EQ(logCount(), rows);
+    EXPECT_TRUE(uploads().isEmpty());
+    EXPECT_TRUE(table("max3d_file").findByID64(5).asString(QStringLiteral("file_id")).isEmpty());
+
+    cloud.setRefuseFileUploads(false);
+    sync()->setLastError(nullptr);
+    EXPECT_TRUE(sync()->commit());
+    const QString fileId = table("max3d_file").findByID64(5).asString(QStringLiteral("file_id"));
+    EXPECT_FALSE(fileId.isEmpty());
+    // The row goes up with the id its file got.
+    ASSERT_EQ(uploads().size(), 1);
+    const Json::Value body = json(uploads().at(0).body.constData());
+    bool sent = false;
+    for (const Json::Value &t : body[0]["data"]) {
+        if (t["tableName"].asString() == "max3d_file") {
+            EXPECT_EQ(t["data"][0]["fileId"].asString(), fileId.toStdString());
+            sent = true;
+        }
+    }
+    EXPECT_TRUE(sent);
+    Q_UNUSED(g);
+}
+
 // ---------------------------------------------------------------- conflicts
 
 TEST_F(CommitMergeTest, ConflictsBetweenTheCloudAndLocalEdits)
@@ -305,6 +338,41 @@ TEST_F(CommitMergeTest, ParentLinksOfTreesOnMerge)
                                                            {"id":"13","parentId":"1"}],
                                                 "updateData":[{"id":"2","parentId":"3","name":"a"}]})"));
     EXPECT_EQ(column("node_model_catalog", "parent_id"), (QStringList{"1=", "2=3", "3=1", "4=2", "13=1"}));
+}
+
+TEST_F(CommitMergeTest, ParkedParentLinksComeBackWhenAnUpdateFails)
+{
+    committedRow("node_model_catalog", {{"id", 1}, {"name", "root"}});
+    committedRow("node_model_catalog", {{"id", 2}, {"name", "a"}, {"parent_id", 1}});
+    committedRow("node_model_catalog", {{"id", 3}, {"name", "b"}, {"parent_id", 2}});
+    // The second row holds an object for an integer field: the table's merge fails half-way.
+    EXPECT_FALSE(merge("node_model_catalog",
+                       R"({"updateData":[{"id":"2","name":"a2","parentId":"1"},{"id":"3","orderNo":{"x":1}}]})"));
+    ASSERT_NE(sync()->lastError(), nullptr);
+    EXPECT_EQ(column("node_model_catalog", "parent_id"), (QStringList{"1=", "2=1", "3=2"}));
+}
+
+TEST_F(CommitMergeTest, ExpandValuesOfTheWrongKindAreCleared)
+{
+    committedRow("matter_track_expand_column", {{"id", 1}, {"name", "date"}, {"type", 2}});
+    committedRow("matter_track_expand_column", {{"id", 2}, {"name", "number"}, {"type", 3}});
+    committedRow("matter_track_expand_column", {{"id", 3}, {"name", "text"}, {"type", 1}});
+    struct Case
+    {
+        int column;
+        const char *value, *expected;
+    };
+    const QList<Case> cases{{2, "abc", ""},          {2, "12.5", "12.5"}, {2, "", ""},
+                            {1, "", ""},             {1, "2024-05-10T08:00:00", "2024-05-10T08:00:00"},
+                            {1, "tomorrow", ""},     {3, "abc", "abc"}};
+    for (const Case &c : cases)
+        committedRow("matter_track_detail_expand_data", {{"expand_column_id", c.column}, {"value", c.value}});
+    SyncServer::clearInvalidExpandValues(table("matter_track_detail_expand_data"));
+    const QVTTable t = table("matter_track_detail_expand_data");
+    ASSERT_EQ(t.recordCount(), cases.size());
+    for (int i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(t.records(i).asString(QStringLiteral("value")), QLatin1String(cases.at(i).expected))
+            << cases.at(i).column << " " << cases.at(i).value;
 }
 
 TEST_F(CommitMergeTest, ArchivesOfAPacketAreReadByTheirSuffix)

@@ -590,6 +590,8 @@ void CloudTestServer::addRoutes()
         m_http.route("POST", QString::fromLatin1(path), [this](const Request &r) {
             if (r.header("Authorization") != m_token.toUtf8())
                 return answer(401, Json::Value(), QStringLiteral("unauthorized"));
+            if (m_refuseFileUploads)
+                return LoopbackHttpServer::json("{\"code\":500,\"message\":\"store down\"}", 500);
             QByteArray bytes = r.body;
             if (r.header("Content-Type").startsWith("multipart/form-data")) {
                 const QList<LoopbackHttpServer::Part> parts = LoopbackHttpServer::readMultipart(r);

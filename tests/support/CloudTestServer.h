@@ -66,6 +66,8 @@ public:
     void setArchiveThreshold(int rows) { m_archiveThreshold = rows; }
     int uploadCount() const { return m_uploads; }
     int timerTasks() const { return m_timerTasks; }
+    // The document store refuses every upload (HTTP 500).
+    void setRefuseFileUploads(bool on) { m_refuseFileUploads = on; }
 
     // --- cost data ---
     // A bill file of a project with the types of its options.
@@ -102,6 +104,7 @@ private:
     int m_failingUpload = 0;
     int m_uploads = 0;
     int m_timerTasks = 0;
+    bool m_refuseFileUploads = false;
     int m_archiveThreshold = 1 << 30;
 };
 
