@@ -354,14 +354,24 @@ QVTRecordList MergeTable::buildInsertRecords(const QVector<Json::Value> &adds)
     const std::string key = snakeToCamel(pk).toStdString();
     ChangeLogSuspender suspended;
     ServerIdSource ids(t);
+    // An id that comes twice makes one record: the later row wins.
+    QHash<quint64, QVTRecord> made;
     for (const Json::Value &array : adds) {
         for (const Json::Value &row : array) {
             if (!row.isObject())
                 continue;
-            ids.setNext(jsonId(row[key]));
+            const quint64 id = jsonId(row[key]);
+            const auto again = made.constFind(id);
+            if (again != made.constEnd()) {
+                applyJsonToRecord(*again, row);
+                normalizeRecord(*again);
+                continue;
+            }
+            ids.setNext(id);
             QVTRecord record = t.newRecord();
             record.setAsString(pk, jsonText(row[key]));
             rows.add(record);
+            made.insert(id, record);
             applyJsonToRecord(record, row);
             normalizeRecord(record);
             keepResponsive();

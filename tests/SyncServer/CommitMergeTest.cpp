@@ -419,6 +419,17 @@ TEST_F(CommitMergeTest, TheLinkOfAnElementToAComponentThatNeverArrives)
     EXPECT_EQ(logOf("matter_track_detail_edo"), QStringList{"3:100"});
 }
 
+TEST_F(CommitMergeTest, AnIdThatArrivesTwiceMakesOneRecord)
+{
+    // In one packet and across two packets of a table: the later row wins.
+    TablePacketMap map;
+    map[QStringLiteral("matter_track")] << inlinePacket(R"({"addData":[{"id":"50","name":"a"},{"id":"50","name":"b"}]})")
+                                        << inlinePacket(R"({"addData":[{"id":"50","name":"c","orderNo":4}]})");
+    ASSERT_TRUE(sync()->mergeTables(map));
+    EXPECT_EQ(column("matter_track", "name"), QStringList{"50=c"});
+    EXPECT_EQ(column("matter_track", "order_no"), QStringList{"50=4"});
+}
+
 TEST_F(CommitMergeTest, AScheduleMergeMakesTheDeriverForget)
 {
     ProductionPlanDeriver::instance()->markLinksDerived(5);
