@@ -4,7 +4,6 @@
 #include "SyncErrorLog.h"
 #include "UploadSyncERPTable.h"
 
-#include <ConsultForMirelDataServer.h>
 #include <Global.h>
 #include <KRVException.h>
 #include <MirelProject.h>
@@ -364,8 +363,7 @@ bool SyncServer::commitRows(const QList<QVTRecord> &rows, bool projectMode, cons
 
 bool SyncServer::commit()
 {
-    if (m_consult)
-        m_consult->upload();
+    // The consult model has no outside service to go to: it is saved with the project.
     MirelProject *project = MirelProject::instance();
     const QVTTable changeLog = project->table(QStringLiteral("change_log"));
     if (changeLog.isNull() || changeLog.recordCount() == 0)
