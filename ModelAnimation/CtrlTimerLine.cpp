@@ -58,7 +58,7 @@ const std::map<int, PlaneItem *> &CtrlTimerLine::rowMap() const
     return model()->rowMap();
 }
 
-void CtrlTimerLine::onEvent(int code, void *action)
+void CtrlTimerLine::onEvent(AniEvent code, AniAction *action)
 {
     model()->onEvent(code, action);
 }

@@ -27,7 +27,7 @@ public:
     explicit CtrlTimerLine(QWidget *parent = nullptr);
     ~CtrlTimerLine() override;
 
-    void onEvent(int code, void *action) override;
+    void onEvent(AniEvent code, AniAction *action) override;
     void clearAll();
     int currentKeyFrameTime() const;
     void selectActionRow(unsigned id, bool selected);

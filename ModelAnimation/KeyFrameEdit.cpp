@@ -294,7 +294,7 @@ void KeyFrameEdit::buildForm()
 
 // --- document ------------------------------------------------------------------
 
-void KeyFrameEdit::onEvent(int code, void *action)
+void KeyFrameEdit::onEvent(AniEvent code, AniAction *action)
 {
     Q_UNUSED(action);
     if (code == AniActionManager::EventChanged)

@@ -44,7 +44,7 @@ public:
     explicit KeyFrameEdit(QWidget *parent = nullptr);
     ~KeyFrameEdit() override;
 
-    void onEvent(int code, void *action) override;
+    void onEvent(AniEvent code, AniAction *action) override;
     AniAction *currentAction() const override { return currentAniAction(); }
 
     AniAction *currentAniAction() const;

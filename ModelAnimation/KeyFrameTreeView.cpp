@@ -177,7 +177,7 @@ KeyFrameTreeView::~KeyFrameTreeView() = default;
 
 // --- document ----------------------------------------------------------------
 
-void KeyFrameTreeView::onEvent(int code, void *p)
+void KeyFrameTreeView::onEvent(AniEvent code, AniAction *p)
 {
     auto *action = static_cast<AniAction *>(p);
     if (!action || action->aniType() == AniKindLogo)

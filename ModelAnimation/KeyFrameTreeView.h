@@ -31,7 +31,7 @@ public:
 
     KeyFrameTreeViewModel *treeModel() const { return m_model; }
 
-    void onEvent(int code, void *action) override;
+    void onEvent(AniEvent code, AniAction *action) override;
 
     void clearRows();
     void clearSelectionAndNotify();

@@ -606,7 +606,7 @@ void ModelAnimation::detachUserAnimationEvents()
     m_userAnimationTable = QVTTable();
 }
 
-void ModelAnimation::onEvent(int code, void *)
+void ModelAnimation::onEvent(AniEvent code, AniAction *)
 {
     if (code != AniActionManager::EventUndoState)
         return;

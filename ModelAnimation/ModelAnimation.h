@@ -68,7 +68,7 @@ public:
     explicit ModelAnimation(QWidget *parent = nullptr);
     ~ModelAnimation() override;
 
-    void onEvent(int code, void *action) override;
+    void onEvent(AniEvent code, AniAction *action) override;
 
     // AniCommandHost
     ModelViewerWidget *viewerWidget() override { return m_pViewer; }

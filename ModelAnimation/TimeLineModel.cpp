@@ -49,7 +49,7 @@ PlaneItem *TimeLineModel::rowForId(unsigned id) const
 
 // --- document -----------------------------------------------------------------
 
-void TimeLineModel::onEvent(int code, void *p)
+void TimeLineModel::onEvent(AniEvent code, AniAction *p)
 {
     auto *action = static_cast<AniAction *>(p);
     if (!action || action->aniType() == AniKindLogo)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <AniObserver.h>
+
 #include <QList>
 #include <QObject>
 #include <QPoint>
@@ -17,7 +19,7 @@ class PlaneItem;
 // The data of the time line without its widgets: the row tree in the order
 // and nesting of the action tree, the key-frame markers, the time scale, the
 // indicator with the current marker, and the row selection. It follows the
-// animation document through onEvent (codes 0, 1 and 2, one row at a time;
+// animation document through onEvent (added, removed and changed, one row at a time;
 // it never rebuilds), so it can be driven by a document in tests.
 class TimeLineModel : public QObject
 {
@@ -28,7 +30,7 @@ public:
     explicit TimeLineModel(QObject *parent = nullptr);
     ~TimeLineModel() override;
 
-    void onEvent(int code, void *action);
+    void onEvent(AniEvent code, AniAction *action);
     void clearAll();
 
     PlaneItem *root() const { return m_root; }

@@ -285,7 +285,7 @@ void AniActionManager::clearObservers()
     m_pKeyFrameEditObserver = nullptr;
 }
 
-void AniActionManager::notify(int code, void *action)
+void AniActionManager::notify(AniEvent code, AniAction *action)
 {
     // Observers may register or leave while they handle the event; one that
     // left (or was destroyed) in the meantime is not called any more.

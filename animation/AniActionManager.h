@@ -1,5 +1,6 @@
 #pragma once
 #include "AniAction.h"
+#include "AniObserver.h"
 #include "OrientedBox.h"
 #include "TTSSetting.h"
 #include "UndoStep.h"
@@ -36,8 +37,11 @@ class CGroupNode;
 class AniActionManager : public Singleton<AniActionManager>
 {
 public:
-    // Observer event codes.
-    enum { EventAdded = 0, EventRemoved = 1, EventChanged = 2, EventUndoState = 3 };
+    // The observer events, under the names the document's code uses.
+    static constexpr AniEvent EventAdded = AniEventAdded;
+    static constexpr AniEvent EventRemoved = AniEventRemoved;
+    static constexpr AniEvent EventChanged = AniEventChanged;
+    static constexpr AniEvent EventUndoState = AniEventUndoState;
 
     AniActionManager();
     ~AniActionManager() override;
@@ -70,7 +74,7 @@ public:
     // Takes the observer off both documents (those that exist).
     static void removeObserverEverywhere(AniObserver *observer);
     void clearObservers();
-    void notify(int code, void *action);
+    void notify(AniEvent event, AniAction *action);
 
     // Settings.
     int snapMode() const { return m_nSnapMode; }

@@ -1,8 +1,20 @@
 #pragma once
 
+class AniAction;
+
+// What happened in the animation document.
+enum AniEvent {
+    AniEventAdded = 0,
+    AniEventRemoved = 1,
+    AniEventChanged = 2,
+    AniEventUndoState = 3,
+};
+
+// "added", "removed", "changed", "undo" (for logs and tests).
+const char *aniEventName(AniEvent event);
+
 // Listener of the animation document. The document calls onEvent
-// synchronously with 0 added, 1 removed, 2 changed and 3 undo state; the
-// action argument is the AniAction concerned (null for some undo-state
+// synchronously; the action is the one concerned (null for some undo-state
 // events).
 //
 // An observer leaves every document when it is destroyed, so no document
@@ -11,5 +23,5 @@ class AniObserver
 {
 public:
     virtual ~AniObserver();
-    virtual void onEvent(int code, void *action) = 0;
+    virtual void onEvent(AniEvent event, AniAction *action) = 0;
 };

@@ -19,7 +19,7 @@ AnimationEditBasic::AnimationEditBasic(int aniType)
 
 AnimationEditBasic::~AnimationEditBasic() = default;
 
-void AnimationEditBasic::onEvent(int code, void *p)
+void AnimationEditBasic::onEvent(AniEvent code, AniAction *p)
 {
     if (code == AniActionManager::EventUndoState || !p)
         return;

@@ -22,7 +22,7 @@ class AnimationEditBasic : public AniObserver
 public:
     explicit AnimationEditBasic(int aniType);
 
-    void onEvent(int code, void *action) override;
+    void onEvent(AniEvent code, AniAction *action) override;
     ~AnimationEditBasic() override;
     virtual void setSourceView(QAbstractItemView *view);
     virtual void setOwner(void *owner);

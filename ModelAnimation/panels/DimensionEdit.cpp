@@ -158,7 +158,7 @@ DimensionEdit::DimensionEdit(QWidget *parent)
 
 DimensionEdit::~DimensionEdit() = default;
 
-void DimensionEdit::onEvent(int code, void *action)
+void DimensionEdit::onEvent(AniEvent code, AniAction *action)
 {
     if (code == AniActionManager::EventUndoState || m_busy || !isDimension(static_cast<AniAction *>(action)))
         return;

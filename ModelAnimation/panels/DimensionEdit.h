@@ -23,7 +23,7 @@ public:
     explicit DimensionEdit(QWidget *parent = nullptr);
     ~DimensionEdit() override;
 
-    void onEvent(int code, void *action) override;
+    void onEvent(AniEvent code, AniAction *action) override;
     // The page: the parameter of the viewer's leader commands, which take
     // it as their AniCommandHost.
     void setOwner(QObject *owner);

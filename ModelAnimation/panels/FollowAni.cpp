@@ -116,7 +116,7 @@ void FollowAni::setSourceView(QAbstractItemView *view)
     m_treeView->setSourceView(view);
 }
 
-void FollowAni::onEvent(int code, void *p)
+void FollowAni::onEvent(AniEvent code, AniAction *p)
 {
     if (!followEditingTimes && panelEventConcerns(code, p, FollowType))
         refresh();

@@ -38,7 +38,7 @@ public:
     void setSelection(AniSelectionSet *selection, ZoomToNode zoom);
     void setSourceView(QAbstractItemView *view);
     void refresh();
-    void onEvent(int code, void *action) override;
+    void onEvent(AniEvent code, AniAction *action) override;
 
     LineEditEx *nameEdit() const { return m_name; }
     DoubleValidatorLineEdit *startTimeEdit() const { return m_startTime; }

@@ -54,10 +54,9 @@ AniAction *panelCurrentAction()
     return AniActionManager::instance()->currentAction();
 }
 
-bool panelEventConcerns(int code, const void *action, int kind)
+bool panelEventConcerns(AniEvent event, const AniAction *action, int kind)
 {
-    return code != AniActionManager::EventUndoState && action &&
-           static_cast<const AniAction *>(action)->aniType() == kind;
+    return event != AniEventUndoState && action && action->aniType() == kind;
 }
 
 bool panelMoveStart(AniAction *action, uint32_t t)

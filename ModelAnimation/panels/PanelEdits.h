@@ -1,6 +1,7 @@
 #pragma once
 
 #include <AniAction.h>
+#include <AniObserver.h>
 
 #include <QString>
 
@@ -40,7 +41,7 @@ T *panelCurrentOfKind(int kind)
 
 // True for a document event about an action of the given kind (the undo
 // state's event names no action).
-bool panelEventConcerns(int code, const void *action, int kind);
+bool panelEventConcerns(AniEvent event, const AniAction *action, int kind);
 
 // Moves the first key frame to t when t lies before the second key
 // frame; one undo step. False when refused or nothing moved.

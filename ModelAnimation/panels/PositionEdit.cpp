@@ -335,7 +335,7 @@ void PositionEdit::setElementListVisible(bool visible)
     m_boxGroup->setVisible(visible);
 }
 
-void PositionEdit::onEvent(int code, void *p)
+void PositionEdit::onEvent(AniEvent code, AniAction *p)
 {
     if (code == AniActionManager::EventUndoState || !p || positionEditBusy)
         return;

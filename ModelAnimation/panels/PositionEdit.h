@@ -63,7 +63,7 @@ public:
     void showScaleValues(const vgx::CVec3f &scale) override;
     void updatePathSymbol() override;
     void hidePathSymbol() override;
-    void onEvent(int code, void *action) override;
+    void onEvent(AniEvent code, AniAction *action) override;
 
     PathSymbol *pathSymbol() const { return m_path.get(); }
     LineEditEx *nameEdit() const { return m_name; }

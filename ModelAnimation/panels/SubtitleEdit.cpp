@@ -256,7 +256,7 @@ QString SubtitleEdit::simplifiedText() const
     return m_context->toPlainText().simplified();
 }
 
-void SubtitleEdit::onEvent(int code, void *p)
+void SubtitleEdit::onEvent(AniEvent code, AniAction *p)
 {
     if (!subtitleEditing && panelEventConcerns(code, p, SubtitleType))
         refreshFromCurrentAction();

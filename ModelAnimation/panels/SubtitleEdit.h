@@ -33,7 +33,7 @@ public:
     // AniCommandHost, the user data of the placing command.
     void setOwner(QWidget *owner);
     void refreshFromCurrentAction();
-    void onEvent(int code, void *action) override;
+    void onEvent(AniEvent code, AniAction *action) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // The text with runs of white space made one blank, trimmed.

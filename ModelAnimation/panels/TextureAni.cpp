@@ -270,7 +270,7 @@ void TextureAni::setElementViewVisible(bool visible)
     m_treeView->setVisible(visible);
 }
 
-void TextureAni::onEvent(int code, void *p)
+void TextureAni::onEvent(AniEvent code, AniAction *p)
 {
     if (!textureEditing && panelEventConcerns(code, p, TextureType))
         refreshFromCurrentAction();

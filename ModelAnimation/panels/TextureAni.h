@@ -29,7 +29,7 @@ public:
     void setSourceView(QAbstractItemView *view);
     void setElementViewVisible(bool visible);
     void refreshFromCurrentAction();
-    void onEvent(int code, void *action) override;
+    void onEvent(AniEvent code, AniAction *action) override;
 
     // Steps after the file dialog: checks, re-encodes and stores the
     // picture file. False when nothing was stored.

@@ -47,7 +47,7 @@ class TimedObserver : public AniObserver
 {
 public:
     explicit TimedObserver(AniObserver *view) : m_view(view) {}
-    void onEvent(int code, void *action) override
+    void onEvent(AniEvent code, AniAction *action) override
     {
         const auto start = Clock::now();
         m_view->onEvent(code, action);

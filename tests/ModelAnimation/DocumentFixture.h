@@ -24,7 +24,7 @@ class TimeLineModel;
 class CurrentActionSource : public AniObserver, public AniKeyFrameEditor
 {
 public:
-    void onEvent(int, void *) override {}
+    void onEvent(AniEvent, AniAction *) override {}
     AniAction *currentAction() const override { return current; }
     AniAction *current = nullptr;
 };

@@ -169,7 +169,7 @@ TEST_F(SequenceTest, BoxesAndRandomFieldsEditTheTransformAction)
 class BusyWatcher : public AniObserver
 {
 public:
-    void onEvent(int code, void *) override
+    void onEvent(AniEvent code, AniAction *) override
     {
         if (code == AniActionManager::EventChanged)
             seen.push_back(positionEditBusy);

@@ -28,7 +28,7 @@ protected:
     struct Forward : AniObserver
     {
         explicit Forward(TimeLineModel &m) : model(m) {}
-        void onEvent(int code, void *action) override { model.onEvent(code, action); }
+        void onEvent(AniEvent code, AniAction *action) override { model.onEvent(code, action); }
         TimeLineModel &model;
     } observer{model};
 };

@@ -50,7 +50,7 @@ AniAction *spanProbe(int kind, uint32_t start, uint32_t end, bool loading)
 class Editor : public AniObserver, public AniKeyFrameEditor
 {
 public:
-    void onEvent(int, void *) override {}
+    void onEvent(AniEvent, AniAction *) override {}
     AniAction *currentAction() const override { return current; }
     AniAction *current = nullptr;
 };
@@ -75,11 +75,11 @@ TEST_F(DocumentTest, IdsAndListIndicesAreHandedOutInOrder)
 TEST_F(DocumentTest, AddingSendsAddedThenChanged)
 {
     doc->addAction(makeNamed(23, "a"), false);
-    EXPECT_EQ(observer.events, (std::vector<std::string>{"0:a", "2:a"}));
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"added:a", "changed:a"}));
     EXPECT_FALSE(doc->canUndo());
     observer.events.clear();
     doc->addAction(makeNamed(23, "b"), true);
-    EXPECT_EQ(observer.events, (std::vector<std::string>{"3:-", "0:b", "2:b"}));
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"undo:-", "added:b", "changed:b"}));
 }
 
 TEST_F(DocumentTest, RemovingAGroupKeepsItsCameraAsACopyInItsPlace)
@@ -91,7 +91,7 @@ TEST_F(DocumentTest, RemovingAGroupKeepsItsCameraAsACopyInItsPlace)
     observer.events.clear();
 
     doc->removeAction(g);
-    EXPECT_EQ(observer.changes(), (std::vector<std::string>{"1:g", "1:cam", "1:move", "0:cam", "2:cam"}));
+    EXPECT_EQ(observer.changes(), (std::vector<std::string>{"removed:g", "removed:cam", "removed:move", "added:cam", "changed:cam"}));
     AniAction *copy = doc->cameraAction();
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->id(), 4u);
@@ -126,7 +126,7 @@ TEST_F(DocumentTest, RemovingAGroupTakesNestedMembersInOneStep)
     observer.events.clear();
     ASSERT_TRUE(doc->undo());
     EXPECT_EQ(observer.changes(),
-              (std::vector<std::string>{"2:outer", "2:inner", "2:deep", "0:outer", "0:inner", "0:deep"}));
+              (std::vector<std::string>{"changed:outer", "changed:inner", "changed:deep", "added:outer", "added:inner", "added:deep"}));
     EXPECT_EQ(doc->action(3)->parentId(), inner);
     ASSERT_TRUE(doc->redo());
     EXPECT_EQ(doc->action(outer), nullptr);
@@ -186,7 +186,7 @@ TEST_F(DocumentTest, ObserversAndTheKeyFrameEditor)
     doc->removeObserver(&second);
     second.events.clear();
     a->setName("b");
-    EXPECT_EQ(second.events, (std::vector<std::string>{"3:a", "2:b"}));
+    EXPECT_EQ(second.events, (std::vector<std::string>{"undo:a", "changed:b"}));
     doc->removeObserver(&editor);
     EXPECT_EQ(doc->currentAction(), nullptr);
 }

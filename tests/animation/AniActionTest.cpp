@@ -279,13 +279,13 @@ TEST_F(DocumentTest, EditsFollowTheChangeProtocol)
     a->applied = 0;
 
     a->setLoop(true);
-    EXPECT_EQ(observer.events, (std::vector<std::string>{"3:a", "2:a"}));
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"undo:a", "changed:a"}));
     EXPECT_EQ(doc->undoStepCount(), 1);
     EXPECT_GT(a->applied, 0) << "the document is applied again";
 
     observer.events.clear();
     a->setName("b");
-    EXPECT_EQ(observer.events, (std::vector<std::string>{"3:a", "2:b"}));
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"undo:a", "changed:b"}));
     EXPECT_EQ(doc->undoStepCount(), 2);
 
     // An equal value changes nothing.

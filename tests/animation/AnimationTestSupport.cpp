@@ -5,17 +5,17 @@
 #include <QBuffer>
 #include <QImage>
 
-void RecordingObserver::onEvent(int code, void *action)
+void RecordingObserver::onEvent(AniEvent code, AniAction *action)
 {
     auto *a = static_cast<AniAction *>(action);
-    events.push_back(std::to_string(code) + ":" + (a ? a->name().toStdString() : std::string("-")));
+    events.push_back(std::string(aniEventName(code)) + ":" + (a ? a->name().toStdString() : std::string("-")));
 }
 
 std::vector<std::string> RecordingObserver::changes() const
 {
     std::vector<std::string> out;
     for (const std::string &e : events)
-        if (e.rfind("3:", 0) != 0)
+        if (e.rfind("undo:", 0) != 0)
             out.push_back(e);
     return out;
 }

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-// Records the document's events as "code:name" (name of the action, "-"
-// for null).
+// Records the document's events as "event:name" ("changed:a"; "-" for no
+// action).
 class RecordingObserver : public AniObserver
 {
 public:
-    void onEvent(int code, void *action) override;
+    void onEvent(AniEvent code, AniAction *action) override;
     std::vector<std::string> events;
-    // Events other than undo state (code 3).
+    // Events other than undo state.
     std::vector<std::string> changes() const;
 };
 

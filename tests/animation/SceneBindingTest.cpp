@@ -233,6 +233,6 @@ TEST_F(SceneBindingTest, SetModelRelinksActionsByKeyText)
         << "boxes come from the new geometry";
     int changed = 0;
     for (const std::string &e : observer.events)
-        changed += e.rfind("2:", 0) == 0;
+        changed += e.rfind("changed:", 0) == 0;
     EXPECT_GE(changed, 3);
 }

@@ -340,8 +340,8 @@ TEST_F(StoredFormTest, MalformedValueLeavesTheDocumentAsItWas)
         // Whatever was announced as added was announced as removed again.
         int added = 0, removed = 0;
         for (const std::string &e : observer.events) {
-            added += e.rfind("0:", 0) == 0;
-            removed += e.rfind("1:", 0) == 0;
+            added += e.rfind("added:", 0) == 0;
+            removed += e.rfind("removed:", 0) == 0;
         }
         EXPECT_EQ(added, removed) << text;
     }

@@ -6,7 +6,7 @@ TEST_F(DocumentTest, UndoOfAnAddTakesTheActionOutAndRedoPutsTheSameObjectBack)
     const uint32_t id = a->id();
     observer.events.clear();
     ASSERT_TRUE(doc->undo());
-    EXPECT_EQ(observer.events, (std::vector<std::string>{"1:a", "3:-"}));
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"removed:a", "undo:-"}));
     EXPECT_EQ(doc->action(id), nullptr);
     std::vector<AniAction *> all = doc->allActions();
     ASSERT_EQ(all.size(), 1u) << "the id stays in the map with null";
@@ -16,7 +16,7 @@ TEST_F(DocumentTest, UndoOfAnAddTakesTheActionOutAndRedoPutsTheSameObjectBack)
     observer.events.clear();
     ASSERT_TRUE(doc->redo());
     EXPECT_EQ(doc->action(id), a);
-    EXPECT_EQ(observer.events, (std::vector<std::string>{"2:a", "0:a", "3:-"}));
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"changed:a", "added:a", "undo:-"}));
     EXPECT_FALSE(doc->canRedo());
 }
 
@@ -75,7 +75,7 @@ TEST_F(DocumentTest, UndoReplacesTheActionWithItsCopy)
     ASSERT_NE(back, a) << "a copy from the step takes the place";
     EXPECT_EQ(back->name(), QString("before"));
     EXPECT_EQ(back->id(), id);
-    EXPECT_EQ(observer.events, (std::vector<std::string>{"2:before", "2:before", "3:-"}));
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"changed:before", "changed:before", "undo:-"}));
     ASSERT_TRUE(doc->redo());
     EXPECT_EQ(doc->action(id), a) << "the redo step held the replaced action";
     EXPECT_TRUE(doc->isModified());

@@ -35,7 +35,7 @@ public:
         return oneClick;
     }
 
-    void onEvent(int, void *) override {}
+    void onEvent(AniEvent, AniAction *) override {}
     AniAction *currentAction() const override { return current; }
 
     // The user data a page passes when it starts a command.

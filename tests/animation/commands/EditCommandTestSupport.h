@@ -63,7 +63,7 @@ public:
     void hidePathSymbol() override { ++pathHides; }
 
     // The document's source of the current action.
-    void onEvent(int, void *) override {}
+    void onEvent(AniEvent, AniAction *) override {}
     AniAction *currentAction() const override { return current; }
 
     ModelViewerWidget *view;
