@@ -108,7 +108,7 @@ void collectEdosInDateRange(EdoList &edos, EdoSegmentMap &edoSegments, QVTRecord
         if (edo->elementTypeID() == kMax3dElementType)
             return;
         edos.append(edo);
-        const QHash<Edo::ID, Edo *> &slices = edo->getSliceEdos();
+        const QHash<EDOID, Edo *> &slices = edo->getSliceEdos();
         for (auto it = slices.cbegin(); it != slices.cend(); ++it)
             edoSegments.insert(it.key(), it.value() ? it.value()->getSegmentId() : 0);
         if (slices.isEmpty() && edo->getSegmentId() != 0)
@@ -139,7 +139,7 @@ void addEdoSegmentShares(const Edo *edo, SegmentShareMap &shares)
         return;
     }
     float rest = 1.0f;
-    const QHash<Edo::ID, Edo *> &slices = edo->getSliceEdos();
+    const QHash<EDOID, Edo *> &slices = edo->getSliceEdos();
     if (!slices.isEmpty()) {
         float sum = 0.0f;
         for (const Edo *slice : slices) {
