@@ -21,7 +21,11 @@ target_sources(QuillonCommon PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/QvtJsonFields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IdProcessor.h
   ${CMAKE_CURRENT_LIST_DIR}/IdProcessor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProgressScope.h
+  ${CMAKE_CURRENT_LIST_DIR}/ProgressScope.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DirectoryZip.h
+  ${CMAKE_CURRENT_LIST_DIR}/DirectoryZip.cpp
 )
 target_include_directories(QuillonCommon PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/core)
-target_link_libraries(QuillonCommon PUBLIC Kernova QVT KRVCommon PkgConfig::QUILLON_CORE_JSONCPP
+target_link_libraries(QuillonCommon PUBLIC Kernova QVT KRVCommon KRVZip PkgConfig::QUILLON_CORE_JSONCPP
   Qt5::Core Qt5::Gui)
