@@ -288,6 +288,9 @@ void SyncMaterial::splitByWorkDays(PXMRestDay &calendar, QVTTable dimension, QVT
                 newQuantities.add(q);
             }
         }
+        // the source's detail rows go with it (they would count twice)
+        for (int d = 0; d < details.count(); ++d)
+            removed.add(details.items(d));
         removed.add(source);
     }
     dimension.append(newDimensions);
@@ -482,6 +485,12 @@ void SyncMaterial::buildMaterialTables()
     barMaterialQuantitySegment.append(bQtySeg);
 }
 
+void SyncMaterial::inform(const QString &text)
+{
+    m_lastMessage = text;
+    showInformation(text);
+}
+
 bool SyncMaterial::commitMaterialData()
 {
     try {
@@ -491,9 +500,9 @@ bool SyncMaterial::commitMaterialData()
         submitMaterialData();
         return true;
     } catch (const KRVException &e) {
-        showInformation(tr("Sync ScheduleCost failed:") + e.message());
+        inform(tr("Sync ScheduleCost failed:") + e.message());
     } catch (...) {
-        showInformation(tr("Sync ScheduleCost failed"));
+        inform(tr("Sync ScheduleCost failed"));
     }
     return false;
 }
@@ -559,8 +568,8 @@ bool SyncMaterial::submitMaterialData()
 {
     ProgressScope progress(QStringLiteral("提交物资数据..."), 6);
     progress.advance();
-    auto fail = [](const QString &reason) {
-        showInformation(QStringLiteral("提交失败") + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
+    auto fail = [this](const QString &reason) {
+        inform(QStringLiteral("提交失败") + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
         return false;
     };
     const QString root = dataRoot();
@@ -599,6 +608,6 @@ bool SyncMaterial::submitMaterialData()
     progress.advance();
     if (!server.waitForCsvImport())
         return fail(reason());
-    showInformation(QStringLiteral("提交成功"));
+    inform(QStringLiteral("提交成功"));
     return true;
 }

@@ -59,11 +59,16 @@ public:
     static void setDataRoot(const QString &folder);
     static QString dataRoot();
 
+    // The text of the last message shown to the user.
+    QString lastMessage() const { return m_lastMessage; }
+
     // Empties the field-value cache (project opened or closed).
     void clearFieldValueCache() { materialFieldValueCache.clear(); }
     int fieldValueCacheSize() const { return materialFieldValueCache.size(); }
 
 private:
+    void inform(const QString &text);
+
     QVTModel m_model;
     QVTTable materialDimension;
     QVTTable materialQuantity;
@@ -75,4 +80,5 @@ private:
     QVTTable barMaterialQuantitySegment;
     QHash<quint64, MaterialFieldValues> materialFieldValueCache;
     quint64 m_cacheGeneration = 0;
+    QString m_lastMessage;
 };
