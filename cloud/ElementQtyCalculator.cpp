@@ -99,7 +99,7 @@ void ElementQtyCalculator::forgetParsersUsing(const QString &name)
         if (it.key().contains(name)) {
             if (m_current == it.value().get()) {
                 m_current = m_parser.get();
-                m_expressionSet = false;
+                m_stale = true;
             }
             it = m_parsers.erase(it);
         } else {
@@ -107,7 +107,7 @@ void ElementQtyCalculator::forgetParsersUsing(const QString &name)
         }
     }
     if (m_expression.contains(name))
-        m_expressionSet = false;
+        m_stale = true;
 }
 
 bool ElementQtyCalculator::defineVariable(const QString &name, double value)
@@ -162,7 +162,7 @@ void ElementQtyCalculator::clearVariables()
     m_namesByLength.clear();
     m_parsers.clear();
     m_current = m_parser.get();
-    m_expressionSet = false;
+    m_stale = true;
 }
 
 void ElementQtyCalculator::resetVariables()
@@ -191,8 +191,9 @@ mu::Parser *ElementQtyCalculator::parserFor(const QString &expression)
 
 void ElementQtyCalculator::setExpression(const QString &expression)
 {
-    if (m_expressionSet && expression == m_expression)
+    if (m_expressionSet && !m_stale && expression == m_expression)
         return;
+    m_stale = false;
     m_expressionSet = false;
     m_expression = expression;
     m_expressionTooLong = expression.size() > kMaxExpressionLength;
@@ -215,6 +216,12 @@ void ElementQtyCalculator::setExpression(const QString &expression)
 
 double ElementQtyCalculator::evaluate()
 {
+    // names changed since the expression was parsed: parse it again
+    if (m_stale) {
+        m_stale = false;
+        m_expressionSet = false;
+        setExpression(m_expression);
+    }
     if (m_expressionTooLong) {
         qDebug() << "expression too long:" << m_expression.size() << "characters";
         return 0.0;

@@ -77,4 +77,5 @@ private:
     QString m_expression;
     bool m_expressionTooLong = false;
     bool m_expressionSet = false;
+    bool m_stale = false; // the current expression needs parsing again
 };
