@@ -41,37 +41,59 @@ void extractPlaceholders(const QString &expression, QStringList &names)
     }
 }
 
-void evaluateMaterialFieldValues(const Edo *edo, MaterialFieldValues &values)
+namespace {
+// The dictionary rows of an element type with their placeholder index;
+// the metadata is read-only, so each type is read once.
+struct TypeRows
 {
-    if (!edo)
-        return;
-    const QVTTable dict =
-        ElementTypeMetaData::instance()->model().findTable(QStringLiteral("DB"), QStringLiteral("MaterialFieldValueDict"));
-    if (dict.isNull())
-        return;
-    const int type = edo->elementTypeID();
-    const QVTRecordList rows = dict.createRecordList(QStringLiteral("ElementTypeID=%1").arg(type));
-    if (rows.count() == 0)
-        return;
-
-    // Pass 1: the placeholders of every alternative; a code anywhere
-    // switches the element to code naming.
+    QVTRecordList rows;
     QHash<QString, QStringList> index;
     bool codeNaming = false;
-    for (const QVTRecord &row : rows) {
+};
+
+const TypeRows &typeRows(int type)
+{
+    static QHash<int, TypeRows> cache;
+    auto found = cache.constFind(type);
+    if (found != cache.constEnd())
+        return found.value();
+    TypeRows entry;
+    const QVTTable dict =
+        ElementTypeMetaData::instance()->model().findTable(QStringLiteral("DB"), QStringLiteral("MaterialFieldValueDict"));
+    if (!dict.isNull())
+        entry.rows = dict.createRecordList(QStringLiteral("ElementTypeID=%1").arg(type));
+    // Pass 1: the placeholders of every alternative; a code anywhere
+    // switches the element to code naming.
+    for (int i = 0; i < entry.rows.count(); ++i) {
+        const QVTRecord row = entry.rows.items(i);
         if (row.asString(QStringLiteral("Name")).contains(kQuantityType, Qt::CaseInsensitive))
             continue;
         bool byCode = false;
         const QString expression = expressionOf(row, &byCode);
-        codeNaming = codeNaming || byCode;
+        entry.codeNaming = entry.codeNaming || byCode;
         for (const QString &alternative : expression.split(QLatin1Char(';'))) {
-            if (index.contains(alternative))
+            if (entry.index.contains(alternative))
                 continue;
             QStringList names;
             extractPlaceholders(alternative, names);
-            index.insert(alternative, names);
+            entry.index.insert(alternative, names);
         }
     }
+    return cache.insert(type, entry).value();
+}
+} // namespace
+
+void evaluateMaterialFieldValues(const Edo *edo, MaterialFieldValues &values)
+{
+    if (!edo)
+        return;
+    const int type = edo->elementTypeID();
+    const TypeRows &entry = typeRows(type);
+    const QVTRecordList &rows = entry.rows;
+    if (rows.isNull() || rows.count() == 0)
+        return;
+    const QHash<QString, QStringList> &index = entry.index;
+    const bool codeNaming = entry.codeNaming;
 
     QHash<QString, QString> props;
     const QMap<QString, EdoProperty> &properties = edo->getProperty();

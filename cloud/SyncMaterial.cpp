@@ -35,6 +35,8 @@
 #include <QFile>
 #include <QSet>
 
+#include <cstdio>
+
 namespace {
 
 QString g_dataRoot;
@@ -148,7 +150,11 @@ QString cellText(const QVTRecord &r, int index, int type)
         return QString::number(qint32(r.asInteger(index)));
     case qdtFloat:
     case qdtDecimal:
-        return QString::asprintf("%.9f", r.asFloat(index));
+    {
+        char buffer[64];
+        const int n = std::snprintf(buffer, sizeof buffer, "%.9f", r.asFloat(index));
+        return n > 0 && n < int(sizeof buffer) ? QString::fromLatin1(buffer, n) : QString::asprintf("%.9f", r.asFloat(index));
+    }
     case qdtInt64:
         return QString::number(r.asInt64(index));
     case qdtUInt64:
@@ -509,6 +515,19 @@ bool SyncMaterial::commitMaterialData()
 
 void SyncMaterial::appendCsvCell(QString &line, const QString &cell, bool last)
 {
+    bool plain = true;
+    for (const QChar c : cell) {
+        const ushort u = c.unicode();
+        if (u == '"' || u == '\\' || u == '\r' || u == '\n' || u == '\t' || u == ',') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        line += cell;
+        line += last ? QLatin1String("\r\n") : QLatin1String(",");
+        return;
+    }
     QString text = cell;
     text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
