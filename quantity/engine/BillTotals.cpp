@@ -25,17 +25,21 @@ struct ElementValues
 {
     ElementQtyCalculator *calculator = nullptr;
     bool rebar = false;
-    // the calculator's stored values, which stay in place for the run
-    QVector<QPair<double *, double>> quantities;
+    // the run [first, first + count) of its values in the evaluator's slots,
+    // which point at the calculator's stored values (in place for the run)
+    int first = 0;
+    int count = 0;
     double *djslSlot = nullptr;
     double *zlSlot = nullptr;
     int djsl = 0;
     double zl = 0;
 };
 
-ElementValues elementValues(const Edo &edo)
+// Quantity values go into slots, one array for every element of a run.
+ElementValues elementValues(const Edo &edo, std::vector<std::pair<double *, double>> &valueSlots)
 {
     ElementValues v;
+    v.first = int(valueSlots.size());
     v.calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
     v.rebar = edo.specialtyID() == 2;
     v.djslSlot = v.calculator->variableSlot(QStringLiteral("DJSL"));
@@ -53,8 +57,10 @@ ElementValues elementValues(const Edo &edo)
             continue;
         if (it->code == QLatin1String("ZL"))
             v.zl += it->value * scale;
-        else
-            v.quantities.append({v.calculator->variableSlot(it->code), it->value * scale});
+        else {
+            valueSlots.push_back({v.calculator->variableSlot(it->code), it->value * scale});
+            ++v.count;
+        }
     }
     return v;
 }
@@ -142,7 +148,7 @@ public:
                 edo = m_index.findEdoById(row.edoId);
             if (!edo)
                 return false;
-            v = m_values.insert(row.edoId, elementValues(*edo));
+            v = m_values.insert(row.edoId, elementValues(*edo, m_slots));
         }
         ElementQtyCalculator &calculator = *v->calculator;
         calculator.resetVariables();
@@ -150,9 +156,9 @@ public:
             *v->djslSlot = row.barNumber;
             *v->zlSlot = row.barQuantity;
         } else {
-            for (const QPair<double *, double> &q : v->quantities)
-                if (q.first)
-                    *q.first = q.second;
+            for (int i = v->first; i < v->first + v->count; ++i)
+                if (double *slot = m_slots[size_t(i)].first)
+                    *slot = m_slots[size_t(i)].second;
             *v->djslSlot = v->djsl;
             *v->zlSlot = v->zl;
         }
@@ -161,12 +167,17 @@ public:
         return true;
     }
 
-    void clear() { m_values.clear(); }
+    void clear()
+    {
+        m_values.clear();
+        std::vector<std::pair<double *, double>>().swap(m_slots);
+    }
 
 private:
     const ElementSet &m_elements;
     EdoIndex &m_index;
     QHash<EDOID, ElementValues> m_values;
+    std::vector<std::pair<double *, double>> m_slots;
 };
 
 // Non-zero 64-bit id -> pair of ints, open addressing in two flat arrays:
