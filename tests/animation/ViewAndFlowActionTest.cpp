@@ -388,6 +388,47 @@ TEST_F(ViewAndFlowActionTest, FollowActionLinksFollowersToTheTarget)
     EXPECT_TRUE(Animations::instance()->followLinks().empty());
 }
 
+// A target turned along its path evaluates other frames while the links
+// are built; that puts back a snapshot of the compositor's tables.
+TEST_F(ViewAndFlowActionTest, FollowLinksSurviveATargetTurnedAlongItsPath)
+{
+    const struct { bool autoDir; int followers; } cases[] = {{true, 1}, {true, 3}, {false, 2}};
+    for (const auto &c : cases) {
+        doc->clear();
+        nodes.clear();
+        centres.clear();
+        const AniNodePtr target = addBox({0, 0, 0}, {1, 1, 1});
+        std::vector<AniNodePtr> followers;
+        for (int i = 0; i < c.followers; ++i)
+            followers.push_back(addBox({5.0f + 2 * float(i), 0, 0}, {6.0f + 2 * float(i), 1, 1}));
+        bindScene();
+        auto *move = new AniActionTransfrom(AniKindMove, 0, 2000);
+        move->setRelatedNodes({target});
+        move->setAutoDir(c.autoDir);
+        TransformKey end;
+        initTransformKey(end, true);
+        end.time = 2000;
+        end.pivot.position = {0, 0, 20};
+        KeyFrame f;
+        end.toKeyFrame(f);
+        move->setKeyFrame(f);
+        doc->addAction(move);
+        for (const AniNodePtr &n : followers) {
+            auto *follow = static_cast<AniActionFollow *>(createAniAction(AniKindFollow, 0, 0, {n}));
+            ASSERT_NE(follow, nullptr);
+            doc->addAction(follow);
+            follow->setTargetNodeId(0);
+        }
+        const std::string what = std::string(c.autoDir ? "turned" : "straight") + " x" + std::to_string(c.followers);
+        ASSERT_EQ(Animations::instance()->followLinks().count(0), 1u) << what;
+        EXPECT_EQ(Animations::instance()->followLinks().at(0).size(), size_t(c.followers)) << what;
+        doc->applyAt(0);
+        const float rest = shownCentre(followers.front()).z;
+        doc->applyAt(2000);
+        EXPECT_GT(shownCentre(followers.front()).z, rest + 5) << what << ": the follower moves with its target";
+    }
+}
+
 TEST_F(ViewAndFlowActionTest, FollowJsonReadsTheOlderKey)
 {
     const struct { const char *json; int target; } cases[] = {
