@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using velo_trand::AttachSceneContext;
 using velo_trand::ModelManager;
 using velo_trand::PackageWriter;
@@ -293,4 +295,100 @@ TEST(VeloTrandPackage, EnsureDirectoryMakesParents)
     EXPECT_TRUE(ModelManager::EnsureDirectory(p));
     dir.write(QStringLiteral("file"), "x");
     EXPECT_FALSE(ModelManager::EnsureDirectory(dir.file(QStringLiteral("file")).toStdString()));
+}
+
+// Shared nodes and symbols are built once per use: a package whose
+// expansion no computer holds, or whose nesting no walk survives, is
+// refused before anything is built; modest sharing reads.
+TEST(VeloTrandPackage, ExplodingOrTooDeepGraphsAreRefused)
+{
+    auto triangle = [](PackageWriter &w, size_t vertices) {
+        PackageWriter::MeshSpec mesh;
+        mesh.positions.assign(vertices, CVec3f(0, 0, 0));
+        mesh.positions[1] = CVec3f(1, 0, 0);
+        mesh.positions[2] = CVec3f(0, 1, 0);
+        mesh.faces = {0, 1, 2};
+        w.AddMesh("m", mesh);
+        PackageWriter::NodeSpec n;
+        n.type = "MeshNode";
+        n.userId = "1";
+        n.meshId = "m";
+        return w.AddNode(n);
+    };
+    // Each level holds the one below twice, directly or through a symbol.
+    auto doubling = [&](int levels, bool symbols) {
+        PackageWriter w;
+        int below = triangle(w, 3);
+        for (int k = 0; k < levels; ++k) {
+            PackageWriter::NodeSpec g;
+            g.type = "GroupNode";
+            if (symbols) {
+                const std::string id = "s" + std::to_string(k);
+                w.AddSymbol(id, below);
+                PackageWriter::NodeSpec inst;
+                inst.type = "SymbolInstance";
+                inst.symbolId = id;
+                const int i = w.AddNode(inst);
+                g.children = {i, i};
+            } else {
+                g.children = {below, below};
+            }
+            below = w.AddNode(g);
+        }
+        w.AddScene("s", {below});
+        return w;
+    };
+    auto chain = [&](int levels) {
+        PackageWriter w;
+        int below = triangle(w, 3);
+        for (int k = 0; k < levels; ++k) {
+            PackageWriter::NodeSpec g;
+            g.type = "GroupNode";
+            g.children = {below};
+            below = w.AddNode(g);
+        }
+        w.AddScene("s", {below});
+        return w;
+    };
+    // One mesh of 100,000 vertices placed 1000 times: 2.4 GB of copies.
+    auto wideGeometry = [&]() {
+        PackageWriter w;
+        const int mesh = triangle(w, 100000);
+        PackageWriter::NodeSpec g;
+        g.type = "GroupNode";
+        g.children.assign(1000, mesh);
+        w.AddScene("s", {w.AddNode(g)});
+        return w;
+    };
+    const struct {
+        const char *name;
+        std::function<PackageWriter()> make;
+        const char *message; // null: it reads
+    } cases[] = {
+        {"40 levels of doubling", [&] { return doubling(40, false); }, "expands to more than"},
+        {"40 levels of doubled symbols", [&] { return doubling(40, true); }, "expands to more than"},
+        {"200,000 nested groups", [&] { return chain(200000); }, "nested deeper than"},
+        {"one mesh placed 1000 times", wideGeometry, "MiB of geometry"},
+        {"10 levels of doubling", [&] { return doubling(10, false); }, nullptr},
+        {"900 nested groups", [&] { return chain(900); }, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const QString pkg = dir.file(QStringLiteral("p"));
+        PackageWriter w = c.make();
+        w.AddElement(1, QStringLiteral("e"));
+        ASSERT_TRUE(w.Write(pkg, nullptr));
+        ModelManager mm;
+        AttachSceneContext ctx;
+        const bool attached = mm.AttachModel(modelDir(pkg).toStdString(), ctx);
+        if (!c.message) {
+            EXPECT_TRUE(attached) << mm.LastError();
+            EXPECT_TRUE(mm.FindScene("s"));
+            continue;
+        }
+        EXPECT_FALSE(attached);
+        EXPECT_NE(mm.LastError().find(c.message), std::string::npos) << mm.LastError();
+        EXPECT_FALSE(mm.FindScene("s"));
+    }
 }
