@@ -297,6 +297,36 @@ TEST_F(ViewAndFlowActionTest, FirstTextureOfAFrameOwnsTheElement)
     EXPECT_EQ(shownSet(n)->GetTextureState(0)->GetTextureName(), project.path() + "/texture/0.jpg");
 }
 
+// A picture is decoded once per content, however many actions show it, and
+// no larger than it is drawn.
+TEST_F(ViewAndFlowActionTest, PicturesAreDecodedOncePerContentAtTheDrawnSize)
+{
+    auto picture = [](int w, int h) {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(qRgb(20, 200, 30));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return QString::fromLatin1(png.toBase64());
+    };
+    const struct { const char *name; int w, h; QSize decoded; } cases[] = {
+        {"small", 64, 32, {64, 32}},
+        {"wider than drawn", 3000, 1500, {2048, 1024}},
+        {"taller than drawn", 512, 4096, {256, 2048}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString content = picture(c.w, c.h);
+        const QImage first = AniActionTexture::decodeImage(content);
+        EXPECT_EQ(first.size(), c.decoded);
+        for (int i = 0; i < 20; ++i) {
+            const QImage again = AniActionTexture::decodeImage(content);
+            ASSERT_EQ(again.constBits(), first.constBits()) << "decoded again";
+        }
+    }
+}
+
 TEST_F(ViewAndFlowActionTest, OversizedOrBrokenImagesAreRefused)
 {
     EXPECT_TRUE(AniActionTexture::decodeImage(QStringLiteral("bm90IGFuIGltYWdl")).isNull());
