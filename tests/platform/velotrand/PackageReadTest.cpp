@@ -1,3 +1,4 @@
+#include <velotrand/ElementNames.h>
 #include <velotrand/ModelManager.h>
 #include <velotrand/PackageWriter.h>
 
@@ -8,6 +9,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -391,4 +395,51 @@ TEST(VeloTrandPackage, ExplodingOrTooDeepGraphsAreRefused)
         EXPECT_NE(mm.LastError().find(c.message), std::string::npos) << mm.LastError();
         EXPECT_FALSE(mm.FindScene("s"));
     }
+}
+
+// The element database of a package is read like a model file: a view,
+// a computed column or a damaged file never runs or hangs the reader.
+TEST(VeloTrandPackage, ElementNamesAreReadOnlyFromAPlainTable)
+{
+    const struct { const char *name; QStringList sql; bool read; } cases[] = {
+        {"plain table", {"CREATE TABLE element(id INTEGER, family_name TEXT)",
+                         "INSERT INTO element VALUES (7, '柱'), (8, NULL)"}, true},
+        {"endless view", {"CREATE VIEW element AS WITH RECURSIVE r(id, family_name) AS "
+                          "(SELECT 1, 'a' UNION ALL SELECT id + 1, family_name FROM r) SELECT * FROM r"}, false},
+        {"generated column", {"CREATE TABLE element(id INTEGER, n INTEGER, family_name TEXT GENERATED ALWAYS AS "
+                              "(printf('%.*c', n, 'x')) VIRTUAL)",
+                              "INSERT INTO element(id, n) VALUES (1, 10)"}, false},
+        {"no element table", {"CREATE TABLE other(id INTEGER)"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const QString path = dir.file(QStringLiteral("velotrand.db"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("names"));
+            db.setDatabaseName(path);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            for (const QString &sql : c.sql)
+                ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("names"));
+        QHash<int, QString> names;
+        QString error;
+        EXPECT_EQ(velo_trand::ReadElementNames(path, names, &error), c.read) << error.toStdString();
+        if (c.read) {
+            EXPECT_EQ(names.value(7), QStringLiteral("柱"));
+            EXPECT_TRUE(names.contains(8));
+        } else {
+            EXPECT_TRUE(names.isEmpty());
+            EXPECT_FALSE(error.isEmpty());
+        }
+    }
+    // Not a database at all.
+    testsupport::TempDir dir;
+    dir.write(QStringLiteral("velotrand.db"), QByteArray(4096, 'z'));
+    QHash<int, QString> names;
+    EXPECT_FALSE(velo_trand::ReadElementNames(dir.file(QStringLiteral("velotrand.db")), names));
 }
