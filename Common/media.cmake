@@ -12,6 +12,8 @@ target_sources(QuillonCommon PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MediaPlayerDevice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Mp3Player.h
   ${CMAKE_CURRENT_LIST_DIR}/Mp3Player.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PictureReader.h
+  ${CMAKE_CURRENT_LIST_DIR}/PictureReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PinyinConverter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProcessRunner.cpp
 )

@@ -4,6 +4,7 @@ quillon_add_gtest(test_common_media
     ${CMAKE_CURRENT_LIST_DIR}/H264FileWriterTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MediaCommandsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PinyinConverterTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PictureReaderTest.cpp
   LIBS QuillonCommon)
 
 quillon_add_gtest(test_common_mp3player GUI
