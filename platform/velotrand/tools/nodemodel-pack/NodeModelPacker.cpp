@@ -64,6 +64,20 @@ struct Walker {
     }
 };
 
+
+// Largest texture file taken into a package.
+constexpr qint64 kMaxTextureBytes = qint64(256) << 20;
+
+// A texture is taken only from the model file's own folder (or below it),
+// as a regular file of a bounded size: a model names any path it likes.
+bool insideModelFolder(const QFileInfo &texture, const QFileInfo &model)
+{
+    const QString folder = QFileInfo(model.absolutePath()).canonicalFilePath();
+    const QString file = texture.canonicalFilePath();
+    return !folder.isEmpty() && !file.isEmpty() && file.startsWith(folder + QLatin1Char('/'))
+        && QFileInfo(file).isFile() && QFileInfo(file).size() <= kMaxTextureBytes;
+}
+
 } // namespace
 
 NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QString &packageDir,
@@ -106,7 +120,8 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
             const QFileInfo texInfo(QDir::isAbsolutePath(path) ? path : info.absolutePath() + QLatin1Char('/') + path);
             QFile f(texInfo.absoluteFilePath());
             const QString bare = texInfo.fileName();
-            if (!bare.isEmpty() && bare != QLatin1String("..") && f.open(QIODevice::ReadOnly)) {
+            if (!bare.isEmpty() && bare != QLatin1String("..") && insideModelFolder(texInfo, info)
+                && f.open(QIODevice::ReadOnly)) {
                 writer.AddTexture(bare, f.readAll());
                 spec.diffuseMap = bare.toStdString();
             }
