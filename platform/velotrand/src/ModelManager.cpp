@@ -128,6 +128,9 @@ bool ModelManager::AttachModel(const std::string &modelPath, AttachSceneContext 
     const QString dir = QString::fromStdString(modelPath);
     try {
         QFile file(dir + QStringLiteral("/model.json"));
+        // A pipe or device would block the read or never end.
+        if (QFileInfo(file.fileName()).exists() && !QFileInfo(file.fileName()).isFile())
+            fail("model.json is not a regular file");
         if (!file.open(QIODevice::ReadOnly))
             fail("not a node-model package: cannot open " + file.fileName().toStdString());
         QJsonParseError pe{};

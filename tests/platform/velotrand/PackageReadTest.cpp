@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 
 using velo_trand::AttachSceneContext;
@@ -242,6 +244,24 @@ TEST(VeloTrandPackage, MissingOrBrokenFilesAreRefused)
     dir2.write(QStringLiteral("resource/model/model.json"), "{\"format\": \"nodemodel\", \"vers");
     EXPECT_FALSE(mm.AttachModel((dir2.path() + QStringLiteral("/resource/model")).toStdString(), ctx));
     EXPECT_NE(mm.LastError().find("damaged"), std::string::npos);
+}
+
+// A pipe in place of a package file is refused, not waited on.
+TEST(VeloTrandPackage, PipesInPlaceOfTheFilesAreRefused)
+{
+    for (const char *file : {"model.json", "model.bin"}) {
+        SCOPED_TRACE(file);
+        testsupport::TempDir dir;
+        const QString pkg = dir.file(QStringLiteral("p"));
+        ASSERT_TRUE(sample().Write(pkg, nullptr));
+        const QString path = modelDir(pkg) + QLatin1Char('/') + QLatin1String(file);
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        ModelManager mm;
+        AttachSceneContext ctx;
+        EXPECT_FALSE(mm.AttachModel(modelDir(pkg).toStdString(), ctx));
+        EXPECT_NE(mm.LastError().find("regular file"), std::string::npos) << mm.LastError();
+    }
 }
 
 TEST(VeloTrandPackage, BadFaceIndicesAndShortDataMarkTheMeshDamaged)
