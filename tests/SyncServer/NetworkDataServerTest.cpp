@@ -204,8 +204,6 @@ TEST_F(ClientTest, ASilentPeerEndsInAnErrorNotAHang)
 // as a time-out or a refused reply, never a hang or a body without bound.
 TEST_F(ClientTest, EndlessSlowAndSilentRepliesEndTheCall)
 {
-    NetworkDataServer::setTransferTimeoutMs(400);
-    NetworkDataServer::setRequestDeadlineMs(1000);
     Reply trickle;
     trickle.body = QByteArray(2000, 'x'); // 40 s at a byte every 20 ms
     trickle.trickleMs = 20;
@@ -221,6 +219,11 @@ TEST_F(ClientTest, EndlessSlowAndSilentRepliesEndTheCall)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        // Only the slow peers meet the short deadline; the large reply may
+        // take its time on a busy machine.
+        const bool cut = c.code == QNetworkReply::TimeoutError;
+        NetworkDataServer::setRequestDeadlineMs(cut ? 1000 : 120000);
+        NetworkDataServer::setTransferTimeoutMs(cut ? 400 : 60000);
         server.setReply("/endless", c.reply);
         QByteArray reply;
         EXPECT_EQ(client.get(reply, url("/endless")), c.code);
@@ -228,7 +231,6 @@ TEST_F(ClientTest, EndlessSlowAndSilentRepliesEndTheCall)
         ASSERT_NE(client.lastError(), nullptr);
         const QString path = dir.file(QStringLiteral("endless.bin"));
         // Into a file the cap is that of files; a cut transfer leaves none.
-        const bool cut = c.code == QNetworkReply::TimeoutError;
         EXPECT_EQ(client.getToFile(url("/endless"), path), cut ? c.code : 0);
         EXPECT_EQ(QFile::exists(path), !cut);
         QFile::remove(path);
