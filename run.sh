@@ -5,9 +5,7 @@ cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
 
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
-LAUNCHER=()
-if command -v ccache >/dev/null 2>&1; then LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
+. scripts/ccache-env.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF "${LAUNCHER[@]}"
 cmake --build build --parallel "$(nproc)"

@@ -8,10 +8,7 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 
 JOBS="$(nproc)"
-# Clones in other folders share the compiler cache.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
-LAUNCHER=()
-if command -v ccache >/dev/null 2>&1; then LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
+. scripts/ccache-env.sh
 
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON -DQUILLON_BUILD_TESTS=ON "${LAUNCHER[@]}"
 cmake --build build-test --parallel "$JOBS"
@@ -37,14 +34,15 @@ FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DQUILLON_BUILD_TESTS=OFF -DQUILLON_BUILD_FUZZ=ON "${LAUNCHER[@]}"
 cmake --build build-fuzz --parallel "$JOBS" --target quillon_fuzzers
-for f in build-fuzz/fuzz/bin/*; do
-  [ -x "$f" ] || continue
+# Each target runs in the background with its own log; at most four at once
+# (each may take up to its RSS limit).
+run_fuzzer() {
+  local f="$1" name corpus seeds asan
   name="$(basename "$f")"
   corpus="build-fuzz/fuzz/corpus/$name"
   mkdir -p "$corpus"
   seeds="fuzz/seeds/$name"
-  echo "fuzz: $name for ${FUZZ_SECONDS}s"
-  extra=()
+  local extra=()
   # Qt 5.15's QJsonDocument parser leaks on some malformed input (Qt's own
   # allocations, nothing of ours); the descriptor and node-model package
   # readers go through it, so those fuzzers check crashes and hangs but not
@@ -54,14 +52,36 @@ for f in build-fuzz/fuzz/bin/*; do
     extra=(-detect_leaks=0)
     asan="${asan:+$asan:}detect_leaks=0"
   fi
+  [ -d "$seeds" ] && extra+=("$seeds")
   # A fixed seed makes the gate repeatable; longer runs with fresh seeds
-  # are done by hand.
-  if [ -d "$seeds" ]; then
-    ASAN_OPTIONS="$asan" "$f" -seed=1 -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=4096 "${extra[@]}" "$corpus" "$seeds"
+  # are done by hand (README).
+  ASAN_OPTIONS="$asan" "$f" -seed=1 -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=4096 \
+    "$corpus" "${extra[@]}"
+}
+FUZZ_JOBS=$(( JOBS < 4 ? JOBS : 4 ))
+fuzz_logs="build-fuzz/fuzz/logs"
+rm -rf "$fuzz_logs"
+mkdir -p "$fuzz_logs"
+for f in build-fuzz/fuzz/bin/*; do
+  [ -x "$f" ] || continue
+  while [ "$(jobs -rp | wc -l)" -ge "$FUZZ_JOBS" ]; do wait -n || true; done
+  name="$(basename "$f")"
+  echo "fuzz: $name for ${FUZZ_SECONDS}s"
+  ( status=0; run_fuzzer "$f" >"$fuzz_logs/$name.log" 2>&1 || status=$?; echo "$status" >"$fuzz_logs/$name.rc" ) &
+done
+wait
+fuzz_failed=0
+for rc in "$fuzz_logs"/*.rc; do
+  name="$(basename "$rc" .rc)"
+  if [ "$(cat "$rc")" != 0 ]; then
+    echo "fuzz: $name FAILED"
+    cat "$fuzz_logs/$name.log"
+    fuzz_failed=1
   else
-    ASAN_OPTIONS="$asan" "$f" -seed=1 -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=4096 "${extra[@]}" "$corpus"
+    echo "fuzz: $name clean ($(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "$fuzz_logs/$name.log" | tail -1))"
   fi
 done
 
 # The test runner's verdict closes the output.
 grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" build-test/ctest-summary.log | tail -1
+[ "$fuzz_failed" = 0 ]

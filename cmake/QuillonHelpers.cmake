@@ -1,7 +1,8 @@
 # Shared helpers for targets and tests.
 
 # quillon_add_gtest(<name> SOURCES ... [LIBS ...] [GUI] [X11] [GL] [ISOLATED]
-#                   [LABELS ...])
+#                   [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s] [SHARDS n]
+#                   [COST c])
 # A GoogleTest binary registered with CTest as one test that runs all its
 # cases in one process (a sanitized process start costs more than most cases);
 # ISOLATED registers every case as its own CTest test in its own process, for
@@ -9,10 +10,14 @@
 # Qt's offscreen platform (no window-system round trips, cheap to start); the
 # others a QCoreApplication. X11 runs a GUI binary on the X server instead,
 # for tests whose metrics or focus follow the real window system. GL marks
-# tests that show OpenGL widgets (implies X11). Sanitizer settings come from
-# quillon_use_sanitizer_defaults, as for every program.
+# tests that show OpenGL widgets (implies X11). SHARDS n registers the binary
+# as n CTest tests <name>_1..<name>_n, each running every n-th case (gtest's
+# sharding), so that a long binary spreads over the cores; COST is CTest's
+# estimate of a test's length, so that a fresh build directory (without
+# CTest's recorded times) starts its long tests first. Sanitizer settings come
+# from quillon_use_sanitizer_defaults, as for every program.
 function(quillon_add_gtest name)
-  cmake_parse_arguments(ARG "GUI;X11;GL;ISOLATED" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;X11;GL;ISOLATED" "TIMEOUT;SHARDS;COST" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   if(ARG_GL)
     set(ARG_X11 ON)
   endif()
@@ -27,27 +32,52 @@ function(quillon_add_gtest name)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
-  set(env_props)
+  set(env ${ARG_ENVIRONMENT})
   if(ARG_X11)
-    set(env_props ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+    list(PREPEND env "QT_QPA_PLATFORM=xcb")
   elseif(ARG_GUI)
-    set(env_props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    list(PREPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
-  set(label_props)
-  if(ARG_LABELS)
-    set(label_props LABELS "${ARG_LABELS}")
+  set(cost_props)
+  if(ARG_COST)
+    set(cost_props COST ${ARG_COST})
   endif()
   if(ARG_ISOLATED)
+    if(NOT ARG_TIMEOUT)
+      set(ARG_TIMEOUT 300)
+    endif()
+    # The discovered tests' properties: lists with their separators escaped,
+    # empty ones left out (an empty value would be dropped and the next
+    # property's name taken for it).
+    set(props ${cost_props} TIMEOUT ${ARG_TIMEOUT})
+    if(ARG_LABELS)
+      string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
+      list(APPEND props LABELS "${labels}")
+    endif()
+    if(env)
+      string(REPLACE ";" "\\;" env "${env}")
+      list(APPEND props ENVIRONMENT "${env}")
+    endif()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES
-        ${label_props}
-        ${env_props}
-        TIMEOUT 300)
+      PROPERTIES ${props})
   else()
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ${label_props} ${env_props} TIMEOUT 600)
+    if(NOT ARG_TIMEOUT)
+      set(ARG_TIMEOUT 600)
+    endif()
+    if(ARG_SHARDS)
+      foreach(shard RANGE 1 ${ARG_SHARDS})
+        math(EXPR index "${shard} - 1")
+        set(shard_env ${env} "GTEST_TOTAL_SHARDS=${ARG_SHARDS}" "GTEST_SHARD_INDEX=${index}")
+        add_test(NAME ${name}_${shard} COMMAND ${name})
+        set_tests_properties(${name}_${shard} PROPERTIES LABELS "${ARG_LABELS}" ${cost_props} TIMEOUT ${ARG_TIMEOUT}
+          ENVIRONMENT "${shard_env}")
+      endforeach()
+    else()
+      add_test(NAME ${name} COMMAND ${name})
+      set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ${cost_props} ENVIRONMENT "${env}" TIMEOUT ${ARG_TIMEOUT})
+    endif()
   endif()
 endfunction()
 

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -398,14 +399,20 @@ void NodeModelListDialog::SlotTranslateFinished(const QString &fileId, const QSt
     if (m_service && isSafeModelFileId(fileId)) m_service->downloadThumbs({{fileId, nodeModelThumbnailPath(fileId)}});
 }
 
+QString NodeModelListDialog::uploadFilter(bool service)
+{
+    // What nodemodel-pack reads; the model-viewing service reads far more.
+    static const char *local = "*.obj *.3ds *.gltf *.glb *.fbx *.dae *.zae *.ply *.stl *.ifc";
+    static const char *cloud =
+        "*.rvt *.rfa *.rte *.skp *.nwd *.nwc *.ifc *.dwg *.dxf *.3dm *.stl *.dgn *.stp *.step *.rvm *.osgb *.3ds "
+        "*.obj *.dae *.ply *.fbx *.gltf *.glb *.dwf *.qlm *.rwm *.xbq *.hvd *.fyx *.mkw *.zun *.pwy *.qemt *.xnh "
+        "*.yfd *.bwn *.mzt *.vrx *.nqy *.hwr";
+    return tr("自定义文件 ") + QStringLiteral("(%1)").arg(QString::fromLatin1(service ? cloud : local));
+}
+
 QString NodeModelListDialog::chooseUploadFile()
 {
-    const QString filter =
-        tr("自定义文件 ") +
-        QStringLiteral("(*.rvt *.rfa *.rte *.skp *.nwd *.nwc *.ifc *.dwg *.dxf *.3dm *.stl *.dgn *.stp *.step *.rvm "
-                       "*.osgb *.3ds *.obj *.dae *.ply *.fbx *.dwf *.qlm *.rwm *.xbq *.hvd *.fyx *.mkw *.zun *.pwy "
-                       "*.qemt *.xnh *.yfd *.bwn *.mzt *.vrx *.nqy *.hwr)");
-    return QFileDialog::getOpenFileName(this, tr("打开"), lastUploadFolder(), filter);
+    return QFileDialog::getOpenFileName(this, tr("打开"), lastUploadFolder(), uploadFilter(m_service != nullptr));
 }
 
 void NodeModelListDialog::SlotUploadModelClicked()
@@ -428,7 +435,24 @@ void NodeModelListDialog::SlotUploadModelClicked()
 
 bool NodeModelListDialog::translateLocally(const QString &path, quint64 id, QString *error)
 {
-    return LocalModelTranslator::translate(path, nodeModelFolder() + QLatin1Char('/') + QString::number(id), error);
+    QProgressDialog progress(tr("正在转化模型 %1...").arg(QFileInfo(path).fileName()), tr("取消"), 0, 100, this);
+    progress.setObjectName(QStringLiteral("translateProgress"));
+    progress.setWindowTitle(windowTitle());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    bool cancelled = false;
+    const bool ok = LocalModelTranslator::translate(
+        path, nodeModelFolder() + QLatin1Char('/') + QString::number(id), error,
+        [&progress](int percent) {
+            if (percent >= 0) progress.setValue(percent);
+            return !progress.wasCanceled();
+        },
+        &cancelled);
+    // A cancelled translation is no failure to report.
+    if (cancelled) error->clear();
+    return ok;
 }
 
 void NodeModelListDialog::uploadFile(const QString &path)
@@ -447,6 +471,8 @@ void NodeModelListDialog::uploadFile(const QString &path)
         // A local translation is named by the new id, as the cloud's file id
         // would name it.
         reply.insert(QStringLiteral("fileId"), QString::number(id));
+    } else if (error.isEmpty()) {
+        return; // cancelled
     }
     if (!error.isEmpty()) {
         showInformation(error, this);

@@ -35,6 +35,9 @@ public:
 
     // The remembered folder of the last upload (process-wide).
     static QString &lastUploadFolder();
+    // The upload's file filter: what the local translation reads, or with a
+    // model-viewing service what the service reads.
+    static QString uploadFilter(bool service);
 
 public slots:
     void CurrentCatalogChanged();
@@ -57,6 +60,8 @@ private:
     QVTRecord currentCatalogRecord() const;
     int fileCountColumn() const;
     void connectService();
+    // With a progress window that can cancel; a cancelled translation
+    // returns false with an empty error.
     bool translateLocally(const QString &path, quint64 id, QString *error);
 
     QSplitter *splitter = nullptr;

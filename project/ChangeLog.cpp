@@ -114,7 +114,9 @@ QVTRecord ChangeLog::findEntry(const QString &tableName, quint64 recordId) const
 {
     if (m_table.isNull())
         return QVTRecord();
-    return m_table.locate(QStringLiteral("name;record_id"), QVariantList{tableName, recordId});
+    // The id first: its index narrows the search to a row or two, where the
+    // table name would leave every entry of that table to compare.
+    return m_table.locate(QStringLiteral("record_id;name"), QVariantList{recordId, tableName});
 }
 
 QVTRecord ChangeLog::appendEntry(const QString &tableName, quint64 recordId, int action)

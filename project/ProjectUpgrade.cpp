@@ -246,8 +246,10 @@ void ProjectUpgrade::copyTemplateRecords(const QVTModel &templateModel, QVTModel
         }
         if (missing.isEmpty())
             continue;
+        // The "_default" tables hold the template's own rows, which never
+        // go to the cloud.
         if (t.name() != QLatin1String("table_revision") && t.name() != QLatin1String("project_member")
-            && !changeLogTable.isNull()) {
+            && !t.name().endsWith(QLatin1String("_default")) && !changeLogTable.isNull()) {
             for (const QVTRecord &record : missing) {
                 QVTRecord row = changeLogTable.newRecord();
                 row.setAsString(QStringLiteral("name"), t.name());

@@ -4,9 +4,15 @@
 // tests do. ASAN_OPTIONS, LSAN_OPTIONS and UBSAN_OPTIONS still override them.
 extern "C" {
 
+// intercept_tls_get_addr=0: GCC 12's runtime takes a dynamic TLS block whose
+// address happens to sit at a certain page offset for one with an old glibc
+// header and reads two words before it as a range; the leak check's thread
+// tracer then dies now and then at exit ("Tracer caught signal 11") in
+// binaries with many threads (llvmpipe, Qt). TLS blocks are still scanned
+// as heap blocks reachable from each thread.
 const char *__asan_default_options()
 {
-    return "detect_leaks=1:strict_init_order=1";
+    return "detect_leaks=1:strict_init_order=1:intercept_tls_get_addr=0";
 }
 
 const char *__lsan_default_options()

@@ -40,7 +40,7 @@ Reply dropped(const QByteArray &body, qint64 after)
 
 TEST_F(TransferTest, FileDownloadEndsInTheRightFileOrTheRightError)
 {
-    HttpTask::setStallIntervalMs(2000);
+    HttpTask::setStallIntervalMs(400);
     const QByteArray body = pattern(300000);
     struct Case
     {

@@ -22,7 +22,7 @@ class TransferTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        HttpTask::setStallIntervalMs(1000);
+        HttpTask::setStallIntervalMs(400);
         HttpTask::setMaxAttempts(30);
         Global *g = Singleton<Global>::instance();
         g->token = QStringLiteral("Bearer TOKENSECRET");

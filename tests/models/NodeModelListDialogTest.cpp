@@ -19,7 +19,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QProgressDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,6 +30,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -262,6 +266,137 @@ TEST_F(NodeModelDialog, FailedLocalTranslationAddsNoRow)
     EXPECT_EQ(table("node_model_file_history").recordCount(), 1);
     ASSERT_FALSE(answer.texts().isEmpty());
     EXPECT_FALSE(answer.texts().first().isEmpty());
+}
+
+// An OBJ file of n boxes in a row, big enough to take the packer a while.
+QByteArray manyBoxes(int n)
+{
+    QByteArray obj;
+    int base = 0;
+    for (int i = 0; i < n; ++i) {
+        const float lo[3] = {float(i) * 2, 0, 0}, hi[3] = {float(i) * 2 + 1, 1, 3};
+        obj += testsupport::objBox(QByteArray::number(i + 1).constData(), nullptr, lo, hi, base);
+    }
+    return obj;
+}
+
+// Folders in the node-model folder, hidden ones included.
+QStringList nodeModelEntries()
+{
+    return QDir(nodeModelFolder()).entryList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+TEST_F(NodeModelDialog, LocalTranslationReportsProgressAndCancelsCleanly)
+{
+    const QString obj = m_dir.write(QStringLiteral("row.obj"), manyBoxes(3000));
+    const QStringList before = nodeModelEntries();
+    {
+        QList<int> seen;
+        QString error;
+        bool cancelled = true;
+        const QString pkg = nodeModelFolder() + QStringLiteral("/501");
+        ASSERT_TRUE(LocalModelTranslator::translate(obj, pkg, &error, [&seen](int p) {
+            if (p >= 0) seen << p;
+            return true;
+        }, &cancelled)) << error.toStdString();
+        EXPECT_FALSE(cancelled);
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_EQ(seen.first(), 0);
+        EXPECT_EQ(seen.last(), 100);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        QDir(pkg).removeRecursively();
+    }
+    // Cancelled at its first report, or later while it writes: nothing stays.
+    for (const int at : {0, 85}) {
+        SCOPED_TRACE(at);
+        QString error;
+        bool cancelled = false;
+        const QString pkg = nodeModelFolder() + QStringLiteral("/502");
+        EXPECT_FALSE(LocalModelTranslator::translate(obj, pkg, &error, [at](int p) { return p < at; }, &cancelled));
+        EXPECT_TRUE(cancelled);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(nodeModelEntries(), before);
+    }
+}
+
+TEST_F(NodeModelDialog, EveryLocalRefusalNamesItsCause)
+{
+    const QString obj = objFile("ok.obj");
+    auto script = [this](const char *name, const QByteArray &body) {
+        const QString path = m_dir.write(QString::fromLatin1(name), "#!/bin/sh\n" + body);
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+        return path;
+    };
+    struct Case {
+        QString program;
+        QString model;
+        const char *cause;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral(NODEMODEL_PACK), m_dir.write(QStringLiteral("empty.obj"), ""), "empty"},
+        {QStringLiteral(NODEMODEL_PACK), m_dir.write(QStringLiteral("inf.obj"), "v inf 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n"),
+         "not a finite number"},
+        {m_dir.file(QStringLiteral("no-such-packer")), obj, "无法启动"},
+        {script("silent.sh", "exit 3\n"), obj, "退出码 3"},
+        {script("crash.sh", "kill -SEGV $$\n"), obj, "意外终止"},
+        // Claims success but writes nothing that loads.
+        {script("liar.sh", "mkdir -p \"$2/resource/model\"\necho '{}' > \"$2/resource/model/model.json\"\nexit 0\n"),
+         obj, "无法加载"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program.toStdString());
+        LocalModelTranslator::setProgram(c.program);
+        const QString pkg = nodeModelFolder() + QStringLiteral("/601");
+        QString error;
+        EXPECT_FALSE(LocalModelTranslator::translate(c.model, pkg, &error));
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.cause))) << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("()"))) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(pkg));
+    }
+}
+
+TEST_F(NodeModelDialog, CancellingTheUploadAddsNothing)
+{
+    const QStringList before = nodeModelEntries();
+    TestDialog dialog;
+    dialog.show();
+    dialog.nextFile = m_dir.write(QStringLiteral("big.obj"), manyBoxes(3000));
+    // The progress window's cancel button, pressed as soon as it shows.
+    struct CancelOnShow : QObject {
+        int shown = 0;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show && o->objectName() == QLatin1String("translateProgress")) {
+                ++shown;
+                if (auto *b = o->findChild<QPushButton *>()) b->click();
+            }
+            return false;
+        }
+    } cancel;
+    qApp->installEventFilter(&cancel);
+    BoxAnswer answer(QMessageBox::Ok);
+    dialog.SlotUploadModelClicked();
+    qApp->removeEventFilter(&cancel);
+    EXPECT_EQ(cancel.shown, 1);
+    EXPECT_EQ(table("node_model_file").recordCount(), 1);
+    EXPECT_EQ(table("node_model_file_history").recordCount(), 1);
+    EXPECT_TRUE(answer.texts().isEmpty()) << answer.texts().join('\n').toStdString();
+    EXPECT_EQ(nodeModelEntries(), before);
+}
+
+TEST_F(NodeModelDialog, FileFilterOffersWhatTheTranslationReads)
+{
+    auto patterns = [](const QString &filter) {
+        const int open = filter.indexOf(QLatin1Char('(')), close = filter.lastIndexOf(QLatin1Char(')'));
+        QStringList list = filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        list.sort();
+        return list;
+    };
+    QStringList local = {"*.3ds", "*.dae", "*.fbx", "*.glb", "*.gltf", "*.ifc", "*.obj", "*.ply", "*.stl", "*.zae"};
+    EXPECT_EQ(patterns(NodeModelListDialog::uploadFilter(false)), local);
+    const QStringList cloud = patterns(NodeModelListDialog::uploadFilter(true));
+    for (const char *p : {"*.gltf", "*.glb", "*.rvt", "*.skp", "*.ifc", "*.obj"})
+        EXPECT_TRUE(cloud.contains(QLatin1String(p))) << p;
 }
 
 TEST_F(NodeModelDialog, UploadSizeLimitIsFiveHundredMillionBytes)

@@ -3,11 +3,21 @@
 // exit is still traced to that library, so a suppression naming it holds.
 #include <TempDir.h>
 
+#include <string>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+extern "C" const char *__lsan_default_suppressions();
+
 namespace {
+
+// Every sanitized binary carries the project's suppressions.
+TEST(LeakCheck, SuppressionsAreLinked)
+{
+    EXPECT_NE(std::string(__lsan_default_suppressions()).find("leak:libdbus"), std::string::npos);
+}
 
 struct ProbeRun {
     int exitCode = -1;

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdio>
 
 namespace velo_trand {
@@ -89,6 +90,8 @@ namespace {
 class JsonText {
 public:
     QByteArray out;
+    // Set when a number was not finite: JSON has no form for it.
+    bool nonFinite = false;
     void raw(const char *s) { out += s; }
     void str(const std::string &s)
     {
@@ -109,6 +112,10 @@ public:
     }
     void num(double v)
     {
+        if (!std::isfinite(v)) {
+            nonFinite = true;
+            v = 0;
+        }
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.9g", v);
         out += buf;
@@ -153,6 +160,18 @@ bool PackageWriter::writeInto(const QString &dir, QString *error) const
         *error = QStringLiteral("the model's arrays exceed 2 GB");
         return false;
     }
+    auto finite = [](const void *data, size_t n) {
+        const float *p = static_cast<const float *>(data);
+        for (size_t i = 0; i < n; ++i)
+            if (!std::isfinite(p[i])) return false;
+        return true;
+    };
+    for (const auto &[id, m] : m_meshes)
+        if (!finite(m.positions.data(), m.positions.size() * 3) || !finite(m.normals.data(), m.normals.size() * 3) ||
+            !finite(m.texCoords.data(), m.texCoords.size() * 2)) {
+            *error = QStringLiteral("mesh %1 holds a coordinate that is not a finite number").arg(QString::fromStdString(id));
+            return false;
+        }
     bin.reserve(int(total));
     JsonText j;
     auto range = [&](const char *key, const void *p, size_t bytes, size_t count) {
@@ -273,6 +292,10 @@ bool PackageWriter::writeInto(const QString &dir, QString *error) const
         j.raw("}");
     }
     j.raw("]}\n");
+    if (j.nonFinite) {
+        *error = QStringLiteral("the model holds a placement, box or opacity that is not a finite number");
+        return false;
+    }
 
     if (!writeFile(modelDir + QStringLiteral("/model.bin"), bin, error)) return false;
     if (!writeFile(modelDir + QStringLiteral("/model.json"), j.out, error)) return false;

@@ -64,7 +64,8 @@ public:
     QStringList messages;
     // Overlays visible while each dialog was running.
     QList<int> overlaysWhileShown;
-    // Each dialog's icon as shown, read before the answer closes it.
+    // Each dialog's icon as shown (the pixmap's own image, unconverted), read
+    // before the answer closes it.
     QList<QImage> icons;
 
 private:
@@ -78,7 +79,7 @@ private:
         messages << dialog->findChild<QLabel *>(QStringLiteral("label_info"))->text();
         overlaysWhileShown << visibleOverlays();
         const QPixmap *icon = dialog->findChild<QLabel *>(QStringLiteral("label_Icon"))->pixmap();
-        icons << (icon ? icon->toImage().convertToFormat(QImage::Format_ARGB32) : QImage());
+        icons << (icon ? icon->toImage() : QImage());
         const Answer answer = m_plan.isEmpty() ? Answer::Ok : m_plan.takeFirst();
         answerDialog(dialog, answer);
     }

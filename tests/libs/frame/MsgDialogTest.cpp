@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -67,7 +68,10 @@ TEST_P(DialogKinds, ReturnTheAnswerAndLeaveNoOverlay)
     // could miss a dialog that was answered before it fired.
     ASSERT_EQ(answerer.icons.size(), 1);
     EXPECT_FALSE(answerer.icons.first().isNull());
-    EXPECT_EQ(answerer.icons.first(), QImage(QString::fromLatin1(kind.icon)).convertToFormat(QImage::Format_ARGB32));
+    // Pixmap against pixmap of the same file: a straight decode converted to
+    // another format would differ by the rounding of Qt's pixel conversions,
+    // whose code path follows the processor's instruction set.
+    EXPECT_EQ(answerer.icons.first(), QPixmap(QString::fromLatin1(kind.icon)).toImage());
     EXPECT_EQ(visibleOverlays(), 0);
     EXPECT_EQ(overlayCount(), overlaysBefore); // released with its dialog
 }

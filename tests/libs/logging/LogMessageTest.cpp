@@ -169,10 +169,3 @@ TEST(TestFrame, PathsReachTests)
     EXPECT_TRUE(QFileInfo(testsupport::programDir() + "/libFundle.so").isFile());
     EXPECT_TRUE(QFileInfo(testsupport::artifactDir()).isDir());
 }
-
-extern "C" const char *__lsan_default_suppressions();
-
-TEST(TestFrame, LeakSuppressionsAreLinked)
-{
-    EXPECT_NE(std::string(__lsan_default_suppressions()).find("leak:libdbus"), std::string::npos);
-}

@@ -1,10 +1,19 @@
 #include <NodeModelPacker.h>
 #include <velotrand/ModelManager.h>
+#include <velotrand/PackageWriter.h>
 
+#include "Chunk3ds.h"
+#include "KRVZip.h"
+#include "BoxModelFiles.h"
 #include "ObjBoxes.h"
 #include "TempDir.h"
 
+#include <vgx/CModelLoader.h>
+#include <vgx/CPrimitiveRenderable.h>
+#include <vgx/CVisualNode.h>
+
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -13,7 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <map>
+#include <set>
 
 using velo_trand::NodeModelPacker;
 using vgx::CVec3f;
@@ -47,7 +59,314 @@ QString threeBoxes(const testsupport::TempDir &dir)
     return dir.write(QStringLiteral("boxes.obj"), obj);
 }
 
+QByteArray pngOf(QColor color)
+{
+    QImage tex(4, 4, QImage::Format_RGB32);
+    tex.fill(color);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tex.save(&buffer, "PNG");
+    return png;
+}
+
+// The package's user nodes and element rows, as read back.
+struct Packed {
+    velo_trand::ModelManager mm;
+    std::vector<std::shared_ptr<velo_trand::MeshNode>> nodes;
+    std::map<qint64, QString> elements;
+    bool ok = false;
+
+    explicit Packed(const QString &pkg)
+    {
+        velo_trand::AttachSceneContext ctx;
+        if (!mm.AttachModel((pkg + QStringLiteral("/resource/model")).toStdString(), ctx)) return;
+        for (const std::string &id : ctx.GetMainSceneIds())
+            mm.FindScene(id)->ForeachUserNode([this](const std::shared_ptr<velo_trand::Node> &n) {
+                nodes.push_back(std::dynamic_pointer_cast<velo_trand::MeshNode>(n));
+            });
+        const QString connection = QStringLiteral("packed-") + pkg;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(pkg + QStringLiteral("/property/velotrand.db"));
+            if (!db.open()) return;
+            QSqlQuery q(QStringLiteral("SELECT id, family_name FROM element"), db);
+            while (q.next()) elements[q.value(0).toLongLong()] = q.value(1).toString();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        ok = true;
+    }
+
+    // The nodes' boxes placed in the scene.
+    vgx::CBox3f worldBox() const
+    {
+        vgx::CBox3f box;
+        for (const auto &n : nodes) {
+            if (!n) continue;
+            const vgx::CBox3f &b = n->GetBoundingBox();
+            const vgx::CMatrix4f &m = n->GetTransform();
+            for (int i = 0; i < 8; ++i) {
+                const CVec3f p(i & 1 ? b.Max().x : b.Min().x, i & 2 ? b.Max().y : b.Min().y,
+                               i & 4 ? b.Max().z : b.Min().z);
+                box.AddPoint(CVec3f(p.x * m(0, 0) + p.y * m(1, 0) + p.z * m(2, 0) + m(3, 0),
+                                    p.x * m(0, 1) + p.y * m(1, 1) + p.z * m(2, 1) + m(3, 1),
+                                    p.x * m(0, 2) + p.y * m(1, 2) + p.z * m(2, 2) + m(3, 2)));
+            }
+        }
+        return box;
+    }
+};
+
 } // namespace
+
+// One tall box, 1 x 1 x 5 standing on the origin, written as its format
+// declares it: it arrives standing, whatever the file's up axis.
+TEST(NodeModelPacker, ModelsStandAsTheirFileDeclares)
+{
+    using testsupport::BoxCorners;
+    const BoxCorners zUp{{0, 0, 0}, {1, 1, 5}};
+    // The same box in a Y-up frame: up is +Y, the scene's -Y is +Z.
+    const BoxCorners yUp{{0, 0, -1}, {1, 5, 0}};
+    int base = 0;
+    const float lo[3] = {0, 0, 0}, hi[3] = {1, 1, 5};
+    struct Case {
+        const char *file;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases = {
+        {"z.obj", testsupport::objBox("box", nullptr, lo, hi, base)},
+        {"z.stl", testsupport::stlBox(zUp)},
+        {"z.ply", testsupport::plyBox(zUp)},
+        {"z.3ds", testsupport::file3ds({testsupport::box3ds("box", "", 0, 0, 0, 1, 1, 5)})},
+        {"z.dae", testsupport::daeBox(zUp, "Z_UP")},
+        {"y.dae", testsupport::daeBox(yUp, "Y_UP")},
+        {"z.ifc", testsupport::ifcBox(zUp)},
+        {"z.fbx", testsupport::fbxBox(zUp, 2)},
+        {"y.fbx", testsupport::fbxBox(yUp, 1)},
+        {"y.gltf", testsupport::gltfBox(yUp, {{"box", {0, 0, 0}}})},
+        {"y.glb", testsupport::gltfBox(yUp, {{"box", {0, 0, 0}}}, {}, true)},
+    };
+    testsupport::TempDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString in = dir.write(QString::fromLatin1(c.file), c.bytes);
+        const QString pkg = dir.file(QStringLiteral("pkg-") + QString::fromLatin1(c.file));
+        NodeModelPacker::Options o;
+        o.thumbnail = false;
+        const auto r = NodeModelPacker::Pack(in, pkg, o);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        const Packed p(pkg);
+        ASSERT_TRUE(p.ok);
+        const vgx::CBox3f box = p.worldBox();
+        ASSERT_TRUE(box.IsValid());
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(box.Min()[k], 0.0f, 1e-4) << k;
+            EXPECT_NEAR(box.Max()[k], k == 2 ? 5.0f : 1.0f, 1e-4) << k;
+        }
+    }
+}
+
+TEST(NodeModelPacker, NonFiniteCoordinatesAreRefused)
+{
+    struct Case {
+        const char *file;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases = {
+        {"inf.obj", "o a\nv 0 0 0\nv inf 0 0\nv 0 1 0\nf 1 2 3\n"},
+        {"nan.obj", "o a\nv 0 0 0\nv 1 0 0\nv 0 nan 0\nf 1 2 3\n"},
+        {"huge.obj", "o a\nv 0 0 0\nv 1e39 0 0\nv 0 1 0\nf 1 2 3\n"},
+        {"inf.stl", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex -inf 0 0\nvertex 0 1 0\n"
+                    "endloop\nendfacet\nendsolid s\n"},
+    };
+    testsupport::TempDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString in = dir.write(QString::fromLatin1(c.file), c.bytes);
+        const QString pkg = dir.file(QStringLiteral("pkg-") + QString::fromLatin1(c.file));
+        const auto r = NodeModelPacker::Pack(in, pkg);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QStringLiteral("not a finite number"))) << r.error.toStdString();
+        EXPECT_FALSE(QFile::exists(pkg));
+    }
+    // Nothing gets past the writer either: JSON has no form for them.
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int which = 0; which < 3; ++which) {
+        SCOPED_TRACE(which);
+        velo_trand::PackageWriter w;
+        velo_trand::PackageWriter::MeshSpec mesh;
+        mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, which == 0 ? inf : 1.0f, 0}};
+        mesh.faces = {0, 1, 2};
+        w.AddMesh("m", mesh);
+        velo_trand::PackageWriter::NodeSpec node;
+        node.type = "MeshNode";
+        node.meshId = "m";
+        if (which == 1) node.transform(3, 0) = std::nanf("");
+        if (which == 2) node.box = vgx::CBox3f(CVec3f(0, 0, 0), CVec3f(inf, 1, 1));
+        w.AddScene("s1", {w.AddNode(node)});
+        QString error;
+        const QString pkg = dir.file(QStringLiteral("writer-%1").arg(which));
+        EXPECT_FALSE(w.Write(pkg, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("not a finite number"))) << error.toStdString();
+        EXPECT_FALSE(QFile::exists(pkg));
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot).filter(QStringLiteral("partial")).isEmpty());
+}
+
+// Nodes that share a name, carry no name or claim the same id stay apart:
+// one element each with ids of their own.
+TEST(NodeModelPacker, EveryVisibleNodeIsAnElementOfItsOwn)
+{
+    testsupport::TempDir dir;
+    struct Case {
+        const char *file;
+        QByteArray bytes;
+        std::map<qint64, QString> elements;
+        int nodes;
+    };
+    int base = 0;
+    auto box = [&base](const char *name, float x) {
+        const float lo[3] = {x, 0, 0}, hi[3] = {x + 1, 1, 1};
+        return testsupport::objBox(name, nullptr, lo, hi, base);
+    };
+    QByteArray obj = box("5-a", 0) + box("5-b", 2) + box("wall", 4) + box("wall", 6);
+    // A node of lines only shows no surface and is no element.
+    obj += "o edges\nv 0 0 9\nv 1 0 9\nl 33 34\n";
+    const testsupport::BoxCorners unit{{0, 0, 0}, {1, 1, 1}};
+    const std::vector<Case> cases = {
+        {"ids.obj", obj,
+         {{5, QStringLiteral("a")}, {6, QStringLiteral("5-b")}, {7, QStringLiteral("wall")}, {8, QStringLiteral("wall")}},
+         4},
+        {"twins.gltf", testsupport::gltfBox(unit, {{"a", {0, 0, 0}}, {"a", {3, 0, 0}}, {"", {6, 0, 0}}}),
+         {{1, QStringLiteral("a")}, {2, QStringLiteral("a")}, {3, QStringLiteral("*")}},
+         3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString in = dir.write(QString::fromLatin1(c.file), c.bytes);
+        const QString pkg = dir.file(QStringLiteral("pkg-") + QString::fromLatin1(c.file));
+        const auto r = NodeModelPacker::Pack(in, pkg);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.elements, int(c.elements.size()));
+        const Packed p(pkg);
+        ASSERT_TRUE(p.ok);
+        // "*": whatever name the reader gives a node without one.
+        std::map<qint64, QString> elements = p.elements;
+        for (const auto &[id, name] : c.elements)
+            if (name == QLatin1String("*") && elements.count(id)) elements[id] = name;
+        EXPECT_EQ(elements, c.elements);
+        ASSERT_EQ(int(p.nodes.size()), c.nodes);
+        std::set<std::string> ids;
+        for (const auto &n : p.nodes) ids.insert(n->GetUserId());
+        EXPECT_EQ(int(ids.size()), c.nodes);
+    }
+}
+
+// The reader cuts an "o" name at its first space; the element keeps it all.
+TEST(NodeModelPacker, ObjNamesAreKeptWhole)
+{
+    testsupport::TempDir dir;
+    int base = 0;
+    const float lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
+    QByteArray obj = testsupport::objBox("12 框架柱 KZ1 1F A-1", nullptr, lo, hi, base);
+    obj += testsupport::objBox("框架梁 KL1 2F B-3", nullptr, lo, hi, base);
+    obj += testsupport::objBox("plain", nullptr, lo, hi, base);
+    QByteArray group = testsupport::objBox("x", nullptr, lo, hi, base);
+    group.replace("o x", "g 楼板 B1 3F A-1");
+    obj += group;
+    const QString pkg = dir.file(QStringLiteral("pkg"));
+    ASSERT_TRUE(NodeModelPacker::Pack(dir.write(QStringLiteral("names.obj"), obj), pkg).ok);
+    const Packed p(pkg);
+    EXPECT_EQ(p.elements, (std::map<qint64, QString>{{12, QStringLiteral("框架柱 KZ1 1F A-1")},
+                                                      {13, QStringLiteral("框架梁 KL1 2F B-3")},
+                                                      {14, QStringLiteral("plain")},
+                                                      {15, QStringLiteral("楼板 B1 3F A-1")}}));
+}
+
+TEST(NodeModelPacker, EmbeddedTexturesAreCopied)
+{
+    const testsupport::BoxCorners unit{{0, 0, 0}, {1, 1, 1}};
+    const QByteArray png = pngOf(Qt::red);
+    struct Case {
+        const char *file;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases = {
+        {"data-uri.gltf", testsupport::gltfBox(unit, {{"box", {0, 0, 0}}}, png)},
+        {"binary.glb", testsupport::gltfBox(unit, {{"box", {0, 0, 0}}}, png, true)},
+        {"embedded.fbx", testsupport::fbxBox(unit, 1, png)},
+        {"zipped.zae", {}},
+    };
+    testsupport::TempDir dir;
+    {
+        // Zipped Collada: the model, its image and the manifest in one archive.
+        dir.write(QStringLiteral("zae/manifest.xml"), "<?xml version=\"1.0\"?><dae_root>./box.dae</dae_root>");
+        dir.write(QStringLiteral("zae/box.dae"), testsupport::daeBox(unit, "Z_UP", "wall.png"));
+        dir.write(QStringLiteral("zae/wall.png"), png);
+        IKRVZipFile *zip = createZipFile(QStringLiteral("zipped"));
+        zip->addFolder(dir.file(QStringLiteral("zae")), false, QString(), QString(), 0);
+        QFile out(dir.file(QStringLiteral("zipped.zae")));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        zip->writeTo(&out);
+        zip->release();
+        out.close();
+        QDir(dir.file(QStringLiteral("zae"))).removeRecursively();
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString pkg = dir.file(QStringLiteral("pkg-") + QString::fromLatin1(c.file));
+        const QString in = c.bytes.isEmpty() ? dir.file(QString::fromLatin1(c.file))
+                                             : dir.write(QString::fromLatin1(c.file), c.bytes);
+        const auto r = NodeModelPacker::Pack(in, pkg);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        const Packed p(pkg);
+        ASSERT_EQ(p.nodes.size(), 1u);
+        const auto material = p.mm.FindMaterial(p.nodes[0]->GetMaterialId());
+        ASSERT_TRUE(material && material->GetDiffuseMap());
+        const std::string file = material->GetDiffuseMap()->GetSourceFile();
+        ASSERT_FALSE(file.empty());
+        const QImage copied(pkg + QStringLiteral("/resource/model/texture/") + QString::fromStdString(file));
+        ASSERT_FALSE(copied.isNull());
+        EXPECT_EQ(copied.pixelColor(1, 1), QColor(Qt::red));
+        if (QString::fromLatin1(c.file).endsWith(QLatin1String(".gltf"))) {
+            const auto mesh = p.mm.FindMesh(p.nodes[0]->GetMeshId());
+            ASSERT_TRUE(mesh);
+            EXPECT_EQ(mesh->GetTexCoords().size(), mesh->GetPositions().size());
+        }
+    }
+}
+
+// Zero-area triangles (a repeated corner, three points on a line) go, on
+// the packer's road as on the model loader's.
+TEST(NodeModelPacker, DegenerateTrianglesGoOnBothRoads)
+{
+    testsupport::TempDir dir;
+    const QString obj = dir.write(QStringLiteral("flat.obj"), "o sheet\n"
+                                                               "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\n"
+                                                               "f 1 2 3\nf 1 3 4\n"
+                                                               "f 1 1 2\nf 3 3 3\nf 1 2 5\n");
+    const QString pkg = dir.file(QStringLiteral("pkg"));
+    const auto r = NodeModelPacker::Pack(obj, pkg);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.triangles, 2);
+    const Packed p(pkg);
+    ASSERT_EQ(p.nodes.size(), 1u);
+    EXPECT_EQ(p.mm.FindMesh(p.nodes[0]->GetMeshId())->GetFaces().size(), 6u);
+
+    vgx::CRefPtr<vgx::CGroupNode> root(vgx::CModelLoader::LoadModel(vgx::CModelLoader::FORMAT_OBJ, obj));
+    ASSERT_TRUE(root) << vgx::CModelLoader::LastError().toStdString();
+    size_t loaded = 0;
+    std::function<void(vgx::CSceneNode *)> walk = [&](vgx::CSceneNode *n) {
+        if (auto *g = dynamic_cast<vgx::CGroupNode *>(n))
+            for (int i = 0; i < g->NumChildren(); ++i) walk(g->GetChild(i));
+        if (auto *v = dynamic_cast<vgx::CVisualNode *>(n))
+            for (int i = 0; i < v->GetRenderableCount(); ++i)
+                if (auto *pr = dynamic_cast<vgx::CPrimitiveRenderable *>(v->GetRenderable(i)))
+                    loaded += pr->GetIndexArray().size() / 3;
+    };
+    walk(root.get());
+    EXPECT_EQ(loaded, 2u);
+}
 
 TEST(NodeModelPacker, ObjMeshesBecomeNamedElements)
 {
@@ -147,6 +466,9 @@ TEST(NodeModelPacker, UnreadableInputsFailWithTheirReason)
         {"missing.obj", {}, "no such file"},
         {"noise.glb", QByteArray("glTF\x02\0\0\0garbage", 16), "cannot be read"},
         {"empty.obj", "# nothing here\n", ""},
+        {"zero.obj", "", "the file is empty"},
+        {"text.xyz", "just some words\n", "cannot be read"},
+        {"lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nl 2 3\n", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -157,6 +479,8 @@ TEST(NodeModelPacker, UnreadableInputsFailWithTheirReason)
         EXPECT_FALSE(r.ok);
         EXPECT_FALSE(r.error.isEmpty());
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.message))) << r.error.toStdString();
+        // A reason in brackets is never left empty.
+        EXPECT_FALSE(r.error.contains(QStringLiteral("()"))) << r.error.toStdString();
         EXPECT_FALSE(QFile::exists(pkg));
     }
 }
@@ -169,7 +493,10 @@ TEST(NodeModelPacker, ProgramReportsFailureByExitCode)
     p.start(QStringLiteral(NODEMODEL_PACK), {obj, dir.file(QStringLiteral("ok"))});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    EXPECT_TRUE(p.readAllStandardOutput().startsWith("3 elements"));
+    // Progress lines first, the summary last.
+    const QByteArray out = p.readAllStandardOutput();
+    EXPECT_TRUE(out.startsWith("progress 0\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("progress 100\n3 elements")) << out.toStdString();
 
     p.start(QStringLiteral(NODEMODEL_PACK), {dir.file(QStringLiteral("none.obj")), dir.file(QStringLiteral("bad"))});
     ASSERT_TRUE(p.waitForFinished(60000));

@@ -27,7 +27,9 @@ TEST(UpgradeWait, NothingToWaitForReturnsAtOnce)
         QElapsedTimer clock;
         clock.start();
         upgradeWait(ms);
-        EXPECT_LT(clock.elapsed(), 100) << ms;
+        // Well under the shortest wait that a wrong sign would give (1 s),
+        // and far above what a busy machine adds to a call that returns.
+        EXPECT_LT(clock.elapsed(), 500) << ms;
     }
 }
 

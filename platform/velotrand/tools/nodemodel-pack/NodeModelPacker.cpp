@@ -4,16 +4,26 @@
 
 #include <velotrand/PackageWriter.h>
 
+#include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
+#include <assimp/MemoryIOWrapper.h>
+#include <assimp/ProgressHandler.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <map>
+#include <set>
+#include <unordered_map>
 
 namespace velo_trand {
 
@@ -33,10 +43,36 @@ vgx::CVec3f transformPoint(const vgx::CMatrix4f &m, const vgx::CVec3f &p)
             p.x * m(0, 2) + p.y * m(1, 2) + p.z * m(2, 2) + m(3, 2)};
 }
 
-struct Element {
-    int64_t id = 0;
-    QString name;
-};
+// +Y of the file becomes +Z of the scene, +Z becomes -Y.
+const vgx::CMatrix4f kYUpToZUp(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1);
+// +X of the file becomes +Z.
+const vgx::CMatrix4f kXUpToZUp(0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 0, 1);
+// Upside down: a half turn about X.
+const vgx::CMatrix4f kFlipZ(1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1);
+
+// The turn that makes the scene as the reader hands it stand Z-up.
+vgx::CMatrix4f uprightFrame(const aiScene *scene, const QString &suffix, bool yUpOption)
+{
+    // glTF is Y-up by definition; the reader turns Collada (whatever its
+    // up_axis), 3DS and IFC into Y-up on their root.
+    static const std::set<QString> yUpFormats = {QStringLiteral("gltf"), QStringLiteral("glb"),
+                                                  QStringLiteral("dae"),  QStringLiteral("zae"),
+                                                  QStringLiteral("3ds"),  QStringLiteral("ifc"),
+                                                  QStringLiteral("ifczip")};
+    if (yUpFormats.count(suffix)) return kYUpToZUp;
+    if (suffix == QLatin1String("fbx")) {
+        // FBX keeps its own axes and names the up axis in its settings.
+        int32_t axis = 1, sign = 1;
+        if (scene->mMetaData) {
+            scene->mMetaData->Get("UpAxis", axis);
+            scene->mMetaData->Get("UpAxisSign", sign);
+        }
+        vgx::CMatrix4f m = axis == 2 ? vgx::CMatrix4f() : axis == 0 ? kXUpToZUp : kYUpToZUp;
+        return sign < 0 ? m * kFlipZ : m;
+    }
+    // OBJ, STL, PLY and the rest declare nothing: buildings are Z-up.
+    return yUpOption ? kYUpToZUp : vgx::CMatrix4f();
+}
 
 // "12", "12-柱", "12_a", "12:a", "12.a" and "12 a" give the id 12 and the
 // rest as the name; anything else has no id of its own.
@@ -51,19 +87,148 @@ bool splitName(const QString &nodeName, int64_t &id, QString &rest)
     return ok;
 }
 
-struct Walker {
-    const aiScene *scene;
-    bool yUp;
-    std::vector<std::pair<const aiNode *, vgx::CMatrix4f>> meshNodes;
-
-    void walk(const aiNode *n, const vgx::CMatrix4f &parent)
-    {
-        const vgx::CMatrix4f world = rowForm(n->mTransformation) * parent;
-        if (n->mNumMeshes > 0) meshNodes.emplace_back(n, world);
-        for (unsigned i = 0; i < n->mNumChildren; ++i) walk(n->mChildren[i], world);
-    }
+// The OBJ reader keeps an "o" name only up to its first space, merges
+// objects whose names agree that far, and looks every "o" name up among all
+// objects before it (quadratic in their number). So the reader gets a copy
+// in which every object and group line is a group line named by its place
+// ("g q<index>", each one a new object without a search), and the whole
+// names are put back on the nodes.
+struct ObjNames {
+    std::vector<QString> whole;  // of the "o" and "g" lines, in file order
+    QByteArray renamed;          // the copy for the reader; empty without such lines
 };
 
+ObjNames scanObj(const QString &path)
+{
+    ObjNames names;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return names;
+    const qint64 size = f.size();
+    const uchar *data = size > 0 ? f.map(0, size) : nullptr;
+    if (!data) return names;
+    const char *begin = reinterpret_cast<const char *>(data), *end = begin + size;
+    std::vector<std::pair<size_t, size_t>> lines;  // offset and length of each naming line
+    for (const char *p = begin; p < end;) {
+        const char *eol = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        if (!eol) eol = end;
+        if (eol - p > 2 && (p[0] == 'o' || p[0] == 'g') && (p[1] == ' ' || p[1] == '\t')) {
+            names.whole.push_back(QString::fromUtf8(p + 2, int(eol - p - 2)).trimmed());
+            lines.emplace_back(size_t(p - begin), size_t(eol - p));
+        }
+        p = eol + 1;
+    }
+    if (lines.empty()) return names;
+    names.renamed.reserve(int(size + qint64(lines.size()) * 8));
+    size_t from = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        names.renamed.append(begin + from, int(lines[i].first - from));
+        names.renamed += "g q" + QByteArray::number(qulonglong(i));
+        from = lines[i].first + lines[i].second;
+    }
+    names.renamed.append(begin + from, int(size_t(size) - from));
+    return names;
+}
+
+// Hands the reader the renamed copy in place of the file itself.
+class RenamedObjIO : public Assimp::DefaultIOSystem {
+public:
+    RenamedObjIO(std::string path, const QByteArray &bytes) : m_path(std::move(path)), m_bytes(bytes) {}
+    Assimp::IOStream *Open(const char *file, const char *mode) override
+    {
+        if (m_path == file)
+            return new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t *>(m_bytes.constData()),
+                                              size_t(m_bytes.size()), false);
+        return DefaultIOSystem::Open(file, mode);
+    }
+
+private:
+    std::string m_path;
+    const QByteArray &m_bytes;
+};
+
+void restoreObjNames(const aiNode *n, const std::vector<QString> &whole,
+                     std::unordered_map<const aiNode *, QString> &names)
+{
+    const char *name = n->mName.C_Str();
+    if (name[0] == 'q' && name[1]) {
+        char *rest = nullptr;
+        const unsigned long long i = std::strtoull(name + 1, &rest, 10);
+        if (rest && !*rest && i < whole.size()) names[n] = whole[size_t(i)];
+    }
+    for (unsigned i = 0; i < n->mNumChildren; ++i) restoreObjNames(n->mChildren[i], whole, names);
+}
+
+struct MeshNodeRef {
+    const aiNode *node;
+    vgx::CMatrix4f world;
+};
+
+void collectMeshNodes(const aiNode *n, const vgx::CMatrix4f &parent, std::vector<MeshNodeRef> &out)
+{
+    const vgx::CMatrix4f world = rowForm(n->mTransformation) * parent;
+    if (n->mNumMeshes > 0) out.push_back({n, world});
+    for (unsigned i = 0; i < n->mNumChildren; ++i) collectMeshNodes(n->mChildren[i], world, out);
+}
+
+bool finite(const aiVector3D &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool finite(const vgx::CMatrix4f &m)
+{
+    for (float v : m.m)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+class ReadProgress : public Assimp::ProgressHandler {
+public:
+    explicit ReadProgress(const std::function<void(int)> &report) : m_report(report) {}
+    bool Update(float percentage) override
+    {
+        // The reader's share is the first 80 percent.
+        const int p = std::clamp(int(percentage * 80.0f), 0, 80);
+        if (p != m_last && m_report) m_report(p);
+        m_last = p;
+        return true;
+    }
+
+private:
+    const std::function<void(int)> &m_report;
+    int m_last = -1;
+};
+
+// The bytes of a texture the model file holds itself, and the file name it
+// had (or "embedded-<index>.<kind>" when it had none).
+bool embeddedImage(const aiTexture *t, int index, QString &name, QByteArray &bytes)
+{
+    QString own = QString::fromUtf8(t->mFilename.C_Str());
+    own.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    own = QFileInfo(own).fileName();
+    if (own == QLatin1String("..") || own.startsWith(QLatin1Char('*'))) own.clear();
+    if (t->mHeight == 0) {
+        // Compressed: mWidth bytes of an image file.
+        if (!t->pcData || t->mWidth == 0) return false;
+        bytes = QByteArray(reinterpret_cast<const char *>(t->pcData), int(t->mWidth));
+        QString hint = QString::fromLatin1(t->achFormatHint).toLower();
+        hint.remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
+        if (hint.isEmpty()) hint = QStringLiteral("png");
+        name = !own.isEmpty() && !QFileInfo(own).suffix().isEmpty() ? own
+                                                                     : QStringLiteral("embedded-%1.%2").arg(index).arg(hint);
+        return true;
+    }
+    // Raw texels (BGRA bytes).
+    QImage image(int(t->mWidth), int(t->mHeight), QImage::Format_ARGB32);
+    if (image.isNull()) return false;
+    for (unsigned y = 0; y < t->mHeight; ++y)
+        for (unsigned x = 0; x < t->mWidth; ++x) {
+            const aiTexel &c = t->pcData[y * t->mWidth + x];
+            image.setPixel(int(x), int(y), qRgba(c.r, c.g, c.b, c.a));
+        }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) return false;
+    name = QStringLiteral("embedded-%1.png").arg(index);
+    return true;
+}
 
 // Largest texture file taken into a package.
 constexpr qint64 kMaxTextureBytes = qint64(256) << 20;
@@ -89,41 +254,121 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
         result.error = QStringLiteral("%1: no such file").arg(modelFile);
         return result;
     }
-    Assimp::Importer importer;
-    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    const aiScene *scene = importer.ReadFile(
-        QFile::encodeName(info.absoluteFilePath()).toStdString(),
-        aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_GenNormals | aiProcess_JoinIdenticalVertices |
-            aiProcess_ValidateDataStructure);
-    if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
-        result.error = QStringLiteral("%1: cannot be read as a model (%2)")
-                           .arg(modelFile, QString::fromUtf8(importer.GetErrorString()));
+    if (info.size() == 0) {
+        result.error = QStringLiteral("%1: the file is empty").arg(modelFile);
         return result;
     }
+    const QString suffix = info.suffix().toLower();
+    auto report = [&options](int percent) {
+        if (options.progress) options.progress(percent);
+    };
+    report(0);
+
+    const std::string path = QFile::encodeName(info.absoluteFilePath()).toStdString();
+    Assimp::Importer importer;
+    ObjNames objNames;
+    if (suffix == QLatin1String("obj")) {
+        objNames = scanObj(info.absoluteFilePath());
+        if (!objNames.renamed.isEmpty()) importer.SetIOHandler(new RenamedObjIO(path, objNames.renamed));
+    }
+    importer.SetProgressHandler(new ReadProgress(options.progress)); // owned by the importer
+    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+    // Zero-area triangles go, as in the model loader.
+    importer.SetPropertyBool(AI_CONFIG_PP_FD_REMOVE, true);
+    const aiScene *scene = importer.ReadFile(
+        path, aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_GenNormals | aiProcess_JoinIdenticalVertices |
+            aiProcess_FindDegenerates | aiProcess_ValidateDataStructure);
+    if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
+        QString reason = QString::fromUtf8(importer.GetErrorString()).trimmed();
+        if (reason.isEmpty())
+            reason = scene ? QStringLiteral("the file holds no complete model")
+                           : QStringLiteral("no reader knows this kind of file");
+        result.error = QStringLiteral("%1: cannot be read as a model (%2)").arg(modelFile, reason);
+        return result;
+    }
+    report(80);
+
+    std::unordered_map<const aiNode *, QString> wholeNames;
+    if (!objNames.renamed.isEmpty()) restoreObjNames(scene->mRootNode, objNames.whole, wholeNames);
+    auto nodeName = [&wholeNames](const aiNode *n) {
+        const auto it = wholeNames.find(n);
+        return it != wholeNames.end() ? it->second : QString::fromUtf8(n->mName.C_Str());
+    };
+
+    std::vector<MeshNodeRef> meshNodes;
+    collectMeshNodes(scene->mRootNode, uprightFrame(scene, suffix, options.yUp), meshNodes);
+
+    // Nothing that is not a finite number may reach the package.
+    for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
+        const aiMesh *m = scene->mMeshes[i];
+        for (unsigned v = 0; v < m->mNumVertices; ++v)
+            if (!finite(m->mVertices[v]) || (m->mNormals && !finite(m->mNormals[v])) ||
+                (m->mTextureCoords[0] && !finite(m->mTextureCoords[0][v]))) {
+                result.error = QStringLiteral("%1: vertex %2 of mesh \"%3\" is not a finite number (inf or NaN); "
+                                              "the model cannot be translated")
+                                   .arg(modelFile)
+                                   .arg(v + 1)
+                                   .arg(QString::fromUtf8(m->mName.C_Str()));
+                return result;
+            }
+    }
+    for (const MeshNodeRef &r : meshNodes)
+        if (!finite(r.world)) {
+            result.error = QStringLiteral("%1: the placement of \"%2\" is not a finite number (inf or NaN); "
+                                          "the model cannot be translated")
+                               .arg(modelFile, nodeName(r.node));
+            return result;
+        }
 
     PackageWriter writer;
+    // Textures the file holds itself, each copied once under its own name.
+    std::map<const aiTexture *, std::string> embedded;
+    std::set<QString> textureNames;
+    auto embeddedName = [&](const aiTexture *t) -> std::string {
+        if (const auto it = embedded.find(t); it != embedded.end()) return it->second;
+        int index = 0;
+        while (index < int(scene->mNumTextures) && scene->mTextures[index] != t) ++index;
+        QString name;
+        QByteArray bytes;
+        std::string id;
+        if (embeddedImage(t, index, name, bytes)) {
+            // A name another texture took gets one of its own.
+            if (!textureNames.insert(name).second) {
+                name = QStringLiteral("embedded-%1.%2").arg(index).arg(QFileInfo(name).suffix());
+                textureNames.insert(name);
+            }
+            writer.AddTexture(name, bytes);
+            id = name.toStdString();
+        }
+        return embedded[t] = id;
+    };
     // Materials.
     for (unsigned i = 0; i < scene->mNumMaterials; ++i) {
         const aiMaterial *m = scene->mMaterials[i];
         PackageWriter::MaterialSpec spec;
         aiColor4D c(0.8f, 0.8f, 0.8f, 1.0f);
         aiGetMaterialColor(m, AI_MATKEY_COLOR_DIFFUSE, &c);
-        auto byte = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+        auto byte = [](float v) { return uint32_t(std::clamp(std::isfinite(v) ? v : 0.8f, 0.0f, 1.0f) * 255.0f + 0.5f); };
         spec.color = (byte(c.r) << 16) | (byte(c.g) << 8) | byte(c.b);
         float opacity = 1.0f;
-        if (aiGetMaterialFloat(m, AI_MATKEY_OPACITY, &opacity) == AI_SUCCESS)
+        if (aiGetMaterialFloat(m, AI_MATKEY_OPACITY, &opacity) == AI_SUCCESS && std::isfinite(opacity))
             spec.opacity = std::clamp(opacity, 0.0f, 1.0f);
         aiString tex;
-        if (m->GetTexture(aiTextureType_DIFFUSE, 0, &tex) == AI_SUCCESS && tex.length > 0 && tex.data[0] != '*') {
-            QString path = QString::fromUtf8(tex.C_Str());
-            path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-            const QFileInfo texInfo(QDir::isAbsolutePath(path) ? path : info.absolutePath() + QLatin1Char('/') + path);
-            QFile f(texInfo.absoluteFilePath());
-            const QString bare = texInfo.fileName();
-            if (!bare.isEmpty() && bare != QLatin1String("..") && insideModelFolder(texInfo, info)
-                && f.open(QIODevice::ReadOnly)) {
-                writer.AddTexture(bare, f.readAll());
-                spec.diffuseMap = bare.toStdString();
+        if (m->GetTexture(aiTextureType_DIFFUSE, 0, &tex) == AI_SUCCESS && tex.length > 0) {
+            if (const aiTexture *t = scene->GetEmbeddedTexture(tex.C_Str())) {
+                spec.diffuseMap = embeddedName(t);
+            } else if (tex.data[0] != '*') {
+                QString path = QString::fromUtf8(tex.C_Str());
+                path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+                const QFileInfo texInfo(QDir::isAbsolutePath(path) ? path
+                                                                   : info.absolutePath() + QLatin1Char('/') + path);
+                QFile f(texInfo.absoluteFilePath());
+                const QString bare = texInfo.fileName();
+                if (!bare.isEmpty() && bare != QLatin1String("..") && insideModelFolder(texInfo, info)
+                    && f.open(QIODevice::ReadOnly)) {
+                    if (textureNames.insert(bare).second) writer.AddTexture(bare, f.readAll());
+                    spec.diffuseMap = bare.toStdString();
+                }
             }
         }
         writer.AddMaterial("mat" + std::to_string(i), spec);
@@ -149,46 +394,58 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
         }
         writer.AddMesh("m" + std::to_string(i), std::move(spec));
     }
+    report(85);
 
-    Walker walker{scene, options.yUp, {}};
-    vgx::CMatrix4f base;
-    if (options.yUp) base = vgx::CMatrix4f::Rotation(float(M_PI / 2), vgx::CVec3f(1, 0, 0));
-    walker.walk(scene->mRootNode, base);
-    if (walker.meshNodes.empty()) {
-        result.error = QStringLiteral("%1: the model holds no triangles").arg(modelFile);
+    // One element per node that shows triangles. A name's leading number is
+    // the element id while no earlier node took it; every other node gets a
+    // fresh id after the highest one and keeps its whole name.
+    auto showsTriangles = [scene](const aiNode *n) {
+        for (unsigned k = 0; k < n->mNumMeshes; ++k)
+            if (scene->mMeshes[n->mMeshes[k]]->mNumFaces > 0) return true;
+        return false;
+    };
+    std::vector<MeshNodeRef> visible;
+    for (const MeshNodeRef &r : meshNodes)
+        if (showsTriangles(r.node)) visible.push_back(r);
+    if (visible.empty()) {
+        result.error = QStringLiteral("%1: the model holds no triangles (only points, lines or empty meshes)")
+                           .arg(modelFile);
         return result;
     }
-
-    // Element ids: explicit ones first, then the others numbered after them.
-    std::map<QString, Element> byName;
+    std::vector<int64_t> ids(visible.size(), 0);
+    std::vector<QString> names(visible.size());
+    std::set<int64_t> taken;
     int64_t highest = 0;
-    for (const auto &[node, world] : walker.meshNodes) {
-        const QString name = QString::fromUtf8(node->mName.C_Str());
+    for (size_t i = 0; i < visible.size(); ++i) {
+        const QString name = nodeName(visible[i].node);
         int64_t id = 0;
         QString rest;
-        if (splitName(name, id, rest)) {
-            byName[name] = Element{id, rest};
+        if (splitName(name, id, rest) && id > 0 && taken.insert(id).second) {
+            ids[i] = id;
+            names[i] = rest;
             highest = std::max(highest, id);
+        } else {
+            names[i] = name;
         }
     }
-    for (const auto &[node, world] : walker.meshNodes) {
-        const QString name = QString::fromUtf8(node->mName.C_Str());
-        if (!byName.count(name)) byName[name] = Element{++highest, name};
-    }
+    for (size_t i = 0; i < visible.size(); ++i)
+        if (ids[i] == 0) ids[i] = ++highest;
     std::map<int64_t, QString> elements;
-    for (const auto &[name, e] : byName) elements.emplace(e.id, e.name);
+    for (size_t i = 0; i < visible.size(); ++i) elements.emplace(ids[i], names[i]);
     for (const auto &[id, name] : elements) writer.AddElement(id, name);
 
     SoftwareThumbnail thumb;
     std::vector<int> top;
-    for (const auto &[node, world] : walker.meshNodes) {
-        const Element &e = byName[QString::fromUtf8(node->mName.C_Str())];
+    for (size_t i = 0; i < visible.size(); ++i) {
+        const aiNode *node = visible[i].node;
+        const vgx::CMatrix4f &world = visible[i].world;
         for (unsigned k = 0; k < node->mNumMeshes; ++k) {
             const unsigned meshIndex = node->mMeshes[k];
             const aiMesh *m = scene->mMeshes[meshIndex];
+            if (m->mNumFaces == 0) continue;
             PackageWriter::NodeSpec spec;
             spec.type = "MeshNode";
-            spec.userId = std::to_string(e.id);
+            spec.userId = std::to_string(ids[i]);
             spec.transform = world;
             spec.meshId = "m" + std::to_string(meshIndex);
             spec.materialId = "mat" + std::to_string(m->mMaterialIndex);
@@ -199,7 +456,8 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
 
             QColor color(0xCC, 0xCC, 0xCC);
             aiColor4D c;
-            if (aiGetMaterialColor(scene->mMaterials[m->mMaterialIndex], AI_MATKEY_COLOR_DIFFUSE, &c) == AI_SUCCESS)
+            if (aiGetMaterialColor(scene->mMaterials[m->mMaterialIndex], AI_MATKEY_COLOR_DIFFUSE, &c) == AI_SUCCESS &&
+                std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b))
                 color = QColor::fromRgbF(std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f),
                                          std::clamp(c.b, 0.0f, 1.0f));
             for (unsigned f = 0; f < m->mNumFaces; ++f) {
@@ -218,10 +476,12 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
     }
     writer.AddScene("s1", top);
     if (options.thumbnail) writer.SetThumbnail(thumb.Render(96));
+    report(90);
 
     if (!writer.Write(packageDir, &result.error)) return result;
     result.elements = int(elements.size());
     result.ok = true;
+    report(100);
     return result;
 }
 

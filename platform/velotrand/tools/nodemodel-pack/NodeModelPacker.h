@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+
 namespace velo_trand {
 
 // Turns a model file that assimp reads into a node-model package (the rules
@@ -8,8 +10,13 @@ namespace velo_trand {
 class NodeModelPacker {
 public:
     struct Options {
-        bool yUp = false;       // turn a Y-up file into the Z-up scene
+        // Turn a Y-up file into the Z-up scene. Only for the formats that
+        // declare no axis (OBJ, STL, PLY ...): the others stand as they
+        // declare.
+        bool yUp = false;
         bool thumbnail = true;  // draw thumbnail/96.png
+        // Called now and then with the share done so far (0 to 100).
+        std::function<void(int percent)> progress;
     };
     struct Result {
         bool ok = false;

@@ -22,6 +22,11 @@ int main(int argc, char **argv)
         } else
             files << a;
     }
+    // Stages for whoever runs the program: "progress <percent>" lines.
+    options.progress = [](int percent) {
+        std::printf("progress %d\n", percent);
+        std::fflush(stdout);
+    };
     if (files.size() != 2) {
         std::fprintf(stderr, "usage: nodemodel-pack [--y-up] [--no-thumbnail] <model file> <package folder>\n");
         return 2;

@@ -1,0 +1,20 @@
+#include "Sim4DResources.h"
+
+#include <QFile>
+#include <QtGlobal>
+
+static void initResourcesOnce()
+{
+    Q_INIT_RESOURCE(Sim4D);
+}
+
+void initSim4DResources()
+{
+    static const bool done = (initResourcesOnce(), true);
+    Q_UNUSED(done);
+}
+
+QIcon sim4dIcon(const QString &path)
+{
+    return QFile::exists(path) ? QIcon(path) : QIcon();
+}

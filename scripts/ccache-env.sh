@@ -1,0 +1,21 @@
+# Sourced by run.sh and test.sh: the compiler cache that every clone and
+# every HOME of this machine shares. It lives outside the clone and outside
+# HOME, so a fresh clone with an empty HOME (as CI makes) still finds it; it
+# is keyed by the compiler's input, so it cannot hide a missing install step.
+# QUILLON_CCACHE_DIR moves it; its size is capped.
+LAUNCHER=()
+if command -v ccache >/dev/null 2>&1; then
+  CCACHE_DIR="${QUILLON_CCACHE_DIR:-/var/cache/quillon/ccache}"
+  if ! mkdir -p "$CCACHE_DIR" 2>/dev/null || [ ! -w "$CCACHE_DIR" ]; then
+    if [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null 2>&1 &&
+       sudo mkdir -p "$CCACHE_DIR" && sudo chown "$(id -u):$(id -g)" "$CCACHE_DIR"; then
+      :
+    else
+      CCACHE_DIR="${XDG_CACHE_HOME:-$HOME/.cache}/quillon-ccache"
+      mkdir -p "$CCACHE_DIR"
+    fi
+  fi
+  # Clones in other folders share the cached objects.
+  export CCACHE_DIR CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
+  LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi

@@ -1,0 +1,133 @@
+// A user's own model on its whole road: a Y-up glTF with an embedded
+// texture and two nodes of one name, uploaded through the node-model dialog
+// (translated on this computer) and opened as a new animation.
+#include <ModelAnimation.h>
+
+#include "BoxModelFiles.h"
+#include "ProjectFixture.h"
+
+#include <AniActionManager.h>
+#include <LocalModelTranslator.h>
+#include <MessageBoxes.h>
+#include <NodeModelListDialog.h>
+#include <VisualNodeAni.h>
+
+#include <vgx/CPrimitiveRenderable.h>
+#include <vgx/CStateSet.h>
+#include <vgx/CTextureState.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+#include <QListWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class UploadDialog : public NodeModelListDialog {
+public:
+    using NodeModelListDialog::NodeModelListDialog;
+    QString nextFile;
+
+protected:
+    QString chooseUploadFile() override { return nextFile; }
+};
+
+// The new-animation question answered by the real dialog: upload the file,
+// take its tile, accept with the name the dialog proposes.
+class UploadPage : public ModelAnimation {
+public:
+    QString modelFile;
+    QString proposedName;
+
+protected:
+    bool askNewAnimation(QString *name, quint64 *fileId, bool *byPart) override
+    {
+        UploadDialog dialog(this);
+        dialog.nextFile = modelFile;
+        dialog.show();
+        dialog.SlotUploadModelClicked();
+        auto *list = dialog.findChild<QListWidget *>(QStringLiteral("m_lvFile"));
+        for (int i = 0; list && i < list->count(); ++i)
+            if (list->item(i)->toolTip() == QFileInfo(modelFile).fileName()) list->setCurrentItem(list->item(i));
+        dialog.accept();
+        if (dialog.result() != QDialog::Accepted) return false;
+        dialog.newAnimationInfo(*name, *fileId, *byPart);
+        proposedName = *name;
+        return true;
+    }
+};
+
+QByteArray checkerPng()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) image.setPixel(x, y, (x + y) % 2 ? qRgb(200, 40, 40) : qRgb(240, 240, 240));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+class OwnModelRoad : public ProjectFixture {
+protected:
+    void TearDown() override
+    {
+        page.reset();
+        setMessageBoxesUnattended(false);
+        ProjectFixture::TearDown();
+    }
+    std::unique_ptr<UploadPage> page;
+};
+
+} // namespace
+
+TEST_F(OwnModelRoad, YUpGltfArrivesUprightTexturedAndWhole)
+{
+    createAndOpen();
+    setMessageBoxesUnattended(true);
+    LocalModelTranslator::setProgram(QStringLiteral(NODEMODEL_PACK));
+    // A column 1 x 1 x 5 m, Y-up as glTF has it, used by two nodes named
+    // alike: one at the origin, one 3 m along X.
+    const testsupport::BoxCorners column{{0, 0, -1}, {1, 5, 0}};
+    const QString file = m_dir.write(QStringLiteral("twins.gltf"),
+                                     testsupport::gltfBox(column, {{"柱", {0, 0, 0}}, {"柱", {3, 0, 0}}}, checkerPng()));
+    page = std::make_unique<UploadPage>();
+    page->modelFile = file;
+    page->resize(1024, 700);
+    page->show();
+    page->slotNewAnimation();
+    ASSERT_NE(page->currentAnimationId(), 0u);
+    EXPECT_EQ(page->proposedName, QStringLiteral("twins"));
+
+    const auto &nodes = AniActionManager::instance()->nodeMap();
+    ASSERT_EQ(nodes.size(), 2u) << "two elements, one per node";
+    vgx::CBox3f all;
+    for (const auto &[id, node] : nodes) {
+        SCOPED_TRACE(id);
+        auto *visual = dynamic_cast<VisualNodeAni *>(node.get());
+        ASSERT_TRUE(visual);
+        const vgx::CBox3f box = visual->GetBoundingBox();
+        ASSERT_TRUE(box.IsValid());
+        // Upright: 5 m tall along Z, 1 m across.
+        EXPECT_NEAR(box.Max().z - box.Min().z, 5.0f, 1e-3);
+        EXPECT_NEAR(box.Max().y - box.Min().y, 1.0f, 1e-3);
+        EXPECT_NEAR(box.Max().x - box.Min().x, 1.0f, 1e-3);
+        all.AddBox(box);
+
+        ASSERT_GT(visual->GetRenderableCount(), 0);
+        auto *r = dynamic_cast<vgx::CPrimitiveRenderable *>(visual->GetRenderable(0));
+        ASSERT_TRUE(r && r->GetStateSet());
+        const vgx::CTextureState *texture = r->GetStateSet()->GetTextureState(0);
+        ASSERT_TRUE(texture) << "the embedded image is the node's texture";
+        const QImage image(texture->GetTextureName());
+        ASSERT_FALSE(image.isNull()) << texture->GetTextureName().toStdString();
+        EXPECT_EQ(image.pixel(1, 0), qRgb(200, 40, 40));
+    }
+    EXPECT_NEAR(all.Min().x, 0.0f, 1e-3);
+    EXPECT_NEAR(all.Max().x, 4.0f, 1e-3);
+    EXPECT_NEAR(all.Min().z, 0.0f, 1e-3);
+}
