@@ -325,7 +325,11 @@ HttpResult HttpRequest::send(const HttpCall &call)
             raw = manager->deleteResource(request);
         else
             raw = manager->sendCustomRequest(request, call.method, call.body);
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
+        // The handlers below use this call's locals: none may run once it ends.
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) {
+            r->disconnect();
+            r->deleteLater();
+        });
         // Whether the reply was ended here; any other cancel is the idle
         // time-out of the request.
         bool abortedHere = false;
