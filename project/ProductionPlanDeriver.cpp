@@ -1,0 +1,7 @@
+#include "ProductionPlanDeriver.h"
+
+ProductionPlanDeriver *ProductionPlanDeriver::instance()
+{
+    static ProductionPlanDeriver deriver;
+    return &deriver;
+}
