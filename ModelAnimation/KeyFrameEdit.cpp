@@ -51,7 +51,7 @@ AniActionManager *doc()
 // Key-frame commands act on transform and camera actions only.
 bool editsKeyFrames(const AniAction *action)
 {
-    return action && action->aniType() >= 1 && action->aniType() <= 20;
+    return action && action->aniType() >= AniKindPosition && action->aniType() <= AniKindCamera;
 }
 
 QString icon(const char *name)
@@ -395,7 +395,7 @@ void KeyFrameEdit::slotIndicatorChanged(size_t time)
     moveTo(time);
     m_currentFrame->SetTimeFrame(time);
     AniAction *a = doc()->currentAction();
-    if (a && a->aniType() < 20 && !a->hasKeyFrame(uint32_t(time)))
+    if (a && a->aniType() < AniKindCamera && !a->hasKeyFrame(uint32_t(time)))
         emit sigStopEditCommand();
 }
 
@@ -544,7 +544,7 @@ void KeyFrameEdit::selectionChanged(bool fromTree)
         }
     }
     AniAction *only = ids.size() == 1 ? doc()->action(*ids.begin()) : nullptr;
-    if (!only || only->aniType() >= 20 || only->isGroup())
+    if (!only || only->aniType() >= AniKindCamera || only->isGroup())
         emit sigStopEditCommand();
     emit sigUpdateAniActionUI();
 }
@@ -608,7 +608,7 @@ void KeyFrameEdit::slotNewGroup()
         showInformation(QStringLiteral("字数不能超过50!"), this);
         return;
     }
-    auto *group = new AniAction(0);
+    auto *group = new AniAction(AniKindPlain);
     group->setGroup(true);
     group->setName(name);
     AniActionManager *d = doc();

@@ -1,9 +1,10 @@
 #pragma once
-// The stored text of an animation document: its compact JSON (members in
-// key order) as UTF-8, gzip-compressed with a fixed header, then Base64
-// without line breaks. The same document always gives the same text, which
-// is how the workspace tells whether it changed. Older texts were indented;
-// they read the same.
+// The codec of the stored text of an animation document (the document
+// itself is AniActionManager): its compact JSON (members in key order) as
+// UTF-8, gzip-compressed with a fixed header, then Base64 without line
+// breaks. The same document always gives the same text, which is how the
+// workspace tells whether it changed. Older texts were indented; they read
+// the same.
 #include <QString>
 
 #include <cstdint>

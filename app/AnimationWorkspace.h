@@ -1,6 +1,6 @@
 #pragma once
 // What the main window asks of the page of an open project. The page
-// belongs to a later part of the program, so the main window knows it only
+// lives in a folder built after the shell, so the main window knows it only
 // through this interface and a factory the program installs at start-up;
 // without one it shows a page that says the workspace is missing.
 #include <functional>

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces of start-up that tests run on their own.
+// Steps of start-up that tests run on their own.
 #include <QString>
 #include <QStringList>
 

@@ -11,6 +11,7 @@
 
 #include <BehaviorLog.h>
 #include <CommonServices.h>
+#include <EdoPropertyAndQuantity.h>
 #include <CostTableLookup.h>
 #include <FileHelpers.h>
 #include <IdHelpers.h>
@@ -306,6 +307,7 @@ bool MirelProject::close()
     m_consultModel = QVTModel();
     m_zyvViewModel = QVTModel();
     MirelEdoManager::release();
+    EdoPropertyAndQuantity::destroy();
     if (ProjectHooks::releaseProductionPlans)
         ProjectHooks::releaseProductionPlans();
     return Project::close();

@@ -1,5 +1,7 @@
 // The workspace page on a project holding the sample building: records,
 // tools, controls and visibility, on the test's own X server.
+// Over 800 lines: the cases share the page fixture and its helpers below,
+// which a split would have to repeat.
 #include <ModelAnimation.h>
 
 #include "../app/ModalAnswer.h"
@@ -404,7 +406,7 @@ TEST_F(WorkspacePage, SubtitlePlacingStartsOnThePage)
 TEST_F(WorkspacePage, ElementActionsGoIntoTheCurrentGroup)
 {
     ASSERT_NE(newAnimation(QStringLiteral("a")), 0u);
-    auto *group = new AniAction(0);
+    auto *group = new AniAction(AniKindPlain);
     group->setGroup(true);
     group->setName(QStringLiteral("G"));
     const uint32_t g = doc()->addAction(group, true);

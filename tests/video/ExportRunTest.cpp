@@ -2,6 +2,7 @@
 // the video maker, credits joined, narration delayed and muxed, the film
 // checked with ffprobe; pause, stop, cancel and every failure branch.
 #include "AnimationTestSupport.h"
+#include <AniActionKinds.h>
 #include "MediaProbe.h"
 #include "TempDir.h"
 #include "TestPaths.h"
@@ -42,7 +43,7 @@ constexpr int kH = 240;
 class MoveProbe : public AniAction
 {
 public:
-    MoveProbe() : AniAction(2) {}
+    MoveProbe() : AniAction(AniKindMove) {}
     bool applyFrame(uint32_t, float ratio, int, int) override
     {
         for (const AniNodePtr &n : m_vecRelationNode)

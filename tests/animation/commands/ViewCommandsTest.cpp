@@ -1,4 +1,5 @@
 #include "CommandHostDouble.h"
+#include <AniActionKinds.h>
 #include "ViewTestSupport.h"
 
 #include <AniActionEditCmd.h>
@@ -81,7 +82,7 @@ protected:
 
 TEST_F(ViewCommandsTest, BrushCopiesTheSourcesActionsOntoEachSelection)
 {
-    doc->addAction(createAniAction(21, 0, 0, {AniNodePtr(elements[0].get())}), true);
+    doc->addAction(createAniAction(AniKindFadeIn, 0, 0, {AniNodePtr(elements[0].get())}), true);
     click(element(0));
     ASSERT_EQ(selected(), (QVector<quint64>{0}));
     ASSERT_TRUE(view->executeCommand(QStringLiteral("AniBrushCmd"), host->context(), 0));
@@ -113,7 +114,7 @@ TEST_F(ViewCommandsTest, BrushCopiesTheSourcesActionsOntoEachSelection)
 
 TEST_F(ViewCommandsTest, BrushWithoutExactlyOneSourceCopiesNothing)
 {
-    doc->addAction(createAniAction(21, 0, 0, {AniNodePtr(elements[0].get())}), true);
+    doc->addAction(createAniAction(AniKindFadeIn, 0, 0, {AniNodePtr(elements[0].get())}), true);
     click(element(0));
     click(element(1), Qt::ControlModifier);
     ASSERT_TRUE(view->executeCommand(QStringLiteral("AniBrushCmd"), host->context(), 0));
@@ -129,7 +130,7 @@ TEST_F(ViewCommandsTest, BrushWithoutExactlyOneSourceCopiesNothing)
 TEST_F(ViewCommandsTest, SubtitleFollowsTheMouseAndEachClickStoresItsPlace)
 {
     Animations::instance()->setViewer(view->sceneViewer());
-    auto *subtitle = dynamic_cast<AniActionSubtitle *>(createAniAction(27, 0, 0, {}));
+    auto *subtitle = dynamic_cast<AniActionSubtitle *>(createAniAction(AniKindSubtitle, 0, 0, {}));
     ASSERT_NE(subtitle, nullptr);
     doc->addAction(subtitle, true);
     doc->applyAt(100, true);
@@ -173,7 +174,7 @@ TEST_F(ViewCommandsTest, ClosingTheViewTakesTheDocumentsOverlaysOffIt)
             ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
         }
         Animations::instance()->setViewer(view->sceneViewer());
-        auto *subtitle = dynamic_cast<AniActionSubtitle *>(createAniAction(27, 0, 0, {}));
+        auto *subtitle = dynamic_cast<AniActionSubtitle *>(createAniAction(AniKindSubtitle, 0, 0, {}));
         ASSERT_NE(subtitle, nullptr);
         doc->addAction(subtitle, true);
         doc->applyAt(100, true);
@@ -327,13 +328,13 @@ TEST_F(ViewCommandsTest, NewActionTakesItsNameAndThePickedElements)
 
 TEST_F(ViewCommandsTest, NewActionGoesIntoTheCurrentGroupOnly)
 {
-    auto *group = new AniAction(0);
+    auto *group = new AniAction(AniKindPlain);
     group->setGroup(true);
     group->setName(QStringLiteral("组一"));
     doc->addAction(group, true);
     // A member that is not itself a group: an action beside it goes to
     // the top level.
-    auto *member = new AniAction(5);
+    auto *member = new AniAction(AniKindPath);
     member->setParentId(group->id());
     doc->addAction(member, true);
 
