@@ -327,7 +327,7 @@ TEST(VeloTrandPackage, EnsureDirectoryMakesParents)
 TEST(VeloTrandPackage, ExplodingOrTooDeepGraphsAreRefused)
 {
     auto triangle = [](PackageWriter &w, size_t vertices) {
-        PackageWriter::MeshSpec mesh;
+        PackageWriter::MeshData mesh;
         mesh.positions.assign(vertices, CVec3f(0, 0, 0));
         mesh.positions[1] = CVec3f(1, 0, 0);
         mesh.positions[2] = CVec3f(0, 1, 0);
