@@ -185,6 +185,14 @@ QString MirelProject::createLocal(const QString &parentFolder, const QString &na
 bool MirelProject::loadModels(const QString &descriptorPath)
 {
     const QString dir = QFileInfo(descriptorPath).absolutePath() + QLatin1Char('/');
+    // A cut save is finished only in a folder its descriptor shows to be a
+    // project: recovery replaces and removes files there.
+    K3pDescriptor descriptor;
+    if (!descriptorPath.endsWith(QStringLiteral(".k3p"), Qt::CaseInsensitive)
+        || !readK3pDescriptor(descriptorPath, descriptor) || !QFileInfo(dir + kMainFile).isFile()) {
+        lastErrorText() = QObject::tr("\"%1\" is not a project").arg(descriptorPath);
+        return false;
+    }
     if (!recoverModelFiles(dir, &lastErrorText()))
         return false;
     QVTModel main, cost, consult, zyv;
