@@ -1,6 +1,7 @@
 #include "CurrentSchedulePlan.h"
 
 #include <CommonServices.h>
+#include <ProductionPlanDeriver.h>
 
 namespace {
 CurrentSchedulePlan *s_plan = nullptr;
@@ -11,6 +12,11 @@ CurrentSchedulePlan *CurrentSchedulePlan::instance()
     if (!s_plan) {
         s_plan = new CurrentSchedulePlan;
         CommonServices::setPlanFilterText([] { return CurrentSchedulePlan::instance()->filterText(); });
+        ProductionPlanDeriver::setCurrentPlan([](quint64 &categoryId) {
+            const CurrentSchedulePlan *plan = CurrentSchedulePlan::instance();
+            categoryId = plan->categoryId();
+            return plan->kind() == 1;
+        });
     }
     return s_plan;
 }
@@ -20,6 +26,7 @@ void CurrentSchedulePlan::destory()
     delete s_plan;
     s_plan = nullptr;
     CommonServices::setPlanFilterText(nullptr);
+    ProductionPlanDeriver::setCurrentPlan(nullptr);
 }
 
 QString CurrentSchedulePlan::filterText() const

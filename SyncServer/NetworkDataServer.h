@@ -171,6 +171,12 @@ public:
     bool importFile(const QByteArray &body);
     bool UpdateProductionPlan();
 
+    // --- Cost data of the collaboration service ---
+    // Pulls the bill files, their cost-table revisions and the changed rows
+    // page by page into the cost model; true when every step succeeded (or
+    // when "VersionType" is 1 and nothing is to be done).
+    bool pullCostData();
+
 signals:
     void DownloadDataProgressChanged(QString tableName, qint64 bytesReceived, qint64 bytesTotal);
     void DownloadDataFinished(QString tableName);
@@ -206,6 +212,8 @@ private:
     // Records a service-call error of this client and makes it the last error.
     SyncError *serviceError(int code, const QString &url, const QString &message, int line);
     void waitPoll();
+    // The "data" of a cost reply whose envelope code is 0.
+    bool readCostReply(const QByteArray &reply, const QString &url, Json::Value &data, int line);
     void progressStep(const QString &description = QString(), int maximum = 0);
     // The document cloud's attachment address of a cloud path; "" when the
     // service addresses cannot be had.

@@ -1,12 +1,47 @@
 #include "SyncServer.h"
 
+#include "MergeERPNodeModeFlieHistoryTable.h"
+#include "MergePlanSegmentRelation.h"
+#include "SyncMirelProjectERP.h"
+#include "SyncNodeModeFlieERP.h"
+#include "SyncNodeModeFlieHistory.h"
+#include "SyncNodeModelCatalogERP.h"
+#include "SyncQuillonERP.h"
+#include "SyncUserAnimationERP.h"
+
 #include <ConsultForMirelDataServer.h>
+#include <ProjectHooks.h>
+#include <Global.h>
+#include <ZYVProgressBar.h>
 #include <MirelProject.h>
 #include <QVTRecord.h>
 #include <QVTTable.h>
 #include <WinTitleWidget.h>
 
 #include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+void describe(const QString &text)
+{
+    if (ZYVProgressBar *bar = Global::s_pProgressBar.get()) {
+        bar->SetDescription(text.toStdWString().c_str());
+        bar->GotoNextPos();
+    }
+}
+
+using KindMaker = std::function<std::shared_ptr<SyncProcessERP>()>;
+
+template <class Kind>
+KindMaker kind()
+{
+    return [] { return std::make_shared<Kind>(nullptr); };
+}
+
+} // namespace
 
 template <>
 SyncServer *Singleton<SyncServer>::m_psInstance = nullptr;
@@ -15,10 +50,17 @@ SyncServer::SyncServer()
 {
     m_client = new NetworkDataServer(this);
     m_consult = ConsultForMirelDataServer::instance();
+    // The upgrade of an older project fills the plan tasks' codes from the
+    // relations it already has.
+    ProjectHooks::deriveScheduleCustomerCodes = [] {
+        SyncUpdateMerge::MergePlanSegmentRelation merger(nullptr);
+        merger.refreshPlanCustomerCodes();
+    };
 }
 
 SyncServer::~SyncServer()
 {
+    ProjectHooks::deriveScheduleCustomerCodes = nullptr;
     m_consult = nullptr;
     delete m_client;
     m_client = nullptr;
@@ -83,4 +125,53 @@ void SyncServer::refreshUpdateIcon(WinTitleWidget *title)
 {
     if (title)
         title->setUpdateIcon(!changedTables().isEmpty());
+}
+
+bool SyncServer::updateEnterprise()
+{
+    m_lastError = nullptr;
+    const QList<QPair<QString, KindMaker>> kinds{
+        {QStringLiteral("正在更新项目信息..."), kind<SyncMirelProjectERP>()},
+        {QStringLiteral("正在更新节点模型目录..."), kind<SyncNodeModelCatalogERP>()},
+        {QStringLiteral("正在更新节点模型文件..."), kind<SyncNodeModeFlieERP>()},
+        {QStringLiteral("正在更新工艺动画..."), kind<SyncQuillonERP>()},
+        {QStringLiteral("正在更新用户动画..."), kind<SyncUserAnimationERP>()}};
+    for (const auto &entry : kinds) {
+        describe(entry.first);
+        const std::shared_ptr<SyncProcessERP> process = entry.second();
+        if (!process->update()) {
+            m_lastError = process->lastError();
+            return false;
+        }
+    }
+    SyncUpdateMerge::MergeERPNodeModeFlieHistoryTable history(nullptr);
+    history.mergeData(Json::Value());
+    return true;
+}
+
+bool SyncServer::commitEnterprise()
+{
+    m_lastError = nullptr;
+    const QList<QPair<QString, KindMaker>> kinds{
+        {QStringLiteral("正在提交项目信息..."), kind<SyncMirelProjectERP>()},
+        {QStringLiteral("正在提交工艺动画..."), kind<SyncQuillonERP>()},
+        {QStringLiteral("正在提交用户动画..."), kind<SyncUserAnimationERP>()}};
+    for (const auto &entry : kinds) {
+        describe(entry.first);
+        const std::shared_ptr<SyncProcessERP> process = entry.second();
+        if (!process->commit()) {
+            m_lastError = process->lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SyncServer::updateNodeModelHistory()
+{
+    SyncNodeModeFlieHistory history(nullptr);
+    if (history.update())
+        return true;
+    m_lastError = history.lastError();
+    return false;
 }

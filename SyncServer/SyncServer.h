@@ -58,6 +58,17 @@ public:
     // Shows on the title bar whether the cloud holds newer data.
     void refreshUpdateIcon(WinTitleWidget *title);
 
+    // Enterprise mode: downloads and merges project information, node-model
+    // catalogue and files, process and user animations in this order, then
+    // rebuilds the node-model history. The first failure ends the update
+    // and becomes lastError().
+    bool updateEnterprise();
+    // Enterprise mode: uploads the changes of project information, process
+    // and user animations in this order; the first failure ends it.
+    bool commitEnterprise();
+    // The project's node-model file history from the product service.
+    bool updateNodeModelHistory();
+
 signals:
     void sigBeginUpdate();
     void sigEndUpdate();

@@ -46,18 +46,22 @@ function(quillon_add_gtest name)
     if(NOT ARG_TIMEOUT)
       set(ARG_TIMEOUT 300)
     endif()
-    # Lists reach the discovered tests' properties with their separators
-    # escaped.
-    string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
-    string(REPLACE ";" "\\;" env "${env}")
+    # The discovered tests' properties: lists with their separators escaped,
+    # empty ones left out (an empty value would be dropped and the next
+    # property's name taken for it).
+    set(props ${cost_props} TIMEOUT ${ARG_TIMEOUT})
+    if(ARG_LABELS)
+      string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
+      list(APPEND props LABELS "${labels}")
+    endif()
+    if(env)
+      string(REPLACE ";" "\\;" env "${env}")
+      list(APPEND props ENVIRONMENT "${env}")
+    endif()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES
-        LABELS "${labels}"
-        ${cost_props}
-        ENVIRONMENT "${env}"
-        TIMEOUT ${ARG_TIMEOUT})
+      PROPERTIES ${props})
   else()
     if(NOT ARG_TIMEOUT)
       set(ARG_TIMEOUT 600)

@@ -1,6 +1,7 @@
 #include "MirelProject.h"
 
 #include "ChangeLogSuspender.h"
+#include "ProductionPlanDeriver.h"
 #include "ConsultForMirelDataServer.h"
 #include "K3pDescriptor.h"
 #include "MessageBoxes.h"
@@ -298,8 +299,7 @@ bool MirelProject::close()
     m_consultModel = QVTModel();
     m_zyvViewModel = QVTModel();
     MirelEdoManager::release();
-    if (ProjectHooks::releaseProductionPlans)
-        ProjectHooks::releaseProductionPlans();
+    ProductionPlanDeriver::destory();
     return Project::close();
 }
 

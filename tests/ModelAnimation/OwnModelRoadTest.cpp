@@ -3,7 +3,7 @@
 // (translated on this computer) and opened as a new animation.
 #include <ModelAnimation.h>
 
-#include "ModelFiles.h"
+#include "BoxModelFiles.h"
 #include "ProjectFixture.h"
 
 #include <AniActionManager.h>

@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace testsupport {
 
@@ -21,6 +22,115 @@ bool LoopbackHttpServer::Request::hasHeader(const QByteArray &name) const
     for (const auto &h : headers) {
         if (h.first.compare(name, Qt::CaseInsensitive) == 0)
             return true;
+    }
+    return false;
+}
+
+QString LoopbackHttpServer::Request::path() const
+{
+    return target.section(QLatin1Char('?'), 0, 0);
+}
+
+QString LoopbackHttpServer::Request::queryValue(const QString &name) const
+{
+    const int mark = rawTarget.indexOf('?');
+    if (mark < 0)
+        return QString();
+    const QUrlQuery query(QString::fromLatin1(rawTarget.mid(mark + 1)));
+    return query.queryItemValue(name, QUrl::FullyDecoded);
+}
+
+QList<LoopbackHttpServer::Part> LoopbackHttpServer::readMultipart(const Request &request)
+{
+    QList<Part> parts;
+    const QByteArray type = request.header("Content-Type");
+    const int at = type.indexOf("boundary=");
+    if (!type.trimmed().startsWith("multipart/form-data") || at < 0)
+        return parts;
+    QByteArray boundary = type.mid(at + 9);
+    const int semicolon = boundary.indexOf(';');
+    if (semicolon >= 0)
+        boundary = boundary.left(semicolon);
+    boundary = boundary.trimmed();
+    if (boundary.startsWith('"') && boundary.endsWith('"') && boundary.size() >= 2)
+        boundary = boundary.mid(1, boundary.size() - 2);
+    const QByteArray delimiter = "--" + boundary;
+    const QByteArray &body = request.body;
+    int pos = body.indexOf(delimiter);
+    if (pos < 0)
+        return parts;
+    while (true) {
+        pos += delimiter.size();
+        if (body.mid(pos, 2) == "--")
+            return parts; // closing delimiter
+        if (body.mid(pos, 2) != "\r\n")
+            return {};
+        pos += 2;
+        const int headerEnd = body.indexOf("\r\n\r\n", pos);
+        if (headerEnd < 0)
+            return {};
+        const int next = body.indexOf("\r\n" + delimiter, headerEnd + 4);
+        if (next < 0)
+            return {};
+        Part part;
+        for (const QByteArray &line : body.mid(pos, headerEnd - pos).split('\n')) {
+            const QByteArray trimmed = line.trimmed();
+            const int colon = trimmed.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = trimmed.left(colon).trimmed();
+            const QByteArray value = trimmed.mid(colon + 1).trimmed();
+            part.headers.append(qMakePair(name, value));
+            if (name.compare("Content-Type", Qt::CaseInsensitive) == 0)
+                part.contentType = value;
+            if (name.compare("Content-Disposition", Qt::CaseInsensitive) != 0)
+                continue;
+            for (const QByteArray &item : value.split(';')) {
+                const QByteArray entry = item.trimmed();
+                const int eq = entry.indexOf('=');
+                if (eq < 0)
+                    continue;
+                QByteArray v = entry.mid(eq + 1).trimmed();
+                if (v.startsWith('"') && v.endsWith('"') && v.size() >= 2)
+                    v = v.mid(1, v.size() - 2);
+                const QByteArray key = entry.left(eq).trimmed();
+                if (key == "name")
+                    part.name = QString::fromUtf8(v);
+                else if (key == "filename")
+                    part.fileName = QString::fromUtf8(v);
+            }
+        }
+        part.data = body.mid(headerEnd + 4, next - headerEnd - 4);
+        parts.append(part);
+        pos = next + 2;
+    }
+}
+
+void LoopbackHttpServer::route(const QByteArray &method, const QString &pattern, const Handler &handler)
+{
+    m_handlers.append({method, pattern.split(QLatin1Char('/'), Qt::SkipEmptyParts), handler});
+}
+
+bool LoopbackHttpServer::matchRoute(Request &request, Handler *handler) const
+{
+    const QStringList segments = request.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const Route &route : m_handlers) {
+        if (route.method != request.method || route.segments.size() != segments.size())
+            continue;
+        QHash<QString, QString> params;
+        bool matches = true;
+        for (int i = 0; matches && i < segments.size(); ++i) {
+            const QString &want = route.segments.at(i);
+            if (want.startsWith(QLatin1Char('{')) && want.endsWith(QLatin1Char('}')))
+                params.insert(want.mid(1, want.size() - 2), segments.at(i));
+            else
+                matches = want == segments.at(i);
+        }
+        if (matches) {
+            request.params = params;
+            *handler = route.handler;
+            return true;
+        }
     }
     return false;
 }
@@ -140,7 +250,8 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket *socket)
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     Request request;
     request.method = requestLine.value(0);
-    request.target = QUrl::fromPercentEncoding(requestLine.value(1));
+    request.rawTarget = requestLine.value(1);
+    request.target = QUrl::fromPercentEncoding(request.rawTarget);
     for (int i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines.at(i).trimmed();
         const int colon = line.indexOf(':');
@@ -152,9 +263,11 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket *socket)
         return; // the body is still on its way
     request.body = buffer.mid(end + 4, length);
     buffer.clear();
-    m_requests.append(request);
+    if (m_beforeEach)
+        m_beforeEach(request);
 
     Reply reply;
+    Handler handler;
     const QString path = request.target.section(QLatin1Char('?'), 0, 0);
     const QString sequence = m_sequences.contains(request.target) ? request.target : path;
     if (!m_sequences.value(sequence).isEmpty()) {
@@ -166,10 +279,13 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket *socket)
         reply = m_routes.value(request.target);
     } else if (m_routes.contains(path)) {
         reply = m_routes.value(path);
+    } else if (matchRoute(request, &handler)) {
+        reply = handler(request);
     } else {
         reply.status = 404;
         reply.body = "not found";
     }
+    m_requests.append(request);
     if (reply.silent)
         return;
     if (reply.delayMs <= 0) {

@@ -1,6 +1,8 @@
 #pragma once
-// A small HTTP/1.1 server on 127.0.0.1 for tests: canned replies by request
-// target, a record of what was asked, and routes that answer late or never.
+// A small HTTP/1.1 server on 127.0.0.1 for tests: handler routes by method
+// and path pattern, canned replies by request target (which override the
+// handlers), a record of what was asked, routes that answer late or never,
+// and a reader of multipart form bodies.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -9,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
+#include <QVector>
+
+#include <functional>
 
 class QTcpSocket;
 
@@ -42,11 +47,39 @@ public:
     {
         QByteArray method;
         QString target; // path and query, percent-decoded
+        QByteArray rawTarget; // as sent
         Headers headers;
         QByteArray body;
+        // Values of the path pattern's "{name}" parts (handler routes).
+        QHash<QString, QString> params;
         QByteArray header(const QByteArray &name) const;
         bool hasHeader(const QByteArray &name) const;
+        QString path() const; // decoded, without the query
+        // A query item, decoded ("" when absent).
+        QString queryValue(const QString &name) const;
     };
+
+    // One part of a multipart form body.
+    struct Part
+    {
+        Headers headers;
+        QString name;
+        QString fileName;
+        QByteArray contentType;
+        QByteArray data;
+    };
+    // The parts of a "multipart/form-data" request; empty when the body is
+    // not one (no boundary, or not closed by it).
+    static QList<Part> readMultipart(const Request &request);
+
+    using Handler = std::function<Reply(const Request &request)>;
+    // Requests of the method whose path matches the pattern go to the
+    // handler. "{name}" matches one path segment and lands in
+    // Request::params. Canned replies and sequences of the same target
+    // come first.
+    void route(const QByteArray &method, const QString &pattern, const Handler &handler);
+    // Runs before each request is answered (a peer acting in between).
+    void setBeforeEachRequest(const std::function<void(const Request &)> &hook) { m_beforeEach = hook; }
 
     LoopbackHttpServer();
     ~LoopbackHttpServer() override;
@@ -79,7 +112,17 @@ private:
     void onReadyRead(QTcpSocket *socket);
     static void answer(QTcpSocket *socket, const Request &request, const Reply &reply);
 
+    struct Route
+    {
+        QByteArray method;
+        QStringList segments;
+        Handler handler;
+    };
+    bool matchRoute(Request &request, Handler *handler) const;
+
     QTcpServer m_server;
+    QVector<Route> m_handlers;
+    std::function<void(const Request &)> m_beforeEach;
     QHash<QString, Reply> m_routes;
     QHash<QString, QList<Reply>> m_sequences;
     QHash<QString, int> m_sequenceUse;

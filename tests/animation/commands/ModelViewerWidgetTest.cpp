@@ -11,6 +11,7 @@
 
 #include <json/json.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 namespace {
@@ -135,26 +136,41 @@ TEST_F(ModelViewerTest, HoverHighlightsInOrangeAndGivesTheLookBack)
     EXPECT_EQ(view->selectionSet().hoverNode(), nullptr);
 }
 
+// Waits until the view has drawn every frame it was asked for: no new frame
+// for 150 ms (a busy machine may draw a requested frame late).
+static int settledFrameCount(ModelViewerWidget *view)
+{
+    int frames = view->FrameCount();
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        QTest::qWait(150);
+        const int now = view->FrameCount();
+        if (now == frames || clock.elapsed() > 10000)
+            return now;
+        frames = now;
+    }
+}
+
 TEST_F(ModelViewerTest, MovesOverOneElementDrawNoFurtherFrames)
 {
     const QPoint pa = at({-2, -1, 0});
     moveTo(pa);
-    QTest::qWait(60);
-    const int frames = view->FrameCount();
+    const int frames = settledFrameCount(view);
     for (int i = 0; i < 20; ++i) {
         moveTo(pa + QPoint(i % 3, i % 2));
         QTest::qWait(5);
     }
-    QTest::qWait(60);
-    EXPECT_EQ(view->FrameCount(), frames);
+    EXPECT_EQ(settledFrameCount(view), frames);
     // Going from one element to the other draws, but at most once per move.
     const QPoint pb = at({2, -1, 0});
     for (int i = 0; i < 4; ++i) {
         moveTo(i % 2 ? pa : pb);
         QTest::qWait(60);
     }
-    EXPECT_GE(view->FrameCount(), frames + 1);
-    EXPECT_LE(view->FrameCount(), frames + 4);
+    const int after = settledFrameCount(view);
+    EXPECT_GE(after, frames + 1);
+    EXPECT_LE(after, frames + 4);
 }
 
 TEST_F(ModelViewerTest, WheelZoomsToTheCursorAndMiddleDragOrbitsAboutThePickedPoint)

@@ -4,7 +4,7 @@
 
 #include "Chunk3ds.h"
 #include "KRVZip.h"
-#include "ModelFiles.h"
+#include "BoxModelFiles.h"
 #include "ObjBoxes.h"
 #include "TempDir.h"
 

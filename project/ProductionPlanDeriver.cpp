@@ -1,11 +1,9 @@
 #include "ProductionPlanDeriver.h"
 
-#include "CurrentSchedulePlan.h"
+#include "ChangeLogSuspender.h"
+#include "MirelProject.h"
 
-#include <ChangeLogSuspender.h>
 #include <EdoManager.h>
-#include <MirelProject.h>
-#include <ProjectHooks.h>
 #include <QVTModel.h>
 #include <QVTRecordList.h>
 #include <QVTTable.h>
@@ -20,6 +18,7 @@
 namespace {
 
 ProductionPlanDeriver *s_deriver = nullptr;
+ProductionPlanDeriver::CurrentPlan s_currentPlan;
 
 QVTTable table(const char *name)
 {
@@ -41,10 +40,8 @@ int typeCode(const QString &type)
 
 ProductionPlanDeriver *ProductionPlanDeriver::instance()
 {
-    if (!s_deriver) {
+    if (!s_deriver)
         s_deriver = new ProductionPlanDeriver;
-        ProjectHooks::releaseProductionPlans = &ProductionPlanDeriver::destory;
-    }
     return s_deriver;
 }
 
@@ -52,6 +49,11 @@ void ProductionPlanDeriver::destory()
 {
     delete s_deriver;
     s_deriver = nullptr;
+}
+
+void ProductionPlanDeriver::setCurrentPlan(CurrentPlan plan)
+{
+    s_currentPlan = std::move(plan);
 }
 
 void ProductionPlanDeriver::ensure(quint64 categoryId)
@@ -69,9 +71,9 @@ void ProductionPlanDeriver::ensure(quint64 categoryId)
 
 void ProductionPlanDeriver::ensureCurrentPlan()
 {
-    const CurrentSchedulePlan *plan = CurrentSchedulePlan::instance();
-    if (plan->kind() == 1)
-        ensure(plan->categoryId());
+    quint64 categoryId = 0;
+    if (s_currentPlan && s_currentPlan(categoryId))
+        ensure(categoryId);
 }
 
 QList<PredecessorLink> ProductionPlanDeriver::parsePredecessors(const QString &text)

@@ -1,13 +1,15 @@
 #pragma once
 // Derives the element relations (schedule_edo) and links
 // (schedule_relation) of production plans from their segment relations
-// and predecessor texts, once per plan while a project stays open. The
-// derived rows are written with the change log suspended, so they never
-// go to the cloud.
+// and predecessor texts, once per plan while a project stays open, and
+// keeps the record of the plans derived. The derived rows are written with
+// the change log suspended, so they never go to the cloud; the cloud merge
+// makes it forget when new plan data arrive.
 #include <QList>
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <set>
 
 struct PredecessorLink
@@ -25,9 +27,15 @@ struct PredecessorLink
 class ProductionPlanDeriver
 {
 public:
+    // The current plan's category when it is a production plan; installed
+    // by the schedule's plan selector.
+    using CurrentPlan = std::function<bool(quint64 &categoryId)>;
+
     static ProductionPlanDeriver *instance();
-    // Deletes the service; the next instance() derives every plan again.
+    // Deletes the service (a closing project does); the next instance()
+    // derives every plan again.
     static void destory();
+    static void setCurrentPlan(CurrentPlan plan);
 
     // Derives the plan's relations and links unless done since the last
     // forget call.
@@ -35,16 +43,19 @@ public:
     // ensure() for the current plan when it is a production plan.
     void ensureCurrentPlan();
 
-    // What the cloud merge calls after new plan data arrived; the derived
-    // rows stay until the next ensure() rebuilds them.
-    void forgetDerivedRelations() { m_relationsDerived.clear(); }
-    void clearDerivedRelations() { forgetDerivedRelations(); }
-    void forgetDerivedLinks() { m_linksDerived.clear(); }
-    void forgetElementRelations() { forgetDerivedRelations(); }
-    void forgetLinks() { forgetDerivedLinks(); }
+    bool relationsDerived(quint64 planId) const { return m_relationsDerived.count(planId) != 0; }
+    bool linksDerived(quint64 planId) const { return m_linksDerived.count(planId) != 0; }
+    void markRelationsDerived(quint64 planId) { m_relationsDerived.insert(planId); }
+    void markLinksDerived(quint64 planId) { m_linksDerived.insert(planId); }
 
-    bool relationsDerived(quint64 categoryId) const { return m_relationsDerived.count(categoryId) != 0; }
-    bool linksDerived(quint64 categoryId) const { return m_linksDerived.count(categoryId) != 0; }
+    // Empties the set of plans whose task-element relations were derived;
+    // the derived rows stay until the next ensure() rebuilds them.
+    void clearDerivedRelations() { m_relationsDerived.clear(); }
+    void forgetDerivedRelations() { clearDerivedRelations(); }
+    void forgetElementRelations() { clearDerivedRelations(); }
+    // Empties the set of plans whose task links were derived.
+    void forgetDerivedLinks() { m_linksDerived.clear(); }
+    void forgetLinks() { forgetDerivedLinks(); }
 
     // The links of a predecessor text, in text order. Parts that do not
     // end in a row number (with an optional type and lag) give none; a

@@ -1,0 +1,654 @@
+#include "MergeTable.h"
+
+#include "CloudNames.h"
+#include "SyncErrorLog.h"
+
+#include <ChangeLogSuspender.h>
+#include <Global.h>
+#include <KRVException.h>
+#include <MirelProject.h>
+#include <QVTField.h>
+#include <QVTFilterText.h>
+#include <QVTEngine.h>
+#include <QVTEventInterfaces.h>
+#include <QVTEventList.h>
+#include <QVTModel.h>
+#include <QVTTypes.h>
+#include <QvtJsonFields.h>
+#include <ScheduleRollUp.h>
+#include <UploadSyncERPTable.h>
+#include <ZipFile.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+#include <json/reader.h>
+
+namespace {
+
+const char kSource[] = "SyncServer\\MergeTable";
+
+QString jsonText(const Json::Value &value)
+{
+    if (value.isString())
+        return QString::fromStdString(value.asString());
+    if (value.isUInt64())
+        return QString::number(value.asUInt64());
+    if (value.isInt64())
+        return QString::number(value.asInt64());
+    if (value.isDouble())
+        return QString::number(value.asDouble(), 'g', 17);
+    if (value.isBool())
+        return value.asBool() ? QStringLiteral("1") : QStringLiteral("0");
+    return QString();
+}
+
+quint64 jsonId(const Json::Value &value)
+{
+    if (value.isUInt64())
+        return value.asUInt64();
+    if (value.isString()) {
+        const char *begin = nullptr;
+        const char *end = nullptr;
+        if (value.getString(&begin, &end))
+            return QByteArray::fromRawData(begin, int(end - begin)).trimmed().toULongLong();
+        return 0;
+    }
+    return jsonText(value).trimmed().toULongLong();
+}
+
+void appendArray(const Json::Value &datas, const char *member, QVector<Json::Value> &stream)
+{
+    if (!datas.isObject())
+        return;
+    const Json::Value &array = datas[member];
+    if (array.isArray() && !array.empty())
+        stream.append(array);
+}
+
+const QElapsedTimer &mergeClock()
+{
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer;
+}
+
+// While the rows of a packet are built, new records take the server's id
+// at once instead of asking the table's id source for a fresh one.
+class ServerIdSource : public IQVTQueryIDValueEvent
+{
+public:
+    explicit ServerIdSource(const QVTTable &table) : m_schema(table.tableSchema())
+    {
+        m_previous = m_schema.onQueryIDValue();
+        m_schema.setOnQueryIDValue(QVTQueryIDValueEvent(this));
+    }
+    ~ServerIdSource() override { m_schema.setOnQueryIDValue(m_previous); }
+    void setNext(quint64 id) { m_next = id; }
+    void onQueryIDValue(IQVTRecord *, QVariant *value) override { *value = QVariant(m_next); }
+
+private:
+    QVTTableSchema m_schema;
+    QVTQueryIDValueEvent m_previous;
+    quint64 m_next = 0;
+};
+
+} // namespace
+
+QString camelToSnake(const QString &name)
+{
+    QString text;
+    text.reserve(name.size() + 4);
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) {
+            if (i > 0)
+                text += QLatin1Char('_');
+            text += c.toLower();
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+namespace SyncUpdateMerge {
+
+MergeTable::MergeTable(const QString &tableName, QObject *parent) : QObject(parent), m_tableName(tableName) {}
+
+QVTTable MergeTable::table() const
+{
+    return MirelProject::instance()->table(m_tableName);
+}
+
+void MergeTable::keepResponsive()
+{
+    const qint64 now = mergeClock().elapsed();
+    if (now - m_lastPaint < 50)
+        return;
+    m_lastPaint = now;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool MergeTable::mergeData(const Json::Value &)
+{
+    return false;
+}
+
+bool MergeTable::merge(const QList<TablePacket *> &packets, QSet<quint64> &deletedIds)
+{
+    return mergeInOrder(packets, deletedIds, {Step::Delete, Step::Insert, Step::Update});
+}
+
+bool MergeTable::merge(const QList<std::shared_ptr<TablePacket>> &packets, QSet<quint64> &deletedIds)
+{
+    QList<TablePacket *> plain;
+    for (const auto &packet : packets)
+        plain.append(packet.get());
+    return merge(plain, deletedIds);
+}
+
+bool MergeTable::mergeInOrder(const QList<TablePacket *> &packets, QSet<quint64> &deletedIds,
+                              const QVector<Step> &order)
+{
+    QVector<Json::Value> adds, updates, deletes;
+    if (!readPackets(packets, adds, updates, deletes))
+        return false;
+    try {
+        for (const Step step : order) {
+            switch (step) {
+            case Step::Delete:
+                if (!deletes.isEmpty())
+                    removeRecords(collectDeletedRecords(deletes, deletedIds));
+                break;
+            case Step::Insert:
+                insertRecords(adds);
+                break;
+            case Step::Update:
+                updateRecords(updates);
+                break;
+            }
+        }
+    } catch (const KRVException &e) {
+        m_lastError = SyncErrorLog::instance()->addQVTError(m_tableName + e.message(), kSource, 169);
+        return false;
+    } catch (const Json::Exception &e) {
+        // A value of the wrong JSON type for its field.
+        m_lastError = SyncErrorLog::instance()->addQVTError(m_tableName + QString::fromUtf8(e.what()), kSource, 169);
+        return false;
+    }
+    return true;
+}
+
+bool MergeTable::readPackets(const QList<TablePacket *> &packets, QVector<Json::Value> &adds,
+                             QVector<Json::Value> &updates, QVector<Json::Value> &deletes)
+{
+    // Everything is read before anything is handed on, so a bad file
+    // leaves the streams of the caller as they were.
+    QVector<Json::Value> a, u, d;
+    for (const TablePacket *packet : packets) {
+        if (!packet)
+            continue;
+        const Json::Value &data = packet->data;
+        const QString type = data.isObject() ? jsonText(data["type"]) : QString();
+        if (type == QLatin1String("JSON")) {
+            const Json::Value &datas = data["datas"];
+            appendArray(datas, "addData", a);
+            appendArray(datas, "updateData", u);
+            appendArray(datas, "deleteData", d);
+            continue;
+        }
+        for (const QString &path : packet->files) {
+            if (QFileInfo(path).suffix() != QLatin1String("zip"))
+                continue;
+            QString folder;
+            if (!extractArchive(path, folder))
+                return false;
+            const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+            for (const QFileInfo &entry : entries) {
+                if (entry.suffix().toLower() != QLatin1String("json"))
+                    continue;
+                if (!readRowFile(entry.absoluteFilePath(), a, u, d))
+                    return false;
+            }
+        }
+    }
+    adds += a;
+    updates += u;
+    deletes += d;
+    return true;
+}
+
+QString MergeTable::extractDir(const QString &zipPath)
+{
+    const QString base = QFileInfo(zipPath).fileName().section(QLatin1Char('.'), 0, 0);
+    if (!CloudNames::isPlainId(base))
+        return QString();
+    QString root = Singleton<Global>::instance()->projectAppDir;
+    if (root.isEmpty())
+        root = MirelProject::instance()->folder();
+    if (!root.endsWith(QLatin1Char('/')))
+        root += QLatin1Char('/');
+    const QString folder = root + QStringLiteral("ExtractDir/") + base;
+    if (!QDir(folder).exists())
+        QDir().mkpath(folder);
+    return folder;
+}
+
+bool MergeTable::extractArchive(const QString &zipPath, QString &folder)
+{
+    folder = extractDir(zipPath);
+    if (folder.isEmpty()) {
+        m_lastError = SyncErrorLog::instance()->addFileError(zipPath, QStringLiteral("文件解压失败. "), kSource, 117);
+        return false;
+    }
+    // Unpacked into a fresh folder beside the target (ZipFile refuses
+    // entries that leave it), then moved into place.
+    QTemporaryDir fresh(QFileInfo(folder).absolutePath() + QStringLiteral("/.unpack-XXXXXX"));
+    ZipFile zip;
+    zip.setArchivePath(zipPath);
+    if (!fresh.isValid() || !zip.extract(fresh.path())) {
+        m_lastError = SyncErrorLog::instance()->addFileError(zipPath, QStringLiteral("文件解压失败. "), kSource, 117);
+        return false;
+    }
+    QDir(folder).removeRecursively();
+    if (!QDir().rename(fresh.path(), folder)) {
+        m_lastError = SyncErrorLog::instance()->addFileError(zipPath, QStringLiteral("文件解压失败. "), kSource, 117);
+        return false;
+    }
+    fresh.setAutoRemove(false);
+    return true;
+}
+
+bool MergeTable::readRowFile(const QString &path, QVector<Json::Value> &adds, QVector<Json::Value> &updates,
+                             QVector<Json::Value> &deletes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_lastError = SyncErrorLog::instance()->addFileError(path, QStringLiteral("文件打开失败. "), kSource, 109);
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    if (!reader->parse(bytes.constData(), bytes.constData() + bytes.size(), &root, &errors) || !root.isObject()) {
+        // Rows that cannot be read must not be taken as merged.
+        m_lastError = SyncErrorLog::instance()->addFileError(path, QStringLiteral("文件解析失败. "), kSource, 109);
+        return false;
+    }
+    appendArray(root, "addData", adds);
+    appendArray(root, "updateData", updates);
+    appendArray(root, "deleteData", deletes);
+    return true;
+}
+
+QVTRecordList MergeTable::collectDeletedRecords(const QVector<Json::Value> &deletes, QSet<quint64> &deletedIds)
+{
+    QVTRecordList records = qvtEngine(QString()).createRecordList();
+    const QVTTable t = table();
+    for (const Json::Value &array : deletes) {
+        for (const Json::Value &element : array) {
+            const quint64 id = jsonId(element);
+            deletedIds.insert(id);
+            const QVTRecord local = t.isNull() ? QVTRecord() : t.findByID64(id);
+            if (!local.isNull())
+                records.add(local);
+        }
+    }
+    return records;
+}
+
+bool MergeTable::removeRecords(QVTRecordList records)
+{
+    if (records.isEmpty())
+        return true;
+    // A server deletion is not a local change: it must not go back up.
+    ChangeLogSuspender suspended;
+    QVTModel model = records.at(0).table().model();
+    model.batchRemoveRecord(records);
+    return true;
+}
+
+bool MergeTable::insertRecords(const QVector<Json::Value> &adds)
+{
+    if (adds.isEmpty())
+        return true;
+    QVTRecordList rows = buildInsertRecords(adds);
+    QVTTable t = table();
+    if (!rows.isEmpty()) {
+        resolveInserts(t, rows);
+        appendRecords(rows);
+        // After the append, so that the rows just inserted are checked too.
+        checkExpandValues(t);
+    }
+    if (!rows.isEmpty())
+        repairOrderNumbers(t);
+    GlobalUtils::rollUpScheduleDates(t);
+    return true;
+}
+
+QVTRecordList MergeTable::buildInsertRecords(const QVector<Json::Value> &adds)
+{
+    QVTRecordList rows = qvtEngine(QString()).createRecordList();
+    const QVTTable t = table();
+    if (t.isNull())
+        return rows;
+    const QString pk = t.tableSchema().primaryKeyFieldSchema().fieldName();
+    const std::string key = snakeToCamel(pk).toStdString();
+    ChangeLogSuspender suspended;
+    ServerIdSource ids(t);
+    for (const Json::Value &array : adds) {
+        for (const Json::Value &row : array) {
+            if (!row.isObject())
+                continue;
+            ids.setNext(jsonId(row[key]));
+            QVTRecord record = t.newRecord();
+            record.setAsString(pk, jsonText(row[key]));
+            rows.add(record);
+            applyJsonToRecord(record, row);
+            normalizeRecord(record);
+            keepResponsive();
+        }
+    }
+    return rows;
+}
+
+void MergeTable::resolveInserts(QVTTable table, QVTRecordList &records)
+{
+    dropOrphans(table, records);
+    settleIdClashes(table, records);
+}
+
+void MergeTable::dropOrphans(QVTTable table, QVTRecordList &records)
+{
+    if (table.isNull() || records.isEmpty())
+        return;
+    MirelProject *project = MirelProject::instance();
+    QSet<quint64> ids;
+    for (const QVTRecord &record : records)
+        ids.insert(record.id64());
+    const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
+    for (int f = 0; f < fields.count(); ++f) {
+        const QVTFieldSchema schema = fields.items(f);
+        if (schema.fieldKind() != qfkForeignKey)
+            continue;
+        const int index = schema.index();
+        const QVTTable master = project->table(schema.foreignKeySchema().masterTableName());
+        const bool self = !master.isNull() && master == table;
+        const int n = records.count();
+        QVector<bool> dropped(n, false);
+        QVector<int> queue;
+        // Rows that refer to a row of the same batch, by the id they refer to.
+        QHash<quint64, QVector<int>> waiting;
+        for (int i = 0; i < n; ++i) {
+            const QVTRecord record = records.at(i);
+            const quint64 value = record.asUInt64(index);
+            if (value == 0 || (!master.isNull() && !master.findByID64(value).isNull()))
+                continue;
+            if (self && ids.contains(value)) {
+                waiting[value].append(i);
+                continue;
+            }
+            dropped[i] = true;
+            queue.append(i);
+        }
+        // A dropped row takes the rows that waited for it along.
+        for (int q = 0; q < queue.size(); ++q) {
+            const quint64 id = records.at(queue.at(q)).id64();
+            if (!ids.remove(id))
+                continue;
+            for (const int child : waiting.value(id)) {
+                if (!dropped[child]) {
+                    dropped[child] = true;
+                    queue.append(child);
+                }
+            }
+        }
+        if (queue.isEmpty())
+            continue;
+        QVTRecordList kept = qvtEngine(QString()).createRecordList();
+        for (int i = 0; i < n; ++i) {
+            if (!dropped[i])
+                kept.add(records.at(i));
+        }
+        records = kept;
+    }
+}
+
+void MergeTable::settleIdClashes(QVTTable table, QVTRecordList &records)
+{
+    if (table.isNull() || records.isEmpty())
+        return;
+    MirelProject *project = MirelProject::instance();
+    QVTTable changeLog = project->table(QStringLiteral("change_log"));
+    QHash<quint64, QVector<QVTRecord>> pending;
+    if (!changeLog.isNull()) {
+        const QVTRecordList rows = changeLog.createRecordList(
+            QStringLiteral("(name = %1) and (action = 1)").arg(QVTFilterText::quote(m_tableName)));
+        for (const QVTRecord &row : rows)
+            pending[row.asUInt64(QStringLiteral("record_id"))].append(row);
+    }
+    ChangeLogSuspender suspended;
+    QVTRecordList kept = qvtEngine(QString()).createRecordList();
+    for (const QVTRecord &record : records) {
+        QVTRecord local = table.findByID64(record.id64());
+        if (local.isNull()) {
+            kept.add(record);
+            continue;
+        }
+        auto found = pending.find(record.id64());
+        if (found != pending.end() && !found->isEmpty())
+            changeLog.remove(found->takeFirst());
+        local.assign(record);
+        keepResponsive();
+    }
+    records = kept;
+}
+
+void MergeTable::appendRecords(QVTRecordList records)
+{
+    QVTTable t = table();
+    if (t.isNull() || records.isEmpty())
+        return;
+    ChangeLogSuspender suspended;
+    // The rows were made by this table's newRecord: appended as they are.
+    t.append(records);
+}
+
+bool MergeTable::updateRecords(const QVector<Json::Value> &updates)
+{
+    if (updates.isEmpty())
+        return true;
+    QVTTable t = table();
+    if (t.isNull())
+        return true;
+    MirelProject *project = MirelProject::instance();
+    const std::string key = snakeToCamel(t.tableSchema().primaryKeyFieldSchema().fieldName()).toStdString();
+    // The first change-log row of each record of this table.
+    QHash<quint64, QVTRecord> pendingEdit;
+    const QVTTable changeLog = project->table(QStringLiteral("change_log"));
+    if (!changeLog.isNull()) {
+        const QVTRecordList rows =
+            changeLog.createRecordList(QStringLiteral("(name = %1)").arg(QVTFilterText::quote(m_tableName)));
+        for (const QVTRecord &row : rows) {
+            const quint64 id = row.asUInt64(QStringLiteral("record_id"));
+            if (!pendingEdit.contains(id))
+                pendingEdit.insert(id, row);
+        }
+    }
+    {
+        ChangeLogSuspender suspended;
+        Json::CharReaderBuilder builder;
+        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        for (const Json::Value &array : updates) {
+            for (const Json::Value &row : array) {
+                if (!row.isObject())
+                    continue;
+                QVTRecord local = t.findByID64(jsonId(row[key]));
+                if (local.isNull())
+                    continue;
+                applyJsonToRecord(local, row);
+                const QVTRecord log = pendingEdit.value(local.id64());
+                if (!log.isNull()) {
+                    const QByteArray text = log.asString(QStringLiteral("feild_list")).toUtf8();
+                    Json::Value edits;
+                    std::string errors;
+                    if (!text.isEmpty() && reader->parse(text.constData(), text.constData() + text.size(), &edits, &errors)
+                        && edits.isObject())
+                        applyJsonToRecord(local, edits);
+                }
+                normalizeRecord(local);
+                keepResponsive();
+            }
+        }
+    }
+    checkExpandValues(t);
+    repairOrderNumbers(t);
+    GlobalUtils::rollUpScheduleDates(t);
+    return true;
+}
+
+void MergeTable::applyJsonToRecord(QVTRecord record, const Json::Value &row)
+{
+    if (record.isNull() || !row.isObject())
+        return;
+    const void *owner = record.tableSchema().data().get();
+    if (owner != m_fieldSchemaOwner) {
+        m_fieldOfMember.clear();
+        m_fieldSchemaOwner = owner;
+    }
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        const char *end = nullptr;
+        const char *begin = it.memberName(&end);
+        const QByteArray member = QByteArray::fromRawData(begin, int(end - begin));
+        if (member == "id")
+            continue;
+        auto found = m_fieldOfMember.constFind(member);
+        if (found == m_fieldOfMember.constEnd()) {
+            const QVTField field = record.findField(camelToSnake(QString::fromUtf8(member)));
+            found = m_fieldOfMember.insert(QByteArray(begin, int(end - begin)), field.isValid() ? field.index() : -1);
+        }
+        if (*found < 0)
+            continue;
+        GlobalUtils::setQvtFieldFromJson(record.field(*found), *it, false, 0);
+    }
+}
+
+void MergeTable::normalizeRecord(QVTRecord record)
+{
+    if (record.isNull())
+        return;
+    const QString name = m_tableName;
+    QString start, end;
+    if (name == QLatin1String("matter_track")) {
+        start = QStringLiteral("plan_start_date");
+        end = QStringLiteral("plan_finish_date");
+    } else if (name == QLatin1String("simulation") || name == QLatin1String("feature_animation")) {
+        start = QStringLiteral("start_date");
+        end = QStringLiteral("end_date");
+    } else {
+        return;
+    }
+    const QString from = record.asString(start);
+    const QString to = record.asString(end);
+    if (!from.isEmpty() && !to.isEmpty() && to < from)
+        record.setAsString(end, from);
+}
+
+void MergeTable::checkExpandValues(QVTTable table)
+{
+    if (table.isNull() || table.name() != QLatin1String("matter_track_detail_expand_data"))
+        return;
+    for (int i = 0; i < table.recordCount(); ++i) {
+        QVTRecord row = table.records(i);
+        const QVTRecord column = row.findField(QStringLiteral("expand_column_id")).masterRecord();
+        if (column.isNull())
+            continue;
+        const int kind = column.asInteger(QStringLiteral("type"));
+        const QString value = row.asString(QStringLiteral("value"));
+        if (kind == 2) {
+            if (!value.isEmpty() && QDateTime::fromString(value, Qt::ISODate).isNull())
+                row.setAsString(QStringLiteral("value"), QString());
+        } else if (kind == 3) {
+            bool ok = false;
+            value.toDouble(&ok);
+            if (!ok && !value.isEmpty())
+                row.setAsString(QStringLiteral("value"), QString());
+        }
+    }
+}
+
+void MergeTable::repairOrderNumbers(QVTTable table)
+{
+    if (!m_renumberOrder || table.isNull())
+        return;
+    static const QSet<QString> unordered{
+        QStringLiteral("craft_library"), QStringLiteral("control_point"), QStringLiteral("control_point_group"),
+        QStringLiteral("matter_track_detail_procedure"), QStringLiteral("control_point_item"),
+        QStringLiteral("matter_track_control_point_attachment"), QStringLiteral("control_point_item_option"),
+        QStringLiteral("craft_description"), QStringLiteral("craft_description_attachment"),
+        QStringLiteral("node_model_catalog"), QStringLiteral("node_model_file")};
+    const QString name = table.name();
+    if (unordered.contains(name))
+        return;
+    const QString order = name == QLatin1String("schedule") ? QStringLiteral("gantt_row") : QStringLiteral("order_no");
+    const QVTFieldSchema field = table.tableSchema().fieldSchemas().find(order);
+    if (field.isNull() || field.fieldName() != order || field.fieldKind() != qfkData)
+        return;
+    if (name == QLatin1String("matter_track_detail")) {
+        QMap<quint64, QVector<QVTRecord>> groups;
+        for (int i = 0; i < table.recordCount(); ++i) {
+            const QVTRecord row = table.records(i);
+            groups[row.asUInt64(QStringLiteral("matter_track_id"))].append(row);
+        }
+        for (const auto &group : groups)
+            repairOrderField(table, order, group, false);
+        for (const auto &group : groups)
+            repairOrderField(table, QStringLiteral("plan_no"), group, true);
+        for (const auto &group : groups)
+            repairOrderField(table, QStringLiteral("real_no"), group, true);
+        return;
+    }
+    QVector<QVTRecord> rows;
+    rows.reserve(table.recordCount());
+    for (int i = 0; i < table.recordCount(); ++i)
+        rows.append(table.records(i));
+    repairOrderField(table, order, rows, false);
+}
+
+void MergeTable::repairOrderField(QVTTable table, const QString &name, QVector<QVTRecord> rows, bool skipNull)
+{
+    const int field = table.tableSchema().fieldSchemas().indexOf(name);
+    if (rows.size() < 2 || field < 0)
+        return;
+    QVector<QPair<qint64, int>> keyed;
+    keyed.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        keyed.append({rows.at(i).asInt64(field), i});
+    std::sort(keyed.begin(), keyed.end());
+    for (int i = 0; i + 1 < keyed.size(); ++i) {
+        const QVTRecord current = rows.at(keyed.at(i).second);
+        if (skipNull && current.dataIsNull(field))
+            continue;
+        const qint64 value = current.asInt64(field);
+        QVTRecord next = rows.at(keyed.at(i + 1).second);
+        if (next.asInt64(field) <= value) {
+            next.setAsInt64(field, value + 1);
+            keyed[i + 1].first = value + 1;
+        }
+    }
+}
+
+} // namespace SyncUpdateMerge

@@ -1,0 +1,85 @@
+#pragma once
+// The cloud every cloud test talks to: the product service under
+// "<base>mirel/" and the collaboration service under "<base>collab/" on a
+// LoopbackHttpServer, with their state in one SQLite file per server:
+// rows per org, project and table (creation and change revisions and a
+// deleted mark), table revisions, files with their MD5 and async tasks.
+// Each service checks the headers its clients must send.
+//
+// Canned replies and faults of the LoopbackHttpServer override a route
+// for one target. When the test has failed, the SQLite file is kept under
+// the test artifacts.
+#include "LoopbackHttpServer.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <json/value.h>
+
+namespace testsupport {
+
+class CloudTestServer
+{
+public:
+    CloudTestServer();
+    ~CloudTestServer();
+    CloudTestServer(const CloudTestServer &) = delete;
+    CloudTestServer &operator=(const CloudTestServer &) = delete;
+
+    LoopbackHttpServer &http() { return m_http; }
+    QString baseUrl() const { return m_http.baseUrl(); }
+    QString mirelBase() const { return baseUrl() + QStringLiteral("mirel/"); }
+    QString collaborationBase() const { return baseUrl() + QStringLiteral("collab/"); }
+    QString databasePath() const { return m_path; }
+
+    // What the services expect in "Authorization" and "x-tenant-id".
+    void setCredentials(const QString &token, const QString &tenant);
+    quint64 org() const { return m_org; }
+
+    // --- the store ---
+    // Puts a row (a JSON object with "id") into a table of a project, as a
+    // client's upload would; returns the table's new revision.
+    qint64 putRow(quint64 project, const QString &table, const Json::Value &row, quint64 fileId = 0);
+    qint64 deleteRow(quint64 project, const QString &table, const QString &id, quint64 fileId = 0);
+    // The rows not deleted, in id order.
+    QList<Json::Value> rows(quint64 project, const QString &table, quint64 fileId = 0) const;
+    qint64 tableRevision(quint64 project, const QString &table) const;
+    // The data version of an enterprise project ("pcDbVersion"); -1 when none.
+    qint64 projectVersion(quint64 project) const;
+    void setProjectVersion(quint64 project, qint64 version);
+    // Files by id with their MD5 in hex.
+    void putFile(const QString &id, const QString &name, const QByteArray &bytes);
+    QString fileMd5(const QString &id) const;
+    // Async tasks: a status per poll, the last one repeating.
+    void putTask(const QString &id, const QStringList &statuses, const QByteArray &result);
+    QString taskStatus(const QString &id);
+
+    // --- cost data ---
+    // A bill file of a project with the types of its options.
+    void putBillFile(quint64 project, quint64 fileId, const QList<int> &types);
+    // Rows per page of "cost/pull".
+    void setCostPageSize(int rows) { m_costPageSize = qMax(1, rows); }
+
+private:
+    void addRoutes();
+    bool enterpriseHeadersOk(const LoopbackHttpServer::Request &request) const;
+    LoopbackHttpServer::Reply listing(const LoopbackHttpServer::Request &request, const QString &table);
+    LoopbackHttpServer::Reply upload(const LoopbackHttpServer::Request &request, const QString &table);
+    LoopbackHttpServer::Reply costMetadata(const LoopbackHttpServer::Request &request);
+    LoopbackHttpServer::Reply costRevisions(const LoopbackHttpServer::Request &request);
+    LoopbackHttpServer::Reply costPull(const LoopbackHttpServer::Request &request);
+    qint64 bumpRevision(quint64 project, const QString &table);
+    void exec(const QString &statement, const QVariantList &values = {}) const;
+
+    LoopbackHttpServer m_http;
+    QString m_connection;
+    QString m_path;
+    QString m_token = QStringLiteral("Bearer cloud-test-token");
+    QString m_tenant = QStringLiteral("7");
+    quint64 m_org = 7;
+    int m_costPageSize = 100;
+};
+
+} // namespace testsupport
