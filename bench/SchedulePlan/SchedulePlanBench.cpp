@@ -68,6 +68,9 @@ struct Interval
 
 void benchMovies()
 {
+    // The elements outlive the viewport, which lets go of their nodes.
+    std::vector<std::unique_ptr<Edo>> edos;
+    std::vector<vgx::CRefPtr<EdoNode>> nodes;
     SimModelViewer viewer;
     const QVTRecord viewerRow = [] {
         QVTTable t = table("simulate_viewer");
@@ -77,8 +80,6 @@ void benchMovies()
         return r;
     }();
     viewer.setViewerId(viewerRow.id64());
-    std::vector<std::unique_ptr<Edo>> edos;
-    std::vector<vgx::CRefPtr<EdoNode>> nodes;
     for (int i = 0; i < kElements; ++i) {
         auto edo = std::make_unique<Edo>(quint64(i + 1), 1);
         edo->setTypeId(1001 + i % 5);
