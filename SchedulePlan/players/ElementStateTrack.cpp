@@ -6,12 +6,21 @@
 #include "MovieBase.h"
 
 #include <iterator>
+#include <limits>
 
 namespace {
 
 bool modelAboutToReset()
 {
     return MirelProject::instance()->needResetModel();
+}
+
+// The node rebuilds its looks on every clip change: ticks that leave the
+// clip as it is must not pay for that.
+void removeClip(EdoNode *node)
+{
+    if (node->getClipPlane())
+        node->removeClipPlane();
 }
 
 } // namespace
@@ -31,6 +40,7 @@ quint64 ElementStateTrack::elementId() const
 
 void ElementStateTrack::fileBefore(const StateEntry &entry)
 {
+    m_held = nullptr;
     const auto held = m_entries.find(0.0);
     if (held == m_entries.end()) {
         m_entries.emplace(0.0, entry);
@@ -80,10 +90,46 @@ bool ElementStateTrack::computeGrowthClip(EdoNode *node, int feature, double fra
 void ElementStateTrack::setGrowthClip(const StateEntry &entry, double fraction)
 {
     double plane[4];
-    if (computeGrowthClip(m_node.get(), entry.feature, fraction, entry.consType, plane))
+    if (!computeGrowthClip(m_node.get(), entry.feature, fraction, entry.consType, plane)) {
+        removeClip(m_node.get());
+        return;
+    }
+    const std::optional<vgx::CPlaneCoef> held = m_node->getClipPlane();
+    if (!held || !(*held == vgx::CPlaneCoef(plane[0], plane[1], plane[2], plane[3])))
         m_node->setClipPlane(plane[0], plane[1], plane[2], plane[3]);
-    else
-        m_node->removeClipPlane();
+}
+
+void ElementStateTrack::hold(const StateEntry *entry, double from, double to, bool last)
+{
+    m_held = entry;
+    m_heldFrom = from;
+    m_heldTo = to;
+    m_heldLast = last;
+    m_heldFirst = m_currentIndex == 0;
+}
+
+bool ElementStateTrack::refreshHeld(double t, int f)
+{
+    if (!m_held || (f & 2))
+        return false;
+    const bool visA = (f & 8) || f == 0 || f == 1;
+    EdoNode *node = m_node.get();
+    if (m_heldLast) {
+        if (!(t > m_heldFrom))
+            return false;
+        if (visA)
+            node->SetVisible(m_held->visible);
+        removeClip(node);
+        return true;
+    }
+    // At its start the interval before it would come first in the scan.
+    if (!((t > m_heldFrom || (m_heldFirst && t == m_heldFrom)) && t <= m_heldTo))
+        return false;
+    if (visA)
+        node->SetVisible(m_held->visible);
+    if (m_held->isNeedClip && m_held->feature >= 1)
+        setGrowthClip(*m_held, (t - m_heldFrom) / (m_heldTo - m_heldFrom));
+    return true;
 }
 
 void ElementStateTrack::apply(double t)
@@ -100,6 +146,8 @@ void ElementStateTrack::apply(double t)
         kept &= ~12;
     if (kept != f)
         node->Tag().SetPointer(kept);
+    if (refreshHeld(t, f))
+        return;
     const bool colourReleased = (f & 2) != 0;
     const bool materialFree = colourReleased || f == 0;
     const bool visA = colourReleased || (f & 8) || f == 0 || f == 1;
@@ -122,6 +170,7 @@ void ElementStateTrack::apply(double t)
             return;
         }
         m_currentIndex = i;
+        hold(&e, k0, k1, false);
         if (e.material && materialFree)
             node->setTempStateSet(vgx::CRefPtr<vgx::CStateSet>(e.material->Clone()).get());
         if (visA)
@@ -145,7 +194,7 @@ void ElementStateTrack::apply(double t)
     if (last == m_currentIndex && !colourReleased) {
         if (visA)
             node->SetVisible(e.visible);
-        node->removeClipPlane();
+        removeClip(node);
         return;
     }
     if (e.material && materialFree)
@@ -160,6 +209,9 @@ void ElementStateTrack::apply(double t)
         node->setTransparency(e.tran);
     }
     m_currentIndex = last;
+    const double from = m_entries.size() == 1 ? -std::numeric_limits<double>::infinity()
+                                              : std::prev(m_entries.end())->first;
+    hold(&e, from, from, true);
 }
 
 void ElementStateTrack::removeTask(quint64 taskId)
@@ -175,6 +227,7 @@ void ElementStateTrack::removeTask(quint64 taskId)
     }
     if (erased)
         m_currentIndex = -1;
+    m_held = nullptr;
     for (int i = m_shadowed.size() - 1; i >= 0; --i) {
         if (m_shadowed.at(i).taskId == taskId)
             m_shadowed.removeAt(i);

@@ -41,7 +41,11 @@ public:
     void removeTask(quint64 taskId);
 
     // Files an entry; a before-entry at time 0 goes through fileBefore.
-    void file(double key, const StateEntry &entry) { m_entries[key] = entry; }
+    void file(double key, const StateEntry &entry)
+    {
+        m_entries[key] = entry;
+        m_held = nullptr;
+    }
     // Only one before-entry holds time 0: the smaller gantt row's; the
     // other waits in the shadowed list.
     void fileBefore(const StateEntry &entry);
@@ -62,10 +66,20 @@ public:
 
 private:
     void setGrowthClip(const StateEntry &entry, double fraction);
+    // The refresh of the interval applied last when t still lies in it
+    // and no earlier interval holds it (what the scan would find).
+    bool refreshHeld(double t, int claims);
+    void hold(const StateEntry *entry, double from, double to, bool last);
 
     Entries m_entries;
     QList<StateEntry> m_shadowed;
     vgx::CRefPtr<EdoNode> m_node;
     int m_currentIndex = -1;
     bool m_ownMaterialOnly = false;
+    // The entry applied last with its span; null after any change of the
+    // entries.
+    const StateEntry *m_held = nullptr;
+    double m_heldFrom = 0, m_heldTo = 0;
+    bool m_heldLast = false;
+    bool m_heldFirst = false;
 };
