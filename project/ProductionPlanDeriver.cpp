@@ -104,15 +104,20 @@ QList<PredecessorLink> ProductionPlanDeriver::parsePredecessors(const QString &t
 void ProductionPlanDeriver::clearElementRelations(quint64 categoryId)
 {
     const QVTTable schedule = table("schedule");
-    if (schedule.isNull())
+    QVTTable edos = table("schedule_edo");
+    if (schedule.isNull() || edos.isNull())
         return;
     const QVTRecordList tasks = schedule.createRecordList(QStringLiteral("plan_customer_category_id=%1").arg(categoryId));
+    // The relations of all the plan's tasks go in one removal: removing
+    // task by task would rebuild the lookup of the relations every time.
+    QVTRecordList rows = QVTRecordList::create();
     for (QVTRecord task : tasks) {
         task.setIsNull(QStringLiteral("relate_state"));
-        const QVTRecordList rows = task.detailRecords(QStringLiteral("schedule_edo"), QStringLiteral("schedule_id"));
-        if (!rows.isEmpty())
-            rows.records(0).table().model().batchRemoveRecord(rows);
+        for (const QVTRecord &row : task.detailRecords(QStringLiteral("schedule_edo"), QStringLiteral("schedule_id")))
+            rows.add(row);
     }
+    if (!rows.isEmpty())
+        edos.model().batchRemoveRecord(rows);
 }
 
 void ProductionPlanDeriver::deriveElementRelations(quint64 categoryId)
@@ -174,16 +179,18 @@ void ProductionPlanDeriver::deriveElementRelations(quint64 categoryId)
 void ProductionPlanDeriver::clearLinks(quint64 categoryId)
 {
     const QVTTable schedule = table("schedule");
-    if (schedule.isNull())
+    QVTTable relations = table("schedule_relation");
+    if (schedule.isNull() || relations.isNull())
         return;
     const QVTRecordList tasks =
         schedule.createRecordList(QStringLiteral("plan_customer_category_id = %1").arg(categoryId));
+    QVTRecordList rows = QVTRecordList::create();
     for (const QVTRecord &task : tasks) {
-        const QVTRecordList rows =
-            task.detailRecords(QStringLiteral("schedule_relation"), QStringLiteral("target_work_id"));
-        if (!rows.isEmpty())
-            rows.records(0).table().model().batchRemoveRecord(rows);
+        for (const QVTRecord &row : task.detailRecords(QStringLiteral("schedule_relation"), QStringLiteral("target_work_id")))
+            rows.add(row);
     }
+    if (!rows.isEmpty())
+        relations.model().batchRemoveRecord(rows);
 }
 
 void ProductionPlanDeriver::deriveLinks(quint64 categoryId)
