@@ -86,7 +86,7 @@ enum { MaskKeyFrames = 15, MaskIndicator = 13, MaskJoins = 48, MaskAddClear = 10
 
 bool editsKeyFrames(const AniAction *action)
 {
-    return action && action->aniType() >= 1 && action->aniType() <= 20;
+    return action && action->aniType() >= AniKindPosition && action->aniType() <= AniKindCamera;
 }
 
 const AniAction *rowAction(const KeyFrameButton *marker)

@@ -12,6 +12,7 @@
 #include <PositionEdit.h>
 #include <SubtitleEdit.h>
 #include <TextureAni.h>
+#include <ToolStripOverflow.h>
 #include <TwinkleEdit.h>
 
 #include "CtrlTimerLine.h"
@@ -53,6 +54,7 @@
 #include <vgx/CViewer.h>
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFrame>
@@ -251,7 +253,8 @@ void ModelAnimation::buildForm()
     m_viewerContainer = new ModelViewerContainer;
     m_viewerContainer->setObjectName(QStringLiteral("m_viewerContainer"));
     m_viewerContainer->setAttribute(Qt::WA_StyledBackground);
-    m_viewerContainer->setStyleSheet(QStringLiteral("background-color: rgb(41, 57, 85);"));
+    // The navy is the container's own: the view's bars and menus keep theirs.
+    m_viewerContainer->setStyleSheet(QStringLiteral("#m_viewerContainer { background-color: rgb(41, 57, 85); }"));
     horizontalLayout_2 = new QHBoxLayout(m_viewerContainer);
     horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
     horizontalLayout_2->setContentsMargins(0, 0, 0, 0);
@@ -286,6 +289,8 @@ QToolButton *ModelAnimation::addToolButton(const QString &objectName, const QStr
     button->setIcon(toolIcon(icon.startsWith(QLatin1Char(':')) ? icon : kIconFolder + icon, text.trimmed()));
     button->setFont(QFont(QStringLiteral("微软雅黑"), 10));
     button->setContextMenuPolicy(Qt::NoContextMenu);
+    // Wide enough for the whole label in the font at hand.
+    width = std::max(width, QFontMetrics(button->font()).horizontalAdvance(text) + 12);
     if (exact)
         button->setFixedWidth(width);
     else
@@ -395,6 +400,7 @@ void ModelAnimation::buildToolBar()
     connect(addToolButton(QStringLiteral("m_btnUserQuillon"), QStringLiteral("一键生成动画"), QStringLiteral("user_process.png"), 80, true),
             SIGNAL(clicked()), this, SLOT(slotUserQuillon()));
     horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    new ToolStripOverflow(m_toolWidget, horizontalLayout);
 
     connect(m_acHideSelected, SIGNAL(triggered()), this, SLOT(slotHideSelected()));
     connect(m_acHideUnSelected, SIGNAL(triggered()), this, SLOT(slotHideUnSelected()));
@@ -415,7 +421,9 @@ void ModelAnimation::buildDocks()
         auto *item = new KRVDockItem(widget, m_dockArea);
         item->setTitle(title);
         item->setKeyId(widget->objectName());
-        item->setStyleSheet(QStringLiteral("background-color:black;"));
+        // Black docks; their titles (the view's own title bar too) in light text.
+        item->setStyleSheet(QStringLiteral("#dockItemContent { background-color:black; }"
+                                           "XDockTitleBar QLabel { color: rgb(235, 235, 235); }"));
         item->setWindowFlags(Qt::FramelessWindowHint);
         m_dockArea->refreshStyleSheet();
         m_dockArea->addDockItem(item);
@@ -709,141 +717,6 @@ void ModelAnimation::applyRatioMargins(int side, int top)
     resizeSpacer(m_spacerRight, side, 20);
     resizeSpacer(m_spacerTop, 20, top);
     resizeSpacer(m_spacerBottom, 20, top);
-}
-
-// Controls.
-
-// The keys of the main window reach these while the user-animation
-// library may be open: they address the open animation all the same.
-
-void ModelAnimation::slotUndo()
-{
-    PrimaryDocumentScope primary;
-    if (m_pViewer->commandManager()->IsCommandActive(L"PathAniAddCmd"))
-        m_pViewer->stopCurrentCommand(2);
-    m_keyFrameEdit->undo();
-}
-
-void ModelAnimation::slotRedo()
-{
-    PrimaryDocumentScope primary;
-    if (m_pViewer->commandManager()->IsCommandActive(L"PathAniAddCmd"))
-        m_pViewer->stopCurrentCommand(2);
-    m_keyFrameEdit->redo();
-}
-
-void ModelAnimation::slotPlayPauseAnimation()
-{
-    PrimaryDocumentScope primary;
-    m_keyFrameEdit->slotPlay();
-    m_pViewer->enableMultiRenderPackage(!AniDriver::instance().isPlaying());
-}
-
-void ModelAnimation::slotStopPlayAnimation()
-{
-    PrimaryDocumentScope primary;
-    m_pViewer->enableMultiRenderPackage(true);
-    m_keyFrameEdit->slotStop();
-}
-
-void ModelAnimation::stopViewerCommand(int result)
-{
-    auto *picking = dynamic_cast<UserQuillonCmd *>(m_pViewer->commandManager()->GetActiveCommand());
-    auto *dialog = picking ? qobject_cast<UserQuillonMain *>(picking->dialog()) : nullptr;
-    // Without a project (the program ends) there is nowhere to save to.
-    if (dialog && MirelProject::instance()->isLoaded())
-        dialog->settleUnsavedChanges(false);
-    m_pViewer->stopCurrentCommand(result);
-}
-
-void ModelAnimation::stopEditCommand()
-{
-    if (m_pViewer->canStopCurrentCommand())
-        stopViewerCommand(2);
-}
-
-QDialog *ModelAnimation::createUserQuillonDialog()
-{
-    auto *dialog = new UserQuillonMain(m_idCurAnimation != 0, this);
-    dialog->setElementModel(elementView()->model());
-    return dialog;
-}
-
-// Gizmo command bridge: the panel's edits go to the running transform
-// edit command; it shows its values in the panel.
-
-AnimationEditCmd *ModelAnimation::activeEditCommand() const
-{
-    return dynamic_cast<AnimationEditCmd *>(m_pViewer->commandManager()->GetActiveCommand());
-}
-
-void ModelAnimation::slotPosEditCmdUpdatePivot(bool bForce)
-{
-    if (AnimationEditCmd *command = activeEditCommand())
-        command->updatePivot();
-    else if (bForce)
-        m_pViewer->executeCommand(QStringLiteral("AnimationEditCmd"), static_cast<AniCommandHost *>(this), 0);
-}
-
-void ModelAnimation::slotPosEditCmdSwitchTool(AniAction *animationAction, int keyframeIndex, int nType)
-{
-    if (AnimationEditCmd *command = activeEditCommand())
-        command->switchTool(animationAction, keyframeIndex, nType);
-}
-
-void ModelAnimation::slotPosEditCmdRotate(const vgx::CVec3f &rotate)
-{
-    if (AnimationEditCmd *command = activeEditCommand())
-        command->setRotationAxis(rotate);
-}
-
-void ModelAnimation::slotPosEditCmdTranslate(float posX, float posY, float posZ, float scaleX, float scaleY,
-                                             float scaleZ)
-{
-    if (AnimationEditCmd *command = activeEditCommand())
-        command->setPositionAndScale(posX, posY, posZ, scaleX, scaleY, scaleZ);
-}
-
-void ModelAnimation::slotPosEditCmdAlignObj(int type)
-{
-    if (AnimationEditCmd *command = activeEditCommand())
-        command->alignPivot(type);
-}
-
-int ModelAnimation::currentKeyTime()
-{
-    return int(m_keyFrameEdit->currentTime());
-}
-
-void ModelAnimation::setEditorsEnabled(bool on)
-{
-    m_keyFrameEdit->setEnabled(on);
-    m_animationProp->setEnabled(on);
-}
-
-TransformEditPanel *ModelAnimation::positionPanel()
-{
-    return m_positionEdit;
-}
-
-void ModelAnimation::setPositionEditEnabled(bool enabled)
-{
-    m_positionEdit->setEditEnabled(enabled);
-}
-
-void ModelAnimation::showPosition(float x, float y, float z)
-{
-    m_positionEdit->showPositionValues(vgx::CVec3f(x, y, z));
-}
-
-void ModelAnimation::showRotation(float x, float y, float z, float angle)
-{
-    m_positionEdit->showRotationValues(vgx::CVec3f(x, y, z), angle);
-}
-
-void ModelAnimation::showScale(float x, float y, float z)
-{
-    m_positionEdit->showScaleValues(vgx::CVec3f(x, y, z));
 }
 
 void ModelAnimation::slotSelectChanged()

@@ -2,8 +2,10 @@
 // leave question, delete, the reaction to a cloud update and the insertion
 // of a ready set of actions.
 #include "ModelAnimation.h"
+#include <AniActionKinds.h>
 #include "ModelEditorLink.h"
 #include "PrimaryDocumentScope.h"
+#include "SceneBuildProgress.h"
 
 #include <OpenAnimation.h>
 
@@ -208,7 +210,7 @@ void ModelAnimation::addDefaultLogo()
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    auto *logo = dynamic_cast<AniActionLogo *>(createAniAction(32, uint32_t(m_keyFrameEdit->currentTime()), 0, {}));
+    auto *logo = dynamic_cast<AniActionLogo *>(createAniAction(AniKindLogo, uint32_t(m_keyFrameEdit->currentTime()), 0, {}));
     if (!logo)
         return;
     logo->setContent(QString::fromLatin1(bytes.toBase64()));
@@ -277,7 +279,16 @@ bool ModelAnimation::slotEditAnimation(quint64 id)
     m_strGroupingBaseline = groupingText();
     onEvent(AniActionManager::EventUndoState, nullptr);
     slotUpdateAniActionUI();
+    m_keyFrameEdit->fitTimeScale();
     return true;
+}
+
+bool ModelAnimation::reopenAnimation(quint64 id)
+{
+    const QVTTable animations = MirelProject::instance()->table(QStringLiteral("quillon"));
+    if (!id || animations.isNull() || animations.findByID64(id).isNull())
+        return false;
+    return slotEditAnimation(id);
 }
 
 vgx::CRefPtr<vgx::CGroupNode> ModelAnimation::loadNodeModel(const QVTRecord &history)
@@ -359,7 +370,8 @@ void ModelAnimation::buildAnimationScene(vgx::CGroupNode *model)
     vgx::CRefPtr<vgx::CGroupNode> group(new vgx::CGroupNode);
     vgx::CViewer *viewer = m_pViewer->sceneViewer();
     Animations::instance()->setViewer(viewer);
-    AniActionManager::instance()->setModel(model, group.get());
+    SceneBuildProgress steps(progress);
+    AniActionManager::instance()->setModel(model, group.get(), &steps);
     viewer->Scene()->GetRootNode()->AddChild(group.get());
     m_pViewer->zoomAllToScene();
     m_pViewer->setDirty();
@@ -631,7 +643,12 @@ bool ModelAnimation::reloadEditedModel(const QString &package)
     root->AddChild(group.get());
     Animations::instance()->setViewer(viewer);
     PrimaryDocumentScope primary;
-    AniActionManager::instance()->setModel(model.get(), group.get());
+    ProgressBar progress(this);
+    progress.UpdatePrompt(QStringLiteral("正在构造场景..."));
+    progress.ShowImmediately();
+    SceneBuildProgress steps(progress);
+    AniActionManager::instance()->setModel(model.get(), group.get(), &steps);
+    progress.hide();
     m_pViewer->setDirty();
     const QVTRecord row = projectTable(kQuillon).findByID64(m_idCurAnimation);
     if (!row.isNull())

@@ -1,6 +1,7 @@
 // The tool-bar tools of the workspace that put actions into the document
 // or start the viewer commands that do.
 #include "ModelAnimation.h"
+#include <AniActionKinds.h>
 
 #include <AniActionFactory.h>
 #include <AniActionLogo.h>
@@ -184,7 +185,7 @@ void ModelAnimation::slotAddLogo()
     else if (image.height() > 200)
         size = QSize(int(200 * r), 200);
 
-    auto *logo = dynamic_cast<AniActionLogo *>(createAniAction(32, 0, 0, {}));
+    auto *logo = dynamic_cast<AniActionLogo *>(createAniAction(AniKindLogo, 0, 0, {}));
     if (!logo)
         return;
     vgx::CViewport *viewport = m_pViewer->sceneViewer()->ActiveViewport();

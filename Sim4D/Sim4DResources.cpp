@@ -6,6 +6,7 @@
 static void initResourcesOnce()
 {
     Q_INIT_RESOURCE(Sim4D);
+    Q_INIT_RESOURCE(Sim4DToolBar);
 }
 
 void initSim4DResources()

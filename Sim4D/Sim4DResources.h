@@ -1,5 +1,6 @@
 #pragma once
-// Registers the grid layouts compiled into the 4D simulation library.
+// Registers the grid layouts and tool-bar pictures compiled into the 4D
+// simulation library.
 #include <QIcon>
 
 void initSim4DResources();

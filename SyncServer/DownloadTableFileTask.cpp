@@ -111,10 +111,8 @@ DownloadTableFileTask::Outcome DownloadTableFileTask::attempt(QNetworkAccessMana
                                                               QString &address)
 {
     const qint64 start = m_offset;
-    qint64 lastSeen = m_offset;
     qint64 base = start; // file position of this reply's first byte
     bool complete = false;
-    bool stalled = false;
     bool classified = false;
     bool accept = false; // whether this reply's body belongs in the file
     bool writeFailed = false;
@@ -132,12 +130,12 @@ DownloadTableFileTask::Outcome DownloadTableFileTask::attempt(QNetworkAccessMana
         headers.append(qMakePair(QByteArray("Range"), QByteArray("bytes=" + QByteArray::number(start) + "-")));
     HttpRequest::applyHeaders(request, headers);
 
-    QTimer watchdog;
-    watchdog.setInterval(stallIntervalMs());
     QElapsedTimer sinceProgress;
     sinceProgress.start();
     bool progressSent = false;
     QEventLoop loop;
+    StallWatchdog watchdog(
+        loop, [this] { return m_offset; }, [&complete] { return complete; }, m_offset);
     QNetworkReply *reply = manager.get(request);
 
     // Decides once per reply, from its status, where its body goes.
@@ -163,7 +161,7 @@ DownloadTableFileTask::Outcome DownloadTableFileTask::attempt(QNetworkAccessMana
                 file.resize(0);
                 file.seek(0);
                 m_offset = 0;
-                lastSeen = 0;
+                watchdog.restartFrom(0);
                 base = 0;
             }
             accept = true;
@@ -212,27 +210,18 @@ DownloadTableFileTask::Outcome DownloadTableFileTask::attempt(QNetworkAccessMana
         file.close();
         deleteFile(m_path);
     };
-    auto onWatchdog = [&]() {
-        if (m_offset == lastSeen && !complete) {
-            stalled = true;
-            watchdog.stop();
-            loop.quit();
-        }
-        lastSeen = m_offset;
-    };
 
     connect(reply, &QNetworkReply::readyRead, reply, onData);
     connect(reply, &QNetworkReply::downloadProgress, reply, onProgress);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     const QMetaObject::Connection cancelLink = connect(this, &Task::cancelled, reply, onCancel);
-    connect(&watchdog, &QTimer::timeout, &loop, onWatchdog);
     watchdog.start();
     if (!reply->isFinished())
         loop.exec();
     watchdog.stop();
     disconnect(cancelLink);
 
-    if (stalled) {
+    if (watchdog.stalled()) {
         reply->disconnect();
         reply->abort();
         reply->deleteLater();

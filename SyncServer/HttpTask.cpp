@@ -1,5 +1,7 @@
 #include "HttpTask.h"
 
+#include <QEventLoop>
+
 #include <atomic>
 
 namespace {
@@ -32,4 +34,21 @@ int HttpTask::maxAttempts()
 void HttpTask::setMaxAttempts(int attempts)
 {
     g_attempts = qMax(1, attempts);
+}
+
+StallWatchdog::StallWatchdog(QEventLoop &loop, std::function<qint64()> bytes, std::function<bool()> complete,
+                             qint64 lastSeen)
+    : m_lastSeen(lastSeen)
+{
+    m_timer.setInterval(HttpTask::stallIntervalMs());
+    QObject::connect(&m_timer, &QTimer::timeout, &loop,
+                     [this, &loop, bytes = std::move(bytes), complete = std::move(complete)] {
+                         const qint64 now = bytes();
+                         if (now == m_lastSeen && !complete()) {
+                             m_stalled = true;
+                             m_timer.stop();
+                             loop.quit();
+                         }
+                         m_lastSeen = now;
+                     });
 }

@@ -7,6 +7,11 @@
 #include <QByteArray>
 #include <QNetworkReply>
 #include <QString>
+#include <QTimer>
+
+#include <functional>
+
+class QEventLoop;
 
 class HttpTask : public Task
 {
@@ -37,4 +42,27 @@ protected:
     int m_errorCode = 0;
     int m_httpStatus = 0;
     QByteArray m_replyData;
+};
+
+// The stall check of a transfer that runs in a local event loop: once a
+// whole stall interval passes without the watched byte count moving while
+// the transfer is not complete, it counts as stalled and the loop quits.
+class StallWatchdog
+{
+public:
+    StallWatchdog(QEventLoop &loop, std::function<qint64()> bytes, std::function<bool()> complete,
+                  qint64 lastSeen = 0);
+    StallWatchdog(const StallWatchdog &) = delete;
+    StallWatchdog &operator=(const StallWatchdog &) = delete;
+
+    void start() { m_timer.start(); }
+    void stop() { m_timer.stop(); }
+    bool stalled() const { return m_stalled; }
+    // The count starts again (the transfer restarted from byte n).
+    void restartFrom(qint64 n) { m_lastSeen = n; }
+
+private:
+    QTimer m_timer;
+    qint64 m_lastSeen;
+    bool m_stalled = false;
 };

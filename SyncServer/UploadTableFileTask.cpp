@@ -131,23 +131,23 @@ void UploadTableFileTask::upload(const QString &sourceFile)
         // Every attempt sends the whole file from its first byte.
         file.seek(0);
         m_bytesDone = 0;
-        qint64 lastSeen = 0;
         stalled = false;
         bool bodySent = size == 0;
         bool answerLate = false;
 
         QNetworkAccessManager manager;
-        QTimer watchdog;
-        watchdog.setInterval(stallIntervalMs());
         QTimer answer;
         answer.setSingleShot(true);
         answer.setInterval(answerTimeoutMs());
         QEventLoop loop;
+        // Once the body is out, the wait for the answer is no stall.
+        StallWatchdog watchdog(loop, [this] { return m_bytesDone; }, [&bodySent] { return bodySent; });
         QNetworkReply *reply = send(manager, file);
 
         connect(reply, &QNetworkReply::errorOccurred, reply, [&](QNetworkReply::NetworkError code) {
             m_errorCode = code;
-            if (code == QNetworkReply::NoError)
+            // A cancel is reported once, below, and is no failed upload.
+            if (code == QNetworkReply::NoError || cancelled)
                 return;
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             emit UploadError(log->addUploadFileError(m_localPath,
@@ -170,14 +170,6 @@ void UploadTableFileTask::upload(const QString &sourceFile)
             reply->close();
         });
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        connect(&watchdog, &QTimer::timeout, &loop, [&] {
-            if (m_bytesDone == lastSeen && !bodySent) {
-                stalled = true;
-                watchdog.stop();
-                loop.quit();
-            }
-            lastSeen = m_bytesDone;
-        });
         connect(&answer, &QTimer::timeout, &loop, [&] {
             answerLate = true;
             loop.quit();
@@ -188,7 +180,16 @@ void UploadTableFileTask::upload(const QString &sourceFile)
         if (!reply->isFinished())
             loop.exec();
         disconnect(cancelLink);
+        stalled = watchdog.stalled();
 
+        if (cancelled) {
+            reply->disconnect();
+            reply->abort();
+            reply->deleteLater();
+            m_errorCode = QNetworkReply::OperationCanceledError;
+            stalled = false;
+            break;
+        }
         if (stalled || answerLate) {
             reply->disconnect();
             reply->abort();
@@ -210,7 +211,6 @@ void UploadTableFileTask::upload(const QString &sourceFile)
         reply->deleteLater();
         break;
     }
-    Q_UNUSED(cancelled)
     file.close();
     if (stalled)
         m_errorCode = QNetworkReply::TimeoutError;

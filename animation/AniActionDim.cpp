@@ -30,7 +30,7 @@ const AniActionKindRegistration s_registration({AniKindDistanceDim, AniKindAngle
 
 } // namespace
 
-AniActionDim::AniActionDim() : AniAction(0)
+AniActionDim::AniActionDim() : AniAction(AniKindPlain)
 {
     m_holdBeforeFirst = false;
     m_holdAfterLast = false;

@@ -20,12 +20,14 @@
 
 class AniKeyFrameEditor;
 class AniObserver;
+class AniProgress;
 
 namespace vgx {
 class CGroupNode;
 }
 
-// The animation document: the one registry of the actions of the open
+// The animation document (its stored text is read and written by the codec
+// of AnimationDocument.h; the frame compositor is Animations): the one registry of the actions of the open
 // animation, with ids, tree order through list indices, observers, undo
 // and redo, the binding to the scene nodes of the loaded model and the
 // document-wide settings. Two documents exist: the workspace's primary one
@@ -105,10 +107,12 @@ public:
     int redoStepCount() const { return int(m_vecRedo.size()); }
 
     // Scene binding.
-    std::vector<AniNodePtr> buildSceneNodes(vgx::CGroupNode *root, vgx::CGroupNode *target);
+    // Both report their steps to progress, where one is given.
+    std::vector<AniNodePtr> buildSceneNodes(vgx::CGroupNode *root, vgx::CGroupNode *target,
+                                            AniProgress *progress = nullptr);
     void collectNodesByKey(vgx::CSceneNode *node, std::map<QString, AniNodeList> &groups);
     void rebuildNodeMap(const AniNodeList &nodes);
-    void setModel(vgx::CGroupNode *root, vgx::CGroupNode *target);
+    void setModel(vgx::CGroupNode *root, vgx::CGroupNode *target, AniProgress *progress = nullptr);
     const std::map<uint32_t, AniNodePtr> &nodeMap() const { return m_mapNode; }
     vgx::CSceneNode *nodeById(uint32_t objectId) const;
     vgx::CSceneNode *nodeByKey(const QString &key) const;

@@ -3,19 +3,17 @@
 
 #include "AniActionFollow.h"
 #include "AniActionKinds.h"
+#include "AniProgress.h"
 #include "Animations.h"
 
 #include <GeometryHelpers.h>
 #include <GroupNodeAni.h>
-#include <ProgressBar.h>
 #include <VisualNodeAni.h>
 
 #include <vgx/CGroupNode.h>
 #include <vgx/CNodeVisitor.h>
 #include <vgx/CPrimitiveRenderable.h>
 #include <vgx/CViewer.h>
-
-#include <QApplication>
 
 #include <cmath>
 
@@ -119,17 +117,6 @@ public:
 private:
     vgx::CViewer *m_viewer;
 };
-
-// The progress window, where there is a screen to show it on.
-std::unique_ptr<ProgressBar> showProgress()
-{
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return nullptr;
-    auto bar = std::make_unique<ProgressBar>(nullptr, 0, 100);
-    bar->UpdatePrompt(QString::fromUtf8("正在构造场景..."));
-    bar->ShowImmediately();
-    return bar;
-}
 
 bool isAffine(const vgx::CMatrix4f &m)
 {
@@ -240,13 +227,13 @@ void AniActionManager::collectNodesByKey(vgx::CSceneNode *node, std::map<QString
     collector.visit(node);
 }
 
-std::vector<AniNodePtr> AniActionManager::buildSceneNodes(vgx::CGroupNode *root, vgx::CGroupNode *target)
+std::vector<AniNodePtr> AniActionManager::buildSceneNodes(vgx::CGroupNode *root, vgx::CGroupNode *target,
+                                                          AniProgress *progress)
 {
     std::vector<AniNodePtr> result;
     if (!root)
         return result;
     const ViewerLock lock(Animations::instance()->viewer());
-    std::unique_ptr<ProgressBar> progress = showProgress();
 
     std::map<QString, AniNodeList> groups;
     collectNodesByKey(root, groups);
@@ -254,7 +241,7 @@ std::vector<AniNodePtr> AniActionManager::buildSceneNodes(vgx::CGroupNode *root,
     for (const auto &group : groups)
         total += group.second.size();
     if (progress)
-        progress->SetMaxRange(int(total));
+        progress->setSteps(int(total));
     // One group after the other, while its meshes are at hand: each mesh's
     // world transform is taken before it leaves the model tree and baked
     // into it; then the group becomes its node, and merged meshes are let
@@ -285,7 +272,7 @@ std::vector<AniNodePtr> AniActionManager::buildSceneNodes(vgx::CGroupNode *root,
             }
             mesh->SetParent(nullptr);
             if (progress)
-                progress->GotoNextPos();
+                progress->step();
             if (world && !nearIdentity(*world))
                 bake(mesh, *world);
             renderables += mesh->GetRenderableCount();
@@ -352,9 +339,9 @@ void AniActionManager::rebuildNodeMap(const AniNodeList &nodes)
             m_mapKeyNode[mesh->name] = node;
 }
 
-void AniActionManager::setModel(vgx::CGroupNode *root, vgx::CGroupNode *target)
+void AniActionManager::setModel(vgx::CGroupNode *root, vgx::CGroupNode *target, AniProgress *progress)
 {
-    const std::vector<AniNodePtr> nodes = buildSceneNodes(root, target);
+    const std::vector<AniNodePtr> nodes = buildSceneNodes(root, target, progress);
     Animations::instance()->registerNodes(nodes);
     // The new build hands out object ids from 0 again: boxes cached for the
     // former model would stand for other elements now.

@@ -1,4 +1,5 @@
 #pragma once
+// The key-frame key "gobalTime" is spelt as the stored documents spell it.
 #include "AniAction.h"
 
 #include <vgx/CMatrix4.h>

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+// (The class keeps the name "Transfrom", by which the rest of the code
+// knows it.)
 // The transform kinds (position, move, rotate, scale, path) and the base
 // of the camera and jitter actions. Every key frame holds a TransformKey;
 // the action builds samples from them (the keys, or with smoothing 21 arc

@@ -1,5 +1,6 @@
 #pragma once
-// The stored text of an animation document: its styled JSON (members in
+// The codec of the stored text of an animation document (the document
+// itself is AniActionManager): its styled JSON (members in
 // key order, three-space indent) as UTF-8, gzip-compressed with a fixed
 // header, then Base64 without line breaks. The same document always gives
 // the same text, which is how the workspace tells whether it changed.

@@ -20,7 +20,8 @@ namespace vgx {
 class CViewer;
 }
 
-// The per-frame compositor. A frame is reset(), every action handing its
+// The per-frame compositor of the animation (the document is
+// AniActionManager). A frame is reset(), every action handing its
 // per-element result in here (transforms multiply in call order, colours
 // and transparencies collect in the node's material, grow actions add clip
 // planes), then apply(), which writes the scene once. reset() brings every

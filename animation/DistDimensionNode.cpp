@@ -1,4 +1,5 @@
 #include "DistDimensionNode.h"
+#include "AniActionKinds.h"
 
 #include "AniActionManager.h"
 #include "GeometryHelpers.h"
@@ -304,9 +305,9 @@ void DistDimensionNode::Update(vgx::ISubject *, int)
 {
     if (!m_viewer)
         return;
-    if (m_kind == 30) {
+    if (m_kind == AniKindTextDim) {
         updateArrow();
-    } else if (m_kind == 29) {
+    } else if (m_kind == AniKindAngleDim) {
         if (m_built)
             updateArc();
     } else {

@@ -29,7 +29,7 @@ QString CloudNodeModelService::uploadModelFile(quint64, const QString &path, QJs
     return error;
 }
 
-void CloudNodeModelService::deleteFile(const QString &fileId)
+bool CloudNodeModelService::deleteFile(const QString &fileId)
 {
     QUrl url(LumoraSettings::current().fileHost + QStringLiteral("/file"), QUrl::TolerantMode);
     QUrlQuery query;
@@ -37,7 +37,11 @@ void CloudNodeModelService::deleteFile(const QString &fileId)
     url.setQuery(query);
     NetworkDataServer client;
     QByteArray reply;
-    client.deleteResource(reply, url.toString(QUrl::FullyEncoded));
+    const QString address = url.toString(QUrl::FullyEncoded);
+    // A transport failure is logged by the client, a refusal by the envelope check.
+    if (client.deleteResource(reply, address) != 0)
+        return false;
+    return client.readEnvelope(reply, address, nullptr, QStringLiteral("cloud\\CloudNodeModelService"), __LINE__);
 }
 
 void CloudNodeModelService::syncTranslateStatus(const QStringList &fileIds)

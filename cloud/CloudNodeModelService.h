@@ -15,7 +15,7 @@ public:
     ~CloudNodeModelService() override;
 
     QString uploadModelFile(quint64 id, const QString &path, QJsonObject &reply) override;
-    void deleteFile(const QString &fileId) override;
+    bool deleteFile(const QString &fileId) override;
     void syncTranslateStatus(const QStringList &fileIds) override;
     void downloadThumbs(const QMap<QString, QString> &thumbs) override;
 

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the fuzz targets.
+// Helpers shared by the fuzz targets.
 #include <QCoreApplication>
 
 namespace fuzzsupport {

@@ -51,12 +51,12 @@ NodeElementView::NodeElementView(QWidget *parent) : QTreeView(parent)
     // hundred thousand rows.
     setUniformRowHeights(true);
 
-    struct Spec
+    struct ActionLook
     {
         const char *text;
         const char *icon;
     };
-    const Spec specs[ActionCount] = {
+    const ActionLook looks[ActionCount] = {
         {"全部勾选", nullptr},
         {"全部取消", nullptr},
         {"全部展开", nullptr},
@@ -70,10 +70,10 @@ NodeElementView::NodeElementView(QWidget *parent) : QTreeView(parent)
         {"上移", nullptr},
         {"下移", nullptr},
     };
-    for (const Spec &spec : specs) {
-        auto *action = new QAction(QString::fromUtf8(spec.text), this);
-        if (spec.icon)
-            action->setIcon(QIcon(QString::fromLatin1(spec.icon)));
+    for (const ActionLook &look : looks) {
+        auto *action = new QAction(QString::fromUtf8(look.text), this);
+        if (look.icon)
+            action->setIcon(QIcon(QString::fromLatin1(look.icon)));
         m_actions << action;
     }
     m_actions[ActionSortByName]->setData(1);

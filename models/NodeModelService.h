@@ -21,8 +21,10 @@ public:
     // (holding "fileId") goes into reply. Returns the error text, empty on
     // success.
     virtual QString uploadModelFile(quint64 id, const QString &path, QJsonObject &reply) = 0;
-    // Deletes the uploaded file at the cloud; failures are not reported.
-    virtual void deleteFile(const QString &fileId) = 0;
+    // Deletes the uploaded file at the cloud. False when the cloud did not
+    // confirm it (the failure is in the sync error log); the local records
+    // go either way.
+    virtual bool deleteFile(const QString &fileId) = 0;
     // Asks for the translation state of the files; translateFinished comes
     // for each one that succeeded.
     virtual void syncTranslateStatus(const QStringList &fileIds) = 0;

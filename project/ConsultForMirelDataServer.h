@@ -1,7 +1,7 @@
 #pragma once
 // The consult data server: keeps the project's consult model and saves it
 // into the project folder as "ConsultTemplate.qvt", like the other models.
-// There is no outside consult service; update and upload do nothing.
+// There is no outside consult service to update from or upload to.
 #include <QString>
 #include <QVTModel.h>
 
@@ -15,8 +15,6 @@ public:
     // The file the model is saved to.
     static QString filePath();
     bool save(QString *error = nullptr);
-    bool update() { return true; }
-    bool upload() { return true; }
 
 private:
     QVTModel m_model;

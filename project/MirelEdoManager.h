@@ -34,7 +34,7 @@ public:
     // ".7z" when only that is there), loaded once; null when missing.
     vgx::CSceneNode *modelFileNode(quint64 uniqueId);
 
-    // Names the other subsystems use for the same operations.
+    // Names the other folders use for the same operations.
     vgx::CSceneNode *placedModelSceneNode(quint64 uniqueId) { return modelFileNode(uniqueId); }
     void loadPlacedModelGraphic(Edo *edo) { loadMax3dGeometry(edo); }
     void loadGraphics(AllEdos &edos) { loadGraphicObjects(edos); }

@@ -12,6 +12,7 @@
 
 #include <BehaviorLog.h>
 #include <CommonServices.h>
+#include <EdoPropertyAndQuantity.h>
 #include <CostTableLookup.h>
 #include <FileHelpers.h>
 #include <IdHelpers.h>
@@ -299,6 +300,7 @@ bool MirelProject::close()
     m_consultModel = QVTModel();
     m_zyvViewModel = QVTModel();
     MirelEdoManager::release();
+    EdoPropertyAndQuantity::destroy();
     ProductionPlanDeriver::destory();
     return Project::close();
 }

@@ -2,7 +2,7 @@
 // The application's current project: the four table-engine models of a
 // project folder ("MirelProjectTemplate.qvt" main data, "CostData.qvt",
 // "ConsultTemplate.qvt", "ZyvView.qvt"), its change log and the path of
-// its ".k3p" descriptor. Tables are handed out by name to every subsystem.
+// its ".k3p" descriptor. Tables are handed out by name to every folder that asks.
 #include "ChangeLog.h"
 
 #include <Project.h>

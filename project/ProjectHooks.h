@@ -1,7 +1,7 @@
 #pragma once
-// What the current project needs of subsystems built after it (animation
+// What the current project needs of folders built after it (animation
 // document, axis grids, material library, cloud sync).
-// Each hook is installed by its subsystem; an empty hook does nothing.
+// Each hook is installed by its folder; an empty hook does nothing.
 #include <ProjectTypes.h>
 
 #include <QString>

@@ -170,7 +170,7 @@ bool ProjectUpgrade::upgrade()
         deriveScheduleCustomerCodes();
     if (compareVersions(projectVersion, QStringLiteral("1044")) < 0)
         dropDefaultTableRevisions();
-    if (compareVersions(projectVersion, QStringLiteral("1046")) < 0)
+    if (compareVersions(projectVersion, QStringLiteral("1047")) < 0)
         refreshScheduleStates(templateMain);
     fillMax3dUniqueIds();
     return true;

@@ -18,7 +18,8 @@ public:
     ~AuditionMP3() override;
 
     QAction *action() const { return m_action; }
-    // An empty path only stops; speed and volume are accepted and ignored.
+    // An empty path only stops. Speed and volume are taken and deliberately
+    // not applied: the narration file was synthesized with them already.
     bool play(const QString &path, int speed = 0, int volume = 0);
     bool stop();
     QString errorText() const { return m_errorText; }

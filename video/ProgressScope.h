@@ -5,7 +5,7 @@
 
 class ZYVProgressBar;
 
-// The shared progress window for the time of one piece of work: prompt
+// The shared progress window for the time of one task: prompt
 // and maximum set and shown at once, hidden at the end unless it was
 // visible before. Does nothing while the program has no progress window.
 class ProgressScope

@@ -309,7 +309,8 @@ void BackgroundTypeWidget::slotCloudColorChanged()
     redraw();
 }
 
-// Restores nothing: the widget has no stored settings to go back to.
+// Deliberately changes nothing: unlike the background dialog's reset, the
+// button of this page is inert and every control keeps its value.
 void BackgroundTypeWidget::slotResetDefaultAtmosphereSettings() {}
 
 void BackgroundTypeWidget::applyPreset(const Atmosphere &a)

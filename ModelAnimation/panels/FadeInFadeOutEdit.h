@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnimationEditBasic.h"
+#include <AniActionKinds.h>
 #include "PanelForm.h"
 
 #include <QMainWindow>
@@ -58,12 +59,12 @@ class FadeInEdit : public FadeInFadeOutEdit
 {
     Q_OBJECT
 public:
-    explicit FadeInEdit(QWidget *parent = nullptr) : FadeInFadeOutEdit(21, parent) {}
+    explicit FadeInEdit(QWidget *parent = nullptr) : FadeInFadeOutEdit(AniKindFadeIn, parent) {}
 };
 
 class FadeOutEdit : public FadeInFadeOutEdit
 {
     Q_OBJECT
 public:
-    explicit FadeOutEdit(QWidget *parent = nullptr) : FadeInFadeOutEdit(22, parent) {}
+    explicit FadeOutEdit(QWidget *parent = nullptr) : FadeInFadeOutEdit(AniKindFadeOut, parent) {}
 };

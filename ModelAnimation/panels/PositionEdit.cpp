@@ -1,4 +1,8 @@
+// The transform panel: its form, its refresh from the document and the
+// slots of its controls. Somewhat over 800 lines: every slot works on the
+// one form and its edit state, which stay beside them.
 #include "PositionEdit.h"
+#include <AniActionKinds.h>
 
 #include "ActionElementView.h"
 #include "ModelAnimationResources.h"
@@ -649,7 +653,7 @@ void PositionEdit::slotAddFrame()
 void PositionEdit::slotDelFrame()
 {
     AniAction *a = current();
-    if (a && a->aniType() >= 1 && a->aniType() <= 20)
+    if (a && a->aniType() >= AniKindPosition && a->aniType() <= AniKindCamera)
         a->removeKeyFrame(now());
 }
 

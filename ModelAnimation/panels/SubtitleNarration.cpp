@@ -1,4 +1,5 @@
 #include "SubtitleNarration.h"
+#include <AniActionKinds.h>
 
 #include "SubtitleEdit.h"
 
@@ -33,7 +34,7 @@ void onSubtitleSpeechFinished(qint64 actionId, bool success, const QString &text
         return;
     AniAction *a = AniActionManager::instance()->action(uint32_t(actionId));
     auto *subtitle = dynamic_cast<AniActionSubtitle *>(a);
-    if (!subtitle || a->aniType() != 27 || !subtitleFollowsSpeech(a) || subtitle->content() != text)
+    if (!subtitle || a->aniType() != AniKindSubtitle || !subtitleFollowsSpeech(a) || subtitle->content() != text)
         return;
     SubtitleEdit::applySpeechLength(subtitle, installed->speechFileDurationMs(mp3Path));
 }

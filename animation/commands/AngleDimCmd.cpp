@@ -1,10 +1,11 @@
 #include "AngleDimCmd.h"
+#include <AniActionKinds.h>
 
 #include <DistDimensionNode.h>
 
 #include <vgx/CViewer.h>
 
-AngleDimCmd::AngleDimCmd() : DimensionCmdBase(29, SnapSquaredBelow10) {}
+AngleDimCmd::AngleDimCmd() : DimensionCmdBase(AniKindAngleDim, SnapSquaredBelow10) {}
 
 bool AngleDimCmd::updatePick(int x, int y)
 {

@@ -1,4 +1,5 @@
 #include "AniActionEditCmd.h"
+#include <AniActionKinds.h>
 
 #include "AniActionEditDlg.h"
 #include "AniCommandHost.h"
@@ -95,7 +96,7 @@ void AniActionEditCmd::slotFinish()
     m_finishing = true;
     if (m_dialog->result() == QDialog::Accepted) {
         if (!m_action) {
-            m_action = new AniAction(0);
+            m_action = new AniAction(AniKindPlain);
             m_action->setParentId(m_parentId);
         }
         AniNodeList nodes;

@@ -5,7 +5,7 @@ class TransformEditPanel;
 // What the editing commands (transform edit, path points, explosion) use
 // of the workspace page beyond AniCommandHost: the page implements both
 // and starts the commands with itself as AniCommandHost; the commands
-// reach this part by a cross cast.
+// reach this interface by a cross cast.
 class AniEditCommandHost
 {
 public:

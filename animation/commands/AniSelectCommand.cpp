@@ -217,16 +217,18 @@ bool AniSelectCommand::openLogoMenu(const vgx::CMouseEventArgs &event)
     ViewerMenuLock::m_lock = 1;
     const qreal ratio = m_widget->devicePixelRatioF();
     QAction *chosen = m_menu->exec(m_widget->mapToGlobal(QPoint(int(event.X / ratio), int(event.Y / ratio))));
-    if (chosen) {
-        if (chosen == m_actAdjustPos && currentLogo() && currentLogo()->pictureEntity())
-            m_movingLogo = true;
+    if (chosen)
         emit chosen->toggled(true);
-    }
     ViewerMenuLock::m_lock = 0;
     return true;
 }
 
-void AniSelectCommand::slotAdjustPos() {}
+// The chosen logo's overlay follows the mouse from here on.
+void AniSelectCommand::slotAdjustPos()
+{
+    if (currentLogo() && currentLogo()->pictureEntity())
+        m_movingLogo = true;
+}
 
 void AniSelectCommand::slotAdjustSize()
 {

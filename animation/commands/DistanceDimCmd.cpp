@@ -1,4 +1,5 @@
 #include "DistanceDimCmd.h"
+#include <AniActionKinds.h>
 
 #include <AniActionDim.h>
 #include <DistDimensionNode.h>
@@ -24,7 +25,7 @@ bool alongLine(const vgx::CVec3f &v, const vgx::CVec3f &m)
 
 } // namespace
 
-DistanceDimCmd::DistanceDimCmd() : DimensionCmdBase(28, SnapBelow22) {}
+DistanceDimCmd::DistanceDimCmd() : DimensionCmdBase(AniKindDistanceDim, SnapBelow22) {}
 
 DistanceDimCmd::~DistanceDimCmd()
 {

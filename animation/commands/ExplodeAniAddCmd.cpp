@@ -1,4 +1,5 @@
 #include "ExplodeAniAddCmd.h"
+#include <AniActionKinds.h>
 
 #include "AniCommandHost.h"
 #include "AniEditCommandHost.h"
@@ -356,7 +357,7 @@ void ExplodeAniAddCmd::generateExplodeAnimation()
     doc->applyAt(t0, true, true, false);
     positionEditBusy = true;
 
-    auto *group = new AniAction(0);
+    auto *group = new AniAction(AniKindPlain);
     group->setGroup(true);
     group->setName(QStringLiteral("<一键动画>"));
     group->setParentId(0);

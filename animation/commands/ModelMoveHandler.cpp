@@ -1,6 +1,6 @@
 #include "ModelMoveHandler.h"
 
-#include "GizmoParts.h"
+#include "GizmoDrawing.h"
 
 #include <vgx/CPlane.h>
 #include <vgx/CPolyhedronBody.h>
@@ -8,7 +8,7 @@
 
 #include <memory>
 
-using namespace gizmo_parts;
+using namespace gizmo_drawing;
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "ModelRotateHandler.h"
 
-#include "GizmoParts.h"
+#include "GizmoDrawing.h"
 
 #include <GeometryHelpers.h>
 
 #include <vgx/CPlane.h>
 
-using namespace gizmo_parts;
+using namespace gizmo_drawing;
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "ModelScaleHandler.h"
 
-#include "GizmoParts.h"
+#include "GizmoDrawing.h"
 
 #include <vgx/CPolyhedronBody.h>
 #include <vgx/XBodyBuilder.h>
 
 #include <memory>
 
-using namespace gizmo_parts;
+using namespace gizmo_drawing;
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "SubtitleEditCmd.h"
+#include <AniActionKinds.h>
 
 #include "AniCommandHost.h"
 #include "ModelViewerWidget.h"
@@ -39,7 +40,7 @@ bool SubtitleEditCmd::Initial(int mode, void *context)
     m_host = static_cast<AniCommandHost *>(context);
     AniAction *current = AniActionManager::instance()->currentAction();
     auto *subtitle = dynamic_cast<AniActionSubtitle *>(current);
-    if (current && current->aniType() == 27 && subtitle) {
+    if (current && current->aniType() == AniKindSubtitle && subtitle) {
         TextEntity *own = subtitle->textEntity();
         if (!own)
             return false;

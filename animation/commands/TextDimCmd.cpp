@@ -1,4 +1,5 @@
 #include "TextDimCmd.h"
+#include <AniActionKinds.h>
 
 #include <AniActionDim.h>
 #include <AniActionManager.h>
@@ -9,7 +10,7 @@
 
 #include <cmath>
 
-TextDimCmd::TextDimCmd() : DimensionCmdBase(30, SnapBelow22) {}
+TextDimCmd::TextDimCmd() : DimensionCmdBase(AniKindTextDim, SnapBelow22) {}
 
 bool TextDimCmd::Initial(int mode, void *context)
 {

@@ -5,6 +5,7 @@
 // against 5 ms. Each line prints the measured time and its ratio to the
 // budget (at most 1 passes).
 #include <AniAction.h>
+#include <AniActionKinds.h>
 #include <AniActionManager.h>
 #include <AniObserver.h>
 #include <CtrlTimerLine.h>
@@ -60,7 +61,7 @@ private:
 
 AniAction *newAction(const QString &name, uint32_t parent, int keyFrames, uint32_t start)
 {
-    auto *a = new AniAction(23);
+    auto *a = new AniAction(AniKindColor);
     a->setName(name);
     a->setParentId(parent);
     for (int k = 0; k < keyFrames; ++k)
@@ -76,7 +77,7 @@ std::vector<AniAction *> buildDocument(AniActionManager *doc)
     std::vector<AniAction *> order;
     int keys = 0, withKeys = 0;
     for (int g = 0; g < 200; ++g) {
-        auto *group = new AniAction(0);
+        auto *group = new AniAction(AniKindPlain);
         group->setGroup(true);
         group->setName(QStringLiteral("组%1").arg(g));
         doc->addAction(group, false);

@@ -95,7 +95,7 @@ void buildDocument(AniActionManager *doc)
         const uint32_t id = uint32_t(i) + 1;
         std::unique_ptr<AniAction> a;
         if (i % 100 == 0) {
-            a.reset(new AniAction(0));
+            a.reset(new AniAction(AniKindPlain));
             a->setGroup(true);
             a->setName(QStringLiteral("组 %1").arg(i / 100));
             a->setId(id);

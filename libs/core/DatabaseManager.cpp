@@ -5,7 +5,6 @@
 
 #include <KRVCommon.h>
 #include <KRVException.h>
-#include <QNetworkReply>
 #include <QVTEngine.h>
 #include <QVTModelPersistent.h>
 #include <QVTTypes.h>
@@ -91,20 +90,3 @@ bool DatabaseManager::LoadDatabase(const QString &folder)
     }
     return true;
 }
-
-DownloadThread::DownloadThread(QNetworkReply *reply, QObject *parent) : QThread(parent)
-{
-    if (reply) {
-        connect(reply, &QNetworkReply::downloadProgress, this, &DownloadThread::slotProgress);
-        connect(reply, &QNetworkReply::readyRead, this, &DownloadThread::slotWriteFile);
-        connect(reply, &QNetworkReply::finished, this, &DownloadThread::slotFinished);
-    }
-}
-
-void DownloadThread::slotProgress(qint64, qint64) {}
-
-void DownloadThread::slotWriteFile() {}
-
-void DownloadThread::slotFinished() {}
-
-void DownloadThread::run() {}

@@ -4,13 +4,11 @@
 // Copies share the loaded data; it goes with the last copy.
 #include "KernovaExport.h"
 
-#include <QThread>
 #include <QVTModel.h>
 #include <XSqlDatabase.h>
 
 #include <memory>
 
-class QNetworkReply;
 
 struct DatabaseData
 {
@@ -40,20 +38,4 @@ private:
     bool LoadDatabase(const QString &folder);
 
     std::shared_ptr<DatabaseData> m_data;
-};
-
-// Download worker of the library's interface; it does nothing.
-class KERNOVA_EXPORT DownloadThread : public QThread
-{
-    Q_OBJECT
-public:
-    explicit DownloadThread(QNetworkReply *reply = nullptr, QObject *parent = nullptr);
-
-public slots:
-    void slotProgress(qint64 received, qint64 total);
-    void slotWriteFile();
-    void slotFinished();
-
-protected:
-    void run() override;
 };

@@ -1,8 +1,6 @@
 #include "Global.h"
 
-#include "ZYVProgressBar.h"
-
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -52,7 +50,7 @@ void Global::setAccessToken(const QString &value)
     token = value;
 }
 
-bool Global::initParams(const QApplication &app)
+bool Global::initParams(const QCoreApplication &app)
 {
     return initParams(app.arguments(), QCoreApplication::applicationDirPath());
 }

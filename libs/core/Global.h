@@ -9,7 +9,7 @@
 
 #include <memory>
 
-class QApplication;
+class QCoreApplication;
 class ZYVProgressBar;
 class Global;
 
@@ -23,7 +23,7 @@ public:
 
     // Fills the launcher fields from the process arguments ("--key=value").
     // True when a user id was given and the folders were derived.
-    bool initParams(const QApplication &app);
+    bool initParams(const QCoreApplication &app);
     // The same on an explicit argument list (the first entry is the program)
     // and program folder.
     bool initParams(const QStringList &arguments, const QString &programDir);

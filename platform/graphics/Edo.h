@@ -3,10 +3,18 @@
 #include <vgx/CRefPtr.h>
 #include <vgx/CSceneNode.h>
 
+#include "EdoBarQuantity.h"
+#include "EdoProperty.h"
+#include "EdoQuantity.h"
+
 #include <QHash>
+#include <QMap>
 #include <QString>
+#include <QVector>
 
 #include <memory>
+
+using EDOID = quint64;
 
 // Geometry of an element as the viewer shows it: a scene node and its
 // placement (row-vector matrix).
@@ -27,13 +35,13 @@ constexpr quint64 kPlacedModelFloor = 111;
 class Edo
 {
 public:
-    using ID = quint64;
+    Edo(EDOID id = 0, quint64 floor = 0) : m_id(id), m_floor(floor) {}
 
-    Edo(ID id = 0, quint64 floor = 0) : m_id(id), m_floor(floor) {}
-
-    ID id() const { return m_id; }
-    ID edoID() const { return m_id; }
-    void setId(ID id) { m_id = id; }
+    EDOID id() const { return m_id; }
+    EDOID edoID() const { return m_id; }
+    // The element's id in the model database; the same value as edoID.
+    EDOID ID() const { return m_id; }
+    void setId(EDOID id) { m_id = id; }
     quint64 floor() const { return m_floor; }
     quint64 floorID() const { return m_floor; }
     void setFloor(quint64 f) { m_floor = f; }
@@ -47,6 +55,7 @@ public:
     const QString &specialtyName() const { return m_specialtyName; }
     void setSpecialtyName(const QString &n) { m_specialtyName = n; }
     int specialtyId() const { return m_specialty; }
+    int specialtyID() const { return m_specialty; }
     void setSpecialtyId(int s) { m_specialty = s; }
     const QString &chunkID() const { return m_chunk; }
     void setChunkID(const QString &c) { m_chunk = c; }
@@ -78,8 +87,31 @@ public:
         slice->m_parent = this;
         m_slices.insert(slice->id(), slice);
     }
-    const QHash<ID, Edo *> &getSliceEdos() const { return m_slices; }
+    const QHash<EDOID, Edo *> &getSliceEdos() const { return m_slices; }
     bool hasSlice() const { return !m_slices.isEmpty(); }
+
+    // Child elements (parts of an assembly), in order; not owned. The
+    // parent id is that of the element in whose children this one is.
+    int getChildCount() const { return m_children.size(); }
+    Edo *getChild(int index) const { return index >= 0 && index < m_children.size() ? m_children.at(index) : nullptr; }
+    void addChild(Edo *child)
+    {
+        if (!child || child == this)
+            return;
+        child->m_parentId = m_id;
+        m_children.append(child);
+    }
+    EDOID parentID() const { return m_parentId; }
+    void setParentID(EDOID id) { m_parentId = id; }
+
+    // Quantities by code, rebar rows and properties by code.
+    const QMap<QString, EdoQuantity> &getQuantity() const { return m_quantities; }
+    void setQuantity(const QMap<QString, EdoQuantity> &quantities) { m_quantities = quantities; }
+    bool hasBar() const { return !m_bars.isEmpty(); }
+    const QVector<EdoBarQuantity> &getBarQuantity() const { return m_bars; }
+    void setBarQuantity(const QVector<EdoBarQuantity> &bars) { m_bars = bars; }
+    const QMap<QString, EdoProperty> &getProperty() const { return m_properties; }
+    void setProperty(const QMap<QString, EdoProperty> &properties) { m_properties = properties; }
 
     bool isLoad() const { return m_loaded; }
     void setLoad(bool on) { m_loaded = on; }
@@ -88,7 +120,7 @@ public:
     IGraphicObject *getGraphicObject() const { return m_graphic.get(); }
 
 private:
-    ID m_id;
+    EDOID m_id;
     quint64 m_floor;
     QString m_name;
     int m_type = 0;
@@ -100,7 +132,12 @@ private:
     bool m_site = false;
     Edo *m_parent = nullptr;
     float m_percent = 1.0f;
-    QHash<ID, Edo *> m_slices;
+    QHash<EDOID, Edo *> m_slices;
+    QVector<Edo *> m_children;
+    EDOID m_parentId = 0;
+    QMap<QString, EdoQuantity> m_quantities;
+    QVector<EdoBarQuantity> m_bars;
+    QMap<QString, EdoProperty> m_properties;
     bool m_loaded = false;
     std::unique_ptr<IGraphicObject> m_graphic;
 };

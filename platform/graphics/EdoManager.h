@@ -40,6 +40,12 @@ public:
     AllEdos &getAllEdo() { return m_edos; }
     void clear();
 
+    // Counts the unloads of element sets (a clear, a manager going, or
+    // the project closing through notifyUnloaded), so that holders of
+    // element pointers can tell when theirs are stale.
+    static quint64 unloadGeneration();
+    static void notifyUnloaded();
+
     // Graphic object of a placed model: the (shared) model node at the
     // identity placement.
     IGraphicObject *createMax3dGraphObj(quint64 id, vgx::CSceneNode *node);

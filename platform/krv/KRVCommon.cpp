@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 
 #include <cmath>
 
@@ -16,11 +15,6 @@ const qint64 kMsecsPerDay = 86400000;
 QString normalized(const QString &path)
 {
     return QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-
-QString messageCaption()
-{
-    return QCoreApplication::translate("KRVCommon", "提示");
 }
 
 } // namespace
@@ -163,28 +157,4 @@ int strToIntDef(const QString &text, int defaultValue)
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     return ok ? value : defaultValue;
-}
-
-void showPrompt(const QString &text, bool warning, QWidget *parent)
-{
-    if (warning)
-        QMessageBox::warning(parent, messageCaption(), text);
-    else
-        QMessageBox::information(parent, messageCaption(), text);
-}
-
-void showError(const QString &text, QWidget *parent)
-{
-    QMessageBox::critical(parent, QCoreApplication::translate("KRVCommon", "错误"), text);
-}
-
-int confirmDlg(const QString &text, bool withCancel, QWidget *parent)
-{
-    QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
-    if (withCancel)
-        buttons |= QMessageBox::Cancel;
-    const int answer = QMessageBox::question(parent, messageCaption(), text, buttons, QMessageBox::Yes);
-    if (answer == QMessageBox::Yes)
-        return 1;
-    return answer == QMessageBox::Cancel ? int(QMessageBox::Cancel) : int(QMessageBox::No);
 }

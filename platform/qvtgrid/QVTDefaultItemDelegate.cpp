@@ -11,10 +11,9 @@ int QVTDefaultItemDelegate::fixedColumns(const QModelIndex &index)
 
 int QVTDefaultItemDelegate::editStyle(QVTCustomRowNode *node, int dataColumn, bool readOnly) const
 {
-    (void)readOnly;
     (void)node;
     (void)dataColumn;
-    return m_pending;
+    return readOnly ? esNone : m_pending;
 }
 
 int QVTDefaultItemDelegate::editStyle(const QModelIndex &index) const

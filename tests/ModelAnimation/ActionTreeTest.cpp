@@ -100,7 +100,7 @@ TEST_F(TreeTest, NewMemberLandsByListIndexAndOpensItsGroupEvenWithSignalsBlocked
 
     QSignalSpy collapsed(tree.get(), &KeyFrameTreeView::sigItemCollapsed);
     tree->blockSignals(true);
-    auto *c = new AniAction(23);
+    auto *c = new AniAction(AniKindColor);
     c->setName(QStringLiteral("c"));
     c->setParentId(g->id());
     c->setListIndex(6);

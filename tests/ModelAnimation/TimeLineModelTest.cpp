@@ -1,4 +1,4 @@
-#include "ViewTestSupport.h"
+#include "DocumentFixture.h"
 
 #include <AniActionKinds.h>
 #include <KeyFrameButton.h>

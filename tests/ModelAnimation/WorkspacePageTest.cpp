@@ -1,5 +1,7 @@
 // The workspace page on a project holding the sample building: records,
 // tools, controls and visibility, on the test's own X server.
+// Over 800 lines: the cases share the page fixture and its helpers below,
+// which a split would have to repeat.
 #include <ModelAnimation.h>
 
 #include "../app/ModalAnswer.h"
@@ -214,7 +216,7 @@ TEST_F(WorkspacePage, StartsEmptyWithItsDocksAndTools)
     // that does not load) nor the filled stand-in glyph of a missing one.
     const QList<QToolButton *> tools =
         page->findChild<QWidget *>(QStringLiteral("m_toolWidget"))->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
-    EXPECT_EQ(tools.size(), 25);
+    EXPECT_EQ(tools.size(), 26); // 25 tools and the overflow menu's button
     for (QToolButton *tool : tools) {
         const QImage picture = tool->icon().pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
         int inked = 0;
@@ -404,7 +406,7 @@ TEST_F(WorkspacePage, SubtitlePlacingStartsOnThePage)
 TEST_F(WorkspacePage, ElementActionsGoIntoTheCurrentGroup)
 {
     ASSERT_NE(newAnimation(QStringLiteral("a")), 0u);
-    auto *group = new AniAction(0);
+    auto *group = new AniAction(AniKindPlain);
     group->setGroup(true);
     group->setName(QStringLiteral("G"));
     const uint32_t g = doc()->addAction(group, true);

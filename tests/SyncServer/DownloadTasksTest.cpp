@@ -183,15 +183,7 @@ TEST_F(TransferTest, ACancelledDownloadDeletesItsFile)
     DownloadTableFileTask task(true);
     const QString path = dir.file("c.bin");
     task.setRequest(url("/c.bin"), "", path, "c", 0, -1);
-    errors.clear();
-    connectErrors(task);
-    TaskScheduler scheduler(1);
-    scheduler.addTask(&task);
-    QTimer::singleShot(400, &scheduler, [&] { scheduler.cancel(); });
-    QElapsedTimer clock;
-    clock.start();
-    scheduler.wait();
-    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_LT(runCancelled(task), 10000);
     EXPECT_EQ(task.errorCode(), int(QNetworkReply::OperationCanceledError));
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(errors.size(), 1);

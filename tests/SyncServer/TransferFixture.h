@@ -10,7 +10,9 @@
 
 #include <Global.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,21 @@ protected:
         TaskScheduler scheduler(1);
         scheduler.addTask(&task);
         scheduler.wait();
+    }
+    // The same, cancelled through the scheduler after 400 ms; the time the
+    // task took to end.
+    template <typename T>
+    qint64 runCancelled(T &task)
+    {
+        errors.clear();
+        connectErrors(task);
+        TaskScheduler scheduler(1);
+        scheduler.addTask(&task);
+        QTimer::singleShot(400, &scheduler, [&] { scheduler.cancel(); });
+        QElapsedTimer clock;
+        clock.start();
+        scheduler.wait();
+        return clock.elapsed();
     }
     template <typename T>
     void connectErrors(T &task)

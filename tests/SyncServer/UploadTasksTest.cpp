@@ -144,6 +144,22 @@ TEST_F(UploadTest, WaitingForTheAnswerIsNoStallButIsBounded)
     EXPECT_EQ(errors[0]->typeName(), QString("NetworkError"));
 }
 
+TEST_F(UploadTest, ACancelledUploadIsReportedOnceAsACancel)
+{
+    server.setSilent("/up");
+    HttpTask::setStallIntervalMs(20000);
+    UploadFileEntry entry = entryFor(pattern(1000));
+    UploadTableFileTask task(&entry);
+    task.setRequest("quillon", "", 0, -1);
+    EXPECT_LT(runCancelled(task), 10000);
+    EXPECT_EQ(task.errorCode(), int(QNetworkReply::OperationCanceledError));
+    // Like a cancelled download: one network error, no failed upload, no retry.
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0]->typeName(), QString("NetworkError"));
+    EXPECT_EQ(server.count(server.requests().last().target), 1);
+    EXPECT_TRUE(entry.fileId.isEmpty());
+}
+
 TEST_F(UploadTest, DocumentCloudUploadIsAFormWithoutHeadersOfItsOwn)
 {
     server.setReply("/wendra", 200, R"({"code":0,"data":{"fileId":"W-9"}})");

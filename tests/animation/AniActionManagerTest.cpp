@@ -9,7 +9,7 @@ namespace {
 
 AniAction *makeGroup(const QString &name, uint32_t parent = 0)
 {
-    auto *g = new AniAction(0);
+    auto *g = new AniAction(AniKindPlain);
     g->setGroup(true);
     g->setName(name);
     g->setParentId(parent);
@@ -215,7 +215,7 @@ TEST_F(DocumentTest, FactoryBuildsByKind)
     EXPECT_EQ(loading->parentId(), 0u);
     EXPECT_TRUE(loading->relatedNodes().empty());
 
-    std::unique_ptr<AniAction> plain(createAniAction(0, 0, 0, {}));
+    std::unique_ptr<AniAction> plain(createAniAction(AniKindPlain, 0, 0, {}));
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->keyFrameCount(), 0);
     for (int unknown : {7, 19, 35, -1})

@@ -1,6 +1,7 @@
 // The compositor gives the scene back exactly: a frame drawn after reset
 // equals, byte for byte, the frame drawn before the first applied time.
 #include "AnimationTestSupport.h"
+#include <AniActionKinds.h>
 
 #include <Animations.h>
 
@@ -19,7 +20,7 @@ namespace {
 class MoveProbe : public AniAction
 {
 public:
-    MoveProbe() : AniAction(2) {}
+    MoveProbe() : AniAction(AniKindMove) {}
     bool applyFrame(uint32_t, float ratio, int, int) override
     {
         for (const AniNodePtr &n : m_vecRelationNode)
@@ -33,7 +34,7 @@ public:
 class ColourProbe : public AniAction
 {
 public:
-    ColourProbe() : AniAction(23) {}
+    ColourProbe() : AniAction(AniKindColor) {}
     bool applyFrame(uint32_t, float, int, int) override
     {
         for (const AniNodePtr &n : m_vecRelationNode) {

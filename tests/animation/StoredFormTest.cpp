@@ -91,7 +91,7 @@ protected:
     }
     AniAction *addGroup(const QString &name, uint32_t parent = 0)
     {
-        auto *g = new AniAction(0);
+        auto *g = new AniAction(AniKindPlain);
         g->setGroup(true);
         g->setName(name);
         g->setParentId(parent);

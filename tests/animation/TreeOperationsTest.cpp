@@ -24,7 +24,7 @@ protected:
     }
     AniAction *group(const char *name, uint32_t parent = 0)
     {
-        auto *g = new AniAction(0);
+        auto *g = new AniAction(AniKindPlain);
         g->setGroup(true);
         g->setName(QString::fromUtf8(name));
         g->setParentId(parent);

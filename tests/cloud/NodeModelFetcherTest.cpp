@@ -164,10 +164,14 @@ TEST_F(FetcherTest, TheServiceUploadsDeletesAndForwardsResults)
         QJsonObject reply;
         EXPECT_EQ(service.uploadModelFile(1, model, reply), QString());
         EXPECT_EQ(reply.value(QStringLiteral("fileId")).toString(), QStringLiteral("321"));
-        service.deleteFile(QStringLiteral("321"));
+        EXPECT_TRUE(service.deleteFile(QStringLiteral("321")));
         EXPECT_EQ(server.requests().last().method, "DELETE");
         EXPECT_EQ(server.requests().last().target, QStringLiteral("/files/file?fileId=321"));
         EXPECT_EQ(server.requests().last().header("Authorization"), "Bearer USER-TOKEN");
+        // A refused delete is reported, not taken for done.
+        server.setJson("/files/file", R"({"code":7,"message":"no such file"})");
+        EXPECT_FALSE(service.deleteFile(QStringLiteral("999")));
+        server.setJson("/files/file", R"({"code":0})");
 
         translate(QStringLiteral("321"), R"({"code":0,"data":{"fileId":"321","status":"success","databagId":"B"}})");
         QList<Result> results;

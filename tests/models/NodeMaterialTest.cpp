@@ -18,11 +18,11 @@ namespace {
 
 // Loads one mesh node per material given, in order, and returns the state
 // sets.
-std::vector<CRefPtr<vgx::CStateSet>> stateSets(const std::vector<std::pair<std::string, PackageWriter::MaterialSpec>> &mats,
+std::vector<CRefPtr<vgx::CStateSet>> stateSets(const std::vector<std::pair<std::string, PackageWriter::MaterialData>> &mats,
                                                const std::vector<std::string> &nodeMaterials, QString *modelDir = nullptr)
 {
     PackageWriter w;
-    PackageWriter::MeshSpec m;
+    PackageWriter::MeshData m;
     m.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     m.faces = {0, 1, 2};
     w.AddMesh("m", m);

@@ -86,7 +86,11 @@ public:
                             {QStringLiteral("translateStatus"), 0}};
         return {};
     }
-    void deleteFile(const QString &fileId) override { deletes << fileId; }
+    bool deleteFile(const QString &fileId) override
+    {
+        deletes << fileId;
+        return true;
+    }
     void syncTranslateStatus(const QStringList &ids) override { synced << ids; }
     void downloadThumbs(const QMap<QString, QString> &t) override
     {

@@ -43,9 +43,9 @@ PackageWriter::NodeSpec pgeom(const char *id, const char *kind)
     return n;
 }
 
-PackageWriter::MeshSpec triangle()
+PackageWriter::MeshData triangle()
 {
-    PackageWriter::MeshSpec m;
+    PackageWriter::MeshData m;
     m.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     m.faces = {0, 1, 2};
     return m;
@@ -196,10 +196,10 @@ TEST(VeloTrandLoader, SharedMeshesGiveEveryRenderableItsOwnBuffers)
 TEST(VeloTrandLoader, NormalsAreGivenOrComputedLastTriangleWinning)
 {
     PackageWriter w;
-    PackageWriter::MeshSpec given = triangle();
+    PackageWriter::MeshData given = triangle();
     given.normals = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
     w.AddMesh("given", given);
-    PackageWriter::MeshSpec computed;
+    PackageWriter::MeshData computed;
     // Triangle 0 lies flat; triangle 1 is degenerate and shares vertex 2;
     // vertex 4 is used by neither and keeps the zero normal.
     computed.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 2, 0}, {5, 5, 5}};
@@ -379,7 +379,7 @@ TEST(VeloTrandLoader, MissingOrDamagedMeshesSkipOnlyTheirNode)
 {
     PackageWriter w;
     w.AddMesh("m", triangle());
-    PackageWriter::MeshSpec bad = triangle();
+    PackageWriter::MeshData bad = triangle();
     bad.faces = {0, 1, 7};
     w.AddMesh("bad", bad);
     w.AddScene("s", {w.AddNode(meshNode("1", "nope")), w.AddNode(meshNode("2", "bad")),

@@ -2,6 +2,7 @@
 // the video maker, credits joined, narration delayed and muxed, the film
 // checked with ffprobe; pause, stop, cancel and every failure branch.
 #include "AnimationTestSupport.h"
+#include <AniActionKinds.h>
 #include "MediaProbe.h"
 #include "TempDir.h"
 #include "TestPaths.h"
@@ -42,7 +43,7 @@ constexpr int kH = 240;
 class MoveProbe : public AniAction
 {
 public:
-    MoveProbe() : AniAction(2) {}
+    MoveProbe() : AniAction(AniKindMove) {}
     bool applyFrame(uint32_t, float ratio, int, int) override
     {
         for (const AniNodePtr &n : m_vecRelationNode)
@@ -242,6 +243,8 @@ TEST_F(ExportRunTest, FilmWithCreditsAndNarrationAndTheViewRestored)
     const double total = headSeconds + 26 / 25.0 + tailSeconds;
     EXPECT_NEAR(streamSeconds(film, QStringLiteral("v")), total, 0.04);
     EXPECT_NEAR(mediatest::duration(film), total, 0.04);
+    // The narration ends early; the film's sound runs to its end.
+    EXPECT_NEAR(streamSeconds(film, QStringLiteral("a")), total, 0.1);
 
     // The speech starts 200 ms into the animation, after the head.
     const QString track = VideoExportRun::narrationTrackPath(TTSSetting(), 4711);

@@ -24,6 +24,20 @@ private:
 
 EdoManager *EdoManager::s_pSelf = nullptr;
 
+namespace {
+quint64 s_unloadGeneration = 0;
+}
+
+quint64 EdoManager::unloadGeneration()
+{
+    return s_unloadGeneration;
+}
+
+void EdoManager::notifyUnloaded()
+{
+    ++s_unloadGeneration;
+}
+
 EdoManager::~EdoManager()
 {
     clear();
@@ -67,6 +81,7 @@ void EdoManager::clear()
     for (FloorEdos &floor : m_edos)
         qDeleteAll(floor);
     m_edos.clear();
+    notifyUnloaded();
 }
 
 IGraphicObject *EdoManager::createMax3dGraphObj(quint64 id, vgx::CSceneNode *node)

@@ -18,9 +18,9 @@ int PackageWriter::AddNode(NodeSpec node)
     return int(m_nodes.size() - 1);
 }
 
-void PackageWriter::AddMesh(const std::string &id, MeshSpec mesh) { m_meshes.emplace_back(id, std::move(mesh)); }
+void PackageWriter::AddMesh(const std::string &id, MeshData mesh) { m_meshes.emplace_back(id, std::move(mesh)); }
 
-void PackageWriter::AddMaterial(const std::string &id, MaterialSpec material)
+void PackageWriter::AddMaterial(const std::string &id, MaterialData material)
 {
     m_materials.emplace_back(id, std::move(material));
 }
@@ -214,7 +214,7 @@ bool PackageWriter::writeInto(const QString &dir, QString *error) const
     }
     j.raw("],\n\"materials\":[");
     for (size_t i = 0; i < m_materials.size(); ++i) {
-        const MaterialSpec &m = m_materials[i].second;
+        const MaterialData &m = m_materials[i].second;
         j.raw(i ? ",\n{" : "{");
         j.key("id");
         j.str(m_materials[i].first);
@@ -233,7 +233,7 @@ bool PackageWriter::writeInto(const QString &dir, QString *error) const
     }
     j.raw("],\n\"meshes\":[");
     for (size_t i = 0; i < m_meshes.size(); ++i) {
-        const MeshSpec &m = m_meshes[i].second;
+        const MeshData &m = m_meshes[i].second;
         j.raw(i ? ",\n{" : "{");
         j.key("id");
         j.str(m_meshes[i].first);

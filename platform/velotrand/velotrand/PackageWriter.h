@@ -30,13 +30,13 @@ public:
         std::vector<int> children;
         std::string meshId, materialId, geometryType, parameters, symbolId;
     };
-    struct MeshSpec {
+    struct MeshData {
         std::vector<vgx::CVec3f> positions;
         std::vector<uint32_t> faces;
         std::vector<vgx::CVec2f> texCoords;
         std::vector<vgx::CVec3f> normals;
     };
-    struct MaterialSpec {
+    struct MaterialData {
         uint32_t color = 0xFFFFFF;
         float opacity = 1.0f;
         std::string diffuseMap;
@@ -46,8 +46,8 @@ public:
     int AddNode(NodeSpec node);
     NodeSpec &NodeAt(int index) { return m_nodes[size_t(index)]; }
     int NodeCount() const { return int(m_nodes.size()); }
-    void AddMesh(const std::string &id, MeshSpec mesh);
-    void AddMaterial(const std::string &id, MaterialSpec material);
+    void AddMesh(const std::string &id, MeshData mesh);
+    void AddMaterial(const std::string &id, MaterialData material);
     // main: listed among the model's main scenes (in the order added).
     void AddScene(const std::string &id, std::vector<int> nodes, bool main = true);
     void AddSymbol(const std::string &id, int node);
@@ -63,8 +63,8 @@ public:
 private:
     bool writeInto(const QString &dir, QString *error) const;
     std::vector<NodeSpec> m_nodes;
-    std::vector<std::pair<std::string, MeshSpec>> m_meshes;
-    std::vector<std::pair<std::string, MaterialSpec>> m_materials;
+    std::vector<std::pair<std::string, MeshData>> m_meshes;
+    std::vector<std::pair<std::string, MaterialData>> m_materials;
     std::vector<std::pair<std::string, std::vector<int>>> m_scenes;
     std::vector<std::string> m_mainScenes;
     std::map<std::string, int> m_symbols;

@@ -1,4 +1,5 @@
 #include "CommandHostDouble.h"
+#include <AniActionKinds.h>
 #include "ViewTestSupport.h"
 
 #include <AniActionEditCmd.h>
@@ -18,6 +19,7 @@
 #include <vgx/CCommandManager.h>
 #include <vgx/CViewport.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -81,7 +83,7 @@ protected:
 
 TEST_F(ViewCommandsTest, BrushCopiesTheSourcesActionsOntoEachSelection)
 {
-    doc->addAction(createAniAction(21, 0, 0, {AniNodePtr(elements[0].get())}), true);
+    doc->addAction(createAniAction(AniKindFadeIn, 0, 0, {AniNodePtr(elements[0].get())}), true);
     click(element(0));
     ASSERT_EQ(selected(), (QVector<quint64>{0}));
     ASSERT_TRUE(view->executeCommand(QStringLiteral("AniBrushCmd"), host->context(), 0));
@@ -113,7 +115,7 @@ TEST_F(ViewCommandsTest, BrushCopiesTheSourcesActionsOntoEachSelection)
 
 TEST_F(ViewCommandsTest, BrushWithoutExactlyOneSourceCopiesNothing)
 {
-    doc->addAction(createAniAction(21, 0, 0, {AniNodePtr(elements[0].get())}), true);
+    doc->addAction(createAniAction(AniKindFadeIn, 0, 0, {AniNodePtr(elements[0].get())}), true);
     click(element(0));
     click(element(1), Qt::ControlModifier);
     ASSERT_TRUE(view->executeCommand(QStringLiteral("AniBrushCmd"), host->context(), 0));
@@ -129,7 +131,7 @@ TEST_F(ViewCommandsTest, BrushWithoutExactlyOneSourceCopiesNothing)
 TEST_F(ViewCommandsTest, SubtitleFollowsTheMouseAndEachClickStoresItsPlace)
 {
     Animations::instance()->setViewer(view->sceneViewer());
-    auto *subtitle = dynamic_cast<AniActionSubtitle *>(createAniAction(27, 0, 0, {}));
+    auto *subtitle = dynamic_cast<AniActionSubtitle *>(createAniAction(AniKindSubtitle, 0, 0, {}));
     ASSERT_NE(subtitle, nullptr);
     doc->addAction(subtitle, true);
     doc->applyAt(100, true);
@@ -173,7 +175,7 @@ TEST_F(ViewCommandsTest, ClosingTheViewTakesTheDocumentsOverlaysOffIt)
             ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
         }
         Animations::instance()->setViewer(view->sceneViewer());
-        auto *subtitle = dynamic_cast<AniActionSubtitle *>(createAniAction(27, 0, 0, {}));
+        auto *subtitle = dynamic_cast<AniActionSubtitle *>(createAniAction(AniKindSubtitle, 0, 0, {}));
         ASSERT_NE(subtitle, nullptr);
         doc->addAction(subtitle, true);
         doc->applyAt(100, true);
@@ -249,15 +251,22 @@ TEST_F(ViewCommandsTest, OneClickStepsGetTheirElementsFromTheView)
     ASSERT_NE(host->oneClick, nullptr);
     EXPECT_TRUE(host->oneClick->isVisible());
     // The dialog hands over a step's elements (an unknown id drops out).
+    EXPECT_TRUE(view->hint().isEmpty()) << "nothing to say while the dialog is up";
     host->oneClick->hide();
     emit host->oneClick->sigSelectNode({1, 2, 99});
     EXPECT_EQ(selected(), (QVector<quint64>{1, 2}));
+    // While the dialog is away the view says how picking works.
+    EXPECT_TRUE(view->hint().contains(QString::fromUtf8("右键"))) << qPrintable(view->hint());
+    ASSERT_TRUE(view->hintLabel());
+    EXPECT_TRUE(view->hintLabel()->isVisible());
+    EXPECT_TRUE(view->rect().contains(view->hintLabel()->geometry()));
     click(element(3), Qt::ControlModifier);
     click(element(1), Qt::ShiftModifier);
     click(QPoint(3, 3), Qt::NoModifier, Qt::RightButton);
     EXPECT_EQ(host->oneClick->given, 1);
     EXPECT_EQ(host->oneClick->relationNodes, (QSet<quint64>{2, 3}));
     EXPECT_TRUE(host->oneClick->isVisible());
+    EXPECT_TRUE(view->hint().isEmpty()) << "the dialog is back";
     EXPECT_EQ(activeName(), L"UserQuillonCmd");
     QPointer<FakeOneClickDialog> dialog(host->oneClick);
     emit host->oneClick->sigClose();
@@ -327,13 +336,13 @@ TEST_F(ViewCommandsTest, NewActionTakesItsNameAndThePickedElements)
 
 TEST_F(ViewCommandsTest, NewActionGoesIntoTheCurrentGroupOnly)
 {
-    auto *group = new AniAction(0);
+    auto *group = new AniAction(AniKindPlain);
     group->setGroup(true);
     group->setName(QStringLiteral("组一"));
     doc->addAction(group, true);
     // A member that is not itself a group: an action beside it goes to
     // the top level.
-    auto *member = new AniAction(5);
+    auto *member = new AniAction(AniKindPath);
     member->setParentId(group->id());
     doc->addAction(member, true);
 

@@ -194,7 +194,7 @@ TEST(NodeModelPacker, NonFiniteCoordinatesAreRefused)
     for (int which = 0; which < 3; ++which) {
         SCOPED_TRACE(which);
         velo_trand::PackageWriter w;
-        velo_trand::PackageWriter::MeshSpec mesh;
+        velo_trand::PackageWriter::MeshData mesh;
         mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, which == 0 ? inf : 1.0f, 0}};
         mesh.faces = {0, 1, 2};
         w.AddMesh("m", mesh);

@@ -23,7 +23,7 @@ namespace {
 PackageWriter sample()
 {
     PackageWriter w;
-    PackageWriter::MeshSpec mesh;
+    PackageWriter::MeshData mesh;
     mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     mesh.faces = {0, 1, 2};
     mesh.normals = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
@@ -243,7 +243,7 @@ TEST(VeloTrandPackage, BadFaceIndicesAndShortDataMarkTheMeshDamaged)
     testsupport::TempDir dir;
     const QString pkg = dir.file(QStringLiteral("p"));
     PackageWriter w = sample();
-    PackageWriter::MeshSpec bad;
+    PackageWriter::MeshData bad;
     bad.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     bad.faces = {0, 1, 3};
     w.AddMesh("bad", bad);

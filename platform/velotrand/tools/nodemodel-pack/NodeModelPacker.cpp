@@ -332,7 +332,7 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
     // Materials.
     for (unsigned i = 0; i < scene->mNumMaterials; ++i) {
         const aiMaterial *m = scene->mMaterials[i];
-        PackageWriter::MaterialSpec spec;
+        PackageWriter::MaterialData spec;
         aiColor4D c(0.8f, 0.8f, 0.8f, 1.0f);
         aiGetMaterialColor(m, AI_MATKEY_COLOR_DIFFUSE, &c);
         auto byte = [](float v) { return uint32_t(std::clamp(std::isfinite(v) ? v : 0.8f, 0.0f, 1.0f) * 255.0f + 0.5f); };
@@ -363,7 +363,7 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
     // Meshes, shared by every node that names them.
     for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
         const aiMesh *m = scene->mMeshes[i];
-        PackageWriter::MeshSpec spec;
+        PackageWriter::MeshData spec;
         spec.positions.reserve(m->mNumVertices);
         for (unsigned v = 0; v < m->mNumVertices; ++v)
             spec.positions.emplace_back(m->mVertices[v].x, m->mVertices[v].y, m->mVertices[v].z);

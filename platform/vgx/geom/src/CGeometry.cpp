@@ -1,7 +1,9 @@
 #include "vgx/CGeometry.h"
 
+#include "vgx/CArc2d.h"
 #include "vgx/CArc3d.h"
 #include "vgx/CCylinderBody.h"
+#include "vgx/CLine2d.h"
 #include "vgx/CLine3d.h"
 #include "vgx/CPlane.h"
 #include "vgx/CPolyhedronBody.h"
@@ -25,6 +27,8 @@ std::map<int, CGeometry::Creator> &registry()
         {GEOM_PLANE, [] { return new CPlane; }},
         {GEOM_LINE3D, [] { return new CLine3d; }},
         {GEOM_ARC3D, [] { return new CArc3d; }},
+        {GEOM_LINE2D, [] { return new CLine2d; }},
+        {GEOM_ARC2D, [] { return new CArc2d; }},
     };
     return types;
 }

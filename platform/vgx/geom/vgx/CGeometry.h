@@ -3,8 +3,13 @@
 #include <vgx/CMatrix4.h>
 #include <vgx/CReferenced.h>
 
+#include <QString>
+#include <QStringView>
+
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace vgx {
@@ -46,6 +51,14 @@ public:
     // Writes the geometry's archive form.
     static std::vector<uint8_t> ToBytes(CGeometry &geometry);
 
+    // Reads a geometry from its text form (the plane curves, see the
+    // layer's README); null for any text outside the form. Never throws and
+    // never reads past the view.
+    static CGeometry *LoadFromStr(std::string_view text);
+    static CGeometry *LoadFromStr(QStringView text);
+    // The text form of a geometry; empty for kinds without one.
+    static std::string ToStr(const CGeometry &geometry);
+
 protected:
     ~CGeometry() override = default;
 };
@@ -58,6 +71,8 @@ enum EnGeometryType {
     GEOM_PLANE = 104,
     GEOM_LINE3D = 201,
     GEOM_ARC3D = 202,
+    GEOM_LINE2D = 211,
+    GEOM_ARC2D = 212,
 };
 
 } // namespace vgx

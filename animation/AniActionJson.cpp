@@ -1,0 +1,156 @@
+// The stored JSON form of an action, apart from its behaviour.
+#include "AniAction.h"
+
+#include "AniActionManager.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+std::string joinNumbers(const std::vector<uint32_t> &values)
+{
+    std::string out;
+    for (uint32_t v : values) {
+        if (!out.empty())
+            out += ',';
+        out += std::to_string(v);
+    }
+    return out;
+}
+
+// An element id of the stored list: plain digits read here, anything else
+// as QString reads it.
+uint32_t readObjectId(const char *b, const char *e, bool &ok)
+{
+    if (e - b <= 10 && std::all_of(b, e, [](char c) { return c >= '0' && c <= '9'; })) {
+        uint64_t v = 0;
+        for (const char *p = b; p != e; ++p)
+            v = v * 10 + uint64_t(*p - '0');
+        ok = v <= UINT32_MAX;
+        return ok ? uint32_t(v) : 0;
+    }
+    return QString::fromUtf8(b, int(e - b)).toUInt(&ok);
+}
+
+} // namespace
+
+void AniAction::toJson(Json::Value &object) const
+{
+    object["strName"] = m_strName.toStdString();
+    object["unID"] = Json::UInt(m_unID);
+    object["parentID"] = Json::UInt(m_parentID);
+    object["bGroup"] = m_bGroup;
+    object["bEnabled"] = m_bEnabled;
+    object["bLoop"] = m_bLoop;
+    object["bRecp"] = m_bRecp;
+    object["aniType"] = m_aniType;
+    object["orderType"] = m_orderType;
+    if (m_bGroup || m_mapKeyFrameData.empty()) {
+        object["mapKeyFrameData"] = Json::Value(Json::nullValue);
+    } else {
+        Json::Value frames(Json::arrayValue);
+        for (const auto &entry : m_mapKeyFrameData) {
+            Json::Value frame(Json::objectValue);
+            frame["time"] = Json::UInt(entry.first);
+            frame["data"] = entry.second.data;
+            frames.append(std::move(frame));
+        }
+        object["mapKeyFrameData"] = std::move(frames);
+    }
+    std::vector<uint32_t> ids;
+    for (const AniNodePtr &node : m_vecRelationNode)
+        if (node)
+            ids.push_back(aniObjectId(node.get()));
+    object["vecRelationNode"] = joinNumbers(ids);
+    if (!m_vecOrder.empty()) {
+        QStringList parts;
+        for (int32_t v : m_vecOrder)
+            parts << QString::number(v);
+        object["vecOrder"] = parts.join(QLatin1Char(',')).toStdString();
+    }
+}
+
+void AniAction::fromJson(const Json::Value &object)
+{
+    if (object.isMember("m_strName")) {
+        AniActionManager::instance()->readLegacyAction(object, this);
+        return;
+    }
+    // One pass over the members (a document holds thousands of actions);
+    // absent members read as null does.
+    static const Json::Value null;
+    const Json::Value *name = &null, *id = &null, *parent = &null, *group = &null, *enabled = &null, *loop = &null,
+                      *pingPong = &null, *kind = &null, *order = &null, *vecOrder = nullptr, *frames = &null,
+                      *relatedNodes = &null;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const char *end = nullptr;
+        const char *key = it.memberName(&end);
+        const std::string_view k(key, size_t(end - key));
+        const Json::Value *v = &*it;
+        if (k == "strName")
+            name = v;
+        else if (k == "unID")
+            id = v;
+        else if (k == "parentID")
+            parent = v;
+        else if (k == "bGroup")
+            group = v;
+        else if (k == "bEnabled")
+            enabled = v;
+        else if (k == "bLoop")
+            loop = v;
+        else if (k == "bRecp")
+            pingPong = v;
+        else if (k == "aniType")
+            kind = v;
+        else if (k == "orderType")
+            order = v;
+        else if (k == "vecOrder")
+            vecOrder = v;
+        else if (k == "mapKeyFrameData")
+            frames = v;
+        else if (k == "vecRelationNode")
+            relatedNodes = v;
+    }
+    m_strName = QString::fromStdString(name->asString());
+    m_unID = id->asUInt();
+    m_parentID = parent->asUInt();
+    m_bGroup = group->asBool();
+    m_bEnabled = enabled->asBool();
+    m_bLoop = loop->asBool();
+    m_bRecp = pingPong->asBool();
+    m_aniType = kind->asInt();
+    m_orderType = int32_t(order->asUInt());
+    if (vecOrder) {
+        const QStringList parts =
+            QString::fromStdString(vecOrder->asString()).split(QLatin1Char(','), Qt::KeepEmptyParts);
+        for (const QString &p : parts)
+            m_vecOrder.push_back(p.toInt());
+    }
+    if (!frames->isNull()) {
+        for (Json::ArrayIndex i = 0; i < frames->size(); ++i) {
+            const Json::Value &frame = (*frames)[i];
+            KeyFrame kf(frame["time"].asUInt(), frame["data"]);
+            m_mapKeyFrameData[kf.time] = std::move(kf);
+        }
+    }
+    const std::string related = relatedNodes->asString();
+    if (!related.empty()) {
+        AniActionManager *doc = AniActionManager::instance();
+        m_vecRelationNode.reserve(m_vecRelationNode.size() + size_t(std::count(related.begin(), related.end(), ',')) + 1);
+        const char *b = related.data(), *const end = b + related.size();
+        while (b != end) {
+            const char *comma = std::find(b, end, ',');
+            bool ok = false;
+            const uint32_t objectId = b == comma ? 0 : readObjectId(b, comma, ok);
+            if (ok)
+                if (vgx::CSceneNode *node = doc->nodeById(objectId))
+                    m_vecRelationNode.emplace_back(node);
+            b = comma == end ? end : comma + 1;
+        }
+    }
+}

@@ -1,0 +1,68 @@
+#pragma once
+// A formula calculator: one muParser expression over named double
+// variables. Every variable is bound to its stored value, so a new value
+// is seen by the next evaluation without parsing the expression again.
+// Names may hold any characters: missing ones join the parser's name
+// characters. The parser registers no function with side effects.
+#include <QHash>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+namespace mu {
+class Parser;
+}
+
+class ElementQtyCalculator
+{
+public:
+    // Longer expressions are not parsed; they evaluate to 0.
+    static constexpr int kMaxExpressionLength = 4096;
+
+    ElementQtyCalculator();
+    ~ElementQtyCalculator();
+    ElementQtyCalculator(const ElementQtyCalculator &) = delete;
+    ElementQtyCalculator &operator=(const ElementQtyCalculator &) = delete;
+
+    // False, changing nothing, when the name is already a variable.
+    bool defineVariable(const QString &name, double value);
+    // Stores the value of a variable, defining it when new; always true.
+    bool setVariable(const QString &name, double value);
+    // The stored value of the variable, defined with 0 when new; valid until
+    // the variables are cleared.
+    double *variableSlot(const QString &name);
+    bool hasVariable(const QString &name) const { return m_variables.count(name) != 0; }
+    double variable(const QString &name) const;
+    int variableCount() const { return int(m_variables.size()); }
+    // Removes every variable, stored values and parser variables alike.
+    void clearVariables();
+    // Sets every variable to 0; all stay defined.
+    void resetVariables();
+
+    // Parse errors go to the debug output, never to the caller.
+    void setExpression(const QString &expression);
+    QString expression() const { return m_expression; }
+    // The value over the current variables; 0 on any parser error.
+    double evaluate();
+
+    // Defines, with value 0, each quantity code of the element type in the
+    // project's "element_type_quantity" (codes already defined are kept).
+    void loadQuantityCodes(int elementTypeId);
+
+private:
+    // One parser per expression text (up to kMaxParsers texts; later ones
+    // share one parser), all bound to the same stored values, so that going
+    // back to an expression needs no parsing.
+    static constexpr int kMaxParsers = 4096;
+    mu::Parser *parserFor(const QString &expression);
+    void defineInParser(mu::Parser &parser, const QString &name, double *value);
+
+    std::unique_ptr<mu::Parser> m_parser; // the parser of a text not kept
+    QHash<QString, std::shared_ptr<mu::Parser>> m_parsers;
+    mu::Parser *m_current = nullptr;
+    std::map<QString, double> m_variables;
+    QString m_expression;
+    bool m_expressionTooLong = false;
+    bool m_expressionSet = false;
+};

@@ -1,0 +1,39 @@
+// The message boxes of the helpers, apart from the rest so that code
+// without widgets links the helpers without them.
+#include "KRVCommon.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace {
+
+QString messageCaption()
+{
+    return QCoreApplication::translate("KRVCommon", "提示");
+}
+
+} // namespace
+
+void showPrompt(const QString &text, bool warning, QWidget *parent)
+{
+    if (warning)
+        QMessageBox::warning(parent, messageCaption(), text);
+    else
+        QMessageBox::information(parent, messageCaption(), text);
+}
+
+void showError(const QString &text, QWidget *parent)
+{
+    QMessageBox::critical(parent, QCoreApplication::translate("KRVCommon", "错误"), text);
+}
+
+int confirmDlg(const QString &text, bool withCancel, QWidget *parent)
+{
+    QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+    if (withCancel)
+        buttons |= QMessageBox::Cancel;
+    const int answer = QMessageBox::question(parent, messageCaption(), text, buttons, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes)
+        return 1;
+    return answer == QMessageBox::Cancel ? int(QMessageBox::Cancel) : int(QMessageBox::No);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Resource usage of bill items: the unit rates computed from norm items,
+// budget usages and mixture ratios, and the resource entries of the
+// bill-quantity window.
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVTRecord.h>
+#include <QVTTable.h>
+
+// Unit of labour resources whose quantity also counts as work days.
+QString workDayUnit();
+
+// Parts of an entry key joined by a separator that no decimal id or text
+// part holds, so that distinct tuples never give the same key.
+QString joinKeyParts(const QStringList &parts);
+
+struct ResourceQuantityEntry
+{
+    QString key;
+    QString parentKey;
+    bool hasComponents = false;
+    quint64 segmentId = 0;
+    QString segmentName;
+    quint64 floorId = 0;
+    QString buildingName;
+    QString floorName;
+    quint64 specialtyId = 0;
+    QString specialtyName;
+    QString elementTypeName;
+    quint64 billId = 0;
+    quint64 normItemId = 0;
+    QString code, name, specification, unit;
+    int type = 0;
+    QString resourceTypeText;
+    int mixedResourceType = -1;
+    QString supplyType;
+    double modelQuantity = 0.0;
+    double slicedQuantity = 0.0;
+    double marketPrice = 0.0;
+    double amount = 0.0;
+    double earliestPlannedStart = -1.0;
+};
+
+// budget_file_id -> entry key -> entry.
+using ResourceEntryMap = QMap<quint64, QMap<QString, ResourceQuantityEntry>>;
+
+// Recomputes the bill item's unit rates when its bneed_calc_resource is set.
+void refreshBillUnitRates(quint64 billId);
+void recalculateUnitRates(quint64 billId, const QVTTable &bqitem, const QVTTable &budgetUsage, const QVTTable &resource,
+                          const QVTTable &mixtureRatio);
+
+// What the caller's bill entry tells of the element it comes from.
+struct ResourceEntryContext
+{
+    quint64 specialtyId = 0;
+    quint64 segmentId = 0;
+    quint64 floorId = 0;
+    QString elementTypeName;
+    QString specialtyName;
+    QString segmentName;
+    QString floorName;
+    QString buildingName;
+    double earliestPlannedStart = -1.0;
+};
+
+// One entry per resource and mixture component of the bill item; types
+// null collects every type.
+void collectBillResources(const QList<int> *types, const ResourceEntryContext &context, const QVTRecord &bill,
+                          double modelQuantity, double slicedQuantity, ResourceEntryMap &out);

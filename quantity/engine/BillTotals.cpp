@@ -1,0 +1,482 @@
+#include "BillTotals.h"
+
+#include "BillScopeLookups.h"
+#include "EdoIndex.h"
+#include "EngineProgress.h"
+#include "QuantitySources.h"
+
+#include <EdoManager.h>
+#include <EdoPropertyAndQuantity.h>
+#include <ElementQtyCalculators.h>
+#include <QMap>
+#include <QSet>
+#include <QVTFieldSchemas.h>
+#include <QVTTableSchema.h>
+
+#include <vector>
+
+using namespace QuantitySources;
+
+namespace {
+const QString kPreparing = QStringLiteral("正在准备数据...");
+
+// What one element gives the formulas of the totals, worked out once per run.
+struct ElementValues
+{
+    ElementQtyCalculator *calculator = nullptr;
+    bool rebar = false;
+    // the run [first, first + count) of its values in the evaluator's slots,
+    // which point at the calculator's stored values (in place for the run)
+    int first = 0;
+    int count = 0;
+    double *djslSlot = nullptr;
+    double *zlSlot = nullptr;
+    int djsl = 0;
+    double zl = 0;
+};
+
+// Quantity values go into slots, one array for every element of a run.
+ElementValues elementValues(const Edo &edo, std::vector<std::pair<double *, double>> &valueSlots)
+{
+    ElementValues v;
+    v.first = int(valueSlots.size());
+    v.calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
+    v.rebar = edo.specialtyID() == 2;
+    v.djslSlot = v.calculator->variableSlot(QStringLiteral("DJSL"));
+    v.zlSlot = v.calculator->variableSlot(QStringLiteral("ZL"));
+    if (v.rebar)
+        return v;
+    const bool slice = edo.isSlice() && edo.getParent();
+    const Edo &base = slice ? *edo.getParent() : edo;
+    const double scale = slice ? double(edo.getPercent()) : 1.0;
+    if (edo.hasBar())
+        barSums(edo.getBarQuantity(), &v.djsl, &v.zl);
+    const QMap<QString, EdoQuantity> &quantities = base.getQuantity();
+    for (auto it = quantities.cbegin(); it != quantities.cend(); ++it) {
+        if (!it->enabled)
+            continue;
+        if (it->code == QLatin1String("ZL"))
+            v.zl += it->value * scale;
+        else {
+            valueSlots.push_back({v.calculator->variableSlot(it->code), it->value * scale});
+            ++v.count;
+        }
+    }
+    return v;
+}
+
+// One element row of a scope that counts (manual_flag below 3).
+struct ScopeRow
+{
+    EDOID edoId;
+    double barNumber;
+    double barQuantity;
+};
+
+// Only contract-budget bill items that take a share are computed.
+bool takesPart(const QVTRecord &bill)
+{
+    const QVTRecord file = linkedRecord(bill, QStringLiteral("budget_file_id"), QStringLiteral("budget_file"));
+    return file.asInteger(QStringLiteral("budget_type")) == 1 && bill.asInteger(QStringLiteral("bq_type")) != 3;
+}
+
+// The counted rows of the scope, in table order: the scope's detail rows
+// when the scope exists, else those the filter finds.
+QVector<ScopeRow> countedScopeRows(const QVTTable &scopeEdo, const QVTRecord &relation, quint64 scopeId)
+{
+    const QVTRecord scope = linkedRecord(relation, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
+    QVector<ScopeRow> out;
+    if (scope.isNull()) {
+        const QVTRecordList rows = scopeEdo.createRecordList(
+            QStringLiteral("(%1=%2)and(manual_flag < 3)").arg(QStringLiteral("bill_scope_id"), QString::number(scopeId)));
+        for (const QVTRecord &row : rows)
+            out.append({row.asUInt64(QStringLiteral("edo_id")), row.asFloat(QStringLiteral("bar_number")),
+                        row.asFloat(QStringLiteral("bar_quantity"))});
+        return out;
+    }
+    for (const QVTRecord &row : scope.detailRecords(scopeEdo.name(), QStringLiteral("~bill_scope_id")))
+        if (row.asInteger(QStringLiteral("manual_flag")) < 3)
+            out.append({row.asUInt64(QStringLiteral("edo_id")), row.asFloat(QStringLiteral("bar_number")),
+                        row.asFloat(QStringLiteral("bar_quantity"))});
+    return out;
+}
+
+// The scopes of the set's elements by id: through the "edo_id = N" filter
+// of each element, or, for a set that is large beside the table, through
+// one pass over the table, which finds the same scopes.
+QMap<quint64, QVTRecord> scopesOfElements(const ElementSet &elements, const QVTTable &scopeEdo, EngineProgress &progress)
+{
+    QMap<quint64, QVTRecord> scopes;
+    const QVTTable scopeTable = linkedTable(scopeEdo, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
+    const int scopeColumn = scopeEdo.tableSchema().fieldSchemas().indexOf(QStringLiteral("bill_scope_id"));
+    if (scopeTable.isNull() || scopeColumn < 0)
+        return scopes;
+    QSet<quint64> seen;
+    auto take = [&](const QVTRecord &row) {
+        const quint64 id = row.asUInt64(scopeColumn);
+        if (id == 0 || seen.contains(id))
+            return;
+        seen.insert(id);
+        const QVTRecord scope = scopeTable.findByID64(id);
+        if (!scope.isNull())
+            scopes.insert(id, scope);
+    };
+    progress.start(kPreparing, elements.size() + 1);
+    for (Edo *edo : elements) {
+        progress.step();
+        if (!edo)
+            continue;
+        for (const QVTRecord &row : scopeEdo.createRecordList(idFilter(QStringLiteral("edo_id"), edo->edoID())))
+            take(row);
+    }
+    return scopes;
+}
+
+// Evaluates the expression for one counted row of a scope; false when the
+// row's element is neither in the set nor in the index.
+class PairEvaluator
+{
+public:
+    PairEvaluator(const ElementSet &elements, EdoIndex &index) : m_elements(elements), m_index(index) {}
+
+    bool add(const ScopeRow &row, const QString &expression, double *total)
+    {
+        auto v = m_values.find(row.edoId);
+        if (v == m_values.end()) {
+            Edo *edo = m_elements.value(row.edoId, nullptr);
+            if (!edo)
+                edo = m_index.findEdoById(row.edoId);
+            if (!edo)
+                return false;
+            v = m_values.insert(row.edoId, elementValues(*edo, m_slots));
+        }
+        ElementQtyCalculator &calculator = *v->calculator;
+        calculator.resetVariables();
+        if (v->rebar) {
+            *v->djslSlot = row.barNumber;
+            *v->zlSlot = row.barQuantity;
+        } else {
+            for (int i = v->first; i < v->first + v->count; ++i)
+                if (double *slot = m_slots[size_t(i)].first)
+                    *slot = m_slots[size_t(i)].second;
+            *v->djslSlot = v->djsl;
+            *v->zlSlot = v->zl;
+        }
+        calculator.setExpression(expression);
+        *total += calculator.evaluate();
+        return true;
+    }
+
+    void clear()
+    {
+        m_values.clear();
+        std::vector<std::pair<double *, double>>().swap(m_slots);
+    }
+
+private:
+    const ElementSet &m_elements;
+    EdoIndex &m_index;
+    QHash<EDOID, ElementValues> m_values;
+    std::vector<std::pair<double *, double>> m_slots;
+};
+
+// Non-zero 64-bit id -> pair of ints, open addressing in two flat arrays:
+// one allocation to build and to free, however many ids.
+class FlatIdMap
+{
+public:
+    struct Range
+    {
+        int first = 0;
+        int second = 0;
+    };
+    explicit FlatIdMap(size_t expected)
+    {
+        size_t capacity = 16;
+        while (capacity < expected * 2 && capacity < (size_t(1) << 16))
+            capacity *= 2;
+        resize(capacity);
+    }
+    // The value of the id, inserted as (0, 0) when new; null for id 0, and
+    // for an id that is missing when insert is false.
+    Range *find(quint64 id, bool insert)
+    {
+        if (id == 0)
+            return nullptr;
+        size_t i = slot(id);
+        if (m_keys[i] == 0) {
+            if (!insert)
+                return nullptr;
+            if ((m_count + 1) * 2 > m_keys.size()) {
+                grow();
+                i = slot(id);
+            }
+            m_keys[i] = id;
+            ++m_count;
+        }
+        return &m_values[i];
+    }
+    template <class F>
+    void forEach(F f)
+    {
+        for (size_t i = 0; i < m_keys.size(); ++i)
+            if (m_keys[i] != 0)
+                f(m_values[i]);
+    }
+
+private:
+    size_t slot(quint64 id) const
+    {
+        size_t i = size_t((id * 0x9E3779B97F4A7C15ull) >> 20) & m_mask;
+        while (m_keys[i] != 0 && m_keys[i] != id)
+            i = (i + 1) & m_mask;
+        return i;
+    }
+    void resize(size_t capacity)
+    {
+        m_keys.assign(capacity, 0);
+        m_values.assign(capacity, Range());
+        m_mask = capacity - 1;
+    }
+    void grow()
+    {
+        std::vector<quint64> keys;
+        std::vector<Range> values;
+        keys.swap(m_keys);
+        values.swap(m_values);
+        resize(keys.size() * 2);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] != 0) {
+                const size_t j = slot(keys[i]);
+                m_keys[j] = keys[i];
+                m_values[j] = values[i];
+            }
+        }
+    }
+
+    std::vector<quint64> m_keys;
+    std::vector<Range> m_values;
+    size_t m_mask = 0;
+    size_t m_count = 0;
+};
+
+// Whether a set is large beside the scope table: then one pass over each
+// table costs less than a lookup per element.
+bool largeSet(const ElementSet &elements, const QVTTable &scopeEdo)
+{
+    return qint64(elements.size()) * 16 >= scopeEdo.recordCount();
+}
+
+// The totals of a large set from one pass over bill_scope_edo and one over
+// bill_scope_relate; the same scopes, bill items, relations and rows, in the
+// same order, as the lookups per element and per bill item find.
+void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QVTTable &scopeEdo, const QString &key,
+                    BillModelTotals &totals, EngineProgress &progress)
+{
+    const QVTFieldSchemas edoFields = scopeEdo.tableSchema().fieldSchemas();
+    const int edoColumn = edoFields.indexOf(QStringLiteral("edo_id"));
+    const int scopeColumn = edoFields.indexOf(QStringLiteral("bill_scope_id"));
+    const int flagColumn = edoFields.indexOf(QStringLiteral("manual_flag"));
+    const int numberColumn = edoFields.indexOf(QStringLiteral("bar_number"));
+    const int weightColumn = edoFields.indexOf(QStringLiteral("bar_quantity"));
+    const QVTFieldSchemas relateFields = relate.tableSchema().fieldSchemas();
+    const int relateScopeColumn = relateFields.indexOf(QStringLiteral("bill_scope_id"));
+    const int billColumn = relateFields.indexOf(key);
+    const int expressionColumn = relateFields.indexOf(QStringLiteral("quantity_expr"));
+    if (edoColumn < 0 || scopeColumn < 0 || relateScopeColumn < 0 || billColumn < 0)
+        return;
+    const QVTTable scopeTable = linkedTable(scopeEdo, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
+    const QVTTable billTable = linkedTable(relate, key, QStringLiteral("bqitem"));
+
+    // element rows: the scopes the set reaches, and the counted rows by
+    // scope (rows of one scope kept in table order, all in one array)
+    const int edoRows = scopeEdo.recordCount();
+    const int scopeCount = scopeTable.isNull() ? 0 : scopeTable.recordCount();
+    progress.start(kPreparing, scopeCount + 2 * edoRows + relate.recordCount() + 1);
+    // the scopes that exist, read in a pass of their own
+    FlatIdMap existing{size_t(scopeCount)};
+    for (int i = 0; i < scopeCount; ++i) {
+        progress.step();
+        if (FlatIdMap::Range *mark = existing.find(scopeTable.records(i).id64(), true))
+            mark->first = 1;
+    }
+    // per scope id: whether the set reaches it (1) or it is gone (-1), and
+    // the run [first, second) of its counted rows in one array
+    FlatIdMap reached{size_t(edoRows)};
+    FlatIdMap rowsOfScope{size_t(edoRows)};
+    std::vector<std::pair<quint64, ScopeRow>> inOrder;
+    inOrder.reserve(size_t(edoRows));
+    for (int i = 0; i < edoRows; ++i) {
+        progress.step();
+        const QVTRecord row = scopeEdo.records(i);
+        const quint64 scopeId = row.asUInt64(scopeColumn);
+        if (elements.value(row.asUInt64(edoColumn), nullptr)) {
+            FlatIdMap::Range *mark = reached.find(scopeId, true);
+            if (mark && mark->first == 0)
+            {
+                const FlatIdMap::Range *exists = existing.find(scopeId, false);
+                mark->first = exists && exists->first == 1 ? 1 : -1;
+            }
+        }
+        if (flagColumn >= 0 && row.asInteger(flagColumn) < 3) {
+            if (FlatIdMap::Range *run = rowsOfScope.find(scopeId, true)) {
+                ++run->second;
+                inOrder.push_back({scopeId, ScopeRow{row.asUInt64(edoColumn), numberColumn >= 0 ? row.asFloat(numberColumn) : 0.0,
+                                                     weightColumn >= 0 ? row.asFloat(weightColumn) : 0.0}});
+            }
+        }
+    }
+    int offset = 0;
+    rowsOfScope.forEach([&](FlatIdMap::Range &run) {
+        const int count = run.second;
+        run.first = run.second = offset;
+        offset += count;
+    });
+    std::vector<ScopeRow> counted(inOrder.size());
+    for (const std::pair<quint64, ScopeRow> &entry : inOrder) {
+        progress.step();
+        FlatIdMap::Range *run = rowsOfScope.find(entry.first, false);
+        counted[size_t(run->second++)] = entry.second;
+    }
+    std::vector<std::pair<quint64, ScopeRow>>().swap(inOrder);
+
+    // relations: every relation of each bill item in table order, and the
+    // bill items the reached scopes relate to
+    QHash<quint64, QVector<int>> relationsOfBill;
+    QMap<quint64, QVTRecord> bills;
+    for (int i = 0; i < relate.recordCount(); ++i) {
+        progress.step();
+        const QVTRecord relation = relate.records(i);
+        if (relation.dataIsNull(billColumn))
+            continue;
+        const quint64 billId = relation.asUInt64(billColumn);
+        relationsOfBill[billId].append(i);
+        const FlatIdMap::Range *mark = reached.find(relation.asUInt64(relateScopeColumn), false);
+        if (mark && mark->first == 1 && !bills.contains(billId)) {
+            const QVTRecord bill = billTable.isNull() ? QVTRecord() : billTable.findByID64(billId);
+            if (!bill.isNull())
+                bills.insert(billId, bill);
+        }
+    }
+
+    progress.start(kPreparing, bills.size() + 1);
+    PairEvaluator pairs(elements, allEdoIndex());
+    for (const QVTRecord &bill : qAsConst(bills)) {
+        progress.step();
+        if (!takesPart(bill))
+            continue;
+        double total = 0.0;
+        for (int i : relationsOfBill.value(bill.id64())) {
+            const QVTRecord relation = relate.records(i);
+            const QString expression = expressionColumn >= 0 ? relation.asString(expressionColumn) : QString();
+            const FlatIdMap::Range *run = rowsOfScope.find(relation.asUInt64(relateScopeColumn), false);
+            for (int r = run ? run->first : 0; run && r < run->second; ++r)
+                pairs.add(counted[size_t(r)], expression, &total);
+        }
+        totals.insert(bill.id64(), total);
+    }
+    // the run's tables go while the window still shows
+    pairs.clear();
+    progress.pulse();
+    relationsOfBill.clear();
+    progress.pulse();
+    bills.clear();
+    progress.pulse();
+    std::vector<ScopeRow>().swap(counted);
+    progress.pulse();
+}
+} // namespace
+
+void calcBillTotals(ElementSet elements, BillModelTotals &totals)
+{
+    EdoPropertyAndQuantity *store = EdoPropertyAndQuantity::instance();
+    if (!store->isLoaded())
+        store->loadEdoPropAndQty(modelDatabase(), EdoManager::instance());
+    store->getAllBarQuantity();
+    store->getAllNoBarQuanity();
+    const QVTTable relate = consultTable(QStringLiteral("bill_scope_relate"));
+    const QVTTable scopeEdo = consultTable(QStringLiteral("bill_scope_edo"));
+    if (relate.isNull() || scopeEdo.isNull())
+        return;
+    const QString key = billItemKeyFieldName();
+
+    EngineProgress progress(true);
+    if (largeSet(elements, scopeEdo)) {
+        bulkBillTotals(elements, relate, scopeEdo, key, totals, progress);
+        progress.close();
+        return;
+    }
+    const QMap<quint64, QVTRecord> scopes = scopesOfElements(elements, scopeEdo, progress);
+    progress.start(kPreparing, scopes.size() + 1);
+    QMap<quint64, QVTRecord> bills;
+    const QVTTable billTable = linkedTable(relate, key, QStringLiteral("bqitem"));
+    const int billColumn = relate.tableSchema().fieldSchemas().indexOf(key);
+    QSet<quint64> seenBills;
+    for (const QVTRecord &scope : scopes) {
+        progress.step();
+        for (const QVTRecord &relation : scope.detailRecords(relate.name(), QStringLiteral("~bill_scope_id"))) {
+            if (billColumn < 0 || relation.dataIsNull(billColumn))
+                continue;
+            const quint64 id = relation.asUInt64(billColumn);
+            if (id == 0 || seenBills.contains(id))
+                continue;
+            seenBills.insert(id);
+            const QVTRecord bill = billTable.isNull() ? QVTRecord() : billTable.findByID64(id);
+            if (!bill.isNull())
+                bills.insert(id, bill);
+        }
+    }
+
+    progress.start(kPreparing, bills.size() + 1);
+    // each scope's rows and each element's values are read once per run
+    QHash<quint64, QVector<ScopeRow>> scopeRows;
+    PairEvaluator pairs(elements, allEdoIndex());
+    for (const QVTRecord &bill : qAsConst(bills)) {
+        progress.step();
+        if (!takesPart(bill))
+            continue;
+        double total = 0.0;
+        for (const QVTRecord &relation : bill.detailRecords(relate.name(), QStringLiteral("~") + key)) {
+            const quint64 scopeId = relation.asUInt64(QStringLiteral("bill_scope_id"));
+            auto rows = scopeRows.find(scopeId);
+            if (rows == scopeRows.end())
+                rows = scopeRows.insert(scopeId, countedScopeRows(scopeEdo, relation, scopeId));
+            const QString expression = relation.asString(QStringLiteral("quantity_expr"));
+            for (const ScopeRow &row : rows.value())
+                pairs.add(row, expression, &total);
+        }
+        totals.insert(bill.id64(), total);
+    }
+    progress.close();
+}
+
+void calcBillScopeRelations(ElementSet elements, BillModelTotals &totals)
+{
+    calcBillTotals(std::move(elements), totals);
+}
+
+void collectElementsWithChildren(const ElementSet &in, ElementSet &out, bool showProgress)
+{
+    EngineProgress progress(showProgress);
+    progress.start(kPreparing, in.size() + 1);
+    QMultiHash<EDOID, Edo *> children;
+    const EdoIndex index = allEdoIndex();
+    for (auto it = index.cbegin(); it != index.cend(); ++it)
+        if (it.value() && it.value()->parentID() != 0)
+            children.insert(it.value()->parentID(), it.value());
+    progress.step();
+    for (Edo *edo : in) {
+        if (!edo)
+            continue;
+        out.insert(edo->edoID(), edo);
+        for (auto c = children.constFind(edo->edoID()); c != children.constEnd() && c.key() == edo->edoID(); ++c)
+            out.insert(c.value()->ID(), c.value());
+    }
+    progress.setValue(in.size() + 1);
+    progress.close();
+}
+
+void collectPricedElements(const ElementSet &in, ElementSet &out, bool showProgress)
+{
+    collectElementsWithChildren(in, out, showProgress);
+}

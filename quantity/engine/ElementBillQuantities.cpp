@@ -1,0 +1,125 @@
+#include "ElementBillQuantities.h"
+
+#include "BillScopeLookups.h"
+#include "MeasureCosts.h"
+#include "QuantitySources.h"
+
+#include <ElementQtyCalculators.h>
+#include <ScheduleQueries.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace QuantitySources;
+
+bool isRebarElement(const Edo &edo)
+{
+    return edo.elementTypeID() / 1000 == 2;
+}
+
+void barSums(const QVector<EdoBarQuantity> &bars, int *djsl, double *zl)
+{
+    double count = 0;
+    double weight = 0;
+    for (const EdoBarQuantity &b : bars) {
+        count = std::trunc(count + b.count * b.multiplier);
+        weight += b.weight;
+    }
+    *djsl = int(count);
+    *zl = weight;
+}
+
+void setRebarVariables(ElementQtyCalculator &calculator, const QVTRecord &scopeRow, double share)
+{
+    calculator.setVariable(QStringLiteral("DJSL"), scopeRow.asFloat(QStringLiteral("bar_number")) * share);
+    calculator.setVariable(QStringLiteral("ZL"), scopeRow.asFloat(QStringLiteral("bar_quantity")) * share);
+}
+
+void elementVariables(ElementQtyCalculator &calculator, const Edo &edo, double share, const QStringList &summableKeys,
+                      bool withBars)
+{
+    const Edo &base = edo.isSlice() && edo.getParent() ? *edo.getParent() : edo;
+    const QMap<QString, EdoQuantity> &quantities = base.getQuantity();
+    for (auto it = quantities.cbegin(); it != quantities.cend(); ++it) {
+        if (!it->enabled)
+            continue;
+        const bool summable = GlobalUtils::isSummableQuantity(summableKeys, edo.elementTypeID(), it->code);
+        calculator.setVariable(it->code, summable ? it->value * share : it->value);
+    }
+    if (withBars && edo.hasBar()) {
+        int djsl = 0;
+        double zl = 0;
+        barSums(base.getBarQuantity(), &djsl, &zl);
+        calculator.setVariable(QStringLiteral("DJSL"), djsl);
+        calculator.setVariable(QStringLiteral("ZL"), zl);
+    }
+}
+
+double billShare(double q, const QVTRecord &bill, const BillModelTotals &totals)
+{
+    if (totals.isEmpty())
+        return 0.0;
+    const auto it = totals.constFind(bill.id64());
+    if (it == totals.constEnd() || it.value() == 0.0)
+        return 0.0;
+    return bill.asFloat(QStringLiteral("quantity")) * (q / it.value());
+}
+
+namespace {
+
+// Runs the element's relations: onQuantity(bill, shared quantity).
+void eachBillQuantity(const Edo &edo, double share, const QStringList &summableKeys, const BillModelTotals &totals,
+                      bool withBars, const std::function<void(const QVTRecord &, double)> &onQuantity)
+{
+    ElementQtyCalculator *calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
+    calculator->clearVariables();
+    const QString key = billItemKeyFieldName();
+    if (isRebarElement(edo)) {
+        for (const QVTRecord &row : elementBillScopeRows(edo.edoID())) {
+            const QVTRecord scope = linkedRecord(row, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
+            if (scope.isNull())
+                continue;
+            for (const QVTRecord &relation :
+                 scope.detailRecords(QStringLiteral("bill_scope_relate"), QStringLiteral("~bill_scope_id"))) {
+                const QVTRecord bill = linkedRecord(relation, key, QStringLiteral("bqitem"));
+                if (bill.isNull())
+                    continue;
+                setRebarVariables(*calculator, row, share);
+                calculator->setExpression(relation.asString(QStringLiteral("quantity_expr")));
+                onQuantity(bill, billShare(calculator->evaluate(), bill, totals));
+            }
+        }
+        return;
+    }
+    const QVTRecordList relations = elementBillRelations(edo.edoID());
+    if (relations.isEmpty())
+        return;
+    elementVariables(*calculator, edo, share, summableKeys, withBars);
+    for (const QVTRecord &relation : relations) {
+        const QVTRecord bill = linkedRecord(relation, key, QStringLiteral("bqitem"));
+        if (bill.isNull())
+            continue;
+        calculator->setExpression(relation.asString(QStringLiteral("quantity_expr")));
+        onQuantity(bill, billShare(calculator->evaluate(), bill, totals));
+    }
+}
+
+} // namespace
+
+double elementAmount(const Edo *edo, double share, const QStringList &summableKeys, const BillModelTotals &totals)
+{
+    if (!edo)
+        return 0.0;
+    double amount = 0.0;
+    eachBillQuantity(*edo, share, summableKeys, totals, true, [&](const QVTRecord &bill, double q) {
+        amount += bill.asFloat(QStringLiteral("price")) * q + measureCost(bill, q);
+    });
+    return amount;
+}
+
+void elementQuantitiesPerBill(const Edo &edo, double share, const QStringList &summableKeys,
+                              const BillModelTotals &totals, QHash<quint64, double> &out)
+{
+    eachBillQuantity(edo, share, summableKeys, totals, false,
+                     [&](const QVTRecord &bill, double q) { out[bill.id64()] += q; });
+}

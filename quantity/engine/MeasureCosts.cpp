@@ -1,0 +1,114 @@
+#include "MeasureCosts.h"
+
+#include "BillResources.h"
+#include "QuantitySources.h"
+
+#include <ElementQtyCalculator.h>
+#include <QVTTable.h>
+
+using namespace QuantitySources;
+
+namespace {
+const char *const kVariables[6] = {"RGF", "CLF", "JXF", "SBF", "ZCF", "GR"};
+const char *const kRateFields[6] = {"unit_labor_rate",    "unit_material_rate",         "unit_machine_rate",
+                                    "unit_equipment_rate", "unit_primary_material_rate", "unit_work_day"};
+} // namespace
+
+QString applyPercentRule(const QString &expression)
+{
+    QString out = expression;
+    return out.replace(QLatin1Char('%'), QStringLiteral("*0.01"));
+}
+
+void setMeasureVariables(ElementQtyCalculator &calculator, const double values[6])
+{
+    for (int i = 0; i < 6; ++i)
+        calculator.setVariable(QLatin1String(kVariables[i]), values[i]);
+}
+
+void billUnitRates(const QVTRecord &bill, double rates[6])
+{
+    for (int i = 0; i < 6; ++i)
+        rates[i] = bill.asFloat(QLatin1String(kRateFields[i]));
+}
+
+double measureCost(const QVTRecord &bill, double quantity)
+{
+    if (bill.isNull())
+        return 0.0;
+    const QVTRecordList rows = bill.detailRecords(QStringLiteral("measure_bill"), QStringLiteral("~bill_id"));
+    ElementQtyCalculator calculator;
+    refreshBillUnitRates(bill.id64());
+    double cost = 0.0;
+    for (const QVTRecord &row : rows) {
+        const QVTRecord measure = linkedRecord(row, QStringLiteral("measure_id"), QStringLiteral("bqitem"));
+        if (measure.isNull())
+            continue;
+        calculator.clearVariables();
+        double values[6];
+        billUnitRates(bill, values);
+        for (double &v : values)
+            v *= quantity;
+        setMeasureVariables(calculator, values);
+        calculator.setExpression(applyPercentRule(measure.asString(QStringLiteral("calc_expr"))));
+        cost += calculator.evaluate();
+    }
+    return cost;
+}
+
+void collectBillMeasureCosts(quint64 billId, double quantity, MeasureEntryMap &out)
+{
+    const QVTTable measureBill = consultTable(QStringLiteral("measure_bill"));
+    const QVTTable bqitem = consultTable(QStringLiteral("bqitem"));
+    if (measureBill.isNull() || bqitem.isNull())
+        return;
+    const QVTRecordList rows = measureBill.createRecordList(idFilter(QStringLiteral("bill_id"), billId));
+    refreshBillUnitRates(billId);
+    const QVTRecord bill = bqitem.findByID64(billId);
+    if (bill.isNull())
+        return;
+    double rates[6];
+    billUnitRates(bill, rates);
+    for (const QVTRecord &row : rows) {
+        const QVTRecord measure = linkedRecord(row, QStringLiteral("measure_id"), QStringLiteral("bqitem"));
+        if (measure.isNull())
+            continue;
+        QMap<QString, MeasureCostEntry> &entries = out[measure.asUInt64(QStringLiteral("budget_file_id"))];
+        const QString key = QString::number(measure.id64());
+        auto it = entries.find(key);
+        if (it == entries.end()) {
+            MeasureCostEntry e;
+            e.measureId = measure.id64();
+            e.code = measure.asString(QStringLiteral("code"));
+            e.wbs = measure.asString(QStringLiteral("wbs"));
+            e.name = measure.asString(QStringLiteral("name"));
+            e.feature = measure.asString(QStringLiteral("feature"));
+            e.unit = measure.asString(QStringLiteral("unit"));
+            e.type = measure.asString(QStringLiteral("type"));
+            e.calcExpr = measure.asString(QStringLiteral("calc_expr"));
+            e.remark = measure.asString(QStringLiteral("remark"));
+            it = entries.insert(key, e);
+        }
+        it->labour += rates[0] * quantity;
+        it->material += rates[1] * quantity;
+        it->machine += rates[2] * quantity;
+        it->equipment += rates[3] * quantity;
+        it->primaryMaterial += rates[4] * quantity;
+        it->workDays += rates[5] * quantity;
+    }
+}
+
+void evaluateMeasureEntries(MeasureEntryMap &entries, ElementQtyCalculator &calculator)
+{
+    for (auto file = entries.begin(); file != entries.end(); ++file) {
+        for (auto it = file->begin(); it != file->end(); ++it) {
+            calculator.clearVariables();
+            const double values[6] = {it->labour,          it->material, it->machine, it->equipment,
+                                      it->primaryMaterial, it->workDays};
+            setMeasureVariables(calculator, values);
+            it->calcExpr = applyPercentRule(it->calcExpr);
+            calculator.setExpression(it->calcExpr);
+            it->cost = calculator.evaluate();
+        }
+    }
+}

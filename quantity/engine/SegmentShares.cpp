@@ -1,0 +1,113 @@
+#include "SegmentShares.h"
+
+#include "IniFile.h"
+#include "QuantitySources.h"
+
+#include <QCoreApplication>
+#include <QVTTable.h>
+#include <XSqlTable.h>
+
+using namespace QuantitySources;
+
+namespace {
+const QHash<qint64, double> *s_currentRun = nullptr;
+
+QHash<qint64, double> readSlicedEdo()
+{
+    QHash<qint64, double> out;
+    XSQLite::XSqlTable table = modelTable(QStringLiteral("sliced_edo"));
+    table.Open("", "", "");
+    for (int i = 0; i < table.RecordCount(); ++i) {
+        const XSQLite::XSqlRecord r = table.GetRecord(i);
+        out.insert(r.GetValue("id").AsInt64(), r.GetValue("edo_volume_percent").AsDouble());
+    }
+    return out;
+}
+} // namespace
+
+SegmentShareRun::SegmentShareRun() : m_percent(readSlicedEdo()), m_previous(s_currentRun)
+{
+    s_currentRun = &m_percent;
+}
+
+SegmentShareRun::~SegmentShareRun()
+{
+    s_currentRun = m_previous;
+}
+
+const QHash<qint64, double> *SegmentShareRun::current()
+{
+    return s_currentRun;
+}
+
+void elementSegmentShares(quint64 edoId, SegmentShares &shares, SegmentShares &total,
+                          const QList<quint64> *selectedSegments, const SegmentIdMultiMap *scheduleSegments,
+                          const SegmentIdMultiMap *contractSegments)
+{
+    const QVTTable segment = projectTable(QStringLiteral("segment"));
+    XSQLite::XSqlTable rows = modelTable(QStringLiteral("segment_edo"));
+    rows.Open("", ("edo_id = " + QString::number(edoId)).toStdString(), "");
+    QHash<qint64, double> ownCopy;
+    const QHash<qint64, double> *percent = SegmentShareRun::current();
+    if (!percent) {
+        ownCopy = readSlicedEdo();
+        percent = &ownCopy;
+    }
+    bool filtered = false;
+    double sum = 0;
+    double taken = 0;
+    for (int i = 0; i < rows.RecordCount(); ++i) {
+        const XSQLite::XSqlRecord r = rows.GetRecord(i);
+        const quint64 z = quint64(r.GetValue("segment_id").AsInt64());
+        const QVTRecord seg = segment.isNull() ? QVTRecord() : segment.findByID64(z);
+        const QString name = seg.isNull() ? QString() : seg.asString(QStringLiteral("name"));
+        const double g = percent->value(r.GetValue("sliced_edo_id").AsInt64(), 1.0);
+        sum += g;
+        if (selectedSegments) {
+            filtered = true;
+            if (!selectedSegments->contains(z))
+                continue;
+        }
+        if (scheduleSegments) {
+            filtered = true;
+            const QList<quint64> l = scheduleSegments->values(edoId);
+            if (!l.isEmpty() && !l.contains(z))
+                continue;
+            filtered = !l.isEmpty();
+        }
+        if (contractSegments) {
+            filtered = true;
+            const QList<quint64> l = contractSegments->values(edoId);
+            if (!l.isEmpty() && !l.contains(z))
+                continue;
+        }
+        shares.insert(z, SegmentShare{name, float(g)});
+        taken += g;
+    }
+    if (selectedSegments && selectedSegments->contains(0))
+        filtered = false;
+    const double remainder = sum > 1 ? 0.0 : 1.0 - sum;
+    if (!filtered && remainder > 0) {
+        shares.insert(0, SegmentShare{QString(), float(remainder)});
+        total.insert(0, SegmentShare{QString(), 1.0f});
+    } else {
+        total.insert(0, SegmentShare{QString(), float(taken)});
+    }
+}
+
+bool passesSystemTypeFilter(const CalcOptions *options, quint64 systemId)
+{
+    if (!options)
+        return true;
+    const auto it = options->constFind(QStringLiteral("SystemType"));
+    if (it == options->constEnd() || !it.value())
+        return true;
+    return static_cast<const QList<quint64> *>(it.value())->contains(systemId);
+}
+
+QStringList unslicedQuantityTypes()
+{
+    IniFile ini(QCoreApplication::applicationDirPath() + QStringLiteral("/UnSlicedQtyType.ini"));
+    return ini.value(QStringLiteral("Unsliced"), QStringLiteral("UnslicedQuantityType"))
+        .split(QLatin1Char('|'), Qt::KeepEmptyParts, Qt::CaseSensitive);
+}

@@ -1,0 +1,151 @@
+// Formula calculators of element types.
+#include <CommonServices.h>
+#include <ElementQtyCalculator.h>
+#include <ElementQtyCalculators.h>
+#include <QVT.h>
+
+#include <QtGlobal>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList g_debug;
+void collect(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtDebugMsg)
+        g_debug << text;
+}
+
+struct ExpressionCase
+{
+    const char *expression;
+    double expected;
+    int debugLines;
+};
+
+TEST(ElementQtyCalculatorTest, ExpressionsOverBoundVariables)
+{
+    ElementQtyCalculator c;
+    c.setVariable(QStringLiteral("[长度]"), 2.0);
+    c.setVariable(QStringLiteral("V"), 4.0);
+    const ExpressionCase cases[] = {
+        {"[长度]*3", 6.0, 0},
+        {"V*0.5+1", 3.0, 0},
+        {"V*(", 0.0, 3},
+        {"", 0.0, 3},
+        {"Q+1", 0.0, 3},
+    };
+    for (const ExpressionCase &e : cases) {
+        SCOPED_TRACE(e.expression);
+        g_debug.clear();
+        QtMessageHandler previous = qInstallMessageHandler(collect);
+        c.setExpression(QString::fromUtf8(e.expression));
+        const double value = c.evaluate();
+        qInstallMessageHandler(previous);
+        EXPECT_DOUBLE_EQ(value, e.expected);
+        EXPECT_EQ(g_debug.size(), e.debugLines) << g_debug.join("|").toStdString();
+    }
+}
+
+TEST(ElementQtyCalculatorTest, DefineSetClearResetAndLongExpressions)
+{
+    ElementQtyCalculator c;
+    EXPECT_TRUE(c.defineVariable(QStringLiteral("A"), 1.0));
+    EXPECT_FALSE(c.defineVariable(QStringLiteral("A"), 5.0));
+    EXPECT_DOUBLE_EQ(c.variable(QStringLiteral("A")), 1.0);
+    EXPECT_TRUE(c.setVariable(QStringLiteral("A"), 5.0));
+    c.setExpression(QStringLiteral("A*2"));
+    EXPECT_DOUBLE_EQ(c.evaluate(), 10.0);
+    c.setVariable(QStringLiteral("A"), 6.0); // bound: no new expression needed
+    EXPECT_DOUBLE_EQ(c.evaluate(), 12.0);
+    c.resetVariables();
+    EXPECT_TRUE(c.hasVariable(QStringLiteral("A")));
+    EXPECT_DOUBLE_EQ(c.evaluate(), 0.0);
+    c.clearVariables();
+    EXPECT_EQ(c.variableCount(), 0);
+    EXPECT_DOUBLE_EQ(c.evaluate(), 0.0);
+    c.setVariable(QStringLiteral("A"), 1.0);
+    EXPECT_DOUBLE_EQ(c.evaluate(), 2.0);
+
+    QString longText = QStringLiteral("A");
+    while (longText.size() <= ElementQtyCalculator::kMaxExpressionLength)
+        longText += QStringLiteral("+A");
+    c.setExpression(longText);
+    EXPECT_DOUBLE_EQ(c.evaluate(), 0.0);
+    c.setExpression(QStringLiteral("A+A"));
+    EXPECT_DOUBLE_EQ(c.evaluate(), 2.0);
+}
+
+TEST(ElementQtyCalculatorTest, PoolGivesOneCalculatorPerTypeWithTheProjectCodes)
+{
+    QVTModel model = qvtEngine().createModel(false, EVLEngine());
+    model.setMode(qmDesign);
+    QVTDatabase db = model.New(QStringLiteral("DB"), QStringLiteral("t"));
+    model.add(db);
+    QVTTable t = db.tables().New(qtkNormal);
+    t.setName(QStringLiteral("element_type_quantity"));
+    QVTFieldSchema key = t.tableSchema().fieldSchemas().add(qfkPrimaryKey);
+    key.setFieldName(QStringLiteral("id"));
+    key.setDataType(qdtUInt64);
+    QVTFieldSchema type = t.tableSchema().fieldSchemas().add(qfkData);
+    type.setFieldName(QStringLiteral("element_type_id"));
+    type.setDataType(qdtInt64);
+    QVTFieldSchema code = t.tableSchema().fieldSchemas().add(qfkData);
+    code.setFieldName(QStringLiteral("code"));
+    code.setDataType(qdtString);
+    db.tables().add(t);
+    model.setMode(qmNormal);
+    auto row = [&](quint64 id, int typeId, const char *c) {
+        QVTRecord r = t.newRecord();
+        r.setID64(id);
+        r.setAsInteger(QStringLiteral("element_type_id"), typeId);
+        r.setAsString(QStringLiteral("code"), QLatin1String(c));
+        t.append(r);
+    };
+    row(1, 8161, "YLCD");
+    row(2, 8161, "TJ");
+    row(3, 8162, "MJ");
+    CommonServices::setTableLookup([t](const QString &) { return t; });
+
+    ElementQtyCalculator *a = ElementQtyCalculators::instance()->calculator(8161);
+    EXPECT_EQ(ElementQtyCalculators::instance()->calculator(8161, false), a);
+    EXPECT_TRUE(a->hasVariable(QStringLiteral("YLCD")));
+    EXPECT_TRUE(a->hasVariable(QStringLiteral("TJ")));
+    EXPECT_FALSE(a->hasVariable(QStringLiteral("MJ")));
+    a->setVariable(QStringLiteral("TJ"), 3.0);
+    row(4, 8161, "CD");
+    EXPECT_EQ(ElementQtyCalculators::instance()->calculator(8161, true), a);
+    EXPECT_TRUE(a->hasVariable(QStringLiteral("CD")));
+    EXPECT_DOUBLE_EQ(a->variable(QStringLiteral("TJ")), 3.0);
+    EXPECT_NE(ElementQtyCalculators::instance()->spareCalculator(8161), a);
+    CommonServices::setTableLookup(nullptr);
+}
+
+} // namespace
+
+#include <ElementTypeMetaData.h>
+
+namespace {
+
+TEST(ElementTypeMetaDataTest, IndexedPropertiesAndQuantities)
+{
+    ElementTypeMetaData *meta = ElementTypeMetaData::instance();
+    EXPECT_EQ(ElementTypeMetaData::instance(), meta);
+    EXPECT_TRUE(meta->hasQty(8161, QStringLiteral("YLCD")));
+    EXPECT_FALSE(meta->hasQty(8162, QStringLiteral("YLCD")));
+    ElementTypeQtyInfo qty;
+    ASSERT_TRUE(meta->qtyInfo(8161, QStringLiteral("YLCD"), qty));
+    EXPECT_EQ(qty.name, QStringLiteral("预留长度(m)"));
+    EXPECT_EQ(qty.unit, QStringLiteral("m"));
+    EXPECT_TRUE(meta->hasProp(1000, QStringLiteral("Description")));
+    ElementTypePropInfo prop;
+    prop.name = QStringLiteral("kept");
+    EXPECT_FALSE(meta->propInfo(1000, QStringLiteral("NoSuchCode"), prop));
+    EXPECT_EQ(prop.name, QStringLiteral("kept"));
+    const QVTTable dict = meta->model().findTable(QStringLiteral("DB"), QStringLiteral("MaterialFieldValueDict"));
+    ASSERT_FALSE(dict.isNull());
+    EXPECT_EQ(dict.records(0).asString(QStringLiteral("ValueExpr_Code")),
+              QStringLiteral("[ConcTypeID]-[ConcGradeID];[MortarTypeID]-[MortarGradeID]"));
+}
+
+} // namespace
