@@ -1,6 +1,7 @@
 #include "MirelProject.h"
 
 #include "ChangeLogSuspender.h"
+#include "ProductionPlanDeriver.h"
 #include "ConsultForMirelDataServer.h"
 #include "K3pDescriptor.h"
 #include "MessageBoxes.h"
@@ -308,8 +309,7 @@ bool MirelProject::close()
     m_zyvViewModel = QVTModel();
     MirelEdoManager::release();
     EdoPropertyAndQuantity::destroy();
-    if (ProjectHooks::releaseProductionPlans)
-        ProjectHooks::releaseProductionPlans();
+    ProductionPlanDeriver::destory();
     return Project::close();
 }
 
