@@ -113,10 +113,6 @@ public:
     const QMap<QString, EdoProperty> &getProperty() const { return m_properties; }
     void setProperty(const QMap<QString, EdoProperty> &properties) { m_properties = properties; }
 
-    // A site-layout element (terrain, fences, site equipment).
-    bool isSite() const { return m_site; }
-    void setSite(bool on) { m_site = on; }
-
     bool isLoad() const { return m_loaded; }
     void setLoad(bool on) { m_loaded = on; }
     // Takes over the object.
@@ -143,6 +139,5 @@ private:
     QVector<EdoBarQuantity> m_bars;
     QMap<QString, EdoProperty> m_properties;
     bool m_loaded = false;
-    bool m_site = false;
     std::unique_ptr<IGraphicObject> m_graphic;
 };
