@@ -93,6 +93,9 @@ void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
     ElementQtyCalculator *calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
     const Edo &base = edo.isSlice() && edo.getParent() ? *edo.getParent() : edo;
     for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
+        // Every variable of the calculator to 0 (kept defined), so that a
+        // code this element lacks carries no earlier element's value.
+        calculator->resetVariables();
         QHash<QString, double> model, sliced;
         const double start = earliestPlannedStart(edo.ID());
         const double percent = double(base.getPercent());
@@ -124,7 +127,6 @@ void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
                                               bill.asString(QStringLiteral("feature")),
                                               bill.asString(QStringLiteral("unit")), expr});
             BillQuantityEntry &entry = lookupEntry(set.bills, key, bill, seg.key(), seg->name, element, expr);
-            calculator->clearVariables();
             applyVariables(*calculator, model);
             calculator->setExpression(entry.quantityExpr);
             double qm = calculator->evaluate();
@@ -148,7 +150,7 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
 {
     ElementQtyCalculator *calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
     for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
-        calculator->clearVariables();
+        calculator->resetVariables();
         const double start = earliestPlannedStart(edo.edoID());
         const double f = double(seg->share);
         for (const QVTRecord &row : elementBillScopeRows(edo.edoID())) {
