@@ -31,7 +31,14 @@ QString resourceKey(const ResourceQuantityEntry &e)
                                 e.marketPrice);
 }
 
-void publishBills(QVTTable table, const BillEntryMap &map)
+// Keeps the progress window alive on long tables.
+void pulse(EngineProgress *progress, int row)
+{
+    if (progress && (row & 63) == 0)
+        progress->pulse();
+}
+
+void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progress)
 {
     table.clear();
     QVTRecordList list = QVTRecordList::create();
@@ -57,12 +64,13 @@ void publishBills(QVTTable table, const BillEntryMap &map)
             setNumber(r, "Price", e.price);
             setNumber(r, "Total", e.amount);
             list.add(r);
+            pulse(progress, list.count());
         }
     }
     table.appendFrom(list);
 }
 
-void publishResources(QVTTable table, const ResourceEntryMap &map)
+void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgress *progress)
 {
     table.clear();
     QVTRecordList list = QVTRecordList::create();
@@ -97,11 +105,13 @@ void publishResources(QVTTable table, const ResourceEntryMap &map)
             if (!rowOfKey.contains(e.key))
                 rowOfKey.insert(e.key, id);
             list.add(r);
+            pulse(progress, list.count());
         }
     }
     table.appendFrom(list);
     const QVTRecordList rows = table.createRecordList();
     for (int i = 0; i < rows.count(); ++i) {
+        pulse(progress, i);
         QVTRecord r = rows.at(i);
         const QString parentKey = parentKeyOf.value(r.id64());
         const auto parent = parentKey.isEmpty() ? rowOfKey.constEnd() : rowOfKey.constFind(parentKey);
@@ -116,7 +126,7 @@ void publishResources(QVTTable table, const ResourceEntryMap &map)
     }
 }
 
-void publishMeasures(QVTTable table, const MeasureEntryMap &map)
+void publishMeasures(QVTTable table, const MeasureEntryMap &map, EngineProgress *progress)
 {
     table.clear();
     QVTRecordList list = QVTRecordList::create();
@@ -140,6 +150,7 @@ void publishMeasures(QVTTable table, const MeasureEntryMap &map)
             setNumber(r, "Total", e.cost);
             setText(r, "Remark", e.remark);
             list.add(r);
+            pulse(progress, list.count());
         }
     }
     table.appendFrom(list);
@@ -248,19 +259,21 @@ void BillQuantityCalculation::calcElementQuantities(const ElementSet &elements, 
             elementHook(i);
         ++i;
     }
-    publishResults();
+    evaluateMeasures(perSegment);
+    evaluateMeasures(whole);
+    publishResults(&progress);
     progress.setValue(elements.size());
     progress.close();
 }
 
-void BillQuantityCalculation::publishResults()
+void BillQuantityCalculation::publishResults(EngineProgress *progress)
 {
-    publishBills(m_db.billQuantity, perSegment.bills);
-    publishBills(m_db.noneSegBillQty, whole.bills);
-    publishResources(m_db.resQuantity, perSegment.resources);
-    publishResources(m_db.noneSegResQty, whole.resources);
-    publishMeasures(m_db.measureCost, perSegment.measures);
-    publishMeasures(m_db.noneSegMeasureCost, whole.measures);
+    publishBills(m_db.billQuantity, perSegment.bills, progress);
+    publishBills(m_db.noneSegBillQty, whole.bills, progress);
+    publishResources(m_db.resQuantity, perSegment.resources, progress);
+    publishResources(m_db.noneSegResQty, whole.resources, progress);
+    publishMeasures(m_db.measureCost, perSegment.measures, progress);
+    publishMeasures(m_db.noneSegMeasureCost, whole.measures, progress);
 }
 
 QStringList BillQuantityCalculation::hiddenColumns(int kind)

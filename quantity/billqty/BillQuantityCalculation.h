@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <functional>
 
+class EngineProgress;
 class QWidget;
 
 class BillQuantityCalculation
@@ -49,7 +50,8 @@ public:
 
     void calculate(const ElementSet *elements, const CalcOptions *options);
     void calcElementQuantities(const ElementSet &elements, const CalcOptions *options);
-    void publishResults();
+    // The progress window, when given, is kept alive on long tables.
+    void publishResults(EngineProgress *progress = nullptr);
     void fillSummary(int kind);
     void applyDateRange(const QDate &start, const QDate &end);
     void clearResults();

@@ -85,6 +85,12 @@ const T *option(const CalcOptions &options, const char *key)
 
 } // namespace
 
+void evaluateMeasures(BillEntrySet &set)
+{
+    ElementQtyCalculator calculator;
+    evaluateMeasureEntries(set.measures, calculator);
+}
+
 void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentShares &segments,
                              const QList<int> *resourceTypes, const BillEntryElement &element,
                              const QString &keyField, const BillModelTotals &totals, const QStringList &summableKeys,
@@ -140,8 +146,6 @@ void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
             addResourcesAndMeasures(set, bill, entry, resourceTypes, element, start, qm);
         }
     }
-    ElementQtyCalculator measureCalculator;
-    evaluateMeasureEntries(set.measures, measureCalculator);
 }
 
 void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentShares &segments,
@@ -182,8 +186,6 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
             }
         }
     }
-    ElementQtyCalculator measureCalculator;
-    evaluateMeasureEntries(set.measures, measureCalculator);
 }
 
 bool collectElementBillQuantities(BillEntrySet &perSegment, BillEntrySet &whole, const Edo &edo,

@@ -56,6 +56,11 @@ struct BillEntryElement
     QString specialtyName;
 };
 
+// The measure entries of a set are evaluated over their sums by
+// evaluateMeasures once the set is complete; evaluating them after every
+// element gives the same costs.
+void evaluateMeasures(BillEntrySet &set);
+
 // Option keys: "SelectedSegment" (QList<quint64>), "ScheduleSegment" and
 // "ContracthashEdoSeg" (SegmentIdMultiMap), "SystemType", "ResourceType"
 // (QList<int>).
