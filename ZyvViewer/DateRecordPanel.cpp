@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVTCustomRowNode.h>
 #include <QVTDataSource.h>
 #include <QVBoxLayout>
 
@@ -114,6 +115,7 @@ void DateRecordPanel::init()
     afterViewSet();
     connect(SyncServer::instance(), &SyncServer::sigUpdateZyvViewerData, this, &DateRecordPanel::slotUpdateView);
     connect(m_tableView, &ContextMenuTableView::tableViewReset, this, &DateRecordPanel::slotUpdateUrlColumn);
+    connect(m_tableView, &ContextMenuTableView::scrollContentsBySignal, this, &DateRecordPanel::slotUpdateUrlColumn);
     m_urlHandler = std::make_unique<UrlColumnForegroundEventHandler>(QSet<int>{linkColumn()});
     m_tableView->dataSource()->queryCellAttributeEventList().append(m_urlHandler.get());
     firstFill();
@@ -152,9 +154,7 @@ void DateRecordPanel::dateChanged(bool start)
 
 void DateRecordPanel::linkRecordsByCode(const QString &page)
 {
-    const QVTView view = m_tableView->viewAt(0);
-    for (int i = 0; !view.isNull() && i < view.recordCount(); ++i) {
-        const QVTRecord r = view.records(i);
+    for (const QVTRecord &r : recordsInView()) {
         const QString detail = cloudDetailUrl(page, r.asUInt64(QStringLiteral("target_id")));
         setUrlButton(m_tableView->treeIndex(r, linkColumn()), r.asString(QStringLiteral("code")), productPageUrl(detail));
     }
@@ -173,9 +173,24 @@ QString DateRecordPanel::cloudDetailUrl(const QString &page, quint64 id) const
     return recordfilters::detailUrl(g->cloudDomain, page, id, g->tenantID);
 }
 
+QList<QVTRecord> DateRecordPanel::recordsInView() const
+{
+    QList<QVTRecord> records;
+    const QRect area = m_tableView->viewport()->rect();
+    for (QModelIndex i = m_tableView->indexAt(QPoint(1, 1)); i.isValid(); i = m_tableView->indexBelow(i)) {
+        if (!m_tableView->visualRect(i).intersects(area))
+            break;
+        if (QVTCustomRowNode *node = m_tableView->rowNode(i))
+            if (!node->record().isNull())
+                records << node->record();
+    }
+    return records;
+}
+
 void DateRecordPanel::setUrlButton(const QModelIndex &index, const QString &text, const QString &url)
 {
-    if (!index.isValid())
+    // Buttons are made for rows on screen, and for others as they scroll in.
+    if (!index.isValid() || m_tableView->indexWidget(index))
         return;
     auto *button = new QPushButton(text, this);
     QFont f(QStringLiteral("微软雅黑"), 10);

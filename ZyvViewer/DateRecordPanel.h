@@ -5,6 +5,7 @@
 #include "ComponentWidgetBase.h"
 
 #include <QStringList>
+#include <QVTRecord.h>
 #include <memory>
 
 class CustomComboBox;
@@ -57,6 +58,8 @@ protected:
     void dateChanged(bool start);
     // One link button per row: its code, to the platform's page of target_id.
     void linkRecordsByCode(const QString &page);
+    // The records of the rows the grid shows on screen now, top to bottom.
+    QList<QVTRecord> recordsInView() const;
     CustomComboBox *addList(const QString &objectName, int width, const QString &placeholder);
     QString cloudDetailUrl(const QString &page, quint64 id) const;
     // The texts of the field "name" of an integration table, in table order.

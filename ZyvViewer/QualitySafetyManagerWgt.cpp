@@ -158,9 +158,7 @@ void QualitySafetyManagerWgt::slotUpdateView()
 void QualitySafetyManagerWgt::slotUpdateUrlColumn()
 {
     const QString base = detailPageBase();
-    const QVTView view = m_tableView->viewAt(0);
-    for (int i = 0; !view.isNull() && i < view.recordCount(); ++i) {
-        const QVTRecord r = view.records(i);
+    for (const QVTRecord &r : recordsInView()) {
         const QModelIndex index = m_tableView->treeIndex(r, linkColumn());
         QString text = index.data(Qt::DisplayRole).toString();
         if (text.isEmpty())

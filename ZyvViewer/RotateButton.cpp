@@ -1,11 +1,16 @@
 #include "RotateButton.h"
 
+#include <QFont>
 #include <QPainter>
 #include <QPixmap>
 
 static void initRecordPanelsQrc()
 {
     Q_INIT_RESOURCE(RecordPanels);
+    // The panels name the Windows face; show it in an installed CJK font.
+    const QString yahei = QStringLiteral("微软雅黑");
+    if (QFont::substitutes(yahei).isEmpty())
+        QFont::insertSubstitutions(yahei, {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Micro Hei")});
 }
 
 void ensureRecordPanelResources()

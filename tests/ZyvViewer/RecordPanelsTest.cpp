@@ -113,6 +113,7 @@ TEST_F(PanelTables, SelectionByIdAndByElement)
                                  {"sys_create_time", r.id == 4 ? "2024-06-01" : "2024-05-01"}});
     DisclosureManagerWgt panel;
     panel.resize(900, 400);
+    panel.show();
     panel.init();
     QSignalSpy spy(&panel, &ComponentWidgetBase::sigSelectionChanged);
     EXPECT_EQ(panel.currentRecordId(), 0u);
@@ -156,7 +157,8 @@ TEST_F(PanelTables, DisclosureFilters)
     m.add(categories, 5000000001ULL, {{"name", "模板"}});
     m.add(categories, 5000000000ULL, {{"name", "钢筋"}});
     DisclosureManagerWgt panel;
-    panel.resize(900, 500);
+    panel.resize(900, 1200);
+    panel.show();
     panel.init();
     EXPECT_EQ(shownRows(panel), 30);
     EXPECT_EQ(panel.cateList()->listWidget()->count(), 2);
@@ -222,6 +224,24 @@ TEST_F(PanelTables, DisclosureLinks)
     settle();
     EXPECT_EQ(panel.linkButtons().size(), shownRows(panel));
     EXPECT_LT(shownRows(panel), 30);
+}
+
+TEST_F(PanelTables, LinksForRowsOnScreenAndAsTheyScrollIn)
+{
+    addDisclosures(30);
+    DisclosureManagerWgt panel;
+    panel.resize(900, 300);
+    panel.show();
+    panel.init();
+    settle();
+    const int first = panel.linkButtons().size();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 30);
+    const QVTRecord last = panel.tableView()->viewAt(0).records(29);
+    EXPECT_EQ(panel.tableView()->indexWidget(panel.tableView()->treeIndex(last, 1)), nullptr);
+    panel.tableView()->scrollToBottom();
+    settle();
+    EXPECT_NE(panel.tableView()->indexWidget(panel.tableView()->treeIndex(last, 1)), nullptr);
 }
 
 TEST_F(PanelTables, FormFilters)
