@@ -105,3 +105,31 @@ TEST(RecordFilters, EdoIdHoldsExactly)
     for (const Case &c : cases)
         EXPECT_EQ(ComponentWidgetBase::edoIdTextHolds(QString::fromUtf8(c.text), 12), c.holds) << c.text;
 }
+
+#include "TableFixture.h"
+
+#include <QDateTime>
+#include <QVTRecordList.h>
+
+// The integration tables hold date/time values; the filters compare them
+// with day texts.
+TEST(RecordFilters, DateTimeFieldsAgainstDayTexts)
+{
+    tabletest::Model m;
+    QVTTable t = m.addTable("quality_safety", {{"update_time", qdtDateTime}});
+    m.ready();
+    quint64 id = 0;
+    for (const QDateTime &when : {QDateTime(QDate(2024, 4, 30), QTime(23, 59)), QDateTime(QDate(2024, 5, 1), QTime(0, 0)),
+                                  QDateTime(QDate(2024, 5, 20), QTime(18, 30)), QDateTime(QDate(2024, 5, 21), QTime(0, 0))})
+        m.add(t, ++id, {{"update_time", when}});
+    struct Case {
+        const char *start, *end;
+        int count;
+    } cases[] = {{"2024-05-01", "2024-05-20", 2}, {"2024-05-20", "2024-05-20", 1}, {"", "2024-04-30", 1}, {"2024-05-21", "", 1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(t.createRecordList(datePart(QStringLiteral("update_time"), QString::fromUtf8(c.start),
+                                              QString::fromUtf8(c.end)))
+                      .count(),
+                  c.count)
+            << c.start << ".." << c.end;
+}
