@@ -129,13 +129,18 @@ QList<int> CustomComboBox::search(const QString &text) const
 void CustomComboBox::applyFilter(const QString &text)
 {
     const QList<int> found = search(text);
-    int shown = 0;
+    // Only rows whose state changes are touched, with updates off, so a
+    // keystroke over thousands of entries stays quick.
+    m_list->setUpdatesEnabled(false);
     for (int i = 0, k = 0; i < m_list->count(); ++i) {
         const bool show = k < found.size() && found.at(k) == i;
         if (show)
-            ++k, ++shown;
-        m_list->item(i)->setHidden(!show);
+            ++k;
+        if (m_list->isRowHidden(i) == show)
+            m_list->setRowHidden(i, !show);
     }
+    m_list->setUpdatesEnabled(true);
+    const int shown = found.size();
     m_popup->setFixedHeight(popupHeightFor(shown) + (m_searchVisible ? m_searchLine->sizeHint().height() + 4 : 0));
 }
 

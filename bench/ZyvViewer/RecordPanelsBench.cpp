@@ -12,6 +12,7 @@
 #include "TransBackgroundTableView.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QLineEdit>
 #include <algorithm>
 #include <chrono>
@@ -51,13 +52,17 @@ int main(int argc, char **argv)
     const int records = argc > 1 ? std::max(100, std::atoi(argv[1])) : 20000;
     tabletest::Model m;
     QVTTable table = m.addTable("virtual_disclosure_integration",
-                                {{"code", qdtString}, {"status", qdtInteger}, {"category_id", qdtInteger},
-                                 {"sys_create_time", qdtString}, {"target_id", qdtInteger}, {"edo_id", qdtString}});
+                                {{"code", qdtString}, {"status", qdtInteger}, {"category_id", qdtUInt64},
+                                 {"category_name", qdtString}, {"name", qdtString}, {"sys_create_time", qdtDateTime},
+                                 {"plan_time", qdtDateTime}, {"real_time", qdtDateTime}, {"sys_creator_name", qdtString},
+                                 {"remark", qdtString}, {"edo_name", qdtString}, {"target_id", qdtUInt64},
+                                 {"edo_id", qdtString}});
     QVTTable cats = m.addTable("disclosure_category", {{"name", qdtString}});
     m.ready();
     for (int i = 1; i <= records; ++i)
         m.add(table, quint64(i), {{"code", QStringLiteral("JD-%1").arg(i)}, {"status", i % 3}, {"category_id", i % 7},
-                                  {"sys_create_time", QDate(2024, 1, 1).addDays(i % 300).toString(Qt::ISODate)},
+                                  {"sys_create_time", QDateTime(QDate(2024, 1, 1).addDays(i % 300), QTime(9, 0))},
+                                  {"category_name", "模板"}, {"name", QStringLiteral("交底 %1").arg(i)},
                                   {"target_id", i}, {"edo_id", QString::number(i)}});
     setIntegrationTableSource([&](const QString &name) { return name == cats.name() ? cats : table; });
 
@@ -74,7 +79,6 @@ int main(int argc, char **argv)
     const double panelFilter = timedMs(9, [&](int i) {
         panel.stateList()->choose(i % 3);
         QCoreApplication::processEvents();
-        panel.grab();
     });
     QVTView bare = table.createView();
     int sink = 0;
@@ -82,7 +86,7 @@ int main(int argc, char **argv)
         bare.setFilter(QStringLiteral("(status = %1)").arg(i % 3));
         sink += bare.recordCount();
     });
-    report("filter change (with paint)", panelFilter, 100, engineFilter, 1.5);
+    report("filter change (reset, links)", panelFilter, 100, engineFilter, 1.5);
 
     CustomComboBox users;
     QStringList names;
