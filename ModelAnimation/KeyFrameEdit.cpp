@@ -261,13 +261,18 @@ void KeyFrameEdit::buildForm()
     play->addWidget(new QLabel(QStringLiteral("倍速:"), rightTools));
     play->addWidget(m_cbxSpeed);
     rightToolsLay->addLayout(play);
-    auto zoomPicture = [rightTools] {
-        auto *l = new QLabel(rightTools);
-        l->setFixedSize(16, 16);
-        l->setPixmap(QPixmap(icon("zoom_timerline.png")).scaled(16, 16));
-        return l;
+    // The magnifiers step the scale: finer on the left, coarser on the right.
+    auto zoomButton = [this, rightTools](const char *name, const QString &tip, int step) {
+        auto *b = new QToolButton(rightTools);
+        b->setObjectName(QLatin1String(name));
+        b->setFixedSize(18, 18);
+        b->setAutoRaise(true);
+        b->setIcon(QIcon(QPixmap(icon("zoom_timerline.png")).scaled(16, 16)));
+        b->setToolTip(tip);
+        connect(b, &QToolButton::clicked, this, [this, step] { slotTimeLineScalingChanged(step); });
+        return b;
     };
-    rightToolsLay->addWidget(zoomPicture());
+    rightToolsLay->addWidget(zoomButton("m_btnZoomIn", QStringLiteral("放大"), -1));
     auto *scaleBar = new QWidget(rightTools);
     scaleBar->setObjectName(QStringLiteral("TimelineScaleToolbar"));
     auto *scaleLay = new QHBoxLayout(scaleBar);
@@ -277,7 +282,7 @@ void KeyFrameEdit::buildForm()
     m_textScaleValue = new QLabel(QStringLiteral("100%"), scaleBar);
     m_textScaleValue->setObjectName(QStringLiteral("m_textScaleValue"));
     scaleLay->addWidget(m_timelineSlider);
-    scaleLay->addWidget(zoomPicture());
+    scaleLay->addWidget(zoomButton("m_btnZoomOut", QStringLiteral("缩小"), 1));
     scaleLay->addWidget(m_textScaleValue);
     rightToolsLay->addWidget(scaleBar);
     rightToolsLay->addStretch();
@@ -423,15 +428,27 @@ void KeyFrameEdit::slotPlay()
     }
     const bool playing = driver.isPlaying();
     m_currentFrame->setEnabled(!playing);
-    // Play always resumes from the document's time, forwards.
-    driver.setPosition(int(doc()->currentTime()));
+    // Play always resumes from the document's time, forwards; from the end
+    // it starts over.
+    const uint32_t end = doc()->totalDuration();
+    driver.setPosition(playing && end > 0 && doc()->currentTime() >= end ? 0 : int(doc()->currentTime()));
     driver.setReverse(false);
     setMultiRender(!playing);
 }
 
 void KeyFrameEdit::slotAnimationTick()
 {
-    setLineIndicators(size_t(std::max(0, AniDriver::instance().position())));
+    AniDriver &driver = AniDriver::instance();
+    // Forward play halts at the end of the last action.
+    const uint32_t end = doc()->totalDuration();
+    if (driver.isPlaying() && !driver.reverse() && end > 0 && driver.position() >= int(end)) {
+        driver.pause();
+        driver.setPosition(int(end));
+        showPlayState(false);
+        m_currentFrame->setEnabled(true);
+        setMultiRender(true);
+    }
+    setLineIndicators(size_t(std::max(0, driver.position())));
     const size_t t = m_timeLine->plane()->indicator();
     moveTo(t);
     m_currentFrame->SetTimeFrame(t);
@@ -507,6 +524,20 @@ void KeyFrameEdit::slotTimelineSliderChanged(int index)
         return;
     m_textScaleValue->setText(QString::number(value / 10) + QLatin1Char('%'));
     m_timeLine->setMsPerTick(float(value));
+}
+
+void KeyFrameEdit::fitTimeScale()
+{
+    const CtrlTimerLineScale *scale = m_timeLine->scale();
+    const int width = std::max(200, scale->width() - 20);
+    const double span = std::max(10000.0, double(doc()->totalDuration()));
+    int index = m_timelineSlider->maximum();
+    for (int i = m_timelineSlider->minimum(); i <= m_timelineSlider->maximum(); ++i)
+        if (span / timeScaleValue(i) * scale->pxPerTick() <= width) {
+            index = i;
+            break;
+        }
+    m_timelineSlider->setValue(index);
 }
 
 void KeyFrameEdit::slotTimeLineScalingChanged(int n)

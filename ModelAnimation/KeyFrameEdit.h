@@ -77,6 +77,9 @@ public:
 
     // Entry of the time-scale table (ms per tick), -1 outside it.
     static int timeScaleValue(int index);
+    // The finest time scale that shows the whole animation (at least ten
+    // seconds) in the time line's width.
+    void fitTimeScale();
 
 signals:
     void sigPosEditCmdUpdatePivot(bool bForce);

@@ -12,6 +12,7 @@
 #include <PositionEdit.h>
 #include <SubtitleEdit.h>
 #include <TextureAni.h>
+#include <ToolStripOverflow.h>
 #include <TwinkleEdit.h>
 
 #include "CtrlTimerLine.h"
@@ -53,6 +54,7 @@
 #include <vgx/CViewer.h>
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFrame>
@@ -251,7 +253,8 @@ void ModelAnimation::buildForm()
     m_viewerContainer = new ModelViewerContainer;
     m_viewerContainer->setObjectName(QStringLiteral("m_viewerContainer"));
     m_viewerContainer->setAttribute(Qt::WA_StyledBackground);
-    m_viewerContainer->setStyleSheet(QStringLiteral("background-color: rgb(41, 57, 85);"));
+    // The navy is the container's own: the view's bars and menus keep theirs.
+    m_viewerContainer->setStyleSheet(QStringLiteral("#m_viewerContainer { background-color: rgb(41, 57, 85); }"));
     horizontalLayout_2 = new QHBoxLayout(m_viewerContainer);
     horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
     horizontalLayout_2->setContentsMargins(0, 0, 0, 0);
@@ -286,6 +289,8 @@ QToolButton *ModelAnimation::addToolButton(const QString &objectName, const QStr
     button->setIcon(toolIcon(icon.startsWith(QLatin1Char(':')) ? icon : kIconFolder + icon, text.trimmed()));
     button->setFont(QFont(QStringLiteral("微软雅黑"), 10));
     button->setContextMenuPolicy(Qt::NoContextMenu);
+    // Wide enough for the whole label in the font at hand.
+    width = std::max(width, QFontMetrics(button->font()).horizontalAdvance(text) + 12);
     if (exact)
         button->setFixedWidth(width);
     else
@@ -395,6 +400,7 @@ void ModelAnimation::buildToolBar()
     connect(addToolButton(QStringLiteral("m_btnUserQuillon"), QStringLiteral("一键生成动画"), QStringLiteral("user_process.png"), 80, true),
             SIGNAL(clicked()), this, SLOT(slotUserQuillon()));
     horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    new ToolStripOverflow(m_toolWidget, horizontalLayout);
 
     connect(m_acHideSelected, SIGNAL(triggered()), this, SLOT(slotHideSelected()));
     connect(m_acHideUnSelected, SIGNAL(triggered()), this, SLOT(slotHideUnSelected()));
@@ -415,7 +421,9 @@ void ModelAnimation::buildDocks()
         auto *item = new KRVDockItem(widget, m_dockArea);
         item->setTitle(title);
         item->setKeyId(widget->objectName());
-        item->setStyleSheet(QStringLiteral("background-color:black;"));
+        // Black docks; their titles (the view's own title bar too) in light text.
+        item->setStyleSheet(QStringLiteral("#dockItemContent { background-color:black; }"
+                                           "XDockTitleBar QLabel { color: rgb(235, 235, 235); }"));
         item->setWindowFlags(Qt::FramelessWindowHint);
         m_dockArea->refreshStyleSheet();
         m_dockArea->addDockItem(item);

@@ -93,6 +93,8 @@ public:
     QWidget *workspaceWidget() override { return this; }
     void saveAnimation() override;
     bool isModelBeingEdited() const override;
+    quint64 openAnimationId() const override { return m_idCurAnimation; }
+    bool reopenAnimation(quint64 id) override;
 
     // Records.
     quint64 currentAnimationId() const { return m_idCurAnimation; }

@@ -27,6 +27,7 @@ void ModelAnimation::slotExportVedio()
     AniActionManager *doc = AniActionManager::instance();
     ExportAniVideoDlg dlg(QStringLiteral("动画视频"), this);
     dlg.setViewportRatio(m_nRatioIndex);
+    dlg.setMemoryKey(m_idCurAnimation);
     connect(&dlg, &ExportAniVideoDlg::sigTextToSpeechSetting, this, &ModelAnimation::slotTextToSpeechSetting);
     dlg.setTimeRange(0, doc->totalDuration());
     if (dlg.exec() != QDialog::Accepted)
@@ -53,6 +54,8 @@ VideoExportRun::Outcome ModelAnimation::exportVideo(const VideoExportRequest &re
                                                     const std::function<void(VideoExportRun &)> &prepare)
 {
     AniActionManager *doc = AniActionManager::instance();
+    // The film shows the animation, not what is selected on the page.
+    m_pViewer->selectionSet().clear();
     DocumentFrameSource source(doc, m_pViewer->sceneViewer(), uint32_t(m_keyFrameEdit->currentTime()),
                                m_pViewer->height());
     VideoExportRun run(&source, this);

@@ -279,7 +279,16 @@ bool ModelAnimation::slotEditAnimation(quint64 id)
     m_strGroupingBaseline = groupingText();
     onEvent(AniActionManager::EventUndoState, nullptr);
     slotUpdateAniActionUI();
+    m_keyFrameEdit->fitTimeScale();
     return true;
+}
+
+bool ModelAnimation::reopenAnimation(quint64 id)
+{
+    const QVTTable animations = MirelProject::instance()->table(QStringLiteral("quillon"));
+    if (!id || animations.isNull() || animations.findByID64(id).isNull())
+        return false;
+    return slotEditAnimation(id);
 }
 
 vgx::CRefPtr<vgx::CGroupNode> ModelAnimation::loadNodeModel(const QVTRecord &history)

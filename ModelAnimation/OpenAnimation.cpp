@@ -135,6 +135,12 @@ void OpenAnimation::rebuildDeleteButtons()
     const QVTGridDataSource *source = m_tvAnimationList->gridSource();
     if (column < 0 || !source)
         return;
+    // Buttons of rows rebuilt since would stay where their rows were.
+    for (QPushButton *old : m_tvAnimationList->viewport()->findChildren<QPushButton *>())
+        if (old->property("animation_id").isValid()) {
+            old->hide();
+            old->deleteLater();
+        }
     // Looking up an index may rebuild the rows: take the records first.
     QVector<QVTRecord> records;
     for (QVTCustomRowNode *node : source->rowNodes())
@@ -148,7 +154,12 @@ void OpenAnimation::rebuildDeleteButtons()
         button->setProperty("animation_id", QVariant::fromValue<quint64>(record.id64()));
         connect(button, &QPushButton::clicked, this, &OpenAnimation::SlotDelBtnClicked);
         m_tvAnimationList->setIndexWidget(index, button);
+        if (m_tvAnimationList->columnWidth(column) < button->sizeHint().width())
+            m_tvAnimationList->setColumnWidth(column, button->sizeHint().width());
     }
+    // Dates shown whole.
+    if (const int date = columnOf("col_modified_date"); date >= 0)
+        m_tvAnimationList->resizeColumnToContents(date);
 }
 
 void OpenAnimation::slotSelectionChanged() { m_btnCopyAnimation->setEnabled(!currentRecord().isNull()); }

@@ -137,6 +137,9 @@ void UserQuillonMain::buildForm()
     m_lvElementList->setHeaderHidden(true);
     m_lvElementList->setContextMenuPolicy(Qt::ActionsContextMenu);
     col3->addWidget(m_lvElementList);
+    // Wide enough for element names, not one character of them.
+    elementColumn->setMinimumWidth(180);
+    splitter->setStretchFactor(2, 1);
     m_acRemoveRelationNode = new QAction(QString::fromUtf8("移除"), this);
     m_acRemoveRelationNode->setObjectName(QStringLiteral("m_acRemoveRelationNode"));
     m_acRemoveRelationNode->setToolTip(QString::fromUtf8("移除选中关联构件"));
@@ -381,7 +384,18 @@ void UserQuillonMain::SlotElementsButtonClicked()
     m_tabProcessStep->setCurrentItem(name);
     const QSet<quint64> ids = elementIdsFromText(name->data(ElementsRole).toString());
     emit sigSelectNode(ids.values());
+    m_pickingFrom = pos();
+    m_picking = true;
     hide();
+}
+
+void UserQuillonMain::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_picking) {
+        m_picking = false;
+        move(m_pickingFrom);
+    }
 }
 
 void UserQuillonMain::setStepElements(const QSet<UINT64> &ids)

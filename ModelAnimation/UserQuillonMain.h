@@ -6,6 +6,7 @@
 #include "UserAnimationList.h"
 
 #include <QDialog>
+#include <QPoint>
 #include <QList>
 #include <QSet>
 #include <QTableWidgetItem>
@@ -90,6 +91,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Back where it was before it hid for element picking.
+    void showEvent(QShowEvent *event) override;
     // Message boxes; tests answer them.
     virtual int askSaveChanges(bool mayCancel);
     virtual void showWarning(const QString &text);
@@ -108,6 +111,8 @@ private:
     void swapRows(int a, int b);
 
     bool m_animationOpen = false;
+    QPoint m_pickingFrom;
+    bool m_picking = false;
     QListWidget *m_lvAnimation = nullptr;
     QPushButton *m_btnAppendAnimation = nullptr;
     QPushButton *m_btnDeleteAnimation = nullptr;

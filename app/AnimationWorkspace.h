@@ -1,4 +1,5 @@
 #pragma once
+#include <QtGlobal>
 // What the main window asks of the page of an open project. The page
 // lives in a folder built after the shell, so the main window knows it only
 // through this interface and a factory the program installs at start-up;
@@ -19,6 +20,14 @@ public:
     virtual void saveAnimation() = 0;
     // The outside model editor still holds the model.
     virtual bool isModelBeingEdited() const = 0;
+    // The animation open on the page (0 for none), kept with the project at
+    // its save; reopened when the project opens again (false when gone).
+    virtual quint64 openAnimationId() const { return 0; }
+    virtual bool reopenAnimation(quint64 id)
+    {
+        (void)id;
+        return false;
+    }
 };
 
 using AnimationWorkspaceFactory = std::function<AnimationWorkspace *()>;

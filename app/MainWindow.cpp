@@ -198,6 +198,7 @@ QMessageBox::StandardButton MainWindow::askToSave()
         showWarning(QStringLiteral("保存失败！") + MirelProject::lastError(), this);
         return QMessageBox::Cancel;
     }
+    keepOpenAnimation();
     return QMessageBox::Yes;
 }
 
@@ -233,6 +234,13 @@ void MainWindow::createAnimationPage()
     AnimationWorkspace *workspace = workspaceFactory() ? workspaceFactory()() : nullptr;
     replaceProjectPage(workspace ? workspace->workspaceWidget() : new ProjectPage);
     m_workspace = workspace;
+}
+
+void MainWindow::keepOpenAnimation()
+{
+    if (m_workspace)
+        RecentProjects::saveOpenAnimation(RecentProjects::recentProjectsFilePath(),
+                                          MirelProject::instance()->filePath(), m_workspace->openAnimationId());
 }
 
 void MainWindow::saveWorkspace()
@@ -297,13 +305,19 @@ bool MainWindow::openProject(const QString &descriptorPath)
     QString folder = global()->projectAppDir;
     if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
         folder.chop(1);
-    m_titleWidget->setProjectName(folder);
+    // The project's own folder name, not the whole path to it.
+    m_titleWidget->setProjectName(QFileInfo(folder).fileName());
     if (bar) {
         bar->GotoNextPos();
         bar->hide();
     }
     saveRecentProjects(kRecentKey, descriptorPath, false);
     slotRecentProjectsChanged(global()->userID);
+    // The animation that was open at the last save opens again.
+    if (const quint64 animation =
+            RecentProjects::openAnimation(RecentProjects::recentProjectsFilePath(), MirelProject::instance()->filePath());
+        animation && m_workspace)
+        m_workspace->reopenAnimation(animation);
     SyncServer::instance()->refreshUpdateIcon(m_titleWidget);
     return true;
 }
@@ -463,6 +477,7 @@ void MainWindow::slotSaveClicked()
         showWarning(QStringLiteral("保存失败！") + MirelProject::lastError(), this);
         return;
     }
+    keepOpenAnimation();
     showInformation(QStringLiteral("保存成功!"), this);
 }
 

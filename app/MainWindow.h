@@ -79,6 +79,8 @@ private:
     void replaceProjectPage(QWidget *page);
     void createAnimationPage();
     void saveWorkspace();
+    // Notes the page's open animation for the project just saved.
+    void keepOpenAnimation();
     void releaseCurrentProject();
 
     QWidget *m_animationPage = nullptr;

@@ -23,6 +23,24 @@ QJsonObject readTop(const QString &file)
     return doc.isObject() ? doc.object() : QJsonObject();
 }
 
+// Written whole or not at all.
+bool writeTop(const QString &file, const QJsonObject &top)
+{
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) {
+        qWarning("Couldn't open file.");
+        return false;
+    }
+    out.write(QJsonDocument(top).toJson(QJsonDocument::Indented));
+    if (!out.commit()) {
+        qWarning("Couldn't open file.");
+        return false;
+    }
+    return true;
+}
+
+const char kOpenAnimations[] = "openAnimations";
+
 QStringList listOf(const QJsonObject &top, const QString &key)
 {
     QStringList paths;
@@ -73,19 +91,27 @@ bool save(const QString &file, const QString &key, const QString &path, bool rem
     for (int i = 0; i < paths.size() && i < kMaxEntries; ++i)
         array.append(QJsonObject{{QStringLiteral("fullpath"), paths.at(i)}});
     top.insert(key, array);
+    return writeTop(file, top);
+}
 
-    // Written whole or not at all.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-        qWarning("Couldn't open file.");
+quint64 openAnimation(const QString &file, const QString &path)
+{
+    return readTop(file).value(QLatin1String(kOpenAnimations)).toObject().value(path).toString().toULongLong();
+}
+
+bool saveOpenAnimation(const QString &file, const QString &path, quint64 id)
+{
+    QJsonObject top = readTop(file);
+    QJsonObject open = top.value(QLatin1String(kOpenAnimations)).toObject();
+    const QString text = id ? QString::number(id) : QString();
+    if (open.value(path).toString() == text)
         return false;
-    }
-    out.write(QJsonDocument(top).toJson(QJsonDocument::Indented));
-    if (!out.commit()) {
-        qWarning("Couldn't open file.");
-        return false;
-    }
-    return true;
+    if (id)
+        open.insert(path, text); // as text: ids exceed a double's exact range
+    else
+        open.remove(path);
+    top.insert(QLatin1String(kOpenAnimations), open);
+    return writeTop(file, top);
 }
 
 } // namespace RecentProjects

@@ -13,5 +13,9 @@ QStringList load(const QString &file, const QString &key);
 // Puts the path in front (remove false) or drops every copy of it (remove
 // true). True when the file was rewritten.
 bool save(const QString &file, const QString &key, const QString &path, bool remove);
+// The animation that was open when the project at the path was last saved
+// (0 for none); saving 0 forgets it. True when the file was rewritten.
+quint64 openAnimation(const QString &file, const QString &path);
+bool saveOpenAnimation(const QString &file, const QString &path, quint64 id);
 
 } // namespace RecentProjects

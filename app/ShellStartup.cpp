@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QScreen>
 #include <QTranslator>
 #include <QWidget>
@@ -19,7 +20,11 @@ QList<QTranslator *> installTranslators(const QString &folder)
 {
     QList<QTranslator *> installed;
     for (const QString &name : translatorFiles()) {
-        const QString path = folder + name;
+        QString path = folder + name;
+        // Qt's own texts (OK, Cancel, the file dialog) from the system's Qt
+        // translations when the program folder has none.
+        if (!QFileInfo::exists(path) && name == QLatin1String("/qt_zh_CN.qm"))
+            path = QLibraryInfo::location(QLibraryInfo::TranslationsPath) + name;
         if (!QFileInfo::exists(path))
             continue;
         auto *translator = new QTranslator;

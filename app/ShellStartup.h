@@ -11,7 +11,8 @@ namespace ShellStartup {
 // The translation files, in the order they are installed.
 QStringList translatorFiles();
 // Loads and installs every translation file found in the folder; missing
-// files are skipped. The translators belong to the caller.
+// files are skipped, except Qt's own, which then comes from the system's
+// Qt translations. The translators belong to the caller.
 QList<QTranslator *> installTranslators(const QString &folder);
 // Creates "<folder>/Error/Sync" with its parents; its path, "" on failure.
 QString createSyncErrorFolder(const QString &folder);

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -49,6 +50,19 @@ const Resolution kRatio43[] = {
 const Resolution kRatioFree[] = {{"2560*1600", 2560, 1600}, {"1920*1080(1080P)", 1920, 1080},
                                  {"1680*1050", 1680, 1050}, {"1280*720(720P)", 1280, 720},
                                  {"1024*768", 1024, 768}};
+
+// The last choices of the dialog by memory key, for this program run.
+struct ExportChoices
+{
+    QString resolution;
+    QVariant head, headMs, tail, tailMs;
+};
+
+QHash<quint64, ExportChoices> &rememberedChoices()
+{
+    static QHash<quint64, ExportChoices> choices;
+    return choices;
+}
 
 QLabel *rightLabel(const QString &text)
 {
@@ -294,7 +308,50 @@ void ExportAniVideoDlg::slotOk()
             != QMessageBox::Yes)
             return;
     }
+    keepChoices();
     accept();
+}
+
+void ExportAniVideoDlg::setMemoryKey(quint64 key)
+{
+    m_memoryKey = key;
+    restoreChoices();
+}
+
+void ExportAniVideoDlg::restoreChoices()
+{
+    const auto it = rememberedChoices().constFind(m_memoryKey);
+    if (!m_memoryKey || it == rememberedChoices().cend())
+        return;
+    const int index = m_cmbResolution->findText(it->resolution);
+    if (index >= 0)
+        m_cmbResolution->setCurrentIndex(index);
+    const struct
+    {
+        QToolButton *button, *clear;
+        QVariant info, ms;
+    } credits[] = {{m_btnSettingHead, m_btnClearHead, it->head, it->headMs},
+                   {m_btnSettingTail, m_btnClearTail, it->tail, it->tailMs}};
+    for (const auto &c : credits) {
+        if (!c.info.isValid())
+            continue;
+        c.button->setText(VideoTemplateInfo::fromVariant(c.info).name);
+        c.button->setProperty(kInfoProperty, c.info);
+        c.button->setProperty(kTimeProperty, c.ms);
+        c.clear->setEnabled(true);
+    }
+    // The credits follow the restored frame size.
+    slotResolutionChanged(m_cmbResolution->currentIndex());
+}
+
+void ExportAniVideoDlg::keepChoices() const
+{
+    if (!m_memoryKey)
+        return;
+    rememberedChoices()[m_memoryKey] = {m_cmbResolution->currentText(), m_btnSettingHead->property(kInfoProperty),
+                                        m_btnSettingHead->property(kTimeProperty),
+                                        m_btnSettingTail->property(kInfoProperty),
+                                        m_btnSettingTail->property(kTimeProperty)};
 }
 
 void ExportAniVideoDlg::slotCancel()

@@ -22,6 +22,10 @@ public:
     // 0 16:9, 1 16:10, 2 4:3, 3 free; anything else leaves the list empty.
     void setViewportRatio(int ratio);
     void setTimeRange(quint64 startMs, quint64 endMs);
+    // The resolution and the credits chosen at the last OK under this key
+    // (an animation) come back for the rest of the program run; call after
+    // setViewportRatio. Key 0 remembers nothing.
+    void setMemoryKey(quint64 key);
 
     uint startSecond() const;
     uint endSecond() const;
@@ -70,7 +74,11 @@ private:
     void clearCredits(QToolButton *button, QToolButton *clear);
     QString clipOf(const QToolButton *button, int &durationMs) const;
 
+    void restoreChoices();
+    void keepChoices() const;
+
     QString m_baseName;
+    quint64 m_memoryKey = 0;
     bool m_defaultPathPending = true;
     QPushButton *m_btnSelPath;
     QLineEdit *m_path;

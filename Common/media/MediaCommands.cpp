@@ -229,20 +229,28 @@ QString mixAudioTracks(const NarrationMap &narration, const QString &output, qui
     return runFfmpeg(arguments, kMix);
 }
 
-QString convertToAac(const QString &input, const QString &output)
+QString convertToAac(const QString &input, const QString &output, double padToSeconds)
 {
-    return runFfmpeg({QStringLiteral("-i"), input, QStringLiteral("-acodec"), QStringLiteral("aac"),
-                      QStringLiteral("-strict"), QStringLiteral("experimental"),
-                      QStringLiteral("-ab"), QStringLiteral("128k"), QStringLiteral("-ar"),
-                      QStringLiteral("16k"), QStringLiteral("-ac"), QStringLiteral("2"),
-                      QStringLiteral("-y"), output},
-                     kAac);
+    QStringList arguments = {QStringLiteral("-i"), input};
+    // Silence after the end up to the length asked for (nothing is cut).
+    if (padToSeconds > 0)
+        arguments << QStringLiteral("-af") << QStringLiteral("apad=whole_dur=%1").arg(padToSeconds, 0, 'f', 3);
+    arguments << QStringLiteral("-acodec") << QStringLiteral("aac") << QStringLiteral("-strict")
+              << QStringLiteral("experimental") << QStringLiteral("-ab") << QStringLiteral("128k")
+              << QStringLiteral("-ar") << QStringLiteral("16k") << QStringLiteral("-ac") << QStringLiteral("2")
+              << QStringLiteral("-y") << output;
+    return runFfmpeg(arguments, kAac);
 }
 
 QString addAudioToVideo(const QString &audio, const QString &video, const QString &output)
 {
     const QString aac = besideAs(audio, QStringLiteral(".aac"));
-    const QString result = convertToAac(audio, aac);
+    // The narration lasts as long as the film, however early it ends. The
+    // encoder adds a frame in front and rounds up to whole frames (1024
+    // samples at 16 kHz): two frames less keep the sound inside the film.
+    const double frame = 1024 / 16000.0;
+    const double film = mediaDuration(video.toUtf8());
+    const QString result = convertToAac(audio, aac, film > 2 * frame ? film - 2 * frame : 0);
     if (!result.isEmpty())
         return result;
     return runFfmpeg({QStringLiteral("-i"), video, QStringLiteral("-i"), aac,

@@ -54,7 +54,9 @@ QString clipAudioToRange(NarrationMap &narration, quint64 startMs, quint64 endMs
 QString mixFilterGraph(const NarrationMap &narration, quint64 delayMs);
 QString mixAudioTracks(const NarrationMap &narration, const QString &output, quint64 delayMs);
 
-QString convertToAac(const QString &input, const QString &output);
+// padToSeconds > 0: silence is added after the end up to that length.
+QString convertToAac(const QString &input, const QString &output, double padToSeconds = 0);
+// The audio is padded with silence to the video's length.
 QString addAudioToVideo(const QString &audio, const QString &video, const QString &output);
 QString convertVideoToGif(const QString &input, const QString &output);
 

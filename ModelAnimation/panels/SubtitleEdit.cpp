@@ -157,15 +157,13 @@ void SubtitleEdit::buildForm()
     m_effectDuring = new DoubleValidatorLineEdit(central);
     named(m_effectDuring, "m_effectDuring");
     m_effectDuring->setText(QStringLiteral("1"));
+    // One pair a row: the dock is narrow, the labels keep their text.
     row = line(30);
-    auto *effectLabel = new QLabel(tr("字幕效果："), central);
-    effectLabel->setMaximumWidth(60);
-    row->addWidget(effectLabel);
-    row->addWidget(m_cmbEffect);
-    auto *duringLabel = new QLabel(tr("效果时长："), central);
-    duringLabel->setMaximumWidth(60);
-    row->addWidget(duringLabel);
-    row->addWidget(m_effectDuring);
+    row->addWidget(new QLabel(tr("字幕效果："), central));
+    row->addWidget(m_cmbEffect, 1);
+    row = line(30);
+    row->addWidget(new QLabel(tr("效果时长："), central));
+    row->addWidget(m_effectDuring, 1);
 
     m_cmbSize = new QComboBox(central);
     named(m_cmbSize, "m_cmbSize");
@@ -173,12 +171,13 @@ void SubtitleEdit::buildForm()
         m_cmbSize->addItem(QString::number(size));
     m_cmbSize->setCurrentText(QStringLiteral("20"));
     m_btnColor = new QPushButton(tr("字体颜色"), central);
-    named(m_btnColor, "m_btnColor")->setFixedWidth(60);
+    named(m_btnColor, "m_btnColor");
     m_btnBgColor = new QPushButton(tr("背景颜色"), central);
-    named(m_btnBgColor, "m_btnBgColor")->setFixedWidth(60);
+    named(m_btnBgColor, "m_btnBgColor");
     row = line(0);
     row->addWidget(new QLabel(tr("字体大小："), central));
-    row->addWidget(m_cmbSize);
+    row->addWidget(m_cmbSize, 1);
+    row = line(0);
     row->addWidget(m_btnColor);
     row->addWidget(m_btnBgColor);
     row->addStretch();

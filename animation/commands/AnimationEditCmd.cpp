@@ -173,6 +173,19 @@ void AnimationEditCmd::OnActivate(bool active)
 {
     vgx::CNavigateCmd::OnActivate(active);
     refreshAxisDisplay();
+    showEditHint(active);
+}
+
+void AnimationEditCmd::showEditHint(bool on)
+{
+    ModelViewerWidget *view = m_workspace ? m_workspace->viewerWidget() : nullptr;
+    if (!view)
+        return;
+    AniAction *current = AniActionManager::instance()->currentAction();
+    // Clicks go to the gizmo while an action is edited: say so, and how to leave.
+    view->setHint(on && current ? QStringLiteral("正在编辑动作“%1”：拖动控制柄调整，按 Esc 结束编辑后可再选择构件")
+                                      .arg(current->name())
+                                : QString());
 }
 
 int AnimationEditCmd::OnDeactivate(bool active)
@@ -210,12 +223,14 @@ int AnimationEditCmd::OnKeyEvent(const vgx::CKeyEventArgs &event)
 
 void AnimationEditCmd::OnFinish()
 {
+    showEditHint(false);
     hideGizmos();
     vgx::CCustomCommand::OnFinish();
 }
 
 void AnimationEditCmd::OnCancel()
 {
+    showEditHint(false);
     hideGizmos();
     vgx::CCustomCommand::OnCancel();
 }

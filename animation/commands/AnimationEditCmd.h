@@ -48,6 +48,8 @@ public:
     int OnKeyEvent(const vgx::CKeyEventArgs &event) override;
     void OnFinish() override;
     void OnCancel() override;
+    // The view's hint line names the edited action and how to end the edit.
+    void showEditHint(bool on);
 
     // Calls of the workspace while this command runs.
     void switchTool(AniAction *action, int time, int tool);

@@ -12,8 +12,14 @@
 
 UserQuillonCmd::UserQuillonCmd() = default;
 
+namespace {
+const char kPickingHint[] = "框选构件（变为蓝色）后单击鼠标右键，交给当前工序并回到对话框";
+}
+
 UserQuillonCmd::~UserQuillonCmd()
 {
+    if (owner())
+        owner()->setHint(QString());
     if (m_dialog)
         m_dialog->deleteLater();
 }
@@ -55,6 +61,8 @@ void UserQuillonCmd::slotSelectNode(const QList<quint64> &ids)
 {
     if (!owner())
         return;
+    // The dialog hides for the picking: the view says what to do.
+    owner()->setHint(QString::fromUtf8(kPickingHint));
     AniSelectionSet &set = owner()->selectionSet();
     set.clear();
     QVector<CSceneNodePtr> nodes;
@@ -74,6 +82,7 @@ int UserQuillonCmd::OnMouseEvent(const vgx::CMouseEventArgs &event)
             ids.insert(node->Tag().GetObjID());
         QMetaObject::invokeMethod(m_dialog.data(), "SetRelationNode", Q_ARG(QSet<quint64>, ids));
         ViewerMenuLock::m_lock = 2;
+        owner()->setHint(QString());
         m_dialog->show();
     }
     return vgx::CMD_CONTINUE;

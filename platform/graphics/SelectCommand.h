@@ -3,6 +3,9 @@
 #include <vgx/CSelectCmd.h>
 #include <vgx/CVisualNode.h>
 
+#include <QPointer>
+#include <QRubberBand>
+
 #include <vector>
 
 class EdoNode;
@@ -21,10 +24,12 @@ public:
 // those under its corners). Without keys the pick replaces the selection,
 // Ctrl adds to it, Shift takes away from it; a click into empty space keeps
 // it. Esc clears the selection. The context is the owning ViewerBase.
+// While a drag is under way its rectangle is drawn over the view.
 class SelectCommand : public vgx::CSelectCmd
 {
 public:
     SelectCommand();
+    ~SelectCommand() override;
 
     bool Initial(int mode, void *context) override;
     void OnActivate(bool active) override;
@@ -38,12 +43,17 @@ public:
 
     // The element node a picked node belongs to (itself or an ancestor).
     static EdoNode *EdoNodeOf(vgx::CSceneNode *node);
+    // The drag's rectangle over the view (null before the first drag).
+    QRubberBand *rubberBand() const { return m_band; }
 
 protected:
     void applyPick(const std::vector<EdoNode *> &nodes);
+    // Shows the rectangle while dragging, hides it otherwise.
+    void showRubberBand();
 
     ViewerBase *m_owner = nullptr;
     bool m_ctrl = false;
     bool m_shift = false;
     vgx::CRefPtr<AuxiliaryNodeFilter> m_filter;
+    QPointer<QRubberBand> m_band;
 };

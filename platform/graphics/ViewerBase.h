@@ -10,6 +10,7 @@
 #include <memory>
 
 class EdoNode;
+class QLabel;
 class QToolBar;
 class SelectionSet;
 
@@ -91,6 +92,11 @@ public:
     // Whether slice elements are shown in place of their whole elements.
     void setShowSliceEdo(bool on) { m_showSliceEdo = on; }
     bool isShowSliceEdo() const { return m_showSliceEdo; }
+    // A line over the bottom of the view saying what the running tool
+    // wants from the user; empty takes it away.
+    void setHint(const QString &text);
+    QString hint() const;
+    QLabel *hintLabel() const { return m_hint; }
 
 signals:
     void sigSelectNodes(QHash<quint64, EdoNode *> &nodes);
@@ -110,6 +116,7 @@ private:
     std::unique_ptr<SelectionSet> m_selection;
     QString m_defaultSelect = QStringLiteral("Select");
     QToolBar *m_toolBar = nullptr;
+    QLabel *m_hint = nullptr;
     EdoNodeTable m_edoNodes;
     vgx::CRefPtr<vgx::CGroupNode> m_edoRoot;
     bool m_showSliceEdo = false;

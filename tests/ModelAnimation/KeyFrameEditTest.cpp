@@ -6,6 +6,7 @@
 #include <AniDriver.h>
 #include <CtrlTimerLine.h>
 #include <CtrlTimerLinePlane.h>
+#include <CtrlTimerLineScale.h>
 #include <KeyFrameEdit.h>
 #include <KeyFrameTreeView.h>
 #include <KeyFrameTreeViewModel.h>
@@ -87,9 +88,30 @@ protected:
     std::unique_ptr<KeyFrameEdit> dock;
 };
 
-TEST_F(KeyFrameEditTest, PlayPausesAndResumesFromThePausedTime)
+TEST_F(KeyFrameEditTest, PlayHaltsAtTheEndOfTheLastActionAndStartsOverFromThere)
 {
     addMove("a", 0, 100);
+    addMove("b", 40, 150);
+    dock->playButton()->click();
+    for (int i = 0; i < 20 && AniDriver::instance().isPlaying(); ++i)
+        tick();
+    EXPECT_FALSE(AniDriver::instance().isPlaying());
+    EXPECT_EQ(dock->currentTime(), 150u);
+    EXPECT_EQ(doc->currentTime(), 150u);
+    EXPECT_EQ(dock->timeLine()->plane()->indicator(), 150u);
+    EXPECT_EQ(dock->playButton()->toolTip(), QStringLiteral("播放"));
+    EXPECT_TRUE(dock->currentFrameEdit()->isEnabled());
+    // Play at the end starts from the beginning.
+    dock->playButton()->click();
+    EXPECT_TRUE(AniDriver::instance().isPlaying());
+    tick();
+    tick();
+    EXPECT_EQ(dock->currentTime(), 20u);
+}
+
+TEST_F(KeyFrameEditTest, PlayPausesAndResumesFromThePausedTime)
+{
+    addMove("a", 0, 5000);
     EXPECT_EQ(dock->playButton()->shortcut(), QKeySequence(Qt::Key_Space));
     QSignalSpy stops(dock.get(), &KeyFrameEdit::sigStopEditCommand);
     dock->playButton()->click();
@@ -110,7 +132,7 @@ TEST_F(KeyFrameEditTest, PlayPausesAndResumesFromThePausedTime)
     EXPECT_EQ(dock->playButton()->toolTip(), QStringLiteral("播放"));
     EXPECT_TRUE(dock->currentFrameEdit()->isEnabled());
 
-    // Resumes at the document's time, past the last key frame and on.
+    // Resumes at the document's time.
     dock->playButton()->click();
     tick();
     tick();
@@ -181,6 +203,40 @@ TEST_F(KeyFrameEditTest, SpeedsAndTheTimeScale)
     EXPECT_EQ(dock->timelineSlider()->value(), 0);
     dock->slotTimeLineScalingChanged(7);
     EXPECT_EQ(dock->timeLine()->model()->msPerTick(), 16000.f);
+}
+
+TEST_F(KeyFrameEditTest, TheTimeScaleFitsTheAnimationAndTheMagnifiersStepIt)
+{
+    dock->show();
+    QApplication::processEvents();
+    const int width = dock->timeLine()->scale()->width();
+    const int px = dock->timeLine()->scale()->pxPerTick();
+    auto shownMs = [&](int index) { return double(width) / px * KeyFrameEdit::timeScaleValue(index); };
+    // A short animation opens at the finest scale that still shows it
+    // whole; a long one at a coarser one (each case adds a longer action).
+    const struct
+    {
+        uint32_t end;
+    } cases[] = {{2000}, {60000}, {300000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.end);
+        addMove(QString::number(c.end), 0, c.end);
+        dock->fitTimeScale();
+        const int index = dock->timelineSlider()->value();
+        EXPECT_GE(shownMs(index), double(c.end));
+        if (index > 0) {
+            EXPECT_LT(shownMs(index - 1), std::max(10000.0, double(c.end)) * 1.1);
+        }
+    }
+    dock->timelineSlider()->setValue(3);
+    auto *finer = dock->findChild<QToolButton *>(QStringLiteral("m_btnZoomIn"));
+    auto *coarser = dock->findChild<QToolButton *>(QStringLiteral("m_btnZoomOut"));
+    ASSERT_TRUE(finer && coarser);
+    finer->click();
+    EXPECT_EQ(dock->timelineSlider()->value(), 2);
+    coarser->click();
+    coarser->click();
+    EXPECT_EQ(dock->timelineSlider()->value(), 4);
 }
 
 TEST_F(KeyFrameEditTest, TheTypedTimeMovesTheSceneAndTheIndicator)

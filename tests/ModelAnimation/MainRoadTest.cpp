@@ -7,6 +7,7 @@
 
 #include "MediaProbe.h"
 #include "ProjectFixture.h"
+#include "SampleModelPage.h"
 
 #include <AniAction.h>
 #include <AniActionKinds.h>
@@ -15,6 +16,7 @@
 #include <IFlySpeechSynthesizer.h>
 #include <MessageBoxes.h>
 #include <MirelProject.h>
+#include <ModelViewerWidget.h>
 #include <OneClickAnimation.h>
 #include <SpeechFiles.h>
 #include <TempDir.h>
@@ -36,29 +38,6 @@ namespace {
 
 constexpr int kW = 320;
 constexpr int kH = 180;
-
-class RoadPage : public ModelAnimation
-{
-public:
-    quint64 fileId = 0;
-
-protected:
-    bool askNewAnimation(QString *name, quint64 *id, bool *byPart) override
-    {
-        *name = QStringLiteral("施工动画");
-        *id = fileId;
-        *byPart = false;
-        return fileId != 0;
-    }
-};
-
-void processEvents(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 int peak(const QVector<qint16> &samples)
 {
@@ -113,7 +92,7 @@ protected:
     }
 
     testsupport::TempDir work;
-    std::unique_ptr<RoadPage> page;
+    std::unique_ptr<SampleModelPage> page;
 };
 
 } // namespace
@@ -121,10 +100,10 @@ protected:
 TEST_F(MainRoad, SampleBuildingToANarratedFilmWithCredits)
 {
     createAndOpen();
-    page = std::make_unique<RoadPage>();
+    page = std::make_unique<SampleModelPage>(QStringLiteral("施工动画"));
     page->resize(1280, 800);
     page->show();
-    processEvents(50);
+    processEventsFor(50);
     page->fileId = project()->table(QStringLiteral("node_model_file")).records(0).id64();
     page->slotNewAnimation();
     const quint64 id = page->currentAnimationId();
@@ -196,8 +175,17 @@ TEST_F(MainRoad, SampleBuildingToANarratedFilmWithCredits)
     request.narration = true;
     request.animationId = id;
     request.speech = voice;
+    // Elements selected on the page are not drawn selected in the film.
+    {
+        QVector<CSceneNodePtr> nodes;
+        for (quint64 element : elementIds(5, 0))
+            nodes.append(CSceneNodePtr(doc->nodeById(uint32_t(element))));
+        page->viewerWidget()->selectionSet().addNodes(nodes);
+        ASSERT_FALSE(page->viewerWidget()->selectionSet().selectedNodes().isEmpty());
+    }
     QString shown;
     const VideoExportRun::Outcome outcome = page->exportVideo(request, [&](VideoExportRun &run) {
+        EXPECT_TRUE(page->viewerWidget()->selectionSet().selectedNodes().isEmpty()) << "dropped before the frames";
         run.setInform([&](const QString &text) { shown = text; });
         run.setConfirm([](const QString &) { return false; });
     });

@@ -13,6 +13,8 @@
 
 #include <json/json.h>
 
+#include <QFile>
+
 #include <memory>
 
 namespace {
@@ -204,4 +206,20 @@ TEST_F(OneClickAnimationTest, NarrationsArePrefetchedOffTheCallingThread)
     EXPECT_GE(calls, 1);
     EXPECT_EQ(lengths.value("a"), 1200);
     EXPECT_EQ(lengths.value("b"), 800);
+}
+
+// The README's first steps say what a one-click step makes.
+TEST(OneClickReadme, TheFirstStepsDescribeTheDefaultStepActions)
+{
+    Json::Value list;
+    Json::Reader().parse(defaultStepActions().toStdString(), list);
+    QVector<int> kinds;
+    for (const Json::Value &a : list)
+        kinds.append(a["aniType"].asInt());
+    ASSERT_EQ(kinds, (QVector<int>{int(AniKindFadeIn), int(AniKindSubtitle), int(AniKindTwinkle)}));
+    QFile readme(QStringLiteral(QUILLON_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll()).simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("each fades its elements in and makes them twinkle while its subtitle is shown")));
+    EXPECT_FALSE(text.contains(QStringLiteral("each grows its elements")));
 }

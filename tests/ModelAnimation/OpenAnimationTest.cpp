@@ -189,3 +189,35 @@ TEST_F(OpenAnimationTest, RowsWithoutAKnownVersionAreNotCopied)
 }
 
 } // namespace
+
+// Shown, every row's 删除 sits inside its own cell, none lies elsewhere
+// (over the first row's number and name), and the dates are not cut.
+TEST_F(OpenAnimationTest, DeleteButtonsSitInTheirCellsAndDatesShowWhole)
+{
+    a.setAsString(QStringLiteral("modified_date"), QStringLiteral("2026-12-17T10:11:12"));
+    OpenAnimation dlg(nullptr, a.id64());
+    dlg.show();
+    QApplication::processEvents();
+    ContextMenuTableView *list = dlg.animationList();
+    const QList<QPushButton *> buttons = list->viewport()->findChildren<QPushButton *>();
+    int inCells = 0;
+    for (const QVTRecord &r : {a, b, c}) {
+        const QModelIndex index = list->treeIndex(r, column(dlg, "col_operation"));
+        QPushButton *button = deleteButton(dlg, r);
+        ASSERT_TRUE(button);
+        SCOPED_TRACE(qPrintable(r.asString(QStringLiteral("name"))));
+        const QRect cellRect = list->visualRect(index);
+        EXPECT_TRUE(cellRect.contains(button->geometry()))
+            << button->geometry().x() << "," << button->geometry().y() << " " << button->width() << "x"
+            << button->height() << " in " << cellRect.x() << "," << cellRect.y() << " " << cellRect.width() << "x"
+            << cellRect.height();
+        EXPECT_GE(button->height(), button->minimumSizeHint().height()) << "the button is not squashed";
+        ++inCells;
+    }
+    int shownButtons = 0;
+    for (QPushButton *b : buttons)
+        shownButtons += b->isVisible() ? 1 : 0;
+    EXPECT_EQ(shownButtons, inCells) << "no stray button";
+    const QModelIndex date = list->treeIndex(a, column(dlg, "col_modified_date"));
+    EXPECT_GE(list->visualRect(date).width(), list->fontMetrics().horizontalAdvance(date.data().toString()) + 6);
+}

@@ -30,6 +30,7 @@
 #include <vgx/CVisualNode.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -41,7 +42,9 @@
 #include <QStyleOptionViewItem>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QSignalSpy>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <functional>
 #include <map>
@@ -615,6 +618,40 @@ TEST_F(UserAnimationDialogsTest, OneClickListOrderAndNewOrderNumbers)
     dialog.SlotAppendAnimation();
     EXPECT_EQ(dialog.animationList()->item(3)->data(UserQuillonMain::OrderNoRole).toInt(), 6);
     EXPECT_EQ(dialog.animationList()->item(3)->text(), QString::fromUtf8("新组合工序"));
+}
+
+TEST_F(UserAnimationDialogsTest, OneClickPickingLeavesRoomForNamesAndComesBackInPlace)
+{
+    addRecord(1, "seq", 0);
+    TestOneClick dialog(true);
+    dialog.animationList()->setCurrentRow(0);
+    dialog.SlotAppendProcessStep();
+    dialog.stepTable()->setCurrentItem(nullptr);
+    dialog.show();
+    QApplication::processEvents();
+    auto *list = dialog.findChild<QTreeView *>(QStringLiteral("m_lvElementList"));
+    ASSERT_TRUE(list);
+    EXPECT_GE(list->width(), 150) << "element names need more than a sliver";
+
+    QPushButton *pick = nullptr;
+    for (QPushButton *b : dialog.stepTable()->findChildren<QPushButton *>())
+        if (b->text() == QString::fromUtf8("选择构件"))
+            pick = b;
+    ASSERT_TRUE(pick);
+    const QPoint at(240, 170);
+    dialog.move(at);
+    QApplication::processEvents();
+    const QPoint before = dialog.pos();
+    QSignalSpy picking(&dialog, &UserQuillonMain::sigSelectNode);
+    pick->click();
+    EXPECT_EQ(picking.count(), 1);
+    EXPECT_FALSE(dialog.isVisible());
+    // Elsewhere meanwhile (a window manager places re-shown windows anew).
+    dialog.move(before + QPoint(0, 40));
+    dialog.SetRelationNode({1});
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.pos(), before);
 }
 
 TEST_F(UserAnimationDialogsTest, OneClickStepsMoveWhole)

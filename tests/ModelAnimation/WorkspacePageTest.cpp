@@ -216,7 +216,7 @@ TEST_F(WorkspacePage, StartsEmptyWithItsDocksAndTools)
     // that does not load) nor the filled stand-in glyph of a missing one.
     const QList<QToolButton *> tools =
         page->findChild<QWidget *>(QStringLiteral("m_toolWidget"))->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
-    EXPECT_EQ(tools.size(), 25);
+    EXPECT_EQ(tools.size(), 26); // 25 tools and the overflow menu's button
     for (QToolButton *tool : tools) {
         const QImage picture = tool->icon().pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
         int inked = 0;

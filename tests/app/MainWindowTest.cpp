@@ -12,13 +12,16 @@
 #include <MirelProject.h>
 #include <QVTRecord.h>
 #include <RecentProjects.h>
+#include <ShellStartup.h>
 #include <TempDir.h>
 #include <TestPaths.h>
 #include <XCMCom.h>
 
 #include <QDir>
 #include <QLineEdit>
+#include <QLabel>
 #include <QMenu>
+#include <QTranslator>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -135,6 +138,10 @@ TEST_F(MainWindowTest, OpenRecentFromTheMenuAndFailedEntryLeavesTheList)
     ASSERT_TRUE(m_window->openProject(a));
     ASSERT_TRUE(m_window->openProject(b));
     EXPECT_EQ(recent(), (QStringList{b, a}));
+    // The title names the project, not the path to its folder.
+    auto *name = m_window->findChild<QLabel *>(QStringLiteral("label_ProjectName"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), QStringLiteral("[工程-b]"));
     QMenu *menu = m_window->openButton()->menu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(m_window->openButton()->size(), QSize(42, 32));
@@ -535,6 +542,14 @@ public:
         quillon.append(r);
     }
     bool isModelBeingEdited() const override { return editing; }
+    quint64 openAnimationId() const override { return openId; }
+    bool reopenAnimation(quint64 id) override
+    {
+        reopened.append(id);
+        return true;
+    }
+    quint64 openId = 0;
+    QList<quint64> reopened;
 };
 
 } // namespace
@@ -586,4 +601,40 @@ TEST_F(MainWindowTest, WorkspacePageGetsKeysAndStoresBeforeEverySave)
     EXPECT_EQ(ask->text, QStringLiteral("当前项目已经修改，是否保存?"));
     EXPECT_EQ(m_window->workspace(), nullptr);
     MainWindow::setAnimationWorkspaceFactory({});
+}
+
+TEST_F(MainWindowTest, TheAnimationOpenAtTheSaveOpensAgainWithTheProject)
+{
+    RecordingWorkspace *page = nullptr;
+    MainWindow::setAnimationWorkspaceFactory([&page] { return page = new RecordingWorkspace; });
+    const QString a = create(QStringLiteral("a")), b = create(QStringLiteral("b"));
+    ASSERT_TRUE(m_window->openProject(a));
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->reopened.isEmpty()) << "nothing was open before";
+    page->openId = 4711;
+    auto saved = answerNextModal(QMessageBox::Ok);
+    m_window->slotSaveClicked();
+    ASSERT_EQ(saved->text, QStringLiteral("保存成功!"));
+    // Another project, then a (as after a restart): its animation comes back.
+    ASSERT_TRUE(m_window->openProject(b));
+    EXPECT_TRUE(page->reopened.isEmpty());
+    ASSERT_TRUE(m_window->openProject(a));
+    EXPECT_EQ(page->reopened, QList<quint64>{4711});
+    MainWindow::setAnimationWorkspaceFactory({});
+}
+
+// Qt's own buttons and dialogs speak Chinese even when the program folder
+// holds no translation of Qt.
+TEST(ShellStartupTest, QtsOwnTextsComeFromTheSystemTranslations)
+{
+    testsupport::TempDir empty;
+    const QList<QTranslator *> installed = ShellStartup::installTranslators(empty.path());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("确定"));
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+    for (QTranslator *t : installed) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }

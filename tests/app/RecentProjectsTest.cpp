@@ -95,3 +95,27 @@ TEST_F(RecentProjectsTest, OtherKeysSurviveARewrite)
 }
 
 } // namespace
+
+TEST_F(RecentProjectsTest, OpenAnimationIsKeptPerProjectBesideTheList)
+{
+    const QString a = QStringLiteral("/a/a.k3p"), b = QStringLiteral("/b/b.k3p");
+    EXPECT_EQ(RecentProjects::openAnimation(file(), a), 0u) << "no file yet";
+    RecentProjects::save(file(), kKey, a, false);
+    const quint64 big = 0x8000000000000123ull; // beyond a double's exact range
+    EXPECT_TRUE(RecentProjects::saveOpenAnimation(file(), a, big));
+    EXPECT_TRUE(RecentProjects::saveOpenAnimation(file(), b, 7));
+    EXPECT_FALSE(RecentProjects::saveOpenAnimation(file(), b, 7)) << "unchanged: not rewritten";
+    // The recent list and the open animations leave each other alone.
+    RecentProjects::save(file(), kKey, b, false);
+    EXPECT_EQ(RecentProjects::load(file(), kKey), (QStringList{b, a}));
+    const struct
+    {
+        QString path;
+        quint64 id;
+    } cases[] = {{a, big}, {b, 7}, {QStringLiteral("/c.k3p"), 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(RecentProjects::openAnimation(file(), c.path), c.id) << qPrintable(c.path);
+    EXPECT_TRUE(RecentProjects::saveOpenAnimation(file(), a, 0));
+    EXPECT_EQ(RecentProjects::openAnimation(file(), a), 0u);
+    EXPECT_EQ(RecentProjects::openAnimation(file(), b), 7u);
+}

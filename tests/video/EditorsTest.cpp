@@ -325,3 +325,52 @@ TEST_F(ExportDialogTest, CreditsFollowTheResolutionAndNarrationIsRemembered)
     EXPECT_FALSE(next.narrationBox()->isChecked()) << "remembered within the program run";
     setTemplateVideoFolder(QString());
 }
+
+TEST_F(ExportDialogTest, ResolutionAndCreditsComeBackForTheSameAnimationOnly)
+{
+    VideoTemplateInfo head;
+    head.name = QStringLiteral("默认片头");
+    head.size = QSize(2560, 1440);
+    {
+        ExportAniVideoDlg dlg(QStringLiteral("动画视频"));
+        dlg.setViewportRatio(0);
+        dlg.setMemoryKey(41);
+        dlg.resolutionList()->setCurrentIndex(4);
+        dlg.headButton()->setText(head.name);
+        dlg.headButton()->setProperty("videotemplateinfo", QVariant::fromValue(head));
+        dlg.headButton()->setProperty("videotemplatetime", 3666);
+        dlg.slotOk();
+        ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    {
+        // Cancelled choices are not kept.
+        ExportAniVideoDlg dlg(QStringLiteral("动画视频"));
+        dlg.setViewportRatio(0);
+        dlg.setMemoryKey(41);
+        dlg.resolutionList()->setCurrentIndex(2);
+        dlg.slotCancel();
+    }
+    const struct
+    {
+        quint64 key;
+        const char *resolution;
+        const char *headText;
+        bool clearable;
+    } cases[] = {{41, "1280*720(720P)", "默认片头", true}, {42, "2560*1440(2K)", "设置", false},
+                 {0, "2560*1440(2K)", "设置", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        ExportAniVideoDlg dlg(QStringLiteral("动画视频"));
+        dlg.setViewportRatio(0);
+        dlg.setMemoryKey(c.key);
+        EXPECT_EQ(dlg.resolutionText(), QString::fromUtf8(c.resolution));
+        EXPECT_EQ(dlg.headButton()->text(), QString::fromUtf8(c.headText));
+        EXPECT_EQ(dlg.clearHeadButton()->isEnabled(), c.clearable);
+        if (c.clearable) {
+            const VideoTemplateInfo kept =
+                VideoTemplateInfo::fromVariant(dlg.headButton()->property("videotemplateinfo"));
+            EXPECT_EQ(kept.size, QSize(1280, 720)) << "the credit follows the restored frame size";
+            EXPECT_EQ(dlg.headButton()->property("videotemplatetime").toInt(), 3666);
+        }
+    }
+}

@@ -243,6 +243,8 @@ TEST_F(ExportRunTest, FilmWithCreditsAndNarrationAndTheViewRestored)
     const double total = headSeconds + 26 / 25.0 + tailSeconds;
     EXPECT_NEAR(streamSeconds(film, QStringLiteral("v")), total, 0.04);
     EXPECT_NEAR(mediatest::duration(film), total, 0.04);
+    // The narration ends early; the film's sound runs to its end.
+    EXPECT_NEAR(streamSeconds(film, QStringLiteral("a")), total, 0.1);
 
     // The speech starts 200 ms into the animation, after the head.
     const QString track = VideoExportRun::narrationTrackPath(TTSSetting(), 4711);

@@ -6,6 +6,9 @@
 
 #include <vgx/CViewer.h>
 
+#include <QRect>
+#include <QRubberBand>
+
 #include <algorithm>
 
 bool AuxiliaryNodeFilter::Filter(vgx::CVisualNode *node) const
@@ -14,6 +17,26 @@ bool AuxiliaryNodeFilter::Filter(vgx::CVisualNode *node) const
 }
 
 SelectCommand::SelectCommand() : m_filter(new AuxiliaryNodeFilter) {}
+
+SelectCommand::~SelectCommand()
+{
+    delete m_band;
+}
+
+void SelectCommand::showRubberBand()
+{
+    if (!m_owner)
+        return;
+    if (!IsDraggingRect()) {
+        if (m_band)
+            m_band->hide();
+        return;
+    }
+    if (!m_band)
+        m_band = new QRubberBand(QRubberBand::Rectangle, m_owner);
+    m_band->setGeometry(QRect(QPoint(m_start.x, m_start.y), QPoint(m_current.x, m_current.y)).normalized());
+    m_band->show();
+}
 
 bool SelectCommand::Initial(int mode, void *context)
 {
@@ -26,6 +49,8 @@ void SelectCommand::OnActivate(bool active)
     vgx::CSelectCmd::OnActivate(active);
     if (m_owner)
         m_owner->changeCursor(ViewerBase::CURSOR_ARROW);
+    if (!active && m_band)
+        m_band->hide();
 }
 
 int SelectCommand::OnKeyEvent(const vgx::CKeyEventArgs &event)
@@ -39,14 +64,18 @@ int SelectCommand::OnKeyEvent(const vgx::CKeyEventArgs &event)
             m_owner->setDirty();
         }
     }
-    return vgx::CSelectCmd::OnKeyEvent(event);
+    const int result = vgx::CSelectCmd::OnKeyEvent(event);
+    showRubberBand();
+    return result;
 }
 
 int SelectCommand::OnMouseEvent(const vgx::CMouseEventArgs &event)
 {
     m_ctrl = event.IsCtrlDown();
     m_shift = event.IsShiftDown();
-    return vgx::CSelectCmd::OnMouseEvent(event);
+    const int result = vgx::CSelectCmd::OnMouseEvent(event);
+    showRubberBand();
+    return result;
 }
 
 EdoNode *SelectCommand::EdoNodeOf(vgx::CSceneNode *node)

@@ -15,9 +15,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QOpenGLContext>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -122,6 +125,10 @@ void ViewerBase::initToobar(int)
         return;
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("viewerToolBar"));
+    // Over the picture: a dark bar with light text, whatever the palette.
+    m_toolBar->setAutoFillBackground(true);
+    m_toolBar->setStyleSheet(QStringLiteral("QToolBar#viewerToolBar { background-color: rgb(38, 52, 82); border: none; }"
+                                            "QToolBar#viewerToolBar QToolButton { color: rgb(240, 240, 240); }"));
     m_toolBar->addAction(tr("全景"), this, &ViewerBase::zoomAllToScene);
     const struct { const char *text; int viewPoint; } views[] = {
         {"前视", vgx::VP_FRONT}, {"后视", vgx::VP_BACK}, {"左视", vgx::VP_LEFT}, {"右视", vgx::VP_RIGHT},
@@ -133,6 +140,43 @@ void ViewerBase::initToobar(int)
     m_toolBar->addAction(tr("平移"), this, [this] { executeCommand(QStringLiteral("Mirel_Pan")); });
     m_toolBar->addAction(tr("旋转"), this, [this] { executeCommand(QStringLiteral("Mirel_Rotate")); });
     m_toolBar->adjustSize();
+}
+
+void ViewerBase::setHint(const QString &text)
+{
+    if (text.isEmpty()) {
+        if (m_hint)
+            m_hint->hide();
+        return;
+    }
+    if (!m_hint) {
+        m_hint = new QLabel(this);
+        m_hint->setObjectName(QStringLiteral("viewerHint"));
+        m_hint->setStyleSheet(QStringLiteral(
+            "QLabel { color: white; background-color: rgba(20, 30, 60, 200); padding: 4px 8px; }"));
+        m_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_hint->setText(text);
+    // Wrapped inside the view when the view is narrow.
+    m_hint->setWordWrap(false);
+    m_hint->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_hint->adjustSize();
+    if (m_hint->width() > width() - 16) {
+        m_hint->setWordWrap(true);
+        m_hint->setFixedWidth(std::max(40, width() - 16));
+        m_hint->setFixedHeight(m_hint->heightForWidth(m_hint->width()));
+    } else {
+        m_hint->setMinimumSize(0, 0);
+        m_hint->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    m_hint->move(8, std::max(0, height() - m_hint->height() - 8));
+    m_hint->show();
+    m_hint->raise();
+}
+
+QString ViewerBase::hint() const
+{
+    return m_hint && !m_hint->isHidden() ? m_hint->text() : QString();
 }
 
 void ViewerBase::setViewPoint(int viewPoint)

@@ -351,6 +351,12 @@ TEST(MediaCommandsTest, MixesMuxesAndConverts)
     EXPECT_EQ(mediatest::streamEntry(film, QStringLiteral("v"), QStringLiteral("codec_name")),
               QStringLiteral("h264"));
     EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/mix.aac")));
+    // Audio that ends before the video is padded to the video's length.
+    const QString longer = dir.path() + QStringLiteral("/long.mp4");
+    ASSERT_TRUE(mediatest::makeVideo(longer, 3.0));
+    EXPECT_EQ(addAudioToVideo(mixed, longer, film), QString());
+    EXPECT_NEAR(mediatest::streamEntry(film, QStringLiteral("a"), QStringLiteral("duration")).toDouble(),
+                mediatest::streamEntry(film, QStringLiteral("v"), QStringLiteral("duration")).toDouble(), 0.1);
     EXPECT_EQ(addAudioToVideo(dir.path() + QStringLiteral("/none.mp3"), video, film), failure(1124));
     EXPECT_EQ(addAudioToVideo(mixed, dir.path() + QStringLiteral("/none.mp4"), film), failure(1219));
 }

@@ -59,6 +59,21 @@ TEST_F(AnimationEditTest, WithoutACurrentActionTheCommandEndsAtOnce)
     EXPECT_EQ(activeName(), L"AniSelect");
 }
 
+TEST_F(AnimationEditTest, TheViewSaysWhichActionIsEditedAndHowToLeave)
+{
+    EXPECT_TRUE(view->hint().isEmpty());
+    AnimationEditCmd *cmd = startOn({-1, -1, -1}, {1, 1, 1}, 1);
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_FALSE(view->hint().isEmpty()) << "shown as the edit starts";
+    action->setName(QStringLiteral("移动1"));
+    cmd->showEditHint(true);
+    EXPECT_TRUE(view->hint().contains(QStringLiteral("移动1"))) << qPrintable(view->hint());
+    EXPECT_TRUE(view->hint().contains(QStringLiteral("Esc"))) << qPrintable(view->hint());
+    key(Qt::Key_Escape);
+    EXPECT_EQ(activeName(), L"AniSelect");
+    EXPECT_TRUE(view->hint().isEmpty()) << "the edit is over";
+}
+
 TEST_F(AnimationEditTest, ArrowAndPlaneDragsPreviewWithoutUndoStepsAndReleaseCommitsOne)
 {
     AnimationEditCmd *cmd = startOn({-1, -1, -1}, {1, 1, 1}, 1);

@@ -19,6 +19,7 @@
 #include <vgx/CCommandManager.h>
 #include <vgx/CViewport.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -250,15 +251,22 @@ TEST_F(ViewCommandsTest, OneClickStepsGetTheirElementsFromTheView)
     ASSERT_NE(host->oneClick, nullptr);
     EXPECT_TRUE(host->oneClick->isVisible());
     // The dialog hands over a step's elements (an unknown id drops out).
+    EXPECT_TRUE(view->hint().isEmpty()) << "nothing to say while the dialog is up";
     host->oneClick->hide();
     emit host->oneClick->sigSelectNode({1, 2, 99});
     EXPECT_EQ(selected(), (QVector<quint64>{1, 2}));
+    // While the dialog is away the view says how picking works.
+    EXPECT_TRUE(view->hint().contains(QString::fromUtf8("右键"))) << qPrintable(view->hint());
+    ASSERT_TRUE(view->hintLabel());
+    EXPECT_TRUE(view->hintLabel()->isVisible());
+    EXPECT_TRUE(view->rect().contains(view->hintLabel()->geometry()));
     click(element(3), Qt::ControlModifier);
     click(element(1), Qt::ShiftModifier);
     click(QPoint(3, 3), Qt::NoModifier, Qt::RightButton);
     EXPECT_EQ(host->oneClick->given, 1);
     EXPECT_EQ(host->oneClick->relationNodes, (QSet<quint64>{2, 3}));
     EXPECT_TRUE(host->oneClick->isVisible());
+    EXPECT_TRUE(view->hint().isEmpty()) << "the dialog is back";
     EXPECT_EQ(activeName(), L"UserQuillonCmd");
     QPointer<FakeOneClickDialog> dialog(host->oneClick);
     emit host->oneClick->sigClose();

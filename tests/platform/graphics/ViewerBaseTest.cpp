@@ -1,5 +1,6 @@
 #include "BoxNodes.h"
 #include "EdoNode.h"
+#include "SelectCommand.h"
 #include "SelectionSet.h"
 #include "ViewerBase.h"
 #include "ViewerMenuLock.h"
@@ -14,7 +15,11 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRubberBand>
 #include <QTest>
+#include <QImage>
+#include <QHash>
+#include <QToolBar>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -127,6 +132,56 @@ TEST_F(ViewerBaseTest, RectangleDragSelectsWhatIsInsideAndEscClears)
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_TRUE(selected().isEmpty());
     EXPECT_EQ(a->GetNodeStateSet(), nullptr);
+}
+
+TEST_F(ViewerBaseTest, RectangleIsDrawnWhileDraggingOnly)
+{
+    auto *select = dynamic_cast<SelectCommand *>(view.commandManager()->GetActiveCommand());
+    ASSERT_TRUE(select);
+    const QPoint from(20, 30), to(150, 120);
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(!select->rubberBand() || !select->rubberBand()->isVisible()) << "a press alone draws nothing";
+    mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(select->rubberBand());
+    EXPECT_TRUE(select->rubberBand()->isVisible());
+    EXPECT_EQ(select->rubberBand()->geometry(), QRect(from, to));
+    // Dragged back up and left: the rectangle still spans both corners.
+    mouse(QEvent::MouseMove, QPoint(5, 10), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(select->rubberBand()->geometry(), QRect(QPoint(5, 10), from));
+    mouse(QEvent::MouseButtonRelease, QPoint(5, 10), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(select->rubberBand()->isVisible());
+    // Esc during a drag takes it away too.
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(select->rubberBand()->isVisible());
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_FALSE(select->rubberBand()->isVisible());
+    mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+TEST_F(ViewerBaseTest, TheViewBarsTextStandsOutFromItsBar)
+{
+    view.initToobar(0);
+    QToolBar *bar = view.toolBar();
+    ASSERT_TRUE(bar);
+    bar->show();
+    QApplication::processEvents();
+    // Bar colour: the commonest pixel; the text: far lighter or darker.
+    const QImage img = bar->grab().toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            ++counts[img.pixel(x, y)];
+    QRgb background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(background))
+            background = it.key();
+    int contrast = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() >= 3)
+            contrast = std::max(contrast, std::abs(qGray(it.key()) - qGray(background)));
+    EXPECT_GE(contrast, 120);
+    EXPECT_LT(qGray(background), 110) << "a dark bar over the picture";
 }
 
 TEST_F(ViewerBaseTest, RightClickOpensTheMenuUnlessLocked)

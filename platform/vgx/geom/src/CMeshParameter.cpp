@@ -1,5 +1,7 @@
 #include "vgx/CMeshParameter.h"
 
+#include "vgx/CArc2d.h"
+#include "vgx/CCurve2d.h"
 #include "vgx/CGeometry.h"
 #include "vgx/CMeshBuffers.h"
 
@@ -78,6 +80,38 @@ bool CMeshParameter::GetMeshAndLines(const CGeometry *geometry, std::vector<CVec
     normals.insert(normals.end(), mesh.normals.begin(), mesh.normals.end());
     points.insert(points.end(), mesh.positions.begin(), mesh.positions.end());
     return true;
+}
+
+void CMeshParameter::Curve2dToLines(const CCurve2d *curve, std::vector<CVec3f> &points, double z) const
+{
+    if (!curve) return;
+    const double t0 = curve->StartT(), t1 = curve->EndT();
+    if (!(t1 > t0) || !std::isfinite(t0) || !std::isfinite(t1)) return;
+    int n = 1;
+    if (curve->GetType() == GEOM_ARC2D) {
+        const auto *arc = static_cast<const CArc2d *>(curve);
+        if (arc->IsDegenerate()) return;
+        const double sweep = t1 - t0;
+        const double length = arc->Radius() * sweep;
+        double want = 1;
+        if (m_maxSegments > 1e-9) want = std::max(want, std::ceil(length / m_maxSegments - 1e-9));
+        if (m_maxAngle > 1e-9) want = std::max(want, std::ceil(sweep / m_maxAngle - 1e-9));
+        n = int(std::min(want, 100000.0));
+    }
+    points.reserve(points.size() + size_t(2 * n));
+    const float fz = float(z);
+    auto at = [&](int i) {
+        const double t = i == n ? t1 : t0 + (t1 - t0) * double(i) / double(n);
+        const CVec2d p = curve->GetPoint(t);
+        return CVec3f(float(p.x), float(p.y), fz);
+    };
+    CVec3f prev = at(0);
+    for (int i = 1; i <= n; ++i) {
+        const CVec3f next = at(i);
+        points.push_back(prev);
+        points.push_back(next);
+        prev = next;
+    }
 }
 
 } // namespace vgx

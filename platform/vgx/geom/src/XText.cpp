@@ -11,6 +11,7 @@
 #include <QRawFont>
 
 #include <cmath>
+#include <map>
 
 namespace vgx {
 
@@ -47,36 +48,105 @@ QRawFont loadFont(const std::wstring &file)
     return QRawFont::fromFont(qf);
 }
 
+
+// Triangulations of glyph outlines in font pixels (y up, baseline at 0,
+// pen at 0), one per font file and glyph, shared by every text.
+struct GlyphMesh {
+    std::vector<CVec3d> points;
+    std::vector<uint32_t> triangles;
+};
+
+struct FontEntry {
+    QRawFont font;
+    std::map<quint32, GlyphMesh> glyphs;
+    // Glyph and advance of characters of the basic plane, looked up once.
+    std::map<char16_t, std::pair<quint32, double>> chars;
+};
+
+std::map<std::wstring, FontEntry> &fontCache()
+{
+    static std::map<std::wstring, FontEntry> fonts;
+    return fonts;
+}
+
+FontEntry &fontEntry(const std::wstring &file)
+{
+    auto &fonts = fontCache();
+    auto it = fonts.find(file);
+    if (it == fonts.end()) it = fonts.emplace(file, FontEntry{loadFont(file), {}, {}}).first;
+    return it->second;
+}
+
+const GlyphMesh &glyphMesh(FontEntry &entry, quint32 glyph)
+{
+    auto it = entry.glyphs.find(glyph);
+    if (it != entry.glyphs.end()) return it->second;
+    GlyphMesh mesh;
+    std::vector<std::vector<CVec3d>> contours;
+    const QPainterPath path = entry.font.pathForGlyph(glyph);
+    for (const QPolygonF &poly : path.toSubpathPolygons()) {
+        std::vector<CVec3d> c;
+        for (int k = 0; k < poly.size(); ++k) {
+            if (k + 1 == poly.size() && poly[k] == poly[0]) break;
+            c.push_back({poly[k].x(), -poly[k].y(), 0});
+        }
+        if (c.size() >= 3) contours.push_back(std::move(c));
+    }
+    if (!contours.empty() && !CPolygonTessellator::Tessellate(contours, {0, 0, 1}, mesh.points, mesh.triangles, true)) {
+        mesh.points.clear();
+        mesh.triangles.clear();
+    }
+    return entry.glyphs.emplace(glyph, std::move(mesh)).first->second;
+}
+
 } // namespace
+
+size_t XText::CachedGlyphCount()
+{
+    size_t n = 0;
+    for (const auto &[file, entry] : fontCache()) n += entry.glyphs.size();
+    return n;
+}
 
 bool XText::TessellateText(std::vector<CVec3f> &vertices, std::vector<uint32_t> &indices, int &primitiveType) const
 {
     primitiveType = 5;
     if (m_content.empty() || !(m_charSize > 0)) return false;
-    const QRawFont font = loadFont(m_fontFile);
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return false;
+    FontEntry &entry = fontEntry(m_fontFile);
+    const QRawFont &font = entry.font;
     if (!font.isValid()) return false;
     const QString text = QString::fromStdWString(m_content);
-    const QVector<quint32> glyphs = font.glyphIndexesForString(text);
-    const QVector<QPointF> advances = font.advancesForGlyphIndexes(glyphs);
-
-    // Outlines in font pixels, y up, baseline at 0.
-    std::vector<std::vector<std::vector<CVec3d>>> shapes;
-    double x = 0;
-    for (int i = 0; i < glyphs.size(); ++i) {
-        QPainterPath path = font.pathForGlyph(glyphs[i]);
-        std::vector<std::vector<CVec3d>> contours;
-        for (const QPolygonF &poly : path.toSubpathPolygons()) {
-            std::vector<CVec3d> c;
-            for (int k = 0; k < poly.size(); ++k) {
-                if (k + 1 == poly.size() && poly[k] == poly[0]) break;
-                c.push_back({x + poly[k].x(), -poly[k].y(), 0});
+    std::vector<std::pair<quint32, double>> run; // glyph, advance
+    run.reserve(size_t(text.size()));
+    bool basic = true;
+    for (QChar c : text) basic = basic && !c.isSurrogate();
+    if (basic) {
+        for (QChar c : text) {
+            auto it = entry.chars.find(c.unicode());
+            if (it == entry.chars.end()) {
+                const QVector<quint32> g = font.glyphIndexesForString(QString(c));
+                const quint32 glyph = g.value(0);
+                const QVector<QPointF> adv = font.advancesForGlyphIndexes(QVector<quint32>{glyph});
+                it = entry.chars.emplace(c.unicode(), std::make_pair(glyph, adv.value(0).x())).first;
             }
-            if (c.size() >= 3) contours.push_back(std::move(c));
+            run.push_back(it->second);
         }
-        if (!contours.empty()) shapes.push_back(std::move(contours));
-        x += advances.value(i).x();
+    } else {
+        const QVector<quint32> glyphs = font.glyphIndexesForString(text);
+        const QVector<QPointF> advances = font.advancesForGlyphIndexes(glyphs);
+        for (int i = 0; i < glyphs.size(); ++i) run.emplace_back(glyphs[i], advances.value(i).x());
     }
-    if (shapes.empty()) return false;
+
+    // Glyph meshes with their pen positions.
+    std::vector<std::pair<const GlyphMesh *, double>> placed;
+    double x = 0;
+    for (const auto &[glyph, advance] : run) {
+        const GlyphMesh &mesh = glyphMesh(entry, glyph);
+        if (!mesh.triangles.empty()) placed.emplace_back(&mesh, x);
+        x += advance;
+    }
+    if (placed.empty()) return false;
 
     const double width = x, ascent = font.ascent(), descent = font.descent();
     const int a = (m_anchor >= 0 && m_anchor <= 8) ? m_anchor : 0;
@@ -93,14 +163,22 @@ bool XText::TessellateText(std::vector<CVec3f> &vertices, std::vector<uint32_t> 
     const CVec3d origin(m_position);
 
     const size_t before = indices.size();
-    for (const auto &contours : shapes) {
-        std::vector<CVec3d> pts;
-        std::vector<uint32_t> tris;
-        if (!CPolygonTessellator::Tessellate(contours, {0, 0, 1}, pts, tris, true)) continue;
+    size_t nv = 0, ni = 0;
+    for (const auto &pm : placed) {
+        nv += pm.first->points.size();
+        ni += pm.first->triangles.size();
+    }
+    vertices.reserve(vertices.size() + nv);
+    indices.reserve(indices.size() + ni);
+    const CVec3d ex = ux * s, ey = uy * s;
+    for (const auto &[mesh, pen] : placed) {
         const uint32_t base = uint32_t(vertices.size());
-        for (const CVec3d &p : pts)
-            vertices.emplace_back(origin + ux * ((p.x - ax) * s) + uy * ((p.y - ay) * s));
-        for (uint32_t t : tris) indices.push_back(base + t);
+        const CVec3d o = origin + ex * (pen - ax) - ey * ay;
+        for (const CVec3d &p : mesh->points) {
+            const CVec3d q = o + ex * p.x + ey * p.y;
+            vertices.emplace_back(float(q.x), float(q.y), float(q.z));
+        }
+        for (uint32_t t : mesh->triangles) indices.push_back(base + t);
     }
     return indices.size() > before;
 }

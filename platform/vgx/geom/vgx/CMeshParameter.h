@@ -7,6 +7,7 @@
 
 namespace vgx {
 
+class CCurve2d;
 class CGeometry;
 struct CMeshBuffers;
 
@@ -43,6 +44,13 @@ public:
     bool GetMeshAndLines(const CGeometry *geometry, std::vector<CVec3f> &positions, std::vector<CVec3f> &normals,
                          std::vector<CVec3f> &points) const;
     bool GetMesh(const CGeometry *geometry, CMeshBuffers &out) const;
+
+    // Plane curve as a line list at height z: appended in pairs, two points
+    // per segment (p0 p1, p1 p2, ...). Here the first value is the longest
+    // segment (along the curve) and the second the largest angle a segment
+    // may span; lines give one segment. Nothing is appended for a null or
+    // degenerate curve.
+    void Curve2dToLines(const CCurve2d *curve, std::vector<CVec3f> &points, double z) const;
 
 private:
     double m_maxSegments;

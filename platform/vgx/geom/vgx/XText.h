@@ -38,7 +38,11 @@ public:
     // list). False when there is nothing to draw or no font is usable. A
     // missing font file falls back to a system font (backslashes in the
     // path are read as separators).
+    // Glyph outlines are triangulated once per font file and glyph (in
+    // font units, so every size shares them); GUI thread only.
     bool TessellateText(std::vector<CVec3f> &vertices, std::vector<uint32_t> &indices, int &primitiveType) const;
+    // Glyph triangulations kept so far.
+    static size_t CachedGlyphCount();
 
 private:
     std::wstring m_content;

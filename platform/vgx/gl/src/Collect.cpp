@@ -38,7 +38,12 @@ void CGLRenderer::Impl::frameBegin(CScene *s, CViewport *vp)
         const CColor a = lamp->IsEnabled() ? lamp->GetAmbient() : CColor(0, 0, 0);
         const CColor dcol = lamp->IsEnabled() ? lamp->GetDiffuse() : CColor(0, 0, 0);
         lightAmbient[0] = a.Rf(); lightAmbient[1] = a.Gf(); lightAmbient[2] = a.Bf();
-        lightDiffuse[0] = dcol.Rf(); lightDiffuse[1] = dcol.Gf(); lightDiffuse[2] = dcol.Bf();
+        const CColor scol = lamp->IsEnabled() ? lamp->GetSpecular() : CColor(0, 0, 0);
+        // Lamp and ambient light together give a face turned to the viewer
+        // its own colour, not more.
+        lightDiffuse[0] = dcol.Rf() * (1 - a.Rf()); lightDiffuse[1] = dcol.Gf() * (1 - a.Gf());
+        lightDiffuse[2] = dcol.Bf() * (1 - a.Bf());
+        lightSpecular[0] = scol.Rf(); lightSpecular[1] = scol.Gf(); lightSpecular[2] = scol.Bf();
     }
     items.clear();
     screenNodes.clear();

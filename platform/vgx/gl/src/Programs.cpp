@@ -51,7 +51,7 @@ const CGLRenderer::Impl::Variant *CGLRenderer::Impl::variant(const RState &st, b
     if (st.vertexColor) bits |= 8;
     if (st.alphaFunc != CMP_ALWAYS) bits |= 16;
     if (st.clipFill) bits |= 32;
-    if (st.twoSided) bits |= 64;
+    // Bit 64 is free: the lamp lights the seen side of every face.
     if (st.shininess > 0) bits |= 128;
     if (st.lighting && flatNormals) bits |= 256;
     if (instanced) bits |= 512;
@@ -100,7 +100,9 @@ void CGLRenderer::Impl::applyState(const RState &st, const CMatrix4f &world, boo
     }
     matrix(U::ModelViewProj, modelView * proj);
     gl->glUniform4fv(loc[U::Diffuse], 1, st.diffuse);
-    gl->glUniform4fv(loc[U::Specular], 1, st.specular);
+    const float specular[4] = {st.specular[0] * lightSpecular[0], st.specular[1] * lightSpecular[1],
+                               st.specular[2] * lightSpecular[2], st.specular[3]};
+    gl->glUniform4fv(loc[U::Specular], 1, specular);
     gl->glUniform4fv(loc[U::Emissive], 1, st.emissive);
     gl->glUniform1f(loc[U::Shininess], st.shininess);
     gl->glUniform3f(loc[U::LitBase], st.emissive[0] + st.ambient[0] * lightAmbient[0],

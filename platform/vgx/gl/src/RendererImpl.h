@@ -196,6 +196,7 @@ struct CGLRenderer::Impl : CRenderDevice {
     CVec4f frustum[6];
     float lightAmbient[4] = {30 / 255.f, 30 / 255.f, 30 / 255.f, 1};
     float lightDiffuse[4] = {1, 1, 1, 1};
+    float lightSpecular[4] = {1, 1, 1, 1};
     const DrawItem *curItem = nullptr;
     CRenderStats *stats = nullptr;
     std::vector<DrawItem> items;

@@ -86,7 +86,7 @@ void main() {
 )";
 
 // Variant switches (#defines): VGX_TEX, VGX_LIT, VGX_VCOL, VGX_ALPHA,
-// VGX_CAP, VGX_TWOSIDED, VGX_SPEC, VGX_FLAT (some vertices lack normals).
+// VGX_CAP, VGX_SPEC, VGX_FLAT (some vertices lack normals).
 inline const char *kSceneFragment = R"(#version 330 compatibility
 #if defined(VGX_FLAT) || defined(VGX_CAP)
 in vec3 vViewPos;
@@ -148,23 +148,21 @@ void main() {
 #ifndef VGX_LIT
     fragColor = vec4(min(base.rgb + uEmissive.rgb, vec3(1.0)), base.a);
 #else
-    // The head lamp shines along the view direction.
+    // The head lamp sits just above and left of the eye, so faces at
+    // different angles differ; it lights whichever side the viewer sees.
+    // A face turned to the viewer gets the full lamp: its own colour.
     const vec3 v = vec3(0.0, 0.0, 1.0);
+    const vec3 l = normalize(vec3(-0.15, 0.3, 1.0));
     vec3 n = vNormal;
 #ifdef VGX_FLAT
     if (dot(n, n) < 1e-8) n = cross(dFdx(vViewPos), dFdy(vViewPos)); // no normal given: the face's
 #endif
     n = normalize(n);
-#ifdef VGX_TWOSIDED
     if (dot(n, v) < 0.0) n = -n;
-    float ndl = abs(dot(n, v));
-#else
-    if (!gl_FrontFacing) n = -n;
-    float ndl = max(dot(n, v), 0.0);
-#endif
+    float ndl = min(max(dot(n, l), 0.0) / l.z, 1.0);
     vec3 color = uLitBase + base.rgb * uLightDiffuse.rgb * ndl;
 #ifdef VGX_SPEC
-    if (ndl > 0.0) color += uSpecular.rgb * pow(max(dot(n, v), 0.0), uShininess);
+    color += uSpecular.rgb * pow(max(dot(n, normalize(l + v)), 0.0), uShininess);
 #endif
     fragColor = vec4(min(color, vec3(1.0)), base.a);
 #endif

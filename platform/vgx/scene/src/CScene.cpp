@@ -13,6 +13,8 @@ CScene::CScene() : m_root(new CGroupNode)
     m_root->m_scene = this;
     CLight *lamp = AddLight(QStringLiteral("HeadLamp"));
     lamp->SetHeadLamp(true);
+    // A faint highlight: materials keep their colour where the lamp meets them.
+    lamp->SetSpecular(CColor(40, 40, 40, 255));
 }
 
 CScene::~CScene()

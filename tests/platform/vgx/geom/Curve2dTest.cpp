@@ -2,6 +2,7 @@
 #include <vgx/CArc2d.h>
 #include <vgx/CCurvCurvIntersector.h>
 #include <vgx/CLine2d.h>
+#include <vgx/CMeshParameter.h>
 #include <vgx/CRefPtr.h>
 #include <vgx/XDbArchive.h>
 
@@ -362,4 +363,56 @@ TEST(CurveText, MalformedTextsGiveNull)
         if (g) hold(g);
     }
     EXPECT_EQ(CGeometry::LoadFromStr(QStringView(u"{Line2d,0,0,1,1\u00a0}")), nullptr);
+}
+
+// Line lists of plane curves: pairs that join up, the ends exact, every
+// segment under both limits, and the chord error that those limits allow.
+TEST(CurveLines, LineListsUnderLengthAndAngle)
+{
+    struct Case {
+        const char *name;
+        CRefPtr<CCurve2d> curve;
+        double length, angle;
+        size_t segments;
+    };
+    const double pi = 3.14159265358979323846;
+    const Case cases[] = {
+        {"line is one segment", new CLine2d(CVec2d(0, 0), CVec2d(6000, 0)), 100, pi / 60, 1},
+        {"quarter arc by angle", new CArc2d(CVec2d(0, 0), 100.0, 0.0, pi / 2), 1000, pi / 60, 30},
+        {"quarter arc by length", new CArc2d(CVec2d(0, 0), 5000.0, 0.0, pi / 2), 100, pi / 60, 79},
+        {"clockwise half", new CArc2d(CVec2d(10, 10), 2000.0, pi, 0.0), 50, 0.3490658503988, 126},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CVec3f> pts{CVec3f(7, 7, 7)};
+        CMeshParameter(c.length, c.angle, 0).Curve2dToLines(c.curve.get(), pts, 3000);
+        ASSERT_EQ(pts.size(), 1 + 2 * c.segments);
+        EXPECT_EQ(pts[0].x, 7.0f); // appended, not replaced
+        const CVec2d s = c.curve->StartPoint(), e = c.curve->EndPoint();
+        EXPECT_NEAR(pts[1].x, s.x, 1e-2);
+        EXPECT_NEAR(pts[1].y, s.y, 1e-2);
+        EXPECT_NEAR(pts.back().x, e.x, 1e-2);
+        EXPECT_NEAR(pts.back().y, e.y, 1e-2);
+        for (size_t i = 1; i < pts.size(); i += 2) {
+            EXPECT_FLOAT_EQ(pts[i].z, 3000.0f);
+            if (i + 2 < pts.size()) {
+                EXPECT_EQ(pts[i + 1].x, pts[i + 2].x);
+            }
+            const double chord = (pts[i + 1] - pts[i]).Length();
+            if (auto *arc = dynamic_cast<const CArc2d *>(c.curve.get())) {
+                EXPECT_LE(chord, c.length * 1.001 + 1e-3);
+                const double r = arc->Radius();
+                EXPECT_LE(2 * std::asin(std::min(1.0, chord / (2 * r))), c.angle * 1.001);
+                // Sagitta of the chord: how far the line list leaves the arc.
+                const CVec2d mid((pts[i].x + pts[i + 1].x) / 2, (pts[i].y + pts[i + 1].y) / 2);
+                const double sag = r - (mid - arc->CenterPt()).Length();
+                EXPECT_LE(sag, r * (1 - std::cos(c.angle / 2)) + 0.05);
+            }
+        }
+    }
+    std::vector<CVec3f> none;
+    CMeshParameter().Curve2dToLines(nullptr, none, 0);
+    CRefPtr<CArc2d> point(new CArc2d(CVec2d(1, 1), CVec2d(1, 1), 1.0));
+    CMeshParameter().Curve2dToLines(point.get(), none, 0);
+    EXPECT_TRUE(none.empty());
 }

@@ -68,3 +68,35 @@ TEST(XText, DirectionTurnsTheBaselineAndEmptyTextFails)
     EXPECT_FALSE(spaces.TessellateText(v2, i2, prim));
     EXPECT_TRUE(i2.empty());
 }
+
+// A glyph is triangulated once per font: repeats, other sizes and other
+// placements reuse it and give the same shape, scaled and moved.
+TEST(XText, GlyphTriangulationsAreShared)
+{
+    const std::wstring font = L"\\Fonts\\shared-cache.ttf";
+    XText first(L"QZ\u8f74", font, 10.0);
+    std::vector<CVec3f> v1;
+    std::vector<uint32_t> i1;
+    int prim = -1;
+    ASSERT_TRUE(first.TessellateText(v1, i1, prim));
+    const size_t cached = XText::CachedGlyphCount();
+
+    XText again(L"ZQ\u8f74Q", font, 20.0);
+    again.SetPosition({1000, 0, 0});
+    std::vector<CVec3f> v2;
+    std::vector<uint32_t> i2;
+    ASSERT_TRUE(again.TessellateText(v2, i2, prim));
+    EXPECT_EQ(XText::CachedGlyphCount(), cached);
+
+    XText same(L"QZ\u8f74", font, 20.0);
+    same.SetPosition({1000, 0, 0});
+    std::vector<CVec3f> v3;
+    std::vector<uint32_t> i3;
+    ASSERT_TRUE(same.TessellateText(v3, i3, prim));
+    ASSERT_EQ(v3.size(), v1.size());
+    EXPECT_EQ(i3, i1);
+    for (size_t k = 0; k < v1.size(); ++k) {
+        EXPECT_NEAR(v3[k].x, 1000 + 2 * v1[k].x, 1e-3);
+        EXPECT_NEAR(v3[k].y, 2 * v1[k].y, 1e-3);
+    }
+}

@@ -1,0 +1,24 @@
+#include "AxisDisplaySettings.h"
+
+#include "AxisRenderStates.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cmath>
+
+AxisDisplaySettings::AxisDisplaySettings()
+    : fontPath(DefaultFontPath()), textColor(vgx::CColor::White), lineColor(vgx::CColor::Green),
+      axisColor(vgx::CColor::Red), auxAxisColor(128, 0, 0, 0), textHeight(getDisplayScale() * 450),
+      meshAngle(M_PI / 60), circleRadius(getDisplayScale() * 500), tickLength(getDisplayScale() * 400)
+{
+    (void)factor1;
+    (void)factor2;
+}
+
+std::wstring AxisDisplaySettings::DefaultFontPath()
+{
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/Fonts/simhei.ttf");
+    if (QFileInfo(path).isFile()) return path.toStdWString();
+    return {};
+}

@@ -1,0 +1,3 @@
+#include "AxisRenderable.h"
+
+void AxisRenderable::Render(vgx::CRenderDevice *device) { vgx::CPrimitiveRenderable::Render(device); }

@@ -1,0 +1,40 @@
+#include "LineRenderable.h"
+
+#include "AxisDisplaySettings.h"
+#include "AxisRenderStates.h"
+
+#include <vgx/CMeshParameter.h>
+#include <vgx/CPrimitiveRenderable.h>
+#include <vgx/CVisualNode.h>
+
+std::vector<vgx::CVec3f> meshCurveLines(const vgx::CCurve2d *curve, const AxisDisplaySettings &settings)
+{
+    const vgx::CMeshParameter base(50, 0.3490658503988, 0);
+    const vgx::CMeshParameter param(settings.GetMeshLength(), settings.GetMeshAngle(), base.EpsilonType(), base.Flag());
+    std::vector<vgx::CVec3f> points;
+    param.Curve2dToLines(curve, points, settings.GetElevation());
+    return points;
+}
+
+vgx::CPrimitiveRenderable *addLineRenderable(vgx::CVisualNode *visual, std::vector<vgx::CVec3f> vertices,
+                                             const vgx::CColor &colour)
+{
+    vgx::CRefPtr<vgx::CPrimitiveRenderable> r(new vgx::CPrimitiveRenderable);
+    const size_t n = vertices.size();
+    r->SetVertexArray(std::move(vertices), false);
+    r->SetColorArray(std::vector<vgx::CColor>(n, colour));
+    r->SetPrimitiveType(vgx::PRIM_LINES);
+    r->SetStateSet(getLineStateSet(getAlwaysOnTopFlag() != 0).get());
+    visual->AddRenderable(r.get());
+    return r.get();
+}
+
+vgx::CRefPtr<vgx::CVisualNode> makeLineNode(std::vector<vgx::CVec3f> vertices, const vgx::CColor &colour)
+{
+    vgx::CRefPtr<vgx::CVisualNode> node(new vgx::CVisualNode);
+    addLineRenderable(node.get(), std::move(vertices), colour);
+    node->SetNodeStateSet(getLineStateSet(getAlwaysOnTopFlag() != 0).get());
+    node->SetPriority(-3);
+    node->AddFlag(1);
+    return node;
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include "LattanExport.h"
+
+#include <vgx/CColor.h>
+#include <vgx/CCurve2d.h>
+#include <vgx/CRefPtr.h>
+#include <vgx/CVisualNode.h>
+
+class PXMAxisLineDec;
+
+// Visual of one axis line; the base draws nothing.
+class LATTAN_EXPORT PXMAxisLine : public vgx::CVisualNode {
+public:
+    virtual void BuildRenderable(const vgx::CColor &colour);
+    virtual vgx::CRefPtr<vgx::CCurve2d> GetCurve() const;
+    virtual double GetElevation() const;
+    virtual PXMAxisLineDec *GetOwnerDec() const;
+
+protected:
+    ~PXMAxisLine() override = default;
+};

@@ -1,0 +1,47 @@
+#include "PXMDimText.h"
+
+#include "AxisDisplaySettings.h"
+
+#include <vgx/CPrimitiveRenderable.h>
+#include <vgx/XText.h>
+
+#include <cmath>
+
+PXMDimText::PXMDimText(const vgx::CVec3d &position, const AxisDisplaySettings *settings, int32_t mode)
+    : m_position(position),
+      m_direction(std::cos(settings->GetTextAngle()), std::sin(settings->GetTextAngle()), 0),
+      m_settings(settings), m_mode(mode)
+{
+}
+
+double PXMDimText::GetCharSize() const
+{
+    return m_mode == DimensionText ? m_settings->GetTextHeight() * 0.8 : m_settings->GetTextHeight();
+}
+
+void PXMDimText::SetText(const std::wstring &text)
+{
+    m_text = text;
+    vgx::XText xt(text, m_settings->GetFontPath(), GetCharSize());
+    xt.SetCharset("chs");
+    vgx::CVec3f pos(float(m_position.x), float(m_position.y), float(m_settings->GetElevation()));
+    if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(pos.z)) pos = vgx::CVec3f(0, 0, 0);
+    xt.SetPosition(pos);
+    xt.SetNormal(vgx::CVec3f(float(m_normal.x), float(m_normal.y), float(m_normal.z)));
+    xt.SetDirection(vgx::CVec3f(float(m_direction.x), float(m_direction.y), float(m_direction.z)));
+    xt.SetAnchorAlignment(4);
+    std::vector<vgx::CVec3f> vertices;
+    std::vector<uint32_t> indices;
+    int type = vgx::PRIM_TRIANGLES;
+    xt.TessellateText(vertices, indices, type);
+
+    vgx::CRefPtr<vgx::CPrimitiveRenderable> r(new vgx::CPrimitiveRenderable);
+    const size_t n = vertices.size();
+    r->SetVertexArray(std::move(vertices), false);
+    r->SetIndexArray(std::move(indices), false);
+    r->SetColorArray(std::vector<vgx::CColor>(n, m_settings->GetTextColor()));
+    r->SetPrimitiveType(type);
+    RemoveAllRenderables();
+    AddRenderable(r.get());
+    Tag().SetObjID(kObjId);
+}

@@ -1,0 +1,3 @@
+#include "PXMGeneralLine.h"
+
+void PXMGeneralLine::BuildRenderable(std::optional<vgx::CVec3d>, std::optional<vgx::CVec3d>) {}
