@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -182,11 +183,19 @@ void CustomComboBox::updateText()
     const int room = qMax(0, width() - 40);
     setText(fontMetrics().elidedText(full, Qt::ElideRight, room));
     setToolTip(m_current >= 0 ? full : QString());
-    setStyleSheet(m_current >= 0
-                      ? QStringLiteral("QPushButton{color: rgb(255, 255, 255);padding-left:15px;text-align:left;"
-                                       "border:1px solid rgb(221,221,221);border-radius:4px;background:transparent;}")
-                      : QStringLiteral("QPushButton{color: rgb(187, 187, 187);padding-left:15px;text-align:left;"
-                                       "border:1px solid rgb(221,221,221);border-radius:4px;background:transparent;}"));
+    // One style sheet; the chosen look follows a property, so a choice
+    // re-polishes the button instead of parsing a new sheet.
+    const bool chosen = m_current >= 0;
+    if (property("chosen").toBool() != chosen || styleSheet().isEmpty()) {
+        setProperty("chosen", chosen);
+        if (styleSheet().isEmpty())
+            setStyleSheet(QStringLiteral(
+                "QPushButton{color: rgb(187, 187, 187);padding-left:15px;text-align:left;"
+                "border:1px solid rgb(221,221,221);border-radius:4px;background:transparent;}"
+                "QPushButton[chosen=\"true\"]{color: rgb(255, 255, 255);}"));
+        style()->unpolish(this);
+        style()->polish(this);
+    }
 }
 
 void CustomComboBox::resizeEvent(QResizeEvent *event)

@@ -3,6 +3,8 @@
 
 #include <QCalendarWidget>
 #include <QFrame>
+#include <QStyle>
+#include <QVariant>
 #include <QVBoxLayout>
 
 CustomDateWidget::CustomDateWidget(QWidget *parent) : QPushButton(parent)
@@ -56,8 +58,15 @@ void CustomDateWidget::pickDate(const QDate &date)
 void CustomDateWidget::updateText()
 {
     setText(m_date.isEmpty() ? m_placeholder : m_date);
-    setStyleSheet(QStringLiteral("QPushButton{background:transparent;border-radius:4px;padding:2px 4px;"
-                                 "color: rgb(%1);border:1px solid rgb(221,221,221);}"
-                                 "QPushButton:hover{border:1px solid rgb(187,187,187);}")
-                      .arg(m_date.isEmpty() ? QStringLiteral("187, 187, 187") : QStringLiteral("255, 255, 255")));
+    const bool empty = m_date.isEmpty();
+    if (property("empty").toBool() != empty || styleSheet().isEmpty()) {
+        setProperty("empty", empty);
+        if (styleSheet().isEmpty())
+            setStyleSheet(QStringLiteral("QPushButton{background:transparent;border-radius:4px;padding:2px 4px;"
+                                         "color: rgb(255, 255, 255);border:1px solid rgb(221,221,221);}"
+                                         "QPushButton[empty=\"true\"]{color: rgb(187, 187, 187);}"
+                                         "QPushButton:hover{border:1px solid rgb(187,187,187);}"));
+        style()->unpolish(this);
+        style()->polish(this);
+    }
 }

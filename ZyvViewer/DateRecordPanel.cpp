@@ -82,6 +82,9 @@ DateRecordPanel::DateRecordPanel(const QString &name, const QString &formName, c
     layout->addWidget(m_tableView, 1);
     m_pTableView = m_tableView;
     setAutoFillBackground(true);
+    // The link buttons' look, parsed once for all of them.
+    setStyleSheet(QStringLiteral("QPushButton[urlButton=\"true\"]{color: rgb(255, 255, 255);padding-left:0px;"
+                                 "text-align:left;border:none;background:transparent;}"));
 }
 
 DateRecordPanel::~DateRecordPanel()
@@ -199,9 +202,8 @@ void DateRecordPanel::setUrlButton(const QModelIndex &index, const QString &text
     f.setWeight(75);
     button->setFont(f);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("color: rgb(255, 255, 255);padding-left:0px;text-align:left;"));
+    button->setProperty("urlButton", true);
     button->setProperty("url", url);
-    button->setFlat(true);
     auto *box = new QWidget;
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(9, 0, 0, 0);

@@ -80,6 +80,18 @@ protected:
                    {"sys_creator_name", "张三"}, {"edo_name", "柱"}, {"target_id", 9000000000LL + i},
                    {"edo_id", QString::number(i)}});
     }
+    // The panels are drawn over the dark 3D view: give the pictures that ground.
+    static void shot(QWidget &panel, const QString &name)
+    {
+        QPalette pal = panel.palette();
+        pal.setColor(QPalette::Window, QColor(45, 48, 56));
+        pal.setColor(QPalette::Base, QColor(45, 48, 56));
+        panel.setPalette(pal);
+        if (auto *grid = panel.findChild<TransBackgroundTableView *>())
+            grid->setStyleSheet(grid->styleSheet() + QStringLiteral("QAbstractScrollArea{background-color: rgb(45, 48, 56);}"));
+        settle();
+        saveControlShot(&panel, name);
+    }
     // Lets the grid's queued refresh run.
     static void settle() { QCoreApplication::processEvents(); }
     static QString filterOf(DateRecordPanel &p) { return p.tableView()->viewAt(0).filter(); }
@@ -208,7 +220,7 @@ TEST_F(PanelTables, DisclosureLinks)
     EXPECT_EQ(q.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded), QStringLiteral("secret&token"));
     EXPECT_EQ(QUrl(q.queryItemValue(QStringLiteral("productUrl"), QUrl::FullyDecoded)).fragment(),
               QStringLiteral("/DisclosureDetail?id=9000000001&tenantId=t9"));
-    saveControlShot(&panel, QStringLiteral("zyvviewer_disclosure_panel.png"));
+    shot(panel, QStringLiteral("zyvviewer_disclosure_panel.png"));
 
     QStringList opened;
     recordfilters::setUrlOpener([&](const QString &, const QStringList &args) {
@@ -264,7 +276,7 @@ TEST_F(PanelTables, FormFilters)
     EXPECT_TRUE(panel.createrList()->isSearchVisible());
     EXPECT_FALSE(panel.stateList()->isSearchVisible());
     EXPECT_EQ(panel.linkButtons().size(), 30);
-    saveControlShot(&panel, QStringLiteral("zyvviewer_form_panel.png"));
+    shot(panel, QStringLiteral("zyvviewer_form_panel.png"));
 
     panel.stateList()->choose(2);
     panel.specList()->choose(0);
@@ -299,8 +311,8 @@ TEST_F(PanelTables, QualityAndSafety)
     EXPECT_FALSE(q.linkButtons().first()->text().contains(QLatin1Char('\n')));
     for (QPushButton *b : s.linkButtons()) EXPECT_FALSE(b->text().isEmpty());
     EXPECT_EQ(s.linkButtons().size(), 20) << "safety rows without remark get no link";
-    saveControlShot(&q, QStringLiteral("zyvviewer_quality_panel.png"));
-    saveControlShot(&s, QStringLiteral("zyvviewer_safety_panel.png"));
+    shot(q, QStringLiteral("zyvviewer_quality_panel.png"));
+    shot(s, QStringLiteral("zyvviewer_safety_panel.png"));
 
     q.latest7Days()->click();
     EXPECT_EQ(q.startDate()->dateText(), QStringLiteral("2024-05-13"));
