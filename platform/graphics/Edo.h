@@ -122,10 +122,11 @@ public:
     // The key that names the element across model versions.
     const QString &uniqueKey() const { return m_uniqueKey; }
     void setUniqueKey(const QString &key) { m_uniqueKey = key; }
-    // Site elements (element type 50000) are the ground and its works.
-    bool isSite() const { return m_type == 50000; }
     const QString &getSpecification() const { return m_specification; }
     void setSpecification(const QString &text) { m_specification = text; }
+    // A site-layout element (terrain, fences, site equipment).
+    bool isSite() const { return m_site; }
+    void setSite(bool on) { m_site = on; }
 
     bool isLoad() const { return m_loaded; }
     void setLoad(bool on) { m_loaded = on; }
@@ -154,5 +155,6 @@ private:
     QVector<EdoBarQuantity> m_bars;
     QMap<QString, EdoProperty> m_properties;
     bool m_loaded = false;
+    bool m_site = false;
     std::unique_ptr<IGraphicObject> m_graphic;
 };

@@ -87,7 +87,7 @@ TEST(Edo, SlicedInIdOrderAndDescriptiveFields)
     EXPECT_EQ(whole.uniqueKey(), QStringLiteral("k-10"));
     EXPECT_EQ(whole.getSpecification(), QStringLiteral("C30"));
     EXPECT_FALSE(whole.isSite());
-    whole.setTypeId(50000);
+    whole.setSite(true);
     EXPECT_TRUE(whole.isSite());
 }
 
