@@ -44,11 +44,11 @@ run_fuzzer() {
   seeds="fuzz/seeds/$name"
   local extra=()
   # Qt 5.15's QJsonDocument parser leaks on some malformed input (Qt's own
-  # allocations, nothing of ours); the descriptor readers go through it, so
-  # that fuzzer checks crashes and hangs but not leaks (neither per input nor
-  # at exit).
+  # allocations, nothing of ours); the descriptor and node-model package
+  # readers go through it, so those fuzzers check crashes and hangs but not
+  # leaks (neither per input nor at exit).
   asan="${ASAN_OPTIONS:-}"
-  if [ "$name" = fuzz_project_descriptors ]; then
+  if [ "$name" = fuzz_project_descriptors ] || [ "$name" = fuzz_nodemodel_package ]; then
     extra=(-detect_leaks=0)
     asan="${asan:+$asan:}detect_leaks=0"
   fi

@@ -89,9 +89,11 @@ CloudTestServer::CloudTestServer()
              "CREATE TABLE project_versions (org INTEGER, project INTEGER, version INTEGER, PRIMARY KEY (org, project))",
              "CREATE TABLE files (id TEXT PRIMARY KEY, name TEXT, md5 TEXT, size INTEGER, data BLOB)",
              "CREATE TABLE tasks (id TEXT PRIMARY KEY, statuses TEXT, polls INTEGER, result BLOB)",
-             "CREATE TABLE bill_files (project INTEGER, file_id INTEGER, types TEXT, PRIMARY KEY (project, file_id))"})
+             "CREATE TABLE bill_files (project INTEGER, file_id INTEGER, types TEXT, PRIMARY KEY (project, file_id))",
+             "CREATE TABLE csv_imports (file TEXT, line INTEGER, cells TEXT, PRIMARY KEY (file, line))"})
         exec(QString::fromLatin1(statement));
     addRoutes();
+    addImportRoutes();
 }
 
 CloudTestServer::~CloudTestServer()
@@ -111,6 +113,8 @@ CloudTestServer::~CloudTestServer()
         QFile::copy(m_path, artifactPath(name));
     }
     QFile::remove(m_path);
+    if (!m_archivePath.isEmpty())
+        QFile::remove(m_archivePath);
 }
 
 void CloudTestServer::exec(const QString &statement, const QVariantList &values) const

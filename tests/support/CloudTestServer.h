@@ -75,8 +75,21 @@ public:
     // Rows per page of "cost/pull".
     void setCostPageSize(int rows) { m_costPageSize = qMax(1, rows); }
 
+    // --- the CSV import service ---
+    // The status request answers "running" that many times, then done; a
+    // failure code (not 0) ends the polls with that code and message.
+    void setImportStatus(int runningPolls, int failCode = 0, const QString &failMessage = QString());
+    // The last archive received, kept as a file beside the store.
+    QString importedArchivePath() const { return m_archivePath; }
+    // The rows of an imported CSV file (header first), cells unquoted.
+    QList<QStringList> importedCsv(const QString &fileName) const;
+    QStringList importedFiles() const;
+
 private:
     void addRoutes();
+    void addImportRoutes();
+    LoopbackHttpServer::Reply importArchive(const LoopbackHttpServer::Request &request);
+    LoopbackHttpServer::Reply importStatus(const LoopbackHttpServer::Request &request);
     bool enterpriseHeadersOk(const LoopbackHttpServer::Request &request) const;
     bool collaborationHeadersOk(const LoopbackHttpServer::Request &request) const;
     LoopbackHttpServer::Reply listing(const LoopbackHttpServer::Request &request, const QString &table);
@@ -106,6 +119,10 @@ private:
     int m_timerTasks = 0;
     bool m_refuseFileUploads = false;
     int m_archiveThreshold = 1 << 30;
+    QString m_archivePath;
+    int m_importRunning = 0;
+    int m_importFailCode = 0;
+    QString m_importFailMessage;
 };
 
 } // namespace testsupport
