@@ -4,6 +4,7 @@
 #include "SyncErrorLog.h"
 
 #include <ChangeLogSuspender.h>
+#include <ExpandValues.h>
 #include <Global.h>
 #include <KRVException.h>
 #include <MirelProject.h>
@@ -569,25 +570,7 @@ void MergeTable::normalizeRecord(QVTRecord record)
 
 void MergeTable::checkExpandValues(QVTTable table)
 {
-    if (table.isNull() || table.name() != QLatin1String("matter_track_detail_expand_data"))
-        return;
-    for (int i = 0; i < table.recordCount(); ++i) {
-        QVTRecord row = table.records(i);
-        const QVTRecord column = row.findField(QStringLiteral("expand_column_id")).masterRecord();
-        if (column.isNull())
-            continue;
-        const int kind = column.asInteger(QStringLiteral("type"));
-        const QString value = row.asString(QStringLiteral("value"));
-        if (kind == 2) {
-            if (!value.isEmpty() && QDateTime::fromString(value, Qt::ISODate).isNull())
-                row.setAsString(QStringLiteral("value"), QString());
-        } else if (kind == 3) {
-            bool ok = false;
-            value.toDouble(&ok);
-            if (!ok && !value.isEmpty())
-                row.setAsString(QStringLiteral("value"), QString());
-        }
-    }
+    ExpandValues::clearInvalid(table);
 }
 
 void MergeTable::repairOrderNumbers(QVTTable table)
