@@ -44,11 +44,11 @@ run_fuzzer() {
   seeds="fuzz/seeds/$name"
   local extra=()
   # Qt 5.15's QJsonDocument parser leaks on some malformed input (Qt's own
-  # allocations, nothing of ours); the descriptor readers go through it, so
-  # that fuzzer checks crashes and hangs but not leaks (neither per input nor
-  # at exit).
+  # allocations, nothing of ours); the descriptor and node-model package
+  # readers go through it, so those fuzzers check crashes and hangs but not
+  # leaks (neither per input nor at exit).
   asan="${ASAN_OPTIONS:-}"
-  if [ "$name" = fuzz_project_descriptors ]; then
+  if [ "$name" = fuzz_project_descriptors ] || [ "$name" = fuzz_nodemodel_package ]; then
     extra=(-detect_leaks=0)
     asan="${asan:+$asan:}detect_leaks=0"
   fi
@@ -62,14 +62,23 @@ FUZZ_JOBS=$(( JOBS < 4 ? JOBS : 4 ))
 fuzz_logs="build-fuzz/fuzz/logs"
 rm -rf "$fuzz_logs"
 mkdir -p "$fuzz_logs"
+# Only the fuzzers' own processes are counted and waited for (the display
+# server is a background job of this script too).
+fuzz_pids=()
+running_fuzzers() {
+  local n=0 pid
+  for pid in "${fuzz_pids[@]}"; do kill -0 "$pid" 2>/dev/null && n=$((n + 1)); done
+  echo "$n"
+}
 for f in build-fuzz/fuzz/bin/*; do
   [ -x "$f" ] || continue
-  while [ "$(jobs -rp | wc -l)" -ge "$FUZZ_JOBS" ]; do wait -n || true; done
+  while [ "$(running_fuzzers)" -ge "$FUZZ_JOBS" ]; do sleep 1; done
   name="$(basename "$f")"
   echo "fuzz: $name for ${FUZZ_SECONDS}s"
   ( status=0; run_fuzzer "$f" >"$fuzz_logs/$name.log" 2>&1 || status=$?; echo "$status" >"$fuzz_logs/$name.rc" ) &
+  fuzz_pids+=($!)
 done
-wait
+for pid in "${fuzz_pids[@]}"; do wait "$pid" || true; done
 fuzz_failed=0
 for rc in "$fuzz_logs"/*.rc; do
   name="$(basename "$rc" .rc)"

@@ -21,13 +21,20 @@ public:
         QByteArray payload; // without the terminating zero
     };
 
-    void append(const QByteArray &bytes) { m_buffer.append(bytes); }
+    void append(const QByteArray &bytes);
     // The next whole message, or NeedMore. Refused: a size beyond the cap;
-    // the bytes held are dropped.
+    // the bytes held are dropped. Time linear in the bytes read.
     Status next(Message &message);
-    void clear() { m_buffer.clear(); }
-    int pending() const { return m_buffer.size(); }
+    void clear()
+    {
+        m_buffer.clear();
+        m_start = 0;
+    }
+    int pending() const { return m_buffer.size() - m_start; }
 
 private:
+    // Read messages are passed over, not cut out one by one: the bytes
+    // before m_start go when they are half the buffer or more.
     QByteArray m_buffer;
+    int m_start = 0;
 };

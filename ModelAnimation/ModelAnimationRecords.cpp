@@ -437,6 +437,17 @@ void ModelAnimation::saveAnimation()
 void ModelAnimation::storeAnimation()
 {
     AniActionManager *doc = AniActionManager::instance();
+    QString text;
+    if (m_idCurAnimation) {
+        // Refused before anything changes: the stored record stays.
+        Json::Value document;
+        doc->saveDocument(document);
+        bool tooLarge = false;
+        text = encodeAnimationDocument(document, &tooLarge);
+        if (tooLarge)
+            throw KRVException(QStringLiteral("动画数据过大，无法保存（上限 %1 MB）。")
+                                   .arg(kMaxAnimationDocumentBytes / (1024 * 1024)));
+    }
     const bool edited = doc->isModified();
     doc->setModified(false);
     if (!m_idCurAnimation)
@@ -456,7 +467,6 @@ void ModelAnimation::storeAnimation()
             doc->setModified(true);
     }
     if (replaceDocument) {
-        const QString text = currentDocumentText();
         m_strBaseline = text;
         if (text != m_strAnimation) {
             row.setAsString(QStringLiteral("animation"), text);

@@ -215,10 +215,10 @@ void ModelEditorLink::handleSaved(const QByteArray &payload)
         return;
     }
     // The editor may save only the package it was asked for, where it was
-    // asked to.
+    // asked to, as a file of its own (a link could point anywhere).
     const QFileInfo expected(m_editedPath), got(reported);
     if (got.fileName() != expected.fileName() || canonical(got.absolutePath()) != canonical(m_expectedFolder)
-        || !got.isFile()) {
+        || !got.isFile() || got.isSymLink() || expected.isSymLink()) {
         inform(tr("载入模型失败！"));
         return;
     }

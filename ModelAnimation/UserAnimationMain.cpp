@@ -389,7 +389,13 @@ bool UserAnimationMain::storeDocument(QListWidgetItem *item)
         return false;
     Json::Value document;
     m_private->saveDocument(document);
-    const QString text = encodeAnimationDocument(document);
+    bool tooLarge = false;
+    const QString text = encodeAnimationDocument(document, &tooLarge);
+    if (tooLarge) {
+        // The stored text stays as it was.
+        QMessageBox::warning(this, windowTitle(), QString::fromUtf8("组合动作数据过大，无法保存。"));
+        return false;
+    }
     if (text == item->data(StoredTextRole).toString())
         return false;
     item->setData(StoredTextRole, text);

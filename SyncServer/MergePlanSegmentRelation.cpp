@@ -36,7 +36,7 @@ bool MergePlanSegmentRelation::insertRecords(const QVector<Json::Value> &adds)
     QVTRecordList rows = buildInsertRecords(adds);
     if (!rows.isEmpty()) {
         resolveInserts(table(), rows);
-        appendRecords(rows);
+        return appendRecords(rows);
     }
     return true;
 }

@@ -2,9 +2,9 @@
 
 #include "CloudNames.h"
 #include "SyncErrorLog.h"
+#include "SyncServer.h"
 
 #include <ChangeLogSuspender.h>
-#include <ExpandValues.h>
 #include <Global.h>
 #include <KRVException.h>
 #include <MirelProject.h>
@@ -173,7 +173,8 @@ bool MergeTable::mergeInOrder(const QList<TablePacket *> &packets, QSet<quint64>
                     removeRecords(collectDeletedRecords(deletes, deletedIds));
                 break;
             case Step::Insert:
-                insertRecords(adds);
+                if (!insertRecords(adds))
+                    return false;
                 break;
             case Step::Update:
                 updateRecords(updates);
@@ -324,13 +325,16 @@ bool MergeTable::removeRecords(QVTRecordList records)
 
 bool MergeTable::insertRecords(const QVector<Json::Value> &adds)
 {
+    m_appended = QVTRecordList::create();
     if (adds.isEmpty())
         return true;
     QVTRecordList rows = buildInsertRecords(adds);
     QVTTable t = table();
     if (!rows.isEmpty()) {
         resolveInserts(t, rows);
-        appendRecords(rows);
+        if (!appendRecords(rows))
+            return false;
+        m_appended = rows;
         // After the append, so that the rows just inserted are checked too.
         checkExpandValues(t);
     }
@@ -350,14 +354,24 @@ QVTRecordList MergeTable::buildInsertRecords(const QVector<Json::Value> &adds)
     const std::string key = snakeToCamel(pk).toStdString();
     ChangeLogSuspender suspended;
     ServerIdSource ids(t);
+    // An id that comes twice makes one record: the later row wins.
+    QHash<quint64, QVTRecord> made;
     for (const Json::Value &array : adds) {
         for (const Json::Value &row : array) {
             if (!row.isObject())
                 continue;
-            ids.setNext(jsonId(row[key]));
+            const quint64 id = jsonId(row[key]);
+            const auto again = made.constFind(id);
+            if (again != made.constEnd()) {
+                applyJsonToRecord(*again, row);
+                normalizeRecord(*again);
+                continue;
+            }
+            ids.setNext(id);
             QVTRecord record = t.newRecord();
             record.setAsString(pk, jsonText(row[key]));
             rows.add(record);
+            made.insert(id, record);
             applyJsonToRecord(record, row);
             normalizeRecord(record);
             keepResponsive();
@@ -368,7 +382,9 @@ QVTRecordList MergeTable::buildInsertRecords(const QVector<Json::Value> &adds)
 
 void MergeTable::resolveInserts(QVTTable table, QVTRecordList &records)
 {
+    // Rows that will never arrive must not cost a local row its link.
     dropOrphans(table, records);
+    SyncServer::removeDuplicateLinks(table, records, SyncServer::LinkMode::Insert);
     settleIdClashes(table, records);
 }
 
@@ -458,18 +474,74 @@ void MergeTable::settleIdClashes(QVTTable table, QVTRecordList &records)
     records = kept;
 }
 
-void MergeTable::appendRecords(QVTRecordList records)
+bool MergeTable::appendRecords(QVTRecordList records)
 {
     QVTTable t = table();
     if (t.isNull() || records.isEmpty())
-        return;
+        return true;
     ChangeLogSuspender suspended;
-    // The rows were made by this table's newRecord: appended as they are.
-    t.append(records);
+    try {
+        // The rows were made by this table's newRecord: appended as they are.
+        t.append(records);
+    } catch (const KRVException &e) {
+        m_lastError = SyncErrorLog::instance()->addQVTError(m_tableName + e.message(), kSource, __LINE__);
+        return false;
+    }
+    return true;
 }
+
+namespace {
+
+// Parent links of a tree table set aside while server rows are written, so
+// that a move is not refused for a parent the batch has not moved yet. The
+// links of records the update did not write come back on every exit.
+class ParkedParentLinks
+{
+public:
+    explicit ParkedParentLinks(QVTTable table)
+    {
+        const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
+        for (int f = 0; f < fields.count() && m_field < 0; ++f) {
+            const QVTFieldSchema schema = fields.items(f);
+            if (schema.fieldKind() == qfkForeignKey && schema.foreignKeySchema().masterTableName() == table.name())
+                m_field = schema.index();
+        }
+        if (m_field < 0)
+            return;
+        for (int i = 0; i < table.recordCount(); ++i) {
+            QVTRecord record = table.records(i);
+            const quint64 parent = record.asUInt64(m_field);
+            if (parent == 0)
+                continue;
+            m_parked.insert(record.id64(), {record, parent});
+            record.field(m_field).setDataIsNull(true);
+        }
+    }
+    ~ParkedParentLinks()
+    {
+        for (auto it = m_parked.begin(); it != m_parked.end(); ++it) {
+            QVTRecord record = it->first;
+            try {
+                if (!record.isNull() && !record.table().findByID64(record.id64()).isNull())
+                    record.setAsString(m_field, QString::number(it->second));
+            } catch (const KRVException &) {
+                // A parent that is gone leaves the record at the top.
+            }
+        }
+    }
+    // The record keeps what the update wrote.
+    void release(quint64 id) { m_parked.remove(id); }
+
+private:
+    int m_field = -1;
+    QHash<quint64, QPair<QVTRecord, quint64>> m_parked;
+};
+
+} // namespace
 
 bool MergeTable::updateRecords(const QVector<Json::Value> &updates)
 {
+    m_updated = QVTRecordList::create();
     if (updates.isEmpty())
         return true;
     QVTTable t = table();
@@ -491,6 +563,7 @@ bool MergeTable::updateRecords(const QVector<Json::Value> &updates)
     }
     {
         ChangeLogSuspender suspended;
+        ParkedParentLinks parked(t);
         Json::CharReaderBuilder builder;
         std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
         for (const Json::Value &array : updates) {
@@ -500,7 +573,7 @@ bool MergeTable::updateRecords(const QVector<Json::Value> &updates)
                 QVTRecord local = t.findByID64(jsonId(row[key]));
                 if (local.isNull())
                     continue;
-                applyJsonToRecord(local, row);
+                applyJsonToRecord(local, row, m_masterCheck);
                 const QVTRecord log = pendingEdit.value(local.id64());
                 if (!log.isNull()) {
                     const QByteArray text = log.asString(QStringLiteral("feild_list")).toUtf8();
@@ -508,13 +581,16 @@ bool MergeTable::updateRecords(const QVector<Json::Value> &updates)
                     std::string errors;
                     if (!text.isEmpty() && reader->parse(text.constData(), text.constData() + text.size(), &edits, &errors)
                         && edits.isObject())
-                        applyJsonToRecord(local, edits);
+                        applyJsonToRecord(local, edits, false);
                 }
                 normalizeRecord(local);
+                parked.release(local.id64());
+                m_updated.add(local);
                 keepResponsive();
             }
         }
     }
+    SyncServer::removeDuplicateLinks(t, m_updated, SyncServer::LinkMode::Update);
     checkExpandValues(t);
     repairOrderNumbers(t);
     GlobalUtils::rollUpScheduleDates(t);
@@ -522,6 +598,11 @@ bool MergeTable::updateRecords(const QVector<Json::Value> &updates)
 }
 
 void MergeTable::applyJsonToRecord(QVTRecord record, const Json::Value &row)
+{
+    applyJsonToRecord(record, row, false);
+}
+
+void MergeTable::applyJsonToRecord(QVTRecord record, const Json::Value &row, bool masterCheck)
 {
     if (record.isNull() || !row.isObject())
         return;
@@ -543,95 +624,24 @@ void MergeTable::applyJsonToRecord(QVTRecord record, const Json::Value &row)
         }
         if (*found < 0)
             continue;
-        GlobalUtils::setQvtFieldFromJson(record.field(*found), *it, false, 0);
+        GlobalUtils::setQvtFieldFromJson(record.field(*found), *it, masterCheck, 0);
     }
 }
 
 void MergeTable::normalizeRecord(QVTRecord record)
 {
-    if (record.isNull())
-        return;
-    const QString name = m_tableName;
-    QString start, end;
-    if (name == QLatin1String("matter_track")) {
-        start = QStringLiteral("plan_start_date");
-        end = QStringLiteral("plan_finish_date");
-    } else if (name == QLatin1String("simulation") || name == QLatin1String("feature_animation")) {
-        start = QStringLiteral("start_date");
-        end = QStringLiteral("end_date");
-    } else {
-        return;
-    }
-    const QString from = record.asString(start);
-    const QString to = record.asString(end);
-    if (!from.isEmpty() && !to.isEmpty() && to < from)
-        record.setAsString(end, from);
+    SyncServer::fixDateOrder(record);
 }
 
 void MergeTable::checkExpandValues(QVTTable table)
 {
-    ExpandValues::clearInvalid(table);
+    SyncServer::clearInvalidExpandValues(table);
 }
 
 void MergeTable::repairOrderNumbers(QVTTable table)
 {
-    if (!m_renumberOrder || table.isNull())
-        return;
-    static const QSet<QString> unordered{
-        QStringLiteral("craft_library"), QStringLiteral("control_point"), QStringLiteral("control_point_group"),
-        QStringLiteral("matter_track_detail_procedure"), QStringLiteral("control_point_item"),
-        QStringLiteral("matter_track_control_point_attachment"), QStringLiteral("control_point_item_option"),
-        QStringLiteral("craft_description"), QStringLiteral("craft_description_attachment"),
-        QStringLiteral("node_model_catalog"), QStringLiteral("node_model_file")};
-    const QString name = table.name();
-    if (unordered.contains(name))
-        return;
-    const QString order = name == QLatin1String("schedule") ? QStringLiteral("gantt_row") : QStringLiteral("order_no");
-    const QVTFieldSchema field = table.tableSchema().fieldSchemas().find(order);
-    if (field.isNull() || field.fieldName() != order || field.fieldKind() != qfkData)
-        return;
-    if (name == QLatin1String("matter_track_detail")) {
-        QMap<quint64, QVector<QVTRecord>> groups;
-        for (int i = 0; i < table.recordCount(); ++i) {
-            const QVTRecord row = table.records(i);
-            groups[row.asUInt64(QStringLiteral("matter_track_id"))].append(row);
-        }
-        for (const auto &group : groups)
-            repairOrderField(table, order, group, false);
-        for (const auto &group : groups)
-            repairOrderField(table, QStringLiteral("plan_no"), group, true);
-        for (const auto &group : groups)
-            repairOrderField(table, QStringLiteral("real_no"), group, true);
-        return;
-    }
-    QVector<QVTRecord> rows;
-    rows.reserve(table.recordCount());
-    for (int i = 0; i < table.recordCount(); ++i)
-        rows.append(table.records(i));
-    repairOrderField(table, order, rows, false);
-}
-
-void MergeTable::repairOrderField(QVTTable table, const QString &name, QVector<QVTRecord> rows, bool skipNull)
-{
-    const int field = table.tableSchema().fieldSchemas().indexOf(name);
-    if (rows.size() < 2 || field < 0)
-        return;
-    QVector<QPair<qint64, int>> keyed;
-    keyed.reserve(rows.size());
-    for (int i = 0; i < rows.size(); ++i)
-        keyed.append({rows.at(i).asInt64(field), i});
-    std::sort(keyed.begin(), keyed.end());
-    for (int i = 0; i + 1 < keyed.size(); ++i) {
-        const QVTRecord current = rows.at(keyed.at(i).second);
-        if (skipNull && current.dataIsNull(field))
-            continue;
-        const qint64 value = current.asInt64(field);
-        QVTRecord next = rows.at(keyed.at(i + 1).second);
-        if (next.asInt64(field) <= value) {
-            next.setAsInt64(field, value + 1);
-            keyed[i + 1].first = value + 1;
-        }
-    }
+    if (m_renumberOrder)
+        SyncServer::renumberOrderFields(table);
 }
 
 } // namespace SyncUpdateMerge

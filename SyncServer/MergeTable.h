@@ -50,6 +50,12 @@ public:
     QString tableName() const { return m_tableName; }
     bool renumberOrder() const { return m_renumberOrder; }
     void setRenumberOrder(bool on) { m_renumberOrder = on; }
+    // With the check on, a link of a server row is written only when its
+    // master exists (a parent link when the id is a valid one).
+    void setMasterCheck(bool on) { m_masterCheck = on; }
+    // The records the last insertion appended and the last update wrote.
+    QVTRecordList appendedRecords() const { return m_appended; }
+    QVTRecordList updatedRecords() const { return m_updated; }
 
     virtual bool mergeData(const Json::Value &data);
     virtual bool readPackets(const QList<TablePacket *> &packets, QVector<Json::Value> &adds,
@@ -61,9 +67,11 @@ public:
 
     QVTRecordList collectDeletedRecords(const QVector<Json::Value> &deletes, QSet<quint64> &deletedIds);
     QVTRecordList buildInsertRecords(const QVector<Json::Value> &adds);
-    void appendRecords(QVTRecordList records);
+    // False (with a QVTError) when the table refuses the rows.
+    bool appendRecords(QVTRecordList records);
     bool updateRecords(const QVector<Json::Value> &updates);
     void applyJsonToRecord(QVTRecord record, const Json::Value &row);
+    void applyJsonToRecord(QVTRecord record, const Json::Value &row, bool masterCheck);
     void checkExpandValues(QVTTable table);
     void repairOrderNumbers(QVTTable table);
     // <project>/ExtractDir/<base name of the archive>; "" for a name that
@@ -84,11 +92,13 @@ private:
     bool readRowFile(const QString &path, QVector<Json::Value> &adds, QVector<Json::Value> &updates,
                      QVector<Json::Value> &deletes);
     bool extractArchive(const QString &zipPath, QString &folder);
-    void repairOrderField(QVTTable table, const QString &field, QVector<QVTRecord> rows, bool skipNull);
 
     SyncError *m_lastError = nullptr;
     QString m_tableName;
     bool m_renumberOrder = true;
+    bool m_masterCheck = false;
+    QVTRecordList m_appended;
+    QVTRecordList m_updated;
     // Member name -> field index of the table, -1 for none.
     QHash<QByteArray, int> m_fieldOfMember;
     const void *m_fieldSchemaOwner = nullptr;

@@ -18,12 +18,15 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <QSaveFile>
+
 #include <atomic>
 
 namespace {
 
 const char kSource[] = "SyncServer\\NetworkDataServer";
 std::atomic<int> g_transferTimeoutMs{60000};
+std::atomic<int> g_requestDeadlineMs{30 * 60 * 1000};
 std::atomic<int> g_pollIntervalMs{2000};
 std::atomic<int> g_maxPolls{900};
 
@@ -65,6 +68,16 @@ int NetworkDataServer::transferTimeoutMs()
 void NetworkDataServer::setTransferTimeoutMs(int msecs)
 {
     g_transferTimeoutMs = qMax(1, msecs);
+}
+
+int NetworkDataServer::requestDeadlineMs()
+{
+    return g_requestDeadlineMs;
+}
+
+void NetworkDataServer::setRequestDeadlineMs(int msecs)
+{
+    g_requestDeadlineMs = qMax(1, msecs);
 }
 
 namespace {
@@ -142,14 +155,16 @@ void NetworkDataServer::waitSeconds(int seconds)
 }
 
 int NetworkDataServer::send(QByteArray &reply, const QByteArray &method, const QString &url,
-                            const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body, int line)
+                            const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body, int line,
+                            QIODevice *sink)
 {
     HttpCall call;
     call.method = method;
     call.url = url;
     call.body = body;
     call.manager = m_manager;
-    call.timeoutMs = 0; // bounded by the silence of the peer instead
+    call.sink = sink;
+    call.timeoutMs = requestDeadlineMs();
     call.idleTimeoutMs = transferTimeoutMs();
     call.authorizedOrigins = LumoraSettings::current().authorizedOrigins();
     // Empty values (no tenant) are left out rather than sent blank.
@@ -164,6 +179,8 @@ int NetworkDataServer::send(QByteArray &reply, const QByteArray &method, const Q
         code = QNetworkReply::TimeoutError;
     else if (result.redirectRefused)
         code = QNetworkReply::InsecureRedirectError;
+    else if (result.sinkFailed && code == 0)
+        code = QNetworkReply::UnknownContentError;
     if (code != 0) {
         // No credential goes into the record: only the address (redacted
         // by the log), the transport's text and what the peer answered.
@@ -173,7 +190,9 @@ int NetworkDataServer::send(QByteArray &reply, const QByteArray &method, const Q
     return code;
 }
 
-int NetworkDataServer::get(QByteArray &reply, const QString &url, int mode, bool withAuthorization)
+namespace {
+
+QList<QPair<QByteArray, QByteArray>> getHeaders(int mode, bool withAuthorization)
 {
     const Global *g = context();
     QList<QPair<QByteArray, QByteArray>> headers;
@@ -183,7 +202,36 @@ int NetworkDataServer::get(QByteArray &reply, const QString &url, int mode, bool
     headers.append(qMakePair(QByteArray("endpoint"), QByteArray("PC")));
     headers.append(qMakePair(QByteArray("CLIENTVERSION"), QByteArray("V1")));
     headers.append(qMakePair(QByteArray("x-tenant-id"), QByteArray(g->tenantID.toLocal8Bit())));
-    return send(reply, "GET", url, headers, QByteArray(), __LINE__);
+    return headers;
+}
+
+} // namespace
+
+int NetworkDataServer::get(QByteArray &reply, const QString &url, int mode, bool withAuthorization)
+{
+    return send(reply, "GET", url, getHeaders(mode, withAuthorization), QByteArray(), __LINE__);
+}
+
+int NetworkDataServer::getToFile(const QString &url, const QString &path, int mode, bool withAuthorization)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_lastError = SyncErrorLog::instance()->addServiceCallError(
+            0, QStringLiteral("创建文件失败：") + path, url, QByteArray(), QString(), kSource, __LINE__);
+        return QNetworkReply::UnknownContentError;
+    }
+    QByteArray reply;
+    const int code = send(reply, "GET", url, getHeaders(mode, withAuthorization), QByteArray(), __LINE__, &file);
+    if (code != 0) {
+        file.cancelWriting();
+        return code;
+    }
+    if (!file.commit()) {
+        m_lastError = SyncErrorLog::instance()->addServiceCallError(
+            0, QStringLiteral("创建文件失败：") + path, url, QByteArray(), QString(), kSource, __LINE__);
+        return QNetworkReply::UnknownContentError;
+    }
+    return 0;
 }
 
 int NetworkDataServer::getWithProjectId(QByteArray &reply, const QString &url, const QString &authorization,

@@ -29,6 +29,7 @@
 #include <json/json.h>
 
 class HttpTask;
+class QIODevice;
 class QNetworkAccessManager;
 class QVTRecordList;
 class TaskScheduler;
@@ -81,6 +82,14 @@ public:
     // Longest silence of a peer before a request fails (60 s).
     static int transferTimeoutMs();
     static void setTransferTimeoutMs(int msecs);
+    // Longest whole exchange of one request, however steadily the peer
+    // sends (30 min).
+    static int requestDeadlineMs();
+    static void setRequestDeadlineMs(int msecs);
+    // GET as get() does, the body written to a new file at path as it
+    // arrives (at most HttpRequest::kMaxSunkBodyBytes); the file is there
+    // only when the whole body arrived.
+    int getToFile(const QString &url, const QString &path, int mode = 1, bool withAuthorization = true);
     // The product and collaboration service bases (ending in "/"): the
     // product configuration's unless replaced.
     static QString mirelServiceUrl();
@@ -204,7 +213,7 @@ protected:
 
 private:
     int send(QByteArray &reply, const QByteArray &method, const QString &url, const QList<QPair<QByteArray, QByteArray>> &headers,
-             const QByteArray &body, int line);
+             const QByteArray &body, int line, QIODevice *sink = nullptr);
     // GET in JSON mode with the authorization, then the envelope. A
     // transport failure returns false, with a second record of its own
     // (network code, reply body) when asked.

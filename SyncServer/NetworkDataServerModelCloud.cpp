@@ -113,12 +113,8 @@ bool NetworkDataServer::downloadNodeModel(const QString &translateFileId, const 
         const QString address = ReplyEnvelope::parse(reply).data.toString();
         if (!directoryExists(folder))
             forceDirectories(folder);
-        if (get(reply, address, 2, true) != 0)
+        if (getToFile(address, package, 2, true) != 0)
             return false;
-        if (!writeWhole(package, reply)) {
-            serviceError(0, address, QStringLiteral("创建文件失败：") + package, __LINE__);
-            return false;
-        }
         const PackageUnpacker &unpack = packageUnpacker();
         isPackage = unpack && unpack(package);
         if (isPackage)
@@ -128,18 +124,12 @@ bool NetworkDataServer::downloadNodeModel(const QString &translateFileId, const 
 
     const QString zipUrl = cloud.dataBagHost + QLatin1Char('/') + dataBagId + QLatin1Char('/') + dataBagId
                            + QStringLiteral(".zip");
-    QByteArray archive;
-    if (get(archive, zipUrl, 0, false) != 0)
-        return false;
-    progressStep();
     if (!directoryExists(folder))
         forceDirectories(folder);
     const QString zipPath = folder + QLatin1Char('/') + dataBagId + QStringLiteral(".zip");
-    if (!writeWhole(zipPath, archive)) {
-        serviceError(0, zipUrl, QStringLiteral("创建文件失败：") + zipPath, __LINE__);
+    if (getToFile(zipUrl, zipPath, 0, false) != 0)
         return false;
-    }
-    archive.clear();
+    progressStep();
     progressStep();
     // Unpacked into a fresh folder first (the archive's entries are checked
     // there), then the data bag's folder is moved into place.
@@ -151,6 +141,7 @@ bool NetworkDataServer::downloadNodeModel(const QString &translateFileId, const 
     const QString unpackedBag = unpacked.path() + QLatin1Char('/') + dataBagId;
     if (!unpacked.isValid() || !zip.extract(unpacked.path()) || !QFileInfo(unpackedBag).isDir()
         || QFileInfo(unpackedBag).isSymLink()) {
+        deleteFile(zipPath);
         serviceError(0, zipUrl, QStringLiteral("重名名文件失败！"), __LINE__);
         return false;
     }

@@ -112,13 +112,26 @@ SyncError *SyncErrorLog::addNetworkError(const QString &url, int networkErrorCod
     return add(new NetworkError(HttpRequest::redactedUrl(url), networkErrorCode, sourceFile, line));
 }
 
+namespace {
+// Longest text of a record's error, request body and message.
+const int kKeptChars = 4096;
+} // namespace
+
 SyncError *SyncErrorLog::addServiceCallError(int serviceCode, const QString &errorText, const QString &url,
                                              const QByteArray &requestBody, const QString &message,
                                              const QString &sourceFile, int line)
 {
+    // A peer's whole reply is no record: the start tells what went wrong.
+    const auto cutText = [](const QString &text) {
+        return text.size() <= kKeptChars ? text
+                                         : text.left(kKeptChars) + QStringLiteral("…(%1 more)").arg(text.size() - kKeptChars);
+    };
+    const QByteArray body = requestBody.size() <= kKeptChars
+                                ? requestBody
+                                : requestBody.left(kKeptChars) + "...(" + QByteArray::number(requestBody.size() - kKeptChars) + " more)";
     QMutexLocker lock(&m_mutex);
-    return add(new ServiceCallError(serviceCode, HttpRequest::redactedText(errorText),
-                                    HttpRequest::redactedUrl(url), requestBody, message, sourceFile, line));
+    return add(new ServiceCallError(serviceCode, HttpRequest::redactedText(cutText(errorText)),
+                                    HttpRequest::redactedUrl(url), body, cutText(message), sourceFile, line));
 }
 
 SyncError *SyncErrorLog::addSystemError(const QString &message, const QString &sourceFile, int line)

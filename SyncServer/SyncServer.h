@@ -14,8 +14,16 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QVTRecordList.h>
+#include <QVTTable.h>
+
+#include <json/value.h>
+
+#include <memory>
 
 class ConsultForMirelDataServer;
+class QVTField;
 class WinTitleWidget;
 
 // The project's own record of how far it has taken a table over.
@@ -29,6 +37,9 @@ struct LocalTableRevision
 using ServerTableRevision = TableRevision;
 using TableUpdateEntry = TableDownloadRequest;
 using TableDataPacket = TablePacket;
+
+// The change-log rows of one commit batch by table name, in log order.
+using UploadBatch = QMap<QString, QList<QVTRecord>>;
 
 class SyncServer : public QObject, public Singleton<SyncServer>
 {
@@ -69,12 +80,55 @@ public:
     // The project's node-model file history from the product service.
     bool updateNodeModelHistory();
 
+    // Project mode: sends every change-log row in batches (files of new
+    // records first) and records the revisions the service reports.
+    bool commit();
+    // The rows of the given tables only (all tables for an empty list),
+    // then the project's timer task.
+    bool commitTables(const QStringList &tables);
+    bool writeCommittedRevisions(const QList<SubmitResult> &entries);
+    static void fieldToJson(const QVTField &field, Json::Value &row);
+    static QString toJsonKey(const QString &fieldName);
+    // The change-log rows split into batches: the first of 999 rows in
+    // project mode, of 1000 otherwise.
+    static QList<UploadBatch> makeBatches(const QList<QVTRecord> &rows, bool projectMode);
+    // The row object of a change (1 add, 3 delete, else update); a deleted
+    // record needs no record.
+    static Json::Value uploadRow(const QVTRecord &record, quint64 id, int action, quint64 tenant, quint64 org,
+                                 quint64 projectId);
+    // The styled JSON body of one batch, its tables in the given order.
+    static QByteArray batchBody(const UploadBatch &batch, const QStringList &tableOrder);
+
+    // Merges the downloaded packets table by table, masters first.
+    bool mergeTables(const TablePacketMap &packets);
+    bool mergeTable(const QString &tableName, const QList<std::shared_ptr<TablePacket>> &packets);
+    bool readPackets(const QList<std::shared_ptr<TablePacket>> &packets, QVector<Json::Value> &adds,
+                     QVector<Json::Value> &updates, QVector<Json::Value> &deletes);
+    QString extractFolder(const QString &zipPath);
+    bool mergeInserts(const QString &tableName, QVTTable table, const QVector<Json::Value> &adds);
+    bool mergeUpdates(const QString &tableName, QVTTable table, const QVector<Json::Value> &updates);
+    void mergeDeletes(const QString &tableName, QVTTable table, const QVector<Json::Value> &deletes);
+    static void jsonToRecord(QVTRecord record, const Json::Value &row, bool masterCheck);
+    static QString toFieldName(const QString &member);
+    bool writeMergedRevisions(const TablePacketMap &packets);
+
+    // Repairs after a merge.
+    enum class LinkMode { Insert, Update };
+    static void fixDateOrder(QVTRecord record);
+    static void removeDuplicateLinks(QVTTable table, const QVTRecordList &records, LinkMode mode);
+    static void clearInvalidExpandValues(QVTTable table);
+    static void renumberOrderFields(QVTTable table);
+    // Adds the missing element rows of tasks related by segment.
+    static void relateElementsBySegment();
+
 signals:
     void sigBeginUpdate();
     void sigEndUpdate();
     void sigUpdateZyvViewerData();
 
 private:
+    bool commitRows(const QList<QVTRecord> &rows, bool projectMode, const QSet<QString> &fileTables);
+
     NetworkDataServer *m_client = nullptr;
     SyncError *m_lastError = nullptr;
     QMap<QString, QSet<quint64>> m_deletedIds;

@@ -559,8 +559,9 @@ void AniActionManager::rebuildFollowLinks()
         return;
     }
     Animations *compositor = Animations::instance();
-    Animations::FollowTable &links = compositor->followLinks();
-    links.clear();
+    // Built aside: evaluating the transforms below may put back a snapshot
+    // of the compositor's tables, which replaces its follow table.
+    Animations::FollowTable links;
     for (const auto &entry : m_mapAction) {
         if (!entry.second || entry.second->aniType() != AniKindFollow)
             continue;
@@ -589,6 +590,7 @@ void AniActionManager::rebuildFollowLinks()
     // Every transform action rebuilds the links when it changes: without a
     // follow link there is nothing to evaluate, and the frame's table (one
     // entry per moved element) is not copied.
+    compositor->followLinks() = links;
     if (links.empty())
         return;
     const Animations::TransformTable kept = compositor->frameTransforms();
@@ -606,6 +608,7 @@ void AniActionManager::rebuildFollowLinks()
                 link.targetAtEnd = at->second;
         }
     }
+    compositor->followLinks() = std::move(links);
     compositor->setFrameTransforms(kept);
 }
 

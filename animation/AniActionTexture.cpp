@@ -14,12 +14,15 @@
 #include <vgx/CVisualNode.h>
 
 #include <QBuffer>
+#include <QCache>
+#include <QMutex>
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QHash>
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -35,6 +38,22 @@ const char *const kGlobalTime = "gobalTime";
 // Images from documents are refused above this size before decoding.
 constexpr qint64 kMaxImagePixels = 64ll * 1024 * 1024;
 constexpr int kMaxImageSide = 16384;
+// Largest side of a decoded picture, and what all decoded pictures of the
+// document may take together (KiB): each is decoded once per content.
+constexpr int kDrawnSide = 2048;
+constexpr int kDecodedBudgetKiB = 256 * 1024;
+
+QCache<QByteArray, QImage> &decodedPictures()
+{
+    static QCache<QByteArray, QImage> cache(kDecodedBudgetKiB);
+    return cache;
+}
+
+QMutex &decodedMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
 constexpr float kDegree = 3.14159265358979f / 180.0f;
 
 AniAction *createTexture(int kind, uint32_t start, uint32_t end, bool loading)
@@ -221,24 +240,34 @@ vgx::CMatrix4f AniActionTexture::textureMatrix(uint32_t durationMs, int speed, i
 
 QImage AniActionTexture::decodeImage(const QString &base64)
 {
+    const QByteArray key = QCryptographicHash::hash(base64.toUtf8(), QCryptographicHash::Md5);
+    {
+        QMutexLocker lock(&decodedMutex());
+        if (const QImage *hit = decodedPictures().object(key))
+            return *hit;
+    }
     QByteArray bytes = QByteArray::fromBase64(base64.toUtf8());
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxImageSide || size.height() > kMaxImageSide ||
-        qint64(size.width()) * size.height() > kMaxImagePixels)
-        return QImage();
-    return reader.read();
+    QImage image;
+    if (size.isValid() && size.width() <= kMaxImageSide && size.height() <= kMaxImageSide &&
+        qint64(size.width()) * size.height() <= kMaxImagePixels) {
+        // Nothing shows a picture larger than this.
+        if (size.width() > kDrawnSide || size.height() > kDrawnSide)
+            reader.setScaledSize(size.scaled(kDrawnSide, kDrawnSide, Qt::KeepAspectRatio));
+        image = reader.read();
+    }
+    // Refused pictures are kept too, so that they are not read again.
+    QMutexLocker lock(&decodedMutex());
+    decodedPictures().insert(key, new QImage(image), int(std::max<qint64>(1, image.sizeInBytes() >> 10)));
+    return image;
 }
 
-const QImage &AniActionTexture::image() const
+QImage AniActionTexture::image() const
 {
-    if (m_imageContent != m_content || (m_image.isNull() && !m_content.isEmpty())) {
-        m_image = decodeImage(m_content);
-        m_imageContent = m_content;
-    }
-    return m_image;
+    return decodeImage(m_content);
 }
 
 bool AniActionTexture::applyFrame(uint32_t t, float ratio, int keyA, int keyB)
@@ -264,7 +293,7 @@ bool AniActionTexture::applyFrame(uint32_t t, float ratio, int keyA, int keyB)
         const bool covered = compositor->textureCovered(id, start, end, t);
         if (!covered) {
             compositor->claimTexture(node, int32_t(start), int32_t(end));
-            const QImage &picture = image();
+            const QImage picture = image();
             if (!picture.isNull()) {
                 const QString folder = Singleton<Global>::instance()->projectAppDir + QStringLiteral("texture/");
                 if (!directoryExists(folder))

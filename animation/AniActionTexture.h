@@ -49,15 +49,15 @@ public:
                                         const vgx::CVec2f &offset, const vgx::CVec2f &scale, float x);
     // The lower-case MD5 hex of the text's UTF-8 bytes.
     static QString contentKey(const QString &base64);
-    // The image of Base64 text; null for text that is no image or an image
-    // too large to take.
+    // The image of Base64 text, at most 2048 pixels a side (larger ones are
+    // scaled down); null for text that is no image or an image too large
+    // to take. Each content is decoded once while the decoded pictures fit
+    // their shared budget.
     static QImage decodeImage(const QString &base64);
 
 private:
     void writeFirst(const char *key, const Json::Value &value, bool preview);
-    const QImage &image() const;
+    QImage image() const;
 
     QString m_content;
-    mutable QImage m_image;
-    mutable QString m_imageContent;
 };

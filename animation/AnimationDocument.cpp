@@ -12,14 +12,21 @@
 #include <sstream>
 #include <unordered_map>
 
-QString encodeAnimationDocument(const Json::Value &document)
+QString encodeAnimationDocument(const Json::Value &document, bool *tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
     if (document.isNull())
         return QString();
     Json::StreamWriterBuilder builder;
-    builder["indentation"] = "   ";
+    builder["indentation"] = "";
     builder["emitUTF8"] = true;
     const std::string text = Json::writeString(builder, document);
+    if (qint64(text.size()) > kMaxAnimationDocumentBytes) {
+        if (tooLarge)
+            *tooLarge = true;
+        return QString();
+    }
     const QByteArray packed = gzipCompress(QByteArray::fromRawData(text.data(), int(text.size())));
     return QString::fromLatin1(packed.toBase64());
 }

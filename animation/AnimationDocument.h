@@ -1,9 +1,10 @@
 #pragma once
 // The codec of the stored text of an animation document (the document
-// itself is AniActionManager): its styled JSON (members in
-// key order, three-space indent) as UTF-8, gzip-compressed with a fixed
-// header, then Base64 without line breaks. The same document always gives
-// the same text, which is how the workspace tells whether it changed.
+// itself is AniActionManager): its compact JSON (members in key order) as
+// UTF-8, gzip-compressed with a fixed header, then Base64 without line
+// breaks. The same document always gives the same text, which is how the
+// workspace tells whether it changed. Older texts were indented; they read
+// the same.
 #include <QString>
 
 #include <cstdint>
@@ -19,8 +20,10 @@ class AniAction;
 // Largest JSON text a stored document may inflate to.
 constexpr qint64 kMaxAnimationDocumentBytes = qint64(128) * 1024 * 1024;
 
-// The stored text; empty for a null value.
-QString encodeAnimationDocument(const Json::Value &document);
+// The stored text; empty for a null value, and for a document whose JSON
+// is longer than the reader takes (tooLarge is then set), so that nothing
+// is written that could not be opened again.
+QString encodeAnimationDocument(const Json::Value &document, bool *tooLarge = nullptr);
 // Reads stored text into the value: true when it inflated to JSON that
 // parsed. An empty, damaged or over-long text gives false and leaves the
 // value untouched.

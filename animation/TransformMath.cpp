@@ -68,6 +68,11 @@ void makeRotationAboutAxis(CMatrix4f &out, const CVec3f &p, const CVec3f &n, flo
     out.SetTranslation(p - moved);
 }
 
+void multiplyMatrix4(CMatrix4f &a, const CMatrix4f &b)
+{
+    a *= b;
+}
+
 CMatrix4f rotationAboutAxis(const CVec3f &p, const CVec3f &n, float angle)
 {
     CMatrix4f m;

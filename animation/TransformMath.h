@@ -21,6 +21,8 @@ constexpr float kNormalizeTolerance = 1.1920929e-7f;
 // this order) are handled exactly, turning the other way for a negative
 // component; a zero axis therefore acts as +x.
 void makeRotationAboutAxis(vgx::CMatrix4f &out, const vgx::CVec3f &p, const vgx::CVec3f &n, float angle);
+// a = a x b (a applied first).
+void multiplyMatrix4(vgx::CMatrix4f &a, const vgx::CMatrix4f &b);
 vgx::CMatrix4f rotationAboutAxis(const vgx::CVec3f &p, const vgx::CVec3f &n, float angle);
 
 // acos of the normalised dot product, clamped; not a number for a zero

@@ -4,6 +4,8 @@
 #include <QVTTable.h>
 
 #include <QDebug>
+
+#include <algorithm>
 #include <muParser.h>
 
 namespace {
@@ -50,18 +52,62 @@ ElementQtyCalculator::~ElementQtyCalculator() = default;
 
 void ElementQtyCalculator::defineInParser(mu::Parser &parser, const QString &name, double *value)
 {
-    const mu::string_type muName = parserText(name);
-    mu::string_type chars = parser.ValidNameChars();
-    bool extended = false;
-    for (mu::char_type c : muName) {
-        if (chars.find(c) == mu::string_type::npos) {
-            chars.push_back(c);
-            extended = true;
+    parser.DefineVar(parserText(m_parserNames.value(name)), value);
+}
+
+namespace {
+bool isNameChar(QChar c)
+{
+    return c.isDigit() || c == QLatin1Char('_') || (c.unicode() < 128 && c.isLetter());
+}
+} // namespace
+
+QString ElementQtyCalculator::rewrite(const QString &expression) const
+{
+    if (m_namesByLength.isEmpty())
+        return expression;
+    QString out;
+    out.reserve(expression.size());
+    int i = 0;
+    while (i < expression.size()) {
+        const QString *matched = nullptr;
+        for (const QString &name : m_namesByLength) {
+            if (name.size() > expression.size() - i || !expression.midRef(i, name.size()).startsWith(name))
+                continue;
+            // a name that starts or ends like a parser name must stand alone
+            if (isNameChar(name.front()) && i > 0 && isNameChar(expression.at(i - 1)))
+                continue;
+            const int end = i + name.size();
+            if (isNameChar(name.back()) && end < expression.size() && isNameChar(expression.at(end)))
+                continue;
+            matched = &name;
+            break;
+        }
+        if (matched) {
+            out += m_parserNames.value(*matched);
+            i += matched->size();
+        } else {
+            out += expression.at(i++);
         }
     }
-    if (extended)
-        parser.DefineNameChars(chars.c_str());
-    parser.DefineVar(muName, value);
+    return out;
+}
+
+void ElementQtyCalculator::forgetParsersUsing(const QString &name)
+{
+    for (auto it = m_parsers.begin(); it != m_parsers.end();) {
+        if (it.key().contains(name)) {
+            if (m_current == it.value().get()) {
+                m_current = m_parser.get();
+                m_stale = true;
+            }
+            it = m_parsers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (m_expression.contains(name))
+        m_stale = true;
 }
 
 bool ElementQtyCalculator::defineVariable(const QString &name, double value)
@@ -69,22 +115,14 @@ bool ElementQtyCalculator::defineVariable(const QString &name, double value)
     if (m_variables.count(name))
         return false;
     auto it = m_variables.emplace(name, value).first;
-    try {
-        defineInParser(*m_parser, name, &it->second);
-        for (const std::shared_ptr<mu::Parser> &p : qAsConst(m_parsers))
-            defineInParser(*p, name, &it->second);
-    } catch (const mu::Parser::exception_type &e) {
-        report(e);
-        // a name the parser refuses is no variable
-        m_variables.erase(it);
-        m_parsers.clear();
-        m_current = m_parser.get();
-        m_expressionSet = false;
-        try {
-            m_parser->RemoveVar(parserText(name));
-        } catch (const mu::Parser::exception_type &) {
-        }
-    }
+    m_parserNames.insert(name, QStringLiteral("_v%1").arg(++m_nameCounter));
+    auto pos = std::lower_bound(m_namesByLength.begin(), m_namesByLength.end(), name,
+                                [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    m_namesByLength.insert(pos, name);
+    defineInParser(*m_parser, name, &it->second);
+    for (const std::shared_ptr<mu::Parser> &p : qAsConst(m_parsers))
+        defineInParser(*p, name, &it->second);
+    forgetParsersUsing(name);
     return true;
 }
 
@@ -120,6 +158,11 @@ void ElementQtyCalculator::clearVariables()
     for (const std::shared_ptr<mu::Parser> &p : qAsConst(m_parsers))
         p->ClearVar();
     m_variables.clear();
+    m_parserNames.clear();
+    m_namesByLength.clear();
+    m_parsers.clear();
+    m_current = m_parser.get();
+    m_stale = true;
 }
 
 void ElementQtyCalculator::resetVariables()
@@ -133,22 +176,24 @@ mu::Parser *ElementQtyCalculator::parserFor(const QString &expression)
     auto found = m_parsers.constFind(expression);
     if (found != m_parsers.constEnd())
         return found.value().get();
+    const mu::string_type text = parserText(rewrite(expression));
     if (m_parsers.size() >= kMaxParsers) {
-        m_parser->SetExpr(parserText(expression));
+        m_parser->SetExpr(text);
         return m_parser.get();
     }
     auto parser = std::make_shared<mu::Parser>();
     for (auto &v : m_variables)
         defineInParser(*parser, v.first, &v.second);
-    parser->SetExpr(parserText(expression));
+    parser->SetExpr(text);
     m_parsers.insert(expression, parser);
     return parser.get();
 }
 
 void ElementQtyCalculator::setExpression(const QString &expression)
 {
-    if (m_expressionSet && expression == m_expression)
+    if (m_expressionSet && !m_stale && expression == m_expression)
         return;
+    m_stale = false;
     m_expressionSet = false;
     m_expression = expression;
     m_expressionTooLong = expression.size() > kMaxExpressionLength;
@@ -163,7 +208,7 @@ void ElementQtyCalculator::setExpression(const QString &expression)
         report(e);
         m_current = m_parser.get();
         try {
-            m_parser->SetExpr(parserText(expression));
+            m_parser->SetExpr(parserText(rewrite(expression)));
         } catch (const mu::Parser::exception_type &) {
         }
     }
@@ -171,6 +216,12 @@ void ElementQtyCalculator::setExpression(const QString &expression)
 
 double ElementQtyCalculator::evaluate()
 {
+    // names changed since the expression was parsed: parse it again
+    if (m_stale) {
+        m_stale = false;
+        m_expressionSet = false;
+        setExpression(m_expression);
+    }
     if (m_expressionTooLong) {
         qDebug() << "expression too long:" << m_expression.size() << "characters";
         return 0.0;

@@ -2,9 +2,12 @@
 // A formula calculator: one muParser expression over named double
 // variables. Every variable is bound to its stored value, so a new value
 // is seen by the next evaluation without parsing the expression again.
-// Names may hold any characters: missing ones join the parser's name
-// characters. The parser registers no function with side effects.
+// Names may hold any characters: each variable gets a generated parser
+// name ("_v12") and expressions are rewritten to those names before they
+// are parsed, so the parser's name characters never widen. The parser
+// registers no function with side effects.
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <map>
@@ -57,12 +60,22 @@ private:
     static constexpr int kMaxParsers = 4096;
     mu::Parser *parserFor(const QString &expression);
     void defineInParser(mu::Parser &parser, const QString &name, double *value);
+    // The expression with every variable name (longest first, names that
+    // look like parser names only where they stand alone) replaced by its
+    // parser name.
+    QString rewrite(const QString &expression) const;
+    // Drops kept parsers whose text holds the name (their rewrite is stale).
+    void forgetParsersUsing(const QString &name);
 
     std::unique_ptr<mu::Parser> m_parser; // the parser of a text not kept
     QHash<QString, std::shared_ptr<mu::Parser>> m_parsers;
     mu::Parser *m_current = nullptr;
     std::map<QString, double> m_variables;
+    QHash<QString, QString> m_parserNames;
+    QList<QString> m_namesByLength;
+    int m_nameCounter = 0;
     QString m_expression;
     bool m_expressionTooLong = false;
     bool m_expressionSet = false;
+    bool m_stale = false; // the current expression needs parsing again
 };

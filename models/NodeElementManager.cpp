@@ -1,5 +1,7 @@
 #include "NodeElementManager.h"
 
+#include <velotrand/ElementNames.h>
+
 #include "GroupNodeAni.h"
 #include "NodeElementGrouping.h"
 #include "NodeElementModel.h"
@@ -16,9 +18,6 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QHash>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
 #include <map>
@@ -229,25 +228,11 @@ void NodeElementManager::readElementNames()
     if (!QFileInfo(path).isFile())
         return;
 
+    // Guarded like the model files: the package may come from anywhere.
     QHash<int, QString> families;
-    const QString connection = QStringLiteral("LUMORA_VELOTRAND");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open()) {
-            qDebug().noquote() << "open lumora velotrand.db error:" + db.lastError().text();
-        } else {
-            QSqlQuery query(db);
-            query.setForwardOnly(true);
-            if (query.exec(QStringLiteral("SELECT id,family_name FROM element")))
-                while (query.next())
-                    families.insert(query.value(0).toInt(), query.value(1).toString());
-            query.finish();
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
+    QString error;
+    if (!velo_trand::ReadElementNames(path, families, &error))
+        qDebug().noquote() << "open lumora velotrand.db error:" + error;
     if (families.isEmpty())
         return;
 

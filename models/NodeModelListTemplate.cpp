@@ -1,5 +1,7 @@
 #include "NodeModelListTemplate.h"
 
+#include <PictureReader.h>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
@@ -191,7 +193,8 @@ void NodeModelListTemplate::setFileInfo(const QString &fileName, int size, int t
     m_fileSize->setText(formatFileSize(size));
     setTranslateStatus(translateStatus);
     m_hasAnimation->setVisible(hasAnimation);
-    const QPixmap thumb(thumbPath);
+    // A thumbnail is shown small: read no larger.
+    const QPixmap thumb = QPixmap::fromImage(GlobalUtils::readPictureWithin(thumbPath, m_defaultThumb.size().expandedTo(QSize(96, 96))));
     m_thumbnail->setPixmap(thumb.isNull() ? m_defaultThumb : thumb);
 }
 

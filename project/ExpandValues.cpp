@@ -14,7 +14,7 @@ bool fits(int columnType, const QString &value)
     if (value.isEmpty())
         return true;
     if (columnType == 2)
-        return !QDateTime::fromString(value, Qt::ISODate).isNull();
+        return QDateTime::fromString(value, Qt::ISODate).isValid();
     if (columnType == 3) {
         bool ok = false;
         value.toDouble(&ok);

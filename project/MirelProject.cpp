@@ -1,6 +1,7 @@
 #include "MirelProject.h"
 
 #include "ChangeLogSuspender.h"
+#include "ProductionPlanDeriver.h"
 #include "ConsultForMirelDataServer.h"
 #include "K3pDescriptor.h"
 #include "MessageBoxes.h"
@@ -185,6 +186,14 @@ QString MirelProject::createLocal(const QString &parentFolder, const QString &na
 bool MirelProject::loadModels(const QString &descriptorPath)
 {
     const QString dir = QFileInfo(descriptorPath).absolutePath() + QLatin1Char('/');
+    // A cut save is finished only in a folder its descriptor shows to be a
+    // project: recovery replaces and removes files there.
+    K3pDescriptor descriptor;
+    if (!descriptorPath.endsWith(QStringLiteral(".k3p"), Qt::CaseInsensitive)
+        || !readK3pDescriptor(descriptorPath, descriptor) || !QFileInfo(dir + kMainFile).isFile()) {
+        lastErrorText() = QObject::tr("\"%1\" is not a project").arg(descriptorPath);
+        return false;
+    }
     if (!recoverModelFiles(dir, &lastErrorText()))
         return false;
     QVTModel main, cost, consult, zyv;
@@ -300,8 +309,7 @@ bool MirelProject::close()
     m_zyvViewModel = QVTModel();
     MirelEdoManager::release();
     EdoPropertyAndQuantity::destroy();
-    if (ProjectHooks::releaseProductionPlans)
-        ProjectHooks::releaseProductionPlans();
+    ProductionPlanDeriver::destory();
     return Project::close();
 }
 

@@ -19,6 +19,7 @@
 namespace {
 
 const QString kNewSuffix = QStringLiteral(".saving");
+const QString kModelSuffix = QStringLiteral(".qvt");
 // Names of the files a save replaces, one a line; its presence marks every
 // ".saving" file it names as complete.
 const QString kJournal = QStringLiteral("ModelFiles.journal");
@@ -44,11 +45,13 @@ bool renameFile(const QString &from, const QString &to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-// A journal line names a file of the journal's own folder, nothing else.
+// A journal line names a model file of the journal's own folder, nothing
+// else.
 bool plainName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(QLatin1Char('/'))
-        && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+        && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0))
+        && name.endsWith(kModelSuffix, Qt::CaseInsensitive) && name.size() > kModelSuffix.size();
 }
 
 bool writeJournal(const QString &folder, const QStringList &names, QString *why)
@@ -103,8 +106,9 @@ bool recoverModelFiles(const QString &folder, QString *error)
         QFile::remove(journal.fileName());
     }
     // whatever is left belongs to a save or write that never finished
-    const QStringList leftovers = dir.entryList({QLatin1Char('*') + kNewSuffix, QLatin1Char('*') + kNewSuffix + QStringLiteral(".tmp"),
-                                                 QStringLiteral("*.qvt.tmp"), kJournalTemp},
+    const QString model = QLatin1Char('*') + kModelSuffix;
+    const QStringList leftovers = dir.entryList({model + kNewSuffix, model + kNewSuffix + QStringLiteral(".tmp"),
+                                                 model + QStringLiteral(".tmp"), kJournalTemp},
                                                 QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : leftovers)
         QFile::remove(dir.filePath(name));
@@ -135,6 +139,8 @@ bool saveModelFiles(const QVector<ModelFile> &files, QString *error)
         for (const ModelFile &f : files) {
             if (QFileInfo(f.path).isDir())
                 return fail(QStringLiteral("\"%1\" is a folder").arg(f.path));
+            if (!plainName(QFileInfo(f.path).fileName()))
+                return fail(QStringLiteral("\"%1\" is not a model file name").arg(f.path));
             QVTModelPersistent(f.model).saveToFile(f.path + kNewSuffix, true, false);
         }
     } catch (const KRVException &e) {

@@ -17,7 +17,8 @@ struct ModelFile
 // Writes every model to a new file beside its target, then replaces the
 // targets of each folder as one unit: a journal written once every new
 // file is complete decides, at the next open, whether a save cut short
-// is finished (journal there) or dropped (no journal). Pending changes are
+// is finished (journal there) or dropped (no journal); targets are model
+// files ("*.qvt"). Pending changes are
 // dropped afterwards. False with the reason in error (when given); nothing
 // is replaced unless every new file was written.
 bool saveModelFiles(const QVector<ModelFile> &files, QString *error = nullptr);
@@ -25,5 +26,6 @@ bool saveModelFiles(const QVector<ModelFile> &files, QString *error = nullptr);
 // Brings the folder to the last complete save before its model files are
 // read: finishes a save whose journal is there, removes the files of one
 // that never reached its journal and temporary files of killed writes.
-// False with the reason in error when a file could not be replaced.
+// Only model files ("*.qvt") are ever replaced or removed. False with the
+// reason in error when a file could not be replaced.
 bool recoverModelFiles(const QString &folder, QString *error = nullptr);

@@ -4,7 +4,6 @@ namespace ProjectHooks {
 
 std::function<bool()> animationModified;
 std::function<void()> releaseAxisGrids;
-std::function<void()> releaseProductionPlans;
 std::function<void()> loadMaterialLibrary;
 std::function<QString(bool)> updateFromCloud;
 std::function<void()> deriveScheduleCustomerCodes;

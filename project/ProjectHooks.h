@@ -1,6 +1,6 @@
 #pragma once
 // What the current project needs of folders built after it (animation
-// document, axis grids, production plans, material library, cloud sync).
+// document, axis grids, material library, cloud sync).
 // Each hook is installed by its folder; an empty hook does nothing.
 #include <ProjectTypes.h>
 
@@ -13,7 +13,6 @@ namespace ProjectHooks {
 extern std::function<bool()> animationModified;
 // Released when a project closes.
 extern std::function<void()> releaseAxisGrids;
-extern std::function<void()> releaseProductionPlans;
 // Called when a project has been opened.
 extern std::function<void()> loadMaterialLibrary;
 // The cloud data update of an open project (project or enterprise mode);

@@ -170,6 +170,8 @@ bool ProjectUpgrade::upgrade()
         deriveScheduleCustomerCodes();
     if (compareVersions(projectVersion, QStringLiteral("1044")) < 0)
         dropDefaultTableRevisions();
+    if (compareVersions(projectVersion, QStringLiteral("1047")) < 0)
+        refreshScheduleStates(templateMain);
     fillMax3dUniqueIds();
     return true;
 }
@@ -387,6 +389,22 @@ void ProjectUpgrade::dropDefaultTableRevisions()
                 revisions.createRecordList(QStringLiteral("table_name = %1").arg(literal)));
         if (!log.isNull())
             log.model().batchRemoveRecord(log.createRecordList(QStringLiteral("name = %1").arg(literal)));
+    }
+}
+
+void ProjectUpgrade::refreshScheduleStates(const QVTModel &templateModel)
+{
+    const QVTTable source = templateModel.findTable(kDB, QStringLiteral("schedule_status_dict"));
+    const QVTTable target = MirelProject::instance()->table(QStringLiteral("schedule_status_dict"));
+    if (source.isNull() || target.isNull())
+        return;
+    for (int i = 0; i < source.recordCount(); ++i) {
+        const QVTRecord row = source.records(i);
+        QVTRecord own = target.findByID64(row.id64());
+        if (own.isNull())
+            continue;
+        for (const char *field : {"code", "name", "order_no", "color"})
+            own.setAsVariant(QLatin1String(field), row.asVariant(QLatin1String(field)));
     }
 }
 

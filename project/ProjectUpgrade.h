@@ -51,6 +51,9 @@ private:
     void remapChangeLogIds(const IdMap &map);
     void deriveScheduleCustomerCodes();
     void dropDefaultTableRevisions();
+    // The task states of older templates (three of them) get the six of
+    // the template with their names and colours.
+    void refreshScheduleStates(const QVTModel &templateModel);
     void fillMax3dUniqueIds();
     static void upgradeTableFields(const QVTTable &templateTable, QVTTable projectTable);
 

@@ -17,7 +17,7 @@ PACKAGES=(
   libqt-advanced-docking-system-dev
   libespeak-ng-dev espeak-ng-data espeak-ng
   # external programs
-  ffmpeg p7zip-full sox
+  ffmpeg p7zip-full zip sox
   # OpenGL under a virtual display
   xvfb xauth libgl1-mesa-dri libglu1-mesa-dev mesa-utils
   # fonts

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <PictureReader.h>
+
 #include <QMovie>
 #include <QPainter>
 #include <QParallelAnimationGroup>
@@ -71,12 +73,13 @@ VideoLayoutTemplate1::VideoLayoutTemplate1(QWidget *parent)
     m_picLogo->setObjectName(QStringLiteral("m_picLogo"));
     m_picLogo->setGeometry(kLogoRect);
     m_picLogo->setScaledContents(false);
-    m_picLogo->setPixmap(QPixmap(m_info.picLogo));
+    m_picLogo->setPixmap(QPixmap::fromImage(GlobalUtils::readPictureWithin(m_info.picLogo, kLogoRect.size())));
     // Bottom to top: background, title, logo.
     m_gifBackground->lower();
     m_picLogo->raise();
 
-    m_movie->setCacheMode(QMovie::CacheAll);
+    // Frames are read in order as they are drawn, not all kept.
+    m_movie->setCacheMode(QMovie::CacheNone);
     m_gifBackground->setMovie(m_movie);
 
     connect(this, &VideoLayoutTemplate1::sigUpdatePicLogo, this, &VideoLayoutTemplate1::updatePicLogo);
@@ -157,12 +160,13 @@ void VideoLayoutTemplate1::applyLayout(const QSize &playSize)
 
 bool VideoLayoutTemplate1::updatePicLogo()
 {
-    const QPixmap picture(resolveProgramPath(m_info.picLogo));
+    // Read no larger than the logo is shown.
+    const QImage picture = GlobalUtils::readPictureWithin(resolveProgramPath(m_info.picLogo), m_picLogo->size());
     if (picture.isNull()) {
         m_picLogo->setPixmap(QPixmap());
         return false;
     }
-    m_picLogo->setPixmap(picture.scaled(m_picLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_picLogo->setPixmap(QPixmap::fromImage(picture));
     return true;
 }
 

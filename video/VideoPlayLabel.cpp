@@ -30,7 +30,9 @@ VideoPlayLabel::VideoPlayLabel(QWidget *parent)
     setObjectName(QStringLiteral("VideoPlayLabel"));
     setWindowTitle(QStringLiteral("VideoPlayLabel"));
     resize(332, 239);
-    m_movie->setCacheMode(QMovie::CacheAll);
+    // Frames are decoded as they are shown, not all kept: a long GIF would
+    // take gigabytes.
+    m_movie->setCacheMode(QMovie::CacheNone);
 
     auto *display = new QWidget(this);
     display->setObjectName(QStringLiteral("widget"));
@@ -106,7 +108,7 @@ VideoPlayLabel::VideoPlayLabel(QWidget *parent)
             [this](int minimum, int maximum) { m_totalTime->setText(formatFrameTime(maximum - minimum)); });
     connect(m_playTimeline, &QSlider::valueChanged, this,
             [this](int value) { m_elapsedTime->setText(formatFrameTime(value)); });
-    connect(m_playTimeline, &QSlider::sliderMoved, this, [this](int value) { m_movie->jumpToFrame(value); });
+    connect(m_playTimeline, &QSlider::sliderMoved, this, [this](int value) { seekFrame(value); });
     connect(m_playTimeline, &QSlider::sliderPressed, this, [this] {
         disconnectMovie();
         m_heldState = m_movie->state();
@@ -165,6 +167,18 @@ void VideoPlayLabel::onStateChanged(QMovie::MovieState state)
     case QMovie::Running:
         m_btnPlay->setIcon(QIcon(QString::fromLatin1(kStopIcon)));
         break;
+    }
+}
+
+void VideoPlayLabel::seekFrame(int frame)
+{
+    // Without the cache a GIF is read forwards only: an earlier frame is
+    // reached from the first.
+    if (m_movie->jumpToFrame(frame))
+        return;
+    if (frame < m_movie->currentFrameNumber() && !m_movie->jumpToFrame(0))
+        return;
+    while (m_movie->currentFrameNumber() < frame && m_movie->jumpToNextFrame()) {
     }
 }
 

@@ -36,6 +36,8 @@ private:
     void connectMovie();
     void disconnectMovie();
     void onStateChanged(QMovie::MovieState state);
+    // Shows the frame, reading forwards from the first when it must.
+    void seekFrame(int frame);
     void rescale();
 
     QMovie *m_movie;

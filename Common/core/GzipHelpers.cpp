@@ -81,14 +81,17 @@ QByteArray gzipUncompress(const QByteArray &stream, qint64 maxOutput)
 {
     // the largest QByteArray, whatever the caller allows
     maxOutput = qBound<qint64>(0, maxOutput, std::numeric_limits<int>::max() - 1024);
-    if (stream.size() <= 8)
+    // The smallest whole stream (zlib, nothing in it) has 8 bytes.
+    if (stream.size() < 8)
         return QByteArray();
     // Count first, without keeping anything: a bomb costs no memory, and the
     // result is allocated once at its exact size. inflate checks the
     // CRC-32 and length of gzip and the Adler-32 of zlib streams.
     const qint64 size = inflatePass(stream, maxOutput, nullptr);
-    if (size <= 0)
+    if (size < 0)
         return QByteArray();
+    if (size == 0)
+        return QByteArray("", 0); // a whole stream of nothing: empty, not null
     QByteArray out(int(size), Qt::Uninitialized);
     if (inflatePass(stream, size, out.data()) != size)
         return QByteArray();

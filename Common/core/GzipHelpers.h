@@ -9,8 +9,9 @@ QByteArray gzipCompress(const QByteArray &bytes);
 // Largest output gzipUncompress produces unless told otherwise.
 constexpr qint64 kGzipDefaultMaxOutput = qint64(512) * 1024 * 1024;
 
-// The bytes of a gzip or zlib stream; empty when the stream is damaged,
+// The bytes of a gzip or zlib stream; null when the stream is damaged,
 // truncated, fails its check sum or length, has bytes after its end, or
 // inflates to more than maxOutput bytes (never more than a QByteArray
-// holds). A bomb or a hostile trailer makes it reserve no memory.
+// holds). A whole stream of nothing gives an empty array that is not null.
+// A bomb or a hostile trailer makes it reserve no memory.
 QByteArray gzipUncompress(const QByteArray &stream, qint64 maxOutput = kGzipDefaultMaxOutput);

@@ -185,6 +185,42 @@ void interpolateCameraPose(const CameraPose &from, float t, const CameraPose &to
     out.up = toF(up);
 }
 
+namespace {
+
+V turnTowards(const V &from, const V &to, double t)
+{
+    const double la = from.Length(), lb = to.Length();
+    if (la <= kEps || lb <= kEps)
+        return from + (to - from) * t;
+    const V u = from * (1.0 / la), w = to * (1.0 / lb);
+    const V axis = u.Cross(w);
+    const double sine = axis.Length();
+    const double length = la + (lb - la) * t;
+    if (sine <= kEps) {
+        const V blend = u + (w - u) * t;
+        return blend.Length() <= kEps ? u * length : blend * (length / blend.Length());
+    }
+    const double angle = std::atan2(sine, std::clamp(u.Dot(w), -1.0, 1.0)) * t;
+    const V k = axis * (1.0 / sine);
+    const V turned = u * std::cos(angle) + k.Cross(u) * std::sin(angle) + k * (k.Dot(u) * (1 - std::cos(angle)));
+    return turned * length;
+}
+
+} // namespace
+
+void interpolateViewFrame(const float a[9], const float b[9], float t, float out[9])
+{
+    const double u = std::clamp(double(t), 0.0, 1.0);
+    for (int i = 0; i < 3; ++i)
+        out[i] = float(a[i] + (b[i] - a[i]) * u);
+    for (int k = 3; k < 9; k += 3) {
+        const V r = turnTowards(V(a[k], a[k + 1], a[k + 2]), V(b[k], b[k + 1], b[k + 2]), u);
+        out[k] = float(r.x);
+        out[k + 1] = float(r.y);
+        out[k + 2] = float(r.z);
+    }
+}
+
 float normalizeVector3f(vgx::CVec3f &v, float tolerance)
 {
     const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);

@@ -21,6 +21,13 @@ struct CameraPose
 void interpolateCameraPose(const CameraPose &from, float t, const CameraPose &to,
                            CameraPose &out);
 
+// A view frame: position, view direction and up direction, 9 floats. The
+// frame at fraction t (clamped to 0..1) from a to b: the position on the
+// straight line, each direction turned from a's towards b's about the axis
+// normal to both (straight blend when they are parallel), its length
+// blended too.
+void interpolateViewFrame(const float a[9], const float b[9], float t, float out[9]);
+
 // Normalises in place and returns the former length; a vector shorter than
 // the tolerance becomes (0, 0, 0) and 0 is returned.
 float normalizeVector3f(vgx::CVec3f &v, float tolerance);

@@ -5,6 +5,7 @@
 // the ratio merge / floor (judged: <= 2, and the merge <= 3 s), then the
 // time of a self-linked chain of 10,000 orphans (judged: <= 1 s).
 #include "MergeTable.h"
+#include "SyncServer.h"
 #include "TablePacket.h"
 
 #include <ChangeLogSuspender.h>
@@ -171,6 +172,18 @@ double mergeSeconds(const std::string &text)
     return clock.nsecsElapsed() / 1e9;
 }
 
+// The sync engine's merge of the same packet (its own step order).
+double engineMergeSeconds(const std::string &text)
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto packet = std::make_shared<TablePacket>();
+    packet->data = parse(text);
+    if (!SyncServer::instance()->mergeTable(QStringLiteral("quillon"), {packet}))
+        std::fprintf(stderr, "engine merge failed\n");
+    return clock.nsecsElapsed() / 1e9;
+}
+
 double orphanChainSeconds()
 {
     Json::Value adds(Json::arrayValue);
@@ -212,6 +225,12 @@ int main(int argc, char **argv)
     }
     std::printf("merge %.3f s (limit 3 s), floor %.3f s, ratio merge/floor %.2f (limit 2)\n", best, floor,
                 best / floor);
+    double engine = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        fillTable();
+        engine = std::min(engine, engineMergeSeconds(text));
+    }
+    std::printf("engine mergeTable %.3f s, ratio mergeTable/floor %.2f (limit 2)\n", engine, engine / floor);
     std::printf("self-linked orphan chain of 10000: %.3f s (limit 1 s)\n", orphanChainSeconds());
     MirelProject::instance()->close();
     return 0;

@@ -28,6 +28,7 @@ namespace {
 int g_timeoutMsecs = 1000000;
 const int kMaxRedirects = 5;
 const int kLoggedBodyChars = 1024;
+const int kKeptOtherBodyBytes = 64 * 1024;
 
 bool isLoopback(const QUrl &url)
 {
@@ -305,6 +306,9 @@ HttpResult HttpRequest::send(const HttpCall &call)
 
     HttpResult result;
     QUrl url(call.url, QUrl::TolerantMode);
+    const qint64 cap = call.maxBodyBytes >= 0 ? call.maxBodyBytes
+                       : call.sink           ? kMaxSunkBodyBytes
+                                             : kMaxKeptBodyBytes;
     for (int hop = 0;; ++hop) {
         QNetworkRequest request(url);
         applyHeaders(request, call.headers, call.authorizedOrigins);
@@ -321,16 +325,59 @@ HttpResult HttpRequest::send(const HttpCall &call)
             raw = manager->deleteResource(request);
         else
             raw = manager->sendCustomRequest(request, call.method, call.body);
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
+        // The handlers below use this call's locals: none may run once it ends.
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) {
+            r->disconnect();
+            r->deleteLater();
+        });
+        // Whether the reply was ended here; any other cancel is the idle
+        // time-out of the request.
+        bool abortedHere = false;
+        // A body on its way to the sink is held only a little at a time.
+        if (call.sink)
+            reply->setReadBufferSize(qint64(1) << 20);
+        // Ends the transfer once the body is known to pass the cap.
+        auto overCap = [&](qint64 bytes) {
+            if (cap <= 0 || bytes <= cap)
+                return false;
+            if (!result.tooLarge) {
+                result.tooLarge = true;
+                abortedHere = true;
+                reply->abort();
+            }
+            return true;
+        };
+        if (cap > 0) {
+            QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
+                bool announced = false;
+                const qint64 length = reply->rawHeader("Content-Length").toLongLong(&announced);
+                if (announced)
+                    overCap(length);
+            });
+            QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                             [&](qint64 received, qint64) { overCap(received); });
+        }
+        qint64 sunk = 0;
 
         // Bodies of successful final replies go to the sink as they arrive.
+        // Of any other reply the start is kept (the sink's read buffer
+        // would stop the transfer otherwise).
+        QByteArray otherBody;
         auto toSink = [&]() {
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (status < 200 || status >= 300 || result.sinkFailed)
+            if (result.sinkFailed || result.tooLarge)
                 return;
             const QByteArray chunk = reply->readAll();
+            if (status < 200 || status >= 300) {
+                otherBody += chunk.left(qMax(0, kKeptOtherBodyBytes - otherBody.size()));
+                return;
+            }
+            sunk += chunk.size();
+            if (overCap(sunk))
+                return;
             if (!chunk.isEmpty() && call.sink->write(chunk) != chunk.size()) {
                 result.sinkFailed = true;
+                abortedHere = true;
                 reply->abort();
             }
         };
@@ -343,13 +390,24 @@ HttpResult HttpRequest::send(const HttpCall &call)
             if (total <= 0 || deadline.isActive())
                 loop.exec();
         }
-        if (!reply->isFinished()) {
+        const bool idleTimeOut = reply->isFinished() && !abortedHere && call.idleTimeoutMs > 0
+                                 && reply->error() == QNetworkReply::OperationCanceledError;
+        if (!reply->isFinished() || idleTimeOut) {
             reply->disconnect();
             reply->abort();
             result.timedOut = true;
             result.error = QNetworkReply::TimeoutError;
             result.url = url;
             result.errorString = redactedText(QStringLiteral("Operation timed out: %1").arg(url.toString()));
+            return result;
+        }
+        if (result.tooLarge) {
+            result.error = QNetworkReply::UnknownContentError;
+            result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            result.url = url;
+            result.headers = reply->rawHeaderPairs();
+            result.errorString = redactedText(
+                QStringLiteral("The reply of %1 is larger than %2 bytes").arg(url.toString()).arg(cap));
             return result;
         }
         if (call.sink && !result.sinkFailed && reply->error() == QNetworkReply::NoError)
@@ -370,8 +428,10 @@ HttpResult HttpRequest::send(const HttpCall &call)
         result.redirectRefused = isRedirect && (refused || hop >= kMaxRedirects);
         if (result.redirectRefused)
             result.errorString = redactedText(QStringLiteral("Redirect not followed: %1").arg(url.toString()));
-        if (!call.sink || result.error != QNetworkReply::NoError)
+        if (!call.sink)
             result.body = reply->readAll();
+        else if (result.error != QNetworkReply::NoError)
+            result.body = otherBody + reply->readAll().left(qMax(0, kKeptOtherBodyBytes - otherBody.size()));
         if (!result.redirectRefused)
             result.errorString = redactedText(reply->errorString());
         if (result.sinkFailed)

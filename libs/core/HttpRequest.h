@@ -45,6 +45,10 @@ struct HttpCall
     // When set, the body of a successful final reply is written here as it
     // arrives instead of being kept.
     QIODevice *sink = nullptr;
+    // Largest body taken, in bytes; past it the transfer is aborted
+    // (HttpResult::tooLarge). -1: kMaxKeptBodyBytes for a body kept in
+    // memory, kMaxSunkBodyBytes for one written to the sink; 0: no cap.
+    qint64 maxBodyBytes = -1;
     // The manager to send on; the shared one when null.
     QNetworkAccessManager *manager = nullptr;
 };
@@ -60,13 +64,19 @@ struct HttpResult
     bool timedOut = false;
     bool redirectRefused = false;
     bool sinkFailed = false; // the sink refused data; the transfer was aborted
-    bool ok() const { return error == 0 && !timedOut && !redirectRefused && !sinkFailed; }
+    bool tooLarge = false;   // the body passed the call's cap; the transfer was aborted
+    bool ok() const { return error == 0 && !timedOut && !redirectRefused && !sinkFailed && !tooLarge; }
     QByteArray header(const QByteArray &name) const;
 };
 
 class KERNOVA_EXPORT HttpRequest : public QObject
 {
 public:
+    // Default caps of HttpCall::maxBodyBytes: service replies are small,
+    // files go to disk as they arrive.
+    static constexpr qint64 kMaxKeptBodyBytes = qint64(32) << 20;
+    static constexpr qint64 kMaxSunkBodyBytes = qint64(8) << 30;
+
     enum RequestType { RequestGet, RequestPost, RequestPut, RequestDelete };
 
     HttpRequest();
@@ -95,7 +105,8 @@ public:
     static int timeoutInterval();
 
     // Sends one request under the program's rules and waits for its final
-    // reply in a local event loop.
+    // reply in a local event loop. Both the whole-exchange deadline and the
+    // idle time-out end it as a time-out (timedOut, TimeoutError).
     static HttpResult send(const HttpCall &call);
 
     // Whether the authorization may travel to the address: https (or http to

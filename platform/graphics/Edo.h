@@ -68,6 +68,11 @@ public:
     quint64 systemID() const { return m_system; }
     void setSystemID(quint64 s) { m_system = s; }
 
+    // A site element (ground, fences, cranes): shown a step ahead of its
+    // task in a simulation.
+    bool isSite() const { return m_site; }
+    void setSite(bool site) { m_site = site; }
+
     // Slices: parts of a whole element, each with its share (1 = whole).
     // The whole element lists its slices; neither owns the other (the
     // element manager owns both).
@@ -124,6 +129,7 @@ private:
     QString m_chunk;
     quint64 m_segment = 0;
     quint64 m_system = 0;
+    bool m_site = false;
     Edo *m_parent = nullptr;
     float m_percent = 1.0f;
     QHash<EDOID, Edo *> m_slices;

@@ -181,7 +181,7 @@ TEST_F(TrackTablesTest, TheUpgradeAddsTheTablesAndFieldsToOlderProjects)
     {
         QVTModel m = loadTableModel(main);
         QVTTables tables = m.findDatabase(QStringLiteral("DB")).tables();
-        m.findTable(QStringLiteral("DB"), QStringLiteral("mirel_project")).records(0).setAsString(QStringLiteral("version"), QStringLiteral("1046"));
+        m.findTable(QStringLiteral("DB"), QStringLiteral("mirel_project")).records(0).setAsString(QStringLiteral("version"), QStringLiteral("1047"));
         m.setMode(0);
         for (const char *name : {"matter_track_detail_procedure", "craft_report_prop", "craft_report_prop_value",
                                  "control_point", "control_point_item", "craft_control_point_relation",

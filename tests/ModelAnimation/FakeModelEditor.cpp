@@ -4,6 +4,8 @@
 //   saved      writes <FAKE_EDITOR_OUT>/<qemtName>.qemt and reports it
 //   split      the same, the message in three writes with pauses
 //   elsewhere  writes the package into <FAKE_EDITOR_OUT>/other/ and reports that
+//   symlink    writes the package into <FAKE_EDITOR_OUT>/other/ and reports a
+//              link to it where the package belongs
 //   oversize   announces a 16 MiB byte string
 //   badtoken   reports the package with another token
 //   half       sends half a message and waits
@@ -86,10 +88,15 @@ int main(int argc, char **argv)
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
         QTcpSocket *peer = server.nextPendingConnection();
         QString path = out + QLatin1Char('/') + name;
-        if (mode == QLatin1String("elsewhere"))
+        if (mode == QLatin1String("elsewhere") || mode == QLatin1String("symlink"))
             path = out + QStringLiteral("/other/") + name;
         if (mode != QLatin1String("lock"))
             writeFile(path, "edited package");
+        if (mode == QLatin1String("symlink")) {
+            const QString link = out + QLatin1Char('/') + name;
+            QFile::link(path, link);
+            path = link;
+        }
         QByteArray message;
         if (mode == QLatin1String("oversize"))
             message = header(100, 0) + QByteArray("\x01\x00\x00\x00", 4) + QByteArray(64, 'x');

@@ -59,6 +59,40 @@ TEST(EditorMessageReader, MessagesAreReadWhateverTheirSplitAcrossReads)
     }
 }
 
+// A flood of small messages in one read is framed in one pass over the
+// bytes (cutting each message out of the buffer took minutes for this).
+TEST(EditorMessageReader, AFloodOfMessagesIsReadInOnePass)
+{
+    const QByteArray other = header(7, 2) + "ab";
+    const QByteArray saved = savedMessage(R"({"filePath":"/a/b.qemt"})");
+    const struct { const char *name; int messages; int chunk; } cases[] = {
+        {"200,000 in one read", 200000, 0},
+        {"200,000 in 64 KiB reads", 200000, 64 * 1024},
+        {"1000 in 7-byte reads", 1000, 7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray stream;
+        stream.reserve(c.messages * (other.size() + 1));
+        for (int i = 0; i < c.messages; ++i)
+            stream += i % 1000 == 999 ? saved : other;
+        EditorMessageReader reader;
+        int others = 0, saves = 0;
+        const int chunk = c.chunk > 0 ? c.chunk : stream.size();
+        for (int at = 0; at < stream.size(); at += chunk) {
+            reader.append(stream.mid(at, chunk));
+            EditorMessageReader::Message m;
+            EditorMessageReader::Status s;
+            while ((s = reader.next(m)) == EditorMessageReader::Status::Message)
+                ++(m.type == EditorMessageReader::kSavedType ? saves : others);
+            ASSERT_EQ(s, EditorMessageReader::Status::NeedMore);
+        }
+        EXPECT_EQ(saves, c.messages / 1000);
+        EXPECT_EQ(others + saves, c.messages);
+        EXPECT_EQ(reader.pending(), 0);
+    }
+}
+
 TEST(EditorMessageReader, SizesBeyondTheCapAreRefusedBeforeTheBytesArrive)
 {
     struct Case
@@ -206,7 +240,7 @@ TEST_F(ModelEditorLinkTest, SavedPackageIsLoadedAndReplacesTheNodeModelFile)
 
 TEST_F(ModelEditorLinkTest, ReportsNotFromTheStartedEditorOrItsPackageAreRefused)
 {
-    for (const char *m : {"elsewhere", "oversize", "badtoken"}) {
+    for (const char *m : {"elsewhere", "symlink", "oversize", "badtoken"}) {
         SCOPED_TRACE(m);
         mode(m);
         ASSERT_TRUE(link.startEdit(qemt, folder));

@@ -112,6 +112,7 @@ TEST_F(CloudTest, AHostileArchiveWritesNothingOutsideAndKeepsTheOldModel)
         EXPECT_FALSE(QFileInfo::exists(projectFile(QStringLiteral("NodeModel/escape.txt")))) << i;
         EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/quillon-escape-abs.txt"))) << i;
         EXPECT_EQ(fileBytes(projectFile(QStringLiteral("NodeModel/T1/keep.txt"))), "kept") << i;
+        EXPECT_FALSE(QFileInfo::exists(projectFile(QStringLiteral("NodeModel/B1.zip")))) << i << ": the refused archive stays";
     }
     // An archive without the data bag's folder leaves the old model too.
     server.setReply(QStringLiteral("/bags/B1/B1.zip"), Reply{200, storedzip::make({{"other/model.json", "{}"}}), {}});
@@ -119,6 +120,7 @@ TEST_F(CloudTest, AHostileArchiveWritesNothingOutsideAndKeepsTheOldModel)
     EXPECT_FALSE(client.downloadNodeModel(QStringLiteral("T1"), QStringLiteral("B1"), QStringLiteral("F1.json"),
                                           isPackage));
     EXPECT_EQ(fileBytes(projectFile(QStringLiteral("NodeModel/T1/keep.txt"))), "kept");
+    EXPECT_FALSE(QFileInfo::exists(projectFile(QStringLiteral("NodeModel/B1.zip"))));
 }
 
 TEST_F(CloudTest, IdsThatAreNotPlainNamesAreRefusedBeforeAnythingIsDeleted)

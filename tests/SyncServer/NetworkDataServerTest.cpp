@@ -5,6 +5,9 @@
 #include "TaskScheduler.h"
 #include "TransferFixture.h"
 
+#include <HttpRequest.h>
+#include <QFile>
+#include <QNetworkReply>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -29,6 +32,7 @@ protected:
     void TearDown() override
     {
         NetworkDataServer::setTransferTimeoutMs(60000);
+        NetworkDataServer::setRequestDeadlineMs(30 * 60 * 1000);
         TransferTest::TearDown();
     }
     Client client;
@@ -194,6 +198,50 @@ TEST_F(ClientTest, ASilentPeerEndsInAnErrorNotAHang)
     slow.delayMs = 200;
     server.setReply("/slow", slow);
     EXPECT_EQ(client.get(reply, url("/slow")), 0);
+}
+
+// A peer that sends without end, too slowly or not at all ends the call
+// as a time-out or a refused reply, never a hang or a body without bound.
+TEST_F(ClientTest, EndlessSlowAndSilentRepliesEndTheCall)
+{
+    Reply trickle;
+    trickle.body = QByteArray(2000, 'x'); // 40 s at a byte every 20 ms
+    trickle.trickleMs = 20;
+    Reply stalled;
+    stalled.body = QByteArray(100, 'x');
+    stalled.stallAfter = 10;
+    Reply huge;
+    huge.body = QByteArray(int(HttpRequest::kMaxKeptBodyBytes) + 1, '{');
+    const struct { const char *name; Reply reply; int code; } cases[] = {
+        {"a byte every 20 ms", trickle, QNetworkReply::TimeoutError},
+        {"silent after 10 bytes", stalled, QNetworkReply::TimeoutError},
+        {"a reply past the cap", huge, QNetworkReply::UnknownContentError},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Only the slow peers meet the short deadline; the large reply may
+        // take its time on a busy machine.
+        const bool cut = c.code == QNetworkReply::TimeoutError;
+        NetworkDataServer::setRequestDeadlineMs(cut ? 1000 : 120000);
+        NetworkDataServer::setTransferTimeoutMs(cut ? 400 : 60000);
+        server.setReply("/endless", c.reply);
+        QByteArray reply;
+        EXPECT_EQ(client.get(reply, url("/endless")), c.code);
+        EXPECT_LT(reply.size(), 1 << 20);
+        ASSERT_NE(client.lastError(), nullptr);
+        const QString path = dir.file(QStringLiteral("endless.bin"));
+        // Into a file the cap is that of files; a cut transfer leaves none.
+        EXPECT_EQ(client.getToFile(url("/endless"), path), cut ? c.code : 0);
+        EXPECT_EQ(QFile::exists(path), !cut);
+        QFile::remove(path);
+    }
+    // A file arrives whole under its name.
+    server.setReply("/file", 200, QByteArray(300000, 'f'));
+    const QString path = dir.file(QStringLiteral("whole.bin"));
+    ASSERT_EQ(client.getToFile(url("/file"), path), 0);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray(300000, 'f'));
 }
 
 TEST_F(ClientTest, TheFirstFailingTaskCancelsTheRestAndStaysTheLastError)

@@ -112,6 +112,29 @@ TEST_F(SyncErrorLogTest, AddressesLoseTheirCredentials)
     EXPECT_TRUE(text.contains("name=v(HttpCode:403)"));
 }
 
+// A record keeps the start of a long reply, error text or request body,
+// not the whole of it.
+TEST_F(SyncErrorLogTest, LongRepliesAreCutInTheRecord)
+{
+    SyncErrorLog *log = SyncErrorLog::instance();
+    ASSERT_TRUE(log->open(day("2026-05-01"), true));
+    const QString big(5 << 20, QLatin1Char('r'));
+    const struct { const char *name; QString errorText; QByteArray request; QString message; } cases[] = {
+        {"reply", "e", QByteArray(), big},
+        {"error text", big, QByteArray(), "m"},
+        {"request body", "e", QByteArray(5 << 20, 'q'), "m"},
+    };
+    qint64 before = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        log->addServiceCallError(0, c.errorText, "https://h/x", c.request, c.message, "s", 1);
+        const qint64 size = readAll(day("2026-05-01")).size();
+        EXPECT_LT(size - before, 64 * 1024);
+        EXPECT_TRUE(readAll(day("2026-05-01")).contains("more)"));
+        before = size;
+    }
+}
+
 TEST_F(SyncErrorLogTest, LinesFromManyThreadsNeverInterleave)
 {
     SyncErrorLog *log = SyncErrorLog::instance();

@@ -467,6 +467,35 @@ TEST_F(StoredFormTest, DecodeRefusesWhatIsNoDocument)
     EXPECT_TRUE(value.isMember("Data"));
 }
 
+// What the writer gives, the reader takes: a document past the reader's
+// cap is refused when it is written, and the text is compact.
+TEST_F(StoredFormTest, WriterAndReaderAgreeOnTheCap)
+{
+    const qint64 quote = 4; // ["…"]
+    const struct { const char *name; qint64 textBytes; bool fits; } cases[] = {
+        {"just under the cap", kMaxAnimationDocumentBytes - quote, true},
+        {"one byte over", kMaxAnimationDocumentBytes - quote + 1, false},
+        {"twice the cap", 2 * kMaxAnimationDocumentBytes, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Json::Value document(Json::arrayValue);
+        document.append(std::string(size_t(c.textBytes), 'x'));
+        bool tooLarge = !c.fits;
+        const QString text = encodeAnimationDocument(document, &tooLarge);
+        EXPECT_EQ(tooLarge, !c.fits);
+        EXPECT_EQ(text.isEmpty(), !c.fits);
+        Json::Value read;
+        EXPECT_EQ(decodeAnimationDocument(text, read), c.fits);
+        if (c.fits) {
+            EXPECT_EQ(read[0].asString().size(), size_t(c.textBytes));
+        }
+    }
+    Json::Value nested = parse(R"({"a": [1, {"b": 2}], "c": "d"})");
+    const QByteArray json = gzipUncompress(QByteArray::fromBase64(encodeAnimationDocument(nested).toLatin1()), 1 << 20);
+    EXPECT_EQ(json, QByteArray(R"({"a":[1,{"b":2}],"c":"d"})"));
+}
+
 // Every kind with its settings changed from the defaults.
 class RoundTripTest : public StoredFormTest
 {

@@ -297,6 +297,36 @@ TEST_F(ViewAndFlowActionTest, FirstTextureOfAFrameOwnsTheElement)
     EXPECT_EQ(shownSet(n)->GetTextureState(0)->GetTextureName(), project.path() + "/texture/0.jpg");
 }
 
+// A picture is decoded once per content, however many actions show it, and
+// no larger than it is drawn.
+TEST_F(ViewAndFlowActionTest, PicturesAreDecodedOncePerContentAtTheDrawnSize)
+{
+    auto picture = [](int w, int h) {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(qRgb(20, 200, 30));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return QString::fromLatin1(png.toBase64());
+    };
+    const struct { const char *name; int w, h; QSize decoded; } cases[] = {
+        {"small", 64, 32, {64, 32}},
+        {"wider than drawn", 3000, 1500, {2048, 1024}},
+        {"taller than drawn", 512, 4096, {256, 2048}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString content = picture(c.w, c.h);
+        const QImage first = AniActionTexture::decodeImage(content);
+        EXPECT_EQ(first.size(), c.decoded);
+        for (int i = 0; i < 20; ++i) {
+            const QImage again = AniActionTexture::decodeImage(content);
+            ASSERT_EQ(again.constBits(), first.constBits()) << "decoded again";
+        }
+    }
+}
+
 TEST_F(ViewAndFlowActionTest, OversizedOrBrokenImagesAreRefused)
 {
     EXPECT_TRUE(AniActionTexture::decodeImage(QStringLiteral("bm90IGFuIGltYWdl")).isNull());
@@ -386,6 +416,47 @@ TEST_F(ViewAndFlowActionTest, FollowActionLinksFollowersToTheTarget)
     }
     doc->undo();
     EXPECT_TRUE(Animations::instance()->followLinks().empty());
+}
+
+// A target turned along its path evaluates other frames while the links
+// are built; that puts back a snapshot of the compositor's tables.
+TEST_F(ViewAndFlowActionTest, FollowLinksSurviveATargetTurnedAlongItsPath)
+{
+    const struct { bool autoDir; int followers; } cases[] = {{true, 1}, {true, 3}, {false, 2}};
+    for (const auto &c : cases) {
+        doc->clear();
+        nodes.clear();
+        centres.clear();
+        const AniNodePtr target = addBox({0, 0, 0}, {1, 1, 1});
+        std::vector<AniNodePtr> followers;
+        for (int i = 0; i < c.followers; ++i)
+            followers.push_back(addBox({5.0f + 2 * float(i), 0, 0}, {6.0f + 2 * float(i), 1, 1}));
+        bindScene();
+        auto *move = new AniActionTransfrom(AniKindMove, 0, 2000);
+        move->setRelatedNodes({target});
+        move->setAutoDir(c.autoDir);
+        TransformKey end;
+        initTransformKey(end, true);
+        end.time = 2000;
+        end.pivot.position = {0, 0, 20};
+        KeyFrame f;
+        end.toKeyFrame(f);
+        move->setKeyFrame(f);
+        doc->addAction(move);
+        for (const AniNodePtr &n : followers) {
+            auto *follow = static_cast<AniActionFollow *>(createAniAction(AniKindFollow, 0, 0, {n}));
+            ASSERT_NE(follow, nullptr);
+            doc->addAction(follow);
+            follow->setTargetNodeId(0);
+        }
+        const std::string what = std::string(c.autoDir ? "turned" : "straight") + " x" + std::to_string(c.followers);
+        ASSERT_EQ(Animations::instance()->followLinks().count(0), 1u) << what;
+        EXPECT_EQ(Animations::instance()->followLinks().at(0).size(), size_t(c.followers)) << what;
+        doc->applyAt(0);
+        const float rest = shownCentre(followers.front()).z;
+        doc->applyAt(2000);
+        EXPECT_GT(shownCentre(followers.front()).z, rest + 5) << what << ": the follower moves with its target";
+    }
 }
 
 TEST_F(ViewAndFlowActionTest, FollowJsonReadsTheOlderKey)

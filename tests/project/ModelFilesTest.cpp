@@ -225,6 +225,64 @@ TEST_F(ModelFilesProject, OpeningAProjectFinishesOrDropsACutSave)
     }
 }
 
+// Opening a path that is no project leaves its folder alone: no cut-save
+// leftovers removed, no file the journal names replaced.
+TEST_F(ModelFilesProject, OpeningWhatIsNoProjectTouchesNothing)
+{
+    const struct { const char *name; QByteArray content; bool mainFile; } cases[] = {
+        {"notes.txt", "some text", true},     // not a descriptor at all
+        {"missing.k3p", QByteArray(), true},  // no such file
+        {"empty.k3p", "", true},              // an empty descriptor
+        {"lone.k3p", "descriptor", false},    // a descriptor without the project's model file
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = m_dir.path() + QStringLiteral("/other%1").arg(++n);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (c.mainFile)
+            QVTModelPersistent(generationModel(1)).saveToFile(folder + QStringLiteral("/MirelProjectTemplate.qvt"));
+        writeText(folder + QStringLiteral("/victim.txt"), "old");
+        writeText(folder + QStringLiteral("/victim.txt.saving"), "planted");
+        writeText(folder + QStringLiteral("/photo.jpg.saving"), "kept");
+        writeText(folder + QStringLiteral("/data.qvt.tmp"), "kept");
+        writeText(folder + QStringLiteral("/ModelFiles.journal"), "victim.txt\n");
+        if (QByteArray(c.name) != "missing.k3p")
+            writeText(folder + QLatin1Char('/') + QLatin1String(c.name), c.content);
+        const QStringList before = folderFiles(folder);
+        EXPECT_FALSE(MirelProject::openLocal(folder + QLatin1Char('/') + QLatin1String(c.name)));
+        EXPECT_FALSE(MirelProject::lastError().isEmpty());
+        EXPECT_EQ(folderFiles(folder), before);
+        QFile victim(folder + QStringLiteral("/victim.txt"));
+        ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+        EXPECT_EQ(victim.readAll(), QByteArray("old"));
+    }
+}
+
+// In a project, the journal replaces and the recovery removes model files
+// only.
+TEST_F(ModelFilesProject, RecoveryInAProjectReachesOnlyModelFiles)
+{
+    const QString descriptor = createAndOpen();
+    MirelProject::instance()->close();
+    const QString folder = QFileInfo(descriptor).absolutePath();
+    writeText(folder + QStringLiteral("/victim.txt"), "old");
+    writeText(folder + QStringLiteral("/victim.txt.saving"), "planted");
+    writeText(folder + QStringLiteral("/photo.jpg.saving"), "kept");
+    writeText(folder + QStringLiteral("/ModelFiles.journal"), "victim.txt\n");
+    writeText(folder + QStringLiteral("/CostData.qvt.tmp"), "left by a killed write");
+    ASSERT_TRUE(MirelProject::openLocal(descriptor)) << MirelProject::lastError().toStdString();
+    MirelProject::instance()->close();
+    const QStringList files = folderFiles(folder);
+    for (const char *kept : {"victim.txt", "victim.txt.saving", "photo.jpg.saving"})
+        EXPECT_TRUE(files.contains(QLatin1String(kept))) << kept;
+    for (const char *gone : {"CostData.qvt.tmp", "ModelFiles.journal"})
+        EXPECT_FALSE(files.contains(QLatin1String(gone))) << gone;
+    QFile victim(folder + QStringLiteral("/victim.txt"));
+    ASSERT_TRUE(victim.open(QIODevice::ReadOnly));
+    EXPECT_EQ(victim.readAll(), QByteArray("old"));
+}
+
 // Runs the save in a child process and kills it (SIGKILL) at a random
 // moment of its save; every reopen must see one generation in all files.
 TEST(ModelFiles, KilledSavesOpenAllOldOrAllNew)

@@ -5,6 +5,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -78,6 +80,7 @@ CloudTestServer::CloudTestServer()
     if (!db.open())
         throw std::runtime_error("cloud store: " + db.lastError().text().toStdString());
     for (const char *statement : {
+             "PRAGMA synchronous = OFF", "PRAGMA journal_mode = MEMORY",
              "CREATE TABLE rows (org INTEGER, project INTEGER, tbl TEXT, file_id INTEGER, id TEXT, body TEXT,"
              " created_rev INTEGER, changed_rev INTEGER, deleted INTEGER DEFAULT 0,"
              " PRIMARY KEY (org, project, tbl, file_id, id))",
@@ -86,9 +89,11 @@ CloudTestServer::CloudTestServer()
              "CREATE TABLE project_versions (org INTEGER, project INTEGER, version INTEGER, PRIMARY KEY (org, project))",
              "CREATE TABLE files (id TEXT PRIMARY KEY, name TEXT, md5 TEXT, size INTEGER, data BLOB)",
              "CREATE TABLE tasks (id TEXT PRIMARY KEY, statuses TEXT, polls INTEGER, result BLOB)",
-             "CREATE TABLE bill_files (project INTEGER, file_id INTEGER, types TEXT, PRIMARY KEY (project, file_id))"})
+             "CREATE TABLE bill_files (project INTEGER, file_id INTEGER, types TEXT, PRIMARY KEY (project, file_id))",
+             "CREATE TABLE csv_imports (file TEXT, line INTEGER, cells TEXT, PRIMARY KEY (file, line))"})
         exec(QString::fromLatin1(statement));
     addRoutes();
+    addImportRoutes();
 }
 
 CloudTestServer::~CloudTestServer()
@@ -108,6 +113,8 @@ CloudTestServer::~CloudTestServer()
         QFile::copy(m_path, artifactPath(name));
     }
     QFile::remove(m_path);
+    if (!m_archivePath.isEmpty())
+        QFile::remove(m_archivePath);
 }
 
 void CloudTestServer::exec(const QString &statement, const QVariantList &values) const
@@ -356,8 +363,282 @@ Reply CloudTestServer::costPull(const Request &request)
     return answer(0, data);
 }
 
+bool CloudTestServer::collaborationHeadersOk(const Request &request) const
+{
+    return request.header("Authorization") == m_token.toUtf8();
+}
+
+Reply CloudTestServer::commonUpload(const Request &request)
+{
+    if (!collaborationHeadersOk(request))
+        return answer(401, Json::Value(), QStringLiteral("unauthorized"));
+    bool ok = false;
+    const Json::Value body = parse(request.body, &ok);
+    if (!ok || !body.isArray())
+        return answer(400, Json::Value(), QStringLiteral("bad body"));
+    const bool failing = ++m_uploads == m_failingUpload;
+    Json::Value tasks(Json::arrayValue);
+    for (const Json::Value &batch : body) {
+        for (const Json::Value &object : batch["data"]) {
+            const QString table = QString::fromStdString(object["tableName"].asString());
+            qint64 revision = tableRevision(0, table);
+            if (!failing) {
+                for (const Json::Value &row : object["data"]) {
+                    Json::Value stored = row;
+                    const std::string action = row["action"].asString();
+                    stored.removeMember("action");
+                    if (action == "delete")
+                        revision = deleteRow(0, table, idText(row["id"]));
+                    else
+                        revision = putRow(0, table, stored);
+                }
+            }
+            const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            Json::Value result(Json::objectValue);
+            result["revision"] = Json::Int64(revision);
+            result["tableName"] = table.toStdString();
+            QStringList statuses;
+            for (int i = 0; i < m_pendingPolls; ++i)
+                statuses << QStringLiteral("running");
+            statuses << (failing ? QStringLiteral("failed") : QStringLiteral("done"));
+            putTask(id, statuses, write(result));
+            Json::Value task(Json::objectValue);
+            task["taskId"] = id.toStdString();
+            tasks.append(task);
+        }
+    }
+    return answer(0, tasks);
+}
+
+Reply CloudTestServer::submitStatus(const Request &request)
+{
+    if (!collaborationHeadersOk(request))
+        return answer(401, Json::Value(), QStringLiteral("unauthorized"));
+    Json::Value data(Json::arrayValue);
+    for (const Json::Value &task : parse(request.body)) {
+        const QString id = QString::fromStdString(task["taskId"].asString());
+        const QString status = taskStatus(id);
+        QSqlQuery query(QSqlDatabase::database(m_connection));
+        query.prepare(QStringLiteral("SELECT result FROM tasks WHERE id = ?"));
+        query.addBindValue(id);
+        query.exec();
+        Json::Value state(Json::objectValue);
+        state["taskId"] = id.toStdString();
+        state["status"] = status == QLatin1String("done") ? 1 : status == QLatin1String("failed") ? 2 : 0;
+        state["result"] = status == QLatin1String("failed") ? std::string("submission refused")
+                                                            : (query.next() ? query.value(0).toString().toStdString()
+                                                                            : std::string());
+        data.append(state);
+    }
+    return answer(0, data);
+}
+
+Reply CloudTestServer::revisionsFull(const Request &request)
+{
+    if (!collaborationHeadersOk(request))
+        return answer(401, Json::Value(), QStringLiteral("unauthorized"));
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    query.prepare(QStringLiteral("SELECT tbl, revision FROM table_revisions WHERE org = ? AND project = 0 ORDER BY tbl"));
+    query.addBindValue(m_org);
+    query.exec();
+    Json::Value data(Json::arrayValue);
+    while (query.next()) {
+        Json::Value entry(Json::objectValue);
+        entry["tableName"] = query.value(0).toString().toStdString();
+        entry["currentRevision"] = query.value(1).toString().toStdString();
+        entry["previousRevision"] = QString::number(query.value(1).toLongLong() - 1).toStdString();
+        data.append(entry);
+    }
+    return answer(0, data);
+}
+
+Json::Value CloudTestServer::changedRows(const QString &table, qint64 since)
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    query.prepare(QStringLiteral("SELECT id, body, created_rev, deleted FROM rows WHERE org = ? AND project = 0"
+                                 " AND tbl = ? AND changed_rev > ? ORDER BY changed_rev, id"));
+    for (const QVariant &v : QVariantList{m_org, table, since})
+        query.addBindValue(v);
+    query.exec();
+    Json::Value datas(Json::objectValue);
+    datas["addData"] = Json::Value(Json::arrayValue);
+    datas["updateData"] = Json::Value(Json::arrayValue);
+    datas["deleteData"] = Json::Value(Json::arrayValue);
+    while (query.next()) {
+        if (query.value(3).toInt()) {
+            if (query.value(2).toLongLong() <= since)
+                datas["deleteData"].append(query.value(0).toString().toStdString());
+            continue;
+        }
+        Json::Value row = parse(query.value(1).toString().toUtf8());
+        datas[query.value(2).toLongLong() > since ? "addData" : "updateData"].append(row);
+    }
+    return datas;
+}
+
+Reply CloudTestServer::downloadStart(const Request &request)
+{
+    if (!collaborationHeadersOk(request))
+        return answer(401, Json::Value(), QStringLiteral("unauthorized"));
+    const Json::Value body = parse(request.body);
+    const QString table = QString::fromStdString(body["tableName"].asString());
+    const qint64 since = body["tableRevision"].asInt64();
+    const Json::Value datas = changedRows(table, since);
+    Json::Value result(Json::objectValue);
+    result["tableRevision"] = QString::number(tableRevision(0, table)).toStdString();
+    const int count = int(datas["addData"].size() + datas["updateData"].size() + datas["deleteData"].size());
+    if (count > m_archiveThreshold) {
+        // Half the rows in "<table>.json", the rest in "<table>-2.JSON",
+        // packed by Info-ZIP as the service does.
+        QTemporaryDir dir;
+        const QString first = dir.filePath(table + QStringLiteral(".json"));
+        const QString second = dir.filePath(table + QStringLiteral("-2.JSON"));
+        Json::Value a = datas, b(Json::objectValue);
+        b["updateData"] = a["updateData"];
+        b["deleteData"] = a["deleteData"];
+        a.removeMember("updateData");
+        a.removeMember("deleteData");
+        for (const auto &[path, value] : {std::make_pair(first, &a), std::make_pair(second, &b)}) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly))
+                return answer(500, Json::Value(), QStringLiteral("archive"));
+            file.write(write(*value));
+        }
+        QProcess zip;
+        zip.setWorkingDirectory(dir.path());
+        zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("rows.zip"), QFileInfo(first).fileName(),
+                                          QFileInfo(second).fileName()});
+        if (!zip.waitForFinished(30000) || zip.exitCode() != 0)
+            return answer(500, Json::Value(), QStringLiteral("zip failed"));
+        QFile archive(dir.filePath(QStringLiteral("rows.zip")));
+        archive.open(QIODevice::ReadOnly);
+        const QString fileId = QUuid::createUuid().toString(QUuid::Id128);
+        putFile(fileId, table + QStringLiteral(".zip"), archive.readAll());
+        result["type"] = "JSONFILE";
+        result["datas"]["url"] = (baseUrl() + QStringLiteral("doc/files/") + fileId).toStdString();
+    } else {
+        result["type"] = "JSON";
+        result["datas"] = datas;
+    }
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QStringList statuses;
+    for (int i = 0; i < m_pendingPolls; ++i)
+        statuses << QStringLiteral("processing");
+    statuses << QStringLiteral("success");
+    putTask(id, statuses, write(result));
+    Json::Value data(Json::objectValue);
+    data["taskId"] = id.toStdString();
+    data["status"] = taskStatus(id).toStdString();
+    if (data["status"].asString() == "success")
+        data = result, data["status"] = "success";
+    return answer(0, data);
+}
+
+Reply CloudTestServer::downloadResult(const Request &request)
+{
+    if (!collaborationHeadersOk(request))
+        return answer(401, Json::Value(), QStringLiteral("unauthorized"));
+    const QString id = request.queryValue(QStringLiteral("taskId"));
+    const QString status = taskStatus(id);
+    if (status.isEmpty())
+        return answer(404, Json::Value(), QStringLiteral("no such task"));
+    QSqlQuery query(QSqlDatabase::database(m_connection));
+    query.prepare(QStringLiteral("SELECT result FROM tasks WHERE id = ?"));
+    query.addBindValue(id);
+    query.exec();
+    Json::Value data(Json::objectValue);
+    if (status == QLatin1String("success") && query.next())
+        data = parse(query.value(0).toByteArray());
+    data["taskId"] = id.toStdString();
+    data["status"] = status.toStdString();
+    return answer(0, data);
+}
+
 void CloudTestServer::addRoutes()
 {
+    m_http.route("POST", QStringLiteral("/collab/orgs/{p}/datas/common/upload"),
+                 [this](const Request &r) { return commonUpload(r); });
+    m_http.route("POST", QStringLiteral("/collab/orgs/{p}/datas/submitstatus/get"),
+                 [this](const Request &r) { return submitStatus(r); });
+    m_http.route("GET", QStringLiteral("/collab/orgs/{p}/datas/tables/revision/getfull"),
+                 [this](const Request &r) { return revisionsFull(r); });
+    m_http.route("POST", QStringLiteral("/collab/orgs/{p}/datas/tables/common/downloadAsync"),
+                 [this](const Request &r) { return downloadStart(r); });
+    m_http.route("GET", QStringLiteral("/collab/orgs/{p}/datas/downloadResult/get"),
+                 [this](const Request &r) { return downloadResult(r); });
+    m_http.route("PUT", QStringLiteral("/mirel/projects/{p}/create/timerTask"), [this](const Request &r) {
+        if (r.header("Authorization") != m_token.toUtf8())
+            return answer(401, Json::Value(), QStringLiteral("unauthorized"));
+        ++m_timerTasks;
+        return answer(0, Json::Value(Json::arrayValue));
+    });
+    m_http.route("PUT", QStringLiteral("/mirel/projects/{p}/nodeModelFileHistory"), [this](const Request &r) {
+        if (r.header("Authorization") != m_token.toUtf8() || !parse(r.body).isArray())
+            return answer(401, Json::Value(), QStringLiteral("unauthorized"));
+        return answer(0);
+    });
+    // The service addresses and the document store: uploads raw or as a
+    // multipart form, kept with their MD5; downloads by file id.
+    for (const char *path : {"/mirel//permission/lumora/url", "/mirel/permission/lumora/url"}) {
+        m_http.route("GET", QString::fromLatin1(path), [this](const Request &r) {
+            if (r.header("Authorization") != m_token.toUtf8())
+                return answer(401, Json::Value(), QStringLiteral("unauthorized"));
+            Json::Value data(Json::objectValue);
+            data["lumoraApiUrl"] = (baseUrl() + QStringLiteral("api")).toStdString();
+            data["lumoraMUrl"] = (baseUrl() + QStringLiteral("model")).toStdString();
+            data["wendraUrl"] = (baseUrl() + QStringLiteral("doc")).toStdString();
+            return answer(0, data);
+        });
+    }
+    for (const char *path : {"/doc/v3/doc/{ws}/file/data", "/doc/v3/doc//file/data"}) {
+        m_http.route("POST", QString::fromLatin1(path), [this](const Request &r) {
+            if (r.header("Authorization") != m_token.toUtf8())
+                return answer(401, Json::Value(), QStringLiteral("unauthorized"));
+            if (m_refuseFileUploads)
+                return LoopbackHttpServer::json("{\"code\":500,\"message\":\"store down\"}", 500);
+            QByteArray bytes = r.body;
+            if (r.header("Content-Type").startsWith("multipart/form-data")) {
+                const QList<LoopbackHttpServer::Part> parts = LoopbackHttpServer::readMultipart(r);
+                if (parts.isEmpty())
+                    return answer(400, Json::Value(), QStringLiteral("bad form"));
+                bytes = parts.first().data;
+            }
+            const QString size = r.queryValue(QStringLiteral("size"));
+            if (!size.isEmpty() && size.toLongLong() != bytes.size())
+                return answer(400, Json::Value(), QStringLiteral("size mismatch"));
+            const QString id = QUuid::createUuid().toString(QUuid::Id128);
+            putFile(id, r.queryValue(QStringLiteral("filePath")).section(QLatin1Char('/'), -1), bytes);
+            Json::Value data(Json::objectValue);
+            data["fileId"] = id.toStdString();
+            return answer(0, data);
+        });
+        m_http.route("GET", QString::fromLatin1(path), [this](const Request &r) {
+            if (r.header("Authorization") != m_token.toUtf8())
+                return LoopbackHttpServer::json("{}", 401);
+            QSqlQuery query(QSqlDatabase::database(m_connection));
+            query.prepare(QStringLiteral("SELECT data FROM files WHERE id = ?"));
+            query.addBindValue(r.queryValue(QStringLiteral("fileId")));
+            query.exec();
+            if (!query.next())
+                return LoopbackHttpServer::json("{}", 404);
+            Reply reply;
+            reply.body = query.value(0).toByteArray();
+            reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
+            return reply;
+        });
+    }
+    m_http.route("GET", QStringLiteral("/doc/files/{id}"), [this](const Request &r) {
+        QSqlQuery query(QSqlDatabase::database(m_connection));
+        query.prepare(QStringLiteral("SELECT data FROM files WHERE id = ?"));
+        query.addBindValue(r.params.value(QStringLiteral("id")));
+        query.exec();
+        if (!query.next())
+            return LoopbackHttpServer::json("{}", 404);
+        Reply reply;
+        reply.body = query.value(0).toByteArray();
+        reply.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/octet-stream")));
+        return reply;
+    });
     const struct
     {
         const char *path;

@@ -56,20 +56,53 @@ public:
     void putTask(const QString &id, const QStringList &statuses, const QByteArray &result);
     QString taskStatus(const QString &id);
 
+    // --- the collaboration service's table sync ---
+    // Polls a submission answers "running" (a download "processing")
+    // before its outcome.
+    void setPendingPolls(int polls) { m_pendingPolls = qMax(0, polls); }
+    // The tasks of the n-th upload (from 1) report "failed"; 0 for none.
+    void setFailingUpload(int n) { m_failingUpload = n; }
+    // Downloads of more rows than this come as a "JSONFILE" archive.
+    void setArchiveThreshold(int rows) { m_archiveThreshold = rows; }
+    int uploadCount() const { return m_uploads; }
+    int timerTasks() const { return m_timerTasks; }
+    // The document store refuses every upload (HTTP 500).
+    void setRefuseFileUploads(bool on) { m_refuseFileUploads = on; }
+
     // --- cost data ---
     // A bill file of a project with the types of its options.
     void putBillFile(quint64 project, quint64 fileId, const QList<int> &types);
     // Rows per page of "cost/pull".
     void setCostPageSize(int rows) { m_costPageSize = qMax(1, rows); }
 
+    // --- the CSV import service ---
+    // The status request answers "running" that many times, then done; a
+    // failure code (not 0) ends the polls with that code and message.
+    void setImportStatus(int runningPolls, int failCode = 0, const QString &failMessage = QString());
+    // The last archive received, kept as a file beside the store.
+    QString importedArchivePath() const { return m_archivePath; }
+    // The rows of an imported CSV file (header first), cells unquoted.
+    QList<QStringList> importedCsv(const QString &fileName) const;
+    QStringList importedFiles() const;
+
 private:
     void addRoutes();
+    void addImportRoutes();
+    LoopbackHttpServer::Reply importArchive(const LoopbackHttpServer::Request &request);
+    LoopbackHttpServer::Reply importStatus(const LoopbackHttpServer::Request &request);
     bool enterpriseHeadersOk(const LoopbackHttpServer::Request &request) const;
+    bool collaborationHeadersOk(const LoopbackHttpServer::Request &request) const;
     LoopbackHttpServer::Reply listing(const LoopbackHttpServer::Request &request, const QString &table);
     LoopbackHttpServer::Reply upload(const LoopbackHttpServer::Request &request, const QString &table);
     LoopbackHttpServer::Reply costMetadata(const LoopbackHttpServer::Request &request);
     LoopbackHttpServer::Reply costRevisions(const LoopbackHttpServer::Request &request);
     LoopbackHttpServer::Reply costPull(const LoopbackHttpServer::Request &request);
+    LoopbackHttpServer::Reply commonUpload(const LoopbackHttpServer::Request &request);
+    LoopbackHttpServer::Reply submitStatus(const LoopbackHttpServer::Request &request);
+    LoopbackHttpServer::Reply revisionsFull(const LoopbackHttpServer::Request &request);
+    LoopbackHttpServer::Reply downloadStart(const LoopbackHttpServer::Request &request);
+    LoopbackHttpServer::Reply downloadResult(const LoopbackHttpServer::Request &request);
+    Json::Value changedRows(const QString &table, qint64 since);
     qint64 bumpRevision(quint64 project, const QString &table);
     void exec(const QString &statement, const QVariantList &values = {}) const;
 
@@ -80,6 +113,16 @@ private:
     QString m_tenant = QStringLiteral("7");
     quint64 m_org = 7;
     int m_costPageSize = 100;
+    int m_pendingPolls = 1;
+    int m_failingUpload = 0;
+    int m_uploads = 0;
+    int m_timerTasks = 0;
+    bool m_refuseFileUploads = false;
+    int m_archiveThreshold = 1 << 30;
+    QString m_archivePath;
+    int m_importRunning = 0;
+    int m_importFailCode = 0;
+    QString m_importFailMessage;
 };
 
 } // namespace testsupport

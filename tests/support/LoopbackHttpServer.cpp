@@ -1,5 +1,7 @@
 #include "LoopbackHttpServer.h"
 
+#include <memory>
+
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -329,6 +331,20 @@ void LoopbackHttpServer::answer(QTcpSocket *socket, const Request &request, cons
         return;
     }
     socket->write(response);
+    if (reply.trickleMs > 0) {
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent] {
+            if (*sent >= body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.mid((*sent)++, 1));
+        });
+        timer->start(reply.trickleMs);
+        return;
+    }
     socket->write(body);
     socket->disconnectFromHost();
 }

@@ -37,6 +37,8 @@ public:
         // sending and keeps the connection open (stall) or closes it (drop).
         qint64 stallAfter = -1;
         qint64 dropAfter = -1;
+        // A slow peer: the body one byte every trickleMs (0: at once).
+        int trickleMs = 0;
         // Answers "Range: bytes=<n>-" with 206 and the rest of the body.
         bool ranges = false;
 

@@ -15,7 +15,8 @@ ModelData::~ModelData()
 
 bool ModelData::open(const std::string &path, std::string &error)
 {
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: opening a FIFO for reading would wait for a writer.
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0) {
         error = "cannot open " + path + ": " + std::strerror(errno);
         return false;

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace velo_trand {
 
 static_assert(sizeof(vgx::CVec3f) == 12 && sizeof(vgx::CVec2f) == 8, "arrays are read straight into the vectors");
@@ -65,6 +67,13 @@ std::vector<vgx::CVec3f> Mesh::GetNormals() const
 
 namespace {
 
+// Limits of what one package may make a reader build.
+constexpr uint64_t kMaxBuiltNodes = 2000000;
+constexpr uint64_t kMinGeometryBudget = uint64_t(2) << 30;
+constexpr uint64_t kParametricBytes = 4096;
+constexpr uint32_t kMaxDepth = 1000;
+constexpr uint64_t kSaturated = uint64_t(1) << 62;
+
 struct Failure {
     std::string message;
 };
@@ -119,6 +128,9 @@ bool ModelManager::AttachModel(const std::string &modelPath, AttachSceneContext 
     const QString dir = QString::fromStdString(modelPath);
     try {
         QFile file(dir + QStringLiteral("/model.json"));
+        // A pipe or device would block the read or never end.
+        if (QFileInfo(file.fileName()).exists() && !QFileInfo(file.fileName()).isFile())
+            fail("model.json is not a regular file");
         if (!file.open(QIODevice::ReadOnly))
             fail("not a node-model package: cannot open " + file.fileName().toStdString());
         QJsonParseError pe{};
@@ -262,6 +274,37 @@ bool ModelManager::AttachModel(const std::string &modelPath, AttachSceneContext 
                 if (sym != symbolIndex.end()) edges[size_t(i)].push_back(sym->second);
             }
         }
+        // What a reader builds from each node when every parent and every
+        // instance gets a copy of its own: nodes, geometry bytes and levels,
+        // added up as the walk below finishes each node (saturating).
+        std::vector<uint64_t> built(size_t(count), 0), bytes(size_t(count), 0);
+        std::vector<uint32_t> depth(size_t(count), 0);
+        auto ownBytes = [&](int i) -> uint64_t {
+            const Node *n = made[size_t(i)].get();
+            if (const auto *m = dynamic_cast<const MeshNode *>(n)) {
+                const auto mesh = m_meshes.find(m->m_meshId);
+                if (mesh == m_meshes.end()) return 0;
+                const Mesh &x = *mesh->second;
+                // Normals are made when the package has none.
+                return uint64_t(x.m_positions.count) * 24 + uint64_t(x.m_faces.count) * 4 +
+                       uint64_t(x.m_texCoords.count) * 8;
+            }
+            return dynamic_cast<const PGeometryNode *>(n) ? kParametricBytes : 0;
+        };
+        auto finish = [&](int i) {
+            uint64_t nodesBuilt = 1, geometry = ownBytes(i);
+            uint32_t levels = 0;
+            for (int c : edges[size_t(i)]) {
+                nodesBuilt = std::min(nodesBuilt + built[size_t(c)], kSaturated);
+                geometry = std::min(geometry + bytes[size_t(c)], kSaturated);
+                levels = std::max(levels, depth[size_t(c)]);
+            }
+            built[size_t(i)] = nodesBuilt;
+            bytes[size_t(i)] = geometry;
+            depth[size_t(i)] = levels + 1;
+            if (depth[size_t(i)] > kMaxDepth)
+                fail("nodes are nested deeper than " + std::to_string(kMaxDepth) + " levels");
+        };
         // Depth-first colouring: 1 on the current path, 2 done.
         std::vector<char> state(size_t(count), 0);
         for (int start = 0; start < count; ++start) {
@@ -273,6 +316,7 @@ bool ModelManager::AttachModel(const std::string &modelPath, AttachSceneContext 
                 const auto &kids = edges[size_t(node)];
                 if (next == kids.size()) {
                     state[size_t(node)] = 2;
+                    finish(node);
                     stack.pop_back();
                     continue;
                 }
@@ -293,19 +337,39 @@ bool ModelManager::AttachModel(const std::string &modelPath, AttachSceneContext 
         }
 
         // Scenes and symbols.
+        std::map<std::string, std::vector<int>> sceneIndices;
         for (const QJsonValue &entry : root.value(QLatin1String("scenes")).toArray()) {
             const QJsonObject o = entry.toObject();
             const std::string id = text(o, "id");
             auto scene = std::make_shared<Scene>();
             const QJsonArray a = o.value(QLatin1String("nodes")).toArray();
             scene->m_nodes.reserve(size_t(a.size()));
-            for (const QJsonValue &v : a) scene->m_nodes.push_back(made[size_t(index(v, count, "scene " + id))]);
+            std::vector<int> &indices = sceneIndices[id];
+            indices.clear();
+            for (const QJsonValue &v : a) {
+                indices.push_back(index(v, count, "scene " + id));
+                scene->m_nodes.push_back(made[size_t(indices.back())]);
+            }
             m_scenes[id] = scene;
         }
+        uint64_t sceneNodes = 0, sceneBytes = 0;
         for (const QJsonValue &v : root.value(QLatin1String("mainScenes")).toArray()) {
             if (!v.isString()) fail("mainScenes holds a value that is not a text");
             context.m_mainScenes.push_back(v.toString().toStdString());
+            const auto scene = sceneIndices.find(context.m_mainScenes.back());
+            if (scene == sceneIndices.end()) continue;
+            for (int i : scene->second) {
+                sceneNodes = std::min(sceneNodes + built[size_t(i)], kSaturated);
+                sceneBytes = std::min(sceneBytes + bytes[size_t(i)], kSaturated);
+            }
         }
+        // Shared nodes and symbols are built once per use: a few kilobytes
+        // of description can stand for more than any computer holds.
+        if (sceneNodes > kMaxBuiltNodes)
+            fail("the model expands to more than " + std::to_string(kMaxBuiltNodes) + " nodes");
+        const uint64_t geometryBudget = std::max(kMinGeometryBudget, 2 * dataSize);
+        if (sceneBytes > geometryBudget)
+            fail("the model expands to more than " + std::to_string(geometryBudget >> 20) + " MiB of geometry");
         m_data = data;
     } catch (const Failure &f) {
         clear();

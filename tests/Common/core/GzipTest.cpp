@@ -71,7 +71,23 @@ TEST(Gzip, HostileStreamsGiveEmpty)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.first);
-        EXPECT_TRUE(gzipUncompress(c.second).isEmpty());
+        EXPECT_TRUE(gzipUncompress(c.second).isNull());
+    }
+}
+
+// A whole stream of nothing is no error: it gives an empty array, not the
+// null one of a damaged stream.
+TEST(Gzip, WholeEmptyStreamsAreNoError)
+{
+    const QList<QPair<const char *, QByteArray>> cases{
+        {"gzip of nothing", gzipCompress(QByteArray())},
+        {"zlib of nothing", QByteArray::fromHex("789c030000000001")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        const QByteArray out = gzipUncompress(c.second);
+        EXPECT_FALSE(out.isNull());
+        EXPECT_TRUE(out.isEmpty());
     }
 }
 

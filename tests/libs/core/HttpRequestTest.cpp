@@ -4,7 +4,9 @@
 #include "TempDir.h"
 #include "ZYVException.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QNetworkReply>
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QTimer>
@@ -265,3 +267,72 @@ TEST(HttpRequestUnused, PutDeleteAndRequestSendNothing)
 }
 
 } // namespace
+
+// Every call takes at most its cap of body: past it the transfer ends as a
+// refused reply, whether the body is kept or written to a sink.
+TEST_F(HttpRequestTest, BodiesPastTheCapAreRefused)
+{
+    const struct { const char *name; int bodyBytes; qint64 cap; bool sink; bool refused; } cases[] = {
+        {"kept, within its cap", 4000, 5000, false, false},
+        {"kept, past its cap", 5000, 1000, false, true},
+        {"kept, past the default cap", int(HttpRequest::kMaxKeptBodyBytes) + 1, -1, false, true},
+        {"to a sink, within its cap", 200000, 300000, true, false},
+        {"to a sink, past its cap", 200000, 100000, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server->setReply("/big", 200, QByteArray(c.bodyBytes, 'x'));
+        QByteArray written;
+        QBuffer sink(&written);
+        sink.open(QIODevice::WriteOnly);
+        HttpCall call;
+        call.url = url("/big");
+        call.maxBodyBytes = c.cap;
+        if (c.sink)
+            call.sink = &sink;
+        const HttpResult r = HttpRequest::send(call);
+        EXPECT_EQ(r.tooLarge, c.refused);
+        EXPECT_EQ(r.ok(), !c.refused);
+        if (c.refused) {
+            EXPECT_TRUE(r.body.isEmpty());
+            EXPECT_NE(r.errorString.indexOf("larger than"), -1) << r.errorString.toStdString();
+            EXPECT_LE(written.size(), qMax<qint64>(c.cap, 0));
+        } else {
+            EXPECT_EQ((c.sink ? written : r.body).size(), c.bodyBytes);
+        }
+    }
+}
+
+// A peer that goes silent or sends too slowly ends the call as a time-out,
+// by the idle time-out or the whole exchange's deadline.
+TEST_F(HttpRequestTest, SilentAndSlowPeersEndAsTimeOuts)
+{
+    HttpAnswer stalled;
+    stalled.body = QByteArray(100, 'x');
+    stalled.stallAfter = 5;
+    HttpAnswer trickle;
+    trickle.body = QByteArray(1000, 'x');
+    trickle.trickleMs = 20;
+    const struct { const char *name; HttpAnswer reply; int deadlineMs; int idleMs; bool sink; } cases[] = {
+        {"stalled, idle time-out", stalled, 0, 300, false},
+        {"stalled to a sink, idle time-out", stalled, 0, 300, true},
+        {"a byte every 20 ms, deadline", trickle, 600, 300, false},
+        {"a byte every 20 ms to a sink, deadline", trickle, 600, 300, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        answer("/slow", c.reply);
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        HttpCall call;
+        call.url = url("/slow");
+        call.timeoutMs = c.deadlineMs;
+        call.idleTimeoutMs = c.idleMs;
+        if (c.sink)
+            call.sink = &sink;
+        const HttpResult r = HttpRequest::send(call);
+        EXPECT_TRUE(r.timedOut);
+        EXPECT_EQ(r.error, int(QNetworkReply::TimeoutError));
+        EXPECT_FALSE(r.ok());
+    }
+}

@@ -507,3 +507,41 @@ TEST(NodeModelPacker, ProgramReportsFailureByExitCode)
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 2);
 }
+
+// Textures come only from the model's own folder, as regular files: a
+// material naming any other path packs without its picture.
+TEST(NodeModelPacker, TexturesOutsideTheModelFolderAreLeftOut)
+{
+    testsupport::TempDir dir;
+    QImage tex(4, 4, QImage::Format_RGB32);
+    tex.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tex.save(&buffer, "PNG");
+    dir.write(QStringLiteral("model/tex/inside.png"), png);
+    const QString outside = dir.write(QStringLiteral("secret.png"), png);
+    ASSERT_TRUE(QFile::link(outside, dir.file(QStringLiteral("model/link.png"))));
+    const struct { const char *name; QString map; bool taken; } cases[] = {
+        {"below the model", QStringLiteral("tex/inside.png"), true},
+        {"up and out", QStringLiteral("../secret.png"), false},
+        {"absolute, outside", outside, false},
+        {"a device", QStringLiteral("/dev/zero"), false},
+        {"a link to outside", QStringLiteral("link.png"), false},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int base = 0;
+        const QString stem = QStringLiteral("m%1").arg(++n);
+        dir.write(QStringLiteral("model/") + stem + QStringLiteral(".mtl"),
+                  "newmtl paint\nKd 0.8 0.8 0.8\nmap_Kd " + c.map.toUtf8() + "\n");
+        const QString obj = dir.write(QStringLiteral("model/") + stem + QStringLiteral(".obj"),
+                                      "mtllib " + stem.toUtf8() + ".mtl\n" + objBox("1", "paint", {0, 0, 0}, {1, 1, 1}, base));
+        const QString pkg = dir.file(QStringLiteral("out-") + stem);
+        const auto r = NodeModelPacker::Pack(obj, pkg);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        const QStringList textures = QDir(pkg + QStringLiteral("/resource/model/texture")).entryList(QDir::Files);
+        EXPECT_EQ(!textures.isEmpty(), c.taken) << textures.join(' ').toStdString();
+    }
+}

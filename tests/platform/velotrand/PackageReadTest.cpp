@@ -1,3 +1,4 @@
+#include <velotrand/ElementNames.h>
 #include <velotrand/ModelManager.h>
 #include <velotrand/PackageWriter.h>
 
@@ -8,8 +9,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
 
 using velo_trand::AttachSceneContext;
 using velo_trand::ModelManager;
@@ -238,6 +246,24 @@ TEST(VeloTrandPackage, MissingOrBrokenFilesAreRefused)
     EXPECT_NE(mm.LastError().find("damaged"), std::string::npos);
 }
 
+// A pipe in place of a package file is refused, not waited on.
+TEST(VeloTrandPackage, PipesInPlaceOfTheFilesAreRefused)
+{
+    for (const char *file : {"model.json", "model.bin"}) {
+        SCOPED_TRACE(file);
+        testsupport::TempDir dir;
+        const QString pkg = dir.file(QStringLiteral("p"));
+        ASSERT_TRUE(sample().Write(pkg, nullptr));
+        const QString path = modelDir(pkg) + QLatin1Char('/') + QLatin1String(file);
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        ModelManager mm;
+        AttachSceneContext ctx;
+        EXPECT_FALSE(mm.AttachModel(modelDir(pkg).toStdString(), ctx));
+        EXPECT_NE(mm.LastError().find("regular file"), std::string::npos) << mm.LastError();
+    }
+}
+
 TEST(VeloTrandPackage, BadFaceIndicesAndShortDataMarkTheMeshDamaged)
 {
     testsupport::TempDir dir;
@@ -293,4 +319,147 @@ TEST(VeloTrandPackage, EnsureDirectoryMakesParents)
     EXPECT_TRUE(ModelManager::EnsureDirectory(p));
     dir.write(QStringLiteral("file"), "x");
     EXPECT_FALSE(ModelManager::EnsureDirectory(dir.file(QStringLiteral("file")).toStdString()));
+}
+
+// Shared nodes and symbols are built once per use: a package whose
+// expansion no computer holds, or whose nesting no walk survives, is
+// refused before anything is built; modest sharing reads.
+TEST(VeloTrandPackage, ExplodingOrTooDeepGraphsAreRefused)
+{
+    auto triangle = [](PackageWriter &w, size_t vertices) {
+        PackageWriter::MeshData mesh;
+        mesh.positions.assign(vertices, CVec3f(0, 0, 0));
+        mesh.positions[1] = CVec3f(1, 0, 0);
+        mesh.positions[2] = CVec3f(0, 1, 0);
+        mesh.faces = {0, 1, 2};
+        w.AddMesh("m", mesh);
+        PackageWriter::NodeSpec n;
+        n.type = "MeshNode";
+        n.userId = "1";
+        n.meshId = "m";
+        return w.AddNode(n);
+    };
+    // Each level holds the one below twice, directly or through a symbol.
+    auto doubling = [&](int levels, bool symbols) {
+        PackageWriter w;
+        int below = triangle(w, 3);
+        for (int k = 0; k < levels; ++k) {
+            PackageWriter::NodeSpec g;
+            g.type = "GroupNode";
+            if (symbols) {
+                const std::string id = "s" + std::to_string(k);
+                w.AddSymbol(id, below);
+                PackageWriter::NodeSpec inst;
+                inst.type = "SymbolInstance";
+                inst.symbolId = id;
+                const int i = w.AddNode(inst);
+                g.children = {i, i};
+            } else {
+                g.children = {below, below};
+            }
+            below = w.AddNode(g);
+        }
+        w.AddScene("s", {below});
+        return w;
+    };
+    auto chain = [&](int levels) {
+        PackageWriter w;
+        int below = triangle(w, 3);
+        for (int k = 0; k < levels; ++k) {
+            PackageWriter::NodeSpec g;
+            g.type = "GroupNode";
+            g.children = {below};
+            below = w.AddNode(g);
+        }
+        w.AddScene("s", {below});
+        return w;
+    };
+    // One mesh of 100,000 vertices placed 1000 times: 2.4 GB of copies.
+    auto wideGeometry = [&]() {
+        PackageWriter w;
+        const int mesh = triangle(w, 100000);
+        PackageWriter::NodeSpec g;
+        g.type = "GroupNode";
+        g.children.assign(1000, mesh);
+        w.AddScene("s", {w.AddNode(g)});
+        return w;
+    };
+    const struct {
+        const char *name;
+        std::function<PackageWriter()> make;
+        const char *message; // null: it reads
+    } cases[] = {
+        {"40 levels of doubling", [&] { return doubling(40, false); }, "expands to more than"},
+        {"40 levels of doubled symbols", [&] { return doubling(40, true); }, "expands to more than"},
+        {"200,000 nested groups", [&] { return chain(200000); }, "nested deeper than"},
+        {"one mesh placed 1000 times", wideGeometry, "MiB of geometry"},
+        {"10 levels of doubling", [&] { return doubling(10, false); }, nullptr},
+        {"900 nested groups", [&] { return chain(900); }, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const QString pkg = dir.file(QStringLiteral("p"));
+        PackageWriter w = c.make();
+        w.AddElement(1, QStringLiteral("e"));
+        ASSERT_TRUE(w.Write(pkg, nullptr));
+        ModelManager mm;
+        AttachSceneContext ctx;
+        const bool attached = mm.AttachModel(modelDir(pkg).toStdString(), ctx);
+        if (!c.message) {
+            EXPECT_TRUE(attached) << mm.LastError();
+            EXPECT_TRUE(mm.FindScene("s"));
+            continue;
+        }
+        EXPECT_FALSE(attached);
+        EXPECT_NE(mm.LastError().find(c.message), std::string::npos) << mm.LastError();
+        EXPECT_FALSE(mm.FindScene("s"));
+    }
+}
+
+// The element database of a package is read like a model file: a view,
+// a computed column or a damaged file never runs or hangs the reader.
+TEST(VeloTrandPackage, ElementNamesAreReadOnlyFromAPlainTable)
+{
+    const struct { const char *name; QStringList sql; bool read; } cases[] = {
+        {"plain table", {"CREATE TABLE element(id INTEGER, family_name TEXT)",
+                         "INSERT INTO element VALUES (7, '柱'), (8, NULL)"}, true},
+        {"endless view", {"CREATE VIEW element AS WITH RECURSIVE r(id, family_name) AS "
+                          "(SELECT 1, 'a' UNION ALL SELECT id + 1, family_name FROM r) SELECT * FROM r"}, false},
+        {"generated column", {"CREATE TABLE element(id INTEGER, n INTEGER, family_name TEXT GENERATED ALWAYS AS "
+                              "(printf('%.*c', n, 'x')) VIRTUAL)",
+                              "INSERT INTO element(id, n) VALUES (1, 10)"}, false},
+        {"no element table", {"CREATE TABLE other(id INTEGER)"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const QString path = dir.file(QStringLiteral("velotrand.db"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("names"));
+            db.setDatabaseName(path);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            for (const QString &sql : c.sql)
+                ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("names"));
+        QHash<int, QString> names;
+        QString error;
+        EXPECT_EQ(velo_trand::ReadElementNames(path, names, &error), c.read) << error.toStdString();
+        if (c.read) {
+            EXPECT_EQ(names.value(7), QStringLiteral("柱"));
+            EXPECT_TRUE(names.contains(8));
+        } else {
+            EXPECT_TRUE(names.isEmpty());
+            EXPECT_FALSE(error.isEmpty());
+        }
+    }
+    // Not a database at all.
+    testsupport::TempDir dir;
+    dir.write(QStringLiteral("velotrand.db"), QByteArray(4096, 'z'));
+    QHash<int, QString> names;
+    EXPECT_FALSE(velo_trand::ReadElementNames(dir.file(QStringLiteral("velotrand.db")), names));
 }

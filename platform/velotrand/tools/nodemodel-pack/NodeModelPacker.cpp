@@ -230,6 +230,19 @@ bool embeddedImage(const aiTexture *t, int index, QString &name, QByteArray &byt
     return true;
 }
 
+// Largest texture file taken into a package.
+constexpr qint64 kMaxTextureBytes = qint64(256) << 20;
+
+// A texture is taken only from the model file's own folder (or below it),
+// as a regular file of a bounded size: a model names any path it likes.
+bool insideModelFolder(const QFileInfo &texture, const QFileInfo &model)
+{
+    const QString folder = QFileInfo(model.absolutePath()).canonicalFilePath();
+    const QString file = texture.canonicalFilePath();
+    return !folder.isEmpty() && !file.isEmpty() && file.startsWith(folder + QLatin1Char('/'))
+        && QFileInfo(file).isFile() && QFileInfo(file).size() <= kMaxTextureBytes;
+}
+
 } // namespace
 
 NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QString &packageDir,
@@ -351,7 +364,8 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
                                                                    : info.absolutePath() + QLatin1Char('/') + path);
                 QFile f(texInfo.absoluteFilePath());
                 const QString bare = texInfo.fileName();
-                if (!bare.isEmpty() && bare != QLatin1String("..") && f.open(QIODevice::ReadOnly)) {
+                if (!bare.isEmpty() && bare != QLatin1String("..") && insideModelFolder(texInfo, info)
+                    && f.open(QIODevice::ReadOnly)) {
                     if (textureNames.insert(bare).second) writer.AddTexture(bare, f.readAll());
                     spec.diffuseMap = bare.toStdString();
                 }

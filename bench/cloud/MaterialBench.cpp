@@ -1,0 +1,249 @@
+// Material tables of 10^5 elements (10^6 quantity rows, 2*10^5 rebar rows)
+// against a hand loop summing the same quantities by the same keys; the
+// CSV files against fwrite of the same bytes; formula evaluations against
+// muParser with its variables bound by hand. Prints each ratio.
+#include <CommonServices.h>
+#include <EdoManager.h>
+#include <EdoPropertyAndQuantity.h>
+#include <EdoQueries.h>
+#include <ElementQtyCalculator.h>
+#include <QVT.h>
+#include <SyncMaterial.h>
+#include <XSqlDatabase.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <muParser.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+class Manager : public EdoManager
+{
+};
+
+void addTable(QVTDatabase db, const char *name, std::initializer_list<std::tuple<const char *, int, const char *>> fields)
+{
+    QVTTable t = db.tables().New(qtkNormal);
+    t.setName(QLatin1String(name));
+    QVTFieldSchema key = t.tableSchema().fieldSchemas().add(qfkPrimaryKey);
+    key.setFieldName(QStringLiteral("id"));
+    key.setDataType(qdtUInt64);
+    for (const auto &f : fields) {
+        QVTFieldSchema s = t.tableSchema().fieldSchemas().add(std::get<2>(f) ? qfkForeignKey : qfkData);
+        s.setFieldName(QLatin1String(std::get<0>(f)));
+        s.setDataType(std::get<1>(f));
+        if (std::get<2>(f))
+            s.foreignKeySchema().setMasterTableName(QLatin1String(std::get<2>(f)));
+    }
+    db.tables().add(t);
+}
+
+double seconds(QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const double scale = argc > 1 ? QString::fromLatin1(argv[1]).toDouble() : 1.0;
+    const int elements = qMax(100, int(100000 * scale));
+    const int floors = 10, tasks = 100;
+    QTemporaryDir dir;
+
+    QVTModel model = qvtEngine().createModel(false, EVLEngine());
+    model.setMode(qmDesign);
+    QVTDatabase db = model.New(QStringLiteral("DB"), QStringLiteral("bench"));
+    model.add(db);
+    addTable(db, "floor", {{"building_id", qdtUInt64, nullptr}});
+    addTable(db, "schedule", {{"start_date_plan", qdtString, nullptr}, {"end_date_plan", qdtString, nullptr},
+                              {"start_date_real", qdtString, nullptr}, {"end_date_real", qdtString, nullptr}});
+    addTable(db, "schedule_edo", {{"schedule_id", qdtUInt64, "schedule"}, {"edo_id", qdtUInt64, nullptr},
+                                  {"floor_id", qdtUInt64, nullptr}});
+    addTable(db, "element_type_quantity",
+             {{"element_type_id", qdtInt64, nullptr}, {"code", qdtString, nullptr}, {"is_enable_sum", qdtBoolean, nullptr}});
+    addTable(db, "segment", {{"name", qdtString, nullptr}});
+    model.setMode(qmNormal);
+    CommonServices::setTableLookup([db](const QString &n) { return db.findTable(n); });
+    {
+        QVTTable f = db.findTable(QStringLiteral("floor"));
+        for (int i = 1; i <= floors; ++i) {
+            QVTRecord r = f.newRecord();
+            r.setID64(quint64(i));
+            r.setAsUInt64(QStringLiteral("building_id"), 1 + quint64(i % 2));
+            f.append(r);
+        }
+        QVTTable etq = db.findTable(QStringLiteral("element_type_quantity"));
+        QVTRecord q = etq.newRecord();
+        q.setAsInt64(QStringLiteral("element_type_id"), 1000);
+        q.setAsString(QStringLiteral("code"), QStringLiteral("TJ"));
+        q.setAsBoolean(QStringLiteral("is_enable_sum"), true);
+        etq.append(q);
+        QVTTable s = db.findTable(QStringLiteral("schedule"));
+        QVTTable se = db.findTable(QStringLiteral("schedule_edo"));
+        QVTRecordList taskRows = QVTRecordList::create(), links = QVTRecordList::create();
+        for (int i = 0; i < tasks; ++i) {
+            QVTRecord r = s.newRecord();
+            r.setID64(quint64(i + 1));
+            const QDate d = QDate(2024, 1, 1).addDays(i);
+            r.setAsString(QStringLiteral("start_date_plan"), d.toString(Qt::ISODate));
+            r.setAsString(QStringLiteral("end_date_plan"), d.addDays(5).toString(Qt::ISODate));
+            r.setAsString(QStringLiteral("start_date_real"), d.addDays(1).toString(Qt::ISODate));
+            taskRows.add(r);
+        }
+        s.append(taskRows);
+        for (int i = 1; i <= elements; ++i) {
+            QVTRecord r = se.newRecord();
+            r.setAsUInt64(QStringLiteral("schedule_id"), quint64(1 + i % tasks));
+            r.setAsUInt64(QStringLiteral("edo_id"), quint64(i));
+            r.setAsUInt64(QStringLiteral("floor_id"), quint64(1 + i % floors));
+            links.add(r);
+        }
+        se.append(links);
+    }
+
+    const QString dbPath = dir.filePath(QStringLiteral("model.db"));
+    QFile(dbPath).open(QIODevice::WriteOnly);
+    XSQLite::XSqlDatabase store;
+    store.Open(dbPath.toStdString(), true);
+    store.Execute("CREATE TABLE edo_quantity (edo_id INTEGER, code TEXT, name TEXT, unit TEXT, display_index REAL,"
+                  " value REAL, is_shown INTEGER, is_enabled INTEGER)");
+    store.Execute("CREATE TABLE edo_bar_quantity (edo_id INTEGER, seq INTEGER, grade TEXT, count INTEGER,"
+                  " diameter REAL, multiplier REAL, type_code INTEGER, class_code INTEGER, joint_type_code INTEGER,"
+                  " weight REAL)");
+    store.Execute("CREATE TABLE edo_property (edo_id INTEGER, seq INTEGER, code TEXT, name TEXT, group_name TEXT,"
+                  " value_type INTEGER, value TEXT, is_shown INTEGER, display_index REAL, flag INTEGER)");
+    const std::string n = std::to_string(elements);
+    store.Execute("WITH RECURSIVE e(id) AS (SELECT 1 UNION ALL SELECT id + 1 FROM e WHERE id < " + n +
+                  "), c(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM c WHERE k < 9)"
+                  " INSERT INTO edo_quantity SELECT id, CASE k WHEN 0 THEN 'TJ' ELSE 'Q' || k END,"
+                  " CASE k WHEN 0 THEN '体积' ELSE 'q' || k END, 'm3', k, (id % 97) * 0.25 + k, 1, 1 FROM e, c");
+    store.Execute("WITH RECURSIVE e(id) AS (SELECT 1 UNION ALL SELECT id + 1 FROM e WHERE id < " + n +
+                  "), s(k) AS (SELECT 1 UNION ALL SELECT 2)"
+                  " INSERT INTO edo_bar_quantity SELECT id, k, 'HRB400', 4, 12, 2, 0, 1, k * 2 + 1, id % 13 + 0.5"
+                  " FROM e, s");
+    Manager manager;
+    EdoManager::s_pSelf = &manager;
+    for (int i = 1; i <= elements; ++i) {
+        Edo *e = new Edo(quint64(i), quint64(1 + i % floors));
+        e->setTypeId(1000);
+        e->setSpecialtyId(1);
+        manager.addEdo(e);
+    }
+    XSQLite::XSqlDatabase *storePtr = &store;
+    EdoPropertyAndQuantity::setDatabaseSource([storePtr] { return storePtr; });
+    EdoPropertyAndQuantity::instance()->loadEdoPropAndQty(&store, &manager);
+    const QStringList summable = GlobalUtils::summableQuantityKeys();
+
+    // --- the material tables ---
+    SyncMaterial material;
+    QElapsedTimer t;
+    t.start();
+    material.buildMaterialTables();
+    const double build = seconds(t);
+
+    // the hand loop: the same quantities summed by the same keys
+    t.restart();
+    QHash<QString, double> sums;
+    {
+        const auto &quantities = EdoPropertyAndQuantity::instance()->getAllNoBarQuanity();
+        const auto &bars = EdoPropertyAndQuantity::instance()->getAllBarQuantity();
+        const QVTTable floorTable = db.findTable(QStringLiteral("floor"));
+        const QVTTable links = db.findTable(QStringLiteral("schedule_edo"));
+        QHash<quint64, QPair<QString, QString>> dates;
+        for (int i = 0; i < links.recordCount(); ++i) {
+            const QVTRecord r = links.records(i);
+            dates.insert(r.asUInt64(QStringLiteral("edo_id")),
+                         qMakePair(r.evalExpr(QStringLiteral("~schedule_id.start_date_plan")).asString(),
+                                   r.evalExpr(QStringLiteral("~schedule_id.start_date_real")).asString()));
+        }
+        for (const auto &floor : manager.getAllEdo())
+            for (const Edo *e : floor) {
+                const quint64 building = floorTable.findByID64(e->floorID()).asUInt64(QStringLiteral("building_id"));
+                const auto d = dates.value(e->ID());
+                GlobalUtils::SegmentShareMap shares;
+                GlobalUtils::addEdoSegmentShares(e, shares);
+                const QString key = QStringLiteral("%1-%2-%3-%4-%5")
+                                        .arg(building).arg(e->floorID()).arg(e->elementTypeID()).arg(d.first, d.second);
+                const EdoQuantity q = quantities.value(e->ID()).value(QStringLiteral("TJ"));
+                sums[key] += q.value;
+                for (auto s = shares.cbegin(); s != shares.cend(); ++s)
+                    sums[key + QLatin1Char('-') + QString::number(s.key())] += q.value * double(s.value().second);
+                for (const EdoBarQuantity &b : bars.value(e->ID()))
+                    sums[QLatin1Char('b') + key] += b.weight;
+            }
+    }
+    const double hand = seconds(t);
+    std::printf("buildMaterialTables: %.3f s, hand loop %.3f s, ratio %.2f (goal <= 2, and <= 10 s) [%d keys]\n",
+                build, hand, build / hand, sums.size());
+
+    // --- the CSV files against fwrite of the same bytes ---
+    const QString csv = dir.filePath(QStringLiteral("csv"));
+    QDir().mkpath(csv);
+    t.restart();
+    material.writeCsvFiles(csv);
+    const double write = seconds(t);
+    QList<QByteArray> contents;
+    qint64 bytes = 0;
+    for (const QString &f : QDir(csv).entryList(QDir::Files)) {
+        QFile in(csv + QLatin1Char('/') + f);
+        in.open(QIODevice::ReadOnly);
+        contents << in.readAll();
+        bytes += contents.last().size();
+    }
+    t.restart();
+    int k = 0;
+    for (const QByteArray &c : contents) {
+        const QString path = dir.filePath(QStringLiteral("raw%1.csv").arg(k++));
+        FILE *out = std::fopen(path.toLocal8Bit().constData(), "wb");
+        std::fwrite(c.constData(), 1, size_t(c.size()), out);
+        std::fflush(out);
+        std::fclose(out);
+    }
+    const double raw = seconds(t);
+    std::printf("writeCsvFiles: %.3f s for %lld bytes, fwrite %.3f s, ratio %.2f (goal <= 1.3)\n", write,
+                static_cast<long long>(bytes), raw, write / raw);
+
+    // --- formula evaluations ---
+    const int evaluations = qMax(1000, int(1000000 * scale));
+    ElementQtyCalculator calc;
+    double *a = calc.variableSlot(QStringLiteral("[wqnczhsjsjmj]"));
+    double *b = calc.variableSlot(QStringLiteral("[nqzhsjsjmj]"));
+    calc.setExpression(QStringLiteral("[wqnczhsjsjmj]+[nqzhsjsjmj]"));
+    double total = 0;
+    t.restart();
+    for (int i = 0; i < evaluations; ++i) {
+        *a = i;
+        *b = 0.5 * i;
+        total += calc.evaluate();
+    }
+    const double ours = seconds(t);
+    mu::Parser parser;
+    double va = 0, vb = 0;
+    parser.DefineVar("_a", &va);
+    parser.DefineVar("_b", &vb);
+    parser.SetExpr("_a+_b");
+    double total2 = 0;
+    t.restart();
+    for (int i = 0; i < evaluations; ++i) {
+        va = i;
+        vb = 0.5 * i;
+        total2 += parser.Eval();
+    }
+    const double theirs = seconds(t);
+    std::printf("formula evaluations: %d in %.3f s, muParser by hand %.3f s, ratio %.2f (goal <= 1.2)%s\n", evaluations,
+                ours, theirs, ours / theirs, total == total2 ? "" : " VALUES DIFFER");
+
+    EdoPropertyAndQuantity::destroy();
+    EdoPropertyAndQuantity::setDatabaseSource(nullptr);
+    CommonServices::setTableLookup(nullptr);
+    return 0;
+}

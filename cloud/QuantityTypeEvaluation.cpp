@@ -1,0 +1,52 @@
+#include "QuantityTypeEvaluation.h"
+
+#include "ElementQtyCalculators.h"
+#include "MaterialFieldValues.h"
+
+namespace {
+QString bracketed(const QString &name)
+{
+    return QLatin1Char('[') + name + QLatin1Char(']');
+}
+} // namespace
+
+double evaluateQuantityType(const QString &text, int elementTypeId, const QMap<QString, EdoQuantity> &quantities,
+                            QString &unit, QString &code, QString &display)
+{
+    const bool formula = text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'));
+    if (!formula) {
+        for (const EdoQuantity &q : quantities) {
+            if (q.name == text || q.code.toLower() == text) {
+                unit = q.unit;
+                code = q.code;
+                display = q.name;
+                return q.value;
+            }
+        }
+        return 0.0;
+    }
+
+    ElementQtyCalculator *calc = ElementQtyCalculators::instance()->calculator(elementTypeId, false);
+    calc->clearVariables();
+    QStringList names;
+    extractPlaceholders(text, names);
+    for (const QString &name : qAsConst(names))
+        calc->setVariable(bracketed(name), 0.0);
+    for (const EdoQuantity &q : quantities) {
+        if (names.contains(q.name)) {
+            unit = q.unit;
+            code = q.code;
+            calc->setVariable(bracketed(q.name), q.value);
+            continue;
+        }
+        const QString lower = q.code.toLower();
+        if (names.contains(lower)) {
+            unit = q.unit;
+            code = q.code;
+            display.replace(bracketed(lower), bracketed(q.name));
+            calc->setVariable(bracketed(lower), q.value);
+        }
+    }
+    calc->setExpression(text);
+    return calc->evaluate();
+}

@@ -1,0 +1,632 @@
+#include "SyncMaterial.h"
+
+#include "BarNames.h"
+#include "QuantityTypeEvaluation.h"
+
+#include <CommonServices.h>
+#include <DirectoryZip.h>
+#include <EdoManager.h>
+#include <EdoPropertyAndQuantity.h>
+#include <EdoQueries.h>
+#include <Global.h>
+#include <Int64Processor.h>
+#include <KRVCommon.h>
+#include <KRVException.h>
+#include <MessageBoxes.h>
+#include <MirelEdoManager.h>
+#include <NetworkDataServer.h>
+#include <PXMRestDay.h>
+#include <ProgressScope.h>
+#include <EVLEngine.h>
+#include <QVTDatabase.h>
+#include <QVTEngine.h>
+#include <QVTFieldSchema.h>
+#include <QVTFieldSchemas.h>
+#include <QVTRecordList.h>
+#include <QVTTableSchema.h>
+#include <QVTTables.h>
+#include <ScheduleQueries.h>
+#include <SyncError.h>
+#include <CsvFile.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+#include <cstdio>
+
+namespace {
+
+QString g_dataRoot;
+
+struct Field
+{
+    const char *name;
+    int type;
+    const char *master = nullptr;
+};
+
+const QList<QPair<QString, QList<Field>>> &schemas()
+{
+    static const QList<Field> dimension{{"building_id", qdtUInt64},     {"floor_id", qdtUInt64},
+                                        {"element_type_id", qdtInteger}, {"plan_start_date", qdtDateTime},
+                                        {"plan_end_date", qdtDateTime},  {"real_start_date", qdtDateTime},
+                                        {"real_end_date", qdtDateTime}};
+    static const QList<Field> segmentDimension{{"building_id", qdtUInt64},      {"floor_id", qdtUInt64},
+                                               {"element_type_id", qdtInteger}, {"segment_id", qdtUInt64},
+                                               {"plan_start_date", qdtDateTime}, {"plan_end_date", qdtDateTime},
+                                               {"real_start_date", qdtDateTime}, {"real_end_date", qdtDateTime}};
+    auto quantity = [](const char *fk, const char *master) {
+        return QList<Field>{{fk, qdtUInt64, master}, {"material", qdtMemo}, {"spec", qdtMemo},
+                            {"system_type", qdtMemo}, {"quantity_type", qdtMemo}, {"unit", qdtMemo},
+                            {"quantity", qdtFloat}};
+    };
+    auto bar = [](const char *fk, const char *master) {
+        return QList<Field>{{fk, qdtUInt64, master}, {"type", qdtInteger},     {"type_name", qdtString},
+                            {"diam", qdtFloat},      {"level", qdtString},     {"weight", qdtFloat},
+                            {"join_type", qdtString}, {"join_int", qdtFloat},  {"sizing", qdtString},
+                            {"number", qdtInteger},  {"bar_lb", qdtInteger}};
+    };
+    static const QList<QPair<QString, QList<Field>>> all{
+        {QStringLiteral("materialDimension"), dimension},
+        {QStringLiteral("materialQuantity"), quantity("material_dimension_id", "materialDimension")},
+        {QStringLiteral("materialDimensionSegment"), segmentDimension},
+        {QStringLiteral("materialQuantitySegment"),
+         quantity("material_dimension_segment_id", "materialDimensionSegment")},
+        {QStringLiteral("barMaterialDimension"), dimension},
+        {QStringLiteral("barMaterialQuantity"), bar("bar_material_dimension_id", "barMaterialDimension")},
+        {QStringLiteral("barMaterialDimensionSegment"), segmentDimension},
+        {QStringLiteral("barMaterialQuantitySegment"),
+         bar("bar_material_dimension_segment_id", "barMaterialDimensionSegment")},
+    };
+    return all;
+}
+
+EdoManager *elementManager()
+{
+    return EdoManager::instance() ? EdoManager::instance() : MirelEdoManager::instance();
+}
+
+void setText(QVTRecord &r, const QString &field, const QString &text)
+{
+    if (text.isEmpty())
+        r.setDataIsNull(field, true);
+    else
+        r.setAsString(field, text);
+}
+
+void setDates(QVTRecord &r, const ScheduleDates &d)
+{
+    setText(r, QStringLiteral("plan_start_date"), d.planStart);
+    setText(r, QStringLiteral("plan_end_date"), d.planEnd);
+    setText(r, QStringLiteral("real_start_date"), d.realStart);
+    setText(r, QStringLiteral("real_end_date"), d.realEnd);
+}
+
+// Find or create the dimension row of the key in the map.
+QVTRecord dimensionRow(QMap<QString, QVTRecord> &rows, QVTRecordList &created, const QVTTable &table,
+                       const QString &key, quint64 building, quint64 floor, int storedType, const ScheduleDates &dates,
+                       const quint64 *segment)
+{
+    auto it = rows.find(key);
+    if (it != rows.end())
+        return it.value();
+    QVTRecord r = table.newRecord();
+    r.setAsUInt64(QStringLiteral("building_id"), building);
+    r.setAsUInt64(QStringLiteral("floor_id"), floor);
+    r.setAsInteger(QStringLiteral("element_type_id"), storedType);
+    if (segment)
+        r.setAsUInt64(QStringLiteral("segment_id"), *segment);
+    setDates(r, dates);
+    created.add(r);
+    rows.insert(key, r);
+    return r;
+}
+
+bool isSkipped(const Edo *edo)
+{
+    return edo->isSlice() || edo->isSite() || edo->elementTypeID() == 50000;
+}
+
+QString dateKey(quint64 segment, quint64 id)
+{
+    return QStringLiteral("%1-%2").arg(segment).arg(id);
+}
+
+QString cellText(const QVTRecord &r, int index, int type)
+{
+    if (r.dataIsNull(index))
+        return QString();
+    switch (type) {
+    case qdtBoolean:
+        return r.asBoolean(index) ? QStringLiteral("1") : QStringLiteral("0");
+    case qdtInteger:
+    case qdtSmallInt:
+    case qdtByte:
+    case qdtWord:
+    case qdtLongWord:
+        return QString::number(qint32(r.asInteger(index)));
+    case qdtFloat:
+    case qdtDecimal:
+    {
+        char buffer[64];
+        const int n = std::snprintf(buffer, sizeof buffer, "%.9f", r.asFloat(index));
+        return n > 0 && n < int(sizeof buffer) ? QString::fromLatin1(buffer, n) : QString::asprintf("%.9f", r.asFloat(index));
+    }
+    case qdtInt64:
+        return QString::number(r.asInt64(index));
+    case qdtUInt64:
+        return QString::number(r.asUInt64(index));
+    default:
+        return r.asString(index);
+    }
+}
+
+} // namespace
+
+SyncMaterial::SyncMaterial(QObject *parent) : QObject(parent)
+{
+    m_model = qvtEngine(QString()).createModel(false, EVLEngine());
+    m_model.setMode(0);
+    QVTDatabase db = m_model.New(QStringLiteral("db"), QStringLiteral("mydb"));
+    m_model.add(db);
+    for (const auto &table : schemas()) {
+        QVTTable t = db.tables().New(qtkNormal);
+        t.setName(table.first);
+        QVTFieldSchema key = t.tableSchema().fieldSchemas().add(qfkPrimaryKey);
+        key.setFieldName(table.first + QStringLiteral("ID"));
+        key.setDataType(qdtUInt64);
+        for (const Field &f : table.second) {
+            QVTFieldSchema s = t.tableSchema().fieldSchemas().add(f.master ? qfkForeignKey : qfkData);
+            s.setFieldName(QLatin1String(f.name));
+            s.setDataType(f.type);
+            if (f.master) {
+                s.foreignKeySchema().setMasterTableName(QLatin1String(f.master));
+                s.foreignKeySchema().setOption(true);
+            }
+        }
+        db.tables().add(t);
+    }
+    Kernova::Int64Processor::instance()->upgradeInt64Fields(m_model);
+    m_model.setMode(2);
+    QVTTable *handles[] = {&materialDimension,    &materialQuantity,    &materialDimensionSegment,
+                           &materialQuantitySegment, &barMaterialDimension, &barMaterialQuantity,
+                           &barMaterialDimensionSegment, &barMaterialQuantitySegment};
+    for (int i = 0; i < 8; ++i)
+        *handles[i] = db.findTable(schemas().at(i).first);
+    m_cacheGeneration = EdoManager::unloadGeneration();
+}
+
+SyncMaterial::~SyncMaterial() = default;
+
+void SyncMaterial::setDataRoot(const QString &folder)
+{
+    g_dataRoot = folder;
+}
+
+QString SyncMaterial::dataRoot()
+{
+    QString root = g_dataRoot;
+    if (root.isEmpty())
+        root = Global::instance()->appDir;
+    if (root.isEmpty())
+        root = QCoreApplication::applicationDirPath();
+    if (!root.endsWith(QLatin1Char('/')))
+        root += QLatin1Char('/');
+    return root;
+}
+
+void SyncMaterial::clearTables()
+{
+    for (QVTTable t : {materialDimension, materialQuantity, materialDimensionSegment, materialQuantitySegment,
+                       barMaterialDimension, barMaterialQuantity, barMaterialDimensionSegment,
+                       barMaterialQuantitySegment})
+        t.clear();
+}
+
+void SyncMaterial::collectScheduleDates(QMap<QString, ScheduleDates> &dates, QVTTable elementRows)
+{
+    if (elementRows.isNull())
+        return;
+    EdoManager *manager = elementManager();
+    const int n = elementRows.recordCount();
+    for (int i = 0; i < n; ++i) {
+        const QVTRecord r = elementRows.records(i);
+        const quint64 edoId = r.asUInt64(QStringLiteral("edo_id"));
+        const quint64 floorId = r.asUInt64(QStringLiteral("floor_id"));
+        const Edo *edo = manager ? manager->getEdo(floorId, edoId) : nullptr;
+        if (!edo)
+            continue;
+        ScheduleDates d;
+        d.planStart = r.evalExpr(QStringLiteral("~schedule_id.start_date_plan")).asString();
+        d.realStart = r.evalExpr(QStringLiteral("~schedule_id.start_date_real")).asString();
+        d.planEnd = r.evalExpr(QStringLiteral("~schedule_id.end_date_plan")).asString();
+        d.realEnd = r.evalExpr(QStringLiteral("~schedule_id.end_date_real")).asString();
+        dates.insert(dateKey(0, edoId), d);
+        if (edo->segmentID() != 0)
+            dates.insert(dateKey(edo->segmentID(), edoId), d);
+    }
+}
+
+void SyncMaterial::splitByWorkDays(PXMRestDay &calendar, QVTTable dimension, QVTTable quantity,
+                                   const QString &relation, const QString &foreignKey,
+                                   const QStringList &quantityFields)
+{
+    QVTRecordList removed = QVTRecordList::create();
+    QVTRecordList newDimensions = QVTRecordList::create();
+    QVTRecordList newQuantities = QVTRecordList::create();
+    const int n = dimension.recordCount();
+    for (int i = 0; i < n; ++i) {
+        const QVTRecord source = dimension.records(i);
+        if (source.dataIsNull(QStringLiteral("plan_start_date")) || source.dataIsNull(QStringLiteral("plan_end_date")))
+            continue;
+        const QDateTime start =
+            QDateTime::fromString(source.asString(QStringLiteral("plan_start_date")), Qt::ISODate);
+        const QDateTime end = QDateTime::fromString(source.asString(QStringLiteral("plan_end_date")), Qt::ISODate);
+        const int days = calendar.workDayCount(start.date(), end.date());
+        if (days == 0)
+            continue;
+        const QVTRecordList details = source.detailRecords(quantity.name(), relation);
+        const float share = float(1.0 / days);
+        QDateTime at = start;
+        for (int k = 0; k < days; ++k) {
+            QVTRecord row = dimension.newRecord();
+            const quint64 id = row.id64();
+            row.assign(source);
+            row.setID64(id);
+            for (int guard = 0; calendar.isRestDay(at.date()) && guard < 3660; ++guard)
+                at = at.addDays(1);
+            row.setAsFloat(QStringLiteral("plan_start_date"), dateTimeToDouble(at));
+            row.setAsFloat(QStringLiteral("plan_end_date"), dateTimeToDouble(at));
+            newDimensions.add(row);
+            at = at.addDays(1);
+            for (int d = 0; d < details.count(); ++d) {
+                const QVTRecord detail = details.items(d);
+                QVTRecord q = quantity.newRecord();
+                const quint64 qid = q.id64();
+                q.assign(detail);
+                q.setID64(qid);
+                q.setAsUInt64(foreignKey, id);
+                for (const QString &f : quantityFields)
+                    q.setAsFloat(f, detail.asFloat(f) * double(share));
+                newQuantities.add(q);
+            }
+        }
+        // the source's detail rows go with it (they would count twice)
+        for (int d = 0; d < details.count(); ++d)
+            removed.add(details.items(d));
+        removed.add(source);
+    }
+    dimension.append(newDimensions);
+    quantity.append(newQuantities);
+    if (removed.count() > 0)
+        m_model.batchRemoveRecord(removed);
+}
+
+void SyncMaterial::buildMaterialTables()
+{
+    QVTRecordList lists[8];
+    for (QVTRecordList &l : lists)
+        l = QVTRecordList::create();
+    QVTRecordList &mDim = lists[0], &mQty = lists[1], &mDimSeg = lists[2], &mQtySeg = lists[3];
+    QVTRecordList &bDim = lists[4], &bQty = lists[5], &bDimSeg = lists[6], &bQtySeg = lists[7];
+
+    const QVTTable scheduleEdo = CommonServices::table(QStringLiteral("schedule_edo"));
+    const QVTTable floors = CommonServices::table(QStringLiteral("floor"));
+
+    ProgressScope progress(tr("准备物资数据..."), 6);
+    progress.setPrompt(QStringLiteral("准备物资数据..."));
+    progress.advance();
+
+    // The cache belongs to the elements it was filled from.
+    if (m_cacheGeneration != EdoManager::unloadGeneration()) {
+        materialFieldValueCache.clear();
+        m_cacheGeneration = EdoManager::unloadGeneration();
+    }
+
+    EdoManager *manager = elementManager();
+    EdoManager::AllEdos empty;
+    const EdoManager::AllEdos &all = manager ? manager->getAllEdo() : empty;
+    progress.advance();
+    EdoPropertyAndQuantity *store = EdoPropertyAndQuantity::instance();
+    const EdoPropertyAndQuantity::QuantityMap &quantities = store->getAllNoBarQuanity();
+    progress.advance();
+    const EdoPropertyAndQuantity::BarMap &bars = store->getAllBarQuantity();
+    progress.advance();
+    const bool fillCache = materialFieldValueCache.isEmpty();
+
+    // The elements of each floor with their children.
+    QHash<quint64, QHash<quint64, Edo *>> collected;
+    auto collect = [&](QHash<quint64, Edo *> &floorHash, Edo *edo) {
+        floorHash.insert(edo->ID(), edo);
+        if (fillCache && !materialFieldValueCache.contains(edo->ID())) {
+            MaterialFieldValues values;
+            evaluateMaterialFieldValues(edo, values);
+            materialFieldValueCache.insert(edo->ID(), values);
+        }
+    };
+    for (auto f = all.cbegin(); f != all.cend(); ++f) {
+        QHash<quint64, Edo *> &floorHash = collected[f.key()];
+        for (Edo *edo : f.value()) {
+            if (!edo || isSkipped(edo))
+                continue;
+            collect(floorHash, edo);
+            for (int c = 0; c < edo->getChildCount(); ++c)
+                if (Edo *child = edo->getChild(c))
+                    collect(floorHash, child);
+        }
+    }
+
+    QMap<QString, ScheduleDates> dates;
+    collectScheduleDates(dates, scheduleEdo);
+    progress.advance();
+
+    QMap<QString, QVTRecord> mDims, mDimSegs, bDims, bDimSegs;
+    QSet<quint64> done;
+    const QVector<EdoBarQuantity> noBars;
+    const QMap<QString, EdoQuantity> noQuantities;
+    for (auto g = collected.cbegin(); g != collected.cend(); ++g) {
+        const QStringList summable = GlobalUtils::summableQuantityKeys();
+        for (Edo *edo : g.value()) {
+            if (isSkipped(edo))
+                continue;
+            const quint64 id = edo->ID();
+            // an element listed on its floor and as a child elsewhere counts once
+            if (done.contains(id))
+                continue;
+            done.insert(id);
+            const int ownType = edo->elementTypeID();
+            const Edo *parent = nullptr;
+            if (edo->parentID() != 0 && manager)
+                parent = manager->getEdo(edo->parentID());
+            const int storedType = parent ? parent->elementTypeID() : ownType;
+            GlobalUtils::SegmentShareMap shares;
+            GlobalUtils::addEdoSegmentShares(edo, shares);
+            const quint64 floorId = edo->floorID();
+            const QVTRecord floorRow = floors.isNull() ? QVTRecord() : floors.findByID64(floorId);
+            const quint64 building = floorRow.isNull() ? 0 : floorRow.asUInt64(QStringLiteral("building_id"));
+            const ScheduleDates whole = dates.value(dateKey(0, id));
+
+            if (edo->specialtyID() == 2 || edo->hasBar()) {
+                const QVector<EdoBarQuantity> &entries = bars.contains(id) ? bars[id] : noBars;
+                for (const EdoBarQuantity &b : entries) {
+                    const QString key = QStringLiteral("%1-%2-%3-%4-%5")
+                                            .arg(building).arg(floorId).arg(storedType)
+                                            .arg(whole.planStart, whole.realStart);
+                    const QVTRecord dim = dimensionRow(bDims, bDim, barMaterialDimension, key, building, floorId,
+                                                       storedType, whole, nullptr);
+                    auto fill = [&](QVTRecord &q, double share) {
+                        q.setAsInteger(QStringLiteral("type"), b.typeCode);
+                        q.setAsString(QStringLiteral("type_name"), barTypeName(b.typeCode));
+                        q.setAsInteger(QStringLiteral("bar_lb"), b.classCode);
+                        q.setAsFloat(QStringLiteral("diam"), b.diameter);
+                        q.setAsString(QStringLiteral("level"), b.grade);
+                        q.setAsFloat(QStringLiteral("weight"), b.weight * share);
+                        q.setAsString(QStringLiteral("join_type"), joinTypeName(b.jointTypeCode));
+                        if (b.jointTypeCode == 0)
+                            q.setDataIsNull(QStringLiteral("join_int"), true);
+                        else
+                            q.setAsFloat(QStringLiteral("join_int"), b.count * b.multiplier * share);
+                    };
+                    QVTRecord q = barMaterialQuantity.newRecord();
+                    q.setAsUInt64(QStringLiteral("bar_material_dimension_id"), dim.id64());
+                    fill(q, 1.0);
+                    bQty.add(q);
+                    for (auto s = shares.cbegin(); s != shares.cend(); ++s) {
+                        if (!(s.value().second > 0))
+                            continue;
+                        const quint64 segment = s.key();
+                        const ScheduleDates sd = dates.value(dateKey(segment, id));
+                        const QString skey = QStringLiteral("%1-%2-%3-%4-%5-%6")
+                                                 .arg(building).arg(floorId).arg(ownType).arg(segment)
+                                                 .arg(sd.planStart, sd.realStart);
+                        const QVTRecord sdim = dimensionRow(bDimSegs, bDimSeg, barMaterialDimensionSegment, skey,
+                                                            building, floorId, storedType, sd, &segment);
+                        QVTRecord sq = barMaterialQuantitySegment.newRecord();
+                        sq.setAsUInt64(QStringLiteral("bar_material_dimension_segment_id"), sdim.id64());
+                        fill(sq, double(s.value().second));
+                        bQtySeg.add(sq);
+                    }
+                }
+            }
+
+            const auto cached = materialFieldValueCache.constFind(id);
+            if (cached == materialFieldValueCache.constEnd() || cached.value().isEmpty())
+                continue;
+            const QMap<QString, EdoQuantity> &qmap = quantities.contains(id) ? quantities[id] : noQuantities;
+            for (auto grp = cached.value().cbegin(); grp != cached.value().cend(); ++grp) {
+                const QHash<QString, QString> &fields = grp.value();
+                const QString qtyText = fields.value(QStringLiteral("QuantityType"));
+                QString unit, code, display = qtyText;
+                const double v = evaluateQuantityType(qtyText, ownType, qmap, unit, code, display);
+                if (v > -1e-06 && v < 1e-06)
+                    continue;
+                display.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+                const ScheduleDates md = dates.value(dateKey(0, edo->edoID()));
+                const QString key = QStringLiteral("%1-%2-%3-%4-%5")
+                                        .arg(building).arg(floorId).arg(ownType).arg(md.planStart, md.realStart);
+                const QVTRecord dim =
+                    dimensionRow(mDims, mDim, materialDimension, key, building, floorId, storedType, md, nullptr);
+                auto fill = [&](QVTRecord &q, double value) {
+                    q.setAsString(QStringLiteral("material"), fields.value(QStringLiteral("Material")));
+                    q.setAsString(QStringLiteral("spec"), fields.value(QStringLiteral("Spec")));
+                    q.setAsString(QStringLiteral("system_type"), fields.value(QStringLiteral("SystemType")));
+                    q.setAsString(QStringLiteral("quantity_type"), display);
+                    q.setAsString(QStringLiteral("unit"), unit);
+                    q.setAsFloat(QStringLiteral("quantity"), value);
+                };
+                QVTRecord q = materialQuantity.newRecord();
+                q.setAsUInt64(QStringLiteral("material_dimension_id"), dim.id64());
+                fill(q, v);
+                mQty.add(q);
+                const bool split = GlobalUtils::isSummableQuantity(summable, ownType, code);
+                for (auto s = shares.cbegin(); s != shares.cend(); ++s) {
+                    if (!(s.value().second > 0))
+                        continue;
+                    const quint64 segment = s.key();
+                    const ScheduleDates sd = dates.value(dateKey(segment, id));
+                    const QString skey = QStringLiteral("%1-%2-%3-%4-%5-%6")
+                                             .arg(building).arg(floorId).arg(ownType).arg(segment)
+                                             .arg(sd.planStart, sd.realStart);
+                    const QVTRecord sdim = dimensionRow(mDimSegs, mDimSeg, materialDimensionSegment, skey, building,
+                                                        floorId, storedType, sd, &segment);
+                    QVTRecord sq = materialQuantitySegment.newRecord();
+                    sq.setAsUInt64(QStringLiteral("material_dimension_segment_id"), sdim.id64());
+                    fill(sq, split ? double(s.value().second) * v * double(edo->getPercent()) : v);
+                    mQtySeg.add(sq);
+                }
+            }
+        }
+    }
+    progress.advance();
+    materialDimension.append(mDim);
+    materialQuantity.append(mQty);
+    materialDimensionSegment.append(mDimSeg);
+    materialQuantitySegment.append(mQtySeg);
+    barMaterialDimension.append(bDim);
+    barMaterialQuantity.append(bQty);
+    barMaterialDimensionSegment.append(bDimSeg);
+    barMaterialQuantitySegment.append(bQtySeg);
+}
+
+void SyncMaterial::inform(const QString &text)
+{
+    m_lastMessage = text;
+    showInformation(text);
+}
+
+bool SyncMaterial::commitMaterialData()
+{
+    try {
+        materialFieldValueCache.clear();
+        clearTables();
+        buildMaterialTables();
+        submitMaterialData();
+        return true;
+    } catch (const KRVException &e) {
+        inform(tr("Sync ScheduleCost failed:") + e.message());
+    } catch (...) {
+        inform(tr("Sync ScheduleCost failed"));
+    }
+    return false;
+}
+
+void SyncMaterial::appendCsvCell(QString &line, const QString &cell, bool last)
+{
+    bool plain = true;
+    for (const QChar c : cell) {
+        const ushort u = c.unicode();
+        if (u == '"' || u == '\\' || u == '\r' || u == '\n' || u == '\t' || u == ',') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        line += cell;
+        line += last ? QLatin1String("\r\n") : QLatin1String(",");
+        return;
+    }
+    QString text = cell;
+    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    text.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    if (text.contains(QLatin1Char(',')))
+        text = QLatin1Char('"') + text + QLatin1Char('"');
+    line += text;
+    line += last ? QStringLiteral("\r\n") : QStringLiteral(",");
+}
+
+void SyncMaterial::writeCsvFiles(const QString &folder)
+{
+    const QVTDatabase db = m_model.databases(0);
+    const QString projectId = QString::number(Global::instance()->projectId);
+    const QString orgId = QString::number(Global::instance()->orgId);
+    const QString tenant = Global::instance()->tenantID;
+    for (int t = 0; t < db.tables().count(); ++t) {
+        const QVTTable table = db.tables().items(t);
+        const QString path = QDir(folder).filePath(table.name() + QStringLiteral(".csv"));
+        TextFile file;
+        if (!file.open(path))
+            throw KRVException(tr("Cannot write %1").arg(path), KRVException::File);
+        const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
+        const int n = fields.count();
+        QVector<int> types(n);
+        QString line;
+        for (int i = 0; i < n; ++i) {
+            const QVTFieldSchema f = fields.items(i);
+            types[i] = f.dataType();
+            appendCsvCell(line, f.fieldKind() == qfkPrimaryKey ? QStringLiteral("id") : f.fieldName(), false);
+        }
+        appendCsvCell(line, QStringLiteral("project_id"), false);
+        appendCsvCell(line, QStringLiteral("org_id"), false);
+        appendCsvCell(line, QStringLiteral("tenant_id"), true);
+        QString text = line;
+        const int rows = table.recordCount();
+        for (int r = 0; r < rows; ++r) {
+            const QVTRecord record = table.records(r);
+            line.clear();
+            for (int i = 0; i < n; ++i)
+                appendCsvCell(line, cellText(record, i, types[i]), false);
+            appendCsvCell(line, projectId, false);
+            appendCsvCell(line, orgId, false);
+            appendCsvCell(line, tenant, true);
+            text += line;
+        }
+        const bool written = file.writeLine(text);
+        file.close();
+        if (!written)
+            throw KRVException(tr("Cannot write %1").arg(path), KRVException::File);
+    }
+}
+
+bool SyncMaterial::submitMaterialData()
+{
+    ProgressScope progress(QStringLiteral("提交物资数据..."), 6);
+    progress.advance();
+    auto fail = [this](const QString &reason) {
+        inform(QStringLiteral("提交失败") + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
+        return false;
+    };
+    const QString root = dataRoot();
+    const QString csvFolder = root + QStringLiteral("temp") + QStringLiteral("/ProjectInfo");
+    if (directoryExists(csvFolder))
+        deleteTree(csvFolder);
+    if (!forceDirectories(csvFolder))
+        return fail(tr("Cannot create the folder %1").arg(csvFolder));
+    progress.advance();
+    try {
+        writeCsvFiles(csvFolder);
+    } catch (const KRVException &e) {
+        return fail(e.message());
+    }
+    const QString zipFolder = root + QStringLiteral("temp") + QStringLiteral("/MaterialZip");
+    if (!directoryExists(zipFolder))
+        forceDirectories(zipFolder);
+    const QString archive = zipFolder + QStringLiteral("/Material.zip");
+    try {
+        GlobalUtils::zipDirectory(csvFolder, archive, false);
+    } catch (const KRVException &e) {
+        return fail(e.message());
+    }
+    progress.advance();
+    QFile file(archive);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return fail(tr("The archive %1 is missing or cannot be read.").arg(archive));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    NetworkDataServer server;
+    progress.advance();
+    auto reason = [&server] { return server.lastError() ? server.lastError()->message() : QString(); };
+    if (!server.importFile(bytes))
+        return fail(reason());
+    progress.setPrompt(QStringLiteral("等待物资提交结束..."));
+    progress.advance();
+    if (!server.waitForCsvImport())
+        return fail(reason());
+    inform(QStringLiteral("提交成功"));
+    return true;
+}
