@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QVTField.h>
+#include <QVTFieldSchemas.h>
 #include <QVTRecord.h>
 
 namespace ExpandValues {
@@ -27,14 +28,18 @@ int clearInvalid(QVTTable expandData)
 {
     if (expandData.isNull() || expandData.name() != QLatin1String("matter_track_detail_expand_data"))
         return 0;
-    const QString valueField = QStringLiteral("value");
     const QString columnField = QStringLiteral("expand_column_id");
+    const QVTFieldSchemas fields = expandData.tableSchema().fieldSchemas();
+    const int valueIndex = fields.indexOf(QStringLiteral("value"));
+    const int columnIndex = fields.indexOf(columnField);
+    if (valueIndex < 0 || columnIndex < 0)
+        return 0;
     // Column types by the column record, looked up once per column.
     QHash<quint64, int> types;
     int cleared = 0;
     for (int i = 0; i < expandData.recordCount(); ++i) {
         QVTRecord row = expandData.records(i);
-        const quint64 columnId = row.asUInt64(columnField);
+        const quint64 columnId = row.asUInt64(columnIndex);
         auto known = types.constFind(columnId);
         if (known == types.constEnd()) {
             const QVTRecord column = row.findField(columnField).masterRecord();
@@ -42,8 +47,8 @@ int clearInvalid(QVTTable expandData)
         }
         if (*known != 2 && *known != 3)
             continue;
-        if (!fits(*known, row.asString(valueField))) {
-            row.setAsString(valueField, QString());
+        if (!fits(*known, row.asString(valueIndex))) {
+            row.setAsString(valueIndex, QString());
             ++cleared;
         }
     }
