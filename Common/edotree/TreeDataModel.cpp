@@ -218,15 +218,19 @@ bool TreeDataModel::isOnScreen(const QModelIndex &index) const
     return rect.height() > 0 && rect.top() >= 0 && rect.top() < m_view->viewport()->height();
 }
 
-void TreeDataModel::populateVisible()
+bool TreeDataModel::populateVisible()
 {
     m_checkQueued = false;
     const QSet<TreeDataNode *> asked = m_asked;
     m_asked.clear();
+    bool filled = false;
     for (TreeDataNode *node : asked) {
-        if (!node->populated() && isOnScreen(indexForNode(node)))
+        if (!node->populated() && isOnScreen(indexForNode(node))) {
             populateElements(node, true);
+            filled = true;
+        }
     }
+    return filled;
 }
 
 void TreeDataModel::populateElements(TreeDataNode *node, bool refresh)
@@ -390,8 +394,21 @@ void TreeDataModel::scrollUntilVisible(const QModelIndex &index)
 {
     if (!m_view || !index.isValid())
         return;
-    for (int round = 0; round < kMaxScrollRounds && m_view->isVisible() && !isOnScreen(index); ++round) {
-        m_view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    const QPersistentModelIndex target(index);
+    for (int round = 0; round < kMaxScrollRounds && m_view->isVisible() && target.isValid(); ++round) {
+        const bool shown = isWhollyOnScreen(target);
+        if (!shown)
+            m_view->scrollTo(target, QAbstractItemView::PositionAtCenter);
         m_view->viewport()->repaint();
+        // Fill the types now on screen here: filled later, their rows would push the target away.
+        if (!populateVisible() && shown)
+            return;
     }
+}
+
+bool TreeDataModel::isWhollyOnScreen(const QModelIndex &index) const
+{
+    if (!isOnScreen(index))
+        return false;
+    return m_view->visualRect(index).bottom() <= m_view->viewport()->height();
 }

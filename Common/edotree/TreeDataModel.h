@@ -40,8 +40,8 @@ public:
     void scrollUntilVisible(const QModelIndex &index);
     // Makes the element rows of an unfilled type node.
     void populateElements(TreeDataNode *node, bool refresh);
-    // Fills the type nodes the view has asked for that are on screen now.
-    void populateVisible();
+    // Fills the type nodes the view has asked for that are on screen now; true if it filled one.
+    bool populateVisible();
 
     TreeDataNode *root() const { return m_root; }
     TreeDataNode *nodeFromIndex(const QModelIndex &index) const;
@@ -51,6 +51,7 @@ public:
 private:
     void resetRoot();
     bool isOnScreen(const QModelIndex &index) const;
+    bool isWhollyOnScreen(const QModelIndex &index) const;
     TreeDataNode *typeNodeOf(const Edo *edo) const;
 
     QAbstractItemView *m_view = nullptr;

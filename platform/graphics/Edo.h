@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <vgx/CMatrix4.h>
 #include <vgx/CRefPtr.h>
 #include <vgx/CSceneNode.h>
@@ -88,6 +89,16 @@ public:
         m_slices.insert(slice->id(), slice);
     }
     const QHash<EDOID, Edo *> &getSliceEdos() const { return m_slices; }
+    // The slices ordered by their ids (empty for an element without slices).
+    QList<Edo *> getSliced() const
+    {
+        QList<EDOID> ids = m_slices.keys();
+        std::sort(ids.begin(), ids.end());
+        QList<Edo *> out;
+        for (EDOID id : ids)
+            out << m_slices.value(id);
+        return out;
+    }
     bool hasSlice() const { return !m_slices.isEmpty(); }
 
     // Child elements (parts of an assembly), in order; not owned. The
@@ -113,6 +124,12 @@ public:
     const QMap<QString, EdoProperty> &getProperty() const { return m_properties; }
     void setProperty(const QMap<QString, EdoProperty> &properties) { m_properties = properties; }
 
+    // The key that names the element across model versions.
+    const QString &uniqueKey() const { return m_uniqueKey; }
+    void setUniqueKey(const QString &key) { m_uniqueKey = key; }
+    const QString &getSpecification() const { return m_specification; }
+    void setSpecification(const QString &text) { m_specification = text; }
+
     bool isLoad() const { return m_loaded; }
     void setLoad(bool on) { m_loaded = on; }
     // Takes over the object.
@@ -127,6 +144,8 @@ private:
     QString m_typeName, m_specialtyName;
     int m_specialty = 0;
     QString m_chunk;
+    QString m_uniqueKey;
+    QString m_specification;
     quint64 m_segment = 0;
     quint64 m_system = 0;
     bool m_site = false;

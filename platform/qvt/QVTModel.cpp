@@ -220,6 +220,16 @@ void QVTModel::cancelUpdate()
     endUpdate();
 }
 
+bool QVTModel::isUpdating() const
+{
+    return d && d->updateDepth > 0;
+}
+
+bool QVTModel::observersLocked() const
+{
+    return d && d->lockDepth > 0;
+}
+
 void QVTModel::beginLockObservers()
 {
     needModel(d, "beginLockObservers");

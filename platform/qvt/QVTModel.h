@@ -79,6 +79,9 @@ public:
     void cancelUpdate();
     void beginLockObservers();
     void endLockObservers();
+    // True while an update or an observer lock is open.
+    bool isUpdating() const;
+    bool observersLocked() const;
 
     // SELECT ... [UNION ALL SELECT ...] or UPDATE on the model's tables.
     // A SELECT gives a new scratch table named after its FROM table.

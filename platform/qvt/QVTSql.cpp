@@ -1,5 +1,5 @@
 // SQL dialect of executeSQL, evaluated on the in-memory tables:
-//   SELECT item {, item} FROM table [WHERE expr] [GROUP BY key {, key}]
+//   SELECT item {, item} FROM table [WHERE expr] [GROUP BY key {, key}] [WHERE expr]
 //     [ORDER BY key [ASC|DESC] {, ...}] {UNION ALL SELECT ...}
 //   UPDATE table SET field = expr {, field = expr} [WHERE expr]
 // Items and conditions use the expression language; GROUP BY and ORDER BY
@@ -127,6 +127,22 @@ Select parseSelect(Parser &p)
         p.next();
         p.next();
         s.groupBy = parseKeys(p);
+    }
+    if (kw(p, "where")) {
+        // A condition written after GROUP BY filters the rows before
+        // grouping, as one written before it.
+        p.next();
+        std::unique_ptr<Node> late = p.parseExpr();
+        if (s.where) {
+            auto both = std::make_unique<Node>();
+            both->op = Op::And;
+            both->pos = late->pos;
+            both->args.push_back(std::move(s.where));
+            both->args.push_back(std::move(late));
+            s.where = std::move(both);
+        } else {
+            s.where = std::move(late);
+        }
     }
     if (kw(p, "order") && kw(p, "by", 1)) {
         p.next();

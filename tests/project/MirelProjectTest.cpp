@@ -308,3 +308,32 @@ TEST_F(MirelProjectTest, CloudOpenPreparesFilesFromTheTemplate)
     EXPECT_TRUE(p->changeLog().isAttached());
     p->setProjectType(0);
 }
+
+// The integration tables the record panels read come with the new project,
+// state fields with the captions their grids show.
+TEST_F(MirelProjectTest, IntegrationTablesOfTheRecordPanels)
+{
+    createAndOpen();
+    MirelProject *p = project();
+    const struct {
+        const char *table, *field, *captions;
+    } cases[] = {
+        {"virtual_disclosure_integration", "status", "0=待交底|1=交底完成|2=执行完成"},
+        {"virtual_zyv_integrate", "sign_status", "1=待签字|2=已签字|3=已执行"},
+        {"quality_safety", "update_time", nullptr},
+        {"disclosure_category", "name", nullptr},
+        {"blueprint_category", "name", nullptr},
+        {"blueprint_major", "name", nullptr},
+        {"t_yeskar_user", "name", nullptr},
+        {"virtual_zyv_integration_mark", "description", nullptr},
+    };
+    for (const auto &c : cases) {
+        const QVTTable t = p->zyvViewTable(QString::fromLatin1(c.table));
+        ASSERT_FALSE(t.isNull()) << c.table;
+        const QVTFieldSchema f = t.tableSchema().fieldSchemas().find(QString::fromLatin1(c.field));
+        ASSERT_FALSE(f.isNull()) << c.table << "." << c.field;
+        if (c.captions) {
+            EXPECT_EQ(f.enumNames(), QString::fromUtf8(c.captions)) << c.table;
+        }
+    }
+}

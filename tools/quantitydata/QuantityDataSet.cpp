@@ -274,7 +274,7 @@ void QuantityDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::X
     };
     for (int id = 1; id < firstSlice; ++id) {
         const bool isRebar = id % 20 == 0 && id < firstChild;
-        Edo *edo = new Edo(quint64(id), quint64(1 + id % 7));
+        Edo *edo = new Edo(quint64(id), quint64(1 + id % 20));
         edo->setTypeId(isRebar ? 2001 : 1000 + id % 5);
         edo->setSpecialtyId(isRebar ? 2 : 1);
         edos[id] = edo;
@@ -380,6 +380,21 @@ void QuantityDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::X
             restDates << day(d);
         const QDate saturday = d.addDays(6 - d.dayOfWeek());
         workDates << day(saturday);
+    }
+    {
+        // 20 floors in 4 buildings, the flow segments of the slices
+        Filler buildings(main.findTable(QStringLiteral("building")));
+        for (int b = 1; b <= 4; ++b)
+            buildings.row(quint64(b)).setAsString(QStringLiteral("name"), QStringLiteral("Building %1").arg(b));
+        Filler floors(main.findTable(QStringLiteral("floor")));
+        for (int f = 1; f <= 20; ++f) {
+            QVTRecord r = floors.row(quint64(f));
+            r.setAsString(QStringLiteral("name"), QStringLiteral("Floor %1").arg(f));
+            r.setAsUInt64(QStringLiteral("building_id"), quint64(1 + (f - 1) / 5));
+        }
+        Filler segments(main.findTable(QStringLiteral("segment")));
+        for (int g = 1; g <= 9; ++g)
+            segments.row(quint64(g)).setAsString(QStringLiteral("name"), QStringLiteral("Segment %1").arg(g));
     }
     {
         Filler calendar(main.findTable(QStringLiteral("schedule_calendar")));

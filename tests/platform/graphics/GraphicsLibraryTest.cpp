@@ -75,6 +75,22 @@ TEST(Edo, SlicesKnowTheirWholeElement)
     EXPECT_EQ(slice.getPercent(), 0.25f);
 }
 
+TEST(Edo, SlicedInIdOrderAndDescriptiveFields)
+{
+    Edo whole(10, 1), a(13, 1), b(11, 1), c(12, 1);
+    for (Edo *s : {&a, &b, &c})
+        whole.addSliceEdo(s);
+    EXPECT_EQ(whole.getSliced(), (QList<Edo *>{&b, &c, &a}));
+    EXPECT_TRUE(a.getSliced().isEmpty());
+    whole.setUniqueKey(QStringLiteral("k-10"));
+    whole.setSpecification(QStringLiteral("C30"));
+    EXPECT_EQ(whole.uniqueKey(), QStringLiteral("k-10"));
+    EXPECT_EQ(whole.getSpecification(), QStringLiteral("C30"));
+    EXPECT_FALSE(whole.isSite());
+    whole.setSite(true);
+    EXPECT_TRUE(whole.isSite());
+}
+
 TEST(EdoNode, TemporaryLookAndClipPlaneAreUndoneSeparately)
 {
     vgx::CRefPtr<EdoNode> node(new EdoNode);

@@ -1,0 +1,214 @@
+#include "CustomComboBox.h"
+
+#include "PinyinConverter.h"
+#include "RotateButton.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kRowHeight = 30;
+constexpr int kPopupPadding = 18;
+constexpr int kPopupMaxHeight = 260;
+const PinyinConverter kFullPinyin(false, false, false, false);
+const PinyinConverter kInitials(true, false, false, false);
+} // namespace
+
+CustomComboBox::CustomComboBox(QWidget *parent) : QPushButton(parent)
+{
+    m_arrow = new RotateButton(this);
+    m_arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_arrow->setAutoRaise(true);
+    m_arrow->setStyleSheet(QStringLiteral("border:none;background:transparent;"));
+    connect(this, &QPushButton::clicked, this, &CustomComboBox::showPopup);
+
+    m_popup = new QFrame(this, Qt::Popup | Qt::FramelessWindowHint);
+    m_popup->setObjectName(QStringLiteral("CustomComboBoxPopup"));
+    m_popup->setStyleSheet(QStringLiteral("#CustomComboBoxPopup{background-color: rgb(45, 48, 56);"
+                                          "border: 1px solid rgb(130, 135, 144);}"
+                                          "QListWidget{background: transparent; color: white; border: none;}"
+                                          "QLineEdit{color: white; background: rgb(60, 63, 72);}"));
+    auto *layout = new QVBoxLayout(m_popup);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    m_searchLine = new QLineEdit(m_popup);
+    m_searchLine->setClearButtonEnabled(true);
+    m_searchLine->setVisible(false);
+    layout->addWidget(m_searchLine);
+    m_list = new QListWidget(m_popup);
+    m_list->setUniformItemSizes(true);
+    layout->addWidget(m_list);
+    connect(m_searchLine, &QLineEdit::textChanged, this, &CustomComboBox::applyFilter);
+    connect(m_list, &QListWidget::itemClicked, this, &CustomComboBox::onItemClicked);
+    m_popup->installEventFilter(this);
+    updateText();
+}
+
+bool CustomComboBox::setItems(const QStringList &texts, const QVariantList &ids)
+{
+    if (!ids.isEmpty() && ids.size() != texts.size())
+        return false;
+    m_texts = texts;
+    m_ids = ids;
+    m_lowerTexts.clear();
+    m_pinyin.clear();
+    m_initials.clear();
+    m_list->clear();
+    for (const QString &t : texts) {
+        m_lowerTexts << t.toLower();
+        m_pinyin << kFullPinyin.textToPinyin(t).toLower();
+        m_initials << kInitials.textToPinyin(t).toLower();
+        auto *item = new QListWidgetItem(t, m_list);
+        item->setSizeHint(QSize(0, kRowHeight));
+        item->setToolTip(t);
+    }
+    m_current = -1;
+    updateText();
+    return true;
+}
+
+void CustomComboBox::setPlaceholderText(const QString &text)
+{
+    m_placeholder = text;
+    updateText();
+}
+
+void CustomComboBox::setSearchVisible(bool visible)
+{
+    m_searchVisible = visible;
+    m_searchLine->setVisible(visible);
+}
+
+QString CustomComboBox::currentText() const
+{
+    return m_current >= 0 ? m_texts.at(m_current) : QString();
+}
+
+QVariant CustomComboBox::currentId() const
+{
+    return m_current >= 0 && m_current < m_ids.size() ? m_ids.at(m_current) : QVariant();
+}
+
+void CustomComboBox::resetSelection()
+{
+    m_current = -1;
+    m_list->clearSelection();
+    updateText();
+}
+
+void CustomComboBox::slotClear()
+{
+    const bool had = m_current >= 0;
+    resetSelection();
+    hidePopup();
+    if (had)
+        emit sigSelected();
+}
+
+int CustomComboBox::popupHeightFor(int count)
+{
+    return qMin(kRowHeight * qMax(count, 1) + kPopupPadding, kPopupMaxHeight);
+}
+
+QList<int> CustomComboBox::search(const QString &text) const
+{
+    const QString q = text.trimmed().toLower();
+    QList<int> found;
+    for (int i = 0; i < m_texts.size(); ++i) {
+        if (q.isEmpty() || m_lowerTexts.at(i).contains(q) || m_pinyin.at(i).contains(q)
+            || m_initials.at(i).contains(q))
+            found << i;
+    }
+    return found;
+}
+
+void CustomComboBox::applyFilter(const QString &text)
+{
+    const QList<int> found = search(text);
+    // Only rows whose state changes are touched, with updates off, so a
+    // keystroke over thousands of entries stays quick.
+    m_list->setUpdatesEnabled(false);
+    for (int i = 0, k = 0; i < m_list->count(); ++i) {
+        const bool show = k < found.size() && found.at(k) == i;
+        if (show)
+            ++k;
+        if (m_list->isRowHidden(i) == show)
+            m_list->setRowHidden(i, !show);
+    }
+    m_list->setUpdatesEnabled(true);
+    const int shown = found.size();
+    m_popup->setFixedHeight(popupHeightFor(shown) + (m_searchVisible ? m_searchLine->sizeHint().height() + 4 : 0));
+}
+
+void CustomComboBox::showPopup()
+{
+    m_searchLine->clear();
+    applyFilter(QString());
+    m_popup->setFixedWidth(width());
+    m_popup->move(mapToGlobal(QPoint(0, height())));
+    m_popup->show();
+    m_arrow->setRotation(180);
+    if (m_searchVisible)
+        m_searchLine->setFocus();
+}
+
+void CustomComboBox::hidePopup()
+{
+    m_popup->hide();
+}
+
+void CustomComboBox::choose(int index)
+{
+    hidePopup();
+    if (index < 0 || index >= m_texts.size() || index == m_current)
+        return;
+    m_current = index;
+    updateText();
+    emit sigSelected();
+}
+
+void CustomComboBox::onItemClicked(QListWidgetItem *item)
+{
+    choose(m_list->row(item));
+}
+
+void CustomComboBox::updateText()
+{
+    const QString full = m_current >= 0 ? m_texts.at(m_current) : m_placeholder;
+    const int room = qMax(0, width() - 40);
+    setText(fontMetrics().elidedText(full, Qt::ElideRight, room));
+    setToolTip(m_current >= 0 ? full : QString());
+    // One style sheet; the chosen look follows a property, so a choice
+    // re-polishes the button instead of parsing a new sheet.
+    const bool chosen = m_current >= 0;
+    if (property("chosen").toBool() != chosen || styleSheet().isEmpty()) {
+        setProperty("chosen", chosen);
+        if (styleSheet().isEmpty())
+            setStyleSheet(QStringLiteral(
+                "QPushButton{color: rgb(187, 187, 187);padding-left:15px;text-align:left;"
+                "border:1px solid rgb(221,221,221);border-radius:4px;background:transparent;}"
+                "QPushButton[chosen=\"true\"]{color: rgb(255, 255, 255);}"));
+        style()->unpolish(this);
+        style()->polish(this);
+    }
+}
+
+void CustomComboBox::resizeEvent(QResizeEvent *event)
+{
+    QPushButton::resizeEvent(event);
+    const int side = qMax(8, height() - 8);
+    m_arrow->setGeometry(width() - side - 6, (height() - side) / 2, side, side);
+    updateText();
+}
+
+bool CustomComboBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_popup && event->type() == QEvent::Hide)
+        m_arrow->setRotation(0);
+    return QPushButton::eventFilter(watched, event);
+}

@@ -1,0 +1,76 @@
+#pragma once
+// A drop-down list on a push button: a popup list with an optional search
+// line that finds entries by their text or its pinyin.
+#include <QPushButton>
+#include <QStringList>
+#include <QVariant>
+
+class QFrame;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class RotateButton;
+
+class CustomComboBox : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit CustomComboBox(QWidget *parent = nullptr);
+
+    // Drops the old entries and shows the placeholder. False (and nothing
+    // changed) when ids is not empty and not one per text.
+    bool setItems(const QStringList &texts, const QVariantList &ids = {});
+    void setPlaceholderText(const QString &text);
+    QString placeholderText() const { return m_placeholder; }
+    void setSearchVisible(bool visible);
+    bool isSearchVisible() const { return m_searchVisible; }
+
+    // The full text of the current entry; empty without one.
+    QString currentText() const;
+    // The id of the current entry; invalid without one or without ids.
+    QVariant currentId() const;
+    int currentIndex() const { return m_current; }
+    // Drops the choice silently.
+    void resetSelection();
+
+    // The popup's height for a number of entries.
+    static int popupHeightFor(int count);
+    // Indexes of the entries the search text finds, in list order.
+    QList<int> search(const QString &text) const;
+
+    QFrame *popup() const { return m_popup; }
+    QLineEdit *searchLine() const { return m_searchLine; }
+    QListWidget *listWidget() const { return m_list; }
+
+public slots:
+    void showPopup();
+    void hidePopup();
+    void slotClear();
+    // The user picked the entry (index into the texts).
+    void choose(int index);
+
+signals:
+    void sigSelected();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void updateText();
+    void applyFilter(const QString &text);
+    void onItemClicked(QListWidgetItem *item);
+
+    QStringList m_texts;
+    QVariantList m_ids;
+    QStringList m_lowerTexts;
+    QStringList m_pinyin;
+    QStringList m_initials;
+    int m_current = -1;
+    QString m_placeholder;
+    bool m_searchVisible = false;
+    QFrame *m_popup = nullptr;
+    QLineEdit *m_searchLine = nullptr;
+    QListWidget *m_list = nullptr;
+    RotateButton *m_arrow = nullptr;
+};

@@ -1,0 +1,243 @@
+#include "DateRecordPanel.h"
+
+#include "CustomComboBox.h"
+#include "CustomDateWidget.h"
+#include "RotateButton.h"
+#include "Global.h"
+#include "IntegrationTables.h"
+#include "MessageBoxes.h"
+#include "MirelProject.h"
+#include "RecordFilters.h"
+#include "SyncServer.h"
+#include "TransBackgroundTableView.h"
+#include "UrlColumnForegroundEventHandler.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVTCustomRowNode.h>
+#include <QVTDataSource.h>
+#include <QVBoxLayout>
+
+namespace {
+QFont panelFont(int points)
+{
+    QFont f(QStringLiteral("微软雅黑"), points);
+    f.setBold(true);
+    f.setWeight(75);
+    return f;
+}
+} // namespace
+
+DateRecordPanel::DateRecordPanel(const QString &name, const QString &formName, const QSize &formSize,
+                                 QWidget *parent)
+    : ComponentWidgetBase(name, parent)
+{
+    ensureRecordPanelResources();
+    if (objectName().isEmpty())
+        setObjectName(formName);
+    resize(formSize);
+    setWindowTitle(formName);
+    auto *layout = new QVBoxLayout(this);
+    layout->setObjectName(QStringLiteral("verticalLayout"));
+    layout->setSpacing(7);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *line = new QFrame(this);
+    line->setObjectName(QStringLiteral("line"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setStyleSheet(QStringLiteral("color: rgb(130, 135, 144);"));
+    layout->addWidget(line);
+    m_bar = new QHBoxLayout;
+    m_bar->setObjectName(QStringLiteral("horizontalLayout"));
+    m_bar->setSpacing(30);
+    m_bar->setContentsMargins(10, -1, -1, -1);
+    m_dateLayout = new QHBoxLayout;
+    m_dateLayout->setObjectName(QStringLiteral("horizontalLayout_3"));
+    m_dateLayout->setSpacing(6);
+    m_dateLayout->setSizeConstraint(QLayout::SetMinimumSize);
+    m_startDate = new CustomDateWidget(this);
+    m_startDate->setObjectName(QStringLiteral("m_startDate"));
+    m_startDate->setPlaceholderText(QStringLiteral("选择开始时间"));
+    auto *dash = new QLabel(QStringLiteral("-"), this);
+    dash->setObjectName(QStringLiteral("label"));
+    dash->setFixedWidth(5);
+    dash->setStyleSheet(QStringLiteral("color: rgb(255, 255, 255);"));
+    m_endDate = new CustomDateWidget(this);
+    m_endDate->setObjectName(QStringLiteral("m_endDate"));
+    m_endDate->setPlaceholderText(QStringLiteral("选择结束时间"));
+    for (CustomDateWidget *d : {m_startDate, m_endDate}) {
+        d->setFixedSize(140, 30);
+        d->setFont(panelFont(9));
+    }
+    m_dateLayout->addWidget(m_startDate);
+    m_dateLayout->addWidget(dash);
+    m_dateLayout->addWidget(m_endDate);
+    m_bar->addLayout(m_dateLayout);
+    m_bar->addStretch(1);
+    layout->addLayout(m_bar);
+    m_tableView = new TransBackgroundTableView(this);
+    m_tableView->setObjectName(QStringLiteral("m_tableView"));
+    layout->addWidget(m_tableView, 1);
+    m_pTableView = m_tableView;
+    setAutoFillBackground(true);
+    // The link buttons' look, parsed once for all of them.
+    setStyleSheet(QStringLiteral("QPushButton[urlButton=\"true\"]{color: rgb(255, 255, 255);padding-left:0px;"
+                                 "text-align:left;border:none;background:transparent;}"));
+}
+
+DateRecordPanel::~DateRecordPanel()
+{
+    if (m_urlHandler && m_tableView->dataSource())
+        m_tableView->dataSource()->queryCellAttributeEventList().remove(m_urlHandler.get());
+}
+
+CustomComboBox *DateRecordPanel::addList(const QString &objectName, int width, const QString &placeholder)
+{
+    auto *list = new CustomComboBox(this);
+    list->setObjectName(objectName);
+    list->setFixedSize(width, 30);
+    list->setFont(panelFont(9));
+    list->setPlaceholderText(placeholder);
+    m_bar->insertWidget(m_bar->count() - 1, list);
+    QWidget::setTabOrder(m_lastTab ? m_lastTab : m_endDate, list);
+    m_lastTab = list;
+    return list;
+}
+
+void DateRecordPanel::init()
+{
+    if (!m_tableView->viewAt(0).isNull())
+        return;
+    m_tableView->initGrid(gridLayoutPath());
+    const QVTTable table = integrationTable(tableName());
+    if (table.isNull())
+        return;
+    m_tableView->setViews({table.createView(QString())});
+    afterViewSet();
+    connect(SyncServer::instance(), &SyncServer::sigUpdateZyvViewerData, this, &DateRecordPanel::slotUpdateView);
+    connect(m_tableView, &ContextMenuTableView::tableViewReset, this, &DateRecordPanel::slotUpdateUrlColumn);
+    connect(m_tableView, &ContextMenuTableView::scrollContentsBySignal, this, &DateRecordPanel::slotUpdateUrlColumn);
+    m_urlHandler = std::make_unique<UrlColumnForegroundEventHandler>(QSet<int>{linkColumn()});
+    m_tableView->dataSource()->queryCellAttributeEventList().append(m_urlHandler.get());
+    firstFill();
+    // The view was handed over before the reset connection existed.
+    slotUpdateUrlColumn();
+    ComponentWidgetBase::init();
+}
+
+bool DateRecordPanel::checkDateRange(bool startChanged)
+{
+    const QString start = m_startDate->dateText();
+    const QString end = m_endDate->dateText();
+    if (start.isEmpty() || end.isEmpty() || !(end < start))
+        return true;
+    CustomDateWidget *changed = startChanged ? m_startDate : m_endDate;
+    changed->setDate(changed->lastDate());
+    showInformation(QStringLiteral("结束时间不能小于开始时间！"));
+    return false;
+}
+
+void DateRecordPanel::applyFilter(const QString &filter)
+{
+    QVTView view = m_tableView->viewAt(0);
+    if (view.isNull())
+        return;
+    view.setFilter(filter);
+    m_tableView->clearSelection();
+    m_tableView->clearCurrentIndex();
+}
+
+void DateRecordPanel::dateChanged(bool start)
+{
+    if (checkDateRange(start))
+        refilter();
+}
+
+void DateRecordPanel::linkRecordsByCode(const QString &page)
+{
+    for (const QVTRecord &r : recordsInView()) {
+        const QString detail = cloudDetailUrl(page, r.asUInt64(QStringLiteral("target_id")));
+        setUrlButton(m_tableView->treeIndex(r, linkColumn()), r.asString(QStringLiteral("code")), productPageUrl(detail));
+    }
+}
+
+QString DateRecordPanel::productPageUrl(const QString &detailUrl) const
+{
+    Global *g = Global::instance();
+    return recordfilters::productPageUrl(g->cloudDomain, g->token, MirelProject::instance()->projectIdText(),
+                                         detailUrl);
+}
+
+QString DateRecordPanel::cloudDetailUrl(const QString &page, quint64 id) const
+{
+    Global *g = Global::instance();
+    return recordfilters::detailUrl(g->cloudDomain, page, id, g->tenantID);
+}
+
+QList<QVTRecord> DateRecordPanel::recordsInView() const
+{
+    QList<QVTRecord> records;
+    const QRect area = m_tableView->viewport()->rect();
+    for (QModelIndex i = m_tableView->indexAt(QPoint(1, 1)); i.isValid(); i = m_tableView->indexBelow(i)) {
+        if (!m_tableView->visualRect(i).intersects(area))
+            break;
+        if (QVTCustomRowNode *node = m_tableView->rowNode(i))
+            if (!node->record().isNull())
+                records << node->record();
+    }
+    return records;
+}
+
+void DateRecordPanel::setUrlButton(const QModelIndex &index, const QString &text, const QString &url)
+{
+    // Buttons are made for rows on screen, and for others as they scroll in.
+    if (!index.isValid() || m_tableView->indexWidget(index))
+        return;
+    auto *button = new QPushButton(text, this);
+    QFont f(QStringLiteral("微软雅黑"), 10);
+    f.setBold(true);
+    f.setUnderline(true);
+    f.setWeight(75);
+    button->setFont(f);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setProperty("urlButton", true);
+    button->setProperty("url", url);
+    auto *box = new QWidget;
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(9, 0, 0, 0);
+    layout->addWidget(button);
+    layout->addStretch();
+    connect(button, &QPushButton::clicked, this, &DateRecordPanel::slotOpenUrl);
+    m_tableView->setIndexWidget(index, box);
+}
+
+QList<QPushButton *> DateRecordPanel::linkButtons() const
+{
+    QList<QPushButton *> buttons;
+    const QVTView view = m_tableView->viewAt(0);
+    for (int i = 0; !view.isNull() && i < view.recordCount(); ++i) {
+        QWidget *box = m_tableView->indexWidget(m_tableView->treeIndex(view.records(i), linkColumn()));
+        if (auto *b = box ? box->findChild<QPushButton *>() : nullptr)
+            buttons << b;
+    }
+    return buttons;
+}
+
+void DateRecordPanel::slotOpenUrl()
+{
+    auto *button = qobject_cast<QPushButton *>(sender());
+    if (!button)
+        return;
+    recordfilters::openWithDefaultApplication(button->property("url").toString(), Global::instance()->cloudDomain);
+}
+
+QStringList DateRecordPanel::namesOf(const QString &tableName)
+{
+    QStringList names;
+    const QVTTable t = integrationTable(tableName);
+    for (int i = 0; !t.isNull() && i < t.recordCount(); ++i)
+        names << t.records(i).asString(QStringLiteral("name"));
+    return names;
+}

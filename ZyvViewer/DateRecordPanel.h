@@ -1,0 +1,77 @@
+#pragma once
+// The shape the date-filtered record panels share: a filter bar with a
+// date range over one grid of an integration table, a link button per row
+// and a refresh when the cloud brings new integration data.
+#include "ComponentWidgetBase.h"
+
+#include <QStringList>
+#include <QVTRecord.h>
+#include <memory>
+
+class CustomComboBox;
+class CustomDateWidget;
+class QHBoxLayout;
+class QModelIndex;
+class QPushButton;
+class UrlColumnForegroundEventHandler;
+
+class DateRecordPanel : public ComponentWidgetBase
+{
+    Q_OBJECT
+public:
+    DateRecordPanel(const QString &name, const QString &formName, const QSize &formSize, QWidget *parent);
+    ~DateRecordPanel() override;
+
+    void init() override;
+
+    // False (the changed widget set back, a message shown) for a reversed range.
+    bool checkDateRange(bool startChanged);
+    QString productPageUrl(const QString &detailUrl) const;
+    void setUrlButton(const QModelIndex &index, const QString &text, const QString &url);
+
+    // The filter the widgets give now.
+    virtual QString composeFilter() const = 0;
+
+    CustomDateWidget *startDate() const { return m_startDate; }
+    CustomDateWidget *endDate() const { return m_endDate; }
+    // The link buttons in view order of the rows that have one.
+    QList<QPushButton *> linkButtons() const;
+
+public slots:
+    virtual void slotUpdateView() = 0;
+    virtual void slotUpdateUrlColumn() = 0;
+    void slotOpenUrl();
+
+protected:
+    virtual QString gridLayoutPath() const = 0;
+    virtual QString tableName() const = 0;
+    virtual int linkColumn() const = 0;
+    // Runs once at the end of the set-up, before the base's connection.
+    virtual void firstFill() { slotUpdateView(); }
+    // Hook between handing the grid its view and the rest of the set-up.
+    virtual void afterViewSet() {}
+
+    // Sets the filter on view 0 and clears the selection.
+    void applyFilter(const QString &filter);
+    void refilter() { applyFilter(composeFilter()); }
+    // A changed date widget: the filter again unless the range is reversed.
+    void dateChanged(bool start);
+    // One link button per row: its code, to the platform's page of target_id.
+    void linkRecordsByCode(const QString &page);
+    // The records of the rows the grid shows on screen now, top to bottom.
+    QList<QVTRecord> recordsInView() const;
+    CustomComboBox *addList(const QString &objectName, int width, const QString &placeholder);
+    QString cloudDetailUrl(const QString &page, quint64 id) const;
+    // The texts of the field "name" of an integration table, in table order.
+    static QStringList namesOf(const QString &table);
+
+    QHBoxLayout *m_bar = nullptr;
+    QHBoxLayout *m_dateLayout = nullptr;
+    CustomDateWidget *m_startDate = nullptr;
+    CustomDateWidget *m_endDate = nullptr;
+    TransBackgroundTableView *m_tableView = nullptr;
+
+private:
+    QWidget *m_lastTab = nullptr;
+    std::unique_ptr<UrlColumnForegroundEventHandler> m_urlHandler;
+};

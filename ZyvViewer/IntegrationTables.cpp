@@ -1,0 +1,23 @@
+#include "IntegrationTables.h"
+
+#include "MirelProject.h"
+
+namespace {
+std::function<QVTTable(const QString &)> &source()
+{
+    static std::function<QVTTable(const QString &)> s;
+    return s;
+}
+} // namespace
+
+QVTTable integrationTable(const QString &name)
+{
+    if (source())
+        return source()(name);
+    return MirelProject::instance()->zyvViewTable(name);
+}
+
+void setIntegrationTableSource(std::function<QVTTable(const QString &)> s)
+{
+    source() = std::move(s);
+}

@@ -1,0 +1,111 @@
+// The bill-quantity calculation over a generated model of 100,000 elements
+// (slices over flow segments, 20 floors in 4 buildings), 1,000,000 relation
+// rows and the no-model bills of the generator. Prints the time of
+// calculate + fillSummary by bill item, the longest gap between progress
+// updates (goal <= 50 ms), the agreement of every row of the four summary
+// kinds with SQLite grouping a copy of the raw rows (the run fails on a
+// difference), and the ratio of switching among the four kinds against
+// SQLite running the same GROUP BY on that copy (goal <= 2, <= 1 s).
+#include <BillQuantityCalculation.h>
+#include <BillQuantityOracle.h>
+#include <EdoIndex.h>
+#include <EngineProgress.h>
+#include <QuantityDataSet.h>
+#include <QuantityWorkspace.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+using namespace quantitydata;
+
+namespace {
+
+double timed(const std::function<void()> &work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+bool agrees(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    QuantityWorkspace space(dir.filePath(QStringLiteral("model.db")));
+    if (!space.isOpen()) {
+        std::fprintf(stderr, "cannot create the model database\n");
+        return 1;
+    }
+    // an optional first argument scales the model (1 = the judged size)
+    const double scale = argc > 1 ? std::max(0.001, QString::fromLocal8Bit(argv[1]).toDouble()) : 1.0;
+    DataSetSize size;
+    size.tasks = int(10000 * scale);
+    size.elements = int(100000 * scale);
+    size.bills = int(20000 * scale);
+    size.days = 3 * 365;
+    size.scopeRows = int(1000000 * scale);
+    size.relateRows = int(1000000 * scale);
+    QuantityDataSet data(size, 64);
+    data.generate(space.mainDb, space.consultDb, space.modelDb, *space.manager);
+    allEdoIndex().rebuildAllEdoIndex();
+    const ElementSet all = allEdoIndex();
+    std::printf("elements %d\n", int(all.size()));
+
+    QuantityDB db;
+    BillQuantityCalculation calc(db);
+    QElapsedTimer clock;
+    qint64 last = 0, longestGap = 0;
+    EngineProgress::setObserver([&](const QString &, int, int) {
+        const qint64 now = clock.nsecsElapsed();
+        longestGap = std::max(longestGap, now - last);
+        last = now;
+    });
+    clock.start();
+    const double calcMs = timed([&] {
+        calc.calculate(&all, nullptr);
+        calc.fillSummary(0);
+    });
+    EngineProgress::setObserver(nullptr);
+    std::printf("calculate + fillSummary(0): %.0f ms (goal <= 10000)\n", calcMs);
+    std::printf("longest gap between progress updates: %.1f ms (goal <= 50)\n", double(longestGap) / 1e6);
+    std::printf("raw rows: BillQuantity %d, NoneSegBillQty %d, ResQuantity %d\n", db.billQuantity.recordCount(),
+                db.noneSegBillQty.recordCount(), db.resQuantity.recordCount());
+    std::printf("ratio against SQLite computing the rows from the source tables: not measured\n");
+
+    copyRawBillRows(db, space.modelDb);
+    double engineMs = 0, sqliteMs = 0;
+    int mismatches = 0, rows = 0;
+    for (int kind = 0; kind < 4; ++kind) {
+        engineMs += timed([&] { calc.fillSummary(kind); });
+        QMap<QString, SummaryRow> expected;
+        sqliteMs += timed([&] { expected = oracleSummary(space.modelDb, kind); });
+        const QMap<QString, SummaryRow> got = modelSummary(db, kind);
+        if (got.keys() != expected.keys())
+            ++mismatches;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            ++rows;
+            const SummaryRow g = got.value(it.key());
+            if (!agrees(g.modelQuantity, it->modelQuantity) || !agrees(g.total, it->total)
+                || !agrees(g.quantity, it->quantity))
+                ++mismatches;
+        }
+    }
+    std::printf("switching the four summary kinds: engine %.0f ms, SQLite %.0f ms, ratio %.2f (goal <= 2, <= 1000 ms)\n",
+                engineMs, sqliteMs, sqliteMs > 0 ? engineMs / sqliteMs : 0.0);
+    std::printf("agreement with SQLite: %d rows, %d differences\n", rows, mismatches);
+    return mismatches == 0 ? 0 : 1;
+}

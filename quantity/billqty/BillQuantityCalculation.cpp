@@ -1,0 +1,672 @@
+#include "BillQuantityCalculation.h"
+
+#include <EngineProgress.h>
+#include <NoModelBills.h>
+#include <QuantitySources.h>
+
+#include <QAbstractItemModel>
+#include <QSet>
+#include <QTableView>
+#include <QTreeView>
+
+using namespace QuantitySources;
+
+namespace {
+
+const QString kBuildingColumn = QStringLiteral("单体");
+
+void setText(QVTRecord &r, const char *field, const QString &value)
+{
+    r.setAsString(QLatin1String(field), value);
+}
+
+void setNumber(QVTRecord &r, const char *field, double value)
+{
+    r.setAsFloat(QLatin1String(field), value);
+}
+
+QString resourceKey(const ResourceQuantityEntry &e)
+{
+    return QuantityDB::sumField(e.hasComponents, e.code, e.type, e.resourceTypeText, e.name, e.specification, e.unit,
+                                e.marketPrice);
+}
+
+// Keeps the progress window alive on long tables.
+void pulse(EngineProgress *progress, int row)
+{
+    if (progress && (row & 63) == 0)
+        progress->pulse();
+}
+
+void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progress)
+{
+    table.clear();
+    QVTRecordList list = QVTRecordList::create();
+    for (const auto &entries : map) {
+        for (const BillQuantityEntry &e : entries) {
+            QVTRecord r = table.newRecord();
+            r.setAsUInt64(QStringLiteral("SegmentID"), e.segmentId);
+            r.setAsUInt64(QStringLiteral("BuildingFloorID"), e.floorId);
+            r.setAsUInt64(QStringLiteral("BQItemID"), e.billId);
+            setText(r, "Specialty", e.specialtyName);
+            setText(r, "Segment", e.segmentName);
+            setText(r, "Floor", e.buildingName + QLatin1Char('-') + e.floorName);
+            setText(r, "Building", e.buildingName);
+            setText(r, "Code", e.code);
+            setText(r, "WBS", e.wbs);
+            setText(r, "Name", e.name);
+            setText(r, "Feature", e.feature);
+            setText(r, "Unit", e.unit);
+            setText(r, "Type", e.type);
+            setNumber(r, "Quantity", e.quantity);
+            setNumber(r, "ModelQuantity", e.modelQuantity);
+            setNumber(r, "SliceModelQuantity", e.slicedModelQuantity);
+            setNumber(r, "Price", e.price);
+            setNumber(r, "Total", e.amount);
+            list.add(r);
+            pulse(progress, list.count());
+        }
+    }
+    table.appendFrom(list);
+}
+
+void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgress *progress)
+{
+    table.clear();
+    QVTRecordList list = QVTRecordList::create();
+    QHash<quint64, QString> parentKeyOf;
+    QHash<QString, quint64> rowOfKey;
+    for (const auto &entries : map) {
+        for (const ResourceQuantityEntry &e : entries) {
+            QVTRecord r = table.newRecord();
+            r.setAsBoolean(QStringLiteral("IsHasRadio"), e.hasComponents);
+            r.setAsUInt64(QStringLiteral("BQItemID"), e.billId);
+            r.setAsUInt64(QStringLiteral("NormItemID"), e.normItemId);
+            r.setAsUInt64(QStringLiteral("SegmentID"), e.segmentId);
+            r.setAsUInt64(QStringLiteral("BuildingFloorID"), e.floorId);
+            setText(r, "Specialty", e.specialtyName);
+            setText(r, "Segment", e.segmentName);
+            setText(r, "Floor", e.buildingName + QLatin1Char('-') + e.floorName);
+            setText(r, "Building", e.buildingName);
+            setText(r, "Code", e.code);
+            setText(r, "ResType", e.resourceTypeText);
+            r.setAsInteger(QStringLiteral("CostType"), e.type);
+            setText(r, "Name", e.name);
+            setText(r, "Specification", e.specification);
+            setText(r, "Unit", e.unit);
+            setNumber(r, "Quantity", e.modelQuantity);
+            setNumber(r, "SliceQuantity", e.slicedQuantity);
+            setNumber(r, "MarketPrice", e.marketPrice);
+            setNumber(r, "Total", e.amount);
+            setText(r, "SumField", resourceKey(e));
+            QuantityDB::assignGroupType(r);
+            const quint64 id = r.id64();
+            parentKeyOf.insert(id, e.parentKey);
+            if (!rowOfKey.contains(e.key))
+                rowOfKey.insert(e.key, id);
+            list.add(r);
+            pulse(progress, list.count());
+        }
+    }
+    table.appendFrom(list);
+    const QVTRecordList rows = table.createRecordList();
+    for (int i = 0; i < rows.count(); ++i) {
+        pulse(progress, i);
+        QVTRecord r = rows.at(i);
+        const QString parentKey = parentKeyOf.value(r.id64());
+        const auto parent = parentKey.isEmpty() ? rowOfKey.constEnd() : rowOfKey.constFind(parentKey);
+        if (parent == rowOfKey.constEnd()) {
+            r.setDataIsNull(QStringLiteral("ResQuantityPID"));
+            continue;
+        }
+        r.setAsUInt64(QStringLiteral("ResQuantityPID"), parent.value());
+        const QVTRecord p = table.findByID64(parent.value());
+        r.setAsString(QStringLiteral("SumField"),
+                      r.asString(QStringLiteral("SumField")) + p.asString(QStringLiteral("SumField")));
+    }
+}
+
+void publishMeasures(QVTTable table, const MeasureEntryMap &map, EngineProgress *progress)
+{
+    table.clear();
+    QVTRecordList list = QVTRecordList::create();
+    for (const auto &entries : map) {
+        for (const MeasureCostEntry &e : entries) {
+            QVTRecord r = table.newRecord();
+            r.setAsUInt64(QStringLiteral("BQItemID"), e.measureId);
+            setText(r, "Code", e.code);
+            setText(r, "WBS", e.wbs);
+            setText(r, "Name", e.name);
+            setText(r, "Feature", e.feature);
+            setText(r, "Unit", e.unit);
+            setText(r, "Type", e.type);
+            setNumber(r, "LaborRate", e.labour);
+            setNumber(r, "MaterialRate", e.material);
+            setNumber(r, "MachineRate", e.machine);
+            setNumber(r, "EquipmentRate", e.equipment);
+            setNumber(r, "PrimaryMaterialRate", e.primaryMaterial);
+            setNumber(r, "WorkDay", e.workDays);
+            setText(r, "CalcExpr", e.calcExpr);
+            setNumber(r, "Total", e.cost);
+            setText(r, "Remark", e.remark);
+            list.add(r);
+            pulse(progress, list.count());
+        }
+    }
+    table.appendFrom(list);
+}
+
+void hideColumn(QWidget *view, const QString &caption, bool hidden)
+{
+    auto *tree = qobject_cast<QTreeView *>(view);
+    auto *grid = qobject_cast<QTableView *>(view);
+    const QAbstractItemModel *model = tree ? tree->model() : grid ? grid->model() : nullptr;
+    if (!model)
+        return;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (caption.isEmpty() || model->headerData(c, Qt::Horizontal).toString() == caption) {
+            if (tree)
+                tree->setColumnHidden(c, hidden);
+            else
+                grid->setColumnHidden(c, hidden);
+        }
+    }
+}
+
+QString usageStatement(int kind, const QVTRecord &row)
+{
+    static const QString items = QStringLiteral(
+        "min(ResQuantityID) as ResQuantityID, \t\t\t\t\tmin(ResQuantityPID) as ResQuantityPID, \t\t\t\t\t"
+        "IsHasRadio, \t\t\t\t\tCode, \t\t\t\t\tCostType, \t\t\t\t\tResType, \t\t\t\t\tName, \t\t\t\t\t"
+        "Specification, \t\t\t\t\tUnit,  \t\t\t\t\tsum(Quantity) as Quantity, \t\t\t\t\tMarketPrice, "
+        "\t\t\t\t\tsum(Total) as Total, \t\t\t\t\tSumField as SumField  \t\t\t\t\t");
+    const QString bill = QStringLiteral("where  (%1 = %2)")
+                             .arg(QStringLiteral("BQItemID"))
+                             .arg(row.asUInt64(QStringLiteral("BQItemID")));
+    if (kind == BillQuantityCalculation::BySegment)
+        return QStringLiteral("select SegmentID, \t\t\t\t\t") + items
+               + QStringLiteral("FROM ResQuantity  \t\t\t\t\tgroup by SegmentID, SumField  \t\t\t\t\t") + bill
+               + QStringLiteral(" and (%1=%2)")
+                     .arg(QStringLiteral("SegmentID"))
+                     .arg(row.asUInt64(QStringLiteral("SegmentID")));
+    if (kind == BillQuantityCalculation::ByFloor)
+        return QStringLiteral("select BuildingFloorID, \t\t\t\t\t") + items
+               + QStringLiteral("FROM NoneSegResQty  \t\t\t\t\tgroup by BuildingFloorID, SumField  \t\t\t\t\t") + bill
+               + QStringLiteral(" and (%1=%2)")
+                     .arg(QStringLiteral("BuildingFloorID"))
+                     .arg(row.asUInt64(QStringLiteral("BuildingFloorID")));
+    return QStringLiteral("select ") + items
+           + QStringLiteral("FROM NoneSegResQty  \t\t\t\t\tgroup by SumField  \t\t\t\t\t") + bill;
+}
+
+} // namespace
+
+BillQuantityCalculation::BillQuantityCalculation(QuantityDB &db) : m_db(db) {}
+
+QString BillQuantityCalculation::billIdField() const
+{
+    return budgetType == 0 ? QStringLiteral("ht_bqitem_id") : QStringLiteral("budget_bqitem_id");
+}
+
+void BillQuantityCalculation::updateActionStates(bool enabled)
+{
+    m_actions.currentBill = enabled;
+    m_actions.allResources = enabled;
+    m_actions.exportQuantities = m_db.billQuantitySum.recordCount() > 0;
+}
+
+void BillQuantityCalculation::calculate(const ElementSet *elements, const CalcOptions *options)
+{
+    m_elements = elements ? *elements : ElementSet();
+    m_options = options;
+    QVTModel model = m_db.model();
+    model.beginLockObservers();
+    model.beginUpdate();
+    updateActionStates(false);
+    try {
+        calcElementQuantities(m_elements, m_options);
+        fillSummary(summaryKind);
+        updateActionStates(true);
+    } catch (...) {
+        updateActionStates(true);
+        model.cancelUpdate();
+        model.endLockObservers();
+        throw;
+    }
+    model.endUpdate();
+    model.endLockObservers();
+}
+
+void BillQuantityCalculation::calcElementQuantities(const ElementSet &elements, const CalcOptions *options)
+{
+    perSegment = BillEntrySet();
+    whole = BillEntrySet();
+    const CalcOptions none;
+    const CalcOptions &opts = options ? *options : none;
+    BillModelTotals totals;
+    if (budgetType == 0)
+        calcBillTotals(elements, totals);
+    EngineProgress progress;
+    progress.start(QStringLiteral("正在汇总工程量..."), elements.size());
+    SegmentShareRun shareRun;
+    const QString keyField = billIdField();
+    int i = 0;
+    for (auto it = elements.cbegin(); it != elements.cend(); ++it) {
+        progress.setValue(i);
+        if (it.value())
+            collectElementBillQuantities(perSegment, whole, *it.value(), summableKeys, opts, keyField, totals);
+        if (elementHook)
+            elementHook(i);
+        ++i;
+    }
+    evaluateMeasures(perSegment);
+    evaluateMeasures(whole);
+    publishResults(&progress);
+    progress.setValue(elements.size());
+    progress.close();
+}
+
+void BillQuantityCalculation::publishResults(EngineProgress *progress)
+{
+    publishBills(m_db.billQuantity, perSegment.bills, progress);
+    publishBills(m_db.noneSegBillQty, whole.bills, progress);
+    publishResources(m_db.resQuantity, perSegment.resources, progress);
+    publishResources(m_db.noneSegResQty, whole.resources, progress);
+    publishMeasures(m_db.measureCost, perSegment.measures, progress);
+    publishMeasures(m_db.noneSegMeasureCost, whole.measures, progress);
+}
+
+QStringList BillQuantityCalculation::hiddenColumns(int kind)
+{
+    switch (kind) {
+    case ByBillItem:
+    case ByBuilding:
+        return {QStringLiteral("专业"), QStringLiteral("流水段"), QStringLiteral("单体-楼层")};
+    case BySegment:
+        return {QStringLiteral("单体-楼层")};
+    case ByFloor:
+        return {QStringLiteral("流水段")};
+    default:
+        return {};
+    }
+}
+
+QString BillQuantityCalculation::summaryStatement(int kind)
+{
+    QString group, from, by;
+    switch (kind) {
+    case ByBillItem:
+        from = QStringLiteral("NoneSegBillQty");
+        by = QStringLiteral("BQItemID");
+        break;
+    case BySegment:
+        group = QStringLiteral("Specialty, Segment, ");
+        from = QStringLiteral("BillQuantity");
+        by = QStringLiteral("SegmentID, BQItemID");
+        break;
+    case ByBuilding:
+        group = QStringLiteral("Building, ");
+        from = QStringLiteral("NoneSegBillQty");
+        by = QStringLiteral("Building, BQItemID");
+        break;
+    case ByFloor:
+        group = QStringLiteral("Floor, ");
+        from = QStringLiteral("NoneSegBillQty");
+        by = QStringLiteral("BuildingFloorID, BQItemID");
+        break;
+    default:
+        return QString();
+    }
+    return QStringLiteral("select SegmentID, BuildingFloorID, BillQuantityID as BQItemSumID, BQItemID, ") + group
+           + QStringLiteral("Code, Name, Feature, Unit, Type, Quantity, sum(ModelQuantity) as ModelQuantity, Price, "
+                            "sum(Total) as Total from ")
+           + from + QStringLiteral(" group by ") + by;
+}
+
+void BillQuantityCalculation::setColumnsHidden(const QStringList &captions, bool hidden)
+{
+    for (const QString &c : captions) {
+        hideColumn(gridView, c, hidden);
+        hideColumn(footerView, c, hidden);
+    }
+}
+
+void BillQuantityCalculation::showAllColumns()
+{
+    hideColumn(gridView, QString(), false);
+    hideColumn(footerView, QString(), false);
+}
+
+void BillQuantityCalculation::fillSummary(int kind)
+{
+    static const char *const sortFields[] = {"Code", "Segment", "Building", "Floor"};
+    showAllColumns();
+    m_db.billQuantitySum.clear();
+    setColumnsHidden({kBuildingColumn}, true);
+    const QString statement = summaryStatement(kind);
+    if (!statement.isEmpty()) {
+        m_db.billQuantitySum.appendFrom(m_db.model().executeSQL(statement, false));
+        if (m_db.billQuantitySum.recordCount() > 0)
+            m_db.billQuantitySum.sort(QLatin1String(sortFields[kind]));
+        setColumnsHidden(hiddenColumns(kind), true);
+        if (kind == ByBuilding)
+            setColumnsHidden({kBuildingColumn}, false);
+    }
+    fillNormItems();
+    m_db.measureCostSum.clear();
+    m_db.measureCostSum.appendFrom(m_db.model().executeSQL(
+        QStringLiteral("select NoneSegMeasureCostID as MeasureCostID, BQItemID, Code, Name, Feature, Unit, Type, "
+                       "CalcExpr, sum(Total) as Total, Remark from NoneSegMeasureCost "
+                       "group by Code, Name, Feature, Unit, Type, CalcExpr"),
+        false));
+    if (m_db.measureCostSum.recordCount() > 0)
+        m_db.measureCostSum.sort(QStringLiteral("Code"));
+}
+
+void BillQuantityCalculation::fillNormItems()
+{
+    QVTTable target = m_db.normItemQuantitySum;
+    target.clear();
+    const QVTTable norms = consultTable(QStringLiteral("norm_item"));
+    if (norms.isNull())
+        return;
+    QVTRecordList list = QVTRecordList::create();
+    QSet<quint64> normIds;
+    const QVTRecordList sums = m_db.billQuantitySum.createRecordList();
+    for (int i = 0; i < sums.count(); ++i) {
+        const QVTRecord s = sums.at(i);
+        const QVTRecordList rows =
+            norms.createRecordList(idFilter(QStringLiteral("bqitem_id"), s.asUInt64(QStringLiteral("BQItemID"))));
+        for (int k = 0; k < rows.count(); ++k) {
+            const QVTRecord n = rows.at(k);
+            QVTRecord r = target.newRecord();
+            r.setID64(n.id64());
+            const bool hasParent = !n.dataIsNull(QStringLiteral("pid"));
+            if (hasParent)
+                r.setAsUInt64(QStringLiteral("NormItemQuantitySumPID"), n.asUInt64(QStringLiteral("pid")));
+            else
+                r.setDataIsNull(QStringLiteral("NormItemQuantitySumPID"));
+            r.setAsUInt64(QStringLiteral("BQItemID"), n.asUInt64(QStringLiteral("bqitem_id")));
+            r.setAsUInt64(QStringLiteral("BQItemSumID"), s.asUInt64(QStringLiteral("BQItemSumID")));
+            r.setAsUInt64(QStringLiteral("SegmentID"), s.asUInt64(QStringLiteral("SegmentID")));
+            r.setAsUInt64(QStringLiteral("BuildingFloorID"), s.asUInt64(QStringLiteral("BuildingFloorID")));
+            setText(r, "Code", n.asString(QStringLiteral("code")));
+            setText(r, "Name", n.asString(QStringLiteral("name")));
+            setText(r, "Unit", n.asString(QStringLiteral("unit")));
+            setNumber(r, "Usage", n.asFloat(QStringLiteral("usage")));
+            setNumber(r, "Quantity", n.asFloat(QStringLiteral("quantity")));
+            setNumber(r, "Price", n.asFloat(QStringLiteral("price")));
+            double u = r.asFloat(QStringLiteral("Usage"));
+            if (hasParent)
+                u *= linkedRecord(n, QStringLiteral("pid"), QStringLiteral("norm_item")).asFloat(QStringLiteral("usage"));
+            const double mq = s.asFloat(QStringLiteral("ModelQuantity")) * u;
+            setNumber(r, "ModelQuantity", mq);
+            setNumber(r, "Total", mq * r.asFloat(QStringLiteral("Price")));
+            normIds.insert(n.id64());
+            list.add(r);
+        }
+    }
+    target.appendFrom(list);
+    const QVTRecordList rows = target.createRecordList();
+    for (int i = 0; i < rows.count(); ++i) {
+        QVTRecord r = rows.at(i);
+        if (!r.dataIsNull(QStringLiteral("NormItemQuantitySumPID"))
+            && !normIds.contains(r.asUInt64(QStringLiteral("NormItemQuantitySumPID"))))
+            r.setDataIsNull(QStringLiteral("NormItemQuantitySumPID"));
+    }
+}
+
+void BillQuantityCalculation::applyDateRange(const QDate &start, const QDate &end)
+{
+    if (!start.isValid() || !end.isValid())
+        return;
+    rangeStart = start;
+    rangeEnd = end;
+    fillNoModelBills(start, end);
+    fillNoModelResources();
+    fillNoModelMeasureCosts(start, end);
+    updateActionStates(m_db.noModelResource.recordCount() > 0 || m_db.resQuantity.recordCount() > 0);
+}
+
+void BillQuantityCalculation::clearResults()
+{
+    for (QVTTable *t : {&m_db.resQuantity, &m_db.noneSegResQty, &m_db.measureCost, &m_db.noneSegMeasureCost,
+                        &m_db.resource, &m_db.billQuantity, &m_db.noneSegBillQty})
+        t->clear();
+    m_elements.clear();
+    m_db.billQuantitySum.clear();
+    m_db.normItemQuantitySum.clear();
+    m_db.measureCostSum.clear();
+    fillSummary(summaryKind);
+}
+
+void BillQuantityCalculation::clearNoModelResults()
+{
+    m_db.clearNoModelResults();
+    fillSummary(summaryKind);
+}
+
+void BillQuantityCalculation::fillNoModelBills(const QDate &start, const QDate &end)
+{
+    NoModelBillMap bills;
+    NoModelNormMap norms;
+    collectNoModelBillQuantities(bills, norms, start, end, timeBasis == 0 ? 1 : 0);
+    QVTTable bq = m_db.noModelBQ;
+    bq.clear();
+    QVTRecordList list = QVTRecordList::create();
+    for (const auto &entries : bills) {
+        for (const NoModelBillEntry &e : entries) {
+            QVTRecord r = bq.newRecord();
+            r.setAsUInt64(QStringLiteral("BQItemSumID"), e.bqItemSumId);
+            r.setAsUInt64(QStringLiteral("BQItemID"), e.bqItemId);
+            setText(r, "Code", e.code);
+            setText(r, "WBS", e.wbs);
+            setText(r, "Name", e.name);
+            setText(r, "Feature", e.feature);
+            setText(r, "Unit", e.unit);
+            setText(r, "Type", e.type);
+            setNumber(r, "Quantity", e.quantity);
+            setNumber(r, "ModelQuantity", e.modelQuantity);
+            setNumber(r, "Price", e.price);
+            setNumber(r, "Total", e.total);
+            r.setAsBoolean(QStringLiteral("NoModelFlag"), e.noModelFlag);
+            list.add(r);
+        }
+    }
+    bq.appendFrom(list);
+    m_db.billQuantitySum.appendFrom(m_db.model().executeSQL(
+        QStringLiteral("select BQItemSumID, \t\t\t\t\t\t\t\t\t\tBQItemID, \t\t\t\t\t\t\t\t\t\tCode, "
+                       "\t\t\t\t\t\t\t\t\t\tName, \t\t\t\t\t\t\t\t\t\tWBS, \t\t\t\t\t\t\t\t\t\tFeature, "
+                       "\t\t\t\t\t\t\t\t\t\tUnit, \t\t\t\t\t\t\t\t\t\tType, \t\t\t\t\t\t\t\t\t\tQuantity, "
+                       "\t\t\t\t\t\t\t\t\t\tsum(ModelQuantity) as ModelQuantity, \t\t\t\t\t\t\t\t\t\tPrice, "
+                       "\t\t\t\t\t\t\t\t\t\tsum(Total) as Total, \t\t\t\t\t\t\t\t\t\tNoModelFlag "
+                       "\t\t\t\t\t\t\t\t\t\tFROM NoModelBQ \t\t\t\t\t\t\t\t\t\tgroup by WBS, Name, Feature, Unit, "
+                       "Type"),
+        false));
+    QVTTable target = m_db.normItemQuantitySum;
+    QVTRecordList added = QVTRecordList::create();
+    for (const auto &entries : norms) {
+        for (const NoModelNormEntry &e : entries) {
+            QVTRecord r = target.findByID64(e.normItemQuantitySumId);
+            const bool isNew = r.isNull();
+            if (isNew) {
+                r = target.newRecord();
+                r.setID64(e.normItemQuantitySumId);
+            }
+            if (e.normItemQuantitySumPid != 0)
+                r.setAsUInt64(QStringLiteral("NormItemQuantitySumPID"), e.normItemQuantitySumPid);
+            else
+                r.setDataIsNull(QStringLiteral("NormItemQuantitySumPID"));
+            r.setAsUInt64(QStringLiteral("BQItemID"), e.bqItemId);
+            r.setAsUInt64(QStringLiteral("BQItemSumID"), e.bqItemSumId);
+            setText(r, "Code", e.code);
+            setText(r, "Name", e.name);
+            setText(r, "Unit", e.unit);
+            setNumber(r, "Usage", e.usage);
+            setNumber(r, "Quantity", e.quantity);
+            setNumber(r, "Price", e.price);
+            setNumber(r, "ModelQuantity", e.modelQuantity);
+            setNumber(r, "Total", e.total);
+            r.setAsBoolean(QStringLiteral("NoModelFlag"), e.noModelFlag);
+            if (isNew)
+                target.append(r);
+        }
+    }
+}
+
+void BillQuantityCalculation::fillNoModelResources()
+{
+    NoModelResourceMap resources;
+    collectAllNoModelBillResources(resources);
+    QVTTable t = m_db.noModelResource;
+    t.clear();
+    QVTRecordList list = QVTRecordList::create();
+    for (const auto &entries : resources) {
+        for (const NoModelResourceEntry &e : entries) {
+            QVTRecord r = t.newRecord();
+            r.setAsBoolean(QStringLiteral("IsHasRadio"), e.hasRatio);
+            r.setAsUInt64(QStringLiteral("BQItemID"), e.billId);
+            r.setAsUInt64(QStringLiteral("NormItemID"), e.normItemId);
+            setText(r, "Code", e.code);
+            setText(r, "ResType", e.resType);
+            r.setAsInteger(QStringLiteral("CostType"), e.costType);
+            setText(r, "Name", e.name);
+            setText(r, "Specification", e.specification);
+            setText(r, "Unit", e.unit);
+            setNumber(r, "Quantity", e.quantity);
+            setNumber(r, "MarketPrice", e.marketPrice);
+            setNumber(r, "Total", e.amount);
+            setText(r, "SumField",
+                    QuantityDB::sumField(e.hasRatio, e.code, e.costType, e.resType, e.name, e.specification, e.unit,
+                                         e.marketPrice));
+            QuantityDB::assignGroupType(r);
+            list.add(r);
+        }
+    }
+    t.appendFrom(list);
+}
+
+void BillQuantityCalculation::fillNoModelMeasureCosts(const QDate &start, const QDate &end)
+{
+    NoModelMeasureMap measures;
+    collectNoModelMeasureCosts(measures, start, end);
+    QVTTable t = m_db.noModelMeasureCost;
+    t.clear();
+    QVTRecordList list = QVTRecordList::create();
+    for (const auto &entries : measures) {
+        for (const NoModelMeasureEntry &e : entries) {
+            QVTRecord r = t.newRecord();
+            r.setAsUInt64(QStringLiteral("BQItemID"), e.bqItemId);
+            setText(r, "Code", e.code);
+            setText(r, "WBS", e.wbs);
+            setText(r, "Name", e.name);
+            setText(r, "Feature", e.feature);
+            setText(r, "Unit", e.unit);
+            setText(r, "Type", e.type);
+            setNumber(r, "LaborRate", e.laborRate);
+            setNumber(r, "MaterialRate", e.materialRate);
+            setNumber(r, "MachineRate", e.machineRate);
+            setNumber(r, "EquipmentRate", e.equipmentRate);
+            setNumber(r, "PrimaryMaterialRate", e.primaryMaterialRate);
+            setNumber(r, "WorkDay", e.workDay);
+            setText(r, "CalcExpr", e.calcExpr);
+            setNumber(r, "Total", e.total);
+            setText(r, "Remark", e.remark);
+            list.add(r);
+        }
+    }
+    t.appendFrom(list);
+}
+
+void BillQuantityCalculation::appendUsageRows(const QVTRecordList &rows, const QStringList &groups)
+{
+    m_db.usage.appendFrom(rows);
+    if (groupFilter)
+        groupFilter(QStringLiteral("GroupType in [%1]").arg(groups.join(QLatin1Char(','))));
+}
+
+void BillQuantityCalculation::showBillResources(const QVTRecord &row)
+{
+    if (row.isNull() || !(row.table() == m_db.billQuantitySum)) {
+        if (prompt)
+            prompt(QStringLiteral("请选择清单项"));
+        return;
+    }
+    const QVTTable result = m_db.model().executeSQL(usageStatement(summaryKind, row), false);
+    const QVTRecordList found = result.createRecordList(QString());
+    QVTRecordList list = QVTRecordList::create();
+    QStringList groups;
+    for (int i = 0; i < found.count(); ++i) {
+        const QVTRecord s = found.at(i);
+        QVTRecord r = m_db.usage.newRecord();
+        r.setID64(s.asUInt64(QStringLiteral("ResQuantityID")));
+        if (s.dataIsNull(QStringLiteral("ResQuantityPID")))
+            r.setDataIsNull(QStringLiteral("UsagePID"));
+        else
+            r.setAsUInt64(QStringLiteral("UsagePID"), s.asUInt64(QStringLiteral("ResQuantityPID")));
+        for (const char *f : {"Code", "ResType", "Name", "Specification", "Unit"})
+            setText(r, f, s.asString(QLatin1String(f)));
+        r.setAsInteger(QStringLiteral("CostType"), s.asInteger(QStringLiteral("CostType")));
+        for (const char *f : {"Quantity", "MarketPrice", "Total"})
+            setNumber(r, f, s.asFloat(QLatin1String(f)));
+        QuantityDB::assignGroupType(r);
+        groups << QString::number(r.asInteger(QStringLiteral("GroupType")));
+        list.add(r);
+    }
+    appendUsageRows(list, groups);
+}
+
+void BillQuantityCalculation::showNoModelBillResources(const QVTRecord &row)
+{
+    if (row.isNull() || !(row.table() == m_db.billQuantitySum)) {
+        if (prompt)
+            prompt(QStringLiteral("请选择清单项"));
+        return;
+    }
+    const quint64 billId = row.asUInt64(QStringLiteral("BQItemID"));
+    const QVTRecord bill = consultTable(QStringLiteral("bqitem")).findByID64(billId);
+    const QVTTable relations = mainTable(QStringLiteral("no_model_bill"));
+    QVTRecord relation;
+    if (!bill.isNull() && !relations.isNull()) {
+        const QVTRecordList found = relations.createRecordList(idFilter(QStringLiteral("bqitem_id"), bill.id64()));
+        if (!found.isEmpty())
+            relation = found.at(0);
+    }
+    const QVTRecord task =
+        relation.isNull() ? QVTRecord() : linkedRecord(relation, QStringLiteral("schedule_id"), QStringLiteral("schedule"));
+    if (task.isNull()) {
+        if (groupFilter)
+            groupFilter(QStringLiteral("false"));
+        return;
+    }
+    NoModelResourceMap resources;
+    collectNoModelBillResources(resources, bill);
+    const int plan = timeBasis == 0 ? 1 : 0;
+    QVTRecordList list = QVTRecordList::create();
+    QStringList groups;
+    for (const auto &entries : resources) {
+        for (const NoModelResourceEntry &e : entries) {
+            QVTRecord r = m_db.usage.newRecord();
+            r.setID64(e.resourceId);
+            if (e.parentId != 0)
+                r.setAsUInt64(QStringLiteral("UsagePID"), e.parentId);
+            else
+                r.setDataIsNull(QStringLiteral("UsagePID"));
+            setText(r, "Code", e.code);
+            setText(r, "ResType", e.resType);
+            r.setAsInteger(QStringLiteral("CostType"), e.costType);
+            setText(r, "Name", e.name);
+            setText(r, "Specification", e.specification);
+            setText(r, "Unit", e.unit);
+            // The range share of the quantity; Total stays the amount of
+            // the whole related quantity.
+            setNumber(r, "Quantity", quantityShareInRange(1, rangeStart, rangeEnd, e.quantity, task, plan));
+            setNumber(r, "MarketPrice", e.marketPrice);
+            setNumber(r, "Total", e.amount);
+            QuantityDB::assignGroupType(r);
+            groups << QString::number(r.asInteger(QStringLiteral("GroupType")));
+            list.add(r);
+        }
+    }
+    appendUsageRows(list, groups);
+}

@@ -1,0 +1,231 @@
+#include "BillQuantityEntries.h"
+
+#include <BillScopeLookups.h>
+#include <ElementQtyCalculators.h>
+#include <ElementSelection.h>
+#include <QuantitySources.h>
+#include <ScheduleQueries.h>
+
+#include <Edo.h>
+
+using namespace QuantitySources;
+
+namespace {
+
+BillQuantityEntry &lookupEntry(BillEntryMap &map, const QString &key, const QVTRecord &bill, quint64 segmentId,
+                               const QString &segmentName, const BillEntryElement &element,
+                               const QString &quantityExpr)
+{
+    QMap<QString, BillQuantityEntry> &entries = map[bill.asUInt64(QStringLiteral("budget_file_id"))];
+    auto it = entries.find(key);
+    if (it != entries.end())
+        return it.value();
+    BillQuantityEntry e;
+    e.billId = bill.id64();
+    e.segmentId = segmentId;
+    e.segmentName = segmentName;
+    e.floorId = element.floorId;
+    e.buildingName = element.buildingName;
+    e.floorName = element.floorName;
+    e.specialtyId = segmentId != 0 ? element.specialtyId : 0;
+    e.specialtyName = segmentId != 0 ? element.specialtyName : QString();
+    e.elementTypeName = element.elementTypeName;
+    e.code = bill.asString(QStringLiteral("code"));
+    e.name = bill.asString(QStringLiteral("name"));
+    e.wbs = bill.asString(QStringLiteral("wbs"));
+    e.feature = bill.asString(QStringLiteral("feature"));
+    e.unit = bill.asString(QStringLiteral("unit"));
+    e.type = bill.asString(QStringLiteral("type"));
+    e.quantity = bill.asFloat(QStringLiteral("quantity"));
+    e.price = bill.asFloat(QStringLiteral("price"));
+    e.quantityExpr = quantityExpr;
+    return entries.insert(key, e).value();
+}
+
+// The contract budget shares the bill's quantity by the model total; the
+// cost budget keeps the evaluated quantity.
+double shared(double q, const QVTRecord &bill, const QString &keyField, const BillModelTotals &totals)
+{
+    if (keyField != QLatin1String("ht_bqitem_id"))
+        return q;
+    const double t = totals.value(bill.id64(), 0.0);
+    if (t == 0.0)
+        return 0.0;
+    return bill.asFloat(QStringLiteral("quantity")) * (q / t);
+}
+
+void addResourcesAndMeasures(BillEntrySet &set, const QVTRecord &bill, const BillQuantityEntry &entry,
+                             const QList<int> *types, const BillEntryElement &element, double start, double q)
+{
+    ResourceEntryContext c;
+    c.specialtyId = element.specialtyId;
+    c.segmentId = entry.segmentId;
+    c.floorId = element.floorId;
+    c.elementTypeName = element.elementTypeName;
+    c.specialtyName = element.specialtyName;
+    c.segmentName = entry.segmentName;
+    c.floorName = element.floorName;
+    c.buildingName = element.buildingName;
+    c.earliestPlannedStart = start;
+    collectBillResources(types, c, bill, entry.modelQuantity, entry.slicedModelQuantity, set.resources);
+    collectBillMeasureCosts(bill.id64(), q, set.measures);
+}
+
+void applyVariables(ElementQtyCalculator &calculator, const QHash<QString, double> &values)
+{
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        calculator.setVariable(it.key(), it.value());
+}
+
+template <typename T>
+const T *option(const CalcOptions &options, const char *key)
+{
+    return static_cast<const T *>(options.value(QLatin1String(key), nullptr));
+}
+
+} // namespace
+
+void evaluateMeasures(BillEntrySet &set)
+{
+    ElementQtyCalculator calculator;
+    evaluateMeasureEntries(set.measures, calculator);
+}
+
+void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentShares &segments,
+                             const QList<int> *resourceTypes, const BillEntryElement &element,
+                             const QString &keyField, const BillModelTotals &totals, const QStringList &summableKeys,
+                             const QVTRecordList &relations)
+{
+    ElementQtyCalculator *calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
+    const Edo &base = edo.isSlice() && edo.getParent() ? *edo.getParent() : edo;
+    for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
+        // Every variable of the calculator to 0 (kept defined), so that a
+        // code this element lacks carries no earlier element's value.
+        calculator->resetVariables();
+        QHash<QString, double> model, sliced;
+        const double start = earliestPlannedStart(edo.ID());
+        const double percent = double(base.getPercent());
+        const double f = double(seg->share);
+        const QMap<QString, EdoQuantity> &quantities = base.getQuantity();
+        for (auto it = quantities.cbegin(); it != quantities.cend(); ++it) {
+            if (!it->enabled)
+                continue;
+            const double scaled = f * it->value * percent;
+            sliced[it->code] = scaled;
+            model[it->code] =
+                GlobalUtils::isSummableQuantity(summableKeys, base.elementTypeID(), it->code) ? scaled : it->value;
+        }
+        if (base.hasBar()) {
+            int djsl = 0;
+            double zl = 0;
+            barSums(base.getBarQuantity(), &djsl, &zl);
+            model[QStringLiteral("DJSL")] = sliced[QStringLiteral("DJSL")] = djsl;
+            model[QStringLiteral("ZL")] = sliced[QStringLiteral("ZL")] = zl;
+        }
+        for (const QVTRecord &relation : relations) {
+            const QVTRecord bill = linkedRecord(relation, keyField, QStringLiteral("bqitem"));
+            if (bill.isNull())
+                continue;
+            const QString expr = relation.asString(QStringLiteral("quantity_expr"));
+            const QString key = joinKeyParts({QString::number(bill.id64()), QString::number(seg.key()),
+                                              QString::number(element.floorId), bill.asString(QStringLiteral("code")),
+                                              bill.asString(QStringLiteral("name")),
+                                              bill.asString(QStringLiteral("feature")),
+                                              bill.asString(QStringLiteral("unit")), expr});
+            BillQuantityEntry &entry = lookupEntry(set.bills, key, bill, seg.key(), seg->name, element, expr);
+            applyVariables(*calculator, model);
+            calculator->setExpression(entry.quantityExpr);
+            double qm = calculator->evaluate();
+            applyVariables(*calculator, sliced);
+            double qs = calculator->evaluate();
+            qm = shared(qm, bill, keyField, totals);
+            qs = shared(qs, bill, keyField, totals);
+            entry.modelQuantity += qm;
+            entry.slicedModelQuantity += qs;
+            entry.amount = entry.price * entry.slicedModelQuantity;
+            addResourcesAndMeasures(set, bill, entry, resourceTypes, element, start, qm);
+        }
+    }
+}
+
+void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentShares &segments,
+                             const QList<int> *resourceTypes, const BillEntryElement &element,
+                             const QString &keyField, const BillModelTotals &totals)
+{
+    ElementQtyCalculator *calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
+    for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
+        calculator->resetVariables();
+        const double start = earliestPlannedStart(edo.edoID());
+        const double f = double(seg->share);
+        for (const QVTRecord &row : elementBillScopeRows(edo.edoID())) {
+            const QVTRecord scope = linkedRecord(row, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
+            if (scope.isNull())
+                continue;
+            for (const QVTRecord &relation :
+                 scope.detailRecords(QStringLiteral("bill_scope_relate"), QStringLiteral("~bill_scope_id"))) {
+                const QVTRecord bill = linkedRecord(relation, keyField, QStringLiteral("bqitem"));
+                if (bill.isNull())
+                    continue;
+                const QString expr = relation.asString(QStringLiteral("quantity_expr"));
+                // The bill id is part of the key: bill items with equal
+                // texts keep their own price and amount.
+                const QString key = joinKeyParts({QString::number(bill.id64()), QString::number(seg.key()),
+                                                  QString::number(element.floorId),
+                                                  bill.asString(QStringLiteral("code")),
+                                                  bill.asString(QStringLiteral("name")),
+                                                  bill.asString(QStringLiteral("feature")),
+                                                  bill.asString(QStringLiteral("unit")), expr});
+                BillQuantityEntry &entry = lookupEntry(set.bills, key, bill, seg.key(), seg->name, element, expr);
+                setRebarVariables(*calculator, row, f);
+                calculator->setExpression(entry.quantityExpr);
+                const double q = shared(calculator->evaluate(), bill, keyField, totals);
+                entry.modelQuantity += q;
+                entry.slicedModelQuantity += q;
+                entry.amount = entry.price * entry.slicedModelQuantity;
+                addResourcesAndMeasures(set, bill, entry, resourceTypes, element, start, q);
+            }
+        }
+    }
+}
+
+bool collectElementBillQuantities(BillEntrySet &perSegment, BillEntrySet &whole, const Edo &edo,
+                                  const QStringList &summableKeys, const CalcOptions &options,
+                                  const QString &keyField, const BillModelTotals &totals)
+{
+    if (edo.elementTypeID() == 0)
+        return false;
+    if (edo.specialtyID() >= 6 && edo.specialtyID() <= 11 && !passesSystemTypeFilter(&options, edo.systemID()))
+        return false;
+    const QVTRecord floor = projectTable(QStringLiteral("floor")).findByID64(edo.floorID());
+    if (floor.isNull())
+        return false;
+    BillEntryElement element;
+    element.edo = &edo;
+    element.elementTypeName = edo.typeName();
+    element.floorId = edo.floorID();
+    element.floorName = floor.asString(QStringLiteral("name"));
+    const QVTRecord building =
+        projectTable(QStringLiteral("building")).findByID64(floor.asUInt64(QStringLiteral("building_id")));
+    if (!building.isNull())
+        element.buildingName = building.asString(QStringLiteral("name"));
+    element.specialtyId = quint64(edo.specialtyID());
+    element.specialtyName = edo.specialtyName();
+
+    SegmentShares shares, total;
+    const EDOID shareId = edo.getParent() ? edo.getParent()->ID() : edo.ID();
+    elementSegmentShares(shareId, shares, total, option<QList<quint64>>(options, "SelectedSegment"),
+                         option<SegmentIdMultiMap>(options, "ScheduleSegment"),
+                         option<SegmentIdMultiMap>(options, "ContracthashEdoSeg"));
+    const QList<int> *types = option<QList<int>>(options, "ResourceType");
+    if (isRebarElement(edo)) {
+        collectRebarBillEntries(perSegment, edo, shares, types, element, keyField, totals);
+        collectRebarBillEntries(whole, edo, total, types, element, keyField, totals);
+        return true;
+    }
+    const QVTRecordList relations = elementBillRelations(edo.edoID());
+    if (relations.isEmpty())
+        return false;
+    collectModelBillEntries(perSegment, edo, shares, types, element, keyField, totals, summableKeys, relations);
+    collectModelBillEntries(whole, edo, total, types, element, keyField, totals, summableKeys, relations);
+    return true;
+}

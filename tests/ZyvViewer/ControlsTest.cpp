@@ -1,0 +1,152 @@
+#include "ControlShot.h"
+#include "CustomComboBox.h"
+#include "CustomDateWidget.h"
+
+#include <QCalendarWidget>
+#include <QFrame>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+TEST(CustomComboBox, PopupHeights)
+{
+    struct Case {
+        int count, height;
+    } cases[] = {{2, 78}, {20, 260}, {1, 48}, {8, 258}, {9, 260}};
+    for (const Case &c : cases)
+        EXPECT_EQ(CustomComboBox::popupHeightFor(c.count), c.height) << c.count;
+}
+
+TEST(CustomComboBox, ItemsTextsAndIds)
+{
+    CustomComboBox box;
+    box.setPlaceholderText(QStringLiteral("请选择"));
+    EXPECT_TRUE(box.setItems({QStringLiteral("a"), QStringLiteral("b")}, {1, 2}));
+    EXPECT_FALSE(box.setItems({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}, {1, 2}));
+    EXPECT_EQ(box.listWidget()->count(), 2) << "a refused list changes nothing";
+    EXPECT_FALSE(box.currentId().isValid());
+    EXPECT_EQ(box.text(), QStringLiteral("请选择"));
+    box.choose(1);
+    EXPECT_EQ(box.currentId(), QVariant(2));
+    EXPECT_TRUE(box.setItems({QStringLiteral("only texts")}));
+    EXPECT_FALSE(box.currentId().isValid()) << "new entries drop the choice";
+    box.choose(0);
+    EXPECT_EQ(box.currentText(), QStringLiteral("only texts"));
+    EXPECT_FALSE(box.currentId().isValid());
+}
+
+TEST(CustomComboBox, LongTextElidedButCurrentTextFull)
+{
+    CustomComboBox box;
+    box.setFixedSize(140, 30);
+    const QString longName = QStringLiteral("欧阳某某某某某某某某某某某某某某某某某");
+    box.setItems({longName});
+    box.choose(0);
+    EXPECT_EQ(box.currentText(), longName);
+    EXPECT_NE(box.text(), longName);
+    EXPECT_LT(box.text().size(), longName.size());
+}
+
+TEST(CustomComboBox, SearchByTextAndPinyin)
+{
+    CustomComboBox box;
+    box.setItems({QStringLiteral("abc-1"), QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("张三丰"),
+                  QStringLiteral("王五")});
+    struct Case {
+        const char *query;
+        QList<int> found;
+    } cases[] = {
+        {"ABC", {0}},
+        {"zhang", {1, 3}},
+        {"zhangsanfeng", {3}},
+        {"zs", {1, 3}},
+        {"zsf", {3}},
+        {"sf", {3}},
+        {"zf", {}}, // initials only where the run occurs
+        {"李", {2}},
+        {"", {0, 1, 2, 3, 4}},
+        {"nothing", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(box.search(QString::fromUtf8(c.query)), c.found) << c.query;
+}
+
+TEST(CustomComboBox, SignalsOnceAndOnlyOnChange)
+{
+    CustomComboBox box;
+    box.setItems({QStringLiteral("a"), QStringLiteral("b")});
+    QSignalSpy spy(&box, &CustomComboBox::sigSelected);
+    box.choose(1);
+    EXPECT_EQ(spy.count(), 1);
+    box.choose(1);
+    EXPECT_EQ(spy.count(), 1) << "re-clicking the current item emits nothing";
+    box.slotClear();
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(box.currentIndex(), -1);
+    box.slotClear();
+    EXPECT_EQ(spy.count(), 2) << "nothing to clear";
+    box.choose(0);
+    box.resetSelection();
+    EXPECT_EQ(spy.count(), 3) << "resetSelection is silent";
+}
+
+TEST(CustomComboBox, OpenPopupWithSearchShot)
+{
+    QWidget host;
+    host.resize(400, 360);
+    host.setStyleSheet(QStringLiteral("background-color: rgb(45, 48, 56);"));
+    auto *box = new CustomComboBox(&host);
+    box->setGeometry(20, 20, 170, 30);
+    box->setPlaceholderText(QStringLiteral("请选择创建人"));
+    box->setSearchVisible(true);
+    box->setItems({QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("张三丰"), QStringLiteral("王五")});
+    host.show();
+    box->showPopup();
+    ASSERT_TRUE(box->popup()->isVisible());
+    box->searchLine()->setText(QStringLiteral("zs"));
+    int shown = 0;
+    for (int i = 0; i < box->listWidget()->count(); ++i)
+        shown += box->listWidget()->item(i)->isHidden() ? 0 : 1;
+    EXPECT_EQ(shown, 2);
+    saveControlShot(box->popup(), QStringLiteral("zyvviewer_combo_search.png"));
+    box->listWidget()->itemClicked(box->listWidget()->item(2));
+    EXPECT_FALSE(box->popup()->isVisible());
+    EXPECT_EQ(box->currentText(), QStringLiteral("张三丰"));
+}
+
+TEST(CustomDateWidget, LastDateAndSilentSet)
+{
+    CustomDateWidget date;
+    date.setPlaceholderText(QStringLiteral("选择开始时间"));
+    QSignalSpy spy(&date, &CustomDateWidget::sigSelected);
+    date.setDate(QString());
+    date.setDate(QStringLiteral("2020-04-30"));
+    EXPECT_EQ(spy.count(), 0) << "setDate is silent";
+    date.pickDate(QDate(2020, 5, 1));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(date.dateText(), QStringLiteral("2020-05-01"));
+    EXPECT_EQ(date.lastDate(), QStringLiteral("2020-04-30"));
+    date.setDate(QString());
+    EXPECT_EQ(date.text(), QStringLiteral("选择开始时间"));
+    date.pickDate(QDate(2020, 6, 1));
+    EXPECT_TRUE(date.lastDate().isEmpty()) << "a pick over the placeholder";
+    date.setDate(QStringLiteral("garbage"));
+    EXPECT_TRUE(date.dateText().isEmpty());
+}
+
+TEST(CustomDateWidget, CalendarPopupShot)
+{
+    CustomDateWidget date;
+    date.setFixedSize(140, 30);
+    date.setDate(QStringLiteral("2024-05-20"));
+    date.show();
+    date.showPopup();
+    ASSERT_TRUE(date.popup()->isVisible());
+    EXPECT_EQ(date.calendar()->selectedDate(), QDate(2024, 5, 20));
+    saveControlShot(date.popup(), QStringLiteral("zyvviewer_calendar_popup.png"));
+    QSignalSpy spy(&date, &CustomDateWidget::sigSelected);
+    date.calendar()->clicked(QDate(2024, 5, 22));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_FALSE(date.popup()->isVisible());
+}

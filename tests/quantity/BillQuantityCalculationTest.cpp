@@ -1,0 +1,271 @@
+// The bill-quantity calculation end to end on a small project: summaries
+// by kind, norm rows, budget kinds, bills without model elements, resource
+// views, and a failure in the middle of a run.
+#include "QuantityFixture.h"
+
+#include <BillQuantityCalculation.h>
+
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include <stdexcept>
+
+namespace quantitytest {
+
+class BillCalculationTest : public QuantityFixture
+{
+protected:
+    void SetUp() override
+    {
+        QuantityFixture::SetUp();
+        add(main("building"), 1, {{"name", "B1"}});
+        add(main("building"), 2, {{"name", "B2"}});
+        add(main("floor"), 1, {{"name", "F1"}, {"building_id", 1}});
+        add(main("floor"), 2, {{"name", "F2"}, {"building_id", 2}});
+        budgetFile(1, 1);
+        budgetFile(2, 1);
+        add(consult("bqitem"), 1, {{"budget_file_id", 1}, {"code", "A"}, {"quantity", 10.0}, {"price", 2.0}, {"bq_type", 1}});
+        add(consult("bqitem"), 2, {{"budget_file_id", 1}, {"code", "B"}, {"quantity", 6.0}, {"price", 1.0}, {"bq_type", 1}});
+        scope(1);
+        scope(2);
+        // Contract key: element 1 and 2 -> bill 1, element 2 -> bill 2;
+        // cost key: scope 1 -> bill 2 only.
+        add(consult("bill_scope_relate"), 1,
+            {{"bill_scope_id", 1}, {"ht_bqitem_id", 1}, {"budget_bqitem_id", 2}, {"quantity_expr", "V"}});
+        add(consult("bill_scope_relate"), 2, {{"bill_scope_id", 2}, {"ht_bqitem_id", 2}, {"quantity_expr", "V"}});
+        Edo *e1 = element(1, 1000);
+        quantity(e1, QStringLiteral("V"), 4);
+        Edo *e2 = element(2, 1000);
+        e2->setFloor(2);
+        quantity(e2, QStringLiteral("V"), 6);
+        scopeEdo(0, 1, 1);
+        scopeEdo(0, 1, 2);
+        scopeEdo(0, 2, 2);
+        norm(50, 1, 2.0);
+        norm(51, 1, 3.0, 50);
+        norm(52, 1, 1.0, 99); // its parent norm item is missing
+        indexElements();
+        elements = {{1, e1}, {2, e2}};
+        calc = std::make_unique<BillQuantityCalculation>(db);
+        calc->prompt = [this](const QString &m) { prompts << m; };
+        calc->groupFilter = [this](const QString &f) { filters << f; };
+    }
+
+    QList<QVTRecord> rows(const QVTTable &t, const QString &filter = QString()) const
+    {
+        QList<QVTRecord> out;
+        const QVTRecordList l = t.createRecordList(filter);
+        for (int i = 0; i < l.count(); ++i)
+            out << l.at(i);
+        return out;
+    }
+
+    void noModelBills()
+    {
+        task(100, "2024-03-04", "2024-03-08");
+        // Different codes and files, equal texts: one row.
+        add(consult("bqitem"), 3, {{"budget_file_id", 1}, {"code", "N1"}, {"wbs", "W"}, {"name", "n"}, {"quantity", 5.0}, {"price", 1.0}});
+        add(consult("bqitem"), 4, {{"budget_file_id", 2}, {"code", "N2"}, {"wbs", "W"}, {"name", "n"}, {"quantity", 7.0}, {"price", 1.0}});
+        noModelBill(61, 100, 3, 5.0);
+        noModelBill(62, 100, 4, 7.0);
+    }
+
+    QuantityDB db;
+    std::unique_ptr<BillQuantityCalculation> calc;
+    ElementSet elements;
+    QStringList prompts, filters;
+};
+
+TEST_F(BillCalculationTest, SummaryRowsPerKind)
+{
+    struct Expect {
+        const char *group; // Segment, Building or Floor text
+        quint64 bill;
+        double model, total;
+    };
+    struct Case {
+        int kind;
+        QList<Expect> rows; // in table order
+    } cases[] = {
+        {0, {{"", 1, 10, 20}, {"", 2, 6, 6}}},
+        {1, {{"", 1, 10, 20}, {"", 2, 6, 6}}},
+        {2, {{"B1", 1, 4, 8}, {"B2", 1, 6, 12}, {"B2", 2, 6, 6}}},
+        {3, {{"B1-F1", 1, 4, 8}, {"B2-F2", 1, 6, 12}, {"B2-F2", 2, 6, 6}}},
+    };
+    calc->calculate(&elements, nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        calc->fillSummary(c.kind);
+        const QList<QVTRecord> sum = rows(db.billQuantitySum);
+        ASSERT_EQ(sum.size(), c.rows.size());
+        QList<std::tuple<QString, quint64, double, double>> got, want;
+        const char *groupField = c.kind == 1 ? "Segment" : c.kind == 2 ? "Building" : "Floor";
+        for (const QVTRecord &r : sum)
+            got << std::make_tuple(r.asString(QLatin1String(groupField)), r.asUInt64(QStringLiteral("BQItemID")),
+                                   r.asFloat(QStringLiteral("ModelQuantity")), r.asFloat(QStringLiteral("Total")));
+        for (const Expect &e : c.rows)
+            want << std::make_tuple(QString::fromUtf8(e.group), e.bill, e.model, e.total);
+        if (c.kind >= 2)
+            std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want);
+        for (const QVTRecord &r : sum)
+            EXPECT_FALSE(r.asBoolean(QStringLiteral("NoModelFlag")));
+    }
+    EXPECT_TRUE(calc->actionStates().currentBill);
+    EXPECT_TRUE(calc->actionStates().exportQuantities);
+    EXPECT_FALSE(db.model().isUpdating());
+    EXPECT_FALSE(db.model().observersLocked());
+}
+
+TEST_F(BillCalculationTest, NormRowsUnderEverySummaryRow)
+{
+    calc->calculate(&elements, nullptr);
+    calc->fillSummary(0);
+    const QList<QVTRecord> norms = rows(db.normItemQuantitySum);
+    ASSERT_EQ(norms.size(), 3);
+    const QVTRecord n50 = norms.at(0), n51 = norms.at(1), n52 = norms.at(2);
+    EXPECT_EQ(n50.id64(), 50u);
+    EXPECT_DOUBLE_EQ(n50.asFloat(QStringLiteral("ModelQuantity")), 20.0);
+    EXPECT_DOUBLE_EQ(n50.asFloat(QStringLiteral("Total")), 40.0);
+    EXPECT_TRUE(n50.dataIsNull(QStringLiteral("NormItemQuantitySumPID")));
+    // Its own usage times its parent's.
+    EXPECT_DOUBLE_EQ(n51.asFloat(QStringLiteral("ModelQuantity")), 60.0);
+    EXPECT_EQ(n51.asUInt64(QStringLiteral("NormItemQuantitySumPID")), 50u);
+    EXPECT_TRUE(n52.dataIsNull(QStringLiteral("NormItemQuantitySumPID")));
+
+    // By building bill 1 has two rows: its norm items twice, same ids.
+    calc->fillSummary(2);
+    const QList<QVTRecord> twice = rows(db.normItemQuantitySum, QStringLiteral("NormItemQuantitySumID = 50"));
+    ASSERT_EQ(twice.size(), 2);
+    EXPECT_NE(twice.at(0).asUInt64(QStringLiteral("BQItemSumID")), twice.at(1).asUInt64(QStringLiteral("BQItemSumID")));
+    QList<double> mq = {twice.at(0).asFloat(QStringLiteral("ModelQuantity")), twice.at(1).asFloat(QStringLiteral("ModelQuantity"))};
+    std::sort(mq.begin(), mq.end());
+    EXPECT_EQ(mq, (QList<double>{8.0, 12.0}));
+}
+
+TEST_F(BillCalculationTest, ZeroModelQuantityGivesZeroNormRows)
+{
+    quantity(elements.value(1), QStringLiteral("V"), 0);
+    quantity(elements.value(2), QStringLiteral("V"), 0);
+    calc->calculate(&elements, nullptr);
+    calc->fillSummary(0);
+    const QList<QVTRecord> norms = rows(db.normItemQuantitySum);
+    ASSERT_EQ(norms.size(), 3);
+    for (const QVTRecord &n : norms) {
+        EXPECT_DOUBLE_EQ(n.asFloat(QStringLiteral("ModelQuantity")), 0.0);
+        EXPECT_DOUBLE_EQ(n.asFloat(QStringLiteral("Total")), 0.0);
+    }
+}
+
+TEST_F(BillCalculationTest, CostBudgetUsesItsKeyAndNoTotals)
+{
+    calc->budgetType = 1;
+    EXPECT_EQ(calc->billIdField(), QStringLiteral("budget_bqitem_id"));
+    calc->calculate(&elements, nullptr);
+    const QList<QVTRecord> sum = rows(db.billQuantitySum);
+    ASSERT_EQ(sum.size(), 1);
+    EXPECT_EQ(sum.at(0).asUInt64(QStringLiteral("BQItemID")), 2u);
+    // Evaluated quantities as they are: 4 + 6, not shared by a total.
+    EXPECT_DOUBLE_EQ(sum.at(0).asFloat(QStringLiteral("ModelQuantity")), 10.0);
+    EXPECT_DOUBLE_EQ(sum.at(0).asFloat(QStringLiteral("Total")), 10.0);
+}
+
+TEST_F(BillCalculationTest, NoModelBillsMergeByTextsOnceAfterTheSummary)
+{
+    noModelBills();
+    calc->calculate(&elements, nullptr);
+    // As the window drives the page: clear the no-model rows, then the range.
+    for (int round = 0; round < 2; ++round) {
+        calc->clearNoModelResults();
+        calc->applyDateRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
+        const QList<QVTRecord> noModel = rows(db.billQuantitySum, QStringLiteral("NoModelFlag = true"));
+        ASSERT_EQ(noModel.size(), 1) << round;
+        EXPECT_DOUBLE_EQ(noModel.at(0).asFloat(QStringLiteral("ModelQuantity")), 12.0);
+        EXPECT_EQ(db.noModelBQ.recordCount(), 2);
+        EXPECT_EQ(rows(db.billQuantitySum, QStringLiteral("NoModelFlag = false")).size(), 2);
+    }
+    // An invalid date changes nothing.
+    calc->applyDateRange(QDate(), QDate(2024, 3, 31));
+    EXPECT_EQ(calc->rangeStart, QDate(2024, 3, 1));
+    EXPECT_EQ(rows(db.billQuantitySum, QStringLiteral("NoModelFlag = true")).size(), 1);
+}
+
+TEST_F(BillCalculationTest, EmptyElementSetGivesNoModelRowsOnly)
+{
+    noModelBills();
+    calc->clearResults();
+    calc->clearNoModelResults();
+    calc->applyDateRange(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    const QList<QVTRecord> sum = rows(db.billQuantitySum);
+    ASSERT_EQ(sum.size(), 1);
+    EXPECT_TRUE(sum.at(0).asBoolean(QStringLiteral("NoModelFlag")));
+    EXPECT_EQ(db.billQuantity.recordCount(), 0);
+}
+
+TEST_F(BillCalculationTest, ResourceViewsNeedABillRow)
+{
+    calc->calculate(&elements, nullptr);
+    calc->showBillResources(QVTRecord());
+    calc->showBillResources(rows(db.normItemQuantitySum).value(0));
+    calc->showNoModelBillResources(QVTRecord());
+    EXPECT_EQ(prompts, (QStringList{"请选择清单项", "请选择清单项", "请选择清单项"}));
+    EXPECT_EQ(db.usage.recordCount(), 0);
+    // A bill without resources: no groups shown.
+    calc->showBillResources(rows(db.billQuantitySum).value(0));
+    EXPECT_EQ(filters.value(0), QStringLiteral("GroupType in []"));
+    // A no-model view of a bill without relation shows no groups.
+    calc->showNoModelBillResources(rows(db.billQuantitySum).value(0));
+    EXPECT_EQ(filters.value(1), QStringLiteral("false"));
+}
+
+TEST_F(BillCalculationTest, FailureHalfwayLeavesTheModelUsable)
+{
+    calc->calculate(&elements, nullptr);
+    const int before = db.billQuantitySum.recordCount();
+    calc->elementHook = [](int index) {
+        if (index == 0)
+            throw std::runtime_error("stop");
+    };
+    EXPECT_THROW(calc->calculate(&elements, nullptr), std::runtime_error);
+    EXPECT_FALSE(db.model().isUpdating());
+    EXPECT_FALSE(db.model().observersLocked());
+    EXPECT_TRUE(calc->actionStates().currentBill);
+    EXPECT_TRUE(calc->actionStates().allResources);
+    EXPECT_EQ(calc->actionStates().exportQuantities, before > 0);
+    calc->elementHook = nullptr;
+    calc->calculate(&elements, nullptr);
+    const QList<QVTRecord> sum = rows(db.billQuantitySum);
+    ASSERT_EQ(sum.size(), 2);
+    EXPECT_DOUBLE_EQ(sum.at(0).asFloat(QStringLiteral("ModelQuantity")), 10.0);
+    EXPECT_DOUBLE_EQ(sum.at(1).asFloat(QStringLiteral("ModelQuantity")), 6.0);
+}
+
+TEST_F(BillCalculationTest, ColumnsHiddenPerKindOnTheGridViews)
+{
+    const QStringList captions = {"项目编码", "专业", "流水段", "单体", "单体-楼层", "模型工程量"};
+    QStandardItemModel model(0, captions.size());
+    model.setHorizontalHeaderLabels(captions);
+    QTreeView grid, footer;
+    grid.setModel(&model);
+    footer.setModel(&model);
+    calc->gridView = &grid;
+    calc->footerView = &footer;
+    const std::pair<int, QStringList> cases[] = {
+        {0, {"专业", "流水段", "单体", "单体-楼层"}},
+        {1, {"单体", "单体-楼层"}},
+        {2, {"专业", "流水段", "单体-楼层"}},
+        {3, {"流水段", "单体"}},
+        {7, {"单体"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        calc->fillSummary(c.first);
+        for (int i = 0; i < captions.size(); ++i) {
+            EXPECT_EQ(grid.isColumnHidden(i), c.second.contains(captions.at(i))) << captions.at(i).toStdString();
+            EXPECT_EQ(footer.isColumnHidden(i), c.second.contains(captions.at(i)));
+        }
+    }
+    EXPECT_EQ(db.billQuantitySum.recordCount(), 0);
+}
+
+} // namespace quantitytest
