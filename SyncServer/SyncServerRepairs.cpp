@@ -3,6 +3,8 @@
 // element rows of tasks related by segment.
 #include "SyncServer.h"
 
+#include <ExpandValues.h>
+
 #include <EdoManager.h>
 #include <MirelProject.h>
 #include <QVTField.h>
@@ -89,25 +91,7 @@ void SyncServer::fixDateOrder(QVTRecord record)
 
 void SyncServer::clearInvalidExpandValues(QVTTable table)
 {
-    if (table.isNull() || table.name() != QLatin1String("matter_track_detail_expand_data"))
-        return;
-    for (int i = 0; i < table.recordCount(); ++i) {
-        QVTRecord row = table.records(i);
-        const QVTRecord column = row.findField(QStringLiteral("expand_column_id")).masterRecord();
-        if (column.isNull())
-            continue;
-        const int kind = column.asInteger(QStringLiteral("type"));
-        const QString value = row.asString(QStringLiteral("value"));
-        if (kind == 2) {
-            if (!value.isEmpty() && !QDateTime::fromString(value, Qt::ISODate).isValid())
-                row.setAsString(QStringLiteral("value"), QString());
-        } else if (kind == 3) {
-            bool ok = false;
-            value.toDouble(&ok);
-            if (!ok && !value.isEmpty())
-                row.setAsString(QStringLiteral("value"), QString());
-        }
-    }
+    ExpandValues::clearInvalid(table);
 }
 
 void SyncServer::renumberOrderFields(QVTTable table)

@@ -18,6 +18,8 @@ public:
     QWidget *sideWidget(int side) const;
     void setMargins(const QMargins &margins);
     void setMargins(int left, int top, int right, int bottom);
+    // Margins of the inner layout that holds the side widgets.
+    void setSideMargins(int left, int top, int right, int bottom) { setMargins(left, top, right, bottom); }
     void setSpacing(int spacing);
 
 signals:

@@ -1,0 +1,18 @@
+#include "MatterTrackResources.h"
+
+#include <QtGlobal>
+
+static void initResourcesOnce()
+{
+    Q_INIT_RESOURCE(MatterTrack);
+}
+
+namespace MatterTrackResources {
+
+void init()
+{
+    static const bool done = (initResourcesOnce(), true);
+    Q_UNUSED(done);
+}
+
+} // namespace MatterTrackResources
