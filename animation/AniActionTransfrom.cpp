@@ -49,7 +49,8 @@ bool textMember(const KeyFrame &frame, const char *name, bool &present, const ch
 const Json::Value &rotateAngleMember(const KeyFrame &frame)
 {
     static const Json::Value absent;
-    const Json::Value *v = frame.data.isObject() ? frame.data.find("rotateAngle", "rotateAngle" + 11) : nullptr;
+    static const char key[] = "rotateAngle";
+    const Json::Value *v = frame.data.isObject() ? frame.data.find(key, key + sizeof key - 1) : nullptr;
     return v ? *v : absent;
 }
 

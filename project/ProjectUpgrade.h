@@ -60,3 +60,8 @@ private:
     QString m_templateVersion;
     QString m_errorText;
 };
+
+// Defined in ProjectUpgrade.cpp.
+template <>
+ProjectUpgrade *Singleton<ProjectUpgrade>::m_psInstance;
+

@@ -18,6 +18,7 @@ public:
     void Init(int priority);
     // Replaces the points; fewer than two hide the line.
     void Update(const std::vector<vgx::CVec3f> &points, const vgx::CColor &colour);
+    using vgx::CVisualNode::Update;
     int PointCount() const { return m_points; }
 
 protected:
