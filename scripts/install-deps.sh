@@ -25,7 +25,7 @@ PACKAGES=(
   # pinyin readings (source of the pinyin table and its test reference)
   rime-data-pinyin-simp
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev zbar-tools curl
+  libgtest-dev libgmock-dev libbenchmark-dev zbar-tools curl jq
 )
 
 SUDO=""
