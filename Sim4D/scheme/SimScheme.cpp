@@ -50,6 +50,8 @@ QVTTable projectTable(const QString &name)
 
 SimScheme::SimScheme(UINT64 simulationId, QWidget *parent) : QMainWindow(parent), m_simulationId(simulationId)
 {
+    // The signal types by the names the signals declare.
+    qRegisterMetaType<UINT64>("UINT64");
     Sim4DViewerServices::ensureInstalled();
     m_viewers = projectTable(QStringLiteral("simulate_viewer"));
     m_frameSource = [](SimModelViewer *viewer, int w, int h) { return viewer->createOffscreenBuffer(w, h); };
