@@ -8,6 +8,7 @@
 #include <KRVDockItem.h>
 #include <MessageBoxes.h>
 #include <MirelProject.h>
+#include <QVTField.h>
 #include <ScheduleHelpers.h>
 #include <SelectionSet.h>
 #include <Sim4DModuleQVTHandle.h>
@@ -28,6 +29,7 @@
 #include <QSet>
 
 #include <cstring>
+#include <exception>
 #include <vector>
 
 namespace {
@@ -87,8 +89,9 @@ template <typename F> void SimScheme::forEachViewer(F f) const
 
 QString SimScheme::viewerTitle(const QVTRecord &row) const
 {
-    return row.asString(QStringLiteral("name")) + QStringLiteral("-[") + row.asString(QStringLiteral("date_type"))
-           + QStringLiteral("]");
+    // The engine's text of the date type: its caption.
+    return row.asString(QStringLiteral("name")) + QStringLiteral("-[")
+           + row.fieldByName(QStringLiteral("date_type")).displayText() + QStringLiteral("]");
 }
 
 QVTRecord SimScheme::simulationRow() const
@@ -456,12 +459,18 @@ void SimScheme::slotViewerPropertySetting(UINT64 id)
             ended = true;
         }
     } transaction(m_viewers.isNull() ? QVTModel() : m_viewers.model());
-    Sim4DModule::ViewerPropertySettingDlg dialog(id, this);
-    if (dialog.exec() != QDialog::Accepted)
+    QString text;
+    try {
+        Sim4DModule::ViewerPropertySettingDlg dialog(id, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        dialog.saveDisplayRange();
+        transaction.end();
+        text = dialog.titleText();
+    } catch (const std::exception &e) {
+        showCritical(QString::fromLocal8Bit(e.what()), this);
         return;
-    dialog.saveDisplayRange();
-    transaction.end();
-    const QString text = dialog.titleText();
+    }
     dock->setTitle(text + kCurrentMark);
     dock->setProperty("name", text);
     for (QAction *action : dock->actions())

@@ -56,25 +56,31 @@ Json::Value featureObject(const QVTRecord &row)
 
 Json::Value trackObject(const ElementStateTrack &track)
 {
+    // Static keys and moved values: a styled document of 10^5 tracks is
+    // built without copying a member name or a subtree.
+    using Key = Json::StaticString;
+    static const Key kEdoId("edo_id"), kFrame("frame"), kDate("date"), kVisible("visible"), kState("stateType"),
+        kClip("isNeedClip"), kDefault("isDefault"), kCons("consType"), kFeature("feature"), kTran("tran"),
+        kColor("color");
     Json::Value o(Json::objectValue);
-    o["edo_id"] = Json::UInt64(track.elementId());
+    o[kEdoId] = Json::UInt64(track.elementId());
     Json::Value frames(Json::arrayValue);
     // The entries are kept by time already.
     for (const auto &[time, entry] : track.entries()) {
         Json::Value f(Json::objectValue);
-        f["date"] = time;
-        f["visible"] = entry.visible;
-        f["stateType"] = entry.stateType;
-        f["isNeedClip"] = entry.isNeedClip;
-        f["isDefault"] = entry.isDefault;
-        f["consType"] = entry.consType;
-        f["feature"] = entry.feature;
-        f["tran"] = entry.tran;
+        f[kDate] = time;
+        f[kVisible] = entry.visible;
+        f[kState] = entry.stateType;
+        f[kClip] = entry.isNeedClip;
+        f[kDefault] = entry.isDefault;
+        f[kCons] = entry.consType;
+        f[kFeature] = entry.feature;
+        f[kTran] = entry.tran;
         if (entry.material)
-            f["color"] = Json::UInt(entry.material->GetDiffuse().ToIntegerARGB());
-        frames.append(f);
+            f[kColor] = Json::UInt(entry.material->GetDiffuse().ToIntegerARGB());
+        frames.append(std::move(f));
     }
-    o["frame"] = frames;
+    o[kFrame] = std::move(frames);
     return o;
 }
 
@@ -111,8 +117,8 @@ QByteArray document(SimModelViewer *viewer)
         for (const auto &t : tracks)
             schedule.append(trackObject(*t.second));
     }
-    root["commonAni"] = common;
-    root["scheduleAni"] = schedule;
+    root["commonAni"] = std::move(common);
+    root["scheduleAni"] = std::move(schedule);
     Json::StyledWriter writer;
     const std::string text = writer.write(root);
     return QByteArray(text.data(), int(text.size()));

@@ -132,19 +132,24 @@ void benchShowDate(SimScheme &scheme, quint64 viewerId)
 {
     SimModelViewer *viewer = scheme.viewer(viewerId);
     const double first = timed([&] { viewer->showDate(at(QDate(2020, 6, 1))); });
-    std::vector<double> later, loop;
+    // Both sides move the tracks by 15 days: the view to d, the loop to
+    // d + 15 days; the next round's date is 15 days after that.
+    std::vector<double> later, loop, zoom;
     for (int r = 0; r < kRounds; ++r) {
         const qint64 t = at(QDate(2020, 3, 1).addDays(30 * r));
         later.push_back(timed([&] { viewer->showDate(t); }));
+        zoom.push_back(timed([&] { viewer->zoomAllToScene(); }));
+        const double next = double(at(QDate(2020, 3, 16).addDays(30 * r)));
         loop.push_back(timed([&] {
             for (SimElementTrack *track : qAsConst(viewer->elementTracks()))
-                track->apply(double(t) + 3600000.0);
+                track->apply(next);
         }));
     }
     std::printf("tracks %d, movies %d\n", viewer->elementTracks().size(), viewer->scheduleMovies().size());
     std::printf("first showDate (%d tasks, %d elements)  %8.1f ms (goal <= 3000)\n", kTasks, kTasks * kPerTask, first);
-    std::printf("later showDate %8.1f ms, hand loop %8.1f ms: ratio %.2f (goal <= 1.3), absolute goal <= 50 ms\n",
-                median(later), median(loop), median(later) / median(loop));
+    std::printf("later showDate %8.1f ms, hand loop %8.1f ms: ratio %.2f (goal <= 1.3), absolute goal <= 50 ms"
+                " (of it fitting the view %.1f ms)\n",
+                median(later), median(loop), median(later) / median(loop), median(zoom));
 }
 
 void benchComposeFrame(SimScheme &scheme)
