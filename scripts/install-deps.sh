@@ -17,7 +17,7 @@ PACKAGES=(
   libqt-advanced-docking-system-dev
   libespeak-ng-dev espeak-ng-data espeak-ng
   # solid kernel and polygon clipping of the drawing writer
-  libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libpolyclipping-dev
+  libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libtbb-dev libpolyclipping-dev
   # external programs
   ffmpeg p7zip-full zip sox
   # OpenGL under a virtual display
