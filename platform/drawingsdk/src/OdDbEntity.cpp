@@ -253,7 +253,7 @@ void OdDbMText::measure(int &lines, double &widest) const
     for (const std::u32string &para : paragraphs(m_contents)) {
         // Tokens: a CJK character alone, a run of other non-space
         // characters, or one space.
-        double line = 0;
+        double line = 0, ink = 0; // ink: the width without trailing spaces
         bool lineHasInk = false;
         size_t i = 0;
         ++lines;
@@ -267,9 +267,9 @@ void OdDbMText::measure(int &lines, double &widest) const
                 w += charAdvance(para[k]) * h;
             const bool space = para[i] == U' ';
             if (m_width > 0 && lineHasInk && line + w > m_width + 1e-9 && !space) {
-                widest = std::max(widest, line);
+                widest = std::max(widest, ink);
                 ++lines;
-                line = 0;
+                line = ink = 0;
                 lineHasInk = false;
             }
             if (space && !lineHasInk) {
@@ -277,10 +277,12 @@ void OdDbMText::measure(int &lines, double &widest) const
                 continue; // a wrapped line starts without its space
             }
             line += w;
+            if (!space)
+                ink = line;
             lineHasInk = lineHasInk || !space;
             i = j;
         }
-        widest = std::max(widest, line);
+        widest = std::max(widest, ink);
     }
     if (lines == 0)
         lines = 1;
