@@ -35,9 +35,14 @@ CLoop *toLoop(const ClipperLib::Path &path)
     return CLoop::FromPoints(points);
 }
 
-// Outer loops with their holes, depth first, as line coedges.
-void addLoops(CPolygon &polygon, const ClipperLib::PolyTree &tree)
+// The union of the paths as outer loops with their holes, depth first, as
+// line coedges.
+void addUnion(CPolygon &polygon, const ClipperLib::Paths &paths, ClipperLib::PolyFillType fill)
 {
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    ClipperLib::PolyTree tree;
+    clipper.Execute(ClipperLib::ctUnion, tree, fill, fill);
     for (ClipperLib::PolyNode *node = tree.GetFirst(); node; node = node->GetNext()) {
         ClipperLib::Path path = node->Contour;
         ClipperLib::CleanPolygon(path, 1.415);
@@ -75,11 +80,7 @@ CPolygon *hpartCreateContourLineApprox(const CSolidBody &body, double lengthTole
     }
     // Holes by parity: the profile's loops may run either way after a
     // mirroring placement.
-    ClipperLib::Clipper clipper;
-    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
-    ClipperLib::PolyTree tree;
-    clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
-    addLoops(*polygon, tree);
+    addUnion(*polygon, paths, ClipperLib::pftEvenOdd);
     return polygon;
 }
 
@@ -125,11 +126,7 @@ CPolygon *hpartCreateContourLineApprox(const CCoordFrame &frame, const TopoDS_Sh
     }
     if (triangles.empty())
         return polygon;
-    ClipperLib::Clipper clipper;
-    clipper.AddPaths(triangles, ClipperLib::ptSubject, true);
-    ClipperLib::PolyTree tree;
-    clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    addLoops(*polygon, tree);
+    addUnion(*polygon, triangles, ClipperLib::pftNonZero);
     return polygon;
 }
 
