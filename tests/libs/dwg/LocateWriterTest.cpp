@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 
 using namespace Cadrel;
 using namespace locatefixture;
@@ -21,8 +22,8 @@ using testsupport::TempDir;
 
 namespace {
 
-// Writes the drawing and reads it back; the test fails when ezdxf finds an
-// error in it.
+// Writes the drawing and has both readers check it: ezdxf reads it back
+// (the test fails when its audit finds an error) and LibreCAD converts it.
 dxfcheck::Drawing writeAndRead(IDbLocateDWG &writer, const QString &path)
 {
     writer.SetFilePath(path.toStdWString());
@@ -30,6 +31,13 @@ dxfcheck::Drawing writeAndRead(IDbLocateDWG &writer, const QString &path)
     dxfcheck::Drawing d = dxfcheck::read(path);
     EXPECT_TRUE(d.ok) << d.error.toStdString();
     EXPECT_TRUE(d.errors().isEmpty()) << QJsonDocument(d.errors()).toJson().toStdString();
+    if (dxfcheck::libreCadMissing().isEmpty()) {
+        QString why;
+        const QString stem = path.left(path.size() - 4) + "_librecad";
+        EXPECT_FALSE(dxfcheck::renderWithLibreCad(path, stem, &why).isEmpty()) << why.toStdString();
+    } else {
+        std::cout << "LibreCAD check skipped: " << dxfcheck::libreCadMissing().toStdString() << "\n";
+    }
     return d;
 }
 
@@ -299,10 +307,8 @@ TEST(LocateFloor, FixtureFloorReadBackAndPictured)
     QString why;
     EXPECT_FALSE(dxfcheck::renderWithEzdxf(path, testsupport::artifactPath("locate_floor_ezdxf.png"), &why).isEmpty())
         << why.toStdString();
-    if (!dxfcheck::libreCadMissing().isEmpty()) {
-        std::cout << "LibreCAD check skipped: " << dxfcheck::libreCadMissing().toStdString() << "\n";
-        return;
+    // writeAndRead left LibreCAD's picture next to the drawing.
+    if (dxfcheck::libreCadMissing().isEmpty()) {
+        EXPECT_TRUE(QFile::exists(testsupport::artifactPath("locate_floor_librecad.png")));
     }
-    EXPECT_FALSE(dxfcheck::renderWithLibreCad(path, testsupport::artifactPath("locate_floor_librecad"), &why).isEmpty())
-        << why.toStdString();
 }
