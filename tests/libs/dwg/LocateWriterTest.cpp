@@ -31,6 +31,7 @@ dxfcheck::Drawing writeAndRead(IDbLocateDWG &writer, const QString &path)
     dxfcheck::Drawing d = dxfcheck::read(path);
     EXPECT_TRUE(d.ok) << d.error.toStdString();
     EXPECT_TRUE(d.errors().isEmpty()) << QJsonDocument(d.errors()).toJson().toStdString();
+    EXPECT_TRUE(d.fixes().isEmpty()) << QJsonDocument(d.fixes()).toJson().toStdString();
     if (dxfcheck::libreCadMissing().isEmpty()) {
         QString why;
         const QString stem = path.left(path.size() - 4) + "_librecad";
