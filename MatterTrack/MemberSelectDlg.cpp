@@ -1,11 +1,11 @@
 #include "MemberSelectDlg.h"
 
+#include "GuardedSlot.h"
 #include "MatterTrackResources.h"
 #include "MemberSearchIndex.h"
 #include "TrackTables.h"
 
 #include <KRVCommon.h>
-#include <KRVException.h>
 #include <LineEditEx.h>
 
 #include <QCheckBox>
@@ -123,10 +123,10 @@ void MemberSelectDlg::addMemberRow(const QVTRecord &member)
 
 void MemberSelectDlg::onCheckChanged(int state)
 {
-    try {
-        auto *box = qobject_cast<QCheckBox *>(sender());
-        if (!box)
-            return;
+    auto *box = qobject_cast<QCheckBox *>(sender());
+    if (!box)
+        return;
+    MatterTrackSlots::guarded(this, [this, box, state] {
         const QString id = box->property(kIdProperty).toString();
         if (state == Qt::Unchecked) {
             m_selection.remove(id);
@@ -136,21 +136,19 @@ void MemberSelectDlg::onCheckChanged(int state)
             box->setChecked(false);
             showPrompt(QStringLiteral("人数限制，不能超过10个"), true, nullptr);
         }
-    } catch (const KRVException &e) {
-        showPrompt(e.message(), true, this);
-    } catch (const std::exception &e) {
-        showPrompt(QString::fromLocal8Bit(e.what()), true, this);
-    }
+    });
 }
 
 void MemberSelectDlg::onFilter(const QString &text)
 {
-    const QString key = text.isEmpty() ? MemberSearchIndex::allKey() : text;
-    if (members().isNull())
-        return;
-    m_list->clear();
-    for (const QVTRecord &member : memberSearchIndex().find(key))
-        addMemberRow(member);
+    MatterTrackSlots::guarded(this, [this, &text] {
+        const QString key = text.isEmpty() ? MemberSearchIndex::allKey() : text;
+        if (members().isNull())
+            return;
+        m_list->clear();
+        for (const QVTRecord &member : memberSearchIndex().find(key))
+            addMemberRow(member);
+    });
 }
 
 void MemberSelectDlg::onClear()
