@@ -199,6 +199,7 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
     }
     Json::Value fields = parseFieldList(row.asString(kFieldList));
     GlobalUtils::writeQvtFieldToJson(field, fields);
-    Json::StreamWriterBuilder builder;
+    // Building the writer's settings costs more than writing a short list.
+    static const Json::StreamWriterBuilder builder;
     row.setAsString(kFieldList, QString::fromStdString(Json::writeString(builder, fields)));
 }

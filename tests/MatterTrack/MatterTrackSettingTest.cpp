@@ -2,8 +2,8 @@
 // destruction with the parent roll back), naming and ordering of new expand
 // columns, the delete question, the changed items, the colour column and
 // the keys.
-#include "ModalAnswer.h"
 #include "ProjectFixture.h"
+#include "Sim4DFixture.h"
 
 #include <MatterTrackSetting.h>
 #include <TrackingData.h>
@@ -99,9 +99,10 @@ TEST_F(MatterTrackSettingTest, OkKeepsTheEditsAndClosingOrDestructionRollsThemBa
         dlg.colorView()->model()->setData(cell(dlg.colorView(), procedure, kColorColumn), QColor(0x10, 0x20, 0x30));
         dlg.expandView()->model()->setData(cell(dlg.expandView(), renamed, kNameColumn), QStringLiteral("说明"));
         dlg.addAction()->trigger();
-        auto answer = answerNextModal(QMessageBox::Yes);
+        ModalAnswers answers;
+        answers.yes();
         dlg.deleteAction()->trigger();
-        EXPECT_TRUE(answer->seen);
+        EXPECT_EQ(answers.texts, QStringList{QStringLiteral("是否删除选中记录？")});
         // The first column (the date column) was current and is gone with its values.
         EXPECT_EQ(expandNames(dlg), (QStringList{"名称2", "说明", "名称3"}));
     };
@@ -178,25 +179,23 @@ TEST_F(MatterTrackSettingTest, DeleteAsksAndNoDeletesNothing)
     MatterTrackSetting dlg(item);
     dlg.show();
     ASSERT_TRUE(dlg.deleteAction()->isEnabled());
-    auto no = answerNextModal(QMessageBox::No);
+    ModalAnswers answers;
+    answers.no();
     dlg.deleteAction()->trigger();
-    EXPECT_TRUE(no->seen);
-    EXPECT_EQ(no->text, QStringLiteral("是否删除选中记录？"));
+    EXPECT_EQ(answers.texts, QStringList{QStringLiteral("是否删除选中记录？")});
     EXPECT_EQ(table("matter_track_expand_column").recordCount(), 1);
     EXPECT_TRUE(dlg.changedCraftIds().isEmpty());
     EXPECT_TRUE(dlg.deleteAction()->isEnabled());
 
-    auto yes = answerNextModal(QMessageBox::Yes);
+    answers.yes();
     dlg.deleteAction()->trigger();
-    EXPECT_TRUE(yes->seen);
+    EXPECT_EQ(answers.texts.size(), 2);
     EXPECT_EQ(table("matter_track_expand_column").recordCount(), 0);
     EXPECT_EQ(dlg.changedCraftIds(), QSet<quint64>{item});
     EXPECT_FALSE(dlg.deleteAction()->isEnabled());
     // Nothing current: no question.
-    auto none = answerNextModal(QMessageBox::Yes);
     dlg.slotRecDel();
-    QTest::qWait(50);
-    EXPECT_FALSE(none->seen);
+    EXPECT_EQ(answers.texts.size(), 2);
     dlg.close();
 }
 
@@ -216,7 +215,8 @@ TEST_F(MatterTrackSettingTest, RenamingAddingAndDeletingChangeTheItemAColourDoes
          }, true},
         {"add", [](MatterTrackSetting &d) { d.addAction()->trigger(); }, true},
         {"delete", [](MatterTrackSetting &d) {
-             auto yes = answerNextModal(QMessageBox::Yes);
+             ModalAnswers answers;
+             answers.yes();
              d.deleteAction()->trigger();
          }, true},
     };
