@@ -1,10 +1,12 @@
 // The tracking settings, offscreen: the transaction (OK keeps, closing and
 // destruction with the parent roll back), naming and ordering of new expand
 // columns, the delete question, the changed items, the colour column and
-// the keys.
+// the keys; and the guard that keeps a failing slot from leaving the event loop.
 #include "ProjectFixture.h"
 #include "Sim4DFixture.h"
 
+#include <GuardedSlot.h>
+#include <KRVException.h>
 #include <MatterTrackSetting.h>
 #include <TrackingData.h>
 
@@ -27,6 +29,7 @@
 #include <QVTTableView.h>
 
 #include <functional>
+#include <stdexcept>
 #include <memory>
 
 namespace {
@@ -313,4 +316,21 @@ TEST_F(MatterTrackSettingTest, Screenshot)
     EXPECT_EQ(expandNames(dlg), (QStringList{"名称1", "名称2", "备注"}));
     EXPECT_TRUE(picture.save(testsupport::artifactPath(QStringLiteral("mattertrack-settings.png"))));
     dlg.close();
+}
+
+TEST(GuardedSlotTest, AFailingSlotShowsItsMessageAndReturns)
+{
+    struct Case { const char *name; std::function<void()> body; bool ok; QStringList shown; };
+    const Case cases[] = {
+        {"no failure", [] {}, true, {}},
+        {"engine", [] { throw KRVException(QStringLiteral("字段不存在"), KRVException::UnknownName); }, false, {"字段不存在"}},
+        {"standard", [] { throw std::runtime_error("out of range"); }, false, {"out of range"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModalAnswers answers;
+        answers.yes();
+        EXPECT_EQ(MatterTrackSlots::guarded(nullptr, c.body), c.ok);
+        EXPECT_EQ(answers.texts, c.shown);
+    }
 }
