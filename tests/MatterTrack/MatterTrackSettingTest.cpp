@@ -334,3 +334,17 @@ TEST(GuardedSlotTest, AFailingSlotShowsItsMessageAndReturns)
         EXPECT_EQ(answers.texts, c.shown);
     }
 }
+
+TEST(MatterTrackSettingWithoutProject, ShowsEmptyGridsAndClosesCleanly)
+{
+    ASSERT_FALSE(MirelProject::instance()->isLoaded());
+    MatterTrackSetting dlg(7);
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.craftCombo()->count(), 0);
+    EXPECT_FALSE(dlg.deleteAction()->isEnabled());
+    dlg.addAction()->trigger();
+    dlg.slotRecDel();
+    dlg.slotOk();
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+}
