@@ -200,8 +200,9 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
     }
     Json::Value fields = parseFieldList(row.asString(kFieldList));
     GlobalUtils::writeQvtFieldToJson(field, fields);
-    // Making a writer costs more than writing a short list: one serves all.
-    static const std::unique_ptr<Json::StreamWriter> writer(Json::StreamWriterBuilder().newStreamWriter());
+    // Making a writer costs more than writing a short list: one per thread
+    // serves all (a writer keeps state while it writes).
+    static thread_local const std::unique_ptr<Json::StreamWriter> writer(Json::StreamWriterBuilder().newStreamWriter());
     std::ostringstream text;
     writer->write(fields, &text);
     row.setAsString(kFieldList, QString::fromStdString(text.str()));
