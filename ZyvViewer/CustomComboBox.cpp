@@ -8,8 +8,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 constexpr int kRowHeight = 30;
@@ -17,6 +19,8 @@ constexpr int kPopupPadding = 18;
 constexpr int kPopupMaxHeight = 260;
 const PinyinConverter kFullPinyin(false, false, false, false);
 const PinyinConverter kInitials(true, false, false, false);
+constexpr QChar kKeySeparator = QLatin1Char('\n');
+const QRegularExpression kNonLatin(QStringLiteral("[^\\x{0}-\\x{7f}]+"));
 } // namespace
 
 CustomComboBox::CustomComboBox(QWidget *parent) : QPushButton(parent)
@@ -55,14 +59,21 @@ bool CustomComboBox::setItems(const QStringList &texts, const QVariantList &ids)
         return false;
     m_texts = texts;
     m_ids = ids;
-    m_lowerTexts.clear();
-    m_pinyin.clear();
-    m_initials.clear();
+    m_latinKeys = SearchKeys();
+    m_allKeys = SearchKeys();
     m_list->clear();
     for (const QString &t : texts) {
-        m_lowerTexts << t.toLower();
-        m_pinyin << kFullPinyin.textToPinyin(t).toLower();
-        m_initials << kInitials.textToPinyin(t).toLower();
+        const QString lower = t.toLower();
+        const QString pinyin = kFullPinyin.textToPinyin(t).toLower();
+        const QString latin = pinyin + kKeySeparator + kInitials.textToPinyin(t).toLower();
+        // A Latin search text finds the text only in its Latin runs, which
+        // the pinyin keeps as they are: it need not look at the text.
+        bool runsInPinyin = true;
+        for (const QString &run : lower.split(kNonLatin, Qt::SkipEmptyParts))
+            runsInPinyin = runsInPinyin && pinyin.contains(run);
+        const QString all = latin + kKeySeparator + lower;
+        m_latinKeys.append(runsInPinyin ? latin : all);
+        m_allKeys.append(all);
         auto *item = new QListWidgetItem(t, m_list);
         item->setSizeHint(QSize(0, kRowHeight));
         item->setToolTip(t);
@@ -115,16 +126,40 @@ int CustomComboBox::popupHeightFor(int count)
     return qMin(kRowHeight * qMax(count, 1) + kPopupPadding, kPopupMaxHeight);
 }
 
-QList<int> CustomComboBox::search(const QString &text) const
+void CustomComboBox::SearchKeys::append(const QString &key)
 {
-    const QString q = text.trimmed().toLower();
+    starts << keys.size();
+    keys += key;
+    keys += kKeySeparator;
+}
+
+QList<int> CustomComboBox::SearchKeys::find(const QString &text) const
+{
+    // The keys of all entries in one text, each ended by a separator no
+    // search text holds: a run never spans two entries, and one scan over
+    // the whole text finds them all.
     QList<int> found;
-    for (int i = 0; i < m_texts.size(); ++i) {
-        if (q.isEmpty() || m_lowerTexts.at(i).contains(q) || m_pinyin.at(i).contains(q)
-            || m_initials.at(i).contains(q))
-            found << i;
+    for (int from = 0, pos; (pos = keys.indexOf(text, from)) >= 0;) {
+        const int entry = int(std::upper_bound(starts.cbegin(), starts.cend(), pos) - starts.cbegin()) - 1;
+        found << entry;
+        from = entry + 1 < starts.size() ? starts.at(entry + 1) : keys.size();
     }
     return found;
+}
+
+QList<int> CustomComboBox::search(const QString &text) const
+{
+    // Per entry: its full pinyin, initials and text.
+    QString q = text.trimmed().toLower();
+    q.remove(kKeySeparator);
+    if (q.isEmpty()) {
+        QList<int> all;
+        all.reserve(m_texts.size());
+        for (int i = 0; i < m_texts.size(); ++i)
+            all << i;
+        return all;
+    }
+    return (q.contains(kNonLatin) ? m_allKeys : m_latinKeys).find(q);
 }
 
 void CustomComboBox::applyFilter(const QString &text)

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 class QFrame;
 class QLineEdit;
@@ -63,9 +64,18 @@ private:
 
     QStringList m_texts;
     QVariantList m_ids;
-    QStringList m_lowerTexts;
-    QStringList m_pinyin;
-    QStringList m_initials;
+    // The search keys of all entries in one text, entry by entry.
+    struct SearchKeys {
+        QString keys;
+        QVector<int> starts;
+        void append(const QString &key);
+        // The entries whose key holds the text, in entry order.
+        QList<int> find(const QString &text) const;
+    };
+    // Keys for Latin search texts (pinyin and initials; the text too where
+    // the pinyin lacks one of its Latin runs) and for all others.
+    SearchKeys m_latinKeys;
+    SearchKeys m_allKeys;
     int m_current = -1;
     QString m_placeholder;
     bool m_searchVisible = false;

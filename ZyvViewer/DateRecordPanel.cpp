@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVTCustomRowNode.h>
 #include <QVTDataSource.h>
@@ -82,13 +83,15 @@ DateRecordPanel::DateRecordPanel(const QString &name, const QString &formName, c
     layout->addWidget(m_tableView, 1);
     m_pTableView = m_tableView;
     setAutoFillBackground(true);
-    // The link buttons' look, parsed once for all of them.
-    setStyleSheet(QStringLiteral("QPushButton[urlButton=\"true\"]{color: rgb(255, 255, 255);padding-left:0px;"
-                                 "text-align:left;border:none;background:transparent;}"));
 }
 
 DateRecordPanel::~DateRecordPanel()
 {
+    // The grid goes with the panel's children, after this: its last reset
+    // must not reach the panel's slots any more.
+    m_tableView->disconnect(this);
+    if (QAbstractItemModel *model = m_tableView->model())
+        model->disconnect(this);
     if (m_urlHandler && m_tableView->dataSource())
         m_tableView->dataSource()->queryCellAttributeEventList().remove(m_urlHandler.get());
 }
@@ -117,6 +120,7 @@ void DateRecordPanel::init()
     m_tableView->setViews({table.createView(QString())});
     afterViewSet();
     connect(SyncServer::instance(), &SyncServer::sigUpdateZyvViewerData, this, &DateRecordPanel::slotUpdateView);
+    connect(m_tableView->model(), &QAbstractItemModel::modelAboutToBeReset, this, &DateRecordPanel::spareLinkButtons);
     connect(m_tableView, &ContextMenuTableView::tableViewReset, this, &DateRecordPanel::slotUpdateUrlColumn);
     connect(m_tableView, &ContextMenuTableView::scrollContentsBySignal, this, &DateRecordPanel::slotUpdateUrlColumn);
     m_urlHandler = std::make_unique<UrlColumnForegroundEventHandler>(QSet<int>{linkColumn()});
@@ -195,22 +199,51 @@ void DateRecordPanel::setUrlButton(const QModelIndex &index, const QString &text
     // Buttons are made for rows on screen, and for others as they scroll in.
     if (!index.isValid() || m_tableView->indexWidget(index))
         return;
-    auto *button = new QPushButton(text, this);
-    QFont f(QStringLiteral("微软雅黑"), 10);
-    f.setBold(true);
-    f.setUnderline(true);
-    f.setWeight(75);
-    button->setFont(f);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setProperty("urlButton", true);
+    QPushButton *button = nullptr;
+    while (!button && !m_spareButtons.isEmpty())
+        button = m_spareButtons.takeLast();
+    if (!button) {
+        button = new QPushButton(this);
+        QFont f(QStringLiteral("微软雅黑"), 10);
+        f.setBold(true);
+        f.setUnderline(true);
+        f.setWeight(75);
+        button->setFont(f);
+        button->setCursor(Qt::PointingHandCursor);
+        // White text on a flat button: the look of the link style sheet
+        // without the style-sheet style, which would make every button
+        // (and, on the panel, every grid cell) slow to polish and paint.
+        button->setFlat(true);
+        QPalette pal = button->palette();
+        for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText})
+            pal.setColor(role, Qt::white);
+        button->setPalette(pal);
+        connect(button, &QPushButton::clicked, this, &DateRecordPanel::slotOpenUrl);
+    }
+    button->setText(text);
     button->setProperty("url", url);
     auto *box = new QWidget;
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(9, 0, 0, 0);
     layout->addWidget(button);
     layout->addStretch();
-    connect(button, &QPushButton::clicked, this, &DateRecordPanel::slotOpenUrl);
+    button->show();
+    m_shownButtons << button;
     m_tableView->setIndexWidget(index, box);
+}
+
+void DateRecordPanel::spareLinkButtons()
+{
+    // The grid drops its index widgets at a reset: the buttons leave their
+    // containers first and serve the rows shown after it.
+    for (const QPointer<QPushButton> &b : qAsConst(m_shownButtons)) {
+        if (!b)
+            continue;
+        b->hide();
+        b->setParent(this);
+        m_spareButtons << b;
+    }
+    m_shownButtons.clear();
 }
 
 QList<QPushButton *> DateRecordPanel::linkButtons() const

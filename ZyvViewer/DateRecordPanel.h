@@ -4,6 +4,7 @@
 // and a refresh when the cloud brings new integration data.
 #include "ComponentWidgetBase.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QVTRecord.h>
 #include <memory>
@@ -72,6 +73,10 @@ protected:
     TransBackgroundTableView *m_tableView = nullptr;
 
 private:
+    void spareLinkButtons();
+
     QWidget *m_lastTab = nullptr;
+    QList<QPointer<QPushButton>> m_shownButtons;
+    QList<QPointer<QPushButton>> m_spareButtons;
     std::unique_ptr<UrlColumnForegroundEventHandler> m_urlHandler;
 };

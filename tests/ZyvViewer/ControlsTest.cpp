@@ -52,7 +52,8 @@ TEST(CustomComboBox, SearchByTextAndPinyin)
 {
     CustomComboBox box;
     box.setItems({QStringLiteral("abc-1"), QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("张三丰"),
-                  QStringLiteral("王五")});
+                  QStringLiteral("王五"), QStringLiteral("\u212A1-柱")}); // the Kelvin sign lower-cases to 'k'
+
     struct Case {
         const char *query;
         QList<int> found;
@@ -65,8 +66,13 @@ TEST(CustomComboBox, SearchByTextAndPinyin)
         {"sf", {3}},
         {"zf", {}}, // initials only where the run occurs
         {"李", {2}},
-        {"", {0, 1, 2, 3, 4}},
+        {"", {0, 1, 2, 3, 4, 5}},
+        {"k1", {5}}, // a Latin run of the text the pinyin does not keep
+        {"1-zhu", {5}},
         {"nothing", {}},
+        {"三z", {}}, // no run across the text and its pinyin
+        {"nzs", {}}, // nor across the pinyin and its initials
+        {"san\n", {1, 3}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(box.search(QString::fromUtf8(c.query)), c.found) << c.query;
