@@ -12,6 +12,7 @@
 #include "TransBackgroundTableView.h"
 #include "UrlColumnForegroundEventHandler.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -123,12 +124,21 @@ void DateRecordPanel::init()
     connect(m_tableView->model(), &QAbstractItemModel::modelAboutToBeReset, this, &DateRecordPanel::spareLinkButtons);
     connect(m_tableView, &ContextMenuTableView::tableViewReset, this, &DateRecordPanel::slotUpdateUrlColumn);
     connect(m_tableView, &ContextMenuTableView::scrollContentsBySignal, this, &DateRecordPanel::slotUpdateUrlColumn);
+    // Rows that come into view as the grid grows get their buttons too.
+    m_tableView->viewport()->installEventFilter(this);
     m_urlHandler = std::make_unique<UrlColumnForegroundEventHandler>(QSet<int>{linkColumn()});
     m_tableView->dataSource()->queryCellAttributeEventList().append(m_urlHandler.get());
     firstFill();
     // The view was handed over before the reset connection existed.
     slotUpdateUrlColumn();
     ComponentWidgetBase::init();
+}
+
+bool DateRecordPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && watched == m_tableView->viewport() && !m_tableView->viewAt(0).isNull())
+        slotUpdateUrlColumn();
+    return ComponentWidgetBase::eventFilter(watched, event);
 }
 
 bool DateRecordPanel::checkDateRange(bool startChanged)

@@ -44,6 +44,7 @@ public slots:
     void slotOpenUrl();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     virtual QString gridLayoutPath() const = 0;
     virtual QString tableName() const = 0;
     virtual int linkColumn() const = 0;

@@ -256,6 +256,29 @@ TEST_F(PanelTables, LinksForRowsOnScreenAndAsTheyScrollIn)
     EXPECT_NE(panel.tableView()->indexWidget(panel.tableView()->treeIndex(last, 1)), nullptr);
 }
 
+TEST_F(PanelTables, LinksForRowsAGrowingGridBringsIntoView)
+{
+    addDisclosures(30);
+    DisclosureManagerWgt panel;
+    panel.resize(900, 300);
+    panel.show();
+    panel.init();
+    settle();
+    const int first = panel.linkButtons().size();
+    ASSERT_LT(first, 30);
+    // Taller: every row is on screen, and each has its button without a scroll.
+    panel.resize(900, 1400);
+    settle();
+    EXPECT_EQ(panel.linkButtons().size(), 30);
+    const QVTRecord last = panel.tableView()->viewAt(0).records(29);
+    const QRect lastRow = panel.tableView()->visualRect(panel.tableView()->treeIndex(last, 1));
+    EXPECT_TRUE(panel.tableView()->viewport()->rect().contains(lastRow));
+    // A reset of the grown grid keeps one button per row.
+    panel.stateList()->choose(1);
+    settle();
+    EXPECT_EQ(panel.linkButtons().size(), shownRows(panel));
+}
+
 TEST_F(PanelTables, FormFilters)
 {
     for (int i = 1; i <= 30; ++i)
