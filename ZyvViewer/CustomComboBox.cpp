@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -21,6 +22,35 @@ const PinyinConverter kFullPinyin(false, false, false, false);
 const PinyinConverter kInitials(true, false, false, false);
 constexpr QChar kKeySeparator = QLatin1Char('\n');
 const QRegularExpression kNonLatin(QStringLiteral("[^\\x{0}-\\x{7f}]+"));
+// Hands the release that ends a forwarded press to the press's target,
+// wherever the window system sends it (the popup that took the press is
+// gone by then); removes itself after the first release.
+class ReleaseForwarder : public QObject
+{
+public:
+    explicit ReleaseForwarder(QWidget *target) : QObject(target), m_target(target) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease)
+            return false;
+        qApp->removeEventFilter(this);
+        deleteLater();
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!m_target || (w && (w == m_target || m_target->isAncestorOf(w))))
+            return false;
+        const auto *release = static_cast<QMouseEvent *>(event);
+        QMouseEvent copy(QEvent::MouseButtonRelease, m_target->mapFromGlobal(release->globalPos()),
+                         release->globalPos(), release->button(), release->buttons(), release->modifiers());
+        QCoreApplication::sendEvent(m_target, &copy);
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_target;
+};
+
 } // namespace
 
 CustomComboBox::CustomComboBox(QWidget *parent) : QPushButton(parent)
@@ -49,6 +79,8 @@ CustomComboBox::CustomComboBox(QWidget *parent) : QPushButton(parent)
     layout->addWidget(m_list);
     connect(m_searchLine, &QLineEdit::textChanged, this, &CustomComboBox::applyFilter);
     connect(m_list, &QListWidget::itemClicked, this, &CustomComboBox::onItemClicked);
+    // The press that closes the popup is handed on here, not replayed by Qt.
+    m_popup->setAttribute(Qt::WA_NoMouseReplay);
     m_popup->installEventFilter(this);
     updateText();
 }
@@ -241,8 +273,39 @@ void CustomComboBox::resizeEvent(QResizeEvent *event)
     updateText();
 }
 
+void CustomComboBox::forwardPress(const QMouseEvent &press)
+{
+    const QPoint global = press.globalPos();
+    QWidget *target = QApplication::widgetAt(global);
+    if (!target || target->window() == m_popup) {
+        // Not every platform tells which window lies there: the box's own.
+        QWidget *top = window();
+        const QPoint local = top->mapFromGlobal(global);
+        target = top->rect().contains(local) ? top->childAt(local) : nullptr;
+        if (!target && top->rect().contains(local))
+            target = top;
+    }
+    if (!target)
+        return;
+    QMouseEvent copy(QEvent::MouseButtonPress, target->mapFromGlobal(global), global, press.button(), press.buttons(),
+                     press.modifiers());
+    new ReleaseForwarder(target);
+    QCoreApplication::sendEvent(target, &copy);
+}
+
 bool CustomComboBox::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_popup && event->type() == QEvent::MouseButtonPress) {
+        // A press outside closes the popup and reaches the control there;
+        // one on the box itself only closes it.
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (!m_popup->rect().contains(press->pos())) {
+            hidePopup();
+            if (!rect().contains(mapFromGlobal(press->globalPos())))
+                forwardPress(*press);
+            return true;
+        }
+    }
     if (watched == m_popup && event->type() == QEvent::Hide)
         m_arrow->setRotation(0);
     return QPushButton::eventFilter(watched, event);

@@ -10,6 +10,7 @@ class QFrame;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QMouseEvent;
 class RotateButton;
 
 class CustomComboBox : public QPushButton
@@ -61,6 +62,8 @@ private:
     void updateText();
     void applyFilter(const QString &text);
     void onItemClicked(QListWidgetItem *item);
+    // Sends a press outside the popup on to the widget under it.
+    void forwardPress(const QMouseEvent &press);
 
     QStringList m_texts;
     QVariantList m_ids;

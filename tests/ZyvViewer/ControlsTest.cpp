@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 TEST(CustomComboBox, PopupHeights)
@@ -119,6 +120,42 @@ TEST(CustomComboBox, OpenPopupWithSearchShot)
     box->listWidget()->itemClicked(box->listWidget()->item(2));
     EXPECT_FALSE(box->popup()->isVisible());
     EXPECT_EQ(box->currentText(), QStringLiteral("张三丰"));
+}
+
+TEST(CustomComboBox, ClickOutsideClosesThePopupAndReachesTheControlBeneath)
+{
+    QWidget host;
+    host.resize(500, 400);
+    auto *box = new CustomComboBox(&host);
+    box->setGeometry(20, 20, 170, 30);
+    box->setItems({QStringLiteral("张三"), QStringLiteral("李四")});
+    auto *beneath = new QPushButton(QStringLiteral("other"), &host);
+    beneath->setGeometry(300, 20, 120, 30);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QSignalSpy clicked(beneath, &QPushButton::clicked);
+    QSignalSpy selected(box, &CustomComboBox::sigSelected);
+    // Clicks as the window system delivers them, so the open popup sees them first.
+    const auto click = [&](QWidget *target) {
+        const QPoint at = target->mapTo(&host, target->rect().center());
+        QTest::mouseClick(host.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        QCoreApplication::processEvents();
+    };
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_TRUE(box->popup()->isVisible());
+    click(beneath);
+    EXPECT_FALSE(box->popup()->isVisible());
+    EXPECT_EQ(clicked.count(), 1) << "the click reaches the control beneath";
+    EXPECT_EQ(selected.count(), 0);
+    EXPECT_EQ(box->currentIndex(), -1);
+
+    // A click on the box itself while open only closes the popup.
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_TRUE(box->popup()->isVisible());
+    click(box);
+    EXPECT_FALSE(box->popup()->isVisible()) << "not opened again by the same click";
+    EXPECT_EQ(clicked.count(), 1);
 }
 
 TEST(CustomDateWidget, LastDateAndSilentSet)
