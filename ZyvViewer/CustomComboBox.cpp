@@ -137,6 +137,16 @@ QVariant CustomComboBox::currentId() const
     return m_current >= 0 && m_current < m_ids.size() ? m_ids.at(m_current) : QVariant();
 }
 
+QString CustomComboBox::textOfId(qint64 id) const
+{
+    for (int i = 0; i < m_ids.size(); ++i) {
+        bool ok = false;
+        if (m_ids.at(i).toLongLong(&ok) == id && ok)
+            return m_texts.at(i);
+    }
+    return QString();
+}
+
 void CustomComboBox::resetSelection()
 {
     m_current = -1;

@@ -32,6 +32,8 @@ public:
     // The id of the current entry; invalid without one or without ids.
     QVariant currentId() const;
     int currentIndex() const { return m_current; }
+    // The text of the entry whose id has the integer value; empty when none.
+    QString textOfId(qint64 id) const;
     // Drops the choice silently.
     void resetSelection();
 

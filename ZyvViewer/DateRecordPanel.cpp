@@ -16,6 +16,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVTCustomRowNode.h>
@@ -30,6 +31,52 @@ QFont panelFont(int points)
     f.setWeight(75);
     return f;
 }
+// The link button's look (white text from the left edge, no frame, no
+// background) drawn by the button itself: a style sheet would make each
+// button slow to polish, move and paint.
+class LinkButton : public QPushButton
+{
+public:
+    explicit LinkButton(QWidget *parent) : QPushButton(parent) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred); }
+    QSize sizeHint() const override
+    {
+        return QSize(fontMetrics().horizontalAdvance(text()) + 2, fontMetrics().height() + 4);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(QColor(255, 255, 255));
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    }
+};
+
+// Captions of a state column whose field has none of its own.
+class StateCaptions : public QVTQueryCellValueEvent
+{
+public:
+    StateCaptions(int column, CustomComboBox *list) : m_column(column), m_list(list) {}
+    void onQueryCellValue(QVTCustomRowNode *, int column, const QVTField &field, const QVTRecord &, int role,
+                          QVariant &value) override
+    {
+        if (role != Qt::DisplayRole || column != m_column || field.isNull() || field.dataIsNull() || !m_list
+            || !field.fieldSchema().enumValues().isEmpty())
+            return;
+        bool ok = false;
+        const qint64 code = field.asString().trimmed().toLongLong(&ok);
+        const QString caption = ok ? m_list->textOfId(code) : QString();
+        if (!caption.isEmpty())
+            value = caption;
+    }
+
+private:
+    int m_column;
+    QPointer<CustomComboBox> m_list;
+};
+
 } // namespace
 
 DateRecordPanel::DateRecordPanel(const QString &name, const QString &formName, const QSize &formSize,
@@ -95,6 +142,8 @@ DateRecordPanel::~DateRecordPanel()
         model->disconnect(this);
     if (m_urlHandler && m_tableView->dataSource())
         m_tableView->dataSource()->queryCellAttributeEventList().remove(m_urlHandler.get());
+    if (m_stateCaptions && m_tableView->dataSource())
+        m_tableView->dataSource()->queryCellValueEventList().remove(m_stateCaptions.get());
 }
 
 CustomComboBox *DateRecordPanel::addList(const QString &objectName, int width, const QString &placeholder)
@@ -128,6 +177,8 @@ void DateRecordPanel::init()
     m_tableView->viewport()->installEventFilter(this);
     m_urlHandler = std::make_unique<UrlColumnForegroundEventHandler>(QSet<int>{linkColumn()});
     m_tableView->dataSource()->queryCellAttributeEventList().append(m_urlHandler.get());
+    if (m_stateCaptions)
+        m_tableView->dataSource()->queryCellValueEventList().append(m_stateCaptions.get());
     firstFill();
     // The view was handed over before the reset connection existed.
     slotUpdateUrlColumn();
@@ -139,6 +190,11 @@ bool DateRecordPanel::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Resize && watched == m_tableView->viewport() && !m_tableView->viewAt(0).isNull())
         slotUpdateUrlColumn();
     return ComponentWidgetBase::eventFilter(watched, event);
+}
+
+void DateRecordPanel::setStateCaptions(int column, CustomComboBox *list)
+{
+    m_stateCaptions = std::make_unique<StateCaptions>(column, list);
 }
 
 bool DateRecordPanel::checkDateRange(bool startChanged)
@@ -213,21 +269,13 @@ void DateRecordPanel::setUrlButton(const QModelIndex &index, const QString &text
     while (!button && !m_spareButtons.isEmpty())
         button = m_spareButtons.takeLast();
     if (!button) {
-        button = new QPushButton(this);
+        button = new LinkButton(this);
         QFont f(QStringLiteral("微软雅黑"), 10);
         f.setBold(true);
         f.setUnderline(true);
         f.setWeight(75);
         button->setFont(f);
         button->setCursor(Qt::PointingHandCursor);
-        // White text on a flat button: the look of the link style sheet
-        // without the style-sheet style, which would make every button
-        // (and, on the panel, every grid cell) slow to polish and paint.
-        button->setFlat(true);
-        QPalette pal = button->palette();
-        for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText})
-            pal.setColor(role, Qt::white);
-        button->setPalette(pal);
         connect(button, &QPushButton::clicked, this, &DateRecordPanel::slotOpenUrl);
     }
     button->setText(text);

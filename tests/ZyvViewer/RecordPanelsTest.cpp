@@ -279,6 +279,76 @@ TEST_F(PanelTables, LinksForRowsAGrowingGridBringsIntoView)
     EXPECT_EQ(panel.linkButtons().size(), shownRows(panel));
 }
 
+TEST_F(PanelTables, StateColumnsShowTheStateEntriesWhereTheFieldHasNoCaptions)
+{
+    addDisclosures(3); // states 1, 2, 0
+    m.add(forms, 1, {{"sign_status", 3}, {"code", "F1"}, {"sys_create_time", "2024-05-01"}});
+    m.add(quality, 1, {{"type", 0}, {"status", 7}, {"update_time", "2024-05-01"}, {"danger_item_content", "x"}});
+    m.add(quality, 2, {{"type", 0}, {"status", 5}, {"update_time", "2024-05-02"}, {"danger_item_content", "y"}});
+    DisclosureManagerWgt disclosures;
+    FormManagerWgt formPanel;
+    QualityManagerWgt qualityPanel;
+    const struct {
+        DateRecordPanel *panel;
+        int column;
+        QStringList shown;
+    } cases[] = {
+        {&disclosures, 2, {"交底完成", "执行完成", "待交底"}},
+        {&formPanel, 1, {"已执行"}},
+        {&qualityPanel, 1, {"待核验", "5"}}, // a value without an entry stays as stored
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.panel->widgetName().toStdString());
+        c.panel->resize(1200, 600);
+        c.panel->show();
+        c.panel->init();
+        settle();
+        QAbstractItemModel *model = c.panel->tableView()->model();
+        ASSERT_EQ(model->rowCount(), c.shown.size());
+        for (int row = 0; row < c.shown.size(); ++row)
+            EXPECT_EQ(model->index(row, c.column).data().toString(), c.shown[row]) << row;
+    }
+}
+
+TEST(RecordPanelStates, TheTablesOwnCaptionsAndTextStates)
+{
+    setMessageBoxesUnattended(true);
+    tabletest::Model m;
+    // The fields the grid layouts show, with the state as an enumeration and as text.
+    QVTTable disclosure = m.addTable("virtual_disclosure_integration",
+                                     {{"code", qdtString}, {"status", qdtInteger, qfkEnum}, {"category_id", qdtInteger},
+                                      {"category_name", qdtString}, {"name", qdtString}, {"sys_create_time", qdtString},
+                                      {"plan_time", qdtString}, {"real_time", qdtString}, {"sys_creator_name", qdtString},
+                                      {"remark", qdtString}, {"edo_name", qdtString}, {"target_id", qdtInteger},
+                                      {"edo_id", qdtString}});
+    QVTTable quality = m.addTable("quality_safety",
+                                  {{"type", qdtInteger}, {"status", qdtString}, {"update_time", qdtString},
+                                   {"region_name", qdtString}, {"danger_type_full_name", qdtString},
+                                   {"danger_item_content", qdtString}, {"danger_desc", qdtString}, {"remark", qdtString},
+                                   {"change_name", qdtString}, {"change_limit_time", qdtString},
+                                   {"change_time", qdtString}, {"team_name", qdtString}, {"edo_id", qdtString}});
+    QVTFieldSchemas fields = disclosure.tableSchema().fieldSchemas();
+    fields.items(fields.indexOf(QStringLiteral("status"))).setEnumNames(QStringLiteral("0=未交|1=已交|2=已执"));
+    m.ready();
+    m.add(disclosure, 1, {{"code", "JD-1"}, {"status", 1}, {"sys_create_time", "2024-05-01"}});
+    m.add(quality, 1, {{"type", 0}, {"status", "3"}, {"update_time", "2024-05-01"}, {"danger_item_content", "x"}});
+    setIntegrationTableSource([&](const QString &name) { return name == quality.name() ? quality : disclosure; });
+    DisclosureManagerWgt disclosures;
+    QualityManagerWgt qualityPanel;
+    for (DateRecordPanel *p : {static_cast<DateRecordPanel *>(&disclosures), static_cast<DateRecordPanel *>(&qualityPanel)}) {
+        p->resize(1200, 600);
+        p->show();
+        p->init();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(disclosures.tableView()->model()->index(0, 2).data().toString(), QStringLiteral("已交"))
+        << "the field's own captions";
+    EXPECT_EQ(qualityPanel.tableView()->model()->index(0, 1).data().toString(), QStringLiteral("合格"))
+        << "a state stored as text";
+    setIntegrationTableSource({});
+    ComponentWidgetBase::s_mapWidgets.clear();
+}
+
 TEST_F(PanelTables, FormFilters)
 {
     for (int i = 1; i <= 30; ++i)
