@@ -1,9 +1,11 @@
 #include "ControlShot.h"
 #include "CustomComboBox.h"
+#include "CustomLabel.h"
 #include "CustomDateWidget.h"
 #include "DisclosureManagerWgt.h"
 #include "FormManagerWgt.h"
 #include "Global.h"
+#include "HeaderSector.h"
 #include "IntegrationTables.h"
 #include "MessageBoxes.h"
 #include "QualitySafetyManagerWgt.h"
@@ -13,6 +15,7 @@
 #include "TransBackgroundTableView.h"
 
 #include <QButtonGroup>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QVTCustomRowNode.h>
@@ -33,6 +36,8 @@ class PanelTables : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The program puts its header sectors over the grids' sections.
+        HeaderSector::registerWithGrids();
         setMessageBoxesUnattended(true);
         Global::instance()->cloudDomain = QStringLiteral("https://cloud.example.test");
         Global::instance()->tenantID = QStringLiteral("t9");
@@ -67,6 +72,7 @@ protected:
     }
     void TearDown() override
     {
+        SortableHeaderWidget::setMaker(nullptr);
         setIntegrationTableSource({});
         ComponentWidgetBase::s_mapWidgets.clear();
     }
@@ -83,6 +89,20 @@ protected:
     // The panels are drawn over the dark 3D view: give the pictures that ground.
     static void shot(QWidget &panel, const QString &name)
     {
+        // The captions show: the header lies inside the grid above the rows,
+        // and each section's header sector is shown within it.
+        if (auto *grid = panel.findChild<TransBackgroundTableView *>()) {
+            const QRect header = grid->header()->geometry();
+            EXPECT_GE(header.top(), 0) << name.toStdString();
+            EXPECT_GT(header.height(), 0) << name.toStdString();
+            EXPECT_LE(header.bottom(), grid->viewport()->geometry().top()) << name.toStdString();
+            const QList<HeaderSector *> sectors = grid->header()->findChildren<HeaderSector *>();
+            EXPECT_EQ(sectors.size(), grid->model()->columnCount()) << name.toStdString();
+            for (HeaderSector *s : sectors) {
+                EXPECT_TRUE(s->isVisible());
+                EXPECT_FALSE(s->captionLabel()->text().trimmed().isEmpty());
+            }
+        }
         QPalette pal = panel.palette();
         pal.setColor(QPalette::Window, QColor(45, 48, 56));
         pal.setColor(QPalette::Base, QColor(45, 48, 56));
