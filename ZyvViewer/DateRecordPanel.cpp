@@ -31,6 +31,7 @@ QFont panelFont(int points)
     f.setWeight(75);
     return f;
 }
+
 // The link button's look (white text from the left edge, no frame, no
 // background) drawn by the button itself: a style sheet would make each
 // button slow to polish, move and paint.
