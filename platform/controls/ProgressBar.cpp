@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOptionProgressBar>
 
 ProgressBar::ProgressBar(QWidget *parent, int minimum, int maximum)
@@ -53,16 +54,34 @@ void ProgressBar::UpdatePrompt(const QString &prompt)
     refresh();
 }
 
-void ProgressBar::paintEvent(QPaintEvent *event)
+QRect ProgressBar::promptRect() const
 {
-    QProgressBar::paintEvent(event);
+    const QRect box = contentsRect();
+    return QRect(box.left() + 6, box.top() + 4, box.width() - 12, fontMetrics().height());
+}
+
+QRect ProgressBar::barRect() const
+{
+    // The bar takes what the prompt's line leaves, below it.
+    const QRect box = contentsRect();
+    const int top = promptRect().bottom() + 1 + 4;
+    return QRect(box.left(), top, box.width(), qMax(8, box.bottom() + 1 - 4 - top));
+}
+
+void ProgressBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    QStyleOptionProgressBar option;
+    initStyleOption(&option);
+    option.rect = barRect();
+    style()->drawControl(QStyle::CE_ProgressBar, &option, &painter, this);
     if (m_prompt.isEmpty())
         return;
-    QPainter painter(this);
-    const QRect box = contentsRect();
+    const QRect line = promptRect();
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QRect(box.left(), box.top(), box.width(), box.height() / 3),
-                     Qt::AlignCenter | Qt::TextSingleLine, m_prompt);
+    painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine,
+                     fontMetrics().elidedText(m_prompt, Qt::ElideRight, line.width()));
 }
 
 void ProgressBar::refresh()

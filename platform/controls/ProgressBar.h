@@ -19,6 +19,9 @@ public:
     void GotoNextPos();
     void UpdatePrompt(const QString &prompt);
     QString prompt() const { return m_prompt; }
+    // Where the prompt's line and the bar are drawn: the prompt above.
+    QRect promptRect() const;
+    QRect barRect() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
