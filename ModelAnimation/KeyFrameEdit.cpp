@@ -1,4 +1,5 @@
 #include "KeyFrameEdit.h"
+#include "ModelAnimationResources.h"
 
 #include "CtrlTimerLine.h"
 #include "CtrlTimerLinePlane.h"
@@ -86,6 +87,7 @@ int KeyFrameEdit::timeScaleValue(int index)
 KeyFrameEdit::KeyFrameEdit(QWidget *parent)
     : QMainWindow(parent)
 {
+    initModelAnimationResources();
     buildForm();
     setWindowFlags(Qt::Widget);
     m_splitter->setSizes({200, 800});
