@@ -251,7 +251,7 @@ void KeyFrameEdit::buildForm()
         b->setMaximumWidth(24);
         return b;
     };
-    m_acPreFrame = playButton("m_acPreFrame", "Previous.png", QStringLiteral("前一秒"));
+    m_acPreFrame = playButton("m_acPreFrame", "Previous.png", QStringLiteral("回到开始"));
     m_acPlay = playButton("m_acPlay", "Play.png", QStringLiteral("播放"));
     m_acNextFrame = playButton("m_acNextFrame", "Next.png", QStringLiteral("后一秒"));
     m_cbxSpeed = new QComboBox(rightTools);
@@ -465,7 +465,10 @@ void KeyFrameEdit::slotAnimationBegin()
 
 void KeyFrameEdit::slotAnimationEnd()
 {
+    // However play stopped, the time field takes input again.
     showPlayState(false);
+    m_currentFrame->setEnabled(true);
+    setMultiRender(true);
 }
 
 void KeyFrameEdit::slotAnimationPause()
@@ -484,10 +487,8 @@ void KeyFrameEdit::slotStop()
 
 void KeyFrameEdit::slotPreFrame()
 {
-    float t = float(doc()->currentTime()) - 1000.0f;
-    if (!(t > 0.0001f))
-        t = 0;
-    const size_t ms = size_t(t);
+    // Back to the start of the animation; play stops there.
+    const size_t ms = 0;
     AniDriver::instance().setPosition(int(ms));
     doc()->applyAt(uint32_t(ms));
     slotIndicatorChanged(ms);
