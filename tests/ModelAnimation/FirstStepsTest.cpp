@@ -18,6 +18,7 @@
 #include <ModelViewerDockTitleBar.h>
 #include <ModelViewerWidget.h>
 #include <TestPaths.h>
+#include <UserQuillonMain.h>
 #include <XDockTitleBar.h>
 
 #include <vgx/CCamera.h>
@@ -42,6 +43,8 @@
 #include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
 #include <QStackedWidget>
 #include <QMenu>
 #include <QToolButton>
@@ -477,7 +480,7 @@ TEST_P(FirstSteps, ReadmeStepsAtTheScreenSize)
 }
 
 // The README's dialogs at the screen size, in its order: sign-in, the
-// one-click dialog over the sample building (选择构件 comes with a step), the export dialog with its
+// one-click dialog over the sample building with a step, the export dialog with its
 // default resolution and the credits dialog it opens.
 TEST_P(FirstSteps, ReadmeDialogsAtTheScreenSize)
 {
@@ -495,13 +498,24 @@ TEST_P(FirstSteps, ReadmeDialogsAtTheScreenSize)
     ASSERT_NE(page->currentAnimationId(), 0u);
     processEventsFor(50);
     {
-        std::unique_ptr<QDialog> oneClick(page->createUserQuillonDialog());
+        std::unique_ptr<QDialog> dialog(page->createUserQuillonDialog());
+        auto *oneClick = qobject_cast<UserQuillonMain *>(dialog.get());
+        ASSERT_TRUE(oneClick);
         oneClick->show();
         processEventsFor(30);
+        // A library entry and a step in it, as the README has them made.
+        oneClick->SlotAppendAnimation();
+        ASSERT_GE(oneClick->animationList()->count(), 1);
+        oneClick->animationList()->setCurrentRow(oneClick->animationList()->count() - 1);
+        oneClick->SlotAppendProcessStep();
+        ASSERT_GE(oneClick->stepTable()->rowCount(), 1);
+        oneClick->stepTable()->setCurrentItem(nullptr);
+        processEventsFor(30);
         keep(oneClick->grab().toImage(), QStringLiteral("first_steps_%1_4_one_click.png").arg(at));
-        expectWholeAndNamed(oneClick.get(), size,
-                            {QStringLiteral("动画库"), QStringLiteral("新建"), QStringLiteral("生成动画"),
-                             QStringLiteral("确认")});
+        expectWholeAndNamed(oneClick, size,
+                            {QStringLiteral("动画库"), QStringLiteral("新建"), QStringLiteral("选择构件"),
+                             QStringLiteral("生成动画"), QStringLiteral("确认")});
+        oneClick->reject();
     }
     // 导出视频 from the tool bar: a modal dialog, looked at and cancelled.
     auto *exportButton = page->findChild<QToolButton *>(QStringLiteral("m_btnExportVedio"));
