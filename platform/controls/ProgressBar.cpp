@@ -1,7 +1,9 @@
 #include "ProgressBar.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionProgressBar>
 
@@ -24,6 +26,7 @@ void ProgressBar::ShowImmediately()
         const QRect frame = owner->window()->frameGeometry();
         move(frame.center() - rect().center());
     }
+    m_canceled = false;
     show();
     raise();
     refresh();
@@ -54,6 +57,58 @@ void ProgressBar::UpdatePrompt(const QString &prompt)
     refresh();
 }
 
+void ProgressBar::setCancelButtonText(const QString &text)
+{
+    if (text.isEmpty()) {
+        delete m_cancel;
+        m_cancel = nullptr;
+        return;
+    }
+    if (!m_cancel) {
+        m_cancel = new QPushButton(this);
+        m_cancel->setObjectName(QStringLiteral("cancelButton"));
+        m_cancel->setFocusPolicy(Qt::NoFocus);
+        connect(m_cancel, &QPushButton::clicked, this, &ProgressBar::cancel);
+    }
+    m_cancel->setText(text);
+    m_cancel->adjustSize();
+    placeCancelButton();
+    m_cancel->show();
+}
+
+void ProgressBar::cancel()
+{
+    if (m_canceled)
+        return;
+    m_canceled = true;
+    emit canceled();
+}
+
+void ProgressBar::placeCancelButton()
+{
+    if (!m_cancel)
+        return;
+    const QRect box = contentsRect();
+    const QSize size = m_cancel->sizeHint();
+    m_cancel->setGeometry(box.right() - size.width() - 4, box.bottom() - size.height() - 4, size.width(),
+                          size.height());
+}
+
+void ProgressBar::resizeEvent(QResizeEvent *event)
+{
+    QProgressBar::resizeEvent(event);
+    placeCancelButton();
+}
+
+void ProgressBar::keyPressEvent(QKeyEvent *event)
+{
+    if (m_cancel && event->key() == Qt::Key_Escape) {
+        cancel();
+        return;
+    }
+    QProgressBar::keyPressEvent(event);
+}
+
 QRect ProgressBar::promptRect() const
 {
     const QRect box = contentsRect();
@@ -62,10 +117,12 @@ QRect ProgressBar::promptRect() const
 
 QRect ProgressBar::barRect() const
 {
-    // The bar takes what the prompt's line leaves, below it.
+    // The bar takes what the prompt's line leaves, below it, and leaves
+    // the cancel button its corner.
     const QRect box = contentsRect();
     const int top = promptRect().bottom() + 1 + 4;
-    return QRect(box.left(), top, box.width(), qMax(8, box.bottom() + 1 - 4 - top));
+    const int room = m_cancel ? m_cancel->sizeHint().width() + 8 : 0;
+    return QRect(box.left(), top, qMax(8, box.width() - room), qMax(8, box.bottom() + 1 - 4 - top));
 }
 
 void ProgressBar::paintEvent(QPaintEvent *)
@@ -89,5 +146,6 @@ void ProgressBar::refresh()
     if (!isVisible())
         return;
     repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The window is modal: the only input it lets through is its own.
+    QCoreApplication::processEvents(m_cancel ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }
