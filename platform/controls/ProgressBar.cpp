@@ -88,10 +88,12 @@ void ProgressBar::placeCancelButton()
 {
     if (!m_cancel)
         return;
+    // Beside the bar, below the prompt's line.
     const QRect box = contentsRect();
     const QSize size = m_cancel->sizeHint();
-    m_cancel->setGeometry(box.right() - size.width() - 4, box.bottom() - size.height() - 4, size.width(),
-                          size.height());
+    const QRect bar = barRect();
+    m_cancel->setGeometry(box.right() - size.width() - 4, bar.top(), size.width(),
+                          qMin(size.height(), bar.height()));
 }
 
 void ProgressBar::resizeEvent(QResizeEvent *event)
