@@ -38,6 +38,7 @@
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -370,6 +371,7 @@ protected:
         auto *button = page->findChild<QToolButton *>(objectName);
         if (!bar || !button || !button->isEnabled())
             return false;
+        usedTools << QString(button->text()).remove(QLatin1Char(' '));
         if (button->isVisibleTo(bar)) {
             button->click();
             QApplication::processEvents();
@@ -466,6 +468,7 @@ protected:
     }
 
     QString descriptor;
+    QStringList usedTools;
     std::unique_ptr<SampleModelPage> page;
 };
 
@@ -854,6 +857,16 @@ TEST_P(FirstSteps, ReadmeWalkAtTheScreenSize)
     EXPECT_EQ(growOn(doc), picked.size());
     EXPECT_TRUE(subtitleOf(doc, stepName)) << "the one-click step did not come back";
     shot(page.get(), QStringLiteral("7_sample_again"));
+
+    // The README's first steps name the tools as the bar does.
+    QFile readme(QStringLiteral(QUILLON_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const int from = text.indexOf(QStringLiteral("## First steps"));
+    ASSERT_GE(from, 0);
+    const QString steps = text.mid(from, text.indexOf(QStringLiteral("\n## "), from + 1) - from);
+    for (const QString &tool : qAsConst(usedTools))
+        EXPECT_TRUE(steps.contains(tool)) << "the README's first steps do not name " << qPrintable(tool);
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, FirstSteps, ::testing::Values(QSize(1280, 720), QSize(1920, 1080)),
