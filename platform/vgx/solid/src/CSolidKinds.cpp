@@ -1,0 +1,125 @@
+#include <vgx/CBoxBody.h>
+#include <vgx/CCylinderSolid.h>
+#include <vgx/CExtrusionBody.h>
+#include <vgx/CLine2d.h>
+
+#include <BRep_Builder.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <GC_MakeArcOfCircle.hxx>
+#include <ShapeFix_Face.hxx>
+#include <Standard_Failure.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Compound.hxx>
+#include <TopoDS_Wire.hxx>
+#include <gp_Ax2.hxx>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace vgx {
+
+TopoDS_Shape CBoxBody::MakeShape() const
+{
+    if (!(m_size.x > 0 && m_size.y > 0 && m_size.z > 0))
+        return {};
+    const gp_Pnt a(m_corner.x, m_corner.y, m_corner.z);
+    const gp_Pnt b(m_corner.x + m_size.x, m_corner.y + m_size.y, m_corner.z + m_size.z);
+    return BRepPrimAPI_MakeBox(a, b).Shape();
+}
+
+TopoDS_Shape CCylinderSolid::MakeShape() const
+{
+    if (!(m_radius > 0 && m_height > 0))
+        return {};
+    return BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(m_base.x, m_base.y, m_base.z), gp_Dir(0, 0, 1)), m_radius,
+                                    m_height)
+        .Shape();
+}
+
+namespace {
+
+// A closed wire of the loop's curves at height z; arcs through their
+// middle point.
+bool makeWire(const CLoop &loop, double z, TopoDS_Wire &wire)
+{
+    BRepBuilderAPI_MakeWire mw;
+    for (int i = 0; i < loop.CoedgeCount(); ++i) {
+        const CCurve2d *c = loop.GetCoedge(i)->Curve();
+        const CVec2d a = c->StartPoint(), b = c->EndPoint();
+        const gp_Pnt p(a.x, a.y, z), q(b.x, b.y, z);
+        if (p.Distance(q) < 1e-7)
+            continue;
+        if (c->GetType() == GEOM_LINE2D) {
+            mw.Add(BRepBuilderAPI_MakeEdge(p, q).Edge());
+        } else {
+            const CVec2d m = c->GetPoint((c->StartT() + c->EndT()) / 2);
+            GC_MakeArcOfCircle arc(p, gp_Pnt(m.x, m.y, z), q);
+            if (!arc.IsDone())
+                mw.Add(BRepBuilderAPI_MakeEdge(p, q).Edge());
+            else
+                mw.Add(BRepBuilderAPI_MakeEdge(arc.Value()).Edge());
+        }
+        if (!mw.IsDone())
+            return false;
+    }
+    if (!mw.IsDone())
+        return false;
+    wire = mw.Wire();
+    return true;
+}
+
+} // namespace
+
+TopoDS_Shape CExtrusionBody::MakeShape() const
+{
+    if (!m_profile || !(m_height > 0))
+        return {};
+    try {
+        // Loops by their signed area: outer loops (positive) take the holes
+        // that follow them.
+        std::vector<TopoDS_Face> faces;
+        BRepBuilderAPI_MakeFace *current = nullptr;
+        std::vector<std::unique_ptr<BRepBuilderAPI_MakeFace>> makers;
+        for (int i = 0; i < m_profile->LoopCount(); ++i) {
+            const CLoop &loop = *m_profile->GetLoop(i);
+            TopoDS_Wire w;
+            if (!makeWire(loop, m_baseZ, w))
+                continue;
+            if (loop.Area() >= 0 || !current) {
+                makers.push_back(std::make_unique<BRepBuilderAPI_MakeFace>(w, true));
+                current = makers.back().get();
+            } else {
+                current->Add(w);
+            }
+        }
+        BRep_Builder builder;
+        TopoDS_Compound all;
+        builder.MakeCompound(all);
+        int count = 0;
+        TopoDS_Shape single;
+        for (auto &maker : makers) {
+            if (!maker->IsDone())
+                continue;
+            ShapeFix_Face fix(maker->Face());
+            fix.FixOrientation();
+            fix.Perform();
+            single = BRepPrimAPI_MakePrism(fix.Face(), gp_Vec(0, 0, m_height)).Shape();
+            builder.Add(all, single);
+            ++count;
+        }
+        if (count == 0)
+            return {};
+        return count == 1 ? single : TopoDS_Shape(all);
+    } catch (const Standard_Failure &) {
+        return {};
+    }
+}
+
+} // namespace vgx
