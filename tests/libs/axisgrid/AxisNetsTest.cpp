@@ -3,6 +3,7 @@
 #include "NetFixtures.h"
 
 #include "AxisRenderStates.h"
+#include "AxisTextSet.h"
 #include "PXMArcAxisNet.h"
 #include "PXMAuxAxisNet.h"
 #include "PXMAxisLabel.h"
@@ -150,6 +151,14 @@ TEST(OrthoNet, CurvesLabelsAndDimensions)
     EXPECT_EQ(net->GetLineDec(ref), nullptr);
     ref.part = 4;
     EXPECT_EQ(net->GetLineDec(ref), nullptr);
+
+    // Texts per side: the lower-bay and left-depth bubbles, the rows' texts.
+    AxisTextSet sideTexts;
+    net->CollectTexts(sideTexts);
+    EXPECT_EQ(sideTexts.Labels(1).size(), 3u);
+    ASSERT_EQ(sideTexts.Labels(2).size(), 2u);
+    EXPECT_TRUE(sideTexts.Labels(0).empty());
+    EXPECT_FLOAT_EQ(sideTexts.Labels(2)[1].y, 5000.f);
 
     // A display update lays everything out again at the new scale.
     const int children = net->NumChildren();
