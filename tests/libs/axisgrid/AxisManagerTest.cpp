@@ -123,6 +123,20 @@ TEST_F(AxisManagerTest, LoaderRulesAndNumbering)
     EXPECT_EQ(m->GetFloorAxisEdoInfo(20).size(), 5u);
 }
 
+TEST_F(AxisManagerTest, RecordWithoutFloorKeepsTheElevationOfItsDescription)
+{
+    // A building of id 0 takes in the records whose floor no building lists.
+    addRow(t.buildings, 0, {});
+    addAxis(t, 1001, 501, 55, 100, 1074, "Type=0" + S + items({"", "0,0,1234", "0,0", "0", "true"}));
+    addAxis(t, 1002, 502, 10, 100, 1074, "Type=0" + S + items({"", "0,0,1234", "0,0", "0", "true"}));
+    AxisManager *m = load();
+    AxisEdoInfo *orphan = record(m, 55, 1001);
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_EQ(orphan->buildingId, 0u);
+    EXPECT_DOUBLE_EQ(orphan->elevation, 1234);
+    EXPECT_DOUBLE_EQ(record(m, 10, 1002)->elevation, 3500);
+}
+
 TEST_F(AxisManagerTest, SingletonLifecycleAndNoProject)
 {
     AxisManager::ReleaseIns();

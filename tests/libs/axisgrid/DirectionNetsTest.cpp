@@ -78,6 +78,27 @@ TEST(DirectionNet, DimensionsOfZeroOneAndSeveralLines)
     }
 }
 
+TEST(DirectionNet, EndRowsOfAnotherSidesLineAreItsOwnLevel)
+{
+    // The right depth's row takes the left depths labelled at their end;
+    // C (third in that row, level 1) makes one row, not one per place in
+    // the row, though D beyond it has three.
+    const Record r = parse("Type=0\nIPX=0\nIPY=0\nZJS=A,1,5000,B,1,5000,C,1,5000,D,3\nYJS=R,1" + S + body(""));
+    r->sides[2].labelModes = {2, 2, 2, 2};
+    r->sides[3].labelModes = {1};
+    CRefPtr<PXMAxisNet> keep = CreateAndBuildAxisNet(r.get());
+    auto *net = dynamic_cast<PXMOrthoAxisNet *>(keep.get());
+    ASSERT_NE(net, nullptr);
+    ASSERT_NE(net->DirNet(3), nullptr);
+    std::vector<PXMAxisLineDec *> row;
+    net->GetDirLineDecs(row, 3);
+    ASSERT_EQ(row.size(), 4u);
+    EXPECT_EQ(row[2]->GetName(), L"C");
+    int levelTwo = 0;
+    for (const auto &d : net->DirNet(3)->Dimensions()) levelTwo += d->GetLevel() >= 2;
+    EXPECT_EQ(levelTwo, 0);
+}
+
 TEST(DirectionNet, FindNextLineDecTable)
 {
     const Record r = parse(orthoText());
