@@ -6,7 +6,8 @@
 // 2. a project of 30 floors and 2 x 10^4 records: LoadAxisEdoInfo (limit
 //    0.5 s), and exporting one floor's grid to a drawing as a ratio to the
 //    writer alone writing the same lines and labels (limit 1.3).
-//   QT_QPA_PLATFORM=offscreen taskset -c 1 bench_axismanager
+//   QT_QPA_PLATFORM=offscreen taskset -c 1 bench_axismanager [--floor-only]
+// (--floor-only: stop after the first figures, for profiling)
 #include "AxisManager.h"
 
 #include <IDbLocateDWG.h>
@@ -215,6 +216,7 @@ int main(int argc, char **argv)
                 bestOn / bestOff);
     std::printf("  the 2000 reference lookups alone: %.2f ms (the rest of the difference is the dimensions drawn)\n",
                 bestLookups * 1000);
+    if (argc > 1 && std::string(argv[1]) == "--floor-only") return 0;
 
     // 2. 30 floors of 2 x 10^4 records in all.
     const Model big = project(30, 40, 627, true);
