@@ -1,3 +1,6 @@
+// The key-frame editor: its form, and the slots of its time line, playback
+// controls, action tree and key frames. Just over 800 lines: the slots all
+// work on the one form and its selection, which stay beside them.
 #include "KeyFrameEdit.h"
 
 #include "CtrlTimerLine.h"

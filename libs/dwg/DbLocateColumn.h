@@ -11,6 +11,7 @@ public:
     DbLocateColumn(const DbLocateColumn &) = default;
     DbLocateColumn &operator=(const DbLocateColumn &) = default;
     ~DbLocateColumn() override;
+    void OrderIndex(int32_t index) { DbLocateEDOEntity::OrderIndex(index); }
 
 protected:
     std::shared_ptr<DbLocateOrderIndex> OrderIndex(const OutlinePolygons &polygons) override;

@@ -81,9 +81,7 @@ OutlinePolygons DbLocateEDOEntity::OutlinePolygonsOf() const
                 body->Transform(vgx::CMatrix4d(placement));
             if (!body->IsKindOf(vgx::BODY_KIND_BREP))
                 continue;
-            const TopoDS_Shape brep = body->GetBrep();
-            vgx::CRefPtr<vgx::CPolygon> contour(
-                vgx::hpartCreateContourLineApprox(vgx::CCoordFrame(), brep, 0.1, 0.031415926535897934));
+            vgx::CRefPtr<vgx::CPolygon> contour(vgx::hpartCreateContourLineApprox(*body, 0.1, 0.031415926535897934));
             if (contour->IsEmpty())
                 continue;
             contour->MergeCoedges();

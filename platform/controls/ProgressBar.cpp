@@ -1,7 +1,9 @@
 #include "ProgressBar.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyleOptionProgressBar>
 
 ProgressBar::ProgressBar(QWidget *parent, int minimum, int maximum)
@@ -23,6 +25,7 @@ void ProgressBar::ShowImmediately()
         const QRect frame = owner->window()->frameGeometry();
         move(frame.center() - rect().center());
     }
+    m_canceled = false;
     show();
     raise();
     refresh();
@@ -53,6 +56,58 @@ void ProgressBar::UpdatePrompt(const QString &prompt)
     refresh();
 }
 
+void ProgressBar::setCancelButtonText(const QString &text)
+{
+    if (text.isEmpty()) {
+        delete m_cancel;
+        m_cancel = nullptr;
+        return;
+    }
+    if (!m_cancel) {
+        m_cancel = new QPushButton(this);
+        m_cancel->setObjectName(QStringLiteral("cancelButton"));
+        m_cancel->setFocusPolicy(Qt::NoFocus);
+        connect(m_cancel, &QPushButton::clicked, this, &ProgressBar::cancel);
+    }
+    m_cancel->setText(text);
+    m_cancel->adjustSize();
+    placeCancelButton();
+    m_cancel->show();
+}
+
+void ProgressBar::cancel()
+{
+    if (m_canceled)
+        return;
+    m_canceled = true;
+    emit canceled();
+}
+
+void ProgressBar::placeCancelButton()
+{
+    if (!m_cancel)
+        return;
+    const QRect box = contentsRect();
+    const QSize size = m_cancel->sizeHint();
+    m_cancel->setGeometry(box.right() - size.width() - 4, box.bottom() - size.height() - 4, size.width(),
+                          size.height());
+}
+
+void ProgressBar::resizeEvent(QResizeEvent *event)
+{
+    QProgressBar::resizeEvent(event);
+    placeCancelButton();
+}
+
+void ProgressBar::keyPressEvent(QKeyEvent *event)
+{
+    if (m_cancel && event->key() == Qt::Key_Escape) {
+        cancel();
+        return;
+    }
+    QProgressBar::keyPressEvent(event);
+}
+
 void ProgressBar::paintEvent(QPaintEvent *event)
 {
     QProgressBar::paintEvent(event);
@@ -70,5 +125,6 @@ void ProgressBar::refresh()
     if (!isVisible())
         return;
     repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The window is modal: the only input it lets through is its own.
+    QCoreApplication::processEvents(m_cancel ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }

@@ -3,7 +3,7 @@
 #include "OdDbSymbolTable.h"
 #include "OdDbSymbolTableRecord.h"
 
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 
@@ -74,7 +74,8 @@ private:
     void writeObject(OdDxfOut &out, const OdDbObject &object) const;
     void prepareDimensionBlocks();
 
-    std::map<uint64_t, std::shared_ptr<OdDbObject>> m_objects;
+    std::unordered_map<uint64_t, std::shared_ptr<OdDbObject>> m_objects;
+    int m_dimensions = 0; // aligned dimensions added
     uint64_t m_nextHandle = 1;
     OdDb::MeasurementValue m_measurement;
     OdDbObjectId m_blockTable, m_layerTable, m_styleTable, m_linetypeTable, m_dimStyleTable, m_viewportTable,

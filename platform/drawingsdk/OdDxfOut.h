@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+
+class OdDbObjectId;
 
 // Builds ASCII DXF group pairs into one buffer: the code right-aligned in
 // three columns, then the value, each on its own line. Numbers go through
@@ -23,6 +26,10 @@ public:
 
     std::string &buffer() { return m_buf; }
 
+    // The DXF text of a record's name, looked up once per record; the
+    // fallback when the id names no record.
+    const std::string &recordName(const OdDbObjectId &id, const char *fallback);
+
     // A text value as DXF holds it: line breaks as "\P", other control
     // characters as spaces.
     static std::string textValue(const OdString &text);
@@ -30,4 +37,6 @@ public:
 private:
     void code(int c);
     std::string m_buf;
+    std::unordered_map<uint64_t, std::string> m_names;
+    std::string m_fallback;
 };

@@ -61,9 +61,18 @@ QString KorvanFooterTableView::footerText(int, int) const
 
 void KorvanFooterTableView::updateGeometries()
 {
-    const int h = m_totalRows * m_totalHeight;
-    setViewportMargins(0, 0, 0, h);
+    // The tree view sets the top margin for the title rows and clears the
+    // others, and changing margins lays the view out again: add the footer's
+    // margin after it, once.
+    if (m_inGeometries)
+        return;
+    m_inGeometries = true;
     KorvanFilterTableView::updateGeometries();
+    const int h = m_totalRows * m_totalHeight;
+    const QMargins margins = viewportMargins();
+    if (margins.bottom() != h)
+        setViewportMargins(margins.left(), margins.top(), margins.right(), h);
+    m_inGeometries = false;
     if (!m_footer)
         return;
     m_footer->setVisible(h > 0);

@@ -23,4 +23,5 @@ private:
     QWidget *m_footer = nullptr;
     int m_totalRows = 0;
     int m_totalHeight = 20;
+    bool m_inGeometries = false;
 };

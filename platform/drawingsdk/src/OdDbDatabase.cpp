@@ -32,6 +32,8 @@ OdDbObjectId OdDbDatabase::addObject(const std::shared_ptr<OdDbObject> &object, 
     object->m_id = id;
     object->m_owner = owner;
     m_objects.emplace(id.handle(), object);
+    if (dynamic_cast<const OdDbAlignedDimension *>(object.get()))
+        ++m_dimensions;
     return id;
 }
 
@@ -378,6 +380,8 @@ void OdDbDatabase::writeObjects(OdDxfOut &out) const
 
 void OdDbDatabase::prepareDimensionBlocks()
 {
+    if (m_dimensions == 0)
+        return;
     OdDbBlockTableRecordPtr ms = m_modelSpace.safeOpenObject();
     for (const OdDbObjectId &eid : ms->entityIds()) {
         OdSmartPtr<OdDbObject> o = eid.openObject();

@@ -31,22 +31,13 @@ void OdDbEntity::setVisibility(OdDb::Visibility v, bool)
     m_visibility = v;
 }
 
-namespace {
-
-OdString recordName(const OdDbObjectId &id, const wchar_t *fallback)
-{
-    OdDbSymbolTableRecordPtr r = id.openObject();
-    return r.isNull() ? OdString(fallback) : r->getName();
-}
-
-} // namespace
 
 void OdDbEntity::dxfOutFields(OdDxfOut &out) const
 {
     out.group(100, "AcDbEntity");
-    out.group(8, recordName(m_layer, L"0"));
+    out.group(8, out.recordName(m_layer, "0"));
     if (!m_linetype.isNull() && database() && m_linetype != database()->getLinetypeByLayerId())
-        out.group(6, recordName(m_linetype, L"ByLayer"));
+        out.group(6, out.recordName(m_linetype, "ByLayer"));
     switch (m_color.colorMethod()) {
     case OdCmColor::kByColor:
         out.groupInt(62, m_color.colorIndex());
@@ -198,7 +189,7 @@ void OdDbText::dxfOutEntity(OdDxfOut &out) const
     out.group(1, m_text);
     out.groupDouble(50, m_rotation * 180.0 / M_PI);
     out.groupDouble(41, m_widthFactor);
-    out.group(7, recordName(m_style, L"Standard"));
+    out.group(7, out.recordName(m_style, "Standard"));
     out.groupInt(72, int(m_horz));
     out.point(11, m_position.x, m_position.y, m_position.z);
     out.point(210, m_normal.x, m_normal.y, m_normal.z);
@@ -224,7 +215,9 @@ bool breaksAnywhere(char32_t c)
 // Paragraphs of the contents: split at line feeds and at "\P".
 std::vector<std::u32string> paragraphs(const OdString &text)
 {
-    const std::u32string all = QString::fromStdWString(text.str()).toStdU32String();
+    // wchar_t holds UTF-32 on this platform.
+    static_assert(sizeof(wchar_t) == 4, "UTF-32 wide text expected");
+    const std::u32string all(text.str().begin(), text.str().end());
     std::vector<std::u32string> out(1);
     for (size_t i = 0; i < all.size(); ++i) {
         if (all[i] == U'\n' || (all[i] == U'\\' && i + 1 < all.size() && all[i + 1] == U'P')) {
@@ -335,7 +328,7 @@ void OdDbMText::dxfOutEntity(OdDxfOut &out) const
         pos = cut;
     }
     out.group(1, std::string_view(text).substr(pos));
-    out.group(7, recordName(m_style, L"Standard"));
+    out.group(7, out.recordName(m_style, "Standard"));
     out.point(210, m_normal.x, m_normal.y, m_normal.z);
     out.point(11, m_direction.x, m_direction.y, m_direction.z);
     out.groupInt(73, 1);
@@ -485,7 +478,7 @@ void OdDbAlignedDimension::dxfOutEntity(OdDxfOut &out) const
     out.group(1, m_text);
     out.groupDouble(41, m_lineSpacing);
     out.groupDouble(53, m_textRotation * 180.0 / M_PI);
-    out.group(3, recordName(m_style, L"Standard"));
+    out.group(3, out.recordName(m_style, "Standard"));
     out.group(100, "AcDbAlignedDimension");
     out.point(13, m_x1.x, m_x1.y, m_x1.z);
     out.point(14, m_x2.x, m_x2.y, m_x2.z);

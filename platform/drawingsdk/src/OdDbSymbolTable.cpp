@@ -146,7 +146,6 @@ bool OdDbBlockTableRecord::isLayout() const
 void OdDbBlockTableRecord::dxfOutRecord(OdDxfOut &out) const
 {
     out.groupHandle(340, m_layoutHandle);
-    out.groupInt(70, 0);
     out.groupInt(280, 1);
     out.groupInt(281, 0);
 }

@@ -1,10 +1,41 @@
 #include "OdDxfOut.h"
 
+#include "OdDbSymbolTableRecord.h"
+
 #include <charconv>
 #include <cmath>
 
+namespace {
+
+// "  0\n" ... "1071\n": the group code lines, made once.
+struct CodeLines {
+    static constexpr int kCount = 1100;
+    std::string text[kCount];
+    CodeLines()
+    {
+        for (int c = 0; c < kCount; ++c) {
+            std::string s = std::to_string(c);
+            if (s.size() < 3)
+                s.insert(0, 3 - s.size(), ' ');
+            text[c] = s + '\n';
+        }
+    }
+};
+
+const CodeLines &codeLines()
+{
+    static const CodeLines lines;
+    return lines;
+}
+
+} // namespace
+
 void OdDxfOut::code(int c)
 {
+    if (c >= 0 && c < CodeLines::kCount) {
+        m_buf.append(codeLines().text[c]);
+        return;
+    }
     char tmp[16];
     auto r = std::to_chars(tmp, tmp + sizeof tmp, c);
     const size_t n = size_t(r.ptr - tmp);
@@ -98,4 +129,18 @@ std::string OdDxfOut::textValue(const OdString &text)
             out.push_back(ch);
     }
     return out;
+}
+
+const std::string &OdDxfOut::recordName(const OdDbObjectId &id, const char *fallback)
+{
+    if (!id.isNull()) {
+        auto it = m_names.find(id.handle());
+        if (it != m_names.end())
+            return it->second;
+        OdDbSymbolTableRecordPtr r = id.openObject();
+        if (!r.isNull())
+            return m_names.emplace(id.handle(), textValue(r->getName())).first->second;
+    }
+    m_fallback = fallback;
+    return m_fallback;
 }

@@ -10,7 +10,14 @@ OdString::OdString(const char *utf8) : m_s(QString::fromUtf8(utf8 ? utf8 : "").t
 
 std::string OdString::toUtf8() const
 {
-    return QString::fromStdWString(m_s).toUtf8().toStdString();
+    std::string ascii;
+    ascii.reserve(m_s.size());
+    for (wchar_t c : m_s) {
+        if (c >= 0x80)
+            return QString::fromStdWString(m_s).toUtf8().toStdString();
+        ascii.push_back(char(c));
+    }
+    return ascii;
 }
 
 OdString OdString::format(const wchar_t *fmt, ...)

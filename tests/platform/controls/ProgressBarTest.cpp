@@ -5,12 +5,16 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QThread>
 #include <QWidget>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -27,6 +31,66 @@ TEST(ProgressBar, StepsStayInRange)
     EXPECT_EQ(bar.value(), 10);
     bar.UpdatePrompt("导出视频");
     EXPECT_EQ(bar.prompt(), QString("导出视频"));
+}
+
+// A cancel stops work that polls the window, and only while it is set.
+TEST(ProgressBar, CancelButtonStopsTheWorkThatPollsIt)
+{
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+    ProgressBar bar(&owner, 0, 100);
+    EXPECT_FALSE(bar.isCancelable());
+    EXPECT_EQ(bar.findChild<QPushButton *>(), nullptr);
+
+    bar.setCancelButtonText(QStringLiteral("取消"));
+    ASSERT_TRUE(bar.isCancelable());
+    auto *button = bar.findChild<QPushButton *>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("取消"));
+    QSignalSpy canceled(&bar, &ProgressBar::canceled);
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> cancel; // run during step 30
+        int stoppedAt;
+    };
+    const Case cases[] = {
+        {"click", [&] { QTest::mouseClick(button, Qt::LeftButton); }, 30},
+        {"escape", [&] { QTest::keyClick(&bar, Qt::Key_Escape); }, 30},
+        {"none", [] {}, 100},
+    };
+    int expectedSignals = 0;
+    for (const Case &c : cases) {
+        bar.ShowImmediately(); // a new run starts uncancelled
+        EXPECT_TRUE(button->isVisible()) << c.name;
+        EXPECT_FALSE(bar.wasCanceled()) << c.name;
+        int done = 0; // steps the work finished
+        for (int step = 1; step <= 100 && !bar.wasCanceled(); ++step) {
+            if (step == 30)
+                c.cancel();
+            bar.UpdateProgress(step);
+            done = step;
+        }
+        EXPECT_EQ(done, c.stoppedAt) << c.name;
+        if (c.stoppedAt < 100)
+            ++expectedSignals;
+        EXPECT_EQ(canceled.count(), expectedSignals) << c.name;
+    }
+
+    // A second press reports nothing new; no button, no cancel by Esc.
+    bar.ShowImmediately();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(canceled.count(), expectedSignals + 1);
+    bar.setCancelButtonText(QString());
+    EXPECT_FALSE(bar.isCancelable());
+    EXPECT_EQ(bar.findChild<QPushButton *>(), nullptr);
+    bar.ShowImmediately();
+    QTest::keyClick(&bar, Qt::Key_Escape);
+    EXPECT_FALSE(bar.wasCanceled());
+    bar.hide();
 }
 
 // Share of pixels in the left half that differ from the right half's

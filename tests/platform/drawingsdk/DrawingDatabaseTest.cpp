@@ -201,6 +201,7 @@ TEST(DrawingFiles, ReadBackByEzdxf)
     EXPECT_EQ(d.json.value("acadver").toString(), "AC1027");
     EXPECT_EQ(d.json.value("measurement").toInt(), 0);
     EXPECT_TRUE(d.errors().isEmpty()) << QJsonDocument(d.errors()).toJson().toStdString();
+    EXPECT_TRUE(d.fixes().isEmpty()) << QJsonDocument(d.fixes()).toJson().toStdString();
 
     const QJsonObject l = d.ofType("LINE").at(0).toObject();
     EXPECT_EQ(l.value("layer").toString(), "0");

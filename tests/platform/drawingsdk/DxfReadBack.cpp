@@ -114,9 +114,18 @@ Drawing read(const QString &dxfPath)
 
 QString renderWithLibreCad(const QString &dxfPath, const QString &outStem, QString *why)
 {
-    const QString pdf = outStem + ".pdf";
+    // dxf2pdf writes "<name>.pdf" next to its input (this version's -o
+    // takes no value), so it converts a copy named after the stem.
+    const QString pdf = outStem + ".pdf", copy = outStem + ".dxf";
     QFile::remove(pdf);
-    const Run conv = run("librecad", {"dxf2pdf", "-a", "-o", pdf, dxfPath});
+    if (QFileInfo(copy).absoluteFilePath() != QFileInfo(dxfPath).absoluteFilePath()) {
+        QFile::remove(copy);
+        if (!QFile::copy(dxfPath, copy)) {
+            *why = "cannot copy the drawing to " + copy;
+            return QString();
+        }
+    }
+    const Run conv = run("librecad", {"dxf2pdf", "-a", copy});
     if (!conv.started || conv.code != 0 || !QFileInfo(pdf).isFile() || QFileInfo(pdf).size() == 0) {
         *why = "librecad dxf2pdf failed: " + QString::fromUtf8(conv.err);
         return QString();

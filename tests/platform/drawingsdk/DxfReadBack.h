@@ -14,6 +14,8 @@ struct Drawing {
     QJsonObject json;
     QJsonArray entities() const { return json.value("entities").toArray(); }
     QJsonArray errors() const { return json.value("errors").toArray(); }
+    // What ezdxf had to repair while loading or auditing.
+    QJsonArray fixes() const { return json.value("fixes").toArray(); }
     // Model-space entities of a type ("LINE", "MTEXT", ...).
     QJsonArray ofType(const QString &type) const;
 };

@@ -78,6 +78,22 @@ TEST_F(ViewGrid, TakesTheLayoutLook)
     EXPECT_EQ(v.footerText(0, 2), QStringLiteral("26"));
 }
 
+TEST_F(ViewGrid, RowsLieBetweenTheTitleRowsAndTheFooter)
+{
+    QVTTableView &v = *grid->view;
+    for (int totals : {0, 1, 2}) {
+        SCOPED_TRACE(totals);
+        v.setTotalRowCount(totals);
+        // Wide enough for every column: no horizontal scroll bar.
+        v.resize(600, 200 + totals);
+        QCoreApplication::processEvents();
+        const QRect rows = v.viewport()->geometry();
+        EXPECT_EQ(v.header()->geometry().top(), v.frameWidth());
+        EXPECT_EQ(rows.top(), v.header()->geometry().bottom() + 1);
+        EXPECT_EQ(v.height() - v.frameWidth() * 2 - rows.height(), v.header()->height() + totals * v.totalRowHeight());
+    }
+}
+
 TEST_F(ViewGrid, SelectedRecordsTreeIndexAndSorting)
 {
     QVTTableView &v = *grid->view;

@@ -1,4 +1,5 @@
 #include <vgx/CContourLine.h>
+#include <vgx/CSolidBody.h>
 
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Tool.hxx>
@@ -34,7 +35,54 @@ CLoop *toLoop(const ClipperLib::Path &path)
     return CLoop::FromPoints(points);
 }
 
+// The union of the paths as outer loops with their holes, depth first, as
+// line coedges.
+void addUnion(CPolygon &polygon, const ClipperLib::Paths &paths, ClipperLib::PolyFillType fill)
+{
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    ClipperLib::PolyTree tree;
+    clipper.Execute(ClipperLib::ctUnion, tree, fill, fill);
+    for (ClipperLib::PolyNode *node = tree.GetFirst(); node; node = node->GetNext()) {
+        ClipperLib::Path path = node->Contour;
+        ClipperLib::CleanPolygon(path, 1.415);
+        if (path.size() < 3)
+            continue;
+        const bool ccw = ClipperLib::Orientation(path);
+        if (ccw == node->IsHole())
+            ClipperLib::ReversePath(path);
+        polygon.AddLoop(toLoop(path));
+    }
+}
+
 } // namespace
+
+CPolygon *hpartCreateContourLineApprox(const CSolidBody &body, double lengthTolerance, double angleTolerance)
+{
+    const CMatrix4d &m = body.Placement();
+    const double scale = std::fabs(m(0, 0)) + std::fabs(m(0, 1)) + std::fabs(m(1, 0)) + std::fabs(m(1, 1)) + 1.0;
+    const bool upright = std::fabs(m(2, 0)) <= 1e-12 * scale && std::fabs(m(2, 1)) <= 1e-12 * scale &&
+                         m(0, 3) == 0 && m(1, 3) == 0 && m(2, 3) == 0 && m(3, 3) == 1;
+    std::vector<std::vector<CVec2d>> loops;
+    if (!upright || !body.PlanProfile(loops, lengthTolerance, angleTolerance))
+        return hpartCreateContourLineApprox(CCoordFrame(), body.GetBrep(), lengthTolerance, angleTolerance);
+    auto *polygon = new CPolygon;
+    ClipperLib::Paths paths;
+    for (const auto &loop : loops) {
+        ClipperLib::Path path;
+        path.reserve(loop.size());
+        for (const CVec2d &p : loop) {
+            const double x = p.x * m(0, 0) + p.y * m(1, 0) + m(3, 0);
+            const double y = p.x * m(0, 1) + p.y * m(1, 1) + m(3, 1);
+            path.push_back({ClipperLib::cInt(std::llround(x * kGrid)), ClipperLib::cInt(std::llround(y * kGrid))});
+        }
+        paths.push_back(std::move(path));
+    }
+    // Holes by parity: the profile's loops may run either way after a
+    // mirroring placement.
+    addUnion(*polygon, paths, ClipperLib::pftEvenOdd);
+    return polygon;
+}
 
 CPolygon *hpartCreateContourLineApprox(const CCoordFrame &frame, const TopoDS_Shape &brep, double lengthTolerance,
                                        double angleTolerance)
@@ -78,21 +126,7 @@ CPolygon *hpartCreateContourLineApprox(const CCoordFrame &frame, const TopoDS_Sh
     }
     if (triangles.empty())
         return polygon;
-    ClipperLib::Clipper clipper;
-    clipper.AddPaths(triangles, ClipperLib::ptSubject, true);
-    ClipperLib::PolyTree tree;
-    clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    // Outer loops with their holes, depth first.
-    for (ClipperLib::PolyNode *node = tree.GetFirst(); node; node = node->GetNext()) {
-        ClipperLib::Path path = node->Contour;
-        ClipperLib::CleanPolygon(path, 1.415);
-        if (path.size() < 3)
-            continue;
-        const bool ccw = ClipperLib::Orientation(path);
-        if (ccw == node->IsHole())
-            ClipperLib::ReversePath(path);
-        polygon->AddLoop(toLoop(path));
-    }
+    addUnion(*polygon, triangles, ClipperLib::pftNonZero);
     return polygon;
 }
 

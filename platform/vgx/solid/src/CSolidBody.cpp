@@ -8,6 +8,7 @@
 #include <gp_GTrsf.hxx>
 #include <gp_Trsf.hxx>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vgx {
@@ -15,6 +16,22 @@ namespace vgx {
 CRefPtr<CSolidBody> CSolidBody::Body() const
 {
     return CRefPtr<CSolidBody>(static_cast<CSolidBody *>(Clone()));
+}
+
+bool CSolidBody::PlanProfile(std::vector<std::vector<CVec2d>> &, double, double) const
+{
+    return false;
+}
+
+int CurveSegments(double sweep, double radius, double lengthTolerance, double angleTolerance)
+{
+    sweep = std::fabs(sweep);
+    double step = angleTolerance > 0 ? angleTolerance : sweep;
+    if (lengthTolerance > 0 && radius > lengthTolerance)
+        step = std::min(step, 2 * std::acos(1 - lengthTolerance / radius));
+    if (!(step > 0))
+        return 1;
+    return std::max(1, std::min(100000, int(std::ceil(sweep / step - 1e-9))));
 }
 
 TopoDS_Shape CSolidBody::GetBrep() const

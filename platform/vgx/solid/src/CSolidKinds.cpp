@@ -34,6 +34,61 @@ TopoDS_Shape CBoxBody::MakeShape() const
     return BRepPrimAPI_MakeBox(a, b).Shape();
 }
 
+bool CBoxBody::PlanProfile(std::vector<std::vector<CVec2d>> &loops, double, double) const
+{
+    if (!(m_size.x > 0 && m_size.y > 0 && m_size.z > 0))
+        return true; // no solid, no outline
+    const double x0 = m_corner.x, y0 = m_corner.y, x1 = x0 + m_size.x, y1 = y0 + m_size.y;
+    loops.push_back({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+    return true;
+}
+
+bool CCylinderSolid::PlanProfile(std::vector<std::vector<CVec2d>> &loops, double lengthTolerance,
+                                 double angleTolerance) const
+{
+    if (!(m_radius > 0 && m_height > 0))
+        return true;
+    const int n = std::max(3, CurveSegments(2 * M_PI, m_radius, lengthTolerance, angleTolerance));
+    std::vector<CVec2d> circle;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        circle.emplace_back(m_base.x + m_radius * std::cos(a), m_base.y + m_radius * std::sin(a));
+    }
+    loops.push_back(std::move(circle));
+    return true;
+}
+
+bool CExtrusionBody::PlanProfile(std::vector<std::vector<CVec2d>> &loops, double lengthTolerance,
+                                 double angleTolerance) const
+{
+    if (!m_profile || !(m_height > 0))
+        return true;
+    for (int i = 0; i < m_profile->LoopCount(); ++i) {
+        const CLoop &loop = *m_profile->GetLoop(i);
+        std::vector<CVec2d> points;
+        for (int k = 0; k < loop.CoedgeCount(); ++k) {
+            const CCurve2d *c = loop.GetCoedge(k)->Curve();
+            int n = 1;
+            if (c->GetType() != GEOM_LINE2D) {
+                // Radius from the curvature at the middle: |d1|^2 / |d1 x d2|
+                // approximated by the chord and the curve's length.
+                const double len = c->Length();
+                const CVec2d a = c->StartPoint(), b = c->EndPoint(), m = c->GetPoint((c->StartT() + c->EndT()) / 2);
+                const double ab = (b - a).Length(), am = (m - a).Length(), bm = (b - m).Length();
+                const double cross = std::fabs((m.x - a.x) * (b.y - a.y) - (m.y - a.y) * (b.x - a.x));
+                const double radius = cross > 1e-12 ? ab * am * bm / (2 * cross) : 0;
+                const double sweep = radius > 0 ? len / radius : 0;
+                n = radius > 0 ? CurveSegments(sweep, radius, lengthTolerance, angleTolerance) : 1;
+            }
+            for (int s = 0; s < n; ++s)
+                points.push_back(c->GetPoint(c->StartT() + (c->EndT() - c->StartT()) * s / n));
+        }
+        if (points.size() >= 3)
+            loops.push_back(std::move(points));
+    }
+    return true;
+}
+
 TopoDS_Shape CCylinderSolid::MakeShape() const
 {
     if (!(m_radius > 0 && m_height > 0))

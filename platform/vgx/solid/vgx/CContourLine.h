@@ -19,4 +19,12 @@ struct CCoordFrame {
 CPolygon *hpartCreateContourLineApprox(const CCoordFrame &frame, const TopoDS_Shape &brep, double lengthTolerance,
                                        double angleTolerance);
 
+class CSolidBody;
+
+// The outline of a body in its placement seen along the world z axis: an
+// upright prism whose placement keeps z from reaching x and y is outlined
+// from its plan profile (the same chords the mesher makes); any other body
+// through its boundary representation as above.
+CPolygon *hpartCreateContourLineApprox(const CSolidBody &body, double lengthTolerance, double angleTolerance);
+
 } // namespace vgx

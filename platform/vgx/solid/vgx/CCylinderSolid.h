@@ -11,6 +11,8 @@ public:
         : m_base(baseCentre), m_radius(radius), m_height(height) {}
     int GetType() const override { return GEOM_CYLINDER_SOLID; }
     CGeometry *Clone() const override { return new CCylinderSolid(*this); }
+    bool PlanProfile(std::vector<std::vector<CVec2d>> &loops, double lengthTolerance,
+                     double angleTolerance) const override;
 
 protected:
     TopoDS_Shape MakeShape() const override;

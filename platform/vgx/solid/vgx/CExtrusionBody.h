@@ -12,6 +12,8 @@ public:
         : m_profile(profile), m_baseZ(baseZ), m_height(height) {}
     int GetType() const override { return GEOM_EXTRUSION_BODY; }
     CGeometry *Clone() const override { return new CExtrusionBody(*this); }
+    bool PlanProfile(std::vector<std::vector<CVec2d>> &loops, double lengthTolerance,
+                     double angleTolerance) const override;
 
 protected:
     TopoDS_Shape MakeShape() const override;

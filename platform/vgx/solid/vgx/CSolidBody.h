@@ -2,8 +2,11 @@
 #include <vgx/CBody.h>
 #include <vgx/CMatrix4.h>
 #include <vgx/CRefPtr.h>
+#include <vgx/CVec2.h>
 
 #include <TopoDS_Shape.hxx>
+
+#include <vector>
 
 namespace vgx {
 
@@ -33,6 +36,12 @@ public:
     bool Transform(const CMatrix4d &m) override;
     bool GetBoundingBox(CBox3d &box, bool exact = true) const override;
 
+    // Upright prisms (boxes, upright round solids, extruded profiles) give
+    // the loops of their plan profile in their own frame, curves divided as
+    // the mesher would divide them; false for other bodies.
+    virtual bool PlanProfile(std::vector<std::vector<CVec2d>> &loops, double lengthTolerance,
+                             double angleTolerance) const;
+
 protected:
     ~CSolidBody() override = default;
     // The shape in the body's own frame.
@@ -41,6 +50,10 @@ protected:
 private:
     CMatrix4d m_placement;
 };
+
+// Segments a curve of that sweep and radius is divided into: chords within
+// the length tolerance and turning at most the angle tolerance.
+int CurveSegments(double sweep, double radius, double lengthTolerance, double angleTolerance);
 
 // The shape moved by a row-vector matrix (a general affine map when the
 // matrix is not a rigid motion with uniform scale).

@@ -147,3 +147,47 @@ TEST(Polygon, MergeCoedgesJoinsCollinearLinesOnly)
     turn->MergeCoedges();
     EXPECT_EQ(turn->CoedgeCount(), 3);
 }
+
+TEST(SolidContour, PlanProfilesOutlineLikeTheMeshedSolid)
+{
+    auto *lProfile = new CPolygon;
+    lProfile->AddLoop(CLoop::FromPoints({{0, 0}, {3000, 0}, {3000, 800}, {800, 800}, {800, 3000}, {0, 3000}}));
+    lProfile->AddLoop(CLoop::FromPoints({{100, 100}, {100, 500}, {500, 500}, {500, 100}}));
+    const CMatrix4d turned = CMatrix4d::Rotation(0.3, CVec3d(0, 0, 1)) * CMatrix4d::Translation({500, -200, 1000});
+    const CMatrix4d mirrored = CMatrix4d::Scaling({-1, 1, 1});
+    const CMatrix4d tilted = CMatrix4d::Rotation(M_PI / 2, CVec3d(1, 0, 0)); // z reaches y
+    struct Case {
+        const char *name;
+        CRefPtr<CSolidBody> body;
+        CMatrix4d placement;
+    } cases[] = {
+        {"box", new CBoxBody({0, 0, 0}, {500, 400, 3000}), turned},
+        {"round column", new CCylinderSolid({100, 100, 0}, 300, 3000), turned},
+        {"L wall with hole", new CExtrusionBody(lProfile, 0, 3000), turned},
+        {"mirrored L wall", new CExtrusionBody(lProfile, 0, 3000), mirrored},
+        {"tilted box", new CBoxBody({0, 0, 0}, {500, 400, 3000}), tilted},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.body->Transform(c.placement);
+        CRefPtr<CPolygon> fast(hpartCreateContourLineApprox(*c.body, 0.1, M_PI / 100));
+        CRefPtr<CPolygon> meshed(hpartCreateContourLineApprox(CCoordFrame(), c.body->GetBrep(), 0.1, M_PI / 100));
+        fast->MergeCoedges();
+        meshed->MergeCoedges();
+        ASSERT_EQ(fast->LoopCount(), meshed->LoopCount());
+        double a = 0, b = 0;
+        for (int i = 0; i < fast->LoopCount(); ++i) {
+            a += fast->GetLoop(i)->Area();
+            b += meshed->GetLoop(i)->Area();
+            EXPECT_NEAR(fast->GetLoop(i)->Area(), meshed->GetLoop(i)->Area(), std::fabs(b) * 0.002 + 1);
+        }
+        EXPECT_NEAR(a, b, std::fabs(b) * 0.002);
+        EXPECT_NEAR(fast->Box().m_min.x, meshed->Box().m_min.x, 0.2);
+        EXPECT_NEAR(fast->Box().m_max.y, meshed->Box().m_max.y, 0.2);
+    }
+    // The tilted box stands on its 500 x 3000 side.
+    CRefPtr<CSolidBody> box(new CBoxBody({0, 0, 0}, {500, 400, 3000}));
+    box->Transform(tilted);
+    CRefPtr<CPolygon> side(hpartCreateContourLineApprox(*box, 0.1, M_PI / 100));
+    EXPECT_NEAR(side->GetLoop(0)->Area(), 500.0 * 3000, 1);
+}
