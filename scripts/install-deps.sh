@@ -27,7 +27,7 @@ PACKAGES=(
   # pinyin readings (source of the pinyin table and its test reference)
   rime-data-pinyin-simp
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev zbar-tools curl
+  libgtest-dev libgmock-dev libbenchmark-dev zbar-tools curl jq
   # independent readers of the written drawings
   python3-ezdxf python3-matplotlib librecad poppler-utils
 )

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyleOptionProgressBar>
 
 ProgressBar::ProgressBar(QWidget *parent, int minimum, int maximum)
@@ -87,10 +88,12 @@ void ProgressBar::placeCancelButton()
 {
     if (!m_cancel)
         return;
+    // Beside the bar, below the prompt's line.
     const QRect box = contentsRect();
     const QSize size = m_cancel->sizeHint();
-    m_cancel->setGeometry(box.right() - size.width() - 4, box.bottom() - size.height() - 4, size.width(),
-                          size.height());
+    const QRect bar = barRect();
+    m_cancel->setGeometry(box.right() - size.width() - 4, bar.top(), size.width(),
+                          qMin(size.height(), bar.height()));
 }
 
 void ProgressBar::resizeEvent(QResizeEvent *event)
@@ -108,16 +111,36 @@ void ProgressBar::keyPressEvent(QKeyEvent *event)
     QProgressBar::keyPressEvent(event);
 }
 
-void ProgressBar::paintEvent(QPaintEvent *event)
+QRect ProgressBar::promptRect() const
 {
-    QProgressBar::paintEvent(event);
+    const QRect box = contentsRect();
+    return QRect(box.left() + 6, box.top() + 4, box.width() - 12, fontMetrics().height());
+}
+
+QRect ProgressBar::barRect() const
+{
+    // The bar takes what the prompt's line leaves, below it, and leaves
+    // the cancel button its corner.
+    const QRect box = contentsRect();
+    const int top = promptRect().bottom() + 1 + 4;
+    const int room = m_cancel ? m_cancel->sizeHint().width() + 8 : 0;
+    return QRect(box.left(), top, qMax(8, box.width() - room), qMax(8, box.bottom() + 1 - 4 - top));
+}
+
+void ProgressBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    QStyleOptionProgressBar option;
+    initStyleOption(&option);
+    option.rect = barRect();
+    style()->drawControl(QStyle::CE_ProgressBar, &option, &painter, this);
     if (m_prompt.isEmpty())
         return;
-    QPainter painter(this);
-    const QRect box = contentsRect();
+    const QRect line = promptRect();
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QRect(box.left(), box.top(), box.width(), box.height() / 3),
-                     Qt::AlignCenter | Qt::TextSingleLine, m_prompt);
+    painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine,
+                     fontMetrics().elidedText(m_prompt, Qt::ElideRight, line.width()));
 }
 
 void ProgressBar::refresh()

@@ -24,6 +24,9 @@ public:
     void GotoNextPos();
     void UpdatePrompt(const QString &prompt);
     QString prompt() const { return m_prompt; }
+    // Where the prompt's line and the bar are drawn: the prompt above.
+    QRect promptRect() const;
+    QRect barRect() const;
 
     // A cancel button with this text in the lower right corner; an empty
     // text removes it. Showing the window again clears a cancel.

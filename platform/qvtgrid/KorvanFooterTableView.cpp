@@ -61,18 +61,17 @@ QString KorvanFooterTableView::footerText(int, int) const
 
 void KorvanFooterTableView::updateGeometries()
 {
-    // The tree view sets the top margin for the title rows and clears the
-    // others, and changing margins lays the view out again: add the footer's
-    // margin after it, once.
-    if (m_inGeometries)
-        return;
-    m_inGeometries = true;
-    KorvanFilterTableView::updateGeometries();
+    // The tree view keeps the header's room above the viewport and drops
+    // any other margin, also from the nested call its own margin change
+    // causes. Both margins are set here first, in nested calls too, so the
+    // header keeps its room and the footer its room below the rows.
     const int h = m_totalRows * m_totalHeight;
-    const QMargins margins = viewportMargins();
-    if (margins.bottom() != h)
-        setViewportMargins(margins.left(), margins.top(), margins.right(), h);
-    m_inGeometries = false;
+    const QHeaderView *hv = header();
+    const int top = hv && !hv->isHidden()
+                        ? qMin(qMax(hv->minimumHeight(), hv->sizeHint().height()), hv->maximumHeight())
+                        : 0;
+    setViewportMargins(0, top, 0, h);
+    KorvanFilterTableView::updateGeometries();
     if (!m_footer)
         return;
     m_footer->setVisible(h > 0);

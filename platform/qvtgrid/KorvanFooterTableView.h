@@ -23,5 +23,4 @@ private:
     QWidget *m_footer = nullptr;
     int m_totalRows = 0;
     int m_totalHeight = 20;
-    bool m_inGeometries = false;
 };

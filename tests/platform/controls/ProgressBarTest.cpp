@@ -107,6 +107,56 @@ double filledShare(const QImage &image)
     return total ? double(differ) / total : 0.0;
 }
 
+// Bounding box of the pixels where two pictures of one size differ, or of
+// the pixels that differ from a colour when the second is null.
+QRect differingBox(const QImage &a, const QImage &b, QRgb colour = 0)
+{
+    QRect box;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb other = b.isNull() ? colour : b.pixel(x, y);
+            if (a.pixel(x, y) != other)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+TEST(ProgressBar, ThePromptStandsAboveTheBarNotOverIt)
+{
+    const struct {
+        QSize size;
+        bool cancelable;
+    } cases[] = {{{240, 60}, false}, {{516, 102}, false}, {{240, 60}, true}, {{516, 102}, true}};
+    for (const auto &c : cases) {
+        const QSize size = c.size;
+        ProgressBar bar(nullptr, 0, 10);
+        if (c.cancelable)
+            bar.setCancelButtonText(QStringLiteral("取消"));
+        bar.resize(size);
+        bar.setTextVisible(false);
+        bar.UpdateProgress(10);
+        const QImage plain = bar.grab().toImage();
+        bar.UpdatePrompt(QStringLiteral("正在构造场景..."));
+        const QImage prompted = bar.grab().toImage();
+        prompted.save(testsupport::artifactPath(
+            QStringLiteral("progressbar_prompt_%1%2.png").arg(size.height()).arg(c.cancelable ? "_cancel" : "")));
+
+        const QRgb window = bar.palette().color(QPalette::Window).rgb();
+        const QRect drawnBar = differingBox(plain, QImage(), window);
+        const QRect text = differingBox(prompted, plain);
+        ASSERT_FALSE(drawnBar.isEmpty()) << size.height();
+        ASSERT_FALSE(text.isEmpty()) << size.height();
+        EXPECT_FALSE(text.intersects(drawnBar)) << size.height() << ": prompt " << text.top() << "-"
+                                                << text.bottom() << ", bar from " << drawnBar.top();
+        EXPECT_LT(text.bottom(), drawnBar.top()) << size.height();
+        EXPECT_GE(drawnBar.height(), 8) << size.height();
+        if (auto *button = bar.findChild<QPushButton *>()) {
+            EXPECT_FALSE(button->geometry().intersects(bar.barRect())) << size.height();
+            EXPECT_FALSE(button->geometry().intersects(text)) << size.height();
+        }
+    }
+}
+
 TEST(ProgressBar, ScreenFollowsWhileTheThreadIsBusy)
 {
     QWidget owner;
