@@ -6,7 +6,7 @@
 #include "PXMAxisLabel.h"
 #include "PXMDirAxisNet.h"
 #include "PXMRevitArcAxisDec.h"
-#include "RevitGridPiece.h"
+#include "RevitGridLine.h"
 
 using namespace ZYVAxisNet;
 
