@@ -12,6 +12,7 @@
 #include <ZYVException.h>
 
 #include <vgx/CGroupNode.h>
+#include <vgx/CNodeVisitor.h>
 #include <vgx/CPrimitiveRenderable.h>
 #include <vgx/CRenderable.h>
 #include <vgx/CVisualNode.h>
@@ -36,11 +37,29 @@ Project *currentProject()
 
 QVTTable projectTable(const char *name) { return currentProject()->getQVTTable(QString::fromLatin1(name)); }
 
+// The visual nodes under a net, depth first in child order, hidden ones
+// too; a group's own children (a shared group's too), by node kind without
+// type queries.
+class VisualCollector : public vgx::CNodeVisitor {
+public:
+    explicit VisualCollector(std::vector<vgx::CVisualNode *> &out) : CNodeVisitor(ALL_NODES), m_out(out) {}
+    using CNodeVisitor::apply;
+    void apply(vgx::CGroupNode &g) override { children(g); }
+    void apply(vgx::CRefGroupNode &g) override { children(g); }
+    void apply(vgx::CVisualNode &v) override { m_out.push_back(&v); }
+
+private:
+    void children(vgx::CGroupNode &g)
+    {
+        for (int i = 0; i < g.NumChildren(); ++i) visit(g.GetChild(i));
+    }
+    std::vector<vgx::CVisualNode *> &m_out;
+};
+
 void collectVisuals(vgx::CSceneNode *node, std::vector<vgx::CVisualNode *> &out)
 {
-    if (auto *g = dynamic_cast<vgx::CGroupNode *>(node))
-        for (int i = 0; i < g->NumChildren(); ++i) collectVisuals(g->GetChild(i), out);
-    if (auto *v = dynamic_cast<vgx::CVisualNode *>(node)) out.push_back(v);
+    VisualCollector collector(out);
+    collector.visit(node);
 }
 
 vgx::CVec2<double> transformed(double x, double y, double z, const vgx::CMatrix4f *T)
@@ -223,6 +242,7 @@ void AxisManager::LoadAxisEdoGeometry(uint64_t floorId)
 
 void AxisManager::GetDwgAxisData(uint64_t floorId, Lines &lines, Labels &labels)
 {
+    std::vector<vgx::CVisualNode *> visuals;
     for (const auto &[id, rec] : GetFloorAxisEdoInfo(floorId)) {
         const std::shared_ptr<IGraphicObject> g = rec->GetGraphicObject();
         const std::shared_ptr<IGeometryObject> geo = g ? g->GetGeometry(0) : nullptr;
@@ -230,7 +250,7 @@ void AxisManager::GetDwgAxisData(uint64_t floorId, Lines &lines, Labels &labels)
         if (!axis) continue;
         vgx::CSceneNode *net = axis->GetSceneNode();
         if (!net || !net->IsVisible()) continue;
-        std::vector<vgx::CVisualNode *> visuals;
+        visuals.clear();
         collectVisuals(net, visuals);
         for (vgx::CVisualNode *v : visuals) {
             const vgx::CMatrix4f *T = v->GetAbsoluteTransform();
