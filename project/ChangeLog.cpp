@@ -43,25 +43,26 @@ void forEachWatchedTable(const QVTModel &model, F fn)
     }
 }
 
-Json::Value parseFieldList(const QString &text)
-{
-    Json::Value value(Json::objectValue);
-    if (text.isEmpty())
-        return value;
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    const QByteArray bytes = text.toUtf8();
-    Json::Value parsed;
-    std::string errors;
-    if (reader->parse(bytes.constData(), bytes.constData() + bytes.size(), &parsed, &errors) && parsed.isObject())
-        value = parsed;
-    return value;
-}
-
 } // namespace
 
+struct ChangeLog::JsonState
+{
+    JsonState()
+        : reader(Json::CharReaderBuilder().newCharReader())
+        , writer(Json::StreamWriterBuilder().newStreamWriter())
+    {
+    }
+    std::unique_ptr<Json::CharReader> reader;
+    std::unique_ptr<Json::StreamWriter> writer;
+    std::ostringstream out;
+    QVTRecord row; // null: nothing cached
+    QString text;
+    Json::Value fields;
+};
+
 ChangeLog::ChangeLog()
-    : m_insertHandler(std::make_unique<QVTAfterInsertRecordEventHandler>(
+    : m_json(std::make_unique<JsonState>())
+    , m_insertHandler(std::make_unique<QVTAfterInsertRecordEventHandler>(
           this, [](void *owner, IQVTRecord *r) { static_cast<ChangeLog *>(owner)->onRecordInserted(r); }))
     , m_deleteHandler(std::make_unique<QVTAfterDeleteRecordEventHandler>(
           this, [](void *owner, IQVTRecord *r) { static_cast<ChangeLog *>(owner)->onRecordDeleted(r); }))
@@ -108,6 +109,7 @@ void ChangeLog::detach()
     });
     m_model = QVTModel();
     m_table = QVTTable();
+    m_json->row = QVTRecord();
 }
 
 QVTRecord ChangeLog::findEntry(const QString &tableName, quint64 recordId) const
@@ -197,8 +199,37 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
             return;
         row.setAsInteger(kAction, Updated);
     }
-    Json::Value fields = parseFieldList(row.asString(kFieldList));
-    GlobalUtils::writeQvtFieldToJson(field, fields);
-    Json::StreamWriterBuilder builder;
-    row.setAsString(kFieldList, QString::fromStdString(Json::writeString(builder, fields)));
+    GlobalUtils::writeQvtFieldToJson(field, fieldsOf(row));
+    writeFields(row);
+}
+
+Json::Value &ChangeLog::fieldsOf(const QVTRecord &row)
+{
+    JsonState &j = *m_json;
+    const QString text = row.asString(kFieldList);
+    if (!j.row.isNull() && j.row == row && j.text == text)
+        return j.fields;
+    j.row = QVTRecord();
+    j.fields = Json::Value(Json::objectValue);
+    if (text.isEmpty())
+        return j.fields;
+    const QByteArray bytes = text.toUtf8();
+    Json::Value parsed;
+    std::string errors;
+    if (j.reader->parse(bytes.constData(), bytes.constData() + bytes.size(), &parsed, &errors) && parsed.isObject())
+        j.fields.swap(parsed);
+    return j.fields;
+}
+
+void ChangeLog::writeFields(QVTRecord &row)
+{
+    JsonState &j = *m_json;
+    j.row = QVTRecord();
+    j.out.str(std::string());
+    j.out.clear();
+    j.writer->write(j.fields, &j.out);
+    const QString text = QString::fromStdString(j.out.str());
+    row.setAsString(kFieldList, text);
+    j.text = text;
+    j.row = row;
 }

@@ -220,6 +220,8 @@ QString looseKey(const QString &name);
 // --- values
 QVariant toStorage(const FieldSchemaData &f, const QVariant &in);
 QVariant storageFromText(int dataType, const QString &text);
+// The variant type toStorage gives for a field of the data type.
+int storageType(int dataType);
 EVLData readValue(const RecordData *rec, const FieldSchemaData *f);
 quint64 recordKey(const RecordData *rec);
 QString enumCaptionOf(const FieldSchemaData &f, qint64 code);

@@ -98,7 +98,7 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
         return;
     std::unordered_set<RecordData *> seen;
     for (auto &r : recs) {
-        if (r->inTable || !seen.insert(r.get()).second)
+        if (r->inTable || (recs.size() > 1 && !seen.insert(r.get()).second))
             throw KRVException(QStringLiteral("The record is already in a table"), KRVException::State);
         r = adopt(t, r);
     }
@@ -276,29 +276,29 @@ void clearTable(const std::shared_ptr<TableData> &t)
 void sortRecords(std::vector<std::shared_ptr<RecordData>> &rows, const std::vector<bool> &desc,
                  const std::function<EVLData(RecordData *, size_t)> &key)
 {
-    struct Item {
-        std::shared_ptr<RecordData> r;
-        std::vector<EVLData> keys;
-    };
-    std::vector<Item> items;
-    items.reserve(rows.size());
-    for (auto &r : rows) {
-        Item it{r, {}};
-        for (size_t i = 0; i < desc.size(); ++i)
-            it.keys.push_back(key(r.get(), i));
-        items.push_back(std::move(it));
-    }
-    std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
-        for (size_t i = 0; i < desc.size(); ++i) {
-            const int c = qvtexpr::compare(a.keys[i], b.keys[i]);
+    // the keys of row j at keys[j * k], one block; the positions are sorted
+    const size_t k = desc.size();
+    std::vector<EVLData> keys;
+    keys.reserve(rows.size() * k);
+    for (auto &r : rows)
+        for (size_t i = 0; i < k; ++i)
+            keys.push_back(key(r.get(), i));
+    std::vector<size_t> order(rows.size());
+    for (size_t j = 0; j < order.size(); ++j)
+        order[j] = j;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (size_t i = 0; i < k; ++i) {
+            const int c = qvtexpr::compare(keys[a * k + i], keys[b * k + i]);
             if (c != 0)
                 return desc[i] ? c > 0 : c < 0;
         }
         return false;
     });
-    rows.clear();
-    for (auto &it : items)
-        rows.push_back(std::move(it.r));
+    std::vector<std::shared_ptr<RecordData>> sorted;
+    sorted.reserve(rows.size());
+    for (size_t j : order)
+        sorted.push_back(std::move(rows[j]));
+    rows.swap(sorted);
 }
 
 void sortTable(const std::shared_ptr<TableData> &t, const QString &fields, bool ascending)

@@ -211,6 +211,15 @@ void QVTRecord::assign(const QVTRecord &other)
         throw KRVException(QStringLiteral("assign to a null record"), KRVException::State);
     if (!other.d || other.d == d)
         return;
+    if (other.d->schema == d->schema) {
+        // Same fields: a stored value of its field's own form is copied as
+        // it is (converting it would give the same value back).
+        for (const auto &f : d->schema->fields) {
+            const QVariant v = other.d->value(f->slot);
+            writeValue(d, f, !v.isValid() || v.userType() == storageType(f->dataType) ? v : toStorage(*f, EVLData::fromStored(f->dataType, v).asVariant()));
+        }
+        return;
+    }
     for (const auto &f : d->schema->fields) {
         const int src = other.d->schema->findField(f->name);
         if (src < 0)

@@ -88,6 +88,26 @@ QVariant storageFromText(int dt, const QString &text)
     }
 }
 
+int storageType(int dt)
+{
+    if (qvt::isTextType(dt))
+        return QMetaType::QString;
+    switch (dt) {
+    case qdtBoolean:
+        return QMetaType::Bool;
+    case qdtFloat:
+    case qdtDecimal:
+    case qdtDateTime:
+        return QMetaType::Double;
+    case qdtBlob:
+        return QMetaType::QByteArray;
+    case qdtUInt64:
+        return QMetaType::ULongLong;
+    default:
+        return QMetaType::LongLong;
+    }
+}
+
 QVariant toStorage(const FieldSchemaData &f, const QVariant &in)
 {
     const int dt = f.dataType;
