@@ -56,6 +56,7 @@ struct ChangeLog::JsonState
     std::unique_ptr<Json::StreamWriter> writer;
     std::ostringstream out;
     QVTRecord row; // null: nothing cached
+    int recNo = -1;
     QString text;
     Json::Value fields;
 };
@@ -116,6 +117,12 @@ QVTRecord ChangeLog::findEntry(const QString &tableName, quint64 recordId) const
 {
     if (m_table.isNull())
         return QVTRecord();
+    // The entry written last, while it stays where it was: several fields
+    // of one record change in a row.
+    const JsonState &j = *m_json;
+    if (!j.row.isNull() && j.row.isInTable() && j.row.recNo() == j.recNo && j.row.table() == m_table
+        && j.row.asUInt64(kRecordId) == recordId && j.row.asString(kName) == tableName)
+        return j.row;
     // The id first: its index narrows the search to a row or two, where the
     // table name would leave every entry of that table to compare.
     return m_table.locate(QStringLiteral("record_id;name"), QVariantList{recordId, tableName});
@@ -231,5 +238,6 @@ void ChangeLog::writeFields(QVTRecord &row)
     const QString text = QString::fromStdString(j.out.str());
     row.setAsString(kFieldList, text);
     j.text = text;
+    j.recNo = row.recNo();
     j.row = row;
 }

@@ -138,10 +138,34 @@ void ProductionPlanDeriver::deriveElementRelations(quint64 categoryId)
         }
     }
 
+    // An element listed on two floors goes into its segment's list once.
+    for (auto it = bySegment.begin(); it != bySegment.end(); ++it) {
+        QVector<Edo *> &list = it.value();
+        if (list.size() < 2)
+            continue;
+        QVector<Edo *> once;
+        once.reserve(list.size());
+        if (list.size() <= 16) {
+            for (Edo *edo : list)
+                if (!once.contains(edo))
+                    once.append(edo);
+        } else {
+            QSet<Edo *> seen;
+            for (Edo *edo : list)
+                if (!seen.contains(edo)) {
+                    seen.insert(edo);
+                    once.append(edo);
+                }
+        }
+        list.swap(once);
+    }
+
     std::map<quint64, QVTRecord> related;
     // Two relation rows of one task naming one segment would relate its
     // elements twice and double their quantities: each pair goes in once.
-    QSet<QPair<quint64, Edo *>> made;
+    // An element is in one segment's list only, so a repeated (task,
+    // segment) pair is what would repeat (task, element) pairs.
+    QSet<QPair<quint64, quint64>> made;
     QVTRecordList rows = QVTRecordList::create();
     const QString schedule_id = QStringLiteral("schedule_id");
     for (int i = 0; i < segments.recordCount(); ++i) {
@@ -154,10 +178,10 @@ void ProductionPlanDeriver::deriveElementRelations(quint64 categoryId)
         if (found == bySegment.cend() || found->isEmpty())
             continue;
         related.emplace(taskId, task);
+        if (made.contains(qMakePair(taskId, found.key())))
+            continue;
+        made.insert(qMakePair(taskId, found.key()));
         for (Edo *edo : *found) {
-            if (made.contains(qMakePair(taskId, edo)))
-                continue;
-            made.insert(qMakePair(taskId, edo));
             QVTRecord row = edos.newRecord();
             row.setAsUInt64(schedule_id, taskId);
             row.setAsUInt64(QStringLiteral("edo_id"), edo->edoID());

@@ -681,6 +681,14 @@ EVLData evalCall(const Node &n, Ctx &c)
             return allInt && k ? EVLData::fromInt(is) : EVLData::fromFloat(ds);
         }
         const bool isMax = nameIs(name, "Max");
+        if (column.op == Op::Bracket && column.args.empty()) {
+            const FieldSchemaData *f = nullptr;
+            TableData *t = bracketTable(column, c, &f);
+            if (f->kind != qfkCalculated) {
+                const ColumnExtremes &x = columnExtremes(t, f);
+                return isMax ? x.max : x.min;
+            }
+        }
         EVLData best;
         forEachInColumn(column, c, [&](const EVLData &v) {
             if (v.isNull())
