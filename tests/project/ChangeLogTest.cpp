@@ -151,8 +151,8 @@ TEST_F(ChangeLogTest, FieldListsFollowInterleavedAndOutsideEdits)
     };
     existing.setAsString(QStringLiteral("name"), QStringLiteral("a"));
     other.setAsInteger(QStringLiteral("order_no"), 4);
-    existing.setAsInteger(QStringLiteral("order_no"), 5);
     other.setAsString(QStringLiteral("name"), QStringLiteral("b\"q\u00e9"));
+    existing.setAsInteger(QStringLiteral("order_no"), 5);
     // A field list written by someone else is read again, not overwritten.
     entryOf(existing).setAsString(QStringLiteral("feild_list"), QStringLiteral("{\"x\" : 1}"));
     existing.setAsString(QStringLiteral("name"), QStringLiteral("c"));
