@@ -127,14 +127,27 @@ QVariant QVTRecord::asVariant(int index) const { return variantOf(readOf(d.get()
 void QVTRecord::setAsVariant(const QString &field, const QVariant &value) { writeOf(d, fieldNamed(d.get(), field), value, field); }
 void QVTRecord::setAsVariant(int index, const QVariant &value) { writeOf(d, fieldAt(d.get(), index), value, QString::number(index)); }
 
+namespace {
+
+bool cellIsNull(const RecordData *d, const FieldSchemaData *f)
+{
+    if (!d || !f)
+        return true;
+    if (f->kind == qfkCalculated && !f->defaultExpr.isEmpty())
+        return readValue(d, f).isNull();
+    return d->values.isNull(f->slot);
+}
+
+} // namespace
+
 bool QVTRecord::dataIsNull(const QString &field) const
 {
-    return fieldByName(field).dataIsNull();
+    return cellIsNull(d.get(), fieldNamed(d.get(), field).get());
 }
 
 bool QVTRecord::dataIsNull(int index) const
 {
-    return this->field(index).dataIsNull();
+    return cellIsNull(d.get(), fieldAt(d.get(), index).get());
 }
 
 void QVTRecord::setDataIsNull(const QString &field, bool isNull)
@@ -383,11 +396,7 @@ void QVTField::setAsBoolean(bool v) { writeOf(m_rec, m_fs, QVariant(v), name());
 
 bool QVTField::dataIsNull() const
 {
-    if (isNull())
-        return true;
-    if (m_fs->kind == qfkCalculated && !m_fs->defaultExpr.isEmpty())
-        return value().isNull();
-    return !m_rec->value(m_fs->slot).isValid();
+    return isNull() || cellIsNull(m_rec.get(), m_fs.get());
 }
 
 void QVTField::setDataIsNull(bool isNull)
