@@ -124,7 +124,12 @@ QVTRecord ChangeLog::findEntry(const QString &tableName, quint64 recordId) const
         && j.row.asUInt64(kRecordId) == recordId && j.row.asString(kName) == tableName)
         return j.row;
     // The id first: its index narrows the search to a row or two, where the
-    // table name would leave every entry of that table to compare.
+    // table name would leave every entry of that table to compare. Ids are
+    // rarely shared between tables: the first entry of the id is most often
+    // the one.
+    const QVTRecord first = m_table.locate(kRecordId, QVariant(recordId));
+    if (first.isNull() || first.asString(kName) == tableName)
+        return first;
     return m_table.locate(QStringLiteral("record_id;name"), QVariantList{recordId, tableName});
 }
 

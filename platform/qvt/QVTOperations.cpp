@@ -23,6 +23,10 @@ void writeValue(const std::shared_ptr<RecordData> &rec, const std::shared_ptr<Fi
 {
     if (sameStored(rec->value(f->slot), stored))
         return;
+    if (!rec->inTable) { // no table: no events, journal or indexes
+        rec->setRaw(f->slot, stored);
+        return;
+    }
     auto t = rec->table();
     ModelData *m = t ? t->model() : nullptr;
     const bool live = rec->inTable && t && m && m->eventsOn();
