@@ -4,9 +4,11 @@
 #include "MirelProject.h"
 
 #include <EdoManager.h>
+#include <QVTFieldSchemas.h>
 #include <QVTModel.h>
 #include <QVTRecordList.h>
 #include <QVTTable.h>
+#include <QVTTableSchema.h>
 
 #include <QHash>
 #include <QRegularExpression>
@@ -120,6 +122,31 @@ void ProductionPlanDeriver::clearElementRelations(quint64 categoryId)
         edos.model().batchRemoveRecord(rows);
 }
 
+namespace {
+
+// A field written by its index, found once; by its name when the table
+// lacks it (the write then fails as a write by name does).
+struct Column
+{
+    Column(const QVTFieldSchemas &fields, const QString &fieldName) : index(fields.indexOf(fieldName)), name(fieldName) {}
+    void set(QVTRecord &row, quint64 value) const
+    {
+        index >= 0 ? row.setAsUInt64(index, value) : row.setAsUInt64(name, value);
+    }
+    void set(QVTRecord &row, int value) const
+    {
+        index >= 0 ? row.setAsInteger(index, value) : row.setAsInteger(name, value);
+    }
+    void set(QVTRecord &row, const QString &value) const
+    {
+        index >= 0 ? row.setAsString(index, value) : row.setAsString(name, value);
+    }
+    int index;
+    QString name;
+};
+
+} // namespace
+
 void ProductionPlanDeriver::deriveElementRelations(quint64 categoryId)
 {
     const QVTTable segments = table("plan_segment_relation");
@@ -168,6 +195,10 @@ void ProductionPlanDeriver::deriveElementRelations(quint64 categoryId)
     QSet<QPair<quint64, quint64>> made;
     QVTRecordList rows = QVTRecordList::create();
     const QString schedule_id = QStringLiteral("schedule_id");
+    const QVTFieldSchemas edoFields = edos.tableSchema().fieldSchemas();
+    const Column scheduleColumn(edoFields, schedule_id), edoColumn(edoFields, QStringLiteral("edo_id")),
+        floorColumn(edoFields, QStringLiteral("floor_id")), typeColumn(edoFields, QStringLiteral("element_type_id")),
+        kindColumn(edoFields, QStringLiteral("edo_type")), nameColumn(edoFields, QStringLiteral("edo_name"));
     for (int i = 0; i < segments.recordCount(); ++i) {
         const QVTRecord relation = segments.records(i);
         const quint64 taskId = relation.asUInt64(schedule_id);
@@ -183,12 +214,12 @@ void ProductionPlanDeriver::deriveElementRelations(quint64 categoryId)
         made.insert(qMakePair(taskId, found.key()));
         for (Edo *edo : *found) {
             QVTRecord row = edos.newRecord();
-            row.setAsUInt64(schedule_id, taskId);
-            row.setAsUInt64(QStringLiteral("edo_id"), edo->edoID());
-            row.setAsUInt64(QStringLiteral("floor_id"), edo->floorID());
-            row.setAsInteger(QStringLiteral("element_type_id"), edo->elementTypeID());
-            row.setAsInteger(QStringLiteral("edo_type"), edo->isSlice() ? 2 : 1);
-            row.setAsString(QStringLiteral("edo_name"), edo->name());
+            scheduleColumn.set(row, taskId);
+            edoColumn.set(row, edo->edoID());
+            floorColumn.set(row, edo->floorID());
+            typeColumn.set(row, edo->elementTypeID());
+            kindColumn.set(row, edo->isSlice() ? 2 : 1);
+            nameColumn.set(row, edo->name());
             rows.add(row);
         }
     }
