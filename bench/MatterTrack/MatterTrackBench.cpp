@@ -12,6 +12,7 @@
 #include <MatterTrackSetting.h>
 #include <MemberSearchIndex.h>
 #include <MemberSelectDlg.h>
+#include <BenchProject.h>
 #include <MirelProject.h>
 
 #include <FileHelpers.h>
@@ -251,23 +252,13 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString programDir = dir.path() + QStringLiteral("/bin/");
-    const QString templates = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Template"));
-    QDir().mkpath(programDir);
-    if (!GlobalUtils::copyDirectory(templates, programDir + QStringLiteral("Template"), true)) {
-        std::fprintf(stderr, "no templates at %s\n", qPrintable(templates));
-        return 1;
-    }
-    Singleton<Global>::instance()->appDir = programDir;
-    const QString descriptor = MirelProject::createLocal(dir.path() + QStringLiteral("/WorkSpace"), QStringLiteral("track"));
-    if (descriptor.isEmpty() || !MirelProject::openLocal(descriptor))
+    BenchProject project(QStringLiteral("track"));
+    if (!project.isOpen())
         return 1;
     benchExpandValues(false);
     benchExpandValues(true);
     benchMemberSearch();
     benchMemberKeystroke();
     benchSettingsFirstScreen();
-    MirelProject::instance()->close();
     return 0;
 }

@@ -8,6 +8,7 @@
 // Each side runs several times, alternating; the best times count.
 #include <ChangeLogSuspender.h>
 #include <ElementStateTrack.h>
+#include <BenchProject.h>
 #include <MirelProject.h>
 #include <ProductionPlanDeriver.h>
 #include <ScheduleMovie.h>
@@ -271,20 +272,10 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString programDir = dir.path() + QStringLiteral("/bin/");
-    const QString templates = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Template"));
-    QDir().mkpath(programDir);
-    if (!GlobalUtils::copyDirectory(templates, programDir + QStringLiteral("Template"), true)) {
-        std::fprintf(stderr, "no templates at %s\n", qPrintable(templates));
-        return 1;
-    }
-    Singleton<Global>::instance()->appDir = programDir;
-    const QString descriptor = MirelProject::createLocal(dir.path() + QStringLiteral("/WorkSpace"), QStringLiteral("big"));
-    if (descriptor.isEmpty() || !MirelProject::openLocal(descriptor))
+    BenchProject project(QStringLiteral("big"));
+    if (!project.isOpen())
         return 1;
     benchMovies();
     benchDeriver();
-    MirelProject::instance()->close();
     return 0;
 }

@@ -6,6 +6,7 @@
 // order rows each (goals: first screen 200 ms, scheme switch 50 ms). Each
 // side runs several times, alternating; the best times count.
 #include <ChangeLogSuspender.h>
+#include <BenchProject.h>
 #include <MirelProject.h>
 #include <RowCopies.h>
 #include <Sim4DModuleQVTHandle.h>
@@ -350,21 +351,11 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString programDir = dir.path() + QStringLiteral("/bin/");
-    const QString templates = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Template"));
-    QDir().mkpath(programDir);
-    if (!GlobalUtils::copyDirectory(templates, programDir + QStringLiteral("Template"), true)) {
-        std::fprintf(stderr, "no templates at %s\n", qPrintable(templates));
-        return 1;
-    }
-    Singleton<Global>::instance()->appDir = programDir;
-    const QString descriptor = MirelProject::createLocal(dir.path() + QStringLiteral("/WorkSpace"), QStringLiteral("big"));
-    if (descriptor.isEmpty() || !MirelProject::openLocal(descriptor))
+    BenchProject project(QStringLiteral("big"));
+    if (!project.isOpen())
         return 1;
     addElementTables();
     benchRecords();
     benchDialog();
-    MirelProject::instance()->close();
     return 0;
 }
