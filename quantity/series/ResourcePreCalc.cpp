@@ -15,6 +15,8 @@
 #include <ScheduleQueries.h>
 #include <TaskAmounts.h>
 
+#include <algorithm>
+
 using namespace QuantitySources;
 
 namespace {
@@ -84,7 +86,9 @@ void PXMScheduleChartCalcToolkit::preCalcResources()
         progress.step();
         if (!task.asString(QStringLiteral("start_date_plan")).isEmpty() ||
             !task.asString(QStringLiteral("start_date_real")).isEmpty()) {
-            const QList<QPair<EDOID, double>> pairs = m_taskElementShares.values(QString::number(task.id64()));
+            // values() lists the latest link first: walk them in link order
+            QList<QPair<EDOID, double>> pairs = m_taskElementShares.values(QString::number(task.id64()));
+            std::reverse(pairs.begin(), pairs.end());
             for (const auto &pair : pairs) {
                 Edo *edo = m_linkedElements.value(pair.first, nullptr);
                 if (!edo)
