@@ -86,6 +86,7 @@ void SeriesDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::XSq
           "CREATE TABLE series_task (id INTEGER PRIMARY KEY, ps_text TEXT, pe_text TEXT, rs_text TEXT, re_text TEXT,"
           " ps TEXT, pe TEXT, rs TEXT, re TEXT, amount REAL, state INTEGER)",
           "CREATE TABLE series_task_dim (task INTEGER, dim INTEGER, q REAL)",
+          "CREATE INDEX series_task_dim_task ON series_task_dim (task)",
           "CREATE TABLE series_fee (id INTEGER PRIMARY KEY, plan TEXT, real TEXT, amount REAL, type INTEGER, budget INTEGER)"})
         db.Execute(sql);
     db.Execute("BEGIN");
@@ -116,8 +117,7 @@ void SeriesDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::XSq
                 if (!cal.rest(end))
                     --n;
             }
-            re = end; // for the oracle only: the schedule keeps it empty
-            wr = cal.workDays(rs, end);
+            wr = cal.workDays(rs, end); // the schedule keeps the end empty
         }
         const double scale = double(std::max(wp, 1)) * double(std::max(wr, 1));
         const double amount = m_size.exact ? scale * uniform(1, 255) / 256.0 * 10000.0 : uniform(1, 99999999) / 100.0;
@@ -185,37 +185,51 @@ void SeriesDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::XSq
 }
 
 // The spans of the tasks selected for the range: plan halves with both
-// plan dates, real halves with a start (an estimated end carried in re),
-// each with its working days w from the ordinal.
-static const char *const kSpans =
-    "WITH wd AS (SELECT d, rest, SUM(1 - rest) OVER (ORDER BY jd) AS o FROM series_day),"
-    " sel AS (SELECT * FROM series_task WHERE state IN (1, 2) AND ("
+// plan dates, real halves with a start and an end, given or, when empty,
+// estimated by ordinal from the plan's working days. w counts the working
+// days of a span.
+static const char *const kSpans[] = {
+    "DROP TABLE IF EXISTS temp.series_wd",
+    "DROP TABLE IF EXISTS temp.series_span",
+    "CREATE TEMP TABLE series_wd AS SELECT jd, d, rest, SUM(1 - rest) OVER (ORDER BY jd) AS o FROM series_day",
+    "CREATE INDEX temp.series_wd_d ON series_wd (d)",
+    "CREATE INDEX temp.series_wd_o ON series_wd (o, rest)",
+    "CREATE TEMP TABLE series_span AS"
+    " WITH sel AS (SELECT * FROM series_task WHERE state IN (1, 2) AND ("
     "  (ps_text >= ?1 AND ps_text < ?3) OR (pe_text >= ?1 AND pe_text < ?3) OR (ps_text <= ?1 AND pe_text >= ?2) OR"
     "  (rs_text >= ?1 AND rs_text < ?3) OR (re_text >= ?1 AND re_text < ?3) OR (rs_text <= ?1 AND re_text >= ?2))),"
-    " halves AS (SELECT id, amount / 10000.0 AS a, 1 AS plan, ps AS s, pe AS e FROM sel WHERE pe IS NOT NULL"
-    "  UNION ALL SELECT id, amount / 10000.0, 0, rs, re FROM sel WHERE rs IS NOT NULL AND re IS NOT NULL),"
-    " spans AS (SELECT h.*, (SELECT o FROM wd WHERE d = h.e) - (SELECT o FROM wd WHERE d = h.s)"
-    "  + 1 - (SELECT rest FROM wd WHERE d = h.s) AS w FROM halves h)";
+    " ord AS (SELECT t.id, t.amount / 10000.0 AS a, t.ps, t.pe, t.rs, t.re,"
+    "  rs.o AS ors, rs.rest AS rrs, re.o AS ore, pe.o - ps.o + 1 - ps.rest AS wp FROM sel t"
+    "  JOIN series_wd ps ON ps.d = t.ps LEFT JOIN series_wd pe ON pe.d = t.pe"
+    "  LEFT JOIN series_wd rs ON rs.d = t.rs LEFT JOIN series_wd re ON re.d = t.re)"
+    " SELECT id, a, 1 AS plan, ps AS s, pe AS e, wp AS w FROM ord WHERE pe IS NOT NULL"
+    " UNION ALL SELECT id, a, 0, rs, re, ore - ors + 1 - rrs FROM ord WHERE rs IS NOT NULL AND re IS NOT NULL"
+    " UNION ALL SELECT o.id, o.a, 0, o.rs, CASE WHEN o.wp <= 1 THEN o.rs ELSE x.d END,"
+    "  CASE WHEN o.wp <= 1 THEN 1 - o.rrs ELSE o.wp - o.rrs END FROM ord o"
+    "  LEFT JOIN series_wd x ON x.rest = 0 AND x.o = o.ors + o.wp - 1"
+    "  WHERE o.rs IS NOT NULL AND o.re IS NULL AND o.pe IS NOT NULL",
+};
 
 SeriesDays SeriesDataSet::oracleDaily(XSQLite::XSqlDatabase &db, const QDate &from, const QDate &to)
 {
     SeriesDays out;
     const std::vector<XSQLite::XSqlValue> args{iso(from), iso(to), iso(to.addDays(1))};
-    const std::string days = std::string(kSpans) +
-                             " SELECT wd.d, sp.plan, SUM(sp.a / sp.w), COUNT(*) FROM spans sp"
-                             " JOIN wd ON wd.d >= max(sp.s, ?1) AND wd.d <= min(sp.e, ?2) AND wd.rest = 0"
+    for (const char *sql : kSpans)
+        db.Execute(sql, std::string(sql).find("?1") != std::string::npos ? args : std::vector<XSQLite::XSqlValue>{});
+    const std::string days = "SELECT wd.d, sp.plan, SUM(sp.a / sp.w), COUNT(*) FROM series_span sp"
+                             " JOIN series_wd wd ON wd.d >= max(sp.s, ?1) AND wd.d <= min(sp.e, ?2) AND wd.rest = 0"
                              " WHERE sp.w > 0 GROUP BY wd.d, sp.plan";
-    for (const XSQLite::XSqlRecord &r : db.Query(days, args)) {
+    const std::vector<XSQLite::XSqlValue> range{iso(from), iso(to)};
+    for (const XSQLite::XSqlRecord &r : db.Query(days, range)) {
         SeriesDay &day = (r.GetValue(1).AsInteger() ? out.plan : out.real)[QDate::fromString(r.GetValue(0).AsQString(), Qt::ISODate)];
         day.amount = r.GetValue(2).AsDouble();
         day.tasks = r.GetValue(3).AsInteger();
     }
-    const std::string dims = std::string(kSpans) +
-                             " SELECT wd.d, sp.plan, td.dim, SUM(td.q / sp.w) FROM spans sp"
+    const std::string dims = "SELECT wd.d, sp.plan, td.dim, SUM(td.q / sp.w) FROM series_span sp"
                              " JOIN series_task_dim td ON td.task = sp.id"
-                             " JOIN wd ON wd.d >= max(sp.s, ?1) AND wd.d <= min(sp.e, ?2) AND wd.rest = 0"
+                             " JOIN series_wd wd ON wd.d >= max(sp.s, ?1) AND wd.d <= min(sp.e, ?2) AND wd.rest = 0"
                              " WHERE sp.w > 0 GROUP BY wd.d, sp.plan, td.dim";
-    for (const XSQLite::XSqlRecord &r : db.Query(dims, args))
+    for (const XSQLite::XSqlRecord &r : db.Query(dims, range))
         (r.GetValue(1).AsInteger() ? out.plan : out.real)[QDate::fromString(r.GetValue(0).AsQString(), Qt::ISODate)]
             .dimensions[r.GetValue(2).AsInteger()] = r.GetValue(3).AsDouble();
     return out;
