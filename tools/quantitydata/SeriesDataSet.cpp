@@ -193,18 +193,19 @@ static const char *const kSpans[] = {
     "DROP TABLE IF EXISTS temp.series_span",
     "CREATE TEMP TABLE series_wd AS SELECT jd, d, rest, SUM(1 - rest) OVER (ORDER BY jd) AS o FROM series_day",
     "CREATE INDEX temp.series_wd_d ON series_wd (d)",
+    "CREATE INDEX temp.series_wd_jd ON series_wd (rest, jd)",
     "CREATE INDEX temp.series_wd_o ON series_wd (o, rest)",
     "CREATE TEMP TABLE series_span AS"
     " WITH sel AS (SELECT * FROM series_task WHERE state IN (1, 2) AND ("
     "  (ps_text >= ?1 AND ps_text < ?3) OR (pe_text >= ?1 AND pe_text < ?3) OR (ps_text <= ?1 AND pe_text >= ?2) OR"
     "  (rs_text >= ?1 AND rs_text < ?3) OR (re_text >= ?1 AND re_text < ?3) OR (rs_text <= ?1 AND re_text >= ?2))),"
-    " ord AS (SELECT t.id, t.amount / 10000.0 AS a, t.ps, t.pe, t.rs, t.re,"
+    " ord AS (SELECT t.id, t.amount / 10000.0 AS a, ps.jd AS ps, pe.jd AS pe, rs.jd AS rs, re.jd AS re,"
     "  rs.o AS ors, rs.rest AS rrs, re.o AS ore, pe.o - ps.o + 1 - ps.rest AS wp FROM sel t"
     "  JOIN series_wd ps ON ps.d = t.ps LEFT JOIN series_wd pe ON pe.d = t.pe"
     "  LEFT JOIN series_wd rs ON rs.d = t.rs LEFT JOIN series_wd re ON re.d = t.re)"
     " SELECT id, a, 1 AS plan, ps AS s, pe AS e, wp AS w FROM ord WHERE pe IS NOT NULL"
     " UNION ALL SELECT id, a, 0, rs, re, ore - ors + 1 - rrs FROM ord WHERE rs IS NOT NULL AND re IS NOT NULL"
-    " UNION ALL SELECT o.id, o.a, 0, o.rs, CASE WHEN o.wp <= 1 THEN o.rs ELSE x.d END,"
+    " UNION ALL SELECT o.id, o.a, 0, o.rs, CASE WHEN o.wp <= 1 THEN o.rs ELSE x.jd END,"
     "  CASE WHEN o.wp <= 1 THEN 1 - o.rrs ELSE o.wp - o.rrs END FROM ord o"
     "  LEFT JOIN series_wd x ON x.rest = 0 AND x.o = o.ors + o.wp - 1"
     "  WHERE o.rs IS NOT NULL AND o.re IS NULL AND o.pe IS NOT NULL",
@@ -217,9 +218,9 @@ SeriesDays SeriesDataSet::oracleDaily(XSQLite::XSqlDatabase &db, const QDate &fr
     for (const char *sql : kSpans)
         db.Execute(sql, std::string(sql).find("?1") != std::string::npos ? args : std::vector<XSQLite::XSqlValue>{});
     const std::string days = "SELECT wd.d, sp.plan, SUM(sp.a / sp.w), COUNT(*) FROM series_span sp"
-                             " JOIN series_wd wd ON wd.d >= max(sp.s, ?1) AND wd.d <= min(sp.e, ?2) AND wd.rest = 0"
+                             " JOIN series_wd wd ON wd.jd >= max(sp.s, ?1) AND wd.jd <= min(sp.e, ?2) AND wd.rest = 0"
                              " WHERE sp.w > 0 GROUP BY wd.d, sp.plan";
-    const std::vector<XSQLite::XSqlValue> range{iso(from), iso(to)};
+    const std::vector<XSQLite::XSqlValue> range{qint64(from.toJulianDay()), qint64(to.toJulianDay())};
     for (const XSQLite::XSqlRecord &r : db.Query(days, range)) {
         SeriesDay &day = (r.GetValue(1).AsInteger() ? out.plan : out.real)[QDate::fromString(r.GetValue(0).AsQString(), Qt::ISODate)];
         day.amount = r.GetValue(2).AsDouble();
@@ -227,7 +228,7 @@ SeriesDays SeriesDataSet::oracleDaily(XSQLite::XSqlDatabase &db, const QDate &fr
     }
     const std::string dims = "SELECT wd.d, sp.plan, td.dim, SUM(td.q / sp.w) FROM series_span sp"
                              " JOIN series_task_dim td ON td.task = sp.id"
-                             " JOIN series_wd wd ON wd.d >= max(sp.s, ?1) AND wd.d <= min(sp.e, ?2) AND wd.rest = 0"
+                             " JOIN series_wd wd ON wd.jd >= max(sp.s, ?1) AND wd.jd <= min(sp.e, ?2) AND wd.rest = 0"
                              " WHERE sp.w > 0 GROUP BY wd.d, sp.plan, td.dim";
     for (const XSQLite::XSqlRecord &r : db.Query(dims, range))
         (r.GetValue(1).AsInteger() ? out.plan : out.real)[QDate::fromString(r.GetValue(0).AsQString(), Qt::ISODate)]
