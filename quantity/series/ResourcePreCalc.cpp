@@ -116,7 +116,7 @@ void PXMScheduleChartCalcToolkit::addRebarResources(const QVTRecord &task, Edo *
     if (!edo || (!isRebarType(*edo) && !edo->hasBar()))
         return;
     ElementQtyCalculator *calc = ElementQtyCalculators::instance()->calculator(edo->elementTypeID(), false);
-    calc->clearVariables();
+    calc->resetVariables();
     const Edo *base = edo->isSlice() && edo->getParent() ? edo->getParent() : edo;
     const QString taskId = QString::number(task.id64());
     QVTTable all = table(QStringLiteral("ScheduleEDORes_All"));
@@ -156,7 +156,7 @@ void PXMScheduleChartCalcToolkit::addElementResources(const QVTRecord &task, Edo
     if (!edo || isRebarType(*edo))
         return;
     ElementQtyCalculator *calc = ElementQtyCalculators::instance()->calculator(edo->elementTypeID(), false);
-    calc->clearVariables();
+    calc->resetVariables();
     const Edo *base = edo->isSlice() && edo->getParent() ? edo->getParent() : edo;
     const bool concrete = isConcreteElement(edo);
     const QString taskId = QString::number(task.id64());
