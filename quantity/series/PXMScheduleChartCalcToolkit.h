@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPair>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 
@@ -99,5 +100,16 @@ private:
     QMultiHash<QString, QPair<EDOID, double>> m_taskElementShares;
     QHash<quint64, double> m_billModelTotals;
     std::unique_ptr<PXMRestDay> m_restDay;
+    // One member row's part of a bill item's quantity: norm usage, budget
+    // usage and, for a mixture component, the mixture usage.
+    struct BillCredit
+    {
+        QVTRecord member;
+        double normUsage;
+        double usage;
+        double mixtureUsage;
+        bool mixed;
+    };
+    QHash<quint64, QVector<BillCredit>> m_billCredits;
     double m_calcDayNumber = 0.0;
 };

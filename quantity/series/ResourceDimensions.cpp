@@ -35,6 +35,7 @@ QString resourceDimensionKey(const QVTRecord &r)
 void PXMScheduleChartCalcToolkit::buildDimensionIndex()
 {
     m_dimensionIndex.clear();
+    m_billCredits.clear(); // they hold lists of the index
     const QVTTable dims = table(QStringLiteral("Dimension"));
     for (int i = 0; i < dims.recordCount(); ++i) {
         const QVTRecord r = dims.records(i);

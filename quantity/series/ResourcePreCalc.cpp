@@ -194,30 +194,41 @@ void PXMScheduleChartCalcToolkit::addBillItemResources(quint64 taskId, const QVT
 {
     if (bill.isNull())
         return;
-    const QVTTable resources = consultTable(QStringLiteral("resource"));
-    for (const QVTRecord &norm : bill.detailRecords(QStringLiteral("norm_item"), QStringLiteral("~bqitem_id"))) {
-        const double k = norm.asFloat(QStringLiteral("usage")) * x;
-        for (const QVTRecord &use : norm.detailRecords(QStringLiteral("budget_usage"), QStringLiteral("~norm_item_id"))) {
-            const QVTRecord res = linkedRecord(use, QStringLiteral("resource_id"), QStringLiteral("resource"));
-            if (res.isNull())
-                continue;
-            const double base = use.asFloat(QStringLiteral("usage")) * k;
-            const QVTRecordList ratios =
-                res.detailRecords(QStringLiteral("resource_mixture_ratio"), QStringLiteral("~resource_id"));
-            if (ratios.isEmpty()) {
-                for (const QVTRecord &m : dimensionsOfResource(res))
-                    addDimensionQuantity(m, taskId, base);
-                continue;
-            }
-            for (const QVTRecord &ratio : ratios) {
-                const QVTRecord component =
-                    resources ? resources.findByID64(ratio.asUInt64(QStringLiteral("mixture_resource_id"))) : QVTRecord();
-                if (component.isNull())
+    // The walk of norm items, usages and mixtures is the same for every
+    // quantity of a bill item: it is made once per run.
+    auto it = m_billCredits.find(bill.id64());
+    if (it == m_billCredits.end()) {
+        QVector<BillCredit> credits;
+        const QVTTable resources = consultTable(QStringLiteral("resource"));
+        for (const QVTRecord &norm : bill.detailRecords(QStringLiteral("norm_item"), QStringLiteral("~bqitem_id"))) {
+            const double normUsage = norm.asFloat(QStringLiteral("usage"));
+            for (const QVTRecord &use : norm.detailRecords(QStringLiteral("budget_usage"), QStringLiteral("~norm_item_id"))) {
+                const QVTRecord res = linkedRecord(use, QStringLiteral("resource_id"), QStringLiteral("resource"));
+                if (res.isNull())
                     continue;
-                for (const QVTRecord &m : dimensionsOfResource(component))
-                    addDimensionQuantity(m, taskId, base * ratio.asFloat(QStringLiteral("usage")));
+                const double usage = use.asFloat(QStringLiteral("usage"));
+                const QVTRecordList ratios =
+                    res.detailRecords(QStringLiteral("resource_mixture_ratio"), QStringLiteral("~resource_id"));
+                if (ratios.isEmpty()) {
+                    for (const QVTRecord &m : dimensionsOfResource(res))
+                        credits.append(BillCredit{m, normUsage, usage, 1.0, false});
+                    continue;
+                }
+                for (const QVTRecord &ratio : ratios) {
+                    const QVTRecord component =
+                        resources ? resources.findByID64(ratio.asUInt64(QStringLiteral("mixture_resource_id"))) : QVTRecord();
+                    if (component.isNull())
+                        continue;
+                    for (const QVTRecord &m : dimensionsOfResource(component))
+                        credits.append(BillCredit{m, normUsage, usage, ratio.asFloat(QStringLiteral("usage")), true});
+                }
             }
         }
+        it = m_billCredits.insert(bill.id64(), credits);
+    }
+    for (const BillCredit &c : *it) {
+        const double base = c.usage * (c.normUsage * x);
+        addDimensionQuantity(c.member, taskId, c.mixed ? base * c.mixtureUsage : base);
     }
 }
 
