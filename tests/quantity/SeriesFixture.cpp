@@ -9,6 +9,7 @@ namespace quantitytest {
 void SeriesFixture::SetUp()
 {
     QuantityFixture::SetUp();
+    m_userID = Global::instance()->userID;
     Global::instance()->projectCommonDir.clear();
 }
 
@@ -16,6 +17,7 @@ void SeriesFixture::TearDown()
 {
     Global::instance()->projectCommonDir.clear();
     Global::instance()->account.clear();
+    Global::instance()->userID = m_userID;
     QuantityFixture::TearDown();
 }
 

@@ -29,6 +29,9 @@ protected:
     // "ScheduleEDORes" by EDO and Unit): date -> key -> quantity.
     static QMap<QDate, QMap<QString, double>> dailyDetails(PXMScheduleChartCalcToolkit &kit, const char *detail,
                                                              bool plan);
+
+private:
+    QString m_userID;
 };
 
 } // namespace quantitytest
