@@ -145,6 +145,13 @@ void buildConsultTables(QVTDatabase db)
     addTable(db, "budget_usage", {{"norm_item_id", qdtUInt64, "norm_item"}, {"resource_id", qdtUInt64}, {"usage", qdtFloat}});
     addTable(db, "resource_mixture_ratio",
              {{"resource_id", qdtUInt64, "resource"}, {"mixture_resource_id", qdtUInt64}, {"usage", qdtFloat}});
+    addTable(db, "other_fee", {{"code", qdtString},
+                               {"name", qdtString},
+                               {"type", qdtInteger},
+                               {"budget_type", qdtInteger},
+                               {"plan_pay_date", qdtString},
+                               {"real_pay_date", qdtString},
+                               {"contract_amount", qdtFloat}});
 }
 
 void createModelDatabaseTables(XSQLite::XSqlDatabase &db)

@@ -1,0 +1,38 @@
+#pragma once
+// Resource dimensions: the key that ties a resource of the consultation
+// model to its member rows of Dimension, and the lookups and choices for
+// the bills without model elements.
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QVTModel.h>
+#include <QVTRecord.h>
+#include <QVTRecordList.h>
+#include <QVTTable.h>
+
+using DimensionIndex = QHash<QString, QVTRecordList>;
+using TaskDimensionRows = QMap<QString, QVTRecord>;
+
+// "[code][type][name][spec][unit][price]": the type as its integer and the
+// price as the shortest text of its value, so that a member row (type an
+// enumeration, price a decimal) and the resource it was copied from give
+// the same key.
+QString dimensionKey(const QString &code, int type, const QString &name, const QString &spec, const QString &unit,
+                     double price);
+QString memberDimensionKey(const QVTRecord &member);
+QString resourceDimensionKey(const QVTRecord &resource);
+
+// Null list for a null record or a key not in the index.
+QVTRecordList dimensionsOfNoModelResource(const QVTRecord &resource, const DimensionIndex &index);
+
+// Adds the resources (and their mixture components) of every bill without
+// model elements to the choice table: once per key, never when the table
+// already has a row of that code.
+void appendNoModelBillResourceChoices(QVTTable choiceTable);
+
+void addNoModelBillResourcesOfTask(const QVTRecord &task, const DimensionIndex &index, QVTModel model,
+                                   TaskDimensionRows &rows);
+void addNoModelBillItemResources(quint64 taskId, const QVTRecord &bill, double currentQuantity,
+                                 const DimensionIndex &index, QVTModel model, TaskDimensionRows &rows);
+void addNoModelDimensionQuantity(const QVTRecord &member, quint64 taskId, double quantity, QVTModel model,
+                                 TaskDimensionRows &rows);
