@@ -242,7 +242,8 @@ int main(int argc, char **argv)
         SimScheme scheme(sim.id64());
         scheme.resize(1920, 1080);
         scheme.show();
-        QTest::qWaitForWindowExposed(&scheme);
+        if (!QTest::qWaitForWindowExposed(&scheme))
+            return 1;
         benchShowDate(scheme, first);
     }
     for (int i = 0; i < 3; ++i)
@@ -254,7 +255,8 @@ int main(int argc, char **argv)
         SimScheme scheme(sim.id64());
         scheme.resize(1920, 1080);
         scheme.show();
-        QTest::qWaitForWindowExposed(&scheme);
+        if (!QTest::qWaitForWindowExposed(&scheme))
+            return 1;
         QTest::qWait(100);
         benchComposeFrame(scheme);
     }
