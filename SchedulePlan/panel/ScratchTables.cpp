@@ -9,17 +9,18 @@
 
 namespace Sim4DModule {
 
-QVTModel createScratchModel()
+QVTModel createScratchModel(const QString &database)
 {
     QVTModel model = qvtEngine().createModel(false, EVLEngine());
     model.setMode(0);
-    model.add(model.New(QStringLiteral("DB")));
+    model.add(model.New(database));
     return model;
 }
 
 QVTTable addScratchTable(QVTModel model, const QString &name, std::initializer_list<ScratchField> fields)
 {
-    QVTTables tables = model.findDatabase(QStringLiteral("DB")).tables();
+    QVTDatabase db = model.databases(0);
+    QVTTables tables = db.tables();
     QVTTable t = tables.New(qtkNormal);
     t.setName(name);
     for (const ScratchField &field : fields) {
@@ -34,7 +35,7 @@ QVTTable addScratchTable(QVTModel model, const QString &name, std::initializer_l
         }
     }
     tables.add(t);
-    return model.findTable(QStringLiteral("DB"), name);
+    return db.tables().find(name);
 }
 
 } // namespace Sim4DModule

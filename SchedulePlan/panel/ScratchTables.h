@@ -17,10 +17,10 @@ struct ScratchField {
     QString masterTable = QString();
 };
 
-// A new in-memory model with one database "DB", left in mode 0 so that
-// tables can be defined; set it to mode 2 when done.
-QVTModel createScratchModel();
-// A new table of the model's database "DB" with these fields.
+// A new in-memory model with one database, left in mode 0 so that tables
+// can be defined; set it to mode 2 when done.
+QVTModel createScratchModel(const QString &database = QStringLiteral("DB"));
+// A new table of the model's first database with these fields.
 QVTTable addScratchTable(QVTModel model, const QString &name, std::initializer_list<ScratchField> fields);
 
 } // namespace Sim4DModule
