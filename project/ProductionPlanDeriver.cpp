@@ -107,7 +107,7 @@ void ProductionPlanDeriver::clearElementRelations(quint64 categoryId)
     QVTTable edos = table("schedule_edo");
     if (schedule.isNull() || edos.isNull())
         return;
-    const QVTRecordList tasks = schedule.createRecordList(QStringLiteral("plan_customer_category_id=%1").arg(categoryId));
+    const QVTRecordList tasks = schedule.createRecordList(QStringLiteral("(schedule_type=1) and (plan_customer_category_id=%1)").arg(categoryId));
     // The relations of all the plan's tasks go in one removal: removing
     // task by task would rebuild the lookup of the relations every time.
     QVTRecordList rows = QVTRecordList::create();
@@ -183,7 +183,7 @@ void ProductionPlanDeriver::clearLinks(quint64 categoryId)
     if (schedule.isNull() || relations.isNull())
         return;
     const QVTRecordList tasks =
-        schedule.createRecordList(QStringLiteral("plan_customer_category_id = %1").arg(categoryId));
+        schedule.createRecordList(QStringLiteral("(schedule_type=1) and (plan_customer_category_id = %1)").arg(categoryId));
     QVTRecordList rows = QVTRecordList::create();
     for (const QVTRecord &task : tasks) {
         for (const QVTRecord &row : task.detailRecords(QStringLiteral("schedule_relation"), QStringLiteral("target_work_id")))
@@ -201,7 +201,7 @@ void ProductionPlanDeriver::deriveLinks(quint64 categoryId)
         return;
     std::map<int, QVTRecord> byRow;
     for (const QVTRecord &task :
-         schedule.createRecordList(QStringLiteral("plan_customer_category_id = %1").arg(categoryId)))
+         schedule.createRecordList(QStringLiteral("(schedule_type=1) and (plan_customer_category_id = %1)").arg(categoryId)))
         byRow[task.asInteger(QStringLiteral("gantt_row"))] = task;
 
     QVTRecordList rows = QVTRecordList::create();

@@ -11,10 +11,11 @@ ScheduleSettingCkrDelegate::~ScheduleSettingCkrDelegate() = default;
 
 int ScheduleSettingCkrDelegate::editStyle(QVTCustomRowNode *node, int column, bool readOnly) const
 {
-    // Our grid's button editor is the ellipsis style; the column is edited
-    // with it even where the layout makes it read-only.
+    // Style 12 is the grid's colour editor (a button that opens the colour
+    // dialog); the column is edited with it even where the layout makes it
+    // read-only.
     if (column == m_column && m_column >= 0)
-        return esEllipsisButton;
+        return esColor;
     return QVTDefaultItemDelegate::editStyle(node, column, readOnly);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Delegate of the task grid: one column edits with a "..." button whose
-// press the delegate reports.
+// Delegate of the task grid: one column gets the edit style 12 (the colour
+// editor); presses of "..." editors are reported.
 #include <QVTDefaultItemDelegate.h>
 
 namespace Sim4DModule {

@@ -100,6 +100,11 @@ XNoModelBillWgt::~XNoModelBillWgt()
     }
 }
 
+XNoModelBillRelateDlg *XNoModelBillWgt::relateDialog() const
+{
+    return m_relateDlg.data();
+}
+
 void XNoModelBillWgt::updateActions()
 {
     m_actRelate->setEnabled(!m_task.isNull());

@@ -31,7 +31,7 @@ public:
     QAction *cancelAction() const { return m_actCancel; }
     QVTRecord task() const { return m_task; }
     QVTRecord currentBill() const { return m_currentBill; }
-    XNoModelBillRelateDlg *relateDialog() const { return m_relateDlg; }
+    XNoModelBillRelateDlg *relateDialog() const;
 
     // The task's count of bill rows from its rows in the table: null when
     // it has none.

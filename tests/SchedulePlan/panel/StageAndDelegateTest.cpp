@@ -69,7 +69,7 @@ TEST_F(StageDlgTest, ListsStagesNotDeletedAndKeepsTheLastClick)
     EXPECT_TRUE(dlg.grab().save(testsupport::artifactPath(QStringLiteral("schedule-stage-dialog.png"))));
 }
 
-TEST(ScheduleSettingCkrDelegateTest, OnlyItsColumnGetsTheButtonEditor)
+TEST(ScheduleSettingCkrDelegateTest, OnlyItsColumnGetsStyleTwelve)
 {
     ScheduleSettingCkrDelegate delegate;
     QVTDefaultItemDelegate base;
@@ -77,7 +77,7 @@ TEST(ScheduleSettingCkrDelegateTest, OnlyItsColumnGetsTheButtonEditor)
     for (int column : {-1, 0, 3})
         EXPECT_EQ(delegate.editStyle(nullptr, column, false), base.editStyle(nullptr, column, false)) << column;
     delegate.m_column = 3;
-    EXPECT_EQ(delegate.editStyle(nullptr, 3, true), int(esEllipsisButton));
+    EXPECT_EQ(delegate.editStyle(nullptr, 3, true), 12);
     EXPECT_EQ(delegate.editStyle(nullptr, 2, false), base.editStyle(nullptr, 2, false));
 
     KRVAbstractButtonEdit edit;
