@@ -2,6 +2,7 @@
 
 #include "FieldHandlerDetach.h"
 #include "ScheduleEventHandler.h"
+#include "ScheduleFilterDlg.h"
 #include "SchedulePanelResources.h"
 #include "ScheduleRelateTaskTableView.h"
 #include "ScheduleSettingCkrDelegate.h"
@@ -9,6 +10,8 @@
 #include "XNoModelBillWgt.h"
 
 #include <ContextMenuTableView.h>
+#include <Edo.h>
+#include <EdoManager.h>
 #include <CurrentSchedulePlan.h>
 #include <GridCurrentRecord.h>
 #include <InstantPopupButton.h>
@@ -176,8 +179,8 @@ SchedulePlan::SchedulePlan(QWidget *parent) : QMainWindow(parent)
     }
 
     // 11. The filter menu and the current task.
-    m_btnFilter->addAction(m_pacFilter, 2);
-    m_btnFilter->addAction(m_pacNoFilter, 2);
+    m_btnFilter->addAction(m_pacFilter, 0);
+    m_btnFilter->addAction(m_pacNoFilter, 0);
     m_pacNoFilter->setChecked(true);
     connect(m_tvSchedulePlan->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &SchedulePlan::SlotScheduleWorkItemChanged);
@@ -821,10 +824,57 @@ void SchedulePlan::writeFilterState()
 
 void SchedulePlan::slotFilter(bool checked)
 {
-    // The custom filter dialog is not part of this panel yet: the click
-    // changes nothing.
-    m_pacFilter->setChecked(!checked);
+    if (!m_filterDlg)
+        m_filterDlg = new Sim4DModule::ScheduleFilterDlg(this);
+    m_filterDlg->initFilter(m_scopeStart, m_scopeEnd);
+    if (m_filterDlg->exec() == QDialog::Accepted) {
+        applyCustomFilter();
+        {
+            const QSignalBlocker block(m_pacNoFilter);
+            m_pacNoFilter->setChecked(false);
+        }
+        m_pacFilter->setChecked(true);
+    } else {
+        m_pacFilter->setChecked(!checked);
+    }
     writeFilterState();
+}
+
+void SchedulePlan::applyCustomFilter()
+{
+    if (!m_filterDlg || m_schedule.isNull())
+        return;
+    const QString filter = m_filterDlg->filterText() + QStringLiteral(" and (")
+                           + CurrentSchedulePlan::instance()->filterText() + QStringLiteral(")");
+    const QVTRecordList matching = m_schedule.createRecordList(filter);
+    const QList<quint64> chosen = m_filterDlg->checkedSegmentIds();
+    const QSet<quint64> segments(chosen.begin(), chosen.end());
+    const QVTTable edos = MirelProject::instance()->table(QStringLiteral("schedule_edo"));
+    EdoManager *manager = EdoManager::instance();
+    QStringList ids;
+    QSet<quint64> listed;
+    for (int i = 0; i < matching.count(); ++i) {
+        const QVTRecord task = matching.items(i);
+        if (!segments.isEmpty()) {
+            bool inSegment = false;
+            const QVTRecordList relations = task.detailRecords(QStringLiteral("schedule_edo"));
+            for (int k = 0; k < relations.count() && !inSegment; ++k) {
+                const QVTRecord r = relations.items(k);
+                const Edo *edo = manager ? manager->getEdo(r.asUInt64(QStringLiteral("floor_id")), r.asUInt64(QStringLiteral("edo_id"))) : nullptr;
+                inSegment = edo && segments.contains(edo->segmentID());
+            }
+            if (!inSegment)
+                continue;
+        }
+        for (const QVTRecord &r : withAncestors(task)) {
+            if (!listed.contains(r.id64())) {
+                listed.insert(r.id64());
+                ids << QString::number(r.id64());
+            }
+        }
+    }
+    // No task: an empty id list selects nothing.
+    setGridFilter(ids.isEmpty() ? QStringLiteral("(false)") : QStringLiteral("id in [%1]").arg(ids.join(QLatin1Char(','))));
 }
 
 void SchedulePlan::slotNoFilter(bool checked)

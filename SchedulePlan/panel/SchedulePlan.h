@@ -31,6 +31,7 @@ class EdoNode;
 
 namespace Sim4DModule {
 class ScheduleEventHandler;
+class ScheduleFilterDlg;
 class ScheduleRelateTaskTableView;
 class ScheduleSettingCkrDelegate;
 } // namespace Sim4DModule
@@ -56,6 +57,8 @@ public:
     void onScheduleFieldUpdated(QVTField field);
     void rollUpTaskDates(const QVTRecord &task);
     void setToolWidgetVisible(QWidget *widget, bool visible);
+    void applyCustomFilter();
+    Sim4DModule::ScheduleFilterDlg *filterDialog() const { return m_filterDlg; }
     // The filter shown while playing at the date.
     static QString dateFilterText(const QDate &date, const QString &planFilter);
 
@@ -147,6 +150,7 @@ private:
     QDate m_scopeStart;
     QDate m_scopeEnd;
     QString m_savedFilter;
+    Sim4DModule::ScheduleFilterDlg *m_filterDlg = nullptr;
     int m_foldLevel = 0;
     XNoModelBillWgt *m_noModelBill = nullptr;
     int m_costSource = 0;

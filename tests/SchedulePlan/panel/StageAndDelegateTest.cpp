@@ -23,17 +23,12 @@ protected:
     void SetUp() override
     {
         Sim4DFixture::SetUp();
-        QVTModel m = model();
-        QVTTables tables = m.findDatabase(QStringLiteral("DB")).tables();
-        m.setMode(0);
-        QVTTable t = tables.New(0);
-        t.setName(QString::fromLatin1(ScheduleStageDlg::kStageTable));
-        testsupport::addField(t, qfkPrimaryKey, QStringLiteral("id"), qdtUInt64);
-        testsupport::addField(t, qfkData, QStringLiteral("ConstructionStageID"), qdtUInt64);
-        testsupport::addField(t, qfkData, QStringLiteral("name"), qdtString);
-        testsupport::addField(t, qfkData, QStringLiteral("IsDelete"), qdtBoolean);
-        tables.add(t);
-        m.setMode(2);
+        testsupport::addTable(model(), QString::fromLatin1(ScheduleStageDlg::kStageTable), [](QVTTable t) {
+            testsupport::addField(t, qfkPrimaryKey, QStringLiteral("id"), qdtUInt64);
+            testsupport::addField(t, qfkData, QStringLiteral("ConstructionStageID"), qdtUInt64);
+            testsupport::addField(t, qfkData, QStringLiteral("name"), qdtString);
+            testsupport::addField(t, qfkData, QStringLiteral("IsDelete"), qdtBoolean);
+        });
         const QVTTable stages = table(QString::fromLatin1(ScheduleStageDlg::kStageTable));
         appendRow(stages, {{"ConstructionStageID", 71}, {"name", QStringLiteral("基础")}, {"IsDelete", false}});
         appendRow(stages, {{"ConstructionStageID", 72}, {"name", QStringLiteral("已删")}, {"IsDelete", true}});
