@@ -203,7 +203,8 @@ void ProductionPlanDeriver::deriveElementRelations(quint64 categoryId)
         const QVTRecord relation = segments.records(i);
         const quint64 taskId = relation.asUInt64(schedule_id);
         const QVTRecord task = schedule.findByID64(taskId);
-        if (task.isNull() || task.asUInt64(QStringLiteral("plan_customer_category_id")) != categoryId)
+        if (task.isNull() || task.asInteger(QStringLiteral("schedule_type")) != 1
+            || task.asUInt64(QStringLiteral("plan_customer_category_id")) != categoryId)
             continue;
         const auto found = bySegment.constFind(relation.asUInt64(QStringLiteral("segment_id")));
         if (found == bySegment.cend() || found->isEmpty())
