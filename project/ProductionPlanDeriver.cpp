@@ -109,7 +109,7 @@ void ProductionPlanDeriver::clearElementRelations(quint64 categoryId)
     QVTTable edos = table("schedule_edo");
     if (schedule.isNull() || edos.isNull())
         return;
-    const QVTRecordList tasks = schedule.createRecordList(QStringLiteral("plan_customer_category_id=%1").arg(categoryId));
+    const QVTRecordList tasks = schedule.createRecordList(QStringLiteral("(schedule_type=1) and (plan_customer_category_id=%1)").arg(categoryId));
     // The relations of all the plan's tasks go in one removal: removing
     // task by task would rebuild the lookup of the relations every time.
     QVTRecordList rows = QVTRecordList::create();
@@ -203,7 +203,8 @@ void ProductionPlanDeriver::deriveElementRelations(quint64 categoryId)
         const QVTRecord relation = segments.records(i);
         const quint64 taskId = relation.asUInt64(schedule_id);
         const QVTRecord task = schedule.findByID64(taskId);
-        if (task.isNull() || task.asUInt64(QStringLiteral("plan_customer_category_id")) != categoryId)
+        if (task.isNull() || task.asInteger(QStringLiteral("schedule_type")) != 1
+            || task.asUInt64(QStringLiteral("plan_customer_category_id")) != categoryId)
             continue;
         const auto found = bySegment.constFind(relation.asUInt64(QStringLiteral("segment_id")));
         if (found == bySegment.cend() || found->isEmpty())
@@ -238,7 +239,7 @@ void ProductionPlanDeriver::clearLinks(quint64 categoryId)
     if (schedule.isNull() || relations.isNull())
         return;
     const QVTRecordList tasks =
-        schedule.createRecordList(QStringLiteral("plan_customer_category_id = %1").arg(categoryId));
+        schedule.createRecordList(QStringLiteral("(schedule_type=1) and (plan_customer_category_id = %1)").arg(categoryId));
     QVTRecordList rows = QVTRecordList::create();
     for (const QVTRecord &task : tasks) {
         for (const QVTRecord &row : task.detailRecords(QStringLiteral("schedule_relation"), QStringLiteral("target_work_id")))
@@ -256,7 +257,7 @@ void ProductionPlanDeriver::deriveLinks(quint64 categoryId)
         return;
     std::map<int, QVTRecord> byRow;
     for (const QVTRecord &task :
-         schedule.createRecordList(QStringLiteral("plan_customer_category_id = %1").arg(categoryId)))
+         schedule.createRecordList(QStringLiteral("(schedule_type=1) and (plan_customer_category_id = %1)").arg(categoryId)))
         byRow[task.asInteger(QStringLiteral("gantt_row"))] = task;
 
     QVTRecordList rows = QVTRecordList::create();

@@ -9,6 +9,7 @@ PACKAGES=(
   # Qt 5.15
   qtbase5-dev qtbase5-dev-tools libqt5opengl5-dev libqt5svg5-dev qttools5-dev qttools5-dev-tools
   qtmultimedia5-dev libqt5multimedia5-plugins libqt5sql5-sqlite qttranslations5-l10n
+  libqt5charts5-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   # libraries named by the system
   libsqlite3-dev sqlite3 libjsoncpp-dev zlib1g-dev libqrencode-dev libmuparser-dev

@@ -38,6 +38,10 @@ public:
     void removeMenuAction(QAction *action);
     QAction *menuAction(const QString &text) const;
     void setMenuEnabled(bool on);
+    void setContextMenuEnabled(bool on) { setMenuEnabled(on); }
+    // Zebra rows (every second row from row 0) with value tool tips; on
+    // after construction.
+    void setRowDecoration(bool on) { setCellAttributesEnabled(on); }
     QMenu *contextMenu() const { return m_menu; }
 
     static void collectRowNodes(QVTCustomRowNode *node, std::vector<QVTCustomRowNode *> &nodes);

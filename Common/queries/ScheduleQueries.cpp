@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QVTField.h>
+#include <QVTRecordList.h>
 #include <QVTTable.h>
 
 namespace GlobalUtils {
@@ -84,6 +85,49 @@ QString segmentFullName(QVTRecord segment)
         return QString();
     return groupPath(master(segment, QStringLiteral("segment_group_id"))) + QLatin1Char(' ')
            + segment.asString(QStringLiteral("name"));
+}
+
+namespace {
+
+bool isSpecialtyTwo(const QVTRecord &group)
+{
+    return group.asString(QStringLiteral("type")) == QLatin1String("Specialty")
+           && group.asInt64(QStringLiteral("specialty_id")) == 2;
+}
+
+} // namespace
+
+bool segmentGroupHasRelatedSegment(const QVTRecord &group, bool skipSpecialty)
+{
+    if (group.isNull())
+        return false;
+    if (skipSpecialty) {
+        QSet<quint64> seen;
+        for (QVTRecord up = group; !up.isNull() && !seen.contains(up.id64());
+             up = up.findField(QStringLiteral("parent_id")).masterRecord()) {
+            seen.insert(up.id64());
+            if (isSpecialtyTwo(up))
+                return false;
+        }
+    }
+    QList<QVTRecord> queue{group};
+    QSet<quint64> visited{group.id64()};
+    while (!queue.isEmpty()) {
+        const QVTRecord g = queue.takeFirst();
+        const QVTRecordList segments = g.detailRecords(QStringLiteral("segment"));
+        for (int i = 0; i < segments.count(); ++i)
+            if (segments.items(i).asBoolean(QStringLiteral("is_related_edo")))
+                return true;
+        const QVTRecordList children = g.detailRecords(QStringLiteral("segment_group"), QStringLiteral("~parent_id"));
+        for (int i = 0; i < children.count(); ++i) {
+            const QVTRecord c = children.items(i);
+            if (visited.contains(c.id64()) || (skipSpecialty && isSpecialtyTwo(c)))
+                continue;
+            visited.insert(c.id64());
+            queue << c;
+        }
+    }
+    return false;
 }
 
 QStringList summableQuantityKeys()

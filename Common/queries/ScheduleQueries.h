@@ -30,6 +30,11 @@ bool isSkippedTask(const QVTRecord &task);
 // empty when there is no such segment.
 QString segmentFullNameById(quint64 segmentId);
 QString segmentFullName(QVTRecord segment);
+// Whether the group or a group below it holds a segment with related
+// elements. With skipSpecialty, groups of type "Specialty" with
+// specialty_id 2 (the group, one above it, or below it) count as holding
+// none.
+bool segmentGroupHasRelatedSegment(const QVTRecord &group, bool skipSpecialty);
 
 // "<element_type_id>--<code>" of every quantity that may be summed.
 QStringList summableQuantityKeys();

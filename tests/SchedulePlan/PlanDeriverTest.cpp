@@ -270,3 +270,21 @@ TEST_F(PlanDeriverTest, EmptySegmentTableStillClearsThePlan)
     EXPECT_EQ(count(QStringLiteral("schedule_edo")), 0);
     EXPECT_TRUE(a.dataIsNull(QStringLiteral("relate_state")));
 }
+
+TEST_F(PlanDeriverTest, ConstructionTasksKeepTheirRelationsAndLinksUnderAPlanWithoutCategory)
+{
+    // Construction tasks carry no category: a plan of category 0 must not
+    // take them for its own.
+    QVTRecord a = appendRow(table(QStringLiteral("schedule")), {{QStringLiteral("schedule_type"), 0}, {QStringLiteral("relate_state"), 1}});
+    const QVTRecord b = appendRow(table(QStringLiteral("schedule")), {{QStringLiteral("schedule_type"), 0}});
+    appendRow(table(QStringLiteral("schedule_edo")), {{QStringLiteral("schedule_id"), a.id64()}, {QStringLiteral("edo_id"), 5}});
+    appendRow(table(QStringLiteral("schedule_relation")),
+              {{QStringLiteral("ref_work_id"), a.id64()}, {QStringLiteral("target_work_id"), b.id64()}});
+    planTask(0, 1);
+    CurrentSchedulePlan::instance()->setKind(1);
+    CurrentSchedulePlan::instance()->setCategoryId(0);
+    ProductionPlanDeriver::instance()->ensureCurrentPlan();
+    EXPECT_EQ(edosOf(a), QStringLiteral("5"));
+    EXPECT_EQ(a.asInteger(QStringLiteral("relate_state")), 1);
+    EXPECT_EQ(links(), QStringList{QStringLiteral("%1>%2 0 ").arg(a.id64()).arg(b.id64())});
+}

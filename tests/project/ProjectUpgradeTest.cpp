@@ -138,7 +138,7 @@ TEST_F(ProjectUpgradeTest, VersionsOrderNumerically)
     project()->setProjectType(1); // no cloud id mapping in enterprise mode
     ProjectUpgrade *upgrade = ProjectUpgrade::instance();
     EXPECT_TRUE(upgrade->upgrade()) << upgrade->errorText().toStdString();
-    EXPECT_EQ(upgrade->templateVersion(), QStringLiteral("1048"));
+    EXPECT_EQ(upgrade->templateVersion(), QStringLiteral("1049"));
 
     struct Case
     {

@@ -12,4 +12,16 @@ QVTFieldSchema addField(QVTTable t, int kind, const QString &name, int dataType,
     return f;
 }
 
+QVTTable addTable(QVTModel model, const QString &name, const std::function<void(QVTTable)> &fields)
+{
+    QVTTables tables = model.findDatabase(QStringLiteral("DB")).tables();
+    model.setMode(0);
+    QVTTable t = tables.New(0);
+    t.setName(name);
+    fields(t);
+    tables.add(t);
+    model.setMode(2);
+    return model.findTable(QStringLiteral("DB"), name);
+}
+
 } // namespace testsupport

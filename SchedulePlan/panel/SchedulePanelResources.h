@@ -1,0 +1,3 @@
+#pragma once
+// Registers the grid layouts compiled into the schedule panel library.
+void initSchedulePanelResources();
