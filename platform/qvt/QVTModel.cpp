@@ -188,7 +188,7 @@ void QVTModel::rollback()
                     lowest = std::min(lowest, i);
                 }
                 v.erase(std::remove_if(v.begin() + long(lowest), v.end(),
-                                       [&gone](const std::shared_ptr<RecordData> &r) { return gone.count(r.get()) > 0; }),
+                                       [set = &gone](const std::shared_ptr<RecordData> &r) { return set->count(r.get()) > 0; }),
                         v.end());
                 renumber(rt, int(lowest));
                 rt->fieldIndexes.clear();
