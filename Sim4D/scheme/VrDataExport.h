@@ -6,6 +6,10 @@
 
 #include <functional>
 
+namespace Json {
+class Value;
+}
+
 class QWidget;
 class SimModelViewer;
 
@@ -16,7 +20,9 @@ using PathProvider = std::function<QString(QWidget *parent)>;
 // The save dialog "导出VR数据" unless a provider is set (null restores it).
 void setPathProvider(PathProvider provider);
 
-// The document of the viewport's rows and tracks.
+// The document of the viewport's rows and tracks, as a tree.
+Json::Value tree(SimModelViewer *viewer);
+// The same, as Json::StyledWriter writes it.
 QByteArray document(SimModelViewer *viewer);
 // Writes the document in one step: a failed write leaves no part of it.
 bool write(SimModelViewer *viewer, const QString &path, QString *error = nullptr);

@@ -138,12 +138,13 @@ void benchShowDate(SimScheme &scheme, quint64 viewerId)
     for (int r = 0; r < kRounds; ++r) {
         const qint64 t = at(QDate(2020, 3, 1).addDays(30 * r));
         later.push_back(timed([&] { viewer->showDate(t); }));
-        zoom.push_back(timed([&] { viewer->zoomAllToScene(); }));
         const double next = double(at(QDate(2020, 3, 16).addDays(30 * r)));
         loop.push_back(timed([&] {
             for (SimElementTrack *track : qAsConst(viewer->elementTracks()))
                 track->apply(next);
         }));
+        // Fitting the view after the loop's changes: its share of showDate.
+        zoom.push_back(timed([&] { viewer->zoomAllToScene(); }));
     }
     std::printf("tracks %d, movies %d\n", viewer->elementTracks().size(), viewer->scheduleMovies().size());
     std::printf("first showDate (%d tasks, %d elements)  %8.1f ms (goal <= 3000)\n", kTasks, kTasks * kPerTask, first);
@@ -199,11 +200,10 @@ void benchVrData()
         viewer.elementTracks().insert(quint64(i + 1), track);
     }
     // The same document, built beforehand, written by the styled writer.
-    Json::Value root;
-    {
-        Json::Reader reader;
-        const QByteArray text = VrDataExport::document(&viewer);
-        reader.parse(text.constData(), text.constData() + text.size(), root, false);
+    const Json::Value root = VrDataExport::tree(&viewer);
+    if (VrDataExport::document(&viewer) != QByteArray::fromStdString(Json::StyledWriter().write(root))) {
+        std::fprintf(stderr, "the VR document differs from the styled writer's\n");
+        return;
     }
     std::vector<double> ours, writer;
     for (int r = 0; r < 3; ++r) {

@@ -4,6 +4,7 @@
 
 #include <vgx/CNodeVisitor.h>
 #include <vgx/CVisualNode.h>
+#include <vgx/SceneStamp.h>
 
 #include <algorithm>
 
@@ -136,12 +137,12 @@ void EdoNode::rebuild()
     const int layers = int(bool(m_temp)) + int(bool(m_highlight));
     if (layers == 0 && !m_clip && !(translucentNode && m_sharedContent)) {
         SetNodeStateSet(nullptr);
-        SetDirty();
+        vgx::SceneStamp::BumpRedraw();
         return;
     }
     if (layers == 1 && !m_clip && !translucentNode) {
         SetNodeStateSet(m_temp ? m_temp.get() : m_highlight.get());
-        SetDirty();
+        vgx::SceneStamp::BumpRedraw();
         return;
     }
     vgx::CRefPtr<vgx::CStateSet> s(m_temp ? m_temp->Clone() : new vgx::CStateSet);
@@ -156,7 +157,7 @@ void EdoNode::rebuild()
     else if (translucentNode && m_sharedContent)
         makeTranslucent(*s, m_sharedColour, m_alpha);
     SetNodeStateSet(s.get());
-    SetDirty();
+    vgx::SceneStamp::BumpRedraw();
 }
 
 void EdoNode::layTransparency()

@@ -2,6 +2,8 @@
 // movies, read back by jq.
 #include "SchemeFixture.h"
 
+#include <Edo.h>
+#include <EdoNode.h>
 #include <ElementStateTrack.h>
 #include <ProcessRunner.h>
 #include <Sim4DViewerServices.h>
@@ -9,13 +11,19 @@
 #include <VrDataExport.h>
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -70,7 +78,33 @@ protected:
         return QString::fromUtf8(out).trimmed();
     }
 
+    // A track of an element of the id with entries at the times; every
+    // second entry lays a colour.
+    void track(quint64 key, quint64 id, const std::vector<double> &times, int seed)
+    {
+        auto *t = new ElementStateTrack;
+        m_edos.push_back(std::make_unique<Edo>(id, 1));
+        t->setNode(vgx::CRefPtr<EdoNode>(new EdoNode(m_edos.back().get())).get());
+        for (size_t i = 0; i < times.size(); ++i) {
+            StateEntry e;
+            e.visible = (seed + i) % 2 == 0;
+            e.isNeedClip = (seed + i) % 3 == 0;
+            e.isDefault = (seed + i) % 5 == 0;
+            e.stateType = seed - int(i) * 7;
+            e.consType = 1 + int(i % 2);
+            e.feature = seed % 4;
+            e.tran = 255 - seed % 256 - int(i);
+            if (i % 2 == 1) {
+                e.material = new vgx::CStateSet;
+                e.material->SetDiffuse(vgx::CColor(0.9f, 0.1f * float(i), 0.5f, 0.25f * float(std::abs(seed % 5))));
+            }
+            t->file(times[i], e);
+        }
+        m_viewer->elementTracks().insert(key, t);
+    }
+
     QVTRecord m_row;
+    std::vector<std::unique_ptr<Edo>> m_edos;
     std::unique_ptr<SimModelViewer> m_viewer;
     QTemporaryDir m_dir;
 };
@@ -149,6 +183,60 @@ TEST_F(VrDataTest, AViewportNeverShownWritesNoTracksAndAFailedWriteLeavesNothing
     viewer->exportVRData();
     EXPECT_TRUE(QFile::exists(asked));
     EXPECT_TRUE(answers.texts.contains(QStringLiteral("导出成功!")));
+}
+
+// The file is written without building a tree of the tracks; it must be
+// what the styled writer writes for the whole document, to the byte.
+TEST_F(VrDataTest, TheFileIsTheStyledWritersTextOfTheWholeDocument)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char *name;
+        std::function<void()> fill;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"one row, one track",
+         [this] {
+             feature(1, true, QStringLiteral(R"({"keyFrame":{"text":"立柱","size":12}})"), QStringLiteral("文字"));
+             track(7, 7, {1.5e12, 1.5e12 + 86400000.0}, 1);
+         }},
+        {"rows only",
+         [this] {
+             feature(6, true, QStringLiteral(R"({"keyFrame":[]})"), QStringLiteral("相机"));
+         }},
+        {"tracks only, one without entries",
+         [this] {
+             track(3, 3, {}, 2);
+             track(1, 1, {0.0}, 3);
+         }},
+        {"awkward texts, numbers and layouts",
+         [this, inf] {
+             feature(2, true,
+                       QStringLiteral(R"({"keyFrame":[[1,2,3],[],{},[1.5,-2e-7,1e300,12345678901234567890,)"
+                                      R"(-9223372036854775808,0.1,0.2,0.3,0.4,0.5,0.6,0.7,0.8,0.9,1.1,1.2,1.3,1.4,1.5,)"
+                                      R"(1.6,1.7,1.8,1.9,2.1,2.2,2.3,2.4,2.5,2.6,2.7],["aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",)"
+                                      R"("bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"],["短","x"],{"a":{"b":{"c":[true,null]}}}]})"),
+                       QStringLiteral("引号\" 反斜杠\\ 换行\n 制表\t 控制\x01 😀 end "));
+             feature(3, false, QStringLiteral("{}"), QStringLiteral("disabled"));
+             feature(4, true, QStringLiteral("not json"), QString());
+             track(std::numeric_limits<quint64>::max(), std::numeric_limits<quint64>::max(),
+                     {-86400000.5, 0.0, 1e-7, 1234567890123.4567, 1e300, inf}, 4);
+             track(2, 2, {2.5, 3.0}, -2147483000);
+             track(9, 9, {1.0, 2.0, 3.0}, 0);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVTTable features = table(QStringLiteral("feature_animation"));
+        for (const QVTRecord &row : features.createRecordList())
+            features.remove(row);
+        m_viewer = std::make_unique<SimModelViewer>();
+        m_viewer->setViewerId(m_row.id64());
+        c.fill();
+        const std::string whole = Json::StyledWriter().write(VrDataExport::tree(m_viewer.get()));
+        const QByteArray ours = VrDataExport::document(m_viewer.get());
+        EXPECT_EQ(ours.toStdString(), whole);
+    }
 }
 
 } // namespace

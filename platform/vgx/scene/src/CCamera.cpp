@@ -27,7 +27,7 @@ bool finite(const CVec3f &v)
 void CCamera::changed()
 {
     m_dirty = true;
-    SceneStamp::Bump();
+    SceneStamp::BumpRedraw();
     Notify(0);
 }
 

@@ -50,11 +50,37 @@ CMatrix4f CSceneNode::GetWorldMatrix() const
     return m ? *m : CMatrix4f();
 }
 
+void CSceneNode::SetID(int id)
+{
+    if (m_id == id) return;
+    m_id = id;
+    ModelBoxChanged();
+}
+
 void CSceneNode::SetVisible(bool v)
 {
     if (m_visible == v) return;
     m_visible = v;
-    SceneStamp::BumpStructure();
+    SceneStamp::BumpVisibility();
+    ModelBoxChanged();
+}
+
+void CSceneNode::ModelBoxChanged()
+{
+    const CSceneNode *n = this;
+    for (CGroupNode *g = m_parent; g; n = g, g = g->m_parent) {
+        CGroupNode::ModelBox &kept = g->m_modelBox;
+        kept.valid = false;
+        const size_t i = size_t(n->m_share);
+        if (n->m_share < 0 || i >= kept.shares.size() || g->TraversalChild(n->m_share) != n) {
+            kept.shares.clear(); // measured afresh
+            continue;
+        }
+        if (!kept.shares[i].stale) {
+            kept.shares[i].stale = true;
+            kept.stale.push_back(n->m_share);
+        }
+    }
 }
 
 bool CSceneNode::IsEffectivelyVisible() const
@@ -94,12 +120,17 @@ CScene *CSceneNode::Scene() const
 
 void CSceneNode::AddFlag(int flag)
 {
-    if (!HasFlag(flag)) m_flags.push_back(flag);
+    if (HasFlag(flag)) return;
+    m_flags.push_back(flag);
+    ModelBoxChanged();
 }
 
 void CSceneNode::RemoveFlag(int flag)
 {
-    m_flags.erase(std::remove(m_flags.begin(), m_flags.end(), flag), m_flags.end());
+    const auto end = std::remove(m_flags.begin(), m_flags.end(), flag);
+    if (end == m_flags.end()) return;
+    m_flags.erase(end, m_flags.end());
+    ModelBoxChanged();
 }
 
 bool CSceneNode::HasFlag(int flag) const
@@ -110,14 +141,14 @@ bool CSceneNode::HasFlag(int flag) const
 void CSceneNode::SetPriority(int p)
 {
     m_priority = p;
-    SceneStamp::Bump();
+    SceneStamp::BumpRedraw();
 }
 
 void CSceneNode::SetNodeStateSet(CStateSet *s)
 {
     if (m_stateSet.get() == s) return;
     m_stateSet = s;
-    SceneStamp::Bump();
+    SceneStamp::BumpRedraw();
 }
 
 CStateSet *CSceneNode::GetOrCreateNodeStateSet()

@@ -20,7 +20,7 @@ void CViewport::SetRect(int x, int y, int w, int h)
     m_y = y;
     m_w = w;
     m_h = h;
-    SceneStamp::Bump();
+    SceneStamp::BumpRedraw();
     if (m_camera) {
         m_camera->SetAspect(float(w) / float(h));
         // Observers need pixel sizes too, even when the aspect stays.
@@ -32,7 +32,7 @@ void CViewport::SetCamera(CCamera *c)
 {
     m_camera = c;
     if (m_camera) m_camera->SetAspect(float(m_w) / float(m_h));
-    SceneStamp::Bump();
+    SceneStamp::BumpRedraw();
 }
 
 void CViewport::AddOverlayElement(CLayerElement *e)
@@ -41,7 +41,7 @@ void CViewport::AddOverlayElement(CLayerElement *e)
     for (const auto &o : m_overlays)
         if (o.get() == e) return;
     m_overlays.emplace_back(e);
-    SceneStamp::Bump();
+    SceneStamp::BumpRedraw();
 }
 
 void CViewport::RemoveOverlayElement(CLayerElement *e)
@@ -49,21 +49,21 @@ void CViewport::RemoveOverlayElement(CLayerElement *e)
     auto it = std::find_if(m_overlays.begin(), m_overlays.end(), [e](const CRefPtr<CLayerElement> &p) { return p.get() == e; });
     if (it != m_overlays.end()) {
         m_overlays.erase(it);
-        SceneStamp::Bump();
+        SceneStamp::BumpRedraw();
     }
 }
 
 void CViewport::SetBackgroundType(int t)
 {
     m_bgType = t;
-    SceneStamp::Bump();
+    SceneStamp::BumpRedraw();
 }
 
 void CViewport::SetBackgroundColor(const CColor &c)
 {
     for (CColor &b : m_bg) b = c;
     if (m_bgType != BG_SKY) m_bgType = BG_COLOR;
-    SceneStamp::Bump();
+    SceneStamp::BumpRedraw();
 }
 
 void CViewport::SetBackgroundGradient(const CColor &tl, const CColor &tr, const CColor &bl, const CColor &br)
@@ -73,24 +73,24 @@ void CViewport::SetBackgroundGradient(const CColor &tl, const CColor &tr, const 
     m_bg[2] = bl;
     m_bg[3] = br;
     if (m_bgType != BG_SKY) m_bgType = BG_GRADIENT;
-    SceneStamp::Bump();
+    SceneStamp::BumpRedraw();
 }
 
 void CViewport::SetSky(CSky *s)
 {
     m_sky = s;
-    SceneStamp::Bump();
+    SceneStamp::BumpRedraw();
 }
 
 void CViewport::SetViewAxesVisible(bool on)
 {
     m_axes = on;
-    SceneStamp::Bump();
+    SceneStamp::BumpRedraw();
 }
 
 void CSkyAtmosphere::changed()
 {
-    SceneStamp::Bump();
+    SceneStamp::BumpRedraw();
 }
 
 } // namespace vgx

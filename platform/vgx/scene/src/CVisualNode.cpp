@@ -29,6 +29,13 @@ void CVisualNode::RemoveAllRenderables()
     SceneStamp::BumpStructure();
 }
 
+void CVisualNode::SetTempNodeType(int t)
+{
+    if (m_tempType == t) return;
+    m_tempType = t;
+    ModelBoxChanged();
+}
+
 CRenderable *CVisualNode::GetRenderable(int i) const
 {
     return (i >= 0 && i < int(m_renderables.size())) ? m_renderables[size_t(i)].get() : nullptr;

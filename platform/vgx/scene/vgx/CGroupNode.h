@@ -36,9 +36,25 @@ protected:
 
 private:
     friend class CScene;
+    friend class CSceneNode;
     CBox3f boxOf(bool all);
     std::vector<CRefPtr<CSceneNode>> m_children;
     CScene *m_scene = nullptr;
+    // The scene's model box of the shown content below this group, kept
+    // while nothing below moved (SceneStamp::Place) and no node below was
+    // shown, hidden, flagged or renumbered; with each child's share, so
+    // that after such a change only the changed children are measured.
+    struct ModelBox {
+        struct Share {
+            CBox3f box;
+            bool stale = false;
+        };
+        CBox3f box;
+        uint64_t place = 0;
+        bool valid = false;
+        std::vector<Share> shares;
+        std::vector<int> stale;
+    } m_modelBox;
 };
 
 // Group drawing another group's children under its own transform: one

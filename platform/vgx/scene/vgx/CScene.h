@@ -35,6 +35,7 @@ protected:
     ~CScene() override;
 
 private:
+    class ModelBoxWalk;
     CRefPtr<CGroupNode> m_root;
     std::vector<CRefPtr<CLight>> m_lights;
 };

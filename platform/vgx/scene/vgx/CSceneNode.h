@@ -30,7 +30,7 @@ public:
     XObjTag &Tag() { return m_tag; }
     const XObjTag &Tag() const { return m_tag; }
     int GetID() const { return m_id; }
-    void SetID(int id) { m_id = id; }
+    void SetID(int id);
 
     // Marks the node dirty only; world matrices are computed when needed.
     void SetTransform(const CMatrix4f &m);
@@ -100,9 +100,13 @@ public:
 protected:
     CSceneNode() = default;
     ~CSceneNode() override;
+    // Something the scene's model box reads changed on this node (shown,
+    // hidden, flagged, renumbered): the groups above keep it no longer.
+    void ModelBoxChanged();
 
 private:
     friend class CGroupNode;
+    friend class CScene;
 
     XObjTag m_tag;
     int m_id = 0;
@@ -114,6 +118,8 @@ private:
     CGroupNode *m_parent = nullptr;
     CRefPtr<CStateSet> m_stateSet;
     mutable CMatrix4f m_world;
+    // Index of this node's share in the parent's kept model box.
+    int m_share = -1;
 };
 
 } // namespace vgx

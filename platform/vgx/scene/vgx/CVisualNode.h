@@ -20,7 +20,7 @@ public:
     virtual int GetRenderableCount() const { return int(m_renderables.size()); }
     virtual CRenderable *GetRenderable(int i) const;
 
-    void SetTempNodeType(int t) { m_tempType = t; }
+    void SetTempNodeType(int t);
     int GetTempNodeType() const { return m_tempType; }
 
     // Box of the renderables in the node's own space.

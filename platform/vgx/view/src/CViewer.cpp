@@ -78,7 +78,7 @@ CCamera *CViewer::GetCamera() const
 void CViewer::SetDirty()
 {
     m_forceDirty = true;
-    SceneStamp::Bump();
+    SceneStamp::BumpRedraw();
     if (m_host && !IsLocked()) m_host->RequestUpdate();
 }
 

@@ -1,11 +1,15 @@
 // Node tree: ownership, transforms, visibility, boxes and ray hits.
 #include <vgx/CGroupNode.h>
+#include <vgx/CNodeVisitor.h>
 #include <vgx/CPrimitiveRenderable.h>
 #include <vgx/CScene.h>
 #include <vgx/CVisualNode.h>
 #include <vgx/SceneStamp.h>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
 
 #include "UnitCube.h"
 
@@ -31,6 +35,29 @@ struct Probe : CVisualNode {
     ~Probe() override { *m_dead = true; }
     bool *m_dead;
 };
+
+// The model box walked afresh over every node, as zoom-all measures it.
+struct FreshModelBox : CNodeVisitor {
+    CBox3f box;
+    void apply(CVisualNode &v) override
+    {
+        if (v.IsAuxiliary() || v.GetTempNodeType() == CVisualNode::TEMP_AUXILIARY || v.GetID() < 0) return;
+        box.AddBox(v.GetBoundingBox());
+    }
+    void apply(CGroupNode &g) override
+    {
+        if (!g.IsAuxiliary()) traverse(g);
+    }
+    void apply(CRefGroupNode &g) override
+    {
+        if (!g.IsAuxiliary()) box.AddBox(g.GetBoundingBox());
+    }
+};
+
+bool sameBits(const CBox3f &a, const CBox3f &b)
+{
+    return std::memcmp(&a.Min(), &b.Min(), sizeof(CVec3f)) == 0 && std::memcmp(&a.Max(), &b.Max(), sizeof(CVec3f)) == 0;
+}
 
 } // namespace
 
@@ -193,4 +220,89 @@ TEST(SceneTree, ChangesBumpTheStamp)
     const uint64_t st = SceneStamp::Structure();
     n->SetVisible(false);
     EXPECT_GT(SceneStamp::Structure(), st);
+}
+
+// The scene keeps the model box of groups between calls; after any change
+// it must still be the box a fresh walk finds, to the bit.
+TEST(SceneTree, TheKeptModelBoxFollowsEveryChange)
+{
+    CRefPtr<CScene> scene = new CScene;
+    CGroupNode *root = scene->GetRootNode();
+    CRefPtr<CPrimitiveRenderable> shared = cube();
+    auto leaf = [&](const CVec3f &at) {
+        auto *n = new CVisualNode;
+        n->AddRenderable(new CRefRenderable(shared.get()));
+        n->SetTransform(CMatrix4f::Translation(at));
+        return n;
+    };
+    auto *floors = new CGroupNode;
+    root->AddChild(floors);
+    std::vector<CGroupNode *> elements;
+    for (int i = 0; i < 6; ++i) {
+        auto *element = new CGroupNode;
+        const CMatrix4f turn = CMatrix4f::Rotation(0.3f * float(i), CVec3f(0.2f, 1, 0.1f).Normalized());
+        element->SetTransform(turn);
+        element->AddChild(leaf({float(i) * 1.7f, float(i % 3) * -2.1f, 0.37f * float(i)}));
+        floors->AddChild(element);
+        elements.push_back(element);
+    }
+    // The nodes the changes are made on lie out at the box's edges, so
+    // that a kept box missing a change shows.
+    auto *far = new CGroupNode;
+    CVisualNode *probe = leaf({50, 60, 70});
+    far->AddChild(probe);
+    floors->AddChild(far);
+    CRefPtr<CGroupNode> model = new CGroupNode;
+    CVisualNode *modelPart = cubeNode();
+    model->AddChild(modelPart);
+    auto *copy = new CRefGroupNode(model.get());
+    copy->SetTransform(CMatrix4f::Translation({-4, 0.5f, 2}));
+    auto *placed = new CGroupNode;
+    placed->AddChild(copy);
+    root->AddChild(placed);
+    CVisualNode *loose = leaf({0.25f, 9, -30});
+    root->AddChild(loose);
+
+    const struct {
+        const char *change;
+        std::function<void()> apply;
+    } steps[] = {
+        {"first", [] {}},
+        {"asked again", [] {}},
+        {"an element hidden", [&] { far->SetVisible(false); }},
+        {"a leaf hidden", [&] { far->SetVisible(true); probe->SetVisible(false); }},
+        {"shown again", [&] { probe->SetVisible(true); }},
+        {"the floor group hidden", [&] { floors->SetVisible(false); }},
+        {"the floor group shown", [&] { floors->SetVisible(true); }},
+        {"a flag on an element", [&] { far->AddFlag(1); }},
+        {"the flag taken off", [&] { far->RemoveFlag(1); }},
+        {"a gizmo id", [&] { probe->SetID(-2); }},
+        {"an ordinary id", [&] { probe->SetID(3); }},
+        {"a temporary leaf", [&] { probe->SetTempNodeType(CVisualNode::TEMP_AUXILIARY); }},
+        {"an ordinary leaf", [&] { probe->SetTempNodeType(CVisualNode::TEMP_NONE); }},
+        {"an element moved", [&] { far->SetTransform(CMatrix4f::Translation({30, -1, 0})); }},
+        {"the floor group turned",
+         [&] { floors->SetTransform(CMatrix4f::Rotation(0.7f, CVec3f(1, 0.5f, 0).Normalized())); }},
+        {"its transform cleared", [&] { floors->ClearTransform(); }},
+        {"the shared shape changed", [&] { shared->SetVertexArray({{0, 0, 0}, {2, 3, 4}}); }},
+        {"an element added", [&] { floors->AddChild(leaf({-20, 0, 0})); }},
+        {"an element removed", [&] { floors->RemoveChild(far); }},
+        {"a part of the copied model hidden", [&] { modelPart->SetVisible(false); }},
+        {"the loose leaf and the copy alone", [&] { floors->SetVisible(false); }},
+        {"a part added to the copied model", [&] { model->AddChild(cubeNode()); }},
+        {"looks only", [&] {
+             elements[2]->GetOrCreateNodeStateSet();
+             elements[3]->SetPriority(4);
+         }},
+        {"the loose leaf hidden", [&] { loose->SetVisible(false); }},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply();
+        FreshModelBox fresh;
+        fresh.visit(root);
+        const CBox3f kept = scene->GetSafeBoundingBox();
+        EXPECT_TRUE(sameBits(kept, fresh.box)) << kept.Min().x << " " << kept.Max().x << " / " << fresh.box.Min().x
+                                               << " " << fresh.box.Max().x;
+    }
 }
