@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -80,6 +81,37 @@ bool replyData(const QByteArray &body, QString *data)
     return true;
 }
 } // namespace
+
+namespace {
+QPointer<QWidget> &popupHost()
+{
+    static QPointer<QWidget> host;
+    return host;
+}
+} // namespace
+
+void CommentsDescription::setHost(QWidget *host)
+{
+    popupHost() = host;
+}
+
+QWidget *CommentsDescription::host(QWidget *fallback)
+{
+    return popupHost() ? popupHost().data() : fallback;
+}
+
+void CommentsDescription::splitAttachments(const QString &names, const QString &ids, QVector<QString> *nameList,
+                                           QVector<QString> *idList)
+{
+    nameList->clear();
+    idList->clear();
+    if (names.isEmpty())
+        return;
+    for (const QString &n : names.split(QLatin1Char('?')))
+        nameList->append(n);
+    for (const QString &i : ids.split(QLatin1Char(';')))
+        idList->append(i);
+}
 
 void CommentsDescription::setLocalOpener(std::function<void(const QString &)> opener)
 {

@@ -30,6 +30,14 @@ public:
     ~CommentsDescription() override;
 
     static bool s_bVisible;
+    // The widget popups are made over: the viewer page's overlay once it
+    // has registered itself, else the fallback.
+    static void setHost(QWidget *host);
+    static QWidget *host(QWidget *fallback);
+    // Splits a record's "?"-joined names and ";"-joined ids (empty parts
+    // kept); both empty when the names are.
+    static void splitAttachments(const QString &names, const QString &ids, QVector<QString> *nameList,
+                                 QVector<QString> *idList);
     // Opens a local copy (empty: the desktop's handler for its type).
     static void setLocalOpener(std::function<void(const QString &path)> opener);
 
