@@ -1,38 +1,29 @@
 #pragma once
 // The record panel "批注管理": the model comments with two links per row,
 // the description and "查看", both opening the comment popup.
-#include "ComponentWidgetBase.h"
+#include "LinkedRecordPanel.h"
 
 #include <QPointer>
-#include <memory>
 
 class CommentsDescription;
-class QPushButton;
-class QVBoxLayout;
-class UrlColumnForegroundEventHandler;
 
-class CommentsManagerWgt : public ComponentWidgetBase
+class CommentsManagerWgt : public LinkedRecordPanel
 {
     Q_OBJECT
 public:
     explicit CommentsManagerWgt(QWidget *parent = nullptr);
-    ~CommentsManagerWgt() override;
 
-    void init() override;
     CommentsDescription *description() const { return m_pDescription; }
-    // The row's link button of a column (1 or 4); null when none.
-    QPushButton *linkButton(int row, int column) const;
 
 public slots:
-    void slotUpdateView();
-    void slotUpdateUrlColumn();
     void slotDetail();
 
-private:
-    void addLink(const QModelIndex &index, const QString &text, quint64 id, int column);
+protected:
+    QString gridLayoutPath() const override;
+    QString tableName() const override;
+    QSet<int> linkColumns() const override { return {1, 4}; }
+    void linkRecord(const QVTRecord &record) override;
 
-    QVBoxLayout *verticalLayout = nullptr;
-    TransBackgroundTableView *m_tableView = nullptr;
+private:
     QPointer<CommentsDescription> m_pDescription;
-    std::unique_ptr<UrlColumnForegroundEventHandler> m_urlHandler;
 };

@@ -30,6 +30,21 @@ QImage icon(const QString &name)
         p.drawArc(QRectF(12, 12, 40, 40), 90 * 16, 270 * 16);
         return img;
     }
+    if (name == QLatin1String("warning_16x16")) {
+        QImage small(16, 16, QImage::Format_ARGB32);
+        small.fill(Qt::transparent);
+        QPainter q(&small);
+        q.setRenderHint(QPainter::Antialiasing);
+        QPainterPath tri;
+        tri.moveTo(8, 1);
+        tri.lineTo(15, 15);
+        tri.lineTo(1, 15);
+        tri.closeSubpath();
+        q.fillPath(tri, QColor(245, 166, 35));
+        q.fillRect(QRectF(7, 5, 2, 6), Qt::white);
+        q.fillRect(QRectF(7, 12, 2, 2), Qt::white);
+        return small;
+    }
     if (name == QLatin1String("Close")) {
         p.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(14, 14, 50, 50);

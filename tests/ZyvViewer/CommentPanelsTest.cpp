@@ -8,6 +8,9 @@
 #include "IntegrationTables.h"
 #include "LoopbackHttpServer.h"
 #include "MessageBoxes.h"
+#include "NodeModelManagerWgt.h"
+#include "ProjectFileManagerWgt.h"
+#include "RecordFilters.h"
 #include "SchemeManagerWgt.h"
 #include "SchemeStatusList.h"
 #include "SyncServer.h"
@@ -20,6 +23,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,14 +53,32 @@ protected:
                               {"responsible_name", qdtString}, {"plan_finish_time", qdtString},
                               {"status", qdtString}, {"remark", qdtString}, {"edo_id", qdtString},
                               {"edo_name", qdtString}, {"file_name", qdtString}, {"file_id", qdtString}});
+        nodeModels = m.addTable("virtual_node_model_integration",
+                                {{"node_model_file_id", qdtUInt64}, {"file_name", qdtString},
+                                 {"file_creator_name", qdtString}, {"type", qdtString}, {"size", qdtInt64},
+                                 {"edo_name", qdtString}, {"edo_id", qdtString}});
+        projectFiles = m.addTable("virtual_project_file",
+                                  {{"file_id", qdtString}, {"file_name", qdtString}, {"creator_name", qdtString},
+                                   {"size", qdtInt64}, {"create_time", qdtString}, {"edo_name", qdtString},
+                                   {"edo_id", qdtString}});
         m.ready();
-        setIntegrationTableSource([this](const QString &name) { return name == marks.name() ? marks : schemes; });
+        setIntegrationTableSource([this](const QString &name) {
+            for (QVTTable t : {marks, schemes, nodeModels, projectFiles})
+                if (t.name() == name)
+                    return t;
+            return QVTTable();
+        });
+        recordfilters::setUrlOpener([this](const QString &, const QStringList &args) {
+            openedUrls << args;
+            return true;
+        });
         host.resize(1500, 900);
         host.show();
         CommentsDescription::setHost(&host);
     }
     void TearDown() override
     {
+        recordfilters::setUrlOpener({});
         CommentsDescription::setHost(nullptr);
         CommentsDescription::s_bVisible = false;
         SortableHeaderWidget::setMaker(nullptr);
@@ -106,7 +129,8 @@ protected:
     testsupport::TempDir tmp;
     testsupport::LoopbackHttpServer server;
     tabletest::Model m;
-    QVTTable marks, schemes;
+    QVTTable marks, schemes, nodeModels, projectFiles;
+    QStringList openedUrls;
     QWidget host;
 };
 
@@ -279,6 +303,90 @@ TEST_F(CommentPanels, SchemeAttachmentsPopup)
     click(links.at(1));
     ASSERT_TRUE(panel.description());
     EXPECT_EQ(rowsOf(panel.description()), 0);
+}
+
+// The page behind a product-page link, decoded once.
+QString innerPage(const QString &link)
+{
+    return QUrlQuery(QUrl(link)).queryItemValue(QStringLiteral("productUrl"), QUrl::FullyDecoded);
+}
+
+TEST_F(CommentPanels, FileLinksCarryEncodedValues)
+{
+    Global::instance()->tenantID = QStringLiteral("t&9");
+    Global::instance()->projectId = 42;
+    m.add(nodeModels, 1,
+          {{"node_model_file_id", QVariant::fromValue<quint64>(18446744073709551615ULL)}, {"file_name", "塔吊.qemt"},
+           {"file_creator_name", "王五"}, {"type", "qemt"}, {"size", 5242880}, {"edo_id", "7"}});
+    m.add(projectFiles, 1,
+          {{"file_id", "f&1"}, {"file_name", "a b&c.pdf"}, {"creator_name", "王五"}, {"size", 0},
+           {"create_time", "2024-05-01"}, {"edo_id", "7"}});
+    struct Case
+    {
+        const char *token;
+        const char *sent;
+    } tokens[] = {{"Bearer abc&d", "abc&d"}, {"1234567", "1234567"}};
+    for (const Case &t : tokens) {
+        Global::instance()->token = QString::fromLatin1(t.token);
+        NodeModelManagerWgt nodes;
+        ProjectFileManagerWgt files;
+        for (LinkedRecordPanel *p : {static_cast<LinkedRecordPanel *>(&nodes), static_cast<LinkedRecordPanel *>(&files)}) {
+            p->resize(900, 300);
+            p->show();
+            p->init();
+            p->init();
+        }
+        QPushButton *nodeLink = nodes.linkButton(0, 1);
+        QPushButton *fileLink = files.linkButton(0, 1);
+        ASSERT_TRUE(nodeLink && fileLink);
+        EXPECT_EQ(nodeLink->text(), QStringLiteral("塔吊.qemt"));
+        EXPECT_EQ(fileLink->text(), QStringLiteral("a b&c.pdf"));
+        for (QPushButton *b : {nodeLink, fileLink}) {
+            const QUrlQuery outer(QUrl(b->property("url").toString()));
+            EXPECT_EQ(outer.queryItemValue("token", QUrl::FullyDecoded), QString::fromLatin1(t.sent));
+            EXPECT_EQ(outer.queryItemValue("projectId"), QStringLiteral("42"));
+        }
+        // Each value of the inner page is encoded before the page is: a
+        // blank and an ampersand stay inside their value.
+        const QString nodePage = innerPage(nodeLink->property("url").toString());
+        EXPECT_TRUE(nodePage.startsWith(
+            "https://cloud.example.test/orvendi-mirel/mirel/mirel-web/freePermissionModel/#/home?id=18446744073709551615&"));
+        const QString filePage = innerPage(fileLink->property("url").toString());
+        const QUrlQuery inner(QUrl(filePage).fragment().section('?', 1));
+        EXPECT_EQ(inner.queryItemValue("fileName", QUrl::FullyDecoded), QStringLiteral("a b&c.pdf"));
+        EXPECT_EQ(inner.queryItemValue("fileId", QUrl::FullyDecoded), QStringLiteral("f&1"));
+        EXPECT_EQ(inner.queryItemValue("tenantId", QUrl::FullyDecoded), QStringLiteral("t&9"));
+        EXPECT_TRUE(filePage.contains("fileName=a%20b%26c.pdf")) << filePage.toStdString();
+        // The size column.
+        EXPECT_EQ(nodes.tableView()->treeIndex(nodes.tableView()->viewAt(0).records(0), 4).data().toString(),
+                  QStringLiteral("5.00MB"));
+        EXPECT_EQ(files.tableView()->treeIndex(files.tableView()->viewAt(0).records(0), 3).data().toString(),
+                  QStringLiteral("0.00MB"));
+        openedUrls.clear();
+        click(fileLink);
+        EXPECT_EQ(openedUrls, QStringList{fileLink->property("url").toString()});
+    }
+    Global::instance()->tenantID.clear();
+}
+
+TEST_F(CommentPanels, FileLinksAfterARefreshOneButtonPerRowNothingSelected)
+{
+    for (quint64 i = 1; i <= 3; ++i)
+        m.add(projectFiles, i, {{"file_id", QString::number(i)}, {"file_name", QStringLiteral("f%1.pdf").arg(i)}});
+    ProjectFileManagerWgt files;
+    files.resize(900, 300);
+    files.show();
+    files.init();
+    files.selectRecordById(2);
+    emit SyncServer::instance()->sigUpdateZyvViewerData();
+    QCoreApplication::processEvents();
+    for (int row = 0; row < 3; ++row) {
+        ASSERT_TRUE(files.linkButton(row, 1)) << row;
+        QWidget *box = files.linkButton(row, 1)->parentWidget();
+        EXPECT_EQ(box->findChildren<QPushButton *>().size(), 1);
+    }
+    EXPECT_FALSE(files.tableView()->selectionModel()->hasSelection());
+    picture(files, "zyvviewer_project_file_panel.png");
 }
 
 } // namespace
