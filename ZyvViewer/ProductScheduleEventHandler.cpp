@@ -8,9 +8,11 @@
 #include <QVTTable.h>
 
 namespace {
+// The table engine's DaysBetween is a distance: the order is tested apart,
+// so an early start is no warning.
 const QString kLate = QStringLiteral(
     "IIF( (plan_customer_code is not NULL) and (start_date_plan is not NULL) and (start_date_real is not NULL) "
-    "and (DaysBetween( start_date_plan, start_date_real ) > 0), '1', '' )");
+    "and (start_date_real > start_date_plan) and (DaysBetween( start_date_plan, start_date_real ) > 0), '1', '' )");
 }
 
 ProductScheduleEventHandler::ProductScheduleEventHandler(int warningColumn) : m_warningColumn(warningColumn) {}

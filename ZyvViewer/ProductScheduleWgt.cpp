@@ -98,8 +98,9 @@ void ProductScheduleWgt::init()
         m_tableView->setViews({schedule.createView(QStringLiteral("false"))});
         const QVTGridSetting *setting = m_tableView->gridSource() ? m_tableView->gridSource()->gridSetting() : nullptr;
         const int at = setting ? setting->columnOfIdentity(QStringLiteral("col_Warning")) : -1;
+        // The grid's data source numbers its columns with the fixed one.
         if (at > 0) {
-            m_handler = std::make_unique<ProductScheduleEventHandler>(at - 1);
+            m_handler = std::make_unique<ProductScheduleEventHandler>(at);
             m_tableView->dataSource()->queryCellValueEventList().append(m_handler.get());
         }
     } catch (const KRVException &e) {
