@@ -93,7 +93,9 @@ void ProductScheduleWgt::init()
     const QVTTable schedule = projectTable(QStringLiteral("schedule"));
     if (schedule.isNull())
         return;
-    m_tableView->setColumnOffset(1);
+    // The fixed column is one of the grid's own columns here: the header
+    // sectors need no offset.
+    m_tableView->setColumnOffset(0);
     try {
         m_tableView->setViews({schedule.createView(QStringLiteral("false"))});
         const QVTGridSetting *setting = m_tableView->gridSource() ? m_tableView->gridSource()->gridSetting() : nullptr;

@@ -9,7 +9,11 @@
 #include "TempDir.h"
 #include "TransBackgroundTableView.h"
 
+#include "CustomLabel.h"
+
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QLabel>
 #include <QFile>
 #include <QPixmap>
 #include <gtest/gtest.h>
@@ -115,6 +119,19 @@ TEST_F(ProductSchedule, WarningsAndDelays)
         EXPECT_EQ(warning.data(Qt::DisplayRole).toString(), QString()) << c.id;
         EXPECT_EQ(cell(panel, c.id, 8).data(Qt::DisplayRole).toString(), QString::fromLatin1(c.delay)) << c.id;
     }
+    // Each caption sits over its own column.
+    const QMap<int, QWidget *> &sectors = panel.tableView()->headerWidgets();
+    if (QWidget *w = sectors.value(1)) {
+        auto *sector = qobject_cast<HeaderSector *>(w);
+        ASSERT_TRUE(sector);
+        EXPECT_EQ(sector->captionLabel()->text().trimmed(), QStringLiteral("任务名称"));
+    }
+    QPalette pal = panel.palette();
+    pal.setColor(QPalette::Window, QColor(45, 48, 56));
+    pal.setColor(QPalette::Base, QColor(45, 48, 56));
+    panel.setPalette(pal);
+    panel.tableView()->setStyleSheet(QStringLiteral("QAbstractScrollArea{background-color: rgb(45, 48, 56);}"));
+    QCoreApplication::processEvents();
     saveControlShot(&panel, "zyvviewer_schedule_panel.png");
 }
 
