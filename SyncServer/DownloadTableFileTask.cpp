@@ -72,6 +72,7 @@ void DownloadTableFileTask::run()
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         report(SyncErrorLog::instance()->addSystemError(tr("Failed to open %0, access denied.").arg(m_path),
                                                         kSource, __LINE__));
+        m_result = Result::Error;
         emit finished();
         return;
     }
@@ -104,6 +105,7 @@ void DownloadTableFileTask::run()
         m_errorCode = QNetworkReply::TimeoutError;
     if (m_errorCode != 0)
         report(SyncErrorLog::instance()->addNetworkError(m_url, m_errorCode, kSource, __LINE__));
+    m_result = m_cancelled ? Result::Cancelled : (m_errorCode == 0 ? Result::Success : Result::Error);
     emit finished();
 }
 

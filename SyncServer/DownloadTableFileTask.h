@@ -22,6 +22,10 @@ public:
     void setRequest(const QString &url, const QString &authorization, const QString &path, const QString &name,
                     qint64 offset, qint64 total);
 
+    enum class Result { NotRun, Success, Error, Cancelled };
+    // How the last run ended.
+    Result result() const { return m_result; }
+
     QString name() const { return m_name; }
     QString path() const { return m_path; }
     qint64 offset() const { return m_offset; }
@@ -45,4 +49,5 @@ private:
     QString m_path;
     bool m_withHeaders = false;
     bool m_cancelled = false;
+    Result m_result = Result::NotRun;
 };

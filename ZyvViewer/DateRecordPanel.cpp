@@ -5,6 +5,7 @@
 #include "RotateButton.h"
 #include "Global.h"
 #include "IntegrationTables.h"
+#include "LinkButtons.h"
 #include "MessageBoxes.h"
 #include "MirelProject.h"
 #include "RecordFilters.h"
@@ -31,29 +32,6 @@ QFont panelFont(int points)
     f.setWeight(75);
     return f;
 }
-
-// The link button's look (white text from the left edge, no frame, no
-// background) drawn by the button itself: a style sheet would make each
-// button slow to polish, move and paint.
-class LinkButton : public QPushButton
-{
-public:
-    explicit LinkButton(QWidget *parent) : QPushButton(parent) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred); }
-    QSize sizeHint() const override
-    {
-        return QSize(fontMetrics().horizontalAdvance(text()) + 2, fontMetrics().height() + 4);
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setPen(QColor(255, 255, 255));
-        p.setFont(font());
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
-    }
-};
 
 // Captions of a state column whose field has none of its own.
 class StateCaptions : public QVTQueryCellValueEvent
@@ -261,34 +239,23 @@ QList<QVTRecord> DateRecordPanel::recordsInView() const
     return records;
 }
 
-void DateRecordPanel::setUrlButton(const QModelIndex &index, const QString &text, const QString &url)
+QPushButton *DateRecordPanel::setUrlButton(const QModelIndex &index, const QString &text, const QString &url)
 {
     // Buttons are made for rows on screen, and for others as they scroll in.
     if (!index.isValid() || m_tableView->indexWidget(index))
-        return;
+        return nullptr;
     QPushButton *button = nullptr;
     while (!button && !m_spareButtons.isEmpty())
         button = m_spareButtons.takeLast();
     if (!button) {
-        button = new LinkButton(this);
-        QFont f(QStringLiteral("微软雅黑"), 10);
-        f.setBold(true);
-        f.setUnderline(true);
-        f.setWeight(75);
-        button->setFont(f);
-        button->setCursor(Qt::PointingHandCursor);
-        connect(button, &QPushButton::clicked, this, &DateRecordPanel::slotOpenUrl);
+        button = makeLinkButton(this);
+        connect(button, &QPushButton::clicked, this, &DateRecordPanel::slotLinkClicked);
     }
     button->setText(text);
     button->setProperty("url", url);
-    auto *box = new QWidget;
-    auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(9, 0, 0, 0);
-    layout->addWidget(button);
-    layout->addStretch();
-    button->show();
     m_shownButtons << button;
-    m_tableView->setIndexWidget(index, box);
+    putLinkButtonInCell(m_tableView, index, button);
+    return button;
 }
 
 void DateRecordPanel::spareLinkButtons()
@@ -315,6 +282,11 @@ QList<QPushButton *> DateRecordPanel::linkButtons() const
             buttons << b;
     }
     return buttons;
+}
+
+void DateRecordPanel::slotLinkClicked()
+{
+    slotOpenUrl();
 }
 
 void DateRecordPanel::slotOpenUrl()

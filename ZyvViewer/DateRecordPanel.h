@@ -29,7 +29,8 @@ public:
     // False (the changed widget set back, a message shown) for a reversed range.
     bool checkDateRange(bool startChanged);
     QString productPageUrl(const QString &detailUrl) const;
-    void setUrlButton(const QModelIndex &index, const QString &text, const QString &url);
+    // The row's link button (null when the row is not shown or has one).
+    QPushButton *setUrlButton(const QModelIndex &index, const QString &text, const QString &url);
 
     // The filter the widgets give now.
     virtual QString composeFilter() const = 0;
@@ -43,6 +44,8 @@ public slots:
     virtual void slotUpdateView() = 0;
     virtual void slotUpdateUrlColumn() = 0;
     void slotOpenUrl();
+    // A link button was clicked: its address opened (panels may differ).
+    virtual void slotLinkClicked();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -68,6 +68,8 @@ TEST_F(TransferTest, FileDownloadEndsInTheRightFileOrTheRightError)
         runTask(task);
         EXPECT_EQ(finished, 1);
         EXPECT_EQ(task.errorCode(), c.errorCode);
+        EXPECT_EQ(task.result(), c.errorCode == 0 ? DownloadTableFileTask::Result::Success
+                                                  : DownloadTableFileTask::Result::Error);
         // A busy machine may see one more stall, never fewer requests.
         const int asked = server.requests().size() - before;
         EXPECT_GE(asked, c.requests);
@@ -155,6 +157,7 @@ TEST_F(TransferTest, FileDownloadLocalFailures)
     deep.setRequest(url("/x.bin"), "", dir.file("a/b/c/x.bin"), "x", 0, -1);
     runTask(deep);
     EXPECT_EQ(fileBytes(dir.file("a/b/c/x.bin")), QByteArray("data"));
+    EXPECT_EQ(deep.result(), DownloadTableFileTask::Result::Success);
 
     // A target that cannot be opened: a system error and one finish, no request.
     QDir().mkpath(dir.file("taken"));
@@ -167,12 +170,14 @@ TEST_F(TransferTest, FileDownloadLocalFailures)
     EXPECT_EQ(errors[0]->typeName(), QString("SystemError"));
     EXPECT_TRUE(errors[0]->message().contains("taken"));
     EXPECT_EQ(server.requests().size(), before);
+    EXPECT_EQ(blocked.result(), DownloadTableFileTask::Result::Error);
 
     // Nobody listening: one attempt, the refusal reported.
     DownloadTableFileTask nowhere(true);
     nowhere.setRequest(testsupport::LoopbackHttpServer::unreachableUrl() + "n.bin", "", dir.file("n.bin"), "n", 0, -1);
     runTask(nowhere);
     EXPECT_EQ(nowhere.errorCode(), int(QNetworkReply::ConnectionRefusedError));
+    EXPECT_EQ(nowhere.result(), DownloadTableFileTask::Result::Error);
     EXPECT_EQ(errors.size(), 1);
 }
 
@@ -185,6 +190,7 @@ TEST_F(TransferTest, ACancelledDownloadDeletesItsFile)
     task.setRequest(url("/c.bin"), "", path, "c", 0, -1);
     EXPECT_LT(runCancelled(task), 10000);
     EXPECT_EQ(task.errorCode(), int(QNetworkReply::OperationCanceledError));
+    EXPECT_EQ(task.result(), DownloadTableFileTask::Result::Cancelled);
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(errors.size(), 1);
 }
