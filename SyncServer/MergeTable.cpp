@@ -485,6 +485,12 @@ bool MergeTable::appendRecords(QVTRecordList records)
         t.append(records);
     } catch (const KRVException &e) {
         m_lastError = SyncErrorLog::instance()->addQVTError(m_tableName + e.message(), kSource, __LINE__);
+        // No row of a failed append stays: the next update brings them again.
+        for (int i = 0; i < records.count(); ++i) {
+            const QVTRecord record = records.items(i);
+            if (!record.isNull() && record.table() == t)
+                t.remove(record);
+        }
         return false;
     }
     return true;

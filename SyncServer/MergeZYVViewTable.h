@@ -1,0 +1,161 @@
+#pragma once
+// The mergers of integration replies: JSON objects into rows of one
+// integration table, keys matched to field names by the naming rule
+// ("sys_create_time" <- "sysCreateTime") and values converted by the
+// field's data type. The subclasses reshape particular replies first.
+#include <QJsonValue>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVTRecord.h>
+#include <QVTRecordList.h>
+#include <QVTTable.h>
+#include <QVariant>
+
+#include <functional>
+
+namespace SyncZYVViewSpace {
+
+class MergeZYVViewTable
+{
+public:
+    using Converter = QVariant (*)(const QVariant &value);
+
+    explicit MergeZYVViewTable(const QString &tableName);
+    virtual ~MergeZYVViewTable();
+
+    // prepare, merge and finish in this order, stopping at the first failure.
+    bool run(QJsonValue &data);
+    QString errorText() const { return m_errorText; }
+
+    static QString fieldKey(const QString &fieldName);
+    static Converter converterFor(int dataType);
+    static QVariant convertBool(const QVariant &value);
+    static QVariant convertUInt(const QVariant &value);
+    static QVariant convertDouble(const QVariant &value);
+    static QVariant convertDateTime(const QVariant &value);
+    static QVariant convertInt64(const QVariant &value);
+    static QVariant convertUInt64(const QVariant &value);
+    static QVariant convertAsIs(const QVariant &value);
+
+protected:
+    virtual bool prepare(QJsonValue &data);
+    virtual bool merge(QJsonValue &data);
+    virtual bool finish();
+
+    void buildFieldMap();
+    QVTRecord fillRecord(const QVariantMap &object);
+    // Appends the objects of the array as one record list.
+    bool mergeArray(const QJsonValue &array, bool appendEmpty = true);
+    // The "records" of a paged reply; nothing to do for none.
+    bool mergeRecords(const QJsonValue &data);
+
+    QVTTable m_table;
+    QMap<QString, QPair<int, Converter>> m_fieldMap;
+    QString m_errorText;
+};
+
+class MergeModelPoint : public MergeZYVViewTable
+{
+public:
+    MergeModelPoint();
+
+protected:
+    bool merge(QJsonValue &data) override;
+};
+
+class MergeQualitySafetyList : public MergeZYVViewTable
+{
+public:
+    explicit MergeQualitySafetyList(int type);
+
+protected:
+    bool merge(QJsonValue &data) override;
+    bool finish() override;
+
+private:
+    QJsonValue m_points;
+    int m_type;
+};
+
+class MergeZYVIntegrationMark : public MergeZYVViewTable
+{
+public:
+    MergeZYVIntegrationMark();
+
+protected:
+    bool prepare(QJsonValue &data) override;
+    bool merge(QJsonValue &data) override;
+};
+
+class MergeBlueprintProblem : public MergeZYVViewTable
+{
+public:
+    MergeBlueprintProblem();
+
+protected:
+    bool merge(QJsonValue &data) override;
+};
+
+// One row per record of the service's record/element pairs: the element
+// keys of a group are joined with ";".
+class MergeVirtualIntegrate : public MergeZYVViewTable
+{
+public:
+    MergeVirtualIntegrate(const QString &tableName, const QString &targetKey);
+
+protected:
+    bool prepare(QJsonValue &data) override;
+
+private:
+    QStringList m_elementKeys;
+    QString m_targetKey;
+};
+
+class MergeZYVIntegrate : public MergeVirtualIntegrate
+{
+public:
+    MergeZYVIntegrate();
+};
+
+class MergeDisclosureIntegration : public MergeVirtualIntegrate
+{
+public:
+    MergeDisclosureIntegration();
+};
+
+class MergeNodeModelIntegration : public MergeVirtualIntegrate
+{
+public:
+    MergeNodeModelIntegration();
+};
+
+class MergeProjectFile : public MergeVirtualIntegrate
+{
+public:
+    MergeProjectFile();
+};
+
+class MergeSchemeManage : public MergeVirtualIntegrate
+{
+public:
+    MergeSchemeManage();
+};
+
+// The attachments of the schemes written by MergeSchemeManage.
+class MergeSchemeManageAttaches : public MergeZYVViewTable
+{
+public:
+    MergeSchemeManageAttaches();
+
+protected:
+    bool prepare(QJsonValue &data) override;
+    bool merge(QJsonValue &data) override;
+};
+
+// The rows of one element in a table with element lists: ids split at ";"
+// and compared whole, so "12" never matches "3;123".
+QVTRecordList rowsOfElement(const QVTTable &table, const QString &edoId);
+
+} // namespace SyncZYVViewSpace
