@@ -77,6 +77,9 @@ public:
     bool update();
     // Replaces the rows of "project_member" by the organisation's users.
     void refreshProjectMembers();
+    // The data-version check of the downloaded "mirel_project" packets:
+    // false (with a SystemError) when the server's version is newer.
+    bool versionAllowsMerge(const TablePacketMap &packets);
     void setConsultModel(const QVTModel &model);
     bool saveConsultModel(QString *error = nullptr);
 
@@ -142,7 +145,6 @@ private:
     void emitResetPair();
     // Takes the client's error over (with the reset pair); false when none.
     bool takeClientError();
-    bool versionAllowsMerge(const TablePacketMap &packets);
     void purgeDeletedFromChangeLog();
     bool runNodeModelHistory();
     bool commitRows(const QList<QVTRecord> &rows, bool projectMode, const QSet<QString> &fileTables);

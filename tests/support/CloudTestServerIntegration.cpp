@@ -66,9 +66,11 @@ bool CloudTestServer::productHeadersOk(const Request &request) const
 
 void CloudTestServer::addIntegrationRoutes()
 {
-    auto guarded = [this](const std::function<Reply(const Request &, quint64)> &handler) {
-        return [this, handler](const Request &r) {
-            if (!productHeadersOk(r) || r.queryValue(QStringLiteral("product")) != QLatin1String("ZYV_MIREL_BOARD"))
+    // The integration requests name the product; the plan refresh does not.
+    auto guarded = [this](const std::function<Reply(const Request &, quint64)> &handler, bool product = true) {
+        return [this, handler, product](const Request &r) {
+            if (!productHeadersOk(r)
+                || (product && r.queryValue(QStringLiteral("product")) != QLatin1String("ZYV_MIREL_BOARD")))
                 return envelope(401, Json::Value(), QStringLiteral("unauthorized"));
             return handler(r, r.params.value(QStringLiteral("p")).toULongLong());
         };
@@ -103,7 +105,7 @@ void CloudTestServer::addIntegrationRoutes()
                          if (name == QLatin1String("product") && m_failPlanRefresh)
                              return envelope(500, Json::Value(), QStringLiteral("plan refresh failed"));
                          return envelope(0, Json::Value());
-                     }));
+                     }, name != QLatin1String("product")));
     }
     // Inspections: the page asked for in the body.
     for (const char *what : {"quality", "safety"}) {
