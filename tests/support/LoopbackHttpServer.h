@@ -97,6 +97,8 @@ public:
     static Reply json(const QByteArray &body, int status = 200);
     void setFile(const QString &target, const QByteArray &bytes, const QByteArray &fileName);
     void setSilent(const QString &target);
+    // The target answers by its route (or 404) again.
+    void clearReply(const QString &target) { m_routes.remove(target); }
     // Replies in turn to the requests of one target; the last one repeats.
     void setSequence(const QString &target, const QList<Reply> &replies);
 
