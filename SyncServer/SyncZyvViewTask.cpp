@@ -79,17 +79,22 @@ void SyncZyvViewPostTask::setPaging(const QString &listKey, const QString &count
     m_nextPage = nextPage;
 }
 
-bool SyncZyvViewPostTask::RunTask()
+bool SyncZyvViewPostTask::fetch(const QString &url, const QByteArray &body, QJsonValue &data)
 {
-    if (!SyncZyvViewTask::RunTask())
-        return false;
-    HttpResult result = m_syncServer->post(m_url, m_body);
+    const HttpResult result = m_syncServer->post(url, body);
     if (!result.ok()) {
         m_errorText = result.errorString;
         return false;
     }
+    return parseReply(result.body, data);
+}
+
+bool SyncZyvViewPostTask::RunTask()
+{
+    if (!SyncZyvViewTask::RunTask())
+        return false;
     QJsonValue data;
-    if (!parseReply(result.body, data))
+    if (!fetch(m_url, m_body, data))
         return false;
     if (m_nextPage) {
         QJsonObject first = data.toObject();
@@ -97,13 +102,8 @@ bool SyncZyvViewPostTask::RunTask()
         const int pages = first.value(m_countKey).toVariant().toInt();
         for (int page = 2; page <= pages; ++page) {
             const QPair<QString, QByteArray> request = m_nextPage(page);
-            result = m_syncServer->post(request.first, request.second);
-            if (!result.ok()) {
-                m_errorText = result.errorString;
-                return false;
-            }
             QJsonValue more;
-            if (!parseReply(result.body, more))
+            if (!fetch(request.first, request.second, more))
                 return false;
             const QJsonArray moreRows = more.toObject().value(m_listKey).toArray();
             if (moreRows.isEmpty())

@@ -75,6 +75,8 @@ public:
     void setPaging(const QString &listKey, const QString &countKey, const PageRequest &nextPage);
 
 private:
+    bool fetch(const QString &url, const QByteArray &body, QJsonValue &data);
+
     QByteArray m_body;
     QString m_listKey;
     QString m_countKey;

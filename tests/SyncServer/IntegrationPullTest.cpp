@@ -1,9 +1,7 @@
 // The integration-data pull on the loopback cloud: its requests, its one
 // transaction over the 14 tables, and the mergers that turn replies into rows.
-#include "CloudTestServer.h"
+#include "CloudProjectFixture.h"
 #include "MergeZYVViewTable.h"
-#include "NetworkDataServer.h"
-#include "SyncProjectFixture.h"
 #include "SyncZyvViewServer.h"
 
 #include <KRVCommon.h>
@@ -21,23 +19,9 @@ using testsupport::LoopbackHttpServer;
 
 const quint64 kProject = 9001;
 
-class IntegrationPullTest : public SyncProjectFixture
+class IntegrationPullTest : public CloudProjectFixture
 {
 protected:
-    void SetUp() override
-    {
-        SyncProjectFixture::SetUp();
-        Global *g = Singleton<Global>::instance();
-        cloud.setCredentials(g->token, g->tenantID);
-        NetworkDataServer::setServiceBases(cloud.mirelBase(), cloud.collaborationBase());
-        NetworkDataServer::setTransferTimeoutMs(5000);
-        g->orgId = cloud.org();
-    }
-    void TearDown() override
-    {
-        NetworkDataServer::setServiceBases(QString(), QString());
-        SyncProjectFixture::TearDown();
-    }
     QVTTable zyv(const QString &name) { return project()->zyvViewTable(name); }
     static QJsonValue data(const char *text)
     {
@@ -96,7 +80,6 @@ protected:
         cloud.putOrgUsers(json(R"([{"id":"14","name":"user"}])"));
     }
 
-    CloudTestServer cloud;
 };
 
 TEST_F(IntegrationPullTest, TheCatalogueIsSentInOrderWithItsBodies)

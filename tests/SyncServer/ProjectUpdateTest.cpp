@@ -1,8 +1,7 @@
 // The project-mode update on the loopback cloud: its steps and failure
 // exits, and two projects of one cloud project converging through commit
 // and update.
-#include "CloudTestServer.h"
-#include "SyncProjectFixture.h"
+#include "CloudProjectFixture.h"
 #include "SyncServer.h"
 
 #include <FileHelpers.h>
@@ -30,19 +29,12 @@ using testsupport::LoopbackHttpServer;
 const QStringList kSynced{"feature_animation", "matter_track",  "matter_track_detail",
                           "max3d_file",        "mirel_project", "node_model_catalog"};
 
-class ProjectUpdateTest : public SyncProjectFixture
+class ProjectUpdateTest : public CloudProjectFixture
 {
 protected:
     void SetUp() override
     {
-        SyncProjectFixture::SetUp();
-        Global *g = Singleton<Global>::instance();
-        cloud.setCredentials(g->token, g->tenantID);
-        NetworkDataServer::setServiceBases(cloud.mirelBase(), cloud.collaborationBase());
-        g->collaborationService = cloud.collaborationBase();
-        NetworkDataServer::setTransferTimeoutMs(5000);
-        NetworkDataServer::setPollIntervalMs(20);
-        g->orgId = cloud.org();
+        CloudProjectFixture::SetUp();
         // The version check's box goes to the error output.
         setMessageBoxesUnattended(true);
         trackRevisions();
@@ -51,10 +43,8 @@ protected:
     }
     void TearDown() override
     {
-        cloud.http().setBeforeEachRequest(nullptr);
         setMessageBoxesUnattended(false);
-        NetworkDataServer::setServiceBases(QString(), QString());
-        SyncProjectFixture::TearDown();
+        CloudProjectFixture::TearDown();
     }
     static SyncServer *sync() { return SyncServer::instance(); }
     // The "table_revision" rows a cloud project starts with.
@@ -119,8 +109,6 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex()
                                               : QByteArray();
     }
-
-    CloudTestServer cloud;
 };
 
 // A second project of the same cloud project: the folder of the open one
