@@ -342,7 +342,8 @@ TEST_F(CommitMergeTest, AnEditedNodeModelPackageGoesUpWithTheCommit)
     EXPECT_EQ(logCount(), 0);
     bool sentFile = false;
     for (const LoopbackHttpServer::Request &r : uploads()) {
-        for (const Json::Value &t : json(r.body.constData())[0]["data"])
+        const Json::Value body = json(r.body.constData());
+        for (const Json::Value &t : body[0]["data"])
             for (const Json::Value &row : t["data"])
                 sentFile = sentFile || (t["tableName"].asString() == "node_model_file" && row["id"].asUInt64() == 500
                                         && row["fileId"].asString() == fileId.toStdString());

@@ -380,6 +380,17 @@ TEST_F(ProjectUpdateTest, TheProjectsUpdateReportsTheSyncEnginesError)
     project()->setEnterpriseMode(false);
 }
 
+TEST_F(ProjectUpdateTest, AFailedBaseDataUpdateBecomesTheSyncEnginesError)
+{
+    // No platform answers here, so the base data update fails first.
+    project()->setEnterpriseMode(false);
+    EXPECT_FALSE(project()->updateProject(nullptr));
+    ASSERT_NE(sync()->lastError(), nullptr);
+    EXPECT_EQ(sync()->lastError()->typeName(), QStringLiteral("NetworkError"));
+    EXPECT_TRUE(errorText().startsWith(QStringLiteral("基础模块数据更新失败,"))) << errorText().toStdString();
+    EXPECT_EQ(cloud.refreshes(QStringLiteral("product")), 0);
+}
+
 // ---------------------------------------------------------------- end to end
 
 class Convergence : public TwoProjects, public ::testing::WithParamInterface<int>
