@@ -9,7 +9,6 @@
 #include <QVTModel.h>
 #include <ZYVProgressBar.h>
 
-#include <QNetworkAccessManager>
 #include <QUrl>
 
 namespace SyncZYVViewSpace {
@@ -55,7 +54,7 @@ QByteArray withPage(QByteArray body, const QByteArray &key, int page)
 
 } // namespace
 
-SyncZyvViewServer::SyncZyvViewServer(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
+SyncZyvViewServer::SyncZyvViewServer(QObject *parent) : QObject(parent)
 {
     buildTasks();
 }
@@ -191,10 +190,10 @@ HttpCall SyncZyvViewServer::buildRequest(const QString &url)
     return call;
 }
 
+// On the client's shared manager, whose connections stay open between updates.
 HttpResult SyncZyvViewServer::get(const QString &url)
 {
     HttpCall call = buildRequest(url);
-    call.manager = m_manager;
     return HttpRequest::send(call);
 }
 
@@ -203,7 +202,6 @@ HttpResult SyncZyvViewServer::post(const QString &url, const QByteArray &body)
     HttpCall call = buildRequest(url);
     call.method = "POST";
     call.body = body;
-    call.manager = m_manager;
     return HttpRequest::send(call);
 }
 

@@ -13,7 +13,6 @@
 
 #include <memory>
 
-class QNetworkAccessManager;
 class ZYVProgressBar;
 
 namespace SyncZYVViewSpace {
@@ -42,7 +41,6 @@ private:
     void clearTables();
     void rollbackIfOpen();
 
-    QNetworkAccessManager *m_manager = nullptr;
     QList<SyncZyvViewTask *> m_tasks;
     QString m_errorText;
 };
