@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTimeZone>
 
 namespace SyncZYVViewSpace {
 
@@ -101,7 +102,10 @@ QVariant MergeZYVViewTable::convertDateTime(const QVariant &value)
     const qint64 ms = value.type() == QVariant::String ? value.toString().toLongLong(nullptr, 10) : value.toLongLong();
     if (ms == 0)
         return QVariant();
-    return dateTimeToDouble(QDateTime::fromMSecsSinceEpoch(ms));
+    // The zone is looked up once: a plain local conversion asks the C
+    // library, which checks the zone file at every call.
+    static const QTimeZone local = QTimeZone::systemTimeZone();
+    return dateTimeToDouble(QDateTime::fromMSecsSinceEpoch(ms, local));
 }
 
 QVariant MergeZYVViewTable::convertInt64(const QVariant &value)
@@ -146,16 +150,18 @@ void MergeZYVViewTable::buildFieldMap()
     }
 }
 
-QVTRecord MergeZYVViewTable::fillRecord(const QVariantMap &object)
+QVTRecord MergeZYVViewTable::fillRecord(const QJsonObject &object)
 {
+    // A JSON object's members come in ascending key order, as a QVariantMap's would.
     QVTRecord record = m_table.newRecord();
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if (!it.value().isValid() || it.value().isNull())
+        const QJsonValue value = it.value();
+        if (value.isNull() || value.isUndefined())
             continue;
         const auto found = m_fieldMap.constFind(it.key());
         if (found == m_fieldMap.constEnd())
             continue;
-        const QVariant converted = found->second(it.value());
+        const QVariant converted = found->second(value.toVariant());
         if (converted.isValid())
             record.setAsVariant(found->first, converted);
     }
@@ -169,7 +175,7 @@ bool MergeZYVViewTable::mergeArray(const QJsonValue &array, bool appendEmpty)
     try {
         QVTRecordList rows = m_table.createRecordList(QStringLiteral("false"), QVTFilterRecordEvent());
         for (const QJsonValue &element : array.toArray())
-            rows.add(fillRecord(element.toObject().toVariantMap()));
+            rows.add(fillRecord(element.toObject()));
         if (!rows.isEmpty() || appendEmpty)
             m_table.append(rows);
     } catch (const KRVException &e) {
@@ -207,10 +213,10 @@ bool MergeQualitySafetyList::merge(QJsonValue &data)
     try {
         QVTRecordList rows = m_table.createRecordList(QStringLiteral("false"), QVTFilterRecordEvent());
         for (const QJsonValue &element : data.toObject().value(QStringLiteral("list")).toArray()) {
-            const QVariantMap map = element.toObject().toVariantMap();
-            for (const QVariant &point : map.value(QStringLiteral("modelPointList")).toList())
-                points.append(QJsonValue::fromVariant(point));
-            QVTRecord record = fillRecord(map);
+            const QJsonObject object = element.toObject();
+            for (const QJsonValue &point : object.value(QStringLiteral("modelPointList")).toArray())
+                points.append(point);
+            QVTRecord record = fillRecord(object);
             record.setAsInteger(QStringLiteral("type"), m_type);
             rows.add(record);
         }
@@ -300,31 +306,53 @@ MergeVirtualIntegrate::MergeVirtualIntegrate(const QString &tableName, const QSt
 
 bool MergeVirtualIntegrate::prepare(QJsonValue &data)
 {
+    // The groups by target in order of their first object; the rows are
+    // made from them by merge without rebuilding the objects.
+    m_groups.clear();
     const QJsonArray objects = data.toArray();
-    if (objects.isEmpty())
-        return true;
-    QStringList order;
-    QHash<QString, QList<QJsonObject>> groups;
-    for (const QJsonValue &value : objects) {
-        const QJsonObject object = value.toObject();
-        const QString target = textOf(object.value(m_targetKey));
-        if (!groups.contains(target))
-            order.append(target);
-        groups[target].append(object);
-    }
-    QJsonArray rows;
-    for (const QString &target : order) {
-        const QList<QJsonObject> &group = groups[target];
-        QJsonObject row = group.first();
-        for (const QString &key : m_elementKeys) {
-            QStringList texts;
-            for (const QJsonObject &member : group)
-                texts.append(textOf(member.value(key)));
-            row.insert(key, texts.join(QLatin1Char(';')));
+    QHash<QString, int> groupOf;
+    for (int i = 0; i < objects.size(); ++i) {
+        const QString target = textOf(objects.at(i).toObject().value(m_targetKey));
+        const auto found = groupOf.constFind(target);
+        if (found != groupOf.constEnd()) {
+            m_groups[*found].append(i);
+            continue;
         }
-        rows.append(row);
+        groupOf.insert(target, m_groups.size());
+        m_groups.append(QVector<int>{i});
     }
-    data = rows;
+    return true;
+}
+
+bool MergeVirtualIntegrate::merge(QJsonValue &data)
+{
+    if (m_table.isNull())
+        return true;
+    const QJsonArray objects = data.toArray();
+    try {
+        QVTRecordList rows = m_table.createRecordList(QStringLiteral("false"), QVTFilterRecordEvent());
+        for (const QVector<int> &group : qAsConst(m_groups)) {
+            QVTRecord record = fillRecord(objects.at(group.first()).toObject());
+            // Each element key holds the texts of every member, joined with ";".
+            for (const QString &key : qAsConst(m_elementKeys)) {
+                const auto found = m_fieldMap.constFind(key);
+                if (found == m_fieldMap.constEnd())
+                    continue;
+                QStringList texts;
+                texts.reserve(group.size());
+                for (const int member : group)
+                    texts.append(textOf(objects.at(member).toObject().value(key)));
+                const QVariant converted = found->second(texts.join(QLatin1Char(';')));
+                if (converted.isValid())
+                    record.setAsVariant(found->first, converted);
+            }
+            rows.add(record);
+        }
+        m_table.append(rows);
+    } catch (const KRVException &e) {
+        m_errorText = e.message();
+        return false;
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 // integration table, keys matched to field names by the naming rule
 // ("sys_create_time" <- "sysCreateTime") and values converted by the
 // field's data type. The subclasses reshape particular replies first.
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
 #include <QPair>
@@ -12,6 +13,7 @@
 #include <QVTRecordList.h>
 #include <QVTTable.h>
 #include <QVariant>
+#include <QVector>
 
 #include <functional>
 
@@ -45,7 +47,7 @@ protected:
     virtual bool finish();
 
     void buildFieldMap();
-    QVTRecord fillRecord(const QVariantMap &object);
+    QVTRecord fillRecord(const QJsonObject &object);
     // Appends the objects of the array as one record list.
     bool mergeArray(const QJsonValue &array, bool appendEmpty = true);
     // The "records" of a paged reply; nothing to do for none.
@@ -107,10 +109,12 @@ public:
 
 protected:
     bool prepare(QJsonValue &data) override;
+    bool merge(QJsonValue &data) override;
 
 private:
     QStringList m_elementKeys;
     QString m_targetKey;
+    QVector<QVector<int>> m_groups; // indexes of the objects of each row
 };
 
 class MergeZYVIntegrate : public MergeVirtualIntegrate
