@@ -15,17 +15,6 @@
 
 namespace SyncZYVViewSpace {
 
-namespace {
-
-const QStringList kElementKeys{QStringLiteral("edoName"), QStringLiteral("edoId"), QStringLiteral("floorId"),
-                               QStringLiteral("position")};
-
-QString textOf(const QJsonValue &value)
-{
-    return value.isString() ? value.toString() : QString();
-}
-
-} // namespace
 
 MergeZYVViewTable::MergeZYVViewTable(const QString &tableName)
     : m_table(MirelProject::instance()->zyvViewTable(tableName))
@@ -34,6 +23,18 @@ MergeZYVViewTable::MergeZYVViewTable(const QString &tableName)
 }
 
 MergeZYVViewTable::~MergeZYVViewTable() = default;
+
+QString MergeZYVViewTable::textOf(const QJsonValue &value)
+{
+    return value.isString() ? value.toString() : QString();
+}
+
+const QStringList &MergeZYVViewTable::elementKeys()
+{
+    static const QStringList keys{QStringLiteral("edoName"), QStringLiteral("edoId"), QStringLiteral("floorId"),
+                                  QStringLiteral("position")};
+    return keys;
+}
 
 bool MergeZYVViewTable::run(QJsonValue &data)
 {
@@ -191,248 +192,6 @@ bool MergeZYVViewTable::mergeRecords(const QJsonValue &data)
     if (records.isEmpty())
         return true;
     return mergeArray(records);
-}
-
-MergeModelPoint::MergeModelPoint() : MergeZYVViewTable(QStringLiteral("model_point")) {}
-
-bool MergeModelPoint::merge(QJsonValue &data)
-{
-    return mergeArray(data, false);
-}
-
-MergeQualitySafetyList::MergeQualitySafetyList(int type)
-    : MergeZYVViewTable(QStringLiteral("quality_safety")), m_type(type)
-{
-}
-
-bool MergeQualitySafetyList::merge(QJsonValue &data)
-{
-    if (m_table.isNull())
-        return true;
-    QJsonArray points;
-    try {
-        QVTRecordList rows = m_table.createRecordList(QStringLiteral("false"), QVTFilterRecordEvent());
-        for (const QJsonValue &element : data.toObject().value(QStringLiteral("list")).toArray()) {
-            const QJsonObject object = element.toObject();
-            for (const QJsonValue &point : object.value(QStringLiteral("modelPointList")).toArray())
-                points.append(point);
-            QVTRecord record = fillRecord(object);
-            record.setAsInteger(QStringLiteral("type"), m_type);
-            rows.add(record);
-        }
-        m_table.append(rows);
-    } catch (const KRVException &e) {
-        m_errorText = e.message();
-        return false;
-    }
-    m_points = points;
-    return true;
-}
-
-bool MergeQualitySafetyList::finish()
-{
-    MergeModelPoint points;
-    QJsonValue data = m_points;
-    if (points.run(data))
-        return true;
-    m_errorText = points.errorText();
-    return false;
-}
-
-MergeZYVIntegrationMark::MergeZYVIntegrationMark() : MergeZYVViewTable(QStringLiteral("virtual_zyv_integration_mark")) {}
-
-bool MergeZYVIntegrationMark::prepare(QJsonValue &data)
-{
-    QJsonObject object = data.toObject();
-    const QJsonArray records = object.value(QStringLiteral("records")).toArray();
-    if (records.isEmpty())
-        return true;
-    QStringList order;
-    QHash<QString, QList<QJsonObject>> groups;
-    for (const QJsonValue &value : records) {
-        const QJsonObject record = value.toObject();
-        const QString id = textOf(record.value(QStringLiteral("id")));
-        if (!groups.contains(id))
-            order.append(id);
-        groups[id].append(record);
-    }
-    QJsonArray folded;
-    for (const QString &id : order) {
-        const QList<QJsonObject> &group = groups[id];
-        const QJsonObject &first = group.first();
-        QJsonObject row;
-        for (const char *key : {"id", "description", "orderNo", "sysCreateTime", "sysCreatorId", "sysCreatorName"})
-            row.insert(QLatin1String(key), first.value(QLatin1String(key)));
-        QStringList names, ids;
-        for (const QJsonValue &attachment : first.value(QStringLiteral("attachments")).toArray()) {
-            names.append(textOf(attachment.toObject().value(QStringLiteral("fileName"))));
-            ids.append(textOf(attachment.toObject().value(QStringLiteral("fileId"))));
-        }
-        QMap<QString, QStringList> elements;
-        for (const QJsonObject &record : group) {
-            const QJsonObject meta = record.value(QStringLiteral("edoMeta")).toObject();
-            for (const QString &key : kElementKeys)
-                elements[key].append(textOf(meta.value(key)));
-        }
-        if (!names.isEmpty()) {
-            row.insert(QStringLiteral("fileName"), names.join(QLatin1Char('?')));
-            row.insert(QStringLiteral("fileId"), ids.join(QLatin1Char(';')));
-        }
-        for (const QString &key : kElementKeys)
-            row.insert(key, elements.value(key).join(QLatin1Char(';')));
-        folded.append(row);
-    }
-    object.insert(QStringLiteral("records"), folded);
-    data = object;
-    return true;
-}
-
-bool MergeZYVIntegrationMark::merge(QJsonValue &data)
-{
-    return mergeRecords(data);
-}
-
-MergeBlueprintProblem::MergeBlueprintProblem() : MergeZYVViewTable(QStringLiteral("blueprint_problem")) {}
-
-bool MergeBlueprintProblem::merge(QJsonValue &data)
-{
-    return mergeRecords(data);
-}
-
-MergeVirtualIntegrate::MergeVirtualIntegrate(const QString &tableName, const QString &targetKey)
-    : MergeZYVViewTable(tableName), m_elementKeys(kElementKeys), m_targetKey(targetKey)
-{
-}
-
-bool MergeVirtualIntegrate::prepare(QJsonValue &data)
-{
-    // The groups by target in order of their first object; the rows are
-    // made from them by merge without rebuilding the objects.
-    m_groups.clear();
-    const QJsonArray objects = data.toArray();
-    QHash<QString, int> groupOf;
-    for (int i = 0; i < objects.size(); ++i) {
-        const QString target = textOf(objects.at(i).toObject().value(m_targetKey));
-        const auto found = groupOf.constFind(target);
-        if (found != groupOf.constEnd()) {
-            m_groups[*found].append(i);
-            continue;
-        }
-        groupOf.insert(target, m_groups.size());
-        m_groups.append(QVector<int>{i});
-    }
-    return true;
-}
-
-bool MergeVirtualIntegrate::merge(QJsonValue &data)
-{
-    if (m_table.isNull())
-        return true;
-    const QJsonArray objects = data.toArray();
-    try {
-        QVTRecordList rows = m_table.createRecordList(QStringLiteral("false"), QVTFilterRecordEvent());
-        for (const QVector<int> &group : qAsConst(m_groups)) {
-            QVTRecord record = fillRecord(objects.at(group.first()).toObject());
-            // Each element key holds the texts of every member, joined with ";".
-            for (const QString &key : qAsConst(m_elementKeys)) {
-                const auto found = m_fieldMap.constFind(key);
-                if (found == m_fieldMap.constEnd())
-                    continue;
-                QStringList texts;
-                texts.reserve(group.size());
-                for (const int member : group)
-                    texts.append(textOf(objects.at(member).toObject().value(key)));
-                const QVariant converted = found->second(texts.join(QLatin1Char(';')));
-                if (converted.isValid())
-                    record.setAsVariant(found->first, converted);
-            }
-            rows.add(record);
-        }
-        m_table.append(rows);
-    } catch (const KRVException &e) {
-        m_errorText = e.message();
-        return false;
-    }
-    return true;
-}
-
-MergeZYVIntegrate::MergeZYVIntegrate()
-    : MergeVirtualIntegrate(QStringLiteral("virtual_zyv_integrate"), QStringLiteral("targetId"))
-{
-}
-
-MergeDisclosureIntegration::MergeDisclosureIntegration()
-    : MergeVirtualIntegrate(QStringLiteral("virtual_disclosure_integration"), QStringLiteral("targetId"))
-{
-}
-
-MergeNodeModelIntegration::MergeNodeModelIntegration()
-    : MergeVirtualIntegrate(QStringLiteral("virtual_node_model_integration"), QStringLiteral("nodeModelFileId"))
-{
-}
-
-MergeProjectFile::MergeProjectFile()
-    : MergeVirtualIntegrate(QStringLiteral("virtual_project_file"), QStringLiteral("fileId"))
-{
-}
-
-MergeSchemeManage::MergeSchemeManage()
-    : MergeVirtualIntegrate(QStringLiteral("virtual_scheme_integration"), QStringLiteral("id"))
-{
-}
-
-MergeSchemeManageAttaches::MergeSchemeManageAttaches()
-    : MergeZYVViewTable(QStringLiteral("virtual_scheme_integration"))
-{
-}
-
-bool MergeSchemeManageAttaches::prepare(QJsonValue &data)
-{
-    const QJsonArray attachments = data.toArray();
-    if (attachments.isEmpty())
-        return true;
-    QStringList order;
-    QHash<QString, QPair<QString, QString>> groups;
-    for (const QJsonValue &value : attachments) {
-        const QJsonObject a = value.toObject();
-        const QString parent = textOf(a.value(QStringLiteral("parentId")));
-        const QString name = textOf(a.value(QStringLiteral("fileName")));
-        const QString id = textOf(a.value(QStringLiteral("fileId")));
-        auto found = groups.find(parent);
-        if (found == groups.end()) {
-            order.append(parent);
-            groups.insert(parent, qMakePair(name, id));
-        } else {
-            found->first += QLatin1Char('?') + name;
-            found->second += QLatin1Char(';') + id;
-        }
-    }
-    QJsonArray rows;
-    for (const QString &parent : order) {
-        QJsonObject row;
-        row.insert(QStringLiteral("id"), parent);
-        row.insert(QStringLiteral("fileName"), groups[parent].first);
-        row.insert(QStringLiteral("fileId"), groups[parent].second);
-        rows.append(row);
-    }
-    data = rows;
-    return true;
-}
-
-bool MergeSchemeManageAttaches::merge(QJsonValue &data)
-{
-    if (m_table.isNull())
-        return true;
-    for (const QJsonValue &value : data.toArray()) {
-        const QJsonObject row = value.toObject();
-        const quint64 id = row.value(QStringLiteral("id")).toVariant().toString().toULongLong();
-        QVTRecord scheme = m_table.findByID64(id);
-        if (scheme.isNull())
-            continue;
-        scheme.setAsString(QStringLiteral("file_name"), row.value(QStringLiteral("fileName")).toString());
-        scheme.setAsString(QStringLiteral("file_id"), row.value(QStringLiteral("fileId")).toString());
-    }
-    return true;
 }
 
 QVTRecordList rowsOfElement(const QVTTable &table, const QString &edoId)

@@ -1,8 +1,8 @@
 #pragma once
-// The mergers of integration replies: JSON objects into rows of one
+// The merger of integration replies: JSON objects into rows of one
 // integration table, keys matched to field names by the naming rule
 // ("sys_create_time" <- "sysCreateTime") and values converted by the
-// field's data type. The subclasses reshape particular replies first.
+// field's data type. Its subclasses reshape particular replies first.
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
@@ -53,109 +53,14 @@ protected:
     // The "records" of a paged reply; nothing to do for none.
     bool mergeRecords(const QJsonValue &data);
 
+    // The text of a JSON string; other kinds read as empty text.
+    static QString textOf(const QJsonValue &value);
+    // The element keys of related records: "edoName", "edoId", "floorId", "position".
+    static const QStringList &elementKeys();
+
     QVTTable m_table;
     QMap<QString, QPair<int, Converter>> m_fieldMap;
     QString m_errorText;
-};
-
-class MergeModelPoint : public MergeZYVViewTable
-{
-public:
-    MergeModelPoint();
-
-protected:
-    bool merge(QJsonValue &data) override;
-};
-
-class MergeQualitySafetyList : public MergeZYVViewTable
-{
-public:
-    explicit MergeQualitySafetyList(int type);
-
-protected:
-    bool merge(QJsonValue &data) override;
-    bool finish() override;
-
-private:
-    QJsonValue m_points;
-    int m_type;
-};
-
-class MergeZYVIntegrationMark : public MergeZYVViewTable
-{
-public:
-    MergeZYVIntegrationMark();
-
-protected:
-    bool prepare(QJsonValue &data) override;
-    bool merge(QJsonValue &data) override;
-};
-
-class MergeBlueprintProblem : public MergeZYVViewTable
-{
-public:
-    MergeBlueprintProblem();
-
-protected:
-    bool merge(QJsonValue &data) override;
-};
-
-// One row per record of the service's record/element pairs: the element
-// keys of a group are joined with ";".
-class MergeVirtualIntegrate : public MergeZYVViewTable
-{
-public:
-    MergeVirtualIntegrate(const QString &tableName, const QString &targetKey);
-
-protected:
-    bool prepare(QJsonValue &data) override;
-    bool merge(QJsonValue &data) override;
-
-private:
-    QStringList m_elementKeys;
-    QString m_targetKey;
-    QVector<QVector<int>> m_groups; // indexes of the objects of each row
-};
-
-class MergeZYVIntegrate : public MergeVirtualIntegrate
-{
-public:
-    MergeZYVIntegrate();
-};
-
-class MergeDisclosureIntegration : public MergeVirtualIntegrate
-{
-public:
-    MergeDisclosureIntegration();
-};
-
-class MergeNodeModelIntegration : public MergeVirtualIntegrate
-{
-public:
-    MergeNodeModelIntegration();
-};
-
-class MergeProjectFile : public MergeVirtualIntegrate
-{
-public:
-    MergeProjectFile();
-};
-
-class MergeSchemeManage : public MergeVirtualIntegrate
-{
-public:
-    MergeSchemeManage();
-};
-
-// The attachments of the schemes written by MergeSchemeManage.
-class MergeSchemeManageAttaches : public MergeZYVViewTable
-{
-public:
-    MergeSchemeManageAttaches();
-
-protected:
-    bool prepare(QJsonValue &data) override;
-    bool merge(QJsonValue &data) override;
 };
 
 // The rows of one element in a table with element lists: ids split at ";"

@@ -1,8 +1,22 @@
 #include "SyncZyvViewServer.h"
 
 #include "LumoraSettings.h"
+#include "MergeBlueprintProblem.h"
+#include "MergeDisclosureIntegration.h"
+#include "MergeModelPoint.h"
+#include "MergeNodeModelIntegration.h"
+#include "MergeProjectFile.h"
+#include "MergeQualitySafetyList.h"
+#include "MergeSchemeManage.h"
+#include "MergeSchemeManageAttaches.h"
+#include "MergeVirtualIntegrate.h"
+#include "MergeZYVIntegrate.h"
+#include "MergeZYVIntegrationMark.h"
 #include "MergeZYVViewTable.h"
 #include "NetworkDataServer.h"
+#include "SyncZyvViewGetTask.h"
+#include "SyncZyvViewMultiTask.h"
+#include "SyncZyvViewPostTask.h"
 
 #include <Global.h>
 #include <MirelProject.h>

@@ -1,6 +1,17 @@
 // The integration-data pull on the loopback cloud: its requests, its one
 // transaction over the 14 tables, and the mergers that turn replies into rows.
 #include "CloudProjectFixture.h"
+#include "MergeBlueprintProblem.h"
+#include "MergeDisclosureIntegration.h"
+#include "MergeModelPoint.h"
+#include "MergeNodeModelIntegration.h"
+#include "MergeProjectFile.h"
+#include "MergeQualitySafetyList.h"
+#include "MergeSchemeManage.h"
+#include "MergeSchemeManageAttaches.h"
+#include "MergeVirtualIntegrate.h"
+#include "MergeZYVIntegrate.h"
+#include "MergeZYVIntegrationMark.h"
 #include "MergeZYVViewTable.h"
 #include "SyncZyvViewServer.h"
 
