@@ -1,11 +1,11 @@
 #include "MemberSelectDlg.h"
 
+#include "GuardedSlot.h"
 #include "MatterTrackResources.h"
 #include "MemberSearchIndex.h"
 #include "TrackTables.h"
 
 #include <KRVCommon.h>
-#include <KRVException.h>
 #include <LineEditEx.h>
 
 #include <QCheckBox>
@@ -87,8 +87,7 @@ void MemberSelectDlg::initUi()
     m_list = new QListWidget(this);
     const QVTTable t = members();
     if (!t.isNull())
-        for (const QVTRecord &member : memberSearchIndex().find(MemberSearchIndex::allKey()))
-            addMemberRow(member);
+        addMemberRows(memberSearchIndex().find(MemberSearchIndex::allKey()));
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -106,27 +105,39 @@ void MemberSelectDlg::initUi()
     setFixedSize(300, 300);
 }
 
-void MemberSelectDlg::addMemberRow(const QVTRecord &member)
+void MemberSelectDlg::addMemberRows(const QVector<QVTRecord> &members)
 {
-    auto *item = new QListWidgetItem(m_list);
-    item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-    auto *box = new QCheckBox(m_list);
-    box->setFixedWidth(300);
-    box->setText(member.asString(QStringLiteral("name")) + QString(44, QLatin1Char(' ')));
-    const QString id = member.asString(QStringLiteral("user_cloud_id"));
-    box->setProperty(kIdProperty, id);
-    m_list->setItemWidget(item, box);
-    if (m_selection.contains(id))
-        box->setChecked(true);
-    connect(box, &QCheckBox::stateChanged, this, &MemberSelectDlg::onCheckChanged);
+    // Rows first, their check boxes after: every row added while rows hold
+    // widgets lays out all of those widgets again.
+    QVector<QListWidgetItem *> items;
+    items.reserve(members.size());
+    for (int i = 0; i < members.size(); ++i) {
+        auto *item = new QListWidgetItem;
+        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        item->setData(Qt::UserRole, members[i].id64());
+        m_list->addItem(item);
+        items.append(item);
+    }
+    for (int i = 0; i < members.size(); ++i) {
+        const QVTRecord &member = members[i];
+        auto *box = new QCheckBox(m_list);
+        box->setFixedWidth(300);
+        box->setText(member.asString(QStringLiteral("name")) + QString(44, QLatin1Char(' ')));
+        const QString id = member.asString(QStringLiteral("user_cloud_id"));
+        box->setProperty(kIdProperty, id);
+        m_list->setItemWidget(items[i], box);
+        if (m_selection.contains(id))
+            box->setChecked(true);
+        connect(box, &QCheckBox::stateChanged, this, &MemberSelectDlg::onCheckChanged);
+    }
 }
 
 void MemberSelectDlg::onCheckChanged(int state)
 {
-    try {
-        auto *box = qobject_cast<QCheckBox *>(sender());
-        if (!box)
-            return;
+    auto *box = qobject_cast<QCheckBox *>(sender());
+    if (!box)
+        return;
+    MatterTrackSlots::guarded(this, [this, box, state] {
         const QString id = box->property(kIdProperty).toString();
         if (state == Qt::Unchecked) {
             m_selection.remove(id);
@@ -136,21 +147,26 @@ void MemberSelectDlg::onCheckChanged(int state)
             box->setChecked(false);
             showPrompt(QStringLiteral("人数限制，不能超过10个"), true, nullptr);
         }
-    } catch (const KRVException &e) {
-        showPrompt(e.message(), true, this);
-    } catch (const std::exception &e) {
-        showPrompt(QString::fromLocal8Bit(e.what()), true, this);
-    }
+    });
 }
 
 void MemberSelectDlg::onFilter(const QString &text)
 {
-    const QString key = text.isEmpty() ? MemberSearchIndex::allKey() : text;
-    if (members().isNull())
-        return;
-    m_list->clear();
-    for (const QVTRecord &member : memberSearchIndex().find(key))
-        addMemberRow(member);
+    MatterTrackSlots::guarded(this, [this, &text] {
+        const QString key = text.isEmpty() ? MemberSearchIndex::allKey() : text;
+        if (members().isNull())
+            return;
+        // Every member has its row from the start, in record order; the
+        // search shows the matching ones and hides the others, so a
+        // keystroke builds no widgets and the checks stay where they are.
+        QSet<quint64> shown;
+        for (const QVTRecord &member : memberSearchIndex().find(key))
+            shown.insert(member.id64());
+        for (int i = 0; i < m_list->count(); ++i) {
+            QListWidgetItem *item = m_list->item(i);
+            item->setHidden(!shown.contains(item->data(Qt::UserRole).toULongLong()));
+        }
+    });
 }
 
 void MemberSelectDlg::onClear()

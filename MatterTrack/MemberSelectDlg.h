@@ -3,6 +3,7 @@
 // part of their name; members are kept by their cloud user id.
 #include <QDialog>
 #include <QSet>
+#include <QVector>
 #include <QVTRecord.h>
 
 class LineEditEx;
@@ -41,7 +42,7 @@ private slots:
     void onFocusOut();
 
 private:
-    void addMemberRow(const QVTRecord &member);
+    void addMemberRows(const QVector<QVTRecord> &members);
 
     QListWidget *m_list = nullptr;
     LineEditEx *m_search = nullptr;

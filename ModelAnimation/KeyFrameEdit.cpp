@@ -1,4 +1,8 @@
+// The key-frame editor: its form, and the slots of its time line, playback
+// controls, action tree and key frames. Just over 800 lines: the slots all
+// work on the one form and its selection, which stay beside them.
 #include "KeyFrameEdit.h"
+#include "ModelAnimationResources.h"
 
 #include "CtrlTimerLine.h"
 #include "CtrlTimerLinePlane.h"
@@ -86,6 +90,7 @@ int KeyFrameEdit::timeScaleValue(int index)
 KeyFrameEdit::KeyFrameEdit(QWidget *parent)
     : QMainWindow(parent)
 {
+    initModelAnimationResources();
     buildForm();
     setWindowFlags(Qt::Widget);
     m_splitter->setSizes({200, 800});
@@ -249,7 +254,7 @@ void KeyFrameEdit::buildForm()
         b->setMaximumWidth(24);
         return b;
     };
-    m_acPreFrame = playButton("m_acPreFrame", "Previous.png", QStringLiteral("前一秒"));
+    m_acPreFrame = playButton("m_acPreFrame", "Previous.png", QStringLiteral("回到开始"));
     m_acPlay = playButton("m_acPlay", "Play.png", QStringLiteral("播放"));
     m_acNextFrame = playButton("m_acNextFrame", "Next.png", QStringLiteral("后一秒"));
     m_cbxSpeed = new QComboBox(rightTools);
@@ -463,7 +468,10 @@ void KeyFrameEdit::slotAnimationBegin()
 
 void KeyFrameEdit::slotAnimationEnd()
 {
+    // However play stopped, the time field takes input again.
     showPlayState(false);
+    m_currentFrame->setEnabled(true);
+    setMultiRender(true);
 }
 
 void KeyFrameEdit::slotAnimationPause()
@@ -482,10 +490,8 @@ void KeyFrameEdit::slotStop()
 
 void KeyFrameEdit::slotPreFrame()
 {
-    float t = float(doc()->currentTime()) - 1000.0f;
-    if (!(t > 0.0001f))
-        t = 0;
-    const size_t ms = size_t(t);
+    // Back to the start of the animation; play stops there.
+    const size_t ms = 0;
     AniDriver::instance().setPosition(int(ms));
     doc()->applyAt(uint32_t(ms));
     slotIndicatorChanged(ms);

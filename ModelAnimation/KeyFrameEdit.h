@@ -70,6 +70,7 @@ public:
     CtrlTimerLine *timeLine() const { return m_timeLine; }
     TimeFrameLineEdit *currentFrameEdit() const { return m_currentFrame; }
     QToolButton *playButton() const { return m_acPlay; }
+    QToolButton *toStartButton() const { return m_acPreFrame; }
     QToolButton *newGroupButton() const { return m_btnNewGroup; }
     QComboBox *speedBox() const { return m_cbxSpeed; }
     QSlider *timelineSlider() const { return m_timelineSlider; }

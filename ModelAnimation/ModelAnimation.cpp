@@ -107,19 +107,19 @@ const char *const kPanelPages[] = {"m_positionEdit", "m_cameraEdit", "m_fadeInEd
 // Stack page of a kind; -1 for kinds without one (the stack stays).
 int panelPageOfKind(int aniType)
 {
-    if (aniType == 0)
+    if (aniType == AniKindPlain)
         return 12;
-    if (aniType >= 1 && aniType <= 5)
+    if (isTransformKind(aniType))
         return 0;
-    if (aniType >= 20 && aniType <= 26)
-        return aniType - 19;
+    if (aniType >= AniKindCamera && aniType <= AniKindGrow)
+        return aniType - AniKindCamera + 1;
     switch (aniType) {
-    case 27: return 8;
-    case 28:
-    case 29:
-    case 30: return 9;
-    case 33: return 10;
-    case 34: return 11;
+    case AniKindSubtitle: return 8;
+    case AniKindDistanceDim:
+    case AniKindAngleDim:
+    case AniKindTextDim: return 9;
+    case AniKindTexture: return 10;
+    case AniKindFollow: return 11;
     default: return -1;
     }
 }

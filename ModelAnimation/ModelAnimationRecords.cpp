@@ -99,7 +99,7 @@ struct ProgressHider
 QString defaultAnimationDocumentText()
 {
     Json::Value camera(Json::objectValue);
-    camera["m_aniType"] = 20;
+    camera["m_aniType"] = AniKindCamera;
     camera["m_bEnabled"] = true;
     camera["m_bGroup"] = false;
     camera["m_bLoop"] = false;

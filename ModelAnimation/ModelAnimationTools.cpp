@@ -43,7 +43,7 @@ QVector<CSceneNodePtr> ModelAnimation::selectedSceneNodes() const
 void ModelAnimation::addElementAction(int aniType)
 {
     AniNodeList nodes;
-    if (aniType != 27) {
+    if (aniType != AniKindSubtitle) {
         nodes = toNodeList(selectedSceneNodes());
         if (nodes.empty()) {
             showInformation(kSelectFirst);
@@ -64,23 +64,23 @@ void ModelAnimation::addElementAction(int aniType)
     slotUpdateAniActionUI();
 }
 
-void ModelAnimation::slotTransform() { addElementAction(1); }
-void ModelAnimation::slotMove() { addElementAction(2); }
-void ModelAnimation::slotRotate() { addElementAction(3); }
-void ModelAnimation::slotScale() { addElementAction(4); }
-void ModelAnimation::slotFadeIn() { addElementAction(21); }
-void ModelAnimation::slotFadeOut() { addElementAction(22); }
-void ModelAnimation::slotColor() { addElementAction(23); }
-void ModelAnimation::slotTwinkle() { addElementAction(24); }
-void ModelAnimation::slotJitter() { addElementAction(25); }
-void ModelAnimation::slotClip() { addElementAction(26); }
-void ModelAnimation::slotTextureAni() { addElementAction(33); }
-void ModelAnimation::slotFollowAni() { addElementAction(34); }
+void ModelAnimation::slotTransform() { addElementAction(AniKindPosition); }
+void ModelAnimation::slotMove() { addElementAction(AniKindMove); }
+void ModelAnimation::slotRotate() { addElementAction(AniKindRotate); }
+void ModelAnimation::slotScale() { addElementAction(AniKindScale); }
+void ModelAnimation::slotFadeIn() { addElementAction(AniKindFadeIn); }
+void ModelAnimation::slotFadeOut() { addElementAction(AniKindFadeOut); }
+void ModelAnimation::slotColor() { addElementAction(AniKindColor); }
+void ModelAnimation::slotTwinkle() { addElementAction(AniKindTwinkle); }
+void ModelAnimation::slotJitter() { addElementAction(AniKindJitter); }
+void ModelAnimation::slotClip() { addElementAction(AniKindGrow); }
+void ModelAnimation::slotTextureAni() { addElementAction(AniKindTexture); }
+void ModelAnimation::slotFollowAni() { addElementAction(AniKindFollow); }
 
 void ModelAnimation::slotSubtitle()
 {
     if (m_idCurAnimation)
-        addElementAction(27);
+        addElementAction(AniKindSubtitle);
 }
 
 void ModelAnimation::slotCamera()

@@ -8,6 +8,7 @@
 #include <IdHelpers.h>
 #include <MirelProject.h>
 #include <NodeElementModel.h>
+#include <ProgressBar.h>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
@@ -441,16 +441,20 @@ void UserQuillonMain::RelationNodeSelectionChanged()
 
 bool UserQuillonMain::narrate(const QStringList &texts, QHash<QString, int> &lengths)
 {
-    QProgressDialog progress(QString::fromUtf8("正在合成字幕语音…"), QString::fromUtf8("取消"), 0, texts.size(), this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(300);
-    bool cancelled = false;
+    if (texts.isEmpty()) {
+        lengths.clear();
+        return true;
+    }
+    ProgressBar progress(this, 0, int(texts.size()));
+    progress.setObjectName(QStringLiteral("narrationProgress"));
+    progress.UpdatePrompt(QString::fromUtf8("正在合成字幕语音…"));
+    progress.setCancelButtonText(QString::fromUtf8("取消"));
+    progress.ShowImmediately();
     lengths = prefetchNarrations(texts, AniActionManager::instance()->textToSpeechSettings(), [&](int done, int) {
-        progress.setValue(done);
-        cancelled = progress.wasCanceled();
-        return !cancelled;
+        progress.UpdateProgress(done);
+        return !progress.wasCanceled();
     });
-    return !cancelled;
+    return !progress.wasCanceled();
 }
 
 void UserQuillonMain::SlotApplyAnimation()

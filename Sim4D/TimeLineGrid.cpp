@@ -1,3 +1,6 @@
+// The time-line grid of a 4D simulation: its scale, marks, selection,
+// painting and mouse and key handling. About 1000 lines: the painting and
+// the input handling share the grid's geometry and selection state.
 #include "TimeLineGrid.h"
 
 #include "TimeLine.h"

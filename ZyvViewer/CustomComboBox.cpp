@@ -8,8 +8,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 constexpr int kRowHeight = 30;
@@ -17,6 +20,37 @@ constexpr int kPopupPadding = 18;
 constexpr int kPopupMaxHeight = 260;
 const PinyinConverter kFullPinyin(false, false, false, false);
 const PinyinConverter kInitials(true, false, false, false);
+constexpr QChar kKeySeparator = QLatin1Char('\n');
+const QRegularExpression kNonLatin(QStringLiteral("[^\\x{0}-\\x{7f}]+"));
+// Hands the release that ends a forwarded press to the press's target,
+// wherever the window system sends it (the popup that took the press is
+// gone by then); removes itself after the first release.
+class ReleaseForwarder : public QObject
+{
+public:
+    explicit ReleaseForwarder(QWidget *target) : QObject(target), m_target(target) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease)
+            return false;
+        qApp->removeEventFilter(this);
+        deleteLater();
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!m_target || (w && (w == m_target || m_target->isAncestorOf(w))))
+            return false;
+        const auto *release = static_cast<QMouseEvent *>(event);
+        QMouseEvent copy(QEvent::MouseButtonRelease, m_target->mapFromGlobal(release->globalPos()),
+                         release->globalPos(), release->button(), release->buttons(), release->modifiers());
+        QCoreApplication::sendEvent(m_target, &copy);
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_target;
+};
+
 } // namespace
 
 CustomComboBox::CustomComboBox(QWidget *parent) : QPushButton(parent)
@@ -45,6 +79,8 @@ CustomComboBox::CustomComboBox(QWidget *parent) : QPushButton(parent)
     layout->addWidget(m_list);
     connect(m_searchLine, &QLineEdit::textChanged, this, &CustomComboBox::applyFilter);
     connect(m_list, &QListWidget::itemClicked, this, &CustomComboBox::onItemClicked);
+    // The press that closes the popup is handed on here, not replayed by Qt.
+    m_popup->setAttribute(Qt::WA_NoMouseReplay);
     m_popup->installEventFilter(this);
     updateText();
 }
@@ -55,14 +91,21 @@ bool CustomComboBox::setItems(const QStringList &texts, const QVariantList &ids)
         return false;
     m_texts = texts;
     m_ids = ids;
-    m_lowerTexts.clear();
-    m_pinyin.clear();
-    m_initials.clear();
+    m_latinKeys = SearchKeys();
+    m_allKeys = SearchKeys();
     m_list->clear();
     for (const QString &t : texts) {
-        m_lowerTexts << t.toLower();
-        m_pinyin << kFullPinyin.textToPinyin(t).toLower();
-        m_initials << kInitials.textToPinyin(t).toLower();
+        const QString lower = t.toLower();
+        const QString pinyin = kFullPinyin.textToPinyin(t).toLower();
+        const QString latin = pinyin + kKeySeparator + kInitials.textToPinyin(t).toLower();
+        // A Latin search text finds the text only in its Latin runs, which
+        // the pinyin keeps as they are: it need not look at the text.
+        bool runsInPinyin = true;
+        for (const QString &run : lower.split(kNonLatin, Qt::SkipEmptyParts))
+            runsInPinyin = runsInPinyin && pinyin.contains(run);
+        const QString all = latin + kKeySeparator + lower;
+        m_latinKeys.append(runsInPinyin ? latin : all);
+        m_allKeys.append(all);
         auto *item = new QListWidgetItem(t, m_list);
         item->setSizeHint(QSize(0, kRowHeight));
         item->setToolTip(t);
@@ -94,6 +137,16 @@ QVariant CustomComboBox::currentId() const
     return m_current >= 0 && m_current < m_ids.size() ? m_ids.at(m_current) : QVariant();
 }
 
+QString CustomComboBox::textOfId(qint64 id) const
+{
+    for (int i = 0; i < m_ids.size(); ++i) {
+        bool ok = false;
+        if (m_ids.at(i).toLongLong(&ok) == id && ok)
+            return m_texts.at(i);
+    }
+    return QString();
+}
+
 void CustomComboBox::resetSelection()
 {
     m_current = -1;
@@ -115,16 +168,40 @@ int CustomComboBox::popupHeightFor(int count)
     return qMin(kRowHeight * qMax(count, 1) + kPopupPadding, kPopupMaxHeight);
 }
 
-QList<int> CustomComboBox::search(const QString &text) const
+void CustomComboBox::SearchKeys::append(const QString &key)
 {
-    const QString q = text.trimmed().toLower();
+    starts << keys.size();
+    keys += key;
+    keys += kKeySeparator;
+}
+
+QList<int> CustomComboBox::SearchKeys::find(const QString &text) const
+{
+    // The keys of all entries in one text, each ended by a separator no
+    // search text holds: a run never spans two entries, and one scan over
+    // the whole text finds them all.
     QList<int> found;
-    for (int i = 0; i < m_texts.size(); ++i) {
-        if (q.isEmpty() || m_lowerTexts.at(i).contains(q) || m_pinyin.at(i).contains(q)
-            || m_initials.at(i).contains(q))
-            found << i;
+    for (int from = 0, pos; (pos = keys.indexOf(text, from)) >= 0;) {
+        const int entry = int(std::upper_bound(starts.cbegin(), starts.cend(), pos) - starts.cbegin()) - 1;
+        found << entry;
+        from = entry + 1 < starts.size() ? starts.at(entry + 1) : keys.size();
     }
     return found;
+}
+
+QList<int> CustomComboBox::search(const QString &text) const
+{
+    // Per entry: its full pinyin, initials and text.
+    QString q = text.trimmed().toLower();
+    q.remove(kKeySeparator);
+    if (q.isEmpty()) {
+        QList<int> all;
+        all.reserve(m_texts.size());
+        for (int i = 0; i < m_texts.size(); ++i)
+            all << i;
+        return all;
+    }
+    return (q.contains(kNonLatin) ? m_allKeys : m_latinKeys).find(q);
 }
 
 void CustomComboBox::applyFilter(const QString &text)
@@ -206,8 +283,39 @@ void CustomComboBox::resizeEvent(QResizeEvent *event)
     updateText();
 }
 
+void CustomComboBox::forwardPress(const QMouseEvent &press)
+{
+    const QPoint global = press.globalPos();
+    QWidget *target = QApplication::widgetAt(global);
+    if (!target || target->window() == m_popup) {
+        // Not every platform tells which window lies there: the box's own.
+        QWidget *top = window();
+        const QPoint local = top->mapFromGlobal(global);
+        target = top->rect().contains(local) ? top->childAt(local) : nullptr;
+        if (!target && top->rect().contains(local))
+            target = top;
+    }
+    if (!target)
+        return;
+    QMouseEvent copy(QEvent::MouseButtonPress, target->mapFromGlobal(global), global, press.button(), press.buttons(),
+                     press.modifiers());
+    new ReleaseForwarder(target);
+    QCoreApplication::sendEvent(target, &copy);
+}
+
 bool CustomComboBox::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_popup && event->type() == QEvent::MouseButtonPress) {
+        // A press outside closes the popup and reaches the control there;
+        // one on the box itself only closes it.
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (!m_popup->rect().contains(press->pos())) {
+            hidePopup();
+            if (!rect().contains(mapFromGlobal(press->globalPos())))
+                forwardPress(*press);
+            return true;
+        }
+    }
     if (watched == m_popup && event->type() == QEvent::Hide)
         m_arrow->setRotation(0);
     return QPushButton::eventFilter(watched, event);

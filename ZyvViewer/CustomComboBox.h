@@ -4,11 +4,13 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 class QFrame;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QMouseEvent;
 class RotateButton;
 
 class CustomComboBox : public QPushButton
@@ -30,6 +32,8 @@ public:
     // The id of the current entry; invalid without one or without ids.
     QVariant currentId() const;
     int currentIndex() const { return m_current; }
+    // The text of the entry whose id has the integer value; empty when none.
+    QString textOfId(qint64 id) const;
     // Drops the choice silently.
     void resetSelection();
 
@@ -60,12 +64,23 @@ private:
     void updateText();
     void applyFilter(const QString &text);
     void onItemClicked(QListWidgetItem *item);
+    // Sends a press outside the popup on to the widget under it.
+    void forwardPress(const QMouseEvent &press);
 
     QStringList m_texts;
     QVariantList m_ids;
-    QStringList m_lowerTexts;
-    QStringList m_pinyin;
-    QStringList m_initials;
+    // The search keys of all entries in one text, entry by entry.
+    struct SearchKeys {
+        QString keys;
+        QVector<int> starts;
+        void append(const QString &key);
+        // The entries whose key holds the text, in entry order.
+        QList<int> find(const QString &text) const;
+    };
+    // Keys for Latin search texts (pinyin and initials; the text too where
+    // the pinyin lacks one of its Latin runs) and for all others.
+    SearchKeys m_latinKeys;
+    SearchKeys m_allKeys;
     int m_current = -1;
     QString m_placeholder;
     bool m_searchVisible = false;

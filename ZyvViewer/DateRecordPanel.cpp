@@ -12,9 +12,12 @@
 #include "TransBackgroundTableView.h"
 #include "UrlColumnForegroundEventHandler.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVTCustomRowNode.h>
 #include <QVTDataSource.h>
@@ -28,6 +31,53 @@ QFont panelFont(int points)
     f.setWeight(75);
     return f;
 }
+
+// The link button's look (white text from the left edge, no frame, no
+// background) drawn by the button itself: a style sheet would make each
+// button slow to polish, move and paint.
+class LinkButton : public QPushButton
+{
+public:
+    explicit LinkButton(QWidget *parent) : QPushButton(parent) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred); }
+    QSize sizeHint() const override
+    {
+        return QSize(fontMetrics().horizontalAdvance(text()) + 2, fontMetrics().height() + 4);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(QColor(255, 255, 255));
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    }
+};
+
+// Captions of a state column whose field has none of its own.
+class StateCaptions : public QVTQueryCellValueEvent
+{
+public:
+    StateCaptions(int column, CustomComboBox *list) : m_column(column), m_list(list) {}
+    void onQueryCellValue(QVTCustomRowNode *, int column, const QVTField &field, const QVTRecord &, int role,
+                          QVariant &value) override
+    {
+        if (role != Qt::DisplayRole || column != m_column || field.isNull() || field.dataIsNull() || !m_list
+            || !field.fieldSchema().enumValues().isEmpty())
+            return;
+        bool ok = false;
+        const qint64 code = field.asString().trimmed().toLongLong(&ok);
+        const QString caption = ok ? m_list->textOfId(code) : QString();
+        if (!caption.isEmpty())
+            value = caption;
+    }
+
+private:
+    int m_column;
+    QPointer<CustomComboBox> m_list;
+};
+
 } // namespace
 
 DateRecordPanel::DateRecordPanel(const QString &name, const QString &formName, const QSize &formSize,
@@ -82,15 +132,19 @@ DateRecordPanel::DateRecordPanel(const QString &name, const QString &formName, c
     layout->addWidget(m_tableView, 1);
     m_pTableView = m_tableView;
     setAutoFillBackground(true);
-    // The link buttons' look, parsed once for all of them.
-    setStyleSheet(QStringLiteral("QPushButton[urlButton=\"true\"]{color: rgb(255, 255, 255);padding-left:0px;"
-                                 "text-align:left;border:none;background:transparent;}"));
 }
 
 DateRecordPanel::~DateRecordPanel()
 {
+    // The grid goes with the panel's children, after this: its last reset
+    // must not reach the panel's slots any more.
+    m_tableView->disconnect(this);
+    if (QAbstractItemModel *model = m_tableView->model())
+        model->disconnect(this);
     if (m_urlHandler && m_tableView->dataSource())
         m_tableView->dataSource()->queryCellAttributeEventList().remove(m_urlHandler.get());
+    if (m_stateCaptions && m_tableView->dataSource())
+        m_tableView->dataSource()->queryCellValueEventList().remove(m_stateCaptions.get());
 }
 
 CustomComboBox *DateRecordPanel::addList(const QString &objectName, int width, const QString &placeholder)
@@ -117,14 +171,31 @@ void DateRecordPanel::init()
     m_tableView->setViews({table.createView(QString())});
     afterViewSet();
     connect(SyncServer::instance(), &SyncServer::sigUpdateZyvViewerData, this, &DateRecordPanel::slotUpdateView);
+    connect(m_tableView->model(), &QAbstractItemModel::modelAboutToBeReset, this, &DateRecordPanel::spareLinkButtons);
     connect(m_tableView, &ContextMenuTableView::tableViewReset, this, &DateRecordPanel::slotUpdateUrlColumn);
     connect(m_tableView, &ContextMenuTableView::scrollContentsBySignal, this, &DateRecordPanel::slotUpdateUrlColumn);
+    // Rows that come into view as the grid grows get their buttons too.
+    m_tableView->viewport()->installEventFilter(this);
     m_urlHandler = std::make_unique<UrlColumnForegroundEventHandler>(QSet<int>{linkColumn()});
     m_tableView->dataSource()->queryCellAttributeEventList().append(m_urlHandler.get());
+    if (m_stateCaptions)
+        m_tableView->dataSource()->queryCellValueEventList().append(m_stateCaptions.get());
     firstFill();
     // The view was handed over before the reset connection existed.
     slotUpdateUrlColumn();
     ComponentWidgetBase::init();
+}
+
+bool DateRecordPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && watched == m_tableView->viewport() && !m_tableView->viewAt(0).isNull())
+        slotUpdateUrlColumn();
+    return ComponentWidgetBase::eventFilter(watched, event);
+}
+
+void DateRecordPanel::setStateCaptions(int column, CustomComboBox *list)
+{
+    m_stateCaptions = std::make_unique<StateCaptions>(column, list);
 }
 
 bool DateRecordPanel::checkDateRange(bool startChanged)
@@ -195,22 +266,43 @@ void DateRecordPanel::setUrlButton(const QModelIndex &index, const QString &text
     // Buttons are made for rows on screen, and for others as they scroll in.
     if (!index.isValid() || m_tableView->indexWidget(index))
         return;
-    auto *button = new QPushButton(text, this);
-    QFont f(QStringLiteral("微软雅黑"), 10);
-    f.setBold(true);
-    f.setUnderline(true);
-    f.setWeight(75);
-    button->setFont(f);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setProperty("urlButton", true);
+    QPushButton *button = nullptr;
+    while (!button && !m_spareButtons.isEmpty())
+        button = m_spareButtons.takeLast();
+    if (!button) {
+        button = new LinkButton(this);
+        QFont f(QStringLiteral("微软雅黑"), 10);
+        f.setBold(true);
+        f.setUnderline(true);
+        f.setWeight(75);
+        button->setFont(f);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, &DateRecordPanel::slotOpenUrl);
+    }
+    button->setText(text);
     button->setProperty("url", url);
     auto *box = new QWidget;
     auto *layout = new QHBoxLayout(box);
     layout->setContentsMargins(9, 0, 0, 0);
     layout->addWidget(button);
     layout->addStretch();
-    connect(button, &QPushButton::clicked, this, &DateRecordPanel::slotOpenUrl);
+    button->show();
+    m_shownButtons << button;
     m_tableView->setIndexWidget(index, box);
+}
+
+void DateRecordPanel::spareLinkButtons()
+{
+    // The grid drops its index widgets at a reset: the buttons leave their
+    // containers first and serve the rows shown after it.
+    for (const QPointer<QPushButton> &b : qAsConst(m_shownButtons)) {
+        if (!b)
+            continue;
+        b->hide();
+        b->setParent(this);
+        m_spareButtons << b;
+    }
+    m_shownButtons.clear();
 }
 
 QList<QPushButton *> DateRecordPanel::linkButtons() const

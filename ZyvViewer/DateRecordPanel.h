@@ -4,7 +4,9 @@
 // and a refresh when the cloud brings new integration data.
 #include "ComponentWidgetBase.h"
 
+#include <QPointer>
 #include <QStringList>
+#include <QVTGridEvents.h>
 #include <QVTRecord.h>
 #include <memory>
 
@@ -43,6 +45,7 @@ public slots:
     void slotOpenUrl();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     virtual QString gridLayoutPath() const = 0;
     virtual QString tableName() const = 0;
     virtual int linkColumn() const = 0;
@@ -61,6 +64,9 @@ protected:
     // The records of the rows the grid shows on screen now, top to bottom.
     QList<QVTRecord> recordsInView() const;
     CustomComboBox *addList(const QString &objectName, int width, const QString &placeholder);
+    // The column shows a state field: where the table's field definition
+    // gives no captions, the list's entry of the stored value is shown.
+    void setStateCaptions(int column, CustomComboBox *list);
     QString cloudDetailUrl(const QString &page, quint64 id) const;
     // The texts of the field "name" of an integration table, in table order.
     static QStringList namesOf(const QString &table);
@@ -72,6 +78,11 @@ protected:
     TransBackgroundTableView *m_tableView = nullptr;
 
 private:
+    void spareLinkButtons();
+
     QWidget *m_lastTab = nullptr;
+    QList<QPointer<QPushButton>> m_shownButtons;
+    QList<QPointer<QPushButton>> m_spareButtons;
     std::unique_ptr<UrlColumnForegroundEventHandler> m_urlHandler;
+    std::unique_ptr<QVTQueryCellValueEvent> m_stateCaptions;
 };

@@ -10,6 +10,7 @@ DisclosureManagerWgt::DisclosureManagerWgt(QWidget *parent)
     : DateRecordPanel(QStringLiteral("交底管理"), QStringLiteral("DisclosureManagerWgt"), QSize(845, 419), parent)
 {
     m_stateList = addList(QStringLiteral("m_stateList"), 170, QStringLiteral("请选择交底状态"));
+    setStateCaptions(2, m_stateList);
     m_cateList = addList(QStringLiteral("m_cateList"), 170, QStringLiteral("请选择交底类型"));
     connect(m_startDate, &CustomDateWidget::sigSelected, this, &DisclosureManagerWgt::slotStartDateChanged);
     connect(m_endDate, &CustomDateWidget::sigSelected, this, &DisclosureManagerWgt::slotEndDateChanged);

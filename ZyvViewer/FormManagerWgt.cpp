@@ -11,6 +11,7 @@ FormManagerWgt::FormManagerWgt(QWidget *parent)
     : DateRecordPanel(QStringLiteral("变更表单"), QStringLiteral("FormManagerWgt"), QSize(1110, 419), parent)
 {
     m_formStateList = addList(QStringLiteral("m_formStateList"), 170, QStringLiteral("请选择表单状态"));
+    setStateCaptions(1, m_formStateList);
     m_formCateList = addList(QStringLiteral("m_formCateList"), 170, QStringLiteral("请选择表单分类"));
     m_formSpecList = addList(QStringLiteral("m_formSpecList"), 170, QStringLiteral("请选择专业"));
     m_formCreaterList = addList(QStringLiteral("m_formCreaterList"), 140, QStringLiteral("请选择创建人"));

@@ -49,6 +49,8 @@ QualitySafetyManagerWgt::QualitySafetyManagerWgt(int type, QWidget *parent)
     m_dateLayout->insertWidget(0, radios);
 
     m_statusList = addList(QStringLiteral("m_statusList"), 170, QStringLiteral("请选择检查结果"));
+
+    setStateCaptions(1, m_statusList);
     m_btnClear = new QToolButton(this);
     m_btnClear->setObjectName(QStringLiteral("m_btnClear"));
     m_btnClear->setText(QStringLiteral("清空选项"));

@@ -1,4 +1,5 @@
 #pragma once
+#include "AniActionKinds.h"
 #include "KeyFrame.h"
 #include "OrientedBox.h"
 
@@ -83,7 +84,7 @@ inline uint32_t aniObjectId(const vgx::CSceneNode *node) { return uint32_t(node-
 class AniAction
 {
 public:
-    explicit AniAction(int aniType = 0);
+    explicit AniAction(int aniType = AniKindPlain);
     // Shares the scene nodes and copies everything else deeply; the copy
     // has no node schedule until its first change.
     AniAction(const AniAction &o);

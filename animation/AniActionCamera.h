@@ -9,7 +9,7 @@
 class AniActionCamera : public AniActionTransfrom
 {
 public:
-    explicit AniActionCamera(int aniType = 20);
+    explicit AniActionCamera(int aniType = AniKindCamera);
     AniActionCamera(const AniActionCamera &o) = default;
     ~AniActionCamera() override;
 

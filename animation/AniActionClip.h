@@ -14,7 +14,7 @@
 class AniActionClip : public AniAction
 {
 public:
-    explicit AniActionClip(int aniType = 26);
+    explicit AniActionClip(int aniType = AniKindGrow);
     // Growing along +z from the plane's start position 0.
     AniActionClip(int aniType, uint32_t start, uint32_t end);
     AniActionClip(const AniActionClip &o) = default;

@@ -10,7 +10,7 @@
 class AniActionColor : public AniAction
 {
 public:
-    explicit AniActionColor(int aniType = 23);
+    explicit AniActionColor(int aniType = AniKindColor);
     // Key frames at start and end, both yellow.
     AniActionColor(int aniType, uint32_t start, uint32_t end);
     AniActionColor(const AniActionColor &o) = default;

@@ -39,7 +39,7 @@ private:
 class AniActionFadeIn : public AniActionFadeInOut
 {
 public:
-    explicit AniActionFadeIn(int aniType = 21) : AniActionFadeInOut(aniType) {}
+    explicit AniActionFadeIn(int aniType = AniKindFadeIn) : AniActionFadeInOut(aniType) {}
     AniActionFadeIn(int aniType, uint32_t start, uint32_t end) : AniActionFadeInOut(aniType, start, end, 0, 255) {}
 };
 
@@ -47,6 +47,6 @@ public:
 class AniActionFadeOut : public AniActionFadeInOut
 {
 public:
-    explicit AniActionFadeOut(int aniType = 22) : AniActionFadeInOut(aniType) {}
+    explicit AniActionFadeOut(int aniType = AniKindFadeOut) : AniActionFadeInOut(aniType) {}
     AniActionFadeOut(int aniType, uint32_t start, uint32_t end) : AniActionFadeInOut(aniType, start, end, 255, 0) {}
 };

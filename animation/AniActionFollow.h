@@ -8,7 +8,7 @@
 class AniActionFollow : public AniAction
 {
 public:
-    explicit AniActionFollow(int aniType = 34);
+    explicit AniActionFollow(int aniType = AniKindFollow);
     // Key frames at start and end without values.
     AniActionFollow(int aniType, uint32_t start, uint32_t end);
     AniActionFollow(const AniActionFollow &o) = default;

@@ -7,7 +7,7 @@
 class AniActionJitter : public AniActionTransfrom
 {
 public:
-    explicit AniActionJitter(int aniType = 25);
+    explicit AniActionJitter(int aniType = AniKindJitter);
     // Rate 3, amplitude 20 along +z.
     AniActionJitter(int aniType, uint32_t start, uint32_t end);
     AniActionJitter(const AniActionJitter &o) = default;

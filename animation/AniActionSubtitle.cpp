@@ -200,6 +200,7 @@ void AniActionSubtitle::changed(bool reapply)
     background.a = uint8_t(backgroundAlpha(background.a));
     const float pixels = float(int(h * fontSize() / 666.0));
     m_text = new TextEntity(position(), content().toStdWString(), pixels, color(), background);
+    m_text->SetOutline(true);
     m_text->SetVisible(kVisiblePart, false);
     AniAction::changed(reapply);
 }

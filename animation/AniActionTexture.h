@@ -16,7 +16,7 @@
 class AniActionTexture : public AniAction
 {
 public:
-    explicit AniActionTexture(int aniType = 33);
+    explicit AniActionTexture(int aniType = AniKindTexture);
     AniActionTexture(int aniType, uint32_t start, uint32_t end);
     AniActionTexture(const AniActionTexture &o);
     ~AniActionTexture() override;

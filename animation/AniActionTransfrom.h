@@ -28,7 +28,7 @@ public:
     // Channels of a key that staggered play and random ranges address.
     enum Channel { ChannelMove = 2, ChannelRotate = 3, ChannelScale = 4 };
 
-    explicit AniActionTransfrom(int aniType = 0);
+    explicit AniActionTransfrom(int aniType = AniKindPlain);
     // Two key frames of the identity transform at start and end.
     AniActionTransfrom(int aniType, uint32_t start, uint32_t end);
     // Copies the settings; samples and random start keys are rebuilt.

@@ -8,7 +8,7 @@
 class AniActionTwinkle : public AniAction
 {
 public:
-    explicit AniActionTwinkle(int aniType = 24);
+    explicit AniActionTwinkle(int aniType = AniKindTwinkle);
     // Yellow, two blinks; the last key frame holds no values.
     AniActionTwinkle(int aniType, uint32_t start, uint32_t end);
     AniActionTwinkle(const AniActionTwinkle &o) = default;

@@ -8,6 +8,7 @@
 #include "UsageStats.h"
 #include "XCMCom.h"
 
+#include <ControlResources.h>
 #include <FileHelpers.h>
 #include <Global.h>
 #include <MessageBoxes.h>
@@ -100,6 +101,7 @@ void MainWindow::initUI()
     connect(quit, &QAction::triggered, this, &MainWindow::slotClose);
 
     m_titleWidget->setCloudWidgetVisible(false);
+    initControlResources();
     m_accountBtn = new QPushButton(QIcon(QStringLiteral(":/TextToSpeech/Res/Pic/TextToSpeech/hunh.png")),
                                    QStringLiteral("登录"), this);
     m_accountBtn->setObjectName(QStringLiteral("accountButton"));

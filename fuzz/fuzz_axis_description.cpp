@@ -2,7 +2,7 @@
 // grid-piece reader and to the curve text reader; every curve read must
 // write a text that reads back.
 #include "AxisEdoInfo.h"
-#include "RevitGridPiece.h"
+#include "RevitGridLine.h"
 
 #include <vgx/CGeometry.h>
 

@@ -7,23 +7,6 @@ AnimationDriver *AnimationDriver::instance()
     return s_driver();
 }
 
-AnimationDriver::AnimationDriver() : timer(new QTimer(this))
-{
-    timer->setTimerType(Qt::PreciseTimer);
-    timer->setInterval(20);
-    connect(timer, &QTimer::timeout, this, &AnimationDriver::onTimeout);
-}
+AnimationDriver::AnimationDriver() : PlaybackClock(TickRule::FixedStepPerTick) {}
 
 AnimationDriver::~AnimationDriver() = default;
-
-void AnimationDriver::onTimeout()
-{
-    const float step = speed * 30.0f;
-    position = int(reverse ? float(position) - step : float(position) + step);
-    if (position <= 0) {
-        stopped = true;
-        timer->stop();
-        emit sigEnd();
-    }
-    emit sigTick();
-}

@@ -179,11 +179,7 @@ QVTRecord ModelLibraryDlg::currentModelRecord() const
 void ModelLibraryDlg::slotCurrentChanged()
 {
     AnimationDriver *driver = AnimationDriver::instance();
-    if (driver->enabled && driver->timer->isActive()) {
-        driver->stopped = true;
-        driver->timer->stop();
-        emit driver->sigPause();
-    }
+    driver->pause();
     if (m_preview)
         m_preview->SetVisible(false);
     const QVTRecord record = currentModelRecord();
@@ -192,17 +188,13 @@ void ModelLibraryDlg::slotCurrentChanged()
     if (m_preview)
         m_preview->SetVisible(true);
     m_form->m_modelViewer->setViewPoint(9);
-    driver->position = 0;
-    if (driver->enabled && !driver->timer->isActive()) {
-        driver->stopped = false;
-        emit driver->sigBegin();
-        driver->timer->start();
-    }
+    driver->setPosition(0);
+    driver->play();
 }
 
 void ModelLibraryDlg::slotAnimationTick()
 {
-    m_form->m_modelViewer->animationTick(float(AnimationDriver::instance()->position / 1000.0));
+    m_form->m_modelViewer->animationTick(float(AnimationDriver::instance()->position() / 1000.0));
 }
 
 void ModelLibraryDlg::emitAddModel(bool rotate)
@@ -232,12 +224,7 @@ void ModelLibraryDlg::slotClose()
 
 void ModelLibraryDlg::closeEvent(QCloseEvent *event)
 {
-    AnimationDriver *driver = AnimationDriver::instance();
-    if (driver->enabled) {
-        driver->stopped = true;
-        driver->timer->stop();
-        emit driver->sigEnd();
-    }
+    AnimationDriver::instance()->stop();
     emit rejected();
     // QDialog's own handler would reject (and report) a second time.
     event->accept();

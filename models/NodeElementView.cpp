@@ -4,6 +4,7 @@
 #include "NodeElementModel.h"
 #include "NodeElementRename.h"
 
+#include <ControlResources.h>
 #include <MessageBoxes.h>
 
 #include <QAction>
@@ -45,6 +46,7 @@ bool isGroupKind(int kind)
 NodeElementView::NodeElementView(QWidget *parent) : QTreeView(parent)
 {
     Q_INIT_RESOURCE(elementtree);
+    initControlResources();
     NodeElementManager *manager = Singleton<NodeElementManager>::instance();
     setModel(manager->model());
     // Every row is one line of text: the view need not measure each of a

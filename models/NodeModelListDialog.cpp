@@ -16,7 +16,8 @@
 #include <QVTGridDataSource.h>
 #include <QVTGridSetting.h>
 #include <QVTView.h>
-#include <ZYVProgressBar.h>
+#include <ProgressBar.h>
+#include <ProgressScope.h>
 
 #include <QCheckBox>
 #include <QDebug>
@@ -28,7 +29,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -72,33 +72,6 @@ void fillRecordFromReply(QVTRecord &row, const QJsonObject &reply)
         row.setAsVariant(column, it.value().toVariant());
     }
 }
-
-// Progress on the shared progress window, hidden again afterwards unless it
-// was visible before.
-class ProgressSteps {
-public:
-    ProgressSteps(const QString &text, int steps) : m_bar(Global::s_pProgressBar.get())
-    {
-        if (!m_bar) return;
-        m_wasVisible = m_bar->isVisible();
-        m_bar->SetMaximum(steps);
-        m_bar->SetDescription(text.toStdWString().c_str());
-        m_bar->SetVisible(true);
-    }
-    ~ProgressSteps()
-    {
-        if (m_bar && !m_wasVisible) m_bar->SetVisible(false);
-    }
-    void step()
-    {
-        if (m_bar) m_bar->UpdateValue(++m_value);
-    }
-
-private:
-    ZYVProgressBar *m_bar;
-    bool m_wasVisible = false;
-    int m_value = 0;
-};
 
 } // namespace
 
@@ -435,18 +408,17 @@ void NodeModelListDialog::SlotUploadModelClicked()
 
 bool NodeModelListDialog::translateLocally(const QString &path, quint64 id, QString *error)
 {
-    QProgressDialog progress(tr("正在转化模型 %1...").arg(QFileInfo(path).fileName()), tr("取消"), 0, 100, this);
+    ProgressBar progress(this, 0, 100);
     progress.setObjectName(QStringLiteral("translateProgress"));
     progress.setWindowTitle(windowTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
+    progress.UpdatePrompt(tr("正在转化模型 %1...").arg(QFileInfo(path).fileName()));
+    progress.setCancelButtonText(tr("取消"));
+    progress.ShowImmediately();
     bool cancelled = false;
     const bool ok = LocalModelTranslator::translate(
         path, nodeModelFolder() + QLatin1Char('/') + QString::number(id), error,
         [&progress](int percent) {
-            if (percent >= 0) progress.setValue(percent);
+            if (percent >= 0) progress.UpdateProgress(percent);
             return !progress.wasCanceled();
         },
         &cancelled);
@@ -459,8 +431,8 @@ void NodeModelListDialog::uploadFile(const QString &path)
 {
     const QVTRecord catalog = currentCatalogRecord();
     const QFileInfo info(path);
-    ProgressSteps progress(tr("添加上传记录到本地项目文件..."), 2);
-    progress.step();
+    ProgressScope progress(tr("添加上传记录到本地项目文件..."), 2);
+    progress.advance();
 
     const quint64 id = GlobalUtils::newId64();
     QJsonObject reply;
@@ -509,7 +481,7 @@ void NodeModelListDialog::uploadFile(const QString &path)
     SlotUpdateFileCount();
     CurrentCatalogChanged();
     if (MirelProject *p = MirelProject::instance()) p->save();
-    progress.step();
+    progress.advance();
 }
 
 void NodeModelListDialog::slotAddCatalog()

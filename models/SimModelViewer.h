@@ -1,21 +1,91 @@
 #pragma once
-// The simulation viewport as far as the 3DS model library and the model
-// commands use it: a model viewer that shows library models by their
-// unique id and plays their key-frame animations. The 4D simulation window
-// builds its viewports on this class.
+// The simulation viewport: a model viewer that shows library models by
+// their unique id and plays their key-frame animations, and, with the
+// "viewerId" of a simulate_viewer row, shows the building at a date of the
+// simulation: the schedule movie of every task of the current plan fills
+// one state track per element, which is applied at the date; a play runs
+// the viewport's feature movies too.
+//
+// The movies and the current plan belong to later modules; the viewport
+// reaches them through SimViewerServices.
 #include "AnimationEntManager.h"
 
 #include <ModelViewer.h>
+#include <QVTRecord.h>
 
 #include <vgx/CGroupNode.h>
+
+#include <QHash>
+#include <QSet>
+
+#include <vector>
+
+// What a viewport keeps per element while it plays: brought to a time.
+class SimElementTrack
+{
+public:
+    virtual ~SimElementTrack() = default;
+    virtual void apply(double ms) = 0;
+};
+
+// A movie a viewport owns: a task's schedule movie or a feature movie.
+class SimMovie
+{
+public:
+    virtual ~SimMovie() = default;
+    // t: the simulated time, ms since the epoch.
+    virtual void evaluate(qint64 t) = 0;
+};
 
 class SimModelViewer : public ModelViewer
 {
     Q_OBJECT
 public:
+    using ElementTracks = QHash<quint64, SimElementTrack *>;
+
     explicit SimModelViewer(QWidget *parent = nullptr);
     ~SimModelViewer() override;
 
+    // The id of the viewport's simulate_viewer row, also its "viewerId"
+    // property.
+    quint64 viewerId() const;
+    void setViewerId(quint64 id);
+
+    // --- The simulation (times in ms since the epoch).
+    // Shows the date; 0 or a hidden viewport only records it.
+    void showDate(qint64 time);
+    void beginSimulation();
+    void playTo(qint64 time);
+    void endSimulation();
+    void onTaskDatesModified(const QVTRecordList &tasks);
+    void onTaskRelationsModified(const QVTRecordList &tasks);
+    void refreshDisplaySettings();
+    void applyViewerProperty();
+    void clearScheduleMovies();
+    void exportVRData();
+    qint64 currentDate() const { return m_currentDate; }
+
+    // The floors and element types the viewport shows, and percent by
+    // specialty id (0 without a setting), read from the viewport's rows on
+    // the first question after a change.
+    bool isInDisplayRange(quint64 floorId, qint64 elementTypeId);
+    int specialtyTransparency(int specialtyId);
+    // Sets the display range and transparencies in place of the rows.
+    void setDisplayRange(const QSet<quint64> &hiddenFloors, const QSet<quint64> &hiddenTypes);
+    void setSpecialtyTransparencies(const QHash<int, int> &percent);
+
+    // Element id -> track, owned here; the schedule movies fill it.
+    ElementTracks &elementTracks() { return m_tracks; }
+    void applyElementTracks(double ms);
+    void deleteElementTracks();
+    const QHash<quint64, SimMovie *> &scheduleMovies() const { return m_scheduleMovies; }
+    const std::vector<SimMovie *> &featureMovies() const { return m_featureMovies; }
+
+    // Set while any viewport plays; growth clips only then.
+    static bool simulationPlaying();
+    static void setSimulationPlaying(bool playing);
+
+    // --- Placed 3D models.
     // The group node showing the library model, made on the first request
     // (loaded through the element manager's model cache, registered for
     // key-frame playback and put under the scene root) and kept by id;
@@ -28,6 +98,26 @@ public:
 
     AnimationEntManager *animationManager() { return &m_animation; }
 
+    // The movie of a feature_animation row by its feature_type (1 text,
+    // 2 picture, 3 colour, 4 path, 5 show/hide, 6 camera); null for others.
+    static SimMovie *createFeatureMovie(SimModelViewer *viewer, const QVTRecord &row);
+
 private:
+    void loadViewerSettings();
+    void loadRelatedElements();
+    void buildScheduleMovies();
+    void deleteFeatureMovies();
+    QVTRecordList currentPlanTasks() const;
+
     AnimationEntManager m_animation;
+    std::vector<SimMovie *> m_featureMovies;
+    QHash<quint64, SimMovie *> m_scheduleMovies;
+    ElementTracks m_tracks;
+    QHash<int, int> m_transparency;
+    QSet<quint64> m_excludedFloors, m_excludedTypes;
+    bool m_nodesDirty = true;
+    bool m_settingsDirty = true;
+    qint64 m_currentDate = 0;
+    qint64 m_playStart = 0;
+    bool m_playStarted = false;
 };

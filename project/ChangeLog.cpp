@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <sstream>
+#include <sstream>
 
 namespace {
 
@@ -199,6 +200,10 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
     }
     Json::Value fields = parseFieldList(row.asString(kFieldList));
     GlobalUtils::writeQvtFieldToJson(field, fields);
-    Json::StreamWriterBuilder builder;
-    row.setAsString(kFieldList, QString::fromStdString(Json::writeString(builder, fields)));
+    // Making a writer costs more than writing a short list: one per thread
+    // serves all (a writer keeps state while it writes).
+    static thread_local const std::unique_ptr<Json::StreamWriter> writer(Json::StreamWriterBuilder().newStreamWriter());
+    std::ostringstream text;
+    writer->write(fields, &text);
+    row.setAsString(kFieldList, QString::fromStdString(text.str()));
 }

@@ -36,6 +36,9 @@ int clearInvalid(QVTTable expandData)
         return 0;
     // Column types by the column record, looked up once per column.
     QHash<quint64, int> types;
+    // Date columns repeat their texts, and a date parse looks up the local
+    // time zone: each distinct text is parsed once.
+    QHash<QString, bool> dates;
     int cleared = 0;
     for (int i = 0; i < expandData.recordCount(); ++i) {
         QVTRecord row = expandData.records(i);
@@ -47,7 +50,17 @@ int clearInvalid(QVTTable expandData)
         }
         if (*known != 2 && *known != 3)
             continue;
-        if (!fits(*known, row.asString(valueIndex))) {
+        const QString value = row.asString(valueIndex);
+        bool ok;
+        if (*known == 2 && !value.isEmpty()) {
+            auto date = dates.constFind(value);
+            if (date == dates.constEnd())
+                date = dates.insert(value, fits(2, value));
+            ok = *date;
+        } else {
+            ok = fits(*known, value);
+        }
+        if (!ok) {
             row.setAsString(valueIndex, QString());
             ++cleared;
         }

@@ -16,6 +16,8 @@ PACKAGES=(
   libminizip-dev libassimp-dev
   libqt-advanced-docking-system-dev
   libespeak-ng-dev espeak-ng-data espeak-ng
+  # solid kernel and polygon clipping of the drawing writer
+  libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libtbb-dev libpolyclipping-dev
   # external programs
   ffmpeg p7zip-full zip sox
   # OpenGL under a virtual display
@@ -25,7 +27,9 @@ PACKAGES=(
   # pinyin readings (source of the pinyin table and its test reference)
   rime-data-pinyin-simp
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev zbar-tools curl
+  libgtest-dev libgmock-dev libbenchmark-dev zbar-tools curl jq
+  # independent readers of the written drawings
+  python3-ezdxf python3-matplotlib librecad poppler-utils
 )
 
 SUDO=""

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QDebug>
 #include <QFontComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -123,6 +122,12 @@ QString TextEdit::toHtml() const
 void TextEdit::setHtml(const QString &html)
 {
     m_textEdit->setHtml(html);
+    // The tool bar shows the format of the text now under the cursor, not
+    // of what was there before.
+    QTextCursor first(m_textEdit->document());
+    first.movePosition(QTextCursor::NextCharacter);
+    currentCharFormatChanged(first.charFormat());
+    alignmentChanged(m_textEdit->alignment());
 }
 
 void TextEdit::mergeFormatOnWordOrSelection(const QTextCharFormat &format)
@@ -217,9 +222,12 @@ void TextEdit::cursorPositionChanged()
 void TextEdit::fontChanged(const QFont &font)
 {
     m_comboFont->setCurrentIndex(m_comboFont->findText(QFontInfo(font).family(), Qt::MatchExactly | Qt::MatchCaseSensitive));
-    m_comboSize->setCurrentIndex(
-        m_comboSize->findText(QString::number(font.pointSize()), Qt::MatchExactly | Qt::MatchCaseSensitive));
-    qDebug() << "fontChanged Sizes:" << font.pointSize();
+    // A size outside the list is shown as typed.
+    const QString size = QString::number(font.pointSize());
+    const int index = m_comboSize->findText(size, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    m_comboSize->setCurrentIndex(index);
+    if (index < 0)
+        m_comboSize->setEditText(size);
     m_actionTextBold->setChecked(font.bold());
     m_actionTextItalic->setChecked(font.italic());
     m_actionTextUnderline->setChecked(font.underline());

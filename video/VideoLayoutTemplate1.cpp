@@ -11,6 +11,8 @@
 
 #include <QMovie>
 #include <QPainter>
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QSequentialAnimationGroup>
@@ -24,6 +26,21 @@ const QRect kLogoRect(200, 95, 80, 80);
 QRect scaled(const QRect &r, double ex, double ey)
 {
     return QRect(int(r.x() * ex), int(r.y() * ey), int(r.width() * ex), int(r.height() * ey));
+}
+
+// Point sizes of a title are as seen in a film of this height; other films
+// show the title scaled by their height.
+constexpr double kTitleReferenceHeight = 1080.0;
+// Points to pixels for the title, whatever the screen.
+constexpr int kTitleDotsPerMeter = 3780; // 96 dpi
+
+const QString &designTitle()
+{
+    static const QString html = QStringLiteral(
+        "<html><head/><body><p align=\"center\"><span style=\" font-size:18pt; font-weight:600; "
+        "color:#d0d000;\">ZYV+技术管理系统</span></p><p align=\"center\"><span style=\" font-size:18pt; "
+        "font-weight:600; color:#d0d000;\">技术交底</span></p></body></html>");
+    return html;
 }
 
 // Width and height 1 at the centre: top-left and bottom-right on it.
@@ -66,10 +83,7 @@ VideoLayoutTemplate1::VideoLayoutTemplate1(QWidget *parent)
     m_textTitle->setTextFormat(Qt::RichText);
     m_textTitle->setFont(QFont(QStringLiteral("Microsoft YaHei UI"), 9));
     m_textTitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_textTitle->setText(QStringLiteral(
-        "<html><head/><body><p align=\"center\"><span style=\" font-size:18pt; font-weight:600; "
-        "color:#d0d000;\">ZYV+技术管理系统</span></p><p align=\"center\"><span style=\" font-size:18pt; "
-        "font-weight:600; color:#d0d000;\">技术交底</span></p></body></html>"));
+    m_textTitle->setPixmap(titlePicture(designTitle()));
     m_picLogo->setObjectName(QStringLiteral("m_picLogo"));
     m_picLogo->setGeometry(kLogoRect);
     m_picLogo->setScaledContents(false);
@@ -179,9 +193,47 @@ void VideoLayoutTemplate1::updateGifBackground()
     m_movie->jumpToFrame(0);
 }
 
+QPixmap VideoLayoutTemplate1::titlePicture(const QString &html) const
+{
+    const QSize play = m_playWindow->size();
+    const QRect box = scaled(kTitleRect, double(play.width()) / designSize().width(),
+                             double(play.height()) / designSize().height());
+    if (box.isEmpty())
+        return QPixmap();
+    // Only the part of the box inside the frame is seen.
+    const QRect seen = box & sourceRect();
+    QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(kTitleDotsPerMeter);
+    image.setDotsPerMeterY(kTitleDotsPerMeter);
+    image.fill(Qt::transparent);
+    if (seen.isEmpty())
+        return QPixmap::fromImage(image);
+    QTextDocument doc;
+    doc.documentLayout()->setPaintDevice(&image);
+    doc.setDefaultFont(m_textTitle->font());
+    doc.setHtml(html);
+    // Scaled with the film; smaller still when that would not fit the box.
+    double scale = play.height() / kTitleReferenceHeight;
+    for (int pass = 0; pass < 3; ++pass) {
+        doc.setTextWidth(seen.width() / scale);
+        const double height = doc.size().height() * scale;
+        if (height <= box.height() || !(height > 0))
+            break;
+        scale *= box.height() / height;
+    }
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(seen.left() - box.left(), 0);
+    painter.scale(scale, scale);
+    doc.drawContents(&painter);
+    painter.end();
+    return QPixmap::fromImage(image);
+}
+
 void VideoLayoutTemplate1::updateTextTitle()
 {
-    m_textTitle->setText(m_info.textTitle);
+    m_textTitle->setPixmap(titlePicture(m_info.textTitle));
 }
 
 void VideoLayoutTemplate1::updateLabelAnimation()

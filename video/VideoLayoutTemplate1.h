@@ -13,7 +13,7 @@ class QSequentialAnimationGroup;
 
 // Lays out and animates one credit: the gif fills the background, logo and
 // title grow from their centres over the second half of the gif's running
-// time. Rendered off screen frame by frame at 12 frames per second.
+// time. The title scales with the film's height and always fits its box. Rendered off screen frame by frame at 12 frames per second.
 class VideoLayoutTemplate1 : public QWidget
 {
     Q_OBJECT
@@ -69,6 +69,8 @@ private:
     QSize layoutFor(const QSize &size);
     void applyLayout(const QSize &playSize);
     QRect sourceRect() const;
+    // The title drawn for the title box at the current size.
+    QPixmap titlePicture(const QString &html) const;
     QPixmap endStill();
 
     QWidget *m_playWindow;

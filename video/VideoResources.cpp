@@ -1,5 +1,7 @@
 #include "VideoResources.h"
 
+#include <ControlResources.h>
+
 #include <QtGlobal>
 
 #include <mutex>
@@ -7,5 +9,9 @@
 void initVideoResources()
 {
     static std::once_flag once;
-    std::call_once(once, [] { Q_INIT_RESOURCE(Video); });
+    std::call_once(once, [] {
+        Q_INIT_RESOURCE(Video);
+        // The voices' pictures are shared with the shell.
+        initControlResources();
+    });
 }

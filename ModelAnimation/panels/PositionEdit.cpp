@@ -41,7 +41,6 @@
 
 namespace {
 
-constexpr int KindPosition = 1, KindMove = 2, KindRotate = 3, KindScale = 4, KindPath = 5;
 constexpr float DegreesPerRadian = 57.29577f;
 constexpr double RadiansPerDegree = 0.017453292519943295;
 
@@ -52,7 +51,7 @@ AniAction *current()
 
 bool isTransformKind(const AniAction *a)
 {
-    return a && a->aniType() >= 0 && a->aniType() <= KindPath;
+    return a && a->aniType() >= AniKindPlain && a->aniType() <= AniKindPath;
 }
 
 AniActionTransfrom *currentTransform()
@@ -360,14 +359,14 @@ void PositionEdit::refreshFromCurrentAction()
         m_sequence->setAniAction(a);
         m_btnOnlyAffectAxis->setChecked(false);
         const int kind = a->aniType();
-        m_posGroup->setVisible(kind != KindRotate && kind != KindScale);
-        m_rotateGroup->setVisible(kind != KindMove && kind != KindScale);
-        m_scaleGroup->setVisible(kind != KindMove && kind != KindRotate);
-        if (kind == KindMove)
+        m_posGroup->setVisible(kind != AniKindRotate && kind != AniKindScale);
+        m_rotateGroup->setVisible(kind != AniKindMove && kind != AniKindScale);
+        m_scaleGroup->setVisible(kind != AniKindMove && kind != AniKindRotate);
+        if (kind == AniKindMove)
             currentTransformTool = 1;
-        else if (kind == KindRotate)
+        else if (kind == AniKindRotate)
             currentTransformTool = 2;
-        else if (kind == KindScale)
+        else if (kind == AniKindScale)
             currentTransformTool = 3;
 
         if (a->isGroup()) {
@@ -412,7 +411,7 @@ void PositionEdit::refreshNameTimeAndKeys(AniAction *a)
         }
     }
     if (shown) {
-        const bool path = a->aniType() == KindPath;
+        const bool path = a->aniType() == AniKindPath;
         const QSignalBlocker block(m_cmbPath);
         m_cmbPath->clear();
         const QString label = path ? tr("路径点") : tr("关键帧");
@@ -456,11 +455,11 @@ void PositionEdit::refreshKeyValues()
         int tool = currentTransformTool;
         if (m_btnOnlyAffectAxis->isChecked())
             tool = 1;
-        else if (a->aniType() == KindMove)
+        else if (a->aniType() == AniKindMove)
             tool = 1;
-        else if (a->aniType() == KindRotate)
+        else if (a->aniType() == AniKindRotate)
             tool = 2;
-        else if (a->aniType() == KindScale)
+        else if (a->aniType() == AniKindScale)
             tool = 3;
         switchTool(tool);
     }

@@ -3,6 +3,7 @@
 // in local milliseconds (both ends inclusive) and a state that runs
 // 0 (not applied) -> 1 (applied) -> 2 (released).
 #include <EdoNode.h>
+#include <SimModelViewer.h>
 #include <QVTRecord.h>
 #include <vgx/CRefPtr.h>
 
@@ -11,16 +12,16 @@
 
 class SimModelViewer;
 
-class MovieBase
+class MovieBase : public SimMovie
 {
 public:
     MovieBase(SimModelViewer *viewer, const QVTRecord &record);
-    virtual ~MovieBase();
+    ~MovieBase() override;
     MovieBase(const MovieBase &) = delete;
     MovieBase &operator=(const MovieBase &) = delete;
 
     // t: the simulated time, ms since the epoch.
-    virtual void evaluate(qint64 t) = 0;
+    void evaluate(qint64 t) override = 0;
 
     qint64 startMs() const { return m_startMs; }
     qint64 endMs() const { return m_endMs; }

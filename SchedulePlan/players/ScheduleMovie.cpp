@@ -104,7 +104,7 @@ void ScheduleMovie::buildTracks()
         const int type = edo->elementTypeID();
         if (type == kSiteElementType) {
             groups[kSiteGroup].append({node, edo});
-        } else if (m_viewer->isElementShown(floor, type)) {
+        } else if (m_viewer->isInDisplayRange(floor, type)) {
             groups[edo->isSite() ? kSiteGroup : manager->elementOrder(scheme, type)].append({node, edo});
         }
     }

@@ -392,7 +392,7 @@ void ExplodeAniAddCmd::generateExplodeAnimation()
             vgx::CVec3f d = (doc->nodeCenter(node, 0) - target) * ratio;
             if (direction.SquaredLength() > 1.4210855e-14f) d = d.Mul(direction);
             auto *out = new AniActionTransfrom;
-            out->setAniType(2);
+            out->setAniType(AniKindMove);
             newChild(out)->setRelatedNodes({node});
             out->setTransformKey(offsetKey(t0, {0, 0, 0}));
             out->setTransformKey(offsetKey(t0 + 2000, d));
@@ -413,7 +413,7 @@ void ExplodeAniAddCmd::generateExplodeAnimation()
                 assemble.push_back(show);
             }
             auto *back = new AniActionTransfrom;
-            back->setAniType(2);
+            back->setAniType(AniKindMove);
             newChild(back)->setRelatedNodes({node});
             const uint32_t u = band * bandTime + stay + (fade ? 4000 : 2000) + t0;
             back->setTransformKey(offsetKey(u, {0, 0, 0}));

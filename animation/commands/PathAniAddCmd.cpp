@@ -70,7 +70,7 @@ bool PathAniAddCmd::Initial(int mode, void *context)
     if (panel) panel->hidePathSymbol();
     if (m_page && m_page->viewerWidget()) {
         m_action = new AniActionTransfrom;
-        m_action->setAniType(5);
+        m_action->setAniType(AniKindPath);
         const AniAction *current = doc->currentAction();
         m_action->setParentId(current ? (current->isGroup() ? current->id() : current->parentId()) : 0);
         m_action->setName(QStringLiteral("<新动作>"));

@@ -55,6 +55,7 @@ bool SubtitleEditCmd::Initial(int mode, void *context)
             m_ghost->SetViewer(viewer);
         }
         m_ghost->SetTextAlpha(kGhostAlpha);
+        m_ghost->SetOutline(own->HasOutline());
         m_ghost->SetVisible(kOverlayPart, true);
         m_ghostPos = subtitle->position();
     }

@@ -3,17 +3,27 @@
 // texts in a std::vector and writing the same cells (goals: 0.5 s and
 // 1.5x); the member search over 2,000 members against a loop of
 // QString::contains over the names (goal: 0.5x), and its index build (goal:
-// 200 ms). Each side runs several times, alternating; the best times count.
+// 200 ms); a keystroke in the member dialog to its painted list (goal:
+// 100 ms); the tracking settings over a craft library of 10^4 records to
+// their first painted screen (goal: 200 ms). Each side runs several times,
+// alternating; the best times count.
 #include <ChangeLogSuspender.h>
 #include <ExpandValues.h>
+#include <MatterTrackSetting.h>
 #include <MemberSearchIndex.h>
+#include <MemberSelectDlg.h>
 #include <MirelProject.h>
 
 #include <FileHelpers.h>
+#include <LineEditEx.h>
 #include <Global.h>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QVT.h>
@@ -34,9 +44,13 @@ QVTTable table(const char *name)
     return MirelProject::instance()->table(QLatin1String(name));
 }
 
-QString valueFor(int i, int type)
+// Dates of one month, as tracked components share them; with distinctDates
+// every date text differs (a time of day per value).
+QString valueFor(int i, int type, bool distinctDates)
 {
     const bool bad = i % 5 == 0;
+    if (type == 2 && distinctDates)
+        return bad ? QStringLiteral("2024-13-45T%1").arg(i) : QDateTime(QDate(2024, 5, 1)).addSecs(i).toString(Qt::ISODate);
     if (type == 2)
         return bad ? QStringLiteral("2024-13-45") : QStringLiteral("2024-05-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
     if (type == 3)
@@ -44,10 +58,14 @@ QString valueFor(int i, int type)
     return bad ? QStringLiteral("2024-13-45") : QStringLiteral("text %1").arg(i);
 }
 
-void benchExpandValues()
+void benchExpandValues(bool distinctDates)
 {
     QVTTable columns = table("matter_track_expand_column");
     QVTTable data = table("matter_track_detail_expand_data");
+    {
+        ChangeLogSuspender quiet;
+        data.model().batchRemoveRecord(columns.createRecordList(QString()));
+    }
     QVector<quint64> columnIds;
     for (int type : {2, 3, 1}) {
         QVTRecord c = columns.newRecord();
@@ -61,11 +79,13 @@ void benchExpandValues()
     for (int run = 0; run < kRuns; ++run) {
         {
             ChangeLogSuspender quiet;
+            // Every run from a log whose changes were sent.
+            data.model().batchRemoveRecord(table("change_log").createRecordList(QString()));
             data.model().batchRemoveRecord(data.createRecordList(QString()));
             for (int i = 0; i < kValues; ++i) {
                 QVTRecord r = data.newRecord();
                 r.setAsUInt64(QStringLiteral("expand_column_id"), columnIds[i % 3]);
-                texts[size_t(i)] = valueFor(i, i % 3 == 0 ? 2 : i % 3 == 1 ? 3 : 1);
+                texts[size_t(i)] = valueFor(i, i % 3 == 0 ? 2 : i % 3 == 1 ? 3 : 1, distinctDates);
                 types[size_t(i)] = i % 3 == 0 ? 2 : i % 3 == 1 ? 3 : 1;
                 r.setAsString(QStringLiteral("value"), texts[size_t(i)]);
                 data.append(r);
@@ -88,8 +108,8 @@ void benchExpandValues()
         if (cleared != loopCleared)
             std::printf("mismatch: %d vs %d cleared\n", cleared, loopCleared);
     }
-    std::printf("expand-value check of %d values: %.3f s (goal 0.5 s), hand loop %.3f s, ratio %.2f (goal 1.5)\n",
-                kValues, best, bestLoop, best / bestLoop);
+    std::printf("expand-value check of %d values%s: %.3f s (goal 0.5 s), hand loop %.3f s, ratio %.2f (goal 1.5)\n",
+                kValues, distinctDates ? " (every date text distinct)" : "", best, bestLoop, best / bestLoop);
 }
 
 void benchMemberSearch()
@@ -139,6 +159,92 @@ void benchMemberSearch()
                 bestFind * 1e3, bestLoop * 1e3, bestFind / bestLoop);
 }
 
+// Typing one character, then taking it back (the whole list again).
+void benchMemberKeystroke()
+{
+    MemberSelectDlg dlg;
+    dlg.initUi();
+    dlg.show();
+    QApplication::processEvents();
+    double worst = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        for (const QString &key : {QStringLiteral("张"), QString()}) {
+            QElapsedTimer t;
+            t.start();
+            if (key.isEmpty()) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+                QApplication::sendEvent(dlg.searchField(), &press);
+            } else {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, key);
+                QApplication::sendEvent(dlg.searchField(), &press);
+            }
+            dlg.memberList()->viewport()->repaint();
+            worst = std::max(worst, t.nsecsElapsed() / 1e9);
+        }
+    }
+    std::printf("member keystroke to painted list (2,000 members, worst of typing and erasing): %.1f ms (goal 100 ms), "
+                "ratio to goal %.2f\n", worst * 1e3, worst / 0.1);
+}
+
+// 100 tracking items with 9 stages of 10 procedures each (10^4 records)
+// and 5 expand columns per item.
+void benchSettingsFirstScreen()
+{
+    QVTTable crafts = table("craft_library");
+    QVTTable columns = table("matter_track_expand_column");
+    quint64 middleItem = 0;
+    {
+        ChangeLogSuspender quiet;
+        const auto add = [&](QVTTable &t, const QString &name, const QString &type, quint64 parent, int order) {
+            QVTRecord r = t.newRecord();
+            r.setAsString(QStringLiteral("name"), name);
+            r.setAsString(QStringLiteral("craft_type"), type);
+            if (parent)
+                r.setAsUInt64(QStringLiteral("parent_id"), parent);
+            r.setAsInteger(QStringLiteral("order_no"), order);
+            t.append(r);
+            return r.id64();
+        };
+        for (int item = 0; item < 100; ++item) {
+            const quint64 itemId = add(crafts, QStringLiteral("跟踪事项%1").arg(item), QStringLiteral("TrackItem"), 0, item);
+            if (item == 50)
+                middleItem = itemId;
+            for (int stage = 0; stage < 9; ++stage) {
+                const quint64 stageId = add(crafts, QStringLiteral("阶段%1").arg(stage), QStringLiteral("Stage"), itemId, stage);
+                for (int p = 0; p < 10; ++p) {
+                    QVTRecord r = crafts.findByID64(add(crafts, QStringLiteral("工序%1").arg(p), QStringLiteral("Procedure"), stageId, p));
+                    if (p % 2)
+                        r.setAsInteger(QStringLiteral("finish_color"), 0x2080c0);
+                }
+            }
+            for (int c = 0; c < 5; ++c) {
+                QVTRecord r = columns.newRecord();
+                r.setAsString(QStringLiteral("name"), QStringLiteral("名称%1").arg(c + 1));
+                r.setAsInteger(QStringLiteral("type"), 1);
+                r.setAsUInt64(QStringLiteral("craft_id"), itemId);
+                r.setAsInteger(QStringLiteral("order_no"), c + 1);
+                columns.append(r);
+            }
+        }
+    }
+    double best = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer t;
+        t.start();
+        {
+            MatterTrackSetting dlg(middleItem);
+            dlg.show();
+            QApplication::processEvents();
+            dlg.repaint();
+            best = std::min(best, t.nsecsElapsed() / 1e9);
+            dlg.close();
+        }
+        QApplication::processEvents();
+    }
+    std::printf("tracking settings over %d craft records to the first painted screen: %.1f ms (goal 200 ms), "
+                "ratio to goal %.2f\n", crafts.recordCount(), best * 1e3, best / 0.2);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -157,8 +263,11 @@ int main(int argc, char **argv)
     const QString descriptor = MirelProject::createLocal(dir.path() + QStringLiteral("/WorkSpace"), QStringLiteral("track"));
     if (descriptor.isEmpty() || !MirelProject::openLocal(descriptor))
         return 1;
-    benchExpandValues();
+    benchExpandValues(false);
+    benchExpandValues(true);
     benchMemberSearch();
+    benchMemberKeystroke();
+    benchSettingsFirstScreen();
     MirelProject::instance()->close();
     return 0;
 }

@@ -50,7 +50,7 @@ namespace {
 class MoveAction : public AniAction
 {
 public:
-    MoveAction() : AniAction(2) {}
+    MoveAction() : AniAction(AniKindMove) {}
     bool applyFrame(uint32_t, float ratio, int, int) override
     {
         for (const AniNodePtr &n : m_vecRelationNode)
@@ -64,7 +64,7 @@ public:
 class ColourAction : public AniAction
 {
 public:
-    ColourAction() : AniAction(23) {}
+    ColourAction() : AniAction(AniKindColor) {}
     bool applyFrame(uint32_t, float ratio, int, int) override
     {
         for (const AniNodePtr &n : m_vecRelationNode) {

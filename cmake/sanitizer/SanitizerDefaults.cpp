@@ -51,6 +51,10 @@ const char *__lsan_default_suppressions()
            // The docking system drops layout items when it moves or restores
            // docks; seen only with full unwinding (test_dock runs so).
            "leak:libqtadvanceddocking\n"
+           // The same items under the fast unwinder, which stops inside Qt
+           // (GL tests keep it: the full one deadlocks with llvmpipe's JIT).
+           // Only a layout makes these items.
+           "leak:QLayoutPrivate::createWidgetItem\n"
            // Qt's offscreen platform keeps its screen until the process ends.
            "leak:libqoffscreen\n"
            "leak:QPlatformScreen::QPlatformScreen\n"

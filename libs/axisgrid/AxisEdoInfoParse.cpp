@@ -1,8 +1,9 @@
 // The description parser: the forms of the "content" text of an axis-net
-// record, read into the record.
+// record, read into the record. Somewhat over 800 lines: every form is read
+// with the same scanning helpers of this file, kept beside their readers.
 #include "AxisEdoInfo.h"
 #include "DescriptionScan.h"
-#include "RevitGridPiece.h"
+#include "RevitGridLine.h"
 
 #include <vgx/CArc2d.h>
 #include <vgx/CLine2d.h>

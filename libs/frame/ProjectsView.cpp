@@ -8,6 +8,7 @@
 #include "Global.h"
 #include "Project.h"
 #include "ZYVException.h"
+#include "ProgressScope.h"
 #include "ZYVProgressBar.h"
 
 #include <QCursor>
@@ -52,38 +53,20 @@ void runReported(const std::function<void()> &action)
     }
 }
 
-// The shared progress window for the time of one selection.
-class ProgressScope
+// A step of the project opening on the shared progress window; a value
+// below 0 keeps the bar where it is.
+void showOpenStep(int value, const wchar_t *text)
 {
-public:
-    ProgressScope()
-    {
-        if (const auto &bar = Global::s_pProgressBar) {
-            bar->SetMaximum(100);
-            bar->ShowImmediately();
-        }
+    if (const auto &bar = Global::s_pProgressBar) {
+        if (value >= 0)
+            bar->UpdateValue(value);
+        bar->SetDescription(text);
     }
-    ~ProgressScope()
-    {
-        if (const auto &bar = Global::s_pProgressBar)
-            bar->hide();
-    }
-    ProgressScope(const ProgressScope &) = delete;
-    ProgressScope &operator=(const ProgressScope &) = delete;
-
-    static void step(int value, const wchar_t *text)
-    {
-        if (const auto &bar = Global::s_pProgressBar) {
-            if (value >= 0)
-                bar->UpdateValue(value);
-            bar->SetDescription(text);
-        }
-    }
-};
+}
 
 void reportOpenProgress(const wchar_t *text, double fraction)
 {
-    ProgressScope::step(static_cast<int>(fraction * 100), text ? text : L"");
+    showOpenStep(static_cast<int>(fraction * 100), text ? text : L"");
 }
 
 const wchar_t *const kOpeningText = L"打开项目...";
@@ -324,7 +307,7 @@ void ProjectsView::slotSelectProj(const QModelIndex &index)
     QString folder;
     if (!checkedProjectFolder(entry, folder))
         return;
-    ProgressScope progress;
+    ProgressScope progress(QString(), 100);
     runReported([&] { selectProject(entry); });
 }
 
@@ -340,7 +323,7 @@ void ProjectsView::selectProject(ProjectData entry)
     global->projectAppDir = global->projectCommonDir + global->userID + QLatin1Char('/') + global->appName + QLatin1Char('/');
     global->orgId = entry.yeskarOrgId != 0 ? entry.yeskarOrgId : global->projectId;
 
-    ProgressScope::step(5, kOpeningText);
+    showOpenStep(5, kOpeningText);
     entry.IsWebProject = m_showAll;
 
     if (m_showAll) {
@@ -358,7 +341,7 @@ void ProjectsView::selectProject(ProjectData entry)
         QDir().mkpath(appFolder);
     }
 
-    ProgressScope::step(-1, kOpeningText);
+    showOpenStep(-1, kOpeningText);
     Project *project = Project::instance();
     if (!project)
         throwMessage(tr("打开项目失败！"));

@@ -1,7 +1,10 @@
 #include "ProgressBar.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QStyle>
 #include <QStyleOptionProgressBar>
 
 ProgressBar::ProgressBar(QWidget *parent, int minimum, int maximum)
@@ -23,6 +26,7 @@ void ProgressBar::ShowImmediately()
         const QRect frame = owner->window()->frameGeometry();
         move(frame.center() - rect().center());
     }
+    m_canceled = false;
     show();
     raise();
     refresh();
@@ -53,16 +57,90 @@ void ProgressBar::UpdatePrompt(const QString &prompt)
     refresh();
 }
 
-void ProgressBar::paintEvent(QPaintEvent *event)
+void ProgressBar::setCancelButtonText(const QString &text)
 {
-    QProgressBar::paintEvent(event);
+    if (text.isEmpty()) {
+        delete m_cancel;
+        m_cancel = nullptr;
+        return;
+    }
+    if (!m_cancel) {
+        m_cancel = new QPushButton(this);
+        m_cancel->setObjectName(QStringLiteral("cancelButton"));
+        m_cancel->setFocusPolicy(Qt::NoFocus);
+        connect(m_cancel, &QPushButton::clicked, this, &ProgressBar::cancel);
+    }
+    m_cancel->setText(text);
+    m_cancel->adjustSize();
+    placeCancelButton();
+    m_cancel->show();
+}
+
+void ProgressBar::cancel()
+{
+    if (m_canceled)
+        return;
+    m_canceled = true;
+    emit canceled();
+}
+
+void ProgressBar::placeCancelButton()
+{
+    if (!m_cancel)
+        return;
+    // Beside the bar, below the prompt's line.
+    const QRect box = contentsRect();
+    const QSize size = m_cancel->sizeHint();
+    const QRect bar = barRect();
+    m_cancel->setGeometry(box.right() - size.width() - 4, bar.top(), size.width(),
+                          qMin(size.height(), bar.height()));
+}
+
+void ProgressBar::resizeEvent(QResizeEvent *event)
+{
+    QProgressBar::resizeEvent(event);
+    placeCancelButton();
+}
+
+void ProgressBar::keyPressEvent(QKeyEvent *event)
+{
+    if (m_cancel && event->key() == Qt::Key_Escape) {
+        cancel();
+        return;
+    }
+    QProgressBar::keyPressEvent(event);
+}
+
+QRect ProgressBar::promptRect() const
+{
+    const QRect box = contentsRect();
+    return QRect(box.left() + 6, box.top() + 4, box.width() - 12, fontMetrics().height());
+}
+
+QRect ProgressBar::barRect() const
+{
+    // The bar takes what the prompt's line leaves, below it, and leaves
+    // the cancel button its corner.
+    const QRect box = contentsRect();
+    const int top = promptRect().bottom() + 1 + 4;
+    const int room = m_cancel ? m_cancel->sizeHint().width() + 8 : 0;
+    return QRect(box.left(), top, qMax(8, box.width() - room), qMax(8, box.bottom() + 1 - 4 - top));
+}
+
+void ProgressBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    QStyleOptionProgressBar option;
+    initStyleOption(&option);
+    option.rect = barRect();
+    style()->drawControl(QStyle::CE_ProgressBar, &option, &painter, this);
     if (m_prompt.isEmpty())
         return;
-    QPainter painter(this);
-    const QRect box = contentsRect();
+    const QRect line = promptRect();
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QRect(box.left(), box.top(), box.width(), box.height() / 3),
-                     Qt::AlignCenter | Qt::TextSingleLine, m_prompt);
+    painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine,
+                     fontMetrics().elidedText(m_prompt, Qt::ElideRight, line.width()));
 }
 
 void ProgressBar::refresh()
@@ -70,5 +148,6 @@ void ProgressBar::refresh()
     if (!isVisible())
         return;
     repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The window is modal: the only input it lets through is its own.
+    QCoreApplication::processEvents(m_cancel ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }

@@ -9,4 +9,6 @@ class XDockItem : public ads::CDockWidget
     Q_OBJECT
 public:
     explicit XDockItem(const QString &title, QWidget *parent = nullptr);
+    // In a floating window of its own, outside the area's arrangement.
+    bool isFloating() const { return ads::CDockWidget::isFloating(); }
 };

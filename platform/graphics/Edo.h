@@ -7,6 +7,7 @@
 #include "EdoBarQuantity.h"
 #include "EdoProperty.h"
 #include "EdoQuantity.h"
+#include "IGraphicObject.h"
 
 #include <QHash>
 #include <QMap>
@@ -16,17 +17,6 @@
 #include <memory>
 
 using EDOID = quint64;
-
-// Geometry of an element as the viewer shows it: a scene node and its
-// placement (row-vector matrix).
-class IGraphicObject
-{
-public:
-    virtual ~IGraphicObject() = default;
-    virtual vgx::CSceneNode *GetNode() const = 0;
-    virtual vgx::CMatrix4d GetPlacement(int index = 0) const = 0;
-    virtual void SetTransformation(const vgx::CMatrix4d &placement) = 0;
-};
 
 // Floor id under which the placed 3D models are filed.
 constexpr quint64 kPlacedModelFloor = 111;

@@ -46,6 +46,17 @@ public:
     const QString &defaultSelectCmd() const { return m_defaultSelect; }
 
     SelectionSet *getSelectionSet() { return m_selection.get(); }
+    // Off: the default select command does not start and the context menu
+    // stays shut (a simulation plays).
+    void enableSelected(bool on) { m_selectEnabled = on; }
+    bool isSelectedEnabled() const { return m_selectEnabled; }
+    void enableMenu(bool on) { m_menuEnabled = on; }
+    bool isMenuEnabled() const { return m_menuEnabled; }
+    // The state type new element nodes are made with; the viewer keeps it
+    // and redraws.
+    using DefaultStateType = int;
+    void changeStateType(DefaultStateType type);
+    DefaultStateType defaultStateType() const { return m_stateType; }
     void setDirty();
     void changeCursor(int kind);
 
@@ -120,4 +131,7 @@ private:
     EdoNodeTable m_edoNodes;
     vgx::CRefPtr<vgx::CGroupNode> m_edoRoot;
     bool m_showSliceEdo = false;
+    bool m_selectEnabled = true;
+    bool m_menuEnabled = true;
+    DefaultStateType m_stateType = 0;
 };

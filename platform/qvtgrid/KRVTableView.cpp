@@ -70,7 +70,12 @@ bool valuesOfSameRows(const QTreeView *view, const QModelIndex &topLeft, const Q
 class FrozenView : public QTreeView
 {
 public:
-    explicit FrozenView(KRVTableView *grid) : QTreeView(grid) { setItemDelegate(new FrozenDelegate(grid)); }
+    explicit FrozenView(KRVTableView *grid) : QTreeView(grid), m_grid(grid) { setItemDelegate(new FrozenDelegate(grid)); }
+    int sizeHintForColumn(int column) const override
+    {
+        const ColumnWidthMeasure measure(m_grid);
+        return QTreeView::sizeHintForColumn(column);
+    }
     using QTreeView::scheduleDelayedItemsLayout;
     void doItemsLayout() override
     {
@@ -103,6 +108,7 @@ protected:
     }
 
 private:
+    KRVTableView *m_grid;
     bool m_layoutPending = false;
 };
 
@@ -116,6 +122,12 @@ KRVTableView::KRVTableView(QWidget *parent) : KorvanAbstractItemView(parent)
 KRVTableView::~KRVTableView()
 {
     delete m_frozen;
+}
+
+int KRVTableView::sizeHintForColumn(int column) const
+{
+    const ColumnWidthMeasure measure(this);
+    return KorvanAbstractItemView::sizeHintForColumn(column);
 }
 
 KorvanHeaderView *KRVTableView::horizontalHeader() const

@@ -61,6 +61,10 @@ public:
     bool isWrapColumn(int column) const { return m_wrapCols.contains(column); }
     // Rows are measured again as they are shown (no-op without wrap columns).
     void invalidateRowHeights();
+    // True while the grid or its frozen part measures a column's width
+    // (double-click on a section border, fitting a column to its contents).
+    bool measuresColumnWidths() const { return m_measuringWidths > 0; }
+    int sizeHintForColumn(int column) const override;
     // The frame showing the hovered cell's hint (null until first shown).
     XToolTipFrame *toolTipFrame() const { return m_tip; }
 
@@ -108,4 +112,19 @@ private:
     QPointer<XInfoFrame> m_info;
     QPointer<XToolTipFrame> m_tip;
     bool m_syncing = false;
+    mutable int m_measuringWidths = 0;
+    friend class ColumnWidthMeasure;
+};
+
+// Marks the grid as measuring column widths while it lives.
+class ColumnWidthMeasure
+{
+public:
+    explicit ColumnWidthMeasure(const KRVTableView *grid) : m_grid(grid) { ++m_grid->m_measuringWidths; }
+    ~ColumnWidthMeasure() { --m_grid->m_measuringWidths; }
+    ColumnWidthMeasure(const ColumnWidthMeasure &) = delete;
+    ColumnWidthMeasure &operator=(const ColumnWidthMeasure &) = delete;
+
+private:
+    const KRVTableView *m_grid;
 };

@@ -243,19 +243,38 @@ void KorvanDefaultItemDelegate::paintText(QPainter *painter, const QStyleOptionV
 
 QSize KorvanDefaultItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QSize s = QStyledItemDelegate::sizeHint(option, index);
+    int rowHeight = 0;
     auto *m = qobject_cast<const QVTDataSourceModel *>(index.model());
     QVTCustomRowNode *n = m ? m->rowNode(index) : nullptr;
     auto *g = m ? qobject_cast<QVTGridDataSource *>(m->dataSource()) : nullptr;
     if (n && g && g->gridSetting() && g->gridSetting()->tableSettingCount() > 0) {
         const QVTGridSetting *gs = g->gridSetting();
         const KRVTableSetting *ts = gs->tableSettings(qMin(n->viewIndex(), gs->tableSettingCount() - 1));
-        if (ts->defRowHeight() > 0)
-            s.setHeight(ts->defRowHeight());
+        rowHeight = ts->defRowHeight();
     }
+    const KRVTableView *view = gridViewOf(option.widget);
+    // A grid with a row height from its layout asks each cell of a row for
+    // the row's height: answered without laying out the cell's text, and
+    // the wrapped height once per row. Column widths get the full size.
+    if (rowHeight > 0 && view && !view->measuresColumnWidths()) {
+        if (view->wrapColumns().isEmpty())
+            return QSize(qMax(0, option.rect.width()), rowHeight);
+        const int visual = view->header()->visualIndex(index.column());
+        if (m_probe.widget != option.widget || m_probe.node != n || m_probe.row != index.row()
+            || visual <= m_probe.lastVisual) {
+            m_probe.widget = option.widget;
+            m_probe.node = n;
+            m_probe.row = index.row();
+            m_probe.height = wrappedRowHeight(*view, option, index);
+        }
+        m_probe.lastVisual = visual;
+        return QSize(qMax(0, option.rect.width()), qMax(rowHeight, m_probe.height));
+    }
+    QSize s = QStyledItemDelegate::sizeHint(option, index);
+    if (rowHeight > 0)
+        s.setHeight(rowHeight);
     // Every column answers with the whole row's height, so the grid and
     // its frozen part agree whichever columns each of them shows.
-    const KRVTableView *view = gridViewOf(option.widget);
     if (view && !view->wrapColumns().isEmpty())
         s.setHeight(qMax(s.height(), wrappedRowHeight(*view, option, index)));
     return s;

@@ -2,6 +2,8 @@
 // Cell delegate of the grids: an editor per edit style (XEditStyle), check
 // boxes and colour swatches painted in the cell, row heights from the layout,
 // text of the view's wrap columns wrapped and the row grown to fit it.
+// Within a grid, sizes asked outside the grid's column-width measuring
+// (row-height probes) carry only the height when the layout gives one.
 #include "KRVCellText.h"
 #include "QVTGridTypes.h"
 
@@ -51,4 +53,14 @@ private:
     void paintText(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
     mutable qvtgrid::CellTextCache m_texts;
+    // The row a row-height probe asked last: its cells come in visual
+    // order, so a cell after the last one asked belongs to the same probe.
+    struct RowProbe {
+        const QWidget *widget = nullptr;
+        const void *node = nullptr;
+        int row = -1;
+        int lastVisual = -1;
+        int height = 0;
+    };
+    mutable RowProbe m_probe;
 };

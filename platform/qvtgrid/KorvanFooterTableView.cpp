@@ -61,8 +61,16 @@ QString KorvanFooterTableView::footerText(int, int) const
 
 void KorvanFooterTableView::updateGeometries()
 {
+    // The tree view keeps the header's room above the viewport and drops
+    // any other margin, also from the nested call its own margin change
+    // causes. Both margins are set here first, in nested calls too, so the
+    // header keeps its room and the footer its room below the rows.
     const int h = m_totalRows * m_totalHeight;
-    setViewportMargins(0, 0, 0, h);
+    const QHeaderView *hv = header();
+    const int top = hv && !hv->isHidden()
+                        ? qMin(qMax(hv->minimumHeight(), hv->sizeHint().height()), hv->maximumHeight())
+                        : 0;
+    setViewportMargins(0, top, 0, h);
     KorvanFilterTableView::updateGeometries();
     if (!m_footer)
         return;

@@ -38,7 +38,8 @@ protected:
     {
         QStringList out;
         for (int i = 0; i < dlg.memberList()->count(); ++i)
-            out.append(box(dlg, i)->property("user_cloud_id").toString());
+            if (!dlg.memberList()->item(i)->isHidden())
+                out.append(box(dlg, i)->property("user_cloud_id").toString());
         return out;
     }
     static QCheckBox *box(const MemberSelectDlg &dlg, int row)

@@ -34,8 +34,8 @@ protected:
 
 TEST_F(FadePanelTest, NewFadesShowTheirDefaultsAndOnlyTheirOwnKind)
 {
-    auto *in = addCurrent(new AniActionFadeIn(21, 0, 2000));
-    auto *out = addCurrent(new AniActionFadeOut(22, 0, 2000));
+    auto *in = addCurrent(new AniActionFadeIn(AniKindFadeIn, 0, 2000));
+    auto *out = addCurrent(new AniActionFadeOut(AniKindFadeOut, 0, 2000));
     struct Case {
         FadeInFadeOutEdit *panel;
         int start, end;
@@ -54,7 +54,7 @@ TEST_F(FadePanelTest, NewFadesShowTheirDefaultsAndOnlyTheirOwnKind)
 
 TEST_F(FadePanelTest, TypedPercentsAreStoredOnceAndBadTextIsIgnored)
 {
-    AniActionFadeInOut *fade = addCurrent(new AniActionFadeIn(21, 0, 2000));
+    AniActionFadeInOut *fade = addCurrent(new AniActionFadeIn(AniKindFadeIn, 0, 2000));
     struct Case {
         QString text;
         std::pair<int, int> stored;
@@ -83,7 +83,7 @@ TEST_F(FadePanelTest, TypedPercentsAreStoredOnceAndBadTextIsIgnored)
 
 TEST_F(FadePanelTest, DragPreviewsKeysAndGrooveStoreAtOnce)
 {
-    auto *fade = addCurrent(new AniActionFadeOut(22, 0, 2000));
+    auto *fade = addCurrent(new AniActionFadeOut(AniKindFadeOut, 0, 2000));
     QSlider *end = fadeOut->endSlider();
     const int steps = doc->undoStepCount();
     end->setSliderDown(true);
@@ -106,7 +106,7 @@ TEST_F(FadePanelTest, DragPreviewsKeysAndGrooveStoreAtOnce)
 // The shared strip rounds typed seconds (2.3 s was stored as 2299 ms).
 TEST_F(FadePanelTest, StripTimesAreRoundedToTheMillisecond)
 {
-    auto *fade = addCurrent(new AniActionFadeIn(21, 0, 5000));
+    auto *fade = addCurrent(new AniActionFadeIn(AniKindFadeIn, 0, 5000));
     struct Case {
         bool start;
         QString text;
@@ -125,8 +125,8 @@ TEST_F(FadePanelTest, StripTimesAreRoundedToTheMillisecond)
 
 TEST_F(FadePanelTest, EditsGoToTheCurrentActionAndRefillsWriteNothing)
 {
-    auto *shown = addCurrent(new AniActionFadeIn(21, 0, 2000));
-    auto *other = addCurrent(new AniActionFadeIn(21, 3000, 5000));
+    auto *shown = addCurrent(new AniActionFadeIn(AniKindFadeIn, 0, 2000));
+    auto *other = addCurrent(new AniActionFadeIn(AniKindFadeIn, 3000, 5000));
     const int steps = doc->undoStepCount();
     fadeIn->setAniAction(shown);
     fadeIn->onEvent(AniActionManager::EventChanged, shown);
@@ -144,7 +144,7 @@ protected:
     void SetUp() override
     {
         PanelFixture::SetUp();
-        jitter = addCurrent(new AniActionJitter(25, 0, 2000));
+        jitter = addCurrent(new AniActionJitter(AniKindJitter, 0, 2000));
         panel = new JitterEdit;
         panel->setAniAction(jitter);
     }

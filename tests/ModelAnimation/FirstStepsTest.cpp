@@ -7,14 +7,18 @@
 
 #include "ProjectFixture.h"
 #include "SampleModelPage.h"
+#include "ViewTestSupport.h"
 
 #include <AniActionManager.h>
+#include <DlgVideoTitleCredits.h>
+#include <LoginDialog.h>
 #include <KRVDockArea.h>
 #include <MessageBoxes.h>
 #include <MirelProject.h>
 #include <ModelViewerDockTitleBar.h>
 #include <ModelViewerWidget.h>
 #include <TestPaths.h>
+#include <UserQuillonMain.h>
 #include <XDockTitleBar.h>
 
 #include <vgx/CCamera.h>
@@ -26,18 +30,26 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QTabWidget>
 #include <QStyle>
 #include <QTextDocument>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTableWidget>
 #include <QStackedWidget>
 #include <QMenu>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -202,14 +214,18 @@ bool inScrolledView(const QWidget *w, const QWidget *top)
     return false;
 }
 
-// The width a button's or a one-line label's text needs (0 for others).
-int textWidth(const QWidget *w)
+// The width a button's or a one-line label's text needs (0 for others);
+// buttons get a margin beside their text.
+int textWidth(const QWidget *w, int buttonMargin = 4)
 {
     const QFontMetrics fm = w->fontMetrics();
     if (auto *c = qobject_cast<const QCheckBox *>(w))
         return fm.horizontalAdvance(c->text()) + c->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, c);
+    if (auto *t = qobject_cast<const QToolButton *>(w); t && t->toolButtonStyle() == Qt::ToolButtonIconOnly)
+        return 0;
     if (auto *b = qobject_cast<const QAbstractButton *>(w))
-        return b->text().isEmpty() ? 0 : fm.horizontalAdvance(QString(b->text()).remove(QLatin1Char('&'))) + 4;
+        return b->text().isEmpty() ? 0
+                                   : fm.horizontalAdvance(QString(b->text()).remove(QLatin1Char('&'))) + buttonMargin;
     if (auto *l = qobject_cast<const QLabel *>(w))
         return l->wordWrap() || l->textFormat() == Qt::RichText || Qt::mightBeRichText(l->text())
                    ? 0
@@ -226,6 +242,57 @@ QString describeWidget(const QWidget *w)
         text = l->text();
     return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName() +
            QLatin1Char(' ') + text;
+}
+
+// The texts a user reads in a window: labels, buttons, group and tab
+// titles, list entries and the current entries of combo boxes.
+QStringList shownTexts(const QWidget *window)
+{
+    QStringList texts;
+    for (const QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(window))
+            continue;
+        if (auto *b = qobject_cast<const QAbstractButton *>(w))
+            texts << b->text();
+        else if (auto *l = qobject_cast<const QLabel *>(w))
+            texts << l->text();
+        else if (auto *g = qobject_cast<const QGroupBox *>(w))
+            texts << g->title();
+        else if (auto *c = qobject_cast<const QComboBox *>(w))
+            texts << c->currentText();
+        else if (auto *tabs = qobject_cast<const QTabWidget *>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                texts << tabs->tabText(i);
+        else if (auto *view = qobject_cast<const QAbstractItemView *>(w); view && view->model())
+            for (int r = 0; r < view->model()->rowCount(); ++r)
+                texts << view->model()->index(r, 0).data().toString();
+    }
+    for (QString &t : texts)
+        t.remove(QLatin1Char('&'));
+    return texts;
+}
+
+// A window of the walk at the screen's size: it fits the screen, every
+// shown child lies inside it, no button or label is cut, and it offers the
+// texts the README names.
+void expectWholeAndNamed(QWidget *window, const QSize &screen, const QStringList &readme)
+{
+    SCOPED_TRACE(qPrintable(window->objectName()));
+    EXPECT_LE(window->frameGeometry().width(), screen.width());
+    EXPECT_LE(window->frameGeometry().height(), screen.height());
+    for (QWidget *child : window->findChildren<QWidget *>()) {
+        if (!child->isVisibleTo(window) || child->isWindow() || inScrolledView(child, window))
+            continue;
+        const QRect r(child->mapTo(window, QPoint()), child->size());
+        EXPECT_TRUE(window->rect().contains(r)) << qPrintable(describeWidget(child)) << " at " << r.x() << ","
+                                                << r.y() << " " << r.width() << "x" << r.height();
+        // Link-like buttons without a frame need no margin.
+        EXPECT_GE(child->width(), textWidth(child, 0)) << qPrintable(describeWidget(child)) << " cut";
+    }
+    const QStringList texts = shownTexts(window);
+    for (const QString &name : readme)
+        EXPECT_TRUE(std::any_of(texts.cbegin(), texts.cend(), [&](const QString &t) { return t.contains(name); }))
+            << "the README names " << qPrintable(name);
 }
 
 class FirstSteps : public ProjectFixture, public ::testing::WithParamInterface<QSize>
@@ -409,6 +476,70 @@ TEST_P(FirstSteps, ReadmeStepsAtTheScreenSize)
         auto expect = v.facing ? expectOwnColours : expectShadedColours;
         expect(samples, shown, name + QStringLiteral(" on screen"));
         expect(samples, film, name + QStringLiteral(" in the film"));
+    }
+}
+
+// The README's dialogs at the screen size, in its order: sign-in, the
+// one-click dialog over the sample building with a step, the export dialog with its
+// default resolution and the credits dialog it opens.
+TEST_P(FirstSteps, ReadmeDialogsAtTheScreenSize)
+{
+    const QSize size = GetParam();
+    const QString at = sizeName(size);
+    {
+        LoginDialog login{QString(), QString()};
+        login.show();
+        QApplication::processEvents();
+        keep(login.grab().toImage(), QStringLiteral("first_steps_%1_0_sign_in.png").arg(at));
+        expectWholeAndNamed(&login, size, {QStringLiteral("账号"), QStringLiteral("显示名称")});
+    }
+    showAt(size);
+    page->slotNewAnimation();
+    ASSERT_NE(page->currentAnimationId(), 0u);
+    processEventsFor(50);
+    {
+        std::unique_ptr<QDialog> dialog(page->createUserQuillonDialog());
+        auto *oneClick = qobject_cast<UserQuillonMain *>(dialog.get());
+        ASSERT_TRUE(oneClick);
+        oneClick->show();
+        processEventsFor(30);
+        // A library entry and a step in it, as the README has them made.
+        oneClick->SlotAppendAnimation();
+        ASSERT_GE(oneClick->animationList()->count(), 1);
+        oneClick->animationList()->setCurrentRow(oneClick->animationList()->count() - 1);
+        oneClick->SlotAppendProcessStep();
+        ASSERT_GE(oneClick->stepTable()->rowCount(), 1);
+        oneClick->stepTable()->setCurrentItem(nullptr);
+        processEventsFor(30);
+        keep(oneClick->grab().toImage(), QStringLiteral("first_steps_%1_4_one_click.png").arg(at));
+        expectWholeAndNamed(oneClick, size,
+                            {QStringLiteral("动画库"), QStringLiteral("新建"), QStringLiteral("选择构件"),
+                             QStringLiteral("生成动画"), QStringLiteral("确认")});
+        oneClick->reject();
+    }
+    // 导出视频 from the tool bar: a modal dialog, looked at and cancelled.
+    auto *exportButton = page->findChild<QToolButton *>(QStringLiteral("m_btnExportVedio"));
+    ASSERT_TRUE(exportButton);
+    bool seen = false;
+    whenModal([&](QWidget *dialog) {
+        seen = true;
+        processEventsFor(30);
+        keep(dialog->grab().toImage(), QStringLiteral("first_steps_%1_5_export.png").arg(at));
+        expectWholeAndNamed(dialog, size,
+                            {QStringLiteral("存储路径"), QStringLiteral("视频分辨率"), QStringLiteral("时间范围"),
+                             QStringLiteral("片头"), QStringLiteral("片尾"), QStringLiteral("设置"),
+                             QStringLiteral("清除"), QStringLiteral("输出音频"), QStringLiteral("确定"),
+                             QStringLiteral("2560*1440")});
+        static_cast<QDialog *>(dialog)->reject();
+    });
+    exportButton->click();
+    EXPECT_TRUE(seen) << "导出视频 opened no dialog";
+    {
+        DlgVideoTitleCredits credits(QSize(2560, 1440));
+        credits.show();
+        processEventsFor(30);
+        keep(credits.grab().toImage(), QStringLiteral("first_steps_%1_5_credits.png").arg(at));
+        expectWholeAndNamed(&credits, size, {QStringLiteral("默认片头"), QStringLiteral("默认片尾")});
     }
 }
 

@@ -21,7 +21,7 @@ protected:
         a = addElement(1);
         b = addElement(2);
         c = addElement(3);
-        follow = addCurrent(new AniActionFollow(34, 1000, 4000), {a});
+        follow = addCurrent(new AniActionFollow(AniKindFollow, 1000, 4000), {a});
         panel = new FollowAni;
         panel->setSelection(&selection, [this](AniNodePtr node) { zoomed.push_back(node.get()); });
         panel->refresh();

@@ -142,6 +142,7 @@ TEST_F(KeyFrameEditTest, PlayPausesAndResumesFromThePausedTime)
     dock->timeLine()->onIndicatorMoved(size_t(1000));
     EXPECT_FALSE(AniDriver::instance().isPlaying());
     EXPECT_EQ(dock->playButton()->toolTip(), QStringLiteral("播放"));
+    EXPECT_TRUE(dock->currentFrameEdit()->isEnabled());
     EXPECT_EQ(dock->currentTime(), 1000u);
 
     dock->playButton()->click();
@@ -152,23 +153,40 @@ TEST_F(KeyFrameEditTest, PlayPausesAndResumesFromThePausedTime)
     EXPECT_EQ(dock->timeLine()->plane()->indicator(), 0u);
 }
 
-TEST_F(KeyFrameEditTest, SecondStepsStopAtZeroAndHaveNoUpperBound)
+TEST_F(KeyFrameEditTest, ToStartGoesToZeroAndNextStepsASecondWithoutUpperBound)
 {
+    EXPECT_EQ(dock->toStartButton()->toolTip(), QStringLiteral("回到开始"));
     const struct {
         size_t from;
         bool next;
         uint32_t to;
-    } cases[] = {{500, false, 0}, {0, false, 0}, {2300, true, 3300}, {2300, false, 1300}, {3600000, true, 3601000}};
+    } cases[] = {{500, false, 0},  {0, false, 0},        {2300, true, 3300},
+                 {2300, false, 0}, {3600000, false, 0}, {3600000, true, 3601000}};
     for (const auto &c : cases) {
         dock->setKeyFrameIndicator(c.from);
         if (c.next)
             dock->slotNextFrame();
         else
-            dock->slotPreFrame();
+            dock->toStartButton()->click();
         EXPECT_EQ(doc->currentTime(), c.to) << c.from;
         EXPECT_EQ(dock->currentTime(), c.to) << c.from;
         EXPECT_EQ(dock->timeLine()->plane()->indicator(), c.to) << c.from;
     }
+}
+
+TEST_F(KeyFrameEditTest, ToStartDuringPlayStopsAtTheStart)
+{
+    addMove("a", 0, 5000);
+    dock->playButton()->click();
+    for (int i = 0; i < 6; ++i)
+        tick();
+    ASSERT_GT(dock->currentTime(), 0u);
+    dock->toStartButton()->click();
+    EXPECT_FALSE(AniDriver::instance().isPlaying());
+    EXPECT_EQ(dock->currentTime(), 0u);
+    EXPECT_EQ(doc->currentTime(), 0u);
+    EXPECT_EQ(dock->playButton()->toolTip(), QStringLiteral("播放"));
+    EXPECT_TRUE(dock->currentFrameEdit()->isEnabled());
 }
 
 TEST_F(KeyFrameEditTest, SpeedsAndTheTimeScale)

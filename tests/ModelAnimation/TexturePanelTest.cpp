@@ -27,7 +27,7 @@ protected:
         // Shown pictures are written below the project's folder.
         savedProjectAppDir = Global::instance()->projectAppDir;
         Global::instance()->projectAppDir = dir.path() + QStringLiteral("/");
-        texture = addCurrent(new AniActionTexture(33, 1000, 5000), {addElement(1)});
+        texture = addCurrent(new AniActionTexture(AniKindTexture, 1000, 5000), {addElement(1)});
         panel = new TextureAni;
         panel->refreshFromCurrentAction();
     }

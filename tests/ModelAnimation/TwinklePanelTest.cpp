@@ -18,7 +18,7 @@ protected:
     {
         PanelFixture::SetUp();
         panel = new TwinkleEdit;
-        twinkle = addCurrent(new AniActionTwinkle(24, 0, 3000));
+        twinkle = addCurrent(new AniActionTwinkle(AniKindTwinkle, 0, 3000));
     }
     void TearDown() override
     {

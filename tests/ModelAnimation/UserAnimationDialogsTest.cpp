@@ -2,6 +2,7 @@
 // listing, saving and protecting their records, the private document of the
 // library with its preview, and the one-click steps.
 #include "UserAnimationTestSupport.h"
+#include <CancelOnShow.h>
 
 #include <ProjectFixture.h>
 
@@ -725,4 +726,28 @@ TEST_F(UserAnimationDialogsTest, OneClickSavesAndGenerates)
     dialog.SlotDeleteProcessStep();
     dialog.accept();
     EXPECT_EQ(userAnimationRecords(table, UserAnimationOneClick)[0].asString("animation"), QString());
+}
+
+// The narration's progress window cancels the whole generation; the next
+// run is a fresh one.
+TEST_F(UserAnimationDialogsTest, CancellingTheNarrationGeneratesNothing)
+{
+    FakeSpeechService speech;
+    speech.setLength(QStringLiteral("A"), 3210);
+    TestOneClick dialog(true);
+    dialog.SlotAppendAnimation();
+    dialog.SlotAppendProcessStep();
+    dialog.stepTable()->item(0, 0)->setText("A");
+    dialog.stepTable()->setCurrentCell(0, 0);
+    dialog.SetRelationNode({2, 3});
+    {
+        CancelOnShow cancel(QStringLiteral("narrationProgress"));
+        dialog.SlotApplyAnimation();
+        EXPECT_EQ(cancel.shown, 1);
+    }
+    EXPECT_TRUE(doc->childActions(0).empty());
+    EXPECT_TRUE(dialog.warnings.isEmpty());
+    dialog.SlotApplyAnimation();
+    ASSERT_EQ(doc->childActions(0).size(), 1u);
+    EXPECT_EQ(doc->childActions(doc->childActions(0)[0]->id()).size(), 3u);
 }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 TEST(CustomComboBox, PopupHeights)
@@ -52,7 +53,8 @@ TEST(CustomComboBox, SearchByTextAndPinyin)
 {
     CustomComboBox box;
     box.setItems({QStringLiteral("abc-1"), QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("张三丰"),
-                  QStringLiteral("王五")});
+                  QStringLiteral("王五"), QStringLiteral("\u212A1-柱")}); // the Kelvin sign lower-cases to 'k'
+
     struct Case {
         const char *query;
         QList<int> found;
@@ -65,8 +67,13 @@ TEST(CustomComboBox, SearchByTextAndPinyin)
         {"sf", {3}},
         {"zf", {}}, // initials only where the run occurs
         {"李", {2}},
-        {"", {0, 1, 2, 3, 4}},
+        {"", {0, 1, 2, 3, 4, 5}},
+        {"k1", {5}}, // a Latin run of the text the pinyin does not keep
+        {"1-zhu", {5}},
         {"nothing", {}},
+        {"三z", {}}, // no run across the text and its pinyin
+        {"nzs", {}}, // nor across the pinyin and its initials
+        {"san\n", {1, 3}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(box.search(QString::fromUtf8(c.query)), c.found) << c.query;
@@ -113,6 +120,42 @@ TEST(CustomComboBox, OpenPopupWithSearchShot)
     box->listWidget()->itemClicked(box->listWidget()->item(2));
     EXPECT_FALSE(box->popup()->isVisible());
     EXPECT_EQ(box->currentText(), QStringLiteral("张三丰"));
+}
+
+TEST(CustomComboBox, ClickOutsideClosesThePopupAndReachesTheControlBeneath)
+{
+    QWidget host;
+    host.resize(500, 400);
+    auto *box = new CustomComboBox(&host);
+    box->setGeometry(20, 20, 170, 30);
+    box->setItems({QStringLiteral("张三"), QStringLiteral("李四")});
+    auto *beneath = new QPushButton(QStringLiteral("other"), &host);
+    beneath->setGeometry(300, 20, 120, 30);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QSignalSpy clicked(beneath, &QPushButton::clicked);
+    QSignalSpy selected(box, &CustomComboBox::sigSelected);
+    // Clicks as the window system delivers them, so the open popup sees them first.
+    const auto click = [&](QWidget *target) {
+        const QPoint at = target->mapTo(&host, target->rect().center());
+        QTest::mouseClick(host.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        QCoreApplication::processEvents();
+    };
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_TRUE(box->popup()->isVisible());
+    click(beneath);
+    EXPECT_FALSE(box->popup()->isVisible());
+    EXPECT_EQ(clicked.count(), 1) << "the click reaches the control beneath";
+    EXPECT_EQ(selected.count(), 0);
+    EXPECT_EQ(box->currentIndex(), -1);
+
+    // A click on the box itself while open only closes the popup.
+    QTest::mouseClick(box, Qt::LeftButton);
+    ASSERT_TRUE(box->popup()->isVisible());
+    click(box);
+    EXPECT_FALSE(box->popup()->isVisible()) << "not opened again by the same click";
+    EXPECT_EQ(clicked.count(), 1);
 }
 
 TEST(CustomDateWidget, LastDateAndSilentSet)

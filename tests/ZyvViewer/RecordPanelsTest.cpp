@@ -1,9 +1,11 @@
 #include "ControlShot.h"
 #include "CustomComboBox.h"
+#include "CustomLabel.h"
 #include "CustomDateWidget.h"
 #include "DisclosureManagerWgt.h"
 #include "FormManagerWgt.h"
 #include "Global.h"
+#include "HeaderSector.h"
 #include "IntegrationTables.h"
 #include "MessageBoxes.h"
 #include "QualitySafetyManagerWgt.h"
@@ -13,6 +15,7 @@
 #include "TransBackgroundTableView.h"
 
 #include <QButtonGroup>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QVTCustomRowNode.h>
@@ -33,6 +36,8 @@ class PanelTables : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The program puts its header sectors over the grids' sections.
+        HeaderSector::registerWithGrids();
         setMessageBoxesUnattended(true);
         Global::instance()->cloudDomain = QStringLiteral("https://cloud.example.test");
         Global::instance()->tenantID = QStringLiteral("t9");
@@ -67,6 +72,7 @@ protected:
     }
     void TearDown() override
     {
+        SortableHeaderWidget::setMaker(nullptr);
         setIntegrationTableSource({});
         ComponentWidgetBase::s_mapWidgets.clear();
     }
@@ -83,6 +89,20 @@ protected:
     // The panels are drawn over the dark 3D view: give the pictures that ground.
     static void shot(QWidget &panel, const QString &name)
     {
+        // The captions show: the header lies inside the grid above the rows,
+        // and each section's header sector is shown within it.
+        if (auto *grid = panel.findChild<TransBackgroundTableView *>()) {
+            const QRect header = grid->header()->geometry();
+            EXPECT_GE(header.top(), 0) << name.toStdString();
+            EXPECT_GT(header.height(), 0) << name.toStdString();
+            EXPECT_LE(header.bottom(), grid->viewport()->geometry().top()) << name.toStdString();
+            const QList<HeaderSector *> sectors = grid->header()->findChildren<HeaderSector *>();
+            EXPECT_EQ(sectors.size(), grid->model()->columnCount()) << name.toStdString();
+            for (HeaderSector *s : sectors) {
+                EXPECT_TRUE(s->isVisible());
+                EXPECT_FALSE(s->captionLabel()->text().trimmed().isEmpty());
+            }
+        }
         QPalette pal = panel.palette();
         pal.setColor(QPalette::Window, QColor(45, 48, 56));
         pal.setColor(QPalette::Base, QColor(45, 48, 56));
@@ -254,6 +274,99 @@ TEST_F(PanelTables, LinksForRowsOnScreenAndAsTheyScrollIn)
     panel.tableView()->scrollToBottom();
     settle();
     EXPECT_NE(panel.tableView()->indexWidget(panel.tableView()->treeIndex(last, 1)), nullptr);
+}
+
+TEST_F(PanelTables, LinksForRowsAGrowingGridBringsIntoView)
+{
+    addDisclosures(30);
+    DisclosureManagerWgt panel;
+    panel.resize(900, 300);
+    panel.show();
+    panel.init();
+    settle();
+    const int first = panel.linkButtons().size();
+    ASSERT_LT(first, 30);
+    // Taller: every row is on screen, and each has its button without a scroll.
+    panel.resize(900, 1400);
+    settle();
+    EXPECT_EQ(panel.linkButtons().size(), 30);
+    const QVTRecord last = panel.tableView()->viewAt(0).records(29);
+    const QRect lastRow = panel.tableView()->visualRect(panel.tableView()->treeIndex(last, 1));
+    EXPECT_TRUE(panel.tableView()->viewport()->rect().contains(lastRow));
+    // A reset of the grown grid keeps one button per row.
+    panel.stateList()->choose(1);
+    settle();
+    EXPECT_EQ(panel.linkButtons().size(), shownRows(panel));
+}
+
+TEST_F(PanelTables, StateColumnsShowTheStateEntriesWhereTheFieldHasNoCaptions)
+{
+    addDisclosures(3); // states 1, 2, 0
+    m.add(forms, 1, {{"sign_status", 3}, {"code", "F1"}, {"sys_create_time", "2024-05-01"}});
+    m.add(quality, 1, {{"type", 0}, {"status", 7}, {"update_time", "2024-05-01"}, {"danger_item_content", "x"}});
+    m.add(quality, 2, {{"type", 0}, {"status", 5}, {"update_time", "2024-05-02"}, {"danger_item_content", "y"}});
+    DisclosureManagerWgt disclosures;
+    FormManagerWgt formPanel;
+    QualityManagerWgt qualityPanel;
+    const struct {
+        DateRecordPanel *panel;
+        int column;
+        QStringList shown;
+    } cases[] = {
+        {&disclosures, 2, {"交底完成", "执行完成", "待交底"}},
+        {&formPanel, 1, {"已执行"}},
+        {&qualityPanel, 1, {"待核验", "5"}}, // a value without an entry stays as stored
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.panel->widgetName().toStdString());
+        c.panel->resize(1200, 600);
+        c.panel->show();
+        c.panel->init();
+        settle();
+        QAbstractItemModel *model = c.panel->tableView()->model();
+        ASSERT_EQ(model->rowCount(), c.shown.size());
+        for (int row = 0; row < c.shown.size(); ++row)
+            EXPECT_EQ(model->index(row, c.column).data().toString(), c.shown[row]) << row;
+    }
+}
+
+TEST(RecordPanelStates, TheTablesOwnCaptionsAndTextStates)
+{
+    setMessageBoxesUnattended(true);
+    tabletest::Model m;
+    // The fields the grid layouts show, with the state as an enumeration and as text.
+    QVTTable disclosure = m.addTable("virtual_disclosure_integration",
+                                     {{"code", qdtString}, {"status", qdtInteger, qfkEnum}, {"category_id", qdtInteger},
+                                      {"category_name", qdtString}, {"name", qdtString}, {"sys_create_time", qdtString},
+                                      {"plan_time", qdtString}, {"real_time", qdtString}, {"sys_creator_name", qdtString},
+                                      {"remark", qdtString}, {"edo_name", qdtString}, {"target_id", qdtInteger},
+                                      {"edo_id", qdtString}});
+    QVTTable quality = m.addTable("quality_safety",
+                                  {{"type", qdtInteger}, {"status", qdtString}, {"update_time", qdtString},
+                                   {"region_name", qdtString}, {"danger_type_full_name", qdtString},
+                                   {"danger_item_content", qdtString}, {"danger_desc", qdtString}, {"remark", qdtString},
+                                   {"change_name", qdtString}, {"change_limit_time", qdtString},
+                                   {"change_time", qdtString}, {"team_name", qdtString}, {"edo_id", qdtString}});
+    QVTFieldSchemas fields = disclosure.tableSchema().fieldSchemas();
+    fields.items(fields.indexOf(QStringLiteral("status"))).setEnumNames(QStringLiteral("0=未交|1=已交|2=已执"));
+    m.ready();
+    m.add(disclosure, 1, {{"code", "JD-1"}, {"status", 1}, {"sys_create_time", "2024-05-01"}});
+    m.add(quality, 1, {{"type", 0}, {"status", "3"}, {"update_time", "2024-05-01"}, {"danger_item_content", "x"}});
+    setIntegrationTableSource([&](const QString &name) { return name == quality.name() ? quality : disclosure; });
+    DisclosureManagerWgt disclosures;
+    QualityManagerWgt qualityPanel;
+    for (DateRecordPanel *p : {static_cast<DateRecordPanel *>(&disclosures), static_cast<DateRecordPanel *>(&qualityPanel)}) {
+        p->resize(1200, 600);
+        p->show();
+        p->init();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(disclosures.tableView()->model()->index(0, 2).data().toString(), QStringLiteral("已交"))
+        << "the field's own captions";
+    EXPECT_EQ(qualityPanel.tableView()->model()->index(0, 1).data().toString(), QStringLiteral("合格"))
+        << "a state stored as text";
+    setIntegrationTableSource({});
+    ComponentWidgetBase::s_mapWidgets.clear();
 }
 
 TEST_F(PanelTables, FormFilters)

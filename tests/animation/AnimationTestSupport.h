@@ -34,7 +34,7 @@ std::vector<vgx::CVec3f> boxPoints(const vgx::CVec3f &lo, const vgx::CVec3f &hi)
 class ProbeAction : public AniAction
 {
 public:
-    explicit ProbeAction(int aniType = 23) : AniAction(aniType) {}
+    explicit ProbeAction(int aniType = AniKindColor) : AniAction(aniType) {}
     bool applyFrame(uint32_t t, float ratio, int keyA, int keyB) override;
     AniAction *clone() const override { return new ProbeAction(*this); }
     static std::vector<std::string> &log();

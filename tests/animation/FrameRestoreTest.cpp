@@ -52,7 +52,7 @@ public:
 class GrowProbe : public AniAction
 {
 public:
-    GrowProbe() : AniAction(26) {}
+    GrowProbe() : AniAction(AniKindGrow) {}
     bool applyFrame(uint32_t, float ratio, int, int) override
     {
         for (const AniNodePtr &n : m_vecRelationNode) {

@@ -178,6 +178,9 @@ TEST_F(OverlayActionTest, NewSubtitleDefaults)
     ASSERT_NE(s->textEntity(), nullptr);
     EXPECT_EQ(s->textEntity()->GetBackgroundColor().a, 0) << "transparency 100 is no background";
     EXPECT_FLOAT_EQ(s->textEntity()->GetFontSize(), 30.0f);
+    // Black text without a box: the outline keeps it readable on any scene.
+    EXPECT_TRUE(s->textEntity()->HasOutline());
+    EXPECT_EQ(s->textEntity()->OutlineColor(), vgx::CColor(255, 255, 255, 255));
     s->setSpeech(true, false);
     EXPECT_TRUE(subtitleIsSpoken(s));
     EXPECT_FALSE(subtitleFollowsSpeech(s));

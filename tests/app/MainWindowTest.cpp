@@ -19,6 +19,8 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <KorvanHeaderView.h>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QTranslator>
@@ -397,6 +399,38 @@ TEST_F(MainWindowTest, ChangeLogDialogShowsTheLoggedRows)
     for (int column = 0; column < 5; ++column) {
         EXPECT_EQ(model->headerData(column, Qt::Horizontal).toString(), titles.at(column)) << column;
         EXPECT_EQ(grid->columnWidth(column), widths.at(column)) << column;
+    }
+}
+
+TEST_F(MainWindowTest, ChangeLogTitlesAreDrawnAboveTheRows)
+{
+    ASSERT_TRUE(m_window->openProject(create(QStringLiteral("a"))));
+    modify();
+    ChangeLogDlg dialog;
+    dialog.show();
+    QApplication::processEvents();
+    ContextMenuTableView *grid = dialog.view();
+    QHeaderView *header = grid->horizontalHeader();
+    ASSERT_TRUE(header->isVisible());
+    EXPECT_GE(header->height(), 16);
+    const QImage picture = dialog.grab().toImage();
+    picture.save(testsupport::artifactPath(QStringLiteral("change_log_dialog.png")));
+    // The titles sit inside the grid, above its rows.
+    EXPECT_GE(header->geometry().top(), 0);
+    EXPECT_LE(header->geometry().bottom(), grid->viewport()->geometry().top());
+    const QPoint origin = header->mapTo(&dialog, QPoint(0, 0));
+    for (int column = 1; column < 5; ++column) {
+        const QRect section(origin.x() + header->sectionViewportPosition(column), origin.y(),
+                            header->sectionSize(column), header->height());
+        ASSERT_TRUE(picture.rect().contains(section)) << column;
+        int darkest = 255, lightest = 0;
+        for (int y = section.top() + 2; y < section.bottom() - 1; ++y)
+            for (int x = section.left() + 2; x < section.right() - 1; ++x) {
+                const int grey = qGray(picture.pixel(x, y));
+                darkest = std::min(darkest, grey);
+                lightest = std::max(lightest, grey);
+            }
+        EXPECT_GE(lightest - darkest, 100) << "no title text in column " << column;
     }
 }
 

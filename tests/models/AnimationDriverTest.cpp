@@ -11,16 +11,17 @@ TEST(AnimationDriver, OneProcessWideDriverWithItsDefaults)
     AnimationDriver *d = AnimationDriver::instance();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d, AnimationDriver::instance());
-    EXPECT_EQ(d->timer->interval(), 20);
-    EXPECT_EQ(d->timer->timerType(), Qt::PreciseTimer);
+    EXPECT_EQ(d->timer().interval(), 20);
+    EXPECT_EQ(d->timer().timerType(), Qt::PreciseTimer);
+    EXPECT_EQ(d->tickRule(), PlaybackClock::TickRule::FixedStepPerTick);
+    EXPECT_EQ(d->tickSpeed(), 2.0f);
 }
 
 TEST(AnimationDriver, TicksMoveThePositionAndStopAtZero)
 {
     AnimationDriver d;
     QSignalSpy ticks(&d, &AnimationDriver::sigTick), ends(&d, &AnimationDriver::sigEnd);
-    d.stopped = false;
-    d.timer->start();
+    d.play();
     struct Step
     {
         bool reverse;
@@ -34,26 +35,26 @@ TEST(AnimationDriver, TicksMoveThePositionAndStopAtZero)
     };
     int tickCount = 0;
     for (const Step &s : steps) {
-        d.reverse = s.reverse;
-        d.speed = s.speed;
-        d.onTimeout();
-        EXPECT_EQ(d.position, s.position);
+        d.setReverse(s.reverse);
+        d.setTickSpeed(s.speed);
+        d.tick();
+        EXPECT_EQ(d.position(), s.position);
         EXPECT_EQ(ticks.count(), ++tickCount);
         EXPECT_EQ(ends.count(), s.ended ? 1 : 0);
     }
-    EXPECT_TRUE(d.stopped);
-    EXPECT_FALSE(d.timer->isActive());
+    EXPECT_TRUE(d.isStopped());
+    EXPECT_FALSE(d.isPlaying());
 }
 
 TEST(AnimationDriver, RunningTimerTicksEveryTwentyMilliseconds)
 {
     AnimationDriver d;
     QSignalSpy ticks(&d, &AnimationDriver::sigTick);
-    d.timer->start();
+    d.play();
     ASSERT_TRUE(ticks.wait(2000));
-    EXPECT_GE(d.position, 60);
-    EXPECT_EQ(d.position % 60, 0);
-    d.timer->stop();
+    EXPECT_GE(d.position(), 60);
+    EXPECT_EQ(d.position() % 60, 0);
+    d.pause();
 }
 
 } // namespace

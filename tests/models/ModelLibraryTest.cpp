@@ -185,7 +185,7 @@ TEST_F(ModelLibraryTest, PickingAModelAndTheKeysOfTheWindow)
     EXPECT_TRUE(dlg.isVisible()) << "close button only reports";
     dlg.close();
     EXPECT_EQ(rejected.count(), 2);
-    EXPECT_FALSE(AnimationDriver::instance()->timer->isActive());
+    EXPECT_FALSE(AnimationDriver::instance()->isPlaying());
 }
 
 TEST_F(ModelLibraryTest, PreviewPlaysTheModelsKeyFramesOnTheDriversClock)
@@ -206,9 +206,9 @@ TEST_F(ModelLibraryTest, PreviewPlaysTheModelsKeyFramesOnTheDriversClock)
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->IsVisible());
     EXPECT_EQ(preview, dlg.modelViewer()->modelFileGroupNode(id)) << "kept by id";
-    EXPECT_TRUE(driver->timer->isActive());
-    EXPECT_FALSE(driver->stopped);
-    driver->timer->stop(); // tick by hand
+    EXPECT_TRUE(driver->isPlaying());
+    EXPECT_FALSE(driver->isStopped());
+    driver->pause(); // tick by hand
 
     vgx::CVisualNode *box = firstVisual(preview);
     ASSERT_NE(box, nullptr);
@@ -220,8 +220,8 @@ TEST_F(ModelLibraryTest, PreviewPlaysTheModelsKeyFramesOnTheDriversClock)
         float x;
     };
     for (const Tick &t : {Tick{60, 6}, Tick{120, 12}, Tick{180, 18}}) {
-        driver->onTimeout();
-        EXPECT_EQ(driver->position, t.position);
+        driver->tick();
+        EXPECT_EQ(driver->position(), t.position);
         EXPECT_NEAR(x(), t.x, 1e-3) << t.position;
     }
 
@@ -231,8 +231,8 @@ TEST_F(ModelLibraryTest, PreviewPlaysTheModelsKeyFramesOnTheDriversClock)
     dlg.slotCurrentChanged();
     EXPECT_EQ(dlg.previewNode(), preview);
     EXPECT_TRUE(preview->IsVisible());
-    EXPECT_EQ(driver->position, 0);
-    driver->timer->stop();
+    EXPECT_EQ(driver->position(), 0);
+    driver->pause();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "QVTGridDataSource.h"
 #include "VeloTrandLoader.h"
 
+#include "CancelOnShow.h"
 #include "ObjBoxes.h"
 #include "ProjectFixture.h"
 #include "TestPaths.h"
@@ -21,7 +22,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QProgressDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -366,22 +366,12 @@ TEST_F(NodeModelDialog, CancellingTheUploadAddsNothing)
     dialog.show();
     dialog.nextFile = m_dir.write(QStringLiteral("big.obj"), manyBoxes(3000));
     // The progress window's cancel button, pressed as soon as it shows.
-    struct CancelOnShow : QObject {
-        int shown = 0;
-        bool eventFilter(QObject *o, QEvent *e) override
-        {
-            if (e->type() == QEvent::Show && o->objectName() == QLatin1String("translateProgress")) {
-                ++shown;
-                if (auto *b = o->findChild<QPushButton *>()) b->click();
-            }
-            return false;
-        }
-    } cancel;
-    qApp->installEventFilter(&cancel);
     BoxAnswer answer(QMessageBox::Ok);
-    dialog.SlotUploadModelClicked();
-    qApp->removeEventFilter(&cancel);
-    EXPECT_EQ(cancel.shown, 1);
+    {
+        CancelOnShow cancel(QStringLiteral("translateProgress"));
+        dialog.SlotUploadModelClicked();
+        EXPECT_EQ(cancel.shown, 1);
+    }
     EXPECT_EQ(table("node_model_file").recordCount(), 1);
     EXPECT_EQ(table("node_model_file_history").recordCount(), 1);
     EXPECT_TRUE(answer.texts().isEmpty()) << answer.texts().join('\n').toStdString();

@@ -125,6 +125,106 @@ TEST_F(CreditClipsTest, LogoAndTitleGrowOverTheSecondHalfOfTheGif)
     frames[44].save(testsupport::artifactPath(QStringLiteral("credit_clip_end.png")));
 }
 
+namespace {
+
+// Bounding box of the pixels close to a pure colour (anti-aliased edges,
+// blended with the background, are left out).
+QRect inkOf(const QImage &image, const QColor &colour)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (std::abs(p.red() - colour.red()) < 50 && std::abs(p.green() - colour.green()) < 50
+                && std::abs(p.blue() - colour.blue()) < 50)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+QString titleLines(const QStringList &lines)
+{
+    QString html = QStringLiteral("<html><body>");
+    for (const QString &line : lines)
+        html += QStringLiteral("<p align=\"center\">") + line + QStringLiteral("</p>");
+    return html + QStringLiteral("</body></html>");
+}
+
+QString span(const QString &text, const char *colour, int points = 36)
+{
+    return QStringLiteral("<span style=\" font-size:%1pt; color:%2;\">%3</span>")
+        .arg(points)
+        .arg(QLatin1String(colour))
+        .arg(text);
+}
+
+} // namespace
+
+TEST_F(CreditClipsTest, TheTitleScalesWithTheFilmAndFitsItsBox)
+{
+    // Two lines as the default title has them: the same share of the film
+    // at every size.
+    const QString twoLines = titleLines({span(QStringLiteral("技术管理"), "#ff0000"),
+                                         span(QStringLiteral("技术交底"), "#00ff00")});
+    // Four such lines do not fit the box of a small film unscaled.
+    const QString fourLines = titleLines({span(QStringLiteral("第一行"), "#ff0000"), span(QStringLiteral("第二行"), "#00ff00"),
+                                          span(QStringLiteral("第三行"), "#0000ff"),
+                                          span(QStringLiteral("第四行"), "#ff00ff")});
+    // A line wider than a 4:3 frame: its ends stay in the frame.
+    const QString wide = titleLines({span(QStringLiteral("首"), "#00ffff") + span(QString(30, QChar(0x5efa)), "#ff0000")
+                                     + span(QStringLiteral("尾"), "#ff8000")});
+    const QSize sizes[] = {{720, 480}, {800, 600}, {1280, 720}, {1920, 1080}, {2560, 1600}};
+    double firstShare = 0;
+    for (const QSize &size : sizes) {
+        VideoTemplateInfo info = record(size, QString());
+        const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        info.textTitle = twoLines;
+        const QImage two = VideoLayoutTemplate1::renderStill(info).toImage();
+        ASSERT_EQ(two.size(), size);
+        two.save(testsupport::artifactPath(QStringLiteral("credit_title_%1.png").arg(tag)));
+        const QRect red = inkOf(two, Qt::red);
+        const QRect green = inkOf(two, Qt::green);
+        ASSERT_FALSE(red.isEmpty()) << tag.toStdString();
+        ASSERT_FALSE(green.isEmpty()) << tag.toStdString();
+        EXPECT_LT(red.bottom(), green.top()) << tag.toStdString();
+        // The title stays in the lower band of the frame.
+        const int playHeight = std::max(size.height(), size.width() * 270 / 480);
+        const int bandTop = (playHeight - size.height()) / 2;
+        EXPECT_GE(red.top(), 200 * playHeight / 270 - bandTop - 1) << tag.toStdString();
+        const double share = double(red.height()) / playHeight;
+        if (firstShare == 0)
+            firstShare = share;
+        EXPECT_NEAR(share / firstShare, 1.0, 0.2) << tag.toStdString() << ": glyphs " << red.height() << " px";
+
+        info.textTitle = fourLines;
+        const QImage four = VideoLayoutTemplate1::renderStill(info).toImage();
+        four.save(testsupport::artifactPath(QStringLiteral("credit_title_four_%1.png").arg(tag)));
+        const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::magenta};
+        int above = -1;
+        for (const QColor &c : colours) {
+            const QRect line = inkOf(four, c);
+            EXPECT_FALSE(line.isEmpty()) << tag.toStdString() << " " << c.name().toStdString();
+            if (line.isEmpty())
+                continue;
+            EXPECT_GT(line.top(), above) << tag.toStdString();
+            EXPECT_LT(line.bottom(), size.height() - 1) << tag.toStdString();
+            above = line.bottom();
+        }
+
+        info.textTitle = wide;
+        const QImage ends = VideoLayoutTemplate1::renderStill(info).toImage();
+        ends.save(testsupport::artifactPath(QStringLiteral("credit_title_wide_%1.png").arg(tag)));
+        for (const QColor &c : {QColor(Qt::cyan), QColor(255, 128, 0)}) {
+            const QRect end = inkOf(ends, c);
+            EXPECT_FALSE(end.isEmpty()) << tag.toStdString() << " " << c.name().toStdString();
+            if (end.isEmpty())
+                continue;
+            EXPECT_GT(end.left(), 0) << tag.toStdString();
+            EXPECT_LT(end.right(), size.width() - 1) << tag.toStdString();
+        }
+    }
+}
+
 TEST_F(CreditClipsTest, FramesShowTheCentredPartOfAWiderPlayWindow)
 {
     VideoLayoutTemplate1 layout;

@@ -90,6 +90,27 @@ TEST(TextEditTest, FormatsHitTheWordAndTheToolBarFollowsTheCursor)
     EXPECT_TRUE(edit.leftAction()->isChecked()) << "no explicit alignment reads as left";
 }
 
+TEST(TextEditTest, LoadedTextSetsTheToolBar)
+{
+    const struct {
+        const char *html;
+        const char *size;
+        bool bold;
+        bool centred;
+    } cases[] = {
+        {"<p align=\"center\"><span style=\" font-size:36pt; font-weight:600;\">标题</span></p>", "36", true, true},
+        {"<p><span style=\" font-size:15pt;\">不在列表中的字号</span></p>", "15", false, false},
+        {"<p align=\"center\"><span style=\" font-size:12pt;\">小</span></p>", "12", false, true},
+    };
+    TextEdit edit;
+    for (const auto &c : cases) {
+        edit.setHtml(QString::fromUtf8(c.html));
+        EXPECT_EQ(edit.sizeList()->currentText(), QLatin1String(c.size)) << c.html;
+        EXPECT_EQ(edit.boldAction()->isChecked(), c.bold) << c.html;
+        EXPECT_EQ(edit.centerAction()->isChecked(), c.centred) << c.html;
+    }
+}
+
 TEST(VideoPlayLabelTest, TimesSliderAndPlay)
 {
     struct Case
@@ -176,6 +197,8 @@ TEST_F(CreditsEditorTest, SizeListTemplatesAndTheRecord)
     EXPECT_EQ(duration, 3666);
     EXPECT_EQ(info.size, QSize(1600, 900));
     EXPECT_EQ(info.gifBackground, QStringLiteral("VideoTitleCredits/video_head_1.gif"));
+    // The title editor's size box says what its glyphs are.
+    EXPECT_EQ(editor.titleEditor()->sizeList()->currentText(), QStringLiteral("36"));
 
     editor.templateList()->setCurrentIndex(editor.templateList()->model()->index(1, 0));
     info = editor.templateInfo(duration);

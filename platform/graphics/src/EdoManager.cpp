@@ -12,7 +12,7 @@ public:
     vgx::CSceneNode *GetNode() const override { return m_node.get(); }
     vgx::CMatrix4d GetPlacement(int) const override { return m_placement; }
     void SetTransformation(const vgx::CMatrix4d &placement) override { m_placement = placement; }
-    quint64 id() const { return m_id; }
+    uint64_t GetId() const override { return m_id; }
 
 private:
     quint64 m_id;

@@ -90,9 +90,15 @@ bool ViewerBase::executeCommand(const QString &name, void *userData, int mode)
 
 bool ViewerBase::executeSelectCommand(const QString &, void *, int)
 {
-    if (m_defaultSelect.isEmpty())
+    if (m_defaultSelect.isEmpty() || !m_selectEnabled)
         return false;
     return executeCommand(m_defaultSelect, this, 0);
+}
+
+void ViewerBase::changeStateType(DefaultStateType type)
+{
+    m_stateType = type;
+    setDirty();
 }
 
 void ViewerBase::stopCurrentCommand(int result)
@@ -237,7 +243,7 @@ bool ViewerBase::OnViewerEvent(vgx::CEventArgs &event)
         ViewerMenuLock::m_lock = 0; // shut once
         return true;
     }
-    if (ViewerMenuLock::m_lock == 0 && lockBefore == 0 && !commandMenu && !actions().isEmpty()) {
+    if (m_menuEnabled && ViewerMenuLock::m_lock == 0 && lockBefore == 0 && !commandMenu && !actions().isEmpty()) {
         const auto &m = static_cast<vgx::CMouseEventArgs &>(event);
         const qreal r = devicePixelRatioF();
         showContextMenu(QPoint(int(m.X / r), int(m.Y / r)));

@@ -25,7 +25,7 @@ protected:
     AnimationEditCmd *startOn(vgx::CVec3f lo, vgx::CVec3f hi, int tool, int time = 0)
     {
         element = addAnimatedElement(0, lo, hi);
-        action = new AniActionTransfrom(2, 0, 2000);
+        action = new AniActionTransfrom(AniKindMove, 0, 2000);
         action->setRelatedNodes({AniNodePtr(element)});
         doc->addAction(action, true);
         page->current = action;

@@ -226,7 +226,7 @@ TEST_F(DimensionTest, AdjustModeReplacesThePointsInOneStep)
 {
     auto *dim = new AniActionDim(0, 5000, QStringLiteral("300mm"),
                                  {vgx::CVec3f(0, 0, 0), vgx::CVec3f(1000, 300, 0), vgx::CVec3f(500, 0, 0)});
-    dim->setAniType(28);
+    dim->setAniType(AniKindDistanceDim);
     doc->addAction(dim, true);
     host->current = dim;
     const int steps = doc->undoStepCount();

@@ -20,7 +20,7 @@ TEST_F(EditRegistrationTest, EachNameIsRegisteredBeforeMainAndCreatesItsCommand)
 {
     vgx::CVisualNode *e = addAnimatedElement(0, {-1, -1, -1}, {1, 1, 1});
     view->selectionSet().addNode(CSceneNodePtr(e));
-    AniAction *a = new AniActionTransfrom(2, 0, 2000);
+    AniAction *a = new AniActionTransfrom(AniKindMove, 0, 2000);
     a->setRelatedNodes({AniNodePtr(e)});
     doc->addAction(a, true);
     page->current = a;

@@ -211,7 +211,7 @@ TEST_F(ViewCommandsTest, ClosingTheViewTakesTheSecondDocumentsDimensionsOffIt)
         AniActionManager *second = AniActionManager::instance();
         auto *dim = new AniActionDim(0, 5000, QStringLiteral("300mm"),
                                      {vgx::CVec3f(0, 0, 0), vgx::CVec3f(1000, 300, 0), vgx::CVec3f(500, 0, 0)});
-        dim->setAniType(28);
+        dim->setAniType(AniKindDistanceDim);
         second->addAction(dim, true);
         second->applyAt(100, true);
         ASSERT_NE(dim->dimensionNode(), nullptr);

@@ -1,7 +1,7 @@
 // Description texts to record fields: every form of the axis-net
 // description, with the examples and edge cases of the format.
 #include "AxisEdoInfo.h"
-#include "RevitGridPiece.h"
+#include "RevitGridLine.h"
 
 #include <vgx/CArc2d.h>
 #include <vgx/CLine2d.h>

@@ -1,7 +1,7 @@
 // Broken and hostile descriptions: no crash, no hang, no read past the
 // text, no allocation beyond its size, and the broken pieces skipped.
 #include "AxisEdoInfo.h"
-#include "RevitGridPiece.h"
+#include "RevitGridLine.h"
 
 #include <gtest/gtest.h>
 

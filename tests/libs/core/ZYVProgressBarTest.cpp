@@ -1,4 +1,5 @@
 #include "Global.h"
+#include "ProgressScope.h"
 #include "ZYVProgressBar.h"
 
 #include <QtTest/QTest>
@@ -30,6 +31,41 @@ TEST(ZYVProgressBar, InterfaceDrivesTheWindow)
 
     Global::s_pProgressBar = bar;
     EXPECT_EQ(Global::s_pProgressBar.get(), bar.get());
+    Global::s_pProgressBar.reset();
+}
+
+// A task's scope on the shared window: shown with its prompt and steps,
+// hidden afterwards only if it was hidden before; nothing without a window.
+TEST(ZYVProgressBar, ScopeShowsTheSharedWindowForOneTask)
+{
+    {
+        ProgressScope none(QStringLiteral("无窗口"), 3);
+        none.advance();
+        EXPECT_EQ(none.progressBar(), nullptr);
+    }
+    auto bar = std::make_shared<ZYVProgressBar>();
+    Global::s_pProgressBar = bar;
+    for (bool visibleBefore : {false, true}) {
+        bar->setVisible(visibleBefore);
+        bar->UpdateProgress(7);
+        {
+            ProgressScope scope(QStringLiteral("准备数据..."), 3);
+            EXPECT_TRUE(bar->isVisible());
+            EXPECT_EQ(bar->prompt(), QStringLiteral("准备数据..."));
+            EXPECT_EQ(bar->maximum(), 3);
+            EXPECT_EQ(bar->value(), 0);
+            for (int i = 0; i < 5; ++i)
+                scope.advance();
+            EXPECT_EQ(bar->value(), 3);
+            scope.setMaximum(6);
+            scope.advance();
+            EXPECT_EQ(bar->value(), 4);
+            scope.setPrompt(QStringLiteral("提交数据..."));
+            EXPECT_EQ(bar->prompt(), QStringLiteral("提交数据..."));
+        }
+        EXPECT_EQ(bar->isVisible(), visibleBefore);
+    }
+    bar->hide();
     Global::s_pProgressBar.reset();
 }
 

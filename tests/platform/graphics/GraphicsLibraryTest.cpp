@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 TEST(MaterialLibrary, OneSetPerColourValue)
@@ -50,6 +52,8 @@ TEST(EdoManager, FilesElementsByFloorAndOwnsThem)
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->GetNode(), model.get());
     EXPECT_TRUE(g->GetPlacement(0).IsIdentity());
+    EXPECT_EQ(g->GetId(), 7u);
+    EXPECT_EQ(g->GetGeometryCount(), 0); // a scene node, no geometry objects
     EXPECT_EQ(manager->createMax3dGraphObj(9, nullptr), nullptr);
     manager->getEdo(7)->setGraphicObject(g);
     manager->getEdo(7)->setLoad(true);
@@ -58,6 +62,32 @@ TEST(EdoManager, FilesElementsByFloorAndOwnsThem)
     delete manager;
     EXPECT_EQ(EdoManager::s_pSelf, nullptr);
     EXPECT_EQ(model->RefCount(), 1); // the element released its node
+}
+
+TEST(GraphicInterfaces, BaseAnswersAreNeutral)
+{
+    struct Plain : IGraphicObject {
+    } graphic;
+    struct PlainGeometry : IGeometryObject {
+    } geometry;
+    EXPECT_EQ(graphic.GetId(), 0u);
+    EXPECT_EQ(graphic.GetGeometryCount(), 0);
+    EXPECT_EQ(graphic.GetGeometry(0), nullptr);
+    EXPECT_TRUE(graphic.GetMatrix().IsIdentity());
+    EXPECT_TRUE(graphic.GetPlacement(0).IsIdentity());
+    EXPECT_EQ(graphic.GetLevel(), -1);
+    EXPECT_FALSE(graphic.IsSelected());
+    const vgx::CBox3f &box = graphic.GetBoundingBox();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(std::isinf(box.Min()[i]) && box.Min()[i] > 0);
+        EXPECT_TRUE(std::isinf(box.Max()[i]) && box.Max()[i] < 0);
+    }
+    EXPECT_EQ(geometry.GetGeometryCount(), 0);
+    EXPECT_EQ(geometry.GetGeometry(0), nullptr);
+    EXPECT_EQ(geometry.GetSceneNode(), nullptr);
+    EXPECT_TRUE(geometry.GetMatrix().IsIdentity());
+    EXPECT_FALSE(geometry.IsAuxiliary());
+    EXPECT_TRUE(geometry.GetName().isEmpty());
 }
 
 TEST(Edo, SlicesKnowTheirWholeElement)

@@ -78,6 +78,55 @@ TEST_F(ViewGrid, TakesTheLayoutLook)
     EXPECT_EQ(v.footerText(0, 2), QStringLiteral("26"));
 }
 
+TEST_F(ViewGrid, HeaderAndFooterKeepTheirRoomAroundTheRows)
+{
+    QVTTableView &v = *grid->view;
+    for (int i = 4; i <= 30; ++i)
+        f.addItem(quint64(i), QStringLiteral("项%1").arg(i), i, i);
+    QCoreApplication::processEvents();
+    const struct {
+        int footerRows;
+        QSize size;
+    } cases[] = {{0, {700, 300}}, {1, {700, 300}}, {2, {500, 220}}, {0, {400, 180}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 footer rows, %2x%3").arg(c.footerRows).arg(c.size.width()).arg(c.size.height()).toStdString());
+        v.setTotalRowCount(c.footerRows);
+        v.resize(c.size);
+        QCoreApplication::processEvents();
+        const QRect header = v.header()->geometry();
+        const QRect rows = v.viewport()->geometry();
+        EXPECT_GE(header.top(), 0) << "the header lies inside the grid";
+        EXPECT_EQ(header.height(), v.header()->sizeHint().height());
+        EXPECT_EQ(header.bottom() + 1, rows.top()) << "the rows start below the header";
+        EXPECT_EQ(v.footer()->isVisible(), c.footerRows > 0);
+        if (c.footerRows > 0) {
+            EXPECT_EQ(v.footer()->geometry().top(), rows.bottom() + 1);
+            EXPECT_EQ(v.footer()->height(), c.footerRows * v.totalRowHeight());
+        }
+        // The last row scrolls fully into the rows' area, not under the footer.
+        v.scrollToBottom();
+        QCoreApplication::processEvents();
+        const QRect last = v.visualRect(grid->model.index(grid->model.rowCount() - 1, 1));
+        EXPECT_TRUE(v.viewport()->rect().contains(last)) << last.y() << "+" << last.height() << " in " << rows.height();
+    }
+}
+
+TEST_F(ViewGrid, RowsLieBetweenTheTitleRowsAndTheFooter)
+{
+    QVTTableView &v = *grid->view;
+    for (int totals : {0, 1, 2}) {
+        SCOPED_TRACE(totals);
+        v.setTotalRowCount(totals);
+        // Wide enough for every column: no horizontal scroll bar.
+        v.resize(600, 200 + totals);
+        QCoreApplication::processEvents();
+        const QRect rows = v.viewport()->geometry();
+        EXPECT_EQ(v.header()->geometry().top(), v.frameWidth());
+        EXPECT_EQ(rows.top(), v.header()->geometry().bottom() + 1);
+        EXPECT_EQ(v.height() - v.frameWidth() * 2 - rows.height(), v.header()->height() + totals * v.totalRowHeight());
+    }
+}
+
 TEST_F(ViewGrid, SelectedRecordsTreeIndexAndSorting)
 {
     QVTTableView &v = *grid->view;

@@ -103,6 +103,24 @@ TEST_F(WrapGrid, RowsAreMeasuredAgainWhenAColumnNarrowsOrDataChange)
     EXPECT_EQ(height(at(0)), narrow);
 }
 
+TEST_F(WrapGrid, FittingAColumnMeasuresItsTextWhileRowsKeepTheirHeights)
+{
+    QVTTableView &v = *grid->view;
+    v.setColumnWidth(1, 60);
+    settle();
+    const int tall = height(at(1));
+    // Fitting the column to its contents (as a double-click on the section
+    // border does) takes the long text's one-line width, not a row probe's.
+    v.resizeColumnToContents(1);
+    settle();
+    EXPECT_GE(v.columnWidth(1), v.fontMetrics().horizontalAdvance(kLong) * 3 / 4);
+    EXPECT_LT(height(at(1)), tall) << "the wide column needs fewer lines";
+    EXPECT_EQ(height(at(0)), 16);
+    v.setColumnWidth(1, 60);
+    settle();
+    EXPECT_EQ(height(at(1)), tall);
+}
+
 TEST_F(WrapGrid, TextThatWrapsAndTextThatFitsOneLine)
 {
     struct Case {

@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +99,12 @@ QRectF CTextLayerElement::Bounds(const QSize &view) const
     return placeRect(m_pos, BoxSize(), view);
 }
 
+CColor CTextLayerElement::OutlineColor() const
+{
+    const int luma = (299 * m_textColor.r + 587 * m_textColor.g + 114 * m_textColor.b) / 1000;
+    return luma < 128 ? CColor(255, 255, 255, m_textColor.a) : CColor(0, 0, 0, m_textColor.a);
+}
+
 void CTextLayerElement::Paint(QPainter &p, const QSize &view) const
 {
     const QRectF r = Bounds(view);
@@ -118,9 +125,29 @@ void CTextLayerElement::Paint(QPainter &p, const QSize &view) const
     p.save();
     p.setClipRect(shown);
     p.fillRect(r, qcolor(m_background));
-    p.setFont(overlayFont(m_family, m_fontSize));
-    p.setPen(qcolor(m_textColor, std::clamp(m_textAlpha, 0, 255)));
-    p.drawText(r, Qt::AlignCenter, m_text);
+    const QFont font = overlayFont(m_family, m_fontSize);
+    const int alpha = std::clamp(m_textAlpha, 0, 255);
+    if (!m_outline) {
+        p.setFont(font);
+        p.setPen(qcolor(m_textColor, alpha));
+        p.drawText(r, Qt::AlignCenter, m_text);
+        p.restore();
+        return;
+    }
+    // The lines as outlines, centred as drawText centres them: stroked
+    // wide in the outline colour, then filled in the text colour.
+    const QFontMetricsF fm(font);
+    const QStringList lines = m_text.split('\n');
+    const double top = r.center().y() - fm.height() * lines.size() / 2;
+    QPainterPath glyphs;
+    for (int i = 0; i < lines.size(); ++i) {
+        const double x = r.center().x() - fm.horizontalAdvance(lines[i]) / 2;
+        glyphs.addText(QPointF(x, top + fm.height() * i + fm.ascent()), font, lines[i]);
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    const double width = std::max(2.0, double(m_fontSize) / 8);
+    p.strokePath(glyphs, QPen(qcolor(OutlineColor(), alpha), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.fillPath(glyphs, qcolor(m_textColor, alpha));
     p.restore();
 }
 

@@ -39,6 +39,11 @@ public:
     void SetTextAlpha(int alpha) { m_textAlpha = alpha; Changed(); }
     int GetTextAlpha() const { return m_textAlpha; }
     void SetFontFamily(const QString &f) { m_family = f; Changed(); }
+    // An outline round the glyphs in the colour that stands out from the
+    // text's (white round dark text, black round light text).
+    void SetOutline(bool on) { m_outline = on; Changed(); }
+    bool HasOutline() const { return m_outline; }
+    CColor OutlineColor() const;
 
     QRectF Bounds(const QSize &view) const override;
     void Paint(QPainter &painter, const QSize &view) const override;
@@ -57,6 +62,7 @@ private:
     float m_clipRatio = 1;
     CVec3f m_clipDir{1, 0, 0};
     int m_textAlpha = 255;
+    bool m_outline = false;
 };
 
 // Picture from an image file at a pixel size. pos: the picture's lower-left

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "TempDir.h"
+#include "TestPaths.h"
 
 using namespace vgx;
 
@@ -64,6 +65,48 @@ TEST(Overlay, WipeClipShowsAFractionInEachDirection)
         EXPECT_EQ(anyRed(QRect(r.left() + hw + 1, r.top(), hw - 1, r.height())), c.rightHalf);
         EXPECT_EQ(anyRed(QRect(r.left(), r.top(), r.width(), hh - 1)), c.topHalf);
         EXPECT_EQ(anyRed(QRect(r.left(), r.top() + hh + 1, r.width(), hh - 1)), c.bottomHalf);
+    }
+}
+
+TEST(Overlay, OutlinedTextShowsOnItsOwnColour)
+{
+    const struct {
+        CColor text, outline;
+    } cases[] = {
+        {CColor(0, 0, 0, 255), CColor(255, 255, 255, 255)},
+        {CColor(255, 255, 255, 255), CColor(0, 0, 0, 255)},
+        {CColor(255, 255, 0, 255), CColor(0, 0, 0, 255)},
+        {CColor(0, 0, 128, 255), CColor(255, 255, 255, 255)},
+    };
+    const QSize view(300, 120);
+    for (const auto &c : cases) {
+        CRefPtr<CTextLayerElement> t = new CTextLayerElement({0.1f, 0.2f}, "字幕\nAbc", 32, c.text, CColor(0, 0, 0, 0));
+        t->SetOutline(true);
+        EXPECT_EQ(t->OutlineColor(), c.outline);
+        // The scene behind has the text's own colour.
+        QImage img(view, QImage::Format_RGB32);
+        img.fill(QColor(c.text.r, c.text.g, c.text.b));
+        {
+            QPainter p(&img);
+            t->Paint(p, view);
+        }
+        img.save(testsupport::artifactPath(
+            QStringLiteral("overlay_outline_%1_%2_%3.png").arg(c.text.r).arg(c.text.g).arg(c.text.b)));
+        const QRect r = t->Bounds(view).toRect() & img.rect();
+        int outlined = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QRgb px = img.pixel(x, y);
+                if (std::abs(qRed(px) - c.outline.r) + std::abs(qGreen(px) - c.outline.g)
+                        + std::abs(qBlue(px) - c.outline.b) < 60)
+                    ++outlined;
+            }
+        EXPECT_GT(outlined, 20) << int(c.text.r) << "," << int(c.text.g) << "," << int(c.text.b);
+        // Nothing is drawn outside the box.
+        const QRect outside(0, 0, view.width(), r.top());
+        for (int x = 0; x < view.width(); x += 7)
+            for (int y = outside.top(); y < outside.bottom(); y += 3)
+                ASSERT_EQ(img.pixel(x, y), QColor(c.text.r, c.text.g, c.text.b).rgb());
     }
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "KernovaExport.h"
+
 #include <QString>
 
 #include <memory>
@@ -8,7 +10,7 @@ class ZYVProgressBar;
 // The shared progress window for the time of one task: prompt
 // and maximum set and shown at once, hidden at the end unless it was
 // visible before. Does nothing while the program has no progress window.
-class ProgressScope
+class KERNOVA_EXPORT ProgressScope
 {
 public:
     ProgressScope(const QString &prompt, int steps);

@@ -1,0 +1,263 @@
+// Simulation viewports at scale, under an X display (Xvfb with llvmpipe):
+// - the first showDate of a viewport with 10^4 tasks relating 10^5
+//   elements (goal <= 3 s), and a later one at another date against a hand
+//   loop applying the same tracks (goals <= 1.3x and <= 50 ms);
+// - composeFrame of 4 viewports into a 1920x1080 frame against reading the
+//   same four off-screen pictures and copying them with memcpy (goals
+//   <= 40 ms and <= 1.5x);
+// - the VR document of 10^5 tracks of 3 frames against the styled writer
+//   writing the same document, prebuilt (goal <= 1.3x).
+// Each side runs several times, alternating; medians count.
+#include <BenchProject.h>
+#include <CurrentSchedulePlan.h>
+#include <EdoManager.h>
+#include <ElementStateTrack.h>
+#include <KRVDockItem.h>
+#include <MirelEdoManager.h>
+#include <MirelProject.h>
+#include <Sim4DModuleQVTHandle.h>
+#include <Sim4DViewerServices.h>
+#include <SimModelViewer.h>
+#include <SimScheme.h>
+#include <VrDataExport.h>
+
+#include <vgx/CImage.h>
+#include <vgx/CPrimitiveRenderable.h>
+#include <vgx/CVisualNode.h>
+
+#include <json/json.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTest>
+#include <QVTRecordList.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+const int kTasks = 10000;
+const int kPerTask = 10;
+const int kFloors = 10;
+const int kRounds = 5;
+
+double timed(const std::function<void()> &work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+qint64 at(const QDate &d)
+{
+    return QDateTime(d, QTime(12, 0)).toMSecsSinceEpoch();
+}
+
+QVTTable table(const char *name)
+{
+    return MirelProject::instance()->table(QLatin1String(name));
+}
+
+vgx::CVisualNode *box()
+{
+    std::vector<vgx::CVec3f> v;
+    for (int i = 0; i < 8; ++i)
+        v.emplace_back(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1));
+    const uint32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    std::vector<uint32_t> idx;
+    for (const auto &q : quads)
+        idx.insert(idx.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
+    auto *r = new vgx::CPrimitiveRenderable;
+    r->SetVertexArray(v);
+    r->SetIndexArray(idx);
+    auto *node = new vgx::CVisualNode;
+    node->AddRenderable(r);
+    return node;
+}
+
+// 10^5 elements over ten floors sharing one box model, and 10^4 tasks of
+// ten elements each spread over a year.
+void buildProject()
+{
+    EdoManager *manager = MirelEdoManager::instance();
+    vgx::CRefPtr<vgx::CVisualNode> model(box());
+    QVTTable schedule = table("schedule");
+    QVTTable relations = table("schedule_edo");
+    QVTModel m = MirelProject::instance()->mainModel();
+    m.beginUpdate();
+    quint64 id = 1;
+    for (int t = 0; t < kTasks; ++t) {
+        QVTRecord task = schedule.newRecord();
+        const QDate start = QDate(2020, 1, 1).addDays(t % 360);
+        task.setAsInteger(QStringLiteral("schedule_type"), 0);
+        task.setAsString(QStringLiteral("start_date_plan"), start.toString(Qt::ISODate));
+        task.setAsString(QStringLiteral("end_date_plan"), start.addDays(5).toString(Qt::ISODate));
+        task.setAsInteger(QStringLiteral("relate_state"), 1);
+        task.setAsInteger(QStringLiteral("gantt_row"), t + 1);
+        schedule.append(task);
+        QVTRecordList rows = QVTRecordList::create();
+        for (int e = 0; e < kPerTask; ++e, ++id) {
+            const quint64 floor = 1 + id % kFloors;
+            auto *edo = new Edo(id, floor);
+            edo->setTypeId(1001);
+            edo->setSpecialtyId(1);
+            edo->setChunkID(QStringLiteral("bench"));
+            edo->setGraphicObject(manager->createMax3dGraphObj(id, model.get()));
+            manager->addEdo(edo);
+            QVTRecord r = relations.newRecord();
+            r.setAsUInt64(QStringLiteral("schedule_id"), task.id64());
+            r.setAsUInt64(QStringLiteral("edo_id"), id);
+            r.setAsUInt64(QStringLiteral("floor_id"), floor);
+            rows.add(r);
+        }
+        relations.append(rows);
+    }
+    m.endUpdate();
+}
+
+void benchShowDate(SimScheme &scheme, quint64 viewerId)
+{
+    SimModelViewer *viewer = scheme.viewer(viewerId);
+    const double first = timed([&] { viewer->showDate(at(QDate(2020, 6, 1))); });
+    // Both sides move the tracks by 15 days: the view to d, the loop to
+    // d + 15 days; the next round's date is 15 days after that.
+    std::vector<double> later, loop, zoom;
+    for (int r = 0; r < kRounds; ++r) {
+        const qint64 t = at(QDate(2020, 3, 1).addDays(30 * r));
+        later.push_back(timed([&] { viewer->showDate(t); }));
+        zoom.push_back(timed([&] { viewer->zoomAllToScene(); }));
+        const double next = double(at(QDate(2020, 3, 16).addDays(30 * r)));
+        loop.push_back(timed([&] {
+            for (SimElementTrack *track : qAsConst(viewer->elementTracks()))
+                track->apply(next);
+        }));
+    }
+    std::printf("tracks %d, movies %d\n", viewer->elementTracks().size(), viewer->scheduleMovies().size());
+    std::printf("first showDate (%d tasks, %d elements)  %8.1f ms (goal <= 3000)\n", kTasks, kTasks * kPerTask, first);
+    std::printf("later showDate %8.1f ms, hand loop %8.1f ms: ratio %.2f (goal <= 1.3), absolute goal <= 50 ms"
+                " (of it fitting the view %.1f ms)\n",
+                median(later), median(loop), median(later) / median(loop), median(zoom));
+}
+
+void benchComposeFrame(SimScheme &scheme)
+{
+    QImage frame(1920, 1080, QImage::Format_RGB888);
+    const QPoint origin = scheme.mapToGlobal(QPoint(0, 0));
+    std::vector<double> compose, floor;
+    std::vector<uchar> block;
+    for (int r = 0; r < kRounds; ++r) {
+        compose.push_back(timed([&] { scheme.composeFrame(double(at(QDate(2020, 6, 1))), &frame, &origin, 1.0, 1.0); }));
+        floor.push_back(timed([&] {
+            for (KRVDockItem *dock : scheme.docks()) {
+                auto *viewer = qobject_cast<SimModelViewer *>(dock->widget());
+                viewer->playTo(at(QDate(2020, 6, 1)));
+                vgx::CRefPtr<vgx::CImage> image(viewer->createOffscreenBuffer(viewer->width(), viewer->height()));
+                if (!image)
+                    continue;
+                block.resize(image->ByteCount());
+                std::memcpy(block.data(), image->Data(), image->ByteCount());
+                std::memcpy(frame.bits(), block.data(), std::min<size_t>(block.size(), size_t(frame.sizeInBytes())));
+            }
+        }));
+    }
+    std::printf("composeFrame of %d viewports into 1920x1080 %8.1f ms (goal <= 40), read+memcpy %8.1f ms: ratio %.2f "
+                "(goal <= 1.5)\n",
+                int(scheme.docks().size()), median(compose), median(floor), median(compose) / median(floor));
+}
+
+void benchVrData()
+{
+    SimModelViewer viewer;
+    viewer.setViewerId(1);
+    const int tracks = 100000;
+    for (int i = 0; i < tracks; ++i) {
+        auto *track = new ElementStateTrack;
+        for (int f = 0; f < 3; ++f) {
+            StateEntry entry;
+            entry.stateType = f + 1;
+            entry.visible = f > 0;
+            entry.tran = 255 - 10 * f;
+            if (f == 1) {
+                entry.material = new vgx::CStateSet;
+                entry.material->SetDiffuse(vgx::CColor(0.2f, 0.4f, 0.6f, 1.0f));
+            }
+            track->file(1.5e12 + 86400000.0 * (i % 100 + f), entry);
+        }
+        viewer.elementTracks().insert(quint64(i + 1), track);
+    }
+    // The same document, built beforehand, written by the styled writer.
+    Json::Value root;
+    {
+        Json::Reader reader;
+        const QByteArray text = VrDataExport::document(&viewer);
+        reader.parse(text.constData(), text.constData() + text.size(), root, false);
+    }
+    std::vector<double> ours, writer;
+    for (int r = 0; r < 3; ++r) {
+        ours.push_back(timed([&] { (void)VrDataExport::document(&viewer); }));
+        writer.push_back(timed([&] {
+            Json::StyledWriter w;
+            (void)w.write(root);
+        }));
+    }
+    std::printf("VR document of %d tracks x 3 frames %8.1f ms, styled writer alone %8.1f ms: ratio %.2f (goal <= 1.3)\n",
+                tracks, median(ours), median(writer), median(ours) / median(writer));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "bench_sim4d_scheme draws: run it under an X display (Xvfb)\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    BenchProject project(QStringLiteral("schemes"));
+    if (!project.isOpen())
+        return 1;
+    Sim4DViewerServices::ensureInstalled();
+    CurrentSchedulePlan::instance()->setKind(0);
+    buildProject();
+    const QVTRecord sim = Sim4DModule::Sim4DModuleQVTHandle::instance()->CreateSimScheme(
+        QStringLiteral("bench"), 60, QDate(2020, 1, 1), QDate(2020, 12, 31));
+    const quint64 first = table("simulate_viewer")
+                              .createRecordList(QStringLiteral("simulation_id = %1").arg(sim.id64()))
+                              .at(0)
+                              .id64();
+    {
+        SimScheme scheme(sim.id64());
+        scheme.resize(1920, 1080);
+        scheme.show();
+        QTest::qWaitForWindowExposed(&scheme);
+        benchShowDate(scheme, first);
+    }
+    for (int i = 0; i < 3; ++i)
+        Sim4DModule::Sim4DModuleQVTHandle::instance()->CreateSimSchemeViewer(sim.id64(), QStringLiteral("v%1").arg(i));
+    {
+        // Four small viewports over the same building: the frame's cost,
+        // not the first building of the tracks.
+        table("schedule").clear();
+        SimScheme scheme(sim.id64());
+        scheme.resize(1920, 1080);
+        scheme.show();
+        QTest::qWaitForWindowExposed(&scheme);
+        QTest::qWait(100);
+        benchComposeFrame(scheme);
+    }
+    benchVrData();
+    return 0;
+}
