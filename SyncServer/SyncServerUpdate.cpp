@@ -20,6 +20,7 @@
 #include <ScheduleRollUp.h>
 #include <ZYVProgressBar.h>
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -179,7 +180,10 @@ bool SyncServer::update()
     step(QStringLiteral("正在获取成本数据..."));
     m_client->pullCostData();
     clearDeletedIds();
-    deleteTree(Singleton<Global>::instance()->projectAppDir + QStringLiteral("ExtractDir/"));
+    // Only inside a project folder: an empty one would name a folder of the working directory.
+    const QString appDir = Singleton<Global>::instance()->projectAppDir;
+    if (!appDir.isEmpty())
+        deleteTree(QDir(appDir).filePath(QStringLiteral("ExtractDir/")));
     m_client->setLastError(nullptr);
 
     step(QStringLiteral("正在刷新生产计划数据..."));
