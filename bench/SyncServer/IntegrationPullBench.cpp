@@ -7,6 +7,7 @@
 #include "SyncZyvViewServer.h"
 
 #include <Global.h>
+#include <HttpRequest.h>
 #include <MirelProject.h>
 
 #include <QApplication>
@@ -191,6 +192,24 @@ int main(int argc, char **argv)
         for (const QString &name : SyncZYVViewSpace::SyncZyvViewServer::tableNames())
             tableRows += MirelProject::instance()->zyvViewTable(name).recordCount();
     }
+    // For the reading: the 17 transfers alone, through the same client.
+    double transfers = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const int first = server.requests().size();
+        SyncZYVViewSpace::SyncZyvViewServer puller;
+        puller.run(nullptr);
+        const QList<LoopbackHttpServer::Request> sent = server.requests().mid(first);
+        QElapsedTimer clock;
+        clock.start();
+        for (const LoopbackHttpServer::Request &r : sent) {
+            HttpCall call = SyncZYVViewSpace::SyncZyvViewServer::buildRequest(server.baseUrl() + QString::fromUtf8(r.rawTarget.mid(1)));
+            call.method = r.method;
+            call.body = r.body;
+            HttpRequest::send(call);
+        }
+        transfers = std::min(transfers, clock.nsecsElapsed() / 1e9);
+    }
+    std::printf("the 17 transfers alone: %.3f s\n", transfers);
     std::printf("integration pull of %d rows: %.3f s; floor (QJsonDocument + SQLite, %d rows) %.3f s; ratio "
                 "pull/floor %.2f (limit 1.5)\n",
                 tableRows, pull, floorRows, floor, pull / floor);
