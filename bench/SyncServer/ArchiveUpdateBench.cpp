@@ -3,6 +3,7 @@
 // 7z unpacking them, JsonCpp parsing their files and in-memory SQLite
 // upserting the rows in one transaction. Prints both times and the ratio
 // update / floor (judged: <= 1.5).
+#include "BenchProject.h"
 #include "CloudTestServer.h"
 #include "NetworkDataServer.h"
 #include "SyncServer.h"
@@ -34,21 +35,6 @@ const QStringList kTables{"craft_library",         "feature_animation",     "mat
                           "simulate_display_plan", "simulate_viewer",       "simulation",
                           "user_animation"};
 const int kRowsPerTable = 10000;
-
-bool openProject(const QTemporaryDir &dir)
-{
-    Global *g = Singleton<Global>::instance();
-    g->appDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
-    const QString descriptor = MirelProject::createLocal(dir.path(), QStringLiteral("bench"));
-    if (descriptor.isEmpty() || !MirelProject::openLocal(descriptor)) {
-        std::fprintf(stderr, "cannot open a project: %s\n", qPrintable(MirelProject::lastError()));
-        return false;
-    }
-    g->token = QStringLiteral("Bearer bench");
-    g->tenantID = QStringLiteral("7");
-    g->orgId = 7;
-    return true;
-}
 
 // Revisions 0 for the tables, and none of their rows: everything comes new.
 void resetProject()
@@ -144,7 +130,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    if (!openProject(dir))
+    if (!openBenchProject(dir))
         return 1;
     CloudTestServer cloud;
     cloud.setCredentials(QStringLiteral("Bearer bench"), QStringLiteral("7"));

@@ -3,6 +3,7 @@
 // lists, next to the same requests sent bare in the same order through the
 // program's HTTP client. Prints both times and the ratio update / bare
 // (judged: update <= 1 s, ratio <= 1.3); best of 25 runs each.
+#include "BenchProject.h"
 #include "LoopbackHttpServer.h"
 #include "NetworkDataServer.h"
 #include "SyncServer.h"
@@ -20,21 +21,6 @@
 namespace {
 
 using testsupport::LoopbackHttpServer;
-
-bool openProject(const QTemporaryDir &dir)
-{
-    Global *g = Singleton<Global>::instance();
-    g->appDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
-    const QString descriptor = MirelProject::createLocal(dir.path(), QStringLiteral("bench"));
-    if (descriptor.isEmpty() || !MirelProject::openLocal(descriptor)) {
-        std::fprintf(stderr, "cannot open a project: %s\n", qPrintable(MirelProject::lastError()));
-        return false;
-    }
-    g->token = QStringLiteral("Bearer bench");
-    g->tenantID = QStringLiteral("7");
-    g->orgId = 7;
-    return true;
-}
 
 // Every service of the update answers with an empty result.
 void answerEmpty(LoopbackHttpServer &server)
@@ -92,7 +78,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    if (!openProject(dir))
+    if (!openBenchProject(dir))
         return 1;
     LoopbackHttpServer server;
     answerEmpty(server);

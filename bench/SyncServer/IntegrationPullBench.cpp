@@ -2,6 +2,7 @@
 // loopback server, next to QJsonDocument parsing the same 17 bodies plus
 // in-memory SQLite inserting the same rows in one transaction. Prints both
 // times and the ratio pull / floor (judged: <= 1.5); best of 3 runs each.
+#include "BenchProject.h"
 #include "LoopbackHttpServer.h"
 #include "NetworkDataServer.h"
 #include "SyncZyvViewServer.h"
@@ -25,20 +26,6 @@ namespace {
 using testsupport::LoopbackHttpServer;
 
 const int kRowsPerList = 7000; // 14 lists with rows: 98,000, plus 2,000 model points
-
-bool openProject(const QTemporaryDir &dir)
-{
-    Global *g = Singleton<Global>::instance();
-    g->appDir = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
-    const QString descriptor = MirelProject::createLocal(dir.path(), QStringLiteral("bench"));
-    if (descriptor.isEmpty() || !MirelProject::openLocal(descriptor)) {
-        std::fprintf(stderr, "cannot open a project: %s\n", qPrintable(MirelProject::lastError()));
-        return false;
-    }
-    g->token = QStringLiteral("Bearer bench");
-    g->orgId = 7;
-    return true;
-}
 
 QJsonArray rows(int list, int count)
 {
@@ -165,7 +152,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    if (!openProject(dir))
+    if (!openBenchProject(dir))
         return 1;
     LoopbackHttpServer server;
     QList<QByteArray> replies;
