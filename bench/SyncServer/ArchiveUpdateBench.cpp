@@ -68,12 +68,15 @@ bool run(const QString &program, const QStringList &arguments)
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-double floorSeconds(const QStringList &urls, const QString &folder, int *rowsDone)
+// Less the time the loopback cloud spends in its handlers (it runs in this
+// process and answers from this thread).
+double floorSeconds(const QStringList &urls, const QString &folder, const LoopbackHttpServer &http, int *rowsDone)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(":memory:", &db);
     sqlite3_exec(db, "CREATE TABLE t (tbl TEXT, id INTEGER, name TEXT, order_no INTEGER, PRIMARY KEY (tbl, id))", nullptr,
                  nullptr, nullptr);
+    const qint64 served = http.handlerNsecs();
     QElapsedTimer clock;
     clock.start();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -118,7 +121,7 @@ double floorSeconds(const QStringList &urls, const QString &folder, int *rowsDon
     }
     sqlite3_finalize(put);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    const double s = clock.nsecsElapsed() / 1e9;
+    const double s = (clock.nsecsElapsed() - (http.handlerNsecs() - served)) / 1e9;
     sqlite3_close(db);
     return s;
 }
@@ -149,19 +152,28 @@ int main(int argc, char **argv)
     NetworkDataServer::setPollIntervalMs(20);
     Singleton<Global>::instance()->collaborationService = cloud.collaborationBase();
     SyncServer *sync = SyncServer::instance();
-    double update = 1e9, floor = 1e9;
+    // The update's time leaves out the loopback cloud's own work (building
+    // the archives from its store), which runs in this thread while the
+    // update waits for it.
+    double update = 1e9, floor = 1e9, served = 0;
     int rows = 0, floorRows = 0;
     for (int pass = 0; pass < 3; ++pass) {
         resetProject();
         const int first = cloud.http().requests().size();
         sync->setLastError(nullptr);
+        const qint64 servedBefore = cloud.http().handlerNsecs();
         QElapsedTimer clock;
         clock.start();
         if (!sync->update() || sync->lastError()) {
             std::fprintf(stderr, "update failed: %s\n", sync->lastError() ? qPrintable(sync->lastError()->message()) : "");
             return 1;
         }
-        update = std::min(update, clock.nsecsElapsed() / 1e9);
+        const qint64 wall = clock.nsecsElapsed();
+        const qint64 server = cloud.http().handlerNsecs() - servedBefore;
+        if ((wall - server) / 1e9 < update) {
+            update = (wall - server) / 1e9;
+            served = server / 1e9;
+        }
         rows = 0;
         for (const QString &name : kTables) {
             const int n = MirelProject::instance()->table(name).recordCount();
@@ -174,11 +186,11 @@ int main(int argc, char **argv)
         for (const LoopbackHttpServer::Request &r : cloud.http().requests().mid(first))
             if (r.method == "GET" && r.path().startsWith(QLatin1String("/doc/")))
                 urls << cloud.baseUrl() + QString::fromUtf8(r.rawTarget.mid(1));
-        floor = std::min(floor, floorSeconds(urls, dir.path(), &floorRows));
+        floor = std::min(floor, floorSeconds(urls, dir.path(), cloud.http(), &floorRows));
     }
-    std::printf("update of %d rows in %d archive tables: %.3f s; floor (curl + 7z + JsonCpp + SQLite, %d rows) %.3f s; "
-                "ratio update/floor %.2f (limit 1.5)\n",
-                rows, int(kTables.size()), update, floorRows, floor, update / floor);
+    std::printf("update of %d rows in %d archive tables: %.3f s (the loopback cloud's own %.3f s left out); floor (curl + 7z + "
+                "JsonCpp + SQLite, %d rows) %.3f s; ratio update/floor %.2f (limit 1.5)\n",
+                rows, int(kTables.size()), update, served, floorRows, floor, update / floor);
     MirelProject::instance()->close();
     return 0;
 }

@@ -107,6 +107,9 @@ public:
     int count(const QString &target) const { return targets().count(target); }
     // A header of the last request ("" when it had none).
     QByteArray lastHeader(const QByteArray &name) const;
+    // Time spent so far inside the handler routes: the server's own work,
+    // which benchmarks running it in their process leave out of a client's.
+    qint64 handlerNsecs() const { return m_handlerNsecs; }
 
     // A base URL on which nothing listens.
     static QString unreachableUrl();
@@ -132,6 +135,7 @@ private:
     QHash<QString, int> m_sequenceUse;
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    qint64 m_handlerNsecs = 0;
 };
 
 } // namespace testsupport
