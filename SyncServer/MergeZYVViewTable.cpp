@@ -15,6 +15,31 @@
 
 namespace SyncZYVViewSpace {
 
+namespace {
+
+// While one row's record is made, the table's key source answers with the
+// row's own key: the record takes it anyway, and asking the usual source
+// first costs a fresh random id per row.
+class RowKeySource : public IQVTQueryIDValueEvent
+{
+public:
+    RowKeySource(const QVTTable &table, quint64 key) : m_schema(table.tableSchema()), m_key(key)
+    {
+        m_previous = m_schema.onQueryIDValue();
+        m_schema.setOnQueryIDValue(QVTQueryIDValueEvent(this));
+    }
+    ~RowKeySource() override { m_schema.setOnQueryIDValue(m_previous); }
+    RowKeySource(const RowKeySource &) = delete;
+    RowKeySource &operator=(const RowKeySource &) = delete;
+    void onQueryIDValue(IQVTRecord *, QVariant *value) override { *value = QVariant(m_key); }
+
+private:
+    QVTTableSchema m_schema;
+    QVTQueryIDValueEvent m_previous;
+    quint64 m_key;
+};
+
+} // namespace
 
 MergeZYVViewTable::MergeZYVViewTable(const QString &tableName)
     : m_table(MirelProject::instance()->zyvViewTable(tableName))
@@ -149,12 +174,36 @@ void MergeZYVViewTable::buildFieldMap()
         const QVTFieldSchema field = fields.items(i);
         m_fieldMap.insert(fieldKey(field.fieldName()), qMakePair(i, converterFor(field.dataType())));
     }
+    m_keyMember.clear();
+    m_keyConverter = nullptr;
+    const int key = m_table.tableSchema().primaryKeyFieldIndex();
+    if (key >= 0 && key < fields.count()) {
+        m_keyMember = fieldKey(fields.items(key).fieldName());
+        m_keyConverter = converterFor(fields.items(key).dataType());
+    }
 }
 
 QVTRecord MergeZYVViewTable::fillRecord(const QJsonObject &object)
 {
     // A JSON object's members come in ascending key order, as a QVariantMap's would.
-    QVTRecord record = m_table.newRecord();
+    quint64 rowKey = 0;
+    if (m_keyConverter && !m_table.tableSchema().onQueryIDValue().isNull()) {
+        const QJsonValue value = object.value(m_keyMember);
+        if (!value.isNull() && !value.isUndefined()) {
+            const QVariant converted = m_keyConverter(value.toVariant());
+            bool ok = false;
+            const quint64 key = converted.isValid() ? converted.toULongLong(&ok) : 0;
+            if (ok)
+                rowKey = key;
+        }
+    }
+    QVTRecord record;
+    if (rowKey != 0) {
+        RowKeySource source(m_table, rowKey);
+        record = m_table.newRecord();
+    } else {
+        record = m_table.newRecord();
+    }
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QJsonValue value = it.value();
         if (value.isNull() || value.isUndefined())

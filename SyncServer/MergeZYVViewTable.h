@@ -61,6 +61,12 @@ protected:
     QVTTable m_table;
     QMap<QString, QPair<int, Converter>> m_fieldMap;
     QString m_errorText;
+
+private:
+    // The JSON member and converter of the key field; empty when the table
+    // has no key field.
+    QString m_keyMember;
+    Converter m_keyConverter = nullptr;
 };
 
 // The rows of one element in a table with element lists: ids split at ";"

@@ -18,9 +18,12 @@
 #include <KRVCommon.h>
 #include <MirelProject.h>
 #include <QVTRecord.h>
+#include <QVTTableSchema.h>
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QMap>
+#include <QSet>
 
 namespace {
 
@@ -222,6 +225,29 @@ TEST_F(IntegrationPullTest, FieldsAreFilledByTheNamingRuleAndTheirType)
     EXPECT_EQ(first.asString(QStringLiteral("code")), QStringLiteral("abc"));
     EXPECT_TRUE(t.records(1).asString(QStringLiteral("plan_time")).isEmpty());
     EXPECT_TRUE(t.records(1).asString(QStringLiteral("real_time")).isEmpty());
+}
+
+TEST_F(IntegrationPullTest, RowsKeepTheirOwnIdsAndRowsWithoutOneGetAFreshKey)
+{
+    const QVTTable t = zyv("virtual_disclosure_integration");
+    const QVTQueryIDValueEvent source = t.tableSchema().onQueryIDValue();
+    ASSERT_FALSE(source.isNull());
+    QJsonValue d = data(R"([{"id":"41","targetId":"1"},{"targetId":"2"},{"id":"42","targetId":"3"},{"targetId":"4"}])");
+    MergeDisclosureIntegration merger;
+    ASSERT_TRUE(merger.run(d));
+    ASSERT_EQ(t.recordCount(), 4);
+    QMap<QString, quint64> keys;
+    for (int i = 0; i < t.recordCount(); ++i)
+        keys.insert(t.records(i).asString(QStringLiteral("target_id")), t.records(i).id64());
+    EXPECT_EQ(keys.value(QStringLiteral("1")), 41u);
+    EXPECT_EQ(keys.value(QStringLiteral("3")), 42u);
+    const QSet<quint64> distinct(keys.begin(), keys.end());
+    EXPECT_EQ(distinct.size(), 4);
+    EXPECT_FALSE(distinct.contains(0u));
+    // The table's own key source answers again after the pull.
+    EXPECT_TRUE(t.tableSchema().onQueryIDValue() == source);
+    const quint64 later = t.newRecord().id64();
+    EXPECT_FALSE(distinct.contains(later));
 }
 
 TEST_F(IntegrationPullTest, EachMergerTurnsItsReplyIntoRows)
