@@ -75,7 +75,10 @@ void Sim4dTimerLine::scrollContentsBy(int dx, int dy)
         layoutContent();
     } else if (dx >= 0 && m_layoutOn && bar->value() > bar->minimumWidth()) {
         m_contentWidth -= m_growStep;
-        layoutContent();
+        if (m_stepsBack) // the floor layoutContent keeps, without the layout
+            m_contentWidth = std::max(m_contentWidth, width() + m_growStep);
+        else
+            layoutContent();
     }
 }
 
@@ -99,7 +102,26 @@ void Sim4dTimerLine::setIndicator(size_t timeInMs)
     const int margin = kIndicatorTicks * tick;
     const int x = int(std::trunc(double(timeInMs) / m_scale->msPerTick() * tick));
     QScrollBar *bar = horizontalScrollBar();
-    if (x > m_contentWidth - margin) {
+    if (x > m_contentWidth - margin && bar->maximum() > 0 && m_content->width() == m_contentWidth) {
+        // The steps below, followed on the numbers: the bar's range is the
+        // strip's width less the viewport's, and each growth lays out a
+        // strip one step wider. The strip is laid out once at the end.
+        const int view = m_contentWidth - bar->maximum();
+        int value = bar->value();
+        auto maximum = [&] { return m_contentWidth - view; };
+        while (x > m_contentWidth - margin) {
+            if (value >= maximum())
+                m_contentWidth += m_growStep;
+            const int next = std::min(value + m_growStep, maximum());
+            if (next != value) {
+                value = next;
+                if (value >= maximum())
+                    m_contentWidth += m_growStep;
+            }
+        }
+        layoutContent();
+        bar->setValue(bar->maximum());
+    } else if (x > m_contentWidth - margin) {
         // Scroll to the end in growth steps until the strip ends a margin
         // after the indicator.
         while (x > m_contentWidth - margin) {
@@ -120,8 +142,15 @@ void Sim4dTimerLine::setIndicator(size_t timeInMs)
         const int v = bar->value();
         if (x < v + margin) {
             const int n = (v + margin - x) / m_growStep;
+            // A step back never reaches past the narrowed strip's end, so
+            // the steps need not wait for its layout.
+            const int before = m_contentWidth;
+            m_stepsBack = true;
             for (int i = 0; i < n; ++i)
                 bar->setValue(bar->value() - m_growStep);
+            m_stepsBack = false;
+            if (m_contentWidth != before)
+                layoutContent();
         }
     }
     m_plane->setCurrentTime(timeInMs);

@@ -75,4 +75,6 @@ private:
     int m_rowOffset = 0;
     int m_growStep = 20;
     bool m_layoutOn = true;
+    // While stepping back: each step narrows the strip, laid out once after.
+    bool m_stepsBack = false;
 };

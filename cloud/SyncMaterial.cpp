@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QSet>
 
+#include <charconv>
 #include <cstdio>
 
 namespace {
@@ -151,9 +152,11 @@ QString cellText(const QVTRecord &r, int index, int type)
     case qdtFloat:
     case qdtDecimal:
     {
+        // nine places as "%.9f" writes them, always with a point
         char buffer[64];
-        const int n = std::snprintf(buffer, sizeof buffer, "%.9f", r.asFloat(index));
-        return n > 0 && n < int(sizeof buffer) ? QString::fromLatin1(buffer, n) : QString::asprintf("%.9f", r.asFloat(index));
+        const double v = r.asFloat(index);
+        const std::to_chars_result out = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 9);
+        return out.ec == std::errc() ? QString::fromLatin1(buffer, int(out.ptr - buffer)) : QString::asprintf("%.9f", v);
     }
     case qdtInt64:
         return QString::number(r.asInt64(index));

@@ -44,25 +44,27 @@ void forEachWatchedTable(const QVTModel &model, F fn)
     }
 }
 
-Json::Value parseFieldList(const QString &text)
-{
-    Json::Value value(Json::objectValue);
-    if (text.isEmpty())
-        return value;
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    const QByteArray bytes = text.toUtf8();
-    Json::Value parsed;
-    std::string errors;
-    if (reader->parse(bytes.constData(), bytes.constData() + bytes.size(), &parsed, &errors) && parsed.isObject())
-        value = parsed;
-    return value;
-}
-
 } // namespace
 
+struct ChangeLog::JsonState
+{
+    JsonState()
+        : reader(Json::CharReaderBuilder().newCharReader())
+        , writer(Json::StreamWriterBuilder().newStreamWriter())
+    {
+    }
+    std::unique_ptr<Json::CharReader> reader;
+    std::unique_ptr<Json::StreamWriter> writer;
+    std::ostringstream out;
+    QVTRecord row; // null: nothing cached
+    int recNo = -1;
+    QString text;
+    Json::Value fields;
+};
+
 ChangeLog::ChangeLog()
-    : m_insertHandler(std::make_unique<QVTAfterInsertRecordEventHandler>(
+    : m_json(std::make_unique<JsonState>())
+    , m_insertHandler(std::make_unique<QVTAfterInsertRecordEventHandler>(
           this, [](void *owner, IQVTRecord *r) { static_cast<ChangeLog *>(owner)->onRecordInserted(r); }))
     , m_deleteHandler(std::make_unique<QVTAfterDeleteRecordEventHandler>(
           this, [](void *owner, IQVTRecord *r) { static_cast<ChangeLog *>(owner)->onRecordDeleted(r); }))
@@ -109,14 +111,26 @@ void ChangeLog::detach()
     });
     m_model = QVTModel();
     m_table = QVTTable();
+    m_json->row = QVTRecord();
 }
 
 QVTRecord ChangeLog::findEntry(const QString &tableName, quint64 recordId) const
 {
     if (m_table.isNull())
         return QVTRecord();
+    // The entry written last, while it stays where it was: several fields
+    // of one record change in a row.
+    const JsonState &j = *m_json;
+    if (!j.row.isNull() && j.row.isInTable() && j.row.recNo() == j.recNo && j.row.table() == m_table
+        && j.row.asUInt64(kRecordId) == recordId && j.row.asString(kName) == tableName)
+        return j.row;
     // The id first: its index narrows the search to a row or two, where the
-    // table name would leave every entry of that table to compare.
+    // table name would leave every entry of that table to compare. Ids are
+    // rarely shared between tables: the first entry of the id is most often
+    // the one.
+    const QVTRecord first = m_table.locate(kRecordId, QVariant(recordId));
+    if (first.isNull() || first.asString(kName) == tableName)
+        return first;
     return m_table.locate(QStringLiteral("record_id;name"), QVariantList{recordId, tableName});
 }
 
@@ -198,12 +212,38 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
             return;
         row.setAsInteger(kAction, Updated);
     }
-    Json::Value fields = parseFieldList(row.asString(kFieldList));
-    GlobalUtils::writeQvtFieldToJson(field, fields);
-    // Making a writer costs more than writing a short list: one per thread
-    // serves all (a writer keeps state while it writes).
-    static thread_local const std::unique_ptr<Json::StreamWriter> writer(Json::StreamWriterBuilder().newStreamWriter());
-    std::ostringstream text;
-    writer->write(fields, &text);
-    row.setAsString(kFieldList, QString::fromStdString(text.str()));
+    GlobalUtils::writeQvtFieldToJson(field, fieldsOf(row));
+    writeFields(row);
+}
+
+Json::Value &ChangeLog::fieldsOf(const QVTRecord &row)
+{
+    JsonState &j = *m_json;
+    const QString text = row.asString(kFieldList);
+    if (!j.row.isNull() && j.row == row && j.text == text)
+        return j.fields;
+    j.row = QVTRecord();
+    j.fields = Json::Value(Json::objectValue);
+    if (text.isEmpty())
+        return j.fields;
+    const QByteArray bytes = text.toUtf8();
+    Json::Value parsed;
+    std::string errors;
+    if (j.reader->parse(bytes.constData(), bytes.constData() + bytes.size(), &parsed, &errors) && parsed.isObject())
+        j.fields.swap(parsed);
+    return j.fields;
+}
+
+void ChangeLog::writeFields(QVTRecord &row)
+{
+    JsonState &j = *m_json;
+    j.row = QVTRecord();
+    j.out.str(std::string());
+    j.out.clear();
+    j.writer->write(j.fields, &j.out);
+    const QString text = QString::fromStdString(j.out.str());
+    row.setAsString(kFieldList, text);
+    j.text = text;
+    j.recNo = row.recNo();
+    j.row = row;
 }

@@ -10,6 +10,8 @@
 #include <QVTModel.h>
 #include <QVTRecordEventHandlers.h>
 
+#include <json/value.h>
+
 #include <memory>
 
 class ChangeLog : public QObject
@@ -45,6 +47,15 @@ private:
     void onFieldUpdated(IQVTField *field, bool flag);
     void logFieldUpdate(IQVTField *field);
     QVTRecord findEntry(const QString &tableName, quint64 recordId) const;
+    // The entry's field list as JSON: the one last written when the entry
+    // still holds that text, else parsed from the entry.
+    Json::Value &fieldsOf(const QVTRecord &row);
+    void writeFields(QVTRecord &row);
+
+    // One JSON reader and writer for every entry, and the field list last
+    // written (most edits touch several fields of one record in a row).
+    struct JsonState;
+    std::unique_ptr<JsonState> m_json;
 
     std::unique_ptr<QVTAfterInsertRecordEventHandler> m_insertHandler;
     std::unique_ptr<QVTAfterDeleteRecordEventHandler> m_deleteHandler;

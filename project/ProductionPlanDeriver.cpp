@@ -4,9 +4,11 @@
 #include "MirelProject.h"
 
 #include <EdoManager.h>
+#include <QVTFieldSchemas.h>
 #include <QVTModel.h>
 #include <QVTRecordList.h>
 #include <QVTTable.h>
+#include <QVTTableSchema.h>
 
 #include <QHash>
 #include <QRegularExpression>
@@ -120,6 +122,31 @@ void ProductionPlanDeriver::clearElementRelations(quint64 categoryId)
         edos.model().batchRemoveRecord(rows);
 }
 
+namespace {
+
+// A field written by its index, found once; by its name when the table
+// lacks it (the write then fails as a write by name does).
+struct Column
+{
+    Column(const QVTFieldSchemas &fields, const QString &fieldName) : index(fields.indexOf(fieldName)), name(fieldName) {}
+    void set(QVTRecord &row, quint64 value) const
+    {
+        index >= 0 ? row.setAsUInt64(index, value) : row.setAsUInt64(name, value);
+    }
+    void set(QVTRecord &row, int value) const
+    {
+        index >= 0 ? row.setAsInteger(index, value) : row.setAsInteger(name, value);
+    }
+    void set(QVTRecord &row, const QString &value) const
+    {
+        index >= 0 ? row.setAsString(index, value) : row.setAsString(name, value);
+    }
+    int index;
+    QString name;
+};
+
+} // namespace
+
 void ProductionPlanDeriver::deriveElementRelations(quint64 categoryId)
 {
     const QVTTable segments = table("plan_segment_relation");
@@ -138,12 +165,40 @@ void ProductionPlanDeriver::deriveElementRelations(quint64 categoryId)
         }
     }
 
+    // An element listed on two floors goes into its segment's list once.
+    for (auto it = bySegment.begin(); it != bySegment.end(); ++it) {
+        QVector<Edo *> &list = it.value();
+        if (list.size() < 2)
+            continue;
+        QVector<Edo *> once;
+        once.reserve(list.size());
+        if (list.size() <= 16) {
+            for (Edo *edo : list)
+                if (!once.contains(edo))
+                    once.append(edo);
+        } else {
+            QSet<Edo *> seen;
+            for (Edo *edo : list)
+                if (!seen.contains(edo)) {
+                    seen.insert(edo);
+                    once.append(edo);
+                }
+        }
+        list.swap(once);
+    }
+
     std::map<quint64, QVTRecord> related;
     // Two relation rows of one task naming one segment would relate its
     // elements twice and double their quantities: each pair goes in once.
-    QSet<QPair<quint64, Edo *>> made;
+    // An element is in one segment's list only, so a repeated (task,
+    // segment) pair is what would repeat (task, element) pairs.
+    QSet<QPair<quint64, quint64>> made;
     QVTRecordList rows = QVTRecordList::create();
     const QString schedule_id = QStringLiteral("schedule_id");
+    const QVTFieldSchemas edoFields = edos.tableSchema().fieldSchemas();
+    const Column scheduleColumn(edoFields, schedule_id), edoColumn(edoFields, QStringLiteral("edo_id")),
+        floorColumn(edoFields, QStringLiteral("floor_id")), typeColumn(edoFields, QStringLiteral("element_type_id")),
+        kindColumn(edoFields, QStringLiteral("edo_type")), nameColumn(edoFields, QStringLiteral("edo_name"));
     for (int i = 0; i < segments.recordCount(); ++i) {
         const QVTRecord relation = segments.records(i);
         const quint64 taskId = relation.asUInt64(schedule_id);
@@ -154,17 +209,17 @@ void ProductionPlanDeriver::deriveElementRelations(quint64 categoryId)
         if (found == bySegment.cend() || found->isEmpty())
             continue;
         related.emplace(taskId, task);
+        if (made.contains(qMakePair(taskId, found.key())))
+            continue;
+        made.insert(qMakePair(taskId, found.key()));
         for (Edo *edo : *found) {
-            if (made.contains(qMakePair(taskId, edo)))
-                continue;
-            made.insert(qMakePair(taskId, edo));
             QVTRecord row = edos.newRecord();
-            row.setAsUInt64(schedule_id, taskId);
-            row.setAsUInt64(QStringLiteral("edo_id"), edo->edoID());
-            row.setAsUInt64(QStringLiteral("floor_id"), edo->floorID());
-            row.setAsInteger(QStringLiteral("element_type_id"), edo->elementTypeID());
-            row.setAsInteger(QStringLiteral("edo_type"), edo->isSlice() ? 2 : 1);
-            row.setAsString(QStringLiteral("edo_name"), edo->name());
+            scheduleColumn.set(row, taskId);
+            edoColumn.set(row, edo->edoID());
+            floorColumn.set(row, edo->floorID());
+            typeColumn.set(row, edo->elementTypeID());
+            kindColumn.set(row, edo->isSlice() ? 2 : 1);
+            nameColumn.set(row, edo->name());
             rows.add(row);
         }
     }

@@ -1,9 +1,11 @@
 #include "ProjectHooks.h"
 
+#include <AxisManager.h>
+
 namespace ProjectHooks {
 
 std::function<bool()> animationModified;
-std::function<void()> releaseAxisGrids;
+std::function<void()> releaseAxisGrids = &ZYVAxisNet::AxisManager::ReleaseIns;
 std::function<void()> loadMaterialLibrary;
 std::function<QString(bool)> updateFromCloud;
 std::function<void(const QString &)> reportUpdateFailure;

@@ -12,7 +12,7 @@ namespace ProjectHooks {
 
 // Unsaved changes in the animation document.
 extern std::function<bool()> animationModified;
-// Released when a project closes.
+// Released when a project closes (the axis manager's ReleaseIns).
 extern std::function<void()> releaseAxisGrids;
 // Called when a project has been opened.
 extern std::function<void()> loadMaterialLibrary;

@@ -10,17 +10,78 @@
 #include <QVTRecord.h>
 #include <QVTTable.h>
 
+#include <cerrno>
+#include <cstring>
+#include <pthread.h>
+#include <sys/random.h>
+
 namespace GlobalUtils {
 
 namespace {
 
-// The GUID text in a 64-byte buffer; its length, or -1.
+// Random bytes from the kernel, drawn in blocks: one system call serves
+// many GUIDs. Each thread has its own block; a forked child drops its copy
+// so that it never repeats its parent's GUIDs.
+struct RandomPool
+{
+    unsigned char bytes[4096];
+    size_t left = 0;
+};
+
+thread_local RandomPool t_pool;
+
+void forgetPool()
+{
+    std::memset(t_pool.bytes, 0, sizeof t_pool.bytes);
+    t_pool.left = 0;
+}
+
+bool randomBytes(unsigned char *out, size_t n)
+{
+    static const bool hooked = pthread_atfork(nullptr, nullptr, forgetPool) == 0;
+    if (!hooked)
+        return false;
+    RandomPool &p = t_pool;
+    if (p.left < n) {
+        size_t got = 0;
+        while (got < sizeof p.bytes) {
+            const ssize_t r = getrandom(p.bytes + got, sizeof p.bytes - got, 0);
+            if (r < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            got += size_t(r);
+        }
+        p.left = sizeof p.bytes;
+    }
+    unsigned char *from = p.bytes + sizeof p.bytes - p.left;
+    std::memcpy(out, from, n);
+    std::memset(from, 0, n);
+    p.left -= n;
+    return true;
+}
+
+// The text of a new random (version 4) GUID in a 64-byte buffer: its 16
+// bytes as 32 upper-case hexadecimal digits. Its length, or -1.
 int guidText(char *buffer)
 {
-    const QUuid g = QUuid::createUuid();
-    return formatNarrowText(buffer, "%08X%04X%04X%02X%02X%02X%02X%02X%02X%02X%02X", g.data1, g.data2, g.data3,
-                            g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6],
-                            g.data4[7]);
+    unsigned char b[16];
+    if (!randomBytes(b, sizeof b)) {
+        const QUuid g = QUuid::createUuid();
+        return formatNarrowText(buffer, "%08X%04X%04X%02X%02X%02X%02X%02X%02X%02X%02X", g.data1, g.data2, g.data3,
+                                g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6],
+                                g.data4[7]);
+    }
+    b[6] = (b[6] & 0x0F) | 0x40; // version 4
+    b[8] = (b[8] & 0x3F) | 0x80; // variant 1
+    static const char digits[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < sizeof b; ++i) {
+        buffer[2 * i] = digits[b[i] >> 4];
+        buffer[2 * i + 1] = digits[b[i] & 0x0F];
+    }
+    buffer[32] = '\0';
+    return 32;
 }
 
 } // namespace

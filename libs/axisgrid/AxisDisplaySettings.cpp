@@ -18,7 +18,13 @@ AxisDisplaySettings::AxisDisplaySettings()
 
 std::wstring AxisDisplaySettings::DefaultFontPath()
 {
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/Fonts/simhei.ttf");
-    if (QFileInfo(path).isFile()) return path.toStdWString();
-    return {};
+    auto lookUp = [] {
+        const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/Fonts/simhei.ttf");
+        return QFileInfo(path).isFile() ? path.toStdWString() : std::wstring();
+    };
+    // Looked up once the program folder is known: every net makes its
+    // settings, and the folder does not change while the program runs.
+    if (!QCoreApplication::instance()) return lookUp();
+    static const std::wstring found = lookUp();
+    return found;
 }

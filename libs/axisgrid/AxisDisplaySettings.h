@@ -49,6 +49,7 @@ public:
     void SetLineColor(const vgx::CColor &c) { lineColor = c; }
     void SetTextColor(const vgx::CColor &c) { textColor = c; }
     void SetFontPath(const std::wstring &p) { fontPath = p; }
+    void SetTextAngle(double v) { textAngle = v; }
 
     // Dimension of one arc: the arc offset by offset, its ticks and its text
     // (the swept angle in whole degrees unless a text is given, which then

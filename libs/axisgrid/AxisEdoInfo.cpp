@@ -1,5 +1,7 @@
 #include "AxisEdoInfo.h"
 
+#include "PXMAxisGraphicObject.h"
+
 #include <stdexcept>
 
 namespace ZYVAxisNet {
@@ -28,6 +30,12 @@ AxisEdoInfo::AxisEdoInfo() : properties(initialProperties())
 }
 
 AxisEdoInfo::~AxisEdoInfo() = default;
+
+std::shared_ptr<IGraphicObject> AxisEdoInfo::GetGraphicObject()
+{
+    if (!graphicObject) graphicObject = std::make_shared<PXMAxisGraphicObject>(this);
+    return graphicObject;
+}
 
 QString &AxisEdoInfo::Property(const QString &key)
 {

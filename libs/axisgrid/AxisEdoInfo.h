@@ -13,10 +13,13 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+class IGraphicObject;
 
 namespace ZYVAxisNet {
 
@@ -104,6 +107,8 @@ public:
     int32_t netKind = -1;
     int32_t orderIndex = 0;
     QStringList revitGridPieces;
+    // The record's graphic object, made on the first GetGraphicObject.
+    std::shared_ptr<IGraphicObject> graphicObject;
     std::array<std::vector<AxisEntry>, 4> sideEntries;
     QString singleAxisLabel;
     int32_t singleAxisLabelStyle = 0;
@@ -113,6 +118,10 @@ public:
     QString &Property(const QString &key);
     // Strict read: std::out_of_range for an absent key.
     const QString &PropertyAt(const QString &key) const;
+
+    // The record's PXMAxisGraphicObject, made on the first call; the same
+    // object on every call.
+    std::shared_ptr<IGraphicObject> GetGraphicObject();
 
     int32_t GetNetKind() const { return netKind; }
     void SetNetKind(int32_t kind) { netKind = kind; }

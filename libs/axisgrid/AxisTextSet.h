@@ -23,6 +23,9 @@ public:
     void AddDimText(const AxisTextItem &item, int side) { m_dimTexts[size_t(side)].push_back(item); }
     const std::vector<AxisTextItem> &Labels(int side) const { return m_labels[m_shared ? 0 : size_t(side)]; }
     const std::vector<AxisTextItem> &DimTexts(int side) const { return m_dimTexts[m_shared ? 0 : size_t(side)]; }
+    // The side's own lists (the shared flag not applied); side 0 to 3.
+    std::vector<AxisTextItem> &LabelList(int side) { return m_labels[size_t(side)]; }
+    std::vector<AxisTextItem> &DimTextList(int side) { return m_dimTexts[size_t(side)]; }
     // A side above 3 appends nothing.
     void AppendLabels(std::vector<AxisTextItem> &out, int side) const { append(m_labels, out, side); }
     void AppendDimTexts(std::vector<AxisTextItem> &out, int side) const { append(m_dimTexts, out, side); }

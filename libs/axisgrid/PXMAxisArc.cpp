@@ -11,4 +11,5 @@ PXMAxisArc::PXMAxisArc(PXMAxisLineDec *owner, vgx::CRefPtr<vgx::CCurve2d> curve,
 void PXMAxisArc::BuildRenderable(const vgx::CColor &colour)
 {
     addLineRenderable(this, meshCurveLines(m_curve.get(), *m_settings), colour);
+    takeRecordId(this, m_owner);
 }

@@ -19,3 +19,7 @@ public:
 protected:
     ~PXMAxisLine() override = default;
 };
+
+// The record id of the net that owns the owner's direction net becomes the
+// visual's object id; without a direction net the id stays.
+LATTAN_EXPORT void takeRecordId(PXMAxisLine *visual, const PXMAxisLineDec *owner);

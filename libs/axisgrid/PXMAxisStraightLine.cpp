@@ -3,6 +3,7 @@
 #include "AxisDisplaySettings.h"
 #include "LineRenderable.h"
 
+
 PXMAxisStraightLine::PXMAxisStraightLine(PXMAxisLineDec *owner, vgx::CRefPtr<vgx::CCurve2d> curve,
                                          const AxisDisplaySettings *settings)
     : m_curve(std::move(curve)), m_settings(settings), m_owner(owner)
@@ -20,4 +21,5 @@ void PXMAxisStraightLine::BuildRenderable(const vgx::CColor &colour)
         v = {vgx::CVec3f(float(a.x), float(a.y), z), vgx::CVec3f(float(b.x), float(b.y), z)};
     }
     addLineRenderable(this, std::move(v), colour);
+    takeRecordId(this, m_owner);
 }

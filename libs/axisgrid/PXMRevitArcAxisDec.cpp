@@ -4,6 +4,7 @@
 #include "PXMAuxAxis.h"
 #include "PXMAxisArc.h"
 #include "PXMAxisLabel.h"
+#include "PXMRevitAxisNet.h"
 
 PXMRevitArcAxisDec::PXMRevitArcAxisDec(vgx::CRefPtr<vgx::CCurve2d> curve, AxisDisplaySettings *settings,
                                        const std::wstring &name, int32_t labelMode, PXMRevitAxisNet *net)
@@ -16,7 +17,7 @@ void PXMRevitArcAxisDec::Build()
     const double saved = m_settings->GetLeaderLength();
     m_settings->SetLeaderLength(saved * 0.6);
     vgx::CRefPtr<PXMAxisArc> arc(new PXMAxisArc(this, m_curve, m_settings));
-    arc->Tag().SetObjID(Tag().GetObjID());
+    arc->Tag().SetObjID(m_net ? m_net->GetRawId() : Tag().GetObjID());
     arc->BuildRenderable(m_settings->GetAxisColor());
     AddChild(arc.get());
     if (m_curve && !m_name.empty()) {

@@ -12,7 +12,8 @@ public:
 
     vgx::CRefPtr<vgx::CCurve2d> GetCurve() const override { return m_curve; }
     int GetDimLevel() const override { return m_dimLevel; }
-    // The arc takes the tag object id set beforehand (the net's raw id).
+    // The arc takes the net's raw id as its object id (the decoration's
+    // own id without a net).
     void Build() override;
     std::wstring GetName() const override { return m_name; }
     void SetName(const std::wstring &name) override { m_name = name; }

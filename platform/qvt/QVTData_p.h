@@ -133,6 +133,13 @@ struct FieldIndex {
     QHash<quint64, std::vector<RecordData *>> numKeys;
 };
 
+// Largest and smallest stored value of one field, nulls left out (null:
+// no value). Kept, like the field indexes, until a change of that field.
+struct ColumnExtremes {
+    EVLData max;
+    EVLData min;
+};
+
 struct Observer {
     int id;
     std::function<void()> reset;
@@ -146,6 +153,7 @@ struct TableData {
     IdIndexOf<RecordData> idIndex;
     bool idIndexValid = true;
     QHash<int, std::shared_ptr<FieldIndex>> fieldIndexes; // by slot
+    QHash<int, ColumnExtremes> extremes;                   // by slot
     quint64 nextKey = 0;
     std::vector<std::weak_ptr<ViewData>> views;
     std::vector<Observer> observers;
@@ -220,6 +228,8 @@ QString looseKey(const QString &name);
 // --- values
 QVariant toStorage(const FieldSchemaData &f, const QVariant &in);
 QVariant storageFromText(int dataType, const QString &text);
+// The variant type toStorage gives for a field of the data type.
+int storageType(int dataType);
 EVLData readValue(const RecordData *rec, const FieldSchemaData *f);
 quint64 recordKey(const RecordData *rec);
 QString enumCaptionOf(const FieldSchemaData &f, qint64 code);
@@ -232,6 +242,9 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
 void removeRecords(ModelData *m, std::vector<std::shared_ptr<RecordData>> recs, bool cascade);
 void clearTable(const std::shared_ptr<TableData> &t);
 void sortTable(const std::shared_ptr<TableData> &t, const QString &sortExpr, bool ascending);
+// The extremes of a plain field's stored values, counted on first use.
+const ColumnExtremes &columnExtremes(TableData *t, const FieldSchemaData *f);
+void widenExtremes(ColumnExtremes &x, const EVLData &v);
 // Stable sort by keys; key(record, i) gives the i-th key, desc[i] its direction.
 void sortRecords(std::vector<std::shared_ptr<RecordData>> &rows, const std::vector<bool> &desc,
                  const std::function<EVLData(RecordData *, size_t)> &key);

@@ -326,6 +326,19 @@ bool isNullOperand(const Node &n, Ctx &c)
     return eval(n, c).isNull();
 }
 
+// The table and field of a column query "table.field[...]".
+static TableData *bracketTable(const Node &n, Ctx &c, const FieldSchemaData **field)
+{
+    TableData *t = n.path[0].name.isEmpty() ? tableOf(c.rec, c.table) : findTableNear(tableOf(c.rec, c.table), n.path[0].name);
+    if (!t)
+        fail(c, n, QStringLiteral("Unknown table '%1'").arg(n.path[0].name), KRVException::UnknownName);
+    const int idx = t->schema->findField(n.path[1].name);
+    if (idx < 0)
+        fail(c, n, QStringLiteral("Unknown field '%1'").arg(n.path[1].name), KRVException::UnknownName);
+    *field = t->schema->fields[size_t(idx)].get();
+    return t;
+}
+
 EVLData eval(const Node &n, Ctx &c)
 {
     switch (n.op) {
@@ -473,13 +486,8 @@ EVLData eval(const Node &n, Ctx &c)
     case Op::Call:
         return evalCall(n, c);
     case Op::Bracket: {
-        TableData *t = n.path[0].name.isEmpty() ? tableOf(c.rec, c.table) : findTableNear(tableOf(c.rec, c.table), n.path[0].name);
-        if (!t)
-            fail(c, n, QStringLiteral("Unknown table '%1'").arg(n.path[0].name), KRVException::UnknownName);
-        const int idx = t->schema->findField(n.path[1].name);
-        if (idx < 0)
-            fail(c, n, QStringLiteral("Unknown field '%1'").arg(n.path[1].name), KRVException::UnknownName);
-        const FieldSchemaData *f = t->schema->fields[size_t(idx)].get();
+        const FieldSchemaData *f = nullptr;
+        TableData *t = bracketTable(n, c, &f);
         QVector<EVLData> col;
         if (n.args.empty()) {
             col.reserve(int(t->recs.size()));
@@ -526,6 +534,22 @@ QVector<EVLData> columnOf(const Node &arg, Ctx &c)
         return out;
     }
     return QVector<EVLData>{v};
+}
+
+// Calls fn with each value of the aggregate's argument, as columnOf gives
+// them; a whole column is read from the records without a copy.
+template <class F>
+void forEachInColumn(const Node &arg, Ctx &c, F &&fn)
+{
+    if (arg.op == Op::Bracket && arg.args.empty()) {
+        const FieldSchemaData *f = nullptr;
+        TableData *t = bracketTable(arg, c, &f);
+        for (const auto &r : t->recs)
+            fn(readValue(r.get(), f));
+        return;
+    }
+    for (const EVLData &v : columnOf(arg, c))
+        fn(v);
 }
 
 bool nameIs(const QString &name, const char *what)
@@ -631,11 +655,10 @@ EVLData evalCall(const Node &n, Ctx &c)
         if (nameIs(name, "Count") && (argc == 0 || (argc == 1 && n.args[0]->op == Op::Star)))
             return EVLData::fromInt(c.group ? qint64(c.group->size()) : 1);
         need(1);
-        const QVector<EVLData> col = columnOf(*n.args[0], c);
+        const Node &column = *n.args[0];
         if (nameIs(name, "Count")) {
             qint64 k = 0;
-            for (const EVLData &v : col)
-                k += v.isNull() ? 0 : 1;
+            forEachInColumn(column, c, [&](const EVLData &v) { k += v.isNull() ? 0 : 1; });
             return EVLData::fromInt(k);
         }
         if (nameIs(name, "Sum") || nameIs(name, "Avg")) {
@@ -643,28 +666,36 @@ EVLData evalCall(const Node &n, Ctx &c)
             qint64 is = 0;
             double ds = 0;
             int k = 0;
-            for (const EVLData &v : col) {
+            forEachInColumn(column, c, [&](const EVLData &v) {
                 if (v.isNull())
-                    continue;
+                    return;
                 ++k;
                 if (isIntegral(v))
                     is += v.rawInt();
                 else
                     allInt = false;
                 ds += v.asFloat();
-            }
+            });
             if (nameIs(name, "Avg"))
                 return k ? EVLData::fromFloat(ds / k) : EVLData();
             return allInt && k ? EVLData::fromInt(is) : EVLData::fromFloat(ds);
         }
         const bool isMax = nameIs(name, "Max");
+        if (column.op == Op::Bracket && column.args.empty()) {
+            const FieldSchemaData *f = nullptr;
+            TableData *t = bracketTable(column, c, &f);
+            if (f->kind != qfkCalculated) {
+                const ColumnExtremes &x = columnExtremes(t, f);
+                return isMax ? x.max : x.min;
+            }
+        }
         EVLData best;
-        for (const EVLData &v : col) {
+        forEachInColumn(column, c, [&](const EVLData &v) {
             if (v.isNull())
-                continue;
+                return;
             if (best.isNull() || (isMax ? compare(v, best) > 0 : compare(v, best) < 0))
                 best = v;
-        }
+        });
         return best;
     }
     if (nameIs(name, "getRecord")) {

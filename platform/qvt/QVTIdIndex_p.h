@@ -41,6 +41,12 @@ public:
         if (i != kNone)
             m_slots[i] = pack(hash(key), rec);
     }
+    // Room for n keys in all, growing as inserts one by one would.
+    void growFor(size_t n)
+    {
+        if (n * 4 > m_slots.size() * 3)
+            rehash(std::max(capacityFor(n), m_slots.size() * 2));
+    }
     // For a key not in the index; rec->idKey is key.
     void insert(quint64 key, R *rec)
     {

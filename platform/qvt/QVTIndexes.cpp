@@ -100,6 +100,7 @@ RecordData *findByKey(TableData *t, quint64 key)
 void resetSchemaIndexes(TableData *t)
 {
     t->fieldIndexes.clear();
+    t->extremes.clear();
     t->idIndexValid = false;
 }
 

@@ -7,6 +7,7 @@
 #include "QVTTableSchema.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 using namespace qvtd;
 
@@ -156,17 +157,42 @@ void QVTModel::rollback()
             break;
         }
         case UndoOp::Added: {
-            auto &v = t->recs;
-            auto pos = std::find(v.begin(), v.end(), op.rec);
-            if (pos != v.end()) {
-                unindexRecord(t, op.rec.get());
-                const int at = int(pos - v.begin());
-                v.erase(pos);
-                op.rec->inTable = false;
-                op.rec->pos = -1;
-                renumber(t, at);
+            // A run of additions (to any tables) is undone table by table,
+            // each in one pass: removals from different tables commute.
+            std::vector<std::pair<TableData *, std::unordered_set<RecordData *>>> added;
+            auto run = it;
+            for (; run != ops.rend() && run->kind == UndoOp::Added; ++run) {
+                TableData *rt = run->table.get();
+                if (added.empty() || added.back().first != rt) {
+                    auto same = std::find_if(added.begin(), added.end(), [rt](const auto &a) { return a.first == rt; });
+                    if (same == added.end()) {
+                        added.emplace_back(rt, std::unordered_set<RecordData *>());
+                        touched.push_back(rt);
+                    } else {
+                        std::iter_swap(same, added.end() - 1);
+                    }
+                }
+                added.back().second.insert(run->rec.get());
             }
-            t->fieldIndexes.clear();
+            it = std::prev(run);
+            for (auto &[rt, gone] : added) {
+                auto &v = rt->recs;
+                size_t lowest = v.size();
+                for (size_t i = 0; i < v.size(); ++i) {
+                    RecordData *r = v[i].get();
+                    if (!gone.count(r))
+                        continue;
+                    unindexRecord(rt, r);
+                    r->inTable = false;
+                    r->pos = -1;
+                    lowest = std::min(lowest, i);
+                }
+                v.erase(std::remove_if(v.begin() + long(lowest), v.end(),
+                                       [&gone](const std::shared_ptr<RecordData> &r) { return gone.count(r.get()) > 0; }),
+                        v.end());
+                renumber(rt, int(lowest));
+                rt->fieldIndexes.clear();
+            }
             break;
         }
         case UndoOp::Removed: {

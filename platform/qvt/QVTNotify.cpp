@@ -64,10 +64,13 @@ void flushNotifications(ModelData *m)
 
 void dataChanged(TableData *t, int slot)
 {
-    if (slot == -1)
+    if (slot == -1) {
         t->fieldIndexes.clear();
-    else if (slot >= 0)
+        t->extremes.clear();
+    } else if (slot >= 0) {
         t->fieldIndexes.remove(slot);
+        t->extremes.remove(slot);
+    }
     auto &views = t->views;
     views.erase(std::remove_if(views.begin(), views.end(),
                                [t, slot](const std::weak_ptr<ViewData> &w) {

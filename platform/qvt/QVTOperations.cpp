@@ -23,6 +23,10 @@ void writeValue(const std::shared_ptr<RecordData> &rec, const std::shared_ptr<Fi
 {
     if (sameStored(rec->value(f->slot), stored))
         return;
+    if (!rec->inTable) { // no table: no events, journal or indexes
+        rec->setRaw(f->slot, stored);
+        return;
+    }
     auto t = rec->table();
     ModelData *m = t ? t->model() : nullptr;
     const bool live = rec->inTable && t && m && m->eventsOn();
@@ -96,10 +100,20 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
 {
     if (recs.empty())
         return;
-    std::unordered_set<RecordData *> seen;
-    for (auto &r : recs) {
-        if (r->inTable || !seen.insert(r.get()).second)
+    // A record out of any table has no position: a mark there finds a
+    // record listed twice.
+    constexpr int kListed = -2;
+    for (size_t i = 0; i < recs.size(); ++i) {
+        RecordData *r = recs[i].get();
+        if (r->inTable || r->pos == kListed) {
+            for (size_t j = 0; j < i; ++j)
+                recs[j]->pos = -1;
             throw KRVException(QStringLiteral("The record is already in a table"), KRVException::State);
+        }
+        r->pos = kListed;
+    }
+    for (auto &r : recs) {
+        r->pos = -1;
         r = adopt(t, r);
     }
     ModelData *m = t->model();
@@ -112,12 +126,28 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
             r->values.resize(t->schema->nextSlot);
     }
     renumber(t.get(), int(at));
+    if (t->idIndexValid && recs.size() > 1)
+        t->idIndex.growFor(t->recs.size());
     for (auto &r : recs) {
         indexRecord(t.get(), r.get());
         bumpCounter(t.get(), r.get());
         journal(m, UndoOp{UndoOp::Added, t, r, -1, QVariant(), -1, {}});
     }
-    if (atEnd && !t->fieldIndexes.isEmpty()) {
+    if (atEnd && (!t->fieldIndexes.isEmpty() || !t->extremes.isEmpty())) {
+        // widen the counted extremes by the new values
+        for (auto it = t->extremes.begin(); it != t->extremes.end();) {
+            const FieldSchemaData *fs = nullptr;
+            for (const auto &f : t->schema->fields)
+                if (f->slot == it.key())
+                    fs = f.get();
+            if (!fs || fs->kind == qfkCalculated) {
+                it = t->extremes.erase(it);
+                continue;
+            }
+            for (auto &r : recs)
+                widenExtremes(it.value(), readValue(r.get(), fs));
+            ++it;
+        }
         // extend the built indexes instead of dropping them
         std::vector<int> built;
         for (auto it = t->fieldIndexes.begin(); it != t->fieldIndexes.end(); ++it)
@@ -159,11 +189,61 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
     }
 }
 
-static void cascade(std::vector<std::shared_ptr<RecordData>> &recs)
+namespace {
+
+// Records chosen for removal: one flag per position of each table.
+class RemovalMarks
 {
-    std::unordered_set<RecordData *> seen;
-    for (auto &r : recs)
-        seen.insert(r.get());
+public:
+    // Marks the record of the table; false when it was marked already.
+    bool mark(TableData *t, RecordData *r)
+    {
+        std::vector<char> &m = of(t);
+        if (r->pos < 0 || size_t(r->pos) >= t->recs.size() || t->recs[size_t(r->pos)].get() != r) {
+            renumber(t, 0); // positions out of step: count them again
+        }
+        char &flag = m[size_t(r->pos)];
+        if (flag)
+            return false;
+        flag = 1;
+        return true;
+    }
+    bool marked(TableData *t, const RecordData *r) { return of(t)[size_t(r->pos)] != 0; }
+
+private:
+    std::vector<char> &of(TableData *t)
+    {
+        for (auto &e : m_tables)
+            if (e.first == t)
+                return e.second;
+        m_tables.emplace_back(t, std::vector<char>(t->recs.size(), 0));
+        return m_tables.back().second;
+    }
+    std::vector<std::pair<TableData *, std::vector<char>>> m_tables;
+};
+
+// The aggregate links of the database's tables whose master is the table.
+using Links = std::vector<std::pair<TableData *, const FieldSchemaData *>>;
+Links aggregateLinksTo(const DatabaseData &db, const std::shared_ptr<TableData> &t)
+{
+    Links links;
+    for (const auto &dt : db.tables) {
+        for (const auto &f : dt->schema->fields) {
+            if (f->kind != qfkForeignKey || !f->aggregate)
+                continue;
+            const bool toMe = f->masterTableName.isEmpty() ? dt == t : sameName(f->masterTableName, t->schema->name);
+            if (toMe)
+                links.emplace_back(dt.get(), f.get());
+        }
+    }
+    return links;
+}
+
+} // namespace
+
+static void cascade(std::vector<std::shared_ptr<RecordData>> &recs, RemovalMarks &marks)
+{
+    std::vector<std::pair<TableData *, Links>> linksOf; // by master table, found once
     for (size_t i = 0; i < recs.size(); ++i) {
         auto t = recs[i]->table();
         if (!t || !recs[i]->inTable)
@@ -174,48 +254,57 @@ static void cascade(std::vector<std::shared_ptr<RecordData>> &recs)
         const quint64 key = recordKey(recs[i].get());
         if (key == 0)
             continue;
-        for (const auto &dt : db->tables) {
-            for (const auto &f : dt->schema->fields) {
-                if (f->kind != qfkForeignKey || !f->aggregate)
-                    continue;
-                const bool toMe = f->masterTableName.isEmpty() ? dt == t : sameName(f->masterTableName, t->schema->name);
-                if (!toMe)
-                    continue;
-                for (RecordData *d : qvtexpr::recordsWhereEquals(dt.get(), f.get(), EVLData::fromUInt(key)))
-                    if (d->inTable && seen.insert(d).second)
-                        recs.push_back(d->shared_from_this());
-            }
+        auto found = std::find_if(linksOf.begin(), linksOf.end(), [&t](const auto &e) { return e.first == t.get(); });
+        if (found == linksOf.end()) {
+            linksOf.emplace_back(t.get(), aggregateLinksTo(*db, t));
+            found = linksOf.end() - 1;
         }
+        const Links &links = found->second;
+        for (const auto &link : links)
+            for (RecordData *d : qvtexpr::recordsWhereEquals(link.first, link.second, EVLData::fromUInt(key)))
+                if (d->inTable && marks.mark(link.first, d))
+                    recs.push_back(d->shared_from_this());
     }
 }
 
 void removeRecords(ModelData *m, std::vector<std::shared_ptr<RecordData>> recs, bool withCascade)
 {
-    recs.erase(std::remove_if(recs.begin(), recs.end(),
-                              [](const std::shared_ptr<RecordData> &r) { return !r || !r->inTable || !r->table(); }),
-               recs.end());
+    RemovalMarks marks;
     {
-        std::unordered_set<RecordData *> seen;
-        recs.erase(std::remove_if(recs.begin(), recs.end(), [&](const std::shared_ptr<RecordData> &r) { return !seen.insert(r.get()).second; }),
-                   recs.end());
+        std::vector<std::shared_ptr<RecordData>> chosen;
+        chosen.reserve(recs.size());
+        for (auto &r : recs) {
+            if (!r || !r->inTable)
+                continue;
+            auto t = r->table();
+            if (t && marks.mark(t.get(), r.get()))
+                chosen.push_back(std::move(r));
+        }
+        recs.swap(chosen);
     }
     if (recs.empty())
         return;
     if (withCascade)
-        cascade(recs);
-    // per table: journal in descending position so that undo restores order
-    std::vector<std::shared_ptr<TableData>> tables;
+        cascade(recs, marks);
+    // per table, in the order the tables first come: journal in descending
+    // position so that undo restores order
+    std::vector<std::pair<std::shared_ptr<TableData>, std::vector<std::shared_ptr<RecordData>>>> groups;
     for (auto &r : recs) {
         auto t = r->table();
-        if (std::find(tables.begin(), tables.end(), t) == tables.end())
-            tables.push_back(t);
+        auto g = std::find_if(groups.rbegin(), groups.rend(), [&t](const auto &e) { return e.first == t; });
+        if (g == groups.rend()) {
+            groups.emplace_back(t, std::vector<std::shared_ptr<RecordData>>());
+            groups.back().second.push_back(r);
+        } else {
+            g->second.push_back(r);
+        }
     }
-    for (auto &t : tables) {
+    std::vector<std::shared_ptr<TableData>> tables;
+    for (auto &g : groups) {
+        const std::shared_ptr<TableData> &t = g.first;
+        std::vector<std::shared_ptr<RecordData>> &mine = g.second;
+        tables.push_back(t);
         ModelData *tm = t->model();
-        std::vector<std::shared_ptr<RecordData>> mine;
-        for (auto &r : recs)
-            if (r->table() == t)
-                mine.push_back(r);
         std::sort(mine.begin(), mine.end(), [](const auto &a, const auto &b) { return a->pos > b->pos; });
         int lowest = int(t->recs.size());
         for (auto &r : mine) {
@@ -223,10 +312,9 @@ void removeRecords(ModelData *m, std::vector<std::shared_ptr<RecordData>> recs, 
             unindexRecord(t.get(), r.get());
             lowest = std::min(lowest, r->pos);
         }
-        std::unordered_set<RecordData *> gone;
-        for (auto &r : mine)
-            gone.insert(r.get());
-        t->recs.erase(std::remove_if(t->recs.begin(), t->recs.end(), [&](const std::shared_ptr<RecordData> &r) { return gone.count(r.get()) > 0; }),
+        TableData *raw = t.get();
+        t->recs.erase(std::remove_if(t->recs.begin() + lowest, t->recs.end(),
+                                     [&](const std::shared_ptr<RecordData> &r) { return marks.marked(raw, r.get()); }),
                       t->recs.end());
         for (auto &r : mine) {
             r->inTable = false;
@@ -276,29 +364,29 @@ void clearTable(const std::shared_ptr<TableData> &t)
 void sortRecords(std::vector<std::shared_ptr<RecordData>> &rows, const std::vector<bool> &desc,
                  const std::function<EVLData(RecordData *, size_t)> &key)
 {
-    struct Item {
-        std::shared_ptr<RecordData> r;
-        std::vector<EVLData> keys;
-    };
-    std::vector<Item> items;
-    items.reserve(rows.size());
-    for (auto &r : rows) {
-        Item it{r, {}};
-        for (size_t i = 0; i < desc.size(); ++i)
-            it.keys.push_back(key(r.get(), i));
-        items.push_back(std::move(it));
-    }
-    std::stable_sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {
-        for (size_t i = 0; i < desc.size(); ++i) {
-            const int c = qvtexpr::compare(a.keys[i], b.keys[i]);
+    // the keys of row j at keys[j * k], one block; the positions are sorted
+    const size_t k = desc.size();
+    std::vector<EVLData> keys;
+    keys.reserve(rows.size() * k);
+    for (auto &r : rows)
+        for (size_t i = 0; i < k; ++i)
+            keys.push_back(key(r.get(), i));
+    std::vector<size_t> order(rows.size());
+    for (size_t j = 0; j < order.size(); ++j)
+        order[j] = j;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (size_t i = 0; i < k; ++i) {
+            const int c = qvtexpr::compare(keys[a * k + i], keys[b * k + i]);
             if (c != 0)
                 return desc[i] ? c > 0 : c < 0;
         }
         return false;
     });
-    rows.clear();
-    for (auto &it : items)
-        rows.push_back(std::move(it.r));
+    std::vector<std::shared_ptr<RecordData>> sorted;
+    sorted.reserve(rows.size());
+    for (size_t j : order)
+        sorted.push_back(std::move(rows[j]));
+    rows.swap(sorted);
 }
 
 void sortTable(const std::shared_ptr<TableData> &t, const QString &fields, bool ascending)
@@ -329,6 +417,29 @@ void sortTable(const std::shared_ptr<TableData> &t, const QString &fields, bool 
     journal(m, UndoOp{UndoOp::Order, t, nullptr, -1, QVariant(), -1, t->recs});
     restoreOrder(t.get(), std::move(order));
     touch(m);
+}
+
+void widenExtremes(ColumnExtremes &x, const EVLData &v)
+{
+    if (v.isNull())
+        return;
+    // the first of equal values stays, as a scan in table order finds it
+    if (x.max.isNull() || qvtexpr::compare(v, x.max) > 0)
+        x.max = v;
+    if (x.min.isNull() || qvtexpr::compare(v, x.min) < 0)
+        x.min = v;
+}
+
+const ColumnExtremes &columnExtremes(TableData *t, const FieldSchemaData *f)
+{
+    auto it = t->extremes.find(f->slot);
+    if (it == t->extremes.end()) {
+        ColumnExtremes x;
+        for (const auto &r : t->recs)
+            widenExtremes(x, readValue(r.get(), f));
+        it = t->extremes.insert(f->slot, x);
+    }
+    return it.value();
 }
 
 std::shared_ptr<TableData> createTable(const std::shared_ptr<DatabaseData> &db)

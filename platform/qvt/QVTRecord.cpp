@@ -127,14 +127,27 @@ QVariant QVTRecord::asVariant(int index) const { return variantOf(readOf(d.get()
 void QVTRecord::setAsVariant(const QString &field, const QVariant &value) { writeOf(d, fieldNamed(d.get(), field), value, field); }
 void QVTRecord::setAsVariant(int index, const QVariant &value) { writeOf(d, fieldAt(d.get(), index), value, QString::number(index)); }
 
+namespace {
+
+bool cellIsNull(const RecordData *d, const FieldSchemaData *f)
+{
+    if (!d || !f)
+        return true;
+    if (f->kind == qfkCalculated && !f->defaultExpr.isEmpty())
+        return readValue(d, f).isNull();
+    return d->values.isNull(f->slot);
+}
+
+} // namespace
+
 bool QVTRecord::dataIsNull(const QString &field) const
 {
-    return fieldByName(field).dataIsNull();
+    return cellIsNull(d.get(), fieldNamed(d.get(), field).get());
 }
 
 bool QVTRecord::dataIsNull(int index) const
 {
-    return this->field(index).dataIsNull();
+    return cellIsNull(d.get(), fieldAt(d.get(), index).get());
 }
 
 void QVTRecord::setDataIsNull(const QString &field, bool isNull)
@@ -211,6 +224,15 @@ void QVTRecord::assign(const QVTRecord &other)
         throw KRVException(QStringLiteral("assign to a null record"), KRVException::State);
     if (!other.d || other.d == d)
         return;
+    if (other.d->schema == d->schema) {
+        // Same fields: a stored value of its field's own form is copied as
+        // it is (converting it would give the same value back).
+        for (const auto &f : d->schema->fields) {
+            const QVariant v = other.d->value(f->slot);
+            writeValue(d, f, !v.isValid() || v.userType() == storageType(f->dataType) ? v : toStorage(*f, EVLData::fromStored(f->dataType, v).asVariant()));
+        }
+        return;
+    }
     for (const auto &f : d->schema->fields) {
         const int src = other.d->schema->findField(f->name);
         if (src < 0)
@@ -374,11 +396,7 @@ void QVTField::setAsBoolean(bool v) { writeOf(m_rec, m_fs, QVariant(v), name());
 
 bool QVTField::dataIsNull() const
 {
-    if (isNull())
-        return true;
-    if (m_fs->kind == qfkCalculated && !m_fs->defaultExpr.isEmpty())
-        return value().isNull();
-    return !m_rec->value(m_fs->slot).isValid();
+    return isNull() || cellIsNull(m_rec.get(), m_fs.get());
 }
 
 void QVTField::setDataIsNull(bool isNull)

@@ -88,6 +88,26 @@ QVariant storageFromText(int dt, const QString &text)
     }
 }
 
+int storageType(int dt)
+{
+    if (qvt::isTextType(dt))
+        return QMetaType::QString;
+    switch (dt) {
+    case qdtBoolean:
+        return QMetaType::Bool;
+    case qdtFloat:
+    case qdtDecimal:
+    case qdtDateTime:
+        return QMetaType::Double;
+    case qdtBlob:
+        return QMetaType::QByteArray;
+    case qdtUInt64:
+        return QMetaType::ULongLong;
+    default:
+        return QMetaType::LongLong;
+    }
+}
+
 QVariant toStorage(const FieldSchemaData &f, const QVariant &in)
 {
     const int dt = f.dataType;
@@ -170,7 +190,43 @@ EVLData readValue(const RecordData *rec, const FieldSchemaData *f)
             return out;
         return EVLData::fromStored(f->dataType, toStorage(*f, out.asVariant()));
     }
-    return EVLData::fromStored(f->dataType, rec->value(f->slot));
+    // a cell of its field's own form is read without a QVariant
+    const CellStore &cells = rec->values;
+    const int slot = f->slot;
+    const CellStore::Tag tag = cells.tag(slot);
+    if (tag == CellStore::Null)
+        return EVLData();
+    const int dt = f->dataType;
+    if (qvt::isTextType(dt)) {
+        if (CellStore::isTextTag(tag))
+            return EVLData::fromText(cells.text(slot));
+    } else {
+        switch (dt) {
+        case qdtBoolean:
+            if (tag == CellStore::Bool)
+                return EVLData::fromBool(cells.intAt(slot) != 0);
+            break;
+        case qdtFloat:
+        case qdtDecimal:
+            if (tag == CellStore::Double)
+                return EVLData::fromFloat(cells.doubleAt(slot));
+            break;
+        case qdtDateTime:
+            if (tag == CellStore::Double)
+                return EVLData::fromDateTime(cells.doubleAt(slot));
+            break;
+        case qdtBlob:
+            break;
+        case qdtUInt64:
+            if (tag == CellStore::UInt)
+                return EVLData::fromUInt(quint64(cells.intAt(slot)));
+            break;
+        default:
+            if (tag == CellStore::Int)
+                return EVLData::fromInt(cells.intAt(slot));
+        }
+    }
+    return EVLData::fromStored(dt, rec->value(slot));
 }
 
 quint64 recordKey(const RecordData *rec)

@@ -344,6 +344,8 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
     // bill items the reached scopes relate to
     QHash<quint64, QVector<int>> relationsOfBill;
     QMap<quint64, QVTRecord> bills;
+    // bill ids already looked up (first 1), found or not
+    FlatIdMap lookedUp{size_t(billTable.isNull() ? 0 : billTable.recordCount())};
     for (int i = 0; i < relate.recordCount(); ++i) {
         progress.step();
         const QVTRecord relation = relate.records(i);
@@ -352,7 +354,14 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
         const quint64 billId = relation.asUInt64(billColumn);
         relationsOfBill[billId].append(i);
         const FlatIdMap::Range *mark = reached.find(relation.asUInt64(relateScopeColumn), false);
-        if (mark && mark->first == 1 && !bills.contains(billId)) {
+        if (!mark || mark->first != 1)
+            continue;
+        FlatIdMap::Range *seen = lookedUp.find(billId, true);
+        if (seen && seen->first == 1)
+            continue;
+        if (seen)
+            seen->first = 1;
+        if (!bills.contains(billId)) {
             const QVTRecord bill = billTable.isNull() ? QVTRecord() : billTable.findByID64(billId);
             if (!bill.isNull())
                 bills.insert(billId, bill);
@@ -361,6 +370,7 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
 
     progress.start(kPreparing, bills.size() + 1);
     PairEvaluator pairs(elements, allEdoIndex());
+    unsigned pairCount = 0;
     for (const QVTRecord &bill : qAsConst(bills)) {
         progress.step();
         if (!takesPart(bill))
@@ -370,8 +380,11 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
             const QVTRecord relation = relate.records(i);
             const QString expression = expressionColumn >= 0 ? relation.asString(expressionColumn) : QString();
             const FlatIdMap::Range *run = rowsOfScope.find(relation.asUInt64(relateScopeColumn), false);
-            for (int r = run ? run->first : 0; run && r < run->second; ++r)
+            for (int r = run ? run->first : 0; run && r < run->second; ++r) {
                 pairs.add(counted[size_t(r)], expression, &total);
+                if ((++pairCount & 1023) == 0) // a bill of many rows still shows progress
+                    progress.pulse();
+            }
         }
         totals.insert(bill.id64(), total);
     }

@@ -6,10 +6,18 @@
 #include <ModelAnimation.h>
 
 #include "ProjectFixture.h"
+#include "MainRoadSteps.h"
+#include "MediaProbe.h"
+#include "BoxModelFiles.h"
 #include "SampleModelPage.h"
 #include "ViewTestSupport.h"
 
+#include <AniAction.h>
+#include <AniActionKinds.h>
 #include <AniActionManager.h>
+#include <AniActionSubtitle.h>
+#include <LocalModelTranslator.h>
+#include <SpeechFiles.h>
 #include <DlgVideoTitleCredits.h>
 #include <LoginDialog.h>
 #include <KRVDockArea.h>
@@ -17,6 +25,7 @@
 #include <MirelProject.h>
 #include <ModelViewerDockTitleBar.h>
 #include <ModelViewerWidget.h>
+#include <NodeElementView.h>
 #include <TestPaths.h>
 #include <UserQuillonMain.h>
 #include <XDockTitleBar.h>
@@ -28,6 +37,12 @@
 #include <vgx/CViewer.h>
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -295,6 +310,17 @@ void expectWholeAndNamed(QWidget *window, const QSize &screen, const QStringList
             << "the README names " << qPrintable(name);
 }
 
+// Typed key by key, any script (QTest's key clicks know only Latin-1 keys).
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
 class FirstSteps : public ProjectFixture, public ::testing::WithParamInterface<QSize>
 {
 protected:
@@ -302,7 +328,7 @@ protected:
     {
         ProjectFixture::SetUp();
         setMessageBoxesUnattended(true);
-        createAndOpen();
+        descriptor = createAndOpen();
         page = std::make_unique<SampleModelPage>(QStringLiteral("第一个动画"));
         page->fileId = project()->table(QStringLiteral("node_model_file")).records(0).id64();
     }
@@ -337,8 +363,153 @@ protected:
         return frame ? frame->ToQImage().convertToFormat(QImage::Format_RGB32) : QImage();
     }
 
+    // A tool of the bar as a user reaches it: its button, or its entry in
+    // the overflow menu when the bar has no room for it.
+    bool useTool(const QString &objectName)
+    {
+        QWidget *bar = page->findChild<QWidget *>(QStringLiteral("m_toolWidget"));
+        auto *button = page->findChild<QToolButton *>(objectName);
+        if (!bar || !button || !button->isEnabled())
+            return false;
+        usedTools << QString(button->text()).remove(QLatin1Char(' '));
+        if (button->isVisibleTo(bar)) {
+            button->click();
+            QApplication::processEvents();
+            return true;
+        }
+        auto *overflow = bar->findChild<QToolButton *>(QStringLiteral("m_btnToolOverflow"));
+        if (!overflow || !overflow->menu())
+            return false;
+        emit overflow->menu()->aboutToShow();
+        const QString name = QString(button->text()).remove(QLatin1Char(' '));
+        for (QAction *a : overflow->menu()->actions())
+            if (QString(a->text()).remove(QLatin1Char(' ')).remove(QStringLiteral("…")).trimmed() == name) {
+                a->trigger();
+                QApplication::processEvents();
+                return true;
+            }
+        return false;
+    }
+    void mouseInView(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held)
+    {
+        QWidget *view = page->viewerWidget();
+        QMouseEvent e(type, QPointF(pos), view->mapToGlobal(pos), button, held, Qt::NoModifier);
+        QApplication::sendEvent(view, &e);
+    }
+    // A box dragged with the left button from its top left to its bottom right.
+    void dragInView(const QRect &box)
+    {
+        mouseInView(QEvent::MouseButtonPress, box.topLeft(), Qt::LeftButton, Qt::LeftButton);
+        for (int k = 1; k <= 4; ++k)
+            mouseInView(QEvent::MouseMove, box.topLeft() + (box.bottomRight() - box.topLeft()) * k / 4, Qt::NoButton,
+                        Qt::LeftButton);
+        mouseInView(QEvent::MouseButtonRelease, box.bottomRight(), Qt::LeftButton, Qt::NoButton);
+        QApplication::processEvents();
+    }
+    // The one-click dialog the tool brought up.
+    UserQuillonMain *shownOneClick() const
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<UserQuillonMain *>(w); d && d->isVisible())
+                return d;
+        return nullptr;
+    }
+    // Clicks the button of that text inside the widget (or its part of
+    // that object name).
+    static void pushButton(QWidget *in, const QString &text, const QString &part = QString())
+    {
+        if (!part.isEmpty())
+            in = in->findChild<QWidget *>(part);
+        ASSERT_TRUE(in) << qPrintable(part);
+        QPushButton *button = nullptr;
+        for (QPushButton *b : in->findChildren<QPushButton *>())
+            if (b->text().trimmed() == text && b->isVisible())
+                button = b;
+        ASSERT_TRUE(button) << qPrintable(text);
+        EXPECT_TRUE(button->isEnabled()) << qPrintable(text);
+        button->click();
+        processEventsFor(30);
+    }
+    static int actionCount(AniActionManager *doc)
+    {
+        const std::vector<AniAction *> all = doc->allActions();
+        return int(std::count_if(all.cbegin(), all.cend(), [](const AniAction *a) { return a != nullptr; }));
+    }
+    // Types into the name editor a new row opened and presses Enter.
+    static bool typeIntoEditor(QAbstractItemView *view, const QString &text)
+    {
+        for (QLineEdit *editor : view->findChildren<QLineEdit *>())
+            if (editor->isVisible()) {
+                if (!text.isEmpty()) {
+                    editor->selectAll();
+                    typeText(editor, text);
+                }
+                QTest::keyClick(editor, Qt::Key_Return);
+                QApplication::processEvents();
+                return true;
+            }
+        return false;
+    }
+    // Elements of the open animation's grow actions.
+    static int growOn(AniActionManager *doc)
+    {
+        int n = 0;
+        for (AniAction *a : doc->allActions())
+            if (a && a->aniType() == AniKindGrow)
+                n += int(a->relatedNodes().size());
+        return n;
+    }
+    static const AniActionSubtitle *subtitleOf(AniActionManager *doc, const QString &content)
+    {
+        for (AniAction *a : doc->allActions())
+            if (auto *s = dynamic_cast<const AniActionSubtitle *>(a); s && s->content() == content)
+                return s;
+        return nullptr;
+    }
+
+    QString descriptor;
+    QStringList usedTools;
     std::unique_ptr<SampleModelPage> page;
 };
+
+// The share of pixels where two pictures of one size differ clearly.
+double shareChanged(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 1.0;
+    int n = 0;
+    for (int y = 0; y < a.height(); y += 2)
+        for (int x = 0; x < a.width(); x += 2) {
+            const QRgb c = a.pixel(x, y), d = b.pixel(x, y);
+            n += std::abs(qRed(c) - qRed(d)) + std::abs(qGreen(c) - qGreen(d)) + std::abs(qBlue(c) - qBlue(d)) > 40;
+        }
+    return double(n) / ((a.width() + 1) / 2 * ((a.height() + 1) / 2));
+}
+
+// The share of near-white pixels in the bottom quarter (where subtitles go;
+// the view's ground is green there).
+double shareWhiteBelow(const QImage &img)
+{
+    int n = 0, all = 0;
+    for (int y = img.height() * 3 / 4; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x, ++all) {
+            const QRgb c = img.pixel(x, y);
+            n += qRed(c) > 220 && qGreen(c) > 220 && qBlue(c) > 220;
+        }
+    return all ? double(n) / all : 0.0;
+}
+
+// The share of clearly blue pixels (the selection's colour).
+double shareBlue(const QImage &img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2) {
+            const QRgb c = img.pixel(x, y);
+            n += qBlue(c) > qRed(c) + 50 && qBlue(c) > qGreen(c) + 30;
+        }
+    return double(n) / ((img.width() + 1) / 2 * ((img.height() + 1) / 2));
+}
 
 } // namespace
 
@@ -479,52 +650,149 @@ TEST_P(FirstSteps, ReadmeStepsAtTheScreenSize)
     }
 }
 
-// The README's dialogs at the screen size, in its order: sign-in, the
-// one-click dialog over the sample building with a step, the export dialog with its
-// default resolution and the credits dialog it opens.
-TEST_P(FirstSteps, ReadmeDialogsAtTheScreenSize)
+// The README's first steps walked at the screen size, in its order, with a
+// picture per step: sign-in, the sample building, elements picked in the
+// view and a single action, undo and redo, the one-click dialog (an entry,
+// a narrated step whose elements are picked in the view, generated), the
+// export dialog and the credits dialog, a tiny narrated film with credits,
+// a model of one's own, save and restart.
+TEST_P(FirstSteps, ReadmeWalkAtTheScreenSize)
 {
     const QSize size = GetParam();
     const QString at = sizeName(size);
+    auto shot = [&](QWidget *w, const QString &step) {
+        processEventsFor(30);
+        keep(w->grab().toImage(), QStringLiteral("first_steps_%1_%2.png").arg(at, step));
+    };
+    // 1. Sign-in: OK waits for an account.
     {
         LoginDialog login{QString(), QString()};
         login.show();
         QApplication::processEvents();
-        keep(login.grab().toImage(), QStringLiteral("first_steps_%1_0_sign_in.png").arg(at));
         expectWholeAndNamed(&login, size, {QStringLiteral("账号"), QStringLiteral("显示名称")});
+        auto *box = login.findChild<QDialogButtonBox *>();
+        ASSERT_TRUE(box);
+        QPushButton *ok = box->button(QDialogButtonBox::Ok);
+        EXPECT_FALSE(ok->isEnabled()) << "no account yet";
+        QTest::keyClicks(login.findChild<QLineEdit *>(QStringLiteral("m_account")), QStringLiteral("walker"));
+        typeText(login.findChild<QLineEdit *>(QStringLiteral("m_displayName")), QStringLiteral("第一次"));
+        shot(&login, QStringLiteral("0_sign_in"));
+        ASSERT_TRUE(ok->isEnabled());
+        ok->click();
+        EXPECT_EQ(login.result(), QDialog::Accepted);
+        EXPECT_EQ(login.account(), QStringLiteral("walker"));
+        EXPECT_EQ(login.displayName(), QStringLiteral("第一次"));
     }
+    roadsteps::RoadFolders folders(m_dir.path() + QStringLiteral("/road"));
     showAt(size);
-    page->slotNewAnimation();
-    ASSERT_NE(page->currentAnimationId(), 0u);
+    AniActionManager *doc = AniActionManager::instance();
+    ModelViewerWidget *view = page->viewerWidget();
+    const QImage empty = shownView();
+
+    // 3. 新建动画 with the sample building: drawn in the view, listed on the left.
+    ASSERT_TRUE(useTool(QStringLiteral("m_btnNewAnimation")));
+    const quint64 sampleId = page->currentAnimationId();
+    ASSERT_NE(sampleId, 0u);
+    ASSERT_GT(doc->nodeMap().size(), 2000u);
     processEventsFor(50);
-    {
-        std::unique_ptr<QDialog> dialog(page->createUserQuillonDialog());
-        auto *oneClick = qobject_cast<UserQuillonMain *>(dialog.get());
-        ASSERT_TRUE(oneClick);
-        oneClick->show();
-        processEventsFor(30);
-        // A library entry and a step in it, as the README has them made.
-        oneClick->SlotAppendAnimation();
-        ASSERT_GE(oneClick->animationList()->count(), 1);
-        oneClick->animationList()->setCurrentRow(oneClick->animationList()->count() - 1);
-        oneClick->SlotAppendProcessStep();
-        ASSERT_GE(oneClick->stepTable()->rowCount(), 1);
-        oneClick->stepTable()->setCurrentItem(nullptr);
-        processEventsFor(30);
-        keep(oneClick->grab().toImage(), QStringLiteral("first_steps_%1_4_one_click.png").arg(at));
-        expectWholeAndNamed(oneClick, size,
-                            {QStringLiteral("动画库"), QStringLiteral("新建"), QStringLiteral("选择构件"),
-                             QStringLiteral("生成动画"), QStringLiteral("确认")});
-        oneClick->reject();
-    }
-    // 导出视频 from the tool bar: a modal dialog, looked at and cancelled.
-    auto *exportButton = page->findChild<QToolButton *>(QStringLiteral("m_btnExportVedio"));
-    ASSERT_TRUE(exportButton);
+    shot(page.get(), QStringLiteral("2_building"));
+    EXPECT_GT(page->elementView()->model()->rowCount(), 0) << "构件列表 is empty";
+    const QImage building = shownView();
+    EXPECT_GT(mediatest::distinctColours(building), 8);
+    const double covered = shareChanged(building, empty);
+    EXPECT_GT(covered, 0.05) << "the building is not in the view";
+    EXPECT_LT(covered, 0.95);
+
+    // 4. A box dragged in the view selects elements; they turn blue. 生长
+    // gives them an action, 撤销 takes it back, 重做 brings it again.
+    const QRect box(view->width() * 2 / 5, view->height() * 2 / 5, view->width() / 5, view->height() / 5);
+    dragInView(box);
+    const QVector<CSceneNodePtr> picked = view->selectionSet().selectedNodes();
+    ASSERT_FALSE(picked.isEmpty()) << "the box selected nothing";
+    const QImage selected = shownView();
+    keep(selected, QStringLiteral("first_steps_%1_3_picked.png").arg(at));
+    EXPECT_GT(shareBlue(selected), shareBlue(building) + 0.001) << "the picked elements are not drawn blue";
+    const int before = actionCount(doc);
+    ASSERT_TRUE(useTool(QStringLiteral("m_btnClip")));
+    processEventsFor(30);
+    shot(page.get(), QStringLiteral("3_grow"));
+    ASSERT_EQ(actionCount(doc), before + 1);
+    EXPECT_EQ(growOn(doc), picked.size());
+    auto *undo = page->findChild<QToolButton *>(QStringLiteral("m_btnUndo"));
+    auto *redo = page->findChild<QToolButton *>(QStringLiteral("m_btnRedo"));
+    ASSERT_TRUE(undo && redo);
+    EXPECT_TRUE(undo->isEnabled());
+    ASSERT_TRUE(useTool(QStringLiteral("m_btnUndo")));
+    shot(page.get(), QStringLiteral("3_undone"));
+    EXPECT_EQ(actionCount(doc), before);
+    EXPECT_EQ(growOn(doc), 0);
+    EXPECT_TRUE(redo->isEnabled());
+    ASSERT_TRUE(useTool(QStringLiteral("m_btnRedo")));
+    shot(page.get(), QStringLiteral("3_redone"));
+    EXPECT_EQ(growOn(doc), picked.size());
+
+    // 5. 一键生成动画: a library entry (Enter keeps its name), a step named
+    // by typing, its elements picked in the view, 生成动画, 确认.
+    ASSERT_TRUE(useTool(QStringLiteral("m_btnUserQuillon")));
+    processEventsFor(30);
+    QPointer<UserQuillonMain> oneClick = shownOneClick();
+    ASSERT_TRUE(oneClick);
+    pushButton(oneClick, QStringLiteral("新建"), QStringLiteral("animation_column"));
+    ASSERT_GE(oneClick->animationList()->count(), 1);
+    ASSERT_TRUE(typeIntoEditor(oneClick->animationList(), QString()));
+    const QString stepName = QStringLiteral("第一步基础施工");
+    pushButton(oneClick, QStringLiteral("新建"), QStringLiteral("aniaction_column"));
+    ASSERT_EQ(oneClick->stepTable()->rowCount(), 1);
+    ASSERT_TRUE(typeIntoEditor(oneClick->stepTable(), stepName));
+    EXPECT_EQ(oneClick->steps().value(0).name, stepName);
+    shot(oneClick, QStringLiteral("4_one_click"));
+    expectWholeAndNamed(oneClick, size,
+                        {QStringLiteral("动画库"), QStringLiteral("新建"), QStringLiteral("选择构件"),
+                         QStringLiteral("生成动画"), QStringLiteral("确认")});
+    QPushButton *pick = nullptr;
+    for (QPushButton *b : oneClick->stepTable()->findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("选择构件"))
+            pick = b;
+    ASSERT_TRUE(pick);
+    pick->click();
+    processEventsFor(30);
+    EXPECT_FALSE(oneClick->isVisible()) << "选择构件 hides the dialog";
+    EXPECT_TRUE(view->hint().contains(QStringLiteral("右键"))) << qPrintable(view->hint());
+    view->selectionSet().clear();
+    dragInView(box.translated(0, -view->height() / 5));
+    const int stepElements = view->selectionSet().selectedNodes().size();
+    EXPECT_GT(stepElements, 0);
+    shot(page.get(), QStringLiteral("4_picking"));
+    mouseInView(QEvent::MouseButtonPress, QPoint(3, 3), Qt::RightButton, Qt::RightButton);
+    mouseInView(QEvent::MouseButtonRelease, QPoint(3, 3), Qt::RightButton, Qt::NoButton);
+    processEventsFor(30);
+    ASSERT_TRUE(oneClick);
+    EXPECT_TRUE(oneClick->isVisible()) << "the right button brings the dialog back";
+    ASSERT_EQ(oneClick->steps().size(), 1);
+    EXPECT_EQ(oneClick->steps()[0].elements.size(), stepElements);
+    const QImage beforeSteps = shownView();
+    EXPECT_LT(shareWhiteBelow(beforeSteps), 0.001);
+    pushButton(oneClick, QStringLiteral("生成动画"));
+    shot(page.get(), QStringLiteral("4_generated"));
+    // The step's subtitle is drawn at the foot of the view.
+    EXPECT_GT(shareWhiteBelow(shownView()), 0.002) << "no subtitle in the view";
+    const AniActionSubtitle *subtitle = subtitleOf(doc, stepName);
+    ASSERT_TRUE(subtitle) << "生成动画 made no step";
+    EXPECT_EQ(subtitle->startTime(), 0u);
+    const int spoken = speechFileDurationMs(speechMp3Path(stepName, doc->textToSpeechSettings()));
+    ASSERT_GT(spoken, 0);
+    EXPECT_EQ(int(subtitle->endTime() - subtitle->startTime()), spoken) << "the subtitle lasts as long as its speech";
+    pushButton(oneClick, QStringLiteral("确认"));
+    processEventsFor(30);
+    EXPECT_TRUE(!oneClick || !oneClick->isVisible()) << "确认 closes the dialog";
+
+    // 6. 导出视频: the dialog as the README has it (looked at, cancelled),
+    // the credits dialog, then a tiny film of the first second with credits
+    // and narration as its OK makes it.
     bool seen = false;
     whenModal([&](QWidget *dialog) {
         seen = true;
-        processEventsFor(30);
-        keep(dialog->grab().toImage(), QStringLiteral("first_steps_%1_5_export.png").arg(at));
+        shot(dialog, QStringLiteral("5_export"));
         expectWholeAndNamed(dialog, size,
                             {QStringLiteral("存储路径"), QStringLiteral("视频分辨率"), QStringLiteral("时间范围"),
                              QStringLiteral("片头"), QStringLiteral("片尾"), QStringLiteral("设置"),
@@ -532,15 +800,73 @@ TEST_P(FirstSteps, ReadmeDialogsAtTheScreenSize)
                              QStringLiteral("2560*1440")});
         static_cast<QDialog *>(dialog)->reject();
     });
-    exportButton->click();
+    ASSERT_TRUE(useTool(QStringLiteral("m_btnExportVedio")));
     EXPECT_TRUE(seen) << "导出视频 opened no dialog";
     {
         DlgVideoTitleCredits credits(QSize(2560, 1440));
         credits.show();
-        processEventsFor(30);
-        keep(credits.grab().toImage(), QStringLiteral("first_steps_%1_5_credits.png").arg(at));
+        shot(&credits, QStringLiteral("5_credits"));
         expectWholeAndNamed(&credits, size, {QStringLiteral("默认片头"), QStringLiteral("默认片尾")});
     }
+    const VideoExportRequest request = roadsteps::narratedRequest(
+        sampleId, m_dir.path() + QStringLiteral("/road/第一个动画.mp4"), QSize(320, 180), 0);
+    ASSERT_FALSE(request.headClip.isEmpty());
+    ASSERT_FALSE(request.tailClip.isEmpty());
+    QString told;
+    ASSERT_EQ(roadsteps::exportThroughPage(*page, request, &told), VideoExportRun::Done) << qPrintable(told);
+    EXPECT_EQ(told, QStringLiteral("视频录制成功,路径为'%1'").arg(request.targetPath));
+    double head = 0, span = 0;
+    roadsteps::expectNarratedFilm(request, spoken, &head, &span);
+    const QImage frame = mediatest::frameAt(request.targetPath, head + span / 2, m_dir.path() + QStringLiteral("/road/f.png"));
+    keep(frame, QStringLiteral("first_steps_%1_5_film.png").arg(at));
+    EXPECT_GT(shareWhiteBelow(frame), 0.002) << "no subtitle in the film";
+    page->saveAnimation();
+    EXPECT_FALSE(page->isAnimationModified());
+
+    // 7. A model of one's own: 新建动画, 上传本地模型, its tile, OK.
+    LocalModelTranslator::setProgram(QStringLiteral(NODEMODEL_PACK));
+    const testsupport::BoxCorners column{{0, 0, -1}, {1, 5, 0}};
+    page->modelFile = m_dir.write(QStringLiteral("road/own.gltf"),
+                                  testsupport::gltfBox(column, {{"柱", {0, 0, 0}}, {"梁", {3, 0, 0}}}));
+    ASSERT_TRUE(useTool(QStringLiteral("m_btnNewAnimation")));
+    const quint64 ownId = page->currentAnimationId();
+    ASSERT_NE(ownId, 0u);
+    EXPECT_NE(ownId, sampleId);
+    EXPECT_EQ(page->proposedName, QStringLiteral("own"));
+    EXPECT_EQ(doc->nodeMap().size(), 2u);
+    const QImage own = shownView();
+    keep(own, QStringLiteral("first_steps_%1_6_own_model.png").arg(at));
+    EXPECT_GT(shareChanged(own, empty), 0.02) << "the own model is not in the view";
+
+    // 8. Save, restart: the project opens again with the animation that was
+    // open, and the sample animation keeps its actions.
+    page->saveAnimation();
+    EXPECT_TRUE(project()->save());
+    page.reset();
+    project()->close();
+    ASSERT_TRUE(MirelProject::openLocal(descriptor)) << qPrintable(MirelProject::lastError());
+    page = std::make_unique<SampleModelPage>();
+    showAt(size);
+    ASSERT_TRUE(page->reopenAnimation(ownId));
+    EXPECT_EQ(doc->nodeMap().size(), 2u);
+    const QImage reopened = shownView();
+    keep(reopened, QStringLiteral("first_steps_%1_7_restarted.png").arg(at));
+    EXPECT_LT(shareChanged(reopened, own), 0.01) << "the reopened model does not look as it did";
+    ASSERT_TRUE(page->reopenAnimation(sampleId));
+    EXPECT_GT(doc->nodeMap().size(), 2000u);
+    EXPECT_EQ(growOn(doc), picked.size());
+    EXPECT_TRUE(subtitleOf(doc, stepName)) << "the one-click step did not come back";
+    shot(page.get(), QStringLiteral("7_sample_again"));
+
+    // The README's first steps name the tools as the bar does.
+    QFile readme(QStringLiteral(QUILLON_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const int from = text.indexOf(QStringLiteral("## First steps"));
+    ASSERT_GE(from, 0);
+    const QString steps = text.mid(from, text.indexOf(QStringLiteral("\n## "), from + 1) - from);
+    for (const QString &tool : qAsConst(usedTools))
+        EXPECT_TRUE(steps.contains(tool)) << "the README's first steps do not name " << qPrintable(tool);
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, FirstSteps, ::testing::Values(QSize(1280, 720), QSize(1920, 1080)),

@@ -7,6 +7,7 @@
 
 #include "MediaProbe.h"
 #include "ProjectFixture.h"
+#include "MainRoadSteps.h"
 #include "SampleModelPage.h"
 
 #include <AniAction.h>
@@ -39,64 +40,23 @@ namespace {
 constexpr int kW = 320;
 constexpr int kH = 180;
 
-int peak(const QVector<qint16> &samples)
-{
-    int p = 0;
-    for (qint16 s : samples)
-        p = std::max(p, std::abs(int(s)));
-    return p;
-}
-
 class MainRoad : public ProjectFixture
 {
 protected:
     void SetUp() override
     {
         ProjectFixture::SetUp();
-        setMessageBoxesUnattended(true);
-        setSpeechRootFolder(work.file(QStringLiteral("ProcessTextSpeech")));
-        setTemplateVideoFolder(work.file(QStringLiteral("templatevideo")));
-        IFlySpeechSynthesizer::instance();
+        folders = std::make_unique<roadsteps::RoadFolders>(work.path());
     }
     void TearDown() override
     {
         page.reset();
-        setTemplateVideoFolder(QString());
-        setSpeechRootFolder(QString());
-        setMessageBoxesUnattended(false);
+        folders.reset();
         ProjectFixture::TearDown();
-    }
-    // n element ids of the sample building from the offset on, in map order.
-    static QSet<quint64> elementIds(int n, int offset)
-    {
-        QSet<quint64> ids;
-        for (const auto &entry : AniActionManager::instance()->nodeMap()) {
-            if (offset-- > 0)
-                continue;
-            if (ids.size() == n)
-                break;
-            ids.insert(entry.first);
-        }
-        return ids;
-    }
-    // A built-in credit at the film's size, as the credits dialog keeps it.
-    static VideoTemplateInfo creditInfo(const QString &name, const QString &gif, const QString &title)
-    {
-        VideoTemplateInfo info;
-        info.name = name;
-        info.size = QSize(kW, kH);
-        info.gifBackground = testsupport::programDir() + QStringLiteral("/VideoTitleCredits/") + gif;
-        info.textTitle = title;
-        return info;
-    }
-    static QString creditClip(const QString &name, const QString &gif, const QString &title)
-    {
-        const VideoTemplateInfo info = creditInfo(name, gif, title);
-        const QString clip = templateVideoPath(info);
-        return makeTemplateVideo(clip, info) ? clip : QString();
     }
 
     testsupport::TempDir work;
+    std::unique_ptr<roadsteps::RoadFolders> folders;
     std::unique_ptr<SampleModelPage> page;
 };
 
@@ -125,7 +85,7 @@ TEST_F(MainRoad, SampleBuildingToANarratedFilmWithCredits)
         OneClickStep step;
         step.name = names[i];
         step.actionsText = defaultStepActions();
-        step.elements = elementIds(60, 60 * i);
+        step.elements = roadsteps::elementIds(60, 60 * i);
         steps.append(step);
     }
     const TTSSetting voice = doc->textToSpeechSettings();
@@ -156,71 +116,26 @@ TEST_F(MainRoad, SampleBuildingToANarratedFilmWithCredits)
     page->saveAnimation();
     EXPECT_FALSE(page->isAnimationModified());
 
-    const QString headClip =
-        creditClip(QStringLiteral("默认片头"), QStringLiteral("video_head_1.gif"), VideoTemplateInfo::defaultTitle());
-    const QString tailClip = creditClip(QStringLiteral("默认片尾"), QStringLiteral("video_tail_1.gif"), QString());
-    ASSERT_FALSE(headClip.isEmpty());
-    ASSERT_FALSE(tailClip.isEmpty());
-    const double headSeconds = mediatest::duration(headClip);
-    const double tailSeconds = mediatest::duration(tailClip);
-    ASSERT_GT(headSeconds, 1.0);
-    ASSERT_GT(tailSeconds, 1.0);
-
     // The first two seconds of the animation, narration on.
-    VideoExportRequest request;
-    request.startSecond = 0;
-    request.endSecond = 1;
-    request.targetPath = work.file(QStringLiteral("施工动画.mp4"));
-    request.width = kW;
-    request.height = kH;
-    request.headClip = headClip;
-    request.headMs = templateDurationMs(
-        creditInfo(QStringLiteral("默认片头"), QStringLiteral("video_head_1.gif"), VideoTemplateInfo::defaultTitle()));
-    request.tailClip = tailClip;
-    request.tailMs =
-        templateDurationMs(creditInfo(QStringLiteral("默认片尾"), QStringLiteral("video_tail_1.gif"), QString()));
-    request.narration = true;
-    request.animationId = id;
-    request.speech = voice;
+    const VideoExportRequest request =
+        roadsteps::narratedRequest(id, work.file(QStringLiteral("施工动画.mp4")), QSize(kW, kH), 1);
+    ASSERT_FALSE(request.headClip.isEmpty());
+    ASSERT_FALSE(request.tailClip.isEmpty());
     // Elements selected on the page are not drawn selected in the film.
     {
         QVector<CSceneNodePtr> nodes;
-        for (quint64 element : elementIds(5, 0))
+        for (quint64 element : roadsteps::elementIds(5, 0))
             nodes.append(CSceneNodePtr(doc->nodeById(uint32_t(element))));
         page->viewerWidget()->selectionSet().addNodes(nodes);
         ASSERT_FALSE(page->viewerWidget()->selectionSet().selectedNodes().isEmpty());
     }
     QString shown;
-    const VideoExportRun::Outcome outcome = page->exportVideo(request, [&](VideoExportRun &run) {
-        EXPECT_TRUE(page->viewerWidget()->selectionSet().selectedNodes().isEmpty()) << "dropped before the frames";
-        run.setInform([&](const QString &text) { shown = text; });
-        run.setConfirm([](const QString &) { return false; });
-    });
-    ASSERT_EQ(outcome, VideoExportRun::Done) << qPrintable(shown);
+    ASSERT_EQ(roadsteps::exportThroughPage(*page, request, &shown), VideoExportRun::Done) << qPrintable(shown);
     EXPECT_EQ(shown, QStringLiteral("视频录制成功,路径为'%1'").arg(request.targetPath));
-
+    double headSeconds = 0, span = 0;
+    roadsteps::expectNarratedFilm(request, firstSpoken, &headSeconds, &span);
+    const double tailSeconds = mediatest::duration(request.tailClip);
     const QString film = request.targetPath;
-    EXPECT_EQ(mediatest::streamTypes(film), (QStringList{QStringLiteral("video"), QStringLiteral("audio")}));
-    EXPECT_EQ(mediatest::streamEntry(film, QStringLiteral("v"), QStringLiteral("codec_name")), QStringLiteral("h264"));
-    EXPECT_EQ(mediatest::streamEntry(film, QStringLiteral("v"), QStringLiteral("width")), QString::number(kW));
-    EXPECT_EQ(mediatest::streamEntry(film, QStringLiteral("v"), QStringLiteral("height")), QString::number(kH));
-    EXPECT_EQ(mediatest::streamEntry(film, QStringLiteral("v"), QStringLiteral("r_frame_rate")), QStringLiteral("25/1"));
-    EXPECT_EQ(mediatest::streamEntry(film, QStringLiteral("a"), QStringLiteral("codec_name")), QStringLiteral("aac"));
-    const double span = (VideoExportRun::frameRange(0, 1) + 1) / 25.0;
-    const double total = headSeconds + span + tailSeconds;
-    EXPECT_NEAR(mediatest::duration(film), total, 0.04);
-
-    // The building is drawn in the middle of the animation.
-    for (double at : {headSeconds + span / 3, headSeconds + span * 2 / 3}) {
-        const QImage frame = mediatest::frameAt(film, at, work.file(QStringLiteral("middle.png")));
-        ASSERT_EQ(frame.size(), QSize(kW, kH)) << at;
-        EXPECT_GT(mediatest::distinctColours(frame), 8) << at << " s is not one colour";
-    }
-    // The first step is spoken after the head, none of it during the head.
-    const int quiet = peak(mediatest::audioSamples(film, 0.2, headSeconds - 0.4));
-    const int spoken = peak(mediatest::audioSamples(film, headSeconds + 0.1, firstSpoken / 1000.0 - 0.2));
-    EXPECT_LT(quiet, 300);
-    EXPECT_GT(spoken, 2000);
 
     // Six frames, three by two: the head, four of the animation, the tail.
     const double sheetTimes[] = {headSeconds / 2,

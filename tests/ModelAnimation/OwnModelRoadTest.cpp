@@ -5,6 +5,7 @@
 
 #include "BoxModelFiles.h"
 #include "ProjectFixture.h"
+#include "SampleModelPage.h"
 
 #include <AniActionManager.h>
 #include <LocalModelTranslator.h>
@@ -26,40 +27,6 @@
 
 namespace {
 
-class UploadDialog : public NodeModelListDialog {
-public:
-    using NodeModelListDialog::NodeModelListDialog;
-    QString nextFile;
-
-protected:
-    QString chooseUploadFile() override { return nextFile; }
-};
-
-// The new-animation question answered by the real dialog: upload the file,
-// take its tile, accept with the name the dialog proposes.
-class UploadPage : public ModelAnimation {
-public:
-    QString modelFile;
-    QString proposedName;
-
-protected:
-    bool askNewAnimation(QString *name, quint64 *fileId, bool *byPart) override
-    {
-        UploadDialog dialog(this);
-        dialog.nextFile = modelFile;
-        dialog.show();
-        dialog.SlotUploadModelClicked();
-        auto *list = dialog.findChild<QListWidget *>(QStringLiteral("m_lvFile"));
-        for (int i = 0; list && i < list->count(); ++i)
-            if (list->item(i)->toolTip() == QFileInfo(modelFile).fileName()) list->setCurrentItem(list->item(i));
-        dialog.accept();
-        if (dialog.result() != QDialog::Accepted) return false;
-        dialog.newAnimationInfo(*name, *fileId, *byPart);
-        proposedName = *name;
-        return true;
-    }
-};
-
 QByteArray checkerPng()
 {
     QImage image(8, 8, QImage::Format_RGB32);
@@ -80,7 +47,7 @@ protected:
         setMessageBoxesUnattended(false);
         ProjectFixture::TearDown();
     }
-    std::unique_ptr<UploadPage> page;
+    std::unique_ptr<SampleModelPage> page;
 };
 
 } // namespace
@@ -95,7 +62,7 @@ TEST_F(OwnModelRoad, YUpGltfArrivesUprightTexturedAndWhole)
     const testsupport::BoxCorners column{{0, 0, -1}, {1, 5, 0}};
     const QString file = m_dir.write(QStringLiteral("twins.gltf"),
                                      testsupport::gltfBox(column, {{"柱", {0, 0, 0}}, {"柱", {3, 0, 0}}}, checkerPng()));
-    page = std::make_unique<UploadPage>();
+    page = std::make_unique<SampleModelPage>();
     page->modelFile = file;
     page->resize(1024, 700);
     page->show();

@@ -293,6 +293,30 @@ TEST_F(Sim4dTimerLineTest, IndicatorGrowsTheStripInSteps)
     EXPECT_LT(bar->value(), 60);
 }
 
+// The strip's width and scroll position after each move, as stepping the
+// scroll bar one growth step at a time (laying the strip out at every step)
+// leaves them.
+TEST_F(Sim4dTimerLineTest, IndicatorMovesEndWhereSteppingEnds)
+{
+    line.resize(600, 200);
+    QScrollBar *bar = line.horizontalScrollBar();
+    struct Case
+    {
+        size_t time;
+        int width, value, maximum;
+    } cases[] = {
+        {590000, 3040, 2422, 2442}, {10000, 620, 2, 22},        {300000, 1580, 962, 982},
+        {1200000, 6080, 5462, 5482}, {1190000, 6080, 5462, 5482}, {400000, 2560, 1942, 1962},
+        {410000, 2560, 1942, 1962}, {0, 620, 0, 22},             {2000000, 10080, 9462, 9482},
+    };
+    for (const Case &c : cases) {
+        line.setIndicator(c.time);
+        EXPECT_EQ(line.contentWidth(), c.width) << c.time;
+        EXPECT_EQ(bar->value(), c.value) << c.time;
+        EXPECT_EQ(bar->maximum(), c.maximum) << c.time;
+    }
+}
+
 TEST_F(Sim4dTimerLineTest, RemovalLeavesNoDanglingPointers)
 {
     Sim4dPlaneItem *parent = plane()->addItem(nullptr);

@@ -6,6 +6,9 @@
 #include <QJsonObject>
 #include <QVT.h>
 #include <functional>
+#include <json/reader.h>
+#include <json/writer.h>
+#include <sstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,6 +137,45 @@ TEST_F(ChangeLogTest, FieldListHoldsLatestValues)
     EXPECT_TRUE(text.contains(QStringLiteral("18446744073709551557")));
     EXPECT_EQ(QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("name")).toString(),
               QStringLiteral("second"));
+}
+
+TEST_F(ChangeLogTest, FieldListsFollowInterleavedAndOutsideEdits)
+{
+    log.detach();
+    QVTRecord other = tableOf(model, "quillon").newRecord();
+    tableOf(model, "quillon").append(other);
+    log.attach(model);
+    const QVTTable entries = tableOf(model, "change_log");
+    auto entryOf = [&](const QVTRecord &r) {
+        return entries.locate(QStringLiteral("record_id"), QVariant(r.id64()));
+    };
+    existing.setAsString(QStringLiteral("name"), QStringLiteral("a"));
+    other.setAsInteger(QStringLiteral("order_no"), 4);
+    other.setAsString(QStringLiteral("name"), QStringLiteral("b\"q\u00e9"));
+    existing.setAsInteger(QStringLiteral("order_no"), 5);
+    // A field list written by someone else is read again, not overwritten.
+    entryOf(existing).setAsString(QStringLiteral("feild_list"), QStringLiteral("{\"x\" : 1}"));
+    existing.setAsString(QStringLiteral("name"), QStringLiteral("c"));
+    other.setAsInteger(QStringLiteral("order_no"), 6);
+
+    struct Expected
+    {
+        QVTRecord record;
+        QJsonObject fields;
+    } expected[] = {
+        {existing, QJsonObject{{"name", "c"}, {"x", 1}}},
+        {other, QJsonObject{{"name", QStringLiteral("b\"q\u00e9")}, {"order_no", 6}}},
+    };
+    ASSERT_EQ(entries.recordCount(), 2);
+    for (const Expected &e : expected) {
+        const QString text = entryOf(e.record).asString(QStringLiteral("feild_list"));
+        EXPECT_EQ(QJsonDocument::fromJson(text.toUtf8()).object(), e.fields) << qPrintable(text);
+        // the writer's own layout, as a fresh writer gives it
+        Json::Value parsed;
+        std::istringstream in(text.toStdString());
+        ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &parsed, nullptr));
+        EXPECT_EQ(text.toStdString(), Json::writeString(Json::StreamWriterBuilder(), parsed));
+    }
 }
 
 TEST_F(ChangeLogTest, SysModifierAloneGivesNoRow)

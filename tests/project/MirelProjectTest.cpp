@@ -1,5 +1,6 @@
 #include "ProjectFixture.h"
 
+#include <AxisManager.h>
 #include <ChangeLogSuspender.h>
 #include <ConsultForMirelDataServer.h>
 #include <K3pDescriptor.h>
@@ -232,14 +233,25 @@ TEST_F(MirelProjectTest, CloseEmptiesTheProject)
 {
     createAndOpen();
     int released = 0;
+    const auto release = ProjectHooks::releaseAxisGrids;
     ProjectHooks::releaseAxisGrids = [&] { ++released; };
     EXPECT_TRUE(project()->close());
-    ProjectHooks::releaseAxisGrids = nullptr;
+    ProjectHooks::releaseAxisGrids = release;
     EXPECT_EQ(released, 1);
     EXPECT_FALSE(project()->isLoaded());
     EXPECT_TRUE(project()->costModel().isNull());
     EXPECT_TRUE(ConsultForMirelDataServer::instance()->model().isNull());
     EXPECT_TRUE(project()->table(QStringLiteral("quillon")).isNull());
+}
+
+TEST_F(MirelProjectTest, CloseReleasesTheAxisGrids)
+{
+    createAndOpen();
+    ZYVAxisNet::AxisManager *manager = ZYVAxisNet::AxisManager::Instence();
+    ASSERT_NE(manager, nullptr);
+    manager->LoadAxisEdoInfo();
+    EXPECT_TRUE(project()->close());
+    EXPECT_EQ(ZYVAxisNet::AxisManager::s_pIns, nullptr);
 }
 
 TEST_F(MirelProjectTest, DefaultProjectNames)

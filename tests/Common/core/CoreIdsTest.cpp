@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace GlobalUtils;
 
@@ -72,6 +74,46 @@ TEST(NewIds, GuidTextAndFreshIds)
     }
     EXPECT_EQ(ids.size(), 2000);
     EXPECT_GT(ids32.size(), 1990);
+}
+
+TEST(NewIds, GuidsAreRandomVersionFourAndAForkDrawsItsOwn)
+{
+    for (int i = 0; i < 200; ++i) {
+        const QString guid = newGuidText();
+        ASSERT_EQ(guid.size(), 32);
+        EXPECT_EQ(guid.at(12), QLatin1Char('4')) << qPrintable(guid);
+        EXPECT_TRUE(QStringLiteral("89AB").contains(guid.at(16))) << qPrintable(guid);
+    }
+    // A child forked after ids were drawn must not repeat the parent's next ones.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        quint64 ids[8];
+        for (quint64 &id : ids)
+            id = newId64();
+        const ssize_t n = write(fds[1], ids, sizeof ids);
+        _exit(n == ssize_t(sizeof ids) ? 0 : 1);
+    }
+    close(fds[1]);
+    quint64 theirs[8] = {};
+    size_t got = 0;
+    while (got < sizeof theirs) {
+        const ssize_t n = read(fds[0], reinterpret_cast<char *>(theirs) + got, sizeof theirs - got);
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(got, sizeof theirs);
+    QSet<quint64> mine;
+    for (int i = 0; i < 8; ++i)
+        mine.insert(newId64());
+    for (quint64 id : theirs)
+        EXPECT_FALSE(mine.contains(id));
 }
 
 TEST(FileMd5, RfcVectors)

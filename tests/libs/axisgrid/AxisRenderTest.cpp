@@ -5,6 +5,7 @@
 #include "../../platform/vgx/gl/FrameHelpers.h"
 
 #include "AxisDisplaySettings.h"
+#include "NetFixtures.h"
 #include "AxisNode.h"
 #include "AxisRenderStates.h"
 #include "DimensionRequest.h"
@@ -149,4 +150,31 @@ TEST(AxisRender, GridLabelsDimensionsAndOnTop)
     EXPECT_TRUE(colourNear(*img, px(20000 + m, n), green));
     // Empty background between the parts.
     EXPECT_TRUE(colourNear(*img, px(12000, 3000), black, 0, 5));
+}
+
+// The net the floor export writes to a drawing, drawn by the scene library:
+// kept next to the drawing's pictures.
+TEST(AxisRender, FloorNetOffscreen)
+{
+    InitRenderEngine();
+    auto viewer = std::make_unique<CViewer>();
+    viewer->Options().SetViewAxesEnabled(false);
+    viewer->SetBackgroundColor(CColor(0, 0, 0));
+    viewer->GetCamera()->LookAt({4000, 0, 60000}, {4000, 0, 0}, {0, 1, 0});
+    viewer->GetCamera()->SetNearFar(1000, 200000);
+    const int W = 640, H = 480;
+    viewer->ActiveViewport()->SetSize(W, H);
+
+    const nettest::Record record = nettest::parse(nettest::orthoText());
+    CRefPtr<PXMAxisNet> net = ZYVAxisNet::CreateAndBuildAxisNet(record.get());
+    ASSERT_NE(net, nullptr);
+    viewer->Scene()->GetRootNode()->AddChild(net.get());
+    CRefPtr<CImage> img(viewer->CreateOffscreenImage(W, H));
+    ASSERT_TRUE(img);
+    img->ToQImage().save(testsupport::artifactPath("lattan-floor-vgx.png"));
+    auto px = [&](double x, double y) { return viewer->WorldToScreen(CVec3f(float(x), float(y), 0)); };
+    // Axis 2's drawn piece in the axis colour; a bubble's text in white.
+    EXPECT_TRUE(colourNear(*img, px(6000, 2500), QColor(255, 0, 0)));
+    EXPECT_FALSE(colourNear(*img, px(3000, 2500), QColor(255, 0, 0)));
+    viewer->Scene()->GetRootNode()->RemoveChild(net.get());
 }

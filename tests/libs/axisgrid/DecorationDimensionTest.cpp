@@ -62,6 +62,8 @@ const vgx::CPrimitiveRenderable *renderableOf(const vgx::CSceneNode *n)
 class FakeDirNet : public PXMDirAxisNet {
 public:
     PXMAxisLineDec *hasFirst = nullptr, *hasSecond = nullptr;
+    int CreateLineDecs(LineDecList &) override { return 0; }
+    int CreateDimensions(DimDecList &, const std::vector<PXMAxisLineDec *> &) override { return 0; }
     bool HasDimension(PXMAxisLineDec *a, PXMAxisLineDec *b, int, int) const override
     {
         return (a == hasFirst && b == hasSecond) || (a == hasSecond && b == hasFirst);

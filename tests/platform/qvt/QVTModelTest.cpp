@@ -201,6 +201,138 @@ TEST(QVTTableRecords, KeyLookupsMatchAScanAfterManyChanges)
     }
 }
 
+// Column aggregates, removals with cascade and rollbacks of mixed runs of
+// changes, each checked against a scan of the tables after every step.
+TEST(QVTTableRecords, AggregatesAndRollbacksMatchAScanAfterManyChanges)
+{
+    Fixture f;
+    std::mt19937 rng(11);
+    auto snapshot = [&] {
+        QStringList s;
+        for (const QVTTable &t : {f.schedule, f.edo}) {
+            for (int i = 0; i < t.recordCount(); ++i) {
+                const QVTRecord r = t.records(i);
+                s << QStringLiteral("%1:%2:%3:%4").arg(r.id64()).arg(r.asString(1)).arg(r.asString(2)).arg(r.asString(3));
+            }
+            s << QStringLiteral("|");
+        }
+        return s;
+    };
+    auto expectAggregates = [&](int step) {
+        EVLData top, low;
+        qint64 sum = 0;
+        for (int i = 0; i < f.schedule.recordCount(); ++i) {
+            const QVTRecord r = f.schedule.records(i);
+            if (r.dataIsNull(QStringLiteral("order_no")))
+                continue;
+            const qint64 v = r.asInt64(QStringLiteral("order_no"));
+            sum += v;
+            if (top.isNull() || v > top.asInt64())
+                top = EVLData::fromInt(v);
+            if (low.isNull() || v < low.asInt64())
+                low = EVLData::fromInt(v);
+        }
+        const EVLData max = f.schedule.evalExpr(QStringLiteral("Max(order_no[])"));
+        const EVLData min = f.schedule.evalExpr(QStringLiteral("Min(schedule.order_no[])"));
+        ASSERT_EQ(max.isNull(), top.isNull()) << step;
+        ASSERT_EQ(min.isNull(), low.isNull()) << step;
+        EXPECT_EQ(max.asInt64(), top.asInt64()) << step;
+        EXPECT_EQ(min.asInt64(), low.asInt64()) << step;
+        EXPECT_EQ(f.schedule.evalExpr(QStringLiteral("Sum(order_no[])")).asInt64(), sum) << step;
+    };
+    quint64 next = 1;
+    auto add = [&](int order) {
+        const quint64 id = next++;
+        f.addTask(id, 0, QStringLiteral("t%1").arg(id), order);
+        if (rng() % 2)
+            f.addEdo(100000 + id, id, qint64(id));
+    };
+    for (int i = 0; i < 50; ++i)
+        add(int(rng() % 1000));
+    QStringList before;
+    bool open = false;
+    for (int step = 0; step < 600; ++step) {
+        const int n = f.schedule.recordCount();
+        switch (rng() % 9) {
+        case 0:
+        case 1:
+            add(int(rng() % 2000) - 500);
+            break;
+        case 2: { // a list of new records in one append
+            QVTRecordList list = QVTRecordList::create();
+            for (int k = 0; k < 3; ++k) {
+                QVTRecord r = f.schedule.newRecord();
+                r.setID64(next++);
+                r.setAsInteger(QStringLiteral("order_no"), int(rng() % 3000));
+                list.add(r);
+            }
+            f.schedule.append(list);
+            break;
+        }
+        case 3:
+            if (n)
+                f.schedule.records(int(rng() % quint32(n))).setAsInteger(QStringLiteral("order_no"), int(rng() % 4000) - 2000);
+            break;
+        case 4:
+            if (n)
+                f.schedule.records(int(rng() % quint32(n))).setDataIsNull(QStringLiteral("order_no"), true);
+            break;
+        case 5:
+            if (n)
+                f.schedule.remove(f.schedule.records(int(rng() % quint32(n))));
+            break;
+        case 6: { // several at once, one listed twice, with their detail rows
+            QVTRecordList list = QVTRecordList::create();
+            for (int k = 0; k < 4 && n; ++k)
+                list.add(f.schedule.records(int(rng() % quint32(n))));
+            if (!list.isEmpty())
+                list.add(list.records(0));
+            f.model.batchRemoveRecord(list);
+            break;
+        }
+        case 7:
+            f.schedule.sort(QStringLiteral("order_no"), rng() % 2 == 0);
+            break;
+        default:
+            if (!open) {
+                before = snapshot();
+                f.model.beginTransaction();
+                open = true;
+            } else {
+                f.model.rollback();
+                open = false;
+                EXPECT_EQ(snapshot(), before) << step;
+            }
+        }
+        expectAggregates(step);
+        for (int i = 0; i < f.edo.recordCount(); ++i)
+            ASSERT_TRUE(f.schedule.findByID64(f.edo.records(i).asUInt64(QStringLiteral("schedule_id")))) << step;
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST(QVTTableRecords, AppendingAListWithARecordTwiceChangesNothing)
+{
+    Fixture f;
+    f.addTask(1, 0, QStringLiteral("A"), 1);
+    QVTRecord a = f.schedule.newRecord();
+    QVTRecord b = f.schedule.newRecord();
+    QVTRecordList list = QVTRecordList::create();
+    list.add(a);
+    list.add(b);
+    list.add(a);
+    EXPECT_THROW(f.schedule.append(list), KRVException);
+    EXPECT_EQ(f.schedule.recordCount(), 1);
+    EXPECT_EQ(a.recNo(), -1);
+    QVTRecordList once = QVTRecordList::create();
+    once.add(a);
+    once.add(b);
+    f.schedule.append(once);
+    EXPECT_EQ(a.recNo(), 1);
+    EXPECT_EQ(b.recNo(), 2);
+}
+
 TEST(QVTTableRecords, StableSortLocateAndAppendFrom)
 {
     Fixture f;

@@ -1,0 +1,237 @@
+// Prints the figures the axis manager is judged by:
+// 1. a floor of 50 nets and 2,000 auxiliary axes whose reference
+//    dimensions all resolve: LoadAxisEdoGeometry + GetDwgAxisData (limit
+//    1 s), and its ratio to the same floor with the references removed
+//    (limit 1.2);
+// 2. a project of 30 floors and 2 x 10^4 records: LoadAxisEdoInfo (limit
+//    0.5 s), and exporting one floor's grid to a drawing as a ratio to the
+//    writer alone writing the same lines and labels (limit 1.3).
+//   QT_QPA_PLATFORM=offscreen taskset -c 1 bench_axismanager [--floor-only]
+// (--floor-only: stop after the first figures, for profiling)
+#include "AxisManager.h"
+
+#include <IDbLocateDWG.h>
+#include <Project.h>
+#include <QVT.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+using namespace ZYVAxisNet;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double secs(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+class BenchProject : public Project {
+public:
+    explicit BenchProject(QVTModel m) : m_model(std::move(m)) { s_pSelf = this; }
+    QVTTable getQVTTable(const QString &name) override { return m_model.findTable(QStringLiteral("DB"), name); }
+
+private:
+    QVTModel m_model;
+};
+
+struct Model {
+    QVTModel model;
+    QVTTable axes, buildings, floors, specialties;
+};
+
+QVTTable newTable(QVTDatabase db, const char *name, std::initializer_list<std::pair<const char *, int>> fields)
+{
+    QVTTable t = db.tables().New(qtkNormal);
+    t.setName(name);
+    auto add = [&](int kind, const char *field, int type) {
+        QVTFieldSchema f = t.tableSchema().fieldSchemas().add(kind);
+        f.setFieldName(field);
+        f.setDataType(type);
+    };
+    add(qfkPrimaryKey, "id", qdtUInt64);
+    for (const auto &[f, type] : fields) add(qfkData, f, type);
+    db.tables().add(t);
+    return t;
+}
+
+Model makeModel()
+{
+    Model m;
+    m.model = qvtEngine().createModel(true, EVLEngine());
+    m.model.setMode(qmDesign);
+    QVTDatabase db = m.model.New("DB");
+    m.model.add(db);
+    m.axes = newTable(db, "axis_edo", {{"axis_raw_id", qdtUInt64}, {"floor_id", qdtUInt64}, {"specialty_id", qdtUInt64},
+                                       {"file_revision_id", qdtUInt64}, {"name", qdtString},
+                                       {"element_type_id", qdtInteger}, {"content", qdtString}});
+    m.buildings = newTable(db, "building", {});
+    m.floors = newTable(db, "floor", {{"building_id", qdtUInt64}, {"order_no", qdtInteger},
+                                      {"architectural_elevation", qdtFloat}, {"structural_elevation", qdtFloat}});
+    m.specialties = newTable(db, "specialty", {{"elevation_system", qdtInteger}});
+    m.model.setMode(qmNormal);
+    return m;
+}
+
+// A 4 x 3 orthogonal net at (x, y), labelled at both ends.
+std::string netText(double x, double y)
+{
+    const std::string sep = "<*&*>";
+    return "Type=0\nIPX=" + std::to_string(-x) + "\nIPY=" + std::to_string(-y) +
+           "\nXKJ=1,1,6000,2,1,6000,3,1,6000,4,1\nZJS=A,1,5000,B,1,5000,C,1" + sep +
+           "1,3|2,3|3,3|4,3|A,3|B,3|C,3:::0,0,0:::0,0:::0:::true";
+}
+
+// A labelled auxiliary axis parallel to the first lower bay of the net
+// with that raw id.
+std::string auxText(uint64_t raw, double x, double y)
+{
+    const std::string gx = std::to_string(x), gy0 = std::to_string(y), gy1 = std::to_string(y + 10000);
+    return "偏移值: 1500 ; GridID: " + std::to_string(raw) + " Type: 1 Index: 0:::1:::P,1:::(" + gx + "," + gy0 +
+           "," + gx + "," + gy1 + ",0,line)";
+}
+
+void addAxis(Model &m, uint64_t id, uint64_t raw, uint64_t floor, int type, const std::string &content)
+{
+    QVTRecord r = m.axes.newRecord();
+    r.setID64(id);
+    r.setAsUInt64("axis_raw_id", raw);
+    r.setAsUInt64("floor_id", floor);
+    r.setAsUInt64("specialty_id", 1);
+    r.setAsInteger("element_type_id", type);
+    r.setAsString("content", QString::fromStdString(content));
+    m.axes.append(r);
+}
+
+// Floors 1..floors of building 1; per floor `nets` nets and `aux` axes.
+Model project(int floors, int nets, int aux, bool resolving)
+{
+    Model m = makeModel();
+    QVTRecord b = m.buildings.newRecord();
+    b.setID64(1);
+    m.buildings.append(b);
+    QVTRecord s = m.specialties.newRecord();
+    s.setID64(1);
+    s.setAsInteger("elevation_system", 1);
+    m.specialties.append(s);
+    uint64_t id = 1000, raw = 1;
+    for (int f = 1; f <= floors; ++f) {
+        QVTRecord fl = m.floors.newRecord();
+        fl.setID64(uint64_t(f));
+        fl.setAsUInt64("building_id", 1);
+        fl.setAsInteger("order_no", f);
+        fl.setAsFloat("architectural_elevation", 3.0 * f);
+        m.floors.append(fl);
+        const uint64_t firstRaw = raw;
+        for (int n = 0; n < nets; ++n) addAxis(m, ++id, raw++, uint64_t(f), 1074, netText(30000.0 * (n % 10), 20000.0 * (n / 10)));
+        for (int a = 0; a < aux; ++a) {
+            const int n = a % nets;
+            const uint64_t target = resolving ? firstRaw + uint64_t(n) : 900000000 + uint64_t(a);
+            addAxis(m, ++id, raw++, uint64_t(f), 1075,
+                    auxText(target, 30000.0 * (n % 10) + 1500 + 10 * (a / nets), 20000.0 * (n / 10)));
+        }
+    }
+    return m;
+}
+
+struct Export {
+    double seconds;
+    AxisManager::Lines lines;
+    AxisManager::Labels labels;
+};
+
+// A fresh manager over the model: load, then the floor's geometry and export.
+Export exportFloor(const Model &m, uint64_t floor, double *loadSeconds = nullptr, double *lookupSeconds = nullptr)
+{
+    new BenchProject(m.model);
+    AxisManager *mgr = AxisManager::Instence();
+    const auto t0 = Clock::now();
+    mgr->LoadAxisEdoInfo();
+    const auto t1 = Clock::now();
+    Export e;
+    mgr->LoadAxisEdoGeometry(floor);
+    mgr->GetDwgAxisData(floor, e.lines, e.labels);
+    const auto t2 = Clock::now();
+    e.seconds = secs(t1, t2);
+    if (loadSeconds) *loadSeconds = secs(t0, t1);
+    if (lookupSeconds) {
+        // What the auxiliary axes ask while they build: one lookup each.
+        AxisLineRefInfo ref;
+        ref.part = 1;
+        ref.index = 0;
+        const auto l0 = Clock::now();
+        size_t found = 0;
+        for (uint64_t raw = 51; raw <= 2050; ++raw) {
+            ref.rawGridId = 1 + raw % 50;
+            found += mgr->GetAxisLineDec(ref) != nullptr;
+        }
+        *lookupSeconds = found == 2000 ? secs(l0, Clock::now()) : -1;
+    }
+    AxisManager::ReleaseIns();
+    Project::destory();
+    return e;
+}
+
+double writeDrawing(AxisManager::Lines lines, AxisManager::Labels labels, const QString &path)
+{
+    const auto t0 = Clock::now();
+    std::shared_ptr<Cadrel::IDbLocateDWG> w = Cadrel::CreateLocateDWG();
+    w->AddAxisData(L"axis", lines, labels);
+    w->SetFilePath(path.toStdWString());
+    w->SetTitle(L"floor");
+    w->WriteDWG();
+    return secs(t0, Clock::now());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    constexpr int kRounds = 9;
+
+    // 1. References resolved against references removed, same floor.
+    const Model resolved = project(1, 50, 2000, true), removed = project(1, 50, 2000, false);
+    double bestOn = 1e9, bestOff = 1e9, bestLookups = 1e9;
+    size_t linesOn = 0, linesOff = 0;
+    for (int r = 0; r < kRounds; ++r) {
+        // Alternate which goes first.
+        for (int k = 0; k < 2; ++k) {
+            const bool on = (r + k) % 2 == 0;
+            double lookups = 0;
+            const Export e = exportFloor(on ? resolved : removed, 1, nullptr, on ? &lookups : nullptr);
+            if (on) bestLookups = std::min(bestLookups, lookups);
+            (on ? bestOn : bestOff) = std::min(on ? bestOn : bestOff, e.seconds);
+            (on ? linesOn : linesOff) = e.lines.size();
+        }
+    }
+    std::printf("floor of 50 nets and 2000 auxiliary axes: geometry + export %.3f s (limit 1 s), %zu polylines\n",
+                bestOn, linesOn);
+    std::printf("  references removed: %.3f s, %zu polylines; ratio %.2f (limit 1.2)\n", bestOff, linesOff,
+                bestOn / bestOff);
+    std::printf("  the 2000 reference lookups alone: %.2f ms (the rest of the difference is the dimensions drawn)\n",
+                bestLookups * 1000);
+    if (argc > 1 && std::string(argv[1]) == "--floor-only") return 0;
+
+    // 2. 30 floors of 2 x 10^4 records in all.
+    const Model big = project(30, 40, 627, true);
+    double bestLoad = 1e9, bestExport = 1e9, bestWriter = 1e9;
+    for (int r = 0; r < kRounds; ++r) {
+        double load = 0;
+        Export e = exportFloor(big, 7, &load);
+        bestLoad = std::min(bestLoad, load);
+        const double write = writeDrawing(e.lines, e.labels, dir.filePath("export.dxf"));
+        bestExport = std::min(bestExport, e.seconds + write);
+        bestWriter = std::min(bestWriter, writeDrawing(e.lines, e.labels, dir.filePath("writer.dxf")));
+    }
+    std::printf("project of 30 floors, %d records: LoadAxisEdoInfo %.3f s (limit 0.5 s)\n", big.axes.recordCount(),
+                bestLoad);
+    std::printf("one floor to a drawing %.3f s, the writer alone %.3f s; ratio %.2f (limit 1.3)\n", bestExport,
+                bestWriter, bestExport / bestWriter);
+    return 0;
+}

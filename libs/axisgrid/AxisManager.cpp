@@ -1,0 +1,288 @@
+#include "AxisManager.h"
+
+#include "PXMAxisGeoObject.h"
+#include "PXMAxisGraphicObject.h"
+#include "PXMAxisNet.h"
+#include "PXMDimText.h"
+
+#include <Project.h>
+#include <QVTRecord.h>
+#include <QVTRecordList.h>
+#include <QVTTable.h>
+#include <ZYVException.h>
+
+#include <vgx/CGroupNode.h>
+#include <vgx/CNodeVisitor.h>
+#include <vgx/CPrimitiveRenderable.h>
+#include <vgx/CRenderable.h>
+#include <vgx/CVisualNode.h>
+
+#include <map>
+#include <set>
+
+namespace ZYVAxisNet {
+
+AxisManager *AxisManager::s_pIns = nullptr;
+
+namespace {
+
+const char kOpenFailed[] = "打开项目失败！";
+
+Project *currentProject()
+{
+    Project *p = Project::instance();
+    if (!p) throw ZYVException(QString::fromUtf8(kOpenFailed), 0);
+    return p;
+}
+
+QVTTable projectTable(const char *name) { return currentProject()->getQVTTable(QString::fromLatin1(name)); }
+
+// The visual nodes under a net, depth first in child order, hidden ones
+// too; a group's own children (a shared group's too), by node kind without
+// type queries.
+class VisualCollector : public vgx::CNodeVisitor {
+public:
+    explicit VisualCollector(std::vector<vgx::CVisualNode *> &out) : CNodeVisitor(ALL_NODES), m_out(out) {}
+    using CNodeVisitor::apply;
+    void apply(vgx::CGroupNode &g) override { children(g); }
+    void apply(vgx::CRefGroupNode &g) override { children(g); }
+    void apply(vgx::CVisualNode &v) override { m_out.push_back(&v); }
+
+private:
+    void children(vgx::CGroupNode &g)
+    {
+        for (int i = 0; i < g.NumChildren(); ++i) visit(g.GetChild(i));
+    }
+    std::vector<vgx::CVisualNode *> &m_out;
+};
+
+void collectVisuals(vgx::CSceneNode *node, std::vector<vgx::CVisualNode *> &out)
+{
+    VisualCollector collector(out);
+    collector.visit(node);
+}
+
+vgx::CVec2<double> transformed(double x, double y, double z, const vgx::CMatrix4f *T)
+{
+    if (!T) return {x, y};
+    const auto e = [T](int r, int c) { return double((*T)(r, c)); };
+    const double w = x * e(0, 3) + y * e(1, 3) + z * e(2, 3) + e(3, 3);
+    return {(x * e(0, 0) + y * e(1, 0) + z * e(2, 0) + e(3, 0)) / w,
+            (x * e(0, 1) + y * e(1, 1) + z * e(2, 1) + e(3, 1)) / w};
+}
+
+} // namespace
+
+bool recordMakesNet(const AxisEdoInfo &r)
+{
+    if (r.isAuxiliary) return r.formatSource == 1 || r.formatSource == 2;
+    if (r.formatSource == 2) return true;
+    if (r.formatSource != 1) return false;
+    switch (r.netKind) {
+    case 0:
+    case 1:
+    case 6:
+    case 7: return true;
+    case 2: {
+        // The arc net reads these strictly.
+        for (const char *key : {"StartRadius", "ClockWise", "IPX", "IPY"})
+            if (!r.properties.contains(QString::fromLatin1(key))) return false;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+PXMAxisNet *recordNet(AxisEdoInfo *record)
+{
+    const std::shared_ptr<IGraphicObject> graphic = record->GetGraphicObject();
+    const std::shared_ptr<IGeometryObject> geometry = graphic ? graphic->GetGeometry(0) : nullptr;
+    auto *axis = dynamic_cast<PXMAxisGeoObject *>(geometry.get());
+    return axis ? dynamic_cast<PXMAxisNet *>(axis->GetSceneNode()) : nullptr;
+}
+
+AxisManager::AxisManager()
+{
+    // Opens the project database when needed, so that a failure reaches the
+    // caller of Instence.
+    projectTable("axis_edo");
+}
+
+AxisManager::AxisManager(const AxisManager &) {}
+
+AxisManager::~AxisManager() = default;
+
+AxisManager &AxisManager::operator=(const AxisManager &other)
+{
+    floorEdoInfos = other.floorEdoInfos;
+    m_rawIdIndex = other.m_rawIdIndex;
+    return *this;
+}
+
+AxisManager *AxisManager::Instence()
+{
+    if (!s_pIns) s_pIns = new AxisManager;
+    return s_pIns;
+}
+
+void AxisManager::ReleaseIns()
+{
+    AxisManager *ins = s_pIns;
+    s_pIns = nullptr;
+    delete ins;
+}
+
+AxisManager::RecordMap &AxisManager::GetFloorAxisEdoInfo(uint64_t floorId) { return floorEdoInfos[floorId]; }
+
+void AxisManager::LoadAxisEdoInfo()
+{
+    floorEdoInfos.clear();
+    m_rawIdIndex.clear();
+    const QVTTable axes = projectTable("axis_edo");
+    const QVTTable buildings = projectTable("building");
+    const QVTTable floors = projectTable("floor");
+    const QVTTable specialties = projectTable("specialty");
+    if (axes.isNull() || buildings.isNull() || floors.isNull() || specialties.isNull()) return;
+
+    const QString kFloorId = QStringLiteral("floor_id"), kType = QStringLiteral("element_type_id"),
+                  kRaw = QStringLiteral("axis_raw_id");
+    // One pass over the records: counted records per floor and the first
+    // record of each raw id (table order), as the per-floor filters and the
+    // raw-id lookups would find them.
+    std::unordered_map<uint64_t, int> countedPerFloor;
+    std::unordered_map<uint64_t, uint64_t> firstByRawId;
+    const int axisCount = axes.recordCount();
+    for (int i = 0; i < axisCount; ++i) {
+        const QVTRecord r = axes.records(i);
+        if (r.asInteger(kType) == 1074) ++countedPerFloor[r.asUInt64(kFloorId)];
+        firstByRawId.emplace(r.asUInt64(kRaw), r.id64());
+    }
+
+    std::unordered_map<uint64_t, uint64_t> floorToBuilding;
+    std::map<uint64_t, int> buildingCount;
+    for (int b = 0; b < buildings.recordCount(); ++b) {
+        const uint64_t buildingId = buildings.records(b).id64();
+        const QVTRecordList list =
+            floors.createRecordList(QStringLiteral("%1 = %2").arg(QStringLiteral("building_id")).arg(buildingId));
+        int sum = 0;
+        for (int f = 0; f < list.count(); ++f) {
+            const uint64_t floorId = list.records(f).id64();
+            floorToBuilding[floorId] = buildingId;
+            auto it = countedPerFloor.find(floorId);
+            sum += it == countedPerFloor.end() ? 0 : it->second;
+        }
+        buildingCount.emplace(buildingId, sum);
+    }
+
+    std::map<uint64_t, AxisEdoInfo *> taken;
+    for (int i = 0; i < axisCount; ++i) {
+        const QVTRecord row = axes.records(i);
+        const uint64_t id = row.id64();
+        if (taken.count(id)) continue;
+        vgx::CRefPtr<AxisEdoInfo> rec(new AxisEdoInfo);
+        rec->id = id;
+        rec->rawId = row.asUInt64(kRaw);
+        rec->name = row.asString(QStringLiteral("name"));
+        rec->floorId = row.asUInt64(kFloorId);
+        rec->buildingId = floorToBuilding[rec->floorId];
+        rec->specialtyId = row.asUInt64(QStringLiteral("specialty_id"));
+        const auto count = buildingCount.find(rec->buildingId);
+        if (count == buildingCount.end()) continue;
+        const QVTRecord floor = floors.findByID64(rec->floorId);
+        const int orderNo = floor.isNull() ? 0 : floor.asInteger(QStringLiteral("order_no"));
+        rec->orderIndex = count->second - orderNo - 1;
+        const QVTRecord specialty = specialties.findByID64(rec->specialtyId);
+        if (specialty.isNull()) continue;
+        taken[id] = rec.get();
+        const QString elevationField = specialty.asInteger(QStringLiteral("elevation_system")) == 1
+                                           ? QStringLiteral("architectural_elevation")
+                                           : QStringLiteral("structural_elevation");
+        const int type = row.asInteger(kType);
+        rec->isAuxiliary = type == 1075;
+        rec->fileRevisionId = row.asUInt64(QStringLiteral("file_revision_id"));
+        rec->ParseContent(row.asString(QStringLiteral("content")));
+        if (type == 1133) rec->isAuxiliary = true;
+        if (!floor.isNull()) rec->elevation = floor.asFloat(elevationField) * 1000;
+        const QString base = rec->Property(QStringLiteral("RawGridID"));
+        bool ok = false;
+        const qlonglong raw = base.toLongLong(&ok, 10);
+        if (ok && raw != 0) {
+            const auto hit = firstByRawId.find(uint64_t(raw));
+            if (hit != firstByRawId.end()) rec->baseRecordId = hit->second;
+        }
+        floorEdoInfos[rec->floorId][id] = rec;
+    }
+
+    // Dependents: each record is entered into every record above it; a
+    // record seen again on the way ends the walk.
+    for (const auto &[id, rec] : taken) {
+        std::set<const AxisEdoInfo *> seen{rec};
+        const AxisEdoInfo *cur = rec;
+        while (cur->baseRecordId) {
+            const auto b = taken.find(cur->baseRecordId);
+            if (b == taken.end() || seen.count(b->second)) break;
+            b->second->dependents[id] = rec;
+            seen.insert(b->second);
+            cur = b->second;
+        }
+    }
+
+    for (const auto &[floorId, records] : floorEdoInfos)
+        for (const auto &[id, rec] : records)
+            if (recordMakesNet(*rec)) m_rawIdIndex.emplace(rec->rawId, rec.get());
+}
+
+void AxisManager::LoadAxisEdoGeometry(uint64_t floorId)
+{
+    for (const auto &[id, rec] : GetFloorAxisEdoInfo(floorId)) {
+        const std::shared_ptr<IGraphicObject> g = rec->GetGraphicObject();
+        if (auto *axis = dynamic_cast<PXMAxisGraphicObject *>(g.get())) axis->BuildGeometry();
+    }
+}
+
+void AxisManager::GetDwgAxisData(uint64_t floorId, Lines &lines, Labels &labels)
+{
+    std::vector<vgx::CVisualNode *> visuals;
+    for (const auto &[id, rec] : GetFloorAxisEdoInfo(floorId)) {
+        const std::shared_ptr<IGraphicObject> g = rec->GetGraphicObject();
+        const std::shared_ptr<IGeometryObject> geo = g ? g->GetGeometry(0) : nullptr;
+        auto *axis = dynamic_cast<PXMAxisGeoObject *>(geo.get());
+        if (!axis) continue;
+        vgx::CSceneNode *net = axis->GetSceneNode();
+        if (!net || !net->IsVisible()) continue;
+        visuals.clear();
+        collectVisuals(net, visuals);
+        for (vgx::CVisualNode *v : visuals) {
+            const vgx::CMatrix4f *T = v->GetAbsoluteTransform();
+            if (const auto *text = dynamic_cast<const PXMDimText *>(v)) {
+                const vgx::CVec3d &p = text->GetPosition();
+                labels.emplace_back(text->GetText(), transformed(p.x, p.y, p.z, T));
+                continue;
+            }
+            for (int k = 0; k < v->GetRenderableCount(); ++k) {
+                vgx::CRenderable *r = v->GetRenderable(k);
+                if (auto *ref = dynamic_cast<vgx::CRefRenderable *>(r)) r = ref->GetSource();
+                const auto *prim = dynamic_cast<const vgx::CPrimitiveRenderable *>(r);
+                if (!prim || !prim->GetIndexArray().empty()) continue;
+                std::vector<vgx::CVec2<double>> line;
+                line.reserve(prim->GetVertexArray().size());
+                for (const vgx::CVec3f &p : prim->GetVertexArray()) line.push_back(transformed(p.x, p.y, p.z, T));
+                lines.push_back(std::move(line));
+            }
+        }
+    }
+}
+
+const PXMAxisNet *AxisManager::GetAxisNetByRawId(uint64_t rawId) const
+{
+    const auto it = m_rawIdIndex.find(rawId);
+    return it == m_rawIdIndex.end() ? nullptr : recordNet(it->second);
+}
+
+const PXMAxisLineDec *AxisManager::GetAxisLineDec(const AxisLineRefInfo &ref) const
+{
+    const PXMAxisNet *net = GetAxisNetByRawId(ref.rawGridId);
+    return net ? net->GetLineDec(ref) : nullptr;
+}
+
+} // namespace ZYVAxisNet

@@ -1,0 +1,212 @@
+#include "PXMArcAxisNet.h"
+
+#include "AxisRenderStates.h"
+#include "PXMAxisDimDec.h"
+#include "AxisTextSet.h"
+#include "PXMAxisLineDec.h"
+#include "PXMXkjDirAxisNet.h"
+#include "PXMZjsDirAxisNet.h"
+
+#include <vgx/CArc2d.h>
+#include <vgx/CLine2d.h>
+
+#include <cmath>
+
+using namespace ZYVAxisNet;
+
+namespace {
+constexpr double kDegree = 0.017453292519943295;
+
+double sum(const std::vector<double> &v, size_t n)
+{
+    double s = 0;
+    for (size_t i = 0; i < n && i < v.size(); ++i) s += v[i];
+    return s;
+}
+} // namespace
+
+PXMArcAxisNet::PXMArcAxisNet(AxisEdoInfo *record)
+    : m_record(record), m_startRadius(propertyReal(record->PropertyAt(QStringLiteral("StartRadius")))),
+      m_clockWise(propertyInt(record->PropertyAt(QStringLiteral("ClockWise"))) != 0),
+      m_insertPoint(propertyReal(record->PropertyAt(QStringLiteral("IPX"))),
+                    propertyReal(record->PropertyAt(QStringLiteral("IPY")))),
+      m_origin(record->originX, record->originY)
+{
+    m_settings.SetTextAngle(record->rotation);
+    m_settings.SetElevation(record->elevation);
+}
+
+PXMArcAxisNet::~PXMArcAxisNet() = default;
+
+vgx::CVec2d PXMArcAxisNet::centre() const
+{
+    return vgx::CVec2d(m_origin.x - m_insertPoint.x, m_origin.y - m_insertPoint.y);
+}
+
+void PXMArcAxisNet::GetOrigin(double &x, double &y, double &z) const
+{
+    x = m_record->originX;
+    y = m_record->originY;
+    z = m_record->elevation;
+}
+
+void PXMArcAxisNet::GetInsertPoint(vgx::CVec2d &p) const
+{
+    p = vgx::CVec2d(propertyReal(m_record->PropertyAt(QStringLiteral("IPX"))),
+                    propertyReal(m_record->PropertyAt(QStringLiteral("IPY"))));
+}
+
+void PXMArcAxisNet::GetDisplaySettings(double &scale, bool &onTop) const
+{
+    scale = getDisplayScale();
+    onTop = getAlwaysOnTopFlag() != 0;
+}
+
+int PXMArcAxisNet::ComputeRanges(AxisEdoInfo *r)
+{
+    if (!r->sides[2].spacings.empty()) m_radialRange = vgx::CVec2d(0, sum(r->sides[2].spacings, r->sides[2].spacings.size()));
+    if (!r->sides[1].spacings.empty()) m_angularRange = vgx::CVec2d(0, sum(r->sides[1].spacings, r->sides[1].spacings.size()));
+    return 0;
+}
+
+int PXMArcAxisNet::CreateAxisCurves(AxisEdoInfo *r)
+{
+    const vgx::CVec2d c = centre();
+    const double th = r->rotation;
+    const double eps = vgx::g_DistEpsilon != 0 ? vgx::g_DistEpsilon : 1e-12;
+    for (int s = 0; s < 4; ++s) {
+        const SideAxes &side = r->sides[size_t(s)];
+        for (size_t j = 0; j < side.labels.size(); ++j) {
+            const double b = sum(side.spacings, j);
+            if (s < 2) {
+                double phi = b * kDegree;
+                if (m_clockWise) phi = -phi;
+                const vgx::CVec2d d(std::cos(th + phi), std::sin(th + phi));
+                const vgx::CVec2d start(c.x + m_startRadius * d.x, c.y + m_startRadius * d.y);
+                m_curves[size_t(s)].emplace_back(new vgx::CLine2d(start, d, m_radialRange));
+            } else {
+                double rr = b;
+                if (std::abs(rr) <= eps) rr = 0.001;
+                const double u = m_clockWise ? -1 : 1;
+                m_curves[size_t(s)].emplace_back(new vgx::CArc2d(c, m_startRadius + rr,
+                                                                 th + u * m_angularRange.x * kDegree,
+                                                                 th + u * m_angularRange.y * kDegree));
+            }
+        }
+    }
+    return 0;
+}
+
+int PXMArcAxisNet::CreateLineSegments(AxisEdoInfo *r)
+{
+    const vgx::CVec2d c = centre();
+    for (int s = 0; s < 4; ++s) {
+        for (int j = 0; j < r->SideAxisCount(s); ++j) {
+            std::vector<CurvePtr> pieces;
+            if (const AxisEntry *e = r->GetAxisEntry(s, j)) {
+                for (size_t k = 0; k + 1 < e->points.size(); k += 2) {
+                    const vgx::CVec2d p(c.x + e->points[k].x, c.y + e->points[k].y);
+                    const vgx::CVec2d q(c.x + e->points[k + 1].x, c.y + e->points[k + 1].y);
+                    CurvePtr piece;
+                    if (s == 1) piece = new vgx::CLine2d(p, q);
+                    else if (s == 2) piece = new vgx::CArc2d(c, p, q, m_clockWise ? -1 : 1);
+                    else continue;
+                    piece->Rotate(r->rotation, m_origin);
+                    pieces.push_back(piece);
+                }
+            }
+            m_segmentMaps[size_t(s)][j] = std::move(pieces);
+        }
+    }
+    return 4;
+}
+
+int PXMArcAxisNet::PrepareExtra(AxisEdoInfo *) { return 0; }
+
+int PXMArcAxisNet::CopyNames(AxisEdoInfo *r)
+{
+    for (size_t s = 0; s < 4; ++s)
+        for (const QString &label : r->sides[s].labels) m_names[s].push_back(label.toStdWString());
+    return 0;
+}
+
+void PXMArcAxisNet::buildDirNets()
+{
+    if (m_lowerBayNet) m_lowerBayNet->Build();
+    if (m_leftDepthNet) m_leftDepthNet->Build();
+    if (m_lowerBayNet) m_lowerBayNet->AttachLineDecs();
+    if (m_leftDepthNet) m_leftDepthNet->AttachLineDecs();
+    if (m_lowerBayNet) m_lowerBayNet->BuildDimensions();
+    if (m_leftDepthNet) m_leftDepthNet->BuildDimensions();
+}
+
+int PXMArcAxisNet::Build()
+{
+    ComputeRanges(m_record);
+    CreateAxisCurves(m_record);
+    CreateLineSegments(m_record);
+    PrepareExtra(m_record);
+    CopyNames(m_record);
+    for (size_t s = 0; s < 4; ++s) m_labelModes[s] = m_record->sides[s].labelModes;
+    int made = 0;
+    if (!m_record->sides[1].labels.empty()) {
+        m_lowerBayNet.reset(new PXMXkjDirAxisNet(this, &m_curves[1], &m_names[1], &m_labelModes[1], m_record,
+                                                 &m_settings, &m_segmentMaps));
+        m_lowerBayNet->Build();
+        ++made;
+    }
+    if (!m_record->sides[2].labels.empty()) {
+        m_leftDepthNet.reset(new PXMZjsDirAxisNet(this, &m_curves[2], &m_names[2], &m_labelModes[2], m_record,
+                                                  &m_settings, &m_segmentMaps));
+        m_leftDepthNet->Build();
+        ++made;
+    }
+    if (m_lowerBayNet) m_lowerBayNet->AttachLineDecs();
+    if (m_leftDepthNet) m_leftDepthNet->AttachLineDecs();
+    if (m_lowerBayNet) m_lowerBayNet->BuildDimensions();
+    if (m_leftDepthNet) m_leftDepthNet->BuildDimensions();
+    return made;
+}
+
+void PXMArcAxisNet::UpdateDisplay(double, double, double)
+{
+    const double s = getDisplayScale();
+    ClearDisplay();
+    m_settings.SetTextHeight(s * 450);
+    m_settings.SetCircleRadius(s * 500);
+    buildDirNets();
+}
+
+void PXMArcAxisNet::ClearDisplay()
+{
+    if (m_lowerBayNet) m_lowerBayNet->ClearNodes();
+    if (m_leftDepthNet) m_leftDepthNet->ClearNodes();
+}
+
+void PXMArcAxisNet::CollectTexts(AxisTextSet &texts)
+{
+    if (m_lowerBayNet) m_lowerBayNet->CollectTexts(texts.LabelList(1), texts.DimTextList(1));
+    if (m_leftDepthNet) m_leftDepthNet->CollectTexts(texts.LabelList(2), texts.DimTextList(2));
+}
+
+void PXMArcAxisNet::SetAlwaysOnTop(bool on)
+{
+    if (m_lowerBayNet) m_lowerBayNet->SetAlwaysOnTop(on);
+    if (m_leftDepthNet) m_leftDepthNet->SetAlwaysOnTop(on);
+}
+
+PXMAxisLineDec *PXMArcAxisNet::GetLineDec(const AxisLineRefInfo &ref) const
+{
+    if (ref.part == 1 && m_lowerBayNet) return m_lowerBayNet->GetLineDec(ref.index);
+    if (ref.part == 2 && m_leftDepthNet) return m_leftDepthNet->GetLineDec(ref.index);
+    return nullptr;
+}
+
+int PXMArcAxisNet::GetDirLineDecs(std::vector<PXMAxisLineDec *> &out, int side) const
+{
+    const SideDirAxisNet *net = side == 1 ? m_lowerBayNet.get() : side == 2 ? m_leftDepthNet.get() : nullptr;
+    if (!net) return 0;
+    for (const auto &d : *net->GetLineDecs())
+        if (d->GetLabelMode() & 3) out.push_back(d.get());
+    return int(net->GetLineDecs()->size());
+}

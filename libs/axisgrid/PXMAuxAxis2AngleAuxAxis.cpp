@@ -1,0 +1,7 @@
+#include "PXMAuxAxis2AngleAuxAxis.h"
+#include "AxisDisplaySettings.h"
+
+void PXMAuxAxis2AngleAuxAxis::BuildVisual(const vgx::CColor &)
+{
+    addVisualByCurve();
+}

@@ -1,0 +1,79 @@
+#include "PXMAxisNet.h"
+
+#include "PXMArcAxisNet.h"
+#include "PXMAuxAxisNet.h"
+#include "PXMObliqueAxisNet.h"
+#include "PXMOrthoAxisNet.h"
+#include "PXMQLMAuxAxisNet.h"
+#include "PXMQLMAxisNet.h"
+#include "PXMRevitAxisNet.h"
+#include "PXMRevitOrthoAxisNet.h"
+
+#include <stdexcept>
+
+int PXMAxisNet::Build() { return 0; }
+const ZYVAxisNet::SideModes *PXMAxisNet::GetLabelModeLists() const { return nullptr; }
+void PXMAxisNet::GetOrigin(double &, double &, double &) const {}
+void PXMAxisNet::GetInsertPoint(vgx::CVec2d &) const {}
+PXMAxisLineDec *PXMAxisNet::FindPairedLineDec(PXMAxisLineDec *, double &) const { return nullptr; }
+void PXMAxisNet::GetDisplaySettings(double &, bool &) const {}
+void PXMAxisNet::ClearDisplay() {}
+uint64_t PXMAxisNet::GetRawId() const { return 0; }
+uint64_t PXMAxisNet::GetRecordId() const { return 0; }
+PXMAxisLineDec *PXMAxisNet::GetLineDec(const AxisLineRefInfo &) const { return nullptr; }
+int PXMAxisNet::GetDirLineDecs(std::vector<PXMAxisLineDec *> &, int) const { return 0; }
+
+namespace ZYVAxisNet {
+
+int64_t propertyInt(const QString &value)
+{
+    bool ok = false;
+    const qlonglong v = value.toLongLong(&ok, 10);
+    return ok ? int64_t(v) : 0;
+}
+
+double propertyReal(const QString &value)
+{
+    bool ok = false;
+    const double v = value.toDouble(&ok);
+    return ok ? v : 0;
+}
+
+vgx::CRefPtr<PXMAxisNet> CreateAxisNet(AxisEdoInfo *r)
+{
+    if (!r) return nullptr;
+    try {
+        if (r->isAuxiliary) {
+            if (r->formatSource == 1) return new PXMAuxAxisNet(r);
+            if (r->formatSource == 2) return new PXMQLMAuxAxisNet(r);
+            return nullptr;
+        }
+        if (r->formatSource == 2) return new PXMQLMAxisNet(r);
+        if (r->formatSource != 1) return nullptr;
+        switch (r->netKind) {
+        case 0: return new PXMOrthoAxisNet(r);
+        case 1: return new PXMObliqueAxisNet(r);
+        case 2: return new PXMArcAxisNet(r);
+        case 6: return new PXMRevitAxisNet(r);
+        case 7: return new PXMRevitOrthoAxisNet(r);
+        default: return nullptr;
+        }
+    } catch (const std::out_of_range &) {
+        // A record without the properties its kind reads makes no net.
+        return nullptr;
+    }
+}
+
+vgx::CRefPtr<PXMAxisNet> CreateAndBuildAxisNet(AxisEdoInfo *r)
+{
+    vgx::CRefPtr<PXMAxisNet> net = CreateAxisNet(r);
+    if (!net) return net;
+    try {
+        net->Build();
+    } catch (const std::out_of_range &) {
+        return nullptr;
+    }
+    return net;
+}
+
+} // namespace ZYVAxisNet

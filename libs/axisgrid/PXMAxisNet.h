@@ -1,0 +1,56 @@
+#pragma once
+#include "AxisEdoInfo.h"
+#include "AxisLineRefInfo.h"
+#include "AxisNode.h"
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+class PXMAxisLineDec;
+
+namespace ZYVAxisNet {
+// Drawn pieces of the axis lines of one side, by line index; an empty list
+// draws the whole line.
+using SegmentMap = std::map<int, std::vector<CurvePtr>>;
+using SegmentMaps = std::array<SegmentMap, 4>;
+using SideCurves = std::array<std::vector<CurvePtr>, 4>;
+using SideNames = std::array<std::vector<std::wstring>, 4>;
+using SideModes = std::array<std::vector<int32_t>, 4>;
+} // namespace ZYVAxisNet
+
+// Base of the axis nets: the scene group of one axis-grid record.
+class LATTAN_EXPORT PXMAxisNet : public AxisNode {
+public:
+    PXMAxisNet() : AxisNode(1.0) {}
+
+    int32_t GetNetType() const override { return 3; }
+
+    virtual int Build();
+    virtual const ZYVAxisNet::SideModes *GetLabelModeLists() const;
+    virtual void GetOrigin(double &x, double &y, double &z) const;
+    virtual void GetInsertPoint(vgx::CVec2d &p) const;
+    virtual PXMAxisLineDec *FindPairedLineDec(PXMAxisLineDec *dec, double &distance) const;
+    virtual void GetDisplaySettings(double &scale, bool &onTop) const;
+    virtual void ClearDisplay();
+    virtual uint64_t GetRawId() const;
+    virtual uint64_t GetRecordId() const;
+    virtual PXMAxisLineDec *GetLineDec(const AxisLineRefInfo &ref) const;
+    virtual int GetDirLineDecs(std::vector<PXMAxisLineDec *> &out, int side) const;
+
+protected:
+    ~PXMAxisNet() override = default;
+};
+
+namespace ZYVAxisNet {
+// The net of the record's kind, not built; null when the record fits none.
+LATTAN_EXPORT vgx::CRefPtr<PXMAxisNet> CreateAxisNet(AxisEdoInfo *record);
+// CreateAxisNet, then Build.
+LATTAN_EXPORT vgx::CRefPtr<PXMAxisNet> CreateAndBuildAxisNet(AxisEdoInfo *record);
+
+// Property read as a base-10 integer (0 for empty or not a number).
+LATTAN_EXPORT int64_t propertyInt(const QString &value);
+// Property read as a real number (0 for empty or not a number).
+LATTAN_EXPORT double propertyReal(const QString &value);
+} // namespace ZYVAxisNet

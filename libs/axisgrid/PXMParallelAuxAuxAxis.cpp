@@ -1,0 +1,7 @@
+#include "PXMParallelAuxAuxAxis.h"
+#include "AxisDisplaySettings.h"
+
+void PXMParallelAuxAuxAxis::BuildVisual(const vgx::CColor &)
+{
+    addVisualByCurve();
+}
