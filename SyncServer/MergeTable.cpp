@@ -74,6 +74,19 @@ void appendArray(const Json::Value &datas, const char *member, QVector<Json::Val
         stream.append(array);
 }
 
+void takeArray(Json::Value &datas, const char *member, QVector<Json::Value> &stream)
+{
+    if (!datas.isObject())
+        return;
+    if (!datas.isMember(member))
+        return;
+    Json::Value &array = datas[member];
+    if (array.isArray() && !array.empty()) {
+        stream.append(Json::Value());
+        stream.last().swap(array);
+    }
+}
+
 const QElapsedTimer &mergeClock()
 {
     static QElapsedTimer timer = [] {
@@ -198,16 +211,23 @@ bool MergeTable::readPackets(const QList<TablePacket *> &packets, QVector<Json::
     // Everything is read before anything is handed on, so a bad file
     // leaves the streams of the caller as they were.
     QVector<Json::Value> a, u, d;
-    for (const TablePacket *packet : packets) {
+    for (TablePacket *packet : packets) {
         if (!packet)
             continue;
         const Json::Value &data = packet->data;
         const QString type = data.isObject() ? jsonText(data["type"]) : QString();
         if (type == QLatin1String("JSON")) {
-            const Json::Value &datas = data["datas"];
-            appendArray(datas, "addData", a);
-            appendArray(datas, "updateData", u);
-            appendArray(datas, "deleteData", d);
+            Json::Value *datas = m_takeRows && data.isMember("datas") ? &packet->data["datas"] : nullptr;
+            if (datas) {
+                takeArray(*datas, "addData", a);
+                takeArray(*datas, "updateData", u);
+                takeArray(*datas, "deleteData", d);
+            } else {
+                const Json::Value &shared = data["datas"];
+                appendArray(shared, "addData", a);
+                appendArray(shared, "updateData", u);
+                appendArray(shared, "deleteData", d);
+            }
             continue;
         }
         for (const QString &path : packet->files) {
@@ -225,9 +245,18 @@ bool MergeTable::readPackets(const QList<TablePacket *> &packets, QVector<Json::
             }
         }
     }
-    adds += a;
-    updates += u;
-    deletes += d;
+    for (Json::Value &array : a) {
+        adds.append(Json::Value());
+        adds.last().swap(array);
+    }
+    for (Json::Value &array : u) {
+        updates.append(Json::Value());
+        updates.last().swap(array);
+    }
+    for (Json::Value &array : d) {
+        deletes.append(Json::Value());
+        deletes.last().swap(array);
+    }
     return true;
 }
 
@@ -485,6 +514,12 @@ bool MergeTable::appendRecords(QVTRecordList records)
         t.append(records);
     } catch (const KRVException &e) {
         m_lastError = SyncErrorLog::instance()->addQVTError(m_tableName + e.message(), kSource, __LINE__);
+        // No row of a failed append stays: the next update brings them again.
+        for (int i = 0; i < records.count(); ++i) {
+            const QVTRecord record = records.items(i);
+            if (!record.isNull() && record.table() == t)
+                t.remove(record);
+        }
         return false;
     }
     return true;

@@ -58,6 +58,9 @@ public:
     QVTRecordList updatedRecords() const { return m_updated; }
 
     virtual bool mergeData(const Json::Value &data);
+    // The rows of inline packets are moved out of them instead of copied
+    // (for callers done with the packets once they are merged).
+    void setTakeRows(bool take) { m_takeRows = take; }
     virtual bool readPackets(const QList<TablePacket *> &packets, QVector<Json::Value> &adds,
                              QVector<Json::Value> &updates, QVector<Json::Value> &deletes);
     virtual bool removeRecords(QVTRecordList records);
@@ -94,6 +97,7 @@ private:
     bool extractArchive(const QString &zipPath, QString &folder);
 
     SyncError *m_lastError = nullptr;
+    bool m_takeRows = false;
     QString m_tableName;
     bool m_renumberOrder = true;
     bool m_masterCheck = false;

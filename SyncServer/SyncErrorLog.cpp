@@ -112,6 +112,13 @@ SyncError *SyncErrorLog::addNetworkError(const QString &url, int networkErrorCod
     return add(new NetworkError(HttpRequest::redactedUrl(url), networkErrorCode, sourceFile, line));
 }
 
+SyncError *SyncErrorLog::addNetworkError(const QString &url, int networkErrorCode, const QString &message,
+                                         const QString &sourceFile, int line)
+{
+    QMutexLocker lock(&m_mutex);
+    return add(new NetworkError(HttpRequest::redactedUrl(url), networkErrorCode, message, sourceFile, line));
+}
+
 namespace {
 // Longest text of a record's error, request body and message.
 const int kKeptChars = 4096;

@@ -30,6 +30,8 @@ public:
     SyncError *addFileError(const QString &path, const QString &message, const QString &sourceFile, int line);
     SyncError *addQVTError(const QString &message, const QString &sourceFile, int line);
     SyncError *addNetworkError(const QString &url, int networkErrorCode, const QString &sourceFile, int line);
+    SyncError *addNetworkError(const QString &url, int networkErrorCode, const QString &message,
+                               const QString &sourceFile, int line);
     SyncError *addServiceCallError(int serviceCode, const QString &errorText, const QString &url,
                                    const QByteArray &requestBody, const QString &message,
                                    const QString &sourceFile, int line);

@@ -5,6 +5,7 @@
 #include "SyncMirelProjectERP.h"
 #include "SyncNodeModeFlieERP.h"
 #include "SyncNodeModeFlieHistory.h"
+#include "SyncErrorLog.h"
 #include "SyncNodeModelCatalogERP.h"
 #include "SyncQuillonERP.h"
 #include "SyncUserAnimationERP.h"
@@ -56,11 +57,32 @@ SyncServer::SyncServer()
         SyncUpdateMerge::MergePlanSegmentRelation merger(nullptr);
         merger.refreshPlanCustomerCodes();
     };
+    // The project's update, its failures before the cloud update and its
+    // consultation model go through the sync engine.
+    ProjectHooks::updateFromCloud = [this](bool enterprise) {
+        m_lastError = nullptr;
+        if (enterprise)
+            updateEnterprise();
+        else
+            update();
+        if (!m_lastError)
+            return QString();
+        return m_lastError->message().isEmpty() ? m_lastError->typeName() : m_lastError->message();
+    };
+    ProjectHooks::reportUpdateFailure = [this](const QString &message) {
+        m_lastError = SyncErrorLog::instance()->addNetworkError(QString(), 0, message, QStringLiteral("SyncServer\\SyncServer"), __LINE__);
+    };
+    ProjectHooks::setConsultModel = [this](const QVTModel &model) { setConsultModel(model); };
+    ProjectHooks::saveConsultModel = [this](QString *error) { return saveConsultModel(error); };
 }
 
 SyncServer::~SyncServer()
 {
     ProjectHooks::deriveScheduleCustomerCodes = nullptr;
+    ProjectHooks::updateFromCloud = nullptr;
+    ProjectHooks::reportUpdateFailure = nullptr;
+    ProjectHooks::setConsultModel = nullptr;
+    ProjectHooks::saveConsultModel = nullptr;
     m_consult = nullptr;
     delete m_client;
     m_client = nullptr;
@@ -131,21 +153,25 @@ bool SyncServer::updateEnterprise()
 {
     m_lastError = nullptr;
     const QList<QPair<QString, KindMaker>> kinds{
-        {QStringLiteral("正在更新项目信息..."), kind<SyncMirelProjectERP>()},
-        {QStringLiteral("正在更新节点模型目录..."), kind<SyncNodeModelCatalogERP>()},
-        {QStringLiteral("正在更新节点模型文件..."), kind<SyncNodeModeFlieERP>()},
-        {QStringLiteral("正在更新工艺动画..."), kind<SyncQuillonERP>()},
-        {QStringLiteral("正在更新用户动画..."), kind<SyncUserAnimationERP>()}};
+        {QStringLiteral("正在更新工程信息数据..."), kind<SyncMirelProjectERP>()},
+        {QStringLiteral("正在更新节点模型目录数据..."), kind<SyncNodeModelCatalogERP>()},
+        {QStringLiteral("正在更新节点模型文件数据..."), kind<SyncNodeModeFlieERP>()},
+        {QStringLiteral("正在更新工序动画数据..."), kind<SyncQuillonERP>()},
+        {QStringLiteral("正在更新组合动画数据..."), kind<SyncUserAnimationERP>()}};
+    QList<std::shared_ptr<SyncProcessERP>> processes;
     for (const auto &entry : kinds) {
-        describe(entry.first);
-        const std::shared_ptr<SyncProcessERP> process = entry.second();
-        if (!process->update()) {
-            m_lastError = process->lastError();
+        // The description only: the window is not advanced.
+        if (ZYVProgressBar *bar = Global::s_pProgressBar.get())
+            bar->SetDescription(entry.first.toStdWString().c_str());
+        processes.append(entry.second());
+        if (!processes.last()->update()) {
+            m_lastError = processes.last()->lastError();
             return false;
         }
     }
     SyncUpdateMerge::MergeERPNodeModeFlieHistoryTable history(nullptr);
     history.mergeData(Json::Value());
+    emit sigEndUpdate();
     return true;
 }
 

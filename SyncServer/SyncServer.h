@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVTRecordList.h>
+#include <QVTModel.h>
 #include <QVTTable.h>
 
 #include <json/value.h>
@@ -68,6 +69,19 @@ public:
     QList<TableUpdateEntry> changedTables();
     // Shows on the title bar whether the cloud holds newer data.
     void refreshUpdateIcon(WinTitleWidget *title);
+
+    // Project mode: cost data, production plan, integration data, the
+    // newer tables in download passes, the data-version check, the merge,
+    // the change-log purge, the node-model history and the revisions. The
+    // outcome for callers is lastError(): set on every failure.
+    bool update();
+    // Replaces the rows of "project_member" by the organisation's users.
+    void refreshProjectMembers();
+    // The data-version check of the downloaded "mirel_project" packets:
+    // false (with a SystemError) when the server's version is newer.
+    bool versionAllowsMerge(const TablePacketMap &packets);
+    void setConsultModel(const QVTModel &model);
+    bool saveConsultModel(QString *error = nullptr);
 
     // Enterprise mode: downloads and merges project information, node-model
     // catalogue and files, process and user animations in this order, then
@@ -127,6 +141,12 @@ signals:
     void sigUpdateZyvViewerData();
 
 private:
+    // sigBeginUpdate + sigEndUpdate, when the base data changed the model.
+    void emitResetPair();
+    // Takes the client's error over (with the reset pair); false when none.
+    bool takeClientError();
+    void purgeDeletedFromChangeLog();
+    bool runNodeModelHistory();
     bool commitRows(const QList<QVTRecord> &rows, bool projectMode, const QSet<QString> &fileTables);
 
     NetworkDataServer *m_client = nullptr;

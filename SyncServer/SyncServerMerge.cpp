@@ -104,8 +104,15 @@ bool SyncServer::mergeTable(const QString &tableName, const QList<std::shared_pt
         return true;
     }
     QVector<Json::Value> adds, updates, deletes;
-    if (!readPackets(packets, adds, updates, deletes))
-        return false;
+    {
+        // The packets are done with once merged: their rows are moved, not copied.
+        SyncUpdateMerge::MergeTable reader(tableName);
+        reader.setTakeRows(true);
+        if (!reader.readPackets(plainPackets(packets), adds, updates, deletes)) {
+            m_lastError = reader.lastError();
+            return false;
+        }
+    }
     const QVTTable table = MirelProject::instance()->table(tableName);
     if (table.isNull())
         return true;

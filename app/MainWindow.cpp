@@ -77,6 +77,8 @@ MainWindow::MainWindow(QWidget *parent) : AbstractMainWindow(parent)
     BehaviorLog::instance()->open();
     UsageStats::create();
     UsageStats::init(QString::fromLatin1(kProductCode), ProductConfig::instance()->version());
+    // The sync engine takes the project's update and consultation model over.
+    SyncServer::instance();
     connectTitleBar();
 }
 
@@ -160,6 +162,7 @@ void MainWindow::initUI()
 void MainWindow::connectTitleBar()
 {
     m_titleConnections << connect(m_titleWidget, &WinTitleWidget::sigSaveClicked, this, &MainWindow::slotSaveClicked);
+    m_titleConnections << connect(m_titleWidget, &WinTitleWidget::sigCommitChicked, this, &MainWindow::slotCommit);
     m_titleConnections << connect(m_titleWidget, &WinTitleWidget::sigCloseProClicked, this,
                                   &MainWindow::slotExitCurProject);
 }
@@ -261,6 +264,43 @@ void MainWindow::redoInWorkspace()
 {
     if (m_currentPage == 1 && m_workspace)
         m_workspace->slotRedo();
+}
+
+void MainWindow::slotCommit()
+{
+    MirelProject *project = MirelProject::instance();
+    if (!project->isLoaded())
+        return;
+    SyncServer *sync = SyncServer::instance();
+    ZYVProgressBar *bar = progress();
+    if (bar) {
+        bar->SetMaxRange(4);
+        bar->ShowImmediately();
+    }
+    saveWorkspace();
+    if (!project->updateProject(nullptr)) {
+        if (bar)
+            bar->hide();
+        // Nothing is committed on top of an update that failed; say why.
+        const QString why = sync->lastError() ? sync->lastError()->message() : MirelProject::lastError();
+        if (!why.isEmpty())
+            showInformation(why, this);
+        return;
+    }
+    m_titleWidget->setUpdateIcon(false);
+    sync->setLastError(nullptr);
+    const bool committed = project->isEnterpriseMode() ? sync->commitEnterprise() : sync->commit();
+    if (committed)
+        project->save();
+    if (bar)
+        bar->hide();
+    if (const SyncError *error = sync->lastError()) {
+        showInformation(error->message(), this);
+        return;
+    }
+    showInformation(QStringLiteral("提交成功"), this);
+    const QVTTable log = project->table(QStringLiteral("change_log"));
+    m_titleWidget->setCommintIcon(!log.isNull() && log.recordCount() > 0);
 }
 
 void MainWindow::releaseCurrentProject()

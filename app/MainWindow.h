@@ -56,6 +56,8 @@ public slots:
     void slotOpenRecentProject(QAction *action);
     void slotRecentProjectsChanged(const QString &userId);
     void slotSaveClicked();
+    // Updates the project, then commits its change log to the cloud.
+    void slotCommit();
     void slotClose() override;
     void slotExitCurProject();
     void slotAccountBtnLogin();

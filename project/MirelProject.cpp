@@ -252,7 +252,10 @@ void MirelProject::becomeOpen()
     MirelEdoManager::instance();
     BehaviorLog::instance()->markProjectStart();
     m_changeLog.attach(m_mainModel);
-    ConsultForMirelDataServer::instance()->setModel(m_consultModel);
+    if (ProjectHooks::setConsultModel)
+        ProjectHooks::setConsultModel(m_consultModel);
+    else
+        ConsultForMirelDataServer::instance()->setModel(m_consultModel);
 }
 
 bool MirelProject::save()
@@ -269,13 +272,20 @@ bool MirelProject::save()
         files.append({m_mainModel, dir + kMainFile});
     if (!m_costModel.isNull())
         files.append({m_costModel, dir + kCostFile});
+    // The consultation model is saved by the sync engine's consult data
+    // server when one is installed, else in the same all-or-nothing save.
+    const bool consultApart = bool(ProjectHooks::saveConsultModel);
     const QVTModel consult = ConsultForMirelDataServer::instance()->model();
-    if (!m_consultModel.isNull() && consult == m_consultModel)
+    if (!consultApart && !m_consultModel.isNull() && consult == m_consultModel)
         files.append({m_consultModel, dir + kConsultFile});
     if (!m_zyvViewModel.isNull())
         files.append({m_zyvViewModel, dir + kZyvViewFile});
     if (!saveModelFiles(files, &error)) {
         qDebug() << "Saving the project failed:" << error;
+        return false;
+    }
+    if (consultApart && !ProjectHooks::saveConsultModel(&error)) {
+        qDebug() << "Saving the consultation model failed:" << error;
         return false;
     }
     return true;
@@ -442,20 +452,23 @@ bool MirelProject::open(ProgressCallback callback)
 bool MirelProject::updateProject(ProgressCallback callback)
 {
     report(callback, L"正在更新基础数据...", 0.1);
-    bool baseUpdated = m_projectType == 1;
-    QString platformError;
-    if (!baseUpdated) {
+    if (m_projectType != 1) {
+        bool baseUpdated = false;
+        QString platformError;
         try {
             baseUpdated = Project::updateProject(callback);
             platformError = GetErrorMsg();
         } catch (const ZYVException &e) {
             platformError = e.message();
         }
+        if (!baseUpdated) {
+            lastErrorText() = QStringLiteral("基础模块数据更新失败,") + platformError;
+            if (ProjectHooks::reportUpdateFailure)
+                ProjectHooks::reportUpdateFailure(lastErrorText());
+            return false;
+        }
     }
-    if (baseUpdated)
-        return updateFromCloud(callback);
-    lastErrorText() = QStringLiteral("基础模块数据更新失败,") + platformError;
-    return false;
+    return updateFromCloud(callback);
 }
 
 bool MirelProject::updateFromCloud(ProgressCallback callback)
@@ -463,6 +476,7 @@ bool MirelProject::updateFromCloud(ProgressCallback callback)
     report(callback, L"保存技术数据...", 0.6);
     save();
     report(callback, L"更新技术数据...", 0.8);
+    // The update's own result is not what counts: the sync engine's last error is.
     const QString error = ProjectHooks::updateFromCloud ? ProjectHooks::updateFromCloud(isEnterpriseMode()) : QString();
     getChangedDelta().clear();
     report(callback, L"保存技术数据...", 0.9);

@@ -5,6 +5,7 @@
 #include <ProjectTypes.h>
 
 #include <QString>
+#include <QVTModel.h>
 #include <functional>
 
 namespace ProjectHooks {
@@ -15,9 +16,15 @@ extern std::function<bool()> animationModified;
 extern std::function<void()> releaseAxisGrids;
 // Called when a project has been opened.
 extern std::function<void()> loadMaterialLibrary;
-// The cloud data update of an open project (project or enterprise mode);
-// returns the sync error text, empty on success.
+// The cloud data update of an open project (project or enterprise mode):
+// clears the sync engine's last error, runs the update and returns that
+// error's text, empty exactly when the update left no error.
 extern std::function<QString(bool enterprise)> updateFromCloud;
+// Makes a failure before the cloud update the sync engine's last error.
+extern std::function<void(const QString &message)> reportUpdateFailure;
+// The consultation model handed to the sync engine, and its save.
+extern std::function<void(const QVTModel &model)> setConsultModel;
+extern std::function<bool(QString *error)> saveConsultModel;
 // Fills the plan customer codes of type-1 schedules during an upgrade.
 extern std::function<void()> deriveScheduleCustomerCodes;
 

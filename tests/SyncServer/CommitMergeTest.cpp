@@ -1,6 +1,7 @@
 // The project-mode commit of the change log and the merge of downloaded
 // rows with its repairs, on a real project and on the loopback cloud.
 #include "CloudTestServer.h"
+#include "QemtPackage.h"
 #include "StoredZip.h"
 #include "SyncProjectFixture.h"
 #include "SyncServer.h"
@@ -8,12 +9,15 @@
 #include <ChangeLogSuspender.h>
 #include <EdoManager.h>
 #include <ProductionPlanDeriver.h>
+#include <KRVException.h>
 #include <QVTRecord.h>
+#include <QVTRecordEventHandlers.h>
 #include <QvtFields.h>
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 #include <json/writer.h>
 
@@ -299,6 +303,54 @@ TEST_F(CommitMergeTest, AFailedFileUploadFailsTheCommitAndKeepsItsBatch)
     Q_UNUSED(g);
 }
 
+TEST_F(CommitMergeTest, AnEditedNodeModelPackageGoesUpWithTheCommit)
+{
+    const QString package = Singleton<Global>::instance()->projectAppDir + QStringLiteral("edited/bridge.qemt");
+    QDir().mkpath(QFileInfo(package).absolutePath());
+    ASSERT_TRUE(testsupport::writeQemtPackage(package, {{"model.json", "{\"floors\":[]}"}, {"mesh.bin", QByteArray(3000, 'm')}}));
+    QFile written(package);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    committedRow("node_model_file", {{"id", 500}, {"file_name", "bridge.qemt"}, {"file_id", "old"}, {"translate_status", 2}});
+    committedRow("node_model_file_history", {{"id", 600}, {"node_model_file_id", 500}, {"file_name", "bridge.qemt"}});
+    committedRow("quillon", {{"id", 700}, {"name", "lift"}, {"node_model_history_id", 600}});
+    table("quillon").findByID64(700).setAsString(QStringLiteral("qemt_edited_path"), package);
+
+    ASSERT_TRUE(sync()->commit()) << (sync()->lastError() ? sync()->lastError()->message().toStdString() : "");
+    const QVTRecord file = table("node_model_file").findByID64(500);
+    const QString fileId = file.asString(QStringLiteral("file_id"));
+    ASSERT_NE(fileId, QStringLiteral("old"));
+    EXPECT_EQ(cloud.fileMd5(fileId), QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+    EXPECT_EQ(file.asInteger(QStringLiteral("translate_status")), 0);
+    EXPECT_EQ(file.asInt64(QStringLiteral("size")), bytes.size());
+    EXPECT_TRUE(table("quillon").findByID64(700).asString(QStringLiteral("qemt_edited_path")).isEmpty());
+    // The upload address was asked for the package's cloud path; the history learns the file row.
+    const LoopbackHttpServer::Request *address = nullptr;
+    const LoopbackHttpServer::Request *history = nullptr;
+    for (const LoopbackHttpServer::Request &r : cloud.http().requests()) {
+        if (r.path().endsWith(QLatin1String("/file/getUploadUrlByFullpath")))
+            address = &r;
+        if (r.method == "PUT" && r.path().endsWith(QLatin1String("/nodeModelFileHistory")))
+            history = &r;
+    }
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(address->queryValue(QStringLiteral("fullpath")), QStringLiteral("节点模型管理/节点模型/PC/bridge.qemt"));
+    EXPECT_EQ(address->queryValue(QStringLiteral("size")), QString::number(bytes.size()));
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(json(history->body.constData()), json("[500]"));
+    // The rows the upload changed went up in the same commit.
+    EXPECT_EQ(logCount(), 0);
+    bool sentFile = false;
+    for (const LoopbackHttpServer::Request &r : uploads()) {
+        const Json::Value body = json(r.body.constData());
+        for (const Json::Value &t : body[0]["data"])
+            for (const Json::Value &row : t["data"])
+                sentFile = sentFile || (t["tableName"].asString() == "node_model_file" && row["id"].asUInt64() == 500
+                                        && row["fileId"].asString() == fileId.toStdString());
+    }
+    EXPECT_TRUE(sentFile);
+}
+
 // ---------------------------------------------------------------- conflicts
 
 TEST_F(CommitMergeTest, ConflictsBetweenTheCloudAndLocalEdits)
@@ -325,6 +377,35 @@ TEST_F(CommitMergeTest, ConflictsBetweenTheCloudAndLocalEdits)
     EXPECT_EQ(table("matter_track").recordCount(), 1);
     EXPECT_TRUE(sync()->deletedIds().value("matter_track").contains(12345));
     EXPECT_TRUE(sync()->deletedIds().value("matter_track").contains(42));
+}
+
+TEST_F(CommitMergeTest, AFailedAppendFailsItsTableAndKeepsNoneOfItsRows)
+{
+    committedRow("matter_track", {{"id", 1}, {"name", "kept"}});
+    committedRow("table_revision", {{"id", 1}, {"table_name", "matter_track"}, {"current_revision", 3}});
+    QVTTable tracks = table("matter_track");
+    // The table engine refuses the second row of the append.
+    int inserted = 0;
+    QVTAfterInsertRecordEventHandler refuse(nullptr, [&](void *, IQVTRecord *) {
+        if (++inserted == 2)
+            throw KRVException(QStringLiteral(": no room"), KRVException::State);
+    });
+    attachAfterInsertRecordEvent(tracks, refuse.handle(), true, true);
+    TablePacketMap map;
+    map[QStringLiteral("matter_track")] << inlinePacket(R"({"addData":[{"id":"2","name":"a"},{"id":"3","name":"b"}]})", 9);
+    map[QStringLiteral("matter_track_detail")]
+        << inlinePacket(R"({"addData":[{"id":"20","matterTrackId":"1","name":"d"}]})", 9);
+    const bool merged = sync()->mergeTables(map);
+    detachAfterInsertRecordEvent(tracks, refuse.handle(), true);
+    EXPECT_FALSE(merged);
+    ASSERT_NE(sync()->lastError(), nullptr);
+    EXPECT_EQ(sync()->lastError()->typeName(), QStringLiteral("QVTError"));
+    EXPECT_EQ(sync()->lastError()->message(), QStringLiteral("matter_track: no room"));
+    EXPECT_EQ(column("matter_track", "name"), QStringList{"1=kept"});
+    // The merge stops at the failed table; nothing is recorded as taken over.
+    EXPECT_EQ(table("matter_track_detail").recordCount(), 0);
+    EXPECT_EQ(table("table_revision").records(0).asInt64(QStringLiteral("current_revision")), 3);
+    EXPECT_TRUE(logOf("matter_track").isEmpty());
 }
 
 TEST_F(CommitMergeTest, ParentLinksOfTreesOnMerge)

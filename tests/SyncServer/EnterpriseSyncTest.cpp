@@ -12,6 +12,7 @@
 #include <QVTField.h>
 #include <QVTTypes.h>
 
+#include <QSignalSpy>
 #include <QUrlQuery>
 
 namespace {
@@ -106,6 +107,26 @@ TEST_F(EnterpriseSyncTest, ACommittedProjectArrivesWholeInAnotherProject)
     ASSERT_TRUE(engine->updateEnterprise()) << engine->lastError()->message().toStdString();
     for (const QString &name : tables)
         EXPECT_EQ(snapshot(name).join(QLatin1Char('\n')).toStdString(), a.value(name).join(QLatin1Char('\n')).toStdString());
+}
+
+TEST_F(EnterpriseSyncTest, TheThirdObjectFailingLeavesTheLaterOnesAndEmitsNothing)
+{
+    seedNodeModels();
+    cloud.putRow(kProject, "quillon", json(R"({"id":"500","name":"erect walls","orderNo":1})"));
+    cloud.http().setJson(QStringLiteral("/mirel/departments/%1/nodeModel/file/all").arg(kProject),
+                         R"({"code":500,"message":"files down"})");
+    SyncServer *engine = SyncServer::instance();
+    QSignalSpy begin(engine, &SyncServer::sigBeginUpdate);
+    QSignalSpy end(engine, &SyncServer::sigEndUpdate);
+    EXPECT_FALSE(engine->updateEnterprise());
+    ASSERT_NE(engine->lastError(), nullptr);
+    EXPECT_EQ(engine->lastError()->message(), QStringLiteral("files down"));
+    // The catalogue came before the failure; files and animations did not.
+    EXPECT_EQ(column("node_model_catalog", "name"), (QStringList{"1=root", "2=walls"}));
+    EXPECT_EQ(table("node_model_file").recordCount(), 0);
+    EXPECT_EQ(table("quillon").recordCount(), 0);
+    EXPECT_EQ(begin.count(), 0);
+    EXPECT_EQ(end.count(), 0);
 }
 
 TEST_F(EnterpriseSyncTest, TheSecondOfThreeBodiesRefusedStopsTheUploadAndKeepsTheChangeLog)

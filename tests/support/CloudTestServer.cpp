@@ -1,5 +1,7 @@
 #include "CloudTestServer.h"
 
+#include "CloudTestJson.h"
+
 #include "TestPaths.h"
 
 #include <QCryptographicHash>
@@ -10,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QUuid>
 #include <QVariant>
 
@@ -27,24 +30,8 @@ namespace {
 using Request = LoopbackHttpServer::Request;
 using Reply = LoopbackHttpServer::Reply;
 
-QByteArray write(const Json::Value &value)
-{
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return QByteArray::fromStdString(Json::writeString(builder, value));
-}
-
-Json::Value parse(const QByteArray &bytes, bool *ok = nullptr)
-{
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value value;
-    std::string errors;
-    const bool parsed = reader->parse(bytes.constData(), bytes.constData() + bytes.size(), &value, &errors);
-    if (ok)
-        *ok = parsed;
-    return parsed ? value : Json::Value();
-}
+using cloudjson::parse;
+using cloudjson::write;
 
 QString idText(const Json::Value &value)
 {
@@ -90,10 +77,12 @@ CloudTestServer::CloudTestServer()
              "CREATE TABLE files (id TEXT PRIMARY KEY, name TEXT, md5 TEXT, size INTEGER, data BLOB)",
              "CREATE TABLE tasks (id TEXT PRIMARY KEY, statuses TEXT, polls INTEGER, result BLOB)",
              "CREATE TABLE bill_files (project INTEGER, file_id INTEGER, types TEXT, PRIMARY KEY (project, file_id))",
-             "CREATE TABLE csv_imports (file TEXT, line INTEGER, cells TEXT, PRIMARY KEY (file, line))"})
+             "CREATE TABLE csv_imports (file TEXT, line INTEGER, cells TEXT, PRIMARY KEY (file, line))",
+             "CREATE TABLE integration_lists (project INTEGER, list TEXT, body TEXT, PRIMARY KEY (project, list))"})
         exec(QString::fromLatin1(statement));
     addRoutes();
     addImportRoutes();
+    addIntegrationRoutes();
 }
 
 CloudTestServer::~CloudTestServer()
@@ -588,6 +577,20 @@ void CloudTestServer::addRoutes()
             data["lumoraMUrl"] = (baseUrl() + QStringLiteral("model")).toStdString();
             data["wendraUrl"] = (baseUrl() + QStringLiteral("doc")).toStdString();
             return answer(0, data);
+        });
+    }
+    // The store's upload address of a file by its full cloud path.
+    for (const char *path : {"/mirel/projects/{p}/file/getUploadUrlByFullpath",
+                             "/mirel/departments/{p}/file/getUploadUrlByFullpath"}) {
+        m_http.route("GET", QString::fromLatin1(path), [this](const Request &r) {
+            if (r.header("Authorization") != m_token.toUtf8())
+                return answer(401, Json::Value(), QStringLiteral("unauthorized"));
+            const QString fullPath = r.queryValue(QStringLiteral("fullpath"));
+            if (fullPath.isEmpty())
+                return answer(400, Json::Value(), QStringLiteral("no path"));
+            const QString address = baseUrl() + QStringLiteral("doc/v3/doc//file/data?filePath=")
+                                    + QString::fromLatin1(QUrl::toPercentEncoding(fullPath, "/"));
+            return answer(0, Json::Value(address.toStdString()));
         });
     }
     for (const char *path : {"/doc/v3/doc/{ws}/file/data", "/doc/v3/doc//file/data"}) {

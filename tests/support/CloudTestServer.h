@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -69,6 +70,19 @@ public:
     // The document store refuses every upload (HTTP 500).
     void setRefuseFileUploads(bool on) { m_refuseFileUploads = on; }
 
+    // --- integration data of the product service ---
+    // The rows of one list of a project: "quality", "safety" (paged by
+    // "pageNum"), "marks", "blueprintProblem" (paged by "currentPage"),
+    // "blueprintCategory", "blueprintMajor", "blueprintForm",
+    // "disclosureCategory", "disclosure", "nodeModel", "projectFile",
+    // "schemeLevel", "scheme", "schemeAttaches".
+    void putIntegrationList(quint64 project, const QString &list, const Json::Value &rows);
+    // The organisation's users ("users/orgs/{org}/list").
+    void putOrgUsers(const Json::Value &users);
+    // Refresh requests received: "quality", "safety", "product" (the production plan).
+    int refreshes(const QString &what) const { return m_refreshes.value(what); }
+    void setFailPlanRefresh(bool on) { m_failPlanRefresh = on; }
+
     // --- cost data ---
     // A bill file of a project with the types of its options.
     void putBillFile(quint64 project, quint64 fileId, const QList<int> &types);
@@ -88,6 +102,9 @@ public:
 private:
     void addRoutes();
     void addImportRoutes();
+    void addIntegrationRoutes();
+    Json::Value integrationList(quint64 project, const QString &list) const;
+    bool productHeadersOk(const LoopbackHttpServer::Request &request) const;
     LoopbackHttpServer::Reply importArchive(const LoopbackHttpServer::Request &request);
     LoopbackHttpServer::Reply importStatus(const LoopbackHttpServer::Request &request);
     bool enterpriseHeadersOk(const LoopbackHttpServer::Request &request) const;
@@ -120,6 +137,8 @@ private:
     bool m_refuseFileUploads = false;
     int m_archiveThreshold = 1 << 30;
     QString m_archivePath;
+    QMap<QString, int> m_refreshes;
+    bool m_failPlanRefresh = false;
     int m_importRunning = 0;
     int m_importFailCode = 0;
     QString m_importFailMessage;

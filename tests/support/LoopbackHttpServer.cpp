@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -282,7 +283,10 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket *socket)
     } else if (m_routes.contains(path)) {
         reply = m_routes.value(path);
     } else if (matchRoute(request, &handler)) {
+        QElapsedTimer clock;
+        clock.start();
         reply = handler(request);
+        m_handlerNsecs += clock.nsecsElapsed();
     } else {
         reply.status = 404;
         reply.body = "not found";

@@ -97,6 +97,8 @@ public:
     static Reply json(const QByteArray &body, int status = 200);
     void setFile(const QString &target, const QByteArray &bytes, const QByteArray &fileName);
     void setSilent(const QString &target);
+    // The target answers by its route (or 404) again.
+    void clearReply(const QString &target) { m_routes.remove(target); }
     // Replies in turn to the requests of one target; the last one repeats.
     void setSequence(const QString &target, const QList<Reply> &replies);
 
@@ -105,6 +107,9 @@ public:
     int count(const QString &target) const { return targets().count(target); }
     // A header of the last request ("" when it had none).
     QByteArray lastHeader(const QByteArray &name) const;
+    // Time spent so far inside the handler routes: the server's own work,
+    // which benchmarks running it in their process leave out of a client's.
+    qint64 handlerNsecs() const { return m_handlerNsecs; }
 
     // A base URL on which nothing listens.
     static QString unreachableUrl();
@@ -130,6 +135,7 @@ private:
     QHash<QString, int> m_sequenceUse;
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    qint64 m_handlerNsecs = 0;
 };
 
 } // namespace testsupport

@@ -1,0 +1,11 @@
+#include "MergeZYVIntegrate.h"
+
+
+namespace SyncZYVViewSpace {
+
+MergeZYVIntegrate::MergeZYVIntegrate()
+    : MergeVirtualIntegrate(QStringLiteral("virtual_zyv_integrate"), QStringLiteral("targetId"))
+{
+}
+
+} // namespace SyncZYVViewSpace
