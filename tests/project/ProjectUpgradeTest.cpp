@@ -138,7 +138,7 @@ TEST_F(ProjectUpgradeTest, VersionsOrderNumerically)
     project()->setProjectType(1); // no cloud id mapping in enterprise mode
     ProjectUpgrade *upgrade = ProjectUpgrade::instance();
     EXPECT_TRUE(upgrade->upgrade()) << upgrade->errorText().toStdString();
-    EXPECT_EQ(upgrade->templateVersion(), QStringLiteral("1049"));
+    EXPECT_EQ(upgrade->templateVersion(), QStringLiteral("1050"));
 
     struct Case
     {
@@ -152,7 +152,7 @@ TEST_F(ProjectUpgradeTest, VersionsOrderNumerically)
 
 TEST_F(ProjectUpgradeTest, NewerProjectIsRefusedAndEmptyVersionSkips)
 {
-    ASSERT_TRUE(MirelProject::openLocal(oldProject(QStringLiteral("1050"))));
+    ASSERT_TRUE(MirelProject::openLocal(oldProject(QStringLiteral("1051"))));
     EXPECT_FALSE(ProjectUpgrade::instance()->upgrade());
     EXPECT_EQ(ProjectUpgrade::instance()->errorText(), QStringLiteral("软件版本太低,请使用最新版本打开此工程!"));
 
@@ -296,4 +296,73 @@ TEST_F(ProjectUpgradeTest, FieldDefinitionsFollowTheTemplate)
     EXPECT_EQ(t.records(0).asInteger(QStringLiteral("order_no")), 7);
     EXPECT_EQ(t.records(0).asString(QStringLiteral("keep")), QStringLiteral("k"));
     EXPECT_FALSE(project.findTable(QStringLiteral("DB"), QStringLiteral("added")).isNull());
+}
+
+// A project whose integration model predates the integration tables and the
+// newer fields of the marks, with one mark of its own.
+class OldIntegrationModel : public ProjectUpgradeTest
+{
+protected:
+    QString oldIntegrationProject(const QString &version)
+    {
+        const QString descriptor = oldProject(version);
+        zyvPath = QFileInfo(descriptor).absolutePath() + QStringLiteral("/ZyvView.qvt");
+        editModel(zyvPath, [](QVTModel &m) {
+            m.setMode(0);
+            QVTTables tables = m.findDatabase(QStringLiteral("DB")).tables();
+            for (const char *name : kNewTables)
+                tables.remove(tableOf(m, name));
+            QVTFieldSchemas fields = tableOf(m, "virtual_zyv_integration_mark").tableSchema().fieldSchemas();
+            for (const char *name : kNewMarkFields)
+                fields.remove(fields.indexOf(QLatin1String(name)));
+            m.setMode(2);
+            add(m, "virtual_zyv_integration_mark", 41, {{"description", "crack"}, {"file_name", "a.png"}});
+        });
+        return descriptor;
+    }
+    static bool hasField(const QVTTable &t, const char *name)
+    {
+        return t.tableSchema().fieldSchemas().indexOf(QLatin1String(name)) >= 0;
+    }
+
+    static constexpr const char *kNewTables[] = {"virtual_scheme_integration", "virtual_node_model_integration",
+                                                 "virtual_project_file"};
+    static constexpr const char *kNewMarkFields[] = {"order_no", "sys_creator_id", "edo_name", "floor_id", "position"};
+    QString zyvPath;
+};
+
+TEST_F(OldIntegrationModel, GainsTheIntegrationTablesAndKeepsItsMarks)
+{
+    ASSERT_TRUE(MirelProject::openLocal(oldIntegrationProject(QStringLiteral("1049"))));
+    ASSERT_TRUE(project()->zyvViewTable(QStringLiteral("virtual_scheme_integration")).isNull());
+    ProjectUpgrade *upgrade = ProjectUpgrade::instance();
+    ASSERT_TRUE(upgrade->upgrade()) << upgrade->errorText().toStdString();
+    for (const char *name : kNewTables)
+        EXPECT_FALSE(project()->zyvViewTable(QLatin1String(name)).isNull()) << name;
+    const QVTTable marks = project()->zyvViewTable(QStringLiteral("virtual_zyv_integration_mark"));
+    for (const char *name : kNewMarkFields)
+        EXPECT_TRUE(hasField(marks, name)) << name;
+    ASSERT_EQ(marks.recordCount(), 1);
+    EXPECT_EQ(marks.findByID64(41).asString(QStringLiteral("description")), QStringLiteral("crack"));
+    EXPECT_EQ(marks.findByID64(41).asString(QStringLiteral("file_name")), QStringLiteral("a.png"));
+    EXPECT_EQ(project()->zyvViewModel().mode(), 2);
+}
+
+TEST_F(OldIntegrationModel, AFailedUpgradeLeavesTheStoredProject)
+{
+    const QString descriptor = oldIntegrationProject(QStringLiteral("1030"));
+    const QByteArray before = readFile(zyvPath);
+    ASSERT_TRUE(MirelProject::openLocal(descriptor));
+    ProjectUpgrade::setFetch([](const QString &, QJsonObject *, QString *error) {
+        *error = QStringLiteral("timeout");
+        return false;
+    });
+    ASSERT_FALSE(ProjectUpgrade::instance()->upgrade());
+    project()->close();
+    EXPECT_EQ(readFile(zyvPath), before);
+    ASSERT_TRUE(MirelProject::openLocal(descriptor));
+    for (const char *name : kNewTables)
+        EXPECT_TRUE(project()->zyvViewTable(QLatin1String(name)).isNull()) << name;
+    EXPECT_EQ(project()->table(QStringLiteral("mirel_project")).records(0).asString(QStringLiteral("version")),
+              QStringLiteral("1030"));
 }
