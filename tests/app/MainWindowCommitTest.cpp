@@ -23,6 +23,11 @@ struct CommitCase {
     bool logKept;
 };
 
+void PrintTo(const CommitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class MainWindowCommit : public CloudProjectFixture, public ::testing::WithParamInterface<CommitCase>
 {
 protected:
