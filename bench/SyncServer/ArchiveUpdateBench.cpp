@@ -6,6 +6,7 @@
 #include "BenchProject.h"
 #include "CloudTestServer.h"
 #include "NetworkDataServer.h"
+#include "PaintGaps.h"
 #include "SyncServer.h"
 
 #include <ChangeLogSuspender.h>
@@ -188,9 +189,26 @@ int main(int argc, char **argv)
                 urls << cloud.baseUrl() + QString::fromUtf8(r.rawTarget.mid(1));
         floor = std::min(floor, floorSeconds(urls, dir.path(), cloud.http(), &floorRows));
     }
+    // One more update with the progress window shown, not timed: how long
+    // the window goes without a paint.
+    double gap = 0;
+    int paints = 0;
+    {
+        PaintGaps window;
+        resetProject();
+        sync->setLastError(nullptr);
+        window.start();
+        if (!sync->update() || sync->lastError()) {
+            std::fprintf(stderr, "update failed: %s\n", sync->lastError() ? qPrintable(sync->lastError()->message()) : "");
+            return 1;
+        }
+        gap = window.stop();
+        paints = window.paints();
+    }
     std::printf("update of %d rows in %d archive tables: %.3f s (the loopback cloud's own %.3f s left out); floor (curl + 7z + "
                 "JsonCpp + SQLite, %d rows) %.3f s; ratio update/floor %.2f (limit 1.5)\n",
                 rows, int(kTables.size()), update, served, floorRows, floor, update / floor);
+    std::printf("progress window during the update: %d paints, largest gap %.0f ms (limit 200)\n", paints, gap);
     MirelProject::instance()->close();
     return 0;
 }

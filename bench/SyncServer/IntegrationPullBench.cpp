@@ -5,6 +5,7 @@
 #include "BenchProject.h"
 #include "LoopbackHttpServer.h"
 #include "NetworkDataServer.h"
+#include "PaintGaps.h"
 #include "SyncZyvViewServer.h"
 
 #include <Global.h>
@@ -196,10 +197,26 @@ int main(int argc, char **argv)
         }
         transfers = std::min(transfers, clock.nsecsElapsed() / 1e9);
     }
+    // One more pull with the progress window shown, not timed: how long the
+    // window goes without a paint.
+    double gap = 0;
+    int paints = 0;
+    {
+        PaintGaps window;
+        SyncZYVViewSpace::SyncZyvViewServer puller;
+        window.start();
+        if (!puller.run(window.bar())) {
+            std::fprintf(stderr, "pull failed: %s\n", qPrintable(puller.errorText()));
+            return 1;
+        }
+        gap = window.stop();
+        paints = window.paints();
+    }
     std::printf("the 17 transfers alone: %.3f s\n", transfers);
     std::printf("integration pull of %d rows: %.3f s; floor (QJsonDocument + SQLite, %d rows) %.3f s; ratio "
                 "pull/floor %.2f (limit 1.5)\n",
                 tableRows, pull, floorRows, floor, pull / floor);
+    std::printf("progress window during the pull: %d paints, largest gap %.0f ms (limit 200)\n", paints, gap);
     MirelProject::instance()->close();
     return 0;
 }

@@ -1,0 +1,68 @@
+#pragma once
+// The program's progress window, shown, with the largest gap between its
+// paints (or between the start/stop and the nearest paint) while measuring.
+#include <Global.h>
+#include <ZYVProgressBar.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
+
+#include <algorithm>
+#include <memory>
+
+class PaintGaps : public QObject
+{
+public:
+    PaintGaps()
+    {
+        Global::s_pProgressBar = std::make_shared<ZYVProgressBar>();
+        Global::s_pProgressBar->show();
+        Global::s_pProgressBar->installEventFilter(this);
+        QApplication::processEvents();
+    }
+    ~PaintGaps() override
+    {
+        Global::s_pProgressBar->removeEventFilter(this);
+        Global::s_pProgressBar.reset();
+    }
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_largest = 0;
+        m_paints = 0;
+    }
+    // Ends the measurement; the largest gap in milliseconds.
+    double stop()
+    {
+        note();
+        return m_largest / 1e6;
+    }
+    int paints() const { return m_paints; }
+    std::shared_ptr<ZYVProgressBar> bar() const { return Global::s_pProgressBar; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_clock.isValid()) {
+            note();
+            ++m_paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void note()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_largest = std::max(m_largest, now - m_last);
+        m_last = now;
+    }
+
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_largest = 0;
+    int m_paints = 0;
+};
