@@ -27,7 +27,7 @@ void setNumber(QVTRecord &r, const char *field, double value)
 
 QString resourceKey(const ResourceQuantityEntry &e)
 {
-    return QuantityDB::sumField(e.hasComponents, e.code, e.type, e.resourceTypeText, e.name, e.specification, e.unit,
+    return QuantityDB::sumField(e.hasComponents, e.code, e.type, e.resourceTypeText, e.name, e.spec, e.unit,
                                 e.marketPrice);
 }
 
@@ -92,7 +92,7 @@ void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgres
             setText(r, "ResType", e.resourceTypeText);
             r.setAsInteger(QStringLiteral("CostType"), e.type);
             setText(r, "Name", e.name);
-            setText(r, "Specification", e.specification);
+            setText(r, "Specification", e.spec);
             setText(r, "Unit", e.unit);
             setNumber(r, "Quantity", e.modelQuantity);
             setNumber(r, "SliceQuantity", e.slicedQuantity);
@@ -531,13 +531,13 @@ void BillQuantityCalculation::fillNoModelResources()
             setText(r, "ResType", e.resType);
             r.setAsInteger(QStringLiteral("CostType"), e.costType);
             setText(r, "Name", e.name);
-            setText(r, "Specification", e.specification);
+            setText(r, "Specification", e.spec);
             setText(r, "Unit", e.unit);
             setNumber(r, "Quantity", e.quantity);
             setNumber(r, "MarketPrice", e.marketPrice);
             setNumber(r, "Total", e.amount);
             setText(r, "SumField",
-                    QuantityDB::sumField(e.hasRatio, e.code, e.costType, e.resType, e.name, e.specification, e.unit,
+                    QuantityDB::sumField(e.hasRatio, e.code, e.costType, e.resType, e.name, e.spec, e.unit,
                                          e.marketPrice));
             QuantityDB::assignGroupType(r);
             list.add(r);
@@ -656,7 +656,7 @@ void BillQuantityCalculation::showNoModelBillResources(const QVTRecord &row)
             setText(r, "ResType", e.resType);
             r.setAsInteger(QStringLiteral("CostType"), e.costType);
             setText(r, "Name", e.name);
-            setText(r, "Specification", e.specification);
+            setText(r, "Specification", e.spec);
             setText(r, "Unit", e.unit);
             // The range share of the quantity; Total stays the amount of
             // the whole related quantity.

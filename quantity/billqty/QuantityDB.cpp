@@ -211,12 +211,12 @@ void QuantityDB::assignGroupType(QVTRecord &row)
 }
 
 QString QuantityDB::sumField(bool hasRadio, const QString &code, int costType, const QString &resType,
-                             const QString &name, const QString &specification, const QString &unit, double marketPrice)
+                             const QString &name, const QString &spec, const QString &unit, double marketPrice)
 {
     // Length-prefixed parts: no two different tuples give one text.
     QString key;
     const QStringList parts = {hasRadio ? QStringLiteral("1") : QStringLiteral("0"), code, QString::number(costType),
-                               resType, name, specification, unit,
+                               resType, name, spec, unit,
                                QString::number(std::trunc(marketPrice), 'f', 0)};
     for (const QString &p : parts)
         key += QString::number(p.size()) + QLatin1Char(':') + p;

@@ -173,7 +173,7 @@ void collectBillResources(const QList<int> *types, const ResourceEntryContext &c
                     e.normItemId = norm.id64();
                     e.code = x.asString(QStringLiteral("code"));
                     e.name = x.asString(QStringLiteral("name"));
-                    e.specification = x.asString(QStringLiteral("specification"));
+                    e.spec = x.asString(QStringLiteral("specification"));
                     e.unit = x.asString(QStringLiteral("unit"));
                     e.type = x.asInteger(QStringLiteral("type"));
                     e.resourceTypeText = x.asString(QStringLiteral("res_type"));

@@ -30,7 +30,7 @@ struct ResourceQuantityEntry
     QString elementTypeName;
     quint64 billId = 0;
     quint64 normItemId = 0;
-    QString code, name, specification, unit;
+    QString code, name, spec, unit;
     int type = 0;
     QString resourceTypeText;
     int mixedResourceType = -1;

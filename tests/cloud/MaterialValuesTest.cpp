@@ -105,7 +105,7 @@ protected:
     }
 };
 
-TEST_F(MaterialValuesTest, WallSpecificationsUnderCodeNaming)
+TEST_F(MaterialValuesTest, WallGradesUnderCodeNaming)
 {
     struct
     {
