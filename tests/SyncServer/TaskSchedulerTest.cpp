@@ -135,7 +135,8 @@ TEST(TaskScheduler, CancelDropsTheQueuedAndStopsTheRunning)
         scheduler.addTask(tasks.back().get());
     }
     ASSERT_TRUE(running.tryAcquire(2, 10000));
-    int finished = 0;
+    // Counted on the workers' threads, both at once.
+    std::atomic<int> finished{0};
     for (auto &t : tasks)
         QObject::connect(t.get(), &Task::finished, [&finished] { ++finished; });
     QElapsedTimer clock;
@@ -152,7 +153,7 @@ TEST(TaskScheduler, CancelDropsTheQueuedAndStopsTheRunning)
     EXPECT_EQ(started, (QStringList{"0", "1"}));
     EXPECT_EQ(cancelled, started);
     QCoreApplication::processEvents();
-    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(finished.load(), 2);
     EXPECT_FALSE(scheduler.isBusy());
 
     // The scheduler takes new work after a cancel.
