@@ -224,7 +224,8 @@ void EdoPropertyPanel::buildForm()
     gridLayout->setColumnStretch(1, 3);
     const auto caption = [this](const QString &text) {
         auto *l = new QLabel(text, m_pQRWgtTotal);
-        l->setFixedWidth(35);
+        // 35 pixels, or what the caption needs in the face shown here.
+        l->setFixedWidth(std::max(35, l->fontMetrics().horizontalAdvance(text) + 2));
         l->setMinimumHeight(20);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return l;

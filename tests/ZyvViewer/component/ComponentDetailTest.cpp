@@ -432,3 +432,69 @@ TEST(ChildSelect, TheFactoryMakesTheCommandUnderItsName)
     EXPECT_NE(dynamic_cast<ChildEdoSelectCmd *>(cmd), nullptr);
     delete cmd;
 }
+
+// ---- the opener's side (the tracking-detail page stands in here) ----
+
+namespace {
+
+class DetailPageStandIn : public QObject
+{
+    Q_OBJECT
+public:
+    // What the page does on its component-detail action.
+    void openFor(quint64 edoId)
+    {
+        if (!window) {
+            window = std::make_unique<ComponentDetailWnd>();
+            window->setWindowFlag(Qt::Window);
+            window->setWindowModality(Qt::ApplicationModal);
+            window->setGeometry(300, 300, 1000, 530);
+            connect(this, &DetailPageStandIn::sigRefreshComponentDetailWnd, window.get(),
+                    &ComponentDetailWnd::slotRefreshComponentByIds);
+        }
+        window->showComponentById(edoId);
+        window->refreshChildList(edoId);
+        window->show();
+    }
+    void selectionChanged(const QSet<quint64> &ids)
+    {
+        if (window && window->isVisible())
+            emit sigRefreshComponentDetailWnd(ids);
+    }
+    std::unique_ptr<ComponentDetailWnd> window;
+
+signals:
+    void sigRefreshComponentDetailWnd(QSet<quint64> ids);
+};
+
+} // namespace
+
+TEST(ComponentDetailOpener, OneWindowIsMadeAndRefreshedThroughTheSignal)
+{
+    propertytest::Project project;
+    project.addStandard();
+    DetailPageStandIn page;
+    page.openFor(1); // unknown element: an empty list
+    ASSERT_TRUE(page.window);
+    ComponentDetailWnd *first = page.window.get();
+    EXPECT_EQ(first->childModel()->rowCount(), 0);
+    EXPECT_TRUE(first->isModal());
+    Composite c(project, first->modelViewer(), {{}, {}});
+    Edo *other = project.addEdo(2000, 10, 7, QStringLiteral("other"));
+    other->addChild(project.addEdo(2001, 10, 7, QStringLiteral("o1")));
+    page.openFor(1000);
+    EXPECT_EQ(page.window.get(), first);
+    EXPECT_EQ(first->childModel()->rowCount(), 2);
+    EXPECT_EQ(first->currentNode(), c.node.get());
+    page.selectionChanged({2000}); // the refresh flag is off
+    EXPECT_EQ(first->childModel()->rowCount(), 2);
+    first->slotSetRefreshFlag(true);
+    page.selectionChanged({2000});
+    EXPECT_EQ(first->childModel()->item(0)->text(), QStringLiteral("o1"));
+    first->hide();
+    page.selectionChanged({1000}); // hidden: no signal
+    EXPECT_EQ(first->childModel()->item(0)->text(), QStringLiteral("o1"));
+    first->modelViewer()->getAllEdoNode().clear();
+}
+
+#include "ComponentDetailTest.moc"

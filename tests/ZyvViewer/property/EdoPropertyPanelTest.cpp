@@ -168,6 +168,8 @@ TEST_F(PanelCase, HeaderAndGroupedPropertiesOfOneElement)
     }
     panel.resize(420, 600);
     panel.show();
+    QCoreApplication::processEvents(); // the grid's queued rebuild
+    ASSERT_EQ(panel.propertyGrid()->model()->rowCount(), 3);
     saveControlShot(&panel, QStringLiteral("zyvviewer_property_panel.png"));
 }
 
@@ -789,4 +791,24 @@ TEST_F(PanelCase, PrintedPageCarriesTheCodeAndTheLine)
     panel.pdfPath.clear(); // cancelled: nothing printed
     panel.SlotPrintQRCode();
     EXPECT_TRUE(panel.messages.isEmpty());
+}
+
+TEST_F(PanelCase, GridShowsTheGroupsAsParentsOfTheirProperties)
+{
+    Edo *edo = project.addEdo(1, 10, 7, QStringLiteral("A"),
+                              {{"", "截面", "400", 0, 4, "几何"}, {"", "长度", "5", 0, 6, "几何"}, {"", "吊装顺序", "3", 0, 2}});
+    TestPanel panel;
+    panel.showEdo(edo, true);
+    QVTGridDataSource *source = panel.propertyGrid()->gridSource();
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->errorString().isEmpty()) << source->errorString().toStdString();
+    source->ensureFresh();
+    QAbstractItemModel *m = panel.propertyGrid()->model();
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(m->index(0, 1).data().toString(), QStringLiteral("吊装顺序"));
+    EXPECT_EQ(m->index(1, 1).data().toString(), QStringLiteral("几何"));
+    const QModelIndex group = m->index(1, 0);
+    ASSERT_EQ(m->rowCount(group), 2);
+    EXPECT_EQ(m->index(0, 1, group).data().toString(), QStringLiteral("截面"));
+    EXPECT_EQ(m->index(1, 2, group).data().toString(), QStringLiteral("5"));
 }
