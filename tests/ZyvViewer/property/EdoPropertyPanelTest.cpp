@@ -690,8 +690,12 @@ TEST_F(BatchCase, ThreeElementsOfTwoFloorsGiveThreeLabels)
     int shownReads = 3 + 1; // three labels, the element shown again
     EXPECT_EQ(project.typeLookups, 3 + shownReads);
     EXPECT_EQ(panel.currentEdoId(), 9u); // the shown element returns
-    for (const QString &f : filesUnder(dir.path()))
-        EXPECT_FALSE(decode(dir.path() + QLatin1Char('/') + f).isEmpty()) << f.toStdString();
+    for (const QString &f : filesUnder(dir.path())) {
+        const QString id = f.section(QLatin1Char(';'), -1).section(QLatin1Char('.'), 0, 0);
+        EXPECT_EQ(decode(dir.path() + QLatin1Char('/') + f),
+                  expectedBase() + QStringLiteral("GJ;4242;null;null;%1,uk-%1").arg(id))
+            << f.toStdString();
+    }
 }
 
 TEST_F(BatchCase, HostileFloorNamesStayInsideAndRefusedOnesAreReported)
