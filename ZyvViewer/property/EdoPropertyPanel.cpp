@@ -29,12 +29,13 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 
 static void initElementPanelQrc()
 {
@@ -577,13 +578,19 @@ bool EdoPropertyPanel::saveQRLabel(const QString &folder)
         p.setFont(LabelFonts::captionFont());
         p.drawText(QRect(315, 260, 230, 35), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere, caption);
     }
-    // Written whole or not at all.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written whole or not at all: a temporary file beside it, renamed over
+    // it (an export, so no sync to disk for each of thousands of labels).
+    QTemporaryFile file(folder + QStringLiteral(".label-XXXXXX.part"));
+    if (!file.open())
         return false;
-    if (!image.save(&file, "PNG"))
+    if (!image.save(&file, "PNG") || !file.flush())
         return false;
-    return file.commit();
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }
 
 void EdoPropertyPanel::renumberSettings()

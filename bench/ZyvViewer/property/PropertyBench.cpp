@@ -140,22 +140,28 @@ int main(int argc, char **argv)
         std::vector<Edo *> edos;
         for (int i = 0; i < count; ++i)
             edos.push_back(project.addEdo(quint64(100000 + i), quint64(i % 20 + 1), 7, QStringLiteral("KZ-%1").arg(i)));
-        QTemporaryDir panelDir, loopDir;
+        QTemporaryDir panelDir, loopDir1, loopDir2;
         BenchPanel panel;
         panel.folder = panelDir.path();
         panel.show();
         QCoreApplication::processEvents();
-        PaintGaps gaps;
+        // The hand loop runs before and after the export (a shared machine
+        // slows them alike); its mean is the baseline.
         auto a = Clock::now();
+        handLoop(project, edos, loopDir1.path());
+        const double loop1 = msSince(a);
+        PaintGaps gaps;
+        a = Clock::now();
         panel.SlotBatchExport();
         const double batch = msSince(a);
         const double gap = gaps.largest;
         a = Clock::now();
-        handLoop(project, edos, loopDir.path());
-        const double loop = msSince(a);
+        handLoop(project, edos, loopDir2.path());
+        const double loop2 = msSince(a);
+        const double loop = (loop1 + loop2) / 2;
         std::printf("batch export, %d elements on 20 floors   %9.1f ms\n", count, batch);
-        std::printf("hand loop, same labels                    %9.1f ms  ratio %.2f (target <= 1.3)\n", loop,
-                    batch / loop);
+        std::printf("hand loop, same labels (before/after)     %9.1f / %.1f ms  ratio %.2f (target <= 1.3)\n", loop1,
+                    loop2, batch / loop);
         std::printf("largest progress paint gap                %9.1f ms (target <= 200 ms)\n", gap);
     }
 

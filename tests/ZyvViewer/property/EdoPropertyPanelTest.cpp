@@ -310,6 +310,8 @@ TEST_F(PanelCase, FixedLabelIsNamedAfterItsCaptionAndDecodes)
     ASSERT_FALSE(label.isNull());
     EXPECT_EQ(label.size(), QSize(560, 300));
     EXPECT_EQ(label.pixelColor(5, 5), QColor(Qt::white));
+    EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::ReadOther);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left
     EXPECT_EQ(decode(path), panel.qrWidget()->text());
     label.save(testsupport::artifactPath(QStringLiteral("zyvviewer_property_label.png")));
     // text drawn in the text column, nothing below the caption box
