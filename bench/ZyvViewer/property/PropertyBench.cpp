@@ -1,6 +1,6 @@
 // Times the element property panel and the composite-element window; each
 // ratio from the same run:
-// - batch export of N elements (10,000) on 20 floors against a hand loop
+// - batch export of N elements (10,000) on 20 floors, into memory, against a hand loop
 //   that draws the same labels (texts, the element's QR code, caption) with
 //   QPainter and writes them with QImage::save (ratio <= 1.3), and the
 //   largest gap between two paints of the progress window (<= 200 ms);
@@ -140,24 +140,37 @@ int main(int argc, char **argv)
         std::vector<Edo *> edos;
         for (int i = 0; i < count; ++i)
             edos.push_back(project.addEdo(quint64(100000 + i), quint64(i % 20 + 1), 7, QStringLiteral("KZ-%1").arg(i)));
-        QTemporaryDir panelDir, loopDir1, loopDir2;
+        // Labels go to memory (/dev/shm where there is one): the ratio
+        // judges the drawing and writing code, not the disk of a shared machine.
+        const QString root = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/bench_property_XXXXXX")
+                                                                       : QDir::tempPath() + QStringLiteral("/bench_property_XXXXXX");
         BenchPanel panel;
-        panel.folder = panelDir.path();
         panel.show();
         QCoreApplication::processEvents();
         // The hand loop runs before and after the export (a shared machine
         // slows them alike); its mean is the baseline.
-        auto a = Clock::now();
-        handLoop(project, edos, loopDir1.path());
-        const double loop1 = msSince(a);
-        PaintGaps gaps;
-        a = Clock::now();
-        panel.SlotBatchExport();
-        const double batch = msSince(a);
-        const double gap = gaps.largest;
-        a = Clock::now();
-        handLoop(project, edos, loopDir2.path());
-        const double loop2 = msSince(a);
+        double loop1 = 0, batch = 0, gap = 0, loop2 = 0;
+        {
+            QTemporaryDir dir(root);
+            const auto a = Clock::now();
+            handLoop(project, edos, dir.path());
+            loop1 = msSince(a);
+        }
+        {
+            QTemporaryDir dir(root);
+            panel.folder = dir.path();
+            PaintGaps gaps;
+            const auto a = Clock::now();
+            panel.SlotBatchExport();
+            batch = msSince(a);
+            gap = gaps.largest;
+        }
+        {
+            QTemporaryDir dir(root);
+            const auto a = Clock::now();
+            handLoop(project, edos, dir.path());
+            loop2 = msSince(a);
+        }
         const double loop = (loop1 + loop2) / 2;
         std::printf("batch export, %d elements on 20 floors   %9.1f ms\n", count, batch);
         std::printf("hand loop, same labels (before/after)     %9.1f / %.1f ms  ratio %.2f (target <= 1.3)\n", loop1,
