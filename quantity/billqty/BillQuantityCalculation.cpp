@@ -326,6 +326,10 @@ QString BillQuantityCalculation::summaryStatement(int kind)
 void BillQuantityCalculation::setColumnsHidden(const QStringList &captions, bool hidden)
 {
     for (const QString &c : captions) {
+        if (columnHider) {
+            columnHider(c, hidden);
+            continue;
+        }
         hideColumn(gridView, c, hidden);
         hideColumn(footerView, c, hidden);
     }
@@ -333,6 +337,10 @@ void BillQuantityCalculation::setColumnsHidden(const QStringList &captions, bool
 
 void BillQuantityCalculation::showAllColumns()
 {
+    if (columnHider) {
+        columnHider(QString(), false);
+        return;
+    }
     hideColumn(gridView, QString(), false);
     hideColumn(footerView, QString(), false);
 }
