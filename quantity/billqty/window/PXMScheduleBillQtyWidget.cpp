@@ -42,8 +42,10 @@ PXMScheduleBillQtyWidget::~PXMScheduleBillQtyWidget() = default;
 
 void PXMScheduleBillQtyWidget::markPagesStale()
 {
-    m_billPage->setStale(true);
-    m_measurePage->setStale(true);
+    // The quantity tabs: the bill-quantity and the measure-cost page.
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (auto *page = qobject_cast<PXMSeniorQueryResulteBaseWgt *>(m_tabs->widget(i)))
+            page->setStale(true);
     m_feePage->stale = true;
 }
 
