@@ -381,10 +381,24 @@ void BillQuantityCalculation::fillNormItems()
     QVTRecordList list = QVTRecordList::create();
     QSet<quint64> normIds;
     const QVTRecordList sums = m_db.billQuantitySum.createRecordList();
+    // The norm items of every bill item in table order, from one pass
+    // (the same rows as a "bqitem_id = id" filter per summary row).
+    QSet<quint64> wanted;
+    for (int i = 0; i < sums.count(); ++i)
+        wanted.insert(sums.at(i).asUInt64(QStringLiteral("BQItemID")));
+    QHash<quint64, QVector<QVTRecord>> normsOfBill;
+    const int billField = norms.tableSchema().fieldSchemas().indexOf(QStringLiteral("bqitem_id"));
+    for (int i = 0; billField >= 0 && i < norms.recordCount(); ++i) {
+        const QVTRecord n = norms.records(i);
+        if (n.dataIsNull(billField))
+            continue;
+        const quint64 bill = n.asUInt64(billField);
+        if (wanted.contains(bill))
+            normsOfBill[bill].append(n);
+    }
     for (int i = 0; i < sums.count(); ++i) {
         const QVTRecord s = sums.at(i);
-        const QVTRecordList rows =
-            norms.createRecordList(idFilter(QStringLiteral("bqitem_id"), s.asUInt64(QStringLiteral("BQItemID"))));
+        const QVector<QVTRecord> rows = normsOfBill.value(s.asUInt64(QStringLiteral("BQItemID")));
         for (int k = 0; k < rows.count(); ++k) {
             const QVTRecord n = rows.at(k);
             QVTRecord r = target.newRecord();
