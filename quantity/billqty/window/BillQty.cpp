@@ -33,6 +33,14 @@ QIcon normalIcon(const char *path)
 
 QToolButton *statisticsButton(QWidget *parent, const char *name)
 {
+    // The form's font is a Windows one; here a CJK face of the system
+    // stands in for it.
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(QStringLiteral("微软雅黑"),
+                                   {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
+        return true;
+    }();
+    Q_UNUSED(substituted);
     auto *b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
