@@ -212,7 +212,9 @@ int main(int argc, char **argv)
         QuantityDB &db = page.quantityDB();
         const double sql = timed([&] { db.model().executeSQL(BillQuantityCalculation::summaryStatement(3), false); });
         const double fill = timed([&] { page.calculation().fillSummary(3); });
-        std::printf("  of a switch by floor: grouping %.0f ms, whole fill %.0f ms\n", sql, fill);
+        const double reload = timed([&] { QCoreApplication::processEvents(); });
+        std::printf("  of a switch by floor: grouping %.0f ms, whole fill %.0f ms, grid reload %.0f ms\n", sql, fill,
+                    reload);
     }
     std::printf("summary switch: longest %.0f ms (goal <= 1000), longest wait without events %.0f ms (goal <= 50)\n",
                 longestSwitch, worstGap);
