@@ -453,13 +453,15 @@ void BillQuantityCalculation::fillNormItems()
             list.add(r);
         }
     }
-    target.appendFrom(list);
-    const QVTRecordList rows = target.createRecordList();
-    for (int i = 0; i < rows.count(); ++i) {
-        QVTRecord r = rows.at(i);
+    // A parent that is not among the rows leaves the row at the top.
+    for (int i = 0; i < list.count(); ++i) {
+        QVTRecord r = list.at(i);
         if (!r.dataIsNull(tPid) && !normIds.contains(r.asUInt64(tPid)))
             r.setDataIsNull(tPid);
     }
+    // The rows are the table's own new records: appended in one step
+    // without copying them field by field.
+    target.append(list);
 }
 
 void BillQuantityCalculation::applyDateRange(const QDate &start, const QDate &end)
