@@ -467,6 +467,16 @@ void EdoPropertyPanel::SlotSelectionChanged(QHash<quint64, EdoNode *> &hashNodes
 
 // ---- labels ----
 
+QImage EdoPropertyPanel::qrImage() const
+{
+    // Drawn into an image of its own: a grab of the shown widget goes
+    // through the window system for every label of a batch.
+    QImage image(m_pQRWidget->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    m_pQRWidget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
 QString EdoPropertyPanel::labelCaption() const
 {
     QString text = typeText() + QLatin1Char(';') + nameText() + QLatin1Char(';') + specialtyText() + QLatin1Char(';') +
@@ -554,7 +564,7 @@ bool EdoPropertyPanel::saveQRLabel(const QString &folder)
         p.drawText(QRect(15, 50, 285, 35), lineFlags, QStringLiteral("单体：") + m_printContent->building);
         p.drawText(QRect(15, 85, 285, 35), lineFlags, QStringLiteral("楼层：") + m_printContent->floor);
         p.drawText(QRect(15, 120, 285, 70), lineFlags, QStringLiteral("构件位置：") + m_printContent->position);
-        p.drawImage(QRect(315, 15, 230, 230), m_pQRWidget->grab().toImage());
+        p.drawImage(QRect(315, 15, 230, 230), qrImage());
         p.setFont(LabelFonts::captionFont());
         p.drawText(QRect(315, 260, 230, 35), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere, caption);
     } else {
@@ -574,7 +584,7 @@ bool EdoPropertyPanel::saveQRLabel(const QString &folder)
             p.drawText(QRect(15, 15 + kLineHeight * line, kLineWidth, kLineHeight * count), lineFlags, text);
             line += count;
         }
-        p.drawImage(QRect(315, 15, 230, 230), m_pQRWidget->grab().toImage());
+        p.drawImage(QRect(315, 15, 230, 230), qrImage());
         p.setFont(LabelFonts::captionFont());
         p.drawText(QRect(315, 260, 230, 35), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere, caption);
     }
@@ -820,7 +830,7 @@ void EdoPropertyPanel::SlotPrintQRCode()
         inform(QStringLiteral("打印失败"));
         return;
     }
-    const QImage image = m_pQRWidget->grab().toImage();
+    const QImage image = qrImage();
     const int w = painter.viewport().width() / 3;
     painter.drawImage(QRect(w, 30, w, w), image);
     painter.drawText(QRect(w, w + 45, w, w), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere, printText());

@@ -10,6 +10,7 @@
 #include <QVTTable.h>
 
 #include <QHash>
+#include <QImage>
 #include <QMultiMap>
 #include <QWidget>
 
@@ -59,6 +60,8 @@ public:
     QString floorText() const;
     QString axisText() const;
     bool axisShown() const;
+    // The QR code as the label and the printed page show it.
+    QImage qrImage() const;
     // The caption under the QR code of the label.
     QString labelCaption() const;
     // The line under the printed QR code.
