@@ -1,6 +1,7 @@
 #include "FeatureFixture.h"
 
 #include <KRVCommon.h>
+#include <MessageBoxes.h>
 #include <ProcessRunner.h>
 #include <QVTFilterText.h>
 
@@ -11,6 +12,7 @@
 void FeatureFixture::SetUp()
 {
     Sim4DFixture::SetUp();
+    setMessageBoxesUnattended(true);
     QVTTable simulations = table(QStringLiteral("simulation"));
     m_simulation = simulations.newRecord();
     m_simulation.setAsString(QStringLiteral("name"), QStringLiteral("方案"));
