@@ -108,6 +108,14 @@ int PathAnimatonAddCmd::angleOf(const vgx::CVec3f &direction)
     return int(std::lround(double(a * 180.0f / kPi)));
 }
 
+vgx::CVec3f PathAnimatonAddCmd::groundDirection(const vgx::CVec3f &from, const vgx::CVec3f &to)
+{
+    vgx::CVec3f d = to - from;
+    d.z = 0;
+    const float length = d.Length();
+    return length < 1.1920929e-7f ? vgx::CVec3f(0, 0, 0) : d * (1.0f / length);
+}
+
 bool PathAnimatonAddCmd::Initial(int mode, void *context)
 {
     m_context.initial(context);
@@ -367,11 +375,8 @@ int PathAnimatonAddCmd::OnMouseEvent(const vgx::CMouseEventArgs &event)
     if (m_settingDirection && viewer) {
         const float depth = m_arrow.empty() ? 0.0f : viewer->WorldToScreen(m_arrow.front()).z;
         const vgx::CVec3f w = viewer->ScreenToWorld(float(event.X), float(event.Y), depth);
-        vgx::CVec3f d = m_arrow.empty() ? vgx::CVec3f(1, 0, 0) : w - m_arrow.front();
-        d.z = 0;
-        const float length = d.Length();
-        d = length < 1.1920929e-7f ? vgx::CVec3f(0, 0, 0) : d * (1.0f / length);
-        if (leftPress && length < 1.1920929e-7f) {
+        const vgx::CVec3f d = m_arrow.empty() ? vgx::CVec3f(1, 0, 0) : groundDirection(m_arrow.front(), w);
+        if (leftPress && d.SquaredLength() == 0.0f) {
             // A zero direction has no angle: the previous one stays.
             updateDirectionArrow(m_direction);
             m_settingDirection = false;

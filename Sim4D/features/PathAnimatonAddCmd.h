@@ -45,6 +45,9 @@ public:
     // The signed angle of the direction to the x axis in whole degrees
     // (negative below the axis); 0 for a zero direction.
     static int angleOf(const vgx::CVec3f &direction);
+    // The unit direction from the arrow's start to the mouse in the ground
+    // plane; the zero vector when the two lie (almost) on one spot.
+    static vgx::CVec3f groundDirection(const vgx::CVec3f &from, const vgx::CVec3f &to);
 
     PathAnimatonAddDlg *dialog() const { return m_dialog; }
     const std::vector<vgx::CVec3f> &points() const { return m_points; }

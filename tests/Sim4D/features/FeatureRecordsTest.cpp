@@ -287,6 +287,14 @@ TEST_F(FeatureRecordsTest, PathTextsAndAngles)
     } angles[] = {{{1, -1, 0}, -45}, {{0, 1, 0}, 90}, {{-1, 0, 0}, 180}, {{1, 0, 0}, 0}, {{0, 0, 0}, 0}, {{3, 3, 5}, 63}};
     for (const AngleCase &c : angles)
         EXPECT_EQ(PathAnimatonAddCmd::angleOf(c.dir), c.degrees) << c.dir.x << "," << c.dir.y;
+
+    // Directions from the arrow's start lie in the ground plane; the spot
+    // itself gives the zero vector, which the command ignores.
+    const vgx::CVec3f ground = PathAnimatonAddCmd::groundDirection({1, 1, 5}, {4, 5, -7});
+    EXPECT_NEAR(ground.x, 0.6f, 1e-6);
+    EXPECT_NEAR(ground.y, 0.8f, 1e-6);
+    EXPECT_EQ(ground.z, 0.0f);
+    EXPECT_EQ(PathAnimatonAddCmd::groundDirection({1, 1, 5}, {1, 1, 9}).SquaredLength(), 0.0f);
 }
 
 TEST_F(FeatureRecordsTest, PlacesAreFractionsFromTheBottomLeft)
