@@ -41,6 +41,23 @@ const QStringList kAllFields{QStringLiteral("*")};
 
 QDate isoDate(const QString &text)
 {
+    // "yyyy-MM-dd" read by hand (rows hold thousands); other forms go to Qt.
+    if (text.size() == 10 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-')) {
+        int v[3] = {0, 0, 0};
+        const int from[3] = {0, 5, 8}, len[3] = {4, 2, 2};
+        bool digits = true;
+        for (int part = 0; part < 3 && digits; ++part)
+            for (int i = 0; i < len[part]; ++i) {
+                const QChar c = text[from[part] + i];
+                if (!c.isDigit()) {
+                    digits = false;
+                    break;
+                }
+                v[part] = v[part] * 10 + c.digitValue();
+            }
+        if (digits)
+            return QDate(v[0], v[1], v[2]); // invalid for a day that does not exist
+    }
     return QDate::fromString(text, Qt::ISODate);
 }
 } // namespace
@@ -538,6 +555,12 @@ void AnimationMangerWgt::slotAnimationReset()
     m_timerLine->plane()->setEndTime(length);
     QVTDataSource *source = m_tvFeatureAnimation->dataSource();
     if (source) {
+        // The rows are laid out once, at the end.
+        struct Batch {
+            Sim4dTimerLinePlane *plane;
+            explicit Batch(Sim4dTimerLinePlane *p) : plane(p) { plane->beginBatch(); }
+            ~Batch() { plane->endBatch(); }
+        } batch(m_timerLine->plane());
         std::function<void(QVTCustomRowNode *, Sim4dPlaneItem *)> visit = [&](QVTCustomRowNode *node,
                                                                                Sim4dPlaneItem *parent) {
             const QVTRecord record = node->record();

@@ -89,6 +89,35 @@ TEST_F(FeatureRecordsTest, CameraMembersMoveOnlyToFreeDays)
     }
 }
 
+TEST_F(FeatureRecordsTest, CameraMovesGiveTheStyledWritersText)
+{
+    // The moved text is what the writer makes of the moved object, for the
+    // first, a middle and the last member, with and without foreign
+    // members, and for text laid out by another writer.
+    const QMap<QString, QString> members{{"2024-01-05", "A"}, {"2024-01-09", "B \\\"q\\\""}, {"2024-02-01", "C"}};
+    struct Case {
+        const char *what;
+        QString text;
+        QDate from, to;
+    } cases[] = {
+        {"first to the end", cameraText(members), QDate(2024, 1, 5), QDate(2024, 3, 1)},
+        {"last to the front", cameraText(members, QStringLiteral("zz")), QDate(2024, 2, 1), QDate(2023, 12, 1)},
+        {"middle", cameraText(members, QStringLiteral("aa")), QDate(2024, 1, 9), QDate(2024, 1, 20)},
+        {"compact text", QStringLiteral(R"({"type":6,"keyFrame":{"2024-01-05":"A","2024-01-09":"B"}})"),
+         QDate(2024, 1, 5), QDate(2024, 1, 6)},
+    };
+    for (const Case &c : cases) {
+        Json::Value expected = FeatureKeyFrame::parseObject(c.text);
+        Json::Value &frames = expected["keyFrame"];
+        const std::string from = FeatureKeyFrame::dayName(c.from).toStdString();
+        frames[FeatureKeyFrame::dayName(c.to).toStdString()] = frames[from];
+        frames.removeMember(from);
+        QString text = c.text;
+        ASSERT_TRUE(FeatureKeyFrame::moveCameraMember(text, c.from, c.to)) << c.what;
+        EXPECT_EQ(text, FeatureKeyFrame::write(expected)) << c.what;
+    }
+}
+
 TEST_F(FeatureRecordsTest, CameraCaptureOnBrokenTextStartsAnObject)
 {
     const double eye[3] = {1, 2, 3}, up[3] = {0, 0, 1}, dir[3] = {0.5, -0.25, 0};
