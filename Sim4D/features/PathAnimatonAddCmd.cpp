@@ -329,9 +329,12 @@ void PathAnimatonAddCmd::slotSetAngle(int angle)
 
 void PathAnimatonAddCmd::slotSetPath(const QVector<double> &vecHeight)
 {
+    // The list shows whole millimetres: a row still showing its point's
+    // truncated height was not edited, and its point keeps its own height.
     const size_t n = std::min(size_t(vecHeight.size()), m_points.size());
     for (size_t i = 0; i < n; ++i)
-        m_points[i].z = float(vecHeight[int(i)]);
+        if (vecHeight[int(i)] != std::trunc(double(m_points[i].z)))
+            m_points[i].z = float(vecHeight[int(i)]);
     drawPath(m_points);
     markDirty();
 }

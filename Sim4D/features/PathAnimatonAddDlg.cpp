@@ -158,6 +158,9 @@ void PathAnimatonAddDlg::slotSetDir()
 
 void PathAnimatonAddDlg::slotSetAngle()
 {
+    // A lone sign is a negative angle being typed, not an angle of 0.
+    if (m_editAngle->text() == QLatin1String("-"))
+        return;
     emit sigSetAngle(m_editAngle->text().toInt());
 }
 

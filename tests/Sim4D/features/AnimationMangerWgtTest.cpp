@@ -268,3 +268,46 @@ TEST_F(AnimationMangerWgtTest, Screenshot)
     // Every grid row has its strip row.
     EXPECT_GE(m_panel->m_timerLine->plane()->visibleItems().size(), 9u);
 }
+
+TEST_F(AnimationMangerWgtTest, StripGridAndWindowFollowEachOther)
+{
+    // A click on a strip row makes its record current without the grid's
+    // own current-row report.
+    QSignalSpy viewer(m_panel.get(), &AnimationMangerWgt::sigSetCurViewer);
+    emit m_panel->m_timerLine->itemSelected(m_panel->rowItem(m_text.id64()));
+    EXPECT_EQ(m_panel->currentRecord(), m_text);
+    ASSERT_EQ(viewer.count(), 1);
+    EXPECT_EQ(viewer.at(0).at(0).toULongLong(), m_viewer1.id64());
+    EXPECT_TRUE(m_panel->editAction()->isEnabled());
+
+    // Folding a grid row folds its strip row.
+    const QModelIndex index = m_panel->m_tvFeatureAnimation->treeIndex(m_viewer2, 0);
+    ASSERT_TRUE(index.isValid());
+    m_panel->m_tvFeatureAnimation->collapse(index);
+    EXPECT_TRUE(m_panel->rowItem(m_viewer2.id64())->collapsed);
+    m_panel->m_tvFeatureAnimation->expand(index);
+    EXPECT_FALSE(m_panel->rowItem(m_viewer2.id64())->collapsed);
+
+    // The window's date moves the indicator (before the ruler: 0); the
+    // indicator's moves come back as dates and times.
+    QSignalSpy dates(m_panel.get(), &AnimationMangerWgt::sigIndicatorChanged);
+    m_panel->setCurrentDate(QDate(2023, 6, 1));
+    EXPECT_EQ(m_panel->m_timerLine->scale()->indicator(), 0u);
+    m_panel->setCurrentDate(QDate(2024, 1, 31));
+    EXPECT_EQ(m_panel->m_timerLine->scale()->indicator(), timeOf(QDate(2024, 1, 31)));
+    m_panel->slotIndicatorChanged(size_t(timeOf(QDate(2024, 2, 10))));
+    ASSERT_GE(dates.count(), 1);
+    EXPECT_EQ(dates.last().at(0).toDate(), QDate(2024, 2, 10));
+
+    // The viewport entries ask the window with the current viewport.
+    QSignalSpy del(m_panel.get(), &AnimationMangerWgt::sigDelSimViewer);
+    QSignalSpy copy(m_panel.get(), &AnimationMangerWgt::sigCopySimViewer);
+    makeCurrent(m_picture);
+    m_panel->slotDelSimViewer();
+    makeCurrent(m_viewer2);
+    m_panel->slotCopySimViewer();
+    ASSERT_EQ(del.count(), 1);
+    EXPECT_EQ(del.at(0).at(0).toULongLong(), m_viewer1.id64());
+    ASSERT_EQ(copy.count(), 1);
+    EXPECT_EQ(copy.at(0).at(0).toULongLong(), m_viewer2.id64());
+}

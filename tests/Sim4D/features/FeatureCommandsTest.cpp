@@ -20,6 +20,7 @@
 #include <TestPaths.h>
 #include <TextAnimatonAddCmd.h>
 #include <TextEntity.h>
+#include <ViewerMenuLock.h>
 #include <vgx/CCamera.h>
 #include <vgx/CEventArgs.h>
 #include <vgx/CImage.h>
@@ -240,6 +241,23 @@ TEST_F(FeatureCommandsTest, ShowHideAddsAnEmptyListUnderItsParentAndEditsKeepHid
     EXPECT_EQ(changeLogRows(row.id64()), 1);
 }
 
+TEST_F(FeatureCommandsTest, ColourDialogShowHideAndTextCommandsHoldTheViewerMenu)
+{
+    struct Case {
+        const char *name;
+        bool holds;
+    } cases[] = {{"ColorAnimation", true}, {"ShowHideAnimation", true}, {"TextAnimation", true},
+                 {"PicAnimation", false}, {"PathAnimation", false}};
+    for (const Case &c : cases) {
+        ViewerMenuLock::m_lock = 0;
+        ASSERT_TRUE(m_view->executeCommand(QLatin1String(c.name), m_view.get(), 0));
+        EXPECT_EQ(ViewerMenuLock::m_lock, c.holds ? 1 : 0) << c.name;
+        m_view->commandManager()->RemoveActiveCommand(2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(ViewerMenuLock::m_lock, 0) << c.name;
+    }
+}
+
 TEST_F(FeatureCommandsTest, ADeletedEditedRowWritesNothing)
 {
     const QVTRecord row = addAnimation(m_viewer1.id64(), QStringLiteral("文字"), 1);
@@ -436,10 +454,21 @@ TEST_F(FeatureCommandsTest, PathModesPointsAndDirection)
     dialog->m_editAngle->setText(QStringLiteral("90"));
     EXPECT_NEAR(command->direction().x, 0.0f, 1e-4);
     EXPECT_NEAR(command->direction().y, 1.0f, 1e-4);
-    // A height edit reaches the points.
+    // A height edit reaches its point; the other points keep their own
+    // (unrounded) heights.
+    command->slotSetPath({0.0, 0.0});
+    const float secondZ = command->points()[1].z;
     QVTRecord first = dialog->pathTable().records(0);
     first.setAsFloat(QStringLiteral("height"), 1500);
     EXPECT_EQ(command->points()[0].z, 1500.0f);
+    EXPECT_EQ(command->points()[1].z, secondZ);
+    const std::vector<vgx::CVec3f> written = command->points();
+    // Typing a negative angle: the lone sign changes nothing.
+    dialog->m_editAngle->setText(QStringLiteral("-"));
+    EXPECT_NEAR(command->direction().y, 1.0f, 1e-4);
+    EXPECT_EQ(dialog->m_editAngle->text(), QStringLiteral("-"));
+    dialog->m_editAngle->setText(QStringLiteral("90"));
+    const vgx::CVec3f direction = command->direction();
 
     dialog->slotOk();
     EXPECT_TRUE(ended());
@@ -450,8 +479,10 @@ TEST_F(FeatureCommandsTest, PathModesPointsAndDirection)
         PathAnimatonAddCmd::pointsFromText(QString::fromStdString(FeatureKeyFrame::content(row.asString(QStringLiteral("key_frame")))["pts"].asString()));
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0].z, 1500.0f);
-    EXPECT_EQ(jq(row.asString(QStringLiteral("key_frame")), QStringLiteral(".keyFrame.dir | split(\" \") | length")),
-              QStringLiteral("3"));
+    EXPECT_EQ(jq(row.asString(QStringLiteral("key_frame")), QStringLiteral(".keyFrame.pts")),
+              QLatin1Char('"') + PathAnimatonAddCmd::pointsText(written) + QLatin1Char('"'));
+    EXPECT_EQ(jq(row.asString(QStringLiteral("key_frame")), QStringLiteral(".keyFrame.dir")),
+              QLatin1Char('"') + PathAnimatonAddCmd::vectorText(direction) + QLatin1Char('"'));
 
     // Editing opens with the path, its heights and the direction.
     auto *edit = start<PathAnimatonAddCmd>(QStringLiteral("PathAnimation"), row.id64());
