@@ -154,7 +154,9 @@ int main(int argc, char **argv)
                 "QStandardItemModel tree in a QTreeView %8.1f ms: ratio %.2f (goal <= 2)\n",
                 kViewers, kAnimationsPerViewer, kCameraFrames, reset, tree, reset / tree);
 
-    // Moving one camera key frame back and forth through the panel.
+    // Moving one camera key frame back and forth through the panel, with
+    // the change log empty as after an upload (each move logs an update).
+    table("change_log").clear();
     QVTRecord camera = table("feature_animation").findByID64(cameraId);
     Sim4dPlaneItem *row = panel.rowItem(cameraId);
     if (!row) {
