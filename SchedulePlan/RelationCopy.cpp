@@ -1,6 +1,7 @@
 #include "RelationCopy.h"
 
 #include "CurrentSchedulePlan.h"
+#include "TaskRelationWriter.h"
 
 #include <Edo.h>
 #include <EdoManager.h>
@@ -144,6 +145,7 @@ Result copyToFloors(const QVTRecord &source, const QVector<Target> &targets, Edo
         }
         if (!rows.isEmpty())
             relations.append(rows);
+        TaskRelationWriter::writeSegmentInfo(result.changed, manager);
     } catch (const KRVException &e) {
         model.rollback();
         result = Result();

@@ -41,7 +41,8 @@ struct Result
     QVector<QVTRecord> changed; // targets that received relations, in order
 };
 
-// Copies in one transaction; a failure rolls back and reports the text.
+// Copies in one transaction with the targets' relate state, scheme and
+// segment summary; a failure rolls back and reports the text.
 Result copyToFloors(const QVTRecord &source, const QVector<Target> &targets, EdoManager *manager);
 
 } // namespace RelationCopy
