@@ -33,9 +33,13 @@ void RelateDialogFixture::addBuildingData()
     siteFile = appendRow(table(QStringLiteral("site_file")), {{QStringLiteral("name"), QStringLiteral("S")},
                                                                {QStringLiteral("order_no"), 0}})
                    .id64();
-    site = appendRow(table(QStringLiteral("site")), {{QStringLiteral("site_file_id"), siteFile},
-                                                      {QStringLiteral("name"), QStringLiteral("场地")}})
-               .id64();
+    // Sites serve as floor ids: one apart from the floors'.
+    QVTRecord s = table(QStringLiteral("site")).newRecord();
+    s.setID64(9001);
+    s.setAsUInt64(QStringLiteral("site_file_id"), siteFile);
+    s.setAsString(QStringLiteral("name"), QStringLiteral("场地"));
+    table(QStringLiteral("site")).append(s);
+    site = s.id64();
     groupG = segmentGroup(QStringLiteral("G"), 1);
     segA = segment(groupG, QStringLiteral("A"), 2);
     segB = segment(groupG, QStringLiteral("B"), 1);
