@@ -8,6 +8,7 @@
 //   floor-tree check (goal: <= 100 ms before the repaint).
 // Each side runs several times, alternating; the best times count.
 #include <BenchProject.h>
+#include <ChangeLogSuspender.h>
 #include <CurrentSchedulePlan.h>
 #include <Edo.h>
 #include <EdoManager.h>
@@ -69,8 +70,10 @@ QVTRecord newTask(const QString &name)
     return r;
 }
 
+// Setting up between rounds: the change log does not follow the removals.
 void removeRelations()
 {
+    const ChangeLogSuspender quiet;
     const QVTRecordList rows = table("schedule_edo").createRecordList();
     if (!rows.isEmpty())
         MirelProject::instance()->mainModel().batchRemoveRecord(rows);
@@ -180,8 +183,10 @@ void benchCopy()
         for (const QVTRecord &t : targets)
             for (const QVTRecord &r : t.detailRecords(QStringLiteral("schedule_edo")))
                 copiedRows.add(r);
-        if (!copiedRows.isEmpty())
+        if (!copiedRows.isEmpty()) {
+            const ChangeLogSuspender quiet;
             MirelProject::instance()->mainModel().batchRemoveRecord(copiedRows);
+        }
         QVector<RelationCopy::Target> list;
         for (size_t k = 0; k < targets.size(); ++k)
             list.append({targets[k].id64(), QString::number(k + 2)});
