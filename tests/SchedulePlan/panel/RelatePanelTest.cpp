@@ -6,6 +6,8 @@
 #include <ContextMenuTableView.h>
 #include <CurrentSchedulePlan.h>
 #include <Edo.h>
+#include <KRVException.h>
+#include <QVTFieldEventHandlers.h>
 #include <SchedulePlan.h>
 #include <SelectionSet.h>
 #include <SimModelViewer.h>
@@ -242,6 +244,32 @@ TEST_F(RelatePanelTest, ViewerSelectionSelectsTasksOnlyWithInterconnectionOn)
     EXPECT_EQ(models.last(), (FloorElements{{f1, {11, 12}}}));
     panel->m_pckSelectTaskModel->setChecked(false);
     EXPECT_TRUE(models.last().isEmpty());
+}
+
+TEST_F(RelatePanelTest, AFailedWriteShowsTheEngineTextAndKeepsTasksAndPendingChanges)
+{
+    ModelRelateDlg *d = openOn(t1);
+    ASSERT_NE(d, nullptr);
+    QVTAfterUpdateFieldEventHandler failing([](IQVTField *, bool) { throw KRVException(QStringLiteral("disk full")); });
+    attachAfterUpdateFieldEvent(table(QStringLiteral("schedule")), QStringLiteral("relate_state"), failing.handle(), true,
+                                true);
+    QSignalSpy changes(panel.get(), &SchedulePlan::sigRelateChanged);
+    selectIn(d, {e1});
+    {
+        ModalAnswers answers;
+        d->slotRelateModel();
+        EXPECT_EQ(answers.texts, (QStringList{QStringLiteral("disk full"), QStringLiteral("关联成功(1)")}));
+    }
+    detachAfterUpdateFieldEvent(table(QStringLiteral("schedule")), QStringLiteral("relate_state"), failing.handle(), true);
+    EXPECT_TRUE(relatedIds(t1).isEmpty());
+    EXPECT_TRUE(t1.dataIsNull(QStringLiteral("relate_state")));
+    EXPECT_TRUE(t1.dataIsNull(QStringLiteral("simulate_display_plan_id")));
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(d->newEdos().keys(), QList<quint64>{11}) << "the pending change is kept";
+    // The next write goes through.
+    ModalAnswers answers;
+    emit d->sigSave();
+    EXPECT_EQ(relatedIds(t1), QList<quint64>{11});
 }
 
 } // namespace
