@@ -101,6 +101,7 @@ Result copyToFloors(const QVTRecord &source, const QVector<Target> &targets, Edo
     }
     const FloorIndex index = floorIndex(manager);
 
+    const TaskRelationWriter::RelationRecordMaker maker(relations);
     QVTModel model = relations.model();
     model.beginTransaction();
     try {
@@ -121,15 +122,8 @@ Result copyToFloors(const QVTRecord &source, const QVector<Target> &targets, Edo
                     for (Edo *edo : found.value()) {
                         if (taken.contains(edo->ID()))
                             continue;
-                        QVTRecord r = relations.newRecord();
-                        r.setAsUInt64(QStringLiteral("schedule_id"), task.id64());
-                        r.setAsUInt64(QStringLiteral("edo_id"), edo->ID());
-                        if (scheme)
-                            r.setAsUInt64(kScheme, scheme);
-                        r.setAsUInt64(QStringLiteral("floor_id"), edo->floorID());
-                        r.setAsInteger(QStringLiteral("element_type_id"), edo->elementTypeID());
-                        r.setAsString(QStringLiteral("edo_name"), edo->name());
-                        rows.add(r);
+                        rows.add(maker.make(task.id64(), scheme, edo->ID(), edo->floorID(), edo->elementTypeID(),
+                                            edo->name()));
                         taken.insert(edo->ID());
                         ++received;
                     }

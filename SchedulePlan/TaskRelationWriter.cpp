@@ -5,6 +5,8 @@
 #include <KRVException.h>
 #include <MirelProject.h>
 #include <QVTField.h>
+#include <QVTFieldSchemas.h>
+#include <QVTTableSchema.h>
 #include <QVTModel.h>
 #include <QVTTable.h>
 
@@ -56,21 +58,32 @@ template <typename Work> bool inTransaction(QVTModel model, QString &error, Work
     return true;
 }
 
-QVTRecord relationRecord(const QVTTable &relations, quint64 taskId, quint64 scheme, quint64 edoId, quint64 floor,
-                         int type, const QString &name)
+} // namespace
+
+RelationRecordMaker::RelationRecordMaker(const QVTTable &relations) : m_relations(relations)
 {
-    QVTRecord r = relations.newRecord();
-    r.setAsUInt64(QStringLiteral("schedule_id"), taskId);
-    r.setAsUInt64(kEdoId, edoId);
-    if (scheme)
-        r.setAsUInt64(kScheme, scheme);
-    r.setAsUInt64(kFloorId, floor);
-    r.setAsInteger(QStringLiteral("element_type_id"), type);
-    r.setAsString(QStringLiteral("edo_name"), name);
-    return r;
+    const QVTFieldSchemas fields = relations.tableSchema().fieldSchemas();
+    m_task = fields.indexOf(QStringLiteral("schedule_id"));
+    m_edo = fields.indexOf(kEdoId);
+    m_scheme = fields.indexOf(kScheme);
+    m_floor = fields.indexOf(kFloorId);
+    m_type = fields.indexOf(QStringLiteral("element_type_id"));
+    m_name = fields.indexOf(QStringLiteral("edo_name"));
 }
 
-} // namespace
+QVTRecord RelationRecordMaker::make(quint64 taskId, quint64 scheme, quint64 edoId, quint64 floor, int type,
+                                    const QString &name) const
+{
+    QVTRecord r = m_relations.newRecord();
+    r.setAsUInt64(m_task, taskId);
+    r.setAsUInt64(m_edo, edoId);
+    if (scheme)
+        r.setAsUInt64(m_scheme, scheme);
+    r.setAsUInt64(m_floor, floor);
+    r.setAsInteger(m_type, type);
+    r.setAsString(m_name, name);
+    return r;
+}
 
 bool fitsMode(const Edo *edo, int mode)
 {
@@ -112,9 +125,11 @@ Result saveTaskRelations(QVTRecord task, const RelationSets &sets, int mode, boo
     const quint64 taskId = task.id64();
     bool changed = false;
 
+    const RelationRecordMaker maker(relations);
     result.ok = inTransaction(relations.model(), result.error, [&] {
         QSet<quint64> held;
-        for (const QVTRecord &r : task.detailRecords(QStringLiteral("schedule_edo")))
+        const QVTRecordList existing = task.detailRecords(QStringLiteral("schedule_edo"));
+        for (const QVTRecord &r : existing)
             held.insert(r.asUInt64(kEdoId));
         QVTRecordList doomed = QVTRecordList::create();
         for (auto it = sets.m_removedRelates.cbegin(); it != sets.m_removedRelates.cend(); ++it) {
@@ -135,27 +150,29 @@ Result saveTaskRelations(QVTRecord task, const RelationSets &sets, int mode, boo
             if (held.contains(it.key()) || (storedState != mode && edo && !fitsMode(edo, mode)))
                 continue;
             held.insert(it.key());
-            fresh.add(relationRecord(relations, taskId, scheme, it.key(), floor,
-                                     edo ? edo->elementTypeID() : old.asInteger(QStringLiteral("element_type_id")),
-                                     edo ? edo->name() : old.asString(QStringLiteral("edo_name"))));
+            fresh.add(maker.make(taskId, scheme, it.key(), floor,
+                                 edo ? edo->elementTypeID() : old.asInteger(QStringLiteral("element_type_id")),
+                                 edo ? edo->name() : old.asString(QStringLiteral("edo_name"))));
         }
         for (auto it = sets.m_newEdos.cbegin(); it != sets.m_newEdos.cend(); ++it) {
             const Edo *edo = it.value();
             if (!edo || !fitsMode(edo, mode) || held.contains(edo->ID()))
                 continue;
             held.insert(edo->ID());
-            fresh.add(relationRecord(relations, taskId, scheme, edo->ID(), edo->floorID(), edo->elementTypeID(),
-                                     edo->name()));
+            fresh.add(maker.make(taskId, scheme, edo->ID(), edo->floorID(), edo->elementTypeID(), edo->name()));
             changed = true;
         }
         if (!doomed.isEmpty())
             relations.model().batchRemoveRecord(doomed);
         if (!fresh.isEmpty())
             relations.append(fresh);
-        // A changed mode drops the task's relations that do not fit it.
+        // A changed mode drops the task's relations that do not fit it (the
+        // ones made above fit).
         if (storedState != mode) {
             QVTRecordList misfits = QVTRecordList::create();
-            for (const QVTRecord &r : task.detailRecords(QStringLiteral("schedule_edo"))) {
+            for (const QVTRecord &r : existing) {
+                if (!r.isInTable())
+                    continue;
                 const Edo *edo = lookup(manager, r.asUInt64(kFloorId), r.asUInt64(kEdoId));
                 if (edo && !fitsMode(edo, mode))
                     misfits.add(r);
@@ -206,18 +223,21 @@ Result clearTaskRelations(const QVector<QVTRecord> &tasks)
     return result;
 }
 
-SegmentTypeCounts segmentTypeCounts(EdoManager *manager)
+SegmentTypeCounts segmentTypeCounts(EdoManager *manager, const QSet<QPair<quint64, int>> *only)
 {
     SegmentTypeCounts counts;
-    if (!manager)
+    if (!manager || (only && only->isEmpty()))
         return counts;
     QHash<QPair<quint64, int>, QSet<quint64>> ids;
     const EdoManager::AllEdos &all = manager->getAllEdo();
     for (auto floor = all.cbegin(); floor != all.cend(); ++floor)
         for (auto it = floor.value().cbegin(); it != floor.value().cend(); ++it) {
             const Edo *edo = it.value();
-            if (edo && edo->segmentID() != 0)
-                ids[qMakePair(edo->segmentID(), edo->elementTypeID())].insert(edo->edoID());
+            if (!edo || edo->segmentID() == 0)
+                continue;
+            const QPair<quint64, int> key(edo->segmentID(), edo->elementTypeID());
+            if (!only || only->contains(key))
+                ids[key].insert(edo->edoID());
         }
     for (auto it = ids.cbegin(); it != ids.cend(); ++it)
         counts.insert(it.key(), it.value().size());
@@ -250,7 +270,17 @@ QString segmentInfoText(const QVTRecord &task, const SegmentTypeCounts &model, E
 
 void writeSegmentInfo(const QVector<QVTRecord> &tasks, EdoManager *manager)
 {
-    const SegmentTypeCounts model = segmentTypeCounts(manager);
+    // Only the segments and types the tasks hold are counted in the model.
+    QSet<QPair<quint64, int>> held;
+    for (const QVTRecord &task : tasks) {
+        if (task.isNull() || task.dataIsNull(kRelateState) || task.asInteger(kRelateState) != 1 || !manager)
+            continue;
+        for (const QVTRecord &r : task.detailRecords(QStringLiteral("schedule_edo")))
+            if (const Edo *edo = manager->getEdo(r.asUInt64(kFloorId), r.asUInt64(kEdoId)))
+                if (edo->segmentID() != 0)
+                    held.insert(qMakePair(edo->segmentID(), edo->elementTypeID()));
+    }
+    const SegmentTypeCounts model = segmentTypeCounts(manager, &held);
     for (QVTRecord task : tasks)
         if (!task.isNull())
             task.setAsString(QStringLiteral("relate_segment_info"), segmentInfoText(task, model, manager));

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVTRecord.h>
 #include <QVTRecordList.h>
+#include <QVTTable.h>
 #include <QVector>
 
 class Edo;
@@ -24,6 +25,18 @@ struct Result
     QString error;
     // The tasks whose relations changed (the written task at most once).
     QVTRecordList changed = QVTRecordList::create();
+};
+
+// Makes schedule_edo records (field positions looked up once).
+class RelationRecordMaker
+{
+public:
+    explicit RelationRecordMaker(const QVTTable &relations);
+    QVTRecord make(quint64 taskId, quint64 scheme, quint64 edoId, quint64 floor, int type, const QString &name) const;
+
+private:
+    QVTTable m_relations;
+    int m_task, m_edo, m_scheme, m_floor, m_type, m_name;
 };
 
 // Whether the element may stay related in the mode (1 flow segment: no
@@ -42,9 +55,10 @@ Result saveTaskRelations(QVTRecord task, const RelationSets &sets, int mode, boo
 // Removes every relation of the task and empties its relation fields.
 Result clearTaskRelations(const QVector<QVTRecord> &tasks);
 
-// Element count per (flow segment, element type) of the model.
+// Element count per (flow segment, element type) of the model; only for
+// the keys listed when a list is given.
 using SegmentTypeCounts = QHash<QPair<quint64, int>, int>;
-SegmentTypeCounts segmentTypeCounts(EdoManager *manager);
+SegmentTypeCounts segmentTypeCounts(EdoManager *manager, const QSet<QPair<quint64, int>> *only = nullptr);
 
 // The summary text of a task: for relate state 1 the segments with the
 // element types the task covers completely ("seg,type,type;seg,type"),
