@@ -218,4 +218,50 @@ TEST_F(CopyRelateTest, ABuildingWithoutFloorsNamesNoFloor)
     EXPECT_FALSE(dlg.floorNames().contains(QStringLiteral("C栋")));
 }
 
+TEST_F(CopyRelateTest, TheFloorButtonWritesTheChosenFloorsIntoTheRowAndCancelKeepsThem)
+{
+    ScheduleCopyRelate dlg;
+    dlg.setSourceTask(src);
+    QVTRecord target = row(dlg, t2);
+    dlg.grid()->setCurrentRecord(target);
+    const QModelIndex floorCell = dlg.grid()->treeIndex(target, 2);
+    ASSERT_TRUE(floorCell.isValid());
+    struct Case { bool accept; QString ids; QString names; };
+    const Case cases[] = {{true, QString::number(f13), QStringLiteral("B栋-1F")},
+                          {false, QString::number(f13), QStringLiteral("B栋-1F")}};
+    for (const Case &k : cases) {
+        bool startedEmpty = false;
+        ModalAnswers answers;
+        answers.push([&](QWidget *w) {
+            auto *floors = qobject_cast<ScheduleFloorDlg *>(w);
+            ASSERT_NE(floors, nullptr);
+            QSet<quint64> checked;
+            floors->tree()->collectLeafIds(checked, 1);
+            startedEmpty = checked.isEmpty();
+            floors->tree()->setCheckedIds({f11}, nullptr, Qt::Checked);
+            if (k.accept) {
+                floors->tree()->setCheckedIds({f11}, nullptr, Qt::Unchecked);
+                floors->tree()->setCheckedIds({f13}, nullptr, Qt::Checked);
+                floors->accept();
+            } else {
+                floors->reject();
+            }
+        });
+        dlg.doSlotEllipsisButtonClicked(floorCell);
+        EXPECT_TRUE(startedEmpty) << "every opening starts with no floor checked";
+        EXPECT_EQ(target.asString(QStringLiteral("FloorIDs")), k.ids);
+        EXPECT_EQ(target.asString(QStringLiteral("FloorNames")), k.names);
+    }
+    // Another column opens nothing.
+    bool opened = false;
+    ModalAnswers none;
+    none.push([&](QWidget *w) {
+        opened = true;
+        if (auto *d = qobject_cast<QDialog *>(w))
+            d->reject();
+    });
+    dlg.doSlotEllipsisButtonClicked(dlg.grid()->treeIndex(target, 1));
+    EXPECT_FALSE(opened);
+}
+
 } // namespace
