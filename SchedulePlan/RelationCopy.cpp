@@ -24,12 +24,14 @@ QString floorKey(quint64 floor, const QString &key)
     return QString::number(floor) + QLatin1Char('-') + key;
 }
 
-void fileElement(FloorIndex &index, Edo *edo)
+void fileElement(FloorIndex &index, Edo *edo, const QSet<quint64> *floors)
 {
+    auto wanted = [floors](const Edo *e) { return !floors || floors->contains(e->floorID()); };
     if (edo->hasSlice()) {
         for (Edo *slice : edo->getSliced())
-            index[floorKey(slice->floorID(), segmentKey(slice))].append(slice);
-    } else if (edo->segmentID() != 0) {
+            if (wanted(slice))
+                index[floorKey(slice->floorID(), segmentKey(slice))].append(slice);
+    } else if (edo->segmentID() != 0 && wanted(edo)) {
         index[floorKey(edo->floorID(), segmentKey(edo))].append(edo);
     }
 }
@@ -60,7 +62,7 @@ QSet<QString> sourceKeys(const QVTRecord &source, EdoManager *manager)
     return keys;
 }
 
-FloorIndex floorIndex(EdoManager *manager)
+FloorIndex floorIndex(EdoManager *manager, const QSet<quint64> *floors)
 {
     FloorIndex index;
     if (!manager)
@@ -69,7 +71,7 @@ FloorIndex floorIndex(EdoManager *manager)
     for (auto floor = all.cbegin(); floor != all.cend(); ++floor)
         for (auto it = floor.value().cbegin(); it != floor.value().cend(); ++it)
             if (it.value() && !it.value()->isSlice())
-                fileElement(index, it.value());
+                fileElement(index, it.value(), floors);
     // Fixed order within a key: by element id.
     for (auto it = index.begin(); it != index.end(); ++it)
         std::sort(it.value().begin(), it.value().end(), [](const Edo *a, const Edo *b) { return a->ID() < b->ID(); });
@@ -99,7 +101,16 @@ Result copyToFloors(const QVTRecord &source, const QVector<Target> &targets, Edo
         for (const QVTRecord &r : task.detailRecords(QStringLiteral("schedule_edo")))
             taken.insert(r.asUInt64(QStringLiteral("edo_id")));
     }
-    const FloorIndex index = floorIndex(manager);
+    // Only the floors the targets ask for are indexed.
+    QSet<quint64> floorIds;
+    for (const Target &target : targets)
+        for (const QString &part : target.floorIds.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const quint64 id = part.toULongLong(&ok);
+            if (ok)
+                floorIds.insert(id);
+        }
+    const FloorIndex index = floorIndex(manager, &floorIds);
 
     const TaskRelationWriter::RelationRecordMaker maker(relations);
     QVTModel model = relations.model();

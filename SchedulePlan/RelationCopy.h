@@ -22,9 +22,10 @@ QString segmentKey(const Edo *edo);
 // them lies in a flow segment.
 QSet<QString> sourceKeys(const QVTRecord &source, EdoManager *manager);
 
-// Elements by "floorId-segmentName-typeId" over the whole model.
+// Elements by "floorId-segmentName-typeId" over the model, or over the
+// listed floors only.
 using FloorIndex = QHash<QString, QVector<Edo *>>;
-FloorIndex floorIndex(EdoManager *manager);
+FloorIndex floorIndex(EdoManager *manager, const QSet<quint64> *floors = nullptr);
 
 struct Target
 {
