@@ -13,6 +13,8 @@
 #include <TreeWidget.h>
 
 #include <ContextMenuTableView.h>
+#include <ModelAddCmd.h>
+#include <ModelLibraryDlg.h>
 
 #include <QAction>
 #include <QApplication>
@@ -557,6 +559,24 @@ TEST_F(SystemTreeTest, EverySystemComesCheckedUntilTheUserTouchesTheTree)
     checked.clear();
     tree.collectLeafIds(checked, 1);
     EXPECT_EQ(checked, QSet<quint64>{102}) << "a new system comes unchecked after a touch";
+}
+
+TEST_F(RelateDialogTest, PlacingModelsRunsTheViewersAddModelCommandWithTheDialogAsOwner)
+{
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    QSignalSpy saves(dlg.get(), &ModelRelateDlg::sigSave);
+    ModalAnswers answers;
+    QTest::mouseClick(dlg->m_relateOtherModel, Qt::LeftButton);
+    auto *cmd = dynamic_cast<ModelAddCmd *>(dlg->modelViewer()->commandManager()->GetActiveCommand());
+    ASSERT_NE(cmd, nullptr);
+    ASSERT_NE(cmd->library(), nullptr);
+    EXPECT_TRUE(cmd->library()->isVisible());
+    cmd->library()->slotClose(); // nothing placed: the command ends and reports 0
+    QTest::qWait(20);
+    EXPECT_NE(dlg->modelViewer()->commandManager()->GetActiveCommand(), static_cast<vgx::CCommand *>(cmd));
+    EXPECT_EQ(saves.count(), 0);
+    EXPECT_TRUE(answers.texts.isEmpty());
 }
 
 } // namespace
