@@ -1,0 +1,138 @@
+#include <vgx/CBrepBody.h>
+#include <vgx/CEdge.h>
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepBndLib.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <GCPnts_AbscissaPoint.hxx>
+#include <Standard_Failure.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Vertex.hxx>
+
+namespace vgx {
+
+CBrepCurve3d::CBrepCurve3d(const TopoDS_Edge &edge) : m_edge(edge)
+{
+    bind();
+}
+
+void CBrepCurve3d::bind()
+{
+    m_t0 = m_t1 = 0;
+    if (m_edge.IsNull() || BRep_Tool::Degenerated(m_edge))
+        return;
+    try {
+        BRepAdaptor_Curve c(m_edge);
+        m_t0 = c.FirstParameter();
+        m_t1 = c.LastParameter();
+    } catch (const Standard_Failure &) {
+        m_t0 = m_t1 = 0;
+    }
+}
+
+CVec3d CBrepCurve3d::GetPoint(double t) const
+{
+    if (m_edge.IsNull())
+        return {};
+    try {
+        if (BRep_Tool::Degenerated(m_edge)) {
+            const gp_Pnt p = BRep_Tool::Pnt(TopExp::FirstVertex(m_edge));
+            return {p.X(), p.Y(), p.Z()};
+        }
+        const gp_Pnt p = BRepAdaptor_Curve(m_edge).Value(t);
+        return {p.X(), p.Y(), p.Z()};
+    } catch (const Standard_Failure &) {
+        return {};
+    }
+}
+
+double CBrepCurve3d::Length() const
+{
+    if (m_edge.IsNull() || BRep_Tool::Degenerated(m_edge))
+        return 0;
+    try {
+        BRepAdaptor_Curve c(m_edge);
+        if (c.GetType() == GeomAbs_Line)
+            return c.Value(m_t0).Distance(c.Value(m_t1));
+        return GCPnts_AbscissaPoint::Length(c, m_t0, m_t1);
+    } catch (const Standard_Failure &) {
+        return 0;
+    }
+}
+
+bool CBrepCurve3d::Transform(const CMatrix4d &m)
+{
+    const TopoDS_Shape moved = TransformShape(m_edge, m);
+    if (moved.IsNull() || moved.ShapeType() != TopAbs_EDGE)
+        return false;
+    m_edge = TopoDS::Edge(moved);
+    bind();
+    return true;
+}
+
+bool CBrepCurve3d::GetBoundingBox(CBox3d &box, bool) const
+{
+    if (m_edge.IsNull())
+        return false;
+    Bnd_Box b;
+    BRepBndLib::Add(m_edge, b, false);
+    if (b.IsVoid())
+        return false;
+    double x0, y0, z0, x1, y1, z1;
+    b.Get(x0, y0, z0, x1, y1, z1);
+    box.AddPoint({x0, y0, z0});
+    box.AddPoint({x1, y1, z1});
+    return true;
+}
+
+struct CBrepBody::Topology {
+    TopTools_IndexedMapOfShape faces, edges;
+};
+
+const CBrepBody::Topology &CBrepBody::topology() const
+{
+    if (!m_topology) {
+        auto t = std::make_shared<Topology>();
+        if (!m_shape.IsNull()) {
+            TopExp::MapShapes(m_shape, TopAbs_FACE, t->faces);
+            TopExp::MapShapes(m_shape, TopAbs_EDGE, t->edges);
+        }
+        m_topology = t;
+    }
+    return *m_topology;
+}
+
+bool CBrepBody::Transform(const CMatrix4d &m)
+{
+    if (m.IsIdentity())
+        return true;
+    const TopoDS_Shape moved = TransformShape(m_shape, m);
+    if (moved.IsNull())
+        return false;
+    m_shape = moved;
+    m_topology.reset();
+    return true;
+}
+
+int CBrepBody::FaceCount() const
+{
+    return topology().faces.Extent();
+}
+
+int CBrepBody::EdgeCount() const
+{
+    return topology().edges.Extent();
+}
+
+CRefPtr<CEdge> CBrepBody::GetEdge(int index) const
+{
+    const Topology &t = topology();
+    if (index < 0 || index >= t.edges.Extent())
+        return {};
+    return CRefPtr<CEdge>(new CEdge(TopoDS::Edge(t.edges(index + 1))));
+}
+
+} // namespace vgx
