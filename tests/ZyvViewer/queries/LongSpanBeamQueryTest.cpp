@@ -58,7 +58,8 @@ TEST_F(SpanQueryTest, FrameListsItsLongBeams)
         expected.sort();
         QStringList got = frame.listedFor(QString::fromUtf8(c.condition));
         got.sort();
-        EXPECT_EQ(got, expected) << "condition " << c.condition;
+        EXPECT_EQ(got.join(QStringLiteral(", ")).toStdString(), expected.join(QStringLiteral(", ")).toStdString())
+            << "condition " << c.condition;
     }
 }
 

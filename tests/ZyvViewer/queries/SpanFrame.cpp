@@ -1,6 +1,6 @@
 #include "SpanFrame.h"
 
-#include <LocateFixture.h>
+#include <SolidElementGraphic.h>
 #include <LongSpanBeamQuery.h>
 #include <MirelEdoManager.h>
 
@@ -27,9 +27,9 @@ Edo *addElement(quint64 id, quint64 floor, int type, vgx::CGeometry *solid, cons
     }
     edo->setProperty(props);
     if (solid) {
-        auto object = std::make_shared<locatefixture::ElementGeometry>(std::vector<vgx::CRefPtr<vgx::CGeometry>>{solid});
+        auto object = std::make_shared<testsupport::ElementGeometry>(std::vector<vgx::CRefPtr<vgx::CGeometry>>{solid});
         edo->setGraphicObject(
-            new locatefixture::ElementGraphic(std::vector<std::shared_ptr<IGeometryObject>>{object}, placement));
+            new testsupport::ElementGraphic(std::vector<std::shared_ptr<IGeometryObject>>{object}, placement));
     }
     MirelEdoManager::instance()->addEdo(edo);
     return edo;
@@ -152,7 +152,7 @@ Frame buildFrame()
         y += 3000;
         beam(name, 1, beamBox(-400, 6300, y), sec);
         add(1, kColumn, columnBox(-200, y), concrete());
-        beam(mainName, 1, new vgx::CBoxBody({6000, y - 1500, 3000 - h}, {double(w), 3000, double(h)}), section(w, h));
+        beam(mainName, 1, new vgx::CBoxBody({6000.0, y - 1500, 3000.0 - h}, {double(w), 3000.0, double(h)}), section(w, h));
     };
     crossing("on a higher beam", "higher main beam", 300, 700);
     crossing("on a wider beam", "wider main beam", 400, 500);
