@@ -9,6 +9,7 @@
 #include <TreeWidget.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleValidator>
@@ -51,7 +52,7 @@ QStandardItem *item(const QString &text)
     return i;
 }
 
-QString tr(const char *text)
+QString trText(const char *text)
 {
     return QCoreApplication::translate("SpecialProgramQueryWnd", text);
 }
@@ -145,22 +146,22 @@ QWidget *SpecialProgramQueryWnd::buildResultPage()
     v->addWidget(m_pResultTree);
 
     auto *row = new QHBoxLayout;
-    row->addWidget(new QLabel(tr("Expand Level: "), page));
+    row->addWidget(new QLabel(trText("Expand Level: "), page));
     m_expandLevel = new QComboBox(page);
-    m_expandLevel->addItems({tr("None"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    m_expandLevel->addItems({trText("None"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     row->addWidget(m_expandLevel);
-    auto *exportButton = new QPushButton(tr("export"), page);
+    auto *exportButton = new QPushButton(trText("export"), page);
     exportButton->setEnabled(false);
     row->addWidget(exportButton);
-    auto *examExport = new QPushButton(tr("ExamExport"), page);
+    auto *examExport = new QPushButton(trText("ExamExport"), page);
     examExport->setVisible(false);
     row->addWidget(examExport);
     auto *buttons = new QDialogButtonBox(page);
-    QPushButton *back = buttons->addButton(tr("Go Back"), QDialogButtonBox::ActionRole);
+    QPushButton *back = buttons->addButton(trText("Go Back"), QDialogButtonBox::ActionRole);
     back->setObjectName(QStringLiteral("goBackButton"));
-    buttons->addButton(tr("Locate"), QDialogButtonBox::ActionRole);
-    buttons->addButton(tr("Previous"), QDialogButtonBox::ActionRole);
-    buttons->addButton(tr("Next"), QDialogButtonBox::ActionRole);
+    buttons->addButton(trText("Locate"), QDialogButtonBox::ActionRole);
+    buttons->addButton(trText("Previous"), QDialogButtonBox::ActionRole);
+    buttons->addButton(trText("Next"), QDialogButtonBox::ActionRole);
     row->addWidget(buttons);
     v->addLayout(row);
 

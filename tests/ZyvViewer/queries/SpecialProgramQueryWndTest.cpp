@@ -83,8 +83,14 @@ protected:
         span(2, 0, 8000, QStringLiteral("KL-3"));
         span(3, 0, 8000, QStringLiteral("KL-4"));
 
-        floorTree.buildTree({{1, "F1"}, {2, "F2"}, {3, "F3"}}, Qt::Checked);
-        typeTree.buildTree({{kBeam, "梁"}, {kColumn, "柱"}}, Qt::Checked);
+        const auto leaf = [](qint64 id, const char *text) {
+            TreeNodeData n;
+            n.id = id;
+            n.text = QString::fromUtf8(text);
+            return n;
+        };
+        floorTree.buildTree({leaf(1, "F1"), leaf(2, "F2"), leaf(3, "F3")}, Qt::Checked);
+        typeTree.buildTree({leaf(kBeam, "梁"), leaf(kColumn, "柱")}, Qt::Checked);
         // Floor 3 is not checked.
         check(floorTree, 3, Qt::Unchecked);
 
@@ -255,14 +261,19 @@ TEST_F(QueryWindowTest, GoingBackAndRunningAgainCollapsesTheTree)
     run();
     ASSERT_EQ(wnd->stackedLayout()->currentIndex(), 1);
     EXPECT_EQ(wnd->expandLevelBox()->currentText(), QStringLiteral("None"));
+    // Level i opens the first i levels: queries, floors, element types.
+    for (int level : {1, 2, 3, 0}) {
+        wnd->expandLevelBox()->setCurrentIndex(level);
+        EXPECT_EQ(wnd->resultTree()->isExpanded(at({0})), level >= 1) << level;
+        EXPECT_EQ(wnd->resultTree()->isExpanded(at({0, 0})), level >= 2) << level;
+        EXPECT_EQ(wnd->resultTree()->isExpanded(at({0, 0, 0})), level >= 3) << level;
+    }
     wnd->expandLevelBox()->setCurrentIndex(3);
-    EXPECT_TRUE(wnd->resultTree()->isExpanded(at({0, 0})));
-    EXPECT_FALSE(wnd->resultTree()->isExpanded(at({0, 0, 0})));
-    saveControlShot(wnd.get(), QStringLiteral("special_query_results"));
+    saveControlShot(wnd.get(), QStringLiteral("special_query_results.png"));
 
     wnd->findChild<QPushButton *>(QStringLiteral("goBackButton"))->click();
     EXPECT_EQ(wnd->stackedLayout()->currentIndex(), 0);
-    saveControlShot(wnd.get(), QStringLiteral("special_query_page"));
+    saveControlShot(wnd.get(), QStringLiteral("special_query_page.png"));
     run();
     EXPECT_EQ(wnd->stackedLayout()->currentIndex(), 1);
     EXPECT_EQ(wnd->expandLevelBox()->currentText(), QStringLiteral("None"));
