@@ -67,6 +67,7 @@ BrepList brepsOf(const LongSpanBeamQuery::BodyList &bodies)
 struct Support {
     Edo *edo = nullptr;
     BrepList breps;
+    QVector<vgx::CBox3d> boxes;
     mutable QVector<vgx::CRefPtr<vgx::CPolyhedronBody>> polys;
     const vgx::CPolyhedronBody *poly(int i) const
     {
@@ -78,6 +79,18 @@ struct Support {
         return polys[i].get();
     }
 };
+
+// The body's box widened by the tolerance; bodies whose widened boxes do
+// not meet are apart, as the position test would say.
+vgx::CBox3d boxOf(const vgx::CBrepBody &body, double tolerance)
+{
+    vgx::CBox3d box;
+    if (body.GetBoundingBox(box)) {
+        box.m_min -= vgx::CVec3d(tolerance, tolerance, tolerance);
+        box.m_max += vgx::CVec3d(tolerance, tolerance, tolerance);
+    }
+    return box;
+}
 
 struct Extent {
     vgx::CVec3d lo, hi;
@@ -192,7 +205,10 @@ void LongSpanBeamQuery::measureSpans(const QVector<Edo *> &beams, const QVector<
     for (Edo *edo : supportList) {
         BodyList bodies;
         collectBodies(edo, bodies);
-        supports.push_back({edo, brepsOf(bodies), {}});
+        Support s{edo, brepsOf(bodies), {}, {}};
+        for (const auto &b : s.breps)
+            s.boxes.push_back(boxOf(*b, judge.Tolerance()));
+        supports.push_back(std::move(s));
     }
 
     const int count = beams.size();
@@ -223,6 +239,8 @@ void LongSpanBeamQuery::measureSpans(const QVector<Edo *> &beams, const QVector<
         }
 
         for (const auto &body : breps) {
+            const vgx::CBox3d bodyBox = boxOf(*body, 0.0);
+            vgx::CRefPtr<vgx::CBody> ownPolyhedron;
             if (boxPath) {
                 // The longest edge (lengths truncated against the full
                 // length chosen so far) gives the beam's direction.
@@ -257,14 +275,17 @@ void LongSpanBeamQuery::measureSpans(const QVector<Edo *> &beams, const QVector<
                     Extent extent;
                     for (int sb = 0; sb < s->breps.size(); ++sb) {
                         const vgx::CBrepBody *other = s->breps[sb].get();
+                        if (!bodyBox.Intersects(s->boxes[sb]))
+                            continue;
                         vgx::CRefPtr<vgx::CBrepBody> region;
                         const int position = judge.GetBodyPosition(body.get(), other, true);
                         if (position == vgx::CPositionJudge::Overlap) {
                             vgx::CRefPtr<vgx::CBody> r(op.Intersect(body.get(), other, 0));
                             region = vgx::CRefPtr<vgx::CBrepBody>(dynamic_cast<vgx::CBrepBody *>(r.get()));
                         } else if (position == vgx::CPositionJudge::Touch) {
-                            vgx::CRefPtr<vgx::CBody> own(body->CreatePolyhedronBody());
-                            const auto *ownPoly = dynamic_cast<const vgx::CPolyhedronBody *>(own.get());
+                            if (!ownPolyhedron)
+                                ownPolyhedron = vgx::CRefPtr<vgx::CBody>(body->CreatePolyhedronBody());
+                            const auto *ownPoly = dynamic_cast<const vgx::CPolyhedronBody *>(ownPolyhedron.get());
                             const vgx::CPolyhedronBody *otherPoly = s->poly(sb);
                             if (!ownPoly || !otherPoly)
                                 continue;
@@ -303,8 +324,11 @@ void LongSpanBeamQuery::measureSpans(const QVector<Edo *> &beams, const QVector<
                 QVector<QVector<vgx::CVec3d>> groups;
                 for (const Support *s : counting) {
                     QVector<vgx::CVec3d> group;
-                    for (const auto &other : s->breps) {
-                        vgx::CRefPtr<vgx::CBody> r(op.Intersect(body.get(), other.get(), 0));
+                    for (int sb = 0; sb < s->breps.size(); ++sb) {
+                        // Bodies apart by their boxes share nothing.
+                        if (!bodyBox.Intersects(s->boxes[sb]))
+                            continue;
+                        vgx::CRefPtr<vgx::CBody> r(op.Intersect(body.get(), s->breps[sb].get(), 0));
                         const auto *region = dynamic_cast<const vgx::CBrepBody *>(r.get());
                         if (!region)
                             continue;
