@@ -1,5 +1,6 @@
 #include <vgx/CBooleanOperate.h>
 #include <vgx/CBrepBody.h>
+#include <vgx/CConvexPolyhedron.h>
 
 #include <BOPAlgo_Options.hxx>
 #include <BRepAlgoAPI_BooleanOperation.hxx>
@@ -82,6 +83,18 @@ CBody *result(TopoDS_Shape shape, bool unify, TopAbs_ShapeEnum needed)
 CBody *CBooleanOperate::Intersect(const CBody *a, const CBody *b, int mode) const
 {
     try {
+        const auto *ba = dynamic_cast<const CBrepBody *>(a);
+        const auto *bb = dynamic_cast<const CBrepBody *>(b);
+        const CConvexPolyhedron *ca = ba ? ba->Convex() : nullptr;
+        const CConvexPolyhedron *cb = bb ? bb->Convex() : nullptr;
+        if (mode == 0 && ca && cb) {
+            // Two convex planar solids: one clipped by the other's planes.
+            const CConvexPolyhedron common = ca->Common(*cb);
+            if (common.IsEmpty() || !(common.Volume() > 0))
+                return nullptr;
+            const TopoDS_Shape s = common.ToShape();
+            return s.IsNull() ? nullptr : new CBrepBody(s);
+        }
         const TopoDS_Shape sa = ShapeOf(a), sb = ShapeOf(b);
         if (mode != 0 || !isSolid(sa) || !isSolid(sb))
             return ShellIntersectShell(a, b);

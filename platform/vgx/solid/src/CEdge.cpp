@@ -1,4 +1,5 @@
 #include <vgx/CBrepBody.h>
+#include <vgx/CConvexPolyhedron.h>
 #include <vgx/CEdge.h>
 
 #include <BRepAdaptor_Curve.hxx>
@@ -90,6 +91,8 @@ bool CBrepCurve3d::GetBoundingBox(CBox3d &box, bool) const
 
 struct CBrepBody::Topology {
     TopTools_IndexedMapOfShape faces, edges;
+    bool convexKnown = false, convex = false;
+    CConvexPolyhedron hull;
 };
 
 const CBrepBody::Topology &CBrepBody::topology() const
@@ -115,6 +118,17 @@ bool CBrepBody::Transform(const CMatrix4d &m)
     m_shape = moved;
     m_topology.reset();
     return true;
+}
+
+const CConvexPolyhedron *CBrepBody::Convex() const
+{
+    const Topology &t = topology();
+    auto &m = const_cast<Topology &>(t);
+    if (!m.convexKnown) {
+        m.convex = CConvexPolyhedron::FromShape(m_shape, m.hull);
+        m.convexKnown = true;
+    }
+    return t.convex ? &t.hull : nullptr;
 }
 
 int CBrepBody::FaceCount() const

@@ -1,4 +1,5 @@
 #include <vgx/CBrepBody.h>
+#include <vgx/CConvexPolyhedron.h>
 #include <vgx/CFacetedBody.h>
 #include <vgx/CTinyPolyhedronBody.h>
 
@@ -47,53 +48,22 @@ CVec3d CFacetedBody::FaceNormal(size_t face) const
 
 CBody *CFacetedBody::CreateBrepBody() const
 {
-    try {
-        const auto &vs = Vertices();
-        BRepBuilderAPI_Sewing sewing(1e-3);
-        int faces = 0;
-        for (const auto &f : Faces()) {
-            BRepBuilderAPI_MakePolygon poly;
-            bool ok = f.size() >= 3;
-            for (uint32_t i : f) {
-                if (i >= vs.size()) {
-                    ok = false;
-                    break;
-                }
-                poly.Add(gp_Pnt(vs[i].x, vs[i].y, vs[i].z));
+    std::vector<std::vector<CVec3d>> polygons;
+    const auto &vs = Vertices();
+    for (const auto &f : Faces()) {
+        std::vector<CVec3d> poly;
+        for (uint32_t i : f) {
+            if (i >= vs.size()) {
+                poly.clear();
+                break;
             }
-            if (!ok)
-                continue;
-            poly.Close();
-            if (!poly.IsDone())
-                continue;
-            BRepBuilderAPI_MakeFace face(poly.Wire(), true);
-            if (!face.IsDone())
-                continue;
-            sewing.Add(face.Face());
-            ++faces;
+            poly.push_back(vs[i]);
         }
-        if (faces == 0)
-            return nullptr;
-        sewing.Perform();
-        TopoDS_Shape sewn = sewing.SewedShape();
-        // A closed shell becomes a solid.
-        TopExp_Explorer shells(sewn, TopAbs_SHELL);
-        if (shells.More() && sewing.NbFreeEdges() == 0) {
-            const TopoDS_Shell shell = TopoDS::Shell(shells.Current());
-            BRepBuilderAPI_MakeSolid makeSolid(shell);
-            if (makeSolid.IsDone()) {
-                TopoDS_Solid solid = makeSolid.Solid();
-                BRepClass3d_SolidClassifier classify(solid);
-                classify.PerformInfinitePoint(1e-6);
-                if (classify.State() == TopAbs_IN)
-                    solid.Reverse();
-                sewn = solid;
-            }
-        }
-        return new CBrepBody(sewn);
-    } catch (const Standard_Failure &) {
-        return nullptr;
+        if (poly.size() >= 3)
+            polygons.push_back(std::move(poly));
     }
+    const TopoDS_Shape shape = ShapeOfPolygons(polygons);
+    return shape.IsNull() ? nullptr : new CBrepBody(shape);
 }
 
 namespace {

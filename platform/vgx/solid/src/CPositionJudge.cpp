@@ -1,3 +1,5 @@
+#include <vgx/CBrepBody.h>
+#include <vgx/CConvexPolyhedron.h>
 #include <vgx/CFacetedBody.h>
 #include <vgx/CPositionJudge.h>
 #include <vgx/CSolidBody.h>
@@ -34,6 +36,17 @@ int CPositionJudge::GetBodyPosition(const CBody *a, const CBody *b, bool exact) 
             return Apart;
         if (!exact)
             return Touch;
+        // Convex planar solids: the clipped common part and the separating
+        // gap answer without the general kernel.
+        const auto *ba2 = dynamic_cast<const CBrepBody *>(a);
+        const auto *bb2 = dynamic_cast<const CBrepBody *>(b);
+        const CConvexPolyhedron *ca = ba2 ? ba2->Convex() : nullptr;
+        const CConvexPolyhedron *cb = bb2 ? bb2->Convex() : nullptr;
+        if (ca && cb) {
+            if (ca->Common(*cb).Volume() > m_tolerance)
+                return Overlap;
+            return ca->SeparatingGap(*cb) > m_tolerance ? Apart : Touch;
+        }
         BRepExtrema_DistShapeShape dist(sa, sb);
         if (!dist.IsDone())
             return Failed;

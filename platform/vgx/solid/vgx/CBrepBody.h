@@ -20,6 +20,9 @@ public:
     int EdgeCount() const;
     // Edge at an index below EdgeCount (a new object), else null.
     CRefPtr<CEdge> GetEdge(int index) const;
+    // The convex form when the body is one convex solid of planar faces,
+    // else null; computed once.
+    const struct CConvexPolyhedron *Convex() const;
     // The shape as held (placement applied).
     const TopoDS_Shape &Shape() const { return m_shape; }
 

@@ -3,6 +3,7 @@
 #include <vgx/CBoxBody.h>
 #include <vgx/CBrepBody.h>
 #include <vgx/CCuboidBody.h>
+#include <vgx/CExtrusionBody.h>
 #include <vgx/CFacetedBody.h>
 #include <vgx/CPositionJudge.h>
 #include <vgx/CTinyPolyhedronBody.h>
@@ -72,10 +73,34 @@ TEST(SolidPosition, Table)
          CPositionJudge::Touch},
     };
     const CPositionJudge judge(1.0);
+    // The bodies as made (general kernel) and as B-reps (convex solids).
+    const CRefPtr<CBody> cubeBrep(cube->CreateBrepBody());
     for (const auto &c : cases) {
         EXPECT_EQ(judge.GetBodyPosition(cube.get(), c.other.get(), true), c.expected) << c.what;
         EXPECT_EQ(judge.GetBodyPosition(c.other.get(), cube.get(), true), c.expected) << c.what << " (swapped)";
+        const CRefPtr<CBody> otherBrep(c.other->CreateBrepBody());
+        ASSERT_TRUE(static_cast<CBrepBody *>(otherBrep.get())->Convex()) << c.what;
+        EXPECT_EQ(judge.GetBodyPosition(cubeBrep.get(), otherBrep.get(), true), c.expected) << c.what << " (convex)";
+        EXPECT_EQ(judge.GetBodyPosition(otherBrep.get(), cubeBrep.get(), true), c.expected)
+            << c.what << " (convex, swapped)";
+        // The common part of the convex path has the kernel's volume.
+        CBooleanOperate op;
+        CRefPtr<CBody> fast(op.Intersect(cubeBrep.get(), otherBrep.get(), 0));
+        CRefPtr<CBody> general(op.Intersect(cube.get(), c.other.get(), 0));
+        ASSERT_EQ(bool(fast), bool(general)) << c.what;
+        if (fast) {
+            EXPECT_NEAR(volumeOf(fast.get()), volumeOf(general.get()), 1e-3 * volumeOf(general.get()) + 1e-6) << c.what;
+        }
     }
+    // An L-shaped solid is not convex: the general kernel answers.
+    auto *profile = new CPolygon;
+    profile->AddLoop(CLoop::FromPoints({{0, 0}, {2000, 0}, {2000, 300}, {300, 300}, {300, 2000}, {0, 2000}}));
+    CRefPtr<CBody> lShape(new CExtrusionBody(profile, 0, 500));
+    CRefPtr<CBody> lBrep(lShape->CreateBrepBody());
+    EXPECT_FALSE(static_cast<CBrepBody *>(lBrep.get())->Convex());
+    // Its inner corner's box meets the probe's, the solid does not.
+    const CRefPtr<CBody> probe(box(1000, 1000, 0, 500, 500, 500)->CreateBrepBody());
+    EXPECT_EQ(judge.GetBodyPosition(lBrep.get(), probe.get(), true), CPositionJudge::Apart);
     EXPECT_EQ(judge.GetBodyPosition(cube.get(), nullptr), CPositionJudge::Failed);
 }
 
