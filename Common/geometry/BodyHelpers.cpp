@@ -14,6 +14,7 @@
 #include <vgx/CTinyPolyhedronBody.h>
 
 #include <BRepBndLib.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
@@ -32,6 +33,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -49,6 +51,16 @@ void assertGuiThread()
 }
 
 constexpr double kSideTolerance = 0.1;
+
+// A new object for the caller as the factories give them: no reference
+// held.
+template <typename T>
+T *handOver(vgx::CRefPtr<T> &p)
+{
+    T *raw = p.release();
+    raw->UnrefNoDelete();
+    return raw;
+}
 
 // 1 above the plane (beyond the tolerance), -1 below, 0 on it.
 int sideOf(const vgx::CPlaneCoef &plane, const vgx::CVec3d &p, double tolerance)
@@ -159,7 +171,7 @@ vgx::CPolygon *contourOf(const vgx::CCoord3 &frame, const vgx::CGeometry *geomet
     vgx::CRefPtr<vgx::CPolygon> polygon(vgx::hpartCreateContourLineApprox(f, shape, 0.1, 0.031415926535897934));
     if (!polygon || polygon->IsEmpty())
         return nullptr;
-    return polygon.release();
+    return handOver(polygon);
 }
 
 } // namespace
@@ -255,7 +267,7 @@ vgx::CPolyhedronBody *toPolyhedronBody(const vgx::CGeometry *geometry, const vgx
         return nullptr;
     if (!matrix.IsIdentity())
         result->Transform(matrix);
-    return static_cast<vgx::CPolyhedronBody *>(poly.release());
+    return static_cast<vgx::CPolyhedronBody *>(handOver(poly));
 }
 
 bool bodyTopBottomPoints(const vgx::CBody *body, vgx::CVec3d &top, vgx::CVec3d &bottom)
@@ -383,12 +395,21 @@ int edgesOnPlaneSide(const vgx::CBody *body, const vgx::CPlaneCoef &plane,
         return 0;
     int count = 0;
     if (const auto *poly = dynamic_cast<const vgx::CPolyhedronBody *>(body)) {
-        std::set<std::pair<uint32_t, uint32_t>> seen;
+        // Faces may hold their own copies of shared vertices: an edge is
+        // known by its ends' positions.
+        using Key = std::array<long long, 3>;
+        const auto key = [](const vgx::CVec3d &p) {
+            return Key{std::llround(p.x * 1e6), std::llround(p.y * 1e6), std::llround(p.z * 1e6)};
+        };
+        std::set<std::pair<Key, Key>> seen;
         const auto &vs = poly->Vertices();
         for (const auto &f : poly->Faces())
             for (size_t i = 0; i < f.size(); ++i) {
                 uint32_t a = f[i], b = f[(i + 1) % f.size()];
-                if (a >= vs.size() || b >= vs.size() || !seen.insert({std::min(a, b), std::max(a, b)}).second)
+                if (a >= vs.size() || b >= vs.size())
+                    continue;
+                const Key ka = key(vs[a]), kb = key(vs[b]);
+                if (!seen.insert({std::min(ka, kb), std::max(ka, kb)}).second)
                     continue;
                 vgx::CRefPtr<vgx::CCurve3d> segment(new vgx::CLine3d(vs[a], vs[b]));
                 if (curveOnPlaneSide(plane, *segment)) {
@@ -497,9 +518,8 @@ double distanceToBodyAlongCurve(const vgx::CCurve3d &curve, const vgx::CVec3d &r
             if (c->Length() < 1e-6)
                 continue; // a tangential touch
             const vgx::CVec3d mid = c->GetPoint((c->StartT() + c->EndT()) / 2);
-            BRepExtrema_DistShapeShape onBoundary(
-                solid, BRepBuilderAPI_MakeEdge(gp_Pnt(mid.x, mid.y, mid.z), gp_Pnt(mid.x, mid.y, mid.z + 1e-7)).Edge());
-            if (onBoundary.IsDone() && onBoundary.Value() < 1e-6)
+            BRepClass3d_SolidClassifier classify(solid, gp_Pnt(mid.x, mid.y, mid.z), 1e-6);
+            if (classify.State() == TopAbs_ON)
                 continue; // along a face, not through the body
             crossing = true;
             for (const vgx::CVec3d &p : {c->StartPoint(), c->EndPoint()}) {

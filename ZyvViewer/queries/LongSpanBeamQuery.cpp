@@ -9,6 +9,8 @@
 #include <vgx/CPolyhedronBody.h>
 #include <vgx/CPositionJudge.h>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -200,9 +202,19 @@ void LongSpanBeamQuery::measureSpans(const QVector<Edo *> &beams, const QVector<
     const vgx::CPositionJudge judge;
 
     // Each support's bodies once per floor; every beam sees the same ones.
+    // Long preparations repeat the last progress so that the window keeps
+    // painting.
     QVector<Support> supports;
+    if (beams.isEmpty())
+        return;
     supports.reserve(supportList.size());
+    QElapsedTimer sinceReport;
+    sinceReport.start();
     for (Edo *edo : supportList) {
+        if (sinceReport.elapsed() >= 50) {
+            report(progress, double(floorIndex) / divisor);
+            sinceReport.restart();
+        }
         BodyList bodies;
         collectBodies(edo, bodies);
         Support s{edo, brepsOf(bodies), {}, {}};
@@ -297,11 +309,14 @@ void LongSpanBeamQuery::measureSpans(const QVector<Edo *> &beams, const QVector<
                         } else {
                             continue;
                         }
-                        if (!region || region->EdgeCount() < 1 || !region->Transform(turn))
+                        if (!region || region->EdgeCount() < 1)
                             continue;
+                        // The region turned by R: a rigid turn moves the
+                        // edges' end points exactly as it moves the shape.
                         for (int e = 0; e < region->EdgeCount(); ++e) {
                             const vgx::CRefPtr<vgx::CCurve3d> c = region->GetEdge(e)->Curve();
-                            for (const vgx::CVec3d &p : {c->StartPoint(), c->EndPoint()}) {
+                            for (const vgx::CVec3d &p :
+                                 {turn.TransformPoint(c->StartPoint()), turn.TransformPoint(c->EndPoint())}) {
                                 if (!joined) {
                                     extent.lo = extent.hi = p;
                                     joined = true;

@@ -1,6 +1,7 @@
 // The long-span beam query on one floor of 1,000 box beams and 100 L-shaped
 // beams on 1,200 columns and 300 walls, against the kernel calls alone
-// (position, common volume, touching region) on the pairs whose boxes meet:
+// (position, common volume, touching region with the faceted forms it
+// needs) on the pairs whose boxes meet, on bodies made beforehand:
 // - the query's time (target <= 10 s) and its ratio to the kernel calls
 //   (target <= 1.3);
 // - the longest gap between two progress calls (target <= 100 ms).
@@ -29,7 +30,6 @@ namespace {
 
 struct Prepared {
     vgx::CRefPtr<vgx::CBrepBody> brep;
-    vgx::CRefPtr<vgx::CPolyhedronBody> poly;
     vgx::CBox3d box;
     bool beam = false, boxShaped = false;
 };
@@ -43,7 +43,6 @@ Prepared prepare(const Edo *edo)
     if (bodies.isEmpty())
         return p;
     p.brep = vgx::CRefPtr<vgx::CBrepBody>(static_cast<vgx::CBrepBody *>(bodies.first()->CreateBrepBody()));
-    p.poly = vgx::CRefPtr<vgx::CPolyhedronBody>(static_cast<vgx::CPolyhedronBody *>(p.brep->CreatePolyhedronBody()));
     p.brep->GetBoundingBox(p.box);
     p.boxShaped = p.brep->FaceCount() == 6 && p.brep->EdgeCount() == 12;
     return p;
@@ -86,11 +85,12 @@ int main(int argc, char **argv)
     query.setCondition(QStringLiteral("5.5"));
     QElapsedTimer clock;
     qint64 last = 0, longestGap = 0;
-    int calls = 0;
+    int calls = 0, longGaps = 0;
     clock.start();
     const QList<quint64> hits = query.query([&](double) {
         const qint64 now = clock.nsecsElapsed();
         longestGap = std::max(longestGap, now - last);
+        longGaps += now - last > 100000000 ? 1 : 0;
         last = now;
         ++calls;
     });
@@ -131,8 +131,14 @@ int main(int argc, char **argv)
                 vgx::CRefPtr<vgx::CBody> r(op.Intersect(b.brep.get(), s.brep.get(), 0));
                 regions += r ? 1 : 0;
             } else if (position == vgx::CPositionJudge::Touch) {
-                vgx::CRefPtr<vgx::CPolyhedronBody> t(vgx::PolyhedronTouch(b.poly.get(), s.poly.get(), 1.0));
-                regions += t ? 1 : 0;
+                // The touching step: both faceted forms, their shared
+                // faces, and those faces as a B-rep.
+                vgx::CRefPtr<vgx::CBody> pa(b.brep->CreatePolyhedronBody()), pb(s.brep->CreatePolyhedronBody());
+                vgx::CRefPtr<vgx::CPolyhedronBody> t(
+                    vgx::PolyhedronTouch(static_cast<vgx::CPolyhedronBody *>(pa.get()),
+                                         static_cast<vgx::CPolyhedronBody *>(pb.get()), 1.0));
+                vgx::CRefPtr<vgx::CBody> r(t ? t->CreateBrepBody() : nullptr);
+                regions += r ? 1 : 0;
             }
         }
     const double kernelTime = clock.nsecsElapsed() / 1e9;
@@ -140,8 +146,8 @@ int main(int argc, char **argv)
     std::printf("query: %.3f s, %d hits (goal <= 10 s)\n", queryTime, int(hits.size()));
     std::printf("kernel calls alone: %.3f s on %d pairs (%d regions)\n", kernelTime, pairs, regions);
     std::printf("ratio query / kernel calls: %.3f (goal <= 1.3)\n", kernelTime > 0 ? queryTime / kernelTime : 0.0);
-    std::printf("longest gap between progress calls: %.1f ms over %d calls (goal <= 100 ms)\n", longestGap / 1e6,
-                calls);
+    std::printf("longest gap between progress calls: %.1f ms over %d calls, %d gaps over 100 ms (goal <= 100 ms)\n",
+                longestGap / 1e6, calls, longGaps);
     clearElements();
     return 0;
 }

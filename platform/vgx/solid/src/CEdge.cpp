@@ -3,6 +3,7 @@
 #include <vgx/CEdge.h>
 
 #include <BRepAdaptor_Curve.hxx>
+#include <Geom_Line.hxx>
 #include <BRepBndLib.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
@@ -23,12 +24,28 @@ CBrepCurve3d::CBrepCurve3d(const TopoDS_Edge &edge) : m_edge(edge)
 void CBrepCurve3d::bind()
 {
     m_t0 = m_t1 = 0;
-    if (m_edge.IsNull() || BRep_Tool::Degenerated(m_edge))
+    m_line = false;
+    m_p0 = m_p1 = CVec3d();
+    if (m_edge.IsNull())
         return;
     try {
-        BRepAdaptor_Curve c(m_edge);
-        m_t0 = c.FirstParameter();
-        m_t1 = c.LastParameter();
+        if (BRep_Tool::Degenerated(m_edge)) {
+            const gp_Pnt p = BRep_Tool::Pnt(TopExp::FirstVertex(m_edge));
+            m_p0 = m_p1 = {p.X(), p.Y(), p.Z()};
+            return;
+        }
+        double first = 0, last = 0;
+        const Handle(Geom_Curve) curve = BRep_Tool::Curve(m_edge, first, last);
+        if (curve.IsNull())
+            return;
+        // The curve's own parameters and the vertices at their ends.
+        m_t0 = first;
+        m_t1 = last;
+        const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(m_edge, false));
+        const gp_Pnt b = BRep_Tool::Pnt(TopExp::LastVertex(m_edge, false));
+        m_p0 = {a.X(), a.Y(), a.Z()};
+        m_p1 = {b.X(), b.Y(), b.Z()};
+        m_line = curve->DynamicType() == STANDARD_TYPE(Geom_Line);
     } catch (const Standard_Failure &) {
         m_t0 = m_t1 = 0;
     }
@@ -38,6 +55,12 @@ CVec3d CBrepCurve3d::GetPoint(double t) const
 {
     if (m_edge.IsNull())
         return {};
+    if (t == m_t0)
+        return m_p0;
+    if (t == m_t1)
+        return m_p1;
+    if (m_line && m_t1 != m_t0)
+        return m_p0 + (m_p1 - m_p0) * ((t - m_t0) / (m_t1 - m_t0));
     try {
         if (BRep_Tool::Degenerated(m_edge)) {
             const gp_Pnt p = BRep_Tool::Pnt(TopExp::FirstVertex(m_edge));
@@ -54,10 +77,10 @@ double CBrepCurve3d::Length() const
 {
     if (m_edge.IsNull() || BRep_Tool::Degenerated(m_edge))
         return 0;
+    if (m_line)
+        return (m_p1 - m_p0).Length();
     try {
         BRepAdaptor_Curve c(m_edge);
-        if (c.GetType() == GeomAbs_Line)
-            return c.Value(m_t0).Distance(c.Value(m_t1));
         return GCPnts_AbscissaPoint::Length(c, m_t0, m_t1);
     } catch (const Standard_Failure &) {
         return 0;

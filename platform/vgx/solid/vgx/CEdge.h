@@ -28,6 +28,10 @@ private:
     void bind();
     TopoDS_Edge m_edge;
     double m_t0 = 0, m_t1 = 0;
+    // The end points and whether the curve is a straight line, kept from
+    // binding: the ends are asked for far more often than inner points.
+    CVec3d m_p0, m_p1;
+    bool m_line = false;
 };
 
 // One edge of a boundary representation.
