@@ -65,26 +65,43 @@ BrepList brepsOf(const LongSpanBeamQuery::BodyList &bodies)
     return out;
 }
 
-// A support with its B-reps, and their faceted forms once asked for.
+// A support with its bodies and their widened boxes; the B-reps and their
+// faceted forms are made when a beam first needs them.
 struct Support {
     Edo *edo = nullptr;
-    BrepList breps;
+    LongSpanBeamQuery::BodyList bodies;
     QVector<vgx::CBox3d> boxes;
+    mutable QVector<vgx::CRefPtr<vgx::CBrepBody>> breps;
+    mutable QVector<bool> tried;
     mutable QVector<vgx::CRefPtr<vgx::CPolyhedronBody>> polys;
+    const vgx::CBrepBody *brep(int i) const
+    {
+        if (breps.isEmpty()) {
+            breps.resize(bodies.size());
+            tried.resize(bodies.size());
+            polys.resize(bodies.size());
+        }
+        if (!tried[i]) {
+            tried[i] = true;
+            vgx::CRefPtr<vgx::CBody> b(bodies[i]->CreateBrepBody());
+            breps[i] = vgx::CRefPtr<vgx::CBrepBody>(dynamic_cast<vgx::CBrepBody *>(b.get()));
+        }
+        return breps[i].get();
+    }
     const vgx::CPolyhedronBody *poly(int i) const
     {
-        if (polys.isEmpty())
-            polys.resize(breps.size());
+        const vgx::CBrepBody *b = brep(i);
+        if (!b)
+            return nullptr;
         if (!polys[i])
-            polys[i] = vgx::CRefPtr<vgx::CPolyhedronBody>(
-                dynamic_cast<vgx::CPolyhedronBody *>(breps[i]->CreatePolyhedronBody()));
+            polys[i] = vgx::CRefPtr<vgx::CPolyhedronBody>(dynamic_cast<vgx::CPolyhedronBody *>(b->CreatePolyhedronBody()));
         return polys[i].get();
     }
 };
 
 // The body's box widened by the tolerance; bodies whose widened boxes do
 // not meet are apart, as the position test would say.
-vgx::CBox3d boxOf(const vgx::CBrepBody &body, double tolerance)
+vgx::CBox3d boxOf(const vgx::CBody &body, double tolerance)
 {
     vgx::CBox3d box;
     if (body.GetBoundingBox(box)) {
@@ -202,23 +219,27 @@ void LongSpanBeamQuery::measureSpans(const QVector<Edo *> &beams, const QVector<
     const vgx::CPositionJudge judge;
 
     // Each support's bodies once per floor; every beam sees the same ones.
-    // Long preparations repeat the last progress so that the window keeps
-    // painting.
     QVector<Support> supports;
     if (beams.isEmpty())
         return;
     supports.reserve(supportList.size());
+    // Long steps between the reports repeat the last one, so that the
+    // window keeps painting.
     QElapsedTimer sinceReport;
     sinceReport.start();
-    for (Edo *edo : supportList) {
-        if (sinceReport.elapsed() >= 50) {
-            report(progress, double(floorIndex) / divisor);
+    double lastReported = double(floorIndex) / divisor;
+    const auto keepAlive = [&] {
+        if (progress && sinceReport.elapsed() >= 50) {
+            report(progress, lastReported);
             sinceReport.restart();
         }
-        BodyList bodies;
-        collectBodies(edo, bodies);
-        Support s{edo, brepsOf(bodies), {}, {}};
-        for (const auto &b : s.breps)
+    };
+    for (Edo *edo : supportList) {
+        keepAlive();
+        Support s;
+        s.edo = edo;
+        collectBodies(edo, s.bodies);
+        for (const auto &b : s.bodies)
             s.boxes.push_back(boxOf(*b, judge.Tolerance()));
         supports.push_back(std::move(s));
     }
@@ -285,9 +306,12 @@ void LongSpanBeamQuery::measureSpans(const QVector<Edo *> &beams, const QVector<
                 for (const Support *s : counting) {
                     bool joined = false;
                     Extent extent;
-                    for (int sb = 0; sb < s->breps.size(); ++sb) {
-                        const vgx::CBrepBody *other = s->breps[sb].get();
+                    for (int sb = 0; sb < s->boxes.size(); ++sb) {
+                        keepAlive();
                         if (!bodyBox.Intersects(s->boxes[sb]))
+                            continue;
+                        const vgx::CBrepBody *other = s->brep(sb);
+                        if (!other)
                             continue;
                         vgx::CRefPtr<vgx::CBrepBody> region;
                         const int position = judge.GetBodyPosition(body.get(), other, true);
@@ -339,11 +363,12 @@ void LongSpanBeamQuery::measureSpans(const QVector<Edo *> &beams, const QVector<
                 QVector<QVector<vgx::CVec3d>> groups;
                 for (const Support *s : counting) {
                     QVector<vgx::CVec3d> group;
-                    for (int sb = 0; sb < s->breps.size(); ++sb) {
+                    for (int sb = 0; sb < s->boxes.size(); ++sb) {
+                        keepAlive();
                         // Bodies apart by their boxes share nothing.
-                        if (!bodyBox.Intersects(s->boxes[sb]))
+                        if (!bodyBox.Intersects(s->boxes[sb]) || !s->brep(sb))
                             continue;
-                        vgx::CRefPtr<vgx::CBody> r(op.Intersect(body.get(), s->breps[sb].get(), 0));
+                        vgx::CRefPtr<vgx::CBody> r(op.Intersect(body.get(), s->brep(sb), 0));
                         const auto *region = dynamic_cast<const vgx::CBrepBody *>(r.get());
                         if (!region)
                             continue;
@@ -373,6 +398,8 @@ void LongSpanBeamQuery::measureSpans(const QVector<Edo *> &beams, const QVector<
         // span that equals the limit on paper must reach it.
         if (span >= limit - 1e-6)
             m_result.append(beam->ID());
-        report(progress, (double(i + 1) / count + floorIndex) / divisor);
+        lastReported = (double(i + 1) / count + floorIndex) / divisor;
+        report(progress, lastReported);
+        sinceReport.restart();
     }
 }

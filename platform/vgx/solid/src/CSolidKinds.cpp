@@ -36,6 +36,15 @@ TopoDS_Shape CBoxBody::MakeShape() const
     return BRepPrimAPI_MakeBox(a, b).Shape();
 }
 
+bool CBoxBody::GetBoundingBox(CBox3d &box, bool) const
+{
+    if (!(m_size.x > 0 && m_size.y > 0 && m_size.z > 0))
+        return false;
+    const CBox3d own(m_corner, m_corner + m_size);
+    box.AddBox(Placement().IsIdentity() ? own : own.Transformed(Placement()));
+    return true;
+}
+
 bool CBoxBody::PlanProfile(std::vector<std::vector<CVec2d>> &loops, double, double) const
 {
     if (!(m_size.x > 0 && m_size.y > 0 && m_size.z > 0))

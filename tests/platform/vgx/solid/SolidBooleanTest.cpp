@@ -203,6 +203,16 @@ TEST(SolidBodies, CuboidFramesAndEdges)
         EXPECT_FALSE(b->GetEdge(12));
         EXPECT_FALSE(b->GetEdge(-1));
     }
+    // A placed box's bounds without its shape equal its shape's bounds.
+    CRefPtr<CBody> turned = box(10, 20, 30, 300, 200, 100);
+    ASSERT_TRUE(turned->Transform(CMatrix4d::Rotation(0.5, {0, 0, 1}) * CMatrix4d::Translation({5, 6, 7})));
+    CBox3d fast, exact;
+    ASSERT_TRUE(turned->GetBoundingBox(fast));
+    CRefPtr<CBrepBody> turnedBrep = brep(turned.get());
+    ASSERT_TRUE(turnedBrep->GetBoundingBox(exact));
+    EXPECT_NEAR((fast.m_min - exact.m_min).Length(), 0, 1e-6);
+    EXPECT_NEAR((fast.m_max - exact.m_max).Length(), 0, 1e-6);
+
     // A faceted box rebuilds a closed solid.
     CRefPtr<CBody> poly(box(0, 0, 0, 10, 20, 30)->CreatePolyhedronBody());
     ASSERT_TRUE(poly);
