@@ -175,6 +175,33 @@ TEST(SolidBooleans, ResultsAndFailures)
     EXPECT_FALSE(op.SplitBody(a.get(), CPlaneCoef(0, 0, 1, -5000), above, below));
     EXPECT_FALSE(above || below);
 
+    // Shells: a square face across the cube keeps its part inside; two
+    // crossing faces meet in a segment; a face splits in two by a plane.
+    CRefPtr<CBody> sheet(new CFacetedBody({{-500, -500, 500}, {1500, -500, 500}, {1500, 1500, 500}, {-500, 1500, 500}},
+                                          {{0, 1, 2, 3}}));
+    CRefPtr<CBody> inside(op.ShellIntersectBody(sheet.get(), a.get()));
+    ASSERT_TRUE(inside);
+    CBox3d insideBox;
+    ASSERT_TRUE(inside->GetBoundingBox(insideBox));
+    EXPECT_NEAR(insideBox.m_min.x, 0, 1e-3);
+    EXPECT_NEAR(insideBox.m_max.y, 1000, 1e-3);
+    CRefPtr<CBody> wall(new CFacetedBody({{300, -500, 0}, {300, 1500, 0}, {300, 1500, 1000}, {300, -500, 1000}},
+                                         {{0, 1, 2, 3}}));
+    CRefPtr<CBody> meet(op.ShellIntersectShell(sheet.get(), wall.get()));
+    ASSERT_TRUE(meet);
+    const auto *meetBrep = static_cast<CBrepBody *>(meet.get());
+    ASSERT_GE(meetBrep->EdgeCount(), 1);
+    double meetLength = 0;
+    for (int i = 0; i < meetBrep->EdgeCount(); ++i)
+        meetLength += meetBrep->GetEdge(i)->Curve()->Length();
+    EXPECT_NEAR(meetLength, 2000, 1e-3);
+    CRefPtr<CBody> left, right;
+    ASSERT_TRUE(op.SplitShell(sheet.get(), CPlaneCoef(1, 0, 0, -1000), right, left));
+    CBox3d rightBox;
+    ASSERT_TRUE(right->GetBoundingBox(rightBox));
+    EXPECT_NEAR(rightBox.m_min.x, 1000, 1e-3);
+    EXPECT_FALSE(op.SplitShell(sheet.get(), CPlaneCoef(1, 0, 0, -9000), right, left));
+
     // A mesh box takes part through its solid.
     CRefPtr<CBody> mesh(new CTinyPolyhedronBody(
         {{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 0}, {0, 1000, 0}, {0, 0, 1000}, {1000, 0, 1000}, {1000, 1000, 1000}, {0, 1000, 1000}},
