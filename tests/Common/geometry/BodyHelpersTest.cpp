@@ -9,6 +9,7 @@
 #include <vgx/CFacetedBody.h>
 #include <vgx/CLine2d.h>
 #include <vgx/CLine3d.h>
+#include <vgx/CPolygon.h>
 #include <vgx/CPolyhedronBody.h>
 
 #include <gtest/gtest.h>
@@ -268,6 +269,47 @@ TEST(BodyHelpers, ExtremesDistancesBoxesAndCuts)
     segments.clear();
     faceCutOutline(face, 0, box(-100, 250, -100, 600, 500, 200).get(), segments);
     EXPECT_EQ(segments.size(), 3u);
+}
+
+TEST(BodyHelpers, NearestCurvesAndOutlines)
+{
+    const vgx::CLine3d a({0, 0, 0}, {100, 0, 0}), b({0, 10, 0}, {100, 10, 0}), c({200, 3, 0}, {300, 3, 0});
+    const std::vector<const vgx::CCurve3d *> curves{&a, &b, &c};
+    struct Case {
+        CVec3d point;
+        double limit;
+        const vgx::CCurve3d *curve;
+        double distance;
+        bool inside;
+    } cases[] = {
+        {{50, 3, 0}, 100, &a, 3, true},
+        {{50, 8, 0}, 100, &b, 2, true},
+        {{-5, 0, 0}, 100, &a, 5, false}, // nearest at the start: not inside
+        {{50, 50, 0}, 10, nullptr, 0, false},
+    };
+    for (const auto &k : cases) {
+        NearestCurve result;
+        EXPECT_EQ(nearestCurveWithin(curves, k.point, k.limit, result), k.curve != nullptr);
+        EXPECT_EQ(result.curve, k.curve);
+        if (k.curve) {
+            EXPECT_NEAR(result.distance, k.distance, 1e-9);
+            EXPECT_EQ(result.inside, k.inside);
+        }
+    }
+    // A result so far that is nearer stays.
+    NearestCurve near;
+    near.distance = 1;
+    EXPECT_FALSE(nearestCurveWithin(curves, {50, 3, 0}, 100, near));
+
+    const vgx::CCoord3 plan;
+    vgx::CRefPtr<vgx::CPolygon> outline(bodyContourLine(plan, box(0, 0, 0, 100, 50, 10).get()));
+    ASSERT_TRUE(outline);
+    const vgx::CBox2<double> extent = outline->Box();
+    EXPECT_NEAR(extent.m_max.x - extent.m_min.x, 100, 1e-3);
+    EXPECT_NEAR(extent.m_max.y - extent.m_min.y, 50, 1e-3);
+    EXPECT_TRUE(vgx::CRefPtr<vgx::CPolygon>(bodyContourLineApprox(plan, box(0, 0, 0, 100, 50, 10).get())));
+    vgx::CRefPtr<vgx::CGeometry> line(new vgx::CLine3d({0, 0, 0}, {1, 0, 0}));
+    EXPECT_FALSE(vgx::CRefPtr<vgx::CPolygon>(bodyContourLine(plan, line.get())));
 }
 
 TEST(BodyHelpers, SharedBooleans)
