@@ -1,5 +1,6 @@
 #include "EDOScheduleInfoWnd.h"
 
+#include "QuantityResources.h"
 #include "IntegrationTables.h"
 #include "ScheduleInfoFilter.h"
 
@@ -15,6 +16,7 @@
 
 EDOScheduleInfoWnd::EDOScheduleInfoWnd(QWidget *parent) : QWidget(parent)
 {
+    ensureQuantityResources();
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("EDOScheduleInfoWnd"));
     resize(400, 300);

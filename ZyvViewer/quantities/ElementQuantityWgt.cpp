@@ -1,7 +1,10 @@
 #include "ElementQuantityWgt.h"
 
+#include "QuantityResources.h"
+
 #include <EdoNode.h>
 #include <Global.h>
+#include <QVTGridDataSource.h>
 #include <TransBackgroundTableView.h>
 #include <ZYVProgressBar.h>
 
@@ -11,6 +14,7 @@
 
 ElementQuantityWgt::ElementQuantityWgt(QWidget *parent) : ComponentWidgetBase(QStringLiteral("构件工程量"), parent)
 {
+    ensureQuantityResources();
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("ElementQuantityWgt"));
     resize(628, 419);
@@ -55,6 +59,8 @@ void ElementQuantityWgt::refreshSummary()
     }
     model.endUpdate();
     model.endLockObservers();
+    if (QVTGridDataSource *source = m_tableView->gridSource())
+        source->refresh();
 }
 
 void ElementQuantityWgt::calculateFromSelection(QHash<quint64, EdoNode *> &nodes,
@@ -78,4 +84,6 @@ void ElementQuantityWgt::calculateFromSelection(QHash<quint64, EdoNode *> &nodes
         bar->SetVisible(false);
     if (done)
         refreshSummary();
+    else if (QVTGridDataSource *source = m_tableView->gridSource())
+        source->refresh();
 }

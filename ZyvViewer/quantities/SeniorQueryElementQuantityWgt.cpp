@@ -1,5 +1,6 @@
 #include "SeniorQueryElementQuantityWgt.h"
 
+#include "QuantityResources.h"
 #include "SeniorQueryFilterCardListDialog.h"
 
 #include <EdoPropertyAndQuantity.h>
@@ -37,6 +38,7 @@ const SumType kSumTypes[] = {
 
 SeniorQueryElementQuantityWgt::SeniorQueryElementQuantityWgt(QWidget *parent) : QWidget(parent)
 {
+    ensureQuantityResources();
     buildForm();
     setupGrid();
     connectSignals();
@@ -142,6 +144,7 @@ void SeniorQueryElementQuantityWgt::calculateFromElements(const QVector<Edo *> &
     if (done) {
         refreshSummary();
     } else {
+        m_pDataSource->refresh();
         m_pBtnFilter->setEnabled(false);
         m_pBtnCancelFilter->setEnabled(false);
     }
@@ -170,14 +173,20 @@ void SeniorQueryElementQuantityWgt::slotSumTypeChange(int index)
 {
     for (int c = 0; c <= 9; ++c)
         m_tableView->setColumnHidden(c, false);
+    // The grid hides columns by identity again after each reset.
+    for (const char *identity : {"Segment", "Building", "Floor", "ElementType", "Specifications"})
+        m_tableView->setColumnHiddenByIdentity(QLatin1String(identity), false);
     m_table.clearSummary();
-    if (index < 0 || index > 4)
-        return;
-    const SumType &t = kSumTypes[index];
-    m_table.fillSummary(t.kind, ElementQuantityTable::summarySortField(t.kind));
-    for (const char *identity : t.hidden)
-        if (identity)
-            m_tableView->setColumnHiddenByIdentity(QLatin1String(identity), true);
+    if (index >= 0 && index <= 4) {
+        const SumType &t = kSumTypes[index];
+        m_table.fillSummary(t.kind, ElementQuantityTable::summarySortField(t.kind));
+        for (const char *identity : t.hidden)
+            if (identity)
+                m_tableView->setColumnHiddenByIdentity(QLatin1String(identity), true);
+    }
+    // Inside refreshSummary's bracket the grid is refreshed once at its end.
+    if (!m_table.model().isUpdating())
+        m_pDataSource->refresh();
 }
 
 void SeniorQueryElementQuantityWgt::newFilterDialog()
