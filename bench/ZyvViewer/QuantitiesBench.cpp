@@ -10,6 +10,7 @@
 //   turns of the GUI thread's event loop (<= 50 ms).
 //   QT_QPA_PLATFORM=offscreen taskset -c 0 bench_zyvviewer_quantities [N] [M] [fill]
 #include "ElementQuantityTable.h"
+#include "MeterageSqlite.h"
 #include "QuantityModelFixture.h"
 #include "RebarCodes.h"
 #include "SeniorQueryElementQuantityWgt.h"
@@ -192,53 +193,6 @@ struct HandLoop {
     }
 };
 
-sqlite3 *sqliteCopy(const Q &t)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(":memory:", &db);
-    sqlite3_exec(db,
-                 "create table Meterage (SpecialtyID integer, Specialty text, Building text, Floor text, SegmentID "
-                 "integer, Segment text, SegmentFilteredOut integer, ElementTypeID integer, ElementType text, "
-                 "Specifications text, QuantityType text, QuantityTypeCode text, QuantityTypeNeedSliced integer, "
-                 "bSecondFilter integer, Unit text, Quantity real, SlicedQuantity real, Precent real)",
-                 nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "insert into Meterage values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr);
-    const QVTTable m = t.meterage();
-    const QVTFieldSchemas fields = m.tableSchema().fieldSchemas();
-    for (int i = 0; i < m.recordCount(); ++i) {
-        const QVTRecord r = m.records(i);
-        for (int f = 0; f < Q::FieldCount; ++f) {
-            const int index = t.fieldIndex(Q::Field(f));
-            const int type = fields.items(index).dataType();
-            if (r.asVariant(index).isNull())
-                sqlite3_bind_null(st, f + 1);
-            else if (type == qdtFloat)
-                sqlite3_bind_double(st, f + 1, r.asFloat(index));
-            else if (type == qdtBoolean || type == qdtInteger || type == qdtUInt64)
-                sqlite3_bind_int64(st, f + 1, r.asInt64(index));
-            else {
-                const QByteArray text = r.asString(index).toUtf8();
-                sqlite3_bind_text(st, f + 1, text.constData(), text.size(), SQLITE_TRANSIENT);
-            }
-        }
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-    return db;
-}
-
-std::string sqliteStatement(Q::SummaryKind kind)
-{
-    QString s = Q::summaryStatement(kind);
-    s.replace("Building+'-'+Floor", "Building||'-'||Floor");
-    s.replace("= true", "= 1");
-    return s.toStdString();
-}
-
 // Runs the statement and reads every result cell, as the summary keeps them.
 int sqliteSummary(sqlite3 *db, const std::string &sql)
 {
@@ -287,7 +241,7 @@ int main(int argc, char **argv)
     if (argc > 3 && std::strcmp(argv[3], "fill") == 0)
         return 0; // the fill alone, for profiling
     // The five summaries against SQLite.
-    sqlite3 *db = sqliteCopy(table);
+    sqlite3 *db = quantitytest::meterageToSqlite(table);
     std::vector<double> ours, theirs;
     const Q::SummaryKind kinds[] = {Q::ByElementType, Q::BySegment, Q::ByFloor, Q::BySpecification, Q::ByBuilding};
     int sink = 0;
@@ -298,7 +252,7 @@ int main(int argc, char **argv)
         }));
         theirs.push_back(once([&] {
             for (Q::SummaryKind k : kinds)
-                sink += sqliteSummary(db, sqliteStatement(k));
+                sink += sqliteSummary(db, quantitytest::sqliteSummaryStatement(k));
         }));
     }
     sqlite3_close(db);

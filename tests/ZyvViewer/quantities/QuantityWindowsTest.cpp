@@ -412,6 +412,91 @@ TEST_F(SeniorWindow, AnExportThatCannotBeWrittenIsReported)
     EXPECT_EQ(message, "导出失败");
 }
 
+// The 4D window's time filter, as the window uses it: tasks overlapping a
+// day range by plan or actual days, their elements and segments, and a
+// change flag set when the set of tasks differs from the last one.
+struct TimeFilterStandIn {
+    struct Task {
+        int planStart, planEnd, realStart, realEnd;
+        QVector<Edo *> edos;
+        QList<quint64> segments;
+    };
+    QList<Task> tasks;
+    bool changed = true;
+    QList<int> last;
+    QVector<Edo *> edos;
+    GlobalUtils::EdoSegmentMap segments;
+    GlobalUtils::SegmentFilterMap map{{"ScheduleSegment", &segments}};
+
+    const QVector<Edo *> &recompute(int start, int end, bool plan)
+    {
+        QList<int> found;
+        edos.clear();
+        segments.clear();
+        for (int i = 0; i < tasks.size(); ++i) {
+            const Task &t = tasks[i];
+            const int a = plan ? t.planStart : t.realStart, b = plan ? t.planEnd : t.realEnd;
+            if (b < start || a > end)
+                continue;
+            found << i;
+            for (Edo *e : t.edos) {
+                edos << e;
+                for (quint64 s : t.segments)
+                    segments.insert(e->edoID(), s);
+            }
+        }
+        if (found != last)
+            changed = true;
+        last = found;
+        return edos;
+    }
+};
+
+// What the 4D window does on a time-line change or a date type change.
+void quantityUpdate(SeniorQueryElementQuantityWgt &w, TimeFilterStandIn &filter, int start, int end, bool plan)
+{
+    w.setDataChanged(true);
+    const QVector<Edo *> &edos = filter.recompute(start, end, plan);
+    if (filter.changed) {
+        w.calculateFromElements(edos, &filter.map);
+        filter.changed = false;
+    }
+}
+
+TEST_F(SeniorWindow, TimeLineChangesRecomputeOnlyShownWindowsAndChangedTaskSets)
+{
+    TimeFilterStandIn filter;
+    // The wall with two slices in segments 7 and 8: its task admits 7 only.
+    filter.tasks = {{1, 10, 5, 12, {elements[0], elements[2]}, {7}}, {20, 30, 25, 40, {elements[1], elements[3]}, {}}};
+    SeniorQueryElementQuantityWgt w;
+    int computed = 0;
+    w.quantities().setElementHook([&](const Edo *) { ++computed; });
+    QList<int> dateTypes;
+    QObject::connect(&w, &SeniorQueryElementQuantityWgt::sigDateTypeChanged, [&](int i) { dateTypes << i; });
+
+    quantityUpdate(w, filter, 1, 15, true); // hidden: nothing computed, the flag stays cleared
+    EXPECT_EQ(computed, 0);
+    show(w);
+    filter.changed = true;
+    quantityUpdate(w, filter, 1, 15, true);
+    EXPECT_EQ(computed, 2);
+    QStringList rows;
+    const QVTTable summary = w.quantities().summary();
+    for (int i = 0; i < summary.recordCount(); ++i)
+        rows << summary.records(i).asString("ElementType") + "|" + summary.records(i).asString("QuantityType") + "|" +
+                    QString::number(summary.records(i).asFloat("Quantity"), 'g', 6);
+    rows.sort();
+    // The wall's volume counts for segment 7 only (0.4 of 10); its area
+    // is not summed per segment and counts whole.
+    EXPECT_EQ(rows, QStringList({"墙|体积|4", "墙|面积|20", "柱|体积|3", "柱|面积|6"}));
+    quantityUpdate(w, filter, 2, 14, true); // the same tasks
+    EXPECT_EQ(computed, 2);
+    w.dateTypeBox()->setCurrentIndex(1);
+    EXPECT_EQ(dateTypes, QList<int>({1}));
+    quantityUpdate(w, filter, 11, 30, false); // actual dates: both tasks
+    EXPECT_EQ(computed, 6);
+}
+
 class QuantityPage : public ::testing::Test
 {
 protected:

@@ -1,4 +1,5 @@
 #include "ElementQuantityTable.h"
+#include "MeterageSqlite.h"
 #include "QuantityModelFixture.h"
 
 #include <QVTRecord.h>
@@ -63,72 +64,13 @@ QVector<Edo *> buildProject(QuantityModel &m)
     return out;
 }
 
-struct SqlRow {
-    std::vector<std::string> keys;
-    double quantity = 0;
-};
-
-sqlite3 *copyToSqlite(const Q &t)
-{
-    sqlite3 *db = nullptr;
-    EXPECT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-    sqlite3_exec(db,
-                 "create table Meterage (SpecialtyID integer, Specialty text, Building text, Floor text, SegmentID "
-                 "integer, Segment text, SegmentFilteredOut integer, ElementTypeID integer, ElementType text, "
-                 "Specifications text, QuantityType text, QuantityTypeCode text, QuantityTypeNeedSliced integer, "
-                 "bSecondFilter integer, Unit text, Quantity real, SlicedQuantity real, Precent real)",
-                 nullptr, nullptr, nullptr);
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "insert into Meterage values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &st, nullptr);
-    const QVTTable m = t.meterage();
-    const QVTFieldSchemas fields = m.tableSchema().fieldSchemas();
-    for (int i = 0; i < m.recordCount(); ++i) {
-        const QVTRecord r = m.records(i);
-        for (int f = 0; f < Q::FieldCount; ++f) {
-            const int index = t.fieldIndex(Q::Field(f));
-            const QString name = fields.items(index).fieldName();
-            if (r.dataIsNull(name)) {
-                sqlite3_bind_null(st, f + 1);
-                continue;
-            }
-            switch (fields.items(index).dataType()) {
-            case qdtFloat:
-                sqlite3_bind_double(st, f + 1, r.asFloat(index));
-                break;
-            case qdtBoolean:
-            case qdtInteger:
-            case qdtUInt64:
-                sqlite3_bind_int64(st, f + 1, r.asInt64(index));
-                break;
-            default: {
-                const QByteArray text = r.asString(index).toUtf8();
-                sqlite3_bind_text(st, f + 1, text.constData(), text.size(), SQLITE_TRANSIENT);
-            }
-            }
-        }
-        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    return db;
-}
-
-// The same statement in SQLite's dialect: "||" joins texts, true is 1.
-std::string sqliteStatement(Q::SummaryKind kind)
-{
-    QString s = Q::summaryStatement(kind);
-    s.replace("Building+'-'+Floor", "Building||'-'||Floor");
-    s.replace("= true", "= 1");
-    return s.toStdString();
-}
-
 // Result rows by their text columns (ids and the sum left out), and those
 // columns' names.
 std::vector<std::pair<std::string, double>> sqliteGroups(sqlite3 *db, Q::SummaryKind kind, QStringList &columns)
 {
     std::vector<std::pair<std::string, double>> out;
     sqlite3_stmt *st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, sqliteStatement(kind).c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_prepare_v2(db, quantitytest::sqliteSummaryStatement(kind).c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     const int n = sqlite3_column_count(st);
     while (sqlite3_step(st) == SQLITE_ROW) {
         std::string key;
@@ -171,7 +113,7 @@ TEST_P(Summaries, AgreeWithSqliteOnTheSameRows)
         table.meterage().records(i).setAsBoolean(table.fieldIndex(Q::bSecondFilter), false);
 
     table.fillSummary(kind, Q::summarySortField(kind));
-    sqlite3 *db = copyToSqlite(table);
+    sqlite3 *db = quantitytest::meterageToSqlite(table);
     QStringList columns;
     std::vector<std::pair<std::string, double>> expected = sqliteGroups(db, kind, columns);
     sqlite3_close(db);
