@@ -123,6 +123,9 @@ void ElementQuantityTable::fillFromElements(const QVector<Edo *> &elements, cons
     try {
         m_model.setMode(qmLoad);
         m_meterage.clear();
+        // Between the long steps the progress window gets a turn.
+        if (progress)
+            progress(0);
         QVTRecordList rows = QVTRecordList::create();
         int number = 0;
         for (Edo *edo : elements) {
@@ -138,6 +141,8 @@ void ElementQuantityTable::fillFromElements(const QVector<Edo *> &elements, cons
         if (!rows.isEmpty())
             m_meterage.append(rows);
         m_model.setMode(qmNormal);
+        if (progress)
+            progress(elements.size());
     } catch (...) {
         m_model.setMode(qmNormal);
         throw;

@@ -27,7 +27,8 @@ public:
         ElementType, Specifications, QuantityType, QuantityTypeCode, QuantityTypeNeedSliced, bSecondFilter, Unit,
         Quantity, SlicedQuantity, Precent, FieldCount
     };
-    // Told the number of the element being worked on (1, 2, ...).
+    // Told the number of the element being worked on (1, 2, ...); 0 once
+    // the old rows are gone and the count once the new ones are in.
     using Progress = std::function<void(int)>;
 
     // Builds the model and reads the summable-quantity keys of the project.

@@ -140,7 +140,6 @@ void SeniorQueryElementQuantityWgt::calculateFromElements(const QVector<Edo *> &
     const bool done = m_table.fillOrClear(
         elements, filter,
         ElementQuantityTable::throttled([&progress](int n) { progress.UpdateProgress(n); }, elements.size()));
-    progress.close();
     if (done) {
         refreshSummary();
     } else {
@@ -148,6 +147,7 @@ void SeniorQueryElementQuantityWgt::calculateFromElements(const QVector<Edo *> &
         m_pBtnFilter->setEnabled(false);
         m_pBtnCancelFilter->setEnabled(false);
     }
+    progress.close();
 }
 
 void SeniorQueryElementQuantityWgt::refreshSummary()
