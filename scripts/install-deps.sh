@@ -31,8 +31,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev zbar-tools curl jq
   # independent readers of the written drawings
   python3-ezdxf python3-matplotlib librecad poppler-utils
-  # independent reader of the spreadsheet exports (ssconvert)
-  gnumeric
+  # independent readers of the written workbooks and XML files
+  gnumeric libxml2-utils
 )
 
 SUDO=""
