@@ -363,7 +363,6 @@ void SchedulePlan::setToolWidgetVisible(QWidget *widget, bool visible)
 }
 
 // Tool slots whose dialogs live elsewhere.
-void SchedulePlan::slotImport() {}
 void SchedulePlan::slotEdit() {}
 void SchedulePlan::slotRelateModel() {}
 void SchedulePlan::slotClearRelate() {}
