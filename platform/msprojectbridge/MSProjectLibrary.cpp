@@ -56,6 +56,7 @@ void MSProjectLibrary::unload()
     if (!fin)
         return;
     fin();
+    m_library->unload();
     delete m_library;
     m_library = nullptr;
 }
