@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 
 #include <cstdlib>
@@ -117,10 +118,19 @@ bool MSProjectImporter::readProject(const QString &path, int column, bool update
             return false;
         }
         if (keepActual && update) {
+            QHash<qint64, QVTRecord> byUnique;
+            QSet<quint64> parents;
+            const QVTRecordList rows = m_schedule.createRecordList(QStringLiteral("schedule_type=0"));
+            for (int i = 0; i < rows.count(); ++i) {
+                const QVTRecord row = rows.items(i);
+                if (!byUnique.contains(row.asInt64(QStringLiteral("unique_id"))))
+                    byUnique.insert(row.asInt64(QStringLiteral("unique_id")), row);
+                if (!row.dataIsNull(QStringLiteral("parent_id")))
+                    parents.insert(row.asUInt64(QStringLiteral("parent_id")));
+            }
             for (ProjectTaskRecord *r = guard.data.first; r && r != guard.data.last; ++r) {
-                const QVTRecord row = m_schedule.locateEx(
-                    QStringLiteral("(schedule_type=0) and (unique_id=%1)").arg(r->uniqueId));
-                if (row.isNull() || !row.isLeaf(QStringLiteral("parent_id")))
+                const QVTRecord row = byUnique.value(r->uniqueId);
+                if (row.isNull() || parents.contains(row.id64()))
                     continue;
                 const QString start = row.asString(QStringLiteral("start_date_real"));
                 const QString finish = row.asString(QStringLiteral("end_date_real"));
