@@ -5,6 +5,7 @@
 #include <ChooseTimeColumnDlg.h>
 #include <MSProjectImporter.h>
 #include <MSProjectLibrary.h>
+#include <ProductionPlanDeriver.h>
 #include <QVTRecordList.h>
 
 #include <QCheckBox>
@@ -324,4 +325,15 @@ TEST_F(ProjectImportTest, WriteBackNeedsTheProjectEditor)
     ModalAnswers answers;
     EXPECT_FALSE(imp->writeBackActualDates());
     EXPECT_EQ(answers.texts, QStringList{QStringLiteral("MicroSoft Project启动失败！")});
+}
+
+TEST_F(ProjectImportTest, DerivedPlanLinksAreForgottenWithTheOldLinks)
+{
+    // The import empties every link, derived production-plan links included.
+    ProductionPlanDeriver::instance()->markLinksDerived(42);
+    ProductionPlanDeriver::instance()->markRelationsDerived(42);
+    auto imp = importer();
+    ASSERT_TRUE(imp->readProject(write(QStringLiteral("plan.xml"), planXml()), 0, false, false));
+    EXPECT_FALSE(ProductionPlanDeriver::instance()->linksDerived(42));
+    EXPECT_TRUE(ProductionPlanDeriver::instance()->relationsDerived(42));
 }
