@@ -2,8 +2,8 @@
 // XML project format: the bridge's GetProject against a bare
 // QXmlStreamReader pass over the same file (goal: 1.3x); the overwrite and
 // the all-matched update import (goal: at most 3 s each); writing the rows
-// and links against plain SQLite inserts of the same rows in one
-// transaction (goal: 2x). Each side runs several times, alternating; the
+// and links into an empty schedule against plain SQLite inserts of the same
+// rows in one transaction (goal: 2x). Each side runs several times, alternating; the
 // best times count.
 #include <BenchProject.h>
 #include <MSProjectImporter.h>
@@ -249,6 +249,7 @@ int main(int argc, char **argv)
         plain.push_back(plainSqlite(dir.path() + QStringLiteral("/plain.db"), tasks, importLinks));
         auto i = importer();
         BenchImporter::WriteOptions options;
+        i->writeTasks({}, {}, options); // onto an empty schedule, as the plain inserts
         write.push_back(timed([&] { i->writeTasks(tasks, importLinks, options); }));
     }
     std::printf("writing %d rows and %d links %.1f ms, plain SQLite inserts in one transaction %.1f ms: ratio %.2f (goal <= 2)\n",

@@ -16,7 +16,6 @@ namespace {
 
 const QString kNamespace = QStringLiteral("http://schemas.microsoft.com/project");
 const char kOleSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
-const QString kIsoFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
 
 struct XmlLink
 {
@@ -45,26 +44,52 @@ struct XmlTask
     QVector<XmlLink> links;
 };
 
+// Date and time of an ISO text "yyyy-MM-ddTHH:mm:ss" without the cost of a
+// general parse; false for any other form.
+bool isoParts(const QString &text, QDate *date, int *seconds)
+{
+    if (text.size() < 19 || text.at(4) != QLatin1Char('-') || text.at(10) != QLatin1Char('T'))
+        return false;
+    auto num = [&](int at, int len) {
+        int v = 0;
+        for (int i = at; i < at + len; ++i) {
+            const ushort c = text.at(i).unicode();
+            if (c < '0' || c > '9')
+                return -1;
+            v = v * 10 + (c - '0');
+        }
+        return v;
+    };
+    const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), se = num(17, 2);
+    if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || se < 0)
+        return false;
+    *date = QDate(y, mo, d);
+    *seconds = h * 3600 + mi * 60 + se;
+    return date->isValid();
+}
+
 // A finish at midnight is the end of the day before.
 QString finishText(const QString &start, const QString &finish)
 {
-    const QDateTime f = QDateTime::fromString(finish, Qt::ISODate);
-    if (!f.isValid() || f.time() != QTime(0, 0))
+    QDate fd, sd;
+    int fs = 0, ss = 0;
+    if (!isoParts(finish, &fd, &fs) || fs != 0)
         return finish;
-    const QDateTime s = QDateTime::fromString(start, Qt::ISODate);
-    if (s.isValid() && f <= s)
+    if (isoParts(start, &sd, &ss) && (fd < sd || (fd == sd && fs <= ss)))
         return finish;
-    return f.addSecs(-1).toString(kIsoFormat);
+    return fd.addDays(-1).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T23:59:59");
 }
 
 // Calendar days from the start's date to the finish's date, both counted.
 double daysFromDates(const QString &start, const QString &finish)
 {
-    const QDateTime s = QDateTime::fromString(start, Qt::ISODate);
-    const QDateTime f = QDateTime::fromString(finish, Qt::ISODate);
-    if (!s.isValid() || !f.isValid() || f <= s)
+    QDate sd, fd;
+    int ss = 0, fs = 0;
+    if (!isoParts(start, &sd, &ss) || !isoParts(finish, &fd, &fs))
         return 0;
-    return double(s.date().daysTo(f.date()) + 1);
+    if (fd < sd || (fd == sd && fs <= ss))
+        return 0;
+    return double(sd.daysTo(fd) + 1);
 }
 
 QString number(double value)
