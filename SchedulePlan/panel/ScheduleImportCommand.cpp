@@ -3,6 +3,8 @@
 // the project and records its name.
 #include "SchedulePlan.h"
 
+#include "ModelRelateDlg.h"
+
 #include <CurrentSchedulePlan.h>
 #include <Global.h>
 #include <KRVCommon.h>
@@ -68,6 +70,8 @@ void SchedulePlan::slotImport()
             }
         }
     }
+    if (m_relateDlg)
+        m_relateDlg->hide();
     // The file systems here tell cases apart: both spellings are offered.
     const QString path = QFileDialog::getOpenFileName(nullptr, tr("导入"), QString(),
                                                       tr("进度计划(*.MPP *.mpp *.XPET *.xpet *.XML *.xml)"));
