@@ -1,0 +1,72 @@
+#pragma once
+// The cost-data source of the fund curve: per task, the related elements
+// with their bill relation records of the cost model; the tasks of a
+// range; the relation amounts spread into periods. Headless.
+#include <Edo.h>
+
+#include <QDate>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVTRecord.h>
+#include <QVTRecordList.h>
+#include <QVTTable.h>
+#include <QVector>
+
+class EdoManager;
+
+struct ElementCostEntry
+{
+    Edo *edo = nullptr;
+    QMap<quint64, QVTRecord> edoRelations;
+    QMap<quint64, QVTRecord> barRelations;
+};
+
+using TaskElements = QMap<quint64, QVector<ElementCostEntry>>;
+// Period key -> (plan, real) in 万元.
+using PeriodValues = QMap<QString, QPair<double, double>>;
+
+namespace curves {
+
+// The id of the element a piece was cut from, else the element's own id.
+EDOID originElementId(const Edo *edo);
+
+// Element types left out of the cost data: 50000 and 20000..20999.
+bool skippedElementType(qint64 typeId);
+
+// Files every relation record under its edo_id, then gives each task the
+// entries of its related elements (and their children) that have any.
+// Tasks whose display plan has plan_type 2 are left out.
+TaskElements collectCostEntries(const QVTRecordList &tasks, const QVTTable &edoRelations, const QVTTable &barRelations,
+                                EdoManager *manager);
+
+// Sum of bq_amount times the element's cut ratio over the task's entries.
+double taskRelationAmount(const QVector<ElementCostEntry> &entries);
+
+// The filter of table "schedule" for the tasks whose plan or real period
+// overlaps start..end.
+QString scheduleRangeFilter(const QDate &start, const QDate &end, const QString &planFilter);
+
+// Books the amount (万元) of start..end into the plan or real sums.
+void spreadCostData(PeriodValues &values, bool plan, double amount, const QDate &start, const QDate &end,
+                    int computeMode, int dateType, const QDate &rangeStart, const QDate &rangeEnd);
+
+// The keys in the order of their sort keys.
+QStringList orderedPeriodKeys(const PeriodValues &values);
+
+struct TaskDates
+{
+    QDate planStart, planEnd, realStart, realEnd;
+    bool hasPlan() const { return planStart.isValid() && planEnd.isValid(); }
+    bool hasReal() const { return realStart.isValid() && realEnd.isValid(); }
+};
+TaskDates taskDates(const QVTRecord &task);
+
+// The whole span of the own-engine curve: the grand span of the single
+// schedule_option record against the real starts, moved earlier by the
+// first payments of the other fees. False when either end is invalid.
+bool wholeScheduleSpan(const QVTTable &scheduleOption, const QVTTable &schedule, const QVTTable &otherFee, QDate &start,
+                       QDate &end);
+
+} // namespace curves
