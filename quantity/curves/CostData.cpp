@@ -3,6 +3,7 @@
 #include "CurvePeriods.h"
 
 #include <EdoManager.h>
+#include <EngineProgress.h>
 
 #include <QHash>
 #include <QVTView.h>
@@ -40,7 +41,7 @@ RelationIndex indexRelations(const QVTTable &table)
 } // namespace
 
 TaskElements collectCostEntries(const QVTRecordList &tasks, const QVTTable &edoRelations, const QVTTable &barRelations,
-                                EdoManager *manager)
+                                EdoManager *manager, EngineProgress *progress)
 {
     TaskElements out;
     const RelationIndex edoIndex = indexRelations(edoRelations);
@@ -61,6 +62,8 @@ TaskElements collectCostEntries(const QVTRecordList &tasks, const QVTTable &edoR
     };
     for (int i = 0; i < tasks.count(); ++i) {
         const QVTRecord task = tasks.at(i);
+        if (progress)
+            progress->step();
         if (task.evalExpr(QStringLiteral("~simulate_display_plan_id.plan_type")).asInteger() == 2)
             continue;
         const QVTRecordList rows = task.detailRecords(QStringLiteral("schedule_edo"), QStringLiteral("~schedule_id"));

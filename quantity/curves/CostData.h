@@ -15,6 +15,7 @@
 #include <QVector>
 
 class EdoManager;
+class EngineProgress;
 
 struct ElementCostEntry
 {
@@ -38,8 +39,9 @@ bool skippedElementType(qint64 typeId);
 // Files every relation record under its edo_id, then gives each task the
 // entries of its related elements (and their children) that have any.
 // Tasks whose display plan has plan_type 2 are left out.
+// progress (may be null) steps once per task.
 TaskElements collectCostEntries(const QVTRecordList &tasks, const QVTTable &edoRelations, const QVTTable &barRelations,
-                                EdoManager *manager);
+                                EdoManager *manager, EngineProgress *progress = nullptr);
 
 // Sum of bq_amount times the element's cut ratio over the task's entries.
 double taskRelationAmount(const QVector<ElementCostEntry> &entries);

@@ -1,0 +1,182 @@
+// The own-engine half of the fund curve window: recalculation, the three
+// charts, the summary list, the pre-calculation and the whole span.
+#include "CostCurve.h"
+
+#include "PXMScheduleSummaryForm.h"
+
+#include <BillTotals.h>
+#include <Chart.h>
+#include <EngineProgress.h>
+#include <MessageBoxes.h>
+#include <MirelProject.h>
+#include <PXMScheduleChartCalcToolkit.h>
+#include <TaskAmounts.h>
+
+#include <InstantPopupButton.h>
+
+#include <QAction>
+#include <QToolButton>
+#include <QCheckBox>
+
+using namespace curves;
+
+CurveChoice CostCurve::curveChoice() const
+{
+    CurveChoice c;
+    c.plan = ui->m_acPlanCurve->isChecked();
+    c.real = ui->m_acRealCurve->isChecked();
+    c.offset = ui->m_acPlanRealCurve->isChecked();
+    return c;
+}
+
+void CostCurve::drawLines(const CurvePoints &points, const QString &unitSuffix)
+{
+    ui->m_costChart->clearSeries();
+    const CurveChoice choice = curveChoice();
+    const struct
+    {
+        bool on;
+        const char *name;
+        Qt::GlobalColor color;
+        const QVector<CurvePoint> *points;
+    } lines[] = {{choice.plan, "计划", Qt::blue, &points.plan},
+                 {choice.real, "实际", Qt::green, &points.real},
+                 {choice.offset, "实际-计划", Qt::darkYellow, &points.offset}};
+    for (const auto &l : lines) {
+        if (!l.on)
+            continue;
+        auto *series = new Qtitan::ChartLineSeries;
+        series->setName(QStringLiteral("%1(%2)").arg(QString::fromUtf8(l.name), unitSuffix));
+        series->label()->setFormat(QStringLiteral("%.4f"));
+        series->setColor(l.color);
+        ui->m_costChart->appendSeries(series);
+        for (const CurvePoint &p : *l.points)
+            series->addAxisPointY(p.value, p.category);
+    }
+}
+
+void CostCurve::drawBars(const CurvePoints &points)
+{
+    ui->m_costChart->clearSeries();
+    const CurveChoice choice = curveChoice();
+    const struct
+    {
+        bool on;
+        const char *name;
+        Qt::GlobalColor color;
+        const QVector<CurvePoint> *points;
+    } bars[] = {{choice.plan, "计划", Qt::blue, &points.plan}, {choice.real, "实际", Qt::green, &points.real}};
+    for (const auto &b : bars) {
+        if (!b.on)
+            continue;
+        auto *series = new Qtitan::ChartBarSeries;
+        series->setName(QStringLiteral("%1(%2)").arg(QString::fromUtf8(b.name), QStringLiteral("万元")));
+        series->label()->setFormat(QStringLiteral("%.4f"));
+        series->setColor(b.color);
+        ui->m_costChart->appendSeries(series);
+        for (const CurvePoint &p : *b.points)
+            series->addAxisPointY(p.value, p.category);
+    }
+}
+
+void CostCurve::recalcCurve()
+{
+    clearSummaryTable();
+    calcToolkit->setDateRange(rangeStart, rangeEnd);
+    calcToolkit->calcToDate(rangeEnd);
+    refreshCurve(rangeStart.addDays(-1), rangeEnd, true);
+}
+
+void CostCurve::refreshCurve(const QDate &from, const QDate &to, bool rebuild)
+{
+    ui->m_acPlanRealCurve->setVisible(true);
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->m_btnQuantityType, ui->m_btnDateType,
+                                                       ui->m_btnCostSummaryList, ui->m_btnComputeMode})
+        setToolWidgetVisible(w, true);
+    if (curveCate == 1) {
+        if (curveSetting == 0)
+            fillFundCurve(from, to, rebuild);
+        else if (curveSetting == 1)
+            fillCapitalCurve(from, to);
+    } else {
+        fillOtherFeeChart(from, to, rebuild);
+    }
+    slotShowLabel();
+    ui->m_costChart->legend()->setVisible(ui->m_chkShowLegend->isChecked());
+}
+
+void CostCurve::fillFundCurve(const QDate &from, const QDate &to, bool rebuild)
+{
+    // Without a range there is nothing to sum.
+    if (rebuild && from.isValid() && to.isValid())
+        rebuildFundSummary(calcToolkit->model(), dateType, from, to);
+    drawLines(walkFundSummary(calcToolkit->model(), quantityType, curveChoice()), QStringLiteral("万元"));
+}
+
+void CostCurve::fillOtherFeeChart(const QDate &from, const QDate &to, bool rebuild)
+{
+    if (rebuild && from.isValid() && to.isValid())
+        rebuildOtherFeeSummary(calcToolkit->model(), from, to);
+    drawBars(otherFeeBars(calcToolkit->model(), curveChoice()));
+}
+
+void CostCurve::fillCapitalCurve(const QDate &from, const QDate &to)
+{
+    const QVTTable capital = MirelProject::instance()->consultTable(QStringLiteral("capital_summary"));
+    CurvePoints points;
+    if (!capitalCurvePoints(capital, from, to, quantityType, curveChoice(), points))
+        return;
+    drawLines(points, QStringLiteral("万元"));
+}
+
+void CostCurve::showFundSummaryList()
+{
+    const QVTTable list = fundSummaryList(calcToolkit->model());
+    PXMScheduleSummaryForm form(list, QStringLiteral("资金曲线"), QString(), QStringLiteral("CostSummaryConsult.KQZ"), this);
+    form.exec();
+}
+
+void CostCurve::preCalcQuantityCost()
+{
+    const QVTTable schedule = MirelProject::instance()->table(QStringLiteral("schedule"));
+    if (schedule.isNull())
+        return;
+    const QVTRecordList tasks = schedule.createRecordList();
+    const int n = tasks.count();
+    EngineProgress progress;
+    progress.start(QStringLiteral("正在进行费用预计算..."), 2 * n + 2);
+    TaskElementShares shares;
+    ElementSet elements;
+    collectTaskElementShares(tasks, shares, elements);
+    progress.setValue(n);
+    ElementSet priced;
+    if (!elements.isEmpty())
+        collectPricedElements(elements, priced, true);
+    progress.setValue(n + 1);
+    BillModelTotals totals;
+    calcBillScopeRelations(priced, totals);
+    progress.setValue(n + 2);
+    QVTRecordList copy = QVTRecordList::create();
+    for (const QVTRecord &t : tasks)
+        copy.add(t);
+    calcTaskAmounts(copy, priced, totals, shares, &progress);
+    progress.close();
+    showInformation(QStringLiteral("费用预计算完成"), this);
+    calcToolkit->markSeriesStale();
+    redraw();
+}
+
+void CostCurve::showTotalCurve()
+{
+    MirelProject *project = MirelProject::instance();
+    QDate start, end;
+    if (!wholeScheduleSpan(project->table(QStringLiteral("schedule_option")), project->table(QStringLiteral("schedule")),
+                           project->consultTable(QStringLiteral("other_fee")), start, end))
+        return;
+    clearSummaryTable();
+    calcToolkit->setDateRange(start, end);
+    calcToolkit->calcToDate(end);
+    refreshCurve(start.addDays(-1), end, true);
+    rangeStart = start;
+    rangeEnd = end;
+}
