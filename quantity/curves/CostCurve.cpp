@@ -158,10 +158,11 @@ CostCurve::CostCurve(QWidget *parent)
         a->setChecked(true);
         connect(a, &QAction::triggered, this, &CostCurve::slotUpdateCurve);
     }
-    connect(ui->m_btnCurveCate, &InstantPopupButton::triggered, this, &CostCurve::slotCurveCate);
-    connect(ui->m_btnDateType, &InstantPopupButton::triggered, this, &CostCurve::slotDateType);
-    connect(ui->m_btnQuantityType, &InstantPopupButton::triggered, this, &CostCurve::slotQuantityType);
-    connect(ui->m_btnComputeMode, &InstantPopupButton::triggered, this, &CostCurve::slotComputeMode);
+    // Through the menus: they also report actions triggered while closed.
+    connect(ui->m_btnCurveCate->menu(), &QMenu::triggered, this, &CostCurve::slotCurveCate);
+    connect(ui->m_btnDateType->menu(), &QMenu::triggered, this, &CostCurve::slotDateType);
+    connect(ui->m_btnQuantityType->menu(), &QMenu::triggered, this, &CostCurve::slotQuantityType);
+    connect(ui->m_btnComputeMode->menu(), &QMenu::triggered, this, &CostCurve::slotComputeMode);
 
     redraw();
 }

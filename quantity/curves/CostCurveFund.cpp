@@ -90,9 +90,13 @@ void CostCurve::recalcCurve()
 void CostCurve::refreshCurve(const QDate &from, const QDate &to, bool rebuild)
 {
     ui->m_acPlanRealCurve->setVisible(true);
-    for (QWidget *w : std::initializer_list<QWidget *>{ui->m_btnQuantityType, ui->m_btnDateType,
-                                                       ui->m_btnCostSummaryList, ui->m_btnComputeMode})
-        setToolWidgetVisible(w, true);
+    setToolWidgetVisible(ui->m_btnQuantityType, true);
+    setToolWidgetVisible(ui->m_btnCostSummaryList, true);
+    // "手动输入" keeps the period and statistics buttons hidden.
+    if (curveSetting != 1) {
+        setToolWidgetVisible(ui->m_btnDateType, true);
+        setToolWidgetVisible(ui->m_btnComputeMode, true);
+    }
     if (curveCate == 1) {
         if (curveSetting == 0)
             fillFundCurve(from, to, rebuild);

@@ -33,7 +33,7 @@ TEST(ConsultTemplateTest, HoldsTheEngineTables)
         {"consult_contract", {"contract_category"}},
         {"report_cycle_register", {"consult_contract_id", "measure_date", "approved_amount", "current_payment"}},
         {"contract_extend", {"pay_date", "amount"}},
-        {"other_fee", {"plan_pay_date", "real_pay_date"}},
+        {"other_fee", {"plan_pay_date", "real_pay_date", "code", "name", "type", "budget_type", "contract_amount"}},
     };
     for (const auto &e : expected) {
         SCOPED_TRACE(e.table);
