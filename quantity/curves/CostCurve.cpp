@@ -135,6 +135,9 @@ CostCurve::CostCurve(QWidget *parent)
     connect(ui->m_btnCostDetail, &QToolButton::clicked, this, &CostCurve::slotDetail);
 
     curves::moveToolRow(ui->m_toolWidget, ui->m_toolBar, toolActions);
+    // The emptied row leaves the layout; the tool bar shows its widgets.
+    ui->verticalLayout->removeWidget(ui->m_toolWidget);
+    ui->m_toolWidget->hide();
 
     auto *title = new Qtitan::ChartTitle;
     ui->m_costChart->appendTitle(title);
@@ -275,7 +278,7 @@ void CostCurve::setCostSource(int source)
 
 void CostCurve::hideToolBars(bool hide)
 {
-    ui->m_toolWidget->setVisible(!hide);
+    // The row's widgets live in the tool bar since construction.
     ui->m_toolBar->setVisible(!hide);
     repaint();
 }
