@@ -6,6 +6,8 @@
 #include <EngineProgress.h>
 
 #include <QHash>
+#include <QVTFieldSchemas.h>
+#include <QVTTableSchema.h>
 #include <QVTView.h>
 
 #include <algorithm>
@@ -26,14 +28,20 @@ namespace {
 
 using RelationIndex = QHash<quint64, QMap<quint64, QVTRecord>>;
 
-RelationIndex indexRelations(const QVTTable &table)
+RelationIndex indexRelations(const QVTTable &table, EngineProgress *progress)
 {
     RelationIndex index;
     if (table.isNull())
         return index;
+    const int field = table.tableSchema().fieldSchemas().indexOf(QStringLiteral("edo_id"));
+    if (field < 0)
+        return index;
     for (int i = 0; i < table.recordCount(); ++i) {
         const QVTRecord r = table.records(i);
-        index[r.asUInt64(QStringLiteral("edo_id"))].insert(r.id64(), r);
+        index[r.asUInt64(field)].insert(r.id64(), r);
+        // Long tables: keep the progress window alive.
+        if (progress && (i & 1023) == 0)
+            progress->pulse();
     }
     return index;
 }
@@ -44,8 +52,8 @@ TaskElements collectCostEntries(const QVTRecordList &tasks, const QVTTable &edoR
                                 EdoManager *manager, EngineProgress *progress)
 {
     TaskElements out;
-    const RelationIndex edoIndex = indexRelations(edoRelations);
-    const RelationIndex barIndex = indexRelations(barRelations);
+    const RelationIndex edoIndex = indexRelations(edoRelations, progress);
+    const RelationIndex barIndex = indexRelations(barRelations, progress);
     auto entryOf = [&](Edo *edo, QVector<ElementCostEntry> &list) {
         const EDOID origin = originElementId(edo);
         const auto e = edoIndex.constFind(origin);

@@ -2,7 +2,10 @@
 
 #include <QHash>
 #include <QMap>
+#include <QVTDates.h>
+#include <QVTFieldSchemas.h>
 #include <QVTRecord.h>
+#include <QVTTableSchema.h>
 #include <QVTView.h>
 
 namespace curves {
@@ -16,56 +19,6 @@ QString statement(const QString &select, const QString &middle, const QString &g
     return select + QStringLiteral("  ") + middle + QStringLiteral("  ") + group;
 }
 
-struct Statements
-{
-    QString plan;
-    QString real;
-};
-
-Statements fundStatements(int dateType, const QDate &from, const QDate &to)
-{
-    const QString planMid = QStringLiteral("from ScheduleInfo where IsHasPlanDate and (PDate>\"%1\")and(PDate<\"%2\")");
-    const QString realMid = QStringLiteral("from ScheduleInfo where IsHasRealDate and (RDate>\"%1\")and(RDate<\"%2\")");
-    const QString low = from.toString(Qt::ISODate);
-    const QString high = to.addDays(1).toString(Qt::ISODate);
-    Statements s;
-    switch (dateType) {
-    case 1:
-        s.plan = statement(QStringLiteral("select PMonth, PYear, AsString(PYear)+'%3'+ AsString(PMonth) + '%4' as NodeText, "
-                                          "Sum(PAmount) as value, (PYear *100 + PMonth) as order"),
-                           planMid, QStringLiteral("group by PYear, PMonth"));
-        s.real = statement(QStringLiteral("select RMonth, RYear, AsString(RYear)+'%3'+ AsString(RMonth) + '%4' as NodeText, "
-                                          "Sum(RAmount) as value, (RYear *100 + RMonth) as order"),
-                           realMid, QStringLiteral("group by RYear, RMonth"));
-        s.plan = s.plan.arg(low, high, QStringLiteral("年"), QStringLiteral("月"));
-        s.real = s.real.arg(low, high, QStringLiteral("年"), QStringLiteral("月"));
-        break;
-    case 2:
-        s.plan = statement(QStringLiteral("select PWeek, PYear, PMonth ,AsString(PYear)+'%3'+AsString(PWeek) + '%4' as NodeText, "
-                                          "Sum(PAmount) as value, (PYear *100 + PWeek) as order"),
-                           planMid, QStringLiteral("group by PYear, PWeek"));
-        s.real = statement(QStringLiteral("select RWeek, RYear, RMonth,AsString(RYear)+'%3'+AsString(RWeek) + '%4' as NodeText, "
-                                          "Sum(RAmount) as value, (RYear *100 + RWeek) as order"),
-                           realMid, QStringLiteral("group by RYear, RWeek"));
-        s.plan = s.plan.arg(low, high, QStringLiteral("年"), QStringLiteral("周"));
-        s.real = s.real.arg(low, high, QStringLiteral("年"), QStringLiteral("周"));
-        break;
-    case 3:
-        s.plan = statement(QStringLiteral("select PDate, PYear, PMonth, PDay, AsString(PDate) as NodeText, Sum(PAmount) as value, "
-                                          "(PYear *10000 + PMonth*100 +PDay) as order"),
-                           planMid, QStringLiteral("group by PDate, PYear, PMonth, PDay"));
-        s.real = statement(QStringLiteral("select RDate, RYear, RMonth, RDay, AsString(RDate) as NodeText, Sum(RAmount) as value, "
-                                          "(RYear *10000 + RMonth*100 +RDay) as order"),
-                           realMid, QStringLiteral("group by RDate, RYear, RMonth, RDay"));
-        s.plan = s.plan.arg(low, high);
-        s.real = s.real.arg(low, high);
-        break;
-    default:
-        break;
-    }
-    return s;
-}
-
 struct PeriodRow
 {
     QString text;
@@ -73,32 +26,68 @@ struct PeriodRow
     double value;
 };
 
-// The result rows, weeks moved to the ISO week-year of their days.
-QVector<PeriodRow> periodRows(QVTModel model, const QString &sql, int dateType, const QString &prefix)
+// The periods of one half of ScheduleInfo: the rows flagged for the half
+// and dated after low and before high, summed per period. Weeks are
+// grouped with their month too, so that the days of one calendar year
+// in week 1 (January and late December) or in week 52/53 (early January
+// and December) never share a group; each group then moves to the ISO
+// week-year of its days, and groups of one ISO week share an Order.
+QVector<PeriodRow> periodRows(const QVTTable &info, bool plan, int dateType, const QDate &low, const QDate &high)
 {
     QVector<PeriodRow> out;
-    if (sql.isEmpty())
+    if (dateType < 1 || dateType > 3 || info.isNull())
         return out;
-    const QVTTable result = model.executeSQL(sql);
-    out.reserve(result.recordCount());
-    for (int i = 0; i < result.recordCount(); ++i) {
-        const QVTRecord r = result.records(i);
-        PeriodRow row{r.asString(QStringLiteral("NodeText")), r.asInt64(QStringLiteral("Order")),
-                      r.asFloat(QStringLiteral("Value"))};
-        if (dateType == 2) {
-            const int week = r.asInteger(prefix + QStringLiteral("Week"));
-            int year = r.asInteger(prefix + QStringLiteral("Year"));
-            const int month = r.asInteger(prefix + QStringLiteral("Month"));
-            const int before = year;
-            if (week >= 51 && month == 1)
-                --year;
-            else if (week == 1 && (month == 11 || month == 12))
-                ++year;
-            if (year != before) {
-                row.text = QString::number(year) + QStringLiteral("年") + QString::number(week) + QStringLiteral("周");
-                row.order = qint64(year) * 100 + week;
-            }
+    const QString p = plan ? QStringLiteral("P") : QStringLiteral("R");
+    const QVTFieldSchemas fields = info.tableSchema().fieldSchemas();
+    const int has = fields.indexOf(plan ? QStringLiteral("IsHasPlanDate") : QStringLiteral("IsHasRealDate"));
+    const int date = fields.indexOf(p + QStringLiteral("Date"));
+    const int year = fields.indexOf(p + QStringLiteral("Year"));
+    const int month = fields.indexOf(p + QStringLiteral("Month"));
+    const int week = fields.indexOf(p + QStringLiteral("Week"));
+    const int day = fields.indexOf(p + QStringLiteral("Day"));
+    const int amount = fields.indexOf(p + QStringLiteral("Amount"));
+    const double lowDay = qvt::dateToDayNumber(low), highDay = qvt::dateToDayNumber(high);
+    // Group key -> position in out, in the order the groups are met.
+    QHash<qint64, int> groups;
+    for (int i = 0; i < info.recordCount(); ++i) {
+        const QVTRecord r = info.records(i);
+        if (!r.asBoolean(has) || r.dataIsNull(date))
+            continue;
+        const double d = r.asFloat(date);
+        if (!(d > lowDay && d < highDay))
+            continue;
+        const int y = r.asInteger(year), m = r.asInteger(month);
+        qint64 key;
+        if (dateType == 1)
+            key = qint64(y) * 100 + m;
+        else if (dateType == 2)
+            key = (qint64(y) * 100 + m) * 100 + r.asInteger(week);
+        else
+            key = qint64(y) * 10000 + m * 100 + r.asInteger(day);
+        auto found = groups.constFind(key);
+        if (found != groups.constEnd()) {
+            out[*found].value += r.asFloat(amount);
+            continue;
         }
+        PeriodRow row;
+        row.value = r.asFloat(amount);
+        if (dateType == 1) {
+            row.text = QString::number(y) + QStringLiteral("年") + QString::number(m) + QStringLiteral("月");
+            row.order = qint64(y) * 100 + m;
+        } else if (dateType == 2) {
+            const int w = r.asInteger(week);
+            int isoYear = y;
+            if (w >= 51 && m == 1)
+                --isoYear;
+            else if (w == 1 && (m == 11 || m == 12))
+                ++isoYear;
+            row.text = QString::number(isoYear) + QStringLiteral("年") + QString::number(w) + QStringLiteral("周");
+            row.order = qint64(isoYear) * 100 + w;
+        } else {
+            row.text = qvt::dayNumberToDateTime(d).date().toString(QStringLiteral("yyyy-MM-dd"));
+            row.order = key;
+        }
+        groups.insert(key, out.size());
         out.append(row);
     }
     return out;
@@ -122,7 +111,8 @@ QHash<QPair<qint64, int>, QVTRecord> indexSummary(const QVTTable &summary)
 void rebuildFundSummary(QVTModel model, int dateType, const QDate &from, const QDate &to)
 {
     QVTTable summary = model.tableByName(QStringLiteral("ScheduleCostSummary"));
-    const Statements s = fundStatements(dateType, from, to);
+    const QVTTable info = model.tableByName(QStringLiteral("ScheduleInfo"));
+    const QDate high = to.addDays(1);
     QHash<QPair<qint64, int>, QVTRecord> index = indexSummary(summary);
     QMap<qint64, QString> labels;
     QVTRecordList added;
@@ -145,8 +135,8 @@ void rebuildFundSummary(QVTModel model, int dateType, const QDate &from, const Q
             labels.insert(row.order, r.asString(QStringLiteral("NodeText")));
         }
     };
-    book(periodRows(model, s.plan, dateType, QStringLiteral("P")), 1);
-    book(periodRows(model, s.real, dateType, QStringLiteral("R")), 2);
+    book(periodRows(info, true, dateType, from, high), 1);
+    book(periodRows(info, false, dateType, from, high), 2);
     for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
         const QPair<qint64, int> key(it.key(), 3);
         QVTRecord r = index.value(key);

@@ -100,6 +100,21 @@ TEST_F(FundSummaryTest, WeeksAcrossTheYearTurnFormOneIsoWeek)
     EXPECT_EQ(rows[6].text, QStringLiteral("2026年2周"));
 }
 
+// 2024-01-02 and 2024-12-30 are both week 1 of calendar year 2024, but of
+// different ISO week-years: they must not be summed into one row.
+TEST_F(FundSummaryTest, WeekOneOfOneCalendarYearSplitsByIsoYear)
+{
+    dated(true, "2024-01-02", 1.0);
+    dated(true, "2024-12-30", 2.0);
+    dated(true, "2025-01-03", 4.0);
+    rebuildFundSummary(kit.model(), 2, QDate(2023, 12, 1), QDate(2025, 1, 31));
+    QStringList got;
+    for (const Row &row : summaryRows())
+        got << QStringLiteral("%1/%2/%3/%4").arg(row.text).arg(row.order).arg(row.type).arg(row.value);
+    EXPECT_EQ(got.join(QLatin1Char(' ')).toStdString(),
+              "2024年1周/202401/1/1 2024年1周/202401/3/-1 2025年1周/202501/1/6 2025年1周/202501/3/-6");
+}
+
 TEST_F(FundSummaryTest, PeriodsAndBoundsAsTable)
 {
     struct Case
