@@ -146,6 +146,7 @@ private:
     curves::CurveChoice curveChoice() const;
     void drawLines(const curves::CurvePoints &points, const QString &unitSuffix);
     void drawBars(const curves::CurvePoints &points);
+    void drawSeries(const curves::CurvePoints &points, const QString &unitSuffix, bool bars);
     // Runs a pre-calculation; a failure is shown, not thrown.
     void guardedPreCalculate();
 

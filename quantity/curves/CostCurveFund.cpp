@@ -31,31 +31,16 @@ CurveChoice CostCurve::curveChoice() const
 
 void CostCurve::drawLines(const CurvePoints &points, const QString &unitSuffix)
 {
-    ui->m_costChart->clearSeries();
-    const CurveChoice choice = curveChoice();
-    const struct
-    {
-        bool on;
-        const char *name;
-        Qt::GlobalColor color;
-        const QVector<CurvePoint> *points;
-    } lines[] = {{choice.plan, "计划", Qt::blue, &points.plan},
-                 {choice.real, "实际", Qt::green, &points.real},
-                 {choice.offset, "实际-计划", Qt::darkYellow, &points.offset}};
-    for (const auto &l : lines) {
-        if (!l.on)
-            continue;
-        auto *series = new Qtitan::ChartLineSeries;
-        series->setName(QStringLiteral("%1(%2)").arg(QString::fromUtf8(l.name), unitSuffix));
-        series->label()->setFormat(QStringLiteral("%.4f"));
-        series->setColor(l.color);
-        ui->m_costChart->appendSeries(series);
-        for (const CurvePoint &p : *l.points)
-            series->addAxisPointY(p.value, p.category);
-    }
+    drawSeries(points, unitSuffix, false);
 }
 
 void CostCurve::drawBars(const CurvePoints &points)
+{
+    drawSeries(points, QStringLiteral("万元"), true);
+}
+
+// Plan, real and (lines only) real minus plan, each when chosen.
+void CostCurve::drawSeries(const CurvePoints &points, const QString &unitSuffix, bool bars)
 {
     ui->m_costChart->clearSeries();
     const CurveChoice choice = curveChoice();
@@ -65,16 +50,19 @@ void CostCurve::drawBars(const CurvePoints &points)
         const char *name;
         Qt::GlobalColor color;
         const QVector<CurvePoint> *points;
-    } bars[] = {{choice.plan, "计划", Qt::blue, &points.plan}, {choice.real, "实际", Qt::green, &points.real}};
-    for (const auto &b : bars) {
-        if (!b.on)
+    } kinds[] = {{choice.plan, "计划", Qt::blue, &points.plan},
+                 {choice.real, "实际", Qt::green, &points.real},
+                 {choice.offset && !bars, "实际-计划", Qt::darkYellow, &points.offset}};
+    for (const auto &k : kinds) {
+        if (!k.on)
             continue;
-        auto *series = new Qtitan::ChartBarSeries;
-        series->setName(QStringLiteral("%1(%2)").arg(QString::fromUtf8(b.name), QStringLiteral("万元")));
+        Qtitan::Chart2DSeries *series = bars ? static_cast<Qtitan::Chart2DSeries *>(new Qtitan::ChartBarSeries)
+                                             : new Qtitan::ChartLineSeries;
+        series->setName(QStringLiteral("%1(%2)").arg(QString::fromUtf8(k.name), unitSuffix));
         series->label()->setFormat(QStringLiteral("%.4f"));
-        series->setColor(b.color);
+        series->setColor(k.color);
         ui->m_costChart->appendSeries(series);
-        for (const CurvePoint &p : *b.points)
+        for (const CurvePoint &p : *k.points)
             series->addAxisPointY(p.value, p.category);
     }
 }

@@ -7,8 +7,6 @@
 
 #include <MirelProject.h>
 
-#include <QAction>
-#include <QIcon>
 #include <QLabel>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -19,23 +17,13 @@
 CostDetail::CostDetail(QWidget *parent) : QDialog(parent)
 {
     createDataTable();
-    setWindowTitle(QStringLiteral("资金明细"));
-    setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint);
-    resize(1150, 600);
-    auto *layout = new QVBoxLayout(this);
-    auto *bar = new QToolBar(this);
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    QAction *excel = bar->addAction(QIcon(QStringLiteral(":/MatterTrack/Res/Pic/MatterTrack/ExportExcel.png")),
-                                    QStringLiteral("导出Excel"));
-    excel->setObjectName(QStringLiteral("excelExport"));
-    connect(excel, &QAction::triggered, this, &CostDetail::excelExport);
+    QVBoxLayout *layout = curves::curveDialogLayout(this, QStringLiteral("资金明细"), QSize(1150, 600));
+    QToolBar *bar = curves::addExportToolBar(this, layout, [this] { excelExport(); });
     bar->addWidget(new QLabel(
         QStringLiteral("说明：计划(实际)资金=清单合价*占比(预算工程量/清单工程量)*切割比例/计划(实际)天数"), bar));
-    layout->addWidget(bar);
     curves::buildCurveGrid(this, QStringLiteral(":/Res/KQZ/Sim4D/CostDetail.KQZ"), m_table.createView(), m_source,
                            m_gridModel, m_grid);
     layout->addWidget(m_grid);
-    layout->setContentsMargins(10, 0, 10, 10);
 }
 
 CostDetail::~CostDetail() = default;

@@ -3,9 +3,6 @@
 #include "CurveGrid.h"
 #include "CurveShell.h"
 
-#include <QAction>
-#include <QIcon>
-#include <QToolBar>
 #include <QVBoxLayout>
 #include <QVTGridDataSource.h>
 #include <QVTGridDataSourceModel.h>
@@ -23,18 +20,8 @@ PXMScheduleSummaryForm::~PXMScheduleSummaryForm() = default;
 
 void PXMScheduleSummaryForm::initUi()
 {
-    setWindowTitle(QStringLiteral("资金汇总表"));
-    setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint);
-    resize(810, 600);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(10, 0, 10, 10);
-    auto *bar = new QToolBar(this);
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    QAction *excel = bar->addAction(QIcon(QStringLiteral(":/MatterTrack/Res/Pic/MatterTrack/ExportExcel.png")),
-                                    QStringLiteral("导出Excel"));
-    excel->setObjectName(QStringLiteral("excelExport"));
-    connect(excel, &QAction::triggered, this, &PXMScheduleSummaryForm::excelExport);
-    layout->addWidget(bar);
+    QVBoxLayout *layout = curves::curveDialogLayout(this, QStringLiteral("资金汇总表"), QSize(810, 600));
+    curves::addExportToolBar(this, layout, [this] { excelExport(); });
     QVTView view = m_table.createView();
     if (!m_sortOrder.isEmpty())
         view.sort(m_sortOrder);

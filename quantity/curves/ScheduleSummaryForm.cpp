@@ -4,9 +4,6 @@
 #include "CurveGrid.h"
 #include "CurveShell.h"
 
-#include <QAction>
-#include <QIcon>
-#include <QToolBar>
 #include <QVBoxLayout>
 #include <QVTGridDataSource.h>
 #include <QVTGridDataSourceModel.h>
@@ -16,21 +13,11 @@
 ScheduleSummaryForm::ScheduleSummaryForm(QWidget *parent) : QDialog(parent)
 {
     createDataTable();
-    setWindowTitle(QStringLiteral("汇总列表"));
-    setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint);
-    resize(810, 600);
-    auto *layout = new QVBoxLayout(this);
-    auto *bar = new QToolBar(this);
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    QAction *excel = bar->addAction(QIcon(QStringLiteral(":/MatterTrack/Res/Pic/MatterTrack/ExportExcel.png")),
-                                    QStringLiteral("导出Excel"));
-    excel->setObjectName(QStringLiteral("excelExport"));
-    connect(excel, &QAction::triggered, this, &ScheduleSummaryForm::excelExport);
-    layout->addWidget(bar);
+    QVBoxLayout *layout = curves::curveDialogLayout(this, QStringLiteral("汇总列表"), QSize(810, 600));
+    curves::addExportToolBar(this, layout, [this] { excelExport(); });
     curves::buildCurveGrid(this, QStringLiteral(":/Res/KQZ/Sim4D/CostSummary.KQZ"), m_table.createView(), m_source,
                            m_gridModel, m_grid);
     layout->addWidget(m_grid);
-    layout->setContentsMargins(10, 0, 10, 10);
 }
 
 ScheduleSummaryForm::~ScheduleSummaryForm() = default;

@@ -29,20 +29,9 @@
 
 namespace {
 
-// Every 2D series as "name|colour|format|category=label ..." in order.
 QStringList drawn(const CostCurve &w)
 {
-    QStringList out;
-    for (Qtitan::Chart2DSeries *s : w.chart()->series2D()) {
-        QStringList points;
-        const QStringList labels = s->labelTexts();
-        for (int i = 0; i < s->points().size(); ++i)
-            points << s->points().at(i).category + QLatin1Char('=') + labels.at(i);
-        out << QStringLiteral("%1%2|%3|%4|%5")
-                   .arg(s->kind() == Qtitan::Chart2DSeries::Bar ? QStringLiteral("bar ") : QString(), s->name(),
-                        s->color().name(), s->label()->format(), points.join(QLatin1Char(' ')));
-    }
-    return out;
+    return drawnSeries(w, true);
 }
 
 QAction *choice(InstantPopupButton *b, const QString &text)

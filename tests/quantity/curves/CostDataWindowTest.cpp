@@ -29,17 +29,7 @@ namespace {
 
 QStringList drawn(const CostCurve &w)
 {
-    QStringList out;
-    for (Qtitan::Chart2DSeries *s : w.chart()->series2D()) {
-        QStringList points;
-        const QStringList labels = s->labelTexts();
-        for (int i = 0; i < s->points().size(); ++i)
-            points << s->points().at(i).category + QLatin1Char('=') + labels.at(i);
-        out << QStringLiteral("%1%2|%3|%4")
-                   .arg(s->kind() == Qtitan::Chart2DSeries::Bar ? QStringLiteral("bar ") : QString(), s->name(),
-                        s->color().name(), points.join(QLatin1Char(' ')));
-    }
-    return out;
+    return drawnSeries(w, false);
 }
 
 void pick(InstantPopupButton *b, const QString &text)

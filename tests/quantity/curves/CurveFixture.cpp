@@ -1,5 +1,8 @@
 #include "CurveFixture.h"
 
+#include <Chart.h>
+#include <ChartSeries.h>
+#include <CostCurve.h>
 #include <CurveShell.h>
 #include <EdoIndex.h>
 #include <MirelEdoManager.h>
@@ -131,4 +134,21 @@ QVTRecord CurveFixture::capitalRow(const QString &date, double plan, double real
                       {"unit", QStringLiteral("万元")},
                       {"current_plan_amount", plan},
                       {"current_real_amount", real}});
+}
+
+QStringList drawnSeries(const CostCurve &w, bool withFormat)
+{
+    QStringList out;
+    for (Qtitan::Chart2DSeries *s : w.chart()->series2D()) {
+        QStringList points;
+        const QStringList labels = s->labelTexts();
+        for (int i = 0; i < s->points().size(); ++i)
+            points << s->points().at(i).category + QLatin1Char('=') + labels.at(i);
+        QString text = (s->kind() == Qtitan::Chart2DSeries::Bar ? QStringLiteral("bar ") : QString()) + s->name() +
+                       QLatin1Char('|') + s->color().name();
+        if (withFormat)
+            text += QLatin1Char('|') + s->label()->format();
+        out << text + QLatin1Char('|') + points.join(QLatin1Char(' '));
+    }
+    return out;
 }

@@ -18,6 +18,12 @@
 // Readable texts in failure messages.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
+class CostCurve;
+
+// Every 2D series of the window's chart in order, as
+// "[bar ]name|colour[|label format]|category=label ...".
+QStringList drawnSeries(const CostCurve &w, bool withFormat);
+
 class CurveFixture : public Sim4DFixture
 {
 protected:
