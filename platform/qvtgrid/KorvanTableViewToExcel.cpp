@@ -1,5 +1,6 @@
 #include "KorvanTableViewToExcel.h"
 
+#include "KorvanGridXlsx.h"
 #include "KorvanMultiHeaderView.h"
 #include "QVTGridSetting.h"
 #include "QVTTableView.h"
@@ -174,6 +175,8 @@ QString sheetName(const QString &title)
 
 bool KorvanTableViewToExcel::save(const QString &fileName)
 {
+    if (fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        return korvanxlsx::writeWorkbook(m_rows, m_widths, sheetName(m_title), fileName, &m_error);
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly)) {
         m_error = f.errorString();

@@ -212,23 +212,26 @@ TEST_F(ManualCapitalTest, RealAmountsOfAMonth)
     capitalRow("2021-03-01", 0, 0);
     ManualInputSummaryForm form;
     EXPECT_DOUBLE_EQ(month("2021-03-01").asFloat(QStringLiteral("current_real_amount")), 127);
-    // The export as an .xlsx name is still a workbook the reader opens.
-    saveAnswer = testsupport::artifactPath(QStringLiteral("costcurve-manual-input.xls"));
-    QFile::remove(saveAnswer);
-    form.exportButton()->click();
-    EXPECT_EQ(saveQuestions.last(),
-              QStringLiteral("导出汇总数据|资金汇总表|Excel文件(*.xlsx);;Excel(97-2003)文件(*.xls)"));
-    const QString csv = saveAnswer + QStringLiteral(".csv");
-    QFile::remove(csv);
-    QProcess p;
-    p.start(QStringLiteral("ssconvert"), {saveAnswer, csv});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    QFile f(csv);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(f.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("2021年3月"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("0.0127"))) << text.toStdString();
+    // Either offered kind is a workbook another reader opens.
+    for (const char *suffix : {"xlsx", "xls"}) {
+        SCOPED_TRACE(suffix);
+        saveAnswer = testsupport::artifactPath(QStringLiteral("costcurve-manual-input.") + QLatin1String(suffix));
+        QFile::remove(saveAnswer);
+        form.exportButton()->click();
+        EXPECT_EQ(saveQuestions.last(),
+                  QStringLiteral("导出汇总数据|资金汇总表|Excel文件(*.xlsx);;Excel(97-2003)文件(*.xls)"));
+        const QString csv = saveAnswer + QStringLiteral(".csv");
+        QFile::remove(csv);
+        QProcess p;
+        p.start(QStringLiteral("ssconvert"), {saveAnswer, csv});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        QFile f(csv);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(text.contains(QStringLiteral("2021年3月"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("0.0127"))) << text.toStdString();
+    }
 }
 
 TEST_F(ManualCapitalTest, OwnEngineCapitalCurveAfterTheForm)
