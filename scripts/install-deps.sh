@@ -31,8 +31,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev zbar-tools curl jq
   # independent readers of the written drawings
   python3-ezdxf python3-matplotlib librecad poppler-utils
-  # independent readers of the written workbooks and chart pictures
-  gnumeric imagemagick
+  # independent readers of the written workbooks, XML files and chart pictures
+  gnumeric libxml2-utils imagemagick
 )
 
 SUDO=""

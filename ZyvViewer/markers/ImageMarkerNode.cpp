@@ -22,6 +22,23 @@ const std::vector<vgx::CColor> &placeholderColours()
 const int kTriangles = 5;
 const int kMarkerFlag = 128;
 const int kMarkerPriority = 9999;
+
+// Drawn over the model, unlit, blended, with the picture as texture.
+vgx::CRefPtr<vgx::CStateSet> makeMarkerState(const QString &imagePath)
+{
+    vgx::CRefPtr<vgx::CStateSet> set(new vgx::CStateSet);
+    vgx::CTextureState *t = set->CreateTextureState(0);
+    t->SetTextureName(imagePath);
+    t->SetTexture(vgx::CTextureManager::GetInstance().GetTexture(imagePath));
+    set->SetFaceMode(vgx::FACE_BOTH);
+    set->SetLightModelTwoSided(true);
+    set->SetSceneBlending(vgx::BLEND_ALPHA);
+    set->SetDepthTestEnabled(false);
+    set->SetClipPlanesEnabled(false);
+    set->SetLightingEnabled(false);
+    set->SetLineWidth(1.0f);
+    return set;
+}
 } // namespace
 
 void MarkerGroup::prune(const QSet<quint64> &keep)
@@ -83,28 +100,30 @@ void ImageMarkerNode::buildRenderable()
     // The scene's textures hold the picture's top row at v = 0.
     r->SetTextureArray(0, {{0, 1}, {1, 1}, {1, 0}, {1, 0}, {0, 0}, {0, 1}});
     r->SetNormalArray(std::vector<vgx::CVec3f>(6, vgx::CVec3f(1, 0, 0)));
-    m_pStateSet = new vgx::CStateSet;
-    setTexture();
-    m_pStateSet->SetFaceMode(vgx::FACE_BOTH);
-    m_pStateSet->SetLightModelTwoSided(true);
-    m_pStateSet->SetSceneBlending(vgx::BLEND_ALPHA);
-    m_pStateSet->SetDepthTestEnabled(false);
-    m_pStateSet->SetClipPlanesEnabled(false);
-    m_pStateSet->SetLightingEnabled(false);
-    m_pStateSet->SetLineWidth(1.0f);
-    r->SetStateSet(m_pStateSet.get());
     AddRenderable(r);
+    setTexture();
     SetPriority(kMarkerPriority);
     AddFlag(kMarkerFlag);
     SetVisible(true);
 }
 
+vgx::CStateSet *MarkerGroup::markerState(bool selected, const QString &imagePath)
+{
+    vgx::CRefPtr<vgx::CStateSet> &set = m_states[selected ? 1 : 0];
+    if (!set)
+        set = makeMarkerState(imagePath);
+    return set.get();
+}
+
 void ImageMarkerNode::setTexture()
 {
-    m_pStateSet->RemoveAllTextureStates();
-    vgx::CTextureState *t = m_pStateSet->CreateTextureState(0);
-    t->SetTextureName(imagePath());
-    t->SetTexture(vgx::CTextureManager::GetInstance().GetTexture(imagePath()));
+    // Markers of a group share the state of each picture; one without a
+    // group has its own.
+    if (m_pGroup)
+        m_pStateSet = m_pGroup->markerState(m_bSelected, imagePath());
+    else
+        m_pStateSet = makeMarkerState(imagePath());
+    GetRenderable(0)->SetStateSet(m_pStateSet.get());
 }
 
 void ImageMarkerNode::setSelected(bool selected)

@@ -1,5 +1,8 @@
 #pragma once
 // The markers of one panel record: filed by marker id, selected together.
+#include <vgx/CRefPtr.h>
+#include <vgx/CStateSet.h>
+
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -22,7 +25,12 @@ public:
     quint64 recordId() const { return m_recordId; }
     const QMap<quint64, ImageMarkerNode *> &markers() const { return m_markers; }
 
+    // The state of the group's plain or selected picture, one for all its
+    // markers, so that they draw together.
+    vgx::CStateSet *markerState(bool selected, const QString &imagePath);
+
 private:
+    vgx::CRefPtr<vgx::CStateSet> m_states[2];
     QString m_name;
     QMap<quint64, ImageMarkerNode *> m_markers;
     quint64 m_recordId;

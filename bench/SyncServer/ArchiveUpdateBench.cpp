@@ -21,8 +21,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
+#include <memory>
 #include <json/reader.h>
 #include <sqlite3.h>
 
@@ -127,16 +129,9 @@ double floorSeconds(const QStringList &urls, const QString &folder, const Loopba
     return s;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The cloud's rows: kRowsPerTable in each table, every download an archive.
+void fillCloud(CloudTestServer &cloud)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    if (!openBenchProject(dir))
-        return 1;
-    CloudTestServer cloud;
     cloud.setCredentials(QStringLiteral("Bearer bench"), QStringLiteral("7"));
     cloud.setArchiveThreshold(0);
     cloud.setPendingPolls(0);
@@ -149,6 +144,57 @@ int main(int argc, char **argv)
             cloud.putRow(0, kTables.at(t), row);
         }
     }
+}
+
+// A cloud that answers from a thread of its own, as a remote one would:
+// made, used and dropped there.
+class ThreadedCloud
+{
+public:
+    ThreadedCloud()
+    {
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        inThread([this] {
+            m_cloud = std::make_unique<CloudTestServer>();
+            fillCloud(*m_cloud);
+            m_mirel = m_cloud->mirelBase();
+            m_collaboration = m_cloud->collaborationBase();
+        });
+    }
+    ~ThreadedCloud()
+    {
+        inThread([this] { m_cloud.reset(); });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QString mirelBase() const { return m_mirel; }
+    QString collaborationBase() const { return m_collaboration; }
+
+private:
+    template <typename F>
+    void inThread(F f)
+    {
+        QMetaObject::invokeMethod(&m_context, f, Qt::BlockingQueuedConnection);
+    }
+
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<CloudTestServer> m_cloud;
+    QString m_mirel, m_collaboration;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!openBenchProject(dir))
+        return 1;
+    CloudTestServer cloud;
+    fillCloud(cloud);
     NetworkDataServer::setServiceBases(cloud.mirelBase(), cloud.collaborationBase());
     NetworkDataServer::setPollIntervalMs(20);
     Singleton<Global>::instance()->collaborationService = cloud.collaborationBase();
@@ -189,11 +235,15 @@ int main(int argc, char **argv)
                 urls << cloud.baseUrl() + QString::fromUtf8(r.rawTarget.mid(1));
         floor = std::min(floor, floorSeconds(urls, dir.path(), cloud.http(), &floorRows));
     }
-    // One more update with the progress window shown, not timed: how long
-    // the window goes without a paint.
+    // One more update with the progress window shown, not timed, against a
+    // cloud answering from its own thread: how long the window goes
+    // without a paint while the update itself works.
     double gap = 0;
     int paints = 0;
     {
+        ThreadedCloud remote;
+        NetworkDataServer::setServiceBases(remote.mirelBase(), remote.collaborationBase());
+        Singleton<Global>::instance()->collaborationService = remote.collaborationBase();
         PaintGaps window;
         resetProject();
         sync->setLastError(nullptr);

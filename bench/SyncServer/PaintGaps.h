@@ -1,6 +1,8 @@
 #pragma once
 // The program's progress window, shown, with the largest gap between its
 // paints (or between the start/stop and the nearest paint) while measuring.
+// The window is asked to repaint every 50 ms, so a gap is a time the event
+// loop did not run, not one with nothing new to show.
 #include <Global.h>
 #include <ZYVProgressBar.h>
 
@@ -8,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -20,6 +23,11 @@ public:
         Global::s_pProgressBar = std::make_shared<ZYVProgressBar>();
         Global::s_pProgressBar->show();
         Global::s_pProgressBar->installEventFilter(this);
+        m_poke.setInterval(50);
+        QObject::connect(&m_poke, &QTimer::timeout, [] {
+            if (Global::s_pProgressBar)
+                Global::s_pProgressBar->update();
+        });
         QApplication::processEvents();
     }
     ~PaintGaps() override
@@ -33,10 +41,12 @@ public:
         m_last = 0;
         m_largest = 0;
         m_paints = 0;
+        m_poke.start();
     }
     // Ends the measurement; the largest gap in milliseconds.
     double stop()
     {
+        m_poke.stop();
         note();
         return m_largest / 1e6;
     }
@@ -62,6 +72,7 @@ private:
     }
 
     QElapsedTimer m_clock;
+    QTimer m_poke;
     qint64 m_last = 0;
     qint64 m_largest = 0;
     int m_paints = 0;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTime>
 
+#include <functional>
+
 class QWidget;
 
 // Program folder without a trailing separator.
@@ -52,4 +54,8 @@ int strToIntDef(const QString &text, int defaultValue);
 // otherwise; with withCancel a Cancel button is added (QMessageBox::Cancel).
 void showPrompt(const QString &text, bool warning, QWidget *parent);
 void showError(const QString &text, QWidget *parent);
+// While set, showPrompt and showError call the hook instead of opening a
+// box (tests and unattended runs); an empty function restores the boxes.
+using PromptHook = std::function<void(const QString &text, bool warning, QWidget *parent)>;
+void setPromptHook(PromptHook hook);
 int confirmDlg(const QString &text, bool withCancel, QWidget *parent);

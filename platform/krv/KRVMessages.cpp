@@ -7,6 +7,12 @@
 
 namespace {
 
+PromptHook &promptHook()
+{
+    static PromptHook hook;
+    return hook;
+}
+
 QString messageCaption()
 {
     return QCoreApplication::translate("KRVCommon", "提示");
@@ -14,8 +20,17 @@ QString messageCaption()
 
 } // namespace
 
+void setPromptHook(PromptHook hook)
+{
+    promptHook() = std::move(hook);
+}
+
 void showPrompt(const QString &text, bool warning, QWidget *parent)
 {
+    if (promptHook()) {
+        promptHook()(text, warning, parent);
+        return;
+    }
     if (warning)
         QMessageBox::warning(parent, messageCaption(), text);
     else
@@ -24,6 +39,10 @@ void showPrompt(const QString &text, bool warning, QWidget *parent)
 
 void showError(const QString &text, QWidget *parent)
 {
+    if (promptHook()) {
+        promptHook()(text, true, parent);
+        return;
+    }
     QMessageBox::critical(parent, QCoreApplication::translate("KRVCommon", "错误"), text);
 }
 

@@ -14,6 +14,17 @@ namespace korvanxlsx {
 
 namespace {
 
+// The text without the characters XML 1.0 does not allow.
+QString xmlText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text)
+        if (ch.unicode() >= 0x20 || ch == QLatin1Char('\t') || ch == QLatin1Char('\n') || ch == QLatin1Char('\r'))
+            out += ch;
+    return out;
+}
+
 const QString kMain = QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
 const QString kRel = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
 const QString kPackageRel = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
@@ -80,7 +91,7 @@ QByteArray workbook(const QString &sheetName)
     w.writeNamespace(kRel, QStringLiteral("r"));
     w.writeStartElement(QStringLiteral("sheets"));
     w.writeEmptyElement(QStringLiteral("sheet"));
-    w.writeAttribute(QStringLiteral("name"), sheetName);
+    w.writeAttribute(QStringLiteral("name"), xmlText(sheetName));
     w.writeAttribute(QStringLiteral("sheetId"), QStringLiteral("1"));
     w.writeAttribute(kRel, QStringLiteral("id"), QStringLiteral("rId1"));
     w.writeEndDocument();
@@ -154,9 +165,10 @@ QByteArray worksheet(const std::vector<KorvanTableViewToExcel::Row> &rows, const
                 w.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
                 w.writeStartElement(QStringLiteral("is"));
                 w.writeStartElement(QStringLiteral("t"));
-                if (c.text.trimmed() != c.text)
+                const QString text = xmlText(c.text);
+                if (text.trimmed() != text)
                     w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-                w.writeCharacters(c.text);
+                w.writeCharacters(text);
                 w.writeEndElement();
                 w.writeEndElement();
             }

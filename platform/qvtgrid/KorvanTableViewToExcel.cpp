@@ -10,7 +10,6 @@
 #include <QItemSelectionModel>
 #include <QSaveFile>
 #include <QUrl>
-#include <QXmlStreamWriter>
 
 bool KorvanTableViewToExcel::load(const QString &templateName)
 {
@@ -45,10 +44,12 @@ KorvanTableViewToExcel::Cell valueCell(const QModelIndex &i)
     KorvanTableViewToExcel::Cell c;
     const QVariant shown = i.data(Qt::DisplayRole);
     c.text = shown.toString();
-    const QVariant edit = i.data(Qt::EditRole);
-    if (c.text.isEmpty() && edit.type() == QVariant::Bool) {
-        c.boolean = true;
-        c.value = edit.toBool() ? 1 : 0;
+    if (c.text.isEmpty()) {
+        const QVariant edit = i.data(Qt::EditRole);
+        if (edit.type() == QVariant::Bool) {
+            c.boolean = true;
+            c.value = edit.toBool() ? 1 : 0;
+        }
         return c;
     }
     bool ok = false;
@@ -173,71 +174,118 @@ QString sheetName(const QString &title)
 
 } // namespace
 
+namespace {
+
+// XML text of a value; characters XML 1.0 does not allow are left out.
+void appendEscaped(QByteArray &out, const QString &text, bool attribute)
+{
+    const QByteArray utf8 = text.toUtf8();
+    for (const char ch : utf8) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += attribute ? "&quot;" : "\"";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
+        case '\t':
+        case '\n':
+            if (attribute)
+                out += c == '\t' ? "&#9;" : "&#10;";
+            else
+                out += ch;
+            break;
+        default:
+            if (c >= 0x20)
+                out += ch;
+        }
+    }
+}
+
+} // namespace
+
 bool KorvanTableViewToExcel::save(const QString &fileName)
 {
     if (fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         return korvanxlsx::writeWorkbook(m_rows, m_widths, sheetName(m_title), fileName, &m_error);
+    // The text is built in memory and written at once: cells are data of
+    // their type, never formulas.
+    QByteArray x;
+    const size_t columns = m_rows.empty() ? 1 : m_rows.front().size();
+    x.reserve(int(qMin<size_t>(m_rows.size() * columns * 64 + 1024, 1u << 28)));
+    x += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
+         "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+         "xmlns:o=\"urn:schemas-microsoft-com:office:office\" xmlns:x=\"urn:schemas-microsoft-com:office:excel\" "
+         "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
+         "    <ss:Styles>\n        <ss:Style ss:ID=\"title\">\n"
+         "            <ss:Alignment ss:Horizontal=\"Center\" ss:Vertical=\"Center\"/>\n"
+         "            <ss:Font ss:Bold=\"1\"/>\n        </ss:Style>\n    </ss:Styles>\n"
+         "    <ss:Worksheet ss:Name=\"";
+    appendEscaped(x, sheetName(m_title), true);
+    x += "\">\n        <ss:Table>\n";
+    for (int width : m_widths) {
+        x += "            <ss:Column ss:Width=\"";
+        x += QByteArray::number(qMax(1, width) * 0.75);
+        x += "\"/>\n";
+    }
+    for (const Row &row : m_rows) {
+        x += "            <ss:Row>\n";
+        for (size_t k = 0; k < row.size(); ++k) {
+            const Cell &c = row[k];
+            if (c.covered)
+                continue;
+            x += "                <ss:Cell ss:Index=\"";
+            x += QByteArray::number(qulonglong(k + 1));
+            x += '"';
+            if (c.mergeAcross) {
+                x += " ss:MergeAcross=\"";
+                x += QByteArray::number(c.mergeAcross);
+                x += '"';
+            }
+            if (c.mergeDown) {
+                x += " ss:MergeDown=\"";
+                x += QByteArray::number(c.mergeDown);
+                x += '"';
+            }
+            if (c.title)
+                x += " ss:StyleID=\"title\"";
+            if (c.number || c.boolean || !c.text.isEmpty()) {
+                x += ">\n                    <ss:Data ss:Type=\"";
+                if (c.boolean) {
+                    x += "Boolean\">";
+                    x += QByteArray::number(int(c.value));
+                } else if (c.number) {
+                    x += "Number\">";
+                    x += QByteArray::number(c.value, 'g', 15);
+                } else {
+                    x += "String\">";
+                    appendEscaped(x, c.text, false);
+                }
+                x += "</ss:Data>\n                </ss:Cell>\n";
+            } else {
+                x += "/>\n";
+            }
+        }
+        x += "            </ss:Row>\n";
+    }
+    x += "        </ss:Table>\n    </ss:Worksheet>\n</Workbook>\n";
+
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly)) {
         m_error = f.errorString();
         return false;
     }
-    const QString ss = QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet");
-    QXmlStreamWriter w(&f);
-    w.setAutoFormatting(true);
-    w.writeStartDocument();
-    w.writeProcessingInstruction(QStringLiteral("mso-application"), QStringLiteral("progid=\"Excel.Sheet\""));
-    w.writeStartElement(QStringLiteral("Workbook"));
-    w.writeDefaultNamespace(ss);
-    w.writeNamespace(QStringLiteral("urn:schemas-microsoft-com:office:office"), QStringLiteral("o"));
-    w.writeNamespace(QStringLiteral("urn:schemas-microsoft-com:office:excel"), QStringLiteral("x"));
-    w.writeNamespace(ss, QStringLiteral("ss"));
-    w.writeStartElement(ss, QStringLiteral("Styles"));
-    w.writeStartElement(ss, QStringLiteral("Style"));
-    w.writeAttribute(ss, QStringLiteral("ID"), QStringLiteral("title"));
-    w.writeEmptyElement(ss, QStringLiteral("Alignment"));
-    w.writeAttribute(ss, QStringLiteral("Horizontal"), QStringLiteral("Center"));
-    w.writeAttribute(ss, QStringLiteral("Vertical"), QStringLiteral("Center"));
-    w.writeEmptyElement(ss, QStringLiteral("Font"));
-    w.writeAttribute(ss, QStringLiteral("Bold"), QStringLiteral("1"));
-    w.writeEndElement();
-    w.writeEndElement();
-    w.writeStartElement(ss, QStringLiteral("Worksheet"));
-    w.writeAttribute(ss, QStringLiteral("Name"), sheetName(m_title));
-    w.writeStartElement(ss, QStringLiteral("Table"));
-    for (int width : m_widths) {
-        w.writeEmptyElement(ss, QStringLiteral("Column"));
-        w.writeAttribute(ss, QStringLiteral("Width"), QString::number(qMax(1, width) * 0.75));
-    }
-    for (const Row &row : m_rows) {
-        w.writeStartElement(ss, QStringLiteral("Row"));
-        for (size_t k = 0; k < row.size(); ++k) {
-            const Cell &c = row[k];
-            if (c.covered)
-                continue;
-            w.writeStartElement(ss, QStringLiteral("Cell"));
-            w.writeAttribute(ss, QStringLiteral("Index"), QString::number(k + 1));
-            if (c.mergeAcross)
-                w.writeAttribute(ss, QStringLiteral("MergeAcross"), QString::number(c.mergeAcross));
-            if (c.mergeDown)
-                w.writeAttribute(ss, QStringLiteral("MergeDown"), QString::number(c.mergeDown));
-            if (c.title)
-                w.writeAttribute(ss, QStringLiteral("StyleID"), QStringLiteral("title"));
-            if (c.number || c.boolean || !c.text.isEmpty()) {
-                w.writeStartElement(ss, QStringLiteral("Data"));
-                w.writeAttribute(ss, QStringLiteral("Type"), c.boolean ? QStringLiteral("Boolean") : c.number ? QStringLiteral("Number") : QStringLiteral("String"));
-                w.writeCharacters(c.boolean ? QString::number(int(c.value)) : c.number ? QString::number(c.value, 'g', 15) : c.text);
-                w.writeEndElement();
-            }
-            w.writeEndElement();
-        }
-        w.writeEndElement();
-    }
-    w.writeEndElement();
-    w.writeEndElement();
-    w.writeEndElement();
-    w.writeEndDocument();
-    if (w.hasError() || !f.commit()) {
+    if (f.write(x) != x.size() || !f.commit()) {
         m_error = f.errorString();
         return false;
     }

@@ -326,6 +326,10 @@ QString BillQuantityCalculation::summaryStatement(int kind)
 void BillQuantityCalculation::setColumnsHidden(const QStringList &captions, bool hidden)
 {
     for (const QString &c : captions) {
+        if (columnHider) {
+            columnHider(c, hidden);
+            continue;
+        }
         hideColumn(gridView, c, hidden);
         hideColumn(footerView, c, hidden);
     }
@@ -333,6 +337,10 @@ void BillQuantityCalculation::setColumnsHidden(const QStringList &captions, bool
 
 void BillQuantityCalculation::showAllColumns()
 {
+    if (columnHider) {
+        columnHider(QString(), false);
+        return;
+    }
     hideColumn(gridView, QString(), false);
     hideColumn(footerView, QString(), false);
 }
@@ -370,50 +378,90 @@ void BillQuantityCalculation::fillNormItems()
     const QVTTable norms = consultTable(QStringLiteral("norm_item"));
     if (norms.isNull())
         return;
+    const QVTFieldSchemas from = norms.tableSchema().fieldSchemas();
+    const QVTFieldSchemas to = target.tableSchema().fieldSchemas();
+    auto src = [&from](const char *name) { return from.indexOf(QLatin1String(name)); };
+    auto dst = [&to](const char *name) { return to.indexOf(QLatin1String(name)); };
+    const int nBill = src("bqitem_id"), nPid = src("pid"), nCode = src("code"), nName = src("name"),
+              nUnit = src("unit"), nUsage = src("usage"), nQuantity = src("quantity"), nPrice = src("price");
+    if (nBill < 0)
+        return;
+    const int tPid = dst("NormItemQuantitySumPID"), tBill = dst("BQItemID"), tSum = dst("BQItemSumID"),
+              tSegment = dst("SegmentID"), tFloor = dst("BuildingFloorID"), tCode = dst("Code"), tName = dst("Name"),
+              tUnit = dst("Unit"), tUsage = dst("Usage"), tQuantity = dst("Quantity"), tPrice = dst("Price"),
+              tModel = dst("ModelQuantity"), tTotal = dst("Total");
+    auto text = [](const QVTRecord &r, int i) { return i >= 0 ? r.asString(i) : QString(); };
+    auto number = [](const QVTRecord &r, int i) { return i >= 0 ? r.asFloat(i) : 0.0; };
+
+    const QVTRecordList sums = m_db.billQuantitySum.createRecordList();
+    // The norm items of every bill item in table order, from one pass
+    // (the same rows as a "bqitem_id = id" filter per summary row).
+    QSet<quint64> wanted;
+    for (int i = 0; i < sums.count(); ++i)
+        wanted.insert(sums.at(i).asUInt64(QStringLiteral("BQItemID")));
+    QHash<quint64, QVector<QVTRecord>> normsOfBill;
+    for (int i = 0; i < norms.recordCount(); ++i) {
+        const QVTRecord n = norms.records(i);
+        if (n.dataIsNull(nBill))
+            continue;
+        const quint64 bill = n.asUInt64(nBill);
+        if (wanted.contains(bill))
+            normsOfBill[bill].append(n);
+    }
+    QHash<quint64, double> parentUsage;
     QVTRecordList list = QVTRecordList::create();
     QSet<quint64> normIds;
-    const QVTRecordList sums = m_db.billQuantitySum.createRecordList();
     for (int i = 0; i < sums.count(); ++i) {
         const QVTRecord s = sums.at(i);
-        const QVTRecordList rows =
-            norms.createRecordList(idFilter(QStringLiteral("bqitem_id"), s.asUInt64(QStringLiteral("BQItemID"))));
-        for (int k = 0; k < rows.count(); ++k) {
-            const QVTRecord n = rows.at(k);
+        const quint64 bill = s.asUInt64(QStringLiteral("BQItemID"));
+        const quint64 sumId = s.asUInt64(QStringLiteral("BQItemSumID"));
+        const quint64 segment = s.asUInt64(QStringLiteral("SegmentID"));
+        const quint64 floor = s.asUInt64(QStringLiteral("BuildingFloorID"));
+        const double modelQuantity = s.asFloat(QStringLiteral("ModelQuantity"));
+        const QVector<QVTRecord> rows = normsOfBill.value(bill);
+        for (const QVTRecord &n : rows) {
             QVTRecord r = target.newRecord();
             r.setID64(n.id64());
-            const bool hasParent = !n.dataIsNull(QStringLiteral("pid"));
+            const bool hasParent = nPid >= 0 && !n.dataIsNull(nPid);
+            const quint64 pid = hasParent ? n.asUInt64(nPid) : 0;
             if (hasParent)
-                r.setAsUInt64(QStringLiteral("NormItemQuantitySumPID"), n.asUInt64(QStringLiteral("pid")));
+                r.setAsUInt64(tPid, pid);
             else
-                r.setDataIsNull(QStringLiteral("NormItemQuantitySumPID"));
-            r.setAsUInt64(QStringLiteral("BQItemID"), n.asUInt64(QStringLiteral("bqitem_id")));
-            r.setAsUInt64(QStringLiteral("BQItemSumID"), s.asUInt64(QStringLiteral("BQItemSumID")));
-            r.setAsUInt64(QStringLiteral("SegmentID"), s.asUInt64(QStringLiteral("SegmentID")));
-            r.setAsUInt64(QStringLiteral("BuildingFloorID"), s.asUInt64(QStringLiteral("BuildingFloorID")));
-            setText(r, "Code", n.asString(QStringLiteral("code")));
-            setText(r, "Name", n.asString(QStringLiteral("name")));
-            setText(r, "Unit", n.asString(QStringLiteral("unit")));
-            setNumber(r, "Usage", n.asFloat(QStringLiteral("usage")));
-            setNumber(r, "Quantity", n.asFloat(QStringLiteral("quantity")));
-            setNumber(r, "Price", n.asFloat(QStringLiteral("price")));
-            double u = r.asFloat(QStringLiteral("Usage"));
-            if (hasParent)
-                u *= linkedRecord(n, QStringLiteral("pid"), QStringLiteral("norm_item")).asFloat(QStringLiteral("usage"));
-            const double mq = s.asFloat(QStringLiteral("ModelQuantity")) * u;
-            setNumber(r, "ModelQuantity", mq);
-            setNumber(r, "Total", mq * r.asFloat(QStringLiteral("Price")));
+                r.setDataIsNull(tPid);
+            r.setAsUInt64(tBill, n.asUInt64(nBill));
+            r.setAsUInt64(tSum, sumId);
+            r.setAsUInt64(tSegment, segment);
+            r.setAsUInt64(tFloor, floor);
+            r.setAsString(tCode, text(n, nCode));
+            r.setAsString(tName, text(n, nName));
+            r.setAsString(tUnit, text(n, nUnit));
+            r.setAsFloat(tUsage, number(n, nUsage));
+            r.setAsFloat(tQuantity, number(n, nQuantity));
+            r.setAsFloat(tPrice, number(n, nPrice));
+            double u = r.asFloat(tUsage);
+            if (hasParent) {
+                auto found = parentUsage.constFind(pid);
+                if (found == parentUsage.constEnd())
+                    found = parentUsage.insert(
+                        pid, linkedRecord(n, QStringLiteral("pid"), QStringLiteral("norm_item")).asFloat(QStringLiteral("usage")));
+                u *= found.value();
+            }
+            const double mq = modelQuantity * u;
+            r.setAsFloat(tModel, mq);
+            r.setAsFloat(tTotal, mq * r.asFloat(tPrice));
             normIds.insert(n.id64());
             list.add(r);
         }
     }
-    target.appendFrom(list);
-    const QVTRecordList rows = target.createRecordList();
-    for (int i = 0; i < rows.count(); ++i) {
-        QVTRecord r = rows.at(i);
-        if (!r.dataIsNull(QStringLiteral("NormItemQuantitySumPID"))
-            && !normIds.contains(r.asUInt64(QStringLiteral("NormItemQuantitySumPID"))))
-            r.setDataIsNull(QStringLiteral("NormItemQuantitySumPID"));
+    // A parent that is not among the rows leaves the row at the top.
+    for (int i = 0; i < list.count(); ++i) {
+        QVTRecord r = list.at(i);
+        if (!r.dataIsNull(tPid) && !normIds.contains(r.asUInt64(tPid)))
+            r.setDataIsNull(tPid);
     }
+    // The rows are the table's own new records: appended in one step
+    // without copying them field by field.
+    target.append(list);
 }
 
 void BillQuantityCalculation::applyDateRange(const QDate &start, const QDate &end)

@@ -37,6 +37,9 @@ public:
     // The result grid and its footer; null in headless use.
     QWidget *gridView = nullptr;
     QWidget *footerView = nullptr;
+    // When set, columns are hidden and shown through it instead of on the
+    // views above (an empty caption: every column).
+    std::function<void(const QString &caption, bool hidden)> columnHider;
 
     struct ActionStates {
         bool currentBill = false;
@@ -70,6 +73,10 @@ public:
     // The six entry sets of the last calculation.
     BillEntrySet perSegment, whole;
     QDate rangeStart, rangeEnd;
+
+    // The inputs of the last calculate.
+    const ElementSet &elements() const { return m_elements; }
+    const CalcOptions *options() const { return m_options; }
 
     // Called after every element of calcElementQuantities (tests).
     std::function<void(int index)> elementHook;

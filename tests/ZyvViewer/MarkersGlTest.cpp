@@ -15,6 +15,9 @@
 #include <vgx/CStateSet.h>
 #include <vgx/CViewer.h>
 #include <vgx/CViewport.h>
+#include <vgx/CWorldPos2DNodeBase.h>
+
+#include <vector>
 
 using namespace vgx;
 
@@ -25,14 +28,20 @@ bool isBackground(const QColor &c)
     return near(c, QColor(0, 0, 0), 12);
 }
 
-TEST(MarkerFrames, StandOnTheAnchorAtAFixedSizeOverTheModel)
+// A black view without axes; the pictures beside the test program.
+void prepare(CViewer &viewer)
 {
     Global::instance()->appDir = testsupport::programDir() + "/";
     InitRenderEngine();
-    CViewer viewer;
     viewer.Options().SetViewAxesEnabled(false);
     viewer.SetBackgroundColor(CColor(0, 0, 0));
     viewer.GetCamera()->SetNearFar(1, 100);
+}
+
+TEST(MarkerFrames, StandOnTheAnchorAtAFixedSizeOverTheModel)
+{
+    CViewer viewer;
+    prepare(viewer);
     // A grey slab behind the anchor: the marker is drawn over it.
     auto *slab = new CVisualNode;
     CPrimitiveRenderable *r = boxRenderable({-3, 1, -3}, {3, 1.5f, 3});
@@ -81,6 +90,57 @@ TEST(MarkerFrames, StandOnTheAnchorAtAFixedSizeOverTheModel)
         EXPECT_GT(sel.green(), 120) << d;
         EXPECT_LT(sel.blue(), 80) << d;
     }
+}
+
+// Markers of one group share their pictures' states and are drawn together:
+// each still stands on its own anchor with the picture of its own state.
+TEST(MarkerFrames, AGroupDrawnTogetherKeepsEachMarkersPlaceAndPicture)
+{
+    CViewer viewer;
+    prepare(viewer);
+    viewer.GetCamera()->LookAt({0, -12, 0}, {0, 0, 0}, {0, 0, 1});
+    viewer.ActiveViewport()->SetSize(480, 240);
+    MarkerGroup group(QStringLiteral("质量管理"), 3);
+    std::vector<CRefPtr<ImageMarkerNode>> markers;
+    for (int i = 0; i < 5; ++i) {
+        markers.push_back(new ImageMarkerNode(&group, {float(i) * 1.5f - 3, 0, 0}, quint64(i), 0, 1.0));
+        viewer.Scene()->GetRootNode()->AddChild(markers.back().get());
+    }
+    // A label between them in the drawing order ends a run.
+    auto *label = new CVectorText2D({0, 0, 2}, {0, 0, 0}, QStringLiteral("A"));
+    label->SetPriority(markers[0]->GetPriority());
+    viewer.Scene()->GetRootNode()->AddChild(label);
+    markers[3]->setSelected(true);
+    EXPECT_EQ(markers[0]->stateSet(), markers[1]->stateSet());
+    EXPECT_NE(markers[3]->stateSet(), markers[1]->stateSet());
+    EXPECT_FALSE(markers[1]->isSelected());
+
+    CRefPtr<CImage> img(viewer.CreateOffscreenImage(480, 240));
+    ASSERT_TRUE(img);
+    img->ToQImage().save(testsupport::artifactPath(QStringLiteral("zyvviewer_markers_group.png")));
+    CRefPtr<ImageMarkerNode> alone = new ImageMarkerNode(nullptr, {0, 0, 0}, 9, 0, 1.0);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const CVec3f s = viewer.WorldToScreen(markers[size_t(i)]->GetAnchor());
+        const int ax = int(s.x + 0.5f), ay = int(s.y + 0.5f);
+        EXPECT_FALSE(isBackground(framePixel(*img, ax, ay - 16)));
+        EXPECT_TRUE(isBackground(framePixel(*img, ax, ay + 6)));
+        const QColor c = framePixel(*img, ax - 10, ay - 20);
+        if (i == 3) {
+            EXPECT_GT(c.red(), 200);
+            EXPECT_LT(c.blue(), 80);
+        } else {
+            EXPECT_FALSE(c.red() > 200 && c.green() > 120 && c.blue() < 80);
+        }
+        // Halfway between two markers nothing is drawn.
+        if (i < 4) {
+            const CVec3f n = viewer.WorldToScreen(markers[size_t(i + 1)]->GetAnchor());
+            EXPECT_TRUE(isBackground(framePixel(*img, int((s.x + n.x) / 2 + 0.5f), ay - 16)));
+        }
+    }
+    // A marker of no group has a state of its own.
+    EXPECT_NE(alone->stateSet(), markers[0]->stateSet());
+    EXPECT_NE(alone->stateSet(), nullptr);
 }
 
 } // namespace

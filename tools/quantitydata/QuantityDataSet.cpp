@@ -151,7 +151,14 @@ void buildConsultTables(QVTDatabase db)
                                {"budget_type", qdtInteger},
                                {"plan_pay_date", qdtString},
                                {"real_pay_date", qdtString},
-                               {"contract_amount", qdtFloat}});
+                               {"contract_amount", qdtFloat},
+                               {"pid", qdtUInt64},
+                               {"price", qdtFloat},
+                               {"scale", qdtFloat},
+                               {"amount", qdtFloat},
+                               {"partial_contract_amount", qdtFloat},
+                               {"pay_percent", qdtFloat},
+                               {"remark", qdtString}});
 }
 
 void createModelDatabaseTables(XSQLite::XSqlDatabase &db)

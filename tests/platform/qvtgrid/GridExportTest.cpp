@@ -221,3 +221,50 @@ TEST(GridExport, FoldedRowsSelectionAndWriteFailures)
     EXPECT_FALSE(KorvanTableViewToExcel::execute(nullptr, path, QStringLiteral("t")));
     EXPECT_EQ(readBack(path).rows.size(), 1u); // the earlier file is untouched
 }
+
+TEST(GridExport, MarkupAndControlCharactersInTexts)
+{
+    GridFixture f;
+    const struct {
+        QString name, readBack;
+    } cases[] = {
+        {QStringLiteral("a<b&c>\"d'"), QStringLiteral("a<b&c>\"d'")},
+        {QStringLiteral("x\ty\nz"), QStringLiteral("x\ty\nz")},
+        {QStringLiteral("bad") + QChar(1) + QStringLiteral("char"), QStringLiteral("badchar")}, // not allowed in XML
+    };
+    quint64 id = 1;
+    for (const auto &c : cases)
+        f.addItem(id++, c.name, 1);
+    Grid grid(itemsLayout, {f.items.createView()}, true);
+    testsupport::TempDir dir;
+    const QString path = dir.path() + QStringLiteral("/texts.xls");
+    ASSERT_TRUE(KorvanTableViewToExcel::execute(grid.view.get(), path, QStringLiteral("a\"b<c"), false, false, false, false));
+    const Sheet s = readBack(path);
+    ASSERT_TRUE(s.error.isEmpty()) << s.error.toStdString();
+    EXPECT_EQ(s.name, QStringLiteral("a\"b<c"));
+    ASSERT_EQ(s.rows.size(), 3u);
+    for (size_t r = 0; r < 3; ++r) {
+        EXPECT_EQ(s.rows[r].at(2).text, cases[r].readBack) << r;
+        EXPECT_EQ(s.rows[r].at(2).type, QStringLiteral("String"));
+    }
+}
+
+TEST(GridExport, XlsxMarkupAndControlCharactersReadBackAsTheSpreadsheetMlFile)
+{
+    GridFixture f;
+    const QString names[] = {QStringLiteral("a<b&c>\"d'"), QStringLiteral("x\ty\nz"),
+                             QStringLiteral("bad") + QChar(1) + QStringLiteral("char")};
+    quint64 id = 1;
+    for (const QString &name : names)
+        f.addItem(id++, name, 1);
+    Grid grid(itemsLayout, {f.items.createView()}, true);
+    testsupport::TempDir dir;
+    const QString xls = dir.path() + QStringLiteral("/texts.xls"), xlsx = dir.path() + QStringLiteral("/texts.xlsx");
+    for (const QString &path : {xls, xlsx})
+        ASSERT_TRUE(KorvanTableViewToExcel::execute(grid.view.get(), path, QStringLiteral("a\"b<c"), false, false, false, false));
+    // The SpreadsheetML file reads back text by text above; flags read as 0 there.
+    const QString csv = converted(xlsx, QStringLiteral("csv"));
+    EXPECT_EQ(csv.toStdString(),
+              converted(xls, QStringLiteral("csv")).replace(QStringLiteral(",0\n"), QStringLiteral(",FALSE\n")).toStdString());
+    EXPECT_TRUE(csv.contains(QStringLiteral("badchar"))) << csv.toStdString();
+}

@@ -203,6 +203,7 @@ struct CGLRenderer::Impl : CRenderDevice {
     // Screen-aligned nodes with their anchor in the world on their path.
     std::vector<std::pair<CWorldPos2DNodeBase *, CVec3f>> screenNodes;
     std::vector<std::pair<CWorldPos2DNodeBase *, RState>> screenStates;
+    std::vector<DrawItem> screenItems; // the screen nodes' draws of a frame, reused
     bool batching = true;
     int eligibleUnbatched = 0, eligible = 0;
 

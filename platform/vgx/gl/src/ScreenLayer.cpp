@@ -89,6 +89,23 @@ void CGLRenderer::Impl::drawScreenNodes()
     using Entry = std::pair<CWorldPos2DNodeBase *, CVec3f>;
     std::stable_sort(screenNodes.begin(), screenNodes.end(),
                      [](const Entry &a, const Entry &b) { return a.first->GetPriority() < b.first->GetPriority(); });
+    // Vector graphics gather in pixel space and are drawn in their order,
+    // runs of the same picture by one instanced draw; a label drawn between
+    // them ends the run.
+    screenItems.clear();
+    auto flush = [&] {
+        if (screenItems.empty()) return;
+        const CMatrix4f savedView = view, savedProj = proj;
+        view = CMatrix4f();
+        proj = pixelOrtho(W, H, false);
+        std::vector<const DrawItem *> list;
+        list.reserve(screenItems.size());
+        for (const DrawItem &it : screenItems) list.push_back(&it);
+        drawInOrder(list);
+        view = savedView;
+        proj = savedProj;
+        screenItems.clear();
+    };
     for (const Entry &e : screenNodes) {
         CWorldPos2DNodeBase *n = e.first;
         const CVec4f c = viewProj.Transform(CVec4f(e.second, 1.0f));
@@ -114,6 +131,7 @@ void CGLRenderer::Impl::drawScreenNodes()
                 return img;
             }, &sz);
             if (!tex) continue;
+            flush();
             gl->glDisable(GL_DEPTH_TEST);
             gl->glEnable(GL_BLEND);
             gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // premultiplied
@@ -126,13 +144,11 @@ void CGLRenderer::Impl::drawScreenNodes()
         // Vector graphics: the renderables in pixels around the anchor.
         const CMatrix4f world = CMatrix4f::Scaling({n->GetScaling().x, n->GetScaling().y, 1}) *
                                 CMatrix4f::Translation({px + n->GetOffset().x, py + n->GetOffset().y, 0});
-        const CMatrix4f savedView = view, savedProj = proj;
-        view = CMatrix4f();
-        proj = pixelOrtho(W, H, false);
         for (int i = 0; i < n->GetRenderableCount(); ++i) {
             CRenderable *r = n->GetRenderable(i);
             if (!r) continue;
-            DrawItem it;
+            screenItems.emplace_back();
+            DrawItem &it = screenItems.back();
             it.r = r;
             it.node = n;
             it.world = world;
@@ -145,26 +161,11 @@ void CGLRenderer::Impl::drawScreenNodes()
             it.st.depthTest = 0;
             it.st.clipCount = 0;
             it.st.clipFill = 0;
-            curItem = &it;
-            curWorld = world;
-            if (typeid(*r) == typeid(CPrimitiveRenderable)) {
-                GpuMesh *m = meshOf(r);
-                if (m && m->vertexCount) {
-                    applyState(it.st, world);
-                    bindMesh(*m);
-                    if (m->indexCount)
-                        gl->glDrawElements(glPrimitive(r->GetPrimitiveType()), m->indexCount, GL_UNSIGNED_INT, nullptr);
-                    else
-                        gl->glDrawArrays(glPrimitive(r->GetPrimitiveType()), 0, m->vertexCount);
-                }
-            } else {
-                drawItem(it);
-            }
-            curItem = nullptr;
+            it.hash = it.st.Hash();
+            it.priority = n->GetPriority();
         }
-        view = savedView;
-        proj = savedProj;
     }
+    flush();
 }
 
 void CGLRenderer::Impl::drawOverlays()

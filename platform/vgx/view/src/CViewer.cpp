@@ -193,11 +193,17 @@ std::vector<RaySceneQueryResult> CViewer::pick(int x, int y, int nearestPerNode,
     // Screen-aligned nodes: their pixel boxes at the projected anchors.
     std::vector<CVisualNode *> nodes;
     CScenePicker::VisibleVisualNodes(m_scene.get(), nodes);
+    // WorldToScreen with the camera's matrices made once.
+    const CMatrix4f vpm = viewProj(GetCamera());
+    const float W = float(m_viewport->Width()), H = float(m_viewport->Height());
     for (CVisualNode *v : nodes) {
         if (!v->IsScreenAligned() || (nodeFilter && nodeFilter->Filter(v))) continue;
         auto *n = static_cast<CWorldPos2DNodeBase *>(v);
         const CVec3f anchor = n->GetWorldAnchor();
-        const CVec3f s = WorldToScreen(anchor);
+        const CVec4f c = vpm.Transform(CVec4f(anchor, 1.0f));
+        const CVec3f s = c.w == 0 ? CVec3f(0, 0, 1)
+                                  : CVec3f((c.x / c.w + 1) * 0.5f * W - 0.5f, (1 - c.y / c.w) * 0.5f * H - 0.5f,
+                                           c.z / c.w * 0.5f + 0.5f);
         if (s.z < 0 || s.z > 1) continue;
         const CBox3f pb = n->GetPixelBox(); // y up
         const float dx = float(x) - s.x, dy = s.y - float(y);

@@ -1,0 +1,249 @@
+// The bill-quantity window on a QuantityDB computed from the generated
+// model with eight more norm items per bill item (by default about 10^4
+// BillQuantitySum and 10^5 NormItemQuantitySum rows by floor). Prints,
+// offscreen:
+// - the first screen: show until the grid has painted (goal <= 200 ms);
+// - a page scroll repainted (goal <= 16 ms, the longest of 20);
+// - a summary-kind switch (goal <= 1 s) and the longest time the GUI
+//   thread went without serving events during it (goal <= 50 ms);
+// - the workbook export of the grid against a hand loop writing the same
+//   SpreadsheetML text from the same cell strings with fwrite, in the same
+//   run (goal: ratio <= 2).
+#include <EdoIndex.h>
+#include <EngineProgress.h>
+#include <KorvanTableViewToExcel.h>
+#include <PXMSeniorQueryBillQuantityWgt.h>
+#include <QuantityDataSet.h>
+#include <QuantityWorkspace.h>
+#include <QVTGridDataSource.h>
+#include <QVTTableView.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+using namespace quantitydata;
+
+namespace {
+
+double timed(const std::function<void()> &work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Counts paints of a widget.
+class PaintWatch : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+QByteArray escaped(const QString &text)
+{
+    QByteArray out;
+    const QByteArray utf8 = text.toUtf8();
+    out.reserve(utf8.size());
+    for (char c : utf8) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// The same workbook text from the exporter's cell strings, by hand.
+void handWrite(const std::vector<KorvanTableViewToExcel::Row> &rows, const QVector<int> &widths, const QString &sheet,
+               const QString &path)
+{
+    FILE *f = std::fopen(path.toLocal8Bit().constData(), "wb");
+    if (!f)
+        return;
+    auto put = [f](const QByteArray &s) { std::fwrite(s.constData(), 1, size_t(s.size()), f); };
+    put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
+        "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+        "xmlns:x=\"urn:schemas-microsoft-com:office:excel\" xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
+        "    <ss:Styles>\n        <ss:Style ss:ID=\"title\">\n            <ss:Alignment ss:Horizontal=\"Center\" ss:Vertical=\"Center\"/>\n"
+        "            <ss:Font ss:Bold=\"1\"/>\n        </ss:Style>\n    </ss:Styles>\n    <ss:Worksheet ss:Name=\"");
+    put(escaped(sheet));
+    put("\">\n        <ss:Table>\n");
+    for (int w : widths)
+        put("            <ss:Column ss:Width=\"" + QByteArray::number(std::max(1, w) * 0.75) + "\"/>\n");
+    for (const auto &row : rows) {
+        put("            <ss:Row>\n");
+        for (size_t k = 0; k < row.size(); ++k) {
+            const auto &c = row[k];
+            if (c.covered)
+                continue;
+            put("                <ss:Cell ss:Index=\"" + QByteArray::number(qulonglong(k + 1)) + "\"");
+            if (c.title)
+                put(" ss:StyleID=\"title\"");
+            if (c.number || c.boolean || !c.text.isEmpty()) {
+                put(">\n                    <ss:Data ss:Type=\"");
+                put(c.boolean ? "Boolean\">" : c.number ? "Number\">" : "String\">");
+                put(c.boolean ? QByteArray::number(int(c.value)) : c.number ? QByteArray::number(c.value, 'g', 15) : escaped(c.text));
+                put("</ss:Data>\n                </ss:Cell>\n");
+            } else {
+                put("/>\n");
+            }
+        }
+        put("            </ss:Row>\n");
+    }
+    put("        </ss:Table>\n    </ss:Worksheet>\n</Workbook>\n");
+    std::fclose(f);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    QuantityWorkspace space(dir.filePath(QStringLiteral("model.db")));
+    if (!space.isOpen()) {
+        std::fprintf(stderr, "cannot create the model database\n");
+        return 1;
+    }
+    // an optional first argument scales the generated model
+    const double scale = argc > 1 ? std::max(0.001, QString::fromLocal8Bit(argv[1]).toDouble()) : 0.03;
+    DataSetSize size;
+    size.tasks = int(10000 * scale);
+    size.elements = int(100000 * scale);
+    size.bills = int(20000 * scale);
+    size.days = 3 * 365;
+    size.scopeRows = int(1000000 * scale);
+    size.relateRows = int(1000000 * scale);
+    QuantityDataSet data(size, 64);
+    data.generate(space.mainDb, space.consultDb, space.modelDb, *space.manager);
+    // Eight more norm items per bill item, so that the norm rows under the
+    // summary rows reach about ten times their number.
+    {
+        QVTTable bills = space.consultDb.findTable(QStringLiteral("bqitem"));
+        QVTTable normTable = space.consultDb.findTable(QStringLiteral("norm_item"));
+        QVTRecordList added = QVTRecordList::create();
+        for (int i = 0; i < bills.recordCount(); ++i) {
+            const quint64 bill = bills.records(i).id64();
+            for (int k = 0; k < 8; ++k) {
+                QVTRecord r = normTable.newRecord();
+                r.setAsUInt64(QStringLiteral("bqitem_id"), bill);
+                r.setAsString(QStringLiteral("code"), QStringLiteral("D%1-%2").arg(bill).arg(k));
+                r.setAsString(QStringLiteral("name"), QStringLiteral("定额 %1").arg(k));
+                r.setAsString(QStringLiteral("unit"), QStringLiteral("m3"));
+                r.setAsFloat(QStringLiteral("usage"), 0.25 * (k + 1));
+                r.setAsFloat(QStringLiteral("price"), 10.0 + k);
+                added.add(r);
+            }
+        }
+        normTable.append(added);
+    }
+    allEdoIndex().rebuildAllEdoIndex();
+    const ElementSet all = allEdoIndex();
+
+    PXMSeniorQueryBillQuantityWgt page;
+    page.resize(1280, 720);
+    const double calcMs = timed([&] { page.calculate(&all, nullptr); });
+    // By floor: the kind with the most rows.
+    page.summaryCombo()->setCurrentIndex(3);
+    const int sums = page.quantityDB().billQuantitySum.recordCount();
+    const int norms = page.quantityDB().normItemQuantitySum.recordCount();
+    std::printf("elements %d, BillQuantitySum %d, NormItemQuantitySum %d rows (calculate %.0f ms)\n", int(all.size()),
+                sums, norms, calcMs);
+
+    QVTTableView *grid = page.resultView();
+    PaintWatch watch;
+    grid->viewport()->installEventFilter(&watch);
+    const double firstScreen = timed([&] {
+        page.show();
+        while (watch.paints == 0)
+            QCoreApplication::processEvents();
+    });
+    std::printf("first screen: %.1f ms (goal <= 200)\n", firstScreen);
+
+    double longestScroll = 0;
+    QScrollBar *bar = grid->verticalScrollBar();
+    for (int i = 0; i < 20; ++i) {
+        longestScroll = std::max(longestScroll, timed([&] {
+            bar->setValue(bar->value() + bar->pageStep());
+            grid->viewport()->repaint();
+        }));
+    }
+    std::printf("page scroll repaint: longest %.2f ms of 20 (goal <= 16)\n", longestScroll);
+
+    QElapsedTimer clock;
+    qint64 last = 0, longestGap = 0;
+    EngineProgress::setObserver([&](const QString &, int, int) {
+        const qint64 now = clock.nsecsElapsed();
+        longestGap = std::max(longestGap, now - last);
+        last = now;
+    });
+    double longestSwitch = 0, worstGap = 0;
+    for (int kind : {0, 1, 2, 3}) {
+        last = 0;
+        longestGap = 0;
+        clock.start();
+        page.summaryCombo()->setCurrentIndex(kind);
+        QCoreApplication::processEvents();
+        const qint64 end = clock.nsecsElapsed();
+        longestGap = std::max(longestGap, end - last);
+        longestSwitch = std::max(longestSwitch, double(end) / 1e6);
+        worstGap = std::max(worstGap, double(longestGap) / 1e6);
+    }
+    EngineProgress::setObserver(nullptr);
+    {
+        QuantityDB &db = page.quantityDB();
+        const double sql = timed([&] { db.model().executeSQL(BillQuantityCalculation::summaryStatement(3), false); });
+        const double fill = timed([&] { page.calculation().fillSummary(3); });
+        const double reload = timed([&] { QCoreApplication::processEvents(); });
+        std::printf("  of a switch by floor: grouping %.0f ms, whole fill %.0f ms, grid reload %.0f ms\n", sql, fill,
+                    reload);
+    }
+    std::printf("summary switch: longest %.0f ms (goal <= 1000), longest wait without events %.0f ms (goal <= 50)\n",
+                longestSwitch, worstGap);
+
+    // Export of the grid by floor, tree rows expanded, with its total row.
+    page.summaryCombo()->setCurrentIndex(3);
+    QCoreApplication::processEvents();
+    const QString exported = dir.filePath(QStringLiteral("export.xls"));
+    const QString hand = dir.filePath(QStringLiteral("hand.xls"));
+    KorvanTableViewToExcel cells;
+    cells.load(QString());
+    cells.setTableView(grid);
+    cells.doExport(QStringLiteral("清单工程量"));
+    double best = 1e300, bestHand = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        best = std::min(best, timed([&] { page.exportGridToExcel(exported); }));
+        bestHand = std::min(bestHand, timed([&] {
+                                handWrite(cells.rows(), cells.columnWidths(), QStringLiteral("清单工程量"), hand);
+                            }));
+    }
+    {
+        KorvanTableViewToExcel x;
+        x.load(QString());
+        x.setTableView(grid);
+        const double tExport = timed([&] { x.doExport(QStringLiteral("清单工程量")); });
+        const double tSave = timed([&] { x.save(exported); });
+        std::printf("  of it: cells %.0f ms, writing %.0f ms\n", tExport, tSave);
+    }
+    std::printf("workbook export: %zu rows, %.0f ms; hand loop %.0f ms; ratio %.2f (goal <= 2)\n", cells.rows().size(),
+                best, bestHand, best / std::max(bestHand, 1e-3));
+    return 0;
+}

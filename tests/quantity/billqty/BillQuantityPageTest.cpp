@@ -1,0 +1,205 @@
+// The bill-quantity page: action states, summary and budget changes, the
+// resource views of the current row and failures inside its slots.
+#include "BillQtyFixture.h"
+
+#include <PXMSeniorQueryBillQuantityWgt.h>
+#include <PXMSeniorQueryResQtyDlg.h>
+#include <QVTGridDataSource.h>
+#include <QVTGridDataSourceModel.h>
+#include <QVTTableView.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QSignalSpy>
+
+#include <stdexcept>
+
+namespace quantitytest {
+
+class BillQuantityPageTest : public BillQtyFixture
+{
+public:
+    struct States {
+        bool exportQuantities, currentBill, allResources;
+        bool operator==(const States &o) const
+        {
+            return exportQuantities == o.exportQuantities && currentBill == o.currentBill && allResources == o.allResources;
+        }
+    };
+
+protected:
+    void SetUp() override
+    {
+        BillQtyFixture::SetUp();
+        buildProject();
+        page = std::make_unique<PXMSeniorQueryBillQuantityWgt>();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        BillQtyFixture::TearDown();
+    }
+
+    States states() const
+    {
+        return {page->exportAction()->isEnabled(), page->currentBillResourcesAction()->isEnabled(),
+                page->allResourcesAction()->isEnabled()};
+    }
+    int noModelRows() const { return rows(page->quantityDB().billQuantitySum, QStringLiteral("NoModelFlag = true")).size(); }
+    void makeCurrent(const QVTRecord &r)
+    {
+        page->resultSource()->ensureFresh();
+        const QModelIndex i = page->resultModel()->indexOf(r);
+        ASSERT_TRUE(i.isValid());
+        page->resultModel()->setCurrentIndex(i);
+    }
+
+    std::unique_ptr<PXMSeniorQueryBillQuantityWgt> page;
+};
+
+::std::ostream &operator<<(::std::ostream &os, const BillQuantityPageTest::States &s)
+{
+    return os << "export " << s.exportQuantities << " current " << s.currentBill << " all " << s.allResources;
+}
+
+TEST_F(BillQuantityPageTest, ActionStatesThroughARefresh)
+{
+    EXPECT_EQ(states(), (States{false, false, false}));
+    EXPECT_FALSE(page->refreshAction()->isVisible());
+    page->clearResults();
+    page->calculate(&elements, nullptr);
+    EXPECT_EQ(states(), (States{true, true, true}));
+    page->clearNoModelResults();
+    page->applyDateRange(march1, march31);
+    EXPECT_EQ(states(), (States{true, true, true}));
+
+    // A range without no-model resources over an empty calculation.
+    page->clearResults();
+    page->clearNoModelResults();
+    const ElementSet none;
+    page->calculate(&none, nullptr);
+    EXPECT_EQ(states(), (States{false, true, true}));
+    // NoModelResource holds every no-model bill whatever the range.
+    page->applyDateRange(QDate(2025, 1, 1), QDate(2025, 1, 2));
+    EXPECT_EQ(states(), (States{false, true, true}));
+}
+
+TEST_F(BillQuantityPageTest, SummaryChangeAddsTheNoModelRowsAgainBudgetChangeDoesNot)
+{
+    // Before any calculation every kind is empty, with no no-model rows.
+    for (int kind : {1, 2, 3, 0}) {
+        page->summaryCombo()->setCurrentIndex(kind);
+        EXPECT_EQ(page->quantityDB().billQuantitySum.recordCount(), 0) << kind;
+    }
+    refresh(*page);
+    ASSERT_EQ(noModelRows(), 1);
+    EXPECT_EQ(rows(page->quantityDB().billQuantitySum, QStringLiteral("NoModelFlag = false")).size(), 2);
+    page->summaryCombo()->setCurrentIndex(2);
+    EXPECT_EQ(noModelRows(), 1);
+    EXPECT_EQ(rows(page->quantityDB().billQuantitySum, QStringLiteral("NoModelFlag = false")).size(), 3);
+    // Cost budget: the relations have no cost key, and no range is applied.
+    page->budgetTypeCombo()->setCurrentIndex(1);
+    EXPECT_EQ(page->billIdField(), QStringLiteral("budget_bqitem_id"));
+    EXPECT_EQ(page->quantityDB().billQuantitySum.recordCount(), 0);
+    EXPECT_EQ(states(), (States{false, true, true}));
+    page->budgetTypeCombo()->setCurrentIndex(0);
+    EXPECT_EQ(noModelRows(), 0);
+    EXPECT_EQ(page->quantityDB().billQuantitySum.recordCount(), 3);
+    EXPECT_TRUE(prompts.isEmpty());
+}
+
+TEST_F(BillQuantityPageTest, ANormRowDisablesTheCurrentBillResources)
+{
+    refresh(*page);
+    const QVTRecord bill = rows(page->quantityDB().billQuantitySum, QStringLiteral("BQItemID = 1")).value(0);
+    const QVTRecord normRow = rows(page->quantityDB().normItemQuantitySum).value(0);
+    ASSERT_FALSE(normRow.isNull());
+    makeCurrent(normRow);
+    EXPECT_FALSE(page->currentBillResourcesAction()->isEnabled());
+    makeCurrent(bill);
+    EXPECT_TRUE(page->currentBillResourcesAction()->isEnabled());
+    makeCurrent(normRow);
+    // Triggered anyway, a norm row asks for a bill.
+    page->onShowCurRes();
+    EXPECT_EQ(prompts, QStringList{QStringLiteral("请选择清单项")});
+}
+
+TEST_F(BillQuantityPageTest, CurrentBillResourcesNeedACurrentRow)
+{
+    refresh(*page);
+    ASSERT_TRUE(page->currentBillResourcesAction()->isEnabled());
+    CloseDialogsOnShow closer;
+    page->currentBillResourcesAction()->trigger();
+    EXPECT_EQ(prompts, QStringList{QStringLiteral("请选择清单项")});
+    EXPECT_TRUE(closer.titles.isEmpty());
+    EXPECT_EQ(page->quantityDB().usage.recordCount(), 0);
+
+    makeCurrent(rows(page->quantityDB().billQuantitySum, QStringLiteral("BQItemID = 1")).value(0));
+    page->currentBillResourcesAction()->trigger();
+    EXPECT_EQ(closer.titles, QStringList{QStringLiteral("当前清单资源量")});
+    // Labour and material of bill 1, under their groups.
+    QStringList codes;
+    for (const QVTRecord &r : rows(page->quantityDB().usage))
+        codes << r.asString(QStringLiteral("Code"));
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (QStringList{"R70", "R71"}));
+    EXPECT_EQ(page->usageSource()->viewNode(0)->view().filter(), QStringLiteral("GroupType in [0,1]"));
+
+    // The no-model row shows its bill's resources.
+    makeCurrent(rows(page->quantityDB().billQuantitySum, QStringLiteral("NoModelFlag = true")).value(0));
+    page->onShowCurRes();
+    ASSERT_EQ(page->quantityDB().usage.recordCount(), 1);
+    EXPECT_EQ(page->quantityDB().usage.records(0).asString(QStringLiteral("Code")), QStringLiteral("R72"));
+    EXPECT_EQ(page->usageSource()->viewNode(0)->view().filter(), QStringLiteral("GroupType in [2]"));
+}
+
+TEST_F(BillQuantityPageTest, AllResourcesDialogsDoNotPileUp)
+{
+    refresh(*page);
+    CloseDialogsOnShow closer;
+    for (int i = 0; i < 3; ++i) {
+        page->allResourcesAction()->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(closer.titles, (QStringList{"资源工程量", "资源工程量", "资源工程量"}));
+    EXPECT_TRUE(page->findChildren<PXMSeniorQueryResQtyDlg *>().isEmpty());
+}
+
+TEST_F(BillQuantityPageTest, AFailureInsideASlotIsReportedAndTheModelStaysUsable)
+{
+    refresh(*page);
+    page->calculation().elementHook = [](int index) {
+        if (index == 1)
+            throw std::runtime_error("Abbruch im Element");
+    };
+    page->budgetTypeCombo()->setCurrentIndex(1);
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_TRUE(prompts.at(0).contains(QStringLiteral("Abbruch im Element"))) << prompts.at(0).toStdString();
+    EXPECT_FALSE(page->quantityModel().isUpdating());
+    EXPECT_FALSE(page->quantityModel().observersLocked());
+    EXPECT_TRUE(page->currentBillResourcesAction()->isEnabled());
+    EXPECT_TRUE(page->allResourcesAction()->isEnabled());
+    page->calculation().elementHook = nullptr;
+    page->budgetTypeCombo()->setCurrentIndex(0);
+    EXPECT_EQ(prompts.size(), 1);
+    EXPECT_EQ(page->quantityDB().billQuantitySum.recordCount(), 2);
+}
+
+TEST_F(BillQuantityPageTest, DateTypeSignalsOnlyFromTheUser)
+{
+    QSignalSpy spy(page.get(), &PXMSeniorQueryBillQuantityWgt::sigDateTypeChanged);
+    page->setDateTypeSilently(1);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(page->dateTypeCombo()->currentIndex(), 1);
+    page->dateTypeCombo()->setCurrentIndex(0);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 0);
+    QSignalSpy calc(page.get(), &PXMSeniorQueryBillQuantityWgt::sigCalcQty);
+    QSignalSpy doCalc(page.get(), &PXMSeniorQueryResulteBaseWgt::sigDoCalcQty);
+    page->showExportAndRefresh();
+    page->refreshAction()->trigger();
+    EXPECT_EQ(calc.count(), 1);
+    EXPECT_EQ(doCalc.count(), 1);
+}
+
+} // namespace quantitytest
