@@ -12,9 +12,14 @@
 // 3. The cost-data pre-calculation over 10^6 relation rows against SQLite
 //    grouping them by task (goal <= 2), with the longest gap between
 //    progress showings (goal <= 50 ms). Amounts agree to 1e-9.
+// 4. The concrete and rebar pre-calculation of the resource curve over the
+//    same 10^6 relation rows (plus rebar rows) against SQLite summing the
+//    kept relations by task (goal <= 2), with the longest progress gap
+//    (goal <= 50 ms). Volumes and weights agree to 1e-9.
 // Pass a scale (default 1) to shrink the data sets.
 #include <BenchTiming.h>
 #include <Chart.h>
+#include <ConcreteRebar.h>
 #include <CostData.h>
 #include <EdoManager.h>
 #include <EngineProgress.h>
@@ -250,6 +255,27 @@ class BenchManager : public EdoManager
 {
 };
 
+// The best of two runs of work behind a progress window of steps; gap
+// gets the longest time between two progress showings.
+double withProgress(int steps, double &gap, const std::function<void(EngineProgress *)> &work)
+{
+    return best(2, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        double lastShown = 0.0;
+        EngineProgress::setObserver([&](const QString &, int, int) {
+            const double now = double(clock.nsecsElapsed()) / 1e6;
+            gap = std::max(gap, now - lastShown);
+            lastShown = now;
+        });
+        EngineProgress progress;
+        progress.start(QStringLiteral("正在预计算..."), steps);
+        work(&progress);
+        progress.close();
+        EngineProgress::setObserver(nullptr);
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -366,10 +392,14 @@ int main(int argc, char **argv)
                                                         {qfkData, "element_type_id", qdtInt64, nullptr}});
         QVTTable rel = addTable(mdb, "xbq_bqitem_edo_relation", {{qfkPrimaryKey, "id", qdtUInt64, nullptr},
                                                                  {qfkData, "edo_id", qdtUInt64, nullptr},
-                                                                 {qfkData, "bq_amount", qdtFloat, nullptr}});
+                                                                 {qfkData, "bq_amount", qdtFloat, nullptr},
+                                                                 {qfkData, "quantity_code", qdtString, nullptr},
+                                                                 {qfkData, "quantity_value", qdtFloat, nullptr}});
         QVTTable bar = addTable(mdb, "xbq_bqitem_bar_relation", {{qfkPrimaryKey, "id", qdtUInt64, nullptr},
                                                                  {qfkData, "edo_id", qdtUInt64, nullptr},
-                                                                 {qfkData, "bq_amount", qdtFloat, nullptr}});
+                                                                 {qfkData, "bq_amount", qdtFloat, nullptr},
+                                                                 {qfkData, "quantity_code", qdtString, nullptr},
+                                                                 {qfkData, "quantity_value", qdtFloat, nullptr}});
         main.setMode(1);
         QVTRecord plan = plans.newRecord();
         plan.setID64(1);
@@ -378,13 +408,26 @@ int main(int argc, char **argv)
         BenchManager manager;
         sqlite3 *db = nullptr;
         sqlite3_open(":memory:", &db);
-        exec(db, "create table link(task int, edo int); create table rel(edo int, amount real)");
-        sqlite3_stmt *insLink = nullptr, *insRel = nullptr;
-        sqlite3_prepare_v2(db, "insert into link values(?,?)", -1, &insLink, nullptr);
-        sqlite3_prepare_v2(db, "insert into rel values(?,?)", -1, &insRel, nullptr);
+        exec(db, "create table link(task int, edo int, type int, concrete int);"
+                 "create table rel(edo int, amount real, code text, value real);"
+                 "create table bar(edo int, code text, value real)");
+        sqlite3_stmt *insLink = nullptr, *insRel = nullptr, *insBar = nullptr;
+        sqlite3_prepare_v2(db, "insert into link values(?,?,?,?)", -1, &insLink, nullptr);
+        sqlite3_prepare_v2(db, "insert into rel values(?,?,?,?)", -1, &insRel, nullptr);
+        sqlite3_prepare_v2(db, "insert into bar values(?,?,?)", -1, &insBar, nullptr);
+        // Element kinds for the concrete rules: slabs, concrete walls,
+        // brick walls and post-cast strips.
+        const struct
+        {
+            int type;
+            const char *material;
+            bool concrete;
+        } kinds[] = {{1019, nullptr, true}, {1001, "C30混凝土", true}, {1001, "砖", false}, {1063, "砖", false}};
+        const char *codes[] = {"TJ", "mj", "QTJ", "LHJDTJ", "BWQHJDTJ"};
+        const char *barCodes[] = {"TOTAL_WEIGHT", "total_weight", "WEIGHT"};
         exec(db, "begin");
         QVTRecordList taskRows = QVTRecordList::create(), linkRows = QVTRecordList::create(),
-                      relRows = QVTRecordList::create();
+                      relRows = QVTRecordList::create(), barRows = QVTRecordList::create();
         for (int t = 1; t <= tasks; ++t) {
             QVTRecord task = schedule.newRecord();
             task.setID64(quint64(t));
@@ -392,7 +435,15 @@ int main(int argc, char **argv)
             taskRows.add(task);
             for (int k = 0; k < 2; ++k) {
                 const quint64 edo = quint64(t) * 2 + quint64(k);
-                manager.addEdo(new Edo(edo, 1));
+                const auto &kind = kinds[(t * 2 + k) % 4];
+                Edo *element = new Edo(edo, 1);
+                element->setTypeId(kind.type);
+                if (kind.material) {
+                    EdoProperty material;
+                    material.value = QString::fromUtf8(kind.material);
+                    element->setProperty({{QStringLiteral("Material"), material}});
+                }
+                manager.addEdo(element);
                 QVTRecord l = links.newRecord();
                 l.setAsUInt64(QStringLiteral("schedule_id"), quint64(t));
                 l.setAsUInt64(QStringLiteral("edo_id"), edo);
@@ -401,6 +452,8 @@ int main(int argc, char **argv)
                 linkRows.add(l);
                 sqlite3_bind_int64(insLink, 1, t);
                 sqlite3_bind_int64(insLink, 2, qint64(edo));
+                sqlite3_bind_int(insLink, 3, kind.type);
+                sqlite3_bind_int(insLink, 4, kind.concrete ? 1 : 0);
                 sqlite3_step(insLink);
                 sqlite3_reset(insLink);
             }
@@ -412,40 +465,50 @@ int main(int argc, char **argv)
             r.setID64(quint64(i + 1));
             r.setAsUInt64(QStringLiteral("edo_id"), edo);
             r.setAsFloat(QStringLiteral("bq_amount"), amount);
+            const char *code = codes[(i / 7) % 5];
+            const double value = double((i * 13) % 97) / 8.0;
+            r.setAsString(QStringLiteral("quantity_code"), QLatin1String(code));
+            r.setAsFloat(QStringLiteral("quantity_value"), value);
             relRows.add(r);
             sqlite3_bind_int64(insRel, 1, qint64(edo));
             sqlite3_bind_double(insRel, 2, amount);
+            sqlite3_bind_text(insRel, 3, code, -1, SQLITE_STATIC);
+            sqlite3_bind_double(insRel, 4, value);
             sqlite3_step(insRel);
             sqlite3_reset(insRel);
+            if (i % 5 == 0) { // rebar rows: a fifth as many
+                const char *barCode = barCodes[(i / 5) % 3];
+                const double weight = double((i * 29) % 1000) / 4.0;
+                QVTRecord b = bar.newRecord();
+                b.setID64(quint64(i + 1));
+                b.setAsUInt64(QStringLiteral("edo_id"), edo);
+                b.setAsString(QStringLiteral("quantity_code"), QLatin1String(barCode));
+                b.setAsFloat(QStringLiteral("quantity_value"), weight);
+                barRows.add(b);
+                sqlite3_bind_int64(insBar, 1, qint64(edo));
+                sqlite3_bind_text(insBar, 2, barCode, -1, SQLITE_STATIC);
+                sqlite3_bind_double(insBar, 3, weight);
+                sqlite3_step(insBar);
+                sqlite3_reset(insBar);
+            }
         }
         exec(db, "commit");
         sqlite3_finalize(insLink);
         sqlite3_finalize(insRel);
+        sqlite3_finalize(insBar);
         schedule.append(taskRows);
         links.append(linkRows);
         rel.append(relRows);
+        bar.append(barRows);
         main.setMode(2);
         const QVTRecordList all = schedule.createRecordList();
 
+        // Each round's result is kept until the end: dropping the previous
+        // one inside a round would time the bench's own clean-up.
         std::vector<TaskElements> rounds;
-        rounds.reserve(2);
         double longestGap = 0.0;
-        const double mine = best(2, [&] {
-            QElapsedTimer clock;
-            clock.start();
-            double lastShown = 0.0;
-            EngineProgress::setObserver([&](const QString &, int, int) {
-                const double now = double(clock.nsecsElapsed()) / 1e6;
-                longestGap = std::max(longestGap, now - lastShown);
-                lastShown = now;
-            });
-            EngineProgress progress;
-            progress.start(QStringLiteral("正在预计算..."), all.count());
-            // Each round's result is kept until the end: dropping the
-            // previous one here would time the bench's own clean-up.
-            rounds.push_back(curves::collectCostEntries(all, rel, bar, &manager, &progress));
-            progress.close();
-            EngineProgress::setObserver(nullptr);
+        const double mine = withProgress(all.count(), longestGap, [&](EngineProgress *progress) {
+            rounds.push_back(curves::collectCostEntries(all, rel, bar, &manager, progress));
         });
         const TaskElements &entries = rounds.back();
         QHash<qint64, double> oracle;
@@ -472,6 +535,54 @@ int main(int argc, char **argv)
                     " only\n",
                     tasks, relations, mine, sqlite, mine / sqlite, longestGap, worst, missing);
         ok = ok && worst <= 1e-9 && missing == 0;
+
+        // 4.
+        std::vector<TaskResEntries> resRounds;
+        double resGap = 0.0;
+        const double resMine = withProgress(all.count(), resGap, [&](EngineProgress *progress) {
+            resRounds.push_back(curves::collectConcreteRebar(all, rel, bar, &manager, progress));
+        });
+        const TaskResEntries &res = resRounds.back();
+        QHash<qint64, std::pair<double, double>> resOracle; // task -> (m3, kg)
+        const double resSqlite = best(2, [&] {
+            resOracle.clear();
+            const char *statements[] = {
+                "select link.task, sum(rel.value) from link join rel on rel.edo = link.edo where (link.type = 1063 and "
+                "upper(rel.code) in ('LLHJDTJ','ZCTHJDTJ','QLHJDTJ','LXBHJDTJ','ZDHJDTJ','JCLHJDTJ','TJHJDTJ',"
+                "'FBJCHJDTJ','QHJDTJ','LHJDTJ','XJBHJDTJ')) or (link.concrete and instr(upper(rel.code), 'TJ') > 0) "
+                "group by link.task",
+                "select link.task, sum(bar.value) from link join bar on bar.edo = link.edo where upper(bar.code) = "
+                "'TOTAL_WEIGHT' group by link.task"};
+            for (int k = 0; k < 2; ++k) {
+                sqlite3_stmt *st = nullptr;
+                sqlite3_prepare_v2(db, statements[k], -1, &st, nullptr);
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    std::pair<double, double> &v = resOracle[sqlite3_column_int64(st, 0)];
+                    (k == 0 ? v.first : v.second) = sqlite3_column_double(st, 1);
+                }
+                sqlite3_finalize(st);
+            }
+        });
+        double resWorst = 0.0;
+        int resMissing = 0;
+        for (auto it = resOracle.cbegin(); it != resOracle.cend(); ++it) {
+            const auto found = res.constFind(quint64(it.key()));
+            if (found == res.constEnd()) {
+                ++resMissing;
+                continue;
+            }
+            resWorst = std::max({resWorst, relative(curves::taskConcrete(*found), it.value().first),
+                                 relative(curves::taskRebar(*found), it.value().second)});
+        }
+        for (auto it = res.cbegin(); it != res.cend(); ++it)
+            if (!resOracle.contains(qint64(it.key())) && (curves::taskConcrete(*it) != 0 || curves::taskRebar(*it) != 0))
+                ++resMissing;
+        std::printf("concrete and rebar pre-calculation, %d tasks, %d relation rows, %d rebar rows: %.0f ms, SQLite %.0f ms,"
+                    " ratio %.2f (goal <= 2); longest progress gap %.1f ms (goal <= 50); largest relative difference"
+                    " %.3g, %d tasks on one side only\n",
+                    tasks, relations, bar.recordCount(), resMine, resSqlite, resMine / resSqlite, resGap, resWorst,
+                    resMissing);
+        ok = ok && resWorst <= 1e-9 && resMissing == 0;
         sqlite3_close(db);
     }
     std::printf(ok ? "all rows agree with SQLite\n" : "FAILED: rows differ from SQLite\n");

@@ -24,10 +24,6 @@ bool skippedElementType(qint64 typeId)
     return typeId == 50000 || (typeId >= 20000 && typeId <= 20999);
 }
 
-namespace {
-
-using RelationIndex = QHash<quint64, QMap<quint64, QVTRecord>>;
-
 RelationIndex indexRelations(const QVTTable &table, EngineProgress *progress)
 {
     RelationIndex index;
@@ -46,15 +42,50 @@ RelationIndex indexRelations(const QVTTable &table, EngineProgress *progress)
     return index;
 }
 
-} // namespace
+void releaseRelations(RelationIndex &index, EngineProgress *progress)
+{
+    int n = 0;
+    for (auto it = index.begin(); it != index.end();) {
+        it = index.erase(it);
+        if (progress && (++n & 255) == 0)
+            progress->pulse();
+    }
+    index.squeeze();
+}
+
+void forEachTaskElement(const QVTRecordList &tasks, EdoManager *manager, EngineProgress *progress,
+                        const std::function<void(const QVTRecord &task, Edo *edo)> &visit)
+{
+    for (int i = 0; i < tasks.count(); ++i) {
+        const QVTRecord task = tasks.at(i);
+        if (progress)
+            progress->step();
+        if (task.evalExpr(QStringLiteral("~simulate_display_plan_id.plan_type")).asInteger() == 2)
+            continue;
+        const QVTRecordList rows = task.detailRecords(QStringLiteral("schedule_edo"), QStringLiteral("~schedule_id"));
+        for (int j = 0; j < rows.count(); ++j) {
+            const QVTRecord row = rows.at(j);
+            if (skippedElementType(row.asInt64(QStringLiteral("element_type_id"))))
+                continue;
+            Edo *edo = manager ? manager->getEdo(row.asUInt64(QStringLiteral("floor_id")), row.asUInt64(QStringLiteral("edo_id")))
+                               : nullptr;
+            if (!edo)
+                continue;
+            visit(task, edo);
+            for (int c = 0; c < edo->getChildCount(); ++c)
+                if (Edo *child = edo->getChild(c))
+                    visit(task, child);
+        }
+    }
+}
 
 TaskElements collectCostEntries(const QVTRecordList &tasks, const QVTTable &edoRelations, const QVTTable &barRelations,
                                 EdoManager *manager, EngineProgress *progress)
 {
     TaskElements out;
-    const RelationIndex edoIndex = indexRelations(edoRelations, progress);
-    const RelationIndex barIndex = indexRelations(barRelations, progress);
-    auto entryOf = [&](Edo *edo, QVector<ElementCostEntry> &list) {
+    RelationIndex edoIndex = indexRelations(edoRelations, progress);
+    RelationIndex barIndex = indexRelations(barRelations, progress);
+    forEachTaskElement(tasks, manager, progress, [&](const QVTRecord &task, Edo *edo) {
         const EDOID origin = originElementId(edo);
         const auto e = edoIndex.constFind(origin);
         const auto b = barIndex.constFind(origin);
@@ -66,32 +97,10 @@ TaskElements collectCostEntries(const QVTRecordList &tasks, const QVTTable &edoR
             entry.edoRelations = *e;
         if (b != barIndex.constEnd())
             entry.barRelations = *b;
-        list.append(entry);
-    };
-    for (int i = 0; i < tasks.count(); ++i) {
-        const QVTRecord task = tasks.at(i);
-        if (progress)
-            progress->step();
-        if (task.evalExpr(QStringLiteral("~simulate_display_plan_id.plan_type")).asInteger() == 2)
-            continue;
-        const QVTRecordList rows = task.detailRecords(QStringLiteral("schedule_edo"), QStringLiteral("~schedule_id"));
-        QVector<ElementCostEntry> list;
-        for (int j = 0; j < rows.count(); ++j) {
-            const QVTRecord row = rows.at(j);
-            if (skippedElementType(row.asInt64(QStringLiteral("element_type_id"))))
-                continue;
-            Edo *edo = manager ? manager->getEdo(row.asUInt64(QStringLiteral("floor_id")), row.asUInt64(QStringLiteral("edo_id")))
-                               : nullptr;
-            if (!edo)
-                continue;
-            entryOf(edo, list);
-            for (int c = 0; c < edo->getChildCount(); ++c)
-                if (Edo *child = edo->getChild(c))
-                    entryOf(child, list);
-        }
-        if (!list.isEmpty())
-            out[task.id64()] += list;
-    }
+        out[task.id64()].append(entry);
+    });
+    releaseRelations(edoIndex, progress);
+    releaseRelations(barIndex, progress);
     return out;
 }
 

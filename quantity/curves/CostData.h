@@ -5,6 +5,7 @@
 #include <Edo.h>
 
 #include <QDate>
+#include <QHash>
 #include <QMap>
 #include <QPair>
 #include <QString>
@@ -13,6 +14,8 @@
 #include <QVTRecordList.h>
 #include <QVTTable.h>
 #include <QVector>
+
+#include <functional>
 
 class EdoManager;
 class EngineProgress;
@@ -35,6 +38,22 @@ EDOID originElementId(const Edo *edo);
 
 // Element types left out of the cost data: 50000 and 20000..20999.
 bool skippedElementType(qint64 typeId);
+
+// Relation records by edo_id, each element's by record id.
+using RelationIndex = QHash<quint64, QMap<quint64, QVTRecord>>;
+// Every record of the table filed under its edo_id; progress (may be null)
+// is kept alive on long tables.
+RelationIndex indexRelations(const QVTTable &table, EngineProgress *progress = nullptr);
+// Empties the index piece by piece, keeping progress (may be null) alive:
+// freeing a large index at once would leave the window without updates.
+void releaseRelations(RelationIndex &index, EngineProgress *progress);
+
+// For each task in order (progress steps once per task) whose display plan
+// does not have plan_type 2: each element of its schedule_edo rows that the
+// manager knows, types 50000 and 20000..20999 left out, then each of the
+// element's children.
+void forEachTaskElement(const QVTRecordList &tasks, EdoManager *manager, EngineProgress *progress,
+                        const std::function<void(const QVTRecord &task, Edo *edo)> &visit);
 
 // Files every relation record under its edo_id, then gives each task the
 // entries of its related elements (and their children) that have any.
