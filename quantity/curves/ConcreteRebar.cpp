@@ -1,6 +1,7 @@
 #include "ConcreteRebar.h"
 
 #include "CostData.h"
+#include "CurvePeriods.h"
 
 #include <EngineProgress.h>
 
@@ -154,6 +155,55 @@ double taskRebar(const QVector<ElementResEntry> &entries)
     for (const ElementResEntry &e : entries)
         sum += sumValues(e.rebarRelations, double(e.edo ? e.edo->getPercent() : 1.0f));
     return sum;
+}
+
+void spreadConcreteRebar(PeriodQuantityMap &totals, bool plan, double concrete, double rebar, const QDate &start,
+                         const QDate &end, int computeMode, int dateType, const QDate &rangeStart,
+                         const QDate &rangeEnd)
+{
+    if (!start.isValid() || !end.isValid())
+        return;
+    spreadOverPeriods(start, end, computeMode, dateType, rangeStart, rangeEnd, [&](const QString &key, double parts) {
+        PeriodQuantities &q = totals[key];
+        (plan ? q.planConcrete : q.realConcrete) += concrete / parts;
+        (plan ? q.planRebar : q.realRebar) += rebar / parts;
+    });
+}
+
+PeriodQuantityMap concreteRebarPeriods(const QVTRecordList &tasks, const TaskResEntries &entries, int computeMode,
+                                       int dateType, const QDate &rangeStart, const QDate &rangeEnd)
+{
+    PeriodQuantityMap totals;
+    for (int i = 0; i < tasks.count(); ++i) {
+        const QVTRecord task = tasks.at(i);
+        const TaskDates dates = taskDates(task);
+        if (!dates.hasPlan() && !dates.hasReal())
+            continue;
+        const QVector<ElementResEntry> list = entries.value(task.id64());
+        if (list.isEmpty())
+            continue;
+        const double concrete = taskConcrete(list), rebar = taskRebar(list);
+        spreadConcreteRebar(totals, true, concrete, rebar, dates.planStart, dates.planEnd, computeMode, dateType,
+                            rangeStart, rangeEnd);
+        spreadConcreteRebar(totals, false, concrete, rebar, dates.realStart, dates.realEnd, computeMode, dateType,
+                            rangeStart, rangeEnd);
+    }
+    return totals;
+}
+
+ConcreteRebarPoints concreteRebarPoints(const PeriodQuantityMap &totals, bool cumulative)
+{
+    ConcreteRebarPoints out;
+    double running[4] = {0, 0, 0, 0};
+    for (const QString &key : orderedKeys(totals.keys())) {
+        const PeriodQuantities q = totals.value(key);
+        const double own[4] = {q.planConcrete, q.realConcrete, q.planRebar, q.realRebar};
+        for (int s = 0; s < 4; ++s) {
+            running[s] += own[s];
+            out.series[s].append({key, cumulative ? running[s] : own[s]});
+        }
+    }
+    return out;
 }
 
 } // namespace curves

@@ -4,7 +4,9 @@
 // and the rebar (weights, kg) curves. Headless.
 #include <Edo.h>
 
+#include <QDate>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QVTRecord.h>
 #include <QVTRecordList.h>
@@ -26,6 +28,14 @@ struct ElementResEntry
 
 // Task record id -> its entries in the order they were added.
 using TaskResEntries = QMap<quint64, QVector<ElementResEntry>>;
+
+// The four sums of one period.
+struct PeriodQuantities
+{
+    double planConcrete = 0.0, realConcrete = 0.0, planRebar = 0.0, realRebar = 0.0;
+};
+// Period key (cost-data keys) -> its sums.
+using PeriodQuantityMap = QMap<QString, PeriodQuantities>;
 
 namespace curves {
 
@@ -51,5 +61,26 @@ TaskResEntries collectConcreteRebar(const QVTRecordList &tasks, const QVTTable &
 // concrete relations (m3) and rebar relations (kg).
 double taskConcrete(const QVector<ElementResEntry> &entries);
 double taskRebar(const QVector<ElementResEntry> &entries);
+
+// Books a task's concrete (m3) and rebar (kg) of start..end into the plan
+// or real sums as the cost-data curve spreads amounts (nothing when either
+// date is invalid).
+void spreadConcreteRebar(PeriodQuantityMap &totals, bool plan, double concrete, double rebar, const QDate &start,
+                         const QDate &end, int computeMode, int dateType, const QDate &rangeStart,
+                         const QDate &rangeEnd);
+
+// The period sums of the tasks: each task with both plan dates or both real
+// dates and entries spreads its quantities over each dated side.
+PeriodQuantityMap concreteRebarPeriods(const QVTRecordList &tasks, const TaskResEntries &entries, int computeMode,
+                                       int dateType, const QDate &rangeStart, const QDate &rangeEnd);
+
+// The points of the four series (plan concrete, real concrete, plan rebar,
+// real rebar) in period order, labelled by the period key; cumulative gives
+// running sums.
+struct ConcreteRebarPoints
+{
+    QVector<QPair<QString, double>> series[4];
+};
+ConcreteRebarPoints concreteRebarPoints(const PeriodQuantityMap &totals, bool cumulative);
 
 } // namespace curves

@@ -134,38 +134,34 @@ QString scheduleRangeFilter(const QDate &start, const QDate &end, const QString 
            QStringLiteral(" and (") + clauses.join(QStringLiteral(" or ")) + QStringLiteral(")");
 }
 
-void spreadCostData(PeriodValues &values, bool plan, double amount, const QDate &start, const QDate &end,
-                    int computeMode, int dateType, const QDate &rangeStart, const QDate &rangeEnd)
+void spreadOverPeriods(const QDate &start, const QDate &end, int computeMode, int dateType, const QDate &rangeStart,
+                       const QDate &rangeEnd, const std::function<void(const QString &key, double parts)> &add)
 {
-    auto add = [&](const QDate &day, double v) {
-        QPair<double, double> &sums = values[costDataKey(day, dateType)];
-        (plan ? sums.first : sums.second) += v;
-    };
     if (computeMode != 1) {
-        add(start, amount);
+        add(costDataKey(start, dateType), 1.0);
         return;
     }
     if (start > end)
         return;
-    const qint64 n = start.daysTo(end) + 1;
-    const double share = amount / double(n);
+    const double n = double(start.daysTo(end) + 1);
     const QDate first = std::max(start, rangeStart);
     const QDate last = std::min(end, rangeEnd);
     for (QDate d = first; d <= last; d = d.addDays(1))
-        add(d, share);
+        add(costDataKey(d, dateType), n);
+}
+
+void spreadCostData(PeriodValues &values, bool plan, double amount, const QDate &start, const QDate &end,
+                    int computeMode, int dateType, const QDate &rangeStart, const QDate &rangeEnd)
+{
+    spreadOverPeriods(start, end, computeMode, dateType, rangeStart, rangeEnd, [&](const QString &key, double parts) {
+        QPair<double, double> &sums = values[key];
+        (plan ? sums.first : sums.second) += amount / parts;
+    });
 }
 
 QStringList orderedPeriodKeys(const PeriodValues &values)
 {
-    QVector<QPair<QString, QString>> keys;
-    keys.reserve(values.size());
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        keys.append({costDataSortKey(it.key()), it.key()});
-    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QStringList out;
-    for (const auto &k : keys)
-        out << k.second;
-    return out;
+    return orderedKeys(values.keys());
 }
 
 TaskDates taskDates(const QVTRecord &task)

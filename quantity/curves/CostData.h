@@ -69,6 +69,13 @@ double taskRelationAmount(const QVector<ElementCostEntry> &entries);
 // overlaps start..end.
 QString scheduleRangeFilter(const QDate &start, const QDate &end, const QString &planFilter);
 
+// The periods a quantity of start..end falls into: by start date (computeMode
+// other than 1) the start's period once with parts 1; else each calendar
+// day of start..end inside rangeStart..rangeEnd with parts the number of
+// days of start..end (nothing when end is before start).
+void spreadOverPeriods(const QDate &start, const QDate &end, int computeMode, int dateType, const QDate &rangeStart,
+                       const QDate &rangeEnd, const std::function<void(const QString &key, double parts)> &add);
+
 // Books the amount (万元) of start..end into the plan or real sums.
 void spreadCostData(PeriodValues &values, bool plan, double amount, const QDate &start, const QDate &end,
                     int computeMode, int dateType, const QDate &rangeStart, const QDate &rangeEnd);

@@ -1,5 +1,10 @@
 #include "CurvePeriods.h"
 
+#include <QPair>
+#include <QVector>
+
+#include <algorithm>
+
 namespace curves {
 
 int isoWeek(const QDate &day, int *year)
@@ -59,6 +64,19 @@ QDate firstOfMonth(const QDate &day)
 QDate isoDate(const QString &text)
 {
     return QDate::fromString(text.left(10), Qt::ISODate);
+}
+
+QStringList orderedKeys(const QStringList &keys)
+{
+    QVector<QPair<QString, QString>> sorted;
+    sorted.reserve(keys.size());
+    for (const QString &key : keys)
+        sorted.append({costDataSortKey(key), key});
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList out;
+    for (const auto &k : sorted)
+        out << k.second;
+    return out;
 }
 
 } // namespace curves

@@ -4,6 +4,7 @@
 // turn of the year share one period.
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 namespace curves {
 
@@ -16,6 +17,9 @@ int isoWeek(const QDate &day, int *year);
 QString costDataKey(const QDate &day, int dateType);
 // The key with a "0" before a one-digit month or week, for ordering only.
 QString costDataSortKey(const QString &key);
+
+// Cost-data keys in the text order of their sort keys (stable).
+QStringList orderedKeys(const QStringList &keys);
 
 // Labels of the fund detail rows: "2024年03月", "2024年第05周", "2024-03-05".
 QString detailPeriodLabel(const QDate &day, int dateType);

@@ -153,4 +153,41 @@ TEST_F(ConcreteRebarTest, TasksElementsChildrenAndCutPieces)
     EXPECT_DOUBLE_EQ(curves::taskConcrete(entries.value(3)), 6.0 + 12.0);
 }
 
+// Tasks with both plan dates, only real dates, unparsable dates and no
+// entries, over the pre-calculated quantities.
+TEST_F(ConcreteRebarTest, PeriodSumsOfTheTasks)
+{
+    const quint64 plan = displayPlan(1);
+    task(1, "2024-03-30", "2024-04-02", QString(), QString(), plan); // plan only
+    task(2, "bad", "2024-04-02", "2024-04-01", "2024-04-01", plan); // real only
+    task(3, "bad", "", "bad", "", plan);                           // no dates
+    task(4, "2024-04-01", "2024-04-01", QString(), QString(), plan); // no relations
+    quint64 edo = 10;
+    for (quint64 t : {1, 2, 3}) {
+        taskEdo(t, edo);
+        typed(edo, 1019, nullptr);
+        coded(false, 1000 + edo, edo, "TJ", 40);
+        coded(true, 2000 + edo, edo, "TOTAL_WEIGHT", 8);
+        ++edo;
+    }
+    // A quarter piece of a slab adds a quarter of its 40 m3 to task 1.
+    Edo *whole = typed(20, 1019, nullptr);
+    slice(whole, 21, 0.25f)->setTypeId(1019);
+    coded(false, 1021, 21, "TJ", 40);
+    taskEdo(1, 21);
+    const TaskResEntries entries = collect();
+    const PeriodQuantityMap totals =
+        curves::concreteRebarPeriods(table(QStringLiteral("schedule")).createRecordList(), entries, 1, 1,
+                                     QDate(2024, 1, 1), QDate(2024, 12, 31));
+    QStringList got;
+    for (auto it = totals.cbegin(); it != totals.cend(); ++it)
+        got << QStringLiteral("%1=%2/%3/%4/%5")
+                   .arg(it.key())
+                   .arg(it->planConcrete)
+                   .arg(it->realConcrete)
+                   .arg(it->planRebar)
+                   .arg(it->realRebar);
+    EXPECT_EQ(got.join(QLatin1Char(' ')).toStdString(), "2024年3月=25/0/4/0 2024年4月=25/40/4/8");
+}
+
 } // namespace
