@@ -18,6 +18,7 @@ BlueprintProblemWgt::BlueprintProblemWgt(QWidget *parent)
 {
     m_categoryList = addList(QStringLiteral("m_categoryList"), 170, QStringLiteral("请选择问题分类"));
     m_statusList = addList(QStringLiteral("m_statusList"), 170, QStringLiteral("请选择问题状态"));
+    setStateCaptions(1, m_statusList);
     m_btnClear = addClearButton();
     // Each date button names its own side, so a refused change puts back
     // the button that changed.

@@ -6,9 +6,11 @@
 #include "HeaderSector.h"
 #include "IntegrationTables.h"
 #include "MessageBoxes.h"
+#include "ModelFiles.h"
 #include "RecordFilters.h"
 #include "SyncServer.h"
 #include "TableFixture.h"
+#include "TestPaths.h"
 #include "TransBackgroundTableView.h"
 
 #include <QCoreApplication>
@@ -318,6 +320,22 @@ TEST_F(BlueprintProblems, Picture)
     EXPECT_EQ(panel.tableView()->model()->columnCount(QModelIndex()), 10);
     EXPECT_FALSE(panel.linkButtons().isEmpty());
     saveControlShot(&panel, QStringLiteral("zyvviewer_blueprint_problem_panel.png"));
+}
+
+// The project's integration template keeps the texts the panel shows and
+// the element and floor lists its markers read.
+TEST(BlueprintProblemTemplate, KeepsTextFields)
+{
+    const QVTModel model = loadTableModel(testsupport::programDir() + QStringLiteral("/Template/ZyvView.qvt"));
+    const QVTTable table = model.findTable(QStringLiteral("DB"), QStringLiteral("blueprint_problem"));
+    ASSERT_FALSE(table.isNull());
+    const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
+    for (const char *name : {"description", "confirm", "responsible_names", "model_position", "edo_id", "floor_id"}) {
+        const int i = fields.indexOf(QLatin1String(name));
+        ASSERT_GE(i, 0) << name;
+        EXPECT_TRUE(qvt::isTextType(fields[i].dataType())) << name;
+    }
+    EXPECT_FALSE(model.findTable(QStringLiteral("DB"), QStringLiteral("blueprint_category")).isNull());
 }
 
 } // namespace
