@@ -1,6 +1,8 @@
 #include "SchedulePlan.h"
 
 #include "FieldHandlerDetach.h"
+#include "ModelRelateDlg.h"
+#include "ScheduleCopyRelate.h"
 #include "ScheduleEventHandler.h"
 #include "ScheduleFilterDlg.h"
 #include "SchedulePanelResources.h"
@@ -15,6 +17,10 @@
 #include <CurrentSchedulePlan.h>
 #include <GridCurrentRecord.h>
 #include <InstantPopupButton.h>
+#include <KRVCommon.h>
+#include <KRVException.h>
+#include <MirelEdoManager.h>
+#include <TaskRelationWriter.h>
 #include <MessageBoxes.h>
 #include <MirelProject.h>
 #include <ProductionPlanDeriver.h>
@@ -24,6 +30,7 @@
 #include <SyncServer.h>
 
 #include <QAction>
+#include <QItemSelection>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -43,6 +50,8 @@
 #include <KRVColSetting.h>
 #include <QVTModel.h>
 #include <QVTView.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -363,21 +372,270 @@ void SchedulePlan::setToolWidgetVisible(QWidget *widget, bool visible)
 }
 
 // Tool slots whose dialogs live elsewhere.
-void SchedulePlan::slotImport() {}
 void SchedulePlan::slotEdit() {}
-void SchedulePlan::slotRelateModel() {}
-void SchedulePlan::slotClearRelate() {}
-void SchedulePlan::slotPreItem(bool &) {}
-void SchedulePlan::slotNextItem(bool &) {}
-void SchedulePlan::slotSaveRelateData() {}
-void SchedulePlan::slotRefreshEdoTreeAndModelView() {}
-void SchedulePlan::slotCopyRelate() {}
-void SchedulePlan::selectTasksOfElements(const QHash<quint64, EdoNode *> &) {}
+// Element relations of the tasks.
+
+void SchedulePlan::slotRelateModel()
+{
+    const QVTRecord current = gridCurrentRecord(m_tvSchedulePlan);
+    if (current.isNull()) {
+        showPrompt(tr("请选择一个任务！"), false, this);
+        return;
+    }
+    if (m_relateDlg && m_relateDlg->isVisible())
+        return;
+    delete m_relateDlg;
+    m_relateDlg = new ModelRelateDlg(this, true);
+    m_relateDlg->setOkCancelVisible(false);
+    m_relateDlg->setAskOnClose(false);
+    connect(m_relateDlg, &ModelRelateDlg::sigPreItem, this, &SchedulePlan::slotPreItem);
+    connect(m_relateDlg, &ModelRelateDlg::sigNextItem, this, &SchedulePlan::slotNextItem);
+    connect(m_relateDlg, &ModelRelateDlg::sigOk, this, &SchedulePlan::slotRefreshEdoTreeAndModelView);
+    connect(m_relateDlg, &ModelRelateDlg::sigSave, this, &SchedulePlan::slotSaveRelateData);
+    connect(m_relateDlg, &ModelRelateDlg::sigCopyRelate, this, &SchedulePlan::slotCopyRelate);
+    showRelateTask(current);
+    m_relateDlg->show();
+}
+
+void SchedulePlan::showRelateTask(const QVTRecord &task)
+{
+    m_relateTask = task;
+    loadRelateDialog(task);
+    m_relateDlg->syncFiltersToRelations();
+}
+
+void SchedulePlan::loadRelateDialog(QVTRecord task)
+{
+    if (!m_relateDlg || task.isNull() || m_schedule.isNull())
+        return;
+    const int state = task.dataIsNull(QStringLiteral("relate_state")) ? 0 : task.asInteger(QStringLiteral("relate_state"));
+    m_relateDlg->clearRelations();
+    m_relateDlg->otherRelates().clear();
+    m_relateDlg->itemNames().clear();
+    const quint64 own = task.dataIsNull(QStringLiteral("simulate_display_plan_id"))
+                            ? 0 : task.asUInt64(QStringLiteral("simulate_display_plan_id"));
+    const quint64 scheme = own ? own : TaskRelationWriter::firstDisplayScheme();
+    const QVTRecordList tasks = m_schedule.createRecordList(CurrentSchedulePlan::instance()->filterText());
+    for (const QVTRecord &x : tasks) {
+        const bool self = x.id64() == task.id64();
+        const quint64 xScheme = x.dataIsNull(QStringLiteral("simulate_display_plan_id"))
+                                    ? 0 : x.asUInt64(QStringLiteral("simulate_display_plan_id"));
+        // The task's own relations count also before it has a scheme.
+        if (!self && xScheme != scheme)
+            continue;
+        const QString name = x.asString(QStringLiteral("name"));
+        for (const QVTRecord &r : x.detailRecords(QStringLiteral("schedule_edo"))) {
+            const quint64 edo = r.asUInt64(QStringLiteral("edo_id"));
+            (self ? m_relateDlg->curRelates() : m_relateDlg->otherRelates()).insert(edo, r);
+            m_relateDlg->itemNames().insert(edo, name);
+        }
+    }
+    m_relateDlg->setRelateState(state);
+    m_relateDlg->setCurrentItemName(task.asString(QStringLiteral("name")));
+    m_relateDlg->setCopyRelateVisible(true);
+}
+
+bool SchedulePlan::saveTaskRelations(QVTRecord task)
+{
+    if (!m_relateDlg || task.isNull() || !task.isInTable())
+        return true;
+    const TaskRelationWriter::Result result = TaskRelationWriter::saveTaskRelations(
+        task, m_relateDlg->relationSets(), m_relateDlg->relateState(), m_relateDlg->isModified());
+    if (!result.ok) {
+        // Rolled back; the dialog keeps its pending changes.
+        showCritical(result.error, this);
+        return false;
+    }
+    if (!result.changed.isEmpty())
+        emit sigRelateChanged(result.changed);
+    loadRelateDialog(task);
+    m_tvSchedulePlan->viewport()->update();
+    return true;
+}
+
+void SchedulePlan::slotSaveRelateData()
+{
+    // The dialog's sets belong to the task it shows.
+    saveTaskRelations(m_relateTask.isNull() ? gridCurrentRecord(m_tvSchedulePlan) : m_relateTask);
+}
+
+void SchedulePlan::slotRefreshEdoTreeAndModelView()
+{
+    if (m_pcbScheduleType->currentData().toInt() != 0) {
+        m_btnClearRelate->setEnabled(false);
+        return;
+    }
+    m_btnRelateModel->setEnabled(true);
+    const QVTRecord current = gridCurrentRecord(m_tvSchedulePlan);
+    m_btnClearRelate->setEnabled(!current.isNull() && !current.detailRecords(QStringLiteral("schedule_edo")).isEmpty());
+}
+
+bool SchedulePlan::stepItem(bool forward)
+{
+    const QVTRecord current = gridCurrentRecord(m_tvSchedulePlan);
+    QVTGridDataSource *source = m_tvSchedulePlan->gridSource();
+    QVTCustomRowNode *node = current.isNull() ? nullptr : source->findRowNode(current);
+    if (!node)
+        return false;
+    const int step = forward ? 1 : -1;
+    QVTCustomRowNode *candidate = node->parent() ? node->parent()->child(node->row() + step)
+                                                 : source->roots(node->row() + step);
+    if (!candidate) {
+        const std::vector<QVTCustomRowNode *> &rows = source->rowNodes();
+        const auto at = std::find(rows.begin(), rows.end(), node);
+        if (at == rows.end())
+            return false;
+        for (auto i = at - rows.begin() + step; i >= 0 && i < qint64(rows.size()); i += step)
+            if (rows[size_t(i)]->level() == node->level()) {
+                candidate = rows[size_t(i)];
+                break;
+            }
+    }
+    if (!candidate || candidate->record().isNull())
+        return false;
+    disconnect(m_tvSchedulePlan->selectionModel(), &QItemSelectionModel::currentChanged, this,
+               &SchedulePlan::SlotScheduleWorkItemChanged);
+    m_tvSchedulePlan->setCurrentRecord(candidate->record());
+    if (saveTaskRelations(m_relateTask.isNull() ? current : m_relateTask) && m_relateDlg)
+        showRelateTask(candidate->record());
+    connect(m_tvSchedulePlan->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &SchedulePlan::SlotScheduleWorkItemChanged);
+    return true;
+}
+
+void SchedulePlan::slotPreItem(bool &isTop)
+{
+    if (!stepItem(false))
+        isTop = true;
+}
+
+void SchedulePlan::slotNextItem(bool &isBot)
+{
+    if (!stepItem(true))
+        isBot = true;
+}
+
+void SchedulePlan::deleteTaskRelations(quint64 taskId)
+{
+    const QVTTable relations = MirelProject::instance()->table(QStringLiteral("schedule_edo"));
+    if (relations.isNull())
+        return;
+    const QVTRecordList rows =
+        relations.createRecordList(QStringLiteral("(%1 = %2)").arg(QStringLiteral("schedule_id")).arg(taskId));
+    if (!rows.isEmpty())
+        relations.model().batchRemoveRecord(rows);
+}
+
+void SchedulePlan::slotClearRelate()
+{
+    if (askQuestion(tr("是否清除当前关联信息？"), QMessageBox::Yes | QMessageBox::No, this) != QMessageBox::Yes)
+        return;
+    TaskRelationWriter::Result result;
+    {
+        Sim4DModule::FieldHandlerDetach detach(m_schedule, {QStringLiteral("*")},
+                                               m_handlerAttached ? m_scheduleHandler.get() : nullptr);
+        result = TaskRelationWriter::clearTaskRelations(m_tvSchedulePlan->selectedRecords());
+    }
+    if (!result.ok) {
+        showCritical(result.error, this);
+        return;
+    }
+    emit sigRelateChanged(result.changed);
+    m_btnClearRelate->setEnabled(false);
+    if (m_relateDlg && m_relateDlg->isVisible() && !m_relateTask.isNull())
+        showRelateTask(m_relateTask);
+}
+
+void SchedulePlan::slotCopyRelate()
+{
+    const QVTRecord current = gridCurrentRecord(m_tvSchedulePlan);
+    if (current.isNull())
+        return;
+    ScheduleCopyRelate dlg(this);
+    dlg.setSourceTask(current);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    const QVector<QVTRecord> changed = dlg.changedTasks();
+    if (changed.isEmpty())
+        return;
+    // The copy wrote the targets' segment summary in its transaction.
+    QVTRecordList list = QVTRecordList::create();
+    for (const QVTRecord &t : changed)
+        list.add(t);
+    emit sigRelateChanged(list);
+    // The other tasks' relations changed under the open dialog.
+    if (m_relateDlg && m_relateDlg->isVisible() && !m_relateTask.isNull())
+        showRelateTask(m_relateTask);
+}
+
+void SchedulePlan::updateRelateSegmentInfo(const QVector<QVTRecord> &tasks)
+{
+    if (m_schedule.isNull())
+        return;
+    QVTModel model = m_schedule.model();
+    model.beginTransaction();
+    try {
+        TaskRelationWriter::writeSegmentInfo(tasks, MirelEdoManager::instance());
+    } catch (const KRVException &e) {
+        model.rollback();
+        showCritical(e.message(), this);
+        return;
+    }
+    model.endTransaction();
+}
+
+QHash<quint64, QSet<quint64>> SchedulePlan::selectedTaskElements() const
+{
+    QHash<quint64, QSet<quint64>> out;
+    for (const QVTRecord &task : m_tvSchedulePlan->selectedRecords())
+        for (const QVTRecord &r : task.detailRecords(QStringLiteral("schedule_edo")))
+            out[r.asUInt64(QStringLiteral("floor_id"))].insert(r.asUInt64(QStringLiteral("edo_id")));
+    return out;
+}
 
 void SchedulePlan::slotSelectTashModel(int state)
 {
-    if (state != Qt::Checked)
-        emit sigSelectTaskModel({});
+    emit sigSelectTaskModel(state == Qt::Checked ? selectedTaskElements() : QHash<quint64, QSet<quint64>>());
+}
+
+void SchedulePlan::selectTasksOfElements(const QHash<quint64, EdoNode *> &nodes)
+{
+    if (!m_pckSelectTaskModel->isChecked() || m_schedule.isNull())
+        return;
+    QItemSelectionModel *selection = m_tvSchedulePlan->selectionModel();
+    const QSignalBlocker blockGrid(m_tvSchedulePlan);
+    const QSignalBlocker blockSelection(selection);
+    selection->clearSelection();
+    selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    const QVTTable relations = MirelProject::instance()->table(QStringLiteral("schedule_edo"));
+    CurrentSchedulePlan *plan = CurrentSchedulePlan::instance();
+    QMap<quint64, QVTRecord> kept;
+    for (auto it = nodes.cbegin(); it != nodes.cend() && !relations.isNull(); ++it) {
+        if (it.key() == 0)
+            continue;
+        for (const QVTRecord &r : relations.createRecordList(QStringLiteral("edo_id = %1").arg(it.key()))) {
+            const QVTRecord task = r.findField(QStringLiteral("schedule_id")).masterRecord();
+            if (task.isNull() || task.asInteger(QStringLiteral("schedule_type")) != plan->kind())
+                continue;
+            if (plan->kind() == 1 && task.asUInt64(QStringLiteral("plan_customer_category_id")) != plan->categoryId())
+                continue;
+            kept.insert(task.id64(), task);
+        }
+    }
+    QItemSelection rows;
+    QModelIndex last;
+    const int lastColumn = m_tvSchedulePlan->model() ? m_tvSchedulePlan->model()->columnCount() - 1 : 0;
+    for (const QVTRecord &task : kept) {
+        const QModelIndex first = m_tvSchedulePlan->treeIndex(task, 0);
+        if (!first.isValid())
+            continue;
+        rows.select(first, first.sibling(first.row(), lastColumn));
+        last = first;
+    }
+    selection->select(rows, QItemSelectionModel::Select);
+    if (last.isValid())
+        m_tvSchedulePlan->scrollTo(last);
+    m_tvSchedulePlan->viewport()->update();
 }
 
 void SchedulePlan::slotTimeLineScope(const QDate &startDate, const QDate &endDate)
@@ -424,6 +682,8 @@ void SchedulePlan::slotScheduleTypeChanged(int)
     CurrentSchedulePlan *plan = CurrentSchedulePlan::instance();
     const int kind = m_pcbScheduleType->currentData().toInt();
     plan->setKind(kind);
+    if (kind == 1 && m_relateDlg && m_relateDlg->isVisible())
+        m_relateDlg->close();
     if (kind == 1) {
         m_btnClearRelate->setEnabled(false);
         plan->setCategoryId(m_pcbProductPlan->currentData().toULongLong());
@@ -472,8 +732,16 @@ void SchedulePlan::SlotScheduleWorkItemChanged()
                           && CurrentSchedulePlan::instance()->kind() == 0;
         m_tvSchedulePlan->setRangeFillingStyle(fill ? 3 : 0);
     }
-    if (m_pcbScheduleType->currentData().toInt() == 0)
-        m_btnRelateModel->setEnabled(!current.isNull());
+    if (m_pckSelectTaskModel->isChecked())
+        emit sigSelectTaskModel(selectedTaskElements());
+    if (!m_relateDlg || !m_relateDlg->isVisible()) {
+        if (m_pcbScheduleType->currentData().toInt() == 0)
+            m_btnRelateModel->setEnabled(!current.isNull());
+    } else if (!current.isNull() && current.id64() != m_relateTask.id64()) {
+        // A failed write keeps the dialog on its task with the pending changes.
+        if (saveTaskRelations(m_relateTask))
+            showRelateTask(current);
+    }
     emit sigCurScheduleChanged(current);
 }
 

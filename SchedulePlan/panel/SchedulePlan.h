@@ -28,6 +28,7 @@ class ContextMenuTableView;
 class InstantPopupButton;
 class XNoModelBillWgt;
 class EdoNode;
+class ModelRelateDlg;
 
 namespace Sim4DModule {
 class ScheduleEventHandler;
@@ -52,6 +53,16 @@ public:
     void setCostSource(int source);
     int costSource() const { return m_costSource; }
     void selectTasksOfElements(const QHash<quint64, EdoNode *> &nodes);
+    void selectTasksOfNodes(const QHash<quint64, EdoNode *> &nodes) { selectTasksOfElements(nodes); }
+
+    // Element relations of the tasks.
+    void loadRelateDialog(QVTRecord task);
+    // False (and the engine's message shown) when the write failed.
+    bool saveTaskRelations(QVTRecord task);
+    void deleteTaskRelations(quint64 taskId);
+    void updateRelateSegmentInfo(const QVector<QVTRecord> &tasks);
+    ModelRelateDlg *relateDialog() const { return m_relateDlg; }
+    QVTRecord shownRelateTask() const { return m_relateTask; }
 
     void addTask(bool sameLevel);
     void onScheduleFieldUpdated(QVTField field);
@@ -144,8 +155,12 @@ private:
     void writeFilterState();
     void onDisplaySchemeChanged(QVTRecord task);
     void applyDateRule(QVTRecord task, const QString &field);
+    void showRelateTask(const QVTRecord &task);
+    bool stepItem(bool forward);
+    QHash<quint64, QSet<quint64>> selectedTaskElements() const;
 
     QVTTable m_schedule;
+    ModelRelateDlg *m_relateDlg = nullptr;
     QVTRecord m_relateTask;
     QDate m_scopeStart;
     QDate m_scopeEnd;

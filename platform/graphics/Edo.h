@@ -55,6 +55,9 @@ public:
     quint64 getSegmentId() const { return m_segment; }
     quint64 segmentID() const { return m_segment; }
     void setSegmentId(quint64 s) { m_segment = s; }
+    // Name of that flow segment (empty without one).
+    const QString &segmentName() const { return m_segmentName; }
+    void setSegmentName(const QString &n) { m_segmentName = n; }
     // System the element belongs to (0 = none).
     quint64 systemID() const { return m_system; }
     void setSystemID(quint64 s) { m_system = s; }
@@ -137,6 +140,7 @@ private:
     QString m_uniqueKey;
     QString m_spec;
     quint64 m_segment = 0;
+    QString m_segmentName;
     quint64 m_system = 0;
     bool m_site = false;
     Edo *m_parent = nullptr;

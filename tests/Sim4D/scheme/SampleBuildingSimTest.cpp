@@ -1,7 +1,7 @@
 // The sample building of a new project simulated floor by floor: a task
 // per storey, a plan viewport and a real-date viewport in their stored
 // layout, shown at three dates. Pictures under the test artifacts.
-#include "SchemeFixture.h"
+#include "SampleBuildingFixture.h"
 
 #include "GroupNodeAni.h"
 #include "VeloTrandLoader.h"
@@ -27,42 +27,7 @@
 
 namespace {
 
-class SampleBuildingSim : public SchemeFixture
-{
-protected:
-    // Files an element per node of the sample building on the floor of its
-    // storey (3600 mm each) and returns the element ids by floor.
-    std::map<int, std::vector<quint64>> loadSampleElements()
-    {
-        const QVTTable files = project()->table(QStringLiteral("node_model_file"));
-        EXPECT_EQ(files.recordCount(), 1);
-        const QString package = Singleton<Global>::instance()->projectAppDir + QStringLiteral("NodeModel/")
-                                + files.records(0).asString(QStringLiteral("translate_file_id"));
-        m_root = loadVeloTrandScene(package.toStdString());
-        EXPECT_TRUE(m_root);
-        std::map<int, std::vector<quint64>> byFloor;
-        if (!m_root)
-            return byFloor;
-        EdoManager *manager = MirelEdoManager::instance();
-        for (int i = 0; i < m_root->NumChildren(); ++i) {
-            vgx::CSceneNode *node = m_root->GetChild(i);
-            const vgx::CBox3f box = node->GetBoundingBox();
-            const int storey = qBound(1, int(box.Min().z / 3600.0f + 0.01f) + 1, 11);
-            const quint64 id = 1000000 + quint64(i);
-            auto *edo = new Edo(id, m_floors.at(size_t(storey - 1)));
-            edo->setTypeId(1001);
-            edo->setSpecialtyId(1);
-            edo->setChunkID(QStringLiteral("sample"));
-            edo->setGraphicObject(manager->createMax3dGraphObj(id, node));
-            manager->addEdo(edo);
-            byFloor[storey].push_back(id);
-        }
-        return byFloor;
-    }
-
-    vgx::CRefPtr<GroupNodeAni> m_root;
-    std::vector<quint64> m_floors;
-};
+using SampleBuildingSim = SampleBuildingFixture;
 
 TEST_F(SampleBuildingSim, StoreysAppearByTheirTasksInPlanAndRealViewports)
 {

@@ -1,0 +1,166 @@
+#include "RelationCopy.h"
+
+#include "CurrentSchedulePlan.h"
+#include "TaskRelationWriter.h"
+
+#include <Edo.h>
+#include <EdoManager.h>
+#include <KRVException.h>
+#include <MirelProject.h>
+#include <QVTModel.h>
+#include <QVTRecordList.h>
+#include <QVTTable.h>
+
+#include <algorithm>
+
+namespace RelationCopy {
+
+namespace {
+
+const QString kScheme = QStringLiteral("simulate_display_plan_id");
+
+QString floorKey(quint64 floor, const QString &key)
+{
+    return QString::number(floor) + QLatin1Char('-') + key;
+}
+
+void fileElement(FloorIndex &index, Edo *edo, const QSet<quint64> *floors)
+{
+    auto wanted = [floors](const Edo *e) { return !floors || floors->contains(e->floorID()); };
+    if (edo->hasSlice()) {
+        for (Edo *slice : edo->getSliced())
+            if (wanted(slice))
+                index[floorKey(slice->floorID(), segmentKey(slice))].append(slice);
+    } else if (edo->segmentID() != 0 && wanted(edo)) {
+        index[floorKey(edo->floorID(), segmentKey(edo))].append(edo);
+    }
+}
+
+} // namespace
+
+QString segmentKey(const Edo *edo)
+{
+    return edo->segmentName() + QLatin1Char('-') + QString::number(edo->elementTypeID());
+}
+
+QSet<QString> sourceKeys(const QVTRecord &source, EdoManager *manager)
+{
+    QSet<QString> keys;
+    if (source.isNull() || !manager)
+        return keys;
+    for (const QVTRecord &r : source.detailRecords(QStringLiteral("schedule_edo"))) {
+        const Edo *edo = manager->getEdo(r.asUInt64(QStringLiteral("floor_id")), r.asUInt64(QStringLiteral("edo_id")));
+        if (!edo)
+            continue;
+        if (edo->hasSlice()) {
+            for (const Edo *slice : edo->getSliced())
+                keys.insert(segmentKey(slice));
+        } else if (edo->segmentID() != 0) {
+            keys.insert(segmentKey(edo));
+        }
+    }
+    return keys;
+}
+
+FloorIndex floorIndex(EdoManager *manager, const QSet<quint64> *floors)
+{
+    FloorIndex index;
+    if (!manager)
+        return index;
+    const EdoManager::AllEdos &all = manager->getAllEdo();
+    for (auto floor = all.cbegin(); floor != all.cend(); ++floor)
+        for (auto it = floor.value().cbegin(); it != floor.value().cend(); ++it)
+            if (it.value() && !it.value()->isSlice())
+                fileElement(index, it.value(), floors);
+    // Fixed order within a key: by element id.
+    for (auto it = index.begin(); it != index.end(); ++it)
+        std::sort(it.value().begin(), it.value().end(), [](const Edo *a, const Edo *b) { return a->ID() < b->ID(); });
+    return index;
+}
+
+Result copyToFloors(const QVTRecord &source, const QVector<Target> &targets, EdoManager *manager)
+{
+    Result result;
+    QStringList keyList = sourceKeys(source, manager).values();
+    if (keyList.isEmpty())
+        return result;
+    result.hadKeys = true;
+    std::sort(keyList.begin(), keyList.end());
+    MirelProject *project = MirelProject::instance();
+    QVTTable relations = project->table(QStringLiteral("schedule_edo"));
+    QVTTable schedule = project->table(QStringLiteral("schedule"));
+    const quint64 scheme = source.dataIsNull(kScheme) ? 0 : source.asUInt64(kScheme);
+
+    // Elements already related to a task of the scheme in the current plan.
+    QSet<quint64> taken;
+    const QVTRecordList tasks = schedule.createRecordList(CurrentSchedulePlan::instance()->filterText());
+    for (const QVTRecord &task : tasks) {
+        const quint64 own = task.dataIsNull(kScheme) ? 0 : task.asUInt64(kScheme);
+        if (own != scheme)
+            continue;
+        for (const QVTRecord &r : task.detailRecords(QStringLiteral("schedule_edo")))
+            taken.insert(r.asUInt64(QStringLiteral("edo_id")));
+    }
+    // Only the floors the targets ask for are indexed.
+    QSet<quint64> floorIds;
+    for (const Target &target : targets)
+        for (const QString &part : target.floorIds.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const quint64 id = part.toULongLong(&ok);
+            if (ok)
+                floorIds.insert(id);
+        }
+    const FloorIndex index = floorIndex(manager, &floorIds);
+
+    const TaskRelationWriter::RelationRecordMaker maker(relations);
+    QVTModel model = relations.model();
+    model.beginTransaction();
+    try {
+        QVTRecordList rows = QVTRecordList::create();
+        for (const Target &target : targets) {
+            if (target.floorIds.isEmpty())
+                continue;
+            QVTRecord task = schedule.findByID64(target.taskId);
+            if (task.isNull())
+                continue;
+            const QStringList floors = target.floorIds.split(QLatin1Char(','));
+            int received = 0;
+            for (const QString &key : keyList) {
+                for (const QString &floor : floors) {
+                    const auto found = index.constFind(floor + QLatin1Char('-') + key);
+                    if (found == index.cend())
+                        continue;
+                    for (Edo *edo : found.value()) {
+                        if (taken.contains(edo->ID()))
+                            continue;
+                        rows.add(maker.make(task.id64(), scheme, edo->ID(), edo->floorID(), edo->elementTypeID(),
+                                            edo->name()));
+                        taken.insert(edo->ID());
+                        ++received;
+                    }
+                }
+            }
+            if (received) {
+                task.setAsInteger(QStringLiteral("relate_state"), 1);
+                if (scheme)
+                    task.setAsUInt64(kScheme, scheme);
+                result.changed.append(task);
+                result.prepared += received;
+            }
+        }
+        if (!rows.isEmpty())
+            relations.append(rows);
+        TaskRelationWriter::writeSegmentInfo(result.changed, manager);
+    } catch (const KRVException &e) {
+        model.rollback();
+        result = Result();
+        result.hadKeys = true;
+        result.ok = false;
+        result.error = e.message();
+        return result;
+    }
+    model.endTransaction();
+    return result;
+}
+
+} // namespace RelationCopy

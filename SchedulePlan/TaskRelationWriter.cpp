@@ -1,0 +1,289 @@
+#include "TaskRelationWriter.h"
+
+#include <Edo.h>
+#include <EdoManager.h>
+#include <KRVException.h>
+#include <MirelProject.h>
+#include <QVTField.h>
+#include <QVTFieldSchemas.h>
+#include <QVTTableSchema.h>
+#include <QVTModel.h>
+#include <QVTTable.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace TaskRelationWriter {
+
+namespace {
+
+const QString kEdoId = QStringLiteral("edo_id");
+const QString kFloorId = QStringLiteral("floor_id");
+const QString kScheme = QStringLiteral("simulate_display_plan_id");
+const QString kRelateState = QStringLiteral("relate_state");
+
+Edo *lookup(EdoManager *manager, quint64 floor, quint64 id)
+{
+    if (!manager)
+        return nullptr;
+    Edo *edo = manager->getEdo(floor, id);
+    return edo ? edo : manager->getEdo(id);
+}
+
+void addOnce(QVTRecordList &list, const QVTRecord &task)
+{
+    for (const QVTRecord &r : list)
+        if (r.id64() == task.id64())
+            return;
+    list.add(task);
+}
+
+// Runs the writes in one transaction of the model; a failure rolls back.
+template <typename Work> bool inTransaction(QVTModel model, QString &error, Work work)
+{
+    model.beginTransaction();
+    try {
+        work();
+    } catch (const KRVException &e) {
+        model.rollback();
+        error = e.message();
+        return false;
+    } catch (const std::exception &e) {
+        model.rollback();
+        error = QString::fromLocal8Bit(e.what());
+        return false;
+    }
+    model.endTransaction();
+    return true;
+}
+
+} // namespace
+
+RelationRecordMaker::RelationRecordMaker(const QVTTable &relations) : m_relations(relations)
+{
+    const QVTFieldSchemas fields = relations.tableSchema().fieldSchemas();
+    m_task = fields.indexOf(QStringLiteral("schedule_id"));
+    m_edo = fields.indexOf(kEdoId);
+    m_scheme = fields.indexOf(kScheme);
+    m_floor = fields.indexOf(kFloorId);
+    m_type = fields.indexOf(QStringLiteral("element_type_id"));
+    m_name = fields.indexOf(QStringLiteral("edo_name"));
+}
+
+QVTRecord RelationRecordMaker::make(quint64 taskId, quint64 scheme, quint64 edoId, quint64 floor, int type,
+                                    const QString &name) const
+{
+    QVTRecord r = m_relations.newRecord();
+    r.setAsUInt64(m_task, taskId);
+    r.setAsUInt64(m_edo, edoId);
+    if (scheme)
+        r.setAsUInt64(m_scheme, scheme);
+    r.setAsUInt64(m_floor, floor);
+    r.setAsInteger(m_type, type);
+    r.setAsString(m_name, name);
+    return r;
+}
+
+bool fitsMode(const Edo *edo, int mode)
+{
+    if (!edo)
+        return true;
+    if (mode == 1)
+        return !edo->hasSlice();
+    if (mode == 2)
+        return !edo->isSlice();
+    return true;
+}
+
+quint64 firstDisplayScheme()
+{
+    MirelProject *project = MirelProject::instance();
+    if (!project || !project->isLoaded())
+        return 0;
+    const QVTTable schemes = project->table(QStringLiteral("simulate_display_plan"));
+    return schemes.isNull() || schemes.recordCount() == 0 ? 0 : schemes.records(0).id64();
+}
+
+Result saveTaskRelations(QVTRecord task, const RelationSets &sets, int mode, bool placedModified)
+{
+    Result result;
+    if (task.isNull() || !task.isInTable())
+        return result;
+    MirelProject *project = MirelProject::instance();
+    QVTTable relations = project ? project->table(QStringLiteral("schedule_edo")) : QVTTable();
+    if (relations.isNull()) {
+        result.ok = false;
+        result.error = QStringLiteral("schedule_edo");
+        return result;
+    }
+    EdoManager *manager = EdoManager::instance();
+    const quint64 first = firstDisplayScheme();
+    const int storedState = task.dataIsNull(kRelateState) ? 0 : task.asInteger(kRelateState);
+    const quint64 ownScheme = task.dataIsNull(kScheme) ? 0 : task.asUInt64(kScheme);
+    const quint64 scheme = ownScheme ? ownScheme : first;
+    const quint64 taskId = task.id64();
+    bool changed = false;
+
+    const RelationRecordMaker maker(relations);
+    result.ok = inTransaction(relations.model(), result.error, [&] {
+        QSet<quint64> held;
+        const QVTRecordList existing = task.detailRecords(QStringLiteral("schedule_edo"));
+        for (const QVTRecord &r : existing)
+            held.insert(r.asUInt64(kEdoId));
+        QVTRecordList doomed = QVTRecordList::create();
+        for (auto it = sets.m_removedRelates.cbegin(); it != sets.m_removedRelates.cend(); ++it) {
+            if (it.value().isInTable())
+                doomed.add(it.value());
+            held.remove(it.key());
+            changed = true;
+        }
+        // Take-overs: the other task's record goes and the element is related anew.
+        QVTRecordList fresh = QVTRecordList::create();
+        for (auto it = sets.m_takenRelates.cbegin(); it != sets.m_takenRelates.cend(); ++it) {
+            const QVTRecord old = it.value();
+            changed = true;
+            if (old.isInTable())
+                doomed.add(old);
+            const quint64 floor = old.asUInt64(kFloorId);
+            const Edo *edo = lookup(manager, floor, it.key());
+            if (held.contains(it.key()) || (storedState != mode && edo && !fitsMode(edo, mode)))
+                continue;
+            held.insert(it.key());
+            fresh.add(maker.make(taskId, scheme, it.key(), floor,
+                                 edo ? edo->elementTypeID() : old.asInteger(QStringLiteral("element_type_id")),
+                                 edo ? edo->name() : old.asString(QStringLiteral("edo_name"))));
+        }
+        for (auto it = sets.m_newEdos.cbegin(); it != sets.m_newEdos.cend(); ++it) {
+            const Edo *edo = it.value();
+            if (!edo || !fitsMode(edo, mode) || held.contains(edo->ID()))
+                continue;
+            held.insert(edo->ID());
+            fresh.add(maker.make(taskId, scheme, edo->ID(), edo->floorID(), edo->elementTypeID(), edo->name()));
+            changed = true;
+        }
+        if (!doomed.isEmpty())
+            relations.model().batchRemoveRecord(doomed);
+        if (!fresh.isEmpty())
+            relations.append(fresh);
+        // A changed mode drops the task's relations that do not fit it (the
+        // ones made above fit).
+        if (storedState != mode) {
+            QVTRecordList misfits = QVTRecordList::create();
+            for (const QVTRecord &r : existing) {
+                if (!r.isInTable())
+                    continue;
+                const Edo *edo = lookup(manager, r.asUInt64(kFloorId), r.asUInt64(kEdoId));
+                if (edo && !fitsMode(edo, mode))
+                    misfits.add(r);
+            }
+            if (!misfits.isEmpty()) {
+                relations.model().batchRemoveRecord(misfits);
+                changed = true;
+            }
+        }
+        task.setAsInteger(kRelateState, mode);
+        if (changed && task.dataIsNull(kScheme) && first)
+            task.setAsUInt64(kScheme, first);
+        writeSegmentInfo({task}, manager);
+    });
+    if (result.ok && (changed || placedModified))
+        addOnce(result.changed, task);
+    return result;
+}
+
+Result clearTaskRelations(const QVector<QVTRecord> &tasks)
+{
+    Result result;
+    MirelProject *project = MirelProject::instance();
+    QVTTable relations = project ? project->table(QStringLiteral("schedule_edo")) : QVTTable();
+    if (relations.isNull())
+        return result;
+    result.ok = inTransaction(relations.model(), result.error, [&] {
+        QVTRecordList doomed = QVTRecordList::create();
+        for (const QVTRecord &task : tasks) {
+            if (task.isNull())
+                continue;
+            const QVTRecordList rows = relations.createRecordList(
+                QStringLiteral("(%1 = %2)").arg(QStringLiteral("schedule_id")).arg(task.id64()));
+            for (const QVTRecord &r : rows)
+                doomed.add(r);
+        }
+        if (!doomed.isEmpty())
+            relations.model().batchRemoveRecord(doomed);
+        for (QVTRecord task : tasks) {
+            if (task.isNull())
+                continue;
+            task.setDataIsNull(kRelateState, true);
+            task.setDataIsNull(kScheme, true);
+            task.setDataIsNull(QStringLiteral("relate_segment_info"), true);
+            addOnce(result.changed, task);
+        }
+    });
+    return result;
+}
+
+SegmentTypeCounts segmentTypeCounts(EdoManager *manager, const QSet<QPair<quint64, int>> *only)
+{
+    SegmentTypeCounts counts;
+    if (!manager || (only && only->isEmpty()))
+        return counts;
+    QHash<QPair<quint64, int>, QSet<quint64>> ids;
+    const EdoManager::AllEdos &all = manager->getAllEdo();
+    for (auto floor = all.cbegin(); floor != all.cend(); ++floor)
+        for (auto it = floor.value().cbegin(); it != floor.value().cend(); ++it) {
+            const Edo *edo = it.value();
+            if (!edo || edo->segmentID() == 0)
+                continue;
+            const QPair<quint64, int> key(edo->segmentID(), edo->elementTypeID());
+            if (!only || only->contains(key))
+                ids[key].insert(edo->edoID());
+        }
+    for (auto it = ids.cbegin(); it != ids.cend(); ++it)
+        counts.insert(it.key(), it.value().size());
+    return counts;
+}
+
+QString segmentInfoText(const QVTRecord &task, const SegmentTypeCounts &model, EdoManager *manager)
+{
+    if (task.isNull() || task.dataIsNull(kRelateState) || task.asInteger(kRelateState) != 1)
+        return QString();
+    std::map<quint64, std::map<int, std::set<quint64>>> held;
+    for (const QVTRecord &r : task.detailRecords(QStringLiteral("schedule_edo"))) {
+        const Edo *edo = manager ? manager->getEdo(r.asUInt64(kFloorId), r.asUInt64(kEdoId)) : nullptr;
+        if (edo && edo->segmentID() != 0)
+            held[edo->segmentID()][edo->elementTypeID()].insert(edo->edoID());
+    }
+    QStringList entries;
+    for (const auto &segment : held) {
+        QStringList parts{QString::number(segment.first)};
+        for (const auto &type : segment.second) {
+            const int all = model.value(qMakePair(segment.first, type.first));
+            if (all > 0 && int(type.second.size()) == all)
+                parts << QString::number(type.first);
+        }
+        if (parts.size() > 1)
+            entries << parts.join(QLatin1Char(','));
+    }
+    return entries.join(QLatin1Char(';'));
+}
+
+void writeSegmentInfo(const QVector<QVTRecord> &tasks, EdoManager *manager)
+{
+    // Only the segments and types the tasks hold are counted in the model.
+    QSet<QPair<quint64, int>> held;
+    for (const QVTRecord &task : tasks) {
+        if (task.isNull() || task.dataIsNull(kRelateState) || task.asInteger(kRelateState) != 1 || !manager)
+            continue;
+        for (const QVTRecord &r : task.detailRecords(QStringLiteral("schedule_edo")))
+            if (const Edo *edo = manager->getEdo(r.asUInt64(kFloorId), r.asUInt64(kEdoId)))
+                if (edo->segmentID() != 0)
+                    held.insert(qMakePair(edo->segmentID(), edo->elementTypeID()));
+    }
+    const SegmentTypeCounts model = segmentTypeCounts(manager, &held);
+    for (QVTRecord task : tasks)
+        if (!task.isNull())
+            task.setAsString(QStringLiteral("relate_segment_info"), segmentInfoText(task, model, manager));
+}
+
+} // namespace TaskRelationWriter
