@@ -58,9 +58,11 @@ ZyvViewer::ZyvViewer(QWidget *parent) : QMainWindow(parent), m_ui(new Form)
 
 ZyvViewer::~ZyvViewer()
 {
-    // The overlay goes first: its markers are in the viewer's scene.
-    delete m_overlay;
+    // The overlay goes first: its markers are in the viewer's scene. Its
+    // widgets' last events must not reach the filter of a half-gone overlay.
+    ZyvViewerOverlay *overlay = m_overlay;
     m_overlay = nullptr;
+    delete overlay;
     delete m_ui;
 }
 
