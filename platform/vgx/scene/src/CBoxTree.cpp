@@ -20,6 +20,43 @@ void CBoxTree::Build(const std::vector<CBox3f> &boxes, std::vector<uint32_t> ite
     build(boxes, 0, uint32_t(m_order.size()));
 }
 
+namespace {
+
+double surface(const CBox3f &b)
+{
+    if (!b.IsValid()) return 0;
+    const CVec3f s = b.Size();
+    return 2.0 * (double(s.x) * s.y + double(s.y) * s.z + double(s.z) * s.x);
+}
+
+} // namespace
+
+double CBoxTree::Refit(const std::vector<CBox3f> &boxes)
+{
+    // Children come after their parent: walking backwards sees them first.
+    double total = 0;
+    for (size_t i = m_nodes.size(); i-- > 0;) {
+        Node &n = m_nodes[i];
+        CBox3f box;
+        if (n.count > 0) {
+            for (uint32_t k = n.first; k < n.first + n.count; ++k) box.AddBox(boxes[m_order[k]]);
+        } else {
+            box = m_nodes[n.left].box;
+            box.AddBox(m_nodes[n.right].box);
+        }
+        n.box = box;
+        total += surface(box);
+    }
+    return total;
+}
+
+double CBoxTree::Surface() const
+{
+    double total = 0;
+    for (const Node &n : m_nodes) total += surface(n.box);
+    return total;
+}
+
 uint32_t CBoxTree::build(const std::vector<CBox3f> &boxes, uint32_t first, uint32_t count)
 {
     const uint32_t idx = uint32_t(m_nodes.size());

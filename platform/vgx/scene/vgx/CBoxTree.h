@@ -19,6 +19,11 @@ public:
 
     // items: the numbers of the boxes to put in the tree.
     void Build(const std::vector<CBox3f> &boxes, std::vector<uint32_t> items);
+    // New item boxes, same items: every node's box redone bottom-up, the
+    // shape of the tree kept. Returns the summed surface of the nodes.
+    double Refit(const std::vector<CBox3f> &boxes);
+    // Summed surface of the nodes' boxes (a measure of how well it splits).
+    double Surface() const;
     void Clear();
     bool Empty() const { return m_nodes.empty(); }
     const std::vector<Node> &Nodes() const { return m_nodes; }

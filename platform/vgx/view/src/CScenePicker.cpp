@@ -60,8 +60,31 @@ void CScenePicker::rebuild(CScene *scene)
     std::vector<uint32_t> items(m_nodes.size());
     for (uint32_t i = 0; i < items.size(); ++i) items[i] = i;
     m_tree.Build(m_boxes, std::move(items));
+    m_builtSurface = m_tree.Surface();
     m_stamp = SceneStamp::Shape();
+    m_structure = SceneStamp::Structure();
     m_scene = scene;
+    ++m_builds;
+}
+
+bool CScenePicker::refit()
+{
+    // The same nodes in the same tree: only their boxes are asked again. A
+    // node that lost its box or turned screen-aligned, or one without a box
+    // that gained one, needs a new tree.
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        CVisualNode *v = m_nodes[i];
+        if (v->IsScreenAligned()) return false;
+        m_boxes[i] = v->GetBoundingBox();
+        if (!m_boxes[i].IsValid()) return false;
+    }
+    for (CVisualNode *v : m_unbounded)
+        if (!v->IsScreenAligned() && v->GetBoundingBox().IsValid()) return false;
+    // Far moves stretch the boxes of the old splits: build afresh once the
+    // tree is twice as loose as it was built.
+    if (m_tree.Refit(m_boxes) > 2.0 * m_builtSurface + 1e-6) return false;
+    m_stamp = SceneStamp::Shape();
+    return true;
 }
 
 std::vector<RaySceneQueryResult> CScenePicker::Pick(CScene *scene, const CRay3f &ray, CVisualNodeFilter *nodeFilter,
@@ -71,7 +94,10 @@ std::vector<RaySceneQueryResult> CScenePicker::Pick(CScene *scene, const CRay3f 
     std::vector<RaySceneQueryResult> results;
     if (!scene) return results;
     // A new look (a highlight) keeps the boxes: no rebuild for it.
-    if (m_stamp != SceneStamp::Shape() || m_scene != scene) rebuild(scene);
+    if (m_stamp == 0 || m_scene != scene || m_structure != SceneStamp::Structure())
+        rebuild(scene);
+    else if (m_stamp != SceneStamp::Shape() && !refit())
+        rebuild(scene);
     const CVec3f o = ray.Start();
     const CVec3f d = ray.Direction();
     if (d.SquaredLength() == 0) return results;

@@ -17,9 +17,11 @@ class CVisualNodeFilter;
 class CRenderableFilter;
 
 // Ray picking over a scene: a BVH over the world boxes of the visible
-// visual nodes (rebuilt when the scene changed since the last pick), then
-// each candidate's own HitTestEX. Screen-aligned nodes are left to the
-// caller.
+// visual nodes, then each candidate's own HitTestEX. Screen-aligned nodes
+// are left to the caller. The tree is built anew when nodes were added,
+// removed, shown or hidden since the last pick; when they only moved, its
+// boxes are redone in place (refit) unless that left it much looser than
+// a fresh build.
 class CScenePicker {
 public:
     // tolerance(point): the world tolerance for lines near a point.
@@ -35,10 +37,16 @@ public:
     static void VisibleVisualNodes(CScene *scene, std::vector<CVisualNode *> &out);
     void Invalidate() { m_stamp = 0; }
     size_t NodeCount() const { return m_nodes.size(); }
+    // Builds of the tree so far (refits not counted).
+    uint64_t Builds() const { return m_builds; }
 
 private:
     void rebuild(CScene *scene);
+    bool refit();
     uint64_t m_stamp = 0;
+    uint64_t m_structure = 0;
+    uint64_t m_builds = 0;
+    double m_builtSurface = 0;
     const CScene *m_scene = nullptr;
     std::vector<CVisualNode *> m_nodes;
     std::vector<CBox3f> m_boxes;
