@@ -44,11 +44,15 @@ void CScenePicker::rebuild(CScene *scene)
     m_nodes.clear();
     m_boxes.clear();
     m_unbounded.clear();
+    m_screenAligned.clear();
     m_copies.clear();
     std::vector<CVisualNode *> all;
     if (scene) Gather(all, &m_copies).visit(scene->GetRootNode());
     for (CVisualNode *v : all) {
-        if (v->IsScreenAligned()) continue;
+        if (v->IsScreenAligned()) {
+            m_screenAligned.push_back(v);
+            continue;
+        }
         const CBox3f b = v->GetBoundingBox();
         if (!b.IsValid()) {
             m_unbounded.push_back(v);
@@ -80,6 +84,8 @@ bool CScenePicker::refit()
     }
     for (CVisualNode *v : m_unbounded)
         if (!v->IsScreenAligned() && v->GetBoundingBox().IsValid()) return false;
+    for (CVisualNode *v : m_screenAligned)
+        if (!v->IsScreenAligned()) return false;
     // Far moves stretch the boxes of the old splits: build afresh once the
     // tree is twice as loose as it was built.
     if (m_tree.Refit(m_boxes) > 2.0 * m_builtSurface + 1e-6) return false;
@@ -92,7 +98,10 @@ std::vector<RaySceneQueryResult> CScenePicker::Pick(CScene *scene, const CRay3f 
                                                     bool nearestPerNode, bool firstOnly)
 {
     std::vector<RaySceneQueryResult> results;
-    if (!scene) return results;
+    if (!scene) {
+        m_screenAligned.clear();
+        return results;
+    }
     // A new look (a highlight) keeps the boxes: no rebuild for it.
     if (m_stamp == 0 || m_scene != scene || m_structure != SceneStamp::Structure())
         rebuild(scene);

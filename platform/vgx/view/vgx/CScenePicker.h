@@ -37,6 +37,8 @@ public:
     static void VisibleVisualNodes(CScene *scene, std::vector<CVisualNode *> &out);
     void Invalidate() { m_stamp = 0; }
     size_t NodeCount() const { return m_nodes.size(); }
+    // The visible screen-aligned nodes as of the last Pick.
+    const std::vector<CVisualNode *> &ScreenAligned() const { return m_screenAligned; }
     // Builds of the tree so far (refits not counted).
     uint64_t Builds() const { return m_builds; }
 
@@ -52,6 +54,7 @@ private:
     std::vector<CBox3f> m_boxes;
     CBoxTree m_tree; // over m_boxes
     std::vector<CVisualNode *> m_unbounded; // custom hit tests without a box
+    std::vector<CVisualNode *> m_screenAligned;
     std::vector<CRefGroupNode *> m_copies;  // placed copies of shared groups
 };
 
