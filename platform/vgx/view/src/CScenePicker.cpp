@@ -5,6 +5,7 @@
 #include <vgx/CScene.h>
 #include <vgx/CTriangleBVH.h>
 #include <vgx/CVisualNode.h>
+#include <vgx/MovedNodes.h>
 #include <vgx/SceneStamp.h>
 
 #include <algorithm>
@@ -65,10 +66,53 @@ void CScenePicker::rebuild(CScene *scene)
     for (uint32_t i = 0; i < items.size(); ++i) items[i] = i;
     m_tree.Build(m_boxes, std::move(items));
     m_builtSurface = m_tree.Surface();
-    m_stamp = SceneStamp::Shape();
+    m_index.clear();
+    m_index.reserve(m_nodes.size());
+    for (uint32_t i = 0; i < m_nodes.size(); ++i) m_index.emplace(m_nodes[i], i);
     m_structure = SceneStamp::Structure();
     m_scene = scene;
     ++m_builds;
+    taken();
+}
+
+void CScenePicker::taken()
+{
+    m_stamp = SceneStamp::Shape();
+    m_place = SceneStamp::Place();
+    m_moves = MovedNodes::Count();
+    m_movedSinceRefit = 0;
+}
+
+bool CScenePicker::updateMoved()
+{
+    // Every change since was a move of its own node (one place step per
+    // logged move, nothing else): only the boxes of the moved nodes are
+    // asked again, when they are all nodes of the tree.
+    const uint64_t place = SceneStamp::Place(), moves = MovedNodes::Count(), shape = SceneStamp::Shape();
+    if (place - m_place != moves - m_moves || shape - m_stamp != place - m_place) return false;
+    std::vector<const CSceneNode *> moved;
+    if (!MovedNodes::Since(m_moves, moved)) return false;
+    // Many moves loosen the tree: then the full refit judges it.
+    if (m_movedSinceRefit + moved.size() > m_nodes.size() / 4) return false;
+    std::vector<uint32_t> items;
+    items.reserve(moved.size());
+    for (const CSceneNode *n : moved) {
+        const auto it = m_index.find(n);
+        if (it == m_index.end()) return false; // a group, or a node not in the tree
+        CVisualNode *v = m_nodes[it->second];
+        if (v->IsScreenAligned()) return false;
+        const CBox3f b = v->GetBoundingBox();
+        if (!b.IsValid()) return false;
+        m_boxes[it->second] = b;
+        items.push_back(it->second);
+    }
+    m_tree.Update(m_boxes, items);
+    const size_t since = m_movedSinceRefit + moved.size();
+    m_stamp = shape;
+    m_place = place;
+    m_moves = moves;
+    m_movedSinceRefit = since;
+    return true;
 }
 
 bool CScenePicker::refit()
@@ -89,7 +133,7 @@ bool CScenePicker::refit()
     // Far moves stretch the boxes of the old splits: build afresh once the
     // tree is twice as loose as it was built.
     if (m_tree.Refit(m_boxes) > 2.0 * m_builtSurface + 1e-6) return false;
-    m_stamp = SceneStamp::Shape();
+    taken();
     return true;
 }
 
@@ -105,7 +149,7 @@ std::vector<RaySceneQueryResult> CScenePicker::Pick(CScene *scene, const CRay3f 
     // A new look (a highlight) keeps the boxes: no rebuild for it.
     if (m_stamp == 0 || m_scene != scene || m_structure != SceneStamp::Structure())
         rebuild(scene);
-    else if (m_stamp != SceneStamp::Shape() && !refit())
+    else if (m_stamp != SceneStamp::Shape() && !updateMoved() && !refit())
         rebuild(scene);
     const CVec3f o = ray.Start();
     const CVec3f d = ray.Direction();

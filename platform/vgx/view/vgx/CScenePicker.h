@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace vgx {
 
 class CRefGroupNode;
 class CScene;
+class CSceneNode;
 class CVisualNode;
 class CVisualNodeFilter;
 class CRenderableFilter;
@@ -21,7 +23,8 @@ class CRenderableFilter;
 // are left to the caller. The tree is built anew when nodes were added,
 // removed, shown or hidden since the last pick; when they only moved, its
 // boxes are redone in place (refit) unless that left it much looser than
-// a fresh build.
+// a fresh build. When nothing but the own transforms of picked nodes
+// changed, only their boxes are redone.
 class CScenePicker {
 public:
     // tolerance(point): the world tolerance for lines near a point.
@@ -45,7 +48,13 @@ public:
 private:
     void rebuild(CScene *scene);
     bool refit();
+    bool updateMoved();
+    void taken();
     uint64_t m_stamp = 0;
+    uint64_t m_place = 0;
+    uint64_t m_moves = 0;
+    size_t m_movedSinceRefit = 0;
+    std::unordered_map<const CSceneNode *, uint32_t> m_index; // into m_nodes
     uint64_t m_structure = 0;
     uint64_t m_builds = 0;
     double m_builtSurface = 0;
