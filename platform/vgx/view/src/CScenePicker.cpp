@@ -69,6 +69,10 @@ void CScenePicker::rebuild(CScene *scene)
     m_index.clear();
     m_index.reserve(m_nodes.size());
     for (uint32_t i = 0; i < m_nodes.size(); ++i) m_index.emplace(m_nodes[i], i);
+    // The groups above them: a group's move moves the nodes below it.
+    m_groups.clear();
+    for (CVisualNode *v : m_nodes)
+        for (CGroupNode *g = v->GetParent(); g && m_groups.emplace(g, g).second;) g = g->GetParent();
     m_structure = SceneStamp::Structure();
     m_scene = scene;
     ++m_builds;
@@ -85,9 +89,9 @@ void CScenePicker::taken()
 
 bool CScenePicker::updateMoved()
 {
-    // Every change since was a move of its own node (one place step per
-    // logged move, nothing else): only the boxes of the moved nodes are
-    // asked again, when they are all nodes of the tree.
+    // Every change since was a move (one place step per logged move,
+    // nothing else): only the boxes of the moved nodes, or of the nodes
+    // below moved groups, are asked again, when they are all in the tree.
     const uint64_t place = SceneStamp::Place(), moves = MovedNodes::Count(), shape = SceneStamp::Shape();
     if (place - m_place != moves - m_moves || shape - m_stamp != place - m_place) return false;
     std::vector<const CSceneNode *> moved;
@@ -95,19 +99,37 @@ bool CScenePicker::updateMoved()
     // Many moves loosen the tree: then the full refit judges it.
     if (m_movedSinceRefit + moved.size() > m_nodes.size() / 4) return false;
     std::vector<uint32_t> items;
-    items.reserve(moved.size());
+    std::vector<uint32_t> below;
     for (const CSceneNode *n : moved) {
         const auto it = m_index.find(n);
-        if (it == m_index.end()) return false; // a group, or a node not in the tree
-        CVisualNode *v = m_nodes[it->second];
+        if (it != m_index.end()) {
+            below.push_back(it->second);
+            continue;
+        }
+        // Logged pointers are followed only once known as live groups of
+        // the tree: the structure has not changed since it was built.
+        const auto g = m_groups.find(n);
+        if (g == m_groups.end()) return false; // not above any node of the tree
+        std::vector<CVisualNode *> nodes;
+        std::vector<CRefGroupNode *> copies;
+        Gather(nodes, &copies).visit(g->second);
+        for (CVisualNode *v : nodes) {
+            const auto k = m_index.find(v);
+            if (k == m_index.end()) return false;
+            below.push_back(k->second);
+        }
+    }
+    if (m_movedSinceRefit + below.size() > m_nodes.size() / 4) return false;
+    for (uint32_t i : below) {
+        CVisualNode *v = m_nodes[i];
         if (v->IsScreenAligned()) return false;
         const CBox3f b = v->GetBoundingBox();
         if (!b.IsValid()) return false;
-        m_boxes[it->second] = b;
-        items.push_back(it->second);
+        m_boxes[i] = b;
+        items.push_back(i);
     }
     m_tree.Update(m_boxes, items);
-    const size_t since = m_movedSinceRefit + moved.size();
+    const size_t since = m_movedSinceRefit + below.size();
     m_stamp = shape;
     m_place = place;
     m_moves = moves;

@@ -12,6 +12,7 @@
 namespace vgx {
 
 class CRefGroupNode;
+class CGroupNode;
 class CScene;
 class CSceneNode;
 class CVisualNode;
@@ -23,8 +24,8 @@ class CRenderableFilter;
 // are left to the caller. The tree is built anew when nodes were added,
 // removed, shown or hidden since the last pick; when they only moved, its
 // boxes are redone in place (refit) unless that left it much looser than
-// a fresh build. When nothing but the own transforms of picked nodes
-// changed, only their boxes are redone.
+// a fresh build. When nothing but transforms of picked nodes or of groups
+// above them changed, only the boxes of the nodes moved are redone.
 class CScenePicker {
 public:
     // tolerance(point): the world tolerance for lines near a point.
@@ -55,6 +56,7 @@ private:
     uint64_t m_moves = 0;
     size_t m_movedSinceRefit = 0;
     std::unordered_map<const CSceneNode *, uint32_t> m_index; // into m_nodes
+    std::unordered_map<const CSceneNode *, CGroupNode *> m_groups; // groups above m_nodes
     uint64_t m_structure = 0;
     uint64_t m_builds = 0;
     double m_builtSurface = 0;
