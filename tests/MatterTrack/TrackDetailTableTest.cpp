@@ -1,0 +1,284 @@
+// The working table of the tracking details grid: procedure order, loading,
+// new and removed components, write-back of edits, trackers and date checks.
+#include "ProjectFixture.h"
+
+#include <TrackDetailTable.h>
+#include <TrackingData.h>
+
+#include <MirelProject.h>
+#include <QVT.h>
+#include <QVTFieldEventHandlers.h>
+#include <QVTRecordList.h>
+
+#include <algorithm>
+
+namespace {
+
+QStringList names(const QList<QVTRecord> &records)
+{
+    QStringList out;
+    for (const QVTRecord &r : records)
+        out.append(r.asString(QStringLiteral("name")));
+    return out;
+}
+
+QString field(quint64 id, const char *kind)
+{
+    return QStringLiteral("%1__%2").arg(QLatin1String(kind)).arg(id);
+}
+
+} // namespace
+
+class TrackDetailTableTest : public ProjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        createAndOpen(QStringLiteral("details"));
+    }
+    QVTTable table(const char *name) { return project()->table(QLatin1String(name)); }
+    QVTRecord plan() { return table("matter_track").findByID64(data.planId); }
+    QVTRecord procedureRow(quint64 component, quint64 procedure)
+    {
+        return table("matter_track_detail_procedure")
+            .locate(QStringLiteral("matter_track_detail_id;craft_procedure_id"), QVariantList{component, procedure});
+    }
+    testsupport::TrackingData data;
+};
+
+TEST_F(TrackDetailTableTest, ANullPlanGivesTheFixedFieldsWithoutRows)
+{
+    data.buildStandardSet();
+    TrackDetailTable t;
+    t.reset(QVTRecord());
+    const QStringList fixed = {"id", "matter_track_id", "code", "name", "position", "floor_id", "floor_name",
+                               "segment_name", "order_no", "real_no"};
+    ASSERT_EQ(t.table().tableSchema().fieldSchemas().count(), fixed.size());
+    for (int i = 0; i < fixed.size(); ++i)
+        EXPECT_EQ(t.table().tableSchema().fieldSchemas().items(i).fieldName(), fixed[i]);
+    EXPECT_EQ(t.table().recordCount(), 0);
+    EXPECT_TRUE(t.procedures().isEmpty());
+    EXPECT_TRUE(t.createDetail().isNull());
+}
+
+TEST_F(TrackDetailTableTest, ProceduresFollowTheirHeadsAndStageMembersKeepQueryOrder)
+{
+    const quint64 item = data.addCraft("项", "TrackItem").id64();
+    // Heads: lone A (3), stage S1 (1), stage S2 (3, met after A: comes first), lone B (2).
+    data.addCraft("A", "Procedure", item, 3);
+    const quint64 s1 = data.addCraft("S1", "Stage", item, 1).id64();
+    data.addCraft("S1b", "Procedure", s1, 9);
+    data.addCraft("B", "Procedure", item, 2);
+    const quint64 s2 = data.addCraft("S2", "Stage", item, 3).id64();
+    data.addCraft("S2a", "Procedure", s2, 1);
+    data.addCraft("S1a", "Procedure", s1, 1);
+    // Another item's procedure and a stage without procedures are not listed.
+    data.addCraft("X", "Procedure", data.addCraft("其他", "TrackItem").id64(), 0);
+    data.addCraft("空", "Stage", item, 0);
+
+    const QList<QVTRecord> ordered = TrackDetailTable::orderedProcedures(item);
+    EXPECT_EQ(names(ordered), (QStringList{"S1b", "S1a", "B", "S2a", "A"}));
+    QStringList captions;
+    for (const QVTRecord &p : ordered)
+        captions.append(TrackDetailTable::procedureCaption(p));
+    EXPECT_EQ(captions, (QStringList{"S1-S1b", "S1-S1a", "B", "S2-S2a", "A"}));
+}
+
+TEST_F(TrackDetailTableTest, LoadingFillsTheRowsAndDeletesRowsOfProceduresThatLeftTheItem)
+{
+    data.buildStandardSet();
+    const quint64 c0 = data.componentIds[0];
+    const quint64 foreign = data.addCraft("外", "Procedure", data.otherItemId, 5).id64();
+    const quint64 orphan = data.addProcedureRow(c0, foreign, "u1").id64();
+    procedureRow(c0, data.procedureIds[1]).setAsString("plan_finish_time", "2024-05-01");
+    procedureRow(c0, data.procedureIds[2]).setAsString("track_user", "u2,nobody,u1");
+
+    TrackDetailTable t;
+    t.reset(plan());
+    ASSERT_EQ(t.table().recordCount(), 2);
+    const QVTRecord row = t.table().findByID64(c0);
+    ASSERT_FALSE(row.isNull());
+    EXPECT_EQ(row.asString("name"), "桩1");
+    EXPECT_EQ(row.asString(field(data.procedureIds[0], "U")), "张三");
+    EXPECT_EQ(row.asString(field(data.procedureIds[2], "U")), "李四,张三");
+    EXPECT_EQ(row.asString(field(data.procedureIds[1], "P")), "2024-05-01");
+    EXPECT_EQ(row.asString(field(data.columnIds[1], "E")), "3.5");
+    EXPECT_TRUE(table("matter_track_detail_procedure").findByID64(orphan).isNull());
+    for (quint64 p : data.procedureIds)
+        EXPECT_FALSE(procedureRow(c0, p).isNull());
+}
+
+TEST_F(TrackDetailTableTest, AnItemWithoutProceduresDeletesNoProcedureRows)
+{
+    data.buildStandardSet();
+    const quint64 bare = data.addCraft("未同步", "TrackItem").id64();
+    plan().setAsUInt64("craft_id", bare);
+    const int before = table("matter_track_detail_procedure").recordCount();
+    TrackDetailTable t;
+    t.reset(plan());
+    EXPECT_EQ(t.table().recordCount(), 2);
+    EXPECT_EQ(table("matter_track_detail_procedure").recordCount(), before);
+}
+
+TEST_F(TrackDetailTableTest, ACreatedComponentTakesTheNextOrderAndARowPerProcedure)
+{
+    data.buildStandardSet();
+    data.addComponent(data.planId, "远", 7);
+    TrackDetailTable t;
+    t.reset(plan());
+    const QVTRecord row = t.createDetail();
+    ASSERT_FALSE(row.isNull());
+    const QVTRecord detail = table("matter_track_detail").findByID64(row.id64());
+    ASSERT_FALSE(detail.isNull());
+    EXPECT_EQ(detail.asInteger("order_no"), 8);
+    EXPECT_EQ(detail.asString("type"), "None");
+    EXPECT_EQ(row.asString(field(data.procedureIds[1], "U")), "张三,李四");
+    EXPECT_EQ(row.asString(field(data.procedureIds[2], "U")), "");
+    const QStringList responsible = {"u1", "u1,u2", ""};
+    for (int i = 0; i < data.procedureIds.size(); ++i)
+        EXPECT_EQ(procedureRow(row.id64(), data.procedureIds[i]).asString("track_user"), responsible[i]);
+    EXPECT_EQ(t.table().recordCount(), 4);
+}
+
+TEST_F(TrackDetailTableTest, RemovedRowsTakeTheirComponents)
+{
+    data.buildStandardSet();
+    TrackDetailTable t;
+    t.reset(plan());
+    QVTRecordList rows = QVTRecordList::create();
+    rows.add(t.table().findByID64(data.componentIds[0]));
+    int steps = 0;
+    t.removeRows(rows, [&](int, int) { ++steps; });
+    EXPECT_EQ(steps, 1);
+    EXPECT_TRUE(table("matter_track_detail").findByID64(data.componentIds[0]).isNull());
+    EXPECT_FALSE(table("matter_track_detail").findByID64(data.componentIds[1]).isNull());
+    EXPECT_EQ(t.table().recordCount(), 1);
+}
+
+TEST_F(TrackDetailTableTest, EditsReachTheProjectRows)
+{
+    data.buildStandardSet();
+    const quint64 c0 = data.componentIds[0];
+    const quint64 fresh = data.addCraft("新工序", "Procedure", data.itemId, 9).id64();
+    TrackDetailTable t;
+    t.reset(plan());
+    QVTRecord row = t.table().findByID64(c0);
+
+    row.setAsString("code", "KZ-1");
+    EXPECT_EQ(table("matter_track_detail").findByID64(c0).asString("code"), "KZ-1");
+    row.setAsString(field(data.columnIds[2], "E"), "  新值 ");
+    const QVTRecord value = table("matter_track_detail_expand_data")
+                                .locate("matter_track_detail_id;expand_column_id", QVariantList{c0, data.columnIds[2]});
+    EXPECT_EQ(value.asString("value"), "新值");
+    // No procedure row yet for the new procedure: the first edit makes it.
+    ASSERT_TRUE(procedureRow(c0, fresh).isNull());
+    row.setAsString(field(fresh, "P"), "2024-06-02");
+    EXPECT_EQ(procedureRow(c0, fresh).asString("plan_finish_time"), "2024-06-02");
+
+    // A component deleted elsewhere: its row's edits write nothing.
+    QVTRecord other = t.table().findByID64(data.componentIds[1]);
+    table("matter_track_detail").remove(table("matter_track_detail").findByID64(data.componentIds[1]));
+    const int values = table("matter_track_detail_expand_data").recordCount();
+    const int procs = table("matter_track_detail_procedure").recordCount();
+    other.setAsString(field(data.columnIds[2], "E"), "x");
+    other.setAsString(field(fresh, "P"), "2024-06-03");
+    EXPECT_EQ(table("matter_track_detail_expand_data").recordCount(), values);
+    EXPECT_EQ(table("matter_track_detail_procedure").recordCount(), procs);
+}
+
+TEST_F(TrackDetailTableTest, TrackerEntriesAreMembersByIdOrByName)
+{
+    data.buildStandardSet();
+    struct Case { const char *entered, *ids, *shown; };
+    const Case cases[] = {
+        {"u1,李四", "u1,u2", "张三,李四"},
+        {"王五", "", ""},          // a removed member by name is dropped
+        {"u3", "u3", "王五"},      // by id it stays
+        {"nobody", "", ""},
+        {"u2, ,u1", "u2,u1", "李四,张三"},
+    };
+    TrackDetailTable t;
+    t.reset(plan());
+    QVTRecord row = t.table().findByID64(data.componentIds[0]);
+    const QString name = field(data.procedureIds[2], "U");
+    for (const Case &c : cases) {
+        row.setAsString(name, "u1,u2"); // a different value first, so each entry is a change
+        row.setAsString(name, QString::fromUtf8(c.entered));
+        EXPECT_EQ(procedureRow(data.componentIds[0], data.procedureIds[2]).asString("track_user"), QString::fromUtf8(c.ids)) << c.entered;
+        EXPECT_EQ(row.asString(name), QString::fromUtf8(c.shown)) << c.entered;
+    }
+}
+
+TEST_F(TrackDetailTableTest, ADateWithATimeIsStoredAsItsDayAfterTwoPasses)
+{
+    data.buildStandardSet();
+    TrackDetailTable t;
+    t.reset(plan());
+    QVTRecord row = t.table().findByID64(data.componentIds[0]);
+    const QString name = field(data.procedureIds[1], "P");
+    int passes = 0;
+    QVTAfterUpdateFieldEventHandler counter([&](IQVTField *, bool) { ++passes; });
+    attachAfterUpdateFieldEvent(t.table(), name, counter.handle(), true, true);
+    row.setAsString(name, "2024-05-01T10:30:00");
+    detachAfterUpdateFieldEvent(t.table(), name, counter.handle(), true);
+    EXPECT_EQ(passes, 2);
+    EXPECT_EQ(row.asString(name), "2024-05-01");
+    EXPECT_EQ(procedureRow(data.componentIds[0], data.procedureIds[1]).asString("plan_finish_time"), "2024-05-01");
+}
+
+TEST_F(TrackDetailTableTest, PlannedDatesAreCheckedAgainstThePlanAndTheNeighbours)
+{
+    data.buildStandardSet();
+    const quint64 c0 = data.componentIds[0];
+    procedureRow(c0, data.procedureIds[0]).setAsString("plan_finish_time", "2024-05-01");
+    procedureRow(c0, data.procedureIds[2]).setAsString("plan_finish_time", "2024-07-01");
+    const QString range = "填写的时间不在当前跟踪计划时间内!";
+    const QString earlier = "注意，当前工序的时间小于前面工序的时间!";
+    const QString later = "注意，当前工序的时间大于后面工序的时间!";
+    struct Case { const char *start, *finish, *entered; QString message; };
+    const Case cases[] = {
+        {"2024-01-01", "2024-12-31", "2023-12-01", range},
+        {"2024-01-01", "2024-12-31", "2025-01-02", range},
+        {"2024-01-01", "2024-12-31", "2024-04-30", earlier},
+        {"2024-01-01", "2024-12-31", "2024-07-02", later},
+        {"2024-01-01", "2024-12-31", "2024-05-01", QString()},
+        {"2024-01-01", "2024-12-31", "2024-07-01", QString()},
+        {"2024-01-01", "2024-12-31", "2024-06-01", QString()},
+        {"", "2024-12-31", "2023-12-01", earlier}, // no range check without both dates
+    };
+    for (const Case &c : cases) {
+        plan().setAsString("plan_start_date", c.start);
+        plan().setAsString("plan_finish_date", c.finish);
+        TrackDetailTable t;
+        QStringList shown;
+        t.setNotify([&](const QString &text) { shown.append(text); });
+        t.reset(plan());
+        QVTRecord row = t.table().findByID64(c0);
+        row.setAsString(field(data.procedureIds[1], "P"), c.entered);
+        const QStringList expected = c.message.isEmpty() ? QStringList() : QStringList{c.message};
+        EXPECT_EQ(shown, expected) << c.entered;
+        EXPECT_EQ(procedureRow(c0, data.procedureIds[1]).asString("plan_finish_time"), c.entered) << c.entered;
+        // Emptying the cell checks nothing.
+        shown.clear();
+        row.setAsString(field(data.procedureIds[1], "P"), "");
+        EXPECT_TRUE(shown.isEmpty());
+        EXPECT_TRUE(procedureRow(c0, data.procedureIds[1]).dataIsNull("plan_finish_time"));
+    }
+}
+
+TEST_F(TrackDetailTableTest, ElementsOfOtherPlansSelectNoRows)
+{
+    data.buildStandardSet();
+    const quint64 otherPlan = data.addPlan("跟踪计划2", data.itemId).id64();
+    const quint64 foreign = data.addComponent(otherPlan, "外").id64();
+    data.addElement(foreign, 5000);
+    TrackDetailTable t;
+    t.reset(plan());
+    EXPECT_TRUE(t.rowsOfElements({5000, 0, 777}).isEmpty());
+    const QList<QVTRecord> rows = t.rowsOfElements({1001, 1000, 1001});
+    ASSERT_EQ(rows.size(), 2);
+    // Ascending component id, each once.
+    EXPECT_EQ(rows[0].id64(), std::min(data.componentIds[0], data.componentIds[1]));
+    EXPECT_EQ(rows[1].id64(), std::max(data.componentIds[0], data.componentIds[1]));
+}
