@@ -2,6 +2,8 @@
 
 #include "TrackTables.h"
 
+#include <Edo.h>
+#include <EdoManager.h>
 #include <KRVCommon.h>
 #include <QDateTime>
 #include <QMap>
@@ -59,6 +61,19 @@ FieldKey splitName(const QString &name)
     key.id = parts[1].toULongLong(&key.valid);
     return key;
 }
+
+// Runs the re-attach step however the write between ends.
+class Reattach
+{
+public:
+    explicit Reattach(std::function<void()> f) : m_f(std::move(f)) {}
+    ~Reattach() { m_f(); }
+    Reattach(const Reattach &) = delete;
+    Reattach &operator=(const Reattach &) = delete;
+
+private:
+    std::function<void()> m_f;
+};
 
 } // namespace
 
@@ -239,8 +254,6 @@ void TrackDetailTable::loadDetails()
     if (details.isEmpty())
         return;
     m_model.setMode(1);
-    const QVTTable floors = projectTable("floor");
-    const QVTTable buildings = projectTable("building");
     QSet<quint64> procedureIds;
     for (const QVTRecord &p : m_procedures)
         procedureIds.insert(p.id64());
@@ -254,14 +267,18 @@ void TrackDetailTable::loadDetails()
         QVTRecord row = m_tmpTable.newRecord();
         row.assign(detail);
         const quint64 floorId = detail.asUInt64(QStringLiteral("floor_id"));
-        if (floorId != 0) {
-            const QVTRecord floor = floors.isNull() ? QVTRecord() : floors.findByID64(floorId);
-            QString text;
-            if (!floor.isNull()) {
-                const QVTRecord building = buildings.isNull() ? QVTRecord() : buildings.findByID64(floor.asUInt64(QStringLiteral("building_id")));
-                text = building.asString(QStringLiteral("name")) + QLatin1Char('-') + floor.asString(QStringLiteral("name"));
-            }
-            row.setAsString(QStringLiteral("floor_name"), text);
+        if (floorId != 0)
+            row.setAsString(QStringLiteral("floor_name"), floorName(floorId));
+        const QString type = detail.asString(QStringLiteral("type"));
+        const QVTRecordList edos = detail.detailRecords(QStringLiteral("matter_track_detail_edo"));
+        if (type == QLatin1String("Single") && edos.count() == 1) {
+            row.setAsString(QStringLiteral("segment_name"), segmentNames(floorId, edos.records(0).asUInt64(QStringLiteral("edo_id"))));
+        } else if (type == QLatin1String("Multi") && !edos.isEmpty()) {
+            QString text = segmentNames(floorId, edos.records(0).asUInt64(QStringLiteral("edo_id")));
+            for (int e = 1; e < edos.count() && !text.isEmpty(); ++e)
+                if (segmentNames(floorId, edos.records(e).asUInt64(QStringLiteral("edo_id"))) != text)
+                    text.clear();
+            row.setAsString(QStringLiteral("segment_name"), text);
         }
         const QVTRecordList procs = detail.detailRecords(QStringLiteral("matter_track_detail_procedure"));
         for (const QVTRecord &pr : procs) {
@@ -401,18 +418,18 @@ void TrackDetailTable::writeTrackers(QVTField field, QVTRecord procedureRow, con
     }
     const QVTFieldSchema schema = field.fieldSchema();
     detachAfterUpdateFieldEventFromField(schema, m_after->handle(), true);
+    Reattach again([&] { attachAfterUpdateFieldEventToField(schema, m_after->handle(), true, true); });
     procedureRow.setAsString(QStringLiteral("track_user"), ids.join(QLatin1Char(',')));
     field.setAsString(names.join(QLatin1Char(',')));
-    attachAfterUpdateFieldEventToField(schema, m_after->handle(), true, true);
 }
 
 void TrackDetailTable::normaliseDate(QVTField field)
 {
     detachBeforeUpdateFieldEvent(m_tmpTable, QStringLiteral("*"), m_before->handle(), true);
+    Reattach again([this] { attachBeforeUpdateFieldEvent(m_tmpTable, QStringLiteral("*"), m_before->handle(), true, true); });
     const QDate date = isoDate(field.asString());
     if (date.isValid())
         field.setAsString(date.toString(Qt::ISODate));
-    attachBeforeUpdateFieldEvent(m_tmpTable, QStringLiteral("*"), m_before->handle(), true, true);
 }
 
 void TrackDetailTable::afterFieldUpdated(IQVTField *f, bool)
@@ -510,4 +527,149 @@ void TrackDetailTable::beforeFieldUpdated(IQVTField *f, const QVariant &newValue
             return;
         }
     }
+}
+
+QString TrackDetailTable::floorName(quint64 floorId) const
+{
+    const QVTTable floors = projectTable("floor");
+    const QVTRecord floor = floors.isNull() ? QVTRecord() : floors.findByID64(floorId);
+    if (floor.isNull())
+        return QString();
+    const QVTTable buildings = projectTable("building");
+    const QVTRecord building = buildings.isNull() ? QVTRecord() : buildings.findByID64(floor.asUInt64(QStringLiteral("building_id")));
+    return building.asString(QStringLiteral("name")) + QLatin1Char('-') + floor.asString(QStringLiteral("name"));
+}
+
+QString TrackDetailTable::segmentNames(quint64 floorId, quint64 edoId) const
+{
+    const EdoManager *manager = EdoManager::instance();
+    if (!manager)
+        return QString();
+    const Edo *edo = floorId != 0 ? manager->getEdo(floorId, edoId) : manager->getEdo(edoId);
+    if (!edo)
+        return QString();
+    const QVTTable segments = projectTable("segment");
+    auto nameOf = [&segments](quint64 id) {
+        const QVTRecord r = segments.isNull() ? QVTRecord() : segments.findByID64(id);
+        return r;
+    };
+    if (edo->segmentID() != 0)
+        return nameOf(edo->segmentID()).asString(QStringLiteral("name"));
+    QStringList names;
+    for (const Edo *slice : edo->getSliced()) {
+        if (!slice || slice->segmentID() == 0)
+            continue;
+        const QVTRecord r = nameOf(slice->segmentID());
+        if (r.isNull())
+            continue;
+        const QString name = r.asString(QStringLiteral("name"));
+        if (!names.contains(name))
+            names.append(name);
+    }
+    return names.join(QLatin1Char(','));
+}
+
+QString TrackDetailTable::batchFieldOf(const QList<Cell> &selection)
+{
+    if (selection.isEmpty())
+        return QString();
+    for (const Cell &c : selection)
+        if (c.column != selection.first().column)
+            return QString();
+    const QString field = selection.first().field;
+    if (field.contains(QLatin1String("E__")) || field == QLatin1String("code"))
+        return field;
+    return QString();
+}
+
+int TrackDetailTable::rangeFillingStyle(const QList<Cell> &selection)
+{
+    static const QStringList readOnly = {QStringLiteral("position"), QStringLiteral("floor_name"),
+                                         QStringLiteral("segment_name"), QStringLiteral("real_no")};
+    for (const Cell &c : selection)
+        if (readOnly.contains(c.field))
+            return 0;
+    return 2;
+}
+
+QList<Edo *> TrackDetailTable::batchElements(const QVTRecordList &rows, bool *anySingle) const
+{
+    QList<Edo *> out;
+    bool single = false;
+    const QVTTable details = projectTable("matter_track_detail");
+    const EdoManager *manager = EdoManager::instance();
+    for (const QVTRecord &row : rows) {
+        const QVTRecord d = details.findByID64(row.id64());
+        if (d.isNull() || d.asString(QStringLiteral("type")) != QLatin1String("Single"))
+            continue;
+        single = true;
+        for (const QVTRecord &e : d.detailRecords(QStringLiteral("matter_track_detail_edo"))) {
+            const quint64 id = e.asUInt64(QStringLiteral("edo_id"));
+            Edo *edo = id != 0 && manager ? manager->getEdo(id) : nullptr;
+            if (edo)
+                out.append(edo);
+        }
+    }
+    if (anySingle)
+        *anySingle = single;
+    return out;
+}
+
+bool TrackDetailTable::batchWrite(const QVTRecordList &rows, const QString &batchField, const QList<quint64> &propertyIds)
+{
+    const QVTTable properties = projectTable("element_type_property");
+    const QVTTable details = projectTable("matter_track_detail");
+    const EdoManager *manager = EdoManager::instance();
+    for (quint64 id : propertyIds) {
+        if (id == 0)
+            continue;
+        const QVTRecord property = properties.isNull() ? QVTRecord() : properties.findByID64(id);
+        if (property.isNull())
+            return false;
+        const QString code = property.asString(QStringLiteral("code"));
+        for (const QVTRecord &row : rows) {
+            const QVTRecord d = details.findByID64(row.id64());
+            if (d.isNull() || d.asString(QStringLiteral("type")) != QLatin1String("Single"))
+                continue;
+            const QVTRecordList edos = d.detailRecords(QStringLiteral("matter_track_detail_edo"));
+            if (edos.isEmpty() || !manager)
+                continue;
+            const Edo *edo = manager->getEdo(edos.records(0).asUInt64(QStringLiteral("edo_id")));
+            if (!edo || edo->typeId() != property.asInteger(QStringLiteral("element_type_id")))
+                continue;
+            const auto it = edo->getProperty().constFind(code);
+            if (it == edo->getProperty().constEnd() || !it->flag)
+                continue;
+            if (batchField == QLatin1String("code")) {
+                QVTRecord(row).setAsString(QStringLiteral("code"), it->value);
+            } else {
+                writeExpandValue(row, batchField, it->value);
+            }
+        }
+    }
+    return true;
+}
+
+void TrackDetailTable::writeExpandValue(QVTRecord row, const QString &batchField, const QString &text)
+{
+    const quint64 column = batchField.mid(3).toULongLong();
+    QVTTable values = projectTable("matter_track_detail_expand_data");
+    QVTRecord v = values.locate(QStringLiteral("matter_track_detail_id;expand_column_id"),
+                                QVariantList{QVariant(row.id64()), QVariant(column)});
+    const bool created = v.isNull();
+    if (created) {
+        v = values.newRecord();
+        v.setAsUInt64(QStringLiteral("matter_track_detail_id"), row.id64());
+        v.setAsUInt64(QStringLiteral("expand_column_id"), column);
+    }
+    QVTRecord working = m_tmpTable.findByID64(row.id64());
+    {
+        detachAfter();
+        Reattach again([this] { attachAfter(); });
+        v.setAsString(QStringLiteral("value"), text);
+        if (!working.isNull())
+            working.setAsString(batchField, text);
+    }
+    if (created)
+        values.append(v);
 }

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+class Edo;
+
 class TrackDetailTable
 {
 public:
@@ -60,6 +62,29 @@ public:
     // Working rows of the components related to the elements, by ascending
     // component id, each once.
     QList<QVTRecord> rowsOfElements(const QList<quint64> &edoIds) const;
+
+    // "building-floor" of a floor ("-floor" without a building, "" without a floor).
+    QString floorName(quint64 floorId) const;
+    // Segment of the element, else the distinct segments of its slices
+    // joined by ","; "" for an element the element manager does not know.
+    QString segmentNames(quint64 floorId, quint64 edoId) const;
+
+    // Batch filling. The field that a selection of cells fills: all cells
+    // in one column of "code" or an expand field; "" when none.
+    struct Cell {
+        int column;
+        QString field;
+    };
+    static QString batchFieldOf(const QList<Cell> &selection);
+    // 0 (off) when a cell lies on a read-only column, else 2.
+    static int rangeFillingStyle(const QList<Cell> &selection);
+    // The known elements of the "Single" components among the rows.
+    QList<Edo *> batchElements(const QVTRecordList &rows, bool *anySingle) const;
+    // Fills the batch field of the rows from the chosen element-type
+    // properties (0 passed over); stops at an id without a record and
+    // returns false then.
+    bool batchWrite(const QVTRecordList &rows, const QString &batchField, const QList<quint64> &propertyIds);
+    void writeExpandValue(QVTRecord row, const QString &batchField, const QString &text);
 
     // Field handlers (public for the grid widget's own use).
     void afterFieldUpdated(IQVTField *field, bool flag);

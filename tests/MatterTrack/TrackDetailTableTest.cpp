@@ -5,7 +5,11 @@
 #include <TrackDetailTable.h>
 #include <TrackingData.h>
 
+#include <Edo.h>
+#include <EdoManager.h>
+#include <EdoProperty.h>
 #include <MirelProject.h>
+#include <QvtFields.h>
 #include <QVT.h>
 #include <QVTFieldEventHandlers.h>
 #include <QVTRecordList.h>
@@ -281,4 +285,185 @@ TEST_F(TrackDetailTableTest, ElementsOfOtherPlansSelectNoRows)
     // Ascending component id, each once.
     EXPECT_EQ(rows[0].id64(), std::min(data.componentIds[0], data.componentIds[1]));
     EXPECT_EQ(rows[1].id64(), std::max(data.componentIds[0], data.componentIds[1]));
+}
+
+// Floors, segments and elements the grid reads besides the tracking tables.
+class TrackDetailModelTest : public TrackDetailTableTest
+{
+protected:
+    void SetUp() override
+    {
+        TrackDetailTableTest::SetUp();
+        QVTModel m = project()->mainModel();
+        for (const char *name : {"segment", "building"})
+            testsupport::addTable(m, QLatin1String(name), [](QVTTable t) {
+                testsupport::addField(t, qfkPrimaryKey, "id", qdtUInt64);
+                testsupport::addField(t, qfkData, "name", qdtString);
+            });
+        testsupport::addTable(m, "floor", [](QVTTable t) {
+            testsupport::addField(t, qfkPrimaryKey, "id", qdtUInt64);
+            testsupport::addField(t, qfkData, "building_id", qdtUInt64);
+            testsupport::addField(t, qfkData, "name", qdtString);
+        });
+        previous = EdoManager::s_pSelf;
+        EdoManager::s_pSelf = &manager;
+    }
+    void TearDown() override
+    {
+        EdoManager::s_pSelf = previous;
+        TrackDetailTableTest::TearDown();
+    }
+    quint64 add(const char *tableName, std::initializer_list<std::pair<const char *, QVariant>> values)
+    {
+        QVTTable t = table(tableName);
+        QVTRecord r = t.newRecord();
+        for (const auto &v : values)
+            r.setAsVariant(QLatin1String(v.first), v.second);
+        t.append(r);
+        return r.id64();
+    }
+    Edo *element(quint64 id, quint64 floor, quint64 segment, int type = 11)
+    {
+        Edo *e = new Edo(id, floor);
+        e->setSegmentId(segment);
+        e->setTypeId(type);
+        manager.addEdo(e);
+        return e;
+    }
+    EdoManager manager;
+    EdoManager *previous = nullptr;
+};
+
+TEST_F(TrackDetailModelTest, FloorAndSegmentTextsOfTheComponents)
+{
+    const quint64 one = add("segment", {{"name", "一段"}});
+    const quint64 two = add("segment", {{"name", "二段"}});
+    const quint64 building = add("building", {{"name", "1#楼"}});
+    const quint64 floor = add("floor", {{"building_id", building}, {"name", "F1"}});
+    const quint64 loose = add("floor", {{"name", "F2"}});
+    EXPECT_EQ(TrackDetailTable().floorName(floor), "1#楼-F1");
+    EXPECT_EQ(TrackDetailTable().floorName(loose), "-F2");
+    EXPECT_EQ(TrackDetailTable().floorName(999), "");
+
+    element(1, floor, one);
+    element(2, floor, two);
+    element(3, floor, one);
+    // A whole element of slices: their segments in slice order, each once; a slice without one is passed over.
+    Edo *whole = element(4, floor, 0);
+    const quint64 sliceSegments[] = {two, 0, one, two, 12345};
+    for (int i = 0; i < 5; ++i) {
+        Edo *slice = element(100 + quint64(i), floor, sliceSegments[i]);
+        whole->addSliceEdo(slice);
+    }
+    EXPECT_EQ(TrackDetailTable().segmentNames(floor, 4), "二段,一段");
+    EXPECT_EQ(TrackDetailTable().segmentNames(0, 1), "一段");
+    EXPECT_EQ(TrackDetailTable().segmentNames(floor, 77), "");
+
+    const quint64 item = data.addCraft("项", "TrackItem").id64();
+    data.addCraft("工", "Procedure", item);
+    const quint64 planId = data.addPlan("计划", item).id64();
+    struct Case { const char *type; QList<quint64> edos; const char *segment; };
+    const Case cases[] = {{"Single", {1}, "一段"}, {"Multi", {1, 2}, ""}, {"Multi", {1, 3}, "一段"},
+                          {"Single", {1, 2}, ""}, {"None", {}, ""}};
+    QList<quint64> components;
+    for (const Case &c : cases) {
+        const quint64 component = data.addComponent(planId, c.type, 1, c.type).id64();
+        table("matter_track_detail").findByID64(component).setAsUInt64("floor_id", floor);
+        for (quint64 e : c.edos)
+            data.addElement(component, e);
+        components.append(component);
+    }
+    TrackDetailTable t;
+    t.reset(table("matter_track").findByID64(planId));
+    for (int i = 0; i < components.size(); ++i) {
+        const QVTRecord row = t.table().findByID64(components[i]);
+        EXPECT_EQ(row.asString("segment_name"), QString::fromUtf8(cases[i].segment)) << i;
+        EXPECT_EQ(row.asString("floor_name"), "1#楼-F1");
+    }
+}
+
+TEST_F(TrackDetailModelTest, BatchFillingWritesMatchingSingleComponentsOnly)
+{
+    const quint64 item = data.addCraft("项", "TrackItem").id64();
+    const quint64 column = data.addExpandColumn(item, "名称1", 1).id64();
+    const quint64 planId = data.addPlan("计划", item).id64();
+    auto prop = [](const char *value, bool flag) {
+        EdoProperty p;
+        p.code = "Length";
+        p.value = value;
+        p.flag = flag;
+        return QMap<QString, EdoProperty>{{"Length", p}};
+    };
+    element(1, 0, 0, 11)->setProperty(prop("12.5", true));
+    element(2, 0, 0, 12)->setProperty(prop("9", true));  // another element type
+    element(3, 0, 0, 11)->setProperty(prop("7", false)); // flag off
+    const quint64 length = data.addElementTypeProperty(11, "Length", "长度").id64();
+    struct Component { const char *type; quint64 edo; };
+    const Component parts[] = {{"Single", 1}, {"Single", 2}, {"Single", 3}, {"Multi", 1}, {"None", 0}};
+    QList<quint64> ids;
+    for (const Component &p : parts) {
+        const quint64 c = data.addComponent(planId, p.type, 1, p.type).id64();
+        if (p.edo)
+            data.addElement(c, p.edo);
+        ids.append(c);
+    }
+    const QString expand = QStringLiteral("E__%1").arg(column);
+    struct Case { QString field; QList<quint64> properties; bool complete; };
+    const Case cases[] = {{"code", {0, length}, true}, {expand, {length}, true}, {"code", {424242, length}, false}};
+    for (const Case &c : cases) {
+        TrackDetailTable t;
+        t.reset(table("matter_track").findByID64(planId));
+        QVTRecordList rows = QVTRecordList::create();
+        for (quint64 id : ids)
+            rows.add(t.table().findByID64(id));
+        bool single = false;
+        EXPECT_EQ(t.batchElements(rows, &single).size(), 3);
+        EXPECT_TRUE(single);
+        EXPECT_EQ(t.batchWrite(rows, c.field, c.properties), c.complete);
+        for (int i = 0; i < ids.size(); ++i) {
+            const bool filled = c.complete && i == 0;
+            const QVTRecord value = table("matter_track_detail_expand_data")
+                                        .locate("matter_track_detail_id;expand_column_id", QVariantList{ids[i], column});
+            const QString stored = c.field == "code" ? table("matter_track_detail").findByID64(ids[i]).asString("code")
+                                                     : value.asString("value");
+            EXPECT_EQ(stored, filled ? "12.5" : "") << c.field.toStdString() << " " << i;
+            EXPECT_EQ(t.table().findByID64(ids[i]).asString(c.field), filled ? "12.5" : "") << i;
+        }
+        if (c.field == "code")
+            for (quint64 id : ids)
+                table("matter_track_detail").findByID64(id).setAsString("code", "");
+    }
+
+    // Multi and None alone: nothing to fill from.
+    TrackDetailTable t;
+    t.reset(table("matter_track").findByID64(planId));
+    QVTRecordList rows = QVTRecordList::create();
+    rows.add(t.table().findByID64(ids[3]));
+    rows.add(t.table().findByID64(ids[4]));
+    bool single = true;
+    EXPECT_TRUE(t.batchElements(rows, &single).isEmpty());
+    EXPECT_FALSE(single);
+}
+
+TEST(TrackDetailBatch, TheSelectionDecidesTheFieldAndTheRangeFilling)
+{
+    using Cell = TrackDetailTable::Cell;
+    struct Case { QList<Cell> cells; const char *field; int range; };
+    const Case cases[] = {
+        {{}, "", 2},
+        {{{1, "code"}, {1, "code"}}, "code", 2},
+        {{{7, "E__5"}}, "E__5", 2},
+        {{{1, "code"}, {7, "E__5"}}, "", 2},
+        {{{2, "name"}}, "", 2},
+        {{{10, "P__3"}}, "", 2},
+        {{{3, "position"}}, "", 0},
+        {{{1, "code"}, {4, "real_no"}}, "", 0},
+        {{{5, "floor_name"}}, "", 0},
+        {{{6, "segment_name"}}, "", 0},
+        {{{1, "Code"}}, "", 2},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(TrackDetailTable::batchFieldOf(c.cells), QString::fromUtf8(c.field)) << c.field;
+        EXPECT_EQ(TrackDetailTable::rangeFillingStyle(c.cells), c.range) << c.field;
+    }
 }
