@@ -65,8 +65,34 @@ void Sim4dTimerLinePlane::rebuildVisible()
 Sim4dPlaneItem *Sim4dTimerLinePlane::addItem(Sim4dPlaneItem *parent)
 {
     auto *row = new Sim4dPlaneItem(parent);
-    (parent ? parent->children : m_top).push_back(row);
-    setItemCollapsed(row, false);
+    std::vector<Sim4dPlaneItem *> &siblings = parent ? parent->children : m_top;
+    // The row shown just before the new one: the last shown row of the
+    // previous sibling's subtree, else the parent.
+    Sim4dPlaneItem *before = parent;
+    if (!siblings.empty()) {
+        before = siblings.back();
+        while (!before->collapsed && !before->children.empty())
+            before = before->children.back();
+    }
+    siblings.push_back(row);
+    if (m_batch)
+        return row;
+    bool shown = true;
+    for (const Sim4dPlaneItem *p = parent; p && shown; p = p->parent)
+        shown = !p->collapsed;
+    if (shown) {
+        // Rows are mostly added depth first, so the one before is found at
+        // the end; a full rebuild only when it is not shown at all.
+        const auto at = std::find(m_visible.rbegin(), m_visible.rend(), before);
+        if (!before)
+            m_visible.insert(m_visible.begin(), row);
+        else if (at != m_visible.rend())
+            m_visible.insert(at.base(), row);
+        else
+            rebuildVisible();
+        updateHeight();
+        update();
+    }
     return row;
 }
 
@@ -78,9 +104,13 @@ Sim4dKeyFrameButton *Sim4dTimerLinePlane::addKeyFrame(Sim4dPlaneItem *row, uint6
     k->time = time;
     k->row = row;
     k->date = date;
-    row->keyFrames.push_back(k);
-    row->sortKeyFrames();
-    update();
+    // After the key frames of the same time: the order a stable sort of
+    // the appended list would give.
+    const auto at = std::upper_bound(row->keyFrames.begin(), row->keyFrames.end(), time,
+                                     [](uint64_t t, const Sim4dKeyFrameButton *b) { return t < b->time; });
+    row->keyFrames.insert(at, k);
+    if (!m_batch)
+        update();
     return k;
 }
 
@@ -152,14 +182,20 @@ void Sim4dTimerLinePlane::removeKeyFrame(Sim4dKeyFrameButton *keyFrame)
 
 void Sim4dTimerLinePlane::clear()
 {
-    while (!m_top.empty())
-        removeItem(m_top.front());
+    // Everything goes: the rows are deleted whole (each takes its key
+    // frames and children), the unlinked key frames with the graveyard.
+    std::vector<Sim4dPlaneItem *> top;
+    top.swap(m_top);
+    for (Sim4dPlaneItem *row : top)
+        delete row;
     m_pressed = nullptr;
     m_current = nullptr;
     m_visible.clear();
     m_selected.clear();
     m_currentTime = 0;
     m_graveyard.clear();
+    updateHeight();
+    update();
 }
 
 void Sim4dTimerLinePlane::setItemCollapsed(Sim4dPlaneItem *row, bool collapsed)
@@ -167,6 +203,23 @@ void Sim4dTimerLinePlane::setItemCollapsed(Sim4dPlaneItem *row, bool collapsed)
     if (!row)
         return;
     row->collapsed = collapsed;
+    if (m_batch)
+        return;
+    rebuildVisible();
+    updateHeight();
+    update();
+}
+
+void Sim4dTimerLinePlane::beginBatch()
+{
+    m_batch = true;
+}
+
+void Sim4dTimerLinePlane::endBatch()
+{
+    if (!m_batch)
+        return;
+    m_batch = false;
     rebuildVisible();
     updateHeight();
     update();
@@ -177,7 +230,8 @@ void Sim4dTimerLinePlane::setItemFramed(Sim4dPlaneItem *row, bool framed)
     if (!row)
         return;
     row->framed = framed;
-    update();
+    if (!m_batch)
+        update();
 }
 
 void Sim4dTimerLinePlane::setItemMovable(Sim4dPlaneItem *row, bool movable)

@@ -25,6 +25,11 @@ public:
     ~Sim4dTimerLinePlane() override;
 
     Sim4dPlaneItem *addItem(Sim4dPlaneItem *parent);
+    // Many rows at once: between the two calls rows, collapsed flags and
+    // key frames are only recorded; the end lays the rows out once.
+    void beginBatch();
+    void endBatch();
+    bool inBatch() const { return m_batch; }
     Sim4dKeyFrameButton *addKeyFrame(Sim4dPlaneItem *row, uint64_t time, const QDate &date);
     Sim4dKeyFrameButton *findKeyFrame(Sim4dPlaneItem *row, uint64_t time, const QDate &date) const;
     // Deletes the row and its subtree; the dates of the key frames of its
@@ -98,6 +103,7 @@ private:
     Sim4dKeyFrameButton *m_pressed = nullptr;
     Sim4dKeyFrameButton *m_current = nullptr;
     uint64_t m_endTime = 0;
+    bool m_batch = false;
     // Key frames unlinked by removeKeyFrame, freed by clear.
     std::vector<std::unique_ptr<Sim4dKeyFrameButton>> m_graveyard;
     QString m_lastTip;

@@ -400,3 +400,37 @@ TEST_F(Sim4dTimerLineTest, ScreenshotOrderedAndCameraRows)
 }
 
 } // namespace
+
+TEST_F(Sim4dTimerLineTest, RowsAddedInAnyOrderShowInTreeOrder)
+{
+    // Rows added out of depth-first order, one at a time and in a batch,
+    // show as the tree lists them; collapsed rows hide their children.
+    for (bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "batch" : "one at a time");
+        plane()->clear();
+        if (batch)
+            plane()->beginBatch();
+        Sim4dPlaneItem *a = plane()->addItem(nullptr);
+        Sim4dPlaneItem *b = plane()->addItem(nullptr);
+        Sim4dPlaneItem *b1 = plane()->addItem(b);
+        Sim4dPlaneItem *a1 = plane()->addItem(a);
+        Sim4dPlaneItem *a1x = plane()->addItem(a1);
+        Sim4dPlaneItem *a2 = plane()->addItem(a);
+        plane()->setItemCollapsed(b, true);
+        Sim4dPlaneItem *b2 = plane()->addItem(b);
+        Sim4dPlaneItem *first = plane()->addItem(nullptr);
+        plane()->addKeyFrame(a2, 300, QDate());
+        plane()->addKeyFrame(a2, 100, QDate());
+        Sim4dKeyFrameButton *same = plane()->addKeyFrame(a2, 300, QDate());
+        if (batch)
+            plane()->endBatch();
+        EXPECT_EQ(plane()->visibleItems(), (std::vector<Sim4dPlaneItem *>{a, a1, a1x, a2, b, first}));
+        EXPECT_EQ(plane()->height(), 6 * Sim4dTimerLinePlane::kRowPitch);
+        plane()->setItemCollapsed(b, false);
+        EXPECT_EQ(plane()->visibleItems(), (std::vector<Sim4dPlaneItem *>{a, a1, a1x, a2, b, b1, b2, first}));
+        // Key frames stay in time order, a later one of the same time last.
+        ASSERT_EQ(a2->keyFrames.size(), 3u);
+        EXPECT_EQ(a2->keyFrames[0]->time, 100u);
+        EXPECT_EQ(a2->keyFrames[2], same);
+    }
+}

@@ -11,20 +11,6 @@
 
 namespace locatefixture {
 
-vgx::CRefPtr<vgx::CGeometry> ElementGeometry::GetGeometry(int32_t index) const
-{
-    if (index < 0 || index >= int32_t(m_geometries.size()))
-        return {};
-    return m_geometries[size_t(index)];
-}
-
-std::shared_ptr<IGeometryObject> ElementGraphic::GetGeometry(int32_t index) const
-{
-    if (index < 0 || index >= int32_t(m_objects.size()))
-        return {};
-    return m_objects[size_t(index)];
-}
-
 std::shared_ptr<IGraphicObject> graphicOf(vgx::CGeometry *geometry, const vgx::CMatrix4d &placement)
 {
     auto object = std::make_shared<ElementGeometry>(std::vector<vgx::CRefPtr<vgx::CGeometry>>{geometry});

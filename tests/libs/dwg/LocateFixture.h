@@ -3,6 +3,7 @@
 // and a floor of columns, beams and walls on an axis grid.
 #include <IDbLocateDWG.h>
 #include <IGraphicObject.h>
+#include <SolidElementGraphic.h>
 #include <vgx/CGeometry.h>
 #include <vgx/CPolygon.h>
 
@@ -11,33 +12,8 @@
 
 namespace locatefixture {
 
-// One geometry object holding its geometries.
-class ElementGeometry : public IGeometryObject
-{
-public:
-    explicit ElementGeometry(std::vector<vgx::CRefPtr<vgx::CGeometry>> geometries)
-        : m_geometries(std::move(geometries)) {}
-    vgx::CRefPtr<vgx::CGeometry> GetGeometry(int32_t index) const override;
-    int32_t GetGeometryCount() const override { return int32_t(m_geometries.size()); }
-
-private:
-    std::vector<vgx::CRefPtr<vgx::CGeometry>> m_geometries;
-};
-
-// A graphic object of geometry objects and a placement.
-class ElementGraphic : public IGraphicObject
-{
-public:
-    ElementGraphic(std::vector<std::shared_ptr<IGeometryObject>> objects, const vgx::CMatrix4d &placement = {})
-        : m_objects(std::move(objects)), m_placement(placement) {}
-    int32_t GetGeometryCount() const override { return int32_t(m_objects.size()); }
-    std::shared_ptr<IGeometryObject> GetGeometry(int32_t index) const override;
-    vgx::CMatrix4d GetPlacement(int) const override { return m_placement; }
-
-private:
-    std::vector<std::shared_ptr<IGeometryObject>> m_objects;
-    vgx::CMatrix4d m_placement;
-};
+using testsupport::ElementGeometry;
+using testsupport::ElementGraphic;
 
 // A graphic object with one geometry object holding one geometry.
 std::shared_ptr<IGraphicObject> graphicOf(vgx::CGeometry *geometry, const vgx::CMatrix4d &placement = {});

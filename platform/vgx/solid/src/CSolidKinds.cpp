@@ -1,4 +1,5 @@
 #include <vgx/CBoxBody.h>
+#include <vgx/CCuboidBody.h>
 #include <vgx/CCylinderSolid.h>
 #include <vgx/CExtrusionBody.h>
 #include <vgx/CLine2d.h>
@@ -6,6 +7,7 @@
 #include <BRep_Builder.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -32,6 +34,15 @@ TopoDS_Shape CBoxBody::MakeShape() const
     const gp_Pnt a(m_corner.x, m_corner.y, m_corner.z);
     const gp_Pnt b(m_corner.x + m_size.x, m_corner.y + m_size.y, m_corner.z + m_size.z);
     return BRepPrimAPI_MakeBox(a, b).Shape();
+}
+
+bool CBoxBody::GetBoundingBox(CBox3d &box, bool) const
+{
+    if (!(m_size.x > 0 && m_size.y > 0 && m_size.z > 0))
+        return false;
+    const CBox3d own(m_corner, m_corner + m_size);
+    box.AddBox(Placement().IsIdentity() ? own : own.Transformed(Placement()));
+    return true;
 }
 
 bool CBoxBody::PlanProfile(std::vector<std::vector<CVec2d>> &loops, double, double) const
@@ -172,6 +183,42 @@ TopoDS_Shape CExtrusionBody::MakeShape() const
         if (count == 0)
             return {};
         return count == 1 ? single : TopoDS_Shape(all);
+    } catch (const Standard_Failure &) {
+        return {};
+    }
+}
+
+} // namespace vgx
+
+namespace vgx {
+
+CCuboidBody::CCuboidBody(const CCoord3 &frame, double lx, double ly, double lz)
+    : m_frame(frame.origin, frame.xAxis.Normalized(), frame.yAxis.Normalized(), frame.zAxis.Normalized()),
+      m_lx(lx), m_ly(ly), m_lz(lz)
+{
+}
+
+TopoDS_Shape CCuboidBody::MakeShape() const
+{
+    if (!(m_lx > 0 && m_ly > 0 && m_lz > 0))
+        return {};
+    CVec3d o = m_frame.origin, x = m_frame.xAxis * m_lx, y = m_frame.yAxis * m_ly, z = m_frame.zAxis * m_lz;
+    const double triple = x.Cross(y).Dot(z);
+    if (!(std::fabs(triple) > 1e-12))
+        return {};
+    // A left-handed frame sweeps the base the other way: start from the
+    // far side so that the solid faces outwards.
+    if (triple < 0) {
+        o = o + z;
+        z = -z;
+    }
+    try {
+        const auto p = [](const CVec3d &v) { return gp_Pnt(v.x, v.y, v.z); };
+        BRepBuilderAPI_MakePolygon base(p(o), p(o + x), p(o + x + y), p(o + y), true);
+        BRepBuilderAPI_MakeFace face(base.Wire(), true);
+        if (!face.IsDone())
+            return {};
+        return BRepPrimAPI_MakePrism(face.Face(), gp_Vec(z.x, z.y, z.z)).Shape();
     } catch (const Standard_Failure &) {
         return {};
     }

@@ -12,6 +12,8 @@ public:
     CGeometry *Clone() const override { return new CBoxBody(*this); }
     bool PlanProfile(std::vector<std::vector<CVec2d>> &loops, double lengthTolerance,
                      double angleTolerance) const override;
+    // The placed corners' box, without building the shape.
+    bool GetBoundingBox(CBox3d &box, bool exact = true) const override;
 
 protected:
     TopoDS_Shape MakeShape() const override;

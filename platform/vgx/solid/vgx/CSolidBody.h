@@ -34,6 +34,10 @@ public:
     const CMatrix4d &Placement() const { return m_placement; }
 
     bool Transform(const CMatrix4d &m) override;
+    // A B-rep body of the placed shape, and a faceted polyhedron of it
+    // (planar faces with straight edges as polygons, others meshed).
+    CBody *CreateBrepBody() const override;
+    CBody *CreatePolyhedronBody() const override;
     bool GetBoundingBox(CBox3d &box, bool exact = true) const override;
 
     // Upright prisms (boxes, upright round solids, extruded profiles) give
@@ -54,6 +58,10 @@ private:
 // Segments a curve of that sweep and radius is divided into: chords within
 // the length tolerance and turning at most the angle tolerance.
 int CurveSegments(double sweep, double radius, double lengthTolerance, double angleTolerance);
+
+// The kernel shape of a body: solids as placed, meshes and polyhedra
+// through their solid form; null for other kinds or when that fails.
+TopoDS_Shape ShapeOf(const CBody *body);
 
 // The shape moved by a row-vector matrix (a general affine map when the
 // matrix is not a rigid motion with uniform scale).

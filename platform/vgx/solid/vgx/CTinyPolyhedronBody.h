@@ -22,7 +22,8 @@ public:
     // The mesh as a solid: triangles sewn into a shell, closed into a solid,
     // coplanar neighbours unified into one face. Null when the triangles do
     // not close.
-    CSolidBody *CreatePolyhedronBody() const;
+    CSolidBody *CreatePolyhedronBody() const override;
+    CBody *CreateBrepBody() const override { return CreatePolyhedronBody(); }
 
     const std::vector<std::array<float, 3>> &Vertices() const { return m_vertices; }
     const std::vector<std::array<uint32_t, 3>> &Triangles() const { return m_triangles; }

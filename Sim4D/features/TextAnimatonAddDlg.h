@@ -1,0 +1,54 @@
+#pragma once
+// Dialog of the text feature animation: name, text, size, colour, the
+// running-date option, the place over the viewport and the date range.
+#include "FeatureAnimationDlg.h"
+
+#include <QColor>
+#include <QPointF>
+
+class QCheckBox;
+class QComboBox;
+class QTextEdit;
+
+class TextAnimatonAddDlg : public FeatureAnimationDlg
+{
+    Q_OBJECT
+public:
+    explicit TextAnimatonAddDlg(QWidget *parent = nullptr);
+
+    QColor textColor() const { return m_color; }
+    QPointF textPos() const { return m_pos; }
+    void setTextPos(const QPointF &pos) { m_pos = pos; }
+    QString text() const;
+    int textSize() const;
+    // {content, size, color, pos, isDateAni}.
+    Json::Value content() const;
+    void updateTextColor();
+
+    QComboBox *m_cmbSize = nullptr;
+    QPushButton *m_btnColor = nullptr;
+    QCheckBox *m_chkDateAni = nullptr;
+    QTextEdit *m_text = nullptr;
+    QLabel *m_tips = nullptr;
+    QPushButton *m_btnSetPos = nullptr;
+
+signals:
+    void sigSetPos();
+    void sigChanged();
+
+public slots:
+    void slotSetPos();
+    void slotSetColor();
+    void slotSizeChanged();
+    void slotDateAni();
+
+protected:
+    void buildForm() override;
+    void initKind() override;
+    void loadContent(const Json::Value &content) override;
+    QString checkBeforeDates() const override;
+
+private:
+    QColor m_color; // invalid: its red, green and blue read 0
+    QPointF m_pos;
+};
