@@ -5,6 +5,7 @@
 #include <Edo.h>
 #include <EdoManager.h>
 #include <KRVCommon.h>
+#include <RelationSets.h>
 #include <QDateTime>
 #include <QMap>
 #include <QSet>
@@ -672,4 +673,213 @@ void TrackDetailTable::writeExpandValue(QVTRecord row, const QString &batchField
     }
     if (created)
         values.append(v);
+}
+
+QString TrackDetailTable::edoBaseName(const QString &name)
+{
+    const int at = name.indexOf(QLatin1Char('<'));
+    return at > 0 ? name.left(at) : name;
+}
+
+QString TrackDetailTable::edoPositionText(const QString &name)
+{
+    const int at = name.indexOf(QLatin1Char('<'));
+    return at > 0 ? name.mid(at) : QString();
+}
+
+void TrackDetailTable::checkSameFloorAndSegment(const QList<QVTRecord> &takenOver, const QList<Edo *> &edos,
+                                                bool &sameFloor, bool &sameSegment) const
+{
+    quint64 floor = 0;
+    for (int i = 0; i < edos.size() && sameFloor; ++i) {
+        if (i > 0 && floor != 0 && floor != edos[i]->floor())
+            sameFloor = false;
+        floor = edos[i]->floor();
+    }
+    for (int i = 0; i < takenOver.size() && sameFloor; ++i) {
+        const quint64 f = takenOver[i].asUInt64(QStringLiteral("floor_id"));
+        if (floor == 0)
+            floor = f;
+        else if (f != floor)
+            sameFloor = false;
+    }
+    QList<quint64> ids;
+    for (const Edo *e : edos)
+        ids.append(e->id());
+    for (const QVTRecord &r : takenOver)
+        ids.append(r.asUInt64(QStringLiteral("edo_id")));
+    QString reference;
+    for (int i = 0; i < ids.size() && sameSegment; ++i) {
+        const QString text = segmentNames(0, ids[i]);
+        if (reference.isEmpty())
+            reference = text;
+        else if (text != reference)
+            sameSegment = false;
+    }
+}
+
+namespace {
+
+template <class T>
+QList<T> byKey(const QHash<quint64, T> &hash)
+{
+    QList<quint64> keys = hash.keys();
+    std::sort(keys.begin(), keys.end());
+    QList<T> out;
+    for (quint64 k : keys)
+        out.append(hash.value(k));
+    return out;
+}
+
+} // namespace
+
+QList<QVTRecord> TrackDetailTable::applyRelations(const RelationSets &sets, int relateType, bool group,
+                                                  const Progress &progress)
+{
+    QList<QVTRecord> newRows;
+    if (m_plan.isNull() || m_tmpTable.isNull())
+        return newRows;
+    int step = 0;
+    auto advance = [&] {
+        if (progress)
+            progress(++step, 10);
+    };
+    m_plan.setAsInteger(QStringLiteral("relate_type"), relateType);
+    QVTTable details = projectTable("matter_track_detail");
+    QVTTable edoTable = projectTable("matter_track_detail_edo");
+    QVTTable procTable = projectTable("matter_track_detail_procedure");
+    const QVTTable floors = projectTable("floor");
+    const QVTTable buildings = projectTable("building");
+    const EdoManager *manager = EdoManager::instance();
+
+    int planNo = 0, orderNo = 0;
+    maxPlanAndOrderNo(planNo, orderNo);
+    // Keyed sets have no order of their own: elements go by ascending id.
+    QList<Edo *> edos = byKey(sets.m_newEdos);
+    const QList<QVTRecord> taken = byKey(sets.m_takenRelates);
+    bool sameFloor = true, sameSegment = true;
+    if (group)
+        checkSameFloorAndSegment(taken, edos, sameFloor, sameSegment);
+    advance();
+
+    const QList<QVTRecord> cancelled = byKey(sets.m_removedRelates);
+    for (const QVTRecord &r : taken) {
+        Edo *e = manager ? manager->getEdo(r.asUInt64(QStringLiteral("edo_id"))) : nullptr;
+        if (e && !edos.contains(e))
+            edos.append(e);
+    }
+    advance();
+
+    QVTRecordList newDetails = QVTRecordList::create();
+    QVTRecordList rows = QVTRecordList::create();
+    QVTRecordList relations = QVTRecordList::create();
+    QSet<quint64> related;
+    QVTRecord detail;
+    QStringList planNames;
+    if (group)
+        for (const QVTRecord &d : m_plan.detailRecords(QStringLiteral("matter_track_detail")))
+            planNames.append(d.asString(QStringLiteral("name")));
+    for (Edo *edo : edos) {
+        const QVTRecord floor = floors.isNull() ? QVTRecord() : floors.findByID64(edo->floor());
+        if (floor.isNull())
+            continue;
+        const QVTRecord building = buildings.isNull() ? QVTRecord() : buildings.findByID64(floor.asUInt64(QStringLiteral("building_id")));
+        const QString floorText = building.asString(QStringLiteral("name")) + QLatin1Char('-') + floor.asString(QStringLiteral("name"));
+        const QString segmentText = segmentNames(edo->floor(), edo->id());
+        if (!group || detail.isNull()) {
+            detail = details.newRecord();
+            detail.setAsUInt64(QStringLiteral("matter_track_id"), m_plan.id64());
+            detail.setAsInteger(QStringLiteral("order_no"), ++orderNo);
+            if (group) {
+                detail.setAsString(QStringLiteral("name"), TrackTables::nextFreeName(planNames, QStringLiteral("图元组合")));
+                detail.setAsString(QStringLiteral("type"), QStringLiteral("Multi"));
+                if (sameFloor) {
+                    ++planNo;
+                    detail.setAsInteger(QStringLiteral("real_no"), planNo);
+                    detail.setAsInteger(QStringLiteral("plan_no"), planNo);
+                    detail.setAsUInt64(QStringLiteral("floor_id"), edo->floor());
+                }
+            } else {
+                ++planNo;
+                detail.setAsString(QStringLiteral("name"), edoBaseName(edo->name()));
+                detail.setAsString(QStringLiteral("type"), QStringLiteral("Single"));
+                detail.setAsString(QStringLiteral("position"), edoPositionText(edo->name()));
+                detail.setAsInteger(QStringLiteral("real_no"), planNo);
+                detail.setAsInteger(QStringLiteral("plan_no"), planNo);
+                detail.setAsUInt64(QStringLiteral("floor_id"), edo->floor());
+            }
+            newDetails.add(detail);
+            QVTRecord row = m_tmpTable.newRecord();
+            row.assign(detail);
+            if (!group || sameFloor)
+                row.setAsString(QStringLiteral("floor_name"), floorText);
+            if (!group || sameSegment)
+                row.setAsString(QStringLiteral("segment_name"), segmentText);
+            for (const QVTRecord &p : m_procedures) {
+                const QString ids = p.asString(QStringLiteral("responsible_ids"));
+                if (!ids.isEmpty())
+                    row.setAsString(QStringLiteral("U__%1").arg(p.id64()), memberNames(ids));
+            }
+            rows.add(row);
+            newRows.append(row);
+        }
+        QVTRecord rel = edoTable.newRecord();
+        rel.setAsUInt64(QStringLiteral("matter_track_detail_id"), detail.id64());
+        rel.setAsUInt64(QStringLiteral("edo_id"), edo->id());
+        rel.setAsUInt64(QStringLiteral("floor_id"), edo->floor());
+        rel.setAsString(QStringLiteral("edo_name"), edo->name());
+        rel.setAsString(QStringLiteral("pxm_key"), edo->uniqueKey());
+        relations.add(rel);
+        related.insert(edo->id());
+    }
+    advance();
+
+    if (!newDetails.isEmpty())
+        details.append(newDetails);
+    advance();
+    if (!rows.isEmpty())
+        m_tmpTable.append(rows);
+    advance();
+    if (!relations.isEmpty())
+        edoTable.append(relations);
+    advance();
+
+    QVTRecordList procs = QVTRecordList::create();
+    for (const QVTRecord &d : newDetails) {
+        for (const QVTRecord &p : m_procedures) {
+            QVTRecord pr = procTable.newRecord();
+            pr.setAsUInt64(QStringLiteral("matter_track_detail_id"), d.id64());
+            pr.setAsUInt64(QStringLiteral("craft_procedure_id"), p.id64());
+            pr.setAsString(QStringLiteral("track_user"), p.asString(QStringLiteral("responsible_ids")));
+            procs.add(pr);
+        }
+    }
+    advance();
+    if (!procs.isEmpty())
+        procTable.append(procs);
+    advance();
+
+    // A taken-over record whose element found no new home stays where it is.
+    QList<QVTRecord> removals = cancelled;
+    for (const QVTRecord &r : taken)
+        if (related.contains(r.asUInt64(QStringLiteral("edo_id"))))
+            removals.append(r);
+    for (const QVTRecord &r : removals) {
+        if (!r.isInTable())
+            continue;
+        const QVTRecord owner = details.findByID64(r.asUInt64(QStringLiteral("matter_track_detail_id")));
+        if (owner.isNull())
+            continue;
+        edoTable.remove(r);
+        if (owner.detailRecords(QStringLiteral("matter_track_detail_edo")).isEmpty()) {
+            const quint64 ownerId = owner.id64();
+            details.remove(owner);
+            const QVTRecord row = m_tmpTable.findByID64(ownerId);
+            if (!row.isNull())
+                m_tmpTable.remove(row);
+        }
+    }
+    advance();
+    details.sort(QStringLiteral("order_no"));
+    return newRows;
 }

@@ -16,6 +16,7 @@
 #include <memory>
 
 class Edo;
+class RelationSets;
 
 class TrackDetailTable
 {
@@ -85,6 +86,21 @@ public:
     // returns false then.
     bool batchWrite(const QVTRecordList &rows, const QString &batchField, const QList<quint64> &propertyIds);
     void writeExpandValue(QVTRecord row, const QString &batchField, const QString &text);
+
+    // Relating elements. The name before the first "<" (not at the start)
+    // and the rest from that "<" on.
+    static QString edoBaseName(const QString &name);
+    static QString edoPositionText(const QString &name);
+    // Whether the elements and the taken-over records lie on one floor and
+    // in one segment.
+    void checkSameFloorAndSegment(const QList<QVTRecord> &takenOver, const QList<Edo *> &edos, bool &sameFloor,
+                                  bool &sameSegment) const;
+    // Turns the relation dialog's result into components: one "Single" per
+    // new element, or one "Multi" for all in group mode. Cancelled records
+    // go; a taken-over record goes once its element has its new relation.
+    // Returns the new working rows.
+    QList<QVTRecord> applyRelations(const RelationSets &sets, int relateType, bool group,
+                                    const Progress &progress = Progress());
 
     // Field handlers (public for the grid widget's own use).
     void afterFieldUpdated(IQVTField *field, bool flag);

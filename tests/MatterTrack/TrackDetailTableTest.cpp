@@ -10,6 +10,7 @@
 #include <EdoProperty.h>
 #include <MirelProject.h>
 #include <QvtFields.h>
+#include <RelationSets.h>
 #include <QVT.h>
 #include <QVTFieldEventHandlers.h>
 #include <QVTRecordList.h>
@@ -466,4 +467,187 @@ TEST(TrackDetailBatch, TheSelectionDecidesTheFieldAndTheRangeFilling)
         EXPECT_EQ(TrackDetailTable::batchFieldOf(c.cells), QString::fromUtf8(c.field)) << c.field;
         EXPECT_EQ(TrackDetailTable::rangeFillingStyle(c.cells), c.range) << c.field;
     }
+}
+
+TEST(TrackDetailNames, ElementNamesSplitAtTheirFirstAngleBracket)
+{
+    struct Case { const char *name, *base, *position; };
+    for (const Case &c : {Case{"KZ-1<1-A>", "KZ-1", "<1-A>"}, Case{"<x", "<x", ""}, Case{"KZ-1", "KZ-1", ""},
+                          Case{"a<b<c", "a", "<b<c"}, Case{"", "", ""}}) {
+        EXPECT_EQ(TrackDetailTable::edoBaseName(QString::fromUtf8(c.name)), QString::fromUtf8(c.base)) << c.name;
+        EXPECT_EQ(TrackDetailTable::edoPositionText(QString::fromUtf8(c.name)), QString::fromUtf8(c.position)) << c.name;
+    }
+}
+
+class TrackRelateTest : public TrackDetailModelTest
+{
+protected:
+    void SetUp() override
+    {
+        TrackDetailModelTest::SetUp();
+        data.buildStandardSet();
+        segment = add("segment", {{"name", "一段"}});
+        floor = add("floor", {{"building_id", add("building", {{"name", "1#楼"}})}, {"name", "F1"}});
+        floor2 = add("floor", {{"name", "F2"}});
+        // The standard set's components hold elements 1000 and 1001.
+        for (quint64 id : {1000, 1001})
+            named(id, floor, "桩");
+    }
+    Edo *named(quint64 id, quint64 onFloor, const char *name)
+    {
+        Edo *e = element(id, onFloor, segment);
+        e->setName(QString::fromUtf8(name));
+        e->setUniqueKey(QStringLiteral("key-%1").arg(id));
+        return e;
+    }
+    QVTRecordList relationsOf(quint64 edo)
+    {
+        QVTRecordList out = QVTRecordList::create();
+        const QVTTable t = table("matter_track_detail_edo");
+        for (int i = 0; i < t.recordCount(); ++i)
+            if (t.records(i).asUInt64("edo_id") == edo)
+                out.add(t.records(i));
+        return out;
+    }
+    QVTRecord detailOf(quint64 edo)
+    {
+        const QVTRecordList r = relationsOf(edo);
+        return r.isEmpty() ? QVTRecord() : table("matter_track_detail").findByID64(r.records(0).asUInt64("matter_track_detail_id"));
+    }
+    quint64 segment = 0, floor = 0, floor2 = 0;
+};
+
+TEST_F(TrackRelateTest, SingleModeMakesOneNumberedComponentPerElement)
+{
+    QVTRecord last = table("matter_track_detail").findByID64(data.componentIds[1]);
+    last.setAsInteger("plan_no", 4);
+    last.setAsInteger("order_no", 6);
+    TrackDetailTable t;
+    t.reset(plan());
+    RelationSets sets;
+    sets.m_newEdos.insert(1, named(1, floor, "KZ-1<1-A>"));
+    sets.m_newEdos.insert(2, named(2, floor, "KZ-2"));
+    sets.m_newEdos.insert(3, named(3, 4242, "无楼层")); // no floor record: passed over
+    int steps = 0;
+    const QList<QVTRecord> rows = t.applyRelations(sets, 2, false, [&](int, int maximum) { ++steps; EXPECT_EQ(maximum, 10); });
+    EXPECT_EQ(steps, 9);
+    EXPECT_EQ(plan().asInteger("relate_type"), 2);
+    ASSERT_EQ(rows.size(), 2);
+    struct Expect { quint64 edo; const char *name, *position; int number, order; };
+    for (const Expect &e : {Expect{1, "KZ-1", "<1-A>", 5, 7}, Expect{2, "KZ-2", "", 6, 8}}) {
+        const QVTRecord d = detailOf(e.edo);
+        ASSERT_FALSE(d.isNull()) << e.edo;
+        EXPECT_EQ(d.asString("name"), QString::fromUtf8(e.name));
+        EXPECT_EQ(d.asString("position"), QString::fromUtf8(e.position));
+        EXPECT_EQ(d.asString("type"), "Single");
+        EXPECT_EQ(d.asInteger("real_no"), e.number);
+        EXPECT_EQ(d.asInteger("plan_no"), e.number);
+        EXPECT_EQ(d.asInteger("order_no"), e.order);
+        EXPECT_EQ(d.asUInt64("floor_id"), floor);
+        const QVTRecord rel = relationsOf(e.edo).records(0);
+        EXPECT_EQ(rel.asUInt64("floor_id"), floor);
+        EXPECT_EQ(rel.asString("pxm_key"), QStringLiteral("key-%1").arg(e.edo));
+        const QVTRecord row = t.table().findByID64(d.id64());
+        EXPECT_EQ(row.asString("floor_name"), "1#楼-F1");
+        EXPECT_EQ(row.asString("segment_name"), "一段");
+        EXPECT_EQ(row.asString(field(data.procedureIds[1], "U")), "张三,李四");
+        EXPECT_EQ(d.detailRecords("matter_track_detail_procedure").count(), data.procedureIds.size());
+    }
+    EXPECT_TRUE(relationsOf(3).isEmpty());
+    // The plan's components are in order_no order again.
+    const QVTTable details = table("matter_track_detail");
+    for (int i = 1; i < details.recordCount(); ++i)
+        EXPECT_LE(details.records(i - 1).asInteger("order_no"), details.records(i).asInteger("order_no"));
+}
+
+TEST_F(TrackRelateTest, GroupModeNamesTheGroupAndSetsFloorOnlyForOneFloor)
+{
+    data.addComponent(data.planId, "图元组合1", 3, "Multi");
+    data.addComponent(data.planId, "图元组合3", 4, "Multi");
+    struct Case { quint64 secondFloor; bool oneFloor; const char *name; };
+    for (const Case &c : {Case{floor2, false, "图元组合2"}, Case{floor, true, "图元组合4"}}) {
+        TrackDetailTable t;
+        t.reset(plan());
+        RelationSets sets;
+        const quint64 a = c.oneFloor ? 11 : 21, b = a + 1;
+        sets.m_newEdos.insert(a, named(a, floor, "A"));
+        sets.m_newEdos.insert(b, named(b, c.secondFloor, "B"));
+        const QList<QVTRecord> rows = t.applyRelations(sets, 1, true);
+        ASSERT_EQ(rows.size(), 1);
+        const QVTRecord d = detailOf(a);
+        ASSERT_FALSE(d.isNull());
+        EXPECT_EQ(detailOf(b), d);
+        EXPECT_EQ(d.asString("name"), QString::fromUtf8(c.name));
+        EXPECT_EQ(d.asString("type"), "Multi");
+        EXPECT_EQ(d.asUInt64("floor_id"), c.oneFloor ? floor : 0);
+        EXPECT_EQ(d.asInteger("plan_no"), c.oneFloor ? 5 : 0); // the plan's largest plan_no is 4
+        EXPECT_EQ(rows[0].asString("floor_name"), c.oneFloor ? "1#楼-F1" : "");
+        EXPECT_EQ(rows[0].asString("position"), "");
+        EXPECT_EQ(plan().asInteger("relate_type"), 1);
+    }
+}
+
+TEST_F(TrackRelateTest, CancelledRelationsGoAndEmptyComponentsWithThem)
+{
+    const quint64 multi = data.addComponent(data.planId, "组", 3, "Multi").id64();
+    const QVTRecord keep = data.addElement(multi, 2001);
+    const QVTRecord drop = data.addElement(multi, 2002);
+    TrackDetailTable t;
+    t.reset(plan());
+    RelationSets sets;
+    sets.m_removedRelates.insert(1000, relationsOf(1000).records(0));
+    sets.m_removedRelates.insert(2002, drop);
+    EXPECT_TRUE(t.applyRelations(sets, 1, false).isEmpty());
+    EXPECT_TRUE(table("matter_track_detail").findByID64(data.componentIds[0]).isNull());
+    EXPECT_TRUE(t.table().findByID64(data.componentIds[0]).isNull());
+    EXPECT_FALSE(t.table().findByID64(multi).isNull());
+    EXPECT_TRUE(keep.isInTable());
+    EXPECT_FALSE(drop.isInTable());
+}
+
+TEST_F(TrackRelateTest, TakenOverRelationsMoveOnlyWhenTheElementFindsItsNewComponent)
+{
+    const quint64 other = data.addPlan("跟踪计划2", data.itemId).id64();
+    struct Held { quint64 edo; quint64 floorId; bool known; bool moves; };
+    const Held held[] = {{3001, 0, true, true}, {3002, 0, false, false}, {3003, 4242, true, false}};
+    RelationSets sets;
+    QList<quint64> components;
+    for (const Held &h : held) {
+        const quint64 c = data.addComponent(other, "他", 1).id64();
+        components.append(c);
+        const QVTRecord rel = data.addElement(c, h.edo);
+        if (h.known)
+            named(h.edo, h.floorId ? h.floorId : floor, "他构件");
+        sets.m_takenRelates.insert(h.edo, rel);
+    }
+    TrackDetailTable otherGrid;
+    otherGrid.reset(table("matter_track").findByID64(other));
+    TrackDetailTable t;
+    t.reset(plan());
+    EXPECT_EQ(t.applyRelations(sets, 2, false).size(), 1);
+    for (int i = 0; i < 3; ++i) {
+        const QVTRecordList rels = relationsOf(held[i].edo);
+        ASSERT_EQ(rels.count(), 1) << held[i].edo;
+        const QVTRecord d = table("matter_track_detail").findByID64(rels.records(0).asUInt64("matter_track_detail_id"));
+        EXPECT_EQ(d.asUInt64("matter_track_id"), held[i].moves ? data.planId : other) << held[i].edo;
+        EXPECT_EQ(table("matter_track_detail").findByID64(components[i]).isNull(), held[i].moves) << held[i].edo;
+    }
+    // The other plan's working rows are not this grid's business.
+    EXPECT_EQ(otherGrid.table().recordCount(), 3);
+}
+
+TEST_F(TrackRelateTest, AcceptingWithoutChangesStillStoresTheRelationType)
+{
+    TrackDetailTable t;
+    t.reset(plan());
+    const int details = table("matter_track_detail").recordCount();
+    EXPECT_TRUE(t.applyRelations(RelationSets(), 2, true).isEmpty());
+    EXPECT_EQ(plan().asInteger("relate_type"), 2);
+    EXPECT_EQ(table("matter_track_detail").recordCount(), details);
+    TrackDetailTable none;
+    none.reset(QVTRecord());
+    RelationSets sets;
+    sets.m_newEdos.insert(1, named(1, floor, "X"));
+    EXPECT_TRUE(none.applyRelations(sets, 1, false).isEmpty());
+    EXPECT_TRUE(relationsOf(1).isEmpty());
 }
