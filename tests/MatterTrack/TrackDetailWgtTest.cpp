@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -166,6 +167,9 @@ TEST_F(TrackDetailWgtTest, RelatingWithoutAPlanDoesNothingAndLeavesRelatingPossi
 
 TEST_F(TrackDetailWgtTest, TheTrackerEditorListsMembersByIdAndWritesEveryTick)
 {
+    // A second stage for the picture.
+    const quint64 stage = data.addCraft("验收", "Stage", data.itemId, 3).id64();
+    data.addCraft("自检", "Procedure", stage, 1);
     data.addMember("赵六", "u0");
     data.addMember("张三丰", "u1"); // the same id again: the later name
     TrackDetailWgt w;
@@ -217,13 +221,22 @@ TEST_F(TrackDetailWgtTest, TheTrackerEditorListsMembersByIdAndWritesEveryTick)
     EXPECT_EQ(stored(), (QSet<QString>{"u0", "u2"}));
 
     // Picture: two stages, three expand columns, the drop-down open.
-    w.resize(1200, 400);
+    w.resize(1700, 400);
+    QTest::qWait(20);
     edit->setGeometry(w.grid()->visualRect(index));
     edit->show();
     edit->dropDown()->showPopup();
     QTest::qWait(20);
-    const QImage picture = w.grab().toImage();
-    EXPECT_FALSE(picture.isNull());
+    QImage picture = w.grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    // The list is a window of its own (placed within the offscreen screen,
+    // which is narrower than the grid): drawn in under its box.
+    QWidget *popup = edit->dropDown()->view()->window();
+    ASSERT_TRUE(popup->isVisible());
+    {
+        QPainter p(&picture);
+        p.drawImage(edit->dropDown()->mapTo(&w, QPoint(0, edit->dropDown()->height())), popup->grab().toImage());
+    }
     EXPECT_TRUE(picture.save(testsupport::artifactPath(QStringLiteral("mattertrack-details.png"))));
     edit->dropDown()->hidePopup();
 }
