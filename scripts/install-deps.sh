@@ -29,6 +29,8 @@ PACKAGES=(
   rime-data-pinyin-simp
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev zbar-tools curl jq
+  # writes plan files in the XML project format for the schedule import tests
+  tj3
   # independent readers of the written drawings
   python3-ezdxf python3-matplotlib librecad poppler-utils
   # independent readers of the written workbooks and XML files

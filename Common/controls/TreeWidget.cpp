@@ -99,7 +99,8 @@ template <typename Visit> void TreeWidget::forEachLeaf(Visit visit) const
 void TreeWidget::buildLevel(QVector<TreeNodeData> &nodes, QTreeWidgetItem *parent,
                             Qt::CheckState state)
 {
-    std::sort(nodes.begin(), nodes.end(),
+    // Equal order values keep the order they were handed in.
+    std::stable_sort(nodes.begin(), nodes.end(),
               [](const TreeNodeData &a, const TreeNodeData &b) { return a.order < b.order; });
     for (TreeNodeData &node : nodes) {
         auto *item = new QTreeWidgetItem(QStringList{node.text});

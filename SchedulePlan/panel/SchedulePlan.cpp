@@ -372,7 +372,6 @@ void SchedulePlan::setToolWidgetVisible(QWidget *widget, bool visible)
 }
 
 // Tool slots whose dialogs live elsewhere.
-void SchedulePlan::slotImport() {}
 void SchedulePlan::slotEdit() {}
 // Element relations of the tasks.
 

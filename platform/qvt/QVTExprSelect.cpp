@@ -3,6 +3,7 @@
 #include "QVTDates.h"
 #include "QVTExpr_p.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -63,6 +64,45 @@ FieldIndex *indexFor(TableData *t, const FieldSchemaData *f)
     t->fieldIndexes.insert(f->slot, idx);
     return idx.get();
 }
+
+} // namespace
+
+void unindexRemoved(TableData *t, const std::vector<RecordData *> &removed)
+{
+    for (auto it = t->fieldIndexes.begin(); it != t->fieldIndexes.end();) {
+        const FieldSchemaData *f = nullptr;
+        for (const auto &fs : t->schema->fields)
+            if (fs->slot == it.key())
+                f = fs.get();
+        if (!f) {
+            it = t->fieldIndexes.erase(it);
+            continue;
+        }
+        FieldIndex &ix = *it.value();
+        const Family fam = familyOf(f->dataType);
+        for (RecordData *r : removed) {
+            const QVariant v = r->value(f->slot);
+            auto take = [r](auto &keys, const auto &key) {
+                auto bucket = keys.find(key);
+                if (bucket == keys.end())
+                    return;
+                auto &list = bucket.value();
+                list.erase(std::remove(list.begin(), list.end(), r), list.end());
+                if (list.empty())
+                    keys.erase(bucket);
+            };
+            switch (fam) {
+            case Family::Text: take(ix.textKeys, v.toString()); break;
+            case Family::Int: take(ix.numKeys, quint64(v.toLongLong())); break;
+            case Family::Bool: take(ix.numKeys, quint64(v.toBool() ? 1 : 0)); break;
+            default: take(ix.numKeys, doubleBits(v.toDouble())); break;
+            }
+        }
+        ++it;
+    }
+}
+
+namespace {
 
 // Key of a constant compared with a field of the family; false = no index.
 bool keyFor(Family fam, const EVLData &v, QString *text, quint64 *num, bool *none)

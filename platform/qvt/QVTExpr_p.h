@@ -77,6 +77,8 @@ std::vector<qvtd::RecordData *> select(const Expr &e, qvtd::TableData *table, qv
 std::vector<qvtd::RecordData *> selectNode(const Node &cond, qvtd::TableData *table, Ctx &ctx);
 // Records whose field equals the value (comparison rules), table order.
 std::vector<qvtd::RecordData *> recordsWhereEquals(qvtd::TableData *t, const qvtd::FieldSchemaData *f, const EVLData &v);
+// Takes records that leave their table out of its built field indexes.
+void unindexRemoved(qvtd::TableData *t, const std::vector<qvtd::RecordData *> &removed);
 bool isConstFalse(const Expr &e);
 bool isConstTrue(const Expr &e);
 

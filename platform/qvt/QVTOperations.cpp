@@ -322,7 +322,19 @@ void removeRecords(ModelData *m, std::vector<std::shared_ptr<RecordData>> recs, 
         }
         renumber(t.get(), lowest);
         touch(tm);
-        dataChanged(t.get(), -1);
+        // A few rows out of many: the built indexes lose them instead of
+        // being rebuilt on the next search.
+        if (!t->fieldIndexes.isEmpty() && mine.size() * 8 <= t->recs.size() + mine.size()) {
+            std::vector<RecordData *> gone;
+            gone.reserve(mine.size());
+            for (auto &r : mine)
+                gone.push_back(r.get());
+            qvtexpr::unindexRemoved(t.get(), gone);
+            t->extremes.clear();
+            dataChanged(t.get(), kKeepIndexes);
+        } else {
+            dataChanged(t.get(), -1);
+        }
     }
     if (!m)
         m = tables.front()->model();

@@ -28,6 +28,15 @@ std::shared_ptr<FieldSchemaData> fieldAt(const RecordData *d, int index)
     return d->schema->fields[size_t(index)];
 }
 
+// The field at the index without copying its handle; null when none.
+const std::shared_ptr<FieldSchemaData> &fieldRefAt(const RecordData *d, int index)
+{
+    static const std::shared_ptr<FieldSchemaData> none;
+    if (!d || index < 0 || size_t(index) >= d->schema->fields.size())
+        return none;
+    return d->schema->fields[size_t(index)];
+}
+
 EVLData readOf(const RecordData *d, const std::shared_ptr<FieldSchemaData> &f)
 {
     return d && f ? readValue(d, f.get()) : EVLData();
@@ -41,6 +50,16 @@ void writeOf(const std::shared_ptr<RecordData> &d, const std::shared_ptr<FieldSc
         throw KRVException(QStringLiteral("Unknown field '%1' in table '%2'").arg(what, d->schema->name), KRVException::UnknownName);
     }
     writeValue(d, f, toStorage(*f, v));
+}
+
+// Writes by index; the index is named only in the failure's message.
+void writeAt(const std::shared_ptr<RecordData> &d, int index, const QVariant &v)
+{
+    const std::shared_ptr<FieldSchemaData> &f = fieldRefAt(d.get(), index);
+    if (!d || !f)
+        writeOf(d, f, v, QString::number(index));
+    else
+        writeValue(d, f, toStorage(*f, v));
 }
 
 QVariant typedDefault(int dt)
@@ -109,7 +128,7 @@ void QVTRecord::setID64(quint64 id)
     Type QVTRecord::Getter(const QString &field) const { return readOf(d.get(), fieldNamed(d.get(), field)).Conv(); }    \
     Type QVTRecord::Getter(int index) const { return readOf(d.get(), fieldAt(d.get(), index)).Conv(); }                  \
     void QVTRecord::Setter(const QString &field, Type value) { writeOf(d, fieldNamed(d.get(), field), Make, field); }    \
-    void QVTRecord::Setter(int index, Type value) { writeOf(d, fieldAt(d.get(), index), Make, QString::number(index)); }
+    void QVTRecord::Setter(int index, Type value) { writeAt(d, index, Make); }
 
 QVT_RECORD_ACCESS(asInteger, setAsInteger, int, asInteger, QVariant(qint64(value)))
 QVT_RECORD_ACCESS(asInt64, setAsInt64, qint64, asInt64, QVariant(value))
@@ -121,11 +140,11 @@ QVT_RECORD_ACCESS(asBoolean, setAsBoolean, bool, asBoolean, QVariant(value))
 QString QVTRecord::asString(const QString &field) const { return readOf(d.get(), fieldNamed(d.get(), field)).asString(); }
 QString QVTRecord::asString(int index) const { return readOf(d.get(), fieldAt(d.get(), index)).asString(); }
 void QVTRecord::setAsString(const QString &field, const QString &value) { writeOf(d, fieldNamed(d.get(), field), QVariant(value), field); }
-void QVTRecord::setAsString(int index, const QString &value) { writeOf(d, fieldAt(d.get(), index), QVariant(value), QString::number(index)); }
+void QVTRecord::setAsString(int index, const QString &value) { writeAt(d, index, QVariant(value)); }
 QVariant QVTRecord::asVariant(const QString &field) const { return variantOf(readOf(d.get(), fieldNamed(d.get(), field))); }
 QVariant QVTRecord::asVariant(int index) const { return variantOf(readOf(d.get(), fieldAt(d.get(), index))); }
 void QVTRecord::setAsVariant(const QString &field, const QVariant &value) { writeOf(d, fieldNamed(d.get(), field), value, field); }
-void QVTRecord::setAsVariant(int index, const QVariant &value) { writeOf(d, fieldAt(d.get(), index), value, QString::number(index)); }
+void QVTRecord::setAsVariant(int index, const QVariant &value) { writeAt(d, index, value); }
 
 namespace {
 

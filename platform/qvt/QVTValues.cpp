@@ -127,6 +127,27 @@ QVariant toStorage(const FieldSchemaData &f, const QVariant &in)
             return QVariant(qvt::dayNumberToText(qvt::dateTimeToDayNumber(d)));
         return storageFromText(dt == qdtDateTime ? qdtFloat : dt, QString::number(qvt::dateTimeToDayNumber(d), 'g', 17));
     }
+    // Values already in the field's stored form go in as they are.
+    switch (t) {
+    case QMetaType::Double:
+        if (dt == qdtFloat || dt == qdtDecimal)
+            return std::isfinite(in.toDouble()) ? in : QVariant(0.0);
+        break;
+    case QMetaType::Bool:
+        if (dt == qdtBoolean)
+            return in;
+        break;
+    case QMetaType::ULongLong:
+        if (dt == qdtUInt64)
+            return in;
+        break;
+    case QMetaType::LongLong:
+        if (qvt::isIntegerType(dt) && dt != qdtUInt64)
+            return in;
+        break;
+    default:
+        break;
+    }
     EVLData v;
     switch (t) {
     case QMetaType::Bool:

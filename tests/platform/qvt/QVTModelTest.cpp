@@ -809,3 +809,34 @@ TEST(QVTTableRecords, ViewsFollowValueWritesTheirFilterOrSortReads)
         EXPECT_EQ(ids, QLatin1String(c.rows));
     }
 }
+
+TEST(QVTTableRecords, SearchesAfterRemovingAFewRowsOfMany)
+{
+    qvttest::Fixture f(false);
+    for (int i = 1; i <= 100; ++i)
+        f.addTask(quint64(i), 0, QStringLiteral("t%1").arg(i), i % 10, QString(), i % 2);
+    // The searches build their indexes, then a few rows go, one at a time and in a batch.
+    ASSERT_FALSE(f.schedule.locate(QStringLiteral("name"), QStringLiteral("t5")).isNull());
+    ASSERT_EQ(f.schedule.createRecordList(QStringLiteral("order_no=7")).count(), 10);
+    QVTRecord r5 = f.schedule.findByID64(5);
+    f.schedule.remove(r5);
+    QVTRecordList batch = QVTRecordList::create();
+    batch.add(f.schedule.findByID64(17));
+    batch.add(f.schedule.findByID64(27));
+    f.model.batchRemoveRecord(batch);
+    struct Case { const char *field; QVariant value; quint64 id; };
+    const Case cases[] = {
+        {"name", QStringLiteral("t5"), 0},
+        {"name", QStringLiteral("t6"), 6},
+        {"name", QStringLiteral("t17"), 0},
+        {"order_no", 7, 7},
+        {"order_no", 5, 15},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(f.schedule.locate(QLatin1String(c.field), c.value).id64(), c.id) << c.field;
+    EXPECT_EQ(f.schedule.createRecordList(QStringLiteral("order_no=7")).count(), 8);
+    EXPECT_EQ(f.schedule.createRecordList(QStringLiteral("order_no=5")).count(), 9);
+    // Added again, a removed row is found again.
+    f.schedule.append(r5);
+    EXPECT_EQ(f.schedule.locate(QStringLiteral("name"), QStringLiteral("t5")).id64(), 5u);
+}

@@ -1,0 +1,14 @@
+#include "ProjectEditorWatcher.h"
+
+namespace {
+class NoProjectEditor : public IProjectEditorWatcher
+{
+public:
+    bool running() const override { return false; }
+};
+} // namespace
+
+std::unique_ptr<IProjectEditorWatcher> createProjectEditorWatcher()
+{
+    return std::make_unique<NoProjectEditor>();
+}

@@ -1,0 +1,253 @@
+// The project-file bridge: the XML reader behind GetProject, the binding's
+// answers for missing libraries and exports, and the release of the blocks.
+#include <MSProjectLibrary.h>
+#include <ProjectTaskStorage.h>
+#include <TempDir.h>
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Task
+{
+    int id;
+    int uid;
+    QByteArray parent;
+    QByteArray name;
+    QByteArray start;
+    QByteArray finish;
+    double duration;
+    QByteArray actualStart;
+    QByteArray actualFinish;
+    double actualDuration;
+    QByteArray predecessors;
+    bool milestone;
+    bool critical;
+};
+
+class BridgeFolder
+{
+public:
+    // A folder holding the library file under the bridge's name (none for an empty source).
+    explicit BridgeFolder(const QString &library)
+    {
+        if (!library.isEmpty())
+            QFile::copy(library, m_dir.path() + QLatin1Char('/') + MSProjectLibrary::fileName());
+    }
+    QString path() const { return m_dir.path(); }
+    QString write(const QString &name, const QByteArray &content) const
+    {
+        const QString file = m_dir.path() + QLatin1Char('/') + name;
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        return file;
+    }
+
+private:
+    testsupport::TempDir m_dir;
+};
+
+QVector<Task> read(MSProjectLibrary &lib, const QString &file, int *code)
+{
+    ProjectTaskData data{};
+    *code = lib.GetProject(file.toLocal8Bit(), 0, &data);
+    QVector<Task> out;
+    for (ProjectTaskRecord *r = data.first; r && r != data.last; ++r) {
+        using projectbridge::text;
+        out.append({r->id, r->uniqueId, text(r->parentId), text(r->name), text(r->start), text(r->finish), r->duration,
+                    text(r->actualStart), text(r->actualFinish), r->actualDuration, text(r->predecessors),
+                    r->isMilestone != 0, r->isCritical != 0});
+    }
+    MSProjectLibrary::releaseTaskData(&data);
+    EXPECT_EQ(data.first, nullptr);
+    return out;
+}
+
+const char kPlan[] = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Project xmlns="http://schemas.microsoft.com/project">
+  <Name>Plan</Name>
+  <MinutesPerDay>600</MinutesPerDay>
+  <Calendars><Calendar><UID>1</UID><Name>Standard</Name></Calendar></Calendars>
+  <Tasks>
+    <Task><UID>0</UID><ID>0</ID><Name>Plan</Name><OutlineNumber>0</OutlineNumber><OutlineLevel>0</OutlineLevel>
+      <Start>2024-03-01T08:00:00</Start><Finish>2024-03-10T17:00:00</Finish></Task>
+    <Task><UID>10</UID><ID>1</ID><Name>基础</Name><OutlineNumber>1</OutlineNumber><OutlineLevel>1</OutlineLevel>
+      <Start>2024-03-01T08:00:00</Start><Finish>2024-03-05T00:00:00</Finish><Duration>PT30H0M0S</Duration><Critical>1</Critical></Task>
+    <Task><UID>11</UID><ID>2</ID><Name>开挖</Name><OutlineNumber>1.1</OutlineNumber><OutlineLevel>2</OutlineLevel>
+      <Start>2024-03-01T08:00:00</Start><Finish>2024-03-02T17:00:00</Finish><Duration>PT20H0M0S</Duration>
+      <ActualStart>2024-03-01T09:00:00</ActualStart><ActualFinish>2024-03-03T00:00:00</ActualFinish>
+      <ActualDuration>PT15H0M0S</ActualDuration>
+      <Baseline><Number>0</Number><Start>2023-01-01T08:00:00</Start><Finish>2023-01-02T08:00:00</Finish></Baseline>
+    </Task>
+    <Task><UID>12</UID><ID>3</ID><Name>垫层</Name><OutlineNumber>1.2</OutlineNumber><OutlineLevel>2</OutlineLevel>
+      <Start>2024-03-03T08:00:00</Start><Finish>2024-03-04T17:00:00</Finish>
+      <PredecessorLink><PredecessorUID>11</PredecessorUID><Type>1</Type><LinkLag>12000</LinkLag><LagFormat>7</LagFormat></PredecessorLink>
+    </Task>
+    <Task><UID>13</UID><ID>4</ID><Name>验收</Name><OutlineNumber>2</OutlineNumber><OutlineLevel>1</OutlineLevel>
+      <Start>2024-03-05T08:00:00</Start><Finish>2024-03-05T08:00:00</Finish><Duration>PT0H0M0S</Duration><Milestone>1</Milestone>
+      <PredecessorLink><PredecessorUID>12</PredecessorUID><Type>0</Type><LinkLag>0</LinkLag></PredecessorLink>
+      <PredecessorLink><PredecessorUID>11</PredecessorUID><Type>3</Type><LinkLag>2400</LinkLag><LagFormat>5</LagFormat></PredecessorLink>
+      <PredecessorLink><PredecessorUID>10</PredecessorUID><Type>2</Type><LinkLag>-6000</LinkLag><LagFormat>7</LagFormat></PredecessorLink>
+      <PredecessorLink><PredecessorUID>99</PredecessorUID><Type>1</Type></PredecessorLink>
+    </Task>
+    <Task><UID>14</UID><ID>5</ID><IsNull>1</IsNull></Task>
+  </Tasks>
+</Project>
+)";
+
+} // namespace
+
+TEST(ProjectBridgeTest, ReadsTheTasksOfAnXmlPlan)
+{
+    BridgeFolder folder(QStringLiteral(QUILLON_BRIDGE_FILE));
+    MSProjectLibrary lib(folder.path());
+    ASSERT_TRUE(lib.isLoaded());
+    int code = -1;
+    const QVector<Task> tasks = read(lib, folder.write(QStringLiteral("plan.xml"), kPlan), &code);
+    ASSERT_EQ(code, 0);
+    ASSERT_EQ(tasks.size(), 6);
+    // The summary task and the empty line are skipped by their negative ids.
+    EXPECT_LT(tasks[0].id, 0);
+    EXPECT_EQ(tasks[0].uid, 0);
+    EXPECT_LT(tasks[5].id, 0);
+
+    const Task &base = tasks[1];
+    EXPECT_EQ(base.id, 1);
+    EXPECT_EQ(base.uid, 10);
+    EXPECT_EQ(base.parent, "-1");
+    EXPECT_EQ(base.name, QStringLiteral("基础").toUtf8());
+    EXPECT_EQ(base.start, "2024-03-01T08:00:00");
+    EXPECT_EQ(base.finish, "2024-03-04T23:59:59"); // finish at midnight: end of the day before
+    EXPECT_DOUBLE_EQ(base.duration, 3.0);          // 30 h of 600-minute days
+    EXPECT_TRUE(base.critical);
+    EXPECT_TRUE(base.predecessors.isEmpty());
+
+    const Task &dig = tasks[2];
+    EXPECT_EQ(dig.parent, "1");
+    EXPECT_EQ(dig.start, "2024-03-01T08:00:00"); // the baseline's dates are not the task's
+    EXPECT_EQ(dig.finish, "2024-03-02T17:00:00");
+    EXPECT_DOUBLE_EQ(dig.duration, 2.0);
+    EXPECT_EQ(dig.actualStart, "2024-03-01T09:00:00");
+    EXPECT_EQ(dig.actualFinish, "2024-03-02T23:59:59");
+    EXPECT_DOUBLE_EQ(dig.actualDuration, 1.5);
+
+    const Task &bed = tasks[3];
+    EXPECT_EQ(bed.parent, "1");
+    EXPECT_DOUBLE_EQ(bed.duration, 2.0); // no Duration: calendar days of the dates
+    EXPECT_EQ(bed.predecessors, "2FS+2 days");
+    EXPECT_TRUE(bed.actualStart.isEmpty());
+    EXPECT_DOUBLE_EQ(bed.actualDuration, 0.0);
+
+    const Task &done = tasks[4];
+    EXPECT_EQ(done.parent, "-1");
+    EXPECT_TRUE(done.milestone);
+    EXPECT_DOUBLE_EQ(done.duration, 0.0);
+    EXPECT_EQ(done.finish, "2024-03-05T08:00:00");
+    // Types FF, SS, SF; hour lags stay hours; a link to an unknown task is dropped.
+    EXPECT_EQ(done.predecessors, "3FF,2SS+4h,1SF-1 days");
+}
+
+TEST(ProjectBridgeTest, ParentsFromLevelsAndDefaultDayLength)
+{
+    BridgeFolder folder(QStringLiteral(QUILLON_BRIDGE_FILE));
+    MSProjectLibrary lib(folder.path());
+    QByteArray xml = "<Project xmlns=\"http://schemas.microsoft.com/project\"><Tasks>";
+    const int levels[] = {1, 2, 3, 2, 1, 3};
+    for (int i = 0; i < 6; ++i) {
+        xml += "<Task><UID>" + QByteArray::number(i + 1) + "</UID><ID>" + QByteArray::number(i + 1) + "</ID><OutlineLevel>"
+               + QByteArray::number(levels[i]) + "</OutlineLevel><Duration>PT16H0M0S</Duration></Task>";
+    }
+    xml += "</Tasks></Project>";
+    int code = -1;
+    const QVector<Task> tasks = read(lib, folder.write(QStringLiteral("levels.xml"), xml), &code);
+    ASSERT_EQ(code, 0);
+    QList<QByteArray> parents;
+    for (const Task &t : tasks) {
+        parents << t.parent;
+        EXPECT_DOUBLE_EQ(t.duration, 2.0); // 16 h of 480-minute days
+    }
+    // The last task's level 3 has no level-2 task since the level-1 task
+    // before it, so the nearest level-2 task before it counts.
+    EXPECT_EQ(parents, (QList<QByteArray>{"-1", "1", "2", "1", "-1", "4"}));
+}
+
+TEST(ProjectBridgeTest, FilesThatAreNotXmlPlans)
+{
+    BridgeFolder folder(QStringLiteral(QUILLON_BRIDGE_FILE));
+    MSProjectLibrary lib(folder.path());
+    struct Case { const char *name; QByteArray content; int code; };
+    const Case cases[] = {
+        {"binary.mpp", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(512, '\0'), 1},
+        {"cut.xml", "<Project xmlns=\"http://schemas.microsoft.com/project\"><Tasks><Task><UID>1</UID>", 4},
+        {"other.xml", "<Project xmlns=\"urn:other\"><Tasks/></Project>", 4},
+        {"root.xml", "<Plan xmlns=\"http://schemas.microsoft.com/project\"/>", 4},
+        {"empty.xml", "", 4},
+        {"text.mpp", "not a plan", 4},
+    };
+    for (const Case &c : cases) {
+        int code = -1;
+        const QVector<Task> tasks = read(lib, folder.write(QString::fromLatin1(c.name), c.content), &code);
+        EXPECT_EQ(code, c.code) << c.name;
+        EXPECT_TRUE(tasks.isEmpty()) << c.name;
+    }
+    int code = -1;
+    read(lib, folder.path() + QStringLiteral("/missing.xml"), &code);
+    EXPECT_EQ(code, 4);
+    // No editor for plan files on this system.
+    EXPECT_EQ(lib.OpenProject("plan.mpp", true), 1);
+    EXPECT_EQ(lib.openProject("plan.mpp"), 0);
+}
+
+TEST(ProjectBridgeTest, AnswersOfAStandInBridge)
+{
+    BridgeFolder folder(QStringLiteral(QUILLON_FAKE_BRIDGE_FILE));
+    MSProjectLibrary lib(folder.path());
+    ASSERT_TRUE(lib.isLoaded());
+    for (int c = 1; c <= 3; ++c) {
+        int code = -1;
+        EXPECT_TRUE(read(lib, QStringLiteral("plan.code%1").arg(c), &code).isEmpty());
+        EXPECT_EQ(code, c);
+    }
+    int code = -1;
+    EXPECT_TRUE(read(lib, QStringLiteral("plan.empty"), &code).isEmpty());
+    EXPECT_EQ(code, 0);
+    // Null texts read as empty and are not released.
+    const QVector<Task> tasks = read(lib, QStringLiteral("plan.nulltexts"), &code);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(tasks.size(), 2);
+    EXPECT_TRUE(tasks[0].name.isEmpty());
+    EXPECT_TRUE(tasks[0].parent.isEmpty());
+    EXPECT_EQ(tasks[1].name, "  child  ");
+    EXPECT_EQ(lib.OpenProject("x", true), 3);
+    EXPECT_EQ(lib.openProject("x"), 0x101);
+}
+
+TEST(ProjectBridgeTest, MissingLibraryOrExportsGiveTheFixedAnswers)
+{
+    const QString sources[] = {QString(), QStringLiteral(QUILLON_BARE_BRIDGE_FILE)};
+    for (const QString &source : sources) {
+        BridgeFolder folder(source);
+        MSProjectLibrary lib(folder.path());
+        EXPECT_EQ(lib.isLoaded(), !source.isEmpty());
+        ProjectTaskData data{};
+        EXPECT_EQ(lib.GetProject(folder.write(QStringLiteral("plan.xml"), kPlan).toLocal8Bit(), 0, &data), 4);
+        EXPECT_EQ(data.first, nullptr);
+        EXPECT_EQ(lib.OpenProject("plan.xml", true), 4);
+        EXPECT_EQ(lib.openProject("plan.xml"), 0);
+        EXPECT_EQ(lib.getProjectString(0, 0), QByteArray(""));
+        EXPECT_EQ(lib.EditProject(0, 0, 0, 0, 0, 0), 4);
+        EXPECT_EQ(lib.BatchEditProject(0, 0, {}, 0), 4);
+        EXPECT_EQ(lib.unloadResult(), 0);
+    }
+}
+
+TEST(ProjectBridgeTest, LoadsOnlyFromTheGivenFolder)
+{
+    // A bare name is never searched for on the library path.
+    BridgeFolder empty{QString()};
+    MSProjectLibrary lib(empty.path());
+    EXPECT_FALSE(lib.isLoaded());
+}
