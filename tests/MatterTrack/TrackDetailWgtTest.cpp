@@ -14,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QListWidget>
 #include <QPainter>
 #include <QSignalSpy>
@@ -255,4 +256,53 @@ TEST_F(TrackDetailWgtTest, NoMembersShowsTheHintAndLeavesTheCell)
     answers.yes();
     std::unique_ptr<QWidget> editor(delegate->createEditor(w.grid()->viewport(), QStyleOptionViewItem(), index));
     EXPECT_EQ(answers.texts, QStringList{"请在WEB端单位字典下添加单位成员！"});
+}
+
+TEST_F(TrackDetailWgtTest, TheEllipsisWritesTheDialogsChoiceOnlyAfterOk)
+{
+    TrackDetailWgt w;
+    w.show();
+    w.resetTrackPlan(plan());
+    auto *delegate = qobject_cast<MatterTrackPersonSelectorDelegate *>(w.grid()->itemDelegate());
+    const quint64 procedure = data.procedureIds[2];
+    const QString tracker = QStringLiteral("U__%1").arg(procedure);
+    QVTRecord procRow = table("matter_track_detail_procedure")
+                            .locate("matter_track_detail_id;craft_procedure_id", QVariantList{data.componentIds[0], procedure});
+    QVTRecord row = w.details().table().findByID64(data.componentIds[0]);
+    w.grid()->setCurrentIndex(cell(w, data.componentIds[0], tracker));
+    w.grid()->gridSource()->setCurrentRecord(row);
+    struct Case { bool accept; const char *shown; };
+    for (const Case &c : {Case{false, ""}, Case{true, "李四"}}) {
+        row.setAsString(tracker, "");
+        procRow.setAsString("track_user", "u2"); // the dialog starts from this choice
+        ModalAnswers answers;
+        answers.push([&](QWidget *dlg) {
+            if (auto *d = qobject_cast<QDialog *>(dlg))
+                c.accept ? d->accept() : d->reject();
+        });
+        delegate->buttonClicked();
+        EXPECT_EQ(row.asString(tracker), QString::fromUtf8(c.shown)) << c.accept;
+        EXPECT_EQ(procRow.asString("track_user"), "u2") << c.accept;
+    }
+}
+
+TEST_F(TrackDetailWgtTest, MovingExchangesOrderNumbersAndElementsSelectTheirRows)
+{
+    TrackDetailWgt w;
+    w.show();
+    w.resetTrackPlan(plan());
+    const QVTTable details = table("matter_track_detail");
+    const quint64 first = data.componentIds[0], second = data.componentIds[1];
+    w.grid()->setCurrentIndex(cell(w, first, "name"));
+    w.grid()->gridSource()->setCurrentRecord(w.details().table().findByID64(first));
+    w.moveDown();
+    EXPECT_EQ(details.findByID64(first).asInteger("order_no"), 2);
+    EXPECT_EQ(details.findByID64(second).asInteger("order_no"), 1);
+
+    w.selectNodes({{1001, nullptr}, {0, nullptr}, {5555, nullptr}});
+    const QVTRecordList selected = w.selectedRecords();
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.records(0).id64(), second);
+    w.selectNodes({{5555, nullptr}});
+    EXPECT_TRUE(w.selectedRecords().isEmpty());
 }
