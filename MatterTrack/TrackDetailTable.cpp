@@ -845,12 +845,20 @@ QList<QVTRecord> TrackDetailTable::applyRelations(const RelationSets &sets, int 
     advance();
 
     QVTRecordList procs = QVTRecordList::create();
+    // Field positions looked up once for the many procedure rows.
+    const QVTFieldSchemas procFields = procTable.tableSchema().fieldSchemas();
+    const int detailField = procFields.indexOf(QStringLiteral("matter_track_detail_id"));
+    const int procedureField = procFields.indexOf(QStringLiteral("craft_procedure_id"));
+    const int userField = procFields.indexOf(QStringLiteral("track_user"));
+    QStringList responsible;
+    for (const QVTRecord &p : m_procedures)
+        responsible.append(p.asString(QStringLiteral("responsible_ids")));
     for (const QVTRecord &d : newDetails) {
-        for (const QVTRecord &p : m_procedures) {
+        for (int i = 0; i < m_procedures.size(); ++i) {
             QVTRecord pr = procTable.newRecord();
-            pr.setAsUInt64(QStringLiteral("matter_track_detail_id"), d.id64());
-            pr.setAsUInt64(QStringLiteral("craft_procedure_id"), p.id64());
-            pr.setAsString(QStringLiteral("track_user"), p.asString(QStringLiteral("responsible_ids")));
+            pr.setAsUInt64(detailField, d.id64());
+            pr.setAsUInt64(procedureField, m_procedures[i].id64());
+            pr.setAsString(userField, responsible[i]);
             procs.add(pr);
         }
     }

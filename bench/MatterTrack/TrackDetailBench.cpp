@@ -7,6 +7,7 @@
 // transaction (goals: 1 s and 2x). Each side runs several times,
 // alternating; the best times count.
 #include <BenchProject.h>
+#include <ChangeLogSuspender.h>
 #include <Edo.h>
 #include <EdoManager.h>
 #include <MirelProject.h>
@@ -20,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 
 namespace {
@@ -275,8 +277,11 @@ void benchRelate(const Set &s)
     EdoManager manager;
     EdoManager::s_pSelf = &manager;
     quint64 nextId = 1;
-    double best = 1e9, bestSql = 1e9;
-    for (int run = 0; run < kRuns; ++run) {
+    double best = 1e9, bestSql = 1e9, bestUnlogged = 1e9;
+    for (int run = 0; run < 2 * kRuns; ++run) {
+        // Odd runs with the change log suspended: where the time goes.
+        const bool unlogged = run % 2 == 1;
+        std::unique_ptr<ChangeLogSuspender> suspend(unlogged ? new ChangeLogSuspender(true) : nullptr);
         const quint64 plan = add("matter_track", {{"name", QStringLiteral("关联%1").arg(run)}, {"craft_id", s.item}}).id64();
         RelationSets sets;
         for (int i = 0; i < kNewElements; ++i) {
@@ -290,7 +295,7 @@ void benchRelate(const Set &s)
         QElapsedTimer t;
         t.start();
         const int made = details.applyRelations(sets, 2, false).size();
-        best = std::min(best, t.nsecsElapsed() / 1e9);
+        (unlogged ? bestUnlogged : best) = std::min(unlogged ? bestUnlogged : best, t.nsecsElapsed() / 1e9);
         if (made != kNewElements)
             std::printf("mismatch: %d components\n", made);
 
@@ -342,7 +347,8 @@ void benchRelate(const Set &s)
     }
     EdoManager::s_pSelf = nullptr;
     std::printf("relating %d new elements as single components (%d procedure rows): %.3f s (goal 1 s), plain SQLite %.3f s, "
-                "ratio %.2f (goal 2)\n", kNewElements, kNewElements * int(s.procedures.size()), best, bestSql, best / bestSql);
+                "ratio %.2f (goal 2); with the change log suspended %.3f s, ratio %.2f\n", kNewElements,
+                kNewElements * int(s.procedures.size()), best, bestSql, best / bestSql, bestUnlogged, bestUnlogged / bestSql);
 }
 
 } // namespace
