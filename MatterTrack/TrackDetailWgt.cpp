@@ -112,16 +112,23 @@ void TrackDetailWgt::resetTrackPlan(const QVTRecord &plan)
         }
         bar->UpdateProgress(value);
     });
-    ProgressCloser closer{nullptr};
     QItemSelectionModel *sel = m_tvTrackPlanDetail->selectionModel();
     if (sel)
         disconnect(sel, &QItemSelectionModel::selectionChanged, this, &TrackDetailWgt::slotUpdateBatchSetting);
-    m_table.reset(plan);
+    const bool done = MatterTrackSlots::guarded(this, [&] {
+        m_table.reset(plan);
+        m_table.setProgress(TrackDetailTable::Progress());
+        if (bar)
+            bar->close();
+        source->setGridSetting(createGridSetting());
+        m_tvTrackPlanDetail->setViews({m_table.table().createView(QString())});
+    });
+    // However the rebuild ended: no progress left open, the grid usable.
     m_table.setProgress(TrackDetailTable::Progress());
     if (bar)
         bar->close();
-    source->setGridSetting(createGridSetting());
-    m_tvTrackPlanDetail->setViews({m_table.table().createView(QString())});
+    if (!done)
+        source->setActive(true);
     connectSelection();
     emitMoveStates();
 }
