@@ -57,24 +57,40 @@ TEST(QrLabelFilesTest, KeysOfDetailsAndOfEachElement)
 
 TEST(QrLabelFilesTest, AFolderThatRefusesFilesListsThemAndIsNoSuccess)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     testsupport::TempDir dir;
-    const QString folder = dir.path() + QStringLiteral("/ro");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    Writer w(folder);
+    // a read-only folder (root writes there anyway) and a "folder" that is a file
+    const QString readOnly = dir.path() + QStringLiteral("/ro");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString notAFolder = dir.path() + QStringLiteral("/plain.txt");
+    {
+        QFile f(notAFolder);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QStringList folders = {notAFolder};
+    if (geteuid() != 0)
+        folders.append(readOnly);
     QImage img(10, 10, QImage::Format_RGB32);
     img.fill(Qt::white);
-    EXPECT_FALSE(w.save(img, QStringLiteral("a")));
-    EXPECT_FALSE(w.save(img, QStringLiteral("b")));
-    EXPECT_FALSE(w.save(QImage(), QStringLiteral("c")));
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_TRUE(w.written().isEmpty());
-    EXPECT_EQ(w.failed().size(), 3);
-    EXPECT_NE(w.summary(), QStringLiteral("导出成功!"));
-    EXPECT_TRUE(w.summary().contains(folder + QStringLiteral("/a.png")));
-    EXPECT_TRUE(w.summary().contains(folder + QStringLiteral("/b.png")));
+    for (const QString &folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        Writer w(folder);
+        EXPECT_FALSE(w.save(img, QStringLiteral("a")));
+        EXPECT_FALSE(w.save(img, QStringLiteral("b")));
+        EXPECT_FALSE(w.save(QImage(), QStringLiteral("c")));
+        EXPECT_TRUE(w.written().isEmpty());
+        EXPECT_EQ(w.failed().size(), 3);
+        EXPECT_NE(w.summary(), QStringLiteral("导出成功!"));
+        EXPECT_TRUE(w.summary().contains(folder + QStringLiteral("/a.png")));
+        EXPECT_TRUE(w.summary().contains(folder + QStringLiteral("/b.png")));
+    }
+    // a good label among failed ones is still written, and the end is no success
+    Writer mixed(dir.path());
+    EXPECT_TRUE(mixed.save(img, QStringLiteral("ok")));
+    EXPECT_FALSE(mixed.save(QImage(), QStringLiteral("bad")));
+    EXPECT_EQ(mixed.written().size(), 1);
+    EXPECT_NE(mixed.summary(), QStringLiteral("导出成功!"));
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(QrLabelFilesTest, EverySavedLabelDecodesToItsText)
