@@ -4,6 +4,7 @@
 #include "TrackTables.h"
 
 #include <Global.h>
+#include <KRVCommon.h>
 #include <MirelProject.h>
 #include <ProductConfig.h>
 #include <QDesktopServices>
@@ -106,6 +107,63 @@ QStringList QueryTrackDetailDataMgr::memberNameList(const QString &memberIds)
 QString QueryTrackDetailDataMgr::memberNames(const QString &memberIds)
 {
     return memberIds.isEmpty() ? memberIds : memberNameList(memberIds).join(QLatin1Char(','));
+}
+
+namespace {
+
+QVTRecord byId(const QString &table, quint64 id)
+{
+    const QVTTable t = TrackTables::table(table);
+    return t.isNull() || id == 0 ? QVTRecord() : t.locate(QStringLiteral("id"), QVariant::fromValue<quint64>(id));
+}
+
+QString dayText(const QVTRecord &r, const QString &field)
+{
+    return r.dataIsNull(field) ? QString() : doubleToDateTime(r.asFloat(field)).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
+bool QueryTrackDetailDataMgr::labelLines(const QVTRecord &row, QVector<QPair<QString, QString>> &lines)
+{
+    return !row.isNull() && labelLines(row.id64(), lines);
+}
+
+bool QueryTrackDetailDataMgr::labelLines(quint64 detailId, QVector<QPair<QString, QString>> &lines)
+{
+    const QVTRecord d = byId(QStringLiteral("matter_track_detail"), detailId);
+    if (d.isNull())
+        return false;
+    const QVTRecord floor = byId(QStringLiteral("floor"), d.asString(QStringLiteral("floor_id")).toULongLong());
+    if (!floor.isNull()) {
+        const QVTRecord building = byId(QStringLiteral("building"), floor.asUInt64(QStringLiteral("building_id")));
+        lines.append({tr("楼层"), building.asString(QStringLiteral("name")) + QLatin1Char('-') +
+                                      floor.asString(QStringLiteral("name"))});
+    }
+    lines.append({tr("跟踪名称"), d.asString(QStringLiteral("name"))});
+    lines.append({tr("跟踪编号"), d.asString(QStringLiteral("code"))});
+    lines.append({tr("位置"), d.asString(QStringLiteral("position"))});
+    lines.append({tr("位置编号"), d.asString(QStringLiteral("real_no"))});
+    const QVTRecordList procedures = d.detailRecords(QStringLiteral("matter_track_detail_procedure"));
+    for (int i = 0; i < procedures.count(); ++i) {
+        const QVTRecord q = procedures.records(i);
+        const QString n =
+            byId(QStringLiteral("craft_library"), q.asUInt64(QStringLiteral("craft_procedure_id"))).asString(QStringLiteral("name"));
+        if (q.dataIsNull(QStringLiteral("real_finish_time")))
+            lines.append({n + tr("-跟踪人"), memberNames(q.asString(QStringLiteral("track_user")))});
+        else
+            lines.append({n + tr("-实际跟踪人"), memberNames(q.asString(QStringLiteral("real_track_user")))});
+        lines.append({n + tr("-计划完成时间"), dayText(q, QStringLiteral("plan_finish_time"))});
+        lines.append({n + tr("-实际完成时间"), dayText(q, QStringLiteral("real_finish_time"))});
+    }
+    const QVTRecordList values = d.detailRecords(QStringLiteral("matter_track_detail_expand_data"));
+    for (int i = 0; i < values.count(); ++i) {
+        const QVTRecord e = values.records(i);
+        lines.append({byId(QStringLiteral("matter_track_expand_column"), e.asUInt64(QStringLiteral("expand_column_id")))
+                           .asString(QStringLiteral("name")),
+                      e.asString(QStringLiteral("value"))});
+    }
+    return true;
 }
 
 QUrl QueryTrackDetailDataMgr::detailPageUrl(const QString &serviceUrl, const QString &projectId, quint64 detailId,

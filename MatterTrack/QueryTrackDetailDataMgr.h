@@ -4,7 +4,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QPair>
 #include <QUrl>
+#include <QVector>
 #include <QVTRecord.h>
 
 #include <functional>
@@ -37,6 +39,12 @@ public:
     // Member ids ("u1,u2") to their names, ids without a member dropped.
     static QString memberNames(const QString &memberIds);
     static QStringList memberNameList(const QString &memberIds);
+
+    // The label lines of a detail (a row of the query table, by its id):
+    // floor, names, numbers, per procedure tracker and dates, expand values.
+    // False when the detail is not in the project.
+    static bool labelLines(const QVTRecord &row, QVector<QPair<QString, QString>> &lines);
+    static bool labelLines(quint64 detailId, QVector<QPair<QString, QString>> &lines);
 
     // The detail web page of a component; empty unless the service address
     // is http(s). Every value is percent-encoded.

@@ -6,6 +6,7 @@
 #include <MatterViewSetting.h>
 #include <MirelProject.h>
 #include <QueryTrackDetailDataMgr.h>
+#include <QvtFields.h>
 #include <TestPaths.h>
 #include <TrackingData.h>
 
@@ -205,4 +206,72 @@ TEST_F(QueryTrackDetailDataMgrTest, Screenshot)
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(221, 157));
     EXPECT_TRUE(picture.save(testsupport::artifactPath(QStringLiteral("mattertrack-view-setting.png"))));
+}
+
+TEST_F(QueryTrackDetailDataMgrTest, LabelLinesOfADetail)
+{
+    QVTTable buildings = testsupport::addTable(MirelProject::instance()->mainModel(), QStringLiteral("building"), [](QVTTable t) {
+        testsupport::addField(t, qfkPrimaryKey, QStringLiteral("id"), qdtUInt64);
+        testsupport::addField(t, qfkData, QStringLiteral("name"), qdtString);
+    });
+    QVTTable floors = testsupport::addTable(MirelProject::instance()->mainModel(), QStringLiteral("floor"), [](QVTTable t) {
+        testsupport::addField(t, qfkPrimaryKey, QStringLiteral("id"), qdtUInt64);
+        testsupport::addField(t, qfkData, QStringLiteral("building_id"), qdtUInt64);
+        testsupport::addField(t, qfkData, QStringLiteral("name"), qdtString);
+    });
+    QVTRecord b = buildings.newRecord();
+    b.setID64(3);
+    b.setAsString(QStringLiteral("name"), QStringLiteral("1#楼"));
+    buildings.append(b);
+    QVTRecord f = floors.newRecord();
+    f.setID64(4);
+    f.setAsUInt64(QStringLiteral("building_id"), 3);
+    f.setAsString(QStringLiteral("name"), QStringLiteral("F1"));
+    floors.append(f);
+
+    data.addMember(QStringLiteral("张三"), QStringLiteral("u1"));
+    data.addMember(QStringLiteral("李四"), QStringLiteral("u2"));
+    const quint64 item = data.addCraft(QStringLiteral("桩基跟踪"), QStringLiteral("TrackItem")).id64();
+    const quint64 p1 = data.addCraft(QStringLiteral("放样"), QStringLiteral("Procedure"), item, 1).id64();
+    const quint64 p2 = data.addCraft(QStringLiteral("钻孔"), QStringLiteral("Procedure"), item, 2).id64();
+    const quint64 column = data.addExpandColumn(item, QStringLiteral("备注"), 1).id64();
+    const quint64 plan = data.addPlan(QStringLiteral("跟踪计划1"), item).id64();
+    QVTRecord d = data.addComponent(plan, QStringLiteral("桩1"));
+    d.setAsString(QStringLiteral("code"), QStringLiteral("ZJ-1"));
+    d.setAsString(QStringLiteral("position"), QStringLiteral("A-3"));
+    d.setAsUInt64(QStringLiteral("floor_id"), 4);
+    d.setAsInteger(QStringLiteral("real_no"), 2);
+    QVTRecord q1 = data.addProcedureRow(d.id64(), p1, QStringLiteral("u1,x"));
+    q1.setAsVariant(QStringLiteral("plan_finish_time"), QDateTime(QDate(2020, 3, 1), QTime(9, 0)));
+    QVTRecord q2 = data.addProcedureRow(d.id64(), p2, QStringLiteral("u1"));
+    q2.setAsVariant(QStringLiteral("real_finish_time"), QDateTime(QDate(2020, 3, 5), QTime(16, 0)));
+    q2.setAsString(QStringLiteral("real_track_user"), QStringLiteral("u2"));
+    data.addExpandValue(d.id64(), column, QStringLiteral("急"));
+
+    QVector<QPair<QString, QString>> lines;
+    ASSERT_TRUE(QueryTrackDetailDataMgr::labelLines(d.id64(), lines));
+    const QVector<QPair<QString, QString>> expected = {
+        {QStringLiteral("楼层"), QStringLiteral("1#楼-F1")},
+        {QStringLiteral("跟踪名称"), QStringLiteral("桩1")},
+        {QStringLiteral("跟踪编号"), QStringLiteral("ZJ-1")},
+        {QStringLiteral("位置"), QStringLiteral("A-3")},
+        {QStringLiteral("位置编号"), QStringLiteral("2")},
+        {QStringLiteral("放样-跟踪人"), QStringLiteral("张三")},
+        {QStringLiteral("放样-计划完成时间"), QStringLiteral("2020-03-01")},
+        {QStringLiteral("放样-实际完成时间"), QString()},
+        {QStringLiteral("钻孔-实际跟踪人"), QStringLiteral("李四")},
+        {QStringLiteral("钻孔-计划完成时间"), QString()},
+        {QStringLiteral("钻孔-实际完成时间"), QStringLiteral("2020-03-05")},
+        {QStringLiteral("备注"), QStringLiteral("急")},
+    };
+    EXPECT_EQ(lines, expected);
+
+    // without a floor there is no floor line; a detail gone from the project gives false
+    d.setAsUInt64(QStringLiteral("floor_id"), 99);
+    lines.clear();
+    ASSERT_TRUE(QueryTrackDetailDataMgr::labelLines(d.id64(), lines));
+    EXPECT_EQ(lines.first().first, QStringLiteral("跟踪名称"));
+    lines.clear();
+    EXPECT_FALSE(QueryTrackDetailDataMgr::labelLines(d.id64() + 1000, lines));
+    EXPECT_TRUE(lines.isEmpty());
 }
