@@ -1,12 +1,15 @@
-// Exported label files: names, collisions, keys, and a folder that refuses them.
+// Exported label files: names, collisions, keys, a folder that refuses them;
+// a printed label read back from its page.
 #include <QRWidget.h>
 #include <QrLabelFiles.h>
+#include <QrLabelPrinter.h>
 #include <TempDir.h>
 #include <TrackLabelContent.h>
 
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -120,4 +123,59 @@ TEST(QrLabelFilesTest, EverySavedLabelDecodesToItsText)
         ASSERT_TRUE(zbar.waitForFinished(20000));
         EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), texts[i]);
     }
+}
+
+namespace {
+
+QString zbar(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), QStringLiteral("-Sbinary"), file});
+    return p.waitForFinished(20000) ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
+}
+
+} // namespace
+
+TEST(QrLabelPrinterTest, APrintedLabelDecodesFromThePage)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "zbarimg or pdftoppm not installed";
+    testsupport::TempDir dir;
+    const QString pdf = dir.path() + QStringLiteral("/label.pdf");
+    const QString text = TrackLabelContent::scanLink(QStringLiteral("https://cloud.example.test"), QStringLiteral("5"),
+                                                     QStringLiteral("7;9"));
+    QRWidget qr;
+    qr.setQRData(text, 3);
+    QPixmap label(qr.width() + 40, qr.height() + 40);
+    label.fill(Qt::white);
+    QPainter(&label).drawPixmap(20, 20, qr.grab());
+
+    int asked = 0;
+    QrLabelPrinter::setPrintDialogHook([&](QPrinter &printer) {
+        ++asked;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    EXPECT_EQ(QrLabelPrinter::print(label), QrLabelPrinter::Result::Printed);
+    EXPECT_EQ(asked, 1);
+    QProcess ppm;
+    ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
+                                           QStringLiteral("-singlefile"), pdf, dir.path() + QStringLiteral("/page")});
+    ASSERT_TRUE(ppm.waitForFinished(30000));
+    EXPECT_EQ(zbar(dir.path() + QStringLiteral("/page.png")), text);
+
+    // cancelled: nothing printed; an empty picture is a failure
+    QrLabelPrinter::setPrintDialogHook([](QPrinter &) { return false; });
+    EXPECT_EQ(QrLabelPrinter::print(label), QrLabelPrinter::Result::Cancelled);
+    EXPECT_EQ(QrLabelPrinter::print(QPixmap()), QrLabelPrinter::Result::Failed);
+    // a printer that cannot write its file
+    QrLabelPrinter::setPrintDialogHook([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.path() + QStringLiteral("/no/such/folder/x.pdf"));
+        return true;
+    });
+    EXPECT_EQ(QrLabelPrinter::print(label), QrLabelPrinter::Result::Failed);
+    QrLabelPrinter::setPrintDialogHook({});
 }
