@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "BehaviorLog.h"
+#include "ChongQingDataDlg.h"
 #include "DlgSelectNewProjectPath.h"
 #include "ProductConfig.h"
 #include "ProjectPage.h"
@@ -170,6 +171,8 @@ void MainWindow::connectTitleBar()
     m_titleConnections << connect(m_titleWidget, &WinTitleWidget::sigCommitChicked, this, &MainWindow::slotCommitData);
     m_titleConnections << connect(m_titleWidget, &WinTitleWidget::sigCommitMaterialDataClicked, this,
                                   &MainWindow::slotCommitMaterialData);
+    m_titleConnections << connect(m_titleWidget, &WinTitleWidget::sigCommitChongQingData, this,
+                                  &MainWindow::slotCommitChongQingData);
     m_titleConnections << connect(m_titleWidget, &WinTitleWidget::sigCloseProClicked, this,
                                   &MainWindow::slotExitCurProject);
 }
@@ -361,6 +364,12 @@ void MainWindow::slotCommitData()
 void MainWindow::slotCommitMaterialData()
 {
     m_syncMaterial->submitMaterialData();
+}
+
+void MainWindow::slotCommitChongQingData()
+{
+    ChongQingDataDlg dialog;
+    dialog.exec();
 }
 
 void MainWindow::slotUpdateCommitIcon()

@@ -68,6 +68,7 @@ public slots:
     void slotSyncServer();
     void slotCommitData();
     void slotCommitMaterialData();
+    void slotCommitChongQingData();
     void slotUpdateCommitIcon();
     void slotUpdateUpdateIcon();
     // For a cloud project chosen in a project list; nothing connects it.

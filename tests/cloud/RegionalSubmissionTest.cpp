@@ -486,3 +486,20 @@ TEST_F(RegionalSubmission, TheRefreshAddsNewItemsAndMarksChangedSegments)
     for (const auto &r : http.requests())
         EXPECT_EQ(r.header("Authorization"), QByteArray(kUserToken)) << r.target.toStdString();
 }
+
+TEST(RegionalNumbers, AreaTextKeepsEveryDigitWithoutExponent)
+{
+    struct Case
+    {
+        double value;
+        const char *text;
+    } cases[] = {
+        {1250.5, "1250.5"}, {123456789.0, "123456789"}, {0.1, "0.1"}, {1e-7, "0.0000001"}, {1234567.25, "1234567.25"},
+        {0.0, "0"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(SyncChongQingData::fixedNumber(c.value), QLatin1String(c.text)) << c.text;
+        EXPECT_EQ(SyncChongQingData::fixedNumber(c.value).toDouble(), c.value);
+    }
+    EXPECT_EQ(SyncChongQingData::passwordDigest(QStringLiteral("12345678")), QStringLiteral("25D55AD283AA400AF464C76D713C07AD"));
+}
