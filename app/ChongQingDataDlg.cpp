@@ -288,7 +288,8 @@ void ChongQingDataDlg::loadData()
     m_region->setCurrentIndex(districtIndex(storedRegion.isEmpty() ? city : storedRegion));
     set("projectaddress", project.asString(QStringLiteral("location")));
     set("startdate", startDateText(project.asString(QStringLiteral("contract_start_date"))));
-    set("buildingarea", QString::number(project.asFloat(QStringLiteral("area")), 'g', 6));
+    m_area = project.asFloat(QStringLiteral("area"));
+    set("buildingarea", QString::number(m_area, 'g', 6));
     set("buildingunitname", project.asString(QStringLiteral("investor_company")));
     set("supervisionunitname", project.asString(QStringLiteral("supervision_company")));
     set("constructionunitname", project.asString(QStringLiteral("construction_company")));
@@ -349,6 +350,9 @@ void ChongQingDataDlg::slotOk()
             value = m_category->currentIndex() >= 0 ? QString::number(m_category->currentIndex() + 1) : QString();
         else
             value = field(name)->text().trimmed();
+        // The shown area is rounded; the platform gets every digit.
+        if (name == QLatin1String("buildingarea") && !value.isEmpty())
+            value = SyncChongQingData::fixedNumber(m_area);
         if (value.isEmpty())
             complete = false;
         info[r.member] = value.toStdString();

@@ -68,4 +68,5 @@ private:
     ContextMenuTableView *m_tvModelAttach = nullptr;
     ContextMenuTableView *m_tvSiteModelAttach = nullptr;
     QString m_lastMessage;
+    double m_area = 0;
 };

@@ -172,6 +172,9 @@ TEST_F(ChongQingDialog, ASuccessfulUploadStoresWhatWasAcceptedAndCleansUp)
     EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
     EXPECT_TRUE(dlg.lastMessage().startsWith(QStringLiteral("上传成功!"))) << dlg.lastMessage().toStdString();
     EXPECT_TRUE(dlg.lastMessage().contains(QStringLiteral("1个"))) << dlg.lastMessage().toStdString();
+    const QByteArray sent = platform.requests(QStringLiteral("project")).last().body;
+    EXPECT_TRUE(sent.contains("\"buildingarea\" : \"12345.678\"")) << sent.constData();
+    EXPECT_TRUE(sent.contains("\"county\" : \"500006\"")) << sent.constData();
     const QVTRecord r = regional();
     EXPECT_EQ(r.asString(QStringLiteral("projectname")), QStringLiteral("滨江花园.."));
     EXPECT_EQ(r.asString(QStringLiteral("region")), QStringLiteral("江北区 500006"));
