@@ -152,7 +152,7 @@ TEST_F(ProjectUpgradeTest, VersionsOrderNumerically)
 
 TEST_F(ProjectUpgradeTest, NewerProjectIsRefusedAndEmptyVersionSkips)
 {
-    ASSERT_TRUE(MirelProject::openLocal(oldProject(QStringLiteral("1055"))));
+    ASSERT_TRUE(MirelProject::openLocal(oldProject(QStringLiteral("1062"))));
     EXPECT_FALSE(ProjectUpgrade::instance()->upgrade());
     EXPECT_EQ(ProjectUpgrade::instance()->errorText(), QStringLiteral("软件版本太低,请使用最新版本打开此工程!"));
 
