@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVTCustomRowNode.h>
 #include <QVTDataSource.h>
 #include <QVBoxLayout>
@@ -138,6 +139,22 @@ CustomComboBox *DateRecordPanel::addList(const QString &objectName, int width, c
     return list;
 }
 
+QToolButton *DateRecordPanel::addClearButton()
+{
+    auto *button = new QToolButton(this);
+    button->setObjectName(QStringLiteral("m_btnClear"));
+    button->setText(QStringLiteral("清空选项"));
+    button->setFixedHeight(30);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(QIcon(QStringLiteral(":/ZyvViewer/Res/Pic/ZyvViewer/clear_brush_white_16x16.png")));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setStyleSheet(QStringLiteral(
+        "QToolButton{background:transparent;border-radius:4px;padding:2px 4px;color: rgb(255, 255, 255);"
+        "border:1px solid rgb(221,221,221);} QToolButton:pressed{border:1px solid rgb(27,131,230);}"));
+    m_bar->insertWidget(m_bar->count() - 1, button);
+    return button;
+}
+
 void DateRecordPanel::init()
 {
     if (!m_tableView->viewAt(0).isNull())
@@ -154,7 +171,7 @@ void DateRecordPanel::init()
     connect(m_tableView, &ContextMenuTableView::scrollContentsBySignal, this, &DateRecordPanel::slotUpdateUrlColumn);
     // Rows that come into view as the grid grows get their buttons too.
     m_tableView->viewport()->installEventFilter(this);
-    m_urlHandler = std::make_unique<UrlColumnForegroundEventHandler>(QSet<int>{linkColumn()});
+    m_urlHandler = std::make_unique<UrlColumnForegroundEventHandler>(linkColumns());
     m_tableView->dataSource()->queryCellAttributeEventList().append(m_urlHandler.get());
     if (m_stateCaptions)
         m_tableView->dataSource()->queryCellValueEventList().append(m_stateCaptions.get());
@@ -272,12 +289,14 @@ void DateRecordPanel::spareLinkButtons()
     m_shownButtons.clear();
 }
 
-QList<QPushButton *> DateRecordPanel::linkButtons() const
+QList<QPushButton *> DateRecordPanel::linkButtons(int column) const
 {
     QList<QPushButton *> buttons;
     const QVTView view = m_tableView->viewAt(0);
+    if (column < 0)
+        column = linkColumn();
     for (int i = 0; !view.isNull() && i < view.recordCount(); ++i) {
-        QWidget *box = m_tableView->indexWidget(m_tableView->treeIndex(view.records(i), linkColumn()));
+        QWidget *box = m_tableView->indexWidget(m_tableView->treeIndex(view.records(i), column));
         if (auto *b = box ? box->findChild<QPushButton *>() : nullptr)
             buttons << b;
     }
@@ -304,4 +323,16 @@ QStringList DateRecordPanel::namesOf(const QString &tableName)
     for (int i = 0; !t.isNull() && i < t.recordCount(); ++i)
         names << t.records(i).asString(QStringLiteral("name"));
     return names;
+}
+
+void DateRecordPanel::setNamedItems(CustomComboBox *list, const QString &tableName)
+{
+    QStringList names;
+    QVariantList ids;
+    const QVTTable t = integrationTable(tableName);
+    for (int i = 0; !t.isNull() && i < t.recordCount(); ++i) {
+        names << t.records(i).asString(QStringLiteral("name"));
+        ids << QVariant::fromValue<quint64>(t.records(i).id64());
+    }
+    list->setItems(names, ids);
 }

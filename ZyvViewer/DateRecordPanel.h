@@ -5,6 +5,7 @@
 #include "ComponentWidgetBase.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVTGridEvents.h>
 #include <QVTRecord.h>
@@ -15,6 +16,7 @@ class CustomDateWidget;
 class QHBoxLayout;
 class QModelIndex;
 class QPushButton;
+class QToolButton;
 class UrlColumnForegroundEventHandler;
 
 class DateRecordPanel : public ComponentWidgetBase
@@ -37,8 +39,9 @@ public:
 
     CustomDateWidget *startDate() const { return m_startDate; }
     CustomDateWidget *endDate() const { return m_endDate; }
-    // The link buttons in view order of the rows that have one.
-    QList<QPushButton *> linkButtons() const;
+    // The link buttons of a column (-1: the link column) in view order of
+    // the rows that have one.
+    QList<QPushButton *> linkButtons(int column = -1) const;
 
 public slots:
     virtual void slotUpdateView() = 0;
@@ -52,6 +55,8 @@ protected:
     virtual QString gridLayoutPath() const = 0;
     virtual QString tableName() const = 0;
     virtual int linkColumn() const = 0;
+    // The columns whose own text the link buttons cover.
+    virtual QSet<int> linkColumns() const { return {linkColumn()}; }
     // Runs once at the end of the set-up, before the base's connection.
     virtual void firstFill() { slotUpdateView(); }
     // Hook between handing the grid its view and the rest of the set-up.
@@ -67,12 +72,17 @@ protected:
     // The records of the rows the grid shows on screen now, top to bottom.
     QList<QVTRecord> recordsInView() const;
     CustomComboBox *addList(const QString &objectName, int width, const QString &placeholder);
+    // The "清空选项" button after the lists.
+    QToolButton *addClearButton();
     // The column shows a state field: where the table's field definition
     // gives no captions, the list's entry of the stored value is shown.
     void setStateCaptions(int column, CustomComboBox *list);
     QString cloudDetailUrl(const QString &page, quint64 id) const;
     // The texts of the field "name" of an integration table, in table order.
     static QStringList namesOf(const QString &table);
+    // The list's items: field "name" of each record of an integration table,
+    // in table order, with the record id as its code.
+    static void setNamedItems(CustomComboBox *list, const QString &table);
 
     QHBoxLayout *m_bar = nullptr;
     QHBoxLayout *m_dateLayout = nullptr;

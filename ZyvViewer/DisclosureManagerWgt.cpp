@@ -31,14 +31,7 @@ QString DisclosureManagerWgt::tableName() const
 void DisclosureManagerWgt::slotUpdateView()
 {
     m_stateList->setItems({QStringLiteral("待交底"), QStringLiteral("交底完成"), QStringLiteral("执行完成")}, {0, 1, 2});
-    QStringList names;
-    QVariantList ids;
-    const QVTTable cats = integrationTable(QStringLiteral("disclosure_category"));
-    for (int i = 0; !cats.isNull() && i < cats.recordCount(); ++i) {
-        names << cats.records(i).asString(QStringLiteral("name"));
-        ids << QVariant::fromValue<quint64>(cats.records(i).id64());
-    }
-    m_cateList->setItems(names, ids);
+    setNamedItems(m_cateList, QStringLiteral("disclosure_category"));
     // The lists start over; the dates the user chose still apply.
     refilter();
 }

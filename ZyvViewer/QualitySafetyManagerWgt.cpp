@@ -51,17 +51,7 @@ QualitySafetyManagerWgt::QualitySafetyManagerWgt(int type, QWidget *parent)
     m_statusList = addList(QStringLiteral("m_statusList"), 170, QStringLiteral("请选择检查结果"));
 
     setStateCaptions(1, m_statusList);
-    m_btnClear = new QToolButton(this);
-    m_btnClear->setObjectName(QStringLiteral("m_btnClear"));
-    m_btnClear->setText(QStringLiteral("清空选项"));
-    m_btnClear->setFixedHeight(30);
-    m_btnClear->setCursor(Qt::PointingHandCursor);
-    m_btnClear->setIcon(QIcon(QStringLiteral(":/ZyvViewer/Res/Pic/ZyvViewer/clear_brush_white_16x16.png")));
-    m_btnClear->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_btnClear->setStyleSheet(QStringLiteral(
-        "QToolButton{background:transparent;border-radius:4px;padding:2px 4px;color: rgb(255, 255, 255);"
-        "border:1px solid rgb(221,221,221);} QToolButton:pressed{border:1px solid rgb(27,131,230);}"));
-    m_bar->insertWidget(m_bar->count() - 1, m_btnClear);
+    m_btnClear = addClearButton();
 
     connect(m_statusList, &CustomComboBox::sigSelected, this, &QualitySafetyManagerWgt::slotStatusChanged);
     connect(m_btnClear, &QToolButton::clicked, this, &QualitySafetyManagerWgt::slotClearFilter);

@@ -33,8 +33,8 @@ PACKAGES=(
   tj3
   # independent readers of the written drawings
   python3-ezdxf python3-matplotlib librecad poppler-utils
-  # independent readers of the written workbooks and XML files
-  gnumeric libxml2-utils
+  # independent readers of the written workbooks, XML files and chart pictures
+  gnumeric libxml2-utils imagemagick
 )
 
 SUDO=""

@@ -45,6 +45,13 @@ QImage icon(const QString &name)
         q.fillRect(QRectF(7, 12, 2, 2), Qt::white);
         return small;
     }
+    if (name == QLatin1String("Window")) {
+        // A window frame with its title bar.
+        p.setPen(QPen(QColor(30, 145, 255), 4));
+        p.drawRoundedRect(QRectF(8, 12, 48, 40), 4, 4);
+        p.fillRect(QRectF(8, 12, 48, 10), QColor(30, 145, 255));
+        return img;
+    }
     if (name == QLatin1String("Close")) {
         p.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(14, 14, 50, 50);

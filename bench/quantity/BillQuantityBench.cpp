@@ -6,6 +6,7 @@
 // kinds with SQLite grouping a copy of the raw rows (the run fails on a
 // difference), and the ratio of switching among the four kinds against
 // SQLite running the same GROUP BY on that copy (goal <= 2, <= 1 s).
+#include <BenchTiming.h>
 #include <BillQuantityCalculation.h>
 #include <BillQuantityOracle.h>
 #include <EdoIndex.h>
@@ -26,13 +27,7 @@ using namespace quantitydata;
 
 namespace {
 
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using benchtiming::timed;
 
 bool agrees(double a, double b)
 {

@@ -5,6 +5,7 @@
 // longest gap between progress updates inside the three "资源预计算" stages
 // (goal: at most 50 ms). No SQLite comparison of these two steps is made
 // here: bench_quantity_series holds the series' oracle.
+#include <BenchTiming.h>
 #include <BillTotals.h>
 #include <EdoIndex.h>
 #include <EngineProgress.h>
@@ -26,13 +27,7 @@ using namespace quantitydata;
 
 namespace {
 
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using benchtiming::timed;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 // 3 and at most 5 s; working days at most 2 and at most 1 s) and the
 // longest gap between progress updates (goal: at most 50 ms). SQLite is
 // the oracle: a total or day count that differs fails the run.
+#include <BenchTiming.h>
 #include <BillTotals.h>
 #include <EdoIndex.h>
 #include <ElementSelection.h>
@@ -25,13 +26,7 @@ using namespace quantitydata;
 
 namespace {
 
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using benchtiming::timed;
 
 bool agrees(double a, double b)
 {

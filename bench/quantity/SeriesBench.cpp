@@ -6,6 +6,7 @@
 // 2) and both agreement figures: amounts of w x k/256 agree to 1e-9 on
 // every day; amounts in yuan and cents report their largest difference
 // against (n + 1) x 2^-24 (n = tasks covering the day).
+#include <BenchTiming.h>
 #include <PXMScheduleChartCalcToolkit.h>
 #include <QuantityWorkspace.h>
 #include <SeriesDataSet.h>
@@ -23,13 +24,7 @@ using namespace quantitydata;
 
 namespace {
 
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using benchtiming::timed;
 
 double relative(double a, double b)
 {

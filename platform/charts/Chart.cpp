@@ -2,11 +2,22 @@
 
 #include "ChartPieSeries.h"
 
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsSimpleTextItem>
+#include <QHash>
 #include <QLegend>
+#include <QLineSeries>
 #include <QPieSeries>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
 
 namespace Qtitan {
 
@@ -29,6 +40,7 @@ Chart::Chart(QWidget *parent)
     layout->addWidget(m_view);
     m_view->setRenderHint(QPainter::Antialiasing);
     m_legend.setVisible(false);
+    connect(m_chart, &QtCharts::QChart::plotAreaChanged, this, [this] { placeLabels(); });
 }
 
 Chart::~Chart()
@@ -48,27 +60,183 @@ void Chart::appendTitle(ChartTitle *title)
     m_chart->setTitle(first->text());
 }
 
-void Chart::appendSeries(ChartPieSeries *series)
+void Chart::appendSeries(AbstractSeries *series)
 {
     if (!series)
         return;
     m_series.push_back(series);
-    m_chart->addSeries(series->series());
+    if (auto *pie = dynamic_cast<ChartPieSeries *>(series))
+        m_chart->addSeries(pie->series());
     series->attach(this);
+    seriesChanged();
 }
 
 void Chart::clearSeries()
 {
-    for (ChartPieSeries *s : m_series) {
-        m_chart->removeSeries(s->series());
-        s->m_chart = nullptr;
+    removeDrawn();
+    for (AbstractSeries *s : m_series) {
+        if (auto *pie = dynamic_cast<ChartPieSeries *>(s))
+            m_chart->removeSeries(pie->series());
+        s->detach();
         delete s;
     }
     m_series.clear();
+    m_dirty = false;
+}
+
+std::vector<Chart2DSeries *> Chart::series2D() const
+{
+    std::vector<Chart2DSeries *> out;
+    for (AbstractSeries *s : m_series)
+        if (auto *s2 = dynamic_cast<Chart2DSeries *>(s))
+            out.push_back(s2);
+    return out;
+}
+
+void Chart::seriesChanged()
+{
+    m_dirty = true;
+    if (m_syncPosted)
+        return;
+    m_syncPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_syncPosted = false;
+        sync();
+    });
+}
+
+void Chart::removeDrawn()
+{
+    for (Label &l : m_labels)
+        delete l.item;
+    m_labels.clear();
+    for (QtCharts::QAbstractSeries *s : m_drawn) {
+        m_chart->removeSeries(s);
+        delete s;
+    }
+    m_drawn.clear();
+    for (QtCharts::QAbstractAxis *a : m_chart->axes()) {
+        m_chart->removeAxis(a);
+        delete a;
+    }
+}
+
+void Chart::sync()
+{
+    if (!m_dirty)
+        return;
+    m_dirty = false;
+    removeDrawn();
+    const std::vector<Chart2DSeries *> all = series2D();
+    if (all.empty())
+        return;
+
+    QStringList categories;
+    QHash<QString, int> index;
+    double low = 0.0, high = 0.0;
+    for (const Chart2DSeries *s : all)
+        for (const Chart2DSeries::Point &p : s->points()) {
+            if (!index.contains(p.category)) {
+                index.insert(p.category, categories.size());
+                categories << p.category;
+            }
+            if (std::isfinite(p.value)) {
+                low = std::min(low, p.value);
+                high = std::max(high, p.value);
+            }
+        }
+
+    auto *axisX = new QtCharts::QBarCategoryAxis;
+    axisX->append(categories.isEmpty() ? QStringList{QString()} : categories);
+    auto *axisY = new QtCharts::QValueAxis;
+    const double span = high - low;
+    axisY->setRange(low - (low < 0 ? span * 0.05 : 0.0), high + (span > 0 ? span * 0.1 : 1.0));
+    m_chart->addAxis(axisX, Qt::AlignBottom);
+    m_chart->addAxis(axisY, Qt::AlignLeft);
+
+    std::vector<const Chart2DSeries *> bars;
+    for (const Chart2DSeries *s : all)
+        if (s->kind() == Chart2DSeries::Bar)
+            bars.push_back(s);
+    QtCharts::QBarSeries *barSeries = nullptr;
+    if (!bars.empty()) {
+        barSeries = new QtCharts::QBarSeries;
+        for (const Chart2DSeries *s : bars) {
+            auto *set = new QtCharts::QBarSet(s->name());
+            QVector<double> values(categories.size(), 0.0);
+            for (const Chart2DSeries::Point &p : s->points())
+                values[index.value(p.category)] += p.value;
+            for (double v : values)
+                set->append(v);
+            if (s->color().isValid())
+                set->setColor(s->color());
+            barSeries->append(set);
+        }
+        m_chart->addSeries(barSeries);
+        barSeries->attachAxis(axisX);
+        barSeries->attachAxis(axisY);
+        m_drawn.push_back(barSeries);
+    }
+
+    int barIndex = 0;
+    for (const Chart2DSeries *s : all) {
+        QtCharts::QAbstractSeries *drawn = barSeries;
+        double offset = 0.0;
+        if (s->kind() == Chart2DSeries::Line) {
+            auto *line = new QtCharts::QLineSeries;
+            line->setName(s->name());
+            if (s->color().isValid())
+                line->setColor(s->color());
+            for (const Chart2DSeries::Point &p : s->points())
+                line->append(index.value(p.category), p.value);
+            m_chart->addSeries(line);
+            line->attachAxis(axisX);
+            line->attachAxis(axisY);
+            m_drawn.push_back(line);
+            drawn = line;
+        } else {
+            const double width = barSeries->barWidth();
+            const int n = int(bars.size());
+            offset = -width / 2 + (barIndex + 0.5) * width / n;
+            ++barIndex;
+        }
+        for (const Chart2DSeries::Point &p : s->points()) {
+            auto *item = new QGraphicsSimpleTextItem(s->label()->text(p.value), m_chart);
+            item->setVisible(s->label()->isVisible());
+            item->setZValue(10);
+            m_labels.push_back({item, drawn, index.value(p.category) + offset, p.value});
+        }
+    }
+    placeLabels();
+}
+
+void Chart::placeLabels()
+{
+    for (Label &l : m_labels) {
+        const QPointF at = m_chart->mapToPosition(QPointF(l.x, l.y), l.series);
+        const QRectF box = l.item->boundingRect();
+        l.item->setPos(at.x() - box.width() / 2, at.y() - box.height() - 2);
+    }
+}
+
+std::vector<QGraphicsSimpleTextItem *> Chart::labelItems() const
+{
+    std::vector<QGraphicsSimpleTextItem *> out;
+    out.reserve(m_labels.size());
+    for (const Label &l : m_labels)
+        out.push_back(l.item);
+    return out;
+}
+
+void Chart::showEvent(QShowEvent *event)
+{
+    sync();
+    QWidget::showEvent(event);
 }
 
 bool Chart::exportToFile(const QString &path)
 {
+    sync();
     return m_view->grab().save(path, "PNG");
 }
 

@@ -1,12 +1,20 @@
 #pragma once
 // A chart widget: titles on top, a legend and the series appended to it.
+// Line and bar series share one category axis (the categories in the
+// order first met); their Qt Charts objects and the point labels are
+// rebuilt from the recorded series when these change.
+#include "ChartSeries.h"
+
 #include <QFont>
 #include <QString>
 #include <QWidget>
 
 #include <vector>
 
+class QGraphicsSimpleTextItem;
+
 namespace QtCharts {
+class QAbstractSeries;
 class QChart;
 class QChartView;
 class QLegend;
@@ -52,19 +60,48 @@ public:
     void appendTitle(ChartTitle *title);
     ChartLegend *legend() { return &m_legend; }
     // Takes the series; it lives until the next clearSeries.
-    void appendSeries(ChartPieSeries *series);
+    void appendSeries(AbstractSeries *series);
     void clearSeries();
-    const std::vector<ChartPieSeries *> &series() const { return m_series; }
+    const std::vector<AbstractSeries *> &series() const { return m_series; }
+    // The line and bar series, in the order appended.
+    std::vector<Chart2DSeries *> series2D() const;
 
     QtCharts::QChart *chart() const { return m_chart; }
+    QtCharts::QChartView *view() const { return m_view; }
+    // Brings the drawn objects up to the recorded series now (otherwise
+    // done once the event loop runs, and before a picture is taken).
+    void sync();
+    // The label items drawn, in series and point order.
+    std::vector<QGraphicsSimpleTextItem *> labelItems() const;
+    // Writes the chart as a PNG picture; false when it cannot be written.
     bool exportToFile(const QString &path);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    friend class AbstractSeries;
+    void seriesChanged();
+    void removeDrawn();
+    void placeLabels();
+
+    struct Label
+    {
+        QGraphicsSimpleTextItem *item;
+        QtCharts::QAbstractSeries *series;
+        double x;
+        double y;
+    };
+
     QtCharts::QChart *m_chart;
     QtCharts::QChartView *m_view;
     ChartLegend m_legend;
     std::vector<ChartTitle *> m_titles;
-    std::vector<ChartPieSeries *> m_series;
+    std::vector<AbstractSeries *> m_series;
+    std::vector<QtCharts::QAbstractSeries *> m_drawn;
+    std::vector<Label> m_labels;
+    bool m_dirty = false;
+    bool m_syncPosted = false;
 };
 
 } // namespace Qtitan

@@ -89,6 +89,12 @@ void ChartPieSeries::attach(Chart *chart)
     applyLegendTexts();
 }
 
+void ChartPieSeries::labelsChanged()
+{
+    for (auto &p : m_points)
+        p->m_slice->setLabelVisible(label()->isVisible());
+}
+
 void ChartPieSeries::applyLegendTexts()
 {
     for (auto &p : m_points)

@@ -1,6 +1,8 @@
 #pragma once
 // A pie series: one data point per slice, with a slice label and a legend
 // text of its own.
+#include "ChartSeries.h"
+
 #include <QColor>
 #include <QString>
 
@@ -40,11 +42,11 @@ private:
     QString m_legendText;
 };
 
-class ChartPieSeries
+class ChartPieSeries : public AbstractSeries
 {
 public:
     ChartPieSeries();
-    ~ChartPieSeries();
+    ~ChartPieSeries() override;
     ChartPieSeries(const ChartPieSeries &) = delete;
     ChartPieSeries &operator=(const ChartPieSeries &) = delete;
 
@@ -62,11 +64,12 @@ public:
 private:
     friend class Chart;
     friend class ChartDataPoint;
-    void attach(Chart *chart);
+    void attach(Chart *chart) override;
+    void labelsChanged() override;
+    void colorChanged() override {}
     void applyLegendTexts();
 
     QtCharts::QPieSeries *m_series;
-    Chart *m_chart = nullptr;
     int m_rotation = 0;
     std::vector<std::unique_ptr<ChartDataPoint>> m_points;
 };

@@ -4,6 +4,7 @@
 #include <vgx/CViewerWidget.h>
 
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -13,6 +14,7 @@ class EdoNode;
 class QLabel;
 class QToolBar;
 class SelectionSet;
+class ViewerToolBar;
 
 namespace vgx {
 class CImage;
@@ -64,6 +66,9 @@ public:
     // only one.
     void initToobar(int style = 0);
     QToolBar *toolBar() const { return m_toolBar; }
+    // The page's own view bar, when it lays one over the viewer.
+    void setToobar(ViewerToolBar *bar);
+    ViewerToolBar *pageToolBar() const;
     // 0 front ... 9 south-west isometric (vgx::EnViewPoint); fits the scene.
     void setViewPoint(int viewPoint);
     void zoomAllToScene();
@@ -127,6 +132,7 @@ private:
     std::unique_ptr<SelectionSet> m_selection;
     QString m_defaultSelect = QStringLiteral("Select");
     QToolBar *m_toolBar = nullptr;
+    QPointer<ViewerToolBar> m_pageToolBar;
     QLabel *m_hint = nullptr;
     EdoNodeTable m_edoNodes;
     vgx::CRefPtr<vgx::CGroupNode> m_edoRoot;

@@ -1,5 +1,6 @@
 #include "KorvanTableViewToExcel.h"
 
+#include "KorvanGridXlsx.h"
 #include "KorvanMultiHeaderView.h"
 #include "QVTGridSetting.h"
 #include "QVTTableView.h"
@@ -215,6 +216,8 @@ void appendEscaped(QByteArray &out, const QString &text, bool attribute)
 
 bool KorvanTableViewToExcel::save(const QString &fileName)
 {
+    if (fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        return korvanxlsx::writeWorkbook(m_rows, m_widths, sheetName(m_title), fileName, &m_error);
     // The text is built in memory and written at once: cells are data of
     // their type, never formulas.
     QByteArray x;

@@ -1,7 +1,8 @@
 #pragma once
 // Writes a grid as shown (visible rows and columns, title rows with their
 // merged cells, footer totals) to a spreadsheet file: SpreadsheetML 2003
-// XML, which spreadsheet programs open under the ".xls" name.
+// XML, which spreadsheet programs open under the ".xls" name, or an Office
+// Open XML workbook when the name ends in ".xlsx".
 #include <QString>
 #include <QVector>
 #include <vector>

@@ -27,6 +27,13 @@ TEST(ConsultTemplateTest, HoldsTheEngineTables)
         {"budget_usage", {"norm_item_id", "resource_id", "usage"}},
         {"resource", {"type", "unit", "market_price", "mix_res_type"}},
         {"resource_mixture_ratio", {"resource_id", "mixture_resource_id", "usage"}},
+        {"capital_summary",
+         {"schedule_date", "input_time", "unit", "current_plan_amount", "current_real_amount", "remark",
+          "accumulate_plan_amount", "accumulate_real_amount", "current_balance", "accumulate_balance"}},
+        {"consult_contract", {"contract_category"}},
+        {"report_cycle_register", {"consult_contract_id", "measure_date", "approved_amount", "current_payment"}},
+        {"contract_extend", {"pay_date", "amount"}},
+        {"other_fee", {"plan_pay_date", "real_pay_date", "code", "name", "type", "budget_type", "contract_amount"}},
     };
     for (const auto &e : expected) {
         SCOPED_TRACE(e.table);

@@ -1,4 +1,5 @@
 #include "ViewerBase.h"
+#include "ViewerToolBar.h"
 
 #include "Edo.h"
 #include "EdoManager.h"
@@ -135,17 +136,21 @@ void ViewerBase::initToobar(int)
     m_toolBar->setAutoFillBackground(true);
     m_toolBar->setStyleSheet(QStringLiteral("QToolBar#viewerToolBar { background-color: rgb(38, 52, 82); border: none; }"
                                             "QToolBar#viewerToolBar QToolButton { color: rgb(240, 240, 240); }"));
-    m_toolBar->addAction(tr("全景"), this, &ViewerBase::zoomAllToScene);
-    const struct { const char *text; int viewPoint; } views[] = {
-        {"前视", vgx::VP_FRONT}, {"后视", vgx::VP_BACK}, {"左视", vgx::VP_LEFT}, {"右视", vgx::VP_RIGHT},
-        {"俯视", vgx::VP_TOP}, {"西南等轴测", vgx::VP_SW_ISO}};
-    for (const auto &v : views) {
-        const int vp = v.viewPoint;
-        m_toolBar->addAction(tr(v.text), this, [this, vp] { setViewPoint(vp); });
+    for (const ViewerToolAction &a : viewerToolActions()) {
+        const auto run = a.run;
+        m_toolBar->addAction(tr(a.text), this, [this, run] { run(this); });
     }
-    m_toolBar->addAction(tr("平移"), this, [this] { executeCommand(QStringLiteral("Mirel_Pan")); });
-    m_toolBar->addAction(tr("旋转"), this, [this] { executeCommand(QStringLiteral("Mirel_Rotate")); });
     m_toolBar->adjustSize();
+}
+
+void ViewerBase::setToobar(ViewerToolBar *bar)
+{
+    m_pageToolBar = bar;
+}
+
+ViewerToolBar *ViewerBase::pageToolBar() const
+{
+    return m_pageToolBar;
 }
 
 void ViewerBase::setHint(const QString &text)

@@ -59,7 +59,8 @@ TEST_F(TaskStatusTest, CountsLeavesOfTheConstructionScheduleOnly)
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("任务状态统计"));
 
     ASSERT_EQ(dlg.chart()->series().size(), 1u);
-    Qtitan::ChartPieSeries *pie = dlg.chart()->series().front();
+    auto *pie = dynamic_cast<Qtitan::ChartPieSeries *>(dlg.chart()->series().front());
+    ASSERT_NE(pie, nullptr);
     EXPECT_EQ(pie->rotation(), 45);
     ASSERT_EQ(pie->count(), 2);
     EXPECT_EQ(pie->point(0)->label(), QStringLiteral("未开始  2"));
@@ -86,5 +87,5 @@ TEST_F(TaskStatusTest, EmptyScheduleGivesNoSlices)
     TaskStatus dlg;
     EXPECT_EQ(dlg.statusTable().recordCount(), 0);
     ASSERT_EQ(dlg.chart()->series().size(), 1u);
-    EXPECT_EQ(dlg.chart()->series().front()->count(), 0);
+    EXPECT_EQ(dynamic_cast<Qtitan::ChartPieSeries &>(*dlg.chart()->series().front()).count(), 0);
 }

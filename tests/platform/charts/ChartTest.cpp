@@ -1,9 +1,18 @@
-// The pie chart layer: angles, slice labels, legend texts and export.
+// The chart layer: pie angles, slice labels, legend texts, line and bar
+// series on one category axis, point labels and export.
 #include <Chart.h>
 #include <ChartPieSeries.h>
 #include <TestPaths.h>
 
+#include <ChartSeries.h>
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
 #include <QChart>
+#include <QCoreApplication>
+#include <QGraphicsSimpleTextItem>
+#include <QLineSeries>
 #include <QFileInfo>
 #include <QLegend>
 #include <QLegendMarker>
@@ -79,4 +88,117 @@ TEST(ChartTest, InvalidColourKeepsTheThemeColour)
     const QColor theme = p->color();
     p->setColor(QColor());
     EXPECT_EQ(p->color(), theme);
+}
+
+TEST(ChartTest, LabelFormatsAsTable)
+{
+    struct Case
+    {
+        const char *format;
+        double value;
+        const char *text;
+    } cases[] = {
+        {"%.4f", 12.3456, "12.3456"}, {"%.4f", 1.0 / 3.0, "0.3333"}, {"%.3f", -2.5, "-2.500"},
+        {"%.0f", 2.6, "3"},           {"%d", 7.6, "8"},              {"", 0.25, "0.25"},
+        {"共%.2f万元", 3.14159, "共3.14万元"}, {"%s", 1.5, "1.5"},     {"%.4f%%", 1.5, "1.5000%"},
+    };
+    for (const Case &c : cases) {
+        ChartLineSeries s;
+        s.label()->setFormat(QString::fromUtf8(c.format));
+        EXPECT_EQ(s.label()->text(c.value), QString::fromUtf8(c.text)) << c.format;
+    }
+}
+
+TEST(ChartTest, LinesAndBarsShareTheCategoriesAndDrawTheirLabels)
+{
+    Chart chart;
+    chart.resize(600, 400);
+    auto *plan = new ChartLineSeries;
+    plan->setName(QStringLiteral("计划(万元)"));
+    plan->label()->setFormat(QStringLiteral("%.4f"));
+    plan->setColor(Qt::blue);
+    chart.appendSeries(plan);
+    plan->addAxisPointY(1.5, QStringLiteral("2024年1月"));
+    plan->addAxisPointY(2.25, QStringLiteral("2024年2月"));
+    auto *real = new ChartLineSeries;
+    real->label()->setFormat(QStringLiteral("%.4f"));
+    chart.appendSeries(real);
+    real->addAxisPointY(0.5, QStringLiteral("2024年2月"));
+    real->addAxisPointY(4, QStringLiteral("2024年3月"));
+    chart.sync();
+
+    // One category axis over the categories in the order first met.
+    const auto axes = chart.chart()->axes(Qt::Horizontal);
+    ASSERT_EQ(axes.size(), 1);
+    auto *categories = qobject_cast<QtCharts::QBarCategoryAxis *>(axes.front());
+    ASSERT_NE(categories, nullptr);
+    EXPECT_EQ(categories->categories(),
+              (QStringList{QStringLiteral("2024年1月"), QStringLiteral("2024年2月"), QStringLiteral("2024年3月")}));
+    // The second series' points sit at the shared indexes.
+    auto drawn = chart.chart()->series();
+    ASSERT_EQ(drawn.size(), 2);
+    auto *realLine = qobject_cast<QtCharts::QLineSeries *>(drawn.at(1));
+    ASSERT_NE(realLine, nullptr);
+    EXPECT_EQ(realLine->points(), (QList<QPointF>{{1, 0.5}, {2, 4}}));
+    EXPECT_EQ(qobject_cast<QtCharts::QLineSeries *>(drawn.at(0))->color(), QColor(Qt::blue));
+
+    QStringList texts;
+    for (QGraphicsSimpleTextItem *item : chart.labelItems())
+        texts << item->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("1.5000"), QStringLiteral("2.2500"), QStringLiteral("0.5000"),
+                                  QStringLiteral("4.0000")}));
+    EXPECT_EQ(plan->labelTexts(), (QStringList{QStringLiteral("1.5000"), QStringLiteral("2.2500")}));
+
+    plan->label()->setVisible(false);
+    chart.sync();
+    int visible = 0;
+    for (QGraphicsSimpleTextItem *item : chart.labelItems())
+        visible += item->isVisible() ? 1 : 0;
+    EXPECT_EQ(visible, 2);
+
+    // Labels follow the plot area: a label stays above its own point.
+    chart.show();
+    chart.resize(900, 500);
+    QCoreApplication::processEvents();
+    QGraphicsSimpleTextItem *last = chart.labelItems().back();
+    const QPointF point = chart.chart()->mapToPosition(QPointF(2, 4), chart.chart()->series().at(1));
+    EXPECT_LE(last->pos().y() + last->boundingRect().height(), point.y());
+    EXPECT_NEAR(last->pos().x() + last->boundingRect().width() / 2, point.x(), 1.0);
+
+    chart.clearSeries();
+    EXPECT_TRUE(chart.chart()->series().isEmpty());
+    EXPECT_TRUE(chart.chart()->axes().isEmpty());
+    EXPECT_TRUE(chart.labelItems().empty());
+}
+
+TEST(ChartTest, BarSeriesBecomeSetsOfOneBarSeries)
+{
+    Chart chart;
+    chart.resize(500, 300);
+    auto *plan = new ChartBarSeries;
+    plan->setName(QStringLiteral("计划(万元)"));
+    plan->setColor(Qt::blue);
+    chart.appendSeries(plan);
+    plan->addAxisPointY(3, QStringLiteral("实体费用"));
+    auto *real = new ChartBarSeries;
+    real->setName(QStringLiteral("实际(万元)"));
+    chart.appendSeries(real);
+    real->addAxisPointY(2, QStringLiteral("实体费用"));
+    real->addAxisPointY(1, QStringLiteral("措施费"));
+    chart.sync();
+    const auto drawn = chart.chart()->series();
+    ASSERT_EQ(drawn.size(), 1);
+    auto *bars = qobject_cast<QtCharts::QBarSeries *>(drawn.front());
+    ASSERT_NE(bars, nullptr);
+    ASSERT_EQ(bars->count(), 2);
+    EXPECT_EQ(bars->barSets().at(0)->label(), QStringLiteral("计划(万元)"));
+    EXPECT_EQ(bars->barSets().at(0)->color(), QColor(Qt::blue));
+    // A category the plan series has no point at stands at 0.
+    EXPECT_EQ(bars->barSets().at(0)->count(), 2);
+    EXPECT_DOUBLE_EQ(bars->barSets().at(0)->at(1), 0.0);
+    EXPECT_DOUBLE_EQ(bars->barSets().at(1)->at(1), 1.0);
+
+    const QString path = testsupport::artifactPath(QStringLiteral("charts-bars.png"));
+    ASSERT_TRUE(chart.exportToFile(path));
+    EXPECT_FALSE(chart.exportToFile(QStringLiteral("/nonexistent-dir/x.png")));
 }

@@ -4,6 +4,7 @@
 #include "SelectionSet.h"
 #include "ViewerBase.h"
 #include "ViewerMenuLock.h"
+#include "ViewerToolBar.h"
 
 #include <vgx/CCamera.h>
 #include <vgx/CImage.h>
@@ -20,6 +21,8 @@
 #include <QImage>
 #include <QHash>
 #include <QToolBar>
+#include <QToolButton>
+#include <QBoxLayout>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -308,6 +311,60 @@ TEST_F(ViewerBaseTest, OffscreenBufferHasTheAskedSize)
     EXPECT_EQ(image->Width(), 64);
     EXPECT_EQ(image->Height(), 48);
     EXPECT_EQ(image->ByteCount(), size_t(64 * 48 * 3));
+}
+
+} // namespace
+
+namespace {
+
+QToolButton *toolButton(ViewerToolBar &bar, const QString &text)
+{
+    for (QToolButton *b : bar.buttons())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+TEST_F(ViewerBaseTest, PageToolBarDrivesTheActiveViewerOnly)
+{
+    ViewerToolBar bar;
+    ASSERT_TRUE(toolButton(bar, QStringLiteral("俯视")));
+    view.initToobar();
+    ASSERT_TRUE(view.toolBar());
+    EXPECT_EQ(bar.buttons().size(), view.toolBar()->actions().size()) << "the same tools as the viewer's own bar";
+    // No viewer: a click does nothing.
+    const vgx::CVec3f before = camera()->Direction();
+    toolButton(bar, QStringLiteral("俯视"))->click();
+    EXPECT_LT((camera()->Direction() - before).Length(), 1e-5f);
+
+    bar.setActiveViewer(&view);
+    view.setToobar(&bar);
+    EXPECT_EQ(view.pageToolBar(), &bar);
+    toolButton(bar, QStringLiteral("俯视"))->click();
+    EXPECT_GT((camera()->Direction() - before).Length(), 0.5f) << "looks down now";
+
+    // A viewer that is gone is not reached.
+    {
+        auto *other = new ViewerBase;
+        bar.setActiveViewer(other);
+        delete other;
+    }
+    EXPECT_EQ(bar.activeViewer(), nullptr);
+    toolButton(bar, QStringLiteral("前视"))->click();
+
+    // The overlay edits this style sheet: both texts are there to replace.
+    EXPECT_TRUE(bar.styleSheet().contains(QStringLiteral("border:1px;")));
+    EXPECT_TRUE(bar.styleSheet().contains(QStringLiteral("background-color: rgba(0, 0, 0, 190);")));
+    bar.setDirection(Qt::Vertical);
+    EXPECT_EQ(bar.direction(), Qt::Vertical);
+    EXPECT_EQ(static_cast<QBoxLayout *>(bar.layout())->direction(), QBoxLayout::TopToBottom);
+    bar.setDirection(Qt::Horizontal);
+    EXPECT_EQ(static_cast<QBoxLayout *>(bar.layout())->direction(), QBoxLayout::LeftToRight);
+    {
+        ViewerToolBar gone;
+        view.setToobar(&gone);
+    }
+    EXPECT_EQ(view.pageToolBar(), nullptr);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "GridTestSupport.h"
+#include "KorvanGridXlsx.h"
 #include "KorvanTableViewToExcel.h"
 #include "TempDir.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <map>
@@ -61,7 +63,74 @@ Sheet readBack(const QString &path)
     return s;
 }
 
+// The file as another spreadsheet program reads it: ssconvert's export of
+// the given kind ("csv" or "html"), or the error.
+QString converted(const QString &path, const QString &suffix)
+{
+    const QString out = path + QLatin1Char('.') + suffix;
+    QProcess p;
+    p.start(QStringLiteral("ssconvert"), {path, out});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("<ssconvert: %1 %2>").arg(p.errorString(), QString::fromUtf8(p.readAllStandardError()));
+    QFile f(out);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<no %1>").arg(out);
+    QString text = QString::fromUtf8(f.readAll());
+    if (suffix == QLatin1String("html")) {
+        // The table only: the head names the file.
+        const int from = text.indexOf(QLatin1String("<table"));
+        text = from < 0 ? text : text.mid(from, text.lastIndexOf(QLatin1String("</table>")) + 8 - from);
+    }
+    return text;
+}
+
 } // namespace
+
+TEST(GridExport, XlsxReadsBackAsTheGridShows)
+{
+    GridFixture f;
+    f.addItem(1, QStringLiteral("梁"), 12, 0, 0, 2);
+    f.addItem(2, QStringLiteral(" 板 "), 5);
+    f.addItem(3, QStringLiteral("00123"), 8);
+    Grid grid(itemsLayout, {f.items.createView()}, true);
+    grid.view->setTotalRowCount(1);
+    grid.view->setColumnHiddenByIdentity(QStringLiteral("price"), true);
+    testsupport::TempDir dir;
+    const QString xls = dir.path() + QStringLiteral("/构件.xls");
+    const QString xlsx = dir.path() + QStringLiteral("/构件.xlsx");
+    ASSERT_TRUE(KorvanTableViewToExcel::execute(grid.view.get(), xls, QStringLiteral("构件:工程量")));
+    ASSERT_TRUE(KorvanTableViewToExcel::execute(grid.view.get(), xlsx, QStringLiteral("构件:工程量")));
+    QFile zip(xlsx);
+    ASSERT_TRUE(zip.open(QIODevice::ReadOnly));
+    EXPECT_EQ(zip.read(2), QByteArray("PK"));
+    // Cell texts, numbers and flags as ssconvert reads them: the grid as
+    // shown, as the SpreadsheetML file gives it (which reads flags as 0).
+    const QString csv = converted(xlsx, QStringLiteral("csv"));
+    EXPECT_EQ(csv.toStdString(), converted(xls, QStringLiteral("csv")).replace(QStringLiteral(",0\n"), QStringLiteral(",FALSE\n")).toStdString());
+    EXPECT_EQ(csv.toStdString(), ",基本,,属性,,\n"
+                                 ",名称,数量,类别,日期,完成\n"
+                                 "1,梁,12,混凝土,,FALSE\n"
+                                 "2,\" 板 \",5,钢筋,,FALSE\n"
+                                 "3,00123,8,钢筋,,FALSE\n"
+                                 ",合计,25,,,\n");
+    // The merged title cells, bold and centred; data cells plain.
+    const QString html = converted(xlsx, QStringLiteral("html"));
+    for (const char *part : {"<td colspan=\"1\" rowspan=\"2\"", "<td colspan=\"2\" rowspan=\"1\"  valign=\"center\"  align=\"center\"",
+                             "<td colspan=\"3\" rowspan=\"1\"  valign=\"center\"  align=\"center\"",
+                             "<b>&#21517;&#31216;</b>", ">&#26753;</td>"})
+        EXPECT_TRUE(html.contains(QLatin1String(part))) << part << "\n" << html.toStdString();
+}
+
+TEST(GridExport, XlsxColumnNamesAsTable)
+{
+    const struct
+    {
+        int column;
+        const char *name;
+    } cases[] = {{0, "A"}, {25, "Z"}, {26, "AA"}, {51, "AZ"}, {52, "BA"}, {701, "ZZ"}, {702, "AAA"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(korvanxlsx::columnName(c.column), QLatin1String(c.name)) << c.column;
+}
 
 TEST(GridExport, VisibleRowsAndColumnsReadBackCellByCell)
 {
@@ -148,6 +217,7 @@ TEST(GridExport, FoldedRowsSelectionAndWriteFailures)
     EXPECT_EQ(s.rows[0].at(2).text, QStringLiteral("A1"));
 
     EXPECT_FALSE(KorvanTableViewToExcel::execute(grid.view.get(), dir.path() + QStringLiteral("/no/such/dir/x.xls"), QStringLiteral("t")));
+    EXPECT_FALSE(KorvanTableViewToExcel::execute(grid.view.get(), dir.path() + QStringLiteral("/no/such/dir/x.xlsx"), QStringLiteral("t")));
     EXPECT_FALSE(KorvanTableViewToExcel::execute(nullptr, path, QStringLiteral("t")));
     EXPECT_EQ(readBack(path).rows.size(), 1u); // the earlier file is untouched
 }
@@ -177,4 +247,24 @@ TEST(GridExport, MarkupAndControlCharactersInTexts)
         EXPECT_EQ(s.rows[r].at(2).text, cases[r].readBack) << r;
         EXPECT_EQ(s.rows[r].at(2).type, QStringLiteral("String"));
     }
+}
+
+TEST(GridExport, XlsxMarkupAndControlCharactersReadBackAsTheSpreadsheetMlFile)
+{
+    GridFixture f;
+    const QString names[] = {QStringLiteral("a<b&c>\"d'"), QStringLiteral("x\ty\nz"),
+                             QStringLiteral("bad") + QChar(1) + QStringLiteral("char")};
+    quint64 id = 1;
+    for (const QString &name : names)
+        f.addItem(id++, name, 1);
+    Grid grid(itemsLayout, {f.items.createView()}, true);
+    testsupport::TempDir dir;
+    const QString xls = dir.path() + QStringLiteral("/texts.xls"), xlsx = dir.path() + QStringLiteral("/texts.xlsx");
+    for (const QString &path : {xls, xlsx})
+        ASSERT_TRUE(KorvanTableViewToExcel::execute(grid.view.get(), path, QStringLiteral("a\"b<c"), false, false, false, false));
+    // The SpreadsheetML file reads back text by text above; flags read as 0 there.
+    const QString csv = converted(xlsx, QStringLiteral("csv"));
+    EXPECT_EQ(csv.toStdString(),
+              converted(xls, QStringLiteral("csv")).replace(QStringLiteral(",0\n"), QStringLiteral(",FALSE\n")).toStdString());
+    EXPECT_TRUE(csv.contains(QStringLiteral("badchar"))) << csv.toStdString();
 }

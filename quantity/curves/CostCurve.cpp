@@ -1,0 +1,551 @@
+#include "CostCurve.h"
+
+#include "CostDetail.h"
+#include "CurveShell.h"
+#include "ManualInputSummaryForm.h"
+#include "ScheduleSummaryForm.h"
+#include "TimeFilterWgt.h"
+
+#include <Chart.h>
+#include <InstantPopupButton.h>
+#include <MessageBoxes.h>
+#include <PXMScheduleChartCalcToolkit.h>
+#include <ScheduleHelpers.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <exception>
+
+namespace {
+
+const char *const kRowStyle =
+    "QWidget#m_toolWidget\n{\n\tbackground-color: rgb(241, 245, 248);\n}\nQToolButton\n{\n\tborder: none;\n\t"
+    "background-color: rgb(241, 245, 248);\n}\n\nQToolButton:hover\n{\n\tbackground-color: rgba(85, 170, 255, 60);\n\t"
+    "border-width: 1px;\n\tborder-style: solid;\n\tborder-color: rgba(85, 170, 255, 150);\n}\n\nQToolButton:pressed \n{\n\t"
+    "background-color: rgba(85, 170, 255, 90);\n\tborder-width: 1px;\n\tborder-style: solid;\n\tborder-color: rgba(85, "
+    "170, 255, 150);\n}\n\nQToolButton::menu-indicator\n{\n\timage: url(:/MatterTrack/Res/Pic/MatterTrack/ArrowDown.png);"
+    "\n\tsubcontrol-position: center right;\n}\n\nQComboBox{\n\tborder: none;\n\tbackground-color: transparent;\n}\n\n"
+    "QComboBox::drop-down {\n\tsubcontrol-origin: padding;\n\tsubcontrol-position: top right;\n \twidth: 15px;\n\t"
+    "border: none;\n}\n\nQComboBox::down-arrow {\n\tpadding-top: 4px;\n\timage: url(:/SchedulePlan/Res/Pic/SchedulePlan/"
+    "下 拉.png);\n\twidth: 8px;\n}";
+const char *const kPopupStyle =
+    "QToolButton::menu-indicator \n{\n\timage: url(:/MatterTrack/Res/Pic/MatterTrack/ArrowDown.png);\n\t"
+    "subcontrol-origin: padding;\n    subcontrol-position: bottom right;\n\tpadding-right: 1px;\n\tpadding-bottom: 6px;\n}";
+const char *const kLineStyle = "\tcolor: rgb(206,221,237);\n\tbackground-color: rgb(206,221,237);";
+
+QIcon curveIcon(const char *file)
+{
+    return QIcon(QStringLiteral(":/CostCurve/Res/Pic/CostCurve/") + QLatin1String(file));
+}
+
+InstantPopupButton *popup(QWidget *parent, const char *name, const QString &text, const char *icon)
+{
+    auto *b = new InstantPopupButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setIcon(curveIcon(icon));
+    b->setIconSize(QSize(24, 24));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setStyleSheet(QString::fromUtf8(kPopupStyle));
+    return b;
+}
+
+QToolButton *button(QWidget *parent, const char *name, const QString &text, const QIcon &icon)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setIcon(icon);
+    b->setIconSize(QSize(24, 24));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return b;
+}
+
+QToolButton *fontButton(QWidget *parent, const char *name, const QString &text, const char *icon)
+{
+    QToolButton *b = button(parent, name, text, curveIcon(icon));
+    QFont f(QStringLiteral("微软雅黑"), 10, 50, false);
+    b->setFont(f);
+    return b;
+}
+
+QFrame *vline(QWidget *parent, const char *name)
+{
+    auto *f = new QFrame(parent);
+    f->setObjectName(QLatin1String(name));
+    f->setFrameShape(QFrame::VLine);
+    f->setFrameShadow(QFrame::Plain);
+    f->setMaximumSize(2, 30);
+    f->setStyleSheet(QString::fromUtf8(kLineStyle));
+    return f;
+}
+
+void addChoices(InstantPopupButton *b, std::initializer_list<std::pair<const char *, int>> items)
+{
+    bool first = true;
+    for (const auto &item : items) {
+        QAction *a = b->addTextAction(QString::fromUtf8(item.first), true, 1);
+        a->setData(item.second);
+        if (first)
+            a->setChecked(true);
+        first = false;
+    }
+}
+
+} // namespace
+
+CostCurve::CostCurve(QWidget *parent)
+    : QMainWindow(parent), ui(std::make_unique<CostCurveForm>()),
+      calcToolkit(std::make_unique<PXMScheduleChartCalcToolkit>())
+{
+    needPreCal = true;
+    costSource = 0;
+    setContextMenuPolicy(Qt::NoContextMenu);
+    computeMode = 1;
+    totalCurve = false;
+    quantityType = 1;
+    dateType = 1;
+    curveCate = 1;
+    buildForm();
+
+    connect(ui->m_btnExportChart, &QToolButton::clicked, this, &CostCurve::slotExportChart);
+    connect(ui->m_btnCostSummary, &QToolButton::clicked, this, &CostCurve::slotCostSummary);
+    connect(ui->m_chkShowLabel, &QCheckBox::stateChanged, this, &CostCurve::slotShowLabel);
+    connect(ui->m_chkShowLegend, &QCheckBox::stateChanged, this, &CostCurve::slotShowLegend);
+    connect(ui->m_btnFilter, &QToolButton::clicked, this, &CostCurve::slotFilter);
+    connect(ui->m_btnCostSummaryList, &QToolButton::clicked, this, &CostCurve::slotCostSummaryList);
+    connect(ui->m_btnPreCal, &QToolButton::clicked, this, &CostCurve::slotPreCal);
+    connect(ui->m_btnCostDetail, &QToolButton::clicked, this, &CostCurve::slotDetail);
+
+    curves::moveToolRow(ui->m_toolWidget, ui->m_toolBar, toolActions);
+    // The emptied row leaves the layout; the tool bar shows its widgets.
+    ui->verticalLayout->removeWidget(ui->m_toolWidget);
+    ui->m_toolWidget->hide();
+
+    auto *title = new Qtitan::ChartTitle;
+    ui->m_costChart->appendTitle(title);
+    ui->m_costChart->legend()->setVisible(true);
+
+    for (InstantPopupButton *b : {ui->m_btnCurveCate, ui->m_btnQuantityType, ui->m_btnDateType, ui->m_btnComputeMode})
+        b->setShowCheckedText(true);
+
+    ui->m_cbxCurveSetting->addItem(QStringLiteral("自动提取"), 0);
+    ui->m_cbxCurveSetting->addItem(QStringLiteral("手动输入"), 1);
+    curveSetting = 0;
+    connect(ui->m_cbxCurveSetting, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &CostCurve::slotCurveSetting);
+
+    addChoices(ui->m_btnCurveCate, {{"曲线图", 1}, {"柱状图", 2}});
+    addChoices(ui->m_btnComputeMode, {{"按工作日统计", 1}, {"按开始时间统计", 2}});
+    addChoices(ui->m_btnQuantityType, {{"累计值", 1}, {"当前值", 2}});
+    addChoices(ui->m_btnDateType, {{"按月", 1}, {"按周", 2}, {"按日", 3}});
+    for (QAction *a : {ui->m_acPlanCurve, ui->m_acRealCurve, ui->m_acPlanRealCurve}) {
+        ui->m_btnCurveType->addAction(a, 0);
+        a->setChecked(true);
+        connect(a, &QAction::triggered, this, &CostCurve::slotUpdateCurve);
+    }
+    // Through the menus: they also report actions triggered while closed.
+    connect(ui->m_btnCurveCate->menu(), &QMenu::triggered, this, &CostCurve::slotCurveCate);
+    connect(ui->m_btnDateType->menu(), &QMenu::triggered, this, &CostCurve::slotDateType);
+    connect(ui->m_btnQuantityType->menu(), &QMenu::triggered, this, &CostCurve::slotQuantityType);
+    connect(ui->m_btnComputeMode->menu(), &QMenu::triggered, this, &CostCurve::slotComputeMode);
+
+    redraw();
+}
+
+CostCurve::~CostCurve() = default;
+
+void CostCurve::buildForm()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("CostCurve"));
+    resize(1339, 348);
+    setWindowTitle(QStringLiteral("MainWindow"));
+    ui->centralwidget = new QWidget(this);
+    ui->centralwidget->setObjectName(QStringLiteral("centralwidget"));
+    ui->verticalLayout = new QVBoxLayout(ui->centralwidget);
+    ui->verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    ui->verticalLayout->setSpacing(0);
+    ui->verticalLayout->setContentsMargins(0, 0, 0, 0);
+
+    QWidget *row = ui->m_toolWidget = new QWidget(ui->centralwidget);
+    row->setObjectName(QStringLiteral("m_toolWidget"));
+    row->setFixedHeight(40);
+    row->setStyleSheet(QString::fromUtf8(kRowStyle));
+    ui->horizontalLayout = new QHBoxLayout(row);
+    ui->horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    ui->horizontalLayout->setContentsMargins(6, 0, 0, 0);
+
+    ui->m_lblCurveSetting = new QLabel(QStringLiteral("曲线设置"), row);
+    ui->m_lblCurveSetting->setObjectName(QStringLiteral("m_lblCurveSetting"));
+    ui->m_cbxCurveSetting = new QComboBox(row);
+    ui->m_cbxCurveSetting->setObjectName(QStringLiteral("m_cbxCurveSetting"));
+    ui->m_btnCurveCate = popup(row, "m_btnCurveCate", QStringLiteral("曲线图"), "CurveCate.png");
+    ui->m_btnCurveType = popup(row, "m_btnCurveType", QStringLiteral("曲线类型"), "CurveType.png");
+    ui->line_4 = vline(row, "line_4");
+    ui->m_btnComputeMode = popup(row, "m_btnComputeMode", QStringLiteral("按工作日统计"), "CalcMode.png");
+    ui->m_btnComputeMode->setMaximumWidth(117);
+    ui->m_btnQuantityType = popup(row, "m_btnQuantityType", QStringLiteral("累计值"), "QuantityType.png");
+    ui->m_btnDateType = popup(row, "m_btnDateType", QStringLiteral("按月"), "DateType.png");
+    ui->line_2 = vline(row, "line_2");
+    ui->m_btnCostSummaryList = fontButton(row, "m_btnCostSummaryList", QStringLiteral("汇总列表"), "CostSummaryList.png");
+    ui->m_btnExportChart = fontButton(row, "m_btnExportChart", QStringLiteral("导出图表"), "ExportChart.png");
+    ui->m_btnCostSummary = fontButton(row, "m_btnCostSummary", QStringLiteral("总曲线"), "CostSummary.png");
+    ui->line = vline(row, "line");
+    ui->m_btnFilter = button(row, "m_btnFilter", QStringLiteral("时间过滤"),
+                             QIcon(QStringLiteral(":/SchedulePlan/Res/Pic/SchedulePlan/过滤.png")));
+    ui->m_chkShowLabel = new QCheckBox(QStringLiteral("标注"), row);
+    ui->m_chkShowLabel->setObjectName(QStringLiteral("m_chkShowLabel"));
+    ui->m_chkShowLabel->setChecked(true);
+    ui->m_chkShowLegend = new QCheckBox(QStringLiteral("图例"), row);
+    ui->m_chkShowLegend->setObjectName(QStringLiteral("m_chkShowLegend"));
+    ui->m_chkShowLegend->setChecked(true);
+    ui->m_btnPreCal = fontButton(row, "m_btnPreCal", QStringLiteral("费用预计算"), "Refresh.png");
+    ui->m_btnCostDetail = fontButton(row, "m_btnCostDetail", QStringLiteral("明细"), "CostSummaryList.png");
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             ui->m_lblCurveSetting, ui->m_cbxCurveSetting, ui->m_btnCurveCate, ui->m_btnCurveType, ui->line_4,
+             ui->m_btnComputeMode, ui->m_btnQuantityType, ui->m_btnDateType, ui->line_2, ui->m_btnCostSummaryList,
+             ui->m_btnExportChart, ui->m_btnCostSummary, ui->line, ui->m_btnFilter, ui->m_chkShowLabel,
+             ui->m_chkShowLegend, ui->m_btnPreCal, ui->m_btnCostDetail})
+        ui->horizontalLayout->addWidget(w);
+
+    auto curveAction = [this](const char *name, const QString &text) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(QLatin1String(name));
+        a->setCheckable(true);
+        a->setToolTip(text);
+        return a;
+    };
+    ui->m_acPlanCurve = curveAction("m_acPlanCurve", QStringLiteral("计划曲线"));
+    ui->m_acRealCurve = curveAction("m_acRealCurve", QStringLiteral("实际曲线"));
+    ui->m_acPlanRealCurve = curveAction("m_acPlanRealCurve", QStringLiteral("实际-计划"));
+
+    ui->verticalLayout->addWidget(row);
+    ui->m_ChartArea = new QScrollArea(ui->centralwidget);
+    ui->m_ChartArea->setObjectName(QStringLiteral("m_ChartArea"));
+    ui->m_ChartArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui->m_ChartArea->setWidgetResizable(true);
+    ui->m_costChart = new Qtitan::Chart;
+    ui->m_costChart->setObjectName(QStringLiteral("m_costChart"));
+    ui->m_costChart->setGeometry(0, 0, 1337, 294);
+    ui->m_costChart->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    ui->m_costChart->setAutoFillBackground(true);
+    ui->m_ChartArea->setWidget(ui->m_costChart);
+    ui->verticalLayout->addWidget(ui->m_ChartArea);
+    setCentralWidget(ui->centralwidget);
+
+    ui->m_toolBar = new QToolBar(this);
+    ui->m_toolBar->setObjectName(QStringLiteral("m_toolBar"));
+    ui->m_toolBar->setWindowTitle(QStringLiteral("toolBar"));
+    addToolBar(Qt::TopToolBarArea, ui->m_toolBar);
+}
+
+void CostCurve::setCostSource(int source)
+{
+    costSource = source;
+    if (source == 1) {
+        setToolWidgetVisible(ui->m_btnCostDetail, false);
+        setToolWidgetVisible(ui->m_lblCurveSetting, true);
+        setToolWidgetVisible(ui->m_cbxCurveSetting, true);
+        ui->m_btnCostSummaryList->setText(QStringLiteral("资金汇总表"));
+    } else if (source == 2) {
+        setToolWidgetVisible(ui->m_btnCostDetail, true);
+        setToolWidgetVisible(ui->m_lblCurveSetting, false);
+        setToolWidgetVisible(ui->m_cbxCurveSetting, false);
+        setToolWidgetVisible(ui->m_btnComputeMode, true);
+        setToolWidgetVisible(ui->m_btnDateType, true);
+        setToolWidgetVisible(ui->m_btnPreCal, true);
+        ui->m_btnCostSummaryList->setText(QStringLiteral("汇总列表"));
+    }
+}
+
+void CostCurve::hideToolBars(bool hide)
+{
+    // The row's widgets live in the tool bar since construction.
+    ui->m_toolBar->setVisible(!hide);
+    repaint();
+}
+
+void CostCurve::setToolWidgetVisible(QWidget *widget, bool visible)
+{
+    curves::setToolWidgetVisible(toolActions, widget, visible);
+}
+
+bool CostCurve::toolWidgetShown(QWidget *widget) const
+{
+    return curves::toolWidgetShown(toolActions, widget);
+}
+
+void CostCurve::clearSummaryTable()
+{
+    QVTTable t = calcToolkit->model().tableByName(curveCate == 1 ? QStringLiteral("ScheduleCostSummary")
+                                                                 : QStringLiteral("ScheduleOtherFeeSummary"));
+    if (!t.isNull())
+        t.clear();
+}
+
+bool CostCurve::preCalculate()
+{
+    if (costSource == 1) {
+        preCalcQuantityCost();
+        return true;
+    }
+    if (costSource == 2) {
+        preCalcCostData();
+        return true;
+    }
+    return false;
+}
+
+void CostCurve::ensurePreCalculated()
+{
+    if (needPreCal && (costSource == 1 || costSource == 2)) {
+        guardedPreCalculate();
+        needPreCal = false;
+    }
+}
+
+void CostCurve::guardedPreCalculate()
+{
+    try {
+        preCalculate();
+    } catch (const std::exception &e) {
+        showWarning(QStringLiteral("费用预计算失败: ") + QString::fromUtf8(e.what()), this);
+    }
+}
+
+void CostCurve::setCurveSettingIndex(int index)
+{
+    if (index == 0 || index == 1)
+        curveSetting = index;
+}
+
+void CostCurve::redraw()
+{
+    try {
+        if (costSource == 1)
+            recalcCurve();
+        else if (costSource == 2)
+            curveCate == 1 ? drawCostDataCurve() : drawCostDataHistogram();
+    } catch (const std::exception &e) {
+        showWarning(QStringLiteral("资金曲线绘制失败: ") + QString::fromUtf8(e.what()), this);
+    }
+}
+
+void CostCurve::proposedFilterRange(QDate &start, QDate &end) const
+{
+    if (rangeStart.isValid()) {
+        start = rangeStart;
+        end = rangeEnd;
+        return;
+    }
+    QDateTime s, e;
+    relatedScheduleDateRange(s, e, costSource);
+    if (s.isValid() && e.isValid()) {
+        start = s.date();
+        end = e.date();
+    } else {
+        start = end = QDate::currentDate();
+    }
+}
+
+void CostCurve::slotTimeLineScope(const QDate &startDate, const QDate &endDate)
+{
+    totalCurve = false;
+    rangeStart = startDate;
+    rangeEnd = endDate;
+    if (isVisible())
+        redraw();
+}
+
+void CostCurve::slotCurveCate(QAction *ac)
+{
+    curveCate = ac->data().toInt();
+    redraw();
+}
+
+void CostCurve::slotDateType(QAction *ac)
+{
+    dateType = ac->data().toInt();
+    redraw();
+}
+
+void CostCurve::slotQuantityType(QAction *ac)
+{
+    quantityType = ac->data().toInt();
+    redraw();
+}
+
+void CostCurve::slotComputeMode(QAction *ac)
+{
+    computeMode = ac->data().toInt();
+    const int width = computeMode == 1 ? 117 : 129;
+    ui->m_btnComputeMode->setMinimumWidth(width);
+    ui->m_btnComputeMode->setMaximumWidth(width);
+    redraw();
+}
+
+void CostCurve::slotUpdateCurve()
+{
+    redraw();
+}
+
+void CostCurve::slotCostSummary()
+{
+    try {
+        if (costSource == 1) {
+            showTotalCurve();
+        } else if (costSource == 2) {
+            totalCurve = true;
+            curveCate == 1 ? drawCostDataCurve() : drawCostDataHistogram();
+        }
+    } catch (const std::exception &e) {
+        showWarning(QStringLiteral("资金曲线绘制失败: ") + QString::fromUtf8(e.what()), this);
+    }
+}
+
+void CostCurve::slotCostSummaryList()
+{
+    if (costSource == 1 && curveSetting == 0) {
+        showFundSummaryList();
+    } else if (costSource == 1) {
+        {
+            ManualInputSummaryForm form(this);
+            form.exec();
+        }
+        fillCapitalCurve(rangeStart.addDays(-1), rangeEnd);
+    } else if (costSource == 2) {
+        ScheduleSummaryForm form(this);
+        form.fillFromPeriodValues(PeriodValues(periodValues));
+        form.exec();
+    }
+}
+
+void CostCurve::slotDetail()
+{
+    CostDetail detail(this);
+    detail.fillFromCostData(this);
+    detail.exec();
+}
+
+void CostCurve::slotFilter()
+{
+    QDate start, end;
+    proposedFilterRange(start, end);
+    auto *dlg = new TimeFilterWgt(start, end, this);
+    dlg->setAttribute(Qt::WA_DeleteOnClose, false);
+    const bool accepted = dlg->exec() == QDialog::Accepted;
+    const QDate chosenStart = dlg->startDate(), chosenEnd = dlg->endDate();
+    delete dlg;
+    if (!accepted)
+        return;
+    totalCurve = false;
+    rangeStart = chosenStart;
+    rangeEnd = chosenEnd;
+    redraw();
+}
+
+void CostCurve::slotPreCal()
+{
+    if (costSource != 1 && costSource != 2)
+        return;
+    guardedPreCalculate();
+    needPreCal = false;
+}
+
+void CostCurve::slotExportChart()
+{
+    const QString path = curves::askSaveFileName(this, QStringLiteral("导出资金图表"), QStringLiteral("资金图表"),
+                                                 QStringLiteral("PNG(*.png)"));
+    if (path.isEmpty())
+        return;
+    if (ui->m_costChart->exportToFile(path))
+        showInformation(QStringLiteral("导出成功"));
+    else
+        showInformation(QStringLiteral("导出失败"));
+}
+
+void CostCurve::slotShowLabel()
+{
+    const bool on = ui->m_chkShowLabel->isChecked();
+    for (Qtitan::AbstractSeries *s : ui->m_costChart->series())
+        s->label()->setVisible(on);
+}
+
+void CostCurve::slotShowLegend()
+{
+    ui->m_costChart->legend()->setVisible(ui->m_chkShowLegend->isChecked());
+}
+
+void CostCurve::slotCurveSetting(int index)
+{
+    if (index == 0 || index == 1) {
+        curveSetting = index;
+        for (QWidget *w : std::initializer_list<QWidget *>{ui->m_btnComputeMode, ui->m_btnDateType, ui->m_btnPreCal,
+                                                           ui->m_btnCurveCate})
+            setToolWidgetVisible(w, index == 0);
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 ui->m_btnCurveType, ui->m_btnQuantityType, ui->m_btnCostSummaryList, ui->m_btnExportChart,
+                 ui->m_btnCostSummary, ui->m_btnFilter, ui->m_chkShowLabel, ui->m_chkShowLegend})
+            setToolWidgetVisible(w, true);
+    }
+    ui->m_costChart->clearSeries();
+    try {
+        recalcCurve();
+    } catch (const std::exception &e) {
+        showWarning(QStringLiteral("资金曲线绘制失败: ") + QString::fromUtf8(e.what()), this);
+    }
+}
+
+void CostCurve::fitChart()
+{
+    ui->m_costChart->setFixedSize(ui->m_ChartArea->width(), ui->m_ChartArea->height() - 15);
+}
+
+void CostCurve::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    fitChart();
+}
+
+void CostCurve::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    fitChart();
+    if (costSource == 1 && needPreCal) {
+        try {
+            preCalcQuantityCost();
+        } catch (const std::exception &e) {
+            showWarning(QStringLiteral("费用预计算失败: ") + QString::fromUtf8(e.what()), this);
+        }
+        needPreCal = false;
+    }
+}
+
+void CostCurve::wheelEvent(QWheelEvent *event)
+{
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : width();
+    const int now = ui->m_costChart->width();
+    const int next = curves::zoomedWidth(now, event->angleDelta().y(), screenWidth, width());
+    if (next != now)
+        ui->m_costChart->setFixedWidth(next);
+    event->accept();
+}

@@ -1,0 +1,156 @@
+#pragma once
+// The fund curve window of the 4D simulation: planned, real and
+// real-minus-planned fund per month, week or day in 万元, as lines or bars,
+// from the program's own engine (source 1) or the cost model's relations
+// (source 2), with the other-fee bars, the hand-kept capital curve, the
+// summary lists, the fund detail and the picture export.
+#include "CostData.h"
+#include "FundSummary.h"
+
+#include <QDate>
+#include <QMainWindow>
+#include <QMap>
+#include <QVTRecordList.h>
+
+#include <memory>
+
+class InstantPopupButton;
+class PXMScheduleChartCalcToolkit;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
+class QToolBar;
+class QToolButton;
+class QVBoxLayout;
+
+namespace Qtitan {
+class Chart;
+}
+
+struct CostCurveForm
+{
+    QWidget *centralwidget = nullptr;
+    QVBoxLayout *verticalLayout = nullptr;
+    QWidget *m_toolWidget = nullptr;
+    QHBoxLayout *horizontalLayout = nullptr;
+    QScrollArea *m_ChartArea = nullptr;
+    Qtitan::Chart *m_costChart = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QLabel *m_lblCurveSetting = nullptr;
+    QComboBox *m_cbxCurveSetting = nullptr;
+    InstantPopupButton *m_btnCurveCate = nullptr;
+    InstantPopupButton *m_btnCurveType = nullptr;
+    QFrame *line_4 = nullptr;
+    InstantPopupButton *m_btnComputeMode = nullptr;
+    InstantPopupButton *m_btnQuantityType = nullptr;
+    InstantPopupButton *m_btnDateType = nullptr;
+    QFrame *line_2 = nullptr;
+    QToolButton *m_btnCostSummaryList = nullptr;
+    QToolButton *m_btnExportChart = nullptr;
+    QToolButton *m_btnCostSummary = nullptr;
+    QFrame *line = nullptr;
+    QToolButton *m_btnFilter = nullptr;
+    QCheckBox *m_chkShowLabel = nullptr;
+    QCheckBox *m_chkShowLegend = nullptr;
+    QToolButton *m_btnPreCal = nullptr;
+    QToolButton *m_btnCostDetail = nullptr;
+    QAction *m_acPlanCurve = nullptr;
+    QAction *m_acRealCurve = nullptr;
+    QAction *m_acPlanRealCurve = nullptr;
+};
+
+class CostCurve : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit CostCurve(QWidget *parent = nullptr);
+    ~CostCurve() override;
+
+    // Entry points of the 4D window.
+    void setCostSource(int source);
+    void hideToolBars(bool hide);
+
+    void setToolWidgetVisible(QWidget *widget, bool visible);
+    bool toolWidgetShown(QWidget *widget) const;
+    void clearSummaryTable();
+    bool preCalculate();
+    void ensurePreCalculated();
+    void setCurveSettingIndex(int index);
+    // The range the time filter proposes.
+    void proposedFilterRange(QDate &start, QDate &end) const;
+    void redraw();
+
+    // Own engine (source 1).
+    void recalcCurve();
+    void refreshCurve(const QDate &from, const QDate &to, bool rebuild);
+    void fillFundCurve(const QDate &from, const QDate &to, bool rebuild);
+    void fillOtherFeeChart(const QDate &from, const QDate &to, bool rebuild);
+    void fillCapitalCurve(const QDate &from, const QDate &to);
+    void showFundSummaryList();
+    void preCalcQuantityCost();
+    void showTotalCurve();
+    // Cost data (source 2).
+    void preCalcCostData();
+    QVTRecordList scheduleRecordsInRange();
+    void drawCostDataCurve();
+    void drawCostDataHistogram();
+
+    CostCurveForm *form() const { return ui.get(); }
+    Qtitan::Chart *chart() const { return ui->m_costChart; }
+    PXMScheduleChartCalcToolkit *toolkit() const { return calcToolkit.get(); }
+    const QMap<QWidget *, QAction *> &toolWidgetActions() const { return toolActions; }
+
+    // The window's state, read and written by the chart builders.
+    TaskElements taskElements;
+    QDate rangeStart;
+    QDate rangeEnd;
+    int curveCate = 1;
+    int dateType = 1;
+    int quantityType = 1;
+    bool totalCurve = false;
+    int computeMode = 1;
+    PeriodValues periodValues;
+    int costSource = 0;
+    bool needPreCal = true;
+    int curveSetting = 0;
+
+public slots:
+    void slotTimeLineScope(const QDate &startDate, const QDate &endDate);
+    void slotCurveCate(QAction *ac);
+    void slotDateType(QAction *ac);
+    void slotQuantityType(QAction *ac);
+    void slotComputeMode(QAction *ac);
+    void slotUpdateCurve();
+    void slotCostSummary();
+    void slotCostSummaryList();
+    void slotDetail();
+    void slotFilter();
+    void slotPreCal();
+    void slotExportChart();
+    void slotShowLabel();
+    void slotShowLegend();
+    void slotCurveSetting(int index);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void buildForm();
+    void fitChart();
+    curves::CurveChoice curveChoice() const;
+    void drawLines(const curves::CurvePoints &points, const QString &unitSuffix);
+    void drawBars(const curves::CurvePoints &points);
+    void drawSeries(const curves::CurvePoints &points, const QString &unitSuffix, bool bars);
+    // Runs a pre-calculation; a failure is shown, not thrown.
+    void guardedPreCalculate();
+
+    std::unique_ptr<CostCurveForm> ui;
+    std::unique_ptr<PXMScheduleChartCalcToolkit> calcToolkit;
+    QMap<QWidget *, QAction *> toolActions;
+};

@@ -1,0 +1,3 @@
+#pragma once
+// The grid layouts of the curve dialogs, compiled in.
+void initCurvesResources();
