@@ -417,7 +417,7 @@ void ChongQingDataDlg::addFiles(int attachType)
     for (const QString &path : paths) {
         if (!QFileInfo::exists(path))
             continue;
-        const QString digest = GlobalUtils::fileMd5Hex(path);
+        const QString digest = SyncChongQingData::fileDigest(path);
         if (digest.isEmpty() || attach.createRecordList(QStringLiteral("file_id = '%1'").arg(digest)).count() > 0)
             continue;
         QVTRecord row = attach.newRecord();

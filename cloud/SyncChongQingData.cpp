@@ -2,6 +2,7 @@
 
 #include <CloudNames.h>
 #include <Global.h>
+#include <IdHelpers.h>
 #include <HttpRequest.h>
 #include <KRVCommon.h>
 #include <MirelProject.h>
@@ -22,6 +23,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 
 #include <json/writer.h>
@@ -170,6 +172,19 @@ void SyncChongQingData::setSettingsOverride(const Settings *settings)
 SyncChongQingData::SyncChongQingData()
     : m_settings(configuredSettings())
 {
+}
+
+QString SyncChongQingData::fileDigest(const QString &path)
+{
+    QString digest;
+    std::unique_ptr<QThread> worker(QThread::create([&digest, path] { digest = GlobalUtils::fileMd5Hex(path); }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    if (!worker->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker->wait();
+    return digest;
 }
 
 QString SyncChongQingData::passwordDigest(const QString &password)

@@ -65,6 +65,9 @@ public:
                          QString &filePath);
     bool postConvertModel(const QString &url, const QByteArray &body, const QString &authorization, QByteArray &reply);
 
+    // MD5 of a file's contents as lower-case hex ("" when unreadable),
+    // computed on a worker thread while this thread keeps handling events.
+    static QString fileDigest(const QString &path);
     // MD5 of the password's UTF-8 bytes, upper-case hex.
     static QString passwordDigest(const QString &password);
     // The number in a fixed notation that keeps every digit ("12.5", "1000").

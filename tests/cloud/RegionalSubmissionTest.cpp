@@ -503,3 +503,12 @@ TEST(RegionalNumbers, AreaTextKeepsEveryDigitWithoutExponent)
     }
     EXPECT_EQ(SyncChongQingData::passwordDigest(QStringLiteral("12345678")), QStringLiteral("25D55AD283AA400AF464C76D713C07AD"));
 }
+
+TEST(RegionalNumbers, TheFileDigestIsTheContentsMd5)
+{
+    testsupport::TempDir dir;
+    const QByteArray bytes(300000, 'q');
+    const QString path = dir.write(QStringLiteral("m.rvt"), bytes);
+    EXPECT_EQ(SyncChongQingData::fileDigest(path), md5(bytes));
+    EXPECT_EQ(SyncChongQingData::fileDigest(dir.file(QStringLiteral("none.rvt"))), QString());
+}
