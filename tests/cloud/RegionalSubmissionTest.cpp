@@ -507,7 +507,8 @@ TEST(RegionalNumbers, AreaTextKeepsEveryDigitWithoutExponent)
 TEST(RegionalNumbers, TheFileDigestIsTheContentsMd5)
 {
     testsupport::TempDir dir;
-    const QByteArray bytes(300000, 'q');
+    QByteArray bytes(5 << 19, 'q'); // more than one read block
+    bytes[(1 << 20) + 3] = 'r';
     const QString path = dir.write(QStringLiteral("m.rvt"), bytes);
     EXPECT_EQ(SyncChongQingData::fileDigest(path), md5(bytes));
     EXPECT_EQ(SyncChongQingData::fileDigest(dir.file(QStringLiteral("none.rvt"))), QString());
