@@ -4,6 +4,7 @@
 #include "UserAnimationList.h"
 #include "KeyFrameEdit.h"
 #include "KeyFrameTreeView.h"
+#include <MessageBoxes.h>
 
 #include <AniActionFactory.h>
 #include <AniActionKinds.h>
@@ -624,8 +625,8 @@ void UserAnimationMain::closeEvent(QCloseEvent *event)
 
 int UserAnimationMain::askSaveChanges()
 {
-    return QMessageBox::warning(this, windowTitle(), QString::fromUtf8("组合动作有变动，是否保存？"),
-                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    return askCaptionedWarning(windowTitle(), QString::fromUtf8("组合动作有变动，是否保存？"),
+                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
 }
 
 void UserAnimationMain::showWarning(const QString &text)

@@ -3,6 +3,7 @@
 #include "UserAnimationList.h"
 #include "UserAnimationRecords.h"
 #include "UserProcessFilterModel.h"
+#include <MessageBoxes.h>
 
 #include <AniActionManager.h>
 #include <IdHelpers.h>
@@ -532,7 +533,7 @@ int UserQuillonMain::askSaveChanges(bool mayCancel)
     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
     if (mayCancel)
         buttons |= QMessageBox::Cancel;
-    return QMessageBox::warning(this, windowTitle(), QString::fromUtf8("一键生成动画有变动，是否保存？"), buttons);
+    return askCaptionedWarning(windowTitle(), QString::fromUtf8("一键生成动画有变动，是否保存？"), buttons, this);
 }
 
 void UserQuillonMain::showWarning(const QString &text)

@@ -95,19 +95,38 @@ void showCritical(const QString &text, QWidget *parent)
     QCoreApplication::processEvents();
 }
 
+namespace {
+
+QMessageBox::StandardButton mostCautious(QMessageBox::StandardButtons buttons)
+{
+    for (QMessageBox::StandardButton cautious : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort})
+        if (buttons.testFlag(cautious))
+            return cautious;
+    for (int bit = 0; bit < 32; ++bit)
+        if (buttons & (1u << bit))
+            return QMessageBox::StandardButton(1u << bit);
+    return QMessageBox::NoButton;
+}
+
+} // namespace
+
 QMessageBox::StandardButton askQuestion(const QString &text, QMessageBox::StandardButtons buttons, QWidget *parent)
 {
-    if (writtenOut(kQuestion, text)) {
-        for (QMessageBox::StandardButton cautious : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Abort})
-            if (buttons.testFlag(cautious))
-                return cautious;
-        for (int bit = 0; bit < 32; ++bit)
-            if (buttons & (1u << bit))
-                return QMessageBox::StandardButton(1u << bit);
-        return QMessageBox::NoButton;
-    }
+    if (writtenOut(kQuestion, text))
+        return mostCautious(buttons);
     const QMessageBox::StandardButton answer =
         QMessageBox::question(boxParent(parent), kQuestion, text, buttons, QMessageBox::NoButton);
+    QCoreApplication::processEvents();
+    return answer;
+}
+
+QMessageBox::StandardButton askCaptionedWarning(const QString &caption, const QString &text,
+                                                QMessageBox::StandardButtons buttons, QWidget *parent)
+{
+    if (writtenOut(caption, text))
+        return mostCautious(buttons);
+    const QMessageBox::StandardButton answer =
+        QMessageBox::warning(boxParent(parent), caption, text, buttons, QMessageBox::NoButton);
     QCoreApplication::processEvents();
     return answer;
 }

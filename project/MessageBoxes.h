@@ -25,6 +25,9 @@ void showCaptionedWarning(const QString &caption, const QString &text, QWidget *
 void showCritical(const QString &text, QWidget *parent = nullptr);
 QMessageBox::StandardButton askQuestion(const QString &text, QMessageBox::StandardButtons buttons,
                                         QWidget *parent = nullptr);
+// A question shown as a warning under a caption of its own.
+QMessageBox::StandardButton askCaptionedWarning(const QString &caption, const QString &text,
+                                                QMessageBox::StandardButtons buttons, QWidget *parent = nullptr);
 
 // 0 when |a - b| <= tolerance, else 1 when a > b and -1 when a < b.
 int compareWithTolerance(float a, float b, float tolerance);

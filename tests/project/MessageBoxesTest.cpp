@@ -150,6 +150,7 @@ TEST(MessageBoxes, UnattendedBoxesShowNothingAndQuestionsGetTheCautiousAnswer)
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.buttons));
         EXPECT_EQ(askQuestion(QStringLiteral("q"), c.buttons), c.expected);
+        EXPECT_EQ(askCaptionedWarning(QStringLiteral("c"), QStringLiteral("q"), c.buttons), c.expected);
     }
     setMessageBoxesUnattended(false);
     EXPECT_EQ(shown, 0);
