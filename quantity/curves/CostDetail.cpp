@@ -51,9 +51,7 @@ void CostDetail::fillFromCostData(CostCurve *curve)
 
 void CostDetail::excelExport()
 {
-    const QString path = curves::askSaveFileName(this, QStringLiteral("导出资金明细"), QStringLiteral("施工模拟_资金明细列表"),
-                                                 QStringLiteral("Excel 文件(*.xls)"));
-    if (path.isEmpty())
-        return;
-    curves::exportGridWorkbook(this, m_grid, path, QStringLiteral("资金明细"));
+    curves::askAndExportGrid(this, m_grid, QStringLiteral("导出资金明细"), QStringLiteral("施工模拟_资金明细列表"),
+                                                 QStringLiteral("Excel 文件(*.xls)"),
+                             QStringLiteral("资金明细"));
 }

@@ -5,6 +5,17 @@
 #include <ConcreteRebar.h>
 #include <CostDetailRows.h>
 #include <MirelEdoManager.h>
+#include <ResDetail.h>
+#include <ResSummaryForm.h>
+#include <ResTimeFilterWgt.h>
+#include <TestPaths.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QFile>
+#include <QProcess>
+#include <QVTTableView.h>
 
 #include <QVTModel.h>
 
@@ -228,6 +239,118 @@ TEST(ConcreteRebarSummaryTest, WeeksDaysAndNoPeriods)
     EXPECT_EQ(summaryRows(days).filter(QStringLiteral("混凝土")),
               QStringList({"混凝土/m3|2024-03-09|1|1|0|0|-1|-1", "混凝土/m3|2024-03-10|4|5|0|0|-4|-5"}));
     EXPECT_TRUE(summaryRows({}).isEmpty());
+}
+
+// The workbook the dialog's export wrote, read back as CSV by ssconvert.
+QString workbookText(const QString &path)
+{
+    const QString csv = path + QStringLiteral(".csv");
+    QFile::remove(csv);
+    QProcess p;
+    p.start(QStringLiteral("ssconvert"), {path, csv});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("ssconvert failed: ") + QString::fromUtf8(p.readAllStandardError());
+    QFile f(csv);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("no csv");
+}
+
+void showAndSave(QWidget &w, const char *name)
+{
+    w.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(testsupport::artifactPath(QString::fromLatin1(name))));
+}
+
+TEST_F(ConcreteRebarListsTest, DetailDialogShowsAndExportsTheTree)
+{
+    const quint64 plan = displayPlan(1);
+    task(1, "2024-03-04", "2024-03-05", "2024-03-20", "2024-03-21", plan);
+    concrete(10)->setProperty({});
+    taskEdo(1, 10);
+    coded(false, 100, 10, "TJ", 10, billItem(1, QStringLiteral("C30"), 1, 1));
+    coded(true, 200, 10, "TOTAL_WEIGHT", 800, billItem(2, QStringLiteral("GJ"), 1, 1));
+    const QVTRecordList tasks = table(QStringLiteral("schedule")).createRecordList();
+    const TaskResEntries entries = curves::collectConcreteRebar(
+        tasks, cost(QStringLiteral("xbq_bqitem_edo_relation")), cost(QStringLiteral("xbq_bqitem_bar_relation")),
+        MirelEdoManager::instance());
+    curves::DetailInput input;
+    input.rangeStart = QDate(2024, 3, 1);
+    input.rangeEnd = QDate(2024, 3, 31);
+    input.dateType = 3;
+    input.floorPrefix = curves::projectFloorPrefix();
+    ResDetail dlg;
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("资源明细"));
+    EXPECT_EQ(dlg.size(), QSize(1285, 600));
+    dlg.fill(tasks, entries, input);
+    // Four day periods at the top, collapsed.
+    QAbstractItemModel *m = dlg.grid()->model();
+    ASSERT_EQ(m->rowCount(), 4);
+    EXPECT_EQ(m->columnCount(), 12);
+    EXPECT_EQ(m->data(m->index(0, 1)).toString(), QStringLiteral("2024-03-04"));
+    EXPECT_EQ(m->data(m->index(0, 2)).toString().toDouble(), 5.0);
+    EXPECT_EQ(m->data(m->index(0, 4)).toString().toDouble(), 400.0);
+    EXPECT_EQ(m->data(m->index(2, 3)).toString().toDouble(), 5.0);
+    // Concrete and rebar bill items under a period, one element each; all folded.
+    EXPECT_EQ(m->rowCount(m->index(0, 0)), 2);
+    EXPECT_EQ(m->rowCount(m->index(0, 0, m->index(0, 0))), 1);
+    EXPECT_FALSE(dlg.grid()->isExpanded(m->index(0, 0)));
+    showAndSave(dlg, "rescurve-detail.png");
+
+    saveAnswer = testsupport::artifactPath(QStringLiteral("rescurve-detail.xls"));
+    QFile::remove(saveAnswer);
+    dlg.findChild<QAction *>(QStringLiteral("excelExport"))->trigger();
+    EXPECT_EQ(saveQuestions.last(), QStringLiteral("导出资源明细|施工模拟_资源明细列表|Excel 文件(*.xls)"));
+    const QString text = workbookText(saveAnswer);
+    EXPECT_TRUE(text.contains(QStringLiteral("计划混凝土(m3)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("2024-03-21"))) << text.toStdString();
+    // A cancelled question writes nothing.
+    QFile::remove(saveAnswer);
+    saveAnswer.clear();
+    dlg.findChild<QAction *>(QStringLiteral("excelExport"))->trigger();
+    EXPECT_FALSE(QFile::exists(testsupport::artifactPath(QStringLiteral("rescurve-detail.xls"))));
+}
+
+TEST_F(ConcreteRebarListsTest, SummaryDialogShowsAndExportsTheRows)
+{
+    PeriodQuantityMap totals;
+    totals[QStringLiteral("2024年2月")] = {1.5, 2, 100, 0};
+    totals[QStringLiteral("2024年10月")] = {0, 0, 50, 0};
+    ResSummaryForm dlg;
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("汇总列表"));
+    EXPECT_EQ(dlg.size(), QSize(900, 600));
+    dlg.fillConcreteRebarSummary(totals);
+    QAbstractItemModel *m = dlg.grid()->model();
+    ASSERT_EQ(m->rowCount(), 4);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(m->data(m->index(row, 2)).toString(), dlg.table().records(row).asString(QStringLiteral("Res")));
+    showAndSave(dlg, "rescurve-summary.png");
+
+    saveAnswer = testsupport::artifactPath(QStringLiteral("rescurve-summary.xls"));
+    QFile::remove(saveAnswer);
+    dlg.findChild<QAction *>(QStringLiteral("excelExport"))->trigger();
+    EXPECT_EQ(saveQuestions.last(), QStringLiteral("导出汇总数据|施工模拟_汇总列表|Excel 文件(*.xls)"));
+    const QString text = workbookText(saveAnswer);
+    EXPECT_TRUE(text.contains(QStringLiteral("计划时间-累计工程量"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("2024年10月"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("混凝土"))) << text.toStdString();
+}
+
+TEST_F(ConcreteRebarListsTest, TimeFilterAcceptsEqualDatesAndRefusesReversedOnes)
+{
+    ResTimeFilterWgt dlg(QDate(2024, 3, 1), QDate(2024, 3, 31));
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("时间过滤"));
+    EXPECT_EQ(dlg.size(), QSize(250, 150));
+    showAndSave(dlg, "rescurve-time-filter.png");
+    dlg.startEdit()->setDate(QDate(2024, 4, 1));
+    answers->yes();
+    dlg.slotAccept();
+    EXPECT_NE(dlg.result(), int(QDialog::Accepted));
+    ASSERT_FALSE(answers->texts.isEmpty());
+    EXPECT_TRUE(answers->texts.last().contains(QStringLiteral("开始时间应小于等于完成时间!"))) << answers->texts.last().toStdString();
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.startEdit()->setDate(QDate(2024, 3, 31));
+    dlg.slotAccept();
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
 }
 
 } // namespace
