@@ -52,6 +52,5 @@ void CostDetail::fillFromCostData(CostCurve *curve)
 void CostDetail::excelExport()
 {
     curves::askAndExportGrid(this, m_grid, QStringLiteral("导出资金明细"), QStringLiteral("施工模拟_资金明细列表"),
-                                                 QStringLiteral("Excel 文件(*.xls)"),
-                             QStringLiteral("资金明细"));
+                             QStringLiteral("Excel 文件(*.xls)"), QStringLiteral("资金明细"));
 }

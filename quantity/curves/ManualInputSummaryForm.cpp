@@ -278,6 +278,6 @@ void ManualInputSummaryForm::slotsSetTime()
 void ManualInputSummaryForm::slotsExcelExport()
 {
     curves::askAndExportGrid(this, m_tableView, QStringLiteral("导出汇总数据"), QStringLiteral("资金汇总表"),
-                                                 QStringLiteral("Excel文件(*.xlsx);;Excel(97-2003)文件(*.xls)"),
+                             QStringLiteral("Excel文件(*.xlsx);;Excel(97-2003)文件(*.xls)"),
                              QStringLiteral("资金汇总表"));
 }

@@ -54,6 +54,5 @@ void ResDetail::fill(const QVTRecordList &tasks, const TaskResEntries &entries, 
 void ResDetail::excelExport()
 {
     curves::askAndExportGrid(this, m_grid, QStringLiteral("导出资源明细"), QStringLiteral("施工模拟_资源明细列表"),
-                                                 QStringLiteral("Excel 文件(*.xls)"),
-                             QStringLiteral("资源明细"));
+                             QStringLiteral("Excel 文件(*.xls)"), QStringLiteral("资源明细"));
 }

@@ -41,6 +41,5 @@ void ResSummaryForm::fillConcreteRebarSummary(PeriodQuantityMap totals)
 void ResSummaryForm::excelExport()
 {
     curves::askAndExportGrid(this, m_grid, QStringLiteral("导出汇总数据"), QStringLiteral("施工模拟_汇总列表"),
-                                                 QStringLiteral("Excel 文件(*.xls)"),
-                             QStringLiteral("汇总列表"));
+                             QStringLiteral("Excel 文件(*.xls)"), QStringLiteral("汇总列表"));
 }

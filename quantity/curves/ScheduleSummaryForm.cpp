@@ -55,6 +55,5 @@ void ScheduleSummaryForm::fillFromPeriodValues(const PeriodValues &values)
 void ScheduleSummaryForm::excelExport()
 {
     curves::askAndExportGrid(this, m_grid, QStringLiteral("导出汇总数据"), QStringLiteral("施工模拟_汇总列表"),
-                                                 QStringLiteral("Excel 文件(*.xls)"),
-                             QStringLiteral("汇总列表"));
+                             QStringLiteral("Excel 文件(*.xls)"), QStringLiteral("汇总列表"));
 }
