@@ -29,13 +29,17 @@ void ResDetail::initUi()
     QVBoxLayout *layout = curves::curveDialogLayout(this, QStringLiteral("资源明细"), QSize(1285, 600));
     QToolBar *bar = curves::addExportToolBar(this, layout, [this] { excelExport(); });
     bar->setMinimumHeight(70);
-    bar->addWidget(new QLabel(
+    auto *rules = new QLabel(
         QStringLiteral("说明：计划(实际)混凝土(钢筋)=模型(钢筋)工程量*切割比例\n"
                        "混凝土判断规则：1.材质中含有砼或混凝土且清单关联表达式包含TJ或TTJ的;"
                        "2.构件类型是现浇板-结构(建筑)或螺旋板且清单关联表达式包含TF或TTF的;\n"
                        "3.构件类型是后浇带且清单关联表达式包含下列代码之一的(XJBHJDTJ,LHJDTJ,QHJDTJ,FBJCHJDTJ,"
                        "TJHJDTJ,JCLHJDTJ,ZDHJDTJ,LXBHJDTJ,QLHJDTJ,ZCTHJDTJ,LLHJDTJ);"),
-        bar));
+        bar);
+    // Wrapped so that it fits beside the action instead of folding away.
+    rules->setWordWrap(true);
+    rules->setMaximumWidth(1100);
+    bar->addWidget(rules);
     curves::buildCurveGrid(this, QStringLiteral(":/Res/KQZ/Sim4D/ResDetail.KQZ"), m_table.createView(), m_source,
                            m_gridModel, m_grid);
     layout->addWidget(m_grid);
