@@ -5,8 +5,6 @@
 #include "CurveGrid.h"
 #include "CurveShell.h"
 
-#include <MirelProject.h>
-
 #include <QLabel>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -44,18 +42,7 @@ void CostDetail::fillFromCostData(CostCurve *curve)
     input.rangeEnd = curve->rangeEnd;
     input.computeMode = curve->computeMode;
     input.dateType = curve->dateType;
-    MirelProject *project = MirelProject::instance();
-    const QVTTable floors = project->table(QStringLiteral("floor"));
-    const QVTTable buildings = project->table(QStringLiteral("building"));
-    input.floorPrefix = [floors, buildings](quint64 floorId) {
-        const QVTRecord floor = floors.isNull() ? QVTRecord() : floors.findByID64(floorId);
-        if (!floor)
-            return QStringLiteral("(-)");
-        const QVTRecord building =
-            buildings.isNull() ? QVTRecord() : buildings.findByID64(floor.asUInt64(QStringLiteral("building_id")));
-        return QStringLiteral("(%1-%2)").arg(building ? building.asString(QStringLiteral("name")) : QString(),
-                                             floor.asString(QStringLiteral("name")));
-    };
+    input.floorPrefix = curves::projectFloorPrefix();
     curves::fillDetailRows(m_table, input);
     m_source->refresh();
     m_grid->sortByColumn(0, Qt::AscendingOrder);
@@ -64,9 +51,6 @@ void CostDetail::fillFromCostData(CostCurve *curve)
 
 void CostDetail::excelExport()
 {
-    const QString path = curves::askSaveFileName(this, QStringLiteral("导出资金明细"), QStringLiteral("施工模拟_资金明细列表"),
-                                                 QStringLiteral("Excel 文件(*.xls)"));
-    if (path.isEmpty())
-        return;
-    curves::exportGridWorkbook(this, m_grid, path, QStringLiteral("资金明细"));
+    curves::askAndExportGrid(this, m_grid, QStringLiteral("导出资金明细"), QStringLiteral("施工模拟_资金明细列表"),
+                             QStringLiteral("Excel 文件(*.xls)"), QStringLiteral("资金明细"));
 }

@@ -10,6 +10,9 @@
 #include <QVTGridDataSource.h>
 #include <QVTGridDataSourceModel.h>
 #include <QVTTableView.h>
+#include <QVTFieldSchemas.h>
+#include <QVTTable.h>
+#include <QVTTableSchema.h>
 #include <QVTViewInfo.h>
 
 namespace curves {
@@ -23,7 +26,13 @@ void buildCurveGrid(QWidget *parent, const QString &layout, const QVTView &view,
     source->setViews({view});
     model = new QVTGridDataSourceModel(parent);
     model->setDataSource(source);
-    model->setViewInfos({QVTViewInfo(true, true, true, -1, view)});
+    // Detail tables are trees through parentId; explicit view infos
+    // replace the layout's tree fields, so they are named here.
+    const QVTTable table = view.table();
+    const bool tree = table && table.tableSchema().fieldSchemas().indexOf(QStringLiteral("parentId")) >= 0;
+    model->setViewInfos({QVTViewInfo(true, true, true, -1, view, QString(), QString(),
+                                     tree ? QStringLiteral("parentId") : QString(),
+                                     tree ? QStringLiteral("id") : QString())});
     grid = new QVTTableView(parent);
     grid->setModel(model);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);

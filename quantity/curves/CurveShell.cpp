@@ -78,4 +78,12 @@ bool exportGridWorkbook(QWidget *parent, KRVTableView *grid, const QString &path
     return false;
 }
 
+void askAndExportGrid(QWidget *parent, KRVTableView *grid, const QString &caption, const QString &proposed,
+                      const QString &filter, const QString &title)
+{
+    const QString path = askSaveFileName(parent, caption, proposed, filter);
+    if (!path.isEmpty())
+        exportGridWorkbook(parent, grid, path, title);
+}
+
 } // namespace curves

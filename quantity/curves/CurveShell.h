@@ -36,5 +36,9 @@ QString askSaveFileName(QWidget *parent, const QString &caption, const QString &
 // Writes the grid as a workbook under the title; a failed write is shown
 // as "导出失败" with the reason. True when written.
 bool exportGridWorkbook(QWidget *parent, KRVTableView *grid, const QString &path, const QString &title);
+// Asks for the file (caption, proposed name, filter) and writes the grid
+// there as exportGridWorkbook does; nothing when cancelled.
+void askAndExportGrid(QWidget *parent, KRVTableView *grid, const QString &caption, const QString &proposed,
+                      const QString &filter, const QString &title);
 
 } // namespace curves

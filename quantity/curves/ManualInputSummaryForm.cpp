@@ -277,9 +277,7 @@ void ManualInputSummaryForm::slotsSetTime()
 
 void ManualInputSummaryForm::slotsExcelExport()
 {
-    const QString path = curves::askSaveFileName(this, QStringLiteral("导出汇总数据"), QStringLiteral("资金汇总表"),
-                                                 QStringLiteral("Excel文件(*.xlsx);;Excel(97-2003)文件(*.xls)"));
-    if (path.isEmpty())
-        return;
-    curves::exportGridWorkbook(this, m_tableView, path, QStringLiteral("资金汇总表"));
+    curves::askAndExportGrid(this, m_tableView, QStringLiteral("导出汇总数据"), QStringLiteral("资金汇总表"),
+                             QStringLiteral("Excel文件(*.xlsx);;Excel(97-2003)文件(*.xls)"),
+                             QStringLiteral("资金汇总表"));
 }

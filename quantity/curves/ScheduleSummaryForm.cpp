@@ -54,9 +54,6 @@ void ScheduleSummaryForm::fillFromPeriodValues(const PeriodValues &values)
 
 void ScheduleSummaryForm::excelExport()
 {
-    const QString path = curves::askSaveFileName(this, QStringLiteral("导出汇总数据"), QStringLiteral("施工模拟_汇总列表"),
-                                                 QStringLiteral("Excel 文件(*.xls)"));
-    if (path.isEmpty())
-        return;
-    curves::exportGridWorkbook(this, m_grid, path, QStringLiteral("汇总列表"));
+    curves::askAndExportGrid(this, m_grid, QStringLiteral("导出汇总数据"), QStringLiteral("施工模拟_汇总列表"),
+                             QStringLiteral("Excel 文件(*.xls)"), QStringLiteral("汇总列表"));
 }

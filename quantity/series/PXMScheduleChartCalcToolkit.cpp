@@ -7,6 +7,7 @@
 #include <ScheduleQueries.h>
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -59,6 +60,32 @@ QString PXMScheduleChartCalcToolkit::dimensionsFilePath()
     return dir + accountSegment(account) + QStringLiteral("/Mirelon/Dimension.QVT");
 }
 
+bool PXMScheduleChartCalcToolkit::saveDimensions(const QVTModel &model, QString *error)
+{
+    const QString path = dimensionsFilePath();
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (path.isEmpty())
+        return fail(QStringLiteral("no project common folder"));
+    const QVTTable dimension = model.findTable(kDb, QStringLiteral("Dimension"));
+    if (dimension.isNull())
+        return fail(QStringLiteral("the model has no Dimension table"));
+    if (dimension.recordCount() == 0)
+        return true;
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(dir))
+        return fail(QStringLiteral("cannot create folder \"%1\"").arg(dir));
+    try {
+        QVTModelPersistent(model).saveToFile(path);
+    } catch (const KRVException &e) {
+        return fail(e.message());
+    }
+    return true;
+}
+
 void PXMScheduleChartCalcToolkit::initCostResData(QVTModel model)
 {
     QVTModelPersistent(model).loadFromFile(kSchema, false, false);
@@ -73,7 +100,14 @@ void PXMScheduleChartCalcToolkit::initCostResData(QVTModel model)
     if (path.isEmpty() || !QFileInfo::exists(path))
         return;
     QVTModel saved = qvtEngine(QString()).createModel(false, EVLEngine());
-    QVTModelPersistent(saved).loadFromFile(path, false, false);
+    try {
+        QVTModelPersistent(saved).loadFromFile(path, false, false);
+    } catch (const KRVException &e) {
+        // An unreadable settings file leaves no saved curves; it stays on
+        // disk until the settings are saved again.
+        qWarning("Dimension file \"%s\" not read: %s", qPrintable(path), qPrintable(e.message()));
+        return;
+    }
     const QVTTable from = saved.findTable(kDb, QStringLiteral("Dimension"));
     if (from.isNull() || from.recordCount() == 0)
         return;

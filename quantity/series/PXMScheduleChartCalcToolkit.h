@@ -81,6 +81,10 @@ public:
     static QString dimensionsFilePath();
     // The account as one safe path segment.
     static QString accountSegment(const QString &account);
+    // Writes the model's Dimension rows to dimensionsFilePath (folders made
+    // first, the file replaced atomically). No rows keep an old file. False
+    // with the reason in error when nothing could be written.
+    static bool saveDimensions(const QVTModel &model, QString *error);
 
     bool stale = true;
 

@@ -6,7 +6,9 @@
 #include <QVTFieldSchemas.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 using namespace quantitytest;
 
@@ -158,6 +160,100 @@ TEST_F(CalcToolkitTest, ReadsTheDimensionsTheSettingsWrote)
     Global::instance()->account = "bob";
     PXMScheduleChartCalcToolkit other;
     EXPECT_EQ(table(other, "Dimension").recordCount(), 0);
+}
+
+// Rows of a model file as the sqlite3 program prints them.
+QString sqliteRows(const QString &path, const QString &sql)
+{
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), path, sql});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+TEST_F(CalcToolkitTest, SavedDimensionsReadBackOutsideAndByANewToolkit)
+{
+    Global::instance()->projectCommonDir = dir.path() + "/common/";
+    Global::instance()->account = "carol";
+    const QString path = PXMScheduleChartCalcToolkit::dimensionsFilePath();
+    ASSERT_FALSE(QFileInfo::exists(QFileInfo(path).absolutePath()));
+    {
+        PXMScheduleChartCalcToolkit settings;
+        QVTTable d = table(settings, "Dimension");
+        QVTRecord group = d.newRecord();
+        group.setID64(5);
+        group.setAsString("Name", "混凝土'%1\"");
+        d.append(group);
+        QString error;
+        // The folders are made on the way.
+        ASSERT_TRUE(PXMScheduleChartCalcToolkit::saveDimensions(settings.model(), &error)) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path + ".tmp"));
+    }
+    const QString tables = sqliteRows(path, "select name from sqlite_master where type = 'table'");
+    EXPECT_FALSE(tables.startsWith("sqlite3 failed")) << tables.toStdString();
+    EXPECT_TRUE(QFile(path).open(QIODevice::ReadOnly));
+    // The outside reader finds the name somewhere in the file's tables.
+    bool found = false;
+    for (const QString &t : tables.split('\n', Qt::SkipEmptyParts)) {
+        const QString rows = sqliteRows(path, QStringLiteral("select * from \"%1\"").arg(t.trimmed()));
+        found = found || rows.contains(QStringLiteral("混凝土'%1\""));
+    }
+    EXPECT_TRUE(found) << tables.toStdString();
+
+    PXMScheduleChartCalcToolkit kit;
+    ASSERT_EQ(table(kit, "Dimension").recordCount(), 1);
+    EXPECT_EQ(table(kit, "Dimension").records(0).asString("Name"), QStringLiteral("混凝土'%1\""));
+}
+
+TEST_F(CalcToolkitTest, SavingDimensionsKeepsOrRefusesAsTable)
+{
+    struct Case
+    {
+        const char *name;
+        bool rows;
+        bool commonDirIsAFile;
+        bool ok;
+    } cases[] = {
+        {"no rows keep the old file", false, false, true},
+        {"a folder that cannot be made", true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString common = dir.path() + "/" + QString::fromLatin1(c.name).replace(' ', '_') + "/";
+        Global::instance()->projectCommonDir = common;
+        Global::instance()->account = "dave";
+        const QString path = PXMScheduleChartCalcToolkit::dimensionsFilePath();
+        if (c.commonDirIsAFile) {
+            QFile f(common.chopped(1));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        // An unreadable old file does not stop a toolkit.
+        PXMScheduleChartCalcToolkit kit;
+        EXPECT_EQ(table(kit, "Dimension").recordCount(), 0);
+        if (c.rows) {
+            QVTTable d = table(kit, "Dimension");
+            d.append(d.newRecord());
+        }
+        QString error;
+        EXPECT_EQ(PXMScheduleChartCalcToolkit::saveDimensions(kit.model(), &error), c.ok);
+        EXPECT_EQ(error.isEmpty(), c.ok) << error.toStdString();
+        if (!c.commonDirIsAFile) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), QByteArray("old"));
+        }
+    }
+    Global::instance()->projectCommonDir.clear();
+    QString error;
+    PXMScheduleChartCalcToolkit kit;
+    EXPECT_FALSE(PXMScheduleChartCalcToolkit::saveDimensions(kit.model(), &error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 } // namespace

@@ -295,6 +295,8 @@ TEST_F(CostDataWindowTest, DetailRowsOfCutPiecesAndTasks)
         w->dateType = c.dateType;
         CostDetail detail(w.get());
         detail.fillFromCostData(w.get());
+        // The grid shows the periods at the top, the rest under them.
+        EXPECT_EQ(detail.grid()->model()->rowCount(), c.periods.size());
         const QVTTable t = detail.table();
         QStringList periods;
         for (int i = 0; i < t.recordCount(); ++i) {
