@@ -3,6 +3,8 @@
 #include "ProjectFixture.h"
 
 #include <LocateDrawingFiles.h>
+#include <LocateDrawingRecords.h>
+#include <TrackingData.h>
 
 #include <Global.h>
 #include <MirelProject.h>
@@ -116,4 +118,62 @@ TEST_F(LocateDrawingFilesTest, RecordedNamesAreFreshIdsWithTheDrawingSuffix)
     bool ok = false;
     a.chopped(4).toULongLong(&ok);
     EXPECT_TRUE(ok) << a.toStdString();
+}
+
+TEST(LocateDrawingQuestion, FailuresComeFirstThenTheUploadQuestion)
+{
+    using LocateDrawingRecords::Drawing;
+    const QList<Drawing> written = {Drawing{1, 2, {}, "/x/P_A_1F.dxf"}};
+    struct Case {
+        QList<Drawing> written;
+        QStringList failed;
+        QString text;
+        bool ask;
+    };
+    const QList<Case> cases = {
+        {written, {"P_A_1F.dxf", "P_A_2F.dxf"}, "以下图纸生成失败，可能文件被占用:\nP_A_1F.dxf\nP_A_2F.dxf", false},
+        {{}, {"P.dxf"}, "以下图纸生成失败，可能文件被占用:\nP.dxf", false},
+        {written, {}, "导出成功\n是否继续提交数据？", true},
+        {{}, {}, "没有导出图纸", false},
+    };
+    for (const Case &c : cases) {
+        bool ask = !c.ask;
+        EXPECT_EQ(LocateDrawingRecords::uploadQuestion(c.written, c.failed, &ask), c.text);
+        EXPECT_EQ(ask, c.ask) << c.text.toStdString();
+    }
+}
+
+TEST_F(LocateDrawingFilesTest, RecordingReplacesTheRowsOfEveryChosenPlan)
+{
+    testsupport::TrackingData data;
+    const quint64 item = data.addCraft("项", "TrackItem").id64();
+    const quint64 a = data.addPlan("A", item).id64(), b = data.addPlan("B", item).id64(), c = data.addPlan("C", item).id64();
+    data.addDrawing(a, 1, "old1.dxf");
+    data.addDrawing(a, 2, "old2.dxf");
+    data.addDrawing(b, 1, "oldb.dxf");
+    const quint64 kept = data.addDrawing(c, 1, "oldc.dxf").id64();
+
+    QList<LocateDrawingRecords::Drawing> written = {{a, 1, {}, folder + "/A_1.dxf"}, {a, 3, {}, folder + "/A_3.dxf"}};
+    LocateDrawingRecords::record({a, b}, written);
+
+    QVTTable rows = project()->table("matter_track_dwg");
+    QList<QVTRecord> ofA, ofB;
+    for (int i = 0; i < rows.recordCount(); ++i) {
+        const QVTRecord r = rows.records(i);
+        if (r.asUInt64("matter_track_id") == a)
+            ofA.append(r);
+        if (r.asUInt64("matter_track_id") == b)
+            ofB.append(r);
+    }
+    EXPECT_TRUE(ofB.isEmpty()) << "a chosen plan without drawings loses its rows";
+    EXPECT_FALSE(rows.findByID64(kept).isNull());
+    ASSERT_EQ(ofA.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(ofA[i].asUInt64("floor_id"), written[i].floorId);
+        EXPECT_EQ(ofA[i].asString("file_name"), written[i].fileName);
+        EXPECT_EQ(ofA[i].asString("local_file_path"), written[i].path);
+        EXPECT_TRUE(written[i].fileName.endsWith(".dxf"));
+    }
+    EXPECT_NE(written[0].fileName, written[1].fileName);
+    EXPECT_EQ(LocateDrawingRecords::committedTables(), (QStringList{"craft_library", "matter_track", "matter_track_dwg"}));
 }
