@@ -1,6 +1,7 @@
 // The tracked-element display on a real model viewer (Xvfb, Mesa): colour
 // materials on the tracked nodes, untracked nodes faded, and the picture.
 #include "BoxNodes.h"
+#include "FrontView.h"
 #include "ProjectFixture.h"
 
 #include <ModelViewerTrackedView.h>
@@ -44,11 +45,7 @@ protected:
             edos.push_back(std::move(edo));
         }
         view.loadNode(nodes);
-        view.resize(240, 160);
-        view.viewer()->SetBackgroundColor(vgx::CColor(255, 255, 255, 255));
-        view.viewer()->GetCamera()->LookAt({0, -20, 0}, {0, 0, 0}, {0, 0, 1});
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(testscene::showFromFront(view));
     }
     EdoNode *node(quint64 id) { return nodes.value(QStringLiteral("chunk")).value(id); }
 
