@@ -4,7 +4,11 @@
 #include "FrontView.h"
 #include "ProjectFixture.h"
 
+#include <DisplayModelWidget.h>
 #include <ModelViewerTrackedView.h>
+#include <QvtFields.h>
+#include <SelectionSet.h>
+#include <TreeWidget.h>
 #include <TestPaths.h>
 #include <TrackedModelDisplay.h>
 #include <TrackingData.h>
@@ -96,4 +100,85 @@ TEST_F(ModelViewerTrackedViewTest, TrackedNodesTakeTheColourMaterialAndUntracked
     display.setLucency(0);
     EXPECT_EQ(node(100)->tempStateSet(), nullptr);
     EXPECT_EQ(node(5)->transparency(), 255);
+}
+
+class DisplayModelWidgetTest : public ProjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        createAndOpen(QStringLiteral("widget"));
+        QVTTable buildings = testsupport::addTable(project()->mainModel(), "building", [](QVTTable t) {
+            testsupport::addField(t, qfkPrimaryKey, "id", qdtUInt64);
+            testsupport::addField(t, qfkData, "name", qdtString);
+            testsupport::addField(t, qfkData, "order_no", qdtInteger);
+        });
+        QVTTable floors = testsupport::addTable(project()->mainModel(), "floor", [](QVTTable t) {
+            testsupport::addField(t, qfkPrimaryKey, "id", qdtUInt64);
+            testsupport::addField(t, qfkData, "building_id", qdtUInt64);
+            testsupport::addField(t, qfkData, "name", qdtString);
+            testsupport::addField(t, qfkData, "order_no", qdtInteger);
+        });
+        appendRow(buildings, {{"id", quint64(1)}, {"name", "A"}, {"order_no", 2}});
+        appendRow(buildings, {{"id", quint64(2)}, {"name", "B"}, {"order_no", 1}});
+        appendRow(floors, {{"id", Floor}, {"building_id", quint64(1)}, {"name", "1F"}, {"order_no", 1}});
+        appendRow(floors, {{"id", quint64(8)}, {"building_id", quint64(99)}, {"name", "lost"}, {"order_no", 1}});
+    }
+};
+
+TEST_F(DisplayModelWidgetTest, TreesHidingAndColoursOnTheWidget)
+{
+    testsupport::TrackingData data;
+    const quint64 item = data.addCraft("项", "TrackItem").id64();
+    QVTRecord p1 = data.addCraft("P1", "Procedure", item, 1);
+    p1.setAsVariant("finish_color", qint64(0x20a020));
+    const quint64 c = data.addComponent(data.addPlan("计划", item).id64(), "c").id64();
+    data.addElement(c, 100).setAsUInt64("floor_id", Floor);
+    data.addProcedureRow(c, p1.id64()).setAsString("real_finish_time", "2024-05-01");
+
+    DisplayModelWidget w;
+    EXPECT_EQ(w.display().showModelState(), 0);
+    TreeWidget *tree = w.floorTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "B");
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), "A");
+    ASSERT_EQ(tree->topLevelItem(1)->childCount(), 1) << "the floor of a missing building is left out";
+    EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), "1F");
+
+    auto edo = std::make_unique<Edo>(100, Floor);
+    auto *node = new EdoNode(edo.get());
+    node->AddChild(testscene::boxNode({-1, -1, -1}, {1, 1, 1}, vgx::CColor(128, 128, 128, 255)));
+    QHash<QString, ViewerBase::EdoNodeHash> nodes;
+    nodes[QStringLiteral("chunk")].insert(100, node);
+    w.viewer()->loadNode(nodes);
+
+    w.slotShowEdoByProcedureColor(2);
+    EXPECT_EQ(node->tempStateSet(), nullptr) << "the model is not shown";
+    w.slotShowModel(2);
+    w.refreshProcedureColor();
+    EXPECT_EQ(node->tempStateSet(), MaterialLibrary::instance()->GetColorMaterial(vgx::CColor(0x20, 0xa0, 0x20, 255)));
+
+    w.slotHighlightEdos({100});
+    w.slotHideEdo();
+    EXPECT_TRUE(node->isHide());
+    EXPECT_TRUE(w.viewer()->getSelectionSet()->GetAllSelectedNodes().isEmpty());
+    w.slotCancedHide();
+    EXPECT_FALSE(node->isHide());
+
+    // A cloud update keeps the floor checks and lays the colours again.
+    tree->setCheckedIds({Floor}, nullptr, Qt::Checked);
+    w.slotSyncEndUpdate();
+    QSet<UINT64> checked;
+    w.floorTree()->collectLeafIds(checked, 1);
+    EXPECT_EQ(checked, (QSet<UINT64>{Floor}));
+    EXPECT_EQ(w.floorTree()->topLevelItemCount(), 2) << "the tree is filled again, not appended to";
+    EXPECT_EQ(node->tempStateSet(), MaterialLibrary::instance()->GetColorMaterial(vgx::CColor(0x20, 0xa0, 0x20, 255)));
+
+    w.slotShowEdoByProcedureColor(0);
+    EXPECT_EQ(node->tempStateSet(), nullptr);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.slotShowEdoByProcedureColor(2);
+    EXPECT_TRUE(w.grab().save(testsupport::artifactPath(QStringLiteral("mattertrack-model-view.png"))));
 }
