@@ -40,18 +40,11 @@ protected:
 TEST_F(LocateDrawingFilesTest, FloorCaptionsNameBuildingAndFloor)
 {
     EXPECT_EQ(LocateDrawingFiles::floorCaption(1), "") << "no floor table";
-    QVTTable buildings = testsupport::addTable(project()->mainModel(), "building", [](QVTTable t) {
-        testsupport::addField(t, qfkPrimaryKey, "id", qdtUInt64);
-        testsupport::addField(t, qfkData, "name", qdtString);
-    });
-    QVTTable floors = testsupport::addTable(project()->mainModel(), "floor", [](QVTTable t) {
-        testsupport::addField(t, qfkPrimaryKey, "id", qdtUInt64);
-        testsupport::addField(t, qfkData, "building_id", qdtUInt64);
-        testsupport::addField(t, qfkData, "name", qdtString);
-    });
-    const QVTRecord building = appendRow(buildings, {{"id", quint64(3)}, {"name", "A"}});
-    const QVTRecord floor = appendRow(floors, {{"id", quint64(4)}, {"name", "1F"}, {"building_id", building.id64()}});
-    const QVTRecord lone = appendRow(floors, {{"id", quint64(5)}, {"name", "2F"}, {"building_id", quint64(999)}});
+    testsupport::TrackingData data;
+    data.addFloorTables();
+    const QVTRecord building = data.addBuilding(3, "A");
+    const QVTRecord floor = data.addFloor(4, building.id64(), "1F");
+    const QVTRecord lone = data.addFloor(5, 999, "2F");
     EXPECT_EQ(LocateDrawingFiles::floorCaption(floor.id64()), "A_1F");
     EXPECT_EQ(LocateDrawingFiles::floorCaption(lone.id64()), "_2F");
     EXPECT_EQ(LocateDrawingFiles::floorCaption(123456), "");

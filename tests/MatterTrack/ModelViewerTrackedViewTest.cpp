@@ -109,27 +109,17 @@ protected:
     {
         ProjectFixture::SetUp();
         createAndOpen(QStringLiteral("widget"));
-        QVTTable buildings = testsupport::addTable(project()->mainModel(), "building", [](QVTTable t) {
-            testsupport::addField(t, qfkPrimaryKey, "id", qdtUInt64);
-            testsupport::addField(t, qfkData, "name", qdtString);
-            testsupport::addField(t, qfkData, "order_no", qdtInteger);
-        });
-        QVTTable floors = testsupport::addTable(project()->mainModel(), "floor", [](QVTTable t) {
-            testsupport::addField(t, qfkPrimaryKey, "id", qdtUInt64);
-            testsupport::addField(t, qfkData, "building_id", qdtUInt64);
-            testsupport::addField(t, qfkData, "name", qdtString);
-            testsupport::addField(t, qfkData, "order_no", qdtInteger);
-        });
-        appendRow(buildings, {{"id", quint64(1)}, {"name", "A"}, {"order_no", 2}});
-        appendRow(buildings, {{"id", quint64(2)}, {"name", "B"}, {"order_no", 1}});
-        appendRow(floors, {{"id", Floor}, {"building_id", quint64(1)}, {"name", "1F"}, {"order_no", 1}});
-        appendRow(floors, {{"id", quint64(8)}, {"building_id", quint64(99)}, {"name", "lost"}, {"order_no", 1}});
+        data.addFloorTables();
+        data.addBuilding(1, "A", 2);
+        data.addBuilding(2, "B", 1);
+        data.addFloor(Floor, 1, "1F");
+        data.addFloor(8, 99, "lost");
     }
+    testsupport::TrackingData data;
 };
 
 TEST_F(DisplayModelWidgetTest, TreesHidingAndColoursOnTheWidget)
 {
-    testsupport::TrackingData data;
     const quint64 item = data.addCraft("项", "TrackItem").id64();
     QVTRecord p1 = data.addCraft("P1", "Procedure", item, 1);
     p1.setAsVariant("finish_color", qint64(0x20a020));
