@@ -6,6 +6,7 @@
 #include "TrackedElementView.h"
 
 #include <QColor>
+#include <QVTFieldSchemas.h>
 #include <QVTRecordList.h>
 #include <QVTTable.h>
 
@@ -53,40 +54,71 @@ QSet<quint64> TrackedModelDisplay::trackedEdoIds()
     const QVTTable edos = TrackTables::table(QStringLiteral("matter_track_detail_edo"));
     if (edos.isNull())
         return ids;
+    const int edo = edos.tableSchema().fieldSchemas().indexOf(QStringLiteral("edo_id"));
     const int n = edos.recordCount();
     ids.reserve(n);
     for (int i = 0; i < n; ++i)
-        ids.insert(edos.records(i).asUInt64(QStringLiteral("edo_id")));
+        ids.insert(edos.records(i).asUInt64(edo));
     return ids;
 }
+
+namespace {
+
+// The item's procedure order of a plan with the field positions of the
+// procedure rows, looked up once per plan.
+struct PlanOrder {
+    explicit PlanOrder(const QVTRecord &plan)
+        : order(TrackDetailTable::orderedProcedures(plan.asUInt64(QStringLiteral("craft_id"))))
+    {
+        for (int i = 0; i < order.size(); ++i)
+            place.insert(order[i].id64(), i);
+        colour.reserve(order.size());
+        for (const QVTRecord &p : order) {
+            const QVariant c = FinishColor::display(p.asVariant(QStringLiteral("finish_color")));
+            colour.append(c.isValid() ? qint64(c.value<QColor>().rgb() & 0xffffffu) : -1);
+        }
+        const QVTTable rows = TrackTables::table(QStringLiteral("matter_track_detail_procedure"));
+        if (!rows.isNull()) {
+            const QVTFieldSchemas fields = rows.tableSchema().fieldSchemas();
+            finish = fields.indexOf(QStringLiteral("real_finish_time"));
+            procedure = fields.indexOf(QStringLiteral("craft_procedure_id"));
+        }
+    }
+    // 0xRRGGBB of the furthest finished procedure, -1 when none or uncoloured.
+    qint64 colourOf(const QVTRecord &component) const
+    {
+        if (finish < 0 || procedure < 0)
+            return -1;
+        int furthest = -1;
+        const QVTRecordList rows = component.detailRecords(QStringLiteral("matter_track_detail_procedure"));
+        for (const QVTRecord &row : rows) {
+            if (row.dataIsNull(finish))
+                continue;
+            const auto it = place.constFind(row.asUInt64(procedure));
+            if (it != place.constEnd() && *it > furthest)
+                furthest = *it;
+        }
+        return furthest < 0 ? -1 : colour[furthest];
+    }
+
+    QList<QVTRecord> order;
+    QHash<quint64, int> place;
+    QList<qint64> colour;
+    int finish = -1, procedure = -1;
+};
+
+} // namespace
 
 QHash<quint64, quint32> TrackedModelDisplay::componentColours(const QVTRecord &plan)
 {
     QHash<quint64, quint32> out;
     if (plan.isNull())
         return out;
-    const QList<QVTRecord> order = TrackDetailTable::orderedProcedures(plan.asUInt64(QStringLiteral("craft_id")));
-    QHash<quint64, int> place;
-    for (int i = 0; i < order.size(); ++i)
-        place.insert(order[i].id64(), i);
-    const QString finish = QStringLiteral("real_finish_time");
-    const QString procedureId = QStringLiteral("craft_procedure_id");
+    const PlanOrder order(plan);
     for (const QVTRecord &component : plan.detailRecords(QStringLiteral("matter_track_detail"))) {
-        int furthest = -1;
-        const QVTRecordList rows = component.detailRecords(QStringLiteral("matter_track_detail_procedure"));
-        for (int i = 0; i < rows.count(); ++i) {
-            const QVTRecord row = rows.records(i);
-            if (row.isNull(finish))
-                continue;
-            const auto it = place.constFind(row.asUInt64(procedureId));
-            if (it != place.constEnd() && *it > furthest)
-                furthest = *it;
-        }
-        if (furthest < 0)
-            continue;
-        const QVariant colour = FinishColor::display(order[furthest].asVariant(QStringLiteral("finish_color")));
-        if (colour.isValid())
-            out.insert(component.id64(), colour.value<QColor>().rgb() & 0xffffffu);
+        const qint64 rgb = order.colourOf(component);
+        if (rgb >= 0)
+            out.insert(component.id64(), quint32(rgb));
     }
     return out;
 }
@@ -94,23 +126,21 @@ QHash<quint64, quint32> TrackedModelDisplay::componentColours(const QVTRecord &p
 void TrackedModelDisplay::colourCheckedPlans()
 {
     const QVTTable plans = TrackTables::table(QStringLiteral("matter_track"));
-    if (plans.isNull())
+    const QVTTable edoRows = TrackTables::table(QStringLiteral("matter_track_detail_edo"));
+    if (plans.isNull() || edoRows.isNull())
         return;
+    const QVTFieldSchemas edoFields = edoRows.tableSchema().fieldSchemas();
+    const int floor = edoFields.indexOf(QStringLiteral("floor_id"));
+    const int edo = edoFields.indexOf(QStringLiteral("edo_id"));
     const QVTRecordList checked = plans.createRecordList(QStringLiteral("is_checked = true"));
-    const QString floor = QStringLiteral("floor_id");
-    const QString edo = QStringLiteral("edo_id");
-    for (int p = 0; p < checked.count(); ++p) {
-        const QVTRecord plan = checked.records(p);
-        const QHash<quint64, quint32> colours = componentColours(plan);
+    for (const QVTRecord &plan : checked) {
+        const PlanOrder order(plan);
         for (const QVTRecord &component : plan.detailRecords(QStringLiteral("matter_track_detail"))) {
-            const auto colour = colours.constFind(component.id64());
-            if (colour == colours.constEnd())
+            const qint64 rgb = order.colourOf(component);
+            if (rgb < 0)
                 continue;
-            const QVTRecordList edos = component.detailRecords(QStringLiteral("matter_track_detail_edo"));
-            for (int i = 0; i < edos.count(); ++i) {
-                const QVTRecord e = edos.records(i);
-                m_view->setTempColour(e.asUInt64(floor), e.asUInt64(edo), *colour);
-            }
+            for (const QVTRecord &e : component.detailRecords(QStringLiteral("matter_track_detail_edo")))
+                m_view->setTempColour(e.asUInt64(floor), e.asUInt64(edo), quint32(rgb));
         }
     }
 }
