@@ -13,11 +13,11 @@ QString fileBase(const QString &name)
     return s.remove(bad);
 }
 
-QString freePath(const QString &folder, const QString &base)
+QString freePath(const QString &folder, const QString &base, const QString &suffix)
 {
-    QString path = folder + QLatin1Char('/') + base + QStringLiteral(".png");
+    QString path = folder + QLatin1Char('/') + base + suffix;
     for (int n = 1; fileExists(path); ++n)
-        path = folder + QLatin1Char('/') + base + QLatin1Char('_') + QString::number(n) + QStringLiteral(".png");
+        path = folder + QLatin1Char('/') + base + QLatin1Char('_') + QString::number(n) + suffix;
     return path;
 }
 

@@ -11,7 +11,7 @@ namespace QrLabelFiles {
 // The name base without \ / : * ? " < > |.
 QString fileBase(const QString &name);
 // folder/base.png, or folder/base_n.png with the first n from 1 that is free.
-QString freePath(const QString &folder, const QString &base);
+QString freePath(const QString &folder, const QString &base, const QString &suffix = QStringLiteral(".png"));
 // The tracking key of a detail: "<plan id>;<detail id>".
 QString trackingKey(quint64 planId, quint64 detailId);
 // The key of the label of one element of a "Single" detail: the tracking

@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QPrintDialog>
-#include <QPrinter>
 
 #include <exception>
 
@@ -23,12 +22,10 @@ void setPrintDialogHook(PrintDialogHook h)
     hook() = std::move(h);
 }
 
-Result print(const QPixmap &label)
+Result print(QPrinter::PrinterMode mode, const std::function<bool(QPainter &painter)> &paint)
 {
-    if (label.isNull())
-        return Result::Failed;
     try {
-        QPrinter printer(QPrinter::HighResolution);
+        QPrinter printer(mode);
         bool accepted = false;
         if (hook()) {
             accepted = hook()(printer);
@@ -43,16 +40,26 @@ Result print(const QPixmap &label)
         QPainter painter;
         if (!painter.begin(&printer))
             return Result::Failed;
+        const bool drawn = paint(painter);
+        return painter.end() && drawn ? Result::Printed : Result::Failed;
+    } catch (const std::exception &) {
+        return Result::Failed;
+    }
+}
+
+Result print(const QPixmap &label)
+{
+    if (label.isNull())
+        return Result::Failed;
+    return print(QPrinter::HighResolution, [&label](QPainter &painter) {
         const QRect v = painter.viewport();
         QSize size = label.size();
         size.scale(v.size(), Qt::KeepAspectRatio);
         painter.setViewport(v.x(), v.y(), size.width(), size.height());
         painter.setWindow(label.rect());
         painter.drawPixmap(0, 0, label);
-        return painter.end() ? Result::Printed : Result::Failed;
-    } catch (const std::exception &) {
-        return Result::Failed;
-    }
+        return true;
+    });
 }
 
 } // namespace QrLabelPrinter

@@ -5,9 +5,11 @@
 #include <QPixmap>
 #include <QString>
 
+#include <QPrinter>
+
 #include <functional>
 
-class QPrinter;
+class QPainter;
 
 namespace QrLabelPrinter {
 
@@ -19,5 +21,8 @@ enum class Result { Printed, Cancelled, Failed };
 // Prints the label; Failed when the printer cannot be used or drawing fails
 // (the caller tells "打印失败!").
 Result print(const QPixmap &label);
+// Asks for a printer of the mode and runs paint on it; Failed also when
+// paint returns false.
+Result print(QPrinter::PrinterMode mode, const std::function<bool(QPainter &painter)> &paint);
 
 } // namespace QrLabelPrinter

@@ -4,12 +4,26 @@
 
 QVector<QString> g_lastPrintPropertyNames;
 
-QString TrackLabelContent::scanLink(const QString &serviceUrl, const QString &projectId, const QString &detailKey)
+namespace {
+
+QString scanPage(const QString &serviceUrl, const QString &kind, const QString &projectId, const QString &key)
 {
     QString base = serviceUrl;
     base.remove(QStringLiteral("/api/mirel-collaboration-service/v4/"));
-    return base + QStringLiteral("/mirel/mirel-app/freePermission/#/TrackScan?p=GJ;") + projectId + QLatin1Char(';') +
-           detailKey;
+    return base + QStringLiteral("/mirel/mirel-app/freePermission/#/TrackScan?p=") + kind + QLatin1Char(';') +
+           projectId + QLatin1Char(';') + key;
+}
+
+} // namespace
+
+QString TrackLabelContent::scanLink(const QString &serviceUrl, const QString &projectId, const QString &detailKey)
+{
+    return scanPage(serviceUrl, QStringLiteral("GJ"), projectId, detailKey);
+}
+
+QString TrackLabelContent::planScanLink(const QString &serviceUrl, const QString &projectId, quint64 planId)
+{
+    return scanPage(serviceUrl, QStringLiteral("XJP"), projectId, QString::number(planId));
 }
 
 void TrackLabelContent::clear()

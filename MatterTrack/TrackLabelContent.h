@@ -41,6 +41,8 @@ public:
 
     // "…/mirel/mirel-app/freePermission/#/TrackScan?p=GJ;<project>;<key>".
     static QString scanLink(const QString &serviceUrl, const QString &projectId, const QString &detailKey);
+    // "…/mirel/mirel-app/freePermission/#/TrackScan?p=XJP;<project>;<plan>".
+    static QString planScanLink(const QString &serviceUrl, const QString &projectId, quint64 planId);
 
     // Rows and label lines for the detail lines and, when given, the element.
     void fill(const QVector<QPair<QString, QString>> &lines, const Element *element, bool useLastSelection);

@@ -3,6 +3,13 @@
 #include <QRWidget.h>
 #include <QrLabelFiles.h>
 #include <QrLabelPrinter.h>
+#include <PrintQRTrackPlan.h>
+#include <ProjectFixture.h>
+#include <TestPaths.h>
+#include <TrackingData.h>
+#include <MirelProject.h>
+#include <ProductConfig.h>
+#include <QLabel>
 #include <TempDir.h>
 #include <TrackLabelContent.h>
 
@@ -178,4 +185,78 @@ TEST(QrLabelPrinterTest, APrintedLabelDecodesFromThePage)
     });
     EXPECT_EQ(QrLabelPrinter::print(label), QrLabelPrinter::Result::Failed);
     QrLabelPrinter::setPrintDialogHook({});
+}
+
+class PrintQRTrackPlanTest : public ProjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        createAndOpen(QStringLiteral("qr"));
+        plan = data.addPlan(QStringLiteral("跟踪计划1"), data.addCraft(QStringLiteral("项"), QStringLiteral("TrackItem")).id64()).id64();
+    }
+    void TearDown() override
+    {
+        QrLabelPrinter::setPrintDialogHook({});
+        ProjectFixture::TearDown();
+    }
+    static QString labelText(const PrintQRTrackPlan &dlg) { return dlg.findChild<QLabel *>()->text(); }
+    testsupport::TrackingData data;
+    quint64 plan = 0;
+};
+
+TEST_F(PrintQRTrackPlanTest, TheDialogShowsThePlanAndItsCodeAlsoForARemovedPlan)
+{
+    const QString expected = TrackLabelContent::planScanLink(ProductConfig::instance()->collaborationServiceUrl(),
+                                                             project()->projectIdText(), plan);
+    PrintQRTrackPlan dlg(nullptr, plan);
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("打印"));
+    EXPECT_EQ(dlg.parent(), nullptr);
+    EXPECT_EQ(labelText(dlg), QStringLiteral("跟踪计划名称：跟踪计划1"));
+    EXPECT_EQ(dlg.qrText(), expected);
+    EXPECT_TRUE(dlg.qrText().endsWith(QStringLiteral("?p=XJP;%1;%2").arg(project()->projectIdText()).arg(plan)));
+    dlg.show();
+    EXPECT_TRUE(dlg.grab().save(testsupport::artifactPath(QStringLiteral("mattertrack-plan-qr.png"))));
+
+    PrintQRTrackPlan removed(nullptr, plan + 1000);
+    EXPECT_EQ(labelText(removed), QStringLiteral("跟踪计划名称："));
+    EXPECT_TRUE(removed.qrText().endsWith(QStringLiteral(";%1").arg(plan + 1000)));
+}
+
+TEST_F(PrintQRTrackPlanTest, OkPrintsADecodableCodeAndCancelPrintsNothing)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "zbarimg or pdftoppm not installed";
+    testsupport::TempDir dir;
+    const QString pdf = dir.path() + QStringLiteral("/plan.pdf");
+    bool askedWhileOpen = true;
+    PrintQRTrackPlan cancelled(nullptr, plan);
+    cancelled.show();
+    QrLabelPrinter::setPrintDialogHook([&](QPrinter &printer) {
+        askedWhileOpen = cancelled.isVisible();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return false;
+    });
+    cancelled.OnPrintSegmentTask();
+    EXPECT_FALSE(askedWhileOpen) << "the dialog closes before the printer is chosen";
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    PrintQRTrackPlan dlg(nullptr, plan);
+    dlg.show();
+    QrLabelPrinter::setPrintDialogHook([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    dlg.OnPrintSegmentTask();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    ASSERT_TRUE(QFile::exists(pdf));
+    QProcess ppm;
+    ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
+                                           QStringLiteral("-singlefile"), pdf, dir.path() + QStringLiteral("/page")});
+    ASSERT_TRUE(ppm.waitForFinished(30000));
+    EXPECT_EQ(zbar(dir.path() + QStringLiteral("/page.png")), dlg.qrText());
 }

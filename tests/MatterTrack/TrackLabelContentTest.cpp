@@ -185,3 +185,17 @@ TEST_F(TrackLabelContentTest, ScanLinkDecodesFromTheDrawnCode)
     ASSERT_TRUE(zbar.waitForFinished(20000));
     EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), link);
 }
+
+TEST_F(TrackLabelContentTest, PlanScanLinkCarriesProjectAndPlanAfterTheHost)
+{
+    const QString host = QStringLiteral("https://cloud.example.test:8443/gw");
+    const QString page = QStringLiteral("/mirel/mirel-app/freePermission/#/TrackScan?p=");
+    EXPECT_EQ(TrackLabelContent::planScanLink(host + QStringLiteral("/api/mirel-collaboration-service/v4/"),
+                                              QStringLiteral("12"), 345),
+              host + page + QStringLiteral("XJP;12;345"));
+    // Every occurrence of the service path goes, case-sensitively.
+    EXPECT_EQ(TrackLabelContent::planScanLink(
+                  host + QStringLiteral("/api/mirel-collaboration-service/v4//API/mirel-collaboration-service/v4/"),
+                  QStringLiteral("12"), 345),
+              host + QStringLiteral("/API/mirel-collaboration-service/v4/") + page + QStringLiteral("XJP;12;345"));
+}

@@ -1,6 +1,7 @@
 #include "TrackingData.h"
 
 #include <MirelProject.h>
+#include <QvtFields.h>
 #include <QVTTable.h>
 
 namespace testsupport {
@@ -119,6 +120,32 @@ QVTRecord TrackingData::addReportPropertyValue(quint64 propertyId, qint64 elemen
 QVTRecord TrackingData::addElementTypeProperty(qint64 elementTypeCode, const QString &code, const QString &name)
 {
     return add("element_type_property", {{"element_type_id", elementTypeCode}, {"code", code}, {"name", name}});
+}
+
+void TrackingData::addFloorTables()
+{
+    QVTModel model = MirelProject::instance()->mainModel();
+    addTable(model, QStringLiteral("building"), [](QVTTable t) {
+        addField(t, qfkPrimaryKey, QStringLiteral("id"), qdtUInt64);
+        addField(t, qfkData, QStringLiteral("name"), qdtString);
+        addField(t, qfkData, QStringLiteral("order_no"), qdtInteger);
+    });
+    addTable(model, QStringLiteral("floor"), [](QVTTable t) {
+        addField(t, qfkPrimaryKey, QStringLiteral("id"), qdtUInt64);
+        addField(t, qfkData, QStringLiteral("building_id"), qdtUInt64);
+        addField(t, qfkData, QStringLiteral("name"), qdtString);
+        addField(t, qfkData, QStringLiteral("order_no"), qdtInteger);
+    });
+}
+
+QVTRecord TrackingData::addBuilding(quint64 buildingId, const QString &name, int orderNo)
+{
+    return add("building", {{"id", id(buildingId)}, {"name", name}, {"order_no", orderNo}});
+}
+
+QVTRecord TrackingData::addFloor(quint64 floorId, quint64 buildingId, const QString &name, int orderNo)
+{
+    return add("floor", {{"id", id(floorId)}, {"building_id", id(buildingId)}, {"name", name}, {"order_no", orderNo}});
 }
 
 void TrackingData::buildStandardSet()

@@ -29,6 +29,12 @@ public:
     QVTRecord addReportPropertyValue(quint64 propertyId, qint64 elementTypeCode, quint64 elementTypePropertyId);
     QVTRecord addElementTypeProperty(qint64 elementTypeCode, const QString &code, const QString &name);
 
+    // Tables "building" (id, name, order_no) and "floor" (id, building_id,
+    // name, order_no) in the main model; projects from the template lack them.
+    void addFloorTables();
+    QVTRecord addBuilding(quint64 id, const QString &name, int orderNo = 1);
+    QVTRecord addFloor(quint64 id, quint64 buildingId, const QString &name, int orderNo = 1);
+
     // A small whole set: item "桩基跟踪" with a procedure directly under it
     // and two under its stage, a second item with its own stage procedure,
     // three members (one removed), plan "跟踪计划1" with two components,

@@ -1,6 +1,7 @@
 #include "Edo.h"
 #include "EdoManager.h"
 #include "BoxNodes.h"
+#include "FrontView.h"
 #include "EdoNode.h"
 #include "MaterialLibrary.h"
 #include "ModelViewer.h"
@@ -67,11 +68,7 @@ protected:
         edos[4]->addSliceEdo(edos[6].get());
         view.loadNode(nodes);
 
-        view.resize(240, 160);
-        view.viewer()->SetBackgroundColor(vgx::CColor(255, 255, 255, 255));
-        view.viewer()->GetCamera()->LookAt({0, -20, 0}, {0, 0, 0}, {0, 0, 1});
-        view.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(testscene::showFromFront(view));
     }
     EdoNode *node(quint64 id) { return nodes.value(QStringLiteral("chunk")).value(id); }
     QImage render()

@@ -1,0 +1,146 @@
+#include "TrackedModelDisplay.h"
+
+#include "FinishColor.h"
+#include "TrackDetailTable.h"
+#include "TrackTables.h"
+#include "TrackedElementView.h"
+
+#include <QColor>
+#include <QVTFieldSchemas.h>
+#include <QVTRecordList.h>
+#include <QVTTable.h>
+
+void TrackedModelDisplay::setLucency(int state)
+{
+    m_lucency = state;
+    m_view->clearAllTransparency();
+    if (state != 2)
+        return;
+    const QSet<quint64> tracked = trackedEdoIds();
+    QSet<quint64> untracked;
+    for (quint64 id : m_view->visibleEdos())
+        if (!tracked.contains(id))
+            untracked.insert(id);
+    m_view->setTransparency(untracked, UntrackedAlpha);
+}
+
+void TrackedModelDisplay::setProcedureColour(int state)
+{
+    m_procedureColour = state;
+    if (m_showModel != 2)
+        return;
+    if (state == 2)
+        colourCheckedPlans();
+    else
+        m_view->clearAllTempStateSet();
+}
+
+void TrackedModelDisplay::afterFilter()
+{
+    if (m_lucency == 2)
+        setLucency(2);
+    setProcedureColour(m_procedureColour);
+}
+
+void TrackedModelDisplay::refresh()
+{
+    m_view->clearAllTempStateSet();
+    afterFilter();
+}
+
+QSet<quint64> TrackedModelDisplay::trackedEdoIds()
+{
+    QSet<quint64> ids;
+    const QVTTable edos = TrackTables::table(QStringLiteral("matter_track_detail_edo"));
+    if (edos.isNull())
+        return ids;
+    const int edo = edos.tableSchema().fieldSchemas().indexOf(QStringLiteral("edo_id"));
+    const int n = edos.recordCount();
+    ids.reserve(n);
+    for (int i = 0; i < n; ++i)
+        ids.insert(edos.records(i).asUInt64(edo));
+    return ids;
+}
+
+namespace {
+
+// The item's procedure order of a plan with the field positions of the
+// procedure rows, looked up once per plan.
+struct PlanOrder {
+    explicit PlanOrder(const QVTRecord &plan)
+        : order(TrackDetailTable::orderedProcedures(plan.asUInt64(QStringLiteral("craft_id"))))
+    {
+        for (int i = 0; i < order.size(); ++i)
+            place.insert(order[i].id64(), i);
+        colour.reserve(order.size());
+        for (const QVTRecord &p : order) {
+            const QVariant c = FinishColor::display(p.asVariant(QStringLiteral("finish_color")));
+            colour.append(c.isValid() ? qint64(c.value<QColor>().rgb() & 0xffffffu) : -1);
+        }
+        const QVTTable rows = TrackTables::table(QStringLiteral("matter_track_detail_procedure"));
+        if (!rows.isNull()) {
+            const QVTFieldSchemas fields = rows.tableSchema().fieldSchemas();
+            finish = fields.indexOf(QStringLiteral("real_finish_time"));
+            procedure = fields.indexOf(QStringLiteral("craft_procedure_id"));
+        }
+    }
+    // 0xRRGGBB of the furthest finished procedure, -1 when none or uncoloured.
+    qint64 colourOf(const QVTRecord &component) const
+    {
+        if (finish < 0 || procedure < 0)
+            return -1;
+        int furthest = -1;
+        const QVTRecordList rows = component.detailRecords(QStringLiteral("matter_track_detail_procedure"));
+        for (const QVTRecord &row : rows) {
+            if (row.dataIsNull(finish))
+                continue;
+            const auto it = place.constFind(row.asUInt64(procedure));
+            if (it != place.constEnd() && *it > furthest)
+                furthest = *it;
+        }
+        return furthest < 0 ? -1 : colour[furthest];
+    }
+
+    QList<QVTRecord> order;
+    QHash<quint64, int> place;
+    QList<qint64> colour;
+    int finish = -1, procedure = -1;
+};
+
+} // namespace
+
+QHash<quint64, quint32> TrackedModelDisplay::componentColours(const QVTRecord &plan)
+{
+    QHash<quint64, quint32> out;
+    if (plan.isNull())
+        return out;
+    const PlanOrder order(plan);
+    for (const QVTRecord &component : plan.detailRecords(QStringLiteral("matter_track_detail"))) {
+        const qint64 rgb = order.colourOf(component);
+        if (rgb >= 0)
+            out.insert(component.id64(), quint32(rgb));
+    }
+    return out;
+}
+
+void TrackedModelDisplay::colourCheckedPlans()
+{
+    const QVTTable plans = TrackTables::table(QStringLiteral("matter_track"));
+    const QVTTable edoRows = TrackTables::table(QStringLiteral("matter_track_detail_edo"));
+    if (plans.isNull() || edoRows.isNull())
+        return;
+    const QVTFieldSchemas edoFields = edoRows.tableSchema().fieldSchemas();
+    const int floor = edoFields.indexOf(QStringLiteral("floor_id"));
+    const int edo = edoFields.indexOf(QStringLiteral("edo_id"));
+    const QVTRecordList checked = plans.createRecordList(QStringLiteral("is_checked = true"));
+    for (const QVTRecord &plan : checked) {
+        const PlanOrder order(plan);
+        for (const QVTRecord &component : plan.detailRecords(QStringLiteral("matter_track_detail"))) {
+            const qint64 rgb = order.colourOf(component);
+            if (rgb < 0)
+                continue;
+            for (const QVTRecord &e : component.detailRecords(QStringLiteral("matter_track_detail_edo")))
+                m_view->setTempColour(e.asUInt64(floor), e.asUInt64(edo), quint32(rgb));
+        }
+    }
+}

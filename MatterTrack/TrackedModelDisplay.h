@@ -1,0 +1,52 @@
+#pragma once
+// The display states of the tracked-element model view and what they do to
+// the view: untracked elements see-through, tracked components in the
+// finish colour of their furthest finished procedure. Widget-free; the
+// view is reached through TrackedElementView.
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QVTRecord.h>
+
+#include <optional>
+
+class TrackedElementView;
+
+class TrackedModelDisplay
+{
+public:
+    // Alpha of untracked elements while the transparency option is on.
+    static constexpr int UntrackedAlpha = 10;
+
+    explicit TrackedModelDisplay(TrackedElementView *view) : m_view(view) {}
+
+    int showModelState() const { return m_showModel; }
+    int lucencyState() const { return m_lucency; }
+    int procedureColourState() const { return m_procedureColour; }
+
+    // Only stored; colouring runs while it is 2.
+    void setShowModel(int state) { m_showModel = state; }
+    // Clears all transparency; at 2 the untracked visible elements fade.
+    void setLucency(int state);
+    // Stores the state; while the model is shown, 2 colours the ticked
+    // plans' components and anything else takes every temporary colour off.
+    void setProcedureColour(int state);
+    // After a filter of the view: transparency again when on, then colours.
+    void afterFilter();
+    // After a cloud update: every temporary colour off, then afterFilter.
+    void refresh();
+
+    // Ids of the elements any component of any plan covers, in one pass.
+    static QSet<quint64> trackedEdoIds();
+    // The colour of each component of the plan whose furthest finished
+    // procedure (by the item's procedure order) has a finish colour.
+    static QHash<quint64, quint32> componentColours(const QVTRecord &plan);
+
+private:
+    void colourCheckedPlans();
+
+    TrackedElementView *m_view;
+    int m_showModel = 0;
+    int m_lucency = 0;
+    int m_procedureColour = 0;
+};

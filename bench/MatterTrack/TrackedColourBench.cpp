@@ -1,0 +1,203 @@
+// The tracked-element display on 10^5 element nodes: colouring 20 ticked
+// plans of 2*10^4 components with 30 procedures each (goals: 200 ms and 2x a
+// hand loop choosing the same procedures from plain arrays with the same
+// setTempStateSet calls), and fading the untracked half of 10^5 visible
+// elements (goals: 100 ms and 1.5x the same setTransparency calls alone).
+// The sides alternate; the best of several runs counts.
+#include <BenchProject.h>
+#include <BenchTiming.h>
+#include <EdoNode.h>
+#include <MaterialLibrary.h>
+#include <MirelProject.h>
+#include <TrackedElementView.h>
+#include <TrackedModelDisplay.h>
+
+#include <QApplication>
+#include <QColor>
+#include <QHash>
+#include <QVTRecordList.h>
+#include <QVTTable.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kPlans = 20;
+constexpr int kComponents = 20000;
+constexpr int kProcedures = 30;
+constexpr int kElementsPerComponent = 5;
+constexpr int kRuns = 5;
+constexpr quint64 kFloor = 1;
+
+QVTTable table(const char *name)
+{
+    return MirelProject::instance()->table(QLatin1String(name));
+}
+
+vgx::CStateSet *material(quint32 rgb)
+{
+    const QColor c = QColor::fromRgb(QRgb(rgb));
+    return MaterialLibrary::instance()->GetColorMaterial(
+        vgx::CColor(quint8(c.red()), quint8(c.green()), quint8(c.blue()), 255));
+}
+
+// Element nodes by id, without a viewer.
+class NodeView : public TrackedElementView
+{
+public:
+    QSet<quint64> visibleEdos() const override { return visible; }
+    void clearAllTransparency() override
+    {
+        for (EdoNode *n : nodes)
+            if (n->transparency() != 255)
+                n->setTransparency(255);
+    }
+    void setTransparency(const QSet<quint64> &ids, int alpha) override
+    {
+        for (quint64 id : ids)
+            if (EdoNode *n = nodes.value(id))
+                n->setTransparency(alpha);
+    }
+    bool setTempColour(quint64, quint64 edo, quint32 rgb) override
+    {
+        EdoNode *n = nodes.value(edo);
+        if (!n)
+            return false;
+        n->setTempStateSet(material(rgb));
+        return true;
+    }
+    void clearAllTempStateSet() override
+    {
+        for (EdoNode *n : nodes)
+            n->restoreStateSet();
+    }
+    QHash<quint64, EdoNode *> nodes;
+    QSet<quint64> visible;
+};
+
+struct Plain {
+    std::vector<int> finishedPlace;           // per component, -1 none
+    std::vector<std::vector<quint64>> edos;   // per component
+    std::vector<qint64> colourOfPlace;        // -1 none
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    BenchProject project(QStringLiteral("bench"));
+    if (!project.isOpen()) {
+        std::fprintf(stderr, "no project\n");
+        return 1;
+    }
+    QVTTable craft = table("craft_library");
+    QVTRecord itemRow = craft.newRecord();
+    itemRow.setAsString("name", "项");
+    itemRow.setAsString("craft_type", "TrackItem");
+    craft.append(itemRow);
+    const quint64 item = itemRow.id64();
+    std::vector<quint64> procedures;
+    Plain plain;
+    for (int p = 0; p < kProcedures; ++p) {
+        QVTRecord r = craft.newRecord();
+        r.setAsString("name", QStringLiteral("工%1").arg(p));
+        r.setAsString("craft_type", "Procedure");
+        r.setAsUInt64("parent_id", item);
+        r.setAsInteger("order_no", p);
+        r.setAsInt64("finish_color", 0x102030 + p);
+        craft.append(r);
+        procedures.push_back(r.id64());
+        plain.colourOfPlace.push_back(0x102030 + p);
+    }
+    QVTTable plans = table("matter_track"), details = table("matter_track_detail"),
+             procs = table("matter_track_detail_procedure"), edos = table("matter_track_detail_edo");
+    QVTRecordList pr = QVTRecordList::create(), e = QVTRecordList::create();
+    NodeView view;
+    std::vector<vgx::CRefPtr<EdoNode>> keep;
+    quint64 nextEdo = 1;
+    for (int pl = 0; pl < kPlans; ++pl) {
+        QVTRecord plan = plans.newRecord();
+        plan.setAsString("name", QStringLiteral("计划%1").arg(pl));
+        plan.setAsUInt64("craft_id", item);
+        plan.setAsBoolean("is_checked", true);
+        plans.append(plan);
+        for (int c = 0; c < kComponents / kPlans; ++c) {
+            QVTRecord detail = details.newRecord();
+            detail.setAsUInt64("matter_track_id", plan.id64());
+            details.append(detail);
+            const int finished = int((nextEdo / kElementsPerComponent) % (kProcedures + 1)) - 1;
+            plain.finishedPlace.push_back(finished);
+            for (int p = 0; p < kProcedures; ++p) {
+                QVTRecord r = procs.newRecord();
+                r.setAsUInt64("matter_track_detail_id", detail.id64());
+                r.setAsUInt64("craft_procedure_id", procedures[size_t(p)]);
+                if (p <= finished)
+                    r.setAsString("real_finish_time", "2024-05-01");
+                pr.add(r);
+            }
+            plain.edos.emplace_back();
+            for (int k = 0; k < kElementsPerComponent; ++k) {
+                const quint64 id = nextEdo++;
+                QVTRecord r = edos.newRecord();
+                r.setAsUInt64("matter_track_detail_id", detail.id64());
+                r.setAsUInt64("edo_id", id);
+                r.setAsUInt64("floor_id", kFloor);
+                e.add(r);
+                plain.edos.back().push_back(id);
+                vgx::CRefPtr<EdoNode> node(new EdoNode);
+                view.nodes.insert(id, node.get());
+                keep.push_back(node);
+            }
+        }
+    }
+    procs.append(pr);
+    edos.append(e);
+    // As many untracked visible elements as tracked ones: 10^5 visible.
+    QSet<quint64> untracked;
+    for (quint64 id = 1; id < nextEdo; ++id)
+        if (id % 2 == 0)
+            view.visible.insert(id);
+    for (quint64 id = nextEdo; view.visible.size() < 100000; ++id) {
+        vgx::CRefPtr<EdoNode> node(new EdoNode);
+        view.nodes.insert(id, node.get());
+        keep.push_back(node);
+        view.visible.insert(id);
+        untracked.insert(id);
+    }
+
+    TrackedModelDisplay display(&view);
+    display.setShowModel(2);
+    double colourOurs = 1e300, colourHand = 1e300, fadeOurs = 1e300, fadeAlone = 1e300;
+    for (int run = 0; run < kRuns; ++run) {
+        view.clearAllTempStateSet();
+        colourOurs = std::min(colourOurs, benchtiming::timed([&] { display.setProcedureColour(2); }));
+        view.clearAllTempStateSet();
+        colourHand = std::min(colourHand, benchtiming::timed([&] {
+            for (size_t c = 0; c < plain.edos.size(); ++c) {
+                const int place = plain.finishedPlace[c];
+                if (place < 0 || plain.colourOfPlace[size_t(place)] < 0)
+                    continue;
+                vgx::CStateSet *m = material(quint32(plain.colourOfPlace[size_t(place)]));
+                for (quint64 id : plain.edos[c])
+                    view.nodes.value(id)->setTempStateSet(m);
+            }
+        }));
+        view.clearAllTransparency();
+        fadeOurs = std::min(fadeOurs, benchtiming::timed([&] { display.setLucency(2); }));
+        view.clearAllTransparency();
+        fadeAlone = std::min(fadeAlone, benchtiming::timed([&] { view.setTransparency(untracked, 10); }));
+    }
+    const double idsOnly = benchtiming::best(3, [] { (void)TrackedModelDisplay::trackedEdoIds(); });
+    std::printf("of which the tracked id set: %.1f ms\n", idsOnly);
+    std::printf("colouring %d plans, %d components x %d procedures, %d elements: %.1f ms (goal 200 ms); "
+                "hand loop %.1f ms; ratio %.2f (goal 2)\n",
+                kPlans, kComponents, kProcedures, kComponents * kElementsPerComponent, colourOurs, colourHand,
+                colourOurs / colourHand);
+    std::printf("transparency of %d untracked among %d visible: %.1f ms (goal 100 ms); setTransparency alone %.1f ms; "
+                "ratio %.2f (goal 1.5)\n",
+                int(untracked.size()), int(view.visible.size()), fadeOurs, fadeAlone, fadeOurs / fadeAlone);
+    return 0;
+}

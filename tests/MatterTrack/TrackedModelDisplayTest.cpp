@@ -1,0 +1,200 @@
+// The tracked-element model view's states on a GL-free view: the procedure
+// colour each component takes, transparency of untracked elements, the
+// option off and the refresh after a cloud update.
+#include "ProjectFixture.h"
+
+#include <TrackedElementView.h>
+#include <TrackedModelDisplay.h>
+#include <TrackingData.h>
+
+#include <MirelProject.h>
+#include <QVTTable.h>
+
+#include <QHash>
+#include <QPair>
+
+namespace {
+
+class FakeView : public TrackedElementView
+{
+public:
+    QSet<quint64> visibleEdos() const override { return visible; }
+    void clearAllTransparency() override { transparent.clear(); }
+    void setTransparency(const QSet<quint64> &ids, int a) override
+    {
+        transparent += ids;
+        alpha = a;
+    }
+    bool setTempColour(quint64 floor, quint64 edo, quint32 rgb) override
+    {
+        if (!nodes.contains(edo))
+            return false;
+        colours.insert({floor, edo}, rgb);
+        return true;
+    }
+    void clearAllTempStateSet() override { colours.clear(); }
+
+    QSet<quint64> nodes, visible, transparent;
+    QHash<QPair<quint64, quint64>, quint32> colours;
+    int alpha = -1;
+};
+
+constexpr quint64 Floor = 7;
+
+} // namespace
+
+class TrackedModelDisplayTest : public ProjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        createAndOpen(QStringLiteral("display"));
+        item = data.addCraft("项", "TrackItem").id64();
+        // Direct D (1); stage S (2): P1, P2, P3; lone E (3) met before stage T (3): T first, E after it.
+        proc["D"] = procedure("D", item, 1, 0x0000ff);
+        const quint64 s = data.addCraft("S", "Stage", item, 2).id64();
+        proc["P1"] = procedure("P1", s, 9, 0xff0000);
+        proc["P2"] = procedure("P2", s, 1, 0x00ff00);
+        proc["P3"] = procedure("P3", s, 5, -1);
+        proc["E"] = procedure("E", item, 3, 0x445566);
+        const quint64 t = data.addCraft("T", "Stage", item, 3).id64();
+        proc["T1"] = procedure("T1", t, 1, 0xffff00);
+        proc["X"] = procedure("X", data.addCraft("其他", "TrackItem").id64(), 1, 0x808080);
+        plan = data.addPlan("计划", item).id64();
+    }
+    quint64 procedure(const char *name, quint64 parent, int order, qint64 colour)
+    {
+        QVTRecord r = data.addCraft(QLatin1String(name), "Procedure", parent, order);
+        if (colour >= 0)
+            r.setAsVariant("finish_color", colour);
+        return r.id64();
+    }
+    // A component of the plan on one element, with the listed procedures finished.
+    quint64 component(quint64 planId, quint64 edo, const QStringList &finished, const QString &date = "2024-05-01")
+    {
+        const quint64 c = data.addComponent(planId, QStringLiteral("c%1").arg(edo)).id64();
+        data.addElement(c, edo).setAsUInt64("floor_id", Floor);
+        for (const QString &p : finished)
+            data.addProcedureRow(c, proc.value(p)).setAsString("real_finish_time", date);
+        view.nodes.insert(edo);
+        return c;
+    }
+    testsupport::TrackingData data;
+    QHash<QString, quint64> proc;
+    quint64 item = 0, plan = 0;
+    FakeView view;
+};
+
+TEST_F(TrackedModelDisplayTest, EachComponentTakesTheColourOfItsFurthestFinishedProcedure)
+{
+    struct Case {
+        const char *what;
+        QStringList finished;
+        qint64 rgb; // -1: left unchanged
+    };
+    const QList<Case> cases = {
+        {"P2 after P1 in the stage, whatever the dates", {"P2", "P1"}, 0x00ff00},
+        {"P3 furthest without a colour keeps the material", {"P1", "P2", "P3"}, -1},
+        {"a stage procedure beats a direct one of lower order", {"P1", "D"}, 0xff0000},
+        {"equal order: the later-met head comes first", {"E", "T1"}, 0x445566},
+        {"the later-met head alone", {"T1"}, 0xffff00},
+        {"nothing finished", {}, -1},
+        {"only another item's procedure", {"X"}, -1},
+    };
+    QList<quint64> components;
+    for (int i = 0; i < cases.size(); ++i)
+        components.append(component(plan, 100 + quint64(i), cases[i].finished));
+    // A procedure row without a finish time does not count.
+    data.addProcedureRow(components[0], proc["P3"]);
+
+    const QHash<quint64, quint32> colours =
+        TrackedModelDisplay::componentColours(project()->table("matter_track").findByID64(plan));
+    TrackedModelDisplay display(&view);
+    display.setShowModel(2);
+    display.setProcedureColour(2);
+    for (int i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const QPair<quint64, quint64> node{Floor, 100 + quint64(i)};
+        if (cases[i].rgb < 0) {
+            EXPECT_FALSE(colours.contains(components[i]));
+            EXPECT_FALSE(view.colours.contains(node));
+        } else {
+            EXPECT_EQ(colours.value(components[i]), quint32(cases[i].rgb));
+            EXPECT_EQ(view.colours.value(node), quint32(cases[i].rgb));
+        }
+    }
+}
+
+TEST_F(TrackedModelDisplayTest, ColoursWaitForTheModelAndGoWhenTheOptionIsOff)
+{
+    component(plan, 100, {"P1"});
+    // A component of an unticked plan and an element without a node stay uncoloured.
+    const quint64 other = data.addPlan("未勾选", item).id64();
+    project()->table("matter_track").findByID64(other).setAsVariant("is_checked", false);
+    component(other, 101, {"P1"});
+    const quint64 noNode = component(plan, 102, {"P1"});
+    (void)noNode;
+    view.nodes.remove(102);
+    view.colours.insert({Floor, 555}, 0x123456); // a colour laid earlier
+
+    TrackedModelDisplay display(&view);
+    display.setProcedureColour(2);
+    EXPECT_EQ(display.procedureColourState(), 2);
+    EXPECT_EQ(view.colours.size(), 1) << "nothing coloured while the model is hidden";
+
+    display.setShowModel(2);
+    display.afterFilter();
+    EXPECT_EQ(view.colours.value({Floor, 100}), 0xff0000u);
+    EXPECT_FALSE(view.colours.contains({Floor, 101}));
+    EXPECT_FALSE(view.colours.contains({Floor, 102}));
+
+    display.setProcedureColour(0);
+    EXPECT_TRUE(view.colours.isEmpty()) << "off takes every temporary colour away, stale ones too";
+}
+
+TEST_F(TrackedModelDisplayTest, UntrackedElementsFadeAndElementsOfUntickedPlansStaySolid)
+{
+    component(plan, 100, {"P1"});
+    const quint64 other = data.addPlan("未勾选", item).id64();
+    project()->table("matter_track").findByID64(other).setAsVariant("is_checked", false);
+    component(other, 101, {});
+    view.visible = {100, 101, 5, 6};
+    view.transparent = {100}; // left from before
+
+    TrackedModelDisplay display(&view);
+    display.setLucency(2);
+    EXPECT_EQ(view.transparent, (QSet<quint64>{5, 6}));
+    EXPECT_EQ(view.alpha, TrackedModelDisplay::UntrackedAlpha);
+    EXPECT_EQ(TrackedModelDisplay::trackedEdoIds(), (QSet<quint64>{100, 101}));
+
+    display.setLucency(0);
+    EXPECT_TRUE(view.transparent.isEmpty());
+}
+
+TEST_F(TrackedModelDisplayTest, ARefreshDropsTheColoursAndAppliesTheOptionsAgain)
+{
+    const quint64 c = component(plan, 100, {"P1"});
+    view.visible = {100, 5};
+    TrackedModelDisplay display(&view);
+    display.setShowModel(2);
+    display.setLucency(2);
+    display.setProcedureColour(2);
+    ASSERT_EQ(view.colours.value({Floor, 100}), 0xff0000u);
+
+    // The cloud finished P2 and a new element shows.
+    data.addProcedureRow(c, proc["P2"]).setAsString("real_finish_time", "2024-06-01");
+    view.visible.insert(6);
+    view.colours.insert({Floor, 555}, 0x123456);
+    display.refresh();
+    EXPECT_EQ(view.colours.value({Floor, 100}), 0x00ff00u);
+    EXPECT_FALSE(view.colours.contains({Floor, 555}));
+    EXPECT_EQ(view.transparent, (QSet<quint64>{5, 6}));
+
+    // With the options off a refresh lays nothing.
+    display.setLucency(0);
+    display.setProcedureColour(0);
+    display.refresh();
+    EXPECT_TRUE(view.colours.isEmpty());
+    EXPECT_TRUE(view.transparent.isEmpty());
+}
