@@ -1,7 +1,10 @@
 #include "TrackingData.h"
 
+#include "QvtFields.h"
+
 #include <MirelProject.h>
 #include <QVTTable.h>
+#include <QVTTypes.h>
 
 namespace testsupport {
 
@@ -119,6 +122,21 @@ QVTRecord TrackingData::addReportPropertyValue(quint64 propertyId, qint64 elemen
 QVTRecord TrackingData::addElementTypeProperty(qint64 elementTypeCode, const QString &code, const QString &name)
 {
     return add("element_type_property", {{"element_type_id", elementTypeCode}, {"code", code}, {"name", name}});
+}
+
+void TrackingData::addPlaceTables()
+{
+    QVTModel m = MirelProject::instance()->mainModel();
+    for (const char *name : {"segment", "building"})
+        addTable(m, QLatin1String(name), [](QVTTable t) {
+            addField(t, qfkPrimaryKey, "id", qdtUInt64);
+            addField(t, qfkData, "name", qdtString);
+        });
+    addTable(m, "floor", [](QVTTable t) {
+        addField(t, qfkPrimaryKey, "id", qdtUInt64);
+        addField(t, qfkData, "building_id", qdtUInt64);
+        addField(t, qfkData, "name", qdtString);
+    });
 }
 
 void TrackingData::buildStandardSet()

@@ -29,6 +29,10 @@ public:
     QVTRecord addReportPropertyValue(quint64 propertyId, qint64 elementTypeCode, quint64 elementTypePropertyId);
     QVTRecord addElementTypeProperty(qint64 elementTypeCode, const QString &code, const QString &name);
 
+    // Adds the tables "segment" and "building" (id, name) and "floor" (id,
+    // building_id, name) to the project's main model.
+    static void addPlaceTables();
+
     // A small whole set: item "桩基跟踪" with a procedure directly under it
     // and two under its stage, a second item with its own stage procedure,
     // three members (one removed), plan "跟踪计划1" with two components,
