@@ -1,6 +1,10 @@
 #include "QueryTrackDetailDataMgr.h"
 
+#include "GuardedSlot.h"
 #include "MatterViewSetting.h"
+#include "PrintEdoInfoDialog.h"
+#include "QrLabelFiles.h"
+#include "QrLabelPrinter.h"
 #include "TrackDetailTable.h"
 #include "TrackTables.h"
 
@@ -29,13 +33,48 @@
 #include <KRVCommon.h>
 #include <MirelProject.h>
 #include <ProductConfig.h>
+#include <EdoManager.h>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QLayout>
 #include <QPushButton>
 #include <QUrlQuery>
 #include <QVTFilterText.h>
 #include <QVTRecordList.h>
 
 namespace {
+
+std::function<QString()> &folderChooser()
+{
+    static std::function<QString()> f;
+    return f;
+}
+
+std::function<int(PrintEdoInfoDialog &)> &labelDialogRunner()
+{
+    static std::function<int(PrintEdoInfoDialog &)> f;
+    return f;
+}
+
+int runLabelDialog(PrintEdoInfoDialog &dialog)
+{
+    return labelDialogRunner() ? labelDialogRunner()(dialog) : dialog.exec();
+}
+
+QImage labelImage(PrintEdoInfoDialog &dialog)
+{
+    dialog.ensurePolished();
+    if (dialog.layout())
+        dialog.layout()->activate();
+    dialog.m_pPrintArea->adjustSize();
+    dialog.m_pPrintArea->repaint();
+    return dialog.m_pPrintArea->grab(QRect(QPoint(0, 0), QSize(-1, -1))).toImage();
+}
+
+QString projectIdText()
+{
+    return MirelProject::instance() ? MirelProject::instance()->projectIdText() : QString();
+}
 
 std::function<bool(const QString &, const QStringList &)> &urlOpener()
 {
@@ -422,6 +461,8 @@ void QueryTrackDetailDataMgr::placeRowButtons(QVTDataSourceModel *model, QVTTabl
         QPushButton *b = rowButton(text, id);
         if (detail)
             connect(b, &QPushButton::clicked, this, &QueryTrackDetailDataMgr::slotShowDetail);
+        else
+            connect(b, &QPushButton::clicked, this, &QueryTrackDetailDataMgr::slotPrintEdoQR);
         view->setIndexWidget(index, b);
         m_buttonCells.append(QPersistentModelIndex(index));
     };
@@ -588,8 +629,7 @@ void QueryTrackDetailDataMgr::setUrlOpener(std::function<bool(const QString &, c
 bool QueryTrackDetailDataMgr::showDetail(quint64 detailId, const QString &serviceUrl) const
 {
     const Global *g = Global::instance();
-    const QString projectId = MirelProject::instance() ? MirelProject::instance()->projectIdText() : QString();
-    const QUrl url = detailPageUrl(serviceUrl, projectId, detailId, g ? g->token : QString(), g ? g->tenantID : QString());
+    const QUrl url = detailPageUrl(serviceUrl, projectIdText(), detailId, g ? g->token : QString(), g ? g->tenantID : QString());
     if (url.isEmpty())
         return false;
     // One argument; the address carries the token and is never logged.
@@ -599,11 +639,130 @@ bool QueryTrackDetailDataMgr::showDetail(quint64 detailId, const QString &servic
     return QDesktopServices::openUrl(url);
 }
 
+void QueryTrackDetailDataMgr::setFolderChooser(std::function<QString()> chooser)
+{
+    folderChooser() = std::move(chooser);
+}
+
+void QueryTrackDetailDataMgr::setLabelDialogRunner(std::function<int(PrintEdoInfoDialog &)> runner)
+{
+    labelDialogRunner() = std::move(runner);
+}
+
+void QueryTrackDetailDataMgr::exportQrCodes(const QVTRecordList &rows)
+{
+    MatterTrackSlots::guarded(nullptr, [&] {
+        const QString folder = folderChooser()
+                                   ? folderChooser()()
+                                   : QFileDialog::getExistingDirectory(nullptr, tr("选取路径"), QString(),
+                                                                       QFileDialog::ShowDirsOnly);
+        if (folder.isEmpty())
+            return;
+        g_lastPrintPropertyNames.clear();
+        QrLabelFiles::Writer writer(folder);
+        bool first = true;
+        // The first label is shown and chooses the lines; later ones reuse them.
+        const auto label = [&](const QString &key, const QVector<QPair<QString, QString>> &lines, quint64 edoId,
+                               const QString &base) {
+            PrintEdoInfoDialog dialog(true, nullptr);
+            dialog.setQRCode(projectIdText(), key);
+            dialog.m_bUseLastSelection = !first;
+            dialog.setPrintInfo(lines, edoId);
+            if (first) {
+                dialog.m_bUseLastSelection = true;
+                if (runLabelDialog(dialog) != QDialog::Accepted)
+                    return false;
+                first = false;
+            }
+            writer.save(labelImage(dialog), QrLabelFiles::fileBase(base));
+            return true;
+        };
+        for (int i = 0; i < rows.count(); ++i) {
+            QVector<QPair<QString, QString>> lines;
+            const QVTRecord row = rows.records(i);
+            if (!labelLines(row, lines))
+                continue;
+            const QVTRecord d = byId(QStringLiteral("matter_track_detail"), row.id64());
+            if (d.isNull())
+                continue;
+            const QString key = QrLabelFiles::trackingKey(d.asUInt64(QStringLiteral("matter_track_id")), d.id64());
+            const QString type = d.asString(QStringLiteral("type"));
+            if (type == QLatin1String("Multi")) {
+                const QVTRecord plan = byId(QStringLiteral("matter_track"), d.asUInt64(QStringLiteral("matter_track_id")));
+                if (!label(key, lines, 0, plan.asString(QStringLiteral("name"))))
+                    return;
+            } else if (type == QLatin1String("Single")) {
+                const QVTRecordList edos = d.detailRecords(QStringLiteral("matter_track_detail_edo"));
+                for (int e = 0; e < edos.count(); ++e) {
+                    const QVTRecord edo = edos.records(e);
+                    const quint64 edoId = edo.asUInt64(QStringLiteral("edo_id"));
+                    const QString elementKey =
+                        QrLabelFiles::elementKey(key, edoId, edo.asString(QStringLiteral("pxm_key")));
+                    if (!label(elementKey, lines, edoId, d.asString(QStringLiteral("name"))))
+                        return;
+                }
+            }
+        }
+        showPrompt(writer.summary(), !writer.failed().isEmpty(), nullptr);
+    });
+}
+
+void QueryTrackDetailDataMgr::printLabel(quint64 detailId)
+{
+    const QVTRecord row = tempTable().findByID64(detailId);
+    if (row.isNull())
+        return;
+    const QVTRecord d = byId(QStringLiteral("matter_track_detail"), detailId);
+    if (d.isNull())
+        return;
+    QString key = QrLabelFiles::trackingKey(d.asUInt64(QStringLiteral("matter_track_id")), d.id64());
+    const QString type = d.asString(QStringLiteral("type"));
+    quint64 edoId = 0;
+    if (type == QLatin1String("Single")) {
+        const QVTRecordList edos = d.detailRecords(QStringLiteral("matter_track_detail_edo"));
+        if (!edos.isEmpty()) {
+            const QVTRecord edo = edos.records(0);
+            edoId = edo.asUInt64(QStringLiteral("edo_id"));
+            const EdoManager *manager = EdoManager::instance();
+            if (!manager || !manager->getEdo(edoId)) {
+                showPrompt(tr("关联图元不存在,无法打印!"), false, nullptr);
+                return;
+            }
+            key = QrLabelFiles::elementKey(key, edoId, edo.asString(QStringLiteral("pxm_key")));
+        }
+    } else if (type != QLatin1String("Multi") && type != QLatin1String("None")) {
+        return;
+    }
+    g_lastPrintPropertyNames.clear();
+    PrintEdoInfoDialog dialog(false, nullptr);
+    dialog.setQRCode(projectIdText(), key);
+    QVector<QPair<QString, QString>> lines;
+    labelLines(row, lines);
+    dialog.setPrintInfo(lines, edoId);
+    if (runLabelDialog(dialog) != QDialog::Accepted)
+        return;
+    const QImage image = labelImage(dialog);
+    if (QrLabelPrinter::print(QPixmap::fromImage(image)) == QrLabelPrinter::Result::Failed)
+        showPrompt(tr("打印失败!"), true, nullptr);
+}
+
+void QueryTrackDetailDataMgr::slotPrintEdoQR()
+{
+    auto *button = qobject_cast<QPushButton *>(sender());
+    if (!button)
+        return;
+    const quint64 id = button->property("ID").toULongLong();
+    MatterTrackSlots::guarded(nullptr, [&] { printLabel(id); });
+}
+
 void QueryTrackDetailDataMgr::slotShowDetail()
 {
     auto *button = qobject_cast<QPushButton *>(sender());
     if (!button)
         return;
-    const ProductConfig *config = ProductConfig::instance();
-    showDetail(button->property("ID").toULongLong(), config ? config->collaborationServiceUrl() : QString());
+    const quint64 id = button->property("ID").toULongLong();
+    MatterTrackSlots::guarded(nullptr, [&] {
+        const ProductConfig *config = ProductConfig::instance();
+        showDetail(id, config ? config->collaborationServiceUrl() : QString());
+    });
 }

@@ -18,6 +18,7 @@
 #include <memory>
 
 class MatterViewSetting;
+class PrintEdoInfoDialog;
 class QPushButton;
 class QVTDataSourceModel;
 class QVTGridSetting;
@@ -93,7 +94,17 @@ public:
     // Tests replace the desktop browser (empty: the desktop).
     static void setUrlOpener(std::function<bool(const QString &program, const QStringList &arguments)> opener);
 
+    // Saves a PNG label per selected row (per element of a "Single" one)
+    // into a chosen folder; the lines are chosen once, in the first dialog.
+    void exportQrCodes(const QVTRecordList &rows);
+
+    // Tests replace the folder choice and the modal run of the label dialog
+    // (empty: QFileDialog and exec).
+    static void setFolderChooser(std::function<QString()> chooser);
+    static void setLabelDialogRunner(std::function<int(PrintEdoInfoDialog &dialog)> runner);
+
 public slots:
+    void slotPrintEdoQR();
     void slotShowDetail();
 
 private:
@@ -101,6 +112,7 @@ private:
     void addCraftFields(const QVTRecord &craft, QVTTable &table);
     void addCraftColumns(const QVTRecord &craft, int &column);
     QPushButton *rowButton(const QString &text, quint64 id);
+    void printLabel(quint64 detailId);
 
     QVTModel m_model;
     QVTRecord m_currentItem;

@@ -12,6 +12,14 @@ QString TrackLabelContent::scanLink(const QString &serviceUrl, const QString &pr
            detailKey;
 }
 
+void TrackLabelContent::dropLabelLines()
+{
+    m_order.clear();
+    m_labels.clear();
+    for (Row &r : m_rows)
+        r.isPrint = false;
+}
+
 void TrackLabelContent::clear()
 {
     m_rows.clear();
