@@ -378,7 +378,10 @@ void QueryTrackDetailDataMgr::fillRows(const QVTRecordList &plans)
                 const QVTRecord q = procs.records(k);
                 const quint64 p = q.asUInt64(QStringLiteral("craft_procedure_id"));
                 if (!procedures.contains(p)) {
-                    orphans.add(q);
+                    // An item without procedures (craft library not synchronised
+                    // yet) deletes nothing, so recorded dates survive.
+                    if (!procedures.isEmpty())
+                        orphans.add(q);
                     continue;
                 }
                 if (!fieldExists(procedureField(p, "plan_end_date")))

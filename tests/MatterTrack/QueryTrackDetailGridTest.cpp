@@ -294,6 +294,18 @@ TEST_F(QueryTrackDetailGridTest, RowsOfPlansOfTwoItems)
     EXPECT_EQ(mgr.tempTable().createRecordList(QStringLiteral("%1 = '李四'").arg(field(p1, "tracker"))).count(), 1);
 }
 
+TEST_F(QueryTrackDetailGridTest, AnItemWithoutProceduresDeletesNoProcedureRows)
+{
+    const quint64 bare = data.addCraft(QStringLiteral("空跟踪"), QStringLiteral("TrackItem")).id64();
+    const quint64 plan = data.addPlan(QStringLiteral("计划3"), bare, 3).id64();
+    const quint64 detail = data.addComponent(plan, QStringLiteral("柱1")).id64();
+    const quint64 kept = data.addProcedureRow(detail, data.procedureIds[0], QStringLiteral("u1")).id64();
+    QueryTrackDetailDataMgr mgr;
+    build(mgr, plans({plan}));
+    EXPECT_EQ(mgr.tempTable().recordCount(), 1);
+    EXPECT_FALSE(project()->table(QStringLiteral("matter_track_detail_procedure")).findByID64(kept).isNull());
+}
+
 TEST_F(QueryTrackDetailGridTest, SegmentTextOfElements)
 {
     const quint64 one = add("segment", {{"name", "一段"}});
