@@ -1,19 +1,80 @@
 #include "QueryTrackDetailDataMgr.h"
 
+#include "GuardedSlot.h"
 #include "MatterViewSetting.h"
+#include "PrintEdoInfoDialog.h"
+#include "QrLabelFiles.h"
+#include "QrLabelPrinter.h"
+#include "TrackDetailTable.h"
 #include "TrackTables.h"
+
+#include <Int64Processor.h>
+#include <KRVCellFormat.h>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHash>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSet>
+#include <QVTDataSourceModel.h>
+#include <QVTDatabase.h>
+#include <QVTEngine.h>
+#include <QVTFieldSchema.h>
+#include <QVTFieldSchemas.h>
+#include <QVTGridSetting.h>
+#include <QVTTableSchema.h>
+#include <QVTTableView.h>
+#include <QVTTables.h>
+#include <QVTTypes.h>
+#include <QVTView.h>
+#include <QVTCustomRowNode.h>
 
 #include <Global.h>
 #include <KRVCommon.h>
 #include <MirelProject.h>
 #include <ProductConfig.h>
+#include <EdoManager.h>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QLayout>
 #include <QPushButton>
 #include <QUrlQuery>
 #include <QVTFilterText.h>
 #include <QVTRecordList.h>
 
 namespace {
+
+std::function<QString()> &folderChooser()
+{
+    static std::function<QString()> f;
+    return f;
+}
+
+std::function<int(PrintEdoInfoDialog &)> &labelDialogRunner()
+{
+    static std::function<int(PrintEdoInfoDialog &)> f;
+    return f;
+}
+
+int runLabelDialog(PrintEdoInfoDialog &dialog)
+{
+    return labelDialogRunner() ? labelDialogRunner()(dialog) : dialog.exec();
+}
+
+QImage labelImage(PrintEdoInfoDialog &dialog)
+{
+    dialog.ensurePolished();
+    if (dialog.layout())
+        dialog.layout()->activate();
+    dialog.m_pPrintArea->adjustSize();
+    dialog.m_pPrintArea->repaint();
+    return dialog.m_pPrintArea->grab(QRect(QPoint(0, 0), QSize(-1, -1))).toImage();
+}
+
+QString projectIdText()
+{
+    return MirelProject::instance() ? MirelProject::instance()->projectIdText() : QString();
+}
 
 std::function<bool(const QString &, const QStringList &)> &urlOpener()
 {
@@ -31,8 +92,388 @@ QString datePart(const QString &caption, quint64 id, const char *field)
 
 } // namespace
 
-QueryTrackDetailDataMgr::QueryTrackDetailDataMgr() = default;
+namespace {
+
+const QString kQueryTable = QStringLiteral("matter_track_detail");
+
+QVTRecord byId(const QString &table, quint64 id)
+{
+    const QVTTable t = TrackTables::table(table);
+    return t.isNull() || id == 0 ? QVTRecord() : t.locate(QStringLiteral("id"), QVariant::fromValue<quint64>(id));
+}
+
+
+QVTFieldSchema addField(QVTFieldSchemas &fields, int kind, const QString &name, int type,
+                        const QString &display = QString())
+{
+    QVTFieldSchema f = fields.add(kind);
+    f.setFieldName(name);
+    f.setDataType(type);
+    if (!display.isEmpty())
+        f.setDisplayName(display);
+    return f;
+}
+
+QString procedureField(quint64 id, const char *suffix)
+{
+    return QStringLiteral("_%1_%2").arg(id).arg(QLatin1String(suffix));
+}
+
+QVTRecordList childCrafts(const QVTRecord &craft)
+{
+    const QVTTable crafts = TrackTables::table(QStringLiteral("craft_library"));
+    if (crafts.isNull())
+        return QVTRecordList::create();
+    return crafts.createRecordList(QStringLiteral("parent_id = %1").arg(QVTFilterText::number(craft.id64())));
+}
+
+QVTRecordList expandColumnsOf(const QVTRecord &item)
+{
+    const QVTTable t = TrackTables::table(QStringLiteral("matter_track_expand_column"));
+    if (t.isNull())
+        return QVTRecordList::create();
+    return t.createRecordList(QStringLiteral("craft_id = %1").arg(QVTFilterText::number(item.id64())));
+}
+
+} // namespace
+
+QueryTrackDetailDataMgr::QueryTrackDetailDataMgr()
+{
+    initModel();
+}
+
 QueryTrackDetailDataMgr::~QueryTrackDetailDataMgr() = default;
+
+void QueryTrackDetailDataMgr::initModel()
+{
+    m_model = qvtEngine().createModel(true, EVLEngine());
+    m_model.setMode(0);
+    m_model.add(m_model.New(QStringLiteral("DB")));
+    Kernova::Int64Processor::instance()->upgradeInt64Fields(m_model);
+    m_model.setMode(0);
+    QVTTables tables = m_model.databases(0).tables();
+    if (tables.find(kQueryTable).isNull()) {
+        QVTTable t = tables.New(qtkNormal);
+        t.setName(kQueryTable);
+        QVTFieldSchemas fields = t.tableSchema().fieldSchemas();
+        addField(fields, qfkPrimaryKey, QStringLiteral("TempID"), qdtUInt64);
+        tables.add(t);
+    }
+    m_model.setMode(2);
+}
+
+QVTTable QueryTrackDetailDataMgr::tempTable(const QString &name) const
+{
+    return m_model.isNull() ? QVTTable() : m_model.databases(0).tables().find(name);
+}
+
+int QueryTrackDetailDataMgr::captionWidth(int pixels)
+{
+    return std::max(80, pixels + 25);
+}
+
+void QueryTrackDetailDataMgr::addCraftFields(const QVTRecord &craft, QVTTable &table)
+{
+    QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
+    const QString type = craft.asString(QStringLiteral("craft_type"));
+    if (type == QLatin1String("Procedure")) {
+        const quint64 id = craft.id64();
+        addField(fields, qfkData, procedureField(id, "tracker"), qdtString, tr("跟踪人"));
+        addField(fields, qfkData, procedureField(id, "plan_end_date"), qdtDateTime, tr("计划完成时间"));
+        addField(fields, qfkData, procedureField(id, "real_end_date"), qdtDateTime, tr("实际完成时间"));
+        return;
+    }
+    if (type == QLatin1String("TrackItem")) {
+        addField(fields, qfkPrimaryKey, QStringLiteral("id"), qdtUInt64);
+        addField(fields, qfkData, QStringLiteral("matter_track_id"), qdtUInt64);
+        addField(fields, qfkData, QStringLiteral("edo_id"), qdtUInt64);
+        addField(fields, qfkData, QStringLiteral("code"), qdtString, tr("跟踪编号"));
+        addField(fields, qfkData, QStringLiteral("name"), qdtString, tr("跟踪名称"));
+        addField(fields, qfkData, QStringLiteral("position"), qdtString, tr("位置"));
+        addField(fields, qfkData, QStringLiteral("floor_id"), qdtUInt64);
+        addField(fields, qfkData, QStringLiteral("floor"), qdtString, tr("楼层"));
+        addField(fields, qfkData, QStringLiteral("segment_id"), qdtUInt64);
+        addField(fields, qfkData, QStringLiteral("segment"), qdtString, tr("流水段"));
+        addField(fields, qfkData, QStringLiteral("real_no"), qdtInteger, tr("位置编号"));
+        const QVTRecordList expand = expandColumnsOf(craft);
+        for (int i = 0; i < expand.count(); ++i) {
+            const QVTRecord c = expand.records(i);
+            addField(fields, qfkData, QStringLiteral("_%1").arg(c.id64()), qdtMemo, c.asString(QStringLiteral("name")));
+        }
+    } else if (type != QLatin1String("Stage")) {
+        return;
+    }
+    const QVTRecordList children = childCrafts(craft);
+    for (int i = 0; i < children.count(); ++i)
+        addCraftFields(children.records(i), table);
+}
+
+void QueryTrackDetailDataMgr::buildTableSchema(const QVTRecordList &plans)
+{
+    m_currentItem = QVTRecord();
+    m_model.setMode(0);
+    QVTTables tables = m_model.databases(0).tables();
+    const QVTTable old = tables.find(kQueryTable);
+    if (!old.isNull())
+        tables.remove(old);
+    QVTTable t = tables.New(qtkNormal);
+    t.setName(kQueryTable);
+    if (!plans.isEmpty()) {
+        const QVTTable crafts = TrackTables::table(QStringLiteral("craft_library"));
+        const quint64 itemId = plans.records(0).asUInt64(QStringLiteral("craft_id"));
+        m_currentItem = crafts.isNull() || itemId == 0 ? QVTRecord() : crafts.findByID64(itemId);
+        if (!m_currentItem.isNull())
+            addCraftFields(m_currentItem, t);
+    }
+    tables.add(t);
+    m_model.setMode(2);
+}
+
+void QueryTrackDetailDataMgr::addCraftColumns(const QVTRecord &craft, int &column)
+{
+    KRVTableSetting *ts = m_grid->tableSettings(0);
+    const QFontMetrics metrics = QApplication::fontMetrics();
+    const auto define = [&](const QString &caption, const QString &expr) {
+        ++column;
+        m_grid->colSettings(column)->setDisplayWidth(captionWidth(metrics.boundingRect(caption).width()));
+        m_grid->titleRows(0)->cells(column)->setCaption(caption);
+        if (!expr.isEmpty())
+            ts->fieldSettings(column)->setDisplayExpr(expr);
+        return ts->fieldSettings(column);
+    };
+    const QString type = craft.asString(QStringLiteral("craft_type"));
+    if (type == QLatin1String("Procedure")) {
+        const QString caption = TrackDetailTable::procedureCaption(craft);
+        define(caption, QLatin1Char('=') + procedureDisplayExpr(craft));
+        m_grid->colSettings(column)->setAutoWrapType(cstSuitColWidth);
+        m_procedureColumns.insert(column, craft);
+        return;
+    }
+    if (type == QLatin1String("TrackItem")) {
+        struct Fixed { const char *caption, *field; };
+        const Fixed fixed[] = {{"跟踪编号", "code"}, {"跟踪名称", "name"}, {"位置", "position"},
+                               {"位置编号", "real_no"}, {"楼层", "floor"}, {"流水段", "segment"}};
+        for (const Fixed &f : fixed) {
+            KRVFieldSetting *field = define(tr(f.caption), QStringLiteral("=%1").arg(QLatin1String(f.field)));
+            if (qstrcmp(f.field, "real_no") == 0) {
+                auto *format = new KRVCellFormat;
+                format->setHorzAlignment(1);
+                field->setCellFormat(format);
+            }
+        }
+        define(tr("详情"), QString());
+        m_detailColumn = column;
+        const QVTRecordList expand = expandColumnsOf(craft);
+        for (int i = 0; i < expand.count(); ++i) {
+            const QVTRecord c = expand.records(i);
+            define(c.asString(QStringLiteral("name")), QStringLiteral("=_%1").arg(c.id64()));
+        }
+    } else if (type != QLatin1String("Stage")) {
+        return;
+    }
+    const QVTRecordList children = childCrafts(craft);
+    for (int i = 0; i < children.count(); ++i)
+        addCraftColumns(children.records(i), column);
+    if (type == QLatin1String("TrackItem")) {
+        define(tr("二维码"), QString());
+        m_qrColumn = column;
+    }
+}
+
+void QueryTrackDetailDataMgr::buildGridSetting(const QVTRecordList &plans)
+{
+    Q_UNUSED(plans)
+    if (m_currentItem.isNull())
+        return;
+    m_procedureColumns.clear();
+    m_detailColumn = m_qrColumn = -1;
+    m_ownedGrid.reset(QVTGridSetting::createQVTGridSetting());
+    m_grid = m_ownedGrid.get();
+    const int n = craftColumnCount(m_currentItem);
+    m_grid->setCellFilling(true);
+    m_grid->setTitleRowCount(1);
+    KRVTableSetting *ts = m_grid->addTableSetting();
+    m_grid->setColCount(n + 3);
+    m_grid->colSettings(0)->setDisplayWidth(30);
+    ts->setIsTreeWithMasterView(true);
+    ts->setRefTableName(kQueryTable);
+    ts->setRefDatabaseName(QStringLiteral("DB"));
+    ts->setDefRowHeight(30);
+    ts->fieldSettings(0)->setDisplayExpr(QStringLiteral("=@RowNo"));
+    int column = 0;
+    addCraftColumns(m_currentItem, column);
+}
+
+QVTGridSetting *QueryTrackDetailDataMgr::takeGridSetting()
+{
+    return m_ownedGrid.release();
+}
+
+void QueryTrackDetailDataMgr::refreshProcedureExpressions()
+{
+    if (!m_grid)
+        return;
+    KRVTableSetting *ts = m_grid->tableSettings(0);
+    for (auto it = m_procedureColumns.cbegin(); it != m_procedureColumns.cend(); ++it)
+        ts->fieldSettings(it.key())->setDisplayExpr(QLatin1Char('=') + procedureDisplayExpr(it.value()));
+}
+
+QString QueryTrackDetailDataMgr::segmentText(quint64 edoId)
+{
+    return TrackDetailTable::segmentNames(0, edoId);
+}
+
+void QueryTrackDetailDataMgr::fillRows(const QVTRecordList &plans)
+{
+    if (m_currentItem.isNull())
+        return;
+    QVTTable query = tempTable();
+    const QVTTable details = TrackTables::table(QStringLiteral("matter_track_detail"));
+    QVTTable procedureRows = TrackTables::table(QStringLiteral("matter_track_detail_procedure"));
+    const QVTTable crafts = TrackTables::table(QStringLiteral("craft_library"));
+    const QVTTable floors = TrackTables::table(QStringLiteral("floor"));
+    if (query.isNull() || details.isNull() || crafts.isNull())
+        return;
+    const QVTFieldSchemas schema = query.tableSchema().fieldSchemas();
+    QHash<QString, bool> hasField;
+    const auto fieldExists = [&](const QString &name) {
+        auto it = hasField.constFind(name);
+        if (it == hasField.constEnd())
+            it = hasField.insert(name, schema.indexOf(name) >= 0);
+        return *it;
+    };
+    QVTRecordList rows = QVTRecordList::create();
+    QVTRecordList orphans = QVTRecordList::create();
+    for (int pi = 0; pi < plans.count(); ++pi) {
+        const QVTRecord plan = plans.records(pi);
+        QSet<quint64> procedures;
+        const QVTRecordList found =
+            crafts.createRecordList(TrackTables::procedureFilter(plan.asUInt64(QStringLiteral("craft_id"))));
+        for (int i = 0; i < found.count(); ++i)
+            procedures.insert(found.records(i).id64());
+        QVTView view =
+            details.createView(QStringLiteral("matter_track_id=%1").arg(QVTFilterText::number(plan.id64())));
+        view.sort(QStringLiteral("order_no"));
+        for (int i = 0; i < view.recordCount(); ++i) {
+            const QVTRecord d = view.records(i);
+            QVTRecord r = query.newRecord();
+            r.setAsUInt64(QStringLiteral("matter_track_id"), d.asUInt64(QStringLiteral("matter_track_id")));
+            r.setAsUInt64(QStringLiteral("id"), d.id64());
+            for (const char *f : {"code", "name", "position", "real_no"})
+                r.setAsString(QLatin1String(f), d.asString(QLatin1String(f)));
+            const quint64 floorId = d.asString(QStringLiteral("floor_id")).toULongLong();
+            const QVTRecord floor = floors.isNull() || floorId == 0 ? QVTRecord() : floors.findByID64(floorId);
+            if (!floor.isNull()) {
+                r.setAsString(QStringLiteral("floor"), floor.asString(QStringLiteral("name")));
+                r.setAsUInt64(QStringLiteral("floor_id"), floorId);
+            }
+            if (d.asString(QStringLiteral("type")) == QLatin1String("Single")) {
+                const QVTRecordList edos = d.detailRecords(QStringLiteral("matter_track_detail_edo"));
+                if (edos.count() == 1)
+                    r.setAsString(QStringLiteral("segment"),
+                                  segmentText(edos.records(0).asUInt64(QStringLiteral("edo_id"))));
+            }
+            const QVTRecordList procs = d.detailRecords(QStringLiteral("matter_track_detail_procedure"));
+            for (int k = 0; k < procs.count(); ++k) {
+                const QVTRecord q = procs.records(k);
+                const quint64 p = q.asUInt64(QStringLiteral("craft_procedure_id"));
+                if (!procedures.contains(p)) {
+                    // An item without procedures (craft library not synchronised
+                    // yet) deletes nothing, so recorded dates survive.
+                    if (!procedures.isEmpty())
+                        orphans.add(q);
+                    continue;
+                }
+                if (!fieldExists(procedureField(p, "plan_end_date")))
+                    continue;
+                if (!q.dataIsNull(QStringLiteral("plan_finish_time")))
+                    r.setAsVariant(procedureField(p, "plan_end_date"), q.asVariant(QStringLiteral("plan_finish_time")));
+                if (q.dataIsNull(QStringLiteral("real_finish_time"))) {
+                    r.setAsString(procedureField(p, "tracker"), memberNames(q.asString(QStringLiteral("track_user"))));
+                } else {
+                    r.setAsVariant(procedureField(p, "real_end_date"), q.asVariant(QStringLiteral("real_finish_time")));
+                    r.setAsString(procedureField(p, "tracker"),
+                                  memberNames(q.asString(QStringLiteral("real_track_user"))));
+                }
+            }
+            const QVTRecordList values = d.detailRecords(QStringLiteral("matter_track_detail_expand_data"));
+            for (int k = 0; k < values.count(); ++k) {
+                const QVTRecord e = values.records(k);
+                const QString name = QStringLiteral("_%1").arg(e.asUInt64(QStringLiteral("expand_column_id")));
+                if (!byId(QStringLiteral("matter_track_expand_column"), e.asUInt64(QStringLiteral("expand_column_id"))).isNull() &&
+                    fieldExists(name))
+                    r.setAsString(name, e.asString(QStringLiteral("value")));
+            }
+            rows.add(r);
+        }
+    }
+    query.append(rows);
+    if (!orphans.isEmpty() && !procedureRows.isNull())
+        procedureRows.model().batchRemoveRecord(orphans);
+}
+
+QPushButton *QueryTrackDetailDataMgr::rowButton(const QString &text, quint64 id)
+{
+    auto *b = new QPushButton(text);
+    QFont font(QStringLiteral("微软雅黑"));
+    font.setPointSize(9);
+    b->setFont(font);
+    b->setStyleSheet(QStringLiteral("QPushButton{background-color: rgb(255, 255, 255); color: rgb(51, 153, 255); "
+                                    "border: none;} QPushButton:hover{background-color: rgb(224, 237, 210);}"));
+    b->setProperty("ID", QVariant::fromValue<quint64>(id));
+    return b;
+}
+
+void QueryTrackDetailDataMgr::placeRowButtons(QVTDataSourceModel *model, QVTTableView *view)
+{
+    if (!model || !view || m_detailColumn < 1 || m_qrColumn < 1 || m_qrColumn >= model->columnCount())
+        return;
+    const int rows = model->rowCount();
+    int first = rows, last = -1;
+    if (rows > 0) {
+        const int height = view->viewport()->height();
+        first = view->indexAt(QPoint(1, 1)).row();
+        last = view->indexAt(QPoint(1, std::max(1, height - 2))).row();
+        if (first < 0)
+            first = 0;
+        if (last < 0)
+            last = rows - 1;
+    }
+    // Rows that left the view give their buttons back.
+    QList<QPersistentModelIndex> kept;
+    for (const QPersistentModelIndex &cell : qAsConst(m_buttonCells)) {
+        if (!cell.isValid())
+            continue;
+        if (cell.row() < first || cell.row() > last)
+            view->setIndexWidget(cell, nullptr);
+        else
+            kept.append(cell);
+    }
+    m_buttonCells = kept;
+    const auto place = [&](int row, int column, const QString &text, bool detail) {
+        // The grid model keeps the row-number column, so grid and model columns agree.
+        const QModelIndex index = model->index(row, column);
+        QVTCustomRowNode *node = model->rowNode(index);
+        if (!index.isValid() || !node)
+            return;
+        const quint64 id = node->record().asUInt64(QStringLiteral("id"));
+        if (QWidget *w = view->indexWidget(index)) {
+            if (w->property("ID").toULongLong() == id)
+                return;
+        }
+        QPushButton *b = rowButton(text, id);
+        if (detail)
+            connect(b, &QPushButton::clicked, this, &QueryTrackDetailDataMgr::slotShowDetail);
+        else
+            connect(b, &QPushButton::clicked, this, &QueryTrackDetailDataMgr::slotPrintEdoQR);
+        view->setIndexWidget(index, b);
+        m_buttonCells.append(QPersistentModelIndex(index));
+    };
+    for (int r = first; r <= last; ++r)
+        place(r, m_detailColumn, tr("详情"), true);
+    for (int r = first; r <= last; ++r)
+        place(r, m_qrColumn, tr("打印"), false);
+}
 
 QString QueryTrackDetailDataMgr::procedureDisplayExpr(const QVTRecord &procedure) const
 {
@@ -110,12 +551,6 @@ QString QueryTrackDetailDataMgr::memberNames(const QString &memberIds)
 }
 
 namespace {
-
-QVTRecord byId(const QString &table, quint64 id)
-{
-    const QVTTable t = TrackTables::table(table);
-    return t.isNull() || id == 0 ? QVTRecord() : t.locate(QStringLiteral("id"), QVariant::fromValue<quint64>(id));
-}
 
 QString dayText(const QVTRecord &r, const QString &field)
 {
@@ -197,8 +632,7 @@ void QueryTrackDetailDataMgr::setUrlOpener(std::function<bool(const QString &, c
 bool QueryTrackDetailDataMgr::showDetail(quint64 detailId, const QString &serviceUrl) const
 {
     const Global *g = Global::instance();
-    const QString projectId = MirelProject::instance() ? MirelProject::instance()->projectIdText() : QString();
-    const QUrl url = detailPageUrl(serviceUrl, projectId, detailId, g ? g->token : QString(), g ? g->tenantID : QString());
+    const QUrl url = detailPageUrl(serviceUrl, projectIdText(), detailId, g ? g->token : QString(), g ? g->tenantID : QString());
     if (url.isEmpty())
         return false;
     // One argument; the address carries the token and is never logged.
@@ -208,11 +642,130 @@ bool QueryTrackDetailDataMgr::showDetail(quint64 detailId, const QString &servic
     return QDesktopServices::openUrl(url);
 }
 
+void QueryTrackDetailDataMgr::setFolderChooser(std::function<QString()> chooser)
+{
+    folderChooser() = std::move(chooser);
+}
+
+void QueryTrackDetailDataMgr::setLabelDialogRunner(std::function<int(PrintEdoInfoDialog &)> runner)
+{
+    labelDialogRunner() = std::move(runner);
+}
+
+void QueryTrackDetailDataMgr::exportQrCodes(const QVTRecordList &rows)
+{
+    MatterTrackSlots::guarded(nullptr, [&] {
+        const QString folder = folderChooser()
+                                   ? folderChooser()()
+                                   : QFileDialog::getExistingDirectory(nullptr, tr("选取路径"), QString(),
+                                                                       QFileDialog::ShowDirsOnly);
+        if (folder.isEmpty())
+            return;
+        g_lastPrintPropertyNames.clear();
+        QrLabelFiles::Writer writer(folder);
+        bool first = true;
+        // The first label is shown and chooses the lines; later ones reuse them.
+        const auto label = [&](const QString &key, const QVector<QPair<QString, QString>> &lines, quint64 edoId,
+                               const QString &base) {
+            PrintEdoInfoDialog dialog(true, nullptr);
+            dialog.setQRCode(projectIdText(), key);
+            dialog.m_bUseLastSelection = !first;
+            dialog.setPrintInfo(lines, edoId);
+            if (first) {
+                dialog.m_bUseLastSelection = true;
+                if (runLabelDialog(dialog) != QDialog::Accepted)
+                    return false;
+                first = false;
+            }
+            writer.save(labelImage(dialog), QrLabelFiles::fileBase(base));
+            return true;
+        };
+        for (int i = 0; i < rows.count(); ++i) {
+            QVector<QPair<QString, QString>> lines;
+            const QVTRecord row = rows.records(i);
+            if (!labelLines(row, lines))
+                continue;
+            const QVTRecord d = byId(QStringLiteral("matter_track_detail"), row.id64());
+            if (d.isNull())
+                continue;
+            const QString key = QrLabelFiles::trackingKey(d.asUInt64(QStringLiteral("matter_track_id")), d.id64());
+            const QString type = d.asString(QStringLiteral("type"));
+            if (type == QLatin1String("Multi")) {
+                const QVTRecord plan = byId(QStringLiteral("matter_track"), d.asUInt64(QStringLiteral("matter_track_id")));
+                if (!label(key, lines, 0, plan.asString(QStringLiteral("name"))))
+                    return;
+            } else if (type == QLatin1String("Single")) {
+                const QVTRecordList edos = d.detailRecords(QStringLiteral("matter_track_detail_edo"));
+                for (int e = 0; e < edos.count(); ++e) {
+                    const QVTRecord edo = edos.records(e);
+                    const quint64 edoId = edo.asUInt64(QStringLiteral("edo_id"));
+                    const QString elementKey =
+                        QrLabelFiles::elementKey(key, edoId, edo.asString(QStringLiteral("pxm_key")));
+                    if (!label(elementKey, lines, edoId, d.asString(QStringLiteral("name"))))
+                        return;
+                }
+            }
+        }
+        showPrompt(writer.summary(), !writer.failed().isEmpty(), nullptr);
+    });
+}
+
+void QueryTrackDetailDataMgr::printLabel(quint64 detailId)
+{
+    const QVTRecord row = tempTable().findByID64(detailId);
+    if (row.isNull())
+        return;
+    const QVTRecord d = byId(QStringLiteral("matter_track_detail"), detailId);
+    if (d.isNull())
+        return;
+    QString key = QrLabelFiles::trackingKey(d.asUInt64(QStringLiteral("matter_track_id")), d.id64());
+    const QString type = d.asString(QStringLiteral("type"));
+    quint64 edoId = 0;
+    if (type == QLatin1String("Single")) {
+        const QVTRecordList edos = d.detailRecords(QStringLiteral("matter_track_detail_edo"));
+        if (!edos.isEmpty()) {
+            const QVTRecord edo = edos.records(0);
+            edoId = edo.asUInt64(QStringLiteral("edo_id"));
+            const EdoManager *manager = EdoManager::instance();
+            if (!manager || !manager->getEdo(edoId)) {
+                showPrompt(tr("关联图元不存在,无法打印!"), false, nullptr);
+                return;
+            }
+            key = QrLabelFiles::elementKey(key, edoId, edo.asString(QStringLiteral("pxm_key")));
+        }
+    } else if (type != QLatin1String("Multi") && type != QLatin1String("None")) {
+        return;
+    }
+    g_lastPrintPropertyNames.clear();
+    PrintEdoInfoDialog dialog(false, nullptr);
+    dialog.setQRCode(projectIdText(), key);
+    QVector<QPair<QString, QString>> lines;
+    labelLines(row, lines);
+    dialog.setPrintInfo(lines, edoId);
+    if (runLabelDialog(dialog) != QDialog::Accepted)
+        return;
+    const QImage image = labelImage(dialog);
+    if (QrLabelPrinter::print(QPixmap::fromImage(image)) == QrLabelPrinter::Result::Failed)
+        showPrompt(tr("打印失败!"), true, nullptr);
+}
+
+void QueryTrackDetailDataMgr::slotPrintEdoQR()
+{
+    auto *button = qobject_cast<QPushButton *>(sender());
+    if (!button)
+        return;
+    const quint64 id = button->property("ID").toULongLong();
+    MatterTrackSlots::guarded(nullptr, [&] { printLabel(id); });
+}
+
 void QueryTrackDetailDataMgr::slotShowDetail()
 {
     auto *button = qobject_cast<QPushButton *>(sender());
     if (!button)
         return;
-    const ProductConfig *config = ProductConfig::instance();
-    showDetail(button->property("ID").toULongLong(), config ? config->collaborationServiceUrl() : QString());
+    const quint64 id = button->property("ID").toULongLong();
+    MatterTrackSlots::guarded(nullptr, [&] {
+        const ProductConfig *config = ProductConfig::instance();
+        showDetail(id, config ? config->collaborationServiceUrl() : QString());
+    });
 }

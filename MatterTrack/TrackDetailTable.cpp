@@ -541,7 +541,7 @@ QString TrackDetailTable::floorName(quint64 floorId) const
     return building.asString(QStringLiteral("name")) + QLatin1Char('-') + floor.asString(QStringLiteral("name"));
 }
 
-QString TrackDetailTable::segmentNames(quint64 floorId, quint64 edoId) const
+QString TrackDetailTable::segmentNames(quint64 floorId, quint64 edoId)
 {
     const EdoManager *manager = EdoManager::instance();
     if (!manager)

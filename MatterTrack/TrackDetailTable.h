@@ -68,7 +68,7 @@ public:
     QString floorName(quint64 floorId) const;
     // Segment of the element, else the distinct segments of its slices
     // joined by ","; "" for an element the element manager does not know.
-    QString segmentNames(quint64 floorId, quint64 edoId) const;
+    static QString segmentNames(quint64 floorId, quint64 edoId);
 
     // Batch filling. The field that a selection of cells fills: all cells
     // in one column of "code" or an expand field; "" when none.

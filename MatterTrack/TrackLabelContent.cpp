@@ -26,6 +26,14 @@ QString TrackLabelContent::planScanLink(const QString &serviceUrl, const QString
     return scanPage(serviceUrl, QStringLiteral("XJP"), projectId, QString::number(planId));
 }
 
+void TrackLabelContent::dropLabelLines()
+{
+    m_order.clear();
+    m_labels.clear();
+    for (Row &r : m_rows)
+        r.isPrint = false;
+}
+
 void TrackLabelContent::clear()
 {
     m_rows.clear();

@@ -47,6 +47,8 @@ public:
     // Rows and label lines for the detail lines and, when given, the element.
     void fill(const QVector<QPair<QString, QString>> &lines, const Element *element, bool useLastSelection);
     void clear();
+    // Keeps the rows but takes every line off the label.
+    void dropLabelLines();
 
     const QList<Row> &rows() const { return m_rows; }
     const Row *row(int id) const;

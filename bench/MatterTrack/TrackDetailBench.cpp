@@ -6,6 +6,8 @@
 // as single components next to SQLite inserting the same rows in one
 // transaction (goals: 1 s and 2x). Each side runs several times,
 // alternating; the best times count.
+#include "TrackBenchHelpers.h"
+
 #include <BenchProject.h>
 #include <ChangeLogSuspender.h>
 #include <Edo.h>
@@ -33,20 +35,9 @@ constexpr int kColumns = 10;
 constexpr int kNewElements = 5000;
 constexpr int kRuns = 3;
 
-QVTTable table(const char *name)
-{
-    return MirelProject::instance()->table(QLatin1String(name));
-}
-
-QVTRecord add(const char *name, std::initializer_list<std::pair<const char *, QVariant>> values)
-{
-    QVTTable t = table(name);
-    QVTRecord r = t.newRecord();
-    for (const auto &v : values)
-        r.setAsVariant(QLatin1String(v.first), v.second);
-    t.append(r);
-    return r;
-}
+using trackbench::add;
+using trackbench::exec;
+using trackbench::table;
 
 struct Set {
     quint64 item = 0, plan = 0, floor = 0;
@@ -102,15 +93,6 @@ Set build()
     procs.append(p);
     values.append(v);
     return s;
-}
-
-void exec(sqlite3 *db, const QString &sql)
-{
-    char *err = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::printf("sqlite: %s\n", err ? err : "?");
-        sqlite3_free(err);
-    }
 }
 
 // The project's rows copied into SQLite tables (not timed).

@@ -1,5 +1,7 @@
 // Exported label files: names, collisions, keys, a folder that refuses them;
 // a printed label read back from its page.
+#include "QrDecode.h"
+
 #include <QRWidget.h>
 #include <QrLabelFiles.h>
 #include <QrLabelPrinter.h>
@@ -123,25 +125,9 @@ TEST(QrLabelFilesTest, EverySavedLabelDecodesToItsText)
         texts.append(text);
     }
     ASSERT_EQ(w.written().size(), 2);
-    for (int i = 0; i < 2; ++i) {
-        QProcess zbar;
-        zbar.start(QStringLiteral("zbarimg"),
-                   {QStringLiteral("--quiet"), QStringLiteral("--raw"), QStringLiteral("-Sbinary"), w.written()[i]});
-        ASSERT_TRUE(zbar.waitForFinished(20000));
-        EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), texts[i]);
-    }
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(qrdecode::decodeImage(w.written()[i]), texts[i]);
 }
-
-namespace {
-
-QString zbar(const QString &file)
-{
-    QProcess p;
-    p.start(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), QStringLiteral("-Sbinary"), file});
-    return p.waitForFinished(20000) ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
-}
-
-} // namespace
 
 TEST(QrLabelPrinterTest, APrintedLabelDecodesFromThePage)
 {
@@ -167,11 +153,7 @@ TEST(QrLabelPrinterTest, APrintedLabelDecodesFromThePage)
     });
     EXPECT_EQ(QrLabelPrinter::print(label), QrLabelPrinter::Result::Printed);
     EXPECT_EQ(asked, 1);
-    QProcess ppm;
-    ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
-                                           QStringLiteral("-singlefile"), pdf, dir.path() + QStringLiteral("/page")});
-    ASSERT_TRUE(ppm.waitForFinished(30000));
-    EXPECT_EQ(zbar(dir.path() + QStringLiteral("/page.png")), text);
+    EXPECT_EQ(qrdecode::decodePdf(pdf, dir.path()), text);
 
     // cancelled: nothing printed; an empty picture is a failure
     QrLabelPrinter::setPrintDialogHook([](QPrinter &) { return false; });

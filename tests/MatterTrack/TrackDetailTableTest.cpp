@@ -295,17 +295,7 @@ protected:
     void SetUp() override
     {
         TrackDetailTableTest::SetUp();
-        QVTModel m = project()->mainModel();
-        for (const char *name : {"segment", "building"})
-            testsupport::addTable(m, QLatin1String(name), [](QVTTable t) {
-                testsupport::addField(t, qfkPrimaryKey, "id", qdtUInt64);
-                testsupport::addField(t, qfkData, "name", qdtString);
-            });
-        testsupport::addTable(m, "floor", [](QVTTable t) {
-            testsupport::addField(t, qfkPrimaryKey, "id", qdtUInt64);
-            testsupport::addField(t, qfkData, "building_id", qdtUInt64);
-            testsupport::addField(t, qfkData, "name", qdtString);
-        });
+        testsupport::TrackingData::addPlaceTables();
         previous = EdoManager::s_pSelf;
         EdoManager::s_pSelf = &manager;
     }

@@ -1,8 +1,11 @@
 #include "TrackingData.h"
 
+#include "QvtFields.h"
+
 #include <MirelProject.h>
 #include <QvtFields.h>
 #include <QVTTable.h>
+#include <QVTTypes.h>
 
 namespace testsupport {
 
@@ -146,6 +149,21 @@ QVTRecord TrackingData::addBuilding(quint64 buildingId, const QString &name, int
 QVTRecord TrackingData::addFloor(quint64 floorId, quint64 buildingId, const QString &name, int orderNo)
 {
     return add("floor", {{"id", id(floorId)}, {"building_id", id(buildingId)}, {"name", name}, {"order_no", orderNo}});
+}
+
+void TrackingData::addPlaceTables()
+{
+    QVTModel m = MirelProject::instance()->mainModel();
+    for (const char *name : {"segment", "building"})
+        addTable(m, QLatin1String(name), [](QVTTable t) {
+            addField(t, qfkPrimaryKey, "id", qdtUInt64);
+            addField(t, qfkData, "name", qdtString);
+        });
+    addTable(m, "floor", [](QVTTable t) {
+        addField(t, qfkPrimaryKey, "id", qdtUInt64);
+        addField(t, qfkData, "building_id", qdtUInt64);
+        addField(t, qfkData, "name", qdtString);
+    });
 }
 
 void TrackingData::buildStandardSet()

@@ -34,6 +34,9 @@ public:
     void addFloorTables();
     QVTRecord addBuilding(quint64 id, const QString &name, int orderNo = 1);
     QVTRecord addFloor(quint64 id, quint64 buildingId, const QString &name, int orderNo = 1);
+    // Adds the tables "segment" and "building" (id, name) and "floor" (id,
+    // building_id, name) to the project's main model.
+    static void addPlaceTables();
 
     // A small whole set: item "桩基跟踪" with a procedure directly under it
     // and two under its stage, a second item with its own stage procedure,

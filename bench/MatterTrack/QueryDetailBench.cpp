@@ -1,0 +1,369 @@
+// The tracking-detail query over 10 plans, 10^4 components and 30
+// procedures: the query table, its layout and rows next to plain SQLite
+// joining the same rows into a temporary table (goals: 1 s and 2x); the
+// grid's first screen with its row buttons (goal: 200 ms) and a page
+// scroll (goal: 16 ms); a filter with a term per procedure next to SQLite
+// evaluating the same condition on a copy (goals: 100 ms and 2x); exporting
+// 500 labels next to a hand loop drawing the same labels with QPainter and
+// saving them (goal: 1.3x). Each side runs several times, alternating; the
+// best times count.
+#include "TrackBenchHelpers.h"
+
+#include <BenchProject.h>
+#include <MirelProject.h>
+#include <PrintEdoInfoDialog.h>
+#include <QRWidget.h>
+#include <QueryTrackDetailDataMgr.h>
+#include <TrackLabelContent.h>
+
+#include <KRVCommon.h>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QVT.h>
+#include <QVTGridDataSource.h>
+#include <QVTGridDataSourceModel.h>
+#include <QVTRecordList.h>
+#include <QVTTableView.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kPlans = 10;
+constexpr int kComponents = 10000;
+constexpr int kStages = 6;
+constexpr int kPerStage = 5;
+constexpr int kLabels = 500;
+constexpr int kRuns = 3;
+
+using trackbench::add;
+using trackbench::exec;
+using trackbench::table;
+
+struct Data {
+    QList<quint64> procedures;
+    QVTRecordList plans = QVTRecordList::create();
+};
+
+Data build()
+{
+    Data s;
+    const quint64 item = add("craft_library", {{"name", "项"}, {"craft_type", "TrackItem"}}).id64();
+    for (int st = 0; st < kStages; ++st) {
+        const quint64 stage = add("craft_library", {{"name", QStringLiteral("段%1").arg(st)}, {"craft_type", "Stage"},
+                                                    {"parent_id", item}, {"order_no", st}}).id64();
+        for (int p = 0; p < kPerStage; ++p)
+            s.procedures.append(add("craft_library", {{"name", QStringLiteral("工%1").arg(p)},
+                                                      {"craft_type", "Procedure"}, {"parent_id", stage}}).id64());
+    }
+    for (int m = 0; m < 20; ++m)
+        add("project_member", {{"name", QStringLiteral("人%1").arg(m)}, {"user_cloud_id", QStringLiteral("u%1").arg(m)}});
+    QVTTable details = table("matter_track_detail"), procs = table("matter_track_detail_procedure");
+    QVTRecordList d = QVTRecordList::create(), p = QVTRecordList::create();
+    for (int plan = 0; plan < kPlans; ++plan) {
+        const QVTRecord pr = add("matter_track", {{"name", QStringLiteral("计划%1").arg(plan)}, {"craft_id", item}});
+        s.plans.add(pr);
+        for (int i = 0; i < kComponents / kPlans; ++i) {
+            QVTRecord r = details.newRecord();
+            r.setAsUInt64("matter_track_id", pr.id64());
+            r.setAsString("name", QStringLiteral("桩%1-%2").arg(plan).arg(i));
+            r.setAsString("code", QStringLiteral("ZJ-%1").arg(i));
+            r.setAsString("type", "Multi");
+            r.setAsInteger("order_no", i + 1);
+            r.setAsInteger("real_no", i + 1);
+            d.add(r);
+            for (int k = 0; k < s.procedures.size(); ++k) {
+                QVTRecord q = procs.newRecord();
+                q.setAsUInt64("matter_track_detail_id", r.id64());
+                q.setAsUInt64("craft_procedure_id", s.procedures[k]);
+                q.setAsString("track_user", QStringLiteral("u%1").arg((i + k) % 20));
+                q.setAsString("plan_finish_time", QStringLiteral("2024-05-%1").arg(1 + (i + k) % 28));
+                p.add(q);
+            }
+        }
+    }
+    details.append(d);
+    procs.append(p);
+    return s;
+}
+
+// Binds the texts and steps the statement once.
+void insertRow(sqlite3_stmt *st, const QVector<QVariant> &values)
+{
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values[i];
+        if (v.type() == QVariant::String) {
+            const QByteArray t = v.toString().toUtf8();
+            sqlite3_bind_text(st, i + 1, t.constData(), t.size(), SQLITE_TRANSIENT);
+        } else if (v.type() == QVariant::Double) {
+            sqlite3_bind_double(st, i + 1, v.toDouble());
+        } else if (v.isNull()) {
+            sqlite3_bind_null(st, i + 1);
+        } else {
+            sqlite3_bind_int64(st, i + 1, v.toLongLong());
+        }
+    }
+    sqlite3_step(st);
+    sqlite3_reset(st);
+}
+
+// The project's component and procedure rows in SQLite (not timed).
+sqlite3 *projectCopy()
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(":memory:", &db);
+    exec(db, "CREATE TABLE plan(id INTEGER PRIMARY KEY, item INTEGER);"
+             "CREATE TABLE craft(id INTEGER PRIMARY KEY, parent INTEGER, type TEXT);"
+             "CREATE TABLE detail(id INTEGER PRIMARY KEY, plan INTEGER, code TEXT, name TEXT, position TEXT,"
+             " real_no INTEGER, order_no INTEGER);"
+             "CREATE INDEX detail_plan ON detail(plan);"
+             "CREATE TABLE proc(detail INTEGER, proc INTEGER, track_user TEXT, plan_finish TEXT);"
+             "CREATE INDEX proc_detail ON proc(detail);"
+             "CREATE TABLE member(cloud_id TEXT PRIMARY KEY, name TEXT);");
+    exec(db, "BEGIN");
+    const auto copy = [db](const char *sql, const char *tableName, const std::function<QVector<QVariant>(const QVTRecord &)> &row) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        const QVTTable t = table(tableName);
+        for (int i = 0; i < t.recordCount(); ++i)
+            insertRow(st, row(t.records(i)));
+        sqlite3_finalize(st);
+    };
+    const auto id = [](quint64 v) { return QVariant(qint64(v >> 1)); };
+    copy("INSERT INTO plan VALUES(?,?)", "matter_track",
+         [&](const QVTRecord &r) { return QVector<QVariant>{id(r.id64()), id(r.asUInt64("craft_id"))}; });
+    copy("INSERT INTO craft VALUES(?,?,?)", "craft_library", [&](const QVTRecord &r) {
+        return QVector<QVariant>{id(r.id64()), id(r.asUInt64("parent_id")), r.asString("craft_type")};
+    });
+    copy("INSERT INTO detail VALUES(?,?,?,?,?,?,?)", "matter_track_detail", [&](const QVTRecord &r) {
+        return QVector<QVariant>{id(r.id64()), id(r.asUInt64("matter_track_id")), r.asString("code"), r.asString("name"),
+                                 r.asString("position"), r.asInteger("real_no"), r.asInteger("order_no")};
+    });
+    copy("INSERT INTO proc VALUES(?,?,?,?)", "matter_track_detail_procedure", [&](const QVTRecord &r) {
+        return QVector<QVariant>{id(r.asUInt64("matter_track_detail_id")), id(r.asUInt64("craft_procedure_id")),
+                                 r.asString("track_user"), r.asString("plan_finish_time")};
+    });
+    copy("INSERT INTO member VALUES(?,?)", "project_member",
+         [&](const QVTRecord &r) { return QVector<QVariant>{r.asString("user_cloud_id"), r.asString("name")}; });
+    exec(db, "COMMIT");
+    return db;
+}
+
+double sqliteQueryRows(sqlite3 *db, const Data &s)
+{
+    QStringList cols;
+    for (quint64 p : s.procedures) {
+        const qint64 id = qint64(p >> 1);
+        cols << QStringLiteral("MAX(CASE WHEN p.proc = %1 THEN m.name END) AS t_%1").arg(id)
+             << QStringLiteral("MAX(CASE WHEN p.proc = %1 THEN p.plan_finish END) AS p_%1").arg(id)
+             << QStringLiteral("NULL AS r_%1").arg(id);
+    }
+    // ps: the procedures of each plan's item, as the manager fetches them once per plan
+    const QString sql = QStringLiteral(
+        "BEGIN; DROP TABLE IF EXISTS temp.q;"
+        "CREATE TEMP TABLE q AS WITH ps AS (SELECT pl.id AS plan, c.id AS proc FROM plan pl, craft c"
+        " LEFT JOIN craft s ON s.id = c.parent WHERE c.type = 'Procedure' AND (c.parent = pl.item OR s.parent = pl.item))"
+        " SELECT d.id, d.plan, d.code, d.name, d.position, d.real_no, '' AS floor, '' AS segment, %1"
+        " FROM detail d LEFT JOIN proc p ON p.detail = d.id"
+        " LEFT JOIN member m ON m.cloud_id = p.track_user"
+        " WHERE EXISTS (SELECT 1 FROM ps WHERE ps.plan = d.plan AND ps.proc = p.proc)"
+        " GROUP BY d.id ORDER BY d.plan, d.order_no; COMMIT;").arg(cols.join(QStringLiteral(", ")));
+    QElapsedTimer t;
+    t.start();
+    exec(db, sql);
+    return t.nsecsElapsed() / 1e6;
+}
+
+double ratioLine(const char *what, double ours, double theirs, double goalMs, double goalRatio)
+{
+    const double ratio = theirs > 0 ? ours / theirs : 0;
+    std::printf("%-34s %9.1f ms  plain %9.1f ms  ratio %.2f  (goals %.0f ms, %.1fx)\n", what, ours, theirs, ratio, goalMs,
+                goalRatio);
+    return ratio;
+}
+
+void benchBuild(QueryTrackDetailDataMgr &mgr, const Data &s, sqlite3 *db)
+{
+    double best = 1e9, bestSql = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer t;
+        t.start();
+        mgr.buildTableSchema(s.plans);
+        mgr.buildGridSetting(s.plans);
+        mgr.fillRows(s.plans);
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+        bestSql = std::min(bestSql, sqliteQueryRows(db, s));
+    }
+    std::printf("query rows: %d\n", mgr.tempTable().recordCount());
+    ratioLine("schema + layout + rows", best, bestSql, 1000, 2);
+}
+
+void benchGrid(QueryTrackDetailDataMgr &mgr, const QVTRecordList &plans)
+{
+    double first = 1e9, scroll = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+        QVTTableView view;
+        view.resize(1400, 800);
+        auto *source = new QVTGridDataSource(&view);
+        auto *model = new QVTGridDataSourceModel(&view);
+        model->setDataSource(source);
+        view.setModel(model);
+        QElapsedTimer t;
+        t.start();
+        source->setGridSetting(mgr.takeGridSetting());
+        source->setViews({mgr.tempTable().createView()});
+        source->setActive(true);
+        view.show();
+        mgr.placeRowButtons(model, &view);
+        view.repaint();
+        QApplication::processEvents();
+        first = std::min(first, t.nsecsElapsed() / 1e6);
+        for (int page = 1; page <= 5; ++page) {
+            QElapsedTimer s;
+            s.start();
+            view.verticalScrollBar()->setValue(view.verticalScrollBar()->pageStep() * page);
+            mgr.placeRowButtons(model, &view);
+            view.repaint();
+            QApplication::processEvents();
+            scroll = std::min(scroll, s.nsecsElapsed() / 1e6);
+        }
+        // the grid owns this layout; the next run needs one of its own
+        mgr.buildGridSetting(plans);
+    }
+    std::printf("%-34s %9.1f ms  (goal 200 ms)\n", "first screen with row buttons", first);
+    std::printf("%-34s %9.1f ms  (goal 16 ms)\n", "page scroll", scroll);
+}
+
+void benchFilter(QueryTrackDetailDataMgr &mgr, const Data &s)
+{
+    QStringList ours, theirs;
+    for (int k = 0; k < s.procedures.size(); ++k) {
+        const QString field = QStringLiteral("_%1_tracker").arg(s.procedures[k]);
+        ours << QStringLiteral("(%1 like '%%人%2%%')").arg(field).arg(k % 20);
+        theirs << QStringLiteral("(t_%1 LIKE '%%人%2%%')").arg(qint64(s.procedures[k] >> 1)).arg(k % 20);
+    }
+    const QString filter = ours.join(QStringLiteral(" and "));
+    // the copy the plain side filters: the query table's tracker columns
+    sqlite3 *db = nullptr;
+    sqlite3_open(":memory:", &db);
+    QStringList cols;
+    for (quint64 p : s.procedures)
+        cols << QStringLiteral("t_%1 TEXT").arg(qint64(p >> 1));
+    exec(db, QStringLiteral("CREATE TABLE q(id INTEGER, %1)").arg(cols.join(QStringLiteral(", "))));
+    exec(db, "BEGIN");
+    sqlite3_stmt *st = nullptr;
+    QStringList marks;
+    for (int i = 0; i <= s.procedures.size(); ++i)
+        marks << QStringLiteral("?");
+    sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO q VALUES(%1)").arg(marks.join(QLatin1Char(','))).toUtf8().constData(),
+                       -1, &st, nullptr);
+    const QVTTable q = mgr.tempTable();
+    for (int i = 0; i < q.recordCount(); ++i) {
+        const QVTRecord r = q.records(i);
+        QVector<QVariant> values{qint64(r.id64() >> 1)};
+        for (quint64 p : s.procedures)
+            values.append(r.asString(QStringLiteral("_%1_tracker").arg(p)));
+        insertRow(st, values);
+    }
+    sqlite3_finalize(st);
+    exec(db, "COMMIT");
+    const QByteArray sql = QStringLiteral("SELECT COUNT(*) FROM q WHERE %1").arg(theirs.join(QStringLiteral(" AND "))).toUtf8();
+    double best = 1e9, bestSql = 1e9;
+    int found = 0, foundSql = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        QElapsedTimer t;
+        t.start();
+        found = q.createRecordList(filter).count();
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+        t.restart();
+        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            foundSql = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        bestSql = std::min(bestSql, t.nsecsElapsed() / 1e6);
+    }
+    std::printf("filter rows: %d (plain %d)\n", found, foundSql);
+    ratioLine("filter, a term per procedure", best, bestSql, 100, 2);
+    sqlite3_close(db);
+}
+
+// The same label drawn by hand: QR code and the default lines, saved.
+void handLabels(const QVTRecordList &rows, const QString &folder)
+{
+    const QFont font = QApplication::font();
+    for (int i = 0; i < rows.count(); ++i) {
+        const QVTRecord r = rows.records(i);
+        QRWidget qr;
+        qr.setFixedSize(130, 130);
+        qr.setQRData(TrackLabelContent::scanLink(QString(), QStringLiteral("1"),
+                                                 QStringLiteral("%1;%2").arg(r.asUInt64("matter_track_id")).arg(r.id64())),
+                     3);
+        QImage image(360, 134, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        qr.render(&p, QPoint(2, 2));
+        p.setFont(font);
+        const QStringList lines = {QStringLiteral("跟踪编号 : ") + r.asString("code"),
+                                   QStringLiteral("跟踪名称 : ") + r.asString("name"),
+                                   QStringLiteral("位置 : ") + r.asString("position")};
+        for (int l = 0; l < lines.size(); ++l)
+            p.drawText(145, 30 + 22 * l, lines[l]);
+        p.end();
+        image.save(QStringLiteral("%1/hand_%2.png").arg(folder).arg(i));
+    }
+}
+
+void benchExport(QueryTrackDetailDataMgr &mgr)
+{
+    QVTRecordList rows = QVTRecordList::create();
+    const QVTTable q = mgr.tempTable();
+    for (int i = 0; i < kLabels && i < q.recordCount(); ++i)
+        rows.add(q.records(i));
+    setPromptHook([](const QString &, bool, QWidget *) {});
+    QueryTrackDetailDataMgr::setLabelDialogRunner([](PrintEdoInfoDialog &) { return int(QDialog::Accepted); });
+    double best = 1e9, bestHand = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+        QTemporaryDir ours, hand;
+        QueryTrackDetailDataMgr::setFolderChooser([&ours] { return ours.path(); });
+        QElapsedTimer t;
+        t.start();
+        mgr.exportQrCodes(rows);
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+        t.restart();
+        handLabels(rows, hand.path());
+        bestHand = std::min(bestHand, t.nsecsElapsed() / 1e6);
+        if (run == 0)
+            std::printf("labels written: %d (hand %d)\n", int(QDir(ours.path()).entryList(QDir::Files).size()),
+                        int(QDir(hand.path()).entryList(QDir::Files).size()));
+    }
+    ratioLine("export of 500 labels", best, bestHand, 0, 1.3);
+    QueryTrackDetailDataMgr::setLabelDialogRunner({});
+    QueryTrackDetailDataMgr::setFolderChooser({});
+    setPromptHook({});
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    BenchProject project(QStringLiteral("query"));
+    if (!project.isOpen())
+        return 1;
+    const Data s = build();
+    sqlite3 *db = projectCopy();
+    QueryTrackDetailDataMgr mgr;
+    benchBuild(mgr, s, db);
+    sqlite3_close(db);
+    benchFilter(mgr, s);
+    benchGrid(mgr, s.plans);
+    benchExport(mgr);
+    return 0;
+}
