@@ -67,6 +67,9 @@ VideoExportRun::Outcome ModelAnimation::exportVideo(const VideoExportRequest &re
             narration.insert(entry.first, entry.second);
         return error;
     });
+    if (request.narration)
+        run.setNarrationPrefetch(
+            VideoExportRun::speechPrefetch(doc->spokenSubtitleTexts(), doc->textToSpeechSettings()));
     const quint64 animationId = request.animationId;
     run.setUpload([animationId](const QString &path, QString &error) { return uploadVideo(animationId, path, error); });
     if (prepare)
