@@ -1,5 +1,6 @@
 #include "VideoExportRun.h"
 
+#include "AniActionManager.h"
 #include "ExportVideoProcessDlg.h"
 #include "SpeechFiles.h"
 #include "VideoFrameSource.h"
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <deque>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -200,6 +202,18 @@ std::function<void(const std::atomic<bool> &)> VideoExportRun::speechPrefetch(co
             speech->speechFileForText(text, setting, error);
         }
     };
+}
+
+void VideoExportRun::setDocumentNarration(AniActionManager *document, const QString &voiceFolder)
+{
+    setNarrationCollector([document, voiceFolder](GlobalUtils::NarrationMap &narration) {
+        std::map<uint32_t, QString> files;
+        const QString error = document->synthesizeSubtitleSpeech(voiceFolder, files);
+        for (const auto &entry : files)
+            narration.insert(entry.first, entry.second);
+        return error;
+    });
+    setNarrationPrefetch(speechPrefetch(document->spokenSubtitleTexts(), document->textToSpeechSettings()));
 }
 
 VideoExportRun::VideoExportRun(VideoFrameSource *source, QWidget *page)

@@ -35,6 +35,8 @@ struct VideoExportRequest
     TTSSetting speech;
 };
 
+class AniActionManager;
+
 class VideoExportRun
 {
 public:
@@ -78,6 +80,10 @@ public:
     // file in turn; failures are left to the collector, which asks again.
     static std::function<void(const std::atomic<bool> &)> speechPrefetch(const QStringList &texts,
                                                                          const TTSSetting &setting);
+    // The narration of the document's spoken subtitles, as the program
+    // exports it: collected into the voice folder, prefetched beside the
+    // recording with the document's speech settings.
+    void setDocumentNarration(AniActionManager *document, const QString &voiceFolder);
     // Asked after a failed step: true goes on. Default: a warning box over
     // the page with Yes and No, No preselected.
     void setConfirm(std::function<bool(const QString &)> confirm) { m_confirm = std::move(confirm); }

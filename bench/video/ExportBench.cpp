@@ -377,16 +377,7 @@ int main(int argc, char **argv)
     narrated.speech = doc->textToSpeechSettings();
     VideoExportRun narratedRun(&source, nullptr);
     narratedRun.setInform([](const QString &) {});
-    const QString voiceFolder = speechVoiceFolder(narrated.speech);
-    narratedRun.setNarrationCollector([doc, voiceFolder](GlobalUtils::NarrationMap &narration) {
-        std::map<uint32_t, QString> files;
-        const QString error = doc->synthesizeSubtitleSpeech(voiceFolder, files);
-        for (const auto &entry : files)
-            narration.insert(entry.first, entry.second);
-        return error;
-    });
-    narratedRun.setNarrationPrefetch(
-        VideoExportRun::speechPrefetch(doc->spokenSubtitleTexts(), doc->textToSpeechSettings()));
+    narratedRun.setDocumentNarration(doc, speechVoiceFolder(narrated.speech));
     Phase narratedPhase;
     const VideoExportRun::Outcome narratedOutcome = narratedRun.run(narrated);
     const double narratedSeconds = narratedPhase.wallSeconds();
