@@ -454,7 +454,19 @@ void Animations::apply(uint32_t t)
 
     // Phase 3: materials and clip planes.
     // The document's nodes and the materials are both ordered by id.
-    const std::map<uint32_t, AniNodePtr> &docNodes = AniActionManager::instance()->nodeMap();
+    // A walk of the map itself chases a pointer per node: with 10^5 nodes
+    // that is most of a tick.
+    const std::map<uint32_t, AniNodePtr> &nodeMap = AniActionManager::instance()->nodeMap();
+    // Both places that change the node map bump this generation.
+    if (m_docNodesGeneration != AniActionManager::originalStateSetsGeneration() ||
+        m_docNodes.size() != nodeMap.size()) {
+        m_docNodes.clear();
+        m_docNodes.reserve(nodeMap.size());
+        for (const auto &entry : nodeMap)
+            m_docNodes.emplace_back(entry.first, entry.second.get());
+        m_docNodesGeneration = AniActionManager::originalStateSetsGeneration();
+    }
+    const std::vector<std::pair<uint32_t, vgx::CSceneNode *>> &docNodes = m_docNodes;
     auto docNode = docNodes.begin();
     // Every element with a material had its sets saved: the saved entry
     // knows the node as a visual node.
@@ -466,7 +478,7 @@ void Animations::apply(uint32_t t)
             continue;
         while (saved != m_savedStateSets.end() && saved->first < entry.first)
             ++saved;
-        vgx::CSceneNode *node = docNode->second.get();
+        vgx::CSceneNode *node = docNode->second;
         auto *visual = saved != m_savedStateSets.end() && saved->first == entry.first && saved->second.node.get() == node
                            ? saved->second.visual
                            : dynamic_cast<vgx::CVisualNode *>(node);

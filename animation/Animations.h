@@ -208,4 +208,8 @@ private:
     DerivedTable m_clippedSets;
     DerivedTable m_fadedSets;
     std::vector<std::array<double, 4>> m_planes;
+    // The document's nodes by id as one flat list (walked each tick), taken
+    // again whenever the document's node map is rebuilt or cleared.
+    std::vector<std::pair<uint32_t, vgx::CSceneNode *>> m_docNodes;
+    uint64_t m_docNodesGeneration = 0;
 };

@@ -1,10 +1,12 @@
 #include "MainWindow.h"
 
 #include "BehaviorLog.h"
+#include "ChongQingDataDlg.h"
 #include "DlgSelectNewProjectPath.h"
 #include "ProductConfig.h"
 #include "ProjectPage.h"
 #include "RecentProjects.h"
+#include <SyncMaterial.h>
 #include "UsageStats.h"
 #include "XCMCom.h"
 
@@ -18,6 +20,8 @@
 #include <ZYVProgressBar.h>
 
 #include <QButtonGroup>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -73,6 +77,7 @@ MainWindow::MainWindow(QWidget *parent) : AbstractMainWindow(parent)
 {
     initShellResources();
     setObjectName(QStringLiteral("MainWindow"));
+    m_syncMaterial = std::make_unique<SyncMaterial>();
     initUI();
     BehaviorLog::instance()->open();
     UsageStats::create();
@@ -162,7 +167,12 @@ void MainWindow::initUI()
 void MainWindow::connectTitleBar()
 {
     m_titleConnections << connect(m_titleWidget, &WinTitleWidget::sigSaveClicked, this, &MainWindow::slotSaveClicked);
-    m_titleConnections << connect(m_titleWidget, &WinTitleWidget::sigCommitChicked, this, &MainWindow::slotCommit);
+    m_titleConnections << connect(m_titleWidget, &WinTitleWidget::sigUpdateChicked, this, &MainWindow::slotSyncServer);
+    m_titleConnections << connect(m_titleWidget, &WinTitleWidget::sigCommitChicked, this, &MainWindow::slotCommitData);
+    m_titleConnections << connect(m_titleWidget, &WinTitleWidget::sigCommitMaterialDataClicked, this,
+                                  &MainWindow::slotCommitMaterialData);
+    m_titleConnections << connect(m_titleWidget, &WinTitleWidget::sigCommitChongQingData, this,
+                                  &MainWindow::slotCommitChongQingData);
     m_titleConnections << connect(m_titleWidget, &WinTitleWidget::sigCloseProClicked, this,
                                   &MainWindow::slotExitCurProject);
 }
@@ -266,11 +276,57 @@ void MainWindow::redoInWorkspace()
         m_workspace->slotRedo();
 }
 
-void MainWindow::slotCommit()
+void MainWindow::slotSyncServer()
 {
     MirelProject *project = MirelProject::instance();
     if (!project->isLoaded())
         return;
+    disconnectTitleBar();
+    ZYVProgressBar *bar = progress();
+    if (bar) {
+        bar->UpdatePrompt(QStringLiteral("更新项目..."));
+        bar->SetMaxRange(100);
+        bar->ShowImmediately();
+    }
+    struct HideGuard
+    {
+        ZYVProgressBar *bar;
+        ~HideGuard()
+        {
+            if (bar)
+                bar->hide();
+        }
+    } guard{bar};
+    const bool updated = project->updateProject([](const wchar_t *step, double fraction) {
+        if (ZYVProgressBar *shared = progress()) {
+            shared->UpdatePrompt(QString::fromWCharArray(step));
+            shared->UpdateProgress(int(fraction * 100));
+        }
+    });
+    if (updated)
+        m_titleWidget->setUpdateIcon(false);
+    connectTitleBar();
+    if (bar)
+        bar->hide();
+    SyncServer *sync = SyncServer::instance();
+    if (const SyncError *error = sync->lastError()) {
+        showInformation(error->message(), this);
+        return;
+    }
+    if (!updated) {
+        // A failure the sync engine did not record still reaches the user.
+        showInformation(MirelProject::lastError().isEmpty() ? QStringLiteral("更新失败") : MirelProject::lastError(), this);
+        return;
+    }
+    showInformation(QStringLiteral("下载成功!"), this);
+}
+
+void MainWindow::slotCommitData()
+{
+    MirelProject *project = MirelProject::instance();
+    if (!project->isLoaded())
+        return;
+    disconnectTitleBar();
     SyncServer *sync = SyncServer::instance();
     ZYVProgressBar *bar = progress();
     if (bar) {
@@ -281,6 +337,7 @@ void MainWindow::slotCommit()
     if (!project->updateProject(nullptr)) {
         if (bar)
             bar->hide();
+        connectTitleBar();
         // Nothing is committed on top of an update that failed; say why.
         const QString why = sync->lastError() ? sync->lastError()->message() : MirelProject::lastError();
         if (!why.isEmpty())
@@ -294,13 +351,70 @@ void MainWindow::slotCommit()
         project->save();
     if (bar)
         bar->hide();
+    if (!sync->lastError())
+        slotUpdateCommitIcon();
+    connectTitleBar();
     if (const SyncError *error = sync->lastError()) {
         showInformation(error->message(), this);
         return;
     }
-    showInformation(QStringLiteral("提交成功"), this);
+    showInformation(QStringLiteral("上传成功!"), this);
+}
+
+void MainWindow::slotCommitMaterialData()
+{
+    m_syncMaterial->submitMaterialData();
+}
+
+void MainWindow::slotCommitChongQingData()
+{
+    ChongQingDataDlg dialog;
+    dialog.exec();
+}
+
+void MainWindow::slotUpdateCommitIcon()
+{
+    MirelProject *project = MirelProject::instance();
+    if (!project->isLoaded())
+        return;
     const QVTTable log = project->table(QStringLiteral("change_log"));
     m_titleWidget->setCommintIcon(!log.isNull() && log.recordCount() > 0);
+}
+
+void MainWindow::slotUpdateUpdateIcon()
+{
+    SyncServer::instance()->refreshUpdateIcon(m_titleWidget);
+}
+
+bool MainWindow::regionalItemShown(int chongQingShow, bool enterprise, const QString &city)
+{
+    return chongQingShow != 0 || (!enterprise && city.contains(QStringLiteral("重庆")));
+}
+
+void MainWindow::slotOpenProject(const QVTRecord &)
+{
+    turnPage(1);
+    if (m_moduleBtn)
+        m_moduleBtn->setChecked(true);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(QRect(QPoint(0, 0), screen->availableGeometry().size()));
+    m_titleWidget->setProjectName(global()->projectDir.chopped(qMin(1, global()->projectDir.size())));
+    slotUpdateUpdateIcon();
+    slotUpdateCommitIcon();
+    MirelProject *project = MirelProject::instance();
+    QString city;
+    const QVTTable projects = project->isLoaded() ? project->table(QStringLiteral("project")) : QVTTable();
+    if (!projects.isNull() && projects.recordCount() > 0)
+        city = projects.createRecordList().at(0).asString(QStringLiteral("city"));
+    m_titleWidget->setChongQingDataVisible(
+        regionalItemShown(ProductConfig::instance()->ChongQingShow, project->isEnterpriseMode(), city));
+}
+
+void MainWindow::slotProjectTypeChanged(int index)
+{
+    const bool enterprise = index == 1;
+    m_titleWidget->setCommitMaterialVisible(!enterprise);
+    MirelProject::instance()->setEnterpriseMode(enterprise);
 }
 
 void MainWindow::releaseCurrentProject()

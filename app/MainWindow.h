@@ -10,7 +10,11 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include <memory>
+
 class QAction;
+class QVTRecord;
+class SyncMaterial;
 class QMenu;
 class QPushButton;
 class QToolButton;
@@ -47,6 +51,10 @@ public:
     QToolButton *openButton() const { return m_openBtn; }
     QPushButton *accountButton() const { return m_accountBtn; }
     QAction *saveAction() const { return m_saveAction; }
+    SyncMaterial *materialSubmitter() const { return m_syncMaterial.get(); }
+    // Whether the regional-data item belongs to a project: configured on,
+    // or a project outside enterprise mode whose city is in the region.
+    static bool regionalItemShown(int chongQingShow, bool enterprise, const QString &city);
     QString getPointURL() override;
 
 public slots:
@@ -57,7 +65,15 @@ public slots:
     void slotRecentProjectsChanged(const QString &userId);
     void slotSaveClicked();
     // Updates the project, then commits its change log to the cloud.
-    void slotCommit();
+    void slotSyncServer();
+    void slotCommitData();
+    void slotCommitMaterialData();
+    void slotCommitChongQingData();
+    void slotUpdateCommitIcon();
+    void slotUpdateUpdateIcon();
+    // For a cloud project chosen in a project list; nothing connects it.
+    void slotOpenProject(const QVTRecord &project);
+    void slotProjectTypeChanged(int index);
     void slotClose() override;
     void slotExitCurProject();
     void slotAccountBtnLogin();
@@ -97,6 +113,7 @@ private:
     QString m_workSpace;
     QMetaObject::Connection m_loginConnection;
     QList<QMetaObject::Connection> m_titleConnections;
+    std::unique_ptr<SyncMaterial> m_syncMaterial;
 };
 
 // The main window once main has made it; null before and after.

@@ -13,7 +13,6 @@
 
 #include <memory>
 #include <sstream>
-#include <sstream>
 
 namespace {
 
@@ -44,6 +43,120 @@ void forEachWatchedTable(const QVTModel &model, F fn)
     }
 }
 
+void appendHex4(std::string &out, unsigned code)
+{
+    static const char digits[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += digits[(code >> shift) & 0xF];
+}
+
+// The quoted form the styled writer gives: ASCII only, everything else as
+// \uXXXX (surrogate pairs above the basic plane). False on bad UTF-8.
+bool appendQuoted(std::string &out, const char *s, size_t n)
+{
+    out += '"';
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20)
+                    appendHex4(out, c);
+                else
+                    out += char(c);
+            }
+            ++i;
+            continue;
+        }
+        unsigned code = 0;
+        size_t len = 0;
+        if ((c & 0xE0) == 0xC0) {
+            code = c & 0x1F;
+            len = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            code = c & 0x0F;
+            len = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            code = c & 0x07;
+            len = 4;
+        } else {
+            return false;
+        }
+        if (i + len > n)
+            return false;
+        for (size_t k = 1; k < len; ++k) {
+            const unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (cc & 0x3F);
+        }
+        static const unsigned lowest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < lowest[len] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            appendHex4(out, 0xD800 + (code >> 10));
+            appendHex4(out, 0xDC00 + (code & 0x3FF));
+        } else {
+            appendHex4(out, code);
+        }
+        i += len;
+    }
+    out += '"';
+    return true;
+}
+
+// A flat object of strings, integers, booleans and nulls in the styled
+// writer's layout without its stream; false for anything else (the writer
+// then writes it).
+bool writeFlatObject(const Json::Value &object, std::string &out)
+{
+    out.clear();
+    if (!object.isObject())
+        return false;
+    if (object.empty()) {
+        out = "{}";
+        return true;
+    }
+    out += '{';
+    bool first = true;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        out += first ? "\n\t" : ",\n\t";
+        first = false;
+        const char *keyEnd = nullptr;
+        const char *key = it.memberName(&keyEnd);
+        if (!key || !appendQuoted(out, key, size_t(keyEnd - key)))
+            return false;
+        out += " : ";
+        const Json::Value &v = *it;
+        switch (v.type()) {
+        case Json::nullValue: out += "null"; break;
+        case Json::intValue: out += std::to_string(v.asLargestInt()); break;
+        case Json::uintValue: out += std::to_string(v.asLargestUInt()); break;
+        case Json::booleanValue: out += v.asBool() ? "true" : "false"; break;
+        case Json::stringValue: {
+            const char *b = nullptr;
+            const char *e = nullptr;
+            if (!v.getString(&b, &e) || !appendQuoted(out, b, size_t(e - b)))
+                return false;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    out += "\n}";
+    return true;
+}
+
 } // namespace
 
 struct ChangeLog::JsonState
@@ -56,6 +169,7 @@ struct ChangeLog::JsonState
     std::unique_ptr<Json::CharReader> reader;
     std::unique_ptr<Json::StreamWriter> writer;
     std::ostringstream out;
+    std::string flat;
     QVTRecord row; // null: nothing cached
     int recNo = -1;
     QString text;
@@ -238,10 +352,15 @@ void ChangeLog::writeFields(QVTRecord &row)
 {
     JsonState &j = *m_json;
     j.row = QVTRecord();
-    j.out.str(std::string());
-    j.out.clear();
-    j.writer->write(j.fields, &j.out);
-    const QString text = QString::fromStdString(j.out.str());
+    QString text;
+    if (writeFlatObject(j.fields, j.flat)) {
+        text = QString::fromLatin1(j.flat.data(), int(j.flat.size()));
+    } else {
+        j.out.str(std::string());
+        j.out.clear();
+        j.writer->write(j.fields, &j.out);
+        text = QString::fromStdString(j.out.str());
+    }
     row.setAsString(kFieldList, text);
     j.text = text;
     j.recNo = row.recNo();

@@ -25,6 +25,8 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri libglu1-mesa-dev mesa-utils
   # fonts
   fonts-noto-cjk fonts-dejavu-core
+  # the counters' digits of the model viewer page ("led.ttf" beside the program)
+  fonts-dseg
   # pinyin readings (source of the pinyin table and its test reference)
   rime-data-pinyin-simp
   # tests and benchmarks

@@ -118,8 +118,16 @@ QString fileMd5Hex(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     QCryptographicHash md5(QCryptographicHash::Md5);
-    if (!md5.addData(&file))
-        return QString();
+    // Large blocks: model files run to hundreds of megabytes.
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(block.data(), block.size());
+        if (n < 0)
+            return QString();
+        if (n == 0)
+            break;
+        md5.addData(block.constData(), int(n));
+    }
     return QString::fromLatin1(md5.result().toHex());
 }
 

@@ -1,6 +1,8 @@
 // Animation document speed: one play tick (reset, every action, apply) on
 // 10,000 animated elements (5,000 moves, 1,500 colour shifts, 1,500 fades
-// and 2,000 grows) against the 5 ms budget of a 20 ms tick; an undo
+// and 2,000 grows) against the 5 ms budget of a 20 ms tick, and the same mix
+// from 1,000 to 100,000 elements (the cost per element along the way, and
+// 100,000 against a 20 ms tick); an undo
 // step over 10,000 actions recorded and undone against 50 ms each; building
 // the scene nodes of 100,000 meshes against copying their vertex arrays
 // once.
@@ -118,11 +120,11 @@ struct AnimatedScene
     vgx::CRefPtr<vgx::CGroupNode> root{new vgx::CGroupNode};
     AniNodeList nodes;
 
-    AnimatedScene()
+    explicit AnimatedScene(uint32_t count = 10000)
     {
         AniActionManager *doc = AniActionManager::instance();
         doc->clear();
-        for (uint32_t i = 0; i < 10000; ++i) {
+        for (uint32_t i = 0; i < count; ++i) {
             vgx::CRefPtr<vgx::CVisualNode> n(new vgx::CVisualNode);
             n->Tag().SetObjID(i);
             n->AddRenderable(cubeRenderable(float(i % 100) * 2, float(i / 100) * 2));
@@ -139,13 +141,15 @@ struct AnimatedScene
             a->setListIndex(int(id));
             step[id] = a;
         };
-        for (uint32_t i = 0; i < 5000; ++i)
+        // Half moves, 15 % colour shifts, 15 % fades, 20 % grows.
+        const uint32_t moves = count / 2, colours = moves + count * 15 / 100, fades = colours + count * 15 / 100;
+        for (uint32_t i = 0; i < moves; ++i)
             put(moveAction(nodes[i]));
-        for (uint32_t i = 5000; i < 6500; ++i)
+        for (uint32_t i = moves; i < colours; ++i)
             put(spanning<AniActionColor>(AniKindColor, nodes[i]));
-        for (uint32_t i = 6500; i < 8000; ++i)
+        for (uint32_t i = colours; i < fades; ++i)
             put(spanning<AniActionFadeOut>(AniKindFadeOut, nodes[i]));
-        for (uint32_t i = 8000; i < 10000; ++i)
+        for (uint32_t i = fades; i < count; ++i)
             put(spanning<AniActionClip>(AniKindGrow, nodes[i]));
         doc->applyUndoStep(step);
         deleteStepActions(step); // the ids were free: nothing was replaced
@@ -174,6 +178,36 @@ void BM_PlayTick(benchmark::State &state)
     state.counters["cpu_ratio_to_5ms"] = cpu / double(n) / 5.0;
 }
 BENCHMARK(BM_PlayTick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The tick from 1,000 to 100,000 animated elements: the cost per element
+// should stay flat; at 100,000 the goal is a 20 ms tick.
+void BM_PlayTickAtSize(benchmark::State &state)
+{
+    const auto count = uint32_t(state.range(0));
+    AnimatedScene scene(count);
+    AniActionManager *doc = AniActionManager::instance();
+    uint32_t t = 0;
+    double total = 0, cpu = 0;
+    int64_t n = 0;
+    PhaseTimer timer;
+    for (auto _ : state) {
+        t = (t + 20) % 10000;
+        timer.start();
+        doc->applyAt(t);
+        timer.stop(total, cpu);
+        ++n;
+    }
+    const double ms = total / double(n);
+    state.counters["elements"] = count;
+    state.counters["tick_ms"] = ms;
+    state.counters["tick_cpu_ms"] = cpu / double(n);
+    state.counters["us_per_element"] = ms * 1000.0 / count;
+    state.counters["cpu_us_per_element"] = cpu / double(n) * 1000.0 / count;
+    if (count == 100000)
+        state.counters["ratio_to_20ms"] = ms / 20.0;
+}
+BENCHMARK(BM_PlayTickAtSize)->Arg(1000)->Arg(10000)->Arg(20000)->Arg(50000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_UndoStepOf10000Actions(benchmark::State &state)
 {

@@ -553,6 +553,49 @@ void BM_Pick100kElements(benchmark::State &state)
     state.SetLabel("nearest hit under the cursor, BVH built");
 }
 
+// The first pick after `moved` of 100,000 elements were moved (an edit),
+// and hover picks while 1,000 of them move every tick (playback): the time
+// of the pick alone, the moves untimed. Goals 10 ms and 3 ms.
+void BM_PickAfterMoving(benchmark::State &state)
+{
+    const int moved = int(state.range(0));
+    const bool playback = state.range(1) != 0;
+    CRefPtr<CScene> scene = boxScene(100000);
+    CViewer viewer(scene.get());
+    viewer.ActiveViewport()->SetSize(kW, kH);
+    aimAt(viewer.ActiveViewport(), viewer.Scene()->GetSafeBoundingBox());
+    viewer.PickObject(kW / 2, kH / 2);
+    std::vector<CSceneNode *> nodes;
+    for (int i = 0; i < scene->GetRootNode()->NumChildren(); ++i) nodes.push_back(scene->GetRootNode()->GetChild(i));
+    int x = 0, frame = 0;
+    double total = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++frame;
+        // Spread over the building, a little further each time.
+        const size_t step = nodes.size() / size_t(moved);
+        for (int k = 0; k < moved; ++k) {
+            const size_t i = (size_t(k) * step + size_t(frame)) % nodes.size();
+            CMatrix4f m = placement(int(i), 100);
+            m = CMatrix4f::Translation({0.1f * float(frame % 10), 0, 0.2f}) * m;
+            nodes[i]->SetTransform(m);
+        }
+        x = (x + 37) % kW;
+        state.ResumeTiming();
+        CStopwatch watch;
+        benchmark::DoNotOptimize(viewer.PickObject(x, kH / 2));
+        total += watch.ElapsedMs();
+        ++n;
+    }
+    const double ms = total / double(n);
+    const double goal = playback ? 3.0 : 10.0;
+    state.counters["pickMs"] = ms;
+    state.counters["ratio"] = ms / goal;
+    state.SetLabel(playback ? "hover pick, 1,000 of 100,000 moving each tick (goal 3 ms)"
+                            : "first pick after the edit among 100,000 (goal 10 ms)");
+}
+
 void BM_SetTransform10kNodes(benchmark::State &state)
 {
     CRefPtr<CScene> scene = boxScene(10000);
@@ -581,6 +624,8 @@ BENCHMARK_CAPTURE(BM_Animated, Colour1000, Change::Colour1000, "1,000 boxes chan
 BENCHMARK_CAPTURE(BM_Animated, Alpha1000, Change::Alpha1000, "1,000 translucent boxes change alpha every frame")
     ->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Pick100kElements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickAfterMoving)->ArgNames({"moved", "playback"})->Args({1, 0})->Args({1000, 0})->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_SetTransform10kNodes)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
@@ -603,7 +648,7 @@ int main(int argc, char **argv)
             std::string name;
             double ratio, layerMs, cpuRatio, layerCpuMs, minimalCpuMs;
         };
-        std::vector<Animated> animated;
+        std::vector<Animated> animated, picks;
         void ReportRuns(const std::vector<Run> &runs) override {
             ConsoleReporter::ReportRuns(runs);
             for (const Run &r : runs) {
@@ -613,6 +658,8 @@ int main(int argc, char **argv)
                     animated.push_back({r.benchmark_name(), r.counters.at("ratio"), r.counters.at("layerMs"),
                                         r.counters.at("cpuRatio"), r.counters.at("layerCpuMs"),
                                         r.counters.at("minimalCpuMs")});
+                if (r.benchmark_name().find("PickAfterMoving") != std::string::npos && r.counters.count("ratio"))
+                    picks.push_back({r.benchmark_name(), r.counters.at("ratio"), r.counters.at("pickMs"), 0, 0, 0});
                 if (r.benchmark_name().find("Interleaved") != std::string::npos && r.counters.count("ratio")) {
                     alternating = r.counters.at("ratio");
                     alternatingLayer = r.counters.at("layerMs");
@@ -635,6 +682,9 @@ int main(int argc, char **argv)
                     a.name.c_str(), a.ratio, a.layerMs, 1000.0 / a.layerMs,
                     a.name.find("MoveAll") != std::string::npos ? ", goal >= 25 fps" : "", a.cpuRatio, a.layerCpuMs,
                     a.minimalCpuMs);
+    for (const auto &p : reporter.picks)
+        std::printf("%s at 100,000 elements: pick %.2f ms, ratio to goal %.2f (goal <= 1)\n", p.name.c_str(),
+                    p.layerMs, p.ratio);
     std::printf("cores: %d, llvmpipe threads: %s\n", QThread::idealThreadCount(),
                 qEnvironmentVariableIsSet("LP_NUM_THREADS") ? qgetenv("LP_NUM_THREADS").constData() : "default");
     gl.fbo.reset();

@@ -38,6 +38,8 @@ public:
     void setMirelIcon();
     void setUpdateIcon(bool pending);
     void setCommintIcon(bool pending);
+    bool updatePending() const { return m_updatePending; }
+    bool commitPending() const { return m_commitPending; }
     void setDefaultMaxmize(bool checked);
     void setTitleMenuVisible(bool menuVisible, bool moveAccount);
 

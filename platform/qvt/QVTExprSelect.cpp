@@ -298,32 +298,39 @@ std::vector<RecordData *> selectNode(const Node &cond, TableData *t, Ctx &c)
     return out;
 }
 
-std::vector<RecordData *> recordsWhereEquals(TableData *t, const FieldSchemaData *f, const EVLData &v)
+const std::vector<RecordData *> &recordsWhereEquals(TableData *t, const FieldSchemaData *f, const EVLData &v,
+                                                   std::vector<RecordData *> &scratch)
 {
-    std::vector<RecordData *> out;
+    static const std::vector<RecordData *> empty;
+    scratch.clear();
     const Family fam = familyOf(f->dataType);
     QString text;
     quint64 num = 0;
     bool none = false;
     if (f->kind != qfkCalculated && !v.isNull() && keyFor(fam, v, &text, &num, &none)) {
         if (none)
-            return out;
+            return empty;
         FieldIndex *ix = indexFor(t, f);
         if (fam == Family::Text) {
             auto it = ix->textKeys.constFind(text);
-            if (it != ix->textKeys.constEnd())
-                out = it.value();
-        } else {
-            auto it = ix->numKeys.constFind(num);
-            if (it != ix->numKeys.constEnd())
-                out = it.value();
+            return it != ix->textKeys.constEnd() ? it.value() : empty;
         }
-        return out;
+        auto it = ix->numKeys.constFind(num);
+        return it != ix->numKeys.constEnd() ? it.value() : empty;
     }
     for (const auto &r : t->recs)
         if (compare(readValue(r.get(), f), v) == 0)
-            out.push_back(r.get());
-    return out;
+            scratch.push_back(r.get());
+    return scratch;
+}
+
+std::vector<RecordData *> recordsWhereEquals(TableData *t, const FieldSchemaData *f, const EVLData &v)
+{
+    std::vector<RecordData *> scratch;
+    const std::vector<RecordData *> &hits = recordsWhereEquals(t, f, v, scratch);
+    if (&hits == &scratch)
+        return scratch;
+    return hits;
 }
 
 std::vector<RecordData *> select(const Expr &e, TableData *t, RecordData *outer, const Hooks *hooks)

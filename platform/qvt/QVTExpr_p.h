@@ -77,6 +77,10 @@ std::vector<qvtd::RecordData *> select(const Expr &e, qvtd::TableData *table, qv
 std::vector<qvtd::RecordData *> selectNode(const Node &cond, qvtd::TableData *table, Ctx &ctx);
 // Records whose field equals the value (comparison rules), table order.
 std::vector<qvtd::RecordData *> recordsWhereEquals(qvtd::TableData *t, const qvtd::FieldSchemaData *f, const EVLData &v);
+// The same without a copy: the index's own list (valid until the table or
+// the field next changes) or the scratch filled by a scan.
+const std::vector<qvtd::RecordData *> &recordsWhereEquals(qvtd::TableData *t, const qvtd::FieldSchemaData *f,
+                                                          const EVLData &v, std::vector<qvtd::RecordData *> &scratch);
 // Takes records that leave their table out of its built field indexes.
 void unindexRemoved(qvtd::TableData *t, const std::vector<qvtd::RecordData *> &removed);
 bool isConstFalse(const Expr &e);

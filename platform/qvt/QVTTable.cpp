@@ -101,6 +101,20 @@ QVTRecord QVTTable::locate(const QString &fields, const QVariant &value) const
 {
     if (!d)
         return QVTRecord();
+    if (!fields.contains(QLatin1Char(';'))) {
+        // One field, the common case: no lists, and the first hit straight
+        // from the index.
+        if (fields.isEmpty())
+            return QVTRecord();
+        const int idx = d->schema->findField(fields.trimmed());
+        if (idx < 0)
+            throw KRVException(QStringLiteral("Unknown field '%1' in table '%2'").arg(fields, d->schema->name), KRVException::UnknownName);
+        const FieldSchemaData *f = d->schema->fields[size_t(idx)].get();
+        const EVLData key = EVLData::fromStored(f->dataType, value.isValid() ? toStorage(*f, value) : QVariant());
+        std::vector<RecordData *> scratch;
+        const std::vector<RecordData *> &hits = qvtexpr::recordsWhereEquals(d.get(), f, key, scratch);
+        return hits.empty() ? QVTRecord() : QVTRecord(hits.front()->shared_from_this());
+    }
     const QStringList names = fields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     QVariantList values;
     if (names.size() > 1) {

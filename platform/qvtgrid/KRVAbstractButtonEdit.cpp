@@ -1,6 +1,7 @@
 #include "KRVAbstractButtonEdit.h"
 
 #include <QColorDialog>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
@@ -18,6 +19,18 @@ KRVAbstractButtonEdit::KRVAbstractButtonEdit(QWidget *parent)
     l->addWidget(m_button);
     setFocusProxy(m_edit);
     connect(m_button, &QToolButton::clicked, this, [this] { emit ellipsisButtonClicked(m_index); });
+}
+
+QComboBox *KRVAbstractButtonEdit::dropDown()
+{
+    if (!m_combo) {
+        m_combo = new QComboBox(this);
+        m_combo->setFrame(false);
+        static_cast<QHBoxLayout *>(layout())->insertWidget(0, m_combo, 1);
+        m_edit->hide();
+        setFocusProxy(m_combo);
+    }
+    return m_combo;
 }
 
 QString KRVAbstractButtonEdit::text() const

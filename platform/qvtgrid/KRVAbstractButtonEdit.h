@@ -3,6 +3,7 @@
 #include <QModelIndex>
 #include <QWidget>
 
+class QComboBox;
 class QLineEdit;
 class QToolButton;
 
@@ -14,6 +15,10 @@ public:
 
     QLineEdit *lineEdit() const { return m_edit; }
     QToolButton *button() const { return m_button; }
+    // A drop-down list in place of the line edit, made on first use (for a
+    // delegate that offers both a list and the ellipsis).
+    QComboBox *dropDown();
+    bool hasDropDown() const { return m_combo != nullptr; }
     QString text() const;
     void setText(const QString &text);
     void setIndex(const QModelIndex &index) { m_index = index; }
@@ -25,6 +30,7 @@ signals:
 private:
     QLineEdit *m_edit;
     QToolButton *m_button;
+    QComboBox *m_combo = nullptr;
     QPersistentModelIndex m_index;
 };
 

@@ -62,4 +62,11 @@ ProductConfig::ProductConfig(const QString &path)
     m_zhuZhiJianUser = text("ZhuZhiJianUser");
     m_zhuZhiJianPassword = text("ZhuZhiJianPassword");
     m_chongQingModelToken = text("ChongQingModelToken");
+    // The file holds secrets: only its user may read it.
+    if (!m_zhuZhiJianPassword.isEmpty() || !m_chongQingToken.isEmpty() || !m_chongQingModelToken.isEmpty()) {
+        file.close();
+        const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if ((file.permissions() & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0)
+            file.setPermissions(ownerOnly);
+    }
 }

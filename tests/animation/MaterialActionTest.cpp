@@ -308,3 +308,26 @@ TEST_F(MaterialActionTest, GrowPlaneSweepsTheBoundsWithAMargin)
 }
 
 } // namespace
+
+// The document's nodes are bound anew under the same ids (a model reloaded):
+// the colours of the next frames go to the new nodes, not the old ones.
+TEST_F(MaterialActionTest, ColourGoesToTheNodesBoundLast)
+{
+    const AniNodePtr first = addBox({0, 0, 0}, {1, 1, 1});
+    bindScene();
+    auto *a = add(new AniActionColor(AniKindColor, 0, 1000), {first});
+    a->setColors(CColor(255, 0, 0, 255), CColor(255, 0, 0, 255));
+    doc->applyAt(500);
+    vgx::CStateSet *const before = shownSet(first);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->GetDiffuse(), CColor(255, 0, 0, 255));
+
+    nodes.clear();
+    const AniNodePtr second = addBox({0, 0, 0}, {1, 1, 1});
+    ASSERT_EQ(second->Tag().GetObjID(), first->Tag().GetObjID());
+    bindScene();
+    a->setRelatedNodes({second});
+    doc->applyAt(600);
+    ASSERT_NE(shownSet(second), nullptr);
+    EXPECT_EQ(shownSet(second)->GetDiffuse(), CColor(255, 0, 0, 255));
+}

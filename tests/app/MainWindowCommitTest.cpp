@@ -5,6 +5,7 @@
 #include <CloudProjectFixture.h>
 #include <MainWindow.h>
 #include <SyncServer.h>
+#include <WinTitleWidget.h>
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_P(MainWindowCommit, TheOutcomeReachesTheUser)
         });
 
     auto answer = answerNextModal(QMessageBox::Ok);
-    window->slotCommit();
+    window->slotCommitData();
 
     ASSERT_TRUE(answer->seen);
     if (c.prefix)
@@ -85,11 +86,14 @@ TEST_P(MainWindowCommit, TheOutcomeReachesTheUser)
     EXPECT_EQ(posts(path) > 0, c.reachesTheCloud);
     EXPECT_EQ(cloud.rows(kProject, QStringLiteral("quillon")).size(), c.reachesTheCloud && !c.refuseUpload ? 1 : 0);
     EXPECT_EQ(logOf(QStringLiteral("quillon")).size(), c.logKept ? 1 : 0);
+    if (!c.logKept) {
+        EXPECT_FALSE(window->findChild<WinTitleWidget *>()->commitPending());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MainWindowCommit,
-    ::testing::Values(CommitCase{"Committed", true, false, "提交成功", false, true, false},
+    ::testing::Values(CommitCase{"Committed", true, false, "上传成功!", false, true, false},
                       // The server's refusal is what the user reads; the row waits for the next commit.
                       CommitCase{"Refused", true, true, "refused", false, true, true},
                       // No platform answers here: the update fails and nothing is committed.

@@ -217,3 +217,82 @@ TEST_F(ChangeLogTest, DetachStopsLogging)
     existing.setAsString(QStringLiteral("name"), QStringLiteral("b"));
     EXPECT_EQ(tableOf(model, "change_log").recordCount(), 1);
 }
+
+// Every kind of value the log writes keeps the stock writer's text to the
+// byte: escapes, characters outside ASCII, numbers, nulls and mixes.
+TEST_F(ChangeLogTest, FieldListTextIsTheStockWritersForEveryValueKind)
+{
+    QVTTable quillon = tableOf(model, "quillon");
+    log.detach();
+    model.setMode(0);
+    const struct
+    {
+        const char *name;
+        int type;
+    } added[] = {{"f_float", qdtFloat}, {"f_bool", qdtBoolean}, {"f_int64", qdtInt64}, {"f_when", qdtDateTime},
+                 {"f_memo", qdtMemo}};
+    for (const auto &a : added) {
+        QVTFieldSchema f = quillon.tableSchema().fieldSchemas().add(qfkData);
+        f.setFieldName(QLatin1String(a.name));
+        f.setDataType(a.type);
+    }
+    model.setMode(2);
+    log.attach(model);
+
+    using Edit = std::function<void(QVTRecord &)>;
+    auto text = [](const char *field, const QString &value) -> Edit {
+        return [=](QVTRecord &r) { r.setAsString(QLatin1String(field), value); };
+    };
+    const struct
+    {
+        const char *name;
+        std::vector<Edit> edits;
+    } cases[] = {
+        {"plain ASCII", {text("name", QStringLiteral("wall 3"))}},
+        {"Chinese", {text("name", QStringLiteral("一层墙体（东侧）"))}},
+        {"outside the basic plane", {text("name", QStringLiteral("a\U0001F600b\U00020BB7"))}},
+        {"quotes, backslashes, slash",
+         {text("name", QStringLiteral("say \"hi\" \\ back/slash \\n literal"))}},
+        {"control characters",
+         {text("f_memo", QString::fromUtf8("tab\there\nline\rcr\bbs\ffeed\x01\x1f end\x7f"))}},
+        {"empty string", {text("name", QString())}},
+        {"accents and symbols", {text("name", QStringLiteral("é ß € ¥ ²"))}},
+        {"integers and flags",
+         {[](QVTRecord &r) { r.setAsInteger(QStringLiteral("order_no"), -42); },
+          [](QVTRecord &r) { r.setAsBoolean(QStringLiteral("f_bool"), true); },
+          [](QVTRecord &r) { r.setAsInt64(QStringLiteral("f_int64"), Q_INT64_C(-9007199254740993)); },
+          [](QVTRecord &r) { r.setAsUInt64(QStringLiteral("node_model_history_id"), Q_UINT64_C(18446744073709551557)); }}},
+        {"null", {text("name", QStringLiteral("x")), [](QVTRecord &r) { r.setDataIsNull(QStringLiteral("name"), true); }}},
+        {"float among strings",
+         {text("name", QStringLiteral("梁")), [](QVTRecord &r) { r.setAsFloat(QStringLiteral("f_float"), 0.1 + 0.2); },
+          text("f_memo", QStringLiteral("\"q\""))}},
+        {"date", {[](QVTRecord &r) { r.setAsString(QStringLiteral("f_when"), QStringLiteral("2024-03-01T08:30:00")); }}},
+    };
+    const QVTTable entries = tableOf(model, "change_log");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVTRecord r = quillon.newRecord();
+        log.setSuspended(true);
+        quillon.append(r);
+        log.setSuspended(false);
+        for (const Edit &e : c.edits)
+            e(r);
+        const QVTRecord entry = entries.locate(QStringLiteral("record_id"), QVariant(r.id64()));
+        ASSERT_FALSE(entry.isNull());
+        const QString got = entry.asString(QStringLiteral("feild_list"));
+        Json::Value parsed;
+        std::istringstream in(got.toStdString());
+        ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &parsed, nullptr)) << qPrintable(got);
+        EXPECT_EQ(got.toStdString(), Json::writeString(Json::StreamWriterBuilder(), parsed));
+        // and the values are the ones written
+        const QJsonObject fields = QJsonDocument::fromJson(got.toUtf8()).object();
+        for (const QString &key : fields.keys()) {
+            const QVTField f = r.fieldByName(key);
+            if (f.dataType() == qdtString || f.dataType() == qdtMemo) {
+                EXPECT_EQ(fields.value(key).toString(),
+                          r.asString(key).replace(QStringLiteral("\\n"), QStringLiteral("\\\\n")))
+                    << qPrintable(key);
+            }
+        }
+    }
+}

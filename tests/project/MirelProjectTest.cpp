@@ -50,7 +50,7 @@ TEST_F(MirelProjectTest, CreateLocalMakesFolderWithDescriptorAndNewId)
     EXPECT_EQ(g->projectDir, g->projectAppDir);
     EXPECT_EQ(project()->filePath(), descriptor);
     EXPECT_EQ(project()->table(QStringLiteral("mirel_project")).records(0).asString(QStringLiteral("version")),
-              QStringLiteral("1055"));
+              QStringLiteral("1061"));
     EXPECT_FALSE(project()->isModified());
 }
 

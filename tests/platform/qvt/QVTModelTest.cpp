@@ -372,6 +372,43 @@ TEST(QVTTableRecords, StableSortLocateAndAppendFrom)
     EXPECT_EQ(copy.records(0).asString(QStringLiteral("order_no")), QStringLiteral("2"));
 }
 
+// Locating by one field gives what the general path (the same field twice)
+// gives, for every kind of key: converted text, null, no match, padded
+// names.
+TEST(QVTTableRecords, LocateByOneFieldMatchesTheGeneralPath)
+{
+    Fixture f;
+    f.addTask(1, 0, QStringLiteral("A"), 2);
+    f.addTask(2, 0, QStringLiteral("B"), 1);
+    f.addTask(3, 0, QString(), 1, QStringLiteral("2024-01-05"));
+    f.addTask(4, 0, QStringLiteral("B"), 7);
+    f.schedule.findByID64(3).setDataIsNull(QStringLiteral("name"), true);
+    const struct
+    {
+        const char *field;
+        QVariant value;
+        quint64 expected; // 0: none
+    } cases[] = {
+        {"name", QStringLiteral("B"), 2},
+        {" name ", QStringLiteral("A"), 1},
+        {"order_no", 1, 2},
+        {"order_no", QStringLiteral("7"), 4},
+        {"order_no", 99, 0},
+        {"name", QVariant(), 3},
+        {"name", QStringLiteral("Z"), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        const QString name = QLatin1String(c.field);
+        const QVTRecord got = f.schedule.locate(name, c.value);
+        EXPECT_EQ(got.isNull() ? 0u : got.id64(), c.expected);
+        const QVTRecord general = f.schedule.locate(name + QLatin1Char(';') + name, QVariantList{c.value, c.value});
+        EXPECT_EQ(general.isNull() ? 0u : general.id64(), c.expected);
+    }
+    EXPECT_FALSE(f.schedule.locate(QString(), 1));
+    EXPECT_THROW(f.schedule.locate(QStringLiteral("no_such_field"), 1), KRVException);
+}
+
 TEST(QVTTableRecords, TreesDetailsAndCascade)
 {
     Fixture f;

@@ -1,6 +1,8 @@
 #include <ProductConfig.h>
 #include <TempDir.h>
 
+#include <QFile>
+
 #include <Global.h>
 #include <gtest/gtest.h>
 
@@ -61,6 +63,32 @@ TEST(ProductConfig, KeysAndDerivedUrls)
     g->cloudDomain.clear();
     g->lumOraApiService.clear();
     g->productServiceUrl.clear();
+}
+
+TEST(ProductConfig, AFileWithSecretsBecomesReadableByItsUserOnly)
+{
+    struct Case
+    {
+        const char *keys;
+        bool restricted;
+    } cases[] = {
+        {"<ZhuZhiJianPassword>12345678</ZhuZhiJianPassword>", true},
+        {"<ChongQingToken>t1</ChongQingToken>", true},
+        {"<ChongQingModelToken>0a1b2c3d4e5f</ChongQingModelToken>", true},
+        {"<Name>n</Name><ChongQing>https://r</ChongQing>", false},
+    };
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                          | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        testsupport::TempDir dir;
+        const QString path = configFile(dir, c.keys);
+        ASSERT_TRUE(QFile::setPermissions(path, open));
+        const ProductConfig config(path);
+        const QFileDevice::Permissions now = QFile::permissions(path);
+        EXPECT_EQ((now & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) == 0, c.restricted);
+        EXPECT_TRUE(now & QFileDevice::ReadOwner);
+    }
 }
 
 TEST(ProductConfig, IntegerKeys)

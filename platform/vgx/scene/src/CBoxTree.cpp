@@ -9,15 +9,87 @@ void CBoxTree::Clear()
 {
     m_order.clear();
     m_nodes.clear();
+    m_parent.clear();
+    m_leafOf.clear();
 }
 
 void CBoxTree::Build(const std::vector<CBox3f> &boxes, std::vector<uint32_t> items)
 {
     m_nodes.clear();
+    m_parent.clear();
+    m_leafOf.clear();
     m_order = std::move(items);
     if (m_order.empty()) return;
     m_nodes.reserve(m_order.size() / 2 + 1);
     build(boxes, 0, uint32_t(m_order.size()));
+    m_parent.assign(m_nodes.size(), 0);
+    uint32_t maxItem = 0;
+    for (uint32_t k : m_order) maxItem = std::max(maxItem, k);
+    m_leafOf.assign(size_t(maxItem) + 1, 0);
+    for (uint32_t i = 0; i < m_nodes.size(); ++i) {
+        const Node &n = m_nodes[i];
+        if (n.count > 0) {
+            for (uint32_t k = n.first; k < n.first + n.count; ++k) m_leafOf[m_order[k]] = i;
+        } else {
+            m_parent[n.left] = i;
+            m_parent[n.right] = i;
+        }
+    }
+}
+
+void CBoxTree::Update(const std::vector<CBox3f> &boxes, const std::vector<uint32_t> &items)
+{
+    for (uint32_t item : items) {
+        if (item >= m_leafOf.size()) continue;
+        uint32_t i = m_leafOf[item];
+        Node &leaf = m_nodes[i];
+        CBox3f box;
+        for (uint32_t k = leaf.first; k < leaf.first + leaf.count; ++k) box.AddBox(boxes[m_order[k]]);
+        leaf.box = box;
+        while (i != 0) {
+            i = m_parent[i];
+            Node &n = m_nodes[i];
+            n.box = m_nodes[n.left].box;
+            n.box.AddBox(m_nodes[n.right].box);
+        }
+    }
+}
+
+namespace {
+
+double surface(const CBox3f &b)
+{
+    if (!b.IsValid()) return 0;
+    const CVec3f s = b.Size();
+    return 2.0 * (double(s.x) * s.y + double(s.y) * s.z + double(s.z) * s.x);
+}
+
+} // namespace
+
+double CBoxTree::Refit(const std::vector<CBox3f> &boxes)
+{
+    // Children come after their parent: walking backwards sees them first.
+    double total = 0;
+    for (size_t i = m_nodes.size(); i-- > 0;) {
+        Node &n = m_nodes[i];
+        CBox3f box;
+        if (n.count > 0) {
+            for (uint32_t k = n.first; k < n.first + n.count; ++k) box.AddBox(boxes[m_order[k]]);
+        } else {
+            box = m_nodes[n.left].box;
+            box.AddBox(m_nodes[n.right].box);
+        }
+        n.box = box;
+        total += surface(box);
+    }
+    return total;
+}
+
+double CBoxTree::Surface() const
+{
+    double total = 0;
+    for (const Node &n : m_nodes) total += surface(n.box);
+    return total;
 }
 
 uint32_t CBoxTree::build(const std::vector<CBox3f> &boxes, uint32_t first, uint32_t count)

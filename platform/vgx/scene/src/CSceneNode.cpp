@@ -2,6 +2,7 @@
 
 #include "vgx/CGroupNode.h"
 #include "vgx/CScene.h"
+#include "vgx/MovedNodes.h"
 #include "vgx/SceneStamp.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@ void CSceneNode::SetTransform(const CMatrix4f &m)
         if (!std::isfinite(v)) return;
     m_transform = m;
     m_hasTransform = true;
+    MovedNodes::Note(this);
     SceneStamp::Bump();
 }
 
@@ -26,6 +28,7 @@ void CSceneNode::ClearTransform()
 {
     m_hasTransform = false;
     m_transform.MakeIdentity();
+    MovedNodes::Note(this);
     SceneStamp::Bump();
 }
 

@@ -19,6 +19,13 @@ public:
 
     // items: the numbers of the boxes to put in the tree.
     void Build(const std::vector<CBox3f> &boxes, std::vector<uint32_t> items);
+    // New item boxes, same items: every node's box redone bottom-up, the
+    // shape of the tree kept. Returns the summed surface of the nodes.
+    double Refit(const std::vector<CBox3f> &boxes);
+    // New boxes for some items: their leaves and the nodes above them redone.
+    void Update(const std::vector<CBox3f> &boxes, const std::vector<uint32_t> &items);
+    // Summed surface of the nodes' boxes (a measure of how well it splits).
+    double Surface() const;
     void Clear();
     bool Empty() const { return m_nodes.empty(); }
     const std::vector<Node> &Nodes() const { return m_nodes; }
@@ -30,6 +37,8 @@ private:
 
     std::vector<uint32_t> m_order;
     std::vector<Node> m_nodes;
+    std::vector<uint32_t> m_parent; // per node; the root's is itself
+    std::vector<uint32_t> m_leafOf; // per item number
 };
 
 // 1 / direction per axis, infinite where the direction is 0 (for RayBoxIntersect).

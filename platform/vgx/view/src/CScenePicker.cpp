@@ -5,6 +5,7 @@
 #include <vgx/CScene.h>
 #include <vgx/CTriangleBVH.h>
 #include <vgx/CVisualNode.h>
+#include <vgx/MovedNodes.h>
 #include <vgx/SceneStamp.h>
 
 #include <algorithm>
@@ -44,11 +45,15 @@ void CScenePicker::rebuild(CScene *scene)
     m_nodes.clear();
     m_boxes.clear();
     m_unbounded.clear();
+    m_screenAligned.clear();
     m_copies.clear();
     std::vector<CVisualNode *> all;
     if (scene) Gather(all, &m_copies).visit(scene->GetRootNode());
     for (CVisualNode *v : all) {
-        if (v->IsScreenAligned()) continue;
+        if (v->IsScreenAligned()) {
+            m_screenAligned.push_back(v);
+            continue;
+        }
         const CBox3f b = v->GetBoundingBox();
         if (!b.IsValid()) {
             m_unbounded.push_back(v);
@@ -60,8 +65,98 @@ void CScenePicker::rebuild(CScene *scene)
     std::vector<uint32_t> items(m_nodes.size());
     for (uint32_t i = 0; i < items.size(); ++i) items[i] = i;
     m_tree.Build(m_boxes, std::move(items));
-    m_stamp = SceneStamp::Shape();
+    m_builtSurface = m_tree.Surface();
+    m_index.clear();
+    m_index.reserve(m_nodes.size());
+    for (uint32_t i = 0; i < m_nodes.size(); ++i) m_index.emplace(m_nodes[i], i);
+    // The groups above them: a group's move moves the nodes below it.
+    m_groups.clear();
+    for (CVisualNode *v : m_nodes)
+        for (CGroupNode *g = v->GetParent(); g && m_groups.emplace(g, g).second;) g = g->GetParent();
+    m_structure = SceneStamp::Structure();
     m_scene = scene;
+    ++m_builds;
+    taken();
+}
+
+void CScenePicker::taken()
+{
+    m_stamp = SceneStamp::Shape();
+    m_place = SceneStamp::Place();
+    m_moves = MovedNodes::Count();
+    m_movedSinceRefit = 0;
+}
+
+bool CScenePicker::updateMoved()
+{
+    // Every change since was a move (one place step per logged move,
+    // nothing else): only the boxes of the moved nodes, or of the nodes
+    // below moved groups, are asked again, when they are all in the tree.
+    const uint64_t place = SceneStamp::Place(), moves = MovedNodes::Count(), shape = SceneStamp::Shape();
+    if (place - m_place != moves - m_moves || shape - m_stamp != place - m_place) return false;
+    std::vector<const CSceneNode *> moved;
+    if (!MovedNodes::Since(m_moves, moved)) return false;
+    // Many moves loosen the tree: then the full refit judges it.
+    if (m_movedSinceRefit + moved.size() > m_nodes.size() / 4) return false;
+    std::vector<uint32_t> items;
+    std::vector<uint32_t> below;
+    for (const CSceneNode *n : moved) {
+        const auto it = m_index.find(n);
+        if (it != m_index.end()) {
+            below.push_back(it->second);
+            continue;
+        }
+        // Logged pointers are followed only once known as live groups of
+        // the tree: the structure has not changed since it was built.
+        const auto g = m_groups.find(n);
+        if (g == m_groups.end()) return false; // not above any node of the tree
+        std::vector<CVisualNode *> nodes;
+        std::vector<CRefGroupNode *> copies;
+        Gather(nodes, &copies).visit(g->second);
+        for (CVisualNode *v : nodes) {
+            const auto k = m_index.find(v);
+            if (k == m_index.end()) return false;
+            below.push_back(k->second);
+        }
+    }
+    if (m_movedSinceRefit + below.size() > m_nodes.size() / 4) return false;
+    for (uint32_t i : below) {
+        CVisualNode *v = m_nodes[i];
+        if (v->IsScreenAligned()) return false;
+        const CBox3f b = v->GetBoundingBox();
+        if (!b.IsValid()) return false;
+        m_boxes[i] = b;
+        items.push_back(i);
+    }
+    m_tree.Update(m_boxes, items);
+    const size_t since = m_movedSinceRefit + below.size();
+    m_stamp = shape;
+    m_place = place;
+    m_moves = moves;
+    m_movedSinceRefit = since;
+    return true;
+}
+
+bool CScenePicker::refit()
+{
+    // The same nodes in the same tree: only their boxes are asked again. A
+    // node that lost its box or turned screen-aligned, or one without a box
+    // that gained one, needs a new tree.
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        CVisualNode *v = m_nodes[i];
+        if (v->IsScreenAligned()) return false;
+        m_boxes[i] = v->GetBoundingBox();
+        if (!m_boxes[i].IsValid()) return false;
+    }
+    for (CVisualNode *v : m_unbounded)
+        if (!v->IsScreenAligned() && v->GetBoundingBox().IsValid()) return false;
+    for (CVisualNode *v : m_screenAligned)
+        if (!v->IsScreenAligned()) return false;
+    // Far moves stretch the boxes of the old splits: build afresh once the
+    // tree is twice as loose as it was built.
+    if (m_tree.Refit(m_boxes) > 2.0 * m_builtSurface + 1e-6) return false;
+    taken();
+    return true;
 }
 
 std::vector<RaySceneQueryResult> CScenePicker::Pick(CScene *scene, const CRay3f &ray, CVisualNodeFilter *nodeFilter,
@@ -69,9 +164,15 @@ std::vector<RaySceneQueryResult> CScenePicker::Pick(CScene *scene, const CRay3f 
                                                     bool nearestPerNode, bool firstOnly)
 {
     std::vector<RaySceneQueryResult> results;
-    if (!scene) return results;
+    if (!scene) {
+        m_screenAligned.clear();
+        return results;
+    }
     // A new look (a highlight) keeps the boxes: no rebuild for it.
-    if (m_stamp != SceneStamp::Shape() || m_scene != scene) rebuild(scene);
+    if (m_stamp == 0 || m_scene != scene || m_structure != SceneStamp::Structure())
+        rebuild(scene);
+    else if (m_stamp != SceneStamp::Shape() && !updateMoved() && !refit())
+        rebuild(scene);
     const CVec3f o = ray.Start();
     const CVec3f d = ray.Direction();
     if (d.SquaredLength() == 0) return results;

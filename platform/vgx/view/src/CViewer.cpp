@@ -190,14 +190,14 @@ std::vector<RaySceneQueryResult> CViewer::pick(int x, int y, int nearestPerNode,
     std::vector<RaySceneQueryResult> results =
         m_picker.Pick(m_scene.get(), ray, nodeFilter, renderableFilter, tol, nearestPerNode != 0, firstOnly);
 
-    // Screen-aligned nodes: their pixel boxes at the projected anchors.
-    std::vector<CVisualNode *> nodes;
-    CScenePicker::VisibleVisualNodes(m_scene.get(), nodes);
+    // Screen-aligned nodes (the picker's, gathered with its tree): their
+    // pixel boxes at the projected anchors.
+    const std::vector<CVisualNode *> &nodes = m_picker.ScreenAligned();
     // WorldToScreen with the camera's matrices made once.
     const CMatrix4f vpm = viewProj(GetCamera());
     const float W = float(m_viewport->Width()), H = float(m_viewport->Height());
     for (CVisualNode *v : nodes) {
-        if (!v->IsScreenAligned() || (nodeFilter && nodeFilter->Filter(v))) continue;
+        if (nodeFilter && nodeFilter->Filter(v)) continue;
         auto *n = static_cast<CWorldPos2DNodeBase *>(v);
         const CVec3f anchor = n->GetWorldAnchor();
         const CVec4f c = vpm.Transform(CVec4f(anchor, 1.0f));

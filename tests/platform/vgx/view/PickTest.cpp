@@ -4,12 +4,15 @@
 
 #include <vgx/CGroupNode.h>
 #include <vgx/CRefPtr.h>
+#include <vgx/CScenePicker.h>
 #include <vgx/CScene.h>
 #include <vgx/CViewer.h>
 #include <vgx/CViewport.h>
 #include <vgx/CWorldPos2DNodeBase.h>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace vgx;
 
@@ -186,5 +189,68 @@ TEST_F(Picking, OnlyWhatLiesBetweenTheNearAndFarPlanesIsHit)
         const auto hits = viewer.PickObjectEX(100, 50, true, 1, nullptr, 1, nullptr);
         ASSERT_EQ(hits.size(), 1u) << c.label;
         EXPECT_NEAR(hits[0].point.y, 149, 1e-2) << c.label;
+    }
+}
+
+// A picker kept across edits answers as one built afresh: moves redo the
+// boxes of its tree in place, far moves and hidden nodes build it anew.
+TEST(PickAfterEdits, KeptPickerAnswersAsAFreshOne)
+{
+    CRefPtr<CScene> scene = new CScene;
+    std::vector<CGroupNode *> rows;
+    std::vector<CVisualNode *> boxes;
+    for (int r = 0; r < 16; ++r) {
+        auto *row = new CGroupNode;
+        scene->GetRootNode()->AddChild(row);
+        rows.push_back(row);
+        for (int c = 0; c < 16; ++c) {
+            auto *n = new CVisualNode;
+            n->AddRenderable(boxRenderable({c * 3.f, r * 3.f, 0}, {c * 3.f + 2, r * 3.f + 2, 2}));
+            n->SetID(r * 16 + c);
+            row->AddChild(n);
+            boxes.push_back(n);
+        }
+    }
+    // Rays straight down through every cell and the gaps between them.
+    auto nearest = [&](CScenePicker &picker) {
+        std::vector<int> ids;
+        for (float y = 0.5f; y < 48; y += 1.5f)
+            for (float x = 0.5f; x < 48; x += 1.5f) {
+                const auto hits = picker.Pick(scene.get(), CRay3f({x, y, 50}, {x, y, -50}), nullptr, nullptr, {},
+                                              true, true);
+                ids.push_back(hits.empty() ? -1 : hits[0].nodeId);
+            }
+        return ids;
+    };
+    const struct {
+        const char *label;
+        std::function<void()> edit;
+        bool rebuilds;
+    } edits[] = {
+        {"one box onto its neighbour's cell", [&] { boxes[17]->SetTransform(CMatrix4f::Translation({3, 0, 1})); },
+         false},
+        {"a row moved by its group", [&] { rows[5]->SetTransform(CMatrix4f::Translation({1.5f, 1.5f, 0})); }, false},
+        {"the moved box back", [&] { boxes[17]->SetTransform(CMatrix4f()); }, false},
+        {"every box to another cell", [&] {
+             // 37 is prime to 256: a permutation of the cells.
+             for (size_t i = 0; i < boxes.size(); ++i) {
+                 const size_t to = (i * 37 + 11) % boxes.size();
+                 const float dx = float(to % 16) - float(i % 16), dy = float(to / 16) - float(i / 16);
+                 boxes[i]->SetTransform(CMatrix4f::Translation({dx * 3, dy * 3, 0}));
+             }
+         }, true},
+        {"a box hidden", [&] { boxes[40]->SetVisible(false); }, true},
+        {"a box left without renderables", [&] { boxes[41]->RemoveAllRenderables(); }, true},
+    };
+    CScenePicker kept;
+    nearest(kept);
+    for (const auto &e : edits) {
+        const uint64_t builds = kept.Builds();
+        e.edit();
+        CScenePicker fresh;
+        EXPECT_EQ(nearest(kept), nearest(fresh)) << e.label;
+        if (!e.rebuilds) {
+            EXPECT_EQ(kept.Builds(), builds) << e.label;
+        }
     }
 }

@@ -1,0 +1,68 @@
+// The digest of a model file added to the regional dialog against md5sum on
+// the same file, and the longest wait of the event loop meanwhile. Prints
+// the speed ratio (md5sum time / digest time) and the longest gap.
+#include <SyncChongQingData.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 500;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("model.rvt"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        QByteArray block(1 << 20, '\0');
+        for (int i = 0; i < block.size(); ++i)
+            block[i] = char((i * 131 + 7) & 0xff);
+        for (qint64 i = 0; i < megabytes; ++i) {
+            block[0] = char(i);
+            f.write(block);
+        }
+    }
+
+    double bestTool = 1e9, bestOurs = 1e9;
+    qint64 longestGap = 0;
+    QString toolDigest, ourDigest;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer t;
+        t.start();
+        QProcess tool;
+        tool.start(QStringLiteral("md5sum"), {path});
+        tool.waitForFinished(-1);
+        bestTool = std::min(bestTool, t.nsecsElapsed() / 1e9);
+        toolDigest = QString::fromLatin1(tool.readAllStandardOutput().left(32));
+
+        QElapsedTimer gap;
+        qint64 longest = 0;
+        QTimer tick;
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longest = std::max(longest, gap.restart());
+        });
+        gap.start();
+        tick.start();
+        t.restart();
+        ourDigest = SyncChongQingData::fileDigest(path);
+        bestOurs = std::min(bestOurs, t.nsecsElapsed() / 1e9);
+        tick.stop();
+        longest = std::max(longest, gap.elapsed());
+        longestGap = std::max(longestGap, longest);
+    }
+    std::printf("file digest of %lld MB: %.3f s, md5sum %.3f s, ratio %.2f (goal >= 0.9); longest event-loop wait"
+                " %lld ms (goal <= 50); digests %s\n",
+                megabytes, bestOurs, bestTool, bestTool / bestOurs, longestGap,
+                toolDigest == ourDigest ? "equal" : "DIFFER");
+    return toolDigest == ourDigest ? 0 : 1;
+}
