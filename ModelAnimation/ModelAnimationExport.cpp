@@ -60,13 +60,7 @@ VideoExportRun::Outcome ModelAnimation::exportVideo(const VideoExportRequest &re
                                m_pViewer->height());
     VideoExportRun run(&source, this);
     const QString folder = speechVoiceFolder(request.speech);
-    run.setNarrationCollector([doc, folder](GlobalUtils::NarrationMap &narration) {
-        std::map<uint32_t, QString> files;
-        const QString error = doc->synthesizeSubtitleSpeech(folder, files);
-        for (const auto &entry : files)
-            narration.insert(entry.first, entry.second);
-        return error;
-    });
+    run.setDocumentNarration(doc, folder);
     const quint64 animationId = request.animationId;
     run.setUpload([animationId](const QString &path, QString &error) { return uploadVideo(animationId, path, error); });
     if (prepare)

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <list>
@@ -175,6 +176,8 @@ public:
     // step). Empty on success, else the service's error text; the folder
     // is created.
     QString synthesizeSubtitleSpeech(const QString &folder, std::map<uint32_t, QString> &files);
+    // The texts synthesizeSubtitleSpeech speaks, in its order.
+    QStringList spokenSubtitleTexts() const;
     void rebuildFollowLinks();
     void evaluateTransformsAt(uint32_t t);
 

@@ -6,18 +6,39 @@
 #include "KRVCommon.h"
 #include "SpeechService.h"
 
+namespace {
+
+// The subtitle when the action is one that is spoken and has a text.
+AniActionSubtitle *spokenSubtitle(AniAction *action)
+{
+    auto *subtitle = dynamic_cast<AniActionSubtitle *>(action);
+    if (!subtitle || subtitle->aniType() != AniKindSubtitle || !subtitle->isEnabled() || !subtitle->isText2Speech()
+        || subtitle->content().isEmpty())
+        return nullptr;
+    return subtitle;
+}
+
+} // namespace
+
+QStringList AniActionManager::spokenSubtitleTexts() const
+{
+    QStringList texts;
+    for (const auto &entry : m_mapAction)
+        if (AniActionSubtitle *subtitle = spokenSubtitle(entry.second))
+            texts << subtitle->content();
+    return texts;
+}
+
 QString AniActionManager::synthesizeSubtitleSpeech(const QString &folder, std::map<uint32_t, QString> &files)
 {
     if (!directoryExists(folder))
         forceDirectories(folder);
     SpeechService *speech = SpeechService::instance();
     for (const auto &entry : m_mapAction) {
-        auto *subtitle = dynamic_cast<AniActionSubtitle *>(entry.second);
-        if (!subtitle || subtitle->aniType() != AniKindSubtitle || !subtitle->isEnabled() || !subtitle->isText2Speech())
+        auto *subtitle = spokenSubtitle(entry.second);
+        if (!subtitle)
             continue;
         const QString text = subtitle->content();
-        if (text.isEmpty())
-            continue;
         QString error;
         const QString path = speech ? speech->speechFileForText(text, m_ttsSetting, error) : QString();
         if (path.isEmpty())

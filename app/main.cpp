@@ -25,6 +25,7 @@
 #include <vgx/CRenderEngine.h>
 
 #include <QDir>
+#include <QEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <QTranslator>
@@ -46,17 +47,46 @@ void upgradeRunningNotice()
         QMessageBox::information(nullptr, QStringLiteral("提示"), text, QMessageBox::Ok);
 }
 
-// With QUILLON_QUIT_WHEN_SHOWN set the program ends as soon as the main
-// window is on screen (start-up timing).
+// With QUILLON_QUIT_WHEN_SHOWN set the program says when the main window
+// is shown and when it first painted, then ends (start-up timing). A
+// window that never paints ends a few seconds after it was shown.
+class FirstPaintQuitter : public QObject
+{
+public:
+    explicit FirstPaintQuitter(QWidget *window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            // Said once the paint is done and put on screen.
+            QTimer::singleShot(0, this, [] {
+                std::fprintf(stdout, "first paint\n");
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_painted = false;
+};
+
 void quitWhenShown(MainWindow *window)
 {
     if (qEnvironmentVariableIsEmpty("QUILLON_QUIT_WHEN_SHOWN"))
         return;
+    new FirstPaintQuitter(window);
     QTimer::singleShot(0, window, [window] {
         if (window->isVisible()) {
             std::fprintf(stdout, "main window shown\n");
             std::fflush(stdout);
-            QCoreApplication::quit();
+            QTimer::singleShot(5000, window, [] { QCoreApplication::quit(); });
         }
     });
 }

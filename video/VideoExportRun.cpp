@@ -1,5 +1,6 @@
 #include "VideoExportRun.h"
 
+#include "AniActionManager.h"
 #include "ExportVideoProcessDlg.h"
 #include "SpeechFiles.h"
 #include "VideoFrameSource.h"
@@ -9,6 +10,7 @@
 #include <KRVCommon.h>
 #include <MessageBoxes.h>
 #include <ProgressBar.h>
+#include <SpeechService.h>
 
 #include <vgx/CImage.h>
 #include <vgx/CRefPtr.h>
@@ -27,6 +29,7 @@
 #include <cstdio>
 #include <deque>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -187,6 +190,32 @@ QString VideoExportRun::narrationTrackPath(const TTSSetting &speech, quint64 ani
     return QStringLiteral("%1/%2.mp3").arg(folder).arg(animationId);
 }
 
+std::function<void(const std::atomic<bool> &)> VideoExportRun::speechPrefetch(const QStringList &texts,
+                                                                             const TTSSetting &setting)
+{
+    return [texts, setting](const std::atomic<bool> &stop) {
+        for (const QString &text : texts) {
+            SpeechService *speech = SpeechService::instance();
+            if (stop || !speech)
+                return;
+            QString error;
+            speech->speechFileForText(text, setting, error);
+        }
+    };
+}
+
+void VideoExportRun::setDocumentNarration(AniActionManager *document, const QString &voiceFolder)
+{
+    setNarrationCollector([document, voiceFolder](GlobalUtils::NarrationMap &narration) {
+        std::map<uint32_t, QString> files;
+        const QString error = document->synthesizeSubtitleSpeech(voiceFolder, files);
+        for (const auto &entry : files)
+            narration.insert(entry.first, entry.second);
+        return error;
+    });
+    setNarrationPrefetch(speechPrefetch(document->spokenSubtitleTexts(), document->textToSpeechSettings()));
+}
+
 VideoExportRun::VideoExportRun(VideoFrameSource *source, QWidget *page)
     : m_source(source), m_page(page)
 {
@@ -245,6 +274,27 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
         return Failed;
     }
 
+    // The narration's files are made beside the recording; whatever way
+    // the run ends, the thread is stopped and joined.
+    struct Prefetch
+    {
+        std::atomic<bool> stop{false};
+        std::future<void> done;
+        void finish()
+        {
+            if (done.valid())
+                runAside([this] { done.wait(); });
+        }
+        ~Prefetch()
+        {
+            stop = true;
+            if (done.valid())
+                done.wait();
+        }
+    } prefetch;
+    if (request.narration && m_prefetch && m_collect)
+        prefetch.done = std::async(std::launch::async, [this, &prefetch] { m_prefetch(prefetch.stop); });
+
     m_source->beginRecording(W, H);
     bool cancelled = false;
     for (int i = 0; i <= N;) {
@@ -283,6 +333,7 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
 
     Outcome outcome = Done;
     if (cancelled) {
+        prefetch.stop = true;
         removeIfExists(working);
         outcome = Cancelled;
     } else {
@@ -328,6 +379,7 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
             if (request.narration) {
                 progress.UpdatePrompt(QStringLiteral("正在生成音频..."));
                 progress.show();
+                prefetch.finish();
                 const QString track = narrationTrackPath(request.speech, request.animationId);
                 removeIfExists(track);
                 QString error;

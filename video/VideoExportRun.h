@@ -7,7 +7,9 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -32,6 +34,8 @@ struct VideoExportRequest
     quint64 animationId = 0; // names the narration track
     TTSSetting speech;
 };
+
+class AniActionManager;
 
 class VideoExportRun
 {
@@ -63,6 +67,23 @@ public:
     {
         m_collect = std::move(collect);
     }
+    // Makes the narration's files ahead (a cache the collector then reads):
+    // with narration on it runs on a thread of its own while the frames are
+    // drawn and encoded, and the collector waits for it. It must not touch
+    // the document, and should end soon once stop is set (a cancelled or
+    // ended run sets it).
+    void setNarrationPrefetch(std::function<void(const std::atomic<bool> &stop)> prefetch)
+    {
+        m_prefetch = std::move(prefetch);
+    }
+    // A prefetch that asks the installed speech service for each text's
+    // file in turn; failures are left to the collector, which asks again.
+    static std::function<void(const std::atomic<bool> &)> speechPrefetch(const QStringList &texts,
+                                                                         const TTSSetting &setting);
+    // The narration of the document's spoken subtitles, as the program
+    // exports it: collected into the voice folder, prefetched beside the
+    // recording with the document's speech settings.
+    void setDocumentNarration(AniActionManager *document, const QString &voiceFolder);
     // Asked after a failed step: true goes on. Default: a warning box over
     // the page with Yes and No, No preselected.
     void setConfirm(std::function<bool(const QString &)> confirm) { m_confirm = std::move(confirm); }
@@ -93,6 +114,7 @@ private:
     VideoFrameSource *m_source;
     QPointer<QWidget> m_page;
     std::function<QString(GlobalUtils::NarrationMap &)> m_collect;
+    std::function<void(const std::atomic<bool> &)> m_prefetch;
     std::function<bool(const QString &)> m_confirm;
     std::function<void(const QString &)> m_inform;
     std::function<bool(const QString &, QString &)> m_upload;

@@ -149,6 +149,25 @@ int main(int argc, char **argv)
                 paints.push_back(msSince(s));
             }
             report("time-line repaint after a scroll (median)", median(paints), 16);
+            std::printf("  size: %zu actions, time line %dx%d\n", actions.size(), timeLine->width(),
+                        timeLine->height());
+
+            // The same with the scroll itself timed, on a time line of a
+            // full-HD window.
+            tree->resize(328, 1000);
+            timeLine->resize(1600, 1000);
+            app.processEvents();
+            std::vector<double> scrolls;
+            for (int i = 0; i < 50; ++i) {
+                const auto s = Clock::now();
+                bar->setValue((i * 37) % std::max(1, bar->maximum()));
+                timeLine->plane()->repaint();
+                scrolls.push_back(msSince(s));
+            }
+            report("scroll and time-line repaint, 1600x1000 (median)", median(scrolls), 16);
+            tree->resize(328, 600);
+            timeLine->resize(900, 600);
+            app.processEvents();
 
             doc->addObserver(&treeTimer);
             doc->addObserver(&timeLineTimer);

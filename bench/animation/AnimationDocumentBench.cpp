@@ -1,7 +1,8 @@
 // Stored form of the animation document: saving and encoding a document of
 // 10,000 actions, and decoding and loading it again, each against 100 ms
 // and against twice the floor: JsonCpp writing (reading) the same JSON text
-// plus zlib deflating (inflating) its bytes once.
+// as is stored (compact) plus zlib deflating (inflating) its bytes once. The
+// indented text older files hold is timed as well: readers take both.
 #include <AniActionDim.h>
 #include <AniActionFactory.h>
 #include <AniActionKinds.h>
@@ -10,6 +11,7 @@
 #include <AniActionTransfrom.h>
 #include <AnimationDocument.h>
 #include <Animations.h>
+#include <GzipHelpers.h>
 #include <TransformKey.h>
 
 #include <vgx/CPrimitiveRenderable.h>
@@ -18,6 +20,7 @@
 #include <json/json.h>
 #include <zlib.h>
 
+#include <QByteArray>
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -129,12 +132,24 @@ void buildDocument(AniActionManager *doc)
     doc->loadDocument(document);
 }
 
-std::string styled(const Json::Value &v)
+std::string written(const Json::Value &v, const char *indentation)
 {
     Json::StreamWriterBuilder builder;
-    builder["indentation"] = "   ";
+    builder["indentation"] = indentation;
     builder["emitUTF8"] = true;
     return Json::writeString(builder, v);
+}
+
+// The stored JSON text.
+std::string compact(const Json::Value &v)
+{
+    return written(v, "");
+}
+
+// The indented text of older files.
+std::string styled(const Json::Value &v)
+{
+    return written(v, "   ");
 }
 
 } // namespace
@@ -151,11 +166,15 @@ int main(int argc, char **argv)
     Json::Value document;
     doc->saveDocument(document);
     const QString text = encodeAnimationDocument(document);
-    const std::string json = styled(document);
-    std::printf("document: %d actions, %zu bytes of JSON, %d characters stored\n", kActions, json.size(),
-                int(text.size()));
+    const std::string json = compact(document);
+    const std::string json1 = styled(document);
+    const QString olderText = QString::fromLatin1(
+        gzipCompress(QByteArray::fromRawData(json1.data(), int(json1.size()))).toBase64());
+    std::printf("size: %d actions on %d elements; %zu bytes of compact JSON stored as %d characters (indented: "
+                "%zu bytes, %d characters)\n", kActions, kElements, json.size(), int(text.size()), json1.size(),
+                int(olderText.size()));
 
-    Timing encode, decode, writeFloor, readFloor, decodeText, load, clearing;
+    Timing encode, decode, writeFloor, readFloor, decodeText, load, clearing, saveOnly, writeOnly, decodeOlder;
     for (int round = 0; round < kRounds; ++round) {
         QString encoded;
         encode.add([&] {
@@ -167,12 +186,16 @@ int main(int argc, char **argv)
             std::printf("FAIL: encoding is not deterministic\n");
             return 1;
         }
+        // Where the encode goes: the document into JSON, and JSON to text.
+        Json::Value saved;
+        saveOnly.add([&] { doc->saveDocument(saved); });
+        writeOnly.add([&] { (void)compact(saved); });
         std::vector<Bytef> packed;
         writeFloor.add([&] {
-            const std::string written = styled(document);
-            uLongf size = compressBound(uLong(written.size()));
+            const std::string out = compact(document);
+            uLongf size = compressBound(uLong(out.size()));
             packed.resize(size);
-            compress2(packed.data(), &size, reinterpret_cast<const Bytef *>(written.data()), uLong(written.size()),
+            compress2(packed.data(), &size, reinterpret_cast<const Bytef *>(out.data()), uLong(out.size()),
                       Z_DEFAULT_COMPRESSION);
             packed.resize(size);
         });
@@ -196,6 +219,12 @@ int main(int argc, char **argv)
         }
         Json::Value value;
         decodeText.add([&] { decodeAnimationDocument(text, value); });
+        Json::Value older;
+        decodeOlder.add([&] { decodeAnimationDocument(olderText, older); });
+        if (older != value) {
+            std::printf("FAIL: the indented text reads differently\n");
+            return 1;
+        }
         doc->clear();
         doc->rebuildNodeMap(nodes);
         load.add([&] { doc->loadDocument(value); });
@@ -213,16 +242,20 @@ int main(int argc, char **argv)
 
     // Median of each; judged by CPU time (wall time swings with the load of
     // a shared machine), both printed.
-    std::printf("encode (save + styled JSON + gzip + Base64): CPU %.1f ms, wall %.1f ms; floor (JsonCpp write + "
+    std::printf("encode (save + compact JSON + gzip + Base64): CPU %.1f ms, wall %.1f ms; floor (JsonCpp write + "
                 "zlib): CPU %.1f ms, wall %.1f ms; ratio CPU %.2f, wall %.2f\n",
                 encode.cpuMs(), encode.wallMs(), writeFloor.cpuMs(), writeFloor.wallMs(),
                 encode.cpuMs() / writeFloor.cpuMs(), encode.wallMs() / writeFloor.wallMs());
+    std::printf("  of which the document into JSON: CPU %.1f ms; JSON to compact text: CPU %.1f ms\n",
+                saveOnly.cpuMs(), writeOnly.cpuMs());
     std::printf("decode (Base64 + gunzip + parse + load): CPU %.1f ms, wall %.1f ms; floor (zlib + JsonCpp read): "
                 "CPU %.1f ms, wall %.1f ms; ratio CPU %.2f, wall %.2f\n",
                 decode.cpuMs(), decode.wallMs(), readFloor.cpuMs(), readFloor.wallMs(),
                 decode.cpuMs() / readFloor.cpuMs(), decode.wallMs() / readFloor.wallMs());
     std::printf("  of which text to JSON: CPU %.1f ms, wall %.1f ms; JSON into the document: CPU %.1f ms, "
                 "wall %.1f ms\n", decodeText.cpuMs(), decodeText.wallMs(), load.cpuMs(), load.wallMs());
+    std::printf("  older indented text to JSON (not judged): CPU %.1f ms, wall %.1f ms\n", decodeOlder.cpuMs(),
+                decodeOlder.wallMs());
     std::printf("  before it, clearing the document read before (not counted): CPU %.1f ms, wall %.1f ms; "
                 "ratio with it CPU %.2f\n", clearing.cpuMs(), clearing.wallMs(),
                 (decode.cpuMs() + clearing.cpuMs()) / readFloor.cpuMs());

@@ -1,6 +1,7 @@
-// Starts each program several times until its window is shown and reports
-// the median wall time of Quillon, of a minimal Qt widgets program and
-// their ratio; then first starts after each program's files (binary and
+// Starts each program several times until its window is shown and until it
+// first painted, and reports the median wall times of Quillon, of a minimal
+// Qt widgets program and of one that also makes a GL context, and the
+// ratios (judged: Quillon's window shown against the GL program's); then first starts after each program's files (binary and
 // every library it maps) were dropped from the page cache, alternating.
 // Quillon signs in unattended with no upgrade service.
 #include <QElapsedTimer>
@@ -91,9 +92,25 @@ void dropFromCache(const QStringList &files)
     }
 }
 
-double medianMs(const QString &program, int runs, bool *ok, QSet<QString> *files = nullptr, const QStringList &drop = {})
+// Median times from the start to "main window shown" and to "first paint";
+// paint is 0 when the program never said it.
+struct Start {
+    double shownMs = 0;
+    double paintMs = 0;
+};
+
+double middle(QVector<double> v)
 {
-    QVector<double> times;
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
+
+Start medianStart(const QString &program, int runs, bool *ok, QSet<QString> *files = nullptr,
+                  const QStringList &drop = {})
+{
+    QVector<double> shownTimes, paintTimes;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUILLON_LOGIN"), QStringLiteral("bench:Bench"));
     env.insert(QStringLiteral("QUILLON_UNATTENDED"), QStringLiteral("1"));
@@ -106,22 +123,36 @@ double medianMs(const QString &program, int runs, bool *ok, QSet<QString> *files
         QElapsedTimer timer;
         timer.start();
         process.start(program, QStringList());
-        bool shown = false;
-        while (!shown && process.waitForReadyRead(30000))
-            shown = process.readAllStandardOutput().contains("main window shown");
-        const double ms = timer.nsecsElapsed() / 1e6;
-        if (files && shown)
-            mappedFiles(process.processId(), files);
+        QByteArray output;
+        double shownMs = -1, paintMs = -1;
+        while ((shownMs < 0 || paintMs < 0) && process.waitForReadyRead(30000)) {
+            output += process.readAllStandardOutput();
+            const double now = timer.nsecsElapsed() / 1e6;
+            if (shownMs < 0 && output.contains("main window shown")) {
+                shownMs = now;
+                if (files)
+                    mappedFiles(process.processId(), files);
+            }
+            if (paintMs < 0 && output.contains("first paint"))
+                paintMs = now;
+        }
         process.waitForFinished(30000);
-        if (!shown) {
+        if (shownMs < 0) {
             *ok = false;
             std::fprintf(stderr, "%s: window not shown\n", qPrintable(program));
-            return 0;
+            return {};
         }
-        times.append(ms);
+        shownTimes.append(shownMs);
+        if (paintMs >= 0)
+            paintTimes.append(paintMs);
     }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
+    return {middle(shownTimes), middle(paintTimes)};
+}
+
+double medianMs(const QString &program, int runs, bool *ok, QSet<QString> *files = nullptr,
+                const QStringList &drop = {})
+{
+    return medianStart(program, runs, ok, files, drop).shownMs;
 }
 
 } // namespace
@@ -135,13 +166,22 @@ int main(int argc, char *argv[])
     QSet<QString> quillonFiles, minimalFiles;
     medianMs(QStringLiteral(QUILLON_PROGRAM), 1, &ok, &quillonFiles);
     medianMs(QStringLiteral(MINIMAL_PROGRAM), 1, &ok, &minimalFiles);
-    const double quillon = medianMs(QStringLiteral(QUILLON_PROGRAM), runs, &ok);
-    const double minimal = medianMs(QStringLiteral(MINIMAL_PROGRAM), runs, &ok);
+    medianMs(QStringLiteral(MINIMAL_GL_PROGRAM), 1, &ok);
+    const Start quillon = medianStart(QStringLiteral(QUILLON_PROGRAM), runs, &ok);
+    const Start minimal = medianStart(QStringLiteral(MINIMAL_PROGRAM), runs, &ok);
+    const Start minimalGl = medianStart(QStringLiteral(MINIMAL_GL_PROGRAM), runs, &ok);
     if (!ok)
         return 1;
-    std::printf("Quillon start to main window: %.0f ms (median of %d)\n", quillon, runs);
-    std::printf("minimal Qt widgets program:   %.0f ms\n", minimal);
-    std::printf("ratio: %.2f (target: Quillon <= 1500 ms)\n", quillon / minimal);
+    std::printf("size: warm starts, median of %d each; window maximised on the display\n", runs);
+    std::printf("                                main window shown   first paint\n");
+    std::printf("Quillon:                        %8.0f ms         %8.0f ms\n", quillon.shownMs, quillon.paintMs);
+    std::printf("minimal Qt widgets program:     %8.0f ms         %8.0f ms\n", minimal.shownMs, minimal.paintMs);
+    std::printf("minimal program with GL:        %8.0f ms         %8.0f ms\n", minimalGl.shownMs,
+                minimalGl.paintMs);
+    std::printf("ratio to the widgets program:   %8.2f            %8.2f\n", quillon.shownMs / minimal.shownMs,
+                minimal.paintMs > 0 ? quillon.paintMs / minimal.paintMs : 0.0);
+    std::printf("ratio to the GL program:        %8.2f            %8.2f   (goal: shown <= 2.00)\n",
+                quillon.shownMs / minimalGl.shownMs, minimalGl.paintMs > 0 ? quillon.paintMs / minimalGl.paintMs : 0.0);
 
     // First starts after dropping each program's files, the two alternating.
     linkedFiles(QStringLiteral(QUILLON_PROGRAM), &quillonFiles);
@@ -167,11 +207,9 @@ int main(int argc, char *argv[])
     }
     if (!ok)
         return 1;
-    std::sort(qCold.begin(), qCold.end());
-    std::sort(mCold.begin(), mCold.end());
-    const double qc = qCold.at(qCold.size() / 2), mc = mCold.at(mCold.size() / 2);
+    const double qc = middle(qCold), mc = middle(mCold);
     std::printf("Quillon first start, files dropped: %.0f ms (median of %d)\n", qc, coldRuns);
     std::printf("minimal first start, files dropped: %.0f ms\n", mc);
     std::printf("cold ratio: %.2f\n", qc / mc);
-    return quillon <= 1500.0 ? 0 : 2;
+    return quillon.shownMs <= 2 * minimalGl.shownMs ? 0 : 2;
 }

@@ -1,7 +1,12 @@
 // Times 200 Chinese characters spoken to a WAV file by Vocalis (engine taken
 // and released per text, as the narration does) and by the espeak-ng program
-// with the same voice, and prints the ratio. Goal: ratio <= 1.2.
+// with the same voice, and prints the ratio. The program starts its engine on
+// every call while the library keeps it loaded, so the floor is the
+// program's run on the text minus its run on one character, each round.
+// Goal: ratio <= 1.2. Usage: bench_speech [rounds]
 #include "Vocalis.h"
+
+#include <BenchTiming.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,12 +38,6 @@ QString chineseText(int characters)
     if (!text.endsWith(QChar(0x3002)))
         text += QChar(0x3002);
     return text;
-}
-
-double medianMs(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 bool vocalisOnce(const std::string &text, const std::string &path)
@@ -74,12 +73,13 @@ int main(int argc, char **argv)
     const std::string utf8 = text.toStdString();
     const std::string ours = (dir.path() + "/vocalis.wav").toStdString();
     const QString theirs = dir.path() + "/program.wav";
+    const QString oneCharacter = text.left(1);
 
     // One warm-up each so that file caches are even.
-    if (!vocalisOnce(utf8, ours) || !programOnce(text, theirs))
+    if (!vocalisOnce(utf8, ours) || !programOnce(text, theirs) || !programOnce(oneCharacter, theirs))
         return 1;
 
-    std::vector<double> vocalisMs, programMs;
+    std::vector<double> vocalisMs, programMs, startMs, floorMs;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer t;
         t.start();
@@ -90,13 +90,23 @@ int main(int argc, char **argv)
         if (!programOnce(text, theirs))
             return 1;
         programMs.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        if (!programOnce(oneCharacter, theirs))
+            return 1;
+        startMs.push_back(t.nsecsElapsed() / 1e6);
+        floorMs.push_back(programMs.back() - startMs.back());
     }
-    const double v = medianMs(vocalisMs);
-    const double p = medianMs(programMs);
-    std::printf("Chinese characters: 200 (text of %d characters), rounds: %d\n",
+    const double v = benchtiming::median(vocalisMs);
+    const double p = benchtiming::median(programMs);
+    const double s = benchtiming::median(startMs);
+    const double f = benchtiming::median(floorMs);
+    std::printf("size: 200 Chinese characters (text of %d characters), rounds: %d (medians)\n",
                 static_cast<int>(text.size()), rounds);
-    std::printf("Vocalis WAV (16 kHz):     %8.1f ms (median)\n", v);
-    std::printf("espeak-ng program WAV:    %8.1f ms (median)\n", p);
-    std::printf("ratio Vocalis / program:  %8.2f (goal <= 1.20)\n", v / p);
+    std::printf("Vocalis WAV (16 kHz):              %8.1f ms\n", v);
+    std::printf("espeak-ng program WAV:             %8.1f ms\n", p);
+    std::printf("espeak-ng program, one character:  %8.1f ms (its start-up)\n", s);
+    std::printf("floor (program minus start-up):    %8.1f ms\n", f);
+    std::printf("ratio Vocalis / whole program run: %8.2f\n", v / p);
+    std::printf("ratio Vocalis / floor:             %8.2f (goal <= 1.20)\n", f > 0 ? v / f : 0.0);
     return 0;
 }

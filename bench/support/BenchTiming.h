@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace benchtiming {
 
@@ -24,6 +25,16 @@ inline double best(int rounds, const std::function<void()> &work)
     for (int i = 0; i < rounds; ++i)
         b = std::min(b, timed(work));
     return b;
+}
+
+// Median of all runs; an even count takes the mean of the middle two.
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 } // namespace benchtiming

@@ -1,7 +1,9 @@
 // The video export of a 60 s animation of the sample building with 200
 // actions at 1920x1080, 25 fps, against its floor: drawing the same 1,501
 // frames offscreen plus the ffmpeg program encoding those frames with the
-// settings of the final film. Then 20 narrated subtitles of 30 characters
+// settings of the final film. The same export again with narration on: its
+// 20 spoken subtitles synthesised from a cold cache, mixed and added to the
+// film, against the same floor. Then 20 narrated subtitles of 30 characters
 // from a cold cache while the GUI thread keeps turning: the longest wait of
 // its event loop, split into the time it waited for a processor (machine
 // load), ran, and was blocked. Wall and processor times (this process and
@@ -9,6 +11,7 @@
 // may be shared. Usage: bench_video_export [seconds] [width height]
 //                      bench_video_export narration (no export)
 #include <AniActionManager.h>
+#include <AniActionSubtitle.h>
 #include <Animations.h>
 #include <DocumentFrameSource.h>
 #include <ExportVideoProcessDlg.h>
@@ -39,6 +42,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -313,7 +317,18 @@ int main(int argc, char **argv)
         action->setRelatedNodes(related);
         doc->addAction(action, false);
     }
-    std::printf("sample building: %zu elements, 200 actions, %d s at %dx%d\n", nodes.size(), filmSeconds, w, h);
+    // 20 spoken subtitles of 30 characters spread over the film; both
+    // exports draw them, only the second speaks them.
+    const QString line = QStringLiteral("第%1条字幕：主体结构施工完成后开始安装幕墙与机电设备，随后进行室内装修");
+    for (int i = 0; i < 20; ++i) {
+        const uint32_t start = uint32_t(i) * spanMs / 20;
+        auto *subtitle = new AniActionSubtitle(start, std::min(spanMs, start + spanMs / 20));
+        subtitle->setContent(line.arg(i, 2, 10, QLatin1Char('0')).left(30));
+        subtitle->setSpeech(true, false);
+        doc->addAction(subtitle, false);
+    }
+    std::printf("size: sample building, %zu elements, 200 actions and 20 spoken subtitles, %d s at %dx%d, 25 fps\n",
+                nodes.size(), filmSeconds, w, h);
 
     DocumentFrameSource source(doc, &viewer, 0, h);
     if (narrationOnly) {
@@ -352,6 +367,27 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "export failed\n");
         return 1;
     }
+
+    // Narration on, from a cold speech cache, as the program collects it.
+    setSpeechRootFolder(work.filePath(QStringLiteral("export-speech")));
+    IFlySpeechSynthesizer::instance();
+    VideoExportRequest narrated = request;
+    narrated.narration = true;
+    narrated.targetPath = work.filePath(QStringLiteral("narrated.mp4"));
+    narrated.speech = doc->textToSpeechSettings();
+    VideoExportRun narratedRun(&source, nullptr);
+    narratedRun.setInform([](const QString &) {});
+    narratedRun.setDocumentNarration(doc, speechVoiceFolder(narrated.speech));
+    Phase narratedPhase;
+    const VideoExportRun::Outcome narratedOutcome = narratedRun.run(narrated);
+    const double narratedSeconds = narratedPhase.wallSeconds();
+    const double narratedCpu = narratedPhase.cpu();
+    setSpeechRootFolder(QString());
+    if (narratedOutcome != VideoExportRun::Done) {
+        std::fprintf(stderr, "export with narration failed\n");
+        return 1;
+    }
+
     const Phase render = renderOnly(source, N, w, h);
     const double renderSeconds = render.wallSeconds(), renderCpu = render.cpu();
     const EncodeFloor encode = encodeOnly(request.targetPath, work.filePath(QStringLiteral("floor.mp4")));
@@ -364,6 +400,13 @@ int main(int argc, char **argv)
     std::printf("film of %d s exported in %.1f s (aim: under %d s); longest gap between progress steps %lld ms "
                 "before frame %d (target <= 1000 ms)\n",
                 filmSeconds, exportSeconds, filmSeconds, static_cast<long long>(longestStep), longestAt);
+    // The export draws and encodes at once: the overlapped floor is the
+    // longer of the two.
+    const double overlapped = std::max(renderSeconds, encodeSeconds);
+    std::printf("with narration: export %.1f s (narration adds %.1f s), processor %.1f s; ratio %.2f to the floor "
+                "drawing + encoding (goal <= 1.00), %.2f to the longer of the two (overlapped); aim under %d s\n",
+                narratedSeconds, narratedSeconds - exportSeconds, narratedCpu, narratedSeconds / floor,
+                narratedSeconds / overlapped, filmSeconds);
     std::fflush(stdout);
     doc->clear();
     narrationBench(work.path());

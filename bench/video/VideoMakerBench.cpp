@@ -1,8 +1,11 @@
 // Encodes 300 frames of 1920x1080 through the video maker and through the
 // ffmpeg program with the same codec settings, and prints both times and
-// their ratio. Usage: bench_video [frames] [rounds]
+// their ratio. Each side is judged by the median of all its rounds, first
+// rounds included. Usage: bench_video [frames] [rounds]
 #include "vgx/CVideoMakerFFmpegImpl.h"
 #include "vgx/VideoEncoderSettings.h"
+
+#include <BenchTiming.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -82,7 +85,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(kDistinct, std::atoi(argv[1]) / kDistinct * kDistinct) : 300;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
 
     QTemporaryDir dir;
     const std::vector<unsigned char> frames = makeFrames();
@@ -94,7 +97,7 @@ int main(int argc, char **argv)
         return 1;
     file.close();
 
-    double ours = 1e30, theirs = 1e30;
+    std::vector<double> oursAll, theirsAll;
     for (int r = 0; r < rounds; ++r) {
         const double a = encodeOurs(frames, count, dir.filePath("ours.mp4"));
         const double b = encodeFfmpeg(raw, count, dir.filePath("ffmpeg.mp4"));
@@ -102,10 +105,13 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "encoding failed\n");
             return 1;
         }
-        std::printf("round %d: video maker %.2f s, ffmpeg %.2f s\n", r + 1, a, b);
-        ours = std::min(ours, a);
-        theirs = std::min(theirs, b);
+        std::printf("round %d: video maker %.2f s, ffmpeg %.2f s, ratio %.2f\n", r + 1, a, b, a / b);
+        oursAll.push_back(a);
+        theirsAll.push_back(b);
     }
+    const double ours = benchtiming::median(oursAll), theirs = benchtiming::median(theirsAll);
+    std::printf("size: %d frames of %dx%d at %d fps, %d rounds (medians of all rounds)\n", count, kWidth, kHeight,
+                kFps, rounds);
     std::printf("%d frames %dx%d: video maker %.2f s, ffmpeg %.2f s, ratio %.2f (goal <= 1.20)\n",
                 count, kWidth, kHeight, ours, theirs, ours / theirs);
     return 0;

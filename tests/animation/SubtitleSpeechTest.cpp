@@ -78,6 +78,8 @@ TEST_F(SubtitleSpeechTest, SpanFollowsTheSpeechWithoutAnUndoStep)
     doc->textToSpeechSettings().voice = QStringLiteral("zh");
     const int steps = doc->undoStepCount();
 
+    // What a prefetch makes ahead is what is spoken, nothing more.
+    EXPECT_EQ(doc->spokenSubtitleTexts(), (QStringList{QString::fromUtf8("一"), QString::fromUtf8("二")}));
     std::map<uint32_t, QString> files;
     EXPECT_EQ(doc->synthesizeSubtitleSpeech(folder(), files), QString());
     EXPECT_TRUE(QFileInfo(folder()).isDir());

@@ -12,6 +12,7 @@
 #include <ExportVideoProcessDlg.h>
 #include <MessageBoxes.h>
 #include <SpeechFiles.h>
+#include <SpeechService.h>
 #include <TemplateVideo.h>
 #include <VideoExportRun.h>
 
@@ -22,12 +23,16 @@
 #include <vgx/CScene.h>
 #include <vgx/CViewer.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -290,6 +295,100 @@ TEST_F(ExportRunTest, StopKeepsTheFramesSoFarAndCancelLeavesNoFile)
         EXPECT_EQ(outputFiles(), QStringList{QStringLiteral("film.mp4")});
         EXPECT_EQ(doc->currentTime(), 700u) << "the view is restored after cancel too";
     }
+}
+
+TEST_F(ExportRunTest, NarrationFilesAreMadeBesideTheRecording)
+{
+    struct Case
+    {
+        const char *name;
+        bool narration;
+        int cancelAt; // 0: never
+        bool prefetchRuns;
+        VideoExportRun::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"narration on", true, 0, true, VideoExportRun::Done},
+        {"narration off", false, 0, false, VideoExportRun::Done},
+        {"cancelled while the prefetch still works", true, 2, true, VideoExportRun::Cancelled},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("prefetch-%1.mp4").arg(int(&c - cases));
+        std::atomic<bool> started{false}, finished{false}, sawStop{false};
+        std::atomic<bool> onGuiThread{false};
+        const bool cancelled = c.cancelAt > 0;
+        VideoExportRun run(source.get(), nullptr);
+        run.setInform([](const QString &) {});
+        run.setNarrationPrefetch([&](const std::atomic<bool> &stop) {
+            onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            started = true;
+            // A cancelled run must stop this one, or the run never ends.
+            while (cancelled && !stop)
+                QThread::msleep(5);
+            sawStop = bool(stop);
+            finished = true;
+        });
+        bool startedDuringRecording = false;
+        run.setFrameHook([&](ExportVideoProcessDlg *dlg, int i) {
+            if (i == 1) {
+                for (int waited = 0; !started && waited < 10000; waited += 5)
+                    QThread::msleep(5);
+                startedDuringRecording = started;
+            }
+            if (i == c.cancelAt)
+                dlg->cancelButton()->click();
+        });
+        bool finishedBeforeCollect = false;
+        int collected = 0;
+        run.setNarrationCollector([&](GlobalUtils::NarrationMap &) {
+            ++collected;
+            finishedBeforeCollect = finished;
+            return QString();
+        });
+        VideoExportRequest r = request(name);
+        r.narration = c.narration;
+        EXPECT_EQ(run.run(r), c.outcome);
+        EXPECT_EQ(bool(started), c.prefetchRuns);
+        if (!c.prefetchRuns)
+            continue;
+        EXPECT_TRUE(startedDuringRecording) << "the files are made while the frames are drawn";
+        EXPECT_FALSE(onGuiThread);
+        EXPECT_TRUE(finished) << "the run waits for the prefetch whichever way it ends";
+        EXPECT_EQ(bool(sawStop), cancelled);
+        EXPECT_EQ(collected, cancelled ? 0 : 1);
+        if (!cancelled) {
+            EXPECT_TRUE(finishedBeforeCollect) << "the collector reads what the prefetch made";
+        }
+    }
+}
+
+TEST(ExportRunSpeechPrefetch, AsksTheServiceForEachTextUntilStopped)
+{
+    struct Recorder : SpeechService
+    {
+        QString speechFileForText(const QString &text, const TTSSetting &setting, QString &) override
+        {
+            asked << text + QLatin1Char('/') + setting.voice;
+            return QString();
+        }
+        int speechFileDurationMs(const QString &) override { return -1; }
+        QStringList asked;
+    } speech;
+    SpeechService::setInstance(&speech);
+    TTSSetting setting;
+    setting.voice = QStringLiteral("xiaofeng");
+    const auto prefetch = VideoExportRun::speechPrefetch({QStringLiteral("一"), QStringLiteral("二")}, setting);
+    std::atomic<bool> stop{false};
+    prefetch(stop);
+    EXPECT_EQ(speech.asked, (QStringList{QStringLiteral("一/xiaofeng"), QStringLiteral("二/xiaofeng")}));
+    speech.asked.clear();
+    stop = true;
+    prefetch(stop);
+    EXPECT_TRUE(speech.asked.isEmpty());
+    SpeechService::setInstance(nullptr);
+    stop = false;
+    prefetch(stop); // no service: nothing to ask, no crash
 }
 
 TEST_F(ExportRunTest, FailedStepsAskAndTheAnswerDecides)
