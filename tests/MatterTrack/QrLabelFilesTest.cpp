@@ -236,9 +236,5 @@ TEST_F(PrintQRTrackPlanTest, OkPrintsADecodableCodeAndCancelPrintsNothing)
     dlg.OnPrintSegmentTask();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     ASSERT_TRUE(QFile::exists(pdf));
-    QProcess ppm;
-    ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
-                                           QStringLiteral("-singlefile"), pdf, dir.path() + QStringLiteral("/page")});
-    ASSERT_TRUE(ppm.waitForFinished(30000));
-    EXPECT_EQ(zbar(dir.path() + QStringLiteral("/page.png")), dlg.qrText());
+    EXPECT_EQ(qrdecode::decodePdf(pdf, dir.path()), dlg.qrText());
 }
