@@ -243,7 +243,7 @@ int main(int argc, char **argv)
     // The five summaries against SQLite.
     sqlite3 *db = quantitytest::meterageToSqlite(table);
     std::vector<double> ours, theirs;
-    const Q::SummaryKind kinds[] = {Q::ByElementType, Q::BySegment, Q::ByFloor, Q::BySpecification, Q::ByBuilding};
+    const Q::SummaryKind kinds[] = {Q::ByElementType, Q::BySegment, Q::ByFloor, Q::BySpec, Q::ByBuilding};
     int sink = 0;
     for (int round = 0; round < 3; ++round) {
         ours.push_back(once([&] {

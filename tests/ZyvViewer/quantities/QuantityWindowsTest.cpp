@@ -5,7 +5,7 @@
 #include "HeaderSector.h"
 #include "ModalSteps.h"
 #include "QuantityModelFixture.h"
-#include "SeiorQuerySpecificationsWgt.h"
+#include "SeiorQuerySpecsWgt.h"
 #include "SeniorBarClassificationWgt.h"
 #include "SeniorQueryElementQuantityTypeWgt.h"
 #include "SeniorQueryElementQuantityWgt.h"
@@ -165,9 +165,9 @@ TEST_F(SeniorWindow, SumTypesShowTheirColumnsAndRows)
     w.sumTypeBox()->setCurrentIndex(2);
     const QStringList floors = summaryRows(w.quantities().summary(), {"Floor"});
     EXPECT_TRUE(std::is_sorted(floors.begin(), floors.end()));
-    // By specification the rows follow the specification.
+    // By spec the rows follow the spec.
     w.sumTypeBox()->setCurrentIndex(3);
-    const QStringList specs = summaryRows(w.quantities().summary(), {"Specifications"});
+    const QStringList specs = summaryRows(w.quantities().summary(), {"Specs"});
     EXPECT_TRUE(std::is_sorted(specs.begin(), specs.end()));
     EXPECT_EQ(specs.first(), "C30");
 }
@@ -254,7 +254,7 @@ TEST_F(SeniorWindow, FilterDialogChoicesApplyAndLastUntilANewCalculation)
                                   EXPECT_EQ(dlg->stackedWidget()->currentIndex(), 1);
                                   // A choice in the unchecked quantity-type card does not enter.
                                   checkLeaves(dlg->quantityTypeCard()->treeWidget(), {"面积"});
-                                  checkLeaves(dlg->specificationsCard()->treeWidget(), {"C40"});
+                                  checkLeaves(dlg->specsCard()->treeWidget(), {"C40"});
                                   saveControlShot(dlg, "zyvviewer_quantity_filter_dialog.png");
                                   dlg->okButton()->click();
                               });
@@ -263,7 +263,7 @@ TEST_F(SeniorWindow, FilterDialogChoicesApplyAndLastUntilANewCalculation)
     }
     EXPECT_EQ(message, "请至少选择一种过滤类型");
     EXPECT_TRUE(w.cancelFilterButton()->isEnabled());
-    QStringList specs = summaryRows(w.quantities().summary(), {"Specifications", "QuantityType"});
+    QStringList specs = summaryRows(w.quantities().summary(), {"Specs", "QuantityType"});
     specs.sort();
     EXPECT_EQ(specs, QStringList({"C40|体积", "C40|面积"}));
 
@@ -278,7 +278,7 @@ TEST_F(SeniorWindow, FilterDialogChoicesApplyAndLastUntilANewCalculation)
         ModalSteps steps({[&](QWidget *d) {
             auto *dlg = qobject_cast<SeniorQueryFilterCardListDialog *>(d);
             keptChoice = dlg == first && dlg->filterTypeList()->topLevelItem(0)->checkState(0) == Qt::Checked &&
-                         !dlg->specificationsCard()->isFilterEmpty();
+                         !dlg->specsCard()->isFilterEmpty();
             dlg->cancelButton()->click();
         }});
         w.filterButton()->click();
@@ -293,7 +293,7 @@ TEST_F(SeniorWindow, FilterDialogChoicesApplyAndLastUntilANewCalculation)
         ModalSteps steps({[&](QWidget *d) {
             auto *dlg = qobject_cast<SeniorQueryFilterCardListDialog *>(d);
             fresh = dlg->filterTypeList()->topLevelItem(0)->checkState(0) == Qt::Unchecked &&
-                    dlg->specificationsCard()->isFilterEmpty();
+                    dlg->specsCard()->isFilterEmpty();
             dlg->cancelButton()->click();
         }});
         w.filterButton()->click();
@@ -315,9 +315,9 @@ TEST_F(SeniorWindow, ACheckedCardWithNothingChosenBesideAFilledUncheckedOneGives
     QuantityFilterMap record;
     dlg.getFilter(record);
     EXPECT_TRUE(record.isEmpty());
-    // One specification under two element types: two leaves.
+    // One spec under two element types: two leaves.
     QStringList keys;
-    for (QTreeWidgetItem *item : dlg.specificationsCard()->treeWidget()->findItems("C30", Qt::MatchRecursive))
+    for (QTreeWidgetItem *item : dlg.specsCard()->treeWidget()->findItems("C30", Qt::MatchRecursive))
         keys << item->data(0, Qt::UserRole).toString();
     EXPECT_EQ(keys, QStringList({"土建-1001-C30"}));
 }
@@ -512,7 +512,7 @@ protected:
         SortableHeaderWidget::setMaker(nullptr);
         ComponentWidgetBase::s_mapWidgets.clear();
     }
-    // n nodes of walls of one type and specification.
+    // n nodes of walls of one type and spec.
     QHash<quint64, EdoNode *> nodes(int n)
     {
         QHash<quint64, EdoNode *> out;

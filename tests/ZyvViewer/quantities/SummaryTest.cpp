@@ -91,7 +91,7 @@ std::vector<std::pair<std::string, double>> sqliteGroups(sqlite3 *db, Q::Summary
 
 std::string kindName(const ::testing::TestParamInfo<Q::SummaryKind> &i)
 {
-    const char *names[] = {"ByElementType", "BySegment", "ByFloor", "BySpecification", "ByBuilding"};
+    const char *names[] = {"ByElementType", "BySegment", "ByFloor", "BySpec", "ByBuilding"};
     return names[i.param];
 }
 
@@ -144,7 +144,7 @@ TEST_P(Summaries, AgreeWithSqliteOnTheSameRows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Summaries,
-                         ::testing::Values(Q::ByElementType, Q::BySegment, Q::ByFloor, Q::BySpecification, Q::ByBuilding),
+                         ::testing::Values(Q::ByElementType, Q::BySegment, Q::ByFloor, Q::BySpec, Q::ByBuilding),
                          kindName);
 
 TEST(SummaryGroups, EqualFloorNamesOfTwoBuildingsStayApart)

@@ -1,12 +1,12 @@
 #pragma once
-// The specification card: the specifications per specialty and element type.
+// The spec card: the specs per specialty and element type.
 #include "QuantityTreeCard.h"
 
-class SeiorQuerySpecificationsWgt : public QuantityTreeCard
+class SeiorQuerySpecsWgt : public QuantityTreeCard
 {
     Q_OBJECT
 public:
-    explicit SeiorQuerySpecificationsWgt(QWidget *parent = nullptr);
+    explicit SeiorQuerySpecsWgt(QWidget *parent = nullptr);
 
     static QString cardTitle();
     void collectFilter(QuantityFilterMap &filter) override;
