@@ -169,13 +169,20 @@ void TrackPlan::connectCurrentChanged(bool on)
 QVTRecord TrackPlan::currentPlan() const
 {
     QVTGridDataSource *source = m_tvTrackPlan->gridSource();
-    return source ? source->currentRecord() : QVTRecord();
+    const QVTRecord record = source ? source->currentRecord() : QVTRecord();
+    // A removed plan stays the source's current record until the next reset.
+    return record.isNull() || !record.isInTable() ? QVTRecord() : record;
 }
 
 void TrackPlan::showModelArea(int state)
 {
-    if (m_modelArea)
-        m_modelArea->setVisible(state == Qt::Checked);
+    if (!m_modelArea)
+        return;
+    m_modelArea->setVisible(state == Qt::Checked);
+    // Shown for the first time, the area gets its share of the page.
+    const QList<int> sizes = splitter->sizes();
+    if (m_modelArea->isVisibleTo(this) && sizes.size() == 2 && sizes.at(1) == 0 && sizes.at(0) > 0)
+        splitter->setSizes({sizes.at(0) / 2, sizes.at(0) - sizes.at(0) / 2});
 }
 
 void TrackPlan::moveUp()
