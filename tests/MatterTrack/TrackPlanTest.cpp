@@ -11,6 +11,8 @@
 #include <CraftSelectorDelegate.h>
 #include <DisplayModelWidget.h>
 #include <Edo.h>
+#include <Global.h>
+#include <ZYVProgressBar.h>
 #include <EdoNode.h>
 #include <ExportTrackPlanDwgWgt.h>
 #include <KRVCustomComboBoxEx.h>
@@ -29,6 +31,7 @@
 
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -40,6 +43,7 @@
 #include <QVTGridDataSource.h>
 #include <QVTView.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -530,6 +534,11 @@ TEST_F(TrackPlanTest, TheExportFromThePageAsksRecordsAndReportsTheUpload)
     MirelEdoManager::instance()->addEdo(edo);
 
     auto w = page();
+    Global::s_pProgressBar = std::make_shared<ZYVProgressBar>();
+    struct ResetBar {
+        ~ResetBar() { Global::s_pProgressBar.reset(); }
+    } resetBar;
+    ZYVProgressBar *bar = Global::s_pProgressBar.get();
     struct Case {
         const char *name;
         bool folderIsFile;
@@ -560,11 +569,26 @@ TEST_F(TrackPlanTest, TheExportFromThePageAsksRecordsAndReportsTheUpload)
                 f.open(QIODevice::WriteOnly);
             }
         });
-        if (k.yes)
-            answers.yes();
-        else
-            answers.no();
+        // While the question is open the shared progress shows the steps.
+        bool progressShown = false;
+        std::function<void(QWidget *)> answer = [&](QWidget *box) {
+            auto *question = qobject_cast<QMessageBox *>(box);
+            if (!question) {
+                // The progress window is modal too: wait for the box.
+                answers.push(answer);
+                return;
+            }
+            progressShown = bar->isVisible() && bar->maximum() == 3 && bar->value() >= 2;
+            QAbstractButton *b = question->button(k.yes ? QMessageBox::Yes : QMessageBox::No);
+            if (!b)
+                b = question->button(QMessageBox::Ok);
+            ASSERT_NE(b, nullptr);
+            b->click();
+        };
+        answers.push(answer);
         w->slotExportTrackPlanDwg();
+        EXPECT_TRUE(progressShown);
+        EXPECT_FALSE(bar->isVisible()) << "hidden whichever way the export ends";
         EXPECT_EQ(listed, (QStringList{"other", "P"})) << "the plan grid's order";
         EXPECT_EQ(answers.texts, k.texts);
         EXPECT_EQ(table("matter_track_dwg").recordCount() > 0, k.recorded);
