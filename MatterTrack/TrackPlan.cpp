@@ -211,7 +211,7 @@ void TrackPlan::slotCreatePlan()
             ~Reconnect() { w->connectCurrentChanged(true); }
         } reconnect{this};
         QVTRecord plan = m_planTable.newRecord();
-        plan.setAsString(QStringLiteral("name"), TrackPlanRules::nextPlanName(m_planTable));
+        plan.setAsString(QStringLiteral("name"), TrackTables::nextPlanName());
         plan.setAsString(QStringLiteral("type"), QStringLiteral("桩基"));
         plan.setAsUInt64(QStringLiteral("craft_id"), items.items(0).id64());
         plan.setAsInteger(QStringLiteral("order_no"), TrackPlanRules::nextOrderNo(m_planTable));

@@ -1,25 +1,11 @@
 #include "TrackPlanRules.h"
 
 #include <KRVCommon.h>
-#include <QSet>
 #include <QVTRecord.h>
 
 #include <QDateTime>
 
 namespace TrackPlanRules {
-
-QString nextPlanName(const QVTTable &plans)
-{
-    // One pass over the names instead of a locate per candidate.
-    QSet<QString> taken;
-    for (int i = 0; !plans.isNull() && i < plans.recordCount(); ++i)
-        taken.insert(plans.records(i).asString(QStringLiteral("name")));
-    for (int n = 1;; ++n) {
-        const QString name = QStringLiteral("跟踪计划%1").arg(n);
-        if (!taken.contains(name))
-            return name;
-    }
-}
 
 int nextOrderNo(const QVTTable &plans)
 {

@@ -1,5 +1,5 @@
 #pragma once
-// Rules of the tracking plans: the name and order of a new plan and the
+// Rules of the tracking plans: the order of a new plan and the
 // dates written when one of a plan's two dates is edited.
 #include <QDate>
 #include <QString>
@@ -8,8 +8,6 @@
 
 namespace TrackPlanRules {
 
-// "跟踪计划" + the smallest n from 1 that no plan of the table is named.
-QString nextPlanName(const QVTTable &plans);
 // One above the highest order_no of the table; 1 for an empty table.
 int nextOrderNo(const QVTTable &plans);
 
