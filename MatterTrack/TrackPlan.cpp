@@ -363,7 +363,7 @@ void TrackPlan::slotSelectionChanged()
     emit sigCanMoveUp(current.isValid() && current.row() != 0);
     emit sigCanMoveDown(current.isValid() && model && current.row() != model->rowCount(current.parent()) - 1);
     const QVTRecord plan = currentPlan();
-    if (plan != m_currentPlan || plan.isNull() != m_currentPlan.isNull() || m_currentPlan.isNull()) {
+    if (plan != m_currentPlan) {
         m_currentPlan = plan;
         slotResetDetailWgt();
     }

@@ -211,6 +211,11 @@ TEST_F(TrackPlanTest, MovingFollowsTheCurrentRow)
         EXPECT_EQ(lastValue(up), k.up);
         EXPECT_EQ(lastValue(down), k.down);
     }
+    // The same plan again: the components are not loaded again.
+    QSignalSpy reloaded(w.get(), &TrackPlan::sigSetBtnCreateElementEnabled);
+    w->slotSelectionChanged();
+    EXPECT_TRUE(reloaded.isEmpty());
+
     w->planGrid()->selectionModel()->clearCurrentIndex();
     w->slotSelectionChanged();
     EXPECT_FALSE(lastValue(up));
