@@ -143,6 +143,8 @@ public:
         // Bottom-left and top-right pixels of each frame, as RGB.
         QVector<QRgb> bottomLeft, topRight;
         QVector<int> rowLengths;
+        // Run by end, on the encoder's thread.
+        std::function<void()> duringEnd;
     };
     explicit RecordingMaker(std::shared_ptr<Log> log) : m_log(std::move(log)) {}
 
@@ -171,6 +173,8 @@ public:
     }
     bool end() override
     {
+        if (m_log->duringEnd)
+            m_log->duringEnd();
         m_log->ended = true;
         return !m_log->failEnd;
     }

@@ -8,15 +8,21 @@
 #include <SimVideoRecording.h>
 #include <SimulateDriver.h>
 #include <TempDir.h>
+#include <ProgressBar.h>
 
 #include <QComboBox>
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <limits>
 
 namespace {
@@ -199,6 +205,33 @@ TEST_F(RecordingTest, OneDayGivesTwentySixFramesFromMidnightToMidnight)
                                        QStringLiteral("repaint")};
     EXPECT_EQ(window.calls, expectedCalls);
     EXPECT_EQ(driver.position(), 0.0);
+}
+
+TEST_F(RecordingTest, TheCompressionPromptShowsWhileTheEncoderDrains)
+{
+    // The encoder's end waits until the window is seen (or gives up).
+    std::atomic<bool> seen{false};
+    maker->duringEnd = [&seen] {
+        for (int i = 0; i < 500 && !seen; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&seen] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *bar = qobject_cast<ProgressBar *>(w);
+            if (bar && bar->isVisible() && bar->prompt() == QStringLiteral("正在压缩视频..."))
+                seen = true;
+        }
+    });
+    poll.start(10);
+    auto rec = recording();
+    ASSERT_EQ(rec->run(), SimVideoRecording::Done);
+    EXPECT_TRUE(seen);
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *bar = qobject_cast<ProgressBar *>(w)) {
+            EXPECT_FALSE(bar->isVisible()) << "hidden after the drain";
+        }
+    }
 }
 
 TEST_F(RecordingTest, HalfStepsRecordBetweenTheTicks)
