@@ -10,7 +10,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -55,7 +57,8 @@ qint64 SimVideoRecording::rangeMs(const QDateTime &start, const QDateTime &end)
 
 int SimVideoRecording::progressRange(int64_t ticks, double step)
 {
-    return int(double(ticks) / step + 1);
+    // A tiny step would overflow the bar's int.
+    return int(std::min(double(ticks) / step + 1, double(std::numeric_limits<int>::max())));
 }
 
 qint64 SimVideoRecording::frameTime(qint64 startMs, double position, int64_t ticks, qint64 range)

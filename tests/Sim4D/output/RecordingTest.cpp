@@ -124,6 +124,8 @@ TEST(RecordingArithmetic, TicksRangesAndDurations)
         EXPECT_EQ(SimVideoRecording::progressRange(ticks, c.step), c.range) << c.step;
         EXPECT_EQ(SimVideoRecording::durationText(c.start, c.end, c.step), QString::fromUtf8(c.duration)) << c.step;
     }
+    // A step too small for the bar's int fills it.
+    EXPECT_EQ(SimVideoRecording::progressRange(750, 1e-12), std::numeric_limits<int>::max());
     EXPECT_EQ(SimVideoRecording::dateRangeText(midnight(4), sunday), QStringLiteral("2024-03-04至2024-03-10"));
     // The last frame of a day shows the next midnight.
     const qint64 start = midnight(4).toMSecsSinceEpoch();
