@@ -60,6 +60,9 @@ public:
     QPoint origin{100, 50};
     int failGrabAt = -1; // 1-based grab that fails
     int grabs = 0;
+    // From this grab on the dock area has the other size.
+    int resizeAt = -1;
+    QSize resized;
     QVector<double> times;
     QVector<QPair<double, double>> scales;
     QVector<QPoint> origins;
@@ -71,6 +74,8 @@ public:
         ++grabs;
         if (grabs == failGrabAt)
             return QImage();
+        if (grabs == resizeAt)
+            size = resized;
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         QPainter p(&image);
         p.fillRect(QRect(0, 0, size.width(), size.height() / 2), QColor(200, 20, 20));

@@ -289,6 +289,22 @@ TEST_F(RecordingTest, TheChosenResolutionSizesTheFilm)
     }
 }
 
+TEST_F(RecordingTest, ADockAreaResizedMidwayKeepsTheFilmsSize)
+{
+    frames.resizeAt = 4;
+    frames.resized = QSize(500, 401);
+    auto rec = recording(0);
+    ASSERT_EQ(rec->run(), SimVideoRecording::Done);
+    EXPECT_EQ(maker->frames, 26);
+    EXPECT_EQ(QSize(maker->width, maker->height), QSize(640, 360));
+    // The viewports are composed at the scale of the size shown.
+    ASSERT_EQ(frames.scales.size(), 26);
+    EXPECT_DOUBLE_EQ(frames.scales.last().first, 640.0 / 500.0);
+    EXPECT_DOUBLE_EQ(frames.scales.last().second, 360.0 / 401.0);
+    for (int i = 0; i < maker->frames; ++i)
+        EXPECT_EQ(maker->bottomLeft.at(i), qRgb(20, 20, 200)) << i;
+}
+
 TEST_F(RecordingTest, PausedRecordingWaitsAndGoesOn)
 {
     progress->paused = true;
