@@ -1,0 +1,24 @@
+#pragma once
+// The data set of one craft report preview: the report's data model and its
+// craft_report row; the rule that places report templates.
+#include <QString>
+#include <QVTModel.h>
+#include <QVTRecord.h>
+
+class MatterReportParam
+{
+public:
+    MatterReportParam(const QVTModel &model, const QVTRecord &report) : m_model(model), m_report(report) {}
+
+    QVTModel model() const { return m_model; }
+    QVTRecord report() const { return m_report; }
+    // The report's own template: the report folder + "<id>.jkq".
+    QString templateFilePath() const;
+
+private:
+    QVTModel m_model;
+    QVTRecord m_report;
+};
+
+// Global::projectAppDir + "craft_report/" + fileName.
+QString craftReportFilePath(const QString &fileName);
