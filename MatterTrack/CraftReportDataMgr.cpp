@@ -3,10 +3,12 @@
 #include "ControlPointItemKeys.h"
 #include "MatterReportParam.h"
 #include "MatterTrackResources.h"
+#include "PXMReportWidget.h"
 #include "QueryTrackDetailDataMgr.h"
 #include "TrackTables.h"
 
 #include <Edo.h>
+#include <JKQReportWidget.h>
 #include <EdoManager.h>
 #include <KRVException.h>
 #include <MirelProject.h>
@@ -129,10 +131,15 @@ QString reportFolder()
 
 CraftReportDataMgr::CraftReportDataMgr(QObject *parent) : QObject(parent)
 {
+    MatterTrackResources::init();
     initModel();
+    m_reportWidget = new PXMReportWidget(nullptr);
 }
 
-CraftReportDataMgr::~CraftReportDataMgr() = default;
+CraftReportDataMgr::~CraftReportDataMgr()
+{
+    delete m_reportWidget;
+}
 
 void CraftReportDataMgr::setMessageHook(MessageHook hook)
 {
@@ -754,18 +761,33 @@ void CraftReportDataMgr::fillControlPointRows(const QVTRecord &oneItemRow, const
 
 void CraftReportDataMgr::updateReportView()
 {
+    if (m_report.isNull() || !m_reportWidget)
+        return;
+    m_reportParam = std::make_shared<MatterReportParam>(m_model, m_report);
+    m_reportWidget->updateReportWidget(m_reportParam.get());
 }
 
 void CraftReportDataMgr::setReportVisible(bool visible)
 {
-    Q_UNUSED(visible)
+    if (m_reportWidget && m_reportWidget->reportWidget())
+        m_reportWidget->reportWidget()->setVisible(visible);
 }
 
 void CraftReportDataMgr::printReport()
 {
+    if (m_reportWidget)
+        m_reportWidget->print();
 }
 
 void CraftReportDataMgr::slotDesignReport(const QVTRecord &iCraftReportR)
 {
-    Q_UNUSED(iCraftReportR)
+    if (!m_reportWidget || iCraftReportR.isNull())
+        return;
+    const QString file = craftReportFilePath(QStringLiteral("%1.jkq").arg(iCraftReportR.id64()));
+    m_reportParam = std::make_shared<MatterReportParam>(m_model, iCraftReportR);
+    m_reportWidget->updateReportWidget(m_reportParam.get());
+    setReportVisible(false);
+    // The hidden preview needs no pages; its build would keep the designer shut.
+    m_reportWidget->cancelBuild();
+    m_reportWidget->designReport(file);
 }

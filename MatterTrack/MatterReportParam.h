@@ -5,6 +5,10 @@
 #include <QVTModel.h>
 #include <QVTRecord.h>
 
+#include <memory>
+
+class JKQDataStore;
+
 class MatterReportParam
 {
 public:
@@ -22,3 +26,7 @@ private:
 
 // Global::projectAppDir + "craft_report/" + fileName.
 QString craftReportFilePath(const QString &fileName);
+
+// A store with one source per table of the data set's model (database 0),
+// in table order; empty for no data set or a model without tables.
+std::shared_ptr<JKQDataStore> fillReportDataStore(MatterReportParam *param);

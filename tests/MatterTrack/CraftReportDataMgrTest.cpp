@@ -7,6 +7,7 @@
 #include <Edo.h>
 #include <EdoManager.h>
 #include <Global.h>
+#include <JKQMetaData.h>
 #include <MatterReportParam.h>
 #include <MirelProject.h>
 #include <QVTDatabase.h>
@@ -384,6 +385,42 @@ TEST_F(CraftReportTest, AFailedCopyIsToldAndLeavesNoRow)
     EXPECT_TRUE(CraftReportDataMgr::createCraftReport(item).isNull());
     EXPECT_EQ(messages, QStringList{"Error:could not copy template.jkq from src"});
     EXPECT_EQ(project()->table("craft_report").recordCount(), before);
+}
+
+TEST(CraftReportTemplate, TheBuiltInTemplateIsAnEmptyA4Report)
+{
+    CraftReportDataMgr mgr; // registers the resources
+    QString error;
+    const auto meta = JKQMetaData::fromFile(QStringLiteral(":/MatterTrack/Res/JKQ/template.jkq"), &error);
+    ASSERT_TRUE(meta) << error.toStdString();
+    EXPECT_EQ(meta->version, QStringLiteral("1.0.0"));
+    EXPECT_EQ(meta->engineVersion, QStringLiteral("1.0.0"));
+    ASSERT_EQ(meta->formats.size(), 4);
+    EXPECT_EQ(meta->formats[0].leftLine, 2);
+    EXPECT_EQ(meta->formats[0].rightLine, 0);
+    EXPECT_EQ(meta->formats[2].rightLine, 2);
+    EXPECT_EQ(meta->formats[1].horzAlign, 3);
+    EXPECT_EQ(meta->formats[3].topLine + meta->formats[3].bottomLine, 0);
+    EXPECT_EQ(meta->header.grid.rowCount(), 2);
+    EXPECT_EQ(meta->header.grid.colCount(), 4);
+    EXPECT_EQ(meta->footer.grid.colWidths.mid(0, 3), (QVector<int>{230, 223, 223}));
+    EXPECT_EQ(meta->detail.grid.rowCount(), 5);
+    EXPECT_EQ(meta->detail.grid.colCount(), 5);
+    EXPECT_EQ(meta->detail.grid.colWidths.mid(0, 4), (QVector<int>{177, 161, 163, 170}));
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(meta->detail.grid.cell(1, c).format, (QList<int>{1, 2, 2, 3}[c]));
+    EXPECT_EQ(meta->pageSetting.paperWidth, 2100);
+    EXPECT_EQ(meta->pageSetting.paperHeight, 2968);
+    EXPECT_EQ(meta->pageSetting.leftMargin, 150);
+    EXPECT_EQ(meta->pageSetting.bottomMargin, 150);
+    EXPECT_FALSE(meta->outerRim);
+    EXPECT_EQ(meta->option("VertDivide"), QStringLiteral("True"));
+    EXPECT_EQ(meta->option("PrintGridLine"), QStringLiteral("False"));
+    // No data source and no binding: every cell is empty.
+    for (const JKQBand *band : {&meta->header, &meta->detail, &meta->footer})
+        for (int r = 0; r < band->grid.rowCount(); ++r)
+            for (int c = 0; c < band->grid.colCount(); ++c)
+                EXPECT_TRUE(band->grid.cell(r, c).text.isEmpty());
 }
 
 TEST_F(CraftReportTest, DeletingRemovesTheRowAndThenTheFile)
