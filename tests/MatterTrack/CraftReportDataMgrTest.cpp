@@ -7,7 +7,11 @@
 #include <Edo.h>
 #include <EdoManager.h>
 #include <Global.h>
+#include <JKQDesignerMainWindowEx.h>
 #include <JKQMetaData.h>
+#include <JKQReportWidget.h>
+#include <PXMReportWidget.h>
+#include <TestPaths.h>
 #include <MatterReportParam.h>
 #include <MirelProject.h>
 #include <QVTDatabase.h>
@@ -24,6 +28,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTableWidget>
 
 namespace {
 
@@ -731,4 +739,110 @@ TEST_F(CraftReportRowsTest, AReportOfAMissingItemHasNoRows)
     EXPECT_EQ(tableNames(mgr.model()), (QStringList{"CraftReport", "CraftReportOneItem"}));
     EXPECT_EQ(mgr.table("CraftReport").recordCount(), 0);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+namespace {
+
+void waitForBuild(PXMReportWidget *w)
+{
+    QElapsedTimer t;
+    t.start();
+    while (w->isBuilding() && t.elapsed() < 60000)
+        QApplication::processEvents();
+}
+
+// The spreadsheet's first sheet as read by gnumeric, one text per row with
+// its cells joined by ",", trailing empty cells dropped.
+QStringList sheetLines(const QString &xls)
+{
+    const QString csv = xls + QStringLiteral(".csv");
+    QProcess p;
+    p.start(QStringLiteral("ssconvert"), {QStringLiteral("--export-type=Gnumeric_stf:stf_csv"), xls, csv});
+    if (!p.waitForFinished(60000))
+        return {};
+    QFile f(csv);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    for (QString line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        line.remove(QLatin1Char('"'));
+        while (line.endsWith(QLatin1String(",,")))
+            line.chop(1);
+        lines.append(line.trimmed());
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_F(CraftReportRowsTest, TheViewShowsTheReportsTablesAndTheDesignerBindsItsCells)
+{
+    const QVTRecord r = CraftReportDataMgr::createCraftReport(item);
+    ASSERT_FALSE(r.isNull());
+    const quint64 x = point.id64();
+    mgr.loadReportStructure(r);
+    mgr.refreshReportData(project()->table("matter_track_detail").findByID64(d1));
+    mgr.updateReportView();
+    mgr.setReportVisible(true);
+    ASSERT_TRUE(mgr.reportParam());
+    EXPECT_EQ(mgr.reportParam()->report(), r);
+    EXPECT_TRUE(mgr.reportParam()->model() == mgr.model());
+    JKQReportWidget *engine = mgr.reportWidget()->reportWidget();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_TRUE(engine->isVisible());
+    EXPECT_EQ(engine->templateFile(), reportFile(r.id64()));
+    ASSERT_TRUE(engine->dataStore());
+    QStringList sources;
+    for (int i = 0; i < engine->dataStore()->count(); ++i)
+        sources.append(engine->dataStore()->source(i)->name());
+    const QString n = QString::number(x);
+    EXPECT_EQ(sources, (QStringList{"CraftReport", "CraftReportOneItem", "ctrlPoint_" + n, "ctrlItemArray_" + n,
+                                    "ctrlItemValue_" + n, "ctrlItem_" + n}));
+    EXPECT_EQ(engine->dataStore()->source(2)->caption(), QStringLiteral("孔深-管控点表"));
+    mgr.setReportVisible(false);
+    EXPECT_FALSE(engine->isVisible());
+
+    // The designer opens the report's own file with the report's sources.
+    mgr.slotDesignReport(r);
+    JKQDesignerMainWindowEx *designer = mgr.reportWidget()->designerWindow();
+    ASSERT_NE(designer, nullptr);
+    EXPECT_FALSE(engine->isVisible());
+    EXPECT_EQ(designer->fileName(), reportFile(r.id64()));
+    ASSERT_TRUE(designer->dataStore());
+    EXPECT_EQ(designer->dataStore()->count(), 6);
+    designer->setCurrentBand(JKQDesignerBaseWindow::Detail);
+    const struct
+    {
+        int column;
+        const char *field;
+    } bindings[] = {{0, "Code"}, {1, "Name"}, {2, "Floor"}};
+    for (const auto &b : bindings) {
+        designer->grid(JKQDesignerBaseWindow::Detail)->setCurrentCell(1, b.column);
+        ASSERT_TRUE(designer->bindCurrentCell(QStringLiteral("CraftReport"), QLatin1String(b.field)));
+    }
+    ASSERT_TRUE(designer->saveTemplate()) << designer->errorString().toStdString();
+    designer->resize(1200, 700);
+    QApplication::processEvents();
+    EXPECT_TRUE(designer->grab().toImage().save(testsupport::artifactPath(QStringLiteral("mattertrack-report-designer.png"))));
+
+    // The saved bindings read back, and the preview prints the components.
+    const auto saved = JKQMetaData::fromFile(reportFile(r.id64()));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->detail.grid.cell(1, 0).text, QStringLiteral("[CraftReport.Code]"));
+    mgr.loadReportStructure(r);
+    mgr.refreshReportData(QVTRecord());
+    mgr.updateReportView();
+    waitForBuild(mgr.reportWidget());
+    const QString pdf = m_dir.file(QStringLiteral("report.pdf"));
+    ASSERT_TRUE(mgr.reportWidget()->exportReport(QStringLiteral("Provider=pdfwriter;type=open;path=") + pdf));
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    const QString xls = m_dir.file(QStringLiteral("report.xls"));
+    ASSERT_TRUE(
+        mgr.reportWidget()->exportReport(QStringLiteral("Provider=excelwriter;type=new;option=general;path=") + xls));
+    const QStringList lines = sheetLines(xls);
+    QStringList rows;
+    for (const QString &line : lines)
+        if (line.contains(QLatin1String("-code")))
+            rows.append(line);
+    EXPECT_EQ(rows, (QStringList{"d1-code,d1,3F", "d2-code,d2,", "d3-code,d3,3F"})) << lines.join('\n').toStdString();
 }
