@@ -241,6 +241,69 @@ void CraftReportDataMgr::deleteCraftReport(const QVTRecord &report)
 }
 
 // ---------------------------------------------------------------------------
+// Report properties
+
+namespace {
+
+QVTRecordList mappingsOf(const QVTRecord &property)
+{
+    return property.detailRecords(QStringLiteral("craft_report_prop_value"), QStringLiteral("~craft_report_prop_id"));
+}
+
+} // namespace
+
+QVTRecord CraftReportDataMgr::setPropValue(const QVTRecord &property, qint64 elementTypeId, quint64 elementTypePropertyId)
+{
+    QVTTable values = TrackTables::besideRecord(property, QStringLiteral("craft_report_prop_value"));
+    if (property.isNull() || values.isNull())
+        return QVTRecord();
+    QVTRecord row;
+    const QVTRecordList mappings = mappingsOf(property);
+    for (int i = mappings.count() - 1; i >= 0 && row.isNull(); --i) {
+        if (mappings.records(i).asInt64(QStringLiteral("element_type_id")) == elementTypeId)
+            row = mappings.records(i);
+    }
+    if (!row.isNull()) {
+        row.setAsUInt64(QStringLiteral("element_type_property_id"), elementTypePropertyId);
+    } else {
+        row = values.newRecord();
+        row.setAsUInt64(QStringLiteral("craft_report_prop_id"), property.id64());
+        row.setAsInt64(QStringLiteral("element_type_id"), elementTypeId);
+        row.setAsUInt64(QStringLiteral("element_type_property_id"), elementTypePropertyId);
+        values.append(row);
+    }
+    updatePropAliasName(property);
+    return row;
+}
+
+void CraftReportDataMgr::updatePropAliasName(const QVTRecord &property)
+{
+    if (property.isNull())
+        return;
+    const QVTTable types = TrackTables::besideRecord(property, QStringLiteral("element_type"));
+    const QVTTable typeProperties = TrackTables::besideRecord(property, QStringLiteral("element_type_property"));
+    QString text;
+    const QVTRecordList mappings = mappingsOf(property);
+    for (int i = 0; i < mappings.count(); ++i) {
+        const QVTRecord m = mappings.records(i);
+        // Looked up by value: the type number never becomes filter text.
+        const QVTRecord type = types.isNull() ? QVTRecord()
+                                              : types.locate(QStringLiteral("element_type_id"),
+                                                             QVariant::fromValue<qint64>(m.asInt64(QStringLiteral("element_type_id"))));
+        if (type.isNull())
+            continue;
+        const quint64 tp = m.asUInt64(QStringLiteral("element_type_property_id"));
+        const QVTRecord typeProperty = typeProperties.isNull() || tp == 0 ? QVTRecord() : typeProperties.findByID64(tp);
+        if (typeProperty.isNull())
+            continue;
+        if (!text.isEmpty())
+            text += QLatin1Char(',');
+        text += QStringLiteral("%1 : %2").arg(type.asString(QStringLiteral("name")), typeProperty.asString(QStringLiteral("name")));
+    }
+    QVTRecord(property).setAsString(QStringLiteral("alias_name"), text);
+}
+
+// ---------------------------------------------------------------------------
 // Structure
 
 void CraftReportDataMgr::loadReportStructure(const QVTRecord &report)

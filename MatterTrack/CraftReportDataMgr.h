@@ -47,6 +47,14 @@ public:
     QVTRecord loadedReport() const { return m_report; }
     QVTTable table(const QString &name) const;
 
+    // Records that the element type's property (an element_type_property
+    // id) feeds the report property: the type's last mapping row is changed,
+    // else a row is appended; the alias text is renewed. The mapping row.
+    static QVTRecord setPropValue(const QVTRecord &property, qint64 elementTypeId, quint64 elementTypePropertyId);
+    // alias_name = "type : property" of each mapping, joined by ","; mappings
+    // whose type or property is gone are left out.
+    static void updatePropAliasName(const QVTRecord &property);
+
     // Adds a field of the kind to the table and gives it name and type.
     static QVTFieldSchema addField(QVTTable &table, const QString &name, int dataType, int kind);
 
