@@ -731,6 +731,17 @@ TEST_F(CraftReportRowsTest, ARepeatedRefreshRepeatsNoCheckRows)
               rows(mgr.table("CraftReportOneItem")).records(0).id64());
 }
 
+TEST_F(CraftReportRowsTest, AnEngineFailureIsShownAndKeepsWhatWasFilled)
+{
+    mgr.loadReportStructure(report);
+    // An item added after the load has no field in the item list.
+    data.addControlPointItem(point.id64(), "late");
+    mgr.refreshReportData(QVTRecord());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("info:"))) << messages[0].toStdString();
+    EXPECT_EQ(mgr.table("CraftReport").recordCount(), 3);
+}
+
 TEST_F(CraftReportRowsTest, AReportOfAMissingItemHasNoRows)
 {
     const QVTRecord orphan = data.addReport(123456789, "lost");

@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -362,4 +363,28 @@ TEST_F(ReportWidgetTest, Screenshot)
     const QImage picture = engine->grab().toImage();
     ASSERT_FALSE(picture.isNull());
     EXPECT_TRUE(picture.save(testsupport::artifactPath(QStringLiteral("mattertrack-report-preview.png"))));
+}
+
+TEST_F(ReportWidgetTest, PrintingGoesThroughThePrintDialogOnlyWhenIdle)
+{
+    addItems(3000);
+    const QString pdf = dir.file("printed.pdf");
+    int dialogs = 0;
+    JKQReportWidget::setPrintDialogHook([&](QPrinter *printer, QWidget *) {
+        ++dialogs;
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return true;
+    });
+    PXMReportWidget w;
+    w.updateReportWidget(param.get());
+    ASSERT_TRUE(w.isBuilding());
+    w.print();
+    w.printPattern();
+    EXPECT_EQ(dialogs, 0);
+    waitForBuild(w);
+    w.print();
+    JKQReportWidget::setPrintDialogHook({});
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
 }
