@@ -45,6 +45,8 @@ void paintPage(QPainter *painter, const JKQPage &page, const JKQMetaData &meta, 
         fonts[i] = QFont(f.fontName.isEmpty() ? family : f.fontName);
         fonts[i].setPointSizeF(f.fontSize * zoom);
         fonts[i].setBold(f.bold);
+        // Plain glyphs: contextual forms would miss from the PDF's text map.
+        fonts[i].setStyleStrategy(QFont::PreferNoShaping);
     }
     QPen pen(Qt::black);
     pen.setCapStyle(Qt::SquareCap);
