@@ -4,6 +4,10 @@
 #include "ReportFixture.h"
 
 #include <JKQPageBuilder.h>
+#include <JKQPagePainter.h>
+#include <TestPaths.h>
+
+#include <QPainter>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -192,4 +196,63 @@ TEST(ReportPages, CancelStopsTheBuildAndKeepsItsPages)
     EXPECT_LT(pages, 21);
     b.buildAll(); // a cancelled build stays cancelled
     EXPECT_EQ(b.pageCount(), pages);
+}
+
+// The drawing routine puts frames where the formats have lines, none where
+// they have none, text inside its cell, and the water mark under it all.
+TEST(ReportPages, PaintDrawsFramesTextsAndTheWaterMark)
+{
+    ReportFixture f(1);
+    JKQMetaData m = reporttest::oneColumnTemplate(QStringLiteral("[CraftReport.Code]"), 200);
+    m.detail.grid.colWidths = {600};
+    JKQPageBuilder b(std::make_shared<JKQMetaData>(m), f.store());
+    b.buildAll();
+    const JKQPage &page = b.page(0);
+    auto paint = [&](const JKQMetaData &meta) {
+        QImage img(210 * 4, 297 * 4, QImage::Format_RGB32); // 4 pixels a millimetre
+        img.setDotsPerMeterX(4000);
+        img.setDotsPerMeterY(4000);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        jkq::paintPage(&p, page, meta);
+        return img;
+    };
+    auto px = [](double units) { return int(units * 0.4); }; // 0.1 mm to pixels
+    const QImage img = paint(m);
+    img.save(testsupport::artifactPath(QStringLiteral("report-paint.png")));
+    QRectF d, h;
+    for (const JKQPageCell &c : page.cells) {
+        if (c.band == 1)
+            d = c.rect;
+        else if (c.band == 0)
+            h = c.rect;
+    }
+    ASSERT_FALSE(d.isEmpty());
+    ASSERT_FALSE(h.isEmpty());
+    // Format 1 frames left, top and bottom, not right.
+    EXPECT_LT(img.pixelColor(px(d.center().x()), px(d.top())).lightness(), 100);
+    EXPECT_LT(img.pixelColor(px(d.center().x()), px(d.bottom())).lightness(), 100);
+    EXPECT_LT(img.pixelColor(px(d.left()), px(d.center().y())).lightness(), 100);
+    EXPECT_EQ(img.pixelColor(px(d.right()) + 2, px(d.center().y())), QColor(Qt::white));
+    // The borderless header has no frame.
+    EXPECT_EQ(img.pixelColor(px(h.center().x()), px(h.top())), QColor(Qt::white));
+    // Ink inside the cell from its text.
+    int ink = 0;
+    for (int y = px(d.top()) + 3; y < px(d.bottom()) - 3; ++y)
+        for (int x = px(d.left()) + 3; x < px(d.right()) - 3; ++x)
+            ink += img.pixelColor(x, y).lightness() < 100;
+    EXPECT_GT(ink, 5);
+
+    // The water mark tints the printable area, not the margins.
+    JKQMetaData marked = m;
+    QImage red(4, 4, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    marked.waterMark()->setBackImage(QStringLiteral("QImage;r.png=") + jkq::graphicText(red));
+    marked.waterMark()->setBackImageOpacity(50);
+    const QImage tinted = paint(marked);
+    const QColor inside = tinted.pixelColor(px(1000), px(2000));
+    EXPECT_GT(inside.red(), 200);
+    EXPECT_LT(inside.green(), 200);
+    EXPECT_GT(inside.green(), 50); // half, not opaque
+    EXPECT_EQ(tinted.pixelColor(px(50), px(50)), QColor(Qt::white));
 }

@@ -251,3 +251,35 @@ TEST(ReportTemplate, LimitsStillAcceptTheLargestGrid)
     EXPECT_EQ(m->detail.grid.rowCount(), 10000);
     EXPECT_EQ(m->header.grid.colCount(), 256);
 }
+
+// An unknown element that shares the name of a known one must come back
+// where it was, not turn into a format, band or cell elsewhere.
+TEST(ReportTemplate, UnknownElementsStayInTheirParent)
+{
+    const QByteArray in = "<Report>"
+                          "<CellFormats><CellFormats><CellFormat LeftLine=\"9\"/></CellFormats>"
+                          "<CellFormat TopLine=\"1\"/></CellFormats>"
+                          "<Option A=\"1\"><PageHeader/></Option>"
+                          "<PageSetting><CellFormats/></PageSetting>"
+                          "<OuterRim Enabled=\"True\"><Detail/></OuterRim>"
+                          "<Detail><Grid RowCount=\"1\" ColCount=\"1\"><Col Index=\"1\"><Cell Row=\"1\" Col=\"1\" Text=\"x\"/></Col></Grid></Detail>"
+                          "</Report>";
+    QString error;
+    auto m = JKQMetaData::fromData(in, &error);
+    ASSERT_TRUE(m) << error.toStdString();
+    QByteArray text = m->toData();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_EQ(m->formats.size(), 1);
+        EXPECT_EQ(m->formats[0].topLine, 1);
+        EXPECT_EQ(m->otherInside.value(QStringLiteral("CellFormats")).size(), 1);
+        EXPECT_EQ(m->otherInside.value(QStringLiteral("Option")).value(0).name, QStringLiteral("PageHeader"));
+        EXPECT_EQ(m->otherInside.value(QStringLiteral("OuterRim")).value(0).name, QStringLiteral("Detail"));
+        EXPECT_EQ(m->header.grid.rowCount(), 0);
+        EXPECT_TRUE(m->detail.grid.cell(0, 0).text.isEmpty()); // a cell inside a column is no cell
+        EXPECT_TRUE(m->outerRim);
+        m = JKQMetaData::fromData(text, &error);
+        ASSERT_TRUE(m) << error.toStdString();
+        EXPECT_EQ(m->toData(), text);
+    }
+}
