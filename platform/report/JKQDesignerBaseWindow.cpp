@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr double kPixelsPerUnit = 0.4; // grid column width on screen per 0.1 mm
+constexpr double kPixelsPerUnit = 0.6; // grid column width on screen per 0.1 mm
 constexpr int kFreeColumnPixels = 120;
 constexpr int kSourceRole = Qt::UserRole + 1;
 constexpr int kFieldRole = Qt::UserRole + 2;
@@ -60,7 +60,9 @@ JKQDesignerBaseWindow::JKQDesignerBaseWindow(QWidget *parent) : QMainWindow(pare
     bar->addAction(tr("Remove Row"), this, &JKQDesignerBaseWindow::removeRow);
     bar->addAction(tr("Insert Column"), this, &JKQDesignerBaseWindow::insertColumn);
     bar->addAction(tr("Remove Column"), this, &JKQDesignerBaseWindow::removeColumn);
-    bar->addSeparator();
+    addToolBarBreak();
+    bar = addToolBar(tr("Cell"));
+    bar->setObjectName(QStringLiteral("cellToolBar"));
     bar->addWidget(new QLabel(tr("Width (0.1 mm):"), bar));
     m_width = new QSpinBox(bar);
     m_width->setRange(0, 10000);
@@ -100,7 +102,7 @@ JKQDesignerBaseWindow::JKQDesignerBaseWindow(QWidget *parent) : QMainWindow(pare
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { syncCurrentColumn(); });
     split->addWidget(m_fields);
     split->addWidget(m_tabs);
-    split->setSizes({260, 900});
+    split->setSizes({320, 880});
     setCentralWidget(split);
     m_meta = JKQMetaData::emptyReport();
     loadGrids();

@@ -169,7 +169,7 @@ void sheetRows(const std::vector<JKQPage> &pages, size_t from, size_t to, SheetM
 }
 
 void writeSheet(QXmlStreamWriter &w, const QString &name, const std::vector<RowRef> &rows,
-                const std::vector<int> &breaks, const QVector<double> &widths)
+                const std::vector<int> &breaks, const QVector<double> &widths, const QStringList &styles)
 {
     w.writeStartElement(ss, QStringLiteral("Worksheet"));
     w.writeAttribute(ss, QStringLiteral("Name"), name);
@@ -178,23 +178,36 @@ void writeSheet(QXmlStreamWriter &w, const QString &name, const std::vector<RowR
         w.writeEmptyElement(ss, QStringLiteral("Column"));
         w.writeAttribute(ss, QStringLiteral("Width"), QString::number(points(width), 'f', 1));
     }
+    // The body by qualified names (the Workbook declares "ss" and makes it
+    // the default): no namespace lookups for each cell.
+    const QString row = QStringLiteral("Row"), cell = QStringLiteral("Cell"), data = QStringLiteral("Data");
+    const QString height = QStringLiteral("ss:Height"), index = QStringLiteral("ss:Index"),
+                  style = QStringLiteral("ss:StyleID"), type = QStringLiteral("ss:Type"),
+                  string = QStringLiteral("String");
+    double lastHeight = -1;
+    QString heightText;
     for (const RowRef &r : rows) {
-        w.writeStartElement(ss, QStringLiteral("Row"));
-        w.writeAttribute(ss, QStringLiteral("Height"), QString::number(points(r.page->cells[r.first].rect.height()), 'f', 1));
+        w.writeStartElement(row);
+        const double h = r.page->cells[r.first].rect.height();
+        if (h != lastHeight) {
+            heightText = QString::number(points(h), 'f', 1);
+            lastHeight = h;
+        }
+        w.writeAttribute(height, heightText);
         int expected = 0;
         for (int i = r.first; i < r.end; ++i) {
             const JKQPageCell &c = r.page->cells[i];
             if (c.text.isEmpty() && c.format == 0)
                 continue;
-            w.writeStartElement(ss, QStringLiteral("Cell"));
+            w.writeStartElement(cell);
             if (c.gridCol != expected)
-                w.writeAttribute(ss, QStringLiteral("Index"), QString::number(c.gridCol + 1));
+                w.writeAttribute(index, QString::number(c.gridCol + 1));
             expected = c.gridCol + 1;
-            if (c.format > 0)
-                w.writeAttribute(ss, QStringLiteral("StyleID"), QStringLiteral("f%1").arg(c.format));
+            if (c.format > 0 && c.format <= styles.size())
+                w.writeAttribute(style, styles[c.format - 1]);
             if (!c.text.isEmpty()) {
-                w.writeStartElement(ss, QStringLiteral("Data"));
-                w.writeAttribute(ss, QStringLiteral("Type"), QStringLiteral("String"));
+                w.writeStartElement(data);
+                w.writeAttribute(type, string);
                 w.writeCharacters(c.text);
                 w.writeEndElement();
             }
@@ -247,16 +260,19 @@ bool writeSpreadsheet(const std::vector<JKQPage> &pages, const JKQMetaData &meta
     w.writeDefaultNamespace(ss);
     w.writeStartElement(ss, QStringLiteral("Workbook"));
     writeStyles(w, meta);
+    QStringList styles;
+    for (int i = 0; i < meta.formats.size(); ++i)
+        styles << QStringLiteral("f%1").arg(i + 1);
     std::vector<RowRef> rows;
     std::vector<int> breaks;
     if (mode == SheetMode::Multi) {
         for (size_t p = 0; p < pages.size(); ++p) {
             rows.clear();
             sheetRows(pages, p, p + 1, mode, rows, nullptr);
-            writeSheet(w, QStringLiteral("第%1页").arg(p + 1), rows, breaks, widths);
+            writeSheet(w, QStringLiteral("第%1页").arg(p + 1), rows, breaks, widths, styles);
         }
         if (pages.empty())
-            writeSheet(w, QStringLiteral("第1页"), rows, breaks, widths);
+            writeSheet(w, QStringLiteral("第1页"), rows, breaks, widths, styles);
     } else {
         sheetRows(pages, 0, pages.size(), mode, rows, mode == SheetMode::General ? &breaks : nullptr);
         QString name = meta.name;
@@ -264,7 +280,7 @@ bool writeSpreadsheet(const std::vector<JKQPage> &pages, const JKQMetaData &meta
                          QLatin1Char(']'), QLatin1Char(':')})
             name.replace(ch, QLatin1Char('_'));
         name = name.left(31).trimmed();
-        writeSheet(w, name.isEmpty() ? QStringLiteral("Sheet1") : name, rows, breaks, widths);
+        writeSheet(w, name.isEmpty() ? QStringLiteral("Sheet1") : name, rows, breaks, widths, styles);
     }
     w.writeEndElement();
     w.writeEndDocument();

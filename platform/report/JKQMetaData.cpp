@@ -178,12 +178,12 @@ private:
             else if (n == QLatin1String("Option")) {
                 for (const QXmlStreamAttribute &x : r.attributes())
                     m.options.append({x.qualifiedName().toString(), x.value().toString()});
-                ok = skipToEnd(m.other);
+                ok = skipToEnd(m.otherInside[QStringLiteral("Option")]);
             } else if (n == QLatin1String("PageSetting"))
-                ok = readPageSetting(m.pageSetting) && skipToEnd(m.other);
+                ok = readPageSetting(m.pageSetting) && skipToEnd(m.otherInside[QStringLiteral("PageSetting")]);
             else if (n == QLatin1String("OuterRim")) {
                 boolAttr(r.attributes(), QStringLiteral("Enabled"), m.outerRim);
-                ok = skipToEnd(m.other);
+                ok = skipToEnd(m.otherInside[QStringLiteral("OuterRim")]);
             } else if (n == QLatin1String("WaterMark")) {
                 const QXmlStreamAttributes w = r.attributes();
                 int opacity = 50, style = 0;
@@ -193,7 +193,7 @@ private:
                     m.waterMark()->setBackImage(w.value(QStringLiteral("BackImage")).toString());
                     m.waterMark()->setBackImageOpacity(opacity);
                     m.waterMark()->setBackImagePictureStyle(style);
-                    ok = skipToEnd(m.other);
+                    ok = skipToEnd(m.otherInside[QStringLiteral("WaterMark")]);
                 }
             } else {
                 m.other.append(JKQXmlNode());
@@ -214,7 +214,8 @@ private:
                 continue;
             if (r.name() != QLatin1String("CellFormat")) {
                 // Kept with the format before it, or with the report.
-                QList<JKQXmlNode> &keep = m.formats.isEmpty() ? m.other : m.formats.last().other;
+                QList<JKQXmlNode> &keep =
+                    m.formats.isEmpty() ? m.otherInside[QStringLiteral("CellFormats")] : m.formats.last().other;
                 keep.append(JKQXmlNode());
                 if (!readNode(keep.last(), 1))
                     return false;
@@ -330,10 +331,10 @@ private:
                     return false;
                 continue;
             }
+            // Whatever a column or row holds has no place elsewhere: dropped.
             QList<JKQXmlNode> inner;
             if (!skipToEnd(inner))
                 return false;
-            g.other.append(inner);
         }
         return fail(QString());
     }
@@ -513,6 +514,7 @@ QByteArray JKQMetaData::toData() const
     w.writeAttribute(QStringLiteral("Description"), description);
     w.writeAttributes(otherAttributes);
     w.writeStartElement(QStringLiteral("CellFormats"));
+    writeNodes(w, otherInside.value(QStringLiteral("CellFormats")));
     for (const JKQCellFormat &f : formats) {
         w.writeStartElement(QStringLiteral("CellFormat"));
         w.writeAttribute(QStringLiteral("LeftLine"), QString::number(f.leftLine));
@@ -533,11 +535,13 @@ QByteArray JKQMetaData::toData() const
     writeBand(w, QStringLiteral("PageHeader"), header);
     writeBand(w, QStringLiteral("Detail"), detail);
     writeBand(w, QStringLiteral("PageFooter"), footer);
-    w.writeEmptyElement(QStringLiteral("Option"));
+    w.writeStartElement(QStringLiteral("Option"));
     for (const auto &o : options)
         w.writeAttribute(o.first, o.second);
+    writeNodes(w, otherInside.value(QStringLiteral("Option")));
+    w.writeEndElement();
     const JKQPageSetting &p = pageSetting;
-    w.writeEmptyElement(QStringLiteral("PageSetting"));
+    w.writeStartElement(QStringLiteral("PageSetting"));
     w.writeAttribute(QStringLiteral("Orientation"), QString::number(p.orientation));
     w.writeAttribute(QStringLiteral("PaperNum"), QString::number(p.paperNum));
     w.writeAttribute(QStringLiteral("PaperWidth"), QString::number(p.paperWidth));
@@ -548,13 +552,19 @@ QByteArray JKQMetaData::toData() const
     w.writeAttribute(QStringLiteral("BottomMargin"), QString::number(p.bottomMargin));
     w.writeAttribute(QStringLiteral("Binding"), QString::number(p.binding));
     w.writeAttributes(p.otherAttributes);
-    w.writeEmptyElement(QStringLiteral("OuterRim"));
+    writeNodes(w, otherInside.value(QStringLiteral("PageSetting")));
+    w.writeEndElement();
+    w.writeStartElement(QStringLiteral("OuterRim"));
     w.writeAttribute(QStringLiteral("Enabled"), boolText(outerRim));
-    if (!m_waterMark.backImage().isEmpty()) {
-        w.writeEmptyElement(QStringLiteral("WaterMark"));
+    writeNodes(w, otherInside.value(QStringLiteral("OuterRim")));
+    w.writeEndElement();
+    if (!m_waterMark.backImage().isEmpty() || !otherInside.value(QStringLiteral("WaterMark")).isEmpty()) {
+        w.writeStartElement(QStringLiteral("WaterMark"));
         w.writeAttribute(QStringLiteral("BackImage"), m_waterMark.backImage());
         w.writeAttribute(QStringLiteral("Opacity"), QString::number(m_waterMark.backImageOpacity()));
         w.writeAttribute(QStringLiteral("PictureStyle"), QString::number(m_waterMark.backImagePictureStyle()));
+        writeNodes(w, otherInside.value(QStringLiteral("WaterMark")));
+        w.writeEndElement();
     }
     writeNodes(w, other);
     w.writeEndElement();

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
 #include <QVector>
@@ -117,6 +118,9 @@ public:
     bool outerRim = false;
     QXmlStreamAttributes otherAttributes;
     QList<JKQXmlNode> other; // unknown elements under Report
+    // Unknown elements inside Option, PageSetting, OuterRim, WaterMark and
+    // CellFormats (before its first format), by that element's name.
+    QMap<QString, QList<JKQXmlNode>> otherInside;
 
 private:
     JKQWaterMark m_waterMark;

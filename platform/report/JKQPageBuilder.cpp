@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTextLayout>
@@ -34,6 +35,23 @@ struct FormatMetrics {
     QFont font;
     QFontMetricsF metrics{QFont()};
     JKQCellFormat format;
+    // Advances of the characters met so far: text is drawn unshaped and
+    // unkerned, so a line's width is the sum of its characters'.
+    mutable QHash<ushort, double> advances;
+
+    double width(const QString &text) const
+    {
+        double w = 0;
+        for (const QChar ch : text) {
+            if (ch.isSurrogate())
+                return metrics.horizontalAdvance(text);
+            auto it = advances.constFind(ch.unicode());
+            if (it == advances.constEnd())
+                it = advances.insert(ch.unicode(), metrics.horizontalAdvance(ch));
+            w += it.value();
+        }
+        return w;
+    }
 };
 
 // Records in scope while a row is filled: per source, the record shown.
@@ -101,6 +119,8 @@ void JKQPageBuilder::Impl::init(const JKQMetaData &m, JKQDataStore *s, bool pat)
         f.font = QFont(f.format.fontName.isEmpty() ? family : f.format.fontName);
         f.font.setPointSizeF(f.format.fontSize);
         f.font.setBold(f.format.bold);
+        f.font.setKerning(false);
+        f.font.setStyleStrategy(QFont::PreferNoShaping);
         f.font = QFont(f.font, &device);
         f.metrics = QFontMetricsF(f.font, &device);
     }
@@ -327,7 +347,8 @@ double JKQPageBuilder::Impl::layoutRow(JKQPage &page, int band, int row, const C
         const double avail = qMax(1.0, pc.rect.width() - 2 * kPad);
         const double lineH = fm.metrics.height();
         if (!pc.text.isEmpty()) {
-            if (pc.text.contains(QLatin1Char('\n')) || (fm.format.wordWrap && fm.metrics.horizontalAdvance(pc.text) > avail)) {
+            const double width = pc.text.contains(QLatin1Char('\n')) ? avail + 1 : fm.width(pc.text);
+            if (width > avail && (fm.format.wordWrap || pc.text.contains(QLatin1Char('\n')))) {
                 QString t = pc.text;
                 t.replace(QLatin1Char('\n'), QChar::LineSeparator);
                 QTextLayout layout(t, fm.font, const_cast<QImage *>(&device));
@@ -344,7 +365,7 @@ double JKQPageBuilder::Impl::layoutRow(JKQPage &page, int band, int row, const C
                 }
                 layout.endLayout();
             } else {
-                pc.lines.append({pc.text, QPointF(fm.metrics.horizontalAdvance(pc.text), 0)});
+                pc.lines.append({pc.text, QPointF(width, 0)});
             }
         }
         height = qMax(height, pc.lines.size() * lineH + 2 * kPad);
@@ -395,6 +416,11 @@ JKQPageBuilder::JKQPageBuilder(std::shared_ptr<const JKQMetaData> metaData, std:
     : QObject(parent), m_meta(std::move(metaData)), m_store(store ? std::move(store) : std::make_shared<JKQDataStore>()),
       d(std::make_unique<Impl>())
 {
+    // A timer, not a posted call: other timers and input get their turn
+    // between two steps.
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(0);
+    connect(&m_timer, &QTimer::timeout, this, &JKQPageBuilder::step);
     if (!m_meta)
         m_meta = std::make_shared<JKQMetaData>(JKQMetaData::emptyReport());
     d->init(*m_meta, m_store.get(), pattern);
@@ -405,6 +431,8 @@ JKQPageBuilder::~JKQPageBuilder() = default;
 void JKQPageBuilder::setCanceled(bool canceled)
 {
     m_canceled = canceled;
+    if (canceled)
+        m_timer.stop();
 }
 
 void JKQPageBuilder::start()
@@ -412,13 +440,11 @@ void JKQPageBuilder::start()
     if (m_running || m_finished)
         return;
     m_running = true;
-    m_scheduled = true;
-    QTimer::singleShot(0, this, &JKQPageBuilder::step);
+    m_timer.start();
 }
 
 void JKQPageBuilder::step()
 {
-    m_scheduled = false;
     if (m_canceled || m_finished)
         return;
     const int before = pageCount();
@@ -429,8 +455,7 @@ void JKQPageBuilder::step()
         m_finished = true;
         emit finished();
     } else if (!m_canceled) {
-        m_scheduled = true;
-        QTimer::singleShot(0, this, &JKQPageBuilder::step);
+        m_timer.start();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "JKQPage.h"
 
 #include <QObject>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,6 @@ private:
     bool m_canceled = false;
     bool m_finished = false;
     bool m_running = false;
-    bool m_scheduled = false;
+    QTimer m_timer;
     int m_budget = 15;
 };

@@ -45,43 +45,47 @@ void paintPage(QPainter *painter, const JKQPage &page, const JKQMetaData &meta, 
         fonts[i] = QFont(f.fontName.isEmpty() ? family : f.fontName);
         fonts[i].setPointSizeF(f.fontSize * zoom);
         fonts[i].setBold(f.bold);
+        // Plain glyphs as laid out: contextual forms would miss from the
+        // PDF's text map.
+        fonts[i].setKerning(false);
+        fonts[i].setStyleStrategy(QFont::PreferNoShaping);
     }
+    // Frames first, then texts: two pen changes a page, not two a cell.
     QPen pen(Qt::black);
     pen.setCapStyle(Qt::SquareCap);
-    int lastFont = -1;
     double lastWidth = -1;
     for (const JKQPageCell &c : page.cells) {
         const JKQCellFormat *f = meta.format(c.format);
-        if (f) {
-            const QPointF tl = at(c.rect.topLeft()), br = at(c.rect.bottomRight());
-            const struct {
-                int width;
-                QLineF line;
-            } sides[] = {{f->leftLine, QLineF(tl.x(), tl.y(), tl.x(), br.y())},
-                         {f->topLine, QLineF(tl.x(), tl.y(), br.x(), tl.y())},
-                         {f->rightLine, QLineF(br.x(), tl.y(), br.x(), br.y())},
-                         {f->bottomLine, QLineF(tl.x(), br.y(), br.x(), br.y())}};
-            for (const auto &s : sides) {
-                if (s.width <= 0)
-                    continue;
-                const double w = s.width * sy;
-                if (w != lastWidth) {
-                    pen.setWidthF(w);
-                    painter->setPen(pen);
-                    lastWidth = w;
-                }
-                painter->drawLine(s.line);
+        if (!f || (f->leftLine <= 0 && f->topLine <= 0 && f->rightLine <= 0 && f->bottomLine <= 0))
+            continue;
+        const QPointF tl = at(c.rect.topLeft()), br = at(c.rect.bottomRight());
+        const struct {
+            int width;
+            QLineF line;
+        } sides[] = {{f->leftLine, QLineF(tl.x(), tl.y(), tl.x(), br.y())},
+                     {f->topLine, QLineF(tl.x(), tl.y(), br.x(), tl.y())},
+                     {f->rightLine, QLineF(br.x(), tl.y(), br.x(), br.y())},
+                     {f->bottomLine, QLineF(tl.x(), br.y(), br.x(), br.y())}};
+        for (const auto &s : sides) {
+            if (s.width <= 0)
+                continue;
+            const double w = s.width * sy;
+            if (w != lastWidth) {
+                pen.setWidthF(w);
+                painter->setPen(pen);
+                lastWidth = w;
             }
+            painter->drawLine(s.line);
         }
+    }
+    painter->setPen(Qt::black);
+    int lastFont = -1;
+    for (const JKQPageCell &c : page.cells) {
         if (c.lines.isEmpty())
             continue;
         if (lastFont != c.format) {
             painter->setFont(fonts[qBound(0, c.format, fonts.size() - 1)]);
             lastFont = c.format;
-        }
-        if (lastWidth != 0) {
-            painter->setPen(Qt::black);
-            lastWidth = 0;
         }
         for (const JKQPageLine &line : c.lines)
             painter->drawText(at(line.pos), line.text);
