@@ -11,7 +11,7 @@
 #include <EdoManager.h>
 #include <MirelProject.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QVT.h>
 #include <QVTRecordList.h>
@@ -301,7 +301,8 @@ double sqliteRows(sqlite3 *db, const Data &s)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv); // the manager holds the report widget
     BenchProject project(QStringLiteral("craftreport"));
     if (!project.isOpen())
         return 1;
