@@ -33,7 +33,6 @@ public:
     // The builder's pages grow while it runs: held by index, not address.
     QPointer<JKQPageBuilder> builder;
     int index = -1;
-    const JKQMetaData *meta = nullptr;
     double zoom = 1;
     QSizeF paper{2100, 2968};
 
@@ -52,8 +51,8 @@ protected:
         const QRect sheet(QPoint(kGap, kGap), pagePixels());
         p.fillRect(sheet.translated(3, 3), QColor(64, 64, 64));
         p.fillRect(sheet, Qt::white);
-        if (builder && index >= 0 && index < builder->pageCount() && meta)
-            jkq::paintPage(&p, builder->page(index), *meta, zoom, sheet.topLeft());
+        if (builder && index >= 0 && index < builder->pageCount())
+            jkq::paintPage(&p, builder->page(index), *builder->metaData(), zoom, sheet.topLeft());
     }
 };
 
@@ -119,7 +118,6 @@ void JKQReportWidget::createPreview()
     m_page = 0;
     m_view->builder = nullptr;
     m_view->index = -1;
-    m_view->meta = m_meta.get();
     if (m_meta)
         m_view->paper = QSizeF(m_meta->pageSetting.pageWidth(), m_meta->pageSetting.pageHeight());
     m_view->fit();
@@ -129,9 +127,7 @@ void JKQReportWidget::createPreview()
 void JKQReportWidget::previewReport()
 {
     createPreview();
-    if (!m_meta)
-        m_meta = std::make_shared<JKQMetaData>(JKQMetaData::emptyReport());
-    m_view->meta = m_meta.get();
+    // Without a template the empty report shows; metaData() stays null.
     m_builder = new JKQPageBuilder(m_meta, m_store, false, this);
     connect(m_builder, &JKQPageBuilder::pageAdded, this, [this](int count) {
         if (count > 0 && m_view->index < 0)
@@ -237,7 +233,8 @@ void JKQReportWidget::finishBuild()
 {
     if (!m_meta)
         return;
-    if (!m_builder || m_builder->canceled()) {
+    // A cancelled build, or one of a template loaded before, starts again.
+    if (!m_builder || m_builder->canceled() || m_builder->metaData() != m_meta) {
         if (m_builder)
             m_builder->deleteLater();
         m_builder = new JKQPageBuilder(m_meta, m_store, false, this);
