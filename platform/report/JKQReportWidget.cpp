@@ -3,11 +3,13 @@
 #include "JKQExport.h"
 #include "JKQPagePainter.h"
 
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -247,17 +249,17 @@ void JKQReportWidget::finishBuild()
         showPage(0);
 }
 
-bool JKQReportWidget::printPages(const std::vector<JKQPage> &pages)
+bool JKQReportWidget::printPages(const std::vector<JKQPage> &pages, const JKQMetaData *meta)
 {
     QPrinter printer(QPrinter::HighResolution);
-    const JKQPageSetting &ps = m_meta->pageSetting;
+    const JKQPageSetting &ps = meta->pageSetting;
     const QPageSize size = ps.paperNum == 9 ? QPageSize(QPageSize::A4)
                                             : QPageSize(QSizeF(ps.paperWidth / 10.0, ps.paperHeight / 10.0),
                                                         QPageSize::Millimeter);
     printer.setPageLayout(QPageLayout(size, ps.orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0)));
     printer.setFullPage(true);
-    printer.setDocName(m_meta->name.isEmpty() ? QStringLiteral("report") : m_meta->name);
+    printer.setDocName(meta->name.isEmpty() ? QStringLiteral("report") : meta->name);
     printer.setFromTo(1, int(pages.size()));
     const PrintDialogHook &hook = printHook();
     const bool accepted = hook ? hook(&printer, this) : [&] {
@@ -279,9 +281,25 @@ bool JKQReportWidget::printPages(const std::vector<JKQPage> &pages)
     for (int i = from; i <= to; ++i) {
         if (i > from)
             printer.newPage();
-        jkq::paintPage(&painter, pages[size_t(i - 1)], *m_meta);
+        jkq::paintPage(&painter, pages[size_t(i - 1)], *meta);
     }
-    return painter.end();
+    if (!painter.end())
+        return false;
+    // Printed to a PDF file: the same text map as the PDF export.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        QFile in(printer.outputFileName());
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray bytes = in.readAll();
+        in.close();
+        jkq::foldRadicalsInTextMaps(bytes);
+        QSaveFile out(printer.outputFileName());
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+            m_error = out.errorString();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool JKQReportWidget::print()
@@ -289,7 +307,7 @@ bool JKQReportWidget::print()
     if (!m_meta)
         return false;
     finishBuild();
-    return printPages(m_builder->pages());
+    return printPages(m_builder->pages(), m_builder->metaData().get());
 }
 
 bool JKQReportWidget::printPattern()
@@ -298,7 +316,7 @@ bool JKQReportWidget::printPattern()
         return false;
     JKQPageBuilder pattern(m_meta, m_store, true);
     pattern.buildAll();
-    return printPages(pattern.pages());
+    return printPages(pattern.pages(), m_meta.get());
 }
 
 bool JKQReportWidget::exportReport(const QString &provider)
@@ -313,5 +331,5 @@ bool JKQReportWidget::exportReport(const QString &provider)
         return false;
     }
     finishBuild();
-    return jkq::exportPages(m_builder->pages(), *m_meta, request, &m_error);
+    return jkq::exportPages(m_builder->pages(), *m_builder->metaData(), request, &m_error);
 }
