@@ -2,7 +2,7 @@
 // A project with one building of two floors and six beams shown in the
 // model viewer page, and an optional production plan.
 #include "BuildFloorTreeWidget.h"
-#include "CustomComboBox.h"
+#include "CustomStyleComboBox.h"
 #include "EdoNode.h"
 #include "ElementTypeTreeWidget.h"
 #include "IntegrationTables.h"
