@@ -14,6 +14,9 @@ struct KindRule {
     const char *sortField;
 };
 
+// Norm rows appended in one step of the append stage.
+constexpr int kAppendBlock = 4096;
+
 // The grouping of each kind: source table, group fields, the kind's own
 // columns and the sort field (as the kind's grouping statement has them).
 const KindRule *ruleOf(int kind)
@@ -140,16 +143,24 @@ void SummaryFill::step()
             fixParent();
             ++m_at;
         } else {
+            m_at = 0;
             m_stage = Stage::Append;
         }
         break;
     case Stage::Append:
-        // The rows are the table's own new records: appended in one step
-        // without copying them field by field.
-        m_db.normItemQuantitySum.append(m_normRows);
-        m_normRows = QVTRecordList();
-        m_normsOfBill.clear();
-        m_stage = Stage::MeasureCosts;
+        // The rows are the table's own new records, appended without
+        // copying them field by field, a block at a time.
+        if (m_at < m_normRows.count()) {
+            QVTRecordList block = QVTRecordList::create();
+            const int end = qMin(m_normRows.count(), m_at + kAppendBlock);
+            for (; m_at < end; ++m_at)
+                block.add(m_normRows.at(m_at));
+            m_db.normItemQuantitySum.append(block);
+        } else {
+            m_normRows = QVTRecordList();
+            m_normsOfBill.clear();
+            m_stage = Stage::MeasureCosts;
+        }
         break;
     case Stage::MeasureCosts:
         m_db.measureCostSum.clear();
