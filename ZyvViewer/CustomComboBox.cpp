@@ -105,9 +105,7 @@ bool CustomComboBox::setItems(const QStringList &texts, const QVariantList &ids)
 {
     if (!ids.isEmpty() && ids.size() != texts.size())
         return false;
-    // The text the form gave the box is its placeholder.
-    if (!m_placeholderTaken && m_placeholder.isEmpty())
-        m_placeholder = text();
+    takePlaceholder();
     m_placeholderTaken = true;
     m_texts = texts;
     m_ids = ids;
@@ -277,8 +275,18 @@ void CustomComboBox::onItemClicked(QListWidgetItem *item)
     choose(m_list->row(item));
 }
 
+void CustomComboBox::takePlaceholder()
+{
+    // The text the form gave the box, the first time one is needed.
+    if (!m_placeholderTaken && m_placeholder.isEmpty() && m_current < 0 && !text().isEmpty()) {
+        m_placeholder = text();
+        m_placeholderTaken = true;
+    }
+}
+
 void CustomComboBox::updateText()
 {
+    takePlaceholder();
     const QString full = m_current >= 0 ? m_texts.at(m_current) : m_placeholder;
     const int room = qMax(0, width() - 40);
     setText(fontMetrics().elidedText(full, Qt::ElideRight, room));

@@ -77,6 +77,7 @@ protected:
 
 private:
     void updateText();
+    void takePlaceholder();
     void updateClearButton();
     void applyFilter(const QString &text);
     void onItemClicked(QListWidgetItem *item);

@@ -212,6 +212,15 @@ TEST(CustomComboBox, StyleFollowsTheStateAndTheFormTextIsThePlaceholder)
     box->hidePopup();
     box->setItems({QStringLiteral("c")});
     EXPECT_EQ(box->text(), QStringLiteral("未开始半透明")) << "a second list keeps the first placeholder";
+
+    // Without a list yet, a new size keeps the form's text.
+    auto *bare = new CustomComboBox(&host);
+    bare->setText(QStringLiteral("未关联半透明"));
+    bare->setGeometry(10, 60, 150, 30);
+    bare->show();
+    bare->resize(170, 30);
+    EXPECT_EQ(bare->text(), QStringLiteral("未关联半透明"));
+    EXPECT_EQ(bare->placeholderText(), QStringLiteral("未关联半透明"));
 }
 
 TEST(CustomStyleComboBox, OneSheetInEveryState)
