@@ -3,6 +3,7 @@
 // and the report printing dialog (tree, preview, printing, exports read
 // back by ssconvert and pdftotext, failures told with their reason).
 #include "ProjectFixture.h"
+#include "Sim4DFixture.h"
 
 #include <CraftReportDataMgr.h>
 #include <EdoManager.h>
@@ -191,6 +192,15 @@ protected:
         return Global::instance()->projectAppDir + QStringLiteral("craft_report/%1.jkq").arg(reportId);
     }
     QVTRecord craft(quint64 id) { return table("craft_library").findByID64(id); }
+    // A property table that no longer links to its report: reading a
+    // report's properties fails in the table engine.
+    void breakPropertyTable()
+    {
+        QVTTables tables = project()->mainModel().databases(0).tables();
+        tables.remove(table("craft_report_prop"));
+        testsupport::addTable(project()->mainModel(), QStringLiteral("craft_report_prop"),
+                              [](QVTTable t) { testsupport::addField(t, qfkPrimaryKey, "id", qdtUInt64); });
+    }
 
     testsupport::TrackingData data;
     EdoManager manager;
@@ -338,11 +348,6 @@ TEST_F(ReportDialogsTest, ThePropertyDialogRunsInOneTransactionThatOnlyOkKeeps)
         QApplication::processEvents();
         OnModal<MatterAddReportPropDlg> answer([&](MatterAddReportPropDlg *props) {
             EXPECT_EQ(props->parentWidget(), &dialog);
-            if (!c.keeps) {
-                props->show();
-                QApplication::processEvents();
-                props->grab().toImage().save(testsupport::artifactPath(QStringLiteral("mattertrack-manage-report-properties.png")));
-            }
             edit(props, c.leave(props));
         });
         dialog.m_pBtnManageProp->click();
@@ -362,29 +367,60 @@ TEST_F(ReportDialogsTest, ThePropertyDialogRunsInOneTransactionThatOnlyOkKeeps)
     }
 }
 
-TEST_F(ReportDialogsTest, TheSelectionDialogOpensFromTheManagedProperties)
+// Element types of the project for the property selection.
+class ReportSelectionTest : public Sim4DFixture
 {
-    const QVTRecord report = data.addReport(item, "r");
-    const QVTRecord prop = data.addReportProperty(report.id64(), "长度");
+protected:
+    void SetUp() override
+    {
+        Sim4DFixture::SetUp();
+        addSpecialty(1, "结构");
+        addElementType(100, 1, "结构专业", 1, 0);
+        wall = addElementType(101, 1, "墙", 11, 100).asInt64("element_type_id");
+        addElementType(102, 1, "柱", 12, 100);
+        wallLength = data.addElementTypeProperty(wall, "Len", "长").id64();
+        data.addElementTypeProperty(wall, "H", "高");
+        data.addElementTypeProperty(12, "D", "直径");
+        report = data.addReport(data.addCraft("item", "TrackItem").id64(), "r");
+        property = data.addReportProperty(report.id64(), "长度");
+    }
+    void TearDown() override
+    {
+        MatterAddReportPropDlg::setSelectionRunner({});
+        Sim4DFixture::TearDown();
+    }
+
+    testsupport::TrackingData data;
+    qint64 wall = 0;
+    quint64 wallLength = 0;
+    QVTRecord report, property;
+};
+
+TEST_F(ReportSelectionTest, APropertyMappedFromTheManagementDialogStaysAfterOk)
+{
     MatterManageReportDialog dialog;
     dialog.dataSource()->setCurrentRecord(report);
     QApplication::processEvents();
     bool selectionShown = false;
     MatterAddReportPropDlg::setSelectionRunner([&](MatterSelReportPropDlg &selection) {
         selectionShown = true;
+        selection.propertyAction(wallLength)->trigger();
         selection.show();
         QApplication::processEvents();
         selection.grab().toImage().save(testsupport::artifactPath(QStringLiteral("mattertrack-manage-report-property-select.png")));
     });
     OnModal<MatterAddReportPropDlg> answer([&](MatterAddReportPropDlg *props) {
-        props->dataSource()->setCurrentRecord(prop);
+        props->dataSource()->setCurrentRecord(property);
         props->m_pBtnPropSetting->click();
+        QApplication::processEvents();
+        props->grab().toImage().save(testsupport::artifactPath(QStringLiteral("mattertrack-manage-report-properties.png")));
         props->m_pBtnOk->click();
     });
     dialog.m_pBtnManageProp->click();
     EXPECT_TRUE(answer.seen);
     EXPECT_TRUE(selectionShown);
     EXPECT_FALSE(project()->mainModel().inTransaction());
+    EXPECT_EQ(property.asString("alias_name"), QStringLiteral("墙 : 长"));
 }
 
 TEST_F(ReportDialogsTest, EachOpeningOfTheDesignerRaisesTheChangeVersionOnce)
@@ -429,17 +465,27 @@ TEST_F(ReportDialogsTest, AFailureWhileDesigningIsShownAndRaisesNothing)
     MatterManageReportDialog dialog;
     dialog.dataSource()->setCurrentRecord(report);
     QApplication::processEvents();
-    // A property table that no longer links to its report: building the
-    // report's fields fails in the table engine.
-    QVTTables tables = project()->mainModel().databases(0).tables();
-    tables.remove(table("craft_report_prop"));
-    testsupport::addTable(project()->mainModel(), QStringLiteral("craft_report_prop"),
-                          [](QVTTable t) { testsupport::addField(t, qfkPrimaryKey, "id", qdtUInt64); });
+    breakPropertyTable();
     dialog.m_pBtnDesignReport->click();
     EXPECT_EQ(prompts.size(), 1);
     EXPECT_EQ(report.asInteger("change_version"), 0);
     EXPECT_EQ(dialog.dataMgr()->reportWidget()->designerWindow(), nullptr);
     dialog.grab(); // the property-name cells survive the missing table
+}
+
+TEST_F(ReportDialogsTest, AFailingPropertyDialogIsShownAndItsTransactionRolledBack)
+{
+    const QVTRecord report = data.addReport(item, "r");
+    MatterManageReportDialog dialog;
+    dialog.dataSource()->setCurrentRecord(report);
+    QApplication::processEvents();
+    breakPropertyTable();
+    OnModal<MatterAddReportPropDlg> answer([](MatterAddReportPropDlg *props) { props->reject(); });
+    dialog.m_pBtnManageProp->click();
+    EXPECT_FALSE(answer.seen);
+    EXPECT_EQ(prompts.size(), 1);
+    EXPECT_FALSE(project()->mainModel().inTransaction());
+    EXPECT_TRUE(dialog.m_pBtnManageProp->isEnabled());
 }
 
 // ---------------------------------------------------------------------------
@@ -708,4 +754,45 @@ TEST_F(PrintReportTest, ACancelledOrFailedExportWritesNothingAndFailuresSayWhy)
         EXPECT_GT(seen.text.size(), QStringLiteral("导出失败：").size());
         EXPECT_EQ(seen.buttons, QStringList{"确定"});
     }
+}
+
+TEST_F(PrintReportTest, AFailingLoadIsShownAndLeavesOutputOff)
+{
+    MatterPrintReportDlg dialog(QVTRecordList::create());
+    dialog.show();
+    choose(dialog, report);
+    ASSERT_TRUE(dialog.printAction()->isEnabled());
+    breakPropertyTable();
+    dialog.slotReportTreeChanged(report); // as the tree announces it
+    EXPECT_EQ(prompts.size(), 1);
+    EXPECT_FALSE(dialog.printAction()->isEnabled());
+    EXPECT_FALSE(dialog.exportButton()->isEnabled());
+    EXPECT_FALSE(dialog.dataMgr()->reportWidget()->reportWidget()->isVisible());
+    EXPECT_TRUE(dialog.currentReport().isNull());
+}
+
+TEST_F(PrintReportTest, AnExportWhileThePagesBuildSaysSoAndWritesNothing)
+{
+    for (int i = kRows + 1; i <= 3000; ++i)
+        data.addComponent(plan, QStringLiteral("d%1").arg(i), i);
+    MatterPrintReportDlg dialog(QVTRecordList::create());
+    const QString target = m_dir.file(QStringLiteral("early.xls"));
+    MatterPrintReportDlg::setSaveFileChooser([&](QWidget *, const QString &, const QString &, const QString &) { return target; });
+    dialog.reportTree()->dataSource()->setCurrentRecord(report);
+    QApplication::processEvents();
+    ASSERT_TRUE(dialog.dataMgr()->reportWidget()->isBuilding());
+    {
+        BoxSeen seen;
+        OnModal<QMessageBox> answer(recordBox(seen));
+        dialog.expGeneralExcel();
+        EXPECT_TRUE(seen.warning);
+        EXPECT_EQ(seen.text, QStringLiteral("导出失败：报表仍在生成，请稍后再导出"));
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+    waitWhileBuilding(dialog.dataMgr()->reportWidget());
+    BoxSeen seen;
+    OnModal<QMessageBox> answer(recordBox(seen));
+    dialog.expGeneralExcel();
+    EXPECT_EQ(seen.text, QStringLiteral("导出成功"));
+    EXPECT_TRUE(QFileInfo::exists(target));
 }
