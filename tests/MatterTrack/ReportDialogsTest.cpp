@@ -778,8 +778,8 @@ TEST_F(PrintReportTest, AnExportWhileThePagesBuildSaysSoAndWritesNothing)
     MatterPrintReportDlg dialog(QVTRecordList::create());
     const QString target = m_dir.file(QStringLiteral("early.xls"));
     MatterPrintReportDlg::setSaveFileChooser([&](QWidget *, const QString &, const QString &, const QString &) { return target; });
-    dialog.reportTree()->dataSource()->setCurrentRecord(report);
-    QApplication::processEvents();
+    // Straight to the slot: no event runs between the choice and the export.
+    dialog.slotReportTreeChanged(report);
     ASSERT_TRUE(dialog.dataMgr()->reportWidget()->isBuilding());
     {
         BoxSeen seen;
