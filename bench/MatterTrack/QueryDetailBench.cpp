@@ -31,6 +31,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace {
@@ -207,6 +208,7 @@ void benchBuild(QueryTrackDetailDataMgr &mgr, const Data &s, sqlite3 *db)
 void benchGrid(QueryTrackDetailDataMgr &mgr, const QVTRecordList &plans)
 {
     double first = 1e9, scroll = 1e9;
+    std::array<double, 4> scrollParts{};
     for (int run = 0; run < kRuns; ++run) {
         QVTTableView view;
         view.resize(1400, 800);
@@ -228,16 +230,25 @@ void benchGrid(QueryTrackDetailDataMgr &mgr, const QVTRecordList &plans)
             QElapsedTimer s;
             s.start();
             view.verticalScrollBar()->setValue(view.verticalScrollBar()->pageStep() * page);
+            const double moved = s.nsecsElapsed() / 1e6;
             mgr.placeRowButtons(model, &view);
+            const double placed = s.nsecsElapsed() / 1e6;
             view.repaint();
+            const double painted = s.nsecsElapsed() / 1e6;
             QApplication::processEvents();
-            scroll = std::min(scroll, s.nsecsElapsed() / 1e6);
+            const double total = s.nsecsElapsed() / 1e6;
+            if (total < scroll) {
+                scroll = total;
+                scrollParts = {moved, placed - moved, painted - placed, total - painted};
+            }
         }
         // the grid owns this layout; the next run needs one of its own
         mgr.buildGridSetting(plans);
     }
     std::printf("%-34s %9.1f ms  (goal 200 ms)\n", "first screen with row buttons", first);
     std::printf("%-34s %9.1f ms  (goal 16 ms)\n", "page scroll", scroll);
+    std::printf("  of which: scroll %.1f, row buttons %.1f, painting %.1f, events %.1f ms\n", scrollParts[0],
+                scrollParts[1], scrollParts[2], scrollParts[3]);
 }
 
 void benchFilter(QueryTrackDetailDataMgr &mgr, const Data &s)
@@ -360,10 +371,22 @@ int main(int argc, char **argv)
     const Data s = build();
     sqlite3 *db = projectCopy();
     QueryTrackDetailDataMgr mgr;
-    benchBuild(mgr, s, db);
+    // Named parts only (build, filter, grid, export), for profiling one.
+    const QStringList only = app.arguments().mid(1);
+    const auto wanted = [&only](const char *part) { return only.isEmpty() || only.contains(QLatin1String(part)); };
+    if (wanted("build")) {
+        benchBuild(mgr, s, db);
+    } else {
+        mgr.buildTableSchema(s.plans);
+        mgr.buildGridSetting(s.plans);
+        mgr.fillRows(s.plans);
+    }
     sqlite3_close(db);
-    benchFilter(mgr, s);
-    benchGrid(mgr, s.plans);
-    benchExport(mgr);
+    if (wanted("filter"))
+        benchFilter(mgr, s);
+    if (wanted("grid"))
+        benchGrid(mgr, s.plans);
+    if (wanted("export"))
+        benchExport(mgr);
     return 0;
 }

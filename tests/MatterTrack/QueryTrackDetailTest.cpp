@@ -9,6 +9,7 @@
 #include <MatterFilterData.h>
 #include <MatterFilterDialog.h>
 #include <MatterViewSetting.h>
+#include <PrintEdoInfoDialog.h>
 #include <ProgressBar.h>
 #include <QVTCustomRowNode.h>
 #include <QVTGridDataSource.h>
@@ -497,6 +498,23 @@ TEST_F(QueryTrackDetailTest, HeaderDoubleClickSortsAndTheButtonsFollow)
     const int last = page.detailModel()->rowCount() - 1;
     EXPECT_TRUE(buttons(page, page.dataMgr()->qrColumn()).contains(last));
     EXPECT_FALSE(buttons(page, page.dataMgr()->qrColumn()).contains(0));
+
+    // a button that moved to another row prints that row's label
+    QString labelName;
+    QueryTrackDetailDataMgr::setLabelDialogRunner([&](PrintEdoInfoDialog &d) {
+        for (const auto &line : d.shownLines())
+            if (line.first.startsWith(QStringLiteral("跟踪名称")))
+                labelName = line.second;
+        return int(QDialog::Rejected);
+    });
+    // (the last rows are 桩1 and 桩2, whose elements are not in the model)
+    const int pier = sorted.indexOf(QStringLiteral("墩99"));
+    auto *print = qobject_cast<QPushButton *>(
+        page.tableView()->indexWidget(page.detailModel()->index(pier, page.dataMgr()->qrColumn())));
+    ASSERT_NE(print, nullptr);
+    print->click();
+    QueryTrackDetailDataMgr::setLabelDialogRunner({});
+    EXPECT_EQ(labelName, QStringLiteral("墩99"));
 
     // a negative section sorts nothing
     page.slotDoubleClickedHeader(-1);
