@@ -695,10 +695,11 @@ void QueryTrackDetailDataMgr::exportQrCodes(const QVTRecordList &rows)
         g_lastPrintPropertyNames.clear();
         QrLabelFiles::Writer writer(folder);
         bool first = true;
-        // The first label is shown and chooses the lines; later ones reuse them.
+        // The first label is shown and chooses the lines; later ones reuse
+        // them, drawn by the same dialog filled again.
+        PrintEdoInfoDialog dialog(true, nullptr);
         const auto label = [&](const QString &key, const QVector<QPair<QString, QString>> &lines, quint64 edoId,
                                const QString &base) {
-            PrintEdoInfoDialog dialog(true, nullptr);
             dialog.setQRCode(projectIdText(), key);
             dialog.m_bUseLastSelection = !first;
             dialog.setPrintInfo(lines, edoId);
