@@ -72,6 +72,7 @@ QueryTrackDetail::QueryTrackDetail(QWidget *parent)
 
 QueryTrackDetail::~QueryTrackDetail()
 {
+    unwatchInputs();
     delete m_pFilterDlg;
     delete m_pViewSetting;
     delete m_pComponentDetailWnd;
@@ -219,6 +220,15 @@ void QueryTrackDetail::updateDetails(const QVTRecordList &plans)
     emit sigSetBtnExportExlEnabled(true);
     emit sigSetBtnConditionFilterEnabled(true);
     emit sigSetBtnViewSettiingEnabled(true);
+    if (showsCurrent(plans)) {
+        // Shown again with nothing changed: the rows stand, no reload.
+        MatterTrackSlots::guarded(this, [&] {
+            const QString filter = m_pFilterDlg ? m_pFilterDlg->filterText() : QString();
+            if (m_pSource->viewNodeCount() > 0 && m_pSource->viewNode(0)->view().filter() != filter)
+                applyFilter(filter);
+        });
+        return;
+    }
     std::unique_ptr<ProgressBar> progress(new ProgressBar(nullptr, 0, 100));
     progress->UpdatePrompt(tr("准备数据..."));
     progress->SetMaxRange(5);
@@ -226,6 +236,12 @@ void QueryTrackDetail::updateDetails(const QVTRecordList &plans)
     const bool built = MatterTrackSlots::guarded(this, [&] { rebuild(plans, *progress); });
     progress->UpdateProgress(5);
     progress.reset();
+    if (built) {
+        m_shownPlanIds.clear();
+        for (int i = 0; i < plans.count(); ++i)
+            m_shownPlanIds.append(plans.records(i).id64());
+        watchInputs();
+    }
     if (!built) {
         // A failed rebuild leaves the placeholder, active and with every
         // button off, instead of a half-built grid.
@@ -236,6 +252,7 @@ void QueryTrackDetail::updateDetails(const QVTRecordList &plans)
 
 void QueryTrackDetail::rebuild(const QVTRecordList &plans, ProgressBar &progress)
 {
+    unwatchInputs();
     if (m_bActive) {
         m_bActive = false;
         deactivateSources();
@@ -280,8 +297,53 @@ void QueryTrackDetail::rebuild(const QVTRecordList &plans, ProgressBar &progress
     step();
 }
 
+bool QueryTrackDetail::showsCurrent(const QVTRecordList &plans) const
+{
+    if (m_inputsChanged || !m_bActive || m_tableView->isHidden() || plans.count() != m_shownPlanIds.size())
+        return false;
+    for (int i = 0; i < plans.count(); ++i)
+        if (plans.records(i).id64() != m_shownPlanIds[i])
+            return false;
+    if (EdoManager::instance() != m_edoManager || EdoManager::unloadGeneration() != m_edoGeneration)
+        return false;
+    for (const auto &w : m_watched)
+        if (TrackTables::table(w.first.name()) != w.first)
+            return false; // another project
+    return true;
+}
+
+void QueryTrackDetail::watchInputs()
+{
+    unwatchInputs();
+    // Every table the rows are read from; a change means a reload.
+    static const char *const inputs[] = {"matter_track", "matter_track_detail", "matter_track_detail_procedure",
+                                         "matter_track_detail_edo", "matter_track_detail_expand_data",
+                                         "matter_track_expand_column", "craft_library", "project_member",
+                                         "floor", "building", "segment"};
+    for (const char *name : inputs) {
+        QVTTable t = TrackTables::table(QLatin1String(name));
+        if (t.isNull())
+            continue;
+        const int id = t.addObserver([this] { m_inputsChanged = true; },
+                                     [this](const QStringList &) { m_inputsChanged = true; });
+        m_watched.append({t, id});
+    }
+    m_edoManager = EdoManager::instance();
+    m_edoGeneration = EdoManager::unloadGeneration();
+    m_inputsChanged = false;
+}
+
+void QueryTrackDetail::unwatchInputs()
+{
+    for (auto &w : m_watched)
+        w.first.removeObserver(w.second);
+    m_watched.clear();
+    m_inputsChanged = true;
+}
+
 void QueryTrackDetail::showEmpty()
 {
+    unwatchInputs();
     if (m_bActive) {
         m_bActive = false;
         deactivateSources();

@@ -3,6 +3,9 @@
 // buttons, the condition filter, the view settings, the spreadsheet and QR
 // label exports, and the selection link with the model view.
 #include <QHash>
+#include <QList>
+#include <QPair>
+#include <QVTTable.h>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -106,6 +109,11 @@ private:
     void collectSelectedEdos(const QVTRecordList &rows);
     bool canShowComponentDetail(const QVTRecordList &rows) const;
     void clearSectionMoves();
+    // Whether the shown rows still stand for these plans: same plans, no
+    // change to the tables they were read from.
+    bool showsCurrent(const QVTRecordList &plans) const;
+    void watchInputs();
+    void unwatchInputs();
 
     QGridLayout *gridLayout = nullptr;
     QVBoxLayout *verticalLayout = nullptr;
@@ -123,4 +131,9 @@ private:
     ComponentDetailWnd *m_pComponentDetailWnd = nullptr;
     bool m_bActive = false;
     QSet<quint64> m_edoSet;
+    QList<quint64> m_shownPlanIds;
+    QList<QPair<QVTTable, int>> m_watched;
+    bool m_inputsChanged = true;
+    quint64 m_edoGeneration = 0;
+    const void *m_edoManager = nullptr;
 };

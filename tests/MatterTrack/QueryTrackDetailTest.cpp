@@ -12,6 +12,7 @@
 #include <PrintEdoInfoDialog.h>
 #include <ProgressBar.h>
 #include <QVTCustomRowNode.h>
+#include <QVTDataSource.h>
 #include <QVTGridDataSource.h>
 #include <QVTGridDataSourceModel.h>
 #include <QVTTableView.h>
@@ -742,6 +743,60 @@ TEST_F(QueryTrackDetailTest, PlansOfAnotherItemDropTheFilterOfTheFirst)
     EXPECT_TRUE(prompts.isEmpty());
     EXPECT_EQ(page.filterDialog(), nullptr);
     EXPECT_EQ(names(page), QStringList{"筋1"});
+}
+
+TEST_F(QueryTrackDetailTest, TheSamePlansShownAgainReloadOnlyAfterAChange)
+{
+    const quint64 second = data.addPlan(QStringLiteral("跟踪计划2"), data.itemId, 2).id64();
+    addComponents(second, QStringLiteral("墩"), 2);
+    QueryTrackDetail page;
+    show(page);
+    int reloads = 0;
+    QObject::connect(page.detailSource(), &QVTDataSource::resetDone, [&] { ++reloads; });
+    const auto shown = [&] { return names(page).join(QLatin1Char(',')); };
+    const auto trackerCell = [&] {
+        QVTGridDataSourceModel *m = page.detailModel();
+        return m->data(m->index(0, page.dataMgr()->procedureColumns().firstKey())).toString();
+    };
+    QVTTable details = project()->table(QStringLiteral("matter_track_detail"));
+    struct Case
+    {
+        const char *what;
+        std::function<void()> change;
+        QList<quint64> plans;
+        bool reload;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, {data.planId, second}, false},
+        {"a component renamed",
+         [&] { details.findByID64(data.componentIds[0]).setAsString(QStringLiteral("name"), QStringLiteral("桩一")); },
+         {data.planId, second}, true},
+        {"nothing again", [] {}, {data.planId, second}, false},
+        {"the plans in another order", [] {}, {second, data.planId}, true},
+        {"a member renamed",
+         [&] {
+             QVTTable members = project()->table(QStringLiteral("project_member"));
+             members.locate(QStringLiteral("user_cloud_id"), QStringLiteral("u2"))
+                 .setAsString(QStringLiteral("name"), QStringLiteral("李四四"));
+         },
+         {second, data.planId}, true},
+        {"a procedure row added", [&] { data.addProcedureRow(data.componentIds[1], data.procedureIds[0]); },
+         {second, data.planId}, true},
+        {"the model unloaded", [] { EdoManager::notifyUnloaded(); }, {second, data.planId}, true},
+    };
+    page.updateDetails(plans({data.planId, second}));
+    for (const Case &c : cases) {
+        c.change();
+        reloads = 0;
+        QVTRecordList list = QVTRecordList::create();
+        for (quint64 id : c.plans)
+            list.add(record("matter_track", id));
+        page.updateDetails(list);
+        EXPECT_EQ(reloads > 0, c.reload) << c.what;
+        EXPECT_EQ(buttons(page, page.dataMgr()->detailColumn()).size(), 4) << c.what;
+    }
+    EXPECT_EQ(shown(), QStringLiteral("墩00,墩01,桩一,桩2"));
+    EXPECT_TRUE(trackerCell().contains(QStringLiteral("李四四"))) << trackerCell().toStdString();
 }
 
 TEST_F(QueryTrackDetailTest, Screenshot)
