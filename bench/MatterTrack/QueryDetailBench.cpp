@@ -5,20 +5,29 @@
 // scroll (goal: 16 ms); a filter with a term per procedure next to SQLite
 // evaluating the same condition on a copy (goals: 100 ms and 2x); exporting
 // 500 labels next to a hand loop drawing the same labels with QPainter and
-// saving them (goal: 1.3x). Each side runs several times, alternating; the
-// best times count.
+// saving them (goal: 1.3x); the query page's first screen, the page shown
+// again and its spreadsheet export (goals: 500 ms and 1.3x the build,
+// 16 ms, 1.5x a hand QXmlStreamWriter loop). Each side runs several times,
+// alternating; the best times count. Arguments name the parts to run
+// (build, filter, grid, export, page); none runs all.
 #include "TrackBenchHelpers.h"
 
 #include <BenchProject.h>
 #include <MirelProject.h>
 #include <PrintEdoInfoDialog.h>
 #include <QRWidget.h>
+#include <QueryTrackDetail.h>
 #include <QueryTrackDetailDataMgr.h>
+#include <KorvanTableViewToExcel.h>
 #include <TrackLabelContent.h>
 
 #include <KRVCommon.h>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+#include <QVTGridDataSourceModel.h>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QScrollBar>
@@ -359,6 +368,100 @@ void benchExport(QueryTrackDetailDataMgr &mgr)
     setPromptHook({});
 }
 
+// The query page of the "查询统计" tab: its first screen for the ticked
+// plans next to the query build alone (goals: 500 ms and 1.3x), the tab
+// shown again with nothing changed (goal: 16 ms), and "导出Excel" of that
+// grid next to a hand QXmlStreamWriter loop writing the same cells (goal:
+// 1.5x).
+void handSheet(QVTTableView *view, const QString &fileName)
+{
+    QSaveFile file(fileName);
+    file.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&file);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("Workbook"));
+    xml.writeDefaultNamespace(QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet"));
+    xml.writeStartElement(QStringLiteral("Worksheet"));
+    xml.writeAttribute(QStringLiteral("ss:Name"), QStringLiteral("构件跟踪"));
+    xml.writeStartElement(QStringLiteral("Table"));
+    const QAbstractItemModel *model = view->model();
+    QVector<int> columns;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (!view->isColumnHidden(c))
+            columns.append(c);
+    const auto row = [&](const std::function<QString(int)> &text) {
+        xml.writeStartElement(QStringLiteral("Row"));
+        for (int c : columns) {
+            xml.writeStartElement(QStringLiteral("Cell"));
+            xml.writeStartElement(QStringLiteral("Data"));
+            xml.writeAttribute(QStringLiteral("ss:Type"), QStringLiteral("String"));
+            xml.writeCharacters(text(c));
+            xml.writeEndElement();
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+    };
+    row([&](int c) { return model->headerData(c, Qt::Horizontal).toString(); });
+    for (int r = 0; r < model->rowCount(); ++r)
+        row([&](int c) { return model->index(r, c).data().toString(); });
+    xml.writeEndDocument();
+    file.commit();
+}
+
+void benchPage(const Data &s)
+{
+    double build = 1e9, first = 1e9, again = 1e9, repaint = 1e9, sheet = 1e9, hand = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+        {
+            QueryTrackDetailDataMgr alone;
+            QElapsedTimer t;
+            t.start();
+            alone.buildTableSchema(s.plans);
+            alone.buildGridSetting(s.plans);
+            alone.fillRows(s.plans);
+            build = std::min(build, t.nsecsElapsed() / 1e6);
+        }
+        QueryTrackDetail page;
+        page.resize(1400, 800);
+        page.show();
+        QApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        page.updateDetails(s.plans);
+        page.repaint();
+        QApplication::processEvents();
+        first = std::min(first, t.nsecsElapsed() / 1e6);
+        t.restart();
+        page.updateDetails(s.plans);
+        QApplication::processEvents();
+        again = std::min(again, t.nsecsElapsed() / 1e6);
+        t.restart();
+        page.repaint();
+        repaint = std::min(repaint, t.nsecsElapsed() / 1e6);
+
+        QTemporaryDir dir;
+        t.restart();
+        KorvanTableViewToExcel exporter;
+        exporter.load(QString());
+        exporter.setTableView(page.tableView());
+        exporter.setTitleRows(true);
+        exporter.setFooterRows(false);
+        const bool written = exporter.doExport(QStringLiteral("构件跟踪")) && exporter.save(dir.filePath("ours.xls"));
+        sheet = std::min(sheet, t.nsecsElapsed() / 1e6);
+        t.restart();
+        handSheet(page.tableView(), dir.filePath("hand.xls"));
+        hand = std::min(hand, t.nsecsElapsed() / 1e6);
+        if (run == 0)
+            std::printf("page rows: %d, sheet written: %d (%lld bytes, hand %lld bytes)\n",
+                        page.detailModel()->rowCount(), int(written), QFileInfo(dir.filePath("ours.xls")).size(),
+                        QFileInfo(dir.filePath("hand.xls")).size());
+    }
+    ratioLine("query tab, first screen", first, build, 500, 1.3);
+    std::printf("%-34s %9.1f ms  (goal 16 ms)\n", "query tab shown again", again);
+    std::printf("  (a full repaint of the page besides: %.1f ms)\n", repaint);
+    ratioLine("grid to .xls", sheet, hand, 0, 1.5);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -388,5 +491,7 @@ int main(int argc, char **argv)
         benchGrid(mgr, s.plans);
     if (wanted("export"))
         benchExport(mgr);
+    if (wanted("page"))
+        benchPage(s);
     return 0;
 }
