@@ -427,8 +427,9 @@ SimScheme *Sim4D::createScheme(UINT64 id)
     SimScheme *scheme = m_schemeFactory(id);
     m_schemes.insert(id, scheme);
     connect(scheme, &SimScheme::sigSelectNodes, this, &Sim4D::slotSelectNodes, Qt::UniqueConnection);
-    connect(scheme, SIGNAL(sigSelectNodes(QHash<UINT64, EdoNode *> &)), m_panels.propertyPanel->widget(),
-            SLOT(SlotSelectionChanged(QHash<quint64, EdoNode *> &)), Qt::UniqueConnection);
+    Sim4DPropertyPanel *panel = m_panels.propertyPanel.get();
+    connect(scheme, &SimScheme::sigSelectNodes, panel->widget(),
+            [panel](QHash<UINT64, EdoNode *> &hashNodes) { panel->SlotSelectionChanged(hashNodes); });
     connect(this, &Sim4D::sigDisplaySettingChanged, scheme, &SimScheme::slotDisplaySettingChanged, Qt::UniqueConnection);
     connect(m_schedulePlan, &SchedulePlan::sigRelateChanged, scheme, &SimScheme::slotRelateChanged, Qt::UniqueConnection);
     connect(m_schedulePlan, &SchedulePlan::sigPlanReset, scheme, &SimScheme::slotPlanReset, Qt::UniqueConnection);
@@ -482,6 +483,9 @@ void Sim4D::slotSimulationMgr()
 
 qint64 Sim4D::shownTimeOf(const QDate &end)
 {
+    // Every viewport shows a range at the same instant of its last day: a
+    // new viewport and the end of a play too (the selection's end itself is
+    // 23:59:59.999, which plus 3600 ms would fall into the next day).
     return QDateTime(end, QTime(0, 0)).toMSecsSinceEpoch() + 3600;
 }
 
@@ -636,7 +640,7 @@ void Sim4D::afterNewViewer(UINT64 id)
         int type = 0;
         ui->m_timeLine->grid()->selection(start, end, type);
         if (end.isValid())
-            it.value()->showViewerAtTime(id, end.toMSecsSinceEpoch() + 3600);
+            it.value()->showViewerAtTime(id, shownTimeOf(end.date()));
         break;
     }
 }
@@ -921,7 +925,7 @@ void Sim4D::slotSimulateEnd()
         int type = 0;
         grid->selection(start, end, type);
         if (end.isValid())
-            scheme->showAtTime(end.toMSecsSinceEpoch() + 3600);
+            scheme->showAtTime(shownTimeOf(end.date()));
     }
     m_ended = true;
     m_driver->setPosition(0.0);

@@ -93,6 +93,7 @@ class PropertyPanel : public Sim4DPropertyPanel
 public:
     QWidget *widget() override { return m_panel; }
     void showEdoById(UINT64 id, bool showDetail) override { m_panel->showEdoById(id, showDetail); }
+    void SlotSelectionChanged(QHash<UINT64, EdoNode *> &hashNodes) override { m_panel->SlotSelectionChanged(hashNodes); }
 
 private:
     Sim4DModule::EdoPropertyPanel *m_panel = new Sim4DModule::EdoPropertyPanel;

@@ -4,9 +4,8 @@
 // program's panels (a stand-in where a panel is not built yet); tests hand
 // the window their own.
 //
-// Signals the window listens to are taken from the widgets by name:
-// the element-quantity page's sigDateTypeChanged(int), and the property
-// panel's slot SlotSelectionChanged(QHash<quint64,EdoNode*>&).
+// The element-quantity page's widget carries the signal
+// sigDateTypeChanged(int), which the window connects by name.
 #include <QDate>
 #include <QHash>
 #include <QString>
@@ -15,6 +14,7 @@
 #include <memory>
 
 class Edo;
+class EdoNode;
 class QWidget;
 
 using UINT64 = quint64;
@@ -59,6 +59,8 @@ public:
     virtual ~Sim4DPropertyPanel() = default;
     virtual QWidget *widget() = 0;
     virtual void showEdoById(UINT64 id, bool showDetail) = 0;
+    // The selection of a viewport: one element shows its properties.
+    virtual void SlotSelectionChanged(QHash<UINT64, EdoNode *> &hashNodes) = 0;
 };
 
 struct Sim4DPanels
