@@ -1,5 +1,5 @@
 #pragma once
-// The video export run: frames of the animation through the video maker
+// The video export run: frames of the animation through the film encoder
 // into a working file, encoded once as the final film, then ffmpeg steps
 // (credits, narration) and the move to the target path.
 #include <MediaCommands.h>
