@@ -29,6 +29,7 @@ class ScheduleSegmentFilter;
 class SchedulePlan;
 class SimScheme;
 class SimulateDriver;
+class SimVideoRecording;
 class Ui_Sim4D;
 
 namespace Sim4DModule {
@@ -55,6 +56,10 @@ public:
     void setDriver(SimulateDriver *driver) { m_driver = driver; }
     using DisplaySettingRun = std::function<bool(Sim4DModule::SimDisplaySettingDlg &dialog)>;
     void setDisplaySettingRun(DisplaySettingRun run) { m_displaySettingRun = std::move(run); }
+    // Called on each recording before it runs (its dialog, progress and
+    // maker can be set there).
+    using RecordingSetup = std::function<void(SimVideoRecording &recording)>;
+    void setRecordingSetup(RecordingSetup setup) { m_recordingSetup = std::move(setup); }
 
     void initWindow();
     void loadSimulations();
@@ -173,5 +178,6 @@ private:
     QHash<QString, KRVDockItem *> m_docks;
     SchemeFactory m_schemeFactory;
     DisplaySettingRun m_displaySettingRun;
+    RecordingSetup m_recordingSetup;
     SimulateDriver *m_driver = nullptr;
 };
