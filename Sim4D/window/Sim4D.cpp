@@ -152,9 +152,10 @@ Sim4D::~Sim4D()
     // A play still running ends here; the driver is never waited for (a
     // blocking tick may be queued to this thread).
     if (m_driver) {
-        disconnect(m_driver, nullptr, this, nullptr);
+        // sigEnd ends the play here (the viewports leave their play).
         if (!m_ended)
             m_driver->stop();
+        disconnect(m_driver, nullptr, this, nullptr);
     }
     const QMap<UINT64, SimScheme *> schemes = std::exchange(m_schemes, {});
     for (SimScheme *scheme : schemes)

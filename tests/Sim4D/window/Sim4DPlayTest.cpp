@@ -11,6 +11,8 @@
 #include <Ui_Sim4D.h>
 
 #include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -164,6 +166,37 @@ TEST_F(Sim4DPlayTest, StoppingReenablesTheWindowAndShowsTheSelectedEnd)
     EXPECT_EQ(schemeCalls.mid(schemeCalls.size() - 3),
               (QStringList{QStringLiteral("scheme %1 begin").arg(id), QStringLiteral("scheme %1 end").arg(id),
                            QStringLiteral("scheme %1 showAtTime 2020-03-08T00:00:03.600").arg(id)}));
+}
+
+TEST_F(Sim4DPlayTest, ClosingTheWindowMidPlayEndsThePlayWithoutWaiting)
+{
+    const quint64 id = start(60, 60, 1.0);
+    const QDate monday(2020, 3, 2);
+    select(QDateTime(monday, QTime(0, 0)), QDateTime(monday, QTime(0, 0)), DateWeek);
+    bool closed = false;
+    during = [&] {
+        // A tick may be queued to the window, its driver thread waiting.
+        QThread::msleep(20);
+        log.clear();
+        window.reset();
+        closed = true;
+    };
+    QSignalSpy ended(driver, &SimulateDriver::sigEnd);
+    ASSERT_TRUE(driver->play());
+    QElapsedTimer clock;
+    clock.start();
+    while (!closed && clock.elapsed() < 30000) {
+        if (window && scheme(id)->ticks.size() >= 2)
+            during();
+        else
+            QTest::qWait(5);
+    }
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(ended.size(), 1);
+    EXPECT_EQ(log.matching(QStringLiteral("scheme %1 end").arg(id)).size(), 1);
+    QTest::qWait(50);
+    EXPECT_EQ(driver->state(), int(SimulateDriver::Idle));
+    EXPECT_FALSE(driver->busy());
 }
 
 TEST_F(Sim4DPlayTest, TicksOfANewDayMoveTheCurvesAlongTheRange)
