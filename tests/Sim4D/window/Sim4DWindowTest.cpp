@@ -12,11 +12,17 @@
 #include <TimeLineGrid.h>
 #include <Ui_Sim4D.h>
 
+#include <ModelViewer.h>
+#include <SyncServer.h>
+#include <ViewPointComboBox.h>
+
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -344,6 +350,115 @@ TEST_F(Sim4DWindowTest, ViewportsAddedAndCopiedJoinTheMenuAndShowTheSelectedEnd)
                            QStringLiteral("scheme %1 new").arg(a.id64())}));
     EXPECT_EQ(menuTexts(ui->m_btnMultiViewer),
               (QStringList{QStringLiteral("添加视口"), QStringLiteral("视口77"), QStringLiteral("视口78")}));
+}
+
+TEST_F(Sim4DWindowTest, LocatingSelectsTheSimulationsOrTheTasksRangeAndFansItOut)
+{
+    const QDate first(2020, 3, 1);
+    Handle::instance()->CreateSimScheme(QStringLiteral("甲"), 60, first, QDate(2020, 4, 15));
+    task(QStringLiteral("2020-05-04"), QStringLiteral("2020-05-20"), {{11, 501}});
+    makeWindow();
+    const UINT64 id = rows().at(0).id64();
+    window->slotTimeLineModeChanged(ModeYearMonthDay);
+    const struct
+    {
+        const char *name;
+        std::function<void()> locate;
+        QString range;
+    } cases[] = {
+        {"the simulation", [this] { emit window->form()->m_timeLine->sigLocateSimScheme(); },
+         QStringLiteral("2020-03-01 2020-04-15")},
+        {"the related tasks", [this] { emit window->form()->m_timeLine->signalUpdataProjectTime(); },
+         QStringLiteral("2020-05-04 2020-05-20")},
+    };
+    for (const auto &c : cases) {
+        log.clear();
+        c.locate();
+        EXPECT_EQ(log.matching(QStringLiteral("costCurve scope")), QStringList{"costCurve scope " + c.range}) << c.name;
+        EXPECT_EQ(log.matching(QStringLiteral("billQty scope")), QStringList{"billQty scope " + c.range}) << c.name;
+        const QString end = c.range.section(QLatin1Char(' '), 1);
+        EXPECT_EQ(log.matching(QStringLiteral("scheme %1 showAtTime").arg(id)),
+                  QStringList{QStringLiteral("scheme %1 showAtTime %2T00:00:03.600").arg(id).arg(end)})
+            << c.name;
+        QDateTime s, e;
+        int type = 0;
+        window->form()->m_timeLine->grid()->selection(s, e, type);
+        EXPECT_EQ(s.date().toString(Qt::ISODate) + QLatin1Char(' ') + e.date().toString(Qt::ISODate), c.range);
+        EXPECT_EQ(type, int(DateDay));
+    }
+}
+
+TEST_F(Sim4DWindowTest, TheAnimationManagersDateSelectsThatDayWithoutEchoes)
+{
+    sim(QStringLiteral("甲"));
+    makeWindow();
+    const struct
+    {
+        TimeLineMode mode;
+        TimeLineDateType unit;
+    } cases[] = {{ModeYearMonthDay, DateDay}, {ModeYearMonthWeek, DateWeek}};
+    for (const auto &c : cases) {
+        window->slotTimeLineModeChanged(c.mode);
+        QSignalSpy edits(window->form()->m_timeLine, &TimeLine::editSelectionChanged);
+        QSignalSpy changes(window->form()->m_timeLine, &TimeLine::selectionChanged);
+        log.clear();
+        window->slotAniIndicatorChangedChanged(QDate(2020, 3, 4));
+        EXPECT_TRUE(edits.isEmpty());
+        EXPECT_TRUE(changes.isEmpty());
+        EXPECT_EQ(log.matching(QStringLiteral("costCurve scope")),
+                  QStringList{QStringLiteral("costCurve scope 2020-03-04 2020-03-04")});
+        EXPECT_EQ(window->form()->m_timeLine->grid()->selectionType(), c.unit);
+        log.clear();
+        window->slotAniIndicatorChangedChanged(QDate());
+        EXPECT_TRUE(log.lines.isEmpty());
+    }
+}
+
+TEST_F(Sim4DWindowTest, AfterACloudUpdateSchemesRefreshAndTheViewportMenuIsRebuilt)
+{
+    sim(QStringLiteral("甲"));
+    sim(QStringLiteral("乙"));
+    viewportsFromRows();
+    makeWindow();
+    Ui_Sim4D *ui = window->form();
+    choose(ui->m_btnSimulation, ui->m_btnSimulation->menuActions().at(1));
+    const QDateTime monday(QDate(2020, 3, 2), QTime(0, 0));
+    ui->m_timeLine->grid()->setSelection(monday, monday, DateWeek);
+    const UINT64 current = window->currentSimulationId();
+    log.clear();
+    emit SyncServer::instance()->sigEndUpdate();
+    EXPECT_EQ(window->currentSimulationId(), current);
+    for (UINT64 id : window->schemes().keys())
+        EXPECT_EQ(log.matching(QStringLiteral("scheme %1 refreshAfterSync").arg(id)).size(), 1);
+    QStringList viewers{QStringLiteral("添加视口")};
+    for (UINT64 v : scheme(current)->viewerActions().keys())
+        viewers << QStringLiteral("视口%1").arg(v);
+    EXPECT_EQ(menuTexts(ui->m_btnMultiViewer), viewers);
+    QDateTime s, e;
+    int type = 0;
+    ui->m_timeLine->grid()->selection(s, e, type);
+    EXPECT_EQ(s, monday);
+    EXPECT_EQ(e, QDateTime(QDate(2020, 3, 8), QTime(23, 59, 59, 999)));
+    EXPECT_EQ(type, int(DateWeek));
+}
+
+TEST_F(Sim4DWindowTest, FocusTakesTheViewportsViewPoint)
+{
+    sim(QStringLiteral("甲"));
+    prepare = [](FakeScheme *s) { s->addFakeViewer(901, true); };
+    makeWindow();
+    ModelViewer *viewer = scheme(window->currentSimulationId())->fakeViewer();
+    const struct
+    {
+        QVariant stored;
+        int index;
+    } cases[] = {{QVariant(), 7}, {QVariant(2), 2}, {QVariant(5), 5}};
+    for (const auto &c : cases) {
+        viewer->setProperty("ViewPointIndex", c.stored);
+        log.clear();
+        window->slotViewerFocusChanged(901);
+        EXPECT_EQ(window->form()->m_cbViewPoint->currentIndex(), c.index);
+    }
 }
 
 } // namespace
