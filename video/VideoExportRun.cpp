@@ -148,7 +148,7 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
 
     // Encoded once, as the ffmpeg program's re-encode would, while the next
     // frames are drawn.
-    auto film = std::make_unique<FilmEncoder>(request.targetPath);
+    auto film = std::make_unique<FilmEncoder>(request.targetPath, m_makerFactory ? m_makerFactory() : nullptr);
     QString working = film->workingFile();
     if (N <= 0 || !film->begin(W, H)) {
         showInformation(QStringLiteral("录制出错!"), dialog.get());

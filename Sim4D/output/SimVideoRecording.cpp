@@ -10,7 +10,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -55,7 +57,8 @@ qint64 SimVideoRecording::rangeMs(const QDateTime &start, const QDateTime &end)
 
 int SimVideoRecording::progressRange(int64_t ticks, double step)
 {
-    return int(double(ticks) / step + 1);
+    // A tiny step would overflow the bar's int.
+    return int(std::min(double(ticks) / step + 1, double(std::numeric_limits<int>::max())));
 }
 
 qint64 SimVideoRecording::frameTime(qint64 startMs, double position, int64_t ticks, qint64 range)
@@ -202,11 +205,15 @@ SimVideoRecording::Outcome SimVideoRecording::run()
                     break;
                 }
                 m_frameSize = frame.size();
+            } else if (frame.size() != m_frameSize) {
+                // The dock area changed size: the film keeps its own.
+                frame = frame.scaled(m_frameSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             }
             // Composed bottom-up, as the maker takes its rows.
             frame = frame.convertToFormat(QImage::Format_RGB888).mirrored();
-            const double scaleX = double(frame.width()) / dock.width();
-            const double scaleY = double(frame.height()) / dock.height();
+            const QSize shown = m_frames->dockAreaSize();
+            const double scaleX = double(frame.width()) / qMax(1, shown.width());
+            const double scaleY = double(frame.height()) / qMax(1, shown.height());
             m_frames->composeFrame(double(time), &frame, &origin, scaleX, scaleY);
             if (!film.append(frame)) {
                 failed = true;

@@ -8,8 +8,9 @@
 // - the VR document of 10^5 tracks of 3 frames against the styled writer
 //   writing the same document, prebuilt (goal <= 1.3x).
 // Each side runs several times, alternating; medians count.
+#include "SimBenchProject.h"
+
 #include <BenchProject.h>
-#include <BenchScheduleData.h>
 #include <CurrentSchedulePlan.h>
 #include <EdoManager.h>
 #include <ElementStateTrack.h>
@@ -43,6 +44,9 @@
 
 namespace {
 
+const int kTasks = 10000;
+const int kPerTask = 10;
+const int kFloors = 10;
 const int kRounds = 5;
 
 double timed(const std::function<void()> &work)
@@ -63,14 +67,6 @@ qint64 at(const QDate &d)
 {
     return QDateTime(d, QTime(12, 0)).toMSecsSinceEpoch();
 }
-
-QVTTable table(const char *name)
-{
-    return MirelProject::instance()->table(QLatin1String(name));
-}
-
-using benchschedule::kPerTask;
-using benchschedule::kTasks;
 
 void benchShowDate(SimScheme &scheme, quint64 viewerId)
 {
@@ -175,10 +171,11 @@ int main(int argc, char **argv)
         return 1;
     Sim4DViewerServices::ensureInstalled();
     CurrentSchedulePlan::instance()->setKind(0);
-    benchschedule::buildProject();
+    // 10^5 elements over ten floors, 10^4 tasks of ten elements over a year.
+    simbench::buildProject(kTasks, kPerTask, kFloors, QDate(2020, 1, 1), 360);
     const QVTRecord sim = Sim4DModule::Sim4DModuleQVTHandle::instance()->CreateSimScheme(
         QStringLiteral("bench"), 60, QDate(2020, 1, 1), QDate(2020, 12, 31));
-    const quint64 first = table("simulate_viewer")
+    const quint64 first = simbench::table("simulate_viewer")
                               .createRecordList(QStringLiteral("simulation_id = %1").arg(sim.id64()))
                               .at(0)
                               .id64();
@@ -195,7 +192,7 @@ int main(int argc, char **argv)
     {
         // Four small viewports over the same building: the frame's cost,
         // not the first building of the tracks.
-        table("schedule").clear();
+        simbench::table("schedule").clear();
         SimScheme scheme(sim.id64());
         scheme.resize(1920, 1080);
         scheme.show();

@@ -5,8 +5,9 @@
 // - the window's first screen on a new project with the sample building
 //   (the element index is not built: cost source 2) (goal <= 200 ms).
 // Medians of the ticks that reach a new day count.
+#include "SimBenchProject.h"
+
 #include <BenchProject.h>
-#include <BenchScheduleData.h>
 #include <BenchTiming.h>
 #include <CurrentSchedulePlan.h>
 #include <Edo.h>
@@ -41,10 +42,11 @@ namespace {
 using benchtiming::median;
 using benchtiming::timed;
 
-QVTTable table(const char *name)
-{
-    return MirelProject::instance()->table(QLatin1String(name));
-}
+using simbench::table;
+
+// 10^5 elements over ten floors, 10^4 tasks of ten elements over a year.
+constexpr int kTasks = 10000;
+constexpr int kPerTask = 10;
 
 // A simulation with its own viewport and a second one.
 QVTRecord twoViewportSimulation(const QDate &start, const QDate &end)
@@ -60,7 +62,7 @@ int benchTicks()
     BenchProject project(QStringLiteral("window-ticks"));
     if (!project.isOpen())
         return 1;
-    benchschedule::buildProject();
+    simbench::buildProject(kTasks, kPerTask, 10, QDate(2020, 1, 1), 360);
     const QDate first(2020, 3, 1);
     twoViewportSimulation(first, first.addDays(59));
     Sim4D window;
@@ -111,7 +113,7 @@ int benchTicks()
     window.slotSimulateEnd();
     std::printf("slotTick reaching a new day (%d elements, 2 viewports) %8.1f ms (goal <= 50), both viewports' playTo"
                 " by hand %8.1f ms: ratio %.2f (goal <= 1.3) [%zu days]\n",
-                benchschedule::kTasks * benchschedule::kPerTask, median(dayTicks), median(loop),
+                kTasks * kPerTask, median(dayTicks), median(loop),
                 median(dayTicks) / median(loop), dayTicks.size());
     return 0;
 }

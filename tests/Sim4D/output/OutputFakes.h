@@ -60,6 +60,9 @@ public:
     QPoint origin{100, 50};
     int failGrabAt = -1; // 1-based grab that fails
     int grabs = 0;
+    // From this grab on the dock area has the other size.
+    int resizeAt = -1;
+    QSize resized;
     QVector<double> times;
     QVector<QPair<double, double>> scales;
     QVector<QPoint> origins;
@@ -71,6 +74,8 @@ public:
         ++grabs;
         if (grabs == failGrabAt)
             return QImage();
+        if (grabs == resizeAt)
+            size = resized;
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         QPainter p(&image);
         p.fillRect(QRect(0, 0, size.width(), size.height() / 2), QColor(200, 20, 20));
@@ -143,6 +148,8 @@ public:
         // Bottom-left and top-right pixels of each frame, as RGB.
         QVector<QRgb> bottomLeft, topRight;
         QVector<int> rowLengths;
+        // Run by end, on the encoder's thread.
+        std::function<void()> duringEnd;
     };
     explicit RecordingMaker(std::shared_ptr<Log> log) : m_log(std::move(log)) {}
 
@@ -171,6 +178,8 @@ public:
     }
     bool end() override
     {
+        if (m_log->duringEnd)
+            m_log->duringEnd();
         m_log->ended = true;
         return !m_log->failEnd;
     }

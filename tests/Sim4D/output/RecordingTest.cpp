@@ -8,15 +8,21 @@
 #include <SimVideoRecording.h>
 #include <SimulateDriver.h>
 #include <TempDir.h>
+#include <ProgressBar.h>
 
 #include <QComboBox>
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <limits>
 
 namespace {
@@ -118,6 +124,8 @@ TEST(RecordingArithmetic, TicksRangesAndDurations)
         EXPECT_EQ(SimVideoRecording::progressRange(ticks, c.step), c.range) << c.step;
         EXPECT_EQ(SimVideoRecording::durationText(c.start, c.end, c.step), QString::fromUtf8(c.duration)) << c.step;
     }
+    // A step too small for the bar's int fills it.
+    EXPECT_EQ(SimVideoRecording::progressRange(750, 1e-12), std::numeric_limits<int>::max());
     EXPECT_EQ(SimVideoRecording::dateRangeText(midnight(4), sunday), QStringLiteral("2024-03-04至2024-03-10"));
     // The last frame of a day shows the next midnight.
     const qint64 start = midnight(4).toMSecsSinceEpoch();
@@ -201,6 +209,33 @@ TEST_F(RecordingTest, OneDayGivesTwentySixFramesFromMidnightToMidnight)
     EXPECT_EQ(driver.position(), 0.0);
 }
 
+TEST_F(RecordingTest, TheCompressionPromptShowsWhileTheEncoderDrains)
+{
+    // The encoder's end waits until the window is seen (or gives up).
+    std::atomic<bool> seen{false};
+    maker->duringEnd = [&seen] {
+        for (int i = 0; i < 500 && !seen; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&seen] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *bar = qobject_cast<ProgressBar *>(w);
+            if (bar && bar->isVisible() && bar->prompt() == QStringLiteral("正在压缩视频..."))
+                seen = true;
+        }
+    });
+    poll.start(10);
+    auto rec = recording();
+    ASSERT_EQ(rec->run(), SimVideoRecording::Done);
+    EXPECT_TRUE(seen);
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *bar = qobject_cast<ProgressBar *>(w)) {
+            EXPECT_FALSE(bar->isVisible()) << "hidden after the drain";
+        }
+    }
+}
+
 TEST_F(RecordingTest, HalfStepsRecordBetweenTheTicks)
 {
     window.factor = 0.5;
@@ -252,6 +287,22 @@ TEST_F(RecordingTest, TheChosenResolutionSizesTheFilm)
         ASSERT_EQ(rec->run(), SimVideoRecording::Done) << c.index;
         EXPECT_EQ(QSize(maker->width, maker->height), c.film) << c.index;
     }
+}
+
+TEST_F(RecordingTest, ADockAreaResizedMidwayKeepsTheFilmsSize)
+{
+    frames.resizeAt = 4;
+    frames.resized = QSize(500, 401);
+    auto rec = recording(0);
+    ASSERT_EQ(rec->run(), SimVideoRecording::Done);
+    EXPECT_EQ(maker->frames, 26);
+    EXPECT_EQ(QSize(maker->width, maker->height), QSize(640, 360));
+    // The viewports are composed at the scale of the size shown.
+    ASSERT_EQ(frames.scales.size(), 26);
+    EXPECT_DOUBLE_EQ(frames.scales.last().first, 640.0 / 500.0);
+    EXPECT_DOUBLE_EQ(frames.scales.last().second, 360.0 / 401.0);
+    for (int i = 0; i < maker->frames; ++i)
+        EXPECT_EQ(maker->bottomLeft.at(i), qRgb(20, 20, 200)) << i;
 }
 
 TEST_F(RecordingTest, PausedRecordingWaitsAndGoesOn)

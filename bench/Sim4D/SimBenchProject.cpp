@@ -1,4 +1,4 @@
-#include "BenchScheduleData.h"
+#include "SimBenchProject.h"
 
 #include <Edo.h>
 #include <EdoManager.h>
@@ -8,15 +8,17 @@
 #include <QVTRecordList.h>
 
 #include <vgx/CPrimitiveRenderable.h>
+#include <vgx/CRefPtr.h>
 #include <vgx/CVisualNode.h>
-
-#include <QDate>
 
 #include <vector>
 
-namespace benchschedule {
+namespace simbench {
 
-namespace {
+QVTTable table(const char *name)
+{
+    return MirelProject::instance()->table(QLatin1String(name));
+}
 
 vgx::CVisualNode *box()
 {
@@ -35,14 +37,7 @@ vgx::CVisualNode *box()
     return node;
 }
 
-QVTTable table(const char *name)
-{
-    return MirelProject::instance()->table(QLatin1String(name));
-}
-
-} // namespace
-
-void buildProject()
+void buildProject(int tasks, int perTask, int floors, const QDate &first, int spreadDays)
 {
     EdoManager *manager = MirelEdoManager::instance();
     vgx::CRefPtr<vgx::CVisualNode> model(box());
@@ -51,9 +46,9 @@ void buildProject()
     QVTModel m = MirelProject::instance()->mainModel();
     m.beginUpdate();
     quint64 id = 1;
-    for (int t = 0; t < kTasks; ++t) {
+    for (int t = 0; t < tasks; ++t) {
         QVTRecord task = schedule.newRecord();
-        const QDate start = QDate(2020, 1, 1).addDays(t % 360);
+        const QDate start = first.addDays(t % spreadDays);
         task.setAsInteger(QStringLiteral("schedule_type"), 0);
         task.setAsString(QStringLiteral("start_date_plan"), start.toString(Qt::ISODate));
         task.setAsString(QStringLiteral("end_date_plan"), start.addDays(5).toString(Qt::ISODate));
@@ -61,8 +56,8 @@ void buildProject()
         task.setAsInteger(QStringLiteral("gantt_row"), t + 1);
         schedule.append(task);
         QVTRecordList rows = QVTRecordList::create();
-        for (int e = 0; e < kPerTask; ++e, ++id) {
-            const quint64 floor = 1 + id % kFloors;
+        for (int e = 0; e < perTask; ++e, ++id) {
+            const quint64 floor = 1 + id % quint64(floors);
             auto *edo = new Edo(id, floor);
             edo->setTypeId(1001);
             edo->setSpecialtyId(1);
@@ -80,4 +75,4 @@ void buildProject()
     m.endUpdate();
 }
 
-} // namespace benchschedule
+} // namespace simbench
