@@ -186,8 +186,9 @@ int benchFirstScreen()
         }));
         window.reset();
     }
-    std::printf("first screen of the window on the sample building %8.1f ms (goal <= 200) [median of %zu]\n",
-                median(rounds), rounds.size());
+    std::printf("first screen of the window on the sample building %8.1f ms: ratio to the goal %.2f (goal <= 200 ms)"
+                " [median of %zu]\n",
+                median(rounds), median(rounds) / 200.0, rounds.size());
     return 0;
 }
 
