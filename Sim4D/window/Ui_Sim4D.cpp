@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QList>
+#include <QPair>
 #include <QHBoxLayout>
 #include <QMainWindow>
 #include <QSlider>
@@ -201,7 +203,11 @@ void Ui_Sim4D::setupUi(QMainWindow *Sim4D)
 
 KRVDockItem *Ui_Sim4D::addDock(const QString &keyId, const QString &title, QWidget *content, QAction *action)
 {
-    auto *item = new KRVDockItem(content, m_dockArea);
+    // The content joins once the docks are laid out: placing a dock moves
+    // it between the docking library's frames, and each move would restyle
+    // the whole content again.
+    auto *item = new KRVDockItem(nullptr, m_dockArea);
+    m_pendingContent.append({item, content});
     item->setKeyId(keyId);
     item->setTitle(title);
     m_dockArea->addDockItem(item);
@@ -233,4 +239,7 @@ void Ui_Sim4D::applyDefaultLayout()
     layout.addLayout(left, 1500);
     layout.addLayout(right, 500);
     m_dockArea->applyLayout(&layout);
+    for (const auto &pending : qAsConst(m_pendingContent))
+        pending.first->setWidget(pending.second);
+    m_pendingContent.clear();
 }

@@ -2,6 +2,8 @@
 // The form of the 4D window: the time line above the tool-button bar, the
 // inner window with the dock area, the docks of the window's panels and the
 // view actions that show and hide them.
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class InstantPopupButton;
@@ -61,8 +63,12 @@ public:
 
     // Builds the bar, the dock area and the view actions of the window.
     void setupUi(QMainWindow *Sim4D);
-    // A dock of the area; its view action (may be null) follows it.
+    // A dock of the area; its view action (may be null) follows it. The
+    // content is put in by applyDefaultLayout.
     KRVDockItem *addDock(const QString &keyId, const QString &title, QWidget *content, QAction *viewAction);
-    // Lays the docks out and hides the two of the right column.
+    // Lays the docks out and gives them their contents.
     void applyDefaultLayout();
+
+private:
+    QList<QPair<KRVDockItem *, QWidget *>> m_pendingContent;
 };
