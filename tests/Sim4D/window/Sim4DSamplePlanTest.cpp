@@ -49,10 +49,7 @@ protected:
 
 TEST_F(Sim4DSamplePlanTest, AnImportedPlanRelatedToStoreysPlaysAndIsFilmed)
 {
-    const quint64 tower = building(QStringLiteral("样例楼"), 1);
-    for (int s = 1; s <= 11; ++s)
-        m_floors.push_back(floor(tower, QStringLiteral("%1层").arg(s), s));
-    const std::map<int, std::vector<quint64>> byFloor = loadSampleElements();
+    const std::map<int, std::vector<quint64>> byFloor = loadSampleTower();
     ASSERT_EQ(byFloor.size(), 11u);
     addElementType(11, 1, QStringLiteral("结构构件"), 1001);
 

@@ -23,10 +23,7 @@ using Sim4DSampleWindow = SampleBuildingFixture;
 
 TEST_F(Sim4DSampleWindow, TwoViewportsFollowTheWeekChosenOnTheTimeLine)
 {
-    const quint64 tower = building(QStringLiteral("样例楼"), 1);
-    for (int s = 1; s <= 11; ++s)
-        m_floors.push_back(floor(tower, QStringLiteral("%1层").arg(s), s));
-    const std::map<int, std::vector<quint64>> byFloor = loadSampleElements();
+    const std::map<int, std::vector<quint64>> byFloor = loadSampleTower();
     ASSERT_GE(byFloor.size(), 10u);
     // Storey s in the s-th week of March; real dates a week late from the
     // fourth storey on.
