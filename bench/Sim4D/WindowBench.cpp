@@ -84,35 +84,36 @@ int benchTicks()
     window.applyTimeRange(start.date(), end.date());
     SimulateDriver *driver = window.driver();
     driver->setSpeed(1.0);
-    window.slotSimulateBegin();
-    const int64_t count = driver->tickCount();
+    // Three rounds, each the play then the hand loop over the same times
+    // from the play's start.
+    std::vector<double> dayTicks, loop;
     const double range = double(start.msecsTo(end) + 86400000LL);
-    std::vector<double> dayTicks;
-    std::vector<qint64> dayTimes;
-    for (int64_t i = 0; i <= count; ++i) {
-        const qint64 time = qint64(double(start.toMSecsSinceEpoch()) + double(i) / double(count) * range);
-        const double ms = timed([&] { window.slotTick(); });
-        if (i > 0 && i % 6 == 0) {
-            dayTicks.push_back(ms);
-            dayTimes.push_back(time);
+    for (int round = 0; round < 3; ++round) {
+        window.slotSimulateBegin();
+        const int64_t count = driver->tickCount();
+        auto timeOf = [&](int64_t i) {
+            return qint64(double(start.toMSecsSinceEpoch()) + double(i) / double(count) * range);
+        };
+        for (int64_t i = 0; i <= count; ++i) {
+            const double ms = timed([&] { window.slotTick(); });
+            if (i > 0 && i % 6 == 0)
+                dayTicks.push_back(ms);
         }
+        for (SimModelViewer *v : viewers)
+            v->playTo(start.toMSecsSinceEpoch());
+        for (int64_t i = 1; i <= count; ++i) {
+            const qint64 time = timeOf(i);
+            const double ms = timed([&] {
+                for (SimModelViewer *v : viewers)
+                    v->playTo(time);
+            });
+            if (i % 6 == 0)
+                loop.push_back(ms);
+        }
+        window.slotSimulateEnd();
     }
-    // The same times again from the play's start, both viewports by hand.
-    for (SimModelViewer *v : viewers)
-        v->playTo(start.toMSecsSinceEpoch());
-    std::vector<double> loop;
-    for (int64_t i = 1; i <= count; ++i) {
-        const qint64 time = qint64(double(start.toMSecsSinceEpoch()) + double(i) / double(count) * range);
-        const double ms = timed([&] {
-            for (SimModelViewer *v : viewers)
-                v->playTo(time);
-        });
-        if (i % 6 == 0)
-            loop.push_back(ms);
-    }
-    window.slotSimulateEnd();
     std::printf("slotTick reaching a new day (%d elements, 2 viewports) %8.1f ms (goal <= 50), both viewports' playTo"
-                " by hand %8.1f ms: ratio %.2f (goal <= 1.3) [%zu days]\n",
+                " by hand %8.1f ms: ratio %.2f (goal <= 1.3) [%zu new days]\n",
                 kTasks * kPerTask, median(dayTicks), median(loop),
                 median(dayTicks) / median(loop), dayTicks.size());
     return 0;
