@@ -154,7 +154,12 @@ void MatterPrintReportDlg::slotReportTreeChanged(QVTRecord record)
 
 void MatterPrintReportDlg::slotPrintReport()
 {
-    if (isReport(m_curReport))
+    if (!isReport(m_curReport))
+        return;
+    // The report widget prints only a finished preview.
+    if (m_dataMgr->reportWidget()->isBuilding())
+        QMessageBox::information(this, tr("提示"), tr("报表仍在生成，请稍后再打印"), tr("确定"));
+    else
         m_dataMgr->printReport();
 }
 

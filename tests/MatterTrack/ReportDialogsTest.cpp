@@ -771,14 +771,29 @@ TEST_F(PrintReportTest, AFailingLoadIsShownAndLeavesOutputOff)
     EXPECT_TRUE(dialog.currentReport().isNull());
 }
 
-TEST_F(PrintReportTest, AnExportWhileThePagesBuildSaysSoAndWritesNothing)
+TEST_F(PrintReportTest, PrintingOrExportingWhileThePagesBuildSaysSoAndDoesNothing)
 {
     for (int i = kRows + 1; i <= 3000; ++i)
         data.addComponent(plan, QStringLiteral("d%1").arg(i), i);
     MatterPrintReportDlg dialog(QVTRecordList::create());
     const QString target = m_dir.file(QStringLiteral("early.xls"));
     MatterPrintReportDlg::setSaveFileChooser([&](QWidget *, const QString &, const QString &, const QString &) { return target; });
+    int prints = 0;
+    JKQReportWidget::setPrintDialogHook([&](QPrinter *, QWidget *) {
+        ++prints;
+        return false;
+    });
     // Straight to the slot: no event runs between the choice and the export.
+    dialog.slotReportTreeChanged(report);
+    ASSERT_TRUE(dialog.dataMgr()->reportWidget()->isBuilding());
+    {
+        BoxSeen seen;
+        OnModal<QMessageBox> answer(recordBox(seen));
+        dialog.slotPrintReport();
+        EXPECT_EQ(seen.text, QStringLiteral("报表仍在生成，请稍后再打印"));
+        EXPECT_EQ(prints, 0);
+    }
+    // The box let the build go on; a new choice starts it again.
     dialog.slotReportTreeChanged(report);
     ASSERT_TRUE(dialog.dataMgr()->reportWidget()->isBuilding());
     {
