@@ -1,5 +1,8 @@
 #include "QueryTrackDetail.h"
 
+#include "MatterManageReportDialog.h"
+#include "MatterPrintReportDlg.h"
+
 #include "GuardedSlot.h"
 #include "MatterFilterDialog.h"
 #include "MatterViewSetting.h"
@@ -477,12 +480,16 @@ QVTRecord QueryTrackDetail::currentDetail() const
 
 void QueryTrackDetail::openReportManage(const QVTRecord &detail)
 {
-    Q_UNUSED(detail)
+    MatterManageReportDialog dialog;
+    dialog.setTrackDetail(detail);
+    dialog.exec();
 }
 
 void QueryTrackDetail::openPrintReport(const QVTRecord &detail)
 {
-    Q_UNUSED(detail)
+    MatterPrintReportDlg dialog(m_plans);
+    dialog.setTrackDetail(detail);
+    dialog.exec();
 }
 
 void QueryTrackDetail::slotReportManage()

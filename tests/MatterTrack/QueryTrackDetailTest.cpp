@@ -1,6 +1,9 @@
 // The tracking-detail query page: states and button enabling, the filter
 // kept across rebuilds, selection with the model view, header sorting with
 // the row buttons, the spreadsheet export and the report slots.
+#include "OnModal.h"
+#include <MatterManageReportDialog.h>
+#include <MatterPrintReportDlg.h>
 #include "QueryGridFixture.h"
 
 #include <Edo.h>
@@ -39,29 +42,6 @@
 
 namespace {
 
-// Runs the action on the next visible modal widget of type T.
-template <class T>
-class OnModal
-{
-public:
-    explicit OnModal(std::function<void(T *)> action)
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, action] {
-            auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
-            if (!w || !w->isVisible())
-                return;
-            m_timer.stop();
-            seen = true;
-            action(w);
-        });
-        m_timer.start();
-    }
-    bool seen = false;
-
-private:
-    QTimer m_timer;
-};
 
 // What a message box showed; its first button is pressed.
 struct BoxSeen
@@ -556,6 +536,39 @@ TEST_F(QueryTrackDetailTest, TheReportSlotsNeedACurrentComponent)
     page.slotPrintReport();
     EXPECT_EQ(page.managed, QList<quint64>{data.componentIds[1]});
     EXPECT_EQ(page.printed, QList<quint64>{data.componentIds[1]});
+}
+
+// The page's own report slots open the two report dialogs, without a
+// parent, on the current component.
+TEST_F(QueryTrackDetailTest, TheReportSlotsOpenTheReportDialogsOnTheComponent)
+{
+    QueryTrackDetail page;
+    show(page);
+    page.updateDetails(plans({data.planId}));
+    page.detailSource()->setCurrentRecord(page.dataMgr()->tempTable().findByID64(data.componentIds[1]));
+    quint64 managed = 0, printed = 0;
+    bool orphans = true;
+    {
+        OnModal<MatterManageReportDialog> answer([&](MatterManageReportDialog *d) {
+            managed = d->trackDetail().id64();
+            orphans = orphans && !d->parentWidget();
+            d->reject();
+        });
+        page.slotReportManage();
+        EXPECT_TRUE(answer.seen);
+    }
+    {
+        OnModal<MatterPrintReportDlg> answer([&](MatterPrintReportDlg *d) {
+            printed = d->trackDetail().id64();
+            orphans = orphans && !d->parentWidget();
+            d->reject();
+        });
+        page.slotPrintReport();
+        EXPECT_TRUE(answer.seen);
+    }
+    EXPECT_EQ(managed, data.componentIds[1]);
+    EXPECT_EQ(printed, data.componentIds[1]);
+    EXPECT_TRUE(orphans);
 }
 
 TEST_F(QueryTrackDetailTest, TheSpreadsheetReadBackEqualsTheGrid)

@@ -2,6 +2,7 @@
 // property dialog inside a transaction, the designer and change_version)
 // and the report printing dialog (tree, preview, printing, exports read
 // back by ssconvert and pdftotext, failures told with their reason).
+#include "OnModal.h"
 #include "ProjectFixture.h"
 #include "Sim4DFixture.h"
 
@@ -51,29 +52,6 @@
 
 namespace {
 
-// Runs the action on the next visible modal widget of type T.
-template <class T>
-class OnModal
-{
-public:
-    explicit OnModal(std::function<void(T *)> action)
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, action] {
-            auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
-            if (!w || !w->isVisible())
-                return;
-            m_timer.stop();
-            seen = true;
-            action(w);
-        });
-        m_timer.start();
-    }
-    bool seen = false;
-
-private:
-    QTimer m_timer;
-};
 
 // What a message box showed; its first button is pressed.
 struct BoxSeen
