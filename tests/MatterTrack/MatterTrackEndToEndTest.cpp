@@ -1,0 +1,191 @@
+// Item tracking from the page's own buttons under Xvfb: a new plan, elements
+// related through the scripted relation dialog, trackers and finish dates,
+// the tick in the query's plan list, the query rows, the model coloured by
+// procedure and the spreadsheet read back by ssconvert.
+#include "BoxNodes.h"
+#include "OnModal.h"
+#include "ProjectFixture.h"
+
+#include <DisplayModelWidget.h>
+#include <Edo.h>
+#include <EdoManager.h>
+#include <EdoNode.h>
+#include <MaterialLibrary.h>
+#include <MatterTrack.h>
+#include <MirelProject.h>
+#include <ModelRelateDlg.h>
+#include <ModelViewer.h>
+#include <QVTDataSourceModel.h>
+#include <QVTGridDataSourceModel.h>
+#include <QVTTableView.h>
+#include <QueryTrackDetail.h>
+#include <QueryTrackDetailDataMgr.h>
+#include <QueryTrackPlan.h>
+#include <TestPaths.h>
+#include <TrackPlan.h>
+#include <TrackingData.h>
+
+#include <QCheckBox>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr quint64 kFloor = 10;
+
+} // namespace
+
+class MatterTrackEndToEndTest : public ProjectFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        createAndOpen(QStringLiteral("trackflow"));
+        previous = EdoManager::s_pSelf;
+        EdoManager::s_pSelf = &manager;
+        item = data.addCraft("桩基跟踪", "TrackItem", 0, 1).id64();
+        QVTRecord p1 = data.addCraft("浇筑", "Procedure", item, 1);
+        p1.setAsVariant("finish_color", qint64(0x2060d0));
+        first = p1.id64();
+        second = data.addCraft("验收", "Procedure", item, 2).id64();
+        data.addMember("张三", "u1");
+        data.addFloorTables();
+        data.addBuilding(1, "A");
+        data.addFloor(kFloor, 1, "1F");
+        for (quint64 id : {201, 202}) {
+            edos.push_back(std::make_unique<Edo>(id, kFloor));
+            edos.back()->setName(QStringLiteral("桩%1").arg(id));
+        }
+    }
+    void TearDown() override
+    {
+        QueryTrackDetail::setSaveFileChooser({});
+        EdoManager::s_pSelf = previous;
+        ProjectFixture::TearDown();
+    }
+    QVTTable table(const char *name) { return project()->table(QLatin1String(name)); }
+    // The procedure row of a component, made when the page made none.
+    QVTRecord procedureRow(quint64 component, quint64 procedure)
+    {
+        QVTTable rows = table("matter_track_detail_procedure");
+        for (int i = 0; i < rows.recordCount(); ++i) {
+            const QVTRecord r = rows.records(i);
+            if (r.asUInt64("matter_track_detail_id") == component && r.asUInt64("craft_procedure_id") == procedure)
+                return r;
+        }
+        return data.addProcedureRow(component, procedure);
+    }
+
+    testsupport::TrackingData data;
+    EdoManager manager;
+    EdoManager *previous = nullptr;
+    std::vector<std::unique_ptr<Edo>> edos;
+    quint64 item = 0, first = 0, second = 0;
+};
+
+TEST_F(MatterTrackEndToEndTest, APlanFromTheButtonsToTheColouredModelAndTheSpreadsheet)
+{
+    MatterTrack w;
+    w.resize(1400, 900);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+    // A new plan from "新建计划".
+    auto *create = w.findChild<QToolButton *>(QStringLiteral("m_btnCratePlan"));
+    ASSERT_NE(create, nullptr);
+    QTest::mouseClick(create, Qt::LeftButton);
+    ASSERT_EQ(table("matter_track").recordCount(), 1);
+    const QVTRecord plan = table("matter_track").records(0);
+    EXPECT_EQ(plan.asUInt64("craft_id"), item);
+    ASSERT_EQ(w.trackPlan()->currentPlan(), plan);
+
+    // "新建构件": the relation dialog collects the two elements.
+    {
+        OnModal<ModelRelateDlg> relate([&](ModelRelateDlg *dlg) {
+            for (const auto &e : edos)
+                dlg->newEdos().insert(e->id(), e.get());
+            dlg->accept();
+        });
+        w.createElementMenu()->actions().at(0)->trigger();
+        EXPECT_TRUE(relate.seen);
+    }
+    const QVTRecordList components = plan.detailRecords("matter_track_detail");
+    ASSERT_EQ(components.count(), 2);
+
+    // Trackers and dates: the first component finished its coloured procedure.
+    const quint64 done = components.items(0).id64(), open = components.items(1).id64();
+    procedureRow(done, first).setAsString("track_user", "u1");
+    procedureRow(done, first).setAsString("real_finish_time", "2024-05-01");
+    procedureRow(open, second).setAsString("track_user", "u1");
+    table("matter_track").findByID64(plan.id64()).setAsBoolean("is_checked", false);
+
+    // The query: choose the item, tick the plan in its list.
+    auto *queryTab = w.findChild<QToolButton *>(QStringLiteral("m_pBtnQueryStatics"));
+    QTest::mouseClick(queryTab, Qt::LeftButton);
+    QAction *choice = nullptr;
+    for (QAction *a : w.craftMenu()->actions())
+        if (a->text() == "桩基跟踪")
+            choice = a;
+    ASSERT_NE(choice, nullptr);
+    choice->trigger();
+    EXPECT_TRUE(w.queryTrackDetail()->tableView()->isHidden()) << "nothing ticked yet";
+    QVTDataSourceModel *plans = w.queryTrackPlan()->dataModel();
+    ASSERT_TRUE(plans->setData(plans->indexOf(plan, 1), Qt::Checked, Qt::CheckStateRole));
+    ASSERT_FALSE(w.queryTrackDetail()->tableView()->isHidden());
+    EXPECT_EQ(w.queryTrackDetail()->dataMgr()->tempTable().recordCount(), 2);
+    EXPECT_EQ(w.queryTrackDetail()->trackerNames(), QStringList{"张三"});
+
+    // The model coloured by procedure: only the finished component.
+    QHash<QString, ViewerBase::EdoNodeHash> nodes;
+    float x = -3;
+    for (const auto &e : edos) {
+        auto *node = new EdoNode(e.get());
+        node->AddChild(testscene::boxNode({x, -1, -1}, {x + 2, 1, 1}, vgx::CColor(128, 128, 128, 255)));
+        nodes[QStringLiteral("chunk")].insert(e->id(), node);
+        x += 4;
+    }
+    w.modelDisplayWidget()->viewer()->loadNode(nodes);
+    w.findChild<QCheckBox *>(QStringLiteral("m_pShowModelCBx"))->setChecked(true);
+    w.findChild<QCheckBox *>(QStringLiteral("m_chkShowEdoByProcedureColor"))->setChecked(true);
+    const quint64 doneEdo = table("matter_track_detail_edo").locate("matter_track_detail_id", done).asUInt64("edo_id");
+    const quint64 openEdo = doneEdo == 201 ? 202 : 201;
+    EXPECT_EQ(nodes["chunk"].value(doneEdo)->tempStateSet(),
+              MaterialLibrary::instance()->GetColorMaterial(vgx::CColor(0x20, 0x60, 0xd0, 255)));
+    EXPECT_EQ(nodes["chunk"].value(openEdo)->tempStateSet(), nullptr);
+    QTest::qWait(100);
+    EXPECT_TRUE(w.grab().save(testsupport::artifactPath(QStringLiteral("mattertrack-flow-coloured.png"))));
+
+    // "导出Excel", read back by ssconvert.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("构件跟踪.xls"));
+    QueryTrackDetail::setSaveFileChooser([&] { return file; });
+    {
+        QString said;
+        OnModal<QMessageBox> box([&](QMessageBox *b) {
+            said = b->text();
+            b->accept();
+        });
+        w.findChild<QToolButton *>(QStringLiteral("m_pBtnExportExl"))->click();
+        EXPECT_EQ(said, "导出成功！");
+    }
+    const QString csv = dir.filePath(QStringLiteral("out.csv"));
+    QProcess convert;
+    convert.start(QStringLiteral("ssconvert"), {file, csv});
+    ASSERT_TRUE(convert.waitForFinished(60000));
+    ASSERT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
+    QFile in(csv);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString sheet = QString::fromUtf8(in.readAll());
+    for (int i = 0; i < components.count(); ++i)
+        EXPECT_TRUE(sheet.contains(components.items(i).asString("name"))) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains("张三")) << sheet.toStdString();
+}
