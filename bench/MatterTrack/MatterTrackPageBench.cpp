@@ -1,6 +1,7 @@
 // The item-tracking page constructed on a project with 200 plans (goal:
 // 300 ms), next to its plan page alone on the same project. Each side runs
-// several times, alternating; the best times count.
+// several times, alternating; the best times count, and the first page
+// of the process is shown apart.
 #include "TrackBenchHelpers.h"
 
 #include <BenchProject.h>
@@ -76,9 +77,12 @@ int main(int argc, char **argv)
     if (!project.isOpen())
         return 1;
     build();
-    double page = std::numeric_limits<double>::max(), plans = page;
+    double page = std::numeric_limits<double>::max(), plans = page, firstPage = 0;
     for (int run = 0; run < kRuns; ++run) {
-        page = std::min(page, timeOnce([] { return new MatterTrack; }));
+        const double ms = timeOnce([] { return new MatterTrack; });
+        if (run == 0)
+            firstPage = ms;
+        page = std::min(page, ms);
         plans = std::min(plans, timeOnce([] {
             auto *w = new TrackPlan;
             w->init();
@@ -88,6 +92,8 @@ int main(int argc, char **argv)
     std::printf("plans: %d, components: %d\n", kPlans, kPlans * kComponentsPerPlan);
     std::printf("%-34s %9.1f ms  ratio to goal %.2f  (goal %.0f ms)\n", "MatterTrack constructed", page, page / kGoalMs,
                 kGoalMs);
+    std::printf("%-34s %9.1f ms  ratio to goal %.2f\n", "MatterTrack, first in the process", firstPage,
+                firstPage / kGoalMs);
     std::printf("%-34s %9.1f ms  page / plan page %.2f\n", "TrackPlan alone", plans, page / plans);
     return 0;
 }
