@@ -1,16 +1,20 @@
 // Item tracking from the page's own buttons under Xvfb: a new plan, elements
 // related through the scripted relation dialog, trackers and finish dates,
 // the tick in the query's plan list, the query rows, the model coloured by
-// procedure and the spreadsheet read back by ssconvert.
+// procedure, the spreadsheet read back by ssconvert, a condition filter
+// and a QR label read back by zbarimg.
 #include "BoxNodes.h"
 #include "OnModal.h"
 #include "ProjectFixture.h"
+#include "QrDecode.h"
 
 #include <DisplayModelWidget.h>
 #include <Edo.h>
 #include <EdoManager.h>
 #include <EdoNode.h>
 #include <MaterialLibrary.h>
+#include <MatterFilterData.h>
+#include <MatterFilterDialog.h>
 #include <MatterTrack.h>
 #include <MirelProject.h>
 #include <ModelRelateDlg.h>
@@ -21,11 +25,17 @@
 #include <QueryTrackDetail.h>
 #include <QueryTrackDetailDataMgr.h>
 #include <QueryTrackPlan.h>
+#include <PrintEdoInfoDialog.h>
+#include <QVTGridDataSource.h>
+#include <QVTView.h>
+#include <QVTViewNode.h>
 #include <TestPaths.h>
 #include <TrackPlan.h>
 #include <TrackingData.h>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -68,6 +78,8 @@ protected:
     void TearDown() override
     {
         QueryTrackDetail::setSaveFileChooser({});
+        QueryTrackDetailDataMgr::setFolderChooser({});
+        QueryTrackDetailDataMgr::setLabelDialogRunner({});
         EdoManager::s_pSelf = previous;
         ProjectFixture::TearDown();
     }
@@ -91,7 +103,7 @@ protected:
     quint64 item = 0, first = 0, second = 0;
 };
 
-TEST_F(MatterTrackEndToEndTest, APlanFromTheButtonsToTheColouredModelAndTheSpreadsheet)
+TEST_F(MatterTrackEndToEndTest, APlanFromTheButtonsToColoursSpreadsheetFilterAndLabels)
 {
     MatterTrack w;
     w.resize(1400, 900);
@@ -126,6 +138,8 @@ TEST_F(MatterTrackEndToEndTest, APlanFromTheButtonsToTheColouredModelAndTheSprea
     procedureRow(done, first).setAsString("real_finish_time", "2024-05-01");
     procedureRow(open, second).setAsString("track_user", "u1");
     table("matter_track").findByID64(plan.id64()).setAsBoolean("is_checked", false);
+    table("matter_track_detail").findByID64(done).setAsString("code", "K1");
+    table("matter_track_detail").findByID64(open).setAsString("code", "K2");
 
     // The query: choose the item, tick the plan in its list.
     auto *queryTab = w.findChild<QToolButton *>(QStringLiteral("m_pBtnQueryStatics"));
@@ -188,4 +202,38 @@ TEST_F(MatterTrackEndToEndTest, APlanFromTheButtonsToTheColouredModelAndTheSprea
     for (int i = 0; i < components.count(); ++i)
         EXPECT_TRUE(sheet.contains(components.items(i).asString("name"))) << sheet.toStdString();
     EXPECT_TRUE(sheet.contains("张三")) << sheet.toStdString();
+
+    // "条件过滤" on the code leaves the finished component.
+    {
+        OnModal<MatterFilterDialog> answer([&](MatterFilterDialog *d) {
+            d->condition(QStringLiteral("code"))->checkBox->setChecked(true);
+            d->condition(QStringLiteral("code"))->textEdit->setText(QStringLiteral("K1"));
+            d->slotOK();
+        });
+        w.findChild<QToolButton *>(QStringLiteral("m_pBtnConditionFilter"))->click();
+        EXPECT_TRUE(answer.seen);
+    }
+    const QVTView shown = w.queryTrackDetail()->detailSource()->viewNode(0)->view();
+    ASSERT_EQ(shown.recordCount(), 1);
+    EXPECT_EQ(shown.records(0).asUInt64("id"), done);
+
+    // "批量导出二维码" of the selected rows: one label, read back by zbarimg.
+    auto *labels = w.findChild<QToolButton *>(QStringLiteral("m_pBtnExportQRCode"));
+    EXPECT_FALSE(labels->isEnabled()) << "nothing selected";
+    w.queryTrackDetail()->tableView()->selectAll();
+    ASSERT_TRUE(labels->isEnabled());
+    QTemporaryDir labelDir;
+    ASSERT_TRUE(labelDir.isValid());
+    QueryTrackDetailDataMgr::setFolderChooser([&] { return labelDir.path(); });
+    QueryTrackDetailDataMgr::setLabelDialogRunner([](PrintEdoInfoDialog &) { return int(QDialog::Accepted); });
+    {
+        OnModal<QMessageBox> box([](QMessageBox *b) { b->accept(); });
+        labels->click();
+    }
+    const QStringList pictures = QDir(labelDir.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(pictures.size(), 1) << pictures.join(',').toStdString();
+    if (!qrdecode::available())
+        GTEST_SKIP() << "zbarimg not installed";
+    const QString code = qrdecode::decodeImage(labelDir.filePath(pictures.first()));
+    EXPECT_TRUE(code.contains(QStringLiteral("%1;%2").arg(plan.id64()).arg(done))) << code.toStdString();
 }
