@@ -2,13 +2,21 @@
 // related through the scripted relation dialog, trackers and finish dates,
 // the tick in the query's plan list, the query rows, the model coloured by
 // procedure, the spreadsheet read back by ssconvert, a condition filter
-// and a QR label read back by zbarimg.
+// a QR label read back by zbarimg and a craft report to PDF read back by
+// pdftotext.
 #include "BoxNodes.h"
 #include "OnModal.h"
 #include "ProjectFixture.h"
 #include "QrDecode.h"
 
+#include <CraftReportDataMgr.h>
 #include <DisplayModelWidget.h>
+#include <Global.h>
+#include <JKQMetaData.h>
+#include <MatterPrintReportDlg.h>
+#include <MatterReportTree.h>
+#include <PXMReportWidget.h>
+#include <ReportTools.h>
 #include <Edo.h>
 #include <EdoManager.h>
 #include <EdoNode.h>
@@ -78,6 +86,7 @@ protected:
     void TearDown() override
     {
         QueryTrackDetail::setSaveFileChooser({});
+        MatterPrintReportDlg::setSaveFileChooser({});
         QueryTrackDetailDataMgr::setFolderChooser({});
         QueryTrackDetailDataMgr::setLabelDialogRunner({});
         EdoManager::s_pSelf = previous;
@@ -103,7 +112,7 @@ protected:
     quint64 item = 0, first = 0, second = 0;
 };
 
-TEST_F(MatterTrackEndToEndTest, APlanFromTheButtonsToColoursSpreadsheetFilterAndLabels)
+TEST_F(MatterTrackEndToEndTest, APlanFromTheButtonsToColoursSpreadsheetFilterLabelsAndReport)
 {
     MatterTrack w;
     w.resize(1400, 900);
@@ -236,4 +245,35 @@ TEST_F(MatterTrackEndToEndTest, APlanFromTheButtonsToColoursSpreadsheetFilterAnd
         GTEST_SKIP() << "zbarimg not installed";
     const QString code = qrdecode::decodeImage(labelDir.filePath(pictures.first()));
     EXPECT_TRUE(code.contains(QStringLiteral("%1;%2").arg(plan.id64()).arg(done))) << code.toStdString();
+
+    // A craft report of the shown component to PDF, read back by pdftotext.
+    QVTRecord report = CraftReportDataMgr::createCraftReport(item);
+    ASSERT_FALSE(report.isNull());
+    report.setAsString("name", QStringLiteral("桩基报表"));
+    const QString reportFile = Global::instance()->projectAppDir + QStringLiteral("craft_report/%1.jkq").arg(report.id64());
+    auto meta = JKQMetaData::fromFile(reportFile);
+    ASSERT_TRUE(meta);
+    meta->header.grid.cell(0, 0).text = QStringLiteral("桩基检查表");
+    meta->detail.grid.cell(1, 0).text = QStringLiteral("[CraftReport.Code]");
+    meta->detail.grid.cell(1, 1).text = QStringLiteral("[CraftReport.Name]");
+    ASSERT_TRUE(meta->save(reportFile));
+    w.queryTrackDetail()->detailSource()->setCurrentRecord(shown.records(0));
+    ASSERT_EQ(w.queryTrackDetail()->currentDetail().id64(), done);
+    const QString pdf = dir.filePath(QStringLiteral("桩基报表.pdf"));
+    MatterPrintReportDlg::setSaveFileChooser([&](QWidget *, const QString &, const QString &, const QString &) { return pdf; });
+    {
+        OnModal<QMessageBox> told([](QMessageBox *b) { b->accept(); });
+        OnModal<MatterPrintReportDlg> print([&](MatterPrintReportDlg *d) {
+            d->reportTree()->dataSource()->setCurrentRecord(report);
+            QApplication::processEvents();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !d->dataMgr()->reportWidget()->isBuilding(); }, 60000));
+            d->expToPdf();
+            d->reject();
+        });
+        w.queryTrackDetail()->slotPrintReport();
+        EXPECT_TRUE(print.seen);
+    }
+    const QString text = reporttest::pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("桩基检查表"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("K1"))) << text.toStdString();
 }
