@@ -196,6 +196,14 @@ std::string revitNet(std::mt19937_64 &rng)
     return "Type=5\nName=Revit<*&*>" + body;
 }
 
+// The form of the i-th generated text: 0 direction net, 1 auxiliary axis,
+// 2 QLM description, 3 QLM body, 4 Revit net.
+int formOf(size_t i)
+{
+    const size_t k = i % 20;
+    return k < 10 ? 0 : k < 14 ? 1 : k < 16 ? 2 : k < 17 ? 3 : 4;
+}
+
 std::vector<QString> generate(size_t count)
 {
     std::mt19937_64 rng(68);
@@ -206,11 +214,11 @@ std::vector<QString> generate(size_t count)
     static const int codes[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 11, 12};
     for (size_t i = 0; i < count; ++i) {
         std::string t;
-        switch (i % 20) {
-        case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: t = directionNet(rng); break;
-        case 10: case 11: case 12: case 13: t = auxAxis(rng, codes[rng() % 11]); break;
-        case 14: case 15: t = qlmDescription(rng); break;
-        case 16: t = qlmBody(rng); break;
+        switch (formOf(i)) {
+        case 0: t = directionNet(rng); break;
+        case 1: t = auxAxis(rng, codes[rng() % 11]); break;
+        case 2: t = qlmDescription(rng); break;
+        case 3: t = qlmBody(rng); break;
         default: t = revitNet(rng); break;
         }
         made.push_back(std::move(t));
@@ -304,7 +312,11 @@ int main(int argc, char **argv)
     // Heap per text: the peak while it is parsed, and what the record keeps.
     double worstPeak = 0, worstTransient = 0;
     long long sumPeak = 0, sumTransient = 0, sumBytes = 0;
-    for (const QString &t : texts) {
+    // Per form of text: the bytes of the texts and what their records keep.
+    const char *const formNames[] = {"direction nets", "auxiliary axes", "QLM descriptions", "QLM bodies", "Revit nets"};
+    long long formBytes[5] = {}, formKept[5] = {}, formPeak[5] = {};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const QString &t = texts[i];
         const long long bytes = 2LL * t.size();
         vgx::CRefPtr<AxisEdoInfo> r;
         g_current = g_peak = 0;
@@ -315,6 +327,10 @@ int main(int argc, char **argv)
         g_counting = false;
         sumPeak += peak;
         sumTransient += peak - kept;
+        const int form = formOf(i);
+        formBytes[form] += bytes;
+        formKept[form] += kept;
+        formPeak[form] += peak;
         sumBytes += bytes;
         worstPeak = std::max(worstPeak, double(peak) / double(bytes));
         if (double(peak - kept) / double(bytes) > worstTransient && std::getenv("BENCH_SHOW_WORST"))
@@ -328,5 +344,8 @@ int main(int argc, char **argv)
                 worstTransient, double(sumTransient) / double(sumBytes));
     std::printf("parse heap peak with the record, per text: worst %.2f, overall %.2f x the text's bytes\n", worstPeak,
                 double(sumPeak) / double(sumBytes));
+    for (int f = 0; f < 5; ++f)
+        std::printf("  %-17s %6.1f MB of text: record keeps %.2f x, peak %.2f x\n", formNames[f], double(formBytes[f]) / 1e6,
+                    double(formKept[f]) / double(formBytes[f]), double(formPeak[f]) / double(formBytes[f]));
     return 0;
 }
