@@ -185,6 +185,23 @@ private:
     QHash<QString, std::vector<size_t>> m_where;
 };
 
+// Pieces after the first separator that hold a byte other than ASCII white
+// space: room for the pieces a list keeps, never more than the text holds.
+size_t countFilledPieces(std::string_view text, char sep)
+{
+    size_t n = 0;
+    bool filled = false, first = true;
+    for (const char c : text) {
+        if (c == sep) {
+            n += size_t(filled && !first);
+            filled = first = false;
+        } else if (!isSpace(c)) {
+            filled = true;
+        }
+    }
+    return n + size_t(filled && !first);
+}
+
 CurvePtr curveFrom(vgx::CGeometry *g)
 {
     if (!g) return nullptr;
@@ -637,6 +654,7 @@ void AxisEdoInfo::parseQLMBody(const std::string_view *items)
                 if (entry.pointCount == 8) {
                     // Each piece gives its first number; the second stays.
                     double x = 0, y = 0;
+                    entry.points.reserve(size_t(std::count(f[5].begin(), f[5].end(), ',')) + 1);
                     Splitter pieces(f[5], ",");
                     std::string_view piece;
                     while (pieces.next(piece)) {
@@ -648,6 +666,7 @@ void AxisEdoInfo::parseQLMBody(const std::string_view *items)
                 readCurveList(f[7], entry.moreCurves);
                 qlmGroups[g].push_back(std::move(entry));
             }
+            if (qlmGroups[g].capacity() > qlmGroups[g].size()) qlmGroups[g].shrink_to_fit();
         }
     }
     scan(items[5], "%lf,%lf,%lf", {R(originX), R(originY), R(elevation)});
@@ -669,6 +688,7 @@ void AxisEdoInfo::ParseRevitBody(std::string_view body)
 {
     Splitter split(body, "&");
     std::string_view piece;
+    revitGridPieces.reserve(revitGridPieces.size() + int(std::min<size_t>(countFilledPieces(body, '&'), 1u << 30)));
     split.next(piece);
     while (split.next(piece)) {
         const QString t = trimmedQString(piece);
