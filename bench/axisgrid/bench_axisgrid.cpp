@@ -3,7 +3,8 @@
 // axes with auxiliary axes of every code, QLM and Revit bodies) as a ratio
 // to a hand loop that only splits the same texts at their separators and
 // converts the same numbers with std::from_chars; and the parser's peak heap
-// per text as a ratio to the bytes of the text.
+// as a ratio to the bytes of the text: per text (the records released one by
+// one) and over a load that keeps every record.
 //   bench_axisgrid [descriptions]
 #include "AxisEdoInfo.h"
 
@@ -338,12 +339,30 @@ int main(int argc, char **argv)
         worstTransient = std::max(worstTransient, double(peak - kept) / double(bytes));
     }
 
+    // A project load: every text parsed into a record that is kept; the
+    // peak of the heap over the whole run against the bytes of all texts.
+    long long loadPeak = 0;
+    {
+        std::vector<vgx::CRefPtr<AxisEdoInfo>> kept;
+        kept.reserve(texts.size());
+        g_current = g_peak = 0;
+        g_counting = true;
+        for (const QString &t : texts) {
+            kept.emplace_back(new AxisEdoInfo);
+            kept.back()->ParseContent(t);
+        }
+        g_counting = false;
+        loadPeak = g_peak;
+    }
+
     std::printf("parse %.3f s, hand loop %.3f s (checksum %.0f)\n", bestParse, bestLoop, sink);
     std::printf("speed ratio parser / hand loop: %.2f (limit 2.00)\n", bestParse / bestLoop);
     std::printf("parse heap beyond the record, per text: worst %.2f, overall %.2f x the text's bytes (limit 3.00)\n",
                 worstTransient, double(sumTransient) / double(sumBytes));
-    std::printf("parse heap peak with the record, per text: worst %.2f, overall %.2f x the text's bytes\n", worstPeak,
+    std::printf("parse heap peak with the record, per text: worst %.2f, overall %.2f x the text's bytes (limit 3.00)\n", worstPeak,
                 double(sumPeak) / double(sumBytes));
+    std::printf("heap peak of parsing all texts into records kept together: %.2f x the texts' bytes (limit 3.00)\n",
+                double(loadPeak) / double(sumBytes));
     for (int f = 0; f < 5; ++f)
         std::printf("  %-17s %6.1f MB of text: record keeps %.2f x, peak %.2f x\n", formNames[f], double(formBytes[f]) / 1e6,
                     double(formKept[f]) / double(formBytes[f]), double(formPeak[f]) / double(formBytes[f]));
