@@ -140,7 +140,8 @@ TEST(AxisEdoInfo, EntryPointsCopyMoveAndAssignAcrossSizes)
             AxisPoints built(std::move(moved));
             EXPECT_TRUE(same(built, va));
             EXPECT_TRUE(moved.empty());
-            built = built;
+            const AxisPoints &self = built;
+            built = self;
             EXPECT_TRUE(same(built, va));
             EXPECT_EQ(AxisPoints(vb) == pa, a == b);
         }
