@@ -4,21 +4,6 @@
 #include <CurveShell.h>
 #include <Global.h>
 
-QStringList chartSeries(Qtitan::Chart *chart)
-{
-    QStringList out;
-    for (Qtitan::Chart2DSeries *s : chart->series2D()) {
-        QStringList points;
-        const QStringList labels = s->labelTexts();
-        for (int i = 0; i < s->points().size(); ++i)
-            points << s->points().at(i).category + QLatin1Char('=') + labels.at(i);
-        QString text = (s->kind() == Qtitan::Chart2DSeries::Bar ? QStringLiteral("bar ") : QString()) +
-                       (s->isVisible() ? QString() : QStringLiteral("hidden ")) + s->name() + QLatin1Char('|') +
-                       s->color().name() + QLatin1Char('|') + s->label()->format();
-        out << text + QLatin1Char('|') + points.join(QLatin1Char(' '));
-    }
-    return out;
-}
 
 void ResCurveFixture::SetUp()
 {

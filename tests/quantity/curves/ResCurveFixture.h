@@ -17,13 +17,7 @@
 // Readable texts in failure messages.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
-namespace Qtitan {
-class Chart;
-}
-
-// Every 2D series of the chart in order, as
-// "[bar ][hidden ]name|colour|label format|category=label ...".
-QStringList chartSeries(Qtitan::Chart *chart);
+#include "ChartRecords.h"
 
 class ResCurveFixture : public quantitytest::SeriesFixture
 {
