@@ -3,6 +3,9 @@
 #include <BillScopeLookups.h>
 
 #include <QHash>
+#include <QPair>
+#include <QSet>
+#include <QVector>
 #include <QStringList>
 #include <QVTRecord.h>
 #include <QVTRecordList.h>
@@ -188,27 +191,43 @@ void rebuildBudgetResourceSummary(QVTModel model, const QDate &from, const QDate
     QVTTable rolled = model.tableByName(QStringLiteral("ScheduleBQDimensionSummary"));
 
     const QVTTable calculated = model.executeSQL(calculatedRowsStatement(from, to));
-    const QVTRecordList members = dimensions.createRecordList(QStringLiteral("DimensionPID is not null"));
+    QVector<qint64> taking;
+    for (const QVTRecord &m : dimensions.createRecordList(QStringLiteral("DimensionPID is not null")))
+        if (takesPart(m, budgetType))
+            taking.append(m.asInt64(QStringLiteral("DimensionID")));
+    // The pairs that have a row, looked up once instead of per pair.
+    QSet<QPair<qint64, qint64>> present;
+    for (int i = 0; i < usage.recordCount(); ++i) {
+        const QVTRecord r = usage.records(i);
+        present.insert({r.asInt64(QStringLiteral("DimensionID")), r.asInt64(QStringLiteral("ScheduleInfoID"))});
+    }
+    QVTRecordList zeros = QVTRecordList::create();
     for (int i = 0; i < calculated.recordCount(); ++i) {
         const qint64 info = calculated.records(i).asInt64(QStringLiteral("ScheduleInfoID"));
-        for (const QVTRecord &m : members) {
-            if (!takesPart(m, budgetType))
+        for (const qint64 id : taking) {
+            if (present.contains({id, info}))
                 continue;
-            const qint64 id = m.asInt64(QStringLiteral("DimensionID"));
-            if (!usage.locate(QStringLiteral("DimensionID;ScheduleInfoID"), values({id, info})).isNull())
-                continue;
+            present.insert({id, info});
             QVTRecord r = usage.newRecord();
             r.setAsInt64(QStringLiteral("DimensionID"), id);
             r.setAsInt64(QStringLiteral("ScheduleInfoID"), info);
             r.setAsFloat(QStringLiteral("Quantity"), 0.0);
-            usage.append(r);
+            zeros.add(r);
         }
     }
+    usage.append(zeros);
 
     const QString statement = resourcePeriodStatement(false, dateType, from, to);
     if (!statement.isEmpty()) {
         QVTTable rows = model.executeSQL(statement);
         rows.sort(QStringLiteral("Order"));
+        QHash<QPair<qint64, qint64>, QVTRecord> rowOf; // (dimension, order * 4 + kind)
+        for (int i = 0; i < summary.recordCount(); ++i) {
+            const QVTRecord r = summary.records(i);
+            rowOf.insert({r.asInt64(QStringLiteral("DimensionID")),
+                          qint64(r.asInteger(QStringLiteral("Order"))) * 4 + r.asInteger(QStringLiteral("NodeType"))},
+                         r);
+        }
         for (int i = 0; i < rows.recordCount(); ++i) {
             const QVTRecord row = rows.records(i);
             const qint64 id = row.asInt64(QStringLiteral("DimensionID"));
@@ -217,7 +236,7 @@ void rebuildBudgetResourceSummary(QVTModel model, const QDate &from, const QDate
                 continue;
             const int order = row.asInteger(QStringLiteral("Order"));
             const int type = row.asInteger(QStringLiteral("Type"));
-            QVTRecord found = summary.locate(QStringLiteral("DimensionID;Order;NodeType"), values({id, order, type}));
+            QVTRecord found = rowOf.value({id, qint64(order) * 4 + type});
             if (!found.isNull()) {
                 found.setAsFloat(QStringLiteral("Value"),
                                  found.asFloat(QStringLiteral("Value")) + row.asFloat(QStringLiteral("Value")));
@@ -230,6 +249,7 @@ void rebuildBudgetResourceSummary(QVTModel model, const QDate &from, const QDate
             r.setAsInt64(QStringLiteral("DimensionID"), id);
             r.setAsInteger(QStringLiteral("NodeType"), type);
             summary.append(r);
+            rowOf.insert({id, qint64(order) * 4 + type}, r);
         }
     }
 
