@@ -128,6 +128,10 @@ TEST_F(ResCurveTest, CostSourceSetsTheToolRow)
     EXPECT_TRUE(ui->m_toolBar->isHidden());
     w.hideToolBars(false);
     EXPECT_FALSE(ui->m_toolBar->isHidden());
+    w.setRecordingMode(true);
+    EXPECT_TRUE(ui->m_toolBar->isHidden());
+    w.setRecordingMode(false);
+    EXPECT_FALSE(ui->m_toolBar->isHidden());
 }
 
 TEST_F(ResCurveTest, NoSourceDrawsNothingAndKeepsThePendingPreCalculation)
