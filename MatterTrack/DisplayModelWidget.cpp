@@ -179,7 +179,10 @@ void DisplayModelWidget::slotSyncEndUpdate()
     m_pElementTypeTreeWidget->collectLeafIds(types, 1);
     initFloorTree();
     m_pFloorTreeWidget->setCheckedIds(floors, nullptr, Qt::Checked);
-    m_pElementTypeTreeWidget->slotBuildElemTree(floors);
+    // The types of the floors that are still there.
+    QSet<UINT64> kept;
+    m_pFloorTreeWidget->collectLeafIds(kept, 1);
+    m_pElementTypeTreeWidget->slotBuildElemTree(kept);
     m_pElementTypeTreeWidget->setCheckedIds(types, nullptr, Qt::Checked);
     connectSignals();
     m_view.clearAllTempStateSet();

@@ -1,7 +1,11 @@
 #include "ExportTrackPlanDwgWgt.h"
 
 #include "LocateDrawingFiles.h"
+#include "TrackPlan.h"
 #include "TrackTables.h"
+
+#include <ContextMenuTableView.h>
+#include <QVTView.h>
 
 #include <QVTTable.h>
 
@@ -72,12 +76,19 @@ ExportTrackPlanDwgWgt::ExportTrackPlanDwgWgt(QWidget *parent)
     connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     QList<QVTRecord> plans;
-    const QVTTable table = TrackTables::table(QStringLiteral("matter_track"));
-    for (int i = 0; !table.isNull() && i < table.recordCount(); ++i)
-        plans.append(table.records(i));
-    std::stable_sort(plans.begin(), plans.end(), [](const QVTRecord &a, const QVTRecord &b) {
-        return a.asInteger(QStringLiteral("order_no")) < b.asInteger(QStringLiteral("order_no"));
-    });
+    if (auto *page = qobject_cast<TrackPlan *>(parent)) {
+        // The plan grid's first view, in its order.
+        const QVTView view = page->planGrid()->viewAt(0);
+        for (int i = 0; !view.isNull() && i < view.recordCount(); ++i)
+            plans.append(view.records(i));
+    } else {
+        const QVTTable table = TrackTables::table(QStringLiteral("matter_track"));
+        for (int i = 0; !table.isNull() && i < table.recordCount(); ++i)
+            plans.append(table.records(i));
+        std::stable_sort(plans.begin(), plans.end(), [](const QVTRecord &a, const QVTRecord &b) {
+            return a.asInteger(QStringLiteral("order_no")) < b.asInteger(QStringLiteral("order_no"));
+        });
+    }
     fillPlans(plans);
 }
 

@@ -13,7 +13,8 @@ class ExportTrackPlanDwgWgt : public QDialog
 {
     Q_OBJECT
 public:
-    // Lists the plans of matter_track by order_no.
+    // Lists the plans of the parent plan page's grid, in its order; without
+    // such a parent those of matter_track by order_no.
     explicit ExportTrackPlanDwgWgt(QWidget *parent = nullptr);
 
     // One unchecked item per plan, in the given order; the folder field

@@ -1,5 +1,7 @@
 #include "TrackTables.h"
 
+#include <QVTModel.h>
+
 #include <MirelProject.h>
 #include <QSet>
 #include <QVTFilterText.h>
@@ -64,6 +66,12 @@ QString nextExpandColumnName(quint64 itemId)
     if (!taken.contains(prefix + QLatin1Char('1')))
         return prefix + QLatin1Char('1');
     return nextFreeName(taken, prefix, 2);
+}
+
+QVTTable besideRecord(const QVTRecord &record, const QString &name)
+{
+    const QVTTable own = record.table();
+    return own.isNull() || own.model().isNull() ? QVTTable() : own.model().tableByName(name, QStringLiteral("DB"));
 }
 
 QVTRecord memberByCloudId(const QString &userCloudId)

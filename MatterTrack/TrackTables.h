@@ -9,6 +9,8 @@
 namespace TrackTables {
 
 QVTTable table(const QString &name);
+// The table of that name in database "DB" of the model holding the record.
+QVTTable besideRecord(const QVTRecord &record, const QString &name);
 
 // The "Procedure" records under the item or under one of its stages.
 QString procedureFilter(quint64 itemId);

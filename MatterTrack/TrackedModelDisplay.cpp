@@ -1,6 +1,7 @@
 #include "TrackedModelDisplay.h"
 
 #include "FinishColor.h"
+#include "TableChangeWatch.h"
 #include "TrackDetailTable.h"
 #include "TrackTables.h"
 #include "TrackedElementView.h"
@@ -10,15 +11,37 @@
 #include <QVTRecordList.h>
 #include <QVTTable.h>
 
+TrackedModelDisplay::TrackedModelDisplay(TrackedElementView *view)
+    : m_view(view),
+      m_idsWatch(std::make_unique<TableChangeWatch>(QStringList{QStringLiteral("matter_track_detail_edo")})),
+      m_colourWatch(std::make_unique<TableChangeWatch>(
+          QStringList{QStringLiteral("craft_library"), QStringLiteral("matter_track"), QStringLiteral("matter_track_detail"),
+                      QStringLiteral("matter_track_detail_procedure"), QStringLiteral("matter_track_detail_edo")}))
+{
+}
+
+TrackedModelDisplay::~TrackedModelDisplay() = default;
+
+const QSet<quint64> &TrackedModelDisplay::cachedTrackedIds()
+{
+    if (m_idsWatch->changed()) {
+        m_trackedIds = trackedEdoIds();
+        m_idsWatch->markSeen();
+    }
+    return m_trackedIds;
+}
+
 void TrackedModelDisplay::setLucency(int state)
 {
     m_lucency = state;
     m_view->clearAllTransparency();
     if (state != 2)
         return;
-    const QSet<quint64> tracked = trackedEdoIds();
+    const QSet<quint64> &tracked = cachedTrackedIds();
+    const QSet<quint64> visible = m_view->visibleEdos();
     QSet<quint64> untracked;
-    for (quint64 id : m_view->visibleEdos())
+    untracked.reserve(visible.size());
+    for (quint64 id : visible)
         if (!tracked.contains(id))
             untracked.insert(id);
     m_view->setTransparency(untracked, UntrackedAlpha);
@@ -123,12 +146,15 @@ QHash<quint64, quint32> TrackedModelDisplay::componentColours(const QVTRecord &p
     return out;
 }
 
-void TrackedModelDisplay::colourCheckedPlans()
+const std::vector<TrackedModelDisplay::Colouring> &TrackedModelDisplay::cachedColouring()
 {
+    if (!m_colourWatch->changed())
+        return m_colouring;
+    m_colouring.clear();
     const QVTTable plans = TrackTables::table(QStringLiteral("matter_track"));
     const QVTTable edoRows = TrackTables::table(QStringLiteral("matter_track_detail_edo"));
     if (plans.isNull() || edoRows.isNull())
-        return;
+        return m_colouring;
     const QVTFieldSchemas edoFields = edoRows.tableSchema().fieldSchemas();
     const int floor = edoFields.indexOf(QStringLiteral("floor_id"));
     const int edo = edoFields.indexOf(QStringLiteral("edo_id"));
@@ -140,7 +166,15 @@ void TrackedModelDisplay::colourCheckedPlans()
             if (rgb < 0)
                 continue;
             for (const QVTRecord &e : component.detailRecords(QStringLiteral("matter_track_detail_edo")))
-                m_view->setTempColour(e.asUInt64(floor), e.asUInt64(edo), quint32(rgb));
+                m_colouring.push_back({e.asUInt64(floor), e.asUInt64(edo), quint32(rgb)});
         }
     }
+    m_colourWatch->markSeen();
+    return m_colouring;
+}
+
+void TrackedModelDisplay::colourCheckedPlans()
+{
+    for (const Colouring &c : cachedColouring())
+        m_view->setTempColour(c.floor, c.edo, c.rgb);
 }

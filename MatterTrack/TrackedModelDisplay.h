@@ -8,8 +8,11 @@
 #include <QSet>
 #include <QVTRecord.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
+class TableChangeWatch;
 class TrackedElementView;
 
 class TrackedModelDisplay
@@ -18,7 +21,8 @@ public:
     // Alpha of untracked elements while the transparency option is on.
     static constexpr int UntrackedAlpha = 10;
 
-    explicit TrackedModelDisplay(TrackedElementView *view) : m_view(view) {}
+    explicit TrackedModelDisplay(TrackedElementView *view);
+    ~TrackedModelDisplay();
 
     int showModelState() const { return m_showModel; }
     int lucencyState() const { return m_lucency; }
@@ -44,8 +48,19 @@ public:
 
 private:
     void colourCheckedPlans();
+    // The tracked ids and the colours of the ticked plans, read again only
+    // after their tables changed.
+    const QSet<quint64> &cachedTrackedIds();
+    struct Colouring {
+        quint64 floor, edo;
+        quint32 rgb;
+    };
+    const std::vector<Colouring> &cachedColouring();
 
     TrackedElementView *m_view;
+    std::unique_ptr<TableChangeWatch> m_idsWatch, m_colourWatch;
+    QSet<quint64> m_trackedIds;
+    std::vector<Colouring> m_colouring;
     int m_showModel = 0;
     int m_lucency = 0;
     int m_procedureColour = 0;

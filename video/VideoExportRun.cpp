@@ -2,19 +2,17 @@
 
 #include "AniActionManager.h"
 #include "ExportVideoProcessDlg.h"
+#include "FilmEncoder.h"
 #include "SpeechFiles.h"
 #include "VideoFrameSource.h"
 
 #include <FileHelpers.h>
-#include <IdHelpers.h>
-#include <KRVCommon.h>
 #include <MessageBoxes.h>
 #include <ProgressBar.h>
 #include <SpeechService.h>
 
 #include <vgx/CImage.h>
 #include <vgx/CRefPtr.h>
-#include <vgx/CVideoMakerFFmpegImpl.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,119 +22,12 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <deque>
 #include <future>
 #include <map>
-#include <mutex>
-#include <thread>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
-constexpr int kFps = 25;
 constexpr uint32_t kFrameMs = 40;
-
-// Runs an ffmpeg step on a thread of its own while the GUI thread keeps
-// drawing (the progress window is modal, so no input reaches the page).
-template <class Step>
-auto runAside(Step step) -> decltype(step())
-{
-    auto result = std::async(std::launch::async, std::move(step));
-    QEventLoop wait;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
-        if (result.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-            wait.quit();
-    });
-    poll.start(20);
-    if (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-        wait.exec(QEventLoop::ExcludeUserInputEvents);
-    return result.get();
-}
-
-// Appends the drawn frames to the video maker on a thread of its own, so
-// the next frame is drawn while the last one is converted and encoded.
-// Each image is handed over whole (its one reference moves) and released
-// there; at most two wait. The maker is opened on that thread, which yields
-// to the drawing: the encoder's threads start from it and take its lower
-// priority, so they fill the time the drawing leaves.
-class FrameFeeder
-{
-public:
-    explicit FrameFeeder(vgx::CVideoMakerFFmpegImpl *maker) : m_maker(maker) {}
-    ~FrameFeeder() { finish(); }
-
-    // False when the maker could not begin.
-    bool begin()
-    {
-        std::promise<bool> opened;
-        std::future<bool> result = opened.get_future();
-        m_thread = std::thread([this, opened = std::move(opened)]() mutable {
-            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), getpriority(PRIO_PROCESS, 0) + kYield);
-            const bool ok = m_maker->BeginMakeVideo();
-            opened.set_value(ok);
-            if (ok)
-                work();
-        });
-        const bool ok = result.get();
-        if (!ok)
-            m_thread.join();
-        return ok;
-    }
-    void push(vgx::CRefPtr<vgx::CImage> frame)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_room.wait(lock, [this] { return m_waiting.size() < kMaxWaiting; });
-        m_waiting.push_back(std::move(frame));
-        m_ready.notify_one();
-    }
-    // Returns when every frame handed over is appended.
-    void finish()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-        }
-        m_ready.notify_one();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-private:
-    static constexpr size_t kMaxWaiting = 2;
-    // Nice steps below the drawing thread.
-    static constexpr int kYield = 5;
-
-    void work()
-    {
-        for (;;) {
-            vgx::CRefPtr<vgx::CImage> frame;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_ready.wait(lock, [this] { return !m_waiting.empty() || m_done; });
-                if (m_waiting.empty())
-                    return;
-                frame = std::move(m_waiting.front());
-                m_waiting.pop_front();
-            }
-            m_room.notify_one();
-            m_maker->AppendFrameToVideo(frame->Data());
-        }
-    }
-
-    vgx::CVideoMakerFFmpegImpl *m_maker;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::condition_variable m_room;
-    std::deque<vgx::CRefPtr<vgx::CImage>> m_waiting;
-    bool m_done = false;
-    std::thread m_thread;
-};
 
 void removeIfExists(const QString &path)
 {
@@ -168,7 +59,7 @@ bool VideoExportRun::parseResolutionText(const QString &text, int &width, int &h
 
 int VideoExportRun::frameRange(int startSecond, int endSecond)
 {
-    return (endSecond - startSecond + 1) * kFps;
+    return (endSecond - startSecond + 1) * FilmEncoder::kFps;
 }
 
 uint32_t VideoExportRun::frameTime(int startSecond, int i)
@@ -178,8 +69,7 @@ uint32_t VideoExportRun::frameTime(int startSecond, int i)
 
 QString VideoExportRun::newWorkingFile(const QString &targetPath)
 {
-    return extractFilePath(QFileInfo(targetPath).absoluteFilePath())
-           + QString::number(GlobalUtils::newId64()) + QStringLiteral(".mp4");
+    return FilmEncoder::newWorkingFile(targetPath);
 }
 
 QString VideoExportRun::narrationTrackPath(const TTSSetting &speech, quint64 animationId)
@@ -251,25 +141,16 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
     const int W = request.width;
     const int H = request.height;
     const int N = frameRange(S, E);
-    QString working = newWorkingFile(request.targetPath);
-
     auto dialog = std::make_unique<ExportVideoProcessDlg>();
     dialog->setMaximum(N);
     dialog->setModal(true);
     dialog->show();
 
-    auto maker = std::make_unique<vgx::CVideoMakerFFmpegImpl>();
     // Encoded once, as the ffmpeg program's re-encode would, while the next
     // frames are drawn.
-    vgx::VideoMakerOptions options;
-    options.film = true;
-    maker->SetOptions(options);
-    maker->SetOutPutFileName(working.toUtf8().toStdString());
-    maker->SetResolution(W, H);
-    maker->SetVideoFrameRate(kFps);
-    auto feeder = std::make_unique<FrameFeeder>(maker.get());
-    if (N <= 0 || !feeder->begin()) {
-        removeIfExists(working);
+    auto film = std::make_unique<FilmEncoder>(request.targetPath, m_makerFactory ? m_makerFactory() : nullptr);
+    QString working = film->workingFile();
+    if (N <= 0 || !film->begin(W, H)) {
         showInformation(QStringLiteral("录制出错!"), dialog.get());
         return Failed;
     }
@@ -315,35 +196,31 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
         m_source->showFrameAt(frameTime(S, i));
         vgx::CRefPtr<vgx::CImage> frame(m_source->renderFrame(W, H));
         if (frame && frame->Width() == W && frame->Height() == H)
-            feeder->push(std::move(frame));
+            film->append(std::move(frame));
         frame = nullptr;
         ++i;
         m_recorded = i;
         if (m_frameHook)
             m_frameHook(dialog.get(), i);
     }
-    // The encoder still holds its look-ahead frames: drained aside, so the
-    // window keeps being drawn.
-    runAside([&feeder, &maker] {
-        feeder.reset();
-        maker->EndMakeVideo();
-        maker.reset();
-    });
     dialog->hide();
+    // A frame that did not reach the film, or none at all, fails the run.
+    const bool encoded = !cancelled && film->finish(m_page);
 
     Outcome outcome = Done;
-    if (cancelled) {
+    if (cancelled || !encoded) {
         prefetch.stop = true;
-        removeIfExists(working);
-        outcome = Cancelled;
+        film->discard();
+        outcome = cancelled ? Cancelled : Failed;
+        if (!cancelled)
+            m_message = QStringLiteral("录制出错!");
     } else {
         ProgressBar progress(m_page);
         progress.SetMaxRange(4);
         progress.ShowImmediately();
         outcome = [&]() -> Outcome {
-            // The video maker wrote the film with the re-encode's settings
-            // at 25 fps already: nothing is left to compress.
-            progress.UpdatePrompt(QStringLiteral("正在压缩视频..."));
+            // The film is encoded with the re-encode's settings at 25 fps
+            // already: nothing is left to compress.
             progress.GotoNextPos();
 
             QStringList parts;
@@ -410,22 +287,12 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
                 }
             }
 
-            QString target = QFileInfo(request.targetPath).absoluteFilePath();
-            QString text;
-            if (GlobalUtils::isFileLocked(target)) {
-                target = working;
-                text = QStringLiteral("视频录制成功,目标文件已打开,新路径为");
-            } else {
-                // rename(2) replaces the target in one step.
-                if (std::rename(QFile::encodeName(working).constData(),
-                                QFile::encodeName(target).constData())
-                    != 0)
-                    target = working;
-                text = QStringLiteral("视频录制成功,路径为");
-            }
+            // The film, or the file of a later step that replaced it.
+            QString target;
+            const FilmEncoder::Placement placement = FilmEncoder::placeFile(working, request.targetPath, target);
+            QString text = FilmEncoder::resultMessage(placement, target);
             progress.GotoNextPos();
             progress.hide();
-            text += QLatin1Char('\'') + target + QLatin1Char('\'');
             if (request.upload && m_upload) {
                 QString error;
                 if (m_upload(target, error)) {
@@ -443,6 +310,8 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
 
     m_source->endRecording();
     dialog.reset();
+    if (outcome == Failed)
+        showInformation(m_message, m_page);
     if (outcome == Done) {
         if (m_page)
             m_page->repaint();

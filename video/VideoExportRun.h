@@ -1,5 +1,5 @@
 #pragma once
-// The video export run: frames of the animation through the video maker
+// The video export run: frames of the animation through the film encoder
 // into a working file, encoded once as the final film, then ffmpeg steps
 // (credits, narration) and the move to the target path.
 #include <MediaCommands.h>
@@ -14,6 +14,7 @@
 #include <memory>
 
 class ExportVideoProcessDlg;
+class FilmMaker;
 class ProgressBar;
 class QWidget;
 class VideoFrameSource;
@@ -91,6 +92,8 @@ public:
     void setInform(std::function<void(const QString &)> inform) { m_inform = std::move(inform); }
     // Uploads the finished film; false with the error text on failure.
     void setUpload(std::function<bool(const QString &, QString &)> upload) { m_upload = std::move(upload); }
+    // The maker of the film: the video maker unless set.
+    void setMakerFactory(std::function<std::unique_ptr<FilmMaker>()> factory) { m_makerFactory = std::move(factory); }
     // Called after each recorded frame (tests press the dialog's buttons).
     void setFrameHook(std::function<void(ExportVideoProcessDlg *, int)> hook) { m_frameHook = std::move(hook); }
 
@@ -119,6 +122,7 @@ private:
     std::function<void(const QString &)> m_inform;
     std::function<bool(const QString &, QString &)> m_upload;
     std::function<void(ExportVideoProcessDlg *, int)> m_frameHook;
+    std::function<std::unique_ptr<FilmMaker>()> m_makerFactory;
     QString m_resultPath;
     QString m_message;
     int m_recorded = 0;

@@ -3,7 +3,10 @@
 // hand loop choosing the same procedures from plain arrays with the same
 // setTempStateSet calls), and fading the untracked half of 10^5 visible
 // elements (goals: 100 ms and 1.5x the same setTransparency calls alone).
-// The sides alternate; the best of several runs counts.
+// The tracked ids and the colours are read again only after their tables
+// changed; the first figures are of repeated calls, the line "after a table
+// change" gives the calls that read the tables. The sides alternate; the
+// best of several runs counts.
 #include <BenchProject.h>
 #include <BenchTiming.h>
 #include <EdoNode.h>
@@ -171,7 +174,13 @@ int main(int argc, char **argv)
     TrackedModelDisplay display(&view);
     display.setShowModel(2);
     double colourOurs = 1e300, colourHand = 1e300, fadeOurs = 1e300, fadeAlone = 1e300;
+    double colourCold = 1e300, fadeCold = 1e300;
+    QVTRecord anyPlan = plans.records(0), anyLink = edos.records(0);
     for (int run = 0; run < kRuns; ++run) {
+        // Cold: a table changed since the last colouring, so it reads them again.
+        view.clearAllTempStateSet();
+        anyPlan.setAsString("name", QStringLiteral("计划0-%1").arg(run));
+        colourCold = std::min(colourCold, benchtiming::timed([&] { display.setProcedureColour(2); }));
         view.clearAllTempStateSet();
         colourOurs = std::min(colourOurs, benchtiming::timed([&] { display.setProcedureColour(2); }));
         view.clearAllTempStateSet();
@@ -186,6 +195,9 @@ int main(int argc, char **argv)
             }
         }));
         view.clearAllTransparency();
+        anyLink.setAsString("edo_name", QStringLiteral("e%1").arg(run));
+        fadeCold = std::min(fadeCold, benchtiming::timed([&] { display.setLucency(2); }));
+        view.clearAllTransparency();
         fadeOurs = std::min(fadeOurs, benchtiming::timed([&] { display.setLucency(2); }));
         view.clearAllTransparency();
         fadeAlone = std::min(fadeAlone, benchtiming::timed([&] { view.setTransparency(untracked, 10); }));
@@ -196,6 +208,8 @@ int main(int argc, char **argv)
                 "hand loop %.1f ms; ratio %.2f (goal 2)\n",
                 kPlans, kComponents, kProcedures, kComponents * kElementsPerComponent, colourOurs, colourHand,
                 colourOurs / colourHand);
+    std::printf("after a table change (tables read again): colouring %.1f ms, ratio %.2f; transparency %.1f ms, ratio %.2f\n",
+                colourCold, colourCold / colourHand, fadeCold, fadeCold / fadeAlone);
     std::printf("transparency of %d untracked among %d visible: %.1f ms (goal 100 ms); setTransparency alone %.1f ms; "
                 "ratio %.2f (goal 1.5)\n",
                 int(untracked.size()), int(view.visible.size()), fadeOurs, fadeAlone, fadeOurs / fadeAlone);

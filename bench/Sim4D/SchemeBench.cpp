@@ -8,6 +8,8 @@
 // - the VR document of 10^5 tracks of 3 frames against the styled writer
 //   writing the same document, prebuilt (goal <= 1.3x).
 // Each side runs several times, alternating; medians count.
+#include "SimBenchProject.h"
+
 #include <BenchProject.h>
 #include <CurrentSchedulePlan.h>
 #include <EdoManager.h>
@@ -64,68 +66,6 @@ double median(std::vector<double> v)
 qint64 at(const QDate &d)
 {
     return QDateTime(d, QTime(12, 0)).toMSecsSinceEpoch();
-}
-
-QVTTable table(const char *name)
-{
-    return MirelProject::instance()->table(QLatin1String(name));
-}
-
-vgx::CVisualNode *box()
-{
-    std::vector<vgx::CVec3f> v;
-    for (int i = 0; i < 8; ++i)
-        v.emplace_back(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1));
-    const uint32_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-    std::vector<uint32_t> idx;
-    for (const auto &q : quads)
-        idx.insert(idx.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
-    auto *r = new vgx::CPrimitiveRenderable;
-    r->SetVertexArray(v);
-    r->SetIndexArray(idx);
-    auto *node = new vgx::CVisualNode;
-    node->AddRenderable(r);
-    return node;
-}
-
-// 10^5 elements over ten floors sharing one box model, and 10^4 tasks of
-// ten elements each spread over a year.
-void buildProject()
-{
-    EdoManager *manager = MirelEdoManager::instance();
-    vgx::CRefPtr<vgx::CVisualNode> model(box());
-    QVTTable schedule = table("schedule");
-    QVTTable relations = table("schedule_edo");
-    QVTModel m = MirelProject::instance()->mainModel();
-    m.beginUpdate();
-    quint64 id = 1;
-    for (int t = 0; t < kTasks; ++t) {
-        QVTRecord task = schedule.newRecord();
-        const QDate start = QDate(2020, 1, 1).addDays(t % 360);
-        task.setAsInteger(QStringLiteral("schedule_type"), 0);
-        task.setAsString(QStringLiteral("start_date_plan"), start.toString(Qt::ISODate));
-        task.setAsString(QStringLiteral("end_date_plan"), start.addDays(5).toString(Qt::ISODate));
-        task.setAsInteger(QStringLiteral("relate_state"), 1);
-        task.setAsInteger(QStringLiteral("gantt_row"), t + 1);
-        schedule.append(task);
-        QVTRecordList rows = QVTRecordList::create();
-        for (int e = 0; e < kPerTask; ++e, ++id) {
-            const quint64 floor = 1 + id % kFloors;
-            auto *edo = new Edo(id, floor);
-            edo->setTypeId(1001);
-            edo->setSpecialtyId(1);
-            edo->setChunkID(QStringLiteral("bench"));
-            edo->setGraphicObject(manager->createMax3dGraphObj(id, model.get()));
-            manager->addEdo(edo);
-            QVTRecord r = relations.newRecord();
-            r.setAsUInt64(QStringLiteral("schedule_id"), task.id64());
-            r.setAsUInt64(QStringLiteral("edo_id"), id);
-            r.setAsUInt64(QStringLiteral("floor_id"), floor);
-            rows.add(r);
-        }
-        relations.append(rows);
-    }
-    m.endUpdate();
 }
 
 void benchShowDate(SimScheme &scheme, quint64 viewerId)
@@ -231,10 +171,11 @@ int main(int argc, char **argv)
         return 1;
     Sim4DViewerServices::ensureInstalled();
     CurrentSchedulePlan::instance()->setKind(0);
-    buildProject();
+    // 10^5 elements over ten floors, 10^4 tasks of ten elements over a year.
+    simbench::buildProject(kTasks, kPerTask, kFloors, QDate(2020, 1, 1), 360);
     const QVTRecord sim = Sim4DModule::Sim4DModuleQVTHandle::instance()->CreateSimScheme(
         QStringLiteral("bench"), 60, QDate(2020, 1, 1), QDate(2020, 12, 31));
-    const quint64 first = table("simulate_viewer")
+    const quint64 first = simbench::table("simulate_viewer")
                               .createRecordList(QStringLiteral("simulation_id = %1").arg(sim.id64()))
                               .at(0)
                               .id64();
@@ -251,7 +192,7 @@ int main(int argc, char **argv)
     {
         // Four small viewports over the same building: the frame's cost,
         // not the first building of the tracks.
-        table("schedule").clear();
+        simbench::table("schedule").clear();
         SimScheme scheme(sim.id64());
         scheme.resize(1920, 1080);
         scheme.show();

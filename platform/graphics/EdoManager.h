@@ -2,6 +2,7 @@
 #include "Edo.h"
 
 #include <QHash>
+#include <QList>
 
 namespace vgx {
 class CSceneNode;
@@ -28,6 +29,8 @@ public:
     virtual void loadEdoRecord() {}
     // Builds the graphic objects of the elements not loaded yet.
     virtual void loadGraphicObjects(AllEdos &edos);
+    // The same for the given elements only (null entries skipped).
+    void loadEdoGeometry(const QList<Edo *> &edos);
     // Builds the graphic object of one 3D-max element; the base builds none.
     virtual void loadMax3dGeometry(Edo *edo) { (void)edo; }
 

@@ -13,7 +13,37 @@ QString looseKey(const QString &name)
 
 bool sameName(const QString &a, const QString &b)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0 || looseKey(a) == looseKey(b);
+    if (a.compare(b, Qt::CaseInsensitive) == 0)
+        return true;
+    // Equal lower-cased without underscores; walked in place while both
+    // sides are ASCII, else through the keys.
+    const QChar *p = a.constData(), *pe = p + a.size();
+    const QChar *q = b.constData(), *qe = q + b.size();
+    for (;;) {
+        while (p != pe && *p == QLatin1Char('_'))
+            ++p;
+        while (q != qe && *q == QLatin1Char('_'))
+            ++q;
+        if (p == pe || q == qe)
+            return p == pe && q == qe;
+        ushort x = p->unicode(), y = q->unicode();
+        if (x >= 0x80 || y >= 0x80) {
+            if (x == y) {
+                ++p;
+                ++q;
+                continue;
+            }
+            return looseKey(a) == looseKey(b);
+        }
+        if (x >= 'A' && x <= 'Z')
+            x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z')
+            y += 'a' - 'A';
+        if (x != y)
+            return false;
+        ++p;
+        ++q;
+    }
 }
 
 int TableSchemaData::findField(const QString &name) const

@@ -3,8 +3,10 @@
 #include "BoxNodes.h"
 #include "FrontView.h"
 #include "ProjectFixture.h"
+#include "Sim4DFixture.h"
 
 #include <DisplayModelWidget.h>
+#include <ElementTypeTreeWidget.h>
 #include <ModelViewerTrackedView.h>
 #include <QvtFields.h>
 #include <SelectionSet.h>
@@ -171,4 +173,42 @@ TEST_F(DisplayModelWidgetTest, TreesHidingAndColoursOnTheWidget)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.slotShowEdoByProcedureColor(2);
     EXPECT_TRUE(w.grab().save(testsupport::artifactPath(QStringLiteral("mattertrack-model-view.png"))));
+}
+
+// The model view's trees with the project's element types per floor.
+class DisplayModelTypesTest : public Sim4DFixture
+{
+};
+
+TEST_F(DisplayModelTypesTest, ACloudUpdateListsOnlyTheTypesOfFloorsThatStillExist)
+{
+    testsupport::TrackingData data;
+    data.addFloorTables();
+    data.addBuilding(1, "A");
+    data.addFloor(Floor, 1, "1F");
+    const QVTRecord gone = data.addFloor(8, 1, "2F");
+    addSpecialty(1, "结构");
+    addElementType(11, 1, "柱", 1025);
+    addElementType(12, 1, "墙", 1027);
+    QVTTable floorTypes = table("floor_element_type");
+    for (const auto &[floor, code] : {std::pair<quint64, qint64>{Floor, 1025}, {8, 1027}}) {
+        QVTRecord r = floorTypes.newRecord();
+        r.setAsUInt64("floor_id", floor);
+        r.setAsInt64("element_type_id", code);
+        floorTypes.append(r);
+    }
+    DisplayModelWidget w;
+    w.floorTree()->setCheckedIds({Floor, 8}, nullptr, Qt::Checked);
+    QSet<UINT64> types;
+    w.elementTypeTree()->collectLeafIds(types, 2);
+    ASSERT_EQ(types, (QSet<UINT64>{1025, 1027}));
+
+    table("floor").remove(gone);
+    w.slotSyncEndUpdate();
+    QSet<UINT64> floors;
+    w.floorTree()->collectLeafIds(floors, 1);
+    EXPECT_EQ(floors, (QSet<UINT64>{Floor}));
+    types.clear();
+    w.elementTypeTree()->collectLeafIds(types, 2);
+    EXPECT_EQ(types, (QSet<UINT64>{1025})) << "the removed floor's types are gone";
 }

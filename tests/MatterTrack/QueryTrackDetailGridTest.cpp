@@ -34,14 +34,7 @@ QString field(quint64 id, const char *suffix)
     return QStringLiteral("_%1_%2").arg(id).arg(QLatin1String(suffix));
 }
 
-QStringList fieldNames(const QVTTable &t)
-{
-    QStringList names;
-    const QVTFieldSchemas fields = t.tableSchema().fieldSchemas();
-    for (int i = 0; i < fields.count(); ++i)
-        names.append(fields.items(i).fieldName());
-    return names;
-}
+using testsupport::fieldNames;
 
 } // namespace
 

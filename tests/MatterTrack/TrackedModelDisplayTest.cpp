@@ -12,6 +12,9 @@
 
 #include <QHash>
 #include <QPair>
+#include <QVTModel.h>
+
+#include <functional>
 
 namespace {
 
@@ -196,5 +199,84 @@ TEST_F(TrackedModelDisplayTest, ARefreshDropsTheColoursAndAppliesTheOptionsAgain
     display.setProcedureColour(0);
     display.refresh();
     EXPECT_TRUE(view.colours.isEmpty());
+    EXPECT_TRUE(view.transparent.isEmpty());
+}
+
+TEST_F(TrackedModelDisplayTest, KeptColoursAndIdsFollowEveryChangeOfTheirTables)
+{
+    struct Case {
+        const char *what;
+        std::function<void(quint64 component)> change;
+        qint64 rgb;       // colour of element 100 afterwards, -1 none
+        bool faded;       // element 100 see-through afterwards
+    };
+    QVTTable links = project()->table("matter_track_detail_edo");
+    QVTTable procedureRows = project()->table("matter_track_detail_procedure");
+    const QList<Case> cases = {
+        {"nothing changed", [](quint64) {}, 0xff0000, false},
+        {"a later procedure finished", [&](quint64 c) { data.addProcedureRow(c, proc["P2"]).setAsString("real_finish_time", "2024-06-01"); },
+         0x00ff00, false},
+        {"the finish time written on an existing row",
+         [&](quint64 c) {
+             for (int i = 0; i < procedureRows.recordCount(); ++i)
+                 if (procedureRows.records(i).asUInt64("matter_track_detail_id") == c)
+                     procedureRows.records(i).setAsVariant("real_finish_time", QVariant());
+         },
+         -1, false},
+        {"the procedure's colour changed", [&](quint64) { project()->table("craft_library").findByID64(proc["P1"]).setAsVariant("finish_color", qint64(0x0a0b0c)); },
+         0x0a0b0c, false},
+        {"the plan unticked", [&](quint64) { project()->table("matter_track").findByID64(plan).setAsVariant("is_checked", false); },
+         -1, false},
+        {"the element's link removed",
+         [&](quint64) {
+             for (int i = links.recordCount() - 1; i >= 0; --i)
+                 if (links.records(i).asUInt64("edo_id") == 100)
+                     links.remove(links.records(i));
+         },
+         -1, true},
+        {"the component removed", [&](quint64 c) { project()->table("matter_track_detail").remove(project()->table("matter_track_detail").findByID64(c)); },
+         -1, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        project()->table("craft_library").findByID64(proc["P1"]).setAsVariant("finish_color", qint64(0xff0000));
+        project()->table("matter_track").findByID64(plan).setAsVariant("is_checked", true);
+        const quint64 c = component(plan, 100, {"P1"});
+        view.visible = {100, 5};
+        TrackedModelDisplay display(&view);
+        display.setShowModel(2);
+        display.setProcedureColour(2);
+        display.setLucency(2);
+        k.change(c);
+        view.clearAllTempStateSet();
+        display.setProcedureColour(2);
+        display.setLucency(2);
+        EXPECT_EQ(view.colours.contains({Floor, 100}) ? qint64(view.colours.value({Floor, 100})) : -1, k.rgb);
+        EXPECT_EQ(view.transparent.contains(100), k.faded);
+        // Clean up for the next case.
+        for (int i = links.recordCount() - 1; i >= 0; --i)
+            links.remove(links.records(i));
+        QVTTable details = project()->table("matter_track_detail");
+        for (int i = details.recordCount() - 1; i >= 0; --i)
+            details.remove(details.records(i));
+    }
+}
+
+TEST_F(TrackedModelDisplayTest, ChangesInsideAnUpdateBracketAreSeenAtOnce)
+{
+    const quint64 c = component(plan, 100, {"P1"});
+    view.visible = {100, 5, 6};
+    TrackedModelDisplay display(&view);
+    display.setShowModel(2);
+    display.setLucency(2);
+    ASSERT_EQ(view.transparent, (QSet<quint64>{5, 6}));
+    QVTModel model = project()->table("matter_track_detail_edo").model();
+    model.beginUpdate();
+    data.addElement(c, 6).setAsUInt64("floor_id", Floor);
+    display.setLucency(2);
+    EXPECT_EQ(view.transparent, (QSet<quint64>{5})) << "notifications held back: the ids are read again";
+    model.endUpdate();
+    data.addElement(c, 5).setAsUInt64("floor_id", Floor);
+    display.setLucency(2);
     EXPECT_TRUE(view.transparent.isEmpty());
 }

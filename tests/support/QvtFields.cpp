@@ -24,4 +24,13 @@ QVTTable addTable(QVTModel model, const QString &name, const std::function<void(
     return model.findTable(QStringLiteral("DB"), name);
 }
 
+QStringList fieldNames(const QVTTable &t)
+{
+    QStringList names;
+    const QVTFieldSchemas fields = t.tableSchema().fieldSchemas();
+    for (int i = 0; i < fields.count(); ++i)
+        names.append(fields.items(i).fieldName());
+    return names;
+}
+
 } // namespace testsupport

@@ -1,6 +1,7 @@
 #pragma once
 // Schema helper for tests that build table-engine models by hand.
 #include <QString>
+#include <QStringList>
 #include <QVT.h>
 
 #include <functional>
@@ -14,5 +15,8 @@ QVTFieldSchema addField(QVTTable t, int kind, const QString &name, int dataType,
 // Adds a table to database "DB" of a model in normal mode: the schema is
 // given by fields (addField calls), then the model returns to mode 2.
 QVTTable addTable(QVTModel model, const QString &name, const std::function<void(QVTTable)> &fields);
+
+// The names of the table's fields in schema order.
+QStringList fieldNames(const QVTTable &t);
 
 } // namespace testsupport

@@ -34,6 +34,11 @@ QVariant id(quint64 v) { return QVariant::fromValue<qulonglong>(v); }
 
 } // namespace
 
+QVTRecord TrackingData::addRow(const char *tableName, std::initializer_list<std::pair<const char *, QVariant>> values)
+{
+    return add(tableName, values);
+}
+
 QVTRecord TrackingData::addCraft(const QString &name, const QString &craftType, quint64 parentId, int orderNo,
                                  const QString &responsibleIds)
 {

@@ -4,6 +4,10 @@
 // control points and reports. Every call appends to the project's tables
 // and returns the new record.
 #include <QString>
+#include <QVariant>
+
+#include <initializer_list>
+#include <utility>
 #include <QVTRecord.h>
 
 namespace testsupport {
@@ -11,6 +15,9 @@ namespace testsupport {
 class TrackingData
 {
 public:
+    // Appends a row to the project table with the values by field name.
+    static QVTRecord addRow(const char *tableName, std::initializer_list<std::pair<const char *, QVariant>> values);
+
     QVTRecord addCraft(const QString &name, const QString &craftType, quint64 parentId = 0, int orderNo = 1,
                        const QString &responsibleIds = QString());
     QVTRecord addMember(const QString &name, const QString &userCloudId, bool removed = false);

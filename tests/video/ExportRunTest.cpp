@@ -10,6 +10,7 @@
 #include <Animations.h>
 #include <DocumentFrameSource.h>
 #include <ExportVideoProcessDlg.h>
+#include <FilmEncoder.h>
 #include <MessageBoxes.h>
 #include <SpeechFiles.h>
 #include <SpeechService.h>
@@ -487,4 +488,59 @@ TEST_F(ExportRunTest, SilentAnimationLockedTargetAndAMakerThatCannotBegin)
     EXPECT_EQ(odd.run(bad), VideoExportRun::Failed);
     EXPECT_EQ(odd.recordedFrames(), 0);
     EXPECT_EQ(outputFiles(), before);
+}
+
+namespace {
+
+// The video maker that loses a frame or its end when told to.
+class LosingMaker : public FilmMaker
+{
+public:
+    LosingMaker(int failAppendAt, bool failEnd) : m_failAppendAt(failAppendAt), m_failEnd(failEnd) {}
+    bool begin(const QString &path, int width, int height, int fps) override
+    {
+        return m_real->begin(path, width, height, fps);
+    }
+    bool append(const unsigned char *rgb, int bytesPerLine) override
+    {
+        return m_real->append(rgb, bytesPerLine) && ++m_frames != m_failAppendAt;
+    }
+    bool end() override { return m_real->end() && !m_failEnd; }
+
+private:
+    std::unique_ptr<FilmMaker> m_real = FilmEncoder::videoMaker();
+    int m_failAppendAt;
+    bool m_failEnd;
+    int m_frames = 0;
+};
+
+} // namespace
+
+TEST_F(ExportRunTest, AFrameOrEndTheMakerLosesFailsTheRunAndLeavesTheTarget)
+{
+    const QString target = dir.file(QStringLiteral("lost.mp4"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old film");
+    }
+    struct Case
+    {
+        int failAppendAt;
+        bool failEnd;
+    };
+    for (const Case &c : {Case{3, false}, Case{-1, true}}) {
+        VideoExportRun run(source.get(), nullptr);
+        run.setMakerFactory([c] { return std::make_unique<LosingMaker>(c.failAppendAt, c.failEnd); });
+        bool informed = false;
+        run.setInform([&](const QString &) { informed = true; });
+        const QStringList before = outputFiles();
+        EXPECT_EQ(run.run(request(QStringLiteral("lost.mp4"))), VideoExportRun::Failed) << c.failAppendAt;
+        EXPECT_EQ(run.message(), QStringLiteral("录制出错!"));
+        EXPECT_FALSE(informed) << "no success reported";
+        EXPECT_EQ(outputFiles(), before) << "no working file is left";
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("old film"));
+    }
 }

@@ -53,6 +53,13 @@ void EdoManager::loadGraphicObjects(AllEdos &edos)
                 loadMax3dGeometry(edo);
 }
 
+void EdoManager::loadEdoGeometry(const QList<Edo *> &edos)
+{
+    for (Edo *edo : edos)
+        if (edo && !edo->isLoad())
+            loadMax3dGeometry(edo);
+}
+
 void EdoManager::addEdo(Edo *edo)
 {
     if (!edo)

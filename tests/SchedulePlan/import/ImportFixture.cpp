@@ -5,7 +5,9 @@
 #include <MirelProject.h>
 #include <QVTRecordList.h>
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <stdexcept>
 
 namespace {
@@ -56,11 +58,53 @@ std::shared_ptr<PlanServerState> ImportFixture::registerServer()
     return state;
 }
 
-void ImportFixture::installBridge()
+void installProjectBridge(const QString &programFolder)
 {
-    const QString target = programFolder() + MSProjectLibrary::fileName();
+    const QString target = programFolder + MSProjectLibrary::fileName();
     QFile::remove(target);
     ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_BRIDGE_FILE), target));
+}
+
+QByteArray floorsPlan(bool withHandover, const QByteArray &now)
+{
+    QByteArray tjp = "project floors \"Floors\" 2024-03-01 +6m {\n  timezone \"Asia/Shanghai\"\n";
+    if (!now.isEmpty())
+        tjp += "  now " + now + "\n";
+    tjp += "}\ntask building \"主体\" {\n";
+    for (int s = 1; s <= 10; ++s) {
+        const QByteArray f = "f" + QByteArray::number(s);
+        tjp += "  task " + f + " \"" + QByteArray::number(s) + "F\" {\n";
+        if (s > 1)
+            tjp += "    depends !f" + QByteArray::number(s - 1) + "\n";
+        tjp += "    task frame \"结构\" { duration 4d }\n    task walls \"砌体\" { depends !frame duration 2d }\n  }\n";
+    }
+    tjp += "  task top \"封顶\" { depends !f10 milestone }\n}\n";
+    if (withHandover)
+        tjp += "task handover \"移交\" { depends building.top duration 1d }\n";
+    tjp += "export \"floors\" {\n  formats mspxml\n}\n";
+    return tjp;
+}
+
+QString runTj3(const QByteArray &tjp, const QString &folder)
+{
+    QDir().mkpath(folder);
+    QFile f(folder + QStringLiteral("/floors.tjp"));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(tjp);
+    f.close();
+    QProcess tj3;
+    tj3.setWorkingDirectory(folder);
+    tj3.start(QStringLiteral("tj3"), {QStringLiteral("--silent"), QStringLiteral("--no-color"), QStringLiteral("floors.tjp")});
+    EXPECT_TRUE(tj3.waitForFinished(120000)) << "tj3 (scripts/install-deps.sh) did not run";
+    EXPECT_EQ(tj3.exitCode(), 0) << tj3.readAllStandardError().constData();
+    const QString xml = folder + QStringLiteral("/floors.xml");
+    EXPECT_TRUE(QFile::exists(xml));
+    return xml;
+}
+
+void ImportFixture::installBridge()
+{
+    installProjectBridge(programFolder());
 }
 
 QVTRecord ImportFixture::task(const QString &name, const QVariantMap &more)

@@ -23,6 +23,16 @@ struct PlanServerState
     int commits = 0;
 };
 
+// Copies the built bridge library into a program folder.
+void installProjectBridge(const QString &programFolder);
+// A plan of the sample building's ten storeys: structure and masonry per
+// storey, storeys one after the other, topped out at the end, with a
+// hand-over task after the building when asked, progress reported at
+// the given date ("now" of the plan) when one is given.
+QByteArray floorsPlan(bool withHandover, const QByteArray &now = QByteArray());
+// Runs tj3 on the plan in a folder of its own; the written XML file.
+QString runTj3(const QByteArray &tjp, const QString &folder);
+
 class ImportFixture : public Sim4DFixture
 {
 protected:

@@ -6,6 +6,8 @@
 #include <MSProjectImporter.h>
 #include <MSProjectLibrary.h>
 #include <ProductionPlanDeriver.h>
+#include <KRVException.h>
+#include <QVTRecordEventHandlers.h>
 #include <QVTRecordList.h>
 
 #include <QCheckBox>
@@ -193,6 +195,43 @@ TEST_F(ProjectImportTest, UpdateKeepsIdsColoursAndRelations)
     ASSERT_TRUE(again->readProject(write(QStringLiteral("plan3.xml"), planXml("开挖2", false, true)), 0, true, false));
     EXPECT_EQ(byName(QStringLiteral("开挖2")).asString(QStringLiteral("start_date_real")), QStringLiteral("2024-03-01T09:00:00"));
     EXPECT_EQ(byName(QStringLiteral("开挖2")).id64(), digId);
+}
+
+// The engine fails while the new rows go in, after the old ones were removed
+// and the matched ones rewritten: the whole write is undone.
+TEST_F(ProjectImportTest, AnEngineErrorInTheWriteLeavesThePlanAsItWas)
+{
+    {
+        auto imp = importer();
+        ASSERT_TRUE(imp->readProject(write(QStringLiteral("plan.xml"), planXml()), 0, false, false));
+    }
+    const QVTRecord roof = byName(QStringLiteral("屋面"));
+    appendRow(table(QStringLiteral("schedule_edo")), {{"schedule_id", roof.id64()}, {"edo_id", 502}, {"floor_id", 1}});
+    appendRow(table(QStringLiteral("no_model_bill")), {{"schedule_id", roof.id64()}});
+    const QStringList names = column(QStringLiteral("name"));
+    const QStringList rows = column(QStringLiteral("gantt_row"));
+    const QStringList parents = column(QStringLiteral("parent_id"));
+    const QStringList before = links();
+
+    QVTTable schedule = table(QStringLiteral("schedule"));
+    QVTAfterInsertRecordEventHandler failing(nullptr, [](void *, IQVTRecord *) {
+        throw KRVException(QStringLiteral("engine failure"));
+    });
+    attachAfterInsertRecordEvent(schedule, failing.handle(), true, true);
+    auto imp = importer();
+    EXPECT_THROW(imp->readProject(write(QStringLiteral("plan2.xml"), planXml("开挖2", false, true)), 0, true, true),
+                 KRVException);
+    detachAfterInsertRecordEvent(schedule, failing.handle(), true);
+
+    EXPECT_EQ(column(QStringLiteral("name")), names);
+    EXPECT_EQ(column(QStringLiteral("gantt_row")), rows);
+    EXPECT_EQ(column(QStringLiteral("parent_id")), parents);
+    EXPECT_TRUE(byName(QStringLiteral("开挖2")).isNull());
+    EXPECT_EQ(byName(QStringLiteral("屋面")).id64(), roof.id64());
+    EXPECT_EQ(links(), before);
+    EXPECT_EQ(count(QStringLiteral("schedule_edo")), 1);
+    EXPECT_EQ(count(QStringLiteral("no_model_bill")), 1);
+    EXPECT_FALSE(model().inTransaction());
 }
 
 TEST_F(ProjectImportTest, UpdateWithoutAnyMatchMarksEveryRowNew)

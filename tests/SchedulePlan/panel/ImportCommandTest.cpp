@@ -36,26 +36,6 @@ public:
     using SchedulePlan::slotImport;
 };
 
-// A plan of the sample building's ten storeys: structure and masonry per
-// storey, storeys one after the other, topped out at the end.
-QByteArray floorsPlan(bool withHandover)
-{
-    QByteArray tjp = "project floors \"Floors\" 2024-03-01 +6m {\n  timezone \"Asia/Shanghai\"\n}\n"
-                     "task building \"主体\" {\n";
-    for (int s = 1; s <= 10; ++s) {
-        const QByteArray f = "f" + QByteArray::number(s);
-        tjp += "  task " + f + " \"" + QByteArray::number(s) + "F\" {\n";
-        if (s > 1)
-            tjp += "    depends !f" + QByteArray::number(s - 1) + "\n";
-        tjp += "    task frame \"结构\" { duration 4d }\n    task walls \"砌体\" { depends !frame duration 2d }\n  }\n";
-    }
-    tjp += "  task top \"封顶\" { depends !f10 milestone }\n}\n";
-    if (withHandover)
-        tjp += "task handover \"移交\" { depends building.top duration 1d }\n";
-    tjp += "export \"floors\" {\n  formats mspxml\n}\n";
-    return tjp;
-}
-
 } // namespace
 
 class ImportCommandTest : public ImportFixture
@@ -92,23 +72,6 @@ protected:
             // Later, so that a question it asks is answered too.
             QTimer::singleShot(0, dlg, [dlg] { dlg->accept(); });
         });
-    }
-    // Runs tj3 on the plan in a folder of its own; the written XML file.
-    QString runTj3(const QByteArray &tjp, const QString &folder)
-    {
-        QDir().mkpath(folder);
-        QFile f(folder + QStringLiteral("/floors.tjp"));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(tjp);
-        f.close();
-        QProcess tj3;
-        tj3.setWorkingDirectory(folder);
-        tj3.start(QStringLiteral("tj3"), {QStringLiteral("--silent"), QStringLiteral("--no-color"), QStringLiteral("floors.tjp")});
-        EXPECT_TRUE(tj3.waitForFinished(120000)) << "tj3 (scripts/install-deps.sh) did not run";
-        EXPECT_EQ(tj3.exitCode(), 0) << tj3.readAllStandardError().constData();
-        const QString xml = folder + QStringLiteral("/floors.xml");
-        EXPECT_TRUE(QFile::exists(xml));
-        return xml;
     }
     QString scheduleFolder() const { return Singleton<Global>::instance()->projectDir + QStringLiteral("/ScheduleFile/"); }
     QVTRecord child(const QString &parent, const QString &name)

@@ -64,6 +64,29 @@ TEST(EdoManager, FilesElementsByFloorAndOwnsThem)
     EXPECT_EQ(model->RefCount(), 1); // the element released its node
 }
 
+// A manager that counts the elements it is asked to build.
+class CountingManager : public EdoManager
+{
+public:
+    void loadMax3dGeometry(Edo *edo) override
+    {
+        asked.append(edo->id());
+        edo->setLoad(true);
+    }
+    QList<EDOID> asked;
+};
+
+TEST(EdoManager, GeometryOfChosenElementsIsBuiltOnceAndOnlyForThem)
+{
+    CountingManager manager;
+    for (EDOID id : {1, 2, 3})
+        manager.addEdo(new Edo(id, 10));
+    manager.getEdo(10, 2)->setLoad(true);
+    manager.loadEdoGeometry({manager.getEdo(10, 3), nullptr, manager.getEdo(10, 2), manager.getEdo(10, 3)});
+    EXPECT_EQ(manager.asked, (QList<EDOID>{3}));
+    EXPECT_FALSE(manager.getEdo(10, 1)->isLoad());
+}
+
 TEST(GraphicInterfaces, BaseAnswersAreNeutral)
 {
     struct Plain : IGraphicObject {

@@ -1,5 +1,6 @@
 // Models, tables, records, conversions, order, keys and model files.
 #include "QVTTestFixture.h"
+#include <QvtFields.h>
 #include "TempDir.h"
 
 #include <QFile>
@@ -65,6 +66,25 @@ TEST(QVTHandles, NamesResolveWithoutCaseAndUnderscores)
     EXPECT_EQ(a.asInteger(QStringLiteral("OrderNo")), 7);
     EXPECT_EQ(a.asInteger(QStringLiteral("ORDER_NO")), 7);
     EXPECT_EQ(f.schedule.name(), QStringLiteral("schedule"));
+
+    // Letters beyond ASCII: equal ones match as they stand, others through
+    // their lower case.
+    QVTTable t = testsupport::addTable(f.model, QStringLiteral("names"), [](QVTTable n) {
+        testsupport::addField(n, qfkPrimaryKey, QStringLiteral("id"), qdtUInt64);
+        testsupport::addField(n, qfkData, QStringLiteral("Bau_Höhe"), qdtString);
+        testsupport::addField(n, qfkData, QStringLiteral("楼层_名称"), qdtString);
+    });
+    QVTRecord r = t.newRecord();
+    r.setAsString(QStringLiteral("Bau_Höhe"), QStringLiteral("h"));
+    r.setAsString(QStringLiteral("楼层_名称"), QStringLiteral("f"));
+    t.append(r);
+    struct Case { const char *name; const char *value; };
+    const Case cases[] = {
+        {"bauhöhe", "h"}, {"BAU_HÖHE", "h"}, {"bau__hÖhe", "h"}, {"_bau_höhe_", "h"}, {"bauhohe", ""},
+        {"bauhöh", ""}, {"楼层名称", "f"}, {"楼层_名", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(t.records(0).asString(QString::fromUtf8(c.name)), QString::fromUtf8(c.value)) << c.name;
 }
 
 struct Conversion {

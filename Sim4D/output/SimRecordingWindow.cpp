@@ -1,0 +1,5 @@
+#include "SimRecordingWindow.h"
+
+SimRecordingWindow::~SimRecordingWindow() = default;
+SimRecordingFrames::~SimRecordingFrames() = default;
+SimRecordingProgress::~SimRecordingProgress() = default;

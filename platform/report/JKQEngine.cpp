@@ -1,0 +1,6 @@
+#include "JKQEngine.h"
+
+JKQEngine jkqEngine(const QString &)
+{
+    return JKQEngine();
+}

@@ -1,0 +1,311 @@
+#include "JKQExport.h"
+
+#include "JKQPagePainter.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+
+namespace jkq {
+
+ExportRequest parseProvider(const QString &text)
+{
+    ExportRequest r;
+    bool hasPath = false;
+    int pos = 0;
+    while (pos <= text.size()) {
+        int semi = text.indexOf(QLatin1Char(';'), pos);
+        if (semi < 0)
+            semi = text.size();
+        const QString part = text.mid(pos, semi - pos);
+        const int eq = part.indexOf(QLatin1Char('='));
+        const QString key = part.left(eq).trimmed().toLower();
+        if (eq >= 0 && key == QLatin1String("path")) {
+            // The rest of the text, ";" and all: a path adds no options.
+            const int start = pos + eq + 1;
+            r.path = text.mid(start);
+            hasPath = true;
+            break;
+        }
+        const QString value = eq < 0 ? QString() : part.mid(eq + 1).trimmed().toLower();
+        if (key == QLatin1String("provider"))
+            r.provider = value;
+        else if (key == QLatin1String("type"))
+            r.type = value;
+        else if (key == QLatin1String("option"))
+            r.option = value;
+        pos = semi + 1;
+    }
+    if (r.provider != QLatin1String("pdfwriter") && r.provider != QLatin1String("excelwriter"))
+        r.error = QStringLiteral("unknown export provider \"%1\"").arg(r.provider);
+    else if (r.provider == QLatin1String("excelwriter") && r.option != QLatin1String("general") &&
+             r.option != QLatin1String("single") && r.option != QLatin1String("multi"))
+        r.error = QStringLiteral("unknown spreadsheet option \"%1\"").arg(r.option);
+    else if (!hasPath || r.path.isEmpty())
+        r.error = QStringLiteral("the export names no file");
+    return r;
+}
+
+bool writePdf(const std::vector<JKQPage> &pages, const JKQMetaData &meta, const QString &fileName, QString *error)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
+        return false;
+    }
+    {
+        QPdfWriter pdf(&file);
+        pdf.setCreator(QStringLiteral("Quillon"));
+        pdf.setTitle(meta.name);
+        pdf.setResolution(1200);
+        const JKQPageSetting &ps = meta.pageSetting;
+        const QPageSize size = ps.paperNum == 9 ? QPageSize(QPageSize::A4)
+                                                : QPageSize(QSizeF(ps.paperWidth / 10.0, ps.paperHeight / 10.0),
+                                                            QPageSize::Millimeter);
+        pdf.setPageLayout(QPageLayout(size, ps.orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0)));
+        QPainter painter;
+        if (!painter.begin(&pdf)) {
+            if (error)
+                *error = QStringLiteral("cannot start the PDF %1").arg(fileName);
+            file.cancelWriting();
+            return false;
+        }
+        for (size_t i = 0; i < pages.size(); ++i) {
+            if (i > 0)
+                pdf.newPage();
+            paintPage(&painter, pages[i], meta);
+        }
+        painter.end();
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+const QString ss = QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet");
+const QString xl = QStringLiteral("urn:schemas-microsoft-com:office:excel");
+
+double points(double units)
+{
+    return units * 72.0 / 254.0;
+}
+
+void writeStyles(QXmlStreamWriter &w, const JKQMetaData &meta)
+{
+    w.writeStartElement(ss, QStringLiteral("Styles"));
+    for (int i = 0; i < meta.formats.size(); ++i) {
+        const JKQCellFormat &f = meta.formats[i];
+        w.writeStartElement(ss, QStringLiteral("Style"));
+        w.writeAttribute(ss, QStringLiteral("ID"), QStringLiteral("f%1").arg(i + 1));
+        w.writeEmptyElement(ss, QStringLiteral("Alignment"));
+        w.writeAttribute(ss, QStringLiteral("Horizontal"),
+                         f.horzAlign == 2 ? QStringLiteral("Right") : f.horzAlign == 3 ? QStringLiteral("Center")
+                                                                                        : QStringLiteral("Left"));
+        w.writeAttribute(ss, QStringLiteral("Vertical"),
+                         f.vertAlign == 1 ? QStringLiteral("Top") : f.vertAlign == 3 ? QStringLiteral("Bottom")
+                                                                                      : QStringLiteral("Center"));
+        if (f.wordWrap)
+            w.writeAttribute(ss, QStringLiteral("WrapText"), QStringLiteral("1"));
+        w.writeStartElement(ss, QStringLiteral("Borders"));
+        const struct {
+            const char *side;
+            int width;
+        } sides[] = {{"Left", f.leftLine}, {"Top", f.topLine}, {"Right", f.rightLine}, {"Bottom", f.bottomLine}};
+        for (const auto &s : sides) {
+            if (s.width <= 0)
+                continue;
+            w.writeEmptyElement(ss, QStringLiteral("Border"));
+            w.writeAttribute(ss, QStringLiteral("Position"), QLatin1String(s.side));
+            w.writeAttribute(ss, QStringLiteral("LineStyle"), QStringLiteral("Continuous"));
+            w.writeAttribute(ss, QStringLiteral("Weight"), QString::number(qBound(1, s.width / 2, 3)));
+        }
+        w.writeEndElement();
+        w.writeEmptyElement(ss, QStringLiteral("Font"));
+        w.writeAttribute(ss, QStringLiteral("FontName"), f.fontName.isEmpty() ? defaultFontFamily() : f.fontName);
+        w.writeAttribute(ss, QStringLiteral("Size"), QString::number(f.fontSize));
+        if (f.bold)
+            w.writeAttribute(ss, QStringLiteral("Bold"), QStringLiteral("1"));
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+}
+
+struct RowRef {
+    const JKQPage *page;
+    int first;
+    int end;
+};
+
+// Rows of the pages as one sheet shows them; breaks gets the index of
+// each row that starts a new page.
+void sheetRows(const std::vector<JKQPage> &pages, size_t from, size_t to, SheetMode mode, std::vector<RowRef> &rows,
+               std::vector<int> *breaks)
+{
+    for (size_t p = from; p < to; ++p) {
+        const JKQPage &page = pages[p];
+        if (p > from && breaks)
+            breaks->push_back(int(rows.size()));
+        for (int i = 0; i + 1 < page.rowStarts.size(); ++i) {
+            const int a = page.rowStarts[i], b = page.rowStarts[i + 1];
+            if (a == b)
+                continue;
+            const int band = page.cells[a].band;
+            // One header at the top and one footer at the end.
+            if (mode == SheetMode::Single && ((band == 0 && p != from) || (band == 2 && p + 1 != to)))
+                continue;
+            rows.push_back({&page, a, b});
+        }
+    }
+}
+
+void writeSheet(QXmlStreamWriter &w, const QString &name, const std::vector<RowRef> &rows,
+                const std::vector<int> &breaks, const QVector<double> &widths, const QStringList &styles)
+{
+    w.writeStartElement(ss, QStringLiteral("Worksheet"));
+    w.writeAttribute(ss, QStringLiteral("Name"), name);
+    w.writeStartElement(ss, QStringLiteral("Table"));
+    for (double width : widths) {
+        w.writeEmptyElement(ss, QStringLiteral("Column"));
+        w.writeAttribute(ss, QStringLiteral("Width"), QString::number(points(width), 'f', 1));
+    }
+    // The body by qualified names (the Workbook declares "ss" and makes it
+    // the default): no namespace lookups for each cell.
+    const QString row = QStringLiteral("Row"), cell = QStringLiteral("Cell"), data = QStringLiteral("Data");
+    const QString height = QStringLiteral("ss:Height"), index = QStringLiteral("ss:Index"),
+                  style = QStringLiteral("ss:StyleID"), type = QStringLiteral("ss:Type"),
+                  string = QStringLiteral("String");
+    double lastHeight = -1;
+    QString heightText;
+    for (const RowRef &r : rows) {
+        w.writeStartElement(row);
+        const double h = r.page->cells[r.first].rect.height();
+        if (h != lastHeight) {
+            heightText = QString::number(points(h), 'f', 1);
+            lastHeight = h;
+        }
+        w.writeAttribute(height, heightText);
+        int expected = 0;
+        for (int i = r.first; i < r.end; ++i) {
+            const JKQPageCell &c = r.page->cells[i];
+            if (c.text.isEmpty() && c.format == 0)
+                continue;
+            w.writeStartElement(cell);
+            if (c.gridCol != expected)
+                w.writeAttribute(index, QString::number(c.gridCol + 1));
+            expected = c.gridCol + 1;
+            if (c.format > 0 && c.format <= styles.size())
+                w.writeAttribute(style, styles[c.format - 1]);
+            if (!c.text.isEmpty()) {
+                w.writeStartElement(data);
+                w.writeAttribute(type, string);
+                w.writeCharacters(c.text);
+                w.writeEndElement();
+            }
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    if (!breaks.empty()) {
+        w.writeStartElement(xl, QStringLiteral("PageBreaks"));
+        w.writeStartElement(xl, QStringLiteral("RowBreaks"));
+        for (int row : breaks) {
+            w.writeStartElement(xl, QStringLiteral("RowBreak"));
+            w.writeTextElement(xl, QStringLiteral("Row"), QString::number(row));
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+}
+
+} // namespace
+
+bool writeSpreadsheet(const std::vector<JKQPage> &pages, const JKQMetaData &meta, SheetMode mode,
+                      const QString &fileName, QString *error)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
+        return false;
+    }
+    // Sheet columns: the detail grid's widths, else the other bands'.
+    QVector<double> widths;
+    if (!pages.empty())
+        for (const JKQPageCell &cell : pages.front().cells) {
+            if (cell.gridCol >= widths.size())
+                widths.resize(cell.gridCol + 1);
+            if (cell.band == 1 || widths[cell.gridCol] == 0)
+                widths[cell.gridCol] = cell.rect.width();
+        }
+    QXmlStreamWriter w(&file);
+    w.setAutoFormatting(false);
+    w.writeStartDocument();
+    w.writeProcessingInstruction(QStringLiteral("mso-application"), QStringLiteral("progid=\"Excel.Sheet\""));
+    w.writeNamespace(ss, QStringLiteral("ss"));
+    w.writeNamespace(xl, QStringLiteral("x"));
+    w.writeNamespace(QStringLiteral("urn:schemas-microsoft-com:office:office"), QStringLiteral("o"));
+    w.writeDefaultNamespace(ss);
+    w.writeStartElement(ss, QStringLiteral("Workbook"));
+    writeStyles(w, meta);
+    QStringList styles;
+    for (int i = 0; i < meta.formats.size(); ++i)
+        styles << QStringLiteral("f%1").arg(i + 1);
+    std::vector<RowRef> rows;
+    std::vector<int> breaks;
+    if (mode == SheetMode::Multi) {
+        for (size_t p = 0; p < pages.size(); ++p) {
+            rows.clear();
+            sheetRows(pages, p, p + 1, mode, rows, nullptr);
+            writeSheet(w, QStringLiteral("第%1页").arg(p + 1), rows, breaks, widths, styles);
+        }
+        if (pages.empty())
+            writeSheet(w, QStringLiteral("第1页"), rows, breaks, widths, styles);
+    } else {
+        sheetRows(pages, 0, pages.size(), mode, rows, mode == SheetMode::General ? &breaks : nullptr);
+        QString name = meta.name;
+        for (QChar ch : {QLatin1Char('\\'), QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('*'), QLatin1Char('['),
+                         QLatin1Char(']'), QLatin1Char(':')})
+            name.replace(ch, QLatin1Char('_'));
+        name = name.left(31).trimmed();
+        writeSheet(w, name.isEmpty() ? QStringLiteral("Sheet1") : name, rows, breaks, widths, styles);
+    }
+    w.writeEndElement();
+    w.writeEndDocument();
+    if (w.hasError() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool exportPages(const std::vector<JKQPage> &pages, const JKQMetaData &meta, const ExportRequest &request,
+                 QString *error)
+{
+    if (!request.error.isEmpty()) {
+        if (error)
+            *error = request.error;
+        return false;
+    }
+    if (request.provider == QLatin1String("pdfwriter"))
+        return writePdf(pages, meta, request.path, error);
+    const SheetMode mode = request.option == QLatin1String("single")  ? SheetMode::Single
+                           : request.option == QLatin1String("multi") ? SheetMode::Multi
+                                                                      : SheetMode::General;
+    return writeSpreadsheet(pages, meta, mode, request.path, error);
+}
+
+} // namespace jkq
