@@ -258,13 +258,18 @@ int main(int argc, char **argv)
     QVTTable choices = curves::createResourceChoiceTable();
     QElapsedTimer clock;
     qint64 last = 0, longestGap = 0;
+    int lastValue = 0, gapAfter = 0, gapMaximum = 0;
     bool open = false;
-    EngineProgress::setObserver([&](const QString &, int value, int) {
+    EngineProgress::setObserver([&](const QString &, int value, int maximum) {
         const qint64 now = clock.nsecsElapsed();
-        if (open && now - last > longestGap)
+        if (open && now - last > longestGap) {
             longestGap = now - last;
+            gapAfter = lastValue;
+            gapMaximum = maximum;
+        }
         open = value >= 0;
         last = now;
+        lastValue = value;
     });
     clock.start();
     const double collect = timed([&] {
@@ -299,8 +304,9 @@ int main(int argc, char **argv)
     std::printf("collectResources over %d tasks: %.0f ms (again without progress %.0f ms), %d resources listed\n",
                 tasks.count(), collect, collectAgain, choices.recordCount());
     std::printf("  SQLite collecting the same distinct keys: %.0f ms\n", sqlCollect);
-    std::printf("  ratio %.2f (goal <= 3), time %.0f ms (goal <= 3000), longest progress gap %.1f ms (goal <= 50)\n",
-                collect / std::max(sqlCollect, 1e-3), collect, double(longestGap) / 1e6);
+    std::printf("  ratio %.2f (goal <= 3), time %.0f ms (goal <= 3000), longest progress gap %.1f ms after step %d of %d "
+                "(goal <= 50)\n",
+                collect / std::max(sqlCollect, 1e-3), collect, double(longestGap) / 1e6, gapAfter, gapMaximum);
     std::printf("  keys agree: %s (%d here, %d in SQLite)\n", mine == oracle ? "yes" : "NO", int(mine.size()),
                 int(oracle.size()));
 
