@@ -239,7 +239,7 @@ void CostCurve::guardedPreCalculate()
     try {
         preCalculate();
     } catch (const std::exception &e) {
-        showWarning(QStringLiteral("费用预计算失败: ") + QString::fromUtf8(e.what()), this);
+        showWarning(QStringLiteral("费用预计算失败: ") + curves::failureText(e), this);
     }
 }
 
@@ -257,7 +257,7 @@ void CostCurve::redraw()
         else if (costSource == 2)
             curveCate == 1 ? drawCostDataCurve() : drawCostDataHistogram();
     } catch (const std::exception &e) {
-        showWarning(QStringLiteral("资金曲线绘制失败: ") + QString::fromUtf8(e.what()), this);
+        showWarning(QStringLiteral("资金曲线绘制失败: ") + curves::failureText(e), this);
     }
 }
 
@@ -329,7 +329,7 @@ void CostCurve::slotCostSummary()
             curveCate == 1 ? drawCostDataCurve() : drawCostDataHistogram();
         }
     } catch (const std::exception &e) {
-        showWarning(QStringLiteral("资金曲线绘制失败: ") + QString::fromUtf8(e.what()), this);
+        showWarning(QStringLiteral("资金曲线绘制失败: ") + curves::failureText(e), this);
     }
 }
 
@@ -422,7 +422,7 @@ void CostCurve::slotCurveSetting(int index)
     try {
         recalcCurve();
     } catch (const std::exception &e) {
-        showWarning(QStringLiteral("资金曲线绘制失败: ") + QString::fromUtf8(e.what()), this);
+        showWarning(QStringLiteral("资金曲线绘制失败: ") + curves::failureText(e), this);
     }
 }
 
@@ -445,7 +445,7 @@ void CostCurve::showEvent(QShowEvent *event)
         try {
             preCalcQuantityCost();
         } catch (const std::exception &e) {
-            showWarning(QStringLiteral("费用预计算失败: ") + QString::fromUtf8(e.what()), this);
+            showWarning(QStringLiteral("费用预计算失败: ") + curves::failureText(e), this);
         }
         needPreCal = false;
     }

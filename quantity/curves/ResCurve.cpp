@@ -201,7 +201,7 @@ bool ResCurve::guarded(const QString &caption, const std::function<void()> &step
         step();
         return true;
     } catch (const std::exception &e) {
-        showWarning(caption + QStringLiteral(": ") + QString::fromUtf8(e.what()), this);
+        showWarning(caption + QStringLiteral(": ") + curves::failureText(e), this);
         return false;
     }
 }
@@ -435,7 +435,7 @@ void ResCurve::slotDoCurveSetting()
     } catch (const std::exception &e) {
         if (open)
             model.rollback();
-        showWarning(QStringLiteral("曲线设置失败: ") + QString::fromUtf8(e.what()), this);
+        showWarning(QStringLiteral("曲线设置失败: ") + curves::failureText(e), this);
     }
 }
 

@@ -201,6 +201,31 @@ TEST_F(ResCurveTest, SettingsKeptOnOkRolledBackOnCancelAndDrawn)
                                .arg(real)}));
 }
 
+TEST_F(ResCurveTest, SettingsFailureAfterTheCommitIsShownAndKeepsTheSettings)
+{
+    resourceChain();
+    ResCurve w;
+    openRange(w);
+    w.slotUpdateCurve();
+    QVTModel model = w.toolkit()->model();
+    QVTTable d = model.tableByName(QStringLiteral("Dimension"));
+    // The pre-calculation after OK finds no table of element resources.
+    QVTTable gone = model.tableByName(QStringLiteral("ScheduleEDORes_All"));
+    ASSERT_FALSE(gone.isNull());
+    model.setMode(qmDesign);
+    gone.database().tables().remove(gone);
+    model.setMode(qmNormal);
+
+    answerSettings(true);
+    const int shown = answers->texts.size();
+    w.slotDoCurveSetting(); // the failure stays in the slot
+    EXPECT_FALSE(model.inTransaction());
+    EXPECT_EQ(d.recordCount(), 2); // written before the failure
+    ASSERT_EQ(answers->texts.size(), shown + 1);
+    EXPECT_TRUE(answers->texts.last().startsWith(QStringLiteral("曲线设置失败: "))) << answers->texts.last().toStdString();
+    EXPECT_TRUE(answers->texts.last().contains(QStringLiteral("ScheduleEDORes_All"))) << answers->texts.last().toStdString();
+}
+
 TEST_F(ResCurveTest, ModelResourcesFollowTheCurveTypeActions)
 {
     resourceChain();
