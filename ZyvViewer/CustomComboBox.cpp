@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -82,13 +83,30 @@ CustomComboBox::CustomComboBox(QWidget *parent) : QPushButton(parent)
     // The press that closes the popup is handed on here, not replayed by Qt.
     m_popup->setAttribute(Qt::WA_NoMouseReplay);
     m_popup->installEventFilter(this);
+
+    // A child over the right end (not a window of its own): it moves,
+    // hides and goes with the box on every platform.
+    m_clearButton = new QToolButton(this);
+    m_clearButton->setObjectName(QStringLiteral("CustomComboBoxClear"));
+    m_clearButton->setIcon(QIcon(QStringLiteral(":/Res/Pic/clear.png")));
+    m_clearButton->setIconSize(QSize(16, 16));
+    m_clearButton->setFixedSize(16, 16);
+    m_clearButton->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 0);border:none;"));
+    m_clearButton->setCursor(Qt::PointingHandCursor);
+    m_clearButton->setFocusPolicy(Qt::NoFocus);
+    m_clearButton->hide();
+    connect(m_clearButton, &QToolButton::clicked, this, &CustomComboBox::slotClear);
+    setCursor(Qt::PointingHandCursor);
     updateText();
+    applyStateStyle(true);
 }
 
 bool CustomComboBox::setItems(const QStringList &texts, const QVariantList &ids)
 {
     if (!ids.isEmpty() && ids.size() != texts.size())
         return false;
+    takePlaceholder();
+    m_placeholderTaken = true;
     m_texts = texts;
     m_ids = ids;
     m_latinKeys = SearchKeys();
@@ -112,12 +130,14 @@ bool CustomComboBox::setItems(const QStringList &texts, const QVariantList &ids)
     }
     m_current = -1;
     updateText();
+    applyStateStyle(true);
     return true;
 }
 
 void CustomComboBox::setPlaceholderText(const QString &text)
 {
     m_placeholder = text;
+    m_placeholderTaken = true;
     updateText();
 }
 
@@ -230,6 +250,7 @@ void CustomComboBox::showPopup()
     m_popup->move(mapToGlobal(QPoint(0, height())));
     m_popup->show();
     m_arrow->setRotation(180);
+    applyStateStyle();
     if (m_searchVisible)
         m_searchLine->setFocus();
 }
@@ -254,25 +275,74 @@ void CustomComboBox::onItemClicked(QListWidgetItem *item)
     choose(m_list->row(item));
 }
 
+void CustomComboBox::takePlaceholder()
+{
+    // The text the form gave the box, the first time one is needed.
+    if (!m_placeholderTaken && m_placeholder.isEmpty() && m_current < 0 && !text().isEmpty()) {
+        m_placeholder = text();
+        m_placeholderTaken = true;
+    }
+}
+
 void CustomComboBox::updateText()
 {
+    takePlaceholder();
     const QString full = m_current >= 0 ? m_texts.at(m_current) : m_placeholder;
     const int room = qMax(0, width() - 40);
     setText(fontMetrics().elidedText(full, Qt::ElideRight, room));
     setToolTip(m_current >= 0 ? full : QString());
-    // One style sheet; the chosen look follows a property, so a choice
-    // re-polishes the button instead of parsing a new sheet.
-    const bool chosen = m_current >= 0;
-    if (property("chosen").toBool() != chosen || styleSheet().isEmpty()) {
-        setProperty("chosen", chosen);
-        if (styleSheet().isEmpty())
-            setStyleSheet(QStringLiteral(
-                "QPushButton{color: rgb(187, 187, 187);padding-left:15px;text-align:left;"
-                "border:1px solid rgb(221,221,221);border-radius:4px;background:transparent;}"
-                "QPushButton[chosen=\"true\"]{color: rgb(255, 255, 255);}"));
-        style()->unpolish(this);
-        style()->polish(this);
-    }
+    applyStateStyle();
+    updateClearButton();
+}
+
+QString CustomComboBox::stateStyleSheet(bool open, bool chosen) const
+{
+    const char *text = chosen ? "rgb(255, 255, 255)" : "rgb(187, 187, 187)";
+    const char *border = open ? "rgb(30,145,255)" : "rgb(221,221,221)";
+    const char *hover = open ? "rgb(30,145,255)" : "rgb(187,187,187)";
+    return QStringLiteral("QPushButton{background-color: transparent;border-radius:4px;padding-left:15px;"
+                          "padding-right:24px;text-align:left;color: %1;border:1px solid %2;}"
+                          "QPushButton:hover{border:1px solid %3;}")
+        .arg(QLatin1String(text), QLatin1String(border), QLatin1String(hover));
+}
+
+void CustomComboBox::applyStateStyle(bool force)
+{
+    // A new sheet only when the state's differs from the one set last.
+    const QString sheet = stateStyleSheet(m_popup && m_popup->isVisible(), m_current >= 0);
+    if (!force && sheet == m_appliedStyle)
+        return;
+    m_appliedStyle = sheet;
+    setStyleSheet(sheet);
+}
+
+void CustomComboBox::setClearEnabled(bool enabled)
+{
+    m_clearEnabled = enabled;
+    updateClearButton();
+}
+
+void CustomComboBox::updateClearButton()
+{
+    if (!m_clearButton)
+        return;
+    const bool show = m_clearEnabled && m_hovered && m_current >= 0 && isEnabled();
+    m_clearButton->setVisible(show);
+    m_arrow->setVisible(!show);
+}
+
+void CustomComboBox::enterEvent(QEvent *event)
+{
+    QPushButton::enterEvent(event);
+    m_hovered = true;
+    updateClearButton();
+}
+
+void CustomComboBox::leaveEvent(QEvent *event)
+{
+    QPushButton::leaveEvent(event);
+    m_hovered = false;
+    updateClearButton();
 }
 
 void CustomComboBox::resizeEvent(QResizeEvent *event)
@@ -280,6 +350,7 @@ void CustomComboBox::resizeEvent(QResizeEvent *event)
     QPushButton::resizeEvent(event);
     const int side = qMax(8, height() - 8);
     m_arrow->setGeometry(width() - side - 6, (height() - side) / 2, side, side);
+    m_clearButton->move(width() - 16 - 6, (height() - 16) / 2);
     updateText();
 }
 
@@ -316,7 +387,9 @@ bool CustomComboBox::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    if (watched == m_popup && event->type() == QEvent::Hide)
+    if (watched == m_popup && event->type() == QEvent::Hide) {
         m_arrow->setRotation(0);
+        applyStateStyle();
+    }
     return QPushButton::eventFilter(watched, event);
 }

@@ -11,6 +11,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QMouseEvent;
+class QToolButton;
 class RotateButton;
 
 class CustomComboBox : public QPushButton
@@ -45,6 +46,13 @@ public:
     QFrame *popup() const { return m_popup; }
     QLineEdit *searchLine() const { return m_searchLine; }
     QListWidget *listWidget() const { return m_list; }
+    QToolButton *clearButton() const { return m_clearButton; }
+    RotateButton *arrow() const { return m_arrow; }
+
+    // Whether the small clear button may appear (over the right end, while
+    // the pointer is over a box that holds a choice).
+    void setClearEnabled(bool enabled);
+    bool isClearEnabled() const { return m_clearEnabled; }
 
 public slots:
     void showPopup();
@@ -57,11 +65,20 @@ signals:
     void sigSelected();
 
 protected:
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The style sheet of a state: popup open or closed, a choice shown or
+    // the placeholder.
+    virtual QString stateStyleSheet(bool open, bool chosen) const;
+    // Sets the state's sheet (again when forced: the form may have set its own).
+    void applyStateStyle(bool force = false);
 
 private:
     void updateText();
+    void takePlaceholder();
+    void updateClearButton();
     void applyFilter(const QString &text);
     void onItemClicked(QListWidgetItem *item);
     // Sends a press outside the popup on to the widget under it.
@@ -84,7 +101,12 @@ private:
     int m_current = -1;
     QString m_placeholder;
     bool m_searchVisible = false;
+    bool m_placeholderTaken = false;
+    bool m_clearEnabled = true;
+    bool m_hovered = false;
+    QString m_appliedStyle;
     QFrame *m_popup = nullptr;
+    QToolButton *m_clearButton = nullptr;
     QLineEdit *m_searchLine = nullptr;
     QListWidget *m_list = nullptr;
     RotateButton *m_arrow = nullptr;

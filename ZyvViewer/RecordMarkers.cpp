@@ -43,10 +43,15 @@ QList<QPointer<ComponentWidgetBase>> livePanels()
 
 RecordMarkers::~RecordMarkers()
 {
-    const auto all = m_groups;
-    for (auto kind = all.begin(); kind != all.end(); ++kind)
-        for (MarkerGroup *g : kind.value())
-            deleteGroup(kind.key(), g);
+    // Everything goes at once: the markers leave the scene and every group
+    // is deleted (no group is left to let go of a shared point, which made
+    // one group at a time quadratic in the records).
+    if (m_root)
+        for (const auto &kind : qAsConst(m_markers))
+            for (ImageMarkerNode *m : kind)
+                m_root->RemoveChild(m);
+    for (const auto &kind : qAsConst(m_groups))
+        qDeleteAll(kind);
 }
 
 const QList<RecordMarkers::Kind> &RecordMarkers::kinds()
@@ -98,8 +103,10 @@ void RecordMarkers::redraw()
 MarkerGroup *RecordMarkers::groupOf(const QString &kind, quint64 recordId)
 {
     MarkerGroup *&g = m_groups[kind][recordId];
-    if (!g)
+    if (!g) {
         g = new MarkerGroup(kind, recordId);
+        g->shareStates(&m_states);
+    }
     return g;
 }
 

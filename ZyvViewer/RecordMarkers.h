@@ -3,6 +3,8 @@
 // view: per record kind one group per record and one marker per point,
 // shown by kind and floor, highlighted with the panels' current record and
 // picked to open the record's panel.
+#include "MarkerGroup.h"
+
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -12,7 +14,6 @@
 
 class ComponentWidgetBase;
 class ImageMarkerNode;
-class MarkerGroup;
 class QToolButton;
 
 class RecordMarkers
@@ -77,6 +78,9 @@ private:
     std::function<void()> m_redraw;
     QSet<quint64> m_floors;
     QMap<QString, bool> m_shown;
+    // One state per picture for all groups: their markers draw by one
+    // instanced draw.
+    MarkerStateCache m_states;
     QMap<QString, QMap<quint64, MarkerGroup *>> m_groups;
     QMap<QString, QMap<quint64, ImageMarkerNode *>> m_markers;
 };

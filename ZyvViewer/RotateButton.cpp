@@ -7,6 +7,7 @@
 static void initRecordPanelsQrc()
 {
     Q_INIT_RESOURCE(RecordPanels);
+    Q_INIT_RESOURCE(ControlPictures);
     // The panels name the Windows face; show it in an installed CJK font.
     const QString yahei = QStringLiteral("微软雅黑");
     if (QFont::substitutes(yahei).isEmpty())

@@ -37,8 +37,8 @@ PACKAGES=(
   python3-ezdxf python3-matplotlib librecad poppler-utils
   # independent readers of the written workbooks, XML files and chart pictures
   gnumeric libxml2-utils imagemagick
-  # the report tests: Unicode's radical table; CUPS for printing
-  unicode-data libcups2
+  # printing through CUPS
+  libcups2
 )
 
 SUDO=""

@@ -107,8 +107,18 @@ void ImageMarkerNode::buildRenderable()
     SetVisible(true);
 }
 
+vgx::CStateSet *MarkerStateCache::state(const QString &imagePath)
+{
+    vgx::CRefPtr<vgx::CStateSet> &set = m_states[imagePath];
+    if (!set)
+        set = makeMarkerState(imagePath);
+    return set.get();
+}
+
 vgx::CStateSet *MarkerGroup::markerState(bool selected, const QString &imagePath)
 {
+    if (m_shared)
+        return m_shared->state(imagePath);
     vgx::CRefPtr<vgx::CStateSet> &set = m_states[selected ? 1 : 0];
     if (!set)
         set = makeMarkerState(imagePath);

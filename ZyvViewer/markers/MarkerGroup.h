@@ -3,11 +3,23 @@
 #include <vgx/CRefPtr.h>
 #include <vgx/CStateSet.h>
 
+#include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QString>
 
 class ImageMarkerNode;
+
+// The marker states by picture, for the groups of an owner that outlives
+// them: markers of every group of a kind then draw together.
+class MarkerStateCache
+{
+public:
+    vgx::CStateSet *state(const QString &imagePath);
+
+private:
+    QHash<QString, vgx::CRefPtr<vgx::CStateSet>> m_states;
+};
 
 class MarkerGroup
 {
@@ -26,10 +38,12 @@ public:
     const QMap<quint64, ImageMarkerNode *> &markers() const { return m_markers; }
 
     // The state of the group's plain or selected picture, one for all its
-    // markers, so that they draw together.
+    // markers (and for all groups sharing a cache), so that they draw together.
     vgx::CStateSet *markerState(bool selected, const QString &imagePath);
+    void shareStates(MarkerStateCache *cache) { m_shared = cache; }
 
 private:
+    MarkerStateCache *m_shared = nullptr;
     vgx::CRefPtr<vgx::CStateSet> m_states[2];
     QString m_name;
     QMap<quint64, ImageMarkerNode *> m_markers;

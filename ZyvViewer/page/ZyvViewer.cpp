@@ -1,7 +1,7 @@
 #include "ZyvViewer.h"
 
 #include "BuildFloorTreeWidget.h"
-#include "CustomComboBox.h"
+#include "CustomStyleComboBox.h"
 #include "EdoManager.h"
 #include "ElementQuantityWgt.h"
 #include "ElementTypeTreeWidget.h"

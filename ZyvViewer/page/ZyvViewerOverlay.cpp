@@ -4,7 +4,7 @@
 #include "BuildFloorTreeWidget.h"
 #include "CommentsDescription.h"
 #include "CommentsManagerWgt.h"
-#include "CustomComboBox.h"
+#include "CustomStyleComboBox.h"
 #include "DisclosureManagerWgt.h"
 #include "ElementQuantityWgt.h"
 #include "FormManagerWgt.h"
@@ -89,6 +89,8 @@ ZyvViewerOverlay::ZyvViewerOverlay(QWidget *parent) : QWidget(parent), m_form(ne
     for (QWidget *w : ComponentWidgetBase::s_mapWidgets)
         if (auto *panel = qobject_cast<ComponentWidgetBase *>(w))
             connect(panel, &ComponentWidgetBase::sigSelectionChanged, this, &ZyvViewerOverlay::slotSelectionChanged);
+    m_form->m_cbxNoStart->setClearEnabled(false);
+    m_form->m_cbxNoRelate->setClearEnabled(false);
     switchFilterPage(false);
     m_form->m_btnShowFilterWidget->show();
     if (parent)

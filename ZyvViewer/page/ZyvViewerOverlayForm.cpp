@@ -4,7 +4,8 @@
 #include "BuildFloorTreeWidget.h"
 #include "CommentsDescription.h"
 #include "CommentsManagerWgt.h"
-#include "CustomComboBox.h"
+#include "CustomStyleComboBox.h"
+#include "RotateButton.h"
 #include "DisclosureManagerWgt.h"
 #include "ElementQuantityWgt.h"
 #include "ElementTypeTreeWidget.h"
@@ -209,6 +210,8 @@ P *panel(QStackedWidget *stack, const char *name)
 
 void ZyvViewerOverlayForm::setupUi(QWidget *overlay)
 {
+    // The pictures the icons and style sheets below name.
+    ensureRecordPanelResources();
     if (overlay->objectName().isEmpty())
         overlay->setObjectName(QStringLiteral("ZyvViewerOverLay"));
     overlay->resize(1037, 775);
@@ -427,12 +430,12 @@ void ZyvViewerOverlayForm::setupUi(QWidget *overlay)
     auto *h20 = new QHBoxLayout;
     h20->setObjectName(QStringLiteral("horizontalLayout_20"));
     h20->setSpacing(9);
-    m_cbxNoStart = make<CustomComboBox>(elementDisplaySetting, "m_cbxNoStart", S21, F3);
+    m_cbxNoStart = make<CustomStyleComboBox>(elementDisplaySetting, "m_cbxNoStart", S21, F3);
     m_cbxNoStart->setMinimumSize(120, 30);
     m_cbxNoStart->setLayoutDirection(Qt::LeftToRight);
     m_cbxNoStart->setText(tr("未开始半透明"));
     h20->addWidget(m_cbxNoStart);
-    m_cbxNoRelate = make<CustomComboBox>(elementDisplaySetting, "m_cbxNoRelate", S21, F3);
+    m_cbxNoRelate = make<CustomStyleComboBox>(elementDisplaySetting, "m_cbxNoRelate", S21, F3);
     m_cbxNoRelate->setMinimumSize(120, 30);
     m_cbxNoRelate->setText(tr("未关联半透明"));
     h20->addWidget(m_cbxNoRelate);

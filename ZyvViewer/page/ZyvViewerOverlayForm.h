@@ -5,7 +5,7 @@
 class BlueprintProblemWgt;
 class BuildFloorTreeWidget;
 class CommentsManagerWgt;
-class CustomComboBox;
+class CustomStyleComboBox;
 class DisclosureManagerWgt;
 class ElementQuantityWgt;
 class ElementTypeTreeWidget;
@@ -61,7 +61,7 @@ public:
     QWidget *widget_3 = nullptr;
     QWidget *elementDisplaySetting = nullptr;
     QRadioButton *m_btnDisplaySchedule = nullptr, *m_btnDisplayAll = nullptr;
-    CustomComboBox *m_cbxNoStart = nullptr, *m_cbxNoRelate = nullptr;
+    CustomStyleComboBox *m_cbxNoStart = nullptr, *m_cbxNoRelate = nullptr;
     QScrollArea *m_bottomRegion = nullptr;
     QLabel *m_titleText = nullptr;
     QToolButton *m_btnClose = nullptr;

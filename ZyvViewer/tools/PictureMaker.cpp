@@ -1,5 +1,6 @@
 // Draws the viewer page's small pictures at build time: attachment-type
-// icons, the waiting icon, the popup's close cross and the record markers.
+// icons, the waiting icon, the popup's close cross, the overlay's arrows,
+// filter and clear buttons, and the record markers.
 //   quillon-zyv-pictures icons <folder> <name>...   one 64 px icon per name
 //   quillon-zyv-pictures markers <folder> <name>... "<name>.png" and "<name>-选择.png"
 #include <QColor>
@@ -19,8 +20,79 @@ QColor colourOf(const QString &name)
     return QColor::fromHsv(quint8(h[0]) * 360 / 256, 150, 200);
 }
 
+void triangle(QPainter &p, QPointF a, QPointF b, QPointF c, const QColor &colour)
+{
+    QPainterPath path;
+    path.moveTo(a);
+    path.lineTo(b);
+    path.lineTo(c);
+    path.closeSubpath();
+    p.fillPath(path, colour);
+}
+
+// The overlay's small white pictures on its dark panels; null for other names.
+QImage controlPicture(const QString &name)
+{
+    const auto canvas = [](int w, int h) {
+        QImage img(w, h, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        return img;
+    };
+    const QColor white(255, 255, 255);
+    QImage img;
+    if (name == QLatin1String("branch-closed") || name == QLatin1String("branch-open")) {
+        img = canvas(16, 16);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (name.endsWith(QLatin1String("closed")))
+            triangle(p, {5, 3}, {12, 8}, {5, 13}, white);
+        else
+            triangle(p, {3, 5}, {13, 5}, {8, 12}, white);
+    } else if (name == QLatin1String("collapse") || name == QLatin1String("expand")) {
+        // A chevron: collapse points left, expand right.
+        img = canvas(24, 24);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        if (name == QLatin1String("collapse"))
+            p.drawPolyline(QPolygonF({{15, 5}, {8, 12}, {15, 19}}));
+        else
+            p.drawPolyline(QPolygonF({{9, 5}, {16, 12}, {9, 19}}));
+    } else if (name == QLatin1String("filter-widget_24x24")) {
+        // A funnel.
+        img = canvas(24, 24);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath funnel;
+        funnel.moveTo(3, 4);
+        funnel.lineTo(21, 4);
+        funnel.lineTo(14, 12);
+        funnel.lineTo(14, 20);
+        funnel.lineTo(10, 18);
+        funnel.lineTo(10, 12);
+        funnel.closeSubpath();
+        p.fillPath(funnel, white);
+    } else if (name == QLatin1String("clear")) {
+        // A grey disc with a white cross.
+        img = canvas(16, 16);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(170, 170, 170));
+        p.drawEllipse(QRectF(1, 1, 14, 14));
+        p.setPen(QPen(white, 1.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+        p.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+    }
+    return img;
+}
+
 QImage icon(const QString &name)
 {
+    const QImage control = controlPicture(name);
+    if (!control.isNull())
+        return control;
+
     QImage img(64, 64, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     QPainter p(&img);
@@ -35,12 +107,7 @@ QImage icon(const QString &name)
         small.fill(Qt::transparent);
         QPainter q(&small);
         q.setRenderHint(QPainter::Antialiasing);
-        QPainterPath tri;
-        tri.moveTo(8, 1);
-        tri.lineTo(15, 15);
-        tri.lineTo(1, 15);
-        tri.closeSubpath();
-        q.fillPath(tri, QColor(245, 166, 35));
+        triangle(q, {8, 1}, {15, 15}, {1, 15}, QColor(245, 166, 35));
         q.fillRect(QRectF(7, 5, 2, 6), Qt::white);
         q.fillRect(QRectF(7, 12, 2, 2), Qt::white);
         return small;

@@ -5,7 +5,8 @@
 // - the first screen: show until the grid has painted (goal <= 200 ms);
 // - a page scroll repainted (goal <= 16 ms, the longest of 20);
 // - a summary-kind switch (goal <= 1 s) and the longest time the GUI
-//   thread went without serving events during it (goal <= 50 ms);
+//   thread went without serving events during it (goal <= 50 ms), with
+//   the parts of a switch done at once for comparison;
 // - the workbook export of the grid against a hand loop writing the same
 //   SpreadsheetML text from the same cell strings with fwrite, in the same
 //   run (goal: ratio <= 2).
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -171,7 +173,10 @@ int main(int argc, char **argv)
     QVTTableView *grid = page.resultView();
     PaintWatch watch;
     grid->viewport()->installEventFilter(&watch);
+    // The grid builds its rows within the first screen.
+    page.resultSource()->setActive(false);
     const double firstScreen = timed([&] {
+        page.resultSource()->setActive(true);
         page.show();
         while (watch.paints == 0)
             QCoreApplication::processEvents();
@@ -188,33 +193,41 @@ int main(int argc, char **argv)
     }
     std::printf("page scroll repaint: longest %.2f ms of 20 (goal <= 16)\n", longestScroll);
 
-    QElapsedTimer clock;
-    qint64 last = 0, longestGap = 0;
-    EngineProgress::setObserver([&](const QString &, int, int) {
-        const qint64 now = clock.nsecsElapsed();
-        longestGap = std::max(longestGap, now - last);
-        last = now;
-    });
+    // The switch fills the tables over turns of the event loop: a timer
+    // that fires whenever the loop runs tells the longest wait between two
+    // turns (from the choice to the first, and from the last to the grid
+    // shown with the new rows).
     double longestSwitch = 0, worstGap = 0;
     for (int kind : {0, 1, 2, 3}) {
-        last = 0;
-        longestGap = 0;
+        QElapsedTimer clock;
+        qint64 last = 0, longestGap = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longestGap = std::max(longestGap, now - last);
+            last = now;
+        });
+        tick.start(0);
         clock.start();
         page.summaryCombo()->setCurrentIndex(kind);
+        while (page.isSummaryPending())
+            QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         const qint64 end = clock.nsecsElapsed();
         longestGap = std::max(longestGap, end - last);
         longestSwitch = std::max(longestSwitch, double(end) / 1e6);
         worstGap = std::max(worstGap, double(longestGap) / 1e6);
     }
-    EngineProgress::setObserver(nullptr);
     {
         QuantityDB &db = page.quantityDB();
         const double sql = timed([&] { db.model().executeSQL(BillQuantityCalculation::summaryStatement(3), false); });
         const double fill = timed([&] { page.calculation().fillSummary(3); });
-        const double reload = timed([&] { QCoreApplication::processEvents(); });
-        std::printf("  of a switch by floor: grouping %.0f ms, whole fill %.0f ms, grid reload %.0f ms\n", sql, fill,
-                    reload);
+        page.resultSource()->setActive(false);
+        const double build = timed([&] { page.resultSource()->setActive(true); });
+        const double paint = timed([&] { QCoreApplication::processEvents(); });
+        std::printf("  of a switch by floor: grouping statement %.0f ms, whole fill at once %.0f ms, "
+                    "grid build %.0f ms, repaint %.0f ms\n",
+                    sql, fill, build, paint);
     }
     std::printf("summary switch: longest %.0f ms (goal <= 1000), longest wait without events %.0f ms (goal <= 50)\n",
                 longestSwitch, worstGap);

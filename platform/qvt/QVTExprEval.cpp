@@ -644,10 +644,14 @@ EVLData evalCall(const Node &n, Ctx &c)
         const EVLData v = arg(1);
         if (v.isNull())
             return v;
-        const QDateTime dt = toDateTime(v);
-        if (!dt.isValid())
+        double day = v.kind() == EVLData::Text ? 0 : v.asFloat();
+        if (v.kind() == EVLData::Text && !textToDayNumber(v.asString(), &day))
             return EVLData();
-        return EVLData::fromText(dt.toString(arg(0).asString()));
+        QDate date;
+        QTime time;
+        if (!dayNumberToParts(day, &date, &time))
+            return EVLData();
+        return EVLData::fromText(formatDateAndTime(date, time, arg(0).asString()));
     }
     if (nameIs(name, "Trunc")) {
         need(1);

@@ -1,6 +1,11 @@
 #include "JKQExport.h"
 
 #include "JKQPagePainter.h"
+#include "JKQRadicals_p.h"
+
+#include <QBuffer>
+#include <QVector>
+#include <algorithm>
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -49,6 +54,89 @@ ExportRequest parseProvider(const QString &text)
     return r;
 }
 
+namespace {
+
+ushort ideographOf(ushort c)
+{
+    const auto *end = std::end(kRadicalIdeographs);
+    const auto *it = std::lower_bound(std::begin(kRadicalIdeographs), end, c,
+                                      [](const RadicalIdeograph &r, ushort v) { return r.radical < v; });
+    return it != end && it->radical == c ? it->ideograph : c;
+}
+
+int hexDigit(char ch)
+{
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    return -1;
+}
+
+// Rewrites, in place, one "<XXXX>" character of a text map when it is a
+// radical; the length stays, so no offset of the file moves.
+void foldAt(QByteArray &pdf, int at)
+{
+    if (at + 5 >= pdf.size() || pdf[at] != '<' || pdf[at + 5] != '>')
+        return;
+    int v = 0;
+    for (int k = 1; k <= 4; ++k) {
+        const int d = hexDigit(pdf[at + k]);
+        if (d < 0)
+            return;
+        v = v * 16 + d;
+    }
+    const ushort to = ideographOf(ushort(v));
+    if (to == v)
+        return;
+    const QByteArray hex = QByteArray::number(to, 16).toUpper().rightJustified(4, '0');
+    for (int k = 0; k < 4; ++k)
+        pdf[at + 1 + k] = hex[k];
+}
+
+} // namespace
+
+void foldRadicalsInTextMaps(QByteArray &pdf)
+{
+    int from = 0;
+    for (;;) {
+        const int begin = pdf.indexOf("beginbf", from);
+        if (begin < 0)
+            return;
+        const bool range = pdf.mid(begin + 7, 5) == "range";
+        const int end = pdf.indexOf(range ? "endbfrange" : "endbfchar", begin);
+        if (end < 0)
+            return;
+        for (int line = pdf.indexOf('\n', begin) + 1; line > 0 && line < end;) {
+            int next = pdf.indexOf('\n', line);
+            if (next < 0 || next > end)
+                next = end;
+            QVector<int> tokens;
+            for (int at = pdf.indexOf('<', line); at >= 0 && at < next; at = pdf.indexOf('<', at + 1))
+                tokens.append(at);
+            const int list = pdf.indexOf('[', line);
+            if (!range) {
+                // <glyph> <character>
+                if (tokens.size() == 2)
+                    foldAt(pdf, tokens[1]);
+            } else if (list >= 0 && list < next) {
+                // <first> <last> [<character> ...]
+                for (int t : tokens)
+                    if (t > list)
+                        foldAt(pdf, t);
+            } else if (tokens.size() == 3 && pdf.mid(tokens[0], 6) == pdf.mid(tokens[1], 6)) {
+                // <first> <last> <character>: consecutive characters, so
+                // only a range of one glyph is folded.
+                foldAt(pdf, tokens[2]);
+            }
+            line = next + 1;
+        }
+        from = end;
+    }
+}
+
 bool writePdf(const std::vector<JKQPage> &pages, const JKQMetaData &meta, const QString &fileName, QString *error)
 {
     QSaveFile file(fileName);
@@ -57,8 +145,11 @@ bool writePdf(const std::vector<JKQPage> &pages, const JKQMetaData &meta, const 
             *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
         return false;
     }
+    QByteArray bytes;
     {
-        QPdfWriter pdf(&file);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
         pdf.setCreator(QStringLiteral("Quillon"));
         pdf.setTitle(meta.name);
         pdf.setResolution(1200);
@@ -82,7 +173,8 @@ bool writePdf(const std::vector<JKQPage> &pages, const JKQMetaData &meta, const 
         }
         painter.end();
     }
-    if (!file.commit()) {
+    foldRadicalsInTextMaps(bytes);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
         return false;
@@ -250,7 +342,10 @@ bool writeSpreadsheet(const std::vector<JKQPage> &pages, const JKQMetaData &meta
             if (cell.band == 1 || widths[cell.gridCol] == 0)
                 widths[cell.gridCol] = cell.rect.width();
         }
-    QXmlStreamWriter w(&file);
+    // Written into text and encoded once: a device would encode every
+    // small piece the writer hands it.
+    QString text;
+    QXmlStreamWriter w(&text);
     w.setAutoFormatting(false);
     w.writeStartDocument();
     w.writeProcessingInstruction(QStringLiteral("mso-application"), QStringLiteral("progid=\"Excel.Sheet\""));
@@ -284,7 +379,8 @@ bool writeSpreadsheet(const std::vector<JKQPage> &pages, const JKQMetaData &meta
     }
     w.writeEndElement();
     w.writeEndDocument();
-    if (w.hasError() || !file.commit()) {
+    const QByteArray bytes = text.toUtf8();
+    if (w.hasError() || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
         return false;

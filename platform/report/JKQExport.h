@@ -5,6 +5,7 @@
 #include "JKQMetaData.h"
 #include "JKQPage.h"
 
+#include <QByteArray>
 #include <QString>
 #include <vector>
 
@@ -20,6 +21,13 @@ struct ExportRequest {
 ExportRequest parseProvider(const QString &text);
 
 enum class SheetMode { General, Single, Multi };
+
+// Qt's PDF text map names each glyph by its lowest code point, and CJK fonts
+// share a glyph between an ideograph and its radical (页 and U+2EDA): text
+// copied or searched in the PDF would hold the radical. Turns the map's
+// characters back into the ideographs, in place and at the same length, so
+// no offset of the file moves; glyph ids are left alone.
+void foldRadicalsInTextMaps(QByteArray &pdf);
 
 bool writePdf(const std::vector<JKQPage> &pages, const JKQMetaData &meta, const QString &fileName,
               QString *error = nullptr);

@@ -452,8 +452,6 @@ JKQMetaData JKQMetaData::emptyReport()
     for (const char *flag : {"VertDivide", "HorzDivide", "NumericAutoWrap", "PrintTree", "ChangeMetaData",
                              "DrawTextOptimize"})
         m.options.append({QLatin1String(flag), kTrue});
-    for (const char *flag : {"PrintGridLine", "PrintBackColor"})
-        m.options.append({QLatin1String(flag), kFalse});
     for (const char *value : {"ColumnSpace", "RemainSpaceType", "BodyLineColor", "AutoFitToPage"})
         m.options.append({QLatin1String(value), QStringLiteral("0")});
     for (const char *width : {"BodyLeftLineWidth", "BodyTopLineWidth", "BodyRightLineWidth", "BodyBottomLineWidth"})

@@ -3,11 +3,13 @@
 #include "JKQExport.h"
 #include "JKQPagePainter.h"
 
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -33,7 +35,6 @@ public:
     // The builder's pages grow while it runs: held by index, not address.
     QPointer<JKQPageBuilder> builder;
     int index = -1;
-    const JKQMetaData *meta = nullptr;
     double zoom = 1;
     QSizeF paper{2100, 2968};
 
@@ -52,8 +53,8 @@ protected:
         const QRect sheet(QPoint(kGap, kGap), pagePixels());
         p.fillRect(sheet.translated(3, 3), QColor(64, 64, 64));
         p.fillRect(sheet, Qt::white);
-        if (builder && index >= 0 && index < builder->pageCount() && meta)
-            jkq::paintPage(&p, builder->page(index), *meta, zoom, sheet.topLeft());
+        if (builder && index >= 0 && index < builder->pageCount())
+            jkq::paintPage(&p, builder->page(index), *builder->metaData(), zoom, sheet.topLeft());
     }
 };
 
@@ -119,7 +120,6 @@ void JKQReportWidget::createPreview()
     m_page = 0;
     m_view->builder = nullptr;
     m_view->index = -1;
-    m_view->meta = m_meta.get();
     if (m_meta)
         m_view->paper = QSizeF(m_meta->pageSetting.pageWidth(), m_meta->pageSetting.pageHeight());
     m_view->fit();
@@ -129,9 +129,7 @@ void JKQReportWidget::createPreview()
 void JKQReportWidget::previewReport()
 {
     createPreview();
-    if (!m_meta)
-        m_meta = std::make_shared<JKQMetaData>(JKQMetaData::emptyReport());
-    m_view->meta = m_meta.get();
+    // Without a template the empty report shows; metaData() stays null.
     m_builder = new JKQPageBuilder(m_meta, m_store, false, this);
     connect(m_builder, &JKQPageBuilder::pageAdded, this, [this](int count) {
         if (count > 0 && m_view->index < 0)
@@ -237,7 +235,8 @@ void JKQReportWidget::finishBuild()
 {
     if (!m_meta)
         return;
-    if (!m_builder || m_builder->canceled()) {
+    // A cancelled build, or one of a template loaded before, starts again.
+    if (!m_builder || m_builder->canceled() || m_builder->metaData() != m_meta) {
         if (m_builder)
             m_builder->deleteLater();
         m_builder = new JKQPageBuilder(m_meta, m_store, false, this);
@@ -250,17 +249,17 @@ void JKQReportWidget::finishBuild()
         showPage(0);
 }
 
-bool JKQReportWidget::printPages(const std::vector<JKQPage> &pages)
+bool JKQReportWidget::printPages(const std::vector<JKQPage> &pages, const JKQMetaData *meta)
 {
     QPrinter printer(QPrinter::HighResolution);
-    const JKQPageSetting &ps = m_meta->pageSetting;
+    const JKQPageSetting &ps = meta->pageSetting;
     const QPageSize size = ps.paperNum == 9 ? QPageSize(QPageSize::A4)
                                             : QPageSize(QSizeF(ps.paperWidth / 10.0, ps.paperHeight / 10.0),
                                                         QPageSize::Millimeter);
     printer.setPageLayout(QPageLayout(size, ps.orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait,
                                       QMarginsF(0, 0, 0, 0)));
     printer.setFullPage(true);
-    printer.setDocName(m_meta->name.isEmpty() ? QStringLiteral("report") : m_meta->name);
+    printer.setDocName(meta->name.isEmpty() ? QStringLiteral("report") : meta->name);
     printer.setFromTo(1, int(pages.size()));
     const PrintDialogHook &hook = printHook();
     const bool accepted = hook ? hook(&printer, this) : [&] {
@@ -282,9 +281,25 @@ bool JKQReportWidget::printPages(const std::vector<JKQPage> &pages)
     for (int i = from; i <= to; ++i) {
         if (i > from)
             printer.newPage();
-        jkq::paintPage(&painter, pages[size_t(i - 1)], *m_meta);
+        jkq::paintPage(&painter, pages[size_t(i - 1)], *meta);
     }
-    return painter.end();
+    if (!painter.end())
+        return false;
+    // Printed to a PDF file: the same text map as the PDF export.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        QFile in(printer.outputFileName());
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray bytes = in.readAll();
+        in.close();
+        jkq::foldRadicalsInTextMaps(bytes);
+        QSaveFile out(printer.outputFileName());
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+            m_error = out.errorString();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool JKQReportWidget::print()
@@ -292,7 +307,7 @@ bool JKQReportWidget::print()
     if (!m_meta)
         return false;
     finishBuild();
-    return printPages(m_builder->pages());
+    return printPages(m_builder->pages(), m_builder->metaData().get());
 }
 
 bool JKQReportWidget::printPattern()
@@ -301,7 +316,7 @@ bool JKQReportWidget::printPattern()
         return false;
     JKQPageBuilder pattern(m_meta, m_store, true);
     pattern.buildAll();
-    return printPages(pattern.pages());
+    return printPages(pattern.pages(), m_meta.get());
 }
 
 bool JKQReportWidget::exportReport(const QString &provider)
@@ -316,5 +331,5 @@ bool JKQReportWidget::exportReport(const QString &provider)
         return false;
     }
     finishBuild();
-    return jkq::exportPages(m_builder->pages(), *m_meta, request, &m_error);
+    return jkq::exportPages(m_builder->pages(), *m_builder->metaData(), request, &m_error);
 }

@@ -79,7 +79,7 @@ private:
     void showPage(int index);
     void emitPageState();
     void updatePageView();
-    bool printPages(const std::vector<JKQPage> &pages);
+    bool printPages(const std::vector<JKQPage> &pages, const JKQMetaData *meta);
     void finishBuild();
 
     QString m_engineFile;

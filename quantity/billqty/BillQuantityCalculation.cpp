@@ -3,6 +3,7 @@
 #include <EngineProgress.h>
 #include <NoModelBills.h>
 #include <QuantitySources.h>
+#include <SummaryFill.h>
 
 #include <QAbstractItemModel>
 #include <QSet>
@@ -345,123 +346,21 @@ void BillQuantityCalculation::showAllColumns()
     hideColumn(footerView, QString(), false);
 }
 
-void BillQuantityCalculation::fillSummary(int kind)
+void BillQuantityCalculation::showSummaryColumns(int kind)
 {
-    static const char *const sortFields[] = {"Code", "Segment", "Building", "Floor"};
     showAllColumns();
-    m_db.billQuantitySum.clear();
     setColumnsHidden({kBuildingColumn}, true);
-    const QString statement = summaryStatement(kind);
-    if (!statement.isEmpty()) {
-        m_db.billQuantitySum.appendFrom(m_db.model().executeSQL(statement, false));
-        if (m_db.billQuantitySum.recordCount() > 0)
-            m_db.billQuantitySum.sort(QLatin1String(sortFields[kind]));
-        setColumnsHidden(hiddenColumns(kind), true);
-        if (kind == ByBuilding)
-            setColumnsHidden({kBuildingColumn}, false);
-    }
-    fillNormItems();
-    m_db.measureCostSum.clear();
-    m_db.measureCostSum.appendFrom(m_db.model().executeSQL(
-        QStringLiteral("select NoneSegMeasureCostID as MeasureCostID, BQItemID, Code, Name, Feature, Unit, Type, "
-                       "CalcExpr, sum(Total) as Total, Remark from NoneSegMeasureCost "
-                       "group by Code, Name, Feature, Unit, Type, CalcExpr"),
-        false));
-    if (m_db.measureCostSum.recordCount() > 0)
-        m_db.measureCostSum.sort(QStringLiteral("Code"));
+    if (summaryStatement(kind).isEmpty())
+        return;
+    setColumnsHidden(hiddenColumns(kind), true);
+    if (kind == ByBuilding)
+        setColumnsHidden({kBuildingColumn}, false);
 }
 
-void BillQuantityCalculation::fillNormItems()
+void BillQuantityCalculation::fillSummary(int kind)
 {
-    QVTTable target = m_db.normItemQuantitySum;
-    target.clear();
-    const QVTTable norms = consultTable(QStringLiteral("norm_item"));
-    if (norms.isNull())
-        return;
-    const QVTFieldSchemas from = norms.tableSchema().fieldSchemas();
-    const QVTFieldSchemas to = target.tableSchema().fieldSchemas();
-    auto src = [&from](const char *name) { return from.indexOf(QLatin1String(name)); };
-    auto dst = [&to](const char *name) { return to.indexOf(QLatin1String(name)); };
-    const int nBill = src("bqitem_id"), nPid = src("pid"), nCode = src("code"), nName = src("name"),
-              nUnit = src("unit"), nUsage = src("usage"), nQuantity = src("quantity"), nPrice = src("price");
-    if (nBill < 0)
-        return;
-    const int tPid = dst("NormItemQuantitySumPID"), tBill = dst("BQItemID"), tSum = dst("BQItemSumID"),
-              tSegment = dst("SegmentID"), tFloor = dst("BuildingFloorID"), tCode = dst("Code"), tName = dst("Name"),
-              tUnit = dst("Unit"), tUsage = dst("Usage"), tQuantity = dst("Quantity"), tPrice = dst("Price"),
-              tModel = dst("ModelQuantity"), tTotal = dst("Total");
-    auto text = [](const QVTRecord &r, int i) { return i >= 0 ? r.asString(i) : QString(); };
-    auto number = [](const QVTRecord &r, int i) { return i >= 0 ? r.asFloat(i) : 0.0; };
-
-    const QVTRecordList sums = m_db.billQuantitySum.createRecordList();
-    // The norm items of every bill item in table order, from one pass
-    // (the same rows as a "bqitem_id = id" filter per summary row).
-    QSet<quint64> wanted;
-    for (int i = 0; i < sums.count(); ++i)
-        wanted.insert(sums.at(i).asUInt64(QStringLiteral("BQItemID")));
-    QHash<quint64, QVector<QVTRecord>> normsOfBill;
-    for (int i = 0; i < norms.recordCount(); ++i) {
-        const QVTRecord n = norms.records(i);
-        if (n.dataIsNull(nBill))
-            continue;
-        const quint64 bill = n.asUInt64(nBill);
-        if (wanted.contains(bill))
-            normsOfBill[bill].append(n);
-    }
-    QHash<quint64, double> parentUsage;
-    QVTRecordList list = QVTRecordList::create();
-    QSet<quint64> normIds;
-    for (int i = 0; i < sums.count(); ++i) {
-        const QVTRecord s = sums.at(i);
-        const quint64 bill = s.asUInt64(QStringLiteral("BQItemID"));
-        const quint64 sumId = s.asUInt64(QStringLiteral("BQItemSumID"));
-        const quint64 segment = s.asUInt64(QStringLiteral("SegmentID"));
-        const quint64 floor = s.asUInt64(QStringLiteral("BuildingFloorID"));
-        const double modelQuantity = s.asFloat(QStringLiteral("ModelQuantity"));
-        const QVector<QVTRecord> rows = normsOfBill.value(bill);
-        for (const QVTRecord &n : rows) {
-            QVTRecord r = target.newRecord();
-            r.setID64(n.id64());
-            const bool hasParent = nPid >= 0 && !n.dataIsNull(nPid);
-            const quint64 pid = hasParent ? n.asUInt64(nPid) : 0;
-            if (hasParent)
-                r.setAsUInt64(tPid, pid);
-            else
-                r.setDataIsNull(tPid);
-            r.setAsUInt64(tBill, n.asUInt64(nBill));
-            r.setAsUInt64(tSum, sumId);
-            r.setAsUInt64(tSegment, segment);
-            r.setAsUInt64(tFloor, floor);
-            r.setAsString(tCode, text(n, nCode));
-            r.setAsString(tName, text(n, nName));
-            r.setAsString(tUnit, text(n, nUnit));
-            r.setAsFloat(tUsage, number(n, nUsage));
-            r.setAsFloat(tQuantity, number(n, nQuantity));
-            r.setAsFloat(tPrice, number(n, nPrice));
-            double u = r.asFloat(tUsage);
-            if (hasParent) {
-                auto found = parentUsage.constFind(pid);
-                if (found == parentUsage.constEnd())
-                    found = parentUsage.insert(
-                        pid, linkedRecord(n, QStringLiteral("pid"), QStringLiteral("norm_item")).asFloat(QStringLiteral("usage")));
-                u *= found.value();
-            }
-            const double mq = modelQuantity * u;
-            r.setAsFloat(tModel, mq);
-            r.setAsFloat(tTotal, mq * r.asFloat(tPrice));
-            normIds.insert(n.id64());
-            list.add(r);
-        }
-    }
-    // A parent that is not among the rows leaves the row at the top.
-    for (int i = 0; i < list.count(); ++i) {
-        QVTRecord r = list.at(i);
-        if (!r.dataIsNull(tPid) && !normIds.contains(r.asUInt64(tPid)))
-            r.setDataIsNull(tPid);
-    }
-    // The rows are the table's own new records: appended in one step
-    // without copying them field by field.
-    target.append(list);
+    showSummaryColumns(kind);
+    SummaryFill(m_db, kind).run(-1);
 }
 
 void BillQuantityCalculation::applyDateRange(const QDate &start, const QDate &end)

@@ -56,6 +56,9 @@ public:
     // The progress window, when given, is kept alive on long tables.
     void publishResults(EngineProgress *progress = nullptr);
     void fillSummary(int kind);
+    // The result grid's columns for a summary kind (the part of
+    // fillSummary that is not the tables).
+    void showSummaryColumns(int kind);
     void applyDateRange(const QDate &start, const QDate &end);
     void clearResults();
     void clearNoModelResults();
@@ -83,7 +86,6 @@ public:
 
 private:
     void updateActionStates(bool enabled);
-    void fillNormItems();
     void setColumnsHidden(const QStringList &captions, bool hidden);
     void showAllColumns();
     void appendUsageRows(const QVTRecordList &rows, const QStringList &groups);

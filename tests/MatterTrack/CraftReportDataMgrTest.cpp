@@ -423,7 +423,7 @@ TEST(CraftReportTemplate, TheBuiltInTemplateIsAnEmptyA4Report)
     EXPECT_EQ(meta->pageSetting.bottomMargin, 150);
     EXPECT_FALSE(meta->outerRim);
     EXPECT_EQ(meta->option("VertDivide"), QStringLiteral("True"));
-    EXPECT_EQ(meta->option("PrintGridLine"), QStringLiteral("False"));
+    EXPECT_EQ(meta->option("HorzDivide"), QStringLiteral("True"));
     // No data source and no binding: every cell is empty.
     for (const JKQBand *band : {&meta->header, &meta->detail, &meta->footer})
         for (int r = 0; r < band->grid.rowCount(); ++r)

@@ -1,6 +1,8 @@
 #include "ControlShot.h"
 #include "CustomComboBox.h"
 #include "CustomDateWidget.h"
+#include "CustomStyleComboBox.h"
+#include "RotateButton.h"
 
 #include <QCalendarWidget>
 #include <QFrame>
@@ -8,6 +10,7 @@
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 TEST(CustomComboBox, PopupHeights)
@@ -96,6 +99,146 @@ TEST(CustomComboBox, SignalsOnceAndOnlyOnChange)
     box.choose(0);
     box.resetSelection();
     EXPECT_EQ(spy.count(), 3) << "resetSelection is silent";
+}
+
+namespace {
+// A box of two entries, 170 x 30, on the host window.
+CustomComboBox *boxOfTwo(QWidget &host)
+{
+    host.resize(300, 80);
+    auto *box = new CustomComboBox(&host);
+    box->setGeometry(10, 10, 170, 30);
+    box->setItems({QStringLiteral("a"), QStringLiteral("b")});
+    return box;
+}
+// The pointer comes over the widget or leaves it.
+void hover(QWidget *w, bool over)
+{
+    QEvent e(over ? QEvent::Enter : QEvent::Leave);
+    QCoreApplication::sendEvent(w, &e);
+}
+} // namespace
+
+TEST(CustomComboBox, ClearButtonOnlyOverAChoiceWhileAllowed)
+{
+    struct Case {
+        bool clearable, chosen, hovered, shown;
+    } cases[] = {
+        {true, true, true, true},    {true, false, true, false},  {true, true, false, false},
+        {false, true, true, false},  {false, false, true, false},
+    };
+    for (const Case &c : cases) {
+        QWidget host;
+        CustomComboBox *box = boxOfTwo(host);
+        box->setClearEnabled(c.clearable);
+        host.show();
+        if (c.chosen)
+            box->choose(1);
+        if (c.hovered)
+            hover(box, true);
+        const std::string what = std::to_string(c.clearable) + std::to_string(c.chosen) + std::to_string(c.hovered);
+        EXPECT_EQ(box->clearButton()->isVisible(), c.shown) << what;
+        EXPECT_EQ(box->arrow()->isVisible(), !c.shown) << what << ": the arrow gives way to the clear button";
+        if (c.shown) {
+            EXPECT_TRUE(box->rect().contains(box->clearButton()->geometry())) << "over the box's right end";
+            EXPECT_GT(box->clearButton()->x(), box->width() / 2);
+            EXPECT_FALSE(box->clearButton()->icon().pixmap(16, 16).isNull()) << "the clear picture is compiled in";
+        }
+    }
+}
+
+TEST(CustomComboBox, ClearButtonClearsAndDisallowingHidesIt)
+{
+    QWidget host;
+    CustomComboBox *box = boxOfTwo(host);
+    box->setPlaceholderText(QStringLiteral("请选择"));
+    host.show();
+    box->choose(0);
+    hover(box, true);
+    ASSERT_TRUE(box->clearButton()->isVisible());
+    QSignalSpy selected(box, &CustomComboBox::sigSelected);
+    QSignalSpy opened(box, &QPushButton::clicked);
+    QTest::mouseClick(box->clearButton(), Qt::LeftButton);
+    EXPECT_EQ(selected.count(), 1);
+    EXPECT_EQ(opened.count(), 0) << "the click does not open the list";
+    EXPECT_FALSE(box->popup()->isVisible());
+    EXPECT_EQ(box->currentIndex(), -1);
+    EXPECT_EQ(box->text(), QStringLiteral("请选择"));
+    EXPECT_FALSE(box->clearButton()->isVisible()) << "nothing left to clear";
+
+    box->choose(1);
+    EXPECT_TRUE(box->clearButton()->isVisible()) << "still under the pointer";
+    box->setClearEnabled(false);
+    EXPECT_FALSE(box->clearButton()->isVisible());
+    EXPECT_TRUE(box->arrow()->isVisible());
+    hover(box, false);
+    box->setClearEnabled(true);
+    EXPECT_FALSE(box->clearButton()->isVisible()) << "not under the pointer any more";
+}
+
+TEST(CustomComboBox, StyleFollowsTheStateAndTheFormTextIsThePlaceholder)
+{
+    QWidget host;
+    host.resize(300, 320);
+    auto *box = new CustomComboBox(&host);
+    box->setGeometry(10, 10, 170, 30);
+    box->setText(QStringLiteral("未开始半透明"));
+    box->setStyleSheet(QStringLiteral("QPushButton{color: red;}"));
+    box->setItems({QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_EQ(box->text(), QStringLiteral("未开始半透明")) << "the form's text stays as the placeholder";
+    EXPECT_FALSE(box->styleSheet().contains(QStringLiteral("red"))) << "new entries reset the sheet";
+    host.show();
+    struct Step {
+        int choose;
+        bool open;
+        const char *text, *border;
+    } steps[] = {
+        {-1, false, "rgb(187, 187, 187)", "rgb(221,221,221)"},
+        {-1, true, "rgb(187, 187, 187)", "rgb(30,145,255)"},
+        {0, false, "rgb(255, 255, 255)", "rgb(221,221,221)"},
+        {0, true, "rgb(255, 255, 255)", "rgb(30,145,255)"},
+    };
+    for (const Step &s : steps) {
+        if (s.choose >= 0)
+            box->choose(s.choose);
+        if (s.open)
+            box->showPopup();
+        else
+            box->hidePopup();
+        const QString sheet = box->styleSheet();
+        EXPECT_TRUE(sheet.contains(QStringLiteral("color: ") + QLatin1String(s.text))) << sheet.toStdString();
+        EXPECT_TRUE(sheet.contains(QStringLiteral("solid ") + QLatin1String(s.border))) << sheet.toStdString();
+    }
+    box->hidePopup();
+    box->setItems({QStringLiteral("c")});
+    EXPECT_EQ(box->text(), QStringLiteral("未开始半透明")) << "a second list keeps the first placeholder";
+
+    // Without a list yet, a new size keeps the form's text.
+    auto *bare = new CustomComboBox(&host);
+    bare->setText(QStringLiteral("未关联半透明"));
+    bare->setGeometry(10, 60, 150, 30);
+    bare->show();
+    bare->resize(170, 30);
+    EXPECT_EQ(bare->text(), QStringLiteral("未关联半透明"));
+    EXPECT_EQ(bare->placeholderText(), QStringLiteral("未关联半透明"));
+}
+
+TEST(CustomStyleComboBox, OneSheetInEveryState)
+{
+    QWidget host;
+    host.resize(300, 320);
+    auto *box = new CustomStyleComboBox(&host);
+    box->setGeometry(10, 10, 170, 30);
+    EXPECT_EQ(box->styleSheet(), CustomStyleComboBox::uniformStyleSheet());
+    box->setStyleSheet(QStringLiteral("QPushButton{color: red;}"));
+    box->setItems({QStringLiteral("a")});
+    host.show();
+    EXPECT_EQ(box->styleSheet(), CustomStyleComboBox::uniformStyleSheet());
+    box->showPopup();
+    EXPECT_EQ(box->styleSheet(), CustomStyleComboBox::uniformStyleSheet());
+    box->choose(0);
+    EXPECT_EQ(box->styleSheet(), CustomStyleComboBox::uniformStyleSheet());
+    EXPECT_TRUE(CustomStyleComboBox::uniformStyleSheet().contains(QStringLiteral("rgba(0, 0, 0, 56)")));
 }
 
 TEST(CustomComboBox, OpenPopupWithSearchShot)

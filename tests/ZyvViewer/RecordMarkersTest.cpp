@@ -228,6 +228,35 @@ TEST_F(RecordMarkersTest, SharedMarkerAndDeletedRecords)
     EXPECT_EQ(sceneMarkers(), 0);
 }
 
+TEST_F(RecordMarkersTest, MarkersOfEveryRecordShareTheirPicturesState)
+{
+    // One state per picture, whatever the record: the renderer draws
+    // neighbours of one state by one instanced draw.
+    addDisclosure(1, "12", "1", pos(1, 1, 1));
+    addDisclosure(2, "13", "1", pos(2, 2, 2));
+    addDisclosure(3, "14", "1", pos(3, 3, 3));
+    markers.setVisibleFloors({1});
+    markers.rebuild(kDisclosure, true);
+    const QMap<quint64, ImageMarkerNode *> m = markers.markers(kDisclosure);
+    ASSERT_EQ(m.size(), 3);
+    EXPECT_NE(m.value(12)->group(), m.value(13)->group());
+    EXPECT_EQ(m.value(12)->stateSet(), m.value(13)->stateSet());
+    EXPECT_EQ(m.value(12)->stateSet(), m.value(14)->stateSet());
+    // Highlighted, a record's marker takes the selected picture's state,
+    // and another record highlighted later takes the same one.
+    markers.highlightRecord(kDisclosure, 1);
+    vgx::CStateSet *selected = m.value(12)->stateSet();
+    EXPECT_NE(selected, m.value(13)->stateSet());
+    markers.highlightRecord(kDisclosure, 2);
+    EXPECT_EQ(m.value(13)->stateSet(), selected);
+    EXPECT_EQ(m.value(12)->stateSet(), m.value(14)->stateSet()) << "back to the plain picture";
+    // A record deleted: the others keep a live state.
+    disclosure.remove(disclosure.findByID64(1));
+    markers.rebuild(kDisclosure, true);
+    ASSERT_TRUE(markers.markers(kDisclosure).value(14));
+    EXPECT_TRUE(markers.markers(kDisclosure).value(14)->stateSet()->GetTextureState(0));
+}
+
 TEST_F(RecordMarkersTest, PickSelectsWholeEntriesOfTheElement)
 {
     const struct {
@@ -334,6 +363,18 @@ TEST_F(RecordMarkersTest, NothingBeforeASceneAndNothingLeftAfter)
         EXPECT_EQ(sceneMarkers(), 1);
     }
     EXPECT_EQ(sceneMarkers(), 0) << "the markers leave the scene with their groups";
+    // Also a marker two records share, among many records.
+    addDisclosure(2, "12;5", "1;1", pos(1, 1, 1) + ";" + pos(3, 3, 3));
+    for (quint64 r = 3; r < 400; ++r)
+        addDisclosure(r, QString::number(1000 + r), "1", pos(float(r), 1, 1));
+    {
+        RecordMarkers own;
+        own.setScene(scene->GetRootOcttreeNode(), {});
+        own.rebuild(kDisclosure, true);
+        EXPECT_EQ(sceneMarkers(), 399);
+        own.highlightRecord(kDisclosure, 2);
+    }
+    EXPECT_EQ(sceneMarkers(), 0);
 }
 
 } // namespace

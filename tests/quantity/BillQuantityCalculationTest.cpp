@@ -4,6 +4,7 @@
 #include "QuantityFixture.h"
 
 #include <BillQuantityCalculation.h>
+#include <SummaryFill.h>
 
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -115,6 +116,118 @@ TEST_F(BillCalculationTest, SummaryRowsPerKind)
     EXPECT_TRUE(calc->actionStates().exportQuantities);
     EXPECT_FALSE(db.model().isUpdating());
     EXPECT_FALSE(db.model().observersLocked());
+}
+
+// Every field of every row in table order (the key left out), nulls marked.
+QList<QStringList> contents(const QVTTable &t)
+{
+    QList<QStringList> out;
+    const int fields = t.tableSchema().fieldSchemas().count();
+    for (int i = 0; i < t.recordCount(); ++i) {
+        const QVTRecord r = t.records(i);
+        QStringList row;
+        for (int f = 1; f < fields; ++f)
+            row << (r.dataIsNull(f) ? QStringLiteral("<null>") : r.asVariant(f).toString());
+        out << row;
+    }
+    return out;
+}
+
+// The calculation's rows by hand: groups of several rows whose first row
+// differs in texts from the others, null keys and null sums, in an order
+// that is neither the groups' nor the sort field's.
+void addCalculationRows(QuantityDB &db)
+{
+    struct Row {
+        quint64 id;
+        QVariant segment, floor, bill;
+        const char *specialty, *segmentText, *floorText, *building, *code, *name;
+        QVariant model, total;
+    } rows[] = {
+        {1, 7, 2, 11, "土建", "S7", "F2", "B2", "A", "first", 1.5, 3.0},
+        {2, 7, 2, 11, "土建", "S7", "F2", "B2", "A", "later", 2.25, QVariant()},
+        {3, 5, 1, 11, "安装", "S5", "F1", "B1", "A", "other", QVariant(), 4.0},
+        {4, QVariant(), QVariant(), 12, "", "", "", "", "B", "no place", 1.0, 1.0},
+        {5, 5, 1, 12, "安装", "S5", "F1", "B1", "B", "b1", 0.1, 0.2},
+        {6, 0, 0, 12, "", "S0", "F0", "B1", "B", "zero", 0.2, 0.3},
+        {7, 7, 3, QVariant(), "土建", "S7", "F3", "B2", "C", "no bill", 5.0, 5.0},
+        {8, 5, 1, 11, "安装", "S5", "F1", "B1", "A", "again", 0.7, 0.1},
+    };
+    for (QVTTable t : {db.billQuantity, db.noneSegBillQty}) {
+        t.clear();
+        QVTRecordList list = QVTRecordList::create();
+        for (const Row &row : rows) {
+            QVTRecord r = t.newRecord();
+            r.setID64(row.id);
+            const auto set = [&r](const char *field, const QVariant &v) {
+                if (v.isValid())
+                    r.setAsVariant(QLatin1String(field), v);
+                else
+                    r.setDataIsNull(QLatin1String(field));
+            };
+            set("SegmentID", row.segment);
+            set("BuildingFloorID", row.floor);
+            set("BQItemID", row.bill);
+            set("Specialty", QString::fromUtf8(row.specialty));
+            set("Segment", QString::fromUtf8(row.segmentText));
+            set("Floor", QString::fromUtf8(row.floorText));
+            set("Building", QString::fromUtf8(row.building));
+            set("Code", QString::fromUtf8(row.code));
+            set("Name", QString::fromUtf8(row.name));
+            set("Unit", QStringLiteral("m3"));
+            set("Quantity", 10.0 + double(row.id));
+            set("Price", 2.5);
+            set("ModelQuantity", row.model);
+            set("Total", row.total);
+            list.add(r);
+        }
+        t.append(list);
+    }
+}
+
+TEST_F(BillCalculationTest, SummaryRowsAreTheGroupingStatementsRowsInTheKindsOrder)
+{
+    // The summary as the grouping statement gives it, sorted by the kind's field.
+    const char *const sortFields[] = {"Code", "Segment", "Building", "Floor"};
+    addCalculationRows(db);
+    for (int kind : {0, 1, 2, 3}) {
+        SCOPED_TRACE(kind);
+        db.billQuantitySum.clear();
+        db.billQuantitySum.appendFrom(db.model().executeSQL(BillQuantityCalculation::summaryStatement(kind), false));
+        db.billQuantitySum.sort(QLatin1String(sortFields[kind]));
+        const QList<QStringList> expected = contents(db.billQuantitySum);
+        ASSERT_GE(expected.size(), 3);
+        for (qint64 budget : {qint64(-1), qint64(0)}) {
+            SummaryFill fill(db, kind);
+            while (!fill.run(budget)) {
+            }
+            EXPECT_EQ(contents(db.billQuantitySum), expected) << "budget " << budget;
+        }
+    }
+}
+
+TEST_F(BillCalculationTest, ASummaryFilledInTurnsEqualsOneFilledAtOnce)
+{
+    calc->calculate(&elements, nullptr);
+    for (int kind : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(kind);
+        calc->fillSummary(kind);
+        const QList<QStringList> sums = contents(db.billQuantitySum), norms = contents(db.normItemQuantitySum),
+                                 measures = contents(db.measureCostSum);
+        db.measureCostSum.clear();
+        int turns = 0;
+        SummaryFill fill(db, kind);
+        EXPECT_EQ(fill.kind(), kind);
+        for (; !fill.run(0); ++turns) {
+            // Between turns the rows are not all there yet.
+            EXPECT_FALSE(fill.done());
+        }
+        EXPECT_TRUE(fill.done());
+        EXPECT_GT(turns, 0) << "spread over several turns";
+        EXPECT_EQ(contents(db.billQuantitySum), sums);
+        EXPECT_EQ(contents(db.normItemQuantitySum), norms);
+        EXPECT_EQ(contents(db.measureCostSum), measures);
+    }
 }
 
 TEST_F(BillCalculationTest, NormRowsUnderEverySummaryRow)

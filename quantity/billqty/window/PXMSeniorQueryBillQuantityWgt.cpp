@@ -3,7 +3,9 @@
 #include "PXMSeniorQueryResQtyDlg.h"
 #include "WindowHelpers.h"
 
+#include <EngineProgress.h>
 #include <KRVCommon.h>
+#include <SummaryFill.h>
 #include <QVTFilterRecordEvent.h>
 #include <QVTGridDataSource.h>
 #include <QVTGridDataSourceModel.h>
@@ -18,6 +20,7 @@
 #include <QLabel>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -25,6 +28,9 @@ namespace {
 
 const char *const kResultLayout = ":/Consult/Res/KQZ/Sim4D/BillQty/BillQuantity.KQZ";
 const char *const kUsageLayout = ":/Consult/Res/KQZ/Sim4D/BillQty/UsageQuantity.KQZ";
+// The work of one turn of a summary switch; the event loop runs in between.
+constexpr qint64 kSummaryTurnNs = 15 * 1000 * 1000;
+qint64 s_summaryTurnNs = kSummaryTurnNs;
 
 QLabel *spacerLabel()
 {
@@ -60,6 +66,10 @@ PXMSeniorQueryBillQuantityWgt::PXMSeniorQueryBillQuantityWgt(QWidget *parent)
 
 PXMSeniorQueryBillQuantityWgt::~PXMSeniorQueryBillQuantityWgt()
 {
+    // A switch still under way is dropped with the page (its turns are
+    // queued on the page and go with it).
+    m_pendingSummary.reset();
+    m_summaryProgress.reset();
     // The grids go with their parents; the models over the data sources
     // go first so that no view reads a dying source.
     m_usageGrid->setModel(nullptr);
@@ -199,6 +209,7 @@ void PXMSeniorQueryBillQuantityWgt::hideColumnByCaption(const QString &caption, 
 
 void PXMSeniorQueryBillQuantityWgt::calculate(const ElementSet *elements, const CalcOptions *options)
 {
+    finishSummarySwitch();
     syncChoices();
     try {
         m_calc.calculate(elements, options);
@@ -211,18 +222,21 @@ void PXMSeniorQueryBillQuantityWgt::calculate(const ElementSet *elements, const 
 
 void PXMSeniorQueryBillQuantityWgt::calcElementQuantities(const ElementSet &elements, const CalcOptions *options)
 {
+    finishSummarySwitch();
     syncChoices();
     m_calc.calcElementQuantities(elements, options);
 }
 
 void PXMSeniorQueryBillQuantityWgt::fillSummary(int kind)
 {
+    finishSummarySwitch();
     syncChoices();
     m_calc.fillSummary(kind);
 }
 
 void PXMSeniorQueryBillQuantityWgt::applyDateRange(const QDate &start, const QDate &end)
 {
+    finishSummarySwitch();
     syncChoices();
     m_calc.applyDateRange(start, end);
     if (start.isValid() && end.isValid())
@@ -231,12 +245,14 @@ void PXMSeniorQueryBillQuantityWgt::applyDateRange(const QDate &start, const QDa
 
 void PXMSeniorQueryBillQuantityWgt::clearResults()
 {
+    finishSummarySwitch();
     syncChoices();
     m_calc.clearResults();
 }
 
 void PXMSeniorQueryBillQuantityWgt::clearNoModelResults()
 {
+    finishSummarySwitch();
     syncChoices();
     m_calc.clearNoModelResults();
 }
@@ -281,10 +297,141 @@ void PXMSeniorQueryBillQuantityWgt::slotDoCalc()
 
 void PXMSeniorQueryBillQuantityWgt::slotCurrentIndexChanged(int index)
 {
-    runGuarded(this, [&] {
-        fillSummary(index);
-        applyDateRange(m_calc.rangeStart, m_calc.rangeEnd);
+    if (!runGuarded(this, [&] { startSummarySwitch(index); }))
+        abandonSummarySwitch();
+}
+
+QVTModel PXMSeniorQueryBillQuantityWgt::quantityModel()
+{
+    finishSummarySwitch();
+    return m_db.model();
+}
+
+QVTTable PXMSeniorQueryBillQuantityWgt::measureCostSumTable()
+{
+    finishSummarySwitch();
+    return m_db.measureCostSum;
+}
+
+QVTTable PXMSeniorQueryBillQuantityWgt::noModelMeasureCostTable()
+{
+    finishSummarySwitch();
+    return m_db.noModelMeasureCost;
+}
+
+QVTTable PXMSeniorQueryBillQuantityWgt::resourceTable()
+{
+    finishSummarySwitch();
+    return m_db.resource;
+}
+
+QuantityDB &PXMSeniorQueryBillQuantityWgt::quantityDB()
+{
+    finishSummarySwitch();
+    return m_db;
+}
+
+BillQuantityCalculation &PXMSeniorQueryBillQuantityWgt::calculation()
+{
+    finishSummarySwitch();
+    return m_calc;
+}
+
+void PXMSeniorQueryBillQuantityWgt::setSummaryInput(bool enabled)
+{
+    // The grid shows nothing while the tables fill (no rebuild from
+    // half-filled tables) and takes them again in one build at the end.
+    m_resultSource->setActive(enabled);
+    m_toolBar->setEnabled(enabled);
+    m_grid->setEnabled(enabled);
+}
+
+void PXMSeniorQueryBillQuantityWgt::startSummarySwitch(int kind)
+{
+    syncChoices();
+    const quint64 generation = ++m_summaryGeneration;
+    // A switch still under way gives way to this one.
+    m_pendingSummary.reset();
+    setSummaryInput(false);
+    m_calc.showSummaryColumns(kind);
+    m_pendingSummary = std::make_unique<SummaryFill>(m_db, kind);
+    if (!m_summaryProgress) {
+        m_summaryProgress = std::make_unique<EngineProgress>();
+        m_summaryProgress->start(tr("正在汇总清单工程量"), 0);
+    }
+    scheduleSummaryTurn(generation);
+}
+
+void PXMSeniorQueryBillQuantityWgt::setSummaryTurnBudget(qint64 ns)
+{
+    s_summaryTurnNs = ns < 0 ? kSummaryTurnNs : ns;
+}
+
+void PXMSeniorQueryBillQuantityWgt::scheduleSummaryTurn(quint64 generation)
+{
+    QTimer::singleShot(0, this, [this, generation] { summaryTurn(generation); });
+}
+
+void PXMSeniorQueryBillQuantityWgt::summaryTurn(quint64 generation)
+{
+    if (generation != m_summaryGeneration || !m_pendingSummary)
+        return;
+    const bool ok = runGuarded(this, [&] {
+        // The grid's build of the new rows takes a turn of its own.
+        if (m_pendingSummary->done()) {
+            completeSummarySwitch();
+        } else {
+            m_pendingSummary->run(s_summaryTurnNs);
+            scheduleSummaryTurn(generation);
+        }
     });
+    if (!ok)
+        abandonSummarySwitch();
+}
+
+void PXMSeniorQueryBillQuantityWgt::finishSummarySwitch()
+{
+    if (!m_pendingSummary)
+        return;
+    try {
+        m_pendingSummary->run(-1);
+        completeSummarySwitch();
+    } catch (...) {
+        abandonSummarySwitch();
+        throw;
+    }
+}
+
+void PXMSeniorQueryBillQuantityWgt::completeSummarySwitch()
+{
+    const int kind = m_pendingSummary->kind();
+    m_pendingSummary.reset();
+    ++m_summaryGeneration;
+    // The bills without model elements of the range join the new rows.
+    try {
+        applyDateRange(m_calc.rangeStart, m_calc.rangeEnd);
+    } catch (...) {
+        abandonSummarySwitch();
+        throw;
+    }
+    setSummaryInput(true);
+    m_summaryProgress.reset();
+    emit summaryReady(kind);
+}
+
+void PXMSeniorQueryBillQuantityWgt::abandonSummarySwitch()
+{
+    // After a failure the grid shows no half-filled summary.
+    const bool pending = bool(m_pendingSummary);
+    m_pendingSummary.reset();
+    ++m_summaryGeneration;
+    if (pending) {
+        m_db.billQuantitySum.clear();
+        m_db.normItemQuantitySum.clear();
+    }
+    setSummaryInput(true);
+    m_summaryProgress.reset();
+    applyActionStates();
 }
 
 void PXMSeniorQueryBillQuantityWgt::slotBQTypeChanged(int)
@@ -308,6 +455,7 @@ void PXMSeniorQueryBillQuantityWgt::slotOnBillSelectChanged(const QModelIndex &i
 
 void PXMSeniorQueryBillQuantityWgt::onShowCurRes()
 {
+    finishSummarySwitch();
     const QVTRecord row = m_resultSource->currentRecord();
     if (row.isNull() || !(row.table() == m_db.billQuantitySum)) {
         showPrompt(tr("请选择清单项"), true, this);
@@ -328,6 +476,7 @@ void PXMSeniorQueryBillQuantityWgt::onShowCurRes()
 
 void PXMSeniorQueryBillQuantityWgt::onShowAllRes()
 {
+    finishSummarySwitch();
     auto *dlg = new PXMSeniorQueryResQtyDlg(this);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     if (!runGuarded(this, [&] {
@@ -354,16 +503,19 @@ bool PXMSeniorQueryBillQuantityWgt::exportGridToExcel(const QString &path, QStri
 {
     if (path.isEmpty())
         return true;
+    finishSummarySwitch();
     return exportGridToWorkbook(m_grid, tr("清单工程量"), path, error);
 }
 
 void PXMSeniorQueryBillQuantityWgt::onExportCurrentTab()
 {
+    finishSummarySwitch();
     exportGridAsked(this, m_grid, tr("清单工程量"));
 }
 
-bool PXMSeniorQueryBillQuantityWgt::writeBillQuantityXml(const QString &path, QString *error) const
+bool PXMSeniorQueryBillQuantityWgt::writeBillQuantityXml(const QString &path, QString *error)
 {
+    finishSummarySwitch();
     QDomDocument doc;
     doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
                                                     QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
@@ -407,6 +559,7 @@ bool PXMSeniorQueryBillQuantityWgt::writeBillQuantityXml(const QString &path, QS
 
 void PXMSeniorQueryBillQuantityWgt::onExportBillQuantity()
 {
+    finishSummarySwitch();
     const QString path = askSaveFileName(this, tr("导出清单工程量"), tr("清单工程量"), tr("(*.xml)"));
     if (path.isEmpty())
         return;

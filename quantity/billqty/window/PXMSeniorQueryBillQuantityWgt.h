@@ -11,7 +11,11 @@
 
 #include <QModelIndex>
 
+#include <memory>
+
+class EngineProgress;
 class QComboBox;
+class SummaryFill;
 class QDialog;
 class QLabel;
 class QToolBar;
@@ -41,17 +45,27 @@ public:
     QString billIdField() const;
     static void assignGroupType(QVTRecord &row) { QuantityDB::assignGroupType(row); }
 
-    QVTModel quantityModel() const { return m_db.model(); }
-    QVTTable measureCostSumTable() const { return m_db.measureCostSum; }
-    QVTTable noModelMeasureCostTable() const { return m_db.noModelMeasureCost; }
-    QVTTable resourceTable() const { return m_db.resource; }
-    QuantityDB &quantityDB() { return m_db; }
-    BillQuantityCalculation &calculation() { return m_calc; }
+    // The results: a summary switch still under way is completed first.
+    QVTModel quantityModel();
+    QVTTable measureCostSumTable();
+    QVTTable noModelMeasureCostTable();
+    QVTTable resourceTable();
+    QuantityDB &quantityDB();
+    BillQuantityCalculation &calculation();
+
+    // A summary switch fills the tables over several turns of the event
+    // loop, the result grid detached and the tool bar and grid disabled;
+    // summaryReady follows. Every other call on the page's results
+    // completes it at once first.
+    bool isSummaryPending() const { return bool(m_pendingSummary); }
+    void finishSummarySwitch();
+    // The work of one turn in nanoseconds (15 ms; negative: back to that).
+    static void setSummaryTurnBudget(qint64 ns);
 
     // The Excel writing step; false with the reason when it failed.
     bool exportGridToExcel(const QString &path, QString *error = nullptr);
     // The XML file of the BillQuantitySum rows; false with the reason.
-    bool writeBillQuantityXml(const QString &path, QString *error = nullptr) const;
+    bool writeBillQuantityXml(const QString &path, QString *error = nullptr);
     // "B3:D7" for row 3, column 2 to row 7, column 4.
     static QString cellRange(int firstRow, int firstColumn, int lastRow, int lastColumn);
 
@@ -71,6 +85,8 @@ public:
 signals:
     void sigCalcQty(PXMSeniorQueryResulteBaseWgt *page);
     void sigDateTypeChanged(int index);
+    // A summary switch has filled the tables and the grid shows them.
+    void summaryReady(int kind);
 
 public slots:
     void slotDoCalc();
@@ -89,6 +105,12 @@ private:
     void syncChoices();
     void applyActionStates();
     void hideColumnByCaption(const QString &caption, bool hidden);
+    void startSummarySwitch(int kind);
+    void summaryTurn(quint64 generation);
+    void scheduleSummaryTurn(quint64 generation);
+    void completeSummarySwitch();
+    void abandonSummarySwitch();
+    void setSummaryInput(bool enabled);
 
     QuantityDB m_db;
     BillQuantityCalculation m_calc;
@@ -108,4 +130,8 @@ private:
     QVTGridDataSource *m_usageSource = nullptr;
     QVTGridDataSourceModel *m_usageModel = nullptr;
     QDialog *m_usageDialog = nullptr;
+    std::unique_ptr<SummaryFill> m_pendingSummary;
+    std::unique_ptr<EngineProgress> m_summaryProgress;
+    // Turns of an earlier switch see a newer number and stop.
+    quint64 m_summaryGeneration = 0;
 };

@@ -2,7 +2,7 @@
 // A project with one building of two floors and six beams shown in the
 // model viewer page, and an optional production plan.
 #include "BuildFloorTreeWidget.h"
-#include "CustomComboBox.h"
+#include "CustomStyleComboBox.h"
 #include "EdoNode.h"
 #include "ElementTypeTreeWidget.h"
 #include "IntegrationTables.h"
@@ -82,10 +82,8 @@ protected:
         row(floorTypes, 1, {{"floor_id", 1}, {"element_type_id", kBeam}});
         row(floorTypes, 2, {{"floor_id", 2}, {"element_type_id", kBeam}});
 
-        // Elements 1-3 on floor 1, 4-6 on floor 2.
         clearElements();
-        for (quint64 id = 1; id <= 6; ++id)
-            addElement(id, id <= 3 ? 1 : 2, kBeam, beamBox(0, 1000, double(id) * 1000));
+        addElements();
         ProductionPlanDeriver::instance()->markRelationsDerived(kCategory);
         ProductionPlanDeriver::instance()->markLinksDerived(kCategory);
 
@@ -107,6 +105,12 @@ protected:
         ProjectFixture::TearDown();
     }
 
+    // Elements 1-3 on floor 1, 4-6 on floor 2; filed before the page loads them.
+    virtual void addElements()
+    {
+        for (quint64 id = 1; id <= 6; ++id)
+            addElement(id, id <= 3 ? 1 : 2, kBeam, beamBox(0, 1000, double(id) * 1000));
+    }
     static QVTRecord row(QVTTable t, quint64 id, std::initializer_list<std::pair<const char *, QVariant>> values)
     {
         QVTRecord r = t.newRecord();

@@ -9,7 +9,7 @@
 #include "ProductScheduleWgt.h"
 #include "ProjectFileManagerWgt.h"
 #include "ControlShot.h"
-#include "CustomComboBox.h"
+#include "CustomStyleComboBox.h"
 #include "DisclosureManagerWgt.h"
 #include "ElementTypeTreeWidget.h"
 #include "FormManagerWgt.h"
@@ -178,31 +178,50 @@ TEST_F(ZyvViewerOverlayTest, LightsPulseOnlyWhileTheRightLightShows)
 TEST_F(ZyvViewerOverlayTest, SidePanelsAndFilterPage)
 {
     make();
+    // Which of the two arrow pictures a light shows.
+    const auto arrowOf = [](const QAbstractButton *light) {
+        const QImage shown = light->icon().pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+        for (const char *name : {"collapse", "expand"})
+            if (shown == QImage(QStringLiteral(":/Res/Pic/%1.png").arg(QLatin1String(name)))
+                             .convertToFormat(QImage::Format_ARGB32))
+                return QString::fromLatin1(name);
+        return QStringLiteral("?");
+    };
     const auto state = [&] {
-        return QStringLiteral("left:%1/%2 right:%3 lightL:%4 lightR:%5 filterBtn:%6 display:%7")
+        return QStringLiteral("left:%1/%2 right:%3 lightL:%4 lightR:%5 filterBtn:%6 display:%7 arrows:%8/%9")
             .arg(f->m_leftRegion->isHidden() ? "hidden" : "shown")
             .arg(f->m_leftRegion->currentIndex())
             .arg(f->m_rightRegion->isHidden() ? "hidden" : "shown")
             .arg(f->m_leftLight->isHidden() ? "off" : "on")
             .arg(f->m_rightLight->isHidden() ? "off" : "on")
             .arg(f->m_btnShowFilterWidget->isHidden() ? "off" : "on")
-            .arg(f->elementDisplaySetting->isHidden() ? "off" : "on");
+            .arg(f->elementDisplaySetting->isHidden() ? "off" : "on")
+            .arg(arrowOf(f->m_leftLight), arrowOf(f->m_rightLight));
     };
+    // A collapsed right side shows the arrow that brings it back, the left
+    // light the one that folds it away again.
+    EXPECT_EQ(state(), QStringLiteral("left:shown/0 right:shown lightL:off lightR:off filterBtn:on display:off "
+                                      "arrows:collapse/expand"));
     const struct {
         const char *slot;
         const char *after;
     } steps[] = {
-        {"slotExpand", "left:hidden/0 right:hidden lightL:off lightR:off filterBtn:on display:off"},
-        {"slotExpand", "left:shown/0 right:shown lightL:off lightR:off filterBtn:on display:off"},
-        {"slotShowFilterWidget", "left:shown/1 right:shown lightL:off lightR:off filterBtn:off display:on"},
-        {"slotShowFilterWidget", "left:shown/1 right:shown lightL:off lightR:off filterBtn:off display:on"},
+        {"slotExpand", "left:hidden/0 right:hidden lightL:off lightR:off filterBtn:on display:off arrows:expand/collapse"},
+        {"slotExpand", "left:shown/0 right:shown lightL:off lightR:off filterBtn:on display:off arrows:collapse/expand"},
+        {"slotShowFilterWidget",
+         "left:shown/1 right:shown lightL:off lightR:off filterBtn:off display:on arrows:collapse/expand"},
+        {"slotShowFilterWidget",
+         "left:shown/1 right:shown lightL:off lightR:off filterBtn:off display:on arrows:collapse/expand"},
         // With the filter page shown only the right side collapses.
-        {"slotExpand", "left:shown/1 right:hidden lightL:off lightR:off filterBtn:off display:on"},
+        {"slotExpand", "left:shown/1 right:hidden lightL:off lightR:off filterBtn:off display:on arrows:expand/collapse"},
         // Back to the counters while the right side is collapsed: the left stays collapsed.
-        {"slotHideFilterWidget", "left:hidden/0 right:hidden lightL:on lightR:off filterBtn:on display:off"},
-        {"slotExpand", "left:shown/0 right:shown lightL:on lightR:off filterBtn:on display:off"},
-        {"slotShowFilterWidget", "left:shown/1 right:shown lightL:off lightR:off filterBtn:off display:on"},
-        {"slotHideFilterWidget", "left:shown/0 right:shown lightL:on lightR:on filterBtn:on display:off"},
+        {"slotHideFilterWidget",
+         "left:hidden/0 right:hidden lightL:on lightR:off filterBtn:on display:off arrows:expand/collapse"},
+        {"slotExpand", "left:shown/0 right:shown lightL:on lightR:off filterBtn:on display:off arrows:collapse/expand"},
+        {"slotShowFilterWidget",
+         "left:shown/1 right:shown lightL:off lightR:off filterBtn:off display:on arrows:collapse/expand"},
+        {"slotHideFilterWidget",
+         "left:shown/0 right:shown lightL:on lightR:on filterBtn:on display:off arrows:collapse/expand"},
     };
     int gapBefore = -1;
     for (const auto &s : steps) {
@@ -218,6 +237,49 @@ TEST_F(ZyvViewerOverlayTest, SidePanelsAndFilterPage)
     EXPECT_EQ(f->m_leftWidget->maximumWidth(), 280);
     EXPECT_EQ(f->m_leftWidget->minimumWidth(), 280);
     EXPECT_EQ(f->m_rightWidget->maximumWidth(), 280);
+}
+
+TEST_F(ZyvViewerOverlayTest, NamedPicturesAreCompiledIn)
+{
+    make();
+    const char *paths[] = {":/Res/Pic/collapse.png",
+                           ":/Res/Pic/expand.png",
+                           ":/Res/Pic/clear.png",
+                           ":/ZyvViewer/Res/Pic/ZyvViewer/filter-widget_24x24.png",
+                           ":/ZyvViewer/Res/Pic/ZyvViewer/branch-closed.png",
+                           ":/ZyvViewer/Res/Pic/ZyvViewer/branch-open.png",
+                           ":/ZyvViewer/Res/Pic/ZyvViewer/uncheck_radio_24x24.png",
+                           ":/ZyvViewer/Res/Pic/ZyvViewer/checked_radio_24x24.png"};
+    for (const char *path : paths) {
+        const QImage img = QImage(QLatin1String(path)).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(img.isNull()) << path;
+        int drawn = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                drawn += qAlpha(img.pixel(x, y)) > 128 ? 1 : 0;
+        EXPECT_GT(drawn, img.width() * img.height() / 20) << path << ": something is drawn";
+        EXPECT_LT(drawn, img.width() * img.height()) << path << ": on a clear ground";
+    }
+    EXPECT_NE(QImage(QStringLiteral(":/Res/Pic/collapse.png")), QImage(QStringLiteral(":/Res/Pic/expand.png")));
+    EXPECT_NE(QImage(QStringLiteral(":/ZyvViewer/Res/Pic/ZyvViewer/branch-closed.png")),
+              QImage(QStringLiteral(":/ZyvViewer/Res/Pic/ZyvViewer/branch-open.png")));
+    EXPECT_FALSE(f->m_btnShowFilterWidget->icon().isNull());
+    EXPECT_EQ(f->m_btnShowFilterWidget->iconSize(), QSize(24, 24));
+}
+
+TEST_F(ZyvViewerOverlayTest, TranslucencyListsHaveTheirOneLookAndNoClearButton)
+{
+    make();
+    for (CustomStyleComboBox *box : {f->m_cbxNoStart, f->m_cbxNoRelate}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        EXPECT_FALSE(box->isClearEnabled());
+        box->setItems({QStringLiteral("a"), QStringLiteral("b")});
+        box->choose(1);
+        EXPECT_EQ(box->styleSheet(), CustomStyleComboBox::uniformStyleSheet());
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(box, &enter);
+        EXPECT_FALSE(box->clearButton()->isVisible()) << "a mode is always chosen";
+    }
 }
 
 TEST_F(ZyvViewerOverlayTest, ReturnToCountersWithTheRightSideCollapsedLeavesTheGaps)

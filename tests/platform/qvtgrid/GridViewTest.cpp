@@ -375,6 +375,7 @@ TEST(TreeView, ExpandToLevelAndKeepFolding)
 TEST_F(ViewGrid, HintsShowInAFrameOfTheViewport)
 {
     QVTTableView &v = *grid->view;
+    v.header()->setMinimumSectionSize(1);
     v.setColumnWidth(1, 8); // the name no longer fits
     const QPoint p = v.visualRect(at(0, 1)).center();
     QHelpEvent hint(QEvent::ToolTip, p, v.viewport()->mapToGlobal(p));
@@ -439,4 +440,25 @@ TEST(TreeView, PartsMayGoInAnyOrder)
     QCoreApplication::processEvents();
     view.reset();
     model.reset();
+}
+
+// Rows without children keep no room for fold buttons, so the first column's
+// texts keep their whole width; a tree gets the room back.
+TEST(GridFoldRoom, FlatRowsGiveTheFirstColumnItsWholeWidth)
+{
+    GridFixture f;
+    for (int i = 1; i <= 12; ++i)
+        f.addItem(quint64(i), QStringLiteral("梁%1").arg(i), i, i);
+    Grid grid(treeLayout, {f.items.createView()}, true);
+    grid.view->show();
+    QCoreApplication::processEvents();
+    QVTTableView &v = *grid.view;
+    EXPECT_FALSE(v.rootIsDecorated());
+    const int first = v.header()->logicalIndex(0);
+    const QRect cell = v.visualRect(grid.model.index(11, first));
+    EXPECT_EQ(cell.width(), v.columnWidth(first));
+
+    f.addItem(13, QStringLiteral("梁1a"), 1, 13, 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(v.rootIsDecorated());
 }

@@ -50,6 +50,21 @@ TEST(ReportExport, ProviderTextsChooseWriterModeAndPath)
     }
 }
 
+// The PDF text map: characters that are radicals become their ideographs;
+// glyph ids, ranges of several characters and the file's length stay.
+TEST(ReportExport, TextMapsGiveIdeographsNotRadicals)
+{
+    const QByteArray in = "2 beginbfchar\n<2F2F> <2F2F>\n<0003> <2EDA>\nendbfchar\n"
+                          "3 beginbfrange\n<0001> <0003> [<6869> <2F2F> <0031>]\n"
+                          "<0004> <0004> <2EDA>\n<0005> <0006> <2F08>\nendbfrange\n<2F2F>";
+    QByteArray out = in;
+    jkq::foldRadicalsInTextMaps(out);
+    EXPECT_EQ(out.size(), in.size());
+    EXPECT_EQ(out, QByteArray("2 beginbfchar\n<2F2F> <5DE5>\n<0003> <9875>\nendbfchar\n"
+                              "3 beginbfrange\n<0001> <0003> [<6869> <5DE5> <0031>]\n"
+                              "<0004> <0004> <9875>\n<0005> <0006> <2F08>\nendbfrange\n<2F2F>"));
+}
+
 namespace {
 
 struct Built {

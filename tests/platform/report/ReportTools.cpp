@@ -2,8 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
-#include <QVector>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -19,44 +17,9 @@ QString runTool(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-namespace {
-
-// Radicals to the ideographs they stand for (Unicode's own table).
-const QHash<uint, uint> &radicalIdeographs()
-{
-    static const QHash<uint, uint> map = [] {
-        QHash<uint, uint> m;
-        QFile f(QStringLiteral("/usr/share/unicode/EquivalentUnifiedIdeograph.txt"));
-        if (!f.open(QIODevice::ReadOnly))
-            return m;
-        static const QRegularExpression line(QStringLiteral("^([0-9A-F]+)(?:\\.\\.([0-9A-F]+))?\\s*;\\s*([0-9A-F]+)"));
-        for (const QByteArray &raw : f.readAll().split('\n')) {
-            const auto x = line.match(QString::fromLatin1(raw));
-            if (!x.hasMatch())
-                continue;
-            const uint from = x.captured(1).toUInt(nullptr, 16);
-            const uint to = x.captured(2).isEmpty() ? from : x.captured(2).toUInt(nullptr, 16);
-            for (uint c = from; c <= to; ++c)
-                m.insert(c, x.captured(3).toUInt(nullptr, 16));
-        }
-        return m;
-    }();
-    return map;
-}
-
-} // namespace
-
 QString pdfText(const QString &pdf)
 {
-    // Qt's PDF text map names a glyph by its lowest code point, and Noto CJK
-    // shares the glyphs of some ideographs with their radicals (页 comes out
-    // as U+2EDA): fold those back as Unicode pairs them.
-    const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    const QHash<uint, uint> &map = radicalIdeographs();
-    QVector<uint> ucs = text.toUcs4();
-    for (uint &c : ucs)
-        c = map.value(c, c);
-    return QString::fromUcs4(ucs.constData(), ucs.size());
+    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
 }
 
 int pdfPages(const QString &pdf)

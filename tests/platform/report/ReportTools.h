@@ -7,7 +7,7 @@ namespace reporttest {
 
 // Standard output of the program, or "<program: error>" when it fails.
 QString runTool(const QString &program, const QStringList &args);
-// pdftotext -layout of the file, compatibility forms folded (NFKC).
+// pdftotext -layout of the file.
 QString pdfText(const QString &pdf);
 // The sheets of a SpreadsheetML file as ssconvert reads them: one CSV text per sheet.
 QStringList sheetsAsCsv(const QString &xls);

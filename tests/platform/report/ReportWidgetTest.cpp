@@ -229,6 +229,7 @@ TEST(ReportWidget, BadTemplateOrDataFileLeavesNoMetaData)
     ASSERT_TRUE(w.pageBuilder());
     w.pageBuilder()->buildAll();
     EXPECT_EQ(w.pageCount(), 1);
+    EXPECT_EQ(w.metaData(), nullptr);
 }
 
 TEST(ReportWidget, ScreenshotOfThePreviewShowsThePage)
@@ -252,4 +253,21 @@ TEST(ReportWidget, ScreenshotOfThePreviewShowsThePage)
         }
     EXPECT_GT(white, shot.width() * shot.height() / 16);
     EXPECT_GT(dark, 200);
+}
+
+TEST(ReportWidget, ExportFollowsTheTemplateLoadedLast)
+{
+    Preview p(3);
+    p.waitBuilt();
+    JKQMetaData other = reporttest::craftTemplate();
+    other.header.grid.cell(0, 0).text = QStringLiteral("第二版报表");
+    const QString file = p.dir.file(QStringLiteral("2.jkq"));
+    ASSERT_TRUE(other.save(file));
+    ASSERT_TRUE(p.widget.createMetaData(file));
+    const QString xls = p.dir.file(QStringLiteral("r.xls"));
+    ASSERT_TRUE(p.widget.exportReport(QStringLiteral("Provider=excelwriter;type=new;option=general;path=") + xls));
+    const QStringList sheets = reporttest::sheetsAsCsv(xls);
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_TRUE(sheets[0].contains(QStringLiteral("第二版报表")));
+    EXPECT_FALSE(sheets[0].contains(QStringLiteral("桩基浇筑工艺报表")));
 }

@@ -10,7 +10,11 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QToolBar>
 
 #include <stdexcept>
 
@@ -183,6 +187,158 @@ TEST_F(BillQuantityPageTest, AFailureInsideASlotIsReportedAndTheModelStaysUsable
     page->budgetTypeCombo()->setCurrentIndex(0);
     EXPECT_EQ(prompts.size(), 1);
     EXPECT_EQ(page->quantityDB().billQuantitySum.recordCount(), 2);
+}
+
+// Summary switches in very short turns, so that even the small project
+// takes many of them.
+class SummarySwitchTest : public BillQuantityPageTest
+{
+protected:
+    void SetUp() override
+    {
+        BillQuantityPageTest::SetUp();
+        PXMSeniorQueryBillQuantityWgt::setSummaryTurnBudget(0);
+        refresh(*page);
+        // The rows each kind gives when filled at once.
+        for (int kind : {0, 1, 2, 3}) {
+            page->fillSummary(kind);
+            page->applyDateRange(march1, march31);
+            expected[kind] = contents();
+        }
+        page->summaryCombo()->setCurrentIndex(0);
+        page->finishSummarySwitch();
+    }
+    void TearDown() override
+    {
+        PXMSeniorQueryBillQuantityWgt::setSummaryTurnBudget(-1);
+        BillQuantityPageTest::TearDown();
+    }
+    // Every bill row's bill, kind columns and totals, and the norm rows' count.
+    QStringList contents()
+    {
+        QStringList out;
+        for (const QVTRecord &r : rows(page->quantityDB().billQuantitySum))
+            out << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                       .arg(r.asUInt64(QStringLiteral("BQItemID")))
+                       .arg(r.asString(QStringLiteral("Segment")), r.asString(QStringLiteral("Building")),
+                            r.asString(QStringLiteral("Floor")))
+                       .arg(r.asFloat(QStringLiteral("ModelQuantity")))
+                       .arg(r.asBoolean(QStringLiteral("NoModelFlag")));
+        out << QString::number(page->quantityDB().normItemQuantitySum.recordCount());
+        return out;
+    }
+    // Lets the event loop run until the switch is done; the turns it took.
+    int waitForSummary()
+    {
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(0);
+        QElapsedTimer clock;
+        clock.start();
+        while (page->isSummaryPending() && clock.elapsed() < 20000)
+            QCoreApplication::processEvents();
+        return ticks;
+    }
+
+    QMap<int, QStringList> expected;
+};
+
+TEST_F(SummarySwitchTest, TheGridShowsNothingUntilTheTablesAreFilledWhileEventsAreServed)
+{
+    QSignalSpy ready(page.get(), &PXMSeniorQueryBillQuantityWgt::summaryReady);
+    // Every grid reset during the switch finds an empty grid.
+    QStringList resets;
+    QObject::connect(page->resultModel(), &QAbstractItemModel::modelReset, page.get(), [&] {
+        if (page->isSummaryPending() && page->resultModel()->rowCount() > 0)
+            resets << QStringLiteral("rows while filling");
+    });
+    for (int kind : {2, 3, 1, 0}) {
+        SCOPED_TRACE(kind);
+        ready.clear();
+        page->summaryCombo()->setCurrentIndex(kind);
+        ASSERT_TRUE(page->isSummaryPending());
+        EXPECT_FALSE(page->toolBar()->isEnabled()) << "no second choice while filling";
+        EXPECT_FALSE(page->resultView()->isEnabled());
+        EXPECT_FALSE(page->resultSource()->active());
+        EXPECT_GT(waitForSummary(), 0) << "the event loop ran between the turns";
+        ASSERT_FALSE(page->isSummaryPending());
+        ASSERT_EQ(ready.count(), 1);
+        EXPECT_EQ(ready.at(0).at(0).toInt(), kind);
+        EXPECT_TRUE(page->toolBar()->isEnabled());
+        EXPECT_TRUE(page->resultView()->isEnabled());
+        EXPECT_TRUE(page->resultSource()->active());
+        page->resultSource()->ensureFresh();
+        EXPECT_EQ(page->resultModel()->rowCount(), page->quantityDB().billQuantitySum.recordCount());
+        EXPECT_EQ(contents(), expected[kind]);
+    }
+    EXPECT_TRUE(resets.isEmpty()) << resets.join(',').toStdString();
+    EXPECT_TRUE(prompts.isEmpty());
+}
+
+TEST_F(SummarySwitchTest, ALaterChoiceReplacesTheSwitchUnderWay)
+{
+    QSignalSpy ready(page.get(), &PXMSeniorQueryBillQuantityWgt::summaryReady);
+    page->summaryCombo()->setCurrentIndex(2);
+    QCoreApplication::processEvents(); // a turn or two of the first
+    page->setSummaryKind(3, true);
+    waitForSummary();
+    ASSERT_EQ(ready.count(), 1) << "the replaced switch never completes";
+    EXPECT_EQ(ready.at(0).at(0).toInt(), 3);
+    EXPECT_EQ(contents(), expected[3]);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(ready.count(), 1) << "no turn of the first switch is left";
+    EXPECT_EQ(contents(), expected[3]);
+}
+
+TEST_F(SummarySwitchTest, EveryUseOfTheResultsCompletesTheSwitchFirst)
+{
+    const QString xml = dir.file(QStringLiteral("bills.xml"));
+    // The last two change the rows themselves once the switch is complete.
+    struct Use {
+        const char *name;
+        std::function<void()> use;
+        bool keepsTheRows;
+    };
+    const Use uses[] = {
+        {"results", [&] { page->quantityDB(); }, true},
+        {"measure costs", [&] { page->measureCostSumTable(); }, true},
+        {"XML export", [&] { EXPECT_TRUE(page->writeBillQuantityXml(xml)); }, true},
+        {"date range", [&] { page->applyDateRange(march1, march31); }, false},
+        {"calculation", [&] { page->calculate(&elements, nullptr); }, false},
+    };
+    for (const auto &[name, use, keepsTheRows] : uses) {
+        SCOPED_TRACE(name);
+        page->summaryCombo()->setCurrentIndex(page->summaryCombo()->currentIndex() == 2 ? 3 : 2);
+        const int kind = page->summaryCombo()->currentIndex();
+        QSignalSpy ready(page.get(), &PXMSeniorQueryBillQuantityWgt::summaryReady);
+        ASSERT_TRUE(page->isSummaryPending());
+        use();
+        EXPECT_FALSE(page->isSummaryPending());
+        EXPECT_EQ(ready.count(), 1);
+        EXPECT_TRUE(page->resultSource()->active());
+        if (keepsTheRows) {
+            EXPECT_EQ(contents(), expected[kind]);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ready.count(), 1) << "nothing left to run";
+        EXPECT_GT(page->quantityDB().billQuantitySum.recordCount(), 0);
+    }
+    QFile written(xml);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("BQItem")) << "the export saw the whole summary";
+}
+
+TEST_F(SummarySwitchTest, APageClosedDuringASwitchLeavesNothingRunning)
+{
+    page->summaryCombo()->setCurrentIndex(3);
+    ASSERT_TRUE(page->isSummaryPending());
+    page.reset();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    page = std::make_unique<PXMSeniorQueryBillQuantityWgt>();
+    EXPECT_FALSE(page->isSummaryPending());
 }
 
 TEST_F(BillQuantityPageTest, DateTypeSignalsOnlyFromTheUser)

@@ -1,0 +1,317 @@
+#include "SummaryFill.h"
+
+#include <QuantitySources.h>
+
+#include <QElapsedTimer>
+
+using namespace QuantitySources;
+
+namespace {
+
+struct KindRule {
+    const char *source;
+    QStringList keys, extra;
+    const char *sortField;
+};
+
+// Norm rows appended in one step of the append stage.
+constexpr int kAppendBlock = 4096;
+
+// The grouping of each kind: source table, group fields, the kind's own
+// columns and the sort field (as the kind's grouping statement has them).
+const KindRule *ruleOf(int kind)
+{
+    static const KindRule rules[] = {
+        {"NoneSegBillQty", {QStringLiteral("BQItemID")}, {}, "Code"},
+        {"BillQuantity", {QStringLiteral("SegmentID"), QStringLiteral("BQItemID")},
+         {QStringLiteral("Specialty"), QStringLiteral("Segment")}, "Segment"},
+        {"NoneSegBillQty", {QStringLiteral("Building"), QStringLiteral("BQItemID")}, {QStringLiteral("Building")},
+         "Building"},
+        {"NoneSegBillQty", {QStringLiteral("BuildingFloorID"), QStringLiteral("BQItemID")}, {QStringLiteral("Floor")},
+         "Floor"},
+    };
+    return kind >= 0 && kind < 4 ? &rules[kind] : nullptr;
+}
+
+} // namespace
+
+SummaryFill::SummaryFill(QuantityDB &db, int kind) : m_db(db), m_kind(kind)
+{
+    start();
+}
+
+void SummaryFill::start()
+{
+    m_db.billQuantitySum.clear();
+    m_db.normItemQuantitySum.clear();
+    m_sums = QVTRecordList::create();
+    const KindRule *rule = ruleOf(m_kind);
+    if (!rule) {
+        m_stage = Stage::NormIndex;
+        startNorms();
+        return;
+    }
+    m_source = m_db.table(QLatin1String(rule->source));
+    const QVTFieldSchemas from = m_source.tableSchema().fieldSchemas();
+    const QVTFieldSchemas to = m_db.billQuantitySum.tableSchema().fieldSchemas();
+    for (const QString &k : rule->keys)
+        m_keyFields << from.indexOf(k);
+    const auto copy = [&](const QString &source, const QString &target) {
+        const int s = from.indexOf(source), t = to.indexOf(target);
+        if (s >= 0 && t >= 0)
+            m_copied.push_back({s, t});
+    };
+    copy(QStringLiteral("SegmentID"), QStringLiteral("SegmentID"));
+    copy(QStringLiteral("BuildingFloorID"), QStringLiteral("BuildingFloorID"));
+    copy(QStringLiteral("BillQuantityID"), QStringLiteral("BQItemSumID"));
+    copy(QStringLiteral("BQItemID"), QStringLiteral("BQItemID"));
+    for (const QString &e : rule->extra)
+        copy(e, e);
+    for (const char *f : {"Code", "Name", "Feature", "Unit", "Type", "Quantity", "Price"})
+        copy(QLatin1String(f), QLatin1String(f));
+    m_sourceModel = from.indexOf(QStringLiteral("ModelQuantity"));
+    m_sourceTotal = from.indexOf(QStringLiteral("Total"));
+    m_targetModel = to.indexOf(QStringLiteral("ModelQuantity"));
+    m_targetTotal = to.indexOf(QStringLiteral("Total"));
+    m_stage = Stage::Group;
+}
+
+bool SummaryFill::run(qint64 budgetNs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    // A unit is a row or a bill (a microsecond or two): the clock is read
+    // after each.
+    while (m_stage != Stage::Done) {
+        step();
+        if (budgetNs >= 0 && clock.nsecsElapsed() >= budgetNs)
+            break;
+    }
+    return done();
+}
+
+void SummaryFill::step()
+{
+    switch (m_stage) {
+    case Stage::Group:
+        if (m_at < m_source.recordCount()) {
+            groupRow();
+            ++m_at;
+        } else {
+            m_at = 0;
+            m_stage = Stage::Emit;
+        }
+        break;
+    case Stage::Emit:
+        if (m_at < int(m_groups.size())) {
+            emitGroup();
+            ++m_at;
+        } else {
+            m_db.billQuantitySum.append(m_sums);
+            m_sums = QVTRecordList();
+            m_groups.clear();
+            m_groupOf.clear();
+            m_stage = Stage::Sort;
+        }
+        break;
+    case Stage::Sort:
+        if (m_db.billQuantitySum.recordCount() > 0)
+            m_db.billQuantitySum.sort(QLatin1String(ruleOf(m_kind)->sortField));
+        m_stage = Stage::NormIndex;
+        startNorms();
+        break;
+    case Stage::NormIndex:
+        if (m_at < m_norms.recordCount()) {
+            indexNorm();
+            ++m_at;
+        } else {
+            m_at = 0;
+            m_stage = Stage::NormRows;
+        }
+        break;
+    case Stage::NormRows:
+        if (m_at < m_sumRows.count()) {
+            normRowsOfBill();
+            ++m_at;
+        } else {
+            m_at = 0;
+            m_stage = Stage::Parents;
+        }
+        break;
+    case Stage::Parents:
+        if (m_at < m_normRows.count()) {
+            fixParent();
+            ++m_at;
+        } else {
+            m_at = 0;
+            m_stage = Stage::Append;
+        }
+        break;
+    case Stage::Append:
+        // The rows are the table's own new records, appended without
+        // copying them field by field, a block at a time.
+        if (m_at < m_normRows.count()) {
+            QVTRecordList block = QVTRecordList::create();
+            const int end = qMin(m_normRows.count(), m_at + kAppendBlock);
+            for (; m_at < end; ++m_at)
+                block.add(m_normRows.at(m_at));
+            m_db.normItemQuantitySum.append(block);
+        } else {
+            m_normRows = QVTRecordList();
+            m_normsOfBill.clear();
+            m_stage = Stage::MeasureCosts;
+        }
+        break;
+    case Stage::MeasureCosts:
+        m_db.measureCostSum.clear();
+        m_db.measureCostSum.appendFrom(m_db.model().executeSQL(
+            QStringLiteral("select NoneSegMeasureCostID as MeasureCostID, BQItemID, Code, Name, Feature, Unit, Type, "
+                           "CalcExpr, sum(Total) as Total, Remark from NoneSegMeasureCost "
+                           "group by Code, Name, Feature, Unit, Type, CalcExpr"),
+            false));
+        if (m_db.measureCostSum.recordCount() > 0)
+            m_db.measureCostSum.sort(QStringLiteral("Code"));
+        m_stage = Stage::Done;
+        break;
+    case Stage::Done:
+        break;
+    }
+}
+
+void SummaryFill::groupRow()
+{
+    const QVTRecord r = m_source.records(m_at);
+    // A null and a value never share a group, nor do two values of one text.
+    QString key;
+    for (int f : m_keyFields) {
+        if (f < 0 || r.dataIsNull(f)) {
+            key += QChar(1);
+        } else {
+            key += QChar(2);
+            key += r.asString(f);
+        }
+        key += QChar(0x1f);
+    }
+    auto it = m_groupOf.constFind(key);
+    if (it == m_groupOf.constEnd()) {
+        it = m_groupOf.insert(key, int(m_groups.size()));
+        m_groups.push_back({m_at});
+    }
+    Group &g = m_groups[size_t(it.value())];
+    // Sums over the group's rows in table order, nulls left out.
+    if (m_sourceModel >= 0 && !r.dataIsNull(m_sourceModel))
+        g.modelQuantity += r.asFloat(m_sourceModel);
+    if (m_sourceTotal >= 0 && !r.dataIsNull(m_sourceTotal))
+        g.total += r.asFloat(m_sourceTotal);
+}
+
+void SummaryFill::emitGroup()
+{
+    const Group &g = m_groups[size_t(m_at)];
+    // Columns neither grouped nor summed come from the group's first row.
+    const QVTRecord first = m_source.records(g.first);
+    QVTRecord r = m_db.billQuantitySum.newRecord();
+    for (const Column &c : m_copied) {
+        if (first.dataIsNull(c.source))
+            r.setDataIsNull(c.target);
+        else
+            r.setAsVariant(c.target, first.asVariant(c.source));
+    }
+    if (m_targetModel >= 0)
+        r.setAsFloat(m_targetModel, g.modelQuantity);
+    if (m_targetTotal >= 0)
+        r.setAsFloat(m_targetTotal, g.total);
+    m_sums.add(r);
+}
+
+void SummaryFill::startNorms()
+{
+    m_at = 0;
+    m_normRows = QVTRecordList::create();
+    m_norms = consultTable(QStringLiteral("norm_item"));
+    if (!m_norms.isNull()) {
+        const QVTFieldSchemas from = m_norms.tableSchema().fieldSchemas();
+        const QVTFieldSchemas to = m_db.normItemQuantitySum.tableSchema().fieldSchemas();
+        auto src = [&from](const char *name) { return from.indexOf(QLatin1String(name)); };
+        auto dst = [&to](const char *name) { return to.indexOf(QLatin1String(name)); };
+        m_f = {src("bqitem_id"), src("pid"), src("code"), src("name"), src("unit"), src("usage"), src("quantity"),
+               src("price"), dst("NormItemQuantitySumPID"), dst("BQItemID"), dst("BQItemSumID"), dst("SegmentID"),
+               dst("BuildingFloorID"), dst("Code"), dst("Name"), dst("Unit"), dst("Usage"), dst("Quantity"),
+               dst("Price"), dst("ModelQuantity"), dst("Total")};
+    }
+    if (m_norms.isNull() || m_f.nBill < 0) {
+        m_stage = Stage::MeasureCosts;
+        return;
+    }
+    // The norm items of every bill row, from one pass over norm_item in
+    // table order (the same rows as a "bqitem_id = id" filter per row).
+    m_sumRows = m_db.billQuantitySum.createRecordList();
+    for (int i = 0; i < m_sumRows.count(); ++i)
+        m_wanted.insert(m_sumRows.at(i).asUInt64(QStringLiteral("BQItemID")));
+}
+
+void SummaryFill::indexNorm()
+{
+    const QVTRecord n = m_norms.records(m_at);
+    if (n.dataIsNull(m_f.nBill))
+        return;
+    const quint64 bill = n.asUInt64(m_f.nBill);
+    if (m_wanted.contains(bill))
+        m_normsOfBill[bill].append(n);
+}
+
+void SummaryFill::normRowsOfBill()
+{
+    const NormFields &f = m_f;
+    auto text = [](const QVTRecord &r, int i) { return i >= 0 ? r.asString(i) : QString(); };
+    auto number = [](const QVTRecord &r, int i) { return i >= 0 ? r.asFloat(i) : 0.0; };
+    const QVTRecord s = m_sumRows.at(m_at);
+    const quint64 bill = s.asUInt64(QStringLiteral("BQItemID"));
+    const quint64 sumId = s.asUInt64(QStringLiteral("BQItemSumID"));
+    const quint64 segment = s.asUInt64(QStringLiteral("SegmentID"));
+    const quint64 floor = s.asUInt64(QStringLiteral("BuildingFloorID"));
+    const double modelQuantity = s.asFloat(QStringLiteral("ModelQuantity"));
+    const QVector<QVTRecord> rows = m_normsOfBill.value(bill);
+    QVTTable target = m_db.normItemQuantitySum;
+    for (const QVTRecord &n : rows) {
+        QVTRecord r = target.newRecord();
+        r.setID64(n.id64());
+        const bool hasParent = f.nPid >= 0 && !n.dataIsNull(f.nPid);
+        const quint64 pid = hasParent ? n.asUInt64(f.nPid) : 0;
+        if (hasParent)
+            r.setAsUInt64(f.tPid, pid);
+        else
+            r.setDataIsNull(f.tPid);
+        r.setAsUInt64(f.tBill, n.asUInt64(f.nBill));
+        r.setAsUInt64(f.tSum, sumId);
+        r.setAsUInt64(f.tSegment, segment);
+        r.setAsUInt64(f.tFloor, floor);
+        r.setAsString(f.tCode, text(n, f.nCode));
+        r.setAsString(f.tName, text(n, f.nName));
+        r.setAsString(f.tUnit, text(n, f.nUnit));
+        r.setAsFloat(f.tUsage, number(n, f.nUsage));
+        r.setAsFloat(f.tQuantity, number(n, f.nQuantity));
+        r.setAsFloat(f.tPrice, number(n, f.nPrice));
+        double u = r.asFloat(f.tUsage);
+        if (hasParent) {
+            auto found = m_parentUsage.constFind(pid);
+            if (found == m_parentUsage.constEnd())
+                found = m_parentUsage.insert(
+                    pid, linkedRecord(n, QStringLiteral("pid"), QStringLiteral("norm_item")).asFloat(QStringLiteral("usage")));
+            u *= found.value();
+        }
+        const double mq = modelQuantity * u;
+        r.setAsFloat(f.tModel, mq);
+        r.setAsFloat(f.tTotal, mq * r.asFloat(f.tPrice));
+        m_normIds.insert(n.id64());
+        m_normRows.add(r);
+    }
+}
+
+void SummaryFill::fixParent()
+{
+    // A parent that is not among the rows leaves the row at the top.
+    QVTRecord r = m_normRows.at(m_at);
+    if (!r.dataIsNull(m_f.tPid) && !m_normIds.contains(r.asUInt64(m_f.tPid)))
+        r.setDataIsNull(m_f.tPid);
+}

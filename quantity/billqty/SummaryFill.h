@@ -1,0 +1,79 @@
+#pragma once
+// Fills the summary tables of a QuantityDB for one summary kind, in steps
+// that can be spread over several turns of the event loop: the bill rows
+// grouped from the calculation's rows (the rows and order of the kind's
+// grouping statement), sorted by the kind's field, their norm items, and
+// the measure-cost summary. The tables are written in place; whoever shows
+// them keeps its views away until done() (half-filled tables in between).
+#include "QuantityDB.h"
+
+#include <QHash>
+#include <QSet>
+#include <QVector>
+
+#include <vector>
+
+class SummaryFill
+{
+public:
+    SummaryFill(QuantityDB &db, int kind);
+    SummaryFill(const SummaryFill &) = delete;
+    SummaryFill &operator=(const SummaryFill &) = delete;
+
+    int kind() const { return m_kind; }
+    // Works for about budgetNs nanoseconds (at least one unit: a row, a
+    // bill or a short whole stage; a negative budget runs to the end).
+    // True when everything is filled.
+    bool run(qint64 budgetNs);
+    bool done() const { return m_stage == Stage::Done; }
+
+private:
+    enum class Stage { Group, Emit, Sort, NormIndex, NormRows, Parents, Append, MeasureCosts, Done };
+    struct Column {
+        int source, target;
+    };
+    struct Group {
+        int first;
+        double modelQuantity = 0, total = 0;
+    };
+    // Field indexes of norm_item (n*) and of NormItemQuantitySum (t*).
+    struct NormFields {
+        int nBill = -1, nPid = -1, nCode = -1, nName = -1, nUnit = -1, nUsage = -1, nQuantity = -1, nPrice = -1;
+        int tPid = -1, tBill = -1, tSum = -1, tSegment = -1, tFloor = -1, tCode = -1, tName = -1, tUnit = -1,
+            tUsage = -1, tQuantity = -1, tPrice = -1, tModel = -1, tTotal = -1;
+    };
+
+    void start();
+    // One unit of the current stage: a row or a bill, or a whole stage.
+    void step();
+    void groupRow();
+    void emitGroup();
+    void startNorms();
+    void indexNorm();
+    void normRowsOfBill();
+    void fixParent();
+
+    QuantityDB &m_db;
+    const int m_kind;
+    Stage m_stage = Stage::Group;
+    int m_at = 0;
+
+    // Grouping: source rows in table order, groups by first appearance.
+    QVTTable m_source;
+    QVector<int> m_keyFields;
+    std::vector<Column> m_copied;
+    int m_sourceModel = -1, m_sourceTotal = -1, m_targetModel = -1, m_targetTotal = -1;
+    QHash<QString, int> m_groupOf;
+    std::vector<Group> m_groups;
+    QVTRecordList m_sums;
+
+    // Norm items of the sorted bill rows.
+    QVTTable m_norms;
+    NormFields m_f;
+    QVTRecordList m_sumRows;
+    QSet<quint64> m_wanted;
+    QHash<quint64, QVector<QVTRecord>> m_normsOfBill;
+    QHash<quint64, double> m_parentUsage;
+    QVTRecordList m_normRows;
+    QSet<quint64> m_normIds;
+};
