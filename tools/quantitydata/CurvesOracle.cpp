@@ -89,17 +89,23 @@ QHash<quint64, double> oracleTaskAmounts(XSQLite::XSqlDatabase &db)
     buildItems(db, "t.plan_type = 1");
     buildItemBills(db);
     QHash<quint64, double> out;
-    const char *const measure = "m.labor_coef * b.labor_rate + m.material_coef * b.material_rate";
+    // a bill item's measure cost per unit: of all its measure rows on the
+    // model path, of the first without model
     for (const XSQLite::XSqlRecord &r : db.Query(
-             std::string("SELECT task_id, SUM(a) FROM (")
-             + " SELECT ib.task_id AS task_id, b.price * ib.q + ib.q * COALESCE((SELECT SUM(" + measure
-             + ") FROM oracle_measure m WHERE m.bill_id = b.id), 0) AS a"
-               " FROM oracle_item_bill ib JOIN oracle_bill b ON b.id = ib.bill_id"
-               " UNION ALL"
-               " SELECT n.task_id, b.price * n.quantity + n.quantity * COALESCE((SELECT " + measure
-             + " FROM oracle_measure m WHERE m.bill_id = b.id ORDER BY m.rowid LIMIT 1), 0)"
-               " FROM oracle_no_model n JOIN oracle_bill b ON b.id = n.bill_id)"
-               " GROUP BY task_id"))
+             "WITH measure AS (SELECT m.bill_id AS bill_id, m.rowid AS row,"
+             "   m.labor_coef * b.labor_rate + m.material_coef * b.material_rate AS unit"
+             "   FROM oracle_measure m JOIN oracle_bill b ON b.id = m.bill_id),"
+             " every AS (SELECT bill_id, SUM(unit) AS unit FROM measure GROUP BY bill_id),"
+             " first AS (SELECT bill_id, unit FROM (SELECT bill_id, unit,"
+             "   ROW_NUMBER() OVER (PARTITION BY bill_id ORDER BY row) AS k FROM measure) WHERE k = 1)"
+             " SELECT task_id, SUM(a) FROM ("
+             "   SELECT ib.task_id AS task_id, b.price * ib.q + ib.q * COALESCE(e.unit, 0) AS a"
+             "   FROM oracle_item_bill ib JOIN oracle_bill b ON b.id = ib.bill_id"
+             "   LEFT JOIN every e ON e.bill_id = ib.bill_id"
+             "   UNION ALL"
+             "   SELECT n.task_id, b.price * n.quantity + n.quantity * COALESCE(f.unit, 0)"
+             "   FROM oracle_no_model n JOIN oracle_bill b ON b.id = n.bill_id LEFT JOIN first f ON f.bill_id = n.bill_id)"
+             " GROUP BY task_id"))
         out.insert(quint64(r.GetValue(0).AsInt64()), r.GetValue(1).AsDouble());
     return out;
 }
@@ -141,15 +147,18 @@ ResourceQuantities oracleResourceQuantities(XSQLite::XSqlDatabase &db, const QVe
                    {qint64(m.id), m.code, m.type, m.name, m.spec, m.unit, m.price, m.factor});
     db.Execute("COMMIT");
 
+    db.Execute("DROP TABLE IF EXISTS temp.oracle_member");
+    db.Execute("CREATE TEMP TABLE oracle_member AS SELECT m.id AS id, res.id AS resource_id, m.factor AS factor"
+               " FROM oracle_member_row m JOIN oracle_resource res ON res.code = m.code AND res.type = m.type"
+               " AND res.name = m.name AND res.spec = m.spec AND res.unit = m.unit AND res.price = m.price");
+    db.Execute("CREATE INDEX temp.oracle_member_resource ON oracle_member (resource_id)");
+
     ResourceQuantities out;
     // what each bill item's quantity and each bill without model credits a
     // resource: mixtures on the model path only to their components, on the
     // no-model path to themselves and their components
     for (const XSQLite::XSqlRecord &r : db.Query(
-             "WITH member AS (SELECT m.id AS id, res.id AS resource_id, m.factor AS factor"
-             "   FROM oracle_member_row m JOIN oracle_resource res ON res.code = m.code AND res.type = m.type"
-             "   AND res.name = m.name AND res.spec = m.spec AND res.unit = m.unit AND res.price = m.price),"
-             " credit AS ("
+             "WITH credit AS ("
              "   SELECT ib.task_id AS task_id, COALESCE(mx.component_id, u.resource_id) AS resource_id,"
              "     u.usage * (n.usage * ib.q) * COALESCE(mx.usage, 1.0) AS q"
              "   FROM oracle_item_bill ib JOIN oracle_norm n ON n.bill_id = ib.bill_id"
@@ -164,7 +173,7 @@ ResourceQuantities oracleResourceQuantities(XSQLite::XSqlDatabase &db, const QVe
              "   FROM oracle_no_model nm JOIN oracle_norm n ON n.bill_id = nm.bill_id"
              "   JOIN oracle_usage u ON u.norm_id = n.id JOIN oracle_mix mx ON mx.resource_id = u.resource_id"
              "   JOIN oracle_resource comp ON comp.id = mx.component_id)"
-             " SELECT c.task_id, m.id, SUM(m.factor * c.q) FROM credit c JOIN member m ON m.resource_id = c.resource_id"
+             " SELECT c.task_id, m.id, SUM(m.factor * c.q) FROM credit c JOIN oracle_member m ON m.resource_id = c.resource_id"
              " WHERE c.q > 0.0000001 GROUP BY c.task_id, m.id"))
         out.dimensions.insert({quint64(r.GetValue(0).AsInt64()), quint64(r.GetValue(1).AsInt64())}, r.GetValue(2).AsDouble());
     for (const XSQLite::XSqlRecord &r :

@@ -567,6 +567,8 @@ void QuantityDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::X
     modelDb.Execute("CREATE INDEX oracle_bar_edo ON oracle_bar (edo_id)");
     modelDb.Execute("CREATE INDEX oracle_norm_bill ON oracle_norm (bill_id)");
     modelDb.Execute("CREATE INDEX oracle_usage_norm ON oracle_usage (norm_id)");
+    modelDb.Execute("CREATE INDEX oracle_measure_bill ON oracle_measure (bill_id)");
+    modelDb.Execute("CREATE INDEX oracle_no_model_task ON oracle_no_model (task_id)");
 }
 
 std::string QuantityDataSet::billTotalsSql()
