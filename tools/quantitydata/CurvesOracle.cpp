@@ -13,8 +13,9 @@ namespace {
 // with the share of its link: rows (task_id, x, share) of oracle_item.
 void buildItems(XSQLite::XSqlDatabase &db, const std::string &taskCondition)
 {
-    // the working tables stay in memory
+    // the working tables stay in memory, and so do the pages read
     db.Execute("PRAGMA temp_store = MEMORY");
+    db.Execute("PRAGMA cache_size = -262144");
     db.Execute("DROP TABLE IF EXISTS temp.oracle_item");
     db.Execute("CREATE TEMP TABLE oracle_item AS"
                " WITH link AS (SELECT te.task_id AS task_id, te.edo_id AS x, e.scale AS share"
