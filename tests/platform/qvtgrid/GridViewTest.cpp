@@ -2,6 +2,7 @@
 #include "KRVAbstractButtonEdit.h"
 #include "KorvanMultiHeaderView.h"
 #include "QVTDeleteAction.h"
+#include "QVTGridDeleteAction.h"
 #include "QVTMoveDownAction.h"
 #include "QVTMoveUpAction.h"
 #include "QVTDefaultItemDelegate.h"
@@ -13,6 +14,8 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QPointer>
 #include <QPushButton>
@@ -185,6 +188,44 @@ TEST_F(ViewGrid, DeleteActionRemovesTheCurrentRow)
     EXPECT_EQ(f.items.recordCount(), 2);
     EXPECT_EQ(grid->column(1), QStringList({"板", "梁"}));
     EXPECT_EQ(grid->source.currentRecord(), f.items.findByID64(1));
+}
+
+// Answers the next question box with the button; its text is kept.
+void answerQuestion(QMessageBox::StandardButton button, QString *text)
+{
+    QTimer::singleShot(0, [button, text] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            answerQuestion(button, text);
+            return;
+        }
+        *text = box->text();
+        box->button(button)->click();
+    });
+}
+
+TEST_F(ViewGrid, GridDeleteActionAsksBeforeDeleting)
+{
+    QVTGridDeleteAction del(QStringLiteral("删除"), nullptr);
+    del.setGrid(grid->view.get());
+    EXPECT_EQ(del.dataSource(), &grid->source);
+    del.setConfirmMessage(QStringLiteral("确定要删除?"));
+    grid->source.setCurrentRecord(f.items.findByID64(3));
+    ASSERT_TRUE(del.isEnabled());
+    QString asked;
+    answerQuestion(QMessageBox::No, &asked);
+    del.trigger();
+    EXPECT_EQ(asked, QStringLiteral("确定要删除?"));
+    EXPECT_EQ(f.items.recordCount(), 3);
+    answerQuestion(QMessageBox::Yes, &asked);
+    del.trigger();
+    EXPECT_EQ(f.items.recordCount(), 2);
+    EXPECT_TRUE(f.items.findByID64(3).isNull());
+    // Without a message it deletes at once.
+    del.setConfirmMessage(QString());
+    grid->source.setCurrentRecord(f.items.findByID64(1));
+    del.trigger();
+    EXPECT_EQ(f.items.recordCount(), 1);
 }
 
 TEST_F(ViewGrid, IndexWidgetsGoWithTheNextReset)
