@@ -4,12 +4,16 @@
 #include "MaterialFixture.h"
 
 #include <Global.h>
+#include <KRVException.h>
 #include <MessageBoxes.h>
 #include <NetworkDataServer.h>
 #include <SyncMaterial.h>
 
 #include <QDir>
 #include <QProcess>
+
+#include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -155,6 +159,34 @@ TEST_F(MaterialSubmissionTest, AFolderThatCannotBeMadeFailsTheSubmission)
     SyncMaterial material;
     EXPECT_FALSE(material.submitMaterialData());
     EXPECT_TRUE(material.lastMessage().startsWith(QStringLiteral("提交失败\n"))) << material.lastMessage().toStdString();
+    EXPECT_EQ(cloud.http().requests().size(), 0);
+}
+
+TEST_F(MaterialSubmissionTest, AComputationThatFailsIsReportedAndNothingTravels)
+{
+    // a project table that cannot be read stops the computation before any upload
+    struct
+    {
+        const char *name;
+        std::function<void()> fail;
+        const char *message;
+    } cases[] = {
+        {"table engine error", [] { throw KRVException(QStringLiteral("Cannot read model file \"floor\""), KRVException::File); },
+         "Sync ScheduleCost failed:Cannot read model file \"floor\""},
+        {"other error", [] { throw std::runtime_error("out of range"); }, "Sync ScheduleCost failed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fail = c.fail;
+        CommonServices::setTableLookup([fail](const QString &) -> QVTTable {
+            fail();
+            return QVTTable();
+        });
+        SyncMaterial material;
+        EXPECT_FALSE(material.commitMaterialData());
+        EXPECT_EQ(material.lastMessage(), QString::fromUtf8(c.message));
+        EXPECT_FALSE(QFile::exists(archive()));
+    }
     EXPECT_EQ(cloud.http().requests().size(), 0);
 }
 
