@@ -106,9 +106,61 @@ void setDates(QVTRecord &r, const ScheduleDates &d)
     setText(r, QStringLiteral("real_end_date"), d.realEnd);
 }
 
+// What makes a dimension row: building, floor, element type, flow segment
+// (0 in the floor tables) and the start dates.
+struct DimensionKey
+{
+    quint64 building;
+    quint64 floor;
+    int type;
+    quint64 segment;
+    QString planStart;
+    QString realStart;
+    bool operator==(const DimensionKey &o) const
+    {
+        return building == o.building && floor == o.floor && type == o.type && segment == o.segment &&
+               planStart == o.planStart && realStart == o.realStart;
+    }
+};
+
+uint qHash(const DimensionKey &k, uint seed = 0)
+{
+    return ::qHash(k.building, seed) ^ ::qHash(k.floor, seed * 31 + 1) ^ ::qHash(k.type, seed * 17 + 3) ^
+           ::qHash(k.segment, seed * 13 + 5) ^ ::qHash(k.planStart, seed) ^ (::qHash(k.realStart, seed) << 1);
+}
+
+using DimensionRows = QHash<DimensionKey, QVTRecord>;
+
+int column(const QVTTable &table, const char *name)
+{
+    return table.tableSchema().fieldSchemas().indexOf(QLatin1String(name));
+}
+
+// Field positions of the detail rows, found once per computation.
+struct QuantityColumns
+{
+    explicit QuantityColumns(const QVTTable &t)
+        : material(column(t, "material")), spec(column(t, "spec")), systemType(column(t, "system_type")),
+          quantityType(column(t, "quantity_type")), unit(column(t, "unit")), quantity(column(t, "quantity"))
+    {
+    }
+    int material, spec, systemType, quantityType, unit, quantity;
+};
+
+struct BarColumns
+{
+    explicit BarColumns(const QVTTable &t)
+        : type(column(t, "type")), typeName(column(t, "type_name")), barLb(column(t, "bar_lb")),
+          diam(column(t, "diam")), level(column(t, "level")), weight(column(t, "weight")),
+          joinType(column(t, "join_type")), joinInt(column(t, "join_int"))
+    {
+    }
+    int type, typeName, barLb, diam, level, weight, joinType, joinInt;
+};
+
 // Find or create the dimension row of the key in the map.
-QVTRecord dimensionRow(QMap<QString, QVTRecord> &rows, QVTRecordList &created, const QVTTable &table,
-                       const QString &key, quint64 building, quint64 floor, int storedType, const ScheduleDates &dates,
+QVTRecord dimensionRow(DimensionRows &rows, QVTRecordList &created, const QVTTable &table,
+                       const DimensionKey &key, quint64 building, quint64 floor, int storedType, const ScheduleDates &dates,
                        const quint64 *segment)
 {
     auto it = rows.find(key);
@@ -234,6 +286,7 @@ void SyncMaterial::collectScheduleDates(QMap<QString, ScheduleDates> &dates, QVT
     if (elementRows.isNull())
         return;
     EdoManager *manager = elementManager();
+    QHash<quint64, ScheduleDates> taskDates;
     const int n = elementRows.recordCount();
     for (int i = 0; i < n; ++i) {
         const QVTRecord r = elementRows.records(i);
@@ -242,11 +295,20 @@ void SyncMaterial::collectScheduleDates(QMap<QString, ScheduleDates> &dates, QVT
         const Edo *edo = manager ? manager->getEdo(floorId, edoId) : nullptr;
         if (!edo)
             continue;
+        // rows of one task share its dates
+        const quint64 task = r.asUInt64(QStringLiteral("schedule_id"));
+        auto known = task != 0 ? taskDates.constFind(task) : taskDates.constEnd();
         ScheduleDates d;
-        d.planStart = r.evalExpr(QStringLiteral("~schedule_id.start_date_plan")).asString();
-        d.realStart = r.evalExpr(QStringLiteral("~schedule_id.start_date_real")).asString();
-        d.planEnd = r.evalExpr(QStringLiteral("~schedule_id.end_date_plan")).asString();
-        d.realEnd = r.evalExpr(QStringLiteral("~schedule_id.end_date_real")).asString();
+        if (known != taskDates.constEnd()) {
+            d = known.value();
+        } else {
+            d.planStart = r.evalExpr(QStringLiteral("~schedule_id.start_date_plan")).asString();
+            d.realStart = r.evalExpr(QStringLiteral("~schedule_id.start_date_real")).asString();
+            d.planEnd = r.evalExpr(QStringLiteral("~schedule_id.end_date_plan")).asString();
+            d.realEnd = r.evalExpr(QStringLiteral("~schedule_id.end_date_real")).asString();
+            if (task != 0)
+                taskDates.insert(task, d);
+        }
         dates.insert(dateKey(0, edoId), d);
         if (edo->segmentID() != 0)
             dates.insert(dateKey(edo->segmentID(), edoId), d);
@@ -362,11 +424,21 @@ void SyncMaterial::buildMaterialTables()
         }
     }
 
-    QMap<QString, ScheduleDates> dates;
-    collectScheduleDates(dates, scheduleEdo);
+    QMap<QString, ScheduleDates> dateMap;
+    collectScheduleDates(dateMap, scheduleEdo);
+    // by (segment, element id), looked up without building the texts
+    QHash<QPair<quint64, quint64>, ScheduleDates> dates;
+    dates.reserve(dateMap.size());
+    for (auto d = dateMap.cbegin(); d != dateMap.cend(); ++d) {
+        const int dash = d.key().indexOf(QLatin1Char('-'));
+        dates.insert(qMakePair(d.key().leftRef(dash).toULongLong(), d.key().midRef(dash + 1).toULongLong()), d.value());
+    }
+    QHash<quint64, quint64> buildings; // by floor
     progress.advance();
 
-    QMap<QString, QVTRecord> mDims, mDimSegs, bDims, bDimSegs;
+    DimensionRows mDims, mDimSegs, bDims, bDimSegs;
+    const QuantityColumns quantityColumns(materialQuantity), quantitySegmentColumns(materialQuantitySegment);
+    const BarColumns barColumns(barMaterialQuantity), barSegmentColumns(barMaterialQuantitySegment);
     QSet<quint64> done;
     const QVector<EdoBarQuantity> noBars;
     const QMap<QString, EdoQuantity> noQuantities;
@@ -388,48 +460,49 @@ void SyncMaterial::buildMaterialTables()
             GlobalUtils::SegmentShareMap shares;
             GlobalUtils::addEdoSegmentShares(edo, shares);
             const quint64 floorId = edo->floorID();
-            const QVTRecord floorRow = floors.isNull() ? QVTRecord() : floors.findByID64(floorId);
-            const quint64 building = floorRow.isNull() ? 0 : floorRow.asUInt64(QStringLiteral("building_id"));
-            const ScheduleDates whole = dates.value(dateKey(0, id));
+            auto knownBuilding = buildings.constFind(floorId);
+            if (knownBuilding == buildings.constEnd()) {
+                const QVTRecord floorRow = floors.isNull() ? QVTRecord() : floors.findByID64(floorId);
+                knownBuilding = buildings.insert(
+                    floorId, floorRow.isNull() ? 0 : floorRow.asUInt64(QStringLiteral("building_id")));
+            }
+            const quint64 building = knownBuilding.value();
+            const ScheduleDates whole = dates.value(qMakePair(quint64(0), id));
 
             if (edo->specialtyID() == 2 || edo->hasBar()) {
                 const QVector<EdoBarQuantity> &entries = bars.contains(id) ? bars[id] : noBars;
                 for (const EdoBarQuantity &b : entries) {
-                    const QString key = QStringLiteral("%1-%2-%3-%4-%5")
-                                            .arg(building).arg(floorId).arg(storedType)
-                                            .arg(whole.planStart, whole.realStart);
+                    const DimensionKey key{building, floorId, storedType, 0, whole.planStart, whole.realStart};
                     const QVTRecord dim = dimensionRow(bDims, bDim, barMaterialDimension, key, building, floorId,
                                                        storedType, whole, nullptr);
-                    auto fill = [&](QVTRecord &q, double share) {
-                        q.setAsInteger(QStringLiteral("type"), b.typeCode);
-                        q.setAsString(QStringLiteral("type_name"), barTypeName(b.typeCode));
-                        q.setAsInteger(QStringLiteral("bar_lb"), b.classCode);
-                        q.setAsFloat(QStringLiteral("diam"), b.diameter);
-                        q.setAsString(QStringLiteral("level"), b.grade);
-                        q.setAsFloat(QStringLiteral("weight"), b.weight * share);
-                        q.setAsString(QStringLiteral("join_type"), joinTypeName(b.jointTypeCode));
+                    auto fill = [&](QVTRecord &q, const BarColumns &c, double share) {
+                        q.setAsInteger(c.type, b.typeCode);
+                        q.setAsString(c.typeName, barTypeName(b.typeCode));
+                        q.setAsInteger(c.barLb, b.classCode);
+                        q.setAsFloat(c.diam, b.diameter);
+                        q.setAsString(c.level, b.grade);
+                        q.setAsFloat(c.weight, b.weight * share);
+                        q.setAsString(c.joinType, joinTypeName(b.jointTypeCode));
                         if (b.jointTypeCode == 0)
-                            q.setDataIsNull(QStringLiteral("join_int"), true);
+                            q.setDataIsNull(c.joinInt, true);
                         else
-                            q.setAsFloat(QStringLiteral("join_int"), b.count * b.multiplier * share);
+                            q.setAsFloat(c.joinInt, b.count * b.multiplier * share);
                     };
                     QVTRecord q = barMaterialQuantity.newRecord();
                     q.setAsUInt64(QStringLiteral("bar_material_dimension_id"), dim.id64());
-                    fill(q, 1.0);
+                    fill(q, barColumns, 1.0);
                     bQty.add(q);
                     for (auto s = shares.cbegin(); s != shares.cend(); ++s) {
                         if (!(s.value().second > 0))
                             continue;
                         const quint64 segment = s.key();
-                        const ScheduleDates sd = dates.value(dateKey(segment, id));
-                        const QString skey = QStringLiteral("%1-%2-%3-%4-%5-%6")
-                                                 .arg(building).arg(floorId).arg(ownType).arg(segment)
-                                                 .arg(sd.planStart, sd.realStart);
+                        const ScheduleDates sd = dates.value(qMakePair(segment, id));
+                        const DimensionKey skey{building, floorId, ownType, segment, sd.planStart, sd.realStart};
                         const QVTRecord sdim = dimensionRow(bDimSegs, bDimSeg, barMaterialDimensionSegment, skey,
                                                             building, floorId, storedType, sd, &segment);
                         QVTRecord sq = barMaterialQuantitySegment.newRecord();
                         sq.setAsUInt64(QStringLiteral("bar_material_dimension_segment_id"), sdim.id64());
-                        fill(sq, double(s.value().second));
+                        fill(sq, barSegmentColumns, double(s.value().second));
                         bQtySeg.add(sq);
                     }
                 }
@@ -447,37 +520,37 @@ void SyncMaterial::buildMaterialTables()
                 if (v > -1e-06 && v < 1e-06)
                     continue;
                 display.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-                const ScheduleDates md = dates.value(dateKey(0, edo->edoID()));
-                const QString key = QStringLiteral("%1-%2-%3-%4-%5")
-                                        .arg(building).arg(floorId).arg(ownType).arg(md.planStart, md.realStart);
+                const ScheduleDates md = dates.value(qMakePair(quint64(0), quint64(edo->edoID())));
+                const DimensionKey key{building, floorId, ownType, 0, md.planStart, md.realStart};
                 const QVTRecord dim =
                     dimensionRow(mDims, mDim, materialDimension, key, building, floorId, storedType, md, nullptr);
-                auto fill = [&](QVTRecord &q, double value) {
-                    q.setAsString(QStringLiteral("material"), fields.value(QStringLiteral("Material")));
-                    q.setAsString(QStringLiteral("spec"), fields.value(QStringLiteral("Spec")));
-                    q.setAsString(QStringLiteral("system_type"), fields.value(QStringLiteral("SystemType")));
-                    q.setAsString(QStringLiteral("quantity_type"), display);
-                    q.setAsString(QStringLiteral("unit"), unit);
-                    q.setAsFloat(QStringLiteral("quantity"), value);
+                const QString material = fields.value(QStringLiteral("Material"));
+                const QString spec = fields.value(QStringLiteral("Spec"));
+                const QString systemType = fields.value(QStringLiteral("SystemType"));
+                auto fill = [&](QVTRecord &q, const QuantityColumns &c, double value) {
+                    q.setAsString(c.material, material);
+                    q.setAsString(c.spec, spec);
+                    q.setAsString(c.systemType, systemType);
+                    q.setAsString(c.quantityType, display);
+                    q.setAsString(c.unit, unit);
+                    q.setAsFloat(c.quantity, value);
                 };
                 QVTRecord q = materialQuantity.newRecord();
                 q.setAsUInt64(QStringLiteral("material_dimension_id"), dim.id64());
-                fill(q, v);
+                fill(q, quantityColumns, v);
                 mQty.add(q);
                 const bool split = GlobalUtils::isSummableQuantity(summable, ownType, code);
                 for (auto s = shares.cbegin(); s != shares.cend(); ++s) {
                     if (!(s.value().second > 0))
                         continue;
                     const quint64 segment = s.key();
-                    const ScheduleDates sd = dates.value(dateKey(segment, id));
-                    const QString skey = QStringLiteral("%1-%2-%3-%4-%5-%6")
-                                             .arg(building).arg(floorId).arg(ownType).arg(segment)
-                                             .arg(sd.planStart, sd.realStart);
+                    const ScheduleDates sd = dates.value(qMakePair(segment, id));
+                    const DimensionKey skey{building, floorId, ownType, segment, sd.planStart, sd.realStart};
                     const QVTRecord sdim = dimensionRow(mDimSegs, mDimSeg, materialDimensionSegment, skey, building,
                                                         floorId, storedType, sd, &segment);
                     QVTRecord sq = materialQuantitySegment.newRecord();
                     sq.setAsUInt64(QStringLiteral("material_dimension_segment_id"), sdim.id64());
-                    fill(sq, split ? double(s.value().second) * v * double(edo->getPercent()) : v);
+                    fill(sq, quantitySegmentColumns, split ? double(s.value().second) * v * double(edo->getPercent()) : v);
                     mQtySeg.add(sq);
                 }
             }
