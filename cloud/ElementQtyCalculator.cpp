@@ -53,7 +53,7 @@ ElementQtyCalculator::~ElementQtyCalculator() = default;
 void ElementQtyCalculator::defineSlots(mu::Parser &parser)
 {
     for (int i = 0; i < m_nameCounter; ++i)
-        parser.DefineVar(parserText(QStringLiteral("_v%1").arg(i + 1)), &m_slots[size_t(i)]);
+        parser.DefineVar(parserText(m_slotNames.at(i)), &m_slots[size_t(i)]);
 }
 
 namespace {
@@ -99,12 +99,14 @@ bool ElementQtyCalculator::defineVariable(const QString &name, double value)
     if (m_variables.count(name))
         return false;
     const int index = m_nameCounter++;
-    if (size_t(index) >= m_slots.size())
+    if (size_t(index) >= m_slots.size()) {
         m_slots.push_back(0.0);
+        m_slotNames.append(QStringLiteral("_v%1").arg(index + 1));
+    }
     double *slot = &m_slots[size_t(index)];
     *slot = value;
     m_variables.emplace(name, slot);
-    m_parserNames.insert(name, QStringLiteral("_v%1").arg(index + 1));
+    m_parserNames.insert(name, m_slotNames.at(index));
     auto pos = std::lower_bound(m_namesByLength.begin(), m_namesByLength.end(), name,
                                 [](const QString &a, const QString &b) { return a.size() > b.size(); });
     m_namesByLength.insert(pos, name);

@@ -75,6 +75,7 @@ private:
     mu::Parser *m_current = nullptr;
     std::map<QString, double *> m_variables;
     std::deque<double> m_slots;
+    QList<QString> m_slotNames; // "_v1", "_v2" ... of the slots
     QHash<QString, QString> m_parserNames;
     QList<QString> m_namesByLength;
     int m_nameCounter = 0;

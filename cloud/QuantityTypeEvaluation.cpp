@@ -3,6 +3,8 @@
 #include "ElementQtyCalculators.h"
 #include "MaterialFieldValues.h"
 
+#include <algorithm>
+
 namespace {
 QString bracketed(const QString &name)
 {
@@ -55,12 +57,13 @@ double evaluateQuantityType(const QString &text, int elementTypeId, const QMap<Q
             calc->setVariable(bracketed(q.name), q.value);
             continue;
         }
-        const QString lower = q.code.toLower();
-        if (names.contains(lower)) {
+        const auto lower = std::find_if(names.cbegin(), names.cend(),
+                                        [&q](const QString &name) { return lowerEquals(q.code, name); });
+        if (lower != names.cend()) {
             unit = q.unit;
             code = q.code;
-            display.replace(bracketed(lower), bracketed(q.name));
-            calc->setVariable(bracketed(lower), q.value);
+            display.replace(bracketed(*lower), bracketed(q.name));
+            calc->setVariable(bracketed(*lower), q.value);
         }
     }
     calc->setExpression(text);

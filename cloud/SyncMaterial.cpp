@@ -27,11 +27,11 @@
 #include <QVTTables.h>
 #include <ScheduleQueries.h>
 #include <SyncError.h>
-#include <CsvFile.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QSaveFile>
 #include <QFile>
 #include <QSet>
 
@@ -217,6 +217,92 @@ QString cellText(const QVTRecord &r, int index, int type)
     default:
         return r.asString(index);
     }
+}
+
+// A cell of a number: plain ASCII, nothing to escape.
+void appendNumberCell(QByteArray &out, const char *begin, const char *end)
+{
+    out.append(begin, int(end - begin));
+    out.append(',');
+}
+
+template <class T>
+void appendIntegerCell(QByteArray &out, T value)
+{
+    char buffer[32];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    appendNumberCell(out, buffer, r.ptr);
+}
+
+// The cell of cellText, escaped as appendCsvCell does, in UTF-8.
+void appendCellBytes(QByteArray &out, const QVTRecord &r, int index, int type)
+{
+    if (r.dataIsNull(index)) {
+        out.append(',');
+        return;
+    }
+    switch (type) {
+    case qdtBoolean:
+        out.append(r.asBoolean(index) ? "1," : "0,");
+        return;
+    case qdtInteger:
+    case qdtSmallInt:
+    case qdtByte:
+    case qdtWord:
+    case qdtLongWord:
+        appendIntegerCell(out, qint32(r.asInteger(index)));
+        return;
+    case qdtFloat:
+    case qdtDecimal: {
+        char buffer[64];
+        const double v = r.asFloat(index);
+        const std::to_chars_result c = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 9);
+        if (c.ec == std::errc()) {
+            appendNumberCell(out, buffer, c.ptr);
+            return;
+        }
+        break;
+    }
+    case qdtInt64:
+        appendIntegerCell(out, r.asInt64(index));
+        return;
+    case qdtUInt64:
+        appendIntegerCell(out, r.asUInt64(index));
+        return;
+    default: {
+        // text without characters to escape is copied as it stands
+        const QString text = r.asString(index);
+        const int start = out.size();
+        bool plain = true, ascii = true;
+        for (const QChar c : text) {
+            const ushort u = c.unicode();
+            if (u == '"' || u == '\\' || u == '\r' || u == '\n' || u == '\t' || u == ',') {
+                plain = false;
+                break;
+            }
+            if (u >= 128)
+                ascii = false;
+            else if (ascii)
+                out.append(char(u));
+        }
+        if (plain) {
+            if (!ascii) {
+                out.truncate(start);
+                out.append(text.toUtf8());
+            }
+            out.append(',');
+            return;
+        }
+        out.truncate(start);
+        QString line;
+        SyncMaterial::appendCsvCell(line, text, false);
+        out.append(line.toUtf8());
+        return;
+    }
+    }
+    QString line;
+    SyncMaterial::appendCsvCell(line, cellText(r, index, type), false);
+    out.append(line.toUtf8());
 }
 
 } // namespace
@@ -619,41 +705,46 @@ void SyncMaterial::appendCsvCell(QString &line, const QString &cell, bool last)
 void SyncMaterial::writeCsvFiles(const QString &folder)
 {
     const QVTDatabase db = m_model.databases(0);
-    const QString projectId = QString::number(Global::instance()->projectId);
-    const QString orgId = QString::number(Global::instance()->orgId);
-    const QString tenant = Global::instance()->tenantID;
+    // the user context closes every line
+    QString contextLine;
+    appendCsvCell(contextLine, QString::number(Global::instance()->projectId), false);
+    appendCsvCell(contextLine, QString::number(Global::instance()->orgId), false);
+    appendCsvCell(contextLine, Global::instance()->tenantID, true);
+    const QByteArray context = contextLine.toUtf8();
     for (int t = 0; t < db.tables().count(); ++t) {
         const QVTTable table = db.tables().items(t);
         const QString path = QDir(folder).filePath(table.name() + QStringLiteral(".csv"));
-        TextFile file;
-        if (!file.open(path))
+        // written whole or not at all; an older file of the name is replaced
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
             throw KRVException(tr("Cannot write %1").arg(path), KRVException::File);
         const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
         const int n = fields.count();
         QVector<int> types(n);
-        QString line;
+        QString header;
         for (int i = 0; i < n; ++i) {
             const QVTFieldSchema f = fields.items(i);
             types[i] = f.dataType();
-            appendCsvCell(line, f.fieldKind() == qfkPrimaryKey ? QStringLiteral("id") : f.fieldName(), false);
+            appendCsvCell(header, f.fieldKind() == qfkPrimaryKey ? QStringLiteral("id") : f.fieldName(), false);
         }
-        appendCsvCell(line, QStringLiteral("project_id"), false);
-        appendCsvCell(line, QStringLiteral("org_id"), false);
-        appendCsvCell(line, QStringLiteral("tenant_id"), true);
-        QString text = line;
+        appendCsvCell(header, QStringLiteral("project_id"), false);
+        appendCsvCell(header, QStringLiteral("org_id"), false);
+        appendCsvCell(header, QStringLiteral("tenant_id"), true);
+        QByteArray text = header.toUtf8();
         const int rows = table.recordCount();
-        for (int r = 0; r < rows; ++r) {
+        bool written = true;
+        for (int r = 0; r < rows && written; ++r) {
             const QVTRecord record = table.records(r);
-            line.clear();
             for (int i = 0; i < n; ++i)
-                appendCsvCell(line, cellText(record, i, types[i]), false);
-            appendCsvCell(line, projectId, false);
-            appendCsvCell(line, orgId, false);
-            appendCsvCell(line, tenant, true);
-            text += line;
+                appendCellBytes(text, record, i, types[i]);
+            text.append(context);
+            // in pieces of a few megabytes
+            if (text.size() >= (4 << 20)) {
+                written = file.write(text) == text.size();
+                text.clear();
+            }
         }
-        const bool written = file.writeLine(text);
-        file.close();
+        written = written && file.write(text) == text.size() && file.commit();
         if (!written)
             throw KRVException(tr("Cannot write %1").arg(path), KRVException::File);
     }
