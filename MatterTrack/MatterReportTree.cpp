@@ -30,21 +30,27 @@ MatterReportTree::MatterReportTree(QWidget *parent) : QWidget(nullptr)
     loadViews();
 }
 
-void MatterReportTree::loadViews()
+bool MatterReportTree::setItemReportViews(QVTGridDataSource *source, QVTGridDataSourceModel *model)
 {
     MirelProject *project = MirelProject::instance();
     const QVTTable crafts = project->table(QStringLiteral("craft_library"));
     const QVTTable reports = project->table(QStringLiteral("craft_report"));
     if (crafts.isNull() || reports.isNull())
-        return;
+        return false;
     const QVTView items = crafts.createView(QStringLiteral("craft_type = 'TrackItem'"));
     const QVTView reportView = reports.createView(QString(), QVTFilterRecordEvent());
-    m_source->setViews({items, reportView});
+    source->setViews({items, reportView});
     // Reports hang under their tracking item by craft_id (the table links
     // to craft_library twice).
-    m_model->setViewInfos({QVTViewInfo(true, true, true, -1, items),
-                           QVTViewInfo(false, true, true, 0, reportView, QStringLiteral("id"), QStringLiteral("craft_id"))});
-    m_source->setActive(true);
+    model->setViewInfos({QVTViewInfo(true, true, true, -1, items),
+                         QVTViewInfo(false, true, true, 0, reportView, QStringLiteral("id"), QStringLiteral("craft_id"))});
+    return true;
+}
+
+void MatterReportTree::loadViews()
+{
+    if (setItemReportViews(m_source, m_model))
+        m_source->setActive(true);
 }
 
 void MatterReportTree::slotSelectedChanged()

@@ -15,6 +15,10 @@ public:
     // Created without a parent whatever is passed: the host adds it to its splitter.
     explicit MatterReportTree(QWidget *parent = nullptr);
 
+    // Gives the source the project's tracking items with their reports
+    // beneath; false (nothing set) without the tables.
+    static bool setItemReportViews(QVTGridDataSource *source, QVTGridDataSourceModel *model);
+
     void setTrackItem(const QVTRecord &item) { m_trackItem = item; }
     QVTRecord trackItem() const { return m_trackItem; }
     QVTTableView *view() const { return m_view; }

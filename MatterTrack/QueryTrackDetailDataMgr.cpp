@@ -37,7 +37,10 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLayout>
+#include <QPointer>
 #include <QPushButton>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QUrlQuery>
 #include <QVTFilterText.h>
 #include <QVTRecordList.h>
@@ -439,40 +442,68 @@ void QueryTrackDetailDataMgr::placeRowButtons(QVTDataSourceModel *model, QVTTabl
         if (last < 0)
             last = rows - 1;
     }
-    // Rows that left the view give their buttons back.
+    // Buttons of rows that left the view move to rows that came in: a
+    // scroll creates and deletes no widgets.
+    QList<QPointer<QPushButton>> spare[2];
     QList<QPersistentModelIndex> kept;
     for (const QPersistentModelIndex &cell : qAsConst(m_buttonCells)) {
         if (!cell.isValid())
             continue;
-        if (cell.row() < first || cell.row() > last)
-            view->setIndexWidget(cell, nullptr);
-        else
+        if (cell.row() >= first && cell.row() <= last) {
             kept.append(cell);
+            continue;
+        }
+        QPointer<QPushButton> b = qobject_cast<QPushButton *>(view->indexWidget(cell));
+        view->setIndexWidget(cell, nullptr);
+        if (b) {
+            // The view let go of it with a deferred delete; taken back.
+            QCoreApplication::removePostedEvents(b, QEvent::DeferredDelete);
+            spare[b->property("kind").toInt()].append(b);
+        }
     }
     m_buttonCells = kept;
-    const auto place = [&](int row, int column, const QString &text, bool detail) {
+    bool moved = false;
+    const auto place = [&](int row, int column, const QString &text, int kind) {
         // The grid model keeps the row-number column, so grid and model columns agree.
         const QModelIndex index = model->index(row, column);
         QVTCustomRowNode *node = model->rowNode(index);
         if (!index.isValid() || !node)
             return;
-        const quint64 id = node->record().asUInt64(QStringLiteral("id"));
+        const QVariant id = QVariant::fromValue<quint64>(node->record().asUInt64(QStringLiteral("id")));
         if (QWidget *w = view->indexWidget(index)) {
-            if (w->property("ID").toULongLong() == id)
-                return;
+            // Same cell, maybe another row after a sort: the button follows it.
+            w->setProperty("ID", id);
+            return;
         }
-        QPushButton *b = rowButton(text, id);
-        if (detail)
-            connect(b, &QPushButton::clicked, this, &QueryTrackDetailDataMgr::slotShowDetail);
-        else
-            connect(b, &QPushButton::clicked, this, &QueryTrackDetailDataMgr::slotPrintEdoQR);
+        QPushButton *b = nullptr;
+        while (!b && !spare[kind].isEmpty())
+            b = spare[kind].takeLast();
+        if (b) {
+            b->setProperty("ID", id);
+        } else {
+            b = rowButton(text, id.toULongLong());
+            b->setProperty("kind", kind);
+            if (kind == 0)
+                connect(b, &QPushButton::clicked, this, &QueryTrackDetailDataMgr::slotShowDetail);
+            else
+                connect(b, &QPushButton::clicked, this, &QueryTrackDetailDataMgr::slotPrintEdoQR);
+        }
         view->setIndexWidget(index, b);
         m_buttonCells.append(QPersistentModelIndex(index));
+        moved = true;
     };
     for (int r = first; r <= last; ++r)
-        place(r, m_detailColumn, tr("详情"), true);
+        place(r, m_detailColumn, tr("详情"), 0);
     for (int r = first; r <= last; ++r)
-        place(r, m_qrColumn, tr("打印"), false);
+        place(r, m_qrColumn, tr("打印"), 1);
+    for (auto &list : spare)
+        for (const QPointer<QPushButton> &b : qAsConst(list))
+            if (b)
+                b->deleteLater();
+    // Each new index widget asks for a delayed relayout, which paints the
+    // whole view a second time; settled now, before the next paint.
+    if (moved)
+        view->doItemsLayout();
 }
 
 QString QueryTrackDetailDataMgr::procedureDisplayExpr(const QVTRecord &procedure) const
@@ -664,10 +695,11 @@ void QueryTrackDetailDataMgr::exportQrCodes(const QVTRecordList &rows)
         g_lastPrintPropertyNames.clear();
         QrLabelFiles::Writer writer(folder);
         bool first = true;
-        // The first label is shown and chooses the lines; later ones reuse them.
+        // The first label is shown and chooses the lines; later ones reuse
+        // them, drawn by the same dialog filled again.
+        PrintEdoInfoDialog dialog(true, nullptr);
         const auto label = [&](const QString &key, const QVector<QPair<QString, QString>> &lines, quint64 edoId,
                                const QString &base) {
-            PrintEdoInfoDialog dialog(true, nullptr);
             dialog.setQRCode(projectIdText(), key);
             dialog.m_bUseLastSelection = !first;
             dialog.setPrintInfo(lines, edoId);

@@ -51,6 +51,9 @@ public:
     void setSimulating(bool playing);
     void setRecordingMode(bool playing) { setSimulating(playing); }
     void setCostSource(int source);
+    // The range last taken from the time line.
+    QDate scopeStart() const { return m_scopeStart; }
+    QDate scopeEnd() const { return m_scopeEnd; }
     int costSource() const { return m_costSource; }
     void selectTasksOfElements(const QHash<quint64, EdoNode *> &nodes);
     void selectTasksOfNodes(const QHash<quint64, EdoNode *> &nodes) { selectTasksOfElements(nodes); }

@@ -8,6 +8,7 @@
 #include <KRVDockItem.h>
 #include <MessageBoxes.h>
 #include <MirelProject.h>
+#include <ModelTransaction.h>
 #include <QVTField.h>
 #include <ScheduleHelpers.h>
 #include <SelectionSet.h>
@@ -58,6 +59,12 @@ SimScheme::SimScheme(UINT64 simulationId, QWidget *parent) : QMainWindow(parent)
     m_viewers = projectTable(QStringLiteral("simulate_viewer"));
     m_frameSource = [](SimModelViewer *viewer, int w, int h) { return viewer->createOffscreenBuffer(w, h); };
     reload();
+}
+
+SimScheme::SimScheme(UINT64 simulationId, Unloaded, QWidget *parent) : QMainWindow(parent), m_simulationId(simulationId)
+{
+    qRegisterMetaType<UINT64>("UINT64");
+    m_frameSource = [](SimModelViewer *viewer, int w, int h) { return viewer->createOffscreenBuffer(w, h); };
 }
 
 SimScheme::~SimScheme()
@@ -438,27 +445,7 @@ void SimScheme::slotViewerPropertySetting(UINT64 id)
     // The dialog writes name, date type and transparencies as they are
     // edited: it runs in a transaction of the main model, ended on OK and
     // rolled back on Cancel or when anything throws.
-    struct Transaction
-    {
-        QVTModel model;
-        bool ended = false;
-        explicit Transaction(QVTModel m) : model(std::move(m))
-        {
-            if (!model.isNull())
-                model.beginTransaction();
-        }
-        ~Transaction()
-        {
-            if (!model.isNull() && !ended)
-                model.rollback();
-        }
-        void end()
-        {
-            if (!model.isNull())
-                model.endTransaction();
-            ended = true;
-        }
-    } transaction(m_viewers.isNull() ? QVTModel() : m_viewers.model());
+    ModelTransaction transaction(m_viewers.isNull() ? QVTModel() : m_viewers.model());
     QString text;
     try {
         Sim4DModule::ViewerPropertySettingDlg dialog(id, this);

@@ -39,23 +39,23 @@ public:
 
     UINT64 simulationId() const { return m_simulationId; }
     void reload();
-    void saveLayout();
-    QMap<UINT64, QAction *> viewerActions() const;
-    ModelViewer *currentViewer() const;
+    virtual void saveLayout();
+    virtual QMap<UINT64, QAction *> viewerActions() const;
+    virtual ModelViewer *currentViewer() const;
     UINT64 currentViewerId() const { return m_currentViewerId; }
-    void setCurrentViewer(UINT64 id);
-    void focusCurrentViewer();
-    void showAtTime(qint64 time);
-    void showViewerAtTime(UINT64 id, qint64 time);
-    void tick(qint64 time);
-    void beginSimulation();
-    void endSimulation();
+    virtual void setCurrentViewer(UINT64 id);
+    virtual void focusCurrentViewer();
+    virtual void showAtTime(qint64 time);
+    virtual void showViewerAtTime(UINT64 id, qint64 time);
+    virtual void tick(qint64 time);
+    virtual void beginSimulation();
+    virtual void endSimulation();
     void setViewersDirty();
-    void changeStateType(int type);
+    virtual void changeStateType(int type);
     // Plays every drawn viewport to the time and pastes its off-screen
     // picture where its dock shows it (origin and scales: frame space).
-    void composeFrame(double time, QImage *frame, const QPoint *origin, double scaleX, double scaleY);
-    void refreshAfterSync();
+    virtual void composeFrame(double time, QImage *frame, const QPoint *origin, double scaleX, double scaleY);
+    virtual void refreshAfterSync();
     void addViewer(const QVTRecord &row, bool focus);
     void exportVrData();
 
@@ -76,9 +76,9 @@ signals:
 
 public slots:
     void slotClicked(QWidget *widget);
-    void slotDeleteViewer(UINT64 id);
-    UINT64 slotCopyViewer(UINT64 id);
-    void slotViewerPropertySetting(UINT64 id);
+    virtual void slotDeleteViewer(UINT64 id);
+    virtual UINT64 slotCopyViewer(UINT64 id);
+    virtual void slotViewerPropertySetting(UINT64 id);
     void slotHighLightEdos(QHash<FLOORID, QSet<EDOID>> hashEdos);
     void slotRelateChanged(QVTRecordList scheduleRecList);
     void slotPlanReset();
@@ -86,9 +86,9 @@ public slots:
     void slotPlanDateChanged(QVTRecordList scheduleRecList);
     void slotPlanImporting();
     void slotDisplaySettingChanged(bool orderChanged);
-    UINT64 slotNewerSimulationViewer();
+    virtual UINT64 slotNewerSimulationViewer();
     void slotDockIsShow(bool bShow);
-    void slotChangeViewPoint(vgx::EnViewPoint vp, int index);
+    virtual void slotChangeViewPoint(vgx::EnViewPoint vp, int index);
 
 protected slots:
     void slotViewerPropertySetting();
@@ -98,6 +98,14 @@ protected slots:
 
 public:
     void setVisible(bool visible) override;
+
+protected:
+    // A scheme that reads no rows and makes no viewports (stand-ins built
+    // on the scheme).
+    struct Unloaded
+    {
+    };
+    SimScheme(UINT64 simulationId, Unloaded, QWidget *parent = nullptr);
 
 private:
     KRVDockItem *createViewerDock(const QVTRecord &row);

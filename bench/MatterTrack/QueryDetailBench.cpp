@@ -5,20 +5,29 @@
 // scroll (goal: 16 ms); a filter with a term per procedure next to SQLite
 // evaluating the same condition on a copy (goals: 100 ms and 2x); exporting
 // 500 labels next to a hand loop drawing the same labels with QPainter and
-// saving them (goal: 1.3x). Each side runs several times, alternating; the
-// best times count.
+// saving them (goal: 1.3x); the query page's first screen, the page shown
+// again and its spreadsheet export (goals: 500 ms and 1.3x the build,
+// 16 ms, 1.5x a hand QXmlStreamWriter loop). Each side runs several times,
+// alternating; the best times count. Arguments name the parts to run
+// (build, filter, grid, export, page); none runs all.
 #include "TrackBenchHelpers.h"
 
 #include <BenchProject.h>
 #include <MirelProject.h>
 #include <PrintEdoInfoDialog.h>
 #include <QRWidget.h>
+#include <QueryTrackDetail.h>
 #include <QueryTrackDetailDataMgr.h>
+#include <KorvanTableViewToExcel.h>
 #include <TrackLabelContent.h>
 
 #include <KRVCommon.h>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+#include <QVTGridDataSourceModel.h>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QScrollBar>
@@ -31,6 +40,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace {
@@ -207,6 +217,7 @@ void benchBuild(QueryTrackDetailDataMgr &mgr, const Data &s, sqlite3 *db)
 void benchGrid(QueryTrackDetailDataMgr &mgr, const QVTRecordList &plans)
 {
     double first = 1e9, scroll = 1e9;
+    std::array<double, 4> scrollParts{};
     for (int run = 0; run < kRuns; ++run) {
         QVTTableView view;
         view.resize(1400, 800);
@@ -228,16 +239,25 @@ void benchGrid(QueryTrackDetailDataMgr &mgr, const QVTRecordList &plans)
             QElapsedTimer s;
             s.start();
             view.verticalScrollBar()->setValue(view.verticalScrollBar()->pageStep() * page);
+            const double moved = s.nsecsElapsed() / 1e6;
             mgr.placeRowButtons(model, &view);
+            const double placed = s.nsecsElapsed() / 1e6;
             view.repaint();
+            const double painted = s.nsecsElapsed() / 1e6;
             QApplication::processEvents();
-            scroll = std::min(scroll, s.nsecsElapsed() / 1e6);
+            const double total = s.nsecsElapsed() / 1e6;
+            if (total < scroll) {
+                scroll = total;
+                scrollParts = {moved, placed - moved, painted - placed, total - painted};
+            }
         }
         // the grid owns this layout; the next run needs one of its own
         mgr.buildGridSetting(plans);
     }
     std::printf("%-34s %9.1f ms  (goal 200 ms)\n", "first screen with row buttons", first);
     std::printf("%-34s %9.1f ms  (goal 16 ms)\n", "page scroll", scroll);
+    std::printf("  of which: scroll %.1f, row buttons %.1f, painting %.1f, events %.1f ms\n", scrollParts[0],
+                scrollParts[1], scrollParts[2], scrollParts[3]);
 }
 
 void benchFilter(QueryTrackDetailDataMgr &mgr, const Data &s)
@@ -348,6 +368,100 @@ void benchExport(QueryTrackDetailDataMgr &mgr)
     setPromptHook({});
 }
 
+// The query page of the "查询统计" tab: its first screen for the ticked
+// plans next to the query build alone (goals: 500 ms and 1.3x), the tab
+// shown again with nothing changed (goal: 16 ms), and "导出Excel" of that
+// grid next to a hand QXmlStreamWriter loop writing the same cells (goal:
+// 1.5x).
+void handSheet(QVTTableView *view, const QString &fileName)
+{
+    QSaveFile file(fileName);
+    file.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&file);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("Workbook"));
+    xml.writeDefaultNamespace(QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet"));
+    xml.writeStartElement(QStringLiteral("Worksheet"));
+    xml.writeAttribute(QStringLiteral("ss:Name"), QStringLiteral("构件跟踪"));
+    xml.writeStartElement(QStringLiteral("Table"));
+    const QAbstractItemModel *model = view->model();
+    QVector<int> columns;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (!view->isColumnHidden(c))
+            columns.append(c);
+    const auto row = [&](const std::function<QString(int)> &text) {
+        xml.writeStartElement(QStringLiteral("Row"));
+        for (int c : columns) {
+            xml.writeStartElement(QStringLiteral("Cell"));
+            xml.writeStartElement(QStringLiteral("Data"));
+            xml.writeAttribute(QStringLiteral("ss:Type"), QStringLiteral("String"));
+            xml.writeCharacters(text(c));
+            xml.writeEndElement();
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+    };
+    row([&](int c) { return model->headerData(c, Qt::Horizontal).toString(); });
+    for (int r = 0; r < model->rowCount(); ++r)
+        row([&](int c) { return model->index(r, c).data().toString(); });
+    xml.writeEndDocument();
+    file.commit();
+}
+
+void benchPage(const Data &s)
+{
+    double build = 1e9, first = 1e9, again = 1e9, repaint = 1e9, sheet = 1e9, hand = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+        {
+            QueryTrackDetailDataMgr alone;
+            QElapsedTimer t;
+            t.start();
+            alone.buildTableSchema(s.plans);
+            alone.buildGridSetting(s.plans);
+            alone.fillRows(s.plans);
+            build = std::min(build, t.nsecsElapsed() / 1e6);
+        }
+        QueryTrackDetail page;
+        page.resize(1400, 800);
+        page.show();
+        QApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        page.updateDetails(s.plans);
+        page.repaint();
+        QApplication::processEvents();
+        first = std::min(first, t.nsecsElapsed() / 1e6);
+        t.restart();
+        page.updateDetails(s.plans);
+        QApplication::processEvents();
+        again = std::min(again, t.nsecsElapsed() / 1e6);
+        t.restart();
+        page.repaint();
+        repaint = std::min(repaint, t.nsecsElapsed() / 1e6);
+
+        QTemporaryDir dir;
+        t.restart();
+        KorvanTableViewToExcel exporter;
+        exporter.load(QString());
+        exporter.setTableView(page.tableView());
+        exporter.setTitleRows(true);
+        exporter.setFooterRows(false);
+        const bool written = exporter.doExport(QStringLiteral("构件跟踪")) && exporter.save(dir.filePath("ours.xls"));
+        sheet = std::min(sheet, t.nsecsElapsed() / 1e6);
+        t.restart();
+        handSheet(page.tableView(), dir.filePath("hand.xls"));
+        hand = std::min(hand, t.nsecsElapsed() / 1e6);
+        if (run == 0)
+            std::printf("page rows: %d, sheet written: %d (%lld bytes, hand %lld bytes)\n",
+                        page.detailModel()->rowCount(), int(written), QFileInfo(dir.filePath("ours.xls")).size(),
+                        QFileInfo(dir.filePath("hand.xls")).size());
+    }
+    ratioLine("query tab, first screen", first, build, 500, 1.3);
+    std::printf("%-34s %9.1f ms  (goal 16 ms)\n", "query tab shown again", again);
+    std::printf("  (a full repaint of the page besides: %.1f ms)\n", repaint);
+    ratioLine("grid to .xls", sheet, hand, 0, 1.5);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -360,10 +474,24 @@ int main(int argc, char **argv)
     const Data s = build();
     sqlite3 *db = projectCopy();
     QueryTrackDetailDataMgr mgr;
-    benchBuild(mgr, s, db);
+    // Named parts only (build, filter, grid, export), for profiling one.
+    const QStringList only = app.arguments().mid(1);
+    const auto wanted = [&only](const char *part) { return only.isEmpty() || only.contains(QLatin1String(part)); };
+    if (wanted("build")) {
+        benchBuild(mgr, s, db);
+    } else {
+        mgr.buildTableSchema(s.plans);
+        mgr.buildGridSetting(s.plans);
+        mgr.fillRows(s.plans);
+    }
     sqlite3_close(db);
-    benchFilter(mgr, s);
-    benchGrid(mgr, s.plans);
-    benchExport(mgr);
+    if (wanted("filter"))
+        benchFilter(mgr, s);
+    if (wanted("grid"))
+        benchGrid(mgr, s.plans);
+    if (wanted("export"))
+        benchExport(mgr);
+    if (wanted("page"))
+        benchPage(s);
     return 0;
 }

@@ -3,7 +3,8 @@
 // axes with auxiliary axes of every code, QLM and Revit bodies) as a ratio
 // to a hand loop that only splits the same texts at their separators and
 // converts the same numbers with std::from_chars; and the parser's peak heap
-// per text as a ratio to the bytes of the text.
+// as a ratio to the bytes of the text: per text (the records released one by
+// one) and over a load that keeps every record.
 //   bench_axisgrid [descriptions]
 #include "AxisEdoInfo.h"
 
@@ -196,6 +197,14 @@ std::string revitNet(std::mt19937_64 &rng)
     return "Type=5\nName=Revit<*&*>" + body;
 }
 
+// The form of the i-th generated text: 0 direction net, 1 auxiliary axis,
+// 2 QLM description, 3 QLM body, 4 Revit net.
+int formOf(size_t i)
+{
+    const size_t k = i % 20;
+    return k < 10 ? 0 : k < 14 ? 1 : k < 16 ? 2 : k < 17 ? 3 : 4;
+}
+
 std::vector<QString> generate(size_t count)
 {
     std::mt19937_64 rng(68);
@@ -206,11 +215,11 @@ std::vector<QString> generate(size_t count)
     static const int codes[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 11, 12};
     for (size_t i = 0; i < count; ++i) {
         std::string t;
-        switch (i % 20) {
-        case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: t = directionNet(rng); break;
-        case 10: case 11: case 12: case 13: t = auxAxis(rng, codes[rng() % 11]); break;
-        case 14: case 15: t = qlmDescription(rng); break;
-        case 16: t = qlmBody(rng); break;
+        switch (formOf(i)) {
+        case 0: t = directionNet(rng); break;
+        case 1: t = auxAxis(rng, codes[rng() % 11]); break;
+        case 2: t = qlmDescription(rng); break;
+        case 3: t = qlmBody(rng); break;
         default: t = revitNet(rng); break;
         }
         made.push_back(std::move(t));
@@ -304,7 +313,11 @@ int main(int argc, char **argv)
     // Heap per text: the peak while it is parsed, and what the record keeps.
     double worstPeak = 0, worstTransient = 0;
     long long sumPeak = 0, sumTransient = 0, sumBytes = 0;
-    for (const QString &t : texts) {
+    // Per form of text: the bytes of the texts and what their records keep.
+    const char *const formNames[] = {"direction nets", "auxiliary axes", "QLM descriptions", "QLM bodies", "Revit nets"};
+    long long formBytes[5] = {}, formKept[5] = {}, formPeak[5] = {};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const QString &t = texts[i];
         const long long bytes = 2LL * t.size();
         vgx::CRefPtr<AxisEdoInfo> r;
         g_current = g_peak = 0;
@@ -315,6 +328,10 @@ int main(int argc, char **argv)
         g_counting = false;
         sumPeak += peak;
         sumTransient += peak - kept;
+        const int form = formOf(i);
+        formBytes[form] += bytes;
+        formKept[form] += kept;
+        formPeak[form] += peak;
         sumBytes += bytes;
         worstPeak = std::max(worstPeak, double(peak) / double(bytes));
         if (double(peak - kept) / double(bytes) > worstTransient && std::getenv("BENCH_SHOW_WORST"))
@@ -322,11 +339,32 @@ int main(int argc, char **argv)
         worstTransient = std::max(worstTransient, double(peak - kept) / double(bytes));
     }
 
+    // A project load: every text parsed into a record that is kept; the
+    // peak of the heap over the whole run against the bytes of all texts.
+    long long loadPeak = 0;
+    {
+        std::vector<vgx::CRefPtr<AxisEdoInfo>> kept;
+        kept.reserve(texts.size());
+        g_current = g_peak = 0;
+        g_counting = true;
+        for (const QString &t : texts) {
+            kept.emplace_back(new AxisEdoInfo);
+            kept.back()->ParseContent(t);
+        }
+        g_counting = false;
+        loadPeak = g_peak;
+    }
+
     std::printf("parse %.3f s, hand loop %.3f s (checksum %.0f)\n", bestParse, bestLoop, sink);
     std::printf("speed ratio parser / hand loop: %.2f (limit 2.00)\n", bestParse / bestLoop);
     std::printf("parse heap beyond the record, per text: worst %.2f, overall %.2f x the text's bytes (limit 3.00)\n",
                 worstTransient, double(sumTransient) / double(sumBytes));
-    std::printf("parse heap peak with the record, per text: worst %.2f, overall %.2f x the text's bytes\n", worstPeak,
+    std::printf("parse heap peak with the record, per text: worst %.2f, overall %.2f x the text's bytes (limit 3.00)\n", worstPeak,
                 double(sumPeak) / double(sumBytes));
+    std::printf("heap peak of parsing all texts into records kept together: %.2f x the texts' bytes (limit 3.00)\n",
+                double(loadPeak) / double(sumBytes));
+    for (int f = 0; f < 5; ++f)
+        std::printf("  %-17s %6.1f MB of text: record keeps %.2f x, peak %.2f x\n", formNames[f], double(formBytes[f]) / 1e6,
+                    double(formKept[f]) / double(formBytes[f]), double(formPeak[f]) / double(formBytes[f]));
     return 0;
 }

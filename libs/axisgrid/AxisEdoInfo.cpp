@@ -2,7 +2,10 @@
 
 #include "PXMAxisGraphicObject.h"
 
+#include <algorithm>
+#include <new>
 #include <stdexcept>
+#include <type_traits>
 
 namespace ZYVAxisNet {
 
@@ -24,6 +27,59 @@ const QMap<QString, QString> &initialProperties()
 }
 
 } // namespace
+
+static_assert(std::is_trivially_copyable_v<vgx::CVec2d> && std::is_trivially_destructible_v<vgx::CVec2d>);
+
+AxisPoints::AxisPoints(AxisPoints &&other) noexcept : AxisPoints()
+{
+    *this = std::move(other);
+}
+
+AxisPoints &AxisPoints::operator=(const AxisPoints &other)
+{
+    if (this != &other) assign(other.data(), other.size());
+    return *this;
+}
+
+AxisPoints &AxisPoints::operator=(AxisPoints &&other) noexcept
+{
+    if (this == &other) return *this;
+    release();
+    if (other.m_size > kInPlace) {
+        m_heap = other.m_heap;
+    } else {
+        for (size_t i = 0; i < other.m_size; ++i) new (&m_inPlace[i]) vgx::CVec2d(other.m_inPlace[i]);
+    }
+    m_size = other.m_size;
+    other.m_size = 0;
+    other.m_heap = nullptr;
+    return *this;
+}
+
+void AxisPoints::assign(const vgx::CVec2d *points, size_t count)
+{
+    vgx::CVec2d *block = count > kInPlace ? new vgx::CVec2d[count] : nullptr;
+    if (block) std::copy(points, points + count, block);
+    release();
+    if (block) {
+        m_heap = block;
+    } else {
+        for (size_t i = 0; i < count; ++i) new (&m_inPlace[i]) vgx::CVec2d(points[i]);
+    }
+    m_size = count;
+}
+
+void AxisPoints::release() noexcept
+{
+    if (m_size > kInPlace) delete[] m_heap;
+    m_size = 0;
+    m_heap = nullptr;
+}
+
+bool AxisPoints::operator==(const AxisPoints &other) const
+{
+    return m_size == other.m_size && std::equal(begin(), end(), other.begin());
+}
 
 AxisEdoInfo::AxisEdoInfo() : properties(initialProperties())
 {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,12 +29,47 @@ using CurvePtr = vgx::CRefPtr<vgx::CCurve2d>;
 // Side codes of the per-side lists.
 enum AxisSide : int32_t { SideUpper = 0, SideLower = 1, SideLeft = 2, SideRight = 3, SideNone = 5 };
 
+// The points of an axis entry. Up to two (one straight piece, what nearly
+// every entry holds) are kept in place, more in one heap block of their
+// exact size.
+class LATTAN_EXPORT AxisPoints {
+public:
+    AxisPoints() noexcept : m_heap(nullptr) {}
+    AxisPoints(std::initializer_list<vgx::CVec2d> points) : AxisPoints() { assign(points.begin(), points.size()); }
+    AxisPoints(const std::vector<vgx::CVec2d> &points) : AxisPoints() { assign(points.data(), points.size()); }
+    AxisPoints(const AxisPoints &other) : AxisPoints() { assign(other.data(), other.size()); }
+    AxisPoints(AxisPoints &&other) noexcept;
+    AxisPoints &operator=(const AxisPoints &other);
+    AxisPoints &operator=(AxisPoints &&other) noexcept;
+    ~AxisPoints() { release(); }
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const vgx::CVec2d *data() const { return m_size > kInPlace ? m_heap : m_inPlace; }
+    const vgx::CVec2d &operator[](size_t i) const { return data()[i]; }
+    const vgx::CVec2d *begin() const { return data(); }
+    const vgx::CVec2d *end() const { return data() + m_size; }
+    bool operator==(const AxisPoints &other) const;
+    bool operator!=(const AxisPoints &other) const { return !(*this == other); }
+
+private:
+    static constexpr size_t kInPlace = 2;
+    void assign(const vgx::CVec2d *points, size_t count);
+    void release() noexcept;
+
+    union {
+        vgx::CVec2d m_inPlace[kInPlace];
+        vgx::CVec2d *m_heap;
+    };
+    size_t m_size = 0;
+};
+
 // One axis line of a direction-net body: label, label mode and its points,
 // taken in pairs as segments.
 struct AxisEntry {
     QString label;
     int32_t labelMode = 0;
-    std::vector<vgx::CVec2d> points;
+    AxisPoints points;
 };
 
 // One entry of a QLM group.

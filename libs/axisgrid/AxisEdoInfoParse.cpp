@@ -185,6 +185,23 @@ private:
     QHash<QString, std::vector<size_t>> m_where;
 };
 
+// Pieces after the first separator that hold a byte other than ASCII white
+// space: room for the pieces a list keeps, never more than the text holds.
+size_t countFilledPieces(std::string_view text, char sep)
+{
+    size_t n = 0;
+    bool filled = false, first = true;
+    for (const char c : text) {
+        if (c == sep) {
+            n += size_t(filled && !first);
+            filled = first = false;
+        } else if (!isSpace(c)) {
+            filled = true;
+        }
+    }
+    return n + size_t(filled && !first);
+}
+
 CurvePtr curveFrom(vgx::CGeometry *g)
 {
     if (!g) return nullptr;
@@ -219,7 +236,10 @@ std::vector<CVec2d> readPointPairs(std::string_view geometry)
     std::vector<CVec2d> points;
     const size_t f = geometry.find('('), l = geometry.rfind(')');
     if (f == std::string_view::npos || l == std::string_view::npos || l <= f) return points;
-    Splitter split(geometry.substr(f + 1, l - f - 1), ";");
+    const std::string_view inner = geometry.substr(f + 1, l - f - 1);
+    const size_t pieces = size_t(std::count(inner.begin(), inner.end(), ';')) + 1;
+    points.reserve(pieces - pieces % 2);
+    Splitter split(inner, ";");
     std::string_view a, b;
     while (split.next(a) && split.next(b)) {
         for (std::string_view piece : {a, b}) {
@@ -267,6 +287,66 @@ bool isCode(std::string_view code, std::initializer_list<std::string_view> codes
 int32_t codeValue(std::string_view code) { return toInt(code); }
 
 } // namespace
+
+// Places axis entries one at a time where DistributeAxisEntries places a
+// list: the upper side's, then the lower side's, the left side's and the
+// rest on the right; an entry labelled at both ends also goes to the
+// opposite side. Entries go straight into the record, so the parse holds
+// no second list of them.
+class AxisEntryPlacer {
+public:
+    AxisEntryPlacer(AxisEdoInfo &record, size_t count)
+        : m_sides(record.sideEntries), m_count(count), m_nS(record.sides[0].labels.size()),
+          m_nX(record.sides[1].labels.size()), m_nZ(record.sides[2].labels.size()), m_nY(record.sides[3].labels.size())
+    {
+        m_sides[0].reserve(m_sides[0].size() + std::min(m_nS, count));
+        m_sides[1].reserve(m_sides[1].size() + m_nX);
+        m_sides[2].reserve(m_sides[2].size() + std::min(m_nZ, count));
+    }
+
+    void add(AxisEntry &&entry)
+    {
+        auto &upper = m_sides[0], &lower = m_sides[1], &left = m_sides[2], &right = m_sides[3];
+        const size_t k = m_next++;
+        if (k < m_nS) {
+            place(std::move(entry), upper, entry.labelMode == 3 && m_nX > 0 ? &lower : nullptr);
+            return;
+        }
+        if (k == m_nS) m_lowerEnd = lower.size() < m_nX ? m_nS + m_nX - lower.size() : m_nS;
+        if (k < m_lowerEnd) {
+            lower.push_back(std::move(entry));
+            return;
+        }
+        if (k < m_lowerEnd + m_nZ) {
+            place(std::move(entry), left, entry.labelMode == 3 && m_nY > 0 ? &right : nullptr);
+            return;
+        }
+        if (k == m_lowerEnd + m_nZ) {
+            m_restRight = right.size() < m_nY;
+            if (m_restRight && m_count > k) right.reserve(right.size() + (m_count - k));
+        }
+        if (m_restRight) right.push_back(std::move(entry));
+    }
+
+    // Gives back room reserved for entries that did not come.
+    void finish()
+    {
+        for (auto &list : m_sides)
+            if (list.capacity() > list.size()) list.shrink_to_fit();
+    }
+
+private:
+    static void place(AxisEntry &&entry, std::vector<AxisEntry> &first, std::vector<AxisEntry> *second)
+    {
+        if (second) second->push_back(entry);
+        first.push_back(std::move(entry));
+    }
+
+    std::array<std::vector<AxisEntry>, 4> &m_sides;
+    const size_t m_count, m_nS, m_nX, m_nZ, m_nY;
+    size_t m_next = 0, m_lowerEnd = 0;
+    bool m_restRight = false;
+};
 
 void AxisEdoInfo::ParseContent(const QString &content)
 {
@@ -347,7 +427,7 @@ void AxisEdoInfo::ParseHeader(std::string_view header)
             readBayList(side, valueView);
             continue;
         }
-        const QString value = emptied ? QString() : plainValue ? toQString(valueView) : toQString(valueView).trimmed();
+        const QString value = emptied ? QString() : plainValue ? sharedQString(valueView) : toQString(valueView).trimmed();
         if (side >= 0 && !value.isEmpty()) {
             const QByteArray utf8 = value.toUtf8();
             readBayList(side, std::string_view(utf8.constData(), size_t(utf8.size())));
@@ -388,7 +468,7 @@ void AxisEdoInfo::readBayList(int side, std::string_view list)
         trip[k++] = piece;
         if (k < 3) continue;
         k = 0;
-        s.labels.push_back(toQString(trip[0]));
+        s.labels.push_back(sharedQString(trip[0]));
         s.levels.push_back(toInt(trip[1]));
         s.spacings.push_back(toReal(trip[2]));
         s.curves.emplace_back();
@@ -415,13 +495,11 @@ void AxisEdoInfo::parseDirectionBody(const std::string_view *items)
     size_t s = 0, e = 0;
     Positions positions;
     std::vector<std::pair<std::string, int32_t>> pairs;
-    std::vector<AxisEntry> entries;
 
     const LabelSearch lowerSearch(sides[1]), rightSearch(sides[3]);
     const size_t count = size_t(std::count(items[0].begin(), items[0].end(), '|')) + 1;
     pairs.reserve(count);
-    entries.reserve(count);
-
+    AxisEntryPlacer placer(*this, count);
 
     Splitter split(items[0], "|");
     std::string_view text;
@@ -447,11 +525,10 @@ void AxisEdoInfo::parseDirectionBody(const std::string_view *items)
             if (hasLine && !line) line = new vgx::CLine2d({x1, y1}, {x2, y2});
             return line;
         };
-        entry.label = toQString(labelText);
+        entry.label = sharedQString(labelText);
         entry.labelMode = mode;
         pairs.emplace_back(std::string(labelText), mode);
-        entries.push_back(std::move(entry));
-        const QString &label = entries.back().label;
+        const QString &label = entry.label;
 
         bool again = true;
         while (again) {
@@ -512,7 +589,9 @@ void AxisEdoInfo::parseDirectionBody(const std::string_view *items)
             }
             }
         }
+        placer.add(std::move(entry));
     }
+    placer.finish();
 
     scan(items[1], "%lf,%lf,%lf", {R(originX), R(originY), R(elevation)});
     scan(items[2], "%lf,%lf", {R(afterOrigin[0]), R(afterOrigin[1])});
@@ -521,7 +600,6 @@ void AxisEdoInfo::parseDirectionBody(const std::string_view *items)
     displayFlag = !(flag == "f" || flag == "F" || flag == "false" || flag == "False");
 
     AssignLabelModes(pairs);
-    DistributeAxisEntries(std::move(entries));
     if (labelModePairs.empty())
         labelModePairs = std::move(pairs);
     else
@@ -547,26 +625,9 @@ void AxisEdoInfo::AssignLabelModes(const std::vector<std::pair<std::string, int3
 
 void AxisEdoInfo::DistributeAxisEntries(std::vector<AxisEntry> E)
 {
-    const size_t nS = sides[0].labels.size(), nX = sides[1].labels.size();
-    const size_t nZ = sides[2].labels.size(), nY = sides[3].labels.size();
-    auto &upper = sideEntries[0], &lower = sideEntries[1], &left = sideEntries[2], &right = sideEntries[3];
-    // An entry goes to one side, or to two when it is labelled at both ends.
-    auto place = [&E](size_t k, std::vector<AxisEntry> &first, std::vector<AxisEntry> *second) {
-        if (second) second->push_back(E[k]);
-        first.push_back(std::move(E[k]));
-    };
-    upper.reserve(upper.size() + nS);
-    lower.reserve(lower.size() + nX);
-    left.reserve(left.size() + nZ);
-    for (size_t k = 0; k < nS && k < E.size(); ++k) place(k, upper, E[k].labelMode == 3 && nX > 0 ? &lower : nullptr);
-    size_t a = nS;
-    if (lower.size() < nX) {
-        a = nS + nX - lower.size();
-        for (size_t k = nS; k < a && k < E.size(); ++k) place(k, lower, nullptr);
-    }
-    for (size_t k = a; k < a + nZ && k < E.size(); ++k) place(k, left, E[k].labelMode == 3 && nY > 0 ? &right : nullptr);
-    if (right.size() < nY)
-        for (size_t k = a + nZ; k < E.size(); ++k) place(k, right, nullptr);
+    AxisEntryPlacer place(*this, E.size());
+    for (AxisEntry &e : E) place.add(std::move(e));
+    place.finish();
 }
 
 void AxisEdoInfo::parseQLMBody(const std::string_view *items)
@@ -585,7 +646,7 @@ void AxisEdoInfo::parseQLMBody(const std::string_view *items)
                 std::string_view f[8];
                 if (splitCapped(text, ";", f, 8) != 8) continue;
                 QLMGroupEntry entry;
-                entry.name = toQString(f[0]);
+                entry.name = sharedQString(f[0]);
                 scan(f[1], "%lf", {R(entry.spacing)});
                 scan(f[2], "%d", {I(entry.dimLevel)});
                 scan(f[3], "%d", {I(entry.labelFlags)});
@@ -593,6 +654,7 @@ void AxisEdoInfo::parseQLMBody(const std::string_view *items)
                 if (entry.pointCount == 8) {
                     // Each piece gives its first number; the second stays.
                     double x = 0, y = 0;
+                    entry.points.reserve(size_t(std::count(f[5].begin(), f[5].end(), ',')) + 1);
                     Splitter pieces(f[5], ",");
                     std::string_view piece;
                     while (pieces.next(piece)) {
@@ -604,6 +666,7 @@ void AxisEdoInfo::parseQLMBody(const std::string_view *items)
                 readCurveList(f[7], entry.moreCurves);
                 qlmGroups[g].push_back(std::move(entry));
             }
+            if (qlmGroups[g].capacity() > qlmGroups[g].size()) qlmGroups[g].shrink_to_fit();
         }
     }
     scan(items[5], "%lf,%lf,%lf", {R(originX), R(originY), R(elevation)});
@@ -625,6 +688,7 @@ void AxisEdoInfo::ParseRevitBody(std::string_view body)
 {
     Splitter split(body, "&");
     std::string_view piece;
+    revitGridPieces.reserve(revitGridPieces.size() + int(std::min<size_t>(countFilledPieces(body, '&'), 1u << 30)));
     split.next(piece);
     while (split.next(piece)) {
         const QString t = trimmedQString(piece);
@@ -635,11 +699,11 @@ void AxisEdoInfo::ParseRevitBody(std::string_view body)
 int32_t AxisEdoInfo::readAuxLabelItem(std::string_view item, std::string_view code)
 {
     const std::string_view label = before(item, ',');
-    Property(kLabel) = toQString(label);
+    Property(kLabel) = sharedQString(label);
     int32_t style = 0;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     const int n = scan(after(item, ','), "%d,((%lf,%lf);(%lf,%lf))", {I(style), R(x1), R(y1), R(x2), R(y2)});
-    Property(kLabelStyle) = QString::number(style);
+    Property(kLabelStyle) = sharedNumber(style);
     if (n == 4) sides[0].curves.push_back(new vgx::CLine2d({x1, y1}, {x2, 0}));
     if (n == 5 && code == "9") auxStartPoint = {x1, y1};
     return style;
@@ -647,7 +711,7 @@ int32_t AxisEdoInfo::readAuxLabelItem(std::string_view item, std::string_view co
 
 void AxisEdoInfo::readAuxCode(std::string_view text, std::string_view code, bool single)
 {
-    auto setIntProperty = [this](const QString &key, int32_t v) { Property(key) = QString::number(v); };
+    auto setIntProperty = [this](const QString &key, int32_t v) { Property(key) = sharedNumber(v); };
     // " 角度: %lf ; GridID: %d Type: %d Index: %d"
     auto readAngleAndGrid = [&](std::string_view t) {
         int32_t grid = 0, part = 0, index = 0;
@@ -773,7 +837,7 @@ void AxisEdoInfo::ParseRevitDimAxis(std::string_view piece)
     else
         curve = new vgx::CArc2d(CVec2d(ax, ay), p1, p2, (type == 1 || type == 3) ? 1 : -1);
     revitDimCurves.push_back(curve);
-    revitDimLabels.push_back(toQString(before(items[2], ',')));
+    revitDimLabels.push_back(sharedQString(before(items[2], ',')));
     revitDimPoints.emplace_back(bx, by);
     revitDimCodes.push_back(kind);
 }
@@ -787,7 +851,7 @@ void AxisEdoInfo::ReadSingleAxisPolyline(std::string_view text)
     scan(rest, "%d,", {I(style)});
     std::vector<CVec2d> points = readPointPairs(trimmedRight(after(rest, ',')));
     if (points.empty()) return;
-    singleAxisLabel = toQString(before(items[2], ','));
+    singleAxisLabel = sharedQString(before(items[2], ','));
     singleAxisLabelStyle = style;
     singleAxisPolyline = std::move(points);
 }
@@ -807,7 +871,7 @@ void AxisEdoInfo::parseQLMDescription(const std::string_view *items, size_t)
     // Items past the end of a short description read as empty.
     formatSource = 2;
     scan(items[0], "%d", {I(qlmInt1)});
-    qlmName = toQString(items[1]);
+    qlmName = sharedQString(items[1]);
     scan(items[2], "%d", {I(qlmInt2)});
     qlmCurve1 = readCurve(items[3]);
     readTransform(items[4]);
@@ -823,7 +887,7 @@ CurvePtr ReadRevitGridPiece(const QString &piece, RevitGridInfo &info)
     const std::string utf8 = desc::toUtf8(piece);
     std::string_view items[4];
     if (splitCapped(utf8, kItem, items, 4) != 4) return nullptr;
-    info.label = toQString(before(items[2], ','));
+    info.label = sharedQString(before(items[2], ','));
     int32_t first = 0, second = 0, third = 0;
     scan(after(items[2], ','), "%d,(%d,%d)", {I(first), I(second), I(third)});
     info.first = first;

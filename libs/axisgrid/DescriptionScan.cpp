@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 
 namespace ZYVAxisNet::desc {
 
@@ -176,12 +178,43 @@ std::string toUtf8(const QString &text)
     return out;
 }
 
+QString sharedQString(std::string_view s)
+{
+    // Direct-mapped: a slot holds the last text that hashed to it, so the
+    // cache never grows, whatever the texts.
+    constexpr size_t kMaxBytes = 15;
+    constexpr size_t kSlots = 1024;
+    struct Slot {
+        char key[kMaxBytes];
+        uint8_t size = 0;
+        QString text;
+    };
+    if (s.empty() || s.size() > kMaxBytes) return toQString(s);
+    thread_local std::unique_ptr<Slot[]> slots;
+    if (!slots) slots.reset(new Slot[kSlots]);
+    uint32_t h = 2166136261u;
+    for (const char c : s) h = (h ^ uint8_t(c)) * 16777619u;
+    Slot &slot = slots[(h ^ (h >> 15)) & (kSlots - 1)];
+    if (slot.size == s.size() && std::memcmp(slot.key, s.data(), s.size()) == 0) return slot.text;
+    slot.text = toQString(s);
+    std::memcpy(slot.key, s.data(), s.size());
+    slot.size = uint8_t(s.size());
+    return slot.text;
+}
+
+QString sharedNumber(int32_t v)
+{
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return sharedQString(std::string_view(buf, size_t(r.ptr - buf)));
+}
+
 QString trimmedQString(std::string_view s)
 {
     const std::string_view t = trimmed(s);
     // Ends in ASCII: no other white space can stand there.
     if (t.empty() || (static_cast<unsigned char>(t.front()) < 0x80 && static_cast<unsigned char>(t.back()) < 0x80))
-        return toQString(t);
+        return sharedQString(t);
     return toQString(t).trimmed();
 }
 

@@ -73,6 +73,12 @@ size_t charCount(std::string_view s);
 std::string toUtf8(const QString &text);
 
 inline QString toQString(std::string_view s) { return QString::fromUtf8(s.data(), int(s.size())); }
+// The same text; a short one (labels, small numbers) comes as a shared copy
+// from a small cache of the thread, so that the many records holding "1" or
+// "A" hold one string between them.
+QString sharedQString(std::string_view s);
+// sharedQString of the decimal form of v (what QString::number gives).
+QString sharedNumber(int32_t v);
 // A text trimmed as QString::trimmed trims it (Unicode white space).
 QString trimmedQString(std::string_view s);
 

@@ -127,7 +127,8 @@ void Chart::sync()
         return;
     m_dirty = false;
     removeDrawn();
-    const std::vector<Chart2DSeries *> all = series2D();
+    std::vector<Chart2DSeries *> all = series2D();
+    all.erase(std::remove_if(all.begin(), all.end(), [](const Chart2DSeries *s) { return !s->isVisible(); }), all.end());
     if (all.empty())
         return;
 

@@ -51,6 +51,14 @@ void AbstractSeries::setColor(const QColor &color)
     colorChanged();
 }
 
+void AbstractSeries::setVisible(bool visible)
+{
+    if (m_visible == visible)
+        return;
+    m_visible = visible;
+    changed();
+}
+
 void AbstractSeries::changed()
 {
     if (m_chart)

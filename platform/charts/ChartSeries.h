@@ -45,6 +45,9 @@ public:
     const ChartSeriesLabel *label() const { return &m_label; }
     void setColor(const QColor &color);
     QColor color() const { return m_color; }
+    // A hidden series stays on the chart but is not drawn.
+    void setVisible(bool visible);
+    bool isVisible() const { return m_visible; }
     Chart *chart() const { return m_chart; }
 
 protected:
@@ -59,6 +62,7 @@ protected:
 
     Chart *m_chart = nullptr;
     QColor m_color;
+    bool m_visible = true;
     ChartSeriesLabel m_label;
 };
 

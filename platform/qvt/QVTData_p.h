@@ -187,6 +187,7 @@ struct DatabaseData {
     QString secondName;
     std::vector<std::shared_ptr<TableData>> tables;
     std::weak_ptr<ModelData> model;
+    ~DatabaseData();
     std::shared_ptr<TableData> findTable(const QString &name) const;
 };
 
@@ -215,11 +216,18 @@ struct ModelData {
     bool quiet = false; // loading or rolling back: no events, no journal
     std::shared_ptr<DatabaseData> scratch;
 
+    ~ModelData();
     bool eventsOn() const { return mode == qmNormal && !quiet; }
     bool holdNotifications() const { return updateDepth > 0 || lockDepth > 0; }
     std::shared_ptr<TableData> findTable(const QString &db, const QString &table) const;
     std::shared_ptr<DatabaseData> findDatabase(const QString &name) const;
 };
+
+// Grows whenever a table is made, renamed, dropped or moved, or a database
+// joins or leaves a model: a table found by name from another stays the one
+// the same search would find while this number is unchanged.
+quint64 tablePlacesVersion();
+void tablePlacesChanged();
 
 // --- name matching: exact, then case-insensitive, then also ignoring "_"
 bool sameName(const QString &a, const QString &b);

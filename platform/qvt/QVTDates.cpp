@@ -19,10 +19,10 @@ double dateTimeToDayNumber(const QDateTime &dt)
     return double(kEpoch.daysTo(dt.date())) + frac;
 }
 
-QDateTime dayNumberToDateTime(double dayNumber)
+bool dayNumberToParts(double dayNumber, QDate *date, QTime *time)
 {
     if (!std::isfinite(dayNumber) || std::fabs(dayNumber) > 4.0e6)
-        return QDateTime();
+        return false;
     double day = std::floor(dayNumber);
     qint64 msecs = qint64(std::llround((dayNumber - day) * 86400000.0));
     msecs = (msecs + 500) / 1000 * 1000; // whole seconds
@@ -30,7 +30,23 @@ QDateTime dayNumberToDateTime(double dayNumber)
         day += 1;
         msecs -= 86400000;
     }
-    return QDateTime(kEpoch.addDays(qint64(day)), QTime::fromMSecsSinceStartOfDay(int(msecs)));
+    *date = kEpoch.addDays(qint64(day));
+    *time = QTime::fromMSecsSinceStartOfDay(int(msecs));
+    return date->isValid();
+}
+
+QDateTime dayNumberToDateTime(double dayNumber)
+{
+    QDate date;
+    QTime time;
+    return dayNumberToParts(dayNumber, &date, &time) ? QDateTime(date, time) : QDateTime();
+}
+
+QString formatDateAndTime(const QDate &date, const QTime &time, const QString &format)
+{
+    // The values carry no zone: written as they stand, without asking the
+    // system for local time (a file look-up per call).
+    return QDateTime(date, time, Qt::UTC).toString(format);
 }
 
 QString dayNumberToText(double dayNumber)

@@ -8,6 +8,10 @@ namespace qvt {
 double dateTimeToDayNumber(const QDateTime &dt);
 double dateToDayNumber(const QDate &d);
 QDateTime dayNumberToDateTime(double dayNumber);
+// The date and time of a day number; false when it is out of range.
+bool dayNumberToParts(double dayNumber, QDate *date, QTime *time);
+// A date and time written in a QDateTime format, zone-free.
+QString formatDateAndTime(const QDate &date, const QTime &time, const QString &format);
 // "yyyy-MM-dd" when the time is midnight, else "yyyy-MM-ddTHH:mm:ss".
 QString dayNumberToText(double dayNumber);
 // Accepts "yyyy-MM-dd", ISO date-time and "yyyy-MM-dd hh:mm:ss".

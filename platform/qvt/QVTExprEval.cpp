@@ -53,7 +53,13 @@ int resolveField(const Node &n, size_t step, const TableSchemaData *s)
         n.cacheIndex = s->findField(n.path[0].name);
         return n.cacheIndex;
     }
-    return s->findField(n.path[step].name);
+    const Step &p = n.path[step];
+    if (p.schema == s && p.version == s->version)
+        return p.index;
+    p.schema = s;
+    p.version = s->version;
+    p.index = s->findField(p.name);
+    return p.index;
 }
 
 TableData *findTableNear(TableData *t, const QString &name)
@@ -74,7 +80,7 @@ TableData *findTableNear(TableData *t, const QString &name)
     return nullptr;
 }
 
-RecordData *masterOf(RecordData *r, TableData *t, const FieldSchemaData *f)
+RecordData *masterOf(RecordData *r, TableData *t, const FieldSchemaData *f, const Step *step = nullptr)
 {
     if (!r)
         return nullptr;
@@ -85,7 +91,27 @@ RecordData *masterOf(RecordData *r, TableData *t, const FieldSchemaData *f)
     if (key == 0)
         return nullptr;
     TableData *own = tableOf(r, t);
-    TableData *master = f->masterTableName.isEmpty() ? own : findTableNear(own, f->masterTableName);
+    TableData *master = nullptr;
+    if (f->masterTableName.isEmpty()) {
+        master = own;
+    } else if (step && step->linkFrom == own && step->linkField == f) {
+        // The table the link led to last time, while no table was made,
+        // renamed, dropped or moved since.
+        if (step->linkPlaces == tablePlacesVersion())
+            if (const std::shared_ptr<TableData> cached = step->linkTo.lock())
+                master = cached.get();
+    }
+    if (!master) {
+        master = findTableNear(own, f->masterTableName);
+        if (step && master && master != own) {
+            if (std::shared_ptr<TableData> shared = master->schema->table.lock()) {
+                step->linkFrom = own;
+                step->linkField = f;
+                step->linkTo = shared;
+                step->linkPlaces = tablePlacesVersion();
+            }
+        }
+    }
     if (!master)
         return nullptr;
     return findByKey(master, key);
@@ -124,7 +150,7 @@ PathEnd walk(const Node &n, Ctx &c)
             e.field = f;
             return e;
         }
-        RecordData *m = masterOf(r, t, f);
+        RecordData *m = masterOf(r, t, f, &n.path[i]);
         if (!m) {
             e.broken = true;
             return e;
@@ -618,10 +644,14 @@ EVLData evalCall(const Node &n, Ctx &c)
         const EVLData v = arg(1);
         if (v.isNull())
             return v;
-        const QDateTime dt = toDateTime(v);
-        if (!dt.isValid())
+        double day = v.kind() == EVLData::Text ? 0 : v.asFloat();
+        if (v.kind() == EVLData::Text && !textToDayNumber(v.asString(), &day))
             return EVLData();
-        return EVLData::fromText(dt.toString(arg(0).asString()));
+        QDate date;
+        QTime time;
+        if (!dayNumberToParts(day, &date, &time))
+            return EVLData();
+        return EVLData::fromText(formatDateAndTime(date, time, arg(0).asString()));
     }
     if (nameIs(name, "Trunc")) {
         need(1);

@@ -17,8 +17,19 @@ enum class Op {
 };
 
 struct Step {
+    Step() = default;
+    Step(QString stepName, bool stepTilde) : name(std::move(stepName)), tilde(stepTilde) {}
     QString name;
     bool tilde = false;
+    // Resolved field of a later step, and the master table its link last
+    // led to from which table and field (checked before use).
+    mutable const qvtd::TableSchemaData *schema = nullptr;
+    mutable quint64 version = 0;
+    mutable int index = -1;
+    mutable const qvtd::TableData *linkFrom = nullptr;
+    mutable const qvtd::FieldSchemaData *linkField = nullptr;
+    mutable std::weak_ptr<qvtd::TableData> linkTo;
+    mutable quint64 linkPlaces = 0; // tablePlacesVersion() then
 };
 
 struct Node {

@@ -71,12 +71,14 @@ void QVTModel::add(const QVTDatabase &db)
         return;
     db.data()->model = d;
     d->dbs.push_back(db.data());
+    tablePlacesChanged();
 }
 
 void QVTModel::remove(const QVTDatabase &db)
 {
     if (d)
         d->dbs.erase(std::remove(d->dbs.begin(), d->dbs.end(), db.data()), d->dbs.end());
+    tablePlacesChanged();
 }
 
 int QVTModel::databaseCount() const { return d ? int(d->dbs.size()) : 0; }

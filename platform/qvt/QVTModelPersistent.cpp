@@ -33,6 +33,7 @@ bool looksJson(const QByteArray &head)
 void install(ModelData &m, qvtfile::Loaded loaded)
 {
     m.dbs = std::move(loaded.dbs);
+    tablePlacesChanged();
     m.ext = loaded.ext ? loaded.ext : std::make_shared<ExtPropsData>();
     m.mode = loaded.mode;
     m.modified = false;

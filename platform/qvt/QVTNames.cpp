@@ -2,6 +2,8 @@
 // table objects' own small queries.
 #include "QVTData_p.h"
 
+#include <atomic>
+
 namespace qvtd {
 
 QString looseKey(const QString &name)
@@ -130,7 +132,10 @@ void FieldSchemaData::copyDefinition(const FieldSchemaData &o)
     ext = std::make_shared<ExtPropsData>();
     for (const auto &p : o.ext->items)
         ext->items.push_back(std::make_shared<ExtPropData>(*p));
-    masterTableName = o.masterTableName;
+    if (masterTableName != o.masterTableName) {
+        masterTableName = o.masterTableName;
+        tablePlacesChanged();
+    }
     aggregate = o.aggregate;
     relationship = o.relationship;
     fkOption = o.fkOption;
@@ -168,8 +173,21 @@ std::shared_ptr<TableData> ModelData::findTable(const QString &db, const QString
     return nullptr;
 }
 
+namespace {
+std::atomic<quint64> tablePlaces{1};
+}
+
+quint64 tablePlacesVersion() { return tablePlaces.load(std::memory_order_relaxed); }
+
+void tablePlacesChanged() { tablePlaces.fetch_add(1, std::memory_order_relaxed); }
+
+DatabaseData::~DatabaseData() { tablePlacesChanged(); }
+
+ModelData::~ModelData() { tablePlacesChanged(); }
+
 TableData::~TableData()
 {
+    tablePlacesChanged();
     for (const auto &r : recs) {
         r->inTable = false;
         r->pos = -1;

@@ -460,6 +460,7 @@ std::shared_ptr<TableData> createTable(const std::shared_ptr<DatabaseData> &db)
     t->schema = std::make_shared<TableSchemaData>();
     t->schema->table = t;
     t->db = db;
+    tablePlacesChanged();
     return t;
 }
 

@@ -134,7 +134,13 @@ void QVTFieldSchema::assign(const QVTFieldSchema &other)
 }
 
 QString QVTForeignKeySchema::masterTableName() const { return d ? d->masterTableName : QString(); }
-void QVTForeignKeySchema::setMasterTableName(const QString &name) { if (d) d->masterTableName = name; }
+void QVTForeignKeySchema::setMasterTableName(const QString &name)
+{
+    if (d) {
+        d->masterTableName = name;
+        tablePlacesChanged(); // links of this field lead elsewhere
+    }
+}
 bool QVTForeignKeySchema::aggregate() const { return d && d->aggregate; }
 void QVTForeignKeySchema::setAggregate(bool on) { if (d) d->aggregate = on; }
 int QVTForeignKeySchema::relationship() const { return d ? d->relationship : 0; }

@@ -286,13 +286,25 @@ void validateAll(const Select &s, TableData *t, const Expr &ctx)
         validateTree(*s.where, t, ctx);
 }
 
-QString groupKey(const std::vector<EVLData> &vals)
+// Integers go in by their bits (no text conversion per row); other values
+// by kind and text, as equal texts of one kind group together.
+QByteArray groupKey(const std::vector<EVLData> &vals)
 {
-    QString k;
+    QByteArray k;
     for (const EVLData &v : vals) {
-        k += QChar(ushort('0' + int(v.kind() == EVLData::Boolean ? EVLData::Integer : v.kind())));
-        k += v.asString();
-        k += QChar(0x1f);
+        if (v.kind() == EVLData::Integer) {
+            const qint64 raw = v.rawInt();
+            k += 'I';
+            k.append(reinterpret_cast<const char *>(&raw), sizeof raw);
+            k += char(raw < 0 && v.isUnsigned() ? 1 : 0);
+            continue;
+        }
+        k += 'T';
+        k += char('0' + int(v.kind() == EVLData::Boolean ? EVLData::Integer : v.kind()));
+        const QString text = v.asString();
+        k.append(reinterpret_cast<const char *>(text.utf16()), text.size() * int(sizeof(ushort)));
+        k += char(0x1f);
+        k += char(0);
     }
     return k;
 }
@@ -339,12 +351,13 @@ std::vector<OutRow> runSelect(const Select &s, TableData *t, const Expr &ctx, st
 
     std::vector<std::vector<RecordData *>> groups;
     if (grouping) {
-        QHash<QString, size_t> index;
+        QHash<QByteArray, size_t> index;
+        std::vector<EVLData> kv;
         for (RecordData *r : rows) {
-            std::vector<EVLData> kv;
+            kv.clear();
             for (const Key &k : s.groupBy)
                 kv.push_back(keyValue(k, r, nullptr));
-            const QString key = groupKey(kv);
+            const QByteArray key = groupKey(kv);
             auto it = index.constFind(key);
             if (it == index.constEnd()) {
                 index.insert(key, groups.size());

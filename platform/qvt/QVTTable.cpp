@@ -64,6 +64,7 @@ void QVTTable::setName(const QString &name)
 {
     need(d, "setName");
     d->schema->name = name;
+    tablePlacesChanged();
     d->schema->changed();
 }
 
@@ -473,6 +474,7 @@ void QVTTables::add(const QVTTable &table)
             old->tables.erase(std::remove(old->tables.begin(), old->tables.end(), t), old->tables.end());
     t->db = d;
     d->tables.push_back(t);
+    tablePlacesChanged();
 }
 
 void QVTTables::remove(const QVTTable &table)
@@ -480,12 +482,14 @@ void QVTTables::remove(const QVTTable &table)
     if (!d || !table.data())
         return;
     d->tables.erase(std::remove(d->tables.begin(), d->tables.end(), table.data()), d->tables.end());
+    tablePlacesChanged();
 }
 
 void QVTTables::clear()
 {
     if (d)
         d->tables.clear();
+    tablePlacesChanged();
 }
 
 // ------------------------------------------------------------------- database

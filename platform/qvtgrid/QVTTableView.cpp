@@ -112,9 +112,17 @@ void QVTTableView::applyExpansion()
     if (!ds || !model())
         return;
     const int level = ds->expandLevel();
+    // Rows without children take no room for fold buttons in the first
+    // column (a narrow row-number column would lose its texts).
+    const bool flat = ds->rootCount() == int(ds->rowNodes().size());
+    const QVTGridDataSource *g = gridDataSource();
+    const QVTGridSetting *s = g ? g->gridSetting() : nullptr;
+    const bool decorated = !flat && (!s || s->showAsTree());
+    if (rootIsDecorated() != decorated)
+        setRootIsDecorated(decorated);
     // Rows without children: nothing to unfold, the rows are laid out now
     // (as unfolding would) and the hidden frozen part lays out once shown.
-    if (ds->rootCount() == int(ds->rowNodes().size())) {
+    if (flat) {
         executeDelayedItemsLayout();
         return;
     }

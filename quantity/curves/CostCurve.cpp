@@ -2,6 +2,7 @@
 
 #include "CostDetail.h"
 #include "CurveShell.h"
+#include "CurveToolRow.h"
 #include "ManualInputSummaryForm.h"
 #include "ScheduleSummaryForm.h"
 #include "TimeFilterWgt.h"
@@ -33,83 +34,7 @@
 
 #include <exception>
 
-namespace {
-
-const char *const kRowStyle =
-    "QWidget#m_toolWidget\n{\n\tbackground-color: rgb(241, 245, 248);\n}\nQToolButton\n{\n\tborder: none;\n\t"
-    "background-color: rgb(241, 245, 248);\n}\n\nQToolButton:hover\n{\n\tbackground-color: rgba(85, 170, 255, 60);\n\t"
-    "border-width: 1px;\n\tborder-style: solid;\n\tborder-color: rgba(85, 170, 255, 150);\n}\n\nQToolButton:pressed \n{\n\t"
-    "background-color: rgba(85, 170, 255, 90);\n\tborder-width: 1px;\n\tborder-style: solid;\n\tborder-color: rgba(85, "
-    "170, 255, 150);\n}\n\nQToolButton::menu-indicator\n{\n\timage: url(:/MatterTrack/Res/Pic/MatterTrack/ArrowDown.png);"
-    "\n\tsubcontrol-position: center right;\n}\n\nQComboBox{\n\tborder: none;\n\tbackground-color: transparent;\n}\n\n"
-    "QComboBox::drop-down {\n\tsubcontrol-origin: padding;\n\tsubcontrol-position: top right;\n \twidth: 15px;\n\t"
-    "border: none;\n}\n\nQComboBox::down-arrow {\n\tpadding-top: 4px;\n\timage: url(:/SchedulePlan/Res/Pic/SchedulePlan/"
-    "下 拉.png);\n\twidth: 8px;\n}";
-const char *const kPopupStyle =
-    "QToolButton::menu-indicator \n{\n\timage: url(:/MatterTrack/Res/Pic/MatterTrack/ArrowDown.png);\n\t"
-    "subcontrol-origin: padding;\n    subcontrol-position: bottom right;\n\tpadding-right: 1px;\n\tpadding-bottom: 6px;\n}";
-const char *const kLineStyle = "\tcolor: rgb(206,221,237);\n\tbackground-color: rgb(206,221,237);";
-
-QIcon curveIcon(const char *file)
-{
-    return QIcon(QStringLiteral(":/CostCurve/Res/Pic/CostCurve/") + QLatin1String(file));
-}
-
-InstantPopupButton *popup(QWidget *parent, const char *name, const QString &text, const char *icon)
-{
-    auto *b = new InstantPopupButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setIcon(curveIcon(icon));
-    b->setIconSize(QSize(24, 24));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setStyleSheet(QString::fromUtf8(kPopupStyle));
-    return b;
-}
-
-QToolButton *button(QWidget *parent, const char *name, const QString &text, const QIcon &icon)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setIcon(icon);
-    b->setIconSize(QSize(24, 24));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    return b;
-}
-
-QToolButton *fontButton(QWidget *parent, const char *name, const QString &text, const char *icon)
-{
-    QToolButton *b = button(parent, name, text, curveIcon(icon));
-    QFont f(QStringLiteral("微软雅黑"), 10, 50, false);
-    b->setFont(f);
-    return b;
-}
-
-QFrame *vline(QWidget *parent, const char *name)
-{
-    auto *f = new QFrame(parent);
-    f->setObjectName(QLatin1String(name));
-    f->setFrameShape(QFrame::VLine);
-    f->setFrameShadow(QFrame::Plain);
-    f->setMaximumSize(2, 30);
-    f->setStyleSheet(QString::fromUtf8(kLineStyle));
-    return f;
-}
-
-void addChoices(InstantPopupButton *b, std::initializer_list<std::pair<const char *, int>> items)
-{
-    bool first = true;
-    for (const auto &item : items) {
-        QAction *a = b->addTextAction(QString::fromUtf8(item.first), true, 1);
-        a->setData(item.second);
-        if (first)
-            a->setChecked(true);
-        first = false;
-    }
-}
-
-} // namespace
+using namespace curves;
 
 CostCurve::CostCurve(QWidget *parent)
     : QMainWindow(parent), ui(std::make_unique<CostCurveForm>()),
@@ -188,7 +113,7 @@ void CostCurve::buildForm()
     QWidget *row = ui->m_toolWidget = new QWidget(ui->centralwidget);
     row->setObjectName(QStringLiteral("m_toolWidget"));
     row->setFixedHeight(40);
-    row->setStyleSheet(QString::fromUtf8(kRowStyle));
+    row->setStyleSheet(toolRowStyleSheet());
     ui->horizontalLayout = new QHBoxLayout(row);
     ui->horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
     ui->horizontalLayout->setContentsMargins(6, 0, 0, 0);
@@ -197,26 +122,22 @@ void CostCurve::buildForm()
     ui->m_lblCurveSetting->setObjectName(QStringLiteral("m_lblCurveSetting"));
     ui->m_cbxCurveSetting = new QComboBox(row);
     ui->m_cbxCurveSetting->setObjectName(QStringLiteral("m_cbxCurveSetting"));
-    ui->m_btnCurveCate = popup(row, "m_btnCurveCate", QStringLiteral("曲线图"), "CurveCate.png");
-    ui->m_btnCurveType = popup(row, "m_btnCurveType", QStringLiteral("曲线类型"), "CurveType.png");
-    ui->line_4 = vline(row, "line_4");
-    ui->m_btnComputeMode = popup(row, "m_btnComputeMode", QStringLiteral("按工作日统计"), "CalcMode.png");
+    ui->m_btnCurveCate = popupButton(row, "m_btnCurveCate", QStringLiteral("曲线图"), "CurveCate.png");
+    ui->m_btnCurveType = popupButton(row, "m_btnCurveType", QStringLiteral("曲线类型"), "CurveType.png");
+    ui->line_4 = toolSeparator(row, "line_4");
+    ui->m_btnComputeMode = popupButton(row, "m_btnComputeMode", QStringLiteral("按工作日统计"), "CalcMode.png");
     ui->m_btnComputeMode->setMaximumWidth(117);
-    ui->m_btnQuantityType = popup(row, "m_btnQuantityType", QStringLiteral("累计值"), "QuantityType.png");
-    ui->m_btnDateType = popup(row, "m_btnDateType", QStringLiteral("按月"), "DateType.png");
-    ui->line_2 = vline(row, "line_2");
+    ui->m_btnQuantityType = popupButton(row, "m_btnQuantityType", QStringLiteral("累计值"), "QuantityType.png");
+    ui->m_btnDateType = popupButton(row, "m_btnDateType", QStringLiteral("按月"), "DateType.png");
+    ui->line_2 = toolSeparator(row, "line_2");
     ui->m_btnCostSummaryList = fontButton(row, "m_btnCostSummaryList", QStringLiteral("汇总列表"), "CostSummaryList.png");
     ui->m_btnExportChart = fontButton(row, "m_btnExportChart", QStringLiteral("导出图表"), "ExportChart.png");
     ui->m_btnCostSummary = fontButton(row, "m_btnCostSummary", QStringLiteral("总曲线"), "CostSummary.png");
-    ui->line = vline(row, "line");
-    ui->m_btnFilter = button(row, "m_btnFilter", QStringLiteral("时间过滤"),
+    ui->line = toolSeparator(row, "line");
+    ui->m_btnFilter = toolButton(row, "m_btnFilter", QStringLiteral("时间过滤"),
                              QIcon(QStringLiteral(":/SchedulePlan/Res/Pic/SchedulePlan/过滤.png")));
-    ui->m_chkShowLabel = new QCheckBox(QStringLiteral("标注"), row);
-    ui->m_chkShowLabel->setObjectName(QStringLiteral("m_chkShowLabel"));
-    ui->m_chkShowLabel->setChecked(true);
-    ui->m_chkShowLegend = new QCheckBox(QStringLiteral("图例"), row);
-    ui->m_chkShowLegend->setObjectName(QStringLiteral("m_chkShowLegend"));
-    ui->m_chkShowLegend->setChecked(true);
+    ui->m_chkShowLabel = checkedBox(row, "m_chkShowLabel", QStringLiteral("标注"));
+    ui->m_chkShowLegend = checkedBox(row, "m_chkShowLegend", QStringLiteral("图例"));
     ui->m_btnPreCal = fontButton(row, "m_btnPreCal", QStringLiteral("费用预计算"), "Refresh.png");
     ui->m_btnCostDetail = fontButton(row, "m_btnCostDetail", QStringLiteral("明细"), "CostSummaryList.png");
     for (QWidget *w : std::initializer_list<QWidget *>{
@@ -238,16 +159,7 @@ void CostCurve::buildForm()
     ui->m_acPlanRealCurve = curveAction("m_acPlanRealCurve", QStringLiteral("实际-计划"));
 
     ui->verticalLayout->addWidget(row);
-    ui->m_ChartArea = new QScrollArea(ui->centralwidget);
-    ui->m_ChartArea->setObjectName(QStringLiteral("m_ChartArea"));
-    ui->m_ChartArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ui->m_ChartArea->setWidgetResizable(true);
-    ui->m_costChart = new Qtitan::Chart;
-    ui->m_costChart->setObjectName(QStringLiteral("m_costChart"));
-    ui->m_costChart->setGeometry(0, 0, 1337, 294);
-    ui->m_costChart->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    ui->m_costChart->setAutoFillBackground(true);
-    ui->m_ChartArea->setWidget(ui->m_costChart);
+    ui->m_ChartArea = chartArea(ui->centralwidget, &ui->m_costChart, "m_costChart", 1337, 294);
     ui->verticalLayout->addWidget(ui->m_ChartArea);
     setCentralWidget(ui->centralwidget);
 
@@ -327,7 +239,7 @@ void CostCurve::guardedPreCalculate()
     try {
         preCalculate();
     } catch (const std::exception &e) {
-        showWarning(QStringLiteral("费用预计算失败: ") + QString::fromUtf8(e.what()), this);
+        showWarning(QStringLiteral("费用预计算失败: ") + curves::failureText(e), this);
     }
 }
 
@@ -345,7 +257,7 @@ void CostCurve::redraw()
         else if (costSource == 2)
             curveCate == 1 ? drawCostDataCurve() : drawCostDataHistogram();
     } catch (const std::exception &e) {
-        showWarning(QStringLiteral("资金曲线绘制失败: ") + QString::fromUtf8(e.what()), this);
+        showWarning(QStringLiteral("资金曲线绘制失败: ") + curves::failureText(e), this);
     }
 }
 
@@ -417,7 +329,7 @@ void CostCurve::slotCostSummary()
             curveCate == 1 ? drawCostDataCurve() : drawCostDataHistogram();
         }
     } catch (const std::exception &e) {
-        showWarning(QStringLiteral("资金曲线绘制失败: ") + QString::fromUtf8(e.what()), this);
+        showWarning(QStringLiteral("资金曲线绘制失败: ") + curves::failureText(e), this);
     }
 }
 
@@ -510,7 +422,7 @@ void CostCurve::slotCurveSetting(int index)
     try {
         recalcCurve();
     } catch (const std::exception &e) {
-        showWarning(QStringLiteral("资金曲线绘制失败: ") + QString::fromUtf8(e.what()), this);
+        showWarning(QStringLiteral("资金曲线绘制失败: ") + curves::failureText(e), this);
     }
 }
 
@@ -533,7 +445,7 @@ void CostCurve::showEvent(QShowEvent *event)
         try {
             preCalcQuantityCost();
         } catch (const std::exception &e) {
-            showWarning(QStringLiteral("费用预计算失败: ") + QString::fromUtf8(e.what()), this);
+            showWarning(QStringLiteral("费用预计算失败: ") + curves::failureText(e), this);
         }
         needPreCal = false;
     }

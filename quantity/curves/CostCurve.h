@@ -73,6 +73,8 @@ public:
     // Entry points of the 4D window.
     void setCostSource(int source);
     void hideToolBars(bool hide);
+    // While a video is recorded the frames show the chart alone.
+    void setRecordingMode(bool recording) { hideToolBars(recording); }
 
     void setToolWidgetVisible(QWidget *widget, bool visible);
     bool toolWidgetShown(QWidget *widget) const;

@@ -42,21 +42,7 @@ void CostCurve::preCalcCostData()
 
 QVTRecordList CostCurve::scheduleRecordsInRange()
 {
-    if (totalCurve) {
-        QDateTime s, e;
-        relatedScheduleDateRange(s, e, costSource);
-        if (!s.isValid() || !e.isValid())
-            return QVTRecordList::create();
-        rangeStart = s.date();
-        rangeEnd = e.date();
-    }
-    if (rangeStart.isNull() || rangeEnd.isNull())
-        return QVTRecordList::create();
-    const QVTTable schedule = MirelProject::instance()->table(QStringLiteral("schedule"));
-    if (schedule.isNull())
-        return QVTRecordList::create();
-    return schedule.createRecordList(
-        scheduleRangeFilter(rangeStart, rangeEnd, CurrentSchedulePlan::instance()->filterText()));
+    return curveTasksInRange(totalCurve, costSource, rangeStart, rangeEnd);
 }
 
 void CostCurve::drawCostDataCurve()

@@ -2,7 +2,12 @@
 
 #include "CurvePeriods.h"
 
+#include <CurrentSchedulePlan.h>
 #include <EdoManager.h>
+#include <MirelProject.h>
+#include <ScheduleHelpers.h>
+
+#include <QDateTime>
 #include <EngineProgress.h>
 
 #include <QHash>
@@ -220,6 +225,25 @@ bool wholeScheduleSpan(const QVTTable &scheduleOption, const QVTTable &schedule,
             start = paid;
     }
     return start.isValid() && end.isValid();
+}
+
+QVTRecordList curveTasksInRange(bool wholeSpan, int costSource, QDate &rangeStart, QDate &rangeEnd)
+{
+    if (wholeSpan) {
+        QDateTime s, e;
+        relatedScheduleDateRange(s, e, costSource);
+        if (!s.isValid() || !e.isValid())
+            return QVTRecordList::create();
+        rangeStart = s.date();
+        rangeEnd = e.date();
+    }
+    if (rangeStart.isNull() || rangeEnd.isNull())
+        return QVTRecordList::create();
+    const QVTTable schedule = MirelProject::instance()->table(QStringLiteral("schedule"));
+    if (schedule.isNull())
+        return QVTRecordList::create();
+    return schedule.createRecordList(
+        scheduleRangeFilter(rangeStart, rangeEnd, CurrentSchedulePlan::instance()->filterText()));
 }
 
 } // namespace curves

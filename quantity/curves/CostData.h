@@ -68,6 +68,10 @@ double taskRelationAmount(const QVector<ElementCostEntry> &entries);
 // The filter of table "schedule" for the tasks whose plan or real period
 // overlaps start..end.
 QString scheduleRangeFilter(const QDate &start, const QDate &end, const QString &planFilter);
+// The "schedule" tasks of the range in the current plan; with wholeSpan the
+// range first becomes the related tasks' span (left as it is, with no
+// tasks, when that has no dates). Empty without a range.
+QVTRecordList curveTasksInRange(bool wholeSpan, int costSource, QDate &rangeStart, QDate &rangeEnd);
 
 // The periods a quantity of start..end falls into: by start date (computeMode
 // other than 1) the start's period once with parts 1; else each calendar

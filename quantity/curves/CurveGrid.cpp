@@ -17,26 +17,36 @@
 
 namespace curves {
 
+void bindCurveGridView(QVTGridDataSource *source, QVTGridDataSourceModel *model, const QVTView &view,
+                       const QString &parentField, const QString &keyField)
+{
+    source->setActive(false);
+    source->setViews({view});
+    // Detail tables are trees through parentId; explicit view infos
+    // replace the layout's tree fields, so they are named here.
+    const QVTTable table = view.table();
+    QString parent = parentField, key = keyField;
+    if (parent.isEmpty() && table && table.tableSchema().fieldSchemas().indexOf(QStringLiteral("parentId")) >= 0) {
+        parent = QStringLiteral("parentId");
+        key = QStringLiteral("id");
+    }
+    model->setViewInfos({QVTViewInfo(true, true, true, -1, view, QString(), QString(), parent, key)});
+    source->setActive(true);
+}
+
 void buildCurveGrid(QWidget *parent, const QString &layout, const QVTView &view, QVTGridDataSource *&source,
-                    QVTGridDataSourceModel *&model, QVTTableView *&grid)
+                    QVTGridDataSourceModel *&model, QVTTableView *&grid, const QString &parentField,
+                    const QString &keyField)
 {
     initCurvesResources();
     source = new QVTGridDataSource(parent);
     source->setGridSettingFileName(layout);
-    source->setViews({view});
     model = new QVTGridDataSourceModel(parent);
     model->setDataSource(source);
-    // Detail tables are trees through parentId; explicit view infos
-    // replace the layout's tree fields, so they are named here.
-    const QVTTable table = view.table();
-    const bool tree = table && table.tableSchema().fieldSchemas().indexOf(QStringLiteral("parentId")) >= 0;
-    model->setViewInfos({QVTViewInfo(true, true, true, -1, view, QString(), QString(),
-                                     tree ? QStringLiteral("parentId") : QString(),
-                                     tree ? QStringLiteral("id") : QString())});
     grid = new QVTTableView(parent);
+    bindCurveGridView(source, model, view, parentField, keyField);
     grid->setModel(model);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    source->setActive(true);
 }
 
 QVBoxLayout *curveDialogLayout(QDialog *dialog, const QString &title, const QSize &size)

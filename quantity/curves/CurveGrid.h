@@ -17,8 +17,13 @@ class QWidget;
 
 namespace curves {
 
+// Tree fields empty: a table with "parentId" is a tree through it and "id".
 void buildCurveGrid(QWidget *parent, const QString &layout, const QVTView &view, QVTGridDataSource *&source,
-                    QVTGridDataSourceModel *&model, QVTTableView *&grid);
+                    QVTGridDataSourceModel *&model, QVTTableView *&grid, const QString &parentField = QString(),
+                    const QString &keyField = QString());
+// Shows another view in the grid (the source active afterwards).
+void bindCurveGridView(QVTGridDataSource *source, QVTGridDataSourceModel *model, const QVTView &view,
+                       const QString &parentField = QString(), const QString &keyField = QString());
 
 // A list window: title, close button only, size, and its vertical layout
 // with margins 10 at the sides and bottom.

@@ -1,5 +1,6 @@
 #include "CurveShell.h"
 
+#include <KRVException.h>
 #include <KorvanTableViewToExcel.h>
 #include <MessageBoxes.h>
 
@@ -10,6 +11,14 @@
 #include <QWidget>
 
 namespace curves {
+
+QString failureText(const std::exception &e)
+{
+    const auto *engine = dynamic_cast<const KRVException *>(&e);
+    if (engine && !engine->message().isEmpty())
+        return engine->message();
+    return QString::fromUtf8(e.what());
+}
 
 void moveToolRow(QWidget *row, QToolBar *bar, QMap<QWidget *, QAction *> &actions)
 {

@@ -1,11 +1,13 @@
 #pragma once
-// Pieces the curve windows share: the tool row moved into the tool bar
+// What the curve windows share: the tool row moved into the tool bar
 // (each widget shown or hidden through its action), the horizontal wheel
 // zoom of the chart, the save-file question with a hook for unattended
-// runs, and the grid exports that report a failed write.
+// runs, the grid exports that report a failed write, and the text of a
+// failure for a message.
 #include <QMap>
 #include <QString>
 
+#include <exception>
 #include <functional>
 
 class KRVTableView;
@@ -40,5 +42,9 @@ bool exportGridWorkbook(QWidget *parent, KRVTableView *grid, const QString &path
 // there as exportGridWorkbook does; nothing when cancelled.
 void askAndExportGrid(QWidget *parent, KRVTableView *grid, const QString &caption, const QString &proposed,
                       const QString &filter, const QString &title);
+
+// The reason of a failure for a message: the table engine's own message
+// (its what() is only a fixed tag) when it has one, else what().
+QString failureText(const std::exception &e);
 
 } // namespace curves

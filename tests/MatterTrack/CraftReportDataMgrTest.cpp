@@ -847,6 +847,17 @@ TEST_F(CraftReportRowsTest, TheViewShowsTheReportsTablesAndTheDesignerBindsItsCe
     const QString pdf = m_dir.file(QStringLiteral("report.pdf"));
     ASSERT_TRUE(mgr.reportWidget()->exportReport(QStringLiteral("Provider=pdfwriter;type=open;path=") + pdf));
     EXPECT_GT(QFileInfo(pdf).size(), 0);
+    {
+        // The PDF's own text gives the codes, names and floors in row order.
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(60000));
+        QStringList found;
+        for (const QString &line : QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n')))
+            if (line.contains(QLatin1String("-code")))
+                found.append(line.simplified());
+        EXPECT_EQ(found, (QStringList{"d1-code d1 3F", "d2-code d2", "d3-code d3 3F"})) << found.join('\n').toStdString();
+    }
     const QString xls = m_dir.file(QStringLiteral("report.xls"));
     ASSERT_TRUE(
         mgr.reportWidget()->exportReport(QStringLiteral("Provider=excelwriter;type=new;option=general;path=") + xls));

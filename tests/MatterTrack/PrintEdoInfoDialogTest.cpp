@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QItemSelectionModel>
+#include <QLayout>
 #include <QPrinter>
 #include <QPushButton>
 
@@ -303,6 +304,37 @@ TEST_F(QrLabelOperationsTest, ExportChoosesTheLinesOnceAndEveryLabelScans)
     EXPECT_EQ(qrdecode::decodeImage(dir.path() + "/桩1.png"), link(base + ";1000,pa"));
     EXPECT_EQ(qrdecode::decodeImage(dir.path() + "/桩1_1.png"), link(base + ";1001,pb"));
     EXPECT_EQ(qrdecode::decodeImage(dir.path() + "/计划A.png"), link(key(multi)));
+}
+
+// One dialog draws every label of a run: a shorter label after a longer
+// one looks as a dialog of its own draws it.
+TEST_F(QrLabelOperationsTest, LaterLabelsLookAsTheirOwnDialogDrawsThem)
+{
+    QueryTrackDetailDataMgr::setLabelDialogRunner([](PrintEdoInfoDialog &dlg) {
+        QMetaObject::invokeMethod(&dlg, "slotOk");
+        return int(QDialog::Accepted);
+    });
+    mgr.exportQrCodes(allRows());
+    ASSERT_EQ(files(), (QStringList{"桩1.png", "桩1_1.png", "计划A.png"}));
+    const QImage written(dir.path() + QStringLiteral("/计划A.png"));
+
+    PrintEdoInfoDialog own(true, nullptr);
+    own.setQRCode(MirelProject::instance()->projectIdText(), key(multi));
+    own.m_bUseLastSelection = true;
+    QVector<QPair<QString, QString>> lines;
+    ASSERT_TRUE(QueryTrackDetailDataMgr::labelLines(mgr.tempTable().findByID64(multi.id64()), lines));
+    own.setPrintInfo(lines, 0);
+    own.ensurePolished();
+    own.layout()->activate();
+    own.m_pPrintArea->adjustSize();
+    const QImage expected = own.m_pPrintArea->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage got = written.convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(got.size(), expected.size());
+    int differing = 0;
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x)
+            differing += got.pixel(x, y) != expected.pixel(x, y);
+    EXPECT_LT(differing, got.width() * got.height() / 200);
 }
 
 TEST_F(QrLabelOperationsTest, ExportEndsQuietlyWithoutFolderOrOnCancel)

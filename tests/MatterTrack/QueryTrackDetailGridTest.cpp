@@ -1,6 +1,6 @@
 // The query table, its grid layout, its rows and the row buttons of the
 // tracking-detail query.
-#include "ProjectFixture.h"
+#include "QueryGridFixture.h"
 
 #include <Edo.h>
 #include <EdoManager.h>
@@ -38,56 +38,8 @@ using testsupport::fieldNames;
 
 } // namespace
 
-class QueryTrackDetailGridTest : public ProjectFixture
+class QueryTrackDetailGridTest : public QueryGridFixture
 {
-protected:
-    void SetUp() override
-    {
-        ProjectFixture::SetUp();
-        createAndOpen(QStringLiteral("querygrid"));
-        testsupport::TrackingData::addPlaceTables();
-        previous = EdoManager::s_pSelf;
-        EdoManager::s_pSelf = &manager;
-        data.buildStandardSet();
-    }
-    void TearDown() override
-    {
-        EdoManager::s_pSelf = previous;
-        ProjectFixture::TearDown();
-    }
-    quint64 add(const char *tableName, std::initializer_list<std::pair<const char *, QVariant>> values)
-    {
-        QVTTable t = project()->table(QLatin1String(tableName));
-        QVTRecord r = t.newRecord();
-        for (const auto &v : values)
-            r.setAsVariant(QLatin1String(v.first), v.second);
-        t.append(r);
-        return r.id64();
-    }
-    QVTRecord record(const char *tableName, quint64 id)
-    {
-        return project()->table(QLatin1String(tableName)).findByID64(id);
-    }
-    QVTRecordList plans(std::initializer_list<quint64> ids)
-    {
-        QVTRecordList list = QVTRecordList::create();
-        for (quint64 id : ids)
-            list.add(record("matter_track", id));
-        return list;
-    }
-    void build(QueryTrackDetailDataMgr &mgr, const QVTRecordList &list)
-    {
-        mgr.buildTableSchema(list);
-        mgr.buildGridSetting(list);
-        mgr.fillRows(list);
-    }
-    QVTRecord row(QueryTrackDetailDataMgr &mgr, quint64 detailId)
-    {
-        return mgr.tempTable().findByID64(detailId);
-    }
-    testsupport::TrackingData data;
-    EdoManager manager;
-    EdoManager *previous = nullptr;
 };
 
 TEST_F(QueryTrackDetailGridTest, TheTableFollowsTheCraftTreeOfTheFirstPlan)

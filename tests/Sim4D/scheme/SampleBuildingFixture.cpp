@@ -34,3 +34,11 @@ std::map<int, std::vector<quint64>> SampleBuildingFixture::loadSampleElements()
     }
     return byFloor;
 }
+
+std::map<int, std::vector<quint64>> SampleBuildingFixture::loadSampleTower()
+{
+    const quint64 tower = building(QStringLiteral("样例楼"), 1);
+    for (int s = 1; s <= 11; ++s)
+        m_floors.push_back(floor(tower, QStringLiteral("%1层").arg(s), s));
+    return loadSampleElements();
+}

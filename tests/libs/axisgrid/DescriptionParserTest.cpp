@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -106,6 +107,47 @@ TEST(AxisEdoInfo, NewRecordDefaults)
     EXPECT_NO_THROW(r->PropertyAt("Label"));
     r->SetNetKind(7);
     EXPECT_EQ(r->GetNetKind(), 7);
+}
+
+TEST(AxisEdoInfo, EntryPointsCopyMoveAndAssignAcrossSizes)
+{
+    auto pointsOf = [](size_t n) {
+        std::vector<CVec2d> v;
+        for (size_t k = 0; k < n; ++k) v.emplace_back(double(k) + 0.5, -double(k) * 1000);
+        return v;
+    };
+    auto same = [](const AxisPoints &p, const std::vector<CVec2d> &v) {
+        return p.size() == v.size() && std::equal(v.begin(), v.end(), p.begin());
+    };
+    // Sizes on both sides of the two points kept in place.
+    const size_t sizes[] = {0, 1, 2, 3, 7};
+    for (const size_t a : sizes) {
+        for (const size_t b : sizes) {
+            SCOPED_TRACE(std::to_string(a) + " over " + std::to_string(b));
+            const std::vector<CVec2d> va = pointsOf(a), vb = pointsOf(b);
+            const AxisPoints pa(va);
+            AxisPoints copy(pa);
+            EXPECT_TRUE(same(copy, va));
+            EXPECT_EQ(copy, pa);
+            AxisPoints target(vb);
+            target = pa;
+            EXPECT_TRUE(same(target, va));
+            EXPECT_TRUE(same(pa, va)); // the source is untouched
+            AxisPoints moved(vb);
+            moved = std::move(copy);
+            EXPECT_TRUE(same(moved, va));
+            EXPECT_TRUE(copy.empty());
+            AxisPoints built(std::move(moved));
+            EXPECT_TRUE(same(built, va));
+            EXPECT_TRUE(moved.empty());
+            const AxisPoints &self = built;
+            built = self;
+            EXPECT_TRUE(same(built, va));
+            EXPECT_EQ(AxisPoints(vb) == pa, a == b);
+        }
+    }
+    const AxisPoints two{{1, 2}, {3, 4}};
+    EXPECT_EQ(two[1], CVec2d(3, 4));
 }
 
 TEST(DescriptionParser, Forms)

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace ZYVAxisNet::desc;
 
@@ -157,4 +158,22 @@ TEST(DescriptionScan, Utf8FormMatchesTheTextLibrary)
     // Lone surrogates become U+FFFD.
     const QChar lone[] = {QChar('a'), QChar(0xD800), QChar('b'), QChar(0xDC00)};
     EXPECT_EQ(toUtf8(QString(lone, 4)), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+}
+
+TEST(DescriptionScan, SharedTextsAreTheTextsAskedFor)
+{
+    // Texts that share slots, prefixes and lengths, asked for in turns: every
+    // answer is the text itself, never another one held in the cache.
+    std::vector<std::string> texts = {"", "1", "11", "1 ", " 1", "A", "a", "A1", "1A", "轴", "轴网12", "-1", "0",
+                                      "123456789012345", "1234567890123456", std::string("a\0b", 3), "\xFF\xFE"};
+    for (int k = 0; k < 3000; ++k) texts.push_back(std::to_string(k));
+    for (int round = 0; round < 2; ++round)
+        for (const std::string &t : texts) {
+            SCOPED_TRACE(t);
+            const QString shared = sharedQString(t);
+            EXPECT_EQ(shared, toQString(t));
+            EXPECT_EQ(shared.isNull(), toQString(t).isNull());
+        }
+    for (const int32_t v : {0, 1, -1, 7, 1000, 2147483647, -2147483647 - 1})
+        EXPECT_EQ(sharedNumber(v), QString::number(v)) << v;
 }

@@ -202,3 +202,28 @@ TEST(ChartTest, BarSeriesBecomeSetsOfOneBarSeries)
     ASSERT_TRUE(chart.exportToFile(path));
     EXPECT_FALSE(chart.exportToFile(QStringLiteral("/nonexistent-dir/x.png")));
 }
+
+TEST(ChartTest, HiddenSeriesStayOnTheChartUndrawn)
+{
+    Chart chart;
+    chart.resize(500, 300);
+    auto *plan = new ChartLineSeries;
+    plan->setName(QStringLiteral("计划"));
+    chart.appendSeries(plan);
+    plan->addAxisPointY(3, QStringLiteral("2024年1月"));
+    auto *real = new ChartLineSeries;
+    real->setName(QStringLiteral("实际"));
+    chart.appendSeries(real);
+    real->addAxisPointY(2, QStringLiteral("2024年2月"));
+    real->setVisible(false);
+    chart.sync();
+    EXPECT_EQ(chart.series().size(), 2u);
+    ASSERT_EQ(chart.chart()->series().size(), 1);
+    EXPECT_EQ(chart.chart()->series().front()->name(), QStringLiteral("计划"));
+    EXPECT_EQ(chart.labelItems().size(), 1u);
+    // Shown again, it is drawn with its points and labels.
+    real->setVisible(true);
+    chart.sync();
+    EXPECT_EQ(chart.chart()->series().size(), 2);
+    EXPECT_EQ(chart.labelItems().size(), 2u);
+}

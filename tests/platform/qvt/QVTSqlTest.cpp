@@ -1,6 +1,7 @@
 // executeSQL: selects with aliases, aggregates, grouping, ordering, unions, updates.
 #include "QVTTestFixture.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace qvttest;
@@ -173,5 +174,76 @@ TEST(QVTSql, BadStatementsThrow)
     for (const char *sql : bad) {
         SCOPED_TRACE(sql);
         EXPECT_THROW(m.model.executeSQL(QLatin1String(sql), false), KRVException);
+    }
+}
+
+// A compiled filter keeps the table its link led to; it follows a master
+// table that was replaced under the same name, and one renamed away.
+TEST(QVTSql, LinkedFieldsFollowAReplacedMasterTable)
+{
+    QVTModel model = qvtEngine().createModel(false);
+    model.setMode(qmDesign);
+    model.add(model.New(QStringLiteral("DB")));
+    model.setMode(qmNormal);
+    auto master = [&](const char *name, const char *text) {
+        QVTTable t = testsupport::addTable(model, QString::fromLatin1(name), [](QVTTable t) {
+            addField(t, qfkPrimaryKey, QStringLiteral("id"), qdtUInt64);
+            addField(t, qfkData, QStringLiteral("Name"), qdtString);
+        });
+        QVTRecord r = t.newRecord();
+        r.setID64(1);
+        r.setAsString(QStringLiteral("Name"), QString::fromLatin1(text));
+        t.append(r);
+        return t;
+    };
+    QVTTable first = master("Master", "a");
+    QVTTable detail = testsupport::addTable(model, QStringLiteral("Detail"), [](QVTTable t) {
+        addField(t, qfkPrimaryKey, QStringLiteral("id"), qdtUInt64);
+        addField(t, qfkForeignKey, QStringLiteral("MasterID"), qdtUInt64, QStringLiteral("Master"));
+    });
+    QVTRecord d = detail.newRecord();
+    d.setAsUInt64(QStringLiteral("MasterID"), 1);
+    detail.append(d);
+    const QString filter = QStringLiteral("~MasterID.Name = 'a'");
+    EXPECT_EQ(detail.createRecordList(filter).count(), 1);
+    EXPECT_EQ(detail.createRecordList(filter).count(), 1); // the compiled filter again
+
+    model.setMode(qmDesign);
+    model.databases(0).tables().remove(first);
+    model.setMode(qmNormal);
+    QVTTable second = master("Master", "b");
+    EXPECT_EQ(detail.createRecordList(filter).count(), 0);
+    EXPECT_EQ(detail.createRecordList(QStringLiteral("~MasterID.Name = 'b'")).count(), 1);
+
+    // Renamed away: the link reaches no table.
+    model.setMode(qmDesign);
+    second.setName(QStringLiteral("Other"));
+    model.setMode(qmNormal);
+    EXPECT_EQ(detail.createRecordList(QStringLiteral("~MasterID.Name = 'b'")).count(), 0);
+
+    // The link itself pointed elsewhere, directly or by copying the definition
+    // of another field; each change follows a use of the link as it was.
+    QVTTable spare = testsupport::addTable(model, QStringLiteral("Spare"), [](QVTTable t) {
+        addField(t, qfkPrimaryKey, QStringLiteral("id"), qdtUInt64);
+        addField(t, qfkForeignKey, QStringLiteral("MasterID"), qdtUInt64, QStringLiteral("Nowhere"));
+    });
+    QVTFieldSchema link = detail.tableSchema().fieldSchemas().find(QStringLiteral("MasterID"));
+    const QVTFieldSchema nowhere = spare.tableSchema().fieldSchemas().find(QStringLiteral("MasterID"));
+    const struct {
+        const char *change;
+        std::function<void()> apply;
+        int found;
+    } changes[] = {
+        {"led to Other", [&] { link.foreignKeySchema().setMasterTableName(QStringLiteral("Other")); }, 1},
+        {"led to no table", [&] { link.foreignKeySchema().setMasterTableName(QStringLiteral("Nowhere")); }, 0},
+        {"led back to Other", [&] { link.foreignKeySchema().setMasterTableName(QStringLiteral("Other")); }, 1},
+        {"copied from a field leading nowhere", [&] { link.assign(nowhere); }, 0},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.change);
+        model.setMode(qmDesign);
+        c.apply();
+        model.setMode(qmNormal);
+        EXPECT_EQ(detail.createRecordList(QStringLiteral("~MasterID.Name = 'b'")).count(), c.found);
     }
 }

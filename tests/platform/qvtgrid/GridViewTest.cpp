@@ -2,6 +2,7 @@
 #include "KRVAbstractButtonEdit.h"
 #include "KorvanMultiHeaderView.h"
 #include "QVTDeleteAction.h"
+#include "QVTGridDeleteAction.h"
 #include "QVTMoveDownAction.h"
 #include "QVTMoveUpAction.h"
 #include "QVTDefaultItemDelegate.h"
@@ -13,6 +14,8 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QPointer>
 #include <QPushButton>
@@ -187,6 +190,44 @@ TEST_F(ViewGrid, DeleteActionRemovesTheCurrentRow)
     EXPECT_EQ(grid->source.currentRecord(), f.items.findByID64(1));
 }
 
+// Answers the next question box with the button; its text is kept.
+void answerQuestion(QMessageBox::StandardButton button, QString *text)
+{
+    QTimer::singleShot(0, [button, text] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) {
+            answerQuestion(button, text);
+            return;
+        }
+        *text = box->text();
+        box->button(button)->click();
+    });
+}
+
+TEST_F(ViewGrid, GridDeleteActionAsksBeforeDeleting)
+{
+    QVTGridDeleteAction del(QStringLiteral("删除"), nullptr);
+    del.setGrid(grid->view.get());
+    EXPECT_EQ(del.dataSource(), &grid->source);
+    del.setConfirmMessage(QStringLiteral("确定要删除?"));
+    grid->source.setCurrentRecord(f.items.findByID64(3));
+    ASSERT_TRUE(del.isEnabled());
+    QString asked;
+    answerQuestion(QMessageBox::No, &asked);
+    del.trigger();
+    EXPECT_EQ(asked, QStringLiteral("确定要删除?"));
+    EXPECT_EQ(f.items.recordCount(), 3);
+    answerQuestion(QMessageBox::Yes, &asked);
+    del.trigger();
+    EXPECT_EQ(f.items.recordCount(), 2);
+    EXPECT_TRUE(f.items.findByID64(3).isNull());
+    // Without a message it deletes at once.
+    del.setConfirmMessage(QString());
+    grid->source.setCurrentRecord(f.items.findByID64(1));
+    del.trigger();
+    EXPECT_EQ(f.items.recordCount(), 1);
+}
+
 TEST_F(ViewGrid, IndexWidgetsGoWithTheNextReset)
 {
     QPointer<QPushButton> button = new QPushButton(QStringLiteral("打开"));
@@ -334,6 +375,7 @@ TEST(TreeView, ExpandToLevelAndKeepFolding)
 TEST_F(ViewGrid, HintsShowInAFrameOfTheViewport)
 {
     QVTTableView &v = *grid->view;
+    v.header()->setMinimumSectionSize(1);
     v.setColumnWidth(1, 8); // the name no longer fits
     const QPoint p = v.visualRect(at(0, 1)).center();
     QHelpEvent hint(QEvent::ToolTip, p, v.viewport()->mapToGlobal(p));
@@ -398,4 +440,25 @@ TEST(TreeView, PartsMayGoInAnyOrder)
     QCoreApplication::processEvents();
     view.reset();
     model.reset();
+}
+
+// Rows without children keep no room for fold buttons, so the first column's
+// texts keep their whole width; a tree gets the room back.
+TEST(GridFoldRoom, FlatRowsGiveTheFirstColumnItsWholeWidth)
+{
+    GridFixture f;
+    for (int i = 1; i <= 12; ++i)
+        f.addItem(quint64(i), QStringLiteral("梁%1").arg(i), i, i);
+    Grid grid(treeLayout, {f.items.createView()}, true);
+    grid.view->show();
+    QCoreApplication::processEvents();
+    QVTTableView &v = *grid.view;
+    EXPECT_FALSE(v.rootIsDecorated());
+    const int first = v.header()->logicalIndex(0);
+    const QRect cell = v.visualRect(grid.model.index(11, first));
+    EXPECT_EQ(cell.width(), v.columnWidth(first));
+
+    f.addItem(13, QStringLiteral("梁1a"), 1, 13, 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(v.rootIsDecorated());
 }

@@ -9,6 +9,7 @@
 #include <CurveShell.h>
 #include <EngineProgress.h>
 #include <InstantPopupButton.h>
+#include <KRVException.h>
 #include <PXMScheduleChartCalcToolkit.h>
 #include <TestPaths.h>
 #include <TimeFilterWgt.h>
@@ -26,6 +27,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QWheelEvent>
+
+#include <stdexcept>
 
 namespace {
 
@@ -63,6 +66,27 @@ protected:
         b.setAsInteger(QStringLiteral("relate_state"), 1);
     }
 };
+
+// The curve windows' failure messages carry the reason, not the engine's tag.
+TEST(CurveShellTest, FailureTextGivesTheReason)
+{
+    const KRVException engine(QStringLiteral("CostResData has no table \"ScheduleEDORes_All\""));
+    const KRVException empty(QString(), KRVException::State);
+    const std::runtime_error other("disk full");
+    const struct {
+        const char *kind;
+        const std::exception &e;
+        QString text;
+    } cases[] = {
+        {"engine", engine, QStringLiteral("CostResData has no table \"ScheduleEDORes_All\"")},
+        {"engine without a message", empty, QStringLiteral("KRVException")},
+        {"other", other, QStringLiteral("disk full")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(curves::failureText(c.e), c.text);
+    }
+}
 
 TEST_F(CostCurveTest, CostSourceSetsTheToolRow)
 {

@@ -1,5 +1,7 @@
 #include "CurveFixture.h"
 
+#include "ChartRecords.h"
+
 #include <Chart.h>
 #include <ChartSeries.h>
 #include <CostCurve.h>
@@ -138,17 +140,5 @@ QVTRecord CurveFixture::capitalRow(const QString &date, double plan, double real
 
 QStringList drawnSeries(const CostCurve &w, bool withFormat)
 {
-    QStringList out;
-    for (Qtitan::Chart2DSeries *s : w.chart()->series2D()) {
-        QStringList points;
-        const QStringList labels = s->labelTexts();
-        for (int i = 0; i < s->points().size(); ++i)
-            points << s->points().at(i).category + QLatin1Char('=') + labels.at(i);
-        QString text = (s->kind() == Qtitan::Chart2DSeries::Bar ? QStringLiteral("bar ") : QString()) + s->name() +
-                       QLatin1Char('|') + s->color().name();
-        if (withFormat)
-            text += QLatin1Char('|') + s->label()->format();
-        out << text + QLatin1Char('|') + points.join(QLatin1Char(' '));
-    }
-    return out;
+    return chartSeries(w.chart(), withFormat);
 }

@@ -1,0 +1,1142 @@
+#include "Sim4D.h"
+
+#include "Ui_Sim4D.h"
+
+#include <AnimationMangerWgt.h>
+#include <CurrentSchedulePlan.h>
+#include <DockAreaFrames.h>
+#include <Edo.h>
+#include <EdoManager.h>
+#include <EdoNode.h>
+#include <EdoTreeView.h>
+#include <InstantPopupButton.h>
+#include <KRVDockArea.h>
+#include <KRVDockItem.h>
+#include <KRVException.h>
+#include <MessageBoxes.h>
+#include <MirelProject.h>
+#include <ModelTransaction.h>
+#include <KRVCommon.h>
+#include <ModelViewer.h>
+#include <ProductConfig.h>
+#include <ProgressBar.h>
+#include <QVTModel.h>
+#include <ScheduleHelpers.h>
+#include <SchedulePlan.h>
+#include <ScheduleSegmentFilter.h>
+#include <ScheduleStateManager.h>
+#include <SimDisplaySettingDlg.h>
+#include <SimRecordingWindow.h>
+#include <SimScheme.h>
+#include <SimScreenShot.h>
+#include <SimVideoRecording.h>
+#include <SimSchemeManagerDlg.h>
+#include <SimulateDriver.h>
+#include <SimulationToolBar.h>
+#include <SyncServer.h>
+#include <TimeLine.h>
+#include <TimeLineButton.h>
+#include <TimeLineGrid.h>
+#include <ViewPointComboBox.h>
+
+#include <json/json.h>
+
+#include <QAction>
+#include <QPointer>
+#include <QMenu>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+
+const char kSimulationId[] = "simulation_id";
+const char kViewerId[] = "simulate_viewer_id";
+const QString kIcons = QStringLiteral(":/Sim4DToolBar/Res/Pic/Sim4DToolBar/");
+constexpr qint64 kDayMs = 24LL * 3600 * 1000;
+
+QVTTable projectTable(const QString &name)
+{
+    MirelProject *project = MirelProject::instance();
+    return project ? project->table(name) : QVTTable();
+}
+
+// A date field read as text in ISO form, else as a table-engine date number.
+QDate rowDate(const QVTRecord &row, const QString &field)
+{
+    const QDate iso = QDate::fromString(row.asString(field).left(10), Qt::ISODate);
+    return iso.isValid() ? iso : doubleToDateTime(row.asFloat(field)).date();
+}
+
+bool speedFactorPlayable(double factor)
+{
+    return std::isfinite(factor) && factor > 0.0;
+}
+
+// What a recording asks of the window.
+class RecordingHost : public SimRecordingWindow
+{
+public:
+    explicit RecordingHost(Sim4D *window) : m_window(window) {}
+
+    void selection(QDateTime &start, QDateTime &end) const override
+    {
+        int type = 0;
+        m_window->form()->m_timeLine->grid()->selection(start, end, type);
+    }
+    bool currentSimulation(QString &name) const override
+    {
+        SimScheme *scheme = m_window->currentScheme();
+        const QVTTable simulations = projectTable(QStringLiteral("simulation"));
+        const QVTRecord row = scheme && !simulations.isNull() ? simulations.findByID64(scheme->simulationId()) : QVTRecord();
+        if (row.isNull())
+            return false;
+        name = row.asString(QStringLiteral("name"));
+        return true;
+    }
+    double speedFactor() const override { return m_window->speedFactor(); }
+    QWidget *window() const override { return m_window; }
+    void setRecordingMode(bool on) override
+    {
+        m_window->schedulePlan()->setRecordingMode(on);
+        m_window->panels().costCurve->setRecordingMode(on);
+        m_window->panels().resCurve->setRecordingMode(on);
+    }
+    void showFrameDate(const QDate &start, const QDate &date) override
+    {
+        m_window->panels().costCurve->slotTimeLineScope(start, date);
+        m_window->panels().resCurve->slotTimeLineScope(start, date);
+        m_window->schedulePlan()->filterTasksAtDate(date);
+    }
+    void restoreTaskFilter() override { m_window->schedulePlan()->restoreTaskFilter(); }
+    void beginSimulation() override
+    {
+        if (SimScheme *scheme = m_window->currentScheme())
+            scheme->beginSimulation();
+    }
+    void endSimulation() override
+    {
+        if (SimScheme *scheme = m_window->currentScheme())
+            scheme->endSimulation();
+    }
+    void setViewersDirty() override
+    {
+        if (SimScheme *scheme = m_window->currentScheme())
+            scheme->setViewersDirty();
+    }
+    void repaintWindow() override { m_window->repaint(); }
+
+private:
+    Sim4D *m_window;
+};
+
+} // namespace
+
+Sim4D::Sim4D(QWidget *parent) : Sim4D(parent, Sim4DPanels{})
+{
+}
+
+Sim4D::Sim4D(QWidget *parent, Sim4DPanels panels)
+    : QMainWindow(parent), ui(new Ui_Sim4D), m_panels(std::move(panels))
+{
+    qRegisterMetaType<UINT64>("UINT64");
+    qRegisterMetaType<TimeLineDateType>("TimeLineDateType");
+    m_speedFactor = 1.0;
+    m_planDates = true;
+}
+
+Sim4D::~Sim4D()
+{
+    // A play still running ends here; the driver is never waited for (a
+    // blocking tick may be queued to this thread).
+    if (m_driver) {
+        // sigEnd ends the play here (the viewports leave their play).
+        if (!m_ended)
+            m_driver->stop();
+        disconnect(m_driver, nullptr, this, nullptr);
+    }
+    const QMap<UINT64, SimScheme *> schemes = std::exchange(m_schemes, {});
+    for (SimScheme *scheme : schemes)
+        delete scheme;
+    for (KRVDockItem *dock : qAsConst(m_docks))
+        if (dock && dock->widget())
+            dock->widget()->setParent(this);
+    delete ui;
+}
+
+void Sim4D::initWindow()
+{
+    if (!m_schemeFactory)
+        m_schemeFactory = [](UINT64 id) { return new SimScheme(id, nullptr); };
+    if (!m_driver)
+        m_driver = SimulateDriver::instance();
+    if (!m_panels.costCurve)
+        m_panels = Sim4DPanels::standard();
+
+    // 1. The form.
+    ui->setupUi(this);
+    buildDocks();
+    // 2.
+    connect(ui->m_btnSimulationMgr, &QToolButton::clicked, this, &Sim4D::slotSimulationMgr, Qt::UniqueConnection);
+    // 3, 4.
+    prepareTimeLine();
+    // 5.
+    connectAnimationManager();
+    // 6.
+    loadSimulations();
+    // 7.
+    connectDriver();
+    // 8.
+    connect(ui->m_btnDisplaySetting, &QToolButton::clicked, this, &Sim4D::slotDisplaySetting, Qt::UniqueConnection);
+    connect(ui->m_btnExportVedio, &QToolButton::clicked, this, &Sim4D::slotExportVedio, Qt::UniqueConnection);
+    // 9.
+    connect(ui->m_timeLine, &TimeLine::editSelectionChanged, this, &Sim4D::slotTimeLineSelectionChanged,
+            Qt::UniqueConnection);
+    setIndicatorLink(true);
+    // 10, 11.
+    ui->m_btnTimeLineMode->addTextAction(QStringLiteral("年-月-周"), true, 1)->setData(2);
+    ui->m_btnTimeLineMode->addTextAction(QStringLiteral("年-月-日"), true, 1)->setData(1);
+    ui->m_btnTimeLineMode->setShowCheckedText(true);
+    ui->m_stateStyle->addTextAction(QStringLiteral("材质贴图"), true, 1)->setData(2);
+    ui->m_stateStyle->addTextAction(QStringLiteral("颜色贴图"), true, 1)->setData(0);
+    ui->m_stateStyle->setShowCheckedText(true);
+    connect(ui->m_btnTimeLineMode, &QToolButton::triggered, this,
+            [this](QAction *ac) {
+                if (ac)
+                    slotTimeLineModeChanged(TimeLineMode(ac->data().toInt()));
+            });
+    connect(ui->m_stateStyle, &QToolButton::triggered, this, [this](QAction *ac) {
+        if (ac)
+            slotStateStyleChanged(ac->data().toInt());
+    });
+    ui->m_btnTimeLineMode->menuActions().first()->setChecked(true);
+    ui->m_stateStyle->menuActions().first()->setChecked(true);
+    slotTimeLineModeChanged(ModeYearMonthWeek);
+    // 12.
+    refreshRelatedEdos();
+    // 13.
+    connect(ui->m_cbViewPoint, &ViewPointComboBox::clickButton, this, &Sim4D::slotChangeViewPoint,
+            Qt::UniqueConnection);
+    connect(ui->m_cbViewPoint, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &Sim4D::slotChangeViewPoint,
+            Qt::UniqueConnection);
+    connect(ui->m_btnScreenShot, &QToolButton::clicked, this, &Sim4D::slotScreenShot, Qt::UniqueConnection);
+    connect(ui->m_btnExportVrData, &QToolButton::clicked, this, &Sim4D::slotExportVrData, Qt::UniqueConnection);
+    ui->m_btnExportVrData->setVisible(ProductConfig::instance()->isExportVRData());
+    // 14.
+    SyncServer *sync = SyncServer::instance();
+    connect(sync, &SyncServer::sigEndUpdate, this, &Sim4D::slotSyncEndUpdate, Qt::UniqueConnection);
+    connect(sync, &SyncServer::sigBeginUpdate, this, &Sim4D::slotSyncBeginUpdate, Qt::UniqueConnection);
+    // 15.
+    connect(ui->m_dateSlider, &QSlider::valueChanged, this, &Sim4D::slotDateSliderChanged, Qt::UniqueConnection);
+    // 16.
+    m_collector = std::make_unique<ScheduleSegmentFilter>();
+    // 17.
+    initCostSource();
+    // 18.
+    connect(m_schedulePlan, &SchedulePlan::sigNoModelRelateChaned, this, &Sim4D::slotNoModelRelateChanged,
+            Qt::UniqueConnection);
+
+    // The window's own slots on the hosted panels, made once (the schemes'
+    // connections are made per scheme).
+    connect(m_schedulePlan, &SchedulePlan::sigRelateChanged, this, &Sim4D::slotRelateChanged, Qt::UniqueConnection);
+    connect(m_schedulePlan, &SchedulePlan::sigPlanReset, this, &Sim4D::slotPlanReset, Qt::UniqueConnection);
+    connect(m_relateEdoTree, &EdoTreeView::sigSelectedEDOIds, this, &Sim4D::slotHighLightEdos, Qt::UniqueConnection);
+    connect(m_panels.elementQuantity->widget(), SIGNAL(sigDateTypeChanged(int)), this, SLOT(slotDateTypeChanged(int)),
+            Qt::UniqueConnection);
+}
+
+void Sim4D::buildDocks()
+{
+    m_schedulePlan = new SchedulePlan;
+    m_schedulePlan->setObjectName(QStringLiteral("scheduleComponent"));
+    m_animationManager = new AnimationMangerWgt;
+    m_animationManager->setObjectName(QStringLiteral("animationMangerWgt"));
+    m_relateEdoTree = new EdoTreeView;
+    m_relateEdoTree->setObjectName(QStringLiteral("relateEdoTree"));
+
+    m_docks.insert(QStringLiteral("simScheme"),
+                   ui->addDock(QStringLiteral("simScheme"), QString(), ui->m_schemeWindow, nullptr));
+    const struct
+    {
+        const char *key;
+        QString title;
+        QWidget *content;
+        QAction *action;
+    } docks[] = {
+        {"scheduleComponent", QStringLiteral("进度计划"), m_schedulePlan, ui->m_acSchedulePlan},
+        {"animationMangerWgt", QStringLiteral("动画管理"), m_animationManager, ui->m_acAnimationManger},
+        {"seniorQueryElementQuantityWgt", QStringLiteral("构件工程量"), m_panels.elementQuantity->widget(),
+         ui->m_acSeniorQuery},
+        {"costcurve", QStringLiteral("资金曲线"), m_panels.costCurve->widget(), ui->m_acCostCurve},
+        {"rescurve", QStringLiteral("资源曲线"), m_panels.resCurve->widget(), ui->m_acResCurve},
+        {"billQty", QStringLiteral("清单工程量"), m_panels.billQty->widget(), ui->m_acBillQty},
+        {"edoPropertyPanel", QStringLiteral("属性"), m_panels.propertyPanel->widget(), ui->m_acEdoProperty},
+        {"relateEdoTree", QStringLiteral("进度已关联图元"), m_relateEdoTree, ui->m_acRelateEdo},
+    };
+    for (const auto &d : docks) {
+        const QString key = QString::fromLatin1(d.key);
+        if (d.content->objectName().isEmpty())
+            d.content->setObjectName(key);
+        m_docks.insert(key, ui->addDock(key, d.title, d.content, d.action));
+    }
+    ui->applyDefaultLayout();
+    for (const char *key : {"relateEdoTree", "edoPropertyPanel"})
+        m_docks.value(QString::fromLatin1(key))->setVisible(false);
+    ui->m_acRelateEdo->setChecked(false);
+    ui->m_acEdoProperty->setChecked(false);
+
+    QColor colors[TimeLine::kColorCount];
+    const QColor blue(51, 153, 255), back(236, 244, 251), orange(253, 183, 18), grey(181, 205, 230), red(255, 0, 0);
+    colors[0] = back;
+    colors[1] = blue;
+    colors[2] = orange;
+    colors[3] = grey;
+    colors[6] = colors[7] = colors[8] = red;
+    colors[9] = back;
+    colors[10] = blue;
+    colors[13] = colors[14] = colors[15] = grey;
+    colors[16] = back;
+    colors[17] = red;
+    colors[18] = back;
+    ui->m_timeLine->setColors(colors);
+}
+
+void Sim4D::prepareTimeLine()
+{
+    TimeLineGrid *grid = ui->m_timeLine->grid();
+    grid->setIndicatorVisible(false);
+    grid->setInteractive(true);
+    ui->m_timeLine->leftButton()->setEnabled(true);
+    ui->m_timeLine->rightButton()->setEnabled(true);
+    grid->setVernierVisible(false);
+    ui->m_timeLine->setFixedHeight(grid->height());
+    grid->setMode(ModeYearMonthWeek);
+    ui->m_timeLine->scheduleAction()->setVisible(true);
+    const QDate today = QDate::currentDate();
+    grid->setViewStart(QDateTime(today.addDays(-(today.dayOfWeek() + 6)), QTime(0, 0)));
+    connect(ui->m_timeLine, &TimeLine::signalUpdataProjectTime, this, &Sim4D::slotSetTimeByMenu, Qt::UniqueConnection);
+    connect(ui->m_timeLine, &TimeLine::sigLocateSimScheme, this, &Sim4D::slotLocateSimScheme, Qt::UniqueConnection);
+}
+
+void Sim4D::connectAnimationManager()
+{
+    AnimationMangerWgt *m = m_animationManager;
+    connect(m, &AnimationMangerWgt::sigAddSimViewer, this, &Sim4D::slotNewModelViewer, Qt::UniqueConnection);
+    connect(m, &AnimationMangerWgt::sigDelSimViewer, this, &Sim4D::slotDelModelViewer, Qt::UniqueConnection);
+    connect(m, &AnimationMangerWgt::sigSimViewerProperty, this, &Sim4D::slotViewerProperty, Qt::UniqueConnection);
+    connect(m, &AnimationMangerWgt::sigCopySimViewer, this, &Sim4D::slotCopyModelViewer, Qt::UniqueConnection);
+    connect(m, QOverload<quint64, quint64, int>::of(&AnimationMangerWgt::sigAddOrEditAnimation), this,
+            &Sim4D::slotAddOrEditAnimation, Qt::UniqueConnection);
+    connect(m, &AnimationMangerWgt::sigEditCameraAni, this, &Sim4D::slotEditCameraAni, Qt::UniqueConnection);
+    connect(m, &AnimationMangerWgt::sigSetCurViewer, this, &Sim4D::slotSetCurViewer, Qt::UniqueConnection);
+}
+
+void Sim4D::connectDriver()
+{
+    connect(m_driver, &SimulateDriver::sigBegin, this, &Sim4D::slotSimulateBegin, Qt::UniqueConnection);
+    connect(m_driver, &SimulateDriver::sigEnd, this, &Sim4D::slotSimulateEnd, Qt::UniqueConnection);
+    connect(m_driver, &SimulateDriver::sigTick, this, &Sim4D::slotTick,
+            Qt::ConnectionType(Qt::BlockingQueuedConnection | Qt::UniqueConnection));
+    connect(m_driver, &SimulateDriver::sigPause, this, &Sim4D::slotPause, Qt::UniqueConnection);
+}
+
+void Sim4D::setIndicatorLink(bool on)
+{
+    if (on)
+        connect(m_animationManager, &AnimationMangerWgt::sigIndicatorChanged, this,
+                &Sim4D::slotAniIndicatorChangedChanged, Qt::UniqueConnection);
+    else
+        disconnect(m_animationManager, &AnimationMangerWgt::sigIndicatorChanged, this,
+                   &Sim4D::slotAniIndicatorChangedChanged);
+}
+
+void Sim4D::saveLayouts()
+{
+    for (SimScheme *scheme : qAsConst(m_schemes))
+        scheme->saveLayout();
+}
+
+// ---------------------------------------------------------------- simulations
+
+void Sim4D::addSimulationActions()
+{
+    for (int i = 0; i < m_simulations.recordCount(); ++i) {
+        const QVTRecord row = m_simulations.records(i);
+        QAction *action = ui->m_btnSimulation->addTextAction(row.asString(QStringLiteral("name")), true, 1);
+        action->setProperty(kSimulationId, row.id64());
+    }
+}
+
+void Sim4D::addNewViewerAction()
+{
+    QAction *add = ui->m_btnMultiViewer->addTextAction(QStringLiteral("添加视口"), false, 0);
+    add->setProperty(kViewerId, UINT64(0));
+    connect(add, &QAction::triggered, this, &Sim4D::slotNewModelViewer, Qt::UniqueConnection);
+}
+
+void Sim4D::loadSimulations()
+{
+    m_simulations = projectTable(QStringLiteral("simulation"));
+    addSimulationActions();
+    ui->m_btnSimulation->setShowCheckedText(true);
+    connect(ui->m_btnSimulation, &QToolButton::triggered, this, QOverload<QAction *>::of(&Sim4D::slotSimulationChanged),
+            Qt::UniqueConnection);
+    addNewViewerAction();
+    const QList<QAction *> actions = ui->m_btnSimulation->menuActions();
+    if (!actions.isEmpty()) {
+        actions.first()->setChecked(true);
+        slotSimulationChanged(actions.first());
+    } else {
+        ui->m_btnSimulation->setText(QStringLiteral("默认方案"));
+    }
+}
+
+QVTRecord Sim4D::simulationRow(UINT64 id) const
+{
+    return m_simulations.isNull() || id == 0 ? QVTRecord() : m_simulations.findByID64(id);
+}
+
+void Sim4D::readSpeedFactor(const QVTRecord &row)
+{
+    // Days of the simulation per second of play; not checked here (play
+    // refuses a factor that is not a finite number above 0).
+    m_speedFactor = double(row.asInteger(QStringLiteral("duration"))) / double(row.asInteger(QStringLiteral("play_span")));
+}
+
+void Sim4D::reloadSimulations()
+{
+    const QVariant property = ui->m_btnSimulation->property(kSimulationId);
+    const UINT64 remembered = property.isValid() ? property.toULongLong() : 0;
+    disconnect(ui->m_btnSimulation, &QToolButton::triggered, this,
+               QOverload<QAction *>::of(&Sim4D::slotSimulationChanged));
+
+    m_simulations = projectTable(QStringLiteral("simulation"));
+    for (QAction *action : ui->m_btnSimulation->menuActions()) {
+        const UINT64 id = action->property(kSimulationId).toULongLong();
+        if (!simulationRow(id).isNull() || !m_schemes.contains(id))
+            continue;
+        SimScheme *scheme = m_schemes.value(id);
+        ui->m_simScheme->removeWidget(scheme);
+        m_schemes.remove(id);
+        delete scheme;
+    }
+
+    ui->m_btnSimulation->clearActions();
+    addSimulationActions();
+    QAction *toCheck = nullptr;
+    for (QAction *action : ui->m_btnSimulation->menuActions()) {
+        if (!toCheck)
+            toCheck = action;
+        if (action->property(kSimulationId).toULongLong() == remembered && remembered != 0) {
+            toCheck = action;
+            break;
+        }
+    }
+    connect(ui->m_btnSimulation, &QToolButton::triggered, this, QOverload<QAction *>::of(&Sim4D::slotSimulationChanged),
+            Qt::UniqueConnection);
+
+    if (toCheck) {
+        toCheck->setChecked(true);
+        UINT64 id = toCheck->property(kSimulationId).toULongLong();
+        if (id != remembered) {
+            ui->m_btnSimulation->setProperty(kSimulationId, id);
+            slotSimulationChanged(id);
+        }
+        const QVTRecord row = simulationRow(id);
+        if (row.isNull())
+            id = 0;
+        else
+            readSpeedFactor(row);
+        m_animationManager->setSimulation(id);
+    } else {
+        ui->m_btnSimulation->setText(QStringLiteral("默认方案"));
+        m_animationManager->setSimulation(0);
+    }
+}
+
+void Sim4D::slotSimulationChanged(QAction *ac)
+{
+    if (!ac)
+        return;
+    const UINT64 id = ac->property(kSimulationId).toULongLong();
+    ui->m_btnSimulation->setProperty(kSimulationId, id);
+    slotSimulationChanged(id);
+}
+
+void Sim4D::slotSimulationChanged(UINT64 id)
+{
+    SimScheme *scheme = m_schemes.value(id);
+    if (!scheme) {
+        scheme = createScheme(id);
+        ui->m_simScheme->addWidget(scheme);
+    }
+    ui->m_simScheme->setCurrentWidget(scheme);
+    scheme->focusCurrentViewer();
+    m_animationManager->setSimulation(id);
+    const QVTRecord row = simulationRow(id);
+    if (!row.isNull())
+        readSpeedFactor(row);
+    QDateTime start, end;
+    int type = 0;
+    ui->m_timeLine->grid()->selection(start, end, type);
+    if (end.isValid())
+        applyTimeRange(start.date(), end.date());
+}
+
+SimScheme *Sim4D::createScheme(UINT64 id)
+{
+    SimScheme *scheme = m_schemeFactory(id);
+    m_schemes.insert(id, scheme);
+    connect(scheme, &SimScheme::sigSelectNodes, this, &Sim4D::slotSelectNodes, Qt::UniqueConnection);
+    Sim4DPropertyPanel *panel = m_panels.propertyPanel.get();
+    connect(scheme, &SimScheme::sigSelectNodes, panel->widget(),
+            [panel](QHash<UINT64, EdoNode *> &hashNodes) { panel->SlotSelectionChanged(hashNodes); });
+    connect(this, &Sim4D::sigDisplaySettingChanged, scheme, &SimScheme::slotDisplaySettingChanged, Qt::UniqueConnection);
+    connect(m_schedulePlan, &SchedulePlan::sigRelateChanged, scheme, &SimScheme::slotRelateChanged, Qt::UniqueConnection);
+    connect(m_schedulePlan, &SchedulePlan::sigPlanReset, scheme, &SimScheme::slotPlanReset, Qt::UniqueConnection);
+    connect(m_schedulePlan, &SchedulePlan::sigSelectTaskModel, scheme, &SimScheme::slotSelectTaskModel,
+            Qt::UniqueConnection);
+    connect(m_schedulePlan, &SchedulePlan::sigPlanDateChanged, scheme, &SimScheme::slotPlanDateChanged,
+            Qt::UniqueConnection);
+    connect(m_relateEdoTree, &EdoTreeView::sigSelectedEDOIds, scheme, &SimScheme::slotHighLightEdos,
+            Qt::UniqueConnection);
+
+    const QVTTable viewers = projectTable(QStringLiteral("simulate_viewer"));
+    if (!viewers.isNull()) {
+        const QMap<UINT64, QAction *> actions = scheme->viewerActions();
+        const QVTRecordList rows = viewers.createRecordList(QStringLiteral("simulation_id = %1").arg(id));
+        for (int i = 0; i < rows.count(); ++i)
+            if (QAction *action = actions.value(rows.at(i).id64()))
+                ui->m_btnMultiViewer->addAction(action, 0);
+    }
+    connect(scheme, &SimScheme::sigViewerFocusChanged, this, &Sim4D::slotViewerFocusChanged, Qt::UniqueConnection);
+    return scheme;
+}
+
+UINT64 Sim4D::currentSimulationId() const
+{
+    return ui->m_btnSimulation ? ui->m_btnSimulation->property(kSimulationId).toULongLong() : 0;
+}
+
+SimScheme *Sim4D::currentScheme() const
+{
+    return m_schemes.value(currentSimulationId(), nullptr);
+}
+
+SimScheme *Sim4D::shownScheme() const
+{
+    return ui->m_simScheme ? qobject_cast<SimScheme *>(ui->m_simScheme->currentWidget()) : nullptr;
+}
+
+void Sim4D::slotSimulationMgr()
+{
+    QDateTime start, end;
+    int type = 0;
+    ui->m_timeLine->grid()->selection(start, end, type);
+    {
+        Sim4DModule::SimSchemeManagerDlg dialog(start.date(), end.date(), this);
+        dialog.exec();
+    }
+    reloadSimulations();
+}
+
+// ------------------------------------------------------------------ the range
+
+qint64 Sim4D::shownTimeOf(const QDate &end)
+{
+    // Every viewport shows a range at the same instant of its last day: a
+    // new viewport and the end of a play too (the selection's end itself is
+    // 23:59:59.999, which plus 3600 ms would fall into the next day).
+    return QDateTime(end, QTime(0, 0)).toMSecsSinceEpoch() + 3600;
+}
+
+void Sim4D::applyTimeRange(const QDate &start, const QDate &end)
+{
+    if (SimScheme *scheme = currentScheme())
+        scheme->showAtTime(shownTimeOf(end));
+    m_schedulePlan->slotTimeLineScope(start, end);
+    m_panels.costCurve->slotTimeLineScope(start, end);
+    m_panels.resCurve->slotTimeLineScope(start, end);
+    m_panels.billQty->slotTimeLineScope(start, end);
+}
+
+void Sim4D::slotTimeLineSelectionChanged(const QDateTime &startDate, const QDateTime &endDate, TimeLineDateType)
+{
+    applyTimeRange(startDate.date(), endDate.date());
+    if (m_panels.elementQuantity->widget()->isVisible())
+        refreshElementQuantity(startDate.date(), endDate.date());
+    setIndicatorLink(false);
+    m_animationManager->setCurrentDate(endDate.date());
+    setIndicatorLink(true);
+}
+
+void Sim4D::slotAniIndicatorChangedChanged(const QDate &date)
+{
+    if (date.isNull())
+        return;
+    applyTimeRange(date, date);
+    TimeLineGrid *grid = ui->m_timeLine->grid();
+    const bool blockedLine = ui->m_timeLine->blockSignals(true);
+    const bool blockedGrid = grid->blockSignals(true);
+    const TimeLineDateType unit = grid->mode() == ModeYearMonthDay ? DateDay : DateWeek;
+    grid->setSelection(QDateTime(date, QTime(0, 0)), QDateTime(date, QTime(0, 0)), unit);
+    grid->centerOn(QDateTime(date, QTime(0, 0)));
+    grid->blockSignals(blockedGrid);
+    ui->m_timeLine->blockSignals(blockedLine);
+}
+
+void Sim4D::selectAndEmit(const QDate &start, const QDate &end)
+{
+    TimeLineGrid *grid = ui->m_timeLine->grid();
+    const TimeLineDateType unit = grid->mode() == ModeYearMonthDay ? DateDay : DateWeek;
+    const QDateTime s(start, QTime(0, 0)), e(end, QTime(0, 0));
+    grid->centerOn(s);
+    grid->setSelection(s, e, unit);
+    emit ui->m_timeLine->editSelectionChanged(s, e, unit);
+    emit ui->m_timeLine->selectionChanged(s, e, unit);
+}
+
+void Sim4D::slotLocateSimScheme()
+{
+    SimScheme *scheme = currentScheme();
+    if (!scheme)
+        return;
+    const QVTRecord row = simulationRow(scheme->simulationId());
+    if (row.isNull())
+        return;
+    selectAndEmit(rowDate(row, QStringLiteral("start_date")), rowDate(row, QStringLiteral("end_date")));
+}
+
+void Sim4D::slotSetTimeByMenu()
+{
+    QDateTime start, end;
+    relatedScheduleDateRange(start, end, m_costSource);
+    if (start.isValid() && end.isValid())
+        selectAndEmit(start.date(), end.date());
+}
+
+void Sim4D::slotTimeLineModeChanged(TimeLineMode mode)
+{
+    TimeLineGrid *grid = ui->m_timeLine->grid();
+    QDateTime start, end;
+    int type = 0;
+    grid->selection(start, end, type);
+    grid->setMode(mode);
+    TimeLineDateType unit;
+    {
+        const bool blocked = ui->m_dateSlider->blockSignals(true);
+        if (mode == ModeYearMonthDay) {
+            ui->m_dateSlider->setMaximum(100);
+            ui->m_dateSlider->setMinimum(12);
+            unit = DateDay;
+        } else {
+            ui->m_dateSlider->setMaximum(143);
+            ui->m_dateSlider->setMinimum(18);
+            unit = DateWeek;
+        }
+        ui->m_dateSlider->setValue(grid->zoomValue());
+        ui->m_dateSlider->blockSignals(blocked);
+    }
+    if (start.isValid() && end.isValid()) {
+        grid->setSelection(start, end, unit);
+        grid->centerOn(start);
+    }
+    ui->m_timeLine->update();
+}
+
+void Sim4D::slotDateSliderChanged(int value)
+{
+    ui->m_timeLine->setZoomValue(value);
+}
+
+void Sim4D::slotDateTypeChanged(int index)
+{
+    m_planDates = index == 0;
+    QDateTime start, end;
+    int type = 0;
+    ui->m_timeLine->grid()->selection(start, end, type);
+    refreshElementQuantity(start.date(), end.date());
+}
+
+void Sim4D::refreshRelatedEdos()
+{
+    QHash<FLOORID, QSet<EDOID>> edos;
+    const QVTTable schedule = projectTable(QStringLiteral("schedule"));
+    if (!schedule.isNull()) {
+        const QVTRecordList tasks = schedule.createRecordList(CurrentSchedulePlan::instance()->filterText());
+        for (int i = 0; i < tasks.count(); ++i) {
+            const QVTRecordList rows =
+                tasks.at(i).detailRecords(QStringLiteral("schedule_edo"), QStringLiteral("~schedule_id"));
+            for (int r = 0; r < rows.count(); ++r)
+                edos[rows.at(r).asUInt64(QStringLiteral("floor_id"))].insert(
+                    rows.at(r).asUInt64(QStringLiteral("edo_id")));
+        }
+    }
+    m_relateEdoTree->showEdos(edos);
+}
+
+void Sim4D::refreshElementQuantity(const QDate &start, const QDate &end)
+{
+    m_panels.elementQuantity->setStale();
+    m_collector->setDateRange(start, end);
+    const QVector<Edo *> &elements = m_collector->elements(m_planDates ? 1 : 0);
+    if (m_collector->isChanged()) {
+        m_panels.elementQuantity->showElements(elements, m_collector->filters());
+        m_collector->setChanged(false);
+    }
+}
+
+// ------------------------------------------------------------------ viewports
+
+void Sim4D::afterNewViewer(UINT64 id)
+{
+    if (id == 0)
+        return;
+    for (auto it = m_schemes.cbegin(); it != m_schemes.cend(); ++it) {
+        QAction *action = it.value()->viewerActions().value(id);
+        if (!action)
+            continue;
+        ui->m_btnMultiViewer->addAction(action, 0);
+        QDateTime start, end;
+        int type = 0;
+        ui->m_timeLine->grid()->selection(start, end, type);
+        if (end.isValid())
+            it.value()->showViewerAtTime(id, shownTimeOf(end.date()));
+        break;
+    }
+}
+
+void Sim4D::slotNewModelViewer()
+{
+    if (SimScheme *scheme = shownScheme())
+        afterNewViewer(scheme->slotNewerSimulationViewer());
+}
+
+void Sim4D::slotCopyModelViewer(UINT64 id)
+{
+    if (SimScheme *scheme = shownScheme())
+        afterNewViewer(scheme->slotCopyViewer(id));
+}
+
+void Sim4D::slotDelModelViewer(UINT64 id)
+{
+    if (SimScheme *scheme = shownScheme())
+        scheme->slotDeleteViewer(id);
+}
+
+void Sim4D::slotViewerProperty(UINT64 id)
+{
+    if (SimScheme *scheme = shownScheme())
+        scheme->slotViewerPropertySetting(id);
+}
+
+void Sim4D::slotSetCurViewer(UINT64 viewerId)
+{
+    if (SimScheme *scheme = currentScheme())
+        scheme->setCurrentViewer(viewerId);
+}
+
+void Sim4D::slotViewerFocusChanged(UINT64)
+{
+    disconnect(ui->m_cbViewPoint, &ViewPointComboBox::clickButton, this, &Sim4D::slotChangeViewPoint);
+    int index = 7;
+    SimScheme *scheme = shownScheme();
+    ModelViewer *viewer = scheme ? scheme->currentViewer() : nullptr;
+    if (viewer && viewer->property("ViewPointIndex").isValid())
+        index = viewer->property("ViewPointIndex").toInt();
+    if (viewer)
+        m_animationManager->selectViewer(viewer->property("viewerId").toULongLong());
+    ui->m_cbViewPoint->setCurrentIndex(index);
+    connect(ui->m_cbViewPoint, &ViewPointComboBox::clickButton, this, &Sim4D::slotChangeViewPoint, Qt::UniqueConnection);
+}
+
+void Sim4D::slotChangeViewPoint(int index)
+{
+    if (SimScheme *scheme = shownScheme())
+        scheme->slotChangeViewPoint(vgx::EnViewPoint(ui->m_cbViewPoint->currentData(Qt::UserRole).toInt()), index);
+}
+
+void Sim4D::slotSelectNodes(QHash<UINT64, EdoNode *> &hashNodes)
+{
+    QHash<EDOID, Edo *> edos;
+    for (auto it = hashNodes.cbegin(); it != hashNodes.cend(); ++it)
+        if (it.value() && it.value()->getEdo())
+            edos.insert(it.key(), it.value()->getEdo());
+    m_relateEdoTree->selectEdos(edos);
+    m_schedulePlan->selectTasksOfElements(hashNodes);
+}
+
+void Sim4D::slotHighLightEdos(const QHash<FLOORID, QSet<EDOID>> &hashEdos)
+{
+    if (hashEdos.size() != 1 || hashEdos.cbegin().value().size() != 1)
+        return;
+    m_panels.propertyPanel->showEdoById(*hashEdos.cbegin().value().cbegin(), true);
+}
+
+void Sim4D::slotRelateChanged()
+{
+    refreshRelatedEdos();
+    slotNoModelRelateChanged();
+}
+
+void Sim4D::slotPlanReset()
+{
+    refreshRelatedEdos();
+}
+
+void Sim4D::slotNoModelRelateChanged()
+{
+    m_panels.costCurve->setNeedRecompute();
+    m_panels.resCurve->setNeedRecompute();
+    m_panels.billQty->markStale();
+}
+
+// ---------------------------------------------------------------- cost source
+
+void Sim4D::initCostSource()
+{
+    QAction *intermediary = ui->m_CostSource->addTextAction(QStringLiteral("中介成本"), true, 1);
+    intermediary->setProperty("costSourceID", 1);
+    QAction *business = ui->m_CostSource->addTextAction(QStringLiteral("商务成本"), true, 1);
+    business->setProperty("costSourceID", 2);
+    connect(ui->m_CostSource, &QToolButton::triggered, this, &Sim4D::slotCostSourceChanged, Qt::UniqueConnection);
+    ui->m_acBillQty->setVisible(false);
+    ui->m_acBillQty->setChecked(false);
+    m_docks.value(QStringLiteral("billQty"))->setVisible(false);
+    business->setChecked(true);
+    slotCostSourceChanged(business);
+}
+
+void Sim4D::slotCostSourceChanged(QAction *ac)
+{
+    if (!ac)
+        return;
+    m_costSource = ac->property("costSourceID").toInt();
+    KRVDockItem *billDock = m_docks.value(QStringLiteral("billQty"));
+    if (m_costSource != 1 && m_costSource != 2)
+        return;
+    ui->m_CostSource->setText(ac->text());
+    m_schedulePlan->setCostSource(m_costSource);
+    m_panels.costCurve->setCostSource(m_costSource);
+    m_panels.resCurve->setCostSource(m_costSource);
+    if (m_costSource == 1) {
+        ui->m_acBillQty->setVisible(true);
+        billDock->setVisible(ui->m_acBillQty->isChecked());
+        ProgressBar progress(nullptr, 0, 100);
+        progress.UpdatePrompt(QStringLiteral("正在加载数据..."));
+        progress.SetMaxRange(1);
+        progress.ShowImmediately();
+        m_panels.billQty->rebuildAllEdoIndex();
+        progress.hide();
+    } else {
+        ui->m_acBillQty->setVisible(false);
+        billDock->setVisible(false);
+    }
+}
+
+// ----------------------------------------------------------------- cloud sync
+
+void Sim4D::slotSyncEndUpdate()
+{
+    ScheduleStateManager::instance()->setDirty();
+    TimeLineGrid *grid = ui->m_timeLine->grid();
+    QDateTime start, end;
+    int type = 0;
+    grid->selection(start, end, type);
+    grid->clearSelection();
+    reloadSimulations();
+    if (!currentScheme() && !m_simulations.isNull() && m_simulations.recordCount() > 0) {
+        const UINT64 id = m_simulations.records(0).id64();
+        ui->m_btnSimulation->setProperty(kSimulationId, id);
+        slotSimulationChanged(id);
+    }
+    if (start.isValid() && end.isValid())
+        grid->setSelection(start, end, TimeLineDateType(type));
+    for (SimScheme *scheme : qAsConst(m_schemes))
+        scheme->refreshAfterSync();
+    ui->m_btnMultiViewer->clearActions();
+    if (SimScheme *scheme = currentScheme()) {
+        addNewViewerAction();
+        const QMap<UINT64, QAction *> actions = scheme->viewerActions();
+        for (QAction *action : actions)
+            if (action)
+                ui->m_btnMultiViewer->addAction(action, 0);
+    }
+    refreshRelatedEdos();
+    if (m_costSource == 1)
+        m_panels.billQty->rebuildAllEdoIndex();
+}
+
+void Sim4D::slotSyncBeginUpdate()
+{
+}
+
+void Sim4D::setToolButtonsEnabled(bool enabled)
+{
+    for (QWidget *w : {static_cast<QWidget *>(ui->m_btnSimulation), static_cast<QWidget *>(ui->m_btnViewCtrl),
+                       static_cast<QWidget *>(ui->m_btnMultiViewer), static_cast<QWidget *>(ui->m_btnTimeLineMode),
+                       static_cast<QWidget *>(ui->m_stateStyle), static_cast<QWidget *>(ui->m_btnSimulationMgr),
+                       static_cast<QWidget *>(ui->m_btnDisplaySetting), static_cast<QWidget *>(ui->m_btnExportVedio),
+                       static_cast<QWidget *>(ui->m_btnScreenShot), static_cast<QWidget *>(ui->m_btnViewPoint),
+                       static_cast<QWidget *>(ui->m_btnExportVrData), static_cast<QWidget *>(ui->m_CostSource)})
+        w->setEnabled(enabled);
+    ui->m_timeLine->setContextMenuEnabled(enabled);
+}
+
+// ----------------------------------------------------------------------- play
+
+QList<QWidget *> Sim4D::playDisabledWidgets() const
+{
+    return {m_schedulePlan,
+            m_animationManager,
+            m_panels.propertyPanel->widget(),
+            m_relateEdoTree,
+            m_panels.elementQuantity->widget(),
+            m_panels.costCurve->widget(),
+            m_panels.resCurve->widget()};
+}
+
+void Sim4D::slotSimulateBegin()
+{
+    m_playPos = 0.0;
+    TimeLineGrid *grid = ui->m_timeLine->grid();
+    QDateTime start, end;
+    int type = 0;
+    grid->selection(start, end, type);
+    if (start.isNull() || end.isNull()) {
+        m_driver->setTickCount(0);
+        return;
+    }
+    if (!speedFactorPlayable(m_speedFactor)) {
+        m_driver->setTickCount(0);
+        showInformation(SimVideoRecording::invalidSpeedText(), this);
+        return;
+    }
+    m_playStart = start;
+    m_playEnd = end;
+    grid->setIndicatorVisible(true);
+    grid->setInteractive(false);
+    ui->m_timeLine->leftButton()->setEnabled(false);
+    ui->m_timeLine->rightButton()->setEnabled(false);
+    grid->setClickSetsIndicator(true);
+    grid->moveIndicator(m_playStart);
+
+    m_driver->setTicksPerDay(6);
+    m_driver->setInterval(SimulateDriver::intervalFor(6));
+    m_driver->setTickCount(int64_t(int32_t(m_playStart.daysTo(m_playEnd)) + 1) * 6);
+    m_driver->setFactor(m_speedFactor);
+
+    if (SimScheme *scheme = currentScheme())
+        scheme->beginSimulation();
+    m_ended = false;
+    for (QWidget *w : playDisabledWidgets())
+        w->setEnabled(false);
+    setToolButtonsEnabled(false);
+    m_schedulePlan->saveTaskFilter();
+    m_schedulePlan->filterTasksAtDate(m_playStart.date());
+    setIndicatorLink(false);
+    emit sigSimulate(true);
+}
+
+void Sim4D::slotTick()
+{
+    const double range = double(m_playStart.msecsTo(m_playEnd) + kDayMs);
+    const int64_t count = m_driver->tickCount();
+    const qint64 time =
+        qint64(double(m_playStart.toMSecsSinceEpoch()) + (count > 0 ? m_playPos / double(count) * range : 0.0));
+    if (m_ended)
+        return;
+    m_driver->setBusy(true);
+    if (SimScheme *scheme = currentScheme())
+        scheme->tick(time);
+    const double step = m_driver->speed() * m_driver->factor();
+    m_playPos += step;
+    const QDate date = QDateTime::fromMSecsSinceEpoch(time).date();
+    if (date != ui->m_timeLine->indicatorTime().date()) {
+        ui->m_timeLine->grid()->moveIndicator(QDateTime::fromMSecsSinceEpoch(time));
+        ui->m_timeLine->update();
+        m_animationManager->setCurrentDate(date);
+        m_animationManager->update();
+        m_schedulePlan->filterTasksAtDate(date);
+        m_panels.costCurve->slotTimeLineScope(m_playStart.date(), date);
+        m_panels.resCurve->slotTimeLineScope(m_playStart.date(), date);
+    }
+    m_driver->advance(step);
+    m_driver->setBusy(false);
+}
+
+void Sim4D::slotSimulateEnd()
+{
+    if (m_ended)
+        return;
+    setIndicatorLink(true);
+    for (QWidget *w : playDisabledWidgets())
+        w->setEnabled(true);
+    setToolButtonsEnabled(true);
+    TimeLineGrid *grid = ui->m_timeLine->grid();
+    grid->setIndicatorVisible(false);
+    grid->setInteractive(true);
+    ui->m_timeLine->leftButton()->setEnabled(true);
+    ui->m_timeLine->rightButton()->setEnabled(true);
+    grid->setClickSetsIndicator(false);
+    m_schedulePlan->restoreTaskFilter();
+    if (SimScheme *scheme = currentScheme()) {
+        scheme->endSimulation();
+        QDateTime start, end;
+        int type = 0;
+        grid->selection(start, end, type);
+        if (end.isValid())
+            scheme->showAtTime(shownTimeOf(end.date()));
+    }
+    m_ended = true;
+    m_driver->setPosition(0.0);
+    emit sigSimulate(false);
+}
+
+void Sim4D::slotPause()
+{
+}
+
+// -------------------------------------------------------------------- editing
+
+QString Sim4D::commandNameOf(int featureType)
+{
+    static const char *const names[] = {"none", "TextAnimation", "PicAnimation", "ColorAnimation", "PathAnimation",
+                                        "ShowHideAnimation"};
+    if (featureType < 0 || featureType > 5)
+        return QString();
+    return QString::fromLatin1(names[featureType]);
+}
+
+QString Sim4D::cameraText(const float p[3], const float u[3], const float d[3])
+{
+    return QString::asprintf("%f,%f,%f_%f,%f,%f_%f,%f,%f", double(p[0]), double(p[1]), double(p[2]), double(u[0]),
+                             double(u[1]), double(u[2]), double(d[0]), double(d[1]), double(d[2]));
+}
+
+void Sim4D::slotAddOrEditAnimation(UINT64 featureAnimationId, UINT64 parentId, int featureType)
+{
+    SimScheme *scheme = currentScheme();
+    ModelViewer *viewer = scheme ? scheme->currentViewer() : nullptr;
+    if (!viewer)
+        return;
+    if (featureAnimationId != 0) {
+        const QVTTable table = projectTable(QStringLiteral("feature_animation"));
+        const QVTRecord row = table.isNull() ? QVTRecord() : table.findByID64(featureAnimationId);
+        if (!row.isNull())
+            featureType = row.asInteger(QStringLiteral("feature_type"));
+    }
+    viewer->setProperty("featureAnimationId", featureAnimationId);
+    viewer->setProperty("parentId", parentId);
+    viewer->executeCommand(commandNameOf(featureType), viewer, 0);
+}
+
+void Sim4D::slotEditCameraAni(UINT64 featureAnimationId, const QDate &date)
+{
+    SimScheme *scheme = currentScheme();
+    ModelViewer *viewer = scheme ? scheme->currentViewer() : nullptr;
+    if (!viewer)
+        return;
+    const QVTTable table = projectTable(QStringLiteral("feature_animation"));
+    QVTRecord row = table.isNull() ? QVTRecord() : table.findByID64(featureAnimationId);
+    if (row.isNull())
+        return;
+    Json::Value root;
+    {
+        const std::string text = row.asString(QStringLiteral("key_frame")).toStdString();
+        Json::Reader reader;
+        if (!reader.parse(text, root, true) || !root.isObject())
+            root = Json::Value(Json::objectValue);
+    }
+    const vgx::CCamera *camera = viewer->viewer()->GetCamera();
+    if (!camera)
+        return;
+    const vgx::CVec3f &p = camera->Position(), &u = camera->UpDirection(), &d = camera->Direction();
+    const float pos[3] = {p.x, p.y, p.z}, up[3] = {u.x, u.y, u.z}, dir[3] = {d.x, d.y, d.z};
+    Json::Value frames = root.isMember("keyFrame") && root["keyFrame"].isObject() ? root["keyFrame"]
+                                                                                 : Json::Value(Json::objectValue);
+    frames[date.toString(QStringLiteral("yyyy-MM-dd")).toStdString()] = cameraText(pos, up, dir).toStdString();
+    root["keyFrame"] = frames;
+    Json::StyledWriter writer;
+    row.setAsString(QStringLiteral("key_frame"), QString::fromStdString(writer.write(root)));
+}
+
+void Sim4D::slotDisplaySetting()
+{
+    // Every edit of the dialog goes straight into the tables: a transaction
+    // of the main model, ended on OK, rolled back on Cancel and whenever
+    // anything escapes the dialog.
+    MirelProject *project = MirelProject::instance();
+    bool accepted = false;
+    bool orderChanged = false;
+    {
+        ModelTransaction transaction(project ? project->mainModel() : QVTModel());
+        try {
+            Sim4DModule::SimDisplaySettingDlg dialog(this);
+            accepted = m_displaySettingRun ? m_displaySettingRun(dialog) : dialog.exec() == QDialog::Accepted;
+            orderChanged = dialog.isOrderChanged();
+            if (accepted)
+                transaction.end();
+            else
+                transaction.rollback();
+        } catch (const KRVException &e) {
+            transaction.rollback();
+            showInformation(e.message(), this);
+            return;
+        } catch (const std::exception &e) {
+            transaction.rollback();
+            showInformation(QString::fromLocal8Bit(e.what()), this);
+            return;
+        }
+    }
+    if (!accepted)
+        return;
+    ScheduleStateManager::instance()->setDirty();
+    emit sigDisplaySettingChanged(orderChanged);
+}
+
+void Sim4D::slotStateStyleChanged(int mode)
+{
+    ui->m_stateStyle->setIcon(QIcon(kIcons + (mode != 0 ? QStringLiteral("Texture.png") : QStringLiteral("Solid.png"))));
+    for (SimScheme *scheme : qAsConst(m_schemes))
+        scheme->changeStateType(mode);
+}
+
+// --------------------------------------------------------------------- output
+
+void Sim4D::slotExportVedio()
+{
+    RecordingHost host(this);
+    DockAreaFrames frames(ui->m_innerWindow, [this] { return currentScheme(); });
+    SimVideoRecording recording(&host, &frames, m_driver);
+    if (m_recordingSetup)
+        m_recordingSetup(recording);
+    recording.run();
+}
+
+void Sim4D::slotScreenShot()
+{
+    SimScheme *scheme = shownScheme();
+    ModelViewer *viewer = scheme ? scheme->currentViewer() : nullptr;
+    if (!viewer)
+        return;
+    const QVTTable viewers = projectTable(QStringLiteral("simulate_viewer"));
+    const QVTRecord row =
+        viewers.isNull() ? QVTRecord() : viewers.findByID64(viewer->property("viewerId").toULongLong());
+    SimScreenShot::Target target;
+    target.window = this;
+    QAction *checked = ui->m_btnSimulation->checkedAction();
+    target.simulationName = checked ? checked->text() : QString();
+    target.viewerName = row.isNull() ? QString() : row.asString(QStringLiteral("name"));
+    QPointer<ModelViewer> guarded(viewer);
+    target.save = [guarded](const QString &path) { return guarded && guarded->createScreenShot(path); };
+    SimScreenShot::run(target);
+}
+
+void Sim4D::slotExportVrData()
+{
+    if (SimScheme *scheme = currentScheme())
+        scheme->exportVrData();
+}

@@ -1,0 +1,474 @@
+#include "ResCurve.h"
+
+#include "CurveShell.h"
+#include "CurveToolRow.h"
+#include "PXMTrendCurveSettingForm.h"
+#include "ResDetail.h"
+#include "ResSummaryForm.h"
+#include "ResTimeFilterWgt.h"
+
+#include <Chart.h>
+#include <InstantPopupButton.h>
+#include <MessageBoxes.h>
+#include <MirelProject.h>
+#include <QuantitySources.h>
+#include <PXMScheduleChartCalcToolkit.h>
+#include <ScheduleHelpers.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <exception>
+
+using namespace curves;
+
+ResCurve::ResCurve(QWidget *parent)
+    : QMainWindow(parent), ui(std::make_unique<ResCurveForm>()),
+      calcToolkit(std::make_unique<PXMScheduleChartCalcToolkit>())
+{
+    setContextMenuPolicy(Qt::NoContextMenu);
+    computeMode = 1;
+    totalCurve = false;
+    quantityType = 1;
+    dateType = 1;
+    curveCate = 1;
+    buildForm();
+
+    connect(ui->m_btnExportChart, &QToolButton::clicked, this, &ResCurve::slotExportChart);
+    connect(ui->m_chkShowLabel, &QCheckBox::stateChanged, this, &ResCurve::slotShowLabel);
+    connect(ui->m_chkShowLegend, &QCheckBox::stateChanged, this, &ResCurve::slotShowLegend);
+    connect(ui->m_btnFilter, &QToolButton::clicked, this, &ResCurve::slotFilter);
+    connect(ui->m_btnResSummaryList, &QToolButton::clicked, this, &ResCurve::slotResSummaryList);
+    connect(ui->m_btnPreCal, &QToolButton::clicked, this, &ResCurve::slotPreCal);
+    connect(ui->m_btnCostSummary, &QToolButton::clicked, this, &ResCurve::slotResSummary);
+    connect(ui->m_btnDetail, &QToolButton::clicked, this, &ResCurve::slotDetail);
+
+    moveToolRow(ui->m_toolWidget, ui->m_toolBar, toolActions);
+    ui->verticalLayout->removeWidget(ui->m_toolWidget);
+    ui->m_toolWidget->hide();
+
+    ui->m_resChart->appendTitle(new Qtitan::ChartTitle);
+    ui->m_resChart->legend()->setVisible(true);
+
+    for (InstantPopupButton *b : {ui->m_btnCurveCate, ui->m_btnQuantityType, ui->m_btnDateType, ui->m_btnComputeMode})
+        b->setShowCheckedText(true);
+    addChoices(ui->m_btnCurveCate, {{"曲线图", 1}, {"柱状图", 2}});
+    addChoices(ui->m_btnDateType, {{"按月", 1}, {"按周", 2}, {"按日", 3}});
+    addChoices(ui->m_btnQuantityType, {{"累计值", 1}, {"当前值", 2}});
+    addChoices(ui->m_btnComputeMode, {{"按工作日统计", 1}, {"按开始时间统计", 2}});
+    for (QAction *a : {ui->m_acPlanConcrete, ui->m_acRealConcrete, ui->m_acPlanBar, ui->m_acRealBar}) {
+        ui->m_btnCurveType->addAction(a, 0);
+        a->setChecked(true);
+        connect(a, &QAction::triggered, this, &ResCurve::slotUpdateCurve);
+    }
+    connect(ui->m_btnCurveCate->menu(), &QMenu::triggered, this, &ResCurve::slotCurveCate);
+    connect(ui->m_btnDateType->menu(), &QMenu::triggered, this, &ResCurve::slotDateType);
+    connect(ui->m_btnQuantityType->menu(), &QMenu::triggered, this, &ResCurve::slotQuantityType);
+    connect(ui->m_btnComputeMode->menu(), &QMenu::triggered, this, &ResCurve::slotComputeMode);
+    connect(ui->m_cbResType, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ResCurve::slotResTypeChanged);
+    connect(ui->m_acCurveSetting, &QToolButton::clicked, this, &ResCurve::slotDoCurveSetting);
+
+    setToolWidgetVisible(ui->m_cbResType, false);
+    setToolWidgetVisible(ui->m_acCurveSetting, false);
+}
+
+ResCurve::~ResCurve() = default;
+
+void ResCurve::buildForm()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("ResCurve"));
+    resize(1531, 350);
+    setWindowTitle(QStringLiteral("MainWindow"));
+    auto curveAction = [this](const char *name, const QString &text) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(QLatin1String(name));
+        a->setCheckable(true);
+        a->setToolTip(text);
+        return a;
+    };
+    ui->m_acPlanConcrete = curveAction("m_acPlanConcrete", QStringLiteral("计划-混凝土(m3)"));
+    ui->m_acRealConcrete = curveAction("m_acRealConcrete", QStringLiteral("实际-混凝土(m3)"));
+    ui->m_acPlanBar = curveAction("m_acPlanBar", QStringLiteral("计划-钢筋(t)"));
+    ui->m_acRealBar = curveAction("m_acRealBar", QStringLiteral("实际-钢筋(t)"));
+
+    ui->centralwidget = new QWidget(this);
+    ui->centralwidget->setObjectName(QStringLiteral("centralwidget"));
+    ui->verticalLayout = new QVBoxLayout(ui->centralwidget);
+    ui->verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    ui->verticalLayout->setSpacing(0);
+    ui->verticalLayout->setContentsMargins(0, 0, 0, 0);
+
+    QWidget *row = ui->m_toolWidget = new QWidget(ui->centralwidget);
+    row->setObjectName(QStringLiteral("m_toolWidget"));
+    row->setMinimumSize(0, 40);
+    row->setMaximumSize(16777213, 40);
+    row->setStyleSheet(toolRowStyleSheet());
+    ui->horizontalLayout = new QHBoxLayout(row);
+    ui->horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+
+    ui->m_btnCurveCate = popupButton(row, "m_btnCurveCate", QStringLiteral("曲线图"), "CurveCate.png");
+    ui->m_btnCurveType = popupButton(row, "m_btnCurveType", QStringLiteral("曲线类型"), "CurveType.png");
+    ui->m_acCurveSetting = toolButton(row, "m_acCurveSetting", QStringLiteral("曲线设置"), QIcon());
+    ui->m_cbResType = new QComboBox(row);
+    ui->m_cbResType->setObjectName(QStringLiteral("m_cbResType"));
+    ui->m_cbResType->setFont(QFont(QStringLiteral("SimSun-ExtB"), 9));
+    ui->m_cbResType->setMaxCount(2);
+    ui->m_cbResType->addItem(QStringLiteral("预算资源量"));
+    ui->m_cbResType->addItem(QStringLiteral("模型资源量"));
+    ui->line_4 = toolSeparator(row, "line_4");
+    ui->m_btnComputeMode = popupButton(row, "m_btnComputeMode", QStringLiteral("按工作日统计"), "CalcMode.png");
+    ui->m_btnComputeMode->setMaximumWidth(117);
+    ui->m_btnQuantityType = popupButton(row, "m_btnQuantityType", QStringLiteral("累计值"), "QuantityType.png");
+    ui->m_btnDateType = popupButton(row, "m_btnDateType", QStringLiteral("按月"), "DateType.png");
+    ui->line_2 = toolSeparator(row, "line_2");
+    ui->m_btnResSummaryList = fontButton(row, "m_btnResSummaryList", QStringLiteral("汇总列表"), "CostSummaryList.png");
+    ui->m_btnExportChart = fontButton(row, "m_btnExportChart", QStringLiteral("导出图表"), "ExportChart.png");
+    ui->m_btnExportChart->setPopupMode(QToolButton::DelayedPopup);
+    ui->m_btnCostSummary = fontButton(row, "m_btnCostSummary", QStringLiteral("总曲线"), "CostSummary.png");
+    ui->line = toolSeparator(row, "line");
+    ui->m_btnFilter = toolButton(row, "m_btnFilter", QStringLiteral("时间过滤"),
+                                 QIcon(QStringLiteral(":/SchedulePlan/Res/Pic/SchedulePlan/过滤.png")));
+    ui->m_chkShowLabel = checkedBox(row, "m_chkShowLabel", QStringLiteral("标注"));
+    ui->m_chkShowLegend = checkedBox(row, "m_chkShowLegend", QStringLiteral("图例"));
+    ui->m_btnPreCal = fontButton(row, "m_btnPreCal", QStringLiteral("资源预计算"), "Refresh.png");
+    ui->m_btnDetail = fontButton(row, "m_btnDetail", QStringLiteral("明细"), "CostSummaryList.png");
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             ui->m_btnCurveCate, ui->m_btnCurveType, ui->m_acCurveSetting, ui->m_cbResType, ui->line_4,
+             ui->m_btnComputeMode, ui->m_btnQuantityType, ui->m_btnDateType, ui->line_2, ui->m_btnResSummaryList,
+             ui->m_btnExportChart, ui->m_btnCostSummary, ui->line, ui->m_btnFilter, ui->m_chkShowLabel,
+             ui->m_chkShowLegend, ui->m_btnPreCal, ui->m_btnDetail})
+        ui->horizontalLayout->addWidget(w);
+
+    ui->verticalLayout->addWidget(row);
+    ui->m_ChartArea = chartArea(ui->centralwidget, &ui->m_resChart, "m_resChart", 1529, 294);
+    ui->verticalLayout->addWidget(ui->m_ChartArea);
+    setCentralWidget(ui->centralwidget);
+
+    ui->m_toolBar = new QToolBar(this);
+    ui->m_toolBar->setObjectName(QStringLiteral("m_toolBar"));
+    ui->m_toolBar->setWindowTitle(QStringLiteral("toolBar"));
+    addToolBar(Qt::TopToolBarArea, ui->m_toolBar);
+}
+
+void ResCurve::setCostSource(int source)
+{
+    costSource = source;
+    if (source == 1) {
+        setToolWidgetVisible(ui->m_cbResType, true);
+        setToolWidgetVisible(ui->m_acCurveSetting, ui->m_cbResType->currentIndex() != 1);
+        setToolWidgetVisible(ui->m_btnDetail, false);
+    } else if (source == 2) {
+        setToolWidgetVisible(ui->m_cbResType, false);
+        setToolWidgetVisible(ui->m_acCurveSetting, false);
+        setToolWidgetVisible(ui->m_btnDetail, true);
+    }
+}
+
+void ResCurve::hideToolBars(bool hide)
+{
+    // The row's widgets live in the tool bar since construction.
+    ui->m_toolBar->setVisible(!hide);
+    repaint();
+}
+
+void ResCurve::setToolWidgetVisible(QWidget *widget, bool visible)
+{
+    curves::setToolWidgetVisible(toolActions, widget, visible);
+}
+
+bool ResCurve::toolWidgetShown(QWidget *widget) const
+{
+    return curves::toolWidgetShown(toolActions, widget);
+}
+
+bool ResCurve::guarded(const QString &caption, const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception &e) {
+        showWarning(caption + QStringLiteral(": ") + curves::failureText(e), this);
+        return false;
+    }
+}
+
+void ResCurve::redraw()
+{
+    guarded(QStringLiteral("资源曲线绘制失败"), [this] {
+        if (costSource == 1)
+            recalcCurve();
+        else if (costSource == 2)
+            drawConcreteRebarCurve();
+    });
+}
+
+void ResCurve::refreshCurve(const QDate &from, const QDate &to, bool rebuild)
+{
+    if (ui->m_cbResType->currentIndex() == 1)
+        fillModelResourceCurve(from, to, rebuild);
+    else
+        fillBudgetResourceCurve(from, to, rebuild);
+    slotShowLabel();
+    ui->m_resChart->legend()->setVisible(ui->m_chkShowLegend->isChecked());
+}
+
+void ResCurve::clearResourceSummaries()
+{
+    QVTModel model = calcToolkit->model();
+    const QStringList names = ui->m_cbResType->currentIndex() == 1
+                                  ? QStringList{QStringLiteral("ScheduleEDOResSummary")}
+                                  : QStringList{QStringLiteral("ScheduleBQResSummary"),
+                                                QStringLiteral("ScheduleBQDimensionSummary")};
+    for (const QString &name : names) {
+        QVTTable t = model.tableByName(name);
+        if (!t.isNull())
+            t.clear();
+    }
+}
+
+bool ResCurve::preCalculate()
+{
+    if (costSource == 1) {
+        calcToolkit->preCalcResources();
+        redraw();
+        return true;
+    }
+    if (costSource == 2) {
+        preCalcConcreteRebar();
+        return true;
+    }
+    return false;
+}
+
+void ResCurve::clearSeriesTables()
+{
+    QVTModel model = calcToolkit->model();
+    for (const char *name : {"ScheduleInfo", "ScheduleOtherFee", "ScheduleEDORes", "ScheduleBQResSummary",
+                             "ScheduleBQDimensionSummary", "ScheduleEDOResSummary", "ScheduleCostSummary",
+                             "ScheduleOtherFeeSummary"}) {
+        QVTTable t = model.tableByName(QLatin1String(name));
+        if (!t.isNull())
+            t.clear();
+    }
+}
+
+void ResCurve::proposedFilterRange(QDate &start, QDate &end) const
+{
+    if (rangeStart.isValid()) {
+        start = rangeStart;
+        end = rangeEnd;
+        return;
+    }
+    QDateTime s, e;
+    relatedScheduleDateRange(s, e, costSource);
+    if (s.isValid() && e.isValid()) {
+        start = s.date();
+        end = e.date();
+    } else {
+        start = end = QDate::currentDate();
+    }
+}
+
+void ResCurve::slotTimeLineScope(const QDate &startDate, const QDate &endDate)
+{
+    totalCurve = false;
+    rangeStart = startDate;
+    rangeEnd = endDate;
+    if (isVisible())
+        redraw();
+}
+
+void ResCurve::slotPreCal()
+{
+    bool done = false;
+    guarded(QStringLiteral("资源预计算失败"), [this, &done] { done = preCalculate(); });
+    if (done)
+        needPreCal = false;
+}
+
+void ResCurve::slotCurveCate(QAction *ac)
+{
+    curveCate = ac->data().toInt();
+    redraw();
+}
+
+void ResCurve::slotDateType(QAction *ac)
+{
+    dateType = ac->data().toInt();
+    redraw();
+}
+
+void ResCurve::slotQuantityType(QAction *ac)
+{
+    quantityType = ac->data().toInt();
+    redraw();
+}
+
+void ResCurve::slotComputeMode(QAction *ac)
+{
+    computeMode = ac->data().toInt();
+    const int width = computeMode == 1 ? 117 : 129;
+    ui->m_btnComputeMode->setMinimumWidth(width);
+    ui->m_btnComputeMode->setMaximumWidth(width);
+    redraw();
+}
+
+void ResCurve::slotUpdateCurve()
+{
+    redraw();
+}
+
+void ResCurve::slotExportChart()
+{
+    const QString path = askSaveFileName(this, QStringLiteral("导出资源图表"), QStringLiteral("资源图表"),
+                                         QStringLiteral("PNG(*.png)"));
+    if (path.isEmpty())
+        return;
+    // The write is checked: success is reported only for a written file.
+    if (ui->m_resChart->exportToFile(path))
+        showInformation(QStringLiteral("导出成功"));
+    else
+        showInformation(QStringLiteral("导出失败"));
+}
+
+void ResCurve::slotResSummary()
+{
+    guarded(QStringLiteral("资源曲线绘制失败"), [this] {
+        if (costSource == 1) {
+            recalcScheduleSpan();
+        } else if (costSource == 2) {
+            totalCurve = true;
+            drawConcreteRebarCurve();
+        }
+    });
+}
+
+void ResCurve::slotShowLabel()
+{
+    const bool on = ui->m_chkShowLabel->isChecked();
+    for (Qtitan::AbstractSeries *s : ui->m_resChart->series())
+        s->label()->setVisible(on);
+}
+
+void ResCurve::slotShowLegend()
+{
+    ui->m_resChart->legend()->setVisible(ui->m_chkShowLegend->isChecked());
+}
+
+void ResCurve::slotFilter()
+{
+    QDate start, end;
+    proposedFilterRange(start, end);
+    auto *dlg = new ResTimeFilterWgt(start, end, this);
+    const bool accepted = dlg->exec() == QDialog::Accepted;
+    const QDate chosenStart = dlg->startDate(), chosenEnd = dlg->endDate();
+    delete dlg;
+    if (!accepted)
+        return;
+    totalCurve = false;
+    rangeStart = chosenStart;
+    rangeEnd = chosenEnd;
+    redraw();
+}
+
+void ResCurve::slotResSummaryList()
+{
+    if (costSource == 1) {
+        showResourceSummaryList();
+    } else if (costSource == 2) {
+        ResSummaryForm form(this);
+        form.fillConcreteRebarSummary(PeriodQuantityMap(periodTotals));
+        form.exec();
+    }
+}
+
+void ResCurve::slotDetail()
+{
+    ResDetail detail(this);
+    fillConcreteRebarDetail(&detail);
+    detail.exec();
+}
+
+void ResCurve::slotResTypeChanged(int)
+{
+    clearResourceSummaries();
+    setToolWidgetVisible(ui->m_acCurveSetting, ui->m_cbResType->currentIndex() != 1);
+    guarded(QStringLiteral("资源曲线绘制失败"), [this] { refreshCurve(rangeStart.addDays(-1), rangeEnd, true); });
+}
+
+void ResCurve::slotDoCurveSetting()
+{
+    QVTModel model = calcToolkit->model();
+    if (!curveSettingForm)
+        curveSettingForm = new PXMTrendCurveSettingForm(model, this);
+    const QVTTable schedule = QuantitySources::mainTable(QStringLiteral("schedule"));
+    curveSettingForm->loadResources(schedule.isNull() ? QVTRecordList::create() : schedule.createRecordList(QString()));
+    model.beginTransaction();
+    bool open = true;
+    try {
+        if (curveSettingForm->exec() != QDialog::Accepted) {
+            model.rollback();
+            return;
+        }
+        clearSeriesTables();
+        model.endTransaction();
+        open = false;
+        // The cleared series are rebuilt by the next calculation.
+        calcToolkit->markSeriesStale();
+        calcToolkit->preCalcResources();
+        calcToolkit->calcToDate(rangeEnd);
+        refreshCurve(rangeStart.addDays(-1), rangeEnd, true);
+    } catch (const std::exception &e) {
+        if (open)
+            model.rollback();
+        showWarning(QStringLiteral("曲线设置失败: ") + curves::failureText(e), this);
+    }
+}
+
+void ResCurve::fitChart()
+{
+    ui->m_resChart->setFixedSize(ui->m_ChartArea->width(), ui->m_ChartArea->height() - 15);
+}
+
+void ResCurve::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    fitChart();
+}
+
+void ResCurve::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    fitChart();
+    if (costSource == 1 && needPreCal) {
+        bool done = false;
+        guarded(QStringLiteral("资源预计算失败"), [this, &done] { done = preCalculate(); });
+        if (done)
+            needPreCal = false;
+    }
+}
+
+void ResCurve::wheelEvent(QWheelEvent *event)
+{
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : width();
+    const int now = ui->m_resChart->width();
+    const int next = zoomedWidth(now, event->angleDelta().y(), screenWidth, width(), 10);
+    if (next != now)
+        ui->m_resChart->setFixedWidth(next);
+    event->accept();
+}

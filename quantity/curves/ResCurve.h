@@ -1,0 +1,157 @@
+#pragma once
+// The resource curve window of the 4D simulation: planned and real
+// resource quantities per month, week or day as lines or bars, from the
+// program's own engine (source 1: the budget resources of the curve
+// settings or the model's concrete and rebar) or the cost model's
+// relations (source 2: concrete in m3, rebar in kg).
+#include "ConcreteRebar.h"
+#include "ResourcePeriodSummary.h"
+
+#include <QDate>
+#include <QMainWindow>
+#include <QMap>
+#include <QVTRecordList.h>
+
+#include <functional>
+#include <memory>
+
+class InstantPopupButton;
+class PXMScheduleChartCalcToolkit;
+class PXMTrendCurveSettingForm;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QHBoxLayout;
+class QScrollArea;
+class QToolBar;
+class QToolButton;
+class QVBoxLayout;
+class ResDetail;
+
+namespace Qtitan {
+class Chart;
+}
+
+struct ResCurveForm
+{
+    QAction *m_acPlanConcrete = nullptr;
+    QAction *m_acRealConcrete = nullptr;
+    QAction *m_acPlanBar = nullptr;
+    QAction *m_acRealBar = nullptr;
+    QWidget *centralwidget = nullptr;
+    QVBoxLayout *verticalLayout = nullptr;
+    QWidget *m_toolWidget = nullptr;
+    QHBoxLayout *horizontalLayout = nullptr;
+    InstantPopupButton *m_btnCurveCate = nullptr;
+    InstantPopupButton *m_btnCurveType = nullptr;
+    QToolButton *m_acCurveSetting = nullptr;
+    QComboBox *m_cbResType = nullptr;
+    QFrame *line_4 = nullptr;
+    InstantPopupButton *m_btnComputeMode = nullptr;
+    InstantPopupButton *m_btnQuantityType = nullptr;
+    InstantPopupButton *m_btnDateType = nullptr;
+    QFrame *line_2 = nullptr;
+    QToolButton *m_btnResSummaryList = nullptr;
+    QToolButton *m_btnExportChart = nullptr;
+    QToolButton *m_btnCostSummary = nullptr;
+    QFrame *line = nullptr;
+    QToolButton *m_btnFilter = nullptr;
+    QCheckBox *m_chkShowLabel = nullptr;
+    QCheckBox *m_chkShowLegend = nullptr;
+    QToolButton *m_btnPreCal = nullptr;
+    QToolButton *m_btnDetail = nullptr;
+    QScrollArea *m_ChartArea = nullptr;
+    Qtitan::Chart *m_resChart = nullptr;
+    QToolBar *m_toolBar = nullptr;
+};
+
+class ResCurve : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit ResCurve(QWidget *parent = nullptr);
+    ~ResCurve() override;
+
+    // Entry points of the 4D window.
+    void setCostSource(int source);
+    void hideToolBars(bool hide);
+    // While a video is recorded the frames show the chart alone.
+    void setRecordingMode(bool recording) { hideToolBars(recording); }
+
+    void setToolWidgetVisible(QWidget *widget, bool visible);
+    bool toolWidgetShown(QWidget *widget) const;
+    void refreshCurve(const QDate &from, const QDate &to, bool rebuild);
+    void clearResourceSummaries();
+    bool preCalculate();
+    void clearSeriesTables();
+    // The range the time filter proposes.
+    void proposedFilterRange(QDate &start, QDate &end) const;
+    void redraw();
+
+    // Own engine (source 1).
+    void fillBudgetResourceCurve(const QDate &from, const QDate &to, bool rebuild);
+    void fillModelResourceCurve(const QDate &from, const QDate &to, bool rebuild);
+    void recalcCurve();
+    void recalcScheduleSpan();
+    void recalcWithResources();
+    void showResourceSummaryList();
+    // Cost data (source 2).
+    void preCalcConcreteRebar();
+    QVTRecordList curveTaskList();
+    void drawConcreteRebarCurve();
+    void fillConcreteRebarDetail(ResDetail *detail);
+
+    ResCurveForm *form() const { return ui.get(); }
+    Qtitan::Chart *chart() const { return ui->m_resChart; }
+    PXMScheduleChartCalcToolkit *toolkit() const { return calcToolkit.get(); }
+    PXMTrendCurveSettingForm *settingForm() const { return curveSettingForm; }
+
+    // The window's state, read and written by the chart builders.
+    TaskResEntries taskEntries;
+    QDate rangeStart;
+    QDate rangeEnd;
+    int curveCate = 1;
+    int dateType = 1;
+    int quantityType = 1;
+    bool totalCurve = false;
+    int computeMode = 1;
+    PeriodQuantityMap periodTotals;
+    int costSource = 0;
+    bool needPreCal = true;
+
+public slots:
+    void slotTimeLineScope(const QDate &startDate, const QDate &endDate);
+    void slotPreCal();
+    void slotCurveCate(QAction *ac);
+    void slotDateType(QAction *ac);
+    void slotQuantityType(QAction *ac);
+    void slotComputeMode(QAction *ac);
+    void slotUpdateCurve();
+    void slotExportChart();
+    void slotResSummary();
+    void slotShowLabel();
+    void slotShowLegend();
+    void slotFilter();
+    void slotResSummaryList();
+    void slotDetail();
+    void slotResTypeChanged(int index);
+    void slotDoCurveSetting();
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildForm();
+    void fitChart();
+    // Runs the step; a failure is shown with the caption, not thrown.
+    bool guarded(const QString &caption, const std::function<void()> &step);
+    void drawSeries(const QVector<curves::ResourceSeries> &series, const QString &labelFormat);
+
+    std::unique_ptr<ResCurveForm> ui;
+    std::unique_ptr<PXMScheduleChartCalcToolkit> calcToolkit;
+    PXMTrendCurveSettingForm *curveSettingForm = nullptr;
+    QMap<QWidget *, QAction *> toolActions;
+};
