@@ -4,10 +4,9 @@
 #include <EdoIndex.h>
 #include <EdoPropertyPanel.h>
 #include <PXMScheduleBillQtyWidget.h>
+#include <ResCurve.h>
 #include <SeniorQueryElementQuantityWgt.h>
 
-#include <QLabel>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -24,42 +23,17 @@ private:
     CostCurve *m_curve = new CostCurve;
 };
 
-// The resource curve is not built yet: an empty page with its title; the
-// window's calls are remembered so that the page reads as the window left it.
-class ResCurvePlaceholder : public Sim4DCurvePanel
+class ResCurvePanel : public Sim4DCurvePanel
 {
 public:
-    ResCurvePlaceholder()
-    {
-        m_page->setObjectName(QStringLiteral("ResCurve"));
-        auto *column = new QVBoxLayout(m_page);
-        m_label = new QLabel(m_page);
-        m_label->setAlignment(Qt::AlignCenter);
-        column->addWidget(m_label);
-        update();
-    }
-    QWidget *widget() override { return m_page; }
-    void slotTimeLineScope(const QDate &s, const QDate &e) override
-    {
-        m_start = s;
-        m_end = e;
-        update();
-    }
-    void setCostSource(int) override {}
-    void setRecordingMode(bool) override {}
-    void setNeedRecompute() override {}
+    QWidget *widget() override { return m_curve; }
+    void slotTimeLineScope(const QDate &s, const QDate &e) override { m_curve->slotTimeLineScope(s, e); }
+    void setCostSource(int source) override { m_curve->setCostSource(source); }
+    void setRecordingMode(bool recording) override { m_curve->setRecordingMode(recording); }
+    void setNeedRecompute() override { m_curve->needPreCal = true; }
 
 private:
-    void update()
-    {
-        QString text = QStringLiteral("资源曲线");
-        if (m_start.isValid() && m_end.isValid())
-            text += QStringLiteral("\n%1 ~ %2").arg(m_start.toString(Qt::ISODate), m_end.toString(Qt::ISODate));
-        m_label->setText(text);
-    }
-    QWidget *m_page = new QWidget;
-    QLabel *m_label = nullptr;
-    QDate m_start, m_end;
+    ResCurve *m_curve = new ResCurve;
 };
 
 class BillQtyPanel : public Sim4DBillQtyPanel
@@ -105,7 +79,7 @@ Sim4DPanels Sim4DPanels::standard()
 {
     Sim4DPanels panels;
     panels.costCurve = std::make_unique<CostCurvePanel>();
-    panels.resCurve = std::make_unique<ResCurvePlaceholder>();
+    panels.resCurve = std::make_unique<ResCurvePanel>();
     panels.billQty = std::make_unique<BillQtyPanel>();
     panels.elementQuantity = std::make_unique<ElementQuantityPanel>();
     panels.propertyPanel = std::make_unique<PropertyPanel>();

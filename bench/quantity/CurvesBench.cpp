@@ -1,19 +1,21 @@
 // Task amounts and the resource pre-calculation of the curves over the
 // generated model of the quantity engine (10,000 tasks, 100,000 elements,
-// 1,000,000 bill-scope rows, 40 dimensions) followed by a stale series over
-// the three years. Prints the times, the total (goal: at most 10 s) and the
-// longest gap between progress updates inside the three "资源预计算" stages
-// (goal: at most 50 ms). No SQLite comparison of these two steps is made
-// here: bench_quantity_series holds the series' oracle.
+// 1,000,000 bill-scope rows, 40 dimensions), each against plain SQLite
+// computing the same from the same data (schedule.amount per task; per-task
+// dimension, rebar and concrete quantities), followed by a stale series over
+// the three years. Prints both ratios (goal: at most 3), both agreement
+// figures (goal: 1e-9 relative on every task), the total (goal: at most
+// 10 s) and the longest gap between progress updates inside the three
+// "资源预计算" stages (goal: at most 50 ms). bench_quantity_series holds the
+// series' own oracle.
 #include <BenchTiming.h>
-#include <BillTotals.h>
+#include <CurvesOracle.h>
 #include <EdoIndex.h>
 #include <EngineProgress.h>
 #include <MessageBoxes.h>
 #include <PXMScheduleChartCalcToolkit.h>
 #include <QuantityDataSet.h>
 #include <QuantityWorkspace.h>
-#include <TaskAmounts.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,7 +23,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 
 using namespace quantitydata;
 
@@ -48,40 +49,20 @@ int main(int argc, char **argv)
     QuantityDataSet data(size, 62);
     data.generate(space.mainDb, space.consultDb, space.modelDb, *space.manager);
     allEdoIndex().rebuildAllEdoIndex();
-    QVTTable schedule = space.mainDb.findTable(QStringLiteral("schedule"));
-    for (int i = 0; i < schedule.recordCount(); ++i)
-        schedule.records(i).setAsInteger(QStringLiteral("relate_state"), 1 + i % 2);
+    const QVTTable schedule = space.mainDb.findTable(QStringLiteral("schedule"));
 
     // fund curve: the task amounts
-    const QVTRecordList tasks = schedule.createRecordList();
-    const double amounts = timed([&] {
-        TaskElementShares shares;
-        ElementSet found, elements;
-        collectTaskElementShares(tasks, shares, found);
-        collectElementsWithChildren(found, elements, false);
-        BillModelTotals totals;
-        calcBillTotals(elements, totals);
-        calcTaskAmounts(tasks, elements, totals, shares);
-    });
+    const double amounts = timed([&] { calcScheduleAmounts(schedule); });
+    QHash<quint64, double> amountOracle;
+    const double amountsSql = timed([&] { amountOracle = oracleTaskAmounts(space.modelDb); });
+    int amountsDiffering = 0;
+    const double amountsDifference = largestRelativeDifference(readTaskAmounts(schedule), amountOracle, &amountsDiffering);
 
     // resource curve: 40 member rows copied from resources
     PXMScheduleChartCalcToolkit kit;
-    QVTTable dims = kit.model().findTable(QStringLiteral("DB"), QStringLiteral("Dimension"));
-    QVTRecord group = dims.newRecord();
-    dims.append(group);
-    const QVTTable resources = space.consultDb.findTable(QStringLiteral("resource"));
-    for (int i = 0; i < std::min(40, resources.recordCount()); ++i) {
-        const QVTRecord r = resources.records(i);
-        QVTRecord m = dims.newRecord();
-        m.setAsUInt64(QStringLiteral("DimensionPID"), group.id64());
-        m.setAsString(QStringLiteral("Code"), r.asString(QStringLiteral("code")));
-        m.setAsInteger(QStringLiteral("Type"), r.asInteger(QStringLiteral("type")));
-        m.setAsString(QStringLiteral("Name"), r.asString(QStringLiteral("name")));
-        m.setAsString(QStringLiteral("Spec"), r.asString(QStringLiteral("specification")));
-        m.setAsString(QStringLiteral("Unit"), r.asString(QStringLiteral("unit")));
-        m.setAsFloat(QStringLiteral("MarketPrice"), r.asFloat(QStringLiteral("market_price")));
-        dims.append(m);
-    }
+    const QVector<DimensionMember> members =
+        addResourceMembers(kit.model().findTable(QStringLiteral("DB"), QStringLiteral("Dimension")),
+                           space.consultDb.findTable(QStringLiteral("resource")), 40);
     QElapsedTimer clock;
     qint64 last = 0, longestGap = 0;
     QString gapPrompt;
@@ -104,12 +85,35 @@ int main(int argc, char **argv)
 
     const QVTTable bqAll = kit.model().findTable(QStringLiteral("DB"), QStringLiteral("ScheduleBQRes_All"));
     const QVTTable edoAll = kit.model().findTable(QStringLiteral("DB"), QStringLiteral("ScheduleEDORes_All"));
-    std::printf("task amounts of %d tasks: %.0f ms\n", tasks.count(), amounts);
-    std::printf("resource pre-calculation: %.0f ms (%d dimension rows, %d rebar/concrete rows)\n", preCalc,
-                bqAll.recordCount(), edoAll.recordCount());
+    ResourceQuantities resourceOracle;
+    const double preCalcSql = timed([&] { resourceOracle = oracleResourceQuantities(space.modelDb, members); });
+    const ResourceQuantities engine = readResourceQuantities(bqAll, edoAll);
+    int dimensionsDiffering = 0, rebarDiffering = 0, concreteDiffering = 0;
+    const double dimensionsDifference =
+        largestRelativeDifference(engine.dimensions, resourceOracle.dimensions, &dimensionsDiffering);
+    const double rebarDifference = largestRelativeDifference(engine.rebar, resourceOracle.rebar, &rebarDiffering);
+    const double concreteDifference =
+        largestRelativeDifference(engine.concrete, resourceOracle.concrete, &concreteDiffering);
+
+    std::printf("task amounts of %d tasks: %.0f ms, SQLite %.0f ms, ratio %.2f (goal <= 3)\n", schedule.recordCount(),
+                amounts, amountsSql, amounts / amountsSql);
+    std::printf("task amounts: largest relative difference %.3g over %d tasks with an amount, %d beyond 1e-9"
+                " (goal <= 1e-9 on every task)\n",
+                amountsDifference, amountOracle.size(), amountsDiffering);
+    std::printf("resource pre-calculation: %.0f ms, SQLite %.0f ms, ratio %.2f (goal <= 3); %d dimension rows,"
+                " %d rebar/concrete rows\n",
+                preCalc, preCalcSql, preCalc / preCalcSql, bqAll.recordCount(), edoAll.recordCount());
+    std::printf("resource quantities: largest relative difference %.3g (dimensions, %d keys), %.3g (rebar, %d tasks),"
+                " %.3g (concrete, %d keys); %d beyond 1e-9 (goal <= 1e-9)\n",
+                dimensionsDifference, resourceOracle.dimensions.size(), rebarDifference, resourceOracle.rebar.size(),
+                concreteDifference, resourceOracle.concrete.size(),
+                dimensionsDiffering + rebarDiffering + concreteDiffering);
     std::printf("stale series over %d days: %.0f ms\n", size.days, series);
     std::printf("amounts and series together: %.0f ms (goal <= 10000)\n", amounts + preCalc + series);
     std::printf("longest gap between progress updates in the pre-calculation: %.1f ms at \"%s\" (goal <= 50)\n",
                 double(longestGap) / 1e6, gapPrompt.toUtf8().constData());
-    return 0;
+    const bool agree = amountsDiffering + dimensionsDiffering + rebarDiffering + concreteDiffering == 0;
+    std::printf(agree ? "all tasks agree with the SQLite oracle\n" : "FAILED: tasks differ from the SQLite oracle\n");
+    return agree ? 0 : 1;
+
 }

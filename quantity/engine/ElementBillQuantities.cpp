@@ -7,6 +7,8 @@
 #include <ElementQtyCalculators.h>
 #include <ScheduleQueries.h>
 
+#include <QSet>
+
 #include <cmath>
 #include <functional>
 
@@ -67,12 +69,37 @@ double billShare(double q, const QVTRecord &bill, const BillModelTotals &totals)
 
 namespace {
 
+// Clears the calculator unless every variable it holds is one the element
+// sets: the element then sets all it holds, so its expressions evaluate as
+// after a clear (a name it does not set still fails), and the calculator
+// keeps its parsed expressions.
+void clearForElement(ElementQtyCalculator &calculator, const Edo &edo, bool withBars)
+{
+    QSet<QString> names;
+    if (isRebarElement(edo)) {
+        names << QStringLiteral("DJSL") << QStringLiteral("ZL");
+    } else {
+        const Edo &base = edo.isSlice() && edo.getParent() ? *edo.getParent() : edo;
+        const QMap<QString, EdoQuantity> &quantities = base.getQuantity();
+        for (auto it = quantities.cbegin(); it != quantities.cend(); ++it)
+            if (it->enabled)
+                names.insert(it->code);
+        if (withBars && edo.hasBar())
+            names << QStringLiteral("DJSL") << QStringLiteral("ZL");
+    }
+    int held = 0;
+    for (const QString &name : qAsConst(names))
+        held += calculator.hasVariable(name) ? 1 : 0;
+    if (calculator.variableCount() > held)
+        calculator.clearVariables();
+}
+
 // Runs the element's relations: onQuantity(bill, shared quantity).
 void eachBillQuantity(const Edo &edo, double share, const QStringList &summableKeys, const BillModelTotals &totals,
                       bool withBars, const std::function<void(const QVTRecord &, double)> &onQuantity)
 {
     ElementQtyCalculator *calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
-    calculator->clearVariables();
+    clearForElement(*calculator, edo, withBars);
     const QString key = billItemKeyFieldName();
     if (isRebarElement(edo)) {
         for (const QVTRecord &row : elementBillScopeRows(edo.edoID())) {

@@ -26,6 +26,12 @@ void setMeasureVariables(ElementQtyCalculator &calculator, const double values[6
         calculator.setVariable(QLatin1String(kVariables[i]), values[i]);
 }
 
+ElementQtyCalculator &measureCalculator()
+{
+    thread_local ElementQtyCalculator calculator;
+    return calculator;
+}
+
 void billUnitRates(const QVTRecord &bill, double rates[6])
 {
     for (int i = 0; i < 6; ++i)
@@ -37,14 +43,13 @@ double measureCost(const QVTRecord &bill, double quantity)
     if (bill.isNull())
         return 0.0;
     const QVTRecordList rows = bill.detailRecords(QStringLiteral("measure_bill"), QStringLiteral("~bill_id"));
-    ElementQtyCalculator calculator;
+    ElementQtyCalculator &calculator = measureCalculator();
     refreshBillUnitRates(bill.id64());
     double cost = 0.0;
     for (const QVTRecord &row : rows) {
         const QVTRecord measure = linkedRecord(row, QStringLiteral("measure_id"), QStringLiteral("bqitem"));
         if (measure.isNull())
             continue;
-        calculator.clearVariables();
         double values[6];
         billUnitRates(bill, values);
         for (double &v : values)

@@ -30,6 +30,10 @@ QString applyPercentRule(const QString &expression);
 
 // The six measure variables set on the calculator.
 void setMeasureVariables(ElementQtyCalculator &calculator, const double values[6]);
+// The calculator of the measure formulas of this thread: it only ever holds
+// the six rate variables, each set before every evaluation, so it needs no
+// clearing and keeps the formulas it parsed.
+ElementQtyCalculator &measureCalculator();
 
 // The bill item's six unit rates, in the order of the measure variables.
 void billUnitRates(const QVTRecord &bill, double rates[6]);

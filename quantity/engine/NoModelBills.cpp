@@ -292,7 +292,7 @@ double noModelMeasureCost(const QVTRecord &relation)
     static const char *const names[6] = {"RGF", "CLF", "JXF", "SBF", "ZCF", "GR"};
     for (int i = 0; i < 6; ++i)
         values[i] = expression.contains(QLatin1String(names[i])) ? values[i] * q : 0.0;
-    ElementQtyCalculator calculator;
+    ElementQtyCalculator &calculator = measureCalculator();
     setMeasureVariables(calculator, values);
     calculator.setExpression(applyPercentRule(expression));
     return calculator.evaluate();

@@ -171,6 +171,58 @@ TEST_F(ElementQuantitiesTest, BillTotalsFollowBudgetKindScopesAndElementsOutside
     EXPECT_DOUBLE_EQ(t.value(17), 402.25); // DJSL 4 (4.5 -> 4, 4.8 -> 4)
 }
 
+// Elements of one type in turn share its calculator: each must evaluate as
+// alone, a name it does not set failing the expression to 0 however the
+// elements before it left the calculator.
+TEST_F(ElementQuantitiesTest, AmountsOfOneTypeInTurnEvaluateAsAlone)
+{
+    struct Part
+    {
+        QVector<QPair<QString, double>> quantities; // a negative value: disabled
+        bool bars;
+        double expected; // alone, in either order
+    };
+    struct Case
+    {
+        const char *name;
+        const char *expression;
+        QVector<Part> parts;
+    };
+    const Case cases[] = {
+        {"a code the next lacks", "V+S", {{{{"V", 4}, {"S", 2}}, false, 6}, {{{"V", 3}}, false, 0}}},
+        {"the same codes", "V+2*S", {{{{"V", 4}, {"S", 2}}, false, 8}, {{{"V", 1}, {"S", 1}}, false, 3}}},
+        {"a disabled code", "V+S", {{{{"V", 4}, {"S", 2}}, false, 6}, {{{"V", 3}, {"S", -1}}, false, 0}}},
+        {"bars only on one", "V+DJSL", {{{{"V", 4}}, true, 4 + 7}, {{{"V", 3}}, false, 0}, {{{"V", 1}}, true, 1 + 7}}},
+        {"codes beyond the expression", "V", {{{{"V", 4}, {"L", 9}}, false, 4}, {{{"V", 3}}, false, 3}}},
+    };
+    budgetFile(1, 1);
+    bill(11, 1, 10.0, 1.0);
+    totals.insert(11, 10.0);
+    int typeId = 1700;
+    EDOID id = 500;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++typeId;
+        QVector<Edo *> edos;
+        for (const Part &p : c.parts) {
+            Edo *edo = element(++id, typeId);
+            for (const auto &q : p.quantities)
+                quantity(edo, q.first, std::abs(q.second), q.second >= 0);
+            if (p.bars)
+                bar(edo, 7, 1.0, 2.0);
+            scope(id);
+            relate(id, id, 11, QString::fromLatin1(c.expression));
+            scopeEdo(id, id, id);
+            edos << edo;
+        }
+        for (int round = 0; round < 2; ++round)
+            for (int k = 0; k < edos.size(); ++k) {
+                const int i = round == 0 ? k : edos.size() - 1 - k;
+                EXPECT_DOUBLE_EQ(elementAmount(edos[i], 1.0, keys, totals), c.parts[i].expected) << "element " << i;
+            }
+    }
+}
+
 TEST_F(ElementQuantitiesTest, BillTotalsResetLeftoverVariablesBetweenElements)
 {
     // a type of its own, so that its calculator starts with the codes X, Y

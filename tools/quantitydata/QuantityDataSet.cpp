@@ -53,6 +53,24 @@ private:
 
 const char *const kDay = "yyyy-MM-dd";
 
+// Civil element types: a few concrete ones among five plain ones.
+int civilType(int id)
+{
+    switch (id % 50) {
+    case 17:
+        return 1019;
+    case 37:
+        return 1063;
+    default:
+        return 1000 + id % 5;
+    }
+}
+
+QString concreteCode(int typeId)
+{
+    return typeId == 1019 ? QStringLiteral("TJ") : typeId == 1063 ? QStringLiteral("LHJDTJ") : QString();
+}
+
 QString day(const QDate &d)
 {
     return d.toString(QLatin1String(kDay));
@@ -181,14 +199,27 @@ void QuantityDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::X
     const int k = qMax(m_size.bills, 2);
 
     createModelDatabaseTables(modelDb);
-    modelDb.Execute("CREATE TABLE oracle_elem (id INTEGER PRIMARY KEY, specialty INTEGER, base_id INTEGER, scale REAL)");
-    modelDb.Execute("CREATE TABLE oracle_qty (edo_id INTEGER, code TEXT, value REAL)");
+    modelDb.Execute("CREATE TABLE oracle_elem (id INTEGER PRIMARY KEY, specialty INTEGER, base_id INTEGER, scale REAL,"
+                    " type_id INTEGER)");
+    modelDb.Execute("CREATE TABLE oracle_qty (edo_id INTEGER, code TEXT, value REAL, unit TEXT)");
+    modelDb.Execute("CREATE TABLE oracle_summable (type_id INTEGER, code TEXT)");
+    modelDb.Execute("CREATE TABLE oracle_bar (edo_id INTEGER, weight REAL)");
     modelDb.Execute("CREATE TABLE oracle_scope_edo (scope_id INTEGER, edo_id INTEGER, manual_flag INTEGER,"
                     " bar_quantity REAL, bar_number REAL)");
     modelDb.Execute("CREATE TABLE oracle_relate (scope_id INTEGER, bill_id INTEGER, code_a TEXT, coef_a REAL,"
                     " code_b TEXT, coef_b REAL)");
-    modelDb.Execute("CREATE TABLE oracle_bill (id INTEGER PRIMARY KEY, budget_type INTEGER, bq_type INTEGER)");
-    modelDb.Execute("CREATE TABLE oracle_task (id INTEGER PRIMARY KEY, s TEXT, e TEXT, plan_type INTEGER)");
+    modelDb.Execute("CREATE TABLE oracle_bill (id INTEGER PRIMARY KEY, budget_type INTEGER, bq_type INTEGER,"
+                    " quantity REAL, price REAL, labor_rate REAL, material_rate REAL)");
+    modelDb.Execute("CREATE TABLE oracle_measure (bill_id INTEGER, measure_id INTEGER, labor_coef REAL,"
+                    " material_coef REAL)");
+    modelDb.Execute("CREATE TABLE oracle_norm (id INTEGER PRIMARY KEY, bill_id INTEGER, usage REAL)");
+    modelDb.Execute("CREATE TABLE oracle_usage (norm_id INTEGER, resource_id INTEGER, usage REAL)");
+    modelDb.Execute("CREATE TABLE oracle_mix (resource_id INTEGER, component_id INTEGER, usage REAL)");
+    modelDb.Execute("CREATE TABLE oracle_resource (id INTEGER PRIMARY KEY, code TEXT, type INTEGER, name TEXT,"
+                    " spec TEXT, unit TEXT, price REAL)");
+    modelDb.Execute("CREATE TABLE oracle_no_model (task_id INTEGER, bill_id INTEGER, quantity REAL)");
+    modelDb.Execute("CREATE TABLE oracle_task (id INTEGER PRIMARY KEY, s TEXT, e TEXT, plan_type INTEGER,"
+                    " relate_state INTEGER)");
     modelDb.Execute("CREATE TABLE oracle_task_edo (task_id INTEGER, edo_id INTEGER)");
     modelDb.Execute("CREATE TABLE oracle_day (d TEXT PRIMARY KEY, rest INTEGER)");
     modelDb.Execute("CREATE TABLE oracle_work_date (d TEXT)");
@@ -214,7 +245,16 @@ void QuantityDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::X
             b.setAsFloat(QStringLiteral("price"), (i % 40 + 1) / 4.0);
             b.setAsInteger(QStringLiteral("bq_type"), bqType);
             b.setAsBoolean(QStringLiteral("bneed_calc_resource"), i % 10 == 0);
-            modelDb.Execute("INSERT INTO oracle_bill VALUES (?, ?, ?)", {qint64(i), file == 2 ? 2 : 1, bqType});
+            // stored unit rates of the bill items with measure items (their
+            // rates are not recalculated)
+            const double labor = i % 20 == 1 ? 1.0 + i % 7 : 0.0;
+            const double material = i % 20 == 1 ? 0.5 * (1 + i % 3) : 0.0;
+            if (i % 20 == 1) {
+                b.setAsFloat(QStringLiteral("unit_labor_rate"), labor);
+                b.setAsFloat(QStringLiteral("unit_material_rate"), material);
+            }
+            modelDb.Execute("INSERT INTO oracle_bill VALUES (?, ?, ?, ?, ?, ?, ?)",
+                            {qint64(i), file == 2 ? 2 : 1, bqType, 100.0 + i, (i % 40 + 1) / 4.0, labor, material});
         }
         for (int j = 1; j <= measures; ++j) {
             QVTRecord mi = bills.row(quint64(k + j));
@@ -229,7 +269,10 @@ void QuantityDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::X
         for (int i = 1; i <= k; i += 20) {
             QVTRecord r = rows.row(id++);
             r.setAsUInt64(QStringLiteral("bill_id"), quint64(i));
-            r.setAsUInt64(QStringLiteral("measure_id"), quint64(k + 1 + pick(measures)));
+            const int measure = k + 1 + pick(measures);
+            r.setAsUInt64(QStringLiteral("measure_id"), quint64(measure));
+            // "RGF*10%+CLF*0.5"
+            modelDb.Execute("INSERT INTO oracle_measure VALUES (?, ?, 0.1, 0.5)", {qint64(i), qint64(measure)});
         }
     }
     // norms and resources of every tenth bill, with a mixture
@@ -239,9 +282,14 @@ void QuantityDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::X
         for (int r = 1; r <= 50; ++r) {
             QVTRecord res = resources.row(quint64(r));
             res.setAsUInt64(QStringLiteral("budget_file_id"), 1);
+            res.setAsString(QStringLiteral("code"), QStringLiteral("R%1").arg(r));
+            res.setAsString(QStringLiteral("name"), QStringLiteral("Resource %1").arg(r));
             res.setAsInteger(QStringLiteral("type"), (r - 1) % 5 + 1);
             res.setAsString(QStringLiteral("unit"), QString::fromUtf8(units[(r - 1) % 5]));
             res.setAsFloat(QStringLiteral("market_price"), r * 0.5);
+            modelDb.Execute("INSERT INTO oracle_resource VALUES (?, ?, ?, ?, '', ?, ?)",
+                            {qint64(r), text(QStringLiteral("R%1").arg(r)), (r - 1) % 5 + 1,
+                             text(QStringLiteral("Resource %1").arg(r)), std::string(units[(r - 1) % 5]), r * 0.5});
         }
         Filler ratios(consult.findTable(QStringLiteral("resource_mixture_ratio")));
         QVTRecord a = ratios.row(1), b = ratios.row(2);
@@ -251,6 +299,7 @@ void QuantityDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::X
         b.setAsUInt64(QStringLiteral("resource_id"), 2);
         b.setAsUInt64(QStringLiteral("mixture_resource_id"), 12);
         b.setAsFloat(QStringLiteral("usage"), 0.7);
+        modelDb.Execute("INSERT INTO oracle_mix VALUES (2, 7, 0.3), (2, 12, 0.7)");
         Filler norms(consult.findTable(QStringLiteral("norm_item")));
         Filler usages(consult.findTable(QStringLiteral("budget_usage")));
         quint64 usageId = 1;
@@ -258,12 +307,17 @@ void QuantityDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::X
             QVTRecord n = norms.row(quint64(i));
             n.setAsUInt64(QStringLiteral("bqitem_id"), quint64(i));
             n.setAsUInt64(QStringLiteral("budget_file_id"), 1);
-            n.setAsFloat(QStringLiteral("usage"), 1.0 + pick(4));
+            const double normUsage = 1.0 + pick(4);
+            n.setAsFloat(QStringLiteral("usage"), normUsage);
+            modelDb.Execute("INSERT INTO oracle_norm VALUES (?, ?, ?)", {qint64(i), qint64(i), normUsage});
             for (int u = 0; u < 3; ++u) {
                 QVTRecord row = usages.row(usageId++);
+                const int resource = 1 + pick(50);
+                const double usage = 0.25 * (1 + pick(8));
                 row.setAsUInt64(QStringLiteral("norm_item_id"), quint64(i));
-                row.setAsUInt64(QStringLiteral("resource_id"), quint64(1 + pick(50)));
-                row.setAsFloat(QStringLiteral("usage"), 0.25 * (1 + pick(8)));
+                row.setAsUInt64(QStringLiteral("resource_id"), quint64(resource));
+                row.setAsFloat(QStringLiteral("usage"), usage);
+                modelDb.Execute("INSERT INTO oracle_usage VALUES (?, ?, ?)", {qint64(i), qint64(resource), usage});
             }
         }
     }
@@ -282,14 +336,22 @@ void QuantityDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::X
         q.insert(QStringLiteral("V"), EdoQuantity{QStringLiteral("V"), QString(), QStringLiteral("m3"), 0, v, true, true});
         q.insert(QStringLiteral("S"), EdoQuantity{QStringLiteral("S"), QString(), QStringLiteral("m2"), 1, s, true, true});
         q.insert(QStringLiteral("L"), EdoQuantity{QStringLiteral("L"), QString(), QStringLiteral("m"), 2, 99.0, true, false});
-        edo->setQuantity(q);
-        modelDb.Execute("INSERT INTO oracle_qty VALUES (?, 'V', ?), (?, 'S', ?)",
+        modelDb.Execute("INSERT INTO oracle_qty VALUES (?, 'V', ?, 'm3'), (?, 'S', ?, 'm2')",
                         {qint64(edo->edoID()), v, qint64(edo->edoID()), s});
+        // concrete of the concrete types, in a unit of its own for the 1063 ones
+        const QString concrete = concreteCode(edo->elementTypeID());
+        if (!concrete.isEmpty()) {
+            const QString unit = edo->elementTypeID() == 1063 ? QStringLiteral("m3*") : QStringLiteral("m3");
+            q.insert(concrete, EdoQuantity{concrete, QString(), unit, 3, v, true, false});
+            modelDb.Execute("INSERT INTO oracle_qty VALUES (?, ?, ?, ?)",
+                            {qint64(edo->edoID()), text(concrete), v, text(unit)});
+        }
+        edo->setQuantity(q);
     };
     for (int id = 1; id < firstSlice; ++id) {
         const bool isRebar = id % 20 == 0 && id < firstChild;
         Edo *edo = new Edo(quint64(id), quint64(1 + id % 20));
-        edo->setTypeId(isRebar ? 2001 : 1000 + id % 5);
+        edo->setTypeId(isRebar ? 2001 : civilType(id));
         edo->setSpecialtyId(isRebar ? 2 : 1);
         edos[id] = edo;
         manager.addEdo(edo);
@@ -304,9 +366,11 @@ void QuantityDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::X
                 b.multiplier = 2.5;
                 b.weight = 1.5;
                 edo->setBarQuantity({b, b});
+                modelDb.Execute("INSERT INTO oracle_bar VALUES (?, 1.5), (?, 1.5)", {qint64(id), qint64(id)});
             }
         }
-        modelDb.Execute("INSERT INTO oracle_elem VALUES (?, ?, ?, 1.0)", {qint64(id), isRebar ? 2 : 1, qint64(id)});
+        modelDb.Execute("INSERT INTO oracle_elem VALUES (?, ?, ?, 1.0, ?)",
+                        {qint64(id), isRebar ? 2 : 1, qint64(id), edo->elementTypeID()});
     }
     QVector<qint64> parentOf(m + 1, 0);
     for (int id = firstChild; id < firstSlice; ++id) {
@@ -329,7 +393,8 @@ void QuantityDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::X
             edos[id] = s;
             manager.addEdo(s);
             civil << id;
-            modelDb.Execute("INSERT INTO oracle_elem VALUES (?, 1, ?, ?)", {qint64(id), qint64(parent->edoID()), double(percent)});
+            modelDb.Execute("INSERT INTO oracle_elem VALUES (?, 1, ?, ?, ?)",
+                            {qint64(id), qint64(parent->edoID()), double(percent), parent->elementTypeID()});
             modelDb.Execute("INSERT INTO sliced_edo VALUES (?, ?)", {qint64(id), double(percent)});
             modelDb.Execute("INSERT INTO segment_edo VALUES (?, ?, ?, ?)",
                             {qint64(id), qint64(parent->edoID()), qint64(1 + (j + half) % 9), qint64(id)});
@@ -411,6 +476,19 @@ void QuantityDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::X
             segments.row(quint64(g)).setAsString(QStringLiteral("name"), QStringLiteral("Segment %1").arg(g));
     }
     {
+        // V of type 1001 and S of type 1002 are summed: slices count their share
+        Filler summable(main.findTable(QStringLiteral("element_type_quantity")));
+        const std::pair<int, const char *> keys[] = {{1001, "V"}, {1002, "S"}};
+        quint64 id = 1;
+        for (const auto &key : keys) {
+            QVTRecord r = summable.row(id++);
+            r.setAsInt64(QStringLiteral("element_type_id"), key.first);
+            r.setAsString(QStringLiteral("code"), QLatin1String(key.second));
+            r.setAsBoolean(QStringLiteral("is_enable_sum"), true);
+            modelDb.Execute("INSERT INTO oracle_summable VALUES (?, ?)", {key.first, std::string(key.second)});
+        }
+    }
+    {
         Filler calendar(main.findTable(QStringLiteral("schedule_calendar")));
         QVTRecord c = calendar.row(1);
         c.setAsString(QStringLiteral("day_start_time"), QStringLiteral("08:00"));
@@ -449,8 +527,10 @@ void QuantityDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::X
             const int planType = t % 20 == 7 ? 2 : 1;
             if (t % 3 != 0)
                 r.setAsUInt64(QStringLiteral("simulate_display_plan_id"), quint64(planType));
-            modelDb.Execute("INSERT INTO oracle_task VALUES (?, ?, ?, ?)",
-                            {qint64(t), text(day(s)), text(day(e)), t % 3 != 0 ? planType : 0});
+            const int state = t % 7 == 3 ? 0 : 1 + t % 2;
+            r.setAsInteger(QStringLiteral("relate_state"), state);
+            modelDb.Execute("INSERT INTO oracle_task VALUES (?, ?, ?, ?, ?)",
+                            {qint64(t), text(day(s)), text(day(e)), t % 3 != 0 ? planType : 0, state});
         }
         Filler relations(main.findTable(QStringLiteral("schedule_edo")));
         quint64 id = 1;
@@ -466,9 +546,13 @@ void QuantityDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::X
         Filler noModel(main.findTable(QStringLiteral("no_model_bill")));
         for (int i = 1; i <= qMax(tasks / 10, 1); ++i) {
             QVTRecord r = noModel.row(quint64(i));
-            r.setAsUInt64(QStringLiteral("schedule_id"), quint64(1 + pick(tasks)));
-            r.setAsUInt64(QStringLiteral("bqitem_id"), quint64(1 + pick(k)));
-            r.setAsFloat(QStringLiteral("current_quantity"), 1.0 + pick(100));
+            const int task = 1 + pick(tasks);
+            const int bill = 1 + pick(k);
+            const double quantity = 1.0 + pick(100);
+            r.setAsUInt64(QStringLiteral("schedule_id"), quint64(task));
+            r.setAsUInt64(QStringLiteral("bqitem_id"), quint64(bill));
+            r.setAsFloat(QStringLiteral("current_quantity"), quantity);
+            modelDb.Execute("INSERT INTO oracle_no_model VALUES (?, ?, ?)", {qint64(task), qint64(bill), quantity});
         }
     }
     modelDb.Execute("COMMIT");
@@ -477,21 +561,33 @@ void QuantityDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::X
     modelDb.Execute("CREATE INDEX oracle_task_edo_task ON oracle_task_edo (task_id)");
     modelDb.Execute("CREATE INDEX oracle_day_rest ON oracle_day (rest, d)");
     modelDb.Execute("CREATE INDEX segment_edo_edo ON segment_edo (edo_id)");
+    modelDb.Execute("CREATE INDEX oracle_scope_edo_edo ON oracle_scope_edo (edo_id)");
+    modelDb.Execute("CREATE INDEX oracle_relate_scope ON oracle_relate (scope_id)");
+    modelDb.Execute("CREATE INDEX edo_parent ON edo (parent_id)");
+    modelDb.Execute("CREATE INDEX oracle_bar_edo ON oracle_bar (edo_id)");
+    modelDb.Execute("CREATE INDEX oracle_norm_bill ON oracle_norm (bill_id)");
+    modelDb.Execute("CREATE INDEX oracle_usage_norm ON oracle_usage (norm_id)");
+    modelDb.Execute("CREATE INDEX oracle_measure_bill ON oracle_measure (bill_id)");
+    modelDb.Execute("CREATE INDEX oracle_no_model_task ON oracle_no_model (task_id)");
 }
 
-QHash<quint64, double> QuantityDataSet::oracleBillTotals(XSQLite::XSqlDatabase &db)
+std::string QuantityDataSet::billTotalsSql()
 {
-    QHash<quint64, double> out;
-    const std::vector<XSQLite::XSqlRecord> rows = db.Query(
-        "SELECT r.bill_id, SUM(CASE WHEN e.specialty = 2 THEN r.coef_a * w.bar_number + r.coef_b * w.bar_quantity"
-        " ELSE r.coef_a * COALESCE(qa.value, 0) * e.scale + r.coef_b * COALESCE(qb.value, 0) * e.scale END)"
+    return "SELECT r.bill_id AS bill_id, SUM(CASE WHEN e.specialty = 2 THEN r.coef_a * w.bar_number + r.coef_b * w.bar_quantity"
+        " ELSE r.coef_a * COALESCE(qa.value, 0) * e.scale + r.coef_b * COALESCE(qb.value, 0) * e.scale END) AS total"
         " FROM oracle_relate r"
         " JOIN oracle_bill b ON b.id = r.bill_id AND b.budget_type = 1 AND b.bq_type <> 3"
         " JOIN oracle_scope_edo w ON w.scope_id = r.scope_id AND w.manual_flag < 3"
         " JOIN oracle_elem e ON e.id = w.edo_id"
         " LEFT JOIN oracle_qty qa ON qa.edo_id = e.base_id AND qa.code = r.code_a"
         " LEFT JOIN oracle_qty qb ON qb.edo_id = e.base_id AND qb.code = r.code_b"
-        " GROUP BY r.bill_id");
+        " GROUP BY r.bill_id";
+}
+
+QHash<quint64, double> QuantityDataSet::oracleBillTotals(XSQLite::XSqlDatabase &db)
+{
+    QHash<quint64, double> out;
+    const std::vector<XSQLite::XSqlRecord> rows = db.Query(billTotalsSql());
     for (const XSQLite::XSqlRecord &r : rows)
         out.insert(quint64(r.GetValue(0).AsInt64()), r.GetValue(1).AsDouble());
     return out;

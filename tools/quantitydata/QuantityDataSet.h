@@ -51,6 +51,8 @@ public:
     // Plain SQL over the oracle tables: the contract-budget totals per bill
     // item, slices counting their parent's quantities times their share.
     static QHash<quint64, double> oracleBillTotals(XSQLite::XSqlDatabase &db);
+    // The query of those totals: rows (bill_id, total).
+    static std::string billTotalsSql();
     // Working days per element of the planned windows of the tasks that
     // overlap [from, to], from a table of days.
     static QHash<quint64, DayCounts> oracleWorkDays(XSQLite::XSqlDatabase &db, const QDate &from, const QDate &to);
