@@ -140,11 +140,11 @@ int column(const QVTTable &table, const char *name)
 struct QuantityColumns
 {
     explicit QuantityColumns(const QVTTable &t)
-        : material(column(t, "material")), spec(column(t, "spec")), systemType(column(t, "system_type")),
+        : material(column(t, "material")), grade(column(t, "spec")), systemType(column(t, "system_type")),
           quantityType(column(t, "quantity_type")), unit(column(t, "unit")), quantity(column(t, "quantity"))
     {
     }
-    int material, spec, systemType, quantityType, unit, quantity;
+    int material, grade, systemType, quantityType, unit, quantity; // grade: the "spec" column
 };
 
 struct BarColumns
@@ -611,11 +611,11 @@ void SyncMaterial::buildMaterialTables()
                 const QVTRecord dim =
                     dimensionRow(mDims, mDim, materialDimension, key, building, floorId, storedType, md, nullptr);
                 const QString material = fields.value(QStringLiteral("Material"));
-                const QString spec = fields.value(QStringLiteral("Spec"));
+                const QString grade = fields.value(QStringLiteral("Spec"));
                 const QString systemType = fields.value(QStringLiteral("SystemType"));
                 auto fill = [&](QVTRecord &q, const QuantityColumns &c, double value) {
                     q.setAsString(c.material, material);
-                    q.setAsString(c.spec, spec);
+                    q.setAsString(c.grade, grade);
                     q.setAsString(c.systemType, systemType);
                     q.setAsString(c.quantityType, display);
                     q.setAsString(c.unit, unit);
@@ -738,7 +738,7 @@ void SyncMaterial::writeCsvFiles(const QString &folder)
             for (int i = 0; i < n; ++i)
                 appendCellBytes(text, record, i, types[i]);
             text.append(context);
-            // in pieces of a few megabytes
+            // a few megabytes at a time
             if (text.size() >= (4 << 20)) {
                 written = file.write(text) == text.size();
                 text.clear();

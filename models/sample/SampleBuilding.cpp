@@ -233,7 +233,7 @@ void writeBuilding(ObjWriter &w)
 // --- The element store ------------------------------------------------------
 
 constexpr long kBuilding = 1;
-// Flow segments: the west and the east part of a floor, parted at the middle
+// Flow segments: the west and the east half of a floor, parted at the middle
 // of bay column kSplitBay (its slabs lie half in either).
 constexpr int kSplitBay = 3;
 constexpr double kSplitX = (kSplitBay + 0.5) * kBay;
@@ -256,7 +256,7 @@ int typeOf(const QString &name)
 }
 
 long floorId(int floor) { return floor + 1; }
-long segmentId(int floor, int part) { return floorId(floor) * 10 + part; }
+long segmentId(int floor, int half) { return floorId(floor) * 10 + half; }
 
 QString floorName(int floor)
 {
@@ -407,9 +407,9 @@ bool writeStore(const QString &path, const std::vector<ElementInfo> &elements, Q
     for (int f = 0; f <= kStoreys + 1; ++f) {
         db.insert("floor", {qlonglong(floorId(f)), floorName(f), qlonglong(kBuilding),
                             double(f == 0 ? -1500 : (f - 1) * kStorey)});
-        for (int part = 1; part <= 2; ++part)
-            db.insert("segment", {qlonglong(segmentId(f, part)),
-                                  QStringLiteral("%1 %2段").arg(floorName(f), part == 1 ? QStringLiteral("一")
+        for (int half = 1; half <= 2; ++half)
+            db.insert("segment", {qlonglong(segmentId(f, half)),
+                                  QStringLiteral("%1 %2段").arg(floorName(f), half == 1 ? QStringLiteral("一")
                                                                                         : QStringLiteral("二")),
                                   qlonglong(floorId(f))});
     }
@@ -427,9 +427,9 @@ bool writeStore(const QString &path, const std::vector<ElementInfo> &elements, Q
                            e.lo[0] < kSplitX && e.hi[0] > kSplitX;
         if (split) {
             const double west = (kSplitX - e.lo[0]) / (e.hi[0] - e.lo[0]);
-            for (int part = 1; part <= 2; ++part) {
-                db.insert("sliced_edo", {qlonglong(slice), part == 1 ? west : 1 - west});
-                db.insert("segment_edo", {qlonglong(link++), qlonglong(e.id), qlonglong(segmentId(e.floor, part)),
+            for (int half = 1; half <= 2; ++half) {
+                db.insert("sliced_edo", {qlonglong(slice), half == 1 ? west : 1 - west});
+                db.insert("segment_edo", {qlonglong(link++), qlonglong(e.id), qlonglong(segmentId(e.floor, half)),
                                           qlonglong(slice++)});
             }
         } else {

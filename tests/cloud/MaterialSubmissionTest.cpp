@@ -314,15 +314,15 @@ TEST_F(MaterialSubmissionTest, TheSampleBuildingReachesTheImportServiceWhole)
     // the wall grades and the curtain wall's glass reach the service
     const QList<QStringList> rows = cloud.importedCsv(QStringLiteral("materialQuantity.csv"));
     ASSERT_GT(rows.size(), 1);
-    const int spec = rows.at(0).indexOf(QStringLiteral("spec"));
+    const int gradeColumn = rows.at(0).indexOf(QStringLiteral("spec"));
     const int materialColumn = rows.at(0).indexOf(QStringLiteral("material"));
-    ASSERT_GE(spec, 0);
+    ASSERT_GE(gradeColumn, 0);
     ASSERT_GE(materialColumn, 0);
-    QSet<QString> specs;
+    QSet<QString> grades;
     for (const QStringList &r : rows.mid(1))
-        specs << r.value(materialColumn) + QLatin1Char('|') + r.value(spec);
+        grades << r.value(materialColumn) + QLatin1Char('|') + r.value(gradeColumn);
     for (const char *wanted : {"加气混凝土砌块|混合砂浆-M5", "现浇混凝土|商品混凝土-C40", "中空玻璃|6+12A+6"})
-        EXPECT_TRUE(specs.contains(QString::fromUtf8(wanted))) << wanted;
+        EXPECT_TRUE(grades.contains(QString::fromUtf8(wanted))) << wanted;
     sample.Close();
 }
 
