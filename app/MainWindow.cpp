@@ -361,9 +361,10 @@ void MainWindow::slotCommitData()
     showInformation(QStringLiteral("上传成功!"), this);
 }
 
-void MainWindow::slotCommitMaterialData()
+bool MainWindow::slotCommitMaterialData()
 {
-    m_syncMaterial->submitMaterialData();
+    // The tables are computed afresh before they travel.
+    return m_syncMaterial->commitMaterialData();
 }
 
 void MainWindow::slotCommitChongQingData()

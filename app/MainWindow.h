@@ -67,7 +67,8 @@ public slots:
     // Updates the project, then commits its change log to the cloud.
     void slotSyncServer();
     void slotCommitData();
-    void slotCommitMaterialData();
+    // Computes and submits the material quantities of the open project.
+    bool slotCommitMaterialData();
     void slotCommitChongQingData();
     void slotUpdateCommitIcon();
     void slotUpdateUpdateIcon();

@@ -50,9 +50,10 @@ ElementQtyCalculator::ElementQtyCalculator() : m_parser(std::make_unique<mu::Par
 
 ElementQtyCalculator::~ElementQtyCalculator() = default;
 
-void ElementQtyCalculator::defineInParser(mu::Parser &parser, const QString &name, double *value)
+void ElementQtyCalculator::defineSlots(mu::Parser &parser)
 {
-    parser.DefineVar(parserText(m_parserNames.value(name)), value);
+    for (int i = 0; i < m_nameCounter; ++i)
+        parser.DefineVar(parserText(m_slotNames.at(i)), &m_slots[size_t(i)]);
 }
 
 namespace {
@@ -93,36 +94,25 @@ QString ElementQtyCalculator::rewrite(const QString &expression) const
     return out;
 }
 
-void ElementQtyCalculator::forgetParsersUsing(const QString &name)
-{
-    for (auto it = m_parsers.begin(); it != m_parsers.end();) {
-        if (it.key().contains(name)) {
-            if (m_current == it.value().get()) {
-                m_current = m_parser.get();
-                m_stale = true;
-            }
-            it = m_parsers.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    if (m_expression.contains(name))
-        m_stale = true;
-}
-
 bool ElementQtyCalculator::defineVariable(const QString &name, double value)
 {
     if (m_variables.count(name))
         return false;
-    auto it = m_variables.emplace(name, value).first;
-    m_parserNames.insert(name, QStringLiteral("_v%1").arg(++m_nameCounter));
+    const int index = m_nameCounter++;
+    if (size_t(index) >= m_slots.size()) {
+        m_slots.push_back(0.0);
+        m_slotNames.append(QStringLiteral("_v%1").arg(index + 1));
+    }
+    double *slot = &m_slots[size_t(index)];
+    *slot = value;
+    m_variables.emplace(name, slot);
+    m_parserNames.insert(name, m_slotNames.at(index));
     auto pos = std::lower_bound(m_namesByLength.begin(), m_namesByLength.end(), name,
                                 [](const QString &a, const QString &b) { return a.size() > b.size(); });
     m_namesByLength.insert(pos, name);
-    defineInParser(*m_parser, name, &it->second);
-    for (const std::shared_ptr<mu::Parser> &p : qAsConst(m_parsers))
-        defineInParser(*p, name, &it->second);
-    forgetParsersUsing(name);
+    // the current expression may name it: rewrite it at the next evaluation
+    if (m_expression.contains(name))
+        m_stale = true;
     return true;
 }
 
@@ -130,7 +120,7 @@ bool ElementQtyCalculator::setVariable(const QString &name, double value)
 {
     auto it = m_variables.find(name);
     if (it != m_variables.end())
-        it->second = value;
+        *it->second = value;
     else
         defineVariable(name, value);
     return true;
@@ -143,24 +133,25 @@ double *ElementQtyCalculator::variableSlot(const QString &name)
         defineVariable(name, 0.0);
         it = m_variables.find(name);
     }
-    return it != m_variables.end() ? &it->second : nullptr;
+    return it != m_variables.end() ? it->second : nullptr;
 }
 
 double ElementQtyCalculator::variable(const QString &name) const
 {
     auto it = m_variables.find(name);
-    return it != m_variables.end() ? it->second : 0.0;
+    return it != m_variables.end() ? *it->second : 0.0;
 }
 
 void ElementQtyCalculator::clearVariables()
 {
-    m_parser->ClearVar();
-    for (const std::shared_ptr<mu::Parser> &p : qAsConst(m_parsers))
-        p->ClearVar();
+    // kept parsers name slots only: they stay, unreachable until their
+    // slots are named again
     m_variables.clear();
     m_parserNames.clear();
     m_namesByLength.clear();
-    m_parsers.clear();
+    m_nameCounter = 0;
+    for (double &v : m_slots)
+        v = 0.0;
     m_current = m_parser.get();
     m_stale = true;
 }
@@ -168,24 +159,26 @@ void ElementQtyCalculator::clearVariables()
 void ElementQtyCalculator::resetVariables()
 {
     for (auto &v : m_variables)
-        v.second = 0.0;
+        *v.second = 0.0;
 }
 
 mu::Parser *ElementQtyCalculator::parserFor(const QString &expression)
 {
-    auto found = m_parsers.constFind(expression);
+    const QString rewritten = rewrite(expression);
+    auto found = m_parsers.constFind(rewritten);
     if (found != m_parsers.constEnd())
         return found.value().get();
-    const mu::string_type text = parserText(rewrite(expression));
+    const mu::string_type text = parserText(rewritten);
     if (m_parsers.size() >= kMaxParsers) {
+        m_parser->ClearVar();
+        defineSlots(*m_parser);
         m_parser->SetExpr(text);
         return m_parser.get();
     }
     auto parser = std::make_shared<mu::Parser>();
-    for (auto &v : m_variables)
-        defineInParser(*parser, v.first, &v.second);
+    defineSlots(*parser);
     parser->SetExpr(text);
-    m_parsers.insert(expression, parser);
+    m_parsers.insert(rewritten, parser);
     return parser.get();
 }
 
@@ -208,6 +201,8 @@ void ElementQtyCalculator::setExpression(const QString &expression)
         report(e);
         m_current = m_parser.get();
         try {
+            m_parser->ClearVar();
+            defineSlots(*m_parser);
             m_parser->SetExpr(parserText(rewrite(expression)));
         } catch (const mu::Parser::exception_type &) {
         }

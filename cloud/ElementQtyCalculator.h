@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -54,23 +55,27 @@ public:
     void loadQuantityCodes(int elementTypeId);
 
 private:
-    // One parser per expression text (up to kMaxParsers texts; later ones
-    // share one parser), all bound to the same stored values, so that going
-    // back to an expression needs no parsing.
+    // Variables are numbered in the order they are defined ("_v1", "_v2"
+    // ...; numbering starts again after clearVariables) and the n-th one is
+    // stored in slot n, whose address never changes. A parser is kept per
+    // rewritten text (up to kMaxParsers; later ones share one parser):
+    // its text names slots only, so it stays right across clearVariables
+    // and going back to an expression needs no parsing.
     static constexpr int kMaxParsers = 4096;
     mu::Parser *parserFor(const QString &expression);
-    void defineInParser(mu::Parser &parser, const QString &name, double *value);
+    // Binds every slot named so far.
+    void defineSlots(mu::Parser &parser);
     // The expression with every variable name (longest first, names that
     // look like parser names only where they stand alone) replaced by its
     // parser name.
     QString rewrite(const QString &expression) const;
-    // Drops kept parsers whose text holds the name (their rewrite is stale).
-    void forgetParsersUsing(const QString &name);
 
     std::unique_ptr<mu::Parser> m_parser; // the parser of a text not kept
     QHash<QString, std::shared_ptr<mu::Parser>> m_parsers;
     mu::Parser *m_current = nullptr;
-    std::map<QString, double> m_variables;
+    std::map<QString, double *> m_variables;
+    std::deque<double> m_slots;
+    QList<QString> m_slotNames; // "_v1", "_v2" ... of the slots
     QHash<QString, QString> m_parserNames;
     QList<QString> m_namesByLength;
     int m_nameCounter = 0;

@@ -5,6 +5,8 @@
 #include <Edo.h>
 #include <QVTRecordList.h>
 
+#include <QVector>
+
 namespace {
 
 const QString kQuantityType = QStringLiteral("QuantityType");
@@ -42,12 +44,31 @@ void extractPlaceholders(const QString &expression, QStringList &names)
 }
 
 namespace {
-// The dictionary rows of an element type with their placeholder index;
-// the metadata is read-only, so each type is read once.
+// One alternative of a row's expression and its placeholders.
+struct Alternative
+{
+    QString text;
+    QStringList placeholders;
+    QStringList bracketed; // "[placeholder]"
+    bool indexed = false;  // among the type's alternatives
+};
+
+// A dictionary row as the evaluation reads it.
+struct TypeRow
+{
+    QString group;
+    QString name;
+    QString expression;
+    bool quantityType = false;
+    bool ignoreElement = false;
+    QVector<Alternative> alternatives;
+};
+
+// The dictionary rows of an element type with their placeholders; the
+// metadata is read-only, so each type is read once.
 struct TypeRows
 {
-    QVTRecordList rows;
-    QHash<QString, QStringList> index;
+    QVector<TypeRow> rows;
     bool codeNaming = false;
 };
 
@@ -58,26 +79,49 @@ const TypeRows &typeRows(int type)
     if (found != cache.constEnd())
         return found.value();
     TypeRows entry;
+    QVTRecordList records;
     const QVTTable dict =
         ElementTypeMetaData::instance()->model().findTable(QStringLiteral("DB"), QStringLiteral("MaterialFieldValueDict"));
     if (!dict.isNull())
-        entry.rows = dict.createRecordList(QStringLiteral("ElementTypeID=%1").arg(type));
+        records = dict.createRecordList(QStringLiteral("ElementTypeID=%1").arg(type));
+    const int count = records.isNull() ? 0 : records.count();
     // Pass 1: the placeholders of every alternative; a code anywhere
     // switches the element to code naming.
-    for (int i = 0; i < entry.rows.count(); ++i) {
-        const QVTRecord row = entry.rows.items(i);
+    QHash<QString, QStringList> index;
+    for (int i = 0; i < count; ++i) {
+        const QVTRecord row = records.items(i);
         if (row.asString(QStringLiteral("Name")).contains(kQuantityType, Qt::CaseInsensitive))
             continue;
         bool byCode = false;
         const QString expression = expressionOf(row, &byCode);
         entry.codeNaming = entry.codeNaming || byCode;
         for (const QString &alternative : expression.split(QLatin1Char(';'))) {
-            if (entry.index.contains(alternative))
+            if (index.contains(alternative))
                 continue;
             QStringList names;
             extractPlaceholders(alternative, names);
-            entry.index.insert(alternative, names);
+            index.insert(alternative, names);
         }
+    }
+    for (int i = 0; i < count; ++i) {
+        const QVTRecord row = records.items(i);
+        TypeRow r;
+        r.group = row.isNull(QStringLiteral("ElementTypeGroup")) ? QStringLiteral("default")
+                                                                 : row.asString(QStringLiteral("ElementTypeGroup"));
+        r.name = row.asString(QStringLiteral("Name"));
+        r.expression = expressionOf(row);
+        r.quantityType = r.name == kQuantityType;
+        r.ignoreElement = row.asBoolean(QStringLiteral("IFNullIgnoreEDO"));
+        for (const QString &text : r.expression.split(QLatin1Char(';'))) {
+            Alternative a;
+            a.text = text;
+            a.indexed = index.contains(text);
+            a.placeholders = index.value(text);
+            for (const QString &p : qAsConst(a.placeholders))
+                a.bracketed << QLatin1Char('[') + p + QLatin1Char(']');
+            r.alternatives << a;
+        }
+        entry.rows << r;
     }
     return cache.insert(type, entry).value();
 }
@@ -89,10 +133,8 @@ void evaluateMaterialFieldValues(const Edo *edo, MaterialFieldValues &values)
         return;
     const int type = edo->elementTypeID();
     const TypeRows &entry = typeRows(type);
-    const QVTRecordList &rows = entry.rows;
-    if (rows.isNull() || rows.count() == 0)
+    if (entry.rows.isEmpty())
         return;
-    const QHash<QString, QStringList> &index = entry.index;
     const bool codeNaming = entry.codeNaming;
 
     QHash<QString, QString> props;
@@ -108,40 +150,33 @@ void evaluateMaterialFieldValues(const Edo *edo, MaterialFieldValues &values)
 
     // Pass 2: the values.
     QStringList dropped;
-    for (const QVTRecord &row : rows) {
-        const QString group = row.isNull(QStringLiteral("ElementTypeGroup"))
-                                  ? QStringLiteral("default")
-                                  : row.asString(QStringLiteral("ElementTypeGroup"));
-        if (dropped.contains(group))
+    for (const TypeRow &row : entry.rows) {
+        if (dropped.contains(row.group))
             continue;
-        QHash<QString, QString> &fields = values[group];
-        const QString name = row.asString(QStringLiteral("Name"));
-        const QString expression = expressionOf(row);
-        if (name == kQuantityType) {
-            fields.insert(name, expression);
+        QHash<QString, QString> &fields = values[row.group];
+        if (row.quantityType) {
+            fields.insert(row.name, row.expression);
             continue;
         }
-        const bool ignoreElement = row.asBoolean(QStringLiteral("IFNullIgnoreEDO"));
         QString value;
         bool groupDropped = false;
-        for (const QString &alternative : expression.split(QLatin1Char(';'))) {
-            if (index.isEmpty() || !index.contains(alternative)) {
-                value = alternative;
+        for (const Alternative &alternative : row.alternatives) {
+            if (!alternative.indexed) {
+                value = alternative.text;
                 break;
             }
-            QString text = alternative;
-            for (const QString &placeholder : index.value(alternative)) {
-                const QString bracketed = QLatin1Char('[') + placeholder + QLatin1Char(']');
-                const QString v = props.value(placeholder);
+            QString text = alternative.text;
+            for (int k = 0; k < alternative.placeholders.size(); ++k) {
+                const QString v = props.value(alternative.placeholders.at(k));
                 if (!v.isEmpty()) {
-                    text.replace(bracketed, v);
+                    text.replace(alternative.bracketed.at(k), v);
                     continue;
                 }
-                if (ignoreElement) {
+                if (row.ignoreElement) {
                     groupDropped = true;
                     break;
                 }
-                text.replace(bracketed, QString());
+                text.replace(alternative.bracketed.at(k), QString());
                 if (text.startsWith(QLatin1Char('-')))
                     text.remove(0, 1);
             }
@@ -153,10 +188,10 @@ void evaluateMaterialFieldValues(const Edo *edo, MaterialFieldValues &values)
             }
         }
         if (groupDropped) {
-            dropped.append(group);
-            values.remove(group);
+            dropped.append(row.group);
+            values.remove(row.group);
             continue;
         }
-        fields.insert(name, value);
+        fields.insert(row.name, value);
     }
 }

@@ -3,10 +3,28 @@
 #include "ElementQtyCalculators.h"
 #include "MaterialFieldValues.h"
 
+#include <algorithm>
+
 namespace {
 QString bracketed(const QString &name)
 {
     return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
+// code.toLower() == text, without a copy for ASCII codes.
+bool lowerEquals(const QString &code, const QString &text)
+{
+    if (code.size() != text.size())
+        return false;
+    for (int i = 0; i < code.size(); ++i) {
+        const ushort c = code.at(i).unicode();
+        if (c >= 128)
+            return code.toLower() == text;
+        const ushort lower = c >= 'A' && c <= 'Z' ? ushort(c + 32) : c;
+        if (lower != text.at(i).unicode())
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -16,7 +34,7 @@ double evaluateQuantityType(const QString &text, int elementTypeId, const QMap<Q
     const bool formula = text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'));
     if (!formula) {
         for (const EdoQuantity &q : quantities) {
-            if (q.name == text || q.code.toLower() == text) {
+            if (q.name == text || lowerEquals(q.code, text)) {
                 unit = q.unit;
                 code = q.code;
                 display = q.name;
@@ -39,12 +57,13 @@ double evaluateQuantityType(const QString &text, int elementTypeId, const QMap<Q
             calc->setVariable(bracketed(q.name), q.value);
             continue;
         }
-        const QString lower = q.code.toLower();
-        if (names.contains(lower)) {
+        const auto lower = std::find_if(names.cbegin(), names.cend(),
+                                        [&q](const QString &name) { return lowerEquals(q.code, name); });
+        if (lower != names.cend()) {
             unit = q.unit;
             code = q.code;
-            display.replace(bracketed(lower), bracketed(q.name));
-            calc->setVariable(bracketed(lower), q.value);
+            display.replace(bracketed(*lower), bracketed(q.name));
+            calc->setVariable(bracketed(*lower), q.value);
         }
     }
     calc->setExpression(text);

@@ -27,11 +27,11 @@
 #include <QVTTables.h>
 #include <ScheduleQueries.h>
 #include <SyncError.h>
-#include <CsvFile.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QSaveFile>
 #include <QFile>
 #include <QSet>
 
@@ -106,9 +106,61 @@ void setDates(QVTRecord &r, const ScheduleDates &d)
     setText(r, QStringLiteral("real_end_date"), d.realEnd);
 }
 
+// What makes a dimension row: building, floor, element type, flow segment
+// (0 in the floor tables) and the start dates.
+struct DimensionKey
+{
+    quint64 building;
+    quint64 floor;
+    int type;
+    quint64 segment;
+    QString planStart;
+    QString realStart;
+    bool operator==(const DimensionKey &o) const
+    {
+        return building == o.building && floor == o.floor && type == o.type && segment == o.segment &&
+               planStart == o.planStart && realStart == o.realStart;
+    }
+};
+
+uint qHash(const DimensionKey &k, uint seed = 0)
+{
+    return ::qHash(k.building, seed) ^ ::qHash(k.floor, seed * 31 + 1) ^ ::qHash(k.type, seed * 17 + 3) ^
+           ::qHash(k.segment, seed * 13 + 5) ^ ::qHash(k.planStart, seed) ^ (::qHash(k.realStart, seed) << 1);
+}
+
+using DimensionRows = QHash<DimensionKey, QVTRecord>;
+
+int column(const QVTTable &table, const char *name)
+{
+    return table.tableSchema().fieldSchemas().indexOf(QLatin1String(name));
+}
+
+// Field positions of the detail rows, found once per computation.
+struct QuantityColumns
+{
+    explicit QuantityColumns(const QVTTable &t)
+        : material(column(t, "material")), grade(column(t, "spec")), systemType(column(t, "system_type")),
+          quantityType(column(t, "quantity_type")), unit(column(t, "unit")), quantity(column(t, "quantity"))
+    {
+    }
+    int material, grade, systemType, quantityType, unit, quantity; // grade: the "spec" column
+};
+
+struct BarColumns
+{
+    explicit BarColumns(const QVTTable &t)
+        : type(column(t, "type")), typeName(column(t, "type_name")), barLb(column(t, "bar_lb")),
+          diam(column(t, "diam")), level(column(t, "level")), weight(column(t, "weight")),
+          joinType(column(t, "join_type")), joinInt(column(t, "join_int"))
+    {
+    }
+    int type, typeName, barLb, diam, level, weight, joinType, joinInt;
+};
+
 // Find or create the dimension row of the key in the map.
-QVTRecord dimensionRow(QMap<QString, QVTRecord> &rows, QVTRecordList &created, const QVTTable &table,
-                       const QString &key, quint64 building, quint64 floor, int storedType, const ScheduleDates &dates,
+QVTRecord dimensionRow(DimensionRows &rows, QVTRecordList &created, const QVTTable &table,
+                       const DimensionKey &key, quint64 building, quint64 floor, int storedType, const ScheduleDates &dates,
                        const quint64 *segment)
 {
     auto it = rows.find(key);
@@ -165,6 +217,92 @@ QString cellText(const QVTRecord &r, int index, int type)
     default:
         return r.asString(index);
     }
+}
+
+// A cell of a number: plain ASCII, nothing to escape.
+void appendNumberCell(QByteArray &out, const char *begin, const char *end)
+{
+    out.append(begin, int(end - begin));
+    out.append(',');
+}
+
+template <class T>
+void appendIntegerCell(QByteArray &out, T value)
+{
+    char buffer[32];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    appendNumberCell(out, buffer, r.ptr);
+}
+
+// The cell of cellText, escaped as appendCsvCell does, in UTF-8.
+void appendCellBytes(QByteArray &out, const QVTRecord &r, int index, int type)
+{
+    if (r.dataIsNull(index)) {
+        out.append(',');
+        return;
+    }
+    switch (type) {
+    case qdtBoolean:
+        out.append(r.asBoolean(index) ? "1," : "0,");
+        return;
+    case qdtInteger:
+    case qdtSmallInt:
+    case qdtByte:
+    case qdtWord:
+    case qdtLongWord:
+        appendIntegerCell(out, qint32(r.asInteger(index)));
+        return;
+    case qdtFloat:
+    case qdtDecimal: {
+        char buffer[64];
+        const double v = r.asFloat(index);
+        const std::to_chars_result c = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 9);
+        if (c.ec == std::errc()) {
+            appendNumberCell(out, buffer, c.ptr);
+            return;
+        }
+        break;
+    }
+    case qdtInt64:
+        appendIntegerCell(out, r.asInt64(index));
+        return;
+    case qdtUInt64:
+        appendIntegerCell(out, r.asUInt64(index));
+        return;
+    default: {
+        // text without characters to escape is copied as it stands
+        const QString text = r.asString(index);
+        const int start = out.size();
+        bool plain = true, ascii = true;
+        for (const QChar c : text) {
+            const ushort u = c.unicode();
+            if (u == '"' || u == '\\' || u == '\r' || u == '\n' || u == '\t' || u == ',') {
+                plain = false;
+                break;
+            }
+            if (u >= 128)
+                ascii = false;
+            else if (ascii)
+                out.append(char(u));
+        }
+        if (plain) {
+            if (!ascii) {
+                out.truncate(start);
+                out.append(text.toUtf8());
+            }
+            out.append(',');
+            return;
+        }
+        out.truncate(start);
+        QString line;
+        SyncMaterial::appendCsvCell(line, text, false);
+        out.append(line.toUtf8());
+        return;
+    }
+    }
+    QString line;
+    SyncMaterial::appendCsvCell(line, cellText(r, index, type), false);
+    out.append(line.toUtf8());
 }
 
 } // namespace
@@ -234,6 +372,7 @@ void SyncMaterial::collectScheduleDates(QMap<QString, ScheduleDates> &dates, QVT
     if (elementRows.isNull())
         return;
     EdoManager *manager = elementManager();
+    QHash<quint64, ScheduleDates> taskDates;
     const int n = elementRows.recordCount();
     for (int i = 0; i < n; ++i) {
         const QVTRecord r = elementRows.records(i);
@@ -242,11 +381,20 @@ void SyncMaterial::collectScheduleDates(QMap<QString, ScheduleDates> &dates, QVT
         const Edo *edo = manager ? manager->getEdo(floorId, edoId) : nullptr;
         if (!edo)
             continue;
+        // rows of one task share its dates
+        const quint64 task = r.asUInt64(QStringLiteral("schedule_id"));
+        auto known = task != 0 ? taskDates.constFind(task) : taskDates.constEnd();
         ScheduleDates d;
-        d.planStart = r.evalExpr(QStringLiteral("~schedule_id.start_date_plan")).asString();
-        d.realStart = r.evalExpr(QStringLiteral("~schedule_id.start_date_real")).asString();
-        d.planEnd = r.evalExpr(QStringLiteral("~schedule_id.end_date_plan")).asString();
-        d.realEnd = r.evalExpr(QStringLiteral("~schedule_id.end_date_real")).asString();
+        if (known != taskDates.constEnd()) {
+            d = known.value();
+        } else {
+            d.planStart = r.evalExpr(QStringLiteral("~schedule_id.start_date_plan")).asString();
+            d.realStart = r.evalExpr(QStringLiteral("~schedule_id.start_date_real")).asString();
+            d.planEnd = r.evalExpr(QStringLiteral("~schedule_id.end_date_plan")).asString();
+            d.realEnd = r.evalExpr(QStringLiteral("~schedule_id.end_date_real")).asString();
+            if (task != 0)
+                taskDates.insert(task, d);
+        }
         dates.insert(dateKey(0, edoId), d);
         if (edo->segmentID() != 0)
             dates.insert(dateKey(edo->segmentID(), edoId), d);
@@ -362,11 +510,21 @@ void SyncMaterial::buildMaterialTables()
         }
     }
 
-    QMap<QString, ScheduleDates> dates;
-    collectScheduleDates(dates, scheduleEdo);
+    QMap<QString, ScheduleDates> dateMap;
+    collectScheduleDates(dateMap, scheduleEdo);
+    // by (segment, element id), looked up without building the texts
+    QHash<QPair<quint64, quint64>, ScheduleDates> dates;
+    dates.reserve(dateMap.size());
+    for (auto d = dateMap.cbegin(); d != dateMap.cend(); ++d) {
+        const int dash = d.key().indexOf(QLatin1Char('-'));
+        dates.insert(qMakePair(d.key().leftRef(dash).toULongLong(), d.key().midRef(dash + 1).toULongLong()), d.value());
+    }
+    QHash<quint64, quint64> buildings; // by floor
     progress.advance();
 
-    QMap<QString, QVTRecord> mDims, mDimSegs, bDims, bDimSegs;
+    DimensionRows mDims, mDimSegs, bDims, bDimSegs;
+    const QuantityColumns quantityColumns(materialQuantity), quantitySegmentColumns(materialQuantitySegment);
+    const BarColumns barColumns(barMaterialQuantity), barSegmentColumns(barMaterialQuantitySegment);
     QSet<quint64> done;
     const QVector<EdoBarQuantity> noBars;
     const QMap<QString, EdoQuantity> noQuantities;
@@ -388,48 +546,49 @@ void SyncMaterial::buildMaterialTables()
             GlobalUtils::SegmentShareMap shares;
             GlobalUtils::addEdoSegmentShares(edo, shares);
             const quint64 floorId = edo->floorID();
-            const QVTRecord floorRow = floors.isNull() ? QVTRecord() : floors.findByID64(floorId);
-            const quint64 building = floorRow.isNull() ? 0 : floorRow.asUInt64(QStringLiteral("building_id"));
-            const ScheduleDates whole = dates.value(dateKey(0, id));
+            auto knownBuilding = buildings.constFind(floorId);
+            if (knownBuilding == buildings.constEnd()) {
+                const QVTRecord floorRow = floors.isNull() ? QVTRecord() : floors.findByID64(floorId);
+                knownBuilding = buildings.insert(
+                    floorId, floorRow.isNull() ? 0 : floorRow.asUInt64(QStringLiteral("building_id")));
+            }
+            const quint64 building = knownBuilding.value();
+            const ScheduleDates whole = dates.value(qMakePair(quint64(0), id));
 
             if (edo->specialtyID() == 2 || edo->hasBar()) {
                 const QVector<EdoBarQuantity> &entries = bars.contains(id) ? bars[id] : noBars;
                 for (const EdoBarQuantity &b : entries) {
-                    const QString key = QStringLiteral("%1-%2-%3-%4-%5")
-                                            .arg(building).arg(floorId).arg(storedType)
-                                            .arg(whole.planStart, whole.realStart);
+                    const DimensionKey key{building, floorId, storedType, 0, whole.planStart, whole.realStart};
                     const QVTRecord dim = dimensionRow(bDims, bDim, barMaterialDimension, key, building, floorId,
                                                        storedType, whole, nullptr);
-                    auto fill = [&](QVTRecord &q, double share) {
-                        q.setAsInteger(QStringLiteral("type"), b.typeCode);
-                        q.setAsString(QStringLiteral("type_name"), barTypeName(b.typeCode));
-                        q.setAsInteger(QStringLiteral("bar_lb"), b.classCode);
-                        q.setAsFloat(QStringLiteral("diam"), b.diameter);
-                        q.setAsString(QStringLiteral("level"), b.grade);
-                        q.setAsFloat(QStringLiteral("weight"), b.weight * share);
-                        q.setAsString(QStringLiteral("join_type"), joinTypeName(b.jointTypeCode));
+                    auto fill = [&](QVTRecord &q, const BarColumns &c, double share) {
+                        q.setAsInteger(c.type, b.typeCode);
+                        q.setAsString(c.typeName, barTypeName(b.typeCode));
+                        q.setAsInteger(c.barLb, b.classCode);
+                        q.setAsFloat(c.diam, b.diameter);
+                        q.setAsString(c.level, b.grade);
+                        q.setAsFloat(c.weight, b.weight * share);
+                        q.setAsString(c.joinType, joinTypeName(b.jointTypeCode));
                         if (b.jointTypeCode == 0)
-                            q.setDataIsNull(QStringLiteral("join_int"), true);
+                            q.setDataIsNull(c.joinInt, true);
                         else
-                            q.setAsFloat(QStringLiteral("join_int"), b.count * b.multiplier * share);
+                            q.setAsFloat(c.joinInt, b.count * b.multiplier * share);
                     };
                     QVTRecord q = barMaterialQuantity.newRecord();
                     q.setAsUInt64(QStringLiteral("bar_material_dimension_id"), dim.id64());
-                    fill(q, 1.0);
+                    fill(q, barColumns, 1.0);
                     bQty.add(q);
                     for (auto s = shares.cbegin(); s != shares.cend(); ++s) {
                         if (!(s.value().second > 0))
                             continue;
                         const quint64 segment = s.key();
-                        const ScheduleDates sd = dates.value(dateKey(segment, id));
-                        const QString skey = QStringLiteral("%1-%2-%3-%4-%5-%6")
-                                                 .arg(building).arg(floorId).arg(ownType).arg(segment)
-                                                 .arg(sd.planStart, sd.realStart);
+                        const ScheduleDates sd = dates.value(qMakePair(segment, id));
+                        const DimensionKey skey{building, floorId, ownType, segment, sd.planStart, sd.realStart};
                         const QVTRecord sdim = dimensionRow(bDimSegs, bDimSeg, barMaterialDimensionSegment, skey,
                                                             building, floorId, storedType, sd, &segment);
                         QVTRecord sq = barMaterialQuantitySegment.newRecord();
                         sq.setAsUInt64(QStringLiteral("bar_material_dimension_segment_id"), sdim.id64());
-                        fill(sq, double(s.value().second));
+                        fill(sq, barSegmentColumns, double(s.value().second));
                         bQtySeg.add(sq);
                     }
                 }
@@ -447,37 +606,37 @@ void SyncMaterial::buildMaterialTables()
                 if (v > -1e-06 && v < 1e-06)
                     continue;
                 display.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-                const ScheduleDates md = dates.value(dateKey(0, edo->edoID()));
-                const QString key = QStringLiteral("%1-%2-%3-%4-%5")
-                                        .arg(building).arg(floorId).arg(ownType).arg(md.planStart, md.realStart);
+                const ScheduleDates md = dates.value(qMakePair(quint64(0), quint64(edo->edoID())));
+                const DimensionKey key{building, floorId, ownType, 0, md.planStart, md.realStart};
                 const QVTRecord dim =
                     dimensionRow(mDims, mDim, materialDimension, key, building, floorId, storedType, md, nullptr);
-                auto fill = [&](QVTRecord &q, double value) {
-                    q.setAsString(QStringLiteral("material"), fields.value(QStringLiteral("Material")));
-                    q.setAsString(QStringLiteral("spec"), fields.value(QStringLiteral("Spec")));
-                    q.setAsString(QStringLiteral("system_type"), fields.value(QStringLiteral("SystemType")));
-                    q.setAsString(QStringLiteral("quantity_type"), display);
-                    q.setAsString(QStringLiteral("unit"), unit);
-                    q.setAsFloat(QStringLiteral("quantity"), value);
+                const QString material = fields.value(QStringLiteral("Material"));
+                const QString grade = fields.value(QStringLiteral("Spec"));
+                const QString systemType = fields.value(QStringLiteral("SystemType"));
+                auto fill = [&](QVTRecord &q, const QuantityColumns &c, double value) {
+                    q.setAsString(c.material, material);
+                    q.setAsString(c.grade, grade);
+                    q.setAsString(c.systemType, systemType);
+                    q.setAsString(c.quantityType, display);
+                    q.setAsString(c.unit, unit);
+                    q.setAsFloat(c.quantity, value);
                 };
                 QVTRecord q = materialQuantity.newRecord();
                 q.setAsUInt64(QStringLiteral("material_dimension_id"), dim.id64());
-                fill(q, v);
+                fill(q, quantityColumns, v);
                 mQty.add(q);
                 const bool split = GlobalUtils::isSummableQuantity(summable, ownType, code);
                 for (auto s = shares.cbegin(); s != shares.cend(); ++s) {
                     if (!(s.value().second > 0))
                         continue;
                     const quint64 segment = s.key();
-                    const ScheduleDates sd = dates.value(dateKey(segment, id));
-                    const QString skey = QStringLiteral("%1-%2-%3-%4-%5-%6")
-                                             .arg(building).arg(floorId).arg(ownType).arg(segment)
-                                             .arg(sd.planStart, sd.realStart);
+                    const ScheduleDates sd = dates.value(qMakePair(segment, id));
+                    const DimensionKey skey{building, floorId, ownType, segment, sd.planStart, sd.realStart};
                     const QVTRecord sdim = dimensionRow(mDimSegs, mDimSeg, materialDimensionSegment, skey, building,
                                                         floorId, storedType, sd, &segment);
                     QVTRecord sq = materialQuantitySegment.newRecord();
                     sq.setAsUInt64(QStringLiteral("material_dimension_segment_id"), sdim.id64());
-                    fill(sq, split ? double(s.value().second) * v * double(edo->getPercent()) : v);
+                    fill(sq, quantitySegmentColumns, split ? double(s.value().second) * v * double(edo->getPercent()) : v);
                     mQtySeg.add(sq);
                 }
             }
@@ -546,41 +705,46 @@ void SyncMaterial::appendCsvCell(QString &line, const QString &cell, bool last)
 void SyncMaterial::writeCsvFiles(const QString &folder)
 {
     const QVTDatabase db = m_model.databases(0);
-    const QString projectId = QString::number(Global::instance()->projectId);
-    const QString orgId = QString::number(Global::instance()->orgId);
-    const QString tenant = Global::instance()->tenantID;
+    // the user context closes every line
+    QString contextLine;
+    appendCsvCell(contextLine, QString::number(Global::instance()->projectId), false);
+    appendCsvCell(contextLine, QString::number(Global::instance()->orgId), false);
+    appendCsvCell(contextLine, Global::instance()->tenantID, true);
+    const QByteArray context = contextLine.toUtf8();
     for (int t = 0; t < db.tables().count(); ++t) {
         const QVTTable table = db.tables().items(t);
         const QString path = QDir(folder).filePath(table.name() + QStringLiteral(".csv"));
-        TextFile file;
-        if (!file.open(path))
+        // written whole or not at all; an older file of the name is replaced
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
             throw KRVException(tr("Cannot write %1").arg(path), KRVException::File);
         const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
         const int n = fields.count();
         QVector<int> types(n);
-        QString line;
+        QString header;
         for (int i = 0; i < n; ++i) {
             const QVTFieldSchema f = fields.items(i);
             types[i] = f.dataType();
-            appendCsvCell(line, f.fieldKind() == qfkPrimaryKey ? QStringLiteral("id") : f.fieldName(), false);
+            appendCsvCell(header, f.fieldKind() == qfkPrimaryKey ? QStringLiteral("id") : f.fieldName(), false);
         }
-        appendCsvCell(line, QStringLiteral("project_id"), false);
-        appendCsvCell(line, QStringLiteral("org_id"), false);
-        appendCsvCell(line, QStringLiteral("tenant_id"), true);
-        QString text = line;
+        appendCsvCell(header, QStringLiteral("project_id"), false);
+        appendCsvCell(header, QStringLiteral("org_id"), false);
+        appendCsvCell(header, QStringLiteral("tenant_id"), true);
+        QByteArray text = header.toUtf8();
         const int rows = table.recordCount();
-        for (int r = 0; r < rows; ++r) {
+        bool written = true;
+        for (int r = 0; r < rows && written; ++r) {
             const QVTRecord record = table.records(r);
-            line.clear();
             for (int i = 0; i < n; ++i)
-                appendCsvCell(line, cellText(record, i, types[i]), false);
-            appendCsvCell(line, projectId, false);
-            appendCsvCell(line, orgId, false);
-            appendCsvCell(line, tenant, true);
-            text += line;
+                appendCellBytes(text, record, i, types[i]);
+            text.append(context);
+            // a few megabytes at a time
+            if (text.size() >= (4 << 20)) {
+                written = file.write(text) == text.size();
+                text.clear();
+            }
         }
-        const bool written = file.writeLine(text);
-        file.close();
+        written = written && file.write(text) == text.size() && file.commit();
         if (!written)
             throw KRVException(tr("Cannot write %1").arg(path), KRVException::File);
     }

@@ -21,6 +21,8 @@ PACKAGES=(
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev libtbb-dev libpolyclipping-dev
   # external programs
   ffmpeg p7zip-full zip sox
+  # closed-mesh volumes of the node-model packer, checked in its tests
+  admesh
   # OpenGL under a virtual display
   xvfb xauth libgl1-mesa-dri libglu1-mesa-dev mesa-utils
   # fonts

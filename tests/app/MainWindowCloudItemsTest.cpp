@@ -106,9 +106,18 @@ TEST_F(MainWindowCloudItems, TheProjectTypeDecidesTheMaterialItem)
 
 TEST_F(MainWindowCloudItems, TheMaterialItemRunsTheSubmission)
 {
+    // rows of an earlier computation never travel again: the item computes afresh
+    QVTTable dimension = window->materialSubmitter()->model().findTable(QStringLiteral("db"),
+                                                                        QStringLiteral("materialDimension"));
+    ASSERT_FALSE(dimension.isNull());
+    QVTRecord stale = dimension.newRecord();
+    stale.setAsUInt64(QStringLiteral("floor_id"), 77);
+    dimension.append(stale);
+    ASSERT_FALSE(dimension.findByID64(stale.id64()).isNull());
     auto answer = answerNextModal(QMessageBox::Ok);
-    window->slotCommitMaterialData();
+    EXPECT_TRUE(window->slotCommitMaterialData());
     EXPECT_FALSE(window->materialSubmitter()->lastMessage().isEmpty());
+    EXPECT_TRUE(dimension.findByID64(stale.id64()).isNull());
 }
 
 TEST(MainWindowRegionalItem, ShownByConfigurationOrByTheProjectsCity)

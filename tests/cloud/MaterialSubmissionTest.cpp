@@ -4,12 +4,20 @@
 #include "MaterialFixture.h"
 
 #include <Global.h>
+#include <KRVException.h>
 #include <MessageBoxes.h>
 #include <NetworkDataServer.h>
 #include <SyncMaterial.h>
 
 #include <QDir>
 #include <QProcess>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -156,6 +164,166 @@ TEST_F(MaterialSubmissionTest, AFolderThatCannotBeMadeFailsTheSubmission)
     EXPECT_FALSE(material.submitMaterialData());
     EXPECT_TRUE(material.lastMessage().startsWith(QStringLiteral("提交失败\n"))) << material.lastMessage().toStdString();
     EXPECT_EQ(cloud.http().requests().size(), 0);
+}
+
+TEST_F(MaterialSubmissionTest, AComputationThatFailsIsReportedAndNothingTravels)
+{
+    // a project table that cannot be read stops the computation before any upload
+    struct
+    {
+        const char *name;
+        std::function<void()> fail;
+        const char *message;
+    } cases[] = {
+        {"table engine error", [] { throw KRVException(QStringLiteral("Cannot read model file \"floor\""), KRVException::File); },
+         "Sync ScheduleCost failed:Cannot read model file \"floor\""},
+        {"other error", [] { throw std::runtime_error("out of range"); }, "Sync ScheduleCost failed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fail = c.fail;
+        CommonServices::setTableLookup([fail](const QString &) -> QVTTable {
+            fail();
+            return QVTTable();
+        });
+        SyncMaterial material;
+        EXPECT_FALSE(material.commitMaterialData());
+        EXPECT_EQ(material.lastMessage(), QString::fromUtf8(c.message));
+        EXPECT_FALSE(QFile::exists(archive()));
+    }
+    EXPECT_EQ(cloud.http().requests().size(), 0);
+}
+
+// Per floor: "<floor>=<sum>" lines of sqlite3 into numbers.
+QMap<QString, double> sums(const QString &lines)
+{
+    QMap<QString, double> out;
+    for (const QString &line : lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        out.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1).toDouble());
+    return out;
+}
+
+void expectSameSums(const QMap<QString, double> &got, const QMap<QString, double> &expected)
+{
+    EXPECT_EQ(got.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_NEAR(got.value(it.key()), it.value(), 1e-6 * std::max(1.0, it.value())) << "floor " << it.key().toStdString();
+}
+
+TEST_F(MaterialSubmissionTest, TheSampleBuildingReachesTheImportServiceWhole)
+{
+    // the sample building's element store as packed at build time
+    const QString store = dir.file(QStringLiteral("sample/velotrand.db"));
+    QDir().mkpath(dir.file(QStringLiteral("sample")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SAMPLE_PACKAGE "/property/velotrand.db"), store));
+    // its elements, floors and flow segments, as the element manager holds them
+    t("floor").clear();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sample"));
+        db.setDatabaseName(store);
+        ASSERT_TRUE(db.open());
+        QSqlQuery floors(QStringLiteral("SELECT id, name, building_id FROM floor"), db);
+        while (floors.next())
+            row("floor", {{"name", floors.value(1)}, {"building_id", floors.value(2)}}, floors.value(0).toULongLong());
+        QHash<quint64, Edo *> elements;
+        QSqlQuery edos(QStringLiteral("SELECT id, floor_id, element_type_id, specialty_id FROM edo"), db);
+        while (edos.next())
+            elements.insert(edos.value(0).toULongLong(), edo(edos.value(0).toULongLong(), edos.value(1).toULongLong(),
+                                                             edos.value(2).toInt(), edos.value(3).toInt()));
+        ASSERT_FALSE(elements.isEmpty());
+        QSqlQuery links(QStringLiteral("SELECT l.edo_id, l.segment_id, l.sliced_edo_id, s.edo_volume_percent"
+                                       " FROM segment_edo l LEFT JOIN sliced_edo s ON s.id = l.sliced_edo_id"),
+                        db);
+        int slices = 0;
+        while (links.next()) {
+            Edo *whole = elements.value(links.value(0).toULongLong());
+            ASSERT_NE(whole, nullptr);
+            if (links.value(2).toULongLong() == 0) {
+                whole->setSegmentId(links.value(1).toULongLong());
+                continue;
+            }
+            Edo *slice = edo(links.value(2).toULongLong(), whole->floorID(), whole->elementTypeID());
+            slice->setSegmentId(links.value(1).toULongLong());
+            slice->setPercent(links.value(3).toFloat());
+            whole->addSliceEdo(slice);
+            ++slices;
+        }
+        EXPECT_GT(slices, 0); // some slabs lie in two segments
+        // volumes count in full on each floor and are shared out by the segments
+        QSqlQuery types(QStringLiteral("SELECT id FROM element_type"), db);
+        while (types.next())
+            row("element_type_quantity", {{"element_type_id", types.value(0)}, {"code", "TJ"}, {"is_enable_sum", true}});
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sample"));
+    XSQLite::XSqlDatabase sample;
+    ASSERT_TRUE(sample.Open(store.toStdString(), false));
+    XSQLite::XSqlDatabase *s = &sample;
+    EdoPropertyAndQuantity::destroy();
+    EdoPropertyAndQuantity::setDatabaseSource([s] { return s; });
+    ASSERT_TRUE(EdoPropertyAndQuantity::instance()->loadEdoPropAndQty(&sample, manager.get()));
+    cloud.setImportStatus(1);
+
+    SyncMaterial material;
+    EXPECT_TRUE(material.commitMaterialData());
+    EXPECT_EQ(material.lastMessage(), QStringLiteral("提交成功"));
+    QStringList expected;
+    for (const QString &name : kTables)
+        expected << name + QStringLiteral(".csv");
+    EXPECT_EQ(QDir(csvFolder()).entryList(QDir::Files, QDir::Name), expected);
+
+    // 7z lists the eight entries
+    int code = -1;
+    const QString listing = run(QStringLiteral("7z"), {QStringLiteral("l"), QStringLiteral("-slt"), archive()}, &code);
+    EXPECT_EQ(code, 0);
+    QStringList entries;
+    for (const QString &line : listing.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Path = ")) && line.endsWith(QStringLiteral(".csv")))
+            entries << line.mid(7).trimmed();
+    entries.sort();
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(cloud.importedFiles(), expected);
+
+    // per floor, sqlite3 sums the CSV files (the volume rows: unit m3) to the store's volumes and rebar weights
+    auto csvSums = [this](const char *dimension, const char *quantity, const char *key, const char *value,
+                          const char *where) {
+        const QStringList args{QStringLiteral(":memory:"),
+                               QStringLiteral("-cmd"), QStringLiteral(".import --csv %1/%2.csv d").arg(csvFolder(), QLatin1String(dimension)),
+                               QStringLiteral("-cmd"), QStringLiteral(".import --csv %1/%2.csv q").arg(csvFolder(), QLatin1String(quantity)),
+                               QStringLiteral("SELECT d.floor_id || '=' || printf('%.9f', SUM(q.%1)) FROM q JOIN d ON q.%2 = d.id"
+                                              " %3 GROUP BY d.floor_id").arg(QLatin1String(value), QLatin1String(key), QLatin1String(where))};
+        return sums(run(QStringLiteral("sqlite3"), args));
+    };
+    auto storeSums = [&store](const char *sql) { return sums(run(QStringLiteral("sqlite3"), {store, QLatin1String(sql)})); };
+    const QMap<QString, double> volumes = storeSums(
+        "SELECT e.floor_id || '=' || printf('%.9f', SUM(q.value)) FROM edo_quantity q JOIN edo e ON e.id = q.edo_id"
+        " WHERE q.code = 'TJ' GROUP BY e.floor_id");
+    ASSERT_FALSE(volumes.isEmpty());
+    expectSameSums(csvSums("materialDimension", "materialQuantity", "material_dimension_id", "quantity",
+                           "WHERE q.unit = 'm3'"),
+                   volumes);
+    expectSameSums(csvSums("materialDimensionSegment", "materialQuantitySegment", "material_dimension_segment_id",
+                           "quantity", "WHERE q.unit = 'm3'"),
+                   volumes);
+    const QMap<QString, double> weights = storeSums(
+        "SELECT e.floor_id || '=' || printf('%.9f', SUM(b.weight)) FROM edo_bar_quantity b JOIN edo e ON e.id = b.edo_id"
+        " GROUP BY e.floor_id");
+    ASSERT_FALSE(weights.isEmpty());
+    expectSameSums(csvSums("barMaterialDimension", "barMaterialQuantity", "bar_material_dimension_id", "weight", ""),
+                   weights);
+
+    // the wall grades and the curtain wall's glass reach the service
+    const QList<QStringList> rows = cloud.importedCsv(QStringLiteral("materialQuantity.csv"));
+    ASSERT_GT(rows.size(), 1);
+    const int gradeColumn = rows.at(0).indexOf(QStringLiteral("spec"));
+    const int materialColumn = rows.at(0).indexOf(QStringLiteral("material"));
+    ASSERT_GE(gradeColumn, 0);
+    ASSERT_GE(materialColumn, 0);
+    QSet<QString> grades;
+    for (const QStringList &r : rows.mid(1))
+        grades << r.value(materialColumn) + QLatin1Char('|') + r.value(gradeColumn);
+    for (const char *wanted : {"加气混凝土砌块|混合砂浆-M5", "现浇混凝土|商品混凝土-C40", "中空玻璃|6+12A+6"})
+        EXPECT_TRUE(grades.contains(QString::fromUtf8(wanted))) << wanted;
+    sample.Close();
 }
 
 } // namespace

@@ -200,6 +200,8 @@ TEST_F(MaterialTablesTest, CsvFilesHoldTheHeaderTheRowsAndTheUserContext)
     q.setAsString(QStringLiteral("system_type"), QStringLiteral("a\nb"));
     q.setAsFloat(QStringLiteral("quantity"), 2.5);
     qty.append(q);
+    // an older, longer file of a name is replaced whole, never overwritten in part
+    dir.write(QStringLiteral("barMaterialQuantitySegment.csv"), QByteArray(4096, 'x'));
 
     material.writeCsvFiles(dir.path());
     QStringList files = QDir(dir.path()).entryList({"*.csv"}, QDir::Files, QDir::Name);

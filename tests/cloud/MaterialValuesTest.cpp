@@ -8,6 +8,8 @@
 #include <MaterialFieldValues.h>
 #include <QuantityTypeEvaluation.h>
 
+#include <cmath>
+
 namespace {
 
 QStringList g_debug;
@@ -61,6 +63,46 @@ TEST(CalculatorNamesTest, NamesOfAnyCharactersNeverWidenTheParsersNames)
     c.clearVariables();
     c.setExpression(QStringLiteral("[a]-[b]"));
     EXPECT_DOUBLE_EQ(c.evaluate(), 0.0);
+}
+
+TEST(CalculatorNamesTest, KeptParsersFollowTheNamesDefinedAfterAClear)
+{
+    // after each clear the names are defined anew, in another order or
+    // under other names: a parser kept from before must see them as they are now
+    ElementQtyCalculator c;
+    struct
+    {
+        const char *trace;
+        std::vector<std::pair<const char *, double>> variables; // in the order defined
+        const char *expression;
+        double expected; // NAN: the expression names a variable that is gone
+    } cases[] = {
+        {"first", {{"[a]", 5}, {"[b]", 2}}, "[a]-[b]", 3},
+        {"same names, other order", {{"[b]", 2}, {"[a]", 5}}, "[a]-[b]", 3},
+        {"other names in the same places", {{"[c]", 10}, {"[d]", 1}}, "[c]-[d]", 9},
+        {"only one of them", {{"[b]", 7}}, "[a]-[b]", NAN},
+        {"one more name", {{"[a]", 1}, {"[b]", 2}, {"[e]", 4}}, "[a]-[b]+[e]", 3},
+        {"back to the first", {{"[a]", 8}, {"[b]", 2}}, "[a]-[b]", 6},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.trace);
+        c.clearVariables();
+        for (const auto &v : k.variables)
+            c.setVariable(QLatin1String(v.first), v.second);
+        g_debug.clear();
+        QtMessageHandler previous = qInstallMessageHandler(collect);
+        c.setExpression(QLatin1String(k.expression));
+        const double value = c.evaluate();
+        qInstallMessageHandler(previous);
+        const bool gone = std::isnan(k.expected);
+        EXPECT_EQ(!g_debug.isEmpty(), gone);
+        EXPECT_DOUBLE_EQ(value, gone ? 0.0 : k.expected);
+        // a new value is seen without a new expression
+        if (!gone) {
+            c.setVariable(QLatin1String(k.variables.front().first), k.variables.front().second + 1);
+            EXPECT_NE(c.evaluate(), value);
+        }
+    }
 }
 
 TEST(CalculatorNamesTest, PlaceholdersAreFoundInOrder)

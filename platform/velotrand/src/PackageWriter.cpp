@@ -52,7 +52,8 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
     return true;
 }
 
-bool writeElements(const QString &path, const std::vector<std::pair<int64_t, QString>> &rows, QString *error)
+bool writeElements(const QString &path, const std::vector<std::pair<int64_t, QString>> &rows,
+                   const std::vector<PackageWriter::Quantity> &quantities, QString *error)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
@@ -71,6 +72,26 @@ bool writeElements(const QString &path, const std::vector<std::pair<int64_t, QSt
         const QByteArray name = rows[i].second.toUtf8();
         sqlite3_bind_int64(st, 1, rows[i].first);
         sqlite3_bind_text(st, 2, name.constData(), name.size(), SQLITE_TRANSIENT);
+        ok = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    st = nullptr;
+    ok = ok && sqlite3_exec(db,
+                            "CREATE TABLE edo_quantity(edo_id INTEGER NOT NULL, code TEXT, name TEXT, unit TEXT,"
+                            " display_index REAL, value REAL, is_shown INTEGER, is_enabled INTEGER);",
+                            nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO edo_quantity VALUES (?, ?, ?, ?, ?, ?, 1, 1)", -1, &st, nullptr) ==
+                   SQLITE_OK;
+    for (size_t i = 0; ok && i < quantities.size(); ++i) {
+        const PackageWriter::Quantity &q = quantities[i];
+        const QByteArray code = q.code.toUtf8(), name = q.name.toUtf8(), unit = q.unit.toUtf8();
+        sqlite3_bind_int64(st, 1, q.id);
+        sqlite3_bind_text(st, 2, code.constData(), code.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 3, name.constData(), name.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 4, unit.constData(), unit.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_double(st, 5, q.displayIndex);
+        sqlite3_bind_double(st, 6, q.value);
         ok = sqlite3_step(st) == SQLITE_DONE;
         sqlite3_reset(st);
     }
@@ -301,7 +322,7 @@ bool PackageWriter::writeInto(const QString &dir, QString *error) const
     if (!writeFile(modelDir + QStringLiteral("/model.json"), j.out, error)) return false;
     for (const auto &[name, bytes] : m_textures)
         if (!writeFile(modelDir + QStringLiteral("/texture/") + name, bytes, error)) return false;
-    if (!writeElements(dir + QStringLiteral("/property/velotrand.db"), m_elements, error)) return false;
+    if (!writeElements(dir + QStringLiteral("/property/velotrand.db"), m_elements, m_quantities, error)) return false;
     if (!m_thumbnail.isNull() && !m_thumbnail.save(dir + QStringLiteral("/thumbnail/96.png"), "PNG")) {
         *error = QStringLiteral("cannot write the thumbnail");
         return false;

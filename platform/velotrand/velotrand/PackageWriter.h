@@ -53,6 +53,14 @@ public:
     void AddSymbol(const std::string &id, int node);
     // A row of the element database.
     void AddElement(int64_t id, const QString &familyName);
+    // A quantity row of an element (table edo_quantity).
+    struct Quantity {
+        int64_t id = 0;
+        QString code, name, unit;
+        double value = 0;
+        double displayIndex = 0;
+    };
+    void AddQuantity(Quantity quantity) { m_quantities.push_back(std::move(quantity)); }
     // Copied into the model's texture folder under its bare file name.
     void AddTexture(const QString &fileName, const QByteArray &bytes);
     void SetThumbnail(const QImage &image) { m_thumbnail = image; }
@@ -69,6 +77,7 @@ private:
     std::vector<std::string> m_mainScenes;
     std::map<std::string, int> m_symbols;
     std::vector<std::pair<int64_t, QString>> m_elements;
+    std::vector<Quantity> m_quantities;
     std::vector<std::pair<QString, QByteArray>> m_textures;
     QImage m_thumbnail;
 };

@@ -48,13 +48,36 @@ TEST(DirectoryZipTest, AnArchiveThatCannotBeWrittenThrows)
     QDir().mkpath(archive); // a folder stands where the archive should go
     for (bool sevenZip : {false, true}) {
         SCOPED_TRACE(sevenZip ? "7z" : "zip writer");
-        bool thrown = false;
+        QString message;
         try {
             GlobalUtils::zipDirectory(dir.file(QStringLiteral("src")), archive, sevenZip);
         } catch (const KRVException &e) {
-            thrown = e.message().startsWith(QStringLiteral("zip file error!"));
+            message = e.message();
         }
-        EXPECT_TRUE(thrown);
+        EXPECT_TRUE(message.startsWith(QStringLiteral("zip file error!"))) << message.toStdString();
+        if (sevenZip) {
+            // 7z's own exit code, never 0
+            const QString code = message.mid(message.indexOf(QStringLiteral("error code:")) + 11);
+            EXPECT_GT(code.toInt(), 0) << message.toStdString();
+        }
+    }
+}
+
+TEST(DirectoryZipTest, NamesThatLookLikeSwitchesArePackedAsFiles)
+{
+    // 7z gets the names from the folder, never from its argument list
+    for (bool sevenZip : {false, true}) {
+        SCOPED_TRACE(sevenZip ? "7z" : "zip writer");
+        testsupport::TempDir dir;
+        dir.write(QStringLiteral("-sdel src/-sdel.csv"), "id\r\n1\r\n");
+        dir.write(QStringLiteral("-sdel src/a b.csv"), "id\r\n");
+        const QString archive = dir.file(QStringLiteral("-out dir/-x.zip"));
+        QDir().mkpath(dir.file(QStringLiteral("-out dir")));
+        GlobalUtils::zipDirectory(dir.file(QStringLiteral("-sdel src")), archive, sevenZip);
+        EXPECT_EQ(listing(archive).filter(QStringLiteral(".csv")), (QStringList{"-sdel.csv", "a b.csv"}));
+        // the sources stay where they were
+        EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("-sdel src/-sdel.csv"))));
+        EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("-sdel src/a b.csv"))));
     }
 }
 

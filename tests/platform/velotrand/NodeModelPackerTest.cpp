@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <limits>
 #include <map>
@@ -543,5 +544,131 @@ TEST(NodeModelPacker, TexturesOutsideTheModelFolderAreLeftOut)
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         const QStringList textures = QDir(pkg + QStringLiteral("/resource/model/texture")).entryList(QDir::Files);
         EXPECT_EQ(!textures.isEmpty(), c.taken) << textures.join(' ').toStdString();
+    }
+}
+
+namespace {
+
+using Triangle = std::array<CVec3f, 3>;
+
+// The twelve outward triangles of a box.
+std::vector<Triangle> boxTriangles(CVec3f lo, CVec3f hi)
+{
+    auto c = [&](int i) { return CVec3f(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z); };
+    static const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    std::vector<Triangle> out;
+    for (const auto &q : quads) {
+        out.push_back({c(q[0]), c(q[1]), c(q[2])});
+        out.push_back({c(q[0]), c(q[2]), c(q[3])});
+    }
+    return out;
+}
+
+std::vector<Triangle> operator+(std::vector<Triangle> a, const std::vector<Triangle> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The volume admesh finds in the triangles, written as an ASCII STL file.
+double admeshVolume(const testsupport::TempDir &dir, const QString &name, const std::vector<Triangle> &triangles)
+{
+    QByteArray stl = "solid s\n";
+    for (const Triangle &t : triangles) {
+        stl += "facet normal 0 0 0\nouter loop\n";
+        for (const CVec3f &p : t)
+            stl += "vertex " + QByteArray::number(p.x, 'g', 9) + ' ' + QByteArray::number(p.y, 'g', 9) + ' ' +
+                   QByteArray::number(p.z, 'g', 9) + '\n';
+        stl += "endloop\nendfacet\n";
+    }
+    stl += "endsolid s\n";
+    const QString path = dir.write(name + QStringLiteral(".stl"), stl);
+    QProcess p;
+    p.start(QStringLiteral("admesh"), {path});
+    p.waitForFinished(60000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const int at = out.indexOf(QStringLiteral("Volume"));
+    if (at < 0) return -1;
+    return out.mid(out.indexOf(QLatin1Char(':'), at) + 1).section(QLatin1Char('\n'), 0, 0).trimmed().toDouble();
+}
+
+} // namespace
+
+// Closed elements get their volume and surface in the element store, in
+// cubic and square metres; admesh finds the same volume in the same
+// triangles. Open elements get none.
+TEST(NodeModelPacker, ClosedElementsGetTheirVolumeAndSurface)
+{
+    const CVec3f a(0, 0, 0), b(3, 0, 0), c(0, 4, 0), up(0, 0, 2);
+    const std::vector<Triangle> prism{{a, c, b},           {a + up, b + up, c + up}, {a, b, b + up}, {a, b + up, a + up},
+                                      {b, c, c + up},      {b, c + up, b + up},      {c, a, a + up}, {c, a + up, c + up}};
+    std::vector<Triangle> open = boxTriangles({0, 0, 0}, {1, 1, 1});
+    open.erase(open.begin() + 2, open.begin() + 4); // the top face is missing
+    struct Shape {
+        const char *name;
+        std::vector<Triangle> triangles;
+        double volume, area; // in model units; volume < 0: open
+    };
+    const std::vector<Shape> shapes{
+        {"1-box", boxTriangles({0, 0, 0}, {2, 3, 4}), 24, 52},
+        {"2-prism", prism, 12, 36},
+        {"3-two boxes", boxTriangles({10, 0, 0}, {11, 1, 1}) + boxTriangles({13, 0, 0}, {14, 2, 1}), 3, 16},
+        {"4-steps", boxTriangles({0, 10, 0}, {1, 12, 1}) + boxTriangles({1, 10, 0}, {2, 12, 2}), 6, 26},
+        {"5-open", open, -1, 0},
+    };
+    testsupport::TempDir dir;
+    QByteArray obj;
+    int base = 0;
+    for (const Shape &s : shapes) {
+        obj += QByteArray("o ") + s.name + '\n';
+        for (const Triangle &t : s.triangles) {
+            for (const CVec3f &p : t)
+                obj += "v " + QByteArray::number(p.x) + ' ' + QByteArray::number(p.y) + ' ' + QByteArray::number(p.z) + '\n';
+            obj += "f " + QByteArray::number(base + 1) + ' ' + QByteArray::number(base + 2) + ' ' +
+                   QByteArray::number(base + 3) + '\n';
+            base += 3;
+        }
+    }
+    const QString model = dir.write(QStringLiteral("shapes.obj"), obj);
+
+    for (const auto &[unit, metres] : std::vector<std::pair<const char *, double>>{{"m", 1.0}, {"mm", 0.001}}) {
+        SCOPED_TRACE(unit);
+        const QString pkg = dir.file(QStringLiteral("pkg-") + QLatin1String(unit));
+        NodeModelPacker::Options options;
+        options.thumbnail = false;
+        options.metresPerUnit = metres;
+        ASSERT_TRUE(NodeModelPacker::Pack(model, pkg, options).ok);
+        std::map<qint64, std::map<QString, std::pair<double, QString>>> rows;
+        const QString connection = QStringLiteral("quantities-") + pkg;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(pkg + QStringLiteral("/property/velotrand.db"));
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(QStringLiteral("SELECT edo_id, code, name, unit, value, is_enabled FROM edo_quantity"), db);
+            while (q.next()) {
+                EXPECT_EQ(q.value(5).toInt(), 1);
+                rows[q.value(0).toLongLong()][q.value(1).toString()] = {q.value(4).toDouble(),
+                                                                         q.value(2).toString() + q.value(3).toString()};
+            }
+        }
+        QSqlDatabase::removeDatabase(connection);
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            const Shape &s = shapes[i];
+            SCOPED_TRACE(s.name);
+            const auto &element = rows[qint64(i + 1)];
+            if (s.volume < 0) {
+                EXPECT_TRUE(element.empty());
+                continue;
+            }
+            ASSERT_EQ(element.count(QStringLiteral("TJ")), 1u);
+            ASSERT_EQ(element.count(QStringLiteral("MJ")), 1u);
+            const double m3 = metres * metres * metres, m2 = metres * metres;
+            EXPECT_EQ(element.at(QStringLiteral("TJ")).second, QStringLiteral("体积m3"));
+            EXPECT_EQ(element.at(QStringLiteral("MJ")).second, QStringLiteral("面积m2"));
+            EXPECT_NEAR(element.at(QStringLiteral("TJ")).first / m3, s.volume, 1e-6 * s.volume);
+            EXPECT_NEAR(element.at(QStringLiteral("MJ")).first / m2, s.area, 1e-6 * s.area);
+            const double checked = admeshVolume(dir, QString::number(i + 1), s.triangles);
+            EXPECT_NEAR(element.at(QStringLiteral("TJ")).first / m3, checked, 1e-5 * s.volume);
+        }
     }
 }

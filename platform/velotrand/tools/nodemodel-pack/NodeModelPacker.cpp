@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -243,6 +244,59 @@ bool insideModelFolder(const QFileInfo &texture, const QFileInfo &model)
         && QFileInfo(file).isFile() && QFileInfo(file).size() <= kMaxTextureBytes;
 }
 
+// Volume and surface of an element's triangles in world space. The
+// volume counts only when the triangles close: welded by position, every
+// edge a to b has its edge b to a (closed shells, one orientation).
+class ElementSolid {
+public:
+    void add(const vgx::CVec3f &a, const vgx::CVec3f &b, const vgx::CVec3f &c)
+    {
+        const uint32_t ia = vertex(a), ib = vertex(b), ic = vertex(c);
+        edge(ia, ib);
+        edge(ib, ic);
+        edge(ic, ia);
+        const double ax = a.x, ay = a.y, az = a.z, bx = b.x, by = b.y, bz = b.z, cx = c.x, cy = c.y, cz = c.z;
+        // signed volume of the tetrahedron with the origin
+        m_volume += (ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx)) / 6.0;
+        const double ux = bx - ax, uy = by - ay, uz = bz - az, vx = cx - ax, vy = cy - ay, vz = cz - az;
+        const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+        m_area += std::sqrt(nx * nx + ny * ny + nz * nz) / 2.0;
+    }
+    bool closed() const
+    {
+        if (m_edges.empty()) return false;
+        for (const auto &[e, n] : m_edges) {
+            const auto back = m_edges.find((e << 32) | (e >> 32));
+            if (back == m_edges.end() || back->second != n) return false;
+        }
+        return true;
+    }
+    double volume() const { return std::abs(m_volume); }
+    double area() const { return m_area; }
+
+private:
+    uint32_t vertex(const vgx::CVec3f &p)
+    {
+        uint32_t bits[3];
+        std::memcpy(bits, &p.x, 4);
+        std::memcpy(bits + 1, &p.y, 4);
+        std::memcpy(bits + 2, &p.z, 4);
+        const std::array<uint32_t, 3> key{bits[0], bits[1], bits[2]};
+        return m_vertices.emplace(key, uint32_t(m_vertices.size())).first->second;
+    }
+    void edge(uint32_t a, uint32_t b) { ++m_edges[(uint64_t(a) << 32) | b]; }
+
+    struct KeyHash {
+        size_t operator()(const std::array<uint32_t, 3> &k) const
+        {
+            return (size_t(k[0]) * 73856093u) ^ (size_t(k[1]) * 19349663u) ^ (size_t(k[2]) * 83492791u);
+        }
+    };
+    std::unordered_map<std::array<uint32_t, 3>, uint32_t, KeyHash> m_vertices;
+    std::unordered_map<uint64_t, int> m_edges;
+    double m_volume = 0, m_area = 0;
+};
+
 } // namespace
 
 NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QString &packageDir,
@@ -436,9 +490,11 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
 
     SoftwareThumbnail thumb;
     std::vector<int> top;
+    std::map<int64_t, ElementSolid> solids;
     for (size_t i = 0; i < visible.size(); ++i) {
         const aiNode *node = visible[i].node;
         const vgx::CMatrix4f &world = visible[i].world;
+        ElementSolid &solid = solids[ids[i]];
         for (unsigned k = 0; k < node->mNumMeshes; ++k) {
             const unsigned meshIndex = node->mMeshes[k];
             const aiMesh *m = scene->mMeshes[meshIndex];
@@ -464,15 +520,24 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
                 const aiFace &face = m->mFaces[f];
                 if (face.mNumIndices != 3) continue;
                 ++result.triangles;
-                if (!options.thumbnail) continue;
                 vgx::CVec3f p[3];
                 for (int j = 0; j < 3; ++j) {
                     const aiVector3D &v = m->mVertices[face.mIndices[j]];
                     p[j] = transformPoint(world, vgx::CVec3f(v.x, v.y, v.z));
                 }
-                thumb.AddTriangle(p[0], p[1], p[2], color);
+                solid.add(p[0], p[1], p[2]);
+                if (options.thumbnail) thumb.AddTriangle(p[0], p[1], p[2], color);
             }
         }
+    }
+    // Closed elements get their volume and surface.
+    const double unit = options.metresPerUnit;
+    for (const auto &[id, solid] : solids) {
+        if (!solid.closed()) continue;
+        writer.AddQuantity({id, QStringLiteral("TJ"), QStringLiteral("体积"), QStringLiteral("m3"),
+                            solid.volume() * unit * unit * unit, 1});
+        writer.AddQuantity({id, QStringLiteral("MJ"), QStringLiteral("面积"), QStringLiteral("m2"),
+                            solid.area() * unit * unit, 2});
     }
     writer.AddScene("s1", top);
     if (options.thumbnail) writer.SetThumbnail(thumb.Render(96));

@@ -15,6 +15,9 @@ public:
         // declare.
         bool yUp = false;
         bool thumbnail = true;  // draw thumbnail/96.png
+        // Metres per model length unit: volumes and areas are written in
+        // m3 and m2.
+        double metresPerUnit = 1.0;
         // Called now and then with the share done so far (0 to 100).
         std::function<void(int percent)> progress;
     };

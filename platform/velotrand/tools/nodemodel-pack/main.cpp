@@ -2,6 +2,7 @@
 #include "NodeModelPacker.h"
 
 #include <QCoreApplication>
+#include <QMap>
 #include <QStringList>
 
 #include <cstdio>
@@ -16,7 +17,15 @@ int main(int argc, char **argv)
             options.yUp = true;
         else if (a == QLatin1String("--no-thumbnail"))
             options.thumbnail = false;
-        else if (a.startsWith(QLatin1String("--"))) {
+        else if (a.startsWith(QLatin1String("--unit="))) {
+            static const QMap<QString, double> units{{"m", 1.0}, {"dm", 0.1}, {"cm", 0.01}, {"mm", 0.001}};
+            const QString u = a.mid(7);
+            if (!units.contains(u)) {
+                std::fprintf(stderr, "nodemodel-pack: unknown length unit %s (m, dm, cm or mm)\n", qPrintable(u));
+                return 2;
+            }
+            options.metresPerUnit = units.value(u);
+        } else if (a.startsWith(QLatin1String("--"))) {
             std::fprintf(stderr, "nodemodel-pack: unknown option %s\n", qPrintable(a));
             return 2;
         } else
@@ -28,7 +37,7 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     };
     if (files.size() != 2) {
-        std::fprintf(stderr, "usage: nodemodel-pack [--y-up] [--no-thumbnail] <model file> <package folder>\n");
+        std::fprintf(stderr, "usage: nodemodel-pack [--y-up] [--no-thumbnail] [--unit=m|dm|cm|mm] <model file> <package folder>\n");
         return 2;
     }
     const auto r = velo_trand::NodeModelPacker::Pack(files[0], files[1], options);
