@@ -1,4 +1,5 @@
 #include "BillQty.h"
+#include "WindowHelpers.h"
 
 #include <ContextMenuTableView.h>
 #include <InstantPopupButton.h>
@@ -155,6 +156,7 @@ void BillQty::Form::retranslateUi(QMainWindow *window)
 
 BillQty::BillQty(QWidget *parent) : QMainWindow(parent), m_form(new Form)
 {
+    initBillQtyResources();
     m_form->setupUi(this);
     m_form->verticalLayout->removeWidget(m_form->m_toolWidget);
     while (m_form->horizontalLayout->count() > 0) {

@@ -5,6 +5,7 @@
 #include <ScheduleRelateTaskTableView.h>
 #include <ScheduleSettingCkrDelegate.h>
 #include <XNoModelBillWgt.h>
+#include <BarPictures.h>
 #include <TestPaths.h>
 
 #include <ContextMenuTableView.h>
@@ -26,6 +27,8 @@
 #include <QVTGridDataSource.h>
 #include <QVTRecordList.h>
 #include <QVTView.h>
+
+#include <QImage>
 
 class SchedulePlanTest : public Sim4DFixture
 {
@@ -379,4 +382,51 @@ TEST_F(SchedulePlanTest, Screenshots)
     panel.m_pcbScheduleType->setCurrentIndex(1);
     QCoreApplication::processEvents();
     EXPECT_TRUE(panel.grab().save(testsupport::artifactPath(QStringLiteral("schedule-plan-production.png"))));
+}
+
+TEST_F(SchedulePlanTest, ToolRowTypeBoxAndLinkedTaskMenusShowTheirPictures)
+{
+    SchedulePlan panel;
+    const auto picture = [](const QIcon &icon, int size) {
+        return icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const auto stored = [](const QString &path) { return QImage(path).convertToFormat(QImage::Format_ARGB32); };
+    const QString folder = QStringLiteral(":/SchedulePlan/Res/Pic/SchedulePlan/");
+
+    QWidget *bar = panel.m_import->parentWidget();
+    const testsupport::BarPictures pictures = testsupport::barPictures(bar);
+    EXPECT_EQ(pictures.missing, QStringList());
+    struct Case { QToolButton *button; const char *picture; };
+    const Case buttons[] = {
+        {panel.m_btnFoldLevel, "展开至.png"},   {panel.m_import, "导入进度计划.png"},
+        {panel.m_btnStatistics, "任务统计.png"}, {panel.m_btnFilter, "过滤.png"},
+        {panel.m_btnRelateModel, "关联模型.png"}, {panel.m_btnClearRelate, "清除关联.png"},
+    };
+    for (const Case &c : buttons) {
+        const QString path = folder + QString::fromUtf8(c.picture);
+        EXPECT_EQ(c.button->parentWidget(), bar) << c.picture;
+        EXPECT_FALSE(stored(path).isNull()) << c.picture;
+        EXPECT_EQ(picture(c.button->icon(), 24), stored(path)) << c.picture;
+    }
+
+    // The construction and production entries of the type box.
+    const char *kinds[] = {"MirelSchedule.png", "ProductSchedule.png"};
+    for (int i = 0; i < 2; ++i) {
+        const QString path = folder + QString::fromLatin1(kinds[i]);
+        EXPECT_FALSE(stored(path).isNull()) << kinds[i];
+        EXPECT_EQ(picture(panel.m_pcbScheduleType->itemIcon(i), 22), stored(path)) << kinds[i];
+    }
+
+    // The linked-task tables' locate entry and fold menu.
+    for (Sim4DModule::ScheduleRelateTaskTableView *view : {panel.m_tvPreTask, panel.m_tvAfterTask}) {
+        QAction *locate = view->menuAction(QStringLiteral("定位到任务"));
+        ASSERT_NE(locate, nullptr);
+        EXPECT_EQ(picture(locate->icon(), 16), stored(QStringLiteral(":/Res/Pic/Redo.png")));
+        QAction *fold = nullptr;
+        for (QAction *a : view->contextMenu()->actions())
+            if (a->menu() && a->text() == QStringLiteral("展开至:"))
+                fold = a;
+        ASSERT_NE(fold, nullptr);
+        EXPECT_EQ(picture(fold->icon(), 16), stored(QStringLiteral(":/Res/Pic/ExpandAll.png")));
+    }
 }

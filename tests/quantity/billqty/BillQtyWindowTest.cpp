@@ -2,13 +2,21 @@
 // other-fee page and the date types of the three tabs.
 #include "BillQtyFixture.h"
 
+#include <BarPictures.h>
+#include <BillQty.h>
+#include <InstantPopupButton.h>
+#include <ToolBar.h>
+
 #include <PXMOtherFeeWidget.h>
 #include <PXMScheduleBillQtyWidget.h>
 #include <PXMSeniorQueryBillQuantityWgt.h>
 #include <PXMSeniorQueryMeasureCostWidget.h>
 #include <QVTGridDataSource.h>
 
+#include <QAction>
 #include <QComboBox>
+#include <QToolBar>
+#include <QToolButton>
 #include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -243,6 +251,47 @@ TEST_F(BillQtyWindowTest, NoFailureLeavesASlot)
     window->tabWidget()->setCurrentIndex(0);
     EXPECT_EQ(text(first->log), text(fullRefresh));
     EXPECT_EQ(prompts.size(), 1);
+}
+
+// The pictures the bill-quantity tool bars name load in this library alone.
+class BillQtyPicturesTest : public BillQtyFixture
+{
+};
+
+TEST_F(BillQtyPicturesTest, ToolBarsShowTheirPictures)
+{
+    const auto picture = [](const QIcon &icon) {
+        return icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const auto stored = [](const char *path) {
+        return QImage(QString::fromUtf8(path)).convertToFormat(QImage::Format_ARGB32);
+    };
+    BillQty window;
+    const BillQty::Form &ui = window.form();
+    const testsupport::BarPictures pictures = testsupport::barPictures(ui.m_toolBar);
+    EXPECT_EQ(pictures.missing, QStringList());
+    struct Case { QToolButton *button; const char *picture; };
+    const Case cases[] = {
+        {ui.m_btnFoldLevel, ":/SchedulePlan/Res/Pic/SchedulePlan/展开至.png"},
+        {ui.m_btnCurveType, ":/Sim4DToolBar/Res/Pic/Sim4DToolBar/视图.png"},
+        {ui.m_btnStatistics, ":/SchedulePlan/Res/Pic/SchedulePlan/任务统计.png"},
+        {ui.m_btnStatistics_2, ":/SchedulePlan/Res/Pic/SchedulePlan/任务统计.png"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_TRUE(pictures.buttons.contains(c.button->objectName())) << c.picture;
+        EXPECT_FALSE(stored(c.picture).isNull()) << c.picture;
+        EXPECT_EQ(picture(c.button->icon()), stored(c.picture)) << c.picture;
+    }
+
+    // The bill page's export action.
+    PXMSeniorQueryBillQuantityWgt page;
+    QAction *exportAction = nullptr;
+    for (QAction *a : page.toolBar()->actions())
+        if (a->text() == QStringLiteral("导出工程量"))
+            exportAction = a;
+    ASSERT_NE(exportAction, nullptr);
+    EXPECT_FALSE(stored(":/Consult/Res/Pic/BillQty/ExportExcel.png").isNull());
+    EXPECT_EQ(picture(exportAction->icon()), stored(":/Consult/Res/Pic/BillQty/ExportExcel.png"));
 }
 
 } // namespace quantitytest

@@ -25,7 +25,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
+#include <QImage>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <stdexcept>
@@ -486,3 +488,11 @@ TEST_F(CostCurveTest, ChartExportIsCheckedAndReadsBack)
 }
 
 } // namespace
+
+TEST_F(CostCurveTest, TimeFilterButtonShowsTheFilterPicture)
+{
+    CostCurve w;
+    const QImage stored = QImage(QStringLiteral(":/SchedulePlan/Res/Pic/SchedulePlan/过滤.png")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(stored.isNull());
+    EXPECT_EQ(w.form()->m_btnFilter->icon().pixmap(stored.size()).toImage().convertToFormat(QImage::Format_ARGB32), stored);
+}
