@@ -15,7 +15,7 @@ BarPictures barPictures(const QWidget *bar)
         if (icon.availableSizes().isEmpty() || icon.pixmap(b->iconSize()).isNull())
             out.missing << b->objectName() + QStringLiteral(": icon");
     }
-    static const QRegularExpression url(QStringLiteral(R"(url\(\s*([^)\s]+)\s*\))"));
+    static const QRegularExpression url(QStringLiteral(R"(url\(\s*([^)]+?)\s*\))"));
     auto it = url.globalMatch(bar->styleSheet());
     while (it.hasNext()) {
         const QString path = it.next().captured(1);

@@ -270,6 +270,9 @@ TEST_F(BillQtyPicturesTest, ToolBarsShowTheirPictures)
     const BillQty::Form &ui = window.form();
     const testsupport::BarPictures pictures = testsupport::barPictures(ui.m_toolBar);
     EXPECT_EQ(pictures.missing, QStringList());
+    // The row's style sheet (the drop-down arrow) stays on the emptied row.
+    EXPECT_EQ(testsupport::barPictures(ui.m_toolWidget).missing, QStringList());
+    EXPECT_TRUE(ui.m_toolWidget->styleSheet().contains(QStringLiteral("下 拉.png")));
     struct Case { QToolButton *button; const char *picture; };
     const Case cases[] = {
         {ui.m_btnFoldLevel, ":/SchedulePlan/Res/Pic/SchedulePlan/展开至.png"},

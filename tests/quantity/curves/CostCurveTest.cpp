@@ -4,6 +4,9 @@
 // screenshots of the window.
 #include "CurveFixture.h"
 
+#include <BarPictures.h>
+#include <ManualInputSummaryForm.h>
+
 #include <Chart.h>
 #include <CostCurve.h>
 #include <CurveShell.h>
@@ -489,10 +492,24 @@ TEST_F(CostCurveTest, ChartExportIsCheckedAndReadsBack)
 
 } // namespace
 
-TEST_F(CostCurveTest, TimeFilterButtonShowsTheFilterPicture)
+// Every tool of the fund curve's bar and of the manual-input form shows its picture.
+TEST_F(CostCurveTest, ToolBarsShowTheirPictures)
 {
     CostCurve w;
-    const QImage stored = QImage(QStringLiteral(":/SchedulePlan/Res/Pic/SchedulePlan/过滤.png")).convertToFormat(QImage::Format_ARGB32);
-    ASSERT_FALSE(stored.isNull());
-    EXPECT_EQ(w.form()->m_btnFilter->icon().pixmap(stored.size()).toImage().convertToFormat(QImage::Format_ARGB32), stored);
+    const CostCurveForm *ui = w.form();
+    for (const QWidget *bar : std::initializer_list<const QWidget *>{ui->m_toolBar, ui->m_toolWidget}) {
+        const testsupport::BarPictures pictures = testsupport::barPictures(bar);
+        EXPECT_EQ(pictures.missing, QStringList()) << bar->objectName().toStdString();
+    }
+    const QImage filter = QImage(QStringLiteral(":/SchedulePlan/Res/Pic/SchedulePlan/过滤.png")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(filter.isNull());
+    EXPECT_EQ(ui->m_btnFilter->icon().pixmap(filter.size()).toImage().convertToFormat(QImage::Format_ARGB32), filter);
+    EXPECT_TRUE(ui->m_toolWidget->styleSheet().contains(QStringLiteral("下 拉.png")));
+
+    ManualInputSummaryForm form;
+    for (const char *name : {"m_btnAdd", "m_btnDelete", "m_btnExport", "m_btnSetTime"}) {
+        const QToolButton *b = form.findChild<QToolButton *>(QLatin1String(name));
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_FALSE(b->icon().pixmap(b->iconSize()).isNull()) << name;
+    }
 }
