@@ -2,6 +2,7 @@
 // hidden buttons, the enable relays, the check-box cascade, the tab switch,
 // the recolouring after the settings and the cloud update of the
 // tracking-item menu.
+#include "BarPictures.h"
 #include "BoxNodes.h"
 #include "ProjectFixture.h"
 #include "Sim4DFixture.h"
@@ -143,6 +144,31 @@ TEST_F(MatterTrackTest, TheFormStartsInPlanModeWithTheKeptButtonsHidden)
         answers.yes();
         child<QToolButton>(w, c.button)->click();
         EXPECT_EQ(answers.texts, c.boxes);
+    }
+}
+
+// Both tool bars show a picture on every button and for the menu arrow.
+TEST_F(MatterTrackTest, EveryToolButtonOfBothBarsShowsItsPicture)
+{
+    MatterTrack w;
+    const struct {
+        const char *bar;
+        QStringList buttons;
+    } bars[] = {
+        {"page",
+         {"m_btnCratePlan", "m_btnDeletePlan", "m_btnUp", "m_btnDown", "m_btnTrackSetting", "m_btnExportTrackPlanDwg",
+          "m_pBtnCreateElement", "m_btnDeleteDetail", "m_btnUpDetail", "m_btnDownDetail", "m_btnBatchWriteData"}},
+        {"page_2",
+         {"m_pBtnCraft", "m_pBtnViewSetting", "m_pBtnConditionFilter", "m_pBtnExportExl", "m_pBtnExportQRCode",
+          "m_pBtnComponentDetail", "m_pBtnReportManage", "m_pBtnPrintReport"}},
+    };
+    for (const auto &b : bars) {
+        SCOPED_TRACE(b.bar);
+        const testsupport::BarPictures pictures = testsupport::barPictures(child<QWidget>(w, b.bar));
+        for (const QString &name : b.buttons)
+            EXPECT_TRUE(pictures.buttons.contains(name)) << name.toStdString();
+        EXPECT_TRUE(w.findChild<QWidget *>(QLatin1String(b.bar))->styleSheet().contains(QLatin1String("ArrowDown.png")));
+        EXPECT_TRUE(pictures.missing.isEmpty()) << pictures.missing.join(QStringLiteral(", ")).toStdString();
     }
 }
 

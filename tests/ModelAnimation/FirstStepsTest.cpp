@@ -435,20 +435,29 @@ protected:
         const std::vector<AniAction *> all = doc->allActions();
         return int(std::count_if(all.cbegin(), all.cend(), [](const AniAction *a) { return a != nullptr; }));
     }
-    // Types into the name editor a new row opened and presses Enter.
+    // Types into the name editor a new row opened and presses Enter. The
+    // editor opens from the event loop: on a loaded machine it can take
+    // longer than one short turn, so wait for it.
     static bool typeIntoEditor(QAbstractItemView *view, const QString &text)
     {
-        for (QLineEdit *editor : view->findChildren<QLineEdit *>())
-            if (editor->isVisible()) {
-                if (!text.isEmpty()) {
-                    editor->selectAll();
-                    typeText(editor, text);
-                }
-                QTest::keyClick(editor, Qt::Key_Return);
-                QApplication::processEvents();
-                return true;
-            }
-        return false;
+        QLineEdit *open = nullptr;
+        const bool opened = QTest::qWaitFor(
+            [&] {
+                for (QLineEdit *editor : view->findChildren<QLineEdit *>())
+                    if (editor->isVisible())
+                        open = editor;
+                return open != nullptr;
+            },
+            10000);
+        if (!opened)
+            return false;
+        if (!text.isEmpty()) {
+            open->selectAll();
+            typeText(open, text);
+        }
+        QTest::keyClick(open, Qt::Key_Return);
+        QApplication::processEvents();
+        return true;
     }
     // Elements of the open animation's grow actions.
     static int growOn(AniActionManager *doc)

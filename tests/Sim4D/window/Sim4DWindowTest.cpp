@@ -3,8 +3,11 @@
 // time-line modes and the window's own connections.
 #include "WindowFixture.h"
 
+#include <BarPictures.h>
+
 #include <EdoTreeView.h>
 #include <InstantPopupButton.h>
+#include <SimulationToolBar.h>
 #include <KRVDockItem.h>
 #include <SchedulePlan.h>
 #include <Sim4DModuleQVTHandle.h>
@@ -16,6 +19,7 @@
 #include <SyncServer.h>
 #include <ViewPointComboBox.h>
 
+#include <QImage>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
@@ -119,6 +123,45 @@ TEST_F(Sim4DWindowTest, NoSimulationReadsDefaultAndSlotsDoNothing)
     window->slotEditCameraAni(1, QDate(2020, 3, 1));
     window->slotChangeViewPoint(2);
     EXPECT_TRUE(log.matching(QStringLiteral("scheme")).isEmpty());
+}
+
+// Every button of the tool bar, the play buttons and the bar's menu marks show
+// a picture; the material button shows the one of the chosen style.
+TEST_F(Sim4DWindowTest, TheToolBarShowsAPictureOnEveryButton)
+{
+    makeWindow();
+    Ui_Sim4D *ui = window->form();
+    const testsupport::BarPictures pictures = testsupport::barPictures(ui->toolbtnbar);
+    for (const char *name : {"m_btnSimulation", "m_btnSimulationMgr", "m_btnViewCtrl", "m_btnMultiViewer",
+                             "m_btnDisplaySetting", "m_CostSource", "m_btnExportVedio", "m_btnTimeLineMode",
+                             "m_stateStyle", "m_btnViewPoint", "m_btnScreenShot", "m_btnExportVrData"})
+        EXPECT_TRUE(pictures.buttons.contains(QLatin1String(name))) << name;
+    EXPECT_TRUE(ui->toolbtnbar->styleSheet().contains(QLatin1String("exclusive_checked_24x24.png")));
+    EXPECT_TRUE(pictures.missing.isEmpty()) << pictures.missing.join(QStringLiteral(", ")).toStdString();
+    for (QAction *a : {ui->m_simToolbar->backAction(), ui->m_simToolbar->playAction(), ui->m_simToolbar->stopAction(),
+                       ui->m_simToolbar->forwardAction()})
+        EXPECT_FALSE(a->icon().pixmap(24).isNull()) << a->toolTip().toStdString();
+
+    const auto shown = [ui] {
+        return ui->m_stateStyle->icon().pixmap(ui->m_stateStyle->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QString icons = QStringLiteral(":/Sim4DToolBar/Res/Pic/Sim4DToolBar/");
+    const struct {
+        const char *style;
+        const char *picture;
+    } styles[] = {{"颜色贴图", "Solid.png"}, {"材质贴图", "Texture.png"}};
+    for (const auto &c : styles) {
+        SCOPED_TRACE(c.picture);
+        QAction *action = nullptr;
+        for (QAction *a : ui->m_stateStyle->menuActions())
+            if (a->text() == QString::fromUtf8(c.style))
+                action = a;
+        ASSERT_NE(action, nullptr);
+        choose(ui->m_stateStyle, action);
+        const QImage expected = QImage(icons + QLatin1String(c.picture)).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_EQ(shown(), expected);
+    }
 }
 
 TEST_F(Sim4DWindowTest, SpeedFactorIsDurationOverPlaySpan)
