@@ -7,45 +7,150 @@
 #include <ResCurve.h>
 #include <SeniorQueryElementQuantityWgt.h>
 
+#include <QPair>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
-class CostCurvePanel : public Sim4DCurvePanel
+// Holds a panel's place in its dock and builds the panel the first time the
+// dock shows it: panels tabbed behind another dock cost nothing before the
+// first screen.
+class LazyHost : public QWidget
 {
 public:
-    QWidget *widget() override { return m_curve; }
-    void slotTimeLineScope(const QDate &s, const QDate &e) override { m_curve->slotTimeLineScope(s, e); }
-    void setCostSource(int source) override { m_curve->setCostSource(source); }
-    void setRecordingMode(bool recording) override { m_curve->hideToolBars(recording); }
-    void setNeedRecompute() override { m_curve->needPreCal = true; }
+    explicit LazyHost(std::function<QWidget *()> build) : m_build(std::move(build))
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+
+    QWidget *content() const { return m_content; }
+    // Runs once, right after the panel is built and before it is shown.
+    void setOnBuilt(std::function<void()> onBuilt) { m_onBuilt = std::move(onBuilt); }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        if (m_content)
+            return;
+        m_content = m_build();
+        layout()->addWidget(m_content);
+        if (m_onBuilt)
+            m_onBuilt();
+        m_content->show();
+    }
 
 private:
-    CostCurve *m_curve = new CostCurve;
+    std::function<QWidget *()> m_build;
+    std::function<void()> m_onBuilt;
+    QWidget *m_content = nullptr;
 };
 
-class ResCurvePanel : public Sim4DCurvePanel
+// A curve window built on its dock's first show; the calls made before are
+// kept as state and applied when it is built.
+template <class Curve>
+class LazyCurvePanel : public Sim4DCurvePanel
 {
 public:
-    QWidget *widget() override { return m_curve; }
-    void slotTimeLineScope(const QDate &s, const QDate &e) override { m_curve->slotTimeLineScope(s, e); }
-    void setCostSource(int source) override { m_curve->setCostSource(source); }
-    void setRecordingMode(bool recording) override { m_curve->setRecordingMode(recording); }
-    void setNeedRecompute() override { m_curve->needPreCal = true; }
+    LazyCurvePanel()
+    {
+        m_host->setOnBuilt([this] {
+            if (m_source)
+                curve()->setCostSource(*m_source);
+            if (m_scope)
+                curve()->slotTimeLineScope(m_scope->first, m_scope->second);
+            if (m_recording)
+                curve()->setRecordingMode(true);
+            if (m_recompute)
+                curve()->needPreCal = true;
+        });
+    }
+    QWidget *widget() override { return m_host; }
+    void slotTimeLineScope(const QDate &s, const QDate &e) override
+    {
+        if (Curve *c = curve())
+            c->slotTimeLineScope(s, e);
+        else
+            m_scope = qMakePair(s, e);
+    }
+    void setCostSource(int source) override
+    {
+        if (Curve *c = curve())
+            c->setCostSource(source);
+        else
+            m_source = source;
+    }
+    void setRecordingMode(bool recording) override
+    {
+        if (Curve *c = curve())
+            c->setRecordingMode(recording);
+        else
+            m_recording = recording;
+    }
+    void setNeedRecompute() override
+    {
+        if (Curve *c = curve())
+            c->needPreCal = true;
+        else
+            m_recompute = true;
+    }
 
 private:
-    ResCurve *m_curve = new ResCurve;
+    Curve *curve() const { return static_cast<Curve *>(m_host->content()); }
+
+    LazyHost *m_host = new LazyHost([] { return new Curve; });
+    std::optional<int> m_source;
+    std::optional<QPair<QDate, QDate>> m_scope;
+    bool m_recording = false;
+    bool m_recompute = false;
 };
 
+using CostCurvePanel = LazyCurvePanel<CostCurve>;
+using ResCurvePanel = LazyCurvePanel<ResCurve>;
+
+// The bill quantities, built on their dock's first show; the element index
+// is the process's own and is rebuilt whether the window is built or not.
 class BillQtyPanel : public Sim4DBillQtyPanel
 {
 public:
-    QWidget *widget() override { return m_window; }
-    void slotTimeLineScope(const QDate &s, const QDate &e) override { m_window->slotTimeLineScope(s, e); }
-    void markStale() override { m_window->markStale(); }
+    BillQtyPanel()
+    {
+        m_host->setOnBuilt([this] {
+            if (m_scope)
+                billQty()->slotTimeLineScope(m_scope->first, m_scope->second);
+            else if (m_stale)
+                billQty()->markStale();
+        });
+    }
+    QWidget *widget() override { return m_host; }
+    void slotTimeLineScope(const QDate &s, const QDate &e) override
+    {
+        if (PXMScheduleBillQtyWidget *w = billQty())
+            w->slotTimeLineScope(s, e);
+        else
+            m_scope = qMakePair(s, e);
+    }
+    void markStale() override
+    {
+        if (PXMScheduleBillQtyWidget *w = billQty())
+            w->markStale();
+        else
+            m_stale = true;
+    }
     void rebuildAllEdoIndex() override { allEdoIndex().rebuildAllEdoIndex(); }
 
 private:
-    PXMScheduleBillQtyWidget *m_window = new PXMScheduleBillQtyWidget;
+    PXMScheduleBillQtyWidget *billQty() const { return static_cast<PXMScheduleBillQtyWidget *>(m_host->content()); }
+
+    LazyHost *m_host = new LazyHost([] { return new PXMScheduleBillQtyWidget; });
+    std::optional<QPair<QDate, QDate>> m_scope;
+    bool m_stale = false;
 };
 
 class ElementQuantityPanel : public Sim4DElementQuantityPanel

@@ -206,5 +206,8 @@ int main(int argc, char **argv)
     CurrentSchedulePlan::instance()->setKind(0);
     if (int rc = benchFirstScreen())
         return rc;
+    // "--first-screen" leaves the ticks out (several first-screen runs in a row).
+    if (QCoreApplication::arguments().contains(QStringLiteral("--first-screen")))
+        return 0;
     return benchTicks();
 }
