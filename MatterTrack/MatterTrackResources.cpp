@@ -1,9 +1,11 @@
 #include "MatterTrackResources.h"
 
+#include <ControlResources.h>
 #include <QtGlobal>
 
 static void initResourcesOnce()
 {
+    initControlResources();
     Q_INIT_RESOURCE(MatterTrack);
 }
 

@@ -1,10 +1,12 @@
 #include "Sim4DResources.h"
 
+#include <ControlResources.h>
 #include <QFile>
 #include <QtGlobal>
 
 static void initResourcesOnce()
 {
+    initControlResources();
     Q_INIT_RESOURCE(Sim4D);
     Q_INIT_RESOURCE(Sim4DToolBar);
 }

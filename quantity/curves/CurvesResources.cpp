@@ -1,9 +1,11 @@
 #include "CurvesResources.h"
 
+#include <ControlResources.h>
 #include <QtGlobal>
 
 static void initOnce()
 {
+    initControlResources();
     Q_INIT_RESOURCE(Curves);
 }
 

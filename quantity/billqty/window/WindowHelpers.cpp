@@ -1,5 +1,6 @@
 #include "WindowHelpers.h"
 
+#include <ControlResources.h>
 #include <KRVCommon.h>
 #include <KRVException.h>
 #include <KorvanTableViewToExcel.h>
@@ -23,6 +24,7 @@ SaveFileNameHook &saveHook()
 
 void initBillQtyResources()
 {
+    initControlResources();
     Q_INIT_RESOURCE(BillQty);
 }
 
