@@ -93,7 +93,7 @@ void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgres
             setText(r, "ResType", e.resourceTypeText);
             r.setAsInteger(QStringLiteral("CostType"), e.type);
             setText(r, "Name", e.name);
-            setText(r, "Specification", e.spec);
+            setText(r, "Spec", e.spec);
             setText(r, "Unit", e.unit);
             setNumber(r, "Quantity", e.modelQuantity);
             setNumber(r, "SliceQuantity", e.slicedQuantity);
@@ -179,7 +179,7 @@ QString usageStatement(int kind, const QVTRecord &row)
     static const QString items = QStringLiteral(
         "min(ResQuantityID) as ResQuantityID, \t\t\t\t\tmin(ResQuantityPID) as ResQuantityPID, \t\t\t\t\t"
         "IsHasRadio, \t\t\t\t\tCode, \t\t\t\t\tCostType, \t\t\t\t\tResType, \t\t\t\t\tName, \t\t\t\t\t"
-        "Specification, \t\t\t\t\tUnit,  \t\t\t\t\tsum(Quantity) as Quantity, \t\t\t\t\tMarketPrice, "
+        "Spec, \t\t\t\t\tUnit,  \t\t\t\t\tsum(Quantity) as Quantity, \t\t\t\t\tMarketPrice, "
         "\t\t\t\t\tsum(Total) as Total, \t\t\t\t\tSumField as SumField  \t\t\t\t\t");
     const QString bill = QStringLiteral("where  (%1 = %2)")
                              .arg(QStringLiteral("BQItemID"))
@@ -478,7 +478,7 @@ void BillQuantityCalculation::fillNoModelResources()
             setText(r, "ResType", e.resType);
             r.setAsInteger(QStringLiteral("CostType"), e.costType);
             setText(r, "Name", e.name);
-            setText(r, "Specification", e.spec);
+            setText(r, "Spec", e.spec);
             setText(r, "Unit", e.unit);
             setNumber(r, "Quantity", e.quantity);
             setNumber(r, "MarketPrice", e.marketPrice);
@@ -551,7 +551,7 @@ void BillQuantityCalculation::showBillResources(const QVTRecord &row)
             r.setDataIsNull(QStringLiteral("UsagePID"));
         else
             r.setAsUInt64(QStringLiteral("UsagePID"), s.asUInt64(QStringLiteral("ResQuantityPID")));
-        for (const char *f : {"Code", "ResType", "Name", "Specification", "Unit"})
+        for (const char *f : {"Code", "ResType", "Name", "Spec", "Unit"})
             setText(r, f, s.asString(QLatin1String(f)));
         r.setAsInteger(QStringLiteral("CostType"), s.asInteger(QStringLiteral("CostType")));
         for (const char *f : {"Quantity", "MarketPrice", "Total"})
@@ -603,7 +603,7 @@ void BillQuantityCalculation::showNoModelBillResources(const QVTRecord &row)
             setText(r, "ResType", e.resType);
             r.setAsInteger(QStringLiteral("CostType"), e.costType);
             setText(r, "Name", e.name);
-            setText(r, "Specification", e.spec);
+            setText(r, "Spec", e.spec);
             setText(r, "Unit", e.unit);
             // The range share of the quantity; Total stays the amount of
             // the whole related quantity.

@@ -24,7 +24,7 @@ QStringList resQuantityFields()
 {
     return {"ResQuantityID:pk", "ResQuantityPID:pid", "BQItemID:id", "NormItemID:id", "IsHasRadio:b",
             "Specialty:s", "SegmentID:id", "Segment:s", "BuildingFloorID:id", "Floor:s", "Building:s",
-            "GroupType:i", "Code:s", "ResType:s", "CostType:i", "Name:s", "Specification:s", "Unit:s",
+            "GroupType:i", "Code:s", "ResType:s", "CostType:i", "Name:s", "Spec:s", "Unit:s",
             "Quantity:f", "SliceQuantity:f!", "MarketPrice:d2", "Total:d2", "SumField:s"};
 }
 
@@ -50,12 +50,12 @@ QList<TableDef> tableDefs()
         {"UsageGroup", {"UsageGroupID:pk", "Name:s", "GroupType:i"}},
         {"Usage",
          {"UsageID:pk", "UsagePID:pid", "GroupType:i", "Code:s", "ResType:s", "CostType:i", "Name:s",
-          "Specification:s", "Unit:s", "Quantity:d3", "MarketPrice:d2", "Total:d2"}},
+          "Spec:s", "Unit:s", "Quantity:d3", "MarketPrice:d2", "Total:d2"}},
         {"ResQuantity", resQuantityFields()},
         {"NoneSegResQty", resQuantityFields()},
         {"Resource",
          {"ResourceID:pk", "GroupType:i", "Specialty:s", "Segment:s", "Floor:s", "Building:s", "BuildingFloor:s",
-          "Code:s", "ResType:s", "CostType:i", "Name:s", "Specification:s", "Unit:s", "Quantity:d3",
+          "Code:s", "ResType:s", "CostType:i", "Name:s", "Spec:s", "Unit:s", "Quantity:d3",
           "MarketPrice:d2", "Total:d2"}},
         {"MeasureCost",
          QStringList{"MeasureCostID:pk", "BQItemID:id", "Code:s", "WBS:m", "Name:m", "Feature:m", "Unit:s", "Type:s"}
@@ -72,7 +72,7 @@ QList<TableDef> tableDefs()
           "Quantity:d3!", "ModelQuantity:d3!", "Price:d2!", "Total:d2!", "NoModelFlag:bf"}},
         {"NoModelResource",
          {"NoModelResQuantityID:pk", "NoModelResQuantityPID:pid", "BQItemID:id", "NormItemID:id", "IsHasRadio:b",
-          "GroupType:i", "Code:s", "ResType:s", "CostType:i", "Name:s", "Specification:s", "Unit:s", "Quantity:f",
+          "GroupType:i", "Code:s", "ResType:s", "CostType:i", "Name:s", "Spec:s", "Unit:s", "Quantity:f",
           "MarketPrice:d2", "Total:d2", "SumField:s"}},
         {"NoModelMeasureCost",
          QStringList{"ID:pk", "BQItemID:id", "Code:s", "Name:m", "WBS:m", "Feature:m", "Unit:s", "Type:s"}
