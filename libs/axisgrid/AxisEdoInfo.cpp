@@ -98,6 +98,13 @@ QString &AxisEdoInfo::Property(const QString &key)
     return properties[key];
 }
 
+const QString &AxisEdoInfo::PropertyOrEmpty(const QString &key) const
+{
+    static const QString empty;
+    const auto it = properties.constFind(key);
+    return it == properties.constEnd() ? empty : it.value();
+}
+
 const QString &AxisEdoInfo::PropertyAt(const QString &key) const
 {
     const auto it = properties.constFind(key);

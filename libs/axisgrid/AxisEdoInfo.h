@@ -154,6 +154,8 @@ public:
     QString &Property(const QString &key);
     // Strict read: std::out_of_range for an absent key.
     const QString &PropertyAt(const QString &key) const;
+    // Lenient read that enters nothing: an absent key reads empty.
+    const QString &PropertyOrEmpty(const QString &key) const;
 
     // The record's PXMAxisGraphicObject, made on the first call; the same
     // object on every call.

@@ -203,7 +203,7 @@ void AxisManager::LoadAxisEdoInfo()
         rec->ParseContent(row.asString(QStringLiteral("content")));
         if (type == 1133) rec->isAuxiliary = true;
         if (!floor.isNull()) rec->elevation = floor.asFloat(elevationField) * 1000;
-        const QString base = rec->Property(QStringLiteral("RawGridID"));
+        const QString &base = rec->PropertyOrEmpty(QStringLiteral("RawGridID"));
         bool ok = false;
         const qlonglong raw = base.toLongLong(&ok, 10);
         if (ok && raw != 0) {

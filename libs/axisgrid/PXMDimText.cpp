@@ -30,18 +30,40 @@ void PXMDimText::SetText(const std::wstring &text)
     xt.SetNormal(vgx::CVec3f(float(m_normal.x), float(m_normal.y), float(m_normal.z)));
     xt.SetDirection(vgx::CVec3f(float(m_direction.x), float(m_direction.y), float(m_direction.z)));
     xt.SetAnchorAlignment(4);
+    m_pending = std::move(xt);
+    m_pendingColor = m_settings->GetTextColor();
+    RemoveAllRenderables();
+    Tag().SetObjID(kObjId);
+}
+
+void PXMDimText::buildPending() const
+{
+    if (!m_pending) return;
     std::vector<vgx::CVec3f> vertices;
     std::vector<uint32_t> indices;
     int type = vgx::PRIM_TRIANGLES;
-    xt.TessellateText(vertices, indices, type);
+    m_pending->TessellateText(vertices, indices, type);
+    m_pending.reset();
 
     vgx::CRefPtr<vgx::CPrimitiveRenderable> r(new vgx::CPrimitiveRenderable);
     const size_t n = vertices.size();
     r->SetVertexArray(std::move(vertices), false);
     r->SetIndexArray(std::move(indices), false);
-    r->SetColorArray(std::vector<vgx::CColor>(n, m_settings->GetTextColor()));
+    r->SetColorArray(std::vector<vgx::CColor>(n, m_pendingColor));
     r->SetPrimitiveType(type);
-    RemoveAllRenderables();
-    AddRenderable(r.get());
-    Tag().SetObjID(kObjId);
+    // The structure changed when the text was set; making what it stands
+    // for is no further change.
+    const_cast<PXMDimText *>(this)->m_renderables.emplace_back(r.get());
+}
+
+int PXMDimText::GetRenderableCount() const
+{
+    buildPending();
+    return CWorldPos2DNodeBase::GetRenderableCount();
+}
+
+vgx::CRenderable *PXMDimText::GetRenderable(int i) const
+{
+    buildPending();
+    return CWorldPos2DNodeBase::GetRenderable(i);
 }

@@ -1,16 +1,21 @@
 #pragma once
 #include "LattanExport.h"
 
+#include <vgx/CColor.h>
 #include <vgx/CVec3.h>
 #include <vgx/CWorldPos2DNodeBase.h>
+#include <vgx/XText.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class AxisDisplaySettings;
 
 // Text of a label or dimension, tessellated in the plane of its normal at
-// its world position (drawn in world space, not screen aligned).
+// its world position (drawn in world space, not screen aligned). The
+// triangles are made when the renderable is first asked for: exports read
+// only the text and position.
 class LATTAN_EXPORT PXMDimText : public vgx::CWorldPos2DNodeBase {
 public:
     enum Mode : int32_t { LabelText = 0, DimensionText = 1 };
@@ -29,8 +34,12 @@ public:
     // Character size the text is tessellated with.
     double GetCharSize() const;
 
-    // Stores the text and rebuilds the renderable.
+    // Stores the text; the renderable is rebuilt from the settings, normal
+    // and direction as they are now.
     void SetText(const std::wstring &text);
+
+    int GetRenderableCount() const override;
+    vgx::CRenderable *GetRenderable(int i) const override;
 
     bool IsScreenAligned() const override { return false; }
     vgx::CBox3f GetBoundingBox() override { return vgx::CVisualNode::GetBoundingBox(); }
@@ -46,4 +55,9 @@ private:
     const AxisDisplaySettings *m_settings;
     int32_t m_mode;
     std::wstring m_text;
+    // What the pending renderable is tessellated from.
+    mutable std::optional<vgx::XText> m_pending;
+    vgx::CColor m_pendingColor;
+
+    void buildPending() const;
 };

@@ -34,7 +34,7 @@ int PXMDirAuxAxisNet::CreateAuxAxes(std::vector<vgx::CRefPtr<vgx::CSceneNode>> &
     const vgx::CRefPtr<vgx::CStateSet> s = getLineStateSet(getAlwaysOnTopFlag() != 0);
     const vgx::CColor colour = m_settings->GetAuxAxisColor();
     // Every property is read leniently: a missing key is an empty text.
-    auto prop = [&](const char *key) -> QString & { return m_record->Property(QString::fromLatin1(key)); };
+    auto prop = [&](const char *key) -> const QString & { return m_record->PropertyOrEmpty(QString::fromLatin1(key)); };
     auto refInfo = [&] {
         AxisLineRefInfo ref;
         ref.rawGridId = uint64_t(propertyInt(prop("RawGridID")));

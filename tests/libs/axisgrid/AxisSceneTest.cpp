@@ -455,6 +455,31 @@ TEST(Labels, LeaderCircleAndText)
     EXPECT_EQ(tr->GetColorArray().front(), vgx::CColor::White);
 }
 
+// The triangles are made on first use, from the settings as they were
+// when the text was set.
+TEST(Labels, TextDrawsAsItWasSet)
+{
+    AxisDisplaySettings s;
+    s.SetElevation(700);
+    s.SetTextColor(vgx::CColor::White);
+    CRefPtr<PXMDimText> dim(new PXMDimText(CVec3d(100, 200, 5), &s, PXMDimText::DimensionText));
+    dim->SetText(L"6000");
+    s.SetElevation(-50);
+    s.SetTextHeight(10);
+    s.SetTextColor(vgx::CColor(255, 0, 0));
+    auto *r = firstRenderable(dim.get());
+    ASSERT_TRUE(r);
+    const vgx::CBox3f box = r->GetLocalBoundingBox();
+    EXPECT_NEAR(box.Min().z, 700, 1e-2);
+    EXPECT_GT(box.Max().x - box.Min().x, 1000);
+    EXPECT_EQ(r->GetColorArray().front(), vgx::CColor::White);
+    EXPECT_EQ(dim->GetRenderableCount(), 1);
+    // Set again: the new settings count.
+    dim->SetText(L"6000");
+    EXPECT_NEAR(firstRenderable(dim.get())->GetLocalBoundingBox().Min().z, -50, 1e-2);
+    EXPECT_EQ(firstRenderable(dim.get())->GetColorArray().front(), vgx::CColor(255, 0, 0));
+}
+
 TEST(Labels, DimensionTextModesAndBadPositions)
 {
     AxisDisplaySettings s;
