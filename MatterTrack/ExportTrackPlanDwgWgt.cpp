@@ -115,11 +115,29 @@ QList<quint64> ExportTrackPlanDwgWgt::checkedPlanIds() const
     return ids;
 }
 
+namespace {
+
+ExportTrackPlanDwgWgt::FolderChooser &folderChooser()
+{
+    static ExportTrackPlanDwgWgt::FolderChooser chooser;
+    return chooser;
+}
+
+} // namespace
+
+void ExportTrackPlanDwgWgt::setFolderChooser(FolderChooser chooser)
+{
+    folderChooser() = std::move(chooser);
+}
+
 void ExportTrackPlanDwgWgt::SlotBrowse()
 {
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("选择路径"), LocateDrawingFiles::drawingFolder(),
-        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    const QString caption = QStringLiteral("选择路径");
+    const QString start = LocateDrawingFiles::drawingFolder();
+    const QString folder = folderChooser() ? folderChooser()(this, caption, start)
+                                           : QFileDialog::getExistingDirectory(
+                                                 this, caption, start,
+                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (!folder.isEmpty())
         m_editSavePath->setText(folder);
 }

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QVTRecord.h>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -23,6 +25,10 @@ public:
     QList<quint64> checkedPlanIds() const;
 
     QListWidget *planList() const { return m_listTrackPlan; }
+    // Stands in for the folder dialog of "..." (parent, caption, start
+    // folder; an empty answer cancels); empty restores the dialog.
+    using FolderChooser = std::function<QString(QWidget *, const QString &, const QString &)>;
+    static void setFolderChooser(FolderChooser chooser);
     QLineEdit *folderEdit() const { return m_editSavePath; }
 
 public slots:

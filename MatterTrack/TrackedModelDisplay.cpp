@@ -26,9 +26,26 @@ const QSet<quint64> &TrackedModelDisplay::cachedTrackedIds()
 {
     if (m_idsWatch->changed()) {
         m_trackedIds = trackedEdoIds();
+        m_untrackedValid = false;
         m_idsWatch->markSeen();
     }
     return m_trackedIds;
+}
+
+const QSet<quint64> &TrackedModelDisplay::untrackedAmong(const QSet<quint64> &visible)
+{
+    const QSet<quint64> &tracked = cachedTrackedIds();
+    // Sets shared with the last ones compare at once.
+    if (m_untrackedValid && visible == m_untrackedOf)
+        return m_untracked;
+    m_untracked.clear();
+    m_untracked.reserve(visible.size());
+    for (quint64 id : visible)
+        if (!tracked.contains(id))
+            m_untracked.insert(id);
+    m_untrackedOf = visible;
+    m_untrackedValid = true;
+    return m_untracked;
 }
 
 void TrackedModelDisplay::setLucency(int state)
@@ -37,14 +54,7 @@ void TrackedModelDisplay::setLucency(int state)
     m_view->clearAllTransparency();
     if (state != 2)
         return;
-    const QSet<quint64> &tracked = cachedTrackedIds();
-    const QSet<quint64> visible = m_view->visibleEdos();
-    QSet<quint64> untracked;
-    untracked.reserve(visible.size());
-    for (quint64 id : visible)
-        if (!tracked.contains(id))
-            untracked.insert(id);
-    m_view->setTransparency(untracked, UntrackedAlpha);
+    m_view->setTransparency(untrackedAmong(m_view->visibleEdos()), UntrackedAlpha);
 }
 
 void TrackedModelDisplay::setProcedureColour(int state)
@@ -152,23 +162,72 @@ const std::vector<TrackedModelDisplay::Colouring> &TrackedModelDisplay::cachedCo
         return m_colouring;
     m_colouring.clear();
     const QVTTable plans = TrackTables::table(QStringLiteral("matter_track"));
+    const QVTTable procRows = TrackTables::table(QStringLiteral("matter_track_detail_procedure"));
     const QVTTable edoRows = TrackTables::table(QStringLiteral("matter_track_detail_edo"));
-    if (plans.isNull() || edoRows.isNull())
+    if (plans.isNull() || procRows.isNull() || edoRows.isNull())
         return m_colouring;
+    const QVTFieldSchemas procFields = procRows.tableSchema().fieldSchemas();
+    const int procDetail = procFields.indexOf(QStringLiteral("matter_track_detail_id"));
     const QVTFieldSchemas edoFields = edoRows.tableSchema().fieldSchemas();
+    const int edoDetail = edoFields.indexOf(QStringLiteral("matter_track_detail_id"));
     const int floor = edoFields.indexOf(QStringLiteral("floor_id"));
     const int edo = edoFields.indexOf(QStringLiteral("edo_id"));
+    if (procDetail < 0 || edoDetail < 0)
+        return m_colouring;
+
+    // The ticked plans' components in plan and component order, each with
+    // its plan and the furthest finished place found so far.
+    struct Component {
+        int plan, seq, furthest;
+    };
+    std::vector<PlanOrder> orders;
+    QHash<quint64, Component> components;
     const QVTRecordList checked = plans.createRecordList(QStringLiteral("is_checked = true"));
     for (const QVTRecord &plan : checked) {
-        const PlanOrder order(plan);
-        for (const QVTRecord &component : plan.detailRecords(QStringLiteral("matter_track_detail"))) {
-            const qint64 rgb = order.colourOf(component);
-            if (rgb < 0)
-                continue;
-            for (const QVTRecord &e : component.detailRecords(QStringLiteral("matter_track_detail_edo")))
-                m_colouring.push_back({e.asUInt64(floor), e.asUInt64(edo), quint32(rgb)});
-        }
+        orders.emplace_back(plan);
+        for (const QVTRecord &component : plan.detailRecords(QStringLiteral("matter_track_detail")))
+            components.insert(component.id64(), {int(orders.size()) - 1, components.size(), -1});
     }
+    // One pass over the procedure rows, finished ones only.
+    const PlanOrder *first = orders.empty() ? nullptr : &orders.front();
+    const int rowCount = first && first->finish >= 0 && first->procedure >= 0 ? procRows.recordCount() : 0;
+    for (int i = 0; i < rowCount; ++i) {
+        const QVTRecord row = procRows.records(i);
+        if (row.dataIsNull(first->finish))
+            continue;
+        const auto c = components.find(row.asUInt64(procDetail));
+        if (c == components.end())
+            continue;
+        const PlanOrder &order = orders[size_t(c->plan)];
+        const auto at = order.place.constFind(row.asUInt64(first->procedure));
+        if (at != order.place.constEnd() && *at > c->furthest)
+            c->furthest = *at;
+    }
+    // One pass over the element links of coloured components, laid out
+    // in the order of their components.
+    struct Link {
+        int seq;
+        quint64 floor, edo;
+        quint32 rgb;
+    };
+    std::vector<Link> links;
+    for (int i = 0, n = edoRows.recordCount(); i < n; ++i) {
+        const QVTRecord e = edoRows.records(i);
+        const auto c = components.constFind(e.asUInt64(edoDetail));
+        if (c == components.constEnd() || c->furthest < 0)
+            continue;
+        const qint64 rgb = orders[size_t(c->plan)].colour[c->furthest];
+        if (rgb >= 0)
+            links.push_back({c->seq, e.asUInt64(floor), e.asUInt64(edo), quint32(rgb)});
+    }
+    std::vector<int> start(size_t(components.size()) + 1, 0);
+    for (const Link &l : links)
+        ++start[size_t(l.seq) + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    m_colouring.resize(links.size());
+    for (const Link &l : links)
+        m_colouring[size_t(start[size_t(l.seq)]++)] = {l.floor, l.edo, l.rgb};
     m_colourWatch->markSeen();
     return m_colouring;
 }

@@ -49,8 +49,10 @@ public:
 private:
     void colourCheckedPlans();
     // The tracked ids and the colours of the ticked plans, read again only
-    // after their tables changed.
+    // after their tables changed; the untracked ones among the visible,
+    // worked out again only when either side changed.
     const QSet<quint64> &cachedTrackedIds();
+    const QSet<quint64> &untrackedAmong(const QSet<quint64> &visible);
     struct Colouring {
         quint64 floor, edo;
         quint32 rgb;
@@ -60,6 +62,8 @@ private:
     TrackedElementView *m_view;
     std::unique_ptr<TableChangeWatch> m_idsWatch, m_colourWatch;
     QSet<quint64> m_trackedIds;
+    bool m_untrackedValid = false;
+    QSet<quint64> m_untrackedOf, m_untracked;
     std::vector<Colouring> m_colouring;
     int m_showModel = 0;
     int m_lucency = 0;

@@ -18,8 +18,10 @@
 #include <QApplication>
 #include <QColor>
 #include <QHash>
+#include <QVTFieldSchemas.h>
 #include <QVTRecordList.h>
 #include <QVTTable.h>
+#include <QVTTableSchema.h>
 
 #include <cstdio>
 #include <vector>
@@ -203,7 +205,31 @@ int main(int argc, char **argv)
         fadeAlone = std::min(fadeAlone, benchtiming::timed([&] { view.setTransparency(untracked, 10); }));
     }
     const double idsOnly = benchtiming::best(3, [] { (void)TrackedModelDisplay::trackedEdoIds(); });
-    std::printf("of which the tracked id set: %.1f ms\n", idsOnly);
+    const double clearOnly = benchtiming::best(3, [&] { view.clearAllTransparency(); });
+    // The floor of a reread: the procedure and element rows read once with
+    // the fields the colouring needs, nothing else.
+    volatile quint64 sink = 0;
+    const double scanOnly = benchtiming::best(3, [&] {
+        const QVTFieldSchemas pf = procs.tableSchema().fieldSchemas(), ef = edos.tableSchema().fieldSchemas();
+        const int finish = pf.indexOf(QStringLiteral("real_finish_time")), detail = pf.indexOf(QStringLiteral("matter_track_detail_id")),
+                  procedure = pf.indexOf(QStringLiteral("craft_procedure_id"));
+        const int edoDetail = ef.indexOf(QStringLiteral("matter_track_detail_id")), edoFloor = ef.indexOf(QStringLiteral("floor_id")),
+                  edoId = ef.indexOf(QStringLiteral("edo_id"));
+        quint64 sum = 0;
+        for (int i = 0, n = procs.recordCount(); i < n; ++i) {
+            const QVTRecord r = procs.records(i);
+            if (!r.dataIsNull(finish))
+                sum += r.asUInt64(detail) ^ r.asUInt64(procedure);
+        }
+        for (int i = 0, n = edos.recordCount(); i < n; ++i) {
+            const QVTRecord r = edos.records(i);
+            sum += r.asUInt64(edoDetail) ^ r.asUInt64(edoFloor) ^ r.asUInt64(edoId);
+        }
+        sink = sink + sum;
+    });
+    std::printf("of which the tracked id set: %.1f ms; clearAllTransparency with nothing see-through: %.1f ms\n", idsOnly,
+                clearOnly);
+    std::printf("a bare read of the procedure and element rows (the floor of a reread): %.1f ms\n", scanOnly);
     std::printf("colouring %d plans, %d components x %d procedures, %d elements: %.1f ms (goal 200 ms); "
                 "hand loop %.1f ms; ratio %.2f (goal 2)\n",
                 kPlans, kComponents, kProcedures, kComponents * kElementsPerComponent, colourOurs, colourHand,

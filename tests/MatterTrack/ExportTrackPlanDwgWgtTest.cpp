@@ -1,5 +1,6 @@
 // Choosing plans and the drawing folder: the list by order, select all and
-// none, the checks on acceptance, and the folder kept for the run.
+// none, the checks on acceptance, the folder kept for the run and the
+// folder button.
 #include "ProjectFixture.h"
 #include "Sim4DFixture.h"
 
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 
 class ExportTrackPlanDwgWgtTest : public ProjectFixture
 {
@@ -26,6 +29,7 @@ protected:
     }
     void TearDown() override
     {
+        ExportTrackPlanDwgWgt::setFolderChooser({});
         LocateDrawingFiles::setDrawingFolder(QString());
         ProjectFixture::TearDown();
     }
@@ -76,4 +80,47 @@ TEST_F(ExportTrackPlanDwgWgtTest, PlansByOrderAndTheChecksOnAcceptance)
 
     ExportTrackPlanDwgWgt again;
     EXPECT_EQ(again.folderEdit()->text(), chosen) << "the last accepted folder next";
+}
+
+TEST_F(ExportTrackPlanDwgWgtTest, TheFolderButtonStartsAtTheKeptFolderAndACancelKeepsTheText)
+{
+    const QString kept = m_dir.file("kept");
+    LocateDrawingFiles::setDrawingFolder(kept);
+    ExportTrackPlanDwgWgt dlg;
+    dlg.show();
+    dlg.folderEdit()->setText(m_dir.file("typed"));
+    struct Asked {
+        QWidget *parent = nullptr;
+        QString caption, start;
+    } asked;
+    QString answer;
+    int calls = 0;
+    ExportTrackPlanDwgWgt::setFolderChooser([&](QWidget *parent, const QString &caption, const QString &start) {
+        ++calls;
+        asked = {parent, caption, start};
+        return answer;
+    });
+    auto *browse = dlg.findChild<QPushButton *>(QStringLiteral("m_btnBrowse"));
+    ASSERT_NE(browse, nullptr);
+
+    // Cancelled: the typed text stays.
+    QTest::mouseClick(browse, Qt::LeftButton);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(asked.parent, &dlg);
+    EXPECT_EQ(asked.caption, "选择路径");
+    EXPECT_EQ(asked.start, kept) << "the remembered folder, not the typed text";
+    EXPECT_EQ(dlg.folderEdit()->text(), m_dir.file("typed"));
+
+    // Chosen: the field shows it, and only acceptance keeps it for the run.
+    answer = m_dir.file("chosen");
+    QTest::mouseClick(browse, Qt::LeftButton);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(dlg.folderEdit()->text(), answer);
+    EXPECT_EQ(LocateDrawingFiles::drawingFolder(), kept);
+    dlg.planList()->item(0)->setCheckState(Qt::Checked);
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(LocateDrawingFiles::drawingFolder(), answer);
+    QTest::mouseClick(browse, Qt::LeftButton);
+    EXPECT_EQ(asked.start, answer);
 }

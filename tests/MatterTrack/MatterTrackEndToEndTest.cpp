@@ -1,5 +1,6 @@
 // Item tracking from the page's own buttons under Xvfb: a new plan, elements
-// related through the scripted relation dialog, trackers and finish dates,
+// related through the scripted relation dialog, codes, trackers and planned
+// dates typed into the grid, the site's finish dates,
 // the tick in the query's plan list, the query rows, the model coloured by
 // procedure, the spreadsheet read back by ssconvert, a condition filter
 // a QR label read back by zbarimg and a craft report to PDF read back by
@@ -9,10 +10,12 @@
 #include "ProjectFixture.h"
 #include "QrDecode.h"
 
+#include <ContextMenuTableView.h>
 #include <CraftReportDataMgr.h>
 #include <DisplayModelWidget.h>
 #include <Global.h>
 #include <JKQMetaData.h>
+#include <KRVAbstractButtonEdit.h>
 #include <MatterPrintReportDlg.h>
 #include <MatterReportTree.h>
 #include <PXMReportWidget.h>
@@ -29,6 +32,7 @@
 #include <ModelViewer.h>
 #include <QVTDataSourceModel.h>
 #include <QVTGridDataSourceModel.h>
+#include <QVTGridSetting.h>
 #include <QVTTableView.h>
 #include <QueryTrackDetail.h>
 #include <QueryTrackDetailDataMgr.h>
@@ -38,12 +42,17 @@
 #include <QVTView.h>
 #include <QVTViewNode.h>
 #include <TestPaths.h>
+#include <TrackDetailTable.h>
+#include <TrackDetailWgt.h>
 #include <TrackPlan.h>
 #include <TrackingData.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -141,14 +150,93 @@ TEST_F(MatterTrackEndToEndTest, APlanFromTheButtonsToColoursSpreadsheetFilterLab
     const QVTRecordList components = plan.detailRecords("matter_track_detail");
     ASSERT_EQ(components.count(), 2);
 
-    // Trackers and dates: the first component finished its coloured procedure.
+    // Codes, trackers and planned dates typed into the plan page's grid:
+    // each cell's editor opened by a double-click, the value entered and
+    // committed with Return.
+    TrackDetailWgt *details = w.trackPlan()->detailWidget();
+    ContextMenuTableView *grid = details->grid();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return details->details().table().recordCount() == 2; }, 5000));
     const quint64 done = components.items(0).id64(), open = components.items(1).id64();
-    procedureRow(done, first).setAsString("track_user", "u1");
+    const auto cell = [&](quint64 component, const QString &field) {
+        const KRVTableSetting *t = grid->gridSource()->gridSetting()->tableSettings(0);
+        for (int c = 0; c < t->fieldSettingCount(); ++c)
+            if (t->fieldSettings(c)->editFieldName() == field)
+                return grid->dataSourceModel()->indexOf(details->details().table().findByID64(component), c);
+        return QModelIndex();
+    };
+    // The editor the grid opened: a visible child of its viewport.
+    const auto openedEditor = [&]() -> QWidget * {
+        for (QWidget *child : grid->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->isVisible() && (qobject_cast<QLineEdit *>(child) || qobject_cast<KRVAbstractButtonEdit *>(child) ||
+                                       qobject_cast<QDateEdit *>(child)))
+                return child;
+        return nullptr;
+    };
+    const auto openEditor = [&](const QModelIndex &index) -> QWidget * {
+        if (!index.isValid())
+            return nullptr;
+        grid->scrollTo(index);
+        QApplication::processEvents();
+        const QPoint at = grid->visualRect(index).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QWidget *editor = nullptr;
+        return QTest::qWaitFor([&] { return (editor = openedEditor()) != nullptr; }, 5000) ? editor : nullptr;
+    };
+    const auto commit = [&](QWidget *editor) {
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return openedEditor() == nullptr; }, 5000)) << "the editor closes";
+    };
+    const auto stored = [&](quint64 component, quint64 procedure, const char *field) {
+        return table("matter_track_detail_procedure")
+            .locate("matter_track_detail_id;craft_procedure_id", QVariantList{component, procedure})
+            .asString(field);
+    };
+    for (const auto &code : {std::make_pair(done, QStringLiteral("K1")), std::make_pair(open, QStringLiteral("K2"))}) {
+        auto *edit = qobject_cast<QLineEdit *>(openEditor(cell(code.first, QStringLiteral("code"))));
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, code.second);
+        commit(edit);
+        EXPECT_EQ(table("matter_track_detail").findByID64(code.first).asString("code"), code.second);
+    }
+    // The tracker's drop-down: 张三 ticked in the list.
+    for (const auto &tracked : {std::make_pair(done, first), std::make_pair(open, second)}) {
+        auto *edit = qobject_cast<KRVAbstractButtonEdit *>(
+            openEditor(cell(tracked.first, QStringLiteral("U__%1").arg(tracked.second))));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->hasDropDown());
+        edit->dropDown()->showPopup();
+        auto *list = qobject_cast<QListWidget *>(edit->dropDown()->view());
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 1);
+        auto *member = qobject_cast<QCheckBox *>(list->itemWidget(list->item(0)));
+        ASSERT_NE(member, nullptr);
+        EXPECT_EQ(member->text(), "张三");
+        QTest::mouseClick(member, Qt::LeftButton, {}, QPoint(8, member->height() / 2));
+        EXPECT_TRUE(member->isChecked());
+        edit->dropDown()->hidePopup();
+        commit(edit);
+        EXPECT_EQ(stored(tracked.first, tracked.second, "track_user"), "u1");
+        EXPECT_EQ(details->details().table().findByID64(tracked.first).asString(QStringLiteral("U__%1").arg(tracked.second)),
+                  "张三");
+    }
+    // A planned finish date typed into the date editor: each full section
+    // moves on to the next.
+    {
+        auto *edit = qobject_cast<QDateEdit *>(openEditor(cell(done, QStringLiteral("P__%1").arg(first))));
+        ASSERT_NE(edit, nullptr);
+        edit->setSelectedSection(QDateTimeEdit::YearSection);
+        QTest::keyClicks(edit, QStringLiteral("20240420"));
+        EXPECT_EQ(edit->date(), QDate(2024, 4, 20)) << edit->text().toStdString();
+        commit(edit);
+        EXPECT_EQ(stored(done, first, "plan_finish_time").left(10), "2024-04-20");
+        EXPECT_EQ(cell(done, QStringLiteral("P__%1").arg(first)).data().toString(), "2024-04-20") << "the cell shows it";
+    }
+    // The finish itself is recorded on site by the scan, not in this grid:
+    // the first component finished its coloured procedure.
     procedureRow(done, first).setAsString("real_finish_time", "2024-05-01");
-    procedureRow(open, second).setAsString("track_user", "u1");
     table("matter_track").findByID64(plan.id64()).setAsBoolean("is_checked", false);
-    table("matter_track_detail").findByID64(done).setAsString("code", "K1");
-    table("matter_track_detail").findByID64(open).setAsString("code", "K2");
 
     // The query: choose the item, tick the plan in its list.
     auto *queryTab = w.findChild<QToolButton *>(QStringLiteral("m_pBtnQueryStatics"));

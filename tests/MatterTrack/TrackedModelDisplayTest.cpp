@@ -129,6 +129,33 @@ TEST_F(TrackedModelDisplayTest, EachComponentTakesTheColourOfItsFurthestFinished
     }
 }
 
+TEST_F(TrackedModelDisplayTest, AnElementOfTwoTickedPlansTakesTheColourOfTheLaterPlan)
+{
+    // The later plan's link is stored first: colours still come plan by plan.
+    const quint64 later = data.addPlan("后", item, 2).id64();
+    const quint64 c2 = data.addComponent(later, "c2").id64();
+    data.addElement(c2, 100).setAsUInt64("floor_id", Floor);
+    data.addProcedureRow(c2, proc["P2"]).setAsString("real_finish_time", "2024-05-01");
+    const quint64 c1 = data.addComponent(plan, "c1").id64();
+    data.addElement(c1, 100).setAsUInt64("floor_id", Floor);
+    data.addProcedureRow(c1, proc["P1"]).setAsString("real_finish_time", "2024-05-01");
+    view.nodes.insert(100);
+    struct OrderView : FakeView {
+        QList<QPair<quint64, quint32>> order;
+        bool setTempColour(quint64 floor, quint64 edo, quint32 rgb) override
+        {
+            order.append({edo, rgb});
+            return FakeView::setTempColour(floor, edo, rgb);
+        }
+    } ordered;
+    ordered.nodes = view.nodes;
+    TrackedModelDisplay display(&ordered);
+    display.setShowModel(2);
+    display.setProcedureColour(2);
+    EXPECT_EQ(ordered.order, (QList<QPair<quint64, quint32>>{{100, 0xff0000u}, {100, 0x00ff00u}}));
+    EXPECT_EQ(ordered.colours.value({Floor, 100}), 0x00ff00u);
+}
+
 TEST_F(TrackedModelDisplayTest, ColoursWaitForTheModelAndGoWhenTheOptionIsOff)
 {
     component(plan, 100, {"P1"});
