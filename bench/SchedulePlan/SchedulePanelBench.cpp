@@ -44,7 +44,7 @@ const int kLevels = 5;
 const int kRounds = 3;
 // The count and the pie take a few milliseconds: more rounds, so the best
 // of them is not one that another process interrupted.
-const int kShortRounds = 15;
+const int kShortRounds = 40;
 
 double timed(const std::function<void()> &work)
 {
