@@ -158,7 +158,7 @@ void ZyvViewer::updateElementQuantity(QHash<quint64, EdoNode *> &nodes)
     QList<quint64> segments;
     GlobalUtils::SegmentFilterMap params;
     params.insert(QStringLiteral("SelectedSegment"), &segments);
-    panel->calculateFromSelection(nodes, &params);
+    panel->setSelectedNodes(nodes, params);
 }
 
 void ZyvViewer::slotSelectNodes(QHash<quint64, EdoNode *> &hashNodes)

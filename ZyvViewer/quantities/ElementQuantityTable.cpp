@@ -97,7 +97,12 @@ void ElementQuantityTable::resolveMeterageFields()
 
 bool ElementQuantityTable::summable(int typeId, const QString &code) const
 {
-    return m_summableSet.contains(QStringLiteral("%1--%2").arg(typeId).arg(code));
+    // The key text is made once per type and code, not once per row.
+    QHash<QString, bool> &codes = m_summableByType[typeId];
+    auto it = codes.constFind(code);
+    if (it == codes.cend())
+        it = codes.insert(code, m_summableSet.contains(QStringLiteral("%1--%2").arg(typeId).arg(code)));
+    return it.value();
 }
 
 const ElementQuantityTable::Names &ElementQuantityTable::namesOf(const Edo *edo)
@@ -127,6 +132,9 @@ void ElementQuantityTable::fillFromElements(const QVector<Edo *> &elements, cons
         if (progress)
             progress(0);
         QVTRecordList rows = QVTRecordList::create();
+        // Rows go into the table in parts, so that no single append keeps
+        // the progress window waiting.
+        const int part = 4096;
         int number = 0;
         for (Edo *edo : elements) {
             ++number;
@@ -137,6 +145,10 @@ void ElementQuantityTable::fillFromElements(const QVector<Edo *> &elements, cons
             if (m_hook)
                 m_hook(edo);
             appendElementRows(edo, filter, rows);
+            if (rows.count() >= part) {
+                m_meterage.append(rows);
+                rows = QVTRecordList::create();
+            }
         }
         if (!rows.isEmpty())
             m_meterage.append(rows);
@@ -144,6 +156,11 @@ void ElementQuantityTable::fillFromElements(const QVector<Edo *> &elements, cons
         if (progress)
             progress(elements.size());
     } catch (...) {
+        // Parts already in stay out, as if nothing had been appended.
+        try {
+            m_meterage.clear();
+        } catch (...) {
+        }
         m_model.setMode(qmNormal);
         throw;
     }

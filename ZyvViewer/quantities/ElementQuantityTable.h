@@ -86,6 +86,7 @@ private:
     int m_fields[FieldCount] = {};
     QStringList m_summableKeys;
     QSet<QString> m_summableSet;
+    mutable QHash<int, QHash<QString, bool>> m_summableByType;
     QHash<quint64, Names> m_names; // by floor id, for one fill
     QHash<int, QPair<QString, QString>> m_typeNames; // specialty and type name by type id, for one fill
     std::function<void(const Edo *)> m_hook;

@@ -87,3 +87,8 @@ void ElementQuantityWgt::calculateFromSelection(QHash<quint64, EdoNode *> &nodes
     else if (QVTGridDataSource *source = m_tableView->gridSource())
         source->refresh();
 }
+
+void ElementQuantityWgt::setSelectedNodes(QHash<quint64, EdoNode *> &nodes, const GlobalUtils::SegmentFilterMap &params)
+{
+    calculateFromSelection(nodes, &params);
+}

@@ -21,6 +21,8 @@ public:
     // Refills "Meterage" from the selected nodes' elements and the
     // summary. A failure empties the summary and is logged, not thrown.
     void calculateFromSelection(QHash<quint64, EdoNode *> &nodes, const GlobalUtils::SegmentFilterMap *filter);
+    // The model viewer page's entry on a new 3D selection; the same work.
+    void setSelectedNodes(QHash<quint64, EdoNode *> &nodes, const GlobalUtils::SegmentFilterMap &params);
     void refreshSummary();
     void fillSummary();
 

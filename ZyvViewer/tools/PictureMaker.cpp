@@ -150,12 +150,14 @@ QImage icon(const QString &name)
     return img;
 }
 
+// Drawn at the 32 px the 3D view shows it at, so that it is never scaled there.
 QImage marker(const QString &name, bool selected)
 {
-    QImage img(64, 64, QImage::Format_ARGB32);
+    QImage img(32, 32, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(0.5, 0.5);
     // A pin whose tip is the middle of the lower edge.
     QPainterPath pin;
     pin.moveTo(32, 63);

@@ -21,6 +21,9 @@
 #include <QElapsedTimer>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QVTRecord.h>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -39,6 +42,9 @@ namespace {
 const int kTasks = 10000;
 const int kLevels = 5;
 const int kRounds = 3;
+// The count and the pie take a few milliseconds: more rounds, so the best
+// of them is not one that another process interrupted.
+const int kShortRounds = 40;
 
 double timed(const std::function<void()> &work)
 {
@@ -217,7 +223,7 @@ void benchDateFilter(sqlite3 *db)
 void benchStatus(sqlite3 *db)
 {
     std::vector<double> ours, plain;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kShortRounds; ++round) {
         ours.push_back(timed([&] { MirelProject::instance()->mainModel().executeSQL(Sim4DModule::TaskStatus::countStatement()); }));
         plain.push_back(timed([&] {
             countRows(db, "select d.name, d.color, count(*) from schedule s left join schedule_status_dict d on "
@@ -233,21 +239,33 @@ void benchStatus(sqlite3 *db)
     dlg.resize(800, 600);
     dlg.show();
     QCoreApplication::processEvents();
+    // The same slices, labels, legend texts and colours, drawn as the
+    // dialog's chart draws them (antialiased).
     auto *direct = new QtCharts::QChart; // the view owns it
     auto *series = new QtCharts::QPieSeries;
     series->setPieStartAngle(45);
     series->setPieEndAngle(405);
-    for (int s = 1; s <= 6; ++s) {
-        QtCharts::QPieSlice *slice = series->append(QStringLiteral("状态%1  %2").arg(s).arg(s * 100), s * 100);
+    const QVTTable counted = dlg.statusTable();
+    for (int i = 0; i < counted.recordCount(); ++i) {
+        const QVTRecord r = counted.records(i);
+        const QString name = r.asString(QStringLiteral("schedule_status_dict_id"));
+        const qint64 number = r.asInt64(QStringLiteral("number"));
+        QtCharts::QPieSlice *slice = series->append(name + QStringLiteral("  ") + QString::number(number), double(number));
         slice->setLabelVisible(true);
+        slice->setColor(QColor::fromRgb(QRgb(r.asInteger(QStringLiteral("color")))));
     }
     direct->addSeries(series);
+    const auto markers = direct->legend()->markers(series);
+    for (int i = 0; i < markers.size(); ++i)
+        markers.at(i)->setLabel(counted.records(i).asString(QStringLiteral("schedule_status_dict_id")));
+    direct->setTitleFont(dlg.font());
     QtCharts::QChartView view(direct);
+    view.setRenderHint(QPainter::Antialiasing);
     view.resize(dlg.chart()->size());
     view.show();
     QCoreApplication::processEvents();
     std::vector<double> pie, charts;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kShortRounds; ++round) {
         pie.push_back(timed([&] { dlg.chart()->grab(); }));
         charts.push_back(timed([&] { view.grab(); }));
     }

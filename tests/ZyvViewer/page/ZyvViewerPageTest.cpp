@@ -1,12 +1,15 @@
 // The model viewer page: the schedule sets from the production plan, the
 // display modes over the floor and type filter, the rebuild after new
 // data, the side widgets' hover and the page shown with its overlay.
+#include "ElementQuantityWgt.h"
 #include "PageFixture.h"
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QRadioButton>
 #include <QSpacerItem>
+#include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace pagetest;
@@ -81,6 +84,30 @@ TEST_F(ZyvViewerPageTest, NewDataRebuildsTheSetsAndKeepsTheTicks)
     // The filter trees are connected again.
     tickFloor(2, Qt::Checked);
     EXPECT_EQ(page->overlay()->recordMarkers().visibleFloors(), (QSet<quint64>{1, 2}));
+}
+
+TEST_F(ZyvViewerPageTest, ASelectionReachesTheQuantityPageOnlyWhileItIsShown)
+{
+    page->resize(1400, 900);
+    page->showPage();
+    f->m_btnClose->click();
+    ASSERT_FALSE(f->m_elementQuantity->isVisible());
+    QList<quint64> seen;
+    f->m_elementQuantity->quantities().setElementHook([&](const Edo *e) { seen << e->edoID(); });
+    QHash<quint64, EdoNode *> selection;
+    for (quint64 id : {2, 5})
+        selection.insert(id, const_cast<EdoNode *>(node(id)));
+    emit page->modelViewer()->sigSelectNodes(selection);
+    EXPECT_TRUE(seen.isEmpty()) << "nothing computed while the quantity page is hidden";
+
+    auto *button = page->overlay()->findChild<QToolButton *>(QStringLiteral("toolButton"));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_TRUE(f->m_elementQuantity->isVisible());
+    emit page->modelViewer()->sigSelectNodes(selection);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (QList<quint64>{2, 5}));
+    EXPECT_EQ(f->m_elementQuantity->quantities().meterage().recordCount(), 0) << "the beams carry no quantities";
 }
 
 TEST_F(ZyvViewerPageTest, SideWidgetsWidenOnHoverUnlessTheFilterPageIsShown)

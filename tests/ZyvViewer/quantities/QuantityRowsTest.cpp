@@ -255,6 +255,38 @@ TEST(QuantityRowsFailure, AThrowingElementLeavesModeTwoAndTheFillOrClearReportsI
     EXPECT_EQ(table.summary().recordCount(), 0);
 }
 
+TEST(QuantityRowsFailure, ManyElementsKeepTheirOrderAndAFailureLeavesNoRowBehind)
+{
+    QuantityModel m;
+    m.building(1, "A");
+    m.floor(11, 1, "1F");
+    Q table;
+    // Two rows per element, far more rows than one part of the fill.
+    const int count = 6000;
+    QVector<Edo *> elements;
+    for (int i = 0; i < count; ++i) {
+        Edo *e = m.element(EDOID(i + 1), 11, 1001, 1, "墙", "土建");
+        QuantityModel::quantity(e, "TJ", "体积", "m3", double(i + 1));
+        QuantityModel::quantity(e, "MJ", "面积", "m2", double(i + 1));
+        elements << e;
+    }
+    table.fillFromElements(elements, nullptr);
+    const QVTTable rows = table.meterage();
+    ASSERT_EQ(rows.recordCount(), 2 * count);
+    int unordered = 0;
+    for (int k = 0; k < rows.recordCount(); ++k)
+        unordered += rows.records(k).asFloat(table.fieldIndex(Q::Quantity)) != double(k / 2 + 1);
+    EXPECT_EQ(unordered, 0) << "rows in the order of their elements";
+
+    table.setElementHook([](const Edo *e) {
+        if (e->edoID() == 5000)
+            throw std::runtime_error("broken element");
+    });
+    EXPECT_THROW(table.fillFromElements(elements, nullptr), std::runtime_error);
+    EXPECT_EQ(table.meterage().recordCount(), 0);
+    EXPECT_EQ(table.model().mode(), 2);
+}
+
 TEST(RebarCodes, TablesAndTexts)
 {
     EXPECT_EQ(barTypeText(2), "冷轧扭");
