@@ -478,6 +478,8 @@ void SyncMaterial::buildMaterialTables()
     }
 
     EdoManager *manager = elementManager();
+    if (manager)
+        manager->ensureLoaded();
     EdoManager::AllEdos empty;
     const EdoManager::AllEdos &all = manager ? manager->getAllEdo() : empty;
     progress.advance();
