@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -211,7 +212,8 @@ int main(int argc, char **argv)
             records = size_t(data.last - data.first);
             links = 0;
             for (ProjectTaskRecord *p = data.first; p != data.last; ++p)
-                links += p->predecessors ? int(QByteArray(p->predecessors).count(',')) + 1 : 0;
+                if (p->predecessors)
+                    links += 1 + int(std::count(p->predecessors, p->predecessors + std::strlen(p->predecessors), ','));
             MSProjectLibrary::releaseTaskData(&data);
         }));
     }

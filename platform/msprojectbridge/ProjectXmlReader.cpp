@@ -31,7 +31,25 @@ struct FreeText
 using Text = std::unique_ptr<char, FreeText>;
 
 // The text of one element, collected without a string of its own.
-using TextBuffer = std::vector<QChar>;
+class TextBuffer
+{
+public:
+    void clear() { m_size = 0; }
+    void append(const QChar *p, int n)
+    {
+        if (m_size + n > int(m_units.size()))
+            m_units.resize(size_t(std::max(2 * (m_size + n), 256)));
+        std::memcpy(static_cast<void *>(m_units.data() + m_size), p, size_t(n) * sizeof(QChar));
+        m_size += n;
+    }
+    const QChar *data() const { return m_units.data(); }
+    int size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+
+private:
+    std::vector<QChar> m_units = std::vector<QChar>(256);
+    int m_size = 0;
+};
 
 // The buffer without the white space around it, as QString::trimmed cuts it.
 struct Span
@@ -45,7 +63,7 @@ struct Span
 Span trimmed(const TextBuffer &b)
 {
     const QChar *p = b.data();
-    int n = int(b.size());
+    int n = b.size();
     while (n > 0 && p->isSpace())
         ++p, --n;
     while (n > 0 && p[n - 1].isSpace())
@@ -457,7 +475,7 @@ private:
             case QXmlStreamReader::Characters:
             case QXmlStreamReader::EntityReference: {
                 const QStringRef t = xml.text();
-                buffer.insert(buffer.end(), t.unicode(), t.unicode() + t.size());
+                buffer.append(t.unicode(), t.size());
                 break;
             }
             case QXmlStreamReader::EndElement:
@@ -547,7 +565,7 @@ private:
             switch (f) {
             case Uid: t.uid = toInt(s); break;
             case Id: t.id = toInt(s); break;
-            case Name: t.name.reset(buffer.empty() ? nullptr : localText(buffer.data(), int(buffer.size()))); break;
+            case Name: t.name.reset(buffer.empty() ? nullptr : localText(buffer.data(), buffer.size())); break;
             case IsNull: t.isNull = toBool(s); break;
             case Outline:
                 if (isAscii(s.p, s.n)) {
