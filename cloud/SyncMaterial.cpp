@@ -262,8 +262,11 @@ int nineDecimals(double v, char (&buffer)[64])
 // A cell of a number: plain ASCII, nothing to escape.
 void appendNumberCell(QByteArray &out, const char *begin, const char *end)
 {
-    out.append(begin, int(end - begin));
-    out.append(',');
+    const int n = int(end - begin);
+    const int start = out.size();
+    out.resize(start + n + 1);
+    std::memcpy(out.data() + start, begin, size_t(n));
+    out.data()[start + n] = ',';
 }
 
 template <class T>
@@ -276,9 +279,40 @@ void appendIntegerCell(QByteArray &out, T value)
 
 // The text of a cell (numbers in decimal, floating point with nine
 // places), escaped as appendCsvCell does, in UTF-8, with its comma.
+// UTF-8 of UTF-16 units without surrogates, appended; false (nothing
+// appended) when there is a surrogate.
+bool appendUtf8(QByteArray &out, const QChar *units, int n)
+{
+    int bytes = 0;
+    for (int i = 0; i < n; ++i) {
+        const ushort u = units[i].unicode();
+        if (u >= 0xD800 && u < 0xE000)
+            return false;
+        bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+    }
+    const int start = out.size();
+    out.resize(start + bytes);
+    uchar *to = reinterpret_cast<uchar *>(out.data() + start);
+    for (int i = 0; i < n; ++i) {
+        const ushort u = units[i].unicode();
+        if (u < 0x80) {
+            *to++ = uchar(u);
+        } else if (u < 0x800) {
+            *to++ = uchar(0xC0 | (u >> 6));
+            *to++ = uchar(0x80 | (u & 0x3F));
+        } else {
+            *to++ = uchar(0xE0 | (u >> 12));
+            *to++ = uchar(0x80 | ((u >> 6) & 0x3F));
+            *to++ = uchar(0x80 | (u & 0x3F));
+        }
+    }
+    return true;
+}
+
 void appendCellBytes(QByteArray &out, const QVTRecord &r, int index, int type)
 {
-    if (r.dataIsNull(index)) {
+    // a null text and an empty one give the same empty cell
+    if (!qvt::isTextType(type) && r.dataIsNull(index)) {
         out.append(',');
         return;
     }
@@ -324,10 +358,11 @@ void appendCellBytes(QByteArray &out, const QVTRecord &r, int index, int type)
                 for (int i = 0; i < n; ++i)
                     to[i] = char(units[i].unicode());
                 to[n] = ',';
-            } else {
-                out.append(text.toUtf8());
-                out.append(',');
+                return;
             }
+            if (!appendUtf8(out, units, n))
+                out.append(text.toUtf8());
+            out.append(',');
             return;
         }
         QString line;
