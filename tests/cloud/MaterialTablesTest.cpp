@@ -232,7 +232,8 @@ TEST_F(MaterialTablesTest, CsvFilesHoldTheHeaderTheRowsAndTheUserContext)
 TEST_F(MaterialTablesTest, NumbersAreWrittenWithNinePlacesAsPrintfRoundsThem)
 {
     // ties of the tenth place, values just beside them, signs, tiny and
-    // huge values (beyond 2^52 too), and texts that need no escaping
+    // huge values (beyond 2^52 too), and texts that need no escaping,
+    // in UTF-8
     const double values[] = {2.5, 0.1, 1.0 / 3, -2.0 / 3, -0.0, 0.0, 5e-10, 1.5e-9, 2.5e-9, 0.9999999995,
                              0.99999999949999, 1.0000000005, 123456.123456789, -7.0000000025, 1e-300, 4503599627370495.5,
                              9007199254740993.0, 1e20, -3.5e18};
@@ -242,7 +243,8 @@ TEST_F(MaterialTablesTest, NumbersAreWrittenWithNinePlacesAsPrintfRoundsThem)
         QVTRecord q = qty.newRecord();
         q.setAsUInt64(QStringLiteral("material_dimension_id"), 1);
         q.setAsString(QStringLiteral("unit"), QStringLiteral("m3"));
-        q.setAsString(QStringLiteral("material"), QStringLiteral("现浇混凝土"));
+        // a character beyond the basic plane in one of them
+        q.setAsString(QStringLiteral("material"), added.count() == 0 ? QStringLiteral("混凝土😀") : QStringLiteral("现浇混凝土"));
         q.setAsFloat(QStringLiteral("quantity"), v);
         added.add(q);
     }
@@ -260,7 +262,8 @@ TEST_F(MaterialTablesTest, NumbersAreWrittenWithNinePlacesAsPrintfRoundsThem)
         std::snprintf(printed, sizeof printed, "%.9f", values[i]);
         EXPECT_EQ(cells.value(quantity), QLatin1String(printed)) << values[i];
         EXPECT_EQ(cells.value(header.indexOf(QStringLiteral("unit"))), QStringLiteral("m3"));
-        EXPECT_EQ(cells.value(header.indexOf(QStringLiteral("material"))), QStringLiteral("现浇混凝土"));
+        EXPECT_EQ(cells.value(header.indexOf(QStringLiteral("material"))),
+                  i == 0 ? QStringLiteral("混凝土😀") : QStringLiteral("现浇混凝土"));
     }
 }
 
