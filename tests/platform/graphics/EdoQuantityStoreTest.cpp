@@ -61,6 +61,22 @@ TEST(EdoQuantityStoreTest, RowsReachTheirElementsInOrder)
     EXPECT_TRUE(store->getAllProperty().isEmpty());
     EXPECT_FALSE(store->loadEdoPropAndQty(nullptr, &manager));
     EXPECT_EQ(store->getAllBarQuantity().value(1).size(), 2);
+
+    // a second store joins the first: its elements' rows replace theirs, the others stay
+    XSQLite::XSqlDatabase second;
+    openNew(dir, "second.db", second);
+    second.Execute("CREATE TABLE edo_quantity (edo_id INTEGER, code TEXT, name TEXT, unit TEXT, display_index REAL,"
+                   " value REAL, is_shown INTEGER, is_enabled INTEGER)");
+    second.Execute("INSERT INTO edo_quantity VALUES (2, 'TJ', '体积', 'm3', 0, 4, 1, 1), (3, 'MJ', '面积', 'm2', 0, 6, 1, 1)");
+    ASSERT_TRUE(store->loadEdoPropAndQty(&second, &manager, true));
+    EXPECT_DOUBLE_EQ(store->getAllNoBarQuanity().value(1).value("TJ").value, 2.5);
+    EXPECT_DOUBLE_EQ(store->getAllNoBarQuanity().value(2).value("TJ").value, 4.0);
+    EXPECT_DOUBLE_EQ(three->getQuantity().value("MJ").value, 6.0);
+    EXPECT_EQ(store->getAllBarQuantity().value(1).size(), 2);
+    // without joining, the second store's rows are all there is
+    ASSERT_TRUE(store->loadEdoPropAndQty(&second, &manager));
+    EXPECT_FALSE(store->getAllNoBarQuanity().contains(1));
+    EXPECT_TRUE(store->getAllBarQuantity().isEmpty());
     EdoPropertyAndQuantity::destroy();
 }
 
