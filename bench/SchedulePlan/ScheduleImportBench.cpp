@@ -29,6 +29,7 @@ namespace {
 const int kGroups = 100;
 const int kPerGroup = 99; // 100 summary tasks with 99 tasks each: 10,000 tasks
 const int kRounds = 3;
+const int kReadRounds = 7; // the reads are short: more rounds steady their best under load
 
 double timed(const std::function<void()> &work)
 {
@@ -204,7 +205,7 @@ int main(int argc, char **argv)
     std::vector<double> bridge, bare;
     size_t records = 0;
     int links = 0;
-    for (int r = 0; r < kRounds; ++r) {
+    for (int r = 0; r < kReadRounds; ++r) {
         bare.push_back(timed([&] { bareXmlPass(path); }));
         bridge.push_back(timed([&] {
             ProjectTaskData data{};
