@@ -34,11 +34,13 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -259,29 +261,61 @@ int nineDecimals(double v, char (&buffer)[64])
     return std::snprintf(buffer, sizeof buffer, "%.9f", v) > 0 ? int(std::strlen(buffer)) : 0;
 }
 
+// The bytes of a file being written: room is handed out without checks
+// beyond the one for growing.
+class ByteSink
+{
+public:
+    explicit ByteSink(int capacity) : m_data(new char[size_t(capacity)]), m_capacity(capacity) {}
+    char *room(int n)
+    {
+        if (m_size + n > m_capacity)
+            grow(m_size + n);
+        char *p = m_data.get() + m_size;
+        m_size += n;
+        return p;
+    }
+    void put(char c) { *room(1) = c; }
+    void put(const char *p, int n) { std::memcpy(room(n), p, size_t(n)); }
+    void put(const QByteArray &bytes) { put(bytes.constData(), bytes.size()); }
+    const char *data() const { return m_data.get(); }
+    int size() const { return m_size; }
+    void clear() { m_size = 0; }
+
+private:
+    void grow(int needed)
+    {
+        const int capacity = std::max(needed, 2 * m_capacity);
+        std::unique_ptr<char[]> data(new char[size_t(capacity)]);
+        std::memcpy(data.get(), m_data.get(), size_t(m_size));
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+    std::unique_ptr<char[]> m_data;
+    int m_capacity = 0;
+    int m_size = 0;
+};
+
 // A cell of a number: plain ASCII, nothing to escape.
-void appendNumberCell(QByteArray &out, const char *begin, const char *end)
+void appendNumberCell(ByteSink &out, const char *begin, const char *end)
 {
     const int n = int(end - begin);
-    const int start = out.size();
-    out.resize(start + n + 1);
-    std::memcpy(out.data() + start, begin, size_t(n));
-    out.data()[start + n] = ',';
+    char *to = out.room(n + 1);
+    std::memcpy(to, begin, size_t(n));
+    to[n] = ',';
 }
 
 template <class T>
-void appendIntegerCell(QByteArray &out, T value)
+void appendIntegerCell(ByteSink &out, T value)
 {
     char buffer[32];
     const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
     appendNumberCell(out, buffer, r.ptr);
 }
 
-// The text of a cell (numbers in decimal, floating point with nine
-// places), escaped as appendCsvCell does, in UTF-8, with its comma.
 // UTF-8 of UTF-16 units without surrogates, appended; false (nothing
 // appended) when there is a surrogate.
-bool appendUtf8(QByteArray &out, const QChar *units, int n)
+bool appendUtf8(ByteSink &out, const QChar *units, int n)
 {
     int bytes = 0;
     for (int i = 0; i < n; ++i) {
@@ -290,9 +324,7 @@ bool appendUtf8(QByteArray &out, const QChar *units, int n)
             return false;
         bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
     }
-    const int start = out.size();
-    out.resize(start + bytes);
-    uchar *to = reinterpret_cast<uchar *>(out.data() + start);
+    uchar *to = reinterpret_cast<uchar *>(out.room(bytes));
     for (int i = 0; i < n; ++i) {
         const ushort u = units[i].unicode();
         if (u < 0x80) {
@@ -309,16 +341,18 @@ bool appendUtf8(QByteArray &out, const QChar *units, int n)
     return true;
 }
 
-void appendCellBytes(QByteArray &out, const QVTRecord &r, int index, int type)
+// The text of a cell (numbers in decimal, floating point with nine
+// places), escaped as appendCsvCell does, in UTF-8, with its comma.
+void appendCellBytes(ByteSink &out, const QVTRecord &r, int index, int type)
 {
     // a null text and an empty one give the same empty cell
     if (!qvt::isTextType(type) && r.dataIsNull(index)) {
-        out.append(',');
+        out.put(',');
         return;
     }
     switch (type) {
     case qdtBoolean:
-        out.append(r.asBoolean(index) ? "1," : "0,");
+        out.put(r.asBoolean(index) ? "1," : "0,", 2);
         return;
     case qdtInteger:
     case qdtSmallInt:
@@ -352,22 +386,20 @@ void appendCellBytes(QByteArray &out, const QVTRecord &r, int index, int type)
         }
         if (plain) {
             if (ascii) {
-                const int start = out.size();
-                out.resize(start + n + 1);
-                char *to = out.data() + start;
+                char *to = out.room(n + 1);
                 for (int i = 0; i < n; ++i)
                     to[i] = char(units[i].unicode());
                 to[n] = ',';
                 return;
             }
             if (!appendUtf8(out, units, n))
-                out.append(text.toUtf8());
-            out.append(',');
+                out.put(text.toUtf8());
+            out.put(',');
             return;
         }
         QString line;
         SyncMaterial::appendCsvCell(line, text, false);
-        out.append(line.toUtf8());
+        out.put(line.toUtf8());
         return;
     }
     }
@@ -811,8 +843,7 @@ void SyncMaterial::writeCsvFiles(const QString &folder)
     appendCsvCell(contextLine, Global::instance()->tenantID, true);
     const QByteArray context = contextLine.toUtf8();
     const int kChunk = 1 << 20;
-    QByteArray text;
-    text.reserve(kChunk + 64 * 1024);
+    ByteSink text(kChunk + 64 * 1024);
     for (int t = 0; t < db.tables().count(); ++t) {
         const QVTTable table = db.tables().items(t);
         const QString path = QDir(folder).filePath(table.name() + QStringLiteral(".csv"));
@@ -833,22 +864,22 @@ void SyncMaterial::writeCsvFiles(const QString &folder)
         appendCsvCell(header, QStringLiteral("project_id"), false);
         appendCsvCell(header, QStringLiteral("org_id"), false);
         appendCsvCell(header, QStringLiteral("tenant_id"), true);
-        text.resize(0);
-        text.append(header.toUtf8());
+        text.clear();
+        text.put(header.toUtf8());
         const int rows = table.recordCount();
         bool written = true;
         for (int r = 0; r < rows && written; ++r) {
             const QVTRecord record = table.records(r);
             for (int i = 0; i < n; ++i)
                 appendCellBytes(text, record, i, types[i]);
-            text.append(context);
+            text.put(context);
             // a megabyte at a time, through the same buffer
             if (text.size() >= kChunk) {
-                written = file.write(text) == text.size();
-                text.resize(0);
+                written = file.write(text.data(), text.size()) == text.size();
+                text.clear();
             }
         }
-        written = written && file.write(text) == text.size() && file.flush();
+        written = written && file.write(text.data(), text.size()) == text.size() && file.flush();
         file.close();
         if (!written || file.error() != QFileDevice::NoError) {
             file.remove();
