@@ -3,7 +3,10 @@
 #include <KRVException.h>
 #include <QVT.h>
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 
 // The resource lives in a static library: it is registered by hand.
 static void initMetaDataResource()
@@ -13,12 +16,23 @@ static void initMetaDataResource()
 
 namespace {
 const QString kResource = QStringLiteral(":/ProductConfig/Res/QVT/PXMMetaData.QVT");
+const QString kFileName = QStringLiteral("PXMMetaData.QVT");
 } // namespace
 
 ElementTypeMetaData *ElementTypeMetaData::instance()
 {
-    static ElementTypeMetaData data;
+    static ElementTypeMetaData data(resourcePath(QCoreApplication::applicationDirPath()));
     return &data;
+}
+
+QString ElementTypeMetaData::resourcePath(const QString &folder)
+{
+    if (!folder.isEmpty()) {
+        const QString file = QDir(folder).filePath(kFileName);
+        if (QFileInfo(file).isFile())
+            return file;
+    }
+    return kResource;
 }
 
 QString ElementTypeMetaData::indexKey(int elementTypeId, const QString &code)
@@ -26,12 +40,12 @@ QString ElementTypeMetaData::indexKey(int elementTypeId, const QString &code)
     return QStringLiteral("%0-%1").arg(elementTypeId).arg(code);
 }
 
-ElementTypeMetaData::ElementTypeMetaData()
+ElementTypeMetaData::ElementTypeMetaData(const QString &path)
 {
     initMetaDataResource();
     m_model = qvtEngine(QString()).createModel(false, EVLEngine());
     try {
-        QVTModelPersistent(m_model).loadFromFile(kResource);
+        QVTModelPersistent(m_model).loadFromFile(path);
     } catch (const KRVException &e) {
         qDebug() << "element type metadata not loaded:" << e.message();
         return;

@@ -1,8 +1,9 @@
 #pragma once
-// The read-only element-type metadata compiled into the program: element
-// types, their properties, quantity codes and the material-field value
-// dictionary, with hash indexes of the properties and quantities by
-// "<element type id>-<code>".
+// The read-only element-type metadata: element types, their properties,
+// quantity codes and the material-field value dictionary, with hash
+// indexes of the properties and quantities by "<element type id>-<code>".
+// The program reads the "PXMMetaData.QVT" that stands beside it, else the
+// one compiled into it.
 #include <QHash>
 #include <QString>
 #include <QVTModel.h>
@@ -32,6 +33,11 @@ class ElementTypeMetaData
 {
 public:
     static ElementTypeMetaData *instance();
+    // The resource read: "PXMMetaData.QVT" in the folder when a file of
+    // that name is there, else the compiled-in one.
+    static QString resourcePath(const QString &folder);
+    // Metadata read from a model file or resource (empty when it cannot be read).
+    explicit ElementTypeMetaData(const QString &path);
 
     // Database "DB" holds every table of the resource.
     QVTModel model() const { return m_model; }
@@ -42,7 +48,6 @@ public:
     bool qtyInfo(int elementTypeId, const QString &code, ElementTypeQtyInfo &info) const;
 
 private:
-    ElementTypeMetaData();
     static QString indexKey(int elementTypeId, const QString &code);
 
     QVTModel m_model;

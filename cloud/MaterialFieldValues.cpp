@@ -70,6 +70,11 @@ struct TypeRows
 {
     QVector<TypeRow> rows;
     bool codeNaming = false;
+    // every placeholder the rows read, once
+    QStringList placeholders;
+    // the values of the elements read so far, by the texts of their
+    // placeholders (elements of one kind share them)
+    mutable QHash<QString, MaterialFieldValues> byInputs;
 };
 
 const TypeRows &typeRows(int type)
@@ -117,8 +122,11 @@ const TypeRows &typeRows(int type)
             a.text = text;
             a.indexed = index.contains(text);
             a.placeholders = index.value(text);
-            for (const QString &p : qAsConst(a.placeholders))
+            for (const QString &p : qAsConst(a.placeholders)) {
                 a.bracketed << QLatin1Char('[') + p + QLatin1Char(']');
+                if (a.indexed && !entry.placeholders.contains(p))
+                    entry.placeholders << p;
+            }
             r.alternatives << a;
         }
         entry.rows << r;
@@ -146,6 +154,25 @@ void evaluateMaterialFieldValues(const Edo *edo, MaterialFieldValues &values)
             continue;
         const QString value = isDescription ? withoutTagSpan(p.value) : p.value;
         props.insert(codeNaming ? p.code.toLower() : p.name, value);
+    }
+
+    // The values follow from the texts of the placeholders alone.
+    QString inputs;
+    const bool shared = values.isEmpty();
+    if (shared) {
+        for (const QString &p : entry.placeholders) {
+            const auto v = props.constFind(p);
+            if (v == props.constEnd() || v.value().isEmpty()) {
+                inputs += QLatin1Char('-');
+                continue;
+            }
+            inputs += QString::number(v.value().size()) + QLatin1Char(':') + v.value();
+        }
+        const auto known = entry.byInputs.constFind(inputs);
+        if (known != entry.byInputs.constEnd()) {
+            values = known.value();
+            return;
+        }
     }
 
     // Pass 2: the values.
@@ -193,5 +220,10 @@ void evaluateMaterialFieldValues(const Edo *edo, MaterialFieldValues &values)
             continue;
         }
         fields.insert(row.name, value);
+    }
+    if (shared) {
+        if (entry.byInputs.size() >= 65536)
+            entry.byInputs.clear();
+        entry.byInputs.insert(inputs, values);
     }
 }

@@ -3,6 +3,10 @@
 #include "ElementQtyCalculators.h"
 #include "MaterialFieldValues.h"
 
+#include <QHash>
+#include <QVarLengthArray>
+#include <QVector>
+
 #include <algorithm>
 
 namespace {
@@ -26,6 +30,40 @@ bool lowerEquals(const QString &code, const QString &text)
     }
     return true;
 }
+// The placeholders of a formula text, bracketed, and the distinct ones.
+struct Formula
+{
+    QStringList names;
+    QStringList bracketed;
+    QStringList unique;   // distinct bracketed names, in order
+    QVector<int> slotOf;  // per name: its index in unique
+};
+
+// Formula texts come from the element-type metadata: few, each read once.
+const Formula &formulaOf(const QString &text)
+{
+    static QHash<QString, Formula> known;
+    static Formula scratch;
+    auto found = known.constFind(text);
+    if (found != known.constEnd())
+        return found.value();
+    Formula f;
+    extractPlaceholders(text, f.names);
+    for (const QString &name : qAsConst(f.names)) {
+        f.bracketed << bracketed(name);
+        int k = f.unique.indexOf(f.bracketed.last());
+        if (k < 0) {
+            k = f.unique.size();
+            f.unique << f.bracketed.last();
+        }
+        f.slotOf << k;
+    }
+    if (known.size() >= 4096) {
+        scratch = f;
+        return scratch;
+    }
+    return known.insert(text, f).value();
+}
 } // namespace
 
 double evaluateQuantityType(const QString &text, int elementTypeId, const QMap<QString, EdoQuantity> &quantities,
@@ -45,25 +83,37 @@ double evaluateQuantityType(const QString &text, int elementTypeId, const QMap<Q
     }
 
     ElementQtyCalculator *calc = ElementQtyCalculators::instance()->calculator(elementTypeId, false);
-    calc->clearVariables();
-    QStringList names;
-    extractPlaceholders(text, names);
-    for (const QString &name : qAsConst(names))
-        calc->setVariable(bracketed(name), 0.0);
+    const Formula &f = formulaOf(text);
+    // Every placeholder a variable of 0. A calculator that holds exactly
+    // these variables keeps them (and its parsed formula); any other set
+    // is cleared first.
+    QVarLengthArray<double *, 8> slots(f.unique.size());
+    bool same = calc->variableCount() == f.unique.size();
+    for (int k = 0; same && k < f.unique.size(); ++k)
+        slots[k] = calc->variableSlot(f.unique.at(k));
+    if (!same || calc->variableCount() != f.unique.size()) {
+        calc->clearVariables();
+        for (int k = 0; k < f.unique.size(); ++k)
+            slots[k] = calc->variableSlot(f.unique.at(k));
+    }
+    for (double *slot : slots)
+        *slot = 0.0;
     for (const EdoQuantity &q : quantities) {
-        if (names.contains(q.name)) {
+        const int byName = f.names.indexOf(q.name);
+        if (byName >= 0) {
             unit = q.unit;
             code = q.code;
-            calc->setVariable(bracketed(q.name), q.value);
+            *slots[f.slotOf.at(byName)] = q.value;
             continue;
         }
-        const auto lower = std::find_if(names.cbegin(), names.cend(),
+        const auto lower = std::find_if(f.names.cbegin(), f.names.cend(),
                                         [&q](const QString &name) { return lowerEquals(q.code, name); });
-        if (lower != names.cend()) {
+        if (lower != f.names.cend()) {
+            const int k = int(lower - f.names.cbegin());
             unit = q.unit;
             code = q.code;
-            display.replace(bracketed(*lower), bracketed(q.name));
-            calc->setVariable(bracketed(*lower), q.value);
+            display.replace(f.bracketed.at(k), bracketed(q.name));
+            *slots[f.slotOf.at(k)] = q.value;
         }
     }
     calc->setExpression(text);

@@ -31,12 +31,16 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QSaveFile>
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -107,27 +111,34 @@ void setDates(QVTRecord &r, const ScheduleDates &d)
 }
 
 // What makes a dimension row: building, floor, element type, flow segment
-// (0 in the floor tables) and the start dates.
+// (0 in the floor tables) and the start dates (their pair by number).
 struct DimensionKey
 {
     quint64 building;
     quint64 floor;
     int type;
     quint64 segment;
-    QString planStart;
-    QString realStart;
+    int starts;
     bool operator==(const DimensionKey &o) const
     {
         return building == o.building && floor == o.floor && type == o.type && segment == o.segment &&
-               planStart == o.planStart && realStart == o.realStart;
+               starts == o.starts;
     }
 };
 
 uint qHash(const DimensionKey &k, uint seed = 0)
 {
     return ::qHash(k.building, seed) ^ ::qHash(k.floor, seed * 31 + 1) ^ ::qHash(k.type, seed * 17 + 3) ^
-           ::qHash(k.segment, seed * 13 + 5) ^ ::qHash(k.planStart, seed) ^ (::qHash(k.realStart, seed) << 1);
+           ::qHash(k.segment, seed * 13 + 5) ^ ::qHash(k.starts, seed * 7 + 11);
 }
+
+// The dates of an element (or of its part in a segment), with the number
+// of their pair of start dates: equal starts, equal numbers.
+struct ElementDates
+{
+    ScheduleDates dates;
+    int starts = 0; // 0: both empty
+};
 
 using DimensionRows = QHash<DimensionKey, QVTRecord>;
 
@@ -139,23 +150,24 @@ int column(const QVTTable &table, const char *name)
 // Field positions of the detail rows, found once per computation.
 struct QuantityColumns
 {
-    explicit QuantityColumns(const QVTTable &t)
-        : material(column(t, "material")), grade(column(t, "spec")), systemType(column(t, "system_type")),
-          quantityType(column(t, "quantity_type")), unit(column(t, "unit")), quantity(column(t, "quantity"))
+    QuantityColumns(const QVTTable &t, const char *dimension)
+        : dimension(column(t, dimension)), material(column(t, "material")), grade(column(t, "spec")),
+          systemType(column(t, "system_type")), quantityType(column(t, "quantity_type")), unit(column(t, "unit")),
+          quantity(column(t, "quantity"))
     {
     }
-    int material, grade, systemType, quantityType, unit, quantity; // grade: the "spec" column
+    int dimension, material, grade, systemType, quantityType, unit, quantity; // grade: the "spec" column
 };
 
 struct BarColumns
 {
-    explicit BarColumns(const QVTTable &t)
-        : type(column(t, "type")), typeName(column(t, "type_name")), barLb(column(t, "bar_lb")),
-          diam(column(t, "diam")), level(column(t, "level")), weight(column(t, "weight")),
+    BarColumns(const QVTTable &t, const char *dimension)
+        : dimension(column(t, dimension)), type(column(t, "type")), typeName(column(t, "type_name")),
+          barLb(column(t, "bar_lb")), diam(column(t, "diam")), level(column(t, "level")), weight(column(t, "weight")),
           joinType(column(t, "join_type")), joinInt(column(t, "join_int"))
     {
     }
-    int type, typeName, barLb, diam, level, weight, joinType, joinInt;
+    int dimension, type, typeName, barLb, diam, level, weight, joinType, joinInt;
 };
 
 // Find or create the dimension row of the key in the map.
@@ -188,62 +200,159 @@ QString dateKey(quint64 segment, quint64 id)
     return QStringLiteral("%1-%2").arg(segment).arg(id);
 }
 
-QString cellText(const QVTRecord &r, int index, int type)
+// "%.9f" of a finite value below 2^52 in magnitude, rounded as printf rounds
+// (the exact binary value, ties to even); false for any other value.
+inline bool fixedNine(double v, char *out, int *length)
 {
-    if (r.dataIsNull(index))
-        return QString();
-    switch (type) {
-    case qdtBoolean:
-        return r.asBoolean(index) ? QStringLiteral("1") : QStringLiteral("0");
-    case qdtInteger:
-    case qdtSmallInt:
-    case qdtByte:
-    case qdtWord:
-    case qdtLongWord:
-        return QString::number(qint32(r.asInteger(index)));
-    case qdtFloat:
-    case qdtDecimal:
-    {
-        // nine places as "%.9f" writes them, always with a point
-        char buffer[64];
-        const double v = r.asFloat(index);
-        const std::to_chars_result out = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 9);
-        return out.ec == std::errc() ? QString::fromLatin1(buffer, int(out.ptr - buffer)) : QString::asprintf("%.9f", v);
+    if (!(std::fabs(v) < 4503599627370496.0))
+        return false; // also NaN
+    char *p = out;
+    if (std::signbit(v)) {
+        *p++ = '-';
+        v = -v;
     }
-    case qdtInt64:
-        return QString::number(r.asInt64(index));
-    case qdtUInt64:
-        return QString::number(r.asUInt64(index));
-    default:
-        return r.asString(index);
+    uint64_t whole = uint64_t(v);
+    const double fraction = v - double(whole); // exact
+    uint64_t ninths = 0;
+    if (fraction != 0) {
+        int exponent = 0;
+        const double m = std::frexp(fraction, &exponent); // fraction = m * 2^exponent, m in [0.5, 1)
+        const uint64_t mantissa = uint64_t(std::ldexp(m, 53)); // exact
+        const int shift = 53 - exponent; // fraction = mantissa / 2^shift, shift > 53
+        if (shift < 120) {
+            const unsigned __int128 product = (unsigned __int128)mantissa * 1000000000u;
+            const unsigned __int128 one = 1;
+            ninths = uint64_t(product >> shift);
+            const unsigned __int128 rest = product & ((one << shift) - 1);
+            const unsigned __int128 half = one << (shift - 1);
+            if (rest > half || (rest == half && (ninths & 1)))
+                ++ninths;
+            if (ninths == 1000000000u) {
+                ninths = 0;
+                ++whole;
+            }
+        }
     }
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    while (n)
+        *p++ = digits[--n];
+    *p++ = '.';
+    for (int i = 8; i >= 0; --i, ninths /= 10)
+        p[i] = char('0' + ninths % 10);
+    p += 9;
+    *length = int(p - out);
+    return true;
 }
 
-// A cell of a number: plain ASCII, nothing to escape.
-void appendNumberCell(QByteArray &out, const char *begin, const char *end)
+// Nine places as "%.9f" writes them, always with a point.
+int nineDecimals(double v, char (&buffer)[64])
 {
-    out.append(begin, int(end - begin));
-    out.append(',');
+    int length = 0;
+    if (fixedNine(v, buffer, &length))
+        return length;
+    const std::to_chars_result out = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 9);
+    if (out.ec == std::errc())
+        return int(out.ptr - buffer);
+    return std::snprintf(buffer, sizeof buffer, "%.9f", v) > 0 ? int(std::strlen(buffer)) : 0;
+}
+
+// The bytes of a file being written: room is handed out without checks
+// beyond the one for growing.
+class ByteSink
+{
+public:
+    explicit ByteSink(int capacity) : m_data(new char[size_t(capacity)]), m_capacity(capacity) {}
+    char *room(int n)
+    {
+        if (m_size + n > m_capacity)
+            grow(m_size + n);
+        char *p = m_data.get() + m_size;
+        m_size += n;
+        return p;
+    }
+    void put(char c) { *room(1) = c; }
+    void put(const char *p, int n) { std::memcpy(room(n), p, size_t(n)); }
+    void put(const QByteArray &bytes) { put(bytes.constData(), bytes.size()); }
+    const char *data() const { return m_data.get(); }
+    int size() const { return m_size; }
+    void clear() { m_size = 0; }
+
+private:
+    void grow(int needed)
+    {
+        const int capacity = std::max(needed, 2 * m_capacity);
+        std::unique_ptr<char[]> data(new char[size_t(capacity)]);
+        std::memcpy(data.get(), m_data.get(), size_t(m_size));
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+    std::unique_ptr<char[]> m_data;
+    int m_capacity = 0;
+    int m_size = 0;
+};
+
+// A cell of a number: plain ASCII, nothing to escape.
+void appendNumberCell(ByteSink &out, const char *begin, const char *end)
+{
+    const int n = int(end - begin);
+    char *to = out.room(n + 1);
+    std::memcpy(to, begin, size_t(n));
+    to[n] = ',';
 }
 
 template <class T>
-void appendIntegerCell(QByteArray &out, T value)
+void appendIntegerCell(ByteSink &out, T value)
 {
     char buffer[32];
     const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
     appendNumberCell(out, buffer, r.ptr);
 }
 
-// The cell of cellText, escaped as appendCsvCell does, in UTF-8.
-void appendCellBytes(QByteArray &out, const QVTRecord &r, int index, int type)
+// UTF-8 of UTF-16 units without surrogates, appended; false (nothing
+// appended) when there is a surrogate.
+bool appendUtf8(ByteSink &out, const QChar *units, int n)
 {
-    if (r.dataIsNull(index)) {
-        out.append(',');
+    int bytes = 0;
+    for (int i = 0; i < n; ++i) {
+        const ushort u = units[i].unicode();
+        if (u >= 0xD800 && u < 0xE000)
+            return false;
+        bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+    }
+    uchar *to = reinterpret_cast<uchar *>(out.room(bytes));
+    for (int i = 0; i < n; ++i) {
+        const ushort u = units[i].unicode();
+        if (u < 0x80) {
+            *to++ = uchar(u);
+        } else if (u < 0x800) {
+            *to++ = uchar(0xC0 | (u >> 6));
+            *to++ = uchar(0x80 | (u & 0x3F));
+        } else {
+            *to++ = uchar(0xE0 | (u >> 12));
+            *to++ = uchar(0x80 | ((u >> 6) & 0x3F));
+            *to++ = uchar(0x80 | (u & 0x3F));
+        }
+    }
+    return true;
+}
+
+// The text of a cell (numbers in decimal, floating point with nine
+// places), escaped as appendCsvCell does, in UTF-8, with its comma.
+void appendCellBytes(ByteSink &out, const QVTRecord &r, int index, int type)
+{
+    // a null text and an empty one give the same empty cell
+    if (!qvt::isTextType(type) && r.dataIsNull(index)) {
+        out.put(',');
         return;
     }
     switch (type) {
     case qdtBoolean:
-        out.append(r.asBoolean(index) ? "1," : "0,");
+        out.put(r.asBoolean(index) ? "1," : "0,", 2);
         return;
     case qdtInteger:
     case qdtSmallInt:
@@ -255,13 +364,8 @@ void appendCellBytes(QByteArray &out, const QVTRecord &r, int index, int type)
     case qdtFloat:
     case qdtDecimal: {
         char buffer[64];
-        const double v = r.asFloat(index);
-        const std::to_chars_result c = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 9);
-        if (c.ec == std::errc()) {
-            appendNumberCell(out, buffer, c.ptr);
-            return;
-        }
-        break;
+        appendNumberCell(out, buffer, buffer + nineDecimals(r.asFloat(index), buffer));
+        return;
     }
     case qdtInt64:
         appendIntegerCell(out, r.asInt64(index));
@@ -272,37 +376,33 @@ void appendCellBytes(QByteArray &out, const QVTRecord &r, int index, int type)
     default: {
         // text without characters to escape is copied as it stands
         const QString text = r.asString(index);
-        const int start = out.size();
+        const QChar *units = text.constData();
+        const int n = text.size();
         bool plain = true, ascii = true;
-        for (const QChar c : text) {
-            const ushort u = c.unicode();
-            if (u == '"' || u == '\\' || u == '\r' || u == '\n' || u == '\t' || u == ',') {
-                plain = false;
-                break;
-            }
-            if (u >= 128)
-                ascii = false;
-            else if (ascii)
-                out.append(char(u));
+        for (int i = 0; i < n && plain; ++i) {
+            const ushort u = units[i].unicode();
+            plain = !(u == '"' || u == '\\' || u == '\r' || u == '\n' || u == '\t' || u == ',');
+            ascii = ascii && u < 128;
         }
         if (plain) {
-            if (!ascii) {
-                out.truncate(start);
-                out.append(text.toUtf8());
+            if (ascii) {
+                char *to = out.room(n + 1);
+                for (int i = 0; i < n; ++i)
+                    to[i] = char(units[i].unicode());
+                to[n] = ',';
+                return;
             }
-            out.append(',');
+            if (!appendUtf8(out, units, n))
+                out.put(text.toUtf8());
+            out.put(',');
             return;
         }
-        out.truncate(start);
         QString line;
         SyncMaterial::appendCsvCell(line, text, false);
-        out.append(line.toUtf8());
+        out.put(line.toUtf8());
         return;
     }
     }
-    QString line;
-    SyncMaterial::appendCsvCell(line, cellText(r, index, type), false);
-    out.append(line.toUtf8());
 }
 
 } // namespace
@@ -369,35 +469,50 @@ void SyncMaterial::clearTables()
 
 void SyncMaterial::collectScheduleDates(QMap<QString, ScheduleDates> &dates, QVTTable elementRows)
 {
+    forEachElementDates(elementRows, [&dates](quint64 segment, quint64 id, const ScheduleDates &d) {
+        dates.insert(dateKey(segment, id), d);
+    });
+}
+
+void SyncMaterial::forEachElementDates(const QVTTable &elementRows,
+                                       const std::function<void(quint64, quint64, const ScheduleDates &)> &take)
+{
     if (elementRows.isNull())
         return;
     EdoManager *manager = elementManager();
     QHash<quint64, ScheduleDates> taskDates;
+    const QVTFieldSchemas fields = elementRows.tableSchema().fieldSchemas();
+    const int edoColumn = fields.indexOf(QStringLiteral("edo_id"));
+    const int floorColumn = fields.indexOf(QStringLiteral("floor_id"));
+    const int taskColumn = fields.indexOf(QStringLiteral("schedule_id"));
     const int n = elementRows.recordCount();
     for (int i = 0; i < n; ++i) {
         const QVTRecord r = elementRows.records(i);
-        const quint64 edoId = r.asUInt64(QStringLiteral("edo_id"));
-        const quint64 floorId = r.asUInt64(QStringLiteral("floor_id"));
+        const quint64 edoId = r.asUInt64(edoColumn);
+        const quint64 floorId = r.asUInt64(floorColumn);
         const Edo *edo = manager ? manager->getEdo(floorId, edoId) : nullptr;
         if (!edo)
             continue;
         // rows of one task share its dates
-        const quint64 task = r.asUInt64(QStringLiteral("schedule_id"));
+        const quint64 task = r.asUInt64(taskColumn);
         auto known = task != 0 ? taskDates.constFind(task) : taskDates.constEnd();
-        ScheduleDates d;
-        if (known != taskDates.constEnd()) {
-            d = known.value();
-        } else {
+        if (known == taskDates.constEnd()) {
+            ScheduleDates d;
             d.planStart = r.evalExpr(QStringLiteral("~schedule_id.start_date_plan")).asString();
             d.realStart = r.evalExpr(QStringLiteral("~schedule_id.start_date_real")).asString();
             d.planEnd = r.evalExpr(QStringLiteral("~schedule_id.end_date_plan")).asString();
             d.realEnd = r.evalExpr(QStringLiteral("~schedule_id.end_date_real")).asString();
-            if (task != 0)
-                taskDates.insert(task, d);
+            if (task == 0) {
+                take(0, edoId, d);
+                if (edo->segmentID() != 0)
+                    take(edo->segmentID(), edoId, d);
+                continue;
+            }
+            known = taskDates.insert(task, d);
         }
-        dates.insert(dateKey(0, edoId), d);
+        take(0, edoId, known.value());
         if (edo->segmentID() != 0)
-            dates.insert(dateKey(edo->segmentID(), edoId), d);
+            take(edo->segmentID(), edoId, known.value());
     }
 }
 
@@ -478,6 +593,8 @@ void SyncMaterial::buildMaterialTables()
     }
 
     EdoManager *manager = elementManager();
+    if (manager)
+        manager->ensureLoaded();
     EdoManager::AllEdos empty;
     const EdoManager::AllEdos &all = manager ? manager->getAllEdo() : empty;
     progress.advance();
@@ -510,26 +627,36 @@ void SyncMaterial::buildMaterialTables()
         }
     }
 
-    QMap<QString, ScheduleDates> dateMap;
-    collectScheduleDates(dateMap, scheduleEdo);
-    // by (segment, element id), looked up without building the texts
-    QHash<QPair<quint64, quint64>, ScheduleDates> dates;
-    dates.reserve(dateMap.size());
-    for (auto d = dateMap.cbegin(); d != dateMap.cend(); ++d) {
-        const int dash = d.key().indexOf(QLatin1Char('-'));
-        dates.insert(qMakePair(d.key().leftRef(dash).toULongLong(), d.key().midRef(dash + 1).toULongLong()), d.value());
-    }
+    // the dates of collectScheduleDates by (segment, element id), without the texts of its keys
+    QHash<QPair<quint64, quint64>, ElementDates> dates;
+    QHash<QPair<QString, QString>, int> startPairs;
+    startPairs.insert(qMakePair(QString(), QString()), 0);
+    forEachElementDates(scheduleEdo, [&](quint64 segment, quint64 id, const ScheduleDates &d) {
+        const QPair<QString, QString> starts(d.planStart, d.realStart);
+        auto known = startPairs.constFind(starts);
+        if (known == startPairs.constEnd())
+            known = startPairs.insert(starts, startPairs.size());
+        dates.insert(qMakePair(segment, id), ElementDates{d, known.value()});
+    });
+    const ElementDates noDates;
+    auto datesOf = [&](quint64 segment, quint64 id) -> const ElementDates & {
+        const auto d = dates.constFind(qMakePair(segment, id));
+        return d == dates.constEnd() ? noDates : d.value();
+    };
     QHash<quint64, quint64> buildings; // by floor
     progress.advance();
 
     DimensionRows mDims, mDimSegs, bDims, bDimSegs;
-    const QuantityColumns quantityColumns(materialQuantity), quantitySegmentColumns(materialQuantitySegment);
-    const BarColumns barColumns(barMaterialQuantity), barSegmentColumns(barMaterialQuantitySegment);
+    const QuantityColumns quantityColumns(materialQuantity, "material_dimension_id"),
+        quantitySegmentColumns(materialQuantitySegment, "material_dimension_segment_id");
+    const BarColumns barColumns(barMaterialQuantity, "bar_material_dimension_id"),
+        barSegmentColumns(barMaterialQuantitySegment, "bar_material_dimension_segment_id");
     QSet<quint64> done;
     const QVector<EdoBarQuantity> noBars;
     const QMap<QString, EdoQuantity> noQuantities;
     for (auto g = collected.cbegin(); g != collected.cend(); ++g) {
         const QStringList summable = GlobalUtils::summableQuantityKeys();
+        QHash<QPair<int, QString>, bool> summableCodes; // by element type and code
         for (Edo *edo : g.value()) {
             if (isSkipped(edo))
                 continue;
@@ -553,14 +680,14 @@ void SyncMaterial::buildMaterialTables()
                     floorId, floorRow.isNull() ? 0 : floorRow.asUInt64(QStringLiteral("building_id")));
             }
             const quint64 building = knownBuilding.value();
-            const ScheduleDates whole = dates.value(qMakePair(quint64(0), id));
+            const ElementDates &whole = datesOf(0, id);
 
             if (edo->specialtyID() == 2 || edo->hasBar()) {
                 const QVector<EdoBarQuantity> &entries = bars.contains(id) ? bars[id] : noBars;
                 for (const EdoBarQuantity &b : entries) {
-                    const DimensionKey key{building, floorId, storedType, 0, whole.planStart, whole.realStart};
+                    const DimensionKey key{building, floorId, storedType, 0, whole.starts};
                     const QVTRecord dim = dimensionRow(bDims, bDim, barMaterialDimension, key, building, floorId,
-                                                       storedType, whole, nullptr);
+                                                       storedType, whole.dates, nullptr);
                     auto fill = [&](QVTRecord &q, const BarColumns &c, double share) {
                         q.setAsInteger(c.type, b.typeCode);
                         q.setAsString(c.typeName, barTypeName(b.typeCode));
@@ -575,19 +702,19 @@ void SyncMaterial::buildMaterialTables()
                             q.setAsFloat(c.joinInt, b.count * b.multiplier * share);
                     };
                     QVTRecord q = barMaterialQuantity.newRecord();
-                    q.setAsUInt64(QStringLiteral("bar_material_dimension_id"), dim.id64());
+                    q.setAsUInt64(barColumns.dimension, dim.id64());
                     fill(q, barColumns, 1.0);
                     bQty.add(q);
                     for (auto s = shares.cbegin(); s != shares.cend(); ++s) {
                         if (!(s.value().second > 0))
                             continue;
                         const quint64 segment = s.key();
-                        const ScheduleDates sd = dates.value(qMakePair(segment, id));
-                        const DimensionKey skey{building, floorId, ownType, segment, sd.planStart, sd.realStart};
+                        const ElementDates &sd = datesOf(segment, id);
+                        const DimensionKey skey{building, floorId, ownType, segment, sd.starts};
                         const QVTRecord sdim = dimensionRow(bDimSegs, bDimSeg, barMaterialDimensionSegment, skey,
-                                                            building, floorId, storedType, sd, &segment);
+                                                            building, floorId, storedType, sd.dates, &segment);
                         QVTRecord sq = barMaterialQuantitySegment.newRecord();
-                        sq.setAsUInt64(QStringLiteral("bar_material_dimension_segment_id"), sdim.id64());
+                        sq.setAsUInt64(barSegmentColumns.dimension, sdim.id64());
                         fill(sq, barSegmentColumns, double(s.value().second));
                         bQtySeg.add(sq);
                     }
@@ -606,10 +733,10 @@ void SyncMaterial::buildMaterialTables()
                 if (v > -1e-06 && v < 1e-06)
                     continue;
                 display.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-                const ScheduleDates md = dates.value(qMakePair(quint64(0), quint64(edo->edoID())));
-                const DimensionKey key{building, floorId, ownType, 0, md.planStart, md.realStart};
+                const ElementDates &md = datesOf(0, edo->edoID());
+                const DimensionKey key{building, floorId, ownType, 0, md.starts};
                 const QVTRecord dim =
-                    dimensionRow(mDims, mDim, materialDimension, key, building, floorId, storedType, md, nullptr);
+                    dimensionRow(mDims, mDim, materialDimension, key, building, floorId, storedType, md.dates, nullptr);
                 const QString material = fields.value(QStringLiteral("Material"));
                 const QString grade = fields.value(QStringLiteral("Spec"));
                 const QString systemType = fields.value(QStringLiteral("SystemType"));
@@ -622,20 +749,24 @@ void SyncMaterial::buildMaterialTables()
                     q.setAsFloat(c.quantity, value);
                 };
                 QVTRecord q = materialQuantity.newRecord();
-                q.setAsUInt64(QStringLiteral("material_dimension_id"), dim.id64());
+                q.setAsUInt64(quantityColumns.dimension, dim.id64());
                 fill(q, quantityColumns, v);
                 mQty.add(q);
-                const bool split = GlobalUtils::isSummableQuantity(summable, ownType, code);
+                auto summableCode = summableCodes.constFind(qMakePair(ownType, code));
+                if (summableCode == summableCodes.constEnd())
+                    summableCode = summableCodes.insert(qMakePair(ownType, code),
+                                                        GlobalUtils::isSummableQuantity(summable, ownType, code));
+                const bool split = summableCode.value();
                 for (auto s = shares.cbegin(); s != shares.cend(); ++s) {
                     if (!(s.value().second > 0))
                         continue;
                     const quint64 segment = s.key();
-                    const ScheduleDates sd = dates.value(qMakePair(segment, id));
-                    const DimensionKey skey{building, floorId, ownType, segment, sd.planStart, sd.realStart};
+                    const ElementDates &sd = datesOf(segment, id);
+                    const DimensionKey skey{building, floorId, ownType, segment, sd.starts};
                     const QVTRecord sdim = dimensionRow(mDimSegs, mDimSeg, materialDimensionSegment, skey, building,
-                                                        floorId, storedType, sd, &segment);
+                                                        floorId, storedType, sd.dates, &segment);
                     QVTRecord sq = materialQuantitySegment.newRecord();
-                    sq.setAsUInt64(QStringLiteral("material_dimension_segment_id"), sdim.id64());
+                    sq.setAsUInt64(quantitySegmentColumns.dimension, sdim.id64());
                     fill(sq, quantitySegmentColumns, split ? double(s.value().second) * v * double(edo->getPercent()) : v);
                     mQtySeg.add(sq);
                 }
@@ -711,12 +842,15 @@ void SyncMaterial::writeCsvFiles(const QString &folder)
     appendCsvCell(contextLine, QString::number(Global::instance()->orgId), false);
     appendCsvCell(contextLine, Global::instance()->tenantID, true);
     const QByteArray context = contextLine.toUtf8();
+    const int kChunk = 1 << 20;
+    ByteSink text(kChunk + 64 * 1024);
     for (int t = 0; t < db.tables().count(); ++t) {
         const QVTTable table = db.tables().items(t);
         const QString path = QDir(folder).filePath(table.name() + QStringLiteral(".csv"));
-        // written whole or not at all; an older file of the name is replaced
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
+        // an older file of the name is replaced whole; a file that could
+        // not be written whole is not left behind
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw KRVException(tr("Cannot write %1").arg(path), KRVException::File);
         const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
         const int n = fields.count();
@@ -730,23 +864,27 @@ void SyncMaterial::writeCsvFiles(const QString &folder)
         appendCsvCell(header, QStringLiteral("project_id"), false);
         appendCsvCell(header, QStringLiteral("org_id"), false);
         appendCsvCell(header, QStringLiteral("tenant_id"), true);
-        QByteArray text = header.toUtf8();
+        text.clear();
+        text.put(header.toUtf8());
         const int rows = table.recordCount();
         bool written = true;
         for (int r = 0; r < rows && written; ++r) {
             const QVTRecord record = table.records(r);
             for (int i = 0; i < n; ++i)
                 appendCellBytes(text, record, i, types[i]);
-            text.append(context);
-            // a few megabytes at a time
-            if (text.size() >= (4 << 20)) {
-                written = file.write(text) == text.size();
+            text.put(context);
+            // a megabyte at a time, through the same buffer
+            if (text.size() >= kChunk) {
+                written = file.write(text.data(), text.size()) == text.size();
                 text.clear();
             }
         }
-        written = written && file.write(text) == text.size() && file.commit();
-        if (!written)
+        written = written && file.write(text.data(), text.size()) == text.size() && file.flush();
+        file.close();
+        if (!written || file.error() != QFileDevice::NoError) {
+            file.remove();
             throw KRVException(tr("Cannot write %1").arg(path), KRVException::File);
+        }
     }
 }
 

@@ -14,6 +14,8 @@
 #include <QVTModel.h>
 #include <QVTTable.h>
 
+#include <functional>
+
 class PXMRestDay;
 
 struct ScheduleDates
@@ -68,6 +70,10 @@ public:
 
 private:
     void inform(const QString &text);
+    // The dates of collectScheduleDates, handed over as (segment, element
+    // id, dates) in the same order.
+    void forEachElementDates(const QVTTable &elementRows,
+                             const std::function<void(quint64, quint64, const ScheduleDates &)> &take);
 
     QVTModel m_model;
     QVTTable materialDimension;

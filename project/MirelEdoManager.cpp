@@ -4,11 +4,19 @@
 #include "MirelProject.h"
 #include "ZipFile.h"
 
+#include <CommonServices.h>
+#include <EdoPropertyAndQuantity.h>
+#include <EdoStore.h>
 #include <Global.h>
 #include <KRVCommon.h>
+#include <XSqlDatabase.h>
+
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <vgx/CModelLoader.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -34,6 +42,8 @@ void MirelEdoManager::release()
 MirelEdoManager::~MirelEdoManager()
 {
     clear();
+    if (!m_stores.empty())
+        EdoPropertyAndQuantity::setDatabaseSource(nullptr);
     if (s_manager == this)
         s_manager = nullptr;
     if (EdoManager::s_pSelf == this)
@@ -57,7 +67,37 @@ QVTTable MirelEdoManager::edoTable()
 void MirelEdoManager::loadEdoRecord()
 {
     EdoManager::loadEdoRecord();
+    loadNodeModelElements();
     loadMax3dEdos();
+}
+
+void MirelEdoManager::loadNodeModelElements()
+{
+    const QVTTable files = CommonServices::table(QStringLiteral("node_model_file"));
+    if (files.isNull())
+        return;
+    const QString folder = Singleton<Global>::instance()->projectAppDir + QStringLiteral("NodeModel/");
+    QSet<QString> read;
+    for (int i = 0; i < files.recordCount(); ++i) {
+        // the id names a folder: digits only
+        const QString id = files.records(i).asString(QStringLiteral("translate_file_id"));
+        if (id.isEmpty() || id.size() > 20 || read.contains(id) ||
+            !std::all_of(id.begin(), id.end(), [](QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }))
+            continue;
+        read.insert(id);
+        const QString path = folder + id + QStringLiteral("/property/velotrand.db");
+        if (!QFileInfo(path).isFile())
+            continue;
+        auto store = std::make_unique<XSQLite::XSqlDatabase>();
+        if (!store->Open(path.toStdString(), false) || loadEdoStore(store.get(), this) < 0)
+            continue;
+        EdoPropertyAndQuantity::instance()->loadEdoPropAndQty(store.get(), this, !m_stores.empty());
+        m_stores.push_back(std::move(store));
+    }
+    if (!m_stores.empty()) {
+        XSQLite::XSqlDatabase *first = m_stores.front().get();
+        EdoPropertyAndQuantity::setDatabaseSource([first] { return first; });
+    }
 }
 
 void MirelEdoManager::loadGraphicObjects(AllEdos &edos)
@@ -80,8 +120,10 @@ void MirelEdoManager::fillEdo(Edo *edo, const QVTRecord &record)
 void MirelEdoManager::loadMax3dEdos()
 {
     const QVTTable table = edoTable();
+    // an element filed before (and perhaps held elsewhere) stays
     for (int i = 0; i < table.recordCount(); ++i)
-        addEdo(table.records(i));
+        if (!getEdo(kFloorId, table.records(i).id64()))
+            addEdo(table.records(i));
 }
 
 Edo *MirelEdoManager::addEdo(const QVTRecord &record)

@@ -1,6 +1,10 @@
 #pragma once
-// The program's element manager: the graphics library's manager plus the
-// placed 3D-max models of the project. Each "max3d_edo" record becomes an
+// The program's element manager: the graphics library's manager filled
+// with the elements of the project's node models and the placed 3D-max
+// models. The element store of each node-model file's translation
+// ("NodeModel/<translate_file_id>/property/velotrand.db" in the project
+// folder) gives the elements with their flow segments, slices,
+// quantities, rebar and properties. Each "max3d_edo" record becomes an
 // element on floor 111 whose graphic object is the scene node of its
 // "max3d_file" model, placed by the record's "transformation" text.
 #include <EdoManager.h>
@@ -10,6 +14,13 @@
 #include <QVTTable.h>
 #include <vgx/CGroupNode.h>
 #include <vgx/CRefPtr.h>
+
+#include <memory>
+#include <vector>
+
+namespace XSQLite {
+class XSqlDatabase;
+}
 
 class MirelEdoManager : public EdoManager
 {
@@ -41,6 +52,7 @@ public:
 
 private:
     MirelEdoManager() = default;
+    void loadNodeModelElements();
     void loadMax3dEdos();
     static void fillEdo(Edo *edo, const QVTRecord &record);
     QVTTable fileTable();
@@ -49,4 +61,6 @@ private:
     QHash<quint64, vgx::CRefPtr<vgx::CGroupNode>> m_nodes;
     QVTTable m_fileTable;
     QVTTable m_edoTable;
+    // the element stores read, open while the manager lives
+    std::vector<std::unique_ptr<XSQLite::XSqlDatabase>> m_stores;
 };

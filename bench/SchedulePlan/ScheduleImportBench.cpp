@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -28,6 +29,7 @@ namespace {
 const int kGroups = 100;
 const int kPerGroup = 99; // 100 summary tasks with 99 tasks each: 10,000 tasks
 const int kRounds = 3;
+const int kReadRounds = 7; // the reads are short: more rounds steady their best under load
 
 double timed(const std::function<void()> &work)
 {
@@ -203,7 +205,7 @@ int main(int argc, char **argv)
     std::vector<double> bridge, bare;
     size_t records = 0;
     int links = 0;
-    for (int r = 0; r < kRounds; ++r) {
+    for (int r = 0; r < kReadRounds; ++r) {
         bare.push_back(timed([&] { bareXmlPass(path); }));
         bridge.push_back(timed([&] {
             ProjectTaskData data{};
@@ -211,7 +213,8 @@ int main(int argc, char **argv)
             records = size_t(data.last - data.first);
             links = 0;
             for (ProjectTaskRecord *p = data.first; p != data.last; ++p)
-                links += p->predecessors ? int(QByteArray(p->predecessors).count(',')) + 1 : 0;
+                if (p->predecessors)
+                    links += 1 + int(std::count(p->predecessors, p->predecessors + std::strlen(p->predecessors), ','));
             MSProjectLibrary::releaseTaskData(&data);
         }));
     }

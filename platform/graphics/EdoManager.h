@@ -27,6 +27,8 @@ public:
 
     // Reads the elements; the base has no store of its own and reads none.
     virtual void loadEdoRecord() {}
+    // loadEdoRecord, unless it ran since the manager was made or cleared.
+    void ensureLoaded();
     // Builds the graphic objects of the elements not loaded yet.
     virtual void loadGraphicObjects(AllEdos &edos);
     // The same for the given elements only (null entries skipped).
@@ -56,4 +58,5 @@ public:
 
 private:
     AllEdos m_edos;
+    bool m_recordsRead = false;
 };

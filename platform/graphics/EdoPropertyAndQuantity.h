@@ -34,9 +34,11 @@ public:
     static void setDatabaseSource(std::function<XSQLite::XSqlDatabase *()> source);
 
     // Reads the three tables (a missing table reads as empty) and hands
-    // every element of the manager (when given) the rows of its id. False
-    // when the database is not open; what was loaded before then stays.
-    bool loadEdoPropAndQty(XSQLite::XSqlDatabase *db, EdoManager *manager);
+    // every element of the manager (when given) the rows of its id. The
+    // rows replace what was loaded before, or with add join it (an element
+    // of both takes the new rows). False when the database is not open;
+    // what was loaded before then stays.
+    bool loadEdoPropAndQty(XSQLite::XSqlDatabase *db, EdoManager *manager, bool add = false);
     bool isLoaded() const { return m_loaded; }
 
     // The rows of every element, loading them first when not loaded yet.

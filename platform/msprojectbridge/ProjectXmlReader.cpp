@@ -2,20 +2,345 @@
 
 #include "ProjectTaskStorage.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QFile>
 #include <QHash>
-#include <QVector>
+#include <QVarLengthArray>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace projectbridge {
 
 namespace {
 
-const QString kNamespace = QStringLiteral("http://schemas.microsoft.com/project");
 const char kOleSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+
+struct FreeText
+{
+    void operator()(char *p) const { std::free(p); }
+};
+using Text = std::unique_ptr<char, FreeText>;
+
+// The text of one element, collected without a string of its own.
+class TextBuffer
+{
+public:
+    void clear() { m_size = 0; }
+    void append(const QChar *p, int n)
+    {
+        if (m_size + n > int(m_units.size()))
+            m_units.resize(size_t(std::max(2 * (m_size + n), 256)));
+        std::memcpy(static_cast<void *>(m_units.data() + m_size), p, size_t(n) * sizeof(QChar));
+        m_size += n;
+    }
+    const QChar *data() const { return m_units.data(); }
+    int size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+
+private:
+    std::vector<QChar> m_units = std::vector<QChar>(256);
+    int m_size = 0;
+};
+
+// The buffer without the white space around it, as QString::trimmed cuts it.
+struct Span
+{
+    const QChar *p;
+    int n;
+    bool empty() const { return n == 0; }
+    QString string() const { return QString(p, n); }
+};
+
+Span trimmed(const TextBuffer &b)
+{
+    const QChar *p = b.data();
+    int n = b.size();
+    while (n > 0 && p->isSpace())
+        ++p, --n;
+    while (n > 0 && p[n - 1].isSpace())
+        --n;
+    return {p, n};
+}
+
+// An element name against a plain ASCII name.
+template <size_t N>
+bool is(const QStringRef &name, const char (&ascii)[N])
+{
+    if (name.size() != int(N - 1))
+        return false;
+    const QChar *p = name.unicode();
+    for (size_t i = 0; i + 1 < N; ++i)
+        if (p[i].unicode() != uchar(ascii[i]))
+            return false;
+    return true;
+}
+
+bool isAscii(const QChar *p, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (p[i].unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// A malloc'd local 8-bit copy.
+char *localText(const QChar *p, int n)
+{
+    if (!isAscii(p, n))
+        return duplicateText(QString::fromRawData(p, n).toLocal8Bit());
+    char *out = static_cast<char *>(std::malloc(size_t(n) + 1));
+    if (!out)
+        return nullptr;
+    for (int i = 0; i < n; ++i)
+        out[i] = char(p[i].unicode());
+    out[n] = '\0';
+    return out;
+}
+
+char *textOrNull(Span s)
+{
+    return s.empty() ? nullptr : localText(s.p, s.n);
+}
+
+char *asciiText(const char *p, size_t n)
+{
+    char *out = static_cast<char *>(std::malloc(n + 1));
+    if (!out)
+        return nullptr;
+    std::memcpy(out, p, n);
+    out[n] = '\0';
+    return out;
+}
+
+// Plain decimal digits with an optional sign, read as QString::toLongLong
+// reads them; anything else goes through it.
+template <class T>
+T integer(Span s, bool *ok, T (*fallback)(const QString &, bool *))
+{
+    int i = 0;
+    bool negative = false;
+    if (s.n > 0 && (s.p[0] == QLatin1Char('-') || s.p[0] == QLatin1Char('+')))
+        negative = s.p[i++] == QLatin1Char('-');
+    if (s.n - i < 1 || s.n - i > 9)
+        return fallback(s.string(), ok);
+    qint64 v = 0;
+    for (; i < s.n; ++i) {
+        const ushort c = s.p[i].unicode();
+        if (c < '0' || c > '9')
+            return fallback(s.string(), ok);
+        v = v * 10 + (c - '0');
+    }
+    if (ok)
+        *ok = true;
+    return T(negative ? -v : v);
+}
+
+int toInt(Span s, bool *ok = nullptr)
+{
+    return integer<int>(s, ok, [](const QString &t, bool *k) { return t.toInt(k); });
+}
+
+qint64 toInt64(Span s)
+{
+    return integer<qint64>(s, nullptr, [](const QString &t, bool *k) { return t.toLongLong(k); });
+}
+
+double toDouble(Span s, bool *ok)
+{
+    bool plain = s.n > 0 && s.n <= 9;
+    for (int i = 0; i < s.n && plain; ++i)
+        plain = s.p[i].unicode() >= '0' && s.p[i].unicode() <= '9';
+    if (!plain)
+        return s.string().toDouble(ok);
+    *ok = true;
+    return double(toInt64(s));
+}
+
+bool toBool(Span s)
+{
+    return (s.n == 1 && s.p[0] == QLatin1Char('1')) ||
+           QStringView(s.p, s.n).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+// Minutes of one unit of an XML duration; 0 for a letter that is none.
+double unitMinutes(char unit, bool timePart)
+{
+    switch (unit) {
+    case 'D': return 1440;
+    case 'H': return 60;
+    case 'M': return timePart ? 1 : 43200;
+    case 'S': return 1.0 / 60.0;
+    case 'W': return 10080;
+    default: return 0;
+    }
+}
+
+// Minutes of an XML duration; -1 when it is not one.
+double minutesOf(Span text)
+{
+    if (text.empty() || text.p[0] != QLatin1Char('P'))
+        return -1;
+    if (!isAscii(text.p, text.n))
+        return durationMinutes(text.string());
+    double minutes = 0;
+    bool timePart = false;
+    bool any = false;
+    char digits[64];
+    int nd = 0;
+    for (int i = 1; i < text.n; ++i) {
+        const char c = char(text.p[i].unicode());
+        if ((c >= '0' && c <= '9') || c == '.' || c == '-') {
+            if (nd == int(sizeof digits))
+                return durationMinutes(text.string());
+            digits[nd++] = c;
+            continue;
+        }
+        if (c == 'T') {
+            timePart = true;
+            continue;
+        }
+        double v = 0;
+        bool plain = nd > 0 && nd <= 15;
+        for (int k = 0; k < nd && plain; ++k)
+            plain = digits[k] >= '0' && digits[k] <= '9';
+        if (plain) {
+            qint64 w = 0;
+            for (int k = 0; k < nd; ++k)
+                w = w * 10 + (digits[k] - '0');
+            v = double(w);
+        } else {
+            bool ok = false;
+            v = QString::fromLatin1(digits, nd).toDouble(&ok);
+            if (!ok)
+                return -1;
+        }
+        nd = 0;
+        const double unit = unitMinutes(c, timePart);
+        if (unit == 0)
+            return -1;
+        minutes += v * unit;
+        any = true;
+    }
+    return any && nd == 0 ? minutes : -1;
+}
+
+// Date and time of an ISO text "yyyy-MM-ddTHH:mm:ss"; not valid for any
+// other form.
+struct IsoTime
+{
+    QDate date;
+    int seconds = 0;
+    bool valid = false;
+};
+
+IsoTime isoParts(const QChar *text, int size)
+{
+    IsoTime t;
+    if (size < 19 || text[4] != QLatin1Char('-') || text[10] != QLatin1Char('T'))
+        return t;
+    auto num = [&](int at, int len) {
+        int v = 0;
+        for (int i = at; i < at + len; ++i) {
+            const ushort c = text[i].unicode();
+            if (c < '0' || c > '9')
+                return -1;
+            v = v * 10 + (c - '0');
+        }
+        return v;
+    };
+    const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), se = num(17, 2);
+    if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || se < 0)
+        return t;
+    t.date = QDate(y, mo, d);
+    t.seconds = h * 3600 + mi * 60 + se;
+    t.valid = t.date.isValid();
+    return t;
+}
+
+// A date text of a task with its parts.
+struct DateText
+{
+    Text text;
+    IsoTime time;
+    void set(Span s)
+    {
+        text.reset(textOrNull(s));
+        time = isoParts(s.p, s.n);
+    }
+};
+
+bool notAfter(const IsoTime &finish, const IsoTime &start)
+{
+    return finish.date < start.date || (finish.date == start.date && finish.seconds <= start.seconds);
+}
+
+// A finish at midnight is the end of the day before.
+void moveMidnightFinish(const DateText &start, DateText &finish)
+{
+    const IsoTime &f = finish.time;
+    if (!f.valid || f.seconds != 0)
+        return;
+    if (start.time.valid && notAfter(f, start.time))
+        return;
+    const QDate day = f.date.addDays(-1);
+    int y = 0, m = 0, d = 0;
+    day.getDate(&y, &m, &d);
+    if (y < 1000 || y > 9999) {
+        const QString text = day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T23:59:59");
+        finish.text.reset(localText(text.constData(), text.size()));
+        finish.time = isoParts(text.constData(), text.size());
+        return;
+    }
+    // the texts of this form are 19 characters long: rewritten in place
+    if (std::strlen(finish.text.get()) != 19)
+        finish.text.reset(static_cast<char *>(std::malloc(20)));
+    char *out = finish.text.get();
+    if (!out)
+        return;
+    auto digits = [](char *at, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            at[i] = char('0' + value % 10);
+    };
+    std::memcpy(out, "0000-00-00T23:59:59", 20);
+    digits(out, y, 4);
+    digits(out + 5, m, 2);
+    digits(out + 8, d, 2);
+    finish.time.date = day;
+    finish.time.seconds = 23 * 3600 + 59 * 60 + 59;
+}
+
+// Calendar days from the start's date to the finish's date, both counted.
+double daysFromDates(const IsoTime &s, const IsoTime &f)
+{
+    if (!s.valid || !f.valid || notAfter(f, s))
+        return 0;
+    return double(s.date.daysTo(f.date) + 1);
+}
+
+void appendInteger(std::string &out, int value)
+{
+    char buffer[16];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, size_t(r.ptr - buffer));
+}
+
+void appendNumber(std::string &out, double value)
+{
+    if (value == std::floor(value) && value < 1e6) {
+        appendInteger(out, int(value));
+        return;
+    }
+    out += QString::number(value, 'g', 6).toStdString();
+}
 
 struct XmlLink
 {
@@ -30,199 +355,244 @@ struct XmlTask
     int id = 0;
     int uid = -1;
     bool isNull = false;
-    QString name;
-    QString outlineNumber;
+    Text name;
+    std::string outlineNumber;
     int level = -1;
-    QString start;
-    QString finish;
+    DateText start;
+    DateText finish;
     double durationMin = -1;
-    QString actualStart;
-    QString actualFinish;
+    DateText actualStart;
+    DateText actualFinish;
     double actualDurationMin = -1;
     bool milestone = false;
     bool critical = false;
-    QVector<XmlLink> links;
+    QVarLengthArray<XmlLink, 4> links;
 };
 
-// Date and time of an ISO text "yyyy-MM-ddTHH:mm:ss" without the cost of a
-// general parse; false for any other form.
-bool isoParts(const QString &text, QDate *date, int *seconds)
+void appendLag(std::string &out, const XmlLink &link, double minutesPerDay)
 {
-    if (text.size() < 19 || text.at(4) != QLatin1Char('-') || text.at(10) != QLatin1Char('T'))
-        return false;
-    auto num = [&](int at, int len) {
-        int v = 0;
-        for (int i = at; i < at + len; ++i) {
-            const ushort c = text.at(i).unicode();
-            if (c < '0' || c > '9')
-                return -1;
-            v = v * 10 + (c - '0');
-        }
-        return v;
-    };
-    const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), se = num(17, 2);
-    if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || se < 0)
-        return false;
-    *date = QDate(y, mo, d);
-    *seconds = h * 3600 + mi * 60 + se;
-    return date->isValid();
-}
-
-// A finish at midnight is the end of the day before.
-QString finishText(const QString &start, const QString &finish)
-{
-    QDate fd, sd;
-    int fs = 0, ss = 0;
-    if (!isoParts(finish, &fd, &fs) || fs != 0)
-        return finish;
-    if (isoParts(start, &sd, &ss) && (fd < sd || (fd == sd && fs <= ss)))
-        return finish;
-    return fd.addDays(-1).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T23:59:59");
-}
-
-// Calendar days from the start's date to the finish's date, both counted.
-double daysFromDates(const QString &start, const QString &finish)
-{
-    QDate sd, fd;
-    int ss = 0, fs = 0;
-    if (!isoParts(start, &sd, &ss) || !isoParts(finish, &fd, &fs))
-        return 0;
-    if (fd < sd || (fd == sd && fs <= ss))
-        return 0;
-    return double(sd.daysTo(fd) + 1);
-}
-
-QString number(double value)
-{
-    return QString::number(value, 'g', 6);
-}
-
-QString lagText(const XmlLink &link, double minutesPerDay)
-{
-    if (link.lag == 0)
-        return QString();
     const bool hours = link.lagFormat == 5 || link.lagFormat == 6;
     const double minutes = double(link.lag) / 10.0;
     const double value = hours ? minutes / 60.0 : minutes / minutesPerDay;
-    const QString sign = value < 0 ? QStringLiteral("-") : QStringLiteral("+");
-    return sign + number(std::fabs(value)) + (hours ? QStringLiteral("h") : QStringLiteral(" days"));
+    out += value < 0 ? '-' : '+';
+    appendNumber(out, std::fabs(value));
+    out += hours ? "h" : " days";
 }
 
-bool readBool(QXmlStreamReader &xml)
-{
-    const QString t = xml.readElementText().trimmed();
-    return t == QLatin1String("1") || t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-}
-
-void readLink(QXmlStreamReader &xml, XmlTask &task)
-{
-    XmlLink link;
-    bool hasUid = false;
-    while (xml.readNextStartElement()) {
-        const QStringRef n = xml.name();
-        if (n == QLatin1String("PredecessorUID")) {
-            link.predecessorUid = xml.readElementText().trimmed().toInt(&hasUid);
-        } else if (n == QLatin1String("Type")) {
-            link.type = xml.readElementText().trimmed().toInt();
-        } else if (n == QLatin1String("LinkLag")) {
-            link.lag = xml.readElementText().trimmed().toLongLong();
-        } else if (n == QLatin1String("LagFormat")) {
-            link.lagFormat = xml.readElementText().trimmed().toInt();
-        } else {
-            xml.skipCurrentElement();
-        }
-    }
-    if (hasUid)
-        task.links.append(link);
-}
-
-XmlTask readTask(QXmlStreamReader &xml)
-{
-    XmlTask t;
-    while (xml.readNextStartElement()) {
-        const QStringRef n = xml.name();
-        if (n == QLatin1String("UID"))
-            t.uid = xml.readElementText().trimmed().toInt();
-        else if (n == QLatin1String("ID"))
-            t.id = xml.readElementText().trimmed().toInt();
-        else if (n == QLatin1String("Name"))
-            t.name = xml.readElementText();
-        else if (n == QLatin1String("IsNull"))
-            t.isNull = readBool(xml);
-        else if (n == QLatin1String("OutlineNumber"))
-            t.outlineNumber = xml.readElementText().trimmed();
-        else if (n == QLatin1String("OutlineLevel"))
-            t.level = xml.readElementText().trimmed().toInt();
-        else if (n == QLatin1String("Start"))
-            t.start = xml.readElementText().trimmed();
-        else if (n == QLatin1String("Finish"))
-            t.finish = xml.readElementText().trimmed();
-        else if (n == QLatin1String("Duration"))
-            t.durationMin = durationMinutes(xml.readElementText());
-        else if (n == QLatin1String("ActualStart"))
-            t.actualStart = xml.readElementText().trimmed();
-        else if (n == QLatin1String("ActualFinish"))
-            t.actualFinish = xml.readElementText().trimmed();
-        else if (n == QLatin1String("ActualDuration"))
-            t.actualDurationMin = durationMinutes(xml.readElementText());
-        else if (n == QLatin1String("Milestone"))
-            t.milestone = readBool(xml);
-        else if (n == QLatin1String("Critical"))
-            t.critical = readBool(xml);
-        else if (n == QLatin1String("PredecessorLink"))
-            readLink(xml, t);
-        else
-            xml.skipCurrentElement();
-    }
-    return t;
-}
-
-bool readDocument(QXmlStreamReader &xml, QVector<XmlTask> &tasks, double &minutesPerDay)
-{
-    if (!xml.readNextStartElement())
-        return false;
-    if (xml.name() != QLatin1String("Project") || xml.namespaceUri() != kNamespace)
-        return false;
-    while (xml.readNextStartElement()) {
-        const QStringRef n = xml.name();
-        if (n == QLatin1String("MinutesPerDay")) {
-            bool ok = false;
-            const double v = xml.readElementText().trimmed().toDouble(&ok);
-            if (ok && v > 0)
-                minutesPerDay = v;
-        } else if (n == QLatin1String("Tasks")) {
-            while (xml.readNextStartElement()) {
-                if (xml.name() == QLatin1String("Task"))
-                    tasks.append(readTask(xml));
-                else
-                    xml.skipCurrentElement();
-            }
-        } else {
-            xml.skipCurrentElement();
-        }
-    }
-    return !xml.hasError();
-}
-
-QString typeText(int type)
+const char *typeText(int type)
 {
     switch (type) {
-    case 0: return QStringLiteral("FF");
-    case 2: return QStringLiteral("SF");
-    case 3: return QStringLiteral("SS");
-    default: return QString();
+    case 0: return "FF";
+    case 2: return "SF";
+    case 3: return "SS";
+    default: return "";
     }
 }
 
-QByteArray bytes(const QString &s)
+// The shown id of each unique id (-1 for a task that is not shown or not
+// there), in a plain array when the unique ids are not far apart.
+class UidIndex
 {
-    return s.toLocal8Bit();
-}
+public:
+    explicit UidIndex(const std::vector<XmlTask> &tasks)
+    {
+        int largest = 0;
+        for (const XmlTask &t : tasks)
+            largest = std::max(largest, t.uid);
+        m_dense = qint64(largest) <= 4 * qint64(tasks.size()) + 1024;
+        if (m_dense)
+            m_ids.assign(size_t(largest) + 1, -1);
+        else
+            m_hash.reserve(int(tasks.size()));
+        for (const XmlTask &t : tasks) {
+            const int id = t.uid > 0 && !t.isNull ? t.id : -1;
+            if (!m_dense)
+                m_hash.insert(t.uid, id);
+            else if (t.uid >= 0)
+                m_ids[size_t(t.uid)] = id;
+        }
+    }
+    int value(int uid) const
+    {
+        if (!m_dense)
+            return m_hash.value(uid, -1);
+        return uid >= 0 && size_t(uid) < m_ids.size() ? m_ids[size_t(uid)] : -1;
+    }
 
-char *textOrNull(const QString &s)
+private:
+    bool m_dense = false;
+    std::vector<int> m_ids;
+    QHash<int, int> m_hash;
+};
+
+// The reader of one document: every element's text is read straight from
+// the stream's tokens, as QXmlStreamReader::readElementText would give it.
+class Reader
 {
-    return s.isEmpty() ? nullptr : duplicateText(bytes(s));
-}
+public:
+    explicit Reader(QIODevice *device) : xml(device) {}
+
+    bool read(std::vector<XmlTask> &tasks, double &minutesPerDay)
+    {
+        if (!xml.readNextStartElement())
+            return false;
+        if (!is(xml.name(), "Project") ||
+            xml.namespaceUri() != QLatin1String("http://schemas.microsoft.com/project"))
+            return false;
+        while (xml.readNextStartElement()) {
+            const QStringRef n = xml.name();
+            if (is(n, "MinutesPerDay")) {
+                if (!readText())
+                    break;
+                bool ok = false;
+                const double v = toDouble(trimmed(buffer), &ok);
+                if (ok && v > 0)
+                    minutesPerDay = v;
+            } else if (is(n, "Tasks")) {
+                while (xml.readNextStartElement()) {
+                    if (is(xml.name(), "Task")) {
+                        tasks.emplace_back();
+                        readTask(tasks.back());
+                    } else {
+                        xml.skipCurrentElement();
+                    }
+                }
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+        return !xml.hasError();
+    }
+
+private:
+    // The text of the current element into the buffer; false (and the
+    // reader's error) when an element is met inside it.
+    bool readText()
+    {
+        buffer.clear();
+        for (;;) {
+            switch (xml.readNext()) {
+            case QXmlStreamReader::Characters:
+            case QXmlStreamReader::EntityReference: {
+                const QStringRef t = xml.text();
+                buffer.append(t.unicode(), t.size());
+                break;
+            }
+            case QXmlStreamReader::EndElement:
+                return true;
+            case QXmlStreamReader::ProcessingInstruction:
+            case QXmlStreamReader::Comment:
+                break;
+            default:
+                if (!xml.hasError())
+                    xml.raiseError(QStringLiteral("Expected character data."));
+                return false;
+            }
+        }
+    }
+
+    void readLink(XmlTask &task)
+    {
+        XmlLink link;
+        bool hasUid = false;
+        while (xml.readNextStartElement()) {
+            const QStringRef n = xml.name();
+            int field = 0;
+            if (is(n, "PredecessorUID"))
+                field = 1;
+            else if (is(n, "Type"))
+                field = 2;
+            else if (is(n, "LinkLag"))
+                field = 3;
+            else if (is(n, "LagFormat"))
+                field = 4;
+            if (!field) {
+                xml.skipCurrentElement();
+                continue;
+            }
+            if (!readText())
+                return;
+            const Span s = trimmed(buffer);
+            switch (field) {
+            case 1: link.predecessorUid = toInt(s, &hasUid); break;
+            case 2: link.type = toInt(s); break;
+            case 3: link.lag = toInt64(s); break;
+            default: link.lagFormat = toInt(s); break;
+            }
+        }
+        if (hasUid)
+            task.links.append(link);
+    }
+
+    enum Field { Other, Uid, Id, Name, IsNull, Outline, Level, Start, Finish, Duration, ActualStart, ActualFinish,
+                 ActualDuration, Milestone, Critical, Link };
+
+    static Field fieldOf(const QStringRef &n)
+    {
+        switch (n.size()) {
+        case 2: return is(n, "ID") ? Id : Other;
+        case 3: return is(n, "UID") ? Uid : Other;
+        case 4: return is(n, "Name") ? Name : Other;
+        case 5: return is(n, "Start") ? Start : Other;
+        case 6: return is(n, "IsNull") ? IsNull : is(n, "Finish") ? Finish : Other;
+        case 8: return is(n, "Duration") ? Duration : is(n, "Critical") ? Critical : Other;
+        case 9: return is(n, "Milestone") ? Milestone : Other;
+        case 11: return is(n, "ActualStart") ? ActualStart : Other;
+        case 12:
+            return is(n, "OutlineLevel") ? Level : is(n, "ActualFinish") ? ActualFinish : Other;
+        case 13: return is(n, "OutlineNumber") ? Outline : Other;
+        case 14: return is(n, "ActualDuration") ? ActualDuration : Other;
+        case 15: return is(n, "PredecessorLink") ? Link : Other;
+        default: return Other;
+        }
+    }
+
+    void readTask(XmlTask &t)
+    {
+        while (xml.readNextStartElement()) {
+            const Field f = fieldOf(xml.name());
+            if (f == Other) {
+                xml.skipCurrentElement();
+                continue;
+            }
+            if (f == Link) {
+                readLink(t);
+                continue;
+            }
+            if (!readText())
+                return;
+            const Span s = trimmed(buffer);
+            switch (f) {
+            case Uid: t.uid = toInt(s); break;
+            case Id: t.id = toInt(s); break;
+            case Name: t.name.reset(buffer.empty() ? nullptr : localText(buffer.data(), buffer.size())); break;
+            case IsNull: t.isNull = toBool(s); break;
+            case Outline:
+                if (isAscii(s.p, s.n)) {
+                    t.outlineNumber.resize(size_t(s.n));
+                    for (int i = 0; i < s.n; ++i)
+                        t.outlineNumber[size_t(i)] = char(s.p[i].unicode());
+                } else {
+                    t.outlineNumber = s.string().toStdString();
+                }
+                break;
+            case Level: t.level = toInt(s); break;
+            case Start: t.start.set(s); break;
+            case Finish: t.finish.set(s); break;
+            case Duration: t.durationMin = minutesOf(s); break;
+            case ActualStart: t.actualStart.set(s); break;
+            case ActualFinish: t.actualFinish.set(s); break;
+            case ActualDuration: t.actualDurationMin = minutesOf(s); break;
+            case Milestone: t.milestone = toBool(s); break;
+            case Critical: t.critical = toBool(s); break;
+            default: break;
+            }
+        }
+    }
+
+    QXmlStreamReader xml;
+    TextBuffer buffer;
+};
 
 } // namespace
 
@@ -248,17 +618,9 @@ double durationMinutes(const QString &textIn)
         bool ok = false;
         const double v = digits.toDouble(&ok);
         digits.clear();
-        if (!ok)
+        const double unit = unitMinutes(c.toLatin1(), timePart);
+        if (!ok || unit == 0)
             return -1;
-        double unit = 0;
-        switch (c.toLatin1()) {
-        case 'D': unit = 1440; break;
-        case 'H': unit = 60; break;
-        case 'M': unit = timePart ? 1 : 43200; break;
-        case 'S': unit = 1.0 / 60.0; break;
-        case 'W': unit = 10080; break;
-        default: return -1;
-        }
         minutes += v * unit;
         any = true;
     }
@@ -275,34 +637,39 @@ int32_t readProjectXml(const QString &path, ProjectTaskData *data)
     if (file.peek(8) == QByteArray(kOleSignature, 8))
         return ProjectBridgeNotInstalled;
 
-    QXmlStreamReader xml(&file);
-    QVector<XmlTask> tasks;
+    std::vector<XmlTask> tasks;
+    tasks.reserve(size_t(qBound<qint64>(16, file.size() / 512, 1 << 20)));
     double minutesPerDay = 480;
-    if (!readDocument(xml, tasks, minutesPerDay))
+    if (!Reader(&file).read(tasks, minutesPerDay))
         return ProjectBridgeOtherFailure;
 
     // Outline numbers and levels of the shown tasks give the parents.
-    QHash<int, int> idByUid;
-    QHash<QString, int> idByOutline;
+    UidIndex idByUid(tasks);
+    std::unordered_map<std::string, int> idByOutline;
+    idByOutline.reserve(tasks.size());
     for (const XmlTask &t : tasks) {
         const bool shown = t.uid > 0 && !t.isNull;
-        idByUid.insert(t.uid, shown ? t.id : -1);
-        if (shown && !t.outlineNumber.isEmpty())
-            idByOutline.insert(t.outlineNumber, t.id);
+        if (shown && !t.outlineNumber.empty())
+            idByOutline[t.outlineNumber] = t.id;
     }
 
-    allocateRecords(data, size_t(tasks.size()));
+    allocateRecords(data, tasks.size());
     QHash<int, int> lastIdAtLevel;
-    for (const XmlTask &t : tasks) {
+    std::string items;
+    std::string parentOutline;
+    for (XmlTask &t : tasks) {
         ProjectTaskRecord &r = *data->last++;
         const bool shown = t.uid > 0 && !t.isNull;
         r.id = shown ? t.id : -1;
         r.uniqueId = t.uid;
         int parent = -1;
-        if (!t.outlineNumber.isEmpty()) {
-            const int dot = t.outlineNumber.lastIndexOf(QLatin1Char('.'));
-            if (dot > 0)
-                parent = idByOutline.value(t.outlineNumber.left(dot), -1);
+        if (!t.outlineNumber.empty()) {
+            const size_t dot = t.outlineNumber.rfind('.');
+            if (dot != std::string::npos && dot > 0) {
+                parentOutline.assign(t.outlineNumber, 0, dot);
+                const auto found = idByOutline.find(parentOutline);
+                parent = found == idByOutline.end() ? -1 : found->second;
+            }
         } else if (t.level >= 0) {
             parent = lastIdAtLevel.value(t.level - 1, -1);
         }
@@ -310,33 +677,39 @@ int32_t readProjectXml(const QString &path, ProjectTaskData *data)
             lastIdAtLevel.insert(t.level, r.id);
         if (parent < 0)
             parent = -1;
-        r.parentId = duplicateText(QByteArray::number(parent));
-        r.name = duplicateText(bytes(t.name));
+        items.clear();
+        appendInteger(items, parent);
+        r.parentId = asciiText(items.data(), items.size());
+        r.name = t.name.release();
         r.isMilestone = t.milestone ? 1 : 0;
-        const QString finish = finishText(t.start, t.finish);
-        r.start = textOrNull(t.start);
-        r.finish = textOrNull(finish);
-        r.duration = t.durationMin >= 0 ? t.durationMin / minutesPerDay : daysFromDates(t.start, finish);
-        const QString actualFinish = finishText(t.actualStart, t.actualFinish);
-        r.actualStart = textOrNull(t.actualStart);
-        r.actualFinish = textOrNull(actualFinish);
+        moveMidnightFinish(t.start, t.finish);
+        r.duration = t.durationMin >= 0 ? t.durationMin / minutesPerDay : daysFromDates(t.start.time, t.finish.time);
+        moveMidnightFinish(t.actualStart, t.actualFinish);
         if (t.actualDurationMin >= 0)
             r.actualDuration = t.actualDurationMin / minutesPerDay;
-        else if (!t.actualStart.isEmpty() && !actualFinish.isEmpty())
-            r.actualDuration = daysFromDates(t.actualStart, actualFinish);
+        else if (t.actualStart.text && t.actualFinish.text)
+            r.actualDuration = daysFromDates(t.actualStart.time, t.actualFinish.time);
+        r.start = t.start.text.release();
+        r.finish = t.finish.text.release();
+        r.actualStart = t.actualStart.text.release();
+        r.actualFinish = t.actualFinish.text.release();
         r.isCritical = t.critical ? 1 : 0;
-        QStringList items;
+        items.clear();
         for (const XmlLink &l : t.links) {
-            const int pred = idByUid.value(l.predecessorUid, -1);
+            const int pred = idByUid.value(l.predecessorUid);
             if (pred < 0)
                 continue;
-            const QString lag = lagText(l, minutesPerDay);
-            QString type = typeText(l.type);
-            if (type.isEmpty() && !lag.isEmpty())
-                type = QStringLiteral("FS");
-            items << QString::number(pred) + type + lag;
+            if (!items.empty())
+                items += ',';
+            appendInteger(items, pred);
+            const char *type = typeText(l.type);
+            if (!*type && l.lag != 0)
+                type = "FS";
+            items += type;
+            if (l.lag != 0)
+                appendLag(items, l, minutesPerDay);
         }
-        r.predecessors = textOrNull(items.join(QLatin1Char(',')));
+        r.predecessors = items.empty() ? nullptr : asciiText(items.data(), items.size());
     }
     return ProjectBridgeOk;
 }

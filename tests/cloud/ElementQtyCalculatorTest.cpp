@@ -125,6 +125,9 @@ TEST(ElementQtyCalculatorTest, PoolGivesOneCalculatorPerTypeWithTheProjectCodes)
 
 #include <ElementTypeMetaData.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace {
 
 TEST(ElementTypeMetaDataTest, IndexedPropertiesAndQuantities)
@@ -146,6 +149,42 @@ TEST(ElementTypeMetaDataTest, IndexedPropertiesAndQuantities)
     ASSERT_FALSE(dict.isNull());
     EXPECT_EQ(dict.records(0).asString(QStringLiteral("ValueExpr_Code")),
               QStringLiteral("[ConcTypeID]-[ConcGradeID];[MortarTypeID]-[MortarGradeID]"));
+}
+
+TEST(ElementTypeMetaDataTest, AResourceBesideTheProgramReplacesTheCompiledOne)
+{
+    QTemporaryDir dir;
+    const QString compiled = ElementTypeMetaData::resourcePath(QString());
+    EXPECT_EQ(ElementTypeMetaData::resourcePath(dir.path()), compiled);
+    // a fuller resource of the same schema: the compiled rows and one more
+    {
+        ElementTypeMetaData source(compiled);
+        QVTTable qty = source.model().findTable(QStringLiteral("DB"), QStringLiteral("ElementTypeQty"));
+        ASSERT_FALSE(qty.isNull());
+        QVTRecord r = qty.newRecord();
+        r.setAsInteger(QStringLiteral("ElementTypeID"), 30999);
+        r.setAsString(QStringLiteral("Code"), QStringLiteral("ZL"));
+        r.setAsString(QStringLiteral("Name"), QStringLiteral("重量"));
+        r.setAsString(QStringLiteral("Unit"), QStringLiteral("t"));
+        qty.append(r);
+        QVTModelPersistent(source.model()).saveToFile(dir.filePath(QStringLiteral("PXMMetaData.QVT")));
+    }
+    const QString beside = ElementTypeMetaData::resourcePath(dir.path());
+    EXPECT_EQ(beside, dir.filePath(QStringLiteral("PXMMetaData.QVT")));
+    ElementTypeMetaData full(beside);
+    ElementTypeQtyInfo info;
+    ASSERT_TRUE(full.qtyInfo(30999, QStringLiteral("ZL"), info));
+    EXPECT_EQ(info.name, QStringLiteral("重量"));
+    EXPECT_TRUE(full.hasQty(8161, QStringLiteral("YLCD")));
+    EXPECT_FALSE(ElementTypeMetaData::instance()->hasQty(30999, QStringLiteral("ZL")));
+
+    // a file that is not a model reads as empty metadata, without a crash
+    QFile broken(dir.filePath(QStringLiteral("PXMMetaData.QVT")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("not a model");
+    broken.close();
+    ElementTypeMetaData unreadable(beside);
+    EXPECT_FALSE(unreadable.hasQty(8161, QStringLiteral("YLCD")));
 }
 
 } // namespace

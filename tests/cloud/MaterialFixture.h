@@ -49,6 +49,7 @@ protected:
                            {"end_date_real", qdtString, nullptr}});
         table("schedule_edo", {{"schedule_id", qdtUInt64, "schedule"}, {"edo_id", qdtUInt64, nullptr},
                                {"floor_id", qdtUInt64, nullptr}});
+        table("node_model_file", {{"translate_file_id", qdtString, nullptr}});
         table("element_type_quantity",
               {{"element_type_id", qdtInt64, nullptr}, {"code", qdtString, nullptr}, {"is_enable_sum", qdtBoolean, nullptr}});
         model.setMode(qmNormal);

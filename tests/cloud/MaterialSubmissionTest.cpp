@@ -5,11 +5,14 @@
 
 #include <Global.h>
 #include <KRVException.h>
+#include <MirelEdoManager.h>
+#include <MirelProject.h>
 #include <MessageBoxes.h>
 #include <NetworkDataServer.h>
 #include <SyncMaterial.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QSqlDatabase>
@@ -212,11 +215,15 @@ void expectSameSums(const QMap<QString, double> &got, const QMap<QString, double
 
 TEST_F(MaterialSubmissionTest, TheSampleBuildingReachesTheImportServiceWhole)
 {
-    // the sample building's element store as packed at build time
-    const QString store = dir.file(QStringLiteral("sample/velotrand.db"));
-    QDir().mkpath(dir.file(QStringLiteral("sample")));
+    // the project's node model is the sample building as packed at build time
+    Global *g = Singleton<Global>::instance();
+    const QString savedFolder = g->projectAppDir;
+    g->projectAppDir = dir.file(QStringLiteral("project")) + QLatin1Char('/');
+    const QString store = g->projectAppDir + QStringLiteral("NodeModel/100001/property/velotrand.db");
+    QDir().mkpath(QFileInfo(store).path());
     ASSERT_TRUE(QFile::copy(QStringLiteral(SAMPLE_PACKAGE "/property/velotrand.db"), store));
-    // its elements, floors and flow segments, as the element manager holds them
+    row("node_model_file", {{"translate_file_id", "100001"}});
+    // the project's floors and summable codes
     t("floor").clear();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sample"));
@@ -225,47 +232,40 @@ TEST_F(MaterialSubmissionTest, TheSampleBuildingReachesTheImportServiceWhole)
         QSqlQuery floors(QStringLiteral("SELECT id, name, building_id FROM floor"), db);
         while (floors.next())
             row("floor", {{"name", floors.value(1)}, {"building_id", floors.value(2)}}, floors.value(0).toULongLong());
-        QHash<quint64, Edo *> elements;
-        QSqlQuery edos(QStringLiteral("SELECT id, floor_id, element_type_id, specialty_id FROM edo"), db);
-        while (edos.next())
-            elements.insert(edos.value(0).toULongLong(), edo(edos.value(0).toULongLong(), edos.value(1).toULongLong(),
-                                                             edos.value(2).toInt(), edos.value(3).toInt()));
-        ASSERT_FALSE(elements.isEmpty());
-        QSqlQuery links(QStringLiteral("SELECT l.edo_id, l.segment_id, l.sliced_edo_id, s.edo_volume_percent"
-                                       " FROM segment_edo l LEFT JOIN sliced_edo s ON s.id = l.sliced_edo_id"),
-                        db);
-        int slices = 0;
-        while (links.next()) {
-            Edo *whole = elements.value(links.value(0).toULongLong());
-            ASSERT_NE(whole, nullptr);
-            if (links.value(2).toULongLong() == 0) {
-                whole->setSegmentId(links.value(1).toULongLong());
-                continue;
-            }
-            Edo *slice = edo(links.value(2).toULongLong(), whole->floorID(), whole->elementTypeID());
-            slice->setSegmentId(links.value(1).toULongLong());
-            slice->setPercent(links.value(3).toFloat());
-            whole->addSliceEdo(slice);
-            ++slices;
-        }
-        EXPECT_GT(slices, 0); // some slabs lie in two segments
         // volumes count in full on each floor and are shared out by the segments
         QSqlQuery types(QStringLiteral("SELECT id FROM element_type"), db);
         while (types.next())
             row("element_type_quantity", {{"element_type_id", types.value(0)}, {"code", "TJ"}, {"is_enable_sum", true}});
     }
     QSqlDatabase::removeDatabase(QStringLiteral("sample"));
-    XSQLite::XSqlDatabase sample;
-    ASSERT_TRUE(sample.Open(store.toStdString(), false));
-    XSQLite::XSqlDatabase *s = &sample;
-    EdoPropertyAndQuantity::destroy();
-    EdoPropertyAndQuantity::setDatabaseSource([s] { return s; });
-    ASSERT_TRUE(EdoPropertyAndQuantity::instance()->loadEdoPropAndQty(&sample, manager.get()));
+    // the program's own element manager reads the elements from the package
+    const CommonServices::TableLookup tables = [d = db](const QString &n) { return d.findTable(n); };
+    MirelProject::instance(); // its services first; the fixture's tables stand in for the project's
+    CommonServices::setTableLookup(tables);
+    manager.reset();
+    EdoManager *program = MirelEdoManager::instance();
+    ASSERT_EQ(EdoManager::instance(), program);
+    struct Restore
+    {
+        Global *g;
+        QString folder;
+        ~Restore()
+        {
+            MirelEdoManager::release();
+            g->projectAppDir = folder;
+        }
+    } restore{g, savedFolder};
     cloud.setImportStatus(1);
 
     SyncMaterial material;
     EXPECT_TRUE(material.commitMaterialData());
     EXPECT_EQ(material.lastMessage(), QStringLiteral("提交成功"));
+    int elements = 0, slices = 0;
+    for (const EdoManager::FloorEdos &floor : program->getAllEdo())
+        for (const Edo *e : floor)
+            (e->isSlice() ? slices : elements) += 1;
+    EXPECT_GT(elements, 0);
+    EXPECT_GT(slices, 0); // some slabs lie in two segments
     QStringList expected;
     for (const QString &name : kTables)
         expected << name + QStringLiteral(".csv");
@@ -323,7 +323,6 @@ TEST_F(MaterialSubmissionTest, TheSampleBuildingReachesTheImportServiceWhole)
         grades << r.value(materialColumn) + QLatin1Char('|') + r.value(gradeColumn);
     for (const char *wanted : {"加气混凝土砌块|混合砂浆-M5", "现浇混凝土|商品混凝土-C40", "中空玻璃|6+12A+6"})
         EXPECT_TRUE(grades.contains(QString::fromUtf8(wanted))) << wanted;
-    sample.Close();
 }
 
 } // namespace

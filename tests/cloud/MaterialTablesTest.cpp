@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
+#include <iterator>
+
 namespace {
 
 class MaterialTablesTest : public MaterialFixture
@@ -224,6 +227,44 @@ TEST_F(MaterialTablesTest, CsvFilesHoldTheHeaderTheRowsAndTheUserContext)
     EXPECT_EQ(read("barMaterialQuantitySegment.csv"),
               QStringLiteral("id,bar_material_dimension_segment_id,type,type_name,diam,level,weight,join_type,"
                              "join_int,sizing,number,bar_lb,project_id,org_id,tenant_id\r\n"));
+}
+
+TEST_F(MaterialTablesTest, NumbersAreWrittenWithNinePlacesAsPrintfRoundsThem)
+{
+    // ties of the tenth place, values just beside them, signs, tiny and
+    // huge values (beyond 2^52 too), and texts that need no escaping,
+    // in UTF-8
+    const double values[] = {2.5, 0.1, 1.0 / 3, -2.0 / 3, -0.0, 0.0, 5e-10, 1.5e-9, 2.5e-9, 0.9999999995,
+                             0.99999999949999, 1.0000000005, 123456.123456789, -7.0000000025, 1e-300, 4503599627370495.5,
+                             9007199254740993.0, 1e20, -3.5e18};
+    QVTTable qty = table("materialQuantity");
+    QVTRecordList added = QVTRecordList::create();
+    for (double v : values) {
+        QVTRecord q = qty.newRecord();
+        q.setAsUInt64(QStringLiteral("material_dimension_id"), 1);
+        q.setAsString(QStringLiteral("unit"), QStringLiteral("m3"));
+        // a character beyond the basic plane in one of them
+        q.setAsString(QStringLiteral("material"), added.count() == 0 ? QStringLiteral("混凝土😀") : QStringLiteral("现浇混凝土"));
+        q.setAsFloat(QStringLiteral("quantity"), v);
+        added.add(q);
+    }
+    qty.append(added);
+    material.writeCsvFiles(dir.path());
+    QFile f(dir.file(QStringLiteral("materialQuantity.csv")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), int(std::size(values)) + 1);
+    const QStringList header = lines.at(0).split(QLatin1Char(','));
+    const int quantity = header.indexOf(QStringLiteral("quantity"));
+    for (int i = 0; i < int(std::size(values)); ++i) {
+        const QStringList cells = lines.at(i + 1).split(QLatin1Char(','));
+        char printed[400];
+        std::snprintf(printed, sizeof printed, "%.9f", values[i]);
+        EXPECT_EQ(cells.value(quantity), QLatin1String(printed)) << values[i];
+        EXPECT_EQ(cells.value(header.indexOf(QStringLiteral("unit"))), QStringLiteral("m3"));
+        EXPECT_EQ(cells.value(header.indexOf(QStringLiteral("material"))),
+                  i == 0 ? QStringLiteral("混凝土😀") : QStringLiteral("现浇混凝土"));
+    }
 }
 
 class MaterialBuildTest : public MaterialTablesTest

@@ -45,6 +45,14 @@ EdoManager::~EdoManager()
         s_pSelf = nullptr;
 }
 
+void EdoManager::ensureLoaded()
+{
+    if (m_recordsRead)
+        return;
+    m_recordsRead = true;
+    loadEdoRecord();
+}
+
 void EdoManager::loadGraphicObjects(AllEdos &edos)
 {
     for (FloorEdos &floor : edos)
@@ -88,6 +96,7 @@ void EdoManager::clear()
     for (FloorEdos &floor : m_edos)
         qDeleteAll(floor);
     m_edos.clear();
+    m_recordsRead = false;
     notifyUnloaded();
 }
 

@@ -54,7 +54,7 @@ void EdoPropertyAndQuantity::setDatabaseSource(std::function<XSQLite::XSqlDataba
     databaseSource() = std::move(source);
 }
 
-bool EdoPropertyAndQuantity::loadEdoPropAndQty(XSQLite::XSqlDatabase *db, EdoManager *manager)
+bool EdoPropertyAndQuantity::loadEdoPropAndQty(XSQLite::XSqlDatabase *db, EdoManager *manager, bool add)
 {
     if (!db || !db->IsOpen())
         return false;
@@ -103,9 +103,18 @@ bool EdoPropertyAndQuantity::loadEdoPropAndQty(XSQLite::XSqlDatabase *db, EdoMan
         qDebug() << "element quantities not read:" << QString::fromStdString(e.msg());
         return false;
     }
-    m_quantities.swap(quantities);
-    m_bars.swap(bars);
-    m_properties.swap(properties);
+    if (add && m_loaded) {
+        for (auto q = quantities.cbegin(); q != quantities.cend(); ++q)
+            m_quantities.insert(q.key(), q.value());
+        for (auto b = bars.cbegin(); b != bars.cend(); ++b)
+            m_bars.insert(b.key(), b.value());
+        for (auto p = properties.cbegin(); p != properties.cend(); ++p)
+            m_properties.insert(p.key(), p.value());
+    } else {
+        m_quantities.swap(quantities);
+        m_bars.swap(bars);
+        m_properties.swap(properties);
+    }
     m_loaded = true;
     if (manager) {
         for (EdoManager::FloorEdos &floor : manager->getAllEdo()) {

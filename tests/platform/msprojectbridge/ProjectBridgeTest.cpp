@@ -174,6 +174,55 @@ TEST(ProjectBridgeTest, ParentsFromLevelsAndDefaultDayLength)
     EXPECT_EQ(parents, (QList<QByteArray>{"-1", "1", "2", "1", "-1", "4"}));
 }
 
+TEST(ProjectBridgeTest, TextsInPiecesSparseIdsAndOddForms)
+{
+    BridgeFolder folder(QStringLiteral(QUILLON_BRIDGE_FILE));
+    MSProjectLibrary lib(folder.path());
+    // Unique ids far apart; texts the reader gets in several pieces; white
+    // space around numbers and dates; a finish at midnight written with
+    // a fraction of a second; a lag that is no whole number of days.
+    const char plan[] = R"(<Project xmlns="http://schemas.microsoft.com/project"><MinutesPerDay> 600 </MinutesPerDay><Tasks>
+      <Task><UID> 70000 </UID><ID>+1</ID><Name> A &amp; B <!-- note --> 段</Name><OutlineNumber> 1 </OutlineNumber>
+        <Start> 2024-03-01T08:00:00 </Start><Finish>2024-03-03T00:00:00.000</Finish><Milestone>TRUE</Milestone></Task>
+      <Task><UID>900000</UID><ID>2</ID><Name><![CDATA[<x>]]></Name><OutlineNumber>1.1</OutlineNumber>
+        <Start>2024-03-01T08:00:00</Start><Finish>2024-03-01T00:00:00</Finish><Duration>P1DT2.5H</Duration>
+        <PredecessorLink><PredecessorUID> 70000 </PredecessorUID><Type>3</Type><LinkLag>1234</LinkLag></PredecessorLink>
+        <PredecessorLink><PredecessorUID>70000</PredecessorUID><Type>1</Type><LinkLag>-90</LinkLag><LagFormat>6</LagFormat></PredecessorLink>
+        <PredecessorLink><PredecessorUID>70000</PredecessorUID><Type>2</Type><LinkLag>60000000000</LinkLag></PredecessorLink>
+        <PredecessorLink><PredecessorUID>x</PredecessorUID></PredecessorLink>
+      </Task>
+      <Task><UID>5</UID><ID>3</ID><Name></Name><OutlineNumber>1.1.1</OutlineNumber><Start>2024-03-01T08:00:00</Start>
+        <Finish>2024-03-02T00:00:00</Finish><Duration>PT1H1Q</Duration></Task>
+    </Tasks></Project>)";
+    int code = -1;
+    const QVector<Task> tasks = read(lib, folder.write(QStringLiteral("pieces.xml"), plan), &code);
+    ASSERT_EQ(code, 0);
+    ASSERT_EQ(tasks.size(), 3);
+    EXPECT_EQ(tasks[0].id, 1);
+    EXPECT_EQ(tasks[0].uid, 70000);
+    EXPECT_EQ(tasks[0].name, QStringLiteral(" A & B  段").toUtf8()); // the comment drops out, the spaces stay
+    EXPECT_EQ(tasks[0].start, "2024-03-01T08:00:00");
+    EXPECT_EQ(tasks[0].finish, "2024-03-02T23:59:59");
+    EXPECT_DOUBLE_EQ(tasks[0].duration, 2.0);
+    EXPECT_TRUE(tasks[0].milestone);
+    EXPECT_EQ(tasks[1].name, "<x>");
+    EXPECT_EQ(tasks[1].parent, "1");
+    EXPECT_EQ(tasks[1].finish, "2024-03-01T00:00:00"); // before its start: kept
+    EXPECT_DOUBLE_EQ(tasks[1].duration, (1440 + 150) / 600.0);
+    EXPECT_EQ(tasks[1].predecessors, "1SS+0.205667 days,1FS-0.15h,1SF+1e+07 days");
+    EXPECT_TRUE(tasks[2].name.isEmpty());
+    EXPECT_EQ(tasks[2].parent, "2");
+    EXPECT_EQ(tasks[2].finish, "2024-03-01T23:59:59");
+    EXPECT_DOUBLE_EQ(tasks[2].duration, 1.0); // not a duration: the dates count
+
+    // An element inside a text is a malformed file.
+    read(lib, folder.write(QStringLiteral("nested.xml"),
+                           "<Project xmlns=\"http://schemas.microsoft.com/project\"><Tasks><Task><UID>1</UID>"
+                           "<Name>a<b/>c</Name></Task></Tasks></Project>"),
+         &code);
+    EXPECT_EQ(code, 4);
+}
+
 TEST(ProjectBridgeTest, FilesThatAreNotXmlPlans)
 {
     BridgeFolder folder(QStringLiteral(QUILLON_BRIDGE_FILE));
