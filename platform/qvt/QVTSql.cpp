@@ -331,18 +331,25 @@ std::vector<OutRow> runSelect(const Select &s, TableData *t, const Expr &ctx, st
         for (const auto &r : t->recs)
             rows.push_back(r.get());
 
-    auto keyValue = [&](const Key &k, RecordData *r, const std::vector<EVLData> *outValues) -> EVLData {
-        if (!k.name.isEmpty()) {
+    // A key named like a select item stands for that item (the first of
+    // the name); found once, not for every row.
+    auto itemOf = [&](const Key &k) -> int {
+        if (!k.name.isEmpty())
             for (size_t i = 0; i < s.items.size(); ++i)
-                if (s.items[i].name.compare(k.name, Qt::CaseInsensitive) == 0) {
-                    if (outValues)
-                        return (*outValues)[i];
-                    c.rec = r;
-                    return eval(*s.items[i].expr, c);
-                }
-        }
+                if (s.items[i].name.compare(k.name, Qt::CaseInsensitive) == 0)
+                    return int(i);
+        return -1;
+    };
+    std::vector<int> groupItems, orderItems;
+    for (const Key &k : s.groupBy)
+        groupItems.push_back(itemOf(k));
+    for (const Key &k : s.orderBy)
+        orderItems.push_back(itemOf(k));
+    auto keyValue = [&](const Key &k, int item, RecordData *r, const std::vector<EVLData> *outValues) -> EVLData {
+        if (item >= 0 && outValues)
+            return (*outValues)[size_t(item)];
         c.rec = r;
-        return eval(*k.expr, c);
+        return eval(item >= 0 ? *s.items[size_t(item)].expr : *k.expr, c);
     };
 
     bool grouping = !s.groupBy.empty();
@@ -355,8 +362,8 @@ std::vector<OutRow> runSelect(const Select &s, TableData *t, const Expr &ctx, st
         std::vector<EVLData> kv;
         for (RecordData *r : rows) {
             kv.clear();
-            for (const Key &k : s.groupBy)
-                kv.push_back(keyValue(k, r, nullptr));
+            for (size_t i = 0; i < s.groupBy.size(); ++i)
+                kv.push_back(keyValue(s.groupBy[i], groupItems[i], r, nullptr));
             const QByteArray key = groupKey(kv);
             auto it = index.constFind(key);
             if (it == index.constEnd()) {
@@ -381,8 +388,8 @@ std::vector<OutRow> runSelect(const Select &s, TableData *t, const Expr &ctx, st
         c.group = grouping ? &g : nullptr;
         for (const auto &it : s.items)
             row.values.push_back(eval(*it.expr, c));
-        for (const Key &k : s.orderBy)
-            row.order.push_back(keyValue(k, g.empty() ? nullptr : g.front(), &row.values));
+        for (size_t i = 0; i < s.orderBy.size(); ++i)
+            row.order.push_back(keyValue(s.orderBy[i], orderItems[i], g.empty() ? nullptr : g.front(), &row.values));
         c.group = nullptr;
         out.push_back(std::move(row));
     }
