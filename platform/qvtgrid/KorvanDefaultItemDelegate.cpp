@@ -233,7 +233,7 @@ void KorvanDefaultItemDelegate::paintText(QPainter *painter, const QStyleOptionV
             painter->setClipRect(opt.rect);
             st->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, w);
             painter->setPen(opt.palette.color(cg, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
-            qvtgrid::CellTextCache::draw(painter, *t, opt, textRect, margin);
+            qvtgrid::CellTextCache::draw(painter, *t, textRect, margin);
             painter->restore();
             return;
         }
