@@ -366,9 +366,12 @@ bool QVTDataSource::build(Build &b, const QDeadlineTimer &deadline) const
             for (; b.at < b.count && b.store.size() < b.total; ++b.at) {
                 if (expired())
                     return false;
+                QVTRecord record = view.records(b.at);
+                if (!record)
+                    continue; // the view changed between two steps: the activation builds anew
                 b.store.emplace_back();
                 QVTCustomRowNode *n = &b.store.back();
-                n->m_record = view.records(b.at);
+                n->m_record = std::move(record);
                 n->m_viewNode = vn;
                 n->m_viewIndex = int(k);
                 nodes.push_back(n);
