@@ -25,6 +25,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const char *const kResultLayout = ":/Consult/Res/KQZ/Sim4D/BillQty/BillQuantity.KQZ";
@@ -349,6 +351,8 @@ void PXMSeniorQueryBillQuantityWgt::setSummaryInput(bool enabled)
 
 void PXMSeniorQueryBillQuantityWgt::startSummarySwitch(int kind)
 {
+    m_summaryStarted.start();
+    m_firstSummaryTurn = true;
     syncChoices();
     const quint64 generation = ++m_summaryGeneration;
     // A switch still under way gives way to this one.
@@ -378,11 +382,17 @@ void PXMSeniorQueryBillQuantityWgt::summaryTurn(quint64 generation)
 {
     if (generation != m_summaryGeneration || !m_pendingSummary)
         return;
+    // The first turn gets what the switch's start left of a turn's work.
+    qint64 budget = s_summaryTurnNs;
+    if (m_firstSummaryTurn) {
+        m_firstSummaryTurn = false;
+        budget = std::max<qint64>(0, budget - m_summaryStarted.nsecsElapsed());
+    }
     const bool ok = runGuarded(this, [&] {
         // The tables fill, the bills without model elements join them, the
         // grid's rows are built in turns, and a turn of its own shows them.
         if (!m_pendingSummary->done()) {
-            m_pendingSummary->run(s_summaryTurnNs);
+            m_pendingSummary->run(budget);
         } else if (!m_summaryRangeApplied) {
             applyNoModelRows();
         } else if (m_resultSource->rowsPrepared()) {
@@ -390,7 +400,7 @@ void PXMSeniorQueryBillQuantityWgt::summaryTurn(quint64 generation)
             return;
         } else {
             QDeadlineTimer deadline;
-            deadline.setPreciseRemainingTime(0, s_summaryTurnNs, Qt::PreciseTimer);
+            deadline.setPreciseRemainingTime(0, budget, Qt::PreciseTimer);
             m_resultSource->prepareRows(deadline);
         }
         scheduleSummaryTurn(generation);

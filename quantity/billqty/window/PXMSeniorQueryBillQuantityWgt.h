@@ -9,6 +9,7 @@
 #include <BillQuantityCalculation.h>
 #include <QuantityDB.h>
 
+#include <QElapsedTimer>
 #include <QModelIndex>
 
 #include <memory>
@@ -134,6 +135,9 @@ private:
     std::unique_ptr<SummaryFill> m_pendingSummary;
     // The filled switch has added the range's bills without model elements.
     bool m_summaryRangeApplied = false;
+    // When the switch began: its first turn works the rest of a turn.
+    QElapsedTimer m_summaryStarted;
+    bool m_firstSummaryTurn = false;
     std::unique_ptr<EngineProgress> m_summaryProgress;
     // Turns of an earlier switch see a newer number and stop.
     quint64 m_summaryGeneration = 0;
