@@ -118,6 +118,36 @@ TEST(GridPaint, KeptTextLayoutsPaintLikeTheStyle)
                 painted.save(testsupport::artifactPath(QStringLiteral("qvtgrid-paint-%1.png").arg(height)));
         }
     }
+    // Style sheets: a frame border and colours of the view, and rules for
+    // its cells, of the view itself and of a parent.
+    QWidget parent;
+    const struct {
+        const char *sheet;
+        bool onParent;
+    } sheets[] = {
+        {"QFrame#grid { border: 1px solid rgb(221, 221, 221); }", false},
+        {"QTreeView { color: rgb(200, 0, 0); selection-background-color: rgb(0, 120, 0); }", false},
+        {"QTreeView::item { padding-left: 6px; color: blue; }", false},
+        {"QTreeView::item:selected { background: yellow; }", true},
+    };
+    v.setObjectName(QStringLiteral("grid"));
+    for (const auto &sheet : sheets) {
+        SCOPED_TRACE(sheet.sheet);
+        (sheet.onParent ? static_cast<QWidget &>(parent) : static_cast<QWidget &>(v)).setStyleSheet(QLatin1String(sheet.sheet));
+        if (sheet.onParent)
+            v.setParent(&parent);
+        v.show();
+        QCoreApplication::processEvents();
+        v.setItemDelegate(new StyleDelegate(&v));
+        const QImage expected = paintedViewport(v);
+        v.setItemDelegate(new QVTDefaultItemDelegate(&v));
+        for (int pass = 0; pass < 2; ++pass)
+            EXPECT_TRUE(paintedViewport(v) == expected) << "pass " << pass;
+        v.setStyleSheet(QString());
+    }
+    v.setParent(nullptr);
+    v.show();
+    QCoreApplication::processEvents();
     // Grid lines: a column's right edge and a row's bottom edge, over the cells.
     const QImage img = paintedViewport(v);
     const QRect cell = v.visualRect(grid.model.index(5, 2));
