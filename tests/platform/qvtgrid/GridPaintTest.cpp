@@ -93,16 +93,8 @@ TEST(GridPaint, KeptTextLayoutsPaintLikeTheStyle)
     v.selectionModel()->select(grid.model.index(4, 2), QItemSelectionModel::Select);
     QCoreApplication::processEvents();
 
-    // Row heights with odd and even room around the text, one too low for
-    // it, and room for some lines of several; the view's elide modes.
-    const Qt::TextElideMode modes[] = {Qt::ElideRight, Qt::ElideRight, Qt::ElideRight, Qt::ElideLeft, Qt::ElideMiddle, Qt::ElideNone};
-    int round = 0;
-    for (int height : {18, 25, 11, 30, 44, 61}) {
-        SCOPED_TRACE(height);
-        v.setTextElideMode(modes[round++]);
-        grid.source.gridSetting()->tableSettings(0)->setDefRowHeight(height);
-        grid.source.reloadGridSetting();
-        QCoreApplication::processEvents();
+    // The first paint and a repaint from the kept layouts, against the style's.
+    const auto expectPaintsLikeTheStyle = [&](const QString &artifact) {
         v.setItemDelegate(new StyleDelegate(&v));
         const QImage expected = paintedViewport(v);
         v.setItemDelegate(new QVTDefaultItemDelegate(&v));
@@ -115,8 +107,20 @@ TEST(GridPaint, KeptTextLayoutsPaintLikeTheStyle)
                     differing += painted.pixel(x, y) != expected.pixel(x, y);
             EXPECT_EQ(differing, 0) << "pass " << pass;
             if (differing)
-                painted.save(testsupport::artifactPath(QStringLiteral("qvtgrid-paint-%1.png").arg(height)));
+                painted.save(testsupport::artifactPath(artifact));
         }
+    };
+    // Row heights with odd and even room around the text, one too low for
+    // it, and room for some lines of several; the view's elide modes.
+    const Qt::TextElideMode modes[] = {Qt::ElideRight, Qt::ElideRight, Qt::ElideRight, Qt::ElideLeft, Qt::ElideMiddle, Qt::ElideNone};
+    int round = 0;
+    for (int height : {18, 25, 11, 30, 44, 61}) {
+        SCOPED_TRACE(height);
+        v.setTextElideMode(modes[round++]);
+        grid.source.gridSetting()->tableSettings(0)->setDefRowHeight(height);
+        grid.source.reloadGridSetting();
+        QCoreApplication::processEvents();
+        expectPaintsLikeTheStyle(QStringLiteral("qvtgrid-paint-%1.png").arg(height));
     }
     // Style sheets: a frame border and colours of the view, and rules for
     // its cells, of the view itself and of a parent.
@@ -138,11 +142,7 @@ TEST(GridPaint, KeptTextLayoutsPaintLikeTheStyle)
             v.setParent(&parent);
         v.show();
         QCoreApplication::processEvents();
-        v.setItemDelegate(new StyleDelegate(&v));
-        const QImage expected = paintedViewport(v);
-        v.setItemDelegate(new QVTDefaultItemDelegate(&v));
-        for (int pass = 0; pass < 2; ++pass)
-            EXPECT_TRUE(paintedViewport(v) == expected) << "pass " << pass;
+        expectPaintsLikeTheStyle(QStringLiteral("qvtgrid-paint-sheet-%1.png").arg(&sheet - sheets));
         v.setStyleSheet(QString());
     }
     v.setParent(nullptr);
