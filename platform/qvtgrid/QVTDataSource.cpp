@@ -511,19 +511,23 @@ std::unique_ptr<QVTDataSource::Build> QVTDataSource::takeSpare()
         b->store.swap(m_spare->store);
         b->roots.swap(m_spare->roots);
         b->ordered.swap(m_spare->ordered);
+        b->clear();
     }
     return b;
 }
 
 void QVTDataSource::keepSpare(Build &b)
 {
-    // The rows no longer shown (or not needed): their buffers serve the next build.
-    b.clear();
+    // The rows no longer shown (or not needed): their buffers serve the
+    // next build, which lets go of the rows themselves (a reset does not
+    // wait for that).
     if (!m_spare)
         m_spare = std::make_unique<Build>();
+    m_spare->clear();
     m_spare->store.swap(b.store);
     m_spare->roots.swap(b.roots);
     m_spare->ordered.swap(b.ordered);
+    b.clear();
 }
 
 void QVTDataSource::refresh()
