@@ -216,7 +216,7 @@ void benchBuild(QueryTrackDetailDataMgr &mgr, const Data &s, sqlite3 *db)
 
 void benchGrid(QueryTrackDetailDataMgr &mgr, const QVTRecordList &plans)
 {
-    double first = 1e9, scroll = 1e9;
+    double first = 1e9, scroll = 1e9, longestScroll = 0;
     std::array<double, 4> scrollParts{};
     for (int run = 0; run < kRuns; ++run) {
         QVTTableView view;
@@ -246,6 +246,7 @@ void benchGrid(QueryTrackDetailDataMgr &mgr, const QVTRecordList &plans)
             const double painted = s.nsecsElapsed() / 1e6;
             QApplication::processEvents();
             const double total = s.nsecsElapsed() / 1e6;
+            longestScroll = std::max(longestScroll, total);
             if (total < scroll) {
                 scroll = total;
                 scrollParts = {moved, placed - moved, painted - placed, total - painted};
@@ -256,6 +257,7 @@ void benchGrid(QueryTrackDetailDataMgr &mgr, const QVTRecordList &plans)
     }
     std::printf("%-34s %9.1f ms  (goal 200 ms)\n", "first screen with row buttons", first);
     std::printf("%-34s %9.1f ms  (goal 16 ms)\n", "page scroll", scroll);
+    std::printf("  the longest of the %d page scrolls: %.1f ms\n", 5 * kRuns, longestScroll);
     std::printf("  of which: scroll %.1f, row buttons %.1f, painting %.1f, events %.1f ms\n", scrollParts[0],
                 scrollParts[1], scrollParts[2], scrollParts[3]);
 }

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTimer>
@@ -222,12 +223,23 @@ int main(int argc, char **argv)
         QuantityDB &db = page.quantityDB();
         const double sql = timed([&] { db.model().executeSQL(BillQuantityCalculation::summaryStatement(3), false); });
         const double fill = timed([&] { page.calculation().fillSummary(3); });
-        page.resultSource()->setActive(false);
+        const double hide = timed([&] { page.resultSource()->setActive(false); });
         const double build = timed([&] { page.resultSource()->setActive(true); });
         const double paint = timed([&] { QCoreApplication::processEvents(); });
+        // The switch's way: rows built in steps, then shown in a turn of their own.
+        page.resultSource()->setActive(false);
+        double longestStep = 0;
+        for (bool ready = false; !ready;)
+            longestStep = std::max(longestStep, timed([&] {
+                QDeadlineTimer deadline;
+                deadline.setPreciseRemainingTime(0, 15 * 1000 * 1000, Qt::PreciseTimer);
+                ready = page.resultSource()->prepareRows(deadline);
+            }));
+        const double shown = timed([&] { page.resultSource()->setActive(true); });
         std::printf("  of a switch by floor: grouping statement %.0f ms, whole fill at once %.0f ms, "
-                    "grid build %.0f ms, repaint %.0f ms\n",
-                    sql, fill, build, paint);
+                    "grid emptied %.0f ms, grid build at once %.0f ms, repaint %.0f ms; "
+                    "in steps: longest step %.0f ms, prepared rows shown %.0f ms\n",
+                    sql, fill, hide, build, paint, longestStep, shown);
     }
     std::printf("summary switch: longest %.0f ms (goal <= 1000), longest wait without events %.0f ms (goal <= 50)\n",
                 longestSwitch, worstGap);

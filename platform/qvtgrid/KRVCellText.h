@@ -1,11 +1,14 @@
 #pragma once
-// One-line cell texts laid out once and kept: a cell painted again with the
-// same text, font, width and alignment draws the kept glyphs instead of
-// shaping its text anew. Texts that do not fit on one line are left to the
-// style (it elides or wraps them).
+// Cell texts laid out once and kept: a cell painted again with the same
+// text, font, text rectangle size, alignment, direction and elide mode
+// draws the kept glyphs instead of shaping its text anew. The layout is the
+// style's item view text: lines broken only at line separators, the lines
+// that do not fit the width and the last line shown elided, the lines
+// aligned in the rectangle.
 #include <QCache>
 #include <QFont>
 #include <QGlyphRun>
+#include <QPointF>
 #include <QString>
 #include <QList>
 
@@ -22,29 +25,32 @@ public:
 
     struct Text {
         QList<QGlyphRun> runs;
-        int height = 0;
-        bool fits = false;
+        QPointF origin; // of the runs, from the text rectangle's top left
     };
     // The option's text laid out like the style's item view text in rect
-    // (the style's text rectangle of the item, less margin on either side);
-    // null when it needs more than one unelided line.
+    // (the style's text rectangle of the item, less margin on either side).
     const Text *find(const QStyleOptionViewItem &option, const QRect &rect, int margin);
     // Draws a found text with the painter's pen.
-    static void draw(QPainter *painter, const Text &text, const QStyleOptionViewItem &option, const QRect &rect, int margin);
+    static void draw(QPainter *painter, const Text &text, const QRect &rect, int margin);
     void clear() { m_cache.clear(); }
+    int count() const { return m_cache.count(); }
 
 private:
     struct Key {
         QString text;
         QFont font;
         int width;
-        int alignment;
+        int height;
+        int flags; // alignment, direction and elide mode
         bool operator==(const Key &o) const
         {
-            return width == o.width && alignment == o.alignment && text == o.text && font == o.font;
+            return width == o.width && height == o.height && flags == o.flags && text == o.text && font == o.font;
         }
     };
-    friend uint qHash(const Key &k, uint seed) { return qHash(k.text, seed) ^ uint(k.width * 31 + k.alignment) ^ qHash(k.font, seed); }
+    friend uint qHash(const Key &k, uint seed)
+    {
+        return qHash(k.text, seed) ^ uint(k.width * 31 + k.height * 1009 + k.flags) ^ qHash(k.font, seed);
+    }
 
     QCache<Key, Text> m_cache;
 };

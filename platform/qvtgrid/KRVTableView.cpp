@@ -16,6 +16,7 @@
 #include <QStyledItemDelegate>
 #include <functional>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -230,9 +231,17 @@ void KRVTableView::setFixedColumnCount(int n)
             m_frozen->setSelectionModel(selectionModel());
         connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
         connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(), &QScrollBar::setValue);
-        connect(this, &QTreeView::expanded, m_frozen, &QTreeView::expand);
-        connect(this, &QTreeView::collapsed, m_frozen, &QTreeView::collapse);
+        // Folds reach a hidden frozen part all at once when it shows.
+        connect(this, &QTreeView::expanded, m_frozen, [this](const QModelIndex &i) {
+            if (!m_frozenFoldPending)
+                m_frozen->expand(i);
+        });
+        connect(this, &QTreeView::collapsed, m_frozen, [this](const QModelIndex &i) {
+            if (!m_frozenFoldPending)
+                m_frozen->collapse(i);
+        });
         connect(m_frozen, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { setCurrentIndex(i); });
+        m_frozenFoldPending = true;
     }
     updateFrozen();
 }
@@ -295,6 +304,8 @@ void KRVTableView::updateFrozen()
     }
     // Only needed once the fixed columns would scroll out of view.
     const bool needed = horizontalScrollBar()->value() > 0 && w > 0;
+    if (needed && m_frozenFoldPending)
+        foldFrozenLikeTheGrid();
     m_frozen->setVisible(needed);
     if (needed) {
         m_frozen->header()->setFixedHeight(header()->height());
@@ -304,6 +315,40 @@ void KRVTableView::updateFrozen()
         m_frozen->raise();
     }
     m_syncing = false;
+}
+
+bool KRVTableView::deferFrozenFolding()
+{
+    if (!m_frozen || !m_frozen->isHidden())
+        return false;
+    m_frozenFoldPending = true;
+    return true;
+}
+
+void KRVTableView::foldFrozenLikeTheGrid()
+{
+    m_frozenFoldPending = false;
+    QAbstractItemModel *m = model();
+    if (!m || m_frozen->model() != m)
+        return;
+    auto *frozen = static_cast<FrozenView *>(m_frozen.data());
+    // Folds are only noted until the next layout, which lays the rows out once.
+    frozen->scheduleDelayedItemsLayout();
+    std::vector<QModelIndex> parents{QModelIndex()};
+    while (!parents.empty()) {
+        const QModelIndex parent = parents.back();
+        parents.pop_back();
+        const int rows = m->rowCount(parent);
+        for (int r = 0; r < rows; ++r) {
+            const QModelIndex i = m->index(r, 0, parent);
+            if (!m->hasChildren(i))
+                continue;
+            const bool open = isExpanded(i);
+            if (frozen->isExpanded(i) != open)
+                frozen->setExpanded(i, open);
+            parents.push_back(i);
+        }
+    }
 }
 
 void KRVTableView::resizeEvent(QResizeEvent *event)

@@ -90,12 +90,18 @@ protected:
     // Shows the width of the section being resized.
     virtual void showSectionResizingInfoFrame(int logicalIndex, int oldSize, int newSize);
     void updateFrozen();
+    // While the frozen part is hidden it does not fold along with a reset
+    // (unfolding a large tree twice costs): true then, and it takes the
+    // grid's folding when it is shown.
+    bool deferFrozenFolding();
     bool viewportEvent(QEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     // The open editor, null when none.
     QWidget *openEditor() const;
 
 private:
+    void foldFrozenLikeTheGrid();
+
     QPersistentModelIndex m_editing;
     QColor m_boundColor;
     QColor m_noFocusBoundColor;
@@ -112,6 +118,7 @@ private:
     QPointer<XInfoFrame> m_info;
     QPointer<XToolTipFrame> m_tip;
     bool m_syncing = false;
+    bool m_frozenFoldPending = false;
     mutable int m_measuringWidths = 0;
     friend class ColumnWidthMeasure;
 };

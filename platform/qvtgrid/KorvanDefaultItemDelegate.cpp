@@ -33,6 +33,20 @@ bool paintsText(int style)
     return style != esCheckBox && style != esColor;
 }
 
+// Style sheet rules for the cells of a view (the "::item" part, in the
+// view's own sheet, its parents' or the application's) draw cells their
+// own way; other rules leave the cells to the style beneath.
+bool styleSheetDrawsCells(const QWidget *w)
+{
+    const auto names = [](const QString &sheet) { return sheet.contains(QLatin1String("::item"), Qt::CaseInsensitive); };
+    if (names(qApp->styleSheet()))
+        return true;
+    for (; w; w = w->parentWidget())
+        if (names(w->styleSheet()))
+            return true;
+    return false;
+}
+
 } // namespace
 
 KorvanDefaultItemDelegate::KorvanDefaultItemDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
@@ -218,7 +232,7 @@ void KorvanDefaultItemDelegate::paintText(QPainter *painter, const QStyleOptionV
                                             | QStyleOptionViewItem::WrapText))
                        && !(opt.state & (QStyle::State_HasFocus | QStyle::State_Editing)) && !opt.font.underline()
                        && !opt.font.strikeOut() && !opt.font.overline() && !qobject_cast<QProxyStyle *>(st)
-                       && !st->inherits("QStyleSheetStyle");
+                       && !(st->inherits("QStyleSheetStyle") && styleSheetDrawsCells(w));
     if (plain) {
         const QString text = opt.text;
         opt.text.clear();
@@ -233,7 +247,7 @@ void KorvanDefaultItemDelegate::paintText(QPainter *painter, const QStyleOptionV
             painter->setClipRect(opt.rect);
             st->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, w);
             painter->setPen(opt.palette.color(cg, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
-            qvtgrid::CellTextCache::draw(painter, *t, opt, textRect, margin);
+            qvtgrid::CellTextCache::draw(painter, *t, textRect, margin);
             painter->restore();
             return;
         }

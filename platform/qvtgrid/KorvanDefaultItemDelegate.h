@@ -48,8 +48,7 @@ protected:
     void paintWrapped(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
 private:
-    // The style's item view cell with its one-line text drawn from the
-    // kept layouts.
+    // The style's item view cell with its text drawn from the kept layouts.
     void paintText(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
     mutable qvtgrid::CellTextCache m_texts;

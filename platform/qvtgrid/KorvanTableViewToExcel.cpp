@@ -11,6 +11,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <vector>
+
 bool KorvanTableViewToExcel::load(const QString &templateName)
 {
     m_rows.clear();
@@ -179,6 +181,19 @@ namespace {
 // XML text of a value; characters XML 1.0 does not allow are left out.
 void appendEscaped(QByteArray &out, const QString &text, bool attribute)
 {
+    // Most texts hold nothing to escape or leave out: taken whole.
+    bool plain = true;
+    for (const QChar ch : text) {
+        const ushort u = ch.unicode();
+        if (u < 0x20 || u == '&' || u == '<' || u == '>' || u == '"') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        out += text.toUtf8();
+        return;
+    }
     const QByteArray utf8 = text.toUtf8();
     for (const char ch : utf8) {
         const unsigned char c = static_cast<unsigned char>(ch);
@@ -218,11 +233,22 @@ bool KorvanTableViewToExcel::save(const QString &fileName)
 {
     if (fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         return korvanxlsx::writeWorkbook(m_rows, m_widths, sheetName(m_title), fileName, &m_error);
-    // The text is built in memory and written at once: cells are data of
-    // their type, never formulas.
+    // Cells are data of their type, never formulas. The text goes out in
+    // pieces of about a megabyte; the file replaces the old one only when
+    // complete.
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly)) {
+        m_error = f.errorString();
+        return false;
+    }
+    constexpr int kPiece = 1 << 20;
     QByteArray x;
-    const size_t columns = m_rows.empty() ? 1 : m_rows.front().size();
-    x.reserve(int(qMin<size_t>(m_rows.size() * columns * 64 + 1024, 1u << 28)));
+    x.reserve(kPiece + (1 << 16));
+    bool written = true;
+    const auto flush = [&] {
+        written = written && f.write(x) == x.size();
+        x.clear();
+    };
     x += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
          "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
          "xmlns:o=\"urn:schemas-microsoft-com:office:office\" xmlns:x=\"urn:schemas-microsoft-com:office:excel\" "
@@ -238,15 +264,18 @@ bool KorvanTableViewToExcel::save(const QString &fileName)
         x += QByteArray::number(qMax(1, width) * 0.75);
         x += "\"/>\n";
     }
+    // The opening of a cell in each column.
+    std::vector<QByteArray> openings;
+    for (const Row &row : m_rows)
+        while (openings.size() < row.size())
+            openings.push_back("                <ss:Cell ss:Index=\"" + QByteArray::number(qulonglong(openings.size() + 1)) + '"');
     for (const Row &row : m_rows) {
         x += "            <ss:Row>\n";
         for (size_t k = 0; k < row.size(); ++k) {
             const Cell &c = row[k];
             if (c.covered)
                 continue;
-            x += "                <ss:Cell ss:Index=\"";
-            x += QByteArray::number(qulonglong(k + 1));
-            x += '"';
+            x += openings[k];
             if (c.mergeAcross) {
                 x += " ss:MergeAcross=\"";
                 x += QByteArray::number(c.mergeAcross);
@@ -277,15 +306,12 @@ bool KorvanTableViewToExcel::save(const QString &fileName)
             }
         }
         x += "            </ss:Row>\n";
+        if (x.size() >= kPiece)
+            flush();
     }
     x += "        </ss:Table>\n    </ss:Worksheet>\n</Workbook>\n";
-
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly)) {
-        m_error = f.errorString();
-        return false;
-    }
-    if (f.write(x) != x.size() || !f.commit()) {
+    flush();
+    if (!written || !f.commit()) {
         m_error = f.errorString();
         return false;
     }

@@ -5,12 +5,52 @@
 #include "QVTTableSchema.h"
 #include "QVTTypes.h"
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
 
 struct QVTDataSource::Build {
     std::vector<QVTCustomRowNode> store;
     std::vector<QVTCustomRowNode *> roots;
     std::vector<QVTCustomRowNode *> ordered;
+
+    // Where a build made in steps stands.
+    enum class Phase { Start, View, Masters, Rows, Ids, Links, Order, Done };
+    Phase phase = Phase::Start;
+    std::vector<QVTViewInfo> infos;
+    std::vector<std::vector<QVTCustomRowNode *>> byView;
+    size_t total = 0;
+    size_t view = 0;
+    int at = 0;
+    int count = 0;
+    int parentIdx = -1, idIdx = -1, detailIdx = -1, masterIdx = -1;
+    bool linked = false;
+    QHash<QString, QVTCustomRowNode *> masters;
+    QHash<quint64, QVTCustomRowNode *> ids;
+    std::vector<std::pair<QVTCustomRowNode *, int>> stack;
+    // Record counts of the views when the build began.
+    std::vector<int> counts;
+
+    // Back to the start, the buffers kept.
+    void clear()
+    {
+        store.clear();
+        roots.clear();
+        ordered.clear();
+        finish();
+        phase = Phase::Start;
+    }
+    // Drops the working state of the steps.
+    void finish()
+    {
+        phase = Phase::Done;
+        infos.clear();
+        byView.clear();
+        masters.clear();
+        ids.clear();
+        stack.clear();
+        at = count = 0;
+        view = 0;
+    }
 };
 
 QVTDataSource::QVTDataSource(QObject *parent) : QObject(parent) {}
@@ -46,6 +86,7 @@ void QVTDataSource::setViewInfos(const QList<QVTViewInfo> &infos)
 
 void QVTDataSource::setNodes(const QList<QVTViewInfo> &infos, bool withInfos)
 {
+    dropPreparedRows();
     clearObservers();
     m_viewNodes.clear();
     m_infos = infos;
@@ -84,7 +125,9 @@ void QVTDataSource::setActive(bool on)
     if (m_active == on)
         return;
     m_active = on;
+    m_adopting = on;
     refresh();
+    m_adopting = false;
 }
 
 void QVTDataSource::setCurrentRecord(const QVTRecord &record)
@@ -171,6 +214,8 @@ void QVTDataSource::unSort()
 
 void QVTDataSource::scheduleRefresh()
 {
+    // Rows made in steps before the change are out of date.
+    dropPreparedRows();
     m_dirty = true;
     if (m_queued)
         return;
@@ -231,129 +276,174 @@ QString keyOf(const QVTRecord &r, int fieldIndex)
 
 } // namespace
 
-void QVTDataSource::build(Build &b) const
+bool QVTDataSource::build(Build &b, const QDeadlineTimer &deadline) const
 {
-    if (!m_active)
-        return;
-    std::vector<QVTViewInfo> infos;
-    size_t total = 0;
-    for (size_t k = 0; k < m_viewNodes.size(); ++k) {
-        infos.push_back(placement(int(k)));
-        const QVTView &view = m_viewNodes[k]->m_view;
-        if (view && view.table() && infos.back().visible)
-            total += size_t(view.recordCount());
+    if (b.phase == Build::Phase::Done)
+        return true;
+    if (b.phase == Build::Phase::Start) {
+        b.infos.clear();
+        b.total = 0;
+        for (size_t k = 0; k < m_viewNodes.size(); ++k) {
+            b.infos.push_back(placement(int(k)));
+            const QVTView &view = m_viewNodes[k]->m_view;
+            if (view && view.table() && b.infos.back().visible)
+                b.total += size_t(view.recordCount());
+        }
+        b.store.reserve(b.total);
+        b.byView.assign(m_viewNodes.size(), {});
+        b.view = 0;
+        b.phase = Build::Phase::View;
     }
-    b.store.reserve(total);
-    std::vector<std::vector<QVTCustomRowNode *>> byView(m_viewNodes.size());
-    for (size_t k = 0; k < m_viewNodes.size(); ++k) {
-        const QVTViewInfo &info = infos[k];
+    // Units of work between two looks at the clock.
+    constexpr int kUnits = 256;
+    int units = 0;
+    auto expired = [&] { return ++units % kUnits == 0 && deadline.hasExpired(); };
+    while (b.phase != Build::Phase::Order) {
+        const size_t k = b.view;
+        if (k >= m_viewNodes.size()) {
+            b.phase = Build::Phase::Order;
+            b.at = 0;
+            b.ordered.reserve(b.store.size());
+            break;
+        }
         QVTViewNode *vn = m_viewNodes[k].get();
-        vn->m_master = -1;
         QVTView view = vn->m_view;
         const QVTTable table = view.table();
-        if (!view || !table || !info.visible)
-            continue;
-
-        // Tree of the view's own rows.
-        int parentIdx = -1, idIdx = -1;
-        if (hasField(table, info.parentIdField)) {
-            parentIdx = table.tableSchema().fieldSchemas().indexOf(info.parentIdField);
-            idIdx = hasField(table, info.idField) ? table.tableSchema().fieldSchemas().indexOf(info.idField) : -1;
-        }
-        // Link to the master view's rows.
-        const int m = info.masterIndex;
-        int detailIdx = -1, masterIdx = -1;
-        bool linked = false;
-        QVTTable masterTable;
-        if (m >= 0 && m < int(k) && m_viewNodes[size_t(m)]->m_view) {
-            masterTable = m_viewNodes[size_t(m)]->m_view.table();
-            QString detailField = info.detailField;
-            QString masterField = info.masterField;
-            if (!hasField(table, detailField)) {
-                detailField = linkFieldTo(table, masterTable);
-                masterField.clear();
+        const QVTViewInfo &info = b.infos[k];
+        if (b.phase == Build::Phase::View) {
+            vn->m_master = -1;
+            b.at = 0;
+            b.masters.clear();
+            b.ids.clear();
+            if (!view || !table || !info.visible) {
+                ++b.view;
+                continue;
             }
-            if (!detailField.isEmpty()) {
-                linked = true;
-                detailIdx = table.tableSchema().fieldSchemas().indexOf(detailField);
-                masterIdx = hasField(masterTable, masterField) ? masterTable.tableSchema().fieldSchemas().indexOf(masterField) : -1;
-                vn->m_master = m;
+            // Tree of the view's own rows.
+            b.parentIdx = b.idIdx = -1;
+            if (hasField(table, info.parentIdField)) {
+                b.parentIdx = table.tableSchema().fieldSchemas().indexOf(info.parentIdField);
+                b.idIdx = hasField(table, info.idField) ? table.tableSchema().fieldSchemas().indexOf(info.idField) : -1;
             }
-        }
-        QHash<QString, QVTCustomRowNode *> masters;
-        if (linked)
-            for (QVTCustomRowNode *mn : byView[size_t(m)]) {
-                const QString key = keyOf(mn->m_record, masterIdx);
-                if (!masters.contains(key))
-                    masters.insert(key, mn);
+            // Link to the master view's rows.
+            const int m = info.masterIndex;
+            b.detailIdx = b.masterIdx = -1;
+            b.linked = false;
+            if (m >= 0 && m < int(k) && m_viewNodes[size_t(m)]->m_view) {
+                const QVTTable masterTable = m_viewNodes[size_t(m)]->m_view.table();
+                QString detailField = info.detailField;
+                QString masterField = info.masterField;
+                if (!hasField(table, detailField)) {
+                    detailField = linkFieldTo(table, masterTable);
+                    masterField.clear();
+                }
+                if (!detailField.isEmpty()) {
+                    b.linked = true;
+                    b.detailIdx = table.tableSchema().fieldSchemas().indexOf(detailField);
+                    b.masterIdx = hasField(masterTable, masterField) ? masterTable.tableSchema().fieldSchemas().indexOf(masterField) : -1;
+                    vn->m_master = m;
+                }
             }
-
-        const int count = view.recordCount();
-        std::vector<QVTCustomRowNode *> &nodes = byView[k];
-        nodes.reserve(size_t(count));
-        for (int i = 0; i < count && b.store.size() < total; ++i) {
-            b.store.emplace_back();
-            QVTCustomRowNode *n = &b.store.back();
-            n->m_record = view.records(i);
-            n->m_viewNode = vn;
-            n->m_viewIndex = int(k);
-            nodes.push_back(n);
+            b.count = view.recordCount();
+            b.byView[k].reserve(size_t(b.count));
+            b.phase = b.linked ? Build::Phase::Masters : Build::Phase::Rows;
         }
-        QHash<quint64, QVTCustomRowNode *> ids;
-        if (parentIdx >= 0) {
-            ids.reserve(count);
-            for (QVTCustomRowNode *n : nodes) {
-                const quint64 id = idIdx >= 0 ? n->m_record.asUInt64(idIdx) : n->m_record.id64();
-                if (!ids.contains(id))
-                    ids.insert(id, n);
+        if (b.phase == Build::Phase::Masters) {
+            const std::vector<QVTCustomRowNode *> &masterNodes = b.byView[size_t(b.infos[k].masterIndex)];
+            for (; b.at < int(masterNodes.size()); ++b.at) {
+                if (expired())
+                    return false;
+                QVTCustomRowNode *mn = masterNodes[size_t(b.at)];
+                const QString key = keyOf(mn->m_record, b.masterIdx);
+                if (!b.masters.contains(key))
+                    b.masters.insert(key, mn);
             }
+            b.at = 0;
+            b.phase = Build::Phase::Rows;
         }
-        for (QVTCustomRowNode *n : nodes) {
+        std::vector<QVTCustomRowNode *> &nodes = b.byView[k];
+        if (b.phase == Build::Phase::Rows) {
+            for (; b.at < b.count && b.store.size() < b.total; ++b.at) {
+                if (expired())
+                    return false;
+                QVTRecord record = view.records(b.at);
+                if (!record)
+                    continue; // the view changed between two steps: the activation builds anew
+                b.store.emplace_back();
+                QVTCustomRowNode *n = &b.store.back();
+                n->m_record = std::move(record);
+                n->m_viewNode = vn;
+                n->m_viewIndex = int(k);
+                nodes.push_back(n);
+            }
+            b.at = 0;
+            b.phase = b.parentIdx >= 0 ? Build::Phase::Ids : Build::Phase::Links;
+            if (b.parentIdx >= 0)
+                b.ids.reserve(int(nodes.size()));
+        }
+        if (b.phase == Build::Phase::Ids) {
+            for (; b.at < int(nodes.size()); ++b.at) {
+                if (expired())
+                    return false;
+                QVTCustomRowNode *n = nodes[size_t(b.at)];
+                const quint64 id = b.idIdx >= 0 ? n->m_record.asUInt64(b.idIdx) : n->m_record.id64();
+                if (!b.ids.contains(id))
+                    b.ids.insert(id, n);
+            }
+            b.at = 0;
+            b.phase = Build::Phase::Links;
+        }
+        for (; b.at < int(nodes.size()); ++b.at) {
+            if (expired())
+                return false;
+            QVTCustomRowNode *n = nodes[size_t(b.at)];
             QVTCustomRowNode *parent = nullptr;
-            if (parentIdx >= 0 && !n->m_record.dataIsNull(parentIdx)) {
-                const quint64 p = n->m_record.asUInt64(parentIdx);
-                parent = p ? ids.value(p, nullptr) : nullptr;
+            if (b.parentIdx >= 0 && !n->m_record.dataIsNull(b.parentIdx)) {
+                const quint64 p = n->m_record.asUInt64(b.parentIdx);
+                parent = p ? b.ids.value(p, nullptr) : nullptr;
                 if (parent == n)
                     parent = nullptr;
             }
-            if (!parent && linked) {
-                parent = masters.value(n->m_record.asString(detailIdx), nullptr);
+            if (!parent && b.linked) {
+                parent = b.masters.value(n->m_record.asString(b.detailIdx), nullptr);
                 if (!parent)
                     continue; // its master is not shown
             }
             if (parent) {
                 n->m_parent = parent;
                 parent->m_children.push_back(n);
-            } else if (info.topLevel || m < 0) {
+            } else if (info.topLevel || info.masterIndex < 0) {
                 b.roots.push_back(n);
             }
         }
+        ++b.view;
+        b.phase = Build::Phase::View;
     }
     // Place every reachable row once, depth first; rows caught in a parent
     // cycle are never reached.
-    std::vector<std::pair<QVTCustomRowNode *, int>> stack;
-    b.ordered.reserve(b.store.size());
-    for (size_t r = 0; r < b.roots.size(); ++r) {
-        QVTCustomRowNode *root = b.roots[r];
-        root->m_row = int(r);
-        root->m_level = 0;
-        b.ordered.push_back(root);
-        if (root->m_children.empty())
-            continue;
-        stack.emplace_back(root, 0);
-        while (!stack.empty()) {
-            auto [n, level] = stack.back();
-            stack.pop_back();
-            if (n != root) {
-                n->m_level = level;
-                b.ordered.push_back(n);
-            }
-            for (size_t i = 0; i < n->m_children.size(); ++i)
-                n->m_children[i]->m_row = int(i);
-            for (auto it = n->m_children.rbegin(); it != n->m_children.rend(); ++it)
-                stack.emplace_back(*it, level + 1);
+    for (;;) {
+        if (expired())
+            return false;
+        QVTCustomRowNode *n;
+        if (b.stack.empty()) {
+            if (size_t(b.at) >= b.roots.size())
+                break;
+            n = b.roots[size_t(b.at)];
+            n->m_row = b.at++;
+            n->m_level = 0;
+        } else {
+            n = b.stack.back().first;
+            n->m_level = b.stack.back().second;
+            b.stack.pop_back();
         }
+        b.ordered.push_back(n);
+        for (size_t i = 0; i < n->m_children.size(); ++i)
+            n->m_children[i]->m_row = int(i);
+        for (auto it = n->m_children.rbegin(); it != n->m_children.rend(); ++it)
+            b.stack.emplace_back(*it, n->m_level + 1);
     }
+    b.finish();
+    return true;
 }
 
 bool QVTDataSource::sameFlatRows() const
@@ -381,12 +471,79 @@ bool QVTDataSource::sameFlatRows() const
     return next == m_ordered.size();
 }
 
+std::vector<int> QVTDataSource::viewCounts() const
+{
+    std::vector<int> out;
+    for (const auto &n : m_viewNodes)
+        out.push_back(n->m_view && n->m_view.table() ? n->m_view.recordCount() : -1);
+    return out;
+}
+
+bool QVTDataSource::prepareRows(const QDeadlineTimer &deadline)
+{
+    if (m_active)
+        return true;
+    if (!m_prepared) {
+        m_prepared = takeSpare();
+        m_prepared->phase = Build::Phase::Start;
+        m_prepared->counts = viewCounts();
+    }
+    return build(*m_prepared, deadline);
+}
+
+bool QVTDataSource::rowsPrepared() const
+{
+    return m_prepared && m_prepared->phase == Build::Phase::Done;
+}
+
+void QVTDataSource::dropPreparedRows()
+{
+    if (!m_prepared)
+        return;
+    keepSpare(*m_prepared);
+    m_prepared.reset();
+}
+
+std::unique_ptr<QVTDataSource::Build> QVTDataSource::takeSpare()
+{
+    auto b = std::make_unique<Build>();
+    if (m_spare) {
+        b->store.swap(m_spare->store);
+        b->roots.swap(m_spare->roots);
+        b->ordered.swap(m_spare->ordered);
+        b->clear();
+    }
+    return b;
+}
+
+void QVTDataSource::keepSpare(Build &b)
+{
+    // The rows no longer shown (or not needed): their buffers serve the
+    // next build, which lets go of the rows themselves (a reset does not
+    // wait for that).
+    if (!m_spare)
+        m_spare = std::make_unique<Build>();
+    m_spare->clear();
+    m_spare->store.swap(b.store);
+    m_spare->roots.swap(b.roots);
+    m_spare->ordered.swap(b.ordered);
+    b.clear();
+}
+
 void QVTDataSource::refresh()
 {
     m_dirty = false;
+    // Rows made in steps are shown by the activation that follows them,
+    // when the views still hold what they held then.
+    std::unique_ptr<Build> prepared = std::move(m_prepared);
+    const bool adopt = m_adopting && prepared && prepared->phase == Build::Phase::Done && prepared->counts == viewCounts();
+    if (prepared && !adopt) {
+        keepSpare(*prepared);
+        prepared.reset();
+    }
     beforeBuild();
     // Flat rows still in place: only their values changed.
-    if (sameFlatRows()) {
+    if (!adopt && sameFlatRows()) {
         emit rowsRefreshed();
         if (m_current && !findRowNode(m_current)) {
             m_current = QVTRecord();
@@ -394,13 +551,10 @@ void QVTDataSource::refresh()
         }
         return;
     }
-    Build b;
-    if (m_spare) {
-        b.store.swap(m_spare->store);
-        b.roots.swap(m_spare->roots);
-        b.ordered.swap(m_spare->ordered);
-    }
-    build(b);
+    std::unique_ptr<Build> built = adopt ? std::move(prepared) : takeSpare();
+    Build &b = *built;
+    if (!adopt && m_active)
+        build(b, QDeadlineTimer(QDeadlineTimer::Forever));
     // Same rows in the same places: keep the nodes, repaint the values.
     bool same = !m_forceReset && b.ordered.size() == m_ordered.size() && b.roots.size() == m_roots.size();
     for (size_t i = 0; same && i < b.ordered.size(); ++i) {
@@ -426,15 +580,7 @@ void QVTDataSource::refresh()
         m_current = QVTRecord();
         emit currentRecordChanged(m_current);
     }
-    // b holds the rows no longer shown (or not needed): keep its buffers.
-    b.store.clear();
-    b.roots.clear();
-    b.ordered.clear();
-    if (!m_spare)
-        m_spare = std::make_unique<Build>();
-    m_spare->store.swap(b.store);
-    m_spare->roots.swap(b.roots);
-    m_spare->ordered.swap(b.ordered);
+    keepSpare(b);
 }
 
 // ------------------------------------------------------------------ cells

@@ -9,6 +9,7 @@
 #include "QVTViewInfo.h"
 #include "QVTViewNode.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -39,6 +40,13 @@ public:
     // An inactive source shows no rows.
     void setActive(bool on);
     bool active() const { return m_active; }
+    // Builds the rows of an inactive source in steps, each until the
+    // deadline; true when they are ready. The activation that follows
+    // shows them without building again, unless a table or the views
+    // changed in between (then it builds anew).
+    bool prepareRows(const QDeadlineTimer &deadline);
+    bool rowsPrepared() const;
+    void dropPreparedRows();
 
     QVTRecord currentRecord() const { return m_current; }
     void setCurrentRecord(const QVTRecord &record);
@@ -107,7 +115,11 @@ private:
     struct Build;
     void setNodes(const QList<QVTViewInfo> &infos, bool withInfos);
     void clearObservers();
-    void build(Build &b) const;
+    // Builds until the deadline; true when the rows are complete.
+    bool build(Build &b, const QDeadlineTimer &deadline) const;
+    std::unique_ptr<Build> takeSpare();
+    void keepSpare(Build &b);
+    std::vector<int> viewCounts() const;
     // The rows are top rows of the views, in view order, as built last.
     bool sameFlatRows() const;
 
@@ -128,6 +140,9 @@ private:
     // The buffers of the build before, emptied: the next build reuses them
     // instead of asking the system for fresh pages.
     std::unique_ptr<Build> m_spare;
+    // Rows being built in steps, or built, for the next activation.
+    std::unique_ptr<Build> m_prepared;
+    bool m_adopting = false;
 
     QVTRecord m_current;
     bool m_active = false;

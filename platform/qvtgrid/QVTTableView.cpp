@@ -126,9 +126,11 @@ void QVTTableView::applyExpansion()
         executeDelayedItemsLayout();
         return;
     }
-    // The frozen columns fold like the main tree.
+    // The frozen columns fold like the main tree (a hidden frozen part once
+    // it shows).
+    const bool frozenLater = deferFrozenFolding();
     for (QTreeView *t : {static_cast<QTreeView *>(this), frozenView()}) {
-        if (!t)
+        if (!t || (t == frozenView() && frozenLater))
             continue;
         if (level < 0)
             t->expandAll();

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDomDocument>
 #include <QHBoxLayout>
@@ -23,6 +24,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -348,10 +351,13 @@ void PXMSeniorQueryBillQuantityWgt::setSummaryInput(bool enabled)
 
 void PXMSeniorQueryBillQuantityWgt::startSummarySwitch(int kind)
 {
+    m_summaryStarted.start();
+    m_firstSummaryTurn = true;
     syncChoices();
     const quint64 generation = ++m_summaryGeneration;
     // A switch still under way gives way to this one.
     m_pendingSummary.reset();
+    m_summaryRangeApplied = false;
     setSummaryInput(false);
     m_calc.showSummaryColumns(kind);
     m_pendingSummary = std::make_unique<SummaryFill>(m_db, kind);
@@ -376,17 +382,40 @@ void PXMSeniorQueryBillQuantityWgt::summaryTurn(quint64 generation)
 {
     if (generation != m_summaryGeneration || !m_pendingSummary)
         return;
+    // The first turn gets what the switch's start left of a turn's work.
+    qint64 budget = s_summaryTurnNs;
+    if (m_firstSummaryTurn) {
+        m_firstSummaryTurn = false;
+        budget = std::max<qint64>(0, budget - m_summaryStarted.nsecsElapsed());
+    }
     const bool ok = runGuarded(this, [&] {
-        // The grid's build of the new rows takes a turn of its own.
-        if (m_pendingSummary->done()) {
+        // The tables fill, the bills without model elements join them, the
+        // grid's rows are built in turns, and a turn of its own shows them.
+        if (!m_pendingSummary->done()) {
+            m_pendingSummary->run(budget);
+        } else if (!m_summaryRangeApplied) {
+            applyNoModelRows();
+        } else if (m_resultSource->rowsPrepared()) {
             completeSummarySwitch();
+            return;
         } else {
-            m_pendingSummary->run(s_summaryTurnNs);
-            scheduleSummaryTurn(generation);
+            QDeadlineTimer deadline;
+            deadline.setPreciseRemainingTime(0, budget, Qt::PreciseTimer);
+            m_resultSource->prepareRows(deadline);
         }
+        scheduleSummaryTurn(generation);
     });
     if (!ok)
         abandonSummarySwitch();
+}
+
+void PXMSeniorQueryBillQuantityWgt::applyNoModelRows()
+{
+    m_summaryRangeApplied = true;
+    syncChoices();
+    m_calc.applyDateRange(m_calc.rangeStart, m_calc.rangeEnd);
+    if (m_calc.rangeStart.isValid() && m_calc.rangeEnd.isValid())
+        applyActionStates();
 }
 
 void PXMSeniorQueryBillQuantityWgt::finishSummarySwitch()
@@ -395,6 +424,8 @@ void PXMSeniorQueryBillQuantityWgt::finishSummarySwitch()
         return;
     try {
         m_pendingSummary->run(-1);
+        if (!m_summaryRangeApplied)
+            applyNoModelRows();
         completeSummarySwitch();
     } catch (...) {
         abandonSummarySwitch();
@@ -406,14 +437,9 @@ void PXMSeniorQueryBillQuantityWgt::completeSummarySwitch()
 {
     const int kind = m_pendingSummary->kind();
     m_pendingSummary.reset();
+    m_summaryRangeApplied = false;
     ++m_summaryGeneration;
-    // The bills without model elements of the range join the new rows.
-    try {
-        applyDateRange(m_calc.rangeStart, m_calc.rangeEnd);
-    } catch (...) {
-        abandonSummarySwitch();
-        throw;
-    }
+    // Shows the rows built in turns (or builds them now).
     setSummaryInput(true);
     m_summaryProgress.reset();
     emit summaryReady(kind);
@@ -424,7 +450,9 @@ void PXMSeniorQueryBillQuantityWgt::abandonSummarySwitch()
     // After a failure the grid shows no half-filled summary.
     const bool pending = bool(m_pendingSummary);
     m_pendingSummary.reset();
+    m_summaryRangeApplied = false;
     ++m_summaryGeneration;
+    m_resultSource->dropPreparedRows();
     if (pending) {
         m_db.billQuantitySum.clear();
         m_db.normItemQuantitySum.clear();

@@ -9,6 +9,7 @@
 #include <BillQuantityCalculation.h>
 #include <QuantityDB.h>
 
+#include <QElapsedTimer>
 #include <QModelIndex>
 
 #include <memory>
@@ -53,9 +54,9 @@ public:
     QuantityDB &quantityDB();
     BillQuantityCalculation &calculation();
 
-    // A summary switch fills the tables over several turns of the event
-    // loop, the result grid detached and the tool bar and grid disabled;
-    // summaryReady follows. Every other call on the page's results
+    // A summary switch fills the tables and builds the grid's rows over
+    // several turns of the event loop, the result grid detached and the
+    // tool bar and grid disabled; summaryReady follows. Every other call on the page's results
     // completes it at once first.
     bool isSummaryPending() const { return bool(m_pendingSummary); }
     void finishSummarySwitch();
@@ -108,6 +109,7 @@ private:
     void startSummarySwitch(int kind);
     void summaryTurn(quint64 generation);
     void scheduleSummaryTurn(quint64 generation);
+    void applyNoModelRows();
     void completeSummarySwitch();
     void abandonSummarySwitch();
     void setSummaryInput(bool enabled);
@@ -131,6 +133,11 @@ private:
     QVTGridDataSourceModel *m_usageModel = nullptr;
     QDialog *m_usageDialog = nullptr;
     std::unique_ptr<SummaryFill> m_pendingSummary;
+    // The filled switch has added the range's bills without model elements.
+    bool m_summaryRangeApplied = false;
+    // When the switch began: its first turn works the rest of a turn.
+    QElapsedTimer m_summaryStarted;
+    bool m_firstSummaryTurn = false;
     std::unique_ptr<EngineProgress> m_summaryProgress;
     // Turns of an earlier switch see a newer number and stop.
     quint64 m_summaryGeneration = 0;

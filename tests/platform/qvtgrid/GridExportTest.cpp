@@ -4,6 +4,7 @@
 #include "TempDir.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
@@ -220,6 +221,34 @@ TEST(GridExport, FoldedRowsSelectionAndWriteFailures)
     EXPECT_FALSE(KorvanTableViewToExcel::execute(grid.view.get(), dir.path() + QStringLiteral("/no/such/dir/x.xlsx"), QStringLiteral("t")));
     EXPECT_FALSE(KorvanTableViewToExcel::execute(nullptr, path, QStringLiteral("t")));
     EXPECT_EQ(readBack(path).rows.size(), 1u); // the earlier file is untouched
+}
+
+// A workbook of several megabytes, written in pieces, reads back whole;
+// texts to escape stand on both sides of the pieces' borders.
+TEST(GridExport, LargeWorkbooksReadBackWhole)
+{
+    GridFixture f;
+    constexpr int kItems = 12000;
+    f.model.beginUpdate();
+    for (int i = 1; i <= kItems; ++i)
+        f.addItem(quint64(i), i % 7 ? QStringLiteral("构件 %1 名称较长的文字").arg(i) : QStringLiteral("a<b&\"%1\"").arg(i), i, i);
+    f.model.endUpdate();
+    QVTView view = f.items.createView();
+    view.sort(QStringLiteral("order_no"));
+    Grid grid(itemsLayout, {view}, true);
+    testsupport::TempDir dir;
+    const QString path = dir.path() + QStringLiteral("/large.xls");
+    ASSERT_TRUE(KorvanTableViewToExcel::execute(grid.view.get(), path, QStringLiteral("构件"), false, false, false, false));
+    EXPECT_GT(QFileInfo(path).size(), 3 << 20);
+    const Sheet s = readBack(path);
+    ASSERT_TRUE(s.error.isEmpty()) << s.error.toStdString();
+    ASSERT_EQ(s.rows.size(), size_t(kItems));
+    for (int i : {1, 7, 4000, 8400, kItems}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.rows[size_t(i - 1)].at(2).text, i % 7 ? QStringLiteral("构件 %1 名称较长的文字").arg(i) : QStringLiteral("a<b&\"%1\"").arg(i));
+        EXPECT_EQ(s.rows[size_t(i - 1)].at(3).text, QString::number(i));
+        EXPECT_EQ(s.rows[size_t(i - 1)].at(3).type, QStringLiteral("Number"));
+    }
 }
 
 TEST(GridExport, MarkupAndControlCharactersInTexts)

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -277,6 +278,106 @@ TEST_F(TreeGrid, DetailViewsHangUnderTheirMasters)
         const QModelIndex a = grid.model.index(0, 0);
         EXPECT_EQ(grid.column(1, a), QStringList({"A1", "A2", "p1", "p3"}));
         EXPECT_EQ(grid.column(1, grid.model.index(1, 0)), QStringList({"p2"}));
+    }
+}
+
+// Rows built in steps while the source is inactive, then shown.
+namespace {
+
+// Every shown row, depth first: its record id and depth.
+QStringList shownRows(const QVTDataSource &source)
+{
+    QStringList out;
+    for (const QVTCustomRowNode *n : source.rowNodes())
+        out << QStringLiteral("%1@%2/%3").arg(n->record().id64()).arg(n->level()).arg(n->row());
+    return out;
+}
+
+// Steps until the rows are ready; the steps it took.
+int prepareInSteps(QVTDataSource &source)
+{
+    int steps = 1;
+    while (!source.prepareRows(QDeadlineTimer(0)))
+        ++steps;
+    return steps;
+}
+
+} // namespace
+
+TEST_F(TreeGrid, RowsBuiltInStepsEqualRowsBuiltAtOnce)
+{
+    // Enough rows that an expired deadline ends many steps.
+    for (int i = 0; i < 300; ++i) {
+        f.addItem(quint64(100 + i), QStringLiteral("i%1").arg(i), i, 0, i % 3 ? quint64(100 + i - 1) : 0);
+        f.addPart(quint64(1000 + i), quint64(100 + i), QStringLiteral("p%1").arg(i), i);
+    }
+    const struct {
+        const char *name;
+        QList<QVTViewInfo> infos;
+    } cases[] = {
+        {"self tree", {QVTViewInfo(true, true, true, -1, f.items.createView(), {}, {}, QStringLiteral("parent_id"), QStringLiteral("id"))}},
+        {"tree with details",
+         {QVTViewInfo(true, true, true, -1, f.items.createView(), {}, {}, QStringLiteral("parent_id"), QStringLiteral("id")),
+          QVTViewInfo(false, true, true, 0, f.parts.createView(), QStringLiteral("id"), QStringLiteral("item_id"))}},
+        {"details by text keys",
+         {QVTViewInfo(true, true, true, -1, f.items.createView(QStringLiteral("parent_id is null"))),
+          QVTViewInfo(false, true, true, 0, f.parts.createView(), QStringLiteral("id"), QStringLiteral("item_id"))}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid grid(masterLayout, {});
+        grid.model.setViewInfos(c.infos);
+        const QStringList atOnce = shownRows(grid.source);
+        ASSERT_GT(atOnce.size(), 200);
+        grid.source.setActive(false);
+        EXPECT_TRUE(shownRows(grid.source).isEmpty());
+        QSignalSpy resets(&grid.model, &QAbstractItemModel::modelReset);
+        EXPECT_GT(prepareInSteps(grid.source), 2);
+        EXPECT_TRUE(grid.source.rowsPrepared());
+        EXPECT_EQ(grid.model.rowCount(), 0) << "nothing is shown before the activation";
+        EXPECT_EQ(resets.count(), 0);
+        grid.source.setActive(true);
+        EXPECT_FALSE(grid.source.rowsPrepared());
+        EXPECT_EQ(resets.count(), 1);
+        EXPECT_EQ(shownRows(grid.source), atOnce);
+        EXPECT_NE(grid.source.findRowNode(f.items.findByID64(397)), nullptr);
+        // An active source builds as it always did.
+        EXPECT_TRUE(grid.source.prepareRows(QDeadlineTimer(0)));
+        EXPECT_EQ(shownRows(grid.source), atOnce);
+    }
+}
+
+TEST_F(TreeGrid, RowsBuiltInStepsGiveWayToChangesMadeBeforeTheActivation)
+{
+    f.addPart(11, 1, QStringLiteral("p1"), 1.5);
+    QVTView items = f.items.createView(QStringLiteral("parent_id is null"));
+    const auto rowsAfter = [&](const std::function<void()> &change, bool partial) {
+        Grid grid(masterLayout, {items, f.parts.createView()});
+        grid.source.setActive(false);
+        if (partial)
+            grid.source.prepareRows(QDeadlineTimer(0));
+        else
+            prepareInSteps(grid.source);
+        change();
+        grid.source.setActive(true);
+        const QStringList shown = shownRows(grid.source);
+        grid.source.refresh();
+        EXPECT_EQ(shown, shownRows(grid.source)) << "the activation showed what a build now shows";
+        return shown;
+    };
+    for (bool partial : {false, true}) {
+        SCOPED_TRACE(partial ? "partly built" : "built");
+        EXPECT_EQ(rowsAfter([&] { f.addPart(12, 4, QStringLiteral("p2"), 2); }, partial), QStringList({"1@0/0", "11@1/0", "4@0/1", "12@1/0"}));
+        EXPECT_EQ(rowsAfter([&] { items.setFilter(QStringLiteral("name = 'B'")); }, partial), QStringList({"4@0/0", "12@1/0"}));
+        items.setFilter(QStringLiteral("parent_id is null"));
+        EXPECT_EQ(rowsAfter([&] { f.parts.remove(f.parts.findByID64(12)); }, partial), QStringList({"1@0/0", "11@1/0", "4@0/1"}));
+        // Inside an update the tables hold their notices back.
+        EXPECT_EQ(rowsAfter([&] {
+            f.model.beginUpdate();
+            f.addPart(13, 4, QStringLiteral("p3"), 3);
+        }, partial), QStringList({"1@0/0", "11@1/0", "4@0/1", "13@1/0"}));
+        f.model.endUpdate();
+        f.parts.remove(f.parts.findByID64(13));
     }
 }
 

@@ -1,11 +1,14 @@
 // Cells painted from kept text layouts look exactly like the style's own
 // painting of the same cells, on the first paint and on repaints.
 #include "GridTestSupport.h"
+#include "KRVCellText.h"
 #include "QVTDefaultItemDelegate.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using namespace gridtest;
@@ -68,8 +71,11 @@ QImage paintedViewport(QVTTableView &view)
 TEST(GridPaint, KeptTextLayoutsPaintLikeTheStyle)
 {
     GridFixture f;
-    const QString texts[] = {QStringLiteral("梁"), QStringLiteral("Beam 12"), QStringLiteral("钢筋混凝土框架梁的跨中截面需要按照设计要求加密箍筋"),
-                             QStringLiteral("two\nlines"), QString(), QStringLiteral("iiiiWWWW mixed 混合 1.5"), QStringLiteral("x")};
+    // Texts of several lines first, so that tall rows show them too.
+    const QString texts[] = {QStringLiteral("计划完成时间:\n2024-05-03\n实际完成时间:\n跟踪人:\n人3"), QStringLiteral("two\nlines"),
+                             QStringLiteral("a\nb\nc\nd\ne\nf"), QStringLiteral("a first line far wider than its cell\nshort\n"),
+                             QStringLiteral("梁"), QStringLiteral("Beam 12"), QStringLiteral("钢筋混凝土框架梁的跨中截面需要按照设计要求加密箍筋"),
+                             QString(), QStringLiteral("iiiiWWWW mixed 混合 1.5"), QStringLiteral("x")};
     int id = 1;
     for (const QString &t : texts)
         for (int q : {3, 1250})
@@ -81,18 +87,14 @@ TEST(GridPaint, KeptTextLayoutsPaintLikeTheStyle)
     VariedCells varied;
     grid.source.queryCellAttributeEventList().append(&varied);
     QVTTableView &v = *grid.view;
-    v.resize(760, 420);
+    v.resize(760, 520);
     v.show();
     v.setCurrentIndex(grid.model.index(2, 1)); // a selected row
     v.selectionModel()->select(grid.model.index(4, 2), QItemSelectionModel::Select);
     QCoreApplication::processEvents();
 
-    // Row heights with odd and even room around the text, and one too low for it.
-    for (int height : {18, 25, 11}) {
-        SCOPED_TRACE(height);
-        grid.source.gridSetting()->tableSettings(0)->setDefRowHeight(height);
-        grid.source.reloadGridSetting();
-        QCoreApplication::processEvents();
+    // The first paint and a repaint from the kept layouts, against the style's.
+    const auto expectPaintsLikeTheStyle = [&](const QString &artifact) {
         v.setItemDelegate(new StyleDelegate(&v));
         const QImage expected = paintedViewport(v);
         v.setItemDelegate(new QVTDefaultItemDelegate(&v));
@@ -105,9 +107,47 @@ TEST(GridPaint, KeptTextLayoutsPaintLikeTheStyle)
                     differing += painted.pixel(x, y) != expected.pixel(x, y);
             EXPECT_EQ(differing, 0) << "pass " << pass;
             if (differing)
-                painted.save(testsupport::artifactPath(QStringLiteral("qvtgrid-paint-%1.png").arg(height)));
+                painted.save(testsupport::artifactPath(artifact));
         }
+    };
+    // Row heights with odd and even room around the text, one too low for
+    // it, and room for some lines of several; the view's elide modes.
+    const Qt::TextElideMode modes[] = {Qt::ElideRight, Qt::ElideRight, Qt::ElideRight, Qt::ElideLeft, Qt::ElideMiddle, Qt::ElideNone};
+    int round = 0;
+    for (int height : {18, 25, 11, 30, 44, 61}) {
+        SCOPED_TRACE(height);
+        v.setTextElideMode(modes[round++]);
+        grid.source.gridSetting()->tableSettings(0)->setDefRowHeight(height);
+        grid.source.reloadGridSetting();
+        QCoreApplication::processEvents();
+        expectPaintsLikeTheStyle(QStringLiteral("qvtgrid-paint-%1.png").arg(height));
     }
+    // Style sheets: a frame border and colours of the view, and rules for
+    // its cells, of the view itself and of a parent.
+    QWidget parent;
+    const struct {
+        const char *sheet;
+        bool onParent;
+    } sheets[] = {
+        {"QFrame#grid { border: 1px solid rgb(221, 221, 221); }", false},
+        {"QTreeView { color: rgb(200, 0, 0); selection-background-color: rgb(0, 120, 0); }", false},
+        {"QTreeView::item { padding-left: 6px; color: blue; }", false},
+        {"QTreeView::item:selected { background: yellow; }", true},
+    };
+    v.setObjectName(QStringLiteral("grid"));
+    for (const auto &sheet : sheets) {
+        SCOPED_TRACE(sheet.sheet);
+        (sheet.onParent ? static_cast<QWidget &>(parent) : static_cast<QWidget &>(v)).setStyleSheet(QLatin1String(sheet.sheet));
+        if (sheet.onParent)
+            v.setParent(&parent);
+        v.show();
+        QCoreApplication::processEvents();
+        expectPaintsLikeTheStyle(QStringLiteral("qvtgrid-paint-sheet-%1.png").arg(&sheet - sheets));
+        v.setStyleSheet(QString());
+    }
+    v.setParent(nullptr);
+    v.show();
+    QCoreApplication::processEvents();
     // Grid lines: a column's right edge and a row's bottom edge, over the cells.
     const QImage img = paintedViewport(v);
     const QRect cell = v.visualRect(grid.model.index(5, 2));
@@ -118,4 +158,62 @@ TEST(GridPaint, KeptTextLayoutsPaintLikeTheStyle)
     for (int x = row.left(); x < row.right(); ++x)
         EXPECT_EQ(img.pixel(x, row.bottom()), line) << x;
     grid.source.queryCellAttributeEventList().remove(&varied);
+}
+
+// One cell at a time: texts of one and several lines, narrow and wide,
+// low and tall, in every vertical alignment and elide mode, drawn from the
+// kept layout and by the style.
+TEST(GridPaint, KeptTextsOfEveryShapePaintLikeTheStyle)
+{
+    QTreeView view;
+    QStandardItemModel items;
+    items.appendRow(new QStandardItem(QStringLiteral("x")));
+    view.setModel(&items);
+    QStyle *st = view.style();
+    qvtgrid::CellTextCache cache;
+    const int margin = st->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    const QString texts[] = {QStringLiteral("计划完成时间:\n2024-05-03\n实际完成时间:\n跟踪人:\n人3"), QStringLiteral("two\nlines"),
+                             QStringLiteral("a\nb\nc\nd\ne\nf"), QStringLiteral("a line far wider than the cell\nnext line\n"),
+                             QStringLiteral("跟踪人:\n人3"), QStringLiteral("one line")};
+    const Qt::Alignment alignments[] = {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignTop, Qt::AlignHCenter | Qt::AlignBottom,
+                                        Qt::AlignLeft | Qt::AlignTop, Qt::AlignHCenter | Qt::AlignVCenter};
+    QStringList differing;
+    for (const QString &text : texts)
+        for (int width : {20, 80, 300})
+            for (int height : {8, 17, 25, 30, 36, 60})
+                for (Qt::Alignment alignment : alignments)
+                    for (Qt::TextElideMode mode : {Qt::ElideRight, Qt::ElideMiddle}) {
+                        QStyleOptionViewItem o;
+                        o.initFrom(&view);
+                        o.widget = &view;
+                        o.decorationSize = QSize(16, 16);
+                        o.decorationPosition = QStyleOptionViewItem::Left;
+                        o.rect = QRect(3, 2, width, height);
+                        o.text = QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator);
+                        o.displayAlignment = alignment;
+                        o.textElideMode = mode;
+                        o.features = QStyleOptionViewItem::HasDisplay;
+                        o.state = QStyle::State_Enabled | QStyle::State_Active;
+                        QImage expected(width + 6, height + 4, QImage::Format_ARGB32_Premultiplied);
+                        expected.fill(Qt::white);
+                        QImage painted = expected;
+                        {
+                            QPainter p(&expected);
+                            st->drawControl(QStyle::CE_ItemViewItem, &o, &p, &view);
+                        }
+                        {
+                            QPainter p(&painted);
+                            p.setClipRect(o.rect);
+                            st->drawPrimitive(QStyle::PE_PanelItemViewItem, &o, &p, &view);
+                            p.setPen(o.palette.color(QPalette::Normal, QPalette::Text));
+                            const QRect textRect = st->subElementRect(QStyle::SE_ItemViewItemText, &o, &view);
+                            if (const auto *t = cache.find(o, textRect, margin))
+                                qvtgrid::CellTextCache::draw(&p, *t, textRect, margin);
+                        }
+                        if (painted != expected)
+                            differing << QStringLiteral("'%1' %2x%3 align %4 mode %5")
+                                             .arg(QString(text).replace(QLatin1Char('\n'), QLatin1Char('|')).left(12)).arg(width).arg(height).arg(int(alignment), 0, 16).arg(int(mode));
+                    }
+    EXPECT_TRUE(differing.isEmpty()) << differing.size() << " differ, e.g. " << differing.mid(0, 5).join(QStringLiteral("; ")).toStdString();
+    EXPECT_GT(cache.count(), 0);
 }

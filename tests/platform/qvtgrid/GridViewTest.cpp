@@ -462,3 +462,63 @@ TEST(GridFoldRoom, FlatRowsGiveTheFirstColumnItsWholeWidth)
     QCoreApplication::processEvents();
     EXPECT_TRUE(v.rootIsDecorated());
 }
+
+// The frozen part of a tree grid folds its rows like the grid: those
+// folded while it was hidden, before and after resets, once it shows.
+TEST(GridFrozenPart, FoldsLikeTheGridOnceItShows)
+{
+    GridFixture f;
+    for (int i = 0; i < 6; ++i) {
+        f.addItem(quint64(10 + i), QStringLiteral("父%1").arg(i), i, i);
+        f.addItem(quint64(20 + i), QStringLiteral("子%1").arg(i), i, i, quint64(10 + i));
+        f.addItem(quint64(30 + i), QStringLiteral("孙%1").arg(i), i, i, quint64(20 + i));
+    }
+    QVTView items = f.items.createView();
+    items.sort(QStringLiteral("order_no"));
+    Grid grid(treeLayout, {items}, true);
+    QVTTableView &v = *grid.view;
+    v.resize(200, 400);
+    v.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(v.frozenView());
+    ASSERT_FALSE(v.frozenView()->isVisible());
+    QTreeView &frozen = *v.frozenView();
+    // Folds of every tree row, and where each shown row sits, in both parts.
+    const auto folding = [&](QTreeView &t) {
+        QStringList out;
+        for (QVTCustomRowNode *n : grid.source.rowNodes()) {
+            const QModelIndex i = grid.model.indexOf(n);
+            out << QStringLiteral("%1:%2:%3").arg(n->record().id64()).arg(n->childCount() ? t.isExpanded(i) : -1)
+                       .arg(t.visualRect(i).top());
+        }
+        return out;
+    };
+    const auto showFrozen = [&](bool on) {
+        v.horizontalScrollBar()->setValue(on ? v.horizontalScrollBar()->maximum() : 0);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(frozen.isVisible(), on);
+    };
+    v.collapse(grid.model.indexOf(f.items.findByID64(11)));
+    showFrozen(true);
+    EXPECT_EQ(folding(frozen), folding(v));
+    showFrozen(false);
+    // A reset while hidden, then folds the user makes.
+    f.addItem(40, QStringLiteral("新"), 1, 9);
+    QCoreApplication::processEvents();
+    v.collapse(grid.model.indexOf(f.items.findByID64(24)));
+    v.collapse(grid.model.indexOf(f.items.findByID64(13)));
+    showFrozen(true);
+    EXPECT_EQ(folding(frozen), folding(v));
+    // Shown, it follows every fold at once.
+    v.expand(grid.model.indexOf(f.items.findByID64(13)));
+    v.collapse(grid.model.indexOf(f.items.findByID64(15)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(folding(frozen), folding(v));
+    // And resets while shown.
+    f.addItem(41, QStringLiteral("新子"), 1, 1, 40);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(folding(frozen), folding(v));
+    grid.source.expandToLevel(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(folding(frozen), folding(v));
+}

@@ -227,6 +227,14 @@ protected:
         out << QString::number(page->quantityDB().normItemQuantitySum.recordCount());
         return out;
     }
+    // Every row of the result grid, depth first: record and depth.
+    QStringList gridRows() const
+    {
+        QStringList out;
+        for (const QVTCustomRowNode *n : page->resultSource()->rowNodes())
+            out << QStringLiteral("%1@%2").arg(n->record().id64()).arg(n->level());
+        return out;
+    }
     // Lets the event loop run until the switch is done; the turns it took.
     int waitForSummary()
     {
@@ -271,6 +279,12 @@ TEST_F(SummarySwitchTest, TheGridShowsNothingUntilTheTablesAreFilledWhileEventsA
         page->resultSource()->ensureFresh();
         EXPECT_EQ(page->resultModel()->rowCount(), page->quantityDB().billQuantitySum.recordCount());
         EXPECT_EQ(contents(), expected[kind]);
+        // The rows built in turns are those a build at once gives.
+        const QStringList shown = gridRows();
+        EXPECT_GT(shown.size(), page->resultModel()->rowCount()) << "norm rows hang under the bills";
+        page->resultSource()->setActive(false);
+        page->resultSource()->setActive(true);
+        EXPECT_EQ(shown, gridRows());
     }
     EXPECT_TRUE(resets.isEmpty()) << resets.join(',').toStdString();
     EXPECT_TRUE(prompts.isEmpty());
