@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -178,23 +179,28 @@ void ProductionPlanDeriver::deriveElementRelations(quint64 categoryId)
     if (planTasks.isEmpty())
         return;
 
-    // The elements by segment, as one list sorted by segment; an element
-    // listed on two floors goes in once.
-    std::vector<std::pair<quint64, Edo *>> bySegment;
+    // The elements by segment, as one list sorted by segment and id; an
+    // element listed on two floors goes in once.
+    struct Member
+    {
+        quint64 segment;
+        quint64 id;
+        Edo *edo;
+        bool operator<(const Member &o) const
+        {
+            return segment != o.segment ? segment < o.segment : id != o.id ? id < o.id : std::less<Edo *>()(edo, o.edo);
+        }
+        bool operator==(const Member &o) const { return segment == o.segment && edo == o.edo; }
+    };
+    std::vector<Member> bySegment;
     const EdoManager::AllEdos &all = manager->getAllEdo();
     for (const EdoManager::FloorEdos &floor : all) {
         for (Edo *edo : floor) {
             if (edo && edo->segmentID() != 0)
-                bySegment.emplace_back(edo->segmentID(), edo);
+                bySegment.push_back({edo->segmentID(), edo->edoID(), edo});
         }
     }
-    std::sort(bySegment.begin(), bySegment.end(), [](const std::pair<quint64, Edo *> &a, const std::pair<quint64, Edo *> &b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        if (a.second->edoID() != b.second->edoID())
-            return a.second->edoID() < b.second->edoID();
-        return a.second < b.second;
-    });
+    std::sort(bySegment.begin(), bySegment.end());
     bySegment.erase(std::unique(bySegment.begin(), bySegment.end()), bySegment.end());
 
     // The plan's (task, segment) pairs in table order. Two relation rows of
@@ -238,12 +244,12 @@ void ProductionPlanDeriver::deriveElementRelations(quint64 categoryId)
         kindColumn(edoFields, QStringLiteral("edo_type")), nameColumn(edoFields, QStringLiteral("edo_name"));
     for (const Pair &pair : pairs) {
         auto it = std::lower_bound(bySegment.cbegin(), bySegment.cend(), pair.segment,
-                                   [](const std::pair<quint64, Edo *> &e, quint64 segment) { return e.first < segment; });
-        if (it == bySegment.cend() || it->first != pair.segment)
+                                   [](const Member &e, quint64 segment) { return e.segment < segment; });
+        if (it == bySegment.cend() || it->segment != pair.segment)
             continue;
         planTasks[pair.task].related = true;
-        for (; it != bySegment.cend() && it->first == pair.segment; ++it) {
-            const Edo *edo = it->second;
+        for (; it != bySegment.cend() && it->segment == pair.segment; ++it) {
+            const Edo *edo = it->edo;
             QVTRecord row = edos.newRecord();
             scheduleColumn.set(row, pair.task);
             edoColumn.set(row, edo->edoID());
