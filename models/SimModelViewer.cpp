@@ -15,13 +15,22 @@
 
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace {
 
 bool s_playing = false;
 SimViewerServices *s_services = nullptr;
+// Counts changes of tracks and claims (see noteTrackChange).
+quint64 s_trackChanges = 0;
+
+bool laterFirst(const std::pair<double, SimElementTrack *> &a, const std::pair<double, SimElementTrack *> &b)
+{
+    return a.first > b.first;
+}
 
 constexpr quint64 kPlacedFloor = MirelEdoManager::kFloorId;
 
@@ -150,15 +159,82 @@ void SimModelViewer::setSpecialtyTransparencies(const QHash<int, int> &percent)
 
 // --- Tracks and movies
 
+const std::vector<SimElementTrack *> &SimModelViewer::trackOrder()
+{
+    if (!m_trackOrderValid) {
+        m_trackOrder.assign(m_tracks.cbegin(), m_tracks.cend());
+        // Walked in memory order the tracks and their nodes are read
+        // nearly in sequence.
+        std::sort(m_trackOrder.begin(), m_trackOrder.end(), std::less<SimElementTrack *>());
+        m_trackOrderValid = true;
+    }
+    return m_trackOrder;
+}
+
 void SimModelViewer::applyElementTracks(double ms)
 {
-    for (SimElementTrack *track : qAsConst(m_tracks))
+    for (SimElementTrack *track : trackOrder())
         track->apply(ms);
+    m_agendaValid = false;
+}
+
+void SimModelViewer::fileInAgenda(SimElementTrack *track)
+{
+    const double until = track->quietUntil();
+    if (!(until > -std::numeric_limits<double>::infinity()))
+        m_busy.push_back(track);
+    else if (until < std::numeric_limits<double>::infinity())
+        m_quiet.emplace_back(until, track);
+}
+
+int SimModelViewer::advanceElementTracks(double ms)
+{
+    int applied = 0;
+    if (!m_agendaValid || ms < m_agendaTime || m_agendaChanges != s_trackChanges) {
+        applyElementTracks(ms);
+        m_quiet.clear();
+        m_busy.clear();
+        for (SimElementTrack *track : m_trackOrder)
+            fileInAgenda(track);
+        std::make_heap(m_quiet.begin(), m_quiet.end(), laterFirst);
+        applied = int(m_trackOrder.size());
+    } else {
+        m_due.swap(m_busy);
+        m_busy.clear();
+        while (!m_quiet.empty() && m_quiet.front().first < ms) {
+            std::pop_heap(m_quiet.begin(), m_quiet.end(), laterFirst);
+            m_due.push_back(m_quiet.back().second);
+            m_quiet.pop_back();
+        }
+        for (SimElementTrack *track : m_due) {
+            track->apply(ms);
+            const size_t quiet = m_quiet.size();
+            fileInAgenda(track);
+            if (m_quiet.size() != quiet)
+                std::push_heap(m_quiet.begin(), m_quiet.end(), laterFirst);
+        }
+        applied = int(m_due.size());
+        m_due.clear();
+    }
+    m_agendaValid = true;
+    m_agendaTime = ms;
+    m_agendaChanges = s_trackChanges;
+    return applied;
+}
+
+void SimModelViewer::noteTrackChange()
+{
+    ++s_trackChanges;
 }
 
 void SimModelViewer::deleteElementTracks()
 {
     const ElementTracks tracks = std::exchange(m_tracks, {});
+    m_trackOrder.clear();
+    m_trackOrderValid = false;
+    m_agendaValid = false;
+    m_quiet.clear();
+    m_busy.clear();
     qDeleteAll(tracks);
 }
 
@@ -397,6 +473,7 @@ void SimModelViewer::beginSimulation()
     enableSelected(false);
     enableMenu(false);
     commandManager()->RemoveAllCommands();
+    m_agendaValid = false;
     if (SimViewerServices *services = SimViewerServices::instance())
         services->reloadStates();
     const QVTTable features = projectTable("feature_animation");
@@ -418,7 +495,7 @@ void SimModelViewer::playTo(qint64 time)
         m_playStart = time;
     m_animation.update(float(double(time - m_playStart) / 86400000.0), true);
     m_playStarted = true;
-    applyElementTracks(double(time));
+    advanceElementTracks(double(time));
     for (SimMovie *movie : m_featureMovies)
         movie->evaluate(time);
 }
@@ -431,6 +508,7 @@ void SimModelViewer::endSimulation()
     enableMenu(true);
     executeCommand(QStringLiteral("Select"), this, 0);
     m_playStarted = false;
+    m_agendaValid = false;
     deleteFeatureMovies();
 }
 
@@ -447,6 +525,8 @@ bool SimModelViewer::simulationPlaying()
 
 void SimModelViewer::setSimulationPlaying(bool playing)
 {
+    if (s_playing != playing)
+        noteTrackChange();
     s_playing = playing;
 }
 

@@ -18,6 +18,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <limits>
+#include <utility>
 #include <vector>
 
 // What a viewport keeps per element while it plays: brought to a time.
@@ -26,6 +28,11 @@ class SimElementTrack
 public:
     virtual ~SimElementTrack() = default;
     virtual void apply(double ms) = 0;
+    // After apply: the latest time up to which applying again, at a time
+    // not before the last one, would change nothing while no track or
+    // movie claim changes (SimModelViewer::noteTrackChange); -inf when it
+    // has to run at every tick.
+    virtual double quietUntil() const { return -std::numeric_limits<double>::infinity(); }
 };
 
 // A movie a viewport owns: a task's schedule movie or a feature movie.
@@ -75,9 +82,23 @@ public:
     void setSpecialtyTransparencies(const QHash<int, int> &percent);
 
     // Element id -> track, owned here; the schedule movies fill it.
-    ElementTracks &elementTracks() { return m_tracks; }
+    ElementTracks &elementTracks()
+    {
+        m_trackOrderValid = false;
+        m_agendaValid = false;
+        return m_tracks;
+    }
+    const ElementTracks &elementTracks() const { return m_tracks; }
+    // Applies every track at the time.
     void applyElementTracks(double ms);
+    // A play tick (playTo): applies only the tracks whose time to change
+    // has come and those that change at every tick; every track after a
+    // change (noteTrackChange) or a step back. Returns how many it applied.
+    int advanceElementTracks(double ms);
     void deleteElementTracks();
+    // Some track's entries or node, or a movie's claim on a node, changed:
+    // the next play tick applies every track again.
+    static void noteTrackChange();
     const QHash<quint64, SimMovie *> &scheduleMovies() const { return m_scheduleMovies; }
     const std::vector<SimMovie *> &featureMovies() const { return m_featureMovies; }
 
@@ -108,11 +129,23 @@ private:
     void buildScheduleMovies();
     void deleteFeatureMovies();
     QVTRecordList currentPlanTasks() const;
+    // The tracks in memory order, rebuilt after any change of the map.
+    const std::vector<SimElementTrack *> &trackOrder();
+    void fileInAgenda(SimElementTrack *track);
 
     AnimationEntManager m_animation;
     std::vector<SimMovie *> m_featureMovies;
     QHash<quint64, SimMovie *> m_scheduleMovies;
     ElementTracks m_tracks;
+    std::vector<SimElementTrack *> m_trackOrder;
+    bool m_trackOrderValid = false;
+    // While playing: the quiet tracks as a min-heap of the time up to which
+    // they stay as they are, and the tracks due at every tick.
+    std::vector<std::pair<double, SimElementTrack *>> m_quiet;
+    std::vector<SimElementTrack *> m_busy, m_due;
+    bool m_agendaValid = false;
+    double m_agendaTime = 0;
+    quint64 m_agendaChanges = 0;
     QHash<int, int> m_transparency;
     QSet<quint64> m_excludedFloors, m_excludedTypes;
     bool m_nodesDirty = true;

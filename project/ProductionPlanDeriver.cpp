@@ -12,10 +12,11 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
-#include <QVector>
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -156,66 +157,101 @@ void ProductionPlanDeriver::deriveElementRelations(quint64 categoryId)
     if (segments.isNull() || schedule.isNull() || edos.isNull() || segments.recordCount() == 0 || !manager)
         return;
 
-    QHash<quint64, QVector<Edo *>> bySegment;
+    // The plan's tasks by id, with whether one of them got relations.
+    struct PlanTask
+    {
+        QVTRecord record;
+        bool related = false;
+    };
+    QHash<quint64, PlanTask> planTasks;
+    {
+        const QVTFieldSchemas fields = schedule.tableSchema().fieldSchemas();
+        const int type = fields.indexOf(QStringLiteral("schedule_type"));
+        const int category = fields.indexOf(QStringLiteral("plan_customer_category_id"));
+        if (type < 0 || category < 0)
+            return;
+        for (int i = 0; i < schedule.recordCount(); ++i) {
+            const QVTRecord task = schedule.records(i);
+            if (task.asInteger(type) == 1 && task.asUInt64(category) == categoryId)
+                planTasks.insert(task.id64(), {task, false});
+        }
+    }
+    if (planTasks.isEmpty())
+        return;
+
+    // The elements by segment, as one list sorted by segment and id; an
+    // element listed on two floors goes in once.
+    struct Member
+    {
+        quint64 segment;
+        quint64 id;
+        Edo *edo;
+        bool operator<(const Member &o) const
+        {
+            return segment != o.segment ? segment < o.segment : id != o.id ? id < o.id : std::less<Edo *>()(edo, o.edo);
+        }
+        bool operator==(const Member &o) const { return segment == o.segment && edo == o.edo; }
+    };
+    std::vector<Member> bySegment;
     const EdoManager::AllEdos &all = manager->getAllEdo();
     for (const EdoManager::FloorEdos &floor : all) {
         for (Edo *edo : floor) {
             if (edo && edo->segmentID() != 0)
-                bySegment[edo->segmentID()].append(edo);
+                bySegment.push_back({edo->segmentID(), edo->edoID(), edo});
         }
     }
+    std::sort(bySegment.begin(), bySegment.end());
+    bySegment.erase(std::unique(bySegment.begin(), bySegment.end()), bySegment.end());
 
-    // An element listed on two floors goes into its segment's list once.
-    for (auto it = bySegment.begin(); it != bySegment.end(); ++it) {
-        QVector<Edo *> &list = it.value();
-        if (list.size() < 2)
-            continue;
-        QVector<Edo *> once;
-        once.reserve(list.size());
-        if (list.size() <= 16) {
-            for (Edo *edo : list)
-                if (!once.contains(edo))
-                    once.append(edo);
-        } else {
-            QSet<Edo *> seen;
-            for (Edo *edo : list)
-                if (!seen.contains(edo)) {
-                    seen.insert(edo);
-                    once.append(edo);
-                }
+    // The plan's (task, segment) pairs in table order. Two relation rows of
+    // one task naming one segment would relate its elements twice and
+    // double their quantities: each pair goes in once. An element is in
+    // one segment's list only, so a repeated (task, segment) pair is what
+    // would repeat (task, element) pairs.
+    struct Pair
+    {
+        quint64 task;
+        quint64 segment;
+        int order;
+    };
+    std::vector<Pair> pairs;
+    {
+        const QVTFieldSchemas fields = segments.tableSchema().fieldSchemas();
+        const int taskField = fields.indexOf(QStringLiteral("schedule_id"));
+        const int segmentField = fields.indexOf(QStringLiteral("segment_id"));
+        if (taskField < 0 || segmentField < 0)
+            return;
+        pairs.reserve(size_t(segments.recordCount()));
+        for (int i = 0; i < segments.recordCount(); ++i) {
+            const QVTRecord relation = segments.records(i);
+            const quint64 taskId = relation.asUInt64(taskField);
+            if (planTasks.contains(taskId))
+                pairs.push_back({taskId, relation.asUInt64(segmentField), i});
         }
-        list.swap(once);
     }
+    std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) {
+        return a.task != b.task ? a.task < b.task : a.segment != b.segment ? a.segment < b.segment : a.order < b.order;
+    });
+    pairs.erase(std::unique(pairs.begin(), pairs.end(),
+                            [](const Pair &a, const Pair &b) { return a.task == b.task && a.segment == b.segment; }),
+                pairs.end());
+    std::sort(pairs.begin(), pairs.end(), [](const Pair &a, const Pair &b) { return a.order < b.order; });
 
-    std::map<quint64, QVTRecord> related;
-    // Two relation rows of one task naming one segment would relate its
-    // elements twice and double their quantities: each pair goes in once.
-    // An element is in one segment's list only, so a repeated (task,
-    // segment) pair is what would repeat (task, element) pairs.
-    QSet<QPair<quint64, quint64>> made;
     QVTRecordList rows = QVTRecordList::create();
-    const QString schedule_id = QStringLiteral("schedule_id");
     const QVTFieldSchemas edoFields = edos.tableSchema().fieldSchemas();
-    const Column scheduleColumn(edoFields, schedule_id), edoColumn(edoFields, QStringLiteral("edo_id")),
+    const Column scheduleColumn(edoFields, QStringLiteral("schedule_id")), edoColumn(edoFields, QStringLiteral("edo_id")),
         floorColumn(edoFields, QStringLiteral("floor_id")), typeColumn(edoFields, QStringLiteral("element_type_id")),
         kindColumn(edoFields, QStringLiteral("edo_type")), nameColumn(edoFields, QStringLiteral("edo_name"));
-    for (int i = 0; i < segments.recordCount(); ++i) {
-        const QVTRecord relation = segments.records(i);
-        const quint64 taskId = relation.asUInt64(schedule_id);
-        const QVTRecord task = schedule.findByID64(taskId);
-        if (task.isNull() || task.asInteger(QStringLiteral("schedule_type")) != 1
-            || task.asUInt64(QStringLiteral("plan_customer_category_id")) != categoryId)
+    for (const Pair &pair : pairs) {
+        auto it = std::lower_bound(bySegment.cbegin(), bySegment.cend(), pair.segment,
+                                   [](const Member &e, quint64 segment) { return e.segment < segment; });
+        if (it == bySegment.cend() || it->segment != pair.segment)
             continue;
-        const auto found = bySegment.constFind(relation.asUInt64(QStringLiteral("segment_id")));
-        if (found == bySegment.cend() || found->isEmpty())
-            continue;
-        related.emplace(taskId, task);
-        if (made.contains(qMakePair(taskId, found.key())))
-            continue;
-        made.insert(qMakePair(taskId, found.key()));
-        for (Edo *edo : *found) {
+        planTasks[pair.task].related = true;
+        for (; it != bySegment.cend() && it->segment == pair.segment; ++it) {
+            const Edo *edo = it->edo;
             QVTRecord row = edos.newRecord();
-            scheduleColumn.set(row, taskId);
+            scheduleColumn.set(row, pair.task);
             edoColumn.set(row, edo->edoID());
             floorColumn.set(row, edo->floorID());
             typeColumn.set(row, edo->elementTypeID());
@@ -226,9 +262,14 @@ void ProductionPlanDeriver::deriveElementRelations(quint64 categoryId)
     }
     if (!rows.isEmpty())
         edos.append(rows);
-    for (auto &entry : related) {
-        if (entry.second.dataIsNull(QStringLiteral("relate_state")))
-            entry.second.setAsInteger(QStringLiteral("relate_state"), 1);
+    const int relateState = schedule.tableSchema().fieldSchemas().indexOf(QStringLiteral("relate_state"));
+    for (PlanTask &task : planTasks) {
+        if (!task.related)
+            continue;
+        if (relateState < 0)
+            task.record.setAsInteger(QStringLiteral("relate_state"), 1);
+        else if (task.record.dataIsNull(relateState))
+            task.record.setAsInteger(relateState, 1);
     }
 }
 

@@ -41,6 +41,7 @@ quint64 ElementStateTrack::elementId() const
 void ElementStateTrack::fileBefore(const StateEntry &entry)
 {
     m_held = nullptr;
+    SimModelViewer::noteTrackChange();
     const auto held = m_entries.find(0.0);
     if (held == m_entries.end()) {
         m_entries.emplace(0.0, entry);
@@ -106,6 +107,8 @@ void ElementStateTrack::hold(const StateEntry *entry, double from, double to, bo
     m_heldTo = to;
     m_heldLast = last;
     m_heldFirst = m_currentIndex == 0;
+    m_heldVisible = entry->visible;
+    m_heldGrows = entry->isNeedClip && entry->feature >= 1;
 }
 
 bool ElementStateTrack::refreshHeld(double t, int f)
@@ -118,7 +121,7 @@ bool ElementStateTrack::refreshHeld(double t, int f)
         if (!(t > m_heldFrom))
             return false;
         if (visA)
-            node->SetVisible(m_held->visible);
+            node->SetVisible(m_heldVisible);
         removeClip(node);
         return true;
     }
@@ -126,8 +129,8 @@ bool ElementStateTrack::refreshHeld(double t, int f)
     if (!((t > m_heldFrom || (m_heldFirst && t == m_heldFrom)) && t <= m_heldTo))
         return false;
     if (visA)
-        node->SetVisible(m_held->visible);
-    if (m_held->isNeedClip && m_held->feature >= 1)
+        node->SetVisible(m_heldVisible);
+    if (m_heldGrows)
         setGrowthClip(*m_held, (t - m_heldFrom) / (m_heldTo - m_heldFrom));
     return true;
 }
@@ -163,6 +166,7 @@ void ElementStateTrack::apply(double t)
         const StateEntry &e = it->second;
         const double fraction = (t - k0) / (k1 - k0);
         if (i == m_currentIndex && !colourReleased) {
+            hold(&e, k0, k1, false);
             if (visA)
                 node->SetVisible(e.visible);
             if (e.isNeedClip && e.feature >= 1)
@@ -191,7 +195,10 @@ void ElementStateTrack::apply(double t)
 
     const int last = int(m_entries.size()) - 1;
     const StateEntry &e = std::prev(m_entries.end())->second;
+    const double from = m_entries.size() == 1 ? -std::numeric_limits<double>::infinity()
+                                              : std::prev(m_entries.end())->first;
     if (last == m_currentIndex && !colourReleased) {
+        hold(&e, from, from, true);
         if (visA)
             node->SetVisible(e.visible);
         removeClip(node);
@@ -209,13 +216,34 @@ void ElementStateTrack::apply(double t)
         node->setTransparency(e.tran);
     }
     m_currentIndex = last;
-    const double from = m_entries.size() == 1 ? -std::numeric_limits<double>::infinity()
-                                              : std::prev(m_entries.end())->first;
     hold(&e, from, from, true);
+}
+
+double ElementStateTrack::quietUntil() const
+{
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    if (m_entries.empty() || !m_node)
+        return kNever;
+    if (!m_held)
+        return -kNever;
+    // What refreshHeld would do at a later time in the held span.
+    const EdoNode *node = m_node.get();
+    const int f = MovieBase::claims(node);
+    if (f & 10)
+        return -kNever;
+    if ((f == 0 || f == 1) && node->IsVisible() != m_heldVisible)
+        return -kNever;
+    const bool clipped = bool(node->getClipPlane());
+    if (m_heldLast)
+        return clipped ? -kNever : kNever;
+    if (m_heldGrows && (clipped || (SimModelViewer::simulationPlaying() && m_held->feature >= 2)))
+        return -kNever;
+    return m_heldTo;
 }
 
 void ElementStateTrack::removeTask(quint64 taskId)
 {
+    SimModelViewer::noteTrackChange();
     bool erased = false;
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (it->second.taskId == taskId) {

@@ -38,6 +38,7 @@ public:
     ~ElementStateTrack() override;
 
     void apply(double ms) override;
+    double quietUntil() const override;
     void removeTask(quint64 taskId);
 
     // Files an entry; a before-entry at time 0 goes through fileBefore.
@@ -45,6 +46,7 @@ public:
     {
         m_entries[key] = entry;
         m_held = nullptr;
+        SimModelViewer::noteTrackChange();
     }
     // Only one before-entry holds time 0: the smaller gantt row's; the
     // other waits in the shadowed list.
@@ -56,9 +58,18 @@ public:
     int currentIndex() const { return m_currentIndex; }
 
     EdoNode *node() const { return m_node.get(); }
-    void setNode(EdoNode *node) { m_node = node; }
+    void setNode(EdoNode *node)
+    {
+        m_node = node;
+        m_held = nullptr;
+        SimModelViewer::noteTrackChange();
+    }
     bool ownMaterialOnly() const { return m_ownMaterialOnly; }
-    void setOwnMaterialOnly(bool on) { m_ownMaterialOnly = on; }
+    void setOwnMaterialOnly(bool on)
+    {
+        m_ownMaterialOnly = on;
+        SimModelViewer::noteTrackChange();
+    }
 
     // The growth clip of a node at a fraction of its task: true with the
     // plane when one applies (only while a simulation plays, feature >= 2).
@@ -82,4 +93,7 @@ private:
     double m_heldFrom = 0, m_heldTo = 0;
     bool m_heldLast = false;
     bool m_heldFirst = false;
+    // Of the held entry, read at every tick without going to the entry.
+    bool m_heldVisible = true;
+    bool m_heldGrows = false;
 };

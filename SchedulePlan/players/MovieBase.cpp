@@ -25,16 +25,28 @@ int MovieBase::claims(const vgx::CSceneNode *node)
     return node ? int(node->Tag().GetPointer()) : 0;
 }
 
+namespace {
+
+void setClaims(vgx::CSceneNode *node, int value)
+{
+    if (MovieBase::claims(node) == value)
+        return;
+    node->Tag().SetPointer(value);
+    SimModelViewer::noteTrackChange();
+}
+
+} // namespace
+
 void MovieBase::markColour(vgx::CSceneNode *node, int pair)
 {
     if (node)
-        node->Tag().SetPointer((claims(node) & ~3) | (pair & 3));
+        setClaims(node, (claims(node) & ~3) | (pair & 3));
 }
 
 void MovieBase::markShowHide(vgx::CSceneNode *node, int pair)
 {
     if (node)
-        node->Tag().SetPointer((claims(node) & ~12) | (pair & 12));
+        setClaims(node, (claims(node) & ~12) | (pair & 12));
 }
 
 qint64 MovieBase::dayStartMs(const QDate &date)

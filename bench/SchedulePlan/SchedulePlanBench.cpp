@@ -118,7 +118,7 @@ void benchMovies()
     ScheduleStateManager::instance()->setDirty();
     ScheduleStateManager::instance()->reload();
 
-    std::vector<double> build, sorting, tick, search;
+    std::vector<double> build, sorting, tick, search, play;
     std::vector<Interval> flat;
     for (int round = 0; round < kRounds; ++round) {
         std::vector<std::unique_ptr<ScheduleMovie>> movies;
@@ -148,6 +148,9 @@ void benchMovies()
         const double at = double(dayMs(QDate(2024, 6, 1)));
         viewer.applyElementTracks(at - 3600000.0);
         tick.push_back(timed([&] { viewer.applyElementTracks(at); }));
+        // A play tick an hour on: only what changes.
+        viewer.advanceElementTracks(at);
+        play.push_back(timed([&] { viewer.advanceElementTracks(at + 3600000.0); }));
         volatile int found = 0;
         search.push_back(timed([&] {
             for (int i = 0; i < kElements; ++i) {
@@ -166,6 +169,7 @@ void benchMovies()
     const double f = *std::min_element(search.begin(), search.end());
     std::printf("schedule movies      %8.1f ms   plain sort   %8.1f ms   ratio %.2f (goal <= 3, and <= 2000 ms)\n", b, s, b / s);
     std::printf("one tick of tracks   %8.2f ms   plain search %8.2f ms   ratio %.2f (goal <= 2, and <= 16 ms)\n", t, f, t / f);
+    std::printf("a play tick an hour on %6.2f ms\n", *std::min_element(play.begin(), play.end()));
 }
 
 double sqliteDerive(const std::vector<std::pair<quint64, quint64>> &relations, const std::vector<const Edo *> &elements)
