@@ -147,6 +147,9 @@ QVTTable MergeTable::table() const
 
 void MergeTable::keepResponsive()
 {
+    // The clock is read every 64th row.
+    if ((++m_rowsSincePaint & 63) != 0)
+        return;
     const qint64 now = mergeClock().elapsed();
     if (now - m_lastPaint < 50)
         return;
@@ -385,6 +388,10 @@ QVTRecordList MergeTable::buildInsertRecords(const QVector<Json::Value> &adds)
     ServerIdSource ids(t);
     // An id that comes twice makes one record: the later row wins.
     QHash<quint64, QVTRecord> made;
+    int total = 0;
+    for (const Json::Value &array : adds)
+        total += int(array.size());
+    made.reserve(total);
     for (const Json::Value &array : adds) {
         for (const Json::Value &row : array) {
             if (!row.isObject())
@@ -398,7 +405,8 @@ QVTRecordList MergeTable::buildInsertRecords(const QVector<Json::Value> &adds)
             }
             ids.setNext(id);
             QVTRecord record = t.newRecord();
-            record.setAsString(pk, jsonText(row[key]));
+            if (record.id64() != id || id == 0)
+                record.setAsString(pk, jsonText(row[key]));
             rows.add(record);
             made.insert(id, record);
             applyJsonToRecord(record, row);
@@ -487,12 +495,20 @@ void MergeTable::settleIdClashes(QVTTable table, QVTRecordList &records)
             pending[row.asUInt64(QStringLiteral("record_id"))].append(row);
     }
     ChangeLogSuspender suspended;
-    QVTRecordList kept = qvtEngine(QString()).createRecordList();
-    for (const QVTRecord &record : records) {
+    // The kept list is built from the first clash on.
+    QVTRecordList kept;
+    for (int i = 0; i < records.count(); ++i) {
+        const QVTRecord record = records.at(i);
         QVTRecord local = table.findByID64(record.id64());
         if (local.isNull()) {
-            kept.add(record);
+            if (!kept.isNull())
+                kept.add(record);
             continue;
+        }
+        if (kept.isNull()) {
+            kept = qvtEngine(QString()).createRecordList();
+            for (int j = 0; j < i; ++j)
+                kept.add(records.at(j));
         }
         auto found = pending.find(record.id64());
         if (found != pending.end() && !found->isEmpty())
@@ -500,7 +516,8 @@ void MergeTable::settleIdClashes(QVTTable table, QVTRecordList &records)
         local.assign(record);
         keepResponsive();
     }
-    records = kept;
+    if (!kept.isNull())
+        records = kept;
 }
 
 bool MergeTable::appendRecords(QVTRecordList records)
@@ -655,11 +672,24 @@ void MergeTable::applyJsonToRecord(QVTRecord record, const Json::Value &row, boo
         auto found = m_fieldOfMember.constFind(member);
         if (found == m_fieldOfMember.constEnd()) {
             const QVTField field = record.findField(camelToSnake(QString::fromUtf8(member)));
-            found = m_fieldOfMember.insert(QByteArray(begin, int(end - begin)), field.isValid() ? field.index() : -1);
+            MemberField entry;
+            if (field.isValid()) {
+                entry.index = field.index();
+                entry.plainText = field.fieldKind() == qfkData && qvt::isTextType(field.dataType());
+            }
+            found = m_fieldOfMember.insert(QByteArray(begin, int(end - begin)), entry);
         }
-        if (*found < 0)
+        if (found->index < 0)
             continue;
-        GlobalUtils::setQvtFieldFromJson(record.field(*found), *it, masterCheck, 0);
+        const Json::Value &value = *it;
+        const char *text = nullptr;
+        const char *textEnd = nullptr;
+        // A text into a text field: straight from the packet's bytes.
+        if (found->plainText && value.isString() && value.getString(&text, &textEnd)) {
+            record.setAsString(found->index, QString::fromUtf8(text, int(textEnd - text)));
+            continue;
+        }
+        GlobalUtils::setQvtFieldFromJson(record.field(found->index), value, masterCheck, 0);
     }
 }
 
