@@ -430,14 +430,19 @@ void MergeTable::dropOrphans(QVTTable table, QVTRecordList &records)
     if (table.isNull() || records.isEmpty())
         return;
     MirelProject *project = MirelProject::instance();
+    const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
+    QVector<QVTFieldSchema> links;
+    for (int f = 0; f < fields.count(); ++f) {
+        if (fields.items(f).fieldKind() == qfkForeignKey)
+            links.append(fields.items(f));
+    }
+    if (links.isEmpty())
+        return;
     QSet<quint64> ids;
+    ids.reserve(records.count());
     for (const QVTRecord &record : records)
         ids.insert(record.id64());
-    const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
-    for (int f = 0; f < fields.count(); ++f) {
-        const QVTFieldSchema schema = fields.items(f);
-        if (schema.fieldKind() != qfkForeignKey)
-            continue;
+    for (const QVTFieldSchema &schema : qAsConst(links)) {
         const int index = schema.index();
         const QVTTable master = project->table(schema.foreignKeySchema().masterTableName());
         const bool self = !master.isNull() && master == table;
