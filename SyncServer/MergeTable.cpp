@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstring>
 
 #include <json/reader.h>
 
@@ -58,9 +59,18 @@ quint64 jsonId(const Json::Value &value)
     if (value.isString()) {
         const char *begin = nullptr;
         const char *end = nullptr;
-        if (value.getString(&begin, &end))
-            return QByteArray::fromRawData(begin, int(end - begin)).trimmed().toULongLong();
-        return 0;
+        if (!value.getString(&begin, &end))
+            return 0;
+        // Plain digits, the ids' usual form, are read in place.
+        if (end - begin > 0 && end - begin <= 19) {
+            quint64 id = 0;
+            const char *c = begin;
+            for (; c != end && *c >= '0' && *c <= '9'; ++c)
+                id = id * 10 + quint64(*c - '0');
+            if (c == end)
+                return id;
+        }
+        return QByteArray::fromRawData(begin, int(end - begin)).trimmed().toULongLong();
     }
     return jsonText(value).trimmed().toULongLong();
 }
@@ -666,24 +676,26 @@ void MergeTable::applyJsonToRecord(QVTRecord record, const Json::Value &row, boo
     const void *owner = record.tableSchema().data().get();
     if (owner != m_fieldSchemaOwner) {
         m_fieldOfMember.clear();
+        m_memberAt.clear();
         m_fieldSchemaOwner = owner;
     }
-    for (auto it = row.begin(); it != row.end(); ++it) {
+    // The rows of a packet share their members: the field of each is kept
+    // by its place in the row and looked up again only when the name there
+    // differs.
+    int place = 0;
+    const auto last = row.end();
+    for (auto it = row.begin(); it != last; ++it, ++place) {
         const char *end = nullptr;
         const char *begin = it.memberName(&end);
-        const QByteArray member = QByteArray::fromRawData(begin, int(end - begin));
-        if (member == "id")
-            continue;
-        auto found = m_fieldOfMember.constFind(member);
-        if (found == m_fieldOfMember.constEnd()) {
-            const QVTField field = record.findField(camelToSnake(QString::fromUtf8(member)));
-            MemberField entry;
-            if (field.isValid()) {
-                entry.index = field.index();
-                entry.plainText = field.fieldKind() == qfkData && qvt::isTextType(field.dataType());
-            }
-            found = m_fieldOfMember.insert(QByteArray(begin, int(end - begin)), entry);
+        const int length = int(end - begin);
+        if (place >= m_memberAt.size())
+            m_memberAt.resize(place + 1);
+        MemberAt &at = m_memberAt[place];
+        if (at.name.size() != length || std::memcmp(at.name.constData(), begin, size_t(length)) != 0) {
+            at.name = QByteArray(begin, length);
+            at.field = memberField(record, at.name);
         }
+        const MemberField *found = &at.field;
         if (found->index < 0)
             continue;
         const Json::Value &value = *it;
@@ -696,6 +708,24 @@ void MergeTable::applyJsonToRecord(QVTRecord record, const Json::Value &row, boo
         }
         GlobalUtils::setQvtFieldFromJson(record.field(found->index), value, masterCheck, 0);
     }
+}
+
+MergeTable::MemberField MergeTable::memberField(const QVTRecord &record, const QByteArray &member)
+{
+    const auto found = m_fieldOfMember.constFind(member);
+    if (found != m_fieldOfMember.constEnd())
+        return *found;
+    MemberField entry;
+    // The key is the record's own: never written from a row.
+    if (member != "id") {
+        const QVTField field = record.findField(camelToSnake(QString::fromUtf8(member)));
+        if (field.isValid()) {
+            entry.index = field.index();
+            entry.plainText = field.fieldKind() == qfkData && qvt::isTextType(field.dataType());
+        }
+    }
+    m_fieldOfMember.insert(member, entry);
+    return entry;
 }
 
 void MergeTable::normalizeRecord(QVTRecord record)

@@ -111,6 +111,14 @@ private:
         bool plainText = false;
     };
     QHash<QByteArray, MemberField> m_fieldOfMember;
+    // The field of the member at each place of the last rows.
+    struct MemberAt
+    {
+        QByteArray name;
+        MemberField field;
+    };
+    QVector<MemberAt> m_memberAt;
+    MemberField memberField(const QVTRecord &record, const QByteArray &member);
     const void *m_fieldSchemaOwner = nullptr;
     qint64 m_lastPaint = 0;
     unsigned m_rowsSincePaint = 0;
