@@ -448,14 +448,19 @@ void MergeTable::dropOrphans(QVTTable table, QVTRecordList &records)
     }
     if (links.isEmpty())
         return;
+    // The ids of the batch, for links into the table itself.
     QSet<quint64> ids;
-    ids.reserve(records.count());
-    for (const QVTRecord &record : records)
-        ids.insert(record.id64());
+    bool idsRead = false;
     for (const QVTFieldSchema &schema : qAsConst(links)) {
         const int index = schema.index();
         const QVTTable master = project->table(schema.foreignKeySchema().masterTableName());
         const bool self = !master.isNull() && master == table;
+        if (self && !idsRead) {
+            ids.reserve(records.count());
+            for (const QVTRecord &record : records)
+                ids.insert(record.id64());
+            idsRead = true;
+        }
         const int n = records.count();
         QVector<bool> dropped(n, false);
         QVector<int> queue;
