@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstring>
 
 #include <json/reader.h>
 
@@ -58,9 +59,18 @@ quint64 jsonId(const Json::Value &value)
     if (value.isString()) {
         const char *begin = nullptr;
         const char *end = nullptr;
-        if (value.getString(&begin, &end))
-            return QByteArray::fromRawData(begin, int(end - begin)).trimmed().toULongLong();
-        return 0;
+        if (!value.getString(&begin, &end))
+            return 0;
+        // Plain digits, the ids' usual form, are read in place.
+        if (end - begin > 0 && end - begin <= 19) {
+            quint64 id = 0;
+            const char *c = begin;
+            for (; c != end && *c >= '0' && *c <= '9'; ++c)
+                id = id * 10 + quint64(*c - '0');
+            if (c == end)
+                return id;
+        }
+        return QByteArray::fromRawData(begin, int(end - begin)).trimmed().toULongLong();
     }
     return jsonText(value).trimmed().toULongLong();
 }
@@ -147,6 +157,9 @@ QVTTable MergeTable::table() const
 
 void MergeTable::keepResponsive()
 {
+    // The clock is read every 64th row.
+    if ((++m_rowsSincePaint & 63) != 0)
+        return;
     const qint64 now = mergeClock().elapsed();
     if (now - m_lastPaint < 50)
         return;
@@ -385,6 +398,10 @@ QVTRecordList MergeTable::buildInsertRecords(const QVector<Json::Value> &adds)
     ServerIdSource ids(t);
     // An id that comes twice makes one record: the later row wins.
     QHash<quint64, QVTRecord> made;
+    int total = 0;
+    for (const Json::Value &array : adds)
+        total += int(array.size());
+    made.reserve(total);
     for (const Json::Value &array : adds) {
         for (const Json::Value &row : array) {
             if (!row.isObject())
@@ -398,7 +415,8 @@ QVTRecordList MergeTable::buildInsertRecords(const QVector<Json::Value> &adds)
             }
             ids.setNext(id);
             QVTRecord record = t.newRecord();
-            record.setAsString(pk, jsonText(row[key]));
+            if (record.id64() != id || id == 0)
+                record.setAsString(pk, jsonText(row[key]));
             rows.add(record);
             made.insert(id, record);
             applyJsonToRecord(record, row);
@@ -422,17 +440,27 @@ void MergeTable::dropOrphans(QVTTable table, QVTRecordList &records)
     if (table.isNull() || records.isEmpty())
         return;
     MirelProject *project = MirelProject::instance();
-    QSet<quint64> ids;
-    for (const QVTRecord &record : records)
-        ids.insert(record.id64());
     const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
+    QVector<QVTFieldSchema> links;
     for (int f = 0; f < fields.count(); ++f) {
-        const QVTFieldSchema schema = fields.items(f);
-        if (schema.fieldKind() != qfkForeignKey)
-            continue;
+        if (fields.items(f).fieldKind() == qfkForeignKey)
+            links.append(fields.items(f));
+    }
+    if (links.isEmpty())
+        return;
+    // The ids of the batch, for links into the table itself.
+    QSet<quint64> ids;
+    bool idsRead = false;
+    for (const QVTFieldSchema &schema : qAsConst(links)) {
         const int index = schema.index();
         const QVTTable master = project->table(schema.foreignKeySchema().masterTableName());
         const bool self = !master.isNull() && master == table;
+        if (self && !idsRead) {
+            ids.reserve(records.count());
+            for (const QVTRecord &record : records)
+                ids.insert(record.id64());
+            idsRead = true;
+        }
         const int n = records.count();
         QVector<bool> dropped(n, false);
         QVector<int> queue;
@@ -487,12 +515,20 @@ void MergeTable::settleIdClashes(QVTTable table, QVTRecordList &records)
             pending[row.asUInt64(QStringLiteral("record_id"))].append(row);
     }
     ChangeLogSuspender suspended;
-    QVTRecordList kept = qvtEngine(QString()).createRecordList();
-    for (const QVTRecord &record : records) {
+    // The kept list is built from the first clash on.
+    QVTRecordList kept;
+    for (int i = 0; i < records.count(); ++i) {
+        const QVTRecord record = records.at(i);
         QVTRecord local = table.findByID64(record.id64());
         if (local.isNull()) {
-            kept.add(record);
+            if (!kept.isNull())
+                kept.add(record);
             continue;
+        }
+        if (kept.isNull()) {
+            kept = qvtEngine(QString()).createRecordList();
+            for (int j = 0; j < i; ++j)
+                kept.add(records.at(j));
         }
         auto found = pending.find(record.id64());
         if (found != pending.end() && !found->isEmpty())
@@ -500,7 +536,8 @@ void MergeTable::settleIdClashes(QVTTable table, QVTRecordList &records)
         local.assign(record);
         keepResponsive();
     }
-    records = kept;
+    if (!kept.isNull())
+        records = kept;
 }
 
 bool MergeTable::appendRecords(QVTRecordList records)
@@ -644,23 +681,56 @@ void MergeTable::applyJsonToRecord(QVTRecord record, const Json::Value &row, boo
     const void *owner = record.tableSchema().data().get();
     if (owner != m_fieldSchemaOwner) {
         m_fieldOfMember.clear();
+        m_memberAt.clear();
         m_fieldSchemaOwner = owner;
     }
-    for (auto it = row.begin(); it != row.end(); ++it) {
+    // The rows of a packet share their members: the field of each is kept
+    // by its place in the row and looked up again only when the name there
+    // differs.
+    int place = 0;
+    const auto last = row.end();
+    for (auto it = row.begin(); it != last; ++it, ++place) {
         const char *end = nullptr;
         const char *begin = it.memberName(&end);
-        const QByteArray member = QByteArray::fromRawData(begin, int(end - begin));
-        if (member == "id")
-            continue;
-        auto found = m_fieldOfMember.constFind(member);
-        if (found == m_fieldOfMember.constEnd()) {
-            const QVTField field = record.findField(camelToSnake(QString::fromUtf8(member)));
-            found = m_fieldOfMember.insert(QByteArray(begin, int(end - begin)), field.isValid() ? field.index() : -1);
+        const int length = int(end - begin);
+        if (place >= m_memberAt.size())
+            m_memberAt.resize(place + 1);
+        MemberAt &at = m_memberAt[place];
+        if (at.name.size() != length || std::memcmp(at.name.constData(), begin, size_t(length)) != 0) {
+            at.name = QByteArray(begin, length);
+            at.field = memberField(record, at.name);
         }
-        if (*found < 0)
+        const MemberField *found = &at.field;
+        if (found->index < 0)
             continue;
-        GlobalUtils::setQvtFieldFromJson(record.field(*found), *it, masterCheck, 0);
+        const Json::Value &value = *it;
+        const char *text = nullptr;
+        const char *textEnd = nullptr;
+        // A text into a text field: straight from the packet's bytes.
+        if (found->plainText && value.isString() && value.getString(&text, &textEnd)) {
+            record.setAsString(found->index, QString::fromUtf8(text, int(textEnd - text)));
+            continue;
+        }
+        GlobalUtils::setQvtFieldFromJson(record.field(found->index), value, masterCheck, 0);
     }
+}
+
+MergeTable::MemberField MergeTable::memberField(const QVTRecord &record, const QByteArray &member)
+{
+    const auto found = m_fieldOfMember.constFind(member);
+    if (found != m_fieldOfMember.constEnd())
+        return *found;
+    MemberField entry;
+    // The key is the record's own: never written from a row.
+    if (member != "id") {
+        const QVTField field = record.findField(camelToSnake(QString::fromUtf8(member)));
+        if (field.isValid()) {
+            entry.index = field.index();
+            entry.plainText = field.fieldKind() == qfkData && qvt::isTextType(field.dataType());
+        }
+    }
+    m_fieldOfMember.insert(member, entry);
+    return entry;
 }
 
 void MergeTable::normalizeRecord(QVTRecord record)

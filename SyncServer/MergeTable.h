@@ -103,10 +103,25 @@ private:
     bool m_masterCheck = false;
     QVTRecordList m_appended;
     QVTRecordList m_updated;
-    // Member name -> field index of the table, -1 for none.
-    QHash<QByteArray, int> m_fieldOfMember;
+    // Member name -> field of the table (index -1 for none); a text field
+    // of plain data takes a JSON text as it stands.
+    struct MemberField
+    {
+        int index = -1;
+        bool plainText = false;
+    };
+    QHash<QByteArray, MemberField> m_fieldOfMember;
+    // The field of the member at each place of the last rows.
+    struct MemberAt
+    {
+        QByteArray name;
+        MemberField field;
+    };
+    QVector<MemberAt> m_memberAt;
+    MemberField memberField(const QVTRecord &record, const QByteArray &member);
     const void *m_fieldSchemaOwner = nullptr;
     qint64 m_lastPaint = 0;
+    unsigned m_rowsSincePaint = 0;
 };
 
 } // namespace SyncUpdateMerge

@@ -1,6 +1,5 @@
 #include "MergeVirtualIntegrate.h"
 
-#include <KRVException.h>
 #include <QVTRecordList.h>
 #include <QHash>
 #include <QJsonArray>
@@ -17,19 +16,7 @@ bool MergeVirtualIntegrate::prepare(QJsonValue &data)
 {
     // The groups by target in order of their first object; the rows are
     // made from them by merge without rebuilding the objects.
-    m_groups.clear();
-    const QJsonArray objects = data.toArray();
-    QHash<QString, int> groupOf;
-    for (int i = 0; i < objects.size(); ++i) {
-        const QString target = textOf(objects.at(i).toObject().value(m_targetKey));
-        const auto found = groupOf.constFind(target);
-        if (found != groupOf.constEnd()) {
-            m_groups[*found].append(i);
-            continue;
-        }
-        groupOf.insert(target, m_groups.size());
-        m_groups.append(QVector<int>{i});
-    }
+    m_groups = groupsBy(data.toArray(), m_targetKey);
     return true;
 }
 
@@ -38,8 +25,7 @@ bool MergeVirtualIntegrate::merge(QJsonValue &data)
     if (m_table.isNull())
         return true;
     const QJsonArray objects = data.toArray();
-    try {
-        QVTRecordList rows = m_table.createRecordList(QStringLiteral("false"), QVTFilterRecordEvent());
+    return appendRows([&](QVTRecordList &rows) {
         for (const QVector<int> &group : qAsConst(m_groups)) {
             QVTRecord record = fillRecord(objects.at(group.first()).toObject());
             // Each element key holds the texts of every member, joined with ";".
@@ -57,12 +43,7 @@ bool MergeVirtualIntegrate::merge(QJsonValue &data)
             }
             rows.add(record);
         }
-        m_table.append(rows);
-    } catch (const KRVException &e) {
-        m_errorText = e.message();
-        return false;
-    }
-    return true;
+    });
 }
 
 } // namespace SyncZYVViewSpace

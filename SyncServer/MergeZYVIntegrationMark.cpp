@@ -1,6 +1,5 @@
 #include "MergeZYVIntegrationMark.h"
 
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
@@ -11,53 +10,45 @@ MergeZYVIntegrationMark::MergeZYVIntegrationMark() : MergeZYVViewTable(QStringLi
 
 bool MergeZYVIntegrationMark::prepare(QJsonValue &data)
 {
-    QJsonObject object = data.toObject();
-    const QJsonArray records = object.value(QStringLiteral("records")).toArray();
-    if (records.isEmpty())
-        return true;
-    QStringList order;
-    QHash<QString, QList<QJsonObject>> groups;
-    for (const QJsonValue &value : records) {
-        const QJsonObject record = value.toObject();
-        const QString id = textOf(record.value(QStringLiteral("id")));
-        if (!groups.contains(id))
-            order.append(id);
-        groups[id].append(record);
-    }
-    QJsonArray folded;
-    for (const QString &id : order) {
-        const QList<QJsonObject> &group = groups[id];
-        const QJsonObject &first = group.first();
-        QJsonObject row;
-        for (const char *key : {"id", "description", "orderNo", "sysCreateTime", "sysCreatorId", "sysCreatorName"})
-            row.insert(QLatin1String(key), first.value(QLatin1String(key)));
-        QStringList names, ids;
-        for (const QJsonValue &attachment : first.value(QStringLiteral("attachments")).toArray()) {
-            names.append(textOf(attachment.toObject().value(QStringLiteral("fileName"))));
-            ids.append(textOf(attachment.toObject().value(QStringLiteral("fileId"))));
-        }
-        QMap<QString, QStringList> elements;
-        for (const QJsonObject &record : group) {
-            const QJsonObject meta = record.value(QStringLiteral("edoMeta")).toObject();
-            for (const QString &key : elementKeys())
-                elements[key].append(textOf(meta.value(key)));
-        }
-        if (!names.isEmpty()) {
-            row.insert(QStringLiteral("fileName"), names.join(QLatin1Char('?')));
-            row.insert(QStringLiteral("fileId"), ids.join(QLatin1Char(';')));
-        }
-        for (const QString &key : elementKeys())
-            row.insert(key, elements.value(key).join(QLatin1Char(';')));
-        folded.append(row);
-    }
-    object.insert(QStringLiteral("records"), folded);
-    data = object;
+    // The rows are made from the groups by merge, without rebuilding objects.
+    m_records = data.toObject().value(QStringLiteral("records")).toArray();
+    m_groups = groupsBy(m_records, QStringLiteral("id"));
     return true;
 }
 
-bool MergeZYVIntegrationMark::merge(QJsonValue &data)
+bool MergeZYVIntegrationMark::merge(QJsonValue &)
 {
-    return mergeRecords(data);
+    if (m_table.isNull() || m_groups.isEmpty())
+        return true;
+    return appendRows([&](QVTRecordList &rows) {
+        for (const QVector<int> &group : qAsConst(m_groups)) {
+            // The first record of an id gives its fields and attachments; every
+            // record of it adds its element.
+            const QJsonObject first = m_records.at(group.first()).toObject();
+            QVTRecord record = newRecordFor(first.value(QStringLiteral("id")));
+            for (const char *key : {"id", "description", "orderNo", "sysCreateTime", "sysCreatorId", "sysCreatorName"}) {
+                const QString member = QLatin1String(key);
+                setMember(record, member, first.value(member));
+            }
+            QStringList names, ids;
+            for (const QJsonValue &attachment : first.value(QStringLiteral("attachments")).toArray()) {
+                names.append(textOf(attachment.toObject().value(QStringLiteral("fileName"))));
+                ids.append(textOf(attachment.toObject().value(QStringLiteral("fileId"))));
+            }
+            if (!names.isEmpty()) {
+                setMember(record, QStringLiteral("fileName"), names.join(QLatin1Char('?')));
+                setMember(record, QStringLiteral("fileId"), ids.join(QLatin1Char(';')));
+            }
+            for (const QString &key : elementKeys()) {
+                QStringList texts;
+                texts.reserve(group.size());
+                for (const int member : group)
+                    texts.append(textOf(m_records.at(member).toObject().value(QStringLiteral("edoMeta")).toObject().value(key)));
+                setMember(record, key, texts.join(QLatin1Char(';')));
+            }
+            rows.add(record);
+        }
+    });
 }
 
 } // namespace SyncZYVViewSpace

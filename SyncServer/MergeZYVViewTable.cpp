@@ -9,9 +9,12 @@
 #include <QVTTypes.h>
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTimeZone>
+
+#include <limits>
 
 namespace SyncZYVViewSpace {
 
@@ -52,6 +55,23 @@ MergeZYVViewTable::~MergeZYVViewTable() = default;
 QString MergeZYVViewTable::textOf(const QJsonValue &value)
 {
     return value.isString() ? value.toString() : QString();
+}
+
+QVector<QVector<int>> MergeZYVViewTable::groupsBy(const QJsonArray &objects, const QString &member)
+{
+    QVector<QVector<int>> groups;
+    QHash<QString, int> groupOf;
+    for (int i = 0; i < objects.size(); ++i) {
+        const QString text = textOf(objects.at(i).toObject().value(member));
+        const auto found = groupOf.constFind(text);
+        if (found != groupOf.constEnd()) {
+            groups[*found].append(i);
+            continue;
+        }
+        groupOf.insert(text, groups.size());
+        groups.append(QVector<int>{i});
+    }
+    return groups;
 }
 
 const QStringList &MergeZYVViewTable::elementKeys()
@@ -131,6 +151,35 @@ QVariant MergeZYVViewTable::convertDateTime(const QVariant &value)
     // The zone is looked up once: a plain local conversion asks the C
     // library, which checks the zone file at every call.
     static const QTimeZone local = QTimeZone::systemTimeZone();
+    // Replies stamp their rows within minutes of each other: the zone's
+    // offset is kept per half hour in which it does not change.
+    constexpr qint64 kBlock = 30 * 60 * 1000;
+    constexpr qint64 kDay = 86400000;
+    constexpr qint64 kEpochDay = 25569; // 1970-01-01 counted from 1899-12-30
+    constexpr qint64 kRange = qint64(1) << 46; // some 2,000 years around 1970
+    thread_local qint64 cachedBlock = std::numeric_limits<qint64>::min();
+    thread_local int cachedOffset = 0;
+    if (ms > -kRange && ms < kRange) {
+        const qint64 block = ms >= 0 ? ms / kBlock : -((-ms + kBlock - 1) / kBlock);
+        if (block != cachedBlock) {
+            const int first = local.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(block * kBlock, Qt::UTC));
+            const int last = local.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(block * kBlock + kBlock - 1, Qt::UTC));
+            if (first == last) {
+                cachedBlock = block;
+                cachedOffset = first;
+            }
+        }
+        if (block == cachedBlock) {
+            const qint64 localMs = ms + qint64(cachedOffset) * 1000;
+            qint64 days = localMs / kDay;
+            qint64 ofDay = localMs % kDay;
+            if (ofDay < 0) {
+                ofDay += kDay;
+                --days;
+            }
+            return double(days + kEpochDay) + double(ofDay) / double(kDay);
+        }
+    }
     return dateTimeToDouble(QDateTime::fromMSecsSinceEpoch(ms, local));
 }
 
@@ -167,6 +216,7 @@ bool MergeZYVViewTable::finish()
 void MergeZYVViewTable::buildFieldMap()
 {
     m_fieldMap.clear();
+    m_members.clear();
     if (m_table.isNull())
         return;
     const QVTFieldSchemas fields = m_table.tableSchema().fieldSchemas();
@@ -183,37 +233,62 @@ void MergeZYVViewTable::buildFieldMap()
     }
 }
 
+QVTRecord MergeZYVViewTable::newRecordFor(const QJsonValue &value)
+{
+    quint64 rowKey = 0;
+    if (m_keyConverter && !m_table.tableSchema().onQueryIDValue().isNull() && !value.isNull() && !value.isUndefined()) {
+        const QVariant converted = m_keyConverter(value.toVariant());
+        bool ok = false;
+        const quint64 key = converted.isValid() ? converted.toULongLong(&ok) : 0;
+        if (ok)
+            rowKey = key;
+    }
+    if (rowKey == 0)
+        return m_table.newRecord();
+    RowKeySource source(m_table, rowKey);
+    return m_table.newRecord();
+}
+
+void MergeZYVViewTable::setMember(QVTRecord &record, const QString &member, const QJsonValue &value)
+{
+    if (value.isNull() || value.isUndefined())
+        return;
+    const auto found = m_fieldMap.constFind(member);
+    if (found == m_fieldMap.constEnd())
+        return;
+    const QVariant converted = found->second(value.toVariant());
+    if (converted.isValid())
+        record.setAsVariant(found->first, converted);
+}
+
 QVTRecord MergeZYVViewTable::fillRecord(const QJsonObject &object)
 {
     // A JSON object's members come in ascending key order, as a QVariantMap's would.
-    quint64 rowKey = 0;
-    if (m_keyConverter && !m_table.tableSchema().onQueryIDValue().isNull()) {
-        const QJsonValue value = object.value(m_keyMember);
-        if (!value.isNull() && !value.isUndefined()) {
-            const QVariant converted = m_keyConverter(value.toVariant());
-            bool ok = false;
-            const quint64 key = converted.isValid() ? converted.toULongLong(&ok) : 0;
-            if (ok)
-                rowKey = key;
-        }
-    }
-    QVTRecord record;
-    if (rowKey != 0) {
-        RowKeySource source(m_table, rowKey);
-        record = m_table.newRecord();
-    } else {
-        record = m_table.newRecord();
-    }
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+    QVTRecord record = newRecordFor(m_keyConverter ? object.value(m_keyMember) : QJsonValue());
+    // The objects of one reply share their members: the field of each is
+    // kept by its place in the object and looked up again only when the
+    // member there differs.
+    int place = 0;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it, ++place) {
         const QJsonValue value = it.value();
         if (value.isNull() || value.isUndefined())
             continue;
-        const auto found = m_fieldMap.constFind(it.key());
-        if (found == m_fieldMap.constEnd())
+        const QString key = it.key();
+        if (place >= m_members.size())
+            m_members.resize(place + 1);
+        MemberSlot &slot = m_members[place];
+        if (!slot.known || slot.key != key) {
+            const auto found = m_fieldMap.constFind(key);
+            slot.key = key;
+            slot.known = true;
+            slot.field = found == m_fieldMap.constEnd() ? -1 : found->first;
+            slot.convert = found == m_fieldMap.constEnd() ? nullptr : found->second;
+        }
+        if (slot.field < 0)
             continue;
-        const QVariant converted = found->second(value.toVariant());
+        const QVariant converted = slot.convert(value.toVariant());
         if (converted.isValid())
-            record.setAsVariant(found->first, converted);
+            record.setAsVariant(slot.field, converted);
     }
     return record;
 }
@@ -228,6 +303,19 @@ bool MergeZYVViewTable::mergeArray(const QJsonValue &array, bool appendEmpty)
             rows.add(fillRecord(element.toObject()));
         if (!rows.isEmpty() || appendEmpty)
             m_table.append(rows);
+    } catch (const KRVException &e) {
+        m_errorText = e.message();
+        return false;
+    }
+    return true;
+}
+
+bool MergeZYVViewTable::appendRows(const std::function<void(QVTRecordList &rows)> &fill)
+{
+    try {
+        QVTRecordList rows = m_table.createRecordList(QStringLiteral("false"), QVTFilterRecordEvent());
+        fill(rows);
+        m_table.append(rows);
     } catch (const KRVException &e) {
         m_errorText = e.message();
         return false;

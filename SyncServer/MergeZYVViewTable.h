@@ -3,6 +3,7 @@
 // integration table, keys matched to field names by the naming rule
 // ("sys_create_time" <- "sysCreateTime") and values converted by the
 // field's data type. Its subclasses reshape particular replies first.
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
@@ -48,11 +49,23 @@ protected:
 
     void buildFieldMap();
     QVTRecord fillRecord(const QJsonObject &object);
+    // A new record of the table that takes the key as its own (when the
+    // table has a key and a key source; else a fresh one).
+    QVTRecord newRecordFor(const QJsonValue &key);
+    // The value into the member's field by the naming rule and its type;
+    // nothing for a member without a field or a null value.
+    void setMember(QVTRecord &record, const QString &member, const QJsonValue &value);
+    // Appends the records that fill makes as one list; false with the
+    // engine's message when the table refuses them.
+    bool appendRows(const std::function<void(QVTRecordList &rows)> &fill);
     // Appends the objects of the array as one record list.
     bool mergeArray(const QJsonValue &array, bool appendEmpty = true);
     // The "records" of a paged reply; nothing to do for none.
     bool mergeRecords(const QJsonValue &data);
 
+    // The places of the objects grouped by the text of a member, the groups
+    // in order of their first object.
+    static QVector<QVector<int>> groupsBy(const QJsonArray &objects, const QString &member);
     // The text of a JSON string; other kinds read as empty text.
     static QString textOf(const QJsonValue &value);
     // The element keys of related records: "edoName", "edoId", "floorId", "position".
@@ -67,6 +80,15 @@ private:
     // has no key field.
     QString m_keyMember;
     Converter m_keyConverter = nullptr;
+    // The field of the member at each place of the last objects (-1: none).
+    struct MemberSlot
+    {
+        QString key;
+        bool known = false;
+        int field = -1;
+        Converter convert = nullptr;
+    };
+    QVector<MemberSlot> m_members;
 };
 
 // The rows of one element in a table with element lists: ids split at ";"

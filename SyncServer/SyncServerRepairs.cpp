@@ -28,8 +28,14 @@ void cascade(const QVector<QVTRecord> &rows, int field, bool skipNull)
     // Sorted by (value, position) with each value read once.
     QVector<QPair<qint64, int>> keyed;
     keyed.reserve(rows.size());
-    for (int i = 0; i < rows.size(); ++i)
+    bool rising = true;
+    for (int i = 0; i < rows.size(); ++i) {
         keyed.append({rows.at(i).asInt64(field), i});
+        rising = rising && (i == 0 || keyed.at(i).first > keyed.at(i - 1).first);
+    }
+    // Values that already rise in row order stay as they are.
+    if (rising)
+        return;
     std::sort(keyed.begin(), keyed.end());
     for (int i = 0; i + 1 < keyed.size(); ++i) {
         if (skipNull && rows.at(keyed.at(i).second).dataIsNull(field))
@@ -134,7 +140,20 @@ void SyncServer::renumberOrderFields(QVTTable table)
         for (const QVTRecord &task : tasks)
             rows.append(task);
     } else {
-        for (int i = 0; i < table.recordCount(); ++i)
+        // Most tables keep their numbers rising in table order: read them
+        // first, and take the records only when something must change.
+        const int n = table.recordCount();
+        qint64 last = 0;
+        bool rising = true;
+        for (int i = 0; i < n && rising; ++i) {
+            const qint64 value = table.records(i).asInt64(orderField);
+            rising = i == 0 || value > last;
+            last = value;
+        }
+        if (rising)
+            return;
+        rows.reserve(n);
+        for (int i = 0; i < n; ++i)
             rows.append(table.records(i));
     }
     cascade(rows, orderField, false);

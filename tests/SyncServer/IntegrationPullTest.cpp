@@ -21,9 +21,12 @@
 #include <QVTTableSchema.h>
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QJsonDocument>
 #include <QMap>
 #include <QSet>
+
+#include <ctime>
 
 namespace {
 
@@ -340,3 +343,31 @@ TEST_F(IntegrationPullTest, TheRowsOfOneElementAreFoundByWholeIds)
 }
 
 } // namespace
+
+// Epoch times read in the local zone, where it changes too: across both
+// summer-time changes of a zone that changes at a quarter past the hour,
+// before 1970, and in any order.
+TEST(IntegrationDates, EpochTimesReadInTheLocalZoneAcrossItsChanges)
+{
+    qputenv("TZ", "Australia/Eucla");
+    tzset();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    ASSERT_EQ(zone.id(), QByteArray("Australia/Eucla"));
+    const qint64 summer = QDateTime(QDate(2006, 12, 2), QTime(17, 15), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 winter = QDateTime(QDate(2007, 3, 24), QTime(17, 15), Qt::UTC).toMSecsSinceEpoch();
+    ASSERT_NE(zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(summer - 1, Qt::UTC)),
+              zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(summer, Qt::UTC)));
+    const qint64 minute = 60000;
+    QList<qint64> times;
+    for (const qint64 change : {summer, winter})
+        for (const qint64 step : {-16 * minute, -15 * minute, qint64(-1), qint64(0), qint64(1), 14 * minute, 90 * minute})
+            times.append(change + step);
+    times << -1 << 1 << -86400000 << QDateTime(QDate(1950, 7, 1), QTime(23, 59, 59, 999), Qt::UTC).toMSecsSinceEpoch()
+          << summer - 1 << winter + 1 << summer - 1; // back and forth
+    for (const qint64 ms : times) {
+        const double expected = dateTimeToDouble(QDateTime::fromMSecsSinceEpoch(ms, zone));
+        EXPECT_EQ(MergeZYVViewTable::convertDateTime(QVariant(double(ms))).toDouble(), expected) << ms;
+        EXPECT_EQ(MergeZYVViewTable::convertDateTime(QVariant(QString::number(ms))).toDouble(), expected) << ms;
+    }
+    EXPECT_FALSE(MergeZYVViewTable::convertDateTime(QVariant(0.0)).isValid());
+}

@@ -1,6 +1,6 @@
 // The regional data dialog offscreen on a template project with a project
 // record, against the regional platform and the collaboration service on a
-// loopback server.
+// loopback server; last the whole path on the sample building.
 #include "ModalAnswer.h"
 
 #include <ChongQingDataDlg.h>
@@ -19,8 +19,16 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabWidget>
+
+#include <json/value.h>
 
 using testsupport::LoopbackHttpServer;
 using testsupport::RegionalPlatformServer;
@@ -203,4 +211,159 @@ TEST_F(ChongQingDialog, CancelRemovesPendingFilesAndTheCloseButtonKeepsThem)
         EXPECT_EQ(dlg.result(), int(QDialog::Rejected));
     }
     EXPECT_EQ(attaches().createRecordList(QStringLiteral("attach_type=3")).count(), 0);
+}
+
+namespace {
+
+struct SampleSegment
+{
+    qint64 id;
+    QString name;
+    qint64 floor;
+};
+
+// The flow segments and floors of the sample building's element store.
+QVector<SampleSegment> sampleSegments(QMap<qint64, QString> *floors)
+{
+    QVector<SampleSegment> segments;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sample"));
+        db.setDatabaseName(QStringLiteral(SAMPLE_PACKAGE "/property/velotrand.db"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(QStringLiteral("SELECT id, name, floor_id FROM segment ORDER BY id"), db);
+            while (q.next())
+                segments.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toLongLong()});
+            QSqlQuery f(QStringLiteral("SELECT id, name FROM floor ORDER BY id"), db);
+            while (f.next())
+                floors->insert(f.value(0).toLongLong(), f.value(1).toString());
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sample"));
+    return segments;
+}
+
+QString md5Hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+} // namespace
+
+// The whole user path on a new project, whose model is the sample building:
+// the dialog's refresh brings the cloud's attachments and the building's
+// flow segments, the user adds the building as model and site model, and one
+// submission delivers every pending row.
+TEST_F(ChongQingDialog, TheSampleProjectReachesThePlatformWhole)
+{
+    QMap<qint64, QString> floors;
+    const QVector<SampleSegment> segments = sampleSegments(&floors);
+    ASSERT_FALSE(segments.isEmpty());
+
+    const QString base = QStringLiteral("/orvendi-mirel/api/mirel-service/v4/projects/") + project()->projectIdText();
+    const QByteArray plan1("%PDF-1.4 施工方案一"), plan2("%PDF-1.4 施工方案二"), danger("危大工程专项方案");
+    http.setFile(QStringLiteral("/files/plan-1"), plan1, "施工方案一.pdf");
+    http.setFile(QStringLiteral("/files/plan-2"), plan2, "施工方案二.pdf");
+    http.setFile(QStringLiteral("/files/danger-1"), danger, "专项方案.doc");
+    const QString files = http.baseUrl() + QStringLiteral("files/");
+    http.setJson(base + QStringLiteral("/schemeManage/attaches"),
+                 QJsonDocument(QJsonObject{{QStringLiteral("data"), QJsonArray{
+                     QJsonObject{{"id", "7001"}, {"fileName", "施工方案一.pdf"}, {"fileId", "p1"}, {"downloadUrl", files + "plan-1"}},
+                     QJsonObject{{"id", "7002"}, {"fileName", "施工方案二.pdf"}, {"fileId", "p2"}, {"downloadUrl", files + "plan-2"}}}}})
+                     .toJson());
+    http.setJson(base + QStringLiteral("/integration/safety/dangerousBigProject"), R"({"data":[{"id":"1"}]})");
+    http.setJson(base + QStringLiteral("/integration/safety/dangerousBigProject/resource/1"),
+                 QJsonDocument(QJsonObject{{QStringLiteral("data"), QJsonObject{{"specialSafetyConstructionPlanAttachments", QJsonArray{
+                     QJsonObject{{"id", "8001"}, {"name", "专项方案.doc"}, {"fileUrl", files + "danger-1"}}}}}}})
+                     .toJson());
+    // The weekly plan lists the building, its floors and their segments; only segments become rows.
+    QJsonArray plan{QJsonObject{{"id", "1"}, {"name", "示例楼"}, {"type", "单体"}, {"completeStatus", 0}}};
+    for (auto it = floors.cbegin(); it != floors.cend(); ++it)
+        plan.append(QJsonObject{{"id", QString::number(900000 + it.key())}, {"name", it.value()}, {"type", "楼层"},
+                                {"completeStatus", 0}});
+    for (const SampleSegment &s : segments)
+        plan.append(QJsonObject{{"id", QString::number(s.id)}, {"name", s.name}, {"type", "流水段"},
+                                {"completeStatus", int(s.floor % 3)}});
+    http.setJson(base + QStringLiteral("/integration/product/weeklyPlan/status"),
+                 QJsonDocument(QJsonObject{{QStringLiteral("data"), plan}}).toJson());
+
+    // The sample building's model as the model file, its scene as the site model.
+    const QByteArray model = readFile(QStringLiteral(SAMPLE_PACKAGE "/resource/model/model.bin"));
+    const QByteArray scene = readFile(QStringLiteral(SAMPLE_PACKAGE "/resource/model/model.json"));
+    ASSERT_FALSE(model.isEmpty());
+    ASSERT_FALSE(scene.isEmpty());
+    const QString modelPath = file(QStringLiteral("示例楼.rvt"), model);
+    const QString scenePath = file(QStringLiteral("示例楼场地.rvt"), scene);
+
+    const QVTTable segmentTable = project()->table(QStringLiteral("chongqing_schedule_segment"));
+    {
+        ChongQingDataDlg dlg;
+        EXPECT_EQ(attaches().createRecordList(QStringLiteral("(attach_type = 1) and (upload_state = 1)")).count(), 2);
+        EXPECT_EQ(attaches().createRecordList(QStringLiteral("(attach_type = 2) and (upload_state = 1)")).count(), 1);
+        EXPECT_EQ(segmentTable.createRecordList(QStringLiteral("upload_state = 1")).count(), segments.size());
+        ChongQingDataDlg::setFileChooser([&](QWidget *) { return QStringList{modelPath}; });
+        dlg.slotAddModel();
+        ChongQingDataDlg::setFileChooser([&](QWidget *) { return QStringList{scenePath}; });
+        dlg.slotAddSiteModel();
+        fillEditable(dlg);
+        dlg.category()->setCurrentIndex(0);
+        auto answer = answerNextModal(QMessageBox::Ok);
+        dlg.slotOk();
+        EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+        EXPECT_EQ(dlg.lastMessage(), QStringLiteral("上传成功!"));
+    }
+
+    // Every row went, and each is marked sent; the platform's name is kept.
+    EXPECT_EQ(regional().asString(QStringLiteral("projectname")), QStringLiteral("滨江花园"));
+    EXPECT_EQ(attaches().recordCount(), 5);
+    for (const QVTRecord &row : attaches().createRecordList())
+        EXPECT_EQ(row.asInteger(QStringLiteral("upload_state")), 2) << row.asString(QStringLiteral("file_name")).toStdString();
+    EXPECT_EQ(segmentTable.recordCount(), segments.size());
+    for (const QVTRecord &row : segmentTable.createRecordList())
+        EXPECT_EQ(row.asInteger(QStringLiteral("upload_state")), 2) << row.asString(QStringLiteral("name")).toStdString();
+
+    // The platform holds the attachments byte for byte, under their cloud file ids.
+    EXPECT_EQ(platform.requests(QStringLiteral("project")).size(), 1);
+    EXPECT_EQ(platform.requests(QStringLiteral("plan")).size(), 2);
+    EXPECT_EQ(platform.requests(QStringLiteral("danger")).size(), 1);
+    EXPECT_EQ(platform.attachments().value(QStringLiteral("p1.pdf")), plan1);
+    EXPECT_EQ(platform.attachments().value(QStringLiteral("p2.pdf")), plan2);
+    EXPECT_EQ(platform.attachments().value(QStringLiteral("8001.doc")), danger);
+    // One flow record per segment, with its name and state.
+    const auto flows = platform.requests(QStringLiteral("flow"));
+    ASSERT_EQ(flows.size(), segments.size());
+    QSet<QString> flowIds;
+    for (const auto &r : flows) {
+        const QJsonObject flow = QJsonDocument::fromJson(r.body).object();
+        flowIds.insert(flow.value(QStringLiteral("id")).toString());
+        EXPECT_EQ(flow.value(QStringLiteral("projectid")).toString(), QStringLiteral("4242"));
+        EXPECT_EQ(flow.value(QStringLiteral("unitprojectid")).toString(), QStringLiteral("4242000"));
+    }
+    for (const SampleSegment &s : segments) {
+        EXPECT_TRUE(flowIds.contains(QString::number(s.id))) << s.id;
+        EXPECT_EQ(segmentTable.findByID64(quint64(s.id)).asString(QStringLiteral("name")), s.name);
+        EXPECT_EQ(segmentTable.findByID64(quint64(s.id)).asInteger(QStringLiteral("work_state")), int(s.floor % 3));
+    }
+    // The file service holds both model files by their MD5, and the platform their records.
+    EXPECT_EQ(platform.files().value(md5Hex(model)), model);
+    EXPECT_EQ(platform.files().value(md5Hex(scene)), scene);
+    ASSERT_EQ(platform.requests(QStringLiteral("model")).size(), 1);
+    ASSERT_EQ(platform.requests(QStringLiteral("site")).size(), 1);
+    const QJsonObject modelRecord = QJsonDocument::fromJson(platform.requests(QStringLiteral("model")).first().body).object();
+    EXPECT_EQ(modelRecord.value(QStringLiteral("hash")).toString(), md5Hex(model));
+    EXPECT_EQ(modelRecord.value(QStringLiteral("path")).toString(), QStringLiteral("/store/") + md5Hex(model));
+    const QJsonObject siteRecord = QJsonDocument::fromJson(platform.requests(QStringLiteral("site")).first().body).object();
+    EXPECT_EQ(siteRecord.value(QStringLiteral("customname")).toString(), QStringLiteral("示例楼场地"));
+
+    // A second submission has nothing pending: only the project and the token go.
+    SyncChongQingData again;
+    Json::Value info(Json::objectValue);
+    info["id"] = "4242";
+    info["projectname"] = "滨江花园";
+    EXPECT_EQ(again.commit(info), QString());
+    EXPECT_EQ(platform.requests(QStringLiteral("project")).size(), 2);
+    EXPECT_EQ(platform.requests(QStringLiteral("flow")).size(), segments.size());
+    EXPECT_EQ(platform.requests(QStringLiteral("plan")).size(), 2);
+    EXPECT_EQ(platform.requests(QStringLiteral("upload")).size(), 2);
+    EXPECT_EQ(platform.requests(QStringLiteral("token")).size(), 2);
 }
