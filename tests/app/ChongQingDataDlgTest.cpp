@@ -53,23 +53,10 @@ protected:
         settings.chongQingModelToken = QLatin1String(RegionalPlatformServer::kModelToken);
         SyncChongQingData::setSettingsOverride(&settings);
 
-        // The project record the dialog reads (the platform's base data).
-        QVTModel model = project()->mainModel();
-        QVTTable table = model.findTable(QStringLiteral("DB"), QStringLiteral("project"));
-        if (table.isNull()) {
-            model.setMode(qmDesign);
-            QVTDatabase db = model.findDatabase(QStringLiteral("DB"));
-            table = db.tables().New(qtkNormal);
-            table.setName(QStringLiteral("project"));
-            using testsupport::addField;
-            addField(table, qfkPrimaryKey, QStringLiteral("id"), qdtUInt64);
-            for (const char *name : {"city", "location", "contract_start_date", "investor_company",
-                                     "supervision_company", "construction_company", "design_company"})
-                addField(table, qfkData, QLatin1String(name), qdtString);
-            addField(table, qfkData, QStringLiteral("area"), qdtFloat);
-            db.tables().add(table);
-            model.setMode(qmNormal);
-        }
+        // The project record the dialog reads (the platform's base data),
+        // in the table the project template holds.
+        QVTTable table = project()->table(QStringLiteral("project"));
+        ASSERT_FALSE(table.isNull());
         appendRow(table, {{"id", 1}, {"city", "重庆市渝中区"}, {"location", "解放碑1号"},
                           {"contract_start_date", "2020-03-01 08:00:00"}, {"area", 12345.678},
                           {"investor_company", "甲"}, {"supervision_company", "乙"}, {"construction_company", "丙"},

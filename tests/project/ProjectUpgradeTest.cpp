@@ -99,11 +99,11 @@ protected:
 TEST_F(ProjectUpgradeTest, SchemaAndRecordsComeFromTheTemplate)
 {
     const QString descriptor = oldProject(QStringLiteral("1044"));
-    templateVersion(QStringLiteral("1061"), [](QVTModel &m) { add(m, "quillon", 99, {{"name", "模板动画"}}); });
+    templateVersion(QStringLiteral("1062"), [](QVTModel &m) { add(m, "quillon", 99, {{"name", "模板动画"}}); });
     ASSERT_TRUE(MirelProject::openLocal(descriptor));
     ProjectUpgrade *upgrade = ProjectUpgrade::instance();
     ASSERT_TRUE(upgrade->upgrade()) << upgrade->errorText().toStdString();
-    EXPECT_EQ(upgrade->templateVersion(), QStringLiteral("1061"));
+    EXPECT_EQ(upgrade->templateVersion(), QStringLiteral("1062"));
     MirelProject *p = project();
     EXPECT_EQ(p->mainModel().mode(), 2);
     EXPECT_FALSE(p->table(QStringLiteral("element_type_quantity")).isNull());
@@ -138,7 +138,7 @@ TEST_F(ProjectUpgradeTest, VersionsOrderNumerically)
     project()->setProjectType(1); // no cloud id mapping in enterprise mode
     ProjectUpgrade *upgrade = ProjectUpgrade::instance();
     EXPECT_TRUE(upgrade->upgrade()) << upgrade->errorText().toStdString();
-    EXPECT_EQ(upgrade->templateVersion(), QStringLiteral("1061"));
+    EXPECT_EQ(upgrade->templateVersion(), QStringLiteral("1062"));
 
     struct Case
     {
@@ -152,7 +152,7 @@ TEST_F(ProjectUpgradeTest, VersionsOrderNumerically)
 
 TEST_F(ProjectUpgradeTest, NewerProjectIsRefusedAndEmptyVersionSkips)
 {
-    ASSERT_TRUE(MirelProject::openLocal(oldProject(QStringLiteral("1062"))));
+    ASSERT_TRUE(MirelProject::openLocal(oldProject(QStringLiteral("1063"))));
     EXPECT_FALSE(ProjectUpgrade::instance()->upgrade());
     EXPECT_EQ(ProjectUpgrade::instance()->errorText(), QStringLiteral("软件版本太低,请使用最新版本打开此工程!"));
 
