@@ -600,6 +600,15 @@ int levelOf(RecordData *r, TableData *t);
 EVLData evalCall(const Node &n, Ctx &c)
 {
     const QString &name = n.path[0].name;
+    // The name in Latin-1, made once per node: compared without QString
+    // on every row.
+    if (n.callKey.isEmpty()) {
+        bool latin = !name.isEmpty();
+        for (QChar ch : name)
+            latin = latin && ch.unicode() > 0 && ch.unicode() < 0x80;
+        n.callKey = latin ? name.toLatin1() : QByteArray("\x01");
+    }
+    auto named = [&n](const char *what) { return qstricmp(n.callKey.constData(), what) == 0; };
     const size_t argc = n.args.size();
     auto need = [&](size_t k) {
         if (argc != k)
@@ -607,31 +616,31 @@ EVLData evalCall(const Node &n, Ctx &c)
     };
     auto arg = [&](size_t i) { return eval(*n.args[i], c); };
 
-    if (nameIs(name, "IIF")) {
+    if (named("IIF")) {
         need(3);
         return arg(0).asBoolean() ? arg(1) : arg(2);
     }
-    if (nameIs(name, "IsNull") || nameIs(name, "DataIsNull")) {
+    if (named("IsNull") || named("DataIsNull")) {
         need(1);
         return EVLData::fromBool(isNullOperand(*n.args[0], c));
     }
-    if (nameIs(name, "AsString") || nameIs(name, "String")) {
+    if (named("AsString") || named("String")) {
         need(1);
         return EVLData::fromText(arg(0).asString());
     }
-    if (nameIs(name, "IntToStr")) {
+    if (named("IntToStr")) {
         need(1);
         return EVLData::fromText(QString::number(arg(0).asInt64()));
     }
-    if (nameIs(name, "FloatToStr")) {
+    if (named("FloatToStr")) {
         need(1);
         return EVLData::fromText(floatToText(arg(0).asFloat()));
     }
-    if (nameIs(name, "FormatFloat")) {
+    if (named("FormatFloat")) {
         need(2);
         return EVLData::fromText(qvt_detail::formatFloat(arg(0).asString(), arg(1).asFloat()));
     }
-    if (nameIs(name, "CastFloat") || nameIs(name, "FRound")) {
+    if (named("CastFloat") || named("FRound")) {
         if (argc != 1 && argc != 2)
             need(2);
         const EVLData v = arg(0);
@@ -639,7 +648,7 @@ EVLData evalCall(const Node &n, Ctx &c)
             return v;
         return EVLData::fromFloat(roundTo(v.asFloat(), argc == 2 ? arg(1).asInteger() : 0));
     }
-    if (nameIs(name, "FormatDatetime") || nameIs(name, "FormatDateTime")) {
+    if (named("FormatDatetime") || named("FormatDateTime")) {
         need(2);
         const EVLData v = arg(1);
         if (v.isNull())
@@ -653,7 +662,7 @@ EVLData evalCall(const Node &n, Ctx &c)
             return EVLData();
         return EVLData::fromText(formatDateAndTime(date, time, arg(0).asString()));
     }
-    if (nameIs(name, "Trunc")) {
+    if (named("Trunc")) {
         need(1);
         const EVLData v = arg(0);
         if (v.isNull())
@@ -664,7 +673,7 @@ EVLData evalCall(const Node &n, Ctx &c)
             return EVLData::fromInt(0);
         return EVLData::fromInt(qint64(std::trunc(d)));
     }
-    if (nameIs(name, "DaysBetween")) {
+    if (named("DaysBetween")) {
         need(2);
         const EVLData a = arg(0), b = arg(1);
         auto day = [](const EVLData &v) {
@@ -676,22 +685,22 @@ EVLData evalCall(const Node &n, Ctx &c)
         const double span = std::fabs(day(b) - day(a));
         return EVLData::fromInt(std::isfinite(span) && span < 9e18 ? qint64(std::floor(span + 1e-9)) : 0);
     }
-    if (nameIs(name, "EXIST")) {
+    if (named("EXIST")) {
         need(1);
         const EVLData v = arg(0);
         return EVLData::fromBool(v.kind() == EVLData::Column ? !v.column().isEmpty() : !v.isNull());
     }
-    if (nameIs(name, "Max") || nameIs(name, "Min") || nameIs(name, "Sum") || nameIs(name, "Avg") || nameIs(name, "Count")) {
-        if (nameIs(name, "Count") && (argc == 0 || (argc == 1 && n.args[0]->op == Op::Star)))
+    if (named("Max") || named("Min") || named("Sum") || named("Avg") || named("Count")) {
+        if (named("Count") && (argc == 0 || (argc == 1 && n.args[0]->op == Op::Star)))
             return EVLData::fromInt(c.group ? qint64(c.group->size()) : 1);
         need(1);
         const Node &column = *n.args[0];
-        if (nameIs(name, "Count")) {
+        if (named("Count")) {
             qint64 k = 0;
             forEachInColumn(column, c, [&](const EVLData &v) { k += v.isNull() ? 0 : 1; });
             return EVLData::fromInt(k);
         }
-        if (nameIs(name, "Sum") || nameIs(name, "Avg")) {
+        if (named("Sum") || named("Avg")) {
             bool allInt = true;
             qint64 is = 0;
             double ds = 0;
@@ -706,11 +715,11 @@ EVLData evalCall(const Node &n, Ctx &c)
                     allInt = false;
                 ds += v.asFloat();
             });
-            if (nameIs(name, "Avg"))
+            if (named("Avg"))
                 return k ? EVLData::fromFloat(ds / k) : EVLData();
             return allInt && k ? EVLData::fromInt(is) : EVLData::fromFloat(ds);
         }
-        const bool isMax = nameIs(name, "Max");
+        const bool isMax = named("Max");
         if (column.op == Op::Bracket && column.args.empty()) {
             const FieldSchemaData *f = nullptr;
             TableData *t = bracketTable(column, c, &f);
@@ -728,11 +737,11 @@ EVLData evalCall(const Node &n, Ctx &c)
         });
         return best;
     }
-    if (nameIs(name, "getRecord")) {
+    if (named("getRecord")) {
         need(1);
         return arg(0);
     }
-    if (nameIs(name, "GetRecordLevel")) {
+    if (named("GetRecordLevel")) {
         need(1);
         const Node &a = *n.args[0];
         if (a.op == Op::Call && nameIs(a.path[0].name, "getRecord") && a.args.size() == 1 && a.args[0]->op == Op::Field) {

@@ -47,6 +47,8 @@ struct Node {
     mutable const qvtd::TableSchemaData *cacheSchema = nullptr;
     mutable quint64 cacheVersion = 0;
     mutable int cacheIndex = -1;
+    // Call: the function name as Latin-1, made on the first call
+    mutable QByteArray callKey;
 };
 
 struct Expr {

@@ -165,6 +165,10 @@ const Case kCatalogue[] = {
     {"Min(order_no[])", -1, "1"},
     {"Count(order_no[])", -1, "3"},
     {"Sum(cost[])", -1, "1048578.5"},
+    // function names in any case
+    {"sUM(cost[])", -1, "1048578.5"},
+    {"iif(status='1','b','c')", 2, "b"},
+    {"formatdatetime('yyyy', start_date_plan)", 1, "2024"},
     {"Max(schedule_edo.edo_id[])", -1, "6"},
     // expressions on records
     {"~parent_id.name", 2, "Root"},
