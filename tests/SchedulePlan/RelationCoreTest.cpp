@@ -344,7 +344,8 @@ TEST_F(RelationCopyTest, TheFloorIndexKeysAreFloorSegmentAndTypeAsText)
     quint64 id = 5000;
     QSet<QString> expected;
     for (const Case &c : cases) {
-        segmentElement(++id, c.floor, c.type, 900 + id, QString::fromUtf8(c.segment));
+        ++id;
+        segmentElement(id, c.floor, c.type, 900 + id, QString::fromUtf8(c.segment));
         expected.insert(QString::number(c.floor) + QLatin1Char('-') + QString::fromUtf8(c.segment) + QLatin1Char('-')
                         + QString::number(c.type));
     }
