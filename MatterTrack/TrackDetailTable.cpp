@@ -775,6 +775,21 @@ QList<QVTRecord> TrackDetailTable::applyRelations(const RelationSets &sets, int 
     QVTRecordList relations = QVTRecordList::create();
     QSet<quint64> related;
     QVTRecord detail;
+    // Each procedure's tracker column and names, the same for every new row.
+    struct Trackers {
+        QString field;
+        int column;
+        QString names;
+    };
+    QVector<Trackers> trackers;
+    const QVTFieldSchemas workingFields = m_tmpTable.tableSchema().fieldSchemas();
+    for (const QVTRecord &p : m_procedures) {
+        const QString ids = p.asString(QStringLiteral("responsible_ids"));
+        if (ids.isEmpty())
+            continue;
+        const QString field = QStringLiteral("U__%1").arg(p.id64());
+        trackers.append({field, workingFields.indexOf(field), memberNames(ids)});
+    }
     QStringList planNames;
     if (group)
         for (const QVTRecord &d : m_plan.detailRecords(QStringLiteral("matter_track_detail")))
@@ -815,10 +830,11 @@ QList<QVTRecord> TrackDetailTable::applyRelations(const RelationSets &sets, int 
                 row.setAsString(QStringLiteral("floor_name"), floorText);
             if (!group || sameSegment)
                 row.setAsString(QStringLiteral("segment_name"), segmentText);
-            for (const QVTRecord &p : m_procedures) {
-                const QString ids = p.asString(QStringLiteral("responsible_ids"));
-                if (!ids.isEmpty())
-                    row.setAsString(QStringLiteral("U__%1").arg(p.id64()), memberNames(ids));
+            for (const Trackers &t : trackers) {
+                if (t.column >= 0)
+                    row.setAsString(t.column, t.names);
+                else
+                    row.setAsString(t.field, t.names); // refused as before: no such column
             }
             rows.add(row);
             newRows.append(row);

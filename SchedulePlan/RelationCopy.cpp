@@ -19,9 +19,39 @@ namespace {
 
 const QString kScheme = QStringLiteral("simulate_display_plan_id");
 
-QString floorKey(quint64 floor, const QString &key)
+// Decimal digits of a value into the end of a buffer; where they start.
+char *digitsOf(quint64 v, char *end)
 {
-    return QString::number(floor) + QLatin1Char('-') + key;
+    do {
+        *--end = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    return end;
+}
+
+// "floorId-segmentName-typeId", as QString::number and + give it, in one
+// allocation: the index holds one per element.
+QString floorKey(const Edo *edo)
+{
+    char floorBuf[24], typeBuf[24];
+    char *const floorEnd = floorBuf + sizeof floorBuf, *const typeEnd = typeBuf + sizeof typeBuf;
+    const char *floor = digitsOf(edo->floorID(), floorEnd);
+    const int type = edo->elementTypeID();
+    char *typeFrom = digitsOf(type < 0 ? 0 - quint64(qint64(type)) : quint64(type), typeEnd);
+    if (type < 0)
+        *--typeFrom = '-';
+    const QString &segment = edo->segmentName();
+    const int floorLen = int(floorEnd - floor), typeLen = int(typeEnd - typeFrom);
+    QString key(floorLen + 1 + segment.size() + 1 + typeLen, Qt::Uninitialized);
+    QChar *out = key.data();
+    for (const char *c = floor; c != floorEnd; ++c)
+        *out++ = QLatin1Char(*c);
+    *out++ = QLatin1Char('-');
+    out = std::copy(segment.constBegin(), segment.constEnd(), out);
+    *out++ = QLatin1Char('-');
+    for (const char *c = typeFrom; c != typeEnd; ++c)
+        *out++ = QLatin1Char(*c);
+    return key;
 }
 
 void fileElement(FloorIndex &index, Edo *edo, const QSet<quint64> *floors)
@@ -30,9 +60,9 @@ void fileElement(FloorIndex &index, Edo *edo, const QSet<quint64> *floors)
     if (edo->hasSlice()) {
         for (Edo *slice : edo->getSliced())
             if (wanted(slice))
-                index[floorKey(slice->floorID(), segmentKey(slice))].append(slice);
+                index[floorKey(slice)].append(slice);
     } else if (edo->segmentID() != 0 && wanted(edo)) {
-        index[floorKey(edo->floorID(), segmentKey(edo))].append(edo);
+        index[floorKey(edo)].append(edo);
     }
 }
 

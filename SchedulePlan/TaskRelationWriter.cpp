@@ -244,16 +244,37 @@ SegmentTypeCounts segmentTypeCounts(EdoManager *manager, const QSet<QPair<quint6
     return counts;
 }
 
-QString segmentInfoText(const QVTRecord &task, const SegmentTypeCounts &model, EdoManager *manager)
+namespace {
+
+// segment -> element type -> the task's elements of that type there
+using HeldElements = std::map<quint64, std::map<int, std::set<quint64>>>;
+
+bool holdsSegments(const QVTRecord &task)
 {
-    if (task.isNull() || task.dataIsNull(kRelateState) || task.asInteger(kRelateState) != 1)
-        return QString();
-    std::map<quint64, std::map<int, std::set<quint64>>> held;
-    for (const QVTRecord &r : task.detailRecords(QStringLiteral("schedule_edo"))) {
-        const Edo *edo = manager ? manager->getEdo(r.asUInt64(kFloorId), r.asUInt64(kEdoId)) : nullptr;
+    return !task.isNull() && !task.dataIsNull(kRelateState) && task.asInteger(kRelateState) == 1;
+}
+
+HeldElements heldElements(const QVTRecord &task, EdoManager *manager)
+{
+    HeldElements held;
+    if (!manager)
+        return held;
+    const QVTRecordList rows = task.detailRecords(QStringLiteral("schedule_edo"));
+    if (rows.isEmpty())
+        return held;
+    const QVTFieldSchemas fields = rows.records(0).tableSchema().fieldSchemas();
+    const int floorField = fields.indexOf(kFloorId);
+    const int edoField = fields.indexOf(kEdoId);
+    for (const QVTRecord &r : rows) {
+        const Edo *edo = manager->getEdo(r.asUInt64(floorField), r.asUInt64(edoField));
         if (edo && edo->segmentID() != 0)
             held[edo->segmentID()][edo->elementTypeID()].insert(edo->edoID());
     }
+    return held;
+}
+
+QString heldText(const HeldElements &held, const SegmentTypeCounts &model)
+{
     QStringList entries;
     for (const auto &segment : held) {
         QStringList parts{QString::number(segment.first)};
@@ -268,22 +289,36 @@ QString segmentInfoText(const QVTRecord &task, const SegmentTypeCounts &model, E
     return entries.join(QLatin1Char(';'));
 }
 
+} // namespace
+
+QString segmentInfoText(const QVTRecord &task, const SegmentTypeCounts &model, EdoManager *manager)
+{
+    if (!holdsSegments(task))
+        return QString();
+    return heldText(heldElements(task, manager), model);
+}
+
 void writeSegmentInfo(const QVector<QVTRecord> &tasks, EdoManager *manager)
 {
-    // Only the segments and types the tasks hold are counted in the model.
+    // Each task's elements are gathered once; only the segments and types
+    // they hold are counted in the model.
+    std::vector<HeldElements> perTask(size_t(tasks.size()));
     QSet<QPair<quint64, int>> held;
-    for (const QVTRecord &task : tasks) {
-        if (task.isNull() || task.dataIsNull(kRelateState) || task.asInteger(kRelateState) != 1 || !manager)
+    for (int i = 0; i < tasks.size(); ++i) {
+        if (!holdsSegments(tasks[i]) || !manager)
             continue;
-        for (const QVTRecord &r : task.detailRecords(QStringLiteral("schedule_edo")))
-            if (const Edo *edo = manager->getEdo(r.asUInt64(kFloorId), r.asUInt64(kEdoId)))
-                if (edo->segmentID() != 0)
-                    held.insert(qMakePair(edo->segmentID(), edo->elementTypeID()));
+        perTask[size_t(i)] = heldElements(tasks[i], manager);
+        for (const auto &segment : perTask[size_t(i)])
+            for (const auto &type : segment.second)
+                held.insert(qMakePair(segment.first, type.first));
     }
     const SegmentTypeCounts model = segmentTypeCounts(manager, &held);
-    for (QVTRecord task : tasks)
+    for (int i = 0; i < tasks.size(); ++i) {
+        QVTRecord task = tasks[i];
         if (!task.isNull())
-            task.setAsString(QStringLiteral("relate_segment_info"), segmentInfoText(task, model, manager));
+            task.setAsString(QStringLiteral("relate_segment_info"),
+                             holdsSegments(task) ? heldText(perTask[size_t(i)], model) : QString());
+    }
 }
 
 } // namespace TaskRelationWriter

@@ -67,9 +67,16 @@ QList<QVTRecord> copyTreeRowsByKey(QVTTable table, const QString &keyField, quin
     // Every clone takes the next number after the table's largest; only
     // these clones are added meanwhile, so the largest is counted here.
     int lastOrder = hasOrder ? table.evalExpr(QStringLiteral("Max(order_no[])")).asInteger() : 0;
+    // The top rows: the key's rows (found through its index) without a parent.
+    QVTRecordList tops = QVTRecordList::create();
+    for (const QVTRecord &row : table.createRecordList(keyField + QLatin1Char('=') + QVTFilterText::number(sourceId)))
+        if (row.dataIsNull(kParentId))
+            tops.add(row);
     QList<Pending> work;
-    work.append({0, table.createRecordList(QStringLiteral("(%1 = %2 ) and isNull(parent_id )")
-                                               .arg(keyField, QVTFilterText::number(sourceId)))});
+    work.append({0, tops});
+    // The clones go in with one append, in the order they are made: the
+    // source rows and their links are not touched meanwhile.
+    QVTRecordList batch = QVTRecordList::create();
     for (int w = 0; w < work.size(); ++w) {
         const Pending pending = work.at(w);
         for (const QVTRecord &row : pending.rows) {
@@ -81,13 +88,15 @@ QList<QVTRecord> copyTreeRowsByKey(QVTTable table, const QString &keyField, quin
             else
                 copy.setDataIsNull(kParentId, true);
             copy.setAsUInt64(keyField, targetId);
-            table.append(copy);
+            batch.add(copy);
             made.append(copy);
             const QVTRecordList children = row.detailRecords(table.name(), QStringLiteral("~") + kParentId);
             if (!children.isEmpty())
                 work.append({copy.id64(), children});
         }
     }
+    if (!batch.isEmpty())
+        table.append(batch);
     return made;
 }
 

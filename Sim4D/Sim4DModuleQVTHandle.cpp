@@ -4,6 +4,7 @@
 
 #include <KRVCommon.h>
 #include <MirelProject.h>
+#include <QVTDates.h>
 #include <QVTFilterText.h>
 #include <QVTRecordList.h>
 
@@ -17,7 +18,6 @@ const QString kTransSetting = QStringLiteral("simulate_viewer_trans_setting");
 const QString kFeatureAnimation = QStringLiteral("feature_animation");
 const QString kOrderNo = QStringLiteral("order_no");
 const QString kMaxOrderNo = QStringLiteral("max_order_no");
-const QString kIsoDate = QStringLiteral("yyyy-MM-dd");
 
 QVTTable table(const QString &name)
 {
@@ -32,7 +32,7 @@ QDate storedDate(const QVTRecord &record, const QString &field)
 // An unreadable text orders before every date.
 QDate isoDate(const QString &text)
 {
-    return QDate::fromString(text, Qt::ISODate);
+    return qvt::isoDayFromText(text);
 }
 
 bool before(const QDate &a, const QDate &b)
@@ -203,9 +203,9 @@ void Sim4DModuleQVTHandle::UpdateSimScheme(quint64 idSimulation, QString sName, 
             QDate newEnd = oldEnd;
             fitRange(dateStart, dateEnd, newStart, newEnd);
             if (newStart != oldStart)
-                animation.setAsString(startField, newStart.toString(kIsoDate));
+                animation.setAsString(startField, qvt::isoDayText(newStart));
             if (newEnd != oldEnd)
-                animation.setAsString(endField, newEnd.toString(kIsoDate));
+                animation.setAsString(endField, qvt::isoDayText(newEnd));
         }
     }
 }

@@ -4,6 +4,8 @@
 
 #include <QVTDatabase.h>
 #include <QVTField.h>
+#include <QVTFieldSchemas.h>
+#include <QVTTableSchema.h>
 #include <QVTTables.h>
 #include <QVTTypes.h>
 
@@ -22,6 +24,7 @@ const QString kName = QStringLiteral("name");
 const QString kRecordId = QStringLiteral("record_id");
 const QString kAction = QStringLiteral("action");
 const QString kFieldList = QStringLiteral("feild_list");
+const int kPendingRows = 256;
 
 bool untrackedField(const QString &name)
 {
@@ -179,7 +182,8 @@ struct ChangeLog::JsonState
 ChangeLog::ChangeLog()
     : m_json(std::make_unique<JsonState>())
     , m_insertHandler(std::make_unique<QVTAfterInsertRecordEventHandler>(
-          this, [](void *owner, IQVTRecord *r) { static_cast<ChangeLog *>(owner)->onRecordInserted(r); }))
+          this, [](void *owner, IQVTRecord *r) { static_cast<ChangeLog *>(owner)->onRecordInserted(r); },
+          [](void *owner) { static_cast<ChangeLog *>(owner)->appendPending(); }))
     , m_deleteHandler(std::make_unique<QVTAfterDeleteRecordEventHandler>(
           this, [](void *owner, IQVTRecord *r) { static_cast<ChangeLog *>(owner)->onRecordDeleted(r); }))
     , m_updateHandler(std::make_unique<QVTAfterUpdateFieldEventHandler>(this, &ChangeLog::onFieldUpdated))
@@ -209,6 +213,14 @@ void ChangeLog::attach(const QVTModel &mainModel)
         detach();
     m_model = mainModel;
     m_table = mainModel.isNull() ? QVTTable() : mainModel.findTable(QStringLiteral("DB"), kChangeLog);
+    m_col = Columns();
+    if (!m_table.isNull()) {
+        const QVTFieldSchemas fields = m_table.tableSchema().fieldSchemas();
+        m_col.name = fields.indexOf(kName);
+        m_col.recordId = fields.indexOf(kRecordId);
+        m_col.action = fields.indexOf(kAction);
+        m_col.fieldList = fields.indexOf(kFieldList);
+    }
     forEachWatchedTable(mainModel, [this](const QVTTable &table) {
         attachAfterInsertRecordEvent(table, m_insertHandler->handle(), true, true);
         attachAfterDeleteRecordEvent(table, m_deleteHandler->handle(), true, true);
@@ -216,8 +228,26 @@ void ChangeLog::attach(const QVTModel &mainModel)
     });
 }
 
+void ChangeLog::setSuspended(bool on)
+{
+    appendPending();
+    m_suspended = on;
+}
+
+void ChangeLog::appendPending()
+{
+    if (m_pending.isNull() || m_pending.isEmpty())
+        return;
+    QVTRecordList rows = m_pending;
+    m_pending = QVTRecordList();
+    m_pendingIds.clear();
+    if (!m_table.isNull())
+        m_table.append(rows);
+}
+
 void ChangeLog::detach()
 {
+    appendPending();
     forEachWatchedTable(m_model, [this](const QVTTable &table) {
         detachAfterInsertRecordEvent(table, m_insertHandler->handle(), true);
         detachAfterDeleteRecordEvent(table, m_deleteHandler->handle(), true);
@@ -236,26 +266,33 @@ QVTRecord ChangeLog::findEntry(const QString &tableName, quint64 recordId) const
     // of one record change in a row.
     const JsonState &j = *m_json;
     if (!j.row.isNull() && j.row.isInTable() && j.row.recNo() == j.recNo && j.row.table() == m_table
-        && j.row.asUInt64(kRecordId) == recordId && j.row.asString(kName) == tableName)
+        && j.row.asUInt64(m_col.recordId) == recordId && j.row.asString(m_col.name) == tableName)
         return j.row;
     // The id first: its index narrows the search to a row or two, where the
     // table name would leave every entry of that table to compare. Ids are
     // rarely shared between tables: the first entry of the id is most often
     // the one.
     const QVTRecord first = m_table.locate(kRecordId, QVariant(recordId));
-    if (first.isNull() || first.asString(kName) == tableName)
+    if (first.isNull() || first.asString(m_col.name) == tableName)
         return first;
     return m_table.locate(QStringLiteral("record_id;name"), QVariantList{recordId, tableName});
+}
+
+QVTRecord ChangeLog::newEntry(const QString &tableName, quint64 recordId, int action) const
+{
+    QVTRecord row = m_table.newRecord();
+    row.setAsString(m_col.name, tableName);
+    row.setAsUInt64(m_col.recordId, recordId);
+    row.setAsInteger(m_col.action, action);
+    return row;
 }
 
 QVTRecord ChangeLog::appendEntry(const QString &tableName, quint64 recordId, int action)
 {
     if (m_table.isNull())
         return QVTRecord();
-    QVTRecord row = m_table.newRecord();
-    row.setAsString(kName, tableName);
-    row.setAsUInt64(kRecordId, recordId);
-    row.setAsInteger(kAction, action);
+    appendPending();
+    QVTRecord row = newEntry(tableName, recordId, action);
     m_table.append(row);
     return row;
 }
@@ -265,42 +302,63 @@ QVTRecord ChangeLog::appendEntry(const QVTRecord &record, int action)
     return appendEntry(record.table().name(), record.id64(), action);
 }
 
-bool ChangeLog::watches(const QVTRecord &record) const
+bool ChangeLog::watches(const QString &tableName) const
 {
-    return !m_suspended && !m_table.isNull() && record.table().name() != kTableRevision;
+    return !m_suspended && !m_table.isNull() && tableName != kTableRevision;
 }
 
 void ChangeLog::onRecordInserted(IQVTRecord *intf)
 {
-    const QVTRecord record(intf);
-    if (!watches(record))
+    if (m_suspended || m_table.isNull())
         return;
-    QVTRecord row = findEntry(record.table().name(), record.id64());
+    const QVTRecord record(intf);
+    const QString tableName = record.table().name();
+    if (!watches(tableName))
+        return;
+    const quint64 id = record.id64();
+    if (m_pendingIds.contains(id)) {
+        // A waiting row of the same record says all there is to say.
+        for (const QVTRecord &w : m_pending)
+            if (w.asUInt64(m_col.recordId) == id && w.asString(m_col.name) == tableName)
+                return;
+    }
+    QVTRecord row = findEntry(tableName, id);
     if (row.isNull()) {
-        appendEntry(record, Inserted);
+        if (m_pending.isNull())
+            m_pending = QVTRecordList::create();
+        m_pending.add(newEntry(tableName, id, Inserted));
+        m_pendingIds.insert(id);
+        // A few hundred rows at a time: the rows are still at hand when they
+        // join the log.
+        if (m_pending.count() >= kPendingRows)
+            appendPending();
         return;
     }
-    row.setAsInteger(kAction, Inserted);
-    row.setDataIsNull(kFieldList, true);
+    row.setAsInteger(m_col.action, Inserted);
+    row.setDataIsNull(m_col.fieldList, true);
 }
 
 void ChangeLog::onRecordDeleted(IQVTRecord *intf)
 {
-    const QVTRecord record(intf);
-    if (!watches(record))
+    if (m_suspended || m_table.isNull())
         return;
+    appendPending();
+    const QVTRecord record(intf);
     const QString tableName = record.table().name();
+    if (!watches(tableName))
+        return;
     if (tableName == QLatin1String("schedule") && record.asInteger(QStringLiteral("schedule_type")) == 1)
         return;
-    QVTRecord row = findEntry(tableName, record.id64());
+    const quint64 id = record.id64();
+    QVTRecord row = findEntry(tableName, id);
     if (row.isNull()) {
-        appendEntry(record, Deleted);
+        appendEntry(tableName, id, Deleted);
         return;
     }
-    if (row.asInteger(kAction) == Inserted)
+    if (row.asInteger(m_col.action) == Inserted)
         m_table.remove(row); // never reached the cloud
     else
-        row.setAsInteger(kAction, Deleted);
+        row.setAsInteger(m_col.action, Deleted);
 }
 
 void ChangeLog::onFieldUpdated(IQVTField *field, bool)
@@ -311,21 +369,35 @@ void ChangeLog::onFieldUpdated(IQVTField *field, bool)
 
 void ChangeLog::logFieldUpdate(IQVTField *intf)
 {
+    if (m_suspended || m_table.isNull())
+        return;
+    appendPending();
     const QVTField field = intf->field();
     if (untrackedField(field.name()) || field.fieldKind() == qfkCalculated)
         return;
     const QVTRecord record = intf->record();
-    if (!watches(record))
+    const QString tableName = record.table().name();
+    if (!watches(tableName))
         return;
-    QVTRecord row = findEntry(record.table().name(), record.id64());
+    const quint64 id = record.id64();
+    QVTRecord row = findEntry(tableName, id);
     if (row.isNull()) {
-        row = appendEntry(record, Updated);
-    } else {
-        const int action = row.asInteger(kAction);
-        if (action == Inserted || action == Deleted)
-            return;
-        row.setAsInteger(kAction, Updated);
+        // A new entry gets its field list before it joins the log: one
+        // append and no second write.
+        JsonState &j = *m_json;
+        j.row = QVTRecord();
+        j.fields = Json::Value(Json::objectValue);
+        GlobalUtils::writeQvtFieldToJson(field, j.fields);
+        row = newEntry(tableName, id, Updated);
+        writeFields(row);
+        m_table.append(row);
+        j.recNo = row.recNo();
+        return;
     }
+    const int action = row.asInteger(m_col.action);
+    if (action == Inserted || action == Deleted)
+        return;
+    row.setAsInteger(m_col.action, Updated);
     GlobalUtils::writeQvtFieldToJson(field, fieldsOf(row));
     writeFields(row);
 }
@@ -333,7 +405,7 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
 Json::Value &ChangeLog::fieldsOf(const QVTRecord &row)
 {
     JsonState &j = *m_json;
-    const QString text = row.asString(kFieldList);
+    const QString text = row.asString(m_col.fieldList);
     if (!j.row.isNull() && j.row == row && j.text == text)
         return j.fields;
     j.row = QVTRecord();
@@ -361,7 +433,7 @@ void ChangeLog::writeFields(QVTRecord &row)
         j.writer->write(j.fields, &j.out);
         text = QString::fromStdString(j.out.str());
     }
-    row.setAsString(kFieldList, text);
+    row.setAsString(m_col.fieldList, text);
     j.text = text;
     j.recNo = row.recNo();
     j.row = row;

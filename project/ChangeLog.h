@@ -9,6 +9,7 @@
 #include <QVTFieldEventHandlers.h>
 #include <QVTModel.h>
 #include <QVTRecordEventHandlers.h>
+#include <QVTRecordList.h>
 
 #include <json/value.h>
 
@@ -30,7 +31,7 @@ public:
     bool isAttached() const { return !m_model.isNull(); }
 
     bool suspended() const { return m_suspended; }
-    void setSuspended(bool on) { m_suspended = on; }
+    void setSuspended(bool on);
 
     // A new row for the record with the action (no field list).
     QVTRecord appendEntry(const QVTRecord &record, int action);
@@ -41,12 +42,19 @@ public:
 
 private:
     // Not suspended, attached, and not the revision bookkeeping.
-    bool watches(const QVTRecord &record) const;
+    bool watches(const QString &tableName) const;
     void onRecordInserted(IQVTRecord *record);
+    // The rows of inserted records wait until their append has raised all
+    // its events (or a few hundred have come), then join the log in one
+    // append, in the order they came. Every other use of the log appends
+    // the waiting rows first.
+    void appendPending();
     void onRecordDeleted(IQVTRecord *record);
     void onFieldUpdated(IQVTField *field, bool flag);
     void logFieldUpdate(IQVTField *field);
     QVTRecord findEntry(const QString &tableName, quint64 recordId) const;
+    // A row for the log, not yet appended.
+    QVTRecord newEntry(const QString &tableName, quint64 recordId, int action) const;
     // The entry's field list as JSON: the one last written when the entry
     // still holds that text, else parsed from the entry.
     Json::Value &fieldsOf(const QVTRecord &row);
@@ -62,5 +70,14 @@ private:
     std::unique_ptr<QVTAfterUpdateFieldEventHandler> m_updateHandler;
     QVTModel m_model;
     QVTTable m_table;
+    QVTRecordList m_pending;
+    QSet<quint64> m_pendingIds;
+    // Positions of the log's fields, found when attaching.
+    struct Columns {
+        int name = -1;
+        int recordId = -1;
+        int action = -1;
+        int fieldList = -1;
+    } m_col;
     bool m_suspended = false;
 };

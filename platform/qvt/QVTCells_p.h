@@ -87,6 +87,39 @@ public:
         }
     }
 
+    // Whether the cell holds v, as get(i) == v of the same type would say,
+    // without making the cell's QVariant for numbers and texts.
+    bool holds(int i, const QVariant &v) const
+    {
+        const Tag t = tag(i);
+        if (!v.isValid())
+            return t == Null;
+        if (t == Null)
+            return false;
+        switch (v.userType()) {
+        case QMetaType::LongLong:
+            return t == Int && qint64(m_cells[i]) == *static_cast<const qlonglong *>(v.constData());
+        case QMetaType::ULongLong:
+            return t == UInt && m_cells[i] == *static_cast<const qulonglong *>(v.constData());
+        case QMetaType::Bool:
+            return t == Bool && (m_cells[i] != 0) == *static_cast<const bool *>(v.constData());
+        case QMetaType::QString: {
+            const QString &s = *static_cast<const QString *>(v.constData());
+            if (t == Text)
+                return qstringAt(i) == s;
+            if (t == Wide)
+                return wideAt(i) == QStringView(s);
+            if (isLatin1Tag(t))
+                return latin1At(i) == s;
+            return false;
+        }
+        default:
+            break;
+        }
+        const QVariant mine = get(i);
+        return mine.userType() == v.userType() && mine == v;
+    }
+
     qint64 intAt(int i) const { return qint64(m_cells[i]); }
     double doubleAt(int i) const
     {
@@ -157,6 +190,73 @@ public:
             break;
         default:
             setNumber(i, quint64(v.toLongLong()), Int);
+        }
+    }
+
+    // Whether cell j of src holds a value of the stored form the variant
+    // type gives (see storageType); a null cell always does.
+    static bool hasForm(const CellStore &src, int j, int variantType)
+    {
+        const Tag t = src.tag(j);
+        switch (t) {
+        case Null:
+            return true;
+        case Bool:
+            return variantType == QMetaType::Bool;
+        case Int:
+            return variantType == QMetaType::LongLong;
+        case UInt:
+            return variantType == QMetaType::ULongLong;
+        case Double:
+            return variantType == QMetaType::Double;
+        case Bytes:
+            return variantType == QMetaType::QByteArray;
+        default:
+            return variantType == QMetaType::QString;
+        }
+    }
+    // Cell i becomes a copy of cell j of src, without a QVariant between.
+    void copyCell(int i, const CellStore &src, int j)
+    {
+        const Tag t = src.tag(j);
+        switch (t) {
+        case Null:
+            clear(i);
+            return;
+        case Bool:
+        case Int:
+        case UInt:
+        case Double:
+        case Short:
+            setNumber(i, src.m_cells[j], t);
+            return;
+        case Text:
+            prepare(i);
+            new (&m_cells[i]) QString(src.qstringAt(j));
+            tags()[i] = Text;
+            return;
+        case Bytes:
+            prepare(i);
+            new (&m_cells[i]) QByteArray(*reinterpret_cast<const QByteArray *>(&src.m_cells[j]));
+            tags()[i] = Bytes;
+            return;
+        case Latin1:
+        case Packed: {
+            const QLatin1String text = src.latin1At(j);
+            prepare(i);
+            char *block = static_cast<char *>(std::malloc(sizeof(quint32) + size_t(text.size())));
+            if (!block)
+                throw std::bad_alloc();
+            const quint32 len = quint32(text.size());
+            std::memcpy(block, &len, sizeof len);
+            std::memcpy(block + sizeof len, text.data(), size_t(text.size()));
+            m_cells[i] = quint64(reinterpret_cast<quintptr>(block));
+            tags()[i] = Latin1;
+            return;
+        }
+        case Wide:
+            setText(i, src.text(j));
+            return;
         }
     }
 

@@ -277,6 +277,7 @@ void flushNotifications(ModelData *m);
 void touch(ModelData *m);
 // Records an undoable step while a transaction is open.
 void journal(ModelData *m, UndoOp op);
+inline bool journaling(const ModelData *m) { return m && m->txDepth > 0 && !m->quiet; }
 std::shared_ptr<TableData> tableOfSchema(const FieldSchemaData *f);
 void resetSchemaIndexes(TableData *t);
 

@@ -49,13 +49,51 @@ QString formatDateAndTime(const QDate &date, const QTime &time, const QString &f
     return QDateTime(date, time, Qt::UTC).toString(format);
 }
 
+QString isoDayText(const QDate &date)
+{
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (!date.isValid() || y < 1000 || y > 9999)
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    QString out(10, QLatin1Char('-'));
+    QChar *c = out.data();
+    auto put = [](QChar *at, int value, int digits) {
+        for (int k = digits - 1; k >= 0; --k, value /= 10)
+            at[k] = QLatin1Char(char('0' + value % 10));
+    };
+    put(c, y, 4);
+    put(c + 5, m, 2);
+    put(c + 8, d, 2);
+    return out;
+}
+
+QDate isoDayFromText(const QString &text)
+{
+    // The plain form read here; every other is left to Qt.
+    if (text.size() == 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')) {
+        const QChar *c = text.constData();
+        int parts[3] = {0, 0, 0};
+        const int from[3] = {0, 5, 8}, to[3] = {4, 7, 10};
+        bool digits = true;
+        for (int p = 0; p < 3 && digits; ++p)
+            for (int k = from[p]; k < to[p] && digits; ++k) {
+                const ushort u = c[k].unicode();
+                digits = u >= '0' && u <= '9';
+                parts[p] = parts[p] * 10 + (u - '0');
+            }
+        if (digits)
+            return QDate(parts[0], parts[1], parts[2]);
+    }
+    return QDate::fromString(text, Qt::ISODate);
+}
+
 QString dayNumberToText(double dayNumber)
 {
     const QDateTime dt = dayNumberToDateTime(dayNumber);
     if (!dt.isValid())
         return QString();
     if (dt.time() == QTime(0, 0))
-        return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+        return isoDayText(dt.date());
     return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
@@ -65,7 +103,7 @@ bool textToDayNumber(const QString &text, double *dayNumber)
     if (t.isEmpty())
         return false;
     if (t.size() == 10) {
-        const QDate d = QDate::fromString(t, Qt::ISODate);
+        const QDate d = isoDayFromText(t);
         if (d.isValid()) {
             *dayNumber = dateToDayNumber(d);
             return true;

@@ -14,6 +14,10 @@ bool dayNumberToParts(double dayNumber, QDate *date, QTime *time);
 QString formatDateAndTime(const QDate &date, const QTime &time, const QString &format);
 // "yyyy-MM-dd" when the time is midnight, else "yyyy-MM-ddTHH:mm:ss".
 QString dayNumberToText(double dayNumber);
+// The date as "yyyy-MM-dd", as QDate::toString with that format writes it.
+QString isoDayText(const QDate &date);
+// The date of a text as QDate::fromString(text, Qt::ISODate) reads it.
+QDate isoDayFromText(const QString &text);
 // Accepts "yyyy-MM-dd", ISO date-time and "yyyy-MM-dd hh:mm:ss".
 bool textToDayNumber(const QString &text, double *dayNumber);
 // Shortest text that reads back as the same double.

@@ -45,6 +45,9 @@ class IQVTAfterInsertRecordEvent
 public:
     virtual ~IQVTAfterInsertRecordEvent() = default;
     virtual void onAfterInsertRecord(IQVTRecord *record) = 0;
+    // Once after every record of one append or insert had its event (also
+    // when a handler threw): work gathered per record can be done at once.
+    virtual void onAfterInsertRecords() {}
 };
 
 class IQVTAfterDeleteRecordEvent

@@ -85,10 +85,28 @@ public:
     {
         if (!m_d || m_d->empty())
             return;
-        const std::vector<Entry> snapshot = *m_d;
-        for (const Entry &e : snapshot) {
-            if (exists(Handle(e.intf)))
-                fn(e.intf, e.flag);
+        const size_t n = m_d->size();
+        if (n == 1) {
+            const Entry &e = m_d->front();
+            fn(e.intf, e.flag);
+            return;
+        }
+        struct Item {
+            I *intf;
+            bool flag;
+        };
+        Item local[8];
+        std::vector<Item> more;
+        Item *items = local;
+        if (n > sizeof local / sizeof local[0]) {
+            more.resize(n);
+            items = more.data();
+        }
+        for (size_t k = 0; k < n; ++k)
+            items[k] = Item{(*m_d)[k].intf, (*m_d)[k].flag};
+        for (size_t k = 0; k < n; ++k) {
+            if (exists(Handle(items[k].intf)))
+                fn(items[k].intf, items[k].flag);
         }
     }
 

@@ -5,23 +5,16 @@
 #include "QVTEventList.h"
 #include "QVTExpr_p.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <unordered_set>
 
 namespace qvtd {
 
-static bool sameStored(const QVariant &a, const QVariant &b)
-{
-    if (a.isValid() != b.isValid())
-        return false;
-    if (!a.isValid())
-        return true;
-    return a.userType() == b.userType() && a == b;
-}
-
 void writeValue(const std::shared_ptr<RecordData> &rec, const std::shared_ptr<FieldSchemaData> &f, const QVariant &stored)
 {
-    if (sameStored(rec->value(f->slot), stored))
+    if (rec->values.holds(f->slot, stored))
         return;
     if (!rec->inTable) { // no table: no events, journal or indexes
         rec->setRaw(f->slot, stored);
@@ -42,14 +35,14 @@ void writeValue(const std::shared_ptr<RecordData> &rec, const std::shared_ptr<Fi
         });
         if (!accept)
             return;
-        if (sameStored(rec->value(f->slot), stored))
+        if (rec->values.holds(f->slot, stored))
             return;
     }
     const bool inTable = rec->inTable && t;
     const bool isKey = inTable && rec->schema->primaryKey() == f.get();
     if (inTable) {
-        UndoOp op{UndoOp::Value, t, rec, f->slot, rec->value(f->slot), -1, {}};
-        journal(m, std::move(op));
+        if (journaling(m))
+            journal(m, UndoOp{UndoOp::Value, t, rec, f->slot, rec->value(f->slot), -1, {}});
         if (isKey)
             unindexRecord(t.get(), rec.get());
     }
@@ -128,10 +121,12 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
     renumber(t.get(), int(at));
     if (t->idIndexValid && recs.size() > 1)
         t->idIndex.growFor(t->recs.size());
+    const bool undoable = journaling(m);
     for (auto &r : recs) {
         indexRecord(t.get(), r.get());
         bumpCounter(t.get(), r.get());
-        journal(m, UndoOp{UndoOp::Added, t, r, -1, QVariant(), -1, {}});
+        if (undoable)
+            journal(m, UndoOp{UndoOp::Added, t, r, -1, QVariant(), -1, {}});
     }
     if (atEnd && (!t->fieldIndexes.isEmpty() || !t->extremes.isEmpty())) {
         // widen the counted extremes by the new values
@@ -149,9 +144,9 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
             ++it;
         }
         // extend the built indexes instead of dropping them
-        std::vector<int> built;
+        QVarLengthArray<int, 16> built;
         for (auto it = t->fieldIndexes.begin(); it != t->fieldIndexes.end(); ++it)
-            built.push_back(it.key());
+            built.append(it.key());
         for (int slot : built) {
             const FieldSchemaData *fs = nullptr;
             for (const auto &f : t->schema->fields)
@@ -184,8 +179,15 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
     if (m && m->eventsOn() && !t->schema->afterInsert->empty()) {
         EventDepthGuard g(m);
         QVTAfterInsertRecordEventList list(t->schema->afterInsert);
-        for (auto &r : recs)
-            list.dispatch([&](IQVTAfterInsertRecordEvent *h, bool) { h->onAfterInsertRecord(r.get()); });
+        auto batchEnd = [&list] { list.dispatch([](IQVTAfterInsertRecordEvent *h, bool) { h->onAfterInsertRecords(); }); };
+        try {
+            for (auto &r : recs)
+                list.dispatch([&](IQVTAfterInsertRecordEvent *h, bool) { h->onAfterInsertRecord(r.get()); });
+        } catch (...) {
+            batchEnd();
+            throw;
+        }
+        batchEnd();
     }
 }
 
@@ -383,17 +385,24 @@ void sortRecords(std::vector<std::shared_ptr<RecordData>> &rows, const std::vect
     for (auto &r : rows)
         for (size_t i = 0; i < k; ++i)
             keys.push_back(key(r.get(), i));
-    std::vector<size_t> order(rows.size());
-    for (size_t j = 0; j < order.size(); ++j)
-        order[j] = j;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    auto less = [&](size_t a, size_t b) {
         for (size_t i = 0; i < k; ++i) {
             const int c = qvtexpr::compare(keys[a * k + i], keys[b * k + i]);
             if (c != 0)
                 return desc[i] ? c > 0 : c < 0;
         }
         return false;
-    });
+    };
+    // Rows already in order stay as they are, as a stable sort leaves them.
+    bool inOrder = true;
+    for (size_t j = 1; j < rows.size() && inOrder; ++j)
+        inOrder = !less(j, j - 1);
+    if (inOrder)
+        return;
+    std::vector<size_t> order(rows.size());
+    for (size_t j = 0; j < order.size(); ++j)
+        order[j] = j;
+    std::stable_sort(order.begin(), order.end(), less);
     std::vector<std::shared_ptr<RecordData>> sorted;
     sorted.reserve(rows.size());
     for (size_t j : order)
@@ -489,7 +498,7 @@ std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t)
         r->setRaw(pk->slot, toStorage(*pk, QVariant(key)));
     }
     for (const auto &f : t->schema->fields) {
-        if (f.get() == pk || f->kind == qfkCalculated || f->defaultExpr.trimmed().isEmpty())
+        if (f.get() == pk || f->kind == qfkCalculated || f->defaultExpr.isEmpty() || f->defaultExpr.trimmed().isEmpty())
             continue;
         QVariant v;
         try {

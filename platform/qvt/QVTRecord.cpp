@@ -8,6 +8,7 @@
 #include "QVTTable.h"
 
 #include <QHash>
+#include <cmath>
 
 using namespace qvtd;
 
@@ -124,11 +125,77 @@ void QVTRecord::setID64(quint64 id)
     writeOf(d, d->schema->fields[size_t(d->schema->primaryKeyIndex())], QVariant(id), pk->name);
 }
 
+namespace {
+
+// A record out of any table raises no events and keeps no journal: a value
+// already of its field's stored form goes straight into its cell, as
+// writeValue would put it there. False when the general path must write.
+bool storeDirect(RecordData *d, const FieldSchemaData *f, int value)
+{
+    if (!d || !f || d->inTable || !qvt::isIntegerType(f->dataType) || f->dataType == qdtUInt64)
+        return false;
+    d->values.setNumber(f->slot, quint64(qint64(value)), CellStore::Int);
+    return true;
+}
+bool storeDirect(RecordData *d, const FieldSchemaData *f, qint64 value)
+{
+    if (!d || !f || d->inTable || !qvt::isIntegerType(f->dataType) || f->dataType == qdtUInt64)
+        return false;
+    d->values.setNumber(f->slot, quint64(value), CellStore::Int);
+    return true;
+}
+bool storeDirect(RecordData *d, const FieldSchemaData *f, quint64 value)
+{
+    if (!d || !f || d->inTable || f->dataType != qdtUInt64)
+        return false;
+    d->values.setNumber(f->slot, value, CellStore::UInt);
+    return true;
+}
+bool storeDirect(RecordData *d, const FieldSchemaData *f, double value)
+{
+    if (!d || !f || d->inTable || (f->dataType != qdtFloat && f->dataType != qdtDecimal))
+        return false;
+    d->values.setDouble(f->slot, std::isfinite(value) ? value : 0.0);
+    return true;
+}
+bool storeDirect(RecordData *d, const FieldSchemaData *f, bool value)
+{
+    if (!d || !f || d->inTable || f->dataType != qdtBoolean)
+        return false;
+    d->values.setNumber(f->slot, value ? 1 : 0, CellStore::Bool);
+    return true;
+}
+bool storeDirect(RecordData *d, const FieldSchemaData *f, const QString &value)
+{
+    if (!d || !f || d->inTable || !qvt::isTextType(f->dataType))
+        return false;
+    d->values.setText(f->slot, value);
+    return true;
+}
+
+const FieldSchemaData *namedField(const RecordData *d, const QString &name)
+{
+    if (!d)
+        return nullptr;
+    const int i = d->schema->findField(name);
+    return i >= 0 ? d->schema->fields[size_t(i)].get() : nullptr;
+}
+
+} // namespace
+
 #define QVT_RECORD_ACCESS(Getter, Setter, Type, Conv, Make)                                                              \
     Type QVTRecord::Getter(const QString &field) const { return readOf(d.get(), fieldNamed(d.get(), field)).Conv(); }    \
     Type QVTRecord::Getter(int index) const { return readOf(d.get(), fieldAt(d.get(), index)).Conv(); }                  \
-    void QVTRecord::Setter(const QString &field, Type value) { writeOf(d, fieldNamed(d.get(), field), Make, field); }    \
-    void QVTRecord::Setter(int index, Type value) { writeAt(d, index, Make); }
+    void QVTRecord::Setter(const QString &field, Type value)                                                             \
+    {                                                                                                                    \
+        if (!storeDirect(d.get(), namedField(d.get(), field), value))                                                   \
+            writeOf(d, fieldNamed(d.get(), field), Make, field);                                                         \
+    }                                                                                                                    \
+    void QVTRecord::Setter(int index, Type value)                                                                        \
+    {                                                                                                                    \
+        if (!storeDirect(d.get(), fieldRefAt(d.get(), index).get(), value))                                             \
+            writeAt(d, index, Make);                                                                                     \
+    }
 
 QVT_RECORD_ACCESS(asInteger, setAsInteger, int, asInteger, QVariant(qint64(value)))
 QVT_RECORD_ACCESS(asInt64, setAsInt64, qint64, asInt64, QVariant(value))
@@ -139,8 +206,16 @@ QVT_RECORD_ACCESS(asBoolean, setAsBoolean, bool, asBoolean, QVariant(value))
 
 QString QVTRecord::asString(const QString &field) const { return readOf(d.get(), fieldNamed(d.get(), field)).asString(); }
 QString QVTRecord::asString(int index) const { return readOf(d.get(), fieldAt(d.get(), index)).asString(); }
-void QVTRecord::setAsString(const QString &field, const QString &value) { writeOf(d, fieldNamed(d.get(), field), QVariant(value), field); }
-void QVTRecord::setAsString(int index, const QString &value) { writeAt(d, index, QVariant(value)); }
+void QVTRecord::setAsString(const QString &field, const QString &value)
+{
+    if (!storeDirect(d.get(), namedField(d.get(), field), value))
+        writeOf(d, fieldNamed(d.get(), field), QVariant(value), field);
+}
+void QVTRecord::setAsString(int index, const QString &value)
+{
+    if (!storeDirect(d.get(), fieldRefAt(d.get(), index).get(), value))
+        writeAt(d, index, QVariant(value));
+}
 QVariant QVTRecord::asVariant(const QString &field) const { return variantOf(readOf(d.get(), fieldNamed(d.get(), field))); }
 QVariant QVTRecord::asVariant(int index) const { return variantOf(readOf(d.get(), fieldAt(d.get(), index))); }
 void QVTRecord::setAsVariant(const QString &field, const QVariant &value) { writeOf(d, fieldNamed(d.get(), field), value, field); }
@@ -245,7 +320,21 @@ void QVTRecord::assign(const QVTRecord &other)
         return;
     if (other.d->schema == d->schema) {
         // Same fields: a stored value of its field's own form is copied as
-        // it is (converting it would give the same value back).
+        // it is (converting it would give the same value back). Out of a
+        // table a write raises nothing, so the cells are copied directly.
+        if (!d->inTable) {
+            if (d->values.size() < d->schema->nextSlot)
+                d->values.resize(d->schema->nextSlot);
+            for (const auto &f : d->schema->fields) {
+                if (CellStore::hasForm(other.d->values, f->slot, storageType(f->dataType))) {
+                    d->values.copyCell(f->slot, other.d->values, f->slot);
+                } else {
+                    const QVariant v = other.d->value(f->slot);
+                    writeValue(d, f, toStorage(*f, EVLData::fromStored(f->dataType, v).asVariant()));
+                }
+            }
+            return;
+        }
         for (const auto &f : d->schema->fields) {
             const QVariant v = other.d->value(f->slot);
             writeValue(d, f, !v.isValid() || v.userType() == storageType(f->dataType) ? v : toStorage(*f, EVLData::fromStored(f->dataType, v).asVariant()));
@@ -257,6 +346,15 @@ void QVTRecord::assign(const QVTRecord &other)
         if (src < 0)
             continue;
         const auto &sf = other.d->schema->fields[size_t(src)];
+        // Out of a table, a value between fields of one data type (dates
+        // aside: they pass through a date-time) is copied as it is.
+        if (!d->inTable && sf->dataType == f->dataType && f->dataType != qdtDateTime
+            && CellStore::hasForm(other.d->values, sf->slot, storageType(f->dataType))) {
+            if (d->values.size() <= f->slot)
+                d->values.resize(d->schema->nextSlot);
+            d->values.copyCell(f->slot, other.d->values, sf->slot);
+            continue;
+        }
         const QVariant v = other.d->value(sf->slot);
         writeValue(d, f, v.isValid() ? toStorage(*f, EVLData::fromStored(sf->dataType, v).asVariant()) : QVariant());
     }

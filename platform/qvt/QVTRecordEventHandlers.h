@@ -11,8 +11,17 @@ class QVTAfterInsertRecordEventHandler : public QVTAfterInsertRecordImpl
 {
 public:
     using Callback = std::function<void(void *owner, IQVTRecord *record)>;
-    QVTAfterInsertRecordEventHandler(void *owner, Callback fn) : m_owner(owner), m_fn(std::move(fn)) {}
+    using BatchCallback = std::function<void(void *owner)>;
+    QVTAfterInsertRecordEventHandler(void *owner, Callback fn, BatchCallback batchEnd = nullptr)
+        : m_owner(owner), m_fn(std::move(fn)), m_batchEnd(std::move(batchEnd))
+    {
+    }
     QVTAfterInsertRecordEvent handle() { return QVTAfterInsertRecordEvent(this); }
+    void onAfterInsertRecords() override
+    {
+        if (m_batchEnd)
+            m_batchEnd(m_owner);
+    }
 
 protected:
     void handleAfterInsertRecord(IQVTRecord *record) override
@@ -24,6 +33,7 @@ protected:
 private:
     void *m_owner;
     Callback m_fn;
+    BatchCallback m_batchEnd;
 };
 
 class QVTAfterDeleteRecordEventHandler : public QVTAfterDeleteRecordImpl

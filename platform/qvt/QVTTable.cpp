@@ -107,7 +107,8 @@ QVTRecord QVTTable::locate(const QString &fields, const QVariant &value) const
         // from the index.
         if (fields.isEmpty())
             return QVTRecord();
-        const int idx = d->schema->findField(fields.trimmed());
+        const bool padded = fields.front().isSpace() || fields.back().isSpace();
+        const int idx = d->schema->findField(padded ? fields.trimmed() : fields);
         if (idx < 0)
             throw KRVException(QStringLiteral("Unknown field '%1' in table '%2'").arg(fields, d->schema->name), KRVException::UnknownName);
         const FieldSchemaData *f = d->schema->fields[size_t(idx)].get();

@@ -336,6 +336,24 @@ protected:
     QVTRecord source;
 };
 
+TEST_F(RelationCopyTest, TheFloorIndexKeysAreFloorSegmentAndTypeAsText)
+{
+    struct Case { quint64 floor; int type; const char *segment; };
+    const Case cases[] = {{12, 7, "A"},          {9, 0, "段3"},        {18446744073709551615ull, -2147483647 - 1, "x-y"},
+                          {1000000, -5, ""},     {3, 2147483647, "«A»"}};
+    quint64 id = 5000;
+    QSet<QString> expected;
+    for (const Case &c : cases) {
+        ++id;
+        segmentElement(id, c.floor, c.type, 900 + id, QString::fromUtf8(c.segment));
+        expected.insert(QString::number(c.floor) + QLatin1Char('-') + QString::fromUtf8(c.segment) + QLatin1Char('-')
+                        + QString::number(c.type));
+    }
+    const RelationCopy::FloorIndex index = RelationCopy::floorIndex(MirelEdoManager::instance());
+    for (const QString &key : expected)
+        EXPECT_EQ(index.value(key).size(), 1) << key.toStdString();
+}
+
 TEST_F(RelationCopyTest, SegmentATypeSevenReachesFloorsTwelveAndThirteenOnly)
 {
     QVTRecord target = plainTask(QStringLiteral("target"));

@@ -207,6 +207,60 @@ TEST_F(ChangeLogTest, SuspendedLogTouchesNothing)
     EXPECT_EQ(got[0].fields, QStringList{QStringLiteral("name")});
 }
 
+// A list append logs its records in list order, after the records' own
+// events, once per record key; a handler that stops the append leaves the
+// rows of the records the log had seen, and a rollback takes them all.
+TEST_F(ChangeLogTest, ListAppendsLogEachRecordOnceInOrder)
+{
+    QVTTable quillon = tableOf(model, "quillon");
+    QVTTable changeLog = tableOf(model, "change_log");
+    auto list = [&](const QStringList &names) {
+        QVTRecordList l = qvtEngine().createRecordList();
+        for (const QString &n : names) {
+            QVTRecord r = quillon.newRecord();
+            r.setAsString(QStringLiteral("name"), n);
+            l.add(r);
+        }
+        return l;
+    };
+    auto loggedIds = [&] {
+        QList<quint64> ids;
+        for (int i = 0; i < changeLog.recordCount(); ++i)
+            ids << changeLog.records(i).asUInt64(QStringLiteral("record_id"));
+        return ids;
+    };
+    // A later handler of the table edits what it is handed: the edit finds
+    // the record's row already there.
+    QVTAfterInsertRecordEventHandler later(nullptr, [](void *, IQVTRecord *r) {
+        QVTRecord rec(r);
+        if (rec.asString(QStringLiteral("name")) == QLatin1String("stop"))
+            throw KRVException(QStringLiteral("refused"), KRVException::General);
+        rec.setAsInteger(QStringLiteral("order_no"), 5);
+    });
+    attachAfterInsertRecordEvent(quillon, later.handle(), true, true);
+
+    const QVTRecordList first = list({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    QVTRecord twin = quillon.newRecord();
+    twin.setID64(first.records(1).id64()); // the same key twice in one list
+    QVTRecordList withTwin = first;
+    withTwin.add(twin);
+    quillon.append(withTwin);
+    QList<quint64> expected{first.records(0).id64(), first.records(1).id64(), first.records(2).id64()};
+    EXPECT_EQ(loggedIds(), expected);
+    for (const Row &r : rows())
+        EXPECT_EQ(r.action, 1);
+
+    model.beginTransaction();
+    const QVTRecordList second = list({QStringLiteral("d"), QStringLiteral("stop"), QStringLiteral("e")});
+    EXPECT_THROW(quillon.append(second), KRVException);
+    // The log comes first among the handlers: it had seen "stop" too.
+    const QList<quint64> seen{second.records(0).id64(), second.records(1).id64()};
+    EXPECT_EQ(loggedIds(), expected + seen);
+    model.rollback();
+    EXPECT_EQ(loggedIds(), expected);
+    detachAfterInsertRecordEvent(quillon, later.handle(), true);
+}
+
 TEST_F(ChangeLogTest, DetachStopsLogging)
 {
     log.detach();

@@ -14,6 +14,7 @@
 
 #include <ContextMenuTableView.h>
 #include <ModelAddCmd.h>
+#include <ModelEditCmd.h>
 #include <ModelLibraryDlg.h>
 
 #include <QAction>
@@ -301,6 +302,33 @@ TEST_F(RelateDialogTest, ModelActionsOnlyForSelectionsOfPlacedModels)
         if (k.selection.size() == 1)
             expected << QStringLiteral("edo:%1").arg(k.selection.first()->ID());
         EXPECT_EQ(property.calls, expected) << k.name;
+    }
+}
+
+TEST_F(RelateDialogTest, MoveRotateAndScaleRunOnTheSelectedPlacedModelAndEscPutsItBack)
+{
+    Edo *placed = segmentElement(90001, 111, 50000, 0, QString());
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    select({placed});
+    EdoNode *node = nodeOf(placed);
+    QHash<quint64, EdoNode *> chosen{{placed->ID(), node}};
+    dlg->slotSelectNodes(chosen);
+    const vgx::CMatrix4f before = node->GetTransform() ? *node->GetTransform() : vgx::CMatrix4f();
+    struct Case { QAction *action; const wchar_t *command; };
+    const Case cases[] = {{dlg->m_actMove, L"MoveModel"}, {dlg->m_actRotate, L"RotateModel"}, {dlg->m_actScale, L"ScaleModel"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(c.command).toStdString());
+        ASSERT_TRUE(c.action->isEnabled());
+        c.action->trigger();
+        auto *cmd = dynamic_cast<ModelEditCmd *>(dlg->modelViewer()->commandManager()->GetActiveCommand());
+        ASSERT_NE(cmd, nullptr);
+        EXPECT_EQ(cmd->Name(), std::wstring(c.command));
+        // The command took the dialog's viewer and its selection.
+        EXPECT_EQ(cmd->selectedNodes().keys(), QList<quint64>{placed->ID()});
+        QTest::keyClick(dlg->modelViewer(), Qt::Key_Escape);
+        EXPECT_FALSE(dlg->modelViewer()->commandManager()->IsCommandActive(c.command));
+        EXPECT_EQ(node->GetTransform() ? *node->GetTransform() : vgx::CMatrix4f(), before);
     }
 }
 

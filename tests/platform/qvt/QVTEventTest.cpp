@@ -67,6 +67,36 @@ TEST(QVTEvents, RecordEventsFireOncePerRecordInOrder)
     EXPECT_TRUE(log.lines.isEmpty());
 }
 
+TEST(QVTEvents, AnAppendEndsItsRecordEventsWithOneBatchEvent)
+{
+    Fixture f;
+    Log log;
+    auto name = [](IQVTRecord *r) { return QVTRecord(r).asString(QStringLiteral("name")); };
+    QVTAfterInsertRecordEventHandler ins(
+        &log,
+        [&](void *o, IQVTRecord *r) {
+            if (name(r) == QLatin1String("boom"))
+                throw KRVException(QStringLiteral("refused"), KRVException::General);
+            static_cast<Log *>(o)->add("insert " + name(r));
+        },
+        [](void *o) { static_cast<Log *>(o)->add(QStringLiteral("end")); });
+    attachAfterInsertRecordEvent(f.schedule, ins.handle(), true, true);
+    auto list = [&](const QStringList &names) {
+        QVTRecordList l = qvtEngine().createRecordList();
+        for (const QString &n : names) {
+            QVTRecord r = f.schedule.newRecord();
+            r.setAsString(QStringLiteral("name"), n);
+            l.add(r);
+        }
+        return l;
+    };
+    f.schedule.append(list({QStringLiteral("A"), QStringLiteral("B")}));
+    f.addTask(7, 0, QStringLiteral("C"), 1);
+    EXPECT_THROW(f.schedule.append(list({QStringLiteral("D"), QStringLiteral("boom"), QStringLiteral("E")})), KRVException);
+    EXPECT_EQ(log.lines, QStringList({"insert A", "insert B", "end", "insert C", "end", "insert D", "end"}));
+    detachAfterInsertRecordEvent(f.schedule, ins.handle(), true);
+}
+
 TEST(QVTEvents, FieldEventsAdaptersAndVeto)
 {
     Fixture f;
@@ -107,6 +137,59 @@ TEST(QVTEvents, FieldEventsAdaptersAndVeto)
     log.lines.clear();
     a.setAsString(QStringLiteral("name"), QStringLiteral("C"));
     EXPECT_TRUE(log.lines.isEmpty());
+}
+
+TEST(QVTEvents, AWriteOfTheStoredValueRaisesNothing)
+{
+    // Each stored form once: written again as it stands, or as an equal
+    // value of another type, it is no write; a different value is.
+    struct Case {
+        const char *field;
+        QVariant first;
+        QVariant again;
+        bool writes;
+    };
+    const Case cases[] = {
+        {"name", QStringLiteral("short"), QStringLiteral("short"), false},
+        {"name", QStringLiteral("a text longer than a cell"), QStringLiteral("a text longer than a cell"), false},
+        {"name", QStringLiteral("a text longer than a cell"), QStringLiteral("a text longer than a celL"), true},
+        {"name", QStringLiteral("主视口"), QStringLiteral("主视口"), false},
+        {"name", QStringLiteral("主视口"), QStringLiteral("主视囗"), true},
+        {"name", QStringLiteral("Zürich"), QStringLiteral("Zürich"), false},
+        {"name", QStringLiteral(""), QString(), false},
+        {"name", QStringLiteral("12"), QVariant(12), false},
+        {"name", QStringLiteral("ab"), QStringLiteral("abc"), true},
+        {"order_no", QVariant(7), QVariant(qint64(7)), false},
+        {"order_no", QVariant(7), QStringLiteral("7"), false},
+        {"order_no", QVariant(7), QVariant(-7), true},
+        {"order_no", QVariant(0), QVariant(), true},
+        {"parent_id", QVariant(quint64(1) << 63), QVariant(quint64(1) << 63), false},
+        {"parent_id", QVariant(quint64(5)), QVariant(quint64(6)), true},
+        {"is_critical_path", QVariant(true), QStringLiteral("true"), false},
+        {"is_critical_path", QVariant(true), QVariant(false), true},
+        {"cost", QVariant(0.1), QVariant(0.1), false},
+        {"cost", QVariant(0.1), QVariant(0.2), true},
+        {"blob", QVariant(QByteArray("\x00\x01", 2)), QVariant(QByteArray("\x00\x01", 2)), false},
+        {"blob", QVariant(QByteArray("\x00\x01", 2)), QVariant(QByteArray("\x00\x02", 2)), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.first.toString().toStdString() + " -> " + c.again.toString().toStdString());
+        Fixture f;
+        QVTRecord a = f.addTask(1, 0, QStringLiteral("A"), 1);
+        a.setAsVariant(QLatin1String(c.field), c.first);
+        const QVariant stored = a.asVariant(QLatin1String(c.field));
+        int events = 0;
+        QVTAfterUpdateFieldEventHandler after([&events](IQVTField *, bool) { ++events; });
+        attachAfterUpdateFieldEvent(f.schedule, QStringLiteral("*"), after.handle(), true, true);
+        f.model.fetchCommand();
+        f.model.beginTransaction();
+        a.setAsVariant(QLatin1String(c.field), c.again);
+        EXPECT_EQ(events, c.writes ? 1 : 0);
+        EXPECT_EQ(f.model.hasCommand(), c.writes);
+        f.model.rollback();
+        EXPECT_EQ(a.asVariant(QLatin1String(c.field)), stored);
+        detachAfterUpdateFieldEvent(f.schedule, QStringLiteral("*"), after.handle(), true);
+    }
 }
 
 TEST(QVTEvents, HandlersMayWriteAndDetachDuringDispatch)

@@ -127,6 +127,24 @@ TEST(QVTRecordValues, ConversionsFollowFieldTypes)
     }
 }
 
+TEST(QVTRecordValues, DayTextsAgreeWithQt)
+{
+    const char *texts[] = {"2024-03-01", "2024-02-29", "2023-02-29", "2024-13-01", "2024-00-10", "0999-01-01", "9999-12-31",
+                           "2024/03/01", "2024-3-01", "2024-03-01T10:00", "2024-03-0a", "+024-03-01", "", "x",
+                           "2024-03-01 ", "２０２４-03-01"};
+    for (const char *t : texts) {
+        SCOPED_TRACE(t);
+        const QString text = QString::fromUtf8(t);
+        EXPECT_EQ(qvt::isoDayFromText(text), QDate::fromString(text, Qt::ISODate));
+    }
+    const QDate dates[] = {QDate(2024, 3, 1), QDate(1000, 1, 1), QDate(999, 12, 31), QDate(9999, 12, 31), QDate(10000, 1, 1),
+                           QDate(-44, 3, 15), QDate()};
+    for (const QDate &d : dates) {
+        SCOPED_TRACE(d.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(qvt::isoDayText(d), d.toString(QStringLiteral("yyyy-MM-dd")));
+    }
+}
+
 TEST(QVTRecordValues, NullStateAndDefaults)
 {
     Fixture f;
