@@ -122,6 +122,22 @@ QString procedureField(quint64 id, const char *suffix)
     return QStringLiteral("_%1_%2").arg(id).arg(QLatin1String(suffix));
 }
 
+// A field of the query table by position, with its name for a missing one.
+struct Slot {
+    int index = -1;
+    QString name;
+};
+
+// Writes by position; a missing field is written by name, which fails as
+// such a write does.
+void put(QVTRecord &r, const Slot &to, const QVariant &value)
+{
+    if (to.index >= 0)
+        r.setAsVariant(to.index, value);
+    else
+        r.setAsVariant(to.name, value);
+}
+
 QVTRecordList childCrafts(const QVTRecord &craft)
 {
     const QVTTable crafts = TrackTables::table(QStringLiteral("craft_library"));
@@ -338,11 +354,58 @@ void QueryTrackDetailDataMgr::fillRows(const QVTRecordList &plans)
     if (query.isNull() || details.isNull() || crafts.isNull())
         return;
     const QVTFieldSchemas schema = query.tableSchema().fieldSchemas();
-    QHash<QString, bool> hasField;
-    const auto fieldExists = [&](const QString &name) {
-        auto it = hasField.constFind(name);
-        if (it == hasField.constEnd())
-            it = hasField.insert(name, schema.indexOf(name) >= 0);
+    // Positions worked out once per build: in the query table, in the
+    // detail rows and in the procedure rows.
+    const auto at = [&schema](const QString &name) { return Slot{schema.indexOf(name), name}; };
+    const Slot planId = at(QStringLiteral("matter_track_id")), rowId = at(QStringLiteral("id")),
+               floorName = at(QStringLiteral("floor")), floorKey = at(QStringLiteral("floor_id")),
+               segment = at(QStringLiteral("segment"));
+    const char *const copied[] = {"code", "name", "position", "real_no"};
+    Slot copiedTo[4];
+    int copiedFrom[4];
+    const QVTFieldSchemas detailFields = details.tableSchema().fieldSchemas();
+    for (int c = 0; c < 4; ++c) {
+        copiedTo[c] = at(QLatin1String(copied[c]));
+        copiedFrom[c] = detailFields.indexOf(QLatin1String(copied[c]));
+    }
+    const int detailPlan = detailFields.indexOf(QStringLiteral("matter_track_id")),
+              detailFloor = detailFields.indexOf(QStringLiteral("floor_id")),
+              detailType = detailFields.indexOf(QStringLiteral("type"));
+    const QVTFieldSchemas procedureFields =
+        procedureRows.isNull() ? QVTFieldSchemas() : procedureRows.tableSchema().fieldSchemas();
+    const auto procedureAt = [&](const char *name) {
+        return procedureRows.isNull() ? -1 : procedureFields.indexOf(QLatin1String(name));
+    };
+    const int craftProcedure = procedureAt("craft_procedure_id"), planFinish = procedureAt("plan_finish_time"),
+              realFinish = procedureAt("real_finish_time"), trackUser = procedureAt("track_user"),
+              realTrackUser = procedureAt("real_track_user");
+    // A procedure's three cells; no plan cell: the procedure has no column.
+    struct Cells {
+        Slot tracker, plan, real;
+    };
+    QHash<quint64, Cells> cellsOf;
+    const auto cells = [&](quint64 p) -> const Cells & {
+        auto it = cellsOf.constFind(p);
+        if (it == cellsOf.constEnd())
+            it = cellsOf.insert(p, {at(procedureField(p, "tracker")), at(procedureField(p, "plan_end_date")),
+                                    at(procedureField(p, "real_end_date"))});
+        return *it;
+    };
+    // Names per distinct member-id text.
+    QHash<QString, QString> namesOf;
+    const auto names = [&](const QString &ids) -> const QString & {
+        auto it = namesOf.constFind(ids);
+        if (it == namesOf.constEnd())
+            it = namesOf.insert(ids, memberNames(ids));
+        return *it;
+    };
+    QHash<quint64, int> expandSlot;
+    const auto expandAt = [&](quint64 column) {
+        auto it = expandSlot.constFind(column);
+        if (it == expandSlot.constEnd())
+            it = expandSlot.insert(column, byId(QStringLiteral("matter_track_expand_column"), column).isNull()
+                                               ? -1
+                                               : schema.indexOf(QStringLiteral("_%1").arg(column)));
         return *it;
     };
     QVTRecordList rows = QVTRecordList::create();
@@ -360,26 +423,25 @@ void QueryTrackDetailDataMgr::fillRows(const QVTRecordList &plans)
         for (int i = 0; i < view.recordCount(); ++i) {
             const QVTRecord d = view.records(i);
             QVTRecord r = query.newRecord();
-            r.setAsUInt64(QStringLiteral("matter_track_id"), d.asUInt64(QStringLiteral("matter_track_id")));
-            r.setAsUInt64(QStringLiteral("id"), d.id64());
-            for (const char *f : {"code", "name", "position", "real_no"})
-                r.setAsString(QLatin1String(f), d.asString(QLatin1String(f)));
-            const quint64 floorId = d.asString(QStringLiteral("floor_id")).toULongLong();
+            put(r, planId, QVariant(d.asUInt64(detailPlan)));
+            put(r, rowId, QVariant(d.id64()));
+            for (int c = 0; c < 4; ++c)
+                put(r, copiedTo[c], QVariant(d.asString(copiedFrom[c])));
+            const quint64 floorId = d.asString(detailFloor).toULongLong();
             const QVTRecord floor = floors.isNull() || floorId == 0 ? QVTRecord() : floors.findByID64(floorId);
             if (!floor.isNull()) {
-                r.setAsString(QStringLiteral("floor"), floor.asString(QStringLiteral("name")));
-                r.setAsUInt64(QStringLiteral("floor_id"), floorId);
+                put(r, floorName, QVariant(floor.asString(QStringLiteral("name"))));
+                put(r, floorKey, QVariant(floorId));
             }
-            if (d.asString(QStringLiteral("type")) == QLatin1String("Single")) {
+            if (d.asString(detailType) == QLatin1String("Single")) {
                 const QVTRecordList edos = d.detailRecords(QStringLiteral("matter_track_detail_edo"));
                 if (edos.count() == 1)
-                    r.setAsString(QStringLiteral("segment"),
-                                  segmentText(edos.records(0).asUInt64(QStringLiteral("edo_id"))));
+                    put(r, segment, QVariant(segmentText(edos.records(0).asUInt64(QStringLiteral("edo_id")))));
             }
             const QVTRecordList procs = d.detailRecords(QStringLiteral("matter_track_detail_procedure"));
             for (int k = 0; k < procs.count(); ++k) {
                 const QVTRecord q = procs.records(k);
-                const quint64 p = q.asUInt64(QStringLiteral("craft_procedure_id"));
+                const quint64 p = q.asUInt64(craftProcedure);
                 if (!procedures.contains(p)) {
                     // An item without procedures (craft library not synchronised
                     // yet) deletes nothing, so recorded dates survive.
@@ -387,25 +449,24 @@ void QueryTrackDetailDataMgr::fillRows(const QVTRecordList &plans)
                         orphans.add(q);
                     continue;
                 }
-                if (!fieldExists(procedureField(p, "plan_end_date")))
+                const Cells &to = cells(p);
+                if (to.plan.index < 0)
                     continue;
-                if (!q.dataIsNull(QStringLiteral("plan_finish_time")))
-                    r.setAsVariant(procedureField(p, "plan_end_date"), q.asVariant(QStringLiteral("plan_finish_time")));
-                if (q.dataIsNull(QStringLiteral("real_finish_time"))) {
-                    r.setAsString(procedureField(p, "tracker"), memberNames(q.asString(QStringLiteral("track_user"))));
+                if (!q.dataIsNull(planFinish))
+                    put(r, to.plan, q.asVariant(planFinish));
+                if (q.dataIsNull(realFinish)) {
+                    put(r, to.tracker, QVariant(names(q.asString(trackUser))));
                 } else {
-                    r.setAsVariant(procedureField(p, "real_end_date"), q.asVariant(QStringLiteral("real_finish_time")));
-                    r.setAsString(procedureField(p, "tracker"),
-                                  memberNames(q.asString(QStringLiteral("real_track_user"))));
+                    put(r, to.real, q.asVariant(realFinish));
+                    put(r, to.tracker, QVariant(names(q.asString(realTrackUser))));
                 }
             }
             const QVTRecordList values = d.detailRecords(QStringLiteral("matter_track_detail_expand_data"));
             for (int k = 0; k < values.count(); ++k) {
                 const QVTRecord e = values.records(k);
-                const QString name = QStringLiteral("_%1").arg(e.asUInt64(QStringLiteral("expand_column_id")));
-                if (!byId(QStringLiteral("matter_track_expand_column"), e.asUInt64(QStringLiteral("expand_column_id"))).isNull() &&
-                    fieldExists(name))
-                    r.setAsString(name, e.asString(QStringLiteral("value")));
+                const int to = expandAt(e.asUInt64(QStringLiteral("expand_column_id")));
+                if (to >= 0)
+                    r.setAsString(to, e.asString(QStringLiteral("value")));
             }
             rows.add(r);
         }

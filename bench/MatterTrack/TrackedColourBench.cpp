@@ -12,6 +12,7 @@
 #include <EdoNode.h>
 #include <MaterialLibrary.h>
 #include <MirelProject.h>
+#include <ModelViewer.h>
 #include <TrackedElementView.h>
 #include <TrackedModelDisplay.h>
 
@@ -47,22 +48,19 @@ vgx::CStateSet *material(quint32 rgb)
         vgx::CColor(quint8(c.red()), quint8(c.green()), quint8(c.blue()), 255));
 }
 
-// Element nodes by id, without a viewer.
+// Element nodes by id; transparency goes through a model viewer holding
+// the same nodes.
 class NodeView : public TrackedElementView
 {
 public:
     QSet<quint64> visibleEdos() const override { return visible; }
-    void clearAllTransparency() override
+    void clearAllTransparency() override { viewer.clearAllTransparency(); }
+    void setTransparency(const QSet<quint64> &ids, int alpha) override { viewer.setTransparency(ids, alpha); }
+    void add(quint64 id, EdoNode *node)
     {
-        for (EdoNode *n : nodes)
-            if (n->transparency() != 255)
-                n->setTransparency(255);
-    }
-    void setTransparency(const QSet<quint64> &ids, int alpha) override
-    {
-        for (quint64 id : ids)
-            if (EdoNode *n = nodes.value(id))
-                n->setTransparency(alpha);
+        node->Tag().SetObjID(id);
+        nodes.insert(id, node);
+        viewer.getAllEdoNode()[0][id] = node;
     }
     bool setTempColour(quint64, quint64 edo, quint32 rgb) override
     {
@@ -79,6 +77,7 @@ public:
     }
     QHash<quint64, EdoNode *> nodes;
     QSet<quint64> visible;
+    ModelViewer viewer;
 };
 
 struct Plain {
@@ -120,8 +119,8 @@ int main(int argc, char **argv)
     QVTTable plans = table("matter_track"), details = table("matter_track_detail"),
              procs = table("matter_track_detail_procedure"), edos = table("matter_track_detail_edo");
     QVTRecordList pr = QVTRecordList::create(), e = QVTRecordList::create();
+    std::vector<vgx::CRefPtr<EdoNode>> keep; // outlives the viewer's table
     NodeView view;
-    std::vector<vgx::CRefPtr<EdoNode>> keep;
     quint64 nextEdo = 1;
     for (int pl = 0; pl < kPlans; ++pl) {
         QVTRecord plan = plans.newRecord();
@@ -153,7 +152,7 @@ int main(int argc, char **argv)
                 e.add(r);
                 plain.edos.back().push_back(id);
                 vgx::CRefPtr<EdoNode> node(new EdoNode);
-                view.nodes.insert(id, node.get());
+                view.add(id, node.get());
                 keep.push_back(node);
             }
         }
@@ -167,7 +166,7 @@ int main(int argc, char **argv)
             view.visible.insert(id);
     for (quint64 id = nextEdo; view.visible.size() < 100000; ++id) {
         vgx::CRefPtr<EdoNode> node(new EdoNode);
-        view.nodes.insert(id, node.get());
+        view.add(id, node.get());
         keep.push_back(node);
         view.visible.insert(id);
         untracked.insert(id);

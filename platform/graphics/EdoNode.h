@@ -5,6 +5,8 @@
 #include <vgx/CRenderable.h>
 #include <vgx/CStateSet.h>
 
+#include <QSet>
+
 #include <optional>
 #include <vector>
 
@@ -46,6 +48,10 @@ public:
     // as 0.
     void setTransparency(int alpha);
     int transparency() const { return m_alpha; }
+    // The nodes now below 255, of every viewer: kept by setTransparency and
+    // the destructor, so a clear need not visit opaque nodes. Scene nodes
+    // live on the GUI thread.
+    static const QSet<EdoNode *> &seeThroughNodes();
 
 protected:
     ~EdoNode() override;

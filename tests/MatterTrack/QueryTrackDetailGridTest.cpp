@@ -239,6 +239,73 @@ TEST_F(QueryTrackDetailGridTest, RowsOfPlansOfTwoItems)
     EXPECT_EQ(mgr.tempTable().createRecordList(QStringLiteral("%1 = '李四'").arg(field(p1, "tracker"))).count(), 1);
 }
 
+// Every procedure cell of every row has its own value, so a cell written to
+// another procedure's column or another row's names shows.
+TEST_F(QueryTrackDetailGridTest, EachProcedureCellGetsItsOwnRowsValues)
+{
+    QVTTable procs = project()->table(QStringLiteral("matter_track_detail_procedure"));
+    const auto procedureRow = [&](quint64 detail, quint64 procedure) {
+        return procs.locate(QStringLiteral("matter_track_detail_id;craft_procedure_id"),
+                            QVariantList{QVariant(detail), QVariant(procedure)});
+    };
+    struct Cell {
+        int component, procedure;
+        const char *planned, *real; // user texts; a real text means finished
+        int day;
+        const char *tracker;
+    };
+    // The same texts come back in other cells and rows; "u9" has no member.
+    const Cell cells[] = {
+        {0, 0, "u1,u2", nullptr, 1, "张三,李四"},
+        {0, 1, "u2", nullptr, 2, "李四"},
+        {0, 2, "u1", "u2,u1", 3, "李四,张三"},
+        {1, 0, "u2,u1", nullptr, 4, "李四,张三"},
+        {1, 1, "u1,u2", "u9,u2", 5, "李四"},
+        {1, 2, "u2", nullptr, 6, "李四"},
+    };
+    for (const Cell &c : cells) {
+        QVTRecord q = procedureRow(data.componentIds[c.component], data.procedureIds[c.procedure]);
+        ASSERT_FALSE(q.isNull());
+        q.setAsString(QStringLiteral("track_user"), QLatin1String(c.planned));
+        q.setAsVariant(QStringLiteral("plan_finish_time"), QDateTime(QDate(2021, 1, c.day), QTime(8, 0)));
+        if (c.real) {
+            q.setAsString(QStringLiteral("real_track_user"), QLatin1String(c.real));
+            q.setAsVariant(QStringLiteral("real_finish_time"), QDateTime(QDate(2021, 2, c.day), QTime(9, 0)));
+        }
+    }
+    const auto expectCells = [&](QueryTrackDetailDataMgr &mgr, const QString &renamed) {
+        for (const Cell &c : cells) {
+            SCOPED_TRACE(c.component * 10 + c.procedure);
+            const QVTRecord r = row(mgr, data.componentIds[c.component]);
+            const quint64 p = data.procedureIds[c.procedure];
+            QString tracker = QString::fromUtf8(c.tracker);
+            tracker.replace(QStringLiteral("张三"), renamed);
+            EXPECT_EQ(r.asString(field(p, "tracker")), tracker);
+            EXPECT_EQ(doubleToDateTime(r.asFloat(field(p, "plan_end_date"))), QDateTime(QDate(2021, 1, c.day), QTime(8, 0)));
+            if (c.real) {
+                EXPECT_EQ(doubleToDateTime(r.asFloat(field(p, "real_end_date"))), QDateTime(QDate(2021, 2, c.day), QTime(9, 0)));
+            } else {
+                EXPECT_TRUE(r.dataIsNull(field(p, "real_end_date")));
+            }
+        }
+    };
+    {
+        QueryTrackDetailDataMgr mgr;
+        build(mgr, plans({data.planId}));
+        ASSERT_EQ(mgr.tempTable().recordCount(), 2);
+        expectCells(mgr, QStringLiteral("张三"));
+    }
+    // names are read again by the next build
+    QVTRecord member = project()->table(QStringLiteral("project_member")).createRecordList(QStringLiteral("name = '张三'")).records(0);
+    ASSERT_FALSE(member.isNull());
+    member.setAsString(QStringLiteral("name"), QStringLiteral("张三丰"));
+    QueryTrackDetailDataMgr mgr;
+    build(mgr, plans({data.planId}));
+    expectCells(mgr, QStringLiteral("张三丰"));
+    build(mgr, plans({data.planId}));
+    expectCells(mgr, QStringLiteral("张三丰"));
+}
+
 TEST_F(QueryTrackDetailGridTest, AnItemWithoutProceduresDeletesNoProcedureRows)
 {
     const quint64 bare = data.addCraft(QStringLiteral("空跟踪"), QStringLiteral("TrackItem")).id64();

@@ -10,6 +10,13 @@
 
 namespace {
 
+// Never destroyed: nodes may outlive static destruction.
+QSet<EdoNode *> &seeThrough()
+{
+    static auto *nodes = new QSet<EdoNode *>;
+    return *nodes;
+}
+
 // The set a renderable is drawn with when it has none of its own.
 vgx::CStateSet *drawnSet(vgx::CRenderable *r)
 {
@@ -84,7 +91,14 @@ private:
 
 EdoNode::~EdoNode()
 {
+    if (m_alpha < 255)
+        seeThrough().remove(this);
     restoreOwnSets();
+}
+
+const QSet<EdoNode *> &EdoNode::seeThroughNodes()
+{
+    return seeThrough();
 }
 
 quint64 EdoNode::edoId() const
@@ -125,6 +139,10 @@ void EdoNode::removeClipPlane()
 void EdoNode::setTransparency(int alpha)
 {
     m_alpha = std::clamp(alpha, 0, 255);
+    if (m_alpha < 255)
+        seeThrough().insert(this);
+    else
+        seeThrough().remove(this);
     layTransparency();
     rebuild();
 }

@@ -136,12 +136,24 @@ void ModelViewer::setTransparency(const IdSet &ids, int alpha)
     setDirty();
 }
 
+// Only see-through nodes are visited: first where this viewer files them,
+// then, for nodes found there under another key or not at all, one walk.
 void ModelViewer::clearAllTransparency()
 {
-    forEachNode([](EdoNode *node) {
-        if (node->transparency() < 255)
+    const QList<EdoNode *> seeThrough = EdoNode::seeThroughNodes().values();
+    QSet<EdoNode *> unfiled;
+    for (EdoNode *node : seeThrough) {
+        const Edo *edo = node->getEdo();
+        if (getEdoNode(edo ? edo->floor() : 0, node->edoId()) == node)
             node->setTransparency(255);
-    });
+        else
+            unfiled.insert(node);
+    }
+    if (!unfiled.isEmpty())
+        forEachNode([&](EdoNode *node) {
+            if (node->transparency() < 255 && unfiled.contains(node))
+                node->setTransparency(255);
+        });
     setDirty();
 }
 

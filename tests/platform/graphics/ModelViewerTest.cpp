@@ -175,6 +175,65 @@ TEST_F(ModelViewerTest, HiddenAndTranslucentElementsChangeWhatIsDrawnAndComeBack
     EXPECT_EQ(render(), base);
 }
 
+TEST_F(ModelViewerTest, ClearingTransparencyReachesNodesMadeSeeThroughByEveryPath)
+{
+    const QImage base = render();
+    // Drawn sets of every element, to see that a clear of opaque nodes changes none.
+    const auto looks = [&] {
+        std::vector<const vgx::CStateSet *> out;
+        for (const ElementSpec &s : kElements) {
+            EdoNode *n = node(s.id);
+            out.push_back(n->GetNodeStateSet());
+            out.push_back(static_cast<vgx::CVisualNode *>(n->GetChild(0))->GetRenderable(0)->GetStateSet());
+        }
+        return out;
+    };
+    const auto before = looks();
+    view.clearAllTransparency();
+    EXPECT_EQ(looks(), before);
+    EXPECT_EQ(render(), base);
+
+    // a node loaded already see-through, one filed under another floor and
+    // key, one of another viewer, and one freed while see-through
+    edos.push_back(std::make_unique<Edo>(50, 1));
+    vgx::CRefPtr<EdoNode> loaded(new EdoNode(edos.back().get()));
+    loaded->AddChild(boxNode({-5, -1, 2}, {-3, 1, 3}, vgx::CColor(0, 255, 255, 255)));
+    loaded->setTransparency(40);
+    view.loadNode({{QStringLiteral("late"), {{50, loaded.get()}}}});
+    vgx::CRefPtr<EdoNode> misfiled(new EdoNode);
+    misfiled->setTransparency(70);
+    view.getAllEdoNode()[9][77] = misfiled.get();
+    ModelViewer other;
+    edos.push_back(std::make_unique<Edo>(60, 1));
+    vgx::CRefPtr<EdoNode> foreign(new EdoNode(edos.back().get()));
+    other.loadNode({{QStringLiteral("other"), {{60, foreign.get()}}}});
+    foreign->setTransparency(30);
+    {
+        vgx::CRefPtr<EdoNode> freed(new EdoNode);
+        freed->setTransparency(20);
+    }
+    EXPECT_FALSE(EdoNode::seeThroughNodes().isEmpty());
+
+    view.setTransparency({1, 3}, 10); // through the viewer
+    node(2)->setTransparency(60);      // on the node itself, as the schedule players do
+    node(7)->setTransparency(100);
+    view.clearAllTransparency();
+    for (const ElementSpec &s : kElements)
+        EXPECT_EQ(node(s.id)->transparency(), 255) << s.id;
+    EXPECT_EQ(loaded->transparency(), 255);
+    EXPECT_EQ(misfiled->transparency(), 255);
+    EXPECT_EQ(foreign->transparency(), 30); // not this viewer's
+    view.getAllEdoNode()[9].remove(77);
+    loaded->SetVisible(false);
+    EXPECT_EQ(render(), base);
+
+    other.clearAllTransparency();
+    EXPECT_EQ(foreign->transparency(), 255);
+    EXPECT_TRUE(EdoNode::seeThroughNodes().isEmpty());
+    view.clearAllTransparency();
+    EXPECT_EQ(looks(), before);
+}
+
 TEST_F(ModelViewerTest, HighlightSelectsTheElementsAndClearingGivesTheirLookBack)
 {
     const QImage base = render();
