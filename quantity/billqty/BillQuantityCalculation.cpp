@@ -1,5 +1,7 @@
 #include "BillQuantityCalculation.h"
 
+#include <BillScopeLookups.h>
+
 #include <EngineProgress.h>
 #include <NoModelBills.h>
 #include <QuantitySources.h>
@@ -249,6 +251,7 @@ void BillQuantityCalculation::calcElementQuantities(const ElementSet &elements, 
         calcBillTotals(elements, totals);
     EngineProgress progress;
     progress.start(QStringLiteral("正在汇总工程量..."), elements.size());
+    const BillScopeRun scopeRun(elements.size(), &progress);
     SegmentShareRun shareRun;
     const QString keyField = billIdField();
     int i = 0;

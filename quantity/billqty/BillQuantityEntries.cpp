@@ -158,11 +158,7 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
         const double start = earliestPlannedStart(edo.edoID());
         const double f = double(seg->share);
         for (const QVTRecord &row : elementBillScopeRows(edo.edoID())) {
-            const QVTRecord scope = linkedRecord(row, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
-            if (scope.isNull())
-                continue;
-            for (const QVTRecord &relation :
-                 scope.detailRecords(QStringLiteral("bill_scope_relate"), QStringLiteral("~bill_scope_id"))) {
+            for (const QVTRecord &relation : scopeRowRelations(row)) {
                 const QVTRecord bill = linkedRecord(relation, keyField, QStringLiteral("bqitem"));
                 if (bill.isNull())
                     continue;

@@ -1,10 +1,106 @@
 #include "BillScopeLookups.h"
 
+#include "EngineProgress.h"
+#include "FlatIdMap.h"
 #include "QuantitySources.h"
 
+#include <QVTFieldSchemas.h>
 #include <QVTTable.h>
+#include <QVTTableSchema.h>
+
+#include <memory>
+#include <vector>
 
 using namespace QuantitySources;
+
+namespace {
+
+struct ScopeIndex
+{
+    QVTTable scopeEdo, relate, scopes;
+    int scopeEdoRows = 0, relateRows = 0, scopeRows = 0;
+    int scopeColumn = -1;
+    RowGroups rowsOfElement;   // counted bill_scope_edo rows by edo_id
+    RowGroups relationsOfScope; // bill_scope_relate rows by bill_scope_id
+    FlatIdMap existingScopes{0};
+
+    // Still the tables it was built from, unchanged in size.
+    bool current() const
+    {
+        return scopeEdo.recordCount() == scopeEdoRows && relate.recordCount() == relateRows
+               && scopes.recordCount() == scopeRows;
+    }
+    bool scopeExists(quint64 id) const { return existingScopes.find(id) != nullptr; }
+};
+
+std::unique_ptr<ScopeIndex> openIndex;
+
+int column(const QVTTable &t, const QString &name)
+{
+    return t.tableSchema().fieldSchemas().indexOf(name);
+}
+
+std::unique_ptr<ScopeIndex> buildIndex(EngineProgress *progress)
+{
+    auto x = std::make_unique<ScopeIndex>();
+    x->scopeEdo = consultTable(QStringLiteral("bill_scope_edo"));
+    x->relate = consultTable(QStringLiteral("bill_scope_relate"));
+    if (x->scopeEdo.isNull() || x->relate.isNull())
+        return nullptr;
+    x->scopes = linkedTable(x->scopeEdo, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
+    const int edoColumn = column(x->scopeEdo, QStringLiteral("edo_id"));
+    const int flagColumn = column(x->scopeEdo, QStringLiteral("manual_flag"));
+    x->scopeColumn = column(x->scopeEdo, QStringLiteral("bill_scope_id"));
+    if (x->scopes.isNull() || edoColumn < 0 || x->scopeColumn < 0
+        || column(x->relate, QStringLiteral("bill_scope_id")) < 0)
+        return nullptr;
+    x->scopeEdoRows = x->scopeEdo.recordCount();
+    x->relateRows = x->relate.recordCount();
+    x->scopeRows = x->scopes.recordCount();
+
+    const QVTTable scopeEdo = x->scopeEdo, relate = x->relate, scopes = x->scopes;
+    // A missing flag reads as 0, as the filter "manual_flag<>3" takes it.
+    x->rowsOfElement.build(
+        x->scopeEdoRows,
+        [&](int i) {
+            const QVTRecord row = scopeEdo.records(i);
+            return flagColumn >= 0 && row.asInteger(flagColumn) == 3 ? quint64(0) : row.asUInt64(edoColumn);
+        },
+        progress);
+    x->relationsOfScope.build(relate, QStringLiteral("bill_scope_id"), progress);
+    x->existingScopes = FlatIdMap(size_t(x->scopeRows));
+    for (int i = 0; i < x->scopeRows; ++i) {
+        if (progress && (i & 4095) == 0)
+            progress->pulse();
+        x->existingScopes.find(scopes.records(i).id64(), true);
+    }
+    return x;
+}
+
+const ScopeIndex *currentIndex()
+{
+    return openIndex && openIndex->current() ? openIndex.get() : nullptr;
+}
+
+} // namespace
+
+BillScopeRun::BillScopeRun(int expectedLookups, EngineProgress *progress)
+{
+    if (openIndex)
+        return;
+    const QVTTable scopeEdo = consultTable(QStringLiteral("bill_scope_edo"));
+    // a lookup per element costs about what a sixteenth of a pass does
+    if (scopeEdo.isNull() || qint64(expectedLookups) * 16 < scopeEdo.recordCount())
+        return;
+    openIndex = buildIndex(progress);
+    m_owner = openIndex != nullptr;
+}
+
+BillScopeRun::~BillScopeRun()
+{
+    if (m_owner)
+        openIndex.reset();
+}
 
 QString billItemKeyFieldName()
 {
@@ -13,6 +109,11 @@ QString billItemKeyFieldName()
 
 QVTRecordList elementBillScopeRows(EDOID edoId)
 {
+    if (const ScopeIndex *x = currentIndex()) {
+        QVTRecordList out = QVTRecordList::create();
+        x->rowsOfElement.each(edoId, [&](int i) { out.add(x->scopeEdo.records(i)); });
+        return out;
+    }
     const QVTTable table = consultTable(QStringLiteral("bill_scope_edo"));
     if (table.isNull())
         return QVTRecordList::create();
@@ -21,19 +122,37 @@ QVTRecordList elementBillScopeRows(EDOID edoId)
         QVTFilterRecordEvent());
 }
 
+QVTRecordList scopeRowRelations(const QVTRecord &scopeRow)
+{
+    if (const ScopeIndex *x = currentIndex()) {
+        QVTRecordList out = QVTRecordList::create();
+        const quint64 scopeId = scopeRow.asUInt64(x->scopeColumn);
+        if (x->scopeExists(scopeId))
+            x->relationsOfScope.each(scopeId, [&](int i) { out.add(x->relate.records(i)); });
+        return out;
+    }
+    const QVTRecord scope = linkedRecord(scopeRow, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
+    if (scope.isNull())
+        return QVTRecordList::create();
+    return scope.detailRecords(QStringLiteral("bill_scope_relate"), QStringLiteral("~bill_scope_id"));
+}
+
 QVTRecordList elementBillRelations(EDOID edoId)
 {
     QVTRecordList out = QVTRecordList::create();
-    const QVTTable relate = consultTable(QStringLiteral("bill_scope_relate"));
-    if (relate.isNull())
+    if (const ScopeIndex *x = currentIndex()) {
+        x->rowsOfElement.each(edoId, [&](int row) {
+            const quint64 scopeId = x->scopeEdo.records(row).asUInt64(x->scopeColumn);
+            if (x->scopeExists(scopeId))
+                x->relationsOfScope.each(scopeId, [&](int i) { out.add(x->relate.records(i)); });
+        });
         return out;
-    for (const QVTRecord &row : elementBillScopeRows(edoId)) {
-        const QVTRecord scope = linkedRecord(row, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
-        if (scope.isNull())
-            continue;
-        for (const QVTRecord &r : scope.detailRecords(relate.name(), QStringLiteral("~bill_scope_id")))
-            out.add(r);
     }
+    if (consultTable(QStringLiteral("bill_scope_relate")).isNull())
+        return out;
+    for (const QVTRecord &row : elementBillScopeRows(edoId))
+        for (const QVTRecord &r : scopeRowRelations(row))
+            out.add(r);
     return out;
 }
 

@@ -103,11 +103,7 @@ void eachBillQuantity(const Edo &edo, double share, const QStringList &summableK
     const QString key = billItemKeyFieldName();
     if (isRebarElement(edo)) {
         for (const QVTRecord &row : elementBillScopeRows(edo.edoID())) {
-            const QVTRecord scope = linkedRecord(row, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
-            if (scope.isNull())
-                continue;
-            for (const QVTRecord &relation :
-                 scope.detailRecords(QStringLiteral("bill_scope_relate"), QStringLiteral("~bill_scope_id"))) {
+            for (const QVTRecord &relation : scopeRowRelations(row)) {
                 const QVTRecord bill = linkedRecord(relation, key, QStringLiteral("bqitem"));
                 if (bill.isNull())
                     continue;

@@ -82,6 +82,7 @@ void PXMScheduleChartCalcToolkit::preCalcResources()
     table(QStringLiteral("ScheduleBQRes_All")).clear();
 
     progress.start(QStringLiteral("资源预计算3/3"), tasks.count());
+    const BillScopeRun scopeRun(m_linkedElements.size(), &progress);
     for (const QVTRecord &task : tasks) {
         progress.step();
         if (!task.asString(QStringLiteral("start_date_plan")).isEmpty() ||
@@ -133,10 +134,7 @@ void PXMScheduleChartCalcToolkit::addRebarResources(const QVTRecord &task, Edo *
     }
     const QString key = billItemKeyFieldName();
     for (const QVTRecord &row : elementBillScopeRows(edo->edoID())) {
-        const QVTRecord scope = linkedRecord(row, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
-        if (scope.isNull())
-            continue;
-        for (const QVTRecord &rel : scope.detailRecords(QStringLiteral("bill_scope_relate"), QStringLiteral("~bill_scope_id"))) {
+        for (const QVTRecord &rel : scopeRowRelations(row)) {
             const QVTRecord bill = linkedRecord(rel, key, QStringLiteral("bqitem"));
             if (bill.isNull())
                 continue;
