@@ -49,14 +49,12 @@ void collectResourceChoices(const QVTRecordList &tasks, QVTTable choices, Engine
     const QVTTable relate = consultTable(QStringLiteral("bill_scope_relate"));
     const QString keyField = billItemKeyFieldName();
     const QVTTable billTable = QuantitySources::linkedTable(relate, keyField, QStringLiteral("bqitem"));
-    const int billColumn = relate.isNull() ? -1 : relate.tableSchema().fieldSchemas().indexOf(keyField);
-    if (links.isNull() || billColumn < 0 || billTable.isNull())
+    if (links.isNull() || billTable.isNull())
         return;
     // Each table of the chain is grouped once by its link, so no step waits
     // on an index built inside a lookup.
     RowGroups linksOfTask;
-    linksOfTask.build(links, QStringLiteral("schedule_id"), progress);
-    const int edoColumn = links.tableSchema().fieldSchemas().indexOf(QStringLiteral("edo_id"));
+    linksOfTask.build(links, QStringLiteral("schedule_id"), progress, QStringLiteral("edo_id"));
     // about the tasks' share of the element links
     const qint64 taskCount = schedule.isNull() ? 0 : schedule.recordCount();
     const BillScopeRun scopeRun(int(taskCount > 0 ? qint64(links.recordCount()) * tasks.count() / taskCount : 0),
@@ -74,13 +72,9 @@ void collectResourceChoices(const QVTRecordList &tasks, QVTTable choices, Engine
     for (const QVTRecord &task : tasks) {
         if (progress)
             progress->step();
-        linksOfTask.each(task.id64(), [&](int link) {
-            const quint64 edo = edoColumn < 0 ? 0 : links.records(link).asUInt64(edoColumn);
-            for (const QVTRecord &relation : billRelationsOfElement(EDOID(edo))) {
+        linksOfTask.eachValue(task.id64(), [&](int, quint64 edo) {
+            for (const quint64 id : elementBillIds(EDOID(edo))) {
                 pulse();
-                if (relation.dataIsNull(billColumn))
-                    continue;
-                const quint64 id = relation.asUInt64(billColumn);
                 if (id == 0 || billIds.contains(id))
                     continue;
                 billIds.insert(id); // found or not, looked up once
@@ -98,23 +92,29 @@ void collectResourceChoices(const QVTRecordList &tasks, QVTTable choices, Engine
     const QVTTable usages = consultTable(QStringLiteral("budget_usage"));
     const QVTTable resources = consultTable(QStringLiteral("resource"));
     RowGroups normsOfBill, usagesOfNorm;
-    const bool chained = normsOfBill.build(norms, QStringLiteral("bqitem_id"), progress)
-                         && usagesOfNorm.build(usages, QStringLiteral("norm_item_id"), progress) && !resources.isNull();
-    const int resourceColumn = chained ? usages.tableSchema().fieldSchemas().indexOf(QStringLiteral("resource_id")) : -1;
+    const int normBillColumn = norms.isNull() ? -1 : norms.tableSchema().fieldSchemas().indexOf(QStringLiteral("bqitem_id"));
+    if (normBillColumn >= 0)
+        normsOfBill.build(
+            norms.recordCount(),
+            [&](int i, quint64 *id) {
+                const QVTRecord norm = norms.records(i);
+                *id = norm.id64();
+                return norm.asUInt64(normBillColumn);
+            },
+            progress);
+    const bool chained = normBillColumn >= 0 && !resources.isNull()
+                         && usagesOfNorm.build(usages, QStringLiteral("norm_item_id"), progress,
+                                               QStringLiteral("resource_id"));
     // A resource met again adds nothing: it and its components are listed
     // after its first meeting.
     QSet<quint64> resourceIds;
     QVTRecordList candidates = QVTRecordList::create();
     for (const QVTRecord &bill : qAsConst(bills)) {
-        if (resourceColumn < 0)
+        if (!chained)
             break;
-        normsOfBill.each(bill.id64(), [&](int norm) {
-            usagesOfNorm.each(norms.records(norm).id64(), [&](int use) {
+        normsOfBill.eachValue(bill.id64(), [&](int, quint64 norm) {
+            usagesOfNorm.eachValue(norm, [&](int, quint64 id) {
                 pulse();
-                const QVTRecord usage = usages.records(use);
-                if (usage.dataIsNull(resourceColumn))
-                    return;
-                const quint64 id = usage.asUInt64(resourceColumn);
                 if (id == 0 || resourceIds.contains(id))
                     return;
                 const QVTRecord resource = resources.findByID64(id);

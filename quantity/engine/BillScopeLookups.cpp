@@ -51,8 +51,7 @@ std::unique_ptr<ScopeIndex> buildIndex(EngineProgress *progress)
     const int edoColumn = column(x->scopeEdo, QStringLiteral("edo_id"));
     const int flagColumn = column(x->scopeEdo, QStringLiteral("manual_flag"));
     x->scopeColumn = column(x->scopeEdo, QStringLiteral("bill_scope_id"));
-    if (x->scopes.isNull() || edoColumn < 0 || x->scopeColumn < 0
-        || column(x->relate, QStringLiteral("bill_scope_id")) < 0)
+    if (x->scopes.isNull() || edoColumn < 0 || x->scopeColumn < 0)
         return nullptr;
     x->scopeEdoRows = x->scopeEdo.recordCount();
     x->relateRows = x->relate.recordCount();
@@ -60,14 +59,19 @@ std::unique_ptr<ScopeIndex> buildIndex(EngineProgress *progress)
 
     const QVTTable scopeEdo = x->scopeEdo, relate = x->relate, scopes = x->scopes;
     // A missing flag reads as 0, as the filter "manual_flag<>3" takes it.
+    // Each counted row keeps its scope id, each relation its bill item id.
     x->rowsOfElement.build(
         x->scopeEdoRows,
-        [&](int i) {
+        [&](int i, quint64 *scope) {
             const QVTRecord row = scopeEdo.records(i);
-            return flagColumn >= 0 && row.asInteger(flagColumn) == 3 ? quint64(0) : row.asUInt64(edoColumn);
+            if (flagColumn >= 0 && row.asInteger(flagColumn) == 3)
+                return quint64(0);
+            *scope = row.asUInt64(x->scopeColumn);
+            return row.asUInt64(edoColumn);
         },
         progress);
-    x->relationsOfScope.build(relate, QStringLiteral("bill_scope_id"), progress);
+    if (!x->relationsOfScope.build(relate, QStringLiteral("bill_scope_id"), progress, billItemKeyFieldName()))
+        return nullptr;
     x->existingScopes = FlatIdMap(size_t(x->scopeRows));
     for (int i = 0; i < x->scopeRows; ++i) {
         if (progress && (i & 4095) == 0)
@@ -141,8 +145,7 @@ QVTRecordList elementBillRelations(EDOID edoId)
 {
     QVTRecordList out = QVTRecordList::create();
     if (const ScopeIndex *x = currentIndex()) {
-        x->rowsOfElement.each(edoId, [&](int row) {
-            const quint64 scopeId = x->scopeEdo.records(row).asUInt64(x->scopeColumn);
+        x->rowsOfElement.eachValue(edoId, [&](int, quint64 scopeId) {
             if (x->scopeExists(scopeId))
                 x->relationsOfScope.each(scopeId, [&](int i) { out.add(x->relate.records(i)); });
         });
@@ -159,4 +162,21 @@ QVTRecordList elementBillRelations(EDOID edoId)
 QVTRecordList billRelationsOfElement(EDOID edoId)
 {
     return elementBillRelations(edoId);
+}
+
+QVector<quint64> elementBillIds(EDOID edoId)
+{
+    QVector<quint64> out;
+    if (const ScopeIndex *x = currentIndex()) {
+        x->rowsOfElement.eachValue(edoId, [&](int, quint64 scopeId) {
+            if (x->scopeExists(scopeId))
+                x->relationsOfScope.eachValue(scopeId, [&](int, quint64 bill) { out.append(bill); });
+        });
+        return out;
+    }
+    const QVTTable relate = consultTable(QStringLiteral("bill_scope_relate"));
+    const int billColumn = relate.isNull() ? -1 : column(relate, billItemKeyFieldName());
+    for (const QVTRecord &r : elementBillRelations(edoId))
+        out.append(billColumn < 0 || r.dataIsNull(billColumn) ? 0 : r.asUInt64(billColumn));
+    return out;
 }

@@ -5,6 +5,7 @@
 #include <QVTRecordList.h>
 
 #include <QString>
+#include <QVector>
 
 class EngineProgress;
 
@@ -22,6 +23,9 @@ QVTRecordList scopeRowRelations(const QVTRecord &scopeRow);
 // order; a scope reached twice gives its relations twice.
 QVTRecordList elementBillRelations(EDOID edoId);
 QVTRecordList billRelationsOfElement(EDOID edoId);
+// The bill item ids (billItemKeyFieldName, 0 when null) of those relations,
+// in the same order.
+QVector<quint64> elementBillIds(EDOID edoId);
 
 // While one is alive the lookups above answer from hash indexes of the
 // tables instead of a filter per element. The indexes are built (one pass

@@ -99,24 +99,33 @@ private:
 };
 
 // Rows of a table grouped by a key column: each key's run of positions, in
-// table order, in one array.
+// table order, in one array, with a value read from each row kept beside
+// its position (so a walk need not read the rows again).
 class RowGroups
 {
 public:
-    // keyOf(i) gives row i's key, 0 to leave the row out.
+    // keyOf(i, &value) gives row i's key, 0 to leave the row out, and sets
+    // the value kept with it.
     template <class KeyOf>
     void build(int rowCount, KeyOf keyOf, EngineProgress *progress)
     {
         runs = FlatIdMap(size_t(rowCount));
-        std::vector<std::pair<quint64, int>> keyed;
+        struct Keyed
+        {
+            quint64 key;
+            quint64 value;
+            int position;
+        };
+        std::vector<Keyed> keyed;
         keyed.reserve(size_t(rowCount));
         for (int i = 0; i < rowCount; ++i) {
             if (progress && (i & 4095) == 0)
                 progress->pulse();
-            const quint64 key = keyOf(i);
+            quint64 value = 0;
+            const quint64 key = keyOf(i, &value);
             if (FlatIdMap::Range *run = runs.find(key, true)) {
                 ++run->second;
-                keyed.push_back({key, i});
+                keyed.push_back({key, value, i});
             }
         }
         int offset = 0;
@@ -126,21 +135,38 @@ public:
             offset += count;
         });
         positions.resize(keyed.size());
+        values.resize(keyed.size());
         for (size_t k = 0; k < keyed.size(); ++k) {
             if (progress && (k & 4095) == 0)
                 progress->pulse();
-            positions[size_t(runs.find(keyed[k].first, false)->second++)] = keyed[k].second;
+            const size_t at = size_t(runs.find(keyed[k].key, false)->second++);
+            positions[at] = keyed[k].position;
+            values[at] = keyed[k].value;
         }
     }
-    // The table's rows by the field's value; false when it has no such field.
-    bool build(const QVTTable &table, const QString &keyField, EngineProgress *progress)
+    // The table's rows by the field's value, each with the value of
+    // valueField (0 when null or when no field is named); false when the
+    // table lacks either field.
+    bool build(const QVTTable &table, const QString &keyField, EngineProgress *progress,
+               const QString &valueField = QString())
     {
-        const int column = table.isNull() ? -1 : table.tableSchema().fieldSchemas().indexOf(keyField);
-        if (column < 0)
+        const QVTFieldSchemas fields = table.isNull() ? QVTFieldSchemas() : table.tableSchema().fieldSchemas();
+        const int column = table.isNull() ? -1 : fields.indexOf(keyField);
+        const int valueColumn = column < 0 || valueField.isEmpty() ? -1 : fields.indexOf(valueField);
+        if (column < 0 || (!valueField.isEmpty() && valueColumn < 0))
             return false;
-        build(table.recordCount(), [&](int i) { return table.records(i).asUInt64(column); }, progress);
+        build(
+            table.recordCount(),
+            [&](int i, quint64 *value) {
+                const QVTRecord r = table.records(i);
+                if (valueColumn >= 0 && !r.dataIsNull(valueColumn))
+                    *value = r.asUInt64(valueColumn);
+                return r.asUInt64(column);
+            },
+            progress);
         return true;
     }
+    // f(position) for the key's rows in table order.
     template <class F>
     void each(quint64 key, F f) const
     {
@@ -148,8 +174,17 @@ public:
             for (int k = run->first; k < run->second; ++k)
                 f(positions[size_t(k)]);
     }
+    // f(position, value) likewise.
+    template <class F>
+    void eachValue(quint64 key, F f) const
+    {
+        if (const FlatIdMap::Range *run = runs.find(key))
+            for (int k = run->first; k < run->second; ++k)
+                f(positions[size_t(k)], values[size_t(k)]);
+    }
 
 private:
     FlatIdMap runs{0};
     std::vector<int> positions;
+    std::vector<quint64> values;
 };

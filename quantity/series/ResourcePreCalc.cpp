@@ -10,6 +10,7 @@
 #include <ElementQtyCalculator.h>
 #include <ElementQtyCalculators.h>
 #include <EngineProgress.h>
+#include <FlatIdMap.h>
 #include <MessageBoxes.h>
 #include <QuantitySources.h>
 #include <ScheduleQueries.h>
@@ -42,19 +43,18 @@ bool isConcreteCode(const Edo &edo, bool concrete, const QString &code)
 
 void PXMScheduleChartCalcToolkit::preCalcResources()
 {
-    m_taskDimensionRows.clear();
-    buildDimensionIndex();
-    m_taskElementShares.clear();
     const QVTTable schedule = mainTable(QStringLiteral("schedule"));
     const QVTRecordList tasks = schedule ? schedule.createRecordList() : QVTRecordList::create();
-    const QVTTable links = mainTable(QStringLiteral("schedule_edo"));
-    QHash<quint64, QVector<EDOID>> linksOf;
-    for (int i = 0; links && i < links.recordCount(); ++i)
-        linksOf[links.records(i).asUInt64(QStringLiteral("schedule_id"))].append(
-            links.records(i).asUInt64(QStringLiteral("edo_id")));
-
     EngineProgress progress;
     progress.start(QStringLiteral("资源预计算1/3"), tasks.count());
+    m_taskDimensionRows.clear();
+    progress.pulse();
+    buildDimensionIndex();
+    m_taskElementShares.clear();
+    progress.pulse();
+    const QVTTable links = mainTable(QStringLiteral("schedule_edo"));
+    RowGroups linksOf;
+    linksOf.build(links, QStringLiteral("schedule_id"), &progress, QStringLiteral("edo_id"));
     EdoIndex &index = allEdoIndex();
     ElementSet found;
     for (const QVTRecord &task : tasks) {
@@ -63,13 +63,13 @@ void PXMScheduleChartCalcToolkit::preCalcResources()
         if ((state != 1 && state != 2) || hasExcludedDisplayPlan(task))
             continue;
         const QString id = QString::number(task.id64());
-        for (EDOID e : linksOf.value(task.id64())) {
+        linksOf.eachValue(task.id64(), [&](int, quint64 e) {
             Edo *edo = index.findEdoById(e);
             if (!edo)
-                continue;
+                return;
             found.insert(e, edo);
-            m_taskElementShares.insert(id, qMakePair(e, taskElementShare(*edo)));
-        }
+            m_taskElementShares.insert(id, qMakePair(EDOID(e), taskElementShare(*edo)));
+        });
     }
     progress.start(QStringLiteral("资源预计算2/3"), 1);
     progress.step();

@@ -114,7 +114,9 @@ TEST_F(IndexAndLookupsTest, ScopeReachedTwiceGivesItsRelationsTwice)
         for (const QVTRecord &r : billRelationsOfElement(1))
             ids << r.id64();
         EXPECT_EQ(ids, (QList<quint64>{31, 32, 33, 31, 32}));
+        EXPECT_EQ(elementBillIds(1), (QVector<quint64>{11, 12, 13, 11, 12}));
         EXPECT_TRUE(elementBillRelations(5).isEmpty());
+        EXPECT_TRUE(elementBillIds(5).isEmpty());
         QList<int> perRow;
         for (const QVTRecord &row : elementBillScopeRows(1))
             perRow << scopeRowRelations(row).count();
