@@ -395,11 +395,16 @@ void collectElementsWithChildren(const ElementSet &in, ElementSet &out, bool sho
     progress.start(kPreparing, in.size() + 1);
     QMultiHash<EDOID, Edo *> children;
     const EdoIndex index = allEdoIndex();
-    for (auto it = index.cbegin(); it != index.cend(); ++it)
+    int seen = 0;
+    for (auto it = index.cbegin(); it != index.cend(); ++it) {
+        if ((++seen & 4095) == 0)
+            progress.pulse();
         if (it.value() && it.value()->parentID() != 0)
             children.insert(it.value()->parentID(), it.value());
+    }
     progress.step();
     for (Edo *edo : in) {
+        progress.step();
         if (!edo)
             continue;
         out.insert(edo->edoID(), edo);
