@@ -123,7 +123,7 @@ void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
             model[QStringLiteral("ZL")] = sliced[QStringLiteral("ZL")] = zl;
         }
         for (const QVTRecord &relation : relations) {
-            const QVTRecord bill = linkedRecord(relation, keyField, QStringLiteral("bqitem"));
+            const QVTRecord bill = relationBillItem(relation, keyField);
             if (bill.isNull())
                 continue;
             const QString expr = relation.asString(QStringLiteral("quantity_expr"));
@@ -159,7 +159,7 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
         const double f = double(seg->share);
         for (const QVTRecord &row : elementBillScopeRows(edo.edoID())) {
             for (const QVTRecord &relation : scopeRowRelations(row)) {
-                const QVTRecord bill = linkedRecord(relation, keyField, QStringLiteral("bqitem"));
+                const QVTRecord bill = relationBillItem(relation, keyField);
                 if (bill.isNull())
                     continue;
                 const QString expr = relation.asString(QStringLiteral("quantity_expr"));

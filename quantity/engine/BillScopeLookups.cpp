@@ -31,6 +31,24 @@ struct ScopeIndex
                && scopes.recordCount() == scopeRows;
     }
     bool scopeExists(quint64 id) const { return existingScopes.find(id) != nullptr; }
+
+    // The bill item of each relation row by position, looked up once per id.
+    std::vector<quint64> billIdAt;
+    QVTTable bills;
+    mutable FlatIdMap billSlots{0};
+    mutable std::vector<QVTRecord> billRecords;
+    QVTRecord billOf(int relationRow) const
+    {
+        const quint64 id = billIdAt[size_t(relationRow)];
+        FlatIdMap::Range *slot = billSlots.find(id, true);
+        if (!slot)
+            return QVTRecord();
+        if (slot->first == 0) {
+            billRecords.push_back(bills.isNull() ? QVTRecord() : bills.findByID64(id));
+            slot->first = int(billRecords.size());
+        }
+        return billRecords[size_t(slot->first - 1)];
+    }
 };
 
 std::unique_ptr<ScopeIndex> openIndex;
@@ -70,8 +88,21 @@ std::unique_ptr<ScopeIndex> buildIndex(EngineProgress *progress)
             return row.asUInt64(edoColumn);
         },
         progress);
-    if (!x->relationsOfScope.build(relate, QStringLiteral("bill_scope_id"), progress, billItemKeyFieldName()))
+    const int relateScopeColumn = column(relate, QStringLiteral("bill_scope_id"));
+    const int billColumn = column(relate, billItemKeyFieldName());
+    if (relateScopeColumn < 0 || billColumn < 0)
         return nullptr;
+    x->billIdAt.assign(size_t(x->relateRows), 0);
+    x->relationsOfScope.build(
+        x->relateRows,
+        [&](int i, quint64 *bill) {
+            const QVTRecord r = relate.records(i);
+            if (!r.dataIsNull(billColumn))
+                x->billIdAt[size_t(i)] = *bill = r.asUInt64(billColumn);
+            return r.asUInt64(relateScopeColumn);
+        },
+        progress);
+    x->bills = linkedTable(relate, billItemKeyFieldName(), QStringLiteral("bqitem"));
     x->existingScopes = FlatIdMap(size_t(x->scopeRows));
     for (int i = 0; i < x->scopeRows; ++i) {
         if (progress && (i & 4095) == 0)
@@ -179,4 +210,16 @@ QVector<quint64> elementBillIds(EDOID edoId)
     for (const QVTRecord &r : elementBillRelations(edoId))
         out.append(billColumn < 0 || r.dataIsNull(billColumn) ? 0 : r.asUInt64(billColumn));
     return out;
+}
+
+QVTRecord relationBillItem(const QVTRecord &relation, const QString &keyField)
+{
+    if (keyField == billItemKeyFieldName()) {
+        if (const ScopeIndex *x = currentIndex()) {
+            const int at = relation.recNo();
+            if (at >= 0 && at < x->relateRows && relation.table() == x->relate)
+                return x->billOf(at);
+        }
+    }
+    return linkedRecord(relation, keyField, QStringLiteral("bqitem"));
 }

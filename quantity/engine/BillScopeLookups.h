@@ -27,6 +27,10 @@ QVTRecordList billRelationsOfElement(EDOID edoId);
 // in the same order.
 QVector<quint64> elementBillIds(EDOID edoId);
 
+// The bill item a bill_scope_relate row links through the key field, as
+// QuantitySources::linkedRecord finds it; looked up once per id in a run.
+QVTRecord relationBillItem(const QVTRecord &relation, const QString &keyField);
+
 // While one is alive the lookups above answer from hash indexes of the
 // tables instead of a filter per element. The indexes are built (one pass
 // over each table, progress pulsed) when no run has them yet and the

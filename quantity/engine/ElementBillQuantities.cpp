@@ -104,7 +104,7 @@ void eachBillQuantity(const Edo &edo, double share, const QStringList &summableK
     if (isRebarElement(edo)) {
         for (const QVTRecord &row : elementBillScopeRows(edo.edoID())) {
             for (const QVTRecord &relation : scopeRowRelations(row)) {
-                const QVTRecord bill = linkedRecord(relation, key, QStringLiteral("bqitem"));
+                const QVTRecord bill = relationBillItem(relation, key);
                 if (bill.isNull())
                     continue;
                 setRebarVariables(*calculator, row, share);
@@ -119,7 +119,7 @@ void eachBillQuantity(const Edo &edo, double share, const QStringList &summableK
         return;
     elementVariables(*calculator, edo, share, summableKeys, withBars);
     for (const QVTRecord &relation : relations) {
-        const QVTRecord bill = linkedRecord(relation, key, QStringLiteral("bqitem"));
+        const QVTRecord bill = relationBillItem(relation, key);
         if (bill.isNull())
             continue;
         calculator->setExpression(relation.asString(QStringLiteral("quantity_expr")));

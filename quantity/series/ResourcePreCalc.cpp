@@ -135,7 +135,7 @@ void PXMScheduleChartCalcToolkit::addRebarResources(const QVTRecord &task, Edo *
     const QString key = billItemKeyFieldName();
     for (const QVTRecord &row : elementBillScopeRows(edo->edoID())) {
         for (const QVTRecord &rel : scopeRowRelations(row)) {
-            const QVTRecord bill = linkedRecord(rel, key, QStringLiteral("bqitem"));
+            const QVTRecord bill = relationBillItem(rel, key);
             if (bill.isNull())
                 continue;
             calc->setVariable(QStringLiteral("DJSL"), row.asFloat(QStringLiteral("bar_number")) * ratio);
@@ -178,7 +178,7 @@ void PXMScheduleChartCalcToolkit::addElementResources(const QVTRecord &task, Edo
     }
     const QString key = billItemKeyFieldName();
     for (const QVTRecord &rel : elementBillRelations(edo->edoID())) {
-        const QVTRecord bill = linkedRecord(rel, key, QStringLiteral("bqitem"));
+        const QVTRecord bill = relationBillItem(rel, key);
         if (bill.isNull())
             continue;
         calc->setExpression(rel.asString(QStringLiteral("quantity_expr")));

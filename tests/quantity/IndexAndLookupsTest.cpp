@@ -107,6 +107,8 @@ TEST_F(IndexAndLookupsTest, ScopeReachedTwiceGivesItsRelationsTwice)
     scopeEdo(42, 22, 1);
     scopeEdo(43, 21, 1);
     scopeEdo(44, 99, 1); // its scope is gone
+    bill(11, 1, 10.0, 1.0);
+    bill(12, 1, 10.0, 1.0); // bill 13 is gone
     for (const bool indexed : {false, true}) {
         SCOPED_TRACE(indexed);
         const auto run = lookupRun(indexed);
@@ -115,6 +117,10 @@ TEST_F(IndexAndLookupsTest, ScopeReachedTwiceGivesItsRelationsTwice)
             ids << r.id64();
         EXPECT_EQ(ids, (QList<quint64>{31, 32, 33, 31, 32}));
         EXPECT_EQ(elementBillIds(1), (QVector<quint64>{11, 12, 13, 11, 12}));
+        QList<quint64> bills;
+        for (const QVTRecord &r : billRelationsOfElement(1))
+            bills << relationBillItem(r, billItemKeyFieldName()).id64();
+        EXPECT_EQ(bills, (QList<quint64>{11, 12, 0, 11, 12}));
         EXPECT_TRUE(elementBillRelations(5).isEmpty());
         EXPECT_TRUE(elementBillIds(5).isEmpty());
         QList<int> perRow;
