@@ -41,6 +41,25 @@ void pulse(EngineProgress *progress, int row)
         progress->pulse();
 }
 
+// Appends the rows in slices, pulsing between them, so a long table does
+// not hold the progress window still.
+void appendInSlices(QVTTable table, const QVTRecordList &rows, EngineProgress *progress)
+{
+    constexpr int kSlice = 4096;
+    if (rows.count() <= kSlice) {
+        table.appendFrom(rows);
+        return;
+    }
+    for (int from = 0; from < rows.count(); from += kSlice) {
+        QVTRecordList slice = QVTRecordList::create();
+        for (int i = from; i < rows.count() && i < from + kSlice; ++i)
+            slice.add(rows.at(i));
+        table.appendFrom(slice);
+        if (progress)
+            progress->pulse();
+    }
+}
+
 void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progress)
 {
     table.clear();
@@ -70,7 +89,7 @@ void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progr
             pulse(progress, list.count());
         }
     }
-    table.appendFrom(list);
+    appendInSlices(table, list, progress);
 }
 
 void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgress *progress)
@@ -111,7 +130,7 @@ void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgres
             pulse(progress, list.count());
         }
     }
-    table.appendFrom(list);
+    appendInSlices(table, list, progress);
     const QVTRecordList rows = table.createRecordList();
     for (int i = 0; i < rows.count(); ++i) {
         pulse(progress, i);
@@ -156,7 +175,7 @@ void publishMeasures(QVTTable table, const MeasureEntryMap &map, EngineProgress 
             pulse(progress, list.count());
         }
     }
-    table.appendFrom(list);
+    appendInSlices(table, list, progress);
 }
 
 void hideColumn(QWidget *view, const QString &caption, bool hidden)
