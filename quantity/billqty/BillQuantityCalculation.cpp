@@ -382,7 +382,15 @@ void BillQuantityCalculation::showSummaryColumns(int kind)
 void BillQuantityCalculation::fillSummary(int kind)
 {
     showSummaryColumns(kind);
-    SummaryFill(m_db, kind).run(-1);
+    // In turns of a few milliseconds, the progress shown between them.
+    constexpr qint64 kTurnNs = 20 * 1000 * 1000;
+    SummaryFill fill(m_db, kind);
+    EngineProgress progress;
+    progress.start(QStringLiteral("正在汇总工程量..."), 1);
+    while (!fill.run(kTurnNs))
+        progress.pulse();
+    progress.setValue(1);
+    progress.close();
 }
 
 void BillQuantityCalculation::applyDateRange(const QDate &start, const QDate &end)
