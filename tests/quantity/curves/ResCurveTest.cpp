@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -80,6 +81,15 @@ protected:
         w.needPreCal = false;
         w.rangeStart = QDate(2024, 3, 1);
         w.rangeEnd = QDate(2024, 4, 30);
+    }
+    // A window over the resource chain whose range reached the toolkit.
+    std::unique_ptr<ResCurve> chainWindow()
+    {
+        resourceChain();
+        auto w = std::make_unique<ResCurve>();
+        openRange(*w);
+        w->slotUpdateCurve();
+        return w;
     }
 };
 
@@ -207,10 +217,8 @@ TEST_F(ResCurveTest, SettingsKeptOnOkRolledBackOnCancelAndDrawn)
 
 TEST_F(ResCurveTest, SettingsFailureAfterTheCommitIsShownAndKeepsTheSettings)
 {
-    resourceChain();
-    ResCurve w;
-    openRange(w);
-    w.slotUpdateCurve();
+    const auto window = chainWindow();
+    ResCurve &w = *window;
     QVTModel model = w.toolkit()->model();
     QVTTable d = model.tableByName(QStringLiteral("Dimension"));
     // The pre-calculation after OK finds no table of element resources.
@@ -232,10 +240,8 @@ TEST_F(ResCurveTest, SettingsFailureAfterTheCommitIsShownAndKeepsTheSettings)
 
 TEST_F(ResCurveTest, SettingsFailureBeforeTheCommitRollsBackRowsAndFile)
 {
-    resourceChain();
-    ResCurve w;
-    openRange(w);
-    w.slotUpdateCurve();
+    const auto window = chainWindow();
+    ResCurve &w = *window;
     QVTModel model = w.toolkit()->model();
     QVTTable d = model.tableByName(QStringLiteral("Dimension"));
     QVTTable info = model.tableByName(QStringLiteral("ScheduleInfo"));
