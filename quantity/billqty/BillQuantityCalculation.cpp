@@ -282,8 +282,8 @@ void BillQuantityCalculation::calcElementQuantities(const ElementSet &elements, 
             elementHook(i);
         ++i;
     }
-    evaluateMeasures(perSegment);
-    evaluateMeasures(whole);
+    evaluateMeasures(perSegment, &progress);
+    evaluateMeasures(whole, &progress);
     publishResults(&progress);
     progress.setValue(elements.size());
     progress.close();

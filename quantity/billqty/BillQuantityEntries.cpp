@@ -85,10 +85,10 @@ const T *option(const CalcOptions &options, const char *key)
 
 } // namespace
 
-void evaluateMeasures(BillEntrySet &set)
+void evaluateMeasures(BillEntrySet &set, EngineProgress *progress)
 {
     ElementQtyCalculator calculator;
-    evaluateMeasureEntries(set.measures, calculator);
+    evaluateMeasureEntries(set.measures, calculator, progress);
 }
 
 void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentShares &segments,
