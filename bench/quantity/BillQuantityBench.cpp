@@ -64,10 +64,18 @@ int main(int argc, char **argv)
     BillQuantityCalculation calc(db);
     QElapsedTimer clock;
     qint64 last = 0, longestGap = 0;
-    EngineProgress::setObserver([&](const QString &, int, int) {
+    QString gapPrompt, lastPrompt;
+    int gapValue = 0, lastValue = 0;
+    EngineProgress::setObserver([&](const QString &prompt, int value, int) {
         const qint64 now = clock.nsecsElapsed();
-        longestGap = std::max(longestGap, now - last);
+        if (now - last > longestGap) {
+            longestGap = now - last;
+            gapPrompt = lastPrompt + QStringLiteral(" -> ") + prompt;
+            gapValue = lastValue;
+        }
         last = now;
+        lastPrompt = prompt;
+        lastValue = value;
     });
     clock.start();
     const double calcMs = timed([&] {
@@ -76,7 +84,8 @@ int main(int argc, char **argv)
     });
     EngineProgress::setObserver(nullptr);
     std::printf("calculate + fillSummary(0): %.0f ms (goal <= 10000)\n", calcMs);
-    std::printf("longest gap between progress updates: %.1f ms (goal <= 50)\n", double(longestGap) / 1e6);
+    std::printf("longest gap between progress updates: %.1f ms after \"%s\" at %d (goal <= 50)\n",
+                double(longestGap) / 1e6, gapPrompt.toUtf8().constData(), gapValue);
     std::printf("raw rows: BillQuantity %d, NoneSegBillQty %d, ResQuantity %d\n", db.billQuantity.recordCount(),
                 db.noneSegBillQty.recordCount(), db.resQuantity.recordCount());
     std::printf("ratio against SQLite computing the rows from the source tables: not measured\n");

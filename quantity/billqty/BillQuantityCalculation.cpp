@@ -1,5 +1,7 @@
 #include "BillQuantityCalculation.h"
 
+#include <BillScopeLookups.h>
+
 #include <EngineProgress.h>
 #include <NoModelBills.h>
 #include <QuantitySources.h>
@@ -39,6 +41,25 @@ void pulse(EngineProgress *progress, int row)
         progress->pulse();
 }
 
+// Appends the rows in slices, pulsing between them, so a long table does
+// not hold the progress window still.
+void appendInSlices(QVTTable table, const QVTRecordList &rows, EngineProgress *progress)
+{
+    constexpr int kSlice = 4096;
+    if (rows.count() <= kSlice) {
+        table.appendFrom(rows);
+        return;
+    }
+    for (int from = 0; from < rows.count(); from += kSlice) {
+        QVTRecordList slice = QVTRecordList::create();
+        for (int i = from; i < rows.count() && i < from + kSlice; ++i)
+            slice.add(rows.at(i));
+        table.appendFrom(slice);
+        if (progress)
+            progress->pulse();
+    }
+}
+
 void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progress)
 {
     table.clear();
@@ -68,7 +89,7 @@ void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progr
             pulse(progress, list.count());
         }
     }
-    table.appendFrom(list);
+    appendInSlices(table, list, progress);
 }
 
 void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgress *progress)
@@ -109,7 +130,7 @@ void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgres
             pulse(progress, list.count());
         }
     }
-    table.appendFrom(list);
+    appendInSlices(table, list, progress);
     const QVTRecordList rows = table.createRecordList();
     for (int i = 0; i < rows.count(); ++i) {
         pulse(progress, i);
@@ -154,7 +175,7 @@ void publishMeasures(QVTTable table, const MeasureEntryMap &map, EngineProgress 
             pulse(progress, list.count());
         }
     }
-    table.appendFrom(list);
+    appendInSlices(table, list, progress);
 }
 
 void hideColumn(QWidget *view, const QString &caption, bool hidden)
@@ -249,6 +270,7 @@ void BillQuantityCalculation::calcElementQuantities(const ElementSet &elements, 
         calcBillTotals(elements, totals);
     EngineProgress progress;
     progress.start(QStringLiteral("正在汇总工程量..."), elements.size());
+    const BillScopeRun scopeRun(elements.size(), &progress);
     SegmentShareRun shareRun;
     const QString keyField = billIdField();
     int i = 0;
@@ -260,8 +282,8 @@ void BillQuantityCalculation::calcElementQuantities(const ElementSet &elements, 
             elementHook(i);
         ++i;
     }
-    evaluateMeasures(perSegment);
-    evaluateMeasures(whole);
+    evaluateMeasures(perSegment, &progress);
+    evaluateMeasures(whole, &progress);
     publishResults(&progress);
     progress.setValue(elements.size());
     progress.close();
@@ -360,7 +382,15 @@ void BillQuantityCalculation::showSummaryColumns(int kind)
 void BillQuantityCalculation::fillSummary(int kind)
 {
     showSummaryColumns(kind);
-    SummaryFill(m_db, kind).run(-1);
+    // In turns of a few milliseconds, the progress shown between them.
+    constexpr qint64 kTurnNs = 20 * 1000 * 1000;
+    SummaryFill fill(m_db, kind);
+    EngineProgress progress;
+    progress.start(QStringLiteral("正在汇总工程量..."), 1);
+    while (!fill.run(kTurnNs))
+        progress.pulse();
+    progress.setValue(1);
+    progress.close();
 }
 
 void BillQuantityCalculation::applyDateRange(const QDate &start, const QDate &end)

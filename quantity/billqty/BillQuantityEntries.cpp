@@ -85,10 +85,10 @@ const T *option(const CalcOptions &options, const char *key)
 
 } // namespace
 
-void evaluateMeasures(BillEntrySet &set)
+void evaluateMeasures(BillEntrySet &set, EngineProgress *progress)
 {
     ElementQtyCalculator calculator;
-    evaluateMeasureEntries(set.measures, calculator);
+    evaluateMeasureEntries(set.measures, calculator, progress);
 }
 
 void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentShares &segments,
@@ -123,7 +123,7 @@ void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
             model[QStringLiteral("ZL")] = sliced[QStringLiteral("ZL")] = zl;
         }
         for (const QVTRecord &relation : relations) {
-            const QVTRecord bill = linkedRecord(relation, keyField, QStringLiteral("bqitem"));
+            const QVTRecord bill = relationBillItem(relation, keyField);
             if (bill.isNull())
                 continue;
             const QString expr = relation.asString(QStringLiteral("quantity_expr"));
@@ -158,12 +158,8 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
         const double start = earliestPlannedStart(edo.edoID());
         const double f = double(seg->share);
         for (const QVTRecord &row : elementBillScopeRows(edo.edoID())) {
-            const QVTRecord scope = linkedRecord(row, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
-            if (scope.isNull())
-                continue;
-            for (const QVTRecord &relation :
-                 scope.detailRecords(QStringLiteral("bill_scope_relate"), QStringLiteral("~bill_scope_id"))) {
-                const QVTRecord bill = linkedRecord(relation, keyField, QStringLiteral("bqitem"));
+            for (const QVTRecord &relation : scopeRowRelations(row)) {
+                const QVTRecord bill = relationBillItem(relation, keyField);
                 if (bill.isNull())
                     continue;
                 const QString expr = relation.asString(QStringLiteral("quantity_expr"));

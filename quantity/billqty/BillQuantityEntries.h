@@ -11,6 +11,8 @@
 #include <QMap>
 #include <QString>
 
+class EngineProgress;
+
 class Edo;
 
 struct BillQuantityEntry
@@ -59,7 +61,7 @@ struct BillEntryElement
 // The measure entries of a set are evaluated over their sums by
 // evaluateMeasures once the set is complete; evaluating them after every
 // element gives the same costs.
-void evaluateMeasures(BillEntrySet &set);
+void evaluateMeasures(BillEntrySet &set, EngineProgress *progress = nullptr);
 
 // Option keys: "SelectedSegment" (QList<quint64>), "ScheduleSegment" and
 // "ContracthashEdoSeg" (SegmentIdMultiMap), "SystemType", "ResourceType"

@@ -19,11 +19,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QSaveFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QToolBar>
@@ -410,6 +412,19 @@ void ResCurve::slotResTypeChanged(int)
     guarded(QStringLiteral("资源曲线绘制失败"), [this] { refreshCurve(rangeStart.addDays(-1), rangeEnd, true); });
 }
 
+namespace {
+
+// Writes the former bytes back whole, or removes a file that was not there.
+bool restoreFile(const QString &path, bool existed, const QByteArray &bytes)
+{
+    if (!existed)
+        return !QFile::exists(path) || QFile::remove(path);
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+}
+
+} // namespace
+
 void ResCurve::slotDoCurveSetting()
 {
     QVTModel model = calcToolkit->model();
@@ -417,13 +432,22 @@ void ResCurve::slotDoCurveSetting()
         curveSettingForm = new PXMTrendCurveSettingForm(model, this);
     const QVTTable schedule = QuantitySources::mainTable(QStringLiteral("schedule"));
     curveSettingForm->loadResources(schedule.isNull() ? QVTRecordList::create() : schedule.createRecordList(QString()));
+    // The dialog's OK writes the curves' file; a failure before the commit
+    // puts the former file back along with the rolled-back rows.
+    const QString file = PXMScheduleChartCalcToolkit::dimensionsFilePath();
+    QFile before(file);
+    const bool existed = before.open(QIODevice::ReadOnly);
+    const QByteArray former = existed ? before.readAll() : QByteArray();
+    before.close();
     model.beginTransaction();
     bool open = true;
+    bool saved = false;
     try {
         if (curveSettingForm->exec() != QDialog::Accepted) {
             model.rollback();
             return;
         }
+        saved = true;
         clearSeriesTables();
         model.endTransaction();
         open = false;
@@ -433,9 +457,13 @@ void ResCurve::slotDoCurveSetting()
         calcToolkit->calcToDate(rangeEnd);
         refreshCurve(rangeStart.addDays(-1), rangeEnd, true);
     } catch (const std::exception &e) {
-        if (open)
+        QString text = QStringLiteral("曲线设置失败: ") + curves::failureText(e);
+        if (open) {
             model.rollback();
-        showWarning(QStringLiteral("曲线设置失败: ") + curves::failureText(e), this);
+            if (saved && !restoreFile(file, existed, former))
+                text += QStringLiteral("\n") + QStringLiteral("曲线设置文件未能恢复: ") + file;
+        }
+        showWarning(text, this);
     }
 }
 

@@ -2,12 +2,15 @@
 
 #include <BillScopeLookups.h>
 #include <EngineProgress.h>
+#include <FlatIdMap.h>
 #include <NoModelBills.h>
 #include <QuantitySources.h>
 #include <ResourceDimensions.h>
 
 #include <QColor>
 #include <QVT.h>
+#include <QVTFieldSchemas.h>
+#include <QVTTableSchema.h>
 #include <QVTModelPersistent.h>
 #include <QHash>
 #include <QVector>
@@ -39,9 +42,26 @@ void collectResourceChoices(const QVTRecordList &tasks, QVTTable choices, Engine
     choices.clear();
     if (progress)
         progress->start(QStringLiteral("正在计算..."), tasks.count() + 2);
+    using QuantitySources::consultTable;
+    using QuantitySources::mainTable;
+    const QVTTable links = mainTable(QStringLiteral("schedule_edo"));
+    const QVTTable schedule = mainTable(QStringLiteral("schedule"));
+    const QVTTable relate = consultTable(QStringLiteral("bill_scope_relate"));
     const QString keyField = billItemKeyFieldName();
-    QHash<quint64, QVTRecord> bills;
-    QVector<quint64> billOrder;
+    const QVTTable billTable = QuantitySources::linkedTable(relate, keyField, QStringLiteral("bqitem"));
+    if (links.isNull() || billTable.isNull())
+        return;
+    // Each table of the chain is grouped once by its link, so no step waits
+    // on an index built inside a lookup.
+    RowGroups linksOfTask;
+    linksOfTask.build(links, QStringLiteral("schedule_id"), progress, QStringLiteral("edo_id"));
+    // about the tasks' share of the element links
+    const qint64 taskCount = schedule.isNull() ? 0 : schedule.recordCount();
+    const BillScopeRun scopeRun(int(taskCount > 0 ? qint64(links.recordCount()) * tasks.count() / taskCount : 0),
+                                progress);
+
+    QSet<quint64> billIds;
+    QVector<QVTRecord> bills; // in the order met
     int sinceStep = 0;
     const auto pulse = [&] {
         if (progress && ++sinceStep >= 256) {
@@ -52,36 +72,59 @@ void collectResourceChoices(const QVTRecordList &tasks, QVTTable choices, Engine
     for (const QVTRecord &task : tasks) {
         if (progress)
             progress->step();
-        for (const QVTRecord &link : task.detailRecords(QStringLiteral("schedule_edo"), QStringLiteral("~schedule_id"))) {
-            for (const QVTRecord &relation : billRelationsOfElement(EDOID(link.asUInt64(QStringLiteral("edo_id"))))) {
+        linksOfTask.eachValue(task.id64(), [&](int, quint64 edo) {
+            for (const quint64 id : elementBillIds(EDOID(edo))) {
                 pulse();
-                const QVTRecord bill = QuantitySources::linkedRecord(relation, keyField, QStringLiteral("bqitem"));
-                if (bill.isNull())
+                if (id == 0 || billIds.contains(id))
                     continue;
-                const quint64 id = bill.id64();
-                if (!bills.contains(id)) {
-                    bills.insert(id, bill);
-                    billOrder.append(id);
-                }
+                billIds.insert(id); // found or not, looked up once
+                const QVTRecord bill = billTable.findByID64(id);
+                if (!bill.isNull())
+                    bills.append(bill);
             }
-        }
+        });
     }
     if (bills.isEmpty())
         return;
     if (progress)
         progress->step();
+    const QVTTable norms = consultTable(QStringLiteral("norm_item"));
+    const QVTTable usages = consultTable(QStringLiteral("budget_usage"));
+    const QVTTable resources = consultTable(QStringLiteral("resource"));
+    RowGroups normsOfBill, usagesOfNorm;
+    const int normBillColumn = norms.isNull() ? -1 : norms.tableSchema().fieldSchemas().indexOf(QStringLiteral("bqitem_id"));
+    if (normBillColumn >= 0)
+        normsOfBill.build(
+            norms.recordCount(),
+            [&](int i, quint64 *id) {
+                const QVTRecord norm = norms.records(i);
+                *id = norm.id64();
+                return norm.asUInt64(normBillColumn);
+            },
+            progress);
+    const bool chained = normBillColumn >= 0 && !resources.isNull()
+                         && usagesOfNorm.build(usages, QStringLiteral("norm_item_id"), progress,
+                                               QStringLiteral("resource_id"));
+    // A resource met again adds nothing: it and its components are listed
+    // after its first meeting.
+    QSet<quint64> resourceIds;
     QVTRecordList candidates = QVTRecordList::create();
-    for (quint64 id : billOrder) {
-        const QVTRecord bill = bills.value(id);
-        for (const QVTRecord &norm : bill.detailRecords(QStringLiteral("norm_item"), QStringLiteral("~bqitem_id")))
-            for (const QVTRecord &use : norm.detailRecords(QStringLiteral("budget_usage"), QStringLiteral("~norm_item_id"))) {
+    for (const QVTRecord &bill : qAsConst(bills)) {
+        if (!chained)
+            break;
+        normsOfBill.eachValue(bill.id64(), [&](int, quint64 norm) {
+            usagesOfNorm.eachValue(norm, [&](int, quint64 id) {
                 pulse();
-                const QVTRecord resource = QuantitySources::linkedRecord(use, QStringLiteral("resource_id"), QStringLiteral("resource"));
+                if (id == 0 || resourceIds.contains(id))
+                    return;
+                const QVTRecord resource = resources.findByID64(id);
                 if (resource.isNull())
-                    continue;
+                    return;
+                resourceIds.insert(id);
                 candidates.add(resource);
                 collectMixtureComponents(resource, candidates);
-            }
+            });
+        });
     }
     if (progress)
         progress->step();

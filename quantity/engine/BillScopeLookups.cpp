@@ -1,10 +1,141 @@
 #include "BillScopeLookups.h"
 
+#include "EngineProgress.h"
+#include "FlatIdMap.h"
 #include "QuantitySources.h"
 
+#include <QVTFieldSchemas.h>
 #include <QVTTable.h>
+#include <QVTTableSchema.h>
+
+#include <memory>
+#include <vector>
 
 using namespace QuantitySources;
+
+namespace {
+
+struct ScopeIndex
+{
+    QVTTable scopeEdo, relate, scopes;
+    int scopeEdoRows = 0, relateRows = 0, scopeRows = 0;
+    int scopeColumn = -1;
+    RowGroups rowsOfElement;   // counted bill_scope_edo rows by edo_id
+    RowGroups relationsOfScope; // bill_scope_relate rows by bill_scope_id
+    FlatIdMap existingScopes{0};
+
+    // Still the tables it was built from, unchanged in size.
+    bool current() const
+    {
+        return scopeEdo.recordCount() == scopeEdoRows && relate.recordCount() == relateRows
+               && scopes.recordCount() == scopeRows;
+    }
+    bool scopeExists(quint64 id) const { return existingScopes.find(id) != nullptr; }
+
+    // The bill item of each relation row by position, looked up once per id.
+    std::vector<quint64> billIdAt;
+    QVTTable bills;
+    mutable FlatIdMap billSlots{0};
+    mutable std::vector<QVTRecord> billRecords;
+    QVTRecord billOf(int relationRow) const
+    {
+        const quint64 id = billIdAt[size_t(relationRow)];
+        FlatIdMap::Range *slot = billSlots.find(id, true);
+        if (!slot)
+            return QVTRecord();
+        if (slot->first == 0) {
+            billRecords.push_back(bills.isNull() ? QVTRecord() : bills.findByID64(id));
+            slot->first = int(billRecords.size());
+        }
+        return billRecords[size_t(slot->first - 1)];
+    }
+};
+
+std::unique_ptr<ScopeIndex> openIndex;
+
+int column(const QVTTable &t, const QString &name)
+{
+    return t.tableSchema().fieldSchemas().indexOf(name);
+}
+
+std::unique_ptr<ScopeIndex> buildIndex(EngineProgress *progress)
+{
+    auto x = std::make_unique<ScopeIndex>();
+    x->scopeEdo = consultTable(QStringLiteral("bill_scope_edo"));
+    x->relate = consultTable(QStringLiteral("bill_scope_relate"));
+    if (x->scopeEdo.isNull() || x->relate.isNull())
+        return nullptr;
+    x->scopes = linkedTable(x->scopeEdo, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
+    const int edoColumn = column(x->scopeEdo, QStringLiteral("edo_id"));
+    const int flagColumn = column(x->scopeEdo, QStringLiteral("manual_flag"));
+    x->scopeColumn = column(x->scopeEdo, QStringLiteral("bill_scope_id"));
+    if (x->scopes.isNull() || edoColumn < 0 || x->scopeColumn < 0)
+        return nullptr;
+    x->scopeEdoRows = x->scopeEdo.recordCount();
+    x->relateRows = x->relate.recordCount();
+    x->scopeRows = x->scopes.recordCount();
+
+    const QVTTable scopeEdo = x->scopeEdo, relate = x->relate, scopes = x->scopes;
+    // A missing flag reads as 0, as the filter "manual_flag<>3" takes it.
+    // Each counted row keeps its scope id, each relation its bill item id.
+    x->rowsOfElement.build(
+        x->scopeEdoRows,
+        [&](int i, quint64 *scope) {
+            const QVTRecord row = scopeEdo.records(i);
+            if (flagColumn >= 0 && row.asInteger(flagColumn) == 3)
+                return quint64(0);
+            *scope = row.asUInt64(x->scopeColumn);
+            return row.asUInt64(edoColumn);
+        },
+        progress);
+    const int relateScopeColumn = column(relate, QStringLiteral("bill_scope_id"));
+    const int billColumn = column(relate, billItemKeyFieldName());
+    if (relateScopeColumn < 0 || billColumn < 0)
+        return nullptr;
+    x->billIdAt.assign(size_t(x->relateRows), 0);
+    x->relationsOfScope.build(
+        x->relateRows,
+        [&](int i, quint64 *bill) {
+            const QVTRecord r = relate.records(i);
+            if (!r.dataIsNull(billColumn))
+                x->billIdAt[size_t(i)] = *bill = r.asUInt64(billColumn);
+            return r.asUInt64(relateScopeColumn);
+        },
+        progress);
+    x->bills = linkedTable(relate, billItemKeyFieldName(), QStringLiteral("bqitem"));
+    x->existingScopes = FlatIdMap(size_t(x->scopeRows));
+    for (int i = 0; i < x->scopeRows; ++i) {
+        if (progress && (i & 4095) == 0)
+            progress->pulse();
+        x->existingScopes.find(scopes.records(i).id64(), true);
+    }
+    return x;
+}
+
+const ScopeIndex *currentIndex()
+{
+    return openIndex && openIndex->current() ? openIndex.get() : nullptr;
+}
+
+} // namespace
+
+BillScopeRun::BillScopeRun(int expectedLookups, EngineProgress *progress)
+{
+    if (openIndex)
+        return;
+    const QVTTable scopeEdo = consultTable(QStringLiteral("bill_scope_edo"));
+    // a lookup per element costs about what a sixteenth of a pass does
+    if (scopeEdo.isNull() || qint64(expectedLookups) * 16 < scopeEdo.recordCount())
+        return;
+    openIndex = buildIndex(progress);
+    m_owner = openIndex != nullptr;
+}
+
+BillScopeRun::~BillScopeRun()
+{
+    if (m_owner)
+        openIndex.reset();
+}
 
 QString billItemKeyFieldName()
 {
@@ -13,6 +144,11 @@ QString billItemKeyFieldName()
 
 QVTRecordList elementBillScopeRows(EDOID edoId)
 {
+    if (const ScopeIndex *x = currentIndex()) {
+        QVTRecordList out = QVTRecordList::create();
+        x->rowsOfElement.each(edoId, [&](int i) { out.add(x->scopeEdo.records(i)); });
+        return out;
+    }
     const QVTTable table = consultTable(QStringLiteral("bill_scope_edo"));
     if (table.isNull())
         return QVTRecordList::create();
@@ -21,23 +157,69 @@ QVTRecordList elementBillScopeRows(EDOID edoId)
         QVTFilterRecordEvent());
 }
 
+QVTRecordList scopeRowRelations(const QVTRecord &scopeRow)
+{
+    if (const ScopeIndex *x = currentIndex()) {
+        QVTRecordList out = QVTRecordList::create();
+        const quint64 scopeId = scopeRow.asUInt64(x->scopeColumn);
+        if (x->scopeExists(scopeId))
+            x->relationsOfScope.each(scopeId, [&](int i) { out.add(x->relate.records(i)); });
+        return out;
+    }
+    const QVTRecord scope = linkedRecord(scopeRow, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
+    if (scope.isNull())
+        return QVTRecordList::create();
+    return scope.detailRecords(QStringLiteral("bill_scope_relate"), QStringLiteral("~bill_scope_id"));
+}
+
 QVTRecordList elementBillRelations(EDOID edoId)
 {
     QVTRecordList out = QVTRecordList::create();
-    const QVTTable relate = consultTable(QStringLiteral("bill_scope_relate"));
-    if (relate.isNull())
+    if (const ScopeIndex *x = currentIndex()) {
+        x->rowsOfElement.eachValue(edoId, [&](int, quint64 scopeId) {
+            if (x->scopeExists(scopeId))
+                x->relationsOfScope.each(scopeId, [&](int i) { out.add(x->relate.records(i)); });
+        });
         return out;
-    for (const QVTRecord &row : elementBillScopeRows(edoId)) {
-        const QVTRecord scope = linkedRecord(row, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
-        if (scope.isNull())
-            continue;
-        for (const QVTRecord &r : scope.detailRecords(relate.name(), QStringLiteral("~bill_scope_id")))
-            out.add(r);
     }
+    if (consultTable(QStringLiteral("bill_scope_relate")).isNull())
+        return out;
+    for (const QVTRecord &row : elementBillScopeRows(edoId))
+        for (const QVTRecord &r : scopeRowRelations(row))
+            out.add(r);
     return out;
 }
 
 QVTRecordList billRelationsOfElement(EDOID edoId)
 {
     return elementBillRelations(edoId);
+}
+
+QVector<quint64> elementBillIds(EDOID edoId)
+{
+    QVector<quint64> out;
+    if (const ScopeIndex *x = currentIndex()) {
+        x->rowsOfElement.eachValue(edoId, [&](int, quint64 scopeId) {
+            if (x->scopeExists(scopeId))
+                x->relationsOfScope.eachValue(scopeId, [&](int, quint64 bill) { out.append(bill); });
+        });
+        return out;
+    }
+    const QVTTable relate = consultTable(QStringLiteral("bill_scope_relate"));
+    const int billColumn = relate.isNull() ? -1 : column(relate, billItemKeyFieldName());
+    for (const QVTRecord &r : elementBillRelations(edoId))
+        out.append(billColumn < 0 || r.dataIsNull(billColumn) ? 0 : r.asUInt64(billColumn));
+    return out;
+}
+
+QVTRecord relationBillItem(const QVTRecord &relation, const QString &keyField)
+{
+    if (keyField == billItemKeyFieldName()) {
+        if (const ScopeIndex *x = currentIndex()) {
+            const int at = relation.recNo();
+            if (at >= 0 && at < x->relateRows && relation.table() == x->relate)
+                return x->billOf(at);
+        }
+    }
+    return linkedRecord(relation, keyField, QStringLiteral("bqitem"));
 }

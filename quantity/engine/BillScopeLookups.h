@@ -5,6 +5,9 @@
 #include <QVTRecordList.h>
 
 #include <QString>
+#include <QVector>
+
+class EngineProgress;
 
 // "ht_bqitem_id": the link of bill_scope_relate to the bill item.
 QString billItemKeyFieldName();
@@ -12,7 +15,39 @@ QString billItemKeyFieldName();
 // The element's bill_scope_edo rows, except those with manual_flag 3.
 QVTRecordList elementBillScopeRows(EDOID edoId);
 
+// The bill_scope_relate rows of the scope of a bill_scope_edo row, in table
+// order; empty when the row's scope does not exist.
+QVTRecordList scopeRowRelations(const QVTRecord &scopeRow);
+
 // The bill_scope_relate rows of every scope of the element's rows, in row
 // order; a scope reached twice gives its relations twice.
 QVTRecordList elementBillRelations(EDOID edoId);
 QVTRecordList billRelationsOfElement(EDOID edoId);
+// The bill item ids (billItemKeyFieldName, 0 when null) of those relations,
+// in the same order.
+QVector<quint64> elementBillIds(EDOID edoId);
+
+// The bill item a bill_scope_relate row links through the key field, as
+// QuantitySources::linkedRecord finds it; looked up once per id in a run.
+QVTRecord relationBillItem(const QVTRecord &relation, const QString &keyField);
+
+// While one is alive the lookups above answer from hash indexes of the
+// tables instead of a filter per element. The indexes are built (one pass
+// over each table, progress pulsed) when no run has them yet and the
+// expected element lookups are many beside bill_scope_edo's rows; a run
+// inside another uses the outer one's. The tables must not change while
+// one is open.
+class BillScopeRun
+{
+public:
+    explicit BillScopeRun(int expectedLookups, EngineProgress *progress = nullptr);
+    ~BillScopeRun();
+    BillScopeRun(const BillScopeRun &) = delete;
+    BillScopeRun &operator=(const BillScopeRun &) = delete;
+
+    // True when this run built the indexes.
+    bool indexed() const { return m_owner; }
+
+private:
+    bool m_owner = false;
+};

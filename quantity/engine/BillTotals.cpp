@@ -3,6 +3,7 @@
 #include "BillScopeLookups.h"
 #include "EdoIndex.h"
 #include "EngineProgress.h"
+#include "FlatIdMap.h"
 #include "QuantitySources.h"
 
 #include <EdoManager.h>
@@ -178,86 +179,6 @@ private:
     EdoIndex &m_index;
     QHash<EDOID, ElementValues> m_values;
     std::vector<std::pair<double *, double>> m_slots;
-};
-
-// Non-zero 64-bit id -> pair of ints, open addressing in two flat arrays:
-// one allocation to build and to free, however many ids.
-class FlatIdMap
-{
-public:
-    struct Range
-    {
-        int first = 0;
-        int second = 0;
-    };
-    explicit FlatIdMap(size_t expected)
-    {
-        size_t capacity = 16;
-        while (capacity < expected * 2 && capacity < (size_t(1) << 16))
-            capacity *= 2;
-        resize(capacity);
-    }
-    // The value of the id, inserted as (0, 0) when new; null for id 0, and
-    // for an id that is missing when insert is false.
-    Range *find(quint64 id, bool insert)
-    {
-        if (id == 0)
-            return nullptr;
-        size_t i = slot(id);
-        if (m_keys[i] == 0) {
-            if (!insert)
-                return nullptr;
-            if ((m_count + 1) * 2 > m_keys.size()) {
-                grow();
-                i = slot(id);
-            }
-            m_keys[i] = id;
-            ++m_count;
-        }
-        return &m_values[i];
-    }
-    template <class F>
-    void forEach(F f)
-    {
-        for (size_t i = 0; i < m_keys.size(); ++i)
-            if (m_keys[i] != 0)
-                f(m_values[i]);
-    }
-
-private:
-    size_t slot(quint64 id) const
-    {
-        size_t i = size_t((id * 0x9E3779B97F4A7C15ull) >> 20) & m_mask;
-        while (m_keys[i] != 0 && m_keys[i] != id)
-            i = (i + 1) & m_mask;
-        return i;
-    }
-    void resize(size_t capacity)
-    {
-        m_keys.assign(capacity, 0);
-        m_values.assign(capacity, Range());
-        m_mask = capacity - 1;
-    }
-    void grow()
-    {
-        std::vector<quint64> keys;
-        std::vector<Range> values;
-        keys.swap(m_keys);
-        values.swap(m_values);
-        resize(keys.size() * 2);
-        for (size_t i = 0; i < keys.size(); ++i) {
-            if (keys[i] != 0) {
-                const size_t j = slot(keys[i]);
-                m_keys[j] = keys[i];
-                m_values[j] = values[i];
-            }
-        }
-    }
-
-    std::vector<quint64> m_keys;
-    std::vector<Range> m_values;
-    size_t m_mask = 0;
-    size_t m_count = 0;
 };
 
 // Whether a set is large beside the scope table: then one pass over each
@@ -474,11 +395,16 @@ void collectElementsWithChildren(const ElementSet &in, ElementSet &out, bool sho
     progress.start(kPreparing, in.size() + 1);
     QMultiHash<EDOID, Edo *> children;
     const EdoIndex index = allEdoIndex();
-    for (auto it = index.cbegin(); it != index.cend(); ++it)
+    int seen = 0;
+    for (auto it = index.cbegin(); it != index.cend(); ++it) {
+        if ((++seen & 4095) == 0)
+            progress.pulse();
         if (it.value() && it.value()->parentID() != 0)
             children.insert(it.value()->parentID(), it.value());
+    }
     progress.step();
     for (Edo *edo : in) {
+        progress.step();
         if (!edo)
             continue;
         out.insert(edo->edoID(), edo);

@@ -103,12 +103,8 @@ void eachBillQuantity(const Edo &edo, double share, const QStringList &summableK
     const QString key = billItemKeyFieldName();
     if (isRebarElement(edo)) {
         for (const QVTRecord &row : elementBillScopeRows(edo.edoID())) {
-            const QVTRecord scope = linkedRecord(row, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
-            if (scope.isNull())
-                continue;
-            for (const QVTRecord &relation :
-                 scope.detailRecords(QStringLiteral("bill_scope_relate"), QStringLiteral("~bill_scope_id"))) {
-                const QVTRecord bill = linkedRecord(relation, key, QStringLiteral("bqitem"));
+            for (const QVTRecord &relation : scopeRowRelations(row)) {
+                const QVTRecord bill = relationBillItem(relation, key);
                 if (bill.isNull())
                     continue;
                 setRebarVariables(*calculator, row, share);
@@ -123,7 +119,7 @@ void eachBillQuantity(const Edo &edo, double share, const QStringList &summableK
         return;
     elementVariables(*calculator, edo, share, summableKeys, withBars);
     for (const QVTRecord &relation : relations) {
-        const QVTRecord bill = linkedRecord(relation, key, QStringLiteral("bqitem"));
+        const QVTRecord bill = relationBillItem(relation, key);
         if (bill.isNull())
             continue;
         calculator->setExpression(relation.asString(QStringLiteral("quantity_expr")));

@@ -1,6 +1,7 @@
 #include "MeasureCosts.h"
 
 #include "BillResources.h"
+#include "EngineProgress.h"
 #include "QuantitySources.h"
 
 #include <ElementQtyCalculator.h>
@@ -103,10 +104,13 @@ void collectBillMeasureCosts(quint64 billId, double quantity, MeasureEntryMap &o
     }
 }
 
-void evaluateMeasureEntries(MeasureEntryMap &entries, ElementQtyCalculator &calculator)
+void evaluateMeasureEntries(MeasureEntryMap &entries, ElementQtyCalculator &calculator, EngineProgress *progress)
 {
+    int done = 0;
     for (auto file = entries.begin(); file != entries.end(); ++file) {
         for (auto it = file->begin(); it != file->end(); ++it) {
+            if (progress && (++done & 63) == 0)
+                progress->pulse();
             calculator.clearVariables();
             const double values[6] = {it->labour,          it->material, it->machine, it->equipment,
                                       it->primaryMaterial, it->workDays};

@@ -6,6 +6,7 @@
 #include <QVTRecord.h>
 
 class ElementQtyCalculator;
+class EngineProgress;
 
 struct MeasureCostEntry
 {
@@ -47,4 +48,6 @@ void collectBillMeasureCosts(quint64 billId, double quantity, MeasureEntryMap &o
 
 // Evaluates every entry over its sums; the expression kept is the one
 // after the percent rule.
-void evaluateMeasureEntries(MeasureEntryMap &entries, ElementQtyCalculator &calculator);
+// progress (may be null) is pulsed along.
+void evaluateMeasureEntries(MeasureEntryMap &entries, ElementQtyCalculator &calculator,
+                            EngineProgress *progress = nullptr);

@@ -1,5 +1,6 @@
 #include "TaskAmounts.h"
 
+#include "BillScopeLookups.h"
 #include "EdoIndex.h"
 #include "NoModelBills.h"
 #include "QuantitySources.h"
@@ -61,6 +62,7 @@ void calcTaskAmounts(QVTRecordList tasks, const ElementSet &elements, const Bill
                      const TaskElementShares &shares, EngineProgress *progress)
 {
     const QStringList keys = GlobalUtils::summableQuantityKeys();
+    const BillScopeRun scopeRun(shares.size(), progress);
     for (int i = 0; i < tasks.count(); ++i) {
         QVTRecord task = tasks.at(i);
         if (progress)

@@ -11,7 +11,7 @@
 #include <QVTTable.h>
 
 using DimensionIndex = QHash<QString, QVTRecordList>;
-using TaskDimensionRows = QMap<QString, QVTRecord>;
+using TaskDimensionRows = QHash<QString, QVTRecord>;
 
 // "[code][type][name][spec][unit][price]": the type as its integer and the
 // price as the shortest text of its value, so that a member row (type an

@@ -10,6 +10,7 @@
 #include <ElementQtyCalculator.h>
 #include <ElementQtyCalculators.h>
 #include <EngineProgress.h>
+#include <FlatIdMap.h>
 #include <MessageBoxes.h>
 #include <QuantitySources.h>
 #include <ScheduleQueries.h>
@@ -42,19 +43,18 @@ bool isConcreteCode(const Edo &edo, bool concrete, const QString &code)
 
 void PXMScheduleChartCalcToolkit::preCalcResources()
 {
-    m_taskDimensionRows.clear();
-    buildDimensionIndex();
-    m_taskElementShares.clear();
     const QVTTable schedule = mainTable(QStringLiteral("schedule"));
     const QVTRecordList tasks = schedule ? schedule.createRecordList() : QVTRecordList::create();
-    const QVTTable links = mainTable(QStringLiteral("schedule_edo"));
-    QHash<quint64, QVector<EDOID>> linksOf;
-    for (int i = 0; links && i < links.recordCount(); ++i)
-        linksOf[links.records(i).asUInt64(QStringLiteral("schedule_id"))].append(
-            links.records(i).asUInt64(QStringLiteral("edo_id")));
-
     EngineProgress progress;
     progress.start(QStringLiteral("资源预计算1/3"), tasks.count());
+    m_taskDimensionRows.clear();
+    progress.pulse();
+    buildDimensionIndex();
+    m_taskElementShares.clear();
+    progress.pulse();
+    const QVTTable links = mainTable(QStringLiteral("schedule_edo"));
+    RowGroups linksOf;
+    linksOf.build(links, QStringLiteral("schedule_id"), &progress, QStringLiteral("edo_id"));
     EdoIndex &index = allEdoIndex();
     ElementSet found;
     for (const QVTRecord &task : tasks) {
@@ -63,13 +63,13 @@ void PXMScheduleChartCalcToolkit::preCalcResources()
         if ((state != 1 && state != 2) || hasExcludedDisplayPlan(task))
             continue;
         const QString id = QString::number(task.id64());
-        for (EDOID e : linksOf.value(task.id64())) {
+        linksOf.eachValue(task.id64(), [&](int, quint64 e) {
             Edo *edo = index.findEdoById(e);
             if (!edo)
-                continue;
+                return;
             found.insert(e, edo);
-            m_taskElementShares.insert(id, qMakePair(e, taskElementShare(*edo)));
-        }
+            m_taskElementShares.insert(id, qMakePair(EDOID(e), taskElementShare(*edo)));
+        });
     }
     progress.start(QStringLiteral("资源预计算2/3"), 1);
     progress.step();
@@ -82,6 +82,7 @@ void PXMScheduleChartCalcToolkit::preCalcResources()
     table(QStringLiteral("ScheduleBQRes_All")).clear();
 
     progress.start(QStringLiteral("资源预计算3/3"), tasks.count());
+    const BillScopeRun scopeRun(m_linkedElements.size(), &progress);
     for (const QVTRecord &task : tasks) {
         progress.step();
         if (!task.asString(QStringLiteral("start_date_plan")).isEmpty() ||
@@ -133,11 +134,8 @@ void PXMScheduleChartCalcToolkit::addRebarResources(const QVTRecord &task, Edo *
     }
     const QString key = billItemKeyFieldName();
     for (const QVTRecord &row : elementBillScopeRows(edo->edoID())) {
-        const QVTRecord scope = linkedRecord(row, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
-        if (scope.isNull())
-            continue;
-        for (const QVTRecord &rel : scope.detailRecords(QStringLiteral("bill_scope_relate"), QStringLiteral("~bill_scope_id"))) {
-            const QVTRecord bill = linkedRecord(rel, key, QStringLiteral("bqitem"));
+        for (const QVTRecord &rel : scopeRowRelations(row)) {
+            const QVTRecord bill = relationBillItem(rel, key);
             if (bill.isNull())
                 continue;
             calc->setVariable(QStringLiteral("DJSL"), row.asFloat(QStringLiteral("bar_number")) * ratio);
@@ -180,7 +178,7 @@ void PXMScheduleChartCalcToolkit::addElementResources(const QVTRecord &task, Edo
     }
     const QString key = billItemKeyFieldName();
     for (const QVTRecord &rel : elementBillRelations(edo->edoID())) {
-        const QVTRecord bill = linkedRecord(rel, key, QStringLiteral("bqitem"));
+        const QVTRecord bill = relationBillItem(rel, key);
         if (bill.isNull())
             continue;
         calc->setExpression(rel.asString(QStringLiteral("quantity_expr")));

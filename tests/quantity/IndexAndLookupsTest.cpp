@@ -4,6 +4,8 @@
 #include <BillScopeLookups.h>
 #include <EdoIndex.h>
 
+#include <memory>
+
 using namespace quantitytest;
 
 namespace {
@@ -55,6 +57,17 @@ TEST_F(IndexAndLookupsTest, RebuildDropsRemovedIdsAndUnloadEmptiesTheIndex)
     EXPECT_NE(allEdoIndex().findEdoById(4), nullptr);
 }
 
+// The lookups answer alike through the filters and through a run's
+// indexes.
+std::unique_ptr<BillScopeRun> lookupRun(bool indexed)
+{
+    if (!indexed)
+        return nullptr;
+    auto run = std::make_unique<BillScopeRun>(1 << 20);
+    EXPECT_TRUE(run->indexed());
+    return run;
+}
+
 TEST_F(IndexAndLookupsTest, ScopeRowsLeaveOutManualFlagThreeOnly)
 {
     scope(21);
@@ -67,14 +80,19 @@ TEST_F(IndexAndLookupsTest, ScopeRowsLeaveOutManualFlagThreeOnly)
     for (const Case &c : cases)
         scopeEdo(c.row, 21, 1, c.flag);
     scopeEdo(47, 21, 2, 1); // another element
-    QList<quint64> rows;
-    for (const QVTRecord &r : elementBillScopeRows(1))
-        rows << r.id64();
     QList<quint64> expected;
     for (const Case &c : cases)
         if (c.returned)
             expected << c.row;
-    EXPECT_EQ(rows, expected);
+    for (const bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed);
+        const auto run = lookupRun(indexed);
+        QList<quint64> rows;
+        for (const QVTRecord &r : elementBillScopeRows(1))
+            rows << r.id64();
+        EXPECT_EQ(rows, expected);
+        EXPECT_TRUE(elementBillScopeRows(3).isEmpty());
+    }
     EXPECT_EQ(billItemKeyFieldName(), QStringLiteral("ht_bqitem_id"));
 }
 
@@ -89,11 +107,51 @@ TEST_F(IndexAndLookupsTest, ScopeReachedTwiceGivesItsRelationsTwice)
     scopeEdo(42, 22, 1);
     scopeEdo(43, 21, 1);
     scopeEdo(44, 99, 1); // its scope is gone
-    QList<quint64> ids;
-    for (const QVTRecord &r : billRelationsOfElement(1))
-        ids << r.id64();
-    EXPECT_EQ(ids, (QList<quint64>{31, 32, 33, 31, 32}));
-    EXPECT_TRUE(elementBillRelations(5).isEmpty());
+    bill(11, 1, 10.0, 1.0);
+    bill(12, 1, 10.0, 1.0); // bill 13 is gone
+    for (const bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed);
+        const auto run = lookupRun(indexed);
+        QList<quint64> ids;
+        for (const QVTRecord &r : billRelationsOfElement(1))
+            ids << r.id64();
+        EXPECT_EQ(ids, (QList<quint64>{31, 32, 33, 31, 32}));
+        EXPECT_EQ(elementBillIds(1), (QVector<quint64>{11, 12, 13, 11, 12}));
+        QList<quint64> bills;
+        for (const QVTRecord &r : billRelationsOfElement(1))
+            bills << relationBillItem(r, billItemKeyFieldName()).id64();
+        EXPECT_EQ(bills, (QList<quint64>{11, 12, 0, 11, 12}));
+        EXPECT_TRUE(elementBillRelations(5).isEmpty());
+        EXPECT_TRUE(elementBillIds(5).isEmpty());
+        QList<int> perRow;
+        for (const QVTRecord &row : elementBillScopeRows(1))
+            perRow << scopeRowRelations(row).count();
+        EXPECT_EQ(perRow, (QList<int>{2, 1, 2, 0}));
+    }
+}
+
+TEST_F(IndexAndLookupsTest, RunsNestAndATableChangedInARunIsReadAgain)
+{
+    scope(21);
+    relate(31, 21, 11, "V");
+    scopeEdo(41, 21, 1);
+    {
+        BillScopeRun outer(1 << 20);
+        ASSERT_TRUE(outer.indexed());
+        {
+            BillScopeRun inner(1 << 20);
+            EXPECT_FALSE(inner.indexed()); // the outer run's indexes serve
+        }
+        EXPECT_EQ(elementBillRelations(1).count(), 1);
+        scopeEdo(42, 21, 1);
+        EXPECT_EQ(elementBillRelations(1).count(), 2);
+    }
+    // few lookups beside the rows: no indexes
+    for (int i = 0; i < 40; ++i)
+        scopeEdo(100 + quint64(i), 21, 2);
+    BillScopeRun few(1);
+    EXPECT_FALSE(few.indexed());
+    EXPECT_EQ(elementBillRelations(2).count(), 40);
 }
 
 } // namespace

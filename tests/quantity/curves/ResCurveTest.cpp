@@ -17,7 +17,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -27,6 +29,9 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -76,6 +81,15 @@ protected:
         w.needPreCal = false;
         w.rangeStart = QDate(2024, 3, 1);
         w.rangeEnd = QDate(2024, 4, 30);
+    }
+    // A window over the resource chain whose range reached the toolkit.
+    std::unique_ptr<ResCurve> chainWindow()
+    {
+        resourceChain();
+        auto w = std::make_unique<ResCurve>();
+        openRange(*w);
+        w->slotUpdateCurve();
+        return w;
     }
 };
 
@@ -203,10 +217,8 @@ TEST_F(ResCurveTest, SettingsKeptOnOkRolledBackOnCancelAndDrawn)
 
 TEST_F(ResCurveTest, SettingsFailureAfterTheCommitIsShownAndKeepsTheSettings)
 {
-    resourceChain();
-    ResCurve w;
-    openRange(w);
-    w.slotUpdateCurve();
+    const auto window = chainWindow();
+    ResCurve &w = *window;
     QVTModel model = w.toolkit()->model();
     QVTTable d = model.tableByName(QStringLiteral("Dimension"));
     // The pre-calculation after OK finds no table of element resources.
@@ -224,6 +236,67 @@ TEST_F(ResCurveTest, SettingsFailureAfterTheCommitIsShownAndKeepsTheSettings)
     ASSERT_EQ(answers->texts.size(), shown + 1);
     EXPECT_TRUE(answers->texts.last().startsWith(QStringLiteral("曲线设置失败: "))) << answers->texts.last().toStdString();
     EXPECT_TRUE(answers->texts.last().contains(QStringLiteral("ScheduleEDORes_All"))) << answers->texts.last().toStdString();
+}
+
+TEST_F(ResCurveTest, SettingsFailureBeforeTheCommitRollsBackRowsAndFile)
+{
+    const auto window = chainWindow();
+    ResCurve &w = *window;
+    QVTModel model = w.toolkit()->model();
+    QVTTable d = model.tableByName(QStringLiteral("Dimension"));
+    QVTTable info = model.tableByName(QStringLiteral("ScheduleInfo"));
+    const int infoRows = info.recordCount();
+    ASSERT_GT(infoRows, 0);
+    const QString file = PXMScheduleChartCalcToolkit::dimensionsFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    // A view of the dated rows fails once when the series are cleared,
+    // inside the open transaction.
+    bool thrown = false;
+    const int observer = info.addObserver([&thrown] {
+        if (!thrown) {
+            thrown = true;
+            throw std::runtime_error("view refresh failed");
+        }
+    });
+
+    const struct
+    {
+        const char *former; // the file before the dialog, null for none
+    } cases[] = {{nullptr}, {"earlier curves"}};
+    for (const auto &c : cases) {
+        thrown = false;
+        QFile::remove(file);
+        if (c.former) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.former);
+        }
+        answerSettings(true);
+        const int shown = answers->texts.size();
+        w.slotDoCurveSetting(); // the failure stays in the slot
+        EXPECT_TRUE(thrown);
+        EXPECT_FALSE(model.inTransaction());
+        EXPECT_EQ(d.recordCount(), 0);            // the dialog's rows rolled back
+        EXPECT_EQ(info.recordCount(), infoRows); // the cleared series back
+        ASSERT_EQ(answers->texts.size(), shown + 1);
+        EXPECT_EQ(answers->texts.last(), QStringLiteral("曲线设置失败: view refresh failed"));
+        // the file as it was before the dialog
+        QFile f(file);
+        EXPECT_EQ(f.exists(), c.former != nullptr);
+        if (c.former) {
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), QByteArray(c.former));
+        }
+    }
+    info.removeObserver(observer);
+    QFile::remove(file);
+
+    // The next settings go through and draw.
+    answerSettings(true);
+    w.slotDoCurveSetting();
+    EXPECT_EQ(d.recordCount(), 2);
+    EXPECT_EQ(chartSeries(w.chart()).size(), 2);
+    EXPECT_TRUE(QFile::exists(file));
 }
 
 TEST_F(ResCurveTest, ModelResourcesFollowTheCurveTypeActions)

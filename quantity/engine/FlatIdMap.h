@@ -1,0 +1,190 @@
+#pragma once
+// A map from non-zero 64-bit ids to pairs of ints, and rows of a table
+// grouped by a key, for the engine's runs.
+#include "EngineProgress.h"
+
+#include <QVTFieldSchemas.h>
+#include <QVTTable.h>
+#include <QVTTableSchema.h>
+#include <QtGlobal>
+
+#include <cstddef>
+#include <vector>
+
+// Non-zero 64-bit id -> pair of ints, open addressing in two flat arrays:
+// one allocation to build and to free, however many ids.
+class FlatIdMap
+{
+public:
+    struct Range
+    {
+        int first = 0;
+        int second = 0;
+    };
+    explicit FlatIdMap(size_t expected)
+    {
+        size_t capacity = 16;
+        while (capacity < expected * 2 && capacity < (size_t(1) << 16))
+            capacity *= 2;
+        resize(capacity);
+    }
+    // The value of the id, inserted as (0, 0) when new; null for id 0, and
+    // for an id that is missing when insert is false.
+    Range *find(quint64 id, bool insert)
+    {
+        if (id == 0)
+            return nullptr;
+        size_t i = slot(id);
+        if (m_keys[i] == 0) {
+            if (!insert)
+                return nullptr;
+            if ((m_count + 1) * 2 > m_keys.size()) {
+                grow();
+                i = slot(id);
+            }
+            m_keys[i] = id;
+            ++m_count;
+        }
+        return &m_values[i];
+    }
+    const Range *find(quint64 id) const
+    {
+        if (id == 0)
+            return nullptr;
+        const size_t i = slot(id);
+        return m_keys[i] == 0 ? nullptr : &m_values[i];
+    }
+    template <class F>
+    void forEach(F f)
+    {
+        for (size_t i = 0; i < m_keys.size(); ++i)
+            if (m_keys[i] != 0)
+                f(m_values[i]);
+    }
+
+private:
+    size_t slot(quint64 id) const
+    {
+        size_t i = size_t((id * 0x9E3779B97F4A7C15ull) >> 20) & m_mask;
+        while (m_keys[i] != 0 && m_keys[i] != id)
+            i = (i + 1) & m_mask;
+        return i;
+    }
+    void resize(size_t capacity)
+    {
+        m_keys.assign(capacity, 0);
+        m_values.assign(capacity, Range());
+        m_mask = capacity - 1;
+    }
+    void grow()
+    {
+        std::vector<quint64> keys;
+        std::vector<Range> values;
+        keys.swap(m_keys);
+        values.swap(m_values);
+        resize(keys.size() * 2);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] != 0) {
+                const size_t j = slot(keys[i]);
+                m_keys[j] = keys[i];
+                m_values[j] = values[i];
+            }
+        }
+    }
+
+    std::vector<quint64> m_keys;
+    std::vector<Range> m_values;
+    size_t m_mask = 0;
+    size_t m_count = 0;
+};
+
+// Rows of a table grouped by a key column: each key's run of positions, in
+// table order, in one array, with a value read from each row kept beside
+// its position (so a walk need not read the rows again).
+class RowGroups
+{
+public:
+    // keyOf(i, &value) gives row i's key, 0 to leave the row out, and sets
+    // the value kept with it.
+    template <class KeyOf>
+    void build(int rowCount, KeyOf keyOf, EngineProgress *progress)
+    {
+        runs = FlatIdMap(size_t(rowCount));
+        struct Keyed
+        {
+            quint64 key;
+            quint64 value;
+            int position;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(size_t(rowCount));
+        for (int i = 0; i < rowCount; ++i) {
+            if (progress && (i & 4095) == 0)
+                progress->pulse();
+            quint64 value = 0;
+            const quint64 key = keyOf(i, &value);
+            if (FlatIdMap::Range *run = runs.find(key, true)) {
+                ++run->second;
+                keyed.push_back({key, value, i});
+            }
+        }
+        int offset = 0;
+        runs.forEach([&](FlatIdMap::Range &run) {
+            const int count = run.second;
+            run.first = run.second = offset;
+            offset += count;
+        });
+        positions.resize(keyed.size());
+        values.resize(keyed.size());
+        for (size_t k = 0; k < keyed.size(); ++k) {
+            if (progress && (k & 4095) == 0)
+                progress->pulse();
+            const size_t at = size_t(runs.find(keyed[k].key, false)->second++);
+            positions[at] = keyed[k].position;
+            values[at] = keyed[k].value;
+        }
+    }
+    // The table's rows by the field's value, each with the value of
+    // valueField (0 when null or when no field is named); false when the
+    // table lacks either field.
+    bool build(const QVTTable &table, const QString &keyField, EngineProgress *progress,
+               const QString &valueField = QString())
+    {
+        const QVTFieldSchemas fields = table.isNull() ? QVTFieldSchemas() : table.tableSchema().fieldSchemas();
+        const int column = table.isNull() ? -1 : fields.indexOf(keyField);
+        const int valueColumn = column < 0 || valueField.isEmpty() ? -1 : fields.indexOf(valueField);
+        if (column < 0 || (!valueField.isEmpty() && valueColumn < 0))
+            return false;
+        build(
+            table.recordCount(),
+            [&](int i, quint64 *value) {
+                const QVTRecord r = table.records(i);
+                if (valueColumn >= 0 && !r.dataIsNull(valueColumn))
+                    *value = r.asUInt64(valueColumn);
+                return r.asUInt64(column);
+            },
+            progress);
+        return true;
+    }
+    // f(position) for the key's rows in table order.
+    template <class F>
+    void each(quint64 key, F f) const
+    {
+        if (const FlatIdMap::Range *run = runs.find(key))
+            for (int k = run->first; k < run->second; ++k)
+                f(positions[size_t(k)]);
+    }
+    // f(position, value) likewise.
+    template <class F>
+    void eachValue(quint64 key, F f) const
+    {
+        if (const FlatIdMap::Range *run = runs.find(key))
+            for (int k = run->first; k < run->second; ++k)
+                f(positions[size_t(k)], values[size_t(k)]);
+    }
+
+private:
+    FlatIdMap runs{0};
+    std::vector<int> positions;
+    std::vector<quint64> values;
+};
