@@ -17,6 +17,7 @@ bool CGLRenderer::Impl::init()
     if (!compile(gradient, glsl::kScreenVertex, glsl::kGradientFragment)) return false;
     if (!compile(sky, glsl::kScreenVertex, glsl::kSkyFragment)) return false;
     if (!compile(sprite, glsl::kSpriteVertex, glsl::kSpriteFragment)) return false;
+    if (!compile(picture, glsl::kPictureVertex, glsl::kPictureFragment)) return false;
     GLuint b[6];
     gl->glGenBuffers(6, b);
     quadVbo = b[0];
@@ -57,6 +58,7 @@ void CGLRenderer::Impl::release()
     gradient.reset();
     sky.reset();
     sprite.reset();
+    picture.reset();
 }
 
 void CGLRenderer::Impl::upload(GpuMesh &m, const std::vector<CVec3f> &pos, const std::vector<CVec3f> &nrm,

@@ -2,6 +2,7 @@
 
 #include <vgx/CLayerElement.h>
 #include <vgx/CPrimitiveRenderable.h>
+#include <vgx/CTextureState.h>
 #include <vgx/CViewport.h>
 #include <vgx/CWorldPos2DNodeBase.h>
 
@@ -27,12 +28,12 @@ CMatrix4f pixelOrtho(float w, float h, bool yDown)
 }
 
 GLuint CGLRenderer::Impl::pictureTexture(const void *owner, const QString &key, const std::function<QImage()> &make,
-                                         QSize *size)
+                                         QSize *size, QImage::Format format)
 {
     Picture &p = pictures[owner];
     p.tex.lastFrame = frame;
     if (!p.tex.id || p.key != key) {
-        const QImage img = make().convertToFormat(QImage::Format_RGBA8888);
+        const QImage img = make().convertToFormat(format);
         if (img.isNull()) {
             p.key = key;
             p.tex.size = QSize();
@@ -83,6 +84,81 @@ void CGLRenderer::Impl::drawSprite(GLuint tex, const QRectF &r, float alpha)
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
+bool CGLRenderer::Impl::texelPerPixel(const DrawItem &first, const CTextureState &ts, CVec2f &corner) const
+{
+    // The mesh a rectangle in its plane, the whole texture over it, as
+    // large in pixels as the texture; every instance unrotated at scale 1.
+    const auto *pr = static_cast<const CPrimitiveRenderable *>(first.r);
+    const std::vector<CVec3f> &pos = pr->GetVertexArray();
+    if (pr->GetTextureArrayCount() < 1 || pos.empty()) return false;
+    const std::vector<CVec2f> &uv = pr->GetTextureArray(0);
+    if (uv.size() != pos.size()) return false;
+    CVec2f lo = {pos[0].x, pos[0].y}, hi = lo;
+    for (size_t k = 0; k < pos.size(); ++k) {
+        lo = {std::min(lo.x, pos[k].x), std::min(lo.y, pos[k].y)};
+        hi = {std::max(hi.x, pos[k].x), std::max(hi.y, pos[k].y)};
+    }
+    const QSize size = ts.GetTexture()->Image().size();
+    if (hi.x - lo.x != float(size.width()) || hi.y - lo.y != float(size.height())) return false;
+    for (size_t k = 0; k < pos.size(); ++k) {
+        // Corners of the rectangle on corners of the texture.
+        const float u = (pos[k].x - lo.x) / (hi.x - lo.x), v = (pos[k].y - lo.y) / (hi.y - lo.y);
+        if ((u != 0 && u != 1) || (v != 0 && v != 1) || pos[k].z != 0) return false;
+        if (!(uv[k].x == u || uv[k].x == 1 - u) || !(uv[k].y == v || uv[k].y == 1 - v)) return false;
+    }
+    for (const CMatrix4f &w : scratchWorld)
+        if (w(0, 0) != 1 || w(1, 1) != 1 || w(0, 1) != 0 || w(1, 0) != 0) return false;
+    corner = lo;
+    return true;
+}
+
+bool CGLRenderer::Impl::drawPictureInstances(const DrawItem &first, const GpuMesh &m, GLsizei n)
+{
+    // Unlit and alpha-blended pictures without vertex colours, texture
+    // transform, alpha test or clipping: the texture's colours times the
+    // instance tint, nothing else per fragment.
+    const RState &st = first.st;
+    const auto *ts = static_cast<const CTextureState *>(st.texture);
+    if (!picture || !ts || ts->IsUseTransform() || st.lighting || st.vertexColor || m.colors || !m.uvs ||
+        st.alphaFunc != CMP_ALWAYS || st.clipCount > 0 || !st.blend || st.blendMode != BLEND_ALPHA ||
+        st.emissive[0] != 0 || st.emissive[1] != 0 || st.emissive[2] != 0)
+        return false;
+    const CTexture *t = ts->GetTexture();
+    if (!t || !t->IsValid()) return false;
+    // A premultiplied copy of the texture, at its own size (no mipmaps).
+    const GLuint tex = pictureTexture(t, QStringLiteral("premultiplied|%1|%2").arg(t->Version()).arg(t->Image().cacheKey()),
+                                      [t] { return t->Image(); }, nullptr, QImage::Format_RGBA8888_Premultiplied);
+    if (!tex) return false;
+    RState fixed = st;
+    fixed.vertexColor = 1;
+    std::fill(fixed.diffuse, fixed.diffuse + 4, 1.0f);
+    curWorld = CMatrix4f();
+    applyState(fixed, curWorld, m.flat, true); // depth, faces, lines as the state has them
+    picture->bind();
+    setMatrix(picture.get(), "uViewProj", view * proj);
+    picture->setUniformValue("uTex", 0);
+    gl->glActiveTexture(GL_TEXTURE0);
+    gl->glBindTexture(GL_TEXTURE_2D, tex);
+    // Shown at one texel a pixel, each picture is put on whole pixels and
+    // read texel by texel: the picture as it is, and no filtering to pay.
+    CVec2f corner;
+    const bool exact = texelPerPixel(first, *ts, corner);
+    const GLint filter = exact ? GL_NEAREST : GL_LINEAR;
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    picture->setUniformValue("uSnap", exact);
+    picture->setUniformValue("uCorner", corner.x, corner.y);
+    gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // premultiplied
+    bindMesh(m);
+    bindInstances(streamInst[0], streamInst[1], 0);
+    if (m.indexCount > 0)
+        gl->glDrawElementsInstanced(glPrimitive(first.r->GetPrimitiveType()), m.indexCount, GL_UNSIGNED_INT, nullptr, n);
+    else
+        gl->glDrawArraysInstanced(glPrimitive(first.r->GetPrimitiveType()), 0, m.vertexCount, n);
+    unbindInstances();
+    return true;
+}
+
 void CGLRenderer::Impl::drawScreenNodes()
 {
     const float W = float(curViewport->Width()), H = float(curViewport->Height());
@@ -101,7 +177,7 @@ void CGLRenderer::Impl::drawScreenNodes()
         std::vector<const DrawItem *> list;
         list.reserve(screenItems.size());
         for (const DrawItem &it : screenItems) list.push_back(&it);
-        drawInOrder(list);
+        drawInOrder(list, true);
         view = savedView;
         proj = savedProj;
         screenItems.clear();

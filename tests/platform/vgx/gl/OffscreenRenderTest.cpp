@@ -6,9 +6,12 @@
 #include <vgx/CGLRenderer.h>
 #include <vgx/CGroupNode.h>
 #include <vgx/CRenderDevice.h>
+#include <vgx/CPrimitiveRenderable.h>
 #include <vgx/CRenderEngine.h>
 #include <vgx/CScene.h>
 #include <vgx/CTextLayerElement.h>
+#include <vgx/CTexture.h>
+#include <vgx/CTextureState.h>
 #include <vgx/CViewer.h>
 #include <vgx/CViewerWidget.h>
 #include <vgx/CViewport.h>
@@ -242,6 +245,62 @@ TEST_F(Offscreen, TextOverlayAndScreenAlignedGraphics)
     text->SetVisible(4, false);
     img = frame(320, 240);
     EXPECT_TRUE(near(framePixel(*img, int(r.center().x()), int(r.center().y())), QColor(0, 0, 0), 2));
+}
+
+// Textured screen-aligned squares, several of one picture (drawn
+// together), blended over the background texel by texel: an opaque left
+// half, a half-transparent right half; one square darkened by its colour.
+TEST_F(Offscreen, PicturesOfScreenNodesBlendTheirTexelsOverTheBackground)
+{
+    viewer->SetBackgroundColor(CColor(100, 100, 100));
+    viewer->ActiveViewport()->SetSize(160, 120);
+    QImage picture(16, 16, QImage::Format_RGBA8888);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            picture.setPixelColor(x, y, x < 8 ? QColor(255, 0, 0, 255) : QColor(0, 255, 0, 128));
+    CRefPtr<CTexture> texture = new CTexture;
+    texture->InitByImage(picture);
+    auto pictureState = [&](const CColor &diffuse) {
+        CRefPtr<CStateSet> s = new CStateSet;
+        s->CreateTextureState(0)->SetTexture(texture.get());
+        s->SetDiffuse(diffuse);
+        s->SetSceneBlending(BLEND_ALPHA);
+        s->SetDepthTestEnabled(false);
+        s->SetLightingEnabled(false);
+        s->SetFaceMode(FACE_BOTH);
+        return s;
+    };
+    CRefPtr<CStateSet> plain = pictureState(CColor(255, 255, 255, 255));
+    CRefPtr<CStateSet> dark = pictureState(CColor(128, 128, 128, 255));
+    const std::vector<CVec3f> quad = {{-8, -8, 0}, {8, -8, 0}, {8, 8, 0}, {8, 8, 0}, {-8, 8, 0}, {-8, -8, 0}};
+    const std::vector<CVec2f> uv = {{0, 1}, {1, 1}, {1, 0}, {1, 0}, {0, 0}, {0, 1}};
+    // Anchors off the pixel grid as well as on it.
+    const CVec3f anchors[] = {{-3, 0, -2}, {-1.03f, 0, -1.97f}, {1, 0, 2}, {3.05f, 0, 0.02f}};
+    std::vector<CRefPtr<CVectorGraphics2D>> nodes;
+    for (int i = 0; i < 4; ++i) {
+        CRefPtr<CVectorGraphics2D> n = new CVectorGraphics2D(quad, std::vector<CColor>(6, CColor::White), anchors[i]);
+        n->RemoveAllRenderables();
+        auto *r = new CPrimitiveRenderable;
+        r->SetVertexArray(quad);
+        r->SetTextureArray(0, uv);
+        r->SetStateSet(i == 3 ? dark.get() : plain.get());
+        n->AddRenderable(r);
+        viewer->Scene()->GetRootNode()->AddChild(n.get());
+        nodes.push_back(n);
+    }
+    CRefPtr<CImage> img = frame();
+    keep(*img, "vgx-screen-pictures.png");
+    for (int i = 0; i < 4; ++i) {
+        const CVec3f a = viewer->WorldToScreen(anchors[i]);
+        const int x = int(a.x), y = int(a.y);
+        const int k = i == 3 ? 128 : 255;
+        const std::string d = "square " + std::to_string(i);
+        EXPECT_TRUE(near(framePixel(*img, x - 4, y), QColor(k, 0, 0), 8)) << d;
+        // Half the green over half the background.
+        EXPECT_TRUE(near(framePixel(*img, x + 4, y), QColor(50, 50 + k / 2, 50), 8)) << d;
+        EXPECT_TRUE(near(framePixel(*img, x - 4, y - 11), QColor(100, 100, 100), 2)) << d;
+        EXPECT_TRUE(near(framePixel(*img, x + 11, y), QColor(100, 100, 100), 2)) << d;
+    }
 }
 
 TEST_F(Offscreen, AnchorDrawnWhenVisibleAndOptionallyOnlyWhileNavigating)
