@@ -343,6 +343,7 @@ namespace {
 bool instancesOf(const DrawItem &a, const DrawItem &b)
 {
     if (a.priority != b.priority || a.r->GetPrimitiveType() != b.r->GetPrimitiveType()) return false;
+    if (a.hash == b.hash) return sameData(*static_cast<const CPrimitiveRenderable *>(a.r), *static_cast<const CPrimitiveRenderable *>(b.r));
     RState s = b.st;
     std::copy(a.st.diffuse, a.st.diffuse + 4, s.diffuse);
     return s.Hash() == a.hash &&

@@ -150,7 +150,7 @@ struct CopyStepHash {
 //   CGLRenderer.cpp  the frame: order of the passes, offscreen frames
 struct CGLRenderer::Impl : CRenderDevice {
     QOpenGLFunctions_3_3_Compatibility *gl = nullptr;
-    std::unique_ptr<QOpenGLShaderProgram> scene, gradient, sky, sprite, picture;
+    std::unique_ptr<QOpenGLShaderProgram> scene, gradient, sky, sprite, picture, pictureWhite;
     // Scene program variants by feature bits (scene is the plain one),
     // with their uniform locations.
     struct Variant {
@@ -271,9 +271,23 @@ struct CGLRenderer::Impl : CRenderDevice {
     // picture program when its state allows (instance buffers bound by the
     // caller's buffers streamInst); false when it does not.
     bool drawPictureInstances(const DrawItem &first, const GpuMesh &m, GLsizei n);
-    // The run in scratchWorld shows its texture one texel a pixel; corner is
-    // the mesh's lowest corner.
-    bool texelPerPixel(const DrawItem &first, const CTextureState &ts, CVec2f &corner) const;
+    // How a rectangle mesh lies over its texture: its lowest corner, and
+    // whether the texture runs against x or y; ccw: its triangles' turn.
+    struct PixelRect {
+        CVec2f corner;
+        bool flipU = false, flipV = false, ccw = true;
+    };
+    // The run in scratchWorld shows its texture one texel a pixel.
+    bool texelPerPixel(const DrawItem &first, const CTextureState &ts, PixelRect &rect) const;
+    // Such a rectangle cut to the bounds of the texture's visible texels
+    // (the same pixels), by texture.
+    struct PictureCut {
+        QString key;
+        GpuMesh mesh;
+        uint64_t lastFrame = 0;
+    };
+    std::unordered_map<const void *, PictureCut> pictureCuts;
+    const GpuMesh &pictureCut(const CTexture *t, const PixelRect &rect);
     void drawSprite(GLuint tex, const QRectF &rectTopLeft, float alpha = 1.0f);
     void collectGarbage();
 };

@@ -84,32 +84,109 @@ void CGLRenderer::Impl::drawSprite(GLuint tex, const QRectF &r, float alpha)
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-bool CGLRenderer::Impl::texelPerPixel(const DrawItem &first, const CTextureState &ts, CVec2f &corner) const
+bool CGLRenderer::Impl::texelPerPixel(const DrawItem &first, const CTextureState &ts, PixelRect &rect) const
 {
     // The mesh a rectangle in its plane, the whole texture over it, as
     // large in pixels as the texture; every instance unrotated at scale 1.
     const auto *pr = static_cast<const CPrimitiveRenderable *>(first.r);
     const std::vector<CVec3f> &pos = pr->GetVertexArray();
-    if (pr->GetTextureArrayCount() < 1 || pos.empty()) return false;
+    if (pr->GetTextureArrayCount() < 1 || pos.size() < 3) return false;
     const std::vector<CVec2f> &uv = pr->GetTextureArray(0);
     if (uv.size() != pos.size()) return false;
     CVec2f lo = {pos[0].x, pos[0].y}, hi = lo;
-    for (size_t k = 0; k < pos.size(); ++k) {
-        lo = {std::min(lo.x, pos[k].x), std::min(lo.y, pos[k].y)};
-        hi = {std::max(hi.x, pos[k].x), std::max(hi.y, pos[k].y)};
+    for (const CVec3f &p : pos) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
     }
     const QSize size = ts.GetTexture()->Image().size();
     if (hi.x - lo.x != float(size.width()) || hi.y - lo.y != float(size.height())) return false;
     for (size_t k = 0; k < pos.size(); ++k) {
-        // Corners of the rectangle on corners of the texture.
+        // Corners of the rectangle on corners of the texture, one way round.
         const float u = (pos[k].x - lo.x) / (hi.x - lo.x), v = (pos[k].y - lo.y) / (hi.y - lo.y);
         if ((u != 0 && u != 1) || (v != 0 && v != 1) || pos[k].z != 0) return false;
-        if (!(uv[k].x == u || uv[k].x == 1 - u) || !(uv[k].y == v || uv[k].y == 1 - v)) return false;
+        const bool fu = uv[k].x != u, fv = uv[k].y != v;
+        if (uv[k].x != (fu ? 1 - u : u) || uv[k].y != (fv ? 1 - v : v)) return false;
+        if (k == 0) {
+            rect.flipU = fu;
+            rect.flipV = fv;
+        } else if (fu != rect.flipU || fv != rect.flipV) {
+            return false;
+        }
     }
     for (const CMatrix4f &w : scratchWorld)
         if (w(0, 0) != 1 || w(1, 1) != 1 || w(0, 1) != 0 || w(1, 0) != 0) return false;
-    corner = lo;
+    // Triangles covering the whole rectangle, all turning one way.
+    if (pr->GetPrimitiveType() != PRIM_TRIANGLES) return false;
+    const std::vector<uint32_t> &idx = pr->GetIndexArray();
+    const size_t count = idx.empty() ? pos.size() : idx.size();
+    if (count < 3 || count % 3 != 0) return false;
+    auto at = [&](size_t i) -> const CVec3f & { return pos[idx.empty() ? i : idx[i]]; };
+    float area = 0;
+    int turns = 0;
+    for (size_t i = 0; i < count; i += 3) {
+        if (!idx.empty() && (idx[i] >= pos.size() || idx[i + 1] >= pos.size() || idx[i + 2] >= pos.size())) return false;
+        const CVec3f &a = at(i), &b = at(i + 1), &c = at(i + 2);
+        const float twice = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        area += std::fabs(twice) / 2;
+        turns += twice > 0 ? 1 : twice < 0 ? -1 : 0;
+    }
+    if (area != float(size.width()) * float(size.height()) || std::abs(turns) != int(count / 3)) return false;
+    rect.ccw = turns > 0;
+    rect.corner = lo;
     return true;
+}
+
+const GpuMesh &CGLRenderer::Impl::pictureCut(const CTexture *t, const PixelRect &rect)
+{
+    PictureCut &h = pictureCuts[t];
+    h.lastFrame = frame;
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                            .arg(t->Version())
+                            .arg(t->Image().cacheKey())
+                            .arg(double(rect.corner.x))
+                            .arg(double(rect.corner.y))
+                            .arg(rect.flipU)
+                            .arg(rect.flipV)
+                            .arg(rect.ccw);
+    if (h.mesh.vbo[0] && h.key == key) return h.mesh;
+    h.key = key;
+    const QImage &img = t->Image(); // RGBA8888
+    const int W = img.width(), H = img.height();
+    // The bounds of the visible texels, in the mesh's plane: still a
+    // rectangle, which the rasteriser fills fastest.
+    int x0 = W, x1 = -1, y0 = H, y1 = -1;
+    for (int y = 0; y < H; ++y) {
+        const uchar *row = img.constScanLine(y);
+        for (int x = 0; x < W; ++x)
+            if (row[4 * x + 3] != 0) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    }
+    std::vector<CVec2f> cut;
+    if (x1 >= 0) {
+        float ax = float(rect.flipU ? W - 1 - x1 : x0), bx = float(rect.flipU ? W - x0 : x1 + 1);
+        float ay = float(rect.flipV ? H - 1 - y1 : y0), by = float(rect.flipV ? H - y0 : y1 + 1);
+        ax += rect.corner.x;
+        bx += rect.corner.x;
+        ay += rect.corner.y;
+        by += rect.corner.y;
+        cut = {{ax, ay}, {bx, ay}, {bx, by}, {ax, by}}; // counter-clockwise
+    }
+    if (!rect.ccw) std::reverse(cut.begin(), cut.end());
+    std::vector<CVec3f> pos;
+    std::vector<CVec2f> uv;
+    std::vector<uint32_t> idx;
+    for (const CVec2f &p : cut) {
+        pos.push_back({p.x, p.y, 0});
+        const float u = (p.x - rect.corner.x) / float(W), v = (p.y - rect.corner.y) / float(H);
+        uv.push_back({rect.flipU ? 1 - u : u, rect.flipV ? 1 - v : v});
+    }
+    for (uint32_t i = 1; i + 1 < uint32_t(cut.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
+    upload(h.mesh, pos, {}, uv, {}, idx);
+    return h.mesh;
 }
 
 bool CGLRenderer::Impl::drawPictureInstances(const DrawItem &first, const GpuMesh &m, GLsizei n)
@@ -119,7 +196,7 @@ bool CGLRenderer::Impl::drawPictureInstances(const DrawItem &first, const GpuMes
     // instance tint, nothing else per fragment.
     const RState &st = first.st;
     const auto *ts = static_cast<const CTextureState *>(st.texture);
-    if (!picture || !ts || ts->IsUseTransform() || st.lighting || st.vertexColor || m.colors || !m.uvs ||
+    if (!picture || !pictureWhite || !ts || ts->IsUseTransform() || st.lighting || st.vertexColor || m.colors || !m.uvs ||
         st.alphaFunc != CMP_ALWAYS || st.clipCount > 0 || !st.blend || st.blendMode != BLEND_ALPHA ||
         st.emissive[0] != 0 || st.emissive[1] != 0 || st.emissive[2] != 0)
         return false;
@@ -134,27 +211,33 @@ bool CGLRenderer::Impl::drawPictureInstances(const DrawItem &first, const GpuMes
     std::fill(fixed.diffuse, fixed.diffuse + 4, 1.0f);
     curWorld = CMatrix4f();
     applyState(fixed, curWorld, m.flat, true); // depth, faces, lines as the state has them
-    picture->bind();
-    setMatrix(picture.get(), "uViewProj", view * proj);
-    picture->setUniformValue("uTex", 0);
+    const bool white = std::all_of(scratchCol.begin(), scratchCol.end(), [](const CColor &c) { return c == CColor::White; });
+    QOpenGLShaderProgram *p = white ? pictureWhite.get() : picture.get();
+    p->bind();
+    setMatrix(p, "uViewProj", view * proj);
+    p->setUniformValue("uTex", 0);
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(GL_TEXTURE_2D, tex);
     // Shown at one texel a pixel, each picture is put on whole pixels and
     // read texel by texel: the picture as it is, and no filtering to pay.
-    CVec2f corner;
-    const bool exact = texelPerPixel(first, *ts, corner);
+    // Pixels whose texel is clear are then left out as well.
+    PixelRect rect;
+    const bool exact = texelPerPixel(first, *ts, rect);
     const GLint filter = exact ? GL_NEAREST : GL_LINEAR;
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    picture->setUniformValue("uSnap", exact);
-    picture->setUniformValue("uCorner", corner.x, corner.y);
+    p->setUniformValue("uSnap", exact);
+    p->setUniformValue("uCorner", rect.corner.x, rect.corner.y);
+    const GpuMesh &mesh = exact ? pictureCut(t, rect) : m;
+    if (mesh.vertexCount == 0) return true; // nothing visible
+    const GLenum prim = exact ? GL_TRIANGLES : glPrimitive(first.r->GetPrimitiveType());
     gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // premultiplied
-    bindMesh(m);
+    bindMesh(mesh);
     bindInstances(streamInst[0], streamInst[1], 0);
-    if (m.indexCount > 0)
-        gl->glDrawElementsInstanced(glPrimitive(first.r->GetPrimitiveType()), m.indexCount, GL_UNSIGNED_INT, nullptr, n);
+    if (mesh.indexCount > 0)
+        gl->glDrawElementsInstanced(prim, mesh.indexCount, GL_UNSIGNED_INT, nullptr, n);
     else
-        gl->glDrawArraysInstanced(glPrimitive(first.r->GetPrimitiveType()), 0, m.vertexCount, n);
+        gl->glDrawArraysInstanced(prim, 0, mesh.vertexCount, n);
     unbindInstances();
     return true;
 }
@@ -182,6 +265,13 @@ void CGLRenderer::Impl::drawScreenNodes()
         proj = savedProj;
         screenItems.clear();
     };
+    struct Resolved {
+        bool valid = false;
+        const CStateSet *rs = nullptr, *ns = nullptr;
+        bool vcol = false;
+        RState st;
+        uint64_t hash = 0;
+    } last;
     for (const Entry &e : screenNodes) {
         CWorldPos2DNodeBase *n = e.first;
         const CVec4f c = viewProj.Transform(CVec4f(e.second, 1.0f));
@@ -228,17 +318,25 @@ void CGLRenderer::Impl::drawScreenNodes()
             it.r = r;
             it.node = n;
             it.world = world;
+            it.priority = n->GetPriority();
+            auto *pr = dynamic_cast<CPrimitiveRenderable *>(r);
+            const bool vcol = pr && pr->GetColorArray().size() == pr->GetVertexArray().size() && !pr->GetColorArray().empty();
+            // Nodes of one picture share their sets: resolved once a frame.
+            if (last.valid && last.rs == r->GetStateSet() && last.ns == n->GetNodeStateSet() && last.vcol == vcol) {
+                it.st = last.st;
+                it.hash = last.hash;
+                continue;
+            }
             it.st.Reset();
             if (r->GetStateSet()) it.st.Apply(*r->GetStateSet(), ~0u);
             if (n->GetNodeStateSet()) it.st.Apply(*n->GetNodeStateSet(), n->GetNodeStateSet()->SetMask());
-            auto *pr = dynamic_cast<CPrimitiveRenderable *>(r);
-            it.st.vertexColor = pr && pr->GetColorArray().size() == pr->GetVertexArray().size() && !pr->GetColorArray().empty();
+            it.st.vertexColor = vcol;
             it.st.lighting = 0;
             it.st.depthTest = 0;
             it.st.clipCount = 0;
             it.st.clipFill = 0;
             it.hash = it.st.Hash();
-            it.priority = n->GetPriority();
+            last = {true, r->GetStateSet(), n->GetNodeStateSet(), vcol, it.st, it.hash};
         }
     }
     flush();
