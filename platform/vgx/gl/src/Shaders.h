@@ -288,9 +288,9 @@ layout(location = 8) in vec4 aTint;
 uniform mat4 uViewProj;
 uniform bool uSnap;
 uniform vec2 uCorner;
-out vec2 vUv;
+noperspective out vec2 vUv; // pixels: nothing to correct
 #ifdef VGX_TINT
-out vec4 vTint;
+flat out vec4 vTint;
 #endif
 void main() {
     mat4 inst = mat4(aInst0, aInst1, aInst2, aInst3);
@@ -310,9 +310,9 @@ void main() {
 
 inline const char *kPictureFragment = R"(#version 330 core
 #define VGX_TINT 1
-in vec2 vUv;
+noperspective in vec2 vUv;
 #ifdef VGX_TINT
-in vec4 vTint;
+flat in vec4 vTint;
 #endif
 uniform sampler2D uTex;
 out vec4 fragColor;
