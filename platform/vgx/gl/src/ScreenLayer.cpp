@@ -152,39 +152,67 @@ const GpuMesh &CGLRenderer::Impl::pictureCut(const CTexture *t, const PixelRect 
     h.key = key;
     const QImage &img = t->Image(); // RGBA8888
     const int W = img.width(), H = img.height();
-    // The bounds of the visible texels, in the mesh's plane: still a
-    // rectangle, which the rasteriser fills fastest.
-    int x0 = W, x1 = -1, y0 = H, y1 = -1;
+    // The bounds of the visible texels, or of the rows above and below a
+    // split where two rectangles cover clearly less: still rectangles,
+    // which the rasteriser fills fastest.
+    std::vector<int> left(size_t(H), W), right(size_t(H), -1);
+    int y0 = H, y1 = -1;
     for (int y = 0; y < H; ++y) {
         const uchar *row = img.constScanLine(y);
         for (int x = 0; x < W; ++x)
             if (row[4 * x + 3] != 0) {
-                x0 = std::min(x0, x);
-                x1 = std::max(x1, x);
-                y0 = std::min(y0, y);
-                y1 = std::max(y1, y);
+                left[size_t(y)] = std::min(left[size_t(y)], x);
+                right[size_t(y)] = x;
             }
+        if (right[size_t(y)] >= 0) {
+            y0 = std::min(y0, y);
+            y1 = y;
+        }
     }
-    std::vector<CVec2f> cut;
-    if (x1 >= 0) {
-        float ax = float(rect.flipU ? W - 1 - x1 : x0), bx = float(rect.flipU ? W - x0 : x1 + 1);
-        float ay = float(rect.flipV ? H - 1 - y1 : y0), by = float(rect.flipV ? H - y0 : y1 + 1);
-        ax += rect.corner.x;
-        bx += rect.corner.x;
-        ay += rect.corner.y;
-        by += rect.corner.y;
-        cut = {{ax, ay}, {bx, ay}, {bx, by}, {ax, by}}; // counter-clockwise
+    struct Box {
+        int x0, x1, y0, y1; // texels, ends excluded
+    };
+    auto bounds = [&](int from, int to) {
+        Box b{W, 0, from, to};
+        for (int y = from; y < to; ++y)
+            if (right[size_t(y)] >= 0) {
+                b.x0 = std::min(b.x0, left[size_t(y)]);
+                b.x1 = std::max(b.x1, right[size_t(y)] + 1);
+            }
+        return b;
+    };
+    auto area = [](const Box &b) { return b.x1 > b.x0 ? (b.x1 - b.x0) * (b.y1 - b.y0) : 0; };
+    std::vector<Box> boxes;
+    if (y1 >= 0) {
+        boxes = {bounds(y0, y1 + 1)};
+        int best = area(boxes[0]) * 9 / 10;
+        for (int split = y0 + 1; split <= y1; ++split) {
+            const Box up = bounds(y0, split), down = bounds(split, y1 + 1);
+            if (area(up) + area(down) < best) {
+                best = area(up) + area(down);
+                boxes = {up, down};
+            }
+        }
     }
-    if (!rect.ccw) std::reverse(cut.begin(), cut.end());
     std::vector<CVec3f> pos;
     std::vector<CVec2f> uv;
     std::vector<uint32_t> idx;
-    for (const CVec2f &p : cut) {
-        pos.push_back({p.x, p.y, 0});
-        const float u = (p.x - rect.corner.x) / float(W), v = (p.y - rect.corner.y) / float(H);
-        uv.push_back({rect.flipU ? 1 - u : u, rect.flipV ? 1 - v : v});
+    for (const Box &bx : boxes) {
+        if (area(bx) == 0) continue;
+        const float ax = rect.corner.x + float(rect.flipU ? W - bx.x1 : bx.x0);
+        const float bxr = rect.corner.x + float(rect.flipU ? W - bx.x0 : bx.x1);
+        const float ay = rect.corner.y + float(rect.flipV ? H - bx.y1 : bx.y0);
+        const float by = rect.corner.y + float(rect.flipV ? H - bx.y0 : bx.y1);
+        std::vector<CVec2f> cut = {{ax, ay}, {bxr, ay}, {bxr, by}, {ax, by}}; // counter-clockwise
+        if (!rect.ccw) std::reverse(cut.begin(), cut.end());
+        const uint32_t base = uint32_t(pos.size());
+        for (const CVec2f &p : cut) {
+            pos.push_back({p.x, p.y, 0});
+            const float u = (p.x - rect.corner.x) / float(W), v = (p.y - rect.corner.y) / float(H);
+            uv.push_back({rect.flipU ? 1 - u : u, rect.flipV ? 1 - v : v});
+        }
+        idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
-    for (uint32_t i = 1; i + 1 < uint32_t(cut.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
     upload(h.mesh, pos, {}, uv, {}, idx);
     return h.mesh;
 }

@@ -249,8 +249,8 @@ TEST_F(Offscreen, TextOverlayAndScreenAlignedGraphics)
 
 // Textured screen-aligned squares, several of one picture (drawn
 // together), blended over the background texel by texel: an opaque left
-// half, a half-transparent right half, clear top rows and right columns;
-// one square darkened by its colour.
+// half, a half-transparent right half, clear top rows and right columns,
+// only a narrow foot in the bottom rows; one square darkened by its colour.
 TEST_F(Offscreen, PicturesOfScreenNodesBlendTheirTexelsOverTheBackground)
 {
     viewer->SetBackgroundColor(CColor(100, 100, 100));
@@ -258,7 +258,7 @@ TEST_F(Offscreen, PicturesOfScreenNodesBlendTheirTexelsOverTheBackground)
     QImage picture(16, 16, QImage::Format_RGBA8888);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            picture.setPixelColor(x, y, y < 4 || x >= 14 ? QColor(0, 0, 0, 0)
+            picture.setPixelColor(x, y, y < 4 || x >= 14 || (y >= 12 && x >= 4) ? QColor(0, 0, 0, 0)
                                         : x < 8      ? QColor(255, 0, 0, 255)
                                                      : QColor(0, 255, 0, 128));
     CRefPtr<CTexture> texture = new CTexture;
@@ -294,12 +294,13 @@ TEST_F(Offscreen, PicturesOfScreenNodesBlendTheirTexelsOverTheBackground)
             const int k = i == darkSquare ? 128 : 255;
             const std::string d = "square " + std::to_string(i);
             EXPECT_TRUE(near(framePixel(img, x - 4, y), QColor(k, 0, 0), 8)) << d;
-            EXPECT_TRUE(near(framePixel(img, x - 4, y + 6), QColor(k, 0, 0), 8)) << d;
+            EXPECT_TRUE(near(framePixel(img, x - 6, y + 6), QColor(k, 0, 0), 8)) << d;
             // Half the green over half the background.
             EXPECT_TRUE(near(framePixel(img, x + 4, y), QColor(50, 50 + k / 2, 50), 8)) << d;
             // The picture's top rows and last columns are clear.
             EXPECT_TRUE(near(framePixel(img, x - 4, y - 6), QColor(100, 100, 100), 2)) << d;
             EXPECT_TRUE(near(framePixel(img, x + 7, y), QColor(100, 100, 100), 2)) << d;
+            EXPECT_TRUE(near(framePixel(img, x + 4, y + 6), QColor(100, 100, 100), 2)) << d;
             EXPECT_TRUE(near(framePixel(img, x - 4, y - 11), QColor(100, 100, 100), 2)) << d;
             EXPECT_TRUE(near(framePixel(img, x + 11, y), QColor(100, 100, 100), 2)) << d;
         }
