@@ -268,8 +268,8 @@ struct CGLRenderer::Impl : CRenderDevice {
     GLuint pictureTexture(const void *owner, const QString &key, const std::function<QImage()> &make, QSize *size,
                           QImage::Format format = QImage::Format_RGBA8888);
     // Draws n instances of an unlit, alpha-blended, textured mesh by the
-    // picture program when its state allows (instance buffers bound by the
-    // caller's buffers streamInst); false when it does not.
+    // picture program when its state allows (the run's matrices and colours
+    // already in streamInst, scratchWorld and scratchCol); false when not.
     bool drawPictureInstances(const DrawItem &first, const GpuMesh &m, GLsizei n);
     // How a rectangle mesh lies over its texture: its lowest corner, and
     // whether the texture runs against x or y; ccw: its triangles' turn.
