@@ -343,6 +343,7 @@ namespace {
 bool instancesOf(const DrawItem &a, const DrawItem &b)
 {
     if (a.priority != b.priority || a.r->GetPrimitiveType() != b.r->GetPrimitiveType()) return false;
+    if (a.hash == b.hash) return sameData(*static_cast<const CPrimitiveRenderable *>(a.r), *static_cast<const CPrimitiveRenderable *>(b.r));
     RState s = b.st;
     std::copy(a.st.diffuse, a.st.diffuse + 4, s.diffuse);
     return s.Hash() == a.hash &&
@@ -359,7 +360,7 @@ bool instanceable(const DrawItem &it)
 // Runs of neighbours in the list that are instances of the first one are
 // drawn by one instanced draw in the list's order, their matrices and
 // colours in buffers written anew each frame.
-void CGLRenderer::Impl::drawInOrder(const std::vector<const DrawItem *> &list)
+void CGLRenderer::Impl::drawInOrder(const std::vector<const DrawItem *> &list, bool pixels)
 {
     for (size_t i = 0; i < list.size();) {
         const DrawItem &a = *list[i];
@@ -383,19 +384,21 @@ void CGLRenderer::Impl::drawInOrder(const std::vector<const DrawItem *> &list)
                          GL_STREAM_DRAW);
         gl->glBindBuffer(GL_ARRAY_BUFFER, streamInst[1]);
         gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratchCol.size() * sizeof(CColor)), scratchCol.data(), GL_STREAM_DRAW);
-        RState st = a.st;
-        st.vertexColor = 1;
-        std::fill(st.diffuse, st.diffuse + 4, 1.0f);
-        curWorld = CMatrix4f();
-        applyState(st, curWorld, m->flat, true);
-        bindMesh(*m);
-        bindInstances(streamInst[0], streamInst[1], 0);
         const GLsizei n = GLsizei(j - i);
-        if (m->indexCount > 0)
-            gl->glDrawElementsInstanced(glPrimitive(a.r->GetPrimitiveType()), m->indexCount, GL_UNSIGNED_INT, nullptr, n);
-        else
-            gl->glDrawArraysInstanced(glPrimitive(a.r->GetPrimitiveType()), 0, m->vertexCount, n);
-        unbindInstances();
+        if (!pixels || !drawPictureInstances(a, *m, n)) {
+            RState st = a.st;
+            st.vertexColor = 1;
+            std::fill(st.diffuse, st.diffuse + 4, 1.0f);
+            curWorld = CMatrix4f();
+            applyState(st, curWorld, m->flat, true);
+            bindMesh(*m);
+            bindInstances(streamInst[0], streamInst[1], 0);
+            if (m->indexCount > 0)
+                gl->glDrawElementsInstanced(glPrimitive(a.r->GetPrimitiveType()), m->indexCount, GL_UNSIGNED_INT, nullptr, n);
+            else
+                gl->glDrawArraysInstanced(glPrimitive(a.r->GetPrimitiveType()), 0, m->vertexCount, n);
+            unbindInstances();
+        }
         if (stats) ++stats->drawCalls;
         i = j;
     }

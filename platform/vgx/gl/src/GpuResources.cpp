@@ -17,6 +17,12 @@ bool CGLRenderer::Impl::init()
     if (!compile(gradient, glsl::kScreenVertex, glsl::kGradientFragment)) return false;
     if (!compile(sky, glsl::kScreenVertex, glsl::kSkyFragment)) return false;
     if (!compile(sprite, glsl::kSpriteVertex, glsl::kSpriteFragment)) return false;
+    if (!compile(picture, glsl::kPictureVertex, glsl::kPictureFragment)) return false;
+    {
+        const QByteArray vs = QByteArray(glsl::kPictureVertex).replace("#define VGX_TINT 1\n", "");
+        const QByteArray fs = QByteArray(glsl::kPictureFragment).replace("#define VGX_TINT 1\n", "");
+        if (!compile(pictureWhite, vs.constData(), fs.constData())) return false;
+    }
     GLuint b[6];
     gl->glGenBuffers(6, b);
     quadVbo = b[0];
@@ -45,6 +51,11 @@ void CGLRenderer::Impl::release()
     textures.clear();
     for (auto &kv : pictures) gl->glDeleteTextures(1, &kv.second.tex.id);
     pictures.clear();
+    for (auto &kv : pictureCuts) {
+        gl->glDeleteBuffers(4, kv.second.mesh.vbo);
+        gl->glDeleteBuffers(1, &kv.second.mesh.ibo);
+    }
+    pictureCuts.clear();
     GLuint b[6] = {quadVbo, quadCol, spriteVbo, spriteUv, lineVbo, lineCol};
     gl->glDeleteBuffers(6, b);
     gl->glDeleteBuffers(2, streamInst);
@@ -57,6 +68,8 @@ void CGLRenderer::Impl::release()
     gradient.reset();
     sky.reset();
     sprite.reset();
+    picture.reset();
+    pictureWhite.reset();
 }
 
 void CGLRenderer::Impl::upload(GpuMesh &m, const std::vector<CVec3f> &pos, const std::vector<CVec3f> &nrm,
@@ -198,6 +211,15 @@ void CGLRenderer::Impl::collectGarbage()
         if (it->second.tex.lastFrame + kKeepFrames < frame) {
             gl->glDeleteTextures(1, &it->second.tex.id);
             it = pictures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = pictureCuts.begin(); it != pictureCuts.end();) {
+        if (it->second.lastFrame + kKeepFrames < frame) {
+            gl->glDeleteBuffers(4, it->second.mesh.vbo);
+            gl->glDeleteBuffers(1, &it->second.mesh.ibo);
+            it = pictureCuts.erase(it);
         } else {
             ++it;
         }

@@ -9,6 +9,7 @@
 #include <vgx/CRenderable.h>
 #include <vgx/CVec2.h>
 
+#include <QImage>
 #include <QLoggingCategory>
 #include <QOpenGLFunctions_3_3_Compatibility>
 #include <QOpenGLShaderProgram>
@@ -149,7 +150,7 @@ struct CopyStepHash {
 //   CGLRenderer.cpp  the frame: order of the passes, offscreen frames
 struct CGLRenderer::Impl : CRenderDevice {
     QOpenGLFunctions_3_3_Compatibility *gl = nullptr;
-    std::unique_ptr<QOpenGLShaderProgram> scene, gradient, sky, sprite;
+    std::unique_ptr<QOpenGLShaderProgram> scene, gradient, sky, sprite, picture, pictureWhite;
     // Scene program variants by feature bits (scene is the plain one),
     // with their uniform locations.
     struct Variant {
@@ -245,8 +246,8 @@ struct CGLRenderer::Impl : CRenderDevice {
     void bindInstances(GLuint matrices, GLuint colours, int first);
     void unbindInstances();
     // Draws the items in their order, neighbours that differ only in
-    // place and diffuse colour together.
-    void drawInOrder(const std::vector<const DrawItem *> &list);
+    // place and diffuse colour together (pixels: the screen layer's).
+    void drawInOrder(const std::vector<const DrawItem *> &list, bool pixels = false);
     GLuint streamInst[2] = {0, 0}; // their matrices and colours
     // A member whose world alone changed stays in its batch, rewritten there.
     void moveMember(int batch, int member, const CMatrix4f &world);
@@ -264,7 +265,29 @@ struct CGLRenderer::Impl : CRenderDevice {
     void drawOverlays();
     void drawAxes();
     void drawAnchor(const CRenderExtras &x);
-    GLuint pictureTexture(const void *owner, const QString &key, const std::function<QImage()> &make, QSize *size);
+    GLuint pictureTexture(const void *owner, const QString &key, const std::function<QImage()> &make, QSize *size,
+                          QImage::Format format = QImage::Format_RGBA8888);
+    // Draws n instances of an unlit, alpha-blended, textured mesh by the
+    // picture program when its state allows (the run's matrices and colours
+    // already in streamInst, scratchWorld and scratchCol); false when not.
+    bool drawPictureInstances(const DrawItem &first, const GpuMesh &m, GLsizei n);
+    // How a rectangle mesh lies over its texture: its lowest corner, and
+    // whether the texture runs against x or y; ccw: its triangles' turn.
+    struct PixelRect {
+        CVec2f corner;
+        bool flipU = false, flipV = false, ccw = true;
+    };
+    // The run in scratchWorld shows its texture one texel a pixel.
+    bool texelPerPixel(const DrawItem &first, const CTextureState &ts, PixelRect &rect) const;
+    // Such a rectangle cut to the bounds of the texture's visible texels
+    // (the same pixels), by texture.
+    struct PictureCut {
+        QString key;
+        GpuMesh mesh;
+        uint64_t lastFrame = 0;
+    };
+    std::unordered_map<const void *, PictureCut> pictureCuts;
+    const GpuMesh &pictureCut(const CTexture *t, const PixelRect &rect);
     void drawSprite(GLuint tex, const QRectF &rectTopLeft, float alpha = 1.0f);
     void collectGarbage();
 };

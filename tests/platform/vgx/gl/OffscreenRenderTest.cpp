@@ -6,9 +6,12 @@
 #include <vgx/CGLRenderer.h>
 #include <vgx/CGroupNode.h>
 #include <vgx/CRenderDevice.h>
+#include <vgx/CPrimitiveRenderable.h>
 #include <vgx/CRenderEngine.h>
 #include <vgx/CScene.h>
 #include <vgx/CTextLayerElement.h>
+#include <vgx/CTexture.h>
+#include <vgx/CTextureState.h>
 #include <vgx/CViewer.h>
 #include <vgx/CViewerWidget.h>
 #include <vgx/CViewport.h>
@@ -242,6 +245,71 @@ TEST_F(Offscreen, TextOverlayAndScreenAlignedGraphics)
     text->SetVisible(4, false);
     img = frame(320, 240);
     EXPECT_TRUE(near(framePixel(*img, int(r.center().x()), int(r.center().y())), QColor(0, 0, 0), 2));
+}
+
+// Textured screen-aligned squares, several of one picture (drawn
+// together), blended over the background texel by texel: an opaque left
+// half, a half-transparent right half, clear top rows and right columns,
+// only a narrow foot in the bottom rows; one square darkened by its colour.
+TEST_F(Offscreen, PicturesOfScreenNodesBlendTheirTexelsOverTheBackground)
+{
+    viewer->SetBackgroundColor(CColor(100, 100, 100));
+    viewer->ActiveViewport()->SetSize(160, 120);
+    QImage picture(16, 16, QImage::Format_RGBA8888);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            picture.setPixelColor(x, y, y < 4 || x >= 14 || (y >= 12 && x >= 4) ? QColor(0, 0, 0, 0)
+                                        : x < 8      ? QColor(255, 0, 0, 255)
+                                                     : QColor(0, 255, 0, 128));
+    CRefPtr<CTexture> texture = new CTexture;
+    texture->InitByImage(picture);
+    CRefPtr<CStateSet> plain = new CStateSet;
+    plain->CreateTextureState(0)->SetTexture(texture.get());
+    plain->SetDiffuse(CColor::White);
+    plain->SetSceneBlending(BLEND_ALPHA);
+    plain->SetDepthTestEnabled(false);
+    plain->SetLightingEnabled(false);
+    plain->SetFaceMode(FACE_BOTH);
+    const std::vector<CVec3f> quad = {{-8, -8, 0}, {8, -8, 0}, {8, 8, 0}, {8, 8, 0}, {-8, 8, 0}, {-8, -8, 0}};
+    const std::vector<CVec2f> uv = {{0, 1}, {1, 1}, {1, 0}, {1, 0}, {0, 0}, {0, 1}};
+    // Anchors off the pixel grid as well as on it.
+    const CVec3f anchors[] = {{-3, 0, -2}, {-1.03f, 0, -1.97f}, {1, 0, 2}, {3.05f, 0, 0.02f}};
+    std::vector<CRefPtr<CVectorGraphics2D>> nodes;
+    for (int i = 0; i < 4; ++i) {
+        CRefPtr<CVectorGraphics2D> n = new CVectorGraphics2D(quad, std::vector<CColor>(6, CColor::White), anchors[i]);
+        n->RemoveAllRenderables();
+        auto *r = new CPrimitiveRenderable;
+        r->SetVertexArray(quad);
+        r->SetTextureArray(0, uv);
+        r->SetStateSet(plain.get());
+        n->AddRenderable(r);
+        if (i == 3) n->GetOrCreateNodeStateSet()->SetDiffuse(CColor(128, 128, 128, 255));
+        viewer->Scene()->GetRootNode()->AddChild(n.get());
+        nodes.push_back(n);
+    }
+    auto check = [&](const CImage &img, int darkSquare) {
+        for (int i = 0; i < 4; ++i) {
+            const CVec3f a = viewer->WorldToScreen(anchors[i]);
+            const int x = int(a.x), y = int(a.y);
+            const int k = i == darkSquare ? 128 : 255;
+            const std::string d = "square " + std::to_string(i);
+            EXPECT_TRUE(near(framePixel(img, x - 4, y), QColor(k, 0, 0), 8)) << d;
+            EXPECT_TRUE(near(framePixel(img, x - 6, y + 6), QColor(k, 0, 0), 8)) << d;
+            // Half the green over half the background.
+            EXPECT_TRUE(near(framePixel(img, x + 4, y), QColor(50, 50 + k / 2, 50), 8)) << d;
+            // The picture's top rows and last columns are clear.
+            EXPECT_TRUE(near(framePixel(img, x - 4, y - 6), QColor(100, 100, 100), 2)) << d;
+            EXPECT_TRUE(near(framePixel(img, x + 7, y), QColor(100, 100, 100), 2)) << d;
+            EXPECT_TRUE(near(framePixel(img, x + 4, y + 6), QColor(100, 100, 100), 2)) << d;
+            EXPECT_TRUE(near(framePixel(img, x - 4, y - 11), QColor(100, 100, 100), 2)) << d;
+            EXPECT_TRUE(near(framePixel(img, x + 11, y), QColor(100, 100, 100), 2)) << d;
+        }
+    };
+    CRefPtr<CImage> img = frame();
+    keep(*img, "vgx-screen-pictures.png");
+    check(*img, 3);
+    nodes[3]->SetNodeStateSet(nullptr);
+    check(*frame(), -1);
 }
 
 TEST_F(Offscreen, AnchorDrawnWhenVisibleAndOptionallyOnlyWhileNavigating)
