@@ -236,9 +236,13 @@ void QueryTrackDetail::updateDetails(const QVTRecordList &plans)
     progress->UpdatePrompt(tr("准备数据..."));
     progress->SetMaxRange(5);
     progress->ShowImmediately();
+    // The grid is painted once, when the progress window has gone, not
+    // behind it at every step.
+    m_tableView->setUpdatesEnabled(false);
     const bool built = MatterTrackSlots::guarded(this, [&] { rebuild(plans, *progress); });
     progress->UpdateProgress(5);
     progress.reset();
+    m_tableView->setUpdatesEnabled(true);
     if (built) {
         m_shownPlanIds.clear();
         for (int i = 0; i < plans.count(); ++i)
