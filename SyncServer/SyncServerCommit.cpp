@@ -1,6 +1,7 @@
 // The commit of the change log to the collaboration service.
 #include "SyncServer.h"
 
+#include "StyledJsonWriter.h"
 #include "SyncErrorLog.h"
 #include "UploadSyncERPTable.h"
 
@@ -14,6 +15,8 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+
+#include <map>
 
 #include <json/writer.h>
 
@@ -100,50 +103,69 @@ std::string memberOf(const QVTFieldSchema &schema)
     return SyncServer::toJsonKey(schema.fieldName()).toStdString();
 }
 
-void writeValue(const QVTRecord &record, int index, int type, Json::Value &member)
+// Reads a sent field into a sink: a Json::Value member or the styled writer.
+template <class Sink>
+void writeValue(const QVTRecord &record, int index, int type, Sink &sink)
 {
     if (type == qdtString || type == qdtMemo) {
         // A null text reads as "".
         QString value = record.asString(index);
         value.replace(QLatin1String("\\n"), QLatin1String("\\\\n"));
-        member = value.toStdString();
+        sink.string(value.toStdString());
         return;
     }
     if (record.dataIsNull(index)) {
-        member = Json::Value();
+        sink.null();
         return;
     }
     switch (type) {
     case qdtBoolean:
-        member = record.asBoolean(index) ? 1 : 0;
+        sink.integer(record.asBoolean(index) ? 1 : 0);
         break;
     case qdtFloat:
     case qdtDecimal:
-        member = double(float(record.asFloat(index)));
+        sink.real(double(float(record.asFloat(index))));
         break;
     case qdtDateTime: {
         const QString value = record.asString(index);
-        Json::Int64 ms = 0;
+        qint64 ms = 0;
         if (!value.isEmpty()) {
             // Local time unless the text names its offset.
             const QDateTime when = QDateTime::fromString(value, Qt::ISODate);
             if (when.isValid())
                 ms = when.toMSecsSinceEpoch();
         }
-        member = ms;
+        sink.integer(ms);
         break;
     }
     case qdtInt64:
-        member = Json::Int64(record.asInt64(index));
+        sink.integer(record.asInt64(index));
         break;
     case qdtUInt64:
-        member = Json::UInt64(record.asUInt64(index));
+        sink.unsignedInteger(record.asUInt64(index));
         break;
     default:
-        member = Json::Int(record.asInteger(index));
+        sink.integer(record.asInteger(index));
         break;
     }
 }
+
+// Builds a Json::Value the way the styled writer is fed.
+class ValueSink
+{
+public:
+    explicit ValueSink(Json::Value &object) : m_object(object) {}
+    void key(const std::string &name) { m_member = &m_object[name]; }
+    void string(const std::string &text) { *m_member = text; }
+    void null() { *m_member = Json::Value(); }
+    void integer(qint64 value) { *m_member = Json::Int64(value); }
+    void unsignedInteger(quint64 value) { *m_member = Json::UInt64(value); }
+    void real(double value) { *m_member = value; }
+
+private:
+    Json::Value &m_object;
+    Json::Value *m_member = nullptr;
+};
 
 // The sent fields of a table, worked out once per table.
 struct FieldPlan
@@ -166,28 +188,108 @@ QVector<FieldPlan> fieldPlan(const QVTTableSchema &table)
     return plan;
 }
 
-Json::Value rowObject(const QVTRecord &record, const QVector<FieldPlan> &plan, quint64 id, int action,
-                      quint64 tenant, quint64 org, quint64 projectId)
+// One member of a sent row, in name order, and what fills it.
+struct RowMember
+{
+    enum Source { Field, Text, Id, Tenant, Org, Project };
+    std::string name;
+    std::string quotedKey;
+    Source source = Field;
+    int index = -1;
+    int type = 0;
+    std::string text;
+};
+
+// The members of inserted and of updated rows. An insert's fields overwrite
+// "action" and "id"; an update's are overwritten by them; the three ids win.
+struct RowPlan
+{
+    std::vector<RowMember> add;
+    std::vector<RowMember> update;
+};
+
+RowPlan rowPlan(const QVector<FieldPlan> &fields)
+{
+    using Members = std::map<std::string, RowMember>;
+    const auto set = [](Members &members, const std::string &name, RowMember::Source source, const char *text = "") {
+        RowMember &m = members[name];
+        m.source = source;
+        m.text = text;
+    };
+    const auto setFields = [](Members &members, const QVector<FieldPlan> &plan) {
+        for (const FieldPlan &f : plan) {
+            RowMember &m = members[f.member];
+            m.source = RowMember::Field;
+            m.index = f.index;
+            m.type = f.type;
+        }
+    };
+    const auto setIds = [&set](Members &members) {
+        set(members, "tenantId", RowMember::Tenant);
+        set(members, "orgId", RowMember::Org);
+        set(members, "projectId", RowMember::Project);
+    };
+    Members add, update;
+    set(add, "action", RowMember::Text, "add");
+    set(add, "id", RowMember::Id);
+    setFields(add, fields);
+    setIds(add);
+    setFields(update, fields);
+    set(update, "id", RowMember::Id);
+    set(update, "action", RowMember::Text, "update");
+    setIds(update);
+    const auto flatten = [](Members &members) {
+        std::vector<RowMember> list;
+        for (auto &entry : members) {
+            entry.second.name = entry.first;
+            entry.second.quotedKey = StyledJsonWriter::quotedKey(entry.first);
+            list.push_back(std::move(entry.second));
+        }
+        return list;
+    };
+    return {flatten(add), flatten(update)};
+}
+
+struct RowIds
+{
+    quint64 id;
+    quint64 tenant;
+    quint64 org;
+    quint64 project;
+};
+
+// The members of one row into a sink; deletes carry only "action" and "id".
+template <class Sink, class Key>
+void writeRow(Sink &sink, Key key, const QVTRecord &record, const RowPlan &plan, int action, const RowIds &ids)
+{
+    if (action == 3) {
+        static const RowMember deleted{"action", StyledJsonWriter::quotedKey("action"), RowMember::Text, -1, 0,
+                                       "delete"};
+        static const RowMember id{"id", StyledJsonWriter::quotedKey("id"), RowMember::Id, -1, 0, std::string()};
+        key(deleted);
+        sink.string(deleted.text);
+        key(id);
+        sink.unsignedInteger(ids.id);
+        return;
+    }
+    for (const RowMember &m : action == 1 ? plan.add : plan.update) {
+        key(m);
+        switch (m.source) {
+        case RowMember::Field: writeValue(record, m.index, m.type, sink); break;
+        case RowMember::Text: sink.string(m.text); break;
+        case RowMember::Id: sink.unsignedInteger(ids.id); break;
+        case RowMember::Tenant: sink.unsignedInteger(ids.tenant); break;
+        case RowMember::Org: sink.unsignedInteger(ids.org); break;
+        case RowMember::Project: sink.unsignedInteger(ids.project); break;
+        }
+    }
+}
+
+Json::Value rowObject(const QVTRecord &record, const RowPlan &plan, int action, const RowIds &ids)
 {
     Json::Value row(Json::objectValue);
-    if (action == 3) {
-        row["action"] = "delete";
-        row["id"] = Json::UInt64(id);
-        return row;
-    }
-    if (action == 1) {
-        row["action"] = "add";
-        row["id"] = Json::UInt64(id);
-    }
-    for (const FieldPlan &field : plan)
-        writeValue(record, field.index, field.type, row[field.member]);
-    if (action != 1) {
-        row["id"] = Json::UInt64(id);
-        row["action"] = "update";
-    }
-    row["tenantId"] = Json::UInt64(tenant);
-    row["orgId"] = Json::UInt64(org);
-    row["projectId"] = Json::UInt64(projectId);
+    ValueSink sink(row);
+    writeRow(sink, [&sink](const RowMember &m) { sink.key(m.name); }, record, plan, action, ids);
     return row;
 }
 
@@ -198,8 +300,11 @@ void SyncServer::fieldToJson(const QVTField &field, Json::Value &row)
     if (!field.isValid())
         return;
     const std::string member = memberOf(field.fieldSchema());
-    if (!member.empty())
-        writeValue(field.record(), field.index(), field.dataType(), row[member]);
+    if (member.empty())
+        return;
+    ValueSink sink(row);
+    sink.key(member);
+    writeValue(field.record(), field.index(), field.dataType(), sink);
 }
 
 QList<UploadBatch> SyncServer::makeBatches(const QList<QVTRecord> &rows, bool projectMode)
@@ -219,23 +324,35 @@ QList<UploadBatch> SyncServer::makeBatches(const QList<QVTRecord> &rows, bool pr
 Json::Value SyncServer::uploadRow(const QVTRecord &record, quint64 id, int action, quint64 tenant, quint64 org,
                                   quint64 projectId)
 {
-    const QVector<FieldPlan> plan = action == 3 || record.isNull() ? QVector<FieldPlan>() : fieldPlan(record.tableSchema());
-    return rowObject(record, plan, id, action, tenant, org, projectId);
+    const QVector<FieldPlan> fields
+        = action == 3 || record.isNull() ? QVector<FieldPlan>() : fieldPlan(record.tableSchema());
+    return rowObject(record, rowPlan(fields), action, RowIds{id, tenant, org, projectId});
 }
 
 QByteArray SyncServer::batchBody(const UploadBatch &batch, const QStringList &tableOrder)
 {
+    // Written straight in the styled writer's form of
+    // [{"data": [{"data": [rows], "tableName": name}, ...], "dataType": "JSON"}].
     MirelProject *project = MirelProject::instance();
     const CommitIds ids = commitIds();
     int recordId = -1, actionField = -1;
-    Json::Value tables(Json::arrayValue);
+    StyledJsonWriter out;
+    out.beginArray();
+    out.beginObject();
+    out.key("data");
+    out.beginArray();
+    bool any = false;
+    const auto key = [&out](const RowMember &m) { out.rawKey(m.quotedKey); };
     for (const QString &name : tableOrder) {
         const auto found = batch.constFind(name);
         if (found == batch.constEnd())
             continue;
+        any = true;
         const QVTTable table = project->table(name);
-        const QVector<FieldPlan> plan = fieldPlan(table.tableSchema());
-        Json::Value rows(Json::arrayValue);
+        const RowPlan plan = rowPlan(fieldPlan(table.tableSchema()));
+        out.beginObject();
+        out.key("data");
+        out.beginArray();
         for (const QVTRecord &log : *found) {
             if (recordId < 0) {
                 recordId = log.tableSchema().fieldSchemas().indexOf(QStringLiteral("record_id"));
@@ -246,22 +363,23 @@ QByteArray SyncServer::batchBody(const UploadBatch &batch, const QStringList &ta
             const QVTRecord record = action == 3 ? QVTRecord() : table.findByID64(id);
             if (action != 3 && record.isNull())
                 continue; // gone since: nothing to send
-            rows.append(rowObject(record, plan, id, action, ids.tenant, ids.org, ids.project));
+            out.beginObject();
+            writeRow(out, key, record, plan, action, RowIds{id, ids.tenant, ids.org, ids.project});
+            out.endObject();
         }
-        Json::Value object(Json::objectValue);
-        object["tableName"] = name.toStdString();
-        object["data"] = rows;
-        tables.append(object);
+        out.endArray();
+        out.key("tableName");
+        out.string(name.toStdString());
+        out.endObject();
     }
-    if (tables.empty())
+    if (!any)
         return QByteArray();
-    Json::Value packet(Json::objectValue);
-    packet["dataType"] = "JSON";
-    packet["data"] = tables;
-    Json::Value body(Json::arrayValue);
-    body.append(packet);
-    Json::StyledWriter writer;
-    return QByteArray::fromStdString(writer.write(body));
+    out.endArray();
+    out.key("dataType");
+    out.string("JSON");
+    out.endObject();
+    out.endArray();
+    return QByteArray::fromStdString(out.take());
 }
 
 bool SyncServer::writeCommittedRevisions(const QList<SubmitResult> &entries)

@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <limits>
+
 #include <json/writer.h>
 
 namespace {
@@ -252,6 +254,97 @@ TEST_F(CommitMergeTest, CommitTablesLeavesOtherTablesAlone)
     EXPECT_EQ(uploadShape(), QStringList{"matter_track:2"});
     EXPECT_EQ(logOf("quillon").size(), 3);
     EXPECT_TRUE(logOf("matter_track").isEmpty());
+}
+
+// Every field of two tables filled with awkward values, then one batch packed
+// and compared with the styled writer's text of the rows as a value tree.
+TEST_F(CommitMergeTest, ThePackedBodyIsTheStyledWritersText)
+{
+    const QStringList texts{QStringLiteral("中文名称"), QStringLiteral("say \"hi\" \\ there"),
+                            QStringLiteral("a\\nb\nc\\\\n"), QString(),
+                            QStringLiteral("ctl \x01\t\r\x1f end"), QStringLiteral("emoji \U0001F600")};
+    const QList<double> reals{0.1, 1e-7, 3.4e38, -0.0, 1.5, -123.456};
+    const QList<qint64> integers{0, -1, 2147483647, -2147483647 - 1, 7};
+    const QStringList names{QStringLiteral("quillon"), QStringLiteral("schedule")};
+    project()->suspendChangeLog();
+    int n = 0;
+    for (const QString &name : names) {
+        QVTTable t = table(name);
+        for (quint64 id = 1; id <= 6; ++id) {
+            QVTRecord r = t.newRecord();
+            r.setID64(id);
+            const QVTFieldSchemas fields = t.tableSchema().fieldSchemas();
+            for (int f = 1; f < fields.count(); ++f, ++n) {
+                const int type = fields.items(f).dataType();
+                if (type == qdtBlob || n % 7 == 0)
+                    continue; // left null
+                if (type == qdtString || type == qdtMemo)
+                    r.setAsString(f, texts.at(n % texts.size()));
+                else if (type == qdtFloat || type == qdtDecimal)
+                    r.setAsFloat(f, reals.at(n % reals.size()));
+                else if (type == qdtBoolean)
+                    r.setAsBoolean(f, n % 2);
+                else if (type == qdtDateTime)
+                    r.setAsString(f, QStringLiteral("2024-05-10T08:30:%1").arg(n % 60, 2, 10, QLatin1Char('0')));
+                else if (type == qdtInt64)
+                    r.setAsInt64(f, n % 2 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max());
+                else if (type == qdtUInt64)
+                    r.setAsUInt64(f, n % 2 ? std::numeric_limits<quint64>::max() : quint64(n));
+                else if (type == qdtInteger)
+                    r.setAsInteger(f, int(integers.at(n % integers.size())));
+            }
+            t.append(r);
+        }
+    }
+    // Inserts, updates, a deletion and a row gone since it was logged.
+    const QList<QPair<quint64, int>> logged{{1, 1}, {2, 2}, {3, 3}, {4, 2}, {5, 1}, {6, 2}, {42, 2}};
+    QVTTable log = table(QStringLiteral("change_log"));
+    for (const QString &name : names) {
+        for (const auto &entry : logged)
+            appendRow(log, {{"name", name}, {"record_id", entry.first}, {"action", entry.second}});
+    }
+    project()->resumeChangeLog();
+    QList<QVTRecord> rows;
+    for (int i = 0; i < log.recordCount(); ++i)
+        rows.append(log.records(i));
+    const UploadBatch batch = SyncServer::makeBatches(rows, true).at(0);
+
+    const Global *g = Singleton<Global>::instance();
+    Json::Value tables(Json::arrayValue);
+    for (const QString &name : names) {
+        Json::Value list(Json::arrayValue);
+        for (const auto &entry : logged) {
+            const QVTRecord record = table(name).findByID64(entry.first);
+            if (entry.second != 3 && record.isNull())
+                continue;
+            list.append(SyncServer::uploadRow(entry.second == 3 ? QVTRecord() : record, entry.first, entry.second, 7,
+                                              g->orgId, g->projectId));
+        }
+        Json::Value object(Json::objectValue);
+        object["tableName"] = name.toStdString();
+        object["data"] = list;
+        tables.append(object);
+    }
+    Json::Value packet(Json::objectValue);
+    packet["dataType"] = "JSON";
+    packet["data"] = tables;
+    Json::Value body(Json::arrayValue);
+    body.append(packet);
+    Json::StyledWriter writer;
+    const std::string packed = SyncServer::batchBody(batch, names).toStdString();
+    EXPECT_EQ(packed, writer.write(body));
+    // The fixture reaches the awkward forms.
+    for (const char *form : {"\\u4e2d", "\\\"hi\\\"", "a\\\\\\\\nb\\nc", "0.10000000149011612", "\"action\" : \"delete\"",
+                             "\"action\" : \"add\"", "\"action\" : \"update\"", ": null", "\\u0001", "\\ud83d\\ude00"})
+        EXPECT_NE(packed.find(form), std::string::npos) << form;
+
+    // A batch of rows that are all gone still names its table.
+    UploadBatch gone;
+    gone[names.at(0)].append(rows.last());
+    EXPECT_EQ(SyncServer::batchBody(gone, names).toStdString(),
+              "[\n   {\n      \"data\" : [\n         {\n            \"data\" : [],\n"
+              "            \"tableName\" : \"quillon\"\n         }\n      ],\n      \"dataType\" : \"JSON\"\n   }\n]\n");
+    EXPECT_TRUE(SyncServer::batchBody(UploadBatch(), names).isEmpty());
 }
 
 TEST_F(CommitMergeTest, DeletionsAndVanishedRecordsInTheBody)
