@@ -42,9 +42,12 @@
 #include <json/json.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QMenu>
 #include <QSlider>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -245,6 +248,14 @@ void Sim4D::initWindow()
     connect(m_relateEdoTree, &EdoTreeView::sigSelectedEDOIds, this, &Sim4D::slotHighLightEdos, Qt::UniqueConnection);
     connect(m_panels.elementQuantity->widget(), SIGNAL(sigDateTypeChanged(int)), this, SLOT(slotDateTypeChanged(int)),
             Qt::UniqueConnection);
+
+    // The docks hidden above keep their splitter handles until the splitters
+    // lay out again, after the first frames; lay them out now, so that the
+    // viewports are drawn once at their final size.
+    for (QSplitter *splitter : findChildren<QSplitter *>()) {
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(splitter, &request);
+    }
 }
 
 void Sim4D::buildDocks()

@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <gtest/gtest.h>
 
@@ -108,6 +109,26 @@ TEST_F(Sim4DWindowTest, OfThreeSimulationsTheFirstIsShownWithItsViewports)
     EXPECT_EQ(menuTexts(ui->m_btnMultiViewer), viewers);
     EXPECT_EQ(menuTexts(ui->m_btnSimulation), names());
     EXPECT_TRUE(ui->m_btnSimulation->menuActions().first()->isChecked());
+}
+
+TEST_F(Sim4DWindowTest, NoSplitterKeepsAHandleBesideADockHiddenBeforeTheFirstShow)
+{
+    sim(QStringLiteral("甲方案"));
+    viewportsFromRows();
+    makeWindow();
+    // A stale handle is dropped on a later layout, after the viewports'
+    // first frames, and resizes them.
+    int splitters = 0;
+    for (QSplitter *s : window->findChildren<QSplitter *>()) {
+        bool shownBefore = false;
+        for (int i = 0; i < s->count(); ++i) {
+            const bool hidden = s->widget(i)->isHidden();
+            EXPECT_EQ(s->handle(i)->isHidden(), hidden || !shownBefore) << i << " of " << s->count();
+            shownBefore = shownBefore || !hidden;
+        }
+        ++splitters;
+    }
+    EXPECT_GT(splitters, 0);
 }
 
 TEST_F(Sim4DWindowTest, NoSimulationReadsDefaultAndSlotsDoNothing)

@@ -27,7 +27,7 @@ bool finite(const CVec3f &v)
 void CCamera::changed()
 {
     m_dirty = true;
-    SceneStamp::BumpRedraw();
+    m_stamp = SceneStamp::BumpView();
     Notify(0);
 }
 

@@ -20,7 +20,7 @@ void CViewport::SetRect(int x, int y, int w, int h)
     m_y = y;
     m_w = w;
     m_h = h;
-    SceneStamp::BumpRedraw();
+    changed();
     if (m_camera) {
         m_camera->SetAspect(float(w) / float(h));
         // Observers need pixel sizes too, even when the aspect stays.
@@ -32,7 +32,7 @@ void CViewport::SetCamera(CCamera *c)
 {
     m_camera = c;
     if (m_camera) m_camera->SetAspect(float(m_w) / float(m_h));
-    SceneStamp::BumpRedraw();
+    changed();
 }
 
 void CViewport::AddOverlayElement(CLayerElement *e)
@@ -41,7 +41,7 @@ void CViewport::AddOverlayElement(CLayerElement *e)
     for (const auto &o : m_overlays)
         if (o.get() == e) return;
     m_overlays.emplace_back(e);
-    SceneStamp::BumpRedraw();
+    changed();
 }
 
 void CViewport::RemoveOverlayElement(CLayerElement *e)
@@ -49,21 +49,21 @@ void CViewport::RemoveOverlayElement(CLayerElement *e)
     auto it = std::find_if(m_overlays.begin(), m_overlays.end(), [e](const CRefPtr<CLayerElement> &p) { return p.get() == e; });
     if (it != m_overlays.end()) {
         m_overlays.erase(it);
-        SceneStamp::BumpRedraw();
+        changed();
     }
 }
 
 void CViewport::SetBackgroundType(int t)
 {
     m_bgType = t;
-    SceneStamp::BumpRedraw();
+    changed();
 }
 
 void CViewport::SetBackgroundColor(const CColor &c)
 {
     for (CColor &b : m_bg) b = c;
     if (m_bgType != BG_SKY) m_bgType = BG_COLOR;
-    SceneStamp::BumpRedraw();
+    changed();
 }
 
 void CViewport::SetBackgroundGradient(const CColor &tl, const CColor &tr, const CColor &bl, const CColor &br)
@@ -73,19 +73,30 @@ void CViewport::SetBackgroundGradient(const CColor &tl, const CColor &tr, const 
     m_bg[2] = bl;
     m_bg[3] = br;
     if (m_bgType != BG_SKY) m_bgType = BG_GRADIENT;
-    SceneStamp::BumpRedraw();
+    changed();
 }
 
 void CViewport::SetSky(CSky *s)
 {
     m_sky = s;
-    SceneStamp::BumpRedraw();
+    changed();
 }
 
 void CViewport::SetViewAxesVisible(bool on)
 {
+    if (m_axes == on) return;
     m_axes = on;
-    SceneStamp::BumpRedraw();
+    changed();
+}
+
+void CViewport::changed()
+{
+    m_stamp = SceneStamp::BumpView();
+}
+
+uint64_t CViewport::Stamp() const
+{
+    return m_camera ? std::max(m_stamp, m_camera->Stamp()) : m_stamp;
 }
 
 void CSkyAtmosphere::changed()

@@ -5,6 +5,8 @@
 #include <vgx/CVec3.h>
 #include <vgx/XSubject.h>
 
+#include <cstdint>
+
 namespace vgx {
 
 // Camera: eye position, viewing direction and up direction in world space,
@@ -58,6 +60,8 @@ public:
     void SetDirty();
     void ClearDirty() { m_dirty = false; }
     bool IsDirty() const { return m_dirty; }
+    // The scene stamp of the camera's last change.
+    uint64_t Stamp() const { return m_stamp; }
 
 protected:
     ~CCamera() override = default;
@@ -73,6 +77,7 @@ private:
     float m_near = 0.1f, m_far = 10000.0f;
     float m_aspect = 1.0f;
     bool m_dirty = true;
+    uint64_t m_stamp = 0;
 };
 
 // View points: 0 front, 1 back, 2 left, 3 right, 4 top, 5 bottom, 6 NE,

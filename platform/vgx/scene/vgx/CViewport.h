@@ -8,6 +8,7 @@
 #include "vgx/CLayerElement.h"
 #include "vgx/CSky.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace vgx {
@@ -59,6 +60,10 @@ public:
     void SetViewAxesVisible(bool on);
     bool IsViewAxesVisible() const { return m_axes; }
 
+    // Grows with every change of this viewport or of its camera; a viewer
+    // redraws when it moved since its last frame.
+    uint64_t Stamp() const;
+
 protected:
     ~CViewport() override = default;
 
@@ -70,6 +75,9 @@ private:
     CColor m_bg[4] = {{134, 157, 180, 255}, {134, 157, 180, 255}, {134, 157, 180, 255}, {134, 157, 180, 255}};
     CRefPtr<CSky> m_sky;
     bool m_axes = true;
+    uint64_t m_stamp = 0;
+
+    void changed();
 };
 
 } // namespace vgx

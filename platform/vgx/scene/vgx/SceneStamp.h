@@ -23,6 +23,11 @@ public:
     // A redraw that moves nothing in the scene (camera, viewport, lights,
     // a node's state set or priority, a view asking to be drawn).
     static uint64_t BumpRedraw() { return ++s_stamp; }
+    // A change of one view only (its camera, size, background, overlays).
+    // It counts in Current() like any redraw; viewers leave it out of
+    // SceneOnly() and compare the stamp of their own view instead.
+    static uint64_t BumpView() { ++s_views; return ++s_stamp; }
+    static uint64_t SceneOnly() { return s_stamp - s_views; }
     // Counts every change that can move or reshape a node, shown or not
     // (transforms, parents, renderables, vertex data): what world boxes
     // depend on besides visibility.
@@ -33,6 +38,7 @@ private:
     static inline uint64_t s_structure = 1;
     static inline uint64_t s_looks = 0;
     static inline uint64_t s_place = 1;
+    static inline uint64_t s_views = 0;
 };
 
 } // namespace vgx

@@ -84,13 +84,15 @@ void CViewer::SetDirty()
 
 bool CViewer::IsDirty() const
 {
-    return m_forceDirty || m_drawnStamp != SceneStamp::Current();
+    // Another view's camera or size leaves this one as drawn.
+    return m_forceDirty || m_drawnStamp != SceneStamp::SceneOnly() || m_drawnView != m_viewport->Stamp();
 }
 
 void CViewer::FrameDrawn()
 {
     m_forceDirty = false;
-    m_drawnStamp = SceneStamp::Current();
+    m_drawnStamp = SceneStamp::SceneOnly();
+    m_drawnView = m_viewport->Stamp();
 }
 
 void CViewer::UnlockAll()

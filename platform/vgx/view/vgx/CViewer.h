@@ -136,6 +136,7 @@ private:
     CViewerOptions m_options;
     CScenePicker m_picker;
     uint64_t m_drawnStamp = 0;
+    uint64_t m_drawnView = 0;
     bool m_forceDirty = true;
     int m_lock = 0;
     bool m_batching = true;

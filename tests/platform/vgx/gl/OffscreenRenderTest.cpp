@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QOpenGLFunctions_3_3_Compatibility>
 
 #include "TestPaths.h"
@@ -764,4 +765,59 @@ TEST(OffscreenWidget, SamePictureAsTheWindow)
         }
     EXPECT_LT(double(diff) / (200 * 150 * 3), 2.0);
     EXPECT_LT(edges, 600);
+}
+
+namespace {
+
+// Lets the widgets' redraw polls run for a while.
+void spin(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+TEST(OffscreenWidget, TwoViewsOfOneSceneRedrawEachForItsOwnChangesBothForTheScenes)
+{
+    InitRenderEngine();
+    CRefPtr<CScene> scene = new CScene;
+    CViewerWidget a, b;
+    for (CViewerWidget *w : {&a, &b}) {
+        w->viewer()->SetScene(scene.get());
+        w->resize(160, 120);
+        w->setAttribute(Qt::WA_DontShowOnScreen);
+        w->show();
+    }
+    auto *n = new CVisualNode;
+    n->AddRenderable(boxRenderable({-1, -1, -1}, {1, 1, 1}));
+    scene->GetRootNode()->AddChild(n);
+    spin(150);
+    ASSERT_GT(a.FrameCount(), 0);
+    ASSERT_GT(b.FrameCount(), 0);
+    // Drawn views stay drawn: one view's frame does not mark the other.
+    int fa = a.FrameCount(), fb = b.FrameCount();
+    spin(120);
+    EXPECT_EQ(a.FrameCount(), fa);
+    EXPECT_EQ(b.FrameCount(), fb);
+
+    a.viewer()->GetCamera()->SetPosition({4, -12, 3});
+    spin(120);
+    EXPECT_GT(a.FrameCount(), fa);
+    EXPECT_EQ(b.FrameCount(), fb);
+
+    fa = a.FrameCount();
+    b.resize(170, 120);
+    spin(120);
+    EXPECT_GT(b.FrameCount(), fb);
+    EXPECT_EQ(a.FrameCount(), fa);
+
+    fa = a.FrameCount();
+    fb = b.FrameCount();
+    n->SetVisible(false);
+    spin(120);
+    EXPECT_GT(a.FrameCount(), fa);
+    EXPECT_GT(b.FrameCount(), fb);
 }
