@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace ZYVAxisNet;
 
@@ -221,17 +222,28 @@ int main(int argc, char **argv)
     // 2. 30 floors of 2 x 10^4 records in all.
     const Model big = project(30, 40, 627, true);
     double bestLoad = 1e9, bestExport = 1e9, bestWriter = 1e9;
+    std::vector<double> ratios;
     for (int r = 0; r < kRounds; ++r) {
         double load = 0;
         Export e = exportFloor(big, 7, &load);
         bestLoad = std::min(bestLoad, load);
-        const double write = writeDrawing(e.lines, e.labels, dir.filePath("export.dxf"));
-        bestExport = std::min(bestExport, e.seconds + write);
-        bestWriter = std::min(bestWriter, writeDrawing(e.lines, e.labels, dir.filePath("writer.dxf")));
+        // The writer alone goes first in every other round, so neither side always meets warm caches.
+        double writer = 0, exported = 0;
+        for (int k = 0; k < 2; ++k) {
+            if ((r + k) % 2 == 0)
+                exported = e.seconds + writeDrawing(e.lines, e.labels, dir.filePath("export.dxf"));
+            else
+                writer = writeDrawing(e.lines, e.labels, dir.filePath("writer.dxf"));
+        }
+        bestExport = std::min(bestExport, exported);
+        bestWriter = std::min(bestWriter, writer);
+        ratios.push_back(exported / writer);
     }
+    std::sort(ratios.begin(), ratios.end());
     std::printf("project of 30 floors, %d records: LoadAxisEdoInfo %.3f s (limit 0.5 s)\n", big.axes.recordCount(),
                 bestLoad);
-    std::printf("one floor to a drawing %.3f s, the writer alone %.3f s; ratio %.2f (limit 1.3)\n", bestExport,
-                bestWriter, bestExport / bestWriter);
+    std::printf("one floor to a drawing %.3f s, the writer alone %.3f s; ratio of the best rounds %.2f, median of "
+                "the %d rounds' ratios %.2f (limit 1.3)\n",
+                bestExport, bestWriter, bestExport / bestWriter, kRounds, ratios[ratios.size() / 2]);
     return 0;
 }
