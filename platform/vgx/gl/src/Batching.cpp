@@ -196,6 +196,7 @@ void CGLRenderer::Impl::rebuildBatches()
             }
         }
         const uint32_t base = uint32_t(pos.size());
+        CBox3f memberBox;
         const CMatrix4f nm = it->world.Inverse().Transposed();
         const auto &vn = pr->GetNormalArray();
         const auto &vt = pr->GetTextureArray(0);
@@ -203,14 +204,15 @@ void CGLRenderer::Impl::rebuildBatches()
         for (size_t i = 0; i < vp.size(); ++i) {
             const CVec3f p = it->world.TransformPoint(vp[i]);
             pos.push_back(p);
-            cur.box.AddPoint(p);
+            memberBox.AddPoint(p);
             // Only the attributes the batch's state reads.
             if (litBatch) nrm.push_back(vn.size() == vp.size() ? nm.TransformVector(vn[i]).Normalized() : CVec3f());
             if (texturedBatch) uv.push_back(vt.size() == vp.size() ? vt[i] : CVec2f());
             if (cur.st.vertexColor) col.push_back(vc.size() == vp.size() ? vc[i] : CColor::White);
         }
         BatchMember m{it->node, it->r, it->copyPath, it->world, pr->DataVersion(), it->hash, it->stateKey,
-                      GLsizei(idx.size()), 0, GLint(base), GLsizei(vp.size()), frame};
+                      GLsizei(idx.size()), 0, GLint(base), GLsizei(vp.size()), frame, false, {1, 1, 1, 1},
+                      memberBox, frame}; // drawn until culled
         const auto &ix = pr->GetIndexArray();
         if (ix.empty()) {
             for (uint32_t i = 0; i < vp.size(); ++i) idx.push_back(base + i);
@@ -219,6 +221,7 @@ void CGLRenderer::Impl::rebuildBatches()
                 if (i < vp.size()) idx.push_back(base + i);
         }
         m.count = GLsizei(idx.size()) - m.first;
+        cur.box.AddBox(memberBox);
         cur.members.push_back(m);
     }
     if (open) flush(cur);
@@ -235,7 +238,7 @@ void CGLRenderer::Impl::drawBatch(Batch &b)
     std::vector<const void *> offsets;
     int attached = 0;
     for (const BatchMember &m : b.members) {
-        if (m.seenFrame != frame) continue;
+        if (m.drawnFrame != frame) continue;
         ++attached;
         const auto off = reinterpret_cast<const void *>(uintptr_t(m.first) * sizeof(uint32_t));
         if (!counts.empty() && reinterpret_cast<uintptr_t>(offsets.back()) + uintptr_t(counts.back()) * sizeof(uint32_t) ==
@@ -282,12 +285,12 @@ void CGLRenderer::Impl::drawInstanced(Batch &b)
     const int n = int(b.members.size());
     // One instanced draw per run of members drawn by the batch this frame.
     for (int first = 0; first < n;) {
-        if (b.members[size_t(first)].seenFrame != frame) {
+        if (b.members[size_t(first)].drawnFrame != frame) {
             ++first;
             continue;
         }
         int end = first + 1;
-        while (end < n && b.members[size_t(end)].seenFrame == frame) ++end;
+        while (end < n && b.members[size_t(end)].drawnFrame == frame) ++end;
         if (!bound) {
             applyState(st, curWorld, b.shape.flat, true);
             bindMesh(b.shape);
@@ -416,7 +419,10 @@ void CGLRenderer::Impl::releaseBatch(Batch &b)
 void CGLRenderer::Impl::moveMember(int batch, int member, const CMatrix4f &world)
 {
     Batch &b = batches[size_t(batch)];
-    b.members[size_t(member)].world = world;
+    BatchMember &m = b.members[size_t(member)];
+    m.world = world;
+    m.box = m.r->GetLocalBoundingBox().Transformed(world);
+    b.box.AddBox(m.box);
     b.moved.push_back(member);
 }
 
@@ -480,7 +486,7 @@ void CGLRenderer::Impl::uploadChangedMembers()
     std::vector<CVec3f> &pos = scratchPos, &nrm = scratchNrm;
     std::vector<CColor> &col = scratchCol;
     for (Batch &b : batches) {
-        if (b.moved.empty() && b.recoloured.empty() && !b.useInstances) continue;
+        if (b.moved.empty() && b.recoloured.empty() && b.waiting.empty() && !b.useInstances) continue;
         const bool normals = b.mesh.normals;
         if (b.shared) {
             const bool many = b.moved.size() * 4 >= b.members.size();
@@ -509,6 +515,21 @@ void CGLRenderer::Impl::uploadChangedMembers()
                 for (int k : b.stale) b.staleMark[size_t(k)] = 0;
                 b.moved.insert(b.moved.end(), b.stale.begin(), b.stale.end());
                 b.stale.clear();
+            }
+        }
+        if (!b.useInstances) {
+            b.moved.insert(b.moved.end(), b.waiting.begin(), b.waiting.end());
+            b.waiting.clear();
+            if (culling) {
+                sortUnique(b.moved);
+                size_t drawn = 0;
+                for (int k : b.moved) {
+                    if (b.members[size_t(k)].drawnFrame == frame)
+                        b.moved[drawn++] = k;
+                    else
+                        b.waiting.push_back(k);
+                }
+                b.moved.resize(drawn);
             }
         }
         forRuns(b.moved, [&](int first, int end) {

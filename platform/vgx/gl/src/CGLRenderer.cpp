@@ -123,6 +123,7 @@ void CGLRenderer::Render(CScene *sc, CViewport *vp, const CRenderExtras &extras)
     Impl &x = *d;
     x.stats = &m_stats;
     x.batching = m_batching;
+    x.culling = m_culling;
     x.frameBegin(sc, vp);
     QOpenGLFunctions_3_3_Compatibility *gl = m_gl;
     gl->glViewport(0, 0, vp->Width(), vp->Height());
@@ -140,8 +141,10 @@ void CGLRenderer::Render(CScene *sc, CViewport *vp, const CRenderExtras &extras)
             if (!x.members.count({it.node, it.r, it.copyPath})) rest.push_back(std::move(it));
         x.items.swap(rest);
     }
+    x.cullMembers();
     x.uploadChangedMembers();
     m_stats.items = int(std::count_if(x.items.begin(), x.items.end(), [](const DrawItem &it) { return !it.culled; }));
+    m_stats.culled += int(x.items.size()) - m_stats.items;
 
     // Buckets.
     std::vector<const DrawItem *> opaque, transparent, overlay, custom;

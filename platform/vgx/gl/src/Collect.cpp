@@ -9,6 +9,8 @@
 #include <vgx/CVisualNode.h>
 #include <vgx/CWorldPos2DNodeBase.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <typeinfo>
 
@@ -33,6 +35,7 @@ void CGLRenderer::Impl::frameBegin(CScene *s, CViewport *vp)
     frustum[3] = add(c3, c1, -1);
     frustum[4] = add(c3, c2, 1);
     frustum[5] = add(c3, c2, -1);
+    pixelScale = std::max(std::abs(proj(0, 0)) * float(vp->Width()), std::abs(proj(1, 1)) * float(vp->Height()));
     lightAmbient[0] = lightAmbient[1] = lightAmbient[2] = 30 / 255.f;
     if (CLight *lamp = s ? s->GetLight(QStringLiteral("HeadLamp")) : nullptr) {
         const CColor a = lamp->IsEnabled() ? lamp->GetAmbient() : CColor(0, 0, 0);
@@ -58,6 +61,30 @@ bool CGLRenderer::Impl::inFrustum(const CBox3f &b) const
         if (p.x * v.x + p.y * v.y + p.z * v.z + p.w < 0) return false;
     }
     return true;
+}
+
+bool CGLRenderer::Impl::tooSmall(const CBox3f &b) const
+{
+    const CVec3f c = b.Center();
+    const float r = 0.5f * (b.m_max - b.m_min).Length();
+    const float w = c.x * viewProj(0, 3) + c.y * viewProj(1, 3) + c.z * viewProj(2, 3) + viewProj(3, 3);
+    if (!camera->IsOrtho() && w <= r) return false; // reaches the eye
+    return r * pixelScale < minPixels * w;
+}
+
+void CGLRenderer::Impl::cullMembers()
+{
+    for (Batch &b : batches) {
+        const bool inView = inFrustum(b.box);
+        const bool small = culling && b.prim == PRIM_TRIANGLES;
+        for (BatchMember &m : b.members) {
+            if (m.seenFrame != frame) continue;
+            if (inView && (!culling || (inFrustum(m.box) && !(small && tooSmall(m.box)))))
+                m.drawnFrame = frame;
+            else if (stats)
+                ++stats->culled;
+        }
+    }
 }
 
 namespace {
@@ -244,8 +271,11 @@ void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, uint64_t copyPat
     }
     if (!it.custom) {
         const CBox3f box = r->GetLocalBoundingBox().Transformed(world);
-        if (!inFrustum(box)) {
-            if (!canBatch || !batching) return;
+        if (!inFrustum(box) || (culling && r->GetPrimitiveType() == PRIM_TRIANGLES && tooSmall(box))) {
+            if (!canBatch || !batching) {
+                if (stats) ++stats->culled;
+                return;
+            }
             it.culled = true;
         }
         const CVec3f c = view.TransformPoint(box.Center());

@@ -90,6 +90,8 @@ struct BatchMember {
     uint64_t seenFrame = 0;
     bool tinted = false; // drawn in its own diffuse colour
     float tint[4] = {1, 1, 1, 1};
+    CBox3f box;               // in the world, where it is now
+    uint64_t drawnFrame = 0;  // seen and not culled in this frame
 };
 
 struct Batch {
@@ -116,6 +118,9 @@ struct Batch {
     GLuint inst[2] = {0, 0}; // instance matrices, instance colours
     std::vector<int> stale;
     std::vector<uint8_t> staleMark; // by member
+    // Moved members out of sight: their vertices are written when they
+    // come into sight.
+    std::vector<int> waiting;
 };
 
 // A renderable of a node on one path through placed copies (0: none):
@@ -207,6 +212,10 @@ struct CGLRenderer::Impl : CRenderDevice {
     std::vector<DrawItem> screenItems; // the screen nodes' draws of a frame, reused
     bool batching = true;
     int eligibleUnbatched = 0, eligible = 0;
+    // Culling of nodes out of the view or under minPixels across.
+    bool culling = true;
+    float minPixels = 1;
+    float pixelScale = 0; // pixels across of a unit radius at clip w 1
 
     // CRenderDevice
     void DrawRenderable(CRenderable *r) override;
@@ -229,6 +238,10 @@ struct CGLRenderer::Impl : CRenderDevice {
     void addItem(CVisualNode *v, CRenderable *r, uint64_t copyPath, const CMatrix4f &world,
                  const std::vector<const CStateSet *> &path, int priority);
     bool inFrustum(const CBox3f &b) const;
+    // Projected under minPixels across (by the box's bounding sphere).
+    bool tooSmall(const CBox3f &b) const;
+    // Marks the batch members drawn this frame.
+    void cullMembers();
     GpuMesh *meshOf(CRenderable *r);
     GLuint textureOf(const CTexture *t);
     void upload(GpuMesh &m, const std::vector<CVec3f> &pos, const std::vector<CVec3f> &nrm,
