@@ -606,14 +606,17 @@ struct BuildingLayer {
         renderer.Render(scene.get(), vp.get());
         g_gl->f->glFinish();
     }
+    double updateMs = 0; // the scene's changes, summed over the frames
     void Frame() {
         ++frame;
+        CStopwatch watch;
         for (size_t i = 0; i < elements.size(); ++i) {
             const testsupport::BuildingElement &e = elements[i];
             const float lift = 0.05f * std::sin(float(frame) * 0.3f + float(i) * 0.7f);
             e.node->SetTransform(e.place * CMatrix4f::Translation({0, 0, lift}));
             if (i % 10 == 0) e.node->GetOrCreateNodeStateSet()->SetDiffuse(frameColour(int(i), frame, false));
         }
+        updateMs += watch.ElapsedMs();
         Draw();
     }
     WorldMesh Triangles() const {
@@ -643,13 +646,17 @@ void BM_Building(benchmark::State &state)
         state.SkipWithError("minimal program");
         return;
     }
+    layer.updateMs = 0;
     alternate(state, [&] { animated ? layer.Frame() : layer.Draw(); }, [&] { minimal.Draw(); });
+    state.counters["updateMs"] = layer.updateMs / double(state.iterations());
     const CRenderStats &st = layer.renderer.Stats();
     state.counters["elements"] = double(layer.elements.size());
     state.counters["vertices"] = double(mesh.pos.size());
     state.counters["triangles"] = double(mesh.idx.size() / 3);
     state.counters["drawn"] = st.items + st.batchedItems;
     state.counters["culled"] = st.culled;
+    state.counters["batchTriangles"] = st.triangles;
+    state.counters["ranges"] = st.ranges;
     state.counters["drawCalls"] = st.drawCalls;
     state.counters["cpuMs"] = st.cpuMs;
     state.SetLabel(std::string(close ? "close view" : "whole building") + (culling ? ", culling" : ", no culling") +

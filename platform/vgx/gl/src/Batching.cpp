@@ -81,6 +81,7 @@ void CGLRenderer::Impl::rebuildBatches()
     }
     batches.clear();
     members.clear();
+    visits.clear();
     // Group the eligible items by state, primitive and priority.
     std::vector<const DrawItem *> cands;
     for (const DrawItem &it : kept) cands.push_back(&it);
@@ -212,7 +213,7 @@ void CGLRenderer::Impl::rebuildBatches()
         }
         BatchMember m{it->node, it->r, it->copyPath, it->world, pr->DataVersion(), it->hash, it->stateKey,
                       GLsizei(idx.size()), 0, GLint(base), GLsizei(vp.size()), frame, false, {1, 1, 1, 1},
-                      memberBox, frame}; // drawn until culled
+                      pr->GetLocalBoundingBox(), memberBox, frame}; // drawn until culled
         const auto &ix = pr->GetIndexArray();
         if (ix.empty()) {
             for (uint32_t i = 0; i < vp.size(); ++i) idx.push_back(base + i);
@@ -237,9 +238,11 @@ void CGLRenderer::Impl::drawBatch(Batch &b)
     std::vector<GLsizei> counts;
     std::vector<const void *> offsets;
     int attached = 0;
+    GLsizei indices = 0;
     for (const BatchMember &m : b.members) {
         if (m.drawnFrame != frame) continue;
         ++attached;
+        indices += m.count;
         const auto off = reinterpret_cast<const void *>(uintptr_t(m.first) * sizeof(uint32_t));
         if (!counts.empty() && reinterpret_cast<uintptr_t>(offsets.back()) + uintptr_t(counts.back()) * sizeof(uint32_t) ==
                                    reinterpret_cast<uintptr_t>(off)) {
@@ -268,6 +271,8 @@ void CGLRenderer::Impl::drawBatch(Batch &b)
         ++stats->drawCalls;
         ++stats->batches;
         stats->batchedItems += attached;
+        stats->triangles += indices / 3;
+        stats->ranges += int(counts.size());
     }
 }
 
@@ -299,7 +304,11 @@ void CGLRenderer::Impl::drawInstanced(Batch &b)
         bindInstances(b.inst[0], b.tinted ? b.inst[1] : 0, first);
         gl->glDrawElementsInstanced(glPrimitive(b.prim), b.shape.indexCount, GL_UNSIGNED_INT, nullptr, end - first);
         attached += end - first;
-        if (stats) ++stats->drawCalls;
+        if (stats) {
+            ++stats->drawCalls;
+            stats->triangles += b.shape.indexCount / 3 * (end - first);
+            ++stats->ranges;
+        }
         first = end;
     }
     if (!bound) return;
@@ -421,7 +430,7 @@ void CGLRenderer::Impl::moveMember(int batch, int member, const CMatrix4f &world
     Batch &b = batches[size_t(batch)];
     BatchMember &m = b.members[size_t(member)];
     m.world = world;
-    m.box = m.r->GetLocalBoundingBox().Transformed(world);
+    m.box = m.localBox.Transformed(world);
     b.box.AddBox(m.box);
     b.moved.push_back(member);
 }
@@ -476,6 +485,24 @@ template <class Write> void forRuns(std::vector<int> &list, Write &&write)
 
 } // namespace
 
+// The changed members of a list together with those that waited; those
+// not drawn this frame wait (while culling).
+void CGLRenderer::Impl::waitOutOfSight(Batch &b, std::vector<int> &changed, std::vector<int> &waiting) const
+{
+    changed.insert(changed.end(), waiting.begin(), waiting.end());
+    waiting.clear();
+    if (!culling) return;
+    sortUnique(changed);
+    size_t drawn = 0;
+    for (int k : changed) {
+        if (b.members[size_t(k)].drawnFrame == frame)
+            changed[drawn++] = k;
+        else
+            waiting.push_back(k);
+    }
+    changed.resize(drawn);
+}
+
 // Moved members' matrices are written to a shared batch's instances, neighbours
 // in one upload. While a quarter of its members or more move, it draws them
 // instanced; otherwise the moved members' vertices (and the stale ones') are
@@ -486,7 +513,8 @@ void CGLRenderer::Impl::uploadChangedMembers()
     std::vector<CVec3f> &pos = scratchPos, &nrm = scratchNrm;
     std::vector<CColor> &col = scratchCol;
     for (Batch &b : batches) {
-        if (b.moved.empty() && b.recoloured.empty() && b.waiting.empty() && !b.useInstances) continue;
+        if (b.moved.empty() && b.recoloured.empty() && b.waiting.empty() && b.paintWaiting.empty() && !b.useInstances)
+            continue;
         const bool normals = b.mesh.normals;
         if (b.shared) {
             const bool many = b.moved.size() * 4 >= b.members.size();
@@ -517,21 +545,7 @@ void CGLRenderer::Impl::uploadChangedMembers()
                 b.stale.clear();
             }
         }
-        if (!b.useInstances) {
-            b.moved.insert(b.moved.end(), b.waiting.begin(), b.waiting.end());
-            b.waiting.clear();
-            if (culling) {
-                sortUnique(b.moved);
-                size_t drawn = 0;
-                for (int k : b.moved) {
-                    if (b.members[size_t(k)].drawnFrame == frame)
-                        b.moved[drawn++] = k;
-                    else
-                        b.waiting.push_back(k);
-                }
-                b.moved.resize(drawn);
-            }
-        }
+        if (!b.useInstances) waitOutOfSight(b, b.moved, b.waiting);
         forRuns(b.moved, [&](int first, int end) {
             pos.clear();
             nrm.clear();
@@ -570,6 +584,7 @@ void CGLRenderer::Impl::uploadChangedMembers()
             }
             b.tinted = true;
         }
+        waitOutOfSight(b, b.recoloured, b.paintWaiting);
         forRuns(b.recoloured, [&](int first, int end) {
             col.clear();
             for (int k = first; k < end; ++k) {

@@ -49,6 +49,7 @@ void CGLRenderer::Impl::frameBegin(CScene *s, CViewport *vp)
         lightSpecular[0] = scol.Rf(); lightSpecular[1] = scol.Gf(); lightSpecular[2] = scol.Bf();
     }
     items.clear();
+    visitAt = 0;
     screenNodes.clear();
     eligible = eligibleUnbatched = 0;
 }
@@ -197,6 +198,19 @@ uint64_t CGLRenderer::Impl::copyPathOf(uint64_t outside, const CRefGroupNode *co
     return p.id;
 }
 
+std::pair<int, int> CGLRenderer::Impl::memberOf(const MemberKey &key)
+{
+    const size_t at = visitAt++;
+    if (at < visits.size() && visits[at].key == key) return visits[at].slot;
+    const auto m = members.find(key);
+    const std::pair<int, int> slot = m == members.end() ? std::make_pair(-1, -1) : m->second;
+    if (at < visits.size())
+        visits[at] = {key, slot};
+    else
+        visits.push_back({key, slot});
+    return slot;
+}
+
 void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, uint64_t copyPath, const CMatrix4f &world,
                                 const std::vector<const CStateSet *> &path, int priority)
 {
@@ -204,17 +218,17 @@ void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, uint64_t copyPat
     // any state is resolved.
     const bool plain = typeid(*r) == typeid(CPrimitiveRenderable);
     const uint64_t stateKey = plain ? stateKeyOf(r, r->GetStateSet(), path) : 0;
-    if (plain && !members.empty()) {
-        auto m = members.find({v, r, copyPath});
-        if (m != members.end()) {
-            BatchMember &bm = batches[size_t(m->second.first)].members[size_t(m->second.second)];
+    const std::pair<int, int> slot = plain && !members.empty() ? memberOf({v, r, copyPath}) : std::make_pair(-1, -1);
+    if (slot.first >= 0) {
+        {
+            BatchMember &bm = batches[size_t(slot.first)].members[size_t(slot.second)];
             if (bm.stateKey == stateKey && bm.dataVersion == static_cast<CPrimitiveRenderable *>(r)->DataVersion() &&
                 !v->IsOverlayNode()) {
                 const bool same = std::memcmp(bm.world.m, world.m, sizeof(world.m)) == 0;
                 if (same || batching) {
                     ++eligible;
                     bm.seenFrame = frame;
-                    if (!same) moveMember(m->second.first, m->second.second, world);
+                    if (!same) moveMember(slot.first, slot.second, world);
                     return;
                 }
             }
@@ -247,9 +261,8 @@ void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, uint64_t copyPat
                           (r->GetPrimitiveType() == PRIM_TRIANGLES || r->GetPrimitiveType() == PRIM_LINES);
     if (canBatch) {
         ++eligible;
-        auto m = members.find({v, r, copyPath});
-        if (m != members.end()) {
-            const int bi = m->second.first, mi = m->second.second;
+        if (slot.first >= 0) {
+            const int bi = slot.first, mi = slot.second;
             BatchMember &bm = batches[size_t(bi)].members[size_t(mi)];
             const bool sameData = bm.dataVersion == pr->DataVersion();
             const bool sameState = bm.hash == it.hash;

@@ -90,6 +90,7 @@ struct BatchMember {
     uint64_t seenFrame = 0;
     bool tinted = false; // drawn in its own diffuse colour
     float tint[4] = {1, 1, 1, 1};
+    CBox3f localBox;          // of its data
     CBox3f box;               // in the world, where it is now
     uint64_t drawnFrame = 0;  // seen and not culled in this frame
 };
@@ -118,9 +119,9 @@ struct Batch {
     GLuint inst[2] = {0, 0}; // instance matrices, instance colours
     std::vector<int> stale;
     std::vector<uint8_t> staleMark; // by member
-    // Moved members out of sight: their vertices are written when they
-    // come into sight.
-    std::vector<int> waiting;
+    // Moved and recoloured members out of sight: their vertices and
+    // colours are written when they come into sight.
+    std::vector<int> waiting, paintWaiting;
 };
 
 // A renderable of a node on one path through placed copies (0: none):
@@ -180,6 +181,16 @@ struct CGLRenderer::Impl : CRenderDevice {
     std::unordered_map<const void *, Picture> pictures;
     std::vector<Batch> batches;
     std::unordered_map<MemberKey, std::pair<int, int>, MemberKeyHash> members;
+    // The renderables in the order the last frames reached them, with
+    // their batch and member (-1: none): the tree is walked in the same
+    // order frame after frame, so most look-ups are one comparison.
+    struct Visit {
+        MemberKey key;
+        std::pair<int, int> slot;
+    };
+    std::vector<Visit> visits;
+    size_t visitAt = 0;
+    std::pair<int, int> memberOf(const MemberKey &key);
     // Paths through placed copies by the path outside and the copy entered;
     // their ids are never given out again.
     struct CopyPath {
@@ -270,6 +281,7 @@ struct CGLRenderer::Impl : CRenderDevice {
     void recolourMember(int batch, int member, const float diffuse[4]);
     // Writes moved and recoloured members into their batches' buffers.
     void uploadChangedMembers();
+    void waitOutOfSight(Batch &b, std::vector<int> &changed, std::vector<int> &waiting) const;
     // Reused from frame to frame for the changed members' data.
     std::vector<CVec3f> scratchPos, scratchNrm;
     std::vector<CColor> scratchCol;

@@ -43,6 +43,8 @@ struct CRenderStats {
     int batchedItems = 0;
     int detached = 0;    // batch members drawn on their own
     int culled = 0;      // renderables left out: out of view, or too small
+    int triangles = 0;   // drawn by the batches
+    int ranges = 0;      // index ranges the batches drew
     double cpuMs = 0;
 };
 
