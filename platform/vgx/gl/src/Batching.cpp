@@ -222,6 +222,7 @@ void CGLRenderer::Impl::rebuildBatches()
                 if (i < vp.size()) idx.push_back(base + i);
         }
         m.count = GLsizei(idx.size()) - m.first;
+        m.keepBasis();
         cur.box.AddBox(memberBox);
         cur.members.push_back(m);
     }
@@ -549,23 +550,25 @@ void CGLRenderer::Impl::uploadChangedMembers()
         forRuns(b.moved, [&](int first, int end) {
             pos.clear();
             nrm.clear();
+            // Normals only when some member turned or scaled (not for moves).
+            bool turned = false;
+            for (int k = first; k < end && normals && !turned; ++k) turned = !b.members[size_t(k)].sameBasis();
             for (int k = first; k < end; ++k) {
-                const BatchMember &m = b.members[size_t(k)];
+                BatchMember &m = b.members[size_t(k)];
                 const auto *pr = static_cast<const CPrimitiveRenderable *>(m.r);
                 const auto &vp = pr->GetVertexArray();
+                for (const CVec3f &v : vp) pos.push_back(m.world.TransformPoint(v));
+                if (!turned) continue;
                 const auto &vn = pr->GetNormalArray();
                 const CMatrix4f nm = m.world.Inverse().Transposed();
-                for (size_t v = 0; v < vp.size(); ++v) {
-                    const CVec3f p = m.world.TransformPoint(vp[v]);
-                    pos.push_back(p);
-                    b.box.AddPoint(p);
-                    if (normals) nrm.push_back(vn.size() == vp.size() ? nm.TransformVector(vn[v]).Normalized() : CVec3f());
-                }
+                for (size_t v = 0; v < vp.size(); ++v)
+                    nrm.push_back(vn.size() == vp.size() ? nm.TransformVector(vn[v]).Normalized() : CVec3f());
+                m.keepBasis();
             }
             const GLintptr at = b.members[size_t(first)].firstVertex * GLintptr(sizeof(CVec3f));
             gl->glBindBuffer(GL_ARRAY_BUFFER, b.mesh.vbo[0]);
             gl->glBufferSubData(GL_ARRAY_BUFFER, at, GLsizeiptr(pos.size() * sizeof(CVec3f)), pos.data());
-            if (normals) {
+            if (turned) {
                 gl->glBindBuffer(GL_ARRAY_BUFFER, b.mesh.vbo[1]);
                 gl->glBufferSubData(GL_ARRAY_BUFFER, at, GLsizeiptr(nrm.size() * sizeof(CVec3f)), nrm.data());
             }

@@ -16,6 +16,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -93,6 +94,14 @@ struct BatchMember {
     CBox3f localBox;          // of its data
     CBox3f box;               // in the world, where it is now
     uint64_t drawnFrame = 0;  // seen and not culled in this frame
+    float basis[9] = {};      // 3x3 part of the world its normals were written for
+    void keepBasis() {
+        for (int r = 0; r < 3; ++r) std::copy(world.m + 4 * r, world.m + 4 * r + 3, basis + 3 * r);
+    }
+    bool sameBasis() const {
+        return std::equal(basis, basis + 3, world.m) && std::equal(basis + 3, basis + 6, world.m + 4) &&
+               std::equal(basis + 6, basis + 9, world.m + 8);
+    }
 };
 
 struct Batch {

@@ -185,3 +185,34 @@ TEST_F(Culling, ElementsMovedIntoTheViewFromOutsideItAreDrawn)
         }
     }
 }
+
+// A renderer that drew every step of moves and turns draws what a new one
+// draws of the last step: moved members' vertices and, once they turn,
+// their normals follow, in sight or out of it.
+TEST_F(Culling, FramesAfterMovesAndTurnsMatchANewRenderersFrame)
+{
+    CCamera *cam = vp->GetCamera();
+    cam->LookAt(box.m_min + CVec3f(-4, -6, 5), box.m_min + CVec3f(12, 8, 4), {0, 0, 1});
+    cam->SetNearFar(0.3f, 500);
+    frame(true); // batches built
+    for (int step = 1; step <= 3; ++step) {
+        SCOPED_TRACE(step);
+        for (size_t i = 0; i < elements.size(); ++i) {
+            const CBox3f own = elements[i].node->GetLocalBoundingBox();
+            const CVec3f c = own.Center();
+            // Moves at every step; a third of them also turn from step 2 on.
+            CMatrix4f m = elements[i].place * CMatrix4f::Translation({0, 0, 0.2f * float(step)});
+            if (step >= 2 && i % 3 == 0)
+                m = CMatrix4f::Rotation(0.4f * float(step), {0, 0, 1}, c) * m;
+            elements[i].node->SetTransform(m);
+        }
+        const CRefPtr<CImage> drawn = frame(true);
+        CGLRenderer fresh;
+        ASSERT_TRUE(fresh.Initialize());
+        CRefPtr<CImage>(fresh.RenderToImage(scene.get(), vp.get(), kW, kH)); // builds its batches
+        const CRefPtr<CImage> reference(fresh.RenderToImage(scene.get(), vp.get(), kW, kH));
+        fresh.ReleaseResources();
+        ASSERT_TRUE(drawn && reference);
+        EXPECT_LE(differing(*drawn, *reference), kW * kH / 1000);
+    }
+}
