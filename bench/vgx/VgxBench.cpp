@@ -3,7 +3,9 @@
 // alternating frame by frame); animated frames (10 % and all boxes moving,
 // 1,000 changing colour, 1,000 changing transparency) against a minimal
 // instanced program making the same per-frame updates, alternating; picking
-// among 100,000 elements, and SetTransform on 10,000 nodes.
+// among 100,000 elements, and SetTransform on 10,000 nodes; frames of a
+// generated building of 100,000 varied elements, all animated, against the
+// minimal program drawing all its triangles.
 // Run under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1.
 #include <vgx/CGLRenderer.h>
 #include <vgx/CPrimitiveRenderable.h>
@@ -13,6 +15,8 @@
 #include <vgx/CViewer.h>
 #include <vgx/CViewport.h>
 #include <vgx/CVisualNode.h>
+
+#include "GeneratedBuilding.h"
 
 #include <benchmark/benchmark.h>
 
@@ -155,6 +159,34 @@ out vec4 c;
 void main() { float d = abs(normalize(vN).z); c = vec4(vec3(0.7, 0.63, 0.47) * (0.12 + d), 1.0); }
 )";
 
+// World-space triangles with their normals.
+struct WorldMesh {
+    std::vector<CVec3f> pos, nrm;
+    std::vector<uint32_t> idx;
+    CBox3f box;
+    void add(const std::vector<CVec3f> &p, const std::vector<CVec3f> &n, const std::vector<uint32_t> &ix,
+             const CMatrix4f &m) {
+        const uint32_t base = uint32_t(pos.size());
+        for (size_t k = 0; k < p.size(); ++k) {
+            pos.push_back(m.TransformPoint(p[k]));
+            nrm.push_back(n[k]);
+            box.AddPoint(pos.back());
+        }
+        for (uint32_t k : ix) idx.push_back(base + k);
+    }
+};
+
+// The 10,000 boxes of boxScene.
+WorldMesh boxGrid()
+{
+    std::vector<CVec3f> pos, nrm;
+    std::vector<uint32_t> idx;
+    cube(pos, nrm, idx);
+    WorldMesh w;
+    for (int i = 0; i < 10000; ++i) w.add(pos, nrm, idx, placement(i, 100));
+    return w;
+}
+
 // The minimal program: the same world-space triangles in one buffer, one
 // draw call. Like the layer it draws one frame before being timed (shader
 // compilation and buffer checks of the first draw are not frame costs).
@@ -164,36 +196,26 @@ struct MinimalFrame {
     GLsizei indexCount = 0;
     CMatrix4f view, mvp;
     bool Init() {
-        std::vector<CVec3f> pos, nrm, allPos, allNrm;
-        std::vector<uint32_t> idx, allIdx;
-        cube(pos, nrm, idx);
-        CBox3f box;
-        for (int i = 0; i < 10000; ++i) {
-            const CMatrix4f m = placement(i, 100);
-            const uint32_t base = uint32_t(allPos.size());
-            for (size_t k = 0; k < pos.size(); ++k) {
-                allPos.push_back(m.TransformPoint(pos[k]));
-                allNrm.push_back(nrm[k]);
-                box.AddPoint(allPos.back());
-            }
-            for (uint32_t k : idx) allIdx.push_back(base + k);
-        }
+        const WorldMesh mesh = boxGrid();
         CRefPtr<CViewport> vp = new CViewport;
-        aimAt(vp.get(), box);
+        aimAt(vp.get(), mesh.box);
+        return Init(mesh, *vp->GetCamera());
+    }
+    bool Init(const WorldMesh &mesh, const CCamera &camera) {
         QOpenGLFunctions_3_3_Compatibility *f = g_gl->f;
         if (!prog.addShaderFromSourceCode(QOpenGLShader::Vertex, kVs) ||
             !prog.addShaderFromSourceCode(QOpenGLShader::Fragment, kFs) || !prog.link())
             return false;
         f->glGenBuffers(3, b);
         f->glBindBuffer(GL_ARRAY_BUFFER, b[0]);
-        f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(allPos.size() * 12), allPos.data(), GL_STATIC_DRAW);
+        f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.pos.size() * 12), mesh.pos.data(), GL_STATIC_DRAW);
         f->glBindBuffer(GL_ARRAY_BUFFER, b[1]);
-        f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(allNrm.size() * 12), allNrm.data(), GL_STATIC_DRAW);
+        f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.nrm.size() * 12), mesh.nrm.data(), GL_STATIC_DRAW);
         f->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b[2]);
-        f->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(allIdx.size() * 4), allIdx.data(), GL_STATIC_DRAW);
-        indexCount = GLsizei(allIdx.size());
-        view = vp->GetCamera()->GetViewMatrix();
-        mvp = view * vp->GetCamera()->GetProjectionMatrix();
+        f->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.idx.size() * 4), mesh.idx.data(), GL_STATIC_DRAW);
+        indexCount = GLsizei(mesh.idx.size());
+        view = camera.GetViewMatrix();
+        mvp = view * camera.GetProjectionMatrix();
         g_gl->fbo->bind();
         Draw();
         return true;
@@ -539,6 +561,108 @@ void BM_Animated(benchmark::State &state, Change change, const char *label)
     state.SetLabel(label);
 }
 
+// ------------------------------------------------------------ a large building
+
+// The generated building of 100,000 varied elements (round columns and the
+// fittings share their meshes, beams, slabs and walls are baked in place;
+// five materials), animated as a play does it: every element gets a new
+// transform every frame and every tenth a new colour. Seen whole (zoomed to
+// all) or from close by, outside a corner at the fourth storey. Against the
+// minimal program drawing every triangle of the still building once.
+constexpr int kBuildingElements = 100000;
+
+void aimAtBuilding(CViewport *vp, const CBox3f &box, bool close)
+{
+    if (!close) {
+        aimAt(vp, box);
+        return;
+    }
+    vp->SetSize(kW, kH);
+    vp->GetCamera()->LookAt(box.m_min + CVec3f(-10, -16, 14), box.m_min + CVec3f(36, 24, 10), {0, 0, 1});
+    vp->GetCamera()->SetNearFar(0.5f, 2 * box.Diagonal());
+}
+
+struct BuildingLayer {
+    CRefPtr<CScene> scene = new CScene;
+    std::vector<testsupport::BuildingElement> elements;
+    CRefPtr<CViewport> vp = new CViewport;
+    CGLRenderer renderer;
+    int frame = 0;
+    bool Init(bool close, bool culling, bool package) {
+        testsupport::BuildingLayout layout;
+        layout.elements = kBuildingElements;
+        elements = testsupport::generateBuilding(*scene, layout);
+        vp->SetViewAxesVisible(false);
+        aimAtBuilding(vp.get(), scene->GetSafeBoundingBox(), close);
+        if (!renderer.Initialize()) return false;
+        renderer.SetCullingEnabled(culling);
+        g_gl->fbo->bind();
+        Draw(); // builds the batches
+        renderer.SetBatchingEnabled(package);
+        Frame(); // the first changed frame settles what is drawn on its own
+        return true;
+    }
+    void Draw() {
+        renderer.Render(scene.get(), vp.get());
+        g_gl->f->glFinish();
+    }
+    double updateMs = 0; // the scene's changes, summed over the frames
+    void Frame() {
+        ++frame;
+        CStopwatch watch;
+        for (size_t i = 0; i < elements.size(); ++i) {
+            const testsupport::BuildingElement &e = elements[i];
+            const float lift = 0.05f * std::sin(float(frame) * 0.3f + float(i) * 0.7f);
+            e.node->SetTransform(e.place * CMatrix4f::Translation({0, 0, lift}));
+            if (i % 10 == 0) e.node->GetOrCreateNodeStateSet()->SetDiffuse(frameColour(int(i), frame, false));
+        }
+        updateMs += watch.ElapsedMs();
+        Draw();
+    }
+    WorldMesh Triangles() const {
+        WorldMesh w;
+        for (const testsupport::BuildingElement &e : elements) {
+            const auto *r = static_cast<const CPrimitiveRenderable *>(e.node->GetRenderable(0));
+            w.add(r->GetVertexArray(), r->GetNormalArray(), r->GetIndexArray(), e.place);
+        }
+        return w;
+    }
+    ~BuildingLayer() { renderer.ReleaseResources(); }
+};
+
+// Arguments: close view, culling, package on while playing, animated.
+void BM_Building(benchmark::State &state)
+{
+    const bool close = state.range(0) != 0, culling = state.range(1) != 0, package = state.range(2) != 0;
+    const bool animated = state.range(3) != 0;
+    BuildingLayer layer;
+    MinimalFrame minimal;
+    if (!layer.Init(close, culling, package)) {
+        state.SkipWithError("renderer");
+        return;
+    }
+    const WorldMesh mesh = layer.Triangles();
+    if (!minimal.Init(mesh, *layer.vp->GetCamera())) {
+        state.SkipWithError("minimal program");
+        return;
+    }
+    layer.updateMs = 0;
+    alternate(state, [&] { animated ? layer.Frame() : layer.Draw(); }, [&] { minimal.Draw(); });
+    state.counters["updateMs"] = layer.updateMs / double(state.iterations());
+    const CRenderStats &st = layer.renderer.Stats();
+    state.counters["elements"] = double(layer.elements.size());
+    state.counters["vertices"] = double(mesh.pos.size());
+    state.counters["triangles"] = double(mesh.idx.size() / 3);
+    state.counters["drawn"] = st.items + st.batchedItems;
+    state.counters["culled"] = st.culled;
+    state.counters["batchTriangles"] = st.triangles;
+    state.counters["ranges"] = st.ranges;
+    state.counters["drawCalls"] = st.drawCalls;
+    state.counters["cpuMs"] = st.cpuMs;
+    state.SetLabel(std::string(close ? "close view" : "whole building") + (culling ? ", culling" : ", no culling") +
+                   (animated ? (package ? ", package on" : ", package off (as a play)") : ", still"));
+}
+
 void BM_Pick100kElements(benchmark::State &state)
 {
     CViewer viewer(boxScene(100000).get());
@@ -623,6 +747,10 @@ BENCHMARK_CAPTURE(BM_Animated, Colour1000, Change::Colour1000, "1,000 boxes chan
     ->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(BM_Animated, Alpha1000, Change::Alpha1000, "1,000 translucent boxes change alpha every frame")
     ->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Building)->ArgNames({"close", "culling", "package", "animated"})
+    ->Args({0, 0, 1, 0})->Args({0, 1, 1, 0})->Args({1, 1, 1, 0})
+    ->Args({0, 0, 0, 1})->Args({0, 1, 0, 1})->Args({1, 1, 0, 1})->Args({0, 1, 1, 1})->Args({1, 1, 1, 1})
+    ->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_Pick100kElements)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PickAfterMoving)->ArgNames({"moved", "playback"})->Args({1, 0})->Args({1000, 0})->Args({1000, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(30);
@@ -649,6 +777,11 @@ int main(int argc, char **argv)
             double ratio, layerMs, cpuRatio, layerCpuMs, minimalCpuMs;
         };
         std::vector<Animated> animated, picks;
+        struct Building {
+            std::string name, label;
+            double layerMs, ratio, elements, vertices, triangles, drawn, culled;
+        };
+        std::vector<Building> buildings;
         void ReportRuns(const std::vector<Run> &runs) override {
             ConsoleReporter::ReportRuns(runs);
             for (const Run &r : runs) {
@@ -658,6 +791,10 @@ int main(int argc, char **argv)
                     animated.push_back({r.benchmark_name(), r.counters.at("ratio"), r.counters.at("layerMs"),
                                         r.counters.at("cpuRatio"), r.counters.at("layerCpuMs"),
                                         r.counters.at("minimalCpuMs")});
+                if (r.benchmark_name().find("BM_Building") != std::string::npos && r.counters.count("ratio"))
+                    buildings.push_back({r.benchmark_name(), r.report_label, r.counters.at("layerMs"),
+                                         r.counters.at("ratio"), r.counters.at("elements"), r.counters.at("vertices"),
+                                         r.counters.at("triangles"), r.counters.at("drawn"), r.counters.at("culled")});
                 if (r.benchmark_name().find("PickAfterMoving") != std::string::npos && r.counters.count("ratio"))
                     picks.push_back({r.benchmark_name(), r.counters.at("ratio"), r.counters.at("pickMs"), 0, 0, 0});
                 if (r.benchmark_name().find("Interleaved") != std::string::npos && r.counters.count("ratio")) {
@@ -682,6 +819,12 @@ int main(int argc, char **argv)
                     a.name.c_str(), a.ratio, a.layerMs, 1000.0 / a.layerMs,
                     a.name.find("MoveAll") != std::string::npos ? ", goal >= 25 fps" : "", a.cpuRatio, a.layerCpuMs,
                     a.minimalCpuMs);
+    for (const auto &b : reporter.buildings)
+        std::printf("building of %.0f elements (%.0f vertices, %.0f triangles) at %dx%d, %s: %.1f ms "
+                    "= %.1f fps (goal >= 25), ratio to the minimal GL program drawing everything %.2f (goal <= 0.4); "
+                    "drawn %.0f, culled %.0f\n",
+                    b.elements, b.vertices, b.triangles, kW, kH, b.label.c_str(), b.layerMs, 1000.0 / b.layerMs,
+                    b.ratio, b.drawn, b.culled);
     for (const auto &p : reporter.picks)
         std::printf("%s at 100,000 elements: pick %.2f ms, ratio to goal %.2f (goal <= 1)\n", p.name.c_str(),
                     p.layerMs, p.ratio);

@@ -81,6 +81,7 @@ void CGLRenderer::Impl::rebuildBatches()
     }
     batches.clear();
     members.clear();
+    visits.clear();
     // Group the eligible items by state, primitive and priority.
     std::vector<const DrawItem *> cands;
     for (const DrawItem &it : kept) cands.push_back(&it);
@@ -196,6 +197,7 @@ void CGLRenderer::Impl::rebuildBatches()
             }
         }
         const uint32_t base = uint32_t(pos.size());
+        CBox3f memberBox;
         const CMatrix4f nm = it->world.Inverse().Transposed();
         const auto &vn = pr->GetNormalArray();
         const auto &vt = pr->GetTextureArray(0);
@@ -203,14 +205,15 @@ void CGLRenderer::Impl::rebuildBatches()
         for (size_t i = 0; i < vp.size(); ++i) {
             const CVec3f p = it->world.TransformPoint(vp[i]);
             pos.push_back(p);
-            cur.box.AddPoint(p);
+            memberBox.AddPoint(p);
             // Only the attributes the batch's state reads.
             if (litBatch) nrm.push_back(vn.size() == vp.size() ? nm.TransformVector(vn[i]).Normalized() : CVec3f());
             if (texturedBatch) uv.push_back(vt.size() == vp.size() ? vt[i] : CVec2f());
             if (cur.st.vertexColor) col.push_back(vc.size() == vp.size() ? vc[i] : CColor::White);
         }
         BatchMember m{it->node, it->r, it->copyPath, it->world, pr->DataVersion(), it->hash, it->stateKey,
-                      GLsizei(idx.size()), 0, GLint(base), GLsizei(vp.size()), frame};
+                      GLsizei(idx.size()), 0, GLint(base), GLsizei(vp.size()), frame, false, {1, 1, 1, 1},
+                      pr->GetLocalBoundingBox(), memberBox, frame}; // drawn until culled
         const auto &ix = pr->GetIndexArray();
         if (ix.empty()) {
             for (uint32_t i = 0; i < vp.size(); ++i) idx.push_back(base + i);
@@ -219,6 +222,8 @@ void CGLRenderer::Impl::rebuildBatches()
                 if (i < vp.size()) idx.push_back(base + i);
         }
         m.count = GLsizei(idx.size()) - m.first;
+        m.keepBasis();
+        cur.box.AddBox(memberBox);
         cur.members.push_back(m);
     }
     if (open) flush(cur);
@@ -234,9 +239,11 @@ void CGLRenderer::Impl::drawBatch(Batch &b)
     std::vector<GLsizei> counts;
     std::vector<const void *> offsets;
     int attached = 0;
+    GLsizei indices = 0;
     for (const BatchMember &m : b.members) {
-        if (m.seenFrame != frame) continue;
+        if (m.drawnFrame != frame) continue;
         ++attached;
+        indices += m.count;
         const auto off = reinterpret_cast<const void *>(uintptr_t(m.first) * sizeof(uint32_t));
         if (!counts.empty() && reinterpret_cast<uintptr_t>(offsets.back()) + uintptr_t(counts.back()) * sizeof(uint32_t) ==
                                    reinterpret_cast<uintptr_t>(off)) {
@@ -265,6 +272,8 @@ void CGLRenderer::Impl::drawBatch(Batch &b)
         ++stats->drawCalls;
         ++stats->batches;
         stats->batchedItems += attached;
+        stats->triangles += indices / 3;
+        stats->ranges += int(counts.size());
     }
 }
 
@@ -282,12 +291,12 @@ void CGLRenderer::Impl::drawInstanced(Batch &b)
     const int n = int(b.members.size());
     // One instanced draw per run of members drawn by the batch this frame.
     for (int first = 0; first < n;) {
-        if (b.members[size_t(first)].seenFrame != frame) {
+        if (b.members[size_t(first)].drawnFrame != frame) {
             ++first;
             continue;
         }
         int end = first + 1;
-        while (end < n && b.members[size_t(end)].seenFrame == frame) ++end;
+        while (end < n && b.members[size_t(end)].drawnFrame == frame) ++end;
         if (!bound) {
             applyState(st, curWorld, b.shape.flat, true);
             bindMesh(b.shape);
@@ -296,7 +305,11 @@ void CGLRenderer::Impl::drawInstanced(Batch &b)
         bindInstances(b.inst[0], b.tinted ? b.inst[1] : 0, first);
         gl->glDrawElementsInstanced(glPrimitive(b.prim), b.shape.indexCount, GL_UNSIGNED_INT, nullptr, end - first);
         attached += end - first;
-        if (stats) ++stats->drawCalls;
+        if (stats) {
+            ++stats->drawCalls;
+            stats->triangles += b.shape.indexCount / 3 * (end - first);
+            ++stats->ranges;
+        }
         first = end;
     }
     if (!bound) return;
@@ -416,7 +429,10 @@ void CGLRenderer::Impl::releaseBatch(Batch &b)
 void CGLRenderer::Impl::moveMember(int batch, int member, const CMatrix4f &world)
 {
     Batch &b = batches[size_t(batch)];
-    b.members[size_t(member)].world = world;
+    BatchMember &m = b.members[size_t(member)];
+    m.world = world;
+    m.box = m.localBox.Transformed(world);
+    b.box.AddBox(m.box);
     b.moved.push_back(member);
 }
 
@@ -470,6 +486,24 @@ template <class Write> void forRuns(std::vector<int> &list, Write &&write)
 
 } // namespace
 
+// The changed members of a list together with those that waited; those
+// not drawn this frame wait (while culling).
+void CGLRenderer::Impl::waitOutOfSight(Batch &b, std::vector<int> &changed, std::vector<int> &waiting) const
+{
+    changed.insert(changed.end(), waiting.begin(), waiting.end());
+    waiting.clear();
+    if (!culling) return;
+    sortUnique(changed);
+    size_t drawn = 0;
+    for (int k : changed) {
+        if (b.members[size_t(k)].drawnFrame == frame)
+            changed[drawn++] = k;
+        else
+            waiting.push_back(k);
+    }
+    changed.resize(drawn);
+}
+
 // Moved members' matrices are written to a shared batch's instances, neighbours
 // in one upload. While a quarter of its members or more move, it draws them
 // instanced; otherwise the moved members' vertices (and the stale ones') are
@@ -480,7 +514,8 @@ void CGLRenderer::Impl::uploadChangedMembers()
     std::vector<CVec3f> &pos = scratchPos, &nrm = scratchNrm;
     std::vector<CColor> &col = scratchCol;
     for (Batch &b : batches) {
-        if (b.moved.empty() && b.recoloured.empty() && !b.useInstances) continue;
+        if (b.moved.empty() && b.recoloured.empty() && b.waiting.empty() && b.paintWaiting.empty() && !b.useInstances)
+            continue;
         const bool normals = b.mesh.normals;
         if (b.shared) {
             const bool many = b.moved.size() * 4 >= b.members.size();
@@ -511,26 +546,29 @@ void CGLRenderer::Impl::uploadChangedMembers()
                 b.stale.clear();
             }
         }
+        if (!b.useInstances) waitOutOfSight(b, b.moved, b.waiting);
         forRuns(b.moved, [&](int first, int end) {
             pos.clear();
             nrm.clear();
+            // Normals only when some member turned or scaled (not for moves).
+            bool turned = false;
+            for (int k = first; k < end && normals && !turned; ++k) turned = !b.members[size_t(k)].sameBasis();
             for (int k = first; k < end; ++k) {
-                const BatchMember &m = b.members[size_t(k)];
+                BatchMember &m = b.members[size_t(k)];
                 const auto *pr = static_cast<const CPrimitiveRenderable *>(m.r);
                 const auto &vp = pr->GetVertexArray();
+                for (const CVec3f &v : vp) pos.push_back(m.world.TransformPoint(v));
+                if (!turned) continue;
                 const auto &vn = pr->GetNormalArray();
                 const CMatrix4f nm = m.world.Inverse().Transposed();
-                for (size_t v = 0; v < vp.size(); ++v) {
-                    const CVec3f p = m.world.TransformPoint(vp[v]);
-                    pos.push_back(p);
-                    b.box.AddPoint(p);
-                    if (normals) nrm.push_back(vn.size() == vp.size() ? nm.TransformVector(vn[v]).Normalized() : CVec3f());
-                }
+                for (size_t v = 0; v < vp.size(); ++v)
+                    nrm.push_back(vn.size() == vp.size() ? nm.TransformVector(vn[v]).Normalized() : CVec3f());
+                m.keepBasis();
             }
             const GLintptr at = b.members[size_t(first)].firstVertex * GLintptr(sizeof(CVec3f));
             gl->glBindBuffer(GL_ARRAY_BUFFER, b.mesh.vbo[0]);
             gl->glBufferSubData(GL_ARRAY_BUFFER, at, GLsizeiptr(pos.size() * sizeof(CVec3f)), pos.data());
-            if (normals) {
+            if (turned) {
                 gl->glBindBuffer(GL_ARRAY_BUFFER, b.mesh.vbo[1]);
                 gl->glBufferSubData(GL_ARRAY_BUFFER, at, GLsizeiptr(nrm.size() * sizeof(CVec3f)), nrm.data());
             }
@@ -549,6 +587,7 @@ void CGLRenderer::Impl::uploadChangedMembers()
             }
             b.tinted = true;
         }
+        waitOutOfSight(b, b.recoloured, b.paintWaiting);
         forRuns(b.recoloured, [&](int first, int end) {
             col.clear();
             for (int k = first; k < end; ++k) {

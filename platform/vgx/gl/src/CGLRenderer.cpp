@@ -10,6 +10,7 @@
 #include <QSurfaceFormat>
 
 #include <algorithm>
+#include <climits>
 
 Q_LOGGING_CATEGORY(lcVgxGl, "vgx.gl")
 
@@ -123,6 +124,7 @@ void CGLRenderer::Render(CScene *sc, CViewport *vp, const CRenderExtras &extras)
     Impl &x = *d;
     x.stats = &m_stats;
     x.batching = m_batching;
+    x.culling = m_culling;
     x.frameBegin(sc, vp);
     QOpenGLFunctions_3_3_Compatibility *gl = m_gl;
     gl->glViewport(0, 0, vp->Width(), vp->Height());
@@ -140,8 +142,10 @@ void CGLRenderer::Render(CScene *sc, CViewport *vp, const CRenderExtras &extras)
             if (!x.members.count({it.node, it.r, it.copyPath})) rest.push_back(std::move(it));
         x.items.swap(rest);
     }
+    x.cullMembers();
     x.uploadChangedMembers();
     m_stats.items = int(std::count_if(x.items.begin(), x.items.end(), [](const DrawItem &it) { return !it.culled; }));
+    m_stats.culled += int(x.items.size()) - m_stats.items;
 
     // Buckets.
     std::vector<const DrawItem *> opaque, transparent, overlay, custom;
@@ -171,10 +175,17 @@ void CGLRenderer::Render(CScene *sc, CViewport *vp, const CRenderExtras &extras)
     std::vector<size_t> order(x.batches.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return x.batches[a].priority < x.batches[b].priority; });
+    // Items between two batches go together, instances of one mesh in one
+    // draw.
     size_t bi = 0;
-    for (const DrawItem *it : opaque) {
-        while (bi < order.size() && x.batches[order[bi]].priority <= it->priority) x.drawBatch(x.batches[order[bi++]]);
-        x.drawItem(*it);
+    std::vector<const DrawItem *> run;
+    for (size_t i = 0; i < opaque.size();) {
+        const int p = opaque[i]->priority;
+        while (bi < order.size() && x.batches[order[bi]].priority <= p) x.drawBatch(x.batches[order[bi++]]);
+        const int next = bi < order.size() ? x.batches[order[bi]].priority : INT_MAX;
+        run.clear();
+        for (; i < opaque.size() && opaque[i]->priority < next; ++i) run.push_back(opaque[i]);
+        x.drawInOrder(run);
     }
     while (bi < order.size()) x.drawBatch(x.batches[order[bi++]]);
     x.drawInOrder(transparent);

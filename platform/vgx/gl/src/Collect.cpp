@@ -9,6 +9,8 @@
 #include <vgx/CVisualNode.h>
 #include <vgx/CWorldPos2DNodeBase.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <typeinfo>
 
@@ -33,6 +35,7 @@ void CGLRenderer::Impl::frameBegin(CScene *s, CViewport *vp)
     frustum[3] = add(c3, c1, -1);
     frustum[4] = add(c3, c2, 1);
     frustum[5] = add(c3, c2, -1);
+    pixelScale = std::max(std::abs(proj(0, 0)) * float(vp->Width()), std::abs(proj(1, 1)) * float(vp->Height()));
     lightAmbient[0] = lightAmbient[1] = lightAmbient[2] = 30 / 255.f;
     if (CLight *lamp = s ? s->GetLight(QStringLiteral("HeadLamp")) : nullptr) {
         const CColor a = lamp->IsEnabled() ? lamp->GetAmbient() : CColor(0, 0, 0);
@@ -46,6 +49,7 @@ void CGLRenderer::Impl::frameBegin(CScene *s, CViewport *vp)
         lightSpecular[0] = scol.Rf(); lightSpecular[1] = scol.Gf(); lightSpecular[2] = scol.Bf();
     }
     items.clear();
+    visitAt = 0;
     screenNodes.clear();
     eligible = eligibleUnbatched = 0;
 }
@@ -58,6 +62,30 @@ bool CGLRenderer::Impl::inFrustum(const CBox3f &b) const
         if (p.x * v.x + p.y * v.y + p.z * v.z + p.w < 0) return false;
     }
     return true;
+}
+
+bool CGLRenderer::Impl::tooSmall(const CBox3f &b) const
+{
+    const CVec3f c = b.Center();
+    const float r = 0.5f * (b.m_max - b.m_min).Length();
+    const float w = c.x * viewProj(0, 3) + c.y * viewProj(1, 3) + c.z * viewProj(2, 3) + viewProj(3, 3);
+    if (!camera->IsOrtho() && w <= r) return false; // reaches the eye
+    return r * pixelScale < minPixels * w;
+}
+
+void CGLRenderer::Impl::cullMembers()
+{
+    for (Batch &b : batches) {
+        const bool inView = inFrustum(b.box);
+        const bool small = culling && b.prim == PRIM_TRIANGLES;
+        for (BatchMember &m : b.members) {
+            if (m.seenFrame != frame) continue;
+            if (inView && (!culling || (inFrustum(m.box) && !(small && tooSmall(m.box)))))
+                m.drawnFrame = frame;
+            else if (stats)
+                ++stats->culled;
+        }
+    }
 }
 
 namespace {
@@ -170,6 +198,19 @@ uint64_t CGLRenderer::Impl::copyPathOf(uint64_t outside, const CRefGroupNode *co
     return p.id;
 }
 
+std::pair<int, int> CGLRenderer::Impl::memberOf(const MemberKey &key)
+{
+    const size_t at = visitAt++;
+    if (at < visits.size() && visits[at].key == key) return visits[at].slot;
+    const auto m = members.find(key);
+    const std::pair<int, int> slot = m == members.end() ? std::make_pair(-1, -1) : m->second;
+    if (at < visits.size())
+        visits[at] = {key, slot};
+    else
+        visits.push_back({key, slot});
+    return slot;
+}
+
 void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, uint64_t copyPath, const CMatrix4f &world,
                                 const std::vector<const CStateSet *> &path, int priority)
 {
@@ -177,17 +218,17 @@ void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, uint64_t copyPat
     // any state is resolved.
     const bool plain = typeid(*r) == typeid(CPrimitiveRenderable);
     const uint64_t stateKey = plain ? stateKeyOf(r, r->GetStateSet(), path) : 0;
-    if (plain && !members.empty()) {
-        auto m = members.find({v, r, copyPath});
-        if (m != members.end()) {
-            BatchMember &bm = batches[size_t(m->second.first)].members[size_t(m->second.second)];
+    const std::pair<int, int> slot = plain && !members.empty() ? memberOf({v, r, copyPath}) : std::make_pair(-1, -1);
+    if (slot.first >= 0) {
+        {
+            BatchMember &bm = batches[size_t(slot.first)].members[size_t(slot.second)];
             if (bm.stateKey == stateKey && bm.dataVersion == static_cast<CPrimitiveRenderable *>(r)->DataVersion() &&
                 !v->IsOverlayNode()) {
                 const bool same = std::memcmp(bm.world.m, world.m, sizeof(world.m)) == 0;
                 if (same || batching) {
                     ++eligible;
                     bm.seenFrame = frame;
-                    if (!same) moveMember(m->second.first, m->second.second, world);
+                    if (!same) moveMember(slot.first, slot.second, world);
                     return;
                 }
             }
@@ -220,9 +261,8 @@ void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, uint64_t copyPat
                           (r->GetPrimitiveType() == PRIM_TRIANGLES || r->GetPrimitiveType() == PRIM_LINES);
     if (canBatch) {
         ++eligible;
-        auto m = members.find({v, r, copyPath});
-        if (m != members.end()) {
-            const int bi = m->second.first, mi = m->second.second;
+        if (slot.first >= 0) {
+            const int bi = slot.first, mi = slot.second;
             BatchMember &bm = batches[size_t(bi)].members[size_t(mi)];
             const bool sameData = bm.dataVersion == pr->DataVersion();
             const bool sameState = bm.hash == it.hash;
@@ -244,8 +284,11 @@ void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, uint64_t copyPat
     }
     if (!it.custom) {
         const CBox3f box = r->GetLocalBoundingBox().Transformed(world);
-        if (!inFrustum(box)) {
-            if (!canBatch || !batching) return;
+        if (!inFrustum(box) || (culling && r->GetPrimitiveType() == PRIM_TRIANGLES && tooSmall(box))) {
+            if (!canBatch || !batching) {
+                if (stats) ++stats->culled;
+                return;
+            }
             it.culled = true;
         }
         const CVec3f c = view.TransformPoint(box.Center());

@@ -46,6 +46,7 @@ void CGLRenderer::Impl::release()
     for (auto &b : batches) releaseBatch(b);
     batches.clear();
     members.clear();
+    visits.clear();
     copyPaths.clear();
     for (auto &kv : textures) gl->glDeleteTextures(1, &kv.second.id);
     textures.clear();

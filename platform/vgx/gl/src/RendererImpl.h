@@ -16,6 +16,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -90,6 +91,17 @@ struct BatchMember {
     uint64_t seenFrame = 0;
     bool tinted = false; // drawn in its own diffuse colour
     float tint[4] = {1, 1, 1, 1};
+    CBox3f localBox;          // of its data
+    CBox3f box;               // in the world, where it is now
+    uint64_t drawnFrame = 0;  // seen and not culled in this frame
+    float basis[9] = {};      // 3x3 part of the world its normals were written for
+    void keepBasis() {
+        for (int r = 0; r < 3; ++r) std::copy(world.m + 4 * r, world.m + 4 * r + 3, basis + 3 * r);
+    }
+    bool sameBasis() const {
+        return std::equal(basis, basis + 3, world.m) && std::equal(basis + 3, basis + 6, world.m + 4) &&
+               std::equal(basis + 6, basis + 9, world.m + 8);
+    }
 };
 
 struct Batch {
@@ -116,6 +128,9 @@ struct Batch {
     GLuint inst[2] = {0, 0}; // instance matrices, instance colours
     std::vector<int> stale;
     std::vector<uint8_t> staleMark; // by member
+    // Moved and recoloured members out of sight: their vertices and
+    // colours are written when they come into sight.
+    std::vector<int> waiting, paintWaiting;
 };
 
 // A renderable of a node on one path through placed copies (0: none):
@@ -175,6 +190,16 @@ struct CGLRenderer::Impl : CRenderDevice {
     std::unordered_map<const void *, Picture> pictures;
     std::vector<Batch> batches;
     std::unordered_map<MemberKey, std::pair<int, int>, MemberKeyHash> members;
+    // The renderables in the order the last frames reached them, with
+    // their batch and member (-1: none): the tree is walked in the same
+    // order frame after frame, so most look-ups are one comparison.
+    struct Visit {
+        MemberKey key;
+        std::pair<int, int> slot;
+    };
+    std::vector<Visit> visits;
+    size_t visitAt = 0;
+    std::pair<int, int> memberOf(const MemberKey &key);
     // Paths through placed copies by the path outside and the copy entered;
     // their ids are never given out again.
     struct CopyPath {
@@ -207,6 +232,10 @@ struct CGLRenderer::Impl : CRenderDevice {
     std::vector<DrawItem> screenItems; // the screen nodes' draws of a frame, reused
     bool batching = true;
     int eligibleUnbatched = 0, eligible = 0;
+    // Culling of nodes out of the view or under minPixels across.
+    bool culling = true;
+    float minPixels = 1;
+    float pixelScale = 0; // pixels across of a unit radius at clip w 1
 
     // CRenderDevice
     void DrawRenderable(CRenderable *r) override;
@@ -229,6 +258,10 @@ struct CGLRenderer::Impl : CRenderDevice {
     void addItem(CVisualNode *v, CRenderable *r, uint64_t copyPath, const CMatrix4f &world,
                  const std::vector<const CStateSet *> &path, int priority);
     bool inFrustum(const CBox3f &b) const;
+    // Projected under minPixels across (by the box's bounding sphere).
+    bool tooSmall(const CBox3f &b) const;
+    // Marks the batch members drawn this frame.
+    void cullMembers();
     GpuMesh *meshOf(CRenderable *r);
     GLuint textureOf(const CTexture *t);
     void upload(GpuMesh &m, const std::vector<CVec3f> &pos, const std::vector<CVec3f> &nrm,
@@ -257,6 +290,7 @@ struct CGLRenderer::Impl : CRenderDevice {
     void recolourMember(int batch, int member, const float diffuse[4]);
     // Writes moved and recoloured members into their batches' buffers.
     void uploadChangedMembers();
+    void waitOutOfSight(Batch &b, std::vector<int> &changed, std::vector<int> &waiting) const;
     // Reused from frame to frame for the changed members' data.
     std::vector<CVec3f> scratchPos, scratchNrm;
     std::vector<CColor> scratchCol;

@@ -42,6 +42,9 @@ struct CRenderStats {
     int batches = 0;     // merged batches drawn
     int batchedItems = 0;
     int detached = 0;    // batch members drawn on their own
+    int culled = 0;      // renderables left out: out of view, or too small
+    int triangles = 0;   // drawn by the batches
+    int ranges = 0;      // index ranges the batches drew
     double cpuMs = 0;
 };
 
@@ -72,6 +75,10 @@ public:
     // stay (their changed members are drawn on their own), none is built.
     void SetBatchingEnabled(bool on) { m_batching = on; }
     bool IsBatchingEnabled() const { return m_batching; }
+    // Culling of renderables out of the view and of triangles whose
+    // bounds project under a pixel across (on by default).
+    void SetCullingEnabled(bool on) { m_culling = on; }
+    bool IsCullingEnabled() const { return m_culling; }
     const CRenderStats &Stats() const { return m_stats; }
     QOpenGLFunctions_3_3_Compatibility *GL() const { return m_gl; }
     // Drops all GL resources (context must be current).
@@ -84,6 +91,7 @@ private:
     QOpenGLFunctions_3_3_Compatibility *m_gl = nullptr;
     bool m_ready = false;
     bool m_batching = true;
+    bool m_culling = true;
     CRenderStats m_stats;
 };
 
