@@ -60,6 +60,8 @@ void CGLRenderer::Impl::release()
     gl->glDeleteBuffers(6, b);
     gl->glDeleteBuffers(2, streamInst);
     streamInst[0] = streamInst[1] = 0;
+    gl->glDeleteBuffers(1, &pictureBoxBuffer);
+    pictureBoxBuffer = 0;
     quadVbo = quadCol = spriteVbo = spriteUv = lineVbo = lineCol = 0;
     msFbo.reset();
     fbo.reset();

@@ -279,15 +279,31 @@ struct CGLRenderer::Impl : CRenderDevice {
     };
     // The run in scratchWorld shows its texture one texel a pixel.
     bool texelPerPixel(const DrawItem &first, const CTextureState &ts, PixelRect &rect) const;
-    // Such a rectangle cut to the bounds of the texture's visible texels
-    // (the same pixels), by texture.
+    // Such a picture's visible and opaque texels as bits, rows up from its
+    // corner, `words` a row; a mesh of two copies of its rectangle, each
+    // instance cutting them to its boxes; its texture coordinates from those
+    // pixels (offset, scale). By texture.
     struct PictureCut {
         QString key;
         GpuMesh mesh;
         uint64_t lastFrame = 0;
+        CVec2f corner;
+        int width = 0, rows = 0, words = 0;
+        std::vector<uint64_t> seen, solid;
+        float uvMap[4] = {0, 0, 1, 1};
     };
     std::unordered_map<const void *, PictureCut> pictureCuts;
-    const GpuMesh &pictureCut(const CTexture *t, const PixelRect &rect);
+    const PictureCut &pictureCut(const CTexture *t, const PixelRect &rect);
+    // The two boxes of each picture of the run in scratchWorld and
+    // scratchCol (into boxScratch) around the texels it shows: not clear,
+    // on the viewport and under no opaque texel of a later one. Pictures
+    // that show none leave the run; returns how many are left.
+    GLsizei pictureBoxes(const PictureCut &cut, GLsizei n);
+    std::vector<uint64_t> coverMask; // reused from run to run
+    std::vector<float> boxScratch;
+    std::vector<char> keepScratch;
+    std::vector<int> rowLeft, rowRight;
+    GLuint pictureBoxBuffer = 0;
     void drawSprite(GLuint tex, const QRectF &rectTopLeft, float alpha = 1.0f);
     void collectGarbage();
 };

@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <typeinfo>
 
@@ -136,7 +137,57 @@ bool CGLRenderer::Impl::texelPerPixel(const DrawItem &first, const CTextureState
     return true;
 }
 
-const GpuMesh &CGLRenderer::Impl::pictureCut(const CTexture *t, const PixelRect &rect)
+namespace {
+
+// Texels [x0, x1) x [y0, y1) of a picture, rows up from its corner.
+struct Box {
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
+
+int area(const Box &b) { return b.x1 > b.x0 && b.y1 > b.y0 ? (b.x1 - b.x0) * (b.y1 - b.y0) : 0; }
+
+// The bounds of a row's marked texels from left (first) to right (one
+// past the last; none when not above left); or those of the rows below and
+// above a split where two rectangles cover clearly less: still rectangles,
+// which the rasteriser fills fastest. The second box empty when one.
+std::array<Box, 2> splitBounds(const std::vector<int> &left, const std::vector<int> &right)
+{
+    const int H = int(left.size());
+    int y0 = 0, y1 = H;
+    while (y0 < H && right[size_t(y0)] <= left[size_t(y0)]) ++y0;
+    while (y1 > y0 && right[size_t(y1) - 1] <= left[size_t(y1) - 1]) --y1;
+    if (y0 == y1) return {};
+    // Bounds of rows y0..s and s..y1 for each s.
+    std::vector<Box> below(size_t(H) + 1), above(size_t(H) + 1);
+    auto widen = [](Box b, int l, int r) {
+        if (r > l) {
+            b.x0 = b.x1 > b.x0 ? std::min(b.x0, l) : l;
+            b.x1 = std::max(b.x1, r);
+        }
+        return b;
+    };
+    for (int s = y0; s < y1; ++s) below[size_t(s) + 1] = widen(below[size_t(s)], left[size_t(s)], right[size_t(s)]);
+    for (int s = y1 - 1; s >= y0; --s) above[size_t(s)] = widen(above[size_t(s) + 1], left[size_t(s)], right[size_t(s)]);
+    std::array<Box, 2> boxes{above[size_t(y0)], Box{}};
+    boxes[0].y0 = y0;
+    boxes[0].y1 = y1;
+    int best = area(boxes[0]) * 9 / 10;
+    for (int s = y0 + 1; s < y1; ++s) {
+        Box lo = below[size_t(s)], hi = above[size_t(s)];
+        lo.y0 = y0;
+        lo.y1 = hi.y0 = s;
+        hi.y1 = y1;
+        if (area(lo) + area(hi) < best) {
+            best = area(lo) + area(hi);
+            boxes = {lo, hi};
+        }
+    }
+    return boxes;
+}
+
+} // namespace
+
+const CGLRenderer::Impl::PictureCut &CGLRenderer::Impl::pictureCut(const CTexture *t, const PixelRect &rect)
 {
     PictureCut &h = pictureCuts[t];
     h.lastFrame = frame;
@@ -148,73 +199,135 @@ const GpuMesh &CGLRenderer::Impl::pictureCut(const CTexture *t, const PixelRect 
                             .arg(rect.flipU)
                             .arg(rect.flipV)
                             .arg(rect.ccw);
-    if (h.mesh.vbo[0] && h.key == key) return h.mesh;
+    if (h.mesh.vbo[0] && h.key == key) return h;
     h.key = key;
     const QImage &img = t->Image(); // RGBA8888
     const int W = img.width(), H = img.height();
-    // The bounds of the visible texels, or of the rows above and below a
-    // split where two rectangles cover clearly less: still rectangles,
-    // which the rasteriser fills fastest.
-    std::vector<int> left(size_t(H), W), right(size_t(H), -1);
-    int y0 = H, y1 = -1;
-    for (int y = 0; y < H; ++y) {
-        const uchar *row = img.constScanLine(y);
-        for (int x = 0; x < W; ++x)
-            if (row[4 * x + 3] != 0) {
-                left[size_t(y)] = std::min(left[size_t(y)], x);
-                right[size_t(y)] = x;
-            }
-        if (right[size_t(y)] >= 0) {
-            y0 = std::min(y0, y);
-            y1 = y;
+    // Pixel (i, j) up from the corner shows texel (i, j) but for the flips.
+    h.corner = rect.corner;
+    h.width = W;
+    h.rows = H;
+    h.words = (W + 63) / 64;
+    h.seen.assign(size_t(H) * size_t(h.words), 0);
+    h.solid = h.seen;
+    for (int j = 0; j < H; ++j) {
+        const uchar *row = img.constScanLine(rect.flipV ? H - 1 - j : j);
+        for (int i = 0; i < W; ++i) {
+            const uchar a = row[4 * (rect.flipU ? W - 1 - i : i) + 3];
+            const size_t w = size_t(j) * size_t(h.words) + size_t(i / 64);
+            const uint64_t bit = uint64_t(1) << (i % 64);
+            if (a != 0) h.seen[w] |= bit;
+            if (a == 255) h.solid[w] |= bit;
         }
     }
-    struct Box {
-        int x0, x1, y0, y1; // texels, ends excluded
-    };
-    auto bounds = [&](int from, int to) {
-        Box b{W, 0, from, to};
-        for (int y = from; y < to; ++y)
-            if (right[size_t(y)] >= 0) {
-                b.x0 = std::min(b.x0, left[size_t(y)]);
-                b.x1 = std::max(b.x1, right[size_t(y)] + 1);
-            }
-        return b;
-    };
-    auto area = [](const Box &b) { return b.x1 > b.x0 ? (b.x1 - b.x0) * (b.y1 - b.y0) : 0; };
-    std::vector<Box> boxes;
-    if (y1 >= 0) {
-        boxes = {bounds(y0, y1 + 1)};
-        int best = area(boxes[0]) * 9 / 10;
-        for (int split = y0 + 1; split <= y1; ++split) {
-            const Box up = bounds(y0, split), down = bounds(split, y1 + 1);
-            if (area(up) + area(down) < best) {
-                best = area(up) + area(down);
-                boxes = {up, down};
-            }
-        }
-    }
+    h.uvMap[0] = rect.flipU ? 1 : 0;
+    h.uvMap[1] = rect.flipV ? 1 : 0;
+    h.uvMap[2] = (rect.flipU ? -1.0f : 1.0f) / float(W);
+    h.uvMap[3] = (rect.flipV ? -1.0f : 1.0f) / float(H);
+    // Two copies of the picture's rectangle, in pixels up from its corner,
+    // turning as the mesh does: each instance cuts them to its two boxes.
     std::vector<CVec3f> pos;
-    std::vector<CVec2f> uv;
     std::vector<uint32_t> idx;
-    for (const Box &bx : boxes) {
-        if (area(bx) == 0) continue;
-        const float ax = rect.corner.x + float(rect.flipU ? W - bx.x1 : bx.x0);
-        const float bxr = rect.corner.x + float(rect.flipU ? W - bx.x0 : bx.x1);
-        const float ay = rect.corner.y + float(rect.flipV ? H - bx.y1 : bx.y0);
-        const float by = rect.corner.y + float(rect.flipV ? H - bx.y0 : bx.y1);
-        std::vector<CVec2f> cut = {{ax, ay}, {bxr, ay}, {bxr, by}, {ax, by}}; // counter-clockwise
-        if (!rect.ccw) std::reverse(cut.begin(), cut.end());
-        const uint32_t base = uint32_t(pos.size());
-        for (const CVec2f &p : cut) {
-            pos.push_back({p.x, p.y, 0});
-            const float u = (p.x - rect.corner.x) / float(W), v = (p.y - rect.corner.y) / float(H);
-            uv.push_back({rect.flipU ? 1 - u : u, rect.flipV ? 1 - v : v});
-        }
-        idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    for (uint32_t c = 0; c < 2; ++c) {
+        std::vector<CVec3f> quad = {{0, 0, 0}, {float(W), 0, 0}, {float(W), float(H), 0}, {0, float(H), 0}};
+        if (!rect.ccw) std::reverse(quad.begin(), quad.end());
+        pos.insert(pos.end(), quad.begin(), quad.end());
+        idx.insert(idx.end(), {4 * c, 4 * c + 1, 4 * c + 2, 4 * c, 4 * c + 2, 4 * c + 3});
     }
-    upload(h.mesh, pos, {}, uv, {}, idx);
-    return h.mesh;
+    upload(h.mesh, pos, {}, {}, {}, idx);
+    return h;
+}
+
+GLsizei CGLRenderer::Impl::pictureBoxes(const PictureCut &cut, GLsizei n)
+{
+    // One bit a pixel; a word of padding left of the viewport and at least
+    // one right of it, set: pixels off the viewport count as covered.
+    const int vw = curViewport->Width(), vh = std::max(0, curViewport->Height());
+    const int mw = (vw + 63) / 64 + 2;
+    coverMask.assign(size_t(mw) * size_t(vh), 0);
+    for (int y = 0; y < vh; ++y) {
+        uint64_t *row = &coverMask[size_t(y) * size_t(mw)];
+        row[0] = ~uint64_t(0);
+        for (int b = vw + 64; b < mw * 64; ++b) row[b / 64] |= uint64_t(1) << (b % 64);
+    }
+    // 64 pixels from bit b of a row on.
+    auto get = [](const uint64_t *row, int b) {
+        const int w = b / 64, o = b % 64;
+        return o ? (row[w] >> o) | (row[w + 1] << (64 - o)) : row[w];
+    };
+    auto put = [](uint64_t *row, int b, uint64_t bits) {
+        const int w = b / 64, o = b % 64;
+        row[w] |= bits << o;
+        if (o) row[w + 1] |= bits >> (64 - o);
+    };
+    boxScratch.assign(size_t(n) * 8, 0);
+    keepScratch.assign(size_t(n), 0);
+    rowLeft.resize(size_t(cut.rows));
+    rowRight.resize(size_t(cut.rows));
+    auto store = [&](GLsizei k, const std::array<Box, 2> &b) {
+        float *to = &boxScratch[size_t(k) * 8];
+        for (const Box &x : b) {
+            *to++ = float(x.x0);
+            *to++ = float(x.y0);
+            *to++ = float(x.x1);
+            *to++ = float(x.y1);
+        }
+        keepScratch[size_t(k)] = area(b[0]) + area(b[1]) > 0;
+    };
+    // From the last picture, drawn on top, down: each shows the texels no
+    // later one covers with an opaque texel.
+    for (GLsizei k = n - 1; k >= 0; --k) {
+        const CMatrix4f &w = scratchWorld[size_t(k)];
+        if (w(0, 3) != 0 || w(1, 3) != 0 || w(3, 3) != 1) {
+            for (int j = 0; j < cut.rows; ++j) {
+                rowLeft[size_t(j)] = 0;
+                rowRight[size_t(j)] = cut.width;
+            }
+            store(k, splitBounds(rowLeft, rowRight));
+            continue;
+        }
+        // The corner on its pixel as the vertex stage puts it.
+        const float cx = std::floor(cut.corner.x + w(3, 0) + 0.5f), cy = std::floor(cut.corner.y + w(3, 1) + 0.5f);
+        if (!(std::fabs(cx) < 1e6f && std::fabs(cy) < 1e6f)) continue; // far off the viewport
+        const int X = int(cx), Y = int(cy);
+        auto inRow = [&](int j) { return Y + j >= 0 && Y + j < vh; };
+        auto inWord = [&](int c) { return X + 64 * c + 64 > 0 && X + 64 * c < vw; };
+        for (int j = 0; j < cut.rows; ++j) {
+            int &l = rowLeft[size_t(j)], &r = rowRight[size_t(j)];
+            l = cut.width;
+            r = 0;
+            if (!inRow(j)) continue;
+            const uint64_t *row = &coverMask[size_t(Y + j) * size_t(mw)];
+            const uint64_t *seen = &cut.seen[size_t(j) * size_t(cut.words)];
+            for (int c = 0; c < cut.words; ++c) {
+                const uint64_t open = inWord(c) ? seen[c] & ~get(row, X + 64 * c + 64) : 0;
+                if (!open) continue;
+                l = std::min(l, 64 * c + __builtin_ctzll(open));
+                r = 64 * c + 64 - __builtin_clzll(open);
+            }
+        }
+        store(k, splitBounds(rowLeft, rowRight));
+        if (!keepScratch[size_t(k)] || scratchCol[size_t(k)].a != 255) continue; // covers nothing
+        for (int j = 0; j < cut.rows; ++j) {
+            if (!inRow(j)) continue;
+            uint64_t *row = &coverMask[size_t(Y + j) * size_t(mw)];
+            const uint64_t *solid = &cut.solid[size_t(j) * size_t(cut.words)];
+            for (int c = 0; c < cut.words; ++c)
+                if (inWord(c)) put(row, X + 64 * c + 64, solid[c]);
+        }
+    }
+    size_t kept = 0;
+    for (size_t k = 0; k < size_t(n); ++k)
+        if (keepScratch[k]) {
+            scratchWorld[kept] = scratchWorld[k];
+            scratchCol[kept] = scratchCol[k];
+            std::copy_n(&boxScratch[k * 8], 8, &boxScratch[kept * 8]);
+            ++kept;
+        }
+    scratchWorld.resize(kept);
+    scratchCol.resize(kept);
+    boxScratch.resize(kept * 8);
+    return GLsizei(kept);
 }
 
 bool CGLRenderer::Impl::drawPictureInstances(const DrawItem &first, const GpuMesh &m, GLsizei n)
@@ -234,6 +347,25 @@ bool CGLRenderer::Impl::drawPictureInstances(const DrawItem &first, const GpuMes
     const GLuint tex = pictureTexture(t, QStringLiteral("premultiplied|%1|%2").arg(t->Version()).arg(t->Image().cacheKey()),
                                       [t] { return t->Image(); }, nullptr, QImage::Format_RGBA8888_Premultiplied);
     if (!tex) return false;
+    // Shown at one texel a pixel, each picture is put on whole pixels and
+    // read texel by texel: the picture as it is, and no filtering to pay.
+    // Each is then cut to two boxes around the texels it shows: those not
+    // clear and not under an opaque texel of a later one.
+    PixelRect rect;
+    const bool exact = texelPerPixel(first, *ts, rect);
+    const PictureCut *cut = exact ? &pictureCut(t, rect) : nullptr;
+    if (cut) {
+        n = pictureBoxes(*cut, n);
+        if (n == 0) return true; // nothing shows
+        gl->glBindBuffer(GL_ARRAY_BUFFER, streamInst[0]);
+        gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratchWorld.size() * sizeof(CMatrix4f)), scratchWorld.data(),
+                         GL_STREAM_DRAW);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, streamInst[1]);
+        gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratchCol.size() * sizeof(CColor)), scratchCol.data(), GL_STREAM_DRAW);
+        if (!pictureBoxBuffer) gl->glGenBuffers(1, &pictureBoxBuffer);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, pictureBoxBuffer);
+        gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(boxScratch.size() * sizeof(float)), boxScratch.data(), GL_STREAM_DRAW);
+    }
     RState fixed = st;
     fixed.vertexColor = 1;
     std::fill(fixed.diffuse, fixed.diffuse + 4, 1.0f);
@@ -246,26 +378,36 @@ bool CGLRenderer::Impl::drawPictureInstances(const DrawItem &first, const GpuMes
     p->setUniformValue("uTex", 0);
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(GL_TEXTURE_2D, tex);
-    // Shown at one texel a pixel, each picture is put on whole pixels and
-    // read texel by texel: the picture as it is, and no filtering to pay.
-    // Pixels whose texel is clear are then left out as well.
-    PixelRect rect;
-    const bool exact = texelPerPixel(first, *ts, rect);
     const GLint filter = exact ? GL_NEAREST : GL_LINEAR;
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     p->setUniformValue("uSnap", exact);
     p->setUniformValue("uCorner", rect.corner.x, rect.corner.y);
-    const GpuMesh &mesh = exact ? pictureCut(t, rect) : m;
-    if (mesh.vertexCount == 0) return true; // nothing visible
+    p->setUniformValue("uBoxed", exact);
+    if (cut) p->setUniformValue("uUvMap", cut->uvMap[0], cut->uvMap[1], cut->uvMap[2], cut->uvMap[3]);
+    const GpuMesh &mesh = cut ? cut->mesh : m;
     const GLenum prim = exact ? GL_TRIANGLES : glPrimitive(first.r->GetPrimitiveType());
     gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // premultiplied
     bindMesh(mesh);
     bindInstances(streamInst[0], streamInst[1], 0);
+    if (cut) {
+        gl->glBindBuffer(GL_ARRAY_BUFFER, pictureBoxBuffer);
+        for (GLuint b = 0; b < 2; ++b) {
+            gl->glEnableVertexAttribArray(9 + b);
+            gl->glVertexAttribPointer(9 + b, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                                      reinterpret_cast<const void *>(size_t(b) * 4 * sizeof(float)));
+            gl->glVertexAttribDivisor(9 + b, 1);
+        }
+    }
     if (mesh.indexCount > 0)
         gl->glDrawElementsInstanced(prim, mesh.indexCount, GL_UNSIGNED_INT, nullptr, n);
     else
         gl->glDrawArraysInstanced(prim, 0, mesh.vertexCount, n);
+    if (cut)
+        for (GLuint b = 0; b < 2; ++b) {
+            gl->glVertexAttribDivisor(9 + b, 0);
+            gl->glDisableVertexAttribArray(9 + b);
+        }
     unbindInstances();
     return true;
 }

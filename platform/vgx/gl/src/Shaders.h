@@ -285,22 +285,36 @@ layout(location = 5) in vec4 aInst1;
 layout(location = 6) in vec4 aInst2;
 layout(location = 7) in vec4 aInst3;
 layout(location = 8) in vec4 aTint;
+layout(location = 9) in vec4 aBox0; // x0, y0, x1, y1 up from the corner
+layout(location = 10) in vec4 aBox1;
 uniform mat4 uViewProj;
 uniform bool uSnap;
 uniform vec2 uCorner;
+uniform bool uBoxed;
+uniform vec4 uUvMap;
 noperspective out vec2 vUv; // pixels: nothing to correct
 #ifdef VGX_TINT
 flat out vec4 vTint;
 #endif
 void main() {
     mat4 inst = mat4(aInst0, aInst1, aInst2, aInst3);
-    vec4 pos = inst * vec4(aPos, 1.0);
+    vec3 p = aPos;
+    vec2 uv = aUv;
+    if (uBoxed) {
+        // The picture's rectangle in pixels, its first copy cut to the
+        // first box, the second to the second.
+        vec4 box = gl_VertexID < 4 ? aBox0 : aBox1;
+        vec2 local = clamp(aPos.xy, box.xy, box.zw);
+        p = vec3(uCorner + local, 0.0);
+        uv = uUvMap.xy + local * uUvMap.zw;
+    }
+    vec4 pos = inst * vec4(p, 1.0);
     if (uSnap) {
         // The picture's corner on a whole pixel.
         vec2 c = (inst * vec4(uCorner, 0.0, 1.0)).xy;
         pos.xy += floor(c + 0.5) - c;
     }
-    vUv = aUv;
+    vUv = uv;
 #ifdef VGX_TINT
     vTint = vec4(aTint.rgb * aTint.a, aTint.a);
 #endif

@@ -23,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QOpenGLFunctions_3_3_Compatibility>
 
+#include <cmath>
+
 #include "TestPaths.h"
 
 using namespace vgx;
@@ -72,6 +74,32 @@ protected:
         return framePixel(img, int(s.x), int(s.y));
     }
     QColor gridPixel(const CImage &img, int i) { return pixelAt(img, gridCorner(i) + CVec3f(0.25f, 0, 0.25f)); }
+    // An unlit, alpha-blended picture of a texture of its own.
+    static CRefPtr<CStateSet> pictureState(const QImage &picture) {
+        CRefPtr<CTexture> texture = new CTexture;
+        texture->InitByImage(picture);
+        CRefPtr<CStateSet> s = new CStateSet;
+        s->CreateTextureState(0)->SetTexture(texture.get());
+        s->SetDiffuse(CColor::White);
+        s->SetSceneBlending(BLEND_ALPHA);
+        s->SetDepthTestEnabled(false);
+        s->SetLightingEnabled(false);
+        s->SetFaceMode(FACE_BOTH);
+        return s;
+    }
+    // A 16 px square of a picture at a point, its texture coordinates as given.
+    CRefPtr<CVectorGraphics2D> addPicture(const CVec3f &at, CStateSet *state, const std::vector<CVec2f> &uv) {
+        const std::vector<CVec3f> quad = {{-8, -8, 0}, {8, -8, 0}, {8, 8, 0}, {8, 8, 0}, {-8, 8, 0}, {-8, -8, 0}};
+        CRefPtr<CVectorGraphics2D> n = new CVectorGraphics2D(quad, std::vector<CColor>(6, CColor::White), at);
+        n->RemoveAllRenderables();
+        auto *r = new CPrimitiveRenderable;
+        r->SetVertexArray(quad);
+        r->SetTextureArray(0, uv);
+        r->SetStateSet(state);
+        n->AddRenderable(r);
+        viewer->Scene()->GetRootNode()->AddChild(n.get());
+        return n;
+    }
     std::unique_ptr<CViewer> viewer;
 };
 
@@ -262,31 +290,14 @@ TEST_F(Offscreen, PicturesOfScreenNodesBlendTheirTexelsOverTheBackground)
             picture.setPixelColor(x, y, y < 4 || x >= 14 || (y >= 12 && x >= 4) ? QColor(0, 0, 0, 0)
                                         : x < 8      ? QColor(255, 0, 0, 255)
                                                      : QColor(0, 255, 0, 128));
-    CRefPtr<CTexture> texture = new CTexture;
-    texture->InitByImage(picture);
-    CRefPtr<CStateSet> plain = new CStateSet;
-    plain->CreateTextureState(0)->SetTexture(texture.get());
-    plain->SetDiffuse(CColor::White);
-    plain->SetSceneBlending(BLEND_ALPHA);
-    plain->SetDepthTestEnabled(false);
-    plain->SetLightingEnabled(false);
-    plain->SetFaceMode(FACE_BOTH);
-    const std::vector<CVec3f> quad = {{-8, -8, 0}, {8, -8, 0}, {8, 8, 0}, {8, 8, 0}, {-8, 8, 0}, {-8, -8, 0}};
+    CRefPtr<CStateSet> plain = pictureState(picture);
     const std::vector<CVec2f> uv = {{0, 1}, {1, 1}, {1, 0}, {1, 0}, {0, 0}, {0, 1}};
     // Anchors off the pixel grid as well as on it.
     const CVec3f anchors[] = {{-3, 0, -2}, {-1.03f, 0, -1.97f}, {1, 0, 2}, {3.05f, 0, 0.02f}};
     std::vector<CRefPtr<CVectorGraphics2D>> nodes;
     for (int i = 0; i < 4; ++i) {
-        CRefPtr<CVectorGraphics2D> n = new CVectorGraphics2D(quad, std::vector<CColor>(6, CColor::White), anchors[i]);
-        n->RemoveAllRenderables();
-        auto *r = new CPrimitiveRenderable;
-        r->SetVertexArray(quad);
-        r->SetTextureArray(0, uv);
-        r->SetStateSet(plain.get());
-        n->AddRenderable(r);
-        if (i == 3) n->GetOrCreateNodeStateSet()->SetDiffuse(CColor(128, 128, 128, 255));
-        viewer->Scene()->GetRootNode()->AddChild(n.get());
-        nodes.push_back(n);
+        nodes.push_back(addPicture(anchors[i], plain.get(), uv));
+        if (i == 3) nodes.back()->GetOrCreateNodeStateSet()->SetDiffuse(CColor(128, 128, 128, 255));
     }
     auto check = [&](const CImage &img, int darkSquare) {
         for (int i = 0; i < 4; ++i) {
@@ -311,6 +322,76 @@ TEST_F(Offscreen, PicturesOfScreenNodesBlendTheirTexelsOverTheBackground)
     check(*img, 3);
     nodes[3]->SetNodeStateSet(nullptr);
     check(*frame(), -1);
+}
+
+// Many overlapping squares of one picture (an opaque disc shaded by texel,
+// a half-transparent ring, clear corners; off centre), some half-transparent by their
+// colour, some partly off the frame: drawn together they must look as when
+// each is drawn on its own, all of its texels, in the same order. Both ways
+// the picture lies with its rows up and down, and mirrored.
+TEST_F(Offscreen, OverlappingPicturesOfScreenNodesLookAsWhenEachIsDrawnWhole)
+{
+    viewer->SetBackgroundColor(CColor(100, 100, 100));
+    viewer->ActiveViewport()->SetSize(160, 120);
+    QImage picture(16, 16, QImage::Format_RGBA8888);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const double d = std::hypot(x - 6.5, y - 7.0);
+            picture.setPixelColor(x, y, d < 4.5 ? QColor(40 + 12 * x, 40 + 12 * y, 200, 255)
+                                        : d < 6.5 ? QColor(250, 250, 0, 100)
+                                                : QColor(0, 0, 0, 0));
+        }
+    struct Layout {
+        const char *name;
+        std::vector<CVec2f> uv;
+    };
+    const Layout layouts[] = {
+        {"rows down", {{0, 1}, {1, 1}, {1, 0}, {1, 0}, {0, 0}, {0, 1}}},
+        {"mirrored, rows up", {{1, 0}, {0, 0}, {0, 1}, {0, 1}, {1, 1}, {1, 0}}},
+    };
+    // Anchors a few pixels apart, repeats among them, the last ones over the
+    // frame's left and bottom edges; every fifth square half-transparent.
+    std::vector<CVec3f> anchors;
+    for (int i = 0; i < 40; ++i)
+        anchors.push_back({-1.0f + 0.07f * float((i * 7) % 11), 0, -0.5f + 0.06f * float((i * 5) % 9)});
+    anchors.push_back(anchors[3]);
+    anchors.push_back(anchors[3]);
+    anchors.push_back({-5.35f, 0, 0});
+    anchors.push_back({0, 0, -3.95f});
+    auto place = [&](const CVec3f &at, CStateSet *state, const std::vector<CVec2f> &uv, bool halfSeen) {
+        CRefPtr<CVectorGraphics2D> n = addPicture(at, state, uv);
+        if (halfSeen) n->GetOrCreateNodeStateSet()->SetDiffuse(CColor(255, 255, 255, 128));
+        return n;
+    };
+    for (const Layout &l : layouts) {
+        // Together: one picture for all.
+        std::vector<CRefPtr<CVectorGraphics2D>> nodes;
+        CRefPtr<CStateSet> shared = pictureState(picture);
+        for (size_t i = 0; i < anchors.size(); ++i) nodes.push_back(place(anchors[i], shared.get(), l.uv, i % 5 == 4));
+        CRefPtr<CImage> together = frame();
+        for (auto &n : nodes) viewer->Scene()->GetRootNode()->RemoveChild(n.get());
+        nodes.clear();
+        // Each on its own: a picture of its own, shared only with a square
+        // far off the frame.
+        std::vector<CRefPtr<CStateSet>> own;
+        for (size_t i = 0; i < anchors.size(); ++i) {
+            own.push_back(pictureState(picture));
+            nodes.push_back(place(anchors[i], own.back().get(), l.uv, i % 5 == 4));
+            nodes.push_back(place({60, 0, 0}, own.back().get(), l.uv, false));
+        }
+        CRefPtr<CImage> alone = frame();
+        for (auto &n : nodes) viewer->Scene()->GetRootNode()->RemoveChild(n.get());
+        keep(*together, "vgx-screen-pictures-overlapping.png");
+        int differing = 0, drawn = 0;
+        for (int y = 0; y < together->Height(); ++y)
+            for (int x = 0; x < together->Width(); ++x) {
+                const QColor a = framePixel(*together, x, y), b = framePixel(*alone, x, y);
+                if (!near(a, b, 2)) ++differing;
+                if (!near(b, QColor(100, 100, 100), 2)) ++drawn;
+            }
+        EXPECT_EQ(differing, 0) << l.name;
+        EXPECT_GT(drawn, 500) << l.name; // the squares are there
+    }
 }
 
 TEST_F(Offscreen, AnchorDrawnWhenVisibleAndOptionallyOnlyWhileNavigating)
