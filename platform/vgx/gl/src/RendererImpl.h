@@ -265,8 +265,9 @@ struct CGLRenderer::Impl : CRenderDevice {
     void drawOverlays();
     void drawAxes();
     void drawAnchor(const CRenderExtras &x);
-    GLuint pictureTexture(const void *owner, const QString &key, const std::function<QImage()> &make, QSize *size,
-                          QImage::Format format = QImage::Format_RGBA8888);
+    // The texture of an owner's picture, made anew when its key changes;
+    // its colours premultiplied (blend GL_ONE, GL_ONE_MINUS_SRC_ALPHA).
+    GLuint pictureTexture(const void *owner, const QString &key, const std::function<QImage()> &make, QSize *size);
     // Draws n instances of an unlit, alpha-blended, textured mesh by the
     // picture program when its state allows (the run's matrices and colours
     // already in streamInst, scratchWorld and scratchCol); false when not.

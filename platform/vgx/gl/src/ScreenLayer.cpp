@@ -29,12 +29,13 @@ CMatrix4f pixelOrtho(float w, float h, bool yDown)
 }
 
 GLuint CGLRenderer::Impl::pictureTexture(const void *owner, const QString &key, const std::function<QImage()> &make,
-                                         QSize *size, QImage::Format format)
+                                         QSize *size)
 {
     Picture &p = pictures[owner];
     p.tex.lastFrame = frame;
     if (!p.tex.id || p.key != key) {
-        const QImage img = make().convertToFormat(format);
+        // Premultiplied, as they are blended (and as QPainter paints them).
+        const QImage img = make().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
         if (img.isNull()) {
             p.key = key;
             p.tex.size = QSize();
@@ -67,7 +68,7 @@ void CGLRenderer::Impl::drawSprite(GLuint tex, const QRectF &r, float alpha)
     setMatrix(sprite.get(), "uWorld", CMatrix4f());
     sprite->setUniformValue("uTextured", true);
     sprite->setUniformValue("uTex", 0);
-    sprite->setUniformValue("uTint", 1.0f, 1.0f, 1.0f, alpha);
+    sprite->setUniformValue("uTint", alpha, alpha, alpha, alpha); // premultiplied
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(GL_TEXTURE_2D, tex);
     gl->glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
@@ -345,7 +346,7 @@ bool CGLRenderer::Impl::drawPictureInstances(const DrawItem &first, const GpuMes
     if (!t || !t->IsValid()) return false;
     // A premultiplied copy of the texture, at its own size (no mipmaps).
     const GLuint tex = pictureTexture(t, QStringLiteral("premultiplied|%1|%2").arg(t->Version()).arg(t->Image().cacheKey()),
-                                      [t] { return t->Image(); }, nullptr, QImage::Format_RGBA8888_Premultiplied);
+                                      [t] { return t->Image(); }, nullptr);
     if (!tex) return false;
     // Shown at one texel a pixel, each picture is put on whole pixels and
     // read texel by texel: the picture as it is, and no filtering to pay.

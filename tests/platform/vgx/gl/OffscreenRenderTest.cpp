@@ -22,8 +22,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QOpenGLFunctions_3_3_Compatibility>
+#include <QPainter>
 
 #include <cmath>
+#include <functional>
 
 #include "TestPaths.h"
 
@@ -246,6 +248,98 @@ TEST_F(Offscreen, LineStippleLeavesGaps)
     EXPECT_EQ(solid.first, solid.second);
     EXPECT_LT(dashed.first, solid.first * 3 / 4);
     EXPECT_GT(dashed.first, solid.first / 4);
+}
+
+namespace {
+
+// An overlay painted by a function, over a rectangle of the view.
+class PaintedElement : public CLayerElement {
+public:
+    PaintedElement(const QRectF &r, std::function<void(QPainter &)> paint) : m_rect(r), m_paint(std::move(paint)) {}
+    QRectF Bounds(const QSize &) const override { return m_rect; }
+    void Paint(QPainter &p, const QSize &) const override { m_paint(p); }
+
+protected:
+    ~PaintedElement() override = default;
+
+private:
+    QRectF m_rect;
+    std::function<void(QPainter &)> m_paint;
+};
+
+} // namespace
+
+// Overlays with half-transparent colours and anti-aliased edges over a
+// plain background come out as Qt composites the same painting over it.
+TEST_F(Offscreen, TranslucentOverlaysCompositeAsPaintedOverTheBackground)
+{
+    struct Case {
+        const char *name;
+        CColor background;
+        std::function<void(QPainter &)> paint;
+    };
+    const QRectF area(20, 10, 100, 80);
+    const Case cases[] = {
+        {"half-transparent white over black", CColor(0, 0, 0),
+         [&](QPainter &p) { p.fillRect(area, QColor(255, 255, 255, 128)); }},
+        {"a quarter of red over grey", CColor(100, 100, 100), [&](QPainter &p) { p.fillRect(area, QColor(255, 0, 0, 64)); }},
+        {"anti-aliased disc, opaque and half-transparent", CColor(0, 40, 0),
+         [&](QPainter &p) {
+             p.setRenderHint(QPainter::Antialiasing);
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(255, 255, 255));
+             p.drawEllipse(QRectF(25.3, 15.6, 50.5, 40.2));
+             p.setBrush(QColor(255, 200, 0, 128));
+             p.drawEllipse(QRectF(60.7, 30.2, 45.1, 50.3));
+         }},
+    };
+    const QSize view(160, 120);
+    for (const Case &c : cases) {
+        viewer->SetBackgroundColor(c.background);
+        CRefPtr<PaintedElement> e = new PaintedElement(area, c.paint);
+        viewer->ActiveViewport()->AddOverlayElement(e.get());
+        CRefPtr<CImage> img = frame(view.width(), view.height());
+        viewer->ActiveViewport()->RemoveOverlayElement(e.get());
+        keep(*img, "vgx-overlay-translucent.png");
+        QImage expected(view, QImage::Format_RGB32);
+        expected.fill(QColor(c.background.r, c.background.g, c.background.b));
+        {
+            QPainter p(&expected);
+            p.setClipRect(area);
+            c.paint(p);
+        }
+        int differing = 0;
+        QString first;
+        for (int y = 0; y < view.height(); ++y)
+            for (int x = 0; x < view.width(); ++x) {
+                const QColor got = framePixel(*img, x, y), want = expected.pixelColor(x, y);
+                if (near(got, want, 3)) continue;
+                if (differing++ == 0)
+                    first = QStringLiteral("(%1, %2): %3, not %4").arg(x).arg(y).arg(got.name(), want.name());
+            }
+        EXPECT_EQ(differing, 0) << c.name << "; first at " << first.toStdString();
+    }
+}
+
+// A label in a half-transparent colour over black: no pixel brighter than
+// half the colour, the text there.
+TEST_F(Offscreen, HalfTransparentLabelsAreNoBrighterThanTheirColour)
+{
+    viewer->ActiveViewport()->SetSize(160, 120);
+    CRefPtr<CVectorText2D> label =
+        new CVectorText2D({0, 0, 0}, {0, 0, 0}, QStringLiteral("Mark 88"), {}, 24, CColor(255, 255, 255, 128));
+    viewer->Scene()->GetRootNode()->AddChild(label.get());
+    CRefPtr<CImage> img = frame();
+    keep(*img, "vgx-label-translucent.png");
+    int brightest = 0, lit = 0;
+    for (int y = 0; y < img->Height(); ++y)
+        for (int x = 0; x < img->Width(); ++x) {
+            const QColor c = framePixel(*img, x, y);
+            brightest = std::max({brightest, c.red(), c.green(), c.blue()});
+            if (c.red() > 40) ++lit;
+        }
+    EXPECT_LE(brightest, 128 + 3);
+    EXPECT_GT(lit, 20);
 }
 
 TEST_F(Offscreen, TextOverlayAndScreenAlignedGraphics)
