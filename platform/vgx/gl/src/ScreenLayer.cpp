@@ -151,15 +151,17 @@ int area(const Box &b) { return b.x1 > b.x0 && b.y1 > b.y0 ? (b.x1 - b.x0) * (b.
 // past the last; none when not above left); or those of the rows below and
 // above a split where two rectangles cover clearly less: still rectangles,
 // which the rasteriser fills fastest. The second box empty when one.
-std::array<Box, 2> splitBounds(const std::vector<int> &left, const std::vector<int> &right)
+// bands: room for the bounds of the rows below and above each split.
+std::array<Box, 2> splitBounds(const std::vector<int> &left, const std::vector<int> &right, std::vector<Box> &bands)
 {
     const int H = int(left.size());
     int y0 = 0, y1 = H;
     while (y0 < H && right[size_t(y0)] <= left[size_t(y0)]) ++y0;
     while (y1 > y0 && right[size_t(y1) - 1] <= left[size_t(y1) - 1]) --y1;
     if (y0 == y1) return {};
-    // Bounds of rows y0..s and s..y1 for each s.
-    std::vector<Box> below(size_t(H) + 1), above(size_t(H) + 1);
+    // below[s]: bounds of rows y0..s; above[s]: of rows s..y1.
+    bands.assign(2 * (size_t(H) + 1), Box{});
+    Box *below = bands.data(), *above = below + H + 1;
     auto widen = [](Box b, int l, int r) {
         if (r > l) {
             b.x0 = b.x1 > b.x0 ? std::min(b.x0, l) : l;
@@ -167,14 +169,14 @@ std::array<Box, 2> splitBounds(const std::vector<int> &left, const std::vector<i
         }
         return b;
     };
-    for (int s = y0; s < y1; ++s) below[size_t(s) + 1] = widen(below[size_t(s)], left[size_t(s)], right[size_t(s)]);
-    for (int s = y1 - 1; s >= y0; --s) above[size_t(s)] = widen(above[size_t(s) + 1], left[size_t(s)], right[size_t(s)]);
-    std::array<Box, 2> boxes{above[size_t(y0)], Box{}};
+    for (int s = y0; s < y1; ++s) below[s + 1] = widen(below[s], left[size_t(s)], right[size_t(s)]);
+    for (int s = y1 - 1; s >= y0; --s) above[s] = widen(above[s + 1], left[size_t(s)], right[size_t(s)]);
+    std::array<Box, 2> boxes{above[y0], Box{}};
     boxes[0].y0 = y0;
     boxes[0].y1 = y1;
     int best = area(boxes[0]) * 9 / 10;
     for (int s = y0 + 1; s < y1; ++s) {
-        Box lo = below[size_t(s)], hi = above[size_t(s)];
+        Box lo = below[s], hi = above[s];
         lo.y0 = y0;
         lo.y1 = hi.y0 = s;
         hi.y1 = y1;
@@ -265,6 +267,7 @@ GLsizei CGLRenderer::Impl::pictureBoxes(const PictureCut &cut, GLsizei n)
     keepScratch.assign(size_t(n), 0);
     rowLeft.resize(size_t(cut.rows));
     rowRight.resize(size_t(cut.rows));
+    std::vector<Box> bandScratch;
     auto store = [&](GLsizei k, const std::array<Box, 2> &b) {
         float *to = &boxScratch[size_t(k) * 8];
         for (const Box &x : b) {
@@ -284,7 +287,7 @@ GLsizei CGLRenderer::Impl::pictureBoxes(const PictureCut &cut, GLsizei n)
                 rowLeft[size_t(j)] = 0;
                 rowRight[size_t(j)] = cut.width;
             }
-            store(k, splitBounds(rowLeft, rowRight));
+            store(k, splitBounds(rowLeft, rowRight, bandScratch));
             continue;
         }
         // The corner on its pixel as the vertex stage puts it.
@@ -307,7 +310,7 @@ GLsizei CGLRenderer::Impl::pictureBoxes(const PictureCut &cut, GLsizei n)
                 r = 64 * c + 64 - __builtin_clzll(open);
             }
         }
-        store(k, splitBounds(rowLeft, rowRight));
+        store(k, splitBounds(rowLeft, rowRight, bandScratch));
         if (!keepScratch[size_t(k)] || scratchCol[size_t(k)].a != 255) continue; // covers nothing
         for (int j = 0; j < cut.rows; ++j) {
             if (!inRow(j)) continue;
