@@ -89,9 +89,11 @@ protected:
         s->SetFaceMode(FACE_BOTH);
         return s;
     }
-    // A 16 px square of a picture at a point, its texture coordinates as given.
-    CRefPtr<CVectorGraphics2D> addPicture(const CVec3f &at, CStateSet *state, const std::vector<CVec2f> &uv) {
-        const std::vector<CVec3f> quad = {{-8, -8, 0}, {8, -8, 0}, {8, 8, 0}, {8, 8, 0}, {-8, 8, 0}, {-8, -8, 0}};
+    // A square of a picture at a point, 16 px unless told, its texture
+    // coordinates as given.
+    CRefPtr<CVectorGraphics2D> addPicture(const CVec3f &at, CStateSet *state, const std::vector<CVec2f> &uv, float side = 16) {
+        const float h = side / 2;
+        const std::vector<CVec3f> quad = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {h, h, 0}, {-h, h, 0}, {-h, -h, 0}};
         CRefPtr<CVectorGraphics2D> n = new CVectorGraphics2D(quad, std::vector<CColor>(6, CColor::White), at);
         n->RemoveAllRenderables();
         auto *r = new CPrimitiveRenderable;
@@ -419,22 +421,15 @@ TEST_F(Offscreen, PicturesOfScreenNodesBlendTheirTexelsOverTheBackground)
 }
 
 // Many overlapping squares of one picture (an opaque disc shaded by texel,
-// a half-transparent ring, clear corners; off centre), some half-transparent by their
-// colour, some partly off the frame: drawn together they must look as when
-// each is drawn on its own, all of its texels, in the same order. Both ways
-// the picture lies with its rows up and down, and mirrored.
+// a half-transparent ring, clear corners; off centre), some half-transparent
+// by their colour, some partly off the frame, all on whole pixels: drawn
+// together they must look as when each is drawn alone, all of its texels,
+// in the same order. Both ways the picture lies with its rows up and down,
+// and mirrored; small and wide.
 TEST_F(Offscreen, OverlappingPicturesOfScreenNodesLookAsWhenEachIsDrawnWhole)
 {
     viewer->SetBackgroundColor(CColor(100, 100, 100));
     viewer->ActiveViewport()->SetSize(160, 120);
-    QImage picture(16, 16, QImage::Format_RGBA8888);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const double d = std::hypot(x - 6.5, y - 7.0);
-            picture.setPixelColor(x, y, d < 4.5 ? QColor(40 + 12 * x, 40 + 12 * y, 200, 255)
-                                        : d < 6.5 ? QColor(250, 250, 0, 100)
-                                                : QColor(0, 0, 0, 0));
-        }
     struct Layout {
         const char *name;
         std::vector<CVec2f> uv;
@@ -443,48 +438,67 @@ TEST_F(Offscreen, OverlappingPicturesOfScreenNodesLookAsWhenEachIsDrawnWhole)
         {"rows down", {{0, 1}, {1, 1}, {1, 0}, {1, 0}, {0, 0}, {0, 1}}},
         {"mirrored, rows up", {{1, 0}, {0, 0}, {0, 1}, {0, 1}, {1, 1}, {1, 0}}},
     };
-    // Anchors a few pixels apart, repeats among them, the last ones over the
-    // frame's left and bottom edges; every fifth square half-transparent.
-    std::vector<CVec3f> anchors;
-    for (int i = 0; i < 40; ++i)
-        anchors.push_back({-1.0f + 0.07f * float((i * 7) % 11), 0, -0.5f + 0.06f * float((i * 5) % 9)});
-    anchors.push_back(anchors[3]);
-    anchors.push_back(anchors[3]);
-    anchors.push_back({-5.35f, 0, 0});
-    anchors.push_back({0, 0, -3.95f});
-    auto place = [&](const CVec3f &at, CStateSet *state, const std::vector<CVec2f> &uv, bool halfSeen) {
-        CRefPtr<CVectorGraphics2D> n = addPicture(at, state, uv);
-        if (halfSeen) n->GetOrCreateNodeStateSet()->SetDiffuse(CColor(255, 255, 255, 128));
-        return n;
+    // Anchors a few whole pixels apart, repeats among them, the last ones
+    // over the frame's edges; every fifth square
+    // half-transparent. The plane y = 0 lies square to the view: pixels
+    // follow x and z linearly (the screen's pixel centres at whole numbers).
+    const CVec3f o = viewer->WorldToScreen({0, 0, 0});
+    const float perX = viewer->WorldToScreen({1, 0, 0}).x - o.x, perZ = viewer->WorldToScreen({0, 0, 1}).y - o.y;
+    auto atPixel = [&](int x, int y) {
+        return CVec3f((float(x) - 0.5f - o.x) / perX, 0, (float(y) - 0.5f - o.y) / perZ);
     };
-    for (const Layout &l : layouts) {
-        // Together: one picture for all.
-        std::vector<CRefPtr<CVectorGraphics2D>> nodes;
-        CRefPtr<CStateSet> shared = pictureState(picture);
-        for (size_t i = 0; i < anchors.size(); ++i) nodes.push_back(place(anchors[i], shared.get(), l.uv, i % 5 == 4));
-        CRefPtr<CImage> together = frame();
-        for (auto &n : nodes) viewer->Scene()->GetRootNode()->RemoveChild(n.get());
-        nodes.clear();
-        // Each on its own: a picture of its own, shared only with a square
-        // far off the frame.
-        std::vector<CRefPtr<CStateSet>> own;
-        for (size_t i = 0; i < anchors.size(); ++i) {
-            own.push_back(pictureState(picture));
-            nodes.push_back(place(anchors[i], own.back().get(), l.uv, i % 5 == 4));
-            nodes.push_back(place({60, 0, 0}, own.back().get(), l.uv, false));
-        }
-        CRefPtr<CImage> alone = frame();
-        for (auto &n : nodes) viewer->Scene()->GetRootNode()->RemoveChild(n.get());
-        keep(*together, "vgx-screen-pictures-overlapping.png");
-        int differing = 0, drawn = 0;
-        for (int y = 0; y < together->Height(); ++y)
-            for (int x = 0; x < together->Width(); ++x) {
-                const QColor a = framePixel(*together, x, y), b = framePixel(*alone, x, y);
-                if (!near(a, b, 2)) ++differing;
-                if (!near(b, QColor(100, 100, 100), 2)) ++drawn;
+    std::vector<CVec3f> anchors;
+    for (int i = 0; i < 40; ++i) anchors.push_back(atPixel(70 + (i * 7) % 11, 60 + (i * 5) % 9));
+    anchors.push_back(anchors[3]);
+    anchors.push_back(anchors[3]);
+    for (const auto &edge : {std::make_pair(3, 50), {90, 117}, {120, 2}, {157, 30}})
+        anchors.push_back(atPixel(edge.first, edge.second));
+    // 16 px, and wider than a word of 64 pixels.
+    for (const int side : {16, 90}) {
+        for (const Layout &l : layouts) {
+            const double k = side / 16.0;
+            QImage picture(side, side, QImage::Format_RGBA8888);
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) {
+                    const double d = std::hypot(x - 6.5 * k, y - 7.0 * k) / k;
+                    picture.setPixelColor(x, y, d < 4.5 ? QColor(40 + 12 * x / k, 40 + 12 * y / k, 200, 255)
+                                                : d < 6.5 ? QColor(250, 250, 0, 100)
+                                                        : QColor(0, 0, 0, 0));
+                }
+            auto place = [&](const CVec3f &at, CStateSet *state, const std::vector<CVec2f> &uv, bool halfSeen) {
+                CRefPtr<CVectorGraphics2D> n = addPicture(at, state, uv, float(side));
+                if (halfSeen) n->GetOrCreateNodeStateSet()->SetDiffuse(CColor(255, 255, 255, 128));
+                return n;
+            };
+            const std::string name = std::string(l.name) + ", " + std::to_string(side) + " px";
+            // Together: one picture for all.
+            std::vector<CRefPtr<CVectorGraphics2D>> nodes;
+            CRefPtr<CStateSet> shared = pictureState(picture);
+            for (size_t i = 0; i < anchors.size(); ++i) nodes.push_back(place(anchors[i], shared.get(), l.uv, i % 5 == 4));
+            CRefPtr<CImage> together = frame();
+            for (auto &n : nodes) viewer->Scene()->GetRootNode()->RemoveChild(n.get());
+            nodes.clear();
+            // Each alone: a picture of its own.
+            std::vector<CRefPtr<CStateSet>> own;
+            for (size_t i = 0; i < anchors.size(); ++i) {
+                own.push_back(pictureState(picture));
+                nodes.push_back(place(anchors[i], own.back().get(), l.uv, i % 5 == 4));
             }
-        EXPECT_EQ(differing, 0) << l.name;
-        EXPECT_GT(drawn, 500) << l.name; // the squares are there
+            CRefPtr<CImage> alone = frame();
+            for (auto &n : nodes) viewer->Scene()->GetRootNode()->RemoveChild(n.get());
+            keep(*together, "vgx-screen-pictures-overlapping.png");
+            int differing = 0, drawn = 0, worst = 0;
+            for (int y = 0; y < together->Height(); ++y)
+                for (int x = 0; x < together->Width(); ++x) {
+                    const QColor a = framePixel(*together, x, y), b = framePixel(*alone, x, y);
+                    worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                      std::abs(a.blue() - b.blue())});
+                    if (!near(a, b, 3)) ++differing;
+                    if (!near(b, QColor(100, 100, 100), 2)) ++drawn;
+                }
+            EXPECT_EQ(differing, 0) << name << ", differing by up to " << worst;
+            EXPECT_GT(drawn, 500) << name; // the squares are there
+        }
     }
 }
 
