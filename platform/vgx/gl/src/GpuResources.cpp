@@ -22,6 +22,8 @@ bool CGLRenderer::Impl::init()
         const QByteArray vs = QByteArray(glsl::kPictureVertex).replace("#define VGX_TINT 1\n", "");
         const QByteArray fs = QByteArray(glsl::kPictureFragment).replace("#define VGX_TINT 1\n", "");
         if (!compile(pictureWhite, vs.constData(), fs.constData())) return false;
+        const QByteArray boxed = QByteArray(glsl::kPictureVertex).replace("#define VGX_TINT 1\n", "#define VGX_TINT 1\n#define VGX_BOXED 1\n");
+        if (!compile(pictureBoxed, boxed.constData(), glsl::kPictureFragment)) return false;
     }
     GLuint b[6];
     gl->glGenBuffers(6, b);
@@ -72,6 +74,7 @@ void CGLRenderer::Impl::release()
     sprite.reset();
     picture.reset();
     pictureWhite.reset();
+    pictureBoxed.reset();
 }
 
 void CGLRenderer::Impl::upload(GpuMesh &m, const std::vector<CVec3f> &pos, const std::vector<CVec3f> &nrm,

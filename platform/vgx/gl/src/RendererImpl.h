@@ -150,7 +150,7 @@ struct CopyStepHash {
 //   CGLRenderer.cpp  the frame: order of the passes, offscreen frames
 struct CGLRenderer::Impl : CRenderDevice {
     QOpenGLFunctions_3_3_Compatibility *gl = nullptr;
-    std::unique_ptr<QOpenGLShaderProgram> scene, gradient, sky, sprite, picture, pictureWhite;
+    std::unique_ptr<QOpenGLShaderProgram> scene, gradient, sky, sprite, picture, pictureWhite, pictureBoxed;
     // Scene program variants by feature bits (scene is the plain one),
     // with their uniform locations.
     struct Variant {
@@ -242,6 +242,8 @@ struct CGLRenderer::Impl : CRenderDevice {
     void drawInstanced(Batch &b);
     void rebuildBatches();
     void releaseBatch(Batch &b);
+    // Writes scratchWorld and scratchCol into streamInst.
+    void uploadRun();
     // Instance attributes from instance first on (no colours: white).
     void bindInstances(GLuint matrices, GLuint colours, int first);
     void unbindInstances();
@@ -270,7 +272,7 @@ struct CGLRenderer::Impl : CRenderDevice {
     GLuint pictureTexture(const void *owner, const QString &key, const std::function<QImage()> &make, QSize *size);
     // Draws n instances of an unlit, alpha-blended, textured mesh by the
     // picture program when its state allows (the run's matrices and colours
-    // already in streamInst, scratchWorld and scratchCol); false when not.
+    // in scratchWorld and scratchCol); false when not.
     bool drawPictureInstances(const DrawItem &first, const GpuMesh &m, GLsizei n);
     // How a rectangle mesh lies over its texture: its lowest corner, and
     // whether the texture runs against x or y; ccw: its triangles' turn.
@@ -295,13 +297,19 @@ struct CGLRenderer::Impl : CRenderDevice {
     };
     std::unordered_map<const void *, PictureCut> pictureCuts;
     const PictureCut &pictureCut(const CTexture *t, const PixelRect &rect);
-    // The two boxes of each picture of the run in scratchWorld and
-    // scratchCol (into boxScratch) around the texels it shows: not clear,
-    // on the viewport and under no opaque texel of a later one. Pictures
-    // that show none leave the run; returns how many are left.
-    GLsizei pictureBoxes(const PictureCut &cut, GLsizei n);
+    // A picture of a run shown one texel a pixel: its corner on its pixel,
+    // two boxes of the picture around the texels it shows, its tint.
+    struct PictureInstance {
+        float corner[2];
+        float boxes[8];
+        CColor tint;
+    };
+    // The run in scratchWorld and scratchCol as such instances (into
+    // pictureRun), each showing the texels not clear, on the viewport and
+    // under no opaque texel of a later one; without those that show none.
+    void pictureBoxes(const PictureCut &cut);
+    std::vector<PictureInstance> pictureRun;
     std::vector<uint64_t> coverMask; // reused from run to run
-    std::vector<float> boxScratch;
     std::vector<char> keepScratch;
     std::vector<int> rowLeft, rowRight;
     GLuint pictureBoxBuffer = 0;

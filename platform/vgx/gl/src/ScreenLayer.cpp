@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cmath>
 #include <typeinfo>
 
@@ -89,7 +90,8 @@ void CGLRenderer::Impl::drawSprite(GLuint tex, const QRectF &r, float alpha)
 bool CGLRenderer::Impl::texelPerPixel(const DrawItem &first, const CTextureState &ts, PixelRect &rect) const
 {
     // The mesh a rectangle in its plane, the whole texture over it, as
-    // large in pixels as the texture; every instance unrotated at scale 1.
+    // large in pixels as the texture; every instance moved in the plane
+    // alone, unrotated at scale 1.
     const auto *pr = static_cast<const CPrimitiveRenderable *>(first.r);
     const std::vector<CVec3f> &pos = pr->GetVertexArray();
     if (pr->GetTextureArrayCount() < 1 || pos.size() < 3) return false;
@@ -116,7 +118,9 @@ bool CGLRenderer::Impl::texelPerPixel(const DrawItem &first, const CTextureState
         }
     }
     for (const CMatrix4f &w : scratchWorld)
-        if (w(0, 0) != 1 || w(1, 1) != 1 || w(0, 1) != 0 || w(1, 0) != 0) return false;
+        if (w(0, 0) != 1 || w(1, 1) != 1 || w(0, 1) != 0 || w(1, 0) != 0 || w(0, 2) != 0 || w(1, 2) != 0 || w(3, 2) != 0 ||
+            w(0, 3) != 0 || w(1, 3) != 0 || w(3, 3) != 1)
+            return false;
     // Triangles covering the whole rectangle, all turning one way.
     if (pr->GetPrimitiveType() != PRIM_TRIANGLES) return false;
     const std::vector<uint32_t> &idx = pr->GetIndexArray();
@@ -241,7 +245,7 @@ const CGLRenderer::Impl::PictureCut &CGLRenderer::Impl::pictureCut(const CTextur
     return h;
 }
 
-GLsizei CGLRenderer::Impl::pictureBoxes(const PictureCut &cut, GLsizei n)
+void CGLRenderer::Impl::pictureBoxes(const PictureCut &cut)
 {
     // One bit a pixel; a word of padding left of the viewport and at least
     // one right of it, set: pixels off the viewport count as covered.
@@ -263,33 +267,16 @@ GLsizei CGLRenderer::Impl::pictureBoxes(const PictureCut &cut, GLsizei n)
         row[w] |= bits << o;
         if (o) row[w + 1] |= bits >> (64 - o);
     };
-    boxScratch.assign(size_t(n) * 8, 0);
-    keepScratch.assign(size_t(n), 0);
+    const size_t n = scratchWorld.size();
+    pictureRun.resize(n);
+    keepScratch.assign(n, 0);
     rowLeft.resize(size_t(cut.rows));
     rowRight.resize(size_t(cut.rows));
     std::vector<Box> bandScratch;
-    auto store = [&](GLsizei k, const std::array<Box, 2> &b) {
-        float *to = &boxScratch[size_t(k) * 8];
-        for (const Box &x : b) {
-            *to++ = float(x.x0);
-            *to++ = float(x.y0);
-            *to++ = float(x.x1);
-            *to++ = float(x.y1);
-        }
-        keepScratch[size_t(k)] = area(b[0]) + area(b[1]) > 0;
-    };
     // From the last picture, drawn on top, down: each shows the texels no
     // later one covers with an opaque texel.
-    for (GLsizei k = n - 1; k >= 0; --k) {
-        const CMatrix4f &w = scratchWorld[size_t(k)];
-        if (w(0, 3) != 0 || w(1, 3) != 0 || w(3, 3) != 1) {
-            for (int j = 0; j < cut.rows; ++j) {
-                rowLeft[size_t(j)] = 0;
-                rowRight[size_t(j)] = cut.width;
-            }
-            store(k, splitBounds(rowLeft, rowRight, bandScratch));
-            continue;
-        }
+    for (size_t k = n; k-- > 0;) {
+        const CMatrix4f &w = scratchWorld[k];
         // The corner on its pixel as the vertex stage puts it.
         const float cx = std::floor(cut.corner.x + w(3, 0) + 0.5f), cy = std::floor(cut.corner.y + w(3, 1) + 0.5f);
         if (!(std::fabs(cx) < 1e6f && std::fabs(cy) < 1e6f)) continue; // far off the viewport
@@ -310,8 +297,21 @@ GLsizei CGLRenderer::Impl::pictureBoxes(const PictureCut &cut, GLsizei n)
                 r = 64 * c + 64 - __builtin_clzll(open);
             }
         }
-        store(k, splitBounds(rowLeft, rowRight, bandScratch));
-        if (!keepScratch[size_t(k)] || scratchCol[size_t(k)].a != 255) continue; // covers nothing
+        const std::array<Box, 2> boxes = splitBounds(rowLeft, rowRight, bandScratch);
+        if (area(boxes[0]) + area(boxes[1]) == 0) continue; // shows nothing
+        keepScratch[k] = 1;
+        PictureInstance &pi = pictureRun[k];
+        pi.corner[0] = cx;
+        pi.corner[1] = cy;
+        float *to = pi.boxes;
+        for (const Box &x : boxes) {
+            *to++ = float(x.x0);
+            *to++ = float(x.y0);
+            *to++ = float(x.x1);
+            *to++ = float(x.y1);
+        }
+        pi.tint = scratchCol[k];
+        if (pi.tint.a != 255) continue; // covers nothing
         for (int j = 0; j < cut.rows; ++j) {
             if (!inRow(j)) continue;
             uint64_t *row = &coverMask[size_t(Y + j) * size_t(mw)];
@@ -321,17 +321,9 @@ GLsizei CGLRenderer::Impl::pictureBoxes(const PictureCut &cut, GLsizei n)
         }
     }
     size_t kept = 0;
-    for (size_t k = 0; k < size_t(n); ++k)
-        if (keepScratch[k]) {
-            scratchWorld[kept] = scratchWorld[k];
-            scratchCol[kept] = scratchCol[k];
-            std::copy_n(&boxScratch[k * 8], 8, &boxScratch[kept * 8]);
-            ++kept;
-        }
-    scratchWorld.resize(kept);
-    scratchCol.resize(kept);
-    boxScratch.resize(kept * 8);
-    return GLsizei(kept);
+    for (size_t k = 0; k < n; ++k)
+        if (keepScratch[k]) pictureRun[kept++] = pictureRun[k];
+    pictureRun.resize(kept);
 }
 
 bool CGLRenderer::Impl::drawPictureInstances(const DrawItem &first, const GpuMesh &m, GLsizei n)
@@ -341,8 +333,8 @@ bool CGLRenderer::Impl::drawPictureInstances(const DrawItem &first, const GpuMes
     // instance tint, nothing else per fragment.
     const RState &st = first.st;
     const auto *ts = static_cast<const CTextureState *>(st.texture);
-    if (!picture || !pictureWhite || !ts || ts->IsUseTransform() || st.lighting || st.vertexColor || m.colors || !m.uvs ||
-        st.alphaFunc != CMP_ALWAYS || st.clipCount > 0 || !st.blend || st.blendMode != BLEND_ALPHA ||
+    if (!picture || !pictureWhite || !pictureBoxed || !ts || ts->IsUseTransform() || st.lighting || st.vertexColor ||
+        m.colors || !m.uvs || st.alphaFunc != CMP_ALWAYS || st.clipCount > 0 || !st.blend || st.blendMode != BLEND_ALPHA ||
         st.emissive[0] != 0 || st.emissive[1] != 0 || st.emissive[2] != 0)
         return false;
     const CTexture *t = ts->GetTexture();
@@ -359,16 +351,15 @@ bool CGLRenderer::Impl::drawPictureInstances(const DrawItem &first, const GpuMes
     const bool exact = texelPerPixel(first, *ts, rect);
     const PictureCut *cut = exact ? &pictureCut(t, rect) : nullptr;
     if (cut) {
-        n = pictureBoxes(*cut, n);
-        if (n == 0) return true; // nothing shows
-        gl->glBindBuffer(GL_ARRAY_BUFFER, streamInst[0]);
-        gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratchWorld.size() * sizeof(CMatrix4f)), scratchWorld.data(),
-                         GL_STREAM_DRAW);
-        gl->glBindBuffer(GL_ARRAY_BUFFER, streamInst[1]);
-        gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratchCol.size() * sizeof(CColor)), scratchCol.data(), GL_STREAM_DRAW);
+        pictureBoxes(*cut);
+        if (pictureRun.empty()) return true; // nothing shows
+        n = GLsizei(pictureRun.size());
         if (!pictureBoxBuffer) gl->glGenBuffers(1, &pictureBoxBuffer);
         gl->glBindBuffer(GL_ARRAY_BUFFER, pictureBoxBuffer);
-        gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(boxScratch.size() * sizeof(float)), boxScratch.data(), GL_STREAM_DRAW);
+        gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(pictureRun.size() * sizeof(PictureInstance)), pictureRun.data(),
+                         GL_STREAM_DRAW);
+    } else {
+        uploadRun();
     }
     RState fixed = st;
     fixed.vertexColor = 1;
@@ -376,7 +367,7 @@ bool CGLRenderer::Impl::drawPictureInstances(const DrawItem &first, const GpuMes
     curWorld = CMatrix4f();
     applyState(fixed, curWorld, m.flat, true); // depth, faces, lines as the state has them
     const bool white = std::all_of(scratchCol.begin(), scratchCol.end(), [](const CColor &c) { return c == CColor::White; });
-    QOpenGLShaderProgram *p = white ? pictureWhite.get() : picture.get();
+    QOpenGLShaderProgram *p = cut ? pictureBoxed.get() : white ? pictureWhite.get() : picture.get();
     p->bind();
     setMatrix(p, "uViewProj", view * proj);
     p->setUniformValue("uTex", 0);
@@ -385,32 +376,41 @@ bool CGLRenderer::Impl::drawPictureInstances(const DrawItem &first, const GpuMes
     const GLint filter = exact ? GL_NEAREST : GL_LINEAR;
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    p->setUniformValue("uSnap", exact);
-    p->setUniformValue("uCorner", rect.corner.x, rect.corner.y);
-    p->setUniformValue("uBoxed", exact);
     if (cut) p->setUniformValue("uUvMap", cut->uvMap[0], cut->uvMap[1], cut->uvMap[2], cut->uvMap[3]);
     const GpuMesh &mesh = cut ? cut->mesh : m;
     const GLenum prim = exact ? GL_TRIANGLES : glPrimitive(first.r->GetPrimitiveType());
     gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // premultiplied
     bindMesh(mesh);
-    bindInstances(streamInst[0], streamInst[1], 0);
     if (cut) {
+        // Corner, boxes and tint of each instance from one buffer.
+        struct Attribute {
+            GLuint location;
+            GLint size;
+            GLenum type;
+            size_t offset;
+        };
+        const Attribute attributes[] = {{4, 2, GL_FLOAT, offsetof(PictureInstance, corner)},
+                                        {9, 4, GL_FLOAT, offsetof(PictureInstance, boxes)},
+                                        {10, 4, GL_FLOAT, offsetof(PictureInstance, boxes) + 4 * sizeof(float)},
+                                        {8, 4, GL_UNSIGNED_BYTE, offsetof(PictureInstance, tint)}};
         gl->glBindBuffer(GL_ARRAY_BUFFER, pictureBoxBuffer);
-        for (GLuint b = 0; b < 2; ++b) {
-            gl->glEnableVertexAttribArray(9 + b);
-            gl->glVertexAttribPointer(9 + b, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                                      reinterpret_cast<const void *>(size_t(b) * 4 * sizeof(float)));
-            gl->glVertexAttribDivisor(9 + b, 1);
+        for (const Attribute &a : attributes) {
+            gl->glEnableVertexAttribArray(a.location);
+            gl->glVertexAttribPointer(a.location, a.size, a.type, a.type == GL_UNSIGNED_BYTE, sizeof(PictureInstance),
+                                      reinterpret_cast<const void *>(a.offset));
+            gl->glVertexAttribDivisor(a.location, 1);
         }
+    } else {
+        bindInstances(streamInst[0], streamInst[1], 0);
     }
     if (mesh.indexCount > 0)
         gl->glDrawElementsInstanced(prim, mesh.indexCount, GL_UNSIGNED_INT, nullptr, n);
     else
         gl->glDrawArraysInstanced(prim, 0, mesh.vertexCount, n);
     if (cut)
-        for (GLuint b = 0; b < 2; ++b) {
-            gl->glVertexAttribDivisor(9 + b, 0);
-            gl->glDisableVertexAttribArray(9 + b);
+        for (GLuint b = 9; b <= 10; ++b) {
+            gl->glVertexAttribDivisor(b, 0);
+            gl->glDisableVertexAttribArray(b);
         }
     unbindInstances();
     return true;
