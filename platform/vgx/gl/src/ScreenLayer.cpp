@@ -164,8 +164,9 @@ std::array<Box, 2> splitBounds(const std::vector<int> &left, const std::vector<i
     while (y1 > y0 && right[size_t(y1) - 1] <= left[size_t(y1) - 1]) --y1;
     if (y0 == y1) return {};
     // below[s]: bounds of rows y0..s; above[s]: of rows s..y1.
-    bands.assign(2 * (size_t(H) + 1), Box{});
+    bands.resize(2 * (size_t(H) + 1));
     Box *below = bands.data(), *above = below + H + 1;
+    below[y0] = above[y1] = Box{};
     auto widen = [](Box b, int l, int r) {
         if (r > l) {
             b.x0 = b.x1 > b.x0 ? std::min(b.x0, l) : l;
@@ -251,12 +252,11 @@ void CGLRenderer::Impl::pictureBoxes(const PictureCut &cut)
     // one right of it, set: pixels off the viewport count as covered.
     const int vw = curViewport->Width(), vh = std::max(0, curViewport->Height());
     const int mw = (vw + 63) / 64 + 2;
-    coverMask.assign(size_t(mw) * size_t(vh), 0);
-    for (int y = 0; y < vh; ++y) {
-        uint64_t *row = &coverMask[size_t(y) * size_t(mw)];
-        row[0] = ~uint64_t(0);
-        for (int b = vw + 64; b < mw * 64; ++b) row[b / 64] |= uint64_t(1) << (b % 64);
-    }
+    std::vector<uint64_t> edge(size_t(mw), 0);
+    edge[0] = ~uint64_t(0);
+    for (int b = vw + 64; b < mw * 64; ++b) edge[size_t(b / 64)] |= uint64_t(1) << (b % 64);
+    coverMask.resize(size_t(mw) * size_t(vh));
+    for (int y = 0; y < vh; ++y) std::copy(edge.begin(), edge.end(), coverMask.begin() + ptrdiff_t(y) * mw);
     // 64 pixels from bit b of a row on.
     auto get = [](const uint64_t *row, int b) {
         const int w = b / 64, o = b % 64;
