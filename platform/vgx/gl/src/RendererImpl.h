@@ -150,7 +150,7 @@ struct CopyStepHash {
 //   CGLRenderer.cpp  the frame: order of the passes, offscreen frames
 struct CGLRenderer::Impl : CRenderDevice {
     QOpenGLFunctions_3_3_Compatibility *gl = nullptr;
-    std::unique_ptr<QOpenGLShaderProgram> scene, gradient, sky, sprite, picture, pictureWhite, pictureBoxed;
+    std::unique_ptr<QOpenGLShaderProgram> scene, gradient, sky, sprite, picture, pictureWhite, pictureQuads;
     // Scene program variants by feature bits (scene is the plain one),
     // with their uniform locations.
     struct Variant {
@@ -283,17 +283,16 @@ struct CGLRenderer::Impl : CRenderDevice {
     // The run in scratchWorld shows its texture one texel a pixel.
     bool texelPerPixel(const DrawItem &first, const CTextureState &ts, PixelRect &rect) const;
     // Such a picture's visible and opaque texels as bits, rows up from its
-    // corner, `words` a row; a mesh of two copies of its rectangle, each
-    // instance cutting them to its boxes; its texture coordinates from those
-    // pixels (offset, scale). By texture.
+    // corner, `words` a row; its texture coordinates from those pixels
+    // (offset, scale); ccw as the mesh turns. By texture.
     struct PictureCut {
         QString key;
-        GpuMesh mesh;
         uint64_t lastFrame = 0;
         CVec2f corner;
         int width = 0, rows = 0, words = 0;
         std::vector<uint64_t> seen, solid;
         float uvMap[4] = {0, 0, 1, 1};
+        bool ccw = true;
     };
     std::unordered_map<const void *, PictureCut> pictureCuts;
     const PictureCut &pictureCut(const CTexture *t, const PixelRect &rect);
@@ -312,7 +311,14 @@ struct CGLRenderer::Impl : CRenderDevice {
     std::vector<uint64_t> coverMask; // reused from run to run
     std::vector<char> keepScratch;
     std::vector<int> rowLeft, rowRight;
-    GLuint pictureBoxBuffer = 0;
+    // The run's boxes as quads in pixels, indices for as many quads.
+    struct PictureVertex {
+        float pos[2], uv[2];
+        CColor tint;
+    };
+    std::vector<PictureVertex> pictureVertices;
+    GLuint pictureVertexBuffer = 0, pictureQuadIndices = 0;
+    size_t pictureQuadCapacity = 0;
     void drawSprite(GLuint tex, const QRectF &rectTopLeft, float alpha = 1.0f);
     void collectGarbage();
 };

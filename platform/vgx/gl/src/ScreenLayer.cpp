@@ -207,7 +207,7 @@ const CGLRenderer::Impl::PictureCut &CGLRenderer::Impl::pictureCut(const CTextur
                             .arg(rect.flipU)
                             .arg(rect.flipV)
                             .arg(rect.ccw);
-    if (h.mesh.vbo[0] && h.key == key) return h;
+    if (h.key == key) return h;
     h.key = key;
     const QImage &img = t->Image(); // RGBA8888
     const int W = img.width(), H = img.height();
@@ -232,17 +232,7 @@ const CGLRenderer::Impl::PictureCut &CGLRenderer::Impl::pictureCut(const CTextur
     h.uvMap[1] = rect.flipV ? 1 : 0;
     h.uvMap[2] = (rect.flipU ? -1.0f : 1.0f) / float(W);
     h.uvMap[3] = (rect.flipV ? -1.0f : 1.0f) / float(H);
-    // Two copies of the picture's rectangle, in pixels up from its corner,
-    // turning as the mesh does: each instance cuts them to its two boxes.
-    std::vector<CVec3f> pos;
-    std::vector<uint32_t> idx;
-    for (uint32_t c = 0; c < 2; ++c) {
-        std::vector<CVec3f> quad = {{0, 0, 0}, {float(W), 0, 0}, {float(W), float(H), 0}, {0, float(H), 0}};
-        if (!rect.ccw) std::reverse(quad.begin(), quad.end());
-        pos.insert(pos.end(), quad.begin(), quad.end());
-        idx.insert(idx.end(), {4 * c, 4 * c + 1, 4 * c + 2, 4 * c, 4 * c + 2, 4 * c + 3});
-    }
-    upload(h.mesh, pos, {}, {}, {}, idx);
+    h.ccw = rect.ccw;
     return h;
 }
 
@@ -333,7 +323,7 @@ bool CGLRenderer::Impl::drawPictureInstances(const DrawItem &first, const GpuMes
     // instance tint, nothing else per fragment.
     const RState &st = first.st;
     const auto *ts = static_cast<const CTextureState *>(st.texture);
-    if (!picture || !pictureWhite || !pictureBoxed || !ts || ts->IsUseTransform() || st.lighting || st.vertexColor ||
+    if (!picture || !pictureWhite || !pictureQuads || !ts || ts->IsUseTransform() || st.lighting || st.vertexColor ||
         m.colors || !m.uvs || st.alphaFunc != CMP_ALWAYS || st.clipCount > 0 || !st.blend || st.blendMode != BLEND_ALPHA ||
         st.emissive[0] != 0 || st.emissive[1] != 0 || st.emissive[2] != 0)
         return false;
@@ -350,14 +340,39 @@ bool CGLRenderer::Impl::drawPictureInstances(const DrawItem &first, const GpuMes
     PixelRect rect;
     const bool exact = texelPerPixel(first, *ts, rect);
     const PictureCut *cut = exact ? &pictureCut(t, rect) : nullptr;
+    size_t quads = 0;
     if (cut) {
         pictureBoxes(*cut);
-        if (pictureRun.empty()) return true; // nothing shows
-        n = GLsizei(pictureRun.size());
-        if (!pictureBoxBuffer) gl->glGenBuffers(1, &pictureBoxBuffer);
-        gl->glBindBuffer(GL_ARRAY_BUFFER, pictureBoxBuffer);
-        gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(pictureRun.size() * sizeof(PictureInstance)), pictureRun.data(),
-                         GL_STREAM_DRAW);
+        // The boxes as quads in pixels, in the run's order, turning as the
+        // mesh does.
+        pictureVertices.clear();
+        for (const PictureInstance &pi : pictureRun)
+            for (int b = 0; b < 2; ++b) {
+                const float *box = pi.boxes + 4 * b;
+                if (box[2] <= box[0] || box[3] <= box[1]) continue;
+                CVec2f corners[] = {{box[0], box[1]}, {box[2], box[1]}, {box[2], box[3]}, {box[0], box[3]}};
+                if (!cut->ccw) std::reverse(std::begin(corners), std::end(corners));
+                for (const CVec2f &c : corners)
+                    pictureVertices.push_back({{pi.corner[0] + c.x, pi.corner[1] + c.y},
+                                               {cut->uvMap[0] + c.x * cut->uvMap[2], cut->uvMap[1] + c.y * cut->uvMap[3]},
+                                               pi.tint});
+                ++quads;
+            }
+        if (quads == 0) return true; // nothing shows
+        if (!pictureVertexBuffer) gl->glGenBuffers(1, &pictureVertexBuffer);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, pictureVertexBuffer);
+        gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(pictureVertices.size() * sizeof(PictureVertex)),
+                         pictureVertices.data(), GL_STREAM_DRAW);
+        if (!pictureQuadIndices) gl->glGenBuffers(1, &pictureQuadIndices);
+        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, pictureQuadIndices);
+        if (quads > pictureQuadCapacity) {
+            pictureQuadCapacity = std::max<size_t>(quads, 2 * pictureQuadCapacity);
+            std::vector<uint32_t> idx;
+            idx.reserve(6 * pictureQuadCapacity);
+            for (uint32_t q = 0; q < uint32_t(pictureQuadCapacity); ++q)
+                idx.insert(idx.end(), {4 * q, 4 * q + 1, 4 * q + 2, 4 * q, 4 * q + 2, 4 * q + 3});
+            gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+        }
     } else {
         uploadRun();
     }
@@ -367,7 +382,7 @@ bool CGLRenderer::Impl::drawPictureInstances(const DrawItem &first, const GpuMes
     curWorld = CMatrix4f();
     applyState(fixed, curWorld, m.flat, true); // depth, faces, lines as the state has them
     const bool white = std::all_of(scratchCol.begin(), scratchCol.end(), [](const CColor &c) { return c == CColor::White; });
-    QOpenGLShaderProgram *p = cut ? pictureBoxed.get() : white ? pictureWhite.get() : picture.get();
+    QOpenGLShaderProgram *p = cut ? pictureQuads.get() : white ? pictureWhite.get() : picture.get();
     p->bind();
     setMatrix(p, "uViewProj", view * proj);
     p->setUniformValue("uTex", 0);
@@ -376,43 +391,37 @@ bool CGLRenderer::Impl::drawPictureInstances(const DrawItem &first, const GpuMes
     const GLint filter = exact ? GL_NEAREST : GL_LINEAR;
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    if (cut) p->setUniformValue("uUvMap", cut->uvMap[0], cut->uvMap[1], cut->uvMap[2], cut->uvMap[3]);
-    const GpuMesh &mesh = cut ? cut->mesh : m;
-    const GLenum prim = exact ? GL_TRIANGLES : glPrimitive(first.r->GetPrimitiveType());
     gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // premultiplied
-    bindMesh(mesh);
-    if (cut) {
-        // Corner, boxes and tint of each instance from one buffer.
-        struct Attribute {
-            GLuint location;
-            GLint size;
-            GLenum type;
-            size_t offset;
-        };
-        const Attribute attributes[] = {{4, 2, GL_FLOAT, offsetof(PictureInstance, corner)},
-                                        {9, 4, GL_FLOAT, offsetof(PictureInstance, boxes)},
-                                        {10, 4, GL_FLOAT, offsetof(PictureInstance, boxes) + 4 * sizeof(float)},
-                                        {8, 4, GL_UNSIGNED_BYTE, offsetof(PictureInstance, tint)}};
-        gl->glBindBuffer(GL_ARRAY_BUFFER, pictureBoxBuffer);
-        for (const Attribute &a : attributes) {
-            gl->glEnableVertexAttribArray(a.location);
-            gl->glVertexAttribPointer(a.location, a.size, a.type, a.type == GL_UNSIGNED_BYTE, sizeof(PictureInstance),
-                                      reinterpret_cast<const void *>(a.offset));
-            gl->glVertexAttribDivisor(a.location, 1);
-        }
-    } else {
+    if (!cut) {
+        bindMesh(m);
         bindInstances(streamInst[0], streamInst[1], 0);
+        if (m.indexCount > 0)
+            gl->glDrawElementsInstanced(glPrimitive(first.r->GetPrimitiveType()), m.indexCount, GL_UNSIGNED_INT, nullptr, n);
+        else
+            gl->glDrawArraysInstanced(glPrimitive(first.r->GetPrimitiveType()), 0, m.vertexCount, n);
+        unbindInstances();
+        return true;
     }
-    if (mesh.indexCount > 0)
-        gl->glDrawElementsInstanced(prim, mesh.indexCount, GL_UNSIGNED_INT, nullptr, n);
-    else
-        gl->glDrawArraysInstanced(prim, 0, mesh.vertexCount, n);
-    if (cut)
-        for (GLuint b = 9; b <= 10; ++b) {
-            gl->glVertexAttribDivisor(b, 0);
-            gl->glDisableVertexAttribArray(b);
-        }
-    unbindInstances();
+    struct Attribute {
+        GLuint location;
+        GLint size;
+        GLenum type;
+        size_t offset;
+    };
+    const Attribute attributes[] = {{0, 2, GL_FLOAT, offsetof(PictureVertex, pos)},
+                                    {2, 2, GL_FLOAT, offsetof(PictureVertex, uv)},
+                                    {8, 4, GL_UNSIGNED_BYTE, offsetof(PictureVertex, tint)}};
+    gl->glBindBuffer(GL_ARRAY_BUFFER, pictureVertexBuffer);
+    for (const Attribute &a : attributes) {
+        gl->glEnableVertexAttribArray(a.location);
+        gl->glVertexAttribPointer(a.location, a.size, a.type, a.type == GL_UNSIGNED_BYTE, sizeof(PictureVertex),
+                                  reinterpret_cast<const void *>(a.offset));
+        gl->glVertexAttribDivisor(a.location, 0);
+    }
+    for (GLuint a : {1u, 3u, 4u, 5u, 6u, 7u}) gl->glDisableVertexAttribArray(a);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, pictureQuadIndices);
+    gl->glDrawElements(GL_TRIANGLES, GLsizei(6 * quads), GL_UNSIGNED_INT, nullptr);
+    gl->glDisableVertexAttribArray(8);
     return true;
 }
 

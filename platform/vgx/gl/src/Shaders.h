@@ -273,22 +273,16 @@ void main() {
 }
 )";
 
-// Unlit pictures drawn instanced in pixels (screen markers): the texture
-// holds premultiplied colours, the instance tint is premultiplied per vertex
-// (VGX_TINT; without it every tint is white). VGX_BOXED: shown one texel a
-// pixel, each instance at its corner's pixel, the mesh two copies of the
-// picture's rectangle, cut to the instance's two boxes.
+// Unlit pictures in pixels (screen markers): the texture holds
+// premultiplied colours, the tint is premultiplied per vertex (VGX_TINT;
+// without it every tint is white). Drawn instanced, or (VGX_QUADS) as
+// quads already in pixels with their texture coordinates and tints.
 inline const char *kPictureVertex = R"(#version 330 core
 #define VGX_TINT 1
 layout(location = 0) in vec3 aPos;
-layout(location = 8) in vec4 aTint;
-#ifdef VGX_BOXED
-layout(location = 4) in vec2 aCorner;
-layout(location = 9) in vec4 aBox0; // x0, y0, x1, y1 up from the corner
-layout(location = 10) in vec4 aBox1;
-uniform vec4 uUvMap; // texture coordinates from pixels up from the corner
-#else
 layout(location = 2) in vec2 aUv;
+layout(location = 8) in vec4 aTint;
+#ifndef VGX_QUADS
 layout(location = 4) in vec4 aInst0;
 layout(location = 5) in vec4 aInst1;
 layout(location = 6) in vec4 aInst2;
@@ -300,16 +294,13 @@ noperspective out vec2 vUv; // pixels: nothing to correct
 flat out vec4 vTint;
 #endif
 void main() {
-#ifdef VGX_BOXED
-    vec4 box = gl_VertexID < 4 ? aBox0 : aBox1;
-    vec2 local = clamp(aPos.xy, box.xy, box.zw);
-    vUv = uUvMap.xy + local * uUvMap.zw;
-    gl_Position = uViewProj * vec4(aCorner + local, 0.0, 1.0);
+#ifdef VGX_QUADS
+    gl_Position = uViewProj * vec4(aPos.xy, 0.0, 1.0);
 #else
     mat4 inst = mat4(aInst0, aInst1, aInst2, aInst3);
-    vUv = aUv;
     gl_Position = uViewProj * (inst * vec4(aPos, 1.0));
 #endif
+    vUv = aUv;
 #ifdef VGX_TINT
     vTint = vec4(aTint.rgb * aTint.a, aTint.a);
 #endif
