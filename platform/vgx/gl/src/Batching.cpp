@@ -320,6 +320,16 @@ void CGLRenderer::Impl::drawInstanced(Batch &b)
     }
 }
 
+void CGLRenderer::Impl::uploadRun()
+{
+    if (!streamInst[0]) gl->glGenBuffers(2, streamInst);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, streamInst[0]);
+    gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratchWorld.size() * sizeof(CMatrix4f)), scratchWorld.data(),
+                     GL_STREAM_DRAW);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, streamInst[1]);
+    gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratchCol.size() * sizeof(CColor)), scratchCol.data(), GL_STREAM_DRAW);
+}
+
 void CGLRenderer::Impl::bindInstances(GLuint matrices, GLuint colours, int first)
 {
     gl->glBindBuffer(GL_ARRAY_BUFFER, matrices);
@@ -391,14 +401,9 @@ void CGLRenderer::Impl::drawInOrder(const std::vector<const DrawItem *> &list, b
             scratchWorld.push_back(list[k]->world);
             scratchCol.push_back(colourOf(list[k]->st.diffuse));
         }
-        if (!streamInst[0]) gl->glGenBuffers(2, streamInst);
-        gl->glBindBuffer(GL_ARRAY_BUFFER, streamInst[0]);
-        gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratchWorld.size() * sizeof(CMatrix4f)), scratchWorld.data(),
-                         GL_STREAM_DRAW);
-        gl->glBindBuffer(GL_ARRAY_BUFFER, streamInst[1]);
-        gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratchCol.size() * sizeof(CColor)), scratchCol.data(), GL_STREAM_DRAW);
         const GLsizei n = GLsizei(j - i);
         if (!pixels || !drawPictureInstances(a, *m, n)) {
+            uploadRun();
             RState st = a.st;
             st.vertexColor = 1;
             std::fill(st.diffuse, st.diffuse + 4, 1.0f);

@@ -22,6 +22,8 @@ bool CGLRenderer::Impl::init()
         const QByteArray vs = QByteArray(glsl::kPictureVertex).replace("#define VGX_TINT 1\n", "");
         const QByteArray fs = QByteArray(glsl::kPictureFragment).replace("#define VGX_TINT 1\n", "");
         if (!compile(pictureWhite, vs.constData(), fs.constData())) return false;
+        const QByteArray quads = QByteArray(glsl::kPictureVertex).replace("#define VGX_TINT 1\n", "#define VGX_TINT 1\n#define VGX_QUADS 1\n");
+        if (!compile(pictureQuads, quads.constData(), glsl::kPictureFragment)) return false;
     }
     GLuint b[6];
     gl->glGenBuffers(6, b);
@@ -52,15 +54,15 @@ void CGLRenderer::Impl::release()
     textures.clear();
     for (auto &kv : pictures) gl->glDeleteTextures(1, &kv.second.tex.id);
     pictures.clear();
-    for (auto &kv : pictureCuts) {
-        gl->glDeleteBuffers(4, kv.second.mesh.vbo);
-        gl->glDeleteBuffers(1, &kv.second.mesh.ibo);
-    }
     pictureCuts.clear();
     GLuint b[6] = {quadVbo, quadCol, spriteVbo, spriteUv, lineVbo, lineCol};
     gl->glDeleteBuffers(6, b);
     gl->glDeleteBuffers(2, streamInst);
     streamInst[0] = streamInst[1] = 0;
+    gl->glDeleteBuffers(1, &pictureVertexBuffer);
+    gl->glDeleteBuffers(1, &pictureQuadIndices);
+    pictureVertexBuffer = pictureQuadIndices = 0;
+    pictureQuadCapacity = 0;
     quadVbo = quadCol = spriteVbo = spriteUv = lineVbo = lineCol = 0;
     msFbo.reset();
     fbo.reset();
@@ -71,6 +73,7 @@ void CGLRenderer::Impl::release()
     sprite.reset();
     picture.reset();
     pictureWhite.reset();
+    pictureQuads.reset();
 }
 
 void CGLRenderer::Impl::upload(GpuMesh &m, const std::vector<CVec3f> &pos, const std::vector<CVec3f> &nrm,
@@ -218,8 +221,6 @@ void CGLRenderer::Impl::collectGarbage()
     }
     for (auto it = pictureCuts.begin(); it != pictureCuts.end();) {
         if (it->second.lastFrame + kKeepFrames < frame) {
-            gl->glDeleteBuffers(4, it->second.mesh.vbo);
-            gl->glDeleteBuffers(1, &it->second.mesh.ibo);
             it = pictureCuts.erase(it);
         } else {
             ++it;

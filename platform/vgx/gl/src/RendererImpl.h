@@ -165,7 +165,7 @@ struct CopyStepHash {
 //   CGLRenderer.cpp  the frame: order of the passes, offscreen frames
 struct CGLRenderer::Impl : CRenderDevice {
     QOpenGLFunctions_3_3_Compatibility *gl = nullptr;
-    std::unique_ptr<QOpenGLShaderProgram> scene, gradient, sky, sprite, picture, pictureWhite;
+    std::unique_ptr<QOpenGLShaderProgram> scene, gradient, sky, sprite, picture, pictureWhite, pictureQuads;
     // Scene program variants by feature bits (scene is the plain one),
     // with their uniform locations.
     struct Variant {
@@ -275,6 +275,8 @@ struct CGLRenderer::Impl : CRenderDevice {
     void drawInstanced(Batch &b);
     void rebuildBatches();
     void releaseBatch(Batch &b);
+    // Writes scratchWorld and scratchCol into streamInst.
+    void uploadRun();
     // Instance attributes from instance first on (no colours: white).
     void bindInstances(GLuint matrices, GLuint colours, int first);
     void unbindInstances();
@@ -299,11 +301,12 @@ struct CGLRenderer::Impl : CRenderDevice {
     void drawOverlays();
     void drawAxes();
     void drawAnchor(const CRenderExtras &x);
-    GLuint pictureTexture(const void *owner, const QString &key, const std::function<QImage()> &make, QSize *size,
-                          QImage::Format format = QImage::Format_RGBA8888);
+    // The texture of an owner's picture, made anew when its key changes;
+    // its colours premultiplied (blend GL_ONE, GL_ONE_MINUS_SRC_ALPHA).
+    GLuint pictureTexture(const void *owner, const QString &key, const std::function<QImage()> &make, QSize *size);
     // Draws n instances of an unlit, alpha-blended, textured mesh by the
     // picture program when its state allows (the run's matrices and colours
-    // already in streamInst, scratchWorld and scratchCol); false when not.
+    // in scratchWorld and scratchCol); false when not.
     bool drawPictureInstances(const DrawItem &first, const GpuMesh &m, GLsizei n);
     // How a rectangle mesh lies over its texture: its lowest corner, and
     // whether the texture runs against x or y; ccw: its triangles' turn.
@@ -313,15 +316,43 @@ struct CGLRenderer::Impl : CRenderDevice {
     };
     // The run in scratchWorld shows its texture one texel a pixel.
     bool texelPerPixel(const DrawItem &first, const CTextureState &ts, PixelRect &rect) const;
-    // Such a rectangle cut to the bounds of the texture's visible texels
-    // (the same pixels), by texture.
+    // Such a picture's visible and opaque texels as bits, rows up from its
+    // corner, `words` a row; its texture coordinates from those pixels
+    // (offset, scale); ccw as the mesh turns. By texture.
     struct PictureCut {
         QString key;
-        GpuMesh mesh;
         uint64_t lastFrame = 0;
+        CVec2f corner;
+        int width = 0, rows = 0, words = 0;
+        std::vector<uint64_t> seen, solid;
+        float uvMap[4] = {0, 0, 1, 1};
+        bool ccw = true;
     };
     std::unordered_map<const void *, PictureCut> pictureCuts;
-    const GpuMesh &pictureCut(const CTexture *t, const PixelRect &rect);
+    const PictureCut &pictureCut(const CTexture *t, const PixelRect &rect);
+    // A picture of a run shown one texel a pixel: its corner on its pixel,
+    // two boxes of the picture around the texels it shows, its tint.
+    struct PictureInstance {
+        float corner[2];
+        float boxes[8];
+        CColor tint;
+    };
+    // The run in scratchWorld and scratchCol as such instances (into
+    // pictureRun), each showing the texels not clear, on the viewport and
+    // under no opaque texel of a later one; without those that show none.
+    void pictureBoxes(const PictureCut &cut);
+    std::vector<PictureInstance> pictureRun;
+    std::vector<uint64_t> coverMask; // reused from run to run
+    std::vector<char> keepScratch;
+    std::vector<int> rowLeft, rowRight;
+    // The run's boxes as quads in pixels, indices for as many quads.
+    struct PictureVertex {
+        float pos[2], uv[2];
+        CColor tint;
+    };
+    std::vector<PictureVertex> pictureVertices;
+    GLuint pictureVertexBuffer = 0, pictureQuadIndices = 0;
+    size_t pictureQuadCapacity = 0;
     void drawSprite(GLuint tex, const QRectF &rectTopLeft, float alpha = 1.0f);
     void collectGarbage();
 };

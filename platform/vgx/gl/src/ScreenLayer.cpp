@@ -11,6 +11,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cmath>
 #include <typeinfo>
 
@@ -28,12 +30,13 @@ CMatrix4f pixelOrtho(float w, float h, bool yDown)
 }
 
 GLuint CGLRenderer::Impl::pictureTexture(const void *owner, const QString &key, const std::function<QImage()> &make,
-                                         QSize *size, QImage::Format format)
+                                         QSize *size)
 {
     Picture &p = pictures[owner];
     p.tex.lastFrame = frame;
     if (!p.tex.id || p.key != key) {
-        const QImage img = make().convertToFormat(format);
+        // Premultiplied, as they are blended (and as QPainter paints them).
+        const QImage img = make().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
         if (img.isNull()) {
             p.key = key;
             p.tex.size = QSize();
@@ -66,7 +69,7 @@ void CGLRenderer::Impl::drawSprite(GLuint tex, const QRectF &r, float alpha)
     setMatrix(sprite.get(), "uWorld", CMatrix4f());
     sprite->setUniformValue("uTextured", true);
     sprite->setUniformValue("uTex", 0);
-    sprite->setUniformValue("uTint", 1.0f, 1.0f, 1.0f, alpha);
+    sprite->setUniformValue("uTint", alpha, alpha, alpha, alpha); // premultiplied
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(GL_TEXTURE_2D, tex);
     gl->glBindBuffer(GL_ARRAY_BUFFER, spriteVbo);
@@ -87,7 +90,8 @@ void CGLRenderer::Impl::drawSprite(GLuint tex, const QRectF &r, float alpha)
 bool CGLRenderer::Impl::texelPerPixel(const DrawItem &first, const CTextureState &ts, PixelRect &rect) const
 {
     // The mesh a rectangle in its plane, the whole texture over it, as
-    // large in pixels as the texture; every instance unrotated at scale 1.
+    // large in pixels as the texture; every instance moved in the plane
+    // alone, unrotated at scale 1.
     const auto *pr = static_cast<const CPrimitiveRenderable *>(first.r);
     const std::vector<CVec3f> &pos = pr->GetVertexArray();
     if (pr->GetTextureArrayCount() < 1 || pos.size() < 3) return false;
@@ -114,7 +118,9 @@ bool CGLRenderer::Impl::texelPerPixel(const DrawItem &first, const CTextureState
         }
     }
     for (const CMatrix4f &w : scratchWorld)
-        if (w(0, 0) != 1 || w(1, 1) != 1 || w(0, 1) != 0 || w(1, 0) != 0) return false;
+        if (w(0, 0) != 1 || w(1, 1) != 1 || w(0, 1) != 0 || w(1, 0) != 0 || w(0, 2) != 0 || w(1, 2) != 0 || w(3, 2) != 0 ||
+            w(0, 3) != 0 || w(1, 3) != 0 || w(3, 3) != 1)
+            return false;
     // Triangles covering the whole rectangle, all turning one way.
     if (pr->GetPrimitiveType() != PRIM_TRIANGLES) return false;
     const std::vector<uint32_t> &idx = pr->GetIndexArray();
@@ -136,7 +142,60 @@ bool CGLRenderer::Impl::texelPerPixel(const DrawItem &first, const CTextureState
     return true;
 }
 
-const GpuMesh &CGLRenderer::Impl::pictureCut(const CTexture *t, const PixelRect &rect)
+namespace {
+
+// Texels [x0, x1) x [y0, y1) of a picture, rows up from its corner.
+struct Box {
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
+
+int area(const Box &b) { return b.x1 > b.x0 && b.y1 > b.y0 ? (b.x1 - b.x0) * (b.y1 - b.y0) : 0; }
+
+// The bounds of a row's marked texels from left (first) to right (one
+// past the last; none when not above left); or those of the rows below and
+// above a split where two rectangles cover clearly less: still rectangles,
+// which the rasteriser fills fastest. The second box empty when one.
+// bands: room for the bounds of the rows below and above each split.
+std::array<Box, 2> splitBounds(const std::vector<int> &left, const std::vector<int> &right, std::vector<Box> &bands)
+{
+    const int H = int(left.size());
+    int y0 = 0, y1 = H;
+    while (y0 < H && right[size_t(y0)] <= left[size_t(y0)]) ++y0;
+    while (y1 > y0 && right[size_t(y1) - 1] <= left[size_t(y1) - 1]) --y1;
+    if (y0 == y1) return {};
+    // below[s]: bounds of rows y0..s; above[s]: of rows s..y1.
+    bands.resize(2 * (size_t(H) + 1));
+    Box *below = bands.data(), *above = below + H + 1;
+    below[y0] = above[y1] = Box{};
+    auto widen = [](Box b, int l, int r) {
+        if (r > l) {
+            b.x0 = b.x1 > b.x0 ? std::min(b.x0, l) : l;
+            b.x1 = std::max(b.x1, r);
+        }
+        return b;
+    };
+    for (int s = y0; s < y1; ++s) below[s + 1] = widen(below[s], left[size_t(s)], right[size_t(s)]);
+    for (int s = y1 - 1; s >= y0; --s) above[s] = widen(above[s + 1], left[size_t(s)], right[size_t(s)]);
+    std::array<Box, 2> boxes{above[y0], Box{}};
+    boxes[0].y0 = y0;
+    boxes[0].y1 = y1;
+    int best = area(boxes[0]) * 9 / 10;
+    for (int s = y0 + 1; s < y1; ++s) {
+        Box lo = below[s], hi = above[s];
+        lo.y0 = y0;
+        lo.y1 = hi.y0 = s;
+        hi.y1 = y1;
+        if (area(lo) + area(hi) < best) {
+            best = area(lo) + area(hi);
+            boxes = {lo, hi};
+        }
+    }
+    return boxes;
+}
+
+} // namespace
+
+const CGLRenderer::Impl::PictureCut &CGLRenderer::Impl::pictureCut(const CTexture *t, const PixelRect &rect)
 {
     PictureCut &h = pictureCuts[t];
     h.lastFrame = frame;
@@ -148,73 +207,113 @@ const GpuMesh &CGLRenderer::Impl::pictureCut(const CTexture *t, const PixelRect 
                             .arg(rect.flipU)
                             .arg(rect.flipV)
                             .arg(rect.ccw);
-    if (h.mesh.vbo[0] && h.key == key) return h.mesh;
+    if (h.key == key) return h;
     h.key = key;
     const QImage &img = t->Image(); // RGBA8888
     const int W = img.width(), H = img.height();
-    // The bounds of the visible texels, or of the rows above and below a
-    // split where two rectangles cover clearly less: still rectangles,
-    // which the rasteriser fills fastest.
-    std::vector<int> left(size_t(H), W), right(size_t(H), -1);
-    int y0 = H, y1 = -1;
-    for (int y = 0; y < H; ++y) {
-        const uchar *row = img.constScanLine(y);
-        for (int x = 0; x < W; ++x)
-            if (row[4 * x + 3] != 0) {
-                left[size_t(y)] = std::min(left[size_t(y)], x);
-                right[size_t(y)] = x;
-            }
-        if (right[size_t(y)] >= 0) {
-            y0 = std::min(y0, y);
-            y1 = y;
+    // Pixel (i, j) up from the corner shows texel (i, j) but for the flips.
+    h.corner = rect.corner;
+    h.width = W;
+    h.rows = H;
+    h.words = (W + 63) / 64;
+    h.seen.assign(size_t(H) * size_t(h.words), 0);
+    h.solid = h.seen;
+    for (int j = 0; j < H; ++j) {
+        const uchar *row = img.constScanLine(rect.flipV ? H - 1 - j : j);
+        for (int i = 0; i < W; ++i) {
+            const uchar a = row[4 * (rect.flipU ? W - 1 - i : i) + 3];
+            const size_t w = size_t(j) * size_t(h.words) + size_t(i / 64);
+            const uint64_t bit = uint64_t(1) << (i % 64);
+            if (a != 0) h.seen[w] |= bit;
+            if (a == 255) h.solid[w] |= bit;
         }
     }
-    struct Box {
-        int x0, x1, y0, y1; // texels, ends excluded
+    h.uvMap[0] = rect.flipU ? 1 : 0;
+    h.uvMap[1] = rect.flipV ? 1 : 0;
+    h.uvMap[2] = (rect.flipU ? -1.0f : 1.0f) / float(W);
+    h.uvMap[3] = (rect.flipV ? -1.0f : 1.0f) / float(H);
+    h.ccw = rect.ccw;
+    return h;
+}
+
+void CGLRenderer::Impl::pictureBoxes(const PictureCut &cut)
+{
+    // One bit a pixel; a word of padding left of the viewport and at least
+    // one right of it, set: pixels off the viewport count as covered.
+    const int vw = curViewport->Width(), vh = std::max(0, curViewport->Height());
+    const int mw = (vw + 63) / 64 + 2;
+    std::vector<uint64_t> edge(size_t(mw), 0);
+    edge[0] = ~uint64_t(0);
+    for (int b = vw + 64; b < mw * 64; ++b) edge[size_t(b / 64)] |= uint64_t(1) << (b % 64);
+    coverMask.resize(size_t(mw) * size_t(vh));
+    for (int y = 0; y < vh; ++y) std::copy(edge.begin(), edge.end(), coverMask.begin() + ptrdiff_t(y) * mw);
+    // 64 pixels from bit b of a row on.
+    auto get = [](const uint64_t *row, int b) {
+        const int w = b / 64, o = b % 64;
+        return o ? (row[w] >> o) | (row[w + 1] << (64 - o)) : row[w];
     };
-    auto bounds = [&](int from, int to) {
-        Box b{W, 0, from, to};
-        for (int y = from; y < to; ++y)
-            if (right[size_t(y)] >= 0) {
-                b.x0 = std::min(b.x0, left[size_t(y)]);
-                b.x1 = std::max(b.x1, right[size_t(y)] + 1);
-            }
-        return b;
+    auto put = [](uint64_t *row, int b, uint64_t bits) {
+        const int w = b / 64, o = b % 64;
+        row[w] |= bits << o;
+        if (o) row[w + 1] |= bits >> (64 - o);
     };
-    auto area = [](const Box &b) { return b.x1 > b.x0 ? (b.x1 - b.x0) * (b.y1 - b.y0) : 0; };
-    std::vector<Box> boxes;
-    if (y1 >= 0) {
-        boxes = {bounds(y0, y1 + 1)};
-        int best = area(boxes[0]) * 9 / 10;
-        for (int split = y0 + 1; split <= y1; ++split) {
-            const Box up = bounds(y0, split), down = bounds(split, y1 + 1);
-            if (area(up) + area(down) < best) {
-                best = area(up) + area(down);
-                boxes = {up, down};
+    const size_t n = scratchWorld.size();
+    pictureRun.resize(n);
+    keepScratch.assign(n, 0);
+    rowLeft.resize(size_t(cut.rows));
+    rowRight.resize(size_t(cut.rows));
+    std::vector<Box> bandScratch;
+    // From the last picture, drawn on top, down: each shows the texels no
+    // later one covers with an opaque texel.
+    for (size_t k = n; k-- > 0;) {
+        const CMatrix4f &w = scratchWorld[k];
+        // The corner on its pixel as the vertex stage puts it.
+        const float cx = std::floor(cut.corner.x + w(3, 0) + 0.5f), cy = std::floor(cut.corner.y + w(3, 1) + 0.5f);
+        if (!(std::fabs(cx) < 1e6f && std::fabs(cy) < 1e6f)) continue; // far off the viewport
+        const int X = int(cx), Y = int(cy);
+        auto inRow = [&](int j) { return Y + j >= 0 && Y + j < vh; };
+        auto inWord = [&](int c) { return X + 64 * c + 64 > 0 && X + 64 * c < vw; };
+        for (int j = 0; j < cut.rows; ++j) {
+            int &l = rowLeft[size_t(j)], &r = rowRight[size_t(j)];
+            l = cut.width;
+            r = 0;
+            if (!inRow(j)) continue;
+            const uint64_t *row = &coverMask[size_t(Y + j) * size_t(mw)];
+            const uint64_t *seen = &cut.seen[size_t(j) * size_t(cut.words)];
+            for (int c = 0; c < cut.words; ++c) {
+                const uint64_t open = inWord(c) ? seen[c] & ~get(row, X + 64 * c + 64) : 0;
+                if (!open) continue;
+                l = std::min(l, 64 * c + __builtin_ctzll(open));
+                r = 64 * c + 64 - __builtin_clzll(open);
             }
         }
-    }
-    std::vector<CVec3f> pos;
-    std::vector<CVec2f> uv;
-    std::vector<uint32_t> idx;
-    for (const Box &bx : boxes) {
-        if (area(bx) == 0) continue;
-        const float ax = rect.corner.x + float(rect.flipU ? W - bx.x1 : bx.x0);
-        const float bxr = rect.corner.x + float(rect.flipU ? W - bx.x0 : bx.x1);
-        const float ay = rect.corner.y + float(rect.flipV ? H - bx.y1 : bx.y0);
-        const float by = rect.corner.y + float(rect.flipV ? H - bx.y0 : bx.y1);
-        std::vector<CVec2f> cut = {{ax, ay}, {bxr, ay}, {bxr, by}, {ax, by}}; // counter-clockwise
-        if (!rect.ccw) std::reverse(cut.begin(), cut.end());
-        const uint32_t base = uint32_t(pos.size());
-        for (const CVec2f &p : cut) {
-            pos.push_back({p.x, p.y, 0});
-            const float u = (p.x - rect.corner.x) / float(W), v = (p.y - rect.corner.y) / float(H);
-            uv.push_back({rect.flipU ? 1 - u : u, rect.flipV ? 1 - v : v});
+        const std::array<Box, 2> boxes = splitBounds(rowLeft, rowRight, bandScratch);
+        if (area(boxes[0]) + area(boxes[1]) == 0) continue; // shows nothing
+        keepScratch[k] = 1;
+        PictureInstance &pi = pictureRun[k];
+        pi.corner[0] = cx;
+        pi.corner[1] = cy;
+        float *to = pi.boxes;
+        for (const Box &x : boxes) {
+            *to++ = float(x.x0);
+            *to++ = float(x.y0);
+            *to++ = float(x.x1);
+            *to++ = float(x.y1);
         }
-        idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        pi.tint = scratchCol[k];
+        if (pi.tint.a != 255) continue; // covers nothing
+        for (int j = 0; j < cut.rows; ++j) {
+            if (!inRow(j)) continue;
+            uint64_t *row = &coverMask[size_t(Y + j) * size_t(mw)];
+            const uint64_t *solid = &cut.solid[size_t(j) * size_t(cut.words)];
+            for (int c = 0; c < cut.words; ++c)
+                if (inWord(c)) put(row, X + 64 * c + 64, solid[c]);
+        }
     }
-    upload(h.mesh, pos, {}, uv, {}, idx);
-    return h.mesh;
+    size_t kept = 0;
+    for (size_t k = 0; k < n; ++k)
+        if (keepScratch[k]) pictureRun[kept++] = pictureRun[k];
+    pictureRun.resize(kept);
 }
 
 bool CGLRenderer::Impl::drawPictureInstances(const DrawItem &first, const GpuMesh &m, GLsizei n)
@@ -224,49 +323,105 @@ bool CGLRenderer::Impl::drawPictureInstances(const DrawItem &first, const GpuMes
     // instance tint, nothing else per fragment.
     const RState &st = first.st;
     const auto *ts = static_cast<const CTextureState *>(st.texture);
-    if (!picture || !pictureWhite || !ts || ts->IsUseTransform() || st.lighting || st.vertexColor || m.colors || !m.uvs ||
-        st.alphaFunc != CMP_ALWAYS || st.clipCount > 0 || !st.blend || st.blendMode != BLEND_ALPHA ||
+    if (!picture || !pictureWhite || !pictureQuads || !ts || ts->IsUseTransform() || st.lighting || st.vertexColor ||
+        m.colors || !m.uvs || st.alphaFunc != CMP_ALWAYS || st.clipCount > 0 || !st.blend || st.blendMode != BLEND_ALPHA ||
         st.emissive[0] != 0 || st.emissive[1] != 0 || st.emissive[2] != 0)
         return false;
     const CTexture *t = ts->GetTexture();
     if (!t || !t->IsValid()) return false;
     // A premultiplied copy of the texture, at its own size (no mipmaps).
     const GLuint tex = pictureTexture(t, QStringLiteral("premultiplied|%1|%2").arg(t->Version()).arg(t->Image().cacheKey()),
-                                      [t] { return t->Image(); }, nullptr, QImage::Format_RGBA8888_Premultiplied);
+                                      [t] { return t->Image(); }, nullptr);
     if (!tex) return false;
+    // Shown at one texel a pixel, each picture is put on whole pixels and
+    // read texel by texel: the picture as it is, and no filtering to pay.
+    // Each is then cut to two boxes around the texels it shows: those not
+    // clear and not under an opaque texel of a later one.
+    PixelRect rect;
+    const bool exact = texelPerPixel(first, *ts, rect);
+    const PictureCut *cut = exact ? &pictureCut(t, rect) : nullptr;
+    size_t quads = 0;
+    if (cut) {
+        pictureBoxes(*cut);
+        // The boxes as quads in pixels, in the run's order, turning as the
+        // mesh does.
+        pictureVertices.clear();
+        for (const PictureInstance &pi : pictureRun)
+            for (int b = 0; b < 2; ++b) {
+                const float *box = pi.boxes + 4 * b;
+                if (box[2] <= box[0] || box[3] <= box[1]) continue;
+                CVec2f corners[] = {{box[0], box[1]}, {box[2], box[1]}, {box[2], box[3]}, {box[0], box[3]}};
+                if (!cut->ccw) std::reverse(std::begin(corners), std::end(corners));
+                for (const CVec2f &c : corners)
+                    pictureVertices.push_back({{pi.corner[0] + c.x, pi.corner[1] + c.y},
+                                               {cut->uvMap[0] + c.x * cut->uvMap[2], cut->uvMap[1] + c.y * cut->uvMap[3]},
+                                               pi.tint});
+                ++quads;
+            }
+        if (quads == 0) return true; // nothing shows
+        if (!pictureVertexBuffer) gl->glGenBuffers(1, &pictureVertexBuffer);
+        gl->glBindBuffer(GL_ARRAY_BUFFER, pictureVertexBuffer);
+        gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(pictureVertices.size() * sizeof(PictureVertex)),
+                         pictureVertices.data(), GL_STREAM_DRAW);
+        if (!pictureQuadIndices) gl->glGenBuffers(1, &pictureQuadIndices);
+        gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, pictureQuadIndices);
+        if (quads > pictureQuadCapacity) {
+            pictureQuadCapacity = std::max<size_t>(quads, 2 * pictureQuadCapacity);
+            std::vector<uint32_t> idx;
+            idx.reserve(6 * pictureQuadCapacity);
+            for (uint32_t q = 0; q < uint32_t(pictureQuadCapacity); ++q)
+                idx.insert(idx.end(), {4 * q, 4 * q + 1, 4 * q + 2, 4 * q, 4 * q + 2, 4 * q + 3});
+            gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+        }
+    } else {
+        uploadRun();
+    }
     RState fixed = st;
     fixed.vertexColor = 1;
     std::fill(fixed.diffuse, fixed.diffuse + 4, 1.0f);
     curWorld = CMatrix4f();
     applyState(fixed, curWorld, m.flat, true); // depth, faces, lines as the state has them
     const bool white = std::all_of(scratchCol.begin(), scratchCol.end(), [](const CColor &c) { return c == CColor::White; });
-    QOpenGLShaderProgram *p = white ? pictureWhite.get() : picture.get();
+    QOpenGLShaderProgram *p = cut ? pictureQuads.get() : white ? pictureWhite.get() : picture.get();
     p->bind();
     setMatrix(p, "uViewProj", view * proj);
     p->setUniformValue("uTex", 0);
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(GL_TEXTURE_2D, tex);
-    // Shown at one texel a pixel, each picture is put on whole pixels and
-    // read texel by texel: the picture as it is, and no filtering to pay.
-    // Pixels whose texel is clear are then left out as well.
-    PixelRect rect;
-    const bool exact = texelPerPixel(first, *ts, rect);
     const GLint filter = exact ? GL_NEAREST : GL_LINEAR;
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    p->setUniformValue("uSnap", exact);
-    p->setUniformValue("uCorner", rect.corner.x, rect.corner.y);
-    const GpuMesh &mesh = exact ? pictureCut(t, rect) : m;
-    if (mesh.vertexCount == 0) return true; // nothing visible
-    const GLenum prim = exact ? GL_TRIANGLES : glPrimitive(first.r->GetPrimitiveType());
     gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA); // premultiplied
-    bindMesh(mesh);
-    bindInstances(streamInst[0], streamInst[1], 0);
-    if (mesh.indexCount > 0)
-        gl->glDrawElementsInstanced(prim, mesh.indexCount, GL_UNSIGNED_INT, nullptr, n);
-    else
-        gl->glDrawArraysInstanced(prim, 0, mesh.vertexCount, n);
-    unbindInstances();
+    if (!cut) {
+        bindMesh(m);
+        bindInstances(streamInst[0], streamInst[1], 0);
+        if (m.indexCount > 0)
+            gl->glDrawElementsInstanced(glPrimitive(first.r->GetPrimitiveType()), m.indexCount, GL_UNSIGNED_INT, nullptr, n);
+        else
+            gl->glDrawArraysInstanced(glPrimitive(first.r->GetPrimitiveType()), 0, m.vertexCount, n);
+        unbindInstances();
+        return true;
+    }
+    struct Attribute {
+        GLuint location;
+        GLint size;
+        GLenum type;
+        size_t offset;
+    };
+    const Attribute attributes[] = {{0, 2, GL_FLOAT, offsetof(PictureVertex, pos)},
+                                    {2, 2, GL_FLOAT, offsetof(PictureVertex, uv)},
+                                    {8, 4, GL_UNSIGNED_BYTE, offsetof(PictureVertex, tint)}};
+    gl->glBindBuffer(GL_ARRAY_BUFFER, pictureVertexBuffer);
+    for (const Attribute &a : attributes) {
+        gl->glEnableVertexAttribArray(a.location);
+        gl->glVertexAttribPointer(a.location, a.size, a.type, a.type == GL_UNSIGNED_BYTE, sizeof(PictureVertex),
+                                  reinterpret_cast<const void *>(a.offset));
+        gl->glVertexAttribDivisor(a.location, 0);
+    }
+    for (GLuint a : {1u, 3u, 4u, 5u, 6u, 7u}) gl->glDisableVertexAttribArray(a);
+    gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, pictureQuadIndices);
+    gl->glDrawElements(GL_TRIANGLES, GLsizei(6 * quads), GL_UNSIGNED_INT, nullptr);
+    gl->glDisableVertexAttribArray(8);
     return true;
 }
 

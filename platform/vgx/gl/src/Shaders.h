@@ -273,38 +273,37 @@ void main() {
 }
 )";
 
-// Unlit pictures drawn instanced in pixels (screen markers): the texture
-// holds premultiplied colours, the instance tint is premultiplied per vertex
-// (VGX_TINT; without it every tint is white).
+// Unlit pictures in pixels (screen markers): the texture holds
+// premultiplied colours, the tint is premultiplied per vertex (VGX_TINT;
+// without it every tint is white). Drawn instanced, or (VGX_QUADS) as
+// quads already in pixels with their texture coordinates and tints.
 inline const char *kPictureVertex = R"(#version 330 core
 #define VGX_TINT 1
 layout(location = 0) in vec3 aPos;
 layout(location = 2) in vec2 aUv;
+layout(location = 8) in vec4 aTint;
+#ifndef VGX_QUADS
 layout(location = 4) in vec4 aInst0;
 layout(location = 5) in vec4 aInst1;
 layout(location = 6) in vec4 aInst2;
 layout(location = 7) in vec4 aInst3;
-layout(location = 8) in vec4 aTint;
+#endif
 uniform mat4 uViewProj;
-uniform bool uSnap;
-uniform vec2 uCorner;
 noperspective out vec2 vUv; // pixels: nothing to correct
 #ifdef VGX_TINT
 flat out vec4 vTint;
 #endif
 void main() {
+#ifdef VGX_QUADS
+    gl_Position = uViewProj * vec4(aPos.xy, 0.0, 1.0);
+#else
     mat4 inst = mat4(aInst0, aInst1, aInst2, aInst3);
-    vec4 pos = inst * vec4(aPos, 1.0);
-    if (uSnap) {
-        // The picture's corner on a whole pixel.
-        vec2 c = (inst * vec4(uCorner, 0.0, 1.0)).xy;
-        pos.xy += floor(c + 0.5) - c;
-    }
+    gl_Position = uViewProj * (inst * vec4(aPos, 1.0));
+#endif
     vUv = aUv;
 #ifdef VGX_TINT
     vTint = vec4(aTint.rgb * aTint.a, aTint.a);
 #endif
-    gl_Position = uViewProj * pos;
 }
 )";
 

@@ -22,6 +22,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QOpenGLFunctions_3_3_Compatibility>
+#include <QPainter>
+
+#include <cmath>
+#include <functional>
 
 #include "TestPaths.h"
 
@@ -72,6 +76,34 @@ protected:
         return framePixel(img, int(s.x), int(s.y));
     }
     QColor gridPixel(const CImage &img, int i) { return pixelAt(img, gridCorner(i) + CVec3f(0.25f, 0, 0.25f)); }
+    // An unlit, alpha-blended picture of a texture of its own.
+    static CRefPtr<CStateSet> pictureState(const QImage &picture) {
+        CRefPtr<CTexture> texture = new CTexture;
+        texture->InitByImage(picture);
+        CRefPtr<CStateSet> s = new CStateSet;
+        s->CreateTextureState(0)->SetTexture(texture.get());
+        s->SetDiffuse(CColor::White);
+        s->SetSceneBlending(BLEND_ALPHA);
+        s->SetDepthTestEnabled(false);
+        s->SetLightingEnabled(false);
+        s->SetFaceMode(FACE_BOTH);
+        return s;
+    }
+    // A square of a picture at a point, 16 px unless told, its texture
+    // coordinates as given.
+    CRefPtr<CVectorGraphics2D> addPicture(const CVec3f &at, CStateSet *state, const std::vector<CVec2f> &uv, float side = 16) {
+        const float h = side / 2;
+        const std::vector<CVec3f> quad = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {h, h, 0}, {-h, h, 0}, {-h, -h, 0}};
+        CRefPtr<CVectorGraphics2D> n = new CVectorGraphics2D(quad, std::vector<CColor>(6, CColor::White), at);
+        n->RemoveAllRenderables();
+        auto *r = new CPrimitiveRenderable;
+        r->SetVertexArray(quad);
+        r->SetTextureArray(0, uv);
+        r->SetStateSet(state);
+        n->AddRenderable(r);
+        viewer->Scene()->GetRootNode()->AddChild(n.get());
+        return n;
+    }
     std::unique_ptr<CViewer> viewer;
 };
 
@@ -220,6 +252,98 @@ TEST_F(Offscreen, LineStippleLeavesGaps)
     EXPECT_GT(dashed.first, solid.first / 4);
 }
 
+namespace {
+
+// An overlay painted by a function, over a rectangle of the view.
+class PaintedElement : public CLayerElement {
+public:
+    PaintedElement(const QRectF &r, std::function<void(QPainter &)> paint) : m_rect(r), m_paint(std::move(paint)) {}
+    QRectF Bounds(const QSize &) const override { return m_rect; }
+    void Paint(QPainter &p, const QSize &) const override { m_paint(p); }
+
+protected:
+    ~PaintedElement() override = default;
+
+private:
+    QRectF m_rect;
+    std::function<void(QPainter &)> m_paint;
+};
+
+} // namespace
+
+// Overlays with half-transparent colours and anti-aliased edges over a
+// plain background come out as Qt composites the same painting over it.
+TEST_F(Offscreen, TranslucentOverlaysCompositeAsPaintedOverTheBackground)
+{
+    struct Case {
+        const char *name;
+        CColor background;
+        std::function<void(QPainter &)> paint;
+    };
+    const QRectF area(20, 10, 100, 80);
+    const Case cases[] = {
+        {"half-transparent white over black", CColor(0, 0, 0),
+         [&](QPainter &p) { p.fillRect(area, QColor(255, 255, 255, 128)); }},
+        {"a quarter of red over grey", CColor(100, 100, 100), [&](QPainter &p) { p.fillRect(area, QColor(255, 0, 0, 64)); }},
+        {"anti-aliased disc, opaque and half-transparent", CColor(0, 40, 0),
+         [&](QPainter &p) {
+             p.setRenderHint(QPainter::Antialiasing);
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(255, 255, 255));
+             p.drawEllipse(QRectF(25.3, 15.6, 50.5, 40.2));
+             p.setBrush(QColor(255, 200, 0, 128));
+             p.drawEllipse(QRectF(60.7, 30.2, 45.1, 50.3));
+         }},
+    };
+    const QSize view(160, 120);
+    for (const Case &c : cases) {
+        viewer->SetBackgroundColor(c.background);
+        CRefPtr<PaintedElement> e = new PaintedElement(area, c.paint);
+        viewer->ActiveViewport()->AddOverlayElement(e.get());
+        CRefPtr<CImage> img = frame(view.width(), view.height());
+        viewer->ActiveViewport()->RemoveOverlayElement(e.get());
+        keep(*img, "vgx-overlay-translucent.png");
+        QImage expected(view, QImage::Format_RGB32);
+        expected.fill(QColor(c.background.r, c.background.g, c.background.b));
+        {
+            QPainter p(&expected);
+            p.setClipRect(area);
+            c.paint(p);
+        }
+        int differing = 0;
+        QString first;
+        for (int y = 0; y < view.height(); ++y)
+            for (int x = 0; x < view.width(); ++x) {
+                const QColor got = framePixel(*img, x, y), want = expected.pixelColor(x, y);
+                if (near(got, want, 3)) continue;
+                if (differing++ == 0)
+                    first = QStringLiteral("(%1, %2): %3, not %4").arg(x).arg(y).arg(got.name(), want.name());
+            }
+        EXPECT_EQ(differing, 0) << c.name << "; first at " << first.toStdString();
+    }
+}
+
+// A label in a half-transparent colour over black: no pixel brighter than
+// half the colour, the text there.
+TEST_F(Offscreen, HalfTransparentLabelsAreNoBrighterThanTheirColour)
+{
+    viewer->ActiveViewport()->SetSize(160, 120);
+    CRefPtr<CVectorText2D> label =
+        new CVectorText2D({0, 0, 0}, {0, 0, 0}, QStringLiteral("Mark 88"), {}, 24, CColor(255, 255, 255, 128));
+    viewer->Scene()->GetRootNode()->AddChild(label.get());
+    CRefPtr<CImage> img = frame();
+    keep(*img, "vgx-label-translucent.png");
+    int brightest = 0, lit = 0;
+    for (int y = 0; y < img->Height(); ++y)
+        for (int x = 0; x < img->Width(); ++x) {
+            const QColor c = framePixel(*img, x, y);
+            brightest = std::max({brightest, c.red(), c.green(), c.blue()});
+            if (c.red() > 40) ++lit;
+        }
+    EXPECT_LE(brightest, 128 + 3);
+    EXPECT_GT(lit, 20);
+}
+
 TEST_F(Offscreen, TextOverlayAndScreenAlignedGraphics)
 {
     CRefPtr<CTextLayerElement> text = new CTextLayerElement({0.0f, 0.0f}, "Subtitle", 24, CColor::White, CColor(0, 0, 255, 255));
@@ -262,31 +386,14 @@ TEST_F(Offscreen, PicturesOfScreenNodesBlendTheirTexelsOverTheBackground)
             picture.setPixelColor(x, y, y < 4 || x >= 14 || (y >= 12 && x >= 4) ? QColor(0, 0, 0, 0)
                                         : x < 8      ? QColor(255, 0, 0, 255)
                                                      : QColor(0, 255, 0, 128));
-    CRefPtr<CTexture> texture = new CTexture;
-    texture->InitByImage(picture);
-    CRefPtr<CStateSet> plain = new CStateSet;
-    plain->CreateTextureState(0)->SetTexture(texture.get());
-    plain->SetDiffuse(CColor::White);
-    plain->SetSceneBlending(BLEND_ALPHA);
-    plain->SetDepthTestEnabled(false);
-    plain->SetLightingEnabled(false);
-    plain->SetFaceMode(FACE_BOTH);
-    const std::vector<CVec3f> quad = {{-8, -8, 0}, {8, -8, 0}, {8, 8, 0}, {8, 8, 0}, {-8, 8, 0}, {-8, -8, 0}};
+    CRefPtr<CStateSet> plain = pictureState(picture);
     const std::vector<CVec2f> uv = {{0, 1}, {1, 1}, {1, 0}, {1, 0}, {0, 0}, {0, 1}};
     // Anchors off the pixel grid as well as on it.
     const CVec3f anchors[] = {{-3, 0, -2}, {-1.03f, 0, -1.97f}, {1, 0, 2}, {3.05f, 0, 0.02f}};
     std::vector<CRefPtr<CVectorGraphics2D>> nodes;
     for (int i = 0; i < 4; ++i) {
-        CRefPtr<CVectorGraphics2D> n = new CVectorGraphics2D(quad, std::vector<CColor>(6, CColor::White), anchors[i]);
-        n->RemoveAllRenderables();
-        auto *r = new CPrimitiveRenderable;
-        r->SetVertexArray(quad);
-        r->SetTextureArray(0, uv);
-        r->SetStateSet(plain.get());
-        n->AddRenderable(r);
-        if (i == 3) n->GetOrCreateNodeStateSet()->SetDiffuse(CColor(128, 128, 128, 255));
-        viewer->Scene()->GetRootNode()->AddChild(n.get());
-        nodes.push_back(n);
+        nodes.push_back(addPicture(anchors[i], plain.get(), uv));
+        if (i == 3) nodes.back()->GetOrCreateNodeStateSet()->SetDiffuse(CColor(128, 128, 128, 255));
     }
     auto check = [&](const CImage &img, int darkSquare) {
         for (int i = 0; i < 4; ++i) {
@@ -311,6 +418,88 @@ TEST_F(Offscreen, PicturesOfScreenNodesBlendTheirTexelsOverTheBackground)
     check(*img, 3);
     nodes[3]->SetNodeStateSet(nullptr);
     check(*frame(), -1);
+}
+
+// Many overlapping squares of one picture (an opaque disc shaded by texel,
+// a half-transparent ring, clear corners; off centre), some half-transparent
+// by their colour, some partly off the frame, all on whole pixels: drawn
+// together they must look as when each is drawn alone, all of its texels,
+// in the same order. Both ways the picture lies with its rows up and down,
+// and mirrored; small and wide.
+TEST_F(Offscreen, OverlappingPicturesOfScreenNodesLookAsWhenEachIsDrawnWhole)
+{
+    viewer->SetBackgroundColor(CColor(100, 100, 100));
+    viewer->ActiveViewport()->SetSize(160, 120);
+    struct Layout {
+        const char *name;
+        std::vector<CVec2f> uv;
+    };
+    const Layout layouts[] = {
+        {"rows down", {{0, 1}, {1, 1}, {1, 0}, {1, 0}, {0, 0}, {0, 1}}},
+        {"mirrored, rows up", {{1, 0}, {0, 0}, {0, 1}, {0, 1}, {1, 1}, {1, 0}}},
+    };
+    // Anchors a few whole pixels apart, repeats among them, the last ones
+    // over the frame's edges; every fifth square
+    // half-transparent. The plane y = 0 lies square to the view: pixels
+    // follow x and z linearly (the screen's pixel centres at whole numbers).
+    const CVec3f o = viewer->WorldToScreen({0, 0, 0});
+    const float perX = viewer->WorldToScreen({1, 0, 0}).x - o.x, perZ = viewer->WorldToScreen({0, 0, 1}).y - o.y;
+    auto atPixel = [&](int x, int y) {
+        return CVec3f((float(x) - 0.5f - o.x) / perX, 0, (float(y) - 0.5f - o.y) / perZ);
+    };
+    std::vector<CVec3f> anchors;
+    for (int i = 0; i < 40; ++i) anchors.push_back(atPixel(70 + (i * 7) % 11, 60 + (i * 5) % 9));
+    anchors.push_back(anchors[3]);
+    anchors.push_back(anchors[3]);
+    for (const auto &edge : {std::make_pair(3, 50), {90, 117}, {120, 2}, {157, 30}})
+        anchors.push_back(atPixel(edge.first, edge.second));
+    // 16 px, and wider than a word of 64 pixels.
+    for (const int side : {16, 90}) {
+        for (const Layout &l : layouts) {
+            const double k = side / 16.0;
+            QImage picture(side, side, QImage::Format_RGBA8888);
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) {
+                    const double d = std::hypot(x - 6.5 * k, y - 7.0 * k) / k;
+                    picture.setPixelColor(x, y, d < 4.5 ? QColor(40 + 12 * x / k, 40 + 12 * y / k, 200, 255)
+                                                : d < 6.5 ? QColor(250, 250, 0, 100)
+                                                        : QColor(0, 0, 0, 0));
+                }
+            auto place = [&](const CVec3f &at, CStateSet *state, const std::vector<CVec2f> &uv, bool halfSeen) {
+                CRefPtr<CVectorGraphics2D> n = addPicture(at, state, uv, float(side));
+                if (halfSeen) n->GetOrCreateNodeStateSet()->SetDiffuse(CColor(255, 255, 255, 128));
+                return n;
+            };
+            const std::string name = std::string(l.name) + ", " + std::to_string(side) + " px";
+            // Together: one picture for all.
+            std::vector<CRefPtr<CVectorGraphics2D>> nodes;
+            CRefPtr<CStateSet> shared = pictureState(picture);
+            for (size_t i = 0; i < anchors.size(); ++i) nodes.push_back(place(anchors[i], shared.get(), l.uv, i % 5 == 4));
+            CRefPtr<CImage> together = frame();
+            for (auto &n : nodes) viewer->Scene()->GetRootNode()->RemoveChild(n.get());
+            nodes.clear();
+            // Each alone: a picture of its own.
+            std::vector<CRefPtr<CStateSet>> own;
+            for (size_t i = 0; i < anchors.size(); ++i) {
+                own.push_back(pictureState(picture));
+                nodes.push_back(place(anchors[i], own.back().get(), l.uv, i % 5 == 4));
+            }
+            CRefPtr<CImage> alone = frame();
+            for (auto &n : nodes) viewer->Scene()->GetRootNode()->RemoveChild(n.get());
+            keep(*together, "vgx-screen-pictures-overlapping.png");
+            int differing = 0, drawn = 0, worst = 0;
+            for (int y = 0; y < together->Height(); ++y)
+                for (int x = 0; x < together->Width(); ++x) {
+                    const QColor a = framePixel(*together, x, y), b = framePixel(*alone, x, y);
+                    worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                      std::abs(a.blue() - b.blue())});
+                    if (!near(a, b, 3)) ++differing;
+                    if (!near(b, QColor(100, 100, 100), 2)) ++drawn;
+                }
+            EXPECT_EQ(differing, 0) << name << ", differing by up to " << worst;
+            EXPECT_GT(drawn, 500) << name; // the squares are there
+        }
+    }
 }
 
 TEST_F(Offscreen, AnchorDrawnWhenVisibleAndOptionallyOnlyWhileNavigating)
