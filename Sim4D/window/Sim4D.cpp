@@ -1,5 +1,6 @@
 #include "Sim4D.h"
 
+#include "QuietHandles.h"
 #include "Ui_Sim4D.h"
 
 #include <AnimationMangerWgt.h>
@@ -256,6 +257,9 @@ void Sim4D::initWindow()
         QEvent request(QEvent::LayoutRequest);
         QCoreApplication::sendEvent(splitter, &request);
     }
+    // The pointer over a handle would recompose the whole window for a
+    // handle that looks the same.
+    quietPlainSplitterHandles(this);
 }
 
 void Sim4D::buildDocks()
@@ -710,6 +714,7 @@ void Sim4D::afterNewViewer(UINT64 id)
         if (!action)
             continue;
         ui->m_btnMultiViewer->addAction(action, 0);
+        quietPlainSplitterHandles(it.value());
         QDateTime start, end;
         int type = 0;
         ui->m_timeLine->grid()->selection(start, end, type);
