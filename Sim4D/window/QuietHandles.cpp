@@ -7,11 +7,16 @@
 
 namespace {
 
+void hover(QSplitterHandle *handle, bool on)
+{
+    QHoverEvent event(on ? QEvent::HoverEnter : QEvent::HoverLeave, QPointF(0, 0), QPointF(-1, -1));
+    QApplication::sendEvent(handle, &event);
+}
+
 // The handle as it paints itself with the pointer over it or not.
 QImage drawnHandle(QSplitterHandle *handle, bool hovered)
 {
-    QHoverEvent event(hovered ? QEvent::HoverEnter : QEvent::HoverLeave, QPointF(0, 0), QPointF(-1, -1));
-    QApplication::sendEvent(handle, &event);
+    hover(handle, hovered);
     return handle->grab().toImage();
 }
 
@@ -23,11 +28,13 @@ int quietPlainSplitterHandles(QWidget *root)
     root->ensurePolished();
     int stopped = 0;
     for (QSplitterHandle *handle : root->findChildren<QSplitterHandle *>()) {
-        if (!handle->testAttribute(Qt::WA_Hover) || handle->underMouse())
+        // A hidden handle (the first of a splitter, or beside a hidden
+        // widget) is left as it is.
+        if (handle->isHidden() || !handle->testAttribute(Qt::WA_Hover) || handle->underMouse())
             continue;
         const QImage plain = drawnHandle(handle, false);
         const QImage hovered = drawnHandle(handle, true);
-        drawnHandle(handle, false);
+        hover(handle, false);
         if (hovered != plain)
             continue;
         handle->setAttribute(Qt::WA_Hover, false);

@@ -7,4 +7,6 @@ class QWidget;
 
 // Stops the pointer tracking of every splitter handle under root whose
 // style draws it the same hovered as not; returns how many were stopped.
+// Best called once root is laid out (a hidden window is laid out for the
+// pictures of its handles).
 int quietPlainSplitterHandles(QWidget *root);

@@ -257,9 +257,17 @@ void Sim4D::initWindow()
         QEvent request(QEvent::LayoutRequest);
         QCoreApplication::sendEvent(splitter, &request);
     }
-    // The pointer over a handle would recompose the whole window for a
-    // handle that looks the same.
-    quietPlainSplitterHandles(this);
+}
+
+void Sim4D::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Laid out now, and not drawn yet: the pointer over a handle would
+    // recompose the whole window for a handle that looks the same.
+    if (!m_handlesQuiet) {
+        m_handlesQuiet = true;
+        quietPlainSplitterHandles(this);
+    }
 }
 
 void Sim4D::buildDocks()

@@ -190,8 +190,8 @@ TEST(QuietHandlesTest, OnlyHandlesThatLookTheSameHoveredStopRepaintingOnHover)
         splitter->setHandleWidth(6);
         (c.onParent ? static_cast<QWidget *>(&top) : splitter)->setStyleSheet(c.sheet);
         top.resize(300, 200);
-        // Every handle of the splitter, the first (always hidden) too.
-        EXPECT_EQ(quietPlainSplitterHandles(&top), c.quiet ? splitter->count() : 0);
+        // The first handle is always hidden.
+        EXPECT_EQ(quietPlainSplitterHandles(&top), c.quiet ? 1 : 0);
         // Once is enough.
         EXPECT_EQ(quietPlainSplitterHandles(&top), 0);
         QSplitterHandle *handle = splitter->handle(1);
