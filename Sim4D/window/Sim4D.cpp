@@ -1,5 +1,6 @@
 #include "Sim4D.h"
 
+#include "QuietHandles.h"
 #include "Ui_Sim4D.h"
 
 #include <AnimationMangerWgt.h>
@@ -255,6 +256,17 @@ void Sim4D::initWindow()
     for (QSplitter *splitter : findChildren<QSplitter *>()) {
         QEvent request(QEvent::LayoutRequest);
         QCoreApplication::sendEvent(splitter, &request);
+    }
+}
+
+void Sim4D::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Laid out now, and not drawn yet: the pointer over a handle would
+    // recompose the whole window for a handle that looks the same.
+    if (!m_handlesQuiet) {
+        m_handlesQuiet = true;
+        quietPlainSplitterHandles(this);
     }
 }
 
@@ -710,6 +722,7 @@ void Sim4D::afterNewViewer(UINT64 id)
         if (!action)
             continue;
         ui->m_btnMultiViewer->addAction(action, 0);
+        quietPlainSplitterHandles(it.value());
         QDateTime start, end;
         int type = 0;
         ui->m_timeLine->grid()->selection(start, end, type);

@@ -142,6 +142,9 @@ public slots:
     void slotScreenShot();
     void slotExportVrData();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildDocks();
     void prepareTimeLine();
@@ -168,6 +171,7 @@ private:
     bool m_ended = true;
     double m_speedFactor = 1.0;
     bool m_planDates = true;
+    bool m_handlesQuiet = false;
     std::unique_ptr<ScheduleSegmentFilter> m_collector;
     int m_costSource = 0;
 

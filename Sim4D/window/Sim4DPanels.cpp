@@ -32,6 +32,17 @@ public:
     QWidget *content() const { return m_content; }
     // Runs once, right after the panel is built and before it is shown.
     void setOnBuilt(std::function<void()> onBuilt) { m_onBuilt = std::move(onBuilt); }
+    // The panel, built now if it is not yet.
+    QWidget *built()
+    {
+        if (!m_content) {
+            m_content = m_build();
+            layout()->addWidget(m_content);
+            if (m_onBuilt)
+                m_onBuilt();
+        }
+        return m_content;
+    }
 
 protected:
     void showEvent(QShowEvent *event) override
@@ -39,11 +50,7 @@ protected:
         QWidget::showEvent(event);
         if (m_content)
             return;
-        m_content = m_build();
-        layout()->addWidget(m_content);
-        if (m_onBuilt)
-            m_onBuilt();
-        m_content->show();
+        built()->show();
     }
 
 private:
@@ -153,29 +160,63 @@ private:
     bool m_stale = false;
 };
 
+// The element quantities and the properties, built on their dock's first
+// show or on the first call that needs them.
+class ElementQuantityHost : public LazyHost
+{
+    Q_OBJECT
+public:
+    ElementQuantityHost() : LazyHost([] { return new SeniorQueryElementQuantityWgt; })
+    {
+        setOnBuilt([this] {
+            connect(page(), &SeniorQueryElementQuantityWgt::sigDateTypeChanged, this,
+                    &ElementQuantityHost::sigDateTypeChanged);
+            if (m_stale)
+                page()->setDataChanged(true);
+        });
+    }
+    SeniorQueryElementQuantityWgt *page() const { return static_cast<SeniorQueryElementQuantityWgt *>(content()); }
+    void setStale()
+    {
+        if (page())
+            page()->setDataChanged(true);
+        else
+            m_stale = true;
+    }
+
+signals:
+    void sigDateTypeChanged(int index);
+
+private:
+    bool m_stale = false;
+};
+
 class ElementQuantityPanel : public Sim4DElementQuantityPanel
 {
 public:
-    QWidget *widget() override { return m_page; }
-    void setStale() override { m_page->setDataChanged(true); }
+    QWidget *widget() override { return m_host; }
+    void setStale() override { m_host->setStale(); }
     void showElements(const QVector<Edo *> &elements, Segments &segments) override
     {
-        m_page->calculateFromElements(elements, &segments);
+        m_host->built();
+        m_host->page()->calculateFromElements(elements, &segments);
     }
 
 private:
-    SeniorQueryElementQuantityWgt *m_page = new SeniorQueryElementQuantityWgt;
+    ElementQuantityHost *m_host = new ElementQuantityHost;
 };
 
 class PropertyPanel : public Sim4DPropertyPanel
 {
 public:
-    QWidget *widget() override { return m_panel; }
-    void showEdoById(UINT64 id, bool showDetail) override { m_panel->showEdoById(id, showDetail); }
-    void SlotSelectionChanged(QHash<UINT64, EdoNode *> &hashNodes) override { m_panel->SlotSelectionChanged(hashNodes); }
+    QWidget *widget() override { return m_host; }
+    void showEdoById(UINT64 id, bool showDetail) override { panel()->showEdoById(id, showDetail); }
+    void SlotSelectionChanged(QHash<UINT64, EdoNode *> &hashNodes) override { panel()->SlotSelectionChanged(hashNodes); }
 
 private:
-    Sim4DModule::EdoPropertyPanel *m_panel = new Sim4DModule::EdoPropertyPanel;
+    Sim4DModule::EdoPropertyPanel *panel() { return static_cast<Sim4DModule::EdoPropertyPanel *>(m_host->built()); }
+
+    LazyHost *m_host = new LazyHost([] { return new Sim4DModule::EdoPropertyPanel; });
 };
 
 } // namespace
@@ -190,3 +231,5 @@ Sim4DPanels Sim4DPanels::standard()
     panels.propertyPanel = std::make_unique<PropertyPanel>();
     return panels;
 }
+
+#include "Sim4DPanels.moc"

@@ -238,6 +238,7 @@ void Ui_Sim4D::applyDefaultLayout()
     right->current = 1;
     layout.addLayout(left, 1500);
     layout.addLayout(right, 500);
+    m_dockArea->setStyledOncePlaced(true);
     m_dockArea->applyLayout(&layout);
     for (const auto &pending : qAsConst(m_pendingContent))
         pending.first->setWidget(pending.second);

@@ -264,10 +264,25 @@ void benchStatus(sqlite3 *db)
     view.resize(dlg.chart()->size());
     view.show();
     QCoreApplication::processEvents();
+    // A picture takes under a millisecond: each round takes several, so that
+    // a short interruption weighs less in the round; the side that goes
+    // first changes every round.
+    const int kPictures = 5;
     std::vector<double> pie, charts;
+    const auto pictures = [&](QWidget *w) {
+        return timed([&] {
+            for (int i = 0; i < kPictures; ++i)
+                w->grab();
+        }) / kPictures;
+    };
     for (int round = 0; round < kShortRounds; ++round) {
-        pie.push_back(timed([&] { dlg.chart()->grab(); }));
-        charts.push_back(timed([&] { view.grab(); }));
+        if (round % 2) {
+            charts.push_back(pictures(&view));
+            pie.push_back(pictures(dlg.chart()));
+        } else {
+            pie.push_back(pictures(dlg.chart()));
+            charts.push_back(pictures(&view));
+        }
     }
     o = best(pie);
     p = best(charts);

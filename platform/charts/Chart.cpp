@@ -38,6 +38,8 @@ Chart::Chart(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
+    // The view covers the whole chart.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_view->setRenderHint(QPainter::Antialiasing);
     m_legend.setVisible(false);
     connect(m_chart, &QtCharts::QChart::plotAreaChanged, this, [this] { placeLabels(); });

@@ -233,8 +233,15 @@ void KRVDockArea::applyLayout(const XDockLayout *layout)
 {
     if (!layout)
         return;
+    const QString sheet = m_manager->styleSheet();
+    const bool unstyled = m_styledOncePlaced && !sheet.isEmpty();
+    if (unstyled)
+        m_manager->setStyleSheet(QString());
     unplaceAll();
     placeSubtree(layout, nullptr, ads::CenterDockWidgetArea);
+    // Styled before the sizes are given, which depend on the sheet.
+    if (unstyled)
+        m_manager->setStyleSheet(sheet);
     applySizes(layout);
 }
 

@@ -38,6 +38,12 @@ public:
     // Replaces the arrangement by the tree; registered docks the tree does
     // not name stay unplaced. Unknown key ids are passed over.
     void applyLayout(const XDockLayout *layout);
+    // A layout places the docks without the docking library's style sheet
+    // and styles them all once placed: under the sheet every move of a dock
+    // restyles its frames again. Off by default: contents that measure
+    // themselves while being placed (a viewport fitting its camera) would
+    // see other sizes.
+    void setStyledOncePlaced(bool on) { m_styledOncePlaced = on; }
     // Places docks one after the other (XInsertItem, XInsertBorderItem).
     void updateLayout(const QList<XLayoutOperation *> &operations);
 
@@ -59,4 +65,5 @@ private:
     ads::CDockManager *m_manager = nullptr;
     XDockArea *m_focus = nullptr;
     QList<KRVDockItem *> m_items;
+    bool m_styledOncePlaced = false;
 };

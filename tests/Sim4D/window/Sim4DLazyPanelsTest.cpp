@@ -3,9 +3,11 @@
 #include "SampleBuildingFixture.h"
 
 #include <CostCurve.h>
+#include <EdoPropertyPanel.h>
 #include <KRVDockItem.h>
 #include <PXMScheduleBillQtyWidget.h>
 #include <ResCurve.h>
+#include <SeniorQueryElementQuantityWgt.h>
 #include <Sim4D.h>
 #include <Sim4DPanels.h>
 #include <SimScheme.h>
@@ -13,6 +15,7 @@
 #include <TimeLineGrid.h>
 #include <Ui_Sim4D.h>
 
+#include <QComboBox>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -99,16 +102,64 @@ TEST_F(Sim4DLazyPanels, BillQuantitiesTakeTheLastScopeOnTheirFirstShow)
     EXPECT_EQ(bill->timeLineScope().start, QDate(2020, 4, 1));
 }
 
+bool showWindow(Sim4D &window)
+{
+    window.initWindow();
+    window.resize(1600, 1000);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
+// The properties are built by the first call that needs them, shown or not.
+TEST_F(Sim4DLazyPanels, PropertiesAreBuiltByTheirFirstCall)
+{
+    Sim4DPanels panels = Sim4DPanels::standard();
+    const auto owned = ownWidgets(panels);
+    QWidget *host = panels.propertyPanel->widget();
+    EXPECT_EQ(host->findChild<Sim4DModule::EdoPropertyPanel *>(), nullptr);
+    QHash<UINT64, EdoNode *> none;
+    panels.propertyPanel->SlotSelectionChanged(none);
+    EXPECT_EQ(host->findChildren<Sim4DModule::EdoPropertyPanel *>().size(), 1);
+    host->resize(400, 600);
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host));
+    EXPECT_EQ(host->findChildren<Sim4DModule::EdoPropertyPanel *>().size(), 1);
+    EXPECT_TRUE(host->findChild<Sim4DModule::EdoPropertyPanel *>()->isVisible());
+}
+
+// The element quantities are tabbed behind the animation manager: built when
+// their tab is the one left open, their date type then reaches the window.
+TEST_F(Sim4DLazyPanels, TheElementQuantitiesAreBuiltOnTheirFirstShowAndTellTheDateType)
+{
+    simulation(QStringLiteral("样例楼进度"));
+    Sim4D window;
+    ASSERT_TRUE(showWindow(window));
+    QWidget *host = window.dock(QStringLiteral("seniorQueryElementQuantityWgt"))->widget();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->findChild<SeniorQueryElementQuantityWgt *>(), nullptr);
+    EXPECT_EQ(window.dock(QStringLiteral("edoPropertyPanel"))->widget()->findChild<Sim4DModule::EdoPropertyPanel *>(),
+              nullptr);
+    for (const char *key : {"scheduleComponent", "animationMangerWgt"})
+        window.dock(QString::fromLatin1(key))->setVisible(false);
+    QTRY_VERIFY(host->isVisible());
+    auto *page = host->findChild<SeniorQueryElementQuantityWgt *>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    ASSERT_GT(page->dateTypeBox()->count(), 1);
+    EXPECT_TRUE(window.planDates());
+    page->dateTypeBox()->setCurrentIndex(1);
+    EXPECT_FALSE(window.planDates());
+    page->dateTypeBox()->setCurrentIndex(0);
+    EXPECT_TRUE(window.planDates());
+}
+
 // In the window the resource curve is tabbed behind the animation manager:
 // it is built when its tab is the one left open.
 TEST_F(Sim4DLazyPanels, TheResourceCurveFillsWhenItsDockIsFirstShown)
 {
     simulation(QStringLiteral("样例楼进度"));
     Sim4D window;
-    window.initWindow();
-    window.resize(1600, 1000);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(showWindow(window));
     const QDateTime monday(QDate(2020, 3, 30), QTime(0, 0));
     window.form()->m_timeLine->grid()->setSelection(monday, monday, DateWeek);
     QDateTime s, e;

@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include <BarPictures.h>
+#include <QuietHandles.h>
 
 #include <EdoTreeView.h>
 #include <InstantPopupButton.h>
@@ -20,6 +21,9 @@
 #include <ViewPointComboBox.h>
 
 #include <QImage>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSplitter>
@@ -129,6 +133,100 @@ TEST_F(Sim4DWindowTest, NoSplitterKeepsAHandleBesideADockHiddenBeforeTheFirstSho
         ++splitters;
     }
     EXPECT_GT(splitters, 0);
+}
+
+// Paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Paints of the handle while the pointer moves onto it from its splitter.
+int paintsOnEnteringHandle(QSplitterHandle *handle)
+{
+    QWidget *first = handle->splitter()->widget(0);
+    QTest::mouseMove(first, first->rect().center());
+    QTest::qWait(50);
+    PaintCounter counter(handle);
+    QTest::mouseMove(handle, handle->rect().center());
+    QTest::qWait(50);
+    return counter.paints;
+}
+
+// A handle whose hovered look is its plain look stops tracking the pointer,
+// so entering it repaints nothing; a sheet with a hovered look keeps it.
+TEST(QuietHandlesTest, OnlyHandlesThatLookTheSameHoveredStopRepaintingOnHover)
+{
+    const QString plain = QStringLiteral("QSplitter::handle { background: rgb(206, 221, 237); }");
+    const struct
+    {
+        QString sheet;
+        bool onParent;
+        bool quiet;
+    } cases[] = {
+        {plain, false, true},
+        {plain, true, true},
+        {plain + QStringLiteral(" QSplitter::handle:hover { background: rgb(85, 170, 255); }"), false, false},
+        {plain + QStringLiteral(" QSplitter::handle:hover { background: rgb(85, 170, 255); }"), true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.sheet + (c.onParent ? QStringLiteral(" (parent)") : QString())));
+        QWidget top;
+        auto *layout = new QVBoxLayout(&top);
+        auto *splitter = new QSplitter(Qt::Horizontal, &top);
+        layout->addWidget(splitter);
+        splitter->addWidget(new QLabel(QStringLiteral("左")));
+        splitter->addWidget(new QLabel(QStringLiteral("右")));
+        splitter->setHandleWidth(6);
+        (c.onParent ? static_cast<QWidget *>(&top) : splitter)->setStyleSheet(c.sheet);
+        top.resize(300, 200);
+        // The first handle is always hidden.
+        EXPECT_EQ(quietPlainSplitterHandles(&top), c.quiet ? 1 : 0);
+        // Once is enough.
+        EXPECT_EQ(quietPlainSplitterHandles(&top), 0);
+        QSplitterHandle *handle = splitter->handle(1);
+        EXPECT_EQ(handle->testAttribute(Qt::WA_Hover), !c.quiet);
+        top.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+        const int paints = paintsOnEnteringHandle(handle);
+        if (c.quiet)
+            EXPECT_EQ(paints, 0);
+        else
+            EXPECT_GT(paints, 0);
+    }
+}
+
+// The window's handles (docks, panels) look the same hovered: none that
+// shows repaints the window when the pointer crosses it.
+TEST_F(Sim4DWindowTest, TheWindowsSplitterHandlesDoNotRepaintOnHover)
+{
+    sim(QStringLiteral("甲方案"));
+    viewportsFromRows();
+    makeWindow();
+    const QList<QSplitterHandle *> handles = window->findChildren<QSplitterHandle *>();
+    ASSERT_FALSE(handles.isEmpty());
+    window->resize(1200, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    int crossed = 0;
+    for (QSplitterHandle *h : handles) {
+        if (!h->isVisible() || h->width() < 1 || h->height() < 1)
+            continue;
+        EXPECT_FALSE(h->testAttribute(Qt::WA_Hover));
+        EXPECT_EQ(paintsOnEnteringHandle(h), 0) << h->splitter()->metaObject()->className();
+        ++crossed;
+    }
+    EXPECT_GT(crossed, 0);
 }
 
 TEST_F(Sim4DWindowTest, NoSimulationReadsDefaultAndSlotsDoNothing)

@@ -10,6 +10,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QChartView>
 #include <QCoreApplication>
 #include <QGraphicsSimpleTextItem>
 #include <QLineSeries>
@@ -77,6 +78,28 @@ TEST(ChartTest, LegendKeepsItsTextAfterTheLabel)
     chart.clearSeries();
     EXPECT_TRUE(chart.series().empty());
     EXPECT_TRUE(chart.chart()->series().isEmpty());
+}
+
+// The view covers the chart: the chart's picture is the view's, pixel for
+// pixel, with nothing of what lay under the chart.
+TEST(ChartTest, ThePictureOfTheChartIsThatOfItsView)
+{
+    QWidget parent;
+    parent.setStyleSheet(QStringLiteral("background: rgb(255, 0, 255);"));
+    auto *chart = new Chart(&parent);
+    chart->legend()->setVisible(true);
+    auto *series = new ChartPieSeries;
+    series->setRotation(45);
+    chart->appendSeries(series);
+    series->add(12, true, QStringLiteral("未开始  12"))->setColor(QColor(192, 192, 192));
+    series->add(3, true, QStringLiteral("正常完成  3"))->setColor(QColor(0, 176, 80));
+    chart->setGeometry(5, 5, 400, 300);
+    parent.resize(410, 310);
+    chart->sync();
+    const QImage whole = chart->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage view = chart->view()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(whole.size(), QSize(400, 300));
+    EXPECT_EQ(whole, view);
 }
 
 TEST(ChartTest, InvalidColourKeepsTheThemeColour)

@@ -4,6 +4,7 @@
 #include "XDockItem.h"
 
 #include <qtadvanceddocking/DockAreaWidget.h>
+#include <qtadvanceddocking/DockManager.h>
 #include "XDockTitleBar.h"
 #include "XHSplitLayout.h"
 #include "XInsertBorderItem.h"
@@ -14,6 +15,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSplitter>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -100,6 +103,39 @@ TEST(DockArea, SplitLayoutPlacesDocksInRowsWithTheirSizes)
     EXPECT_NEAR(double(view.height() + 20) / (time.height() + 20), 695.0 / 305, 0.3);
     for (KRVDockItem *item : f.items)
         EXPECT_FALSE(item->isHidden()) << item->keyId().toStdString();
+}
+
+// Placed without the docking library's style sheet and styled once, the
+// docks stand where they stand when placed under the sheet, and look alike.
+TEST(DockArea, ALayoutStyledOncePlacedEndsAsOnePlacedUnderTheSheet)
+{
+    QMap<QString, QRect> rects[2];
+    QList<QList<int>> placedSizes[2];
+    QImage pictures[2];
+    for (int once = 0; once < 2; ++once) {
+        SCOPED_TRACE(once);
+        Fixture f({"list", "view", "props", "time"});
+        auto *manager = f.area->findChild<ads::CDockManager *>();
+        ASSERT_NE(manager, nullptr);
+        const QString sheet = manager->styleSheet();
+        ASSERT_FALSE(sheet.isEmpty());
+        f.area->setStyledOncePlaced(once == 1);
+        f.area->applyLayout(workspaceLayout().get());
+        EXPECT_EQ(manager->styleSheet(), sheet);
+        // What the contents see before the first show.
+        for (QSplitter *splitter : f.area->findChildren<QSplitter *>())
+            placedSizes[once].append(splitter->sizes());
+        f.show();
+        for (const QString &key : f.items.keys()) {
+            rects[once][key] = f.rect(key);
+            EXPECT_FALSE(rects[once][key].isEmpty()) << qPrintable(key);
+        }
+        EXPECT_STREQ(f.items["list"]->widget()->parentWidget()->style()->metaObject()->className(), "QStyleSheetStyle");
+        pictures[once] = f.area->grab().toImage();
+    }
+    EXPECT_EQ(placedSizes[0], placedSizes[1]);
+    EXPECT_EQ(rects[0], rects[1]);
+    EXPECT_EQ(pictures[0], pictures[1]);
 }
 
 TEST(DockArea, TabLayoutStacksDocksWithTheChosenOneCurrent)
