@@ -395,18 +395,19 @@ Loaded readOpen(sqlite3 *h, const QString &name)
                         cells.setText(i, QString::fromUtf8(tc.p, tc.len));
                     continue;
                 }
-                const int ct = sqlite3_column_type(st.s, c);
-                if (ct == SQLITE_NULL)
+                // the cell's value read once, on this connection's one thread
+                sqlite3_value *v = sqlite3_column_value(st.s, c);
+                if (sqlite3_value_type(v) == SQLITE_NULL)
                     continue;
                 if (dt == qdtBlob) {
-                    const void *b = sqlite3_column_blob(st.s, c);
-                    cells.set(i, QByteArray(static_cast<const char *>(b), sqlite3_column_bytes(st.s, c)));
+                    const void *b = sqlite3_value_blob(v);
+                    cells.set(i, QByteArray(static_cast<const char *>(b), sqlite3_value_bytes(v)));
                 } else if (dt == qdtBoolean) {
-                    cells.setNumber(i, sqlite3_column_int64(st.s, c) != 0, CellStore::Bool);
+                    cells.setNumber(i, sqlite3_value_int64(v) != 0, CellStore::Bool);
                 } else if (qvt::isFloatType(dt)) {
-                    cells.setDouble(i, sqlite3_column_double(st.s, c));
+                    cells.setDouble(i, sqlite3_value_double(v));
                 } else {
-                    cells.setNumber(i, quint64(sqlite3_column_int64(st.s, c)), dt == qdtUInt64 ? CellStore::UInt : CellStore::Int);
+                    cells.setNumber(i, quint64(sqlite3_value_int64(v)), dt == qdtUInt64 ? CellStore::UInt : CellStore::Int);
                 }
             }
             const CellStore::Tag keyTag = pk >= 0 ? cells.tag(pk) : CellStore::Null;
