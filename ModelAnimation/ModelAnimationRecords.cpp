@@ -387,9 +387,7 @@ void ModelAnimation::loadGrouping(const QVTRecord &animation)
 
 QString ModelAnimation::currentDocumentText() const
 {
-    Json::Value document;
-    AniActionManager::instance()->saveDocument(document);
-    return encodeAnimationDocument(document);
+    return AniActionManager::instance()->encodedDocument();
 }
 
 void ModelAnimation::closeAnimation()
@@ -440,10 +438,8 @@ void ModelAnimation::storeAnimation()
     QString text;
     if (m_idCurAnimation) {
         // Refused before anything changes: the stored record stays.
-        Json::Value document;
-        doc->saveDocument(document);
         bool tooLarge = false;
-        text = encodeAnimationDocument(document, &tooLarge);
+        text = doc->encodedDocument(&tooLarge);
         if (tooLarge)
             throw KRVException(QStringLiteral("动画数据过大，无法保存（上限 %1 MB）。")
                                    .arg(kMaxAnimationDocumentBytes / (1024 * 1024)));

@@ -388,10 +388,8 @@ bool UserAnimationMain::storeDocument(QListWidgetItem *item)
     // document standing in for it.
     if (item->data(UnreadableRole).toBool() && !m_private->isModified())
         return false;
-    Json::Value document;
-    m_private->saveDocument(document);
     bool tooLarge = false;
-    const QString text = encodeAnimationDocument(document, &tooLarge);
+    const QString text = m_private->encodedDocument(&tooLarge);
     if (tooLarge) {
         // The stored text stays as it was.
         QMessageBox::warning(this, windowTitle(), QString::fromUtf8("组合动作数据过大，无法保存。"));

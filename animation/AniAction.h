@@ -81,6 +81,8 @@ inline uint32_t aniObjectId(const vgx::CSceneNode *node) { return uint32_t(node-
 // the action to the document's undo recorder, then changes it, then calls
 // changed(), which re-applies the document at its current time and tells
 // the observers. Unregistered actions change silently.
+class AniJsonMembers;
+
 class AniAction
 {
 public:
@@ -93,7 +95,8 @@ public:
     // Virtual operations, in the order every kind keeps them.
     virtual ~AniAction();
     virtual void fromJson(const Json::Value &object);
-    virtual void toJson(Json::Value &object) const;
+    // The members of the stored object, for either stored form.
+    virtual void writeMembers(AniJsonMembers &out) const;
     // Puts the state between key frames keyA and keyB (indices into
     // keyFrameTimes) at the ratio into the compositor for document time t.
     virtual bool applyFrame(uint32_t t, float ratio, int keyA, int keyB);
@@ -109,6 +112,9 @@ public:
     // Removes whatever the action put into the viewer itself.
     virtual void detachFromView();
     virtual uint32_t localTime(uint32_t t, bool &reverse) const;
+
+    // The stored object into a value.
+    void toJson(Json::Value &object) const;
 
     // Plain queries.
     uint32_t id() const { return m_unID; }

@@ -3,6 +3,7 @@
 #include "AniActionFactory.h"
 #include "AniActionKinds.h"
 #include "AniActionManager.h"
+#include "AniJsonMembers.h"
 
 namespace {
 
@@ -37,10 +38,10 @@ void AniActionFollow::fromJson(const Json::Value &object)
     m_nTargetNodeId = object.isMember(key) ? object[key].asInt() : 0;
 }
 
-void AniActionFollow::toJson(Json::Value &object) const
+void AniActionFollow::writeMembers(AniJsonMembers &out) const
 {
-    AniAction::toJson(object);
-    object["followTargetNodeId"] = m_nTargetNodeId;
+    AniAction::writeMembers(out);
+    out.integer("followTargetNodeId", m_nTargetNodeId);
 }
 
 bool AniActionFollow::applyFrame(uint32_t, float, int, int)

@@ -2,24 +2,23 @@
 #include "AniAction.h"
 
 #include "AniActionManager.h"
+#include "AniJsonMembers.h"
 
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string_view>
 
 namespace {
 
-std::string joinNumbers(const std::vector<uint32_t> &values)
+template <class T>
+void appendNumber(std::string &out, T v)
 {
-    std::string out;
-    for (uint32_t v : values) {
-        if (!out.empty())
-            out += ',';
-        out += std::to_string(v);
-    }
-    return out;
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, size_t(r.ptr - buf));
 }
 
 // An element id of the stored list: plain digits read here, anything else
@@ -40,37 +39,40 @@ uint32_t readObjectId(const char *b, const char *e, bool &ok)
 
 void AniAction::toJson(Json::Value &object) const
 {
-    object["strName"] = m_strName.toStdString();
-    object["unID"] = Json::UInt(m_unID);
-    object["parentID"] = Json::UInt(m_parentID);
-    object["bGroup"] = m_bGroup;
-    object["bEnabled"] = m_bEnabled;
-    object["bLoop"] = m_bLoop;
-    object["bRecp"] = m_bRecp;
-    object["aniType"] = m_aniType;
-    object["orderType"] = m_orderType;
-    if (m_bGroup || m_mapKeyFrameData.empty()) {
-        object["mapKeyFrameData"] = Json::Value(Json::nullValue);
-    } else {
-        Json::Value frames(Json::arrayValue);
-        for (const auto &entry : m_mapKeyFrameData) {
-            Json::Value frame(Json::objectValue);
-            frame["time"] = Json::UInt(entry.first);
-            frame["data"] = entry.second.data;
-            frames.append(std::move(frame));
-        }
-        object["mapKeyFrameData"] = std::move(frames);
-    }
-    std::vector<uint32_t> ids;
+    AniJsonTreeMembers members(object);
+    writeMembers(members);
+}
+
+void AniAction::writeMembers(AniJsonMembers &out) const
+{
+    const QByteArray name = m_strName.toUtf8();
+    out.text("strName", std::string_view(name.constData(), size_t(name.size())));
+    out.unsignedInteger("unID", m_unID);
+    out.unsignedInteger("parentID", m_parentID);
+    out.boolean("bGroup", m_bGroup);
+    out.boolean("bEnabled", m_bEnabled);
+    out.boolean("bLoop", m_bLoop);
+    out.boolean("bRecp", m_bRecp);
+    out.integer("aniType", m_aniType);
+    out.integer("orderType", m_orderType);
+    static const KeyFrameMap none;
+    out.keyFrames("mapKeyFrameData", m_bGroup ? none : m_mapKeyFrameData.get());
+    std::string ids;
     for (const AniNodePtr &node : m_vecRelationNode)
-        if (node)
-            ids.push_back(aniObjectId(node.get()));
-    object["vecRelationNode"] = joinNumbers(ids);
+        if (node) {
+            if (!ids.empty())
+                ids += ',';
+            appendNumber(ids, aniObjectId(node.get()));
+        }
+    out.text("vecRelationNode", ids);
     if (!m_vecOrder.empty()) {
-        QStringList parts;
-        for (int32_t v : m_vecOrder)
-            parts << QString::number(v);
-        object["vecOrder"] = parts.join(QLatin1Char(',')).toStdString();
+        std::string order;
+        for (int32_t v : m_vecOrder) {
+            if (!order.empty())
+                order += ',';
+            appendNumber(order, v);
+        }
+        out.text("vecOrder", order);
     }
 }
 

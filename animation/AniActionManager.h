@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+class AniJsonMembers;
 class AniKeyFrameEditor;
 class AniObserver;
 class AniProgress;
@@ -186,10 +187,12 @@ public:
     // settings. A value of the wrong shape leaves the document as it was
     // before and gives false.
     void saveDocument(Json::Value &document);
+    // The stored text of what saveDocument writes (encodeAnimationDocument
+    // of it, the same bytes), written without the value.
+    QString encodedDocument(bool *tooLarge = nullptr);
     bool loadDocument(const Json::Value &document);
     std::vector<AniAction *> readActions(const Json::Value &document, int &version, bool &byPart);
-    void writeActionsAndTextures(const std::vector<AniAction *> &ordered, Json::Value &data, Json::Value &textures);
-    void writeDocumentKeys(Json::Value &document, Json::Value &data, Json::Value &textures);
+    void writeDocumentMembers(AniJsonMembers &out);
 
     // Reader of the older stored layout of an action (objects with
     // "m_strName"), installed by the stored form; without one such objects

@@ -4,8 +4,10 @@
 #include "AniActionFactory.h"
 #include "AniActionKinds.h"
 #include "AniActionTexture.h"
+#include "AniJsonMembers.h"
 #include "AnimationDocument.h"
 #include "Animations.h"
+#include "CompactJson.h"
 
 #include <json/json.h>
 
@@ -63,14 +65,13 @@ uint32_t AniActionManager::freshId() const
     return id;
 }
 
-void AniActionManager::writeActionsAndTextures(const std::vector<AniAction *> &ordered, Json::Value &data,
-                                               Json::Value &textures)
+void AniActionManager::writeDocumentMembers(AniJsonMembers &out)
 {
-    std::map<std::string, std::string> table;
+    size_t unreachable = 0;
+    const std::vector<AniAction *> ordered = actionsInTreeOrder(m_mapAction, &unreachable);
+    // The pictures of fluid actions, once each, under their digests.
+    Json::Value textures;
     for (AniAction *a : ordered) {
-        Json::Value object;
-        a->toJson(object);
-        data.append(std::move(object));
         // A group writes no key frames: no picture of it is referred to.
         if (!isTextureKind(a) || a->isGroup())
             continue;
@@ -78,38 +79,36 @@ void AniActionManager::writeActionsAndTextures(const std::vector<AniAction *> &o
         if (content.isEmpty())
             continue;
         const std::string key = AniActionTexture::contentKey(content).toStdString();
-        if (!table.count(key))
-            table.emplace(key, content.toStdString());
+        if (!textures.isMember(key))
+            textures[key] = content.toStdString();
     }
-    for (auto &entry : table)
-        textures[entry.first] = std::move(entry.second);
-}
-
-void AniActionManager::writeDocumentKeys(Json::Value &document, Json::Value &data, Json::Value &textures)
-{
-    document["Texture"] = std::move(textures);
-    document["Data"] = std::move(data);
-    document["Version"] = 1;
-    document["ByPart"] = m_bByPart ? 1 : 0;
+    // Actions whose parent chain never reaches the top are written at the
+    // top level rather than lost.
+    if (unreachable)
+        qWarning("animation document: %d actions outside the tree written at the top level", int(unreachable));
+    out.value("Texture", textures);
+    out.actions("Data", ordered, ordered.size() - unreachable);
+    out.integer("Version", 1);
+    out.integer("ByPart", m_bByPart ? 1 : 0);
     if (!m_skyData.isNull())
-        document["SkyData"] = m_skyData;
-    m_ttsSetting.toJson(document);
+        out.value("SkyData", m_skyData);
+    out.value("texttospeech", m_ttsSetting.toJsonObject());
+    m_nVersion = 1;
 }
 
 void AniActionManager::saveDocument(Json::Value &document)
 {
-    size_t unreachable = 0;
-    const std::vector<AniAction *> ordered = actionsInTreeOrder(m_mapAction, &unreachable);
-    Json::Value data, textures;
-    writeActionsAndTextures(ordered, data, textures);
-    // Actions whose parent chain never reaches the top are written at the
-    // top level rather than lost.
-    for (size_t i = ordered.size() - unreachable; i < ordered.size(); ++i)
-        data[Json::ArrayIndex(i)]["parentID"] = 0;
-    if (unreachable)
-        qWarning("animation document: %d actions outside the tree written at the top level", int(unreachable));
-    writeDocumentKeys(document, data, textures);
-    m_nVersion = 1;
+    AniJsonTreeMembers members(document);
+    writeDocumentMembers(members);
+}
+
+QString AniActionManager::encodedDocument(bool *tooLarge)
+{
+    CompactJsonWriter out;
+    AniJsonTextMembers members(out);
+    writeDocumentMembers(members);
+    members.finish();
+    return encodeAnimationText(out.text(), tooLarge);
 }
 
 std::vector<AniAction *> AniActionManager::readActions(const Json::Value &document, int &version, bool &byPart)

@@ -3,6 +3,7 @@
 #include "AniActionFactory.h"
 #include "AniActionKinds.h"
 #include "AniActionManager.h"
+#include "AniJsonMembers.h"
 #include "AniDriver.h"
 #include "Animations.h"
 #include "KeyFrameCodecs.h"
@@ -141,17 +142,17 @@ AniAction *AniActionTransfrom::clone() const
     return new AniActionTransfrom(*this);
 }
 
-void AniActionTransfrom::toJson(Json::Value &object) const
+void AniActionTransfrom::writeMembers(AniJsonMembers &out) const
 {
-    AniAction::toJson(object);
-    object["isSmooth"] = m_isSmooth ? 1 : 0;
-    object["isAutoDir"] = m_isAutoDir ? 1 : 0;
-    object["axis"] = formatVec3(m_axis);
+    AniAction::writeMembers(out);
+    out.integer("isSmooth", m_isSmooth ? 1 : 0);
+    out.integer("isAutoDir", m_isAutoDir ? 1 : 0);
+    out.text("axis", formatVec3(m_axis));
     if (!m_mapRandomValue.empty()) {
         QStringList parts;
         for (const auto &entry : m_mapRandomValue)
             parts << QStringLiteral("%1:%2").arg(entry.first).arg(double(entry.second), 0, 'f', 2);
-        object["mapRandomValue"] = parts.join(QLatin1Char(',')).toStdString();
+        out.text("mapRandomValue", parts.join(QLatin1Char(',')).toStdString());
     }
 }
 

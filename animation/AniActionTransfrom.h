@@ -36,7 +36,7 @@ public:
     ~AniActionTransfrom() override;
 
     void fromJson(const Json::Value &object) override;
-    void toJson(Json::Value &object) const override;
+    void writeMembers(AniJsonMembers &out) const override;
     bool applyFrame(uint32_t t, float ratio, int keyA, int keyB) override;
     bool update(uint32_t t) override;
     AniAction *clone() const override;

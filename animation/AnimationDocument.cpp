@@ -1,6 +1,7 @@
 #include "AnimationDocument.h"
 
 #include "AniAction.h"
+#include "CompactJson.h"
 #include "GzipHelpers.h"
 
 #include <json/json.h>
@@ -14,14 +15,18 @@
 
 QString encodeAnimationDocument(const Json::Value &document, bool *tooLarge)
 {
+    if (document.isNull()) {
+        if (tooLarge)
+            *tooLarge = false;
+        return QString();
+    }
+    return encodeAnimationText(compactJsonText(document), tooLarge);
+}
+
+QString encodeAnimationText(const std::string &text, bool *tooLarge)
+{
     if (tooLarge)
         *tooLarge = false;
-    if (document.isNull())
-        return QString();
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    const std::string text = Json::writeString(builder, document);
     if (qint64(text.size()) > kMaxAnimationDocumentBytes) {
         if (tooLarge)
             *tooLarge = true;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace Json {
@@ -24,6 +25,8 @@ constexpr qint64 kMaxAnimationDocumentBytes = qint64(128) * 1024 * 1024;
 // is longer than the reader takes (tooLarge is then set), so that nothing
 // is written that could not be opened again.
 QString encodeAnimationDocument(const Json::Value &document, bool *tooLarge = nullptr);
+// The same from the document's compact JSON text.
+QString encodeAnimationText(const std::string &json, bool *tooLarge = nullptr);
 // Reads stored text into the value: true when it inflated to JSON that
 // parsed. An empty, damaged or over-long text gives false and leaves the
 // value untouched.

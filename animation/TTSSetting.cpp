@@ -20,9 +20,14 @@ void TTSSetting::fromJson(const Json::Value &document)
 
 void TTSSetting::toJson(Json::Value &document) const
 {
+    document["texttospeech"] = toJsonObject();
+}
+
+Json::Value TTSSetting::toJsonObject() const
+{
     Json::Value tts(Json::objectValue);
     tts["voice"] = voice.toStdString();
     tts["speed"] = speed;
     tts["volume"] = volume;
-    document["texttospeech"] = tts;
+    return tts;
 }

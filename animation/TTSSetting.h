@@ -1,9 +1,7 @@
 #pragma once
 #include <QString>
 
-namespace Json {
-class Value;
-}
+#include <json/value.h>
 
 // Speech settings of the subtitles, kept by the animation document.
 struct TTSSetting
@@ -17,6 +15,8 @@ struct TTSSetting
     void fromJson(const Json::Value &document);
     // Writes the member "texttospeech" of the document.
     void toJson(Json::Value &document) const;
+    // That member's value.
+    Json::Value toJsonObject() const;
 
     bool operator==(const TTSSetting &other) const
     {

@@ -165,8 +165,13 @@ int main(int argc, char **argv)
 
     Json::Value document;
     doc->saveDocument(document);
-    const QString text = encodeAnimationDocument(document);
     const std::string json = compact(document);
+    // The stored text is JsonCpp's compact text of the document, packed.
+    const QString text = encodeAnimationText(json);
+    if (doc->encodedDocument() != text || encodeAnimationDocument(document) != text) {
+        std::printf("FAIL: the stored text is not JsonCpp's compact text of the document\n");
+        return 1;
+    }
     const std::string json1 = styled(document);
     const QString olderText = QString::fromLatin1(
         gzipCompress(QByteArray::fromRawData(json1.data(), int(json1.size()))).toBase64());
@@ -174,22 +179,19 @@ int main(int argc, char **argv)
                 "%zu bytes, %d characters)\n", kActions, kElements, json.size(), int(text.size()), json1.size(),
                 int(olderText.size()));
 
-    Timing encode, decode, writeFloor, readFloor, decodeText, load, clearing, saveOnly, writeOnly, decodeOlder;
+    Timing encode, decode, writeFloor, readFloor, decodeText, load, clearing, saveOnly, writeOnly, packOnly, decodeOlder;
     for (int round = 0; round < kRounds; ++round) {
         QString encoded;
-        encode.add([&] {
-            Json::Value value;
-            doc->saveDocument(value);
-            encoded = encodeAnimationDocument(value);
-        });
+        encode.add([&] { encoded = doc->encodedDocument(); });
         if (encoded != text) {
             std::printf("FAIL: encoding is not deterministic\n");
             return 1;
         }
-        // Where the encode goes: the document into JSON, and JSON to text.
+        // The way through a value: the document into JSON, and JSON to text.
         Json::Value saved;
         saveOnly.add([&] { doc->saveDocument(saved); });
         writeOnly.add([&] { (void)compact(saved); });
+        packOnly.add([&] { (void)encodeAnimationText(json); });
         std::vector<Bytef> packed;
         writeFloor.add([&] {
             const std::string out = compact(document);
@@ -242,12 +244,12 @@ int main(int argc, char **argv)
 
     // Median of each; judged by CPU time (wall time swings with the load of
     // a shared machine), both printed.
-    std::printf("encode (save + compact JSON + gzip + Base64): CPU %.1f ms, wall %.1f ms; floor (JsonCpp write + "
+    std::printf("encode (compact JSON written from the document + gzip + Base64): CPU %.1f ms, wall %.1f ms; floor (JsonCpp write + "
                 "zlib): CPU %.1f ms, wall %.1f ms; ratio CPU %.2f, wall %.2f\n",
                 encode.cpuMs(), encode.wallMs(), writeFloor.cpuMs(), writeFloor.wallMs(),
                 encode.cpuMs() / writeFloor.cpuMs(), encode.wallMs() / writeFloor.wallMs());
-    std::printf("  of which the document into JSON: CPU %.1f ms; JSON to compact text: CPU %.1f ms\n",
-                saveOnly.cpuMs(), writeOnly.cpuMs());
+    std::printf("  of which gzip + Base64: CPU %.1f ms; not used: the document into a JsonCpp value CPU %.1f ms, "
+                "JsonCpp's value to compact text CPU %.1f ms\n", packOnly.cpuMs(), saveOnly.cpuMs(), writeOnly.cpuMs());
     std::printf("decode (Base64 + gunzip + parse + load): CPU %.1f ms, wall %.1f ms; floor (zlib + JsonCpp read): "
                 "CPU %.1f ms, wall %.1f ms; ratio CPU %.2f, wall %.2f\n",
                 decode.cpuMs(), decode.wallMs(), readFloor.cpuMs(), readFloor.wallMs(),

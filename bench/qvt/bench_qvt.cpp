@@ -182,7 +182,7 @@ double plainLoad(const QString &path, int tables, size_t *rowsRead)
 {
     const auto t0 = Clock::now();
     sqlite3 *db = nullptr;
-    check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+    check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr), db, "open");
     std::vector<std::vector<Row>> all;
     all.resize(size_t(tables));
     size_t n = 0;

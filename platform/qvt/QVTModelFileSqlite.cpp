@@ -28,6 +28,9 @@ const int kVersion = 1;
 // is refused before the value is made.
 const int kMaxCellBytes = 128 * 1024 * 1024;
 const int kHeaderBytes = 100;
+// Every connection here lives within one call on one thread: it takes no
+// lock of its own for each step and column read.
+const int kPrivate = SQLITE_OPEN_NOMUTEX;
 
 struct Db {
     sqlite3 *h = nullptr;
@@ -192,6 +195,9 @@ Loaded readOpen(sqlite3 *h, const QString &name)
     sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_limit(h, SQLITE_LIMIT_LENGTH, kMaxCellBytes);
+    // Each page is read once, in order: a small page cache is enough, and
+    // its freed pages are not left among the loaded records.
+    sqlite3_exec(h, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
     checkSchema(h, name);
     checkIntegrity(h, name);
     Loaded out;
@@ -349,12 +355,16 @@ Loaded readOpen(sqlite3 *h, const QString &name)
             for (int i = 0; i < n; ++i) {
                 TextCell &tc = texts[size_t(i)];
                 tc.p = nullptr;
-                if (!qvt::isTextType(types[size_t(i)]) || sqlite3_column_type(st.s, i + 1) == SQLITE_NULL)
+                if (!qvt::isTextType(types[size_t(i)]))
                     continue;
+                // no text for NULL; for anything else only when out of memory
                 tc.p = reinterpret_cast<const char *>(sqlite3_column_text(st.s, i + 1));
-                tc.len = sqlite3_column_bytes(st.s, i + 1);
-                if (!tc.p)
+                if (!tc.p) {
+                    if (sqlite3_column_type(st.s, i + 1) == SQLITE_NULL)
+                        continue;
                     fileError(name, QStringLiteral("out of memory"));
+                }
+                tc.len = sqlite3_column_bytes(st.s, i + 1);
                 tc.packed = CellStore::isAscii(tc.p, tc.len);
                 if (tc.packed) {
                     at += CellStore::packedBytes(tc.len);
@@ -385,18 +395,19 @@ Loaded readOpen(sqlite3 *h, const QString &name)
                         cells.setText(i, QString::fromUtf8(tc.p, tc.len));
                     continue;
                 }
-                const int ct = sqlite3_column_type(st.s, c);
-                if (ct == SQLITE_NULL)
+                // the cell's value read once, on this connection's one thread
+                sqlite3_value *v = sqlite3_column_value(st.s, c);
+                if (sqlite3_value_type(v) == SQLITE_NULL)
                     continue;
                 if (dt == qdtBlob) {
-                    const void *b = sqlite3_column_blob(st.s, c);
-                    cells.set(i, QByteArray(static_cast<const char *>(b), sqlite3_column_bytes(st.s, c)));
+                    const void *b = sqlite3_value_blob(v);
+                    cells.set(i, QByteArray(static_cast<const char *>(b), sqlite3_value_bytes(v)));
                 } else if (dt == qdtBoolean) {
-                    cells.setNumber(i, sqlite3_column_int64(st.s, c) != 0, CellStore::Bool);
+                    cells.setNumber(i, sqlite3_value_int64(v) != 0, CellStore::Bool);
                 } else if (qvt::isFloatType(dt)) {
-                    cells.setDouble(i, sqlite3_column_double(st.s, c));
+                    cells.setDouble(i, sqlite3_value_double(v));
                 } else {
-                    cells.setNumber(i, quint64(sqlite3_column_int64(st.s, c)), dt == qdtUInt64 ? CellStore::UInt : CellStore::Int);
+                    cells.setNumber(i, quint64(sqlite3_value_int64(v)), dt == qdtUInt64 ? CellStore::UInt : CellStore::Int);
                 }
             }
             const CellStore::Tag keyTag = pk >= 0 ? cells.tag(pk) : CellStore::Null;
@@ -595,7 +606,7 @@ void writeAll(sqlite3 *h, const ModelData &m, const QString &name)
 Loaded readSqlite(const QByteArray &bytes, const QString &name)
 {
     Db db;
-    if (sqlite3_open_v2(":memory:", &db.h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(":memory:", &db.h, kPrivate | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         fileError(name, QStringLiteral("out of memory"));
     const sqlite3_int64 n = bytes.size();
     checkHeader(reinterpret_cast<const unsigned char *>(bytes.constData()), n, name);
@@ -622,7 +633,7 @@ Loaded readSqliteFile(const QString &path)
     // beside the model, whatever mode its header asks for.
     const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
     Db db;
-    if (sqlite3_open_v2(uri.constData(), &db.h, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(uri.constData(), &db.h, kPrivate | SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
         fileError(path, QString::fromUtf8(sqlite3_errmsg(db.h)));
     return readOpen(db.h, path);
 }
@@ -630,7 +641,8 @@ Loaded readSqliteFile(const QString &path)
 void writeSqliteFile(const ModelData &m, const QString &path)
 {
     Db db;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db.h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db.h, kPrivate | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK)
         writeError(path, db.h);
     writeAll(db.h, m, path);
     if (sqlite3_close(db.h) != SQLITE_OK)
@@ -641,7 +653,7 @@ void writeSqliteFile(const ModelData &m, const QString &path)
 QByteArray writeSqliteData(const ModelData &m)
 {
     Db db;
-    if (sqlite3_open_v2(":memory:", &db.h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(":memory:", &db.h, kPrivate | SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         writeError(QStringLiteral(":memory:"), db.h);
     writeAll(db.h, m, QStringLiteral(":memory:"));
     sqlite3_int64 size = 0;

@@ -98,6 +98,18 @@ protected:
         doc->addAction(g);
         return g;
     }
+    // The text written straight from the document is the packed compact
+    // text JsonCpp writes of the value saveDocument gives.
+    void expectStoredTextIsJsonCppsText()
+    {
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "";
+        builder["emitUTF8"] = true;
+        const std::string json = Json::writeString(builder, saved());
+        const QString stored = doc->encodedDocument();
+        EXPECT_EQ(stored, encodeAnimationText(json));
+        EXPECT_EQ(gzipUncompress(QByteArray::fromBase64(stored.toLatin1()), 1 << 26).toStdString(), json);
+    }
     std::vector<std::string> dataNames(const Json::Value &document)
     {
         std::vector<std::string> names;
@@ -118,8 +130,10 @@ TEST_F(StoredFormTest, EmptyDocumentWritesTheEnvelope)
     EXPECT_EQ(d["texttospeech"]["voice"].asString(), "xiaoyan");
     EXPECT_EQ(d["texttospeech"]["speed"].asInt(), 1000);
     EXPECT_EQ(d["texttospeech"]["volume"].asInt(), 50);
+    expectStoredTextIsJsonCppsText();
     doc->setSkyData(parse(R"({"Sky": 1, "Mie": 50})"));
     EXPECT_EQ(saved()["SkyData"]["Mie"].asInt(), 50);
+    expectStoredTextIsJsonCppsText();
 }
 
 TEST_F(StoredFormTest, ActionsAreWrittenLevelByLevel)
@@ -158,6 +172,7 @@ TEST_F(StoredFormTest, ActionsOutsideTheTreeAreWrittenAtTheTop)
     EXPECT_EQ(dataNames(d).front(), "kept");
     for (const Json::Value &o : d["Data"])
         EXPECT_EQ(o["parentID"].asUInt(), 0u) << o["strName"].asString();
+    expectStoredTextIsJsonCppsText();
     ASSERT_TRUE(reload(d));
     EXPECT_EQ(doc->allActions().size(), 4u);
     EXPECT_EQ(dataNames(saved()).size(), 4u);
@@ -587,6 +602,42 @@ TEST_F(RoundTripTest, EveryKindReadsBackToTheSameText)
         EXPECT_TRUE(kinds.count(kind)) << kind;
     EXPECT_TRUE(doc->isByPart());
     EXPECT_EQ(doc->textToSpeechSettings().volume, 70);
+}
+
+TEST_F(RoundTripTest, TheStoredTextIsWrittenStraightFromTheDocument)
+{
+    buildRichDocument();
+    expectStoredTextIsJsonCppsText();
+    // Names, texts and key frame values that need escaping or exact digits.
+    AniAction *odd = add(AniKindColor, 0, {nodes[0], nodes[2]});
+    odd->setName(QString::fromUtf8("引号 \"x\" 反斜杠 \\ 制表\t 换行\n \x01 \xf0\x9f\x98\x80"));
+    Json::Value data(Json::objectValue);
+    data["angle"] = 0.1;
+    data["whole"] = 100.0;
+    data["tiny"] = 1e-7;
+    data["huge"] = 1e21;
+    data["negativeZero"] = -0.0;
+    data["fromFloat"] = double(0.3f);
+    data["big"] = Json::UInt64(UINT64_MAX);
+    data["low"] = Json::Int64(INT64_MIN);
+    data["list"] = parse(R"([1, [], {}, "a\u0000b", null, true])");
+    data["文字"] = "第 2 段\r\n";
+    odd->setKeyFrame(KeyFrame(40, data));
+    odd->setKeyFrame(KeyFrame(80, Json::Value(Json::objectValue)));
+    odd->setVecOrder({-3, 0, 12});
+    // A group keeps no key frames in the stored form.
+    AniAction *group = addGroup(QString());
+    group->setKeyFrame(KeyFrame(5, data));
+    expectStoredTextIsJsonCppsText();
+    // The value read back from the text writes the same text again.
+    Json::Value read;
+    ASSERT_TRUE(decodeAnimationDocument(doc->encodedDocument(), read));
+    ASSERT_TRUE(reload(read));
+    EXPECT_EQ(encodeAnimationDocument(saved()), encodeAnimationDocument(read));
+    expectStoredTextIsJsonCppsText();
+    bool tooLarge = true;
+    EXPECT_FALSE(doc->encodedDocument(&tooLarge).isEmpty());
+    EXPECT_FALSE(tooLarge);
 }
 
 TEST_F(RoundTripTest, DecodedTextGivesTheValueBack)

@@ -676,6 +676,32 @@ TEST(QVTFiles, TextsKeepEveryCharacterThroughFilesEditsAndFilters)
     }
 }
 
+TEST(QVTFiles, AnEmptyTextAndNoTextStayApartThroughAFile)
+{
+    testsupport::TempDir dir;
+    Fixture f;
+    f.addTask(1, 0, QStringLiteral("x"), 0);
+    f.addTask(2, 0, QStringLiteral("y"), 1);
+    f.addTask(3, 0, QStringLiteral("z"), 2);
+    f.schedule.records(0).setAsString(QStringLiteral("name"), QStringLiteral(""));
+    f.schedule.records(1).setDataIsNull(QStringLiteral("name"));
+    ASSERT_FALSE(f.schedule.records(0).isNull(QStringLiteral("name")));
+    ASSERT_TRUE(f.schedule.records(1).isNull(QStringLiteral("name")));
+    const QString path = dir.file(QStringLiteral("Empty.qvt"));
+    QVTModelPersistent(f.model).saveToFile(path, true, false);
+    QVTModel m = qvtEngine().createModel(true, EVLEngine());
+    QVTModelPersistent(m).loadFromFile(path, false, false);
+    const QVTTable s = m.findTable(QStringLiteral("DB"), QStringLiteral("schedule"));
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s.recordCount(), 3);
+    const bool nullBefore[] = {false, true, false};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.records(i).isNull(QStringLiteral("name")), nullBefore[i]);
+        EXPECT_EQ(s.records(i).asString(QStringLiteral("name")), f.schedule.records(i).asString(QStringLiteral("name")));
+    }
+}
+
 TEST(QVTFiles, TextBytesOfAFileReadAsUtf8DecodingReadsThem)
 {
     // well formed, then every kind of malformed UTF-8 and a leading byte order mark
