@@ -11,8 +11,7 @@
 #include <QVTTable.h>
 
 #include <algorithm>
-#include <map>
-#include <set>
+#include <vector>
 
 namespace TaskRelationWriter {
 
@@ -223,31 +222,67 @@ Result clearTaskRelations(const QVector<QVTRecord> &tasks)
     return result;
 }
 
+namespace {
+
+// One element of a segment: segment, element type, element id.
+struct SegmentElement
+{
+    quint64 segment;
+    int type;
+    quint64 edo;
+    bool operator<(const SegmentElement &o) const
+    {
+        return segment != o.segment ? segment < o.segment : type != o.type ? type < o.type : edo < o.edo;
+    }
+    bool operator==(const SegmentElement &o) const { return segment == o.segment && type == o.type && edo == o.edo; }
+};
+
+// Sorted by segment, type and id, each element once.
+using HeldElements = std::vector<SegmentElement>;
+
+void sortUnique(HeldElements &held)
+{
+    std::sort(held.begin(), held.end());
+    held.erase(std::unique(held.begin(), held.end()), held.end());
+}
+
+// Calls fn(segment, type, number of elements) for each run of equal
+// segment and type.
+template <class F>
+void forEachSegmentType(const HeldElements &held, F fn)
+{
+    for (size_t i = 0; i < held.size();) {
+        size_t j = i + 1;
+        while (j < held.size() && held[j].segment == held[i].segment && held[j].type == held[i].type)
+            ++j;
+        fn(held[i].segment, held[i].type, int(j - i));
+        i = j;
+    }
+}
+
+} // namespace
+
 SegmentTypeCounts segmentTypeCounts(EdoManager *manager, const QSet<QPair<quint64, int>> *only)
 {
     SegmentTypeCounts counts;
     if (!manager || (only && only->isEmpty()))
         return counts;
-    QHash<QPair<quint64, int>, QSet<quint64>> ids;
+    HeldElements elements;
     const EdoManager::AllEdos &all = manager->getAllEdo();
     for (auto floor = all.cbegin(); floor != all.cend(); ++floor)
         for (auto it = floor.value().cbegin(); it != floor.value().cend(); ++it) {
             const Edo *edo = it.value();
             if (!edo || edo->segmentID() == 0)
                 continue;
-            const QPair<quint64, int> key(edo->segmentID(), edo->elementTypeID());
-            if (!only || only->contains(key))
-                ids[key].insert(edo->edoID());
+            if (!only || only->contains(qMakePair(edo->segmentID(), edo->elementTypeID())))
+                elements.push_back({edo->segmentID(), edo->elementTypeID(), edo->edoID()});
         }
-    for (auto it = ids.cbegin(); it != ids.cend(); ++it)
-        counts.insert(it.key(), it.value().size());
+    sortUnique(elements);
+    forEachSegmentType(elements, [&counts](quint64 segment, int type, int n) { counts.insert(qMakePair(segment, type), n); });
     return counts;
 }
 
 namespace {
-
-// segment -> element type -> the task's elements of that type there
-using HeldElements = std::map<quint64, std::map<int, std::set<quint64>>>;
 
 bool holdsSegments(const QVTRecord &task)
 {
@@ -265,27 +300,37 @@ HeldElements heldElements(const QVTRecord &task, EdoManager *manager)
     const QVTFieldSchemas fields = rows.records(0).tableSchema().fieldSchemas();
     const int floorField = fields.indexOf(kFloorId);
     const int edoField = fields.indexOf(kEdoId);
+    held.reserve(size_t(rows.count()));
     for (const QVTRecord &r : rows) {
         const Edo *edo = manager->getEdo(r.asUInt64(floorField), r.asUInt64(edoField));
         if (edo && edo->segmentID() != 0)
-            held[edo->segmentID()][edo->elementTypeID()].insert(edo->edoID());
+            held.push_back({edo->segmentID(), edo->elementTypeID(), edo->edoID()});
     }
+    sortUnique(held);
     return held;
 }
 
 QString heldText(const HeldElements &held, const SegmentTypeCounts &model)
 {
     QStringList entries;
-    for (const auto &segment : held) {
-        QStringList parts{QString::number(segment.first)};
-        for (const auto &type : segment.second) {
-            const int all = model.value(qMakePair(segment.first, type.first));
-            if (all > 0 && int(type.second.size()) == all)
-                parts << QString::number(type.first);
-        }
+    QStringList parts;
+    quint64 current = 0;
+    auto close = [&] {
         if (parts.size() > 1)
             entries << parts.join(QLatin1Char(','));
-    }
+        parts.clear();
+    };
+    forEachSegmentType(held, [&](quint64 segment, int type, int n) {
+        if (parts.isEmpty() || segment != current) {
+            close();
+            current = segment;
+            parts << QString::number(segment);
+        }
+        const int all = model.value(qMakePair(segment, type));
+        if (all > 0 && n == all)
+            parts << QString::number(type);
+    });
+    close();
     return entries.join(QLatin1Char(';'));
 }
 
@@ -308,9 +353,8 @@ void writeSegmentInfo(const QVector<QVTRecord> &tasks, EdoManager *manager)
         if (!holdsSegments(tasks[i]) || !manager)
             continue;
         perTask[size_t(i)] = heldElements(tasks[i], manager);
-        for (const auto &segment : perTask[size_t(i)])
-            for (const auto &type : segment.second)
-                held.insert(qMakePair(segment.first, type.first));
+        forEachSegmentType(perTask[size_t(i)],
+                           [&held](quint64 segment, int type, int) { held.insert(qMakePair(segment, type)); });
     }
     const SegmentTypeCounts model = segmentTypeCounts(manager, &held);
     for (int i = 0; i < tasks.size(); ++i) {
