@@ -258,11 +258,11 @@ struct ChangeLog::JsonState
     {
         if (!field.isValid() || field.fieldKind() == qfkPrimaryKey)
             return false;
-        key = field.name().toUtf8().toStdString();
-        l.clear();
-        if (!appendQuoted(l, key.data(), key.size()))
+        const KeyText &k = keyText(field.name());
+        key = k.key;
+        if (!k.quoted)
             return genericMember(field, key, l);
-        l += " : ";
+        l = k.prefix;
         if (field.dataIsNull()) {
             l += "null";
             return true;
@@ -295,6 +295,36 @@ struct ChangeLog::JsonState
         l = line(key, object[key]);
         return true;
     }
+
+    // A field name's UTF-8 key and its quoted start of a member line; the
+    // last few names are kept (edits touch the same fields again and
+    // again).
+    struct KeyText
+    {
+        QString name;
+        std::string key;
+        std::string prefix;
+        bool quoted = false;
+    };
+    const KeyText &keyText(const QString &name)
+    {
+        for (const KeyText &k : keys)
+            if (k.name == name)
+                return k;
+        KeyText k;
+        k.name = name;
+        k.key = name.toUtf8().toStdString();
+        k.quoted = appendQuoted(k.prefix, k.key.data(), k.key.size());
+        k.prefix += " : ";
+        const size_t at = keys.size() < 16 ? keys.size() : nextKey++ % keys.size();
+        if (at == keys.size())
+            keys.push_back(std::move(k));
+        else
+            keys[at] = std::move(k);
+        return keys[at];
+    }
+    std::vector<KeyText> keys;
+    size_t nextKey = 0;
 
     std::unique_ptr<Json::CharReader> reader;
     std::unique_ptr<Json::StreamWriter> writer;
