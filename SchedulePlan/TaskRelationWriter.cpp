@@ -239,11 +239,15 @@ struct SegmentElement
 
 // Sorted by segment, type and id, each element once.
 using HeldElements = std::vector<SegmentElement>;
+using SegmentType = QPair<quint64, int>;
+// Sorted keys, each once, with the model's element count of each.
+using SortedCounts = std::vector<std::pair<SegmentType, int>>;
 
-void sortUnique(HeldElements &held)
+template <class T>
+void sortUnique(std::vector<T> &v)
 {
-    std::sort(held.begin(), held.end());
-    held.erase(std::unique(held.begin(), held.end()), held.end());
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
 }
 
 // Calls fn(segment, type, number of elements) for each run of equal
@@ -260,13 +264,15 @@ void forEachSegmentType(const HeldElements &held, F fn)
     }
 }
 
-} // namespace
-
-SegmentTypeCounts segmentTypeCounts(EdoManager *manager, const QSet<QPair<quint64, int>> *only)
+// Distinct elements per key of the model; only the listed keys (sorted,
+// each once) when a list is given.
+SortedCounts countSegmentTypes(EdoManager *manager, const std::vector<SegmentType> *only)
 {
-    SegmentTypeCounts counts;
-    if (!manager || (only && only->isEmpty()))
+    SortedCounts counts;
+    if (!manager || (only && only->empty()))
         return counts;
+    // (key, element) pairs, the key as its position in the list when
+    // there is one.
     HeldElements elements;
     const EdoManager::AllEdos &all = manager->getAllEdo();
     for (auto floor = all.cbegin(); floor != all.cend(); ++floor)
@@ -274,15 +280,29 @@ SegmentTypeCounts segmentTypeCounts(EdoManager *manager, const QSet<QPair<quint6
             const Edo *edo = it.value();
             if (!edo || edo->segmentID() == 0)
                 continue;
-            if (!only || only->contains(qMakePair(edo->segmentID(), edo->elementTypeID())))
-                elements.push_back({edo->segmentID(), edo->elementTypeID(), edo->edoID()});
+            const SegmentType key(edo->segmentID(), edo->elementTypeID());
+            if (!only) {
+                elements.push_back({key.first, key.second, edo->edoID()});
+                continue;
+            }
+            const auto at = std::lower_bound(only->begin(), only->end(), key);
+            if (at != only->end() && *at == key)
+                elements.push_back({quint64(at - only->begin()), 0, edo->edoID()});
         }
     sortUnique(elements);
-    forEachSegmentType(elements, [&counts](quint64 segment, int type, int n) { counts.insert(qMakePair(segment, type), n); });
+    forEachSegmentType(elements, [&](quint64 segment, int type, int n) {
+        counts.emplace_back(only ? (*only)[size_t(segment)] : SegmentType(segment, type), n);
+    });
     return counts;
 }
 
-namespace {
+int countOf(const SortedCounts &counts, quint64 segment, int type)
+{
+    const SegmentType key(segment, type);
+    const auto at = std::lower_bound(counts.begin(), counts.end(), key,
+                                     [](const std::pair<SegmentType, int> &c, const SegmentType &k) { return c.first < k; });
+    return at != counts.end() && at->first == key ? at->second : 0;
+}
 
 bool holdsSegments(const QVTRecord &task)
 {
@@ -310,25 +330,32 @@ HeldElements heldElements(const QVTRecord &task, EdoManager *manager)
     return held;
 }
 
-QString heldText(const HeldElements &held, const SegmentTypeCounts &model)
+// countIn(segment, type): the model's element count of the key.
+template <class Count>
+QString heldText(const HeldElements &held, Count countIn)
 {
     QStringList entries;
-    QStringList parts;
+    QString entry;
+    bool typed = false;
     quint64 current = 0;
     auto close = [&] {
-        if (parts.size() > 1)
-            entries << parts.join(QLatin1Char(','));
-        parts.clear();
+        if (typed)
+            entries << entry;
+        entry.clear();
+        typed = false;
     };
     forEachSegmentType(held, [&](quint64 segment, int type, int n) {
-        if (parts.isEmpty() || segment != current) {
+        if (entry.isEmpty() || segment != current) {
             close();
             current = segment;
-            parts << QString::number(segment);
+            entry = QString::number(segment);
         }
-        const int all = model.value(qMakePair(segment, type));
-        if (all > 0 && n == all)
-            parts << QString::number(type);
+        const int all = countIn(segment, type);
+        if (all > 0 && n == all) {
+            entry += QLatin1Char(',');
+            entry += QString::number(type);
+            typed = true;
+        }
     });
     close();
     return entries.join(QLatin1Char(';'));
@@ -336,11 +363,25 @@ QString heldText(const HeldElements &held, const SegmentTypeCounts &model)
 
 } // namespace
 
+SegmentTypeCounts segmentTypeCounts(EdoManager *manager, const QSet<QPair<quint64, int>> *only)
+{
+    std::vector<SegmentType> keys;
+    if (only) {
+        keys.assign(only->cbegin(), only->cend());
+        std::sort(keys.begin(), keys.end());
+    }
+    SegmentTypeCounts counts;
+    for (const auto &c : countSegmentTypes(manager, only ? &keys : nullptr))
+        counts.insert(c.first, c.second);
+    return counts;
+}
+
 QString segmentInfoText(const QVTRecord &task, const SegmentTypeCounts &model, EdoManager *manager)
 {
     if (!holdsSegments(task))
         return QString();
-    return heldText(heldElements(task, manager), model);
+    return heldText(heldElements(task, manager),
+                    [&model](quint64 segment, int type) { return model.value(qMakePair(segment, type)); });
 }
 
 void writeSegmentInfo(const QVector<QVTRecord> &tasks, EdoManager *manager)
@@ -348,20 +389,24 @@ void writeSegmentInfo(const QVector<QVTRecord> &tasks, EdoManager *manager)
     // Each task's elements are gathered once; only the segments and types
     // they hold are counted in the model.
     std::vector<HeldElements> perTask(size_t(tasks.size()));
-    QSet<QPair<quint64, int>> held;
+    std::vector<SegmentType> keys;
     for (int i = 0; i < tasks.size(); ++i) {
         if (!holdsSegments(tasks[i]) || !manager)
             continue;
         perTask[size_t(i)] = heldElements(tasks[i], manager);
-        forEachSegmentType(perTask[size_t(i)],
-                           [&held](quint64 segment, int type, int) { held.insert(qMakePair(segment, type)); });
+        forEachSegmentType(perTask[size_t(i)], [&keys](quint64 segment, int type, int) { keys.emplace_back(segment, type); });
     }
-    const SegmentTypeCounts model = segmentTypeCounts(manager, &held);
+    sortUnique(keys);
+    const SortedCounts model = countSegmentTypes(manager, &keys);
     for (int i = 0; i < tasks.size(); ++i) {
         QVTRecord task = tasks[i];
         if (!task.isNull())
             task.setAsString(QStringLiteral("relate_segment_info"),
-                             holdsSegments(task) ? heldText(perTask[size_t(i)], model) : QString());
+                             holdsSegments(task) ? heldText(perTask[size_t(i)],
+                                                            [&model](quint64 segment, int type) {
+                                                                return countOf(model, segment, type);
+                                                            })
+                                                 : QString());
     }
 }
 
