@@ -509,12 +509,8 @@ void ChangeLog::onRecordInserted(IQVTRecord *intf)
     if (!watches(tableName))
         return;
     const quint64 id = record.id64();
-    if (m_pendingIds.contains(id)) {
-        // A waiting row of the same record says all there is to say.
-        for (const QVTRecord &w : m_pending)
-            if (w.asUInt64(m_col.recordId) == id && w.asString(m_col.name) == tableName)
-                return;
-    }
+    if (waits(tableName, id))
+        return; // a waiting row of the same record says all there is to say
     QVTRecord row = findEntry(tableName, id);
     if (row.isNull()) {
         if (m_pending.isNull())
@@ -529,6 +525,19 @@ void ChangeLog::onRecordInserted(IQVTRecord *intf)
     }
     row.setAsInteger(m_col.action, Inserted);
     row.setDataIsNull(m_col.fieldList, true);
+}
+
+bool ChangeLog::waits(const QString &tableName, quint64 recordId) const
+{
+    if (!m_pendingIds.contains(recordId))
+        return false;
+    // Most often the record inserted last.
+    for (int i = m_pending.count() - 1; i >= 0; --i) {
+        const QVTRecord w = m_pending.records(i);
+        if (w.asUInt64(m_col.recordId) == recordId && w.asString(m_col.name) == tableName)
+            return true;
+    }
+    return false;
 }
 
 void ChangeLog::onRecordDeleted(IQVTRecord *intf)
@@ -564,7 +573,6 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
 {
     if (m_suspended || m_table.isNull())
         return;
-    appendPending();
     const QVTField field = intf->field();
     if (untrackedField(field.name()) || field.fieldKind() == qfkCalculated)
         return;
@@ -573,6 +581,11 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
     if (!watches(tableName))
         return;
     const quint64 id = record.id64();
+    // An edit of a record whose "inserted" row still waits changes nothing
+    // in the log: the rows may go on waiting.
+    if (waits(tableName, id))
+        return;
+    appendPending();
     QVTRecord row = findEntry(tableName, id);
     if (row.isNull()) {
         // A new entry gets its field list before it joins the log: one

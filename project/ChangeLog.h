@@ -47,6 +47,8 @@ private:
     // append, in the order they came. Every other use of the log appends
     // the waiting rows first.
     void appendPending();
+    // A row for the record waits to join the log (always "inserted").
+    bool waits(const QString &tableName, quint64 recordId) const;
     void onRecordDeleted(IQVTRecord *record);
     void onFieldUpdated(IQVTField *field, bool flag);
     void logFieldUpdate(IQVTField *field);
