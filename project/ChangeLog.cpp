@@ -605,7 +605,8 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
     const int action = row.asInteger(m_col.action);
     if (action == Inserted || action == Deleted)
         return;
-    row.setAsInteger(m_col.action, Updated);
+    if (action != Updated)
+        row.setAsInteger(m_col.action, Updated);
     FieldList &fields = fieldsOf(row);
     std::string key, line;
     if (m_json->fieldMember(field, key, line))
