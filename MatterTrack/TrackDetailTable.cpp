@@ -261,6 +261,7 @@ void TrackDetailTable::loadDetails()
     QVTRecordList rows = QVTRecordList::create();
     QVTRecordList orphans = QVTRecordList::create();
     const int total = details.count();
+    const QVTTable segments = projectTable("segment");
     for (int i = 0; i < total; ++i) {
         if (m_progress)
             m_progress(i + 1, total);
@@ -273,11 +274,12 @@ void TrackDetailTable::loadDetails()
         const QString type = detail.asString(QStringLiteral("type"));
         const QVTRecordList edos = detail.detailRecords(QStringLiteral("matter_track_detail_edo"));
         if (type == QLatin1String("Single") && edos.count() == 1) {
-            row.setAsString(QStringLiteral("segment_name"), segmentNames(floorId, edos.records(0).asUInt64(QStringLiteral("edo_id"))));
+            row.setAsString(QStringLiteral("segment_name"),
+                            segmentNames(segments, floorId, edos.records(0).asUInt64(QStringLiteral("edo_id"))));
         } else if (type == QLatin1String("Multi") && !edos.isEmpty()) {
-            QString text = segmentNames(floorId, edos.records(0).asUInt64(QStringLiteral("edo_id")));
+            QString text = segmentNames(segments, floorId, edos.records(0).asUInt64(QStringLiteral("edo_id")));
             for (int e = 1; e < edos.count() && !text.isEmpty(); ++e)
-                if (segmentNames(floorId, edos.records(e).asUInt64(QStringLiteral("edo_id"))) != text)
+                if (segmentNames(segments, floorId, edos.records(e).asUInt64(QStringLiteral("edo_id"))) != text)
                     text.clear();
             row.setAsString(QStringLiteral("segment_name"), text);
         }
@@ -543,13 +545,17 @@ QString TrackDetailTable::floorName(quint64 floorId) const
 
 QString TrackDetailTable::segmentNames(quint64 floorId, quint64 edoId)
 {
+    return segmentNames(projectTable("segment"), floorId, edoId);
+}
+
+QString TrackDetailTable::segmentNames(const QVTTable &segments, quint64 floorId, quint64 edoId)
+{
     const EdoManager *manager = EdoManager::instance();
     if (!manager)
         return QString();
     const Edo *edo = floorId != 0 ? manager->getEdo(floorId, edoId) : manager->getEdo(edoId);
     if (!edo)
         return QString();
-    const QVTTable segments = projectTable("segment");
     auto nameOf = [&segments](quint64 id) {
         const QVTRecord r = segments.isNull() ? QVTRecord() : segments.findByID64(id);
         return r;
@@ -709,8 +715,9 @@ void TrackDetailTable::checkSameFloorAndSegment(const QList<QVTRecord> &takenOve
     for (const QVTRecord &r : takenOver)
         ids.append(r.asUInt64(QStringLiteral("edo_id")));
     QString reference;
+    const QVTTable segments = projectTable("segment");
     for (int i = 0; i < ids.size() && sameSegment; ++i) {
-        const QString text = segmentNames(0, ids[i]);
+        const QString text = segmentNames(segments, 0, ids[i]);
         if (reference.isEmpty())
             reference = text;
         else if (text != reference)
@@ -750,6 +757,7 @@ QList<QVTRecord> TrackDetailTable::applyRelations(const RelationSets &sets, int 
     QVTTable procTable = projectTable("matter_track_detail_procedure");
     const QVTTable floors = projectTable("floor");
     const QVTTable buildings = projectTable("building");
+    const QVTTable segments = projectTable("segment");
     const EdoManager *manager = EdoManager::instance();
 
     int planNo = 0, orderNo = 0;
@@ -800,7 +808,7 @@ QList<QVTRecord> TrackDetailTable::applyRelations(const RelationSets &sets, int 
             continue;
         const QVTRecord building = buildings.isNull() ? QVTRecord() : buildings.findByID64(floor.asUInt64(QStringLiteral("building_id")));
         const QString floorText = building.asString(QStringLiteral("name")) + QLatin1Char('-') + floor.asString(QStringLiteral("name"));
-        const QString segmentText = segmentNames(edo->floor(), edo->id());
+        const QString segmentText = segmentNames(segments, edo->floor(), edo->id());
         if (!group || detail.isNull()) {
             detail = details.newRecord();
             detail.setAsUInt64(QStringLiteral("matter_track_id"), m_plan.id64());

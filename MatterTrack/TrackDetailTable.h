@@ -69,6 +69,8 @@ public:
     // Segment of the element, else the distinct segments of its slices
     // joined by ","; "" for an element the element manager does not know.
     static QString segmentNames(quint64 floorId, quint64 edoId);
+    // The same with the project's "segment" table at hand.
+    static QString segmentNames(const QVTTable &segments, quint64 floorId, quint64 edoId);
 
     // Batch filling. The field that a selection of cells fills: all cells
     // in one column of "code" or an expand field; "" when none.

@@ -11,8 +11,7 @@
 #include <QVTTable.h>
 
 #include <algorithm>
-#include <map>
-#include <set>
+#include <vector>
 
 namespace TaskRelationWriter {
 
@@ -223,31 +222,87 @@ Result clearTaskRelations(const QVector<QVTRecord> &tasks)
     return result;
 }
 
-SegmentTypeCounts segmentTypeCounts(EdoManager *manager, const QSet<QPair<quint64, int>> *only)
+namespace {
+
+// One element of a segment: segment, element type, element id.
+struct SegmentElement
 {
-    SegmentTypeCounts counts;
-    if (!manager || (only && only->isEmpty()))
+    quint64 segment;
+    int type;
+    quint64 edo;
+    bool operator<(const SegmentElement &o) const
+    {
+        return segment != o.segment ? segment < o.segment : type != o.type ? type < o.type : edo < o.edo;
+    }
+    bool operator==(const SegmentElement &o) const { return segment == o.segment && type == o.type && edo == o.edo; }
+};
+
+// Sorted by segment, type and id, each element once.
+using HeldElements = std::vector<SegmentElement>;
+using SegmentType = QPair<quint64, int>;
+// Sorted keys, each once, with the model's element count of each.
+using SortedCounts = std::vector<std::pair<SegmentType, int>>;
+
+template <class T>
+void sortUnique(std::vector<T> &v)
+{
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// Calls fn(segment, type, number of elements) for each run of equal
+// segment and type.
+template <class F>
+void forEachSegmentType(const HeldElements &held, F fn)
+{
+    for (size_t i = 0; i < held.size();) {
+        size_t j = i + 1;
+        while (j < held.size() && held[j].segment == held[i].segment && held[j].type == held[i].type)
+            ++j;
+        fn(held[i].segment, held[i].type, int(j - i));
+        i = j;
+    }
+}
+
+// Distinct elements per key of the model; only the listed keys (sorted,
+// each once) when a list is given.
+SortedCounts countSegmentTypes(EdoManager *manager, const std::vector<SegmentType> *only)
+{
+    SortedCounts counts;
+    if (!manager || (only && only->empty()))
         return counts;
-    QHash<QPair<quint64, int>, QSet<quint64>> ids;
+    // (key, element) pairs, the key as its position in the list when
+    // there is one.
+    HeldElements elements;
     const EdoManager::AllEdos &all = manager->getAllEdo();
     for (auto floor = all.cbegin(); floor != all.cend(); ++floor)
         for (auto it = floor.value().cbegin(); it != floor.value().cend(); ++it) {
             const Edo *edo = it.value();
             if (!edo || edo->segmentID() == 0)
                 continue;
-            const QPair<quint64, int> key(edo->segmentID(), edo->elementTypeID());
-            if (!only || only->contains(key))
-                ids[key].insert(edo->edoID());
+            const SegmentType key(edo->segmentID(), edo->elementTypeID());
+            if (!only) {
+                elements.push_back({key.first, key.second, edo->edoID()});
+                continue;
+            }
+            const auto at = std::lower_bound(only->begin(), only->end(), key);
+            if (at != only->end() && *at == key)
+                elements.push_back({quint64(at - only->begin()), 0, edo->edoID()});
         }
-    for (auto it = ids.cbegin(); it != ids.cend(); ++it)
-        counts.insert(it.key(), it.value().size());
+    sortUnique(elements);
+    forEachSegmentType(elements, [&](quint64 segment, int type, int n) {
+        counts.emplace_back(only ? (*only)[size_t(segment)] : SegmentType(segment, type), n);
+    });
     return counts;
 }
 
-namespace {
-
-// segment -> element type -> the task's elements of that type there
-using HeldElements = std::map<quint64, std::map<int, std::set<quint64>>>;
+int countOf(const SortedCounts &counts, quint64 segment, int type)
+{
+    const SegmentType key(segment, type);
+    const auto at = std::lower_bound(counts.begin(), counts.end(), key,
+                                     [](const std::pair<SegmentType, int> &c, const SegmentType &k) { return c.first < k; });
+    return at != counts.end() && at->first == key ? at->second : 0;
+}
 
 bool holdsSegments(const QVTRecord &task)
 {
@@ -265,37 +320,68 @@ HeldElements heldElements(const QVTRecord &task, EdoManager *manager)
     const QVTFieldSchemas fields = rows.records(0).tableSchema().fieldSchemas();
     const int floorField = fields.indexOf(kFloorId);
     const int edoField = fields.indexOf(kEdoId);
+    held.reserve(size_t(rows.count()));
     for (const QVTRecord &r : rows) {
         const Edo *edo = manager->getEdo(r.asUInt64(floorField), r.asUInt64(edoField));
         if (edo && edo->segmentID() != 0)
-            held[edo->segmentID()][edo->elementTypeID()].insert(edo->edoID());
+            held.push_back({edo->segmentID(), edo->elementTypeID(), edo->edoID()});
     }
+    sortUnique(held);
     return held;
 }
 
-QString heldText(const HeldElements &held, const SegmentTypeCounts &model)
+// countIn(segment, type): the model's element count of the key.
+template <class Count>
+QString heldText(const HeldElements &held, Count countIn)
 {
     QStringList entries;
-    for (const auto &segment : held) {
-        QStringList parts{QString::number(segment.first)};
-        for (const auto &type : segment.second) {
-            const int all = model.value(qMakePair(segment.first, type.first));
-            if (all > 0 && int(type.second.size()) == all)
-                parts << QString::number(type.first);
+    QString entry;
+    bool typed = false;
+    quint64 current = 0;
+    auto close = [&] {
+        if (typed)
+            entries << entry;
+        entry.clear();
+        typed = false;
+    };
+    forEachSegmentType(held, [&](quint64 segment, int type, int n) {
+        if (entry.isEmpty() || segment != current) {
+            close();
+            current = segment;
+            entry = QString::number(segment);
         }
-        if (parts.size() > 1)
-            entries << parts.join(QLatin1Char(','));
-    }
+        const int all = countIn(segment, type);
+        if (all > 0 && n == all) {
+            entry += QLatin1Char(',');
+            entry += QString::number(type);
+            typed = true;
+        }
+    });
+    close();
     return entries.join(QLatin1Char(';'));
 }
 
 } // namespace
 
+SegmentTypeCounts segmentTypeCounts(EdoManager *manager, const QSet<QPair<quint64, int>> *only)
+{
+    std::vector<SegmentType> keys;
+    if (only) {
+        keys.assign(only->cbegin(), only->cend());
+        std::sort(keys.begin(), keys.end());
+    }
+    SegmentTypeCounts counts;
+    for (const auto &c : countSegmentTypes(manager, only ? &keys : nullptr))
+        counts.insert(c.first, c.second);
+    return counts;
+}
+
 QString segmentInfoText(const QVTRecord &task, const SegmentTypeCounts &model, EdoManager *manager)
 {
     if (!holdsSegments(task))
         return QString();
-    return heldText(heldElements(task, manager), model);
+    return heldText(heldElements(task, manager),
+                    [&model](quint64 segment, int type) { return model.value(qMakePair(segment, type)); });
 }
 
 void writeSegmentInfo(const QVector<QVTRecord> &tasks, EdoManager *manager)
@@ -303,21 +389,24 @@ void writeSegmentInfo(const QVector<QVTRecord> &tasks, EdoManager *manager)
     // Each task's elements are gathered once; only the segments and types
     // they hold are counted in the model.
     std::vector<HeldElements> perTask(size_t(tasks.size()));
-    QSet<QPair<quint64, int>> held;
+    std::vector<SegmentType> keys;
     for (int i = 0; i < tasks.size(); ++i) {
         if (!holdsSegments(tasks[i]) || !manager)
             continue;
         perTask[size_t(i)] = heldElements(tasks[i], manager);
-        for (const auto &segment : perTask[size_t(i)])
-            for (const auto &type : segment.second)
-                held.insert(qMakePair(segment.first, type.first));
+        forEachSegmentType(perTask[size_t(i)], [&keys](quint64 segment, int type, int) { keys.emplace_back(segment, type); });
     }
-    const SegmentTypeCounts model = segmentTypeCounts(manager, &held);
+    sortUnique(keys);
+    const SortedCounts model = countSegmentTypes(manager, &keys);
     for (int i = 0; i < tasks.size(); ++i) {
         QVTRecord task = tasks[i];
         if (!task.isNull())
             task.setAsString(QStringLiteral("relate_segment_info"),
-                             holdsSegments(task) ? heldText(perTask[size_t(i)], model) : QString());
+                             holdsSegments(task) ? heldText(perTask[size_t(i)],
+                                                            [&model](quint64 segment, int type) {
+                                                                return countOf(model, segment, type);
+                                                            })
+                                                 : QString());
     }
 }
 

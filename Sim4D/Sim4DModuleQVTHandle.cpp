@@ -5,8 +5,10 @@
 #include <KRVCommon.h>
 #include <MirelProject.h>
 #include <QVTDates.h>
+#include <QVTFieldSchemas.h>
 #include <QVTFilterText.h>
 #include <QVTRecordList.h>
+#include <QVTTableSchema.h>
 
 namespace Sim4DModule {
 
@@ -188,9 +190,16 @@ void Sim4DModuleQVTHandle::UpdateSimScheme(quint64 idSimulation, QString sName, 
     row.setAsInteger(QStringLiteral("play_span"), nPlaySpan);
     emit sigSimulationUpdate(idSimulation);
 
-    const QString startField = QStringLiteral("start_date");
-    const QString endField = QStringLiteral("end_date");
-    const QString scheduleField = QStringLiteral("schedule_id");
+    const QVTTable animationTable = table(kFeatureAnimation);
+    if (animationTable.isNull())
+        return;
+    // Field positions once: 20,000 animations are common.
+    const QVTFieldSchemas fields = animationTable.tableSchema().fieldSchemas();
+    const int startField = fields.indexOf(QStringLiteral("start_date"));
+    const int endField = fields.indexOf(QStringLiteral("end_date"));
+    const int scheduleField = fields.indexOf(QStringLiteral("schedule_id"));
+    if (startField < 0 || endField < 0 || scheduleField < 0)
+        return;
     const QVTRecordList viewers = row.detailRecords(kViewer, QStringLiteral("~simulation_id"));
     for (const QVTRecord &viewer : viewers) {
         const QVTRecordList animations = viewer.detailRecords(kFeatureAnimation, QStringLiteral("~simulate_viewer_id"));

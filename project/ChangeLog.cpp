@@ -13,8 +13,12 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -24,7 +28,6 @@ const QString kName = QStringLiteral("name");
 const QString kRecordId = QStringLiteral("record_id");
 const QString kAction = QStringLiteral("action");
 const QString kFieldList = QStringLiteral("feild_list");
-const int kPendingRows = 256;
 
 bool untrackedField(const QString &name)
 {
@@ -54,6 +57,25 @@ void appendHex4(std::string &out, unsigned code)
         out += digits[(code >> shift) & 0xF];
 }
 
+// An ASCII character as the styled writer quotes it.
+void appendAscii(std::string &out, unsigned c)
+{
+    switch (c) {
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '\b': out += "\\b"; break;
+    case '\f': out += "\\f"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    default:
+        if (c < 0x20)
+            appendHex4(out, c);
+        else
+            out += char(c);
+    }
+}
+
 // The quoted form the styled writer gives: ASCII only, everything else as
 // \uXXXX (surrogate pairs above the basic plane). False on bad UTF-8.
 bool appendQuoted(std::string &out, const char *s, size_t n)
@@ -62,20 +84,7 @@ bool appendQuoted(std::string &out, const char *s, size_t n)
     for (size_t i = 0; i < n;) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
-            switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20)
-                    appendHex4(out, c);
-                else
-                    out += char(c);
-            }
+            appendAscii(out, c);
             ++i;
             continue;
         }
@@ -117,50 +126,95 @@ bool appendQuoted(std::string &out, const char *s, size_t n)
     return true;
 }
 
-// A flat object of strings, integers, booleans and nulls in the styled
-// writer's layout without its stream; false for anything else (the writer
-// then writes it).
-bool writeFlatObject(const Json::Value &object, std::string &out)
+// The text of a scalar as the styled writer gives it inside a flat object;
+// false for reals, arrays, objects and bad UTF-8 (the writer then gives
+// it).
+bool appendScalar(std::string &out, const Json::Value &v)
 {
-    out.clear();
-    if (!object.isObject())
-        return false;
-    if (object.empty()) {
-        out = "{}";
-        return true;
+    switch (v.type()) {
+    case Json::nullValue: out += "null"; return true;
+    case Json::intValue: out += std::to_string(v.asLargestInt()); return true;
+    case Json::uintValue: out += std::to_string(v.asLargestUInt()); return true;
+    case Json::booleanValue: out += v.asBool() ? "true" : "false"; return true;
+    case Json::stringValue: {
+        const char *b = nullptr;
+        const char *e = nullptr;
+        return v.getString(&b, &e) && appendQuoted(out, b, size_t(e - b));
     }
-    out += '{';
-    bool first = true;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        out += first ? "\n\t" : ",\n\t";
-        first = false;
-        const char *keyEnd = nullptr;
-        const char *key = it.memberName(&keyEnd);
-        if (!key || !appendQuoted(out, key, size_t(keyEnd - key)))
-            return false;
-        out += " : ";
-        const Json::Value &v = *it;
-        switch (v.type()) {
-        case Json::nullValue: out += "null"; break;
-        case Json::intValue: out += std::to_string(v.asLargestInt()); break;
-        case Json::uintValue: out += std::to_string(v.asLargestUInt()); break;
-        case Json::booleanValue: out += v.asBool() ? "true" : "false"; break;
-        case Json::stringValue: {
-            const char *b = nullptr;
-            const char *e = nullptr;
-            if (!v.getString(&b, &e) || !appendQuoted(out, b, size_t(e - b)))
+    default: return false;
+    }
+}
+
+// A text field's value as writeQvtFieldToJson stores it (every backslash
+// before an "n" doubled), quoted as the styled writer quotes it, straight
+// from the UTF-16 text. False on a lone surrogate.
+bool appendQuotedText(std::string &out, const QString &text)
+{
+    const QChar *s = text.constData();
+    const int n = text.size();
+    out += '"';
+    for (int i = 0; i < n; ++i) {
+        const ushort c = s[i].unicode();
+        if (c < 0x80) {
+            if (c == '\\' && i + 1 < n && s[i + 1].unicode() == 'n')
+                appendAscii(out, '\\');
+            appendAscii(out, c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= n || !QChar::isLowSurrogate(s[i + 1].unicode()))
                 return false;
-            break;
+            appendHex4(out, c);
+            appendHex4(out, s[++i].unicode());
+            continue;
         }
-        default:
+        if (QChar::isLowSurrogate(c))
             return false;
-        }
+        appendHex4(out, c);
     }
-    out += "\n}";
+    out += '"';
     return true;
 }
 
 } // namespace
+
+// The members of an entry's field list in the order JSON objects keep
+// them, each as its line in the styled writer's layout ("key" : value): an
+// edit replaces or adds one member and writes the list again without
+// building JSON values.
+struct ChangeLog::FieldList
+{
+    struct Member
+    {
+        std::string key;
+        std::string line;
+    };
+    std::vector<Member> members;
+
+    void put(std::string key, std::string line)
+    {
+        auto at = std::lower_bound(members.begin(), members.end(), key,
+                                   [](const Member &m, const std::string &k) { return m.key < k; });
+        if (at != members.end() && at->key == key)
+            at->line = std::move(line);
+        else
+            members.insert(at, Member{std::move(key), std::move(line)});
+    }
+
+    QString text(std::string &buffer) const
+    {
+        if (members.empty())
+            return QStringLiteral("{}");
+        buffer.clear();
+        buffer += '{';
+        for (size_t i = 0; i < members.size(); ++i) {
+            buffer += i == 0 ? "\n\t" : ",\n\t";
+            buffer += members[i].line;
+        }
+        buffer += "\n}";
+        return QString::fromLatin1(buffer.data(), int(buffer.size()));
+    }
+};
 
 struct ChangeLog::JsonState
 {
@@ -169,14 +223,117 @@ struct ChangeLog::JsonState
         , writer(Json::StreamWriterBuilder().newStreamWriter())
     {
     }
+
+    // The member's line as the writer gives it, for the values the
+    // flat form does not cover.
+    std::string writtenLine(const std::string &key, const Json::Value &value)
+    {
+        Json::Value object(Json::objectValue);
+        object[key] = value;
+        out.str(std::string());
+        out.clear();
+        writer->write(object, &out);
+        const std::string all = out.str();
+        // "{\n\t" line "\n}"
+        if (all.size() >= 5 && all.compare(0, 3, "{\n\t") == 0 && all.compare(all.size() - 2, 2, "\n}") == 0)
+            return all.substr(3, all.size() - 5);
+        return all;
+    }
+
+    // The member line of the value under the key.
+    std::string line(const std::string &key, const Json::Value &value)
+    {
+        std::string l;
+        if (appendQuoted(l, key.data(), key.size())) {
+            l += " : ";
+            if (appendScalar(l, value))
+                return l;
+        }
+        return writtenLine(key, value);
+    }
+
+    // The field's member as writeQvtFieldToJson gives it; false when it
+    // gives none.
+    bool fieldMember(const QVTField &field, std::string &key, std::string &l)
+    {
+        if (!field.isValid() || field.fieldKind() == qfkPrimaryKey)
+            return false;
+        const KeyText &k = keyText(field.name());
+        key = k.key;
+        if (!k.quoted)
+            return genericMember(field, key, l);
+        l = k.prefix;
+        if (field.dataIsNull()) {
+            l += "null";
+            return true;
+        }
+        switch (field.dataType()) {
+        case qdtString:
+        case qdtMemo:
+            if (appendQuotedText(l, field.asString()))
+                return true;
+            break;
+        case qdtBoolean: l += field.asBoolean() ? "1" : "0"; return true;
+        case qdtInteger:
+        case qdtSmallInt:
+        case qdtByte:
+        case qdtWord:
+        case qdtLongWord: l += std::to_string(field.asInteger()); return true;
+        case qdtInt64: l += std::to_string(field.asInt64()); return true;
+        case qdtUInt64: l += std::to_string(field.asUInt64()); return true;
+        default: break;
+        }
+        return genericMember(field, key, l);
+    }
+
+    bool genericMember(const QVTField &field, const std::string &key, std::string &l)
+    {
+        Json::Value object(Json::objectValue);
+        GlobalUtils::writeQvtFieldToJson(field, object);
+        if (!object.isMember(key))
+            return false;
+        l = line(key, object[key]);
+        return true;
+    }
+
+    // A field name's UTF-8 key and its quoted start of a member line; the
+    // last few names are kept (edits touch the same fields again and
+    // again).
+    struct KeyText
+    {
+        QString name;
+        std::string key;
+        std::string prefix;
+        bool quoted = false;
+    };
+    const KeyText &keyText(const QString &name)
+    {
+        for (const KeyText &k : keys)
+            if (k.name == name)
+                return k;
+        KeyText k;
+        k.name = name;
+        k.key = name.toUtf8().toStdString();
+        k.quoted = appendQuoted(k.prefix, k.key.data(), k.key.size());
+        k.prefix += " : ";
+        const size_t at = keys.size() < 16 ? keys.size() : nextKey++ % keys.size();
+        if (at == keys.size())
+            keys.push_back(std::move(k));
+        else
+            keys[at] = std::move(k);
+        return keys[at];
+    }
+    std::vector<KeyText> keys;
+    size_t nextKey = 0;
+
     std::unique_ptr<Json::CharReader> reader;
     std::unique_ptr<Json::StreamWriter> writer;
     std::ostringstream out;
-    std::string flat;
+    std::string buffer;
     QVTRecord row; // null: nothing cached
     int recNo = -1;
     QString text;
-    Json::Value fields;
+    FieldList fields;
 };
 
 ChangeLog::ChangeLog()
@@ -243,6 +400,42 @@ void ChangeLog::appendPending()
     m_pendingIds.clear();
     if (!m_table.isNull())
         m_table.append(rows);
+}
+
+int ChangeLog::PendingIds::slotOf(quint64 id)
+{
+    // Fibonacci hashing onto the slots.
+    return int((id * 0x9E3779B97F4A7C15ULL) >> 55) & (kSlots - 1);
+}
+
+bool ChangeLog::PendingIds::contains(quint64 id) const
+{
+    for (int slot = slotOf(id); m_used[slot]; slot = (slot + 1) & (kSlots - 1))
+        if (m_ids[slot] == id)
+            return true;
+    return false;
+}
+
+void ChangeLog::PendingIds::insert(quint64 id)
+{
+    // At most kRows ids wait: at least half of the slots stay free.
+    int slot = slotOf(id);
+    while (m_used[slot]) {
+        if (m_ids[slot] == id)
+            return;
+        slot = (slot + 1) & (kSlots - 1);
+    }
+    m_used[slot] = true;
+    m_ids[slot] = id;
+    ++m_count;
+}
+
+void ChangeLog::PendingIds::clear()
+{
+    if (m_count == 0)
+        return;
+    std::memset(m_used, 0, sizeof m_used);
+    m_count = 0;
 }
 
 void ChangeLog::detach()
@@ -316,12 +509,8 @@ void ChangeLog::onRecordInserted(IQVTRecord *intf)
     if (!watches(tableName))
         return;
     const quint64 id = record.id64();
-    if (m_pendingIds.contains(id)) {
-        // A waiting row of the same record says all there is to say.
-        for (const QVTRecord &w : m_pending)
-            if (w.asUInt64(m_col.recordId) == id && w.asString(m_col.name) == tableName)
-                return;
-    }
+    if (waits(tableName, id))
+        return; // a waiting row of the same record says all there is to say
     QVTRecord row = findEntry(tableName, id);
     if (row.isNull()) {
         if (m_pending.isNull())
@@ -330,12 +519,25 @@ void ChangeLog::onRecordInserted(IQVTRecord *intf)
         m_pendingIds.insert(id);
         // A few hundred rows at a time: the rows are still at hand when they
         // join the log.
-        if (m_pending.count() >= kPendingRows)
+        if (m_pending.count() >= PendingIds::kRows)
             appendPending();
         return;
     }
     row.setAsInteger(m_col.action, Inserted);
     row.setDataIsNull(m_col.fieldList, true);
+}
+
+bool ChangeLog::waits(const QString &tableName, quint64 recordId) const
+{
+    if (!m_pendingIds.contains(recordId))
+        return false;
+    // Most often the record inserted last.
+    for (int i = m_pending.count() - 1; i >= 0; --i) {
+        const QVTRecord w = m_pending.records(i);
+        if (w.asUInt64(m_col.recordId) == recordId && w.asString(m_col.name) == tableName)
+            return true;
+    }
+    return false;
 }
 
 void ChangeLog::onRecordDeleted(IQVTRecord *intf)
@@ -371,7 +573,6 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
 {
     if (m_suspended || m_table.isNull())
         return;
-    appendPending();
     const QVTField field = intf->field();
     if (untrackedField(field.name()) || field.fieldKind() == qfkCalculated)
         return;
@@ -380,14 +581,21 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
     if (!watches(tableName))
         return;
     const quint64 id = record.id64();
+    // An edit of a record whose "inserted" row still waits changes nothing
+    // in the log: the rows may go on waiting.
+    if (waits(tableName, id))
+        return;
+    appendPending();
     QVTRecord row = findEntry(tableName, id);
     if (row.isNull()) {
         // A new entry gets its field list before it joins the log: one
         // append and no second write.
         JsonState &j = *m_json;
         j.row = QVTRecord();
-        j.fields = Json::Value(Json::objectValue);
-        GlobalUtils::writeQvtFieldToJson(field, j.fields);
+        j.fields.members.clear();
+        std::string key, line;
+        if (j.fieldMember(field, key, line))
+            j.fields.put(std::move(key), std::move(line));
         row = newEntry(tableName, id, Updated);
         writeFields(row);
         m_table.append(row);
@@ -397,26 +605,38 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
     const int action = row.asInteger(m_col.action);
     if (action == Inserted || action == Deleted)
         return;
-    row.setAsInteger(m_col.action, Updated);
-    GlobalUtils::writeQvtFieldToJson(field, fieldsOf(row));
+    if (action != Updated)
+        row.setAsInteger(m_col.action, Updated);
+    FieldList &fields = fieldsOf(row);
+    std::string key, line;
+    if (m_json->fieldMember(field, key, line))
+        fields.put(std::move(key), std::move(line));
     writeFields(row);
 }
 
-Json::Value &ChangeLog::fieldsOf(const QVTRecord &row)
+ChangeLog::FieldList &ChangeLog::fieldsOf(const QVTRecord &row)
 {
     JsonState &j = *m_json;
     const QString text = row.asString(m_col.fieldList);
     if (!j.row.isNull() && j.row == row && j.text == text)
         return j.fields;
     j.row = QVTRecord();
-    j.fields = Json::Value(Json::objectValue);
+    j.fields.members.clear();
     if (text.isEmpty())
         return j.fields;
     const QByteArray bytes = text.toUtf8();
     Json::Value parsed;
     std::string errors;
-    if (j.reader->parse(bytes.constData(), bytes.constData() + bytes.size(), &parsed, &errors) && parsed.isObject())
-        j.fields.swap(parsed);
+    if (!j.reader->parse(bytes.constData(), bytes.constData() + bytes.size(), &parsed, &errors) || !parsed.isObject())
+        return j.fields;
+    // In the object's own order, which put keeps.
+    for (auto it = parsed.begin(); it != parsed.end(); ++it) {
+        const char *keyEnd = nullptr;
+        const char *keyBegin = it.memberName(&keyEnd);
+        std::string key = keyBegin ? std::string(keyBegin, keyEnd) : std::string();
+        std::string line = j.line(key, *it);
+        j.fields.members.push_back({std::move(key), std::move(line)});
+    }
     return j.fields;
 }
 
@@ -424,15 +644,7 @@ void ChangeLog::writeFields(QVTRecord &row)
 {
     JsonState &j = *m_json;
     j.row = QVTRecord();
-    QString text;
-    if (writeFlatObject(j.fields, j.flat)) {
-        text = QString::fromLatin1(j.flat.data(), int(j.flat.size()));
-    } else {
-        j.out.str(std::string());
-        j.out.clear();
-        j.writer->write(j.fields, &j.out);
-        text = QString::fromStdString(j.out.str());
-    }
+    const QString text = j.fields.text(j.buffer);
     row.setAsString(m_col.fieldList, text);
     j.text = text;
     j.recNo = row.recNo();

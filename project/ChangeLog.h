@@ -11,8 +11,6 @@
 #include <QVTRecordEventHandlers.h>
 #include <QVTRecordList.h>
 
-#include <json/value.h>
-
 #include <memory>
 
 class ChangeLog : public QObject
@@ -49,15 +47,18 @@ private:
     // append, in the order they came. Every other use of the log appends
     // the waiting rows first.
     void appendPending();
+    // A row for the record waits to join the log (always "inserted").
+    bool waits(const QString &tableName, quint64 recordId) const;
     void onRecordDeleted(IQVTRecord *record);
     void onFieldUpdated(IQVTField *field, bool flag);
     void logFieldUpdate(IQVTField *field);
     QVTRecord findEntry(const QString &tableName, quint64 recordId) const;
     // A row for the log, not yet appended.
     QVTRecord newEntry(const QString &tableName, quint64 recordId, int action) const;
-    // The entry's field list as JSON: the one last written when the entry
-    // still holds that text, else parsed from the entry.
-    Json::Value &fieldsOf(const QVTRecord &row);
+    struct FieldList;
+    // The entry's field list: the one last written when the entry still
+    // holds that text, else read from the entry.
+    FieldList &fieldsOf(const QVTRecord &row);
     void writeFields(QVTRecord &row);
 
     // One JSON reader and writer for every entry, and the field list last
@@ -71,7 +72,23 @@ private:
     QVTModel m_model;
     QVTTable m_table;
     QVTRecordList m_pending;
-    QSet<quint64> m_pendingIds;
+    // The waiting rows' record ids, an open table cleared with the rows.
+    class PendingIds
+    {
+    public:
+        // The most rows that wait.
+        static const int kRows = 256;
+        bool contains(quint64 id) const;
+        void insert(quint64 id);
+        void clear();
+
+    private:
+        static int slotOf(quint64 id);
+        static const int kSlots = 2 * kRows;
+        quint64 m_ids[kSlots];
+        bool m_used[kSlots] = {};
+        int m_count = 0;
+    } m_pendingIds;
     // Positions of the log's fields, found when attaching.
     struct Columns {
         int name = -1;

@@ -20,17 +20,21 @@ const u32 c2 = 0x1b873593;
 // Little-endian loads, as the hash is defined.
 u64 fetch64(const char *p)
 {
-    u64 r = 0;
-    for (int i = 7; i >= 0; --i)
-        r = (r << 8) | static_cast<unsigned char>(p[i]);
+    u64 r;
+    std::memcpy(&r, p, sizeof r);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    r = __builtin_bswap64(r);
+#endif
     return r;
 }
 
 u32 fetch32(const char *p)
 {
-    u32 r = 0;
-    for (int i = 3; i >= 0; --i)
-        r = (r << 8) | static_cast<unsigned char>(p[i]);
+    u32 r;
+    std::memcpy(&r, p, sizeof r);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    r = __builtin_bswap32(r);
+#endif
     return r;
 }
 

@@ -62,6 +62,25 @@ bool randomBytes(unsigned char *out, size_t n)
     return true;
 }
 
+// Two upper-case hexadecimal digits per byte value.
+struct HexPairs
+{
+    char pairs[512];
+};
+
+constexpr HexPairs makeHexPairs()
+{
+    HexPairs h{};
+    const char digits[] = "0123456789ABCDEF";
+    for (int i = 0; i < 256; ++i) {
+        h.pairs[2 * i] = digits[i >> 4];
+        h.pairs[2 * i + 1] = digits[i & 0x0F];
+    }
+    return h;
+}
+
+constexpr HexPairs kHexPairs = makeHexPairs();
+
 // The text of a new random (version 4) GUID in a 64-byte buffer: its 16
 // bytes as 32 upper-case hexadecimal digits. Its length, or -1.
 int guidText(char *buffer)
@@ -75,11 +94,8 @@ int guidText(char *buffer)
     }
     b[6] = (b[6] & 0x0F) | 0x40; // version 4
     b[8] = (b[8] & 0x3F) | 0x80; // variant 1
-    static const char digits[] = "0123456789ABCDEF";
-    for (size_t i = 0; i < sizeof b; ++i) {
-        buffer[2 * i] = digits[b[i] >> 4];
-        buffer[2 * i + 1] = digits[b[i] & 0x0F];
-    }
+    for (size_t i = 0; i < sizeof b; ++i)
+        std::memcpy(buffer + 2 * i, kHexPairs.pairs + 2 * b[i], 2);
     buffer[32] = '\0';
     return 32;
 }

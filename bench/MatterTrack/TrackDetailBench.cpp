@@ -5,7 +5,8 @@
 // and a date with its two passes (goal: 16 ms); relating 5,000 new elements
 // as single components next to SQLite inserting the same rows in one
 // transaction (goals: 1 s and 2x). Each side runs several times,
-// alternating; the best times count.
+// alternating; the best times count. The argument "relate" runs only the
+// last part.
 #include "TrackBenchHelpers.h"
 
 #include <BenchProject.h>
@@ -343,8 +344,10 @@ int main(int argc, char **argv)
     if (!project.isOpen())
         return 1;
     const Set s = build();
-    benchReset(s);
-    benchCellEdit(s);
+    if (argc < 2 || QByteArray(argv[1]) != "relate") {
+        benchReset(s);
+        benchCellEdit(s);
+    }
     benchRelate(s);
     return 0;
 }

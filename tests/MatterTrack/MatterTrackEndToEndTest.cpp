@@ -1,5 +1,6 @@
 // Item tracking from the page's own buttons under Xvfb: a new plan, elements
-// related through the scripted relation dialog, codes, trackers and planned
+// related through the scripted relation dialog (and through its own relate
+// and OK buttons), codes, trackers and planned
 // dates typed into the grid, the site's finish dates,
 // the tick in the query's plan list, the query rows, the model coloured by
 // procedure, the spreadsheet read back by ssconvert, a condition filter
@@ -9,6 +10,7 @@
 #include "OnModal.h"
 #include "ProjectFixture.h"
 #include "QrDecode.h"
+#include "Sim4DFixture.h"
 
 #include <ContextMenuTableView.h>
 #include <CraftReportDataMgr.h>
@@ -40,6 +42,8 @@
 #include <PrintEdoInfoDialog.h>
 #include <QVTGridDataSource.h>
 #include <QVTView.h>
+#include <SelectionSet.h>
+#include <SimModelViewer.h>
 #include <QVTViewNode.h>
 #include <TestPaths.h>
 #include <TrackDetailTable.h>
@@ -60,6 +64,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -364,4 +369,95 @@ TEST_F(MatterTrackEndToEndTest, APlanFromTheButtonsToColoursSpreadsheetFilterLab
     const QString text = reporttest::pdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("桩基检查表"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("K1"))) << text.toStdString();
+}
+
+// "新建构件" through the relation dialog's own buttons: the two elements
+// selected in its viewer, "选中图元关联" pressed (its "关联成功(2)" box
+// answered) and "确定" pressed. Each element becomes a "Single" component
+// with its relation row and a procedure row per procedure, and the change
+// log holds one "inserted" row for each new record.
+TEST_F(MatterTrackEndToEndTest, TheRelationDialogsRelateButtonWritesSingleComponentsAndTheirRows)
+{
+    MatterTrack w;
+    w.resize(1400, 900);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::mouseClick(w.findChild<QToolButton *>(QStringLiteral("m_btnCratePlan")), Qt::LeftButton);
+    ASSERT_EQ(table("matter_track").recordCount(), 1);
+    const QVTRecord plan = table("matter_track").records(0);
+    const int loggedBefore = table("change_log").recordCount();
+
+    ModalAnswers answers; // the relate button's box, closed with OK
+    std::vector<vgx::CRefPtr<EdoNode>> nodes;
+    bool pressed = false;
+    OnModal<ModelRelateDlg> relate([&](ModelRelateDlg *dlg) {
+        auto &viewerNodes = dlg->modelViewer()->getAllEdoNode();
+        SelectionSet *selection = dlg->modelViewer()->getSelectionSet();
+        selection->Clear(false);
+        for (const auto &e : edos) {
+            vgx::CRefPtr<EdoNode> node(new EdoNode(e.get()));
+            node->Tag().SetObjID(e->id());
+            viewerNodes[kFloor][e->id()] = node.get();
+            selection->AddNode(node.get(), false);
+            nodes.push_back(node);
+        }
+        auto *relateButton = dlg->findChild<QToolButton *>(QStringLiteral("m_relateModel"));
+        auto *okButton = dlg->findChild<QToolButton *>(QStringLiteral("m_save"));
+        if (!relateButton || !okButton)
+            return dlg->reject();
+        QTest::mouseClick(relateButton, Qt::LeftButton);
+        pressed = dlg->newEdos().size() == 2;
+        QTest::mouseClick(okButton, Qt::LeftButton);
+    });
+    w.createElementMenu()->actions().at(0)->trigger();
+    ASSERT_TRUE(relate.seen);
+    EXPECT_TRUE(pressed) << "the relate button put both elements in the new set";
+    EXPECT_EQ(answers.texts, QStringList{QStringLiteral("关联成功(2)")});
+
+    const QVTRecordList components = plan.detailRecords("matter_track_detail");
+    ASSERT_EQ(components.count(), 2);
+    QSet<quint64> written;
+    for (int i = 0; i < components.count(); ++i) {
+        const QVTRecord c = components.records(i);
+        SCOPED_TRACE(qPrintable(c.asString("name")));
+        written.insert(c.id64());
+        EXPECT_EQ(c.asString("type"), QStringLiteral("Single"));
+        EXPECT_EQ(c.asUInt64("floor_id"), kFloor);
+        EXPECT_EQ(c.asInteger("plan_no"), c.asInteger("real_no"));
+        const QVTRecordList rels = c.detailRecords("matter_track_detail_edo");
+        ASSERT_EQ(rels.count(), 1);
+        const quint64 edo = rels.records(0).asUInt64("edo_id");
+        EXPECT_EQ(c.asString("name"), QStringLiteral("桩%1").arg(edo));
+        EXPECT_EQ(rels.records(0).asUInt64("floor_id"), kFloor);
+        EXPECT_EQ(rels.records(0).asString("edo_name"), QStringLiteral("桩%1").arg(edo));
+        written.insert(rels.records(0).id64());
+        QList<quint64> procedures;
+        for (const QVTRecord &p : c.detailRecords("matter_track_detail_procedure")) {
+            procedures << p.asUInt64("craft_procedure_id");
+            written.insert(p.id64());
+        }
+        std::sort(procedures.begin(), procedures.end());
+        QList<quint64> expected{first, second};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(procedures, expected);
+    }
+    QStringList names;
+    for (int i = 0; i < components.count(); ++i)
+        names << components.records(i).asString("name");
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("桩201"), QStringLiteral("桩202")}));
+
+    // One "inserted" row per new record, none twice.
+    const QVTTable log = table("change_log");
+    QSet<quint64> logged;
+    for (int i = loggedBefore; i < log.recordCount(); ++i) {
+        const QVTRecord r = log.records(i);
+        const quint64 id = r.asUInt64("record_id");
+        if (!written.contains(id))
+            continue;
+        EXPECT_FALSE(logged.contains(id)) << id;
+        logged.insert(id);
+        EXPECT_EQ(r.asInteger("action"), 1) << qPrintable(r.asString("name"));
+    }
+    EXPECT_EQ(logged, written);
 }

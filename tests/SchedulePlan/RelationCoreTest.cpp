@@ -297,6 +297,48 @@ TEST_F(TaskRelationWriterTest, SegmentSummaryListsTheTypesATaskCoversCompletely)
     }
 }
 
+// The summaries written for several tasks at once count each segment and
+// type over the whole model, an element id on two floors once: they are
+// the texts a model-wide count gives.
+TEST_F(TaskRelationWriterTest, SummariesWrittenTogetherMatchTheModelWideCount)
+{
+    const quint64 f22 = floor(building(QStringLiteral("C"), 2), QStringLiteral("2F"), 2);
+    Edo *a = segmentElement(1001, f12, 7, 5, QStringLiteral("A"));
+    Edo *b = segmentElement(1002, f12, 7, 5, QStringLiteral("A"));
+    Edo *c = segmentElement(1003, f12, 8, 5, QStringLiteral("A"));
+    segmentElement(1004, f12, 8, 5, QStringLiteral("A"));
+    Edo *d = segmentElement(1005, f12, 7, 6, QStringLiteral("B"));
+    segmentElement(1005, f22, 7, 6, QStringLiteral("B")); // the same element id on another floor
+    Edo *e = segmentElement(1006, f22, 9, 4, QStringLiteral("C"));
+    struct Case
+    {
+        const char *name;
+        int state;
+        std::vector<Edo *> held;
+        QString info;
+    } cases[] = {
+        {"two segments covered", 1, {a, b, d}, QStringLiteral("5,7;6,7")},
+        {"half of a type", 1, {c}, QString()},
+        {"a type covered, another half", 1, {e, c, a, b}, QStringLiteral("4,9;5,7")},
+        {"not by segment", 2, {a, b}, QString()},
+    };
+    QVector<QVTRecord> tasks;
+    for (const Case &k : cases) {
+        QVTRecord task = plainTask(QLatin1String(k.name));
+        task.setAsInteger(QStringLiteral("relate_state"), k.state);
+        for (const Edo *edo : k.held)
+            relation(task, edo, 1);
+        tasks.append(task);
+    }
+    TaskRelationWriter::writeSegmentInfo(tasks, MirelEdoManager::instance());
+    const TaskRelationWriter::SegmentTypeCounts all = TaskRelationWriter::segmentTypeCounts(MirelEdoManager::instance());
+    for (int i = 0; i < tasks.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(tasks[i].asString(QStringLiteral("relate_segment_info")), cases[i].info);
+        EXPECT_EQ(TaskRelationWriter::segmentInfoText(tasks[i], all, MirelEdoManager::instance()), cases[i].info);
+    }
+}
+
 class RelationCopyTest : public RelationFixture
 {
 protected:

@@ -321,6 +321,11 @@ TEST_F(ChangeLogTest, FieldListTextIsTheStockWritersForEveryValueKind)
          {text("name", QStringLiteral("梁")), [](QVTRecord &r) { r.setAsFloat(QStringLiteral("f_float"), 0.1 + 0.2); },
           text("f_memo", QStringLiteral("\"q\""))}},
         {"date", {[](QVTRecord &r) { r.setAsString(QStringLiteral("f_when"), QStringLiteral("2024-03-01T08:30:00")); }}},
+        {"reals, texts and a date in turn",
+         {[](QVTRecord &r) { r.setAsFloat(QStringLiteral("f_float"), 1e-7); }, text("name", QStringLiteral("a\\nb")),
+          [](QVTRecord &r) { r.setAsString(QStringLiteral("f_when"), QStringLiteral("2024-03-01T08:30:00")); },
+          [](QVTRecord &r) { r.setAsFloat(QStringLiteral("f_float"), -2.5e300); }, text("f_memo", QStringLiteral("\\\\n")),
+          [](QVTRecord &r) { r.setAsBoolean(QStringLiteral("f_bool"), false); }}},
     };
     const QVTTable entries = tableOf(model, "change_log");
     for (const auto &c : cases) {
@@ -349,4 +354,85 @@ TEST_F(ChangeLogTest, FieldListTextIsTheStockWritersForEveryValueKind)
             }
         }
     }
+}
+
+// An edit of an entry whose field list someone else wrote reads that list
+// and writes it back with the edited members, as the stock writer writes
+// the merged object: reals, arrays, nested objects, escapes and keys that
+// sort around the edited ones keep their text; a list that is not a JSON
+// object is started afresh.
+TEST_F(ChangeLogTest, AnEditMergesIntoAFieldListWrittenElsewhere)
+{
+    QVTTable quillon = tableOf(model, "quillon");
+    const QVTTable entries = tableOf(model, "change_log");
+    const char *outside[] = {
+        "{\"x\" : 1.5, \"a\" : [1, 2, {\"b\" : null}], \"nam\" : {\"k\" : \"v\"}, \"namf\" : true, \"order_no0\" : -3}",
+        "{\"name\" : 3, \"order_no\" : \"old\"}",
+        "{\"\\u00e9\" : \"\\ud83d\\ude00\", \"Z\" : -0.0, \"big\" : 1e300, \"small\" : 0.1, \"\" : \"\"}",
+        "{\"tab\\tkey\" : \"line\\nbreak \\\"q\\\" \\\\\", \"n\" : 18446744073709551615, \"m\" : -9223372036854775808}",
+        "{}",
+        "not json",
+        "[1, 2]",
+    };
+    for (const char *text : outside) {
+        SCOPED_TRACE(text);
+        QVTRecord r = quillon.newRecord();
+        log.setSuspended(true);
+        quillon.append(r);
+        log.setSuspended(false);
+        r.setAsString(QStringLiteral("name"), QStringLiteral("first"));
+        QVTRecord entry = entries.locate(QStringLiteral("record_id"), QVariant(r.id64()));
+        ASSERT_FALSE(entry.isNull());
+        entry.setAsString(QStringLiteral("feild_list"), QString::fromUtf8(text));
+        r.setAsString(QStringLiteral("name"), QStringLiteral("名称 \\n 2"));
+        r.setAsInteger(QStringLiteral("order_no"), 7);
+
+        Json::Value expected;
+        std::istringstream in(text);
+        if (!Json::parseFromStream(Json::CharReaderBuilder(), in, &expected, nullptr) || !expected.isObject())
+            expected = Json::Value(Json::objectValue);
+        expected["name"] = QStringLiteral("名称 \\\\n 2").toStdString();
+        expected["order_no"] = 7;
+        EXPECT_EQ(entry.asString(QStringLiteral("feild_list")).toStdString(),
+                  Json::writeString(Json::StreamWriterBuilder(), expected));
+    }
+    // A text with a lone surrogate goes as its UTF-8 form gives it.
+    QVTRecord r = quillon.newRecord();
+    log.setSuspended(true);
+    quillon.append(r);
+    log.setSuspended(false);
+    const QString lone = QString(QChar(0xD83D)) + QStringLiteral("x");
+    r.setAsString(QStringLiteral("name"), lone);
+    Json::Value expected(Json::objectValue);
+    expected["name"] = lone.toUtf8().toStdString();
+    EXPECT_EQ(entries.locate(QStringLiteral("record_id"), QVariant(r.id64())).asString(QStringLiteral("feild_list")).toStdString(),
+              Json::writeString(Json::StreamWriterBuilder(), expected));
+}
+
+// One append of more records than wait at a time: every record is logged
+// once, in list order, also when its key came earlier in the same append,
+// before or after the waiting rows last joined the log.
+TEST_F(ChangeLogTest, ALongAppendLogsEachKeyOnceAcrossItsBatches)
+{
+    QVTTable quillon = tableOf(model, "quillon");
+    QVTRecordList list = qvtEngine().createRecordList();
+    QList<quint64> expected;
+    const int n = 700;
+    for (int i = 0; i < n; ++i) {
+        QVTRecord r = quillon.newRecord();
+        // twins of a row already in the log and of a waiting one
+        if (i == 400 || i == 650)
+            r.setID64(list.records(i == 400 ? 10 : 640).id64());
+        else
+            expected << r.id64();
+        list.add(r);
+    }
+    quillon.append(list);
+    const QVTTable changeLog = tableOf(model, "change_log");
+    QList<quint64> logged;
+    for (int i = 0; i < changeLog.recordCount(); ++i) {
+        logged << changeLog.records(i).asUInt64(QStringLiteral("record_id"));
+        EXPECT_EQ(changeLog.records(i).asInteger(QStringLiteral("action")), 1);
+    }
+    EXPECT_EQ(logged, expected);
 }

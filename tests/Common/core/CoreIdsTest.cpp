@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +38,31 @@ TEST(CityHash, PublishedVectors)
         EXPECT_EQ(hashText64(c.text, std::strlen(c.text)), c.hash);
     }
     EXPECT_EQ(cityHash32("hello", 5), 0x79969366u);
+}
+
+// Each length class the ids and the deterministic project ids go through
+// (17 to 32 bytes for a GUID text, longer UTF-8 texts): these values are in
+// stored projects and must not change.
+TEST(CityHash, KeepsTheHashesOfEveryLengthClass)
+{
+    struct Case
+    {
+        const char *text;
+        quint64 hash64;
+        quint32 hash32;
+    } cases[] = {
+        {"0123456789ABCDEF0123456789ABCDEF", 0x81061bb7ad96acc2ULL, 0xe3a4ceb9u},
+        {"5F3C1A2B9D8E4F70A1B2C3D4E5F60718", 0xe379942a1c0b11c2ULL, 0x8e39cf4au},
+        {"abcdefghijklmnopq", 0x9e2106c72d7793a8ULL, 0x9a0028c3u},
+        {"城市哈希的六十四位", 0x92eb6350cc78021fULL, 0x8d4e2686u},
+        {"The quick brown fox jumps over the lazy dog, twice: the quick brown fox jumps over the lazy dog",
+         0xd5f9d1d0266d0010ULL, 0x605329fcu},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(cityHash64(c.text, std::strlen(c.text)), c.hash64);
+        EXPECT_EQ(cityHash32(c.text, std::strlen(c.text)), c.hash32);
+    }
 }
 
 // Every length class of the functions (to 300 bytes) reads only its input
@@ -81,6 +108,8 @@ TEST(NewIds, GuidsAreRandomVersionFourAndAForkDrawsItsOwn)
     for (int i = 0; i < 200; ++i) {
         const QString guid = newGuidText();
         ASSERT_EQ(guid.size(), 32);
+        for (const QChar c : guid)
+            EXPECT_TRUE(QStringLiteral("0123456789ABCDEF").contains(c)) << qPrintable(guid);
         EXPECT_EQ(guid.at(12), QLatin1Char('4')) << qPrintable(guid);
         EXPECT_TRUE(QStringLiteral("89AB").contains(guid.at(16))) << qPrintable(guid);
     }
@@ -114,6 +143,27 @@ TEST(NewIds, GuidsAreRandomVersionFourAndAForkDrawsItsOwn)
         mine.insert(newId64());
     for (quint64 id : theirs)
         EXPECT_FALSE(mine.contains(id));
+}
+
+// Each thread draws from its own random block: threads drawing at once
+// never share an id.
+TEST(NewIds, ThreadsDrawingAtOnceNeverShareAnId)
+{
+    const int threads = 4, each = 5000;
+    std::vector<std::vector<quint64>> drawn(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&drawn, t, each] {
+            for (int i = 0; i < each; ++i)
+                drawn[size_t(t)].push_back(newId64());
+        });
+    for (std::thread &w : workers)
+        w.join();
+    QSet<quint64> all;
+    for (const std::vector<quint64> &ids : drawn)
+        for (quint64 id : ids)
+            all.insert(id);
+    EXPECT_EQ(all.size(), threads * each);
 }
 
 TEST(FileMd5, RfcVectors)
