@@ -784,7 +784,7 @@ TEST_P(FirstSteps, ReadmeWalkAtTheScreenSize)
     pushButton(oneClick, QStringLiteral("生成动画"));
     shot(page.get(), QStringLiteral("4_generated"));
     // The step's subtitle is drawn at the foot of the view.
-    EXPECT_GT(shareWhiteBelow(shownView()), 0.002) << "no subtitle in the view";
+    EXPECT_GT(shareWhiteBelow(shownView()), shareWhiteBelow(beforeSteps) + 0.0005) << "no subtitle in the view";
     const AniActionSubtitle *subtitle = subtitleOf(doc, stepName);
     ASSERT_TRUE(subtitle) << "生成动画 made no step";
     EXPECT_EQ(subtitle->startTime(), 0u);

@@ -50,7 +50,7 @@ QString clipOf(const VideoTemplateInfo &info)
 
 } // namespace
 
-RoadFolders::RoadFolders(const QString &workFolder)
+RoadFolders::RoadFolders(const QString &workFolder) : m_wasUnattended(messageBoxesUnattended())
 {
     setMessageBoxesUnattended(true);
     setSpeechRootFolder(QDir(workFolder).filePath(QStringLiteral("ProcessTextSpeech")));
@@ -62,7 +62,7 @@ RoadFolders::~RoadFolders()
 {
     setTemplateVideoFolder(QString());
     setSpeechRootFolder(QString());
-    setMessageBoxesUnattended(false);
+    setMessageBoxesUnattended(m_wasUnattended);
 }
 
 QSet<quint64> elementIds(int n, int offset)

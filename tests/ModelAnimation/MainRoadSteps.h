@@ -23,6 +23,9 @@ public:
     ~RoadFolders();
     RoadFolders(const RoadFolders &) = delete;
     RoadFolders &operator=(const RoadFolders &) = delete;
+
+private:
+    bool m_wasUnattended; // restored on the way out: a fixture may have set it
 };
 
 // n element ids of the open animation from the offset on, in map order.
