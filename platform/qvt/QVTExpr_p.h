@@ -47,8 +47,17 @@ struct Node {
     mutable const qvtd::TableSchemaData *cacheSchema = nullptr;
     mutable quint64 cacheVersion = 0;
     mutable int cacheIndex = -1;
-    // Call: the function name as Latin-1, made on the first call
-    mutable QByteArray callKey;
+    // Call: the built-in function the name stands for, found on the first
+    // call (-1: not yet, 0: none)
+    mutable int function = -1;
+    // Text literal read as a day number or a number, on first use
+    // (0: not yet, 1: a day or number in textNumber, 2: neither)
+    mutable qint8 textNumberState = 0;
+    mutable double textNumber = 0;
+    // Text literal in Latin-1 when every character fits (0: not yet,
+    // 1: in latinText, 2: does not fit)
+    mutable qint8 latinState = 0;
+    mutable QByteArray latinText;
 };
 
 struct Expr {
@@ -70,6 +79,16 @@ struct Ctx {
     int depth = 0;
     // SQL grouping: rows of the current group for aggregates
     const std::vector<qvtd::RecordData *> *group = nullptr;
+    // The master record a link field's key led to last (valid while no
+    // record is written; UPDATE forgets it for every row).
+    struct Link {
+        const qvtd::FieldSchemaData *field = nullptr;
+        qvtd::TableData *fallback = nullptr;
+        quint64 key = 0;
+        quint64 places = 0;
+        qvtd::RecordData *master = nullptr;
+        qvtd::TableData *masterTable = nullptr;
+    } link;
 };
 
 // Parses (cached by text). Throws KRVException on a syntax error.
