@@ -600,6 +600,28 @@ void forEachInColumn(const Node &arg, Ctx &c, F &&fn)
             fn(readValue(r.get(), f));
         return;
     }
+    if (c.group) {
+        // the rows of the group one by one, the first value reused when it
+        // is the current row's
+        const EVLData v = eval(arg, c);
+        if (v.kind() != EVLData::Column) {
+            RecordData *saved = c.rec;
+            auto r = c.group->begin();
+            if (r != c.group->end() && *r == saved) {
+                fn(v);
+                ++r;
+            }
+            for (; r != c.group->end(); ++r) {
+                c.rec = *r;
+                fn(eval(arg, c));
+            }
+            c.rec = saved;
+            return;
+        }
+        for (const EVLData &x : v.column())
+            fn(x);
+        return;
+    }
     for (const EVLData &v : columnOf(arg, c))
         fn(v);
 }
@@ -1247,6 +1269,34 @@ bool fastLike(const Node &n, Ctx &c, bool *result)
 
 namespace {
 
+void appendUnits(std::string &key, QStringView text)
+{
+    key.append(reinterpret_cast<const char *>(text.utf16()), size_t(text.size()) * sizeof(ushort));
+}
+
+void appendUnits(std::string &key, QLatin1String text)
+{
+    const size_t at = key.size();
+    key.resize(at + size_t(text.size()) * sizeof(ushort));
+    for (int k = 0; k < text.size(); ++k) {
+        const ushort u = uchar(text.data()[k]);
+        std::memcpy(&key[at + size_t(k) * sizeof u], &u, sizeof u);
+    }
+}
+
+void appendInteger(std::string &key, qint64 raw, bool isUnsigned)
+{
+    key += 'I';
+    key.append(reinterpret_cast<const char *>(&raw), sizeof raw);
+    key += char(raw < 0 && isUnsigned ? 1 : 0);
+}
+
+void endText(std::string &key)
+{
+    key += char(0x1f);
+    key += char(0);
+}
+
 bool holds(Op op, int r)
 {
     switch (op) {
@@ -1305,6 +1355,50 @@ bool truth(const Node &n, Ctx &c)
     }
     default:
         return eval(n, c).asBoolean();
+    }
+}
+
+// Integers go in by their bits (no text conversion per row); other values
+// by kind and text, as equal texts of one kind group together.
+void appendGroupKey(std::string &key, const EVLData &v)
+{
+    if (v.kind() == EVLData::Integer) {
+        appendInteger(key, v.rawInt(), v.isUnsigned());
+        return;
+    }
+    key += 'T';
+    key += char('0' + int(v.kind() == EVLData::Boolean ? EVLData::Integer : v.kind()));
+    appendUnits(key, QStringView(v.asString()));
+    endText(key);
+}
+
+void appendGroupKey(std::string &key, const Node &n, Ctx &c)
+{
+    const Operand o = operandOf(n, c);
+    switch (o.kind) {
+    case Operand::Int:
+    case Operand::UInt:
+        appendInteger(key, o.i, o.kind == Operand::UInt);
+        return;
+    case Operand::Null:
+    case Operand::Text8:
+    case Operand::Text16:
+        key += 'T';
+        key += char('0' + int(o.kind == Operand::Null ? EVLData::Null : EVLData::Text));
+        if (o.kind == Operand::Text8)
+            appendUnits(key, latin1(o));
+        else if (o.kind == Operand::Text16)
+            appendUnits(key, units(o));
+        endText(key);
+        return;
+    case Operand::Bool:
+        key += 'T';
+        key += char('0' + int(EVLData::Integer));
+        appendUnits(key, o.i ? QLatin1String("true") : QLatin1String("false"));
+        endText(key);
+        return;
+    default:
+        appendGroupKey(key, eval(n, c));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace qvtexpr {
@@ -119,6 +120,10 @@ bool isConstFalse(const Expr &e);
 bool isConstTrue(const Expr &e);
 
 int compare(const EVLData &a, const EVLData &b);
+// Appends the grouping key of a value: equal keys for values that group
+// together. The node form reads plain cells and literals in place.
+void appendGroupKey(std::string &key, const EVLData &v);
+void appendGroupKey(std::string &key, const Node &n, Ctx &c);
 bool likeMatch(const QString &value, const QString &pattern);
 bool isNullOperand(const Node &n, Ctx &c);
 [[noreturn]] void fail(const Ctx &c, const Node &n, const QString &what, int code);

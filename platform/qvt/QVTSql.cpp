@@ -286,29 +286,6 @@ void validateAll(const Select &s, TableData *t, const Expr &ctx)
         validateTree(*s.where, t, ctx);
 }
 
-// Integers go in by their bits (no text conversion per row); other values
-// by kind and text, as equal texts of one kind group together.
-QByteArray groupKey(const std::vector<EVLData> &vals)
-{
-    QByteArray k;
-    for (const EVLData &v : vals) {
-        if (v.kind() == EVLData::Integer) {
-            const qint64 raw = v.rawInt();
-            k += 'I';
-            k.append(reinterpret_cast<const char *>(&raw), sizeof raw);
-            k += char(raw < 0 && v.isUnsigned() ? 1 : 0);
-            continue;
-        }
-        k += 'T';
-        k += char('0' + int(v.kind() == EVLData::Boolean ? EVLData::Integer : v.kind()));
-        const QString text = v.asString();
-        k.append(reinterpret_cast<const char *>(text.utf16()), text.size() * int(sizeof(ushort)));
-        k += char(0x1f);
-        k += char(0);
-    }
-    return k;
-}
-
 struct OutRow {
     std::vector<EVLData> values;
     std::vector<EVLData> order;
@@ -359,15 +336,16 @@ std::vector<OutRow> runSelect(const Select &s, TableData *t, const Expr &ctx, st
     std::vector<std::vector<RecordData *>> groups;
     if (grouping) {
         QHash<QByteArray, size_t> index;
-        std::vector<EVLData> kv;
+        std::string key;
         for (RecordData *r : rows) {
-            kv.clear();
+            key.clear();
+            c.rec = r;
             for (size_t i = 0; i < s.groupBy.size(); ++i)
-                kv.push_back(keyValue(s.groupBy[i], groupItems[i], r, nullptr));
-            const QByteArray key = groupKey(kv);
-            auto it = index.constFind(key);
+                appendGroupKey(key, groupItems[i] >= 0 ? *s.items[size_t(groupItems[i])].expr : *s.groupBy[i].expr, c);
+            const QByteArray probe = QByteArray::fromRawData(key.data(), int(key.size()));
+            auto it = index.constFind(probe);
             if (it == index.constEnd()) {
-                index.insert(key, groups.size());
+                index.insert(QByteArray(key.data(), int(key.size())), groups.size());
                 groups.push_back({r});
             } else {
                 groups[it.value()].push_back(r);

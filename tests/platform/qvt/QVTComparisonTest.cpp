@@ -144,4 +144,38 @@ TEST(QVTComparisons, FixedAnswersOnEdgeValues)
         EXPECT_EQ(m.ids(QString::fromUtf8(c.filter)), QLatin1String(c.ids)) << c.filter;
 }
 
+// Rows of a statement's result, one text per row.
+QStringList rowsOf(QVTTable result)
+{
+    QStringList rows;
+    for (int i = 0; i < result.recordCount(); ++i) {
+        QStringList cells;
+        for (int f = 0; f < result.tableSchema().fieldSchemas().count(); ++f)
+            cells << result.records(i).asString(f);
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+TEST(QVTComparisons, GroupKeysReadInPlaceGroupAsBuiltValues)
+{
+    ValuesModel m;
+    const char *const keys[] = {"t", "i", "u", "f", "d", "b", "~parent.t", "~parent.u", "isNull(~parent.d)", "'中'", "7", "true"};
+    for (const char *k : keys) {
+        for (const char *other : {"i", "b"}) {
+            const QString fast = QStringLiteral("select %1 as k, Count(*) as n, Sum(f) as s from v group by %1, %2").arg(QString::fromUtf8(k),
+                                                                                                                      QLatin1String(other));
+            const QString general = QStringLiteral("select %1 as k, Count(*) as n, Sum(f) as s from v group by getRecord(%1), getRecord(%2)")
+                                        .arg(QString::fromUtf8(k), QLatin1String(other));
+            const QStringList got = rowsOf(m.model.executeSQL(fast, false));
+            EXPECT_EQ(got, rowsOf(m.model.executeSQL(general, false))) << qPrintable(fast);
+            EXPECT_GT(got.size(), 1) << qPrintable(fast);
+        }
+    }
+    // a null text and the empty text are two groups
+    const QStringList texts =
+        rowsOf(m.model.executeSQL(QStringLiteral("select t, isNull(t) as z, Count(*) as n from v where id < 4 group by t"), false));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("|true|1"), QStringLiteral("|false|1"), QStringLiteral("a|false|1")}));
+}
+
 } // namespace
