@@ -1269,32 +1269,50 @@ bool fastLike(const Node &n, Ctx &c, bool *result)
 
 namespace {
 
-void appendUnits(std::string &key, QStringView text)
+// A text goes into a group key by its length and characters: in one byte
+// each when all are Latin-1, else in UTF-16 units. Equal texts give equal
+// bytes whatever form their cells keep them in.
+void appendText(std::string &key, const char *latin, int size)
 {
-    key.append(reinterpret_cast<const char *>(text.utf16()), size_t(text.size()) * sizeof(ushort));
+    char head[1 + sizeof(qint32)];
+    head[0] = 'L';
+    const qint32 n = size;
+    std::memcpy(head + 1, &n, sizeof n);
+    key.append(head, sizeof head);
+    key.append(latin, size_t(size));
 }
 
-void appendUnits(std::string &key, QLatin1String text)
+void appendText(std::string &key, QStringView text)
 {
+    bool latin = true;
+    for (QChar ch : text)
+        latin = latin && ch.unicode() < 0x100;
+    const qint32 n = qint32(text.size());
     const size_t at = key.size();
-    key.resize(at + size_t(text.size()) * sizeof(ushort));
-    for (int k = 0; k < text.size(); ++k) {
-        const ushort u = uchar(text.data()[k]);
-        std::memcpy(&key[at + size_t(k) * sizeof u], &u, sizeof u);
+    if (latin) {
+        key.resize(at + 1 + sizeof n + size_t(n));
+        char *out = &key[at];
+        out[0] = 'L';
+        std::memcpy(out + 1, &n, sizeof n);
+        out += 1 + sizeof n;
+        for (qint32 k = 0; k < n; ++k)
+            out[k] = char(text[k].unicode());
+        return;
     }
+    char head[1 + sizeof n];
+    head[0] = 'W';
+    std::memcpy(head + 1, &n, sizeof n);
+    key.append(head, sizeof head);
+    key.append(reinterpret_cast<const char *>(text.utf16()), size_t(n) * sizeof(ushort));
 }
 
 void appendInteger(std::string &key, qint64 raw, bool isUnsigned)
 {
-    key += 'I';
-    key.append(reinterpret_cast<const char *>(&raw), sizeof raw);
-    key += char(raw < 0 && isUnsigned ? 1 : 0);
-}
-
-void endText(std::string &key)
-{
-    key += char(0x1f);
-    key += char(0);
+    char bytes[2 + sizeof raw];
+    bytes[0] = 'I';
+    std::memcpy(bytes + 1, &raw, sizeof raw);
+    bytes[1 + sizeof raw] = char(raw < 0 && isUnsigned ? 1 : 0);
+    key.append(bytes, sizeof bytes);
 }
 
 bool holds(Op op, int r)
@@ -1366,10 +1384,8 @@ void appendGroupKey(std::string &key, const EVLData &v)
         appendInteger(key, v.rawInt(), v.isUnsigned());
         return;
     }
-    key += 'T';
     key += char('0' + int(v.kind() == EVLData::Boolean ? EVLData::Integer : v.kind()));
-    appendUnits(key, QStringView(v.asString()));
-    endText(key);
+    appendText(key, QStringView(v.asString()));
 }
 
 void appendGroupKey(std::string &key, const Node &n, Ctx &c)
@@ -1381,21 +1397,20 @@ void appendGroupKey(std::string &key, const Node &n, Ctx &c)
         appendInteger(key, o.i, o.kind == Operand::UInt);
         return;
     case Operand::Null:
+        key += char('0' + int(EVLData::Null));
+        appendText(key, "", 0);
+        return;
     case Operand::Text8:
+        key += char('0' + int(EVLData::Text));
+        appendText(key, static_cast<const char *>(o.text), o.len);
+        return;
     case Operand::Text16:
-        key += 'T';
-        key += char('0' + int(o.kind == Operand::Null ? EVLData::Null : EVLData::Text));
-        if (o.kind == Operand::Text8)
-            appendUnits(key, latin1(o));
-        else if (o.kind == Operand::Text16)
-            appendUnits(key, units(o));
-        endText(key);
+        key += char('0' + int(EVLData::Text));
+        appendText(key, units(o));
         return;
     case Operand::Bool:
-        key += 'T';
         key += char('0' + int(EVLData::Integer));
-        appendUnits(key, o.i ? QLatin1String("true") : QLatin1String("false"));
-        endText(key);
+        appendText(key, o.i ? "true" : "false", o.i ? 4 : 5);
         return;
     default:
         appendGroupKey(key, eval(n, c));

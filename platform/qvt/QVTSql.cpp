@@ -10,8 +10,8 @@
 #include "QVTExpr_p.h"
 #include "QVTModel.h"
 
-#include <QHash>
 #include <algorithm>
+#include <unordered_map>
 
 using namespace qvtd;
 using namespace qvtexpr;
@@ -335,20 +335,19 @@ std::vector<OutRow> runSelect(const Select &s, TableData *t, const Expr &ctx, st
 
     std::vector<std::vector<RecordData *>> groups;
     if (grouping) {
-        QHash<QByteArray, size_t> index;
+        std::unordered_map<std::string, size_t> index;
         std::string key;
         for (RecordData *r : rows) {
             key.clear();
             c.rec = r;
             for (size_t i = 0; i < s.groupBy.size(); ++i)
                 appendGroupKey(key, groupItems[i] >= 0 ? *s.items[size_t(groupItems[i])].expr : *s.groupBy[i].expr, c);
-            const QByteArray probe = QByteArray::fromRawData(key.data(), int(key.size()));
-            auto it = index.constFind(probe);
-            if (it == index.constEnd()) {
-                index.insert(QByteArray(key.data(), int(key.size())), groups.size());
+            const auto it = index.find(key);
+            if (it == index.end()) {
+                index.emplace(key, groups.size());
                 groups.push_back({r});
             } else {
-                groups[it.value()].push_back(r);
+                groups[it->second].push_back(r);
             }
         }
         if (groups.empty() && s.groupBy.empty())
