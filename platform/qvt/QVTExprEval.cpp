@@ -849,7 +849,7 @@ int levelOf(RecordData *r, TableData *t)
 namespace {
 
 // A plain field of the current record, for fast paths.
-const FieldSchemaData *directField(const Node &n, Ctx &c)
+__attribute__((always_inline)) inline const FieldSchemaData *directField(const Node &n, Ctx &c)
 {
     if (n.op != Op::Field || n.path.size() != 1 || n.path[0].tilde || !c.rec)
         return nullptr;
@@ -904,7 +904,7 @@ double asFloat(const Operand &o)
 
 // The cell of a field as its value would read, or Slow where reading
 // converts (calculated fields, cells of another form).
-Operand cellOperand(const RecordData *rec, const FieldSchemaData *f)
+__attribute__((always_inline)) inline Operand cellOperand(const RecordData *rec, const FieldSchemaData *f)
 {
     Operand o;
     if (f->kind == qfkCalculated && !f->defaultExpr.isEmpty())
@@ -1269,50 +1269,51 @@ bool fastLike(const Node &n, Ctx &c, bool *result)
 
 namespace {
 
-// A text goes into a group key by its length and characters: in one byte
-// each when all are Latin-1, else in UTF-16 units. Equal texts give equal
-// bytes whatever form their cells keep them in.
-void appendText(std::string &key, const char *latin, int size)
+// A text goes into a group key by its kind, length and characters: in one
+// byte each when all are Latin-1, else in UTF-16 units. Equal texts give
+// equal bytes whatever form their cells keep them in.
+void appendText(GroupKey &key, char kind, const char *latin, int size)
 {
-    char head[1 + sizeof(qint32)];
-    head[0] = 'L';
     const qint32 n = size;
-    std::memcpy(head + 1, &n, sizeof n);
-    key.append(head, sizeof head);
-    key.append(latin, size_t(size));
+    char *out = key.room(2 + sizeof n + size_t(n));
+    out[0] = kind;
+    out[1] = 'L';
+    std::memcpy(out + 2, &n, sizeof n);
+    if (n)
+        std::memcpy(out + 2 + sizeof n, latin, size_t(n));
 }
 
-void appendText(std::string &key, QStringView text)
+void appendText(GroupKey &key, char kind, QStringView text)
 {
     bool latin = true;
     for (QChar ch : text)
         latin = latin && ch.unicode() < 0x100;
     const qint32 n = qint32(text.size());
-    const size_t at = key.size();
-    if (latin) {
-        key.resize(at + 1 + sizeof n + size_t(n));
-        char *out = &key[at];
-        out[0] = 'L';
-        std::memcpy(out + 1, &n, sizeof n);
-        out += 1 + sizeof n;
-        for (qint32 k = 0; k < n; ++k)
-            out[k] = char(text[k].unicode());
+    const size_t bytes = latin ? size_t(n) : size_t(n) * sizeof(ushort);
+    char *out = key.room(2 + sizeof n + bytes);
+    out[0] = kind;
+    out[1] = latin ? 'L' : 'W';
+    std::memcpy(out + 2, &n, sizeof n);
+    out += 2 + sizeof n;
+    if (!latin) {
+        std::memcpy(out, text.utf16(), bytes);
         return;
     }
-    char head[1 + sizeof n];
-    head[0] = 'W';
-    std::memcpy(head + 1, &n, sizeof n);
-    key.append(head, sizeof head);
-    key.append(reinterpret_cast<const char *>(text.utf16()), size_t(n) * sizeof(ushort));
+    for (qint32 k = 0; k < n; ++k)
+        out[k] = char(text[k].unicode());
 }
 
-void appendInteger(std::string &key, qint64 raw, bool isUnsigned)
+void appendInteger(GroupKey &key, qint64 raw, bool isUnsigned)
 {
-    char bytes[2 + sizeof raw];
-    bytes[0] = 'I';
-    std::memcpy(bytes + 1, &raw, sizeof raw);
-    bytes[1 + sizeof raw] = char(raw < 0 && isUnsigned ? 1 : 0);
-    key.append(bytes, sizeof bytes);
+    char *out = key.room(2 + sizeof raw);
+    out[0] = 'I';
+    std::memcpy(out + 1, &raw, sizeof raw);
+    out[1 + sizeof raw] = char(raw < 0 && isUnsigned ? 1 : 0);
+}
+
+char kindByte(EVLData::Kind kind)
+{
+    return char('0' + int(kind == EVLData::Boolean ? EVLData::Integer : kind));
 }
 
 bool holds(Op op, int r)
@@ -1378,17 +1379,15 @@ bool truth(const Node &n, Ctx &c)
 
 // Integers go in by their bits (no text conversion per row); other values
 // by kind and text, as equal texts of one kind group together.
-void appendGroupKey(std::string &key, const EVLData &v)
+void appendGroupKey(GroupKey &key, const EVLData &v)
 {
-    if (v.kind() == EVLData::Integer) {
+    if (v.kind() == EVLData::Integer)
         appendInteger(key, v.rawInt(), v.isUnsigned());
-        return;
-    }
-    key += char('0' + int(v.kind() == EVLData::Boolean ? EVLData::Integer : v.kind()));
-    appendText(key, QStringView(v.asString()));
+    else
+        appendText(key, kindByte(v.kind()), QStringView(v.asString()));
 }
 
-void appendGroupKey(std::string &key, const Node &n, Ctx &c)
+void appendGroupKey(GroupKey &key, const Node &n, Ctx &c)
 {
     const Operand o = operandOf(n, c);
     switch (o.kind) {
@@ -1397,20 +1396,16 @@ void appendGroupKey(std::string &key, const Node &n, Ctx &c)
         appendInteger(key, o.i, o.kind == Operand::UInt);
         return;
     case Operand::Null:
-        key += char('0' + int(EVLData::Null));
-        appendText(key, "", 0);
+        appendText(key, kindByte(EVLData::Null), "", 0);
         return;
     case Operand::Text8:
-        key += char('0' + int(EVLData::Text));
-        appendText(key, static_cast<const char *>(o.text), o.len);
+        appendText(key, kindByte(EVLData::Text), static_cast<const char *>(o.text), o.len);
         return;
     case Operand::Text16:
-        key += char('0' + int(EVLData::Text));
-        appendText(key, units(o));
+        appendText(key, kindByte(EVLData::Text), units(o));
         return;
     case Operand::Bool:
-        key += char('0' + int(EVLData::Integer));
-        appendText(key, o.i ? "true" : "false", o.i ? 4 : 5);
+        appendText(key, kindByte(EVLData::Boolean), o.i ? "true" : "false", o.i ? 4 : 5);
         return;
     default:
         appendGroupKey(key, eval(n, c));

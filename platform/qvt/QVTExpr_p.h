@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <algorithm>
 #include <vector>
 
 namespace qvtexpr {
@@ -120,10 +122,29 @@ bool isConstFalse(const Expr &e);
 bool isConstTrue(const Expr &e);
 
 int compare(const EVLData &a, const EVLData &b);
+// The bytes of a grouping key, written in place into a reused buffer.
+class GroupKey
+{
+public:
+    void clear() { m_used = 0; }
+    char *room(size_t n)
+    {
+        if (m_used + n > m_bytes.size())
+            m_bytes.resize(std::max(2 * m_bytes.size(), m_used + n + 64));
+        char *at = &m_bytes[m_used];
+        m_used += n;
+        return at;
+    }
+    std::string_view view() const { return std::string_view(m_bytes.data(), m_used); }
+
+private:
+    std::string m_bytes;
+    size_t m_used = 0;
+};
 // Appends the grouping key of a value: equal keys for values that group
 // together. The node form reads plain cells and literals in place.
-void appendGroupKey(std::string &key, const EVLData &v);
-void appendGroupKey(std::string &key, const Node &n, Ctx &c);
+void appendGroupKey(GroupKey &key, const EVLData &v);
+void appendGroupKey(GroupKey &key, const Node &n, Ctx &c);
 bool likeMatch(const QString &value, const QString &pattern);
 bool isNullOperand(const Node &n, Ctx &c);
 [[noreturn]] void fail(const Ctx &c, const Node &n, const QString &what, int code);

@@ -11,6 +11,7 @@
 #include "QVTModel.h"
 
 #include <algorithm>
+#include <deque>
 #include <unordered_map>
 
 using namespace qvtd;
@@ -335,16 +336,18 @@ std::vector<OutRow> runSelect(const Select &s, TableData *t, const Expr &ctx, st
 
     std::vector<std::vector<RecordData *>> groups;
     if (grouping) {
-        std::unordered_map<std::string, size_t> index;
-        std::string key;
+        std::unordered_map<std::string_view, size_t> index;
+        std::deque<std::string> keys; // the bytes the index's views point to
+        GroupKey key;
         for (RecordData *r : rows) {
             key.clear();
             c.rec = r;
             for (size_t i = 0; i < s.groupBy.size(); ++i)
                 appendGroupKey(key, groupItems[i] >= 0 ? *s.items[size_t(groupItems[i])].expr : *s.groupBy[i].expr, c);
-            const auto it = index.find(key);
+            const auto it = index.find(key.view());
             if (it == index.end()) {
-                index.emplace(key, groups.size());
+                keys.emplace_back(key.view());
+                index.emplace(std::string_view(keys.back()), groups.size());
                 groups.push_back({r});
             } else {
                 groups[it->second].push_back(r);
