@@ -588,8 +588,13 @@ QVector<EVLData> columnOf(const Node &arg, Ctx &c)
     return QVector<EVLData>{v};
 }
 
+// A field's value made from its cell read in place, without the walk and
+// read of eval; false where eval has to make it (texts, other forms).
+bool plainFieldValue(const Node &n, Ctx &c, EVLData *out);
+
 // Calls fn with each value of the aggregate's argument, as columnOf gives
 // them; a whole column is read from the records without a copy.
+
 template <class F>
 void forEachInColumn(const Node &arg, Ctx &c, F &&fn)
 {
@@ -598,6 +603,19 @@ void forEachInColumn(const Node &arg, Ctx &c, F &&fn)
         TableData *t = bracketTable(arg, c, &f);
         for (const auto &r : t->recs)
             fn(readValue(r.get(), f));
+        return;
+    }
+    EVLData plain;
+    if (c.group && arg.op == Op::Field && plainFieldValue(arg, c, &plain)) {
+        // a field that resolves is no column: its rows one by one
+        RecordData *saved = c.rec;
+        for (RecordData *r : *c.group) {
+            c.rec = r;
+            if (!plainFieldValue(arg, c, &plain))
+                plain = eval(arg, c);
+            fn(plain);
+        }
+        c.rec = saved;
         return;
     }
     if (c.group) {
@@ -1050,6 +1068,33 @@ QStringView units(const Operand &o)
 QLatin1String latin1(const Operand &o)
 {
     return QLatin1String(static_cast<const char *>(o.text), o.len);
+}
+
+bool plainFieldValue(const Node &n, Ctx &c, EVLData *out)
+{
+    const Operand o = operandOf(n, c);
+    switch (o.kind) {
+    case Operand::Null:
+        *out = EVLData();
+        return true;
+    case Operand::Int:
+        *out = EVLData::fromInt(o.i);
+        return true;
+    case Operand::UInt:
+        *out = EVLData::fromUInt(quint64(o.i));
+        return true;
+    case Operand::Bool:
+        *out = EVLData::fromBool(o.i != 0);
+        return true;
+    case Operand::Float:
+        *out = EVLData::fromFloat(o.d);
+        return true;
+    case Operand::Date:
+        *out = EVLData::fromDateTime(o.d);
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Texts compare by UTF-16 units; Latin-1 characters are their own units.

@@ -161,14 +161,22 @@ TEST(QVTComparisons, GroupKeysReadInPlaceGroupAsBuiltValues)
 {
     ValuesModel m;
     const char *const keys[] = {"t", "i", "u", "f", "d", "b", "~parent.t", "~parent.u", "isNull(~parent.d)", "'中'", "7", "true"};
+    // aggregates over plain fields, links and every value form, against the
+    // same over built values
+    const QString fastItems = QStringLiteral("Count(*) as n, Sum(f) as s, Sum(i) as si, Sum(u) as su, Avg(d) as ad, "
+                                             "Count(b) as cb, Sum(b) as sb, Sum(~parent.i) as pi, Max(t) as mt");
+    const QString generalItems = QStringLiteral("Count(*) as n, Sum(getRecord(f)) as s, Sum(getRecord(i)) as si, "
+                                                "Sum(getRecord(u)) as su, Avg(getRecord(d)) as ad, Count(getRecord(b)) as cb, "
+                                                "Sum(getRecord(b)) as sb, "
+                                                "Sum(getRecord(~parent.i)) as pi, Max(getRecord(t)) as mt");
     for (const char *k : keys) {
         for (const char *other : {"i", "b"}) {
-            const QString fast = QStringLiteral("select %1 as k, Count(*) as n, Sum(f) as s from v group by %1, %2").arg(QString::fromUtf8(k),
-                                                                                                                      QLatin1String(other));
-            const QString general = QStringLiteral("select %1 as k, Count(*) as n, Sum(f) as s from v group by getRecord(%1), getRecord(%2)")
-                                        .arg(QString::fromUtf8(k), QLatin1String(other));
+            const QString key = QString::fromUtf8(k);
+            const QString fast = QStringLiteral("select %1 as k, %2 from v group by %1, %3").arg(key, fastItems, QLatin1String(other));
+            const QString general = QStringLiteral("select %1 as k, %2 from v group by getRecord(%1), getRecord(%3)")
+                                        .arg(key, generalItems, QLatin1String(other));
             const QStringList got = rowsOf(m.model.executeSQL(fast, false));
-            EXPECT_EQ(got, rowsOf(m.model.executeSQL(general, false))) << qPrintable(fast);
+            EXPECT_EQ(got, rowsOf(m.model.executeSQL(general, false))) << qPrintable(fast) << "\n" << qPrintable(general);
             EXPECT_GT(got.size(), 1) << qPrintable(fast);
         }
     }
