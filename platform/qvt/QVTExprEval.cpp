@@ -801,9 +801,8 @@ EVLData evalCall(const Node &n, Ctx &c)
                 if (v.isNull())
                     return;
                 ++k;
-                if (isIntegral(v))
-                    is += v.rawInt();
-                else
+                // a sum beyond 64-bit integers is given as a float
+                if (!isIntegral(v) || (v.isUnsigned() && v.rawInt() < 0) || __builtin_add_overflow(is, v.rawInt(), &is))
                     allInt = false;
                 ds += v.asFloat();
             });

@@ -180,6 +180,20 @@ TEST(QVTComparisons, GroupKeysReadInPlaceGroupAsBuiltValues)
             EXPECT_GT(got.size(), 1) << qPrintable(fast);
         }
     }
+    // integer sums beyond 64 bits come out as floats
+    const struct {
+        const char *sql;
+        double sum;
+    } sums[] = {
+        {"select Sum(i) as s from v where i > 1000", 4 * 9e18},
+        {"select Sum(u) as s from v where u > 0", 8 * (1.8e19 + 5)},
+        {"select Sum(i) as s from v where (i > 1000) or (i = -1)", 4 * 9e18 - 5},
+    };
+    for (const auto &c : sums) {
+        QVTTable sum = m.model.executeSQL(QLatin1String(c.sql), false);
+        ASSERT_EQ(sum.recordCount(), 1) << c.sql;
+        EXPECT_DOUBLE_EQ(sum.records(0).asFloat(0), c.sum) << c.sql;
+    }
     // a null text and the empty text are two groups
     const QStringList texts =
         rowsOf(m.model.executeSQL(QStringLiteral("select t, isNull(t) as z, Count(*) as n from v where id < 4 group by t"), false));
