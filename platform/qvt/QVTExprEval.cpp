@@ -1193,8 +1193,27 @@ bool compareOperands(const Operand &x, const Operand &y, int *result)
     return true;
 }
 
+// A plain integer field against a signed integer literal, the commonest
+// comparison of filters: read without making operands.
+bool integerFieldAgainstLiteral(const Node &n, Ctx &c, int *result)
+{
+    const Node &lit = *n.args[1];
+    if (lit.op != Op::Literal || lit.value.kind() != EVLData::Integer || lit.value.isUnsigned())
+        return false;
+    const FieldSchemaData *f = directField(*n.args[0], c);
+    if (!f || !qvt::isIntegerType(f->dataType) || f->dataType == qdtUInt64)
+        return false;
+    const CellStore &cells = c.rec->values;
+    if (cells.tag(f->slot) != CellStore::Int)
+        return false;
+    *result = cmp3(cells.intAt(f->slot), lit.value.rawInt());
+    return true;
+}
+
 bool fastCompare(const Node &n, Ctx &c, int *result)
 {
+    if (integerFieldAgainstLiteral(n, c, result))
+        return true;
     const Operand a = operandOf(*n.args[0], c);
     if (a.kind == Operand::Slow)
         return false;
