@@ -440,6 +440,7 @@ QVTTable runUpdate(ModelData *m, Parser &p, const Expr &ctx)
         keep.push_back(r->shared_from_this());
     for (auto &r : keep) {
         c.rec = r.get();
+        c.link = Ctx::Link(); // the writes of the row before may have moved a link
         std::vector<QVariant> values;
         for (const Set &s : sets) {
             const EVLData v = eval(*s.expr, c);

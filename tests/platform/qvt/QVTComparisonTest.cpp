@@ -200,4 +200,28 @@ TEST(QVTComparisons, GroupKeysReadInPlaceGroupAsBuiltValues)
     EXPECT_EQ(texts, (QStringList{QStringLiteral("|true|1"), QStringLiteral("|false|1"), QStringLiteral("a|false|1")}));
 }
 
+TEST(QVTComparisons, UpdatesFollowLinksAsTheRowsBeforeLeftThem)
+{
+    ValuesModel m;
+    m.t.clear();
+    const struct {
+        quint64 id, parent;
+        const char *t;
+    } rows[] = {{2, 1, "b"}, {1, 0, "a"}, {3, 1, "c"}, {4, 0, "d"}};
+    for (const auto &row : rows) {
+        QVTRecord r = m.t.newRecord();
+        r.setID64(row.id);
+        if (row.parent)
+            r.setAsUInt64(QStringLiteral("parent"), row.parent);
+        r.setAsString(QStringLiteral("t"), QLatin1String(row.t));
+        m.t.append(r);
+    }
+    // The second row moves the master of the third away from key 1.
+    m.model.executeSQL(QStringLiteral("update v set id = id + 100, t = IIF(IsNull(parent), t, ~parent.t)"), false);
+    QStringList got;
+    for (int i = 0; i < m.t.recordCount(); ++i)
+        got << QStringLiteral("%1:%2").arg(m.t.records(i).id64()).arg(m.t.records(i).asString(QStringLiteral("t")));
+    EXPECT_EQ(got, (QStringList{QStringLiteral("102:a"), QStringLiteral("101:a"), QStringLiteral("103:"), QStringLiteral("104:d")}));
+}
+
 } // namespace
