@@ -36,6 +36,8 @@ public:
     quint64 asUInt64() const;
     double asFloat() const;
     QString asString() const;
+    // The text of a Text value without a copy (empty for other kinds).
+    const QString &textRef() const { return m_text; }
     QByteArray asBinary() const;
     QVariant asVariant() const;
     const QVector<EVLData> &column() const;

@@ -9,8 +9,10 @@
 #include "QVTRecord.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 using namespace qvtd;
 using namespace qvt;
@@ -80,16 +82,36 @@ TableData *findTableNear(TableData *t, const QString &name)
     return nullptr;
 }
 
-RecordData *masterOf(RecordData *r, TableData *t, const FieldSchemaData *f, const Step *step = nullptr)
+// The key a link field's cell holds (0: none).
+quint64 linkKey(const RecordData *r, const FieldSchemaData *f)
+{
+    const CellStore &cells = r->values;
+    switch (cells.tag(f->slot)) {
+    case CellStore::Null:
+        return 0;
+    case CellStore::Int:
+    case CellStore::UInt:
+        return quint64(cells.intAt(f->slot));
+    default:
+        return r->value(f->slot).toULongLong();
+    }
+}
+
+// The master record of r's link field f, and the table it is in. memo
+// keeps the last answer of a walk.
+RecordData *masterOf(RecordData *r, TableData *t, const FieldSchemaData *f, const Step *step = nullptr, Ctx::Link *memo = nullptr,
+                     TableData **masterTable = nullptr)
 {
     if (!r)
         return nullptr;
-    const QVariant v = r->value(f->slot);
-    if (!v.isValid())
-        return nullptr;
-    const quint64 key = v.toULongLong();
+    const quint64 key = linkKey(r, f);
     if (key == 0)
         return nullptr;
+    if (memo && memo->field == f && memo->key == key && memo->fallback == t && memo->places == tablePlacesVersion()) {
+        if (masterTable)
+            *masterTable = memo->masterTable;
+        return memo->master;
+    }
     TableData *own = tableOf(r, t);
     TableData *master = nullptr;
     if (f->masterTableName.isEmpty()) {
@@ -112,9 +134,18 @@ RecordData *masterOf(RecordData *r, TableData *t, const FieldSchemaData *f, cons
             }
         }
     }
-    if (!master)
-        return nullptr;
-    return findByKey(master, key);
+    RecordData *found = master ? findByKey(master, key) : nullptr;
+    if (memo) {
+        memo->field = f;
+        memo->key = key;
+        memo->fallback = t;
+        memo->places = tablePlacesVersion();
+        memo->master = found;
+        memo->masterTable = master;
+    }
+    if (masterTable)
+        *masterTable = master;
+    return found;
 }
 
 // Walks a path. Returns the record and field schema of the last step, or
@@ -150,12 +181,13 @@ PathEnd walk(const Node &n, Ctx &c)
             e.field = f;
             return e;
         }
-        RecordData *m = masterOf(r, t, f, &n.path[i]);
+        TableData *mt = nullptr;
+        RecordData *m = masterOf(r, t, f, &n.path[i], &c.link, &mt);
         if (!m) {
             e.broken = true;
             return e;
         }
-        t = tableOf(m, nullptr);
+        t = mt;
         r = m;
     }
     e.broken = true;
@@ -419,19 +451,13 @@ EVLData eval(const Node &n, Ctx &c)
         return EVLData::fromBool(!eval(*n.args[0], c).asBoolean());
     case Op::Or:
     case Op::And:
-        return EVLData::fromBool(truth(n, c));
     case Op::Eq:
-        return EVLData::fromBool(compare(eval(*n.args[0], c), eval(*n.args[1], c)) == 0);
     case Op::Ne:
-        return EVLData::fromBool(compare(eval(*n.args[0], c), eval(*n.args[1], c)) != 0);
     case Op::Lt:
-        return EVLData::fromBool(compare(eval(*n.args[0], c), eval(*n.args[1], c)) < 0);
     case Op::Le:
-        return EVLData::fromBool(compare(eval(*n.args[0], c), eval(*n.args[1], c)) <= 0);
     case Op::Gt:
-        return EVLData::fromBool(compare(eval(*n.args[0], c), eval(*n.args[1], c)) > 0);
     case Op::Ge:
-        return EVLData::fromBool(compare(eval(*n.args[0], c), eval(*n.args[1], c)) >= 0);
+        return EVLData::fromBool(truth(n, c));
     case Op::Like:
     case Op::NotLike: {
         const QString v = eval(*n.args[0], c).asString();
@@ -562,8 +588,13 @@ QVector<EVLData> columnOf(const Node &arg, Ctx &c)
     return QVector<EVLData>{v};
 }
 
+// A field's value made from its cell read in place, without the walk and
+// read of eval; false where eval has to make it (texts, other forms).
+bool plainFieldValue(const Node &n, Ctx &c, EVLData *out);
+
 // Calls fn with each value of the aggregate's argument, as columnOf gives
 // them; a whole column is read from the records without a copy.
+
 template <class F>
 void forEachInColumn(const Node &arg, Ctx &c, F &&fn)
 {
@@ -574,13 +605,43 @@ void forEachInColumn(const Node &arg, Ctx &c, F &&fn)
             fn(readValue(r.get(), f));
         return;
     }
+    EVLData plain;
+    if (c.group && arg.op == Op::Field && plainFieldValue(arg, c, &plain)) {
+        // a field that resolves is no column: its rows one by one
+        RecordData *saved = c.rec;
+        for (RecordData *r : *c.group) {
+            c.rec = r;
+            if (!plainFieldValue(arg, c, &plain))
+                plain = eval(arg, c);
+            fn(plain);
+        }
+        c.rec = saved;
+        return;
+    }
+    if (c.group) {
+        // the rows of the group one by one, the first value reused when it
+        // is the current row's
+        const EVLData v = eval(arg, c);
+        if (v.kind() != EVLData::Column) {
+            RecordData *saved = c.rec;
+            auto r = c.group->begin();
+            if (r != c.group->end() && *r == saved) {
+                fn(v);
+                ++r;
+            }
+            for (; r != c.group->end(); ++r) {
+                c.rec = *r;
+                fn(eval(arg, c));
+            }
+            c.rec = saved;
+            return;
+        }
+        for (const EVLData &x : v.column())
+            fn(x);
+        return;
+    }
     for (const EVLData &v : columnOf(arg, c))
         fn(v);
-}
-
-bool nameIs(const QString &name, const char *what)
-{
-    return name.compare(QLatin1String(what), Qt::CaseInsensitive) == 0;
 }
 
 QDateTime toDateTime(const EVLData &v)
@@ -597,18 +658,49 @@ QDateTime toDateTime(const EVLData &v)
 
 int levelOf(RecordData *r, TableData *t);
 
+enum class Fn {
+    None, IIF, IsNull, AsString, IntToStr, FloatToStr, FormatFloat, CastFloat, FormatDateTime, Trunc, DaysBetween,
+    Exist, Max, Min, Sum, Avg, Count, GetRecord, GetRecordLevel
+};
+
+// The built-in function a call names (case-insensitive), found once per node.
+Fn functionOf(const Node &n)
+{
+    if (n.function >= 0)
+        return Fn(n.function);
+    static const struct {
+        const char *name;
+        Fn fn;
+    } names[] = {{"IIF", Fn::IIF},           {"IsNull", Fn::IsNull},         {"DataIsNull", Fn::IsNull},
+                 {"AsString", Fn::AsString}, {"String", Fn::AsString},       {"IntToStr", Fn::IntToStr},
+                 {"FloatToStr", Fn::FloatToStr}, {"FormatFloat", Fn::FormatFloat}, {"CastFloat", Fn::CastFloat},
+                 {"FRound", Fn::CastFloat},  {"FormatDateTime", Fn::FormatDateTime}, {"Trunc", Fn::Trunc},
+                 {"DaysBetween", Fn::DaysBetween}, {"EXIST", Fn::Exist}, {"Max", Fn::Max},
+                 {"Min", Fn::Min},           {"Sum", Fn::Sum},               {"Avg", Fn::Avg},
+                 {"Count", Fn::Count},       {"getRecord", Fn::GetRecord},   {"GetRecordLevel", Fn::GetRecordLevel}};
+    Fn found = Fn::None;
+    const QString &name = n.path[0].name;
+    bool ascii = true; // no Unicode case folding into a built-in name
+    for (QChar ch : name)
+        ascii = ascii && ch.unicode() > 0 && ch.unicode() < 0x80;
+    for (const auto &entry : names)
+        if (ascii && name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0) {
+            found = entry.fn;
+            break;
+        }
+    n.function = int(found);
+    return found;
+}
+
+bool isNullCall(const Node &n)
+{
+    return n.op == Op::Call && n.args.size() == 1 && functionOf(n) == Fn::IsNull;
+}
+
 EVLData evalCall(const Node &n, Ctx &c)
 {
     const QString &name = n.path[0].name;
-    // The name in Latin-1, made once per node: compared without QString
-    // on every row.
-    if (n.callKey.isEmpty()) {
-        bool latin = !name.isEmpty();
-        for (QChar ch : name)
-            latin = latin && ch.unicode() > 0 && ch.unicode() < 0x80;
-        n.callKey = latin ? name.toLatin1() : QByteArray("\x01");
-    }
-    auto named = [&n](const char *what) { return qstricmp(n.callKey.constData(), what) == 0; };
+    const Fn fn = functionOf(n);
     const size_t argc = n.args.size();
     auto need = [&](size_t k) {
         if (argc != k)
@@ -616,31 +708,31 @@ EVLData evalCall(const Node &n, Ctx &c)
     };
     auto arg = [&](size_t i) { return eval(*n.args[i], c); };
 
-    if (named("IIF")) {
+    if (fn == Fn::IIF) {
         need(3);
         return arg(0).asBoolean() ? arg(1) : arg(2);
     }
-    if (named("IsNull") || named("DataIsNull")) {
+    if (fn == Fn::IsNull) {
         need(1);
         return EVLData::fromBool(isNullOperand(*n.args[0], c));
     }
-    if (named("AsString") || named("String")) {
+    if (fn == Fn::AsString) {
         need(1);
         return EVLData::fromText(arg(0).asString());
     }
-    if (named("IntToStr")) {
+    if (fn == Fn::IntToStr) {
         need(1);
         return EVLData::fromText(QString::number(arg(0).asInt64()));
     }
-    if (named("FloatToStr")) {
+    if (fn == Fn::FloatToStr) {
         need(1);
         return EVLData::fromText(floatToText(arg(0).asFloat()));
     }
-    if (named("FormatFloat")) {
+    if (fn == Fn::FormatFloat) {
         need(2);
         return EVLData::fromText(qvt_detail::formatFloat(arg(0).asString(), arg(1).asFloat()));
     }
-    if (named("CastFloat") || named("FRound")) {
+    if (fn == Fn::CastFloat) {
         if (argc != 1 && argc != 2)
             need(2);
         const EVLData v = arg(0);
@@ -648,7 +740,7 @@ EVLData evalCall(const Node &n, Ctx &c)
             return v;
         return EVLData::fromFloat(roundTo(v.asFloat(), argc == 2 ? arg(1).asInteger() : 0));
     }
-    if (named("FormatDatetime") || named("FormatDateTime")) {
+    if (fn == Fn::FormatDateTime) {
         need(2);
         const EVLData v = arg(1);
         if (v.isNull())
@@ -662,7 +754,7 @@ EVLData evalCall(const Node &n, Ctx &c)
             return EVLData();
         return EVLData::fromText(formatDateAndTime(date, time, arg(0).asString()));
     }
-    if (named("Trunc")) {
+    if (fn == Fn::Trunc) {
         need(1);
         const EVLData v = arg(0);
         if (v.isNull())
@@ -673,7 +765,7 @@ EVLData evalCall(const Node &n, Ctx &c)
             return EVLData::fromInt(0);
         return EVLData::fromInt(qint64(std::trunc(d)));
     }
-    if (named("DaysBetween")) {
+    if (fn == Fn::DaysBetween) {
         need(2);
         const EVLData a = arg(0), b = arg(1);
         auto day = [](const EVLData &v) {
@@ -685,22 +777,22 @@ EVLData evalCall(const Node &n, Ctx &c)
         const double span = std::fabs(day(b) - day(a));
         return EVLData::fromInt(std::isfinite(span) && span < 9e18 ? qint64(std::floor(span + 1e-9)) : 0);
     }
-    if (named("EXIST")) {
+    if (fn == Fn::Exist) {
         need(1);
         const EVLData v = arg(0);
         return EVLData::fromBool(v.kind() == EVLData::Column ? !v.column().isEmpty() : !v.isNull());
     }
-    if (named("Max") || named("Min") || named("Sum") || named("Avg") || named("Count")) {
-        if (named("Count") && (argc == 0 || (argc == 1 && n.args[0]->op == Op::Star)))
+    if (fn == Fn::Max || fn == Fn::Min || fn == Fn::Sum || fn == Fn::Avg || fn == Fn::Count) {
+        if (fn == Fn::Count && (argc == 0 || (argc == 1 && n.args[0]->op == Op::Star)))
             return EVLData::fromInt(c.group ? qint64(c.group->size()) : 1);
         need(1);
         const Node &column = *n.args[0];
-        if (named("Count")) {
+        if (fn == Fn::Count) {
             qint64 k = 0;
             forEachInColumn(column, c, [&](const EVLData &v) { k += v.isNull() ? 0 : 1; });
             return EVLData::fromInt(k);
         }
-        if (named("Sum") || named("Avg")) {
+        if (fn == Fn::Sum || fn == Fn::Avg) {
             bool allInt = true;
             qint64 is = 0;
             double ds = 0;
@@ -709,17 +801,16 @@ EVLData evalCall(const Node &n, Ctx &c)
                 if (v.isNull())
                     return;
                 ++k;
-                if (isIntegral(v))
-                    is += v.rawInt();
-                else
+                // a sum beyond 64-bit integers is given as a float
+                if (!isIntegral(v) || (v.isUnsigned() && v.rawInt() < 0) || __builtin_add_overflow(is, v.rawInt(), &is))
                     allInt = false;
                 ds += v.asFloat();
             });
-            if (named("Avg"))
+            if (fn == Fn::Avg)
                 return k ? EVLData::fromFloat(ds / k) : EVLData();
             return allInt && k ? EVLData::fromInt(is) : EVLData::fromFloat(ds);
         }
-        const bool isMax = named("Max");
+        const bool isMax = fn == Fn::Max;
         if (column.op == Op::Bracket && column.args.empty()) {
             const FieldSchemaData *f = nullptr;
             TableData *t = bracketTable(column, c, &f);
@@ -737,14 +828,14 @@ EVLData evalCall(const Node &n, Ctx &c)
         });
         return best;
     }
-    if (named("getRecord")) {
+    if (fn == Fn::GetRecord) {
         need(1);
         return arg(0);
     }
-    if (named("GetRecordLevel")) {
+    if (fn == Fn::GetRecordLevel) {
         need(1);
         const Node &a = *n.args[0];
-        if (a.op == Op::Call && nameIs(a.path[0].name, "getRecord") && a.args.size() == 1 && a.args[0]->op == Op::Field) {
+        if (a.op == Op::Call && functionOf(a) == Fn::GetRecord && a.args.size() == 1 && a.args[0]->op == Op::Field) {
             PathEnd e = walk(*a.args[0], c);
             if (e.broken || !e.field || !e.rec)
                 return EVLData::fromInt(-1);
@@ -775,7 +866,7 @@ int levelOf(RecordData *r, TableData *t)
 namespace {
 
 // A plain field of the current record, for fast paths.
-const FieldSchemaData *directField(const Node &n, Ctx &c)
+__attribute__((always_inline)) inline const FieldSchemaData *directField(const Node &n, Ctx &c)
 {
     if (n.op != Op::Field || n.path.size() != 1 || n.path[0].tilde || !c.rec)
         return nullptr;
@@ -786,22 +877,369 @@ const FieldSchemaData *directField(const Node &n, Ctx &c)
     return f->kind == qfkCalculated ? nullptr : f;
 }
 
-// Integer field against an integer literal; false when the fast path does not apply.
-bool fastCompare(const Node &n, Ctx &c, int *result)
+// An operand of a comparison read in place: no value is built for plain
+// cells and literals. Slow means the general path has to answer.
+struct Operand {
+    enum Kind : quint8 { Slow, Null, Int, UInt, Bool, Float, Date, Text16, Text8 };
+    Kind kind = Slow;
+    int len = 0; // texts: units
+    union {
+        qint64 i = 0;
+        double d;
+        const void *text;
+    };
+    const Node *literal = nullptr; // a text literal, for its number
+};
+
+bool isIntegral(const Operand &o)
 {
-    const Node &r = *n.args[1];
-    if (r.op != Op::Literal || r.value.kind() != EVLData::Integer)
+    return o.kind == Operand::Int || o.kind == Operand::UInt || o.kind == Operand::Bool;
+}
+
+bool isText(const Operand &o)
+{
+    return o.kind == Operand::Text16 || o.kind == Operand::Text8;
+}
+
+__int128 wide(const Operand &o)
+{
+    return o.kind == Operand::UInt ? __int128(quint64(o.i)) : __int128(o.i);
+}
+
+double asFloat(const Operand &o)
+{
+    switch (o.kind) {
+    case Operand::Int:
+    case Operand::Bool:
+        return double(o.i);
+    case Operand::UInt:
+        return double(quint64(o.i));
+    default:
+        return o.d;
+    }
+}
+
+// The cell of a field as its value would read, or Slow where reading
+// converts (calculated fields, cells of another form).
+__attribute__((always_inline)) inline Operand cellOperand(const RecordData *rec, const FieldSchemaData *f)
+{
+    Operand o;
+    if (f->kind == qfkCalculated && !f->defaultExpr.isEmpty())
+        return o;
+    const CellStore &cells = rec->values;
+    const int slot = f->slot;
+    const CellStore::Tag tag = cells.tag(slot);
+    const int dt = f->dataType;
+    if (tag == CellStore::Null) {
+        o.kind = Operand::Null;
+    } else if (qvt::isTextType(dt)) {
+        if (tag == CellStore::Text || tag == CellStore::Wide) {
+            const QStringView v = tag == CellStore::Text ? QStringView(cells.qstringAt(slot)) : cells.wideAt(slot);
+            o.kind = Operand::Text16;
+            o.text = v.data();
+            o.len = int(v.size());
+        } else if (CellStore::isLatin1Tag(tag)) {
+            const QLatin1String v = cells.latin1At(slot);
+            o.kind = Operand::Text8;
+            o.text = v.data();
+            o.len = v.size();
+        }
+    } else {
+        switch (dt) {
+        case qdtBoolean:
+            if (tag == CellStore::Bool) {
+                o.kind = Operand::Bool;
+                o.i = cells.intAt(slot) != 0 ? 1 : 0;
+            }
+            break;
+        case qdtFloat:
+        case qdtDecimal:
+        case qdtDateTime:
+            if (tag == CellStore::Double) {
+                o.kind = dt == qdtDateTime ? Operand::Date : Operand::Float;
+                o.d = cells.doubleAt(slot);
+            }
+            break;
+        case qdtBlob:
+            break;
+        case qdtUInt64:
+            if (tag == CellStore::UInt) {
+                o.kind = Operand::UInt;
+                o.i = cells.intAt(slot);
+            }
+            break;
+        default:
+            if (tag == CellStore::Int) {
+                o.kind = Operand::Int;
+                o.i = cells.intAt(slot);
+            }
+        }
+    }
+    return o;
+}
+
+Operand literalOperand(const Node &n)
+{
+    Operand o;
+    const EVLData &v = n.value;
+    switch (v.kind()) {
+    case EVLData::Null:
+        o.kind = Operand::Null;
+        break;
+    case EVLData::Boolean:
+        o.kind = Operand::Bool;
+        o.i = v.rawInt();
+        break;
+    case EVLData::Integer:
+        o.kind = v.isUnsigned() ? Operand::UInt : Operand::Int;
+        o.i = v.rawInt();
+        break;
+    case EVLData::Float:
+        o.kind = Operand::Float;
+        o.d = v.asFloat();
+        break;
+    case EVLData::DateTime:
+        o.kind = Operand::Date;
+        o.d = v.asFloat();
+        break;
+    case EVLData::Text: {
+        if (n.latinState == 0) {
+            const QString &t = v.textRef();
+            bool fits = true;
+            for (QChar ch : t)
+                fits = fits && ch.unicode() < 0x100;
+            if (fits)
+                n.latinText = t.toLatin1();
+            n.latinState = fits ? 1 : 2;
+        }
+        if (n.latinState == 1) {
+            o.kind = Operand::Text8;
+            o.text = n.latinText.constData();
+            o.len = n.latinText.size();
+        } else {
+            o.kind = Operand::Text16;
+            o.text = v.textRef().constData();
+            o.len = v.textRef().size();
+        }
+        o.literal = &n;
+        break;
+    }
+    default:
+        break;
+    }
+    return o;
+}
+
+Operand operandOf(const Node &n, Ctx &c)
+{
+    switch (n.op) {
+    case Op::Literal:
+        return literalOperand(n);
+    case Op::Field: {
+        if (const FieldSchemaData *f = directField(n, c))
+            return cellOperand(c.rec, f);
+        const PathEnd e = walk(n, c);
+        Operand o;
+        if (e.broken || (e.field && !e.rec))
+            o.kind = Operand::Null;
+        else if (e.field)
+            o = cellOperand(e.rec, e.field);
+        return o;
+    }
+    case Op::Call:
+        if (isNullCall(n)) {
+            Operand o;
+            o.kind = Operand::Bool;
+            o.i = isNullOperand(*n.args[0], c) ? 1 : 0;
+            return o;
+        }
+        return Operand();
+    default:
+        return Operand();
+    }
+}
+
+QStringView units(const Operand &o)
+{
+    return QStringView(static_cast<const QChar *>(o.text), qsizetype(o.len));
+}
+
+QLatin1String latin1(const Operand &o)
+{
+    return QLatin1String(static_cast<const char *>(o.text), o.len);
+}
+
+bool plainFieldValue(const Node &n, Ctx &c, EVLData *out)
+{
+    const Operand o = operandOf(n, c);
+    switch (o.kind) {
+    case Operand::Null:
+        *out = EVLData();
+        return true;
+    case Operand::Int:
+        *out = EVLData::fromInt(o.i);
+        return true;
+    case Operand::UInt:
+        *out = EVLData::fromUInt(quint64(o.i));
+        return true;
+    case Operand::Bool:
+        *out = EVLData::fromBool(o.i != 0);
+        return true;
+    case Operand::Float:
+        *out = EVLData::fromFloat(o.d);
+        return true;
+    case Operand::Date:
+        *out = EVLData::fromDateTime(o.d);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Texts compare by UTF-16 units; Latin-1 characters are their own units.
+int compareText(const Operand &a, const Operand &b)
+{
+    int r;
+    if (a.kind == Operand::Text8 && b.kind == Operand::Text8) {
+        const int n = std::min(a.len, b.len);
+        r = n ? std::memcmp(a.text, b.text, size_t(n)) : 0;
+        if (r == 0)
+            r = a.len - b.len;
+    } else if (a.kind == Operand::Text16) {
+        r = b.kind == Operand::Text16 ? QtPrivate::compareStrings(units(a), units(b)) : QtPrivate::compareStrings(units(a), latin1(b));
+    } else {
+        r = QtPrivate::compareStrings(latin1(a), units(b));
+    }
+    return cmp3(r, 0);
+}
+
+// The number a text literal stands for beside a date: a day, else a plain
+// number; false when it is neither (the texts are then compared).
+bool literalNumber(const Node &n, double *out)
+{
+    if (n.textNumberState == 0) {
+        const QString &t = n.value.textRef();
+        double v = 0;
+        const bool ok = textToDayNumber(t, &v) || numericText(t, &v);
+        n.textNumber = v;
+        n.textNumberState = ok ? 1 : 2;
+    }
+    *out = n.textNumber;
+    return n.textNumberState == 1;
+}
+
+Operand emptyLike(const Operand &other)
+{
+    Operand o;
+    switch (other.kind) {
+    case Operand::Text16:
+    case Operand::Text8:
+        o.kind = Operand::Text8;
+        o.text = "";
+        break;
+    case Operand::Bool:
+        o.kind = Operand::Bool;
+        break;
+    case Operand::Float:
+    case Operand::Date:
+        o.kind = other.kind;
+        o.d = 0;
+        break;
+    default:
+        o.kind = Operand::Int;
+    }
+    return o;
+}
+
+// compare() on operands; false when its answer needs the values built.
+bool compareOperands(const Operand &x, const Operand &y, int *result)
+{
+    if (x.kind == Operand::Slow || y.kind == Operand::Slow)
+        return false;
+    if (isIntegral(x) && isIntegral(y)) {
+        *result = cmp3(wide(x), wide(y));
+        return true;
+    }
+    if (x.kind == Operand::Null && y.kind == Operand::Null) {
+        *result = 0;
+        return true;
+    }
+    if (x.kind == Operand::Null)
+        return compareOperands(emptyLike(y), y, result);
+    if (y.kind == Operand::Null)
+        return compareOperands(x, emptyLike(x), result);
+    if (isText(x) && isText(y)) {
+        *result = compareText(x, y);
+        return true;
+    }
+    if (x.kind == Operand::Date || y.kind == Operand::Date) {
+        const bool dateFirst = x.kind == Operand::Date;
+        const Operand &date = dateFirst ? x : y;
+        const Operand &other = dateFirst ? y : x;
+        double o = 0;
+        if (isText(other)) {
+            if (!other.literal || !literalNumber(*other.literal, &o))
+                return false;
+        } else {
+            o = asFloat(other);
+        }
+        const int r = cmp3(date.d, o);
+        *result = dateFirst ? r : -r;
+        return true;
+    }
+    if (isText(x) || isText(y))
+        return false;
+    *result = cmp3(static_cast<long double>(asFloat(x)), static_cast<long double>(asFloat(y)));
+    return true;
+}
+
+// A plain integer field against a signed integer literal, the commonest
+// comparison of filters: read without making operands.
+bool integerFieldAgainstLiteral(const Node &n, Ctx &c, int *result)
+{
+    const Node &lit = *n.args[1];
+    if (lit.op != Op::Literal || lit.value.kind() != EVLData::Integer || lit.value.isUnsigned())
         return false;
     const FieldSchemaData *f = directField(*n.args[0], c);
-    if (!f || !qvt::isIntegerType(f->dataType))
+    if (!f || !qvt::isIntegerType(f->dataType) || f->dataType == qdtUInt64)
         return false;
     const CellStore &cells = c.rec->values;
-    const CellStore::Tag tag = cells.tag(f->slot);
-    if (tag != CellStore::Null && tag != CellStore::Int && tag != CellStore::UInt)
+    if (cells.tag(f->slot) != CellStore::Int)
         return false;
-    const __int128 a = tag == CellStore::Null ? 0 : tag == CellStore::UInt ? __int128(quint64(cells.intAt(f->slot))) : __int128(cells.intAt(f->slot));
-    *result = cmp3(a, wide(r.value));
+    *result = cmp3(cells.intAt(f->slot), lit.value.rawInt());
     return true;
+}
+
+bool fastCompare(const Node &n, Ctx &c, int *result)
+{
+    if (integerFieldAgainstLiteral(n, c, result))
+        return true;
+    const Operand a = operandOf(*n.args[0], c);
+    if (a.kind == Operand::Slow)
+        return false;
+    return compareOperands(a, operandOf(*n.args[1], c), result);
+}
+
+// The truth of a field's value read in place; false when it needs the value.
+bool fastTruth(const Node &n, Ctx &c, bool *result)
+{
+    const Operand o = operandOf(n, c);
+    switch (o.kind) {
+    case Operand::Null:
+        *result = false;
+        return true;
+    case Operand::Int:
+    case Operand::UInt:
+    case Operand::Bool:
+        *result = o.i != 0;
+        return true;
+    case Operand::Float:
+    case Operand::Date:
+        *result = o.d != 0;
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Case-folded Latin-1 characters, as QString's case-insensitive compares see them.
@@ -892,30 +1330,79 @@ bool fastLike(const Node &n, Ctx &c, bool *result)
 
 } // namespace
 
+namespace {
+
+// A text goes into a group key by its kind, length and characters: in one
+// byte each when all are Latin-1, else in UTF-16 units. Equal texts give
+// equal bytes whatever form their cells keep them in.
+void appendText(GroupKey &key, char kind, const char *latin, int size)
+{
+    const qint32 n = size;
+    char *out = key.room(2 + sizeof n + size_t(n));
+    out[0] = kind;
+    out[1] = 'L';
+    std::memcpy(out + 2, &n, sizeof n);
+    if (n)
+        std::memcpy(out + 2 + sizeof n, latin, size_t(n));
+}
+
+void appendText(GroupKey &key, char kind, QStringView text)
+{
+    bool latin = true;
+    for (QChar ch : text)
+        latin = latin && ch.unicode() < 0x100;
+    const qint32 n = qint32(text.size());
+    const size_t bytes = latin ? size_t(n) : size_t(n) * sizeof(ushort);
+    char *out = key.room(2 + sizeof n + bytes);
+    out[0] = kind;
+    out[1] = latin ? 'L' : 'W';
+    std::memcpy(out + 2, &n, sizeof n);
+    out += 2 + sizeof n;
+    if (!latin) {
+        std::memcpy(out, text.utf16(), bytes);
+        return;
+    }
+    for (qint32 k = 0; k < n; ++k)
+        out[k] = char(text[k].unicode());
+}
+
+void appendInteger(GroupKey &key, qint64 raw, bool isUnsigned)
+{
+    char *out = key.room(2 + sizeof raw);
+    out[0] = 'I';
+    std::memcpy(out + 1, &raw, sizeof raw);
+    out[1 + sizeof raw] = char(raw < 0 && isUnsigned ? 1 : 0);
+}
+
+char kindByte(EVLData::Kind kind)
+{
+    return char('0' + int(kind == EVLData::Boolean ? EVLData::Integer : kind));
+}
+
+bool holds(Op op, int r)
+{
+    switch (op) {
+    case Op::Eq: return r == 0;
+    case Op::Ne: return r != 0;
+    case Op::Lt: return r < 0;
+    case Op::Le: return r <= 0;
+    case Op::Gt: return r > 0;
+    default: return r >= 0;
+    }
+}
+
+} // namespace
+
 bool truth(const Node &n, Ctx &c)
 {
-    int r = 0;
-    bool b = false;
     switch (n.op) {
     case Op::Like:
-    case Op::NotLike:
+    case Op::NotLike: {
+        bool b = false;
         if (fastLike(n, c, &b))
             return b;
         return eval(n, c).asBoolean();
-    default:
-        break;
     }
-    if (n.op >= Op::Eq && n.op <= Op::Ge && fastCompare(n, c, &r)) {
-        switch (n.op) {
-        case Op::Eq: return r == 0;
-        case Op::Ne: return r != 0;
-        case Op::Lt: return r < 0;
-        case Op::Le: return r <= 0;
-        case Op::Gt: return r > 0;
-        default: return r >= 0;
-        }
-    }
-    switch (n.op) {
     case Op::Or:
         for (const auto &a : n.args)
             if (truth(*a, c))
@@ -929,21 +1416,62 @@ bool truth(const Node &n, Ctx &c)
     case Op::Not:
         return !truth(*n.args[0], c);
     case Op::Eq:
-        return compare(eval(*n.args[0], c), eval(*n.args[1], c)) == 0;
     case Op::Ne:
-        return compare(eval(*n.args[0], c), eval(*n.args[1], c)) != 0;
     case Op::Lt:
-        return compare(eval(*n.args[0], c), eval(*n.args[1], c)) < 0;
     case Op::Le:
-        return compare(eval(*n.args[0], c), eval(*n.args[1], c)) <= 0;
     case Op::Gt:
-        return compare(eval(*n.args[0], c), eval(*n.args[1], c)) > 0;
-    case Op::Ge:
-        return compare(eval(*n.args[0], c), eval(*n.args[1], c)) >= 0;
+    case Op::Ge: {
+        int r = 0;
+        if (!fastCompare(n, c, &r))
+            r = compare(eval(*n.args[0], c), eval(*n.args[1], c));
+        return holds(n.op, r);
+    }
     case Op::Literal:
         return n.value.asBoolean();
+    case Op::Field:
+    case Op::Call: {
+        bool b = false;
+        if (fastTruth(n, c, &b))
+            return b;
+        return eval(n, c).asBoolean();
+    }
     default:
         return eval(n, c).asBoolean();
+    }
+}
+
+// Integers go in by their bits (no text conversion per row); other values
+// by kind and text, as equal texts of one kind group together.
+void appendGroupKey(GroupKey &key, const EVLData &v)
+{
+    if (v.kind() == EVLData::Integer)
+        appendInteger(key, v.rawInt(), v.isUnsigned());
+    else
+        appendText(key, kindByte(v.kind()), QStringView(v.asString()));
+}
+
+void appendGroupKey(GroupKey &key, const Node &n, Ctx &c)
+{
+    const Operand o = operandOf(n, c);
+    switch (o.kind) {
+    case Operand::Int:
+    case Operand::UInt:
+        appendInteger(key, o.i, o.kind == Operand::UInt);
+        return;
+    case Operand::Null:
+        appendText(key, kindByte(EVLData::Null), "", 0);
+        return;
+    case Operand::Text8:
+        appendText(key, kindByte(EVLData::Text), static_cast<const char *>(o.text), o.len);
+        return;
+    case Operand::Text16:
+        appendText(key, kindByte(EVLData::Text), units(o));
+        return;
+    case Operand::Bool:
+        appendText(key, kindByte(EVLData::Boolean), o.i ? "true" : "false", o.i ? 4 : 5);
+        return;
+    default:
+        appendGroupKey(key, eval(n, c));
     }
 }
 

@@ -6,6 +6,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <algorithm>
 #include <vector>
 
 namespace qvtexpr {
@@ -47,8 +50,17 @@ struct Node {
     mutable const qvtd::TableSchemaData *cacheSchema = nullptr;
     mutable quint64 cacheVersion = 0;
     mutable int cacheIndex = -1;
-    // Call: the function name as Latin-1, made on the first call
-    mutable QByteArray callKey;
+    // Call: the built-in function the name stands for, found on the first
+    // call (-1: not yet, 0: none)
+    mutable int function = -1;
+    // Text literal read as a day number or a number, on first use
+    // (0: not yet, 1: a day or number in textNumber, 2: neither)
+    mutable qint8 textNumberState = 0;
+    mutable double textNumber = 0;
+    // Text literal in Latin-1 when every character fits (0: not yet,
+    // 1: in latinText, 2: does not fit)
+    mutable qint8 latinState = 0;
+    mutable QByteArray latinText;
 };
 
 struct Expr {
@@ -70,6 +82,16 @@ struct Ctx {
     int depth = 0;
     // SQL grouping: rows of the current group for aggregates
     const std::vector<qvtd::RecordData *> *group = nullptr;
+    // The master record a link field's key led to last (valid while no
+    // record is written; UPDATE forgets it for every row).
+    struct Link {
+        const qvtd::FieldSchemaData *field = nullptr;
+        qvtd::TableData *fallback = nullptr;
+        quint64 key = 0;
+        quint64 places = 0;
+        qvtd::RecordData *master = nullptr;
+        qvtd::TableData *masterTable = nullptr;
+    } link;
 };
 
 // Parses (cached by text). Throws KRVException on a syntax error.
@@ -100,6 +122,29 @@ bool isConstFalse(const Expr &e);
 bool isConstTrue(const Expr &e);
 
 int compare(const EVLData &a, const EVLData &b);
+// The bytes of a grouping key, written in place into a reused buffer.
+class GroupKey
+{
+public:
+    void clear() { m_used = 0; }
+    char *room(size_t n)
+    {
+        if (m_used + n > m_bytes.size())
+            m_bytes.resize(std::max(2 * m_bytes.size(), m_used + n + 64));
+        char *at = &m_bytes[m_used];
+        m_used += n;
+        return at;
+    }
+    std::string_view view() const { return std::string_view(m_bytes.data(), m_used); }
+
+private:
+    std::string m_bytes;
+    size_t m_used = 0;
+};
+// Appends the grouping key of a value: equal keys for values that group
+// together. The node form reads plain cells and literals in place.
+void appendGroupKey(GroupKey &key, const EVLData &v);
+void appendGroupKey(GroupKey &key, const Node &n, Ctx &c);
 bool likeMatch(const QString &value, const QString &pattern);
 bool isNullOperand(const Node &n, Ctx &c);
 [[noreturn]] void fail(const Ctx &c, const Node &n, const QString &what, int code);

@@ -10,8 +10,9 @@
 #include "QVTExpr_p.h"
 #include "QVTModel.h"
 
-#include <QHash>
 #include <algorithm>
+#include <deque>
+#include <unordered_map>
 
 using namespace qvtd;
 using namespace qvtexpr;
@@ -286,29 +287,6 @@ void validateAll(const Select &s, TableData *t, const Expr &ctx)
         validateTree(*s.where, t, ctx);
 }
 
-// Integers go in by their bits (no text conversion per row); other values
-// by kind and text, as equal texts of one kind group together.
-QByteArray groupKey(const std::vector<EVLData> &vals)
-{
-    QByteArray k;
-    for (const EVLData &v : vals) {
-        if (v.kind() == EVLData::Integer) {
-            const qint64 raw = v.rawInt();
-            k += 'I';
-            k.append(reinterpret_cast<const char *>(&raw), sizeof raw);
-            k += char(raw < 0 && v.isUnsigned() ? 1 : 0);
-            continue;
-        }
-        k += 'T';
-        k += char('0' + int(v.kind() == EVLData::Boolean ? EVLData::Integer : v.kind()));
-        const QString text = v.asString();
-        k.append(reinterpret_cast<const char *>(text.utf16()), text.size() * int(sizeof(ushort)));
-        k += char(0x1f);
-        k += char(0);
-    }
-    return k;
-}
-
 struct OutRow {
     std::vector<EVLData> values;
     std::vector<EVLData> order;
@@ -358,19 +336,21 @@ std::vector<OutRow> runSelect(const Select &s, TableData *t, const Expr &ctx, st
 
     std::vector<std::vector<RecordData *>> groups;
     if (grouping) {
-        QHash<QByteArray, size_t> index;
-        std::vector<EVLData> kv;
+        std::unordered_map<std::string_view, size_t> index;
+        std::deque<std::string> keys; // the bytes the index's views point to
+        GroupKey key;
         for (RecordData *r : rows) {
-            kv.clear();
+            key.clear();
+            c.rec = r;
             for (size_t i = 0; i < s.groupBy.size(); ++i)
-                kv.push_back(keyValue(s.groupBy[i], groupItems[i], r, nullptr));
-            const QByteArray key = groupKey(kv);
-            auto it = index.constFind(key);
-            if (it == index.constEnd()) {
-                index.insert(key, groups.size());
+                appendGroupKey(key, groupItems[i] >= 0 ? *s.items[size_t(groupItems[i])].expr : *s.groupBy[i].expr, c);
+            const auto it = index.find(key.view());
+            if (it == index.end()) {
+                keys.emplace_back(key.view());
+                index.emplace(std::string_view(keys.back()), groups.size());
                 groups.push_back({r});
             } else {
-                groups[it.value()].push_back(r);
+                groups[it->second].push_back(r);
             }
         }
         if (groups.empty() && s.groupBy.empty())
@@ -460,6 +440,7 @@ QVTTable runUpdate(ModelData *m, Parser &p, const Expr &ctx)
         keep.push_back(r->shared_from_this());
     for (auto &r : keep) {
         c.rec = r.get();
+        c.link = Ctx::Link(); // the writes of the row before may have moved a link
         std::vector<QVariant> values;
         for (const Set &s : sets) {
             const EVLData v = eval(*s.expr, c);
