@@ -91,7 +91,7 @@ QSet<quint64> TrackedModelDisplay::trackedEdoIds()
     const int n = edos.recordCount();
     ids.reserve(n);
     for (int i = 0; i < n; ++i)
-        ids.insert(edos.records(i).asUInt64(edo));
+        ids.insert(edos.recordRef(i).asUInt64(edo));
     return ids;
 }
 
@@ -192,7 +192,7 @@ const std::vector<TrackedModelDisplay::Colouring> &TrackedModelDisplay::cachedCo
     const PlanOrder *first = orders.empty() ? nullptr : &orders.front();
     const int rowCount = first && first->finish >= 0 && first->procedure >= 0 ? procRows.recordCount() : 0;
     for (int i = 0; i < rowCount; ++i) {
-        const QVTRecord row = procRows.records(i);
+        const QVTRecordRef row = procRows.recordRef(i);
         if (row.dataIsNull(first->finish))
             continue;
         const auto c = components.find(row.asUInt64(procDetail));
@@ -212,7 +212,7 @@ const std::vector<TrackedModelDisplay::Colouring> &TrackedModelDisplay::cachedCo
     };
     std::vector<Link> links;
     for (int i = 0, n = edoRows.recordCount(); i < n; ++i) {
-        const QVTRecord e = edoRows.records(i);
+        const QVTRecordRef e = edoRows.recordRef(i);
         const auto c = components.constFind(e.asUInt64(edoDetail));
         if (c == components.constEnd() || c->furthest < 0)
             continue;

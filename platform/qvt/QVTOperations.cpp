@@ -495,11 +495,16 @@ std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t)
             }
             key = t->nextKey++;
         }
-        r->setRaw(pk->slot, toStorage(*pk, QVariant(key)));
+        if (pk->dataType == qdtUInt64)
+            r->values.setNumber(pk->slot, key, CellStore::UInt);
+        else
+            r->setRaw(pk->slot, toStorage(*pk, QVariant(key)));
     }
-    for (const auto &f : t->schema->fields) {
-        if (f.get() == pk || f->kind == qfkCalculated || f->defaultExpr.isEmpty() || f->defaultExpr.trimmed().isEmpty())
-            continue;
+    if (t->schema->defaultedFields().empty())
+        return r;
+    const std::vector<int> defaulted = t->schema->defaultedFields(); // a default may edit the schema
+    for (int i : defaulted) {
+        const auto &f = t->schema->fields[size_t(i)];
         QVariant v;
         try {
             auto e = qvtexpr::parse(f->defaultExpr);
