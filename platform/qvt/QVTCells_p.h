@@ -445,9 +445,15 @@ private:
     quint8 *tags() const { return reinterpret_cast<quint8 *>(m_cells + m_size); }
     void prepare(int i)
     {
-        if (i >= m_size)
+        if (i >= m_size) {
             resize(i + 1);
-        clear(i);
+            return; // a new cell is null
+        }
+        quint8 &t = tags()[i];
+        if (t == Text || t == Bytes || t == Latin1)
+            clear(i);
+        m_cells[i] = 0;
+        t = Null;
     }
     void release()
     {

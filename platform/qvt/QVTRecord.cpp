@@ -174,6 +174,11 @@ bool storeDirect(RecordData *d, const FieldSchemaData *f, const QString &value)
     return true;
 }
 
+const FieldSchemaData *fieldPtrAt(const RecordData *d, int index)
+{
+    return d && index >= 0 && size_t(index) < d->schema->fields.size() ? d->schema->fields[size_t(index)].get() : nullptr;
+}
+
 const FieldSchemaData *namedField(const RecordData *d, const QString &name)
 {
     if (!d)
@@ -259,7 +264,7 @@ QString readText(const RecordData *d, const FieldSchemaData *f)
 
 #define QVT_RECORD_ACCESS(Getter, Setter, Type, Conv, Make)                                                              \
     Type QVTRecord::Getter(const QString &field) const { return readNumber<Type>(d.get(), namedField(d.get(), field), &EVLData::Conv); } \
-    Type QVTRecord::Getter(int index) const { return readNumber<Type>(d.get(), fieldRefAt(d.get(), index).get(), &EVLData::Conv); }      \
+    Type QVTRecord::Getter(int index) const { return readNumber<Type>(d.get(), fieldPtrAt(d.get(), index), &EVLData::Conv); }      \
     void QVTRecord::Setter(const QString &field, Type value)                                                             \
     {                                                                                                                    \
         if (!storeDirect(d.get(), namedField(d.get(), field), value))                                                   \
@@ -267,7 +272,7 @@ QString readText(const RecordData *d, const FieldSchemaData *f)
     }                                                                                                                    \
     void QVTRecord::Setter(int index, Type value)                                                                        \
     {                                                                                                                    \
-        if (!storeDirect(d.get(), fieldRefAt(d.get(), index).get(), value))                                             \
+        if (!storeDirect(d.get(), fieldPtrAt(d.get(), index), value))                                                   \
             writeAt(d, index, Make);                                                                                     \
     }
 
@@ -279,7 +284,7 @@ QVT_RECORD_ACCESS(asBoolean, setAsBoolean, bool, asBoolean, QVariant(value))
 #undef QVT_RECORD_ACCESS
 
 QString QVTRecord::asString(const QString &field) const { return readText(d.get(), namedField(d.get(), field)); }
-QString QVTRecord::asString(int index) const { return readText(d.get(), fieldRefAt(d.get(), index).get()); }
+QString QVTRecord::asString(int index) const { return readText(d.get(), fieldPtrAt(d.get(), index)); }
 void QVTRecord::setAsString(const QString &field, const QString &value)
 {
     if (!storeDirect(d.get(), namedField(d.get(), field), value))
@@ -287,7 +292,7 @@ void QVTRecord::setAsString(const QString &field, const QString &value)
 }
 void QVTRecord::setAsString(int index, const QString &value)
 {
-    if (!storeDirect(d.get(), fieldRefAt(d.get(), index).get(), value))
+    if (!storeDirect(d.get(), fieldPtrAt(d.get(), index), value))
         writeAt(d, index, QVariant(value));
 }
 QVariant QVTRecord::asVariant(const QString &field) const
@@ -319,7 +324,7 @@ bool QVTRecord::dataIsNull(const QString &field) const
 
 bool QVTRecord::dataIsNull(int index) const
 {
-    return cellIsNull(d.get(), fieldRefAt(d.get(), index).get());
+    return cellIsNull(d.get(), fieldPtrAt(d.get(), index));
 }
 
 void QVTRecord::setDataIsNull(const QString &field, bool isNull)
@@ -563,13 +568,39 @@ uint qHash(const QVTRecord &r, uint seed)
 // ----------------------------------------------------------------- record ref
 
 quint64 QVTRecordRef::id64() const { return d ? recordKey(d) : 0; }
-QString QVTRecordRef::asString(int index) const { return readText(d, fieldRefAt(d, index).get()); }
-int QVTRecordRef::asInteger(int index) const { return readNumber<int>(d, fieldRefAt(d, index).get(), &EVLData::asInteger); }
-qint64 QVTRecordRef::asInt64(int index) const { return readNumber<qint64>(d, fieldRefAt(d, index).get(), &EVLData::asInt64); }
-quint64 QVTRecordRef::asUInt64(int index) const { return readNumber<quint64>(d, fieldRefAt(d, index).get(), &EVLData::asUInt64); }
-double QVTRecordRef::asFloat(int index) const { return readNumber<double>(d, fieldRefAt(d, index).get(), &EVLData::asFloat); }
-bool QVTRecordRef::asBoolean(int index) const { return readNumber<bool>(d, fieldRefAt(d, index).get(), &EVLData::asBoolean); }
-bool QVTRecordRef::dataIsNull(int index) const { return cellIsNull(d, fieldRefAt(d, index).get()); }
+QString QVTRecordRef::asString(int index) const { return readText(d, fieldPtrAt(d, index)); }
+int QVTRecordRef::asInteger(int index) const { return readNumber<int>(d, fieldPtrAt(d, index), &EVLData::asInteger); }
+qint64 QVTRecordRef::asInt64(int index) const { return readNumber<qint64>(d, fieldPtrAt(d, index), &EVLData::asInt64); }
+quint64 QVTRecordRef::asUInt64(int index) const { return readNumber<quint64>(d, fieldPtrAt(d, index), &EVLData::asUInt64); }
+double QVTRecordRef::asFloat(int index) const { return readNumber<double>(d, fieldPtrAt(d, index), &EVLData::asFloat); }
+bool QVTRecordRef::asBoolean(int index) const { return readNumber<bool>(d, fieldPtrAt(d, index), &EVLData::asBoolean); }
+bool QVTRecordRef::dataIsNull(int index) const { return cellIsNull(d, fieldPtrAt(d, index)); }
+
+QVTRecordRef::TextForm QVTRecordRef::textOf(int index, QLatin1String *latin1, QStringView *units) const
+{
+    const FieldSchemaData *f = fieldPtrAt(d, index);
+    if (!f || (f->kind == qfkCalculated && !f->defaultExpr.isEmpty()) || !qvt::isTextType(f->dataType))
+        return NoText;
+    const CellStore &cells = d->values;
+    switch (cells.tag(f->slot)) {
+    case CellStore::Null:
+        *latin1 = QLatin1String("");
+        return Latin1Text;
+    case CellStore::Short:
+    case CellStore::Latin1:
+    case CellStore::Packed:
+        *latin1 = cells.latin1At(f->slot);
+        return Latin1Text;
+    case CellStore::Text:
+        *units = QStringView(cells.qstringAt(f->slot));
+        return WideText;
+    case CellStore::Wide:
+        *units = cells.wideAt(f->slot);
+        return WideText;
+    default:
+        return NoText;
+    }
+}
 
 QVTRecord QVTRecordRef::record() const
 {

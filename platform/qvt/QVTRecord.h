@@ -134,6 +134,13 @@ public:
     bool dataIsNull(int index) const;
     QVTRecord record() const; // a handle of the record
 
+    // The text of a text field's cell as it is kept, without a copy:
+    // Latin-1 characters or UTF-16 units (a null cell gives empty Latin-1).
+    // NoText when asString must read it (another field type, a calculated
+    // field, a cell of another form); the views last while the cell does.
+    enum TextForm { NoText, Latin1Text, WideText };
+    TextForm textOf(int index, QLatin1String *latin1, QStringView *units) const;
+
 private:
     const qvtd::RecordData *d = nullptr;
 };

@@ -75,6 +75,17 @@ void expectReadsAgree(const QVTRecord &r, const QVTRecordRef &ref)
         expectAll("asBoolean", {r.asBoolean(i), r.asBoolean(name), ref.asBoolean(i)}, general.asBoolean());
         for (double v : {r.asFloat(i), r.asFloat(name), ref.asFloat(i)})
             EXPECT_PRED2(sameDouble, v, general.asFloat());
+        // the cell's own characters give the same text
+        QLatin1String latin1;
+        QStringView units;
+        const QVTRecordRef::TextForm form = ref.textOf(i, &latin1, &units);
+        const bool plainText = qvt::isTextType(field.dataType()) && field.fieldKind() != qfkCalculated;
+        EXPECT_EQ(form != QVTRecordRef::NoText, plainText);
+        if (form == QVTRecordRef::Latin1Text) {
+            EXPECT_EQ(QString(latin1), general.asString());
+        } else if (form == QVTRecordRef::WideText) {
+            EXPECT_EQ(units.toString(), general.asString());
+        }
         EXPECT_EQ(r.asVariant(i), general.asVariant());
         EXPECT_EQ(r.asVariant(name), general.asVariant());
         EXPECT_EQ(r.dataIsNull(i), general.isNull());
@@ -234,4 +245,52 @@ TEST(QVTRecordAccess, NewRecordsFollowDefaultAndKeyEdits)
     m.field(QStringLiteral("id")).setDataType(qdtString);
     EXPECT_EQ(r.asString(QStringLiteral("id")), QString::number(r.id64()));
     EXPECT_EQ(m.t.findByID64(r.id64()), r);
+}
+
+TEST(QVTRecordAccess, AClearedTableFillsAgainAndKeptRecordsStayReadable)
+{
+    Model m;
+    QVTRecordList rows = QVTRecordList::create();
+    for (int i = 0; i < 3000; ++i) {
+        QVTRecord r = m.t.newRecord();
+        r.setAsInteger(QStringLiteral("f2"), i);
+        r.setAsString(QStringLiteral("f0"), QStringLiteral("row %1 \u5de5").arg(i));
+        rows.add(r);
+    }
+    m.t.append(rows);
+    const QVTRecord kept = m.t.records(1234);
+    const quint64 keptKey = kept.id64();
+    rows = QVTRecordList::create();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        m.t.clear();
+        EXPECT_EQ(m.t.recordCount(), 0);
+        EXPECT_FALSE(m.t.findByID64(keptKey));
+        // a record a handle keeps leaves the table whole
+        EXPECT_FALSE(kept.isInTable());
+        EXPECT_EQ(kept.recNo(), -1);
+        EXPECT_EQ(kept.asInteger(QStringLiteral("f2")), 1234);
+        EXPECT_EQ(kept.asString(QStringLiteral("f0")), QStringLiteral("row 1234 \u5de5"));
+        // keys count from the start again; every key is found
+        QVTRecordList again = QVTRecordList::create();
+        for (int i = 0; i < 2000; ++i) {
+            QVTRecord r = m.t.newRecord();
+            r.setAsInteger(QStringLiteral("f2"), -i);
+            again.add(r);
+        }
+        m.t.append(again);
+        EXPECT_EQ(m.t.records(0).id64(), 1u);
+        for (int i = 0; i < 2000; i += 7) {
+            const QVTRecord r = m.t.findByID64(quint64(i + 1));
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r.recNo(), i);
+            EXPECT_EQ(r.asInteger(QStringLiteral("f2")), -i);
+        }
+    }
+    // the kept record may join the table again; its key's first record
+    // in table order is still the refill's
+    m.t.append(kept);
+    EXPECT_EQ(kept.recNo(), 2000);
+    EXPECT_EQ(m.t.records(2000), kept);
+    EXPECT_EQ(m.t.findByID64(keptKey).recNo(), int(keptKey) - 1);
 }
