@@ -91,7 +91,7 @@ QSet<quint64> TrackedModelDisplay::trackedEdoIds()
     const int n = edos.recordCount();
     ids.reserve(n);
     for (int i = 0; i < n; ++i)
-        ids.insert(edos.records(i).asUInt64(edo));
+        ids.insert(edos.recordRef(i).asUInt64(edo));
     return ids;
 }
 
@@ -138,6 +138,30 @@ struct PlanOrder {
     QHash<quint64, int> place;
     QList<qint64> colour;
     int finish = -1, procedure = -1;
+};
+
+// Finds in a hash where equal keys come in runs, as a component's rows
+// mostly do: the last look-up is kept.
+template <class Hash>
+class LastFind
+{
+public:
+    explicit LastFind(Hash &hash) : m_hash(hash), m_last(hash.end()) {}
+    typename Hash::iterator operator()(quint64 key)
+    {
+        if (!m_looked || key != m_key) {
+            m_looked = true;
+            m_key = key;
+            m_last = m_hash.find(key);
+        }
+        return m_last;
+    }
+
+private:
+    Hash &m_hash;
+    typename Hash::iterator m_last;
+    quint64 m_key = 0;
+    bool m_looked = false;
 };
 
 } // namespace
@@ -191,11 +215,12 @@ const std::vector<TrackedModelDisplay::Colouring> &TrackedModelDisplay::cachedCo
     // One pass over the procedure rows, finished ones only.
     const PlanOrder *first = orders.empty() ? nullptr : &orders.front();
     const int rowCount = first && first->finish >= 0 && first->procedure >= 0 ? procRows.recordCount() : 0;
+    LastFind<decltype(components)> procComponent(components);
     for (int i = 0; i < rowCount; ++i) {
-        const QVTRecord row = procRows.records(i);
+        const QVTRecordRef row = procRows.recordRef(i);
         if (row.dataIsNull(first->finish))
             continue;
-        const auto c = components.find(row.asUInt64(procDetail));
+        const auto c = procComponent(row.asUInt64(procDetail));
         if (c == components.end())
             continue;
         const PlanOrder &order = orders[size_t(c->plan)];
@@ -211,10 +236,11 @@ const std::vector<TrackedModelDisplay::Colouring> &TrackedModelDisplay::cachedCo
         quint32 rgb;
     };
     std::vector<Link> links;
+    LastFind<decltype(components)> linkComponent(components);
     for (int i = 0, n = edoRows.recordCount(); i < n; ++i) {
-        const QVTRecord e = edoRows.records(i);
-        const auto c = components.constFind(e.asUInt64(edoDetail));
-        if (c == components.constEnd() || c->furthest < 0)
+        const QVTRecordRef e = edoRows.recordRef(i);
+        const auto c = linkComponent(e.asUInt64(edoDetail));
+        if (c == components.end() || c->furthest < 0)
             continue;
         const qint64 rgb = orders[size_t(c->plan)].colour[c->furthest];
         if (rgb >= 0)

@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
 
 namespace {
@@ -313,20 +314,21 @@ void appendIntegerCell(ByteSink &out, T value)
     appendNumberCell(out, buffer, r.ptr);
 }
 
-// UTF-8 of UTF-16 units without surrogates, appended; false (nothing
-// appended) when there is a surrogate.
-bool appendUtf8(ByteSink &out, const QChar *units, int n)
+// UTF-8 of Latin-1 characters or of UTF-16 units without surrogates,
+// appended; false (nothing appended) when there is a surrogate.
+template <class C>
+bool appendUtf8(ByteSink &out, const C *units, int n)
 {
     int bytes = 0;
     for (int i = 0; i < n; ++i) {
-        const ushort u = units[i].unicode();
+        const uint u = units[i];
         if (u >= 0xD800 && u < 0xE000)
             return false;
         bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
     }
     uchar *to = reinterpret_cast<uchar *>(out.room(bytes));
     for (int i = 0; i < n; ++i) {
-        const ushort u = units[i].unicode();
+        const uint u = units[i];
         if (u < 0x80) {
             *to++ = uchar(u);
         } else if (u < 0x800) {
@@ -341,9 +343,62 @@ bool appendUtf8(ByteSink &out, const QChar *units, int n)
     return true;
 }
 
+// Whether the bytes are ASCII without a character a cell escapes; eight
+// at a time.
+bool plainAscii(const char *p, int n)
+{
+    constexpr quint64 kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    auto has = [](quint64 v, char c) {
+        const quint64 x = v ^ (kOnes * uchar(c));
+        return (x - kOnes) & ~x & kHigh;
+    };
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 v;
+        std::memcpy(&v, p + i, sizeof v);
+        if ((v & kHigh) || has(v, '"') || has(v, '\\') || has(v, '\r') || has(v, '\n') || has(v, '\t') || has(v, ','))
+            return false;
+    }
+    for (; i < n; ++i) {
+        const uchar u = uchar(p[i]);
+        if (u >= 0x80 || u == '"' || u == '\\' || u == '\r' || u == '\n' || u == '\t' || u == ',')
+            return false;
+    }
+    return true;
+}
+
+// A text cell with its comma: text without characters to escape is copied
+// as it stands, other text escaped as appendCsvCell does.
+template <class C, class Text>
+void appendTextCell(ByteSink &out, const C *units, int n, const Text &text)
+{
+    bool plain = true, ascii = true;
+    for (int i = 0; i < n && plain; ++i) {
+        const uint u = units[i];
+        plain = !(u == '"' || u == '\\' || u == '\r' || u == '\n' || u == '\t' || u == ',');
+        ascii = ascii && u < 128;
+    }
+    if (plain) {
+        if (ascii) {
+            char *to = out.room(n + 1);
+            for (int i = 0; i < n; ++i)
+                to[i] = char(units[i]);
+            to[n] = ',';
+            return;
+        }
+        if (!appendUtf8(out, units, n))
+            out.put(text().toUtf8());
+        out.put(',');
+        return;
+    }
+    QString line;
+    SyncMaterial::appendCsvCell(line, text(), false);
+    out.put(line.toUtf8());
+}
+
 // The text of a cell (numbers in decimal, floating point with nine
 // places), escaped as appendCsvCell does, in UTF-8, with its comma.
-void appendCellBytes(ByteSink &out, const QVTRecord &r, int index, int type)
+void appendCellBytes(ByteSink &out, const QVTRecordRef &r, int index, int type)
 {
     // a null text and an empty one give the same empty cell
     if (!qvt::isTextType(type) && r.dataIsNull(index)) {
@@ -374,32 +429,28 @@ void appendCellBytes(ByteSink &out, const QVTRecord &r, int index, int type)
         appendIntegerCell(out, r.asUInt64(index));
         return;
     default: {
-        // text without characters to escape is copied as it stands
-        const QString text = r.asString(index);
-        const QChar *units = text.constData();
-        const int n = text.size();
-        bool plain = true, ascii = true;
-        for (int i = 0; i < n && plain; ++i) {
-            const ushort u = units[i].unicode();
-            plain = !(u == '"' || u == '\\' || u == '\r' || u == '\n' || u == '\t' || u == ',');
-            ascii = ascii && u < 128;
-        }
-        if (plain) {
-            if (ascii) {
-                char *to = out.room(n + 1);
-                for (int i = 0; i < n; ++i)
-                    to[i] = char(units[i].unicode());
-                to[n] = ',';
+        // the cell's own characters where the engine has them
+        QLatin1String latin1;
+        QStringView units;
+        switch (r.textOf(index, &latin1, &units)) {
+        case QVTRecordRef::Latin1Text:
+            if (plainAscii(latin1.data(), latin1.size())) {
+                char *to = out.room(latin1.size() + 1);
+                std::memcpy(to, latin1.data(), size_t(latin1.size()));
+                to[latin1.size()] = ',';
                 return;
             }
-            if (!appendUtf8(out, units, n))
-                out.put(text.toUtf8());
-            out.put(',');
+            appendTextCell(out, reinterpret_cast<const uchar *>(latin1.data()), latin1.size(),
+                           [&] { return QString(latin1); });
             return;
+        case QVTRecordRef::WideText:
+            appendTextCell(out, units.utf16(), int(units.size()), [&] { return units.toString(); });
+            return;
+        case QVTRecordRef::NoText:
+            break;
         }
-        QString line;
-        SyncMaterial::appendCsvCell(line, text, false);
-        out.put(line.toUtf8());
+        const QString text = r.asString(index);
+        appendTextCell(out, text.utf16(), text.size(), [&] { return text; });
         return;
     }
     }
@@ -843,7 +894,9 @@ void SyncMaterial::writeCsvFiles(const QString &folder)
     appendCsvCell(contextLine, Global::instance()->tenantID, true);
     const QByteArray context = contextLine.toUtf8();
     const int kChunk = 1 << 20;
-    ByteSink text(kChunk + 64 * 1024);
+    // One buffer fills while the other is being written.
+    ByteSink buffers[2] = {ByteSink(kChunk + 64 * 1024), ByteSink(kChunk + 64 * 1024)};
+    int filling = 0;
     for (int t = 0; t < db.tables().count(); ++t) {
         const QVTTable table = db.tables().items(t);
         const QString path = QDir(folder).filePath(table.name() + QStringLiteral(".csv"));
@@ -864,22 +917,34 @@ void SyncMaterial::writeCsvFiles(const QString &folder)
         appendCsvCell(header, QStringLiteral("project_id"), false);
         appendCsvCell(header, QStringLiteral("org_id"), false);
         appendCsvCell(header, QStringLiteral("tenant_id"), true);
-        text.clear();
-        text.put(header.toUtf8());
+        ByteSink *text = &buffers[filling];
+        text->clear();
+        text->put(header.toUtf8());
         const int rows = table.recordCount();
         bool written = true;
+        std::future<bool> pending;
+        auto finishPending = [&] {
+            if (pending.valid())
+                written = pending.get() && written;
+        };
         for (int r = 0; r < rows && written; ++r) {
-            const QVTRecord record = table.records(r);
+            const QVTRecordRef record = table.recordRef(r);
             for (int i = 0; i < n; ++i)
-                appendCellBytes(text, record, i, types[i]);
-            text.put(context);
-            // a megabyte at a time, through the same buffer
-            if (text.size() >= kChunk) {
-                written = file.write(text.data(), text.size()) == text.size();
-                text.clear();
+                appendCellBytes(*text, record, i, types[i]);
+            text->put(context);
+            // a megabyte at a time, written while the next one fills
+            if (text->size() >= kChunk) {
+                finishPending();
+                const ByteSink *full = text;
+                pending = std::async(std::launch::async,
+                                     [&file, full] { return file.write(full->data(), full->size()) == full->size(); });
+                filling = 1 - filling;
+                text = &buffers[filling];
+                text->clear();
             }
         }
-        written = written && file.write(text.data(), text.size()) == text.size() && file.flush();
+        finishPending();
+        written = written && file.write(text->data(), text->size()) == text->size() && file.flush();
         file.close();
         if (!written || file.error() != QFileDevice::NoError) {
             file.remove();

@@ -216,12 +216,12 @@ int main(int argc, char **argv)
                   edoId = ef.indexOf(QStringLiteral("edo_id"));
         quint64 sum = 0;
         for (int i = 0, n = procs.recordCount(); i < n; ++i) {
-            const QVTRecord r = procs.records(i);
+            const QVTRecordRef r = procs.recordRef(i);
             if (!r.dataIsNull(finish))
                 sum += r.asUInt64(detail) ^ r.asUInt64(procedure);
         }
         for (int i = 0, n = edos.recordCount(); i < n; ++i) {
-            const QVTRecord r = edos.records(i);
+            const QVTRecordRef r = edos.recordRef(i);
             sum += r.asUInt64(edoDetail) ^ r.asUInt64(edoFloor) ^ r.asUInt64(edoId);
         }
         sink = sink + sum;

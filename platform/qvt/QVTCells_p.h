@@ -36,6 +36,8 @@ public:
     CellStore &operator=(const CellStore &) = delete;
 
     int size() const { return m_size; }
+    // The block of cells and tags (bytesFor(size()) bytes), for prefetching.
+    const quint64 *cellData() const { return m_cells; }
 
     void resize(int n)
     {
@@ -277,14 +279,17 @@ public:
     {
         prepare(i);
         const int n = s.size();
-        const QChar *c = s.constData();
-        bool latin1 = true;
+        const char16_t *c = reinterpret_cast<const char16_t *>(s.constData());
+        // one pass without early exit, so that it vectorises
+        char16_t high = n > 0 ? char16_t(c[0] & 0xFF00) : 0;
         bool nul = false;
-        for (int k = 0; k < n && latin1; ++k) {
-            latin1 = c[k].unicode() < 0x100;
-            nul = nul || c[k].unicode() == 0;
+        if (!high) {
+            for (int k = 0; k < n; ++k) {
+                high |= char16_t(c[k] & 0xFF00);
+                nul |= c[k] == 0;
+            }
         }
-        if (!latin1) {
+        if (high) {
             new (&m_cells[i]) QString(s);
             tags()[i] = Text;
             return;
@@ -292,7 +297,7 @@ public:
         if (n <= int(sizeof(quint64)) && !nul) {
             char *p = reinterpret_cast<char *>(&m_cells[i]);
             for (int k = 0; k < n; ++k)
-                p[k] = char(c[k].unicode());
+                p[k] = char(c[k]);
             tags()[i] = Short;
             return;
         }
@@ -302,7 +307,7 @@ public:
         const quint32 len = quint32(n);
         std::memcpy(block, &len, sizeof len);
         for (int k = 0; k < n; ++k)
-            block[sizeof len + size_t(k)] = char(c[k].unicode());
+            block[sizeof len + size_t(k)] = char(c[k]);
         m_cells[i] = quint64(reinterpret_cast<quintptr>(block));
         tags()[i] = Latin1;
     }
@@ -440,14 +445,23 @@ private:
     quint8 *tags() const { return reinterpret_cast<quint8 *>(m_cells + m_size); }
     void prepare(int i)
     {
-        if (i >= m_size)
+        if (i >= m_size) {
             resize(i + 1);
-        clear(i);
+            return; // a new cell is null
+        }
+        quint8 &t = tags()[i];
+        if (t == Text || t == Bytes || t == Latin1)
+            clear(i);
+        m_cells[i] = 0;
+        t = Null;
     }
     void release()
     {
+        // only cells that own memory need a visit
+        const quint8 *t = tags();
         for (int i = 0; i < m_size; ++i)
-            clear(i);
+            if (t[i] == Text || t[i] == Bytes || t[i] == Latin1)
+                clear(i);
         if (!m_borrowed)
             std::free(m_cells);
         m_cells = nullptr;

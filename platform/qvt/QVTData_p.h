@@ -99,6 +99,11 @@ struct TableSchemaData {
     mutable quint64 nameCacheVersion = ~quint64(0);
     mutable QHash<QString, std::shared_ptr<qvtexpr::Expr>> exprCache;
     mutable quint64 exprCacheVersion = ~quint64(0);
+    // Fields a new record evaluates a default for, as of a version and field count.
+    mutable std::vector<int> defaulted;
+    mutable quint64 defaultedVersion = ~quint64(0);
+    mutable size_t defaultedCount = 0;
+    const std::vector<int> &defaultedFields() const;
 
     int findField(const QString &name) const;
     int primaryKeyIndex() const;

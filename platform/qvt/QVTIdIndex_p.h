@@ -22,6 +22,13 @@ public:
         m_count = 0;
         m_tagged = true;
     }
+    // No key left, the room kept for a table filled again.
+    void dropKeys()
+    {
+        std::fill(m_slots.begin(), m_slots.end(), 0);
+        m_count = 0;
+        m_tagged = true;
+    }
     void reserve(size_t n)
     {
         const size_t cap = capacityFor(n);
@@ -140,8 +147,15 @@ private:
             if (s)
                 recs.push_back(record(s));
         std::vector<quint64>(cap, 0).swap(m_slots);
-        for (R *r : recs)
-            place(hash(r->idKey), r);
+        // the keys first, reads of many records in flight at once
+        std::vector<quint64> hashes(recs.size());
+        for (size_t k = 0; k < recs.size(); ++k)
+            hashes[k] = hash(recs[k]->idKey);
+        for (size_t k = 0; k < recs.size(); ++k) {
+            if (k + 8 < recs.size())
+                __builtin_prefetch(&m_slots[home(hashes[k + 8])]);
+            place(hashes[k], recs[k]);
+        }
     }
 
     std::vector<quint64> m_slots;

@@ -13,7 +13,10 @@ void renumber(TableData *t, int from)
 
 void rebuildIdIndex(TableData *t)
 {
-    t->idIndex.clear();
+    if (t->recs.empty())
+        t->idIndex.dropKeys(); // emptied tables are often filled again
+    else
+        t->idIndex.clear();
     t->idIndex.reserve(t->recs.size());
     t->idIndexValid = true;
     for (auto it = t->recs.rbegin(); it != t->recs.rend(); ++it) {

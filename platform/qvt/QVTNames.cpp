@@ -86,6 +86,22 @@ int TableSchemaData::primaryKeyIndex() const
     return -1;
 }
 
+const std::vector<int> &TableSchemaData::defaultedFields() const
+{
+    if (defaultedVersion != version || defaultedCount != fields.size()) {
+        defaulted.clear();
+        const FieldSchemaData *pk = primaryKey();
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const FieldSchemaData *f = fields[i].get();
+            if (f != pk && f->kind != qfkCalculated && !f->defaultExpr.trimmed().isEmpty())
+                defaulted.push_back(int(i));
+        }
+        defaultedVersion = version;
+        defaultedCount = fields.size();
+    }
+    return defaulted;
+}
+
 FieldSchemaData *TableSchemaData::primaryKey() const
 {
     const int i = primaryKeyIndex();

@@ -113,16 +113,27 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
     const bool atEnd = pos < 0 || size_t(pos) >= t->recs.size();
     const size_t at = atEnd ? t->recs.size() : size_t(pos);
     t->recs.insert(t->recs.begin() + long(at), recs.begin(), recs.end());
-    for (auto &r : recs) {
-        r->inTable = true;
-        if (r->values.size() < t->schema->nextSlot)
-            r->values.resize(t->schema->nextSlot);
-    }
-    renumber(t.get(), int(at));
+    renumber(t.get(), int(at + recs.size()));
     if (t->idIndexValid && recs.size() > 1)
         t->idIndex.growFor(t->recs.size());
     const bool undoable = journaling(m);
-    for (auto &r : recs) {
+    // The keys first, in a short loop whose record reads overlap; then the
+    // index, its slots fetched a few keys ahead.
+    std::vector<quint64> keys;
+    if (t->idIndexValid && recs.size() > 1) {
+        keys.resize(recs.size());
+        for (size_t k = 0; k < recs.size(); ++k)
+            keys[k] = recordKey(recs[k].get());
+    }
+    constexpr size_t kAhead = 32;
+    for (size_t k = 0; k < recs.size(); ++k) {
+        if (k + kAhead < keys.size())
+            t->idIndex.prefetch(keys[k + kAhead]);
+        const auto &r = recs[k];
+        r->inTable = true;
+        r->pos = int(at + k);
+        if (r->values.size() < t->schema->nextSlot)
+            r->values.resize(t->schema->nextSlot);
         indexRecord(t.get(), r.get());
         bumpCounter(t.get(), r.get());
         if (undoable)
@@ -369,8 +380,27 @@ void clearTable(const std::shared_ptr<TableData> &t)
     if (t->recs.empty())
         return;
     ModelData *m = t->model();
-    journal(m, UndoOp{UndoOp::Order, t, nullptr, -1, QVariant(), -1, t->recs});
-    restoreOrder(t.get(), {});
+    if (journaling(m)) {
+        journal(m, UndoOp{UndoOp::Order, t, nullptr, -1, QVariant(), -1, t->recs});
+        restoreOrder(t.get(), {});
+    } else {
+        // One pass: each record leaves the table and goes, unless a handle
+        // keeps it; the records a little ahead are fetched meanwhile.
+        std::vector<std::shared_ptr<RecordData>> gone;
+        gone.swap(t->recs);
+        for (size_t i = 0; i < gone.size(); ++i) {
+            if (i + 8 < gone.size()) {
+                const char *next = reinterpret_cast<const char *>(gone[i + 8].get());
+                __builtin_prefetch(next - 16);
+                __builtin_prefetch(next + 48);
+            }
+            gone[i]->inTable = false;
+            gone[i]->pos = -1;
+            gone[i].reset();
+        }
+        rebuildIdIndex(t.get());
+        dataChanged(t.get(), -1);
+    }
     t->nextKey = 0;
     touch(m);
 }
@@ -495,11 +525,19 @@ std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t)
             }
             key = t->nextKey++;
         }
-        r->setRaw(pk->slot, toStorage(*pk, QVariant(key)));
+        // as toStorage stores a 64-bit key in an integer field
+        if (pk->dataType == qdtUInt64)
+            r->values.setNumber(pk->slot, key, CellStore::UInt);
+        else if (qvt::isIntegerType(pk->dataType))
+            r->values.setNumber(pk->slot, key, CellStore::Int);
+        else
+            r->setRaw(pk->slot, toStorage(*pk, QVariant(key)));
     }
-    for (const auto &f : t->schema->fields) {
-        if (f.get() == pk || f->kind == qfkCalculated || f->defaultExpr.isEmpty() || f->defaultExpr.trimmed().isEmpty())
-            continue;
+    if (t->schema->defaultedFields().empty())
+        return r;
+    const std::vector<int> defaulted = t->schema->defaultedFields(); // a default may edit the schema
+    for (int i : defaulted) {
+        const auto &f = t->schema->fields[size_t(i)];
         QVariant v;
         try {
             auto e = qvtexpr::parse(f->defaultExpr);

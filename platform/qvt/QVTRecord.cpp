@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <cmath>
+#include <type_traits>
 
 using namespace qvtd;
 
@@ -173,6 +174,11 @@ bool storeDirect(RecordData *d, const FieldSchemaData *f, const QString &value)
     return true;
 }
 
+const FieldSchemaData *fieldPtrAt(const RecordData *d, int index)
+{
+    return d && index >= 0 && size_t(index) < d->schema->fields.size() ? d->schema->fields[size_t(index)].get() : nullptr;
+}
+
 const FieldSchemaData *namedField(const RecordData *d, const QString &name)
 {
     if (!d)
@@ -183,9 +189,82 @@ const FieldSchemaData *namedField(const RecordData *d, const QString &name)
 
 } // namespace
 
+namespace {
+
+// Whether a cell of this tag holds a value of its field's own stored form.
+bool ownForm(CellStore::Tag t, int dataType)
+{
+    switch (t) {
+    case CellStore::Int:
+        return qvt::isIntegerType(dataType) && dataType != qdtUInt64;
+    case CellStore::UInt:
+        return dataType == qdtUInt64;
+    case CellStore::Bool:
+        return dataType == qdtBoolean;
+    case CellStore::Double:
+        return qvt::isFloatType(dataType);
+    default:
+        return false;
+    }
+}
+
+template <class T>
+T numberFromCell(const CellStore &c, int slot, CellStore::Tag t)
+{
+    if (t == CellStore::Double) {
+        const double v = c.doubleAt(slot);
+        if constexpr (std::is_same_v<T, double>)
+            return v;
+        else if constexpr (std::is_same_v<T, bool>)
+            return v != 0;
+        else
+            return T(EVLData::fromFloat(v).asInt64());
+    }
+    const qint64 bits = c.intAt(slot);
+    if constexpr (std::is_same_v<T, double>)
+        return t == CellStore::UInt ? double(quint64(bits)) : double(bits);
+    else if constexpr (std::is_same_v<T, bool>)
+        return bits != 0;
+    else
+        return T(bits);
+}
+
+// A number read as EVLData's conversions give it, straight from a cell of
+// its field's own form; other cells take the general read.
+template <class T>
+T readNumber(const RecordData *d, const FieldSchemaData *f, T (EVLData::*conv)() const)
+{
+    if (!d || !f)
+        return T();
+    if (f->kind != qfkCalculated || f->defaultExpr.isEmpty()) {
+        const CellStore::Tag t = d->values.tag(f->slot);
+        if (t == CellStore::Null)
+            return T();
+        if (ownForm(t, f->dataType))
+            return numberFromCell<T>(d->values, f->slot, t);
+    }
+    return (readValue(d, f).*conv)();
+}
+
+QString readText(const RecordData *d, const FieldSchemaData *f)
+{
+    if (!d || !f)
+        return QString();
+    if ((f->kind != qfkCalculated || f->defaultExpr.isEmpty()) && qvt::isTextType(f->dataType)) {
+        const CellStore::Tag t = d->values.tag(f->slot);
+        if (t == CellStore::Null)
+            return QString();
+        if (CellStore::isTextTag(t))
+            return d->values.text(f->slot);
+    }
+    return readValue(d, f).asString();
+}
+
+} // namespace
+
 #define QVT_RECORD_ACCESS(Getter, Setter, Type, Conv, Make)                                                              \
-    Type QVTRecord::Getter(const QString &field) const { return readOf(d.get(), fieldNamed(d.get(), field)).Conv(); }    \
-    Type QVTRecord::Getter(int index) const { return readOf(d.get(), fieldAt(d.get(), index)).Conv(); }                  \
+    Type QVTRecord::Getter(const QString &field) const { return readNumber<Type>(d.get(), namedField(d.get(), field), &EVLData::Conv); } \
+    Type QVTRecord::Getter(int index) const { return readNumber<Type>(d.get(), fieldPtrAt(d.get(), index), &EVLData::Conv); }      \
     void QVTRecord::Setter(const QString &field, Type value)                                                             \
     {                                                                                                                    \
         if (!storeDirect(d.get(), namedField(d.get(), field), value))                                                   \
@@ -193,7 +272,7 @@ const FieldSchemaData *namedField(const RecordData *d, const QString &name)
     }                                                                                                                    \
     void QVTRecord::Setter(int index, Type value)                                                                        \
     {                                                                                                                    \
-        if (!storeDirect(d.get(), fieldRefAt(d.get(), index).get(), value))                                             \
+        if (!storeDirect(d.get(), fieldPtrAt(d.get(), index), value))                                                   \
             writeAt(d, index, Make);                                                                                     \
     }
 
@@ -204,8 +283,8 @@ QVT_RECORD_ACCESS(asFloat, setAsFloat, double, asFloat, QVariant(value))
 QVT_RECORD_ACCESS(asBoolean, setAsBoolean, bool, asBoolean, QVariant(value))
 #undef QVT_RECORD_ACCESS
 
-QString QVTRecord::asString(const QString &field) const { return readOf(d.get(), fieldNamed(d.get(), field)).asString(); }
-QString QVTRecord::asString(int index) const { return readOf(d.get(), fieldAt(d.get(), index)).asString(); }
+QString QVTRecord::asString(const QString &field) const { return readText(d.get(), namedField(d.get(), field)); }
+QString QVTRecord::asString(int index) const { return readText(d.get(), fieldPtrAt(d.get(), index)); }
 void QVTRecord::setAsString(const QString &field, const QString &value)
 {
     if (!storeDirect(d.get(), namedField(d.get(), field), value))
@@ -213,11 +292,15 @@ void QVTRecord::setAsString(const QString &field, const QString &value)
 }
 void QVTRecord::setAsString(int index, const QString &value)
 {
-    if (!storeDirect(d.get(), fieldRefAt(d.get(), index).get(), value))
+    if (!storeDirect(d.get(), fieldPtrAt(d.get(), index), value))
         writeAt(d, index, QVariant(value));
 }
-QVariant QVTRecord::asVariant(const QString &field) const { return variantOf(readOf(d.get(), fieldNamed(d.get(), field))); }
-QVariant QVTRecord::asVariant(int index) const { return variantOf(readOf(d.get(), fieldAt(d.get(), index))); }
+QVariant QVTRecord::asVariant(const QString &field) const
+{
+    const FieldSchemaData *f = namedField(d.get(), field);
+    return variantOf(d && f ? readValue(d.get(), f) : EVLData());
+}
+QVariant QVTRecord::asVariant(int index) const { return variantOf(readOf(d.get(), fieldRefAt(d.get(), index))); }
 void QVTRecord::setAsVariant(const QString &field, const QVariant &value) { writeOf(d, fieldNamed(d.get(), field), value, field); }
 void QVTRecord::setAsVariant(int index, const QVariant &value) { writeAt(d, index, value); }
 
@@ -236,12 +319,12 @@ bool cellIsNull(const RecordData *d, const FieldSchemaData *f)
 
 bool QVTRecord::dataIsNull(const QString &field) const
 {
-    return cellIsNull(d.get(), fieldNamed(d.get(), field).get());
+    return cellIsNull(d.get(), namedField(d.get(), field));
 }
 
 bool QVTRecord::dataIsNull(int index) const
 {
-    return cellIsNull(d.get(), fieldAt(d.get(), index).get());
+    return cellIsNull(d.get(), fieldPtrAt(d.get(), index));
 }
 
 void QVTRecord::setDataIsNull(const QString &field, bool isNull)
@@ -480,6 +563,48 @@ IQVTRecord *QVTRecord::intf() const
 uint qHash(const QVTRecord &r, uint seed)
 {
     return ::qHash(quintptr(r.data().get()), seed);
+}
+
+// ----------------------------------------------------------------- record ref
+
+quint64 QVTRecordRef::id64() const { return d ? recordKey(d) : 0; }
+QString QVTRecordRef::asString(int index) const { return readText(d, fieldPtrAt(d, index)); }
+int QVTRecordRef::asInteger(int index) const { return readNumber<int>(d, fieldPtrAt(d, index), &EVLData::asInteger); }
+qint64 QVTRecordRef::asInt64(int index) const { return readNumber<qint64>(d, fieldPtrAt(d, index), &EVLData::asInt64); }
+quint64 QVTRecordRef::asUInt64(int index) const { return readNumber<quint64>(d, fieldPtrAt(d, index), &EVLData::asUInt64); }
+double QVTRecordRef::asFloat(int index) const { return readNumber<double>(d, fieldPtrAt(d, index), &EVLData::asFloat); }
+bool QVTRecordRef::asBoolean(int index) const { return readNumber<bool>(d, fieldPtrAt(d, index), &EVLData::asBoolean); }
+bool QVTRecordRef::dataIsNull(int index) const { return cellIsNull(d, fieldPtrAt(d, index)); }
+
+QVTRecordRef::TextForm QVTRecordRef::textOf(int index, QLatin1String *latin1, QStringView *units) const
+{
+    const FieldSchemaData *f = fieldPtrAt(d, index);
+    if (!f || (f->kind == qfkCalculated && !f->defaultExpr.isEmpty()) || !qvt::isTextType(f->dataType))
+        return NoText;
+    const CellStore &cells = d->values;
+    switch (cells.tag(f->slot)) {
+    case CellStore::Null:
+        *latin1 = QLatin1String("");
+        return Latin1Text;
+    case CellStore::Short:
+    case CellStore::Latin1:
+    case CellStore::Packed:
+        *latin1 = cells.latin1At(f->slot);
+        return Latin1Text;
+    case CellStore::Text:
+        *units = QStringView(cells.qstringAt(f->slot));
+        return WideText;
+    case CellStore::Wide:
+        *units = cells.wideAt(f->slot);
+        return WideText;
+    default:
+        return NoText;
+    }
+}
+
+QVTRecord QVTRecordRef::record() const
+{
+    return d ? QVTRecord(const_cast<RecordData *>(d)->shared_from_this()) : QVTRecord();
 }
 
 // ---------------------------------------------------------------------- field

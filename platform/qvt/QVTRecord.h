@@ -110,3 +110,37 @@ private:
 };
 
 uint qHash(const QVTRecord &r, uint seed = 0);
+
+// A look at a record by field position that takes no handle, for scans
+// reading a few fields of many records. It reads as QVTRecord does, and is
+// valid while the record lives: while it stays in its table or a
+// QVTRecord of it is kept.
+class QVTRecordRef
+{
+public:
+    QVTRecordRef() = default;
+    explicit QVTRecordRef(const qvtd::RecordData *d) : d(d) {}
+
+    bool isNull() const { return !d; }
+    explicit operator bool() const { return d != nullptr; }
+
+    quint64 id64() const;
+    QString asString(int index) const;
+    int asInteger(int index) const;
+    qint64 asInt64(int index) const;
+    quint64 asUInt64(int index) const;
+    double asFloat(int index) const;
+    bool asBoolean(int index) const;
+    bool dataIsNull(int index) const;
+    QVTRecord record() const; // a handle of the record
+
+    // The text of a text field's cell as it is kept, without a copy:
+    // Latin-1 characters or UTF-16 units (a null cell gives empty Latin-1).
+    // NoText when asString must read it (another field type, a calculated
+    // field, a cell of another form); the views last while the cell does.
+    enum TextForm { NoText, Latin1Text, WideText };
+    TextForm textOf(int index, QLatin1String *latin1, QStringView *units) const;
+
+private:
+    const qvtd::RecordData *d = nullptr;
+};

@@ -81,13 +81,39 @@ QVTModel QVTTable::model() const
     return db ? QVTModel(db->model.lock()) : QVTModel();
 }
 
+namespace {
+
+// Reads mostly walk a table in order, and a record handle waits for its
+// record's memory: the record some places ahead is asked for now.
+constexpr int kReadLines = 6;
+void readAhead(const TableData *t, size_t index)
+{
+    constexpr size_t kAhead = 16;
+    if (index + kAhead >= t->recs.size())
+        return;
+    const char *next = reinterpret_cast<const char *>(t->recs[index + kAhead].get());
+    for (int line = -1; line < kReadLines - 1; ++line)
+        __builtin_prefetch(next + 64 * line); // from the shared count before the record
+}
+
+} // namespace
+
 int QVTTable::recordCount() const { return d ? int(d->recs.size()) : 0; }
 
 QVTRecord QVTTable::records(int index) const
 {
     if (!d || index < 0 || size_t(index) >= d->recs.size())
         return QVTRecord();
+    readAhead(d.get(), size_t(index));
     return QVTRecord(d->recs[size_t(index)]);
+}
+
+QVTRecordRef QVTTable::recordRef(int index) const
+{
+    if (!d || index < 0 || size_t(index) >= d->recs.size())
+        return QVTRecordRef();
+    readAhead(d.get(), size_t(index));
+    return QVTRecordRef(d->recs[size_t(index)].get());
 }
 
 QVTRecord QVTTable::findByID64(quint64 id) const

@@ -39,6 +39,8 @@ public:
 
     int recordCount() const;
     QVTRecord records(int index) const;
+    // The record at the position without a handle (null when out of range).
+    QVTRecordRef recordRef(int index) const;
 
     // First record (table order) with this key, null when none. Hash lookup.
     QVTRecord findByID64(quint64 id) const;

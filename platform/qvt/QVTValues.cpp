@@ -255,6 +255,12 @@ quint64 recordKey(const RecordData *rec)
     const FieldSchemaData *pk = rec->schema->primaryKey();
     if (!pk)
         return 0;
+    // integer cells give their bits, as QVariant::toULongLong would
+    const CellStore::Tag t = rec->values.tag(pk->slot);
+    if (t == CellStore::UInt || t == CellStore::Int)
+        return quint64(rec->values.intAt(pk->slot));
+    if (t == CellStore::Null)
+        return 0;
     return rec->value(pk->slot).toULongLong();
 }
 

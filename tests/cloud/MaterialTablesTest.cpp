@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -227,6 +228,62 @@ TEST_F(MaterialTablesTest, CsvFilesHoldTheHeaderTheRowsAndTheUserContext)
     EXPECT_EQ(read("barMaterialQuantitySegment.csv"),
               QStringLiteral("id,bar_material_dimension_segment_id,type,type_name,diam,level,weight,join_type,"
                              "join_int,sizing,number,bar_lb,project_id,org_id,tenant_id\r\n"));
+}
+
+TEST_F(MaterialTablesTest, CsvTextsOfEveryStoredFormAndFilesOfSeveralMegabytesMatchTheCellWriter)
+{
+    // Latin-1 texts short and long, with and without characters to escape
+    // (also inside a whole eight-byte run), and wide ones; enough rows that
+    // the file leaves in several pieces. Each line as appendCsvCell writes it.
+    Global *g = Singleton<Global>::instance();
+    g->projectId = 5;
+    g->orgId = 6;
+    g->tenantID = QStringLiteral("t\"6");
+    const QString texts[] = {QString(), QStringLiteral("m3"), QStringLiteral("abcdefgh"), QStringLiteral("abcdefghijklmnopq"),
+                             QStringLiteral("caf\u00e9"), QStringLiteral("cr\u00e8me br\u00fbl\u00e9e au four"),
+                             QStringLiteral("abc,efghijkl"), QStringLiteral("abcdefghijkl\t"), QStringLiteral("\"quoted\" and \\"),
+                             QStringLiteral("line\r\nbreak"), QStringLiteral("\u73b0\u6d47,\u6df7\u51dd\u571f"), QStringLiteral("x\U0001F600y"),
+                             QStringLiteral("\u00ff\u00e0,")};
+    const int kTexts = int(std::size(texts));
+    QVTTable qty = table("materialQuantity");
+    QVTRecordList added = QVTRecordList::create();
+    QByteArray expected = "id,material_dimension_id,material,spec,system_type,quantity_type,unit,quantity,project_id,org_id,"
+                          "tenant_id\r\n";
+    QString context;
+    SyncMaterial::appendCsvCell(context, QStringLiteral("5"), false);
+    SyncMaterial::appendCsvCell(context, QStringLiteral("6"), false);
+    SyncMaterial::appendCsvCell(context, g->tenantID, true);
+    for (int i = 0; i < 40000; ++i) {
+        QVTRecord q = qty.newRecord();
+        q.setAsUInt64(QStringLiteral("material_dimension_id"), quint64(i));
+        const QString material = texts[i % kTexts], spec = texts[(i / kTexts) % kTexts], unit = texts[(i + 5) % kTexts];
+        q.setAsString(QStringLiteral("material"), material);
+        q.setAsString(QStringLiteral("spec"), spec);
+        q.setAsString(QStringLiteral("unit"), unit);
+        q.setAsFloat(QStringLiteral("quantity"), i * 0.25);
+        added.add(q);
+        QString line;
+        SyncMaterial::appendCsvCell(line, QString::number(q.id64()), false);
+        SyncMaterial::appendCsvCell(line, QString::number(i), false);
+        for (const QString &cell : {material, spec, QString(), QString(), unit})
+            SyncMaterial::appendCsvCell(line, cell, false);
+        char number[32];
+        std::snprintf(number, sizeof number, "%.9f", i * 0.25);
+        SyncMaterial::appendCsvCell(line, QLatin1String(number), false);
+        expected += (line + context).toUtf8();
+    }
+    qty.append(added);
+    material.writeCsvFiles(dir.path());
+    QFile f(dir.file(QStringLiteral("materialQuantity.csv")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    ASSERT_GT(written.size(), 2 << 20);
+    if (written != expected) {
+        const QList<QByteArray> ours = written.split('\n'), theirs = expected.split('\n');
+        for (int i = 0; i < std::min(ours.size(), theirs.size()); ++i)
+            ASSERT_EQ(ours.at(i).toStdString(), theirs.at(i).toStdString()) << "line " << i;
+        EXPECT_EQ(ours.size(), theirs.size());
+    }
 }
 
 TEST_F(MaterialTablesTest, NumbersAreWrittenWithNinePlacesAsPrintfRoundsThem)

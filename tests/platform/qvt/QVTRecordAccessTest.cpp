@@ -1,0 +1,296 @@
+// Typed reads by name, by position and through record refs, key reads and
+// new records' keys and defaults, against the general value read.
+#include <QvtFields.h>
+#include <QVT.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <limits>
+#include <gtest/gtest.h>
+
+using testsupport::addField;
+
+namespace {
+
+struct Model {
+    QVTModel model;
+    QVTTable t;
+    Model()
+    {
+        model = qvtEngine().createModel(false, EVLEngine());
+        model.setMode(qmDesign);
+        QVTDatabase db = model.New(QStringLiteral("DB"), QStringLiteral("mydb"));
+        model.add(db);
+        t = db.tables().New(qtkNormal);
+        t.setName(QStringLiteral("every"));
+        addField(t, qfkPrimaryKey, QStringLiteral("id"), qdtUInt64);
+        const int types[] = {qdtString, qdtBoolean, qdtInteger, qdtSmallInt, qdtFloat, qdtDecimal, qdtDateTime,
+                             qdtMemo,   qdtBlob,    qdtWideString, qdtInt64, qdtUInt64};
+        for (int dt : types)
+            addField(t, qfkData, QStringLiteral("f%1").arg(dt), dt);
+        addField(t, qfkCalculated, QStringLiteral("twice"), qdtInteger).setDefaultExpr(QStringLiteral("f2 * 2"));
+        addField(t, qfkEnum, QStringLiteral("kind"), qdtInteger).setEnumNames(QStringLiteral("1=a|2=b"));
+        db.tables().add(t);
+        model.setMode(qmNormal);
+    }
+    QVTFieldSchema field(const QString &name) const
+    {
+        const QVTFieldSchemas fs = t.tableSchema().fieldSchemas();
+        return fs.items(fs.indexOf(name));
+    }
+};
+
+bool sameDouble(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+template <class T>
+void expectAll(const char *what, std::initializer_list<T> reads, const T &general)
+{
+    int way = 0;
+    for (const T &v : reads)
+        EXPECT_EQ(v, general) << what << ", way " << way++;
+}
+
+// Every typed read of every field of the record against the general read.
+void expectReadsAgree(const QVTRecord &r, const QVTRecordRef &ref)
+{
+    ASSERT_EQ(bool(ref), bool(r));
+    EXPECT_EQ(ref.id64(), r.id64());
+    EXPECT_EQ(r.id64(), r.field(0).value().asUInt64());
+    for (int i = 0; i < r.fieldCount(); ++i) {
+        const QVTField field = r.field(i);
+        const QString name = field.name();
+        SCOPED_TRACE(name.toStdString());
+        const EVLData general = field.value();
+        // by position, by name and through the ref
+        expectAll("asString", {r.asString(i), r.asString(name), ref.asString(i)}, general.asString());
+        EXPECT_EQ(r.asString(i).isNull(), general.asString().isNull());
+        expectAll("asInteger", {r.asInteger(i), r.asInteger(name), ref.asInteger(i)}, general.asInteger());
+        expectAll("asInt64", {r.asInt64(i), r.asInt64(name), ref.asInt64(i)}, general.asInt64());
+        expectAll("asUInt64", {r.asUInt64(i), r.asUInt64(name), ref.asUInt64(i)}, general.asUInt64());
+        expectAll("asBoolean", {r.asBoolean(i), r.asBoolean(name), ref.asBoolean(i)}, general.asBoolean());
+        for (double v : {r.asFloat(i), r.asFloat(name), ref.asFloat(i)})
+            EXPECT_PRED2(sameDouble, v, general.asFloat());
+        // the cell's own characters give the same text
+        QLatin1String latin1;
+        QStringView units;
+        const QVTRecordRef::TextForm form = ref.textOf(i, &latin1, &units);
+        const bool plainText = qvt::isTextType(field.dataType()) && field.fieldKind() != qfkCalculated;
+        EXPECT_EQ(form != QVTRecordRef::NoText, plainText);
+        if (form == QVTRecordRef::Latin1Text) {
+            EXPECT_EQ(QString(latin1), general.asString());
+        } else if (form == QVTRecordRef::WideText) {
+            EXPECT_EQ(units.toString(), general.asString());
+        }
+        EXPECT_EQ(r.asVariant(i), general.asVariant());
+        EXPECT_EQ(r.asVariant(name), general.asVariant());
+        EXPECT_EQ(r.dataIsNull(i), general.isNull());
+        EXPECT_EQ(ref.dataIsNull(i), general.isNull());
+    }
+    // out of range and unknown names read as nothing
+    EXPECT_EQ(ref.asUInt64(r.fieldCount()), 0u);
+    EXPECT_TRUE(ref.asString(-1).isNull());
+    EXPECT_TRUE(ref.dataIsNull(r.fieldCount()));
+    EXPECT_EQ(r.asInt64(QStringLiteral("none")), 0);
+}
+
+} // namespace
+
+TEST(QVTRecordAccess, TypedReadsOfEveryCellFormAgreeWithTheGeneralRead)
+{
+    const QVariant values[] = {
+        QVariant(),
+        QVariant(qint64(0)),
+        QVariant(qint64(-1)),
+        QVariant(std::numeric_limits<qint64>::min()),
+        QVariant(std::numeric_limits<qint64>::max()),
+        QVariant(std::numeric_limits<quint64>::max()),
+        QVariant(quint64(1) << 63),
+        QVariant(qint64((1LL << 53) + 1)),
+        QVariant(int(7)),
+        QVariant(true),
+        QVariant(false),
+        QVariant(0.5),
+        QVariant(-2.5),
+        QVariant(-0.0),
+        QVariant(1e300),
+        QVariant(-9.3e18),
+        QVariant(45352.75),
+        QVariant(std::nan("")),
+        QVariant(QString()),
+        QVariant(QLatin1String("")),
+        QVariant(QStringLiteral("12")),
+        QVariant(QStringLiteral(" -3 ")),
+        QVariant(QStringLiteral("18446744073709551615")),
+        QVariant(QStringLiteral("2.5e3")),
+        QVariant(QStringLiteral("TRUE")),
+        QVariant(QStringLiteral("2024-03-01")),
+        QVariant(QStringLiteral("abcdefgh")),
+        QVariant(QStringLiteral("abcdefghi")),
+        QVariant(QStringLiteral("caf\u00e9 \u00ff")),
+        QVariant(QStringLiteral("a\u0100")),
+        QVariant(QStringLiteral("\u5de5\u7a0b")),
+        QVariant(QString(QChar(0)) + QStringLiteral("x")),
+        QVariant(QStringLiteral("0123456789abcdef0123456789abcdef\u00e9")),
+        QVariant(QByteArray("\x00\x01\xff", 3)),
+        QVariant(QByteArray("42")),
+    };
+    Model m;
+    const int fields = m.t.tableSchema().fieldSchemas().count();
+    for (bool inTable : {false, true}) {
+        for (const QVariant &v : values) {
+            SCOPED_TRACE((inTable ? "in the table, " : "out of a table, ") + v.toString().toStdString() + " of type " +
+                         (v.isValid() ? v.typeName() : "nothing"));
+            QVTRecord r = m.t.newRecord();
+            if (inTable)
+                m.t.append(r);
+            for (int i = 1; i < fields; ++i) {
+                if (r.field(i).fieldKind() != qfkCalculated)
+                    r.setAsVariant(i, v);
+            }
+            const QVTRecordRef ref = inTable ? m.t.recordRef(m.t.recordCount() - 1) : QVTRecordRef();
+            expectReadsAgree(r, inTable ? ref : QVTRecordRef(r.data().get()));
+            if (inTable) {
+                EXPECT_EQ(ref.record(), r);
+            }
+        }
+    }
+    EXPECT_TRUE(m.t.recordRef(m.t.recordCount()).isNull());
+    EXPECT_TRUE(m.t.recordRef(-1).isNull());
+    EXPECT_TRUE(QVTTable().recordRef(0).isNull());
+    EXPECT_TRUE(QVTRecordRef().record().isNull());
+}
+
+TEST(QVTRecordAccess, TypedWritesStoreWhatTheGeneralWriteStores)
+{
+    // The typed writes of each kind into every field, against setAsVariant
+    // of the same value, in and out of a table.
+    struct Write {
+        const char *what;
+        std::function<void(QVTRecord &, int)> typed;
+        QVariant general;
+    };
+    const QString latin = QStringLiteral("caf\u00e9 au lait");
+    const Write writes[] = {
+        {"int -5", [](QVTRecord &r, int i) { r.setAsInteger(i, -5); }, QVariant(qint64(-5))},
+        {"int max", [](QVTRecord &r, int i) { r.setAsInteger(i, std::numeric_limits<int>::max()); }, QVariant(qint64(std::numeric_limits<int>::max()))},
+        {"int64 min", [](QVTRecord &r, int i) { r.setAsInt64(i, std::numeric_limits<qint64>::min()); }, QVariant(std::numeric_limits<qint64>::min())},
+        {"uint64 max", [](QVTRecord &r, int i) { r.setAsUInt64(i, std::numeric_limits<quint64>::max()); }, QVariant(std::numeric_limits<quint64>::max())},
+        {"float 2.75", [](QVTRecord &r, int i) { r.setAsFloat(i, 2.75); }, QVariant(2.75)},
+        {"float inf", [](QVTRecord &r, int i) { r.setAsFloat(i, HUGE_VAL); }, QVariant(double(HUGE_VAL))},
+        {"bool true", [](QVTRecord &r, int i) { r.setAsBoolean(i, true); }, QVariant(true)},
+        {"text short", [](QVTRecord &r, int i) { r.setAsString(i, QStringLiteral("8")); }, QVariant(QStringLiteral("8"))},
+        {"text Latin-1", [latin](QVTRecord &r, int i) { r.setAsString(i, latin); }, QVariant(latin)},
+        {"text wide", [](QVTRecord &r, int i) { r.setAsString(i, QStringLiteral("x\u5de5")); }, QVariant(QStringLiteral("x\u5de5"))},
+        {"text empty", [](QVTRecord &r, int i) { r.setAsString(i, QString()); }, QVariant(QString())},
+    };
+    Model m;
+    const int fields = m.t.tableSchema().fieldSchemas().count();
+    for (bool inTable : {false, true}) {
+        for (const Write &w : writes) {
+            SCOPED_TRACE(std::string(inTable ? "in the table, " : "out of a table, ") + w.what);
+            QVTRecord typed = m.t.newRecord(), general = m.t.newRecord();
+            if (inTable) {
+                m.t.append(typed);
+                m.t.append(general);
+            }
+            for (int i = 1; i < fields; ++i) {
+                if (typed.field(i).fieldKind() == qfkCalculated)
+                    continue;
+                SCOPED_TRACE(typed.field(i).name().toStdString());
+                w.typed(typed, i);
+                general.setAsVariant(i, w.general);
+                const QVariant a = typed.asVariant(i), b = general.asVariant(i);
+                EXPECT_EQ(a.userType(), b.userType());
+                EXPECT_TRUE(a == b || (a.userType() == QMetaType::Double && std::isnan(a.toDouble()) && std::isnan(b.toDouble())));
+                EXPECT_EQ(typed.dataIsNull(i), general.dataIsNull(i));
+            }
+        }
+    }
+}
+
+TEST(QVTRecordAccess, NewRecordsFollowDefaultAndKeyEdits)
+{
+    Model m;
+    QVTFieldSchema f2 = m.field(QStringLiteral("f2"));
+    QVTRecord first = m.t.newRecord();
+    EXPECT_TRUE(first.dataIsNull(QStringLiteral("f2")));
+    f2.setDefaultExpr(QStringLiteral("40 + 2"));
+    EXPECT_EQ(m.t.newRecord().asInteger(QStringLiteral("f2")), 42);
+    f2.setDefaultExpr(QStringLiteral("   "));
+    EXPECT_TRUE(m.t.newRecord().dataIsNull(QStringLiteral("f2")));
+    f2.setDefaultExpr(QStringLiteral("7"));
+    // a field added later, with a default of its own
+    m.model.setMode(qmDesign);
+    addField(m.t, qfkData, QStringLiteral("later"), qdtString).setDefaultExpr(QStringLiteral("'x'"));
+    m.model.setMode(qmNormal);
+    QVTRecord r = m.t.newRecord();
+    EXPECT_EQ(r.asInteger(QStringLiteral("f2")), 7);
+    EXPECT_EQ(r.asString(QStringLiteral("later")), QStringLiteral("x"));
+    // keys count on from the table's largest, whatever the key's type
+    m.t.append(r);
+    EXPECT_EQ(m.t.newRecord().id64(), r.id64() + 1);
+    m.field(QStringLiteral("id")).setDataType(qdtInt64);
+    QVTRecord signedKey = m.t.newRecord();
+    EXPECT_EQ(signedKey.asVariant(QStringLiteral("id")).userType(), QMetaType::LongLong);
+    EXPECT_EQ(signedKey.id64(), r.id64() + 2);
+    signedKey.setAsInt64(QStringLiteral("id"), -3);
+    EXPECT_EQ(signedKey.id64(), quint64(-3));
+    m.t.append(signedKey);
+    EXPECT_EQ(m.t.findByID64(quint64(-3)), signedKey);
+    m.field(QStringLiteral("id")).setDataType(qdtString);
+    EXPECT_EQ(r.asString(QStringLiteral("id")), QString::number(r.id64()));
+    EXPECT_EQ(m.t.findByID64(r.id64()), r);
+}
+
+TEST(QVTRecordAccess, AClearedTableFillsAgainAndKeptRecordsStayReadable)
+{
+    Model m;
+    QVTRecordList rows = QVTRecordList::create();
+    for (int i = 0; i < 3000; ++i) {
+        QVTRecord r = m.t.newRecord();
+        r.setAsInteger(QStringLiteral("f2"), i);
+        r.setAsString(QStringLiteral("f0"), QStringLiteral("row %1 \u5de5").arg(i));
+        rows.add(r);
+    }
+    m.t.append(rows);
+    const QVTRecord kept = m.t.records(1234);
+    const quint64 keptKey = kept.id64();
+    rows = QVTRecordList::create();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        m.t.clear();
+        EXPECT_EQ(m.t.recordCount(), 0);
+        EXPECT_FALSE(m.t.findByID64(keptKey));
+        // a record a handle keeps leaves the table whole
+        EXPECT_FALSE(kept.isInTable());
+        EXPECT_EQ(kept.recNo(), -1);
+        EXPECT_EQ(kept.asInteger(QStringLiteral("f2")), 1234);
+        EXPECT_EQ(kept.asString(QStringLiteral("f0")), QStringLiteral("row 1234 \u5de5"));
+        // keys count from the start again; every key is found
+        QVTRecordList again = QVTRecordList::create();
+        for (int i = 0; i < 2000; ++i) {
+            QVTRecord r = m.t.newRecord();
+            r.setAsInteger(QStringLiteral("f2"), -i);
+            again.add(r);
+        }
+        m.t.append(again);
+        EXPECT_EQ(m.t.records(0).id64(), 1u);
+        for (int i = 0; i < 2000; i += 7) {
+            const QVTRecord r = m.t.findByID64(quint64(i + 1));
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r.recNo(), i);
+            EXPECT_EQ(r.asInteger(QStringLiteral("f2")), -i);
+        }
+    }
+    // the kept record may join the table again; its key's first record
+    // in table order is still the refill's
+    m.t.append(kept);
+    EXPECT_EQ(kept.recNo(), 2000);
+    EXPECT_EQ(m.t.records(2000), kept);
+    EXPECT_EQ(m.t.findByID64(keptKey).recNo(), int(keptKey) - 1);
+}
