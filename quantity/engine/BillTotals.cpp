@@ -208,11 +208,12 @@ public:
     // The memo of these tables, emptied when anything under it changed.
     static TotalsMemo &of(const QVTTable &relate, const QVTTable &scopeEdo)
     {
-        static TotalsMemo memo;
+        TotalsMemo &memo = instance();
         if (!memo.holds(relate, scopeEdo))
             memo.reset(relate, scopeEdo);
         return memo;
     }
+    static void forget() { *instance().m_fresh = false; }
 
     // The stored total of the bill; false when none may be used.
     bool find(quint64 billId, double *total) const
@@ -228,6 +229,11 @@ public:
     void store(quint64 billId, double total) { m_totals.insert(billId, total); }
 
 private:
+    static TotalsMemo &instance()
+    {
+        static TotalsMemo memo;
+        return memo;
+    }
     TotalsMemo() = default;
     ~TotalsMemo() { detach(); }
 
@@ -237,7 +243,8 @@ private:
     {
         m_readable = quiet(relate) && quiet(scopeEdo);
         return *m_fresh && m_relate.lock() == relate.data() && m_scopeEdo.lock() == scopeEdo.data()
-               && m_generation == EdoManager::unloadGeneration() && m_relateRows == relate.recordCount()
+               && m_manager == EdoManager::instance() && m_generation == EdoManager::unloadGeneration()
+               && m_relateRows == relate.recordCount()
                && m_scopeEdoRows == scopeEdo.recordCount();
     }
 
@@ -265,6 +272,7 @@ private:
         m_scopeEdo = scopeEdo.data();
         m_relateObserver = QVTTable(relate).addObserver(drop);
         m_scopeEdoObserver = QVTTable(scopeEdo).addObserver(drop);
+        m_manager = EdoManager::instance();
         m_generation = EdoManager::unloadGeneration();
         m_relateRows = relate.recordCount();
         m_scopeEdoRows = scopeEdo.recordCount();
@@ -273,6 +281,7 @@ private:
     std::weak_ptr<qvtd::TableData> m_relate, m_scopeEdo;
     int m_relateObserver = -1, m_scopeEdoObserver = -1;
     std::shared_ptr<bool> m_fresh = std::make_shared<bool>(false);
+    const EdoManager *m_manager = nullptr;
     quint64 m_generation = 0;
     int m_relateRows = -1, m_scopeEdoRows = -1;
     bool m_readable = false;
@@ -520,6 +529,11 @@ void calcBillTotals(ElementSet elements, BillModelTotals &totals)
             memo.store(bill.id64(), total);
     }
     progress.close();
+}
+
+void forgetBillTotals()
+{
+    TotalsMemo::forget();
 }
 
 void calcBillScopeRelations(ElementSet elements, BillModelTotals &totals)
