@@ -126,7 +126,7 @@ void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
             const QVTRecord bill = relationBillItem(relation, keyField);
             if (bill.isNull())
                 continue;
-            const QString expr = relation.asString(QStringLiteral("quantity_expr"));
+            const QString expr = relationExpression(relation);
             const QString key = joinKeyParts({QString::number(bill.id64()), QString::number(seg.key()),
                                               QString::number(element.floorId), bill.asString(QStringLiteral("code")),
                                               bill.asString(QStringLiteral("name")),
@@ -162,7 +162,7 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
                 const QVTRecord bill = relationBillItem(relation, keyField);
                 if (bill.isNull())
                     continue;
-                const QString expr = relation.asString(QStringLiteral("quantity_expr"));
+                const QString expr = relationExpression(relation);
                 // The bill id is part of the key: bill items with equal
                 // texts keep their own price and amount.
                 const QString key = joinKeyParts({QString::number(bill.id64()), QString::number(seg.key()),

@@ -4,6 +4,7 @@
 // the bills without model elements.
 #include <QHash>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QVTModel.h>
 #include <QVTRecord.h>
@@ -11,7 +12,8 @@
 #include <QVTTable.h>
 
 using DimensionIndex = QHash<QString, QVTRecordList>;
-using TaskDimensionRows = QHash<QString, QVTRecord>;
+// (member id, task id) -> the task's ScheduleBQRes_All row of the member.
+using TaskDimensionRows = QHash<QPair<quint64, quint64>, QVTRecord>;
 
 // "[code][type][name][spec][unit][price]": the type as its integer and the
 // price as the shortest text of its value, so that a member row (type an
