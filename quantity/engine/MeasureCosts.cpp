@@ -7,6 +7,8 @@
 #include <ElementQtyCalculator.h>
 #include <QVTTable.h>
 
+#include <memory>
+
 using namespace QuantitySources;
 
 namespace {
@@ -39,24 +41,77 @@ void billUnitRates(const QVTRecord &bill, double rates[6])
         rates[i] = bill.asFloat(QLatin1String(kRateFields[i]));
 }
 
+namespace {
+
+// A bill item's measure formulas (after the percent rule), in row order,
+// and its unit rates.
+struct BillMeasures
+{
+    QVector<QString> expressions;
+    double rates[6];
+};
+
+BillMeasures readBillMeasures(const QVTRecord &bill)
+{
+    BillMeasures m;
+    const QVTRecordList rows = bill.detailRecords(QStringLiteral("measure_bill"), QStringLiteral("~bill_id"));
+    refreshBillUnitRates(bill.id64());
+    for (const QVTRecord &row : rows) {
+        const QVTRecord measure = linkedRecord(row, QStringLiteral("measure_id"), QStringLiteral("bqitem"));
+        if (!measure.isNull())
+            m.expressions.append(applyPercentRule(measure.asString(QStringLiteral("calc_expr"))));
+    }
+    billUnitRates(bill, m.rates);
+    return m;
+}
+
+struct MeasureMemo
+{
+    QVTTable bills;
+    QHash<quint64, BillMeasures> measures;
+};
+std::unique_ptr<MeasureMemo> openMeasureMemo;
+
+} // namespace
+
+MeasureCostRun::MeasureCostRun()
+{
+    if (openMeasureMemo)
+        return;
+    openMeasureMemo = std::make_unique<MeasureMemo>();
+    openMeasureMemo->bills = consultTable(QStringLiteral("bqitem"));
+    m_owner = true;
+}
+
+MeasureCostRun::~MeasureCostRun()
+{
+    if (m_owner)
+        openMeasureMemo.reset();
+}
+
 double measureCost(const QVTRecord &bill, double quantity)
 {
     if (bill.isNull())
         return 0.0;
-    const QVTRecordList rows = bill.detailRecords(QStringLiteral("measure_bill"), QStringLiteral("~bill_id"));
+    BillMeasures read;
+    const BillMeasures *m = nullptr;
+    if (openMeasureMemo && bill.table() == openMeasureMemo->bills) {
+        auto it = openMeasureMemo->measures.find(bill.id64());
+        if (it == openMeasureMemo->measures.end())
+            it = openMeasureMemo->measures.insert(bill.id64(), readBillMeasures(bill));
+        m = &it.value();
+    } else {
+        read = readBillMeasures(bill);
+        m = &read;
+    }
     ElementQtyCalculator &calculator = measureCalculator();
-    refreshBillUnitRates(bill.id64());
     double cost = 0.0;
-    for (const QVTRecord &row : rows) {
-        const QVTRecord measure = linkedRecord(row, QStringLiteral("measure_id"), QStringLiteral("bqitem"));
-        if (measure.isNull())
-            continue;
+    for (const QString &expression : m->expressions) {
         double values[6];
-        billUnitRates(bill, values);
-        for (double &v : values)
-            v *= quantity;
+        for (int i = 0; i < 6; ++i)
+            values[i] = m->rates[i] * quantity;
         setMeasureVariables(calculator, values);
-        calculator.setExpression(applyPercentRule(measure.asString(QStringLiteral("calc_expr"))));
+        calculator.setExpression(expression);
         cost += calculator.evaluate();
     }
     return cost;

@@ -42,6 +42,21 @@ void billUnitRates(const QVTRecord &bill, double rates[6]);
 // The cost of all measure rows of the bill item for the quantity.
 double measureCost(const QVTRecord &bill, double quantity);
 
+// While one is alive, measureCost reads a bill item's measure formulas and
+// unit rates (after their refresh) once and keeps them: the consultation
+// tables must not change meanwhile. A run inside another uses the outer's.
+class MeasureCostRun
+{
+public:
+    MeasureCostRun();
+    ~MeasureCostRun();
+    MeasureCostRun(const MeasureCostRun &) = delete;
+    MeasureCostRun &operator=(const MeasureCostRun &) = delete;
+
+private:
+    bool m_owner = false;
+};
+
 // Adds the bill item's rates times the quantity into the entries of its
 // measure items.
 void collectBillMeasureCosts(quint64 billId, double quantity, MeasureEntryMap &out);

@@ -155,6 +155,22 @@ TEST_F(BillCostsTest, MeasureCostsApplyThePercentRuleAndCountEveryRow)
     EXPECT_EQ(applyPercentRule("RGF*10%+CLF%"), QStringLiteral("RGF*10*0.01+CLF*0.01"));
     // two rows of item 91: 2 * 0.1 * 50 * 2; item 9: 50 * 2; item 10 fails: 0
     EXPECT_DOUBLE_EQ(measureCost(b, 2.0), 20.0 + 100.0);
+    {
+        // a run keeps the formulas and the refreshed rates: the same costs
+        // for other quantities, a bill without measures costs nothing
+        const QVTRecord fresh = flaggedBill(15); // its rates not refreshed yet
+        norm(52, 15, 1.0);
+        usage(72, 52, 61, 1.0);
+        measure(15, 9);
+        const QVTRecord none = bill(13, 1, 1.0, 1.0);
+        const MeasureCostRun run;
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_DOUBLE_EQ(measureCost(fresh, 2.0), 100.0);
+            EXPECT_DOUBLE_EQ(measureCost(b, 2.0), 20.0 + 100.0);
+            EXPECT_DOUBLE_EQ(measureCost(b, 0.5), 5.0 + 25.0);
+            EXPECT_DOUBLE_EQ(measureCost(none, 2.0), 0.0);
+        }
+    }
 
     QVTRecord other = bill(12, 1, 1.0, 1.0);
     other.setAsFloat("unit_labor_rate", 30.0);
