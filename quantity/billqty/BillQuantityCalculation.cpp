@@ -64,30 +64,29 @@ void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progr
 {
     table.clear();
     QVTRecordList list = QVTRecordList::create();
-    for (const auto &entries : map) {
-        for (const BillQuantityEntry &e : entries) {
-            QVTRecord r = table.newRecord();
-            r.setAsUInt64(QStringLiteral("SegmentID"), e.segmentId);
-            r.setAsUInt64(QStringLiteral("BuildingFloorID"), e.floorId);
-            r.setAsUInt64(QStringLiteral("BQItemID"), e.billId);
-            setText(r, "Specialty", e.specialtyName);
-            setText(r, "Segment", e.segmentName);
-            setText(r, "Floor", e.buildingName + QLatin1Char('-') + e.floorName);
-            setText(r, "Building", e.buildingName);
-            setText(r, "Code", e.code);
-            setText(r, "WBS", e.wbs);
-            setText(r, "Name", e.name);
-            setText(r, "Feature", e.feature);
-            setText(r, "Unit", e.unit);
-            setText(r, "Type", e.type);
-            setNumber(r, "Quantity", e.quantity);
-            setNumber(r, "ModelQuantity", e.modelQuantity);
-            setNumber(r, "SliceModelQuantity", e.slicedModelQuantity);
-            setNumber(r, "Price", e.price);
-            setNumber(r, "Total", e.amount);
-            list.add(r);
-            pulse(progress, list.count());
-        }
+    for (const BillQuantityEntry *entry : map.ordered(progress)) {
+        const BillQuantityEntry &e = *entry;
+        QVTRecord r = table.newRecord();
+        r.setAsUInt64(QStringLiteral("SegmentID"), e.segmentId);
+        r.setAsUInt64(QStringLiteral("BuildingFloorID"), e.floorId);
+        r.setAsUInt64(QStringLiteral("BQItemID"), e.billId);
+        setText(r, "Specialty", e.specialtyName);
+        setText(r, "Segment", e.segmentName);
+        setText(r, "Floor", e.buildingName + QLatin1Char('-') + e.floorName);
+        setText(r, "Building", e.buildingName);
+        setText(r, "Code", e.code);
+        setText(r, "WBS", e.wbs);
+        setText(r, "Name", e.name);
+        setText(r, "Feature", e.feature);
+        setText(r, "Unit", e.unit);
+        setText(r, "Type", e.type);
+        setNumber(r, "Quantity", e.quantity);
+        setNumber(r, "ModelQuantity", e.modelQuantity);
+        setNumber(r, "SliceModelQuantity", e.slicedModelQuantity);
+        setNumber(r, "Price", e.price);
+        setNumber(r, "Total", e.amount);
+        list.add(r);
+        pulse(progress, list.count());
     }
     appendInSlices(table, list, progress);
 }
