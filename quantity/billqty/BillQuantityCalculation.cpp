@@ -7,6 +7,10 @@
 #include <QuantitySources.h>
 #include <SummaryFill.h>
 
+#include <KRVException.h>
+#include <QVTFieldSchemas.h>
+#include <QVTTableSchema.h>
+
 #include <QAbstractItemModel>
 #include <QSet>
 #include <QTableView>
@@ -41,20 +45,20 @@ void pulse(EngineProgress *progress, int row)
         progress->pulse();
 }
 
-// Appends the rows in slices, pulsing between them, so a long table does
-// not hold the progress window still.
+// Appends the new records of the table in slices, pulsing between them,
+// so a long table does not hold the progress window still.
 void appendInSlices(QVTTable table, const QVTRecordList &rows, EngineProgress *progress)
 {
     constexpr int kSlice = 4096;
     if (rows.count() <= kSlice) {
-        table.appendFrom(rows);
+        table.append(rows);
         return;
     }
     for (int from = 0; from < rows.count(); from += kSlice) {
         QVTRecordList slice = QVTRecordList::create();
         for (int i = from; i < rows.count() && i < from + kSlice; ++i)
             slice.add(rows.at(i));
-        table.appendFrom(slice);
+        table.append(slice);
         if (progress)
             progress->pulse();
     }
@@ -63,28 +67,41 @@ void appendInSlices(QVTTable table, const QVTRecordList &rows, EngineProgress *p
 void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progress)
 {
     table.clear();
+    // the fields by position, looked up once
+    const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
+    const auto at = [&](const char *name) {
+        const int i = fields.indexOf(QLatin1String(name));
+        if (i < 0)
+            throw KRVException(QStringLiteral("%1 has no field %2").arg(table.name(), QLatin1String(name)));
+        return i;
+    };
+    const int segmentId = at("SegmentID"), floorId = at("BuildingFloorID"), billId = at("BQItemID"),
+              specialty = at("Specialty"), segment = at("Segment"), floor = at("Floor"), building = at("Building"),
+              code = at("Code"), wbs = at("WBS"), name = at("Name"), feature = at("Feature"), unit = at("Unit"),
+              type = at("Type"), quantity = at("Quantity"), modelQuantity = at("ModelQuantity"),
+              slicedQuantity = at("SliceModelQuantity"), price = at("Price"), total = at("Total");
     QVTRecordList list = QVTRecordList::create();
     for (const BillQuantityEntry *entry : map.ordered(progress)) {
         const BillQuantityEntry &e = *entry;
         QVTRecord r = table.newRecord();
-        r.setAsUInt64(QStringLiteral("SegmentID"), e.segmentId);
-        r.setAsUInt64(QStringLiteral("BuildingFloorID"), e.floorId);
-        r.setAsUInt64(QStringLiteral("BQItemID"), e.billId);
-        setText(r, "Specialty", e.specialtyName);
-        setText(r, "Segment", e.segmentName);
-        setText(r, "Floor", e.buildingName + QLatin1Char('-') + e.floorName);
-        setText(r, "Building", e.buildingName);
-        setText(r, "Code", e.code);
-        setText(r, "WBS", e.wbs);
-        setText(r, "Name", e.name);
-        setText(r, "Feature", e.feature);
-        setText(r, "Unit", e.unit);
-        setText(r, "Type", e.type);
-        setNumber(r, "Quantity", e.quantity);
-        setNumber(r, "ModelQuantity", e.modelQuantity);
-        setNumber(r, "SliceModelQuantity", e.slicedModelQuantity);
-        setNumber(r, "Price", e.price);
-        setNumber(r, "Total", e.amount);
+        r.setAsUInt64(segmentId, e.segmentId);
+        r.setAsUInt64(floorId, e.floorId);
+        r.setAsUInt64(billId, e.billId);
+        r.setAsString(specialty, e.specialtyName);
+        r.setAsString(segment, e.segmentName);
+        r.setAsString(floor, e.buildingName + QLatin1Char('-') + e.floorName);
+        r.setAsString(building, e.buildingName);
+        r.setAsString(code, e.code);
+        r.setAsString(wbs, e.wbs);
+        r.setAsString(name, e.name);
+        r.setAsString(feature, e.feature);
+        r.setAsString(unit, e.unit);
+        r.setAsString(type, e.type);
+        r.setAsFloat(quantity, e.quantity);
+        r.setAsFloat(modelQuantity, e.modelQuantity);
+        r.setAsFloat(slicedQuantity, e.slicedModelQuantity);
+        r.setAsFloat(price, e.price);
+        r.setAsFloat(total, e.amount);
         list.add(r);
         pulse(progress, list.count());
     }
