@@ -16,6 +16,9 @@
 #include <QTableView>
 #include <QTreeView>
 
+#include <algorithm>
+#include <vector>
+
 using namespace QuantitySources;
 
 namespace {
@@ -112,9 +115,19 @@ void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgres
 {
     table.clear();
     QVTRecordList list = QVTRecordList::create();
-    QHash<quint64, QString> parentKeyOf;
-    QHash<QString, quint64> rowOfKey;
+    // Each row's parent key by position, and every key with its row id,
+    // each budget file's keys in their (sorted) map order: no hash to
+    // build and free.
+    QVector<QString> parentKeys;
+    struct KeyRow
+    {
+        QString key;
+        quint64 id;
+    };
+    std::vector<KeyRow> keyRows;
+    std::vector<size_t> fileStarts;
     for (const auto &entries : map) {
+        fileStarts.push_back(keyRows.size());
         for (const ResourceQuantityEntry &e : entries) {
             QVTRecord r = table.newRecord();
             r.setAsBoolean(QStringLiteral("IsHasRadio"), e.hasComponents);
@@ -138,27 +151,37 @@ void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgres
             setNumber(r, "Total", e.amount);
             setText(r, "SumField", resourceKey(e));
             QuantityDB::assignGroupType(r);
-            const quint64 id = r.id64();
-            parentKeyOf.insert(id, e.parentKey);
-            if (!rowOfKey.contains(e.key))
-                rowOfKey.insert(e.key, id);
+            parentKeys.append(e.parentKey);
+            keyRows.push_back({e.key, r.id64()});
             list.add(r);
             pulse(progress, list.count());
         }
     }
+    fileStarts.push_back(keyRows.size());
     appendInSlices(table, list, progress);
-    const QVTRecordList rows = table.createRecordList();
-    for (int i = 0; i < rows.count(); ++i) {
+    // the row of a key: the first budget file holding it
+    const auto rowOfKey = [&](const QString &key, quint64 *id) {
+        for (size_t f = 0; f + 1 < fileStarts.size(); ++f) {
+            const auto first = keyRows.begin() + qint64(fileStarts[f]), last = keyRows.begin() + qint64(fileStarts[f + 1]);
+            const auto it = std::lower_bound(first, last, key, [](const KeyRow &k, const QString &x) { return k.key < x; });
+            if (it != last && it->key == key) {
+                *id = it->id;
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int i = 0; i < list.count(); ++i) {
         pulse(progress, i);
-        QVTRecord r = rows.at(i);
-        const QString parentKey = parentKeyOf.value(r.id64());
-        const auto parent = parentKey.isEmpty() ? rowOfKey.constEnd() : rowOfKey.constFind(parentKey);
-        if (parent == rowOfKey.constEnd()) {
+        QVTRecord r = list.at(i);
+        const QString &parentKey = parentKeys.at(i);
+        quint64 parent = 0;
+        if (parentKey.isEmpty() || !rowOfKey(parentKey, &parent)) {
             r.setDataIsNull(QStringLiteral("ResQuantityPID"));
             continue;
         }
-        r.setAsUInt64(QStringLiteral("ResQuantityPID"), parent.value());
-        const QVTRecord p = table.findByID64(parent.value());
+        r.setAsUInt64(QStringLiteral("ResQuantityPID"), parent);
+        const QVTRecord p = table.findByID64(parent);
         r.setAsString(QStringLiteral("SumField"),
                       r.asString(QStringLiteral("SumField")) + p.asString(QStringLiteral("SumField")));
     }

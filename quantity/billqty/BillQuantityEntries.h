@@ -53,13 +53,14 @@ public:
     template <class Make>
     BillQuantityEntry &entry(quint64 billId, quint64 segmentId, quint64 floorId, const QString &expression, Make make)
     {
-        const Key key{billId, segmentId, floorId, expressionId(expression)};
-        const auto found = m_index.constFind(key);
-        if (found != m_index.constEnd())
+        const Key key{segmentId, floorId, expressionId(expression)};
+        QHash<Key, int> &ofBill = m_index[billId];
+        const auto found = ofBill.constFind(key);
+        if (found != ofBill.constEnd())
             return m_items[size_t(found.value())].entry;
         quint64 file = 0;
         BillQuantityEntry e = make(&file);
-        m_index.insert(key, int(m_items.size()));
+        ofBill.insert(key, int(m_items.size()));
         m_items.push_back(Item{file, key.expression, std::move(e)});
         return m_items.back().entry;
     }
@@ -69,19 +70,19 @@ public:
     std::vector<const BillQuantityEntry *> ordered(EngineProgress *progress = nullptr) const;
 
 private:
+    // The key within a bill item's entries.
     struct Key
     {
-        quint64 bill, segment, floor;
+        quint64 segment, floor;
         int expression;
         bool operator==(const Key &o) const
         {
-            return bill == o.bill && segment == o.segment && floor == o.floor && expression == o.expression;
+            return segment == o.segment && floor == o.floor && expression == o.expression;
         }
     };
     friend uint qHash(const Key &k, uint seed)
     {
-        return qHash(k.bill, seed) ^ (qHash(k.segment, seed) * 31u) ^ (qHash(k.floor, seed) * 1013u)
-               ^ (uint(k.expression) * 2654435761u);
+        return qHash(k.segment, seed) ^ (qHash(k.floor, seed) * 31u) ^ (uint(k.expression) * 2654435761u);
     }
     struct Item
     {
@@ -99,7 +100,8 @@ private:
     }
 
     std::deque<Item> m_items;
-    QHash<Key, int> m_index;
+    // per bill item: small tables, so that none grows into a long rehash
+    QHash<quint64, QHash<Key, int>> m_index;
     QHash<QString, int> m_expressionIds;
     QVector<QString> m_expressions;
 };
