@@ -65,10 +65,58 @@ BillMeasures readBillMeasures(const QVTRecord &bill)
     return m;
 }
 
+// What collectBillMeasureCosts adds for a bill item: its unit rates and,
+// per measure row, the measure item's entry under its budget file.
+struct MeasureItem
+{
+    quint64 file;
+    QString key;
+    MeasureCostEntry entry;
+};
+struct BillMeasureItems
+{
+    bool found = false;
+    double rates[6] = {0, 0, 0, 0, 0, 0};
+    QVector<MeasureItem> items;
+};
+
+BillMeasureItems readBillMeasureItems(quint64 billId, const QVTTable &measureBill, const QVTTable &bqitem)
+{
+    BillMeasureItems m;
+    const QVTRecordList rows = measureBill.createRecordList(idFilter(QStringLiteral("bill_id"), billId));
+    refreshBillUnitRates(billId);
+    const QVTRecord bill = bqitem.findByID64(billId);
+    if (bill.isNull())
+        return m;
+    m.found = true;
+    billUnitRates(bill, m.rates);
+    for (const QVTRecord &row : rows) {
+        const QVTRecord measure = linkedRecord(row, QStringLiteral("measure_id"), QStringLiteral("bqitem"));
+        if (measure.isNull())
+            continue;
+        MeasureItem item;
+        item.file = measure.asUInt64(QStringLiteral("budget_file_id"));
+        item.key = QString::number(measure.id64());
+        MeasureCostEntry &e = item.entry;
+        e.measureId = measure.id64();
+        e.code = measure.asString(QStringLiteral("code"));
+        e.wbs = measure.asString(QStringLiteral("wbs"));
+        e.name = measure.asString(QStringLiteral("name"));
+        e.feature = measure.asString(QStringLiteral("feature"));
+        e.unit = measure.asString(QStringLiteral("unit"));
+        e.type = measure.asString(QStringLiteral("type"));
+        e.calcExpr = measure.asString(QStringLiteral("calc_expr"));
+        e.remark = measure.asString(QStringLiteral("remark"));
+        m.items.append(item);
+    }
+    return m;
+}
+
 struct MeasureMemo
 {
     QVTTable bills;
     QHash<quint64, BillMeasures> measures;
+    QHash<quint64, BillMeasureItems> items;
 };
 std::unique_ptr<MeasureMemo> openMeasureMemo;
 
@@ -123,33 +171,25 @@ void collectBillMeasureCosts(quint64 billId, double quantity, MeasureEntryMap &o
     const QVTTable bqitem = consultTable(QStringLiteral("bqitem"));
     if (measureBill.isNull() || bqitem.isNull())
         return;
-    const QVTRecordList rows = measureBill.createRecordList(idFilter(QStringLiteral("bill_id"), billId));
-    refreshBillUnitRates(billId);
-    const QVTRecord bill = bqitem.findByID64(billId);
-    if (bill.isNull())
+    BillMeasureItems read;
+    const BillMeasureItems *m = nullptr;
+    if (openMeasureMemo && bqitem == openMeasureMemo->bills) {
+        auto it = openMeasureMemo->items.find(billId);
+        if (it == openMeasureMemo->items.end())
+            it = openMeasureMemo->items.insert(billId, readBillMeasureItems(billId, measureBill, bqitem));
+        m = &it.value();
+    } else {
+        read = readBillMeasureItems(billId, measureBill, bqitem);
+        m = &read;
+    }
+    if (!m->found)
         return;
-    double rates[6];
-    billUnitRates(bill, rates);
-    for (const QVTRecord &row : rows) {
-        const QVTRecord measure = linkedRecord(row, QStringLiteral("measure_id"), QStringLiteral("bqitem"));
-        if (measure.isNull())
-            continue;
-        QMap<QString, MeasureCostEntry> &entries = out[measure.asUInt64(QStringLiteral("budget_file_id"))];
-        const QString key = QString::number(measure.id64());
-        auto it = entries.find(key);
-        if (it == entries.end()) {
-            MeasureCostEntry e;
-            e.measureId = measure.id64();
-            e.code = measure.asString(QStringLiteral("code"));
-            e.wbs = measure.asString(QStringLiteral("wbs"));
-            e.name = measure.asString(QStringLiteral("name"));
-            e.feature = measure.asString(QStringLiteral("feature"));
-            e.unit = measure.asString(QStringLiteral("unit"));
-            e.type = measure.asString(QStringLiteral("type"));
-            e.calcExpr = measure.asString(QStringLiteral("calc_expr"));
-            e.remark = measure.asString(QStringLiteral("remark"));
-            it = entries.insert(key, e);
-        }
+    const double *rates = m->rates;
+    for (const MeasureItem &item : m->items) {
+        QMap<QString, MeasureCostEntry> &entries = out[item.file];
+        auto it = entries.find(item.key);
+        if (it == entries.end())
+            it = entries.insert(item.key, item.entry);
         it->labour += rates[0] * quantity;
         it->material += rates[1] * quantity;
         it->machine += rates[2] * quantity;

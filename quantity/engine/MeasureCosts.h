@@ -42,9 +42,10 @@ void billUnitRates(const QVTRecord &bill, double rates[6]);
 // The cost of all measure rows of the bill item for the quantity.
 double measureCost(const QVTRecord &bill, double quantity);
 
-// While one is alive, measureCost reads a bill item's measure formulas and
-// unit rates (after their refresh) once and keeps them: the consultation
-// tables must not change meanwhile. A run inside another uses the outer's.
+// While one is alive, measureCost and collectBillMeasureCosts read a bill
+// item's measure rows and unit rates (after their refresh) once and keep
+// them: the consultation tables must not change meanwhile. A run inside
+// another uses the outer's.
 class MeasureCostRun
 {
 public:

@@ -175,10 +175,30 @@ TEST_F(BillCostsTest, MeasureCostsApplyThePercentRuleAndCountEveryRow)
     QVTRecord other = bill(12, 1, 1.0, 1.0);
     other.setAsFloat("unit_labor_rate", 30.0);
     measure(12, 91);
+    const auto collect = [](MeasureEntryMap &entries) {
+        collectBillMeasureCosts(11, 2.0, entries);
+        collectBillMeasureCosts(12, 1.0, entries);
+        collectBillMeasureCosts(404, 1.0, entries);
+    };
     MeasureEntryMap entries;
-    collectBillMeasureCosts(11, 2.0, entries);
-    collectBillMeasureCosts(12, 1.0, entries);
-    collectBillMeasureCosts(404, 1.0, entries);
+    collect(entries);
+    {
+        // a run collects the same, also when a bill item comes again
+        const MeasureCostRun run;
+        for (int round = 0; round < 2; ++round) {
+            MeasureEntryMap again;
+            collect(again);
+            ASSERT_EQ(again.keys(), entries.keys());
+            ASSERT_EQ(again.value(2).keys(), entries.value(2).keys());
+            for (const QString &key : entries.value(2).keys()) {
+                const MeasureCostEntry &a = again.value(2).value(key), &e = entries.value(2).value(key);
+                EXPECT_EQ(a.code, e.code);
+                EXPECT_EQ(a.calcExpr, e.calcExpr);
+                EXPECT_DOUBLE_EQ(a.labour, e.labour) << key.toStdString();
+                EXPECT_DOUBLE_EQ(a.workDays, e.workDays) << key.toStdString();
+            }
+        }
+    }
     ElementQtyCalculator calculator;
     evaluateMeasureEntries(entries, calculator);
     ASSERT_EQ(entries.value(2).keys(), (QStringList{"10", "9", "91"}));
