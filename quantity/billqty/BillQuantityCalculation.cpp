@@ -310,7 +310,7 @@ void BillQuantityCalculation::calcElementQuantities(const ElementSet &elements, 
     EngineProgress progress;
     progress.start(QStringLiteral("正在汇总工程量..."), elements.size());
     const BillScopeRun scopeRun(elements.size(), &progress);
-    const MeasureCostRun measureRun;
+    const BillItemRun billItemRun;
     SegmentShareRun shareRun;
     const QString keyField = billIdField();
     int i = 0;

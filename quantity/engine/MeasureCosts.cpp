@@ -122,19 +122,15 @@ std::unique_ptr<MeasureMemo> openMeasureMemo;
 
 } // namespace
 
-MeasureCostRun::MeasureCostRun()
+void beginMeasureMemo()
 {
-    if (openMeasureMemo)
-        return;
     openMeasureMemo = std::make_unique<MeasureMemo>();
     openMeasureMemo->bills = consultTable(QStringLiteral("bqitem"));
-    m_owner = true;
 }
 
-MeasureCostRun::~MeasureCostRun()
+void endMeasureMemo()
 {
-    if (m_owner)
-        openMeasureMemo.reset();
+    openMeasureMemo.reset();
 }
 
 double measureCost(const QVTRecord &bill, double quantity)

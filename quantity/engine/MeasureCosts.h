@@ -42,21 +42,9 @@ void billUnitRates(const QVTRecord &bill, double rates[6]);
 // The cost of all measure rows of the bill item for the quantity.
 double measureCost(const QVTRecord &bill, double quantity);
 
-// While one is alive, measureCost and collectBillMeasureCosts read a bill
-// item's measure rows and unit rates (after their refresh) once and keep
-// them: the consultation tables must not change meanwhile. A run inside
-// another uses the outer's.
-class MeasureCostRun
-{
-public:
-    MeasureCostRun();
-    ~MeasureCostRun();
-    MeasureCostRun(const MeasureCostRun &) = delete;
-    MeasureCostRun &operator=(const MeasureCostRun &) = delete;
-
-private:
-    bool m_owner = false;
-};
+// The memo of measure rows and rates that a BillItemRun keeps.
+void beginMeasureMemo();
+void endMeasureMemo();
 
 // Adds the bill item's rates times the quantity into the entries of its
 // measure items.

@@ -119,6 +119,36 @@ TEST_F(BillCostsTest, ResourceEntriesOfMixturesTypeFiltersAndLaterVisits)
     EXPECT_EQ(filtered.value(1).size(), 3);
     for (const ResourceQuantityEntry &e : filtered.value(1))
         EXPECT_NE(e.type, 1);
+
+    // a run gives the same entries, for other places and quantities too,
+    // with or without a type filter, also when the bill item comes again
+    const auto same = [](const ResourceEntryMap &a, const ResourceEntryMap &b) {
+        ASSERT_EQ(a.value(1).keys(), b.value(1).keys());
+        for (const QString &key : a.value(1).keys()) {
+            const ResourceQuantityEntry &x = a.value(1).value(key), &y = b.value(1).value(key);
+            EXPECT_EQ(x.parentKey, y.parentKey);
+            EXPECT_EQ(x.hasComponents, y.hasComponents);
+            EXPECT_EQ(x.code, y.code);
+            EXPECT_DOUBLE_EQ(x.modelQuantity, y.modelQuantity);
+            EXPECT_DOUBLE_EQ(x.slicedQuantity, y.slicedQuantity);
+            EXPECT_DOUBLE_EQ(x.amount, y.amount);
+        }
+    };
+    ResourceEntryContext elsewhere = where;
+    elsewhere.segmentId = 3;
+    ResourceEntryMap plain;
+    collectBillResources(nullptr, where, b, 3.0, 1.5, plain);
+    collectBillResources(nullptr, elsewhere, b, 2.0, 0.5, plain);
+    const BillItemRun run;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ResourceEntryMap inRun, filteredInRun;
+        collectBillResources(nullptr, where, b, 3.0, 1.5, inRun);
+        collectBillResources(nullptr, elsewhere, b, 2.0, 0.5, inRun);
+        same(inRun, plain);
+        collectBillResources(&materials, where, b, 3.0, 1.5, filteredInRun);
+        same(filteredInRun, filtered);
+    }
 }
 
 TEST_F(BillCostsTest, EntryKeysOfDifferentIdTuplesStayApart)
@@ -163,7 +193,7 @@ TEST_F(BillCostsTest, MeasureCostsApplyThePercentRuleAndCountEveryRow)
         usage(72, 52, 61, 1.0);
         measure(15, 9);
         const QVTRecord none = bill(13, 1, 1.0, 1.0);
-        const MeasureCostRun run;
+        const BillItemRun run;
         for (int round = 0; round < 2; ++round) {
             EXPECT_DOUBLE_EQ(measureCost(fresh, 2.0), 100.0);
             EXPECT_DOUBLE_EQ(measureCost(b, 2.0), 20.0 + 100.0);
@@ -184,7 +214,7 @@ TEST_F(BillCostsTest, MeasureCostsApplyThePercentRuleAndCountEveryRow)
     collect(entries);
     {
         // a run collects the same, also when a bill item comes again
-        const MeasureCostRun run;
+        const BillItemRun run;
         for (int round = 0; round < 2; ++round) {
             MeasureEntryMap again;
             collect(again);
