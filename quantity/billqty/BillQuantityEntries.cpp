@@ -21,8 +21,7 @@ namespace {
 BillQuantityEntry &lookupEntry(BillEntryMap &map, const QVTRecord &bill, quint64 segmentId, const QString &segmentName,
                                const BillEntryElement &element, const QString &quantityExpr)
 {
-    return map.entry(bill.id64(), segmentId, element.floorId, quantityExpr, [&](quint64 *file) {
-        *file = bill.asUInt64(QStringLiteral("budget_file_id"));
+    return map.entry(bill.id64(), segmentId, element.floorId, quantityExpr, [&](quint64 *file, const BillQuantityEntry *sibling) {
         BillQuantityEntry e;
         e.billId = bill.id64();
         e.segmentId = segmentId;
@@ -33,6 +32,19 @@ BillQuantityEntry &lookupEntry(BillEntryMap &map, const QVTRecord &bill, quint64
         e.specialtyId = segmentId != 0 ? element.specialtyId : 0;
         e.specialtyName = segmentId != 0 ? element.specialtyName : QString();
         e.elementTypeName = element.elementTypeName;
+        e.quantityExpr = quantityExpr;
+        if (sibling) {
+            e.code = sibling->code;
+            e.name = sibling->name;
+            e.wbs = sibling->wbs;
+            e.feature = sibling->feature;
+            e.unit = sibling->unit;
+            e.type = sibling->type;
+            e.quantity = sibling->quantity;
+            e.price = sibling->price;
+            return e;
+        }
+        *file = bill.asUInt64(QStringLiteral("budget_file_id"));
         e.code = bill.asString(QStringLiteral("code"));
         e.name = bill.asString(QStringLiteral("name"));
         e.wbs = bill.asString(QStringLiteral("wbs"));
@@ -41,7 +53,6 @@ BillQuantityEntry &lookupEntry(BillEntryMap &map, const QVTRecord &bill, quint64
         e.type = bill.asString(QStringLiteral("type"));
         e.quantity = bill.asFloat(QStringLiteral("quantity"));
         e.price = bill.asFloat(QStringLiteral("price"));
-        e.quantityExpr = quantityExpr;
         return e;
     });
 }

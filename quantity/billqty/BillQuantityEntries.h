@@ -48,8 +48,9 @@ struct BillQuantityEntry
 class BillEntryMap
 {
 public:
-    // The entry of the key; a new one is made by make() and filed under the
-    // budget file.
+    // The entry of the key; a new one is made by make(&file, sibling) and
+    // filed under the budget file. sibling is an entry of the same bill item
+    // (its texts, numbers and file are the item's), or null for its first.
     template <class Make>
     BillQuantityEntry &entry(quint64 billId, quint64 segmentId, quint64 floorId, const QString &expression, Make make)
     {
@@ -58,8 +59,9 @@ public:
         const auto found = ofBill.constFind(key);
         if (found != ofBill.constEnd())
             return m_items[size_t(found.value())].entry;
-        quint64 file = 0;
-        BillQuantityEntry e = make(&file);
+        const Item *sibling = ofBill.isEmpty() ? nullptr : &m_items[size_t(ofBill.cbegin().value())];
+        quint64 file = sibling ? sibling->file : 0;
+        BillQuantityEntry e = make(&file, sibling ? &sibling->entry : nullptr);
         ofBill.insert(key, int(m_items.size()));
         m_items.push_back(Item{file, key.expression, std::move(e)});
         return m_items.back().entry;

@@ -192,7 +192,7 @@ QVector<ResourceUsage> readResourceUsages(const QVTRecord &bill, const QVTTable 
 
 struct ResourceMemo
 {
-    QVTTable bills;
+    QVTTable bills, budgetUsage, resource, mixtureRatio;
     QHash<quint64, QVector<ResourceUsage>> usages;
 };
 std::unique_ptr<ResourceMemo> openResourceMemo;
@@ -205,6 +205,9 @@ BillItemRun::BillItemRun()
         return;
     openResourceMemo = std::make_unique<ResourceMemo>();
     openResourceMemo->bills = consultTable(QStringLiteral("bqitem"));
+    openResourceMemo->budgetUsage = consultTable(QStringLiteral("budget_usage"));
+    openResourceMemo->resource = consultTable(QStringLiteral("resource"));
+    openResourceMemo->mixtureRatio = consultTable(QStringLiteral("resource_mixture_ratio"));
     beginMeasureMemo();
     m_owner = true;
 }
@@ -222,9 +225,10 @@ void collectBillResources(const QList<int> *types, const ResourceEntryContext &c
 {
     if (bill.isNull())
         return;
-    const QVTTable budgetUsage = consultTable(QStringLiteral("budget_usage"));
-    const QVTTable resource = consultTable(QStringLiteral("resource"));
-    const QVTTable mixtureRatio = consultTable(QStringLiteral("resource_mixture_ratio"));
+    const ResourceMemo *memo = openResourceMemo.get();
+    const QVTTable budgetUsage = memo ? memo->budgetUsage : consultTable(QStringLiteral("budget_usage"));
+    const QVTTable resource = memo ? memo->resource : consultTable(QStringLiteral("resource"));
+    const QVTTable mixtureRatio = memo ? memo->mixtureRatio : consultTable(QStringLiteral("resource_mixture_ratio"));
     if (budgetUsage.isNull() || resource.isNull())
         return;
     QVector<ResourceUsage> read;

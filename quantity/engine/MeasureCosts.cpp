@@ -114,7 +114,7 @@ BillMeasureItems readBillMeasureItems(quint64 billId, const QVTTable &measureBil
 
 struct MeasureMemo
 {
-    QVTTable bills;
+    QVTTable bills, measureBill;
     QHash<quint64, BillMeasures> measures;
     QHash<quint64, BillMeasureItems> items;
 };
@@ -126,6 +126,7 @@ void beginMeasureMemo()
 {
     openMeasureMemo = std::make_unique<MeasureMemo>();
     openMeasureMemo->bills = consultTable(QStringLiteral("bqitem"));
+    openMeasureMemo->measureBill = consultTable(QStringLiteral("measure_bill"));
 }
 
 void endMeasureMemo()
@@ -163,8 +164,9 @@ double measureCost(const QVTRecord &bill, double quantity)
 
 void collectBillMeasureCosts(quint64 billId, double quantity, MeasureEntryMap &out)
 {
-    const QVTTable measureBill = consultTable(QStringLiteral("measure_bill"));
-    const QVTTable bqitem = consultTable(QStringLiteral("bqitem"));
+    const MeasureMemo *memo = openMeasureMemo.get();
+    const QVTTable measureBill = memo ? memo->measureBill : consultTable(QStringLiteral("measure_bill"));
+    const QVTTable bqitem = memo ? memo->bills : consultTable(QStringLiteral("bqitem"));
     if (measureBill.isNull() || bqitem.isNull())
         return;
     BillMeasureItems read;

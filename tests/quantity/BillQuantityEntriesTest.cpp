@@ -222,7 +222,7 @@ TEST(BillEntryMapTest, ListsByBudgetFileThenJoinedKeyTexts)
     for (const Key &k : keys) {
         const QString expression = QString::fromLatin1(k.expression);
         const QString code = QStringLiteral("C%1").arg(k.bill);
-        BillQuantityEntry &e = map.entry(k.bill, k.segment, k.floor, expression, [&](quint64 *file) {
+        BillQuantityEntry &e = map.entry(k.bill, k.segment, k.floor, expression, [&](quint64 *file, const BillQuantityEntry *) {
             *file = k.file;
             BillQuantityEntry made;
             made.billId = k.bill;
