@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QVTTable.h>
+#include <XSqlDatabase.h>
 #include <XSqlTable.h>
 
 using namespace QuantitySources;
@@ -25,14 +26,35 @@ QHash<qint64, double> readSlicedEdo()
 }
 } // namespace
 
-SegmentShareRun::SegmentShareRun() : m_percent(readSlicedEdo()), m_previous(s_currentRun)
+static const SegmentShareRun *s_currentShareRun = nullptr;
+
+SegmentShareRun::SegmentShareRun(int expectedLookups)
+    : m_percent(readSlicedEdo()), m_previous(s_currentRun), m_outer(s_currentShareRun)
 {
     s_currentRun = &m_percent;
+    s_currentShareRun = this;
+    if (expectedLookups <= 0)
+        return;
+    XSQLite::XSqlDatabase *db = modelDatabase();
+    if (!db)
+        return;
+    const std::vector<XSQLite::XSqlRecord> count = db->Query("SELECT COUNT(*) FROM segment_edo");
+    // a lookup per element costs about what a sixteenth of a pass does
+    if (count.empty() || count.front().GetValue(0).AsInt64() > qint64(expectedLookups) * 16)
+        return;
+    XSQLite::XSqlTable table = modelTable(QStringLiteral("segment_edo"));
+    table.Open("edo_id, segment_id, sliced_edo_id", "", "rowid");
+    for (int i = 0; i < table.RecordCount(); ++i) {
+        const XSQLite::XSqlRecord r = table.GetRecord(i);
+        m_rows[r.GetValue("edo_id").AsInt64()].append(Row{r.GetValue("segment_id").AsInt64(), r.GetValue("sliced_edo_id").AsInt64()});
+    }
+    m_hasRows = true;
 }
 
 SegmentShareRun::~SegmentShareRun()
 {
     s_currentRun = m_previous;
+    s_currentShareRun = m_outer;
 }
 
 const QHash<qint64, double> *SegmentShareRun::current()
@@ -40,13 +62,27 @@ const QHash<qint64, double> *SegmentShareRun::current()
     return s_currentRun;
 }
 
+const QHash<qint64, QVector<SegmentShareRun::Row>> *SegmentShareRun::currentRows()
+{
+    return s_currentShareRun && s_currentShareRun->m_hasRows ? &s_currentShareRun->m_rows : nullptr;
+}
+
 void elementSegmentShares(quint64 edoId, SegmentShares &shares, SegmentShares &total,
                           const QList<quint64> *selectedSegments, const SegmentIdMultiMap *scheduleSegments,
                           const SegmentIdMultiMap *contractSegments)
 {
     const QVTTable segment = projectTable(QStringLiteral("segment"));
-    XSQLite::XSqlTable rows = modelTable(QStringLiteral("segment_edo"));
-    rows.Open("", ("edo_id = " + QString::number(edoId)).toStdString(), "");
+    QVector<SegmentShareRun::Row> rows;
+    if (const auto *all = SegmentShareRun::currentRows()) {
+        rows = all->value(qint64(edoId));
+    } else {
+        XSQLite::XSqlTable table = modelTable(QStringLiteral("segment_edo"));
+        table.Open("", ("edo_id = " + QString::number(edoId)).toStdString(), "");
+        for (int i = 0; i < table.RecordCount(); ++i) {
+            const XSQLite::XSqlRecord r = table.GetRecord(i);
+            rows.append({r.GetValue("segment_id").AsInt64(), r.GetValue("sliced_edo_id").AsInt64()});
+        }
+    }
     QHash<qint64, double> ownCopy;
     const QHash<qint64, double> *percent = SegmentShareRun::current();
     if (!percent) {
@@ -56,12 +92,11 @@ void elementSegmentShares(quint64 edoId, SegmentShares &shares, SegmentShares &t
     bool filtered = false;
     double sum = 0;
     double taken = 0;
-    for (int i = 0; i < rows.RecordCount(); ++i) {
-        const XSQLite::XSqlRecord r = rows.GetRecord(i);
-        const quint64 z = quint64(r.GetValue("segment_id").AsInt64());
+    for (const SegmentShareRun::Row &r : qAsConst(rows)) {
+        const quint64 z = quint64(r.segment);
         const QVTRecord seg = segment.isNull() ? QVTRecord() : segment.findByID64(z);
         const QString name = seg.isNull() ? QString() : seg.asString(QStringLiteral("name"));
-        const double g = percent->value(r.GetValue("sliced_edo_id").AsInt64(), 1.0);
+        const double g = percent->value(r.sliced, 1.0);
         sum += g;
         if (selectedSegments) {
             filtered = true;

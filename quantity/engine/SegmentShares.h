@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 struct SegmentShare
 {
@@ -20,19 +21,32 @@ using SegmentIdMultiMap = QMultiHash<quint64, quint64>;
 using CalcOptions = QHash<QString, const void *>;
 
 // While one exists, the sliced_edo table is read once (at its start) and
-// every elementSegmentShares call uses that copy.
+// every elementSegmentShares call uses that copy. With expected element
+// lookups many beside segment_edo's rows, that table is read once too and
+// its rows grouped by element, in table order.
 class SegmentShareRun
 {
 public:
-    SegmentShareRun();
+    explicit SegmentShareRun(int expectedLookups = 0);
     ~SegmentShareRun();
     SegmentShareRun(const SegmentShareRun &) = delete;
     SegmentShareRun &operator=(const SegmentShareRun &) = delete;
     static const QHash<qint64, double> *current();
 
+    // A segment_edo row of an element.
+    struct Row
+    {
+        qint64 segment, sliced;
+    };
+    // The rows of the open run by element, or null when it did not read them.
+    static const QHash<qint64, QVector<Row>> *currentRows();
+
 private:
     QHash<qint64, double> m_percent;
     const QHash<qint64, double> *m_previous;
+    QHash<qint64, QVector<Row>> m_rows;
+    bool m_hasRows = false;
+    const SegmentShareRun *m_outer;
 };
 
 void elementSegmentShares(quint64 edoId, SegmentShares &shares, SegmentShares &total,
