@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <tuple>
 
 using namespace QuantitySources;
 
@@ -58,13 +59,17 @@ BillQuantityEntry &lookupEntry(BillEntryMap &map, const QVTRecord &bill, quint64
 }
 
 // Ranks of distinct ids in the order of their decimal texts.
-QHash<quint64, int> decimalTextRanks(QVector<quint64> ids)
+QHash<quint64, int> decimalTextRanks(const QVector<quint64> &ids)
 {
-    std::sort(ids.begin(), ids.end(), [](quint64 a, quint64 b) { return QString::number(a) < QString::number(b); });
+    std::vector<std::pair<QString, quint64>> texts;
+    texts.reserve(size_t(ids.size()));
+    for (quint64 id : ids)
+        texts.emplace_back(QString::number(id), id);
+    std::sort(texts.begin(), texts.end());
     QHash<quint64, int> ranks;
     ranks.reserve(ids.size());
-    for (int i = 0; i < ids.size(); ++i)
-        ranks.insert(ids.at(i), i);
+    for (size_t i = 0; i < texts.size(); ++i)
+        ranks.insert(texts[i].second, int(i));
     return ranks;
 }
 
@@ -129,15 +134,21 @@ std::vector<const BillQuantityEntry *> BillEntryMap::ordered(EngineProgress *pro
         segments.insert(item.entry.segmentId);
         floors.insert(item.entry.floorId);
     }
-    QVector<quint64> billIds = fileOfBill.keys().toVector();
-    const QHash<quint64, int> billText = decimalTextRanks(billIds);
-    std::sort(billIds.begin(), billIds.end(), [&](quint64 a, quint64 b) {
-        const quint64 fa = fileOfBill.value(a), fb = fileOfBill.value(b);
-        return fa != fb ? fa < fb : billText.value(a) < billText.value(b);
-    });
+    const QHash<quint64, int> billText = decimalTextRanks(fileOfBill.keys().toVector());
+    if (progress)
+        progress->pulse();
+    // (file, text rank, id) of each bill item, sorted
+    std::vector<std::tuple<quint64, int, quint64>> bills;
+    bills.reserve(size_t(fileOfBill.size()));
+    for (auto it = fileOfBill.cbegin(); it != fileOfBill.cend(); ++it)
+        bills.emplace_back(it.value(), billText.value(it.key()), it.key());
+    std::sort(bills.begin(), bills.end());
     QHash<quint64, int> billRank;
-    for (int i = 0; i < billIds.size(); ++i)
-        billRank.insert(billIds.at(i), i);
+    billRank.reserve(int(bills.size()));
+    for (size_t i = 0; i < bills.size(); ++i)
+        billRank.insert(std::get<2>(bills[i]), int(i));
+    if (progress)
+        progress->pulse();
     const QHash<quint64, int> segmentRank = decimalTextRanks(segments.values().toVector());
     const QHash<quint64, int> floorRank = decimalTextRanks(floors.values().toVector());
     QVector<int> byText(m_expressions.size());
@@ -154,7 +165,7 @@ std::vector<const BillQuantityEntry *> BillEntryMap::ordered(EngineProgress *pro
         const BillQuantityEntry *entry;
     };
     std::vector<Sorted> rows(m_items.size());
-    std::vector<int> start(size_t(billIds.size()) + 1, 0);
+    std::vector<int> start(bills.size() + 1, 0);
     std::vector<int> rankOf(m_items.size());
     for (size_t i = 0; i < m_items.size(); ++i) {
         pulse(i);

@@ -1,5 +1,6 @@
 #include "SegmentShares.h"
 
+#include "FlatIdMap.h"
 #include "IniFile.h"
 #include "QuantitySources.h"
 
@@ -44,11 +45,28 @@ SegmentShareRun::SegmentShareRun(int expectedLookups)
         return;
     XSQLite::XSqlTable table = modelTable(QStringLiteral("segment_edo"));
     table.Open("edo_id, segment_id, sliced_edo_id", "", "rowid");
-    for (int i = 0; i < table.RecordCount(); ++i) {
+    const int n = table.RecordCount();
+    std::vector<std::pair<qint64, Row>> inOrder;
+    inOrder.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
         const XSQLite::XSqlRecord r = table.GetRecord(i);
-        m_rows[r.GetValue("edo_id").AsInt64()].append(Row{r.GetValue("segment_id").AsInt64(), r.GetValue("sliced_edo_id").AsInt64()});
+        inOrder.push_back({r.GetValue("edo_id").AsInt64(), Row{r.GetValue("segment_id").AsInt64(), r.GetValue("sliced_edo_id").AsInt64()}});
     }
-    m_hasRows = true;
+    // count the rows of each element, then place them, table order kept
+    m_rowsOf = std::make_unique<FlatIdMap>(size_t(n));
+    for (const auto &e : inOrder)
+        if (FlatIdMap::Range *run = m_rowsOf->find(quint64(e.first), true))
+            ++run->second;
+    int offset = 0;
+    m_rowsOf->forEach([&](FlatIdMap::Range &run) {
+        const int count = run.second;
+        run.first = run.second = offset;
+        offset += count;
+    });
+    m_rows.resize(size_t(offset));
+    for (const auto &e : inOrder)
+        if (FlatIdMap::Range *run = m_rowsOf->find(quint64(e.first), false))
+            m_rows[size_t(run->second++)] = e.second;
 }
 
 SegmentShareRun::~SegmentShareRun()
@@ -62,9 +80,16 @@ const QHash<qint64, double> *SegmentShareRun::current()
     return s_currentRun;
 }
 
-const QHash<qint64, QVector<SegmentShareRun::Row>> *SegmentShareRun::currentRows()
+bool SegmentShareRun::currentRows(qint64 edoId, QVector<Row> &rows)
 {
-    return s_currentShareRun && s_currentShareRun->m_hasRows ? &s_currentShareRun->m_rows : nullptr;
+    const SegmentShareRun *run = s_currentShareRun;
+    if (!run || !run->m_rowsOf)
+        return false;
+    // id 0 names no element
+    if (const FlatIdMap::Range *r = static_cast<const FlatIdMap &>(*run->m_rowsOf).find(quint64(edoId)))
+        for (int i = r->first; i < r->second; ++i)
+            rows.append(run->m_rows[size_t(i)]);
+    return true;
 }
 
 void elementSegmentShares(quint64 edoId, SegmentShares &shares, SegmentShares &total,
@@ -73,9 +98,7 @@ void elementSegmentShares(quint64 edoId, SegmentShares &shares, SegmentShares &t
 {
     const QVTTable segment = projectTable(QStringLiteral("segment"));
     QVector<SegmentShareRun::Row> rows;
-    if (const auto *all = SegmentShareRun::currentRows()) {
-        rows = all->value(qint64(edoId));
-    } else {
+    if (!SegmentShareRun::currentRows(qint64(edoId), rows)) {
         XSQLite::XSqlTable table = modelTable(QStringLiteral("segment_edo"));
         table.Open("", ("edo_id = " + QString::number(edoId)).toStdString(), "");
         for (int i = 0; i < table.RecordCount(); ++i) {

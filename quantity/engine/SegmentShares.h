@@ -9,6 +9,11 @@
 #include <QVariant>
 #include <QVector>
 
+#include <memory>
+#include <vector>
+
+class FlatIdMap;
+
 struct SegmentShare
 {
     QString name;
@@ -38,14 +43,17 @@ public:
     {
         qint64 segment, sliced;
     };
-    // The rows of the open run by element, or null when it did not read them.
-    static const QHash<qint64, QVector<Row>> *currentRows();
+    // False when the open run did not read segment_edo; else rows holds the
+    // element's rows in table order.
+    static bool currentRows(qint64 edoId, QVector<Row> &rows);
 
 private:
     QHash<qint64, double> m_percent;
     const QHash<qint64, double> *m_previous;
-    QHash<qint64, QVector<Row>> m_rows;
-    bool m_hasRows = false;
+    // every row, the rows of an element together, and each element's run of
+    // them: two flat allocations, quick to free
+    std::vector<Row> m_rows;
+    std::unique_ptr<FlatIdMap> m_rowsOf;
     const SegmentShareRun *m_outer;
 };
 

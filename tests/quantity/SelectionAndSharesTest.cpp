@@ -178,7 +178,8 @@ TEST_F(SharesTest, SegmentSharesUnderTheSegmentOptions)
         for (const int lookups : {0, 1000}) {
             SCOPED_TRACE(lookups);
             SegmentShareRun run(lookups);
-            EXPECT_EQ(SegmentShareRun::currentRows() != nullptr, lookups > 0);
+            QVector<SegmentShareRun::Row> read;
+            EXPECT_EQ(SegmentShareRun::currentRows(1, read), lookups > 0);
             SegmentShares shares, total;
             elementSegmentShares(1, shares, total, c.useSelected ? &c.selected : nullptr, nullptr, nullptr);
             ASSERT_EQ(shares.size(), c.shares.size());
