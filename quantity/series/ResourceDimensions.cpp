@@ -108,10 +108,10 @@ void addNoModelDimensionQuantity(const QVTRecord &member, quint64 taskId, double
 {
     if (quantity <= 0.0000001 || member.isNull())
         return;
-    const QPair<quint64, quint64> key(member.id64(), taskId);
+    QHash<quint64, QVTRecord> &ofTask = rows[taskId];
     const double factor = member.asFloat(QStringLiteral("Factor"));
-    const auto found = rows.find(key);
-    if (found != rows.end()) {
+    const auto found = ofTask.find(member.id64());
+    if (found != ofTask.end()) {
         // its member and task are written already
         QVTRecord &row = found.value();
         row.setAsFloat(QStringLiteral("Quantity"), row.asFloat(QStringLiteral("Quantity")) + factor * quantity);
@@ -122,7 +122,7 @@ void addNoModelDimensionQuantity(const QVTRecord &member, quint64 taskId, double
         throw KRVException(QStringLiteral("CostResData has no table \"ScheduleBQRes_All\""));
     QVTRecord row = all.newRecord();
     all.append(row);
-    rows.insert(key, row);
+    ofTask.insert(member.id64(), row);
     row.setAsUInt64(QStringLiteral("DimensionID"), member.id64());
     row.setAsString(QStringLiteral("ScheduleID"), QString::number(taskId));
     row.setAsFloat(QStringLiteral("Quantity"), factor * quantity);
