@@ -311,7 +311,7 @@ void BillQuantityCalculation::calcElementQuantities(const ElementSet &elements, 
     progress.start(QStringLiteral("正在汇总工程量..."), elements.size());
     const BillScopeRun scopeRun(elements.size(), &progress);
     const BillItemRun billItemRun;
-    SegmentShareRun shareRun(elements.size());
+    SegmentShareRun shareRun(elements.size(), &progress);
     const QString keyField = billIdField();
     int i = 0;
     for (auto it = elements.cbegin(); it != elements.cend(); ++it) {

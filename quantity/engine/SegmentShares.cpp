@@ -1,6 +1,7 @@
 #include "SegmentShares.h"
 
 #include "FlatIdMap.h"
+#include "EngineProgress.h"
 #include "IniFile.h"
 #include "QuantitySources.h"
 
@@ -8,6 +9,8 @@
 #include <QVTTable.h>
 #include <XSqlDatabase.h>
 #include <XSqlTable.h>
+
+#include <limits>
 
 using namespace QuantitySources;
 
@@ -29,7 +32,7 @@ QHash<qint64, double> readSlicedEdo()
 
 static const SegmentShareRun *s_currentShareRun = nullptr;
 
-SegmentShareRun::SegmentShareRun(int expectedLookups)
+SegmentShareRun::SegmentShareRun(int expectedLookups, EngineProgress *progress)
     : m_percent(readSlicedEdo()), m_previous(s_currentRun), m_outer(s_currentShareRun)
 {
     s_currentRun = &m_percent;
@@ -43,15 +46,23 @@ SegmentShareRun::SegmentShareRun(int expectedLookups)
     // a lookup per element costs about what a sixteenth of a pass does
     if (count.empty() || count.front().GetValue(0).AsInt64() > qint64(expectedLookups) * 16)
         return;
-    XSQLite::XSqlTable table = modelTable(QStringLiteral("segment_edo"));
-    table.Open("edo_id, segment_id, sliced_edo_id", "", "rowid");
-    const int n = table.RecordCount();
+    // in table order, a page at a time with the progress pulsed between
     std::vector<std::pair<qint64, Row>> inOrder;
-    inOrder.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const XSQLite::XSqlRecord r = table.GetRecord(i);
-        inOrder.push_back({r.GetValue("edo_id").AsInt64(), Row{r.GetValue("segment_id").AsInt64(), r.GetValue("sliced_edo_id").AsInt64()}});
+    inOrder.reserve(size_t(count.front().GetValue(0).AsInt64()));
+    for (qint64 after = std::numeric_limits<qint64>::min();;) {
+        const std::vector<XSQLite::XSqlRecord> page =
+            db->Query("SELECT rowid, edo_id, segment_id, sliced_edo_id FROM segment_edo WHERE rowid > ? ORDER BY rowid"
+                      " LIMIT 8192",
+                      {after});
+        for (const XSQLite::XSqlRecord &r : page)
+            inOrder.push_back({r.GetValue(1).AsInt64(), Row{r.GetValue(2).AsInt64(), r.GetValue(3).AsInt64()}});
+        if (progress)
+            progress->pulse();
+        if (page.size() < 8192)
+            break;
+        after = page.back().GetValue(0).AsInt64();
     }
+    const int n = int(inOrder.size());
     // count the rows of each element, then place them, table order kept
     m_rowsOf = std::make_unique<FlatIdMap>(size_t(n));
     for (const auto &e : inOrder)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class EngineProgress;
 class FlatIdMap;
 
 struct SegmentShare
@@ -32,7 +33,8 @@ using CalcOptions = QHash<QString, const void *>;
 class SegmentShareRun
 {
 public:
-    explicit SegmentShareRun(int expectedLookups = 0);
+    // progress (may be null) is pulsed while segment_edo is read.
+    explicit SegmentShareRun(int expectedLookups = 0, EngineProgress *progress = nullptr);
     ~SegmentShareRun();
     SegmentShareRun(const SegmentShareRun &) = delete;
     SegmentShareRun &operator=(const SegmentShareRun &) = delete;
