@@ -17,9 +17,38 @@ using namespace QuantitySources;
 namespace {
 const QHash<qint64, double> *s_currentRun = nullptr;
 
-QHash<qint64, double> readSlicedEdo()
+// Every row of the query in table order, a page at a time, the progress
+// (may be null) pulsed between pages; the first column is the rowid.
+template <class Take>
+void readPaged(XSQLite::XSqlDatabase &db, const std::string &columns, const std::string &table, EngineProgress *progress,
+               Take take)
+{
+    constexpr int kPage = 8192;
+    for (qint64 after = std::numeric_limits<qint64>::min();;) {
+        const std::vector<XSQLite::XSqlRecord> page =
+            db.Query("SELECT rowid, " + columns + " FROM " + table + " WHERE rowid > ? ORDER BY rowid LIMIT "
+                         + std::to_string(kPage),
+                     {after});
+        for (const XSQLite::XSqlRecord &r : page)
+            take(r);
+        if (progress)
+            progress->pulse();
+        if (page.size() < size_t(kPage))
+            break;
+        after = page.back().GetValue(0).AsInt64();
+    }
+}
+
+QHash<qint64, double> readSlicedEdo(EngineProgress *progress = nullptr)
 {
     QHash<qint64, double> out;
+    if (progress) {
+        if (XSQLite::XSqlDatabase *db = modelDatabase())
+            readPaged(*db, "id, edo_volume_percent", "sliced_edo", progress, [&](const XSQLite::XSqlRecord &r) {
+                out.insert(r.GetValue(1).AsInt64(), r.GetValue(2).AsDouble());
+            });
+        return out;
+    }
     XSQLite::XSqlTable table = modelTable(QStringLiteral("sliced_edo"));
     table.Open("", "", "");
     for (int i = 0; i < table.RecordCount(); ++i) {
@@ -33,7 +62,7 @@ QHash<qint64, double> readSlicedEdo()
 static const SegmentShareRun *s_currentShareRun = nullptr;
 
 SegmentShareRun::SegmentShareRun(int expectedLookups, EngineProgress *progress)
-    : m_percent(readSlicedEdo()), m_previous(s_currentRun), m_outer(s_currentShareRun)
+    : m_percent(readSlicedEdo(progress)), m_previous(s_currentRun), m_outer(s_currentShareRun)
 {
     s_currentRun = &m_percent;
     s_currentShareRun = this;
@@ -46,22 +75,11 @@ SegmentShareRun::SegmentShareRun(int expectedLookups, EngineProgress *progress)
     // a lookup per element costs about what a sixteenth of a pass does
     if (count.empty() || count.front().GetValue(0).AsInt64() > qint64(expectedLookups) * 16)
         return;
-    // in table order, a page at a time with the progress pulsed between
     std::vector<std::pair<qint64, Row>> inOrder;
     inOrder.reserve(size_t(count.front().GetValue(0).AsInt64()));
-    for (qint64 after = std::numeric_limits<qint64>::min();;) {
-        const std::vector<XSQLite::XSqlRecord> page =
-            db->Query("SELECT rowid, edo_id, segment_id, sliced_edo_id FROM segment_edo WHERE rowid > ? ORDER BY rowid"
-                      " LIMIT 8192",
-                      {after});
-        for (const XSQLite::XSqlRecord &r : page)
-            inOrder.push_back({r.GetValue(1).AsInt64(), Row{r.GetValue(2).AsInt64(), r.GetValue(3).AsInt64()}});
-        if (progress)
-            progress->pulse();
-        if (page.size() < 8192)
-            break;
-        after = page.back().GetValue(0).AsInt64();
-    }
+    readPaged(*db, "edo_id, segment_id, sliced_edo_id", "segment_edo", progress, [&](const XSQLite::XSqlRecord &r) {
+        inOrder.push_back({r.GetValue(1).AsInt64(), Row{r.GetValue(2).AsInt64(), r.GetValue(3).AsInt64()}});
+    });
     const int n = int(inOrder.size());
     // count the rows of each element, then place them, table order kept
     m_rowsOf = std::make_unique<FlatIdMap>(size_t(n));
