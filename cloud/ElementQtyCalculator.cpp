@@ -110,6 +110,7 @@ bool ElementQtyCalculator::defineVariable(const QString &name, double value)
     auto pos = std::lower_bound(m_namesByLength.begin(), m_namesByLength.end(), name,
                                 [](const QString &a, const QString &b) { return a.size() > b.size(); });
     m_namesByLength.insert(pos, name);
+    m_parserOfText.clear();
     // the current expression may name it: rewrite it at the next evaluation
     if (m_expression.contains(name))
         m_stale = true;
@@ -149,6 +150,7 @@ void ElementQtyCalculator::clearVariables()
     m_variables.clear();
     m_parserNames.clear();
     m_namesByLength.clear();
+    m_parserOfText.clear();
     m_nameCounter = 0;
     for (double &v : m_slots)
         v = 0.0;
@@ -164,10 +166,17 @@ void ElementQtyCalculator::resetVariables()
 
 mu::Parser *ElementQtyCalculator::parserFor(const QString &expression)
 {
+    const auto known = m_parserOfText.constFind(expression);
+    if (known != m_parserOfText.constEnd())
+        return known.value();
     const QString rewritten = rewrite(expression);
     auto found = m_parsers.constFind(rewritten);
-    if (found != m_parsers.constEnd())
+    if (found != m_parsers.constEnd()) {
+        if (m_parserOfText.size() >= kMaxParsers)
+            m_parserOfText.clear();
+        m_parserOfText.insert(expression, found.value().get());
         return found.value().get();
+    }
     const mu::string_type text = parserText(rewritten);
     if (m_parsers.size() >= kMaxParsers) {
         m_parser->ClearVar();
@@ -179,6 +188,9 @@ mu::Parser *ElementQtyCalculator::parserFor(const QString &expression)
     defineSlots(*parser);
     parser->SetExpr(text);
     m_parsers.insert(rewritten, parser);
+    if (m_parserOfText.size() >= kMaxParsers)
+        m_parserOfText.clear();
+    m_parserOfText.insert(expression, parser.get());
     return parser.get();
 }
 

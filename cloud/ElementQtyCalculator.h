@@ -72,6 +72,8 @@ private:
 
     std::unique_ptr<mu::Parser> m_parser; // the parser of a text not kept
     QHash<QString, std::shared_ptr<mu::Parser>> m_parsers;
+    // kept parsers by the text before rewriting, while the names stay
+    QHash<QString, mu::Parser *> m_parserOfText;
     mu::Parser *m_current = nullptr;
     std::map<QString, double *> m_variables;
     std::deque<double> m_slots;

@@ -7,10 +7,17 @@
 #include <QuantitySources.h>
 #include <SummaryFill.h>
 
+#include <KRVException.h>
+#include <QVTFieldSchemas.h>
+#include <QVTTableSchema.h>
+
 #include <QAbstractItemModel>
 #include <QSet>
 #include <QTableView>
 #include <QTreeView>
+
+#include <algorithm>
+#include <vector>
 
 using namespace QuantitySources;
 
@@ -41,20 +48,20 @@ void pulse(EngineProgress *progress, int row)
         progress->pulse();
 }
 
-// Appends the rows in slices, pulsing between them, so a long table does
-// not hold the progress window still.
+// Appends the new records of the table in slices, pulsing between them,
+// so a long table does not hold the progress window still.
 void appendInSlices(QVTTable table, const QVTRecordList &rows, EngineProgress *progress)
 {
     constexpr int kSlice = 4096;
     if (rows.count() <= kSlice) {
-        table.appendFrom(rows);
+        table.append(rows);
         return;
     }
     for (int from = 0; from < rows.count(); from += kSlice) {
         QVTRecordList slice = QVTRecordList::create();
         for (int i = from; i < rows.count() && i < from + kSlice; ++i)
             slice.add(rows.at(i));
-        table.appendFrom(slice);
+        table.append(slice);
         if (progress)
             progress->pulse();
     }
@@ -63,31 +70,43 @@ void appendInSlices(QVTTable table, const QVTRecordList &rows, EngineProgress *p
 void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progress)
 {
     table.clear();
+    // the fields by position, looked up once
+    const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
+    const auto at = [&](const char *name) {
+        const int i = fields.indexOf(QLatin1String(name));
+        if (i < 0)
+            throw KRVException(QStringLiteral("%1 has no field %2").arg(table.name(), QLatin1String(name)));
+        return i;
+    };
+    const int segmentId = at("SegmentID"), floorId = at("BuildingFloorID"), billId = at("BQItemID"),
+              specialty = at("Specialty"), segment = at("Segment"), floor = at("Floor"), building = at("Building"),
+              code = at("Code"), wbs = at("WBS"), name = at("Name"), feature = at("Feature"), unit = at("Unit"),
+              type = at("Type"), quantity = at("Quantity"), modelQuantity = at("ModelQuantity"),
+              slicedQuantity = at("SliceModelQuantity"), price = at("Price"), total = at("Total");
     QVTRecordList list = QVTRecordList::create();
-    for (const auto &entries : map) {
-        for (const BillQuantityEntry &e : entries) {
-            QVTRecord r = table.newRecord();
-            r.setAsUInt64(QStringLiteral("SegmentID"), e.segmentId);
-            r.setAsUInt64(QStringLiteral("BuildingFloorID"), e.floorId);
-            r.setAsUInt64(QStringLiteral("BQItemID"), e.billId);
-            setText(r, "Specialty", e.specialtyName);
-            setText(r, "Segment", e.segmentName);
-            setText(r, "Floor", e.buildingName + QLatin1Char('-') + e.floorName);
-            setText(r, "Building", e.buildingName);
-            setText(r, "Code", e.code);
-            setText(r, "WBS", e.wbs);
-            setText(r, "Name", e.name);
-            setText(r, "Feature", e.feature);
-            setText(r, "Unit", e.unit);
-            setText(r, "Type", e.type);
-            setNumber(r, "Quantity", e.quantity);
-            setNumber(r, "ModelQuantity", e.modelQuantity);
-            setNumber(r, "SliceModelQuantity", e.slicedModelQuantity);
-            setNumber(r, "Price", e.price);
-            setNumber(r, "Total", e.amount);
-            list.add(r);
-            pulse(progress, list.count());
-        }
+    for (const BillQuantityEntry *entry : map.ordered(progress)) {
+        const BillQuantityEntry &e = *entry;
+        QVTRecord r = table.newRecord();
+        r.setAsUInt64(segmentId, e.segmentId);
+        r.setAsUInt64(floorId, e.floorId);
+        r.setAsUInt64(billId, e.billId);
+        r.setAsString(specialty, e.specialtyName);
+        r.setAsString(segment, e.segmentName);
+        r.setAsString(floor, e.buildingName + QLatin1Char('-') + e.floorName);
+        r.setAsString(building, e.buildingName);
+        r.setAsString(code, e.code);
+        r.setAsString(wbs, e.wbs);
+        r.setAsString(name, e.name);
+        r.setAsString(feature, e.feature);
+        r.setAsString(unit, e.unit);
+        r.setAsString(type, e.type);
+        r.setAsFloat(quantity, e.quantity);
+        r.setAsFloat(modelQuantity, e.modelQuantity);
+        r.setAsFloat(slicedQuantity, e.slicedModelQuantity);
+        r.setAsFloat(price, e.price);
+        r.setAsFloat(total, e.amount);
+        list.add(r);
+        pulse(progress, list.count());
     }
     appendInSlices(table, list, progress);
 }
@@ -96,9 +115,19 @@ void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgres
 {
     table.clear();
     QVTRecordList list = QVTRecordList::create();
-    QHash<quint64, QString> parentKeyOf;
-    QHash<QString, quint64> rowOfKey;
+    // Each row's parent key by position, and every key with its row id,
+    // each budget file's keys in their (sorted) map order: no hash to
+    // build and free.
+    QVector<QString> parentKeys;
+    struct KeyRow
+    {
+        QString key;
+        quint64 id;
+    };
+    std::vector<KeyRow> keyRows;
+    std::vector<size_t> fileStarts;
     for (const auto &entries : map) {
+        fileStarts.push_back(keyRows.size());
         for (const ResourceQuantityEntry &e : entries) {
             QVTRecord r = table.newRecord();
             r.setAsBoolean(QStringLiteral("IsHasRadio"), e.hasComponents);
@@ -122,27 +151,37 @@ void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgres
             setNumber(r, "Total", e.amount);
             setText(r, "SumField", resourceKey(e));
             QuantityDB::assignGroupType(r);
-            const quint64 id = r.id64();
-            parentKeyOf.insert(id, e.parentKey);
-            if (!rowOfKey.contains(e.key))
-                rowOfKey.insert(e.key, id);
+            parentKeys.append(e.parentKey);
+            keyRows.push_back({e.key, r.id64()});
             list.add(r);
             pulse(progress, list.count());
         }
     }
+    fileStarts.push_back(keyRows.size());
     appendInSlices(table, list, progress);
-    const QVTRecordList rows = table.createRecordList();
-    for (int i = 0; i < rows.count(); ++i) {
+    // the row of a key: the first budget file holding it
+    const auto rowOfKey = [&](const QString &key, quint64 *id) {
+        for (size_t f = 0; f + 1 < fileStarts.size(); ++f) {
+            const auto first = keyRows.begin() + qint64(fileStarts[f]), last = keyRows.begin() + qint64(fileStarts[f + 1]);
+            const auto it = std::lower_bound(first, last, key, [](const KeyRow &k, const QString &x) { return k.key < x; });
+            if (it != last && it->key == key) {
+                *id = it->id;
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int i = 0; i < list.count(); ++i) {
         pulse(progress, i);
-        QVTRecord r = rows.at(i);
-        const QString parentKey = parentKeyOf.value(r.id64());
-        const auto parent = parentKey.isEmpty() ? rowOfKey.constEnd() : rowOfKey.constFind(parentKey);
-        if (parent == rowOfKey.constEnd()) {
+        QVTRecord r = list.at(i);
+        const QString &parentKey = parentKeys.at(i);
+        quint64 parent = 0;
+        if (parentKey.isEmpty() || !rowOfKey(parentKey, &parent)) {
             r.setDataIsNull(QStringLiteral("ResQuantityPID"));
             continue;
         }
-        r.setAsUInt64(QStringLiteral("ResQuantityPID"), parent.value());
-        const QVTRecord p = table.findByID64(parent.value());
+        r.setAsUInt64(QStringLiteral("ResQuantityPID"), parent);
+        const QVTRecord p = table.findByID64(parent);
         r.setAsString(QStringLiteral("SumField"),
                       r.asString(QStringLiteral("SumField")) + p.asString(QStringLiteral("SumField")));
     }
@@ -271,7 +310,8 @@ void BillQuantityCalculation::calcElementQuantities(const ElementSet &elements, 
     EngineProgress progress;
     progress.start(QStringLiteral("正在汇总工程量..."), elements.size());
     const BillScopeRun scopeRun(elements.size(), &progress);
-    SegmentShareRun shareRun;
+    const BillItemRun billItemRun;
+    SegmentShareRun shareRun(elements.size(), &progress);
     const QString keyField = billIdField();
     int i = 0;
     for (auto it = elements.cbegin(); it != elements.cend(); ++it) {

@@ -7,39 +7,70 @@
 #include <ScheduleQueries.h>
 
 #include <Edo.h>
+#include <EngineProgress.h>
+
+#include <QSet>
+
+#include <algorithm>
+#include <numeric>
+#include <tuple>
 
 using namespace QuantitySources;
 
 namespace {
 
-BillQuantityEntry &lookupEntry(BillEntryMap &map, const QString &key, const QVTRecord &bill, quint64 segmentId,
-                               const QString &segmentName, const BillEntryElement &element,
-                               const QString &quantityExpr)
+BillQuantityEntry &lookupEntry(BillEntryMap &map, const QVTRecord &bill, quint64 segmentId, const QString &segmentName,
+                               const BillEntryElement &element, const QString &quantityExpr)
 {
-    QMap<QString, BillQuantityEntry> &entries = map[bill.asUInt64(QStringLiteral("budget_file_id"))];
-    auto it = entries.find(key);
-    if (it != entries.end())
-        return it.value();
-    BillQuantityEntry e;
-    e.billId = bill.id64();
-    e.segmentId = segmentId;
-    e.segmentName = segmentName;
-    e.floorId = element.floorId;
-    e.buildingName = element.buildingName;
-    e.floorName = element.floorName;
-    e.specialtyId = segmentId != 0 ? element.specialtyId : 0;
-    e.specialtyName = segmentId != 0 ? element.specialtyName : QString();
-    e.elementTypeName = element.elementTypeName;
-    e.code = bill.asString(QStringLiteral("code"));
-    e.name = bill.asString(QStringLiteral("name"));
-    e.wbs = bill.asString(QStringLiteral("wbs"));
-    e.feature = bill.asString(QStringLiteral("feature"));
-    e.unit = bill.asString(QStringLiteral("unit"));
-    e.type = bill.asString(QStringLiteral("type"));
-    e.quantity = bill.asFloat(QStringLiteral("quantity"));
-    e.price = bill.asFloat(QStringLiteral("price"));
-    e.quantityExpr = quantityExpr;
-    return entries.insert(key, e).value();
+    return map.entry(bill.id64(), segmentId, element.floorId, quantityExpr, [&](quint64 *file, const BillQuantityEntry *sibling) {
+        BillQuantityEntry e;
+        e.billId = bill.id64();
+        e.segmentId = segmentId;
+        e.segmentName = segmentName;
+        e.floorId = element.floorId;
+        e.buildingName = element.buildingName;
+        e.floorName = element.floorName;
+        e.specialtyId = segmentId != 0 ? element.specialtyId : 0;
+        e.specialtyName = segmentId != 0 ? element.specialtyName : QString();
+        e.elementTypeName = element.elementTypeName;
+        e.quantityExpr = quantityExpr;
+        if (sibling) {
+            e.code = sibling->code;
+            e.name = sibling->name;
+            e.wbs = sibling->wbs;
+            e.feature = sibling->feature;
+            e.unit = sibling->unit;
+            e.type = sibling->type;
+            e.quantity = sibling->quantity;
+            e.price = sibling->price;
+            return e;
+        }
+        *file = bill.asUInt64(QStringLiteral("budget_file_id"));
+        e.code = bill.asString(QStringLiteral("code"));
+        e.name = bill.asString(QStringLiteral("name"));
+        e.wbs = bill.asString(QStringLiteral("wbs"));
+        e.feature = bill.asString(QStringLiteral("feature"));
+        e.unit = bill.asString(QStringLiteral("unit"));
+        e.type = bill.asString(QStringLiteral("type"));
+        e.quantity = bill.asFloat(QStringLiteral("quantity"));
+        e.price = bill.asFloat(QStringLiteral("price"));
+        return e;
+    });
+}
+
+// Ranks of distinct ids in the order of their decimal texts.
+QHash<quint64, int> decimalTextRanks(const QVector<quint64> &ids)
+{
+    std::vector<std::pair<QString, quint64>> texts;
+    texts.reserve(size_t(ids.size()));
+    for (quint64 id : ids)
+        texts.emplace_back(QString::number(id), id);
+    std::sort(texts.begin(), texts.end());
+    QHash<quint64, int> ranks;
+    ranks.reserve(ids.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        ranks.insert(texts[i].second, int(i));
+    return ranks;
 }
 
 // The contract budget shares the bill's quantity by the model total; the
@@ -85,6 +116,89 @@ const T *option(const CalcOptions &options, const char *key)
 
 } // namespace
 
+std::vector<const BillQuantityEntry *> BillEntryMap::ordered(EngineProgress *progress) const
+{
+    const auto pulse = [progress](size_t i) {
+        if (progress && (i & 4095) == 0)
+            progress->pulse();
+    };
+    // The joined texts compare as their parts do: a decimal id ends at the
+    // separator, which sorts before any digit, and an item's texts are the
+    // same in all its entries. Bill items rank by budget file, then text.
+    QHash<quint64, quint64> fileOfBill;
+    QSet<quint64> segments, floors;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        pulse(i);
+        const Item &item = m_items[i];
+        fileOfBill.insert(item.entry.billId, item.file);
+        segments.insert(item.entry.segmentId);
+        floors.insert(item.entry.floorId);
+    }
+    const QHash<quint64, int> billText = decimalTextRanks(fileOfBill.keys().toVector());
+    if (progress)
+        progress->pulse();
+    // (file, text rank, id) of each bill item, sorted
+    std::vector<std::tuple<quint64, int, quint64>> bills;
+    bills.reserve(size_t(fileOfBill.size()));
+    for (auto it = fileOfBill.cbegin(); it != fileOfBill.cend(); ++it)
+        bills.emplace_back(it.value(), billText.value(it.key()), it.key());
+    std::sort(bills.begin(), bills.end());
+    QHash<quint64, int> billRank;
+    billRank.reserve(int(bills.size()));
+    for (size_t i = 0; i < bills.size(); ++i)
+        billRank.insert(std::get<2>(bills[i]), int(i));
+    if (progress)
+        progress->pulse();
+    const QHash<quint64, int> segmentRank = decimalTextRanks(segments.values().toVector());
+    const QHash<quint64, int> floorRank = decimalTextRanks(floors.values().toVector());
+    QVector<int> byText(m_expressions.size());
+    std::iota(byText.begin(), byText.end(), 0);
+    std::sort(byText.begin(), byText.end(), [&](int a, int b) { return m_expressions.at(a) < m_expressions.at(b); });
+    QVector<int> expressionRank(m_expressions.size());
+    for (int i = 0; i < byText.size(); ++i)
+        expressionRank[byText.at(i)] = i;
+
+    // entries grouped by bill item in rank order, then each group sorted
+    struct Sorted
+    {
+        int bill, segment, floor, expression;
+        const BillQuantityEntry *entry;
+    };
+    std::vector<Sorted> rows(m_items.size());
+    std::vector<int> start(bills.size() + 1, 0);
+    std::vector<int> rankOf(m_items.size());
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        pulse(i);
+        rankOf[i] = billRank.value(m_items[i].entry.billId);
+        ++start[size_t(rankOf[i]) + 1];
+    }
+    for (size_t b = 1; b < start.size(); ++b)
+        start[b] += start[b - 1];
+    std::vector<int> next(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        pulse(i);
+        const Item &item = m_items[i];
+        rows[size_t(next[size_t(rankOf[i])]++)] =
+            Sorted{rankOf[i], segmentRank.value(item.entry.segmentId), floorRank.value(item.entry.floorId),
+                   expressionRank.at(item.expression), &item.entry};
+    }
+    for (size_t b = 0; b + 1 < start.size(); ++b) {
+        pulse(b);
+        std::sort(rows.begin() + start[b], rows.begin() + start[b + 1], [](const Sorted &x, const Sorted &y) {
+            if (x.segment != y.segment)
+                return x.segment < y.segment;
+            if (x.floor != y.floor)
+                return x.floor < y.floor;
+            return x.expression < y.expression;
+        });
+    }
+    std::vector<const BillQuantityEntry *> out;
+    out.reserve(rows.size());
+    for (const Sorted &r : rows)
+        out.push_back(r.entry);
+    return out;
+}
+
 void evaluateMeasures(BillEntrySet &set, EngineProgress *progress)
 {
     ElementQtyCalculator calculator;
@@ -126,13 +240,8 @@ void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
             const QVTRecord bill = relationBillItem(relation, keyField);
             if (bill.isNull())
                 continue;
-            const QString expr = relation.asString(QStringLiteral("quantity_expr"));
-            const QString key = joinKeyParts({QString::number(bill.id64()), QString::number(seg.key()),
-                                              QString::number(element.floorId), bill.asString(QStringLiteral("code")),
-                                              bill.asString(QStringLiteral("name")),
-                                              bill.asString(QStringLiteral("feature")),
-                                              bill.asString(QStringLiteral("unit")), expr});
-            BillQuantityEntry &entry = lookupEntry(set.bills, key, bill, seg.key(), seg->name, element, expr);
+            const QString expr = relationExpression(relation);
+            BillQuantityEntry &entry = lookupEntry(set.bills, bill, seg.key(), seg->name, element, expr);
             applyVariables(*calculator, model);
             calculator->setExpression(entry.quantityExpr);
             double qm = calculator->evaluate();
@@ -162,16 +271,10 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
                 const QVTRecord bill = relationBillItem(relation, keyField);
                 if (bill.isNull())
                     continue;
-                const QString expr = relation.asString(QStringLiteral("quantity_expr"));
+                const QString expr = relationExpression(relation);
                 // The bill id is part of the key: bill items with equal
                 // texts keep their own price and amount.
-                const QString key = joinKeyParts({QString::number(bill.id64()), QString::number(seg.key()),
-                                                  QString::number(element.floorId),
-                                                  bill.asString(QStringLiteral("code")),
-                                                  bill.asString(QStringLiteral("name")),
-                                                  bill.asString(QStringLiteral("feature")),
-                                                  bill.asString(QStringLiteral("unit")), expr});
-                BillQuantityEntry &entry = lookupEntry(set.bills, key, bill, seg.key(), seg->name, element, expr);
+                BillQuantityEntry &entry = lookupEntry(set.bills, bill, seg.key(), seg->name, element, expr);
                 setRebarVariables(*calculator, row, f);
                 calculator->setExpression(entry.quantityExpr);
                 const double q = shared(calculator->evaluate(), bill, keyField, totals);

@@ -8,8 +8,13 @@
 #include <MeasureCosts.h>
 #include <SegmentShares.h>
 
+#include <QHash>
 #include <QMap>
 #include <QString>
+#include <QVector>
+
+#include <deque>
+#include <vector>
 
 class EngineProgress;
 
@@ -35,8 +40,73 @@ struct BillQuantityEntry
     QString quantityExpr;
 };
 
-// budget_file_id of the bill item -> entry key -> entry.
-using BillEntryMap = QMap<quint64, QMap<QString, BillQuantityEntry>>;
+// The bill entries of a set, one per bill item, segment, floor and
+// quantity expression (the item's texts follow from its id). They are found
+// by hash and listed by budget_file_id, then in the order of their keys'
+// joined texts (bill, segment, floor, code, name, feature, unit,
+// expression, each id as its decimal text).
+class BillEntryMap
+{
+public:
+    // The entry of the key; a new one is made by make(&file, sibling) and
+    // filed under the budget file. sibling is an entry of the same bill item
+    // (its texts, numbers and file are the item's), or null for its first.
+    template <class Make>
+    BillQuantityEntry &entry(quint64 billId, quint64 segmentId, quint64 floorId, const QString &expression, Make make)
+    {
+        const Key key{segmentId, floorId, expressionId(expression)};
+        QHash<Key, int> &ofBill = m_index[billId];
+        const auto found = ofBill.constFind(key);
+        if (found != ofBill.constEnd())
+            return m_items[size_t(found.value())].entry;
+        const Item *sibling = ofBill.isEmpty() ? nullptr : &m_items[size_t(ofBill.cbegin().value())];
+        quint64 file = sibling ? sibling->file : 0;
+        BillQuantityEntry e = make(&file, sibling ? &sibling->entry : nullptr);
+        ofBill.insert(key, int(m_items.size()));
+        m_items.push_back(Item{file, key.expression, std::move(e)});
+        return m_items.back().entry;
+    }
+    bool isEmpty() const { return m_items.empty(); }
+    int size() const { return int(m_items.size()); }
+    // Every entry in the listing order; the progress (may be null) pulsed.
+    std::vector<const BillQuantityEntry *> ordered(EngineProgress *progress = nullptr) const;
+
+private:
+    // The key within a bill item's entries.
+    struct Key
+    {
+        quint64 segment, floor;
+        int expression;
+        bool operator==(const Key &o) const
+        {
+            return segment == o.segment && floor == o.floor && expression == o.expression;
+        }
+    };
+    friend uint qHash(const Key &k, uint seed)
+    {
+        return qHash(k.segment, seed) ^ (qHash(k.floor, seed) * 31u) ^ (uint(k.expression) * 2654435761u);
+    }
+    struct Item
+    {
+        quint64 file;
+        int expression;
+        BillQuantityEntry entry;
+    };
+    int expressionId(const QString &expression)
+    {
+        const auto it = m_expressionIds.constFind(expression);
+        if (it != m_expressionIds.constEnd())
+            return it.value();
+        m_expressions.append(expression);
+        return *m_expressionIds.insert(expression, m_expressions.size() - 1);
+    }
+
+    std::deque<Item> m_items;
+    // per bill item: small tables, so that none grows into a long rehash
+    QHash<quint64, QHash<Key, int>> m_index;
+    QHash<QString, int> m_expressionIds;
+    QVector<QString> m_expressions;
+};
 
 // The three entry maps of one set (per segment or whole).
 struct BillEntrySet

@@ -1,6 +1,10 @@
 #include "SummaryFill.h"
 
 #include <QuantitySources.h>
+#include <QVTFieldSchema.h>
+#include <QVTFieldSchemas.h>
+#include <QVTTableSchema.h>
+#include <QVTTypes.h>
 
 #include <QElapsedTimer>
 
@@ -10,7 +14,7 @@ namespace {
 
 struct KindRule {
     const char *source;
-    QStringList keys, extra;
+    QStringList keys, extra; // at most two keys
     const char *sortField;
 };
 
@@ -54,8 +58,11 @@ void SummaryFill::start()
     m_source = m_db.table(QLatin1String(rule->source));
     const QVTFieldSchemas from = m_source.tableSchema().fieldSchemas();
     const QVTFieldSchemas to = m_db.billQuantitySum.tableSchema().fieldSchemas();
-    for (const QString &k : rule->keys)
-        m_keyFields << from.indexOf(k);
+    for (const QString &k : rule->keys) {
+        const int f = from.indexOf(k);
+        m_keyFields << f;
+        m_integerKey << (f >= 0 && from[f].dataType() == qdtUInt64);
+    }
     const auto copy = [&](const QString &source, const QString &target) {
         const int s = from.indexOf(source), t = to.indexOf(target);
         if (s >= 0 && t >= 0)
@@ -111,6 +118,7 @@ void SummaryFill::step()
             m_sums = QVTRecordList();
             m_groups.clear();
             m_groupOf.clear();
+            m_textIds.clear();
             m_stage = Stage::Sort;
         }
         break;
@@ -181,16 +189,25 @@ void SummaryFill::step()
 void SummaryFill::groupRow()
 {
     const QVTRecord r = m_source.records(m_at);
-    // A null and a value never share a group, nor do two values of one text.
-    QString key;
-    for (int f : m_keyFields) {
+    // A null and a value never share a group; values share one when their
+    // texts are equal (an integer's text is its value's).
+    GroupKey key;
+    for (int k = 0; k < m_keyFields.size(); ++k) {
+        const int f = m_keyFields.at(k);
         if (f < 0 || r.dataIsNull(f)) {
-            key += QChar(1);
-        } else {
-            key += QChar(2);
-            key += r.asString(f);
+            key.tag[k] = 1;
+            continue;
         }
-        key += QChar(0x1f);
+        key.tag[k] = 2;
+        if (m_integerKey.at(k)) {
+            key.value[k] = r.asUInt64(f);
+        } else {
+            const QString text = r.asString(f);
+            auto id = m_textIds.constFind(text);
+            if (id == m_textIds.constEnd())
+                id = m_textIds.insert(text, quint64(m_textIds.size()));
+            key.value[k] = id.value();
+        }
     }
     auto it = m_groupOf.constFind(key);
     if (it == m_groupOf.constEnd()) {

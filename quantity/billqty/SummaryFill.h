@@ -63,7 +63,23 @@ private:
     QVector<int> m_keyFields;
     std::vector<Column> m_copied;
     int m_sourceModel = -1, m_sourceTotal = -1, m_targetModel = -1, m_targetTotal = -1;
-    QHash<QString, int> m_groupOf;
+    // A group's key: per key field a tag (1 null, 2 value) and the value,
+    // a record id as itself, any other value as the number of its text.
+    struct GroupKey {
+        quint64 value[2] = {0, 0};
+        quint8 tag[2] = {0, 0};
+        bool operator==(const GroupKey &o) const
+        {
+            return value[0] == o.value[0] && value[1] == o.value[1] && tag[0] == o.tag[0] && tag[1] == o.tag[1];
+        }
+    };
+    friend uint qHash(const GroupKey &k, uint seed)
+    {
+        return qHash(k.value[0], seed) ^ (qHash(k.value[1], seed) * 31u) ^ (uint(k.tag[0]) << 8) ^ k.tag[1];
+    }
+    QVector<bool> m_integerKey; // per key field: a record id
+    QHash<QString, quint64> m_textIds;
+    QHash<GroupKey, int> m_groupOf;
     std::vector<Group> m_groups;
     QVTRecordList m_sums;
 

@@ -1,5 +1,7 @@
 #include "BillResources.h"
 
+#include "MeasureCosts.h"
+
 #include "QuantitySources.h"
 
 #include <QHash>
@@ -117,80 +119,175 @@ void recalculateUnitRates(quint64 billId, const QVTTable &bqitem, const QVTTable
     bill.setAsFloat(QStringLiteral("unit_work_day"), workDays);
 }
 
-void collectBillResources(const QList<int> *types, const ResourceEntryContext &context, const QVTRecord &bill,
-                          double modelQuantity, double slicedQuantity, ResourceEntryMap &out)
+namespace {
+
+// A resource row of a bill item as collectBillResources reads it: the norm
+// item and usage, and the resource with its mixture components (the
+// resource first, then the components from the last row; a missing one
+// ends the list).
+struct ResourceVisit
 {
-    if (bill.isNull())
-        return;
-    const QVTTable budgetUsage = consultTable(QStringLiteral("budget_usage"));
-    const QVTTable resource = consultTable(QStringLiteral("resource"));
-    const QVTTable mixtureRatio = consultTable(QStringLiteral("resource_mixture_ratio"));
-    if (budgetUsage.isNull() || resource.isNull())
-        return;
+    quint64 file, id;
+    QString code, name, spec, unit, resourceTypeText, supplyType;
+    int type, mixedResourceType;
+    double marketPrice, ratio;
+};
+struct ResourceUsage
+{
+    quint64 normId, resourceId;
+    double normUsage, usage;
+    int type; // of the resource
+    int mixtureRows;
+    QVector<ResourceVisit> visits;
+};
+
+ResourceVisit visitOf(const QVTRecord &x, double ratio)
+{
+    ResourceVisit v;
+    v.file = x.asUInt64(QStringLiteral("budget_file_id"));
+    v.id = x.id64();
+    v.code = x.asString(QStringLiteral("code"));
+    v.name = x.asString(QStringLiteral("name"));
+    v.spec = x.asString(QStringLiteral("specification"));
+    v.unit = x.asString(QStringLiteral("unit"));
+    v.type = x.asInteger(QStringLiteral("type"));
+    v.resourceTypeText = x.asString(QStringLiteral("res_type"));
+    v.mixedResourceType = x.dataIsNull(QStringLiteral("mix_res_type")) ? -1 : x.asInteger(QStringLiteral("mix_res_type"));
+    v.supplyType = x.asString(QStringLiteral("supply_type"));
+    v.marketPrice = x.asFloat(QStringLiteral("market_price"));
+    v.ratio = ratio;
+    return v;
+}
+
+QVector<ResourceUsage> readResourceUsages(const QVTRecord &bill, const QVTTable &budgetUsage, const QVTTable &resource,
+                                          const QVTTable &mixtureRatio)
+{
+    QVector<ResourceUsage> out;
     for (const QVTRecord &norm : normItemsOf(bill)) {
         const double n = norm.asFloat(QStringLiteral("usage"));
         for (const QVTRecord &row : budgetUsage.createRecordList(idFilter(QStringLiteral("norm_item_id"), norm.id64()))) {
             const quint64 r = row.asUInt64(QStringLiteral("resource_id"));
-            const double u = row.asFloat(QStringLiteral("usage"));
             const QVTRecord res = resource.findByID64(r);
             if (res.isNull())
-                continue;
-            if (types && !types->contains(res.asInteger(QStringLiteral("type"))))
                 continue;
             const QVTRecordList mix = mixtureRatio.isNull()
                                           ? QVTRecordList::create()
                                           : mixtureRatio.createRecordList(idFilter(QStringLiteral("resource_id"), r));
             const int k = mix.count();
-            const QStringList head = {QString::number(bill.id64()), QString::number(norm.id64()),
-                                      QString::number(context.segmentId), QString::number(context.floorId),
-                                      QString::number(r)};
-            QString ownKey;
-            for (int visit = 0; visit <= k; ++visit) {
-                // the resource itself first, then the components from the last row
-                const bool own = visit == 0;
-                const QVTRecord mixRow = own ? QVTRecord() : mix.at(k - visit);
-                const QVTRecord x =
-                    own ? res : resource.findByID64(mixRow.asUInt64(QStringLiteral("mixture_resource_id")));
+            ResourceUsage use{norm.id64(), r, n, row.asFloat(QStringLiteral("usage")), res.asInteger(QStringLiteral("type")),
+                              k, {}};
+            use.visits.append(visitOf(res, 1.0));
+            for (int visit = 1; visit <= k; ++visit) {
+                const QVTRecord mixRow = mix.at(k - visit);
+                const QVTRecord x = resource.findByID64(mixRow.asUInt64(QStringLiteral("mixture_resource_id")));
                 if (x.isNull())
                     break;
-                const QString key = joinKeyParts(head + QStringList{QStringLiteral("-") + QString::number(x.id64())});
-                QMap<QString, ResourceQuantityEntry> &entries = out[x.asUInt64(QStringLiteral("budget_file_id"))];
-                auto it = entries.find(key);
-                if (it == entries.end()) {
-                    ResourceQuantityEntry e;
-                    e.key = key;
-                    e.parentKey = own ? QString() : ownKey;
-                    e.hasComponents = own && k > 0;
-                    e.segmentId = context.segmentId;
-                    e.segmentName = context.segmentName;
-                    e.floorId = context.floorId;
-                    e.buildingName = context.buildingName;
-                    e.floorName = context.floorName;
-                    e.specialtyId = context.specialtyId;
-                    e.specialtyName = context.specialtyName;
-                    e.elementTypeName = context.elementTypeName;
-                    e.billId = bill.id64();
-                    e.normItemId = norm.id64();
-                    e.code = x.asString(QStringLiteral("code"));
-                    e.name = x.asString(QStringLiteral("name"));
-                    e.spec = x.asString(QStringLiteral("specification"));
-                    e.unit = x.asString(QStringLiteral("unit"));
-                    e.type = x.asInteger(QStringLiteral("type"));
-                    e.resourceTypeText = x.asString(QStringLiteral("res_type"));
-                    e.mixedResourceType =
-                        x.dataIsNull(QStringLiteral("mix_res_type")) ? -1 : x.asInteger(QStringLiteral("mix_res_type"));
-                    e.supplyType = x.asString(QStringLiteral("supply_type"));
-                    e.marketPrice = x.asFloat(QStringLiteral("market_price"));
-                    e.earliestPlannedStart = context.earliestPlannedStart;
-                    it = entries.insert(key, e);
-                }
-                if (own)
-                    ownKey = key;
-                const double ratio = own ? 1.0 : mixRow.asFloat(QStringLiteral("usage"));
-                it->modelQuantity = n * modelQuantity * u * ratio;
-                it->slicedQuantity = n * slicedQuantity * u * ratio;
-                it->amount = it->marketPrice * it->slicedQuantity;
+                use.visits.append(visitOf(x, mixRow.asFloat(QStringLiteral("usage"))));
             }
+            out.append(use);
+        }
+    }
+    return out;
+}
+
+struct ResourceMemo
+{
+    QVTTable bills, budgetUsage, resource, mixtureRatio;
+    QHash<quint64, QVector<ResourceUsage>> usages;
+};
+std::unique_ptr<ResourceMemo> openResourceMemo;
+
+} // namespace
+
+BillItemRun::BillItemRun()
+{
+    if (openResourceMemo)
+        return;
+    openResourceMemo = std::make_unique<ResourceMemo>();
+    openResourceMemo->bills = consultTable(QStringLiteral("bqitem"));
+    openResourceMemo->budgetUsage = consultTable(QStringLiteral("budget_usage"));
+    openResourceMemo->resource = consultTable(QStringLiteral("resource"));
+    openResourceMemo->mixtureRatio = consultTable(QStringLiteral("resource_mixture_ratio"));
+    beginMeasureMemo();
+    m_owner = true;
+}
+
+BillItemRun::~BillItemRun()
+{
+    if (!m_owner)
+        return;
+    endMeasureMemo();
+    openResourceMemo.reset();
+}
+
+void collectBillResources(const QList<int> *types, const ResourceEntryContext &context, const QVTRecord &bill,
+                          double modelQuantity, double slicedQuantity, ResourceEntryMap &out)
+{
+    if (bill.isNull())
+        return;
+    const ResourceMemo *memo = openResourceMemo.get();
+    const QVTTable budgetUsage = memo ? memo->budgetUsage : consultTable(QStringLiteral("budget_usage"));
+    const QVTTable resource = memo ? memo->resource : consultTable(QStringLiteral("resource"));
+    const QVTTable mixtureRatio = memo ? memo->mixtureRatio : consultTable(QStringLiteral("resource_mixture_ratio"));
+    if (budgetUsage.isNull() || resource.isNull())
+        return;
+    QVector<ResourceUsage> read;
+    const QVector<ResourceUsage> *usages = nullptr;
+    if (openResourceMemo && bill.table() == openResourceMemo->bills) {
+        auto it = openResourceMemo->usages.find(bill.id64());
+        if (it == openResourceMemo->usages.end())
+            it = openResourceMemo->usages.insert(bill.id64(), readResourceUsages(bill, budgetUsage, resource, mixtureRatio));
+        usages = &it.value();
+    } else {
+        read = readResourceUsages(bill, budgetUsage, resource, mixtureRatio);
+        usages = &read;
+    }
+    for (const ResourceUsage &use : *usages) {
+        if (types && !types->contains(use.type))
+            continue;
+        const double n = use.normUsage, u = use.usage;
+        const QStringList head = {QString::number(bill.id64()), QString::number(use.normId),
+                                  QString::number(context.segmentId), QString::number(context.floorId),
+                                  QString::number(use.resourceId)};
+        QString ownKey;
+        for (int visit = 0; visit < use.visits.size(); ++visit) {
+            const bool own = visit == 0;
+            const ResourceVisit &x = use.visits.at(visit);
+            const QString key = joinKeyParts(head + QStringList{QStringLiteral("-") + QString::number(x.id)});
+            QMap<QString, ResourceQuantityEntry> &entries = out[x.file];
+            auto it = entries.find(key);
+            if (it == entries.end()) {
+                ResourceQuantityEntry e;
+                e.key = key;
+                e.parentKey = own ? QString() : ownKey;
+                e.hasComponents = own && use.mixtureRows > 0;
+                e.segmentId = context.segmentId;
+                e.segmentName = context.segmentName;
+                e.floorId = context.floorId;
+                e.buildingName = context.buildingName;
+                e.floorName = context.floorName;
+                e.specialtyId = context.specialtyId;
+                e.specialtyName = context.specialtyName;
+                e.elementTypeName = context.elementTypeName;
+                e.billId = bill.id64();
+                e.normItemId = use.normId;
+                e.code = x.code;
+                e.name = x.name;
+                e.spec = x.spec;
+                e.unit = x.unit;
+                e.type = x.type;
+                e.resourceTypeText = x.resourceTypeText;
+                e.mixedResourceType = x.mixedResourceType;
+                e.supplyType = x.supplyType;
+                e.marketPrice = x.marketPrice;
+                e.earliestPlannedStart = context.earliestPlannedStart;
+                it = entries.insert(key, e);
+            }
+            if (own)
+                ownKey = key;
+            it->modelQuantity = n * modelQuantity * u * x.ratio;
+            it->slicedQuantity = n * slicedQuantity * u * x.ratio;
+            it->amount = it->marketPrice * it->slicedQuantity;
         }
     }
 }

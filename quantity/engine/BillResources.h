@@ -64,6 +64,23 @@ struct ResourceEntryContext
     double earliestPlannedStart = -1.0;
 };
 
+// While one is alive, collectBillResources, measureCost and
+// collectBillMeasureCosts read a bill item's norm items, usages, resources,
+// measure rows and unit rates (after their refresh) once and keep them: the
+// consultation tables must not change meanwhile. A run inside another uses
+// the outer's.
+class BillItemRun
+{
+public:
+    BillItemRun();
+    ~BillItemRun();
+    BillItemRun(const BillItemRun &) = delete;
+    BillItemRun &operator=(const BillItemRun &) = delete;
+
+private:
+    bool m_owner = false;
+};
+
 // One entry per resource and mixture component of the bill item; types
 // null collects every type.
 void collectBillResources(const QList<int> *types, const ResourceEntryContext &context, const QVTRecord &bill,

@@ -20,6 +20,8 @@ struct ScopeIndex
     QVTTable scopeEdo, relate, scopes;
     int scopeEdoRows = 0, relateRows = 0, scopeRows = 0;
     int scopeColumn = -1;
+    int expressionColumn = -1; // of relate
+    int quantityColumn = -1, priceColumn = -1; // of bills
     RowGroups rowsOfElement;   // counted bill_scope_edo rows by edo_id
     RowGroups relationsOfScope; // bill_scope_relate rows by bill_scope_id
     FlatIdMap existingScopes{0};
@@ -103,6 +105,11 @@ std::unique_ptr<ScopeIndex> buildIndex(EngineProgress *progress)
         },
         progress);
     x->bills = linkedTable(relate, billItemKeyFieldName(), QStringLiteral("bqitem"));
+    x->expressionColumn = column(relate, QStringLiteral("quantity_expr"));
+    if (!x->bills.isNull()) {
+        x->quantityColumn = column(x->bills, QStringLiteral("quantity"));
+        x->priceColumn = column(x->bills, QStringLiteral("price"));
+    }
     x->existingScopes = FlatIdMap(size_t(x->scopeRows));
     for (int i = 0; i < x->scopeRows; ++i) {
         if (progress && (i & 4095) == 0)
@@ -222,4 +229,28 @@ QVTRecord relationBillItem(const QVTRecord &relation, const QString &keyField)
         }
     }
     return linkedRecord(relation, keyField, QStringLiteral("bqitem"));
+}
+
+QString relationExpression(const QVTRecord &relation)
+{
+    if (const ScopeIndex *x = currentIndex())
+        if (x->expressionColumn >= 0 && relation.table() == x->relate)
+            return relation.asString(x->expressionColumn);
+    return relation.asString(QStringLiteral("quantity_expr"));
+}
+
+double billItemQuantity(const QVTRecord &bill)
+{
+    if (const ScopeIndex *x = currentIndex())
+        if (x->quantityColumn >= 0 && bill.table() == x->bills)
+            return bill.asFloat(x->quantityColumn);
+    return bill.asFloat(QStringLiteral("quantity"));
+}
+
+double billItemPrice(const QVTRecord &bill)
+{
+    if (const ScopeIndex *x = currentIndex())
+        if (x->priceColumn >= 0 && bill.table() == x->bills)
+            return bill.asFloat(x->priceColumn);
+    return bill.asFloat(QStringLiteral("price"));
 }

@@ -31,6 +31,12 @@ QVector<quint64> elementBillIds(EDOID edoId);
 // QuantitySources::linkedRecord finds it; looked up once per id in a run.
 QVTRecord relationBillItem(const QVTRecord &relation, const QString &keyField);
 
+// The quantity_expr of a bill_scope_relate row.
+QString relationExpression(const QVTRecord &relation);
+// The quantity and the price of a bill item.
+double billItemQuantity(const QVTRecord &bill);
+double billItemPrice(const QVTRecord &bill);
+
 // While one is alive the lookups above answer from hash indexes of the
 // tables instead of a filter per element. The indexes are built (one pass
 // over each table, progress pulsed) when no run has them yet and the

@@ -12,8 +12,10 @@
 #include <QMap>
 #include <QSet>
 #include <QVTFieldSchemas.h>
+#include <QVTModel.h>
 #include <QVTTableSchema.h>
 
+#include <memory>
 #include <vector>
 
 using namespace QuantitySources;
@@ -34,6 +36,7 @@ struct ElementValues
     double *zlSlot = nullptr;
     int djsl = 0;
     double zl = 0;
+    bool indexed = true; // the index's own element of the id
 };
 
 // Quantity values go into slots, one array for every element of a run.
@@ -144,13 +147,16 @@ public:
     {
         auto v = m_values.find(row.edoId);
         if (v == m_values.end()) {
+            Edo *const indexed = m_index.findEdoById(row.edoId);
             Edo *edo = m_elements.value(row.edoId, nullptr);
             if (!edo)
-                edo = m_index.findEdoById(row.edoId);
+                edo = indexed;
             if (!edo)
                 return false;
             v = m_values.insert(row.edoId, elementValues(*edo, m_slots));
+            v->indexed = edo == indexed;
         }
+        m_outside = m_outside || !v->indexed;
         ElementQtyCalculator &calculator = *v->calculator;
         calculator.resetVariables();
         if (v->rebar) {
@@ -168,6 +174,15 @@ public:
         return true;
     }
 
+    // Whether an element of the set that the index does not hold was
+    // evaluated since the last call: such a total is the set's own.
+    bool tookOutsideIndex()
+    {
+        const bool outside = m_outside;
+        m_outside = false;
+        return outside;
+    }
+
     void clear()
     {
         m_values.clear();
@@ -179,6 +194,98 @@ private:
     EdoIndex &m_index;
     QHash<EDOID, ElementValues> m_values;
     std::vector<std::pair<double *, double>> m_slots;
+    bool m_outside = false;
+};
+
+// The totals of earlier runs. A bill's total sums every counted row of
+// its relations' scopes, whichever set reached it, so it holds until
+// bill_scope_relate or bill_scope_edo changes (their observers drop it) or
+// the elements are unloaded. It is read only outside update brackets and
+// observer locks, where a change may not have been told yet.
+class TotalsMemo
+{
+public:
+    // The memo of these tables, emptied when anything under it changed.
+    static TotalsMemo &of(const QVTTable &relate, const QVTTable &scopeEdo)
+    {
+        TotalsMemo &memo = instance();
+        if (!memo.holds(relate, scopeEdo))
+            memo.reset(relate, scopeEdo);
+        return memo;
+    }
+    static void forget() { *instance().m_fresh = false; }
+
+    // The stored total of the bill; false when none may be used.
+    bool find(quint64 billId, double *total) const
+    {
+        if (!m_readable)
+            return false;
+        const auto it = m_totals.constFind(billId);
+        if (it == m_totals.constEnd())
+            return false;
+        *total = it.value();
+        return true;
+    }
+    void store(quint64 billId, double total) { m_totals.insert(billId, total); }
+
+private:
+    static TotalsMemo &instance()
+    {
+        static TotalsMemo memo;
+        return memo;
+    }
+    TotalsMemo() = default;
+    ~TotalsMemo() { detach(); }
+
+    static bool quiet(const QVTTable &t) { return !t.model().isUpdating() && !t.model().observersLocked(); }
+
+    bool holds(const QVTTable &relate, const QVTTable &scopeEdo)
+    {
+        m_readable = quiet(relate) && quiet(scopeEdo);
+        return *m_fresh && m_relate.lock() == relate.data() && m_scopeEdo.lock() == scopeEdo.data()
+               && m_manager == EdoManager::instance() && m_generation == EdoManager::unloadGeneration()
+               && m_relateRows == relate.recordCount()
+               && m_scopeEdoRows == scopeEdo.recordCount();
+    }
+
+    void detach()
+    {
+        if (const auto t = m_relate.lock())
+            QVTTable(t).removeObserver(m_relateObserver);
+        if (const auto t = m_scopeEdo.lock())
+            QVTTable(t).removeObserver(m_scopeEdoObserver);
+        m_relate.reset();
+        m_scopeEdo.reset();
+    }
+
+    void reset(const QVTTable &relate, const QVTTable &scopeEdo)
+    {
+        detach();
+        m_totals.clear();
+        m_fresh = std::make_shared<bool>(true);
+        const std::weak_ptr<bool> fresh = m_fresh;
+        const auto drop = [fresh] {
+            if (const auto f = fresh.lock())
+                *f = false;
+        };
+        m_relate = relate.data();
+        m_scopeEdo = scopeEdo.data();
+        m_relateObserver = QVTTable(relate).addObserver(drop);
+        m_scopeEdoObserver = QVTTable(scopeEdo).addObserver(drop);
+        m_manager = EdoManager::instance();
+        m_generation = EdoManager::unloadGeneration();
+        m_relateRows = relate.recordCount();
+        m_scopeEdoRows = scopeEdo.recordCount();
+    }
+
+    std::weak_ptr<qvtd::TableData> m_relate, m_scopeEdo;
+    int m_relateObserver = -1, m_scopeEdoObserver = -1;
+    std::shared_ptr<bool> m_fresh = std::make_shared<bool>(false);
+    const EdoManager *m_manager = nullptr;
+    quint64 m_generation = 0;
+    int m_relateRows = -1, m_scopeEdoRows = -1;
+    bool m_readable = false;
+    QHash<quint64, double> m_totals;
 };
 
 // Whether a set is large beside the scope table: then one pass over each
@@ -190,9 +297,10 @@ bool largeSet(const ElementSet &elements, const QVTTable &scopeEdo)
 
 // The totals of a large set from one pass over bill_scope_edo and one over
 // bill_scope_relate; the same scopes, bill items, relations and rows, in the
-// same order, as the lookups per element and per bill item find.
+// same order, as the lookups per element and per bill item find. Bills the
+// memo holds are not summed again.
 void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QVTTable &scopeEdo, const QString &key,
-                    BillModelTotals &totals, EngineProgress &progress)
+                    BillModelTotals &totals, TotalsMemo &memo, EngineProgress &progress)
 {
     const QVTFieldSchemas edoFields = scopeEdo.tableSchema().fieldSchemas();
     const int edoColumn = edoFields.indexOf(QStringLiteral("edo_id"));
@@ -212,8 +320,9 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
     // element rows: the scopes the set reaches, and the counted rows by
     // scope (rows of one scope kept in table order, all in one array)
     const int edoRows = scopeEdo.recordCount();
+    const int relateRows = relate.recordCount();
     const int scopeCount = scopeTable.isNull() ? 0 : scopeTable.recordCount();
-    progress.start(kPreparing, scopeCount + 2 * edoRows + relate.recordCount() + 1);
+    progress.start(kPreparing, scopeCount + 2 * edoRows + 2 * relateRows + 1);
     // the scopes that exist, read in a pass of their own
     FlatIdMap existing{size_t(scopeCount)};
     for (int i = 0; i < scopeCount; ++i) {
@@ -247,6 +356,48 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
             }
         }
     }
+
+    // the bill items the reached scopes relate to
+    QMap<quint64, QVTRecord> bills;
+    // bill ids already looked up (first 1), found or not
+    FlatIdMap lookedUp{size_t(billTable.isNull() ? 0 : billTable.recordCount())};
+    for (int i = 0; i < relateRows; ++i) {
+        progress.step();
+        const QVTRecord relation = relate.records(i);
+        if (relation.dataIsNull(billColumn))
+            continue;
+        const FlatIdMap::Range *mark = reached.find(relation.asUInt64(relateScopeColumn), false);
+        if (!mark || mark->first != 1)
+            continue;
+        const quint64 billId = relation.asUInt64(billColumn);
+        FlatIdMap::Range *seen = lookedUp.find(billId, true);
+        if (seen && seen->first == 1)
+            continue;
+        if (seen)
+            seen->first = 1;
+        if (!bills.contains(billId)) {
+            const QVTRecord bill = billTable.isNull() ? QVTRecord() : billTable.findByID64(billId);
+            if (!bill.isNull())
+                bills.insert(billId, bill);
+        }
+    }
+    // the bills to sum (second 1), the others from the memo
+    int toSum = 0;
+    for (const QVTRecord &bill : qAsConst(bills)) {
+        if (!takesPart(bill))
+            continue;
+        double total = 0.0;
+        if (memo.find(bill.id64(), &total)) {
+            totals.insert(bill.id64(), total);
+            continue;
+        }
+        if (FlatIdMap::Range *seen = lookedUp.find(bill.id64(), true))
+            seen->second = 1;
+        ++toSum;
+    }
+    if (toSum == 0)
+        return;
+
     int offset = 0;
     rowsOfScope.forEach([&](FlatIdMap::Range &run) {
         const int count = run.second;
@@ -260,43 +411,29 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
         counted[size_t(run->second++)] = entry.second;
     }
     std::vector<std::pair<quint64, ScopeRow>>().swap(inOrder);
-
-    // relations: every relation of each bill item in table order, and the
-    // bill items the reached scopes relate to
+    // every relation of each bill to sum, in table order
     QHash<quint64, QVector<int>> relationsOfBill;
-    QMap<quint64, QVTRecord> bills;
-    // bill ids already looked up (first 1), found or not
-    FlatIdMap lookedUp{size_t(billTable.isNull() ? 0 : billTable.recordCount())};
-    for (int i = 0; i < relate.recordCount(); ++i) {
+    for (int i = 0; i < relateRows; ++i) {
         progress.step();
         const QVTRecord relation = relate.records(i);
         if (relation.dataIsNull(billColumn))
             continue;
         const quint64 billId = relation.asUInt64(billColumn);
-        relationsOfBill[billId].append(i);
-        const FlatIdMap::Range *mark = reached.find(relation.asUInt64(relateScopeColumn), false);
-        if (!mark || mark->first != 1)
-            continue;
-        FlatIdMap::Range *seen = lookedUp.find(billId, true);
-        if (seen && seen->first == 1)
-            continue;
-        if (seen)
-            seen->first = 1;
-        if (!bills.contains(billId)) {
-            const QVTRecord bill = billTable.isNull() ? QVTRecord() : billTable.findByID64(billId);
-            if (!bill.isNull())
-                bills.insert(billId, bill);
-        }
+        const FlatIdMap::Range *sum = lookedUp.find(billId, false);
+        if (sum && sum->second == 1)
+            relationsOfBill[billId].append(i);
     }
 
-    progress.start(kPreparing, bills.size() + 1);
+    progress.start(kPreparing, toSum + 1);
     PairEvaluator pairs(elements, allEdoIndex());
     unsigned pairCount = 0;
     for (const QVTRecord &bill : qAsConst(bills)) {
-        progress.step();
-        if (!takesPart(bill))
+        const FlatIdMap::Range *sum = lookedUp.find(bill.id64(), false);
+        if (!sum || sum->second != 1)
             continue;
+        progress.step();
         double total = 0.0;
+        pairs.tookOutsideIndex();
         for (int i : relationsOfBill.value(bill.id64())) {
             const QVTRecord relation = relate.records(i);
             const QString expression = expressionColumn >= 0 ? relation.asString(expressionColumn) : QString();
@@ -308,6 +445,8 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
             }
         }
         totals.insert(bill.id64(), total);
+        if (!pairs.tookOutsideIndex())
+            memo.store(bill.id64(), total);
     }
     // the run's tables go while the window still shows
     pairs.clear();
@@ -335,8 +474,9 @@ void calcBillTotals(ElementSet elements, BillModelTotals &totals)
     const QString key = billItemKeyFieldName();
 
     EngineProgress progress(true);
+    TotalsMemo &memo = TotalsMemo::of(relate, scopeEdo);
     if (largeSet(elements, scopeEdo)) {
-        bulkBillTotals(elements, relate, scopeEdo, key, totals, progress);
+        bulkBillTotals(elements, relate, scopeEdo, key, totals, memo, progress);
         progress.close();
         return;
     }
@@ -370,6 +510,11 @@ void calcBillTotals(ElementSet elements, BillModelTotals &totals)
         if (!takesPart(bill))
             continue;
         double total = 0.0;
+        if (memo.find(bill.id64(), &total)) {
+            totals.insert(bill.id64(), total);
+            continue;
+        }
+        pairs.tookOutsideIndex();
         for (const QVTRecord &relation : bill.detailRecords(relate.name(), QStringLiteral("~") + key)) {
             const quint64 scopeId = relation.asUInt64(QStringLiteral("bill_scope_id"));
             auto rows = scopeRows.find(scopeId);
@@ -380,8 +525,15 @@ void calcBillTotals(ElementSet elements, BillModelTotals &totals)
                 pairs.add(row, expression, &total);
         }
         totals.insert(bill.id64(), total);
+        if (!pairs.tookOutsideIndex())
+            memo.store(bill.id64(), total);
     }
     progress.close();
+}
+
+void forgetBillTotals()
+{
+    TotalsMemo::forget();
 }
 
 void calcBillScopeRelations(ElementSet elements, BillModelTotals &totals)

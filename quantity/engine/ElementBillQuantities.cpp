@@ -64,7 +64,7 @@ double billShare(double q, const QVTRecord &bill, const BillModelTotals &totals)
     const auto it = totals.constFind(bill.id64());
     if (it == totals.constEnd() || it.value() == 0.0)
         return 0.0;
-    return bill.asFloat(QStringLiteral("quantity")) * (q / it.value());
+    return billItemQuantity(bill) * (q / it.value());
 }
 
 namespace {
@@ -108,7 +108,7 @@ void eachBillQuantity(const Edo &edo, double share, const QStringList &summableK
                 if (bill.isNull())
                     continue;
                 setRebarVariables(*calculator, row, share);
-                calculator->setExpression(relation.asString(QStringLiteral("quantity_expr")));
+                calculator->setExpression(relationExpression(relation));
                 onQuantity(bill, billShare(calculator->evaluate(), bill, totals));
             }
         }
@@ -122,7 +122,7 @@ void eachBillQuantity(const Edo &edo, double share, const QStringList &summableK
         const QVTRecord bill = relationBillItem(relation, key);
         if (bill.isNull())
             continue;
-        calculator->setExpression(relation.asString(QStringLiteral("quantity_expr")));
+        calculator->setExpression(relationExpression(relation));
         onQuantity(bill, billShare(calculator->evaluate(), bill, totals));
     }
 }
@@ -135,7 +135,7 @@ double elementAmount(const Edo *edo, double share, const QStringList &summableKe
         return 0.0;
     double amount = 0.0;
     eachBillQuantity(*edo, share, summableKeys, totals, true, [&](const QVTRecord &bill, double q) {
-        amount += bill.asFloat(QStringLiteral("price")) * q + measureCost(bill, q);
+        amount += billItemPrice(bill) * q + measureCost(bill, q);
     });
     return amount;
 }

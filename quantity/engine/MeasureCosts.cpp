@@ -7,6 +7,8 @@
 #include <ElementQtyCalculator.h>
 #include <QVTTable.h>
 
+#include <memory>
+
 using namespace QuantitySources;
 
 namespace {
@@ -39,24 +41,122 @@ void billUnitRates(const QVTRecord &bill, double rates[6])
         rates[i] = bill.asFloat(QLatin1String(kRateFields[i]));
 }
 
-double measureCost(const QVTRecord &bill, double quantity)
+namespace {
+
+// A bill item's measure formulas (after the percent rule), in row order,
+// and its unit rates.
+struct BillMeasures
 {
-    if (bill.isNull())
-        return 0.0;
+    QVector<QString> expressions;
+    double rates[6];
+};
+
+BillMeasures readBillMeasures(const QVTRecord &bill)
+{
+    BillMeasures m;
     const QVTRecordList rows = bill.detailRecords(QStringLiteral("measure_bill"), QStringLiteral("~bill_id"));
-    ElementQtyCalculator &calculator = measureCalculator();
     refreshBillUnitRates(bill.id64());
-    double cost = 0.0;
+    for (const QVTRecord &row : rows) {
+        const QVTRecord measure = linkedRecord(row, QStringLiteral("measure_id"), QStringLiteral("bqitem"));
+        if (!measure.isNull())
+            m.expressions.append(applyPercentRule(measure.asString(QStringLiteral("calc_expr"))));
+    }
+    billUnitRates(bill, m.rates);
+    return m;
+}
+
+// What collectBillMeasureCosts adds for a bill item: its unit rates and,
+// per measure row, the measure item's entry under its budget file.
+struct MeasureItem
+{
+    quint64 file;
+    QString key;
+    MeasureCostEntry entry;
+};
+struct BillMeasureItems
+{
+    bool found = false;
+    double rates[6] = {0, 0, 0, 0, 0, 0};
+    QVector<MeasureItem> items;
+};
+
+BillMeasureItems readBillMeasureItems(quint64 billId, const QVTTable &measureBill, const QVTTable &bqitem)
+{
+    BillMeasureItems m;
+    const QVTRecordList rows = measureBill.createRecordList(idFilter(QStringLiteral("bill_id"), billId));
+    refreshBillUnitRates(billId);
+    const QVTRecord bill = bqitem.findByID64(billId);
+    if (bill.isNull())
+        return m;
+    m.found = true;
+    billUnitRates(bill, m.rates);
     for (const QVTRecord &row : rows) {
         const QVTRecord measure = linkedRecord(row, QStringLiteral("measure_id"), QStringLiteral("bqitem"));
         if (measure.isNull())
             continue;
+        MeasureItem item;
+        item.file = measure.asUInt64(QStringLiteral("budget_file_id"));
+        item.key = QString::number(measure.id64());
+        MeasureCostEntry &e = item.entry;
+        e.measureId = measure.id64();
+        e.code = measure.asString(QStringLiteral("code"));
+        e.wbs = measure.asString(QStringLiteral("wbs"));
+        e.name = measure.asString(QStringLiteral("name"));
+        e.feature = measure.asString(QStringLiteral("feature"));
+        e.unit = measure.asString(QStringLiteral("unit"));
+        e.type = measure.asString(QStringLiteral("type"));
+        e.calcExpr = measure.asString(QStringLiteral("calc_expr"));
+        e.remark = measure.asString(QStringLiteral("remark"));
+        m.items.append(item);
+    }
+    return m;
+}
+
+struct MeasureMemo
+{
+    QVTTable bills, measureBill;
+    QHash<quint64, BillMeasures> measures;
+    QHash<quint64, BillMeasureItems> items;
+};
+std::unique_ptr<MeasureMemo> openMeasureMemo;
+
+} // namespace
+
+void beginMeasureMemo()
+{
+    openMeasureMemo = std::make_unique<MeasureMemo>();
+    openMeasureMemo->bills = consultTable(QStringLiteral("bqitem"));
+    openMeasureMemo->measureBill = consultTable(QStringLiteral("measure_bill"));
+}
+
+void endMeasureMemo()
+{
+    openMeasureMemo.reset();
+}
+
+double measureCost(const QVTRecord &bill, double quantity)
+{
+    if (bill.isNull())
+        return 0.0;
+    BillMeasures read;
+    const BillMeasures *m = nullptr;
+    if (openMeasureMemo && bill.table() == openMeasureMemo->bills) {
+        auto it = openMeasureMemo->measures.find(bill.id64());
+        if (it == openMeasureMemo->measures.end())
+            it = openMeasureMemo->measures.insert(bill.id64(), readBillMeasures(bill));
+        m = &it.value();
+    } else {
+        read = readBillMeasures(bill);
+        m = &read;
+    }
+    ElementQtyCalculator &calculator = measureCalculator();
+    double cost = 0.0;
+    for (const QString &expression : m->expressions) {
         double values[6];
-        billUnitRates(bill, values);
-        for (double &v : values)
-            v *= quantity;
+        for (int i = 0; i < 6; ++i)
+            values[i] = m->rates[i] * quantity;
         setMeasureVariables(calculator, values);
-        calculator.setExpression(applyPercentRule(measure.asString(QStringLiteral("calc_expr"))));
+        calculator.setExpression(expression);
         cost += calculator.evaluate();
     }
     return cost;
@@ -64,37 +164,30 @@ double measureCost(const QVTRecord &bill, double quantity)
 
 void collectBillMeasureCosts(quint64 billId, double quantity, MeasureEntryMap &out)
 {
-    const QVTTable measureBill = consultTable(QStringLiteral("measure_bill"));
-    const QVTTable bqitem = consultTable(QStringLiteral("bqitem"));
+    const MeasureMemo *memo = openMeasureMemo.get();
+    const QVTTable measureBill = memo ? memo->measureBill : consultTable(QStringLiteral("measure_bill"));
+    const QVTTable bqitem = memo ? memo->bills : consultTable(QStringLiteral("bqitem"));
     if (measureBill.isNull() || bqitem.isNull())
         return;
-    const QVTRecordList rows = measureBill.createRecordList(idFilter(QStringLiteral("bill_id"), billId));
-    refreshBillUnitRates(billId);
-    const QVTRecord bill = bqitem.findByID64(billId);
-    if (bill.isNull())
+    BillMeasureItems read;
+    const BillMeasureItems *m = nullptr;
+    if (openMeasureMemo && bqitem == openMeasureMemo->bills) {
+        auto it = openMeasureMemo->items.find(billId);
+        if (it == openMeasureMemo->items.end())
+            it = openMeasureMemo->items.insert(billId, readBillMeasureItems(billId, measureBill, bqitem));
+        m = &it.value();
+    } else {
+        read = readBillMeasureItems(billId, measureBill, bqitem);
+        m = &read;
+    }
+    if (!m->found)
         return;
-    double rates[6];
-    billUnitRates(bill, rates);
-    for (const QVTRecord &row : rows) {
-        const QVTRecord measure = linkedRecord(row, QStringLiteral("measure_id"), QStringLiteral("bqitem"));
-        if (measure.isNull())
-            continue;
-        QMap<QString, MeasureCostEntry> &entries = out[measure.asUInt64(QStringLiteral("budget_file_id"))];
-        const QString key = QString::number(measure.id64());
-        auto it = entries.find(key);
-        if (it == entries.end()) {
-            MeasureCostEntry e;
-            e.measureId = measure.id64();
-            e.code = measure.asString(QStringLiteral("code"));
-            e.wbs = measure.asString(QStringLiteral("wbs"));
-            e.name = measure.asString(QStringLiteral("name"));
-            e.feature = measure.asString(QStringLiteral("feature"));
-            e.unit = measure.asString(QStringLiteral("unit"));
-            e.type = measure.asString(QStringLiteral("type"));
-            e.calcExpr = measure.asString(QStringLiteral("calc_expr"));
-            e.remark = measure.asString(QStringLiteral("remark"));
-            it = entries.insert(key, e);
-        }
+    const double *rates = m->rates;
+    for (const MeasureItem &item : m->items) {
+        QMap<QString, MeasureCostEntry> &entries = out[item.file];
+        auto it = entries.find(item.key);
+        if (it == entries.end())
+            it = entries.insert(item.key, item.entry);
         it->labour += rates[0] * quantity;
         it->material += rates[1] * quantity;
         it->machine += rates[2] * quantity;

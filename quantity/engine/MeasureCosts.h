@@ -42,6 +42,10 @@ void billUnitRates(const QVTRecord &bill, double rates[6]);
 // The cost of all measure rows of the bill item for the quantity.
 double measureCost(const QVTRecord &bill, double quantity);
 
+// The memo of measure rows and rates that a BillItemRun keeps.
+void beginMeasureMemo();
+void endMeasureMemo();
+
 // Adds the bill item's rates times the quantity into the entries of its
 // measure items.
 void collectBillMeasureCosts(quint64 billId, double quantity, MeasureEntryMap &out);

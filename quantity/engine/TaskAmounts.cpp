@@ -2,6 +2,7 @@
 
 #include "BillScopeLookups.h"
 #include "EdoIndex.h"
+#include "BillResources.h"
 #include "NoModelBills.h"
 #include "QuantitySources.h"
 
@@ -63,6 +64,7 @@ void calcTaskAmounts(QVTRecordList tasks, const ElementSet &elements, const Bill
 {
     const QStringList keys = GlobalUtils::summableQuantityKeys();
     const BillScopeRun scopeRun(shares.size(), progress);
+    const BillItemRun billItemRun;
     for (int i = 0; i < tasks.count(); ++i) {
         QVTRecord task = tasks.at(i);
         if (progress)

@@ -2,6 +2,8 @@
 // The computing half of the fund and resource curves: an in-memory model
 // (CostResData) with the dated amounts, other fees and resource quantities
 // of the schedule's tasks over a calculation range. Headless.
+#include "ResourceDimensions.h"
+
 #include <Edo.h>
 #include <QVTModel.h>
 #include <QVTRecord.h>
@@ -71,7 +73,7 @@ public:
 
     const QHash<QString, QVTRecordList> &dimensionIndex() const { return m_dimensionIndex; }
     QHash<QString, QVTRecordList> &dimensionIndexRef() { return m_dimensionIndex; }
-    QHash<QString, QVTRecord> &taskDimensionRows() { return m_taskDimensionRows; }
+    TaskDimensionRows &taskDimensionRows() { return m_taskDimensionRows; }
     const QMultiHash<QString, QPair<EDOID, double>> &taskElementShares() const { return m_taskElementShares; }
     const QHash<EDOID, Edo *> &linkedElements() const { return m_linkedElements; }
     const QHash<quint64, double> &billModelTotals() const { return m_billModelTotals; }
@@ -100,7 +102,7 @@ private:
     QDate m_endDate;
     QHash<EDOID, Edo *> m_linkedElements;
     QHash<QString, QVTRecordList> m_dimensionIndex;
-    QHash<QString, QVTRecord> m_taskDimensionRows;
+    TaskDimensionRows m_taskDimensionRows;
     QMultiHash<QString, QPair<EDOID, double>> m_taskElementShares;
     QHash<quint64, double> m_billModelTotals;
     std::unique_ptr<PXMRestDay> m_restDay;

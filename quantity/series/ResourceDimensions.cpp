@@ -108,23 +108,24 @@ void addNoModelDimensionQuantity(const QVTRecord &member, quint64 taskId, double
 {
     if (quantity <= 0.0000001 || member.isNull())
         return;
-    const QString key = QStringLiteral("%1-%2").arg(member.id64()).arg(taskId);
-    QVTRecord row = rows.value(key);
+    QHash<quint64, QVTRecord> &ofTask = rows[taskId];
     const double factor = member.asFloat(QStringLiteral("Factor"));
-    double total = factor * quantity;
-    if (row.isNull()) {
-        QVTTable all = model.findTable(QStringLiteral("DB"), QStringLiteral("ScheduleBQRes_All"));
-        if (all.isNull())
-            throw KRVException(QStringLiteral("CostResData has no table \"ScheduleBQRes_All\""));
-        row = all.newRecord();
-        all.append(row);
-        rows.insert(key, row);
-    } else {
-        total = row.asFloat(QStringLiteral("Quantity")) + factor * quantity;
+    const auto found = ofTask.find(member.id64());
+    if (found != ofTask.end()) {
+        // its member and task are written already
+        QVTRecord &row = found.value();
+        row.setAsFloat(QStringLiteral("Quantity"), row.asFloat(QStringLiteral("Quantity")) + factor * quantity);
+        return;
     }
+    QVTTable all = model.findTable(QStringLiteral("DB"), QStringLiteral("ScheduleBQRes_All"));
+    if (all.isNull())
+        throw KRVException(QStringLiteral("CostResData has no table \"ScheduleBQRes_All\""));
+    QVTRecord row = all.newRecord();
+    all.append(row);
+    ofTask.insert(member.id64(), row);
     row.setAsUInt64(QStringLiteral("DimensionID"), member.id64());
     row.setAsString(QStringLiteral("ScheduleID"), QString::number(taskId));
-    row.setAsFloat(QStringLiteral("Quantity"), total);
+    row.setAsFloat(QStringLiteral("Quantity"), factor * quantity);
 }
 
 void addNoModelBillItemResources(quint64 taskId, const QVTRecord &bill, double currentQuantity,

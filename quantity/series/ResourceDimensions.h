@@ -11,7 +11,9 @@
 #include <QVTTable.h>
 
 using DimensionIndex = QHash<QString, QVTRecordList>;
-using TaskDimensionRows = QHash<QString, QVTRecord>;
+// task id -> member id -> the task's ScheduleBQRes_All row of the member
+// (small tables per task, so that none grows into a long rehash).
+using TaskDimensionRows = QHash<quint64, QHash<quint64, QVTRecord>>;
 
 // "[code][type][name][spec][unit][price]": the type as its integer and the
 // price as the shortest text of its value, so that a member row (type an

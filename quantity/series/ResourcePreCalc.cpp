@@ -140,7 +140,7 @@ void PXMScheduleChartCalcToolkit::addRebarResources(const QVTRecord &task, Edo *
                 continue;
             calc->setVariable(QStringLiteral("DJSL"), row.asFloat(QStringLiteral("bar_number")) * ratio);
             calc->setVariable(QStringLiteral("ZL"), row.asFloat(QStringLiteral("bar_quantity")) * ratio);
-            calc->setExpression(rel.asString(QStringLiteral("quantity_expr")));
+            calc->setExpression(relationExpression(rel));
             const double q = billShare(calc->evaluate(), bill, m_billModelTotals);
             addBillItemResources(task.id64(), bill, q);
         }
@@ -181,7 +181,7 @@ void PXMScheduleChartCalcToolkit::addElementResources(const QVTRecord &task, Edo
         const QVTRecord bill = relationBillItem(rel, key);
         if (bill.isNull())
             continue;
-        calc->setExpression(rel.asString(QStringLiteral("quantity_expr")));
+        calc->setExpression(relationExpression(rel));
         const double q = billShare(calc->evaluate(), bill, m_billModelTotals);
         addBillItemResources(task.id64(), bill, q);
     }

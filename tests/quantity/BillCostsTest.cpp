@@ -119,6 +119,36 @@ TEST_F(BillCostsTest, ResourceEntriesOfMixturesTypeFiltersAndLaterVisits)
     EXPECT_EQ(filtered.value(1).size(), 3);
     for (const ResourceQuantityEntry &e : filtered.value(1))
         EXPECT_NE(e.type, 1);
+
+    // a run gives the same entries, for other places and quantities too,
+    // with or without a type filter, also when the bill item comes again
+    const auto same = [](const ResourceEntryMap &a, const ResourceEntryMap &b) {
+        ASSERT_EQ(a.value(1).keys(), b.value(1).keys());
+        for (const QString &key : a.value(1).keys()) {
+            const ResourceQuantityEntry &x = a.value(1).value(key), &y = b.value(1).value(key);
+            EXPECT_EQ(x.parentKey, y.parentKey);
+            EXPECT_EQ(x.hasComponents, y.hasComponents);
+            EXPECT_EQ(x.code, y.code);
+            EXPECT_DOUBLE_EQ(x.modelQuantity, y.modelQuantity);
+            EXPECT_DOUBLE_EQ(x.slicedQuantity, y.slicedQuantity);
+            EXPECT_DOUBLE_EQ(x.amount, y.amount);
+        }
+    };
+    ResourceEntryContext elsewhere = where;
+    elsewhere.segmentId = 3;
+    ResourceEntryMap plain;
+    collectBillResources(nullptr, where, b, 3.0, 1.5, plain);
+    collectBillResources(nullptr, elsewhere, b, 2.0, 0.5, plain);
+    const BillItemRun run;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ResourceEntryMap inRun, filteredInRun;
+        collectBillResources(nullptr, where, b, 3.0, 1.5, inRun);
+        collectBillResources(nullptr, elsewhere, b, 2.0, 0.5, inRun);
+        same(inRun, plain);
+        collectBillResources(&materials, where, b, 3.0, 1.5, filteredInRun);
+        same(filteredInRun, filtered);
+    }
 }
 
 TEST_F(BillCostsTest, EntryKeysOfDifferentIdTuplesStayApart)
@@ -155,14 +185,50 @@ TEST_F(BillCostsTest, MeasureCostsApplyThePercentRuleAndCountEveryRow)
     EXPECT_EQ(applyPercentRule("RGF*10%+CLF%"), QStringLiteral("RGF*10*0.01+CLF*0.01"));
     // two rows of item 91: 2 * 0.1 * 50 * 2; item 9: 50 * 2; item 10 fails: 0
     EXPECT_DOUBLE_EQ(measureCost(b, 2.0), 20.0 + 100.0);
+    {
+        // a run keeps the formulas and the refreshed rates: the same costs
+        // for other quantities, a bill without measures costs nothing
+        const QVTRecord fresh = flaggedBill(15); // its rates not refreshed yet
+        norm(52, 15, 1.0);
+        usage(72, 52, 61, 1.0);
+        measure(15, 9);
+        const QVTRecord none = bill(13, 1, 1.0, 1.0);
+        const BillItemRun run;
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_DOUBLE_EQ(measureCost(fresh, 2.0), 100.0);
+            EXPECT_DOUBLE_EQ(measureCost(b, 2.0), 20.0 + 100.0);
+            EXPECT_DOUBLE_EQ(measureCost(b, 0.5), 5.0 + 25.0);
+            EXPECT_DOUBLE_EQ(measureCost(none, 2.0), 0.0);
+        }
+    }
 
     QVTRecord other = bill(12, 1, 1.0, 1.0);
     other.setAsFloat("unit_labor_rate", 30.0);
     measure(12, 91);
+    const auto collect = [](MeasureEntryMap &entries) {
+        collectBillMeasureCosts(11, 2.0, entries);
+        collectBillMeasureCosts(12, 1.0, entries);
+        collectBillMeasureCosts(404, 1.0, entries);
+    };
     MeasureEntryMap entries;
-    collectBillMeasureCosts(11, 2.0, entries);
-    collectBillMeasureCosts(12, 1.0, entries);
-    collectBillMeasureCosts(404, 1.0, entries);
+    collect(entries);
+    {
+        // a run collects the same, also when a bill item comes again
+        const BillItemRun run;
+        for (int round = 0; round < 2; ++round) {
+            MeasureEntryMap again;
+            collect(again);
+            ASSERT_EQ(again.keys(), entries.keys());
+            ASSERT_EQ(again.value(2).keys(), entries.value(2).keys());
+            for (const QString &key : entries.value(2).keys()) {
+                const MeasureCostEntry &a = again.value(2).value(key), &e = entries.value(2).value(key);
+                EXPECT_EQ(a.code, e.code);
+                EXPECT_EQ(a.calcExpr, e.calcExpr);
+                EXPECT_DOUBLE_EQ(a.labour, e.labour) << key.toStdString();
+                EXPECT_DOUBLE_EQ(a.workDays, e.workDays) << key.toStdString();
+            }
+        }
+    }
     ElementQtyCalculator calculator;
     evaluateMeasureEntries(entries, calculator);
     ASSERT_EQ(entries.value(2).keys(), (QStringList{"10", "9", "91"}));

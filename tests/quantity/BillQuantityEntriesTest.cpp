@@ -43,8 +43,8 @@ protected:
     QList<BillQuantityEntry> entries(const BillEntrySet &set) const
     {
         QList<BillQuantityEntry> out;
-        for (const auto &m : set.bills)
-            out += m.values();
+        for (const BillQuantityEntry *e : set.bills.ordered())
+            out += *e;
         return out;
     }
 
@@ -200,6 +200,57 @@ TEST_F(BillEntriesTest, KeysThatWouldCollideWithoutSeparatorStayApart)
     const QList<BillQuantityEntry> seg = entries(perSegment);
     ASSERT_EQ(seg.size(), 2);
     EXPECT_NE(seg.at(0).billId, seg.at(1).billId);
+}
+
+// Entries are listed by budget file, then as their joined key texts sort:
+// ids compare as decimal texts ("10" before "2"), an id ending before a
+// longer one, and the expression last.
+TEST(BillEntryMapTest, ListsByBudgetFileThenJoinedKeyTexts)
+{
+    struct Key
+    {
+        quint64 file, bill, segment, floor;
+        const char *expression;
+    };
+    const Key keys[] = {
+        {1, 2, 0, 3, "V"},    {1, 10, 0, 3, "V"},  {2, 5, 1, 3, "V"},    {1, 1, 12, 3, "V"},  {1, 1, 2, 3, "V"},
+        {1, 1, 2, 20, "V"},   {1, 1, 2, 3, "V*2"}, {1, 1, 2, 3, "2*V"},  {1, 9, 0, 3, "V"},   {2, 40, 0, 0, "V"},
+        {1, 1, 1, 3, "V+W"},  {1, 10, 0, 3, "V"},  {2, 5, 0, 100, "V"},  {2, 5, 0, 11, "V"},  {1, 1, 2, 3, "V"},
+    };
+    BillEntryMap map;
+    QMap<QString, QPair<quint64, QString>> expected; // (file, joined texts) -> (bill, expression)
+    for (const Key &k : keys) {
+        const QString expression = QString::fromLatin1(k.expression);
+        const QString code = QStringLiteral("C%1").arg(k.bill);
+        BillQuantityEntry &e = map.entry(k.bill, k.segment, k.floor, expression, [&](quint64 *file, const BillQuantityEntry *) {
+            *file = k.file;
+            BillQuantityEntry made;
+            made.billId = k.bill;
+            made.segmentId = k.segment;
+            made.floorId = k.floor;
+            made.quantityExpr = expression;
+            return made;
+        });
+        e.modelQuantity += 1;
+        const QString joined = joinKeyParts({QString::number(k.bill), QString::number(k.segment),
+                                             QString::number(k.floor), code, code, code, code, expression});
+        expected.insert(QStringLiteral("%1|").arg(k.file) + joined, qMakePair(k.bill, expression));
+    }
+    const std::vector<const BillQuantityEntry *> listed = map.ordered();
+    ASSERT_EQ(int(listed.size()), expected.size());
+    EXPECT_EQ(map.size(), expected.size());
+    int i = 0;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it, ++i) {
+        SCOPED_TRACE(it.key().toStdString());
+        EXPECT_EQ(listed[size_t(i)]->billId, it->first);
+        EXPECT_EQ(listed[size_t(i)]->quantityExpr, it->second);
+    }
+    // a key met again adds into its entry
+    for (const BillQuantityEntry *e : listed)
+        EXPECT_DOUBLE_EQ(e->modelQuantity, e->billId == 10 || (e->billId == 1 && e->segmentId == 2 && e->floorId == 3
+                                                                && e->quantityExpr == QLatin1String("V"))
+                                               ? 2.0
+                                               : 1.0);
 }
 
 TEST_F(BillEntriesTest, RebarBillsWithEqualTextsKeepTheirOwnPrice)

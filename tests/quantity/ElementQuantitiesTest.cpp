@@ -6,6 +6,8 @@
 #include <EdoIndex.h>
 #include <ElementBillQuantities.h>
 
+#include <functional>
+
 using namespace quantitytest;
 
 namespace {
@@ -246,6 +248,71 @@ TEST_F(ElementQuantitiesTest, BillTotalsResetLeftoverVariablesBetweenElements)
     calcBillTotals({{1, first}, {2, second}}, t);
     EXPECT_DOUBLE_EQ(t.value(11), 5.0);
     EXPECT_DOUBLE_EQ(t.value(12), 1.0);
+}
+
+// Totals are kept from one call to the next: a change of the relations or
+// the element rows gives new ones, also inside an update bracket; an element
+// changed in place keeps the old ones until they are forgotten; a total that
+// counted an element of the set outside the index is not kept. Once over a
+// set large beside bill_scope_edo (one pass over the tables), once over a
+// small one (lookups per element).
+TEST_F(ElementQuantitiesTest, BillTotalsAreKeptUntilTheirTablesChange)
+{
+    budgetFile(1, 1);
+    for (const bool small : {false, true}) {
+        SCOPED_TRACE(small ? "small set" : "large set");
+        const quint64 base = small ? 100 : 0;
+        if (small)
+            for (int k = 0; k < 40; ++k)
+                scopeEdo(900 + k, 99, 9000 + k);
+        Edo *a = element(base + 1, 1000);
+        quantity(a, "V", 2.0);
+        Edo *b = element(base + 2, 1000);
+        quantity(b, "V", 1.0);
+        indexElements();
+        Edo *loose = element(base + 3, 1000); // not in the index
+        quantity(loose, "V", 100.0);
+        const quint64 billId = base + 11;
+        bill(billId, 1, 1, 1);
+        scope(base + 21);
+        QVTRecord relation = relate(base + 31, base + 21, billId, "V");
+        scopeEdo(base + 41, base + 21, a->edoID());
+        QVTModel model = consult(QStringLiteral("bill_scope_relate")).model();
+        struct Step
+        {
+            const char *name;
+            std::function<void()> change;
+            bool withLoose;
+            double expected;
+        };
+        const Step steps[] = {
+            {"first call", [] {}, false, 2},
+            {"again", [] {}, false, 2},
+            {"element changed in place", [&] { quantity(a, "V", 5.0); }, false, 2},
+            {"forgotten", [] { forgetBillTotals(); }, false, 5},
+            {"expression", [&] { relation.setAsString(QStringLiteral("quantity_expr"), QStringLiteral("2*V")); }, false, 10},
+            {"element row added", [&] { scopeEdo(base + 42, base + 21, b->edoID()); }, false, 12},
+            {"inside an update bracket",
+             [&] {
+                 model.beginUpdate();
+                 relation.setAsString(QStringLiteral("quantity_expr"), QStringLiteral("3*V"));
+             },
+             false, 18},
+            {"bracket closed", [&] { model.endUpdate(); }, false, 18},
+            {"a row of an element outside the index", [&] { scopeEdo(base + 43, base + 21, loose->edoID()); }, true, 318},
+            {"that element no longer in the set", [] {}, false, 18},
+        };
+        for (const Step &step : steps) {
+            SCOPED_TRACE(step.name);
+            step.change();
+            ElementSet set{{a->edoID(), a}};
+            if (step.withLoose)
+                set.insert(loose->edoID(), loose);
+            BillModelTotals t;
+            calcBillTotals(set, t);
+            EXPECT_DOUBLE_EQ(t.value(billId, -1), step.expected);
+        }
+    }
 }
 
 TEST_F(ElementQuantitiesTest, ElementSetsGainOneLevelOfChildren)

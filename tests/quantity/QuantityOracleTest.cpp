@@ -56,6 +56,7 @@ TEST(QuantityOracleTest, GeneratedModelAgreesWithSql)
     for (auto it = all.cbegin(); it != all.cend() && few.size() < 30; ++it)
         few.insert(it.key(), it.value());
     BillModelTotals fewTotals;
+    forgetBillTotals(); // summed again, not taken from the call above
     calcBillTotals(few, fewTotals);
     ASSERT_FALSE(fewTotals.isEmpty());
     for (auto it = fewTotals.cbegin(); it != fewTotals.cend(); ++it)

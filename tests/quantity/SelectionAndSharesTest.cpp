@@ -172,16 +172,24 @@ TEST_F(SharesTest, SegmentSharesUnderTheSegmentOptions)
         sql("INSERT INTO sliced_edo VALUES (1, 0.3), (2, 0.5), (3, 0.6), (4, 0.7)");
         if (*c.rows)
             sql(std::string("INSERT INTO segment_edo VALUES ") + c.rows);
-        SegmentShareRun run;
-        SegmentShares shares, total;
-        elementSegmentShares(1, shares, total, c.useSelected ? &c.selected : nullptr, nullptr, nullptr);
-        ASSERT_EQ(shares.size(), c.shares.size());
-        for (auto it = c.shares.cbegin(); it != c.shares.cend(); ++it)
-            EXPECT_NEAR(shares.value(it.key()).share, it.value(), 1e-6) << it.key();
-        ASSERT_EQ(total.keys(), QList<quint64>{0});
-        EXPECT_NEAR(total.value(0).share, c.total, 1e-6);
-        if (shares.contains(7)) {
-            EXPECT_EQ(shares.value(7).name, QStringLiteral("A"));
+        // another element's row between element 1's
+        sql("INSERT INTO segment_edo VALUES (50, 2, 8, 2)");
+        // per element, and from the rows a run read once
+        for (const int lookups : {0, 1000}) {
+            SCOPED_TRACE(lookups);
+            SegmentShareRun run(lookups);
+            QVector<SegmentShareRun::Row> read;
+            EXPECT_EQ(SegmentShareRun::currentRows(1, read), lookups > 0);
+            SegmentShares shares, total;
+            elementSegmentShares(1, shares, total, c.useSelected ? &c.selected : nullptr, nullptr, nullptr);
+            ASSERT_EQ(shares.size(), c.shares.size());
+            for (auto it = c.shares.cbegin(); it != c.shares.cend(); ++it)
+                EXPECT_NEAR(shares.value(it.key()).share, it.value(), 1e-6) << it.key();
+            ASSERT_EQ(total.keys(), QList<quint64>{0});
+            EXPECT_NEAR(total.value(0).share, c.total, 1e-6);
+            if (shares.contains(7)) {
+                EXPECT_EQ(shares.value(7).name, QStringLiteral("A"));
+            }
         }
     }
 }
