@@ -81,6 +81,29 @@ void removeFieldIfPresent(const QVTTable &table, const QString &name)
         fields.remove(field);
 }
 
+// Data before 1063 kept a resource's grade (规格) under a longer name
+// beginning with "spec": its values move into "spec", which the template
+// has just added, and the old field goes.
+void moveLegacyResourceSpecs(QVTTable table)
+{
+    const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
+    if (exactField(fields, QStringLiteral("spec")).isNull())
+        return;
+    QString legacy;
+    for (int i = 0; i < fields.count() && legacy.isEmpty(); ++i) {
+        const QString name = fields.items(i).fieldName();
+        if (name.size() > 4 && name.startsWith(QLatin1String("spec")))
+            legacy = name;
+    }
+    if (legacy.isEmpty())
+        return;
+    for (int r = 0; r < table.recordCount(); ++r) {
+        QVTRecord record = table.records(r);
+        record.setAsVariant(QStringLiteral("spec"), record.asVariant(legacy));
+    }
+    removeFieldIfPresent(table, legacy);
+}
+
 } // namespace
 
 ProjectUpgrade::Fetch ProjectUpgrade::defaultFetch()
@@ -201,6 +224,8 @@ void ProjectUpgrade::upgradeSchema(const QVTModel &templateModel, QVTModel proje
             removeFieldIfPresent(u, QStringLiteral("full_path"));
         else if (t.name() == QLatin1String("quality_safety"))
             removeFieldIfPresent(u, QStringLiteral("level"));
+        else if (t.name() == QLatin1String("resource"))
+            moveLegacyResourceSpecs(u);
     }
 }
 

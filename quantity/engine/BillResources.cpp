@@ -148,7 +148,7 @@ ResourceVisit visitOf(const QVTRecord &x, double ratio)
     v.id = x.id64();
     v.code = x.asString(QStringLiteral("code"));
     v.name = x.asString(QStringLiteral("name"));
-    v.spec = x.asString(QStringLiteral("specification"));
+    v.spec = x.asString(QStringLiteral("spec"));
     v.unit = x.asString(QStringLiteral("unit"));
     v.type = x.asInteger(QStringLiteral("type"));
     v.resourceTypeText = x.asString(QStringLiteral("res_type"));

@@ -138,7 +138,7 @@ TEST_F(ProjectUpgradeTest, VersionsOrderNumerically)
     project()->setProjectType(1); // no cloud id mapping in enterprise mode
     ProjectUpgrade *upgrade = ProjectUpgrade::instance();
     EXPECT_TRUE(upgrade->upgrade()) << upgrade->errorText().toStdString();
-    EXPECT_EQ(upgrade->templateVersion(), QStringLiteral("1062"));
+    EXPECT_EQ(upgrade->templateVersion(), QStringLiteral("1063"));
 
     struct Case
     {
@@ -150,9 +150,31 @@ TEST_F(ProjectUpgradeTest, VersionsOrderNumerically)
         EXPECT_EQ(ProjectUpgrade::compareVersions(QLatin1String(c.a), QLatin1String(c.b)), c.expected) << c.a << " " << c.b;
 }
 
+TEST_F(ProjectUpgradeTest, ResourceGradesMoveFromTheirOldFieldIntoSpec)
+{
+    const QString descriptor = oldProject(QStringLiteral("1062"));
+    const QString consult = QFileInfo(descriptor).absolutePath() + QStringLiteral("/ConsultTemplate.qvt");
+    editModel(consult, [&](QVTModel &m) {
+        m.setMode(0);
+        QVTFieldSchemas fields = tableOf(m, "resource").tableSchema().fieldSchemas();
+        fields.items(fields.indexOf(QStringLiteral("spec"))).setFieldName(QStringLiteral("spec_of_old"));
+        m.setMode(2);
+        add(m, "resource", 5, {{"code", "R5"}, {"spec_of_old", "Φ12"}});
+        add(m, "resource", 6, {{"code", "R6"}});
+    });
+    ASSERT_TRUE(MirelProject::openLocal(descriptor));
+    ASSERT_TRUE(ProjectUpgrade::instance()->upgrade()) << ProjectUpgrade::instance()->errorText().toStdString();
+    const QVTTable resource = project()->consultTable(QStringLiteral("resource"));
+    const QVTFieldSchemas fields = resource.tableSchema().fieldSchemas();
+    EXPECT_LT(fields.indexOf(QStringLiteral("spec_of_old")), 0);
+    EXPECT_EQ(resource.findByID64(5).asString(QStringLiteral("spec")), QStringLiteral("Φ12"));
+    EXPECT_EQ(resource.findByID64(5).asString(QStringLiteral("code")), QStringLiteral("R5"));
+    EXPECT_TRUE(resource.findByID64(6).asString(QStringLiteral("spec")).isEmpty());
+}
+
 TEST_F(ProjectUpgradeTest, NewerProjectIsRefusedAndEmptyVersionSkips)
 {
-    ASSERT_TRUE(MirelProject::openLocal(oldProject(QStringLiteral("1063"))));
+    ASSERT_TRUE(MirelProject::openLocal(oldProject(QStringLiteral("1064"))));
     EXPECT_FALSE(ProjectUpgrade::instance()->upgrade());
     EXPECT_EQ(ProjectUpgrade::instance()->errorText(), QStringLiteral("软件版本太低,请使用最新版本打开此工程!"));
 

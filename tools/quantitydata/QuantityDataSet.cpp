@@ -154,7 +154,7 @@ void buildConsultTables(QVTDatabase db)
                               {"code", qdtString},
                               {"res_type", qdtString},
                               {"name", qdtString},
-                              {"specification", qdtString},
+                              {"spec", qdtString},
                               {"unit", qdtString},
                               {"supply_type", qdtString},
                               {"type", qdtInteger},
