@@ -12,6 +12,7 @@
 #include <QVTRecordList.h>
 
 #include <memory>
+#include <vector>
 
 class ChangeLog : public QObject
 {
@@ -38,6 +39,13 @@ public:
 
     static const QSet<QString> &ignoredTables();
 
+    // Between these (nested, see ChangeLogBatch) the rows of edited records
+    // that have none yet wait like those of inserted records, and join the
+    // log at the end, in the order they came. Nothing else may read the log
+    // in between.
+    void beginBatch();
+    void endBatch();
+
 private:
     // Not suspended, attached, and not the revision bookkeeping.
     bool watches(const QString &tableName) const;
@@ -47,8 +55,10 @@ private:
     // append, in the order they came. Every other use of the log appends
     // the waiting rows first.
     void appendPending();
-    // A row for the record waits to join the log (always "inserted").
-    bool waits(const QString &tableName, quint64 recordId) const;
+    // The waiting row of the record, or null.
+    struct Waiting;
+    Waiting *waiting(const QString &tableName, quint64 recordId);
+    void addWaiting(const QString &tableName, quint64 recordId, int action);
     void onRecordDeleted(IQVTRecord *record);
     void onFieldUpdated(IQVTField *field, bool flag);
     void logFieldUpdate(IQVTField *field);
@@ -71,7 +81,9 @@ private:
     std::unique_ptr<QVTAfterUpdateFieldEventHandler> m_updateHandler;
     QVTModel m_model;
     QVTTable m_table;
-    QVTRecordList m_pending;
+    // The rows waiting to join the log, in the order they came.
+    std::vector<Waiting> m_pending;
+    int m_batchDepth = 0;
     // The waiting rows' record ids, an open table cleared with the rows.
     class PendingIds
     {
