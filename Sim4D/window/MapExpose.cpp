@@ -65,9 +65,18 @@ public:
             }
         } else if (kind == kExpose) {
             const auto *expose = static_cast<const XExpose *>(message);
-            // The last of the map's own Expose events.
-            if (m_afterMap && expose->window == nativeWindow() && head->sequence == m_mapSequence && expose->count == 0)
-                m_repeated = true;
+            // An event carries the sequence number of the last request of
+            // ours the server had done: the same as the MapNotify's means no
+            // drawing of ours came between the map and this damage, so the
+            // painting that answers Qt's expose of the map also repairs it.
+            // The last of those events (count 0) is the one Qt passes on.
+            // Any later damage ends the watch: its expose passes.
+            if (m_afterMap && expose->window == nativeWindow()) {
+                if (head->sequence != m_mapSequence)
+                    m_afterMap = false;
+                else if (expose->count == 0)
+                    m_repeated = true;
+            }
         }
         return false;
     }
