@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include <BarPictures.h>
+#include <MapExpose.h>
 #include <QuietHandles.h>
 
 #include <EdoTreeView.h>
@@ -20,7 +21,10 @@
 #include <SyncServer.h>
 #include <ViewPointComboBox.h>
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
+#include <QWindow>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -135,20 +139,24 @@ TEST_F(Sim4DWindowTest, NoSplitterKeepsAHandleBesideADockHiddenBeforeTheFirstSho
     EXPECT_GT(splitters, 0);
 }
 
-// Paint events a widget receives.
-class PaintCounter : public QObject
+// Events of one type an object receives (paints of a widget, exposes a
+// native window passes on to its widget).
+class EventCounter : public QObject
 {
 public:
-    explicit PaintCounter(QWidget *w) { w->installEventFilter(this); }
-    int paints = 0;
+    EventCounter(QObject *o, QEvent::Type type) : m_type(type) { o->installEventFilter(this); }
+    int count = 0;
 
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::Paint)
-            ++paints;
+        if (e->type() == m_type)
+            ++count;
         return false;
     }
+
+private:
+    QEvent::Type m_type;
 };
 
 // Paints of the handle while the pointer moves onto it from its splitter.
@@ -157,10 +165,10 @@ int paintsOnEnteringHandle(QSplitterHandle *handle)
     QWidget *first = handle->splitter()->widget(0);
     QTest::mouseMove(first, first->rect().center());
     QTest::qWait(50);
-    PaintCounter counter(handle);
+    EventCounter counter(handle, QEvent::Paint);
     QTest::mouseMove(handle, handle->rect().center());
     QTest::qWait(50);
-    return counter.paints;
+    return counter.count;
 }
 
 // A handle whose hovered look is its plain look stops tracking the pointer,
@@ -204,6 +212,72 @@ TEST(QuietHandlesTest, OnlyHandlesThatLookTheSameHoveredStopRepaintingOnHover)
         else
             EXPECT_GT(paints, 0);
     }
+}
+
+QColor onScreen(const QPoint &at)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+// Of a window's map, one expose reaches it: the server's Expose of the same
+// map is dropped, on every map. An Expose the server sends later (a window
+// over it taken away) still reaches it and it is drawn again.
+TEST(MapExposeTest, TheMapsOwnExposeIsDroppedAndLaterOnesPass)
+{
+    const QRect place(60, 60, 320, 240);
+    const QColor colour(20, 140, 90), coverColour(200, 40, 40);
+    auto filled = [&place](QWidget &w, const QColor &c) {
+        QPalette p = w.palette();
+        p.setColor(QPalette::Window, c);
+        w.setPalette(p);
+        w.setAutoFillBackground(true);
+        w.setGeometry(place);
+    };
+    // Each map's exposes, settled.
+    auto mapped = [](QWidget &w, EventCounter &counter) {
+        const int before = counter.count;
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QTest::qWait(300);
+        return counter.count - before;
+    };
+    int plainExposes = 0;
+    {
+        QWidget plain;
+        filled(plain, colour);
+        plain.winId();
+        EventCounter counter(plain.windowHandle(), QEvent::Expose);
+        plainExposes = mapped(plain, counter);
+    }
+    ASSERT_GE(plainExposes, 2) << "the server repeats no expose here";
+
+    QWidget window;
+    filled(window, colour);
+    window.winId();
+    EventCounter counter(window.windowHandle(), QEvent::Expose);
+    // Twice is once: a second filter would take a later Expose for the repeat.
+    dropRepeatedMapExpose(&window);
+    dropRepeatedMapExpose(&window);
+    for (int map = 0; map < 2; ++map) {
+        SCOPED_TRACE(map);
+        EXPECT_EQ(mapped(window, counter), plainExposes - 1);
+        EXPECT_EQ(onScreen(place.center()), colour);
+        window.hide();
+        QTest::qWait(50);
+    }
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(100);
+    QWidget cover;
+    filled(cover, coverColour);
+    cover.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(place.center()) == coverColour; }, 3000));
+    const int before = counter.count;
+    cover.hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(place.center()) == colour; }, 3000));
+    EXPECT_GT(counter.count, before);
 }
 
 // The window's handles (docks, panels) look the same hovered: none that
