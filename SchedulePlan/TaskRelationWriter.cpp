@@ -348,12 +348,12 @@ QString heldText(const HeldElements &held, Count countIn)
         if (entry.isEmpty() || segment != current) {
             close();
             current = segment;
-            entry = QString::number(segment);
+            appendDecimal(entry, segment);
         }
         const int all = countIn(segment, type);
         if (all > 0 && n == all) {
             entry += QLatin1Char(',');
-            entry += QString::number(type);
+            appendDecimal(entry, qint64(type));
             typed = true;
         }
     });
@@ -362,6 +362,28 @@ QString heldText(const HeldElements &held, Count countIn)
 }
 
 } // namespace
+
+void appendDecimal(QString &out, quint64 value)
+{
+    char buf[20];
+    char *const end = buf + sizeof buf;
+    char *p = end;
+    do {
+        *--p = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    out.append(QLatin1String(p, int(end - p)));
+}
+
+void appendDecimal(QString &out, qint64 value)
+{
+    if (value < 0) {
+        out += QLatin1Char('-');
+        appendDecimal(out, 0 - quint64(value));
+    } else {
+        appendDecimal(out, quint64(value));
+    }
+}
 
 SegmentTypeCounts segmentTypeCounts(EdoManager *manager, const QSet<QPair<quint64, int>> *only)
 {
