@@ -20,38 +20,26 @@ namespace {
 
 const QString kScheme = QStringLiteral("simulate_display_plan_id");
 
-// Decimal digits of a value into the end of a buffer; where they start.
-char *digitsOf(quint64 v, char *end)
+// "segmentName-typeId" of an element into a reused string.
+void writeSegmentKey(QString &key, const Edo *edo)
 {
-    do {
-        *--end = char('0' + v % 10);
-        v /= 10;
-    } while (v);
-    return end;
+    key.resize(0);
+    key += edo->segmentName();
+    key += QLatin1Char('-');
+    TaskRelationWriter::appendDecimal(key, qint64(edo->elementTypeID()));
 }
 
 // "floorId-segmentName-typeId", as QString::number and + give it, in one
 // allocation: the index holds one per element.
 QString floorKey(const Edo *edo)
 {
-    char floorBuf[24], typeBuf[24];
-    char *const floorEnd = floorBuf + sizeof floorBuf, *const typeEnd = typeBuf + sizeof typeBuf;
-    const char *floor = digitsOf(edo->floorID(), floorEnd);
-    const int type = edo->elementTypeID();
-    char *typeFrom = digitsOf(type < 0 ? 0 - quint64(qint64(type)) : quint64(type), typeEnd);
-    if (type < 0)
-        *--typeFrom = '-';
-    const QString &segment = edo->segmentName();
-    const int floorLen = int(floorEnd - floor), typeLen = int(typeEnd - typeFrom);
-    QString key(floorLen + 1 + segment.size() + 1 + typeLen, Qt::Uninitialized);
-    QChar *out = key.data();
-    for (const char *c = floor; c != floorEnd; ++c)
-        *out++ = QLatin1Char(*c);
-    *out++ = QLatin1Char('-');
-    out = std::copy(segment.constBegin(), segment.constEnd(), out);
-    *out++ = QLatin1Char('-');
-    for (const char *c = typeFrom; c != typeEnd; ++c)
-        *out++ = QLatin1Char(*c);
+    QString key;
+    key.reserve(20 + 1 + edo->segmentName().size() + 1 + 11);
+    TaskRelationWriter::appendDecimal(key, quint64(edo->floorID()));
+    key += QLatin1Char('-');
+    key += edo->segmentName();
+    key += QLatin1Char('-');
+    TaskRelationWriter::appendDecimal(key, qint64(edo->elementTypeID()));
     return key;
 }
 
@@ -102,11 +90,7 @@ std::vector<Matched> matchedElements(EdoManager *manager, const QSet<quint64> &f
     std::vector<Matched> matched;
     QString key;
     forEachFiled(manager, &floors, [&](Edo *edo) {
-        // segmentKey() without a new string per element.
-        key.resize(0);
-        key += edo->segmentName();
-        key += QLatin1Char('-');
-        TaskRelationWriter::appendDecimal(key, qint64(edo->elementTypeID()));
+        writeSegmentKey(key, edo);
         const auto at = position.constFind(key);
         if (at != position.cend())
             matched.push_back({edo->floorID(), at.value(), edo->ID(), edo});
@@ -128,7 +112,9 @@ bool floorOf(const QString &text, quint64 &id)
 
 QString segmentKey(const Edo *edo)
 {
-    return edo->segmentName() + QLatin1Char('-') + QString::number(edo->elementTypeID());
+    QString key;
+    writeSegmentKey(key, edo);
+    return key;
 }
 
 QSet<QString> sourceKeys(const QVTRecord &source, EdoManager *manager)
