@@ -76,6 +76,36 @@ void AniAction::writeMembers(AniJsonMembers &out) const
     }
 }
 
+void AniAction::readJson(Json::Value &object)
+{
+    static const char kFrames[] = "mapKeyFrameData";
+    if (!object.isObject() || object.isMember("m_strName") || !object.isMember(kFrames)) {
+        fromJson(object);
+        return;
+    }
+    Json::Value &frames = object[kFrames];
+    bool plain = frames.isArray();
+    for (Json::ArrayIndex i = 0; plain && i < frames.size(); ++i)
+        plain = frames[i].isObject();
+    if (!plain) {
+        fromJson(object);
+        return;
+    }
+    // The frames as fromJson reads them; it then finds none left.
+    Json::Value taken;
+    taken.swap(frames);
+    for (Json::ArrayIndex i = 0; i < taken.size(); ++i) {
+        Json::Value &frame = taken[i];
+        const Json::Value *time = frame.find("time", "time" + 4);
+        Json::Value data;
+        if (frame.isMember("data"))
+            data.swap(frame["data"]);
+        KeyFrame kf(time ? time->asUInt() : 0u, std::move(data));
+        m_mapKeyFrameData[kf.time] = std::move(kf);
+    }
+    fromJson(object);
+}
+
 void AniAction::fromJson(const Json::Value &object)
 {
     if (object.isMember("m_strName")) {
