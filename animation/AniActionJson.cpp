@@ -84,22 +84,19 @@ void AniAction::readJson(Json::Value &object)
         return;
     }
     Json::Value &frames = object[kFrames];
-    bool plain = frames.isArray();
-    for (Json::ArrayIndex i = 0; plain && i < frames.size(); ++i)
-        plain = frames[i].isObject();
-    if (!plain) {
+    if (!frames.isArray() ||
+        !std::all_of(frames.begin(), frames.end(), [](const Json::Value &frame) { return frame.isObject(); })) {
         fromJson(object);
         return;
     }
     // The frames as fromJson reads them; it then finds none left.
     Json::Value taken;
     taken.swap(frames);
-    for (Json::ArrayIndex i = 0; i < taken.size(); ++i) {
-        Json::Value &frame = taken[i];
+    for (Json::Value &frame : taken) {
         const Json::Value *time = frame.find("time", "time" + 4);
         Json::Value data;
-        if (frame.isMember("data"))
-            data.swap(frame["data"]);
+        if (const Json::Value *found = frame.find("data", "data" + 4))
+            data.swap(*const_cast<Json::Value *>(found));
         KeyFrame kf(time ? time->asUInt() : 0u, std::move(data));
         m_mapKeyFrameData[kf.time] = std::move(kf);
     }

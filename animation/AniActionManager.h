@@ -191,11 +191,15 @@ public:
     // of it, the same bytes), written without the value.
     QString encodedDocument(bool *tooLarge = nullptr);
     bool loadDocument(const Json::Value &document);
+    // The same, with the actions' key frames moved out of the value.
+    bool loadDocument(Json::Value &&document);
     // A stored text (encodedDocument's) read into the document: what
     // decodeAnimationDocument and loadDocument do together, with the same
     // result, read straight from the text when it is plain compact JSON.
     bool loadStoredText(const QString &text);
-    std::vector<AniAction *> readActions(const Json::Value &document, int &version, bool &byPart);
+    // movable, when given, is document itself, whose key frames may be taken.
+    std::vector<AniAction *> readActions(const Json::Value &document, int &version, bool &byPart,
+                                         Json::Value *movable = nullptr);
     void writeDocumentMembers(AniJsonMembers &out);
 
     // Reader of the older stored layout of an action (objects with

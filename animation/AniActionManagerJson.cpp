@@ -285,12 +285,25 @@ private:
             return false;
         m_reader.take('{');
         given.clear();
+        // Objects of one kind list the same members in the same order: the
+        // next member of the object before is tried first.
+        Json::ValueIterator next = object.begin();
         if (!m_reader.take('}')) {
             for (;;) {
                 std::string_view name;
                 if (!m_reader.memberName(name))
                     return false;
-                Json::Value *member = object.demand(name.data(), name.data() + name.size());
+                Json::Value *member = nullptr;
+                if (next != object.end()) {
+                    const char *end = nullptr;
+                    const char *key = next.memberName(&end);
+                    if (std::string_view(key, size_t(end - key)) == name) {
+                        member = &*next;
+                        ++next;
+                    }
+                }
+                if (!member)
+                    member = object.demand(name.data(), name.data() + name.size());
                 if (std::find(given.begin(), given.end(), member) != given.end())
                     return false;
                 given.push_back(member);
@@ -321,7 +334,8 @@ private:
 
 } // namespace
 
-std::vector<AniAction *> AniActionManager::readActions(const Json::Value &document, int &version, bool &byPart)
+std::vector<AniAction *> AniActionManager::readActions(const Json::Value &document, int &version, bool &byPart,
+                                                       Json::Value *movable)
 {
     std::vector<AniAction *> result;
     const Json::Value *list = &document;
@@ -339,7 +353,8 @@ std::vector<AniAction *> AniActionManager::readActions(const Json::Value &docume
     std::vector<std::string> warnings;
     try {
         for (Json::ArrayIndex i = 0; i < list->size(); ++i) {
-            if (AniAction *a = readAction((*list)[i], nullptr, int(i), table, warnings))
+            Json::Value *object = movable && list != &document ? &(*movable)["Data"][i] : nullptr;
+            if (AniAction *a = readAction((*list)[i], object, int(i), table, warnings))
                 result.push_back(a);
             for (const std::string &w : warnings)
                 qWarning("%s", w.c_str());
@@ -422,6 +437,13 @@ void AniActionManager::adoptUnreachableActions()
 bool AniActionManager::loadDocument(const Json::Value &document)
 {
     return loadActions(document, [&](int &version, bool &byPart) { return readActions(document, version, byPart); });
+}
+
+bool AniActionManager::loadDocument(Json::Value &&document)
+{
+    return loadActions(document, [&](int &version, bool &byPart) {
+        return readActions(document, version, byPart, &document);
+    });
 }
 
 bool AniActionManager::loadActions(const Json::Value &document,

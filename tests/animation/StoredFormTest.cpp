@@ -650,8 +650,9 @@ TEST_F(RoundTripTest, DecodedTextGivesTheValueBack)
     EXPECT_EQ(encodeAnimationDocument(Json::Value()), QString());
 }
 
-// Reading a stored text straight into the document gives what decoding it
-// and loading the value give: the same answer, the same document (its text)
+// Reading a stored text straight into the document, or loading a value
+// that gives up its key frames, gives what decoding the text and loading the
+// value give: the same answer, the same document (its text)
 // and the same announcements, also for texts the straight reader hands on
 // to the general one.
 class StoredTextTest : public RoundTripTest
@@ -680,6 +681,13 @@ protected:
             return decodeAnimationDocument(stored, value) && doc->loadDocument(value);
         });
         const Outcome straight = readInto([&] { return doc->loadStoredText(stored); });
+        const Outcome moved = readInto([&] {
+            Json::Value value;
+            return decodeAnimationDocument(stored, value) && doc->loadDocument(std::move(value));
+        });
+        EXPECT_EQ(moved.loaded, general.loaded);
+        EXPECT_EQ(moved.text, general.text);
+        EXPECT_EQ(moved.events, general.events);
         EXPECT_EQ(straight.loaded, general.loaded);
         EXPECT_EQ(straight.text, general.text);
         EXPECT_EQ(straight.events, general.events);
@@ -769,6 +777,10 @@ TEST_F(StoredTextTest, WhatDoesNotReadLeavesTheDocumentAsItWas)
         SCOPED_TRACE(text);
         observer.events.clear();
         EXPECT_FALSE(doc->loadStoredText(packed(text)));
+        Json::Value value;
+        if (decodeAnimationDocument(packed(text), value)) {
+            EXPECT_FALSE(doc->loadDocument(std::move(value)));
+        }
         const std::vector<AniAction *> all = doc->allActions();
         ASSERT_EQ(all.size(), 1u);
         EXPECT_EQ(all[0], before);
