@@ -407,7 +407,7 @@ bool AniActionManager::loadStoredText(const QString &text)
         });
     }
     Json::Value document;
-    return parseAnimationJson(json, document) && loadDocument(document);
+    return parseAnimationJson(json, document) && loadDocument(std::move(document));
 }
 
 // Actions whose parent chain never reaches the top (a parent that is not
