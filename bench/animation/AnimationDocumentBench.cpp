@@ -1,5 +1,6 @@
 // Stored form of the animation document: saving and encoding a document of
-// 10,000 actions, and decoding and loading it again, each against 100 ms
+// 10,000 actions, and decoding and loading it again (the stored text read
+// straight into the document, as the callers read it), each against 100 ms
 // and against twice the floor: JsonCpp writing (reading) the same JSON text
 // as is stored (compact) plus zlib deflating (inflating) its bytes once. The
 // indented text older files hold is timed as well: readers take both.
