@@ -44,7 +44,7 @@ std::string compactJsonText(const Json::Value &v);
 // comments, trailing commas, a member name given twice, surrogate escapes,
 // raw control characters, numbers out of range, deep nesting, errors of any
 // kind — makes it return false, and the caller hands the text to JsonCpp,
-// which then decides (and reports) as it always has. The pieces let a
+// which then decides (and reports) as it always has. The public steps let a
 // caller walk an object or array of its own and read the values in it.
 class PlainJsonReader
 {
