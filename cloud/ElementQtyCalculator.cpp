@@ -160,8 +160,8 @@ void ElementQtyCalculator::clearVariables()
 
 void ElementQtyCalculator::resetVariables()
 {
-    for (auto &v : m_variables)
-        *v.second = 0.0;
+    // the variables are the first m_nameCounter slots
+    std::fill(m_slots.begin(), m_slots.begin() + m_nameCounter, 0.0);
 }
 
 mu::Parser *ElementQtyCalculator::parserFor(const QString &expression)

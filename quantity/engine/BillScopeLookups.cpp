@@ -8,6 +8,9 @@
 #include <QVTTable.h>
 #include <QVTTableSchema.h>
 
+#include <QHash>
+
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -50,6 +53,32 @@ struct ScopeIndex
             slot->first = int(billRecords.size());
         }
         return billRecords[size_t(slot->first - 1)];
+    }
+
+    // Each relation row read once: its place in relations (0 unread).
+    mutable std::vector<int> relationAt;
+    mutable std::deque<BillRelation> relations;
+    // each relation row's quantity_expr, read in the pass that builds the
+    // index: equal texts share one string
+    std::vector<int> expressionAt;
+    QVector<QString> expressionTexts;
+    const BillRelation &relation(int row) const
+    {
+        if (relationAt.empty())
+            relationAt.assign(size_t(relateRows), 0);
+        int &at = relationAt[size_t(row)];
+        if (at == 0) {
+            BillRelation r;
+            r.bill = billOf(row);
+            r.billId = r.bill.isNull() ? 0 : r.bill.id64();
+            r.expression = expressionAt.empty() ? relationExpression(relate.records(row))
+                                                : expressionTexts[expressionAt[size_t(row)]];
+            r.quantityColumn = quantityColumn;
+            r.priceColumn = priceColumn;
+            relations.push_back(std::move(r));
+            at = int(relations.size());
+        }
+        return relations[size_t(at - 1)];
     }
 };
 
@@ -95,17 +124,29 @@ std::unique_ptr<ScopeIndex> buildIndex(EngineProgress *progress)
     if (relateScopeColumn < 0 || billColumn < 0)
         return nullptr;
     x->billIdAt.assign(size_t(x->relateRows), 0);
+    x->expressionColumn = column(relate, QStringLiteral("quantity_expr"));
+    if (x->expressionColumn >= 0)
+        x->expressionAt.assign(size_t(x->relateRows), 0);
+    QHash<QString, int> expressionIds;
     x->relationsOfScope.build(
         x->relateRows,
         [&](int i, quint64 *bill) {
-            const QVTRecord r = relate.records(i);
+            const QVTRecordRef r = relate.recordRef(i);
             if (!r.dataIsNull(billColumn))
                 x->billIdAt[size_t(i)] = *bill = r.asUInt64(billColumn);
+            if (x->expressionColumn >= 0) {
+                const QString text = r.asString(x->expressionColumn);
+                auto known = expressionIds.constFind(text);
+                if (known == expressionIds.constEnd()) {
+                    known = expressionIds.insert(text, x->expressionTexts.size());
+                    x->expressionTexts.append(text);
+                }
+                x->expressionAt[size_t(i)] = known.value();
+            }
             return r.asUInt64(relateScopeColumn);
         },
         progress);
     x->bills = linkedTable(relate, billItemKeyFieldName(), QStringLiteral("bqitem"));
-    x->expressionColumn = column(relate, QStringLiteral("quantity_expr"));
     if (!x->bills.isNull()) {
         x->quantityColumn = column(x->bills, QStringLiteral("quantity"));
         x->priceColumn = column(x->bills, QStringLiteral("price"));
@@ -195,6 +236,29 @@ QVTRecordList elementBillRelations(EDOID edoId)
         for (const QVTRecord &r : scopeRowRelations(row))
             out.add(r);
     return out;
+}
+
+bool elementBillRelationsOfRun(EDOID edoId, std::vector<const BillRelation *> &out)
+{
+    out.clear();
+    const ScopeIndex *x = currentIndex();
+    if (!x)
+        return false;
+    x->rowsOfElement.eachValue(edoId, [&](int, quint64 scopeId) {
+        if (x->scopeExists(scopeId))
+            x->relationsOfScope.each(scopeId, [&](int i) { out.push_back(&x->relation(i)); });
+    });
+    return true;
+}
+
+double BillRelation::billQuantity() const
+{
+    return quantityColumn >= 0 ? bill.asFloat(quantityColumn) : billItemQuantity(bill);
+}
+
+double BillRelation::billPrice() const
+{
+    return priceColumn >= 0 ? bill.asFloat(priceColumn) : billItemPrice(bill);
 }
 
 QVTRecordList billRelationsOfElement(EDOID edoId)

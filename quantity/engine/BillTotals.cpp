@@ -411,17 +411,32 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
         counted[size_t(run->second++)] = entry.second;
     }
     std::vector<std::pair<quint64, ScopeRow>>().swap(inOrder);
-    // every relation of each bill to sum, in table order
-    QHash<quint64, QVector<int>> relationsOfBill;
+    // every relation of each bill to sum, in table order: its scope and
+    // expression (equal texts share one string)
+    struct BillRelationRow
+    {
+        quint64 scopeId;
+        int expression;
+    };
+    QHash<quint64, QVector<BillRelationRow>> relationsOfBill;
+    QHash<QString, int> expressionIds;
+    QVector<QString> expressions;
     for (int i = 0; i < relateRows; ++i) {
         progress.step();
-        const QVTRecord relation = relate.records(i);
+        const QVTRecordRef relation = relate.recordRef(i);
         if (relation.dataIsNull(billColumn))
             continue;
         const quint64 billId = relation.asUInt64(billColumn);
         const FlatIdMap::Range *sum = lookedUp.find(billId, false);
-        if (sum && sum->second == 1)
-            relationsOfBill[billId].append(i);
+        if (!sum || sum->second != 1)
+            continue;
+        const QString text = expressionColumn >= 0 ? relation.asString(expressionColumn) : QString();
+        auto known = expressionIds.constFind(text);
+        if (known == expressionIds.constEnd()) {
+            known = expressionIds.insert(text, expressions.size());
+            expressions.append(text);
+        }
+        relationsOfBill[billId].append({relation.asUInt64(relateScopeColumn), known.value()});
     }
 
     progress.start(kPreparing, toSum + 1);
@@ -434,10 +449,9 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
         progress.step();
         double total = 0.0;
         pairs.tookOutsideIndex();
-        for (int i : relationsOfBill.value(bill.id64())) {
-            const QVTRecord relation = relate.records(i);
-            const QString expression = expressionColumn >= 0 ? relation.asString(expressionColumn) : QString();
-            const FlatIdMap::Range *run = rowsOfScope.find(relation.asUInt64(relateScopeColumn), false);
+        for (const BillRelationRow &relation : relationsOfBill.value(bill.id64())) {
+            const QString &expression = expressions[relation.expression];
+            const FlatIdMap::Range *run = rowsOfScope.find(relation.scopeId, false);
             for (int r = run ? run->first : 0; run && r < run->second; ++r) {
                 pairs.add(counted[size_t(r)], expression, &total);
                 if ((++pairCount & 1023) == 0) // a bill of many rows still shows progress

@@ -11,9 +11,27 @@
 #include <QVTTable.h>
 
 using DimensionIndex = QHash<QString, QVTRecordList>;
-// task id -> member id -> the task's ScheduleBQRes_All row of the member
-// (small tables per task, so that none grows into a long rehash).
-using TaskDimensionRows = QHash<quint64, QHash<quint64, QVTRecord>>;
+// The ScheduleBQRes_All rows of a pre-calculation: task id -> member id ->
+// the task's row of the member (small tables per task, so that none grows
+// into a long rehash), with the table's field positions found once.
+struct TaskDimensionRows
+{
+    QHash<quint64, QHash<quint64, QVTRecord>> byTask;
+    QVTModel model; // of table
+    QVTTable table;
+    int dimensionColumn = -1, scheduleColumn = -1, quantityColumn = -1;
+    // Factor of the Dimension table last met
+    QVTTable memberTable;
+    int factorColumn = -1;
+
+    void clear()
+    {
+        byTask.clear();
+        model = QVTModel();
+        table = QVTTable();
+        memberTable = QVTTable();
+    }
+};
 
 // "[code][type][name][spec][unit][price]": the type as its integer and the
 // price as the shortest text of its value, so that a member row (type an

@@ -176,14 +176,24 @@ void PXMScheduleChartCalcToolkit::addElementResources(const QVTRecord &task, Edo
                                           ? ratio * q.value
                                           : q.value);
     }
-    const QString key = billItemKeyFieldName();
-    for (const QVTRecord &rel : elementBillRelations(edo->edoID())) {
-        const QVTRecord bill = relationBillItem(rel, key);
-        if (bill.isNull())
-            continue;
-        calc->setExpression(relationExpression(rel));
-        const double q = billShare(calc->evaluate(), bill, m_billModelTotals);
-        addBillItemResources(task.id64(), bill, q);
+    std::vector<const BillRelation *> ofRun;
+    if (elementBillRelationsOfRun(edo->edoID(), ofRun)) {
+        for (const BillRelation *r : ofRun) {
+            if (r->bill.isNull())
+                continue;
+            calc->setExpression(r->expression);
+            addBillItemResources(task.id64(), r->bill, billShare(calc->evaluate(), *r, m_billModelTotals));
+        }
+    } else {
+        const QString key = billItemKeyFieldName();
+        for (const QVTRecord &rel : elementBillRelations(edo->edoID())) {
+            const QVTRecord bill = relationBillItem(rel, key);
+            if (bill.isNull())
+                continue;
+            calc->setExpression(relationExpression(rel));
+            const double q = billShare(calc->evaluate(), bill, m_billModelTotals);
+            addBillItemResources(task.id64(), bill, q);
+        }
     }
     all.append(rows);
 }
