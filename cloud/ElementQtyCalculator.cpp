@@ -221,7 +221,7 @@ void ElementQtyCalculator::setExpression(const QString &expression)
     }
 }
 
-double ElementQtyCalculator::evaluate()
+double ElementQtyCalculator::evaluateAgain()
 {
     // names changed since the expression was parsed: parse it again
     if (m_stale) {
@@ -236,8 +236,13 @@ double ElementQtyCalculator::evaluate()
     try {
         return m_current->Eval();
     } catch (const mu::Parser::exception_type &e) {
-        report(e);
+        return failed(e);
     }
+}
+
+double ElementQtyCalculator::failed(const mu::Parser::exception_type &e)
+{
+    report(e);
     return 0.0;
 }
 
