@@ -33,14 +33,15 @@ QVector<quint64> elementBillIds(EDOID edoId);
 // QuantitySources::linkedRecord finds it; looked up once per id in a run.
 QVTRecord relationBillItem(const QVTRecord &relation, const QString &keyField);
 
-// A bill_scope_relate row as an open run reads it, once per run: the bill
-// item relationBillItem finds (null when none) and the quantity_expr
-// (equal texts share one string).
+// A bill_scope_relate row as an open run reads it: the bill item
+// relationBillItem finds (a null record when none) and the quantity_expr
+// (equal texts share one string). The pointers last while the run's index
+// does.
 struct BillRelation
 {
-    QVTRecord bill;
+    const QVTRecord *bill = nullptr;
     quint64 billId = 0; // of the bill item found
-    QString expression;
+    const QString *expression = nullptr;
     int quantityColumn = -1, priceColumn = -1; // of the bill item's table
     // billItemQuantity and billItemPrice of the bill item.
     double billQuantity() const;
@@ -49,7 +50,7 @@ struct BillRelation
 
 // elementBillRelations' rows of the element, in that order, as the open
 // run reads them; false, listing nothing, when no run has indexes.
-bool elementBillRelationsOfRun(EDOID edoId, std::vector<const BillRelation *> &out);
+bool elementBillRelationsOfRun(EDOID edoId, std::vector<BillRelation> &out);
 
 // The quantity_expr of a bill_scope_relate row.
 QString relationExpression(const QVTRecord &relation);

@@ -327,7 +327,7 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
     FlatIdMap existing{size_t(scopeCount)};
     for (int i = 0; i < scopeCount; ++i) {
         progress.step();
-        if (FlatIdMap::Range *mark = existing.find(scopeTable.records(i).id64(), true))
+        if (FlatIdMap::Range *mark = existing.find(scopeTable.recordRef(i).id64(), true))
             mark->first = 1;
     }
     // per scope id: whether the set reaches it (1) or it is gone (-1), and
@@ -338,7 +338,7 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
     inOrder.reserve(size_t(edoRows));
     for (int i = 0; i < edoRows; ++i) {
         progress.step();
-        const QVTRecord row = scopeEdo.records(i);
+        const QVTRecordRef row = scopeEdo.recordRef(i);
         const quint64 scopeId = row.asUInt64(scopeColumn);
         if (elements.value(row.asUInt64(edoColumn), nullptr)) {
             FlatIdMap::Range *mark = reached.find(scopeId, true);
@@ -363,7 +363,7 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
     FlatIdMap lookedUp{size_t(billTable.isNull() ? 0 : billTable.recordCount())};
     for (int i = 0; i < relateRows; ++i) {
         progress.step();
-        const QVTRecord relation = relate.records(i);
+        const QVTRecordRef relation = relate.recordRef(i);
         if (relation.dataIsNull(billColumn))
             continue;
         const FlatIdMap::Range *mark = reached.find(relation.asUInt64(relateScopeColumn), false);

@@ -104,13 +104,13 @@ void clearForElement(ElementQtyCalculator &calculator, const Edo &edo, bool with
         calculator.clearVariables();
 }
 
-// A relation read outside a run's index.
-BillRelation relationOf(const QVTRecord &bill, const QVTRecord &relation)
+// A relation read outside a run's index; bill and expression must outlive it.
+BillRelation relationOf(const QVTRecord &bill, const QString &expression)
 {
     BillRelation r;
-    r.bill = bill;
+    r.bill = &bill;
     r.billId = bill.id64();
-    r.expression = relationExpression(relation);
+    r.expression = &expression;
     return r;
 }
 
@@ -130,23 +130,24 @@ void eachBillQuantity(const Edo &edo, double share, const QStringList &summableK
                 if (bill.isNull())
                     continue;
                 setRebarVariables(*calculator, row, share);
-                const BillRelation r = relationOf(bill, relation);
-                calculator->setExpression(r.expression);
+                const QString expression = relationExpression(relation);
+                const BillRelation r = relationOf(bill, expression);
+                calculator->setExpression(expression);
                 onQuantity(r, billShare(calculator->evaluate(), r, totals));
             }
         }
         return;
     }
-    std::vector<const BillRelation *> ofRun;
+    std::vector<BillRelation> ofRun;
     if (elementBillRelationsOfRun(edo.edoID(), ofRun)) {
         if (ofRun.empty())
             return;
         elementVariables(*calculator, edo, share, summableKeys, withBars);
-        for (const BillRelation *r : ofRun) {
-            if (r->bill.isNull())
+        for (const BillRelation &r : ofRun) {
+            if (r.bill->isNull())
                 continue;
-            calculator->setExpression(r->expression);
-            onQuantity(*r, billShare(calculator->evaluate(), *r, totals));
+            calculator->setExpression(*r.expression);
+            onQuantity(r, billShare(calculator->evaluate(), r, totals));
         }
         return;
     }
@@ -158,8 +159,9 @@ void eachBillQuantity(const Edo &edo, double share, const QStringList &summableK
         const QVTRecord bill = relationBillItem(relation, key);
         if (bill.isNull())
             continue;
-        const BillRelation r = relationOf(bill, relation);
-        calculator->setExpression(r.expression);
+        const QString expression = relationExpression(relation);
+        const BillRelation r = relationOf(bill, expression);
+        calculator->setExpression(expression);
         onQuantity(r, billShare(calculator->evaluate(), r, totals));
     }
 }
@@ -172,7 +174,7 @@ double elementAmount(const Edo *edo, double share, const QStringList &summableKe
         return 0.0;
     double amount = 0.0;
     eachBillQuantity(*edo, share, summableKeys, totals, true, [&](const BillRelation &r, double q) {
-        amount += r.billPrice() * q + measureCost(r.bill, q);
+        amount += r.billPrice() * q + measureCost(*r.bill, q);
     });
     return amount;
 }

@@ -176,13 +176,13 @@ void PXMScheduleChartCalcToolkit::addElementResources(const QVTRecord &task, Edo
                                           ? ratio * q.value
                                           : q.value);
     }
-    std::vector<const BillRelation *> ofRun;
+    std::vector<BillRelation> ofRun;
     if (elementBillRelationsOfRun(edo->edoID(), ofRun)) {
-        for (const BillRelation *r : ofRun) {
-            if (r->bill.isNull())
+        for (const BillRelation &r : ofRun) {
+            if (r.bill->isNull())
                 continue;
-            calc->setExpression(r->expression);
-            addBillItemResources(task.id64(), r->bill, billShare(calc->evaluate(), *r, m_billModelTotals));
+            calc->setExpression(*r.expression);
+            addBillItemResources(task.id64(), *r.bill, billShare(calc->evaluate(), r, m_billModelTotals));
         }
     } else {
         const QString key = billItemKeyFieldName();

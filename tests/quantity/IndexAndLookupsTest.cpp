@@ -128,7 +128,7 @@ TEST_F(IndexAndLookupsTest, ScopeReachedTwiceGivesItsRelationsTwice)
             perRow << scopeRowRelations(row).count();
         EXPECT_EQ(perRow, (QList<int>{2, 1, 2, 0}));
         // a run reads each relation once, as the lookups by record find it
-        std::vector<const BillRelation *> ofRun;
+        std::vector<BillRelation> ofRun;
         EXPECT_EQ(elementBillRelationsOfRun(1, ofRun), indexed);
         if (!indexed) {
             EXPECT_TRUE(ofRun.empty());
@@ -137,12 +137,12 @@ TEST_F(IndexAndLookupsTest, ScopeReachedTwiceGivesItsRelationsTwice)
         QList<quint64> runBills, runIds;
         QStringList texts, expected;
         QList<double> quantities, prices;
-        for (const BillRelation *r : ofRun) {
-            runBills << r->bill.id64();
-            runIds << r->billId;
-            texts << r->expression;
-            quantities << (r->bill.isNull() ? -1.0 : r->billQuantity());
-            prices << (r->bill.isNull() ? -1.0 : r->billPrice());
+        for (const BillRelation &r : ofRun) {
+            runBills << r.bill->id64();
+            runIds << r.billId;
+            texts << *r.expression;
+            quantities << (r.bill->isNull() ? -1.0 : r.billQuantity());
+            prices << (r.bill->isNull() ? -1.0 : r.billPrice());
         }
         for (const QVTRecord &r : billRelationsOfElement(1))
             expected << relationExpression(r);
@@ -152,7 +152,8 @@ TEST_F(IndexAndLookupsTest, ScopeReachedTwiceGivesItsRelationsTwice)
         EXPECT_EQ(texts, (QStringList{"V", "V*2", "V", "V", "V*2"}));
         EXPECT_EQ(quantities, (QList<double>{10.0, 10.0, -1.0, 10.0, 10.0}));
         EXPECT_EQ(prices, (QList<double>{1.0, 1.0, -1.0, 1.0, 1.0}));
-        EXPECT_EQ(ofRun[0], ofRun[3]); // one reading per relation row
+        EXPECT_EQ(ofRun[0].expression, ofRun[3].expression); // one text per relation row
+        EXPECT_EQ(ofRun[0].bill, ofRun[3].bill);
         EXPECT_TRUE(elementBillRelationsOfRun(5, ofRun));
         EXPECT_TRUE(ofRun.empty());
     }
