@@ -119,15 +119,16 @@ void addNoModelDimensionQuantity(const QVTRecord &member, quint64 taskId, double
 {
     if (quantity <= 0.0000001 || member.isNull())
         return;
-    QHash<quint64, QVTRecord> &ofTask = rows.byTask[taskId];
-    const QVTTable memberTable = member.table();
-    if (memberTable != rows.memberTable) {
-        rows.memberTable = memberTable;
-        rows.factorColumn = memberTable.isNull() ? -1 : fieldIndex(memberTable, QStringLiteral("Factor"));
-    }
-    const double factor =
-        rows.factorColumn >= 0 ? member.asFloat(rows.factorColumn) : member.asFloat(QStringLiteral("Factor"));
-    const auto found = ofTask.find(member.id64());
+    addMemberQuantity(member.id64(), member.asFloat(QStringLiteral("Factor")), taskId, quantity, model, rows,
+                      rows.byTask[taskId]);
+}
+
+void addMemberQuantity(quint64 memberId, double factor, quint64 taskId, double quantity, QVTModel model,
+                       TaskDimensionRows &rows, QHash<quint64, QVTRecord> &ofTask)
+{
+    if (quantity <= 0.0000001)
+        return;
+    const auto found = ofTask.find(memberId);
     if (found != ofTask.end()) {
         // its member and task are written already
         QVTRecord &row = found.value();
@@ -148,16 +149,16 @@ void addNoModelDimensionQuantity(const QVTRecord &member, quint64 taskId, double
     }
     QVTRecord row = rows.table.newRecord();
     if (rows.dimensionColumn >= 0 && rows.scheduleColumn >= 0 && rows.quantityColumn >= 0) {
-        row.setAsUInt64(rows.dimensionColumn, member.id64());
+        row.setAsUInt64(rows.dimensionColumn, memberId);
         row.setAsString(rows.scheduleColumn, QString::number(taskId));
         row.setAsFloat(rows.quantityColumn, factor * quantity);
     } else {
-        row.setAsUInt64(QStringLiteral("DimensionID"), member.id64());
+        row.setAsUInt64(QStringLiteral("DimensionID"), memberId);
         row.setAsString(QStringLiteral("ScheduleID"), QString::number(taskId));
         row.setAsFloat(QStringLiteral("Quantity"), factor * quantity);
     }
     rows.table.append(row);
-    ofTask.insert(member.id64(), row);
+    ofTask.insert(memberId, row);
 }
 
 void addNoModelBillItemResources(quint64 taskId, const QVTRecord &bill, double currentQuantity,

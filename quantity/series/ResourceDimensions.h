@@ -20,16 +20,12 @@ struct TaskDimensionRows
     QVTModel model; // of table
     QVTTable table;
     int dimensionColumn = -1, scheduleColumn = -1, quantityColumn = -1;
-    // Factor of the Dimension table last met
-    QVTTable memberTable;
-    int factorColumn = -1;
 
     void clear()
     {
         byTask.clear();
         model = QVTModel();
         table = QVTTable();
-        memberTable = QVTTable();
     }
 };
 
@@ -56,3 +52,7 @@ void addNoModelBillItemResources(quint64 taskId, const QVTRecord &bill, double c
                                  const DimensionIndex &index, QVTModel model, TaskDimensionRows &rows);
 void addNoModelDimensionQuantity(const QVTRecord &member, quint64 taskId, double quantity, QVTModel model,
                                  TaskDimensionRows &rows);
+// The same for a member whose id and Factor are read already, into the
+// task's rows (rows.byTask[taskId]).
+void addMemberQuantity(quint64 memberId, double factor, quint64 taskId, double quantity, QVTModel model,
+                       TaskDimensionRows &rows, QHash<quint64, QVTRecord> &ofTask);

@@ -219,7 +219,8 @@ void PXMScheduleChartCalcToolkit::addBillItemResources(quint64 taskId, const QVT
                     res.detailRecords(QStringLiteral("resource_mixture_ratio"), QStringLiteral("~resource_id"));
                 if (ratios.isEmpty()) {
                     for (const QVTRecord &m : dimensionsOfResource(res))
-                        credits.append(BillCredit{m, normUsage, usage, 1.0, false});
+                        credits.append(
+                            BillCredit{m.id64(), m.asFloat(QStringLiteral("Factor")), normUsage, usage, 1.0, false});
                     continue;
                 }
                 for (const QVTRecord &ratio : ratios) {
@@ -228,15 +229,20 @@ void PXMScheduleChartCalcToolkit::addBillItemResources(quint64 taskId, const QVT
                     if (component.isNull())
                         continue;
                     for (const QVTRecord &m : dimensionsOfResource(component))
-                        credits.append(BillCredit{m, normUsage, usage, ratio.asFloat(QStringLiteral("usage")), true});
+                        credits.append(BillCredit{m.id64(), m.asFloat(QStringLiteral("Factor")), normUsage, usage,
+                                                  ratio.asFloat(QStringLiteral("usage")), true});
                 }
             }
         }
         it = m_billCredits.insert(bill.id64(), credits);
     }
+    if (it->isEmpty())
+        return;
+    QHash<quint64, QVTRecord> &ofTask = m_taskDimensionRows.byTask[taskId];
     for (const BillCredit &c : *it) {
         const double base = c.usage * (c.normUsage * x);
-        addDimensionQuantity(c.member, taskId, c.mixed ? base * c.mixtureUsage : base);
+        addMemberQuantity(c.memberId, c.factor, taskId, c.mixed ? base * c.mixtureUsage : base, m_model,
+                          m_taskDimensionRows, ofTask);
     }
 }
 
