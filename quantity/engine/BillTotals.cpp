@@ -141,21 +141,28 @@ QMap<quint64, QVTRecord> scopesOfElements(const ElementSet &elements, const QVTT
 class PairEvaluator
 {
 public:
-    PairEvaluator(const ElementSet &elements, EdoIndex &index) : m_elements(elements), m_index(index) {}
+    PairEvaluator(const ElementSet &elements, EdoIndex &index)
+        : m_elements(elements), m_index(index), m_positions(size_t(elements.size()))
+    {
+    }
 
     bool add(const ScopeRow &row, const QString &expression, double *total)
     {
-        auto v = m_values.find(row.edoId);
-        if (v == m_values.end()) {
+        // each element's values are worked out once
+        FlatIdMap::Range *position = m_positions.find(row.edoId, true);
+        int &at = position ? position->first : m_zeroAt;
+        if (at == 0) {
             Edo *const indexed = m_index.findEdoById(row.edoId);
             Edo *edo = m_elements.value(row.edoId, nullptr);
             if (!edo)
                 edo = indexed;
             if (!edo)
                 return false;
-            v = m_values.insert(row.edoId, elementValues(*edo, m_slots));
-            v->indexed = edo == indexed;
+            m_values.push_back(elementValues(*edo, m_slots));
+            m_values.back().indexed = edo == indexed;
+            at = int(m_values.size());
         }
+        const ElementValues *v = &m_values[size_t(at - 1)];
         m_outside = m_outside || !v->indexed;
         ElementQtyCalculator &calculator = *v->calculator;
         calculator.resetVariables();
@@ -185,14 +192,18 @@ public:
 
     void clear()
     {
-        m_values.clear();
+        std::vector<ElementValues>().swap(m_values);
+        m_positions = FlatIdMap(0);
+        m_zeroAt = 0;
         std::vector<std::pair<double *, double>>().swap(m_slots);
     }
 
 private:
     const ElementSet &m_elements;
     EdoIndex &m_index;
-    QHash<EDOID, ElementValues> m_values;
+    FlatIdMap m_positions; // element id -> (place in m_values + 1, 0)
+    int m_zeroAt = 0;      // the same for id 0
+    std::vector<ElementValues> m_values;
     std::vector<std::pair<double *, double>> m_slots;
     bool m_outside = false;
 };
