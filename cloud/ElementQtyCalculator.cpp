@@ -160,8 +160,8 @@ void ElementQtyCalculator::clearVariables()
 
 void ElementQtyCalculator::resetVariables()
 {
-    for (auto &v : m_variables)
-        *v.second = 0.0;
+    // the variables are the first m_nameCounter slots
+    std::fill(m_slots.begin(), m_slots.begin() + m_nameCounter, 0.0);
 }
 
 mu::Parser *ElementQtyCalculator::parserFor(const QString &expression)
@@ -221,7 +221,7 @@ void ElementQtyCalculator::setExpression(const QString &expression)
     }
 }
 
-double ElementQtyCalculator::evaluate()
+double ElementQtyCalculator::evaluateAgain()
 {
     // names changed since the expression was parsed: parse it again
     if (m_stale) {
@@ -236,8 +236,13 @@ double ElementQtyCalculator::evaluate()
     try {
         return m_current->Eval();
     } catch (const mu::Parser::exception_type &e) {
-        report(e);
+        return failed(e);
     }
+}
+
+double ElementQtyCalculator::failed(const mu::Parser::exception_type &e)
+{
+    report(e);
     return 0.0;
 }
 

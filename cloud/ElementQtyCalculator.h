@@ -14,9 +14,7 @@
 #include <map>
 #include <memory>
 
-namespace mu {
-class Parser;
-}
+#include <muParser.h>
 
 class ElementQtyCalculator
 {
@@ -48,13 +46,25 @@ public:
     void setExpression(const QString &expression);
     QString expression() const { return m_expression; }
     // The value over the current variables; 0 on any parser error.
-    double evaluate();
+    double evaluate()
+    {
+        if (m_stale || m_expressionTooLong)
+            return evaluateAgain();
+        try {
+            return m_current->Eval();
+        } catch (const mu::Parser::exception_type &e) {
+            return failed(e);
+        }
+    }
 
     // Defines, with value 0, each quantity code of the element type in the
     // project's "element_type_quantity" (codes already defined are kept).
     void loadQuantityCodes(int elementTypeId);
 
 private:
+    // evaluate() after the names changed, or of a text too long
+    double evaluateAgain();
+    static double failed(const mu::Parser::exception_type &e);
     // Variables are numbered in the order they are defined ("_v1", "_v2"
     // ...; numbering starts again after clearVariables) and the n-th one is
     // stored in slot n, whose address never changes. A parser is kept per

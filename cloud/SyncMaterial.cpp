@@ -1,5 +1,7 @@
 #include "SyncMaterial.h"
 
+#include "DecimalText.h"
+
 #include "BarNames.h"
 #include "QuantityTypeEvaluation.h"
 
@@ -216,10 +218,12 @@ inline bool fixedNine(double v, char *out, int *length)
     const double fraction = v - double(whole); // exact
     uint64_t ninths = 0;
     if (fraction != 0) {
-        int exponent = 0;
-        const double m = std::frexp(fraction, &exponent); // fraction = m * 2^exponent, m in [0.5, 1)
-        const uint64_t mantissa = uint64_t(std::ldexp(m, 53)); // exact
-        const int shift = 53 - exponent; // fraction = mantissa / 2^shift, shift > 53
+        // fraction = mantissa / 2^shift, shift at least 53
+        uint64_t bits;
+        std::memcpy(&bits, &fraction, sizeof bits);
+        const int exponent = int(bits >> 52) & 0x7FF;
+        const uint64_t mantissa = (bits & ((uint64_t(1) << 52) - 1)) | (exponent ? uint64_t(1) << 52 : 0);
+        const int shift = exponent ? 1075 - exponent : 1074;
         if (shift < 120) {
             const unsigned __int128 product = (unsigned __int128)mantissa * 1000000000u;
             const unsigned __int128 one = 1;
@@ -234,18 +238,11 @@ inline bool fixedNine(double v, char *out, int *length)
             }
         }
     }
-    char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + whole % 10);
-        whole /= 10;
-    } while (whole);
-    while (n)
-        *p++ = digits[--n];
+    p = decimaltext::write(p, whole);
     *p++ = '.';
-    for (int i = 8; i >= 0; --i, ninths /= 10)
-        p[i] = char('0' + ninths % 10);
-    p += 9;
+    *p++ = char('0' + ninths / 100000000u);
+    decimaltext::eightDigits(p, uint32_t(ninths % 100000000u));
+    p += 8;
     *length = int(p - out);
     return true;
 }
@@ -277,6 +274,8 @@ public:
         return p;
     }
     void put(char c) { *room(1) = c; }
+    // Gives back the last n bytes of the room handed out.
+    void unput(int n) { m_size -= n; }
     void put(const char *p, int n) { std::memcpy(room(n), p, size_t(n)); }
     void put(const QByteArray &bytes) { put(bytes.constData(), bytes.size()); }
     const char *data() const { return m_data.get(); }
@@ -309,9 +308,10 @@ void appendNumberCell(ByteSink &out, const char *begin, const char *end)
 template <class T>
 void appendIntegerCell(ByteSink &out, T value)
 {
-    char buffer[32];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    appendNumberCell(out, buffer, r.ptr);
+    char *to = out.room(21);
+    char *end = decimaltext::write(to, value);
+    *end++ = ',';
+    out.unput(int(to + 21 - end));
 }
 
 // UTF-8 of Latin-1 characters or of UTF-16 units without surrogates,
@@ -396,9 +396,18 @@ void appendTextCell(ByteSink &out, const C *units, int n, const Text &text)
     out.put(line.toUtf8());
 }
 
+// The bytes of a column's last wide text, for the next row that shares its
+// characters (a table does not change while it is written).
+struct WideTextMemo
+{
+    const char16_t *units = nullptr;
+    qsizetype size = -1;
+    QByteArray bytes;
+};
+
 // The text of a cell (numbers in decimal, floating point with nine
 // places), escaped as appendCsvCell does, in UTF-8, with its comma.
-void appendCellBytes(ByteSink &out, const QVTRecordRef &r, int index, int type)
+void appendCellBytes(ByteSink &out, const QVTRecordRef &r, int index, int type, WideTextMemo &memo)
 {
     // a null text and an empty one give the same empty cell
     if (!qvt::isTextType(type) && r.dataIsNull(index)) {
@@ -414,7 +423,7 @@ void appendCellBytes(ByteSink &out, const QVTRecordRef &r, int index, int type)
     case qdtByte:
     case qdtWord:
     case qdtLongWord:
-        appendIntegerCell(out, qint32(r.asInteger(index)));
+        appendIntegerCell(out, int64_t(r.asInteger(index)));
         return;
     case qdtFloat:
     case qdtDecimal: {
@@ -423,10 +432,10 @@ void appendCellBytes(ByteSink &out, const QVTRecordRef &r, int index, int type)
         return;
     }
     case qdtInt64:
-        appendIntegerCell(out, r.asInt64(index));
+        appendIntegerCell(out, int64_t(r.asInt64(index)));
         return;
     case qdtUInt64:
-        appendIntegerCell(out, r.asUInt64(index));
+        appendIntegerCell(out, uint64_t(r.asUInt64(index)));
         return;
     default: {
         // the cell's own characters where the engine has them
@@ -443,9 +452,18 @@ void appendCellBytes(ByteSink &out, const QVTRecordRef &r, int index, int type)
             appendTextCell(out, reinterpret_cast<const uchar *>(latin1.data()), latin1.size(),
                            [&] { return QString(latin1); });
             return;
-        case QVTRecordRef::WideText:
+        case QVTRecordRef::WideText: {
+            if (units.utf16() == memo.units && units.size() == memo.size) {
+                out.put(memo.bytes);
+                return;
+            }
+            const int before = out.size();
             appendTextCell(out, units.utf16(), int(units.size()), [&] { return units.toString(); });
+            memo.units = units.utf16();
+            memo.size = units.size();
+            memo.bytes = QByteArray(out.data() + before, out.size() - before);
             return;
+        }
         case QVTRecordRef::NoText:
             break;
         }
@@ -908,6 +926,7 @@ void SyncMaterial::writeCsvFiles(const QString &folder)
         const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
         const int n = fields.count();
         QVector<int> types(n);
+        std::vector<WideTextMemo> memos(static_cast<size_t>(n));
         QString header;
         for (int i = 0; i < n; ++i) {
             const QVTFieldSchema f = fields.items(i);
@@ -930,7 +949,7 @@ void SyncMaterial::writeCsvFiles(const QString &folder)
         for (int r = 0; r < rows && written; ++r) {
             const QVTRecordRef record = table.recordRef(r);
             for (int i = 0; i < n; ++i)
-                appendCellBytes(*text, record, i, types[i]);
+                appendCellBytes(*text, record, i, types[i], memos[size_t(i)]);
             text->put(context);
             // a megabyte at a time, written while the next one fills
             if (text->size() >= kChunk) {

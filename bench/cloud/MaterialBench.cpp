@@ -1,11 +1,13 @@
 // Material tables of 10^5 elements (10^6 quantity rows, 2*10^5 rebar rows)
 // against a hand loop summing the same quantities by the same keys; the
-// CSV files against fwrite of the same bytes; formula evaluations against
-// muParser with its variables bound by hand. Prints each ratio.
+// CSV files against fwrite of the same bytes (and checks the bytes against
+// the cell writer's); formula evaluations against muParser with its
+// variables bound by hand. Prints each ratio.
 #include <CommonServices.h>
 #include <EdoManager.h>
 #include <EdoPropertyAndQuantity.h>
 #include <EdoQueries.h>
+#include <Global.h>
 #include <ElementQtyCalculator.h>
 #include <QVT.h>
 #include <SyncMaterial.h>
@@ -15,10 +17,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <muParser.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -47,6 +53,91 @@ void addTable(QVTDatabase db, const char *name, std::initializer_list<std::tuple
 double seconds(QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e9;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::string listed(const std::vector<double> &v)
+{
+    std::string out;
+    char one[32];
+    for (double x : v) {
+        std::snprintf(one, sizeof one, out.empty() ? "%.2f" : " %.2f", x);
+        out += one;
+    }
+    return out;
+}
+
+// The files' bytes as the cell writer gives them: each cell through
+// SyncMaterial::appendCsvCell, integers in decimal, floating point as
+// "%.9f", nulls of other types empty, then the user context.
+QList<QByteArray> referenceCsv(const QVTModel &model, const QStringList &files)
+{
+    QString context;
+    SyncMaterial::appendCsvCell(context, QString::number(Global::instance()->projectId), false);
+    SyncMaterial::appendCsvCell(context, QString::number(Global::instance()->orgId), false);
+    SyncMaterial::appendCsvCell(context, Global::instance()->tenantID, true);
+    QList<QByteArray> out;
+    const QVTDatabase db = model.databases(0);
+    for (const QString &file : files) {
+        const QVTTable table = db.findTable(QFileInfo(file).completeBaseName());
+        const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
+        QString line;
+        for (int i = 0; i < fields.count(); ++i)
+            SyncMaterial::appendCsvCell(line,
+                                        fields.items(i).fieldKind() == qfkPrimaryKey ? QStringLiteral("id")
+                                                                                     : fields.items(i).fieldName(),
+                                        false);
+        SyncMaterial::appendCsvCell(line, QStringLiteral("project_id"), false);
+        SyncMaterial::appendCsvCell(line, QStringLiteral("org_id"), false);
+        SyncMaterial::appendCsvCell(line, QStringLiteral("tenant_id"), true);
+        QByteArray bytes = line.toUtf8();
+        for (int r = 0; r < table.recordCount(); ++r) {
+            const QVTRecord record = table.records(r);
+            line.clear();
+            for (int i = 0; i < fields.count(); ++i) {
+                const int type = fields.items(i).dataType();
+                QString cell;
+                if (qvt::isTextType(type) || !record.dataIsNull(i)) {
+                    switch (type) {
+                    case qdtBoolean:
+                        cell = record.asBoolean(i) ? QStringLiteral("1") : QStringLiteral("0");
+                        break;
+                    case qdtInteger:
+                    case qdtSmallInt:
+                    case qdtByte:
+                    case qdtWord:
+                    case qdtLongWord:
+                        cell = QString::number(record.asInteger(i));
+                        break;
+                    case qdtInt64:
+                        cell = QString::number(record.asInt64(i));
+                        break;
+                    case qdtUInt64:
+                        cell = QString::number(record.asUInt64(i));
+                        break;
+                    case qdtFloat:
+                    case qdtDecimal: {
+                        char number[400];
+                        std::snprintf(number, sizeof number, "%.9f", record.asFloat(i));
+                        cell = QLatin1String(number);
+                        break;
+                    }
+                    default:
+                        cell = record.asString(i);
+                    }
+                }
+                SyncMaterial::appendCsvCell(line, cell, false);
+            }
+            bytes += (line + context).toUtf8();
+        }
+        out << bytes;
+    }
+    return out;
 }
 
 } // namespace
@@ -186,6 +277,9 @@ int main(int argc, char **argv)
                 build, hand, build / hand, sums.size());
 
     // --- the CSV files against fwrite of the same bytes ---
+    // Judged: the first writing of new files, then fwrite of the same bytes
+    // into new files. Then rounds of both writing again (taking turns at
+    // going first), where the system hands out pages freed just before.
     const QString csv = dir.filePath(QStringLiteral("csv"));
     QDir().mkpath(csv);
     t.restart();
@@ -199,48 +293,90 @@ int main(int argc, char **argv)
         contents << in.readAll();
         bytes += contents.last().size();
     }
+    const auto writeRaw = [&] {
+        int k = 0;
+        for (const QByteArray &c : contents) {
+            const QString path = dir.filePath(QStringLiteral("raw%1.csv").arg(k++));
+            FILE *out = std::fopen(path.toLocal8Bit().constData(), "wb");
+            std::fwrite(c.constData(), 1, size_t(c.size()), out);
+            std::fflush(out);
+            std::fclose(out);
+        }
+    };
     t.restart();
-    int k = 0;
-    for (const QByteArray &c : contents) {
-        const QString path = dir.filePath(QStringLiteral("raw%1.csv").arg(k++));
-        FILE *out = std::fopen(path.toLocal8Bit().constData(), "wb");
-        std::fwrite(c.constData(), 1, size_t(c.size()), out);
-        std::fflush(out);
-        std::fclose(out);
-    }
+    writeRaw();
     const double raw = seconds(t);
-    std::printf("writeCsvFiles: %.3f s for %lld bytes, fwrite %.3f s, ratio %.2f (goal <= 1.3)\n", write,
-                static_cast<long long>(bytes), raw, write / raw);
+    const bool sameBytes = contents == referenceCsv(material.model(), QDir(csv).entryList(QDir::Files));
+    std::printf("writeCsvFiles: %.3f s for %lld bytes, fwrite %.3f s, ratio %.2f (goal <= 1.3); bytes equal to the"
+                " cell writer's: %s\n",
+                write, static_cast<long long>(bytes), raw, write / raw, sameBytes ? "yes" : "NO");
+    const int rounds = 5;
+    std::vector<double> csvRatios;
+    double again = 0, rawAgain = 0;
+    for (int round = 0; round < rounds; ++round) {
+        double ours = 0, theirs = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool mine = (turn == 0) == (round % 2 == 0);
+            QDir folder(mine ? csv : dir.path());
+            for (const QString &f : folder.entryList({QStringLiteral("*.csv")}, QDir::Files))
+                folder.remove(f);
+            t.restart();
+            if (mine)
+                material.writeCsvFiles(csv), ours = seconds(t);
+            else
+                writeRaw(), theirs = seconds(t);
+        }
+        csvRatios.push_back(ours / theirs);
+        again += ours / rounds;
+        rawAgain += theirs / rounds;
+    }
+    std::printf("writeCsvFiles again: %.3f s, fwrite %.3f s (means of %d rounds), rounds' ratios %s, median %.2f\n",
+                again, rawAgain, rounds, listed(csvRatios).c_str(), median(csvRatios));
 
     // --- formula evaluations ---
+    // rounds taking turns at going first; the ratio judged is the median
     const int evaluations = qMax(1000, int(1000000 * scale));
     ElementQtyCalculator calc;
     double *a = calc.variableSlot(QStringLiteral("[wqnczhsjsjmj]"));
     double *b = calc.variableSlot(QStringLiteral("[nqzhsjsjmj]"));
     calc.setExpression(QStringLiteral("[wqnczhsjsjmj]+[nqzhsjsjmj]"));
-    double total = 0;
-    t.restart();
-    for (int i = 0; i < evaluations; ++i) {
-        *a = i;
-        *b = 0.5 * i;
-        total += calc.evaluate();
-    }
-    const double ours = seconds(t);
     mu::Parser parser;
     double va = 0, vb = 0;
     parser.DefineVar("_a", &va);
     parser.DefineVar("_b", &vb);
     parser.SetExpr("_a+_b");
-    double total2 = 0;
-    t.restart();
-    for (int i = 0; i < evaluations; ++i) {
-        va = i;
-        vb = 0.5 * i;
-        total2 += parser.Eval();
+    std::vector<double> formulaRatios;
+    double oursTotal = 0, theirsTotal = 0;
+    bool equal = true;
+    for (int round = 0; round < rounds; ++round) {
+        double ours = 0, theirs = 0, total = 0, total2 = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            t.restart();
+            if ((turn == 0) == (round % 2 == 0)) {
+                for (int i = 0; i < evaluations; ++i) {
+                    *a = i;
+                    *b = 0.5 * i;
+                    total += calc.evaluate();
+                }
+                ours = seconds(t);
+            } else {
+                for (int i = 0; i < evaluations; ++i) {
+                    va = i;
+                    vb = 0.5 * i;
+                    total2 += parser.Eval();
+                }
+                theirs = seconds(t);
+            }
+        }
+        equal = equal && total == total2;
+        formulaRatios.push_back(ours / theirs);
+        oursTotal += ours / rounds;
+        theirsTotal += theirs / rounds;
     }
-    const double theirs = seconds(t);
-    std::printf("formula evaluations: %d in %.3f s, muParser by hand %.3f s, ratio %.2f (goal <= 1.2)%s\n", evaluations,
-                ours, theirs, ours / theirs, total == total2 ? "" : " VALUES DIFFER");
+    std::printf("formula evaluations: %d in %.3f s, muParser by hand %.3f s (means of %d rounds), rounds' ratios %s,"
+                " median %.2f (goal <= 1.2)%s\n",
+                evaluations, oursTotal, theirsTotal, rounds, listed(formulaRatios).c_str(), median(formulaRatios),
+                equal ? "" : " VALUES DIFFER");
 
     EdoPropertyAndQuantity::destroy();
     EdoPropertyAndQuantity::setDatabaseSource(nullptr);

@@ -8,6 +8,8 @@
 #include <QVTTable.h>
 #include <QVTTableSchema.h>
 
+#include <QHash>
+
 #include <memory>
 #include <vector>
 
@@ -34,22 +36,59 @@ struct ScopeIndex
     }
     bool scopeExists(quint64 id) const { return existingScopes.find(id) != nullptr; }
 
-    // The bill item of each relation row by position, looked up once per id.
+    // The bill item of each relation row by position, and the bill items by
+    // slot (their id and record, null when the item is gone), each id looked
+    // up once.
     std::vector<quint64> billIdAt;
     QVTTable bills;
-    mutable FlatIdMap billSlots{0};
-    mutable std::vector<QVTRecord> billRecords;
-    QVTRecord billOf(int relationRow) const
+    struct BillItem
     {
-        const quint64 id = billIdAt[size_t(relationRow)];
+        quint64 id;
+        QVTRecord record;
+    };
+    std::vector<BillItem> billItems;
+    FlatIdMap billSlots{0}; // id -> (slot + 1, 0)
+    int billSlot(quint64 id)
+    {
         FlatIdMap::Range *slot = billSlots.find(id, true);
         if (!slot)
-            return QVTRecord();
+            return -1;
         if (slot->first == 0) {
-            billRecords.push_back(bills.isNull() ? QVTRecord() : bills.findByID64(id));
-            slot->first = int(billRecords.size());
+            billItems.push_back({id, bills.isNull() ? QVTRecord() : bills.findByID64(id)});
+            slot->first = int(billItems.size());
         }
-        return billRecords[size_t(slot->first - 1)];
+        return slot->first - 1;
+    }
+    QVTRecord billOf(int relationRow) const
+    {
+        const FlatIdMap::Range *slot = billSlots.find(billIdAt[size_t(relationRow)]);
+        return slot ? billItems[size_t(slot->first - 1)].record : QVTRecord();
+    }
+
+    // Each relation keeps beside its position, in relationsOfScope, its bill
+    // item's slot + 1 (0 without one) over its expression's number; equal
+    // texts share one string.
+    QVector<QString> expressionTexts;
+    static quint64 packed(int slot, int expression) { return quint64(quint32(slot + 1)) << 32 | quint32(expression); }
+    quint64 billIdOf(quint64 packed) const
+    {
+        const quint32 slot = quint32(packed >> 32);
+        return slot ? billItems[slot - 1].id : 0;
+    }
+    BillRelation relation(quint64 packed) const
+    {
+        static const QVTRecord none;
+        static const QString noText;
+        BillRelation r;
+        const quint32 slot = quint32(packed >> 32);
+        const BillItem *item = slot ? &billItems[slot - 1] : nullptr;
+        r.bill = item ? &item->record : &none;
+        r.billId = item && !item->record.isNull() ? item->id : 0;
+        // without the field every relation reads an empty text
+        r.expression = expressionColumn >= 0 ? &expressionTexts[int(quint32(packed))] : &noText;
+        r.quantityColumn = quantityColumn;
+        r.priceColumn = priceColumn;
+        return r;
     }
 };
 
@@ -78,15 +117,23 @@ std::unique_ptr<ScopeIndex> buildIndex(EngineProgress *progress)
     x->scopeRows = x->scopes.recordCount();
 
     const QVTTable scopeEdo = x->scopeEdo, relate = x->relate, scopes = x->scopes;
+    x->existingScopes = FlatIdMap(size_t(x->scopeRows));
+    for (int i = 0; i < x->scopeRows; ++i) {
+        if (progress && (i & 4095) == 0)
+            progress->pulse();
+        x->existingScopes.find(scopes.recordRef(i).id64(), true);
+    }
     // A missing flag reads as 0, as the filter "manual_flag<>3" takes it.
-    // Each counted row keeps its scope id, each relation its bill item id.
+    // Each counted row keeps its scope id (0 when the scope is gone), each
+    // relation its bill item id.
     x->rowsOfElement.build(
         x->scopeEdoRows,
         [&](int i, quint64 *scope) {
-            const QVTRecord row = scopeEdo.records(i);
+            const QVTRecordRef row = scopeEdo.recordRef(i);
             if (flagColumn >= 0 && row.asInteger(flagColumn) == 3)
                 return quint64(0);
-            *scope = row.asUInt64(x->scopeColumn);
+            const quint64 id = row.asUInt64(x->scopeColumn);
+            *scope = x->scopeExists(id) ? id : 0;
             return row.asUInt64(edoColumn);
         },
         progress);
@@ -95,26 +142,34 @@ std::unique_ptr<ScopeIndex> buildIndex(EngineProgress *progress)
     if (relateScopeColumn < 0 || billColumn < 0)
         return nullptr;
     x->billIdAt.assign(size_t(x->relateRows), 0);
+    x->bills = linkedTable(relate, billItemKeyFieldName(), QStringLiteral("bqitem"));
+    x->expressionColumn = column(relate, QStringLiteral("quantity_expr"));
+    QHash<QString, int> expressionIds;
     x->relationsOfScope.build(
         x->relateRows,
-        [&](int i, quint64 *bill) {
-            const QVTRecord r = relate.records(i);
-            if (!r.dataIsNull(billColumn))
-                x->billIdAt[size_t(i)] = *bill = r.asUInt64(billColumn);
+        [&](int i, quint64 *value) {
+            const QVTRecordRef r = relate.recordRef(i);
+            int slot = -1, expression = 0;
+            if (!r.dataIsNull(billColumn)) {
+                x->billIdAt[size_t(i)] = r.asUInt64(billColumn);
+                slot = x->billSlot(x->billIdAt[size_t(i)]);
+            }
+            if (x->expressionColumn >= 0) {
+                const QString text = r.asString(x->expressionColumn);
+                auto known = expressionIds.constFind(text);
+                if (known == expressionIds.constEnd()) {
+                    known = expressionIds.insert(text, x->expressionTexts.size());
+                    x->expressionTexts.append(text);
+                }
+                expression = known.value();
+            }
+            *value = ScopeIndex::packed(slot, expression);
             return r.asUInt64(relateScopeColumn);
         },
         progress);
-    x->bills = linkedTable(relate, billItemKeyFieldName(), QStringLiteral("bqitem"));
-    x->expressionColumn = column(relate, QStringLiteral("quantity_expr"));
     if (!x->bills.isNull()) {
         x->quantityColumn = column(x->bills, QStringLiteral("quantity"));
         x->priceColumn = column(x->bills, QStringLiteral("price"));
-    }
-    x->existingScopes = FlatIdMap(size_t(x->scopeRows));
-    for (int i = 0; i < x->scopeRows; ++i) {
-        if (progress && (i & 4095) == 0)
-            progress->pulse();
-        x->existingScopes.find(scopes.records(i).id64(), true);
     }
     return x;
 }
@@ -184,7 +239,7 @@ QVTRecordList elementBillRelations(EDOID edoId)
     QVTRecordList out = QVTRecordList::create();
     if (const ScopeIndex *x = currentIndex()) {
         x->rowsOfElement.eachValue(edoId, [&](int, quint64 scopeId) {
-            if (x->scopeExists(scopeId))
+            if (scopeId != 0) // the scope exists
                 x->relationsOfScope.each(scopeId, [&](int i) { out.add(x->relate.records(i)); });
         });
         return out;
@@ -197,6 +252,29 @@ QVTRecordList elementBillRelations(EDOID edoId)
     return out;
 }
 
+bool elementBillRelationsOfRun(EDOID edoId, std::vector<BillRelation> &out)
+{
+    out.clear();
+    const ScopeIndex *x = currentIndex();
+    if (!x)
+        return false;
+    x->rowsOfElement.eachValue(edoId, [&](int, quint64 scopeId) {
+        if (scopeId != 0) // the scope exists
+            x->relationsOfScope.eachValue(scopeId, [&](int, quint64 packed) { out.push_back(x->relation(packed)); });
+    });
+    return true;
+}
+
+double BillRelation::billQuantity() const
+{
+    return quantityColumn >= 0 ? bill->asFloat(quantityColumn) : billItemQuantity(*bill);
+}
+
+double BillRelation::billPrice() const
+{
+    return priceColumn >= 0 ? bill->asFloat(priceColumn) : billItemPrice(*bill);
+}
+
 QVTRecordList billRelationsOfElement(EDOID edoId)
 {
     return elementBillRelations(edoId);
@@ -207,8 +285,8 @@ QVector<quint64> elementBillIds(EDOID edoId)
     QVector<quint64> out;
     if (const ScopeIndex *x = currentIndex()) {
         x->rowsOfElement.eachValue(edoId, [&](int, quint64 scopeId) {
-            if (x->scopeExists(scopeId))
-                x->relationsOfScope.eachValue(scopeId, [&](int, quint64 bill) { out.append(bill); });
+            if (scopeId != 0) // the scope exists
+                x->relationsOfScope.eachValue(scopeId, [&](int, quint64 packed) { out.append(x->billIdOf(packed)); });
         });
         return out;
     }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVector>
 
+#include <vector>
+
 class EngineProgress;
 
 // "ht_bqitem_id": the link of bill_scope_relate to the bill item.
@@ -30,6 +32,25 @@ QVector<quint64> elementBillIds(EDOID edoId);
 // The bill item a bill_scope_relate row links through the key field, as
 // QuantitySources::linkedRecord finds it; looked up once per id in a run.
 QVTRecord relationBillItem(const QVTRecord &relation, const QString &keyField);
+
+// A bill_scope_relate row as an open run reads it: the bill item
+// relationBillItem finds (a null record when none) and the quantity_expr
+// (equal texts share one string). The pointers last while the run's index
+// does.
+struct BillRelation
+{
+    const QVTRecord *bill = nullptr;
+    quint64 billId = 0; // of the bill item found
+    const QString *expression = nullptr;
+    int quantityColumn = -1, priceColumn = -1; // of the bill item's table
+    // billItemQuantity and billItemPrice of the bill item.
+    double billQuantity() const;
+    double billPrice() const;
+};
+
+// elementBillRelations' rows of the element, in that order, as the open
+// run reads them; false, listing nothing, when no run has indexes.
+bool elementBillRelationsOfRun(EDOID edoId, std::vector<BillRelation> &out);
 
 // The quantity_expr of a bill_scope_relate row.
 QString relationExpression(const QVTRecord &relation);

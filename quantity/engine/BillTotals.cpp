@@ -141,21 +141,28 @@ QMap<quint64, QVTRecord> scopesOfElements(const ElementSet &elements, const QVTT
 class PairEvaluator
 {
 public:
-    PairEvaluator(const ElementSet &elements, EdoIndex &index) : m_elements(elements), m_index(index) {}
+    PairEvaluator(const ElementSet &elements, EdoIndex &index)
+        : m_elements(elements), m_index(index), m_positions(size_t(elements.size()))
+    {
+    }
 
     bool add(const ScopeRow &row, const QString &expression, double *total)
     {
-        auto v = m_values.find(row.edoId);
-        if (v == m_values.end()) {
+        // each element's values are worked out once
+        FlatIdMap::Range *position = m_positions.find(row.edoId, true);
+        int &at = position ? position->first : m_zeroAt;
+        if (at == 0) {
             Edo *const indexed = m_index.findEdoById(row.edoId);
             Edo *edo = m_elements.value(row.edoId, nullptr);
             if (!edo)
                 edo = indexed;
             if (!edo)
                 return false;
-            v = m_values.insert(row.edoId, elementValues(*edo, m_slots));
-            v->indexed = edo == indexed;
+            m_values.push_back(elementValues(*edo, m_slots));
+            m_values.back().indexed = edo == indexed;
+            at = int(m_values.size());
         }
+        const ElementValues *v = &m_values[size_t(at - 1)];
         m_outside = m_outside || !v->indexed;
         ElementQtyCalculator &calculator = *v->calculator;
         calculator.resetVariables();
@@ -185,14 +192,18 @@ public:
 
     void clear()
     {
-        m_values.clear();
+        std::vector<ElementValues>().swap(m_values);
+        m_positions = FlatIdMap(0);
+        m_zeroAt = 0;
         std::vector<std::pair<double *, double>>().swap(m_slots);
     }
 
 private:
     const ElementSet &m_elements;
     EdoIndex &m_index;
-    QHash<EDOID, ElementValues> m_values;
+    FlatIdMap m_positions; // element id -> (place in m_values + 1, 0)
+    int m_zeroAt = 0;      // the same for id 0
+    std::vector<ElementValues> m_values;
     std::vector<std::pair<double *, double>> m_slots;
     bool m_outside = false;
 };
@@ -327,7 +338,7 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
     FlatIdMap existing{size_t(scopeCount)};
     for (int i = 0; i < scopeCount; ++i) {
         progress.step();
-        if (FlatIdMap::Range *mark = existing.find(scopeTable.records(i).id64(), true))
+        if (FlatIdMap::Range *mark = existing.find(scopeTable.recordRef(i).id64(), true))
             mark->first = 1;
     }
     // per scope id: whether the set reaches it (1) or it is gone (-1), and
@@ -338,7 +349,7 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
     inOrder.reserve(size_t(edoRows));
     for (int i = 0; i < edoRows; ++i) {
         progress.step();
-        const QVTRecord row = scopeEdo.records(i);
+        const QVTRecordRef row = scopeEdo.recordRef(i);
         const quint64 scopeId = row.asUInt64(scopeColumn);
         if (elements.value(row.asUInt64(edoColumn), nullptr)) {
             FlatIdMap::Range *mark = reached.find(scopeId, true);
@@ -363,7 +374,7 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
     FlatIdMap lookedUp{size_t(billTable.isNull() ? 0 : billTable.recordCount())};
     for (int i = 0; i < relateRows; ++i) {
         progress.step();
-        const QVTRecord relation = relate.records(i);
+        const QVTRecordRef relation = relate.recordRef(i);
         if (relation.dataIsNull(billColumn))
             continue;
         const FlatIdMap::Range *mark = reached.find(relation.asUInt64(relateScopeColumn), false);
@@ -411,17 +422,32 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
         counted[size_t(run->second++)] = entry.second;
     }
     std::vector<std::pair<quint64, ScopeRow>>().swap(inOrder);
-    // every relation of each bill to sum, in table order
-    QHash<quint64, QVector<int>> relationsOfBill;
+    // every relation of each bill to sum, in table order: its scope and
+    // expression (equal texts share one string)
+    struct BillRelationRow
+    {
+        quint64 scopeId;
+        int expression;
+    };
+    QHash<quint64, QVector<BillRelationRow>> relationsOfBill;
+    QHash<QString, int> expressionIds;
+    QVector<QString> expressions;
     for (int i = 0; i < relateRows; ++i) {
         progress.step();
-        const QVTRecord relation = relate.records(i);
+        const QVTRecordRef relation = relate.recordRef(i);
         if (relation.dataIsNull(billColumn))
             continue;
         const quint64 billId = relation.asUInt64(billColumn);
         const FlatIdMap::Range *sum = lookedUp.find(billId, false);
-        if (sum && sum->second == 1)
-            relationsOfBill[billId].append(i);
+        if (!sum || sum->second != 1)
+            continue;
+        const QString text = expressionColumn >= 0 ? relation.asString(expressionColumn) : QString();
+        auto known = expressionIds.constFind(text);
+        if (known == expressionIds.constEnd()) {
+            known = expressionIds.insert(text, expressions.size());
+            expressions.append(text);
+        }
+        relationsOfBill[billId].append({relation.asUInt64(relateScopeColumn), known.value()});
     }
 
     progress.start(kPreparing, toSum + 1);
@@ -434,10 +460,9 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
         progress.step();
         double total = 0.0;
         pairs.tookOutsideIndex();
-        for (int i : relationsOfBill.value(bill.id64())) {
-            const QVTRecord relation = relate.records(i);
-            const QString expression = expressionColumn >= 0 ? relation.asString(expressionColumn) : QString();
-            const FlatIdMap::Range *run = rowsOfScope.find(relation.asUInt64(relateScopeColumn), false);
+        for (const BillRelationRow &relation : relationsOfBill.value(bill.id64())) {
+            const QString &expression = expressions[relation.expression];
+            const FlatIdMap::Range *run = rowsOfScope.find(relation.scopeId, false);
             for (int r = run ? run->first : 0; run && r < run->second; ++r) {
                 pairs.add(counted[size_t(r)], expression, &total);
                 if ((++pairCount & 1023) == 0) // a bill of many rows still shows progress

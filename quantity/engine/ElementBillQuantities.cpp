@@ -10,7 +10,7 @@
 #include <QSet>
 
 #include <cmath>
-#include <functional>
+#include <vector>
 
 using namespace QuantitySources;
 
@@ -67,6 +67,16 @@ double billShare(double q, const QVTRecord &bill, const BillModelTotals &totals)
     return billItemQuantity(bill) * (q / it.value());
 }
 
+double billShare(double q, const BillRelation &relation, const BillModelTotals &totals)
+{
+    if (totals.isEmpty())
+        return 0.0;
+    const auto it = totals.constFind(relation.billId);
+    if (it == totals.constEnd() || it.value() == 0.0)
+        return 0.0;
+    return relation.billQuantity() * (q / it.value());
+}
+
 namespace {
 
 // Clears the calculator unless every variable it holds is one the element
@@ -94,9 +104,21 @@ void clearForElement(ElementQtyCalculator &calculator, const Edo &edo, bool with
         calculator.clearVariables();
 }
 
-// Runs the element's relations: onQuantity(bill, shared quantity).
+// A relation read outside a run's index; bill and expression must outlive it.
+BillRelation relationOf(const QVTRecord &bill, const QString &expression)
+{
+    BillRelation r;
+    r.bill = &bill;
+    r.billId = bill.id64();
+    r.expression = &expression;
+    return r;
+}
+
+// Runs the element's relations: onQuantity(relation, shared quantity), for
+// relations with a bill item.
+template <class OnQuantity>
 void eachBillQuantity(const Edo &edo, double share, const QStringList &summableKeys, const BillModelTotals &totals,
-                      bool withBars, const std::function<void(const QVTRecord &, double)> &onQuantity)
+                      bool withBars, const OnQuantity &onQuantity)
 {
     ElementQtyCalculator *calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
     clearForElement(*calculator, edo, withBars);
@@ -108,9 +130,24 @@ void eachBillQuantity(const Edo &edo, double share, const QStringList &summableK
                 if (bill.isNull())
                     continue;
                 setRebarVariables(*calculator, row, share);
-                calculator->setExpression(relationExpression(relation));
-                onQuantity(bill, billShare(calculator->evaluate(), bill, totals));
+                const QString expression = relationExpression(relation);
+                const BillRelation r = relationOf(bill, expression);
+                calculator->setExpression(expression);
+                onQuantity(r, billShare(calculator->evaluate(), r, totals));
             }
+        }
+        return;
+    }
+    std::vector<BillRelation> ofRun;
+    if (elementBillRelationsOfRun(edo.edoID(), ofRun)) {
+        if (ofRun.empty())
+            return;
+        elementVariables(*calculator, edo, share, summableKeys, withBars);
+        for (const BillRelation &r : ofRun) {
+            if (r.bill->isNull())
+                continue;
+            calculator->setExpression(*r.expression);
+            onQuantity(r, billShare(calculator->evaluate(), r, totals));
         }
         return;
     }
@@ -122,8 +159,10 @@ void eachBillQuantity(const Edo &edo, double share, const QStringList &summableK
         const QVTRecord bill = relationBillItem(relation, key);
         if (bill.isNull())
             continue;
-        calculator->setExpression(relationExpression(relation));
-        onQuantity(bill, billShare(calculator->evaluate(), bill, totals));
+        const QString expression = relationExpression(relation);
+        const BillRelation r = relationOf(bill, expression);
+        calculator->setExpression(expression);
+        onQuantity(r, billShare(calculator->evaluate(), r, totals));
     }
 }
 
@@ -134,8 +173,8 @@ double elementAmount(const Edo *edo, double share, const QStringList &summableKe
     if (!edo)
         return 0.0;
     double amount = 0.0;
-    eachBillQuantity(*edo, share, summableKeys, totals, true, [&](const QVTRecord &bill, double q) {
-        amount += billItemPrice(bill) * q + measureCost(bill, q);
+    eachBillQuantity(*edo, share, summableKeys, totals, true, [&](const BillRelation &r, double q) {
+        amount += r.billPrice() * q + measureCost(*r.bill, q);
     });
     return amount;
 }
@@ -144,5 +183,5 @@ void elementQuantitiesPerBill(const Edo &edo, double share, const QStringList &s
                               const BillModelTotals &totals, QHash<quint64, double> &out)
 {
     eachBillQuantity(edo, share, summableKeys, totals, false,
-                     [&](const QVTRecord &bill, double q) { out[bill.id64()] += q; });
+                     [&](const BillRelation &r, double q) { out[r.billId] += q; });
 }

@@ -8,6 +8,7 @@
 #include <QVTRecord.h>
 
 class ElementQtyCalculator;
+struct BillRelation;
 
 using BillModelTotals = QHash<quint64, double>;
 
@@ -27,6 +28,7 @@ void elementVariables(ElementQtyCalculator &calculator, const Edo &edo, double s
 
 // The bill's quantity times q over its model total; 0 without a total.
 double billShare(double q, const QVTRecord &bill, const BillModelTotals &totals);
+double billShare(double q, const BillRelation &relation, const BillModelTotals &totals);
 
 double elementAmount(const Edo *edo, double share, const QStringList &summableKeys, const BillModelTotals &totals);
 void elementQuantitiesPerBill(const Edo &edo, double share, const QStringList &summableKeys,

@@ -158,7 +158,7 @@ public:
         build(
             table.recordCount(),
             [&](int i, quint64 *value) {
-                const QVTRecord r = table.records(i);
+                const QVTRecordRef r = table.recordRef(i);
                 if (valueColumn >= 0 && !r.dataIsNull(valueColumn))
                     *value = r.asUInt64(valueColumn);
                 return r.asUInt64(column);

@@ -25,8 +25,11 @@ QString applyPercentRule(const QString &expression)
 
 void setMeasureVariables(ElementQtyCalculator &calculator, const double values[6])
 {
+    static const QString names[6] = {QLatin1String(kVariables[0]), QLatin1String(kVariables[1]),
+                                     QLatin1String(kVariables[2]), QLatin1String(kVariables[3]),
+                                     QLatin1String(kVariables[4]), QLatin1String(kVariables[5])};
     for (int i = 0; i < 6; ++i)
-        calculator.setVariable(QLatin1String(kVariables[i]), values[i]);
+        calculator.setVariable(names[i], values[i]);
 }
 
 ElementQtyCalculator &measureCalculator()

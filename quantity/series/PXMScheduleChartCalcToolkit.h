@@ -110,7 +110,8 @@ private:
     // usage and, for a mixture component, the mixture usage.
     struct BillCredit
     {
-        QVTRecord member;
+        quint64 memberId;
+        double factor; // the member's Factor
         double normUsage;
         double usage;
         double mixtureUsage;

@@ -5,11 +5,22 @@
 #include <KRVException.h>
 #include <NoModelBills.h>
 #include <QVTDates.h>
+#include <QVTFieldSchemas.h>
+#include <QVTTableSchema.h>
 #include <QuantitySources.h>
 
 #include <QSet>
 
 using namespace QuantitySources;
+
+namespace {
+
+int fieldIndex(const QVTTable &table, const QString &name)
+{
+    return table.tableSchema().fieldSchemas().indexOf(name);
+}
+
+} // namespace
 
 QString dimensionKey(const QString &code, int type, const QString &name, const QString &spec, const QString &unit,
                      double price)
@@ -108,24 +119,46 @@ void addNoModelDimensionQuantity(const QVTRecord &member, quint64 taskId, double
 {
     if (quantity <= 0.0000001 || member.isNull())
         return;
-    QHash<quint64, QVTRecord> &ofTask = rows[taskId];
-    const double factor = member.asFloat(QStringLiteral("Factor"));
-    const auto found = ofTask.find(member.id64());
+    addMemberQuantity(member.id64(), member.asFloat(QStringLiteral("Factor")), taskId, quantity, model, rows,
+                      rows.byTask[taskId]);
+}
+
+void addMemberQuantity(quint64 memberId, double factor, quint64 taskId, double quantity, QVTModel model,
+                       TaskDimensionRows &rows, QHash<quint64, QVTRecord> &ofTask)
+{
+    if (quantity <= 0.0000001)
+        return;
+    const auto found = ofTask.find(memberId);
     if (found != ofTask.end()) {
         // its member and task are written already
         QVTRecord &row = found.value();
-        row.setAsFloat(QStringLiteral("Quantity"), row.asFloat(QStringLiteral("Quantity")) + factor * quantity);
+        if (rows.quantityColumn >= 0)
+            row.setAsFloat(rows.quantityColumn, row.asFloat(rows.quantityColumn) + factor * quantity);
+        else
+            row.setAsFloat(QStringLiteral("Quantity"), row.asFloat(QStringLiteral("Quantity")) + factor * quantity);
         return;
     }
-    QVTTable all = model.findTable(QStringLiteral("DB"), QStringLiteral("ScheduleBQRes_All"));
-    if (all.isNull())
-        throw KRVException(QStringLiteral("CostResData has no table \"ScheduleBQRes_All\""));
-    QVTRecord row = all.newRecord();
-    all.append(row);
-    ofTask.insert(member.id64(), row);
-    row.setAsUInt64(QStringLiteral("DimensionID"), member.id64());
-    row.setAsString(QStringLiteral("ScheduleID"), QString::number(taskId));
-    row.setAsFloat(QStringLiteral("Quantity"), factor * quantity);
+    if (rows.table.isNull() || !(rows.model == model)) {
+        rows.model = model;
+        rows.table = model.findTable(QStringLiteral("DB"), QStringLiteral("ScheduleBQRes_All"));
+        if (rows.table.isNull())
+            throw KRVException(QStringLiteral("CostResData has no table \"ScheduleBQRes_All\""));
+        rows.dimensionColumn = fieldIndex(rows.table, QStringLiteral("DimensionID"));
+        rows.scheduleColumn = fieldIndex(rows.table, QStringLiteral("ScheduleID"));
+        rows.quantityColumn = fieldIndex(rows.table, QStringLiteral("Quantity"));
+    }
+    QVTRecord row = rows.table.newRecord();
+    if (rows.dimensionColumn >= 0 && rows.scheduleColumn >= 0 && rows.quantityColumn >= 0) {
+        row.setAsUInt64(rows.dimensionColumn, memberId);
+        row.setAsString(rows.scheduleColumn, QString::number(taskId));
+        row.setAsFloat(rows.quantityColumn, factor * quantity);
+    } else {
+        row.setAsUInt64(QStringLiteral("DimensionID"), memberId);
+        row.setAsString(QStringLiteral("ScheduleID"), QString::number(taskId));
+        row.setAsFloat(QStringLiteral("Quantity"), factor * quantity);
+    }
+    rows.table.append(row);
+    ofTask.insert(memberId, row);
 }
 
 void addNoModelBillItemResources(quint64 taskId, const QVTRecord &bill, double currentQuantity,

@@ -11,9 +11,23 @@
 #include <QVTTable.h>
 
 using DimensionIndex = QHash<QString, QVTRecordList>;
-// task id -> member id -> the task's ScheduleBQRes_All row of the member
-// (small tables per task, so that none grows into a long rehash).
-using TaskDimensionRows = QHash<quint64, QHash<quint64, QVTRecord>>;
+// The ScheduleBQRes_All rows of a pre-calculation: task id -> member id ->
+// the task's row of the member (small tables per task, so that none grows
+// into a long rehash), with the table's field positions found once.
+struct TaskDimensionRows
+{
+    QHash<quint64, QHash<quint64, QVTRecord>> byTask;
+    QVTModel model; // of table
+    QVTTable table;
+    int dimensionColumn = -1, scheduleColumn = -1, quantityColumn = -1;
+
+    void clear()
+    {
+        byTask.clear();
+        model = QVTModel();
+        table = QVTTable();
+    }
+};
 
 // "[code][type][name][spec][unit][price]": the type as its integer and the
 // price as the shortest text of its value, so that a member row (type an
@@ -38,3 +52,7 @@ void addNoModelBillItemResources(quint64 taskId, const QVTRecord &bill, double c
                                  const DimensionIndex &index, QVTModel model, TaskDimensionRows &rows);
 void addNoModelDimensionQuantity(const QVTRecord &member, quint64 taskId, double quantity, QVTModel model,
                                  TaskDimensionRows &rows);
+// The same for a member whose id and Factor are read already, into the
+// task's rows (rows.byTask[taskId]).
+void addMemberQuantity(quint64 memberId, double factor, quint64 taskId, double quantity, QVTModel model,
+                       TaskDimensionRows &rows, QHash<quint64, QVTRecord> &ofTask);

@@ -176,14 +176,24 @@ void PXMScheduleChartCalcToolkit::addElementResources(const QVTRecord &task, Edo
                                           ? ratio * q.value
                                           : q.value);
     }
-    const QString key = billItemKeyFieldName();
-    for (const QVTRecord &rel : elementBillRelations(edo->edoID())) {
-        const QVTRecord bill = relationBillItem(rel, key);
-        if (bill.isNull())
-            continue;
-        calc->setExpression(relationExpression(rel));
-        const double q = billShare(calc->evaluate(), bill, m_billModelTotals);
-        addBillItemResources(task.id64(), bill, q);
+    std::vector<BillRelation> ofRun;
+    if (elementBillRelationsOfRun(edo->edoID(), ofRun)) {
+        for (const BillRelation &r : ofRun) {
+            if (r.bill->isNull())
+                continue;
+            calc->setExpression(*r.expression);
+            addBillItemResources(task.id64(), *r.bill, billShare(calc->evaluate(), r, m_billModelTotals));
+        }
+    } else {
+        const QString key = billItemKeyFieldName();
+        for (const QVTRecord &rel : elementBillRelations(edo->edoID())) {
+            const QVTRecord bill = relationBillItem(rel, key);
+            if (bill.isNull())
+                continue;
+            calc->setExpression(relationExpression(rel));
+            const double q = billShare(calc->evaluate(), bill, m_billModelTotals);
+            addBillItemResources(task.id64(), bill, q);
+        }
     }
     all.append(rows);
 }
@@ -209,7 +219,8 @@ void PXMScheduleChartCalcToolkit::addBillItemResources(quint64 taskId, const QVT
                     res.detailRecords(QStringLiteral("resource_mixture_ratio"), QStringLiteral("~resource_id"));
                 if (ratios.isEmpty()) {
                     for (const QVTRecord &m : dimensionsOfResource(res))
-                        credits.append(BillCredit{m, normUsage, usage, 1.0, false});
+                        credits.append(
+                            BillCredit{m.id64(), m.asFloat(QStringLiteral("Factor")), normUsage, usage, 1.0, false});
                     continue;
                 }
                 for (const QVTRecord &ratio : ratios) {
@@ -218,15 +229,20 @@ void PXMScheduleChartCalcToolkit::addBillItemResources(quint64 taskId, const QVT
                     if (component.isNull())
                         continue;
                     for (const QVTRecord &m : dimensionsOfResource(component))
-                        credits.append(BillCredit{m, normUsage, usage, ratio.asFloat(QStringLiteral("usage")), true});
+                        credits.append(BillCredit{m.id64(), m.asFloat(QStringLiteral("Factor")), normUsage, usage,
+                                                  ratio.asFloat(QStringLiteral("usage")), true});
                 }
             }
         }
         it = m_billCredits.insert(bill.id64(), credits);
     }
+    if (it->isEmpty())
+        return;
+    QHash<quint64, QVTRecord> &ofTask = m_taskDimensionRows.byTask[taskId];
     for (const BillCredit &c : *it) {
         const double base = c.usage * (c.normUsage * x);
-        addDimensionQuantity(c.member, taskId, c.mixed ? base * c.mixtureUsage : base);
+        addMemberQuantity(c.memberId, c.factor, taskId, c.mixed ? base * c.mixtureUsage : base, m_model,
+                          m_taskDimensionRows, ofTask);
     }
 }
 

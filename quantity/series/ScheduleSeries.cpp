@@ -6,6 +6,7 @@
 #include <PXMRestDay.h>
 #include <QVTDates.h>
 #include <QVTFieldSchemas.h>
+#include <QVTTableSchema.h>
 #include <QuantitySources.h>
 #include <TaskAmounts.h>
 
@@ -72,6 +73,12 @@ static QVTRecordList halfRowsUpTo(const QVTTable &info, const QString &half, dou
     return out;
 }
 
+// Field positions of a table, found once per copy.
+static int fieldAt(const QVTTable &table, const char *name)
+{
+    return table.tableSchema().fieldSchemas().indexOf(QLatin1String(name));
+}
+
 void PXMScheduleChartCalcToolkit::copyTaskResources(const QString &half)
 {
     const QVTTable info = table(QStringLiteral("ScheduleInfo"));
@@ -80,38 +87,51 @@ void PXMScheduleChartCalcToolkit::copyTaskResources(const QString &half)
     bool indexed = false;
     QVTTable edoRes = table(QStringLiteral("ScheduleEDORes"));
     QVTTable bqRes = table(QStringLiteral("ScheduleBQRes"));
+    const QVTTable ea = table(QStringLiteral("ScheduleEDORes_All"));
+    const QVTTable ba = table(QStringLiteral("ScheduleBQRes_All"));
+    const int infoCalced = fieldAt(info, "IsCalced"), infoSchedule = fieldAt(info, "ScheduleID");
+    const int eaSchedule = fieldAt(ea, "ScheduleID"), eaEdo = fieldAt(ea, "EDO"), eaUnit = fieldAt(ea, "Unit"),
+              eaQuantity = fieldAt(ea, "Quantity");
+    const int baSchedule = fieldAt(ba, "ScheduleID"), baDimension = fieldAt(ba, "DimensionID"),
+              baType = fieldAt(ba, "Type"), baQuantity = fieldAt(ba, "Quantity"), baPrice = fieldAt(ba, "Price");
+    const int erInfo = fieldAt(edoRes, "ScheduleInfoID"), erEdo = fieldAt(edoRes, "EDO"),
+              erUnit = fieldAt(edoRes, "Unit"), erQuantity = fieldAt(edoRes, "Quantity");
+    const int brDimension = fieldAt(bqRes, "DimensionID"), brInfo = fieldAt(bqRes, "ScheduleInfoID"),
+              brType = fieldAt(bqRes, "Type"), brQuantity = fieldAt(bqRes, "Quantity"), brPrice = fieldAt(bqRes, "Price");
     QVTRecordList newEdo = QVTRecordList::create(), newBq = QVTRecordList::create();
     for (QVTRecord r : rows) {
-        if (r.asBoolean(QStringLiteral("IsCalced")))
+        if (r.asBoolean(infoCalced))
             continue;
         if (!indexed) {
             indexed = true;
-            const QVTTable ea = table(QStringLiteral("ScheduleEDORes_All"));
-            for (int i = 0; i < ea.recordCount(); ++i)
-                edoAll[ea.records(i).asString(QStringLiteral("ScheduleID"))].append(ea.records(i));
-            const QVTTable ba = table(QStringLiteral("ScheduleBQRes_All"));
-            for (int i = 0; i < ba.recordCount(); ++i)
-                bqAll[ba.records(i).asString(QStringLiteral("ScheduleID"))].append(ba.records(i));
+            for (int i = 0; i < ea.recordCount(); ++i) {
+                const QVTRecord a = ea.records(i);
+                edoAll[a.asString(eaSchedule)].append(a);
+            }
+            for (int i = 0; i < ba.recordCount(); ++i) {
+                const QVTRecord a = ba.records(i);
+                bqAll[a.asString(baSchedule)].append(a);
+            }
         }
-        const QString id = r.asString(QStringLiteral("ScheduleID"));
+        const QString id = r.asString(infoSchedule);
         for (const QVTRecord &a : edoAll.value(id)) {
             QVTRecord n = edoRes.newRecord();
-            n.setAsUInt64(QStringLiteral("ScheduleInfoID"), r.id64());
-            n.setAsString(QStringLiteral("EDO"), a.asString(QStringLiteral("EDO")));
-            n.setAsString(QStringLiteral("Unit"), a.asString(QStringLiteral("Unit")));
-            n.setAsFloat(QStringLiteral("Quantity"), a.asFloat(QStringLiteral("Quantity")));
+            n.setAsUInt64(erInfo, r.id64());
+            n.setAsString(erEdo, a.asString(eaEdo));
+            n.setAsString(erUnit, a.asString(eaUnit));
+            n.setAsFloat(erQuantity, a.asFloat(eaQuantity));
             newEdo.add(n);
         }
         for (const QVTRecord &a : bqAll.value(id)) {
             QVTRecord n = bqRes.newRecord();
-            n.setAsVariant(QStringLiteral("DimensionID"), a.asVariant(QStringLiteral("DimensionID")));
-            n.setAsUInt64(QStringLiteral("ScheduleInfoID"), r.id64());
-            n.setAsVariant(QStringLiteral("Type"), a.asVariant(QStringLiteral("Type")));
-            n.setAsFloat(QStringLiteral("Quantity"), a.asFloat(QStringLiteral("Quantity")));
-            n.setAsVariant(QStringLiteral("Price"), a.asVariant(QStringLiteral("Price")));
+            n.setAsVariant(brDimension, a.asVariant(baDimension));
+            n.setAsUInt64(brInfo, r.id64());
+            n.setAsVariant(brType, a.asVariant(baType));
+            n.setAsFloat(brQuantity, a.asFloat(baQuantity));
+            n.setAsVariant(brPrice, a.asVariant(baPrice));
             newBq.add(n);
         }
-        r.setAsBoolean(QStringLiteral("IsCalced"), true);
+        r.setAsBoolean(infoCalced, true);
     }
     edoRes.append(newEdo);
     bqRes.append(newBq);

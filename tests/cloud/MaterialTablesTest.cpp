@@ -2,6 +2,7 @@
 // over work days, their computation from elements and the CSV files.
 #include "MaterialFixture.h"
 
+#include <DecimalText.h>
 #include <Global.h>
 #include <PXMRestDay.h>
 #include <SyncMaterial.h>
@@ -10,8 +11,13 @@
 #include <QFile>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <cstdio>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -286,14 +292,63 @@ TEST_F(MaterialTablesTest, CsvTextsOfEveryStoredFormAndFilesOfSeveralMegabytesMa
     }
 }
 
+TEST(DecimalTextTest, IntegersAreWrittenAsToCharsWritesThem)
+{
+    // every digit count and the values around each power of ten, the
+    // limits, and a spread of ids of 19 and 20 digits
+    std::vector<uint64_t> unsignedValues{0, std::numeric_limits<uint64_t>::max()};
+    std::vector<int64_t> signedValues{0, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+                                      std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    uint64_t power = 1;
+    for (int digits = 1; digits <= 20; ++digits) {
+        for (const uint64_t v : {power - 1, power, power + 1, power * 5 + 3})
+            unsignedValues.push_back(v);
+        if (digits < 20)
+            power *= 10;
+    }
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 2000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        unsignedValues.push_back(x);
+        unsignedValues.push_back(x >> (i % 64));
+    }
+    for (const uint64_t v : unsignedValues) {
+        signedValues.push_back(int64_t(v));
+        signedValues.push_back(-int64_t(v >> 1));
+    }
+    for (const uint64_t v : unsignedValues) {
+        char ours[32], theirs[32];
+        const char *end = decimaltext::write(ours, v);
+        const char *expected = std::to_chars(theirs, theirs + sizeof theirs, v).ptr;
+        ASSERT_EQ(std::string(ours, size_t(end - ours)), std::string(theirs, size_t(expected - theirs))) << v;
+    }
+    for (const int64_t v : signedValues) {
+        char ours[32], theirs[32];
+        const char *end = decimaltext::write(ours, v);
+        const char *expected = std::to_chars(theirs, theirs + sizeof theirs, v).ptr;
+        ASSERT_EQ(std::string(ours, size_t(end - ours)), std::string(theirs, size_t(expected - theirs))) << v;
+    }
+}
+
 TEST_F(MaterialTablesTest, NumbersAreWrittenWithNinePlacesAsPrintfRoundsThem)
 {
     // ties of the tenth place, values just beside them, signs, tiny and
     // huge values (beyond 2^52 too), and texts that need no escaping,
     // in UTF-8
-    const double values[] = {2.5, 0.1, 1.0 / 3, -2.0 / 3, -0.0, 0.0, 5e-10, 1.5e-9, 2.5e-9, 0.9999999995,
-                             0.99999999949999, 1.0000000005, 123456.123456789, -7.0000000025, 1e-300, 4503599627370495.5,
-                             9007199254740993.0, 1e20, -3.5e18};
+    std::vector<double> values{2.5, 0.1, 1.0 / 3, -2.0 / 3, -0.0, 0.0, 5e-10, 1.5e-9, 2.5e-9, 0.9999999995,
+                               0.99999999949999, 1.0000000005, 123456.123456789, -7.0000000025, 1e-300,
+                               4503599627370495.5, 9007199254740993.0, 1e20, -3.5e18, 4.9e-324, 1.0 - 0x1p-53,
+                               0x1p-30, 4503599627370495.75};
+    // fractions of every scale, with all their bits
+    uint64_t x = 0x2545F4914F6CDD1Dull;
+    for (int i = 0; i < 300; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        values.push_back(std::ldexp(double(x >> 11), -53 + (i % 60) - 20) * (i % 2 ? 1 : -1));
+    }
     QVTTable qty = table("materialQuantity");
     QVTRecordList added = QVTRecordList::create();
     for (double v : values) {
@@ -310,10 +365,10 @@ TEST_F(MaterialTablesTest, NumbersAreWrittenWithNinePlacesAsPrintfRoundsThem)
     QFile f(dir.file(QStringLiteral("materialQuantity.csv")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), int(std::size(values)) + 1);
+    ASSERT_EQ(lines.size(), int(values.size()) + 1);
     const QStringList header = lines.at(0).split(QLatin1Char(','));
     const int quantity = header.indexOf(QStringLiteral("quantity"));
-    for (int i = 0; i < int(std::size(values)); ++i) {
+    for (int i = 0; i < int(values.size()); ++i) {
         const QStringList cells = lines.at(i + 1).split(QLatin1Char(','));
         char printed[400];
         std::snprintf(printed, sizeof printed, "%.9f", values[i]);

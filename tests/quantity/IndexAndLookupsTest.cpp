@@ -101,7 +101,7 @@ TEST_F(IndexAndLookupsTest, ScopeReachedTwiceGivesItsRelationsTwice)
     scope(21);
     scope(22);
     relate(31, 21, 11, "V");
-    relate(32, 21, 12, "V");
+    relate(32, 21, 12, "V*2");
     relate(33, 22, 13, "V");
     scopeEdo(41, 21, 1);
     scopeEdo(42, 22, 1);
@@ -127,6 +127,35 @@ TEST_F(IndexAndLookupsTest, ScopeReachedTwiceGivesItsRelationsTwice)
         for (const QVTRecord &row : elementBillScopeRows(1))
             perRow << scopeRowRelations(row).count();
         EXPECT_EQ(perRow, (QList<int>{2, 1, 2, 0}));
+        // a run reads each relation once, as the lookups by record find it
+        std::vector<BillRelation> ofRun;
+        EXPECT_EQ(elementBillRelationsOfRun(1, ofRun), indexed);
+        if (!indexed) {
+            EXPECT_TRUE(ofRun.empty());
+            continue;
+        }
+        QList<quint64> runBills, runIds;
+        QStringList texts, expected;
+        QList<double> quantities, prices;
+        for (const BillRelation &r : ofRun) {
+            runBills << r.bill->id64();
+            runIds << r.billId;
+            texts << *r.expression;
+            quantities << (r.bill->isNull() ? -1.0 : r.billQuantity());
+            prices << (r.bill->isNull() ? -1.0 : r.billPrice());
+        }
+        for (const QVTRecord &r : billRelationsOfElement(1))
+            expected << relationExpression(r);
+        EXPECT_EQ(runBills, bills);
+        EXPECT_EQ(runIds, bills);
+        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(texts, (QStringList{"V", "V*2", "V", "V", "V*2"}));
+        EXPECT_EQ(quantities, (QList<double>{10.0, 10.0, -1.0, 10.0, 10.0}));
+        EXPECT_EQ(prices, (QList<double>{1.0, 1.0, -1.0, 1.0, 1.0}));
+        EXPECT_EQ(ofRun[0].expression, ofRun[3].expression); // one text per relation row
+        EXPECT_EQ(ofRun[0].bill, ofRun[3].bill);
+        EXPECT_TRUE(elementBillRelationsOfRun(5, ofRun));
+        EXPECT_TRUE(ofRun.empty());
     }
 }
 

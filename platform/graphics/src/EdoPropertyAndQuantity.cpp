@@ -5,6 +5,7 @@
 #include <XSqlDatabase.h>
 
 #include <QDebug>
+#include <QHash>
 
 namespace {
 EdoPropertyAndQuantity *s_instance = nullptr;
@@ -29,6 +30,24 @@ QString text(const XSQLite::XSqlRecord &r, const char *column)
 {
     return r.GetValue(column).AsQString();
 }
+
+// Names, codes and units repeat over the elements: equal texts of one load
+// share one string.
+class SharedTexts
+{
+public:
+    QString operator()(const XSQLite::XSqlRecord &r, const char *column)
+    {
+        const QString t = text(r, column);
+        auto it = m_texts.constFind(t);
+        if (it == m_texts.constEnd())
+            it = m_texts.insert(t, t);
+        return it.value();
+    }
+
+private:
+    QHash<QString, QString> m_texts;
+};
 } // namespace
 
 EdoPropertyAndQuantity *EdoPropertyAndQuantity::instance()
@@ -61,12 +80,13 @@ bool EdoPropertyAndQuantity::loadEdoPropAndQty(XSQLite::XSqlDatabase *db, EdoMan
     QuantityMap quantities;
     BarMap bars;
     PropertyMap properties;
+    SharedTexts shared;
     try {
         for (const XSQLite::XSqlRecord &r : rowsOf(db, "edo_quantity", "edo_id, rowid")) {
             EdoQuantity q;
-            q.code = text(r, "code");
-            q.name = text(r, "name");
-            q.unit = text(r, "unit");
+            q.code = shared(r, "code");
+            q.name = shared(r, "name");
+            q.unit = shared(r, "unit");
             q.displayIndex = r.GetValue("display_index").AsDouble();
             q.value = r.GetValue("value").AsDouble();
             q.shown = r.GetValue("is_shown").AsInteger() != 0;
@@ -76,7 +96,7 @@ bool EdoPropertyAndQuantity::loadEdoPropAndQty(XSQLite::XSqlDatabase *db, EdoMan
         for (const XSQLite::XSqlRecord &r : rowsOf(db, "edo_bar_quantity", "edo_id, seq, rowid")) {
             EdoBarQuantity b;
             b.index = r.GetValue("seq").AsInteger();
-            b.grade = text(r, "grade");
+            b.grade = shared(r, "grade");
             b.count = r.GetValue("count").AsInteger();
             b.diameter = r.GetValue("diameter").AsDouble();
             b.multiplier = r.GetValue("multiplier").AsDouble();
@@ -89,9 +109,9 @@ bool EdoPropertyAndQuantity::loadEdoPropAndQty(XSQLite::XSqlDatabase *db, EdoMan
         for (const XSQLite::XSqlRecord &r : rowsOf(db, "edo_property", "edo_id, rowid")) {
             EdoProperty p;
             p.index = r.GetValue("seq").AsInteger();
-            p.code = text(r, "code");
-            p.name = text(r, "name");
-            p.group = text(r, "group_name");
+            p.code = shared(r, "code");
+            p.name = shared(r, "name");
+            p.group = shared(r, "group_name");
             p.valueType = r.GetValue("value_type").AsInteger();
             p.value = text(r, "value");
             p.shown = r.GetValue("is_shown").AsInteger() != 0;
