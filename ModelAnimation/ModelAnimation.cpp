@@ -417,6 +417,8 @@ void ModelAnimation::buildDocks()
 {
     m_dockArea = new KRVDockArea(this);
     m_dockArea->setObjectName(QStringLiteral("m_dockArea"));
+    // The page is built hidden: nothing measures itself while placed.
+    m_dockArea->setStyledOncePlaced(true);
     auto makeItem = [this](const QString &title, QWidget *widget) {
         auto *item = new KRVDockItem(widget, m_dockArea);
         item->setTitle(title);
