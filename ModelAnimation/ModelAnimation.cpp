@@ -237,7 +237,10 @@ void ModelAnimation::buildForm()
     static_assert(sizeof(panels) / sizeof(panels[0]) == sizeof(kPanelPages) / sizeof(kPanelPages[0]),
                   "a panel per page");
     for (size_t i = 0; i < sizeof(panels) / sizeof(panels[0]); ++i) {
-        panels[i]->setWindowFlags(Qt::Widget);
+        // Joining the stack makes a panel a plain child; only window hints
+        // need clearing (a flag change restyles the panel's subtree).
+        if (panels[i]->windowFlags() & ~Qt::WindowType_Mask)
+            panels[i]->setWindowFlags(Qt::Widget);
         panels[i]->setObjectName(QString::fromLatin1(kPanelPages[i]));
         m_animationProp->addWidget(panels[i]);
     }
@@ -423,11 +426,11 @@ void ModelAnimation::buildDocks()
         auto *item = new KRVDockItem(widget, m_dockArea);
         item->setTitle(title);
         item->setKeyId(widget->objectName());
+        // Flags before the sheet: a flag change restyles the subtree.
+        item->setWindowFlags(Qt::FramelessWindowHint);
         // Black docks; their titles (the view's own title bar too) in light text.
         item->setStyleSheet(QStringLiteral("#dockItemContent { background-color:black; }"
                                            "XDockTitleBar QLabel { color: rgb(235, 235, 235); }"));
-        item->setWindowFlags(Qt::FramelessWindowHint);
-        m_dockArea->refreshStyleSheet();
         m_dockArea->addDockItem(item);
         return item;
     };
@@ -438,6 +441,7 @@ void ModelAnimation::buildDocks()
     m_viewerTitleBar = new ModelViewerDockTitleBar;
     m_viewerDock->setTitleBarWidget(m_viewerTitleBar);
     m_viewerTitleBar->setTitle(QStringLiteral("视口比例："));
+    m_dockArea->refreshStyleSheet();
 
     XVSplitLayout layout;
     auto *upper = new XHSplitLayout;
