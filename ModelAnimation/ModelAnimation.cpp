@@ -237,11 +237,10 @@ void ModelAnimation::buildForm()
     static_assert(sizeof(panels) / sizeof(panels[0]) == sizeof(kPanelPages) / sizeof(kPanelPages[0]),
                   "a panel per page");
     for (size_t i = 0; i < sizeof(panels) / sizeof(panels[0]); ++i) {
-        // Joining the stack makes a panel a plain child; only window hints
-        // need clearing (a flag change restyles the panel's subtree).
-        if (panels[i]->windowFlags() & ~Qt::WindowType_Mask)
-            panels[i]->setWindowFlags(Qt::Widget);
         panels[i]->setObjectName(QString::fromLatin1(kPanelPages[i]));
+        // Parent and plain flags in one step: every reparent or flag change
+        // restyles the panel's subtree.
+        panels[i]->setParent(m_animationProp, Qt::Widget);
         m_animationProp->addWidget(panels[i]);
     }
     m_positionEdit = static_cast<PositionEdit *>(panels[0]);
