@@ -237,8 +237,10 @@ void ModelAnimation::buildForm()
     static_assert(sizeof(panels) / sizeof(panels[0]) == sizeof(kPanelPages) / sizeof(kPanelPages[0]),
                   "a panel per page");
     for (size_t i = 0; i < sizeof(panels) / sizeof(panels[0]); ++i) {
-        panels[i]->setWindowFlags(Qt::Widget);
         panels[i]->setObjectName(QString::fromLatin1(kPanelPages[i]));
+        // Parent and plain flags in one step: every reparent or flag change
+        // restyles the panel's subtree.
+        panels[i]->setParent(m_animationProp, Qt::Widget);
         m_animationProp->addWidget(panels[i]);
     }
     m_positionEdit = static_cast<PositionEdit *>(panels[0]);
@@ -417,15 +419,17 @@ void ModelAnimation::buildDocks()
 {
     m_dockArea = new KRVDockArea(this);
     m_dockArea->setObjectName(QStringLiteral("m_dockArea"));
+    // The page is built hidden: nothing measures itself while placed.
+    m_dockArea->setStyledOncePlaced(true);
     auto makeItem = [this](const QString &title, QWidget *widget) {
         auto *item = new KRVDockItem(widget, m_dockArea);
         item->setTitle(title);
         item->setKeyId(widget->objectName());
+        // Flags before the sheet: a flag change restyles the subtree.
+        item->setWindowFlags(Qt::FramelessWindowHint);
         // Black docks; their titles (the view's own title bar too) in light text.
         item->setStyleSheet(QStringLiteral("#dockItemContent { background-color:black; }"
                                            "XDockTitleBar QLabel { color: rgb(235, 235, 235); }"));
-        item->setWindowFlags(Qt::FramelessWindowHint);
-        m_dockArea->refreshStyleSheet();
         m_dockArea->addDockItem(item);
         return item;
     };
@@ -436,6 +440,7 @@ void ModelAnimation::buildDocks()
     m_viewerTitleBar = new ModelViewerDockTitleBar;
     m_viewerDock->setTitleBarWidget(m_viewerTitleBar);
     m_viewerTitleBar->setTitle(QStringLiteral("视口比例："));
+    m_dockArea->refreshStyleSheet();
 
     XVSplitLayout layout;
     auto *upper = new XHSplitLayout;

@@ -3,17 +3,23 @@
 #include <QFileInfo>
 #include <QUrl>
 
-MediaPlayerDevice::MediaPlayerDevice(QObject *parent) : AudioDevice(parent)
+MediaPlayerDevice::MediaPlayerDevice(QObject *parent) : AudioDevice(parent) {}
+
+QMediaPlayer &MediaPlayerDevice::player()
 {
-    connect(&m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+    if (m_player)
+        return *m_player;
+    m_player = std::make_unique<QMediaPlayer>();
+    connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
         if (s == QMediaPlayer::EndOfMedia || s == QMediaPlayer::InvalidMedia)
             finishPlay();
     });
-    connect(&m_player, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
+    connect(m_player.get(), QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error), this,
             [this](QMediaPlayer::Error e) {
                 if (e != QMediaPlayer::NoError)
                     finishPlay();
             });
+    return *m_player;
 }
 
 void MediaPlayerDevice::finishPlay()
@@ -32,7 +38,7 @@ int MediaPlayerDevice::open(const QString &path)
         return FileNotFound;
     if (m_open)
         close();
-    m_player.setMedia(QUrl::fromLocalFile(info.absoluteFilePath()));
+    player().setMedia(QUrl::fromLocalFile(info.absoluteFilePath()));
     m_open = true;
     return NoError;
 }
@@ -41,10 +47,10 @@ int MediaPlayerDevice::play()
 {
     if (!m_open)
         return NotOpen;
-    if (m_player.mediaStatus() == QMediaPlayer::InvalidMedia || m_player.error() != QMediaPlayer::NoError)
+    if (m_player->mediaStatus() == QMediaPlayer::InvalidMedia || m_player->error() != QMediaPlayer::NoError)
         return CannotPlay;
     m_notifyPending = true;
-    m_player.play();
+    m_player->play();
     return NoError;
 }
 
@@ -52,7 +58,7 @@ int MediaPlayerDevice::pause()
 {
     if (!m_open)
         return NotOpen;
-    m_player.pause();
+    m_player->pause();
     return NoError;
 }
 
@@ -60,7 +66,7 @@ int MediaPlayerDevice::stop()
 {
     if (!m_open)
         return NotOpen;
-    m_player.stop();
+    m_player->stop();
     finishPlay();
     return NoError;
 }
@@ -71,8 +77,8 @@ int MediaPlayerDevice::close()
         return NotOpen;
     m_notifyPending = false;
     m_open = false;
-    m_player.stop();
-    m_player.setMedia(QMediaContent());
+    m_player->stop();
+    m_player->setMedia(QMediaContent());
     return NoError;
 }
 
@@ -81,6 +87,6 @@ int MediaPlayerDevice::setSpeed(int speed)
     if (!m_open)
         return NotOpen;
     // The speed is given in thousandths of the normal rate.
-    m_player.setPlaybackRate(speed / 1000.0);
+    m_player->setPlaybackRate(speed / 1000.0);
     return NoError;
 }

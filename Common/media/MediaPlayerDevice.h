@@ -4,6 +4,8 @@
 
 #include <QMediaPlayer>
 
+#include <memory>
+
 // AudioDevice on Qt Multimedia's player.
 class MediaPlayerDevice : public AudioDevice
 {
@@ -20,8 +22,10 @@ public:
 
 private:
     void finishPlay();
+    QMediaPlayer &player();
 
-    QMediaPlayer m_player;
+    // Made on the first open: the player loads the media back-end.
+    std::unique_ptr<QMediaPlayer> m_player;
     bool m_open = false;
     bool m_notifyPending = false;
 };
