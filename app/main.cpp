@@ -48,8 +48,11 @@ void upgradeRunningNotice()
 }
 
 // With QUILLON_QUIT_WHEN_SHOWN set the program says when the main window
-// is shown and when it first painted, then ends (start-up timing). A
-// window that never paints ends a few seconds after it was shown.
+// is shown and when it first painted, then ends (start-up timing). The
+// window can paint while the last project opens, before the event loop
+// runs: the watch starts before the window is shown, and the program ends
+// once both were said. A window that never paints ends a few seconds after
+// it was shown.
 class FirstPaintQuitter : public QObject
 {
 public:
@@ -64,29 +67,48 @@ public:
         if (event->type() == QEvent::Paint && !m_painted) {
             m_painted = true;
             // Said once the paint is done and put on screen.
-            QTimer::singleShot(0, this, [] {
+            QTimer::singleShot(0, this, [this] {
                 std::fprintf(stdout, "first paint\n");
                 std::fflush(stdout);
-                QCoreApplication::quit();
+                m_said = true;
+                if (m_shown)
+                    QCoreApplication::quit();
             });
         }
         return QObject::eventFilter(watched, event);
     }
 
+    // Called from the running event loop.
+    void shown()
+    {
+        m_shown = true;
+        if (m_said)
+            QCoreApplication::quit();
+    }
+
 private:
     bool m_painted = false;
+    bool m_said = false;
+    bool m_shown = false;
 };
 
-void quitWhenShown(MainWindow *window)
+FirstPaintQuitter *watchFirstPaint(MainWindow *window)
 {
     if (qEnvironmentVariableIsEmpty("QUILLON_QUIT_WHEN_SHOWN"))
+        return nullptr;
+    return new FirstPaintQuitter(window);
+}
+
+void quitWhenShown(MainWindow *window, FirstPaintQuitter *quitter)
+{
+    if (!quitter)
         return;
-    new FirstPaintQuitter(window);
-    QTimer::singleShot(0, window, [window] {
+    QTimer::singleShot(0, window, [window, quitter] {
         if (window->isVisible()) {
             std::fprintf(stdout, "main window shown\n");
             std::fflush(stdout);
             QTimer::singleShot(5000, window, [] { QCoreApplication::quit(); });
+            quitter->shown();
         }
     });
 }
@@ -166,9 +188,10 @@ int main(int argc, char *argv[])
         setMessageBoxMainWindow(window);
         g_pMainWindow = window;
         app->installEventFilter(window);
+        FirstPaintQuitter *firstPaint = watchFirstPaint(window);
         ShellStartup::showMaximized(window);
         window->openLastProject();
-        quitWhenShown(window);
+        quitWhenShown(window, firstPaint);
 
         exitCode = app->exec();
 
