@@ -13,6 +13,7 @@
 #include <QVTRecordList.h>
 #include <QVTTable.h>
 
+#include <algorithm>
 #include <type_traits>
 
 namespace {
@@ -202,13 +203,18 @@ struct TrackedModelDisplay::Colouring
     struct Link {
         quint64 floor, edo;
         qint64 rgb;
+        int plan;
     };
     struct Component {
         int plan, seq, furthest;
     };
     std::vector<Link> links;      // by component
     std::vector<int> linkStart;   // per component seq, and the end
-    std::vector<PlanOrder> orders; // per ticked plan
+    // The plans ticked when the tables were read, in table order; an
+    // untick only clears the plan's flag.
+    std::vector<PlanOrder> orders;
+    std::vector<quint64> planIds;
+    std::vector<char> ticked;
     QHash<quint64, Component> components;
     int procDetail = -1;
 };
@@ -262,16 +268,19 @@ void TrackedModelDisplay::watchFinishDates()
     m_finishOverflow = false;
 }
 
-bool TrackedModelDisplay::recolourFinished()
+bool TrackedModelDisplay::recolourInPlace()
 {
     if (!m_colouring || !m_colourWatch->onlyValuesWritten() || m_finishOverflow)
         return false;
-    bool finishWritten = false;
-    for (const QString &table : {QStringLiteral("craft_library"), QStringLiteral("matter_track"), QStringLiteral("matter_track_detail"),
-                                 kProcedureRows, QStringLiteral("matter_track_detail_edo")}) {
+    bool finishWritten = false, ticksWritten = false;
+    const QString plansTable = QStringLiteral("matter_track");
+    for (const QString &table : {QStringLiteral("craft_library"), plansTable, QStringLiteral("matter_track_detail"), kProcedureRows,
+                                 QStringLiteral("matter_track_detail_edo")}) {
         for (const QString &field : m_colourWatch->writtenFields(table)) {
             if (table == kProcedureRows && field == kFinish)
                 finishWritten = true;
+            else if (table == plansTable && field == QLatin1String("is_checked"))
+                ticksWritten = true;
             else if (colouringReads(table, field))
                 return false;
         }
@@ -280,6 +289,17 @@ bool TrackedModelDisplay::recolourFinished()
     if (finishWritten && m_finishWritten.empty())
         return false;
     Colouring &k = *m_colouring;
+    if (ticksWritten) {
+        QSet<quint64> ticked;
+        for (const QVTRecord &plan : TrackTables::table(plansTable).createRecordList(QStringLiteral("is_checked = true"))) {
+            // A plan not ticked at the last read has no components kept.
+            if (std::find(k.planIds.begin(), k.planIds.end(), plan.id64()) == k.planIds.end())
+                return false;
+            ticked.insert(plan.id64());
+        }
+        for (size_t i = 0; i < k.planIds.size(); ++i)
+            k.ticked[i] = ticked.contains(k.planIds[i]);
+    }
     const PlanOrder *first = k.orders.empty() ? nullptr : &k.orders.front();
     if (!first || first->finish < 0 || first->procedure < 0)
         return m_finishWritten.empty();
@@ -330,7 +350,7 @@ const TrackedModelDisplay::Colouring &TrackedModelDisplay::cachedColouring()
     // The watch attaches to the tables at its first look.
     const bool changed = m_colourWatch->changed();
     if (!m_colouring || changed) {
-        if (!recolourFinished())
+        if (!recolourInPlace())
             readColouring();
         m_finishWritten.clear();
         m_colourWatch->markSeen();
@@ -367,6 +387,8 @@ void TrackedModelDisplay::readColouring()
     const QVTRecordList checked = plans.createRecordList(QStringLiteral("is_checked = true"));
     for (const QVTRecord &plan : checked) {
         orders.emplace_back(plan);
+        k.planIds.push_back(plan.id64());
+        k.ticked.push_back(1);
         for (const QVTRecord &component : plan.detailRecords(QStringLiteral("matter_track_detail")))
             components.insert(component.id64(), {int(orders.size()) - 1, components.size(), -1});
     }
@@ -392,6 +414,7 @@ void TrackedModelDisplay::readColouring()
         int seq;
         quint64 floor, edo;
         qint64 rgb;
+        int plan;
     };
     std::vector<Link> links;
     LastFind<std::remove_reference_t<decltype(components)>> linkComponent(components);
@@ -401,7 +424,7 @@ void TrackedModelDisplay::readColouring()
         if (c == components.end())
             continue;
         const qint64 rgb = c->furthest < 0 ? -1 : orders[size_t(c->plan)].colour[c->furthest];
-        links.push_back({c->seq, e.asUInt64(floor), e.asUInt64(edo), rgb});
+        links.push_back({c->seq, e.asUInt64(floor), e.asUInt64(edo), rgb, c->plan});
     }
     std::vector<int> &start = k.linkStart;
     start.assign(size_t(components.size()) + 1, 0);
@@ -412,12 +435,13 @@ void TrackedModelDisplay::readColouring()
     std::vector<int> at(start.begin(), start.end() - 1);
     k.links.resize(links.size());
     for (const Link &l : links)
-        k.links[size_t(at[size_t(l.seq)]++)] = {l.floor, l.edo, l.rgb};
+        k.links[size_t(at[size_t(l.seq)]++)] = {l.floor, l.edo, l.rgb, l.plan};
 }
 
 void TrackedModelDisplay::colourCheckedPlans()
 {
-    for (const Colouring::Link &l : cachedColouring().links)
-        if (l.rgb >= 0)
+    const Colouring &k = cachedColouring();
+    for (const Colouring::Link &l : k.links)
+        if (l.rgb >= 0 && k.ticked[size_t(l.plan)])
             m_view->setTempColour(l.floor, l.edo, quint32(l.rgb));
 }

@@ -60,13 +60,14 @@ private:
     const QSet<quint64> &untrackedAmong(const QSet<quint64> &visible);
     // The kept colouring: every element link of the ticked plans'
     // components in plan and component order (rgb -1: no colour), with
-    // what a finish date written later needs to recolour one component.
+    // what a finish date or a tick written later needs.
     struct Colouring;
     const Colouring &cachedColouring();
     void readColouring();
-    // Only finish dates of procedure rows changed: their components take
-    // their colours again. False when the kept colouring cannot tell.
-    bool recolourFinished();
+    // Only finish dates of procedure rows or ticks of plans kept changed:
+    // those components take their colours again, unticked plans are passed
+    // over. False when the kept colouring cannot tell.
+    bool recolourInPlace();
     void onFinishWritten(IQVTField *field, bool);
     void watchFinishDates();
 

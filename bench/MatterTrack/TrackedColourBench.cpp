@@ -6,6 +6,7 @@
 // The tracked ids and the colours are read again only after a field they
 // read changed; the first figures are of repeated calls. The line "after a
 // finish date" gives the colouring after one more procedure row finished,
+// "after a plan unticked" after a plan's tick went off and on again, and
 // the line "after a table change" the calls that read the tables again
 // (a craft library row and an element link changed). The sides alternate;
 // the best of several runs counts.
@@ -177,7 +178,7 @@ int main(int argc, char **argv)
     TrackedModelDisplay display(&view);
     display.setShowModel(2);
     double colourOurs = 1e300, colourHand = 1e300, fadeOurs = 1e300, fadeAlone = 1e300;
-    double colourCold = 1e300, fadeCold = 1e300, colourFinished = 1e300;
+    double colourCold = 1e300, fadeCold = 1e300, colourFinished = 1e300, colourTicked = 1e300;
     QVTRecord anyCraft = craft.records(0), anyLink = edos.records(0);
     const quint64 linkedEdo = anyLink.asUInt64("edo_id");
     int unfinished = 0;
@@ -190,6 +191,13 @@ int main(int argc, char **argv)
         procs.records(unfinished).setAsString("real_finish_time", "2024-06-01");
         view.clearAllTempStateSet();
         colourFinished = std::min(colourFinished, benchtiming::timed([&] { display.setProcedureColour(2); }));
+        // A plan unticked, coloured, then ticked again.
+        QVTRecord firstPlan = plans.records(0);
+        firstPlan.setAsBoolean("is_checked", false);
+        display.setProcedureColour(2);
+        firstPlan.setAsBoolean("is_checked", true);
+        view.clearAllTempStateSet();
+        colourTicked = std::min(colourTicked, benchtiming::timed([&] { display.setProcedureColour(2); }));
         // Cold: a field the colouring reads changed, so it reads the tables again.
         view.clearAllTempStateSet();
         anyCraft.setAsString("name", QStringLiteral("项-%1").arg(run));
@@ -248,6 +256,8 @@ int main(int argc, char **argv)
                 colourOurs / colourHand);
     std::printf("after a finish date written on one procedure row: colouring %.1f ms, ratio %.2f (goal 2)\n", colourFinished,
                 colourFinished / colourHand);
+    std::printf("after a plan unticked and ticked again: colouring %.1f ms, ratio %.2f (goal 2)\n", colourTicked,
+                colourTicked / colourHand);
     std::printf("after a table change (tables read again): colouring %.1f ms, ratio %.2f; transparency %.1f ms, ratio %.2f\n",
                 colourCold, colourCold / colourHand, fadeCold, fadeCold / fadeAlone);
     std::printf("transparency of %d untracked among %d visible: %.1f ms (goal 100 ms); setTransparency alone %.1f ms; "

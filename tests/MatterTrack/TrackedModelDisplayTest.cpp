@@ -336,3 +336,38 @@ TEST_F(TrackedModelDisplayTest, ChangesInsideAnUpdateBracketAreSeenAtOnce)
     display.setLucency(2);
     EXPECT_TRUE(view.transparent.isEmpty());
 }
+
+TEST_F(TrackedModelDisplayTest, TicksTakeEffectAtTheNextColouring)
+{
+    // Plan "后" comes later in the table: ticked, its colour wins.
+    component(plan, 100, {"P1"});
+    const quint64 later = data.addPlan("后", item, 2).id64();
+    component(later, 100, {"D"});
+    QVTTable plans = project()->table("matter_track");
+    auto tick = [&](quint64 id, bool on) { plans.findByID64(id).setAsBoolean("is_checked", on); };
+    tick(later, false);
+    TrackedModelDisplay display(&view);
+    display.setShowModel(2);
+    display.setProcedureColour(2);
+    ASSERT_EQ(view.colours.value({Floor, 100}), 0xff0000u);
+    struct Step {
+        const char *what;
+        quint64 plan;
+        bool on;
+        qint64 rgb; // -1 none
+    };
+    const QList<Step> steps = {
+        {"the plan unticked", plan, false, -1},
+        {"ticked again", plan, true, 0xff0000},
+        {"the later plan, unticked when the tables were read, ticked", later, true, 0x0000ff},
+        {"the later plan unticked", later, false, 0xff0000},
+        {"the first plan unticked as well", plan, false, -1},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        tick(s.plan, s.on);
+        view.clearAllTempStateSet();
+        display.setProcedureColour(2);
+        EXPECT_EQ(view.colours.contains({Floor, 100}) ? qint64(view.colours.value({Floor, 100})) : -1, s.rgb);
+    }
+}
