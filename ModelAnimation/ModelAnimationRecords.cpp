@@ -263,7 +263,7 @@ bool ModelAnimation::slotEditAnimation(quint64 id)
     buildAnimationScene(model.get());
     m_pViewer->zoomAllToScene();
     if (haveDocument) {
-        if (!doc->loadDocument(document)) {
+        if (!doc->loadDocument(std::move(document))) {
             m_bUnreadableDocument = true;
             showInformation(QStringLiteral("动画数据无法读取，已保留原有数据；编辑并保存后才会替换。"), this);
         }

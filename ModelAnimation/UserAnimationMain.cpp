@@ -11,7 +11,6 @@
 #include <AniActionManager.h>
 #include <AniActionTransfrom.h>
 #include <AniDriver.h>
-#include <AnimationDocument.h>
 #include <ClipActionEdit.h>
 #include <ColorGradationEdit.h>
 #include <FadeInFadeOutEdit.h>
@@ -25,7 +24,6 @@
 #include <TransformMath.h>
 #include <TwinkleEdit.h>
 
-#include <json/json.h>
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>
@@ -301,10 +299,8 @@ QList<AniAction *> UserAnimationMain::loadCombinedAction(quint64 id)
     AniActionManager *doc = AniActionManager::instance();
     const QVTTable table = userAnimationTable();
     const QVTRecord record = table.isNull() ? QVTRecord() : table.findByID64(id);
-    Json::Value document;
     if (!record.isNull() && record.asInteger(QStringLiteral("user_animation_type")) == UserAnimationCombined
-        && decodeAnimationDocument(record.asString(QStringLiteral("animation")), document)
-        && doc->loadDocument(document))
+        && doc->loadStoredText(record.asString(QStringLiteral("animation"))))
         out = groupWithCopies(doc, record.asString(QStringLiteral("name")));
     AniActionManager::selectInstance(false);
     AniActionManager::destroyInstance();
@@ -368,8 +364,7 @@ void UserAnimationMain::SlotCurAnimationChanged(QListWidgetItem *current, QListW
         m_keyFrameEdit->clear();
     if (current) {
         const QString text = current->data(StoredTextRole).toString();
-        Json::Value document;
-        if (decodeAnimationDocument(text, document) && m_private->loadDocument(document)) {
+        if (m_private->loadStoredText(text)) {
             current->setData(UnreadableRole, QVariant());
         } else if (!text.isEmpty()) {
             current->setData(UnreadableRole, true);

@@ -12,6 +12,7 @@
 #include <QVTTable.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace RelationCopy {
 
@@ -19,58 +20,101 @@ namespace {
 
 const QString kScheme = QStringLiteral("simulate_display_plan_id");
 
-// Decimal digits of a value into the end of a buffer; where they start.
-char *digitsOf(quint64 v, char *end)
+// "segmentName-typeId" of an element into a reused string.
+void writeSegmentKey(QString &key, const Edo *edo)
 {
-    do {
-        *--end = char('0' + v % 10);
-        v /= 10;
-    } while (v);
-    return end;
+    key.resize(0);
+    key += edo->segmentName();
+    key += QLatin1Char('-');
+    TaskRelationWriter::appendDecimal(key, qint64(edo->elementTypeID()));
 }
 
 // "floorId-segmentName-typeId", as QString::number and + give it, in one
 // allocation: the index holds one per element.
 QString floorKey(const Edo *edo)
 {
-    char floorBuf[24], typeBuf[24];
-    char *const floorEnd = floorBuf + sizeof floorBuf, *const typeEnd = typeBuf + sizeof typeBuf;
-    const char *floor = digitsOf(edo->floorID(), floorEnd);
-    const int type = edo->elementTypeID();
-    char *typeFrom = digitsOf(type < 0 ? 0 - quint64(qint64(type)) : quint64(type), typeEnd);
-    if (type < 0)
-        *--typeFrom = '-';
-    const QString &segment = edo->segmentName();
-    const int floorLen = int(floorEnd - floor), typeLen = int(typeEnd - typeFrom);
-    QString key(floorLen + 1 + segment.size() + 1 + typeLen, Qt::Uninitialized);
-    QChar *out = key.data();
-    for (const char *c = floor; c != floorEnd; ++c)
-        *out++ = QLatin1Char(*c);
-    *out++ = QLatin1Char('-');
-    out = std::copy(segment.constBegin(), segment.constEnd(), out);
-    *out++ = QLatin1Char('-');
-    for (const char *c = typeFrom; c != typeEnd; ++c)
-        *out++ = QLatin1Char(*c);
+    QString key;
+    key.reserve(20 + 1 + edo->segmentName().size() + 1 + 11);
+    TaskRelationWriter::appendDecimal(key, quint64(edo->floorID()));
+    key += QLatin1Char('-');
+    key += edo->segmentName();
+    key += QLatin1Char('-');
+    TaskRelationWriter::appendDecimal(key, qint64(edo->elementTypeID()));
     return key;
 }
 
-void fileElement(FloorIndex &index, Edo *edo, const QSet<quint64> *floors)
+// Calls fn(element) for each element or slice filed under its floor: the
+// slices of an element with slices, otherwise the element when it lies in
+// a flow segment; only on the listed floors when a list is given.
+template <class Fn>
+void forEachFiled(EdoManager *manager, const QSet<quint64> *floors, Fn fn)
 {
     auto wanted = [floors](const Edo *e) { return !floors || floors->contains(e->floorID()); };
-    if (edo->hasSlice()) {
-        for (Edo *slice : edo->getSliced())
-            if (wanted(slice))
-                index[floorKey(slice)].append(slice);
-    } else if (edo->segmentID() != 0 && wanted(edo)) {
-        index[floorKey(edo)].append(edo);
+    const EdoManager::AllEdos &all = manager->getAllEdo();
+    for (auto floor = all.cbegin(); floor != all.cend(); ++floor)
+        for (auto it = floor.value().cbegin(); it != floor.value().cend(); ++it) {
+            Edo *edo = it.value();
+            if (!edo || edo->isSlice())
+                continue;
+            if (edo->hasSlice()) {
+                for (Edo *slice : edo->getSliced())
+                    if (wanted(slice))
+                        fn(slice);
+            } else if (edo->segmentID() != 0 && wanted(edo)) {
+                fn(edo);
+            }
+        }
+}
+
+// An element whose segment key is one of the source's, by floor, key
+// position and id.
+struct Matched
+{
+    quint64 floor;
+    int key;
+    quint64 id;
+    Edo *edo;
+    bool operator<(const Matched &o) const
+    {
+        return floor != o.floor ? floor < o.floor : key != o.key ? key < o.key : id < o.id;
     }
+};
+
+// The filed elements of the floors whose segment key is in the list, sorted.
+std::vector<Matched> matchedElements(EdoManager *manager, const QSet<quint64> &floors, const QStringList &keys)
+{
+    QHash<QString, int> position;
+    position.reserve(keys.size());
+    for (int i = 0; i < keys.size(); ++i)
+        position.insert(keys[i], i);
+    std::vector<Matched> matched;
+    QString key;
+    forEachFiled(manager, &floors, [&](Edo *edo) {
+        writeSegmentKey(key, edo);
+        const auto at = position.constFind(key);
+        if (at != position.cend())
+            matched.push_back({edo->floorID(), at.value(), edo->ID(), edo});
+    });
+    std::sort(matched.begin(), matched.end());
+    return matched;
+}
+
+// The floor id a target's floor text names: only its plain decimal form
+// names one.
+bool floorOf(const QString &text, quint64 &id)
+{
+    bool ok = false;
+    id = text.toULongLong(&ok);
+    return ok && QString::number(id) == text;
 }
 
 } // namespace
 
 QString segmentKey(const Edo *edo)
 {
-    return edo->segmentName() + QLatin1Char('-') + QString::number(edo->elementTypeID());
+    QString key;
+    writeSegmentKey(key, edo);
+    return key;
 }
 
 QSet<QString> sourceKeys(const QVTRecord &source, EdoManager *manager)
@@ -97,11 +141,7 @@ FloorIndex floorIndex(EdoManager *manager, const QSet<quint64> *floors)
     FloorIndex index;
     if (!manager)
         return index;
-    const EdoManager::AllEdos &all = manager->getAllEdo();
-    for (auto floor = all.cbegin(); floor != all.cend(); ++floor)
-        for (auto it = floor.value().cbegin(); it != floor.value().cend(); ++it)
-            if (it.value() && !it.value()->isSlice())
-                fileElement(index, it.value(), floors);
+    forEachFiled(manager, floors, [&index](Edo *edo) { index[floorKey(edo)].append(edo); });
     // Fixed order within a key: by element id.
     for (auto it = index.begin(); it != index.end(); ++it)
         std::sort(it.value().begin(), it.value().end(), [](const Edo *a, const Edo *b) { return a->ID() < b->ID(); });
@@ -140,7 +180,8 @@ Result copyToFloors(const QVTRecord &source, const QVector<Target> &targets, Edo
             if (ok)
                 floorIds.insert(id);
         }
-    const FloorIndex index = floorIndex(manager, &floorIds);
+    const std::vector<Matched> matched = manager ? matchedElements(manager, floorIds, keyList) : std::vector<Matched>();
+    taken.reserve(taken.size() + int(matched.size()));
 
     const TaskRelationWriter::RelationRecordMaker maker(relations);
     QVTModel model = relations.model();
@@ -153,14 +194,25 @@ Result copyToFloors(const QVTRecord &source, const QVector<Target> &targets, Edo
             QVTRecord task = schedule.findByID64(target.taskId);
             if (task.isNull())
                 continue;
-            const QStringList floors = target.floorIds.split(QLatin1Char(','));
+            // Each of the target's floors as its range of matched elements.
+            std::vector<std::pair<std::vector<Matched>::const_iterator, std::vector<Matched>::const_iterator>> floors;
+            for (const QString &text : target.floorIds.split(QLatin1Char(','))) {
+                quint64 floor = 0;
+                if (!floorOf(text, floor))
+                    continue;
+                const auto from = std::lower_bound(matched.cbegin(), matched.cend(), floor,
+                                                   [](const Matched &m, quint64 f) { return m.floor < f; });
+                floors.emplace_back(from, std::upper_bound(from, matched.cend(), floor, [](quint64 f, const Matched &m) {
+                                        return f < m.floor;
+                                    }));
+            }
             int received = 0;
-            for (const QString &key : keyList) {
-                for (const QString &floor : floors) {
-                    const auto found = index.constFind(floor + QLatin1Char('-') + key);
-                    if (found == index.cend())
-                        continue;
-                    for (Edo *edo : found.value()) {
+            for (int key = 0; key < keyList.size(); ++key) {
+                for (const auto &range : floors) {
+                    auto it = std::lower_bound(range.first, range.second, key,
+                                               [](const Matched &m, int k) { return m.key < k; });
+                    for (; it != range.second && it->key == key; ++it) {
+                        Edo *edo = it->edo;
                         if (taken.contains(edo->ID()))
                             continue;
                         rows.add(maker.make(task.id64(), scheme, edo->ID(), edo->floorID(), edo->elementTypeID(),

@@ -11,6 +11,8 @@
 #include <QVTTable.h>
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace TaskRelationWriter {
@@ -274,6 +276,18 @@ SortedCounts countSegmentTypes(EdoManager *manager, const std::vector<SegmentTyp
     // (key, element) pairs, the key as its position in the list when
     // there is one.
     HeldElements elements;
+    // Each listed segment's run of keys: the list is sorted by segment.
+    std::unordered_map<quint64, std::pair<size_t, size_t>> segments;
+    if (only) {
+        segments.reserve(only->size());
+        for (size_t i = 0; i < only->size();) {
+            size_t j = i + 1;
+            while (j < only->size() && (*only)[j].first == (*only)[i].first)
+                ++j;
+            segments.emplace((*only)[i].first, std::make_pair(i, j));
+            i = j;
+        }
+    }
     const EdoManager::AllEdos &all = manager->getAllEdo();
     for (auto floor = all.cbegin(); floor != all.cend(); ++floor)
         for (auto it = floor.value().cbegin(); it != floor.value().cend(); ++it) {
@@ -285,8 +299,13 @@ SortedCounts countSegmentTypes(EdoManager *manager, const std::vector<SegmentTyp
                 elements.push_back({key.first, key.second, edo->edoID()});
                 continue;
             }
-            const auto at = std::lower_bound(only->begin(), only->end(), key);
-            if (at != only->end() && *at == key)
+            // The listed keys of the element's segment, then its type among them.
+            const auto range = segments.find(key.first);
+            if (range == segments.end())
+                continue;
+            const auto from = only->begin() + range->second.first, to = only->begin() + range->second.second;
+            const auto at = std::lower_bound(from, to, key);
+            if (at != to && *at == key)
                 elements.push_back({quint64(at - only->begin()), 0, edo->edoID()});
         }
     sortUnique(elements);
@@ -321,8 +340,14 @@ HeldElements heldElements(const QVTRecord &task, EdoManager *manager)
     const int floorField = fields.indexOf(kFloorId);
     const int edoField = fields.indexOf(kEdoId);
     held.reserve(size_t(rows.count()));
+    // A task's rows mostly share a floor: its elements are looked up once.
+    const EdoManager::AllEdos &all = manager->getAllEdo();
+    auto floorEdos = all.cend();
     for (const QVTRecord &r : rows) {
-        const Edo *edo = manager->getEdo(r.asUInt64(floorField), r.asUInt64(edoField));
+        const quint64 floor = r.asUInt64(floorField);
+        if (floorEdos == all.cend() || floorEdos.key() != floor)
+            floorEdos = all.constFind(floor);
+        const Edo *edo = floorEdos == all.cend() ? nullptr : floorEdos.value().value(r.asUInt64(edoField), nullptr);
         if (edo && edo->segmentID() != 0)
             held.push_back({edo->segmentID(), edo->elementTypeID(), edo->edoID()});
     }
@@ -348,12 +373,12 @@ QString heldText(const HeldElements &held, Count countIn)
         if (entry.isEmpty() || segment != current) {
             close();
             current = segment;
-            entry = QString::number(segment);
+            appendDecimal(entry, segment);
         }
         const int all = countIn(segment, type);
         if (all > 0 && n == all) {
             entry += QLatin1Char(',');
-            entry += QString::number(type);
+            appendDecimal(entry, qint64(type));
             typed = true;
         }
     });
@@ -362,6 +387,28 @@ QString heldText(const HeldElements &held, Count countIn)
 }
 
 } // namespace
+
+void appendDecimal(QString &out, quint64 value)
+{
+    char buf[20];
+    char *const end = buf + sizeof buf;
+    char *p = end;
+    do {
+        *--p = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    out.append(QLatin1String(p, int(end - p)));
+}
+
+void appendDecimal(QString &out, qint64 value)
+{
+    if (value < 0) {
+        out += QLatin1Char('-');
+        appendDecimal(out, 0 - quint64(value));
+    } else {
+        appendDecimal(out, quint64(value));
+    }
+}
 
 SegmentTypeCounts segmentTypeCounts(EdoManager *manager, const QSet<QPair<quint64, int>> *only)
 {

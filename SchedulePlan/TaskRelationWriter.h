@@ -68,4 +68,8 @@ QString segmentInfoText(const QVTRecord &task, const SegmentTypeCounts &model, E
 // Writes the summary of the tasks (in the caller's transaction, if any).
 void writeSegmentInfo(const QVector<QVTRecord> &tasks, EdoManager *manager);
 
+// Appends the decimal digits of the value, as QString::number writes them.
+void appendDecimal(QString &out, quint64 value);
+void appendDecimal(QString &out, qint64 value);
+
 } // namespace TaskRelationWriter

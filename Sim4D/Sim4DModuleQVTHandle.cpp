@@ -2,6 +2,7 @@
 
 #include "RowCopies.h"
 
+#include <ChangeLogBatch.h>
 #include <KRVCommon.h>
 #include <MirelProject.h>
 #include <QVTDates.h>
@@ -201,6 +202,8 @@ void Sim4DModuleQVTHandle::UpdateSimScheme(quint64 idSimulation, QString sName, 
     if (startField < 0 || endField < 0 || scheduleField < 0)
         return;
     const QVTRecordList viewers = row.detailRecords(kViewer, QStringLiteral("~simulation_id"));
+    // The log rows of the animations join the log together.
+    ChangeLogBatch batch;
     for (const QVTRecord &viewer : viewers) {
         const QVTRecordList animations = viewer.detailRecords(kFeatureAnimation, QStringLiteral("~simulate_viewer_id"));
         for (QVTRecord animation : animations) {

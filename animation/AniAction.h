@@ -95,6 +95,8 @@ public:
     // Virtual operations, in the order every kind keeps them.
     virtual ~AniAction();
     virtual void fromJson(const Json::Value &object);
+    // fromJson, with the key frames' data moved out of object, not copied.
+    void readJson(Json::Value &object);
     // The members of the stored object, for either stored form.
     virtual void writeMembers(AniJsonMembers &out) const;
     // Puts the state between key frames keyA and keyB (indices into

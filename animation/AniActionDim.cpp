@@ -166,7 +166,7 @@ void AniActionDim::changed(bool reapply)
 {
     delete m_node;
     m_node = new DistDimensionNode(m_aniType);
-    const KeyFrame first = firstKeyFrame();
+    const KeyFrame &first = firstKeyFrame();
     const std::vector<vgx::CVec3f> p = first.pointList(kPoints);
     const vgx::CColor colour = first.color(kColor);
     const int size = first.intValue(kFontSize);
@@ -187,7 +187,7 @@ void AniActionDim::changed(bool reapply)
 
 float AniActionDim::opacityAt(uint32_t t, float ratio, bool &blinkOn) const
 {
-    const KeyFrame first = firstKeyFrame();
+    const KeyFrame &first = firstKeyFrame();
     const int effect = first.intValue(kEffectTime);
     const bool fading = first.boolValue(kFadeInOut);
     blinkOn = first.boolValue(kTwinkle);
@@ -226,7 +226,7 @@ bool AniActionDim::applyFrame(uint32_t t, float ratio, int, int)
     if (!m_node->rootGroup())
         m_node->attach(Animations::instance()->viewer());
     m_node->setVisible(true);
-    const KeyFrame first = firstKeyFrame();
+    const KeyFrame &first = firstKeyFrame();
     m_node->setColor(blinkOn ? first.color(kTwinkleColor) : first.color(kColor));
     m_node->setOpacity(int(std::clamp(a, 0.0f, 1.0f) * 255.0f));
     return true;

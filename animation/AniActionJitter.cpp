@@ -55,7 +55,7 @@ AniAction *AniActionJitter::clone() const
 
 unsigned AniActionJitter::rate() const
 {
-    const KeyFrame first = firstKeyFrame();
+    const KeyFrame &first = firstKeyFrame();
     return first.has(kRate) && first.data[kRate].isConvertibleTo(Json::uintValue) ? first.data[kRate].asUInt() : 3u;
 }
 
@@ -66,7 +66,7 @@ int AniActionJitter::amplitude() const
 
 vgx::CVec3f AniActionJitter::dir() const
 {
-    const KeyFrame first = firstKeyFrame();
+    const KeyFrame &first = firstKeyFrame();
     return first.has(kDir) ? parseVec3(first.textValue(kDir)) : vgx::CVec3f(0, 0, 1);
 }
 

@@ -76,6 +76,33 @@ void AniAction::writeMembers(AniJsonMembers &out) const
     }
 }
 
+void AniAction::readJson(Json::Value &object)
+{
+    static const char kFrames[] = "mapKeyFrameData";
+    if (!object.isObject() || object.isMember("m_strName") || !object.isMember(kFrames)) {
+        fromJson(object);
+        return;
+    }
+    Json::Value &frames = object[kFrames];
+    if (!frames.isArray() ||
+        !std::all_of(frames.begin(), frames.end(), [](const Json::Value &frame) { return frame.isObject(); })) {
+        fromJson(object);
+        return;
+    }
+    // The frames as fromJson reads them; it then finds none left.
+    Json::Value taken;
+    taken.swap(frames);
+    for (Json::Value &frame : taken) {
+        const Json::Value *time = frame.find("time", "time" + 4);
+        Json::Value data;
+        if (const Json::Value *found = frame.find("data", "data" + 4))
+            data.swap(*const_cast<Json::Value *>(found));
+        KeyFrame kf(time ? time->asUInt() : 0u, std::move(data));
+        m_mapKeyFrameData[kf.time] = std::move(kf);
+    }
+    fromJson(object);
+}
+
 void AniAction::fromJson(const Json::Value &object)
 {
     if (object.isMember("m_strName")) {

@@ -226,6 +226,7 @@ void AniActionManager::clear()
     ++m_actionsGeneration;
     m_unNextID = 1;
     m_mapNode.clear();
+    m_nodeIndex.clear();
     m_mapNodeBox.clear();
     ++s_nodeBoxGeneration;
     m_hashStateSet.clear();
@@ -287,6 +288,10 @@ void AniActionManager::clearObservers()
 
 void AniActionManager::notify(AniEvent code, AniAction *action)
 {
+    if (m_heldEvents) {
+        m_heldEvents->emplace_back(code, action);
+        return;
+    }
     // Observers may register or leave while they handle the event; one that
     // left (or was destroyed) in the meantime is not called any more.
     const std::list<AniObserver *> observers = m_lsObserver;
@@ -636,8 +641,9 @@ std::vector<vgx::CVec3f> AniActionManager::pathSamplePoints(AniAction *action)
 
 vgx::CSceneNode *AniActionManager::nodeById(uint32_t objectId) const
 {
-    auto it = m_mapNode.find(objectId);
-    return it != m_mapNode.end() ? it->second.get() : nullptr;
+    auto it = std::lower_bound(m_nodeIndex.begin(), m_nodeIndex.end(), objectId,
+                               [](const std::pair<uint32_t, vgx::CSceneNode *> &e, uint32_t id) { return e.first < id; });
+    return it != m_nodeIndex.end() && it->first == objectId ? it->second : nullptr;
 }
 
 vgx::CSceneNode *AniActionManager::nodeByKey(const QString &key) const

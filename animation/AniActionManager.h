@@ -191,7 +191,15 @@ public:
     // of it, the same bytes), written without the value.
     QString encodedDocument(bool *tooLarge = nullptr);
     bool loadDocument(const Json::Value &document);
-    std::vector<AniAction *> readActions(const Json::Value &document, int &version, bool &byPart);
+    // The same, with the actions' key frames moved out of the value.
+    bool loadDocument(Json::Value &&document);
+    // A stored text (encodedDocument's) read into the document: what
+    // decodeAnimationDocument and loadDocument do together, with the same
+    // result, read straight from the text when it is plain compact JSON.
+    bool loadStoredText(const QString &text);
+    // movable, when given, is document itself, whose key frames may be taken.
+    std::vector<AniAction *> readActions(const Json::Value &document, int &version, bool &byPart,
+                                         Json::Value *movable = nullptr);
     void writeDocumentMembers(AniJsonMembers &out);
 
     // Reader of the older stored layout of an action (objects with
@@ -202,6 +210,9 @@ public:
     void readLegacyAction(const Json::Value &object, AniAction *action);
 
 private:
+    static void readSettings(const Json::Value &document, int &version, bool &byPart);
+    bool loadActions(const Json::Value &document,
+                     const std::function<std::vector<AniAction *>(int &, bool &)> &readList);
     AniAction *liveAction(uint32_t id) const;
     void adoptUnreachableActions();
     // An id no action holds: the next id, or the lowest free one once ids
@@ -252,8 +263,12 @@ private:
     std::vector<UndoStep> m_vecRedo;
     bool m_bMergeUndo = false;
     std::list<AniObserver *> m_lsObserver;
+    // Where notify puts events while a read may still be undone.
+    std::vector<std::pair<AniEvent, AniAction *>> *m_heldEvents = nullptr;
     std::unordered_map<uint32_t, OrientedBox> m_mapNodeBox;
     std::map<uint32_t, AniNodePtr> m_mapNode;
+    // m_mapNode's ids and nodes in one sorted run, for lookups.
+    std::vector<std::pair<uint32_t, vgx::CSceneNode *>> m_nodeIndex;
     std::map<QString, AniNodePtr> m_mapKeyNode;
     QHash<quint64, std::vector<vgx::CRefPtr<vgx::CStateSet>>> m_hashStateSet;
     static inline uint64_t s_stateSetsGeneration = 1;

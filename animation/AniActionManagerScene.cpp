@@ -324,6 +324,7 @@ std::vector<AniNodePtr> AniActionManager::buildSceneNodes(vgx::CGroupNode *root,
 
 void AniActionManager::rebuildNodeMap(const AniNodeList &nodes)
 {
+    m_nodeIndex.clear();
     m_mapNode.clear();
     m_hashStateSet.clear();
     ++s_stateSetsGeneration;
@@ -337,6 +338,10 @@ void AniActionManager::rebuildNodeMap(const AniNodeList &nodes)
     for (const AniNodePtr &node : nodes)
         if (auto *mesh = dynamic_cast<VisualNodeAni *>(node.get()))
             m_mapKeyNode[mesh->name] = node;
+    m_nodeIndex.clear();
+    m_nodeIndex.reserve(m_mapNode.size());
+    for (const auto &entry : m_mapNode)
+        m_nodeIndex.emplace_back(entry.first, entry.second.get());
 }
 
 void AniActionManager::setModel(vgx::CGroupNode *root, vgx::CGroupNode *target, AniProgress *progress)

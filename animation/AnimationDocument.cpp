@@ -38,11 +38,22 @@ QString encodeAnimationText(const std::string &text, bool *tooLarge)
 
 bool decodeAnimationDocument(const QString &text, Json::Value &document)
 {
+    const QByteArray json = inflateAnimationText(text);
+    return !json.isEmpty() && parseAnimationJson(json, document);
+}
+
+QByteArray inflateAnimationText(const QString &text)
+{
     if (text.isEmpty())
-        return false;
-    const QByteArray json = gzipUncompress(QByteArray::fromBase64(text.toLatin1()), kMaxAnimationDocumentBytes);
-    if (json.isEmpty())
-        return false;
+        return QByteArray();
+    return gzipUncompress(QByteArray::fromBase64(text.toLatin1()), kMaxAnimationDocumentBytes);
+}
+
+bool parseAnimationJson(const QByteArray &json, Json::Value &document)
+{
+    // The stored text is plain compact JSON; anything else goes to JsonCpp.
+    if (readPlainJson(json.constData(), json.constData() + json.size(), document))
+        return true;
     Json::CharReaderBuilder builder;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value parsed;

@@ -31,6 +31,10 @@ QString encodeAnimationText(const std::string &json, bool *tooLarge = nullptr);
 // parsed. An empty, damaged or over-long text gives false and leaves the
 // value untouched.
 bool decodeAnimationDocument(const QString &text, Json::Value &document);
+// The two steps of decodeAnimationDocument: the stored text inflated to its
+// JSON text (empty when damaged, empty or over-long), and that parsed.
+QByteArray inflateAnimationText(const QString &text);
+bool parseAnimationJson(const QByteArray &json, Json::Value &document);
 
 // Every action of the id map (null entries skipped) in the order the
 // document writes them: the top level by list index, then the children of

@@ -44,9 +44,9 @@ void TransformKey::fromKeyFrame(const KeyFrame &keyFrame)
     // Stored documents come from outside: members of another type read as
     // absent rather than throwing mid-frame.
     if (keyFrame.has("pivot"))
-        pivot = unflatten(parseFloat9(QString::fromStdString(keyFrame.textValue("pivot"))));
+        pivot = unflatten(parseFloat9(keyFrame.textValue("pivot")));
     if (keyFrame.has("locationTransform"))
-        locationTransform = unflatten(parseFloat9(QString::fromStdString(keyFrame.textValue("locationTransform"))));
+        locationTransform = unflatten(parseFloat9(keyFrame.textValue("locationTransform")));
     scale = parseVec3(keyFrame.textValue("scale"));
     rotateAngle = 0.0f;
     if (keyFrame.has("rotateAngle") && keyFrame.data["rotateAngle"].isConvertibleTo(Json::realValue))

@@ -103,7 +103,9 @@ Exchange waitFor(QNetworkReply *reply)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     Exchange result;
     result.error = timedOut ? int(QNetworkReply::TimeoutError) : int(reply->error());
-    result.body = reply->readAll();
+    // an aborted reply is closed: nothing to read
+    if (reply->isOpen())
+        result.body = reply->readAll();
     reply->deleteLater();
     return result;
 }

@@ -2,10 +2,13 @@
 // gzip stream of the stored text, loads what parses and plays it at the
 // key times of every action: nothing may crash or throw, a refused value
 // leaves the document empty, and what loads writes back to a text that
-// reads back to the same text.
+// reads back to the same text. Read straight from a stored text, the bytes
+// give what the general way gives, and the plain JSON reader reads only
+// what JsonCpp reads, to the same value.
 #include <AniActionManager.h>
 #include <AnimationDocument.h>
 #include <Animations.h>
+#include <CompactJson.h>
 
 #include "FuzzSupport.h"
 
@@ -96,6 +99,23 @@ void loadAndPlay(const Json::Value &value)
     fresh(doc);
 }
 
+// The stored text read straight into the document and through a value.
+void readBothWays(const QString &stored)
+{
+    AniActionManager *doc = AniActionManager::instance();
+    fresh(doc);
+    Json::Value value;
+    const bool general = decodeAnimationDocument(stored, value) && doc->loadDocument(value);
+    const QString generalText = general ? doc->encodedDocument() : QString();
+    const size_t generalCount = doc->allActions().size();
+    fresh(doc);
+    const bool straight = doc->loadStoredText(stored);
+    const QString straightText = straight ? doc->encodedDocument() : QString();
+    if (straight != general || straightText != generalText || doc->allActions().size() != generalCount)
+        std::abort();
+    fresh(doc);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -118,6 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (parsed)
         loadAndPlay(value);
+    Json::Value plain;
+    if (readPlainJson(begin, begin + size, plain) &&
+        (!parsed || !(plain == value) || compactJsonText(plain) != compactJsonText(value)))
+        std::abort();
+    readBothWays(encodeAnimationText(std::string(begin, size)));
 
     // The bytes as the compressed stream of a stored text.
     const QByteArray stream = QByteArray::fromRawData(begin, int(size));

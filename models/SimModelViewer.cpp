@@ -171,6 +171,13 @@ const std::vector<SimElementTrack *> &SimModelViewer::trackOrder()
     return m_trackOrder;
 }
 
+void SimModelViewer::insertElementTrack(quint64 elementId, SimElementTrack *track)
+{
+    m_tracks.insert(elementId, track);
+    m_trackOrderValid = false;
+    m_agendaValid = false;
+}
+
 void SimModelViewer::applyElementTracks(double ms)
 {
     for (SimElementTrack *track : trackOrder())

@@ -81,14 +81,13 @@ public:
     void setDisplayRange(const QSet<quint64> &hiddenFloors, const QSet<quint64> &hiddenTypes);
     void setSpecialtyTransparencies(const QHash<int, int> &percent);
 
-    // Element id -> track, owned here; the schedule movies fill it.
-    ElementTracks &elementTracks()
-    {
-        m_trackOrderValid = false;
-        m_agendaValid = false;
-        return m_tracks;
-    }
+    // Element id -> track, owned here; the schedule movies fill it through
+    // insertElementTrack, so reading the map keeps the walk order.
     const ElementTracks &elementTracks() const { return m_tracks; }
+    SimElementTrack *elementTrack(quint64 elementId) const { return m_tracks.value(elementId); }
+    // Takes the track for the element; one already there is replaced, not
+    // deleted.
+    void insertElementTrack(quint64 elementId, SimElementTrack *track);
     // Applies every track at the time.
     void applyElementTracks(double ms);
     // A play tick (playTo): applies only the tracks whose time to change

@@ -18,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -145,27 +146,43 @@ bool appendScalar(std::string &out, const Json::Value &v)
     }
 }
 
+// Characters the styled writer copies as they are.
+template <class Unit>
+bool plainAscii(Unit c)
+{
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+}
+
 // A text field's value as writeQvtFieldToJson stores it (every backslash
 // before an "n" doubled), quoted as the styled writer quotes it, straight
-// from the UTF-16 text. False on a lone surrogate.
-bool appendQuotedText(std::string &out, const QString &text)
+// from the kept Latin-1 characters or UTF-16 units. False on a lone
+// surrogate.
+template <class Unit>
+bool appendQuotedText(std::string &out, const Unit *s, int n)
 {
-    const QChar *s = text.constData();
-    const int n = text.size();
     out += '"';
     for (int i = 0; i < n; ++i) {
-        const ushort c = s[i].unicode();
+        if (plainAscii(s[i])) {
+            int end = i + 1;
+            while (end < n && plainAscii(s[end]))
+                ++end;
+            for (int k = i; k < end; ++k)
+                out += char(s[k]);
+            i = end - 1;
+            continue;
+        }
+        const unsigned c = s[i];
         if (c < 0x80) {
-            if (c == '\\' && i + 1 < n && s[i + 1].unicode() == 'n')
+            if (c == '\\' && i + 1 < n && s[i + 1] == Unit('n'))
                 appendAscii(out, '\\');
             appendAscii(out, c);
             continue;
         }
         if (QChar::isHighSurrogate(c)) {
-            if (i + 1 >= n || !QChar::isLowSurrogate(s[i + 1].unicode()))
+            if (i + 1 >= n || !QChar::isLowSurrogate(unsigned(s[i + 1])))
                 return false;
             appendHex4(out, c);
-            appendHex4(out, s[++i].unicode());
+            appendHex4(out, unsigned(s[++i]));
             continue;
         }
         if (QChar::isLowSurrogate(c))
@@ -214,6 +231,15 @@ struct ChangeLog::FieldList
         buffer += "\n}";
         return QString::fromLatin1(buffer.data(), int(buffer.size()));
     }
+};
+
+// A row waiting to join the log; an "updated" row keeps its field list.
+struct ChangeLog::Waiting
+{
+    QString table;
+    quint64 id;
+    int action;
+    FieldList fields;
 };
 
 struct ChangeLog::JsonState
@@ -269,10 +295,26 @@ struct ChangeLog::JsonState
         }
         switch (field.dataType()) {
         case qdtString:
-        case qdtMemo:
-            if (appendQuotedText(l, field.asString()))
+        case qdtMemo: {
+            const QVTRecord record = field.record();
+            QLatin1String latin1;
+            QStringView units;
+            bool quoted = false;
+            switch (QVTRecordRef(record.data().get()).textOf(field.index(), &latin1, &units)) {
+            case QVTRecordRef::Latin1Text:
+                quoted = appendQuotedText(l, reinterpret_cast<const uchar *>(latin1.data()), latin1.size());
+                break;
+            case QVTRecordRef::WideText: quoted = appendQuotedText(l, units.utf16(), int(units.size())); break;
+            case QVTRecordRef::NoText: {
+                const QString text = field.asString();
+                quoted = appendQuotedText(l, text.utf16(), text.size());
+                break;
+            }
+            }
+            if (quoted)
                 return true;
             break;
+        }
         case qdtBoolean: l += field.asBoolean() ? "1" : "0"; return true;
         case qdtInteger:
         case qdtSmallInt:
@@ -340,7 +382,11 @@ ChangeLog::ChangeLog()
     : m_json(std::make_unique<JsonState>())
     , m_insertHandler(std::make_unique<QVTAfterInsertRecordEventHandler>(
           this, [](void *owner, IQVTRecord *r) { static_cast<ChangeLog *>(owner)->onRecordInserted(r); },
-          [](void *owner) { static_cast<ChangeLog *>(owner)->appendPending(); }))
+          [](void *owner) {
+              ChangeLog *log = static_cast<ChangeLog *>(owner);
+              if (log->m_batchDepth == 0)
+                  log->appendPending();
+          }))
     , m_deleteHandler(std::make_unique<QVTAfterDeleteRecordEventHandler>(
           this, [](void *owner, IQVTRecord *r) { static_cast<ChangeLog *>(owner)->onRecordDeleted(r); }))
     , m_updateHandler(std::make_unique<QVTAfterUpdateFieldEventHandler>(this, &ChangeLog::onFieldUpdated))
@@ -403,32 +449,65 @@ void ChangeLog::setSuspended(bool on)
     m_suspended = on;
 }
 
+void ChangeLog::beginBatch()
+{
+    ++m_batchDepth;
+}
+
+void ChangeLog::endBatch()
+{
+    if (m_batchDepth > 0 && --m_batchDepth == 0)
+        appendPending();
+}
+
 void ChangeLog::appendPending()
 {
-    if (m_arrived.empty())
+    if (m_pending.empty())
         return;
-    std::vector<quint64> ids;
-    ids.swap(m_arrived);
+    const std::vector<Waiting> pending = std::exchange(m_pending, {});
     m_pendingIds.clear();
     if (m_table.isNull())
         return;
-    const QString tableName = m_arrivedTable;
     QVTRecordList rows = QVTRecordList::create();
-    // The entries' slots are fetched a few records ahead.
+    // An inserted record's entry is looked up now, its slot fetched a few
+    // rows ahead; an "updated" row waits only for a record that had none.
     const bool indexed = entriesUsable();
-    for (size_t i = 0; i < ids.size(); ++i) {
-        if (indexed && i + 8 < ids.size())
-            m_entries.prefetch(ids[i + 8]);
-        QVTRecord row = findEntry(tableName, ids[i]);
-        if (row.isNull()) {
-            rows.add(newEntry(tableName, ids[i], Inserted));
-            continue;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        if (indexed && i + 8 < pending.size() && pending[i + 8].action == Inserted)
+            m_entries.prefetch(pending[i + 8].id);
+        const Waiting &w = pending[i];
+        if (w.action == Inserted) {
+            QVTRecord row = findEntry(w.table, w.id);
+            if (!row.isNull()) {
+                row.setAsInteger(m_col.action, Inserted);
+                row.setDataIsNull(m_col.fieldList, true);
+                continue;
+            }
         }
-        row.setAsInteger(m_col.action, Inserted);
-        row.setDataIsNull(m_col.fieldList, true);
+        QVTRecord row = newEntry(w.table, w.id, w.action);
+        if (w.action == Updated)
+            row.setAsString(m_col.fieldList, w.fields.text(m_json->buffer));
+        rows.add(row);
     }
     if (!rows.isEmpty())
         m_table.append(rows);
+}
+
+ChangeLog::Waiting *ChangeLog::waiting(const QString &tableName, quint64 recordId)
+{
+    if (!m_pendingIds.contains(recordId))
+        return nullptr;
+    // Most often the record that came last.
+    for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it)
+        if (it->id == recordId && it->table == tableName)
+            return &*it;
+    return nullptr;
+}
+
+void ChangeLog::addWaiting(const QString &tableName, quint64 recordId, int action)
+{
+    m_pending.push_back(Waiting{tableName, recordId, action, FieldList()});
+    m_pendingIds.insert(recordId);
 }
 
 int ChangeLog::PendingIds::slotOf(quint64 id)
@@ -688,23 +767,19 @@ void ChangeLog::onRecordInserted(IQVTRecord *intf)
     if (!watches(tableName))
         return;
     const quint64 id = record.id64();
-    if (waits(tableName, id))
-        return; // a waiting row of the same record says all there is to say
-    if (!m_arrived.empty() && m_arrivedTable != tableName)
-        appendPending();
-    if (m_arrived.empty())
-        m_arrivedTable = tableName;
-    m_arrived.push_back(id);
-    m_pendingIds.insert(id);
+    if (Waiting *w = waiting(tableName, id)) {
+        // A waiting "inserted" row says all there is to say.
+        if (w->action != Inserted) {
+            w->action = Inserted;
+            w->fields.members.clear();
+        }
+        return;
+    }
+    addWaiting(tableName, id, Inserted);
     // A few hundred rows at a time: the records are still at hand when
     // their rows join the log.
-    if (m_arrived.size() >= size_t(PendingIds::kRows))
+    if (m_pending.size() >= size_t(PendingIds::kRows))
         appendPending();
-}
-
-bool ChangeLog::waits(const QString &tableName, quint64 recordId) const
-{
-    return m_pendingIds.contains(recordId) && tableName == m_arrivedTable;
 }
 
 void ChangeLog::onRecordDeleted(IQVTRecord *intf)
@@ -749,11 +824,31 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
         return;
     const quint64 id = record.id64();
     // An edit of a record whose "inserted" row still waits changes nothing
-    // in the log: the rows may go on waiting.
-    if (waits(tableName, id))
+    // in the log: the rows may go on waiting. A waiting "updated" row takes
+    // the field.
+    if (Waiting *w = waiting(tableName, id)) {
+        if (w->action == Updated) {
+            std::string key, line;
+            if (m_json->fieldMember(field, key, line))
+                w->fields.put(std::move(key), std::move(line));
+        }
         return;
-    appendPending();
+    }
+    // In a batch an entry already in the log is edited in place, and a new
+    // one waits behind the others.
+    if (m_batchDepth == 0)
+        appendPending();
     QVTRecord row = findEntry(tableName, id);
+    if (row.isNull() && m_batchDepth > 0) {
+        addWaiting(tableName, id, Updated);
+        Waiting &w = m_pending.back();
+        std::string key, line;
+        if (m_json->fieldMember(field, key, line))
+            w.fields.put(std::move(key), std::move(line));
+        if (m_pending.size() >= size_t(PendingIds::kRows))
+            appendPending();
+        return;
+    }
     if (row.isNull()) {
         // A new entry gets its field list before it joins the log: one
         // append and no second write.

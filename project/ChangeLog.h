@@ -39,18 +39,27 @@ public:
 
     static const QSet<QString> &ignoredTables();
 
+    // Between these (nested, see ChangeLogBatch) the rows of edited records
+    // that have none yet wait like those of inserted records, and join the
+    // log at the end, in the order they came. Nothing else may read the log
+    // in between.
+    void beginBatch();
+    void endBatch();
+
 private:
     // Not suspended, attached, and not the revision bookkeeping.
     bool watches(const QString &tableName) const;
     void onRecordInserted(IQVTRecord *record);
-    // Inserted records wait until their append has raised all its events
-    // (or a few hundred have come); then their entries are looked up
-    // together and the new rows join the log in one append, in the order
-    // the records came. Every other use of the log appends the waiting
-    // rows first.
+    // The rows of inserted records wait until their append has raised all
+    // its events (or a few hundred have come, or a batch ends); then the
+    // entries of those records are looked up together, and the new rows
+    // join the log in one append, in the order they came. Every other use
+    // of the log appends the waiting rows first.
     void appendPending();
-    // The record waits to be logged as inserted.
-    bool waits(const QString &tableName, quint64 recordId) const;
+    // The waiting row of the record, or null.
+    struct Waiting;
+    Waiting *waiting(const QString &tableName, quint64 recordId);
+    void addWaiting(const QString &tableName, quint64 recordId, int action);
     void onRecordDeleted(IQVTRecord *record);
     void onFieldUpdated(IQVTField *field, bool flag);
     void logFieldUpdate(IQVTField *field);
@@ -118,10 +127,11 @@ private:
     std::unique_ptr<QVTAfterUpdateFieldEventHandler> m_logUpdateHandler;
     QVTModel m_model;
     QVTTable m_table;
-    // The waiting records' ids, all of one table, in the order they came.
-    std::vector<quint64> m_arrived;
-    QString m_arrivedTable;
-    // The same ids, an open table cleared with them.
+    // The rows waiting to join the log, in the order they came. An
+    // "inserted" row's entry is looked up when the rows join the log.
+    std::vector<Waiting> m_pending;
+    int m_batchDepth = 0;
+    // The waiting rows' record ids, an open table cleared with the rows.
     class PendingIds
     {
     public:

@@ -45,10 +45,9 @@ ScheduleMovie::~ScheduleMovie()
 {
     if (!m_viewer)
         return;
-    SimModelViewer::ElementTracks &tracks = m_viewer->elementTracks();
     for (auto it = m_taskElements.cbegin(); it != m_taskElements.cend(); ++it) {
         for (quint64 id : it.value()) {
-            if (SimElementTrack *track = tracks.value(id))
+            if (SimElementTrack *track = m_viewer->elementTrack(id))
                 static_cast<ElementStateTrack *>(track)->removeTask(it.key());
         }
     }
@@ -118,7 +117,6 @@ void ScheduleMovie::buildTracks()
     const quint64 taskId = task.id64();
     const int ganttRow = task.asInteger(QStringLiteral("gantt_row"));
     const quint32 taskRgb = quint32(task.asInteger(QStringLiteral("simulation_color"))) & 0xFFFFFFu;
-    SimModelViewer::ElementTracks &tracks = m_viewer->elementTracks();
     qint64 index = -1;
     for (const auto &group : groups) {
         const double during = double(start) + double(index) * step;
@@ -128,10 +126,10 @@ void ScheduleMovie::buildTracks()
             m_taskElements[taskId].append(id);
             const int specialty = m.edo->specialtyId();
             const int specAlpha = 255 - m_viewer->specialtyTransparency(specialty) * 255 / 100;
-            auto *track = static_cast<ElementStateTrack *>(tracks.value(id));
+            auto *track = static_cast<ElementStateTrack *>(m_viewer->elementTrack(id));
             if (!track) {
                 track = new ElementStateTrack;
-                tracks.insert(id, track);
+                m_viewer->insertElementTrack(id, track);
             }
             track->setNode(m.node);
             track->setOwnMaterialOnly(specialty == 20 || specialty == 50);

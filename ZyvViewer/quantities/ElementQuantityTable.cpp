@@ -192,7 +192,7 @@ ElementQuantityTable::Progress ElementQuantityTable::throttled(std::function<voi
 {
     auto clock = std::make_shared<QElapsedTimer>();
     return [update = std::move(update), maximum, clock](int value) {
-        if (clock->isValid() && clock->elapsed() < 40 && value < maximum)
+        if (clock->isValid() && clock->elapsed() < 20 && value < maximum)
             return;
         clock->start();
         update(value);

@@ -50,7 +50,7 @@ public:
     // emptied, the failure logged and false returned.
     bool fillOrClear(const QVector<Edo *> &elements, const GlobalUtils::SegmentFilterMap *filter,
                      const Progress &progress = {});
-    // A progress callback that passes a value on at most every 40 ms (and
+    // A progress callback that passes a value on at most every 20 ms (and
     // always the last one, when it is told the maximum).
     static Progress throttled(std::function<void(int)> update, int maximum);
 

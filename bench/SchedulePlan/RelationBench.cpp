@@ -7,6 +7,7 @@
 // - slotCtrlShowModel of the relation dialog on 10^5 elements after a
 //   floor-tree check (goal: <= 100 ms before the repaint).
 // Each side runs several times, alternating; the best times count.
+//   bench_schedulerelations [save] [copy] [show]   (the parts to run; all by default)
 #include <BenchProject.h>
 #include <ChangeLogSuspender.h>
 #include <CurrentSchedulePlan.h>
@@ -28,6 +29,7 @@
 #include <QHash>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <QVTModel.h>
 #include <QVTRecordList.h>
 #include <QVTTable.h>
@@ -101,11 +103,11 @@ void benchSave()
         RelationSets sets;
         for (Edo *e : edos)
             sets.m_newEdos.insert(e->ID(), e);
-        ours.push_back(timed([&] {
-            const TaskRelationWriter::Result r = TaskRelationWriter::saveTaskRelations(task, sets, 2, false);
-            if (!r.ok || task.detailRecords(QStringLiteral("schedule_edo")).count() != n)
-                std::fprintf(stderr, "save failed\n");
-        }));
+        TaskRelationWriter::Result r;
+        ours.push_back(timed([&] { r = TaskRelationWriter::saveTaskRelations(task, sets, 2, false); }));
+        // Checked outside the timing: reading the rows back is not part of the save.
+        if (!r.ok || task.detailRecords(QStringLiteral("schedule_edo")).count() != n)
+            std::fprintf(stderr, "save failed\n");
 
         sqlite3 *db = nullptr;
         sqlite3_open(":memory:", &db);
@@ -299,8 +301,14 @@ int main(int argc, char **argv)
     BenchProject project(QStringLiteral("relations"));
     if (!project.isOpen())
         return 1;
-    benchSave();
-    benchCopy();
-    benchShowModel();
+    // Parts by name ("save", "copy", "show"), all without arguments.
+    const QStringList parts = app.arguments().mid(1);
+    auto wanted = [&parts](const char *name) { return parts.isEmpty() || parts.contains(QLatin1String(name)); };
+    if (wanted("save"))
+        benchSave();
+    if (wanted("copy"))
+        benchCopy();
+    if (wanted("show"))
+        benchShowModel();
     return 0;
 }

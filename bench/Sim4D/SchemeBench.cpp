@@ -74,23 +74,36 @@ void benchShowDate(SimScheme &scheme, quint64 viewerId)
     const double first = timed([&] { viewer->showDate(at(QDate(2020, 6, 1))); });
     // Both sides move the tracks by 15 days: the view to d, the loop to
     // d + 15 days; the next round's date is 15 days after that.
-    std::vector<double> later, loop, zoom;
+    // The loop walks the tracks in memory order, as the viewport does; the
+    // same loop in the map's order, in rounds of its own, is printed beside.
+    const SimModelViewer::ElementTracks &tracks = viewer->elementTracks();
+    std::vector<SimElementTrack *> inMemory(tracks.cbegin(), tracks.cend());
+    std::sort(inMemory.begin(), inMemory.end(), std::less<SimElementTrack *>());
+    std::vector<double> later, loop, mapLoop, zoom;
     for (int r = 0; r < kRounds; ++r) {
         const qint64 t = at(QDate(2020, 3, 1).addDays(30 * r));
         later.push_back(timed([&] { viewer->showDate(t); }));
         const double next = double(at(QDate(2020, 3, 16).addDays(30 * r)));
         loop.push_back(timed([&] {
-            for (SimElementTrack *track : qAsConst(viewer->elementTracks()))
+            for (SimElementTrack *track : inMemory)
                 track->apply(next);
         }));
         // Fitting the view after the loop's changes: its share of showDate.
         zoom.push_back(timed([&] { viewer->zoomAllToScene(); }));
     }
+    for (int r = 0; r < kRounds; ++r) {
+        viewer->showDate(at(QDate(2020, 3, 1).addDays(30 * r)));
+        const double next = double(at(QDate(2020, 3, 16).addDays(30 * r)));
+        mapLoop.push_back(timed([&] {
+            for (SimElementTrack *track : tracks)
+                track->apply(next);
+        }));
+    }
     std::printf("tracks %d, movies %d\n", viewer->elementTracks().size(), viewer->scheduleMovies().size());
     std::printf("first showDate (%d tasks, %d elements)  %8.1f ms (goal <= 3000)\n", kTasks, kTasks * kPerTask, first);
     std::printf("later showDate %8.1f ms, hand loop %8.1f ms: ratio %.2f (goal <= 1.3), absolute goal <= 50 ms"
-                " (of it fitting the view %.1f ms)\n",
-                median(later), median(loop), median(later) / median(loop), median(zoom));
+                " (of it fitting the view %.1f ms; the loop in the map's order %.1f ms)\n",
+                median(later), median(loop), median(later) / median(loop), median(zoom), median(mapLoop));
 }
 
 void benchComposeFrame(SimScheme &scheme)
@@ -137,7 +150,7 @@ void benchVrData()
             }
             track->file(1.5e12 + 86400000.0 * (i % 100 + f), entry);
         }
-        viewer.elementTracks().insert(quint64(i + 1), track);
+        viewer.insertElementTrack(quint64(i + 1), track);
     }
     // The same document, built beforehand, written by the styled writer.
     const Json::Value root = VrDataExport::tree(&viewer);

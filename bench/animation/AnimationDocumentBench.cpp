@@ -1,5 +1,6 @@
 // Stored form of the animation document: saving and encoding a document of
-// 10,000 actions, and decoding and loading it again, each against 100 ms
+// 10,000 actions, and decoding and loading it again (the stored text read
+// straight into the document, as the callers read it), each against 100 ms
 // and against twice the floor: JsonCpp writing (reading) the same JSON text
 // as is stored (compact) plus zlib deflating (inflating) its bytes once. The
 // indented text older files hold is timed as well: readers take both.
@@ -179,7 +180,7 @@ int main(int argc, char **argv)
                 "%zu bytes, %d characters)\n", kActions, kElements, json.size(), int(text.size()), json1.size(),
                 int(olderText.size()));
 
-    Timing encode, decode, writeFloor, readFloor, decodeText, load, clearing, saveOnly, writeOnly, packOnly, decodeOlder;
+    Timing encode, decode, throughValue, writeFloor, readFloor, decodeText, load, clearing, saveOnly, writeOnly, packOnly, decodeOlder;
     for (int round = 0; round < kRounds; ++round) {
         QString encoded;
         encode.add([&] { encoded = doc->encodedDocument(); });
@@ -210,15 +211,30 @@ int main(int argc, char **argv)
             doc->clear();
             doc->rebuildNodeMap(nodes);
         });
-        decode.add([&] {
+        bool loaded = false;
+        decode.add([&] { loaded = doc->loadStoredText(text); });
+        if (!loaded || int(doc->allActions().size()) != kActions) {
+            std::printf("FAIL: %d actions read back\n", int(doc->allActions().size()));
+            return 1;
+        }
+        if (round == 0 && doc->encodedDocument() != text) {
+            std::printf("FAIL: the document read back does not write its stored text\n");
+            return 1;
+        }
+        // The way through a value, as older callers read: the same document.
+        doc->clear();
+        doc->rebuildNodeMap(nodes);
+        throughValue.add([&] {
             Json::Value value;
             decodeAnimationDocument(text, value);
             doc->loadDocument(value);
         });
-        if (int(doc->allActions().size()) != kActions) {
-            std::printf("FAIL: %d actions read back\n", int(doc->allActions().size()));
+        if (round == 0 && doc->encodedDocument() != text) {
+            std::printf("FAIL: the document read through a value does not write its stored text\n");
             return 1;
         }
+        doc->clear();
+        doc->rebuildNodeMap(nodes);
         Json::Value value;
         decodeText.add([&] { decodeAnimationDocument(text, value); });
         Json::Value older;
@@ -250,12 +266,13 @@ int main(int argc, char **argv)
                 encode.cpuMs() / writeFloor.cpuMs(), encode.wallMs() / writeFloor.wallMs());
     std::printf("  of which gzip + Base64: CPU %.1f ms; not used: the document into a JsonCpp value CPU %.1f ms, "
                 "JsonCpp's value to compact text CPU %.1f ms\n", packOnly.cpuMs(), saveOnly.cpuMs(), writeOnly.cpuMs());
-    std::printf("decode (Base64 + gunzip + parse + load): CPU %.1f ms, wall %.1f ms; floor (zlib + JsonCpp read): "
+    std::printf("decode (Base64 + gunzip, the text read straight into the document): CPU %.1f ms, wall %.1f ms; floor (zlib + JsonCpp read): "
                 "CPU %.1f ms, wall %.1f ms; ratio CPU %.2f, wall %.2f\n",
                 decode.cpuMs(), decode.wallMs(), readFloor.cpuMs(), readFloor.wallMs(),
                 decode.cpuMs() / readFloor.cpuMs(), decode.wallMs() / readFloor.wallMs());
-    std::printf("  of which text to JSON: CPU %.1f ms, wall %.1f ms; JSON into the document: CPU %.1f ms, "
-                "wall %.1f ms\n", decodeText.cpuMs(), decodeText.wallMs(), load.cpuMs(), load.wallMs());
+    std::printf("  the way through a JsonCpp value (not judged): CPU %.1f ms; of which text to JSON: CPU %.1f ms, "
+                "wall %.1f ms; JSON into the document: CPU %.1f ms, wall %.1f ms\n", throughValue.cpuMs(),
+                decodeText.cpuMs(), decodeText.wallMs(), load.cpuMs(), load.wallMs());
     std::printf("  older indented text to JSON (not judged): CPU %.1f ms, wall %.1f ms\n", decodeOlder.cpuMs(),
                 decodeOlder.wallMs());
     std::printf("  before it, clearing the document read before (not counted): CPU %.1f ms, wall %.1f ms; "

@@ -6,8 +6,9 @@
 // 2. a project of 30 floors and 2 x 10^4 records: LoadAxisEdoInfo (limit
 //    0.5 s), and exporting one floor's grid to a drawing as a ratio to the
 //    writer alone writing the same lines and labels (limit 1.3).
-//   QT_QPA_PLATFORM=offscreen taskset -c 1 bench_axismanager [--floor-only]
-// (--floor-only: stop after the first figures, for profiling)
+//   QT_QPA_PLATFORM=offscreen taskset -c 1 bench_axismanager [--floor-only | --project-only]
+// (for profiling: --floor-only stops after the first figures,
+// --project-only skips them)
 #include "AxisManager.h"
 
 #include <IDbLocateDWG.h>
@@ -188,15 +189,11 @@ double writeDrawing(AxisManager::Lines lines, AxisManager::Labels labels, const 
     return secs(t0, Clock::now());
 }
 
-} // namespace
+constexpr int kRounds = 9;
 
-int main(int argc, char **argv)
+// 1. References resolved against references removed, same floor.
+void floorFigures()
 {
-    QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    constexpr int kRounds = 9;
-
-    // 1. References resolved against references removed, same floor.
     const Model resolved = project(1, 50, 2000, true), removed = project(1, 50, 2000, false);
     double bestOn = 1e9, bestOff = 1e9, bestLookups = 1e9;
     size_t linesOn = 0, linesOff = 0;
@@ -217,9 +214,12 @@ int main(int argc, char **argv)
                 bestOn / bestOff);
     std::printf("  the 2000 reference lookups alone: %.2f ms (the rest of the difference is the dimensions drawn)\n",
                 bestLookups * 1000);
-    if (argc > 1 && std::string(argv[1]) == "--floor-only") return 0;
+}
 
-    // 2. 30 floors of 2 x 10^4 records in all.
+// 2. 30 floors of 2 x 10^4 records in all.
+void projectFigures()
+{
+    QTemporaryDir dir;
     const Model big = project(30, 40, 627, true);
     double bestLoad = 1e9, bestExport = 1e9, bestWriter = 1e9;
     std::vector<double> ratios;
@@ -245,5 +245,15 @@ int main(int argc, char **argv)
     std::printf("one floor to a drawing %.3f s, the writer alone %.3f s; ratio of the best rounds %.2f, median of "
                 "the %d rounds' ratios %.2f (limit 1.3)\n",
                 bestExport, bestWriter, bestExport / bestWriter, kRounds, ratios[ratios.size() / 2]);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const std::string only = argc > 1 ? argv[1] : "";
+    if (only != "--project-only") floorFigures();
+    if (only != "--floor-only") projectFigures();
     return 0;
 }

@@ -19,6 +19,9 @@
 
 #include <map>
 #include <set>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace ZYVAxisNet {
 
@@ -61,6 +64,24 @@ void collectVisuals(vgx::CSceneNode *node, std::vector<vgx::CVisualNode *> &out)
     VisualCollector collector(out);
     collector.visit(node);
 }
+
+// dynamic_cast<To *> answered once per dynamic type: the walk below meets
+// a few node and renderable classes thousands of times.
+template <class To, class From> class CastByType {
+public:
+    To *operator()(From *p)
+    {
+        const std::type_info *type = &typeid(*p);
+        for (const auto &[known, is] : m_known)
+            if (known == type) return is ? static_cast<To *>(p) : nullptr;
+        To *to = dynamic_cast<To *>(p);
+        m_known.emplace_back(type, to != nullptr);
+        return to;
+    }
+
+private:
+    std::vector<std::pair<const std::type_info *, bool>> m_known;
+};
 
 vgx::CVec2<double> transformed(double x, double y, double z, const vgx::CMatrix4f *T)
 {
@@ -243,6 +264,9 @@ void AxisManager::LoadAxisEdoGeometry(uint64_t floorId)
 void AxisManager::GetDwgAxisData(uint64_t floorId, Lines &lines, Labels &labels)
 {
     std::vector<vgx::CVisualNode *> visuals;
+    CastByType<const PXMDimText, const vgx::CVisualNode> asText;
+    CastByType<vgx::CRefRenderable, vgx::CRenderable> asRef;
+    CastByType<const vgx::CPrimitiveRenderable, const vgx::CRenderable> asPrimitive;
     for (const auto &[id, rec] : GetFloorAxisEdoInfo(floorId)) {
         const std::shared_ptr<IGraphicObject> g = rec->GetGraphicObject();
         const std::shared_ptr<IGeometryObject> geo = g ? g->GetGeometry(0) : nullptr;
@@ -254,15 +278,16 @@ void AxisManager::GetDwgAxisData(uint64_t floorId, Lines &lines, Labels &labels)
         collectVisuals(net, visuals);
         for (vgx::CVisualNode *v : visuals) {
             const vgx::CMatrix4f *T = v->GetAbsoluteTransform();
-            if (const auto *text = dynamic_cast<const PXMDimText *>(v)) {
+            if (const auto *text = asText(v)) {
                 const vgx::CVec3d &p = text->GetPosition();
                 labels.emplace_back(text->GetText(), transformed(p.x, p.y, p.z, T));
                 continue;
             }
             for (int k = 0; k < v->GetRenderableCount(); ++k) {
                 vgx::CRenderable *r = v->GetRenderable(k);
-                if (auto *ref = dynamic_cast<vgx::CRefRenderable *>(r)) r = ref->GetSource();
-                const auto *prim = dynamic_cast<const vgx::CPrimitiveRenderable *>(r);
+                if (!r) continue;
+                if (auto *ref = asRef(r)) r = ref->GetSource();
+                const auto *prim = r ? asPrimitive(r) : nullptr;
                 if (!prim || !prim->GetIndexArray().empty()) continue;
                 std::vector<vgx::CVec2<double>> line;
                 line.reserve(prim->GetVertexArray().size());

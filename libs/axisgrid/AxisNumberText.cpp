@@ -6,10 +6,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 std::wstring formatGeneral(double value)
 {
-    return QStringLiteral("%1").arg(value, 0, 'g', -1, QLatin1Char(' ')).toStdWString();
+    // A grid repeats its spacings: the last texts are kept by the value's
+    // bits, so each distinct value is formatted once.
+    struct Entry {
+        uint64_t bits = 0;
+        bool used = false;
+        std::wstring text;
+    };
+    thread_local Entry recent[64];
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    Entry &e = recent[(bits ^ (bits >> 29) ^ (bits >> 47)) % 64];
+    if (!e.used || e.bits != bits) {
+        e.text = QStringLiteral("%1").arg(value, 0, 'g', -1, QLatin1Char(' ')).toStdWString();
+        e.bits = bits;
+        e.used = true;
+    }
+    return e.text;
 }
 
 std::wstring formatWholeDegrees(double degrees)

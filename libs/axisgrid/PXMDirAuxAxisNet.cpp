@@ -34,14 +34,18 @@ int PXMDirAuxAxisNet::CreateAuxAxes(std::vector<vgx::CRefPtr<vgx::CSceneNode>> &
     const vgx::CRefPtr<vgx::CStateSet> s = getLineStateSet(getAlwaysOnTopFlag() != 0);
     const vgx::CColor colour = m_settings->GetAuxAxisColor();
     // Every property is read leniently: a missing key is an empty text.
-    auto prop = [&](const char *key) -> const QString & { return m_record->PropertyOrEmpty(QString::fromLatin1(key)); };
-    auto refInfo = [&] {
-        AxisLineRefInfo ref;
-        ref.rawGridId = uint64_t(propertyInt(prop("RawGridID")));
-        ref.index = int32_t(propertyInt(prop("Index")));
-        ref.part = int32_t(propertyInt(prop("Part")));
-        return ref;
-    };
+    // They belong to the record, so they are read once for all its items.
+    auto prop = [&](const QString &key) -> const QString & { return m_record->PropertyOrEmpty(key); };
+    static const QString kLabel = QStringLiteral("Label"), kLabelStyle = QStringLiteral("LabelStyle"),
+                         kPart = QStringLiteral("Part"), kRawGridId = QStringLiteral("RawGridID"),
+                         kIndex = QStringLiteral("Index");
+    AxisLineRefInfo refInfo;
+    refInfo.rawGridId = uint64_t(propertyInt(prop(kRawGridId)));
+    refInfo.index = int32_t(propertyInt(prop(kIndex)));
+    refInfo.part = int32_t(propertyInt(prop(kPart)));
+    const std::wstring label = prop(kLabel).toStdWString();
+    const int32_t labelStyle = int32_t(propertyInt(prop(kLabelStyle)));
+    const int32_t mode = label.empty() ? 0 : labelStyle;
     auto finish = [&](AuxAxisCommon *a, int priority, bool flag) {
         a->BuildVisual(colour);
         a->SetPriority(priority);
@@ -51,8 +55,6 @@ int PXMDirAuxAxisNet::CreateAuxAxes(std::vector<vgx::CRefPtr<vgx::CSceneNode>> &
     for (const Item &item : *m_items) {
         const int code = item.second;
         const CurvePtr curve = item.first ? *item.first : CurvePtr();
-        const std::wstring label = prop("Label").toStdWString();
-        const int32_t mode = label.empty() ? 0 : int32_t(propertyInt(prop("LabelStyle")));
         const vgx::CVec3d vertex(m_record->auxBasePoint.x, m_record->auxBasePoint.y, m_settings->GetElevation());
         vgx::CRefPtr<AuxAxisCommon> axis;
         switch (code) {
@@ -63,9 +65,9 @@ int PXMDirAuxAxisNet::CreateAuxAxes(std::vector<vgx::CRefPtr<vgx::CSceneNode>> &
             axis->SetAngle(m_record->auxAngle);
             break;
         case 2: {
-            const int32_t part = label.empty() ? 0 : int32_t(propertyInt(prop("Part")));
+            const int32_t part = label.empty() ? 0 : refInfo.part;
             axis = new PXMParallelAuxAxis(this, curve, m_settings, label, part, mode);
-            axis->SetRefInfo(refInfo());
+            axis->SetRefInfo(refInfo);
             break;
         }
         case 3: axis = new PXMParallelAuxAuxAxis(this, curve, m_settings, label); break;
@@ -73,7 +75,7 @@ int PXMDirAuxAxisNet::CreateAuxAxes(std::vector<vgx::CRefPtr<vgx::CSceneNode>> &
             axis = new PXMAxis2AngleAuxAxis(this, item.first, m_settings, label, mode);
             axis->SetVertex(vertex);
             axis->SetAngle(m_record->auxAngle);
-            axis->SetRefInfo(refInfo());
+            axis->SetRefInfo(refInfo);
             break;
         case 5: axis = new PXMPoint3ArcAuxAxis(this, curve, m_settings, label, mode); break;
         case 6: axis = new PXMCenStartEndArcAuxAxis(this, curve, m_settings, label, mode); break;
@@ -82,7 +84,7 @@ int PXMDirAuxAxisNet::CreateAuxAxes(std::vector<vgx::CRefPtr<vgx::CSceneNode>> &
             axis = new PXMRotateAngleFromArcNetAxis(this, curve, m_settings, label, mode);
             axis->SetVertex(vertex);
             axis->SetAngle(m_record->auxAngle);
-            axis->SetRefInfo(refInfo());
+            axis->SetRefInfo(refInfo);
             break;
         case 9:
             axis = new PXMRevitAlignDimAuxAxis(this, curve, m_settings, label, mode);
@@ -107,13 +109,11 @@ int PXMDirAuxAxisNet::CreateAuxAxes(std::vector<vgx::CRefPtr<vgx::CSceneNode>> &
             } else if (code == 6 || code == 7) {
                 piece = new PXMCenStartEndArcAuxAxis(this, c, m_settings, std::wstring(), 0);
             } else {
-                const std::wstring pieceLabel = prop("Label").toStdWString();
-                const int32_t pieceMode = int32_t(propertyInt(prop("LabelStyle")));
                 if (dynamic_cast<const vgx::CArc2d *>(c.get())) {
-                    piece = new PXMCenStartEndArcAuxAxis(this, c, m_settings, pieceLabel, pieceMode);
-                    piece->SetRefInfo(refInfo());
+                    piece = new PXMCenStartEndArcAuxAxis(this, c, m_settings, label, labelStyle);
+                    piece->SetRefInfo(refInfo);
                 } else {
-                    piece = new PXMP2PAuxAxis(this, c, m_settings, pieceLabel, pieceMode);
+                    piece = new PXMP2PAuxAxis(this, c, m_settings, label, labelStyle);
                 }
                 priority = -1;
             }

@@ -793,22 +793,9 @@ EVLData evalCall(const Node &n, Ctx &c)
             return EVLData::fromInt(k);
         }
         if (fn == Fn::Sum || fn == Fn::Avg) {
-            bool allInt = true;
-            qint64 is = 0;
-            double ds = 0;
-            int k = 0;
-            forEachInColumn(column, c, [&](const EVLData &v) {
-                if (v.isNull())
-                    return;
-                ++k;
-                // a sum beyond 64-bit integers is given as a float
-                if (!isIntegral(v) || (v.isUnsigned() && v.rawInt() < 0) || __builtin_add_overflow(is, v.rawInt(), &is))
-                    allInt = false;
-                ds += v.asFloat();
-            });
-            if (fn == Fn::Avg)
-                return k ? EVLData::fromFloat(ds / k) : EVLData();
-            return allInt && k ? EVLData::fromInt(is) : EVLData::fromFloat(ds);
+            SumOfValues total;
+            forEachInColumn(column, c, [&](const EVLData &v) { total.add(v); });
+            return fn == Fn::Avg ? total.average() : total.sum();
         }
         const bool isMax = fn == Fn::Max;
         if (column.op == Op::Bracket && column.args.empty()) {
@@ -1450,9 +1437,10 @@ void appendGroupKey(GroupKey &key, const EVLData &v)
         appendText(key, kindByte(v.kind()), QStringView(v.asString()));
 }
 
-void appendGroupKey(GroupKey &key, const Node &n, Ctx &c)
+namespace {
+
+void appendOperandKey(GroupKey &key, const Operand &o, const Node &n, Ctx &c)
 {
-    const Operand o = operandOf(n, c);
     switch (o.kind) {
     case Operand::Int:
     case Operand::UInt:
@@ -1472,6 +1460,207 @@ void appendGroupKey(GroupKey &key, const Node &n, Ctx &c)
         return;
     default:
         appendGroupKey(key, eval(n, c));
+    }
+}
+
+} // namespace
+
+void appendGroupKey(GroupKey &key, const Node &n, Ctx &c)
+{
+    appendOperandKey(key, operandOf(n, c), n, c);
+}
+
+void SumOfValues::add(const EVLData &v)
+{
+    if (v.isNull())
+        return;
+    if (isIntegral(v))
+        addInteger(v.rawInt(), v.isUnsigned());
+    else
+        addFloat(v.asFloat());
+}
+
+struct GroupPlan::Impl {
+    // A condition node: its kind, resolved fields or literal operands.
+    struct Cond {
+        enum Kind { General, And, Or, Not, FieldTruth, Compare, Literal } kind = General;
+        const Node *node = nullptr;
+        std::vector<Cond> args;
+        const FieldSchemaData *field[2] = {nullptr, nullptr};
+        Operand literal[2];
+    };
+    struct Read {
+        const Node *node = nullptr;
+        const FieldSchemaData *field = nullptr; // a plain field of the table
+    };
+    const TableSchemaData *schema = nullptr;
+    std::unique_ptr<Cond> where;
+    std::vector<Read> keys, sums;
+
+    const FieldSchemaData *plain(const Node &n) const
+    {
+        if (n.op != Op::Field || n.path.size() != 1 || n.path[0].tilde)
+            return nullptr;
+        const int idx = schema->findField(n.path[0].name);
+        if (idx < 0)
+            return nullptr;
+        const FieldSchemaData *f = schema->fields[size_t(idx)].get();
+        return f->kind == qfkCalculated ? nullptr : f;
+    }
+
+    Cond plan(const Node &n) const
+    {
+        Cond k;
+        k.node = &n;
+        switch (n.op) {
+        case Op::And:
+        case Op::Or:
+        case Op::Not:
+            k.kind = n.op == Op::And ? Cond::And : n.op == Op::Or ? Cond::Or : Cond::Not;
+            for (const auto &a : n.args)
+                k.args.push_back(plan(*a));
+            break;
+        case Op::Literal:
+            k.kind = Cond::Literal;
+            break;
+        case Op::Field:
+            k.field[0] = plain(n);
+            if (k.field[0])
+                k.kind = Cond::FieldTruth;
+            break;
+        case Op::Eq:
+        case Op::Ne:
+        case Op::Lt:
+        case Op::Le:
+        case Op::Gt:
+        case Op::Ge:
+            k.kind = Cond::Compare;
+            for (int side = 0; side < 2; ++side) {
+                const Node &a = *n.args[size_t(side)];
+                k.field[side] = plain(a);
+                if (a.op == Op::Literal)
+                    k.literal[side] = literalOperand(a);
+                else if (!k.field[side])
+                    k.kind = Cond::General;
+            }
+            break;
+        default:
+            break;
+        }
+        return k;
+    }
+
+    bool test(const Cond &k, Ctx &c) const
+    {
+        switch (k.kind) {
+        case Cond::And:
+            for (const Cond &a : k.args)
+                if (!test(a, c))
+                    return false;
+            return true;
+        case Cond::Or:
+            for (const Cond &a : k.args)
+                if (test(a, c))
+                    return true;
+            return false;
+        case Cond::Not:
+            return !test(k.args[0], c);
+        case Cond::Literal:
+            return k.node->value.asBoolean();
+        case Cond::FieldTruth: {
+            const Operand o = cellOperand(c.rec, k.field[0]);
+            switch (o.kind) {
+            case Operand::Null:
+                return false;
+            case Operand::Int:
+            case Operand::UInt:
+            case Operand::Bool:
+                return o.i != 0;
+            case Operand::Float:
+            case Operand::Date:
+                return o.d != 0;
+            default:
+                return truth(*k.node, c);
+            }
+        }
+        case Cond::Compare: {
+            const Operand a = k.field[0] ? cellOperand(c.rec, k.field[0]) : k.literal[0];
+            const Operand b = k.field[1] ? cellOperand(c.rec, k.field[1]) : k.literal[1];
+            int r = 0;
+            if (!compareOperands(a, b, &r))
+                return truth(*k.node, c);
+            return holds(k.node->op, r);
+        }
+        default:
+            return truth(*k.node, c);
+        }
+    }
+};
+
+GroupPlan::GroupPlan(const Node *where, const std::vector<const Node *> &keys, const std::vector<const Node *> &sums,
+                     const TableData *table)
+    : d(std::make_unique<Impl>())
+{
+    d->schema = table->schema.get();
+    if (where)
+        d->where = std::make_unique<Impl::Cond>(d->plan(*where));
+    for (const Node *n : keys)
+        d->keys.push_back({n, d->plain(*n)});
+    for (const Node *n : sums)
+        d->sums.push_back({n, d->plain(*n)});
+}
+
+GroupPlan::~GroupPlan() = default;
+
+bool GroupPlan::passes(Ctx &c) const
+{
+    if (!d->where)
+        return true;
+    if (c.rec->schema.get() != d->schema)
+        return truth(*d->where->node, c);
+    return d->test(*d->where, c);
+}
+
+void GroupPlan::appendKey(GroupKey &key, Ctx &c) const
+{
+    const bool own = c.rec->schema.get() == d->schema;
+    for (const Impl::Read &k : d->keys) {
+        if (own && k.field)
+            appendOperandKey(key, cellOperand(c.rec, k.field), *k.node, c);
+        else
+            appendGroupKey(key, *k.node, c);
+    }
+}
+
+void GroupPlan::addSums(SumOfValues *sums, Ctx &c) const
+{
+    const bool own = c.rec->schema.get() == d->schema;
+    for (const Impl::Read &s : d->sums) {
+        SumOfValues &total = *sums++;
+        if (own && s.field) {
+            const Operand o = cellOperand(c.rec, s.field);
+            switch (o.kind) {
+            case Operand::Null:
+                continue;
+            case Operand::Int:
+            case Operand::Bool:
+                total.addInteger(o.i, false);
+                continue;
+            case Operand::UInt:
+                total.addInteger(o.i, true);
+                continue;
+            case Operand::Float:
+            case Operand::Date:
+                total.addFloat(o.d);
+                continue;
+            default:
+                break;
+            }
+        }
+        EVLData v;
+        if (!plainFieldValue(*s.node, c, &v))
+            v = eval(*s.node, c);
+        total.add(v);
     }
 }
 

@@ -163,6 +163,20 @@ void collectTerms(const Node &n, std::vector<const Node *> &out)
     }
 }
 
+// The stored field one side of a "field = constant" term names, if it does.
+const FieldSchemaData *termField(const Node &term, int side, const TableData *t)
+{
+    const Node &f = *term.args[size_t(side)];
+    const Node &k = *term.args[size_t(1 - side)];
+    if (f.op != Op::Field || f.path.size() != 1 || f.path[0].tilde || (k.op != Op::Literal && k.op != Op::Outer))
+        return nullptr;
+    const int idx = t->schema->findField(f.path[0].name);
+    if (idx < 0)
+        return nullptr;
+    const FieldSchemaData *fs = t->schema->fields[size_t(idx)].get();
+    return fs->kind == qfkCalculated ? nullptr : fs;
+}
+
 // Candidate records from an index, or null when no term can use one.
 const std::vector<RecordData *> *candidates(const Node &cond, TableData *t, Ctx &c, bool *noneMatch)
 {
@@ -172,18 +186,10 @@ const std::vector<RecordData *> *candidates(const Node &cond, TableData *t, Ctx 
     collectTerms(cond, terms);
     for (const Node *term : terms) {
         for (int side = 0; side < 2; ++side) {
-            const Node &f = *term->args[size_t(side)];
+            const FieldSchemaData *fs = termField(*term, side, t);
+            if (!fs)
+                continue;
             const Node &k = *term->args[size_t(1 - side)];
-            if (f.op != Op::Field || f.path.size() != 1 || f.path[0].tilde)
-                continue;
-            if (k.op != Op::Literal && k.op != Op::Outer)
-                continue;
-            const int idx = t->schema->findField(f.path[0].name);
-            if (idx < 0)
-                continue;
-            const FieldSchemaData *fs = t->schema->fields[size_t(idx)].get();
-            if (fs->kind == qfkCalculated)
-                continue;
             const Family fam = familyOf(fs->dataType);
             const EVLData key = eval(k, c);
             if (key.isNull())
@@ -216,6 +222,24 @@ const std::vector<RecordData *> *candidates(const Node &cond, TableData *t, Ctx 
     }
     return nullptr;
 }
+
+} // namespace
+
+bool indexWouldServe(const Node &cond, const TableData *t)
+{
+    std::vector<const Node *> terms;
+    collectTerms(cond, terms);
+    for (const Node *term : terms) {
+        for (int side = 0; side < 2; ++side) {
+            const FieldSchemaData *fs = termField(*term, side, t);
+            if (fs && (familyOf(fs->dataType) != Family::Bool || t->fieldIndexes.contains(fs->slot)))
+                return true;
+        }
+    }
+    return false;
+}
+
+namespace {
 
 void validateNode(const Node &n, TableData *t, const Expr &e, bool inBracket)
 {

@@ -145,6 +145,53 @@ private:
 // together. The node form reads plain cells and literals in place.
 void appendGroupKey(GroupKey &key, const EVLData &v);
 void appendGroupKey(GroupKey &key, const Node &n, Ctx &c);
+// Sum and average of an aggregate's values: an integer sum while every
+// value is an integer and the sum fits in 64 bits, else the float sum.
+struct SumOfValues {
+    bool allInt = true;
+    qint64 is = 0;
+    double ds = 0;
+    int k = 0;
+    void add(const EVLData &v);
+    void addInteger(qint64 raw, bool isUnsigned)
+    {
+        ++k;
+        if ((isUnsigned && raw < 0) || __builtin_add_overflow(is, raw, &is))
+            allInt = false;
+        ds += isUnsigned ? double(quint64(raw)) : double(raw);
+    }
+    void addFloat(double d)
+    {
+        ++k;
+        allInt = false;
+        ds += d;
+    }
+    EVLData sum() const { return allInt && k ? EVLData::fromInt(is) : EVLData::fromFloat(ds); }
+    EVLData average() const { return k ? EVLData::fromFloat(ds / k) : EVLData(); }
+};
+
+// A grouped SELECT's condition, group keys and summed arguments resolved
+// once against its table: plain fields of records of the table's schema are
+// read straight from their slots; other nodes and records take the general
+// evaluation, with the same answers.
+class GroupPlan
+{
+public:
+    GroupPlan(const Node *where, const std::vector<const Node *> &keys, const std::vector<const Node *> &sums,
+              const qvtd::TableData *table);
+    ~GroupPlan();
+    bool passes(Ctx &c) const;
+    void appendKey(GroupKey &key, Ctx &c) const;
+    // Adds the row's summed arguments to sums[0 .. number of sums).
+    void addSums(SumOfValues *sums, Ctx &c) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+// Whether a filter would read a field index for one of its "field =
+// constant" terms (a two-valued field's only when already built).
+bool indexWouldServe(const Node &cond, const qvtd::TableData *table);
 bool likeMatch(const QString &value, const QString &pattern);
 bool isNullOperand(const Node &n, Ctx &c);
 [[noreturn]] void fail(const Ctx &c, const Node &n, const QString &what, int code);

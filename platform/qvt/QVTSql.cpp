@@ -292,6 +292,42 @@ struct OutRow {
     std::vector<EVLData> order;
 };
 
+bool readsGroupOrTables(const Node &n)
+{
+    if (n.op == Op::Call || n.op == Op::Bracket || n.op == Op::Star)
+        return true;
+    for (const auto &a : n.args)
+        if (readsGroupOrTables(*a))
+            return true;
+    return false;
+}
+
+// The aggregate an item is, when it is a Sum or an Avg of an expression of
+// its row alone (0 none, 1 Sum, 2 Avg).
+int sumOrAverage(const Node &n)
+{
+    if (!isAggregateCall(n) || n.args.size() != 1 || readsGroupOrTables(*n.args[0]))
+        return 0;
+    const QString &f = n.path[0].name;
+    if (f.compare(QLatin1String("Sum"), Qt::CaseInsensitive) == 0)
+        return 1;
+    return f.compare(QLatin1String("Avg"), Qt::CaseInsensitive) == 0 ? 2 : 0;
+}
+
+void sortRows(std::vector<OutRow> &out, const Select &s)
+{
+    if (s.orderBy.empty())
+        return;
+    std::stable_sort(out.begin(), out.end(), [&](const OutRow &a, const OutRow &b) {
+        for (size_t i = 0; i < s.orderBy.size(); ++i) {
+            const int r = compare(a.order[i], b.order[i]);
+            if (r != 0)
+                return s.orderBy[i].desc ? r > 0 : r < 0;
+        }
+        return false;
+    });
+}
+
 std::vector<OutRow> runSelect(const Select &s, TableData *t, const Expr &ctx, std::vector<Column> *cols)
 {
     validateAll(s, t, ctx);
@@ -302,12 +338,6 @@ std::vector<OutRow> runSelect(const Select &s, TableData *t, const Expr &ctx, st
     Ctx c;
     c.table = t;
     c.expr = &ctx;
-    std::vector<RecordData *> rows;
-    if (s.where)
-        rows = selectNode(*s.where, t, c);
-    else
-        for (const auto &r : t->recs)
-            rows.push_back(r.get());
 
     // A key named like a select item stands for that item (the first of
     // the name); found once, not for every row.
@@ -333,6 +363,93 @@ std::vector<OutRow> runSelect(const Select &s, TableData *t, const Expr &ctx, st
     bool grouping = !s.groupBy.empty();
     for (const auto &it : s.items)
         grouping = grouping || hasAggregate(*it.expr);
+
+    // Grouped by keys, with sums and averages of row expressions as the
+    // only aggregates: one pass over the rows adds each into its group.
+    std::vector<int> sumOf(s.items.size(), -1), sumKind;
+    bool planned = !s.groupBy.empty();
+    std::vector<const Node *> keyNodes, sumNodes;
+    for (size_t i = 0; planned && i < s.items.size(); ++i) {
+        const Node &e = *s.items[i].expr;
+        if (const int kind = sumOrAverage(e)) {
+            sumOf[i] = int(sumNodes.size());
+            sumKind.push_back(kind);
+            sumNodes.push_back(e.args[0].get());
+        } else {
+            planned = !readsGroupOrTables(e);
+        }
+    }
+    for (size_t i = 0; planned && i < s.groupBy.size(); ++i) {
+        const Node &e = groupItems[i] >= 0 ? *s.items[size_t(groupItems[i])].expr : *s.groupBy[i].expr;
+        planned = !hasAggregate(e);
+        keyNodes.push_back(&e);
+    }
+    for (size_t i = 0; planned && i < s.orderBy.size(); ++i)
+        planned = orderItems[i] >= 0 || !readsGroupOrTables(*s.orderBy[i].expr);
+    if (planned) {
+        // A two-valued field's index would hold most rows: the plan reads
+        // every row instead of building it.
+        const bool scan = !s.where || !indexWouldServe(*s.where, t);
+        const GroupPlan plan(scan ? s.where.get() : nullptr, keyNodes, sumNodes, t);
+        std::unordered_map<std::string_view, size_t> index;
+        std::deque<std::string> keys;
+        std::vector<RecordData *> firsts;
+        std::vector<SumOfValues> sums;
+        const size_t width = sumNodes.size();
+        GroupKey key;
+        auto add = [&](RecordData *r) {
+            c.rec = r;
+            if (scan && !plan.passes(c))
+                return;
+            key.clear();
+            plan.appendKey(key, c);
+            auto it = index.find(key.view());
+            if (it == index.end()) {
+                keys.emplace_back(key.view());
+                it = index.emplace(std::string_view(keys.back()), firsts.size()).first;
+                firsts.push_back(r);
+                sums.resize(sums.size() + width);
+            }
+            plan.addSums(sums.data() + it->second * width, c);
+        };
+        if (scan) {
+            const size_t n = t->recs.size();
+            for (size_t i = 0; i < n; ++i) {
+                if (i + 8 < n)
+                    __builtin_prefetch(t->recs[i + 8].get());
+                add(t->recs[i].get());
+            }
+        } else {
+            for (RecordData *r : selectNode(*s.where, t, c))
+                add(r);
+        }
+        std::vector<OutRow> out;
+        out.reserve(firsts.size());
+        for (size_t g = 0; g < firsts.size(); ++g) {
+            OutRow row;
+            c.rec = firsts[g];
+            for (size_t i = 0; i < s.items.size(); ++i) {
+                if (sumOf[i] < 0) {
+                    row.values.push_back(eval(*s.items[i].expr, c));
+                    continue;
+                }
+                const SumOfValues &total = sums[g * width + size_t(sumOf[i])];
+                row.values.push_back(sumKind[size_t(sumOf[i])] == 2 ? total.average() : total.sum());
+            }
+            for (size_t i = 0; i < s.orderBy.size(); ++i)
+                row.order.push_back(keyValue(s.orderBy[i], orderItems[i], firsts[g], &row.values));
+            out.push_back(std::move(row));
+        }
+        sortRows(out, s);
+        return out;
+    }
+
+    std::vector<RecordData *> rows;
+    if (s.where)
+        rows = selectNode(*s.where, t, c);
+    else
+        for (const auto &r : t->recs)
+            rows.push_back(r.get());
 
     std::vector<std::vector<RecordData *>> groups;
     if (grouping) {
@@ -373,16 +490,7 @@ std::vector<OutRow> runSelect(const Select &s, TableData *t, const Expr &ctx, st
         c.group = nullptr;
         out.push_back(std::move(row));
     }
-    if (!s.orderBy.empty()) {
-        std::stable_sort(out.begin(), out.end(), [&](const OutRow &a, const OutRow &b) {
-            for (size_t i = 0; i < s.orderBy.size(); ++i) {
-                const int r = compare(a.order[i], b.order[i]);
-                if (r != 0)
-                    return s.orderBy[i].desc ? r > 0 : r < 0;
-            }
-            return false;
-        });
-    }
+    sortRows(out, s);
     return out;
 }
 

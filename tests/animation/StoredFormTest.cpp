@@ -650,4 +650,151 @@ TEST_F(RoundTripTest, DecodedTextGivesTheValueBack)
     EXPECT_EQ(encodeAnimationDocument(Json::Value()), QString());
 }
 
+// Reading a stored text straight into the document, or loading a value
+// that gives up its key frames, gives what decoding the text and loading the
+// value give: the same answer, the same document (its text)
+// and the same announcements, also for texts the straight reader hands on
+// to the general one.
+class StoredTextTest : public RoundTripTest
+{
+protected:
+    struct Outcome
+    {
+        bool loaded;
+        QString text;
+        std::vector<std::string> events;
+    };
+    template <class Read>
+    Outcome readInto(Read read)
+    {
+        doc->clear();
+        doc->rebuildNodeMap(nodes);
+        observer.events.clear();
+        const bool loaded = read();
+        return {loaded, doc->encodedDocument(), observer.events};
+    }
+    void expectBothWaysAlike(const QString &stored, const char *name)
+    {
+        SCOPED_TRACE(name);
+        const Outcome general = readInto([&] {
+            Json::Value value;
+            return decodeAnimationDocument(stored, value) && doc->loadDocument(value);
+        });
+        const Outcome straight = readInto([&] { return doc->loadStoredText(stored); });
+        const Outcome moved = readInto([&] {
+            Json::Value value;
+            return decodeAnimationDocument(stored, value) && doc->loadDocument(std::move(value));
+        });
+        EXPECT_EQ(moved.loaded, general.loaded);
+        EXPECT_EQ(moved.text, general.text);
+        EXPECT_EQ(moved.events, general.events);
+        EXPECT_EQ(straight.loaded, general.loaded);
+        EXPECT_EQ(straight.text, general.text);
+        EXPECT_EQ(straight.events, general.events);
+        for (size_t i = 0; i < std::min(straight.events.size(), general.events.size()); ++i)
+            if (straight.events[i] != general.events[i]) {
+                ADD_FAILURE() << i << ": " << straight.events[i] << " against " << general.events[i];
+                break;
+            }
+    }
+    static QString packed(const std::string &json) { return encodeAnimationText(json); }
+};
+
+TEST_F(StoredTextTest, ReadsAsDecodingAndLoadingTheValue)
+{
+    buildRichDocument();
+    AniAction *odd = add(AniKindColor, 0, {nodes[0], nodes[2]});
+    odd->setName(QString::fromUtf8("引号 \"x\" 反斜杠 \\ 制表\t \x01 \xf0\x9f\x98\x80"));
+    Json::Value data(Json::objectValue);
+    data["angle"] = 0.1;
+    data["big"] = Json::UInt64(UINT64_MAX);
+    data["list"] = parse(R"([1, [], {}, "a\u0000b", null, true, 2.5e-320])");
+    odd->setKeyFrame(KeyFrame(40, data));
+    const QString stored = doc->encodedDocument();
+    const Json::Value value = saved();
+    Json::StreamWriterBuilder indented;
+    indented["emitUTF8"] = true;
+    const struct
+    {
+        const char *name;
+        QString text;
+    } cases[] = {
+        {"the stored text", stored},
+        {"the indented text of older files", packed(Json::writeString(indented, value))},
+        {"with a comment", packed("// note\n" + Json::writeString(indented, value))},
+        {"unknown and missing kinds", packed(R"({"Data": [{"unID": 1, "aniType": 23}, {"unID": 2, "aniType": 7},
+            {"unID": 3, "aniType": -4}, {"unID": 4, "aniType": "x"}, {"unID": 5}]})")},
+        {"ids given twice and none", packed(R"({"Data": [{"unID": 2, "aniType": 23, "strName": "first"},
+            {"unID": 2, "aniType": 23, "strName": "second"}, {"aniType": 23}, {"unID": 5, "aniType": 23}]})")},
+        // Members one object has and the next lacks, in either order.
+        {"members coming and going", packed(R"({"Data": [
+            {"unID": 1, "aniType": 3, "axis": "0,1,0", "isSmooth": 1, "strName": "a",
+             "mapKeyFrameData": [{"time": 0, "data": {"pivot": "1,2,3,0,1,0,0,0,1"}}, {"time": 90, "data": null}]},
+            {"unID": 2, "aniType": 3, "strName": "b"},
+            {"unID": 3, "aniType": 23, "bLoop": true, "mapKeyFrameData": [{"time": 5}, {"data": {"color": 7}}]},
+            {"unID": 4, "aniType": 23, "mapKeyFrameData": null},
+            {"unID": 5, "aniType": 23, "mapKeyFrameData": [{"time": 1, "data": 3}, 4]},
+            {"unID": 6, "aniType": 23, "mapKeyFrameData": "none"}]})")},
+        {"pictures from the table after the list", packed(R"({"Data": [
+            {"strName": "t", "unID": 4, "aniType": 33, "bEnabled": true,
+             "mapKeyFrameData": [{"time": 0, "data": {"content": "0123"}}, {"time": 100, "data": null}]},
+            {"strName": "u", "unID": 5, "aniType": 33,
+             "mapKeyFrameData": [{"time": 0, "data": {"content": "inplace"}}]},
+            {"strName": "after", "unID": 6, "aniType": 23}],
+            "Texture": {"0123": "QUJD"}, "Version": 1})")},
+        {"the older layout", packed(R"([{"m_aniType": 20, "m_bEnabled": true, "m_strName": "相机动画", "m_unID": 1}])")},
+        {"no list", packed(R"({"Version": 1, "ByPart": 1})")},
+        {"a list that is no list", packed(R"({"Data": {"unID": 1}})")},
+        {"a list given twice", packed(R"({"Data": [{"unID": 1, "aniType": 23}], "Data": []})")},
+        {"an object member given twice", packed(R"({"Data": [{"unID": 1, "aniType": 23, "unID": 3}]})")},
+        {"empty", packed("{}")},
+        {"text after the document", packed(R"({"Data": [{"unID": 3, "aniType": 23}]} trailing)")},
+    };
+    for (const auto &c : cases)
+        expectBothWaysAlike(c.text, c.name);
+}
+
+TEST_F(StoredTextTest, WhatDoesNotReadLeavesTheDocumentAsItWas)
+{
+    AniAction *before = add(AniKindColor, 0);
+    before->setName("before");
+    doc->textToSpeechSettings().voice = "mine";
+    const QString kept = doc->encodedDocument();
+    const char *bad[] = {
+        R"({"Data": [{"unID": 3, "aniType": 23}, {"unID": 4, "aniType": 23, "strName": [1]}]})",
+        R"({"Data": [{"unID": 3, "aniType": 23}, 17]})",
+        R"({"Data": [{"unID": "three", "aniType": 23}]})",
+        R"({"Data": [{"unID": 3, "aniType": 23, "mapKeyFrameData": {"time": 1}}]})",
+        R"({"Data": [{"unID": 3, "aniType": 23, "mapKeyFrameData": [{"time": -1, "data": null}]}]})",
+        R"({"Data": [{"unID": 3, "aniType": 33, "mapKeyFrameData": [{"time": "x"}]}], "Texture": {"a": "b"}})",
+        R"({"Version": "one", "Data": []})",
+        R"({"texttospeech": {"speed": "fast"}, "Data": []})",
+        R"([{"m_strName": "c", "m_unID": -1, "m_aniType": 20}])",
+        R"({"Data": [{"unID": 3, "aniType": 23}, {"unID": 4, "aniType": 23})",
+        "",
+    };
+    for (const char *text : bad) {
+        SCOPED_TRACE(text);
+        observer.events.clear();
+        EXPECT_FALSE(doc->loadStoredText(packed(text)));
+        Json::Value value;
+        if (decodeAnimationDocument(packed(text), value)) {
+            EXPECT_FALSE(doc->loadDocument(std::move(value)));
+        }
+        const std::vector<AniAction *> all = doc->allActions();
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0], before);
+        EXPECT_EQ(doc->encodedDocument(), kept);
+        int added = 0, removed = 0;
+        for (const std::string &e : observer.events) {
+            added += e.rfind("added:", 0) == 0;
+            removed += e.rfind("removed:", 0) == 0;
+        }
+        EXPECT_EQ(added, removed);
+    }
+    EXPECT_FALSE(doc->loadStoredText(QStringLiteral("not base64 at all!")));
+    EXPECT_FALSE(doc->loadStoredText(QString()));
+    EXPECT_EQ(doc->encodedDocument(), kept);
+}
+
 } // namespace

@@ -6,15 +6,18 @@
 #include <Global.h>
 #include <LoopbackHttpServer.h>
 #include <MirelProject.h>
+#include <NetworkDataServer.h>
 #include <ProjectFixture.h>
 #include <RegionalPlatformServer.h>
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <json/value.h>
 
@@ -512,4 +515,44 @@ TEST(RegionalNumbers, TheFileDigestIsTheContentsMd5)
     const QString path = dir.write(QStringLiteral("m.rvt"), bytes);
     EXPECT_EQ(SyncChongQingData::fileDigest(path), md5(bytes));
     EXPECT_EQ(SyncChongQingData::fileDigest(dir.file(QStringLiteral("none.rvt"))), QString());
+}
+
+// The one-chunk upload against a file service that takes the whole form and
+// never answers, and one that answers: a stall ends as a failure once the
+// transfer goes idle, and the GUI thread keeps turning while the body goes.
+TEST(RegionalUpload, AStalledFileServiceEndsTheUploadAsAFailure)
+{
+    testsupport::TempDir dir;
+    const QByteArray bytes(3 << 20, 'm');
+    const QString path = dir.write(QStringLiteral("m.rvt"), bytes);
+    for (const bool answer : {false, true}) {
+        SCOPED_TRACE(answer);
+        LoopbackHttpServer server;
+        QByteArray received;
+        server.route("POST", QStringLiteral("/zzj/api/v1/FlowJs/Upload"), [&](const LoopbackHttpServer::Request &r) {
+            received = r.body;
+            LoopbackHttpServer::Reply reply = LoopbackHttpServer::json(R"({"item":{"id":"f1","path":"/p/f1"}})");
+            reply.silent = !answer;
+            return reply;
+        });
+        const int idle = NetworkDataServer::transferTimeoutMs();
+        NetworkDataServer::setTransferTimeoutMs(500);
+        int turns = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++turns; });
+        tick.start(10);
+        SyncChongQingData sync;
+        QString id, filePath;
+        QElapsedTimer clock;
+        clock.start();
+        const bool ok = sync.uploadFileChunk(server.baseUrl() + QStringLiteral("zzj/api/v1/FlowJs/Upload"),
+                                             {{QStringLiteral("FileHash"), QStringLiteral("h")}}, path,
+                                             QStringLiteral("Bearer b"), id, filePath);
+        NetworkDataServer::setTransferTimeoutMs(idle);
+        EXPECT_EQ(ok, answer);
+        EXPECT_LT(clock.elapsed(), 20000);
+        EXPECT_EQ(id, answer ? QStringLiteral("f1") : QString());
+        EXPECT_TRUE(received.contains(bytes));
+        EXPECT_GT(turns, 0);
+    }
 }

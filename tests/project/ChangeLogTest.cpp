@@ -528,3 +528,113 @@ TEST_F(ChangeLogTest, EditsFindTheirEntryWhateverMovedTheLogsRows)
         log.detach();
     }
 }
+
+// Edits made inside a batch leave the log as the same edits made one by one:
+// the same rows in the same order, the same actions and the same field-list
+// bytes, across more waiting rows than join at a time, with entries already
+// in the log, inserts, deletes and a nested batch. Inside a batch the new
+// rows wait.
+TEST_F(ChangeLogTest, ABatchLeavesTheRowsOfTheSameEditsOneByOne)
+{
+    struct Entry
+    {
+        QString table;
+        quint64 recordId;
+        int action;
+        bool listNull;
+        QString list;
+        bool operator==(const Entry &o) const
+        {
+            return table == o.table && recordId == o.recordId && action == o.action && listNull == o.listNull
+                && list == o.list;
+        }
+    };
+    using Records = std::vector<QVTRecord>;
+    // waits: inside the batch no row joins the log (no delete, fewer new
+    // rows than join at a time).
+    const struct
+    {
+        const char *name;
+        bool waits;
+        std::function<void(QVTModel &, Records &)> edits;
+    } cases[] = {
+        {"two fields of each of 300 records, names first", false,
+         [](QVTModel &, Records &rs) {
+             for (size_t i = 0; i < rs.size(); ++i)
+                 rs[i].setAsString(QStringLiteral("name"), QStringLiteral("墙 %1 é \"q\" a\\nb").arg(i));
+             for (size_t i = 0; i < rs.size(); ++i)
+                 rs[i].setAsInteger(QStringLiteral("order_no"), int(i));
+         }},
+        {"entries already in the log, among new ones", true,
+         [](QVTModel &, Records &rs) {
+             rs[5].setAsString(QStringLiteral("name"), QStringLiteral("again"));
+             rs[1].setAsInteger(QStringLiteral("order_no"), 7);
+             rs[0].setAsString(QStringLiteral("name"), QStringLiteral("x"));
+         }},
+        {"insert, delete and re-insert among edits", false,
+         [](QVTModel &m, Records &rs) {
+             QVTTable quillon = tableOf(m, "quillon");
+             rs[2].setAsString(QStringLiteral("name"), QStringLiteral("gone"));
+             quillon.remove(rs[2]);
+             QVTRecord fresh = quillon.newRecord();
+             fresh.setID64(900001);
+             quillon.append(fresh);
+             fresh.setAsString(QStringLiteral("name"), QStringLiteral("new"));
+             rs[3].setAsString(QStringLiteral("name"), QStringLiteral("back"));
+             quillon.remove(rs[3]);
+             quillon.append(rs[3]);
+             rs[4].setAsInteger(QStringLiteral("order_no"), 1);
+         }},
+    };
+    auto run = [&](const auto &c, bool batched) {
+        SetUp();
+        QVTTable quillon = tableOf(model, "quillon");
+        Records rs;
+        log.setSuspended(true);
+        for (int i = 0; i < 300; ++i) {
+            QVTRecord r = quillon.newRecord();
+            r.setID64(quint64(1000 + i));
+            quillon.append(r);
+            rs.push_back(r);
+        }
+        log.setSuspended(false);
+        // Entries the log holds before: an update and an insert.
+        rs[0].setAsString(QStringLiteral("name"), QStringLiteral("before"));
+        rs[1].setAsString(QStringLiteral("name"), QStringLiteral("before"));
+        const int before = tableOf(model, "change_log").recordCount();
+        if (batched) {
+            log.beginBatch();
+            log.beginBatch();
+        }
+        c.edits(model, rs);
+        if (batched) {
+            const int inBatch = tableOf(model, "change_log").recordCount();
+            if (c.waits) {
+                EXPECT_EQ(inBatch, before);
+            }
+            log.endBatch();
+            EXPECT_EQ(tableOf(model, "change_log").recordCount(), inBatch) << "an inner batch's end appends nothing";
+            log.endBatch();
+        }
+        QList<Entry> out;
+        const QVTTable t = tableOf(model, "change_log");
+        for (int i = 0; i < t.recordCount(); ++i) {
+            const QVTRecord r = t.records(i);
+            out.append({r.asString(QStringLiteral("name")), r.asUInt64(QStringLiteral("record_id")),
+                        r.asInteger(QStringLiteral("action")), r.dataIsNull(QStringLiteral("feild_list")),
+                        r.asString(QStringLiteral("feild_list"))});
+        }
+        log.detach();
+        return out;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<Entry> oneByOne = run(c, false);
+        const QList<Entry> batched = run(c, true);
+        ASSERT_EQ(batched.size(), oneByOne.size());
+        for (int i = 0; i < oneByOne.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(batched[i] == oneByOne[i]) << qPrintable(batched[i].list) << " / " << qPrintable(oneByOne[i].list);
+        }
+    }
+}

@@ -56,7 +56,7 @@ public:
         m_log.scheduleMade << task.id64();
         // One track per task, under the task's id.
         if (!viewer->elementTracks().contains(task.id64()))
-            viewer->elementTracks().insert(task.id64(), new FakeTrack);
+            viewer->insertElementTrack(task.id64(), new FakeTrack);
         return new FakeMovie(m_log, task.id64());
     }
     SimMovie *createFeatureMovie(SimModelViewer *, const QVTRecord &row) override

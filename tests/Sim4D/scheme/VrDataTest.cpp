@@ -100,7 +100,7 @@ protected:
             }
             t->file(times[i], e);
         }
-        m_viewer->elementTracks().insert(key, t);
+        m_viewer->insertElementTrack(key, t);
     }
 
     QVTRecord m_row;

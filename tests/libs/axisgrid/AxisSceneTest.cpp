@@ -23,7 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <cmath>
+#include <vector>
 
 using vgx::CRefPtr;
 using vgx::CVec2d;
@@ -528,4 +531,18 @@ TEST(NumberText, Helpers)
     };
     for (const Case &c : cases) EXPECT_EQ(c.got, c.want);
     EXPECT_EQ(toFloat(0.1), 0.1f);
+}
+
+// The general format keeps recent texts: values that meet in its table,
+// come back in another order or differ only in sign still read as their own.
+TEST(NumberText, GeneralTextsOfManyRepeatedValuesAreTheirOwn)
+{
+    std::vector<double> values{0.0, -0.0, 1500, -1500, 1e-5, 123456789.0};
+    for (int i = 1; i <= 300; ++i) values.push_back(i * 37.5 + 0.25);
+    auto plain = [](double v) { return QStringLiteral("%1").arg(v, 0, 'g', -1, QLatin1Char(' ')).toStdWString(); };
+    for (int pass = 0; pass < 3; ++pass)
+        for (size_t k = 0; k < values.size(); ++k) {
+            const double v = pass == 1 ? values[values.size() - 1 - k] : values[k];
+            EXPECT_EQ(formatGeneral(v), plain(v)) << v;
+        }
 }

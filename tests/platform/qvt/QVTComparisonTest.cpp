@@ -200,6 +200,53 @@ TEST(QVTComparisons, GroupKeysReadInPlaceGroupAsBuiltValues)
     EXPECT_EQ(texts, (QStringList{QStringLiteral("|true|1"), QStringLiteral("|false|1"), QStringLiteral("a|false|1")}));
 }
 
+// A grouped statement whose aggregates are sums and averages of row
+// values adds each row into its group in one pass, reading plain cells in
+// place; a sum over getRecord(x) groups the general way.
+TEST(QVTComparisons, OnePassSumsAgreeWithTheGeneralGrouping)
+{
+    ValuesModel m;
+    const char *const keys[] = {"t", "i", "u", "f", "d", "b", "~parent.t", "isNull(~parent.d)", "'中'"};
+    const char *const filters[] = {
+        "",
+        "where (not b or not (i = 5)) and (f <> 0.5)",
+        "where b = true",
+        "where (b = true) and (t >= 'a')",
+        "where not b",
+        "where d >= '2024-05-01' or u > 0",
+        "where (u = 5) or (t = '中')",
+        "where i = 5",
+        "where (i <= 1) and ~parent.b",
+        "where isNull(~parent.f) or f",
+        "where t like '%a%'",
+    };
+    const QString sums = QStringLiteral("Sum(%1f) as s, Sum(%1i) as si, Sum(%1u) as su, Avg(%1d) as ad, Sum(%1b) as sb, "
+                                        "Sum(%1t) as st, Avg(%1~parent.i) as pi");
+    auto items = [&](const QString &wrap) {
+        QString out = sums;
+        return out.replace(QStringLiteral("%1f"), wrap.arg(QLatin1String("f")))
+            .replace(QStringLiteral("%1i"), wrap.arg(QLatin1String("i")))
+            .replace(QStringLiteral("%1u"), wrap.arg(QLatin1String("u")))
+            .replace(QStringLiteral("%1d"), wrap.arg(QLatin1String("d")))
+            .replace(QStringLiteral("%1b"), wrap.arg(QLatin1String("b")))
+            .replace(QStringLiteral("%1t"), wrap.arg(QLatin1String("t")))
+            .replace(QStringLiteral("%1~parent.i"), wrap.arg(QLatin1String("~parent.i")));
+    };
+    const QString fastItems = items(QStringLiteral("%1")), generalItems = items(QStringLiteral("getRecord(%1)"));
+    for (const char *k : keys) {
+        for (const char *filter : filters) {
+            const QString rest = QStringLiteral("from v %1 group by %2, b, i order by k desc")
+                                     .arg(QString::fromUtf8(filter), QString::fromUtf8(k));
+            const QString select = QStringLiteral("select %1 as k, f + i as e, t, ").arg(QString::fromUtf8(k));
+            const QString fast = select + fastItems + QLatin1Char(' ') + rest;
+            const QString general = select + generalItems + QLatin1Char(' ') + rest;
+            const QStringList got = rowsOf(m.model.executeSQL(fast, false));
+            EXPECT_EQ(got, rowsOf(m.model.executeSQL(general, false))) << qPrintable(fast);
+            EXPECT_GT(got.size(), 1) << qPrintable(fast);
+        }
+    }
+}
+
 TEST(QVTComparisons, UpdatesFollowLinksAsTheRowsBeforeLeftThem)
 {
     ValuesModel m;
