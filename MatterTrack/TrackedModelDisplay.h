@@ -12,8 +12,13 @@
 #include <optional>
 #include <vector>
 
+class QVTAfterUpdateFieldEventHandler;
 class TableChangeWatch;
 class TrackedElementView;
+class IQVTField;
+namespace qvtd {
+struct TableData;
+}
 
 class TrackedModelDisplay
 {
@@ -53,18 +58,30 @@ private:
     // worked out again only when either side changed.
     const QSet<quint64> &cachedTrackedIds();
     const QSet<quint64> &untrackedAmong(const QSet<quint64> &visible);
-    struct Colouring {
-        quint64 floor, edo;
-        quint32 rgb;
-    };
-    const std::vector<Colouring> &cachedColouring();
+    // The kept colouring: every element link of the ticked plans'
+    // components in plan and component order (rgb -1: no colour), with
+    // what a finish date or a tick written later needs.
+    struct Colouring;
+    const Colouring &cachedColouring();
+    void readColouring();
+    // Only finish dates of procedure rows or ticks of plans kept changed:
+    // those components take their colours again, unticked plans are passed
+    // over. False when the kept colouring cannot tell.
+    bool recolourInPlace();
+    void onFinishWritten(IQVTField *field, bool);
+    void watchFinishDates();
 
     TrackedElementView *m_view;
     std::unique_ptr<TableChangeWatch> m_idsWatch, m_colourWatch;
+    std::unique_ptr<Colouring> m_colouring;
+    // Procedure rows whose finish date was written since the last colouring.
+    std::unique_ptr<QVTAfterUpdateFieldEventHandler> m_finishHandler;
+    std::weak_ptr<qvtd::TableData> m_finishTable;
+    std::vector<QVTRecord> m_finishWritten;
+    bool m_finishOverflow = false;
     QSet<quint64> m_trackedIds;
     bool m_untrackedValid = false;
     QSet<quint64> m_untrackedOf, m_untracked;
-    std::vector<Colouring> m_colouring;
     int m_showModel = 0;
     int m_lucency = 0;
     int m_procedureColour = 0;

@@ -390,6 +390,11 @@ ChangeLog::ChangeLog()
     , m_deleteHandler(std::make_unique<QVTAfterDeleteRecordEventHandler>(
           this, [](void *owner, IQVTRecord *r) { static_cast<ChangeLog *>(owner)->onRecordDeleted(r); }))
     , m_updateHandler(std::make_unique<QVTAfterUpdateFieldEventHandler>(this, &ChangeLog::onFieldUpdated))
+    , m_logInsertHandler(std::make_unique<QVTAfterInsertRecordEventHandler>(
+          this, [](void *owner, IQVTRecord *r) { static_cast<ChangeLog *>(owner)->onLogRowInserted(r); }))
+    , m_logDeleteHandler(std::make_unique<QVTAfterDeleteRecordEventHandler>(
+          this, [](void *owner, IQVTRecord *r) { static_cast<ChangeLog *>(owner)->onLogRowDeleted(r); }))
+    , m_logUpdateHandler(std::make_unique<QVTAfterUpdateFieldEventHandler>(this, &ChangeLog::onLogFieldUpdated))
 {
 }
 
@@ -414,8 +419,11 @@ void ChangeLog::attach(const QVTModel &mainModel)
 {
     if (!m_model.isNull() && !(m_model == mainModel))
         detach();
+    if (!m_table.isNull())
+        detachLogEvents();
     m_model = mainModel;
     m_table = mainModel.isNull() ? QVTTable() : mainModel.findTable(QStringLiteral("DB"), kChangeLog);
+    m_entries = EntryIndex();
     m_col = Columns();
     if (!m_table.isNull()) {
         const QVTFieldSchemas fields = m_table.tableSchema().fieldSchemas();
@@ -423,6 +431,10 @@ void ChangeLog::attach(const QVTModel &mainModel)
         m_col.recordId = fields.indexOf(kRecordId);
         m_col.action = fields.indexOf(kAction);
         m_col.fieldList = fields.indexOf(kFieldList);
+        attachAfterInsertRecordEvent(m_table, m_logInsertHandler->handle(), true, true);
+        attachAfterDeleteRecordEvent(m_table, m_logDeleteHandler->handle(), true, true);
+        if (m_col.recordId >= 0)
+            attachAfterUpdateFieldEvent(m_table, kRecordId, m_logUpdateHandler->handle(), true, true);
     }
     forEachWatchedTable(mainModel, [this](const QVTTable &table) {
         attachAfterInsertRecordEvent(table, m_insertHandler->handle(), true, true);
@@ -457,13 +469,28 @@ void ChangeLog::appendPending()
     if (m_table.isNull())
         return;
     QVTRecordList rows = QVTRecordList::create();
-    for (const Waiting &w : pending) {
+    // An inserted record's entry is looked up now, its slot fetched a few
+    // rows ahead; an "updated" row waits only for a record that had none.
+    const bool indexed = entriesUsable();
+    for (size_t i = 0; i < pending.size(); ++i) {
+        if (indexed && i + 8 < pending.size() && pending[i + 8].action == Inserted)
+            m_entries.prefetch(pending[i + 8].id);
+        const Waiting &w = pending[i];
+        if (w.action == Inserted) {
+            QVTRecord row = findEntry(w.table, w.id);
+            if (!row.isNull()) {
+                row.setAsInteger(m_col.action, Inserted);
+                row.setDataIsNull(m_col.fieldList, true);
+                continue;
+            }
+        }
         QVTRecord row = newEntry(w.table, w.id, w.action);
         if (w.action == Updated)
             row.setAsString(m_col.fieldList, w.fields.text(m_json->buffer));
         rows.add(row);
     }
-    m_table.append(rows);
+    if (!rows.isEmpty())
+        m_table.append(rows);
 }
 
 ChangeLog::Waiting *ChangeLog::waiting(const QString &tableName, quint64 recordId)
@@ -527,12 +554,160 @@ void ChangeLog::detach()
         detachAfterDeleteRecordEvent(table, m_deleteHandler->handle(), true);
         detachAfterUpdateFieldEvent(table, QStringLiteral("*"), m_updateHandler->handle(), true);
     });
+    if (!m_table.isNull())
+        detachLogEvents();
+    m_entries = EntryIndex();
     m_model = QVTModel();
     m_table = QVTTable();
     m_json->row = QVTRecord();
 }
 
-QVTRecord ChangeLog::findEntry(const QString &tableName, quint64 recordId) const
+void ChangeLog::detachLogEvents()
+{
+    detachAfterInsertRecordEvent(m_table, m_logInsertHandler->handle(), true);
+    detachAfterDeleteRecordEvent(m_table, m_logDeleteHandler->handle(), true);
+    detachAfterUpdateFieldEvent(m_table, kRecordId, m_logUpdateHandler->handle(), true);
+}
+
+size_t ChangeLog::EntryIndex::slotOf(quint64 id) const
+{
+    return size_t((id * 0x9E3779B97F4A7C15ULL) >> 20) & (m_slots.size() - 1);
+}
+
+void ChangeLog::EntryIndex::prefetch(quint64 id) const
+{
+    if (!m_slots.empty())
+        __builtin_prefetch(&m_slots[slotOf(id)]);
+}
+
+void ChangeLog::EntryIndex::invalidate()
+{
+    m_valid = false;
+    m_slots = std::vector<Slot>();
+    m_used = 0;
+    last = QVTRecord();
+}
+
+void ChangeLog::EntryIndex::read(const QVTTable &log, int recordIdColumn)
+{
+    const int n = log.recordCount();
+    size_t size = 1024;
+    while (size < size_t(n) * 4)
+        size *= 2;
+    m_slots = std::vector<Slot>(size);
+    m_used = 0;
+    m_valid = true;
+    rows = n;
+    last = n > 0 ? log.records(n - 1) : QVTRecord();
+    searches = 0;
+    ++reads;
+    for (int i = 0; i < n; ++i) {
+        const QVTRecord row = log.records(i);
+        add(row.asUInt64(recordIdColumn), row);
+    }
+}
+
+void ChangeLog::EntryIndex::grow()
+{
+    std::vector<Slot> old(m_slots.size() * 2);
+    old.swap(m_slots);
+    for (Slot &s : old) {
+        if (s.row.isNull())
+            continue;
+        size_t at = slotOf(s.id);
+        while (!m_slots[at].row.isNull())
+            at = (at + 1) & (m_slots.size() - 1);
+        m_slots[at] = std::move(s);
+    }
+}
+
+void ChangeLog::EntryIndex::add(quint64 recordId, const QVTRecord &row)
+{
+    if (!m_valid)
+        return;
+    if ((m_used + 1) * 2 > m_slots.size())
+        grow();
+    size_t at = slotOf(recordId);
+    while (!m_slots[at].row.isNull()) {
+        if (m_slots[at].id == recordId && m_slots[at].row == row)
+            return;
+        at = (at + 1) & (m_slots.size() - 1);
+    }
+    m_slots[at].id = recordId;
+    m_slots[at].row = row;
+    ++m_used;
+}
+
+QVTRecord ChangeLog::EntryIndex::find(quint64 recordId, const QString &tableName, const QVTTable &log, int recordIdColumn,
+                                      int nameColumn) const
+{
+    QVTRecord best;
+    for (size_t at = slotOf(recordId); !m_slots[at].row.isNull(); at = (at + 1) & (m_slots.size() - 1)) {
+        const Slot &s = m_slots[at];
+        if (s.id != recordId || !s.row.isInTable() || s.row.table() != log || s.row.asUInt64(recordIdColumn) != recordId
+            || s.row.asString(nameColumn) != tableName)
+            continue;
+        if (best.isNull() || s.row.recNo() < best.recNo())
+            best = s.row;
+    }
+    return best;
+}
+
+bool ChangeLog::entriesUsable()
+{
+    if (m_col.recordId < 0 || m_col.name < 0)
+        return false;
+    const int count = m_table.recordCount();
+    const bool followed = m_entries.valid() && m_entries.rows == count
+                          && (count == 0 ? m_entries.last.isNull() : m_table.recordRef(count - 1).record() == m_entries.last);
+    // Slots of rows long gone are dropped by reading the log again.
+    const bool crowded = followed && m_entries.listed() > 2 * size_t(count) + 4096;
+    if (followed && !crowded)
+        return true;
+    if (m_model.inTransaction()) {
+        if (!followed)
+            m_entries.invalidate();
+        return followed;
+    }
+    if (!followed && m_entries.reads > 0) {
+        m_entries.invalidate();
+        // Read again once the searches made meanwhile cost about as much.
+        if (++m_entries.searches < 64 + count / 16)
+            return false;
+    }
+    m_entries.read(m_table, m_col.recordId);
+    return true;
+}
+
+void ChangeLog::onLogRowInserted(IQVTRecord *intf)
+{
+    if (!m_entries.valid())
+        return;
+    const QVTRecord row(intf);
+    ++m_entries.rows;
+    m_entries.last = m_table.records(m_table.recordCount() - 1);
+    m_entries.add(row.asUInt64(m_col.recordId), row);
+}
+
+void ChangeLog::onLogRowDeleted(IQVTRecord *)
+{
+    if (!m_entries.valid())
+        return;
+    --m_entries.rows; // its slot stays: look-ups pass over it
+    const int count = m_table.recordCount();
+    m_entries.last = count > 0 ? m_table.records(count - 1) : QVTRecord();
+}
+
+void ChangeLog::onLogFieldUpdated(IQVTField *field, bool)
+{
+    if (!field || !m_entries.valid())
+        return;
+    const QVTRecord row = field->record();
+    if (row.isInTable())
+        m_entries.add(row.asUInt64(m_col.recordId), row);
+}
+
+QVTRecord ChangeLog::findEntry(const QString &tableName, quint64 recordId)
 {
     if (m_table.isNull())
         return QVTRecord();
@@ -542,6 +717,8 @@ QVTRecord ChangeLog::findEntry(const QString &tableName, quint64 recordId) const
     if (!j.row.isNull() && j.row.isInTable() && j.row.recNo() == j.recNo && j.row.table() == m_table
         && j.row.asUInt64(m_col.recordId) == recordId && j.row.asString(m_col.name) == tableName)
         return j.row;
+    if (entriesUsable())
+        return m_entries.find(recordId, tableName, m_table, m_col.recordId, m_col.name);
     // The id first: its index narrows the search to a row or two, where the
     // table name would leave every entry of that table to compare. Ids are
     // rarely shared between tables: the first entry of the id is most often
@@ -598,17 +775,11 @@ void ChangeLog::onRecordInserted(IQVTRecord *intf)
         }
         return;
     }
-    QVTRecord row = findEntry(tableName, id);
-    if (row.isNull()) {
-        addWaiting(tableName, id, Inserted);
-        // A few hundred rows at a time: the rows are still at hand when they
-        // join the log.
-        if (m_pending.size() >= size_t(PendingIds::kRows))
-            appendPending();
-        return;
-    }
-    row.setAsInteger(m_col.action, Inserted);
-    row.setDataIsNull(m_col.fieldList, true);
+    addWaiting(tableName, id, Inserted);
+    // A few hundred rows at a time: the records are still at hand when
+    // their rows join the log.
+    if (m_pending.size() >= size_t(PendingIds::kRows))
+        appendPending();
 }
 
 void ChangeLog::onRecordDeleted(IQVTRecord *intf)

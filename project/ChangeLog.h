@@ -51,9 +51,10 @@ private:
     bool watches(const QString &tableName) const;
     void onRecordInserted(IQVTRecord *record);
     // The rows of inserted records wait until their append has raised all
-    // its events (or a few hundred have come), then join the log in one
-    // append, in the order they came. Every other use of the log appends
-    // the waiting rows first.
+    // its events (or a few hundred have come, or a batch ends); then the
+    // entries of those records are looked up together, and the new rows
+    // join the log in one append, in the order they came. Every other use
+    // of the log appends the waiting rows first.
     void appendPending();
     // The waiting row of the record, or null.
     struct Waiting;
@@ -62,7 +63,7 @@ private:
     void onRecordDeleted(IQVTRecord *record);
     void onFieldUpdated(IQVTField *field, bool flag);
     void logFieldUpdate(IQVTField *field);
-    QVTRecord findEntry(const QString &tableName, quint64 recordId) const;
+    QVTRecord findEntry(const QString &tableName, quint64 recordId);
     // A row for the log, not yet appended.
     QVTRecord newEntry(const QString &tableName, quint64 recordId, int action) const;
     struct FieldList;
@@ -79,9 +80,55 @@ private:
     std::unique_ptr<QVTAfterInsertRecordEventHandler> m_insertHandler;
     std::unique_ptr<QVTAfterDeleteRecordEventHandler> m_deleteHandler;
     std::unique_ptr<QVTAfterUpdateFieldEventHandler> m_updateHandler;
+    // The log's rows by record id, followed through the log's own events:
+    // findEntry looks here instead of searching the log, whose index of
+    // record ids would cost allocations for every row. Slots are emptied
+    // only when the log is read whole: a row that left the log or whose
+    // record id was rewritten is passed over, and a rollback that puts a
+    // row back finds it still listed. When the log's row count or its last
+    // row differs from the one followed (rows came or went without
+    // events), the log is read again outside transactions, and searched
+    // until then.
+    class EntryIndex
+    {
+    public:
+        bool valid() const { return m_valid; }
+        void invalidate();
+        void read(const QVTTable &log, int recordIdColumn);
+        void add(quint64 recordId, const QVTRecord &row);
+        void prefetch(quint64 recordId) const;
+        // The first row in log order with the record id and table name.
+        QVTRecord find(quint64 recordId, const QString &tableName, const QVTTable &log, int recordIdColumn,
+                       int nameColumn) const;
+        size_t listed() const { return m_used; }
+        int rows = 0;     // the log's rows followed
+        QVTRecord last;   // and its last row
+        int searches = 0; // searches of the log while not valid
+        int reads = 0;    // reads of the whole log since attaching
+
+    private:
+        struct Slot {
+            quint64 id = 0;
+            QVTRecord row; // null: free
+        };
+        size_t slotOf(quint64 id) const;
+        void grow();
+        std::vector<Slot> m_slots;
+        size_t m_used = 0;
+        bool m_valid = false;
+    } m_entries;
+    bool entriesUsable();
+    void detachLogEvents();
+    void onLogRowInserted(IQVTRecord *record);
+    void onLogRowDeleted(IQVTRecord *record);
+    void onLogFieldUpdated(IQVTField *field, bool flag);
+    std::unique_ptr<QVTAfterInsertRecordEventHandler> m_logInsertHandler;
+    std::unique_ptr<QVTAfterDeleteRecordEventHandler> m_logDeleteHandler;
+    std::unique_ptr<QVTAfterUpdateFieldEventHandler> m_logUpdateHandler;
     QVTModel m_model;
     QVTTable m_table;
-    // The rows waiting to join the log, in the order they came.
+    // The rows waiting to join the log, in the order they came. An
+    // "inserted" row's entry is looked up when the rows join the log.
     std::vector<Waiting> m_pending;
     int m_batchDepth = 0;
     // The waiting rows' record ids, an open table cleared with the rows.

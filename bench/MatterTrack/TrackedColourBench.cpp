@@ -3,10 +3,13 @@
 // hand loop choosing the same procedures from plain arrays with the same
 // setTempStateSet calls), and fading the untracked half of 10^5 visible
 // elements (goals: 100 ms and 1.5x the same setTransparency calls alone).
-// The tracked ids and the colours are read again only after their tables
-// changed; the first figures are of repeated calls, the line "after a table
-// change" gives the calls that read the tables. The sides alternate; the
-// best of several runs counts.
+// The tracked ids and the colours are read again only after a field they
+// read changed; the first figures are of repeated calls. The line "after a
+// finish date" gives the colouring after one more procedure row finished,
+// "after a plan unticked" after a plan's tick went off and on again, and
+// the line "after a table change" the calls that read the tables again
+// (a craft library row and an element link changed). The sides alternate;
+// the best of several runs counts.
 #include <BenchProject.h>
 #include <BenchTiming.h>
 #include <EdoNode.h>
@@ -175,12 +178,29 @@ int main(int argc, char **argv)
     TrackedModelDisplay display(&view);
     display.setShowModel(2);
     double colourOurs = 1e300, colourHand = 1e300, fadeOurs = 1e300, fadeAlone = 1e300;
-    double colourCold = 1e300, fadeCold = 1e300;
-    QVTRecord anyPlan = plans.records(0), anyLink = edos.records(0);
+    double colourCold = 1e300, fadeCold = 1e300, colourFinished = 1e300, colourTicked = 1e300;
+    QVTRecord anyCraft = craft.records(0), anyLink = edos.records(0);
+    const quint64 linkedEdo = anyLink.asUInt64("edo_id");
+    int unfinished = 0;
     for (int run = 0; run < kRuns; ++run) {
-        // Cold: a table changed since the last colouring, so it reads them again.
+        // One more procedure row finished since the last colouring (which
+        // took in the previous run's link change).
+        display.setProcedureColour(2);
+        while (!procs.records(unfinished).dataIsNull("real_finish_time"))
+            ++unfinished;
+        procs.records(unfinished).setAsString("real_finish_time", "2024-06-01");
         view.clearAllTempStateSet();
-        anyPlan.setAsString("name", QStringLiteral("计划0-%1").arg(run));
+        colourFinished = std::min(colourFinished, benchtiming::timed([&] { display.setProcedureColour(2); }));
+        // A plan unticked, coloured, then ticked again.
+        QVTRecord firstPlan = plans.records(0);
+        firstPlan.setAsBoolean("is_checked", false);
+        display.setProcedureColour(2);
+        firstPlan.setAsBoolean("is_checked", true);
+        view.clearAllTempStateSet();
+        colourTicked = std::min(colourTicked, benchtiming::timed([&] { display.setProcedureColour(2); }));
+        // Cold: a field the colouring reads changed, so it reads the tables again.
+        view.clearAllTempStateSet();
+        anyCraft.setAsString("name", QStringLiteral("项-%1").arg(run));
         colourCold = std::min(colourCold, benchtiming::timed([&] { display.setProcedureColour(2); }));
         view.clearAllTempStateSet();
         colourOurs = std::min(colourOurs, benchtiming::timed([&] { display.setProcedureColour(2); }));
@@ -196,7 +216,8 @@ int main(int argc, char **argv)
             }
         }));
         view.clearAllTransparency();
-        anyLink.setAsString("edo_name", QStringLiteral("e%1").arg(run));
+        // The link's element changes and changes back: the ids are read again.
+        anyLink.setAsUInt64("edo_id", run % 2 == 0 ? linkedEdo + 1 : linkedEdo);
         fadeCold = std::min(fadeCold, benchtiming::timed([&] { display.setLucency(2); }));
         view.clearAllTransparency();
         fadeOurs = std::min(fadeOurs, benchtiming::timed([&] { display.setLucency(2); }));
@@ -233,6 +254,10 @@ int main(int argc, char **argv)
                 "hand loop %.1f ms; ratio %.2f (goal 2)\n",
                 kPlans, kComponents, kProcedures, kComponents * kElementsPerComponent, colourOurs, colourHand,
                 colourOurs / colourHand);
+    std::printf("after a finish date written on one procedure row: colouring %.1f ms, ratio %.2f (goal 2)\n", colourFinished,
+                colourFinished / colourHand);
+    std::printf("after a plan unticked and ticked again: colouring %.1f ms, ratio %.2f (goal 2)\n", colourTicked,
+                colourTicked / colourHand);
     std::printf("after a table change (tables read again): colouring %.1f ms, ratio %.2f; transparency %.1f ms, ratio %.2f\n",
                 colourCold, colourCold / colourHand, fadeCold, fadeCold / fadeAlone);
     std::printf("transparency of %d untracked among %d visible: %.1f ms (goal 100 ms); setTransparency alone %.1f ms; "

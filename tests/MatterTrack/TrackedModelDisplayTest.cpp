@@ -239,6 +239,15 @@ TEST_F(TrackedModelDisplayTest, KeptColoursAndIdsFollowEveryChangeOfTheirTables)
     };
     QVTTable links = project()->table("matter_track_detail_edo");
     QVTTable procedureRows = project()->table("matter_track_detail_procedure");
+    // The component's row of a procedure.
+    auto row = [&](quint64 component, const char *procedure) {
+        for (int i = 0; i < procedureRows.recordCount(); ++i) {
+            const QVTRecord r = procedureRows.records(i);
+            if (r.asUInt64("matter_track_detail_id") == component && r.asUInt64("craft_procedure_id") == proc.value(procedure))
+                return r;
+        }
+        return QVTRecord();
+    };
     const QList<Case> cases = {
         {"nothing changed", [](quint64) {}, 0xff0000, false},
         {"a later procedure finished", [&](quint64 c) { data.addProcedureRow(c, proc["P2"]).setAsString("real_finish_time", "2024-06-01"); },
@@ -250,6 +259,24 @@ TEST_F(TrackedModelDisplayTest, KeptColoursAndIdsFollowEveryChangeOfTheirTables)
                      procedureRows.records(i).setAsVariant("real_finish_time", QVariant());
          },
          -1, false},
+        {"a later procedure's finish date written on its waiting row",
+         [&](quint64 c) { row(c, "P2").setAsString("real_finish_time", "2024-06-01"); }, 0x00ff00, false},
+        {"the furthest finish date taken off: the one before it counts",
+         [&](quint64 c) { row(c, "P1").setAsVariant("real_finish_time", QVariant()); }, 0x0000ff, false},
+        {"the furthest finish date moved to another day", [&](quint64 c) { row(c, "P1").setAsString("real_finish_time", "2024-07-01"); },
+         0xff0000, false},
+        {"a finish date written and rolled back",
+         [&](quint64 c) {
+             QVTModel model = procedureRows.model();
+             model.beginTransaction();
+             row(c, "P2").setAsString("real_finish_time", "2024-06-01");
+             model.rollback();
+         },
+         0xff0000, false},
+        {"the plan renamed", [&](quint64) { project()->table("matter_track").findByID64(plan).setAsString("name", "新名"); }, 0xff0000,
+         false},
+        {"the link's element name written", [&](quint64) { links.records(0).setAsString("edo_name", "KZ"); }, 0xff0000, false},
+        {"the link moved to another element", [&](quint64) { links.records(0).setAsUInt64("edo_id", 101); }, -1, true},
         {"the procedure's colour changed", [&](quint64) { project()->table("craft_library").findByID64(proc["P1"]).setAsVariant("finish_color", qint64(0x0a0b0c)); },
          0x0a0b0c, false},
         {"the plan unticked", [&](quint64) { project()->table("matter_track").findByID64(plan).setAsVariant("is_checked", false); },
@@ -268,7 +295,9 @@ TEST_F(TrackedModelDisplayTest, KeptColoursAndIdsFollowEveryChangeOfTheirTables)
         SCOPED_TRACE(k.what);
         project()->table("craft_library").findByID64(proc["P1"]).setAsVariant("finish_color", qint64(0xff0000));
         project()->table("matter_track").findByID64(plan).setAsVariant("is_checked", true);
-        const quint64 c = component(plan, 100, {"P1"});
+        // P1 beats D; P2 waits, and beats P1 once finished.
+        const quint64 c = component(plan, 100, {"D", "P1"});
+        data.addProcedureRow(c, proc["P2"]);
         view.visible = {100, 5};
         TrackedModelDisplay display(&view);
         display.setShowModel(2);
@@ -306,4 +335,39 @@ TEST_F(TrackedModelDisplayTest, ChangesInsideAnUpdateBracketAreSeenAtOnce)
     data.addElement(c, 5).setAsUInt64("floor_id", Floor);
     display.setLucency(2);
     EXPECT_TRUE(view.transparent.isEmpty());
+}
+
+TEST_F(TrackedModelDisplayTest, TicksTakeEffectAtTheNextColouring)
+{
+    // Plan "后" comes later in the table: ticked, its colour wins.
+    component(plan, 100, {"P1"});
+    const quint64 later = data.addPlan("后", item, 2).id64();
+    component(later, 100, {"D"});
+    QVTTable plans = project()->table("matter_track");
+    auto tick = [&](quint64 id, bool on) { plans.findByID64(id).setAsBoolean("is_checked", on); };
+    tick(later, false);
+    TrackedModelDisplay display(&view);
+    display.setShowModel(2);
+    display.setProcedureColour(2);
+    ASSERT_EQ(view.colours.value({Floor, 100}), 0xff0000u);
+    struct Step {
+        const char *what;
+        quint64 plan;
+        bool on;
+        qint64 rgb; // -1 none
+    };
+    const QList<Step> steps = {
+        {"the plan unticked", plan, false, -1},
+        {"ticked again", plan, true, 0xff0000},
+        {"the later plan, unticked when the tables were read, ticked", later, true, 0x0000ff},
+        {"the later plan unticked", later, false, 0xff0000},
+        {"the first plan unticked as well", plan, false, -1},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        tick(s.plan, s.on);
+        view.clearAllTempStateSet();
+        display.setProcedureColour(2);
+        EXPECT_EQ(view.colours.contains({Floor, 100}) ? qint64(view.colours.value({Floor, 100})) : -1, s.rgb);
+    }
 }

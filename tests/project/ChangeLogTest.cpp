@@ -437,6 +437,98 @@ TEST_F(ChangeLogTest, ALongAppendLogsEachKeyOnceAcrossItsBatches)
     EXPECT_EQ(logged, expected);
 }
 
+// The log's rows come, go and change behind the log's back: an edit must
+// still find the record's entry when there is one, and make one otherwise.
+TEST_F(ChangeLogTest, EditsFindTheirEntryWhateverMovedTheLogsRows)
+{
+    struct Move {
+        const char *name;
+        std::function<void(QVTModel &, QVTTable &changeLog, QVTRecord &entry, QVTRecord &other)> move;
+        QList<Row> expected; // after existing's order_no and other's name are written
+    };
+    const QList<Move> moves{
+        {"nothing", [](QVTModel &, QVTTable &, QVTRecord &, QVTRecord &) {},
+         {{"quillon", 2, {"name", "order_no"}}, {"quillon", 2, {"name"}}}},
+        {"the entry sent and removed",
+         [](QVTModel &m, QVTTable &, QVTRecord &entry, QVTRecord &) {
+             QVTRecordList sent = qvtEngine().createRecordList();
+             sent.add(entry);
+             m.batchRemoveRecord(sent);
+         },
+         {{"quillon", 2, {"order_no"}}, {"quillon", 2, {"name"}}}},
+        {"the entry removed and a record inserted, both rolled back",
+         [](QVTModel &m, QVTTable &changeLog, QVTRecord &entry, QVTRecord &) {
+             m.beginTransaction();
+             changeLog.remove(entry);
+             tableOf(m, "quillon").append(tableOf(m, "quillon").newRecord());
+             m.rollback();
+         },
+         {{"quillon", 2, {"name", "order_no"}}, {"quillon", 2, {"name"}}}},
+        {"the log emptied without events", [](QVTModel &, QVTTable &changeLog, QVTRecord &, QVTRecord &) { changeLog.clear(); },
+         {{"quillon", 2, {"order_no"}}, {"quillon", 2, {"name"}}}},
+        {"the log emptied, and the entry put back while events were off",
+         [](QVTModel &m, QVTTable &changeLog, QVTRecord &entry, QVTRecord &) {
+             QVTRecord copy = changeLog.newRecord();
+             for (const char *f : {"name", "record_id", "action", "feild_list"})
+                 copy.setAsVariant(QLatin1String(f), entry.asVariant(QLatin1String(f)));
+             changeLog.clear();
+             const int mode = m.mode();
+             m.setMode(qmDesign);
+             changeLog.append(copy);
+             m.setMode(mode);
+         },
+         {{"quillon", 2, {"name", "order_no"}}, {"quillon", 2, {"name"}}}},
+        {"the entry removed, and put back in front of a later row while events were off",
+         [](QVTModel &m, QVTTable &changeLog, QVTRecord &entry, QVTRecord &) {
+             tableOf(m, "quillon").append(tableOf(m, "quillon").newRecord());
+             QVTRecord copy = changeLog.newRecord();
+             for (const char *f : {"name", "record_id", "action", "feild_list"})
+                 copy.setAsVariant(QLatin1String(f), entry.asVariant(QLatin1String(f)));
+             changeLog.remove(entry);
+             const int mode = m.mode();
+             m.setMode(qmDesign);
+             changeLog.insert(0, copy);
+             m.setMode(mode);
+         },
+         {{"quillon", 2, {"name", "order_no"}}, {"quillon", 1, {}}, {"quillon", 2, {"name"}}}},
+        {"the entry's record id rewritten to the other record's",
+         [](QVTModel &, QVTTable &, QVTRecord &entry, QVTRecord &other) {
+             entry.setAsUInt64(QStringLiteral("record_id"), other.id64());
+         },
+         // the other record's name joins the rewritten entry
+         {{"quillon", 2, {"name"}}, {"quillon", 2, {"order_no"}}}},
+    };
+    for (const Move &c : moves) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        // A second committed record, not in the log.
+        log.setSuspended(true);
+        QVTRecord other = tableOf(model, "quillon").newRecord();
+        tableOf(model, "quillon").append(other);
+        log.setSuspended(false);
+        existing.setAsString(QStringLiteral("name"), QStringLiteral("a"));
+        QVTTable changeLog = tableOf(model, "change_log");
+        ASSERT_EQ(changeLog.recordCount(), 1);
+        QVTRecord entry = changeLog.records(0);
+        c.move(model, changeLog, entry, other);
+        existing.setAsInteger(QStringLiteral("order_no"), 4);
+        other.setAsString(QStringLiteral("name"), QStringLiteral("b"));
+        const QList<Row> got = rows();
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (int i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].action, c.expected[i].action) << i;
+            EXPECT_EQ(got[i].fields, c.expected[i].fields) << i;
+        }
+        // Each record has one entry, under its own id.
+        QSet<quint64> ids;
+        for (int i = 0; i < changeLog.recordCount(); ++i)
+            ids.insert(changeLog.records(i).asUInt64(QStringLiteral("record_id")));
+        EXPECT_EQ(ids.size(), changeLog.recordCount());
+        EXPECT_TRUE(ids.contains(existing.id64()) && ids.contains(other.id64()));
+        log.detach();
+    }
+}
+
 // Edits made inside a batch leave the log as the same edits made one by one:
 // the same rows in the same order, the same actions and the same field-list
 // bytes, across more waiting rows than join at a time, with entries already
