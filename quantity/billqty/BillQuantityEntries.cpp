@@ -75,14 +75,28 @@ QHash<quint64, int> decimalTextRanks(const QVector<quint64> &ids)
 
 // The contract budget shares the bill's quantity by the model total; the
 // cost budget keeps the evaluated quantity.
-double shared(double q, const QVTRecord &bill, const QString &keyField, const BillModelTotals &totals)
+double shared(double q, const QVTRecord &bill, bool contract, const BillModelTotals &totals)
 {
-    if (keyField != QLatin1String("ht_bqitem_id"))
+    if (!contract)
         return q;
     const double t = totals.value(bill.id64(), 0.0);
     if (t == 0.0)
         return 0.0;
-    return bill.asFloat(QStringLiteral("quantity")) * (q / t);
+    return billItemQuantity(bill) * (q / t);
+}
+
+bool isContractKey(const QString &keyField)
+{
+    return keyField == QLatin1String("ht_bqitem_id");
+}
+
+double plannedStart(const BillEntryElement &element, EDOID id)
+{
+    if (!element.startRead) {
+        element.start = earliestPlannedStart(id);
+        element.startRead = true;
+    }
+    return element.start;
 }
 
 void addResourcesAndMeasures(BillEntrySet &set, const QVTRecord &bill, const BillQuantityEntry &entry,
@@ -102,11 +116,17 @@ void addResourcesAndMeasures(BillEntrySet &set, const QVTRecord &bill, const Bil
     collectBillMeasureCosts(bill.id64(), q, set.measures);
 }
 
-void applyVariables(ElementQtyCalculator &calculator, const QHash<QString, double> &values)
+// The variables of one evaluation set, by their cells in the calculator.
+struct VariableSet
 {
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        calculator.setVariable(it.key(), it.value());
-}
+    std::vector<double *> cells;
+    std::vector<double> values;
+    void apply() const
+    {
+        for (size_t i = 0; i < cells.size(); ++i)
+            *cells[i] = values[i];
+    }
+};
 
 template <typename T>
 const T *option(const CalcOptions &options, const char *key)
@@ -212,12 +232,34 @@ void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
 {
     ElementQtyCalculator *calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
     const Edo &base = edo.isSlice() && edo.getParent() ? *edo.getParent() : edo;
+    const bool contract = isContractKey(keyField);
+    // the relations' bill items and expressions, the same for every segment
+    std::vector<QVTRecord> bills;
+    std::vector<QString> expressions;
+    bills.reserve(size_t(relations.count()));
+    expressions.reserve(size_t(relations.count()));
+    for (const QVTRecord &relation : relations) {
+        QVTRecord bill = relationBillItem(relation, keyField);
+        if (bill.isNull())
+            continue;
+        bills.push_back(std::move(bill));
+        expressions.push_back(relationExpression(relation));
+    }
+    if (bills.empty())
+        return;
+    std::vector<double> qm(bills.size()), qs(bills.size());
     for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
         // Every variable of the calculator to 0 (kept defined), so that a
         // code this element lacks carries no earlier element's value.
         calculator->resetVariables();
-        QHash<QString, double> model, sliced;
-        const double start = earliestPlannedStart(edo.ID());
+        VariableSet model, sliced;
+        const auto add = [&](const QString &code, double m, double s) {
+            double *slot = calculator->variableSlot(code);
+            model.cells.push_back(slot);
+            model.values.push_back(m);
+            sliced.cells.push_back(slot);
+            sliced.values.push_back(s);
+        };
         const double percent = double(base.getPercent());
         const double f = double(seg->share);
         const QMap<QString, EdoQuantity> &quantities = base.getQuantity();
@@ -225,34 +267,43 @@ void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
             if (!it->enabled)
                 continue;
             const double scaled = f * it->value * percent;
-            sliced[it->code] = scaled;
-            model[it->code] =
-                GlobalUtils::isSummableQuantity(summableKeys, base.elementTypeID(), it->code) ? scaled : it->value;
+            add(it->code,
+                GlobalUtils::isSummableQuantity(summableKeys, base.elementTypeID(), it->code) ? scaled : it->value,
+                scaled);
         }
         if (base.hasBar()) {
             int djsl = 0;
             double zl = 0;
             barSums(base.getBarQuantity(), &djsl, &zl);
-            model[QStringLiteral("DJSL")] = sliced[QStringLiteral("DJSL")] = djsl;
-            model[QStringLiteral("ZL")] = sliced[QStringLiteral("ZL")] = zl;
+            add(QStringLiteral("DJSL"), djsl, djsl);
+            add(QStringLiteral("ZL"), zl, zl);
         }
-        for (const QVTRecord &relation : relations) {
-            const QVTRecord bill = relationBillItem(relation, keyField);
-            if (bill.isNull())
-                continue;
-            const QString expr = relationExpression(relation);
-            BillQuantityEntry &entry = lookupEntry(set.bills, bill, seg.key(), seg->name, element, expr);
-            applyVariables(*calculator, model);
-            calculator->setExpression(entry.quantityExpr);
-            double qm = calculator->evaluate();
-            applyVariables(*calculator, sliced);
-            double qs = calculator->evaluate();
-            qm = shared(qm, bill, keyField, totals);
-            qs = shared(qs, bill, keyField, totals);
-            entry.modelQuantity += qm;
-            entry.slicedModelQuantity += qs;
+        // Each expression over the model set, then over the sliced set
+        // when that differs: the values are those of evaluating both in
+        // turn per relation.
+        model.apply();
+        for (size_t i = 0; i < bills.size(); ++i) {
+            calculator->setExpression(expressions[i]);
+            qm[i] = calculator->evaluate();
+        }
+        if (sliced.values != model.values) {
+            sliced.apply();
+            for (size_t i = 0; i < bills.size(); ++i) {
+                calculator->setExpression(expressions[i]);
+                qs[i] = calculator->evaluate();
+            }
+        } else {
+            qs = qm;
+        }
+        for (size_t i = 0; i < bills.size(); ++i) {
+            const QVTRecord &bill = bills[i];
+            BillQuantityEntry &entry = lookupEntry(set.bills, bill, seg.key(), seg->name, element, expressions[i]);
+            const double m = shared(qm[i], bill, contract, totals);
+            const double s = shared(qs[i], bill, contract, totals);
+            entry.modelQuantity += m;
+            entry.slicedModelQuantity += s;
             entry.amount = entry.price * entry.slicedModelQuantity;
-            addResourcesAndMeasures(set, bill, entry, resourceTypes, element, start, qm);
+            addResourcesAndMeasures(set, bill, entry, resourceTypes, element, plannedStart(element, edo.ID()), m);
         }
     }
 }
@@ -264,7 +315,7 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
     ElementQtyCalculator *calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
     for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
         calculator->resetVariables();
-        const double start = earliestPlannedStart(edo.edoID());
+        const double start = plannedStart(element, edo.edoID());
         const double f = double(seg->share);
         for (const QVTRecord &row : elementBillScopeRows(edo.edoID())) {
             for (const QVTRecord &relation : scopeRowRelations(row)) {
@@ -277,7 +328,7 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
                 BillQuantityEntry &entry = lookupEntry(set.bills, bill, seg.key(), seg->name, element, expr);
                 setRebarVariables(*calculator, row, f);
                 calculator->setExpression(entry.quantityExpr);
-                const double q = shared(calculator->evaluate(), bill, keyField, totals);
+                const double q = shared(calculator->evaluate(), bill, isContractKey(keyField), totals);
                 entry.modelQuantity += q;
                 entry.slicedModelQuantity += q;
                 entry.amount = entry.price * entry.slicedModelQuantity;
