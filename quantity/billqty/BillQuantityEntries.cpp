@@ -100,19 +100,23 @@ double plannedStart(const BillEntryElement &element, EDOID id)
 }
 
 void addResourcesAndMeasures(BillEntrySet &set, const QVTRecord &bill, const BillQuantityEntry &entry,
-                             const QList<int> *types, const BillEntryElement &element, double start, double q)
+                             const QList<int> *types, const BillEntryElement &element, EDOID id, double q)
 {
-    ResourceEntryContext c;
-    c.specialtyId = element.specialtyId;
-    c.segmentId = entry.segmentId;
-    c.floorId = element.floorId;
-    c.elementTypeName = element.elementTypeName;
-    c.specialtyName = element.specialtyName;
-    c.segmentName = entry.segmentName;
-    c.floorName = element.floorName;
-    c.buildingName = element.buildingName;
-    c.earliestPlannedStart = start;
-    collectBillResources(types, c, bill, entry.modelQuantity, entry.slicedModelQuantity, set.resources);
+    // the planned start only goes into new resource entries
+    if (billItemHasResources(bill)) {
+        ResourceEntryContext c;
+        c.specialtyId = element.specialtyId;
+        c.segmentId = entry.segmentId;
+        c.floorId = element.floorId;
+        c.elementTypeName = element.elementTypeName;
+        c.specialtyName = element.specialtyName;
+        c.segmentName = entry.segmentName;
+        c.floorName = element.floorName;
+        c.buildingName = element.buildingName;
+        c.earliestPlannedStart = plannedStart(element, id);
+        collectBillResources(types, c, bill, entry.modelQuantity, entry.slicedModelQuantity, set.resources,
+                             &set.resourceIndex);
+    }
     collectBillMeasureCosts(bill.id64(), q, set.measures);
 }
 
@@ -303,7 +307,7 @@ void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
             entry.modelQuantity += m;
             entry.slicedModelQuantity += s;
             entry.amount = entry.price * entry.slicedModelQuantity;
-            addResourcesAndMeasures(set, bill, entry, resourceTypes, element, plannedStart(element, edo.ID()), m);
+            addResourcesAndMeasures(set, bill, entry, resourceTypes, element, edo.ID(), m);
         }
     }
 }
@@ -315,7 +319,6 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
     ElementQtyCalculator *calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
     for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
         calculator->resetVariables();
-        const double start = plannedStart(element, edo.edoID());
         const double f = double(seg->share);
         for (const QVTRecord &row : elementBillScopeRows(edo.edoID())) {
             for (const QVTRecord &relation : scopeRowRelations(row)) {
@@ -332,7 +335,7 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
                 entry.modelQuantity += q;
                 entry.slicedModelQuantity += q;
                 entry.amount = entry.price * entry.slicedModelQuantity;
-                addResourcesAndMeasures(set, bill, entry, resourceTypes, element, start, q);
+                addResourcesAndMeasures(set, bill, entry, resourceTypes, element, edo.edoID(), q);
             }
         }
     }

@@ -114,6 +114,7 @@ struct BillEntrySet
     BillEntryMap bills;
     ResourceEntryMap resources;
     MeasureEntryMap measures;
+    ResourceEntryIndex resourceIndex; // of resources
 };
 
 // What one collector call knows of the element.
