@@ -2,6 +2,7 @@
 
 #include <BillScopeLookups.h>
 
+#include <ElementSelection.h>
 #include <EngineProgress.h>
 #include <NoModelBills.h>
 #include <QuantitySources.h>
@@ -312,6 +313,7 @@ void BillQuantityCalculation::calcElementQuantities(const ElementSet &elements, 
     const BillScopeRun scopeRun(elements.size(), &progress);
     const BillItemRun billItemRun;
     SegmentShareRun shareRun(elements.size(), &progress);
+    const PlannedStartRun startRun(&progress);
     const QString keyField = billIdField();
     int i = 0;
     for (auto it = elements.cbegin(); it != elements.cend(); ++it) {
