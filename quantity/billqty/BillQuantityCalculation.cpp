@@ -68,6 +68,27 @@ void appendInSlices(QVTTable table, const QVTRecordList &rows, EngineProgress *p
     }
 }
 
+// "<building>-<floor>" made once per floor (and names).
+class FloorTexts
+{
+public:
+    const QString &of(quint64 floorId, const QString &building, const QString &floor)
+    {
+        Text &t = m_texts[floorId];
+        if (!t.made || t.building != building || t.floor != floor)
+            t = Text{true, building, floor, building + QLatin1Char('-') + floor};
+        return t.joined;
+    }
+
+private:
+    struct Text
+    {
+        bool made = false;
+        QString building, floor, joined;
+    };
+    QHash<quint64, Text> m_texts;
+};
+
 void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progress)
 {
     table.clear();
@@ -85,6 +106,7 @@ void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progr
               type = at("Type"), quantity = at("Quantity"), modelQuantity = at("ModelQuantity"),
               slicedQuantity = at("SliceModelQuantity"), price = at("Price"), total = at("Total");
     QVTRecordList list = QVTRecordList::create();
+    FloorTexts floorTexts;
     for (const BillQuantityEntry *entry : map.ordered(progress)) {
         const BillQuantityEntry &e = *entry;
         QVTRecord r = table.newRecord();
@@ -93,7 +115,7 @@ void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progr
         r.setAsUInt64(billId, e.billId);
         r.setAsString(specialty, e.specialtyName);
         r.setAsString(segment, e.segmentName);
-        r.setAsString(floor, e.buildingName + QLatin1Char('-') + e.floorName);
+        r.setAsString(floor, floorTexts.of(e.floorId, e.buildingName, e.floorName));
         r.setAsString(building, e.buildingName);
         r.setAsString(code, e.code);
         r.setAsString(wbs, e.wbs);

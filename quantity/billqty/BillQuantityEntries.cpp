@@ -229,28 +229,41 @@ void evaluateMeasures(BillEntrySet &set, EngineProgress *progress)
     evaluateMeasureEntries(set.measures, calculator, progress);
 }
 
-void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentShares &segments,
-                             const QList<int> *resourceTypes, const BillEntryElement &element,
-                             const QString &keyField, const BillModelTotals &totals, const QStringList &summableKeys,
-                             const QVTRecordList &relations)
+namespace {
+
+// The relations' bill items (those that have one) with their expressions.
+struct RelatedBills
 {
-    ElementQtyCalculator *calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
-    const Edo &base = edo.isSlice() && edo.getParent() ? *edo.getParent() : edo;
-    const bool contract = isContractKey(keyField);
-    // the relations' bill items and expressions, the same for every segment
     std::vector<QVTRecord> bills;
     std::vector<QString> expressions;
-    bills.reserve(size_t(relations.count()));
-    expressions.reserve(size_t(relations.count()));
+};
+
+RelatedBills relatedBills(const QVTRecordList &relations, const QString &keyField)
+{
+    RelatedBills out;
+    out.bills.reserve(size_t(relations.count()));
+    out.expressions.reserve(size_t(relations.count()));
     for (const QVTRecord &relation : relations) {
         QVTRecord bill = relationBillItem(relation, keyField);
         if (bill.isNull())
             continue;
-        bills.push_back(std::move(bill));
-        expressions.push_back(relationExpression(relation));
+        out.bills.push_back(std::move(bill));
+        out.expressions.push_back(relationExpression(relation));
     }
+    return out;
+}
+
+void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares &segments,
+                         const QList<int> *resourceTypes, const BillEntryElement &element, const QString &keyField,
+                         const BillModelTotals &totals, const QStringList &summableKeys, const RelatedBills &related)
+{
+    const std::vector<QVTRecord> &bills = related.bills;
+    const std::vector<QString> &expressions = related.expressions;
     if (bills.empty())
         return;
+    ElementQtyCalculator *calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
+    const Edo &base = edo.isSlice() && edo.getParent() ? *edo.getParent() : edo;
+    const bool contract = isContractKey(keyField);
     std::vector<double> qm(bills.size()), qs(bills.size());
     for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
         // Every variable of the calculator to 0 (kept defined), so that a
@@ -310,6 +323,17 @@ void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
             addResourcesAndMeasures(set, bill, entry, resourceTypes, element, edo.ID(), m);
         }
     }
+}
+
+} // namespace
+
+void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentShares &segments,
+                             const QList<int> *resourceTypes, const BillEntryElement &element,
+                             const QString &keyField, const BillModelTotals &totals, const QStringList &summableKeys,
+                             const QVTRecordList &relations)
+{
+    collectModelEntries(set, edo, segments, resourceTypes, element, keyField, totals, summableKeys,
+                        relatedBills(relations, keyField));
 }
 
 void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentShares &segments,
@@ -378,7 +402,8 @@ bool collectElementBillQuantities(BillEntrySet &perSegment, BillEntrySet &whole,
     const QVTRecordList relations = elementBillRelations(edo.edoID());
     if (relations.isEmpty())
         return false;
-    collectModelBillEntries(perSegment, edo, shares, types, element, keyField, totals, summableKeys, relations);
-    collectModelBillEntries(whole, edo, total, types, element, keyField, totals, summableKeys, relations);
+    const RelatedBills related = relatedBills(relations, keyField);
+    collectModelEntries(perSegment, edo, shares, types, element, keyField, totals, summableKeys, related);
+    collectModelEntries(whole, edo, total, types, element, keyField, totals, summableKeys, related);
     return true;
 }
