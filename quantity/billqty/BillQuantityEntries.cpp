@@ -206,8 +206,13 @@ std::vector<const BillQuantityEntry *> BillEntryMap::ordered(EngineProgress *pro
             Sorted{rankOf[i], segmentRank.value(item.entry.segmentId), floorRank.value(item.entry.floorId),
                    expressionRank.at(item.expression), &item.entry};
     }
+    // pulsed about every 4096 entries sorted
+    size_t sorted = 0;
     for (size_t b = 0; b + 1 < start.size(); ++b) {
-        pulse(b);
+        const size_t before = sorted;
+        sorted += size_t(start[b + 1] - start[b]);
+        if (progress && (before >> 12) != (sorted >> 12))
+            progress->pulse();
         std::sort(rows.begin() + start[b], rows.begin() + start[b + 1], [](const Sorted &x, const Sorted &y) {
             if (x.segment != y.segment)
                 return x.segment < y.segment;
