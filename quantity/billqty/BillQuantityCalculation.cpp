@@ -58,6 +58,11 @@ void appendInSlices(QVTTable table, const QVTRecordList &rows, EngineProgress *p
         table.append(rows);
         return;
     }
+    // room for all first: no slice grows the record list or key index
+    // over the rows already in
+    table.reserve(table.recordCount() + rows.count());
+    if (progress)
+        progress->pulse();
     for (int from = 0; from < rows.count(); from += kSlice) {
         QVTRecordList slice = QVTRecordList::create();
         for (int i = from; i < rows.count() && i < from + kSlice; ++i)
