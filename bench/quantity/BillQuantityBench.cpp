@@ -62,6 +62,8 @@ int main(int argc, char **argv)
 
     QuantityDB db;
     BillQuantityCalculation calc(db);
+    // the generator's summable codes (oracle_summable)
+    calc.summableKeys = QStringList{QStringLiteral("1001--V"), QStringLiteral("1002--S")};
     QElapsedTimer clock;
     qint64 last = 0, longestGap = 0;
     QString gapPrompt, lastPrompt;
@@ -88,7 +90,17 @@ int main(int argc, char **argv)
                 double(longestGap) / 1e6, gapPrompt.toUtf8().constData(), gapValue);
     std::printf("raw rows: BillQuantity %d, NoneSegBillQty %d, ResQuantity %d\n", db.billQuantity.recordCount(),
                 db.noneSegBillQty.recordCount(), db.resQuantity.recordCount());
-    std::printf("ratio against SQLite computing the rows from the source tables: not measured\n");
+    RawEntries expectedRows;
+    const double rowsMs = timed([&] { expectedRows = oracleBillRows(space.modelDb); });
+    std::printf("SQLite computing the bill rows from the tables: %.0f ms, ratio %.2f (goal <= 3)\n", rowsMs,
+                rowsMs > 0 ? calcMs / rowsMs : 0.0);
+    oracleResourcesAndMeasures(space.modelDb, expectedRows);
+    const QStringList rawDifferences = rawEntryDifferences(expectedRows, modelRawEntries(db));
+    std::printf("raw rows against that SQL: %d bill groups, %d resource rows, %d measure rows, %d differences\n",
+                int(expectedRows.bills.size()), int(expectedRows.resources.size()), int(expectedRows.measures.size()),
+                int(rawDifferences.size()));
+    for (const QString &d : rawDifferences.mid(0, 5))
+        std::printf("  %s\n", d.toUtf8().constData());
 
     copyRawBillRows(db, space.modelDb);
     double engineMs = 0, sqliteMs = 0;
@@ -111,5 +123,5 @@ int main(int argc, char **argv)
     std::printf("switching the four summary kinds: engine %.0f ms, SQLite %.0f ms, ratio %.2f (goal <= 2, <= 1000 ms)\n",
                 engineMs, sqliteMs, sqliteMs > 0 ? engineMs / sqliteMs : 0.0);
     std::printf("agreement with SQLite: %d rows, %d differences\n", rows, mismatches);
-    return mismatches == 0 ? 0 : 1;
+    return mismatches == 0 && rawDifferences.isEmpty() ? 0 : 1;
 }

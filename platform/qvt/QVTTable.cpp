@@ -210,6 +210,16 @@ void QVTTable::append(const QVTRecordList &records)
     insertRecords(d, toData(records), -1);
 }
 
+void QVTTable::reserve(int records)
+{
+    need(d, "reserve");
+    if (records <= 0)
+        return;
+    d->recs.reserve(size_t(records));
+    if (d->idIndexValid)
+        d->idIndex.reserve(size_t(records));
+}
+
 void QVTTable::insert(int position, const QVTRecord &record)
 {
     need(d, "insert");

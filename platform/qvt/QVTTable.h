@@ -56,6 +56,9 @@ public:
     QVTRecord newRecord() const;
     void append(const QVTRecord &record);
     void append(const QVTRecordList &records);
+    // Room for records in all: appends up to that count neither move the
+    // record list nor grow the key index (a smaller count changes nothing).
+    void reserve(int records);
     void insert(int position, const QVTRecord &record);
     // Copies records by field name into new records of this table. The key
     // keeps the source's value when the source has a field of its name.

@@ -2,6 +2,7 @@
 
 #include <BillScopeLookups.h>
 
+#include <ElementSelection.h>
 #include <EngineProgress.h>
 #include <NoModelBills.h>
 #include <QuantitySources.h>
@@ -57,6 +58,11 @@ void appendInSlices(QVTTable table, const QVTRecordList &rows, EngineProgress *p
         table.append(rows);
         return;
     }
+    // room for all first: no slice grows the record list or key index
+    // over the rows already in
+    table.reserve(table.recordCount() + rows.count());
+    if (progress)
+        progress->pulse();
     for (int from = 0; from < rows.count(); from += kSlice) {
         QVTRecordList slice = QVTRecordList::create();
         for (int i = from; i < rows.count() && i < from + kSlice; ++i)
@@ -66,6 +72,27 @@ void appendInSlices(QVTTable table, const QVTRecordList &rows, EngineProgress *p
             progress->pulse();
     }
 }
+
+// "<building>-<floor>" made once per floor (and names).
+class FloorTexts
+{
+public:
+    const QString &of(quint64 floorId, const QString &building, const QString &floor)
+    {
+        Text &t = m_texts[floorId];
+        if (!t.made || t.building != building || t.floor != floor)
+            t = Text{true, building, floor, building + QLatin1Char('-') + floor};
+        return t.joined;
+    }
+
+private:
+    struct Text
+    {
+        bool made = false;
+        QString building, floor, joined;
+    };
+    QHash<quint64, Text> m_texts;
+};
 
 void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progress)
 {
@@ -84,6 +111,7 @@ void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progr
               type = at("Type"), quantity = at("Quantity"), modelQuantity = at("ModelQuantity"),
               slicedQuantity = at("SliceModelQuantity"), price = at("Price"), total = at("Total");
     QVTRecordList list = QVTRecordList::create();
+    FloorTexts floorTexts;
     for (const BillQuantityEntry *entry : map.ordered(progress)) {
         const BillQuantityEntry &e = *entry;
         QVTRecord r = table.newRecord();
@@ -92,7 +120,7 @@ void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progr
         r.setAsUInt64(billId, e.billId);
         r.setAsString(specialty, e.specialtyName);
         r.setAsString(segment, e.segmentName);
-        r.setAsString(floor, e.buildingName + QLatin1Char('-') + e.floorName);
+        r.setAsString(floor, floorTexts.of(e.floorId, e.buildingName, e.floorName));
         r.setAsString(building, e.buildingName);
         r.setAsString(code, e.code);
         r.setAsString(wbs, e.wbs);
@@ -312,6 +340,7 @@ void BillQuantityCalculation::calcElementQuantities(const ElementSet &elements, 
     const BillScopeRun scopeRun(elements.size(), &progress);
     const BillItemRun billItemRun;
     SegmentShareRun shareRun(elements.size(), &progress);
+    const PlannedStartRun startRun(&progress);
     const QString keyField = billIdField();
     int i = 0;
     for (auto it = elements.cbegin(); it != elements.cend(); ++it) {

@@ -75,38 +75,62 @@ QHash<quint64, int> decimalTextRanks(const QVector<quint64> &ids)
 
 // The contract budget shares the bill's quantity by the model total; the
 // cost budget keeps the evaluated quantity.
-double shared(double q, const QVTRecord &bill, const QString &keyField, const BillModelTotals &totals)
+double shared(double q, const QVTRecord &bill, bool contract, const BillModelTotals &totals)
 {
-    if (keyField != QLatin1String("ht_bqitem_id"))
+    if (!contract)
         return q;
     const double t = totals.value(bill.id64(), 0.0);
     if (t == 0.0)
         return 0.0;
-    return bill.asFloat(QStringLiteral("quantity")) * (q / t);
+    return billItemQuantity(bill) * (q / t);
+}
+
+bool isContractKey(const QString &keyField)
+{
+    return keyField == QLatin1String("ht_bqitem_id");
+}
+
+double plannedStart(const BillEntryElement &element, EDOID id)
+{
+    if (!element.startRead) {
+        element.start = earliestPlannedStart(id);
+        element.startRead = true;
+    }
+    return element.start;
 }
 
 void addResourcesAndMeasures(BillEntrySet &set, const QVTRecord &bill, const BillQuantityEntry &entry,
-                             const QList<int> *types, const BillEntryElement &element, double start, double q)
+                             const QList<int> *types, const BillEntryElement &element, EDOID id, double q)
 {
-    ResourceEntryContext c;
-    c.specialtyId = element.specialtyId;
-    c.segmentId = entry.segmentId;
-    c.floorId = element.floorId;
-    c.elementTypeName = element.elementTypeName;
-    c.specialtyName = element.specialtyName;
-    c.segmentName = entry.segmentName;
-    c.floorName = element.floorName;
-    c.buildingName = element.buildingName;
-    c.earliestPlannedStart = start;
-    collectBillResources(types, c, bill, entry.modelQuantity, entry.slicedModelQuantity, set.resources);
+    // the planned start only goes into new resource entries
+    if (billItemHasResources(bill)) {
+        ResourceEntryContext c;
+        c.specialtyId = element.specialtyId;
+        c.segmentId = entry.segmentId;
+        c.floorId = element.floorId;
+        c.elementTypeName = element.elementTypeName;
+        c.specialtyName = element.specialtyName;
+        c.segmentName = entry.segmentName;
+        c.floorName = element.floorName;
+        c.buildingName = element.buildingName;
+        c.earliestPlannedStart = plannedStart(element, id);
+        collectBillResources(types, c, bill, entry.modelQuantity, entry.slicedModelQuantity, set.resources,
+                             &set.resourceIndex);
+    }
     collectBillMeasureCosts(bill.id64(), q, set.measures);
 }
 
-void applyVariables(ElementQtyCalculator &calculator, const QHash<QString, double> &values)
+// The variables of one evaluation set, by their cells in the calculator.
+struct VariableSet
 {
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        calculator.setVariable(it.key(), it.value());
-}
+    std::vector<double *> cells;
+    std::vector<double> values;
+    void apply() const
+    {
+        for (size_t i = 0; i < cells.size(); ++i)
+            *cells[i] = values[i];
+    }
+};
 
 template <typename T>
 const T *option(const CalcOptions &options, const char *key)
@@ -182,8 +206,13 @@ std::vector<const BillQuantityEntry *> BillEntryMap::ordered(EngineProgress *pro
             Sorted{rankOf[i], segmentRank.value(item.entry.segmentId), floorRank.value(item.entry.floorId),
                    expressionRank.at(item.expression), &item.entry};
     }
+    // pulsed about every 4096 entries sorted
+    size_t sorted = 0;
     for (size_t b = 0; b + 1 < start.size(); ++b) {
-        pulse(b);
+        const size_t before = sorted;
+        sorted += size_t(start[b + 1] - start[b]);
+        if (progress && (before >> 12) != (sorted >> 12))
+            progress->pulse();
         std::sort(rows.begin() + start[b], rows.begin() + start[b + 1], [](const Sorted &x, const Sorted &y) {
             if (x.segment != y.segment)
                 return x.segment < y.segment;
@@ -205,19 +234,54 @@ void evaluateMeasures(BillEntrySet &set, EngineProgress *progress)
     evaluateMeasureEntries(set.measures, calculator, progress);
 }
 
-void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentShares &segments,
-                             const QList<int> *resourceTypes, const BillEntryElement &element,
-                             const QString &keyField, const BillModelTotals &totals, const QStringList &summableKeys,
-                             const QVTRecordList &relations)
+namespace {
+
+// The relations' bill items (those that have one) with their expressions.
+struct RelatedBills
 {
+    std::vector<QVTRecord> bills;
+    std::vector<QString> expressions;
+};
+
+RelatedBills relatedBills(const QVTRecordList &relations, const QString &keyField)
+{
+    RelatedBills out;
+    out.bills.reserve(size_t(relations.count()));
+    out.expressions.reserve(size_t(relations.count()));
+    for (const QVTRecord &relation : relations) {
+        QVTRecord bill = relationBillItem(relation, keyField);
+        if (bill.isNull())
+            continue;
+        out.bills.push_back(std::move(bill));
+        out.expressions.push_back(relationExpression(relation));
+    }
+    return out;
+}
+
+void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares &segments,
+                         const QList<int> *resourceTypes, const BillEntryElement &element, const QString &keyField,
+                         const BillModelTotals &totals, const QStringList &summableKeys, const RelatedBills &related)
+{
+    const std::vector<QVTRecord> &bills = related.bills;
+    const std::vector<QString> &expressions = related.expressions;
+    if (bills.empty())
+        return;
     ElementQtyCalculator *calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
     const Edo &base = edo.isSlice() && edo.getParent() ? *edo.getParent() : edo;
+    const bool contract = isContractKey(keyField);
+    std::vector<double> qm(bills.size()), qs(bills.size());
     for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
         // Every variable of the calculator to 0 (kept defined), so that a
         // code this element lacks carries no earlier element's value.
         calculator->resetVariables();
-        QHash<QString, double> model, sliced;
-        const double start = earliestPlannedStart(edo.ID());
+        VariableSet model, sliced;
+        const auto add = [&](const QString &code, double m, double s) {
+            double *slot = calculator->variableSlot(code);
+            model.cells.push_back(slot);
+            model.values.push_back(m);
+            sliced.cells.push_back(slot);
+            sliced.values.push_back(s);
+        };
         const double percent = double(base.getPercent());
         const double f = double(seg->share);
         const QMap<QString, EdoQuantity> &quantities = base.getQuantity();
@@ -225,36 +289,56 @@ void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
             if (!it->enabled)
                 continue;
             const double scaled = f * it->value * percent;
-            sliced[it->code] = scaled;
-            model[it->code] =
-                GlobalUtils::isSummableQuantity(summableKeys, base.elementTypeID(), it->code) ? scaled : it->value;
+            add(it->code,
+                GlobalUtils::isSummableQuantity(summableKeys, base.elementTypeID(), it->code) ? scaled : it->value,
+                scaled);
         }
         if (base.hasBar()) {
             int djsl = 0;
             double zl = 0;
             barSums(base.getBarQuantity(), &djsl, &zl);
-            model[QStringLiteral("DJSL")] = sliced[QStringLiteral("DJSL")] = djsl;
-            model[QStringLiteral("ZL")] = sliced[QStringLiteral("ZL")] = zl;
+            add(QStringLiteral("DJSL"), djsl, djsl);
+            add(QStringLiteral("ZL"), zl, zl);
         }
-        for (const QVTRecord &relation : relations) {
-            const QVTRecord bill = relationBillItem(relation, keyField);
-            if (bill.isNull())
-                continue;
-            const QString expr = relationExpression(relation);
-            BillQuantityEntry &entry = lookupEntry(set.bills, bill, seg.key(), seg->name, element, expr);
-            applyVariables(*calculator, model);
-            calculator->setExpression(entry.quantityExpr);
-            double qm = calculator->evaluate();
-            applyVariables(*calculator, sliced);
-            double qs = calculator->evaluate();
-            qm = shared(qm, bill, keyField, totals);
-            qs = shared(qs, bill, keyField, totals);
-            entry.modelQuantity += qm;
-            entry.slicedModelQuantity += qs;
+        // Each expression over the model set, then over the sliced set
+        // when that differs: the values are those of evaluating both in
+        // turn per relation.
+        model.apply();
+        for (size_t i = 0; i < bills.size(); ++i) {
+            calculator->setExpression(expressions[i]);
+            qm[i] = calculator->evaluate();
+        }
+        if (sliced.values != model.values) {
+            sliced.apply();
+            for (size_t i = 0; i < bills.size(); ++i) {
+                calculator->setExpression(expressions[i]);
+                qs[i] = calculator->evaluate();
+            }
+        } else {
+            qs = qm;
+        }
+        for (size_t i = 0; i < bills.size(); ++i) {
+            const QVTRecord &bill = bills[i];
+            BillQuantityEntry &entry = lookupEntry(set.bills, bill, seg.key(), seg->name, element, expressions[i]);
+            const double m = shared(qm[i], bill, contract, totals);
+            const double s = shared(qs[i], bill, contract, totals);
+            entry.modelQuantity += m;
+            entry.slicedModelQuantity += s;
             entry.amount = entry.price * entry.slicedModelQuantity;
-            addResourcesAndMeasures(set, bill, entry, resourceTypes, element, start, qm);
+            addResourcesAndMeasures(set, bill, entry, resourceTypes, element, edo.ID(), m);
         }
     }
+}
+
+} // namespace
+
+void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentShares &segments,
+                             const QList<int> *resourceTypes, const BillEntryElement &element,
+                             const QString &keyField, const BillModelTotals &totals, const QStringList &summableKeys,
+                             const QVTRecordList &relations)
+{
+    collectModelEntries(set, edo, segments, resourceTypes, element, keyField, totals, summableKeys,
+                        relatedBills(relations, keyField));
 }
 
 void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentShares &segments,
@@ -264,7 +348,6 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
     ElementQtyCalculator *calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
     for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
         calculator->resetVariables();
-        const double start = earliestPlannedStart(edo.edoID());
         const double f = double(seg->share);
         for (const QVTRecord &row : elementBillScopeRows(edo.edoID())) {
             for (const QVTRecord &relation : scopeRowRelations(row)) {
@@ -277,11 +360,11 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
                 BillQuantityEntry &entry = lookupEntry(set.bills, bill, seg.key(), seg->name, element, expr);
                 setRebarVariables(*calculator, row, f);
                 calculator->setExpression(entry.quantityExpr);
-                const double q = shared(calculator->evaluate(), bill, keyField, totals);
+                const double q = shared(calculator->evaluate(), bill, isContractKey(keyField), totals);
                 entry.modelQuantity += q;
                 entry.slicedModelQuantity += q;
                 entry.amount = entry.price * entry.slicedModelQuantity;
-                addResourcesAndMeasures(set, bill, entry, resourceTypes, element, start, q);
+                addResourcesAndMeasures(set, bill, entry, resourceTypes, element, edo.edoID(), q);
             }
         }
     }
@@ -324,7 +407,8 @@ bool collectElementBillQuantities(BillEntrySet &perSegment, BillEntrySet &whole,
     const QVTRecordList relations = elementBillRelations(edo.edoID());
     if (relations.isEmpty())
         return false;
-    collectModelBillEntries(perSegment, edo, shares, types, element, keyField, totals, summableKeys, relations);
-    collectModelBillEntries(whole, edo, total, types, element, keyField, totals, summableKeys, relations);
+    const RelatedBills related = relatedBills(relations, keyField);
+    collectModelEntries(perSegment, edo, shares, types, element, keyField, totals, summableKeys, related);
+    collectModelEntries(whole, edo, total, types, element, keyField, totals, summableKeys, related);
     return true;
 }

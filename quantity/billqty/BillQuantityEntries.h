@@ -114,6 +114,7 @@ struct BillEntrySet
     BillEntryMap bills;
     ResourceEntryMap resources;
     MeasureEntryMap measures;
+    ResourceEntryIndex resourceIndex; // of resources
 };
 
 // What one collector call knows of the element.
@@ -126,6 +127,9 @@ struct BillEntryElement
     QString buildingName;
     quint64 specialtyId = 0;
     QString specialtyName;
+    // the element's earliest planned start, read on first use
+    mutable bool startRead = false;
+    mutable double start = -1.0;
 };
 
 // The measure entries of a set are evaluated over their sums by

@@ -8,6 +8,9 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <numeric>
+
 using namespace QuantitySources;
 
 namespace {
@@ -80,6 +83,9 @@ void SummaryFill::start()
     m_sourceTotal = from.indexOf(QStringLiteral("Total"));
     m_targetModel = to.indexOf(QStringLiteral("ModelQuantity"));
     m_targetTotal = to.indexOf(QStringLiteral("Total"));
+    const int sortField = to.indexOf(QLatin1String(rule->sortField));
+    if (sortField >= 0 && qvt::isTextType(to[sortField].dataType()) && to[sortField].fieldKind() != qfkCalculated)
+        m_sortField = sortField;
     m_stage = Stage::Group;
 }
 
@@ -114,12 +120,39 @@ void SummaryFill::step()
             emitGroup();
             ++m_at;
         } else {
-            m_db.billQuantitySum.append(m_sums);
-            m_sums = QVTRecordList();
             m_groups.clear();
             m_groupOf.clear();
             m_textIds.clear();
-            m_stage = Stage::Sort;
+            if (m_sortField < 0) {
+                m_db.billQuantitySum.append(m_sums);
+                m_sums = QVTRecordList();
+                m_stage = Stage::Sort;
+            } else {
+                m_stage = Stage::Order;
+            }
+        }
+        break;
+    case Stage::Order:
+        orderSums();
+        m_at = 0;
+        m_stage = Stage::AppendSums;
+        break;
+    case Stage::AppendSums:
+        // already in the sort's order: a block at a time, no sort after
+        if (m_at < int(m_sumOrder.size())) {
+            QVTRecordList block = QVTRecordList::create();
+            const int end = qMin(int(m_sumOrder.size()), m_at + kAppendBlock);
+            for (; m_at < end; ++m_at)
+                block.add(m_sums.at(m_sumOrder[size_t(m_at)]));
+            m_db.billQuantitySum.append(block);
+        } else {
+            m_sums = QVTRecordList();
+            m_sumOrder.clear();
+            m_sortTextOf.clear();
+            m_sortTextIds.clear();
+            m_sortTexts.clear();
+            m_stage = Stage::NormIndex;
+            startNorms();
         }
         break;
     case Stage::Sort:
@@ -239,6 +272,35 @@ void SummaryFill::emitGroup()
     if (m_targetTotal >= 0)
         r.setAsFloat(m_targetTotal, g.total);
     m_sums.add(r);
+    if (m_sortField >= 0) {
+        const QString text = r.dataIsNull(m_sortField) ? QString() : r.asString(m_sortField);
+        auto id = m_sortTextIds.constFind(text);
+        if (id == m_sortTextIds.constEnd()) {
+            id = m_sortTextIds.insert(text, m_sortTexts.size());
+            m_sortTexts.append(text);
+        }
+        m_sortTextOf.push_back(id.value());
+    }
+}
+
+void SummaryFill::orderSums()
+{
+    // texts compare by their UTF-16 units, as the table's sort compares
+    // text cells; equal texts keep the rows' order
+    std::vector<int> byText(size_t(m_sortTexts.size()));
+    std::iota(byText.begin(), byText.end(), 0);
+    std::sort(byText.begin(), byText.end(), [&](int a, int b) { return m_sortTexts.at(a) < m_sortTexts.at(b); });
+    std::vector<int> rank(byText.size());
+    for (size_t i = 0; i < byText.size(); ++i)
+        rank[size_t(byText[i])] = int(i);
+    std::vector<int> start(byText.size() + 1, 0);
+    for (int id : m_sortTextOf)
+        ++start[size_t(rank[size_t(id)]) + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    m_sumOrder.assign(m_sortTextOf.size(), 0);
+    for (size_t row = 0; row < m_sortTextOf.size(); ++row)
+        m_sumOrder[size_t(start[size_t(rank[size_t(m_sortTextOf[row])])]++)] = int(row);
 }
 
 void SummaryFill::startNorms()

@@ -28,7 +28,7 @@ public:
     bool done() const { return m_stage == Stage::Done; }
 
 private:
-    enum class Stage { Group, Emit, Sort, NormIndex, NormRows, Parents, Append, MeasureCosts, Done };
+    enum class Stage { Group, Emit, Order, AppendSums, Sort, NormIndex, NormRows, Parents, Append, MeasureCosts, Done };
     struct Column {
         int source, target;
     };
@@ -48,6 +48,7 @@ private:
     void step();
     void groupRow();
     void emitGroup();
+    void orderSums();
     void startNorms();
     void indexNorm();
     void normRowsOfBill();
@@ -82,6 +83,14 @@ private:
     QHash<GroupKey, int> m_groupOf;
     std::vector<Group> m_groups;
     QVTRecordList m_sums;
+    // The bill rows are appended in the order the table's stable sort by
+    // the kind's text field gives (a null as the empty text): each row's
+    // text as an id, the ids ranked, the rows placed by rank.
+    int m_sortField = -1;
+    QHash<QString, int> m_sortTextIds;
+    QVector<QString> m_sortTexts;
+    std::vector<int> m_sortTextOf;
+    std::vector<int> m_sumOrder;
 
     // Norm items of the sorted bill rows.
     QVTTable m_norms;

@@ -220,8 +220,53 @@ BillItemRun::~BillItemRun()
     openResourceMemo.reset();
 }
 
+namespace {
+
+const QVector<ResourceUsage> *memoUsages(const QVTRecord &bill)
+{
+    ResourceMemo *memo = openResourceMemo.get();
+    if (!memo || !(bill.table() == memo->bills))
+        return nullptr;
+    auto it = memo->usages.find(bill.id64());
+    if (it == memo->usages.end())
+        it = memo->usages.insert(bill.id64(),
+                                 readResourceUsages(bill, memo->budgetUsage, memo->resource, memo->mixtureRatio));
+    return &it.value();
+}
+
+// The map and every budget file's map are not shared with a copy, so
+// pointers into them stay theirs.
+bool ownsEntries(const ResourceEntryMap &map)
+{
+    if (!map.isDetached())
+        return false;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        if (!it->isDetached())
+            return false;
+    return true;
+}
+
+} // namespace
+
+void ResourceEntryIndex::clear()
+{
+    m_groups.clear();
+    m_map = nullptr;
+    m_types = nullptr;
+}
+
+bool billItemHasResources(const QVTRecord &bill)
+{
+    if (bill.isNull())
+        return false;
+    if (const QVector<ResourceUsage> *usages = memoUsages(bill))
+        return !usages->isEmpty();
+    return true;
+}
+
 void collectBillResources(const QList<int> *types, const ResourceEntryContext &context, const QVTRecord &bill,
-                          double modelQuantity, double slicedQuantity, ResourceEntryMap &out)
+                          double modelQuantity, double slicedQuantity, ResourceEntryMap &out,
+                          ResourceEntryIndex *index)
 {
     if (bill.isNull())
         return;
@@ -232,15 +277,40 @@ void collectBillResources(const QList<int> *types, const ResourceEntryContext &c
     if (budgetUsage.isNull() || resource.isNull())
         return;
     QVector<ResourceUsage> read;
-    const QVector<ResourceUsage> *usages = nullptr;
-    if (openResourceMemo && bill.table() == openResourceMemo->bills) {
-        auto it = openResourceMemo->usages.find(bill.id64());
-        if (it == openResourceMemo->usages.end())
-            it = openResourceMemo->usages.insert(bill.id64(), readResourceUsages(bill, budgetUsage, resource, mixtureRatio));
-        usages = &it.value();
-    } else {
+    const QVector<ResourceUsage> *usages = memoUsages(bill);
+    if (!usages) {
         read = readResourceUsages(bill, budgetUsage, resource, mixtureRatio);
         usages = &read;
+    }
+    if (usages->isEmpty())
+        return;
+    const auto setQuantities = [&](ResourceQuantityEntry &e, const ResourceVisit &x, double n, double u) {
+        e.modelQuantity = n * modelQuantity * u * x.ratio;
+        e.slicedQuantity = n * slicedQuantity * u * x.ratio;
+        e.amount = e.marketPrice * e.slicedQuantity;
+    };
+    // the entries of this bill item, segment and floor, in visit order,
+    // when an earlier call made them (usages read once per run only)
+    std::vector<ResourceQuantityEntry *> *group = nullptr;
+    if (index && memo) {
+        if (index->m_map != &out || index->m_types != types || !ownsEntries(out)) {
+            index->clear();
+            index->m_map = &out;
+            index->m_types = types;
+        }
+        const ResourceEntryIndex::Key key{bill.id64(), context.segmentId, context.floorId};
+        const auto known = index->m_groups.find(key);
+        if (known != index->m_groups.end()) {
+            size_t k = 0;
+            for (const ResourceUsage &use : *usages) {
+                if (types && !types->contains(use.type))
+                    continue;
+                for (const ResourceVisit &x : use.visits)
+                    setQuantities(*known.value()[k++], x, use.normUsage, use.usage);
+            }
+            return;
+        }
+        group = &index->m_groups[key];
     }
     for (const ResourceUsage &use : *usages) {
         if (types && !types->contains(use.type))
@@ -285,9 +355,9 @@ void collectBillResources(const QList<int> *types, const ResourceEntryContext &c
             }
             if (own)
                 ownKey = key;
-            it->modelQuantity = n * modelQuantity * u * x.ratio;
-            it->slicedQuantity = n * slicedQuantity * u * x.ratio;
-            it->amount = it->marketPrice * it->slicedQuantity;
+            setQuantities(it.value(), x, n, u);
+            if (group)
+                group->push_back(&it.value());
         }
     }
 }

@@ -2,11 +2,14 @@
 // Resource usage of bill items: the unit rates computed from norm items,
 // budget usages and mixture ratios, and the resource entries of the
 // bill-quantity window.
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QVTRecord.h>
 #include <QVTTable.h>
+
+#include <vector>
 
 // Unit of labour resources whose quantity also counts as work days.
 QString workDayUnit();
@@ -81,7 +84,38 @@ private:
     bool m_owner = false;
 };
 
+// The entries that collectBillResources made or met for one map, per bill
+// item, segment and floor, so that a later call for the same finds them
+// without building their keys. It forgets them when used with another map
+// or types list, or when the map or one of its budget files' maps is
+// shared with a copy.
+class ResourceEntryIndex
+{
+public:
+    void clear();
+
+private:
+    friend void collectBillResources(const QList<int> *, const ResourceEntryContext &, const QVTRecord &, double,
+                                     double, ResourceEntryMap &, ResourceEntryIndex *);
+    struct Key
+    {
+        quint64 bill, segment, floor;
+        bool operator==(const Key &o) const { return bill == o.bill && segment == o.segment && floor == o.floor; }
+    };
+    friend uint qHash(const Key &k, uint seed)
+    {
+        return qHash(k.bill, seed) ^ (qHash(k.segment, seed) * 31u) ^ (qHash(k.floor, seed) * 2654435761u);
+    }
+    QHash<Key, std::vector<ResourceQuantityEntry *>> m_groups;
+    const ResourceEntryMap *m_map = nullptr;
+    const QList<int> *m_types = nullptr;
+};
+
 // One entry per resource and mixture component of the bill item; types
-// null collects every type.
+// null collects every type. index (may be null) serves calls into the
+// same map.
 void collectBillResources(const QList<int> *types, const ResourceEntryContext &context, const QVTRecord &bill,
-                          double modelQuantity, double slicedQuantity, ResourceEntryMap &out);
+                          double modelQuantity, double slicedQuantity, ResourceEntryMap &out,
+                          ResourceEntryIndex *index = nullptr);
+// Whether the bill item has a resource for collectBillResources.
+bool billItemHasResources(const QVTRecord &bill);

@@ -11,6 +11,7 @@
 #include <XSqlTable.h>
 
 #include <functional>
+#include <memory>
 
 using namespace QuantitySources;
 
@@ -272,23 +273,65 @@ void sliceSegments(const QSet<quint64> &sliceIds, SegmentMultiMap &out)
     }
 }
 
+namespace {
+
+// A schedule_edo row's task start folded into the smallest so far (-1:
+// none yet).
+void foldPlannedStart(const QVTRecord &row, double &result)
+{
+    const QVTRecord task = linkedRecord(row, QStringLiteral("schedule_id"), QStringLiteral("schedule"));
+    if (task.isNull())
+        return;
+    // a date held as text reads as its day number
+    double v = task.asFloat(QStringLiteral("start_date_plan"));
+    double day = 0;
+    if (qvt::textToDayNumber(task.asString(QStringLiteral("start_date_plan")), &day))
+        v = day;
+    if (result < 0 || v < result)
+        result = v;
+}
+
+std::unique_ptr<QHash<EDOID, double>> openPlannedStarts;
+
+} // namespace
+
+PlannedStartRun::PlannedStartRun(EngineProgress *progress)
+{
+    if (openPlannedStarts)
+        return;
+    auto starts = std::make_unique<QHash<EDOID, double>>();
+    const QVTTable relations = mainTable(QStringLiteral("schedule_edo"));
+    if (!relations.isNull()) {
+        // a null edo_id matches id 0, as the filter "edo_id = 0" does
+        for (int i = 0; i < relations.recordCount(); ++i) {
+            if (progress && (i & 4095) == 0)
+                progress->pulse();
+            const QVTRecord row = relations.records(i);
+            const EDOID id = row.asUInt64(QStringLiteral("edo_id"));
+            double result = starts->value(id, -1.0);
+            foldPlannedStart(row, result);
+            starts->insert(id, result);
+        }
+    }
+    openPlannedStarts = std::move(starts);
+    m_owner = true;
+}
+
+PlannedStartRun::~PlannedStartRun()
+{
+    if (m_owner)
+        openPlannedStarts.reset();
+}
+
 double earliestPlannedStart(EDOID edoId)
 {
+    if (openPlannedStarts)
+        return openPlannedStarts->value(edoId, -1.0);
     const QVTTable relations = mainTable(QStringLiteral("schedule_edo"));
     if (relations.isNull())
         return -1;
     double result = -1;
-    for (const QVTRecord &row : relations.createRecordList(idFilter(QStringLiteral("edo_id"), edoId))) {
-        const QVTRecord task = linkedRecord(row, QStringLiteral("schedule_id"), QStringLiteral("schedule"));
-        if (task.isNull())
-            continue;
-        // a date held as text reads as its day number
-        double v = task.asFloat(QStringLiteral("start_date_plan"));
-        double day = 0;
-        if (qvt::textToDayNumber(task.asString(QStringLiteral("start_date_plan")), &day))
-            v = day;
-        if (result < 0 || v < result)
-            result = v;
-    }
+    for (const QVTRecord &row : relations.createRecordList(idFilter(QStringLiteral("edo_id"), edoId)))
+        foldPlannedStart(row, result);
     return result;
 }

@@ -32,7 +32,26 @@ void elementsByIdsWithChildren(const QList<quint64> &ids, ElementSetMap &out, bo
 void taskElementShareSums(QVTRecordList tasks, ElementSetMap &out, ElementShareSums &shares);
 void taskElementIds(QVTRecordList tasks, QList<quint64> &ids, SegmentMultiMap &segments);
 void sliceSegments(const QSet<quint64> &sliceIds, SegmentMultiMap &out);
+// The smallest start_date_plan (as a day number when it is a date text)
+// of the element's tasks in schedule_edo; -1 without one.
 double earliestPlannedStart(EDOID edoId);
+
+class EngineProgress;
+// While one is alive, earliestPlannedStart answers from every element's
+// start, read in one pass over schedule_edo at its start (progress, may be
+// null, pulsed); the schedule tables must not change meanwhile. A run
+// inside another uses the outer one's.
+class PlannedStartRun
+{
+public:
+    explicit PlannedStartRun(EngineProgress *progress = nullptr);
+    ~PlannedStartRun();
+    PlannedStartRun(const PlannedStartRun &) = delete;
+    PlannedStartRun &operator=(const PlannedStartRun &) = delete;
+
+private:
+    bool m_owner = false;
+};
 
 // The three-clause overlap filter of the range over plan or actual dates.
 QString scheduleRangeFilter(const QDate &from, const QDate &to, bool usePlannedDates);

@@ -19,6 +19,23 @@ protected:
         return b;
     }
     double rate(quint64 billId, const char *field) { return consult("bqitem").findByID64(billId).asFloat(field); }
+    // Bill item 11: a norm item (usage 2) using a labour resource twice and
+    // a mixture of two materials (types 2 and 5).
+    QVTRecord mixtureBill()
+    {
+        QVTRecord b = bill(11, 1, 1.0, 1.0);
+        norm(51, 11, 2.0);
+        resource(61, 1, 10.0);
+        resource(62, 2, 5.0);
+        resource(63, 2, 1.0);
+        resource(64, 5, 1.0);
+        mixture(81, 62, 63, 0.3);
+        mixture(82, 62, 64, 0.7);
+        usage(71, 51, 61, 1.0);
+        usage(72, 51, 62, 1.0);
+        usage(73, 51, 61, 4.0);
+        return b;
+    }
 };
 
 TEST_F(BillCostsTest, UnitRatesFromNormsUsagesAndMixtures)
@@ -81,17 +98,7 @@ TEST_F(BillCostsTest, StaleRatesStayWhileTheFlagIsClearAndMixturesCountTheirComp
 
 TEST_F(BillCostsTest, ResourceEntriesOfMixturesTypeFiltersAndLaterVisits)
 {
-    QVTRecord b = bill(11, 1, 1.0, 1.0);
-    norm(51, 11, 2.0);
-    resource(61, 1, 10.0);
-    resource(62, 2, 5.0);
-    resource(63, 2, 1.0);
-    resource(64, 5, 1.0);
-    mixture(81, 62, 63, 0.3);
-    mixture(82, 62, 64, 0.7);
-    usage(71, 51, 61, 1.0);
-    usage(72, 51, 62, 1.0);
-    usage(73, 51, 61, 4.0);
+    QVTRecord b = mixtureBill();
     ResourceEntryContext where;
     where.segmentId = 9;
     where.floorId = 8;
@@ -148,6 +155,77 @@ TEST_F(BillCostsTest, ResourceEntriesOfMixturesTypeFiltersAndLaterVisits)
         same(inRun, plain);
         collectBillResources(&materials, where, b, 3.0, 1.5, filteredInRun);
         same(filteredInRun, filtered);
+    }
+}
+
+TEST_F(BillCostsTest, ResourceEntriesThroughAnIndexAreThoseWithout)
+{
+    QVTRecord b = mixtureBill();
+    // bill item 12: the mixture and the labour resource once each
+    QVTRecord c = bill(12, 1, 1.0, 1.0);
+    norm(52, 12, 3.0);
+    usage(74, 52, 62, 2.0);
+    usage(75, 52, 61, 1.5);
+    ResourceEntryContext where;
+    where.segmentId = 9;
+    where.floorId = 8;
+    ResourceEntryContext elsewhere = where;
+    elsewhere.floorId = 7;
+    const QList<int> materials = {2, 5};
+    // calls for places met before and new, a bill item without mixture
+    // rows beside one with, with a type filter; between them a copy of
+    // the map, which must keep what it held
+    struct Call
+    {
+        const QVTRecord *bill;
+        const ResourceEntryContext *where;
+        double model, sliced;
+        bool copyAfter;
+    };
+    const Call calls[] = {{&b, &where, 3.0, 1.5, false},   {&c, &where, 1.0, 0.5, false},
+                          {&b, &where, 4.0, 2.5, true},    {&b, &elsewhere, 2.0, 0.5, false},
+                          {&b, &where, 7.0, 3.5, false},   {&c, &elsewhere, 6.0, 6.0, true},
+                          {&c, &elsewhere, 8.0, 1.0, false}};
+    const auto values = [](const ResourceEntryMap &map) {
+        QMap<QString, QVector<double>> out;
+        for (const auto &entries : map)
+            for (const ResourceQuantityEntry &e : entries)
+                out.insert(e.key, {e.modelQuantity, e.slicedQuantity, e.amount});
+        return out;
+    };
+    for (const QList<int> *types : {static_cast<const QList<int> *>(nullptr), &materials}) {
+        SCOPED_TRACE(types ? "filtered" : "every type");
+        ResourceEntryMap plain, indexed;
+        ResourceEntryIndex index;
+        QVector<QMap<QString, QVector<double>>> copiesWanted, copies;
+        const BillItemRun run;
+        for (const Call &call : calls) {
+            collectBillResources(types, *call.where, *call.bill, call.model, call.sliced, plain);
+            collectBillResources(types, *call.where, *call.bill, call.model, call.sliced, indexed, &index);
+            EXPECT_EQ(values(indexed), values(plain));
+            if (call.copyAfter) {
+                copiesWanted.append(values(plain));
+                const ResourceEntryMap copy = indexed;
+                copies.append(values(copy));
+                // later calls write into indexed only
+                collectBillResources(types, *call.where, *call.bill, call.model * 2, call.sliced * 2, plain);
+                collectBillResources(types, *call.where, *call.bill, call.model * 2, call.sliced * 2, indexed, &index);
+                EXPECT_EQ(values(copy), copies.back());
+            }
+        }
+        EXPECT_EQ(copies, copiesWanted);
+        // the same index with the other types list, then over another map
+        const QList<int> *otherTypes = types ? nullptr : &materials;
+        collectBillResources(otherTypes, elsewhere, c, 9.0, 9.0, plain);
+        collectBillResources(otherTypes, elsewhere, c, 9.0, 9.0, indexed, &index);
+        EXPECT_EQ(values(indexed), values(plain));
+        ResourceEntryMap other, otherPlain;
+        collectBillResources(otherTypes, where, b, 1.0, 1.0, other);
+        collectBillResources(otherTypes, where, b, 1.0, 1.0, otherPlain);
+        collectBillResources(otherTypes, elsewhere, c, 5.0, 5.0, other, &index);
+        collectBillResources(otherTypes, elsewhere, c, 5.0, 5.0, otherPlain);
+        EXPECT_EQ(values(other), values(otherPlain));
+        EXPECT_EQ(values(indexed), values(plain));
     }
 }
 

@@ -152,6 +152,10 @@ void addCalculationRows(QuantityDB &db)
         {6, 0, 0, 12, "", "S0", "F0", "B1", "B", "zero", 0.2, 0.3},
         {7, 7, 3, QVariant(), "土建", "S7", "F3", "B2", "C", "no bill", 5.0, 5.0},
         {8, 5, 1, 11, "安装", "S5", "F1", "B1", "A", "again", 0.7, 0.1},
+        // texts whose order by UTF-16 units is not the locale's, and a
+        // null beside an empty text
+        {9, 9, 4, 13, "安装", "s9", "f4", "b3", "a", "lower", 0.5, 0.5},
+        {10, 8, 5, 14, "安装", "Z8", "楼5", "Z4", nullptr, "no code", 0.5, 0.5},
     };
     for (QVTTable t : {db.billQuantity, db.noneSegBillQty}) {
         t.clear();
@@ -172,7 +176,7 @@ void addCalculationRows(QuantityDB &db)
             set("Segment", QString::fromUtf8(row.segmentText));
             set("Floor", QString::fromUtf8(row.floorText));
             set("Building", QString::fromUtf8(row.building));
-            set("Code", QString::fromUtf8(row.code));
+            set("Code", row.code ? QVariant(QString::fromUtf8(row.code)) : QVariant());
             set("Name", QString::fromUtf8(row.name));
             set("Unit", QStringLiteral("m3"));
             set("Quantity", 10.0 + double(row.id));

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QVTDates.h>
 
+#include <memory>
+
 using namespace quantitytest;
 
 namespace {
@@ -137,8 +139,23 @@ TEST_F(SelectionTest, ElementsByIdsEarliestStartsAndEmptyLists)
     task(2, "2024-02-01", "2024-03-08");
     taskEdo(11, 1, 1);
     taskEdo(12, 2, 1);
-    EXPECT_DOUBLE_EQ(earliestPlannedStart(1), qvt::dateToDayNumber(QDate(2024, 2, 1)));
-    EXPECT_DOUBLE_EQ(earliestPlannedStart(3), -1.0);
+    taskEdo(13, 99, 4); // no such task
+    taskEdo(14, 2, 2); // the earlier start first
+    taskEdo(16, 1, 2);
+    // the same starts element by element and from a run's one pass
+    const std::pair<EDOID, double> starts[] = {{1, qvt::dateToDayNumber(QDate(2024, 2, 1))},
+                                               {2, qvt::dateToDayNumber(QDate(2024, 2, 1))},
+                                               {3, -1.0},
+                                               {4, -1.0}};
+    for (int withRun = 0; withRun < 2; ++withRun) {
+        SCOPED_TRACE(withRun);
+        std::unique_ptr<PlannedStartRun> run(withRun ? new PlannedStartRun : nullptr);
+        for (const auto &s : starts)
+            EXPECT_DOUBLE_EQ(earliestPlannedStart(s.first), s.second) << s.first;
+    }
+    // after the run a new link counts
+    taskEdo(15, 1, 3);
+    EXPECT_DOUBLE_EQ(earliestPlannedStart(3), qvt::dateToDayNumber(QDate(2024, 3, 4)));
 }
 
 using SharesTest = QuantityFixture;

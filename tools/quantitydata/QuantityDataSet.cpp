@@ -200,7 +200,7 @@ void QuantityDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::X
 
     createModelDatabaseTables(modelDb);
     modelDb.Execute("CREATE TABLE oracle_elem (id INTEGER PRIMARY KEY, specialty INTEGER, base_id INTEGER, scale REAL,"
-                    " type_id INTEGER)");
+                    " type_id INTEGER, floor_id INTEGER)");
     modelDb.Execute("CREATE TABLE oracle_qty (edo_id INTEGER, code TEXT, value REAL, unit TEXT)");
     modelDb.Execute("CREATE TABLE oracle_summable (type_id INTEGER, code TEXT)");
     modelDb.Execute("CREATE TABLE oracle_bar (edo_id INTEGER, weight REAL)");
@@ -369,8 +369,8 @@ void QuantityDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::X
                 modelDb.Execute("INSERT INTO oracle_bar VALUES (?, 1.5), (?, 1.5)", {qint64(id), qint64(id)});
             }
         }
-        modelDb.Execute("INSERT INTO oracle_elem VALUES (?, ?, ?, 1.0, ?)",
-                        {qint64(id), isRebar ? 2 : 1, qint64(id), edo->elementTypeID()});
+        modelDb.Execute("INSERT INTO oracle_elem VALUES (?, ?, ?, 1.0, ?, ?)",
+                        {qint64(id), isRebar ? 2 : 1, qint64(id), edo->elementTypeID(), qint64(edo->floorID())});
     }
     QVector<qint64> parentOf(m + 1, 0);
     for (int id = firstChild; id < firstSlice; ++id) {
@@ -393,8 +393,9 @@ void QuantityDataSet::generate(QVTDatabase main, QVTDatabase consult, XSQLite::X
             edos[id] = s;
             manager.addEdo(s);
             civil << id;
-            modelDb.Execute("INSERT INTO oracle_elem VALUES (?, 1, ?, ?, ?)",
-                            {qint64(id), qint64(parent->edoID()), double(percent), parent->elementTypeID()});
+            modelDb.Execute("INSERT INTO oracle_elem VALUES (?, 1, ?, ?, ?, ?)",
+                            {qint64(id), qint64(parent->edoID()), double(percent), parent->elementTypeID(),
+                             qint64(parent->floorID())});
             modelDb.Execute("INSERT INTO sliced_edo VALUES (?, ?)", {qint64(id), double(percent)});
             modelDb.Execute("INSERT INTO segment_edo VALUES (?, ?, ?, ?)",
                             {qint64(id), qint64(parent->edoID()), qint64(1 + (j + half) % 9), qint64(id)});

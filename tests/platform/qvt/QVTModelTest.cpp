@@ -239,6 +239,42 @@ TEST(QVTTableRecords, KeyLookupsMatchAScanAfterManyChanges)
     }
 }
 
+TEST(QVTTableRecords, AppendsAfterAReserveKeepOrderAndKeys)
+{
+    // room made before, between and smaller than the records there, with
+    // the index built and not yet built; repeated keys find their first
+    for (bool indexFirst : {false, true}) {
+        SCOPED_TRACE(indexFirst);
+        Fixture f(false);
+        if (indexFirst)
+            f.schedule.findByID64(1);
+        f.schedule.reserve(500);
+        for (int i = 0; i < 300; ++i)
+            f.addTask(quint64(i % 250 + 1), 0, QString(), i);
+        f.schedule.reserve(100);
+        f.schedule.reserve(5000);
+        QVTRecordList slice = QVTRecordList::create();
+        for (int i = 300; i < 4000; ++i) {
+            QVTRecord r = f.schedule.newRecord();
+            r.setID64(quint64(i + 1));
+            slice.add(r);
+            if (slice.count() == 512) {
+                f.schedule.append(slice);
+                slice = QVTRecordList::create();
+            }
+        }
+        f.schedule.append(slice);
+        ASSERT_EQ(f.schedule.recordCount(), 4000);
+        for (int i = 0; i < 300; ++i)
+            EXPECT_EQ(f.schedule.findByID64(quint64(i % 250 + 1)), f.schedule.records(i % 250)) << i;
+        for (int i = 300; i < 4000; ++i) {
+            EXPECT_EQ(f.schedule.records(i).id64(), quint64(i + 1));
+            EXPECT_EQ(f.schedule.findByID64(quint64(i + 1)), f.schedule.records(i)) << i;
+        }
+        EXPECT_TRUE(f.schedule.findByID64(4001).isNull());
+    }
+}
+
 // Column aggregates, removals with cascade and rollbacks of mixed runs of
 // changes, each checked against a scan of the tables after every step.
 TEST(QVTTableRecords, AggregatesAndRollbacksMatchAScanAfterManyChanges)
