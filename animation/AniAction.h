@@ -38,7 +38,7 @@ public:
     const KeyFrameMap &get() const { return m_data ? m_data->frames : none(); }
     KeyFrameMap &edit();
     // 0 while there never were key frames.
-    uint64_t stamp() const { return m_data ? m_data->stamp : 0; }
+    uint64_t stamp() const { return m_stamp; }
 
     const_iterator begin() const { return get().begin(); }
     const_iterator end() const { return get().end(); }
@@ -67,6 +67,8 @@ private:
     };
     static const KeyFrameMap &none();
     std::shared_ptr<Data> m_data;
+    // m_data->stamp, kept here too: a frame reads it without going to the data.
+    uint64_t m_stamp = 0;
 };
 
 // The element's object id of a scene node, as the document keys it.
@@ -158,8 +160,16 @@ public:
     // Plain stores: no undo step, no notice, no re-apply.
     void setId(uint32_t id) { m_unID = id; }
     void setParentId(uint32_t id) { m_parentID = id; }
-    void setGroup(bool group) { m_bGroup = group; }
-    void setAniType(int aniType) { m_aniType = aniType; }
+    void setGroup(bool group)
+    {
+        m_bGroup = group;
+        ++s_roleStamp;
+    }
+    void setAniType(int aniType)
+    {
+        m_aniType = aniType;
+        ++s_roleStamp;
+    }
     // Related nodes re-linked to a new model, without undo step or notice.
     void relinkRelatedNodes(const AniNodeList &nodes) { m_vecRelationNode = nodes; }
 
@@ -199,6 +209,10 @@ public:
     // included), and differs between an action and its copy: values read
     // from the key frames can be kept while it stays the same.
     uint64_t keyRevision() const { return m_keyRevision; }
+
+    // Changes whenever any action's list index, kind or group flag may have
+    // changed (what decides its place in a tick).
+    static uint64_t roleStamp() { return s_roleStamp; }
 
 protected:
     // Changes the first key frame through fn (one undo step unless
@@ -245,6 +259,8 @@ protected:
     int32_t m_orderType = 1;
     std::multimap<int32_t, AniNodePtr> m_nodeSchedule;
 
+    static inline uint64_t s_roleStamp = 1;
+
 private:
     // The first and last key time and the count of key frames, read from
     // the key frames again only when their stamp changed (0 for none).
@@ -267,13 +283,20 @@ private:
 
     // One related node as the box was last fitted: its rest box (known to
     // stand while the document's box generation does), its own transform
-    // and the frame's composed one.
+    // and the frame's composed one. What a frame reads to know the box
+    // stands is kept apart, small: the full inputs are read only when a
+    // matrix is not the identity or the rest box may have changed.
     struct BoxInput
     {
         uint32_t id = 0;
-        const void *doc = nullptr;
-        uint64_t boxGeneration = 0;
         bool boxValid = false;
+        bool ownIdentity = false;
+        bool frameIdentity = false;
+        uint64_t boxGeneration = 0;
+        const void *doc = nullptr;
+    };
+    struct BoxInputValues
+    {
         OrientedBox box;
         vgx::CMatrix4f own;
         vgx::CMatrix4f frame;
@@ -282,6 +305,10 @@ private:
     // Scratch of update(), never copied; the inputs of cachedAnimatedBox().
     std::vector<uint32_t> m_times;
     mutable std::vector<BoxInput> m_boxInputs;
+    mutable std::vector<BoxInputValues> m_boxInputValues;
+    // The matrix equals the one kept in the input's values (its member kept).
+    bool sameMatrix(const vgx::CMatrix4f &now, bool wasIdentity, size_t input,
+                    vgx::CMatrix4f BoxInputValues::*kept) const;
     mutable OrientedBox m_box;
     mutable vgx::CVec3f m_boxCentre{0, 0, 0};
     mutable bool m_boxKnown = false;
