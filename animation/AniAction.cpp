@@ -56,17 +56,18 @@ KeyFrameMap &SharedKeyFrames::edit()
 }
 
 AniAction::AniAction(int aniType)
-    : m_strName(QString::fromUtf8("<新动作>")), m_aniType(aniType), m_keyRevision(nextKeyRevision())
+    : m_aniType(aniType), m_strName(QString::fromUtf8("<新动作>")), m_keyRevision(nextKeyRevision())
 {
 }
 
 AniAction::AniAction(const AniAction &o)
-    : m_unID(o.m_unID), m_parentID(o.m_parentID), m_strName(o.m_strName), m_bGroup(o.m_bGroup),
-      m_bEnabled(o.m_bEnabled), m_bLoop(o.m_bLoop), m_bRecp(o.m_bRecp), m_vecRelationNode(o.m_vecRelationNode),
-      m_aniType(o.m_aniType), m_mapKeyFrameData(o.m_mapKeyFrameData), m_listIndex(o.m_listIndex),
-      m_holdBeforeFirst(o.m_holdBeforeFirst), m_holdAfterLast(o.m_holdAfterLast), m_cycle(-1),
-      m_vecOrder(o.m_vecOrder), m_orderType(o.m_orderType), m_keyRevision(nextKeyRevision()),
-      m_boxInputs(o.m_boxInputs), m_boxInputValues(o.m_boxInputValues), m_box(o.m_box), m_boxCentre(o.m_boxCentre), m_boxKnown(o.m_boxKnown)
+    : m_bGroup(o.m_bGroup), m_bEnabled(o.m_bEnabled), m_bLoop(o.m_bLoop), m_bRecp(o.m_bRecp),
+      m_aniType(o.m_aniType), m_holdBeforeFirst(o.m_holdBeforeFirst), m_holdAfterLast(o.m_holdAfterLast),
+      m_cycle(-1), m_vecRelationNode(o.m_vecRelationNode), m_mapKeyFrameData(o.m_mapKeyFrameData),
+      m_vecOrder(o.m_vecOrder), m_boxInputs(o.m_boxInputs), m_boxCentre(o.m_boxCentre), m_boxKnown(o.m_boxKnown),
+      m_unID(o.m_unID), m_parentID(o.m_parentID), m_strName(o.m_strName), m_listIndex(o.m_listIndex),
+      m_orderType(o.m_orderType), m_keyRevision(nextKeyRevision()), m_boxInputValues(o.m_boxInputValues),
+      m_box(o.m_box)
 {
     // The fitted box goes with the copy (checked against its inputs before
     // use): an undo step's copies show the frame without fitting again.

@@ -241,24 +241,6 @@ protected:
     // Period of localTime: the node slot when staggered, else the duration.
     uint32_t period() const { return m_cycle > 0 ? uint32_t(m_cycle) : duration(); }
 
-    uint32_t m_unID = 0;
-    uint32_t m_parentID = 0;
-    QString m_strName;
-    bool m_bGroup = false;
-    bool m_bEnabled = true;
-    bool m_bLoop = false;
-    bool m_bRecp = false;
-    AniNodeList m_vecRelationNode;
-    int m_aniType = 0;
-    SharedKeyFrames m_mapKeyFrameData;
-    int m_listIndex = 0;
-    bool m_holdBeforeFirst = true;
-    bool m_holdAfterLast = true;
-    int32_t m_cycle = -1;
-    std::vector<int32_t> m_vecOrder;
-    int32_t m_orderType = 1;
-    std::multimap<int32_t, AniNodePtr> m_nodeSchedule;
-
     static inline uint64_t s_roleStamp = 1;
 
 private:
@@ -279,7 +261,6 @@ private:
         return m_keySpan;
     }
     void readKeySpan() const;
-    mutable KeySpan m_keySpan;
 
     // One related node as the box was last fitted: its rest box (known to
     // stand while the document's box generation does), its own transform
@@ -301,15 +282,43 @@ private:
         vgx::CMatrix4f own;
         vgx::CMatrix4f frame;
     };
-    uint64_t m_keyRevision = 0;
-    // Scratch of update(), never copied; the inputs of cachedAnimatedBox().
-    std::vector<uint32_t> m_times;
-    mutable std::vector<BoxInput> m_boxInputs;
-    mutable std::vector<BoxInputValues> m_boxInputValues;
     // The matrix equals the one kept in the input's values (its member kept).
     bool sameMatrix(const vgx::CMatrix4f &now, bool wasIdentity, size_t input,
                     vgx::CMatrix4f BoxInputValues::*kept) const;
-    mutable OrientedBox m_box;
+
+    // The members every frame reads come first, close together: a tick
+    // over many actions reads few cache lines of each.
+protected:
+    bool m_bGroup = false;
+    bool m_bEnabled = true;
+    bool m_bLoop = false;
+    bool m_bRecp = false;
+    int m_aniType = 0;
+    bool m_holdBeforeFirst = true;
+    bool m_holdAfterLast = true;
+    int32_t m_cycle = -1;
+    AniNodeList m_vecRelationNode;
+    SharedKeyFrames m_mapKeyFrameData;
+    std::vector<int32_t> m_vecOrder;
+    std::multimap<int32_t, AniNodePtr> m_nodeSchedule;
+
+private:
+    mutable KeySpan m_keySpan;
+    // Scratch of update(), never copied; the inputs of cachedAnimatedBox().
+    std::vector<uint32_t> m_times;
+    mutable std::vector<BoxInput> m_boxInputs;
     mutable vgx::CVec3f m_boxCentre{0, 0, 0};
     mutable bool m_boxKnown = false;
+
+protected:
+    uint32_t m_unID = 0;
+    uint32_t m_parentID = 0;
+    QString m_strName;
+    int m_listIndex = 0;
+    int32_t m_orderType = 1;
+
+private:
+    uint64_t m_keyRevision = 0;
+    mutable std::vector<BoxInputValues> m_boxInputValues;
+    mutable OrientedBox m_box;
 };
