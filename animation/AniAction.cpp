@@ -561,10 +561,12 @@ bool AniAction::update(uint32_t t)
     }
     bool reverse = false;
     const uint32_t lt = localTime(t, reverse);
-    // Member scratch: a tick allocates nothing. A nested evaluation of this
-    // action (a probe mid-frame) only overwrites it inside applyFrame,
-    // after the segment was found.
-    std::vector<uint32_t> &times = m_times;
+    // One scratch for every action, warm from the last one: a tick
+    // allocates nothing. A nested evaluation (a probe mid-frame) only
+    // overwrites it before keyFrameTimes fills it (samples rebuilt) or
+    // inside applyFrame, after the segment was found.
+    thread_local std::vector<uint32_t> s_times;
+    std::vector<uint32_t> &times = s_times;
     keyFrameTimes(times, true);
     if (times.empty())
         return false;

@@ -304,8 +304,7 @@ protected:
 
 private:
     mutable KeySpan m_keySpan;
-    // Scratch of update(), never copied; the inputs of cachedAnimatedBox().
-    std::vector<uint32_t> m_times;
+    // The inputs of cachedAnimatedBox().
     mutable std::vector<BoxInput> m_boxInputs;
     mutable vgx::CVec3f m_boxCentre{0, 0, 0};
     mutable bool m_boxKnown = false;

@@ -101,15 +101,15 @@ protected:
     vgx::CMatrix4f turnAlongPath(uint32_t t);
 
     // Read by every frame: kept together.
+    bool m_isAutoDir = false;
+    bool m_evaluatingDirection = false;
+    bool m_bSampling = false;
+    vgx::CVec3f m_axis{1, 0, 0};
     mutable std::vector<TransformKey> m_samples;
     // The samples' rotations, one entry per sample while they stand as
     // rebuildSamples left them; empty while it runs.
     std::vector<AniMath::SampleRotations> m_sampleRotations;
     std::map<uint32_t, TransformKey> m_randomStartKeys;
-    bool m_isAutoDir = false;
-    bool m_evaluatingDirection = false;
-    bool m_bSampling = false;
-    vgx::CVec3f m_axis{1, 0, 0};
     // Keys decoded from the key frames, with the stored members they were
     // decoded from: a key frame whose members are the same is not parsed
     // again. Shared with copies (an undo step's copy is decoded once).
