@@ -51,21 +51,23 @@ KeyFrameMap &SharedKeyFrames::edit()
     else if (m_data.use_count() > 1)
         m_data = std::make_shared<Data>(*m_data);
     m_data->stamp = ++s_stamp;
+    m_stamp = m_data->stamp;
     return m_data->frames;
 }
 
 AniAction::AniAction(int aniType)
-    : m_strName(QString::fromUtf8("<新动作>")), m_aniType(aniType), m_keyRevision(nextKeyRevision())
+    : m_aniType(aniType), m_strName(QString::fromUtf8("<新动作>")), m_keyRevision(nextKeyRevision())
 {
 }
 
 AniAction::AniAction(const AniAction &o)
-    : m_unID(o.m_unID), m_parentID(o.m_parentID), m_strName(o.m_strName), m_bGroup(o.m_bGroup),
-      m_bEnabled(o.m_bEnabled), m_bLoop(o.m_bLoop), m_bRecp(o.m_bRecp), m_vecRelationNode(o.m_vecRelationNode),
-      m_aniType(o.m_aniType), m_mapKeyFrameData(o.m_mapKeyFrameData), m_listIndex(o.m_listIndex),
-      m_holdBeforeFirst(o.m_holdBeforeFirst), m_holdAfterLast(o.m_holdAfterLast), m_cycle(-1),
-      m_vecOrder(o.m_vecOrder), m_orderType(o.m_orderType), m_keyRevision(nextKeyRevision()),
-      m_boxInputs(o.m_boxInputs), m_box(o.m_box), m_boxCentre(o.m_boxCentre), m_boxKnown(o.m_boxKnown)
+    : m_bGroup(o.m_bGroup), m_bEnabled(o.m_bEnabled), m_bLoop(o.m_bLoop), m_bRecp(o.m_bRecp),
+      m_aniType(o.m_aniType), m_holdBeforeFirst(o.m_holdBeforeFirst), m_holdAfterLast(o.m_holdAfterLast),
+      m_cycle(-1), m_vecRelationNode(o.m_vecRelationNode), m_mapKeyFrameData(o.m_mapKeyFrameData),
+      m_vecOrder(o.m_vecOrder), m_boxInputs(o.m_boxInputs), m_boxCentre(o.m_boxCentre), m_boxKnown(o.m_boxKnown),
+      m_unID(o.m_unID), m_parentID(o.m_parentID), m_strName(o.m_strName), m_listIndex(o.m_listIndex),
+      m_orderType(o.m_orderType), m_keyRevision(nextKeyRevision()), m_boxInputValues(o.m_boxInputValues),
+      m_box(o.m_box)
 {
     // The fitted box goes with the copy (checked against its inputs before
     // use): an undo step's copies show the frame without fitting again.
@@ -245,6 +247,7 @@ void AniAction::setListIndex(int index)
         return;
     record();
     m_listIndex = index;
+    ++s_roleStamp;
     changed(true);
 }
 
@@ -254,6 +257,7 @@ bool AniAction::setListIndexAndParent(int index, uint32_t parent)
         return false;
     record();
     m_listIndex = index;
+    ++s_roleStamp;
     m_parentID = parent;
     changed(true);
     return true;
@@ -393,6 +397,7 @@ void AniAction::convertKeyFramesFrom(const AniAction &old)
 {
     keyFramesTouched();
     m_listIndex = old.m_listIndex;
+    ++s_roleStamp;
     if (m_aniType > AniKindPath || old.m_aniType > AniKindPath) {
         // Only a kind that made key frames of its own has any to carry over.
         if (m_mapKeyFrameData.empty())
@@ -556,10 +561,12 @@ bool AniAction::update(uint32_t t)
     }
     bool reverse = false;
     const uint32_t lt = localTime(t, reverse);
-    // Member scratch: a tick allocates nothing. A nested evaluation of this
-    // action (a probe mid-frame) only overwrites it inside applyFrame,
-    // after the segment was found.
-    std::vector<uint32_t> &times = m_times;
+    // One scratch for every action, warm from the last one: a tick
+    // allocates nothing. A nested evaluation (a probe mid-frame) only
+    // overwrites it before keyFrameTimes fills it (samples rebuilt) or
+    // inside applyFrame, after the segment was found.
+    thread_local std::vector<uint32_t> s_times;
+    std::vector<uint32_t> &times = s_times;
     keyFrameTimes(times, true);
     if (times.empty())
         return false;
@@ -674,36 +681,51 @@ const OrientedBox &AniAction::cachedAnimatedBox() const
             bool boxSame = was.id == id && was.doc == doc && was.boxGeneration == generation && was.boxValid;
             if (!boxSame) {
                 const OrientedBox box = doc->originalNodeBox(id, node.get());
-                boxSame = std::memcmp(&was.box, &box, sizeof(OrientedBox)) == 0;
+                boxSame = std::memcmp(&m_boxInputValues[n].box, &box, sizeof(OrientedBox)) == 0;
             }
-            if (boxSame && std::memcmp(was.own.m, own.m, sizeof(own.m)) == 0 &&
-                std::memcmp(was.frame.m, frame.m, sizeof(frame.m)) == 0) {
+            if (boxSame && sameMatrix(own, was.ownIdentity, n, &BoxInputValues::own) &&
+                sameMatrix(frame, was.frameIdentity, n, &BoxInputValues::frame)) {
                 ++n;
                 continue;
             }
         }
         same = false;
         BoxInput input;
+        BoxInputValues values;
         input.id = id;
         input.doc = doc;
         input.boxGeneration = generation;
-        input.box = doc->originalNodeBox(id, node.get());
-        input.boxValid = input.box.isValid();
-        input.own = own;
-        input.frame = frame;
-        if (n < m_boxInputs.size())
+        values.box = doc->originalNodeBox(id, node.get());
+        input.boxValid = values.box.isValid();
+        values.own = own;
+        values.frame = frame;
+        input.ownIdentity = std::memcmp(own.m, identity.m, sizeof(own.m)) == 0;
+        input.frameIdentity = std::memcmp(frame.m, identity.m, sizeof(frame.m)) == 0;
+        if (n < m_boxInputs.size()) {
             m_boxInputs[n] = input;
-        else
+            m_boxInputValues[n] = values;
+        } else {
             m_boxInputs.push_back(input);
+            m_boxInputValues.push_back(values);
+        }
         ++n;
     }
     if (!same || n != m_boxInputs.size()) {
         m_boxInputs.resize(n);
+        m_boxInputValues.resize(n);
         m_box = animatedBox();
         m_boxCentre = m_box.isValid() ? m_box.center() : vgx::CVec3f(0, 0, 0);
         m_boxKnown = true;
     }
     return m_box;
+}
+
+bool AniAction::sameMatrix(const vgx::CMatrix4f &now, bool wasIdentity, size_t input,
+                           vgx::CMatrix4f BoxInputValues::*kept) const
+{
+    static const vgx::CMatrix4f identity;
+    const vgx::CMatrix4f &was = wasIdentity ? identity : m_boxInputValues[input].*kept;
+    return std::memcmp(was.m, now.m, sizeof(now.m)) == 0;
 }
 
 const vgx::CVec3f &AniAction::cachedAnimatedCentre() const

@@ -38,7 +38,7 @@ public:
     const KeyFrameMap &get() const { return m_data ? m_data->frames : none(); }
     KeyFrameMap &edit();
     // 0 while there never were key frames.
-    uint64_t stamp() const { return m_data ? m_data->stamp : 0; }
+    uint64_t stamp() const { return m_stamp; }
 
     const_iterator begin() const { return get().begin(); }
     const_iterator end() const { return get().end(); }
@@ -67,6 +67,8 @@ private:
     };
     static const KeyFrameMap &none();
     std::shared_ptr<Data> m_data;
+    // m_data->stamp, kept here too: a frame reads it without going to the data.
+    uint64_t m_stamp = 0;
 };
 
 // The element's object id of a scene node, as the document keys it.
@@ -160,8 +162,16 @@ public:
     // Plain stores: no undo step, no notice, no re-apply.
     void setId(uint32_t id) { m_unID = id; }
     void setParentId(uint32_t id) { m_parentID = id; }
-    void setGroup(bool group) { m_bGroup = group; }
-    void setAniType(int aniType) { m_aniType = aniType; }
+    void setGroup(bool group)
+    {
+        m_bGroup = group;
+        ++s_roleStamp;
+    }
+    void setAniType(int aniType)
+    {
+        m_aniType = aniType;
+        ++s_roleStamp;
+    }
     // Related nodes re-linked to a new model, without undo step or notice.
     void relinkRelatedNodes(const AniNodeList &nodes) { m_vecRelationNode = nodes; }
 
@@ -202,6 +212,10 @@ public:
     // from the key frames can be kept while it stays the same.
     uint64_t keyRevision() const { return m_keyRevision; }
 
+    // Changes whenever any action's list index, kind or group flag may have
+    // changed (what decides its place in a tick).
+    static uint64_t roleStamp() { return s_roleStamp; }
+
 protected:
     // Changes the first key frame through fn (one undo step unless
     // previewing; nothing when fn leaves it as it was). The kinds that keep
@@ -229,23 +243,7 @@ protected:
     // Period of localTime: the node slot when staggered, else the duration.
     uint32_t period() const { return m_cycle > 0 ? uint32_t(m_cycle) : duration(); }
 
-    uint32_t m_unID = 0;
-    uint32_t m_parentID = 0;
-    QString m_strName;
-    bool m_bGroup = false;
-    bool m_bEnabled = true;
-    bool m_bLoop = false;
-    bool m_bRecp = false;
-    AniNodeList m_vecRelationNode;
-    int m_aniType = 0;
-    SharedKeyFrames m_mapKeyFrameData;
-    int m_listIndex = 0;
-    bool m_holdBeforeFirst = true;
-    bool m_holdAfterLast = true;
-    int32_t m_cycle = -1;
-    std::vector<int32_t> m_vecOrder;
-    int32_t m_orderType = 1;
-    std::multimap<int32_t, AniNodePtr> m_nodeSchedule;
+    static inline uint64_t s_roleStamp = 1;
 
 private:
     // The first and last key time and the count of key frames, read from
@@ -265,26 +263,63 @@ private:
         return m_keySpan;
     }
     void readKeySpan() const;
-    mutable KeySpan m_keySpan;
 
     // One related node as the box was last fitted: its rest box (known to
     // stand while the document's box generation does), its own transform
-    // and the frame's composed one.
+    // and the frame's composed one. What a frame reads to know the box
+    // stands is kept apart, small: the full inputs are read only when a
+    // matrix is not the identity or the rest box may have changed.
     struct BoxInput
     {
         uint32_t id = 0;
-        const void *doc = nullptr;
-        uint64_t boxGeneration = 0;
         bool boxValid = false;
+        bool ownIdentity = false;
+        bool frameIdentity = false;
+        uint64_t boxGeneration = 0;
+        const void *doc = nullptr;
+    };
+    struct BoxInputValues
+    {
         OrientedBox box;
         vgx::CMatrix4f own;
         vgx::CMatrix4f frame;
     };
-    uint64_t m_keyRevision = 0;
-    // Scratch of update(), never copied; the inputs of cachedAnimatedBox().
-    std::vector<uint32_t> m_times;
+    // The matrix equals the one kept in the input's values (its member kept).
+    bool sameMatrix(const vgx::CMatrix4f &now, bool wasIdentity, size_t input,
+                    vgx::CMatrix4f BoxInputValues::*kept) const;
+
+    // The members every frame reads come first, close together: a tick
+    // over many actions reads few cache lines of each.
+protected:
+    bool m_bGroup = false;
+    bool m_bEnabled = true;
+    bool m_bLoop = false;
+    bool m_bRecp = false;
+    int m_aniType = 0;
+    bool m_holdBeforeFirst = true;
+    bool m_holdAfterLast = true;
+    int32_t m_cycle = -1;
+    AniNodeList m_vecRelationNode;
+    SharedKeyFrames m_mapKeyFrameData;
+    std::vector<int32_t> m_vecOrder;
+    std::multimap<int32_t, AniNodePtr> m_nodeSchedule;
+
+private:
+    mutable KeySpan m_keySpan;
+    // The inputs of cachedAnimatedBox().
     mutable std::vector<BoxInput> m_boxInputs;
-    mutable OrientedBox m_box;
     mutable vgx::CVec3f m_boxCentre{0, 0, 0};
     mutable bool m_boxKnown = false;
+
+protected:
+    uint32_t m_unID = 0;
+    uint32_t m_parentID = 0;
+    QString m_strName;
+    int m_listIndex = 0;
+    int32_t m_orderType = 1;
+
+private:
+    uint64_t m_keyRevision = 0;
+    mutable std::vector<BoxInputValues> m_boxInputValues;
+    mutable OrientedBox m_box;
 };

@@ -505,17 +505,12 @@ int tickRole(const AniAction *a)
 
 bool AniActionManager::tickPlanHolds(const TickPlan &plan) const
 {
-    if (plan.generation != m_actionsGeneration || plan.entries.size() != m_mapAction.size())
-        return false;
-    for (const TickPlan::Entry &e : plan.entries)
-        if (e.action && (e.action->listIndex() != e.listIndex || tickRole(e.action) != e.role))
-            return false;
-    return true;
+    return plan.generation == m_actionsGeneration && plan.roles == AniAction::roleStamp() &&
+           plan.actions == m_mapAction.size();
 }
 
 void AniActionManager::buildTickPlan(TickPlan &plan) const
 {
-    plan.entries.clear();
     plan.cameras.clear();
     plan.inTreeOrder.clear();
     plan.grow.clear();
@@ -525,7 +520,6 @@ void AniActionManager::buildTickPlan(TickPlan &plan) const
     for (const auto &entry : m_mapAction) {
         AniAction *a = entry.second;
         const int role = tickRole(a);
-        plan.entries.push_back({a, a ? a->listIndex() : 0, role});
         if (role == 1)
             plan.cameras.push_back(a);
         else if (role == 2)
@@ -540,7 +534,9 @@ void AniActionManager::buildTickPlan(TickPlan &plan) const
     plan.inTreeOrder.reserve(inTreeOrder.size());
     for (const auto &entry : inTreeOrder)
         plan.inTreeOrder.push_back(entry.second);
+    plan.actions = m_mapAction.size();
     plan.generation = m_actionsGeneration;
+    plan.roles = AniAction::roleStamp();
 }
 
 void AniActionManager::evaluateTransformsAt(uint32_t t)

@@ -224,21 +224,15 @@ private:
     void endDeferredApply();
 
     std::map<uint32_t, AniAction *> m_mapAction;
-    // The order of a tick, kept from tick to tick while it holds: every
-    // entry of the action map (id order) with the list index and role its
-    // order was taken from, and the actions to update in turn. The
-    // generation counts the changes of the action map.
+    // The order of a tick, kept from tick to tick while it holds: the
+    // actions to update in turn, taken at a generation of the action map
+    // (which counts its changes) and a role stamp of the actions.
     struct TickPlan
     {
-        struct Entry
-        {
-            AniAction *action = nullptr;
-            int listIndex = 0;
-            int role = 0;
-        };
-        std::vector<Entry> entries;
         std::vector<AniAction *> cameras, inTreeOrder, grow;
+        size_t actions = 0;
         uint64_t generation = 0;
+        uint64_t roles = 0;
     };
     // Every entry put into or dropped from the action map goes through
     // these: the kept tick order holds while the generation stays.

@@ -130,8 +130,9 @@ AniActionTransfrom::AniActionTransfrom(int aniType, uint32_t start, uint32_t end
 }
 
 AniActionTransfrom::AniActionTransfrom(const AniActionTransfrom &o)
-    : AniAction(o), m_decoded(o.m_decoded), m_decodedStamp(o.m_decodedStamp), m_mapRandomValue(o.m_mapRandomValue),
-      m_isSmooth(o.m_isSmooth), m_isAutoDir(o.m_isAutoDir), m_initialHeading(o.m_initialHeading), m_axis(o.m_axis)
+    : AniAction(o), m_isAutoDir(o.m_isAutoDir), m_axis(o.m_axis), m_decoded(o.m_decoded),
+      m_decodedStamp(o.m_decodedStamp), m_mapRandomValue(o.m_mapRandomValue), m_isSmooth(o.m_isSmooth),
+      m_initialHeading(o.m_initialHeading)
 {
 }
 

@@ -100,7 +100,16 @@ protected:
     TransformKey wholeActionKey(uint32_t t) const;
     vgx::CMatrix4f turnAlongPath(uint32_t t);
 
+    // Read by every frame: kept together.
+    bool m_isAutoDir = false;
+    bool m_evaluatingDirection = false;
+    bool m_bSampling = false;
+    vgx::CVec3f m_axis{1, 0, 0};
     mutable std::vector<TransformKey> m_samples;
+    // The samples' rotations, one entry per sample while they stand as
+    // rebuildSamples left them; empty while it runs.
+    std::vector<AniMath::SampleRotations> m_sampleRotations;
+    std::map<uint32_t, TransformKey> m_randomStartKeys;
     // Keys decoded from the key frames, with the stored members they were
     // decoded from: a key frame whose members are the same is not parsed
     // again. Shared with copies (an undo step's copy is decoded once).
@@ -116,17 +125,9 @@ protected:
     std::shared_ptr<const std::vector<DecodedKey>> m_decoded;
     // Stamp of the key frames m_decoded stands for (0: none known).
     uint64_t m_decodedStamp = 0;
-    // The samples' rotations, one entry per sample while they stand as
-    // rebuildSamples left them; empty while it runs.
-    std::vector<AniMath::SampleRotations> m_sampleRotations;
     std::map<int, float> m_mapRandomValue;
     bool m_isSmooth = false;
-    bool m_isAutoDir = false;
     float m_initialHeading = 0;
-    std::map<uint32_t, TransformKey> m_randomStartKeys;
-    bool m_evaluatingDirection = false;
-    bool m_bSampling = false;
-    vgx::CVec3f m_axis{1, 0, 0};
     // Motion of the first segment measured by the direction probe.
     vgx::CVec3f m_probeDirection{0, 0, 0};
 };

@@ -20,9 +20,35 @@ using vgx::CVec3f;
 
 namespace {
 
+struct Change
+{
+    const char *name;
+    std::function<void()> apply;
+};
+
+std::string sceneText(const std::vector<AniNodePtr> &nodes);
+
 class FrameCacheTest : public SceneTest
 {
 protected:
+    // Each change after played frames, in turn: the frame after it shows
+    // what the same document read afresh shows. reloaded() finds the
+    // changes' actions again in the document read back.
+    void playEachChange(const std::vector<Change> &changes, const std::function<void()> &reloaded = [] {})
+    {
+        for (const Change &c : changes) {
+            SCOPED_TRACE(c.name);
+            for (uint32_t t : {0u, 300u, 600u, 900u})
+                doc->applyAt(t);
+            c.apply();
+            doc->applyAt(450);
+            const std::string played = sceneText(nodes);
+            reload();
+            doc->applyAt(450);
+            EXPECT_EQ(played, sceneText(nodes));
+            reloaded();
+        }
+    }
     // What the scene shows of element 0 at t, as text.
     std::string shownAt(uint32_t t)
     {
@@ -186,12 +212,7 @@ TEST_F(FrameCacheTest, AFrameAfterTheDocumentChangesShowsWhatAFreshOneShows)
     add(new AniActionColor(AniKindColor, 0, 1000), {nodes[1], nodes[2]});
     add(new AniActionFadeOut(AniKindFadeOut, 200, 800), {nodes[2], nodes[3]});
     add(new AniActionClip(AniKindGrow, 0, 1000), {nodes[3], nodes[0]});
-    struct Change
-    {
-        const char *name;
-        std::function<void()> apply;
-    };
-    const Change changes[] = {
+    const std::vector<Change> changes = {
         {"none", [] {}},
         {"a second move", [&] {
              auto *a = add(new AniActionTransfrom(AniKindMove, 0, 600), {nodes[2], nodes[0]});
@@ -219,17 +240,51 @@ TEST_F(FrameCacheTest, AFrameAfterTheDocumentChangesShowsWhatAFreshOneShows)
              EXPECT_TRUE(doc->redo());
          }},
     };
-    for (const Change &c : changes) {
-        SCOPED_TRACE(c.name);
-        for (uint32_t t : {0u, 300u, 600u, 900u})
-            doc->applyAt(t);
-        c.apply();
-        doc->applyAt(450);
-        const std::string played = sceneText(nodes);
-        reload();
-        doc->applyAt(450);
-        EXPECT_EQ(played, sceneText(nodes));
-    }
+    playEachChange(changes);
+}
+
+TEST_F(FrameCacheTest, AFrameAfterARestOrTreeChangeTurnsAboutWhereTheElementStands)
+{
+    // A turn keeps its fitted centre and the document its order of
+    // actions from frame to frame: a rest place given between two frames,
+    // a move before the turn that changed, or an action whose place in
+    // the tick changed by a plain store must show in the next frame as in
+    // a fresh document.
+    addBox({0, 0, 0}, {2, 2, 2});
+    addBox({6, 0, 0}, {8, 2, 2});
+    bindScene();
+    auto *before = add(new AniActionTransfrom(AniKindMove, 0, 1000), {nodes[0]});
+    before->setTransformKey(moveKey(1000, {0, 3, 0}));
+    auto *turn = add(new AniActionTransfrom(AniKindMove, 0, 1000), {nodes[0]});
+    turn->setTransformKey(moveKey(1000, {0, 0, 0}, 1.5707963f));
+    add(new AniActionColor(AniKindColor, 0, 1000), {nodes[1]});
+    auto rest = [&](const vgx::CMatrix4f *m) {
+        if (m)
+            nodes[0]->SetTransform(*m);
+        else
+            nodes[0]->ClearTransform();
+        Animations::instance()->registerNodes({nodes[0]});
+    };
+    const vgx::CMatrix4f up = vgx::CMatrix4f::Translation({0, 20, 0});
+    const vgx::CMatrix4f aside = vgx::CMatrix4f::Translation({5, 0, 1});
+    const vgx::CMatrix4f identity;
+    const std::vector<Change> changes = {
+        {"a rest place given", [&] { rest(&up); }},
+        {"another rest place", [&] { rest(&aside); }},
+        {"the rest at the identity", [&] { rest(&identity); }},
+        {"a rest place again", [&] { rest(&up); }},
+        {"the rest cleared", [&] { rest(nullptr); }},
+        {"the move before the turn changed", [&] { before->setTransformKey(moveKey(1000, {0, 9, 0})); }},
+        {"the move before the turn went after it", [&] { before->setListIndex(turn->listIndex() + 1); }},
+        {"the turn made a group", [&] { turn->setGroup(true); }},
+        {"the colour made a group", [&] { firstOfKind(doc, AniKindColor)->setGroup(true); }},
+    };
+    playEachChange(changes, [&] {
+        before = static_cast<AniActionTransfrom *>(firstOfKind(doc, AniKindMove));
+        for (AniAction *a : doc->allActions())
+            if (a && a != before && a->aniType() == AniKindMove)
+                turn = static_cast<AniActionTransfrom *>(a);
+    });
 }
 
 } // namespace
