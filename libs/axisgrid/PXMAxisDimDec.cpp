@@ -36,13 +36,14 @@ void PXMAxisDimDec::BuildTicks(const AxisDisplaySettings &s, const vgx::CVec2d &
     if (d1 && !d2) d2 = d1;
     const double c = std::cos(M_PI / 4), sn = std::sin(M_PI / 4);
     auto turned = [&](const vgx::CVec2d &d) { return vgx::CVec2d(d.x * c - d.y * sn, d.x * sn + d.y * c); };
+    vgx::CRefPtr<PXMDimLineExt> ticks(new PXMDimLineExt(&s));
+    ticks->ReserveChildren(2);
     auto tick = [&](const vgx::CVec2d &p, const vgx::CVec2d &d) {
         const vgx::CVec2d k = turned(d);
-        return std::vector<vgx::CVec3d>{vgx::CVec3d(p.x + t * k.x, p.y + t * k.y, z),
-                                        vgx::CVec3d(p.x - t * k.x, p.y - t * k.y, z)};
+        ticks->AddTick(vgx::CVec3d(p.x + t * k.x, p.y + t * k.y, z), vgx::CVec3d(p.x - t * k.x, p.y - t * k.y, z));
     };
-    vgx::CRefPtr<PXMDimLineExt> ticks(new PXMDimLineExt(&s));
-    ticks->AddTicks(tick(p1, d1 ? *d1 : along), tick(p2, d2 ? *d2 : along));
+    tick(p1, d1 ? *d1 : along);
+    tick(p2, d2 ? *d2 : along);
     if (linear) {
         ticks->SetNodeStateSet(getLineStateSet(getAlwaysOnTopFlag() != 0).get());
         ticks->SetPriority(-3);
