@@ -7,6 +7,7 @@
 #include "PXMStraightLine.h"
 
 #include <cmath>
+#include <utility>
 
 void PXMAxisDimDec::BuildFromLineDecs(PXMAxisLineDec *, PXMAxisLineDec *, const DimensionRequest &) {}
 void PXMAxisDimDec::BuildBetweenLineDecs(PXMAxisLineDec *, PXMAxisLineDec *, int, int, int) {}
@@ -53,12 +54,12 @@ void PXMAxisDimDec::BuildTicks(const AxisDisplaySettings &s, const vgx::CVec2d &
 }
 
 PXMDimText *PXMAxisDimDec::BuildDimText(const AxisDisplaySettings &s, const vgx::CVec2d &at,
-                                        const vgx::CVec3d &direction, const std::wstring &text, bool linear)
+                                        const vgx::CVec3d &direction, std::wstring text, bool linear)
 {
     vgx::CRefPtr<PXMDimText> node(new PXMDimText(vgx::CVec3d(at.x, at.y, s.GetElevation()), &s, PXMDimText::DimensionText));
     node->SetNormal(vgx::CVec3d(0, 0, 1));
     node->SetDirection(direction);
-    node->SetText(text);
+    node->SetText(std::move(text));
     node->SetNodeStateSet(getLineStateSet(getAlwaysOnTopFlag() != 0).get());
     if (linear) {
         node->SetPriority(-1);
