@@ -7,6 +7,7 @@
 #include "PXMStraightLine.h"
 
 #include <cmath>
+#include <utility>
 
 void PXMAxisDimDec::BuildFromLineDecs(PXMAxisLineDec *, PXMAxisLineDec *, const DimensionRequest &) {}
 void PXMAxisDimDec::BuildBetweenLineDecs(PXMAxisLineDec *, PXMAxisLineDec *, int, int, int) {}
@@ -36,13 +37,14 @@ void PXMAxisDimDec::BuildTicks(const AxisDisplaySettings &s, const vgx::CVec2d &
     if (d1 && !d2) d2 = d1;
     const double c = std::cos(M_PI / 4), sn = std::sin(M_PI / 4);
     auto turned = [&](const vgx::CVec2d &d) { return vgx::CVec2d(d.x * c - d.y * sn, d.x * sn + d.y * c); };
+    vgx::CRefPtr<PXMDimLineExt> ticks(new PXMDimLineExt(&s));
+    ticks->ReserveChildren(2);
     auto tick = [&](const vgx::CVec2d &p, const vgx::CVec2d &d) {
         const vgx::CVec2d k = turned(d);
-        return std::vector<vgx::CVec3d>{vgx::CVec3d(p.x + t * k.x, p.y + t * k.y, z),
-                                        vgx::CVec3d(p.x - t * k.x, p.y - t * k.y, z)};
+        ticks->AddTick(vgx::CVec3d(p.x + t * k.x, p.y + t * k.y, z), vgx::CVec3d(p.x - t * k.x, p.y - t * k.y, z));
     };
-    vgx::CRefPtr<PXMDimLineExt> ticks(new PXMDimLineExt(&s));
-    ticks->AddTicks(tick(p1, d1 ? *d1 : along), tick(p2, d2 ? *d2 : along));
+    tick(p1, d1 ? *d1 : along);
+    tick(p2, d2 ? *d2 : along);
     if (linear) {
         ticks->SetNodeStateSet(getLineStateSet(getAlwaysOnTopFlag() != 0).get());
         ticks->SetPriority(-3);
@@ -52,12 +54,12 @@ void PXMAxisDimDec::BuildTicks(const AxisDisplaySettings &s, const vgx::CVec2d &
 }
 
 PXMDimText *PXMAxisDimDec::BuildDimText(const AxisDisplaySettings &s, const vgx::CVec2d &at,
-                                        const vgx::CVec3d &direction, const std::wstring &text, bool linear)
+                                        const vgx::CVec3d &direction, std::wstring text, bool linear)
 {
     vgx::CRefPtr<PXMDimText> node(new PXMDimText(vgx::CVec3d(at.x, at.y, s.GetElevation()), &s, PXMDimText::DimensionText));
     node->SetNormal(vgx::CVec3d(0, 0, 1));
     node->SetDirection(direction);
-    node->SetText(text);
+    node->SetText(std::move(text));
     node->SetNodeStateSet(getLineStateSet(getAlwaysOnTopFlag() != 0).get());
     if (linear) {
         node->SetPriority(-1);

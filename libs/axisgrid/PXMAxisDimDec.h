@@ -35,5 +35,5 @@ protected:
     void BuildTicks(const AxisDisplaySettings &s, const vgx::CVec2d &p1, const vgx::CVec2d &p2,
                     std::optional<vgx::CVec2d> d1, std::optional<vgx::CVec2d> d2, bool linear);
     PXMDimText *BuildDimText(const AxisDisplaySettings &s, const vgx::CVec2d &at, const vgx::CVec3d &direction,
-                             const std::wstring &text, bool linear);
+                             std::wstring text, bool linear);
 };

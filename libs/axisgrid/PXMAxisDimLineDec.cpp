@@ -34,6 +34,7 @@ void PXMAxisDimLineDec::buildAt(const vgx::CCurve2d &a, const vgx::CCurve2d &b, 
     case Reading::StartToStart: k = unit(b.StartPoint() - a.StartPoint()); break;
     case Reading::XAxis: k = vgx::CVec2d(1, 0); break;
     }
+    ReserveChildren(NumChildren() + 3); // text, line and ticks
     BuildDimText(s, T, vgx::CVec3d(k.x, k.y, 0), formatGeneral((P1 - P2).Length()), true);
     BuildDimLine(s, P1, P2);
     BuildTicks(s, P1, P2, std::nullopt, std::nullopt, true);

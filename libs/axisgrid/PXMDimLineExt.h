@@ -14,6 +14,8 @@ public:
     explicit PXMDimLineExt(const AxisDisplaySettings *settings) : m_settings(settings) {}
     // A tick line for each list of exactly two points.
     void AddTicks(const std::vector<vgx::CVec3d> &first, const std::vector<vgx::CVec3d> &second);
+    // One tick line from a to b.
+    void AddTick(const vgx::CVec3d &a, const vgx::CVec3d &b);
 
 protected:
     ~PXMDimLineExt() override = default;

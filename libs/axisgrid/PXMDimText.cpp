@@ -6,6 +6,7 @@
 #include <vgx/XText.h>
 
 #include <cmath>
+#include <utility>
 
 PXMDimText::PXMDimText(const vgx::CVec3d &position, const AxisDisplaySettings *settings, int32_t mode)
     : m_position(position),
@@ -19,10 +20,11 @@ double PXMDimText::GetCharSize() const
     return m_mode == DimensionText ? m_settings->GetTextHeight() * 0.8 : m_settings->GetTextHeight();
 }
 
-void PXMDimText::SetText(const std::wstring &text)
+void PXMDimText::SetText(std::wstring text)
 {
-    m_text = text;
-    vgx::XText xt(text, m_settings->GetFontPath(), GetCharSize());
+    m_text = std::move(text);
+    // The content is taken from m_text when the text is tessellated.
+    vgx::XText xt(std::wstring(), m_settings->GetFontPath(), GetCharSize());
     xt.SetCharset("chs");
     vgx::CVec3f pos(float(m_position.x), float(m_position.y), float(m_settings->GetElevation()));
     if (!std::isfinite(pos.x) || !std::isfinite(pos.y) || !std::isfinite(pos.z)) pos = vgx::CVec3f(0, 0, 0);
@@ -42,6 +44,7 @@ void PXMDimText::buildPending() const
     std::vector<vgx::CVec3f> vertices;
     std::vector<uint32_t> indices;
     int type = vgx::PRIM_TRIANGLES;
+    m_pending->SetContent(m_text);
     m_pending->TessellateText(vertices, indices, type);
     m_pending.reset();
 

@@ -36,7 +36,7 @@ public:
 
     // Stores the text; the renderable is rebuilt from the settings, normal
     // and direction as they are now.
-    void SetText(const std::wstring &text);
+    void SetText(std::wstring text);
 
     int GetRenderableCount() const override;
     vgx::CRenderable *GetRenderable(int i) const override;

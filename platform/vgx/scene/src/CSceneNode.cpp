@@ -124,21 +124,38 @@ CScene *CSceneNode::Scene() const
 void CSceneNode::AddFlag(int flag)
 {
     if (HasFlag(flag)) return;
-    m_flags.push_back(flag);
+    if (m_flagCount < kInlineFlags)
+        m_flags[m_flagCount++] = flag;
+    else
+        m_moreFlags.push_back(flag);
     ModelBoxChanged();
 }
 
 void CSceneNode::RemoveFlag(int flag)
 {
-    const auto end = std::remove(m_flags.begin(), m_flags.end(), flag);
-    if (end == m_flags.end()) return;
-    m_flags.erase(end, m_flags.end());
+    int *const end = m_flags + m_flagCount;
+    int *const at = std::find(m_flags, end, flag);
+    if (at != end) {
+        std::copy(at + 1, end, at);
+        if (m_moreFlags.empty()) {
+            --m_flagCount;
+        } else {
+            m_flags[kInlineFlags - 1] = m_moreFlags.front();
+            m_moreFlags.erase(m_moreFlags.begin());
+        }
+    } else {
+        const auto more = std::find(m_moreFlags.begin(), m_moreFlags.end(), flag);
+        if (more == m_moreFlags.end()) return;
+        m_moreFlags.erase(more);
+    }
     ModelBoxChanged();
 }
 
 bool CSceneNode::HasFlag(int flag) const
 {
-    return std::find(m_flags.begin(), m_flags.end(), flag) != m_flags.end();
+    const int *const end = m_flags + m_flagCount;
+    return std::find(m_flags, end, flag) != end ||
+           std::find(m_moreFlags.begin(), m_moreFlags.end(), flag) != m_moreFlags.end();
 }
 
 void CSceneNode::SetPriority(int p)

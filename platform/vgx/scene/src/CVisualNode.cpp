@@ -17,10 +17,12 @@ void CVisualNode::AddRenderable(CRenderable *r)
 
 void CVisualNode::RemoveRenderable(CRenderable *r)
 {
-    auto it = std::find_if(m_renderables.begin(), m_renderables.end(), [r](const CRefPtr<CRenderable> &p) { return p.get() == r; });
-    if (it == m_renderables.end()) return;
-    m_renderables.erase(it);
-    SceneStamp::BumpStructure();
+    for (size_t i = 0; i < m_renderables.size(); ++i) {
+        if (m_renderables[i].get() != r) continue;
+        m_renderables.erase(i);
+        SceneStamp::BumpStructure();
+        return;
+    }
 }
 
 void CVisualNode::RemoveAllRenderables()

@@ -14,6 +14,8 @@ public:
     virtual bool RemoveChild(CSceneNode *child);
     bool RemoveChild(int index);
     int NumChildren() const { return int(m_children.size()); }
+    // Room for n children in all.
+    void ReserveChildren(int n) { m_children.reserve(size_t(n > 0 ? n : 0)); }
     CSceneNode *GetChild(int i) const;
     int IndexOf(const CSceneNode *child) const;
     void Clear();

@@ -65,7 +65,7 @@ public:
     void AddFlag(int flag);
     void RemoveFlag(int flag);
     bool HasFlag(int flag) const;
-    bool IsAuxiliary() const { return !m_flags.empty(); }
+    bool IsAuxiliary() const { return m_flagCount != 0; }
 
     // Draw order, ascending: higher is drawn later (on top).
     void SetPriority(int p);
@@ -114,7 +114,12 @@ private:
     bool m_hasTransform = false;
     bool m_visible = true;
     int m_priority = 0;
-    std::vector<int> m_flags;
+    // The first flags are kept in the node itself; more (rare) go to
+    // m_moreFlags, which is used only while the inline ones are all taken.
+    static constexpr int kInlineFlags = 2;
+    int m_flags[kInlineFlags] = {};
+    unsigned char m_flagCount = 0;
+    std::vector<int> m_moreFlags;
     CGroupNode *m_parent = nullptr;
     CRefPtr<CStateSet> m_stateSet;
     mutable CMatrix4f m_world;

@@ -2,7 +2,47 @@
 #include "vgx/CRenderable.h"
 #include "vgx/CSceneNode.h"
 
+#include <vector>
+
 namespace vgx {
+
+// Renderables of a visual node in order. Most visuals draw one: the first
+// is kept in the list itself, the others in a heap array.
+class RenderableList {
+public:
+    size_t size() const { return m_first ? m_more.size() + 1 : 0; }
+    bool empty() const { return !m_first; }
+    const CRefPtr<CRenderable> &operator[](size_t i) const { return i == 0 ? m_first : m_more[i - 1]; }
+    void emplace_back(CRenderable *r)
+    {
+        if (!m_first)
+            m_first = r;
+        else
+            m_more.emplace_back(r);
+    }
+    void erase(size_t i)
+    {
+        if (i > 0) {
+            m_more.erase(m_more.begin() + std::ptrdiff_t(i - 1));
+        } else if (m_more.empty()) {
+            m_first = nullptr;
+        } else {
+            m_first = std::move(m_more.front());
+            m_more.erase(m_more.begin());
+        }
+    }
+    void clear()
+    {
+        m_first = nullptr;
+        m_more.clear();
+    }
+    void reserve(size_t n) { m_more.reserve(n > 1 ? n - 1 : 0); }
+
+private:
+    // Null only when the list is empty (null renderables are not added).
+    CRefPtr<CRenderable> m_first;
+    std::vector<CRefPtr<CRenderable>> m_more;
+};
 
 // Node drawing renderables.
 class CVisualNode : public CSceneNode {
@@ -35,7 +75,7 @@ public:
 
 protected:
     ~CVisualNode() override;
-    std::vector<CRefPtr<CRenderable>> m_renderables;
+    RenderableList m_renderables;
 
 private:
     int m_tempType = TEMP_NONE;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -91,6 +92,75 @@ TEST(SceneTree, GroupsOwnChildrenAndMoveThemBetweenParents)
     }
     EXPECT_EQ(kept->GetParent(), nullptr);
     EXPECT_EQ(kept->Scene(), nullptr);
+}
+
+// Flags and renderables past the first ones a node keeps in itself: a
+// sequence of adds and removes against a plain model after every step.
+TEST(SceneTree, FlagsAndRenderablesMatchAPlainListAfterEveryStep)
+{
+    CRefPtr<CVisualNode> node = new CVisualNode;
+    const std::vector<int> seen = {0, 1, 5, 7, 128, -3};
+    std::vector<int> flags;
+    struct Step {
+        bool add;
+        int flag;
+    };
+    const std::vector<Step> steps = {{true, 0},   {true, 1},   {true, 128},  {true, 5},   {true, 1},   {false, 1},
+                                     {false, 7},  {true, 7},   {false, 0},   {false, 128}, {true, 1},  {true, -3},
+                                     {false, 5},  {false, 7},  {false, 1},   {false, -3}, {false, 1}};
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const auto [add, flag] = steps[i];
+        if (add) {
+            node->AddFlag(flag);
+            if (std::find(flags.begin(), flags.end(), flag) == flags.end()) flags.push_back(flag);
+        } else {
+            node->RemoveFlag(flag);
+            flags.erase(std::remove(flags.begin(), flags.end(), flag), flags.end());
+        }
+        for (int f : seen)
+            EXPECT_EQ(node->HasFlag(f), std::find(flags.begin(), flags.end(), f) != flags.end())
+                << "step " << i << ", flag " << f;
+        EXPECT_EQ(node->IsAuxiliary(), !flags.empty()) << "step " << i;
+    }
+
+    std::vector<CRefPtr<CRenderable>> made;
+    for (int i = 0; i < 4; ++i) made.emplace_back(cube());
+    std::vector<CRenderable *> drawn;
+    auto check = [&](const char *what) {
+        ASSERT_EQ(node->GetRenderableCount(), int(drawn.size())) << what;
+        for (size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(node->GetRenderable(int(i)), drawn[i]) << what << " " << i;
+        EXPECT_EQ(node->GetRenderable(int(drawn.size())), nullptr) << what;
+        for (const auto &r : made)
+            EXPECT_EQ(r->RefCount(), 1 + int(std::count(drawn.begin(), drawn.end(), r.get()))) << what;
+    };
+    node->AddRenderable(nullptr);
+    for (const auto &r : made) {
+        node->AddRenderable(r.get());
+        drawn.push_back(r.get());
+    }
+    check("four added");
+    struct Removal {
+        const char *what;
+        int index;
+    };
+    for (const Removal &r : {Removal{"the first", 0}, Removal{"a middle one", 1}, Removal{"an absent one", -1},
+                             Removal{"the first again", 0}, Removal{"the last one", 0}}) {
+        CRenderable *gone = r.index < 0 ? made[0].get() : drawn[size_t(r.index)];
+        node->RemoveRenderable(gone);
+        if (r.index >= 0) drawn.erase(drawn.begin() + r.index);
+        check(r.what);
+    }
+    node->AddRenderable(made[2].get());
+    node->AddRenderable(made[2].get());
+    node->AddRenderable(made[1].get());
+    drawn = {made[2].get(), made[2].get(), made[1].get()};
+    check("one added twice");
+    node->RemoveRenderable(made[2].get());
+    drawn.erase(drawn.begin());
+    check("the first of two equal ones");
+    node->RemoveAllRenderables();
+    drawn.clear();
+    check("all removed");
 }
 
 TEST(SceneTree, TransformsNoneIdentityAndAbsolute)
