@@ -746,6 +746,10 @@ TEST_P(FirstSteps, ReadmeWalkAtTheScreenSize)
     processEventsFor(30);
     QPointer<UserQuillonMain> oneClick = shownOneClick();
     ASSERT_TRUE(oneClick);
+    // Its activation can come late on a loaded machine and take the focus
+    // from a name editor already open, which closes it: let it come first.
+    oneClick->activateWindow();
+    static_cast<void>(QTest::qWaitForWindowActive(oneClick));
     pushButton(oneClick, QStringLiteral("新建"), QStringLiteral("animation_column"));
     ASSERT_GE(oneClick->animationList()->count(), 1);
     ASSERT_TRUE(typeIntoEditor(oneClick->animationList(), QString()));

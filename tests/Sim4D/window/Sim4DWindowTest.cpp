@@ -163,14 +163,19 @@ private:
 };
 
 // Paints of the handle while the pointer moves onto it from its splitter.
-int paintsOnEnteringHandle(QSplitterHandle *handle)
+// A paint that is looked for is waited for (a loaded machine can take a
+// while); one that should not come is given a fixed time to show up.
+int paintsOnEnteringHandle(QSplitterHandle *handle, bool paintLookedFor = false)
 {
     QWidget *first = handle->splitter()->widget(0);
     QTest::mouseMove(first, first->rect().center());
     QTest::qWait(50);
     EventCounter counter(handle, QEvent::Paint);
     QTest::mouseMove(handle, handle->rect().center());
-    QTest::qWait(50);
+    if (paintLookedFor)
+        static_cast<void>(QTest::qWaitFor([&counter] { return counter.count > 0; }, 3000));
+    else
+        QTest::qWait(100);
     return counter.count;
 }
 
@@ -209,7 +214,7 @@ TEST(QuietHandlesTest, OnlyHandlesThatLookTheSameHoveredStopRepaintingOnHover)
         EXPECT_EQ(handle->testAttribute(Qt::WA_Hover), !c.quiet);
         top.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
-        const int paints = paintsOnEnteringHandle(handle);
+        const int paints = paintsOnEnteringHandle(handle, !c.quiet);
         if (c.quiet)
             EXPECT_EQ(paints, 0);
         else
