@@ -299,18 +299,16 @@ struct TrackedModelDisplay::Colouring
     struct Member {
         quint64 id, plan;
     };
-    // A waiting row's component and procedure are read when it finishes.
-    struct Row {
-        quint64 component;
-        int procedure; // into procedureIds
-        bool finished;
-    };
     struct LinkRow {
         quint64 component, floor, edo;
     };
     std::vector<Plan> plans;
     std::vector<Member> members;
-    std::vector<Row> rows;                // by position in the table
+    // The procedure rows by position in the table: the procedure's index
+    // into procedureIds, -1 while the row waits (then its component is
+    // read only when it finishes).
+    std::vector<int> rowProcedures;
+    std::vector<quint64> rowComponents;
     std::vector<quint64> procedureIds;
     std::unique_ptr<ProcedureIndexes> procedureIndex;
     std::vector<LinkRow> linkRows;
@@ -333,6 +331,7 @@ struct TrackedModelDisplay::Colouring
     IdSlots memberOf;                   // component id -> member
     std::vector<Link> links;                // by component
     std::vector<int> linkStart;             // per component seq, and the end
+    std::vector<int> linkSeq, linkAt;       // scratch of join
     bool ordersMade = false, joined = false;
 
     qint64 colourOf(const Component &c) const { return c.furthest < 0 ? -1 : orders[size_t(c.plan)].colour[c.furthest]; }
@@ -346,6 +345,23 @@ struct TrackedModelDisplay::Colouring
 };
 
 namespace {
+
+// Room to spare in a kept vector, so that later reads of a few more rows
+// reuse its memory.
+template <class T>
+void reserve(std::vector<T> &v, size_t n)
+{
+    if (v.capacity() < n)
+        v.reserve(n + n / 8);
+}
+
+// Sizes a kept vector, with room to spare.
+template <class T>
+void fill(std::vector<T> &v, size_t n, const T &value)
+{
+    reserve(v, n);
+    v.assign(n, value);
+}
 
 // Whether a field the part reads (all when reads is empty), other than
 // except, was written, or rows came, went or moved, since the last look.
@@ -373,7 +389,7 @@ void TrackedModelDisplay::Colouring::join()
             placeOf[s].push_back(orders[s].place.value(id, -1));
     }
     // Components numbered plan by plan, in table order within a plan.
-    components.assign(members.size(), Component{-1, -1, -1});
+    fill(components, members.size(), Component{-1, -1, -1});
     std::vector<int> next(plans.size() + 1, 0);
     LastFind<QHash<quint64, int>> memberPlan(planSlot);
     for (size_t i = 0; i < members.size(); ++i) {
@@ -403,14 +419,15 @@ void TrackedModelDisplay::Colouring::join()
         }
         return at < 0 ? nullptr : &components[size_t(at)];
     };
-    for (const Row &row : rows) {
-        if (!row.finished)
+    for (size_t i = 0; i < rowProcedures.size(); ++i) {
+        const int procedure = rowProcedures[i];
+        if (procedure < 0)
             continue;
-        if (Component *c = componentOf(row.component))
-            c->furthest = std::max(c->furthest, placeOf[size_t(c->plan)][size_t(row.procedure)]);
+        if (Component *c = componentOf(rowComponents[i]))
+            c->furthest = std::max(c->furthest, placeOf[size_t(c->plan)][size_t(procedure)]);
     }
-    linkStart.assign(size_t(seqs) + 1, 0);
-    std::vector<int> linkSeq(linkRows.size(), -1);
+    fill(linkStart, size_t(seqs) + 1, 0);
+    fill(linkSeq, linkRows.size(), -1);
     for (size_t i = 0; i < linkRows.size(); ++i) {
         if (const Component *c = componentOf(linkRows[i].component)) {
             linkSeq[i] = c->seq;
@@ -419,11 +436,11 @@ void TrackedModelDisplay::Colouring::join()
     }
     for (size_t i = 1; i < linkStart.size(); ++i)
         linkStart[i] += linkStart[i - 1];
-    std::vector<int> at(linkStart.begin(), linkStart.end() - 1);
-    links.assign(size_t(linkStart.back()), Link{});
+    linkAt.assign(linkStart.begin(), linkStart.end() - 1);
+    fill(links, size_t(linkStart.back()), Link{});
     for (size_t i = 0; i < linkRows.size(); ++i)
         if (linkSeq[i] >= 0)
-            links[size_t(at[size_t(linkSeq[i])]++)] = {linkRows[i].floor, linkRows[i].edo, -1, 0};
+            links[size_t(linkAt[size_t(linkSeq[i])]++)] = {linkRows[i].floor, linkRows[i].edo, -1, 0};
     for (const Component &c : components) {
         if (c.plan < 0)
             continue;
@@ -471,7 +488,8 @@ void TrackedModelDisplay::readProcedureRows()
 {
     watchFinishDates();
     Colouring &k = *m_colouring;
-    k.rows.clear();
+    k.rowProcedures.clear();
+    k.rowComponents.clear();
     k.rowsRead = true;
     const QVTTable table = TrackTables::table(kProcedureRows);
     const QVTFieldSchemas fields = table.isNull() ? QVTFieldSchemas() : table.tableSchema().fieldSchemas();
@@ -483,11 +501,13 @@ void TrackedModelDisplay::readProcedureRows()
         return;
     ProcedureIndexes &indexOf = *k.procedureIndex;
     const int n = table.recordCount();
-    k.rows.assign(size_t(n), Colouring::Row{0, -1, false});
+    reserve(k.rowProcedures, size_t(n));
+    reserve(k.rowComponents, size_t(n));
     for (int i = 0; i < n; ++i) {
         const QVTRecordRef r = table.recordRef(i);
-        if (!r.dataIsNull(k.rowFinish))
-            k.rows[size_t(i)] = {r.asUInt64(k.rowComponent), indexOf(r.asUInt64(k.rowProcedure)), true};
+        const bool finished = !r.dataIsNull(k.rowFinish);
+        k.rowProcedures.push_back(finished ? indexOf(r.asUInt64(k.rowProcedure)) : -1);
+        k.rowComponents.push_back(finished ? r.asUInt64(k.rowComponent) : 0);
     }
 }
 
@@ -507,17 +527,18 @@ bool TrackedModelDisplay::takeFinishDates()
             return false;
         // Only values were written: the row is where it was read.
         const int pos = row.recNo();
-        if (pos < 0 || size_t(pos) >= k.rows.size())
+        if (pos < 0 || size_t(pos) >= k.rowProcedures.size())
             return false;
-        Colouring::Row &kept = k.rows[size_t(pos)];
         const quint64 component = row.asUInt64(k.rowComponent);
-        if (kept.finished && kept.component != component)
+        if (k.rowProcedures[size_t(pos)] >= 0 && k.rowComponents[size_t(pos)] != component)
             return false;
         const quint64 procedure = row.asUInt64(k.rowProcedure);
-        kept = {component, (*k.procedureIndex)(procedure), !row.dataIsNull(k.rowFinish)};
+        const bool finished = !row.dataIsNull(k.rowFinish);
+        k.rowProcedures[size_t(pos)] = finished ? (*k.procedureIndex)(procedure) : -1;
+        k.rowComponents[size_t(pos)] = component;
         if (!recolour)
             continue;
-        const int member = k.memberOf.find(kept.component);
+        const int member = k.memberOf.find(component);
         if (member < 0)
             continue;
         Colouring::Component *const c = &k.components[size_t(member)];
@@ -526,18 +547,18 @@ bool TrackedModelDisplay::takeFinishDates()
         if (place == order.place.constEnd())
             continue;
         const int at = *place;
-        if (kept.finished) {
+        if (finished) {
             if (at <= c->furthest)
                 continue;
             c->furthest = at;
         } else if (at == c->furthest) {
             // The furthest one is no longer finished: the others decide.
             const QVTTable details = TrackTables::table(kComponents);
-            const QVTRecord component = details.isNull() ? QVTRecord() : details.findByID64(kept.component);
-            if (component.isNull())
+            const QVTRecord record = details.isNull() ? QVTRecord() : details.findByID64(component);
+            if (record.isNull())
                 return false;
             c->furthest = -1;
-            for (const QVTRecord &r : component.detailRecords(kProcedureRows)) {
+            for (const QVTRecord &r : record.detailRecords(kProcedureRows)) {
                 if (r.dataIsNull(k.rowFinish))
                     continue;
                 const auto p = order.place.constFind(r.asUInt64(k.rowProcedure));
@@ -609,7 +630,7 @@ const TrackedModelDisplay::Colouring &TrackedModelDisplay::cachedColouring()
         const int component = fields.indexOf(QStringLiteral("matter_track_detail_id")), floor = fields.indexOf(QStringLiteral("floor_id")),
                   edo = fields.indexOf(QStringLiteral("edo_id"));
         const int n = component < 0 ? 0 : table.recordCount();
-        k.linkRows.resize(size_t(n));
+        fill(k.linkRows, size_t(n), Colouring::LinkRow{});
         for (int i = 0; i < n; ++i) {
             const QVTRecordRef r = table.recordRef(i);
             k.linkRows[size_t(i)] = {r.asUInt64(component), r.asUInt64(floor), r.asUInt64(edo)};
