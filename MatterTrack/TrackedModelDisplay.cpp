@@ -332,16 +332,31 @@ struct TrackedModelDisplay::Colouring
     std::vector<Link> links;                // by component
     std::vector<int> linkStart;             // per component seq, and the end
     std::vector<int> linkSeq, linkAt;       // scratch of join
-    bool ordersMade = false, joined = false;
+    bool ordersMade = false;
+    bool laidOut = false;  // components numbered, links in their order
+    bool coloured = false; // furthest places and link colours
 
     qint64 colourOf(const Component &c) const { return c.furthest < 0 ? -1 : orders[size_t(c.plan)].colour[c.furthest]; }
+    // Rows and links of a component mostly come in runs: the last look-up
+    // is kept.
+    auto componentFinder()
+    {
+        return [this, last = quint64(0), at = -1](quint64 id) mutable -> Component * {
+            if (id != last || at < 0) {
+                last = id;
+                at = memberOf.find(id);
+            }
+            return at < 0 ? nullptr : &components[size_t(at)];
+        };
+    }
     void setColour(const Component &c)
     {
         const qint64 rgb = colourOf(c);
         for (int i = linkStart[size_t(c.seq)]; i < linkStart[size_t(c.seq) + 1]; ++i)
             links[size_t(i)].rgb = rgb;
     }
-    void join();
+    void layOut();
+    void colour();
 };
 
 namespace {
@@ -377,17 +392,11 @@ bool readsWritten(const TableChangeWatch &watch, const QString &table, const QSe
 
 } // namespace
 
-void TrackedModelDisplay::Colouring::join()
+void TrackedModelDisplay::Colouring::layOut()
 {
     QHash<quint64, int> planSlot;
     for (size_t s = 0; s < plans.size(); ++s)
         planSlot.insert(plans[s].id, int(s));
-    placeOf.assign(plans.size(), std::vector<int>());
-    for (size_t s = 0; s < plans.size(); ++s) {
-        placeOf[s].reserve(procedureIds.size());
-        for (quint64 id : procedureIds)
-            placeOf[s].push_back(orders[s].place.value(id, -1));
-    }
     // Components numbered plan by plan, in table order within a plan.
     fill(components, members.size(), Component{-1, -1, -1});
     std::vector<int> next(plans.size() + 1, 0);
@@ -410,22 +419,7 @@ void TrackedModelDisplay::Colouring::join()
             memberOf.insert(members[i].id, int(i));
         }
     }
-    // Rows and links of a component mostly come in runs: the last look-up
-    // is kept.
-    auto componentOf = [this, last = quint64(0), at = -1](quint64 id) mutable -> Component * {
-        if (id != last || at < 0) {
-            last = id;
-            at = memberOf.find(id);
-        }
-        return at < 0 ? nullptr : &components[size_t(at)];
-    };
-    for (size_t i = 0; i < rowProcedures.size(); ++i) {
-        const int procedure = rowProcedures[i];
-        if (procedure < 0)
-            continue;
-        if (Component *c = componentOf(rowComponents[i]))
-            c->furthest = std::max(c->furthest, placeOf[size_t(c->plan)][size_t(procedure)]);
-    }
+    auto componentOf = componentFinder();
     fill(linkStart, size_t(seqs) + 1, 0);
     fill(linkSeq, linkRows.size(), -1);
     for (size_t i = 0; i < linkRows.size(); ++i) {
@@ -441,16 +435,36 @@ void TrackedModelDisplay::Colouring::join()
     for (size_t i = 0; i < linkRows.size(); ++i)
         if (linkSeq[i] >= 0)
             links[size_t(linkAt[size_t(linkSeq[i])]++)] = {linkRows[i].floor, linkRows[i].edo, -1, 0};
-    for (const Component &c : components) {
-        if (c.plan < 0)
-            continue;
-        const qint64 rgb = colourOf(c);
-        for (int i = linkStart[size_t(c.seq)]; i < linkStart[size_t(c.seq) + 1]; ++i) {
-            links[size_t(i)].rgb = rgb;
-            links[size_t(i)].plan = c.plan;
-        }
+    for (const Component &c : components)
+        if (c.plan >= 0)
+            for (int i = linkStart[size_t(c.seq)]; i < linkStart[size_t(c.seq) + 1]; ++i)
+                links[size_t(i)].plan = c.plan;
+    laidOut = true;
+    coloured = false;
+}
+
+void TrackedModelDisplay::Colouring::colour()
+{
+    placeOf.assign(plans.size(), std::vector<int>());
+    for (size_t s = 0; s < plans.size(); ++s) {
+        placeOf[s].reserve(procedureIds.size());
+        for (quint64 id : procedureIds)
+            placeOf[s].push_back(orders[s].place.value(id, -1));
     }
-    joined = true;
+    for (Component &c : components)
+        c.furthest = -1;
+    auto componentOf = componentFinder();
+    for (size_t i = 0; i < rowProcedures.size(); ++i) {
+        const int procedure = rowProcedures[i];
+        if (procedure < 0)
+            continue;
+        if (Component *c = componentOf(rowComponents[i]))
+            c->furthest = std::max(c->furthest, placeOf[size_t(c->plan)][size_t(procedure)]);
+    }
+    for (const Component &c : components)
+        if (c.plan >= 0)
+            setColour(c);
+    coloured = true;
 }
 
 void TrackedModelDisplay::onFinishWritten(IQVTField *field, bool)
@@ -520,7 +534,7 @@ bool TrackedModelDisplay::takeFinishDates()
     if (m_finishWritten.empty())
         return !m_colourWatches[RowTable]->writtenFields(kProcedureRows).contains(kFinish);
     const auto table = m_finishTable.lock();
-    const bool recolour = k.joined && k.ordersMade;
+    const bool recolour = k.laidOut && k.coloured && k.ordersMade;
     std::vector<const Colouring::Component *> recoloured;
     for (const QVTRecord &row : m_finishWritten) {
         if (!row.isInTable() || row.table().data() != table)
@@ -605,7 +619,7 @@ const TrackedModelDisplay::Colouring &TrackedModelDisplay::cachedColouring()
                                    return a.id == b.id && a.item == b.item;
                                });
         if (!sameItems)
-            k.ordersMade = false;
+            k.ordersMade = k.laidOut = false;
         k.plans = std::move(plans);
         k.plansRead = true;
     }
@@ -620,7 +634,7 @@ const TrackedModelDisplay::Colouring &TrackedModelDisplay::cachedColouring()
             k.members.push_back({r.id64(), r.asUInt64(plan)});
         }
         k.membersRead = true;
-        k.joined = false;
+        k.laidOut = false;
     }
     if (!k.linksRead ||
         written(LinkTable, {QStringLiteral("id"), QStringLiteral("matter_track_detail_id"), QStringLiteral("floor_id"), QStringLiteral("edo_id")})) {
@@ -636,23 +650,25 @@ const TrackedModelDisplay::Colouring &TrackedModelDisplay::cachedColouring()
             k.linkRows[size_t(i)] = {r.asUInt64(component), r.asUInt64(floor), r.asUInt64(edo)};
         }
         k.linksRead = true;
-        k.joined = false;
+        k.laidOut = false;
     }
     if (!k.rowsRead ||
         written(RowTable, {QStringLiteral("id"), QStringLiteral("matter_track_detail_id"), QStringLiteral("craft_procedure_id")}, kFinish) ||
         (changed[RowTable] && !takeFinishDates())) {
         readProcedureRows();
-        k.joined = false;
+        k.coloured = false;
     }
     if (!k.ordersMade) {
         k.orders.clear();
         for (const Colouring::Plan &p : k.plans)
             k.orders.emplace_back(p.item);
         k.ordersMade = true;
-        k.joined = false;
+        k.coloured = false;
     }
-    if (!k.joined)
-        k.join();
+    if (!k.laidOut)
+        k.layOut();
+    if (!k.coloured)
+        k.colour();
     m_finishWritten.clear();
     m_finishOverflow = false;
     for (int t = 0; t < ColouredTables; ++t)
