@@ -325,13 +325,13 @@ struct TrackedModelDisplay::Colouring
     struct Component {
         int plan, seq, furthest; // plan -1: of no plan read
     };
-    std::vector<PlanOrder> orders;          // per plan
-    std::vector<std::vector<int>> placeOf;  // per plan, by procedure index; -1 none
-    std::vector<Component> components;  // by member
-    IdSlots memberOf;                   // component id -> member
-    std::vector<Link> links;                // by component
-    std::vector<int> linkStart;             // per component seq, and the end
-    std::vector<int> linkSeq, linkAt;       // scratch of join
+    std::vector<PlanOrder> orders;         // per plan
+    std::vector<std::vector<int>> placeOf; // per plan, by procedure index; -1 none
+    std::vector<Component> components;     // by member
+    IdSlots memberOf;                      // component id -> member
+    std::vector<Link> links;               // by component
+    std::vector<int> linkStart;            // per component seq, and the end
+    std::vector<int> linkSeq, linkAt;      // scratch of layOut
     bool ordersMade = false;
     bool laidOut = false;  // components numbered, links in their order
     bool coloured = false; // furthest places and link colours
