@@ -356,7 +356,20 @@ struct TrackedModelDisplay::Colouring
             links[size_t(i)].rgb = rgb;
     }
     void layOut();
+    // The furthest places from the kept rows, then the links' colours; a
+    // read of the rows can take the places as it goes.
     void colour();
+    void startColour();
+    void takeRow(Component *c, int procedure) { c->furthest = std::max(c->furthest, placeAt(c->plan, procedure)); }
+    void endColour();
+    int placeAt(int plan, int procedure)
+    {
+        std::vector<int> &places = placeOf[size_t(plan)];
+        if (size_t(procedure) >= places.size())
+            addPlaces();
+        return places[size_t(procedure)];
+    }
+    void addPlaces();
 };
 
 namespace {
@@ -443,28 +456,41 @@ void TrackedModelDisplay::Colouring::layOut()
     coloured = false;
 }
 
-void TrackedModelDisplay::Colouring::colour()
+void TrackedModelDisplay::Colouring::addPlaces()
+{
+    for (size_t s = 0; s < plans.size(); ++s)
+        for (size_t i = placeOf[s].size(); i < procedureIds.size(); ++i)
+            placeOf[s].push_back(orders[s].place.value(procedureIds[i], -1));
+}
+
+void TrackedModelDisplay::Colouring::startColour()
 {
     placeOf.assign(plans.size(), std::vector<int>());
-    for (size_t s = 0; s < plans.size(); ++s) {
-        placeOf[s].reserve(procedureIds.size());
-        for (quint64 id : procedureIds)
-            placeOf[s].push_back(orders[s].place.value(id, -1));
-    }
+    addPlaces();
     for (Component &c : components)
         c.furthest = -1;
+}
+
+void TrackedModelDisplay::Colouring::endColour()
+{
+    for (const Component &c : components)
+        if (c.plan >= 0)
+            setColour(c);
+    coloured = true;
+}
+
+void TrackedModelDisplay::Colouring::colour()
+{
+    startColour();
     auto componentOf = componentFinder();
     for (size_t i = 0; i < rowProcedures.size(); ++i) {
         const int procedure = rowProcedures[i];
         if (procedure < 0)
             continue;
         if (Component *c = componentOf(rowComponents[i]))
-            c->furthest = std::max(c->furthest, placeOf[size_t(c->plan)][size_t(procedure)]);
+            takeRow(c, procedure);
     }
-    for (const Component &c : components)
-        if (c.plan >= 0)
-            setColour(c);
-    coloured = true;
+    endColour();
 }
 
 void TrackedModelDisplay::onFinishWritten(IQVTField *field, bool)
@@ -511,18 +537,36 @@ void TrackedModelDisplay::readProcedureRows()
     k.rowProcedure = table.isNull() ? -1 : fields.indexOf(QStringLiteral("craft_procedure_id"));
     k.rowFinish = table.isNull() ? -1 : fields.indexOf(kFinish);
     k.procedureIndex = std::make_unique<ProcedureIndexes>(k.procedureIds);
+    k.coloured = false;
     if (k.rowComponent < 0 || k.rowProcedure < 0 || k.rowFinish < 0)
         return;
+    // With the components laid out and the orders made, the furthest places
+    // are taken in the same pass.
+    const bool colour = k.laidOut && k.ordersMade;
+    if (colour)
+        k.startColour();
+    auto componentOf = k.componentFinder();
     ProcedureIndexes &indexOf = *k.procedureIndex;
     const int n = table.recordCount();
     reserve(k.rowProcedures, size_t(n));
     reserve(k.rowComponents, size_t(n));
     for (int i = 0; i < n; ++i) {
         const QVTRecordRef r = table.recordRef(i);
-        const bool finished = !r.dataIsNull(k.rowFinish);
-        k.rowProcedures.push_back(finished ? indexOf(r.asUInt64(k.rowProcedure)) : -1);
-        k.rowComponents.push_back(finished ? r.asUInt64(k.rowComponent) : 0);
+        if (r.dataIsNull(k.rowFinish)) {
+            k.rowProcedures.push_back(-1);
+            k.rowComponents.push_back(0);
+            continue;
+        }
+        const int procedure = indexOf(r.asUInt64(k.rowProcedure));
+        const quint64 component = r.asUInt64(k.rowComponent);
+        k.rowProcedures.push_back(procedure);
+        k.rowComponents.push_back(component);
+        if (colour)
+            if (Colouring::Component *c = componentOf(component))
+                k.takeRow(c, procedure);
     }
+    if (colour)
+        k.endColour();
 }
 
 bool TrackedModelDisplay::takeFinishDates()
@@ -656,7 +700,6 @@ const TrackedModelDisplay::Colouring &TrackedModelDisplay::cachedColouring()
         written(RowTable, {QStringLiteral("id"), QStringLiteral("matter_track_detail_id"), QStringLiteral("craft_procedure_id")}, kFinish) ||
         (changed[RowTable] && !takeFinishDates())) {
         readProcedureRows();
-        k.coloured = false;
     }
     if (!k.ordersMade) {
         k.orders.clear();
