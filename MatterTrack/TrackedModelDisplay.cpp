@@ -17,17 +17,28 @@
 #include <type_traits>
 
 namespace {
+const QString kCraft = QStringLiteral("craft_library");
+const QString kPlans = QStringLiteral("matter_track");
+const QString kComponents = QStringLiteral("matter_track_detail");
 const QString kProcedureRows = QStringLiteral("matter_track_detail_procedure");
+const QString kLinks = QStringLiteral("matter_track_detail_edo");
 const QString kFinish = QStringLiteral("real_finish_time");
+
+// The tables the colouring reads, in the order of its watches.
+enum ColouredTable { CraftTable, PlanTable, ComponentTable, RowTable, LinkTable, ColouredTables };
+const QString &colouredTableName(int table)
+{
+    static const QString *const names[ColouredTables] = {&kCraft, &kPlans, &kComponents, &kProcedureRows, &kLinks};
+    return *names[table];
+}
 } // namespace
 
 TrackedModelDisplay::TrackedModelDisplay(TrackedElementView *view)
     : m_view(view),
-      m_idsWatch(std::make_unique<TableChangeWatch>(QStringList{QStringLiteral("matter_track_detail_edo")})),
-      m_colourWatch(std::make_unique<TableChangeWatch>(
-          QStringList{QStringLiteral("craft_library"), QStringLiteral("matter_track"), QStringLiteral("matter_track_detail"),
-                      QStringLiteral("matter_track_detail_procedure"), QStringLiteral("matter_track_detail_edo")}))
+      m_idsWatch(std::make_unique<TableChangeWatch>(QStringList{kLinks}))
 {
+    for (int t = 0; t < ColouredTables; ++t)
+        m_colourWatches.push_back(std::make_unique<TableChangeWatch>(QStringList{colouredTableName(t)}));
 }
 
 TrackedModelDisplay::~TrackedModelDisplay()
@@ -118,8 +129,7 @@ namespace {
 // The item's procedure order of a plan with the field positions of the
 // procedure rows, looked up once per plan.
 struct PlanOrder {
-    explicit PlanOrder(const QVTRecord &plan)
-        : order(TrackDetailTable::orderedProcedures(plan.asUInt64(QStringLiteral("craft_id"))))
+    explicit PlanOrder(quint64 item) : order(TrackDetailTable::orderedProcedures(item))
     {
         for (int i = 0; i < order.size(); ++i)
             place.insert(order[i].id64(), i);
@@ -189,7 +199,7 @@ QHash<quint64, quint32> TrackedModelDisplay::componentColours(const QVTRecord &p
     QHash<quint64, quint32> out;
     if (plan.isNull())
         return out;
-    const PlanOrder order(plan);
+    const PlanOrder order(plan.asUInt64(QStringLiteral("craft_id")));
     for (const QVTRecord &component : plan.detailRecords(QStringLiteral("matter_track_detail"))) {
         const qint64 rgb = order.colourOf(component);
         if (rgb >= 0)
@@ -198,46 +208,290 @@ QHash<quint64, quint32> TrackedModelDisplay::componentColours(const QVTRecord &p
     return out;
 }
 
+namespace {
+
+// Non-zero ids to indexes, open addressing in flat arrays.
+class IdSlots
+{
+public:
+    void reset(size_t expected)
+    {
+        size_t capacity = 16;
+        while (capacity < expected * 2)
+            capacity *= 2;
+        m_keys.assign(capacity, 0);
+        m_values.assign(capacity, -1);
+        m_mask = capacity - 1;
+    }
+    // -1 when absent.
+    int find(quint64 id) const
+    {
+        if (id == 0 || m_keys.empty())
+            return -1;
+        for (size_t i = home(id);; i = (i + 1) & m_mask) {
+            if (m_keys[i] == id)
+                return m_values[i];
+            if (m_keys[i] == 0)
+                return -1;
+        }
+    }
+    // Room for every id was asked for at reset; a key already there keeps
+    // its first value.
+    void insert(quint64 id, int value)
+    {
+        if (id == 0)
+            return;
+        size_t i = home(id);
+        while (m_keys[i] != 0 && m_keys[i] != id)
+            i = (i + 1) & m_mask;
+        if (m_keys[i] == 0) {
+            m_keys[i] = id;
+            m_values[i] = value;
+        }
+    }
+
+private:
+    size_t home(quint64 id) const { return size_t((id * 0x9E3779B97F4A7C15ull) >> 24) & m_mask; }
+    std::vector<quint64> m_keys;
+    std::vector<int> m_values;
+    size_t m_mask = 0;
+};
+
+// Procedure ids to dense indexes. Rows name few procedures, so the last
+// ones seen are kept in a small direct-mapped table before the hash.
+class ProcedureIndexes
+{
+public:
+    explicit ProcedureIndexes(std::vector<quint64> &ids) : m_ids(ids) { m_ids.clear(); }
+    int operator()(quint64 id)
+    {
+        Recent &r = m_recent[size_t((id * 0x9E3779B97F4A7C15ull) >> 58)];
+        if (r.index >= 0 && r.id == id)
+            return r.index;
+        auto it = m_all.constFind(id);
+        if (it == m_all.constEnd()) {
+            it = m_all.insert(id, int(m_ids.size()));
+            m_ids.push_back(id);
+        }
+        r = {id, *it};
+        return *it;
+    }
+
+private:
+    struct Recent {
+        quint64 id = 0;
+        int index = -1;
+    };
+    std::vector<quint64> &m_ids;
+    QHash<quint64, int> m_all;
+    Recent m_recent[64];
+};
+
+} // namespace
+
 struct TrackedModelDisplay::Colouring
 {
+    // What is read of each table, in table order.
+    struct Plan {
+        quint64 id, item;
+        bool ticked;
+    };
+    struct Member {
+        quint64 id, plan;
+    };
+    struct LinkRow {
+        quint64 component, floor, edo;
+    };
+    std::vector<Plan> plans;
+    std::vector<Member> members;
+    // The procedure rows by position in the table: the procedure's index
+    // into procedureIds, -1 while the row waits (then its component is
+    // read only when it finishes).
+    std::vector<int> rowProcedures;
+    std::vector<quint64> rowComponents;
+    std::vector<quint64> procedureIds;
+    std::unique_ptr<ProcedureIndexes> procedureIndex;
+    std::vector<LinkRow> linkRows;
+    int rowComponent = -1, rowProcedure = -1, rowFinish = -1;
+    bool plansRead = false, membersRead = false, rowsRead = false, linksRead = false;
+
+    // Put together from the parts. Plans go in table order: a later plan's
+    // colour wins.
     struct Link {
         quint64 floor, edo;
         qint64 rgb;
         int plan;
     };
     struct Component {
-        int plan, seq, furthest;
+        int plan, seq, furthest; // plan -1: of no plan read
     };
-    std::vector<Link> links;      // by component
-    std::vector<int> linkStart;   // per component seq, and the end
-    // The plans ticked when the tables were read, in table order; an
-    // untick only clears the plan's flag.
-    std::vector<PlanOrder> orders;
-    std::vector<quint64> planIds;
-    std::vector<char> ticked;
-    QHash<quint64, Component> components;
-    int procDetail = -1;
+    std::vector<PlanOrder> orders;         // per plan
+    std::vector<std::vector<int>> placeOf; // per plan, by procedure index; -1 none
+    std::vector<Component> components;     // by member
+    IdSlots memberOf;                      // component id -> member
+    std::vector<Link> links;               // by component
+    std::vector<int> linkStart;            // per component seq, and the end
+    std::vector<int> linkSeq, linkAt;      // scratch of layOut
+    bool ordersMade = false;
+    bool laidOut = false;  // components numbered, links in their order
+    bool coloured = false; // furthest places and link colours
+
+    qint64 colourOf(const Component &c) const { return c.furthest < 0 ? -1 : orders[size_t(c.plan)].colour[c.furthest]; }
+    // Rows and links of a component mostly come in runs: the last look-up
+    // is kept.
+    auto componentFinder()
+    {
+        return [this, last = quint64(0), at = -1](quint64 id) mutable -> Component * {
+            if (id != last || at < 0) {
+                last = id;
+                at = memberOf.find(id);
+            }
+            return at < 0 ? nullptr : &components[size_t(at)];
+        };
+    }
+    void setColour(const Component &c)
+    {
+        const qint64 rgb = colourOf(c);
+        for (int i = linkStart[size_t(c.seq)]; i < linkStart[size_t(c.seq) + 1]; ++i)
+            links[size_t(i)].rgb = rgb;
+    }
+    void layOut();
+    // The furthest places from the kept rows, then the links' colours; a
+    // read of the rows can take the places as it goes.
+    void colour();
+    void startColour();
+    void takeRow(Component *c, int procedure) { c->furthest = std::max(c->furthest, placeAt(c->plan, procedure)); }
+    void endColour();
+    int placeAt(int plan, int procedure)
+    {
+        std::vector<int> &places = placeOf[size_t(plan)];
+        if (size_t(procedure) >= places.size())
+            addPlaces();
+        return places[size_t(procedure)];
+    }
+    void addPlaces();
 };
 
 namespace {
 
-// Fields the colouring reads, per table; writes of any other field leave
-// it as it is. Every field of the craft library counts.
-bool colouringReads(const QString &table, const QString &field)
+// Room to spare in a kept vector, so that later reads of a few more rows
+// reuse its memory.
+template <class T>
+void reserve(std::vector<T> &v, size_t n)
 {
-    static const QHash<QString, QSet<QString>> read{
-        {QStringLiteral("matter_track"), {QStringLiteral("id"), QStringLiteral("is_checked"), QStringLiteral("craft_id")}},
-        {QStringLiteral("matter_track_detail"), {QStringLiteral("id"), QStringLiteral("matter_track_id")}},
-        {QStringLiteral("matter_track_detail_procedure"),
-         {QStringLiteral("id"), QStringLiteral("matter_track_detail_id"), QStringLiteral("craft_procedure_id"),
-          QStringLiteral("real_finish_time")}},
-        {QStringLiteral("matter_track_detail_edo"),
-         {QStringLiteral("id"), QStringLiteral("matter_track_detail_id"), QStringLiteral("floor_id"), QStringLiteral("edo_id")}}};
-    const auto it = read.constFind(table);
-    return it == read.constEnd() || it->contains(field);
+    if (v.capacity() < n)
+        v.reserve(n + n / 8);
+}
+
+// Sizes a kept vector, with room to spare.
+template <class T>
+void fill(std::vector<T> &v, size_t n, const T &value)
+{
+    reserve(v, n);
+    v.assign(n, value);
+}
+
+// Whether a field the part reads (all when reads is empty), other than
+// except, was written, or rows came, went or moved, since the last look.
+bool readsWritten(const TableChangeWatch &watch, const QString &table, const QSet<QString> &reads, const QString &except = {})
+{
+    if (!watch.onlyValuesWritten())
+        return true;
+    for (const QString &field : watch.writtenFields(table))
+        if (field != except && (reads.isEmpty() || reads.contains(field)))
+            return true;
+    return false;
 }
 
 } // namespace
+
+void TrackedModelDisplay::Colouring::layOut()
+{
+    QHash<quint64, int> planSlot;
+    for (size_t s = 0; s < plans.size(); ++s)
+        planSlot.insert(plans[s].id, int(s));
+    // Components numbered plan by plan, in table order within a plan.
+    fill(components, members.size(), Component{-1, -1, -1});
+    std::vector<int> next(plans.size() + 1, 0);
+    LastFind<QHash<quint64, int>> memberPlan(planSlot);
+    for (size_t i = 0; i < members.size(); ++i) {
+        const auto it = memberPlan(members[i].plan);
+        if (it != planSlot.end()) {
+            components[i].plan = *it;
+            ++next[size_t(*it) + 1];
+        }
+    }
+    for (size_t s = 1; s < next.size(); ++s)
+        next[s] += next[s - 1];
+    const int seqs = next.back();
+    memberOf.reset(size_t(seqs));
+    for (size_t i = 0; i < members.size(); ++i) {
+        Component &c = components[i];
+        if (c.plan >= 0) {
+            c.seq = next[size_t(c.plan)]++;
+            memberOf.insert(members[i].id, int(i));
+        }
+    }
+    auto componentOf = componentFinder();
+    fill(linkStart, size_t(seqs) + 1, 0);
+    fill(linkSeq, linkRows.size(), -1);
+    for (size_t i = 0; i < linkRows.size(); ++i) {
+        if (const Component *c = componentOf(linkRows[i].component)) {
+            linkSeq[i] = c->seq;
+            ++linkStart[size_t(c->seq) + 1];
+        }
+    }
+    for (size_t i = 1; i < linkStart.size(); ++i)
+        linkStart[i] += linkStart[i - 1];
+    linkAt.assign(linkStart.begin(), linkStart.end() - 1);
+    fill(links, size_t(linkStart.back()), Link{});
+    for (size_t i = 0; i < linkRows.size(); ++i)
+        if (linkSeq[i] >= 0)
+            links[size_t(linkAt[size_t(linkSeq[i])]++)] = {linkRows[i].floor, linkRows[i].edo, -1, 0};
+    for (const Component &c : components)
+        if (c.plan >= 0)
+            for (int i = linkStart[size_t(c.seq)]; i < linkStart[size_t(c.seq) + 1]; ++i)
+                links[size_t(i)].plan = c.plan;
+    laidOut = true;
+    coloured = false;
+}
+
+void TrackedModelDisplay::Colouring::addPlaces()
+{
+    for (size_t s = 0; s < plans.size(); ++s)
+        for (size_t i = placeOf[s].size(); i < procedureIds.size(); ++i)
+            placeOf[s].push_back(orders[s].place.value(procedureIds[i], -1));
+}
+
+void TrackedModelDisplay::Colouring::startColour()
+{
+    placeOf.assign(plans.size(), std::vector<int>());
+    addPlaces();
+    for (Component &c : components)
+        c.furthest = -1;
+}
+
+void TrackedModelDisplay::Colouring::endColour()
+{
+    for (const Component &c : components)
+        if (c.plan >= 0)
+            setColour(c);
+    coloured = true;
+}
+
+void TrackedModelDisplay::Colouring::colour()
+{
+    startColour();
+    auto componentOf = componentFinder();
+    for (size_t i = 0; i < rowProcedures.size(); ++i) {
+        const int procedure = rowProcedures[i];
+        if (procedure < 0)
+            continue;
+        if (Component *c = componentOf(rowComponents[i]))
+            takeRow(c, procedure);
+    }
+    endColour();
+}
 
 void TrackedModelDisplay::onFinishWritten(IQVTField *field, bool)
 {
@@ -254,6 +508,8 @@ void TrackedModelDisplay::onFinishWritten(IQVTField *field, bool)
 
 void TrackedModelDisplay::watchFinishDates()
 {
+    if (!m_finishHandler)
+        m_finishHandler = std::make_unique<QVTAfterUpdateFieldEventHandler>(this, &TrackedModelDisplay::onFinishWritten);
     const QVTTable rows = TrackTables::table(kProcedureRows);
     const auto now = rows.isNull() ? std::shared_ptr<qvtd::TableData>() : rows.data();
     const auto before = m_finishTable.lock();
@@ -268,180 +524,206 @@ void TrackedModelDisplay::watchFinishDates()
     m_finishOverflow = false;
 }
 
-bool TrackedModelDisplay::recolourInPlace()
+void TrackedModelDisplay::readProcedureRows()
 {
-    if (!m_colouring || !m_colourWatch->onlyValuesWritten() || m_finishOverflow)
-        return false;
-    bool finishWritten = false, ticksWritten = false;
-    const QString plansTable = QStringLiteral("matter_track");
-    for (const QString &table : {QStringLiteral("craft_library"), plansTable, QStringLiteral("matter_track_detail"), kProcedureRows,
-                                 QStringLiteral("matter_track_detail_edo")}) {
-        for (const QString &field : m_colourWatch->writtenFields(table)) {
-            if (table == kProcedureRows && field == kFinish)
-                finishWritten = true;
-            else if (table == plansTable && field == QLatin1String("is_checked"))
-                ticksWritten = true;
-            else if (colouringReads(table, field))
-                return false;
-        }
-    }
-    // Finish dates written without their events (none came) are not known.
-    if (finishWritten && m_finishWritten.empty())
-        return false;
+    watchFinishDates();
     Colouring &k = *m_colouring;
-    if (ticksWritten) {
-        QSet<quint64> ticked;
-        for (const QVTRecord &plan : TrackTables::table(plansTable).createRecordList(QStringLiteral("is_checked = true"))) {
-            // A plan not ticked at the last read has no components kept.
-            if (std::find(k.planIds.begin(), k.planIds.end(), plan.id64()) == k.planIds.end())
-                return false;
-            ticked.insert(plan.id64());
+    k.rowProcedures.clear();
+    k.rowComponents.clear();
+    k.rowsRead = true;
+    const QVTTable table = TrackTables::table(kProcedureRows);
+    const QVTFieldSchemas fields = table.isNull() ? QVTFieldSchemas() : table.tableSchema().fieldSchemas();
+    k.rowComponent = table.isNull() ? -1 : fields.indexOf(QStringLiteral("matter_track_detail_id"));
+    k.rowProcedure = table.isNull() ? -1 : fields.indexOf(QStringLiteral("craft_procedure_id"));
+    k.rowFinish = table.isNull() ? -1 : fields.indexOf(kFinish);
+    k.procedureIndex = std::make_unique<ProcedureIndexes>(k.procedureIds);
+    k.coloured = false;
+    if (k.rowComponent < 0 || k.rowProcedure < 0 || k.rowFinish < 0)
+        return;
+    // With the components laid out and the orders made, the furthest places
+    // are taken in the same pass.
+    const bool colour = k.laidOut && k.ordersMade;
+    if (colour)
+        k.startColour();
+    auto componentOf = k.componentFinder();
+    ProcedureIndexes &indexOf = *k.procedureIndex;
+    const int n = table.recordCount();
+    reserve(k.rowProcedures, size_t(n));
+    reserve(k.rowComponents, size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const QVTRecordRef r = table.recordRef(i);
+        if (r.dataIsNull(k.rowFinish)) {
+            k.rowProcedures.push_back(-1);
+            k.rowComponents.push_back(0);
+            continue;
         }
-        for (size_t i = 0; i < k.planIds.size(); ++i)
-            k.ticked[i] = ticked.contains(k.planIds[i]);
+        const int procedure = indexOf(r.asUInt64(k.rowProcedure));
+        const quint64 component = r.asUInt64(k.rowComponent);
+        k.rowProcedures.push_back(procedure);
+        k.rowComponents.push_back(component);
+        if (colour)
+            if (Colouring::Component *c = componentOf(component))
+                k.takeRow(c, procedure);
     }
-    const PlanOrder *first = k.orders.empty() ? nullptr : &k.orders.front();
-    if (!first || first->finish < 0 || first->procedure < 0)
-        return m_finishWritten.empty();
-    const QVTTable details = TrackTables::table(QStringLiteral("matter_track_detail"));
+    if (colour)
+        k.endColour();
+}
+
+bool TrackedModelDisplay::takeFinishDates()
+{
+    Colouring &k = *m_colouring;
+    if (m_finishOverflow || k.rowFinish < 0)
+        return false;
+    // Finish dates written without their events (none came) are not known.
+    if (m_finishWritten.empty())
+        return !m_colourWatches[RowTable]->writtenFields(kProcedureRows).contains(kFinish);
+    const auto table = m_finishTable.lock();
+    const bool recolour = k.laidOut && k.coloured && k.ordersMade;
     std::vector<const Colouring::Component *> recoloured;
     for (const QVTRecord &row : m_finishWritten) {
-        if (!row.isInTable() || row.table().data() != m_finishTable.lock())
+        if (!row.isInTable() || row.table().data() != table)
             return false;
-        const auto c = k.components.find(row.asUInt64(k.procDetail));
-        if (c == k.components.end())
+        // Only values were written: the row is where it was read.
+        const int pos = row.recNo();
+        if (pos < 0 || size_t(pos) >= k.rowProcedures.size())
+            return false;
+        const quint64 component = row.asUInt64(k.rowComponent);
+        if (k.rowProcedures[size_t(pos)] >= 0 && k.rowComponents[size_t(pos)] != component)
+            return false;
+        const quint64 procedure = row.asUInt64(k.rowProcedure);
+        const bool finished = !row.dataIsNull(k.rowFinish);
+        k.rowProcedures[size_t(pos)] = finished ? (*k.procedureIndex)(procedure) : -1;
+        k.rowComponents[size_t(pos)] = component;
+        if (!recolour)
             continue;
+        const int member = k.memberOf.find(component);
+        if (member < 0)
+            continue;
+        Colouring::Component *const c = &k.components[size_t(member)];
         const PlanOrder &order = k.orders[size_t(c->plan)];
-        const auto at = order.place.constFind(row.asUInt64(first->procedure));
-        if (at == order.place.constEnd())
+        const auto place = order.place.constFind(procedure);
+        if (place == order.place.constEnd())
             continue;
-        if (!row.dataIsNull(first->finish)) {
-            if (*at <= c->furthest)
+        const int at = *place;
+        if (finished) {
+            if (at <= c->furthest)
                 continue;
-            c->furthest = *at;
-        } else if (*at == c->furthest) {
+            c->furthest = at;
+        } else if (at == c->furthest) {
             // The furthest one is no longer finished: the others decide.
-            const QVTRecord component = details.isNull() ? QVTRecord() : details.findByID64(c.key());
-            if (component.isNull())
+            const QVTTable details = TrackTables::table(kComponents);
+            const QVTRecord record = details.isNull() ? QVTRecord() : details.findByID64(component);
+            if (record.isNull())
                 return false;
             c->furthest = -1;
-            for (const QVTRecord &r : component.detailRecords(kProcedureRows)) {
-                if (r.dataIsNull(first->finish))
+            for (const QVTRecord &r : record.detailRecords(kProcedureRows)) {
+                if (r.dataIsNull(k.rowFinish))
                     continue;
-                const auto p = order.place.constFind(r.asUInt64(first->procedure));
+                const auto p = order.place.constFind(r.asUInt64(k.rowProcedure));
                 if (p != order.place.constEnd() && *p > c->furthest)
                     c->furthest = *p;
             }
         } else {
             continue;
         }
-        recoloured.push_back(&*c);
+        recoloured.push_back(c);
     }
-    for (const Colouring::Component *c : recoloured) {
-        const qint64 rgb = c->furthest < 0 ? -1 : k.orders[size_t(c->plan)].colour[c->furthest];
-        for (int i = k.linkStart[size_t(c->seq)]; i < k.linkStart[size_t(c->seq) + 1]; ++i)
-            k.links[size_t(i)].rgb = rgb;
-    }
+    for (const Colouring::Component *c : recoloured)
+        k.setColour(*c);
     return true;
 }
 
 const TrackedModelDisplay::Colouring &TrackedModelDisplay::cachedColouring()
 {
-    // The watch attaches to the tables at its first look.
-    const bool changed = m_colourWatch->changed();
-    if (!m_colouring || changed) {
-        if (!recolourInPlace())
-            readColouring();
-        m_finishWritten.clear();
-        m_colourWatch->markSeen();
-    }
-    return *m_colouring;
-}
-
-void TrackedModelDisplay::readColouring()
-{
-    if (!m_finishHandler)
-        m_finishHandler = std::make_unique<QVTAfterUpdateFieldEventHandler>(this, &TrackedModelDisplay::onFinishWritten);
-    watchFinishDates();
-    m_colouring = std::make_unique<Colouring>();
+    if (!m_colouring)
+        m_colouring = std::make_unique<Colouring>();
     Colouring &k = *m_colouring;
-    const QVTTable plans = TrackTables::table(QStringLiteral("matter_track"));
-    const QVTTable procRows = TrackTables::table(kProcedureRows);
-    const QVTTable edoRows = TrackTables::table(QStringLiteral("matter_track_detail_edo"));
-    if (plans.isNull() || procRows.isNull() || edoRows.isNull())
-        return;
-    const QVTFieldSchemas procFields = procRows.tableSchema().fieldSchemas();
-    const int procDetail = procFields.indexOf(QStringLiteral("matter_track_detail_id"));
-    const QVTFieldSchemas edoFields = edoRows.tableSchema().fieldSchemas();
-    const int edoDetail = edoFields.indexOf(QStringLiteral("matter_track_detail_id"));
-    const int floor = edoFields.indexOf(QStringLiteral("floor_id"));
-    const int edo = edoFields.indexOf(QStringLiteral("edo_id"));
-    if (procDetail < 0 || edoDetail < 0)
-        return;
-    k.procDetail = procDetail;
-
-    // The ticked plans' components in plan and component order, each with
-    // its plan and the furthest finished place found so far.
-    std::vector<PlanOrder> &orders = k.orders;
-    auto &components = k.components;
-    const QVTRecordList checked = plans.createRecordList(QStringLiteral("is_checked = true"));
-    for (const QVTRecord &plan : checked) {
-        orders.emplace_back(plan);
-        k.planIds.push_back(plan.id64());
-        k.ticked.push_back(1);
-        for (const QVTRecord &component : plan.detailRecords(QStringLiteral("matter_track_detail")))
-            components.insert(component.id64(), {int(orders.size()) - 1, components.size(), -1});
-    }
-    // One pass over the procedure rows, finished ones only.
-    const PlanOrder *first = orders.empty() ? nullptr : &orders.front();
-    const int rowCount = first && first->finish >= 0 && first->procedure >= 0 ? procRows.recordCount() : 0;
-    LastFind<std::remove_reference_t<decltype(components)>> procComponent(components);
-    for (int i = 0; i < rowCount; ++i) {
-        const QVTRecordRef row = procRows.recordRef(i);
-        if (row.dataIsNull(first->finish))
-            continue;
-        const auto c = procComponent(row.asUInt64(procDetail));
-        if (c == components.end())
-            continue;
-        const PlanOrder &order = orders[size_t(c->plan)];
-        const auto at = order.place.constFind(row.asUInt64(first->procedure));
-        if (at != order.place.constEnd() && *at > c->furthest)
-            c->furthest = *at;
-    }
-    // One pass over the element links of the components, laid out in the
-    // order of their components.
-    struct Link {
-        int seq;
-        quint64 floor, edo;
-        qint64 rgb;
-        int plan;
+    // Every watch is asked: each attaches to its table at its first look.
+    bool changed[ColouredTables];
+    for (int t = 0; t < ColouredTables; ++t)
+        changed[t] = m_colourWatches[size_t(t)]->changed();
+    auto written = [&](int t, const QSet<QString> &reads, const QString &except = {}) {
+        return changed[t] && readsWritten(*m_colourWatches[size_t(t)], colouredTableName(t), reads, except);
     };
-    std::vector<Link> links;
-    LastFind<std::remove_reference_t<decltype(components)>> linkComponent(components);
-    for (int i = 0, n = edoRows.recordCount(); i < n; ++i) {
-        const QVTRecordRef e = edoRows.recordRef(i);
-        const auto c = linkComponent(e.asUInt64(edoDetail));
-        if (c == components.end())
-            continue;
-        const qint64 rgb = c->furthest < 0 ? -1 : orders[size_t(c->plan)].colour[c->furthest];
-        links.push_back({c->seq, e.asUInt64(floor), e.asUInt64(edo), rgb, c->plan});
+    // Every field of the craft library counts.
+    if (written(CraftTable, {}))
+        k.ordersMade = false;
+    if (!k.plansRead || written(PlanTable, {QStringLiteral("id"), QStringLiteral("is_checked"), QStringLiteral("craft_id")})) {
+        std::vector<Colouring::Plan> plans;
+        const QVTTable table = TrackTables::table(kPlans);
+        const QVTFieldSchemas fields = table.isNull() ? QVTFieldSchemas() : table.tableSchema().fieldSchemas();
+        const int item = fields.indexOf(QStringLiteral("craft_id")), ticked = fields.indexOf(QStringLiteral("is_checked"));
+        for (int i = 0, n = table.recordCount(); i < n; ++i) {
+            const QVTRecordRef r = table.recordRef(i);
+            plans.push_back({r.id64(), r.asUInt64(item), r.asBoolean(ticked)});
+        }
+        // Ticks alone only change which kept links are coloured.
+        const bool sameItems = k.plansRead && plans.size() == k.plans.size() &&
+                               std::equal(plans.begin(), plans.end(), k.plans.begin(), [](const auto &a, const auto &b) {
+                                   return a.id == b.id && a.item == b.item;
+                               });
+        if (!sameItems)
+            k.ordersMade = k.laidOut = false;
+        k.plans = std::move(plans);
+        k.plansRead = true;
     }
-    std::vector<int> &start = k.linkStart;
-    start.assign(size_t(components.size()) + 1, 0);
-    for (const Link &l : links)
-        ++start[size_t(l.seq) + 1];
-    for (size_t i = 1; i < start.size(); ++i)
-        start[i] += start[i - 1];
-    std::vector<int> at(start.begin(), start.end() - 1);
-    k.links.resize(links.size());
-    for (const Link &l : links)
-        k.links[size_t(at[size_t(l.seq)]++)] = {l.floor, l.edo, l.rgb, l.plan};
+    if (!k.membersRead || written(ComponentTable, {QStringLiteral("id"), QStringLiteral("matter_track_id")})) {
+        k.members.clear();
+        const QVTTable table = TrackTables::table(kComponents);
+        const int plan = table.isNull() ? -1 : table.tableSchema().fieldSchemas().indexOf(QStringLiteral("matter_track_id"));
+        const int n = table.recordCount();
+        k.members.reserve(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const QVTRecordRef r = table.recordRef(i);
+            k.members.push_back({r.id64(), r.asUInt64(plan)});
+        }
+        k.membersRead = true;
+        k.laidOut = false;
+    }
+    if (!k.linksRead ||
+        written(LinkTable, {QStringLiteral("id"), QStringLiteral("matter_track_detail_id"), QStringLiteral("floor_id"), QStringLiteral("edo_id")})) {
+        k.linkRows.clear();
+        const QVTTable table = TrackTables::table(kLinks);
+        const QVTFieldSchemas fields = table.isNull() ? QVTFieldSchemas() : table.tableSchema().fieldSchemas();
+        const int component = fields.indexOf(QStringLiteral("matter_track_detail_id")), floor = fields.indexOf(QStringLiteral("floor_id")),
+                  edo = fields.indexOf(QStringLiteral("edo_id"));
+        const int n = component < 0 ? 0 : table.recordCount();
+        fill(k.linkRows, size_t(n), Colouring::LinkRow{});
+        for (int i = 0; i < n; ++i) {
+            const QVTRecordRef r = table.recordRef(i);
+            k.linkRows[size_t(i)] = {r.asUInt64(component), r.asUInt64(floor), r.asUInt64(edo)};
+        }
+        k.linksRead = true;
+        k.laidOut = false;
+    }
+    if (!k.rowsRead ||
+        written(RowTable, {QStringLiteral("id"), QStringLiteral("matter_track_detail_id"), QStringLiteral("craft_procedure_id")}, kFinish) ||
+        (changed[RowTable] && !takeFinishDates())) {
+        readProcedureRows();
+    }
+    if (!k.ordersMade) {
+        k.orders.clear();
+        for (const Colouring::Plan &p : k.plans)
+            k.orders.emplace_back(p.item);
+        k.ordersMade = true;
+        k.coloured = false;
+    }
+    if (!k.laidOut)
+        k.layOut();
+    if (!k.coloured)
+        k.colour();
+    m_finishWritten.clear();
+    m_finishOverflow = false;
+    for (int t = 0; t < ColouredTables; ++t)
+        if (changed[t])
+            m_colourWatches[size_t(t)]->markSeen();
+    return k;
 }
 
 void TrackedModelDisplay::colourCheckedPlans()
 {
     const Colouring &k = cachedColouring();
     for (const Colouring::Link &l : k.links)
-        if (l.rgb >= 0 && k.ticked[size_t(l.plan)])
+        if (l.rgb >= 0 && k.plans[size_t(l.plan)].ticked)
             m_view->setTempColour(l.floor, l.edo, quint32(l.rgb));
 }

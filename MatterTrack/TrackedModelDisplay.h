@@ -58,21 +58,25 @@ private:
     // worked out again only when either side changed.
     const QSet<quint64> &cachedTrackedIds();
     const QSet<quint64> &untrackedAmong(const QSet<quint64> &visible);
-    // The kept colouring: every element link of the ticked plans'
-    // components in plan and component order (rgb -1: no colour), with
-    // what a finish date or a tick written later needs.
+    // The kept colouring: what it reads of each table, each part read again
+    // only after a field of it was written (or rows came, went or moved),
+    // and every element link of every plan's components in plan and
+    // component order (rgb -1: no colour), put together again from the
+    // parts after any of them changed.
     struct Colouring;
     const Colouring &cachedColouring();
-    void readColouring();
-    // Only finish dates of procedure rows or ticks of plans kept changed:
-    // those components take their colours again, unticked plans are passed
-    // over. False when the kept colouring cannot tell.
-    bool recolourInPlace();
+    void readProcedureRows();
+    // Finish dates written on procedure rows since the last colouring go
+    // into the kept rows, and their components take their colours again.
+    // False when the kept rows cannot tell.
+    bool takeFinishDates();
     void onFinishWritten(IQVTField *field, bool);
     void watchFinishDates();
 
     TrackedElementView *m_view;
-    std::unique_ptr<TableChangeWatch> m_idsWatch, m_colourWatch;
+    std::unique_ptr<TableChangeWatch> m_idsWatch;
+    // One per table the colouring reads.
+    std::vector<std::unique_ptr<TableChangeWatch>> m_colourWatches;
     std::unique_ptr<Colouring> m_colouring;
     // Procedure rows whose finish date was written since the last colouring.
     std::unique_ptr<QVTAfterUpdateFieldEventHandler> m_finishHandler;

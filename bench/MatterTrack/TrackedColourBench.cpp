@@ -7,9 +7,10 @@
 // read changed; the first figures are of repeated calls. The line "after a
 // finish date" gives the colouring after one more procedure row finished,
 // "after a plan unticked" after a plan's tick went off and on again, and
-// the line "after a table change" the calls that read the tables again
-// (a craft library row and an element link changed). The sides alternate;
-// the best of several runs counts.
+// the lines "after ... changed" the calls that read a table again (each
+// part of the kept colouring is read again only after its own table
+// changed), and "everything read again" a new display's first colouring.
+// The sides alternate; the best of several runs counts.
 #include <BenchProject.h>
 #include <BenchTiming.h>
 #include <EdoNode.h>
@@ -179,7 +180,8 @@ int main(int argc, char **argv)
     display.setShowModel(2);
     double colourOurs = 1e300, colourHand = 1e300, fadeOurs = 1e300, fadeAlone = 1e300;
     double colourCold = 1e300, fadeCold = 1e300, colourFinished = 1e300, colourTicked = 1e300;
-    QVTRecord anyCraft = craft.records(0), anyLink = edos.records(0);
+    double colourLinks = 1e300, colourMembers = 1e300, colourRows = 1e300, colourAll = 1e300;
+    QVTRecord anyCraft = craft.records(0), anyLink = edos.records(0), anyComponent = details.records(0);
     const quint64 linkedEdo = anyLink.asUInt64("edo_id");
     int unfinished = 0;
     for (int run = 0; run < kRuns; ++run) {
@@ -202,6 +204,28 @@ int main(int argc, char **argv)
         view.clearAllTempStateSet();
         anyCraft.setAsString("name", QStringLiteral("项-%1").arg(run));
         colourCold = std::min(colourCold, benchtiming::timed([&] { display.setProcedureColour(2); }));
+        // An element link's element changed (and changes back next run).
+        view.clearAllTempStateSet();
+        anyLink.setAsUInt64("edo_id", run % 2 == 0 ? linkedEdo + 1 : linkedEdo);
+        colourLinks = std::min(colourLinks, benchtiming::timed([&] { display.setProcedureColour(2); }));
+        // A component moved to another plan of the same item, and back.
+        view.clearAllTempStateSet();
+        anyComponent.setAsUInt64("matter_track_id", plans.records(run % 2 == 0 ? 1 : 0).id64());
+        colourMembers = std::min(colourMembers, benchtiming::timed([&] { display.setProcedureColour(2); }));
+        // One more waiting procedure row of a component.
+        view.clearAllTempStateSet();
+        QVTRecord waiting = procs.newRecord();
+        waiting.setAsUInt64("matter_track_detail_id", anyComponent.id64());
+        waiting.setAsUInt64("craft_procedure_id", procedures.back());
+        procs.append(waiting);
+        colourRows = std::min(colourRows, benchtiming::timed([&] { display.setProcedureColour(2); }));
+        // A new display reads every table.
+        view.clearAllTempStateSet();
+        colourAll = std::min(colourAll, benchtiming::timed([&] {
+            TrackedModelDisplay fresh(&view);
+            fresh.setShowModel(2);
+            fresh.setProcedureColour(2);
+        }));
         view.clearAllTempStateSet();
         colourOurs = std::min(colourOurs, benchtiming::timed([&] { display.setProcedureColour(2); }));
         view.clearAllTempStateSet();
@@ -216,8 +240,7 @@ int main(int argc, char **argv)
             }
         }));
         view.clearAllTransparency();
-        // The link's element changes and changes back: the ids are read again.
-        anyLink.setAsUInt64("edo_id", run % 2 == 0 ? linkedEdo + 1 : linkedEdo);
+        // The link's element changed above: the ids are read again.
         fadeCold = std::min(fadeCold, benchtiming::timed([&] { display.setLucency(2); }));
         view.clearAllTransparency();
         fadeOurs = std::min(fadeOurs, benchtiming::timed([&] { display.setLucency(2); }));
@@ -258,8 +281,13 @@ int main(int argc, char **argv)
                 colourFinished / colourHand);
     std::printf("after a plan unticked and ticked again: colouring %.1f ms, ratio %.2f (goal 2)\n", colourTicked,
                 colourTicked / colourHand);
-    std::printf("after a table change (tables read again): colouring %.1f ms, ratio %.2f; transparency %.1f ms, ratio %.2f\n",
-                colourCold, colourCold / colourHand, fadeCold, fadeCold / fadeAlone);
+    std::printf("after a craft library row changed: colouring %.1f ms, ratio %.2f (goal 2)\n", colourCold, colourCold / colourHand);
+    std::printf("after an element link's element changed: colouring %.1f ms, ratio %.2f (goal 2); transparency %.1f ms, ratio %.2f\n",
+                colourLinks, colourLinks / colourHand, fadeCold, fadeCold / fadeAlone);
+    std::printf("after a component moved to another plan: colouring %.1f ms, ratio %.2f (goal 2)\n", colourMembers,
+                colourMembers / colourHand);
+    std::printf("after a procedure row added: colouring %.1f ms, ratio %.2f (goal 2)\n", colourRows, colourRows / colourHand);
+    std::printf("everything read again (a new display): colouring %.1f ms, ratio %.2f (goal 2)\n", colourAll, colourAll / colourHand);
     std::printf("transparency of %d untracked among %d visible: %.1f ms (goal 100 ms); setTransparency alone %.1f ms; "
                 "ratio %.2f (goal 1.5)\n",
                 int(untracked.size()), int(view.visible.size()), fadeOurs, fadeAlone, fadeOurs / fadeAlone);

@@ -83,6 +83,17 @@ protected:
         view.nodes.insert(edo);
         return c;
     }
+    // The component's row of a procedure.
+    QVTRecord procedureRow(quint64 component, const char *procedure)
+    {
+        QVTTable rows = project()->table("matter_track_detail_procedure");
+        for (int i = 0; i < rows.recordCount(); ++i) {
+            const QVTRecord r = rows.records(i);
+            if (r.asUInt64("matter_track_detail_id") == component && r.asUInt64("craft_procedure_id") == proc.value(procedure))
+                return r;
+        }
+        return QVTRecord();
+    }
     testsupport::TrackingData data;
     QHash<QString, quint64> proc;
     quint64 item = 0, plan = 0;
@@ -239,15 +250,7 @@ TEST_F(TrackedModelDisplayTest, KeptColoursAndIdsFollowEveryChangeOfTheirTables)
     };
     QVTTable links = project()->table("matter_track_detail_edo");
     QVTTable procedureRows = project()->table("matter_track_detail_procedure");
-    // The component's row of a procedure.
-    auto row = [&](quint64 component, const char *procedure) {
-        for (int i = 0; i < procedureRows.recordCount(); ++i) {
-            const QVTRecord r = procedureRows.records(i);
-            if (r.asUInt64("matter_track_detail_id") == component && r.asUInt64("craft_procedure_id") == proc.value(procedure))
-                return r;
-        }
-        return QVTRecord();
-    };
+    auto row = [&](quint64 component, const char *procedure) { return procedureRow(component, procedure); };
     const QList<Case> cases = {
         {"nothing changed", [](quint64) {}, 0xff0000, false},
         {"a later procedure finished", [&](quint64 c) { data.addProcedureRow(c, proc["P2"]).setAsString("real_finish_time", "2024-06-01"); },
@@ -369,5 +372,106 @@ TEST_F(TrackedModelDisplayTest, TicksTakeEffectAtTheNextColouring)
         view.clearAllTempStateSet();
         display.setProcedureColour(2);
         EXPECT_EQ(view.colours.contains({Floor, 100}) ? qint64(view.colours.value({Floor, 100})) : -1, s.rgb);
+    }
+}
+
+TEST_F(TrackedModelDisplayTest, AKeptColouringAgreesWithAFreshReadingAfterEachChange)
+{
+    // One display keeps its colouring through all the steps; each step's
+    // colours must be those a new display reads.
+    QVTTable plans = project()->table("matter_track"), components = project()->table("matter_track_detail"),
+             rows = project()->table("matter_track_detail_procedure"), links = project()->table("matter_track_detail_edo"),
+             craft = project()->table("craft_library");
+    auto row = [&](quint64 component, const char *procedure) { return procedureRow(component, procedure); };
+    auto linkOf = [&](quint64 edo) { return links.locate("edo_id", edo); };
+    const quint64 later = data.addPlan("后", item, 2).id64();
+    const quint64 other = craft.findByID64(proc["X"]).asUInt64("parent_id");
+    const quint64 c100 = component(plan, 100, {"D", "P1"});
+    data.addProcedureRow(c100, proc["P2"]);
+    const quint64 c101 = component(plan, 101, {"D"});
+    component(later, 102, {"P2"});
+    view.nodes += {103, 104};
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        quint64 edo;
+        qint64 rgb; // of that element afterwards, -1 none
+    };
+    const QList<Step> steps = {
+        {"a waiting row finished", [&] { row(c100, "P2").setAsString("real_finish_time", "2024-06-01"); }, 100, 0x00ff00},
+        {"a colour changed and a finish date taken off",
+         [&] {
+             craft.findByID64(proc["P2"]).setAsVariant("finish_color", qint64(0x0a0b0c));
+             row(c101, "D").setAsVariant("real_finish_time", QVariant());
+         },
+         100, 0x0a0b0c},
+        {"a component moved to the later plan, then unticked",
+         [&] {
+             components.findByID64(c100).setAsUInt64("matter_track_id", later);
+             plans.findByID64(later).setAsBoolean("is_checked", false);
+         },
+         100, -1},
+        {"the later plan ticked and given another item",
+         [&] {
+             plans.findByID64(later).setAsBoolean("is_checked", true);
+             plans.findByID64(later).setAsUInt64("craft_id", other);
+         },
+         102, -1},
+        {"the item back and a link moved to another element",
+         [&] {
+             plans.findByID64(later).setAsUInt64("craft_id", item);
+             linkOf(102).setAsUInt64("edo_id", 103);
+         },
+         103, 0x0a0b0c},
+        {"a row given another procedure and a date",
+         [&] {
+             QVTRecord r = row(c101, "D");
+             r.setAsUInt64("craft_procedure_id", proc["P1"]);
+             r.setAsString("real_finish_time", "2024-06-02");
+         },
+         101, 0xff0000},
+        {"a finished row given another procedure", [&] { row(c101, "P1").setAsUInt64("craft_procedure_id", proc["D"]); }, 101, 0x0000ff},
+        {"a finished row added", [&] { data.addProcedureRow(c101, proc["E"]).setAsString("real_finish_time", "2024-06-03"); }, 101, 0x445566},
+        {"that row removed", [&] { rows.remove(row(c101, "E")); }, 101, 0x0000ff},
+        {"the rows sorted, then a finish date taken off",
+         [&] {
+             rows.sort("real_finish_time", false);
+             row(c101, "D").setAsVariant("real_finish_time", QVariant());
+         },
+         101, -1},
+        {"a finish date taken off and written again",
+         [&] {
+             row(c100, "P2").setAsVariant("real_finish_time", QVariant());
+             row(c100, "P2").setAsString("real_finish_time", "2024-06-04");
+         },
+         100, 0x0a0b0c},
+        {"a link given to another component", [&] { linkOf(103).setAsUInt64("matter_track_detail_id", c101); }, 103, -1},
+        {"writes rolled back",
+         [&] {
+             QVTModel model = rows.model();
+             model.beginTransaction();
+             craft.findByID64(proc["P2"]).setAsVariant("finish_color", qint64(0x010203));
+             row(c100, "P2").setAsVariant("real_finish_time", QVariant());
+             model.rollback();
+         },
+         100, 0x0a0b0c},
+        {"a new ticked plan with a component", [&] { component(data.addPlan("新", item, 3).id64(), 104, {"D"}); }, 104, 0x0000ff},
+    };
+    TrackedModelDisplay display(&view);
+    display.setShowModel(2);
+    display.setProcedureColour(2);
+    ASSERT_EQ(view.colours.value({Floor, 102}), 0x00ff00u);
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        view.clearAllTempStateSet();
+        display.setProcedureColour(2);
+        const auto kept = view.colours;
+        view.clearAllTempStateSet();
+        TrackedModelDisplay fresh(&view);
+        fresh.setShowModel(2);
+        fresh.setProcedureColour(2);
+        EXPECT_EQ(kept, view.colours);
+        EXPECT_EQ(view.colours.contains({Floor, s.edo}) ? qint64(view.colours.value({Floor, s.edo})) : -1, s.rgb);
     }
 }
