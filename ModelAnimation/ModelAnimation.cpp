@@ -62,6 +62,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSpacerItem>
+#include <QStackedLayout>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -104,11 +105,14 @@ const char *const kPanelPages[] = {"m_positionEdit", "m_cameraEdit", "m_fadeInEd
                                    "m_twinkleEdit",  "m_jitterEdit", "m_clipEdit",   "m_subtitle",    "m_dimEdit",
                                    "m_textureEdit",  "m_followEdit", "m_noneEdit"};
 
+const int kSubtitlePage = 8;
+const int kNonePage = 12;
+
 // Stack page of a kind; -1 for kinds without one (the stack stays).
 int panelPageOfKind(int aniType)
 {
     if (aniType == AniKindPlain)
-        return 12;
+        return kNonePage;
     if (isTransformKind(aniType))
         return 0;
     if (aniType >= AniKindCamera && aniType <= AniKindGrow)
@@ -228,26 +232,21 @@ void ModelAnimation::buildForm()
 
     m_animationProp = new QStackedWidget;
     m_animationProp->setObjectName(QStringLiteral("m_animationProp"));
-    // One property panel per action kind, on the page of its name.
-    auto *dimensionEdit = new DimensionEdit;
-    auto *followEdit = new FollowAni;
-    QWidget *panels[] = {new PositionEdit, new CameraActionEdit, new FadeInEdit,   new FadeOutEdit, new ColorGradationEdit,
-                         new TwinkleEdit,  new JitterEdit,       new ClipActionEdit, new SubtitleEdit, dimensionEdit,
-                         new TextureAni,   followEdit,           new QWidget};
-    static_assert(sizeof(panels) / sizeof(panels[0]) == sizeof(kPanelPages) / sizeof(kPanelPages[0]),
-                  "a panel per page");
-    for (size_t i = 0; i < sizeof(panels) / sizeof(panels[0]); ++i) {
-        panels[i]->setObjectName(QString::fromLatin1(kPanelPages[i]));
-        // Parent and plain flags in one step: every reparent or flag change
-        // restyles the panel's subtree.
-        panels[i]->setParent(m_animationProp, Qt::Widget);
-        m_animationProp->addWidget(panels[i]);
+    // One page per action kind, on the page of its name. A page gets its
+    // panel the first time it is shown (see propertyPanel); the last page,
+    // for no action, stays empty.
+    static_assert(sizeof(kPanelPages) / sizeof(kPanelPages[0]) == kPanelCount, "a name per page");
+    for (int i = 0; i < kPanelCount; ++i) {
+        auto *page = new QWidget(m_animationProp);
+        page->setObjectName(QString::fromLatin1(kPanelPages[i]));
+        // A one-widget stack sizes and places its panel as the property
+        // stack itself would.
+        if (i != kNonePage)
+            new QStackedLayout(page);
+        m_animationProp->addWidget(page);
     }
-    m_positionEdit = static_cast<PositionEdit *>(panels[0]);
-    m_dimensionEdit = dimensionEdit;
-    m_followEdit = followEdit;
-    m_noneEdit = m_animationProp->widget(12);
-    m_animationProp->setCurrentIndex(1);
+    m_noneEdit = m_animationProp->widget(kNonePage);
+    m_animationProp->setCurrentIndex(kNonePage);
 
     m_elementList = new ElementList;
     m_elementList->setObjectName(QStringLiteral("m_elementList"));
@@ -483,44 +482,13 @@ void ModelAnimation::wire()
             [this] { m_strQemtEditedPath = m_editorLink->editedPackagePath(); });
     m_keyFrameEdit->setOwner(this);
     m_keyFrameEdit->setViewer(m_pViewer);
-    m_dimensionEdit->setViewer(m_pViewer);
-    m_followEdit->setViewer(m_pViewer);
     AniSelectionSet *selection = &m_pViewer->selectionSet();
     NodeElementView *tree = elementView();
-    // The panels' element lists take their elements from the page's tree;
-    // their add and remove buttons reach the page.
-    for (int i = 0; i < m_animationProp->count(); ++i) {
-        QWidget *panel = m_animationProp->widget(i);
-        if (auto *basic = dynamic_cast<AnimationEditBasic *>(panel)) {
-            basic->setOwner(static_cast<AniCommandHost *>(this));
-            if (!qobject_cast<CameraActionEdit *>(panel))
-                basic->setSourceView(tree);
-        }
-        const QMetaObject *meta = panel->metaObject();
-        if (meta->indexOfSignal("sigAppendRelationNode()") >= 0)
-            connect(panel, SIGNAL(sigAppendRelationNode()), this, SLOT(slotAppendRelationNode()));
-        if (meta->indexOfSignal("sigRemoveRelationNode()") >= 0)
-            connect(panel, SIGNAL(sigRemoveRelationNode()), this, SLOT(slotRemoveRelationNode()));
-        if (meta->indexOfSignal("sigClearViewerSelection()") >= 0)
-            connect(panel, SIGNAL(sigClearViewerSelection()), selection, SLOT(clear()));
-    }
-    m_positionEdit->setSourceView(tree);
-    auto indicate = [this](size_t ms) { m_keyFrameEdit->setKeyFrameIndicator(ms); };
-    connect(m_positionEdit, &PositionEdit::sigSetKeyFrameIndicator, m_keyFrameEdit, indicate);
-    connect(findChild<CameraActionEdit *>(QStringLiteral("m_cameraEdit")), &CameraActionEdit::sigSetKeyFrameIndicator,
-            m_keyFrameEdit, indicate);
-    m_dimensionEdit->setOwner(this);
-    auto *subtitle = findChild<SubtitleEdit *>(QStringLiteral("m_subtitle"));
-    subtitle->setOwner(this);
-    connect(subtitle, &SubtitleEdit::sigTextToSpeechSetting, this, &ModelAnimation::slotTextToSpeechSetting);
-    // Placing a subtitle: the time moves into its span, then the view's
-    // placing command starts on the page.
-    connect(subtitle, &SubtitleEdit::sigJumpToTime, m_keyFrameEdit,
-            [this](uint ms) { m_keyFrameEdit->onTimeFrameChangedByUser(ms); });
-    connect(subtitle, &SubtitleEdit::sigExecuteCommand, m_pViewer,
-            [this](const QString &name, void *data, int mode) { m_pViewer->executeCommand(name, data, mode); });
-    findChild<TextureAni *>(QStringLiteral("m_textureEdit"))->setSourceView(tree);
-    m_followEdit->setOwner(this);
+    // A page gets its panel when it is first shown. The subtitle panel, the
+    // one that sets the stack's minimum size, comes with the page, so the
+    // docks keep the sizes they are first laid out with.
+    connect(m_animationProp, &QStackedWidget::currentChanged, this, [this](int page) { propertyPanel(page); });
+    propertyPanel(kSubtitlePage);
 
     connect(m_keyFrameEdit, &KeyFrameEdit::sigUpdateAniActionUI, this, &ModelAnimation::slotUpdateAniActionUI);
     connect(m_keyFrameEdit, &KeyFrameEdit::sigStopEditCommand, this, &ModelAnimation::stopEditCommand);
@@ -529,21 +497,6 @@ void ModelAnimation::wire()
     connect(m_keyFrameEdit, &KeyFrameEdit::sigAddViewerSelection, selection, &AniSelectionSet::addNodes);
     connect(m_keyFrameEdit, &KeyFrameEdit::sigEditModel, this, &ModelAnimation::slotEditModel);
 
-    connect(m_positionEdit, &PositionEdit::sigStopPositionEditCmd, this, [this] {
-        if (activeEditCommand())
-            stopViewerCommand(2);
-    });
-    connect(m_positionEdit, &PositionEdit::sigExecuteCommand, m_pViewer,
-            [this](const QString &name, void *data, int mode) { m_pViewer->executeSelectCommand(name, data, mode); });
-    connect(m_positionEdit, &PositionEdit::sigPosEditCmdUpdatePivot, this, &ModelAnimation::slotPosEditCmdUpdatePivot);
-    connect(m_positionEdit, &PositionEdit::sigPosEditCmdSwitchTool, this, &ModelAnimation::slotPosEditCmdSwitchTool);
-    connect(m_positionEdit, &PositionEdit::sigPosEditCmdRotate, this, &ModelAnimation::slotPosEditCmdRotate);
-    connect(m_positionEdit, &PositionEdit::sigPosEditCmdTranslate, this, &ModelAnimation::slotPosEditCmdTranslate);
-    connect(m_positionEdit, &PositionEdit::sigPosEditCmdAlignObj, this, &ModelAnimation::slotPosEditCmdAlignObj);
-    connect(m_positionEdit, &PositionEdit::sigAddSceneNodeChild, m_pViewer, [this](vgx::CSceneNode *node) {
-        if (vgx::CScene *scene = m_pViewer->sceneViewer()->Scene())
-            scene->GetRootNode()->AddChild(node);
-    });
     connect(m_cbViewPoint, &ViewPointComboBox::clickButton, this, &ModelAnimation::slotChangeViewPoint);
     connect(m_cbViewPoint, SIGNAL(currentIndexChanged(int)), this, SLOT(slotChangeViewPoint(int)));
     connect(SyncServer::instance(), &SyncServer::sigEndUpdate, this, &ModelAnimation::slotSyncEndUpdate);
@@ -561,6 +514,112 @@ void ModelAnimation::wire()
         tree->addAction(a);
     slotUpdateUserAnimation();
     attachUsageCodes();
+}
+
+namespace {
+
+QWidget *makePanel(int page)
+{
+    switch (page) {
+    case 0: return new PositionEdit;
+    case 1: return new CameraActionEdit;
+    case 2: return new FadeInEdit;
+    case 3: return new FadeOutEdit;
+    case 4: return new ColorGradationEdit;
+    case 5: return new TwinkleEdit;
+    case 6: return new JitterEdit;
+    case 7: return new ClipActionEdit;
+    case kSubtitlePage: return new SubtitleEdit;
+    case 9: return new DimensionEdit;
+    case 10: return new TextureAni;
+    case 11: return new FollowAni;
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+QWidget *ModelAnimation::propertyPanel(int page)
+{
+    if (page < 0 || page >= kPanelCount || page == kNonePage)
+        return page == kNonePage ? m_noneEdit : nullptr;
+    QLayout *holder = m_animationProp->widget(page)->layout();
+    if (QLayoutItem *item = holder->itemAt(0))
+        return item->widget();
+    // Panels observe the workspace's own document, as they did when the
+    // page was built.
+    PrimaryDocumentScope primary;
+    QWidget *panel = makePanel(page);
+    panel->setObjectName(QString::fromLatin1(kPanelPages[page]));
+    // Parent and plain flags in one step: every reparent or flag change
+    // restyles the panel's subtree.
+    panel->setParent(m_animationProp->widget(page), Qt::Widget);
+    AniSelectionSet *selection = &m_pViewer->selectionSet();
+    NodeElementView *tree = elementView();
+    auto indicate = [this](size_t ms) { m_keyFrameEdit->setKeyFrameIndicator(ms); };
+    if (auto *dimension = qobject_cast<DimensionEdit *>(panel))
+        dimension->setViewer(m_pViewer);
+    if (auto *follow = qobject_cast<FollowAni *>(panel))
+        follow->setViewer(m_pViewer);
+    // The panels' element lists take their elements from the page's tree;
+    // their add and remove buttons reach the page.
+    if (auto *basic = dynamic_cast<AnimationEditBasic *>(panel)) {
+        basic->setOwner(static_cast<AniCommandHost *>(this));
+        if (!qobject_cast<CameraActionEdit *>(panel))
+            basic->setSourceView(tree);
+    }
+    const QMetaObject *meta = panel->metaObject();
+    if (meta->indexOfSignal("sigAppendRelationNode()") >= 0)
+        connect(panel, SIGNAL(sigAppendRelationNode()), this, SLOT(slotAppendRelationNode()));
+    if (meta->indexOfSignal("sigRemoveRelationNode()") >= 0)
+        connect(panel, SIGNAL(sigRemoveRelationNode()), this, SLOT(slotRemoveRelationNode()));
+    if (meta->indexOfSignal("sigClearViewerSelection()") >= 0)
+        connect(panel, SIGNAL(sigClearViewerSelection()), selection, SLOT(clear()));
+    if (auto *position = qobject_cast<PositionEdit *>(panel)) {
+        m_positionEdit = position;
+        position->setSourceView(tree);
+        connect(position, &PositionEdit::sigSetKeyFrameIndicator, m_keyFrameEdit, indicate);
+        connect(position, &PositionEdit::sigStopPositionEditCmd, this, [this] {
+            if (activeEditCommand())
+                stopViewerCommand(2);
+        });
+        connect(position, &PositionEdit::sigExecuteCommand, m_pViewer,
+                [this](const QString &name, void *data, int mode) { m_pViewer->executeSelectCommand(name, data, mode); });
+        connect(position, &PositionEdit::sigPosEditCmdUpdatePivot, this, &ModelAnimation::slotPosEditCmdUpdatePivot);
+        connect(position, &PositionEdit::sigPosEditCmdSwitchTool, this, &ModelAnimation::slotPosEditCmdSwitchTool);
+        connect(position, &PositionEdit::sigPosEditCmdRotate, this, &ModelAnimation::slotPosEditCmdRotate);
+        connect(position, &PositionEdit::sigPosEditCmdTranslate, this, &ModelAnimation::slotPosEditCmdTranslate);
+        connect(position, &PositionEdit::sigPosEditCmdAlignObj, this, &ModelAnimation::slotPosEditCmdAlignObj);
+        connect(position, &PositionEdit::sigAddSceneNodeChild, m_pViewer, [this](vgx::CSceneNode *node) {
+            if (vgx::CScene *scene = m_pViewer->sceneViewer()->Scene())
+                scene->GetRootNode()->AddChild(node);
+        });
+    } else if (auto *camera = qobject_cast<CameraActionEdit *>(panel)) {
+        connect(camera, &CameraActionEdit::sigSetKeyFrameIndicator, m_keyFrameEdit, indicate);
+    } else if (auto *dimension = qobject_cast<DimensionEdit *>(panel)) {
+        dimension->setOwner(this);
+    } else if (auto *subtitle = qobject_cast<SubtitleEdit *>(panel)) {
+        subtitle->setOwner(this);
+        connect(subtitle, &SubtitleEdit::sigTextToSpeechSetting, this, &ModelAnimation::slotTextToSpeechSetting);
+        // Placing a subtitle: the time moves into its span, then the view's
+        // placing command starts on the page.
+        connect(subtitle, &SubtitleEdit::sigJumpToTime, m_keyFrameEdit,
+                [this](uint ms) { m_keyFrameEdit->onTimeFrameChangedByUser(ms); });
+        connect(subtitle, &SubtitleEdit::sigExecuteCommand, m_pViewer,
+                [this](const QString &name, void *data, int mode) { m_pViewer->executeCommand(name, data, mode); });
+    } else if (auto *texture = qobject_cast<TextureAni *>(panel)) {
+        texture->setSourceView(tree);
+    } else if (auto *follow = qobject_cast<FollowAni *>(panel)) {
+        follow->setOwner(this);
+    }
+    holder->addWidget(panel);
+    return panel;
+}
+
+PositionEdit *ModelAnimation::positionEdit()
+{
+    propertyPanel(0);
+    return m_positionEdit;
 }
 
 void ModelAnimation::attachUsageCodes()
@@ -644,7 +703,7 @@ void ModelAnimation::slotUpdateAniActionUI()
     if (page >= 0 && m_animationProp->currentIndex() != page)
         m_animationProp->setCurrentIndex(page);
     // The shown panel reads the current action.
-    QWidget *panel = m_animationProp->currentWidget();
+    QWidget *panel = propertyPanel(m_animationProp->currentIndex());
     if (auto *basic = dynamic_cast<AnimationEditBasic *>(panel))
         basic->setAniAction(current && !current->isGroup() ? current : nullptr);
     else if (auto *position = qobject_cast<PositionEdit *>(panel))

@@ -130,7 +130,10 @@ public:
     ModelViewerDockTitleBar *viewerTitleBar() const { return m_viewerTitleBar; }
     KRVDockItem *propertyDock() const { return m_propDock; }
     ModelEditorLink *editorLink() const { return m_editorLink; }
-    PositionEdit *positionEdit() const { return m_positionEdit; }
+    // The panel of a property page (made on the first call); the empty
+    // page for no action itself; null past the pages.
+    QWidget *propertyPanel(int page);
+    PositionEdit *positionEdit();
     // The edited package to be stored with the animation.
     QString editedPackagePath() const { return m_strQemtEditedPath; }
 
@@ -260,6 +263,7 @@ private:
     QWidget *m_toolWidget = nullptr;
     QHBoxLayout *horizontalLayout = nullptr;
     KeyFrameEdit *m_keyFrameEdit = nullptr;
+    static constexpr int kPanelCount = 13;
     QStackedWidget *m_animationProp = nullptr;
     QWidget *m_noneEdit = nullptr;
     ElementList *m_elementList = nullptr;
@@ -267,8 +271,7 @@ private:
     QHBoxLayout *horizontalLayout_2 = nullptr;
     QVBoxLayout *verticalLayout = nullptr;
     ModelViewerWidget *m_pViewer = nullptr;
-    DimensionEdit *m_dimensionEdit = nullptr;
-    FollowAni *m_followEdit = nullptr;
+    // Null until its page is first shown.
     PositionEdit *m_positionEdit = nullptr;
     ModelEditorLink *m_editorLink = nullptr;
     QSpacerItem *m_spacerLeft = nullptr;

@@ -181,25 +181,25 @@ void ModelAnimation::setEditorsEnabled(bool on)
 
 TransformEditPanel *ModelAnimation::positionPanel()
 {
-    return m_positionEdit;
+    return positionEdit();
 }
 
 void ModelAnimation::setPositionEditEnabled(bool enabled)
 {
-    m_positionEdit->setEditEnabled(enabled);
+    positionEdit()->setEditEnabled(enabled);
 }
 
 void ModelAnimation::showPosition(float x, float y, float z)
 {
-    m_positionEdit->showPositionValues(vgx::CVec3f(x, y, z));
+    positionEdit()->showPositionValues(vgx::CVec3f(x, y, z));
 }
 
 void ModelAnimation::showRotation(float x, float y, float z, float angle)
 {
-    m_positionEdit->showRotationValues(vgx::CVec3f(x, y, z), angle);
+    positionEdit()->showRotationValues(vgx::CVec3f(x, y, z), angle);
 }
 
 void ModelAnimation::showScale(float x, float y, float z)
 {
-    m_positionEdit->showScaleValues(vgx::CVec3f(x, y, z));
+    positionEdit()->showScaleValues(vgx::CVec3f(x, y, z));
 }

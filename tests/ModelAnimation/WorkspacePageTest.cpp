@@ -239,6 +239,49 @@ TEST_F(WorkspacePage, StartsEmptyWithItsDocksAndTools)
     EXPECT_TRUE(actions().empty());
 }
 
+// A property page gets its panel the first time it is shown. The docks are
+// laid out from the stack's minimum size, so that size must not grow when a
+// panel comes later (at 1280x720 the tallest panel sets the upper docks'
+// height).
+TEST_F(WorkspacePage, PropertyPanelsComeWhenFirstShownWithoutMovingTheDocks)
+{
+    page->resize(1280, 720);
+    page->show();
+    processEvents(50);
+    QStackedWidget *stack = page->propertyStack();
+    const QSize minimum = stack->minimumSizeHint();
+    const QRect placed(stack->mapTo(page.get(), QPoint()), stack->size());
+    const struct
+    {
+        const char *page;
+        const char *panel;
+    } pages[] = {
+        {"m_positionEdit", "PositionEdit"},      {"m_cameraEdit", "CameraActionEdit"}, {"m_fadeInEdit", "FadeInEdit"},
+        {"m_fadeOutEdit", "FadeOutEdit"},        {"m_colorEdit", "ColorGradationEdit"}, {"m_twinkleEdit", "TwinkleEdit"},
+        {"m_jitterEdit", "JitterEdit"},          {"m_clipEdit", "ClipActionEdit"},     {"m_subtitle", "SubtitleEdit"},
+        {"m_dimEdit", "DimensionEdit"},          {"m_textureEdit", "TextureAni"},      {"m_followEdit", "FollowAni"},
+    };
+    ASSERT_EQ(stack->count(), int(sizeof(pages) / sizeof(pages[0])) + 1);
+    for (int i = 0; i < stack->count() - 1; ++i) {
+        SCOPED_TRACE(pages[i].page);
+        stack->setCurrentIndex(i);
+        processEvents(10);
+        QWidget *shown = stack->currentWidget();
+        EXPECT_EQ(shown->objectName(), QLatin1String(pages[i].page));
+        QWidget *panel = page->propertyPanel(i);
+        ASSERT_TRUE(panel);
+        EXPECT_STREQ(panel->metaObject()->className(), pages[i].panel);
+        EXPECT_EQ(panel->parentWidget(), shown);
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(panel->geometry(), shown->rect());
+        EXPECT_EQ(page->propertyPanel(i), panel) << "made once";
+    }
+    EXPECT_EQ(stack->minimumSizeHint(), minimum);
+    EXPECT_EQ(QRect(stack->mapTo(page.get(), QPoint()), stack->size()), placed);
+    EXPECT_EQ(page->propertyPanel(stack->count() - 1), page->findChild<QWidget *>(QStringLiteral("m_noneEdit")));
+    EXPECT_EQ(page->propertyPanel(stack->count()), nullptr);
+}
+
 TEST_F(WorkspacePage, CombinedActionMenuFollowsItsTable)
 {
     QVTTable table = project()->table(QStringLiteral("user_animation"));
