@@ -405,6 +405,31 @@ struct WideTextMemo
     QByteArray bytes;
 };
 
+void appendLatin1Cell(ByteSink &out, QLatin1String latin1)
+{
+    if (plainAscii(latin1.data(), latin1.size())) {
+        char *to = out.room(latin1.size() + 1);
+        std::memcpy(to, latin1.data(), size_t(latin1.size()));
+        to[latin1.size()] = ',';
+        return;
+    }
+    appendTextCell(out, reinterpret_cast<const uchar *>(latin1.data()), latin1.size(),
+                   [&] { return QString(latin1); });
+}
+
+void appendWideCell(ByteSink &out, QStringView units, WideTextMemo &memo)
+{
+    if (units.utf16() == memo.units && units.size() == memo.size) {
+        out.put(memo.bytes);
+        return;
+    }
+    const int before = out.size();
+    appendTextCell(out, units.utf16(), int(units.size()), [&] { return units.toString(); });
+    memo.units = units.utf16();
+    memo.size = units.size();
+    memo.bytes = QByteArray(out.data() + before, out.size() - before);
+}
+
 // The text of a cell (numbers in decimal, floating point with nine
 // places), escaped as appendCsvCell does, in UTF-8, with its comma.
 void appendCellBytes(ByteSink &out, const QVTRecordRef &r, int index, int type, WideTextMemo &memo)
@@ -443,27 +468,11 @@ void appendCellBytes(ByteSink &out, const QVTRecordRef &r, int index, int type, 
         QStringView units;
         switch (r.textOf(index, &latin1, &units)) {
         case QVTRecordRef::Latin1Text:
-            if (plainAscii(latin1.data(), latin1.size())) {
-                char *to = out.room(latin1.size() + 1);
-                std::memcpy(to, latin1.data(), size_t(latin1.size()));
-                to[latin1.size()] = ',';
-                return;
-            }
-            appendTextCell(out, reinterpret_cast<const uchar *>(latin1.data()), latin1.size(),
-                           [&] { return QString(latin1); });
+            appendLatin1Cell(out, latin1);
             return;
-        case QVTRecordRef::WideText: {
-            if (units.utf16() == memo.units && units.size() == memo.size) {
-                out.put(memo.bytes);
-                return;
-            }
-            const int before = out.size();
-            appendTextCell(out, units.utf16(), int(units.size()), [&] { return units.toString(); });
-            memo.units = units.utf16();
-            memo.size = units.size();
-            memo.bytes = QByteArray(out.data() + before, out.size() - before);
+        case QVTRecordRef::WideText:
+            appendWideCell(out, units, memo);
             return;
-        }
         case QVTRecordRef::NoText:
             break;
         }
@@ -471,6 +480,65 @@ void appendCellBytes(ByteSink &out, const QVTRecordRef &r, int index, int type, 
         appendTextCell(out, text.utf16(), text.size(), [&] { return text; });
         return;
     }
+    }
+}
+
+bool isIntegerColumn(int type)
+{
+    return type == qdtInteger || type == qdtSmallInt || type == qdtByte || type == qdtWord || type == qdtLongWord;
+}
+
+// A row's cells as appendCellBytes writes them, from the views of one read;
+// a cell of another form than its column's goes through appendCellBytes.
+void appendRowBytes(ByteSink &out, const QVTRecordRef &r, const QVTRecordRef::Cell *cells, const int *types, int n,
+                    WideTextMemo *memos)
+{
+    for (int i = 0; i < n; ++i) {
+        const QVTRecordRef::Cell &c = cells[i];
+        const int type = types[i];
+        switch (c.kind) {
+        case QVTRecordRef::Cell::Null:
+            out.put(',');
+            continue;
+        case QVTRecordRef::Cell::Float:
+            if (type == qdtFloat || type == qdtDecimal) {
+                char buffer[64];
+                appendNumberCell(out, buffer, buffer + nineDecimals(c.number, buffer));
+                continue;
+            }
+            break;
+        case QVTRecordRef::Cell::Unsigned:
+            if (type == qdtUInt64) {
+                appendIntegerCell(out, uint64_t(c.unsignedValue));
+                continue;
+            }
+            break;
+        case QVTRecordRef::Cell::Integer:
+            if (type == qdtInt64) {
+                appendIntegerCell(out, int64_t(c.integer));
+                continue;
+            }
+            if (isIntegerColumn(type)) {
+                appendIntegerCell(out, int64_t(int(c.integer))); // as asInteger reads it
+                continue;
+            }
+            break;
+        case QVTRecordRef::Cell::Boolean:
+            if (type == qdtBoolean) {
+                out.put(c.integer ? "1," : "0,", 2);
+                continue;
+            }
+            break;
+        case QVTRecordRef::Cell::Latin1:
+            appendLatin1Cell(out, QLatin1String(c.latin1, c.size));
+            continue;
+        case QVTRecordRef::Cell::Wide:
+            appendWideCell(out, QStringView(c.units, c.size), memos[i]);
+            continue;
+        case QVTRecordRef::Cell::Other:
+            break;
+        }
+        appendCellBytes(out, r, i, type, memos[i]);
     }
 }
 
@@ -946,10 +1014,13 @@ void SyncMaterial::writeCsvFiles(const QString &folder)
             if (pending.valid())
                 written = pending.get() && written;
         };
+        std::vector<QVTRecordRef::Cell> cells(static_cast<size_t>(n));
         for (int r = 0; r < rows && written; ++r) {
             const QVTRecordRef record = table.recordRef(r);
-            for (int i = 0; i < n; ++i)
-                appendCellBytes(*text, record, i, types[i], memos[size_t(i)]);
+            const int read = record.cells(cells.data(), n);
+            for (int i = read; i < n; ++i)
+                cells[size_t(i)].kind = QVTRecordRef::Cell::Other;
+            appendRowBytes(*text, record, cells.data(), types.constData(), n, memos.data());
             text->put(context);
             // a megabyte at a time, written while the next one fills
             if (text->size() >= kChunk) {
