@@ -143,6 +143,13 @@ struct ElementDates
     int starts = 0; // 0: both empty
 };
 
+// Texts of the same characters are equal when they are as long.
+bool sameSizes(const ScheduleDates &a, const ScheduleDates &b)
+{
+    return a.planStart.size() == b.planStart.size() && a.planEnd.size() == b.planEnd.size() &&
+           a.realStart.size() == b.realStart.size() && a.realEnd.size() == b.realEnd.size();
+}
+
 using DimensionRows = QHash<DimensionKey, quint64>; // the row's id
 
 int column(const QVTTable &table, const char *name)
@@ -796,7 +803,7 @@ void SyncMaterial::buildMaterialTables()
         const TextsKey texts(qMakePair(d.planStart.constData(), d.planEnd.constData()),
                              qMakePair(d.realStart.constData(), d.realEnd.constData()));
         auto set = setsByTexts.constFind(texts);
-        if (set == setsByTexts.constEnd()) {
+        if (set == setsByTexts.constEnd() || !sameSizes(dateSets[size_t(set.value())].dates, d)) {
             const QPair<QString, QString> starts(d.planStart, d.realStart);
             auto known = startPairs.constFind(starts);
             if (known == startPairs.constEnd())
