@@ -8,11 +8,30 @@
 #include <QVector>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 QString bracketed(const QString &name)
 {
     return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
+// a == b; texts of one element store load share their characters.
+inline bool sameText(const QString &a, const QString &b)
+{
+    const int n = a.size();
+    if (n != b.size())
+        return false;
+    const QChar *p = a.constData(), *q = b.constData();
+    return p == q || std::memcmp(p, q, size_t(n) * sizeof(QChar)) == 0;
+}
+
+int indexOfText(const QStringList &list, const QString &text)
+{
+    for (int i = 0; i < list.size(); ++i)
+        if (sameText(list.at(i), text))
+            return i;
+    return -1;
 }
 
 // code.toLower() == text, without a copy for ASCII codes.
@@ -72,7 +91,7 @@ double evaluateQuantityType(const QString &text, int elementTypeId, const QMap<Q
     const bool formula = text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'));
     if (!formula) {
         for (const EdoQuantity &q : quantities) {
-            if (q.name == text || lowerEquals(q.code, text)) {
+            if (sameText(q.name, text) || lowerEquals(q.code, text)) {
                 unit = q.unit;
                 code = q.code;
                 display = q.name;
@@ -99,7 +118,7 @@ double evaluateQuantityType(const QString &text, int elementTypeId, const QMap<Q
     for (double *slot : slots)
         *slot = 0.0;
     for (const EdoQuantity &q : quantities) {
-        const int byName = f.names.indexOf(q.name);
+        const int byName = indexOfText(f.names, q.name);
         if (byName >= 0) {
             unit = q.unit;
             code = q.code;

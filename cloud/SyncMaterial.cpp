@@ -143,7 +143,14 @@ struct ElementDates
     int starts = 0; // 0: both empty
 };
 
-using DimensionRows = QHash<DimensionKey, QVTRecord>;
+// Texts of the same characters are equal when they are as long.
+bool sameSizes(const ScheduleDates &a, const ScheduleDates &b)
+{
+    return a.planStart.size() == b.planStart.size() && a.planEnd.size() == b.planEnd.size() &&
+           a.realStart.size() == b.realStart.size() && a.realEnd.size() == b.realEnd.size();
+}
+
+using DimensionRows = QHash<DimensionKey, quint64>; // the row's id
 
 int column(const QVTTable &table, const char *name)
 {
@@ -173,13 +180,13 @@ struct BarColumns
     int dimension, type, typeName, barLb, diam, level, weight, joinType, joinInt;
 };
 
-// Find or create the dimension row of the key in the map.
-QVTRecord dimensionRow(DimensionRows &rows, QVTRecordList &created, const QVTTable &table,
-                       const DimensionKey &key, quint64 building, quint64 floor, int storedType, const ScheduleDates &dates,
-                       const quint64 *segment)
+// The id of the dimension row of the key in the map, created when new.
+quint64 dimensionRow(DimensionRows &rows, QVTRecordList &created, const QVTTable &table, const DimensionKey &key,
+                     quint64 building, quint64 floor, int storedType, const ScheduleDates &dates,
+                     const quint64 *segment)
 {
-    auto it = rows.find(key);
-    if (it != rows.end())
+    auto it = rows.constFind(key);
+    if (it != rows.constEnd())
         return it.value();
     QVTRecord r = table.newRecord();
     r.setAsUInt64(QStringLiteral("building_id"), building);
@@ -189,8 +196,9 @@ QVTRecord dimensionRow(DimensionRows &rows, QVTRecordList &created, const QVTTab
         r.setAsUInt64(QStringLiteral("segment_id"), *segment);
     setDates(r, dates);
     created.add(r);
-    rows.insert(key, r);
-    return r;
+    const quint64 id = r.id64();
+    rows.insert(key, id);
+    return id;
 }
 
 bool isSkipped(const Edo *edo)
@@ -396,14 +404,48 @@ void appendTextCell(ByteSink &out, const C *units, int n, const Text &text)
     out.put(line.toUtf8());
 }
 
-// The bytes of a column's last wide text, for the next row that shares its
-// characters (a table does not change while it is written).
+// The bytes of a column's last two wide texts, for the next rows that
+// share their characters (a table does not change while it is written).
 struct WideTextMemo
 {
-    const char16_t *units = nullptr;
-    qsizetype size = -1;
-    QByteArray bytes;
+    struct Entry
+    {
+        const char16_t *units = nullptr;
+        qsizetype size = -1;
+        QByteArray bytes;
+    };
+    Entry entries[2];
+    int older = 0; // the entry a new text replaces
 };
+
+void appendLatin1Cell(ByteSink &out, QLatin1String latin1)
+{
+    if (plainAscii(latin1.data(), latin1.size())) {
+        char *to = out.room(latin1.size() + 1);
+        std::memcpy(to, latin1.data(), size_t(latin1.size()));
+        to[latin1.size()] = ',';
+        return;
+    }
+    appendTextCell(out, reinterpret_cast<const uchar *>(latin1.data()), latin1.size(),
+                   [&] { return QString(latin1); });
+}
+
+void appendWideCell(ByteSink &out, QStringView units, WideTextMemo &memo)
+{
+    for (const WideTextMemo::Entry &e : memo.entries) {
+        if (units.utf16() == e.units && units.size() == e.size) {
+            out.put(e.bytes);
+            return;
+        }
+    }
+    const int before = out.size();
+    appendTextCell(out, units.utf16(), int(units.size()), [&] { return units.toString(); });
+    WideTextMemo::Entry &e = memo.entries[memo.older];
+    memo.older = 1 - memo.older;
+    e.units = units.utf16();
+    e.size = units.size();
+    e.bytes = QByteArray(out.data() + before, out.size() - before);
+}
 
 // The text of a cell (numbers in decimal, floating point with nine
 // places), escaped as appendCsvCell does, in UTF-8, with its comma.
@@ -443,27 +485,11 @@ void appendCellBytes(ByteSink &out, const QVTRecordRef &r, int index, int type, 
         QStringView units;
         switch (r.textOf(index, &latin1, &units)) {
         case QVTRecordRef::Latin1Text:
-            if (plainAscii(latin1.data(), latin1.size())) {
-                char *to = out.room(latin1.size() + 1);
-                std::memcpy(to, latin1.data(), size_t(latin1.size()));
-                to[latin1.size()] = ',';
-                return;
-            }
-            appendTextCell(out, reinterpret_cast<const uchar *>(latin1.data()), latin1.size(),
-                           [&] { return QString(latin1); });
+            appendLatin1Cell(out, latin1);
             return;
-        case QVTRecordRef::WideText: {
-            if (units.utf16() == memo.units && units.size() == memo.size) {
-                out.put(memo.bytes);
-                return;
-            }
-            const int before = out.size();
-            appendTextCell(out, units.utf16(), int(units.size()), [&] { return units.toString(); });
-            memo.units = units.utf16();
-            memo.size = units.size();
-            memo.bytes = QByteArray(out.data() + before, out.size() - before);
+        case QVTRecordRef::WideText:
+            appendWideCell(out, units, memo);
             return;
-        }
         case QVTRecordRef::NoText:
             break;
         }
@@ -471,6 +497,65 @@ void appendCellBytes(ByteSink &out, const QVTRecordRef &r, int index, int type, 
         appendTextCell(out, text.utf16(), text.size(), [&] { return text; });
         return;
     }
+    }
+}
+
+bool isIntegerColumn(int type)
+{
+    return type == qdtInteger || type == qdtSmallInt || type == qdtByte || type == qdtWord || type == qdtLongWord;
+}
+
+// A row's cells as appendCellBytes writes them, from the views of one read;
+// a cell of another form than its column's goes through appendCellBytes.
+void appendRowBytes(ByteSink &out, const QVTRecordRef &r, const QVTRecordRef::Cell *cells, const int *types, int n,
+                    WideTextMemo *memos)
+{
+    for (int i = 0; i < n; ++i) {
+        const QVTRecordRef::Cell &c = cells[i];
+        const int type = types[i];
+        switch (c.kind) {
+        case QVTRecordRef::Cell::Null:
+            out.put(',');
+            continue;
+        case QVTRecordRef::Cell::Float:
+            if (type == qdtFloat || type == qdtDecimal) {
+                char buffer[64];
+                appendNumberCell(out, buffer, buffer + nineDecimals(c.number, buffer));
+                continue;
+            }
+            break;
+        case QVTRecordRef::Cell::Unsigned:
+            if (type == qdtUInt64) {
+                appendIntegerCell(out, uint64_t(c.unsignedValue));
+                continue;
+            }
+            break;
+        case QVTRecordRef::Cell::Integer:
+            if (type == qdtInt64) {
+                appendIntegerCell(out, int64_t(c.integer));
+                continue;
+            }
+            if (isIntegerColumn(type)) {
+                appendIntegerCell(out, int64_t(int(c.integer))); // as asInteger reads it
+                continue;
+            }
+            break;
+        case QVTRecordRef::Cell::Boolean:
+            if (type == qdtBoolean) {
+                out.put(c.integer ? "1," : "0,", 2);
+                continue;
+            }
+            break;
+        case QVTRecordRef::Cell::Latin1:
+            appendLatin1Cell(out, QLatin1String(c.latin1, c.size));
+            continue;
+        case QVTRecordRef::Cell::Wide:
+            appendWideCell(out, QStringView(c.units, c.size), memos[i]);
+            continue;
+        case QVTRecordRef::Cell::Other:
+            break;
+        }
+        appendCellBytes(out, r, i, type, memos[i]);
     }
 }
 
@@ -674,43 +759,62 @@ void SyncMaterial::buildMaterialTables()
     progress.advance();
     const bool fillCache = materialFieldValueCache.isEmpty();
 
-    // The elements of each floor with their children.
-    QHash<quint64, QHash<quint64, Edo *>> collected;
-    auto collect = [&](QHash<quint64, Edo *> &floorHash, Edo *edo) {
-        floorHash.insert(edo->ID(), edo);
-        if (fillCache && !materialFieldValueCache.contains(edo->ID())) {
+    // Each element once (the first listed of its id; one listed on its
+    // floor and as a child elsewhere counts once), floor by floor, each
+    // followed by its children.
+    std::vector<Edo *> elements;
+    QSet<quint64> listed;
+    auto list = [&](Edo *edo) {
+        if (isSkipped(edo))
+            return;
+        const quint64 id = edo->ID();
+        const int before = listed.size();
+        listed.insert(id);
+        if (listed.size() == before)
+            return;
+        elements.push_back(edo);
+        if (fillCache && !materialFieldValueCache.contains(id)) {
             MaterialFieldValues values;
             evaluateMaterialFieldValues(edo, values);
-            materialFieldValueCache.insert(edo->ID(), values);
+            materialFieldValueCache.insert(id, values);
         }
     };
     for (auto f = all.cbegin(); f != all.cend(); ++f) {
-        QHash<quint64, Edo *> &floorHash = collected[f.key()];
         for (Edo *edo : f.value()) {
             if (!edo || isSkipped(edo))
                 continue;
-            collect(floorHash, edo);
+            list(edo);
             for (int c = 0; c < edo->getChildCount(); ++c)
                 if (Edo *child = edo->getChild(c))
-                    collect(floorHash, child);
+                    list(child);
         }
     }
 
-    // the dates of collectScheduleDates by (segment, element id), without the texts of its keys
-    QHash<QPair<quint64, quint64>, ElementDates> dates;
+    // the dates of collectScheduleDates by (segment, element id), without
+    // the texts of its keys: each set of dates kept once (0: none), found
+    // by its texts' characters, which the kept sets hold on to
+    std::vector<ElementDates> dateSets(1);
+    QHash<QPair<quint64, quint64>, int> dates;
+    using TextsKey = QPair<QPair<const QChar *, const QChar *>, QPair<const QChar *, const QChar *>>;
+    QHash<TextsKey, int> setsByTexts;
     QHash<QPair<QString, QString>, int> startPairs;
     startPairs.insert(qMakePair(QString(), QString()), 0);
     forEachElementDates(scheduleEdo, [&](quint64 segment, quint64 id, const ScheduleDates &d) {
-        const QPair<QString, QString> starts(d.planStart, d.realStart);
-        auto known = startPairs.constFind(starts);
-        if (known == startPairs.constEnd())
-            known = startPairs.insert(starts, startPairs.size());
-        dates.insert(qMakePair(segment, id), ElementDates{d, known.value()});
+        const TextsKey texts(qMakePair(d.planStart.constData(), d.planEnd.constData()),
+                             qMakePair(d.realStart.constData(), d.realEnd.constData()));
+        auto set = setsByTexts.constFind(texts);
+        if (set == setsByTexts.constEnd() || !sameSizes(dateSets[size_t(set.value())].dates, d)) {
+            const QPair<QString, QString> starts(d.planStart, d.realStart);
+            auto known = startPairs.constFind(starts);
+            if (known == startPairs.constEnd())
+                known = startPairs.insert(starts, startPairs.size());
+            dateSets.push_back(ElementDates{d, known.value()});
+            set = setsByTexts.insert(texts, int(dateSets.size()) - 1);
+        }
+        dates.insert(qMakePair(segment, id), set.value());
     });
-    const ElementDates noDates;
     auto datesOf = [&](quint64 segment, quint64 id) -> const ElementDates & {
-        const auto d = dates.constFind(qMakePair(segment, id));
-        return d == dates.constEnd() ? noDates : d.value();
+        return dateSets[size_t(dates.value(qMakePair(segment, id)))];
     };
     QHash<quint64, quint64> buildings; // by floor
     progress.advance();
@@ -720,125 +824,119 @@ void SyncMaterial::buildMaterialTables()
         quantitySegmentColumns(materialQuantitySegment, "material_dimension_segment_id");
     const BarColumns barColumns(barMaterialQuantity, "bar_material_dimension_id"),
         barSegmentColumns(barMaterialQuantitySegment, "bar_material_dimension_segment_id");
-    QSet<quint64> done;
     const QVector<EdoBarQuantity> noBars;
     const QMap<QString, EdoQuantity> noQuantities;
-    for (auto g = collected.cbegin(); g != collected.cend(); ++g) {
-        const QStringList summable = GlobalUtils::summableQuantityKeys();
-        QHash<QPair<int, QString>, bool> summableCodes; // by element type and code
-        for (Edo *edo : g.value()) {
-            if (isSkipped(edo))
-                continue;
-            const quint64 id = edo->ID();
-            // an element listed on its floor and as a child elsewhere counts once
-            if (done.contains(id))
-                continue;
-            done.insert(id);
-            const int ownType = edo->elementTypeID();
-            const Edo *parent = nullptr;
-            if (edo->parentID() != 0 && manager)
-                parent = manager->getEdo(edo->parentID());
-            const int storedType = parent ? parent->elementTypeID() : ownType;
-            GlobalUtils::SegmentShareMap shares;
-            GlobalUtils::addEdoSegmentShares(edo, shares);
-            const quint64 floorId = edo->floorID();
-            auto knownBuilding = buildings.constFind(floorId);
-            if (knownBuilding == buildings.constEnd()) {
-                const QVTRecord floorRow = floors.isNull() ? QVTRecord() : floors.findByID64(floorId);
-                knownBuilding = buildings.insert(
-                    floorId, floorRow.isNull() ? 0 : floorRow.asUInt64(QStringLiteral("building_id")));
-            }
-            const quint64 building = knownBuilding.value();
-            const ElementDates &whole = datesOf(0, id);
+    const QStringList summable = GlobalUtils::summableQuantityKeys();
+    QHash<QPair<int, QString>, bool> summableCodes; // by element type and code
+    for (Edo *edo : elements) {
+        const quint64 id = edo->ID();
+        const int ownType = edo->elementTypeID();
+        const Edo *parent = nullptr;
+        if (edo->parentID() != 0 && manager)
+            parent = manager->getEdo(edo->parentID());
+        const int storedType = parent ? parent->elementTypeID() : ownType;
+        GlobalUtils::SegmentShareMap shares;
+        GlobalUtils::addEdoSegmentShares(edo, shares);
+        const quint64 floorId = edo->floorID();
+        auto knownBuilding = buildings.constFind(floorId);
+        if (knownBuilding == buildings.constEnd()) {
+            const QVTRecord floorRow = floors.isNull() ? QVTRecord() : floors.findByID64(floorId);
+            knownBuilding = buildings.insert(
+                floorId, floorRow.isNull() ? 0 : floorRow.asUInt64(QStringLiteral("building_id")));
+        }
+        const quint64 building = knownBuilding.value();
+        const ElementDates &whole = datesOf(0, id);
+        // the id of the element's dimension row in a segment's table
+        auto segmentDimension = [&](DimensionRows &rows, QVTRecordList &created, const QVTTable &table,
+                                    quint64 segment) {
+            const ElementDates &sd = datesOf(segment, id);
+            const DimensionKey key{building, floorId, ownType, segment, sd.starts};
+            return dimensionRow(rows, created, table, key, building, floorId, storedType, sd.dates, &segment);
+        };
 
-            if (edo->specialtyID() == 2 || edo->hasBar()) {
-                const QVector<EdoBarQuantity> &entries = bars.contains(id) ? bars[id] : noBars;
-                for (const EdoBarQuantity &b : entries) {
-                    const DimensionKey key{building, floorId, storedType, 0, whole.starts};
-                    const QVTRecord dim = dimensionRow(bDims, bDim, barMaterialDimension, key, building, floorId,
-                                                       storedType, whole.dates, nullptr);
-                    auto fill = [&](QVTRecord &q, const BarColumns &c, double share) {
-                        q.setAsInteger(c.type, b.typeCode);
-                        q.setAsString(c.typeName, barTypeName(b.typeCode));
-                        q.setAsInteger(c.barLb, b.classCode);
-                        q.setAsFloat(c.diam, b.diameter);
-                        q.setAsString(c.level, b.grade);
-                        q.setAsFloat(c.weight, b.weight * share);
-                        q.setAsString(c.joinType, joinTypeName(b.jointTypeCode));
-                        if (b.jointTypeCode == 0)
-                            q.setDataIsNull(c.joinInt, true);
-                        else
-                            q.setAsFloat(c.joinInt, b.count * b.multiplier * share);
-                    };
-                    QVTRecord q = barMaterialQuantity.newRecord();
-                    q.setAsUInt64(barColumns.dimension, dim.id64());
-                    fill(q, barColumns, 1.0);
-                    bQty.add(q);
-                    for (auto s = shares.cbegin(); s != shares.cend(); ++s) {
-                        if (!(s.value().second > 0))
-                            continue;
-                        const quint64 segment = s.key();
-                        const ElementDates &sd = datesOf(segment, id);
-                        const DimensionKey skey{building, floorId, ownType, segment, sd.starts};
-                        const QVTRecord sdim = dimensionRow(bDimSegs, bDimSeg, barMaterialDimensionSegment, skey,
-                                                            building, floorId, storedType, sd.dates, &segment);
-                        QVTRecord sq = barMaterialQuantitySegment.newRecord();
-                        sq.setAsUInt64(barSegmentColumns.dimension, sdim.id64());
-                        fill(sq, barSegmentColumns, double(s.value().second));
-                        bQtySeg.add(sq);
-                    }
-                }
-            }
-
-            const auto cached = materialFieldValueCache.constFind(id);
-            if (cached == materialFieldValueCache.constEnd() || cached.value().isEmpty())
-                continue;
-            const QMap<QString, EdoQuantity> &qmap = quantities.contains(id) ? quantities[id] : noQuantities;
-            for (auto grp = cached.value().cbegin(); grp != cached.value().cend(); ++grp) {
-                const QHash<QString, QString> &fields = grp.value();
-                const QString qtyText = fields.value(QStringLiteral("QuantityType"));
-                QString unit, code, display = qtyText;
-                const double v = evaluateQuantityType(qtyText, ownType, qmap, unit, code, display);
-                if (v > -1e-06 && v < 1e-06)
-                    continue;
-                display.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-                const ElementDates &md = datesOf(0, edo->edoID());
-                const DimensionKey key{building, floorId, ownType, 0, md.starts};
-                const QVTRecord dim =
-                    dimensionRow(mDims, mDim, materialDimension, key, building, floorId, storedType, md.dates, nullptr);
-                const QString material = fields.value(QStringLiteral("Material"));
-                const QString grade = fields.value(QStringLiteral("Spec"));
-                const QString systemType = fields.value(QStringLiteral("SystemType"));
-                auto fill = [&](QVTRecord &q, const QuantityColumns &c, double value) {
-                    q.setAsString(c.material, material);
-                    q.setAsString(c.grade, grade);
-                    q.setAsString(c.systemType, systemType);
-                    q.setAsString(c.quantityType, display);
-                    q.setAsString(c.unit, unit);
-                    q.setAsFloat(c.quantity, value);
+        if (edo->specialtyID() == 2 || edo->hasBar()) {
+            const auto barsOf = bars.constFind(id);
+            const QVector<EdoBarQuantity> &entries = barsOf == bars.constEnd() ? noBars : barsOf.value();
+            for (const EdoBarQuantity &b : entries) {
+                const DimensionKey key{building, floorId, storedType, 0, whole.starts};
+                const quint64 dim = dimensionRow(bDims, bDim, barMaterialDimension, key, building, floorId,
+                                                   storedType, whole.dates, nullptr);
+                auto fill = [&](QVTRecord &q, const BarColumns &c, double share) {
+                    q.setAsInteger(c.type, b.typeCode);
+                    q.setAsString(c.typeName, barTypeName(b.typeCode));
+                    q.setAsInteger(c.barLb, b.classCode);
+                    q.setAsFloat(c.diam, b.diameter);
+                    q.setAsString(c.level, b.grade);
+                    q.setAsFloat(c.weight, b.weight * share);
+                    q.setAsString(c.joinType, joinTypeName(b.jointTypeCode));
+                    if (b.jointTypeCode == 0)
+                        q.setDataIsNull(c.joinInt, true);
+                    else
+                        q.setAsFloat(c.joinInt, b.count * b.multiplier * share);
                 };
-                QVTRecord q = materialQuantity.newRecord();
-                q.setAsUInt64(quantityColumns.dimension, dim.id64());
-                fill(q, quantityColumns, v);
-                mQty.add(q);
-                auto summableCode = summableCodes.constFind(qMakePair(ownType, code));
-                if (summableCode == summableCodes.constEnd())
-                    summableCode = summableCodes.insert(qMakePair(ownType, code),
-                                                        GlobalUtils::isSummableQuantity(summable, ownType, code));
-                const bool split = summableCode.value();
+                QVTRecord q = barMaterialQuantity.newRecord();
+                q.setAsUInt64(barColumns.dimension, dim);
+                fill(q, barColumns, 1.0);
+                bQty.add(q);
                 for (auto s = shares.cbegin(); s != shares.cend(); ++s) {
                     if (!(s.value().second > 0))
                         continue;
-                    const quint64 segment = s.key();
-                    const ElementDates &sd = datesOf(segment, id);
-                    const DimensionKey skey{building, floorId, ownType, segment, sd.starts};
-                    const QVTRecord sdim = dimensionRow(mDimSegs, mDimSeg, materialDimensionSegment, skey, building,
-                                                        floorId, storedType, sd.dates, &segment);
-                    QVTRecord sq = materialQuantitySegment.newRecord();
-                    sq.setAsUInt64(quantitySegmentColumns.dimension, sdim.id64());
-                    fill(sq, quantitySegmentColumns, split ? double(s.value().second) * v * double(edo->getPercent()) : v);
-                    mQtySeg.add(sq);
+                    const quint64 sdim =
+                        segmentDimension(bDimSegs, bDimSeg, barMaterialDimensionSegment, s.key());
+                    QVTRecord sq = barMaterialQuantitySegment.newRecord();
+                    sq.setAsUInt64(barSegmentColumns.dimension, sdim);
+                    fill(sq, barSegmentColumns, double(s.value().second));
+                    bQtySeg.add(sq);
                 }
+            }
+        }
+
+        const auto cached = materialFieldValueCache.constFind(id);
+        if (cached == materialFieldValueCache.constEnd() || cached.value().isEmpty())
+            continue;
+        const auto quantitiesOf = quantities.constFind(id);
+        const QMap<QString, EdoQuantity> &qmap =
+            quantitiesOf == quantities.constEnd() ? noQuantities : quantitiesOf.value();
+        for (auto grp = cached.value().cbegin(); grp != cached.value().cend(); ++grp) {
+            const QHash<QString, QString> &fields = grp.value();
+            const QString qtyText = fields.value(QStringLiteral("QuantityType"));
+            QString unit, code, display = qtyText;
+            const double v = evaluateQuantityType(qtyText, ownType, qmap, unit, code, display);
+            if (v > -1e-06 && v < 1e-06)
+                continue;
+            display.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+            const ElementDates &md = datesOf(0, edo->edoID());
+            const DimensionKey key{building, floorId, ownType, 0, md.starts};
+            const quint64 dim =
+                dimensionRow(mDims, mDim, materialDimension, key, building, floorId, storedType, md.dates, nullptr);
+            const QString material = fields.value(QStringLiteral("Material"));
+            const QString grade = fields.value(QStringLiteral("Spec"));
+            const QString systemType = fields.value(QStringLiteral("SystemType"));
+            auto fill = [&](QVTRecord &q, const QuantityColumns &c, double value) {
+                q.setAsString(c.material, material);
+                q.setAsString(c.grade, grade);
+                q.setAsString(c.systemType, systemType);
+                q.setAsString(c.quantityType, display);
+                q.setAsString(c.unit, unit);
+                q.setAsFloat(c.quantity, value);
+            };
+            QVTRecord q = materialQuantity.newRecord();
+            q.setAsUInt64(quantityColumns.dimension, dim);
+            fill(q, quantityColumns, v);
+            mQty.add(q);
+            auto summableCode = summableCodes.constFind(qMakePair(ownType, code));
+            if (summableCode == summableCodes.constEnd())
+                summableCode = summableCodes.insert(qMakePair(ownType, code),
+                                                    GlobalUtils::isSummableQuantity(summable, ownType, code));
+            const bool split = summableCode.value();
+            for (auto s = shares.cbegin(); s != shares.cend(); ++s) {
+                if (!(s.value().second > 0))
+                    continue;
+                const quint64 sdim = segmentDimension(mDimSegs, mDimSeg, materialDimensionSegment, s.key());
+                QVTRecord sq = materialQuantitySegment.newRecord();
+                sq.setAsUInt64(quantitySegmentColumns.dimension, sdim);
+                fill(sq, quantitySegmentColumns, split ? double(s.value().second) * v * double(edo->getPercent()) : v);
+                mQtySeg.add(sq);
             }
         }
     }
@@ -946,10 +1044,13 @@ void SyncMaterial::writeCsvFiles(const QString &folder)
             if (pending.valid())
                 written = pending.get() && written;
         };
+        std::vector<QVTRecordRef::Cell> cells(static_cast<size_t>(n));
         for (int r = 0; r < rows && written; ++r) {
             const QVTRecordRef record = table.recordRef(r);
-            for (int i = 0; i < n; ++i)
-                appendCellBytes(*text, record, i, types[i], memos[size_t(i)]);
+            const int read = record.cells(cells.data(), n);
+            for (int i = read; i < n; ++i)
+                cells[size_t(i)].kind = QVTRecordRef::Cell::Other;
+            appendRowBytes(*text, record, cells.data(), types.constData(), n, memos.data());
             text->put(context);
             // a megabyte at a time, written while the next one fills
             if (text->size() >= kChunk) {

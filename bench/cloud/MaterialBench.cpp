@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 #include <memory>
@@ -277,15 +278,32 @@ int main(int argc, char **argv)
                 build, hand, build / hand, sums.size());
 
     // --- the CSV files against fwrite of the same bytes ---
-    // Judged: the first writing of new files, then fwrite of the same bytes
-    // into new files. Then rounds of both writing again (taking turns at
-    // going first), where the system hands out pages freed just before.
-    const QString csv = dir.filePath(QStringLiteral("csv"));
-    QDir().mkpath(csv);
+    // Judged: rounds in which both write into new files (a folder of their
+    // own each, nothing removed until the end), taking turns at going
+    // first; the median of the rounds' ratios. Then rounds of both writing
+    // again after their files were removed, where the system hands out the
+    // pages freed just before.
+    int folders = 0;
+    const auto newFolder = [&] {
+        const QString path = dir.filePath(QStringLiteral("out%1").arg(folders++));
+        QDir().mkpath(path);
+        return path;
+    };
+    QList<QByteArray> contents;
+    const auto writeRaw = [&](const QString &folder) {
+        int k = 0;
+        for (const QByteArray &c : contents) {
+            const QString path = folder + QStringLiteral("/raw%1.csv").arg(k++);
+            FILE *out = std::fopen(path.toLocal8Bit().constData(), "wb");
+            std::fwrite(c.constData(), 1, size_t(c.size()), out);
+            std::fflush(out);
+            std::fclose(out);
+        }
+    };
+    const QString csv = newFolder();
     t.restart();
     material.writeCsvFiles(csv);
-    const double write = seconds(t);
-    QList<QByteArray> contents;
+    const double first = seconds(t);
     qint64 bytes = 0;
     for (const QString &f : QDir(csv).entryList(QDir::Files)) {
         QFile in(csv + QLatin1Char('/') + f);
@@ -293,45 +311,51 @@ int main(int argc, char **argv)
         contents << in.readAll();
         bytes += contents.last().size();
     }
-    const auto writeRaw = [&] {
-        int k = 0;
-        for (const QByteArray &c : contents) {
-            const QString path = dir.filePath(QStringLiteral("raw%1.csv").arg(k++));
-            FILE *out = std::fopen(path.toLocal8Bit().constData(), "wb");
-            std::fwrite(c.constData(), 1, size_t(c.size()), out);
-            std::fflush(out);
-            std::fclose(out);
-        }
-    };
-    t.restart();
-    writeRaw();
-    const double raw = seconds(t);
     const bool sameBytes = contents == referenceCsv(material.model(), QDir(csv).entryList(QDir::Files));
-    std::printf("writeCsvFiles: %.3f s for %lld bytes, fwrite %.3f s, ratio %.2f (goal <= 1.3); bytes equal to the"
-                " cell writer's: %s\n",
-                write, static_cast<long long>(bytes), raw, write / raw, sameBytes ? "yes" : "NO");
+    // Rounds taking turns at going first; folderFor(mine) gives the folder
+    // each side writes into. Ratios and both sides' times, per round.
+    struct Rounds
+    {
+        std::vector<double> ratios, ours, theirs;
+    };
     const int rounds = 5;
-    std::vector<double> csvRatios;
-    double again = 0, rawAgain = 0;
-    for (int round = 0; round < rounds; ++round) {
-        double ours = 0, theirs = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool mine = (turn == 0) == (round % 2 == 0);
-            QDir folder(mine ? csv : dir.path());
-            for (const QString &f : folder.entryList({QStringLiteral("*.csv")}, QDir::Files))
-                folder.remove(f);
-            t.restart();
-            if (mine)
-                material.writeCsvFiles(csv), ours = seconds(t);
-            else
-                writeRaw(), theirs = seconds(t);
+    const auto timeRounds = [&](const std::function<QString(bool)> &folderFor) {
+        Rounds out;
+        for (int round = 0; round < rounds; ++round) {
+            double ours = 0, theirs = 0;
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool mine = (turn == 0) == (round % 2 == 0);
+                const QString folder = folderFor(mine);
+                t.restart();
+                if (mine)
+                    material.writeCsvFiles(folder), ours = seconds(t);
+                else
+                    writeRaw(folder), theirs = seconds(t);
+            }
+            out.ratios.push_back(ours / theirs);
+            out.ours.push_back(ours);
+            out.theirs.push_back(theirs);
         }
-        csvRatios.push_back(ours / theirs);
-        again += ours / rounds;
-        rawAgain += theirs / rounds;
-    }
-    std::printf("writeCsvFiles again: %.3f s, fwrite %.3f s (means of %d rounds), rounds' ratios %s, median %.2f\n",
-                again, rawAgain, rounds, listed(csvRatios).c_str(), median(csvRatios));
+        return out;
+    };
+    const Rounds fresh = timeRounds([&](bool) { return newFolder(); });
+    std::printf("writeCsvFiles into new files: %.3f s (first %.3f s) for %lld bytes, fwrite %.3f s (medians of %d"
+                " rounds), rounds' ratios %s, median %.2f (goal <= 1.3); bytes equal to the cell writer's: %s\n",
+                median(fresh.ours), first, static_cast<long long>(bytes), median(fresh.theirs), rounds,
+                listed(fresh.ratios).c_str(), median(fresh.ratios), sameBytes ? "yes" : "NO");
+    // both folders written once, so that every round removes files first
+    const QString mineAgain = newFolder(), rawAgain = newFolder();
+    material.writeCsvFiles(mineAgain);
+    writeRaw(rawAgain);
+    const Rounds again = timeRounds([&](bool mine) {
+        QDir folder(mine ? mineAgain : rawAgain);
+        for (const QString &f : folder.entryList({QStringLiteral("*.csv")}, QDir::Files))
+            folder.remove(f);
+        return folder.path();
+    });
+    std::printf("writeCsvFiles again after removing: %.3f s, fwrite %.3f s (medians of %d rounds), rounds' ratios %s,"
+                " median %.2f\n",
+                median(again.ours), median(again.theirs), rounds, listed(again.ratios).c_str(), median(again.ratios));
 
     // --- formula evaluations ---
     // rounds taking turns at going first; the ratio judged is the median

@@ -107,7 +107,8 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
     }
     for (auto &r : recs) {
         r->pos = -1;
-        r = adopt(t, r);
+        if (r->schema != t->schema)
+            r = adopt(t, r);
     }
     ModelData *m = t->model();
     const bool atEnd = pos < 0 || size_t(pos) >= t->recs.size();

@@ -8,6 +8,7 @@
 #include "QVTTable.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -575,6 +576,59 @@ quint64 QVTRecordRef::asUInt64(int index) const { return readNumber<quint64>(d, 
 double QVTRecordRef::asFloat(int index) const { return readNumber<double>(d, fieldPtrAt(d, index), &EVLData::asFloat); }
 bool QVTRecordRef::asBoolean(int index) const { return readNumber<bool>(d, fieldPtrAt(d, index), &EVLData::asBoolean); }
 bool QVTRecordRef::dataIsNull(int index) const { return cellIsNull(d, fieldPtrAt(d, index)); }
+
+int QVTRecordRef::cells(Cell *out, int n) const
+{
+    if (!d)
+        return 0;
+    const auto &fields = d->schema->fields;
+    n = std::min(n, int(fields.size()));
+    const CellStore &values = d->values;
+    for (int i = 0; i < n; ++i) {
+        const FieldSchemaData *f = fields[size_t(i)].get();
+        Cell &c = out[i];
+        c.kind = Cell::Other;
+        if (f->kind == qfkCalculated && !f->defaultExpr.isEmpty())
+            continue;
+        const CellStore::Tag t = values.tag(f->slot);
+        if (t == CellStore::Null) {
+            c.kind = Cell::Null;
+        } else if (qvt::isTextType(f->dataType)) {
+            if (CellStore::isLatin1Tag(t)) {
+                const QLatin1String text = values.latin1At(f->slot);
+                c.kind = Cell::Latin1;
+                c.latin1 = text.data();
+                c.size = text.size();
+            } else if (t == CellStore::Text || t == CellStore::Wide) {
+                const QStringView text = t == CellStore::Text ? QStringView(values.qstringAt(f->slot))
+                                                              : values.wideAt(f->slot);
+                c.kind = Cell::Wide;
+                c.units = text.utf16();
+                c.size = int(text.size());
+            }
+        } else if (ownForm(t, f->dataType)) {
+            switch (t) {
+            case CellStore::Int:
+                c.kind = Cell::Integer;
+                c.integer = values.intAt(f->slot);
+                break;
+            case CellStore::UInt:
+                c.kind = Cell::Unsigned;
+                c.unsignedValue = quint64(values.intAt(f->slot));
+                break;
+            case CellStore::Double:
+                c.kind = Cell::Float;
+                c.number = values.doubleAt(f->slot);
+                break;
+            default: // Bool
+                c.kind = Cell::Boolean;
+                c.integer = values.intAt(f->slot) != 0;
+                break;
+            }
+        }
+    }
+    return n;
+}
 
 QVTRecordRef::TextForm QVTRecordRef::textOf(int index, QLatin1String *latin1, QStringView *units) const
 {

@@ -141,6 +141,29 @@ public:
     enum TextForm { NoText, Latin1Text, WideText };
     TextForm textOf(int index, QLatin1String *latin1, QStringView *units) const;
 
+    // A cell as it is kept, for writers that read every cell of many
+    // records. Integer, Unsigned, Float and Boolean: a number field's
+    // value of its own stored form, as the typed reads give it; Latin1 and
+    // Wide: a text field's characters, as textOf gives them; Null: a null
+    // cell of a stored field. Other: ask the typed reads (a calculated
+    // field, a value of another form).
+    struct Cell
+    {
+        enum Kind : quint8 { Other, Null, Integer, Unsigned, Float, Boolean, Latin1, Wide };
+        Kind kind = Other;
+        int size = 0; // characters of Latin1 and Wide
+        union {
+            qint64 integer = 0; // Integer; Boolean: 0 or 1
+            quint64 unsignedValue;
+            double number;
+            const char *latin1;
+            const char16_t *units;
+        };
+    };
+    // Views of the cells of the first n fields, in one call; the number
+    // filled (fewer when the record has fewer fields, 0 for a null ref).
+    int cells(Cell *out, int n) const;
+
 private:
     const qvtd::RecordData *d = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <vector>
 #include <gtest/gtest.h>
 
 using testsupport::addField;
@@ -55,10 +56,69 @@ void expectAll(const char *what, std::initializer_list<T> reads, const T &genera
         EXPECT_EQ(v, general) << what << ", way " << way++;
 }
 
+// A cell's view against the typed reads of its field: a number of the
+// field's own form reads as the view holds it, a text as its characters,
+// and Other only where a typed read is needed.
+void expectCellAgrees(const QVTRecordRef &ref, int i, const QVTRecordRef::Cell &c, int type, bool calculated)
+{
+    using Cell = QVTRecordRef::Cell;
+    EXPECT_EQ(c.kind == Cell::Null, ref.dataIsNull(i) && !calculated);
+    if (calculated) {
+        EXPECT_EQ(c.kind, Cell::Other);
+        return;
+    }
+    const bool text = qvt::isTextType(type);
+    switch (c.kind) {
+    case Cell::Integer:
+        EXPECT_TRUE(qvt::isIntegerType(type) && type != qdtUInt64);
+        EXPECT_EQ(c.integer, ref.asInt64(i));
+        EXPECT_EQ(int(c.integer), ref.asInteger(i));
+        break;
+    case Cell::Unsigned:
+        EXPECT_EQ(type, qdtUInt64);
+        EXPECT_EQ(c.unsignedValue, ref.asUInt64(i));
+        break;
+    case Cell::Float:
+        EXPECT_TRUE(qvt::isFloatType(type));
+        EXPECT_PRED2(sameDouble, c.number, ref.asFloat(i));
+        break;
+    case Cell::Boolean:
+        EXPECT_EQ(type, qdtBoolean);
+        EXPECT_EQ(c.integer != 0, ref.asBoolean(i));
+        break;
+    case Cell::Latin1:
+        EXPECT_TRUE(text);
+        EXPECT_EQ(QString(QLatin1String(c.latin1, c.size)), ref.asString(i));
+        break;
+    case Cell::Wide:
+        EXPECT_TRUE(text);
+        EXPECT_EQ(QStringView(c.units, c.size).toString(), ref.asString(i));
+        break;
+    case Cell::Null:
+        EXPECT_TRUE(ref.asString(i).isEmpty());
+        EXPECT_EQ(ref.asInt64(i), 0);
+        break;
+    case Cell::Other: {
+        // a text field's cell textOf cannot show, or a number of another form
+        QLatin1String latin1;
+        QStringView units;
+        if (text)
+            EXPECT_EQ(ref.textOf(i, &latin1, &units), QVTRecordRef::NoText);
+        break;
+    }
+    }
+}
+
 // Every typed read of every field of the record against the general read.
 void expectReadsAgree(const QVTRecord &r, const QVTRecordRef &ref)
 {
     ASSERT_EQ(bool(ref), bool(r));
+    std::vector<QVTRecordRef::Cell> cells(size_t(r.fieldCount()) + 1);
+    ASSERT_EQ(ref.cells(cells.data(), int(cells.size())), r.fieldCount());
+    for (int i = 0; i < r.fieldCount(); ++i) {
+        SCOPED_TRACE(r.field(i).name().toStdString());
+        expectCellAgrees(ref, i, cells[size_t(i)], r.field(i).dataType(), r.field(i).fieldKind() == qfkCalculated);
+    }
     EXPECT_EQ(ref.id64(), r.id64());
     EXPECT_EQ(r.id64(), r.field(0).value().asUInt64());
     for (int i = 0; i < r.fieldCount(); ++i) {
@@ -163,6 +223,8 @@ TEST(QVTRecordAccess, TypedReadsOfEveryCellFormAgreeWithTheGeneralRead)
     EXPECT_TRUE(m.t.recordRef(-1).isNull());
     EXPECT_TRUE(QVTTable().recordRef(0).isNull());
     EXPECT_TRUE(QVTRecordRef().record().isNull());
+    QVTRecordRef::Cell none;
+    EXPECT_EQ(QVTRecordRef().cells(&none, 1), 0);
 }
 
 TEST(QVTRecordAccess, TypedWritesStoreWhatTheGeneralWriteStores)
