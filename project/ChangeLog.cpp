@@ -166,8 +166,10 @@ bool appendQuotedText(std::string &out, const Unit *s, int n)
             int end = i + 1;
             while (end < n && plainAscii(s[end]))
                 ++end;
+            const size_t at = out.size();
+            out.resize(at + size_t(end - i));
             for (int k = i; k < end; ++k)
-                out += char(s[k]);
+                out[at + size_t(k - i)] = char(s[k]);
             i = end - 1;
             continue;
         }
@@ -212,24 +214,37 @@ struct ChangeLog::FieldList
     {
         auto at = std::lower_bound(members.begin(), members.end(), key,
                                    [](const Member &m, const std::string &k) { return m.key < k; });
-        if (at != members.end() && at->key == key)
+        if (at != members.end() && at->key == key) {
             at->line = std::move(line);
-        else
-            members.insert(at, Member{std::move(key), std::move(line)});
+            return;
+        }
+        if (members.capacity() == 0) {
+            members.reserve(4); // most edits write a few fields
+            at = members.begin();
+        }
+        members.insert(at, Member{std::move(key), std::move(line)});
     }
 
-    QString text(std::string &buffer) const
+    // The list's text as Latin-1 characters (the lines hold ASCII only).
+    const std::string &bytes(std::string &buffer) const
     {
-        if (members.empty())
-            return QStringLiteral("{}");
         buffer.clear();
+        if (members.empty()) {
+            buffer = "{}";
+            return buffer;
+        }
         buffer += '{';
         for (size_t i = 0; i < members.size(); ++i) {
             buffer += i == 0 ? "\n\t" : ",\n\t";
             buffer += members[i].line;
         }
         buffer += "\n}";
-        return QString::fromLatin1(buffer.data(), int(buffer.size()));
+        return buffer;
+    }
+    QString text(std::string &buffer) const
+    {
+        const std::string &b = bytes(buffer);
+        return QString::fromLatin1(b.data(), int(b.size()));
     }
 };
 
@@ -296,15 +311,18 @@ struct ChangeLog::JsonState
         switch (field.dataType()) {
         case qdtString:
         case qdtMemo: {
-            const QVTRecord record = field.record();
             QLatin1String latin1;
             QStringView units;
             bool quoted = false;
-            switch (QVTRecordRef(record.data().get()).textOf(field.index(), &latin1, &units)) {
+            switch (field.textOf(&latin1, &units)) {
             case QVTRecordRef::Latin1Text:
+                l.reserve(l.size() + size_t(latin1.size()) + 2);
                 quoted = appendQuotedText(l, reinterpret_cast<const uchar *>(latin1.data()), latin1.size());
                 break;
-            case QVTRecordRef::WideText: quoted = appendQuotedText(l, units.utf16(), int(units.size())); break;
+            case QVTRecordRef::WideText:
+                l.reserve(l.size() + size_t(units.size()) + 2);
+                quoted = appendQuotedText(l, units.utf16(), int(units.size()));
+                break;
             case QVTRecordRef::NoText: {
                 const QString text = field.asString();
                 quoted = appendQuotedText(l, text.utf16(), text.size());
@@ -350,9 +368,15 @@ struct ChangeLog::JsonState
     };
     const KeyText &keyText(const QString &name)
     {
-        for (const KeyText &k : keys)
-            if (k.name == name)
-                return k;
+        // Most often the one after the last, as the same fields come in turn.
+        for (size_t i = 0, at = lastKey + 1; i < keys.size(); ++i, ++at) {
+            if (at >= keys.size())
+                at = 0;
+            if (keys[at].name == name) {
+                lastKey = at;
+                return keys[at];
+            }
+        }
         KeyText k;
         k.name = name;
         k.key = name.toUtf8().toStdString();
@@ -363,10 +387,12 @@ struct ChangeLog::JsonState
             keys.push_back(std::move(k));
         else
             keys[at] = std::move(k);
+        lastKey = at;
         return keys[at];
     }
     std::vector<KeyText> keys;
     size_t nextKey = 0;
+    size_t lastKey = 0;
 
     std::unique_ptr<Json::CharReader> reader;
     std::unique_ptr<Json::StreamWriter> writer;
@@ -465,6 +491,7 @@ void ChangeLog::appendPending()
     if (m_pending.empty())
         return;
     const std::vector<Waiting> pending = std::exchange(m_pending, {});
+    m_pending.reserve(size_t(PendingIds::kRows));
     m_pendingIds.clear();
     if (m_table.isNull())
         return;
@@ -484,10 +511,8 @@ void ChangeLog::appendPending()
                 continue;
             }
         }
-        QVTRecord row = newEntry(w.table, w.id, w.action);
-        if (w.action == Updated)
-            row.setAsString(m_col.fieldList, w.fields.text(m_json->buffer));
-        rows.add(row);
+        rows.add(w.action == Updated ? newEntry(w.table, w.id, w.action, &w.fields.bytes(m_json->buffer))
+                                     : newEntry(w.table, w.id, w.action));
     }
     if (!rows.isEmpty())
         m_table.append(rows);
@@ -585,7 +610,6 @@ void ChangeLog::EntryIndex::invalidate()
     m_valid = false;
     m_slots = std::vector<Slot>();
     m_used = 0;
-    last = QVTRecord();
 }
 
 void ChangeLog::EntryIndex::read(const QVTTable &log, int recordIdColumn)
@@ -598,7 +622,6 @@ void ChangeLog::EntryIndex::read(const QVTTable &log, int recordIdColumn)
     m_used = 0;
     m_valid = true;
     rows = n;
-    last = n > 0 ? log.records(n - 1) : QVTRecord();
     searches = 0;
     ++reads;
     for (int i = 0; i < n; ++i) {
@@ -658,25 +681,28 @@ bool ChangeLog::entriesUsable()
     if (m_col.recordId < 0 || m_col.name < 0)
         return false;
     const int count = m_table.recordCount();
-    const bool followed = m_entries.valid() && m_entries.rows == count
-                          && (count == 0 ? m_entries.last.isNull() : m_table.recordRef(count - 1).record() == m_entries.last);
+    const bool followed = m_entries.valid() && m_entries.rows == count && m_entries.stamp == m_table.layoutStamp();
     // Slots of rows long gone are dropped by reading the log again.
     const bool crowded = followed && m_entries.listed() > 2 * size_t(count) + 4096;
     if (followed && !crowded)
         return true;
-    if (m_model.inTransaction()) {
-        if (!followed)
-            m_entries.invalidate();
-        return followed;
-    }
     if (!followed && m_entries.reads > 0) {
         m_entries.invalidate();
-        // Read again once the searches made meanwhile cost about as much.
-        if (++m_entries.searches < 64 + count / 16)
+        // A long log is read again once the searches made meanwhile cost
+        // about as much.
+        if (count >= 4096 && ++m_entries.searches < 64 + count / 16)
             return false;
     }
     m_entries.read(m_table, m_col.recordId);
+    m_entries.stamp = m_table.layoutStamp();
     return true;
+}
+
+void ChangeLog::followLogStamp()
+{
+    const quint64 now = m_table.layoutStamp();
+    if (m_entries.stamp + 1 == now)
+        m_entries.stamp = now;
 }
 
 void ChangeLog::onLogRowInserted(IQVTRecord *intf)
@@ -685,7 +711,7 @@ void ChangeLog::onLogRowInserted(IQVTRecord *intf)
         return;
     const QVTRecord row(intf);
     ++m_entries.rows;
-    m_entries.last = m_table.records(m_table.recordCount() - 1);
+    followLogStamp();
     m_entries.add(row.asUInt64(m_col.recordId), row);
 }
 
@@ -694,8 +720,7 @@ void ChangeLog::onLogRowDeleted(IQVTRecord *)
     if (!m_entries.valid())
         return;
     --m_entries.rows; // its slot stays: look-ups pass over it
-    const int count = m_table.recordCount();
-    m_entries.last = count > 0 ? m_table.records(count - 1) : QVTRecord();
+    followLogStamp();
 }
 
 void ChangeLog::onLogFieldUpdated(IQVTField *field, bool)
@@ -729,10 +754,30 @@ QVTRecord ChangeLog::findEntry(const QString &tableName, quint64 recordId)
     return m_table.locate(QStringLiteral("record_id;name"), QVariantList{recordId, tableName});
 }
 
-QVTRecord ChangeLog::newEntry(const QString &tableName, quint64 recordId, int action) const
+const QByteArray *ChangeLog::latin1Name(const QString &tableName)
 {
-    QVTRecord row = m_table.newRecord();
-    row.setAsString(m_col.name, tableName);
+    if (m_latin1Of.isNull() || m_latin1Of != tableName) {
+        m_latin1Of = tableName;
+        m_latin1Name = tableName.toLatin1();
+        m_nameIsLatin1 = QString::fromLatin1(m_latin1Name) == tableName;
+    }
+    return m_nameIsLatin1 ? &m_latin1Name : nullptr;
+}
+
+QVTRecord ChangeLog::newEntry(const QString &tableName, quint64 recordId, int action, const std::string *fieldList)
+{
+    // The texts go into the row's own block.
+    const QByteArray *name = latin1Name(tableName);
+    QVTRecord row;
+    if (name) {
+        const QVTTable::NewText nameText{m_col.name, name->constData(), name->size()};
+        row = fieldList ? m_table.newRecord({nameText, {m_col.fieldList, fieldList->data(), int(fieldList->size())}})
+                        : m_table.newRecord({nameText});
+    } else {
+        row = fieldList ? m_table.newRecord({{m_col.fieldList, fieldList->data(), int(fieldList->size())}})
+                        : m_table.newRecord();
+        row.setAsString(m_col.name, tableName);
+    }
     row.setAsUInt64(m_col.recordId, recordId);
     row.setAsInteger(m_col.action, action);
     return row;
