@@ -9,6 +9,8 @@
 #include <QVTTables.h>
 #include <QVTTypes.h>
 
+#include <QVarLengthArray>
+
 #include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
@@ -225,36 +227,47 @@ struct ChangeLog::FieldList
         members.insert(at, Member{std::move(key), std::move(line)});
     }
 
-    // The list's text as Latin-1 characters (the lines hold ASCII only).
-    const std::string &bytes(std::string &buffer) const
+    // The layout of a list: "{}", or "{\n\t" the lines joined by ",\n\t" and "\n}".
+    static void open(std::string &out)
     {
-        buffer.clear();
-        if (members.empty()) {
-            buffer = "{}";
-            return buffer;
-        }
-        buffer += '{';
-        for (size_t i = 0; i < members.size(); ++i) {
-            buffer += i == 0 ? "\n\t" : ",\n\t";
-            buffer += members[i].line;
-        }
-        buffer += "\n}";
-        return buffer;
+        out.clear();
+        out += '{';
     }
+    static void addLine(std::string &out, const std::string &line)
+    {
+        out += out.size() == 1 ? "\n\t" : ",\n\t";
+        out += line;
+    }
+    static void close(std::string &out) { out += out.size() == 1 ? "}" : "\n}"; }
+
     QString text(std::string &buffer) const
     {
-        const std::string &b = bytes(buffer);
-        return QString::fromLatin1(b.data(), int(b.size()));
+        open(buffer);
+        for (const Member &m : members)
+            addLine(buffer, m.line);
+        close(buffer);
+        return QString::fromLatin1(buffer.data(), int(buffer.size()));
     }
 };
 
-// A row waiting to join the log; an "updated" row keeps its field list.
+// A row waiting to join the log. An "updated" row keeps the fields
+// written: their values when the row joins are the latest, which its field
+// list then holds.
 struct ChangeLog::Waiting
 {
     QString table;
     quint64 id;
     int action;
-    FieldList fields;
+    QVarLengthArray<QVTField, 4> fields;
+
+    void wrote(const QVTField &field)
+    {
+        const QString name = field.name();
+        for (const QVTField &f : fields)
+            if (f.name() == name)
+                return;
+        fields.append(field);
+    }
 };
 
 struct ChangeLog::JsonState
@@ -346,6 +359,29 @@ struct ChangeLog::JsonState
         return genericMember(field, key, l);
     }
 
+    // The field list of the written fields, with their values now, as
+    // FieldList gives it: members in key order.
+    const std::string &listOf(const QVarLengthArray<QVTField, 4> &fields)
+    {
+        struct Member {
+            std::string key;
+            const QVTField *field;
+        };
+        QVarLengthArray<Member, 4> members;
+        for (const QVTField &f : fields)
+            if (f.isValid() && f.fieldKind() != qfkPrimaryKey)
+                members.append(Member{keyText(f.name()).key, &f});
+        std::sort(members.begin(), members.end(), [](const Member &a, const Member &b) { return a.key < b.key; });
+        FieldList::open(buffer);
+        for (const Member &m : members)
+            if (fieldMember(*m.field, memberKey, memberLine))
+                FieldList::addLine(buffer, memberLine);
+        FieldList::close(buffer);
+        return buffer;
+    }
+    std::string memberKey;
+    std::string memberLine;
+
     bool genericMember(const QVTField &field, const std::string &key, std::string &l)
     {
         Json::Value object(Json::objectValue);
@@ -372,7 +408,9 @@ struct ChangeLog::JsonState
         for (size_t i = 0, at = lastKey + 1; i < keys.size(); ++i, ++at) {
             if (at >= keys.size())
                 at = 0;
-            if (keys[at].name == name) {
+            // a field's name is most often the schema's own shared text
+            const QString &kept = keys[at].name;
+            if ((kept.constData() == name.constData() && kept.size() == name.size()) || kept == name) {
                 lastKey = at;
                 return keys[at];
             }
@@ -511,7 +549,7 @@ void ChangeLog::appendPending()
                 continue;
             }
         }
-        rows.add(w.action == Updated ? newEntry(w.table, w.id, w.action, &w.fields.bytes(m_json->buffer))
+        rows.add(w.action == Updated ? newEntry(w.table, w.id, w.action, &m_json->listOf(w.fields))
                                      : newEntry(w.table, w.id, w.action));
     }
     if (!rows.isEmpty())
@@ -531,7 +569,7 @@ ChangeLog::Waiting *ChangeLog::waiting(const QString &tableName, quint64 recordI
 
 void ChangeLog::addWaiting(const QString &tableName, quint64 recordId, int action)
 {
-    m_pending.push_back(Waiting{tableName, recordId, action, FieldList()});
+    m_pending.push_back(Waiting{tableName, recordId, action, {}});
     m_pendingIds.insert(recordId);
 }
 
@@ -816,7 +854,7 @@ void ChangeLog::onRecordInserted(IQVTRecord *intf)
         // A waiting "inserted" row says all there is to say.
         if (w->action != Inserted) {
             w->action = Inserted;
-            w->fields.members.clear();
+            w->fields.clear();
         }
         return;
     }
@@ -872,11 +910,8 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
     // in the log: the rows may go on waiting. A waiting "updated" row takes
     // the field.
     if (Waiting *w = waiting(tableName, id)) {
-        if (w->action == Updated) {
-            std::string key, line;
-            if (m_json->fieldMember(field, key, line))
-                w->fields.put(std::move(key), std::move(line));
-        }
+        if (w->action == Updated)
+            w->wrote(field);
         return;
     }
     // In a batch an entry already in the log is edited in place, and a new
@@ -886,10 +921,7 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
     QVTRecord row = findEntry(tableName, id);
     if (row.isNull() && m_batchDepth > 0) {
         addWaiting(tableName, id, Updated);
-        Waiting &w = m_pending.back();
-        std::string key, line;
-        if (m_json->fieldMember(field, key, line))
-            w.fields.put(std::move(key), std::move(line));
+        m_pending.back().wrote(field);
         if (m_pending.size() >= size_t(PendingIds::kRows))
             appendPending();
         return;
