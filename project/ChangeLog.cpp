@@ -233,9 +233,10 @@ struct ChangeLog::FieldList
         out.clear();
         out += '{';
     }
+    static void separate(std::string &out) { out += out.size() == 1 ? "\n\t" : ",\n\t"; }
     static void addLine(std::string &out, const std::string &line)
     {
-        out += out.size() == 1 ? "\n\t" : ",\n\t";
+        separate(out);
         out += line;
     }
     static void close(std::string &out) { out += out.size() == 1 ? "}" : "\n}"; }
@@ -310,13 +311,35 @@ struct ChangeLog::JsonState
     // gives none.
     bool fieldMember(const QVTField &field, std::string &key, std::string &l)
     {
+        l.clear();
+        if (!appendMember(field, l))
+            return false;
+        key = keyText(field.name()).key;
+        return true;
+    }
+
+    // Appends the field's member line to out; false, out unchanged, when
+    // writeQvtFieldToJson gives none.
+    bool appendMember(const QVTField &field, std::string &out)
+    {
         if (!field.isValid() || field.fieldKind() == qfkPrimaryKey)
             return false;
         const KeyText &k = keyText(field.name());
-        key = k.key;
-        if (!k.quoted)
-            return genericMember(field, key, l);
-        l = k.prefix;
+        const size_t start = out.size();
+        if (k.quoted && appendFlat(field, k.prefix, out))
+            return true;
+        out.resize(start);
+        std::string l;
+        if (!genericMember(field, k.key, l))
+            return false;
+        out += l;
+        return true;
+    }
+
+    // The member line of a field of the flat kinds, false for others.
+    static bool appendFlat(const QVTField &field, const std::string &prefix, std::string &l)
+    {
+        l += prefix;
         if (field.dataIsNull()) {
             l += "null";
             return true;
@@ -326,25 +349,19 @@ struct ChangeLog::JsonState
         case qdtMemo: {
             QLatin1String latin1;
             QStringView units;
-            bool quoted = false;
             switch (field.textOf(&latin1, &units)) {
             case QVTRecordRef::Latin1Text:
                 l.reserve(l.size() + size_t(latin1.size()) + 2);
-                quoted = appendQuotedText(l, reinterpret_cast<const uchar *>(latin1.data()), latin1.size());
-                break;
+                return appendQuotedText(l, reinterpret_cast<const uchar *>(latin1.data()), latin1.size());
             case QVTRecordRef::WideText:
                 l.reserve(l.size() + size_t(units.size()) + 2);
-                quoted = appendQuotedText(l, units.utf16(), int(units.size()));
-                break;
+                return appendQuotedText(l, units.utf16(), int(units.size()));
             case QVTRecordRef::NoText: {
                 const QString text = field.asString();
-                quoted = appendQuotedText(l, text.utf16(), text.size());
-                break;
+                return appendQuotedText(l, text.utf16(), text.size());
             }
             }
-            if (quoted)
-                return true;
-            break;
+            return false;
         }
         case qdtBoolean: l += field.asBoolean() ? "1" : "0"; return true;
         case qdtInteger:
@@ -354,9 +371,8 @@ struct ChangeLog::JsonState
         case qdtLongWord: l += std::to_string(field.asInteger()); return true;
         case qdtInt64: l += std::to_string(field.asInt64()); return true;
         case qdtUInt64: l += std::to_string(field.asUInt64()); return true;
-        default: break;
+        default: return false;
         }
-        return genericMember(field, key, l);
     }
 
     // The field list of the written fields, with their values now, as
@@ -373,14 +389,15 @@ struct ChangeLog::JsonState
                 members.append(Member{keyText(f.name()).key, &f});
         std::sort(members.begin(), members.end(), [](const Member &a, const Member &b) { return a.key < b.key; });
         FieldList::open(buffer);
-        for (const Member &m : members)
-            if (fieldMember(*m.field, memberKey, memberLine))
-                FieldList::addLine(buffer, memberLine);
+        for (const Member &m : members) {
+            const size_t start = buffer.size();
+            FieldList::separate(buffer);
+            if (!appendMember(*m.field, buffer))
+                buffer.resize(start);
+        }
         FieldList::close(buffer);
         return buffer;
     }
-    std::string memberKey;
-    std::string memberLine;
 
     bool genericMember(const QVTField &field, const std::string &key, std::string &l)
     {
