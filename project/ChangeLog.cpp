@@ -421,17 +421,13 @@ struct ChangeLog::JsonState
     };
     const KeyText &keyText(const QString &name)
     {
-        // Most often the one after the last, as the same fields come in turn.
-        for (size_t i = 0, at = lastKey + 1; i < keys.size(); ++i, ++at) {
-            if (at >= keys.size())
-                at = 0;
-            // a field's name is most often the schema's own shared text
-            const QString &kept = keys[at].name;
-            if ((kept.constData() == name.constData() && kept.size() == name.size()) || kept == name) {
-                lastKey = at;
-                return keys[at];
-            }
-        }
+        // A field's name is most often the schema's own shared text.
+        for (const KeyText &k : keys)
+            if (k.name.constData() == name.constData() && k.name.size() == name.size())
+                return k;
+        for (const KeyText &k : keys)
+            if (k.name == name)
+                return k;
         KeyText k;
         k.name = name;
         k.key = name.toUtf8().toStdString();
@@ -442,12 +438,10 @@ struct ChangeLog::JsonState
             keys.push_back(std::move(k));
         else
             keys[at] = std::move(k);
-        lastKey = at;
         return keys[at];
     }
     std::vector<KeyText> keys;
     size_t nextKey = 0;
-    size_t lastKey = 0;
 
     std::unique_ptr<Json::CharReader> reader;
     std::unique_ptr<Json::StreamWriter> writer;
