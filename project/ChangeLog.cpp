@@ -421,10 +421,15 @@ struct ChangeLog::JsonState
     };
     const KeyText &keyText(const QString &name)
     {
-        // A field's name is most often the schema's own shared text.
-        for (const KeyText &k : keys)
-            if (k.name.constData() == name.constData() && k.name.size() == name.size())
-                return k;
+        // A field's name is most often the schema's own shared text, and
+        // one of the last few.
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i].name.constData() == name.constData() && keys[i].name.size() == name.size()) {
+                if (i >= 2)
+                    std::swap(keys[i], keys[i - 2]);
+                return keys[i >= 2 ? i - 2 : i];
+            }
+        }
         for (const KeyText &k : keys)
             if (k.name == name)
                 return k;
