@@ -91,11 +91,10 @@ private:
     // findEntry looks here instead of searching the log, whose index of
     // record ids would cost allocations for every row. Slots are emptied
     // only when the log is read whole: a row that left the log or whose
-    // record id was rewritten is passed over, and a rollback that puts a
-    // row back finds it still listed. When the log's row count or its last
-    // stamp differs from the one followed (rows came, went or moved
-    // without events, as rollbacks and loads do), the log is read again,
-    // and searched until then.
+    // record id was rewritten is passed over. When the log's row count or
+    // its layout stamp differs from the one followed (rows came, went or
+    // moved without events, as rollbacks and loads do), the log is read
+    // again, and searched until then.
     class EntryIndex
     {
     public:
@@ -111,7 +110,7 @@ private:
         int rows = 0;         // the log's rows followed
         quint64 stamp = 0;    // and its layout stamp
         int searches = 0;     // searches of the log while not valid
-        int reads = 0;    // reads of the whole log since attaching
+        int reads = 0;        // reads of the whole log since attaching
 
     private:
         struct Slot {
