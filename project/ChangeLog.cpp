@@ -9,6 +9,8 @@
 #include <QVTTables.h>
 #include <QVTTypes.h>
 
+#include <QVarLengthArray>
+
 #include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
@@ -166,8 +168,10 @@ bool appendQuotedText(std::string &out, const Unit *s, int n)
             int end = i + 1;
             while (end < n && plainAscii(s[end]))
                 ++end;
+            const size_t at = out.size();
+            out.resize(at + size_t(end - i));
             for (int k = i; k < end; ++k)
-                out += char(s[k]);
+                out[at + size_t(k - i)] = char(s[k]);
             i = end - 1;
             continue;
         }
@@ -212,34 +216,59 @@ struct ChangeLog::FieldList
     {
         auto at = std::lower_bound(members.begin(), members.end(), key,
                                    [](const Member &m, const std::string &k) { return m.key < k; });
-        if (at != members.end() && at->key == key)
+        if (at != members.end() && at->key == key) {
             at->line = std::move(line);
-        else
-            members.insert(at, Member{std::move(key), std::move(line)});
+            return;
+        }
+        if (members.capacity() == 0) {
+            members.reserve(4); // most edits write a few fields
+            at = members.begin();
+        }
+        members.insert(at, Member{std::move(key), std::move(line)});
     }
+
+    // The layout of a list: "{}", or "{\n\t" the lines joined by ",\n\t" and "\n}".
+    static void open(std::string &out)
+    {
+        out.clear();
+        out += '{';
+    }
+    static void separate(std::string &out) { out += out.size() == 1 ? "\n\t" : ",\n\t"; }
+    static void addLine(std::string &out, const std::string &line)
+    {
+        separate(out);
+        out += line;
+    }
+    static void close(std::string &out) { out += out.size() == 1 ? "}" : "\n}"; }
 
     QString text(std::string &buffer) const
     {
-        if (members.empty())
-            return QStringLiteral("{}");
-        buffer.clear();
-        buffer += '{';
-        for (size_t i = 0; i < members.size(); ++i) {
-            buffer += i == 0 ? "\n\t" : ",\n\t";
-            buffer += members[i].line;
-        }
-        buffer += "\n}";
+        open(buffer);
+        for (const Member &m : members)
+            addLine(buffer, m.line);
+        close(buffer);
         return QString::fromLatin1(buffer.data(), int(buffer.size()));
     }
 };
 
-// A row waiting to join the log; an "updated" row keeps its field list.
+// A row waiting to join the log. An "updated" row keeps the fields
+// written: their values when the row joins are the latest, which its field
+// list then holds.
 struct ChangeLog::Waiting
 {
     QString table;
     quint64 id;
     int action;
-    FieldList fields;
+    QVarLengthArray<QVTField, 4> fields;
+
+    void wrote(const QVTField &field)
+    {
+        const QString name = field.name();
+        for (const QVTField &f : fields)
+            if (f.name() == name)
+                return;
+        fields.append(field);
+    }
 };
 
 struct ChangeLog::JsonState
@@ -282,13 +311,35 @@ struct ChangeLog::JsonState
     // gives none.
     bool fieldMember(const QVTField &field, std::string &key, std::string &l)
     {
+        l.clear();
+        if (!appendMember(field, l))
+            return false;
+        key = keyText(field.name()).key;
+        return true;
+    }
+
+    // Appends the field's member line to out; false, out unchanged, when
+    // writeQvtFieldToJson gives none.
+    bool appendMember(const QVTField &field, std::string &out)
+    {
         if (!field.isValid() || field.fieldKind() == qfkPrimaryKey)
             return false;
         const KeyText &k = keyText(field.name());
-        key = k.key;
-        if (!k.quoted)
-            return genericMember(field, key, l);
-        l = k.prefix;
+        const size_t start = out.size();
+        if (k.quoted && appendFlat(field, k.prefix, out))
+            return true;
+        out.resize(start);
+        std::string l;
+        if (!genericMember(field, k.key, l))
+            return false;
+        out += l;
+        return true;
+    }
+
+    // The member line of a field of the flat kinds, false for others.
+    static bool appendFlat(const QVTField &field, const std::string &prefix, std::string &l)
+    {
+        l += prefix;
         if (field.dataIsNull()) {
             l += "null";
             return true;
@@ -296,24 +347,21 @@ struct ChangeLog::JsonState
         switch (field.dataType()) {
         case qdtString:
         case qdtMemo: {
-            const QVTRecord record = field.record();
             QLatin1String latin1;
             QStringView units;
-            bool quoted = false;
-            switch (QVTRecordRef(record.data().get()).textOf(field.index(), &latin1, &units)) {
+            switch (field.textOf(&latin1, &units)) {
             case QVTRecordRef::Latin1Text:
-                quoted = appendQuotedText(l, reinterpret_cast<const uchar *>(latin1.data()), latin1.size());
-                break;
-            case QVTRecordRef::WideText: quoted = appendQuotedText(l, units.utf16(), int(units.size())); break;
+                l.reserve(l.size() + size_t(latin1.size()) + 2);
+                return appendQuotedText(l, reinterpret_cast<const uchar *>(latin1.data()), latin1.size());
+            case QVTRecordRef::WideText:
+                l.reserve(l.size() + size_t(units.size()) + 2);
+                return appendQuotedText(l, units.utf16(), int(units.size()));
             case QVTRecordRef::NoText: {
                 const QString text = field.asString();
-                quoted = appendQuotedText(l, text.utf16(), text.size());
-                break;
+                return appendQuotedText(l, text.utf16(), text.size());
             }
             }
-            if (quoted)
-                return true;
-            break;
+            return false;
         }
         case qdtBoolean: l += field.asBoolean() ? "1" : "0"; return true;
         case qdtInteger:
@@ -323,9 +371,32 @@ struct ChangeLog::JsonState
         case qdtLongWord: l += std::to_string(field.asInteger()); return true;
         case qdtInt64: l += std::to_string(field.asInt64()); return true;
         case qdtUInt64: l += std::to_string(field.asUInt64()); return true;
-        default: break;
+        default: return false;
         }
-        return genericMember(field, key, l);
+    }
+
+    // The field list of the written fields, with their values now, as
+    // FieldList gives it: members in key order.
+    const std::string &listOf(const QVarLengthArray<QVTField, 4> &fields)
+    {
+        struct Member {
+            std::string key;
+            const QVTField *field;
+        };
+        QVarLengthArray<Member, 4> members;
+        for (const QVTField &f : fields)
+            if (f.isValid() && f.fieldKind() != qfkPrimaryKey)
+                members.append(Member{keyText(f.name()).key, &f});
+        std::sort(members.begin(), members.end(), [](const Member &a, const Member &b) { return a.key < b.key; });
+        FieldList::open(buffer);
+        for (const Member &m : members) {
+            const size_t start = buffer.size();
+            FieldList::separate(buffer);
+            if (!appendMember(*m.field, buffer))
+                buffer.resize(start);
+        }
+        FieldList::close(buffer);
+        return buffer;
     }
 
     bool genericMember(const QVTField &field, const std::string &key, std::string &l)
@@ -350,6 +421,15 @@ struct ChangeLog::JsonState
     };
     const KeyText &keyText(const QString &name)
     {
+        // A field's name is most often the schema's own shared text, and
+        // one of the last few.
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i].name.constData() == name.constData() && keys[i].name.size() == name.size()) {
+                if (i >= 2)
+                    std::swap(keys[i], keys[i - 2]);
+                return keys[i >= 2 ? i - 2 : i];
+            }
+        }
         for (const KeyText &k : keys)
             if (k.name == name)
                 return k;
@@ -465,6 +545,7 @@ void ChangeLog::appendPending()
     if (m_pending.empty())
         return;
     const std::vector<Waiting> pending = std::exchange(m_pending, {});
+    m_pending.reserve(size_t(PendingIds::kRows));
     m_pendingIds.clear();
     if (m_table.isNull())
         return;
@@ -484,10 +565,8 @@ void ChangeLog::appendPending()
                 continue;
             }
         }
-        QVTRecord row = newEntry(w.table, w.id, w.action);
-        if (w.action == Updated)
-            row.setAsString(m_col.fieldList, w.fields.text(m_json->buffer));
-        rows.add(row);
+        rows.add(w.action == Updated ? newEntry(w.table, w.id, w.action, &m_json->listOf(w.fields))
+                                     : newEntry(w.table, w.id, w.action));
     }
     if (!rows.isEmpty())
         m_table.append(rows);
@@ -506,7 +585,7 @@ ChangeLog::Waiting *ChangeLog::waiting(const QString &tableName, quint64 recordI
 
 void ChangeLog::addWaiting(const QString &tableName, quint64 recordId, int action)
 {
-    m_pending.push_back(Waiting{tableName, recordId, action, FieldList()});
+    m_pending.push_back(Waiting{tableName, recordId, action, {}});
     m_pendingIds.insert(recordId);
 }
 
@@ -585,7 +664,6 @@ void ChangeLog::EntryIndex::invalidate()
     m_valid = false;
     m_slots = std::vector<Slot>();
     m_used = 0;
-    last = QVTRecord();
 }
 
 void ChangeLog::EntryIndex::read(const QVTTable &log, int recordIdColumn)
@@ -598,7 +676,6 @@ void ChangeLog::EntryIndex::read(const QVTTable &log, int recordIdColumn)
     m_used = 0;
     m_valid = true;
     rows = n;
-    last = n > 0 ? log.records(n - 1) : QVTRecord();
     searches = 0;
     ++reads;
     for (int i = 0; i < n; ++i) {
@@ -658,25 +735,28 @@ bool ChangeLog::entriesUsable()
     if (m_col.recordId < 0 || m_col.name < 0)
         return false;
     const int count = m_table.recordCount();
-    const bool followed = m_entries.valid() && m_entries.rows == count
-                          && (count == 0 ? m_entries.last.isNull() : m_table.recordRef(count - 1).record() == m_entries.last);
+    const bool followed = m_entries.valid() && m_entries.rows == count && m_entries.stamp == m_table.layoutStamp();
     // Slots of rows long gone are dropped by reading the log again.
     const bool crowded = followed && m_entries.listed() > 2 * size_t(count) + 4096;
     if (followed && !crowded)
         return true;
-    if (m_model.inTransaction()) {
-        if (!followed)
-            m_entries.invalidate();
-        return followed;
-    }
     if (!followed && m_entries.reads > 0) {
         m_entries.invalidate();
-        // Read again once the searches made meanwhile cost about as much.
-        if (++m_entries.searches < 64 + count / 16)
+        // A long log is read again once the searches made meanwhile cost
+        // about as much.
+        if (count >= 4096 && ++m_entries.searches < 64 + count / 16)
             return false;
     }
     m_entries.read(m_table, m_col.recordId);
+    m_entries.stamp = m_table.layoutStamp();
     return true;
+}
+
+void ChangeLog::followLogStamp()
+{
+    const quint64 now = m_table.layoutStamp();
+    if (m_entries.stamp + 1 == now)
+        m_entries.stamp = now;
 }
 
 void ChangeLog::onLogRowInserted(IQVTRecord *intf)
@@ -685,7 +765,7 @@ void ChangeLog::onLogRowInserted(IQVTRecord *intf)
         return;
     const QVTRecord row(intf);
     ++m_entries.rows;
-    m_entries.last = m_table.records(m_table.recordCount() - 1);
+    followLogStamp();
     m_entries.add(row.asUInt64(m_col.recordId), row);
 }
 
@@ -694,8 +774,7 @@ void ChangeLog::onLogRowDeleted(IQVTRecord *)
     if (!m_entries.valid())
         return;
     --m_entries.rows; // its slot stays: look-ups pass over it
-    const int count = m_table.recordCount();
-    m_entries.last = count > 0 ? m_table.records(count - 1) : QVTRecord();
+    followLogStamp();
 }
 
 void ChangeLog::onLogFieldUpdated(IQVTField *field, bool)
@@ -729,10 +808,30 @@ QVTRecord ChangeLog::findEntry(const QString &tableName, quint64 recordId)
     return m_table.locate(QStringLiteral("record_id;name"), QVariantList{recordId, tableName});
 }
 
-QVTRecord ChangeLog::newEntry(const QString &tableName, quint64 recordId, int action) const
+const QByteArray *ChangeLog::latin1Name(const QString &tableName)
 {
-    QVTRecord row = m_table.newRecord();
-    row.setAsString(m_col.name, tableName);
+    if (m_latin1Of.isNull() || m_latin1Of != tableName) {
+        m_latin1Of = tableName;
+        m_latin1Name = tableName.toLatin1();
+        m_nameIsLatin1 = QString::fromLatin1(m_latin1Name) == tableName;
+    }
+    return m_nameIsLatin1 ? &m_latin1Name : nullptr;
+}
+
+QVTRecord ChangeLog::newEntry(const QString &tableName, quint64 recordId, int action, const std::string *fieldList)
+{
+    // The texts go into the row's own block.
+    const QByteArray *name = latin1Name(tableName);
+    QVTRecord row;
+    if (name) {
+        const QVTTable::NewText nameText{m_col.name, name->constData(), name->size()};
+        row = fieldList ? m_table.newRecord({nameText, {m_col.fieldList, fieldList->data(), int(fieldList->size())}})
+                        : m_table.newRecord({nameText});
+    } else {
+        row = fieldList ? m_table.newRecord({{m_col.fieldList, fieldList->data(), int(fieldList->size())}})
+                        : m_table.newRecord();
+        row.setAsString(m_col.name, tableName);
+    }
     row.setAsUInt64(m_col.recordId, recordId);
     row.setAsInteger(m_col.action, action);
     return row;
@@ -771,7 +870,7 @@ void ChangeLog::onRecordInserted(IQVTRecord *intf)
         // A waiting "inserted" row says all there is to say.
         if (w->action != Inserted) {
             w->action = Inserted;
-            w->fields.members.clear();
+            w->fields.clear();
         }
         return;
     }
@@ -827,11 +926,8 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
     // in the log: the rows may go on waiting. A waiting "updated" row takes
     // the field.
     if (Waiting *w = waiting(tableName, id)) {
-        if (w->action == Updated) {
-            std::string key, line;
-            if (m_json->fieldMember(field, key, line))
-                w->fields.put(std::move(key), std::move(line));
-        }
+        if (w->action == Updated)
+            w->wrote(field);
         return;
     }
     // In a batch an entry already in the log is edited in place, and a new
@@ -841,10 +937,7 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
     QVTRecord row = findEntry(tableName, id);
     if (row.isNull() && m_batchDepth > 0) {
         addWaiting(tableName, id, Updated);
-        Waiting &w = m_pending.back();
-        std::string key, line;
-        if (m_json->fieldMember(field, key, line))
-            w.fields.put(std::move(key), std::move(line));
+        m_pending.back().wrote(field);
         if (m_pending.size() >= size_t(PendingIds::kRows))
             appendPending();
         return;

@@ -64,8 +64,15 @@ private:
     void onFieldUpdated(IQVTField *field, bool flag);
     void logFieldUpdate(IQVTField *field);
     QVTRecord findEntry(const QString &tableName, quint64 recordId);
-    // A row for the log, not yet appended.
-    QVTRecord newEntry(const QString &tableName, quint64 recordId, int action) const;
+    // A row for the log, not yet appended, with the field list's text
+    // when given.
+    QVTRecord newEntry(const QString &tableName, quint64 recordId, int action, const std::string *fieldList = nullptr);
+    // The table name's Latin-1 characters for the log's rows (the last
+    // name is kept), or null when it has others.
+    const QByteArray *latin1Name(const QString &tableName);
+    QString m_latin1Of;
+    QByteArray m_latin1Name;
+    bool m_nameIsLatin1 = false;
     struct FieldList;
     // The entry's field list: the one last written when the entry still
     // holds that text, else read from the entry.
@@ -84,11 +91,10 @@ private:
     // findEntry looks here instead of searching the log, whose index of
     // record ids would cost allocations for every row. Slots are emptied
     // only when the log is read whole: a row that left the log or whose
-    // record id was rewritten is passed over, and a rollback that puts a
-    // row back finds it still listed. When the log's row count or its last
-    // row differs from the one followed (rows came or went without
-    // events), the log is read again outside transactions, and searched
-    // until then.
+    // record id was rewritten is passed over. When the log's row count or
+    // its layout stamp differs from the one followed (rows came, went or
+    // moved without events, as rollbacks and loads do), the log is read
+    // again, and searched until then.
     class EntryIndex
     {
     public:
@@ -101,10 +107,10 @@ private:
         QVTRecord find(quint64 recordId, const QString &tableName, const QVTTable &log, int recordIdColumn,
                        int nameColumn) const;
         size_t listed() const { return m_used; }
-        int rows = 0;     // the log's rows followed
-        QVTRecord last;   // and its last row
-        int searches = 0; // searches of the log while not valid
-        int reads = 0;    // reads of the whole log since attaching
+        int rows = 0;         // the log's rows followed
+        quint64 stamp = 0;    // and its layout stamp
+        int searches = 0;     // searches of the log while not valid
+        int reads = 0;        // reads of the whole log since attaching
 
     private:
         struct Slot {
@@ -121,6 +127,9 @@ private:
     void detachLogEvents();
     void onLogRowInserted(IQVTRecord *record);
     void onLogRowDeleted(IQVTRecord *record);
+    // Takes the log's layout stamp when the change just seen is the only
+    // one since the stamp followed.
+    void followLogStamp();
     void onLogFieldUpdated(IQVTField *field, bool flag);
     std::unique_ptr<QVTAfterInsertRecordEventHandler> m_logInsertHandler;
     std::unique_ptr<QVTAfterDeleteRecordEventHandler> m_logDeleteHandler;

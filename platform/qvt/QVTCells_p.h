@@ -316,7 +316,16 @@ public:
     static size_t packedBytes(int len) { return len <= int(sizeof(quint64)) ? 0 : sizeof(quint32) + size_t(len); }
     static bool isAscii(const char *p, int len)
     {
-        for (int k = 0; k < len; ++k)
+        // eight bytes at a time: no high bit and no zero byte
+        constexpr quint64 ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+        int k = 0;
+        for (; k + 8 <= len; k += 8) {
+            quint64 w;
+            std::memcpy(&w, p + k, sizeof w);
+            if ((w & highs) || ((w - ones) & ~w & highs))
+                return false;
+        }
+        for (; k < len; ++k)
             if (static_cast<unsigned char>(p[k]) >= 0x80 || p[k] == 0)
                 return false;
         return true;

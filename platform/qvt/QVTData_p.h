@@ -160,6 +160,7 @@ struct TableData {
     QHash<int, std::shared_ptr<FieldIndex>> fieldIndexes; // by slot
     QHash<int, ColumnExtremes> extremes;                   // by slot
     quint64 nextKey = 0;
+    quint64 layoutStamp = 0; // see QVTTable::layoutStamp
     std::vector<std::weak_ptr<ViewData>> views;
     std::vector<Observer> observers;
     int nextObserverId = 1;
@@ -261,7 +262,9 @@ void widenExtremes(ColumnExtremes &x, const EVLData &v);
 // Stable sort by keys; key(record, i) gives the i-th key, desc[i] its direction.
 void sortRecords(std::vector<std::shared_ptr<RecordData>> &rows, const std::vector<bool> &desc,
                  const std::function<EVLData(RecordData *, size_t)> &key);
-std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t);
+// A record made as QVTTable::newRecord makes it, with extra bytes for
+// packed texts that *room then points to.
+std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t, size_t extra = 0, char **room = nullptr);
 std::shared_ptr<TableData> createTable(const std::shared_ptr<DatabaseData> &db);
 void renumber(TableData *t, int from);
 RecordData *findByKey(TableData *t, quint64 key);

@@ -2,6 +2,7 @@
 // One field of one record.
 #include "EVLData.h"
 #include "QVTFieldSchema.h"
+#include "QVTRecord.h"
 
 #include <QVariant>
 #include <memory>
@@ -50,6 +51,8 @@ public:
     void setAsBoolean(bool v);
     bool dataIsNull() const;
     void setDataIsNull(bool isNull = true);
+    // The cell's text as it is kept, as QVTRecordRef::textOf gives it.
+    QVTRecordRef::TextForm textOf(QLatin1String *latin1, QStringView *units) const;
     // Text shown for the field: enumeration caption, else asString.
     QString displayText() const;
 

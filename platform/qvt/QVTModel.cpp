@@ -192,6 +192,7 @@ void QVTModel::rollback()
                 v.erase(std::remove_if(v.begin() + long(lowest), v.end(),
                                        [set = &gone](const std::shared_ptr<RecordData> &r) { return set->count(r.get()) > 0; }),
                         v.end());
+                ++rt->layoutStamp;
                 renumber(rt, int(lowest));
                 rt->fieldIndexes.clear();
             }
@@ -200,6 +201,7 @@ void QVTModel::rollback()
         case UndoOp::Removed: {
             const size_t at = std::min(size_t(std::max(op.pos, 0)), t->recs.size());
             t->recs.insert(t->recs.begin() + long(at), op.rec);
+            ++t->layoutStamp;
             op.rec->inTable = true;
             renumber(t, int(at));
             indexRecord(t, op.rec.get());
@@ -212,6 +214,7 @@ void QVTModel::rollback()
                 r->pos = -1;
             }
             t->recs = op.order;
+            ++t->layoutStamp;
             for (auto &r : t->recs)
                 r->inTable = true;
             renumber(t, 0);

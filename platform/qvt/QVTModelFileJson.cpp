@@ -208,6 +208,7 @@ Loaded readJson(const QByteArray &bytes, const QString &name)
                     r->setRaw(int(i), cell(*s.fields[i], row[i]));
                 t->recs.push_back(r);
             }
+            ++t->layoutStamp;
             t->idIndexValid = false;
             db->tables.push_back(t);
         }

@@ -416,6 +416,7 @@ Loaded readOpen(sqlite3 *h, const QString &name)
         }
         if (rc != SQLITE_DONE)
             fileError(name, QString::fromUtf8(sqlite3_errmsg(h)));
+        ++tr.t->layoutStamp;
         indexLoaded(tr.t.get(), keys);
     }
     return out;

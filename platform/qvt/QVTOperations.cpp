@@ -114,6 +114,7 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
     const bool atEnd = pos < 0 || size_t(pos) >= t->recs.size();
     const size_t at = atEnd ? t->recs.size() : size_t(pos);
     t->recs.insert(t->recs.begin() + long(at), recs.begin(), recs.end());
+    ++t->layoutStamp;
     renumber(t.get(), int(at + recs.size()));
     if (t->idIndexValid && recs.size() > 1)
         t->idIndex.growFor(t->recs.size());
@@ -330,6 +331,7 @@ void removeRecords(ModelData *m, std::vector<std::shared_ptr<RecordData>> recs, 
         t->recs.erase(std::remove_if(t->recs.begin() + lowest, t->recs.end(),
                                      [&](const std::shared_ptr<RecordData> &r) { return marks.marked(raw, r.get()); }),
                       t->recs.end());
+        ++t->layoutStamp;
         for (auto &r : mine) {
             r->inTable = false;
             r->pos = -1;
@@ -369,6 +371,7 @@ static void restoreOrder(TableData *t, std::vector<std::shared_ptr<RecordData>> 
         r->pos = -1;
     }
     t->recs = std::move(order);
+    ++t->layoutStamp;
     for (auto &r : t->recs)
         r->inTable = true;
     renumber(t, 0);
@@ -389,6 +392,7 @@ void clearTable(const std::shared_ptr<TableData> &t)
         // keeps it; the records a little ahead are fetched meanwhile.
         std::vector<std::shared_ptr<RecordData>> gone;
         gone.swap(t->recs);
+        ++t->layoutStamp;
         for (size_t i = 0; i < gone.size(); ++i) {
             if (i + 8 < gone.size()) {
                 const char *next = reinterpret_cast<const char *>(gone[i + 8].get());
@@ -504,9 +508,9 @@ std::shared_ptr<TableData> createTable(const std::shared_ptr<DatabaseData> &db)
     return t;
 }
 
-std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t)
+std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t, size_t extra, char **room)
 {
-    auto r = makeRecord(t->schema);
+    auto r = makeRecord(t->schema, extra, room);
     FieldSchemaData *pk = t->schema->primaryKey();
     if (pk) {
         quint64 key = 0;

@@ -630,30 +630,43 @@ int QVTRecordRef::cells(Cell *out, int n) const
     return n;
 }
 
-QVTRecordRef::TextForm QVTRecordRef::textOf(int index, QLatin1String *latin1, QStringView *units) const
+namespace {
+
+QVTRecordRef::TextForm textOfCell(const RecordData *d, const FieldSchemaData *f, QLatin1String *latin1, QStringView *units)
 {
-    const FieldSchemaData *f = fieldPtrAt(d, index);
-    if (!f || (f->kind == qfkCalculated && !f->defaultExpr.isEmpty()) || !qvt::isTextType(f->dataType))
-        return NoText;
+    if (!d || !f || (f->kind == qfkCalculated && !f->defaultExpr.isEmpty()) || !qvt::isTextType(f->dataType))
+        return QVTRecordRef::NoText;
     const CellStore &cells = d->values;
     switch (cells.tag(f->slot)) {
     case CellStore::Null:
         *latin1 = QLatin1String("");
-        return Latin1Text;
+        return QVTRecordRef::Latin1Text;
     case CellStore::Short:
     case CellStore::Latin1:
     case CellStore::Packed:
         *latin1 = cells.latin1At(f->slot);
-        return Latin1Text;
+        return QVTRecordRef::Latin1Text;
     case CellStore::Text:
         *units = QStringView(cells.qstringAt(f->slot));
-        return WideText;
+        return QVTRecordRef::WideText;
     case CellStore::Wide:
         *units = cells.wideAt(f->slot);
-        return WideText;
+        return QVTRecordRef::WideText;
     default:
-        return NoText;
+        return QVTRecordRef::NoText;
     }
+}
+
+} // namespace
+
+QVTRecordRef::TextForm QVTRecordRef::textOf(int index, QLatin1String *latin1, QStringView *units) const
+{
+    return textOfCell(d, fieldPtrAt(d, index), latin1, units);
+}
+
+QVTRecordRef::TextForm QVTField::textOf(QLatin1String *latin1, QStringView *units) const
+{
+    return textOfCell(m_rec.get(), m_fs.get(), latin1, units);
 }
 
 QVTRecord QVTRecordRef::record() const

@@ -631,6 +631,7 @@ QVTTable QVTModel::executeSQL(const QString &statement, bool, bool)
         }
         t->recs.push_back(std::move(r));
     }
+    ++t->layoutStamp;
     t->idIndexValid = false;
     return QVTTable(t);
 }

@@ -190,10 +190,48 @@ QVTRecord QVTTable::locateEx(const QString &filter, int start) const
     return QVTRecord();
 }
 
+quint64 QVTTable::layoutStamp() const
+{
+    return d ? d->layoutStamp : 0;
+}
+
 QVTRecord QVTTable::newRecord() const
 {
     need(d, "newRecord");
     return QVTRecord(qvtd::newRecord(d));
+}
+
+QVTRecord QVTTable::newRecord(std::initializer_list<NewText> texts) const
+{
+    need(d, "newRecord");
+    const auto &fields = d->schema->fields;
+    // The first few plain ASCII texts go into the record's own block.
+    constexpr size_t kPacked = 8;
+    bool packs[kPacked] = {};
+    size_t extra = 0;
+    size_t n = 0;
+    for (const NewText &t : texts) {
+        if (n < kPacked && t.index >= 0 && size_t(t.index) < fields.size()
+            && qvt::isTextType(fields[size_t(t.index)]->dataType) && t.size >= 0 && CellStore::isAscii(t.chars, t.size)) {
+            packs[n] = true;
+            extra += CellStore::packedBytes(t.size);
+        }
+        ++n;
+    }
+    char *room = nullptr;
+    auto r = qvtd::newRecord(d, extra, &room);
+    n = 0;
+    for (const NewText &t : texts) {
+        if (n < kPacked && packs[n]) {
+            const int slot = fields[size_t(t.index)]->slot;
+            r->values.clear(slot);
+            r->values.packText(slot, t.chars, t.size, &room);
+        } else {
+            QVTRecord(r).setAsString(t.index, QString::fromLatin1(t.chars, t.size));
+        }
+        ++n;
+    }
+    return QVTRecord(std::move(r));
 }
 
 void QVTTable::append(const QVTRecord &record)

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace qvtd {
@@ -54,6 +55,15 @@ public:
     // A record of the schema with its key set and defaults applied, not yet
     // in the table.
     QVTRecord newRecord() const;
+    // A Latin-1 text newRecord writes into the text field at the index.
+    struct NewText {
+        int index;
+        const char *chars;
+        int size;
+    };
+    // As newRecord(), with the texts written as setAsString would write
+    // them; plain ASCII ones are kept in the record's own allocation.
+    QVTRecord newRecord(std::initializer_list<NewText> texts) const;
     void append(const QVTRecord &record);
     void append(const QVTRecordList &records);
     // Room for records in all: appends up to that count neither move the
@@ -85,6 +95,11 @@ public:
     // filter or view sort change.
     int addObserver(std::function<void()> onReset, std::function<void(const QStringList &fields)> onValues);
     void removeObserver(int id);
+
+    // Grows by one with each operation that adds, removes or moves records
+    // of the table, whether it raises events or not (loads, rollbacks,
+    // clears, sorts and appends in design mode also count).
+    quint64 layoutStamp() const;
 
     std::shared_ptr<qvtd::TableData> data() const { return d; }
 

@@ -464,6 +464,19 @@ TEST_F(ChangeLogTest, EditsFindTheirEntryWhateverMovedTheLogsRows)
              m.rollback();
          },
          {{"quillon", 2, {"name", "order_no"}}, {"quillon", 2, {"name"}}}},
+        {"the log read again inside a transaction that removed the entry, and rolled back",
+         [](QVTModel &m, QVTTable &changeLog, QVTRecord &entry, QVTRecord &other) {
+             // a rollback first: the log's rows went back without events
+             m.beginTransaction();
+             other.setAsString(QStringLiteral("name"), QStringLiteral("x"));
+             m.rollback();
+             m.beginTransaction();
+             changeLog.remove(entry);
+             other.setAsString(QStringLiteral("name"), QStringLiteral("y"));
+             // as many rows as before, one of them the entry again
+             m.rollback();
+         },
+         {{"quillon", 2, {"name", "order_no"}}, {"quillon", 2, {"name"}}}},
         {"the log emptied without events", [](QVTModel &, QVTTable &changeLog, QVTRecord &, QVTRecord &) { changeLog.clear(); },
          {{"quillon", 2, {"order_no"}}, {"quillon", 2, {"name"}}}},
         {"the log emptied, and the entry put back while events were off",

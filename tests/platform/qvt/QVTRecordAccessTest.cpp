@@ -1,5 +1,8 @@
 // Typed reads by name, by position and through record refs, key reads and
-// new records' keys and defaults, against the general value read.
+// new records' keys, defaults and texts, against the general value read;
+// the layout stamp of a table's records.
+#include "QVTTestFixture.h"
+
 #include <QvtFields.h>
 #include <QVT.h>
 
@@ -355,4 +358,116 @@ TEST(QVTRecordAccess, AClearedTableFillsAgainAndKeptRecordsStayReadable)
     EXPECT_EQ(kept.recNo(), 2000);
     EXPECT_EQ(m.t.records(2000), kept);
     EXPECT_EQ(m.t.findByID64(keptKey).recNo(), int(keptKey) - 1);
+}
+
+TEST(QVTRecordAccess, NewRecordsWithTextsStoreWhatSetAsStringStores)
+{
+    // Each text written by newRecord into every field, against setAsString
+    // of the same Latin-1 characters on a plain new record: out of the
+    // table, in it, after the cell is written again, and copied.
+    const QByteArray texts[] = {QByteArray(),
+                                QByteArray("8"),
+                                QByteArray("eight ch"),
+                                QByteArray("nine char"),
+                                QByteArray("{\n\t\"name\" : \"\\u5de5\",\n\t\"order_no\" : 4\n}"),
+                                QByteArray("caf\xe9 au lait"),
+                                QByteArray("nul\0inside", 10),
+                                QByteArray("42"),
+                                QByteArray("2024-03-01")};
+    Model m;
+    m.field(QStringLiteral("f0")).setDefaultExpr(QStringLiteral("'a default longer than eight'"));
+    const int fields = m.t.tableSchema().fieldSchemas().count();
+    for (const QByteArray &text : texts) {
+        for (int i = 1; i < fields; ++i) {
+            if (m.t.tableSchema().fieldSchemas().items(i).fieldKind() == qfkCalculated)
+                continue;
+            SCOPED_TRACE(m.t.tableSchema().fieldSchemas().items(i).fieldName().toStdString() + " <- " + text.toStdString());
+            QVTRecord made = m.t.newRecord({{i, text.constData(), text.size()}, {1, "another text", 12}});
+            QVTRecord written = m.t.newRecord();
+            written.setAsString(i, QString::fromLatin1(text.constData(), text.size()));
+            written.setAsString(1, QStringLiteral("another text"));
+            EXPECT_EQ(made.id64() + 1, written.id64());
+            auto expectSame = [&](const char *when) {
+                SCOPED_TRACE(when);
+                for (int k = 1; k < fields; ++k) {
+                    EXPECT_EQ(made.asVariant(k), written.asVariant(k)) << k;
+                    EXPECT_EQ(made.dataIsNull(k), written.dataIsNull(k)) << k;
+                }
+            };
+            expectSame("made");
+            m.t.append(made);
+            m.t.append(written);
+            expectSame("in the table");
+            QVTTable copies = m.t;
+            copies.appendFrom(m.t.createRecordList(QStringLiteral("id = %1").arg(made.id64())));
+            EXPECT_EQ(copies.records(2).asVariant(i), written.asVariant(i));
+            made.setAsString(i, QStringLiteral("written again, longer than eight"));
+            written.setAsString(i, QStringLiteral("written again, longer than eight"));
+            expectSame("written again");
+            m.t.clear();
+        }
+    }
+}
+
+TEST(QVTTableRecords, TheLayoutStampGrowsOncePerChangeOfTheRecords)
+{
+    qvttest::Fixture f(false);
+    auto add = [&](quint64 id) { return f.addTask(id, 0, QStringLiteral("t%1").arg(id), int(id)); };
+    QVTRecord a = add(10), b = add(11);
+    f.addEdo(1, 10, 100);
+    struct Step {
+        const char *what;
+        std::function<void()> run;
+        quint64 grows; // of schedule's stamp
+    };
+    const Step steps[] = {
+        {"append", [&] { add(12); }, 1},
+        {"append a list",
+         [&] {
+             QVTRecordList list = QVTRecordList::create();
+             for (int i = 0; i < 3; ++i)
+                 list.add(f.schedule.newRecord());
+             f.schedule.append(list);
+         },
+         1},
+        {"insert", [&] { f.schedule.insert(0, f.schedule.newRecord()); }, 1},
+        {"a value written", [&] { b.setAsString(QStringLiteral("name"), QStringLiteral("renamed")); }, 0},
+        {"remove", [&] { f.schedule.remove(f.schedule.records(0)); }, 1},
+        {"a sort that moves", [&] { f.schedule.sort(QStringLiteral("order_no"), false); }, 1},
+        {"a sort that moves nothing", [&] { f.schedule.sort(QStringLiteral("order_no"), false); }, 0},
+        {"an append while events are off",
+         [&] {
+             f.model.setMode(qmDesign);
+             f.schedule.append(f.schedule.newRecord());
+             f.model.setMode(qmNormal);
+         },
+         1},
+        {"two records of the table removed together with a detail",
+         [&] {
+             QVTRecordList gone = QVTRecordList::create();
+             gone.add(a);
+             gone.add(b);
+             f.model.batchRemoveRecord(gone);
+         },
+         1},
+        {"a transaction rolled back",
+         [&] {
+             f.model.beginTransaction();
+             add(20);
+             f.schedule.remove(f.schedule.records(0));
+             f.model.rollback();
+         },
+         4},
+        {"clear", [&] { f.schedule.clear(); }, 1},
+        {"clear of an empty table", [&] { f.schedule.clear(); }, 0},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        const quint64 before = f.schedule.layoutStamp();
+        const quint64 edoBefore = f.edo.layoutStamp();
+        s.run();
+        EXPECT_EQ(f.schedule.layoutStamp() - before, s.grows);
+        // the detail's stamp moves only with its own records
+        EXPECT_EQ(f.edo.layoutStamp() != edoBefore, std::string(s.what).find("detail") != std::string::npos);
+    }
 }
