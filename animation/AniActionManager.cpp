@@ -599,14 +599,11 @@ void AniActionManager::rebuildFollowLinks()
         for (auto &follower : target.second) {
             FollowLink &link = follower.second;
             evaluateTransformsAt(uint32_t(link.startTime));
-            auto &frames = compositor->frameTransforms();
-            auto at = frames.find(target.first);
-            if (at != frames.end())
-                link.targetAtStart = at->second;
+            if (const vgx::CMatrix4f *at = compositor->findFrameTransform(target.first))
+                link.targetAtStart = *at;
             evaluateTransformsAt(uint32_t(link.endTime));
-            at = frames.find(target.first);
-            if (at != frames.end())
-                link.targetAtEnd = at->second;
+            if (const vgx::CMatrix4f *at = compositor->findFrameTransform(target.first))
+                link.targetAtEnd = *at;
         }
     }
     compositor->followLinks() = std::move(links);

@@ -229,25 +229,23 @@ void Animations::restoreTransforms()
 
 void Animations::composeTransform(uint32_t objectId, const vgx::CMatrix4f &m)
 {
-    auto it = m_frameTransforms.findLive(objectId);
-    if (it != m_frameTransforms.end()) {
-        it->second = it->second * m;
+    if (vgx::CMatrix4f *frame = m_frameTransforms.findLive(objectId)) {
+        *frame = *frame * m;
         return;
     }
-    m_frameTransforms.take(objectId, it);
-    it->second = m;
+    bool kept = false;
+    m_frameTransforms.take(objectId, kept) = m;
 }
 
 const vgx::CMatrix4f *Animations::findFrameTransform(uint32_t objectId) const
 {
-    auto it = m_frameTransforms.findLive(objectId);
-    return it != m_frameTransforms.end() ? &it->second : nullptr;
+    return m_frameTransforms.findLive(objectId);
 }
 
 vgx::CMatrix4f Animations::frameTransform(uint32_t objectId) const
 {
-    auto it = m_frameTransforms.findLive(objectId);
-    return it != m_frameTransforms.end() ? it->second : vgx::CMatrix4f();
+    const vgx::CMatrix4f *frame = m_frameTransforms.findLive(objectId);
+    return frame ? *frame : vgx::CMatrix4f();
 }
 
 void Animations::saveOriginalStateSets(vgx::CSceneNode *node)
@@ -255,11 +253,12 @@ void Animations::saveOriginalStateSets(vgx::CSceneNode *node)
     if (!node)
         return;
     const uint32_t id = aniObjectId(node);
-    StateSetTable::iterator it = m_savedStateSets.findLive(id);
-    if (it != m_savedStateSets.end())
+    if (m_savedStateSets.findLive(id))
         return;
-    if (m_savedStateSets.take(id, it)) {
-        SavedStateSets *kept = &it->second;
+    bool wasKept = false;
+    SavedStateSets &entry = m_savedStateSets.take(id, wasKept);
+    if (wasKept) {
+        SavedStateSets *kept = &entry;
         kept->startTime = 0;
         kept->endTime = 0;
         AniActionManager *doc = AniActionManager::instance();
@@ -271,7 +270,6 @@ void Animations::saveOriginalStateSets(vgx::CSceneNode *node)
         }
         return;
     }
-    SavedStateSets &entry = it->second;
     setNode(entry, node);
     entry.stateSets = AniActionManager::instance()->originalStateSets(node);
 }
@@ -284,11 +282,12 @@ NodeMaterial &Animations::nodeMaterial(vgx::CSceneNode *node)
     }
     saveOriginalStateSets(node);
     const uint32_t id = aniObjectId(node);
-    MaterialTable::iterator it = m_materials.findLive(id);
-    if (it != m_materials.end())
-        return it->second;
-    if (m_materials.take(id, it)) {
-        NodeMaterial *kept = &it->second;
+    if (NodeMaterial *live = m_materials.findLive(id))
+        return *live;
+    bool wasKept = false;
+    NodeMaterial &taken = m_materials.take(id, wasKept);
+    if (wasKept) {
+        NodeMaterial *kept = &taken;
         // The vectors keep their storage; the grow key frame is only read
         // with grow entries, whose writer sets it (compared first, as an
         // unchanged one is the rule).
@@ -304,7 +303,7 @@ NodeMaterial &Animations::nodeMaterial(vgx::CSceneNode *node)
         kept->growRatios.clear();
         return *kept;
     }
-    return it->second;
+    return taken;
 }
 
 void Animations::claimTexture(vgx::CSceneNode *node, int32_t startTime, int32_t endTime)
@@ -312,14 +311,13 @@ void Animations::claimTexture(vgx::CSceneNode *node, int32_t startTime, int32_t 
     if (!node)
         return;
     const uint32_t id = aniObjectId(node);
-    StateSetTable::iterator it = m_textureOwners.findLive(id);
-    if (it != m_textureOwners.end()) {
-        it->second.startTime = startTime;
-        it->second.endTime = endTime;
+    if (SavedStateSets *live = m_textureOwners.findLive(id)) {
+        live->startTime = startTime;
+        live->endTime = endTime;
         return;
     }
-    const bool kept = m_textureOwners.take(id, it);
-    SavedStateSets &entry = it->second;
+    bool kept = false;
+    SavedStateSets &entry = m_textureOwners.take(id, kept);
     entry.startTime = startTime;
     entry.endTime = endTime;
     if (kept) {
@@ -332,10 +330,10 @@ void Animations::claimTexture(vgx::CSceneNode *node, int32_t startTime, int32_t 
 
 bool Animations::textureCovered(uint32_t objectId, uint32_t start, uint32_t end, uint32_t t) const
 {
-    auto it = m_textureOwners.findLive(objectId);
-    if (it == m_textureOwners.end())
+    const SavedStateSets *owner = m_textureOwners.findLive(objectId);
+    if (!owner)
         return false;
-    const int64_t ownStart = it->second.startTime, ownEnd = it->second.endTime;
+    const int64_t ownStart = owner->startTime, ownEnd = owner->endTime;
     if (ownStart == int64_t(start) && ownEnd == int64_t(end))
         return true;
     if (start <= t && t <= end)
@@ -431,8 +429,8 @@ void Animations::apply(uint32_t t)
         // Phase 2: followers move with their targets.
         const float tf = float(t);
         for (const auto &target : m_followLinks) {
-            auto frame = m_frameTransforms.findLive(target.first);
-            if (frame == m_frameTransforms.end())
+            const vgx::CMatrix4f *frame = m_frameTransforms.findLive(target.first);
+            if (!frame)
                 continue;
             for (const auto &follower : target.second) {
                 const FollowLink &link = follower.second;
@@ -444,7 +442,7 @@ void Animations::apply(uint32_t t)
                 vgx::CSceneNode *node = it->second.get();
                 const vgx::CMatrix4f *own = node->GetTransform();
                 const vgx::CMatrix4f c = own ? *own : vgx::CMatrix4f();
-                const vgx::CMatrix4f &now = tf <= link.endTime ? frame->second : link.targetAtEnd;
+                const vgx::CMatrix4f &now = tf <= link.endTime ? *frame : link.targetAtEnd;
                 node->SetTransform(c * (now * link.targetAtStart.Inverse()));
                 dirty.mark(node);
                 followed = true;
@@ -470,18 +468,14 @@ void Animations::apply(uint32_t t)
     auto docNode = docNodes.begin();
     // Every element with a material had its sets saved: the saved entry
     // knows the node as a visual node.
-    auto saved = m_savedStateSets.begin();
     for (const auto &entry : m_materials) {
         while (docNode != docNodes.end() && docNode->first < entry.first)
             ++docNode;
         if (docNode == docNodes.end() || docNode->first != entry.first)
             continue;
-        while (saved != m_savedStateSets.end() && saved->first < entry.first)
-            ++saved;
         vgx::CSceneNode *node = docNode->second;
-        auto *visual = saved != m_savedStateSets.end() && saved->first == entry.first && saved->second.node.get() == node
-                           ? saved->second.visual
-                           : dynamic_cast<vgx::CVisualNode *>(node);
+        const SavedStateSets *saved = m_savedStateSets.findLive(entry.first);
+        auto *visual = saved && saved->node.get() == node ? saved->visual : dynamic_cast<vgx::CVisualNode *>(node);
         if (!visual)
             continue;
         const NodeMaterial &mat = entry.second;
