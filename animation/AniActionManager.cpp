@@ -6,6 +6,7 @@
 #include "AniKeyFrameEditor.h"
 #include "AniObserver.h"
 #include "Animations.h"
+#include "Prefetch.h"
 
 #include <vgx/CPrimitiveRenderable.h>
 #include <vgx/CViewer.h>
@@ -480,10 +481,16 @@ void AniActionManager::applyAt(uint32_t t, bool apply, bool camera, bool keepTim
     if (camera)
         for (AniAction *a : plan.cameras)
             a->update(t);
-    for (AniAction *a : plan.inTreeOrder)
-        a->update(t);
-    for (AniAction *a : plan.grow)
-        a->update(t);
+    // Each action's memory is asked for some actions ahead, in the order
+    // it is reached: the object, then its lists, then its nodes.
+    const auto run = [t](const std::vector<AniAction *> &actions) {
+        prefetchedWalk(
+            actions.size(), [&](size_t i) { actions[i]->prefetchObject(); },
+            [&](size_t i) { actions[i]->prefetchFrameData(); }, [&](size_t i) { actions[i]->prefetchNodes(); },
+            [&](size_t i) { actions[i]->update(t); });
+    };
+    run(plan.inTreeOrder);
+    run(plan.grow);
     compositor->apply(t);
     m_tickPlan = std::move(plan);
 }

@@ -85,7 +85,8 @@ private:
         int shape = -1;
         vgx::CRefPtr<vgx::CStateSet> derived;
     };
-    using DerivedTable = std::unordered_map<uint32_t, std::vector<DerivedSet>>;
+    // By element id, one entry per renderable.
+    using DerivedTable = FrameTable<std::vector<DerivedSet>>;
 
     // The node whose sets were put back, for the caller to mark; null when
     // it has no meshes.

@@ -53,6 +53,12 @@ public:
         return const_iterator(this, m_current.data());
     }
     const_iterator end() const { return const_iterator(this, m_current.data() + m_current.size()); }
+    // The k-th current entry in id order.
+    Entry &nth(size_t k) const
+    {
+        sortCurrent();
+        return entry(m_current[k]);
+    }
 
     // Starts a frame: every entry is an earlier frame's.
     void clear()
@@ -92,6 +98,27 @@ public:
             m_sorted = false;
         m_current.push_back(slot);
         return entry(slot).second;
+    }
+
+    // For a table kept across frames (never cleared, nothing taken): the
+    // id's value, made value-initialised when new; findAny finds it, null
+    // when none; reset() puts it back to a new one.
+    V &slot(uint32_t id)
+    {
+        uint32_t slot = slotOf(id);
+        if (slot == 0)
+            slot = addSlot(id);
+        return entry(slot - 1).second;
+    }
+    V *findAny(uint32_t id) const
+    {
+        const uint32_t slot = slotOf(id);
+        return slot == 0 ? nullptr : &entry(slot - 1).second;
+    }
+    void reset(uint32_t id)
+    {
+        if (V *v = findAny(id))
+            *v = V();
     }
 
     // Drops an earlier frame's entry of the id.

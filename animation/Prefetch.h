@@ -1,0 +1,33 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Asks the memory for the cache lines of [p, p + bytes) ahead of their use.
+// Only a hint: nothing is read, any address will do.
+inline void prefetchBytes(const void *p, size_t bytes)
+{
+    if (!p)
+        return;
+    const auto *c = static_cast<const char *>(p);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(c) & ~uintptr_t(63);
+    const uintptr_t last = reinterpret_cast<uintptr_t>(c + (bytes ? bytes - 1 : 0));
+    for (uintptr_t line = first; line <= last; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void *>(line));
+}
+
+// Runs body(i) for each i in [0, n) in turn. Before each, the memory of
+// later items is asked for in three steps, each reading what the one
+// before brought in: far(i + 12), mid(i + 6), near(i + 3).
+template <class Far, class Mid, class Near, class Body>
+void prefetchedWalk(size_t n, Far far, Mid mid, Near near, Body body)
+{
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 12 < n)
+            far(i + 12);
+        if (i + 6 < n)
+            mid(i + 6);
+        if (i + 3 < n)
+            near(i + 3);
+        body(i);
+    }
+}
