@@ -103,8 +103,7 @@ void AniAction::prefetchNodes() const
 {
     const size_t n = std::min<size_t>(m_vecRelationNode.size(), 2);
     for (size_t i = 0; i < n; ++i)
-        if (const vgx::CSceneNode *node = m_vecRelationNode[i].get())
-            prefetchBytes(&node->Tag(), sizeof(node->Tag()) + 8 + sizeof(vgx::CMatrix4f) + 1); // id, transform
+        prefetchNodePlace(m_vecRelationNode[i].get());
 }
 
 AniAction *AniAction::clone() const

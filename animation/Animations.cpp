@@ -201,7 +201,7 @@ void Animations::restoreAll()
         saved.size(),
         [&](size_t k) {
             const SavedStateSets &e = saved.nth(k).second;
-            prefetchBytes(e.visual, sizeof(vgx::CVisualNode));
+            prefetchMeshNode(e.visual);
             prefetchBytes(e.stateSets.data(), e.stateSets.size() * sizeof(e.stateSets[0]));
         },
         [&](size_t k) { prefetchBytes(firstRenderable(k), sizeof(vgx::CRenderable)); },
@@ -237,7 +237,7 @@ void Animations::restoreTransforms()
     if (m_shapeAfterApply != 0 && vgx::SceneStamp::Shape() == m_shapeAfterApply) {
         for (size_t i = 0; i < m_moved.size(); ++i) {
             if (i + 8 < m_moved.size())
-                prefetchBytes(m_restList[m_moved[i + 8]].node, sizeof(vgx::CSceneNode));
+                prefetchNodePlace(m_restList[m_moved[i + 8]].node);
             const RestEntry &entry = m_restList[m_moved[i]];
             if (writeTransform(entry.node, entry.hasRest ? entry.rest : identity))
                 dirty.mark(entry.node);
@@ -245,7 +245,7 @@ void Animations::restoreTransforms()
     } else {
         for (size_t i = 0; i < m_restList.size(); ++i) {
             if (i + 8 < m_restList.size())
-                prefetchBytes(m_restList[i + 8].node, sizeof(vgx::CSceneNode));
+                prefetchNodePlace(m_restList[i + 8].node);
             const RestEntry &entry = m_restList[i];
             if (writeTransform(entry.node, entry.hasRest ? entry.rest : identity))
                 dirty.mark(entry.node);
@@ -439,7 +439,7 @@ void Animations::apply(uint32_t t)
             if (atRest && !hasFrame)
                 continue;
             if (r + 8 < m_restList.size())
-                prefetchBytes(m_restList[r + 8].node, sizeof(vgx::CSceneNode));
+                prefetchNodePlace(m_restList[r + 8].node);
             vgx::CSceneNode *node = entry.node;
             // Written from where the matrix stands: no copy per node.
             static const vgx::CMatrix4f identity;
@@ -525,7 +525,7 @@ void Animations::apply(uint32_t t)
                 prefetchBytes(sets->data(), sizeof(DerivedSet));
     };
     prefetchedWalk(
-        m_materials.size(), [&](size_t k) { prefetchBytes(savedVisual(k), sizeof(vgx::CVisualNode)); },
+        m_materials.size(), [&](size_t k) { prefetchMeshNode(savedVisual(k)); },
         [&](size_t k) {
             prefetchBytes(firstRenderable(k), sizeof(vgx::CRenderable));
             prefetchLists(k);

@@ -1,4 +1,7 @@
 #pragma once
+#include <vgx/CSceneNode.h>
+#include <vgx/CVisualNode.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -30,4 +33,23 @@ void prefetchedWalk(size_t n, Far far, Mid mid, Near near, Body body)
             near(i + 3);
         body(i);
     }
+}
+
+// What a frame reads of a node: its id, transform and parent, which follow
+// its tag within 144 bytes.
+inline void prefetchNodePlace(const vgx::CSceneNode *node)
+{
+    if (node)
+        prefetchBytes(&node->Tag(), 144);
+}
+
+// What a frame reads of a mesh node whose sets it changes: its class (for
+// the virtual calls), its parent and its list of renderables.
+inline void prefetchMeshNode(const vgx::CVisualNode *node)
+{
+    if (!node)
+        return;
+    prefetchBytes(node, 8);
+    prefetchBytes(reinterpret_cast<const char *>(&node->Tag()) + 128, 16);
+    prefetchBytes(reinterpret_cast<const char *>(node) + sizeof(vgx::CSceneNode), 24);
 }
