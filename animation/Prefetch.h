@@ -20,17 +20,17 @@ inline void prefetchBytes(const void *p, size_t bytes)
 
 // Runs body(i) for each i in [0, n) in turn. Before each, the memory of
 // later items is asked for in three steps, each reading what the one
-// before brought in: far(i + 12), mid(i + 6), near(i + 3).
+// before brought in: far(i + 8), mid(i + 4), near(i + 2).
 template <class Far, class Mid, class Near, class Body>
 void prefetchedWalk(size_t n, Far far, Mid mid, Near near, Body body)
 {
     for (size_t i = 0; i < n; ++i) {
-        if (i + 12 < n)
-            far(i + 12);
-        if (i + 6 < n)
-            mid(i + 6);
-        if (i + 3 < n)
-            near(i + 3);
+        if (i + 8 < n)
+            far(i + 8);
+        if (i + 4 < n)
+            mid(i + 4);
+        if (i + 2 < n)
+            near(i + 2);
         body(i);
     }
 }
