@@ -3,6 +3,7 @@
 #include "AniActionKinds.h"
 #include "AniActionManager.h"
 #include "Animations.h"
+#include "Prefetch.h"
 #include "TransformKey.h"
 
 #include <QStringList>
@@ -83,6 +84,27 @@ bool AniAction::applyFrame(uint32_t, float, int, int)
 }
 
 void AniAction::detachFromView() {}
+
+void AniAction::prefetchObject() const
+{
+    // The members a frame reads sit at the front (up to the id); a kind's
+    // own follow the base's.
+    prefetchBytes(this, size_t(reinterpret_cast<const char *>(&m_unID) - reinterpret_cast<const char *>(this)));
+    prefetchBytes(reinterpret_cast<const char *>(this) + sizeof(AniAction), 64);
+}
+
+void AniAction::prefetchFrameData() const
+{
+    prefetchBytes(m_vecRelationNode.data(), std::min<size_t>(m_vecRelationNode.size(), 8) * sizeof(AniNodePtr));
+    prefetchBytes(m_boxInputs.data(), std::min<size_t>(m_boxInputs.size(), 4) * sizeof(BoxInput));
+}
+
+void AniAction::prefetchNodes() const
+{
+    const size_t n = std::min<size_t>(m_vecRelationNode.size(), 2);
+    for (size_t i = 0; i < n; ++i)
+        prefetchNodePlace(m_vecRelationNode[i].get());
+}
 
 AniAction *AniAction::clone() const
 {

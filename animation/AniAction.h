@@ -116,6 +116,14 @@ public:
     // Removes whatever the action put into the viewer itself.
     virtual void detachFromView();
     virtual uint32_t localTime(uint32_t t, bool &reverse) const;
+    // Asks for the lists update() reads (the action itself first through
+    // prefetchObject()), so that a tick over many actions waits on several
+    // of them at once, not on one after the other.
+    virtual void prefetchFrameData() const;
+
+    void prefetchObject() const;
+    // The related nodes, once prefetchFrameData() brought their list.
+    void prefetchNodes() const;
 
     // The stored object into a value.
     void toJson(Json::Value &object) const;

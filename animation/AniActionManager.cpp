@@ -6,6 +6,7 @@
 #include "AniKeyFrameEditor.h"
 #include "AniObserver.h"
 #include "Animations.h"
+#include "Prefetch.h"
 
 #include <vgx/CPrimitiveRenderable.h>
 #include <vgx/CViewer.h>
@@ -480,10 +481,16 @@ void AniActionManager::applyAt(uint32_t t, bool apply, bool camera, bool keepTim
     if (camera)
         for (AniAction *a : plan.cameras)
             a->update(t);
-    for (AniAction *a : plan.inTreeOrder)
-        a->update(t);
-    for (AniAction *a : plan.grow)
-        a->update(t);
+    // Each action's memory is asked for some actions ahead, in the order
+    // it is reached: the object, then its lists, then its nodes.
+    const auto run = [t](const std::vector<AniAction *> &actions) {
+        prefetchedWalk(
+            actions.size(), [&](size_t i) { actions[i]->prefetchObject(); },
+            [&](size_t i) { actions[i]->prefetchFrameData(); }, [&](size_t i) { actions[i]->prefetchNodes(); },
+            [&](size_t i) { actions[i]->update(t); });
+    };
+    run(plan.inTreeOrder);
+    run(plan.grow);
     compositor->apply(t);
     m_tickPlan = std::move(plan);
 }
@@ -599,14 +606,11 @@ void AniActionManager::rebuildFollowLinks()
         for (auto &follower : target.second) {
             FollowLink &link = follower.second;
             evaluateTransformsAt(uint32_t(link.startTime));
-            auto &frames = compositor->frameTransforms();
-            auto at = frames.find(target.first);
-            if (at != frames.end())
-                link.targetAtStart = at->second;
+            if (const vgx::CMatrix4f *at = compositor->findFrameTransform(target.first))
+                link.targetAtStart = *at;
             evaluateTransformsAt(uint32_t(link.endTime));
-            at = frames.find(target.first);
-            if (at != frames.end())
-                link.targetAtEnd = at->second;
+            if (const vgx::CMatrix4f *at = compositor->findFrameTransform(target.first))
+                link.targetAtEnd = *at;
         }
     }
     compositor->followLinks() = std::move(links);

@@ -8,6 +8,7 @@
 #include "Animations.h"
 #include "KeyFrameCodecs.h"
 #include "KRVCommon.h"
+#include "Prefetch.h"
 #include "TransformMath.h"
 
 #include <QRandomGenerator>
@@ -417,6 +418,14 @@ uint32_t AniActionTransfrom::localTime(uint32_t t, bool &reverse) const
     if (m_bSampling && !m_vecOrder.empty())
         return localTimeWith(t, 0, true, reverse);
     return AniAction::localTime(t, reverse);
+}
+
+void AniActionTransfrom::prefetchFrameData() const
+{
+    AniAction::prefetchFrameData();
+    prefetchBytes(m_samples.data(), std::min<size_t>(m_samples.size(), 2) * sizeof(TransformKey));
+    prefetchBytes(m_sampleRotations.data(),
+                  std::min<size_t>(m_sampleRotations.size(), 2) * sizeof(AniMath::SampleRotations));
 }
 
 bool AniActionTransfrom::update(uint32_t t)

@@ -43,6 +43,7 @@ public:
     void keyFrameTimes(std::vector<uint32_t> &times, bool applyCycle) const override;
     void changed(bool reapply) override;
     uint32_t localTime(uint32_t t, bool &reverse) const override;
+    void prefetchFrameData() const override;
 
     // Replaces the key frame at the key's time (one undo step).
     void setTransformKey(const TransformKey &key);

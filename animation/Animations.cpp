@@ -1,6 +1,7 @@
 #include "Animations.h"
 
 #include "AniActionManager.h"
+#include "Prefetch.h"
 
 #include <MaterialLibrary.h>
 
@@ -142,8 +143,8 @@ void Animations::registerNodes(const std::vector<vgx::CRefPtr<vgx::CSceneNode>> 
         const uint32_t id = aniObjectId(node.get());
         m_nodes[id] = node;
         // Pooled entries of the id hold the node it had before.
-        m_clippedSets.erase(id);
-        m_fadedSets.erase(id);
+        m_clippedSets.reset(id);
+        m_fadedSets.reset(id);
         m_savedStateSets.dropEarlier(id);
         m_textureOwners.dropEarlier(id);
         // A node without a transform rests at the identity; keeping the rest
@@ -190,9 +191,31 @@ void Animations::restoreAll()
 {
     restoreTransforms();
     DirtyScenes dirty;
-    for (const auto &entry : m_savedStateSets)
-        if (vgx::CSceneNode *node = restoreStateSets(entry.second))
-            dirty.mark(node);
+    // Node, renderable, then the sets: asked for ahead, step by step.
+    const FrameTable<SavedStateSets> &saved = m_savedStateSets;
+    const auto firstRenderable = [&](size_t k) -> vgx::CRenderable * {
+        const vgx::CVisualNode *visual = saved.nth(k).second.visual;
+        return visual && visual->GetRenderableCount() > 0 ? visual->GetRenderable(0) : nullptr;
+    };
+    prefetchedWalk(
+        saved.size(),
+        [&](size_t k) {
+            const SavedStateSets &e = saved.nth(k).second;
+            prefetchMeshNode(e.visual);
+            prefetchBytes(e.stateSets.data(), e.stateSets.size() * sizeof(e.stateSets[0]));
+        },
+        [&](size_t k) { prefetchBytes(firstRenderable(k), sizeof(vgx::CRenderable)); },
+        [&](size_t k) {
+            const SavedStateSets &e = saved.nth(k).second;
+            if (const vgx::CRenderable *r = firstRenderable(k))
+                prefetchBytes(r->GetStateSet(), 64);
+            if (!e.stateSets.empty())
+                prefetchBytes(e.stateSets[0].get(), 64);
+        },
+        [&](size_t k) {
+            if (vgx::CSceneNode *node = restoreStateSets(saved.nth(k).second))
+                dirty.mark(node);
+        });
     for (const auto &entry : m_textureOwners)
         if (vgx::CSceneNode *node = restoreStateSets(entry.second))
             dirty.mark(node);
@@ -212,15 +235,21 @@ void Animations::restoreTransforms()
     // While no node's transform changed since the last frame was written,
     // only the nodes it moved are off their rest.
     if (m_shapeAfterApply != 0 && vgx::SceneStamp::Shape() == m_shapeAfterApply) {
-        for (uint32_t r : m_moved) {
-            const RestEntry &entry = m_restList[r];
+        for (size_t i = 0; i < m_moved.size(); ++i) {
+            if (i + 8 < m_moved.size())
+                prefetchNodePlace(m_restList[m_moved[i + 8]].node);
+            const RestEntry &entry = m_restList[m_moved[i]];
             if (writeTransform(entry.node, entry.hasRest ? entry.rest : identity))
                 dirty.mark(entry.node);
         }
     } else {
-        for (const RestEntry &entry : m_restList)
+        for (size_t i = 0; i < m_restList.size(); ++i) {
+            if (i + 8 < m_restList.size())
+                prefetchNodePlace(m_restList[i + 8].node);
+            const RestEntry &entry = m_restList[i];
             if (writeTransform(entry.node, entry.hasRest ? entry.rest : identity))
                 dirty.mark(entry.node);
+        }
     }
     m_moved.clear();
     m_shapeAfterApply = 0;
@@ -229,25 +258,23 @@ void Animations::restoreTransforms()
 
 void Animations::composeTransform(uint32_t objectId, const vgx::CMatrix4f &m)
 {
-    auto it = m_frameTransforms.findLive(objectId);
-    if (it != m_frameTransforms.end()) {
-        it->second = it->second * m;
+    if (vgx::CMatrix4f *frame = m_frameTransforms.findLive(objectId)) {
+        *frame = *frame * m;
         return;
     }
-    m_frameTransforms.take(objectId, it);
-    it->second = m;
+    bool kept = false;
+    m_frameTransforms.take(objectId, kept) = m;
 }
 
 const vgx::CMatrix4f *Animations::findFrameTransform(uint32_t objectId) const
 {
-    auto it = m_frameTransforms.findLive(objectId);
-    return it != m_frameTransforms.end() ? &it->second : nullptr;
+    return m_frameTransforms.findLive(objectId);
 }
 
 vgx::CMatrix4f Animations::frameTransform(uint32_t objectId) const
 {
-    auto it = m_frameTransforms.findLive(objectId);
-    return it != m_frameTransforms.end() ? it->second : vgx::CMatrix4f();
+    const vgx::CMatrix4f *frame = m_frameTransforms.findLive(objectId);
+    return frame ? *frame : vgx::CMatrix4f();
 }
 
 void Animations::saveOriginalStateSets(vgx::CSceneNode *node)
@@ -255,11 +282,12 @@ void Animations::saveOriginalStateSets(vgx::CSceneNode *node)
     if (!node)
         return;
     const uint32_t id = aniObjectId(node);
-    StateSetTable::iterator it = m_savedStateSets.findLive(id);
-    if (it != m_savedStateSets.end())
+    if (m_savedStateSets.findLive(id))
         return;
-    if (m_savedStateSets.take(id, it)) {
-        SavedStateSets *kept = &it->second;
+    bool wasKept = false;
+    SavedStateSets &entry = m_savedStateSets.take(id, wasKept);
+    if (wasKept) {
+        SavedStateSets *kept = &entry;
         kept->startTime = 0;
         kept->endTime = 0;
         AniActionManager *doc = AniActionManager::instance();
@@ -271,7 +299,6 @@ void Animations::saveOriginalStateSets(vgx::CSceneNode *node)
         }
         return;
     }
-    SavedStateSets &entry = it->second;
     setNode(entry, node);
     entry.stateSets = AniActionManager::instance()->originalStateSets(node);
 }
@@ -284,11 +311,12 @@ NodeMaterial &Animations::nodeMaterial(vgx::CSceneNode *node)
     }
     saveOriginalStateSets(node);
     const uint32_t id = aniObjectId(node);
-    MaterialTable::iterator it = m_materials.findLive(id);
-    if (it != m_materials.end())
-        return it->second;
-    if (m_materials.take(id, it)) {
-        NodeMaterial *kept = &it->second;
+    if (NodeMaterial *live = m_materials.findLive(id))
+        return *live;
+    bool wasKept = false;
+    NodeMaterial &taken = m_materials.take(id, wasKept);
+    if (wasKept) {
+        NodeMaterial *kept = &taken;
         // The vectors keep their storage; the grow key frame is only read
         // with grow entries, whose writer sets it (compared first, as an
         // unchanged one is the rule).
@@ -304,7 +332,7 @@ NodeMaterial &Animations::nodeMaterial(vgx::CSceneNode *node)
         kept->growRatios.clear();
         return *kept;
     }
-    return it->second;
+    return taken;
 }
 
 void Animations::claimTexture(vgx::CSceneNode *node, int32_t startTime, int32_t endTime)
@@ -312,14 +340,13 @@ void Animations::claimTexture(vgx::CSceneNode *node, int32_t startTime, int32_t 
     if (!node)
         return;
     const uint32_t id = aniObjectId(node);
-    StateSetTable::iterator it = m_textureOwners.findLive(id);
-    if (it != m_textureOwners.end()) {
-        it->second.startTime = startTime;
-        it->second.endTime = endTime;
+    if (SavedStateSets *live = m_textureOwners.findLive(id)) {
+        live->startTime = startTime;
+        live->endTime = endTime;
         return;
     }
-    const bool kept = m_textureOwners.take(id, it);
-    SavedStateSets &entry = it->second;
+    bool kept = false;
+    SavedStateSets &entry = m_textureOwners.take(id, kept);
     entry.startTime = startTime;
     entry.endTime = endTime;
     if (kept) {
@@ -332,10 +359,10 @@ void Animations::claimTexture(vgx::CSceneNode *node, int32_t startTime, int32_t 
 
 bool Animations::textureCovered(uint32_t objectId, uint32_t start, uint32_t end, uint32_t t) const
 {
-    auto it = m_textureOwners.findLive(objectId);
-    if (it == m_textureOwners.end())
+    const SavedStateSets *owner = m_textureOwners.findLive(objectId);
+    if (!owner)
         return false;
-    const int64_t ownStart = it->second.startTime, ownEnd = it->second.endTime;
+    const int64_t ownStart = owner->startTime, ownEnd = owner->endTime;
     if (ownStart == int64_t(start) && ownEnd == int64_t(end))
         return true;
     if (start <= t && t <= end)
@@ -411,6 +438,8 @@ void Animations::apply(uint32_t t)
             const bool hasFrame = frame != m_frameTransforms.end() && frame->first == entry.id;
             if (atRest && !hasFrame)
                 continue;
+            if (r + 8 < m_restList.size())
+                prefetchNodePlace(m_restList[r + 8].node);
             vgx::CSceneNode *node = entry.node;
             // Written from where the matrix stands: no copy per node.
             static const vgx::CMatrix4f identity;
@@ -431,8 +460,8 @@ void Animations::apply(uint32_t t)
         // Phase 2: followers move with their targets.
         const float tf = float(t);
         for (const auto &target : m_followLinks) {
-            auto frame = m_frameTransforms.findLive(target.first);
-            if (frame == m_frameTransforms.end())
+            const vgx::CMatrix4f *frame = m_frameTransforms.findLive(target.first);
+            if (!frame)
                 continue;
             for (const auto &follower : target.second) {
                 const FollowLink &link = follower.second;
@@ -444,7 +473,7 @@ void Animations::apply(uint32_t t)
                 vgx::CSceneNode *node = it->second.get();
                 const vgx::CMatrix4f *own = node->GetTransform();
                 const vgx::CMatrix4f c = own ? *own : vgx::CMatrix4f();
-                const vgx::CMatrix4f &now = tf <= link.endTime ? frame->second : link.targetAtEnd;
+                const vgx::CMatrix4f &now = tf <= link.endTime ? *frame : link.targetAtEnd;
                 node->SetTransform(c * (now * link.targetAtStart.Inverse()));
                 dirty.mark(node);
                 followed = true;
@@ -470,82 +499,115 @@ void Animations::apply(uint32_t t)
     auto docNode = docNodes.begin();
     // Every element with a material had its sets saved: the saved entry
     // knows the node as a visual node.
-    auto saved = m_savedStateSets.begin();
-    for (const auto &entry : m_materials) {
-        while (docNode != docNodes.end() && docNode->first < entry.first)
-            ++docNode;
-        if (docNode == docNodes.end() || docNode->first != entry.first)
-            continue;
-        while (saved != m_savedStateSets.end() && saved->first < entry.first)
-            ++saved;
-        vgx::CSceneNode *node = docNode->second;
-        auto *visual = saved != m_savedStateSets.end() && saved->first == entry.first && saved->second.node.get() == node
-                           ? saved->second.visual
-                           : dynamic_cast<vgx::CVisualNode *>(node);
-        if (!visual)
-            continue;
-        const NodeMaterial &mat = entry.second;
-        std::vector<PlaneCoefficients> &planes = m_planes;
-        planes.clear();
-        const bool grows = !mat.growBoxes.empty();
-        const bool known = mat.growSettingsKnown;
-        const int startPos = grows ? (known ? mat.growStartPos : mat.growKeyFrame.startPos()) : 0;
-        const bool isGrow = grows && (known ? mat.growIsGrow : mat.growKeyFrame.isGrow());
-        for (size_t j = 0; j < mat.growBoxes.size() && j < mat.growDirections.size() && j < mat.growRatios.size(); ++j)
-            planes.push_back(growPlane(mat.growBoxes[j], mat.growDirections[j], mat.growRatios[j], startPos, isGrow));
-        for (int i = 0; i < visual->GetRenderableCount(); ++i) {
-            vgx::CRenderable *r = visual->GetRenderable(i);
-            vgx::CStateSet *set = r ? r->GetStateSet() : nullptr;
-            if (!set)
-                continue;
-            if (mat.hasColor) {
-                vgx::CColor c = mat.color;
-                if (mat.hasTransparency)
-                    c.a = uint8_t(mat.transparency & 0xFF);
-                vgx::CRefPtr<vgx::CStateSet> m = MaterialLibrary::instance()->GetColorMaterial(c);
-                if (!planes.empty())
-                    m = clippedSet(entry.first, i, m.get());
-                if (m.get() != set || !planes.empty()) {
-                    r->SetStateSet(m.get());
+    // The node, its first renderable and that one's sets are asked for
+    // ahead, step by step, as the walk reaches them.
+    const auto savedVisual = [this](size_t k) -> vgx::CVisualNode * {
+        const SavedStateSets *saved = m_savedStateSets.findLive(m_materials.nth(k).first);
+        return saved ? saved->visual : nullptr;
+    };
+    const auto firstRenderable = [&](size_t k) -> vgx::CRenderable * {
+        const vgx::CVisualNode *visual = savedVisual(k);
+        return visual && visual->GetRenderableCount() > 0 ? visual->GetRenderable(0) : nullptr;
+    };
+    const auto prefetchDerived = [this](size_t k) {
+        const uint32_t id = m_materials.nth(k).first;
+        for (const DerivedTable *table : {&m_clippedSets, &m_fadedSets})
+            if (const std::vector<DerivedSet> *sets = table->findAny(id))
+                if (!sets->empty()) {
+                    prefetchBytes(sets->front().derived.get(), 64);
+                    prefetchBytes(sets->front().source.get(), 64);
+                }
+    };
+    const auto prefetchLists = [this](size_t k) {
+        const uint32_t id = m_materials.nth(k).first;
+        for (const DerivedTable *table : {&m_clippedSets, &m_fadedSets})
+            if (const std::vector<DerivedSet> *sets = table->findAny(id))
+                prefetchBytes(sets->data(), sizeof(DerivedSet));
+    };
+    prefetchedWalk(
+        m_materials.size(), [&](size_t k) { prefetchMeshNode(savedVisual(k)); },
+        [&](size_t k) {
+            prefetchBytes(firstRenderable(k), sizeof(vgx::CRenderable));
+            prefetchLists(k);
+        },
+        [&](size_t k) {
+            if (const vgx::CRenderable *r = firstRenderable(k))
+                prefetchBytes(r->GetStateSet(), 64);
+            prefetchDerived(k);
+        },
+        [&](size_t k) {
+            const auto &entry = m_materials.nth(k);
+            while (docNode != docNodes.end() && docNode->first < entry.first)
+                ++docNode;
+            if (docNode == docNodes.end() || docNode->first != entry.first)
+                return;
+            vgx::CSceneNode *node = docNode->second;
+            const SavedStateSets *saved = m_savedStateSets.findLive(entry.first);
+            auto *visual = saved && saved->node.get() == node ? saved->visual : dynamic_cast<vgx::CVisualNode *>(node);
+            if (!visual)
+                return;
+            const NodeMaterial &mat = entry.second;
+            std::vector<PlaneCoefficients> &planes = m_planes;
+            planes.clear();
+            const bool grows = !mat.growBoxes.empty();
+            const bool known = mat.growSettingsKnown;
+            const int startPos = grows ? (known ? mat.growStartPos : mat.growKeyFrame.startPos()) : 0;
+            const bool isGrow = grows && (known ? mat.growIsGrow : mat.growKeyFrame.isGrow());
+            for (size_t j = 0; j < mat.growBoxes.size() && j < mat.growDirections.size() && j < mat.growRatios.size(); ++j)
+                planes.push_back(growPlane(mat.growBoxes[j], mat.growDirections[j], mat.growRatios[j], startPos, isGrow));
+            for (int i = 0; i < visual->GetRenderableCount(); ++i) {
+                vgx::CRenderable *r = visual->GetRenderable(i);
+                vgx::CStateSet *set = r ? r->GetStateSet() : nullptr;
+                if (!set)
+                    continue;
+                if (mat.hasColor) {
+                    vgx::CColor c = mat.color;
+                    if (mat.hasTransparency)
+                        c.a = uint8_t(mat.transparency & 0xFF);
+                    vgx::CRefPtr<vgx::CStateSet> m = MaterialLibrary::instance()->GetColorMaterial(c);
+                    if (!planes.empty())
+                        m = clippedSet(entry.first, i, m.get());
+                    if (m.get() != set || !planes.empty()) {
+                        r->SetStateSet(m.get());
+                        dirty.mark(visual);
+                    }
+                    continue;
+                }
+                vgx::CRefPtr<vgx::CStateSet> current = set;
+                if (!planes.empty()) {
+                    vgx::CRefPtr<vgx::CStateSet> s = clippedSet(entry.first, i, current.get());
+                    r->SetStateSet(s.get());
+                    dirty.mark(visual);
+                    current = s;
+                }
+                if (mat.hasTransparency && int(current->GetDiffuse().a) != mat.transparency) {
+                    vgx::CColor diffuse = current->GetDiffuse();
+                    diffuse.a = uint8_t(mat.transparency & 0xFF);
+                    // Only the diffuse colour differs between two frames of one
+                    // branch: the copy of the last frame is taken again.
+                    const int branch = diffuse.a == 255 ? 1 : 0;
+                    DerivedSet &d = derivedSlot(m_fadedSets, entry.first, i);
+                    if (!d.derived || d.source.get() != current.get() || d.version != current->Version() || d.shape != branch) {
+                        d.source = current;
+                        d.version = current->Version();
+                        d.shape = branch;
+                        d.derived = current->Clone();
+                    }
+                    vgx::CRefPtr<vgx::CStateSet> s = d.derived;
+                    s->SetDiffuse(diffuse);
+                    if (diffuse.a == 255) {
+                        s->SetSceneBlending(5);
+                        s->SetDepthWriteEnabled(true);
+                    } else {
+                        s->SetSceneBlending(0);
+                        s->SetDepthTestEnabled(true);
+                        s->SetDepthWriteEnabled(false);
+                    }
+                    r->SetStateSet(s.get());
                     dirty.mark(visual);
                 }
-                continue;
             }
-            vgx::CRefPtr<vgx::CStateSet> current = set;
-            if (!planes.empty()) {
-                vgx::CRefPtr<vgx::CStateSet> s = clippedSet(entry.first, i, current.get());
-                r->SetStateSet(s.get());
-                dirty.mark(visual);
-                current = s;
-            }
-            if (mat.hasTransparency && int(current->GetDiffuse().a) != mat.transparency) {
-                vgx::CColor diffuse = current->GetDiffuse();
-                diffuse.a = uint8_t(mat.transparency & 0xFF);
-                // Only the diffuse colour differs between two frames of one
-                // branch: the copy of the last frame is taken again.
-                const int branch = diffuse.a == 255 ? 1 : 0;
-                DerivedSet &d = derivedSlot(m_fadedSets, entry.first, i);
-                if (!d.derived || d.source.get() != current.get() || d.version != current->Version() || d.shape != branch) {
-                    d.source = current;
-                    d.version = current->Version();
-                    d.shape = branch;
-                    d.derived = current->Clone();
-                }
-                vgx::CRefPtr<vgx::CStateSet> s = d.derived;
-                s->SetDiffuse(diffuse);
-                if (diffuse.a == 255) {
-                    s->SetSceneBlending(5);
-                    s->SetDepthWriteEnabled(true);
-                } else {
-                    s->SetSceneBlending(0);
-                    s->SetDepthTestEnabled(true);
-                    s->SetDepthWriteEnabled(false);
-                }
-                r->SetStateSet(s.get());
-                dirty.mark(visual);
-            }
-        }
-    }
+        });
     m_materials.clear();
     // Followers are not listed: after them the next reset walks every node.
     m_shapeAfterApply = movedKnown && !followed ? vgx::SceneStamp::Shape() : 0;
@@ -553,7 +615,7 @@ void Animations::apply(uint32_t t)
 
 Animations::DerivedSet &Animations::derivedSlot(DerivedTable &table, uint32_t id, int renderable)
 {
-    std::vector<DerivedSet> &sets = table[id];
+    std::vector<DerivedSet> &sets = table.slot(id);
     if (sets.size() <= size_t(renderable))
         sets.resize(size_t(renderable) + 1);
     return sets[size_t(renderable)];

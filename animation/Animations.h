@@ -1,5 +1,6 @@
 #pragma once
 #include "FollowLink.h"
+#include "FrameTable.h"
 #include "NodeMaterial.h"
 #include "SavedStateSets.h"
 
@@ -10,7 +11,6 @@
 #include <vgx/CSceneNode.h>
 
 #include <array>
-#include <iterator>
 #include <cstdint>
 #include <map>
 #include <unordered_map>
@@ -48,7 +48,8 @@ public:
     vgx::CMatrix4f frameTransform(uint32_t objectId) const;
     // The same without a copy; null when none was composed.
     const vgx::CMatrix4f *findFrameTransform(uint32_t objectId) const;
-    TransformTable &frameTransforms() { return m_frameTransforms.current(); }
+    // The frame's transforms, as a copy.
+    TransformTable frameTransforms() const { return m_frameTransforms.current(); }
     void setFrameTransforms(const TransformTable &table) { m_frameTransforms.assign(table.begin(), table.end()); }
     FollowTable &followLinks() { return m_followLinks; }
 
@@ -66,11 +67,12 @@ public:
 
     const std::map<uint32_t, vgx::CRefPtr<vgx::CSceneNode>> &registeredNodes() const { return m_nodes; }
     const std::map<uint32_t, vgx::CMatrix4f> &restTransforms() const { return m_restTransforms; }
-    const std::map<uint32_t, NodeMaterial> &nodeMaterials() const { return m_materials.current(); }
+    // The frame's materials, as a copy.
+    std::map<uint32_t, NodeMaterial> nodeMaterials() const { return m_materials.current(); }
+    // The frame's material of the element; null when it has none.
+    const NodeMaterial *findNodeMaterial(uint32_t objectId) const { return m_materials.findLive(objectId); }
 
 private:
-    using MaterialTable = std::map<uint32_t, NodeMaterial>;
-    using StateSetTable = std::map<uint32_t, SavedStateSets>;
 
     // A state set the frame derives from a source one (clip planes or a
     // transparency on a copy), kept for the next frame: it is reused while
@@ -83,90 +85,8 @@ private:
         int shape = -1;
         vgx::CRefPtr<vgx::CStateSet> derived;
     };
-    using DerivedTable = std::unordered_map<uint32_t, std::vector<DerivedSet>>;
-
-    // A per-frame table whose entries stay in place from frame to frame:
-    // those before `live` are the current frame's, those from it on are
-    // an earlier frame's, taken again (with their storage) when the frame
-    // reaches their id. Elements mostly come in id order, so that a frame
-    // like the last one inserts and erases nothing. Never copied as a
-    // whole: copies take the current entries only.
-    template <class Map>
-    struct FrameTable
-    {
-        using iterator = typename Map::iterator;
-        using const_iterator = typename Map::const_iterator;
-
-        mutable Map entries;
-        mutable iterator live = entries.end();
-
-        FrameTable() = default;
-        FrameTable(const FrameTable &) = delete;
-        FrameTable &operator=(const FrameTable &) = delete;
-
-        bool empty() const { return live == entries.begin(); }
-        iterator begin() { return entries.begin(); }
-        iterator end() { return live; }
-        const_iterator begin() const { return entries.begin(); }
-        const_iterator end() const { return live; }
-        // Starts a frame: every entry is an earlier frame's.
-        void clear() { live = entries.begin(); }
-        // The current entries alone: the earlier frames' are dropped.
-        Map &current() const
-        {
-            live = entries.erase(live, entries.end());
-            return entries;
-        }
-        template <class It>
-        void assign(It first, It last)
-        {
-            Map copy(first, last);
-            entries.swap(copy);
-            live = entries.end();
-        }
-        // The current entry of the id, or end().
-        iterator findLive(uint32_t id) const
-        {
-            if (live != entries.end() && id >= live->first)
-                return live;
-            if (live == entries.begin())
-                return live;
-            const iterator last = std::prev(live);
-            if (last->first == id)
-                return last;
-            if (last->first < id)
-                return live;
-            const iterator it = entries.find(id);
-            return it == entries.end() ? live : it;
-        }
-        // Makes an entry of the id (not current) current; true when an
-        // earlier frame's was taken (its value is that frame's), false for
-        // a new, value-initialised one. Earlier frames' entries of lower
-        // ids that were passed over go.
-        bool take(uint32_t id, iterator &out)
-        {
-            if (live != entries.end() && live->first < id)
-                live = entries.erase(live, entries.lower_bound(id));
-            if (live != entries.end() && live->first == id) {
-                out = live++;
-                return true;
-            }
-            out = entries.emplace_hint(live, id, typename Map::mapped_type());
-            return false;
-        }
-        // Drops an earlier frame's entry of the id.
-        void dropEarlier(uint32_t id)
-        {
-            const iterator it = entries.find(id);
-            const bool earlier = it != entries.end() && live != entries.end() && it->first >= live->first;
-            if (!earlier)
-                return;
-            if (it == live)
-                live = entries.erase(it);
-            else
-                entries.erase(it);
-        }
-    };
+    // By element id, one entry per renderable.
+    using DerivedTable = FrameTable<std::vector<DerivedSet>>;
 
     // The node whose sets were put back, for the caller to mark; null when
     // it has no meshes.
@@ -194,11 +114,11 @@ private:
     uint64_t m_shapeAtRest = 0;
     uint64_t m_shapeAfterApply = 0;
     std::vector<uint32_t> m_moved;
-    FrameTable<TransformTable> m_frameTransforms;
+    FrameTable<vgx::CMatrix4f> m_frameTransforms;
     std::map<uint32_t, vgx::CRefPtr<vgx::CSceneNode>> m_nodes;
-    FrameTable<StateSetTable> m_savedStateSets;
-    FrameTable<MaterialTable> m_materials;
-    FrameTable<StateSetTable> m_textureOwners;
+    FrameTable<SavedStateSets> m_savedStateSets;
+    FrameTable<NodeMaterial> m_materials;
+    FrameTable<SavedStateSets> m_textureOwners;
     FollowTable m_followLinks;
     vgx::CViewer *m_viewer = nullptr;
     NodeMaterial m_scratchMaterial;

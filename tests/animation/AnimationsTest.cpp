@@ -435,3 +435,69 @@ TEST_F(CompositorTest, TextureOwnership)
     comp->claimTexture(a.get(), 0, 10);
     EXPECT_FALSE(comp->textureCovered(0, 3000, 4000, 1900));
 }
+
+// The frame table: ids taken in any order are walked in id order; an id's
+// value stays in place from frame to frame (kept, or new after a drop);
+// ids beyond the flat list behave the same.
+TEST(FrameTableTest, EntriesKeepTheirPlaceAndWalkInIdOrder)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<uint32_t> first, second; // ids taken in two frames
+    };
+    const uint32_t far = 5000000;
+    const std::vector<Case> cases = {
+        {"in order", {1, 2, 3, 700}, {1, 2, 3, 700}},
+        {"reversed", {700, 3, 2, 1}, {3, 1}},
+        {"mixed and far", {far + 2, 4, far, 0, 9}, {9, far, 5, far + 1}},
+        {"many", {}, {}},
+    };
+    for (Case c : cases) {
+        if (c.first.empty()) // more ids than one chunk of slots, taken backwards
+            for (uint32_t id = 2000; id-- > 0;)
+                (id % 3 ? c.first : c.second).push_back(id * 7);
+        FrameTable<int> table;
+        std::vector<const int *> places;
+        bool kept = true;
+        for (uint32_t id : c.first) {
+            int &v = table.take(id, kept);
+            EXPECT_FALSE(kept) << c.name << " " << id;
+            EXPECT_EQ(v, 0) << c.name;
+            v = int(id) + 1;
+            places.push_back(&v);
+        }
+        for (size_t i = 0; i < c.first.size(); ++i) {
+            EXPECT_EQ(table.findLive(c.first[i]), places[i]) << c.name << ": values stay in place";
+            EXPECT_EQ(*places[i], int(c.first[i]) + 1) << c.name;
+        }
+        std::vector<uint32_t> sorted = c.first;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<uint32_t> walked;
+        for (const auto &e : table) {
+            walked.push_back(e.first);
+            EXPECT_EQ(e.second, int(e.first) + 1) << c.name;
+        }
+        EXPECT_EQ(walked, sorted) << c.name;
+
+        table.clear();
+        EXPECT_TRUE(table.empty()) << c.name;
+        for (uint32_t id : c.first)
+            EXPECT_EQ(table.findLive(id), nullptr) << c.name << ": an earlier frame's is not current";
+        if (!c.first.empty())
+            table.dropEarlier(c.first.front());
+        for (uint32_t id : c.second) {
+            const bool held = std::find(c.first.begin(), c.first.end(), id) != c.first.end() && id != c.first.front();
+            const int v = table.take(id, kept);
+            EXPECT_EQ(kept, held) << c.name << " " << id;
+            EXPECT_EQ(v, held ? int(id) + 1 : 0) << c.name << " " << id;
+        }
+        sorted = c.second;
+        std::sort(sorted.begin(), sorted.end());
+        const std::map<uint32_t, int> current = table.current();
+        walked.clear();
+        for (const auto &e : current)
+            walked.push_back(e.first);
+        EXPECT_EQ(walked, sorted) << c.name << ": only this frame's entries";
+    }
+}

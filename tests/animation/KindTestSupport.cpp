@@ -23,9 +23,7 @@ void SceneTest::bindScene()
 
 const NodeMaterial *SceneTest::material(uint32_t id) const
 {
-    const auto &m = Animations::instance()->nodeMaterials();
-    auto it = m.find(id);
-    return it == m.end() ? nullptr : &it->second;
+    return Animations::instance()->findNodeMaterial(id);
 }
 
 void SceneTest::collect(uint32_t t)
