@@ -48,15 +48,26 @@ public:
     To *operator()(From *p)
     {
         const std::type_info *type = &typeid(*p);
-        for (const auto &[known, is] : m_known)
-            if (known == type) return is ? static_cast<To *>(p) : nullptr;
+        // Neighbours in the tree are mostly of one class.
+        if (type == m_last) return m_lastIs ? static_cast<To *>(p) : nullptr;
+        for (const auto &[known, is] : m_known) {
+            if (known == type) {
+                m_last = type;
+                m_lastIs = is;
+                return is ? static_cast<To *>(p) : nullptr;
+            }
+        }
         To *to = dynamic_cast<To *>(p);
         m_known.emplace_back(type, to != nullptr);
+        m_last = type;
+        m_lastIs = to != nullptr;
         return to;
     }
 
 private:
     std::vector<std::pair<const std::type_info *, bool>> m_known;
+    const std::type_info *m_last = nullptr;
+    bool m_lastIs = false;
 };
 
 vgx::CVec2<double> transformed(double x, double y, double z, const vgx::CMatrix4f *T)
@@ -141,10 +152,8 @@ void DrawingWalk::apply(vgx::CVisualNode &v)
         const auto *prim = r ? m_asPrimitive(r) : nullptr;
         if (!prim || !prim->GetIndexArray().empty()) continue;
         const std::vector<vgx::CVec3f> &points = prim->GetVertexArray();
-        std::vector<vgx::CVec2<double>> line;
-        line.reserve(points.size());
-        for (const vgx::CVec3f &p : points) line.push_back(transformed(p.x, p.y, p.z, T));
-        m_lines.push_back(std::move(line));
+        std::vector<vgx::CVec2<double>> &line = m_lines.emplace_back(points.size());
+        for (size_t i = 0; i < points.size(); ++i) line[i] = transformed(points[i].x, points[i].y, points[i].z, T);
     }
 }
 
