@@ -58,6 +58,8 @@ void AuxAxisCommon::addVisual(bool arc)
     if (arc) v = new PXMAxisArc(this, GetCurve(), m_settings);
     else v = new PXMAxisStraightLine(this, GetCurve(), m_settings);
     v->BuildRenderable(m_settings->GetAuxAxisColor());
+    // Room for the labels and the dimension that usually follow.
+    if (NumChildren() == 0) ReserveChildren(4);
     AddChild(v.get());
 }
 

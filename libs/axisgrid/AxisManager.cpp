@@ -17,6 +17,7 @@
 #include <vgx/CRenderable.h>
 #include <vgx/CVisualNode.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <typeinfo>
@@ -40,31 +41,6 @@ Project *currentProject()
 
 QVTTable projectTable(const char *name) { return currentProject()->getQVTTable(QString::fromLatin1(name)); }
 
-// The visual nodes under a net, depth first in child order, hidden ones
-// too; a group's own children (a shared group's too), by node kind without
-// type queries.
-class VisualCollector : public vgx::CNodeVisitor {
-public:
-    explicit VisualCollector(std::vector<vgx::CVisualNode *> &out) : CNodeVisitor(ALL_NODES), m_out(out) {}
-    using CNodeVisitor::apply;
-    void apply(vgx::CGroupNode &g) override { children(g); }
-    void apply(vgx::CRefGroupNode &g) override { children(g); }
-    void apply(vgx::CVisualNode &v) override { m_out.push_back(&v); }
-
-private:
-    void children(vgx::CGroupNode &g)
-    {
-        for (int i = 0; i < g.NumChildren(); ++i) visit(g.GetChild(i));
-    }
-    std::vector<vgx::CVisualNode *> &m_out;
-};
-
-void collectVisuals(vgx::CSceneNode *node, std::vector<vgx::CVisualNode *> &out)
-{
-    VisualCollector collector(out);
-    collector.visit(node);
-}
-
 // dynamic_cast<To *> answered once per dynamic type: the walk below meets
 // a few node and renderable classes thousands of times.
 template <class To, class From> class CastByType {
@@ -72,15 +48,26 @@ public:
     To *operator()(From *p)
     {
         const std::type_info *type = &typeid(*p);
-        for (const auto &[known, is] : m_known)
-            if (known == type) return is ? static_cast<To *>(p) : nullptr;
+        // Neighbours in the tree are mostly of one class.
+        if (type == m_last) return m_lastIs ? static_cast<To *>(p) : nullptr;
+        for (const auto &[known, is] : m_known) {
+            if (known == type) {
+                m_last = type;
+                m_lastIs = is;
+                return is ? static_cast<To *>(p) : nullptr;
+            }
+        }
         To *to = dynamic_cast<To *>(p);
         m_known.emplace_back(type, to != nullptr);
+        m_last = type;
+        m_lastIs = to != nullptr;
         return to;
     }
 
 private:
     std::vector<std::pair<const std::type_info *, bool>> m_known;
+    const std::type_info *m_last = nullptr;
+    bool m_lastIs = false;
 };
 
 vgx::CVec2<double> transformed(double x, double y, double z, const vgx::CMatrix4f *T)
@@ -90,6 +77,84 @@ vgx::CVec2<double> transformed(double x, double y, double z, const vgx::CMatrix4
     const double w = x * e(0, 3) + y * e(1, 3) + z * e(2, 3) + e(3, 3);
     return {(x * e(0, 0) + y * e(1, 0) + z * e(2, 0) + e(3, 0)) / w,
             (x * e(0, 1) + y * e(1, 1) + z * e(2, 1) + e(3, 1)) / w};
+}
+
+// Lines and labels of the visual nodes under a net, depth first in child
+// order, hidden ones too; a group's own children (a shared group's too),
+// by node kind without type queries. The transforms on the way down are
+// kept, so a visual's absolute transform is multiplied in the order
+// GetAbsoluteTransform uses (own first, then the ancestors upwards)
+// without walking up again.
+class DrawingWalk : public vgx::CNodeVisitor {
+public:
+    DrawingWalk(AxisManager::Lines &lines, AxisManager::Labels &labels)
+        : CNodeVisitor(ALL_NODES), m_lines(lines), m_labels(labels)
+    {
+    }
+    using CNodeVisitor::apply;
+    void apply(vgx::CGroupNode &g) override { children(g); }
+    void apply(vgx::CRefGroupNode &g) override { children(g); }
+    void apply(vgx::CVisualNode &v) override;
+
+    // The transforms above the net, nearest last.
+    void start(const vgx::CSceneNode *net)
+    {
+        m_path.clear();
+        for (const vgx::CSceneNode *n = net->GetParent(); n; n = n->GetParent())
+            if (const vgx::CMatrix4f *t = n->GetTransform()) m_path.push_back(t);
+        std::reverse(m_path.begin(), m_path.end());
+    }
+
+private:
+    void children(vgx::CGroupNode &g)
+    {
+        const vgx::CMatrix4f *own = g.GetTransform();
+        if (own) m_path.push_back(own);
+        for (int i = 0; i < g.NumChildren(); ++i) visit(g.GetChild(i));
+        if (own) m_path.pop_back();
+    }
+    const vgx::CMatrix4f *absolute(const vgx::CMatrix4f *own)
+    {
+        const size_t n = m_path.size();
+        if (!own) {
+            if (n == 0) return nullptr;
+            if (n == 1) return m_path[0];
+            m_world = *m_path[n - 1];
+        } else {
+            if (n == 0) return own;
+            m_world = *own * *m_path[n - 1];
+        }
+        for (size_t i = n - 1; i-- > 0;) m_world = m_world * *m_path[i];
+        return &m_world;
+    }
+
+    AxisManager::Lines &m_lines;
+    AxisManager::Labels &m_labels;
+    std::vector<const vgx::CMatrix4f *> m_path;
+    vgx::CMatrix4f m_world;
+    CastByType<const PXMDimText, const vgx::CVisualNode> m_asText;
+    CastByType<vgx::CRefRenderable, vgx::CRenderable> m_asRef;
+    CastByType<const vgx::CPrimitiveRenderable, const vgx::CRenderable> m_asPrimitive;
+};
+
+void DrawingWalk::apply(vgx::CVisualNode &v)
+{
+    const vgx::CMatrix4f *T = absolute(v.GetTransform());
+    if (const auto *text = m_asText(&v)) {
+        const vgx::CVec3d &p = text->GetPosition();
+        m_labels.emplace_back(text->GetText(), transformed(p.x, p.y, p.z, T));
+        return;
+    }
+    for (int k = 0; k < v.GetRenderableCount(); ++k) {
+        vgx::CRenderable *r = v.GetRenderable(k);
+        if (!r) continue;
+        if (auto *ref = m_asRef(r)) r = ref->GetSource();
+        const auto *prim = r ? m_asPrimitive(r) : nullptr;
+        if (!prim || !prim->GetIndexArray().empty()) continue;
+        const std::vector<vgx::CVec3f> &points = prim->GetVertexArray();
+        std::vector<vgx::CVec2<double>> &line = m_lines.emplace_back(points.size());
+        for (size_t i = 0; i < points.size(); ++i) line[i] = transformed(points[i].x, points[i].y, points[i].z, T);
+    }
 }
 
 } // namespace
@@ -263,10 +328,7 @@ void AxisManager::LoadAxisEdoGeometry(uint64_t floorId)
 
 void AxisManager::GetDwgAxisData(uint64_t floorId, Lines &lines, Labels &labels)
 {
-    std::vector<vgx::CVisualNode *> visuals;
-    CastByType<const PXMDimText, const vgx::CVisualNode> asText;
-    CastByType<vgx::CRefRenderable, vgx::CRenderable> asRef;
-    CastByType<const vgx::CPrimitiveRenderable, const vgx::CRenderable> asPrimitive;
+    DrawingWalk walk(lines, labels);
     for (const auto &[id, rec] : GetFloorAxisEdoInfo(floorId)) {
         const std::shared_ptr<IGraphicObject> g = rec->GetGraphicObject();
         const std::shared_ptr<IGeometryObject> geo = g ? g->GetGeometry(0) : nullptr;
@@ -274,27 +336,8 @@ void AxisManager::GetDwgAxisData(uint64_t floorId, Lines &lines, Labels &labels)
         if (!axis) continue;
         vgx::CSceneNode *net = axis->GetSceneNode();
         if (!net || !net->IsVisible()) continue;
-        visuals.clear();
-        collectVisuals(net, visuals);
-        for (vgx::CVisualNode *v : visuals) {
-            const vgx::CMatrix4f *T = v->GetAbsoluteTransform();
-            if (const auto *text = asText(v)) {
-                const vgx::CVec3d &p = text->GetPosition();
-                labels.emplace_back(text->GetText(), transformed(p.x, p.y, p.z, T));
-                continue;
-            }
-            for (int k = 0; k < v->GetRenderableCount(); ++k) {
-                vgx::CRenderable *r = v->GetRenderable(k);
-                if (!r) continue;
-                if (auto *ref = asRef(r)) r = ref->GetSource();
-                const auto *prim = r ? asPrimitive(r) : nullptr;
-                if (!prim || !prim->GetIndexArray().empty()) continue;
-                std::vector<vgx::CVec2<double>> line;
-                line.reserve(prim->GetVertexArray().size());
-                for (const vgx::CVec3f &p : prim->GetVertexArray()) line.push_back(transformed(p.x, p.y, p.z, T));
-                lines.push_back(std::move(line));
-            }
-        }
+        walk.start(net);
+        walk.visit(net);
     }
 }
 

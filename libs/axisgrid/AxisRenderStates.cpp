@@ -26,7 +26,7 @@ double getDisplayScale() { return g_displayScale; }
 void setAlwaysOnTopFlag(uint8_t flag) { g_onTop = flag; }
 uint8_t getAlwaysOnTopFlag() { return g_onTop; }
 
-vgx::CRefPtr<vgx::CStateSet> getLineStateSet(bool onTop)
+const vgx::CRefPtr<vgx::CStateSet> &getLineStateSet(bool onTop)
 {
     if (!g_onTopSet) {
         g_onTopSet = makeLineSet(vgx::CMP_ALWAYS);

@@ -14,4 +14,4 @@ LATTAN_EXPORT uint8_t getAlwaysOnTopFlag();
 
 // The two shared line state sets, both made on the first call (on-top
 // first): depth function 7 (always) for onTop, else 1 (less).
-LATTAN_EXPORT vgx::CRefPtr<vgx::CStateSet> getLineStateSet(bool onTop);
+LATTAN_EXPORT const vgx::CRefPtr<vgx::CStateSet> &getLineStateSet(bool onTop);

@@ -22,7 +22,7 @@ vgx::CPrimitiveRenderable *addLineRenderable(vgx::CVisualNode *visual, std::vect
     vgx::CRefPtr<vgx::CPrimitiveRenderable> r(new vgx::CPrimitiveRenderable);
     const size_t n = vertices.size();
     r->SetVertexArray(std::move(vertices), false);
-    r->SetColorArray(std::vector<vgx::CColor>(n, colour));
+    r->SetUniformColor(n, colour);
     r->SetPrimitiveType(vgx::PRIM_LINES);
     r->SetStateSet(getLineStateSet(getAlwaysOnTopFlag() != 0).get());
     visual->AddRenderable(r.get());

@@ -34,6 +34,7 @@ void PXMAxisLabel::Build(const AxisDisplaySettings *settings, const std::wstring
     label->SetText(text);
     mark(label.get());
 
+    if (NumChildren() == 0) ReserveChildren(3);
     AddChild(leader.get());
     AddChild(circle.get());
     AddChild(label.get());

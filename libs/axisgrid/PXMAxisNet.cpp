@@ -27,6 +27,23 @@ namespace ZYVAxisNet {
 
 int64_t propertyInt(const QString &value)
 {
+    // Plain decimal texts (an optional sign and up to 18 digits, which
+    // cannot overflow) are read here; anything else as Qt reads it.
+    const int n = value.size();
+    if (n > 0 && n <= 19) {
+        const QChar *c = value.constData();
+        const bool minus = c[0] == QLatin1Char('-');
+        int i = (minus || c[0] == QLatin1Char('+')) ? 1 : 0;
+        if (i < n && n - i <= 18) {
+            int64_t v = 0;
+            for (; i < n; ++i) {
+                const char16_t d = char16_t(c[i].unicode() - u'0');
+                if (d > 9) break;
+                v = v * 10 + d;
+            }
+            if (i == n) return minus ? -v : v;
+        }
+    }
     bool ok = false;
     const qlonglong v = value.toLongLong(&ok, 10);
     return ok ? int64_t(v) : 0;

@@ -149,6 +149,7 @@ void PXMDirAuxAxisNet::Build()
 {
     std::vector<vgx::CRefPtr<vgx::CSceneNode>> list;
     CreateAuxAxes(list);
+    m_owner->ReserveChildren(m_owner->NumChildren() + int(list.size()));
     for (const auto &n : list) m_owner->AddChild(n.get());
     std::vector<PXMAuxAxis *> axes;
     for (const auto &a : m_auxAxes) axes.push_back(static_cast<PXMAuxAxis *>(a.get()));

@@ -61,6 +61,7 @@ void SideDirAxisNet::Build()
 
 void SideDirAxisNet::AttachLineDecs()
 {
+    m_owner->ReserveChildren(m_owner->NumChildren() + int(m_lineDecs.size()));
     for (const auto &dec : m_lineDecs) {
         dec->Build();
         m_owner->AddChild(dec.get());
@@ -78,6 +79,7 @@ void SideDirAxisNet::BuildDimensions()
         if (((m & 2) && oppositeEmpty) || (m_side == SideRight && list[i]->GetDirSide() == SideLeft))
             CreateEndDimensions(m_dims, list, int(i));
     }
+    m_owner->ReserveChildren(m_owner->NumChildren() + int(m_dims.size()));
     for (const auto &d : m_dims) m_owner->AddChild(d.get());
 }
 

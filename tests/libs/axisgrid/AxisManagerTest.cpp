@@ -15,7 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vgx/CGroupNode.h>
+#include <vgx/CMatrix4.h>
+#include <vgx/CPrimitiveRenderable.h>
+
 #include <algorithm>
+#include <functional>
 
 using namespace ZYVAxisNet;
 using namespace nettest;
@@ -224,6 +229,82 @@ TEST_F(AxisManagerTest, FloorExport)
     m->GetDwgAxisData(10, l4, t4);
     EXPECT_TRUE(l4.empty());
     EXPECT_TRUE(t4.empty());
+}
+
+// Transforms above the net, on the net, on a group inside it and on a
+// visual: every exported point is the visual's absolute transform applied
+// to its vertex (row vectors, divided by w), bit for bit.
+TEST_F(AxisManagerTest, FloorExportFollowsTransformsAtEveryLevel)
+{
+    addAxis(t, 1001, 501, 10, 100, 1074, orthoText());
+    AxisManager *m = load();
+    m->LoadAxisEdoGeometry(10);
+    auto *net = dynamic_cast<PXMOrthoAxisNet *>(recordNet(record(m, 10, 1001)));
+    ASSERT_NE(net, nullptr);
+
+    vgx::CRefPtr<vgx::CGroupNode> holder(new vgx::CGroupNode);
+    holder->SetTransform(vgx::CMatrix4f::Scaling(vgx::CVec3f(1.5f, 0.75f, 1)) *
+                         vgx::CMatrix4f::Translation(vgx::CVec3f(10, -20, 0)));
+    holder->AddChild(net);
+    net->SetTransform(vgx::CMatrix4f::Rotation(0.3f, vgx::CVec3f(0, 0, 1)) *
+                      vgx::CMatrix4f::Translation(vgx::CVec3f(100, 200, 0)));
+    std::vector<vgx::CVisualNode *> visuals;
+    std::function<void(vgx::CSceneNode *)> collect = [&](vgx::CSceneNode *n) {
+        if (auto *v = dynamic_cast<vgx::CVisualNode *>(n)) visuals.push_back(v);
+        if (auto *g = dynamic_cast<vgx::CGroupNode *>(n))
+            for (int i = 0; i < g->NumChildren(); ++i) collect(g->GetChild(i));
+    };
+    collect(net);
+    ASSERT_GT(visuals.size(), 3u);
+    // A group below the net and a visual of its own.
+    for (vgx::CVisualNode *v : visuals) {
+        if (v->GetParent() != net) {
+            v->GetParent()->SetTransform(vgx::CMatrix4f::Rotation(-1.1f, vgx::CVec3f(0, 0, 1)));
+            break;
+        }
+    }
+    visuals.back()->SetTransform(vgx::CMatrix4f::Scaling(vgx::CVec3f(3, 2, 1)));
+    visuals[1]->SetTransform(vgx::CMatrix4f::Translation(vgx::CVec3f(-7, 5, 0)));
+
+    auto at = [](const vgx::CVec3d &p, const vgx::CMatrix4f &T) {
+        const auto e = [&T](int r, int c) { return double(T(r, c)); };
+        const double w = p.x * e(0, 3) + p.y * e(1, 3) + p.z * e(2, 3) + e(3, 3);
+        return vgx::CVec2d((p.x * e(0, 0) + p.y * e(1, 0) + p.z * e(2, 0) + e(3, 0)) / w,
+                           (p.x * e(0, 1) + p.y * e(1, 1) + p.z * e(2, 1) + e(3, 1)) / w);
+    };
+    AxisManager::Lines wantLines;
+    AxisManager::Labels wantLabels;
+    for (vgx::CVisualNode *v : visuals) {
+        const vgx::CMatrix4f T = v->GetWorldMatrix();
+        if (auto *text = dynamic_cast<PXMDimText *>(v)) {
+            wantLabels.emplace_back(text->GetText(), at(text->GetPosition(), T));
+            continue;
+        }
+        for (int k = 0; k < v->GetRenderableCount(); ++k) {
+            auto *prim = dynamic_cast<vgx::CPrimitiveRenderable *>(v->GetRenderable(k));
+            if (!prim || !prim->GetIndexArray().empty()) continue;
+            wantLines.emplace_back();
+            for (const vgx::CVec3f &p : prim->GetVertexArray()) wantLines.back().push_back(at(vgx::CVec3d(p.x, p.y, p.z), T));
+        }
+    }
+    AxisManager::Lines lines;
+    AxisManager::Labels labels;
+    m->GetDwgAxisData(10, lines, labels);
+    ASSERT_EQ(lines.size(), wantLines.size());
+    ASSERT_EQ(labels.size(), wantLabels.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i].size(), wantLines[i].size()) << i;
+        for (size_t j = 0; j < lines[i].size(); ++j) {
+            EXPECT_EQ(lines[i][j].x, wantLines[i][j].x) << i << " " << j;
+            EXPECT_EQ(lines[i][j].y, wantLines[i][j].y) << i << " " << j;
+        }
+    }
+    for (size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(labels[i].first, wantLabels[i].first);
+        EXPECT_EQ(labels[i].second.x, wantLabels[i].second.x) << i;
+        EXPECT_EQ(labels[i].second.y, wantLabels[i].second.y) << i;
+    }
+    holder->RemoveChild(net);
 }
 
 TEST_F(AxisManagerTest, ReferencesBetweenNets)

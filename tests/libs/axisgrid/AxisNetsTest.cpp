@@ -5,6 +5,7 @@
 #include "AxisRenderStates.h"
 #include "AxisTextSet.h"
 #include "PXMArcAxisNet.h"
+#include "PXMAxisNet.h"
 #include "PXMAuxAxisNet.h"
 #include "PXMAxisLabel.h"
 #include "PXMAxisLineDec.h"
@@ -49,6 +50,22 @@ std::vector<std::wstring> sortedTexts(std::vector<std::wstring> v)
 }
 
 } // namespace
+
+// Integer properties read as QString::toLongLong reads them (base 10,
+// 0 when it fails): signs, zeros, spaces, overflow, other digits.
+TEST(PropertyTexts, IntegersReadAsQtReadsThem)
+{
+    const char *texts[] = {"0", "7", "-7", "+5", "007", "-007", "", "+", "-", "+-1", "--1", "1e3", "1.5", " 12",
+                           "12 ", "1 2", "123456789012345678", "-123456789012345678", "9223372036854775807",
+                           "-9223372036854775808", "9223372036854775808", "99999999999999999999", "\xd9\xa3",
+                           "x1", "1x"};
+    for (const char *t : texts) {
+        const QString text = QString::fromUtf8(t);
+        bool ok = false;
+        const qlonglong qt = text.toLongLong(&ok, 10);
+        EXPECT_EQ(propertyInt(text), ok ? int64_t(qt) : 0) << t;
+    }
+}
 
 TEST(AxisNetFactory, KindBySourceAndCode)
 {

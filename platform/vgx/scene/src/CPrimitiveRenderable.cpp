@@ -23,7 +23,8 @@ CPrimitiveRenderable::CPrimitiveRenderable(int vertexDecl, int texSets, bool)
 
 CPrimitiveRenderable::CPrimitiveRenderable(const CPrimitiveRenderable &o)
     : CRenderable(o), m_normals(o.m_normals), m_texCoords(o.m_texCoords), m_colors(o.m_colors),
-      m_vertexDecl(o.m_vertexDecl), m_texSets(o.m_texSets)
+      m_uniformColor(o.m_uniformColor), m_uniformCount(o.m_uniformCount), m_vertexDecl(o.m_vertexDecl),
+      m_texSets(o.m_texSets)
 {
     if (o.m_vb) m_vb = o.m_vb->Clone(true);
     if (o.m_ib) m_ib = o.m_ib->Clone(true);
@@ -116,6 +117,7 @@ void CPrimitiveRenderable::Clear()
     m_normals.clear();
     m_texCoords.clear();
     m_colors.clear();
+    m_uniformCount = 0;
     SetDirty();
 }
 

@@ -40,8 +40,29 @@ public:
     const std::vector<CVec2f> &GetTextureArray(int set = 0) const;
     // Texture sets stored (some may be empty).
     int GetTextureArrayCount() const { return int(m_texCoords.size()); }
-    void SetColorArray(std::vector<CColor> v) { m_colors = std::move(v); SetDirty(); }
-    const std::vector<CColor> &GetColorArray() const { return m_colors; }
+    void SetColorArray(std::vector<CColor> v)
+    {
+        m_colors = std::move(v);
+        m_uniformCount = 0;
+        SetDirty();
+    }
+    // The same as SetColorArray(std::vector<CColor>(count, c)); the list is
+    // made when it is first asked for.
+    void SetUniformColor(size_t count, const CColor &c)
+    {
+        m_colors.clear();
+        m_uniformColor = c;
+        m_uniformCount = count;
+        SetDirty();
+    }
+    const std::vector<CColor> &GetColorArray() const
+    {
+        if (m_uniformCount) {
+            m_colors.assign(m_uniformCount, m_uniformColor);
+            m_uniformCount = 0;
+        }
+        return m_colors;
+    }
 
     void ModifyVertexDeclaration(int vertexDecl, int texSets) { m_vertexDecl = vertexDecl; m_texSets = texSets; }
     int GetVertexDeclaration() const { return m_vertexDecl; }
@@ -74,7 +95,10 @@ private:
     CRefPtr<CIndexBufferData> m_ib;
     std::vector<CVec3f> m_normals;
     std::vector<std::vector<CVec2f>> m_texCoords;
-    std::vector<CColor> m_colors;
+    mutable std::vector<CColor> m_colors;
+    // A colour list set by SetUniformColor and not made yet.
+    CColor m_uniformColor;
+    mutable size_t m_uniformCount = 0;
     int m_vertexDecl;
     int m_texSets;
     mutable CBox3f m_box;

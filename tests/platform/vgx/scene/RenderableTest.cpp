@@ -46,6 +46,41 @@ TEST(PrimitiveRenderable, CloneIsDeepAndSharedBuffersCopyOnWrite)
     EXPECT_EQ(a->GetLocalBoundingBox().Max().y, 2);
 }
 
+// One colour for every vertex reads like the same list set outright, in
+// the renderable and its clones, and gives way to a list or a Clear.
+TEST(PrimitiveRenderable, UniformColourReadsAsItsList)
+{
+    const CColor green = CColor::Green, red = CColor::Red;
+    struct Case {
+        size_t count;
+        bool readFirst; // the list made before the clone
+    };
+    for (const Case c : {Case{0, false}, Case{1, false}, Case{2, true}, Case{5, false}, Case{5, true}}) {
+        CRefPtr<CPrimitiveRenderable> a = new CPrimitiveRenderable;
+        const uint64_t before = a->Version();
+        a->SetUniformColor(c.count, green);
+        EXPECT_NE(a->Version(), before);
+        const std::vector<CColor> want(c.count, green);
+        if (c.readFirst) {
+            EXPECT_EQ(a->GetColorArray(), want);
+        }
+        CRefPtr<CRenderable> copy = a->Clone();
+        const auto *b = static_cast<const CPrimitiveRenderable *>(copy.get());
+        const uint64_t read = a->Version();
+        EXPECT_EQ(a->GetColorArray(), want) << c.count;
+        EXPECT_EQ(a->GetColorArray(), want) << c.count;
+        EXPECT_EQ(b->GetColorArray(), want) << c.count;
+        EXPECT_EQ(a->Version(), read); // reading is no change
+
+        a->SetUniformColor(c.count, red);
+        a->SetColorArray({green, red});
+        EXPECT_EQ(a->GetColorArray(), (std::vector<CColor>{green, red}));
+        a->SetUniformColor(c.count, red);
+        a->Clear();
+        EXPECT_TRUE(a->GetColorArray().empty());
+    }
+}
+
 TEST(PrimitiveRenderable, TriangleAndLineIndicesPerPrimitiveType)
 {
     CRefPtr<CPrimitiveRenderable> r = new CPrimitiveRenderable;
