@@ -105,8 +105,9 @@ void expectCellAgrees(const QVTRecordRef &ref, int i, const QVTRecordRef::Cell &
         // a text field's cell textOf cannot show, or a number of another form
         QLatin1String latin1;
         QStringView units;
-        if (text)
+        if (text) {
             EXPECT_EQ(ref.textOf(i, &latin1, &units), QVTRecordRef::NoText);
+        }
         break;
     }
     }
