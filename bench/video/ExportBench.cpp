@@ -40,6 +40,7 @@
 #include <sched.h>
 #include <time.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -101,13 +102,49 @@ double cpuSeconds()
 }
 
 // Wall and processor time of a phase.
+// Busy seconds of the processors this process may run on, whoever ran.
+double pinnedBusySeconds(int *count = nullptr)
+{
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    sched_getaffinity(0, sizeof mine, &mine);
+    double busy = 0;
+    int n = 0;
+    if (FILE *f = std::fopen("/proc/stat", "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, f)) {
+            int cpu = -1;
+            unsigned long long user, nice, system, idle, iowait, irq, softirq, steal;
+            if (std::sscanf(line, "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &user, &nice, &system, &idle,
+                            &iowait, &irq, &softirq, &steal)
+                    != 9
+                || cpu < 0 || !CPU_ISSET(cpu, &mine))
+                continue;
+            busy += double(user + nice + system + irq + softirq + steal) / double(sysconf(_SC_CLK_TCK));
+            ++n;
+        }
+        std::fclose(f);
+    }
+    if (count)
+        *count = n;
+    return busy;
+}
+
 struct Phase
 {
     QElapsedTimer wall;
     double cpuStart = cpuSeconds();
+    double busyStart = pinnedBusySeconds();
     Phase() { wall.start(); }
     double wallSeconds() const { return seconds(wall); }
     double cpu() const { return cpuSeconds() - cpuStart; }
+    // The share of this process's processors that other programs had.
+    double others() const
+    {
+        int n = 0;
+        const double busy = pinnedBusySeconds(&n) - busyStart;
+        return n ? std::max(0.0, busy - cpu()) / (wallSeconds() * n) : 0;
+    }
 };
 
 // This thread's time on a processor and waiting for one, in ns.
@@ -132,6 +169,7 @@ struct Spent
 {
     double wall = 0;
     double cpu = 0;
+    double others = 0; // share of the processors other programs had
 };
 
 // Draws every frame of the range; the images are dropped at once.
@@ -144,7 +182,7 @@ Spent renderOnly(DocumentFrameSource &source, int frames, int w, int h)
         vgx::CRefPtr<vgx::CImage> image(source.renderFrame(w, h));
     }
     source.endRecording();
-    return {t.wallSeconds(), t.cpu()};
+    return {t.wallSeconds(), t.cpu(), t.others()};
 }
 
 // The ffmpeg program run to its end; its wall and processor time.
@@ -167,10 +205,10 @@ Spent encodeOnly(const QString &film, const QString &out)
 {
     const Phase both = runFfmpeg({QStringLiteral("-i"), film, QStringLiteral("-qscale"), QStringLiteral("0"),
                                   QStringLiteral("-r"), QStringLiteral("25"), QStringLiteral("-y"), out});
-    const double bothWall = both.wallSeconds(), bothCpu = both.cpu();
+    const double bothWall = both.wallSeconds(), bothCpu = both.cpu(), bothOthers = both.others();
     const Phase decode = runFfmpeg({QStringLiteral("-i"), film, QStringLiteral("-f"), QStringLiteral("null"),
                                     QStringLiteral("-")});
-    return {bothWall - decode.wallSeconds(), bothCpu - decode.cpu()};
+    return {bothWall - decode.wallSeconds(), bothCpu - decode.cpu(), bothOthers};
 }
 
 // One export run to its end: wall and processor time, when the last
@@ -184,6 +222,7 @@ struct ExportTimes
     double lastFrame = 0;
     double speechReady = 0;
     double monotonicStart = 0; // CLOCK_MONOTONIC, to find the run in a profile
+    double others = 0;         // share of the processors other programs had
 };
 ExportTimes timedExport(DocumentFrameSource &source, const VideoExportRequest &request, AniActionManager *narration,
                         qint64 *longestStep, int *longestAt)
@@ -218,6 +257,7 @@ ExportTimes timedExport(DocumentFrameSource &source, const VideoExportRequest &r
     times.done = run.run(request) == VideoExportRun::Done;
     times.wall = phase.wallSeconds();
     times.cpu = phase.cpu();
+    times.others = phase.others();
     return times;
 }
 
@@ -415,9 +455,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "export failed\n");
         return 1;
     }
-    std::printf("export %.1f s: last frame drawn at %.1f s, then %.1f s to the finished film; started at %.3f s "
-                "of the monotonic clock\n",
-                plain.wall, plain.lastFrame, plain.wall - plain.lastFrame, plain.monotonicStart);
+    std::printf("export %.1f s: last frame drawn at %.1f s, then %.1f s to the finished film; other programs had %.0f "
+                "%% of the processors; started at %.3f s of the monotonic clock\n",
+                plain.wall, plain.lastFrame, plain.wall - plain.lastFrame, 100 * plain.others, plain.monotonicStart);
     std::fflush(stdout);
 
     // Narration on, from a cold speech cache each time, as the program
@@ -455,9 +495,11 @@ int main(int argc, char **argv)
         const ExportTimes &x = round.narrated;
         std::printf("round %d (%s first): narrated export %.1f s (speech files ready at %.1f s, last frame at "
                     "%.1f s, then %.1f s to the film with sound); floor %.1f s (render %.1f s + ffmpeg encode "
-                    "%.1f s); ratio %.2f; started at %.3f s of the monotonic clock\n",
+                    "%.1f s); ratio %.2f; other programs had %.0f %% of the processors during the export, %.0f %% / %.0f %% "
+                    "during the render / encode; started at %.3f s of the monotonic clock\n",
                     r + 1, r % 2 ? "floor" : "export", x.wall, x.speechReady, x.lastFrame, x.wall - x.lastFrame,
-                    round.floor(), round.render.wall, round.encode.wall, x.wall / round.floor(), x.monotonicStart);
+                    round.floor(), round.render.wall, round.encode.wall, x.wall / round.floor(), 100 * x.others, 100 * round.render.others,
+                    100 * round.encode.others, x.monotonicStart);
         std::fflush(stdout);
         rounds.push_back(round);
     }
