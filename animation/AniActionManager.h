@@ -179,6 +179,8 @@ public:
     QString synthesizeSubtitleSpeech(const QString &folder, std::map<uint32_t, QString> &files);
     // The texts synthesizeSubtitleSpeech speaks, in its order.
     QStringList spokenSubtitleTexts() const;
+    // Those texts by start time, as synthesizeSubtitleSpeech keys their files.
+    std::map<uint32_t, QString> spokenSubtitles() const;
     void rebuildFollowLinks();
     void evaluateTransformsAt(uint32_t t);
 

@@ -29,6 +29,15 @@ QStringList AniActionManager::spokenSubtitleTexts() const
     return texts;
 }
 
+std::map<uint32_t, QString> AniActionManager::spokenSubtitles() const
+{
+    std::map<uint32_t, QString> spoken;
+    for (const auto &entry : m_mapAction)
+        if (AniActionSubtitle *subtitle = spokenSubtitle(entry.second))
+            spoken[subtitle->startTime()] = subtitle->content();
+    return spoken;
+}
+
 QString AniActionManager::synthesizeSubtitleSpeech(const QString &folder, std::map<uint32_t, QString> &files)
 {
     if (!directoryExists(folder))

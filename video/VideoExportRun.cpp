@@ -7,6 +7,7 @@
 #include "VideoFrameSource.h"
 
 #include <FileHelpers.h>
+#include <IdHelpers.h>
 #include <MessageBoxes.h>
 #include <ProgressBar.h>
 #include <SpeechService.h>
@@ -22,18 +23,63 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <cstdio>
 #include <future>
 #include <map>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr uint32_t kFrameMs = 40;
+// Nice steps the narration made beside the recording yields: below the
+// drawing and the encoder, in the time they leave.
+constexpr int kNarrationYield = 10;
 
 void removeIfExists(const QString &path)
 {
     if (!path.isEmpty() && QFileInfo::exists(path))
         QFile::remove(path);
 }
+
+bool clipExists(const QString &clip)
+{
+    return !clip.isEmpty() && QFileInfo::exists(clip);
+}
+
+// The head clip's real length: the one reported by name can differ from
+// the file, and the narration must start with the film.
+int headClipMs(const VideoExportRequest &request)
+{
+    const double seconds = GlobalUtils::mediaDuration(request.headClip.toUtf8());
+    return seconds > 0 ? int(seconds * 1000.0 + 0.5) : request.headMs;
+}
+
+bool moveFile(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+} // namespace
+
+// The narration mixed beside the recording; what is not taken is removed.
+struct VideoExportRun::Ahead
+{
+    GlobalUtils::NarrationMap files; // as the collector is expected to give them
+    int headMs = 0;
+    QString track;           // mixed from the files; empty: none
+    QString aac;             // its sound for the film; empty: none
+    double filmSeconds = 0;  // the film length the sound is padded to
+    bool trackTaken = false; // the run's narration track is this mix
+    ~Ahead()
+    {
+        removeIfExists(track);
+        removeIfExists(aac);
+    }
+};
+
+namespace {
 
 } // namespace
 
@@ -103,7 +149,21 @@ void VideoExportRun::setDocumentNarration(AniActionManager *document, const QStr
             narration.insert(entry.first, entry.second);
         return error;
     });
-    setNarrationPrefetch(speechPrefetch(document->spokenSubtitleTexts(), document->textToSpeechSettings()));
+    const TTSSetting setting = document->textToSpeechSettings();
+    setNarrationPrefetch(speechPrefetch(document->spokenSubtitleTexts(), setting));
+    // The files the collector gives when the document stays as it is now.
+    setNarrationAhead([spoken = document->spokenSubtitles(), setting](const std::atomic<bool> &stop) {
+        GlobalUtils::NarrationMap files;
+        SpeechService *speech = SpeechService::instance();
+        for (const auto &entry : spoken) {
+            QString error;
+            const QString path = speech && !stop ? speech->speechFileForText(entry.second, setting, error) : QString();
+            if (path.isEmpty())
+                return GlobalUtils::NarrationMap();
+            files.insert(entry.first, path);
+        }
+        return files;
+    });
 }
 
 VideoExportRun::VideoExportRun(VideoFrameSource *source, QWidget *page)
@@ -155,8 +215,9 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
         return Failed;
     }
 
-    // The narration's files are made beside the recording; whatever way
-    // the run ends, the thread is stopped and joined.
+    // The narration's files are made, and its track mixed, beside the
+    // recording; whatever way the run ends, the thread is stopped and
+    // joined.
     struct Prefetch
     {
         std::atomic<bool> stop{false};
@@ -172,9 +233,20 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
             if (done.valid())
                 done.wait();
         }
-    } prefetch;
-    if (request.narration && m_prefetch && m_collect)
-        prefetch.done = std::async(std::launch::async, [this, &prefetch] { m_prefetch(prefetch.stop); });
+    };
+    // Declared first, so the thread that fills it has ended when it goes.
+    Ahead ahead;
+    Prefetch prefetch;
+    if (request.narration && m_collect && (m_prefetch || m_ahead)) {
+        prefetch.done = std::async(std::launch::async, [this, &prefetch, &ahead, &request, N] {
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()),
+                        getpriority(PRIO_PROCESS, 0) + kNarrationYield);
+            if (m_prefetch)
+                m_prefetch(prefetch.stop);
+            mixAhead(ahead, request, N + 1, prefetch.stop);
+        });
+    }
+    m_mixedAhead = &ahead;
 
     m_source->beginRecording(W, H);
     bool cancelled = false;
@@ -224,19 +296,14 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
             progress.GotoNextPos();
 
             QStringList parts;
-            if (!request.headClip.isEmpty() && QFileInfo::exists(request.headClip))
+            if (clipExists(request.headClip))
                 parts << request.headClip;
             parts << working;
-            if (!request.tailClip.isEmpty() && QFileInfo::exists(request.tailClip))
+            if (clipExists(request.tailClip))
                 parts << request.tailClip;
             int headMs = 0;
-            if (parts.first() != working) {
-                // The clip's real length: the one reported by name can differ
-                // from the file, and the narration must start with the film.
-                const QByteArray head = request.headClip.toUtf8();
-                const double seconds = runAside([head] { return GlobalUtils::mediaDuration(head); });
-                headMs = seconds > 0 ? int(seconds * 1000.0 + 0.5) : request.headMs;
-            }
+            if (parts.first() != working)
+                headMs = runAside([&request] { return headClipMs(request); });
             if (parts.size() > 1) {
                 progress.UpdatePrompt(QStringLiteral("正在添加片头片尾..."));
                 progress.GotoNextPos();
@@ -275,8 +342,21 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
                     progress.SetMaxRange(4);
                     progress.UpdateProgress(3);
                     const QString withAudio = newWorkingFile(request.targetPath);
-                    const QString muxError = runAside(
-                        [track, working, withAudio] { return GlobalUtils::addAudioToVideo(track, working, withAudio); });
+                    const QString muxError = runAside([&ahead, track, working, withAudio] {
+                        // The sound made ahead fits a film of the length it
+                        // was padded to.
+                        const double film = GlobalUtils::mediaDuration(working.toUtf8());
+                        auto pad = [](double seconds) {
+                            return QString::number(GlobalUtils::narrationPadSeconds(seconds), 'f', 3);
+                        };
+                        const QString aac = GlobalUtils::narrationAacPath(track);
+                        if (ahead.trackTaken && !ahead.aac.isEmpty() && pad(film) == pad(ahead.filmSeconds)
+                            && moveFile(ahead.aac, aac)) {
+                            ahead.aac.clear();
+                            return GlobalUtils::muxAudioIntoVideo(aac, working, withAudio);
+                        }
+                        return GlobalUtils::addAudioToVideo(track, working, withAudio);
+                    });
                     if (muxError.isEmpty() && QFileInfo(withAudio).size() > 0) {
                         replaceWorking(working, withAudio);
                     } else {
@@ -308,6 +388,7 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
         }();
     }
 
+    m_mixedAhead = nullptr;
     m_source->endRecording();
     dialog.reset();
     if (outcome == Failed)
@@ -321,6 +402,42 @@ VideoExportRun::Outcome VideoExportRun::run(const VideoExportRequest &request)
             showInformation(m_message, m_page);
     }
     return outcome;
+}
+
+void VideoExportRun::mixAhead(Ahead &ahead, const VideoExportRequest &request, int frames,
+                              const std::atomic<bool> &stop)
+{
+    const QString track = narrationTrackPath(request.speech, request.animationId);
+    if (!m_ahead || track.isEmpty() || stop)
+        return;
+    ahead.files = m_ahead(stop);
+    if (ahead.files.isEmpty() || stop)
+        return;
+    const bool clips = clipExists(request.headClip) || clipExists(request.tailClip);
+    ahead.headMs = clipExists(request.headClip) ? headClipMs(request) : 0;
+    GlobalUtils::NarrationMap clipped = ahead.files;
+    const QString clipError = GlobalUtils::clipAudioToRange(clipped, quint64(request.startSecond) * 1000u,
+                                                            quint64(request.endSecond + 1) * 1000u);
+    if (!clipError.isEmpty() || clipped.isEmpty() || stop)
+        return;
+    const QString folder = QFileInfo(track).absolutePath();
+    QDir().mkpath(folder);
+    ahead.track = QStringLiteral("%1/%2.mp3").arg(folder).arg(GlobalUtils::newId64());
+    if (!GlobalUtils::mixAudioTracks(clipped, ahead.track, quint64(std::max(0, ahead.headMs))).isEmpty()) {
+        removeIfExists(ahead.track);
+        ahead.track.clear();
+        return;
+    }
+    // A film joined with clips has its length once joined.
+    if (clips || stop)
+        return;
+    ahead.filmSeconds = frames / double(FilmEncoder::kFps);
+    ahead.aac = GlobalUtils::narrationAacPath(ahead.track);
+    if (!GlobalUtils::convertToAac(ahead.track, ahead.aac, GlobalUtils::narrationPadSeconds(ahead.filmSeconds))
+             .isEmpty()) {
+        removeIfExists(ahead.aac);
+        ahead.aac.clear();
+    }
 }
 
 bool VideoExportRun::synthesizeNarration(const QString &track, int startSecond, int endSecond,
@@ -351,6 +468,18 @@ bool VideoExportRun::synthesizeNarration(const QString &track, int startSecond, 
         return false;
     }
     advance("语音裁剪...");
+    if (m_mixedAhead && !m_mixedAhead->track.isEmpty() && narration == m_mixedAhead->files
+        && headMs == m_mixedAhead->headMs) {
+        // Mixed beside the recording from these very files.
+        advance("语音合成...");
+        QDir().mkpath(QFileInfo(track).absolutePath());
+        if (moveFile(m_mixedAhead->track, track)) {
+            m_mixedAhead->track.clear();
+            m_mixedAhead->trackTaken = true;
+            advance(nullptr);
+            return true;
+        }
+    }
     // The film runs to the end of its last second, and so does its sound.
     error = runAside([&narration, startSecond, endSecond] {
         return GlobalUtils::clipAudioToRange(narration, quint64(startSecond) * 1000u,

@@ -77,13 +77,23 @@ public:
     {
         m_prefetch = std::move(prefetch);
     }
+    // Gives, on the prefetch's thread once the prefetch is done, the files
+    // the collector is expected to give (keyed alike; empty: unknown). The
+    // narration track and its sound for the film are then mixed ahead
+    // from them; after the recording they are used when the collector
+    // gives the same files and the film has the length they were made
+    // for, and made again otherwise. It must not touch the document.
+    void setNarrationAhead(std::function<GlobalUtils::NarrationMap(const std::atomic<bool> &stop)> ahead)
+    {
+        m_ahead = std::move(ahead);
+    }
     // A prefetch that asks the installed speech service for each text's
     // file in turn; failures are left to the collector, which asks again.
     static std::function<void(const std::atomic<bool> &)> speechPrefetch(const QStringList &texts,
                                                                          const TTSSetting &setting);
     // The narration of the document's spoken subtitles, as the program
-    // exports it: collected into the voice folder, prefetched beside the
-    // recording with the document's speech settings.
+    // exports it: collected into the voice folder, prefetched and mixed
+    // ahead beside the recording with the document's speech settings.
     void setDocumentNarration(AniActionManager *document, const QString &voiceFolder);
     // Asked after a failed step: true goes on. Default: a warning box over
     // the page with Yes and No, No preselected.
@@ -110,6 +120,10 @@ public:
                              QString &error, ProgressBar *progress);
 
 private:
+    struct Ahead;
+    // On the prefetch's thread: the track (and, for a film of frames
+    // frames without clips, its sound) mixed from the ahead files.
+    void mixAhead(Ahead &ahead, const VideoExportRequest &request, int frames, const std::atomic<bool> &stop);
     bool confirm(const QString &text);
     // Replaces the working file by the result of a step.
     void replaceWorking(QString &working, const QString &next);
@@ -118,6 +132,8 @@ private:
     QPointer<QWidget> m_page;
     std::function<QString(GlobalUtils::NarrationMap &)> m_collect;
     std::function<void(const std::atomic<bool> &)> m_prefetch;
+    std::function<GlobalUtils::NarrationMap(const std::atomic<bool> &)> m_ahead;
+    Ahead *m_mixedAhead = nullptr; // during run
     std::function<bool(const QString &)> m_confirm;
     std::function<void(const QString &)> m_inform;
     std::function<bool(const QString &, QString &)> m_upload;

@@ -242,21 +242,35 @@ QString convertToAac(const QString &input, const QString &output, double padToSe
     return runFfmpeg(arguments, kAac);
 }
 
-QString addAudioToVideo(const QString &audio, const QString &video, const QString &output)
+double narrationPadSeconds(double filmSeconds)
 {
-    const QString aac = besideAs(audio, QStringLiteral(".aac"));
     // The narration lasts as long as the film, however early it ends. The
     // encoder adds a frame in front and rounds up to whole frames (1024
     // samples at 16 kHz): two frames less keep the sound inside the film.
     const double frame = 1024 / 16000.0;
-    const double film = mediaDuration(video.toUtf8());
-    const QString result = convertToAac(audio, aac, film > 2 * frame ? film - 2 * frame : 0);
-    if (!result.isEmpty())
-        return result;
+    return filmSeconds > 2 * frame ? filmSeconds - 2 * frame : 0;
+}
+
+QString narrationAacPath(const QString &audio)
+{
+    return besideAs(audio, QStringLiteral(".aac"));
+}
+
+QString muxAudioIntoVideo(const QString &aac, const QString &video, const QString &output)
+{
     return runFfmpeg({QStringLiteral("-i"), video, QStringLiteral("-i"), aac,
                       QStringLiteral("-vcodec"), QStringLiteral("copy"), QStringLiteral("-acodec"),
                       QStringLiteral("copy"), QStringLiteral("-y"), output},
                      kMux);
+}
+
+QString addAudioToVideo(const QString &audio, const QString &video, const QString &output)
+{
+    const QString aac = narrationAacPath(audio);
+    const QString result = convertToAac(audio, aac, narrationPadSeconds(mediaDuration(video.toUtf8())));
+    if (!result.isEmpty())
+        return result;
+    return muxAudioIntoVideo(aac, video, output);
 }
 
 QString convertVideoToGif(const QString &input, const QString &output)

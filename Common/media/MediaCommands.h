@@ -56,7 +56,14 @@ QString mixAudioTracks(const NarrationMap &narration, const QString &output, qui
 
 // padToSeconds > 0: silence is added after the end up to that length.
 QString convertToAac(const QString &input, const QString &output, double padToSeconds = 0);
-// The audio is padded with silence to the video's length.
+// The length addAudioToVideo pads the sound of a film of that length to.
+double narrationPadSeconds(double filmSeconds);
+// Where addAudioToVideo puts the AAC form of the audio.
+QString narrationAacPath(const QString &audio);
+// The video and an AAC sound into the output, both copied.
+QString muxAudioIntoVideo(const QString &aac, const QString &video, const QString &output);
+// The audio is padded with silence to the video's length: its AAC form
+// (narrationAacPath) muxed with the video.
 QString addAudioToVideo(const QString &audio, const QString &video, const QString &output);
 QString convertVideoToGif(const QString &input, const QString &output);
 

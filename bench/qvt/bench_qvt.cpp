@@ -297,10 +297,15 @@ int main(int argc, char **argv)
         allFirstFinds += f;
     }
     size_t plainRows = 0;
+    // Each side starts on a tidied heap: what the other side freed is
+    // consolidated before, not during, its allocations.
+    auto tidyHeap = [] { malloc_trim(0); };
+    tidyHeap();
     std::vector<double> loadRatios{(firstLoad + allFirstFinds) / plainLoad(plainPath, tables, &plainRows)};
     // more rounds, the two sides alternating, for a ratio steady on a busy machine
     for (int round = 0; round < 4; ++round) {
         double engine = 0;
+        tidyHeap();
         {
             QVTModel again = qvtEngine().createModel(true, EVLEngine());
             const auto a0 = Clock::now();
@@ -311,6 +316,7 @@ int main(int argc, char **argv)
             }
             engine = seconds(a0, Clock::now());
         }
+        tidyHeap();
         loadRatios.push_back(engine / plainLoad(plainPath, tables, &plainRows));
     }
     std::sort(loadRatios.begin(), loadRatios.end());

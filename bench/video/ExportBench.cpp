@@ -1,15 +1,16 @@
 // The video export of a 60 s animation of the sample building with 200
 // actions at 1920x1080, 25 fps, against its floor: drawing the same 1,501
 // frames offscreen plus the ffmpeg program encoding those frames with the
-// settings of the final film. The same export again with narration on: its
-// 20 spoken subtitles synthesised from a cold cache, mixed and added to the
-// film, against the same floor. Then 20 narrated subtitles of 30 characters
-// from a cold cache while the GUI thread keeps turning: the longest wait of
-// its event loop, split into the time it waited for a processor (machine
-// load), ran, and was blocked. Wall and processor times (this process and
-// the ffmpeg programs it ran) are printed side by side, since the machine
-// may be shared. Usage: bench_video_export [seconds] [width height]
-//                      bench_video_export narration (no export)
+// settings of the final film. The same export with narration on, in rounds
+// that take turns with the floor (median of the rounds): its 20 spoken
+// subtitles synthesised from a cold cache, mixed and added to the film.
+// Then 20 narrated subtitles of 30 characters from a cold cache while the
+// GUI thread keeps turning: the longest wait of its event loop, split into
+// the time it waited for a processor (machine load), ran, and was blocked.
+// Wall and processor times (this process and the ffmpeg programs it ran)
+// are printed side by side, since the machine may be shared.
+// Usage: bench_video_export [seconds [width height [rounds]]]
+//        bench_video_export narration (no export)
 #include <AniActionManager.h>
 #include <AniActionSubtitle.h>
 #include <Animations.h>
@@ -37,7 +38,9 @@
 #include <QTimer>
 
 #include <sched.h>
+#include <time.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -99,13 +102,49 @@ double cpuSeconds()
 }
 
 // Wall and processor time of a phase.
+// Busy seconds of the processors this process may run on, whoever ran.
+double pinnedBusySeconds(int *count = nullptr)
+{
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    sched_getaffinity(0, sizeof mine, &mine);
+    double busy = 0;
+    int n = 0;
+    if (FILE *f = std::fopen("/proc/stat", "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, f)) {
+            int cpu = -1;
+            unsigned long long user, nice, system, idle, iowait, irq, softirq, steal;
+            if (std::sscanf(line, "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &user, &nice, &system, &idle,
+                            &iowait, &irq, &softirq, &steal)
+                    != 9
+                || cpu < 0 || !CPU_ISSET(cpu, &mine))
+                continue;
+            busy += double(user + nice + system + irq + softirq + steal) / double(sysconf(_SC_CLK_TCK));
+            ++n;
+        }
+        std::fclose(f);
+    }
+    if (count)
+        *count = n;
+    return busy;
+}
+
 struct Phase
 {
     QElapsedTimer wall;
     double cpuStart = cpuSeconds();
+    double busyStart = pinnedBusySeconds();
     Phase() { wall.start(); }
     double wallSeconds() const { return seconds(wall); }
     double cpu() const { return cpuSeconds() - cpuStart; }
+    // The share of this process's processors that other programs had.
+    double others() const
+    {
+        int n = 0;
+        const double busy = pinnedBusySeconds(&n) - busyStart;
+        return n ? std::max(0.0, busy - cpu()) / (wallSeconds() * n) : 0;
+    }
 };
 
 // This thread's time on a processor and waiting for one, in ns.
@@ -125,8 +164,16 @@ struct SchedStat
     }
 };
 
+// Wall and processor seconds a finished phase took.
+struct Spent
+{
+    double wall = 0;
+    double cpu = 0;
+    double others = 0; // share of the processors other programs had
+};
+
 // Draws every frame of the range; the images are dropped at once.
-Phase renderOnly(DocumentFrameSource &source, int frames, int w, int h)
+Spent renderOnly(DocumentFrameSource &source, int frames, int w, int h)
 {
     Phase t;
     source.beginRecording(w, h);
@@ -135,7 +182,7 @@ Phase renderOnly(DocumentFrameSource &source, int frames, int w, int h)
         vgx::CRefPtr<vgx::CImage> image(source.renderFrame(w, h));
     }
     source.endRecording();
-    return t;
+    return {t.wallSeconds(), t.cpu(), t.others()};
 }
 
 // The ffmpeg program run to its end; its wall and processor time.
@@ -154,20 +201,74 @@ Phase runFfmpeg(const QStringList &arguments)
 // a few drawn frames would be no fair floor: frames that jump cost the
 // encoder several times what the smooth film does, and the 1,501 drawn
 // frames do not fit in memory.)
-struct EncodeFloor
-{
-    double wall = 0;
-    double cpu = 0;
-};
-EncodeFloor encodeOnly(const QString &film, const QString &out)
+Spent encodeOnly(const QString &film, const QString &out)
 {
     const Phase both = runFfmpeg({QStringLiteral("-i"), film, QStringLiteral("-qscale"), QStringLiteral("0"),
                                   QStringLiteral("-r"), QStringLiteral("25"), QStringLiteral("-y"), out});
-    const double bothWall = both.wallSeconds(), bothCpu = both.cpu();
+    const double bothWall = both.wallSeconds(), bothCpu = both.cpu(), bothOthers = both.others();
     const Phase decode = runFfmpeg({QStringLiteral("-i"), film, QStringLiteral("-f"), QStringLiteral("null"),
                                     QStringLiteral("-")});
-    return {bothWall - decode.wallSeconds(), bothCpu - decode.cpu()};
+    return {bothWall - decode.wallSeconds(), bothCpu - decode.cpu(), bothOthers};
 }
+
+// One export run to its end: wall and processor time, when the last
+// frame was drawn and, with narration, when its speech files were ready
+// (seconds from the start).
+struct ExportTimes
+{
+    bool done = false;
+    double wall = 0;
+    double cpu = 0;
+    double lastFrame = 0;
+    double speechReady = 0;
+    double monotonicStart = 0; // CLOCK_MONOTONIC, to find the run in a profile
+    double others = 0;         // share of the processors other programs had
+};
+ExportTimes timedExport(DocumentFrameSource &source, const VideoExportRequest &request, AniActionManager *narration,
+                        qint64 *longestStep, int *longestAt)
+{
+    VideoExportRun run(&source, nullptr);
+    run.setInform([](const QString &) {});
+    ExportTimes times;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    times.monotonicStart = double(now.tv_sec) + now.tv_nsec / 1e9;
+    Phase phase;
+    if (narration) {
+        run.setDocumentNarration(narration, speechVoiceFolder(request.speech));
+        // The program's own prefetch, timed.
+        auto prefetch = VideoExportRun::speechPrefetch(narration->spokenSubtitleTexts(),
+                                                       narration->textToSpeechSettings());
+        run.setNarrationPrefetch([prefetch, &phase, &times](const std::atomic<bool> &stop) {
+            prefetch(stop);
+            times.speechReady = phase.wallSeconds();
+        });
+    }
+    QElapsedTimer stepClock;
+    stepClock.start();
+    run.setFrameHook([&](ExportVideoProcessDlg *, int frame) {
+        times.lastFrame = phase.wallSeconds();
+        if (longestStep && stepClock.elapsed() > *longestStep) {
+            *longestStep = stepClock.elapsed();
+            *longestAt = frame;
+        }
+        stepClock.restart();
+    });
+    times.done = run.run(request) == VideoExportRun::Done;
+    times.wall = phase.wallSeconds();
+    times.cpu = phase.cpu();
+    times.others = phase.others();
+    return times;
+}
+
+// A narrated export and its floor, measured one after the other.
+struct Round
+{
+    ExportTimes narrated;
+    Spent render;
+    Spent encode;
+    double floor() const { return render.wall + encode.wall; }
+};
 
 void narrationBench(const QString &folder)
 {
@@ -285,6 +386,7 @@ int main(int argc, char **argv)
     const int filmSeconds = argc > 1 && !narrationOnly ? std::max(1, atoi(argv[1])) : 60;
     const int w = argc > 3 ? atoi(argv[2]) : 1920;
     const int h = argc > 3 ? atoi(argv[3]) : 1080;
+    const int roundCount = argc > 4 ? std::max(1, atoi(argv[4])) : 3;
 
     const QString package = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/Template/NodeModel/100001");
     vgx::CRefPtr<GroupNodeAni> root(loadVeloTrandScene(QDir(package).absolutePath().toStdString()));
@@ -346,67 +448,92 @@ int main(int argc, char **argv)
     request.width = w;
     request.height = h;
     request.narration = false;
-    VideoExportRun run(&source, nullptr);
-    run.setInform([](const QString &) {});
     qint64 longestStep = 0;
     int longestAt = 0;
-    QElapsedTimer stepClock;
-    stepClock.start();
-    run.setFrameHook([&](ExportVideoProcessDlg *, int frame) {
-        if (stepClock.elapsed() > longestStep) {
-            longestStep = stepClock.elapsed();
-            longestAt = frame;
-        }
-        stepClock.restart();
-    });
-    Phase exportPhase;
-    const VideoExportRun::Outcome outcome = run.run(request);
-    const double exportSeconds = exportPhase.wallSeconds();
-    const double exportCpu = exportPhase.cpu();
-    if (outcome != VideoExportRun::Done) {
+    const ExportTimes plain = timedExport(source, request, nullptr, &longestStep, &longestAt);
+    if (!plain.done) {
         std::fprintf(stderr, "export failed\n");
         return 1;
     }
+    std::printf("export %.1f s: last frame drawn at %.1f s, then %.1f s to the finished film; other programs had %.0f "
+                "%% of the processors; started at %.3f s of the monotonic clock\n",
+                plain.wall, plain.lastFrame, plain.wall - plain.lastFrame, 100 * plain.others, plain.monotonicStart);
+    std::fflush(stdout);
 
-    // Narration on, from a cold speech cache, as the program collects it.
-    setSpeechRootFolder(work.filePath(QStringLiteral("export-speech")));
+    // Narration on, from a cold speech cache each time, as the program
+    // collects it. The narrated export and its floor take turns, each
+    // round in the other order, so that a change of the machine's load
+    // falls on both sides alike; the ratio is the median of the rounds'.
     IFlySpeechSynthesizer::instance();
     VideoExportRequest narrated = request;
     narrated.narration = true;
     narrated.targetPath = work.filePath(QStringLiteral("narrated.mp4"));
     narrated.speech = doc->textToSpeechSettings();
-    VideoExportRun narratedRun(&source, nullptr);
-    narratedRun.setInform([](const QString &) {});
-    narratedRun.setDocumentNarration(doc, speechVoiceFolder(narrated.speech));
-    Phase narratedPhase;
-    const VideoExportRun::Outcome narratedOutcome = narratedRun.run(narrated);
-    const double narratedSeconds = narratedPhase.wallSeconds();
-    const double narratedCpu = narratedPhase.cpu();
-    setSpeechRootFolder(QString());
-    if (narratedOutcome != VideoExportRun::Done) {
-        std::fprintf(stderr, "export with narration failed\n");
-        return 1;
+    std::vector<Round> rounds;
+    for (int r = 0; r < roundCount; ++r) {
+        Round round;
+        auto floorPart = [&] {
+            round.render = renderOnly(source, N, w, h);
+            round.encode = encodeOnly(request.targetPath, work.filePath(QStringLiteral("floor.mp4")));
+        };
+        auto narratedPart = [&] {
+            setSpeechRootFolder(work.filePath(QStringLiteral("export-speech-%1").arg(r)));
+            round.narrated = timedExport(source, narrated, doc, nullptr, nullptr);
+            setSpeechRootFolder(QString());
+        };
+        if (r % 2) {
+            floorPart();
+            narratedPart();
+        } else {
+            narratedPart();
+            floorPart();
+        }
+        if (!round.narrated.done) {
+            std::fprintf(stderr, "export with narration failed\n");
+            return 1;
+        }
+        const ExportTimes &x = round.narrated;
+        std::printf("round %d (%s first): narrated export %.1f s (speech files ready at %.1f s, last frame at "
+                    "%.1f s, then %.1f s to the film with sound); floor %.1f s (render %.1f s + ffmpeg encode "
+                    "%.1f s); ratio %.2f; other programs had %.0f %% of the processors during the export, %.0f %% / %.0f %% "
+                    "during the render / encode; started at %.3f s of the monotonic clock\n",
+                    r + 1, r % 2 ? "floor" : "export", x.wall, x.speechReady, x.lastFrame, x.wall - x.lastFrame,
+                    round.floor(), round.render.wall, round.encode.wall, x.wall / round.floor(), 100 * x.others, 100 * round.render.others,
+                    100 * round.encode.others, x.monotonicStart);
+        std::fflush(stdout);
+        rounds.push_back(round);
     }
-
-    const Phase render = renderOnly(source, N, w, h);
-    const double renderSeconds = render.wallSeconds(), renderCpu = render.cpu();
-    const EncodeFloor encode = encodeOnly(request.targetPath, work.filePath(QStringLiteral("floor.mp4")));
-    const double encodeSeconds = encode.wall, encodeCpu = encode.cpu;
-    const double floor = renderSeconds + encodeSeconds;
-    std::printf("export %.1f s; floor %.1f s (render %.1f s + ffmpeg encode %.1f s); ratio %.2f (target <= 1.30)\n",
-                exportSeconds, floor, renderSeconds, encodeSeconds, exportSeconds / floor);
-    std::printf("processor time: export %.1f s; floor %.1f s (render %.1f s + ffmpeg encode %.1f s); ratio %.2f\n",
-                exportCpu, renderCpu + encodeCpu, renderCpu, encodeCpu, exportCpu / (renderCpu + encodeCpu));
-    std::printf("film of %d s exported in %.1f s (aim: under %d s); longest gap between progress steps %lld ms "
-                "before frame %d (target <= 1000 ms)\n",
-                filmSeconds, exportSeconds, filmSeconds, static_cast<long long>(longestStep), longestAt);
+    auto median = [&](auto value) {
+        std::vector<double> v;
+        for (const Round &r : rounds)
+            v.push_back(value(r));
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    const double floor = median([](const Round &r) { return r.floor(); });
+    const double renderSeconds = median([](const Round &r) { return r.render.wall; });
+    const double encodeSeconds = median([](const Round &r) { return r.encode.wall; });
+    const double renderCpu = median([](const Round &r) { return r.render.cpu; });
+    const double encodeCpu = median([](const Round &r) { return r.encode.cpu; });
+    const double narratedSeconds = median([](const Round &r) { return r.narrated.wall; });
+    const double narratedCpu = median([](const Round &r) { return r.narrated.cpu; });
+    const double narratedRatio = median([](const Round &r) { return r.narrated.wall / r.floor(); });
     // The export draws and encodes at once: the overlapped floor is the
     // longer of the two.
-    const double overlapped = std::max(renderSeconds, encodeSeconds);
+    const double overlappedRatio =
+        median([](const Round &r) { return r.narrated.wall / std::max(r.render.wall, r.encode.wall); });
+    std::printf("floor: median of %d rounds\n", roundCount);
+    std::printf("export %.1f s; floor %.1f s (render %.1f s + ffmpeg encode %.1f s); ratio %.2f (target <= 1.30)\n",
+                plain.wall, floor, renderSeconds, encodeSeconds, plain.wall / floor);
+    std::printf("processor time: export %.1f s; floor %.1f s (render %.1f s + ffmpeg encode %.1f s); ratio %.2f\n",
+                plain.cpu, renderCpu + encodeCpu, renderCpu, encodeCpu, plain.cpu / (renderCpu + encodeCpu));
+    std::printf("film of %d s exported in %.1f s (aim: under %d s); longest gap between progress steps %lld ms "
+                "before frame %d (target <= 1000 ms)\n",
+                filmSeconds, plain.wall, filmSeconds, static_cast<long long>(longestStep), longestAt);
     std::printf("with narration: export %.1f s (narration adds %.1f s), processor %.1f s; ratio %.2f to the floor "
                 "drawing + encoding (goal <= 1.00), %.2f to the longer of the two (overlapped); aim under %d s\n",
-                narratedSeconds, narratedSeconds - exportSeconds, narratedCpu, narratedSeconds / floor,
-                narratedSeconds / overlapped, filmSeconds);
+                narratedSeconds, narratedSeconds - plain.wall, narratedCpu, narratedRatio, overlappedRatio,
+                filmSeconds);
     std::fflush(stdout);
     doc->clear();
     narrationBench(work.path());

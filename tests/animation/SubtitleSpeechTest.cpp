@@ -80,6 +80,8 @@ TEST_F(SubtitleSpeechTest, SpanFollowsTheSpeechWithoutAnUndoStep)
 
     // What a prefetch makes ahead is what is spoken, nothing more.
     EXPECT_EQ(doc->spokenSubtitleTexts(), (QStringList{QString::fromUtf8("一"), QString::fromUtf8("二")}));
+    EXPECT_EQ(doc->spokenSubtitles(), (std::map<uint32_t, QString>{{1000, "一"}, {8000, "二"}}))
+        << "keyed as the files will be";
     std::map<uint32_t, QString> files;
     EXPECT_EQ(doc->synthesizeSubtitleSpeech(folder(), files), QString());
     EXPECT_TRUE(QFileInfo(folder()).isDir());
@@ -109,6 +111,7 @@ TEST_F(SubtitleSpeechTest, SameStartKeepsTheLaterSubtitle)
     std::map<uint32_t, QString> files;
     EXPECT_EQ(doc->synthesizeSubtitleSpeech(folder(), files), QString());
     EXPECT_EQ(files, (std::map<uint32_t, QString>{{500, "/cache/b.mp3"}}));
+    EXPECT_EQ(doc->spokenSubtitles(), (std::map<uint32_t, QString>{{500, "b"}}));
 }
 
 TEST_F(SubtitleSpeechTest, FirstFailureStopsAndKeepsWhatWasMade)

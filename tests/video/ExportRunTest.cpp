@@ -364,6 +364,93 @@ TEST_F(ExportRunTest, NarrationFilesAreMadeBesideTheRecording)
     }
 }
 
+// The film's sound, packet for packet.
+QString audioDigest(const QString &film)
+{
+    return mediatest::run(QStringLiteral("ffmpeg"),
+                          {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), film,
+                           QStringLiteral("-map"), QStringLiteral("0:a"), QStringLiteral("-c"), QStringLiteral("copy"),
+                           QStringLiteral("-f"), QStringLiteral("md5"), QStringLiteral("-")})
+        .trimmed();
+}
+
+TEST_F(ExportRunTest, NarrationMixedAheadIsTakenOnlyWhereItFitsTheFilm)
+{
+    const QString tone = dir.file(QStringLiteral("tone.mp3"));
+    ASSERT_TRUE(mediatest::makeTone(tone, 0.6));
+    QDir().mkpath(dir.file(QStringLiteral("tones")));
+    const QString other = dir.file(QStringLiteral("tones/other.mp3"));
+    ASSERT_TRUE(mediatest::makeTone(other, 0.3, 880));
+    const QString voiceFolder = speechVoiceFolder(TTSSetting());
+    const QString track = VideoExportRun::narrationTrackPath(TTSSetting(), 4711);
+    struct Case
+    {
+        const char *name;
+        bool aheadAsCollected; // else the ahead files are others
+        int stopAt;            // 0: the whole range
+        bool headClip;
+    };
+    const Case cases[] = {
+        {"the collector gives the files mixed ahead", true, 0, false},
+        {"the collector gives other files", false, 0, false},
+        {"stopped early: the film is shorter than the sound was made for", true, 10, false},
+        {"a head clip: the mix waits for its length, the sound for the joined film", true, 0, true},
+    };
+    const QString headClip = dir.file(QStringLiteral("tones/head.mp4"));
+    ASSERT_TRUE(mediatest::makeVideo(headClip, 0.8));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each film as the run makes it without the mix ahead, and with it.
+        auto exportFilm = [&](bool ahead, const QString &name, QStringList *seenAtCollect) {
+            VideoExportRun run(source.get(), nullptr);
+            run.setInform([](const QString &) {});
+            run.setFrameHook([&](ExportVideoProcessDlg *dlg, int i) {
+                if (i == c.stopAt)
+                    dlg->stopButton()->click();
+            });
+            run.setNarrationCollector([&](GlobalUtils::NarrationMap &m) {
+                if (seenAtCollect)
+                    *seenAtCollect = QDir(voiceFolder).entryList(QDir::Files);
+                m.insert(200, tone);
+                return QString();
+            });
+            if (ahead) {
+                run.setNarrationAhead([&](const std::atomic<bool> &) {
+                    GlobalUtils::NarrationMap m;
+                    m.insert(200, c.aheadAsCollected ? tone : other);
+                    return m;
+                });
+            }
+            VideoExportRequest r = request(name);
+            r.narration = true;
+            if (c.headClip) {
+                r.headClip = headClip;
+                r.headMs = 800;
+            }
+            EXPECT_EQ(run.run(r), VideoExportRun::Done) << qPrintable(run.message());
+            return r.targetPath;
+        };
+        const QString plain = exportFilm(false, QStringLiteral("plain.mp4"), nullptr);
+        const double plainTrack = mediatest::duration(track);
+        QStringList seen;
+        const QString film = exportFilm(true, QStringLiteral("ahead.mp4"), &seen);
+        EXPECT_EQ(seen.size(), c.headClip ? 2 : 3)
+            << "beside the last run's sound: the mix ahead and, for a film without clips, its sound: "
+            << qPrintable(seen.join(QLatin1Char(' ')));
+        ASSERT_FALSE(audioDigest(plain).isEmpty());
+        EXPECT_EQ(audioDigest(film), audioDigest(plain)) << "the same sound either way";
+        EXPECT_NEAR(mediatest::duration(track), plainTrack, 0.001);
+        if (!c.stopAt) {
+            EXPECT_NEAR(streamSeconds(film, QStringLiteral("a")), streamSeconds(film, QStringLiteral("v")), 0.1);
+        }
+        EXPECT_EQ(QDir(voiceFolder).entryList(QDir::Files),
+                  (QStringList{QStringLiteral("4711.aac"), QStringLiteral("4711.mp3")}))
+            << "nothing made ahead is left";
+        QFile::remove(plain);
+        QFile::remove(film);
+    }
+}
+
 TEST(ExportRunSpeechPrefetch, AsksTheServiceForEachTextUntilStopped)
 {
     struct Recorder : SpeechService
