@@ -79,10 +79,6 @@ struct VideoExportRun::Ahead
     }
 };
 
-namespace {
-
-} // namespace
-
 bool VideoExportRun::parseResolutionText(const QString &text, int &width, int &height)
 {
     const QStringList parts = text.split(QLatin1Char('*'));
