@@ -342,18 +342,29 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
     const QVTTable scopeTable = linkedTable(scopeEdo, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
     const QVTTable billTable = linkedTable(relate, key, QStringLiteral("bqitem"));
 
-    // element rows: the scopes the set reaches, and the counted rows by
-    // scope (rows of one scope kept in table order, all in one array)
+    // Scope ids are numbered once (scopes of the table first, then those
+    // only element rows name), and everything after works on those numbers.
     const int edoRows = scopeEdo.recordCount();
     const int relateRows = relate.recordCount();
     const int scopeCount = scopeTable.isNull() ? 0 : scopeTable.recordCount();
     progress.start(kPreparing, scopeCount + edoRows + 2 * relateRows + 1);
-    // the scopes that exist, read in a pass of their own
-    FlatIdMap existing{size_t(scopeCount)};
+    FlatIdMap scopeNumbers{size_t(scopeCount)}; // id -> (number + 1, 0)
+    std::vector<char> exists, reached;
+    const auto numberOf = [&](quint64 id, bool insert) {
+        FlatIdMap::Range *n = scopeNumbers.find(id, insert);
+        if (!n)
+            return -1;
+        if (n->first == 0) {
+            n->first = int(exists.size()) + 1;
+            exists.push_back(0);
+        }
+        return n->first - 1;
+    };
     for (int i = 0; i < scopeCount; ++i) {
         progress.step();
-        if (FlatIdMap::Range *mark = existing.find(scopeTable.recordRef(i).id64(), true))
-            mark->first = 1;
+        const int s = numberOf(scopeTable.recordRef(i).id64(), true);
+        if (s >= 0)
+            exists[size_t(s)] = 1;
     }
     // the set's elements by id, for the row pass
     FlatIdMap inSet{size_t(elements.size())};
@@ -361,33 +372,36 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
         if (it.value())
             if (FlatIdMap::Range *mark = inSet.find(it.key(), true))
                 mark->first = 1;
-    // per scope id: whether the set reaches it (1) or it is gone (-1); and
-    // the counted rows with their scopes, in table order
-    FlatIdMap reached{size_t(edoRows)};
-    std::vector<std::pair<quint64, ScopeRow>> inOrder;
-    inOrder.reserve(size_t(edoRows));
+    // the scopes the set reaches (existing ones only), and the counted rows
+    // with their scopes' numbers, in table order
+    std::vector<std::pair<int, ScopeRow>> counted;
+    counted.reserve(size_t(edoRows));
     for (int i = 0; i < edoRows; ++i) {
         progress.step();
         const QVTRecordRef row = scopeEdo.recordRef(i);
-        const quint64 scopeId = row.asUInt64(scopeColumn);
+        const int s = numberOf(row.asUInt64(scopeColumn), true);
+        if (s < 0)
+            continue;
         const quint64 edoId = row.asUInt64(edoColumn);
-        const FlatIdMap::Range *member = inSet.find(edoId, false);
-        if (member && member->first == 1) {
-            FlatIdMap::Range *mark = reached.find(scopeId, true);
-            if (mark && mark->first == 0)
-            {
-                const FlatIdMap::Range *exists = existing.find(scopeId, false);
-                mark->first = exists && exists->first == 1 ? 1 : -1;
+        if (exists[size_t(s)]) {
+            const FlatIdMap::Range *member = inSet.find(edoId, false);
+            if (member && member->first == 1) {
+                if (reached.size() < exists.size())
+                    reached.resize(exists.size(), 0);
+                reached[size_t(s)] = 1;
             }
         }
-        if (scopeId != 0 && flagColumn >= 0 && row.asInteger(flagColumn) < 3)
-            inOrder.push_back({scopeId, ScopeRow{edoId, numberColumn >= 0 ? row.asFloat(numberColumn) : 0.0,
-                                                 weightColumn >= 0 ? row.asFloat(weightColumn) : 0.0}});
+        if (flagColumn >= 0 && row.asInteger(flagColumn) < 3)
+            counted.push_back({s, ScopeRow{edoId, numberColumn >= 0 ? row.asFloat(numberColumn) : 0.0,
+                                           weightColumn >= 0 ? row.asFloat(weightColumn) : 0.0}});
     }
     inSet = FlatIdMap(0);
+    reached.resize(exists.size(), 0);
 
-    // the bill items the reached scopes relate to
+    // the bill items the reached scopes relate to; each relation keeps its
+    // scope's number (-1 when no row or scope has its id)
     QMap<quint64, QVTRecord> bills;
+    std::vector<int> scopeOfRelation(size_t(relateRows), -1);
     // bill ids already looked up (first 1), found or not
     FlatIdMap lookedUp{size_t(billTable.isNull() ? 0 : billTable.recordCount())};
     for (int i = 0; i < relateRows; ++i) {
@@ -395,8 +409,9 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
         const QVTRecordRef relation = relate.recordRef(i);
         if (relation.dataIsNull(billColumn))
             continue;
-        const FlatIdMap::Range *mark = reached.find(relation.asUInt64(relateScopeColumn), false);
-        if (!mark || mark->first != 1)
+        const int s = numberOf(relation.asUInt64(relateScopeColumn), false);
+        scopeOfRelation[size_t(i)] = s;
+        if (s < 0 || !reached[size_t(s)])
             continue;
         const quint64 billId = relation.asUInt64(billColumn);
         FlatIdMap::Range *seen = lookedUp.find(billId, true);
@@ -410,6 +425,7 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
                 bills.insert(billId, bill);
         }
     }
+    scopeNumbers = FlatIdMap(0);
     // the bills to sum (second: their slot + 1), the others from the memo
     int toSum = 0;
     for (const QVTRecord &bill : qAsConst(bills)) {
@@ -426,29 +442,27 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
     if (toSum == 0)
         return;
 
-    // every relation of the bills to sum, by scope (table order within a
-    // scope): its bill's slot and its expression (equal texts share one
-    // string)
+    // every relation of the bills to sum, by scope number (table order
+    // within a scope): its bill's slot and its expression (equal texts share
+    // one string)
     struct ScopeRelation
     {
         int bill;
         int expression;
     };
-    FlatIdMap relationsOfScope{size_t(relateRows)};
-    std::vector<std::pair<quint64, ScopeRelation>> relationsInOrder;
+    const size_t scopes = exists.size();
+    std::vector<int> relationStart(scopes + 1, 0);
+    std::vector<std::pair<int, ScopeRelation>> relationsInOrder;
     QHash<QString, int> expressionIds;
     QVector<QString> expressions;
     for (int i = 0; i < relateRows; ++i) {
         progress.step();
-        const QVTRecordRef relation = relate.recordRef(i);
-        if (relation.dataIsNull(billColumn))
+        const int s = scopeOfRelation[size_t(i)];
+        if (s < 0)
             continue;
+        const QVTRecordRef relation = relate.recordRef(i);
         const FlatIdMap::Range *sum = lookedUp.find(relation.asUInt64(billColumn), false);
         if (!sum || sum->second == 0)
-            continue;
-        const quint64 scopeId = relation.asUInt64(relateScopeColumn);
-        FlatIdMap::Range *run = relationsOfScope.find(scopeId, true);
-        if (!run)
             continue;
         const QString text = expressionColumn >= 0 ? relation.asString(expressionColumn) : QString();
         auto known = expressionIds.constFind(text);
@@ -456,19 +470,19 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
             known = expressionIds.insert(text, expressions.size());
             expressions.append(text);
         }
-        ++run->second;
-        relationsInOrder.push_back({scopeId, ScopeRelation{sum->second - 1, known.value()}});
+        ++relationStart[size_t(s) + 1];
+        relationsInOrder.push_back({s, ScopeRelation{sum->second - 1, known.value()}});
     }
-    int offset = 0;
-    relationsOfScope.forEach([&](FlatIdMap::Range &run) {
-        const int count = run.second;
-        run.first = run.second = offset;
-        offset += count;
-    });
+    std::vector<int>().swap(scopeOfRelation);
+    for (size_t s = 1; s <= scopes; ++s)
+        relationStart[s] += relationStart[s - 1];
     std::vector<ScopeRelation> relations(relationsInOrder.size());
-    for (const auto &entry : relationsInOrder)
-        relations[size_t(relationsOfScope.find(entry.first, false)->second++)] = entry.second;
-    std::vector<std::pair<quint64, ScopeRelation>>().swap(relationsInOrder);
+    {
+        std::vector<int> next(relationStart.begin(), relationStart.end() - 1);
+        for (const auto &entry : relationsInOrder)
+            relations[size_t(next[size_t(entry.first)]++)] = entry.second;
+    }
+    std::vector<std::pair<int, ScopeRelation>>().swap(relationsInOrder);
 
     // each counted row with its scope's relations, grouped by element (in
     // table order within an element), so that an element's values are read
@@ -479,37 +493,40 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
         int first;
         int end;
     };
-    FlatIdMap rowsOfElement{size_t(elements.size())};
-    size_t rowCount = 0;
-    for (size_t i = 0; i < inOrder.size(); ++i) {
+    FlatIdMap elementNumbers{size_t(elements.size())}; // id -> (number + 1, 0)
+    std::vector<int> elementOfRow(counted.size(), -1);
+    std::vector<int> rowStart(1, 0);
+    for (size_t i = 0; i < counted.size(); ++i) {
         if ((i & 4095) == 0)
             progress.pulse();
-        const FlatIdMap::Range *run = relationsOfScope.find(inOrder[i].first, false);
-        if (run && run->first < run->second) {
-            if (FlatIdMap::Range *ofElement = rowsOfElement.find(inOrder[i].second.edoId, true)) {
-                ++ofElement->second;
-                ++rowCount;
-            }
-        }
-    }
-    offset = 0;
-    rowsOfElement.forEach([&](FlatIdMap::Range &run) {
-        const int count = run.second;
-        run.first = run.second = offset;
-        offset += count;
-    });
-    std::vector<ElementRow> rows(rowCount);
-    for (size_t i = 0; i < inOrder.size(); ++i) {
-        if ((i & 4095) == 0)
-            progress.pulse();
-        const FlatIdMap::Range *run = relationsOfScope.find(inOrder[i].first, false);
-        if (!run || run->first >= run->second)
+        const size_t s = size_t(counted[i].first);
+        if (relationStart[s] == relationStart[s + 1])
             continue;
-        if (FlatIdMap::Range *ofElement = rowsOfElement.find(inOrder[i].second.edoId, false))
-            rows[size_t(ofElement->second++)] = {inOrder[i].second, run->first, run->second};
+        FlatIdMap::Range *n = elementNumbers.find(counted[i].second.edoId, true);
+        if (!n)
+            continue;
+        if (n->first == 0) {
+            n->first = int(rowStart.size());
+            rowStart.push_back(0);
+        }
+        elementOfRow[i] = n->first - 1;
+        ++rowStart[size_t(n->first)];
     }
-    std::vector<std::pair<quint64, ScopeRow>>().swap(inOrder);
-    rowsOfElement = FlatIdMap(0);
+    elementNumbers = FlatIdMap(0);
+    for (size_t e = 1; e < rowStart.size(); ++e)
+        rowStart[e] += rowStart[e - 1];
+    std::vector<ElementRow> rows(size_t(rowStart.back()));
+    for (size_t i = 0; i < counted.size(); ++i) {
+        if ((i & 4095) == 0)
+            progress.pulse();
+        const int e = elementOfRow[i];
+        if (e < 0)
+            continue;
+        const size_t s = size_t(counted[i].first);
+        rows[size_t(rowStart[size_t(e)]++)] = {counted[i].second, relationStart[s], relationStart[s + 1]};
+    }
+    std::vector<std::pair<int, ScopeRow>>().swap(counted);
+    std::vector<int>().swap(elementOfRow);
 
     progress.start(kPreparing, int(rows.size()) + 1);
     std::vector<double> sums(size_t(toSum), 0.0);

@@ -110,36 +110,47 @@ public:
     void build(int rowCount, KeyOf keyOf, EngineProgress *progress)
     {
         runs = FlatIdMap(size_t(rowCount));
+        // each key is probed once: new keys get a number (first) in the
+        // order they appear, and rows are placed by that number
         struct Keyed
         {
-            quint64 key;
             quint64 value;
             int position;
+            int group;
         };
         std::vector<Keyed> keyed;
         keyed.reserve(size_t(rowCount));
+        std::vector<int> starts;
         for (int i = 0; i < rowCount; ++i) {
             if (progress && (i & 4095) == 0)
                 progress->pulse();
             quint64 value = 0;
             const quint64 key = keyOf(i, &value);
             if (FlatIdMap::Range *run = runs.find(key, true)) {
-                ++run->second;
-                keyed.push_back({key, value, i});
+                if (run->second++ == 0) {
+                    run->first = int(starts.size());
+                    starts.push_back(0);
+                }
+                ++starts[size_t(run->first)];
+                keyed.push_back({value, i, run->first});
             }
         }
         int offset = 0;
-        runs.forEach([&](FlatIdMap::Range &run) {
-            const int count = run.second;
-            run.first = run.second = offset;
+        for (int &start : starts) {
+            const int count = start;
+            start = offset;
             offset += count;
+        }
+        runs.forEach([&](FlatIdMap::Range &run) {
+            run.first = starts[size_t(run.first)];
+            run.second += run.first;
         });
         positions.resize(keyed.size());
         values.resize(keyed.size());
         for (size_t k = 0; k < keyed.size(); ++k) {
             if (progress && (k & 4095) == 0)
                 progress->pulse();
-            const size_t at = size_t(runs.find(keyed[k].key, false)->second++);
+            const size_t at = size_t(starts[size_t(keyed[k].group)]++);
             positions[at] = keyed[k].position;
             values[at] = keyed[k].value;
         }
