@@ -63,7 +63,9 @@ double billItemPrice(const QVTRecord &bill);
 // over each table, progress pulsed) when no run has them yet and the
 // expected element lookups are many beside bill_scope_edo's rows; a run
 // inside another uses the outer one's. The tables must not change while
-// one is open.
+// one is open. After the run the indexes are kept for the next one until
+// bill_scope_edo, bill_scope_relate, bill_scope or bqitem changes (their
+// observers tell); no lookup answers from them in between.
 class BillScopeRun
 {
 public:
@@ -72,7 +74,8 @@ public:
     BillScopeRun(const BillScopeRun &) = delete;
     BillScopeRun &operator=(const BillScopeRun &) = delete;
 
-    // True when this run built the indexes.
+    // True when this run holds the indexes: built, or kept from the last
+    // run while its tables stayed unchanged.
     bool indexed() const { return m_owner; }
 
 private:
