@@ -348,6 +348,11 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
     const int relateRows = relate.recordCount();
     const int scopeCount = scopeTable.isNull() ? 0 : scopeTable.recordCount();
     progress.start(kPreparing, scopeCount + edoRows + 2 * relateRows + 1);
+    // the passes' rows counted in one range, shown every 1024 rows
+    const auto step = [&](int done) {
+        if ((done & 1023) == 0)
+            progress.setValue(done);
+    };
     FlatIdMap scopeNumbers{size_t(scopeCount)}; // id -> (number + 1, 0)
     std::vector<char> exists, reached;
     const auto numberOf = [&](quint64 id, bool insert) {
@@ -361,7 +366,7 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
         return n->first - 1;
     };
     for (int i = 0; i < scopeCount; ++i) {
-        progress.step();
+        step(i);
         const int s = numberOf(scopeTable.recordRef(i).id64(), true);
         if (s >= 0)
             exists[size_t(s)] = 1;
@@ -377,7 +382,7 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
     std::vector<std::pair<int, ScopeRow>> counted;
     counted.reserve(size_t(edoRows));
     for (int i = 0; i < edoRows; ++i) {
-        progress.step();
+        step(scopeCount + i);
         const QVTRecordRef row = scopeEdo.recordRef(i);
         const int s = numberOf(row.asUInt64(scopeColumn), true);
         if (s < 0)
@@ -405,7 +410,7 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
     // bill ids already looked up (first 1), found or not
     FlatIdMap lookedUp{size_t(billTable.isNull() ? 0 : billTable.recordCount())};
     for (int i = 0; i < relateRows; ++i) {
-        progress.step();
+        step(scopeCount + edoRows + i);
         const QVTRecordRef relation = relate.recordRef(i);
         if (relation.dataIsNull(billColumn))
             continue;
@@ -456,7 +461,7 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
     QHash<QString, int> expressionIds;
     QVector<QString> expressions;
     for (int i = 0; i < relateRows; ++i) {
-        progress.step();
+        step(scopeCount + edoRows + relateRows + i);
         const int s = scopeOfRelation[size_t(i)];
         if (s < 0)
             continue;

@@ -11,8 +11,9 @@
 #include <cstddef>
 #include <vector>
 
-// Non-zero 64-bit id -> pair of ints, open addressing in two flat arrays:
-// one allocation to build and to free, however many ids.
+// Non-zero 64-bit id -> pair of ints, open addressing in one flat array
+// (an id beside its value, so a probe reads one place): one allocation to
+// build and to free, however many ids.
 class FlatIdMap
 {
 public:
@@ -35,65 +36,62 @@ public:
         if (id == 0)
             return nullptr;
         size_t i = slot(id);
-        if (m_keys[i] == 0) {
+        if (m_slots[i].key == 0) {
             if (!insert)
                 return nullptr;
-            if ((m_count + 1) * 2 > m_keys.size()) {
+            if ((m_count + 1) * 2 > m_slots.size()) {
                 grow();
                 i = slot(id);
             }
-            m_keys[i] = id;
+            m_slots[i].key = id;
             ++m_count;
         }
-        return &m_values[i];
+        return &m_slots[i].value;
     }
     const Range *find(quint64 id) const
     {
         if (id == 0)
             return nullptr;
         const size_t i = slot(id);
-        return m_keys[i] == 0 ? nullptr : &m_values[i];
+        return m_slots[i].key == 0 ? nullptr : &m_slots[i].value;
     }
     template <class F>
     void forEach(F f)
     {
-        for (size_t i = 0; i < m_keys.size(); ++i)
-            if (m_keys[i] != 0)
-                f(m_values[i]);
+        for (Slot &s : m_slots)
+            if (s.key != 0)
+                f(s.value);
     }
 
 private:
+    struct Slot
+    {
+        quint64 key = 0;
+        Range value;
+    };
     size_t slot(quint64 id) const
     {
         size_t i = size_t((id * 0x9E3779B97F4A7C15ull) >> 20) & m_mask;
-        while (m_keys[i] != 0 && m_keys[i] != id)
+        while (m_slots[i].key != 0 && m_slots[i].key != id)
             i = (i + 1) & m_mask;
         return i;
     }
     void resize(size_t capacity)
     {
-        m_keys.assign(capacity, 0);
-        m_values.assign(capacity, Range());
+        m_slots.assign(capacity, Slot());
         m_mask = capacity - 1;
     }
     void grow()
     {
-        std::vector<quint64> keys;
-        std::vector<Range> values;
-        keys.swap(m_keys);
-        values.swap(m_values);
-        resize(keys.size() * 2);
-        for (size_t i = 0; i < keys.size(); ++i) {
-            if (keys[i] != 0) {
-                const size_t j = slot(keys[i]);
-                m_keys[j] = keys[i];
-                m_values[j] = values[i];
-            }
-        }
+        std::vector<Slot> before;
+        before.swap(m_slots);
+        resize(before.size() * 2);
+        for (const Slot &s : before)
+            if (s.key != 0)
+                m_slots[slot(s.key)] = s;
     }
 
-    std::vector<quint64> m_keys;
-    std::vector<Range> m_values;
+    std::vector<Slot> m_slots;
     size_t m_mask = 0;
     size_t m_count = 0;
 };
