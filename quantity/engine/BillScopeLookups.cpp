@@ -25,6 +25,7 @@ struct ScopeIndex
     int scopeColumn = -1;
     int expressionColumn = -1; // of relate
     int quantityColumn = -1, priceColumn = -1; // of bills
+    int barNumberColumn = -1, barQuantityColumn = -1; // of scopeEdo
     RowGroups rowsOfElement;   // counted bill_scope_edo rows by edo_id
     RowGroups relationsOfScope; // bill_scope_relate rows by bill_scope_id
     FlatIdMap existingScopes{0};
@@ -117,6 +118,8 @@ std::unique_ptr<ScopeIndex> buildIndex(EngineProgress *progress)
     x->relateRows = x->relate.recordCount();
     x->scopeRows = x->scopes.recordCount();
 
+    x->barNumberColumn = column(x->scopeEdo, QStringLiteral("bar_number"));
+    x->barQuantityColumn = column(x->scopeEdo, QStringLiteral("bar_quantity"));
     const QVTTable scopeEdo = x->scopeEdo, relate = x->relate, scopes = x->scopes;
     x->existingScopes = FlatIdMap(size_t(x->scopeRows));
     for (int i = 0; i < x->scopeRows; ++i) {
@@ -360,6 +363,27 @@ bool elementBillRelationsOfRun(EDOID edoId, std::vector<BillRelation> &out)
     x->rowsOfElement.eachValue(edoId, [&](int, quint64 scopeId) {
         if (scopeId != 0) // the scope exists
             x->relationsOfScope.eachValue(scopeId, [&](int, quint64 packed) { out.push_back(x->relation(packed)); });
+    });
+    return true;
+}
+
+bool elementScopeRowRelationsOfRun(EDOID edoId, std::vector<ScopeRowRelation> &out)
+{
+    out.clear();
+    const ScopeIndex *x = currentIndex();
+    if (!x)
+        return false;
+    x->rowsOfElement.eachValue(edoId, [&](int row, quint64 scopeId) {
+        if (scopeId == 0) // the scope is gone: no relations
+            return;
+        const QVTRecordRef r = x->scopeEdo.recordRef(row);
+        ScopeRowRelation each;
+        each.barNumber = x->barNumberColumn >= 0 ? r.asFloat(x->barNumberColumn) : 0.0;
+        each.barQuantity = x->barQuantityColumn >= 0 ? r.asFloat(x->barQuantityColumn) : 0.0;
+        x->relationsOfScope.eachValue(scopeId, [&](int, quint64 packed) {
+            each.relation = x->relation(packed);
+            out.push_back(each);
+        });
     });
     return true;
 }

@@ -52,6 +52,15 @@ struct BillRelation
 // run reads them; false, listing nothing, when no run has indexes.
 bool elementBillRelationsOfRun(EDOID edoId, std::vector<BillRelation> &out);
 
+// elementBillScopeRows' rows of the element, each with its bars and the
+// rows scopeRowRelations gives for it, in that order, as the open run reads
+// them; false, listing nothing, when no run has indexes.
+struct ScopeRowRelation
+{
+    double barNumber = 0, barQuantity = 0; // of the bill_scope_edo row
+    BillRelation relation;
+};
+bool elementScopeRowRelationsOfRun(EDOID edoId, std::vector<ScopeRowRelation> &out);
 // The quantity_expr of a bill_scope_relate row.
 QString relationExpression(const QVTRecord &relation);
 // The quantity and the price of a bill item.

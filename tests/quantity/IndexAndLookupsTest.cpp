@@ -103,7 +103,7 @@ TEST_F(IndexAndLookupsTest, ScopeReachedTwiceGivesItsRelationsTwice)
     relate(31, 21, 11, "V");
     relate(32, 21, 12, "V*2");
     relate(33, 22, 13, "V");
-    scopeEdo(41, 21, 1);
+    scopeEdo(41, 21, 1, 1, 2.5, 3);
     scopeEdo(42, 22, 1);
     scopeEdo(43, 21, 1);
     scopeEdo(44, 99, 1); // its scope is gone
@@ -130,10 +130,22 @@ TEST_F(IndexAndLookupsTest, ScopeReachedTwiceGivesItsRelationsTwice)
         // a run reads each relation once, as the lookups by record find it
         std::vector<BillRelation> ofRun;
         EXPECT_EQ(elementBillRelationsOfRun(1, ofRun), indexed);
+        // the same relations by scope row, with the row's bars
+        std::vector<ScopeRowRelation> byRow;
+        EXPECT_EQ(elementScopeRowRelationsOfRun(1, byRow), indexed);
         if (!indexed) {
             EXPECT_TRUE(ofRun.empty());
+            EXPECT_TRUE(byRow.empty());
             continue;
         }
+        QList<quint64> rowBills;
+        QList<double> bars;
+        for (const ScopeRowRelation &r : byRow) {
+            rowBills << r.relation.bill->id64();
+            bars << r.barNumber << r.barQuantity;
+        }
+        EXPECT_EQ(rowBills, bills);
+        EXPECT_EQ(bars, (QList<double>{3, 2.5, 3, 2.5, 0, 0, 0, 0, 0, 0}));
         QList<quint64> runBills, runIds;
         QStringList texts, expected;
         QList<double> quantities, prices;
