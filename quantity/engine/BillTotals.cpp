@@ -354,6 +354,8 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
             progress.setValue(done);
     };
     FlatIdMap scopeNumbers{size_t(scopeCount)}; // id -> (number + 1, 0)
+    scopeNumbers.reserve(size_t(scopeCount));
+    progress.pulse();
     std::vector<char> exists, reached;
     const auto numberOf = [&](quint64 id, bool insert) {
         FlatIdMap::Range *n = scopeNumbers.find(id, insert);

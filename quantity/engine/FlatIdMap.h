@@ -55,6 +55,16 @@ public:
         const size_t i = slot(id);
         return m_slots[i].key == 0 ? nullptr : &m_slots[i].value;
     }
+    // Room for that many ids without growing while they go in: one
+    // allocation now instead of several rehashes on the way.
+    void reserve(size_t ids)
+    {
+        size_t capacity = m_slots.size();
+        while (capacity < ids * 2)
+            capacity *= 2;
+        if (capacity > m_slots.size())
+            rehash(capacity);
+    }
     template <class F>
     void forEach(F f)
     {
@@ -81,11 +91,12 @@ private:
         m_slots.assign(capacity, Slot());
         m_mask = capacity - 1;
     }
-    void grow()
+    void grow() { rehash(m_slots.size() * 2); }
+    void rehash(size_t capacity)
     {
         std::vector<Slot> before;
         before.swap(m_slots);
-        resize(before.size() * 2);
+        resize(capacity);
         for (const Slot &s : before)
             if (s.key != 0)
                 m_slots[slot(s.key)] = s;
