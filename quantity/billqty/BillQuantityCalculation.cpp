@@ -18,6 +18,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 using namespace QuantitySources;
@@ -51,26 +52,38 @@ void pulse(EngineProgress *progress, int row)
 
 // Appends the new records of the table in slices, pulsing between them,
 // so a long table does not hold the progress window still.
-void appendInSlices(QVTTable table, const QVTRecordList &rows, EngineProgress *progress)
+void appendInSlices(QVTTable table, const std::vector<QVTRecord> &rows, EngineProgress *progress)
 {
-    constexpr int kSlice = 4096;
-    if (rows.count() <= kSlice) {
-        table.append(rows);
-        return;
-    }
+    constexpr size_t kSlice = 4096;
     // room for all first: no slice grows the record list or key index
     // over the rows already in
-    table.reserve(table.recordCount() + rows.count());
+    if (rows.size() > kSlice)
+        table.reserve(table.recordCount() + int(rows.size()));
     if (progress)
         progress->pulse();
-    for (int from = 0; from < rows.count(); from += kSlice) {
+    for (size_t from = 0; from < rows.size(); from += kSlice) {
         QVTRecordList slice = QVTRecordList::create();
-        for (int i = from; i < rows.count() && i < from + kSlice; ++i)
-            slice.add(rows.at(i));
+        for (size_t i = from; i < rows.size() && i < from + kSlice; ++i)
+            slice.add(rows[i]);
         table.append(slice);
         if (progress)
             progress->pulse();
     }
+}
+
+// Lets go of a long vector of handles a slice at a time, pulsing between
+// slices: releasing millions at once holds the progress window still.
+template <class T>
+void releaseInSlices(std::vector<T> &items, EngineProgress *progress)
+{
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i] = T();
+        if (progress && (i & 4095) == 4095)
+            progress->pulse();
+    }
+    std::vector<T>().swap(items);
+    if (progress)
+        progress->pulse();
 }
 
 // "<building>-<floor>" made once per floor (and names).
@@ -110,9 +123,11 @@ void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progr
               code = at("Code"), wbs = at("WBS"), name = at("Name"), feature = at("Feature"), unit = at("Unit"),
               type = at("Type"), quantity = at("Quantity"), modelQuantity = at("ModelQuantity"),
               slicedQuantity = at("SliceModelQuantity"), price = at("Price"), total = at("Total");
-    QVTRecordList list = QVTRecordList::create();
+    std::vector<QVTRecord> rows;
     FloorTexts floorTexts;
-    for (const BillQuantityEntry *entry : map.ordered(progress)) {
+    std::vector<const BillQuantityEntry *> ordered = map.ordered(progress);
+    rows.reserve(ordered.size());
+    for (const BillQuantityEntry *entry : ordered) {
         const BillQuantityEntry &e = *entry;
         QVTRecord r = table.newRecord();
         r.setAsUInt64(segmentId, e.segmentId);
@@ -133,24 +148,26 @@ void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progr
         r.setAsFloat(slicedQuantity, e.slicedModelQuantity);
         r.setAsFloat(price, e.price);
         r.setAsFloat(total, e.amount);
-        list.add(r);
-        pulse(progress, list.count());
+        rows.push_back(r);
+        pulse(progress, int(rows.size()));
     }
-    appendInSlices(table, list, progress);
+    releaseInSlices(ordered, progress);
+    appendInSlices(table, rows, progress);
+    releaseInSlices(rows, progress);
 }
 
 void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgress *progress)
 {
     table.clear();
-    QVTRecordList list = QVTRecordList::create();
-    // Each row's parent key by position, and every key with its row id,
+    std::vector<QVTRecord> rows;
+    // Each row's parent key by position, and every key with its row's place,
     // each budget file's keys in their (sorted) map order: no hash to
     // build and free.
-    QVector<QString> parentKeys;
+    std::vector<QString> parentKeys;
     struct KeyRow
     {
         QString key;
-        quint64 id;
+        size_t row;
     };
     std::vector<KeyRow> keyRows;
     std::vector<size_t> fileStarts;
@@ -179,46 +196,50 @@ void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgres
             setNumber(r, "Total", e.amount);
             setText(r, "SumField", resourceKey(e));
             QuantityDB::assignGroupType(r);
-            parentKeys.append(e.parentKey);
-            keyRows.push_back({e.key, r.id64()});
-            list.add(r);
-            pulse(progress, list.count());
+            parentKeys.push_back(e.parentKey);
+            keyRows.push_back({e.key, rows.size()});
+            rows.push_back(r);
+            pulse(progress, int(rows.size()));
         }
     }
     fileStarts.push_back(keyRows.size());
-    appendInSlices(table, list, progress);
+    appendInSlices(table, rows, progress);
     // the row of a key: the first budget file holding it
-    const auto rowOfKey = [&](const QString &key, quint64 *id) {
+    const auto rowOfKey = [&](const QString &key, size_t *row) {
         for (size_t f = 0; f + 1 < fileStarts.size(); ++f) {
             const auto first = keyRows.begin() + qint64(fileStarts[f]), last = keyRows.begin() + qint64(fileStarts[f + 1]);
             const auto it = std::lower_bound(first, last, key, [](const KeyRow &k, const QString &x) { return k.key < x; });
             if (it != last && it->key == key) {
-                *id = it->id;
+                *row = it->row;
                 return true;
             }
         }
         return false;
     };
-    for (int i = 0; i < list.count(); ++i) {
-        pulse(progress, i);
-        QVTRecord r = list.at(i);
-        const QString &parentKey = parentKeys.at(i);
-        quint64 parent = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        pulse(progress, int(i));
+        QVTRecord &r = rows[i];
+        const QString &parentKey = parentKeys[i];
+        size_t parent = 0;
         if (parentKey.isEmpty() || !rowOfKey(parentKey, &parent)) {
             r.setDataIsNull(QStringLiteral("ResQuantityPID"));
             continue;
         }
-        r.setAsUInt64(QStringLiteral("ResQuantityPID"), parent);
-        const QVTRecord p = table.findByID64(parent);
+        // the parent row is one of these (the table holds only them)
+        const QVTRecord &p = rows[parent];
+        r.setAsUInt64(QStringLiteral("ResQuantityPID"), p.id64());
         r.setAsString(QStringLiteral("SumField"),
                       r.asString(QStringLiteral("SumField")) + p.asString(QStringLiteral("SumField")));
     }
+    releaseInSlices(parentKeys, progress);
+    releaseInSlices(keyRows, progress);
+    releaseInSlices(rows, progress);
 }
 
 void publishMeasures(QVTTable table, const MeasureEntryMap &map, EngineProgress *progress)
 {
     table.clear();
-    QVTRecordList list = QVTRecordList::create();
+    std::vector<QVTRecord> rows;
     for (const auto &entries : map) {
         for (const MeasureCostEntry &e : entries) {
             QVTRecord r = table.newRecord();
@@ -238,11 +259,12 @@ void publishMeasures(QVTTable table, const MeasureEntryMap &map, EngineProgress 
             setText(r, "CalcExpr", e.calcExpr);
             setNumber(r, "Total", e.cost);
             setText(r, "Remark", e.remark);
-            list.add(r);
-            pulse(progress, list.count());
+            rows.push_back(r);
+            pulse(progress, int(rows.size()));
         }
     }
-    appendInSlices(table, list, progress);
+    appendInSlices(table, rows, progress);
+    releaseInSlices(rows, progress);
 }
 
 void hideColumn(QWidget *view, const QString &caption, bool hidden)
@@ -337,10 +359,11 @@ void BillQuantityCalculation::calcElementQuantities(const ElementSet &elements, 
         calcBillTotals(elements, totals);
     EngineProgress progress;
     progress.start(QStringLiteral("正在汇总工程量..."), elements.size());
-    const BillScopeRun scopeRun(elements.size(), &progress);
-    const BillItemRun billItemRun;
-    SegmentShareRun shareRun(elements.size(), &progress);
-    const PlannedStartRun startRun(&progress);
+    // the runs end one at a time, the progress shown between them
+    auto scopeRun = std::make_unique<const BillScopeRun>(elements.size(), &progress);
+    auto billItemRun = std::make_unique<const BillItemRun>();
+    auto shareRun = std::make_unique<SegmentShareRun>(elements.size(), &progress);
+    auto startRun = std::make_unique<const PlannedStartRun>(&progress);
     const QString keyField = billIdField();
     int i = 0;
     for (auto it = elements.cbegin(); it != elements.cend(); ++it) {
@@ -354,6 +377,13 @@ void BillQuantityCalculation::calcElementQuantities(const ElementSet &elements, 
     evaluateMeasures(perSegment, &progress);
     evaluateMeasures(whole, &progress);
     publishResults(&progress);
+    startRun.reset();
+    progress.pulse();
+    shareRun.reset();
+    progress.pulse();
+    billItemRun.reset();
+    progress.pulse();
+    scopeRun.reset();
     progress.setValue(elements.size());
     progress.close();
 }
@@ -452,10 +482,11 @@ void BillQuantityCalculation::fillSummary(int kind)
 {
     showSummaryColumns(kind);
     // In turns of a few milliseconds, the progress shown between them.
-    constexpr qint64 kTurnNs = 20 * 1000 * 1000;
-    SummaryFill fill(m_db, kind);
+    constexpr qint64 kTurnNs = 10 * 1000 * 1000;
     EngineProgress progress;
     progress.start(QStringLiteral("正在汇总工程量..."), 1);
+    SummaryFill fill(m_db, kind);
+    progress.pulse();
     while (!fill.run(kTurnNs))
         progress.pulse();
     progress.setValue(1);

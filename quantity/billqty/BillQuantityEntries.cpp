@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <memory>
 #include <tuple>
 
 using namespace QuantitySources;
@@ -188,9 +189,11 @@ std::vector<const BillQuantityEntry *> BillEntryMap::ordered(EngineProgress *pro
         int bill, segment, floor, expression;
         const BillQuantityEntry *entry;
     };
-    std::vector<Sorted> rows(m_items.size());
+    // left uninitialised: every place is written below, with pulses, so
+    // that touching the new memory does not hold the window still
+    const std::unique_ptr<Sorted[]> rows(new Sorted[m_items.size()]);
     std::vector<int> start(bills.size() + 1, 0);
-    std::vector<int> rankOf(m_items.size());
+    const std::unique_ptr<int[]> rankOf(new int[m_items.size()]);
     for (size_t i = 0; i < m_items.size(); ++i) {
         pulse(i);
         rankOf[i] = billRank.value(m_items[i].entry.billId);
@@ -213,7 +216,7 @@ std::vector<const BillQuantityEntry *> BillEntryMap::ordered(EngineProgress *pro
         sorted += size_t(start[b + 1] - start[b]);
         if (progress && (before >> 12) != (sorted >> 12))
             progress->pulse();
-        std::sort(rows.begin() + start[b], rows.begin() + start[b + 1], [](const Sorted &x, const Sorted &y) {
+        std::sort(rows.get() + start[b], rows.get() + start[b + 1], [](const Sorted &x, const Sorted &y) {
             if (x.segment != y.segment)
                 return x.segment < y.segment;
             if (x.floor != y.floor)
@@ -222,9 +225,11 @@ std::vector<const BillQuantityEntry *> BillEntryMap::ordered(EngineProgress *pro
         });
     }
     std::vector<const BillQuantityEntry *> out;
-    out.reserve(rows.size());
-    for (const Sorted &r : rows)
-        out.push_back(r.entry);
+    out.reserve(m_items.size());
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        pulse(i);
+        out.push_back(rows[i].entry);
+    }
     return out;
 }
 

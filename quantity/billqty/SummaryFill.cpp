@@ -54,7 +54,7 @@ void SummaryFill::start()
     m_sums = QVTRecordList::create();
     const KindRule *rule = ruleOf(m_kind);
     if (!rule) {
-        m_stage = Stage::NormIndex;
+        m_stage = Stage::NormWanted;
         startNorms();
         return;
     }
@@ -105,6 +105,12 @@ bool SummaryFill::run(qint64 budgetNs)
 
 void SummaryFill::step()
 {
+    if (!m_releases.empty()) {
+        const std::function<void()> release = std::move(m_releases.front());
+        m_releases.pop_front();
+        release();
+        return;
+    }
     switch (m_stage) {
     case Stage::Group:
         if (m_at < m_source.recordCount()) {
@@ -120,9 +126,9 @@ void SummaryFill::step()
             emitGroup();
             ++m_at;
         } else {
-            m_groups.clear();
-            m_groupOf.clear();
-            m_textIds.clear();
+            m_releases.push_back([this] { std::vector<Group>().swap(m_groups); });
+            m_releases.push_back([this] { m_groupOf = QHash<GroupKey, int>(); });
+            m_releases.push_back([this] { m_textIds = QHash<QString, quint64>(); });
             if (m_sortField < 0) {
                 m_db.billQuantitySum.append(m_sums);
                 m_sums = QVTRecordList();
@@ -146,20 +152,31 @@ void SummaryFill::step()
                 block.add(m_sums.at(m_sumOrder[size_t(m_at)]));
             m_db.billQuantitySum.append(block);
         } else {
-            m_sums = QVTRecordList();
-            m_sumOrder.clear();
-            m_sortTextOf.clear();
-            m_sortTextIds.clear();
-            m_sortTexts.clear();
-            m_stage = Stage::NormIndex;
+            m_releases.push_back([this] { m_sums = QVTRecordList(); });
+            m_releases.push_back([this] {
+                std::vector<int>().swap(m_sumOrder);
+                std::vector<int>().swap(m_sortTextOf);
+            });
+            m_releases.push_back([this] { m_sortTextIds = QHash<QString, int>(); });
+            m_releases.push_back([this] { m_sortTexts = QVector<QString>(); });
+            m_stage = Stage::NormWanted;
             startNorms();
         }
         break;
     case Stage::Sort:
         if (m_db.billQuantitySum.recordCount() > 0)
             m_db.billQuantitySum.sort(QLatin1String(ruleOf(m_kind)->sortField));
-        m_stage = Stage::NormIndex;
+        m_stage = Stage::NormWanted;
         startNorms();
+        break;
+    case Stage::NormWanted:
+        if (m_at < m_sumRows.count()) {
+            m_wanted.insert(m_sumRows.at(m_at).asUInt64(QStringLiteral("BQItemID")));
+            ++m_at;
+        } else {
+            m_at = 0;
+            m_stage = Stage::NormIndex;
+        }
         break;
     case Stage::NormIndex:
         if (m_at < m_norms.recordCount()) {
@@ -198,8 +215,8 @@ void SummaryFill::step()
                 block.add(m_normRows.at(m_at));
             m_db.normItemQuantitySum.append(block);
         } else {
-            m_normRows = QVTRecordList();
-            m_normsOfBill.clear();
+            m_releases.push_back([this] { m_normRows = QVTRecordList(); });
+            m_releases.push_back([this] { m_normsOfBill = QHash<quint64, QVector<QVTRecord>>(); });
             m_stage = Stage::MeasureCosts;
         }
         break;
@@ -325,8 +342,6 @@ void SummaryFill::startNorms()
     // The norm items of every bill row, from one pass over norm_item in
     // table order (the same rows as a "bqitem_id = id" filter per row).
     m_sumRows = m_db.billQuantitySum.createRecordList();
-    for (int i = 0; i < m_sumRows.count(); ++i)
-        m_wanted.insert(m_sumRows.at(i).asUInt64(QStringLiteral("BQItemID")));
 }
 
 void SummaryFill::indexNorm()

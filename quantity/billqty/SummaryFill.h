@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QVector>
 
+#include <deque>
+#include <functional>
 #include <vector>
 
 class SummaryFill
@@ -28,7 +30,7 @@ public:
     bool done() const { return m_stage == Stage::Done; }
 
 private:
-    enum class Stage { Group, Emit, Order, AppendSums, Sort, NormIndex, NormRows, Parents, Append, MeasureCosts, Done };
+    enum class Stage { Group, Emit, Order, AppendSums, Sort, NormWanted, NormIndex, NormRows, Parents, Append, MeasureCosts, Done };
     struct Column {
         int source, target;
     };
@@ -58,6 +60,8 @@ private:
     const int m_kind;
     Stage m_stage = Stage::Group;
     int m_at = 0;
+    // Large structures let go of one per step, before the stage goes on.
+    std::deque<std::function<void()>> m_releases;
 
     // Grouping: source rows in table order, groups by first appearance.
     QVTTable m_source;

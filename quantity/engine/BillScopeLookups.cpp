@@ -5,6 +5,7 @@
 #include "QuantitySources.h"
 
 #include <QVTFieldSchemas.h>
+#include <QVTModel.h>
 #include <QVTTable.h>
 #include <QVTTableSchema.h>
 
@@ -24,6 +25,7 @@ struct ScopeIndex
     int scopeColumn = -1;
     int expressionColumn = -1; // of relate
     int quantityColumn = -1, priceColumn = -1; // of bills
+    int barNumberColumn = -1, barQuantityColumn = -1; // of scopeEdo
     RowGroups rowsOfElement;   // counted bill_scope_edo rows by edo_id
     RowGroups relationsOfScope; // bill_scope_relate rows by bill_scope_id
     FlatIdMap existingScopes{0};
@@ -116,6 +118,8 @@ std::unique_ptr<ScopeIndex> buildIndex(EngineProgress *progress)
     x->relateRows = x->relate.recordCount();
     x->scopeRows = x->scopes.recordCount();
 
+    x->barNumberColumn = column(x->scopeEdo, QStringLiteral("bar_number"));
+    x->barQuantityColumn = column(x->scopeEdo, QStringLiteral("bar_quantity"));
     const QVTTable scopeEdo = x->scopeEdo, relate = x->relate, scopes = x->scopes;
     x->existingScopes = FlatIdMap(size_t(x->scopeRows));
     for (int i = 0; i < x->scopeRows; ++i) {
@@ -179,6 +183,102 @@ const ScopeIndex *currentIndex()
     return openIndex && openIndex->current() ? openIndex.get() : nullptr;
 }
 
+// The index of the last run, kept for the next one while its four tables
+// stay unchanged: their observers mark it stale. While kept it holds the
+// tables only weakly, and no lookup answers from it.
+class KeptIndex
+{
+public:
+    ~KeptIndex() { drop(); }
+
+    void keep(std::unique_ptr<ScopeIndex> index)
+    {
+        drop();
+        m_fresh = std::make_shared<bool>(true);
+        const std::weak_ptr<bool> fresh = m_fresh;
+        QVTTable *tables[kTables] = {&index->scopeEdo, &index->relate, &index->scopes, &index->bills};
+        for (int i = 0; i < kTables; ++i) {
+            m_null[i] = tables[i]->isNull();
+            if (m_null[i])
+                continue;
+            m_tables[i] = tables[i]->data();
+            m_observers[i] = tables[i]->addObserver([fresh] {
+                if (const auto f = fresh.lock())
+                    *f = false;
+            });
+            *tables[i] = QVTTable();
+        }
+        m_index = std::move(index);
+    }
+
+    // The kept index when it still answers for the current tables; it is
+    // let go of either way.
+    std::unique_ptr<ScopeIndex> take()
+    {
+        std::unique_ptr<ScopeIndex> index;
+        if (m_index && *m_fresh && restore())
+            index = std::move(m_index);
+        drop();
+        if (index && index->current())
+            return index;
+        return nullptr;
+    }
+
+private:
+    static constexpr int kTables = 4;
+
+    // The tables back in the index; false when one is gone, busy (a change
+    // may not have been told yet) or no longer the one the lookups use.
+    bool restore()
+    {
+        QVTTable tables[kTables];
+        for (int i = 0; i < kTables; ++i) {
+            if (m_null[i])
+                continue;
+            const auto t = m_tables[i].lock();
+            if (!t)
+                return false;
+            tables[i] = QVTTable(t);
+            if (tables[i].model().isUpdating() || tables[i].model().observersLocked())
+                return false;
+        }
+        const QVTTable scopeEdo = consultTable(QStringLiteral("bill_scope_edo"));
+        const QVTTable relate = consultTable(QStringLiteral("bill_scope_relate"));
+        if (scopeEdo.isNull() || relate.isNull() || scopeEdo != tables[0] || relate != tables[1]
+            || linkedTable(scopeEdo, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope")) != tables[2]
+            || linkedTable(relate, billItemKeyFieldName(), QStringLiteral("bqitem")) != tables[3])
+            return false;
+        m_index->scopeEdo = tables[0];
+        m_index->relate = tables[1];
+        m_index->scopes = tables[2];
+        m_index->bills = tables[3];
+        return true;
+    }
+
+    void drop()
+    {
+        for (int i = 0; i < kTables; ++i) {
+            if (const auto t = m_tables[i].lock())
+                QVTTable(t).removeObserver(m_observers[i]);
+            m_tables[i].reset();
+            m_observers[i] = -1;
+        }
+        m_index.reset();
+    }
+
+    std::unique_ptr<ScopeIndex> m_index;
+    std::weak_ptr<qvtd::TableData> m_tables[kTables];
+    bool m_null[kTables] = {true, true, true, true};
+    int m_observers[kTables] = {-1, -1, -1, -1};
+    std::shared_ptr<bool> m_fresh = std::make_shared<bool>(false);
+};
+
+KeptIndex &keptIndex()
+{
+    static KeptIndex kept;
+    return kept;
+}
+
 } // namespace
 
 BillScopeRun::BillScopeRun(int expectedLookups, EngineProgress *progress)
@@ -189,14 +289,16 @@ BillScopeRun::BillScopeRun(int expectedLookups, EngineProgress *progress)
     // a lookup per element costs about what a sixteenth of a pass does
     if (scopeEdo.isNull() || qint64(expectedLookups) * 16 < scopeEdo.recordCount())
         return;
-    openIndex = buildIndex(progress);
+    openIndex = keptIndex().take();
+    if (!openIndex)
+        openIndex = buildIndex(progress);
     m_owner = openIndex != nullptr;
 }
 
 BillScopeRun::~BillScopeRun()
 {
     if (m_owner)
-        openIndex.reset();
+        keptIndex().keep(std::move(openIndex));
 }
 
 QString billItemKeyFieldName()
@@ -261,6 +363,27 @@ bool elementBillRelationsOfRun(EDOID edoId, std::vector<BillRelation> &out)
     x->rowsOfElement.eachValue(edoId, [&](int, quint64 scopeId) {
         if (scopeId != 0) // the scope exists
             x->relationsOfScope.eachValue(scopeId, [&](int, quint64 packed) { out.push_back(x->relation(packed)); });
+    });
+    return true;
+}
+
+bool elementScopeRowRelationsOfRun(EDOID edoId, std::vector<ScopeRowRelation> &out)
+{
+    out.clear();
+    const ScopeIndex *x = currentIndex();
+    if (!x)
+        return false;
+    x->rowsOfElement.eachValue(edoId, [&](int row, quint64 scopeId) {
+        if (scopeId == 0) // the scope is gone: no relations
+            return;
+        const QVTRecordRef r = x->scopeEdo.recordRef(row);
+        ScopeRowRelation each;
+        each.barNumber = x->barNumberColumn >= 0 ? r.asFloat(x->barNumberColumn) : 0.0;
+        each.barQuantity = x->barQuantityColumn >= 0 ? r.asFloat(x->barQuantityColumn) : 0.0;
+        x->relationsOfScope.eachValue(scopeId, [&](int, quint64 packed) {
+            each.relation = x->relation(packed);
+            out.push_back(each);
+        });
     });
     return true;
 }

@@ -52,6 +52,15 @@ struct BillRelation
 // run reads them; false, listing nothing, when no run has indexes.
 bool elementBillRelationsOfRun(EDOID edoId, std::vector<BillRelation> &out);
 
+// elementBillScopeRows' rows of the element, each with its bars and the
+// rows scopeRowRelations gives for it, in that order, as the open run reads
+// them; false, listing nothing, when no run has indexes.
+struct ScopeRowRelation
+{
+    double barNumber = 0, barQuantity = 0; // of the bill_scope_edo row
+    BillRelation relation;
+};
+bool elementScopeRowRelationsOfRun(EDOID edoId, std::vector<ScopeRowRelation> &out);
 // The quantity_expr of a bill_scope_relate row.
 QString relationExpression(const QVTRecord &relation);
 // The quantity and the price of a bill item.
@@ -63,7 +72,9 @@ double billItemPrice(const QVTRecord &bill);
 // over each table, progress pulsed) when no run has them yet and the
 // expected element lookups are many beside bill_scope_edo's rows; a run
 // inside another uses the outer one's. The tables must not change while
-// one is open.
+// one is open. After the run the indexes are kept for the next one until
+// bill_scope_edo, bill_scope_relate, bill_scope or bqitem changes (their
+// observers tell); no lookup answers from them in between.
 class BillScopeRun
 {
 public:
@@ -72,7 +83,8 @@ public:
     BillScopeRun(const BillScopeRun &) = delete;
     BillScopeRun &operator=(const BillScopeRun &) = delete;
 
-    // True when this run built the indexes.
+    // True when this run holds the indexes: built, or kept from the last
+    // run while its tables stayed unchanged.
     bool indexed() const { return m_owner; }
 
 private:

@@ -148,37 +148,51 @@ public:
 
     bool add(const ScopeRow &row, const QString &expression, double *total)
     {
-        // each element's values are worked out once
-        FlatIdMap::Range *position = m_positions.find(row.edoId, true);
+        const ElementValues *v = valuesOf(row.edoId);
+        if (!v)
+            return false;
+        m_outside = m_outside || !v->indexed;
+        *total += evaluate(*v, row, expression);
+        return true;
+    }
+
+    // The element's values, worked out on its first call; null when the
+    // element is neither in the set nor in the index.
+    const ElementValues *valuesOf(EDOID id)
+    {
+        FlatIdMap::Range *position = m_positions.find(id, true);
         int &at = position ? position->first : m_zeroAt;
         if (at == 0) {
-            Edo *const indexed = m_index.findEdoById(row.edoId);
-            Edo *edo = m_elements.value(row.edoId, nullptr);
+            Edo *const indexed = m_index.findEdoById(id);
+            Edo *edo = m_elements.value(id, nullptr);
             if (!edo)
                 edo = indexed;
             if (!edo)
-                return false;
+                return nullptr;
             m_values.push_back(elementValues(*edo, m_slots));
             m_values.back().indexed = edo == indexed;
             at = int(m_values.size());
         }
-        const ElementValues *v = &m_values[size_t(at - 1)];
-        m_outside = m_outside || !v->indexed;
-        ElementQtyCalculator &calculator = *v->calculator;
+        return &m_values[size_t(at - 1)];
+    }
+
+    // The expression over the element's values and the row's bars.
+    double evaluate(const ElementValues &v, const ScopeRow &row, const QString &expression)
+    {
+        ElementQtyCalculator &calculator = *v.calculator;
         calculator.resetVariables();
-        if (v->rebar) {
-            *v->djslSlot = row.barNumber;
-            *v->zlSlot = row.barQuantity;
+        if (v.rebar) {
+            *v.djslSlot = row.barNumber;
+            *v.zlSlot = row.barQuantity;
         } else {
-            for (int i = v->first; i < v->first + v->count; ++i)
+            for (int i = v.first; i < v.first + v.count; ++i)
                 if (double *slot = m_slots[size_t(i)].first)
                     *slot = m_slots[size_t(i)].second;
-            *v->djslSlot = v->djsl;
-            *v->zlSlot = v->zl;
+            *v.djslSlot = v.djsl;
+            *v.zlSlot = v.zl;
         }
         calculator.setExpression(expression);
-        *total += calculator.evaluate();
-        return true;
+        return calculator.evaluate();
     }
 
     // Whether an element of the set that the index does not hold was
@@ -328,57 +342,83 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
     const QVTTable scopeTable = linkedTable(scopeEdo, QStringLiteral("bill_scope_id"), QStringLiteral("bill_scope"));
     const QVTTable billTable = linkedTable(relate, key, QStringLiteral("bqitem"));
 
-    // element rows: the scopes the set reaches, and the counted rows by
-    // scope (rows of one scope kept in table order, all in one array)
+    // Scope ids are numbered once (scopes of the table first, then those
+    // only element rows name), and everything after works on those numbers.
     const int edoRows = scopeEdo.recordCount();
     const int relateRows = relate.recordCount();
     const int scopeCount = scopeTable.isNull() ? 0 : scopeTable.recordCount();
-    progress.start(kPreparing, scopeCount + 2 * edoRows + 2 * relateRows + 1);
-    // the scopes that exist, read in a pass of their own
-    FlatIdMap existing{size_t(scopeCount)};
+    progress.start(kPreparing, scopeCount + edoRows + 2 * relateRows + 1);
+    // the passes' rows counted in one range, shown every 1024 rows
+    const auto step = [&](int done) {
+        if ((done & 1023) == 0)
+            progress.setValue(done);
+    };
+    FlatIdMap scopeNumbers{size_t(scopeCount)}; // id -> (number + 1, 0)
+    scopeNumbers.reserve(size_t(scopeCount));
+    progress.pulse();
+    std::vector<char> exists, reached;
+    const auto numberOf = [&](quint64 id, bool insert) {
+        FlatIdMap::Range *n = scopeNumbers.find(id, insert);
+        if (!n)
+            return -1;
+        if (n->first == 0) {
+            n->first = int(exists.size()) + 1;
+            exists.push_back(0);
+        }
+        return n->first - 1;
+    };
     for (int i = 0; i < scopeCount; ++i) {
-        progress.step();
-        if (FlatIdMap::Range *mark = existing.find(scopeTable.recordRef(i).id64(), true))
-            mark->first = 1;
+        step(i);
+        const int s = numberOf(scopeTable.recordRef(i).id64(), true);
+        if (s >= 0)
+            exists[size_t(s)] = 1;
     }
-    // per scope id: whether the set reaches it (1) or it is gone (-1), and
-    // the run [first, second) of its counted rows in one array
-    FlatIdMap reached{size_t(edoRows)};
-    FlatIdMap rowsOfScope{size_t(edoRows)};
-    std::vector<std::pair<quint64, ScopeRow>> inOrder;
-    inOrder.reserve(size_t(edoRows));
+    // the set's elements by id, for the row pass
+    FlatIdMap inSet{size_t(elements.size())};
+    for (auto it = elements.cbegin(); it != elements.cend(); ++it)
+        if (it.value())
+            if (FlatIdMap::Range *mark = inSet.find(it.key(), true))
+                mark->first = 1;
+    // the scopes the set reaches (existing ones only), and the counted rows
+    // with their scopes' numbers, in table order
+    std::vector<std::pair<int, ScopeRow>> counted;
+    counted.reserve(size_t(edoRows));
     for (int i = 0; i < edoRows; ++i) {
-        progress.step();
+        step(scopeCount + i);
         const QVTRecordRef row = scopeEdo.recordRef(i);
-        const quint64 scopeId = row.asUInt64(scopeColumn);
-        if (elements.value(row.asUInt64(edoColumn), nullptr)) {
-            FlatIdMap::Range *mark = reached.find(scopeId, true);
-            if (mark && mark->first == 0)
-            {
-                const FlatIdMap::Range *exists = existing.find(scopeId, false);
-                mark->first = exists && exists->first == 1 ? 1 : -1;
+        const int s = numberOf(row.asUInt64(scopeColumn), true);
+        if (s < 0)
+            continue;
+        const quint64 edoId = row.asUInt64(edoColumn);
+        if (exists[size_t(s)]) {
+            const FlatIdMap::Range *member = inSet.find(edoId, false);
+            if (member && member->first == 1) {
+                if (reached.size() < exists.size())
+                    reached.resize(exists.size(), 0);
+                reached[size_t(s)] = 1;
             }
         }
-        if (flagColumn >= 0 && row.asInteger(flagColumn) < 3) {
-            if (FlatIdMap::Range *run = rowsOfScope.find(scopeId, true)) {
-                ++run->second;
-                inOrder.push_back({scopeId, ScopeRow{row.asUInt64(edoColumn), numberColumn >= 0 ? row.asFloat(numberColumn) : 0.0,
-                                                     weightColumn >= 0 ? row.asFloat(weightColumn) : 0.0}});
-            }
-        }
+        if (flagColumn >= 0 && row.asInteger(flagColumn) < 3)
+            counted.push_back({s, ScopeRow{edoId, numberColumn >= 0 ? row.asFloat(numberColumn) : 0.0,
+                                           weightColumn >= 0 ? row.asFloat(weightColumn) : 0.0}});
     }
+    inSet = FlatIdMap(0);
+    reached.resize(exists.size(), 0);
 
-    // the bill items the reached scopes relate to
+    // the bill items the reached scopes relate to; each relation keeps its
+    // scope's number (-1 when no row or scope has its id)
     QMap<quint64, QVTRecord> bills;
+    std::vector<int> scopeOfRelation(size_t(relateRows), -1);
     // bill ids already looked up (first 1), found or not
     FlatIdMap lookedUp{size_t(billTable.isNull() ? 0 : billTable.recordCount())};
     for (int i = 0; i < relateRows; ++i) {
-        progress.step();
+        step(scopeCount + edoRows + i);
         const QVTRecordRef relation = relate.recordRef(i);
         if (relation.dataIsNull(billColumn))
             continue;
-        const FlatIdMap::Range *mark = reached.find(relation.asUInt64(relateScopeColumn), false);
-        if (!mark || mark->first != 1)
+        const int s = numberOf(relation.asUInt64(relateScopeColumn), false);
+        scopeOfRelation[size_t(i)] = s;
+        if (s < 0 || !reached[size_t(s)])
             continue;
         const quint64 billId = relation.asUInt64(billColumn);
         FlatIdMap::Range *seen = lookedUp.find(billId, true);
@@ -392,7 +432,8 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
                 bills.insert(billId, bill);
         }
     }
-    // the bills to sum (second 1), the others from the memo
+    scopeNumbers = FlatIdMap(0);
+    // the bills to sum (second: their slot + 1), the others from the memo
     int toSum = 0;
     for (const QVTRecord &bill : qAsConst(bills)) {
         if (!takesPart(bill))
@@ -403,43 +444,32 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
             continue;
         }
         if (FlatIdMap::Range *seen = lookedUp.find(bill.id64(), true))
-            seen->second = 1;
-        ++toSum;
+            seen->second = ++toSum;
     }
     if (toSum == 0)
         return;
 
-    int offset = 0;
-    rowsOfScope.forEach([&](FlatIdMap::Range &run) {
-        const int count = run.second;
-        run.first = run.second = offset;
-        offset += count;
-    });
-    std::vector<ScopeRow> counted(inOrder.size());
-    for (const std::pair<quint64, ScopeRow> &entry : inOrder) {
-        progress.step();
-        FlatIdMap::Range *run = rowsOfScope.find(entry.first, false);
-        counted[size_t(run->second++)] = entry.second;
-    }
-    std::vector<std::pair<quint64, ScopeRow>>().swap(inOrder);
-    // every relation of each bill to sum, in table order: its scope and
-    // expression (equal texts share one string)
-    struct BillRelationRow
+    // every relation of the bills to sum, by scope number (table order
+    // within a scope): its bill's slot and its expression (equal texts share
+    // one string)
+    struct ScopeRelation
     {
-        quint64 scopeId;
+        int bill;
         int expression;
     };
-    QHash<quint64, QVector<BillRelationRow>> relationsOfBill;
+    const size_t scopes = exists.size();
+    std::vector<int> relationStart(scopes + 1, 0);
+    std::vector<std::pair<int, ScopeRelation>> relationsInOrder;
     QHash<QString, int> expressionIds;
     QVector<QString> expressions;
     for (int i = 0; i < relateRows; ++i) {
-        progress.step();
-        const QVTRecordRef relation = relate.recordRef(i);
-        if (relation.dataIsNull(billColumn))
+        step(scopeCount + edoRows + relateRows + i);
+        const int s = scopeOfRelation[size_t(i)];
+        if (s < 0)
             continue;
-        const quint64 billId = relation.asUInt64(billColumn);
-        const FlatIdMap::Range *sum = lookedUp.find(billId, false);
-        if (!sum || sum->second != 1)
+        const QVTRecordRef relation = relate.recordRef(i);
+        const FlatIdMap::Range *sum = lookedUp.find(relation.asUInt64(billColumn), false);
+        if (!sum || sum->second == 0)
             continue;
         const QString text = expressionColumn >= 0 ? relation.asString(expressionColumn) : QString();
         auto known = expressionIds.constFind(text);
@@ -447,40 +477,100 @@ void bulkBillTotals(const ElementSet &elements, const QVTTable &relate, const QV
             known = expressionIds.insert(text, expressions.size());
             expressions.append(text);
         }
-        relationsOfBill[billId].append({relation.asUInt64(relateScopeColumn), known.value()});
+        ++relationStart[size_t(s) + 1];
+        relationsInOrder.push_back({s, ScopeRelation{sum->second - 1, known.value()}});
     }
+    std::vector<int>().swap(scopeOfRelation);
+    for (size_t s = 1; s <= scopes; ++s)
+        relationStart[s] += relationStart[s - 1];
+    std::vector<ScopeRelation> relations(relationsInOrder.size());
+    {
+        std::vector<int> next(relationStart.begin(), relationStart.end() - 1);
+        for (const auto &entry : relationsInOrder)
+            relations[size_t(next[size_t(entry.first)]++)] = entry.second;
+    }
+    std::vector<std::pair<int, ScopeRelation>>().swap(relationsInOrder);
 
-    progress.start(kPreparing, toSum + 1);
-    PairEvaluator pairs(elements, allEdoIndex());
-    unsigned pairCount = 0;
-    for (const QVTRecord &bill : qAsConst(bills)) {
-        const FlatIdMap::Range *sum = lookedUp.find(bill.id64(), false);
-        if (!sum || sum->second != 1)
+    // each counted row with its scope's relations, grouped by element (in
+    // table order within an element), so that an element's values are read
+    // once and stay at hand for all its pairs
+    struct ElementRow
+    {
+        ScopeRow row;
+        int first;
+        int end;
+    };
+    FlatIdMap elementNumbers{size_t(elements.size())}; // id -> (number + 1, 0)
+    std::vector<int> elementOfRow(counted.size(), -1);
+    std::vector<int> rowStart(1, 0);
+    for (size_t i = 0; i < counted.size(); ++i) {
+        if ((i & 4095) == 0)
+            progress.pulse();
+        const size_t s = size_t(counted[i].first);
+        if (relationStart[s] == relationStart[s + 1])
             continue;
-        progress.step();
-        double total = 0.0;
-        pairs.tookOutsideIndex();
-        for (const BillRelationRow &relation : relationsOfBill.value(bill.id64())) {
-            const QString &expression = expressions[relation.expression];
-            const FlatIdMap::Range *run = rowsOfScope.find(relation.scopeId, false);
-            for (int r = run ? run->first : 0; run && r < run->second; ++r) {
-                pairs.add(counted[size_t(r)], expression, &total);
-                if ((++pairCount & 1023) == 0) // a bill of many rows still shows progress
-                    progress.pulse();
+        FlatIdMap::Range *n = elementNumbers.find(counted[i].second.edoId, true);
+        if (!n)
+            continue;
+        if (n->first == 0) {
+            n->first = int(rowStart.size());
+            rowStart.push_back(0);
+        }
+        elementOfRow[i] = n->first - 1;
+        ++rowStart[size_t(n->first)];
+    }
+    elementNumbers = FlatIdMap(0);
+    for (size_t e = 1; e < rowStart.size(); ++e)
+        rowStart[e] += rowStart[e - 1];
+    std::vector<ElementRow> rows(size_t(rowStart.back()));
+    for (size_t i = 0; i < counted.size(); ++i) {
+        if ((i & 4095) == 0)
+            progress.pulse();
+        const int e = elementOfRow[i];
+        if (e < 0)
+            continue;
+        const size_t s = size_t(counted[i].first);
+        rows[size_t(rowStart[size_t(e)]++)] = {counted[i].second, relationStart[s], relationStart[s + 1]};
+    }
+    std::vector<std::pair<int, ScopeRow>>().swap(counted);
+    std::vector<int>().swap(elementOfRow);
+
+    progress.start(kPreparing, int(rows.size()) + 1);
+    std::vector<double> sums(size_t(toSum), 0.0);
+    std::vector<char> outside(size_t(toSum), 0);
+    PairEvaluator pairs(elements, allEdoIndex());
+    for (size_t i = 0; i < rows.size();) {
+        const EDOID edoId = rows[i].row.edoId;
+        const ElementValues *values = pairs.valuesOf(edoId);
+        for (; i < rows.size() && rows[i].row.edoId == edoId; ++i) {
+            if ((i & 1023) == 0)
+                progress.setValue(int(i));
+            if (!values)
+                continue;
+            const ElementRow &row = rows[i];
+            for (int r = row.first; r < row.end; ++r) {
+                const ScopeRelation &relation = relations[size_t(r)];
+                sums[size_t(relation.bill)] += pairs.evaluate(*values, row.row, expressions[relation.expression]);
+                if (!values->indexed)
+                    outside[size_t(relation.bill)] = 1;
             }
         }
-        totals.insert(bill.id64(), total);
-        if (!pairs.tookOutsideIndex())
-            memo.store(bill.id64(), total);
+    }
+    for (const QVTRecord &bill : qAsConst(bills)) {
+        const FlatIdMap::Range *sum = lookedUp.find(bill.id64(), false);
+        if (!sum || sum->second == 0)
+            continue;
+        const size_t slot = size_t(sum->second - 1);
+        totals.insert(bill.id64(), sums[slot]);
+        if (!outside[slot])
+            memo.store(bill.id64(), sums[slot]);
     }
     // the run's tables go while the window still shows
     pairs.clear();
     progress.pulse();
-    relationsOfBill.clear();
+    std::vector<ElementRow>().swap(rows);
     progress.pulse();
     bills.clear();
-    progress.pulse();
-    std::vector<ScopeRow>().swap(counted);
     progress.pulse();
 }
 } // namespace

@@ -11,8 +11,9 @@
 #include <cstddef>
 #include <vector>
 
-// Non-zero 64-bit id -> pair of ints, open addressing in two flat arrays:
-// one allocation to build and to free, however many ids.
+// Non-zero 64-bit id -> pair of ints, open addressing in one flat array
+// (an id beside its value, so a probe reads one place): one allocation to
+// build and to free, however many ids.
 class FlatIdMap
 {
 public:
@@ -35,65 +36,73 @@ public:
         if (id == 0)
             return nullptr;
         size_t i = slot(id);
-        if (m_keys[i] == 0) {
+        if (m_slots[i].key == 0) {
             if (!insert)
                 return nullptr;
-            if ((m_count + 1) * 2 > m_keys.size()) {
+            if ((m_count + 1) * 2 > m_slots.size()) {
                 grow();
                 i = slot(id);
             }
-            m_keys[i] = id;
+            m_slots[i].key = id;
             ++m_count;
         }
-        return &m_values[i];
+        return &m_slots[i].value;
     }
     const Range *find(quint64 id) const
     {
         if (id == 0)
             return nullptr;
         const size_t i = slot(id);
-        return m_keys[i] == 0 ? nullptr : &m_values[i];
+        return m_slots[i].key == 0 ? nullptr : &m_slots[i].value;
+    }
+    // Room for that many ids without growing while they go in: one
+    // allocation now instead of several rehashes on the way.
+    void reserve(size_t ids)
+    {
+        size_t capacity = m_slots.size();
+        while (capacity < ids * 2)
+            capacity *= 2;
+        if (capacity > m_slots.size())
+            rehash(capacity);
     }
     template <class F>
     void forEach(F f)
     {
-        for (size_t i = 0; i < m_keys.size(); ++i)
-            if (m_keys[i] != 0)
-                f(m_values[i]);
+        for (Slot &s : m_slots)
+            if (s.key != 0)
+                f(s.value);
     }
 
 private:
+    struct Slot
+    {
+        quint64 key = 0;
+        Range value;
+    };
     size_t slot(quint64 id) const
     {
         size_t i = size_t((id * 0x9E3779B97F4A7C15ull) >> 20) & m_mask;
-        while (m_keys[i] != 0 && m_keys[i] != id)
+        while (m_slots[i].key != 0 && m_slots[i].key != id)
             i = (i + 1) & m_mask;
         return i;
     }
     void resize(size_t capacity)
     {
-        m_keys.assign(capacity, 0);
-        m_values.assign(capacity, Range());
+        m_slots.assign(capacity, Slot());
         m_mask = capacity - 1;
     }
-    void grow()
+    void grow() { rehash(m_slots.size() * 2); }
+    void rehash(size_t capacity)
     {
-        std::vector<quint64> keys;
-        std::vector<Range> values;
-        keys.swap(m_keys);
-        values.swap(m_values);
-        resize(keys.size() * 2);
-        for (size_t i = 0; i < keys.size(); ++i) {
-            if (keys[i] != 0) {
-                const size_t j = slot(keys[i]);
-                m_keys[j] = keys[i];
-                m_values[j] = values[i];
-            }
-        }
+        std::vector<Slot> before;
+        before.swap(m_slots);
+        resize(capacity);
+        for (const Slot &s : before)
+            if (s.key != 0)
+                m_slots[slot(s.key)] = s;
     }
 
-    std::vector<quint64> m_keys;
-    std::vector<Range> m_values;
+    std::vector<Slot> m_slots;
     size_t m_mask = 0;
     size_t m_count = 0;
 };
@@ -110,36 +119,47 @@ public:
     void build(int rowCount, KeyOf keyOf, EngineProgress *progress)
     {
         runs = FlatIdMap(size_t(rowCount));
+        // each key is probed once: new keys get a number (first) in the
+        // order they appear, and rows are placed by that number
         struct Keyed
         {
-            quint64 key;
             quint64 value;
             int position;
+            int group;
         };
         std::vector<Keyed> keyed;
         keyed.reserve(size_t(rowCount));
+        std::vector<int> starts;
         for (int i = 0; i < rowCount; ++i) {
             if (progress && (i & 4095) == 0)
                 progress->pulse();
             quint64 value = 0;
             const quint64 key = keyOf(i, &value);
             if (FlatIdMap::Range *run = runs.find(key, true)) {
-                ++run->second;
-                keyed.push_back({key, value, i});
+                if (run->second++ == 0) {
+                    run->first = int(starts.size());
+                    starts.push_back(0);
+                }
+                ++starts[size_t(run->first)];
+                keyed.push_back({value, i, run->first});
             }
         }
         int offset = 0;
-        runs.forEach([&](FlatIdMap::Range &run) {
-            const int count = run.second;
-            run.first = run.second = offset;
+        for (int &start : starts) {
+            const int count = start;
+            start = offset;
             offset += count;
+        }
+        runs.forEach([&](FlatIdMap::Range &run) {
+            run.first = starts[size_t(run.first)];
+            run.second += run.first;
         });
         positions.resize(keyed.size());
         values.resize(keyed.size());
         for (size_t k = 0; k < keyed.size(); ++k) {
             if (progress && (k & 4095) == 0)
                 progress->pulse();
-            const size_t at = size_t(runs.find(keyed[k].key, false)->second++);
+            const size_t at = size_t(starts[size_t(keyed[k].group)]++);
             positions[at] = keyed[k].position;
             values[at] = keyed[k].value;
         }

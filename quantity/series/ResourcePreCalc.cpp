@@ -132,17 +132,30 @@ void PXMScheduleChartCalcToolkit::addRebarResources(const QVTRecord &task, Edo *
         rebar.setAsString(QStringLiteral("ScheduleID"), taskId);
         rebar.setAsFloat(QStringLiteral("Quantity"), weight);
     }
-    const QString key = billItemKeyFieldName();
-    for (const QVTRecord &row : elementBillScopeRows(edo->edoID())) {
-        for (const QVTRecord &rel : scopeRowRelations(row)) {
-            const QVTRecord bill = relationBillItem(rel, key);
-            if (bill.isNull())
+    std::vector<ScopeRowRelation> ofRun;
+    if (elementScopeRowRelationsOfRun(edo->edoID(), ofRun)) {
+        for (const ScopeRowRelation &r : ofRun) {
+            if (r.relation.bill->isNull())
                 continue;
-            calc->setVariable(QStringLiteral("DJSL"), row.asFloat(QStringLiteral("bar_number")) * ratio);
-            calc->setVariable(QStringLiteral("ZL"), row.asFloat(QStringLiteral("bar_quantity")) * ratio);
-            calc->setExpression(relationExpression(rel));
-            const double q = billShare(calc->evaluate(), bill, m_billModelTotals);
-            addBillItemResources(task.id64(), bill, q);
+            calc->setVariable(QStringLiteral("DJSL"), r.barNumber * ratio);
+            calc->setVariable(QStringLiteral("ZL"), r.barQuantity * ratio);
+            calc->setExpression(*r.relation.expression);
+            addBillItemResources(task.id64(), *r.relation.bill,
+                                 billShare(calc->evaluate(), r.relation, m_billModelTotals));
+        }
+    } else {
+        const QString key = billItemKeyFieldName();
+        for (const QVTRecord &row : elementBillScopeRows(edo->edoID())) {
+            for (const QVTRecord &rel : scopeRowRelations(row)) {
+                const QVTRecord bill = relationBillItem(rel, key);
+                if (bill.isNull())
+                    continue;
+                calc->setVariable(QStringLiteral("DJSL"), row.asFloat(QStringLiteral("bar_number")) * ratio);
+                calc->setVariable(QStringLiteral("ZL"), row.asFloat(QStringLiteral("bar_quantity")) * ratio);
+                calc->setExpression(relationExpression(rel));
+                const double q = billShare(calc->evaluate(), bill, m_billModelTotals);
+                addBillItemResources(task.id64(), bill, q);
+            }
         }
     }
     if (!rebar.isNull())

@@ -103,7 +103,7 @@ TEST_F(IndexAndLookupsTest, ScopeReachedTwiceGivesItsRelationsTwice)
     relate(31, 21, 11, "V");
     relate(32, 21, 12, "V*2");
     relate(33, 22, 13, "V");
-    scopeEdo(41, 21, 1);
+    scopeEdo(41, 21, 1, 1, 2.5, 3);
     scopeEdo(42, 22, 1);
     scopeEdo(43, 21, 1);
     scopeEdo(44, 99, 1); // its scope is gone
@@ -130,10 +130,22 @@ TEST_F(IndexAndLookupsTest, ScopeReachedTwiceGivesItsRelationsTwice)
         // a run reads each relation once, as the lookups by record find it
         std::vector<BillRelation> ofRun;
         EXPECT_EQ(elementBillRelationsOfRun(1, ofRun), indexed);
+        // the same relations by scope row, with the row's bars
+        std::vector<ScopeRowRelation> byRow;
+        EXPECT_EQ(elementScopeRowRelationsOfRun(1, byRow), indexed);
         if (!indexed) {
             EXPECT_TRUE(ofRun.empty());
+            EXPECT_TRUE(byRow.empty());
             continue;
         }
+        QList<quint64> rowBills;
+        QList<double> bars;
+        for (const ScopeRowRelation &r : byRow) {
+            rowBills << r.relation.bill->id64();
+            bars << r.barNumber << r.barQuantity;
+        }
+        EXPECT_EQ(rowBills, bills);
+        EXPECT_EQ(bars, (QList<double>{3, 2.5, 3, 2.5, 0, 0, 0, 0, 0, 0}));
         QList<quint64> runBills, runIds;
         QStringList texts, expected;
         QList<double> quantities, prices;
@@ -181,6 +193,72 @@ TEST_F(IndexAndLookupsTest, RunsNestAndATableChangedInARunIsReadAgain)
     BillScopeRun few(1);
     EXPECT_FALSE(few.indexed());
     EXPECT_EQ(elementBillRelations(2).count(), 40);
+}
+
+// A run's indexes are kept for the next run while the tables stay as they
+// were: a change made between two runs, also one that keeps every row
+// count, is read by the second.
+TEST_F(IndexAndLookupsTest, IndexesKeptBetweenRunsReadEveryChangeMadeSince)
+{
+    struct Case
+    {
+        const char *change;
+        QStringList texts;   // of the element's relations in the second run
+        QList<quint64> bills; // their bill items (0: gone)
+    } cases[] = {
+        {"none", {"V"}, {11}},
+        {"expression edited", {"V*3"}, {11}},
+        {"bill item relinked", {"V"}, {12}},
+        {"bill item removed", {"V"}, {0}},
+        {"element row moved to another element", {}, {}},
+        {"element row added", {"V", "V"}, {11, 11}},
+    };
+    quint64 base = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        base += 1000;
+        const EDOID edo = base;
+        const quint64 scopeId = base + 21;
+        const auto billOf = [&](quint64 id) { return id ? base + id : 0; };
+        scope(scopeId);
+        QVTRecord relation = relate(base + 31, scopeId, billOf(11), "V");
+        QVTRecord row = scopeEdo(base + 41, scopeId, edo);
+        const QVTRecord first = bill(billOf(11), 1, 10.0, 1.0);
+        bill(billOf(12), 1, 20.0, 2.0);
+        std::vector<BillRelation> ofRun;
+        {
+            BillScopeRun run(1 << 20);
+            ASSERT_TRUE(run.indexed());
+            ASSERT_TRUE(elementBillRelationsOfRun(edo, ofRun));
+            ASSERT_EQ(ofRun.size(), size_t(1));
+            EXPECT_EQ(ofRun[0].billId, billOf(11));
+        }
+        const QString change = QLatin1String(c.change);
+        if (change == QLatin1String("expression edited"))
+            relation.setAsString(QStringLiteral("quantity_expr"), QStringLiteral("V*3"));
+        else if (change == QLatin1String("bill item relinked"))
+            relation.setAsUInt64(billItemKeyFieldName(), billOf(12));
+        else if (change == QLatin1String("bill item removed"))
+            consult(QStringLiteral("bqitem")).remove(first);
+        else if (change == QLatin1String("element row moved to another element"))
+            row.setAsUInt64(QStringLiteral("edo_id"), edo + 1);
+        else if (change == QLatin1String("element row added"))
+            scopeEdo(base + 42, scopeId, edo);
+        BillScopeRun run(1 << 20);
+        ASSERT_TRUE(run.indexed());
+        ASSERT_TRUE(elementBillRelationsOfRun(edo, ofRun));
+        QStringList texts;
+        QList<quint64> bills;
+        for (const BillRelation &r : ofRun) {
+            texts << *r.expression;
+            bills << r.billId;
+        }
+        EXPECT_EQ(texts, c.texts);
+        QList<quint64> expected;
+        for (quint64 b : c.bills)
+            expected << billOf(b);
+        EXPECT_EQ(bills, expected);
+    }
 }
 
 } // namespace
