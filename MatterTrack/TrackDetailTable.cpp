@@ -104,13 +104,16 @@ class PackedText
 public:
     PackedText(int index, const QString &text) : m_index(index), m_text(text)
     {
-        m_packed = !text.isNull()
-                   && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
-        if (m_packed)
-            m_bytes = text.toLatin1();
+        m_packed = !text.isNull();
+        m_bytes.resize(m_packed ? text.size() : 0);
+        for (int i = 0; i < m_bytes.size() && m_packed; ++i) {
+            const ushort c = text[i].unicode();
+            m_packed = c < 0x80;
+            m_bytes[i] = char(c);
+        }
     }
     QVTTable::NewText text() const { return text(m_index); }
-    QVTTable::NewText text(int index) const { return {index, m_bytes.constData(), m_bytes.size()}; }
+    QVTTable::NewText text(int index) const { return {index, m_bytes.constData(), m_packed ? m_bytes.size() : 0}; }
     void finish(QVTRecord &record) const { finish(record, m_index); }
     void finish(QVTRecord &record, int index) const
     {
@@ -121,7 +124,7 @@ public:
 private:
     int m_index;
     QString m_text;
-    QByteArray m_bytes;
+    QVarLengthArray<char, 32> m_bytes;
     bool m_packed = false;
 };
 
@@ -996,18 +999,18 @@ QList<QVTRecord> TrackDetailTable::applyRelations(const RelationSets &sets, int 
     QVTRecordList procs = QVTRecordList::create();
     const Columns pc(procTable, {"matter_track_detail_id", "craft_procedure_id", "track_user"});
     enum { pDetail, pProcedure, pUser };
-    std::vector<PackedText> responsible;
-    responsible.reserve(size_t(m_procedures.size()));
+    // Each procedure's id and responsible members, the same for every row.
+    std::vector<std::pair<quint64, PackedText>> procedures;
+    procedures.reserve(size_t(m_procedures.size()));
     for (const QVTRecord &p : m_procedures)
-        responsible.emplace_back(pc[pUser], p.asString(QStringLiteral("responsible_ids")));
+        procedures.emplace_back(p.id64(), PackedText(pc[pUser], p.asString(QStringLiteral("responsible_ids"))));
     for (const QVTRecord &d : newDetails) {
         const quint64 detailId = d.id64();
-        for (int i = 0; i < m_procedures.size(); ++i) {
-            const PackedText &user = responsible[size_t(i)];
+        for (const auto &[procedureId, user] : procedures) {
             QVTRecord pr = procTable.newRecord({user.text()});
             user.finish(pr);
             pr.setAsUInt64(pc[pDetail], detailId);
-            pr.setAsUInt64(pc[pProcedure], m_procedures[i].id64());
+            pr.setAsUInt64(pc[pProcedure], procedureId);
             procs.add(pr);
         }
     }
