@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QMap>
 #include <QSet>
+#include <QVarLengthArray>
+#include <QVector>
 #include <QVTDatabase.h>
 #include <QVTEngine.h>
 #include <QVTField.h>
@@ -19,6 +21,7 @@
 #include <QVTTypes.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -74,6 +77,102 @@ public:
 
 private:
     std::function<void()> m_f;
+};
+
+// Field positions of a table, looked up once by name (-1 when absent: a
+// write there is refused as a write by that name is).
+class Columns
+{
+public:
+    Columns(const QVTTable &table, std::initializer_list<const char *> names)
+    {
+        const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
+        for (const char *name : names)
+            m_index.append(fields.indexOf(QLatin1String(name)));
+    }
+    int operator[](int i) const { return m_index[i]; }
+
+private:
+    QVarLengthArray<int, 8> m_index;
+};
+
+// A text for QVTTable::newRecord: plain ASCII goes into the new record's
+// own block; any other text (and a null one) is written by finish(), as
+// setAsString writes it.
+class PackedText
+{
+public:
+    PackedText(int index, const QString &text) : m_index(index), m_text(text)
+    {
+        m_packed = !text.isNull();
+        m_bytes.resize(m_packed ? text.size() : 0);
+        for (int i = 0; i < m_bytes.size() && m_packed; ++i) {
+            const ushort c = text[i].unicode();
+            m_packed = c < 0x80;
+            m_bytes[i] = char(c);
+        }
+    }
+    QVTTable::NewText text() const { return text(m_index); }
+    QVTTable::NewText text(int index) const { return {index, m_bytes.constData(), m_packed ? m_bytes.size() : 0}; }
+    void finish(QVTRecord &record) const { finish(record, m_index); }
+    void finish(QVTRecord &record, int index) const
+    {
+        if (!m_packed)
+            record.setAsString(index, m_text);
+    }
+
+private:
+    int m_index;
+    QString m_text;
+    QVarLengthArray<char, 32> m_bytes;
+    bool m_packed = false;
+};
+
+// The same-named fields of two tables, paired once by name as
+// QVTRecord::assign pairs them; copy() writes their values by position.
+class FieldCopy
+{
+public:
+    FieldCopy(const QVTTable &from, const QVTTable &to)
+    {
+        const QVTFieldSchemas source = from.tableSchema().fieldSchemas(), target = to.tableSchema().fieldSchemas();
+        for (int i = 0; i < target.count(); ++i) {
+            const QVTFieldSchema f = target.items(i);
+            const int at = source.indexOf(f.fieldName());
+            if (at >= 0)
+                m_pairs.append({at, i, source.items(at).dataType() == f.dataType() ? f.dataType() : -1});
+        }
+    }
+    // Every pair but those written to the skipped positions.
+    void copy(const QVTRecord &from, QVTRecord &to, std::initializer_list<int> skip) const
+    {
+        for (const Pair &p : m_pairs) {
+            if (std::find(skip.begin(), skip.end(), p.to) != skip.end())
+                continue;
+            if (from.dataIsNull(p.from)) {
+                if (!to.dataIsNull(p.to))
+                    to.setDataIsNull(p.to);
+                continue;
+            }
+            switch (p.sameType) {
+            case qdtInteger: to.setAsInteger(p.to, from.asInteger(p.from)); break;
+            case qdtInt64: to.setAsInt64(p.to, from.asInt64(p.from)); break;
+            case qdtUInt64: to.setAsUInt64(p.to, from.asUInt64(p.from)); break;
+            case qdtString:
+            case qdtMemo:
+            case qdtWideString:
+            case qdtWideMemo: to.setAsString(p.to, from.asString(p.from)); break;
+            default: to.setAsVariant(p.to, from.asVariant(p.from));
+            }
+        }
+    }
+
+private:
+    struct Pair {
+        int from, to;
+        int sameType; // the data type both share, or -1
+    };
+    QVector<Pair> m_pairs;
 };
 
 } // namespace
@@ -783,6 +882,13 @@ QList<QVTRecord> TrackDetailTable::applyRelations(const RelationSets &sets, int 
     QVTRecordList relations = QVTRecordList::create();
     QSet<quint64> related;
     QVTRecord detail;
+    const Columns dc(details, {"matter_track_id", "order_no", "name", "type", "position", "real_no", "plan_no", "floor_id"});
+    enum { dPlan, dOrder, dName, dType, dPosition, dRealNo, dPlanNo, dFloor };
+    const Columns rc(edoTable, {"matter_track_detail_id", "edo_id", "floor_id", "edo_name", "pxm_key"});
+    enum { rDetail, rEdo, rFloor, rName, rKey };
+    const Columns wc(m_tmpTable, {"name", "position", "floor_name", "segment_name"});
+    enum { wName, wPosition, wFloorName, wSegmentName };
+    const FieldCopy fromDetail(details, m_tmpTable);
     // Each procedure's tracker column and names, the same for every new row.
     struct Trackers {
         QString field;
@@ -802,42 +908,63 @@ QList<QVTRecord> TrackDetailTable::applyRelations(const RelationSets &sets, int 
     if (group)
         for (const QVTRecord &d : m_plan.detailRecords(QStringLiteral("matter_track_detail")))
             planNames.append(d.asString(QStringLiteral("name")));
+    const QString typeText = group ? QStringLiteral("Multi") : QStringLiteral("Single");
+    const PackedText type(dc[dType], typeText);
+    // Elements come floor by floor: the last floor's text is kept.
+    quint64 lastFloor = 0;
+    bool floorKnown = false;
+    QString floorText;
     for (Edo *edo : edos) {
-        const QVTRecord floor = floors.isNull() ? QVTRecord() : floors.findByID64(edo->floor());
-        if (floor.isNull())
+        if (!floorKnown || edo->floor() != lastFloor) {
+            lastFloor = edo->floor();
+            const QVTRecord floor = floors.isNull() ? QVTRecord() : floors.findByID64(lastFloor);
+            floorKnown = !floor.isNull();
+            if (floorKnown) {
+                const QVTRecord building = buildings.isNull() ? QVTRecord() : buildings.findByID64(floor.asUInt64(QStringLiteral("building_id")));
+                floorText = building.asString(QStringLiteral("name")) + QLatin1Char('-') + floor.asString(QStringLiteral("name"));
+            }
+        }
+        if (!floorKnown)
             continue;
-        const QVTRecord building = buildings.isNull() ? QVTRecord() : buildings.findByID64(floor.asUInt64(QStringLiteral("building_id")));
-        const QString floorText = building.asString(QStringLiteral("name")) + QLatin1Char('-') + floor.asString(QStringLiteral("name"));
         const QString segmentText = segmentNames(segments, edo->floor(), edo->id());
         if (!group || detail.isNull()) {
-            detail = details.newRecord();
-            detail.setAsUInt64(QStringLiteral("matter_track_id"), m_plan.id64());
-            detail.setAsInteger(QStringLiteral("order_no"), ++orderNo);
+            QVTRecord row;
             if (group) {
-                detail.setAsString(QStringLiteral("name"), TrackTables::nextFreeName(planNames, QStringLiteral("图元组合")));
-                detail.setAsString(QStringLiteral("type"), QStringLiteral("Multi"));
+                const PackedText name(dc[dName], TrackTables::nextFreeName(planNames, QStringLiteral("图元组合")));
+                detail = details.newRecord({name.text(), type.text()});
+                name.finish(detail);
                 if (sameFloor) {
                     ++planNo;
-                    detail.setAsInteger(QStringLiteral("real_no"), planNo);
-                    detail.setAsInteger(QStringLiteral("plan_no"), planNo);
-                    detail.setAsUInt64(QStringLiteral("floor_id"), edo->floor());
+                    detail.setAsInteger(dc[dRealNo], planNo);
+                    detail.setAsInteger(dc[dPlanNo], planNo);
+                    detail.setAsUInt64(dc[dFloor], edo->floor());
                 }
+                row = m_tmpTable.newRecord({name.text(wc[wName])});
+                name.finish(row, wc[wName]);
             } else {
                 ++planNo;
-                detail.setAsString(QStringLiteral("name"), edoBaseName(edo->name()));
-                detail.setAsString(QStringLiteral("type"), QStringLiteral("Single"));
-                detail.setAsString(QStringLiteral("position"), edoPositionText(edo->name()));
-                detail.setAsInteger(QStringLiteral("real_no"), planNo);
-                detail.setAsInteger(QStringLiteral("plan_no"), planNo);
-                detail.setAsUInt64(QStringLiteral("floor_id"), edo->floor());
+                const PackedText name(dc[dName], edoBaseName(edo->name())), position(dc[dPosition], edoPositionText(edo->name()));
+                detail = details.newRecord({name.text(), type.text(), position.text()});
+                name.finish(detail);
+                position.finish(detail);
+                detail.setAsInteger(dc[dRealNo], planNo);
+                detail.setAsInteger(dc[dPlanNo], planNo);
+                detail.setAsUInt64(dc[dFloor], edo->floor());
+                row = m_tmpTable.newRecord({name.text(wc[wName]), position.text(wc[wPosition])});
+                name.finish(row, wc[wName]);
+                position.finish(row, wc[wPosition]);
             }
+            type.finish(detail);
+            detail.setAsUInt64(dc[dPlan], m_plan.id64());
+            detail.setAsInteger(dc[dOrder], ++orderNo);
             newDetails.add(detail);
-            QVTRecord row = m_tmpTable.newRecord();
-            row.assign(detail);
+            // The rest of the component's fields as assign would copy them;
+            // the texts just written are its own.
+            fromDetail.copy(detail, row, {wc[wName], group ? -1 : wc[wPosition]});
             if (!group || sameFloor)
-                row.setAsString(QStringLiteral("floor_name"), floorText);
+                row.setAsString(wc[wFloorName], floorText);
             if (!group || sameSegment)
-                row.setAsString(QStringLiteral("segment_name"), segmentText);
+                row.setAsString(wc[wSegmentName], segmentText);
             for (const Trackers &t : trackers) {
                 if (t.column >= 0)
                     row.setAsString(t.column, t.names);
@@ -847,12 +974,13 @@ QList<QVTRecord> TrackDetailTable::applyRelations(const RelationSets &sets, int 
             rows.add(row);
             newRows.append(row);
         }
-        QVTRecord rel = edoTable.newRecord();
-        rel.setAsUInt64(QStringLiteral("matter_track_detail_id"), detail.id64());
-        rel.setAsUInt64(QStringLiteral("edo_id"), edo->id());
-        rel.setAsUInt64(QStringLiteral("floor_id"), edo->floor());
-        rel.setAsString(QStringLiteral("edo_name"), edo->name());
-        rel.setAsString(QStringLiteral("pxm_key"), edo->uniqueKey());
+        const PackedText name(rc[rName], edo->name()), key(rc[rKey], edo->uniqueKey());
+        QVTRecord rel = edoTable.newRecord({name.text(), key.text()});
+        name.finish(rel);
+        key.finish(rel);
+        rel.setAsUInt64(rc[rDetail], detail.id64());
+        rel.setAsUInt64(rc[rEdo], edo->id());
+        rel.setAsUInt64(rc[rFloor], edo->floor());
         relations.add(rel);
         related.insert(edo->id());
     }
@@ -869,20 +997,20 @@ QList<QVTRecord> TrackDetailTable::applyRelations(const RelationSets &sets, int 
     advance();
 
     QVTRecordList procs = QVTRecordList::create();
-    // Field positions looked up once for the many procedure rows.
-    const QVTFieldSchemas procFields = procTable.tableSchema().fieldSchemas();
-    const int detailField = procFields.indexOf(QStringLiteral("matter_track_detail_id"));
-    const int procedureField = procFields.indexOf(QStringLiteral("craft_procedure_id"));
-    const int userField = procFields.indexOf(QStringLiteral("track_user"));
-    QStringList responsible;
+    const Columns pc(procTable, {"matter_track_detail_id", "craft_procedure_id", "track_user"});
+    enum { pDetail, pProcedure, pUser };
+    // Each procedure's id and responsible members, the same for every row.
+    std::vector<std::pair<quint64, PackedText>> procedures;
+    procedures.reserve(size_t(m_procedures.size()));
     for (const QVTRecord &p : m_procedures)
-        responsible.append(p.asString(QStringLiteral("responsible_ids")));
+        procedures.emplace_back(p.id64(), PackedText(pc[pUser], p.asString(QStringLiteral("responsible_ids"))));
     for (const QVTRecord &d : newDetails) {
-        for (int i = 0; i < m_procedures.size(); ++i) {
-            QVTRecord pr = procTable.newRecord();
-            pr.setAsUInt64(detailField, d.id64());
-            pr.setAsUInt64(procedureField, m_procedures[i].id64());
-            pr.setAsString(userField, responsible[i]);
+        const quint64 detailId = d.id64();
+        for (const auto &[procedureId, user] : procedures) {
+            QVTRecord pr = procTable.newRecord({user.text()});
+            user.finish(pr);
+            pr.setAsUInt64(pc[pDetail], detailId);
+            pr.setAsUInt64(pc[pProcedure], procedureId);
             procs.add(pr);
         }
     }

@@ -499,6 +499,21 @@ protected:
                 out.add(t.records(i));
         return out;
     }
+    // A new working row holds its component's value (or null) in every
+    // field of the same name.
+    static void expectSharedFieldsEqual(const QVTRecord &row, const QVTRecord &component)
+    {
+        int shared = 0;
+        for (int i = 0; i < row.fieldCount(); ++i) {
+            const QString name = row.field(i).name();
+            if (component.findField(name).isNull())
+                continue;
+            ++shared;
+            EXPECT_EQ(row.asString(i), component.asString(name)) << name.toStdString();
+            EXPECT_EQ(row.dataIsNull(i), component.dataIsNull(name)) << name.toStdString();
+        }
+        EXPECT_GE(shared, 8); // id, plan, code, name, position, floor, order and real numbers
+    }
     QVTRecord detailOf(quint64 edo)
     {
         const QVTRecordList r = relationsOf(edo);
@@ -518,13 +533,17 @@ TEST_F(TrackRelateTest, SingleModeMakesOneNumberedComponentPerElement)
     sets.m_newEdos.insert(1, named(1, floor, "KZ-1<1-A>"));
     sets.m_newEdos.insert(2, named(2, floor, "KZ-2"));
     sets.m_newEdos.insert(3, named(3, 4242, "无楼层")); // no floor record: passed over
+    // Texts of other characters than ASCII are stored as they are too.
+    sets.m_newEdos.insert(4, named(4, floor, "柱-3<二-B>"));
+    sets.m_newEdos[4]->setUniqueKey(QStringLiteral("键-4"));
     int steps = 0;
     const QList<QVTRecord> rows = t.applyRelations(sets, 2, false, [&](int, int maximum) { ++steps; EXPECT_EQ(maximum, 10); });
     EXPECT_EQ(steps, 9);
     EXPECT_EQ(plan().asInteger("relate_type"), 2);
-    ASSERT_EQ(rows.size(), 2);
-    struct Expect { quint64 edo; const char *name, *position; int number, order; };
-    for (const Expect &e : {Expect{1, "KZ-1", "<1-A>", 5, 7}, Expect{2, "KZ-2", "", 6, 8}}) {
+    ASSERT_EQ(rows.size(), 3);
+    struct Expect { quint64 edo; const char *name, *position; int number, order; const char *whole, *key; };
+    for (const Expect &e : {Expect{1, "KZ-1", "<1-A>", 5, 7, "KZ-1<1-A>", "key-1"}, Expect{2, "KZ-2", "", 6, 8, "KZ-2", "key-2"},
+                            Expect{4, "柱-3", "<二-B>", 7, 9, "柱-3<二-B>", "键-4"}}) {
         const QVTRecord d = detailOf(e.edo);
         ASSERT_FALSE(d.isNull()) << e.edo;
         EXPECT_EQ(d.asString("name"), QString::fromUtf8(e.name));
@@ -536,12 +555,21 @@ TEST_F(TrackRelateTest, SingleModeMakesOneNumberedComponentPerElement)
         EXPECT_EQ(d.asUInt64("floor_id"), floor);
         const QVTRecord rel = relationsOf(e.edo).records(0);
         EXPECT_EQ(rel.asUInt64("floor_id"), floor);
-        EXPECT_EQ(rel.asString("pxm_key"), QStringLiteral("key-%1").arg(e.edo));
+        EXPECT_EQ(rel.asString("pxm_key"), QString::fromUtf8(e.key));
+        EXPECT_EQ(rel.asString("edo_name"), QString::fromUtf8(e.whole));
         const QVTRecord row = t.table().findByID64(d.id64());
+        ASSERT_FALSE(row.isNull()) << e.edo;
         EXPECT_EQ(row.asString("floor_name"), "1#楼-F1");
         EXPECT_EQ(row.asString("segment_name"), "一段");
         EXPECT_EQ(row.asString(field(data.procedureIds[1], "U")), "张三,李四");
-        EXPECT_EQ(d.detailRecords("matter_track_detail_procedure").count(), data.procedureIds.size());
+        expectSharedFieldsEqual(row, d);
+        const QVTRecordList procs = d.detailRecords("matter_track_detail_procedure");
+        EXPECT_EQ(procs.count(), data.procedureIds.size());
+        for (const QVTRecord &pr : procs) {
+            const QVTRecord procedure = table("craft_library").findByID64(pr.asUInt64("craft_procedure_id"));
+            EXPECT_EQ(pr.asString("track_user"), procedure.asString("responsible_ids")) << e.edo;
+            EXPECT_EQ(pr.dataIsNull("track_user"), procedure.dataIsNull("responsible_ids")) << e.edo;
+        }
     }
     EXPECT_TRUE(relationsOf(3).isEmpty());
     // The plan's components are in order_no order again.
@@ -573,6 +601,7 @@ TEST_F(TrackRelateTest, GroupModeNamesTheGroupAndSetsFloorOnlyForOneFloor)
         EXPECT_EQ(d.asInteger("plan_no"), c.oneFloor ? 5 : 0); // the plan's largest plan_no is 4
         EXPECT_EQ(rows[0].asString("floor_name"), c.oneFloor ? "1#楼-F1" : "");
         EXPECT_EQ(rows[0].asString("position"), "");
+        expectSharedFieldsEqual(rows[0], d);
         EXPECT_EQ(plan().asInteger("relate_type"), 1);
     }
 }
