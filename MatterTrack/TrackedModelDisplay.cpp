@@ -236,18 +236,19 @@ public:
         }
     }
     // Room for every id was asked for at reset; a key already there keeps
-    // its first value.
-    void insert(quint64 id, int value)
+    // its first value (false then, and for id 0).
+    bool insert(quint64 id, int value)
     {
         if (id == 0)
-            return;
+            return false;
         size_t i = home(id);
         while (m_keys[i] != 0 && m_keys[i] != id)
             i = (i + 1) & m_mask;
-        if (m_keys[i] == 0) {
-            m_keys[i] = id;
-            m_values[i] = value;
-        }
+        if (m_keys[i] != 0)
+            return false;
+        m_keys[i] = id;
+        m_values[i] = value;
+        return true;
     }
 
 private:
@@ -326,6 +327,7 @@ struct TrackedModelDisplay::Colouring
     std::vector<std::vector<int>> placeOf; // per order, by procedure index; -1 none
     std::vector<Component> components;     // by member
     IdSlots memberOf;                      // component id -> member
+    bool membersUnique = false;            // no id twice, none 0
     // The element links by component seq: floors and elements from
     // linkStart[seq] to linkStart[seq + 1], and each seq's plan and colour.
     std::vector<quint64> linkFloors, linkEdos;
@@ -339,14 +341,23 @@ struct TrackedModelDisplay::Colouring
 
     const PlanOrder &orderOf(int plan) const { return *orders[size_t(planOrder[size_t(plan)])]; }
     qint64 colourOf(const Component &c) const { return c.furthest < 0 ? -1 : orderOf(c.plan).colour[c.furthest]; }
-    // Rows and links of a component mostly come in runs: the last look-up
-    // is kept.
+    // Rows and links of a component mostly come in runs, the runs mostly in
+    // the components' table order: the last look-up is kept, and with no id
+    // twice among the components the one after the last found is tried
+    // before the hash.
     auto componentFinder()
     {
-        return [this, last = quint64(0), at = -1](quint64 id) mutable -> Component * {
+        return [this, last = quint64(0), at = -1, after = size_t(0)](quint64 id) mutable -> Component * {
             if (id != last || at < 0) {
                 last = id;
-                at = memberOf.find(id);
+                if (membersUnique && after < members.size() && members[after].id == id) {
+                    at = components[after].plan >= 0 ? int(after) : -1;
+                    ++after;
+                } else {
+                    at = memberOf.find(id);
+                    if (at >= 0)
+                        after = size_t(at) + 1;
+                }
             }
             return at < 0 ? nullptr : &components[size_t(at)];
         };
@@ -423,13 +434,16 @@ void TrackedModelDisplay::Colouring::layOut()
         next[s] += next[s - 1];
     const int seqs = next.back();
     memberOf.reset(size_t(seqs));
+    membersUnique = true;
     for (size_t i = 0; i < members.size(); ++i) {
         Component &c = components[i];
         if (c.plan >= 0) {
             c.seq = next[size_t(c.plan)]++;
-            memberOf.insert(members[i].id, int(i));
+            membersUnique = memberOf.insert(members[i].id, int(i)) && membersUnique;
         }
     }
+    for (size_t i = 0; i < members.size() && membersUnique; ++i)
+        membersUnique = members[i].id != 0 && (components[i].plan >= 0 || memberOf.find(members[i].id) < 0);
     auto componentOf = componentFinder();
     fill(linkStart, size_t(seqs) + 1, 0);
     fill(linkSeq, linkRows.size(), -1);

@@ -192,6 +192,23 @@ TEST_F(TrackedModelDisplayTest, AComponentOnSeveralFloorsColoursEachElementOnIts
         EXPECT_EQ(ordered.colours.value(l), 0xff0000u) << l.first << "/" << l.second;
 }
 
+TEST_F(TrackedModelDisplayTest, AComponentOfNoPlanAmongOthersStaysUncoloured)
+{
+    // In table order: a component, one whose plan is gone, another; rows
+    // and links in the same order, and one more row of the first at the end.
+    const quint64 first = component(plan, 100, {"P1"});
+    const quint64 orphan = component(plan, 101, {"P2"});
+    project()->table("matter_track_detail").findByID64(orphan).setAsUInt64("matter_track_id", 999999);
+    component(plan, 102, {"P2"});
+    data.addProcedureRow(first, proc["P2"]).setAsString("real_finish_time", "2024-05-01");
+    TrackedModelDisplay display(&view);
+    display.setShowModel(2);
+    display.setProcedureColour(2);
+    EXPECT_EQ(view.colours.value({Floor, 100}), 0x00ff00u);
+    EXPECT_FALSE(view.colours.contains({Floor, 101}));
+    EXPECT_EQ(view.colours.value({Floor, 102}), 0x00ff00u);
+}
+
 TEST_F(TrackedModelDisplayTest, ColoursWaitForTheModelAndGoWhenTheOptionIsOff)
 {
     component(plan, 100, {"P1"});
