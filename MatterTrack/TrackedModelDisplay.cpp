@@ -583,19 +583,19 @@ void TrackedModelDisplay::readProcedureRows()
     auto componentOf = k.componentFinder();
     ProcedureIndexes &indexOf = *k.procedureIndex;
     const int n = table.recordCount();
-    reserve(k.rowProcedures, size_t(n));
-    reserve(k.rowComponents, size_t(n));
+    // Waiting rows keep what the fill wrote.
+    fill(k.rowProcedures, size_t(n), -1);
+    fill(k.rowComponents, size_t(n), quint64(0));
+    int *const procedures = k.rowProcedures.data();
+    quint64 *const components = k.rowComponents.data();
     for (int i = 0; i < n; ++i) {
         const QVTRecordRef r = table.recordRef(i);
-        if (r.dataIsNull(k.rowFinish)) {
-            k.rowProcedures.push_back(-1);
-            k.rowComponents.push_back(0);
+        if (r.dataIsNull(k.rowFinish))
             continue;
-        }
         const int procedure = indexOf(r.asUInt64(k.rowProcedure));
         const quint64 component = r.asUInt64(k.rowComponent);
-        k.rowProcedures.push_back(procedure);
-        k.rowComponents.push_back(component);
+        procedures[i] = procedure;
+        components[i] = component;
         if (colour)
             if (Colouring::Component *c = componentOf(component))
                 k.takeRow(c, procedure);
