@@ -14,6 +14,7 @@ public:
     void clearAllTransparency() override;
     void setTransparency(const QSet<quint64> &edoIds, int alpha) override;
     bool setTempColour(quint64 floorId, quint64 edoId, quint32 rgb) override;
+    void setTempColours(quint64 floorId, const quint64 *edoIds, size_t count, quint32 rgb) override;
     void clearAllTempStateSet() override;
 
 private:

@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QtGlobal>
 
+#include <cstddef>
+
 class TrackedElementView
 {
 public:
@@ -15,5 +17,11 @@ public:
     virtual void setTransparency(const QSet<quint64> &edoIds, int alpha) = 0;
     // Lays an opaque 0xRRGGBB colour on the element's node; false without a node.
     virtual bool setTempColour(quint64 floorId, quint64 edoId, quint32 rgb) = 0;
+    // The same colour on several elements of one floor, in this order.
+    virtual void setTempColours(quint64 floorId, const quint64 *edoIds, size_t count, quint32 rgb)
+    {
+        for (size_t i = 0; i < count; ++i)
+            setTempColour(floorId, edoIds[i], rgb);
+    }
     virtual void clearAllTempStateSet() = 0;
 };

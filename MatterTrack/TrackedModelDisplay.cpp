@@ -236,18 +236,19 @@ public:
         }
     }
     // Room for every id was asked for at reset; a key already there keeps
-    // its first value.
-    void insert(quint64 id, int value)
+    // its first value (false then, and for id 0).
+    bool insert(quint64 id, int value)
     {
         if (id == 0)
-            return;
+            return false;
         size_t i = home(id);
         while (m_keys[i] != 0 && m_keys[i] != id)
             i = (i + 1) & m_mask;
-        if (m_keys[i] == 0) {
-            m_keys[i] = id;
-            m_values[i] = value;
-        }
+        if (m_keys[i] != 0)
+            return false;
+        m_keys[i] = id;
+        m_values[i] = value;
+        return true;
     }
 
 private:
@@ -317,54 +318,62 @@ struct TrackedModelDisplay::Colouring
 
     // Put together from the parts. Plans go in table order: a later plan's
     // colour wins.
-    struct Link {
-        quint64 floor, edo;
-        qint64 rgb;
-        int plan;
-    };
     struct Component {
         int plan, seq, furthest; // plan -1: of no plan read
     };
-    std::vector<PlanOrder> orders;         // per plan
-    std::vector<std::vector<int>> placeOf; // per plan, by procedure index; -1 none
+    // One order per item; plans of the same item share it.
+    std::vector<std::unique_ptr<PlanOrder>> orders;
+    std::vector<int> planOrder;            // per plan, into orders
+    std::vector<std::vector<int>> placeOf; // per order, by procedure index; -1 none
     std::vector<Component> components;     // by member
     IdSlots memberOf;                      // component id -> member
-    std::vector<Link> links;               // by component
-    std::vector<int> linkStart;            // per component seq, and the end
-    std::vector<int> linkSeq, linkAt;      // scratch of layOut
+    bool membersUnique = false;            // no id twice, none 0
+    // The element links by component seq: floors and elements from
+    // linkStart[seq] to linkStart[seq + 1], and each seq's plan and colour.
+    std::vector<quint64> linkFloors, linkEdos;
+    std::vector<int> linkStart;
+    std::vector<int> seqPlan;
+    std::vector<qint64> seqRgb; // -1: no colour
+    std::vector<int> linkSeq, linkAt; // scratch of layOut
     bool ordersMade = false;
     bool laidOut = false;  // components numbered, links in their order
-    bool coloured = false; // furthest places and link colours
+    bool coloured = false; // furthest places and component colours
 
-    qint64 colourOf(const Component &c) const { return c.furthest < 0 ? -1 : orders[size_t(c.plan)].colour[c.furthest]; }
-    // Rows and links of a component mostly come in runs: the last look-up
-    // is kept.
+    const PlanOrder &orderOf(int plan) const { return *orders[size_t(planOrder[size_t(plan)])]; }
+    qint64 colourOf(const Component &c) const { return c.furthest < 0 ? -1 : orderOf(c.plan).colour[c.furthest]; }
+    // Rows and links of a component mostly come in runs, the runs mostly in
+    // the components' table order: the last look-up is kept, and with no id
+    // twice among the components the one after the last found is tried
+    // before the hash.
     auto componentFinder()
     {
-        return [this, last = quint64(0), at = -1](quint64 id) mutable -> Component * {
+        return [this, last = quint64(0), at = -1, after = size_t(0)](quint64 id) mutable -> Component * {
             if (id != last || at < 0) {
                 last = id;
-                at = memberOf.find(id);
+                if (membersUnique && after < members.size() && members[after].id == id) {
+                    at = components[after].plan >= 0 ? int(after) : -1;
+                    ++after;
+                } else {
+                    at = memberOf.find(id);
+                    if (at >= 0)
+                        after = size_t(at) + 1;
+                }
             }
             return at < 0 ? nullptr : &components[size_t(at)];
         };
     }
-    void setColour(const Component &c)
-    {
-        const qint64 rgb = colourOf(c);
-        for (int i = linkStart[size_t(c.seq)]; i < linkStart[size_t(c.seq) + 1]; ++i)
-            links[size_t(i)].rgb = rgb;
-    }
+    void setColour(const Component &c) { seqRgb[size_t(c.seq)] = colourOf(c); }
+    void makeOrders();
     void layOut();
-    // The furthest places from the kept rows, then the links' colours; a
-    // read of the rows can take the places as it goes.
+    // The furthest places from the kept rows, then the components' colours;
+    // a read of the rows can take the places as it goes.
     void colour();
     void startColour();
     void takeRow(Component *c, int procedure) { c->furthest = std::max(c->furthest, placeAt(c->plan, procedure)); }
     void endColour();
     int placeAt(int plan, int procedure)
     {
-        std::vector<int> &places = placeOf[size_t(plan)];
+        std::vector<int> &places = placeOf[size_t(planOrder[size_t(plan)])];
         if (size_t(procedure) >= places.size())
             addPlaces();
         return places[size_t(procedure)];
@@ -425,13 +434,16 @@ void TrackedModelDisplay::Colouring::layOut()
         next[s] += next[s - 1];
     const int seqs = next.back();
     memberOf.reset(size_t(seqs));
+    membersUnique = true;
     for (size_t i = 0; i < members.size(); ++i) {
         Component &c = components[i];
         if (c.plan >= 0) {
             c.seq = next[size_t(c.plan)]++;
-            memberOf.insert(members[i].id, int(i));
+            membersUnique = memberOf.insert(members[i].id, int(i)) && membersUnique;
         }
     }
+    for (size_t i = 0; i < members.size() && membersUnique; ++i)
+        membersUnique = members[i].id != 0 && (components[i].plan >= 0 || memberOf.find(members[i].id) < 0);
     auto componentOf = componentFinder();
     fill(linkStart, size_t(seqs) + 1, 0);
     fill(linkSeq, linkRows.size(), -1);
@@ -444,28 +456,51 @@ void TrackedModelDisplay::Colouring::layOut()
     for (size_t i = 1; i < linkStart.size(); ++i)
         linkStart[i] += linkStart[i - 1];
     linkAt.assign(linkStart.begin(), linkStart.end() - 1);
-    fill(links, size_t(linkStart.back()), Link{});
-    for (size_t i = 0; i < linkRows.size(); ++i)
-        if (linkSeq[i] >= 0)
-            links[size_t(linkAt[size_t(linkSeq[i])]++)] = {linkRows[i].floor, linkRows[i].edo, -1, 0};
+    fill(linkFloors, size_t(linkStart.back()), quint64(0));
+    fill(linkEdos, size_t(linkStart.back()), quint64(0));
+    for (size_t i = 0; i < linkRows.size(); ++i) {
+        if (linkSeq[i] >= 0) {
+            const size_t at = size_t(linkAt[size_t(linkSeq[i])]++);
+            linkFloors[at] = linkRows[i].floor;
+            linkEdos[at] = linkRows[i].edo;
+        }
+    }
+    fill(seqPlan, size_t(seqs), 0);
+    fill(seqRgb, size_t(seqs), qint64(-1));
     for (const Component &c : components)
         if (c.plan >= 0)
-            for (int i = linkStart[size_t(c.seq)]; i < linkStart[size_t(c.seq) + 1]; ++i)
-                links[size_t(i)].plan = c.plan;
+            seqPlan[size_t(c.seq)] = c.plan;
     laidOut = true;
+    coloured = false;
+}
+
+void TrackedModelDisplay::Colouring::makeOrders()
+{
+    orders.clear();
+    planOrder.clear();
+    QHash<quint64, int> ofItem;
+    for (const Plan &p : plans) {
+        auto it = ofItem.constFind(p.item);
+        if (it == ofItem.constEnd()) {
+            it = ofItem.insert(p.item, int(orders.size()));
+            orders.push_back(std::make_unique<PlanOrder>(p.item));
+        }
+        planOrder.push_back(*it);
+    }
+    ordersMade = true;
     coloured = false;
 }
 
 void TrackedModelDisplay::Colouring::addPlaces()
 {
-    for (size_t s = 0; s < plans.size(); ++s)
-        for (size_t i = placeOf[s].size(); i < procedureIds.size(); ++i)
-            placeOf[s].push_back(orders[s].place.value(procedureIds[i], -1));
+    for (size_t o = 0; o < orders.size(); ++o)
+        for (size_t i = placeOf[o].size(); i < procedureIds.size(); ++i)
+            placeOf[o].push_back(orders[o]->place.value(procedureIds[i], -1));
 }
 
 void TrackedModelDisplay::Colouring::startColour()
 {
-    placeOf.assign(plans.size(), std::vector<int>());
+    placeOf.assign(orders.size(), std::vector<int>());
     addPlaces();
     for (Component &c : components)
         c.furthest = -1;
@@ -548,19 +583,19 @@ void TrackedModelDisplay::readProcedureRows()
     auto componentOf = k.componentFinder();
     ProcedureIndexes &indexOf = *k.procedureIndex;
     const int n = table.recordCount();
-    reserve(k.rowProcedures, size_t(n));
-    reserve(k.rowComponents, size_t(n));
+    // Waiting rows keep what the fill wrote.
+    fill(k.rowProcedures, size_t(n), -1);
+    fill(k.rowComponents, size_t(n), quint64(0));
+    int *const procedures = k.rowProcedures.data();
+    quint64 *const components = k.rowComponents.data();
     for (int i = 0; i < n; ++i) {
         const QVTRecordRef r = table.recordRef(i);
-        if (r.dataIsNull(k.rowFinish)) {
-            k.rowProcedures.push_back(-1);
-            k.rowComponents.push_back(0);
+        if (r.dataIsNull(k.rowFinish))
             continue;
-        }
         const int procedure = indexOf(r.asUInt64(k.rowProcedure));
         const quint64 component = r.asUInt64(k.rowComponent);
-        k.rowProcedures.push_back(procedure);
-        k.rowComponents.push_back(component);
+        procedures[i] = procedure;
+        components[i] = component;
         if (colour)
             if (Colouring::Component *c = componentOf(component))
                 k.takeRow(c, procedure);
@@ -600,7 +635,7 @@ bool TrackedModelDisplay::takeFinishDates()
         if (member < 0)
             continue;
         Colouring::Component *const c = &k.components[size_t(member)];
-        const PlanOrder &order = k.orders[size_t(c->plan)];
+        const PlanOrder &order = k.orderOf(c->plan);
         const auto place = order.place.constFind(procedure);
         if (place == order.place.constEnd())
             continue;
@@ -696,20 +731,17 @@ const TrackedModelDisplay::Colouring &TrackedModelDisplay::cachedColouring()
         k.linksRead = true;
         k.laidOut = false;
     }
+    if (!k.ordersMade)
+        k.makeOrders();
+    if (!k.laidOut)
+        k.layOut();
+    // With the orders made and the components laid out, a read of the rows
+    // takes the furthest places as it goes.
     if (!k.rowsRead ||
         written(RowTable, {QStringLiteral("id"), QStringLiteral("matter_track_detail_id"), QStringLiteral("craft_procedure_id")}, kFinish) ||
         (changed[RowTable] && !takeFinishDates())) {
         readProcedureRows();
     }
-    if (!k.ordersMade) {
-        k.orders.clear();
-        for (const Colouring::Plan &p : k.plans)
-            k.orders.emplace_back(p.item);
-        k.ordersMade = true;
-        k.coloured = false;
-    }
-    if (!k.laidOut)
-        k.layOut();
     if (!k.coloured)
         k.colour();
     m_finishWritten.clear();
@@ -723,7 +755,18 @@ const TrackedModelDisplay::Colouring &TrackedModelDisplay::cachedColouring()
 void TrackedModelDisplay::colourCheckedPlans()
 {
     const Colouring &k = cachedColouring();
-    for (const Colouring::Link &l : k.links)
-        if (l.rgb >= 0 && k.plans[size_t(l.plan)].ticked)
-            m_view->setTempColour(l.floor, l.edo, quint32(l.rgb));
+    // A component's elements go to the view in runs on one floor.
+    for (size_t seq = 0; seq < k.seqRgb.size(); ++seq) {
+        const qint64 rgb = k.seqRgb[seq];
+        if (rgb < 0 || !k.plans[size_t(k.seqPlan[seq])].ticked)
+            continue;
+        const size_t end = size_t(k.linkStart[seq + 1]);
+        for (size_t i = size_t(k.linkStart[seq]); i < end;) {
+            size_t j = i + 1;
+            while (j < end && k.linkFloors[j] == k.linkFloors[i])
+                ++j;
+            m_view->setTempColours(k.linkFloors[i], &k.linkEdos[i], j - i, quint32(rgb));
+            i = j;
+        }
+    }
 }

@@ -74,6 +74,14 @@ public:
         n->setTempStateSet(material(rgb));
         return true;
     }
+    // One material per run of elements, as the hand loop takes one per component.
+    void setTempColours(quint64, const quint64 *edos, size_t count, quint32 rgb) override
+    {
+        vgx::CStateSet *m = material(rgb);
+        for (size_t i = 0; i < count; ++i)
+            if (EdoNode *n = nodes.value(edos[i]))
+                n->setTempStateSet(m);
+    }
     void clearAllTempStateSet() override
     {
         for (EdoNode *n : nodes)

@@ -69,6 +69,8 @@ TEST_F(ModelViewerTrackedViewTest, TrackedNodesTakeTheColourMaterialAndUntracked
     p1.setAsVariant("finish_color", qint64(0xd02020));
     const quint64 plan = data.addPlan("计划", item).id64();
     const quint64 c = data.addComponent(plan, "c").id64();
+    // An element without a node among the component's elements is passed over.
+    data.addElement(c, 99).setAsUInt64("floor_id", Floor);
     data.addElement(c, 100).setAsUInt64("floor_id", Floor);
     data.addProcedureRow(c, p1.id64()).setAsString("real_finish_time", "2024-05-01");
     const quint64 other = data.addPlan("未勾选", item).id64();

@@ -42,6 +42,18 @@ public:
     int alpha = -1;
 };
 
+// Also keeps the calls in their order: (element, colour) and (floor, element).
+struct OrderView : FakeView {
+    QList<QPair<quint64, quint32>> order;
+    QList<QPair<quint64, quint64>> placed;
+    bool setTempColour(quint64 floor, quint64 edo, quint32 rgb) override
+    {
+        order.append({edo, rgb});
+        placed.append({floor, edo});
+        return FakeView::setTempColour(floor, edo, rgb);
+    }
+};
+
 constexpr quint64 Floor = 7;
 
 } // namespace
@@ -151,20 +163,50 @@ TEST_F(TrackedModelDisplayTest, AnElementOfTwoTickedPlansTakesTheColourOfTheLate
     data.addElement(c1, 100).setAsUInt64("floor_id", Floor);
     data.addProcedureRow(c1, proc["P1"]).setAsString("real_finish_time", "2024-05-01");
     view.nodes.insert(100);
-    struct OrderView : FakeView {
-        QList<QPair<quint64, quint32>> order;
-        bool setTempColour(quint64 floor, quint64 edo, quint32 rgb) override
-        {
-            order.append({edo, rgb});
-            return FakeView::setTempColour(floor, edo, rgb);
-        }
-    } ordered;
+    OrderView ordered;
     ordered.nodes = view.nodes;
     TrackedModelDisplay display(&ordered);
     display.setShowModel(2);
     display.setProcedureColour(2);
     EXPECT_EQ(ordered.order, (QList<QPair<quint64, quint32>>{{100, 0xff0000u}, {100, 0x00ff00u}}));
     EXPECT_EQ(ordered.colours.value({Floor, 100}), 0x00ff00u);
+}
+
+TEST_F(TrackedModelDisplayTest, AComponentOnSeveralFloorsColoursEachElementOnItsOwnFloor)
+{
+    // Links of one component alternate floors; the view gets them in link order.
+    const quint64 c = data.addComponent(plan, "c").id64();
+    const QList<QPair<quint64, quint64>> links = {{Floor, 100}, {8, 200}, {8, 201}, {Floor, 101}};
+    for (const auto &l : links) {
+        data.addElement(c, l.second).setAsUInt64("floor_id", l.first);
+        view.nodes.insert(l.second);
+    }
+    data.addProcedureRow(c, proc["P1"]).setAsString("real_finish_time", "2024-05-01");
+    OrderView ordered;
+    ordered.nodes = view.nodes;
+    TrackedModelDisplay display(&ordered);
+    display.setShowModel(2);
+    display.setProcedureColour(2);
+    EXPECT_EQ(ordered.placed, links);
+    for (const auto &l : links)
+        EXPECT_EQ(ordered.colours.value(l), 0xff0000u) << l.first << "/" << l.second;
+}
+
+TEST_F(TrackedModelDisplayTest, AComponentOfNoPlanAmongOthersStaysUncoloured)
+{
+    // In table order: a component, one whose plan is gone, another; rows
+    // and links in the same order, and one more row of the first at the end.
+    const quint64 first = component(plan, 100, {"P1"});
+    const quint64 orphan = component(plan, 101, {"P2"});
+    project()->table("matter_track_detail").findByID64(orphan).setAsUInt64("matter_track_id", 999999);
+    component(plan, 102, {"P2"});
+    data.addProcedureRow(first, proc["P2"]).setAsString("real_finish_time", "2024-05-01");
+    TrackedModelDisplay display(&view);
+    display.setShowModel(2);
+    display.setProcedureColour(2);
+    EXPECT_EQ(view.colours.value({Floor, 100}), 0x00ff00u);
+    EXPECT_FALSE(view.colours.contains({Floor, 101}));
+    EXPECT_EQ(view.colours.value({Floor, 102}), 0x00ff00u);
 }
 
 TEST_F(TrackedModelDisplayTest, ColoursWaitForTheModelAndGoWhenTheOptionIsOff)
