@@ -4,6 +4,7 @@
 #include "PXMAxisDimLineDec.h"
 #include "PXMAxisGraphicObject.h"
 #include "PXMAxisStraightLine.h"
+#include "LineRenderable.h"
 #include "PXMAxisNet.h"
 #include "PXMDimText.h"
 #include "PXMStraightLine.h"
@@ -150,17 +151,18 @@ private:
         const vgx::CMatrix4f *T = absolute(nullptr);
         const PXMAxisDimLineDec::Look &look = dim.DeferredLook();
         const double z = look.elevation;
-        auto f = [](const vgx::CVec3d &p) { return vgx::CVec3f(float(p.x), float(p.y), float(p.z)); };
+        // The vertices are made by the line nodes' own conversion.
+        vgx::CVec3f v[2];
         for (int i = 0; i < dim.DeferredCount(); ++i) {
             const PXMAxisDimLineDec::Deferred &d = dim.DeferredAt(i);
             m_labels.emplace_back(d.value, transformed(d.text.x, d.text.y, z, T));
-            const vgx::CVec3f line[2] = {f(vgx::CVec3d(d.p1.x, d.p1.y, z)), f(vgx::CVec3d(d.p2.x, d.p2.y, z))};
-            addLine(line, 2, T);
+            lineVertices(vgx::CVec3d(d.p1.x, d.p1.y, z), vgx::CVec3d(d.p2.x, d.p2.y, z), v);
+            addLine(v, 2, T);
             vgx::CVec3d ends[4];
             dimTickEnds(look.tickLength, z, d.p1, d.p2, std::nullopt, std::nullopt, ends);
             for (int k = 0; k < 4; k += 2) {
-                const vgx::CVec3f tick[2] = {f(ends[k]), f(ends[k + 1])};
-                addLine(tick, 2, T);
+                lineVertices(ends[k], ends[k + 1], v);
+                addLine(v, 2, T);
             }
         }
         if (own) m_path.pop_back();

@@ -37,6 +37,12 @@ vgx::CPrimitiveRenderable *addLineRenderable(vgx::CVisualNode *visual, std::vect
     return r.get();
 }
 
+void lineVertices(const vgx::CVec3d &a, const vgx::CVec3d &b, vgx::CVec3f out[2])
+{
+    out[0] = vgx::CVec3f(float(a.x), float(a.y), float(a.z));
+    out[1] = vgx::CVec3f(float(b.x), float(b.y), float(b.z));
+}
+
 void DeferredLine::set(const vgx::CVec3f &a, const vgx::CVec3f &b, const vgx::CColor &c)
 {
     points[0] = a;

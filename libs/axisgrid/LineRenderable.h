@@ -24,6 +24,9 @@ vgx::CRefPtr<vgx::CPrimitiveRenderable> makeLineRenderable(std::vector<vgx::CVec
 vgx::CPrimitiveRenderable *addLineRenderable(vgx::CVisualNode *visual, std::vector<vgx::CVec3f> vertices,
                                              const vgx::CColor &colour);
 
+// The single-precision vertices of a line from a to b.
+void lineVertices(const vgx::CVec3d &a, const vgx::CVec3d &b, vgx::CVec3f out[2]);
+
 // What a two-point line visual draws until its renderable is made: the
 // renderable of makeLineRenderable, kept as its values.
 struct DeferredLine {
