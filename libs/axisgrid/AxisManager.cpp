@@ -1,11 +1,12 @@
 #include "AxisManager.h"
 
-#include "PXMAxisGeoObject.h"
-#include "PXMAxisDimLineDec.h"
-#include "PXMAxisGraphicObject.h"
-#include "PXMAxisStraightLine.h"
+#include "AxisNumberText.h"
 #include "LineRenderable.h"
+#include "PXMAxisDimLineDec.h"
+#include "PXMAxisGeoObject.h"
+#include "PXMAxisGraphicObject.h"
 #include "PXMAxisNet.h"
+#include "PXMAxisStraightLine.h"
 #include "PXMDimText.h"
 #include "PXMStraightLine.h"
 
@@ -155,7 +156,7 @@ private:
         vgx::CVec3f v[2];
         for (int i = 0; i < dim.DeferredCount(); ++i) {
             const PXMAxisDimLineDec::Deferred &d = dim.DeferredAt(i);
-            m_labels.emplace_back(d.value, transformed(d.text.x, d.text.y, z, T));
+            m_labels.emplace_back(formatGeneral(d.length), transformed(d.text.x, d.text.y, z, T));
             lineVertices(vgx::CVec3d(d.p1.x, d.p1.y, z), vgx::CVec3d(d.p2.x, d.p2.y, z), v);
             addLine(v, 2, T);
             vgx::CVec3d ends[4];
@@ -230,10 +231,15 @@ bool recordMakesNet(const AxisEdoInfo &r)
 
 PXMAxisNet *recordNet(AxisEdoInfo *record)
 {
+    // Asked once per reference and per exported record: the casts answer
+    // once per class (GUI thread only).
+    static CastByType<PXMAxisGeoObject, IGeometryObject> asAxis;
+    static CastByType<PXMAxisNet, vgx::CSceneNode> asNet;
     const std::shared_ptr<IGraphicObject> graphic = record->GetGraphicObject();
     const std::shared_ptr<IGeometryObject> geometry = graphic ? graphic->GetGeometry(0) : nullptr;
-    auto *axis = dynamic_cast<PXMAxisGeoObject *>(geometry.get());
-    return axis ? dynamic_cast<PXMAxisNet *>(axis->GetSceneNode()) : nullptr;
+    PXMAxisGeoObject *axis = geometry ? asAxis(geometry.get()) : nullptr;
+    vgx::CSceneNode *node = axis ? axis->GetSceneNode() : nullptr;
+    return node ? asNet(node) : nullptr;
 }
 
 AxisManager::AxisManager()

@@ -47,7 +47,7 @@ void PXMAxisDimLineDec::buildAt(const vgx::CCurve2d &a, const vgx::CCurve2d &b, 
     entry.direction = vgx::CVec3d(k.x, k.y, 0);
     entry.p1 = P1;
     entry.p2 = P2;
-    entry.value = formatGeneral((P1 - P2).Length());
+    entry.length = (P1 - P2).Length();
 }
 
 PXMAxisDimLineDec::Look PXMAxisDimLineDec::lookNow() const
@@ -94,7 +94,7 @@ void PXMAxisDimLineDec::MakeDeferredChildren()
     ReserveChildren(NumChildren() + 3 * m_deferredCount); // text, line and ticks each
     for (int i = 0; i < m_deferredCount; ++i) {
         Deferred &d = m_deferred[i];
-        BuildDimText(s, d.text, d.direction, std::move(d.value), true);
+        BuildDimText(s, d.text, d.direction, formatGeneral(d.length), true);
         BuildDimLine(s, d.p1, d.p2);
         BuildTicks(s, d.p1, d.p2, std::nullopt, std::nullopt, true);
     }

@@ -26,7 +26,7 @@ public:
         vgx::CVec2d text;      // text position (at the elevation)
         vgx::CVec3d direction; // reading direction
         vgx::CVec2d p1, p2;    // dimension points
-        std::wstring value;
+        double length = 0;     // the text, formatGeneral(length)
     };
     // The display values a build reads, as they were at the build.
     struct Look {
