@@ -6,9 +6,12 @@
 // 2. a project of 30 floors and 2 x 10^4 records: LoadAxisEdoInfo (limit
 //    0.5 s), and exporting one floor's grid to a drawing as a ratio to the
 //    writer alone writing the same lines and labels (limit 1.3).
-//   QT_QPA_PLATFORM=offscreen taskset -c 1 bench_axismanager [--floor-only | --project-only]
+//   QT_QPA_PLATFORM=offscreen taskset -c 1 bench_axismanager [--floor-only | --project-only |
+//                                                             --resolved-only | --removed-only]
 // (for profiling: --floor-only stops after the first figures,
-// --project-only skips them)
+// --project-only skips them; --resolved-only and --removed-only build and
+// export only that floor, nine rounds, so that an instruction count of
+// LoadAxisEdoGeometry and GetDwgAxisData belongs to one side)
 #include "AxisManager.h"
 
 #include <IDbLocateDWG.h>
@@ -249,10 +252,28 @@ void projectFigures()
 
 } // namespace
 
+// One side of the floor figures alone.
+void floorSide(bool resolving)
+{
+    const Model m = project(1, 50, 2000, resolving);
+    double best = 1e9;
+    size_t lines = 0;
+    for (int r = 0; r < kRounds; ++r) {
+        const Export e = exportFloor(m, 1);
+        best = std::min(best, e.seconds);
+        lines = e.lines.size();
+    }
+    std::printf("floor, references %s: %.3f s, %zu polylines\n", resolving ? "resolved" : "removed", best, lines);
+}
+
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     const std::string only = argc > 1 ? argv[1] : "";
+    if (only == "--resolved-only" || only == "--removed-only") {
+        floorSide(only == "--resolved-only");
+        return 0;
+    }
     if (only != "--project-only") floorFigures();
     if (only != "--floor-only") projectFigures();
     return 0;

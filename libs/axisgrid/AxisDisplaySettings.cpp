@@ -8,7 +8,7 @@
 #include <cmath>
 
 AxisDisplaySettings::AxisDisplaySettings()
-    : fontPath(DefaultFontPath()), textColor(vgx::CColor::White), lineColor(vgx::CColor::Green),
+    : fontPath(std::make_shared<const std::wstring>(DefaultFontPath())), textColor(vgx::CColor::White), lineColor(vgx::CColor::Green),
       axisColor(vgx::CColor::Red), auxAxisColor(128, 0, 0, 0), textHeight(getDisplayScale() * 450),
       meshAngle(M_PI / 60), circleRadius(getDisplayScale() * 500), tickLength(getDisplayScale() * 400)
 {

@@ -6,8 +6,8 @@
 #include <vgx/CRefPtr.h>
 #include <vgx/CVec2.h>
 
+#include <memory>
 #include <optional>
-
 #include <string>
 
 class PXMAxisDimArcDec;
@@ -23,7 +23,9 @@ public:
     // text layer then uses a packaged CJK face).
     static std::wstring DefaultFontPath();
 
-    const std::wstring &GetFontPath() const { return fontPath; }
+    const std::wstring &GetFontPath() const { return *fontPath; }
+    // The font path as shared by whatever was made with it.
+    const std::shared_ptr<const std::wstring> &SharedFontPath() const { return fontPath; }
     const vgx::CColor &GetTextColor() const { return textColor; }
     const vgx::CColor &GetLineColor() const { return lineColor; }
     const vgx::CColor &GetAxisColor() const { return axisColor; }
@@ -48,7 +50,11 @@ public:
     void SetAxisColor(const vgx::CColor &c) { axisColor = c; }
     void SetLineColor(const vgx::CColor &c) { lineColor = c; }
     void SetTextColor(const vgx::CColor &c) { textColor = c; }
-    void SetFontPath(const std::wstring &p) { fontPath = p; }
+    void SetFontPath(const std::wstring &p) { fontPath = std::make_shared<const std::wstring>(p); }
+    void SetSharedFontPath(std::shared_ptr<const std::wstring> p)
+    {
+        if (p) fontPath = std::move(p);
+    }
     void SetTextAngle(double v) { textAngle = v; }
 
     // Dimension of one arc: the arc offset by offset, its ticks and its text
@@ -60,7 +66,7 @@ public:
     vgx::CRefPtr<PXMAxisDimArcDec> BuildArcAngleDimension(vgx::CRefPtr<vgx::CCurve2d> arc, double offset) const;
 
 private:
-    std::wstring fontPath;
+    std::shared_ptr<const std::wstring> fontPath;
     vgx::CColor textColor;
     vgx::CColor lineColor;
     vgx::CColor axisColor;

@@ -1,9 +1,14 @@
 #include "AxisManager.h"
 
+#include "AxisNumberText.h"
+#include "LineRenderable.h"
+#include "PXMAxisDimLineDec.h"
 #include "PXMAxisGeoObject.h"
 #include "PXMAxisGraphicObject.h"
 #include "PXMAxisNet.h"
+#include "PXMAxisStraightLine.h"
 #include "PXMDimText.h"
+#include "PXMStraightLine.h"
 
 #include <Project.h>
 #include <QVTRecord.h>
@@ -92,7 +97,12 @@ public:
     {
     }
     using CNodeVisitor::apply;
-    void apply(vgx::CGroupNode &g) override { children(g); }
+    void apply(vgx::CGroupNode &g) override
+    {
+        if (g.HasDeferredChildren())
+            if (const auto *dim = m_asLinearDim(&g)) return deferredDimensions(*dim);
+        children(g);
+    }
     void apply(vgx::CRefGroupNode &g) override { children(g); }
     void apply(vgx::CVisualNode &v) override;
 
@@ -132,7 +142,42 @@ private:
     AxisManager::Labels &m_labels;
     std::vector<const vgx::CMatrix4f *> m_path;
     vgx::CMatrix4f m_world;
+    // What the children of a dimension not made yet would give: per
+    // dimension its text, its line and its two ticks, as the text and line
+    // nodes hold them (the lines' vertices in single precision).
+    void deferredDimensions(const PXMAxisDimLineDec &dim)
+    {
+        const vgx::CMatrix4f *own = dim.GetTransform();
+        if (own) m_path.push_back(own);
+        const vgx::CMatrix4f *T = absolute(nullptr);
+        const PXMAxisDimLineDec::Look &look = dim.DeferredLook();
+        const double z = look.elevation;
+        // The vertices are made by the line nodes' own conversion.
+        vgx::CVec3f v[2];
+        for (int i = 0; i < dim.DeferredCount(); ++i) {
+            const PXMAxisDimLineDec::Deferred &d = dim.DeferredAt(i);
+            m_labels.emplace_back(formatGeneral(d.length), transformed(d.text.x, d.text.y, z, T));
+            lineVertices(vgx::CVec3d(d.p1.x, d.p1.y, z), vgx::CVec3d(d.p2.x, d.p2.y, z), v);
+            addLine(v, 2, T);
+            vgx::CVec3d ends[4];
+            dimTickEnds(look.tickLength, z, d.p1, d.p2, std::nullopt, std::nullopt, ends);
+            for (int k = 0; k < 4; k += 2) {
+                lineVertices(ends[k], ends[k + 1], v);
+                addLine(v, 2, T);
+            }
+        }
+        if (own) m_path.pop_back();
+    }
+    void addLine(const vgx::CVec3f *points, size_t n, const vgx::CMatrix4f *T)
+    {
+        std::vector<vgx::CVec2<double>> &line = m_lines.emplace_back(n);
+        for (size_t i = 0; i < n; ++i) line[i] = transformed(points[i].x, points[i].y, points[i].z, T);
+    }
+
     CastByType<const PXMDimText, const vgx::CVisualNode> m_asText;
+    CastByType<const PXMStraightLine, const vgx::CVisualNode> m_asStraight;
+    CastByType<const PXMAxisStraightLine, const vgx::CVisualNode> m_asAxisStraight;
+    CastByType<const PXMAxisDimLineDec, const vgx::CGroupNode> m_asLinearDim;
     CastByType<vgx::CRefRenderable, vgx::CRenderable> m_asRef;
     CastByType<const vgx::CPrimitiveRenderable, const vgx::CRenderable> m_asPrimitive;
 };
@@ -145,6 +190,12 @@ void DrawingWalk::apply(vgx::CVisualNode &v)
         m_labels.emplace_back(text->GetText(), transformed(p.x, p.y, p.z, T));
         return;
     }
+    // A line whose renderable is not made yet: its two vertices as the
+    // renderable would hold them.
+    if (v.HasDeferredRenderables()) {
+        if (const auto *straight = m_asStraight(&v)) return addLine(straight->DeferredVertices(), 2, T);
+        if (const auto *axis = m_asAxisStraight(&v)) return addLine(axis->DeferredVertices(), 2, T);
+    }
     for (int k = 0; k < v.GetRenderableCount(); ++k) {
         vgx::CRenderable *r = v.GetRenderable(k);
         if (!r) continue;
@@ -152,8 +203,7 @@ void DrawingWalk::apply(vgx::CVisualNode &v)
         const auto *prim = r ? m_asPrimitive(r) : nullptr;
         if (!prim || !prim->GetIndexArray().empty()) continue;
         const std::vector<vgx::CVec3f> &points = prim->GetVertexArray();
-        std::vector<vgx::CVec2<double>> &line = m_lines.emplace_back(points.size());
-        for (size_t i = 0; i < points.size(); ++i) line[i] = transformed(points[i].x, points[i].y, points[i].z, T);
+        addLine(points.data(), points.size(), T);
     }
 }
 
@@ -181,10 +231,15 @@ bool recordMakesNet(const AxisEdoInfo &r)
 
 PXMAxisNet *recordNet(AxisEdoInfo *record)
 {
+    // Asked once per reference and per exported record: the casts answer
+    // once per class (GUI thread only).
+    static CastByType<PXMAxisGeoObject, IGeometryObject> asAxis;
+    static CastByType<PXMAxisNet, vgx::CSceneNode> asNet;
     const std::shared_ptr<IGraphicObject> graphic = record->GetGraphicObject();
     const std::shared_ptr<IGeometryObject> geometry = graphic ? graphic->GetGeometry(0) : nullptr;
-    auto *axis = dynamic_cast<PXMAxisGeoObject *>(geometry.get());
-    return axis ? dynamic_cast<PXMAxisNet *>(axis->GetSceneNode()) : nullptr;
+    PXMAxisGeoObject *axis = geometry ? asAxis(geometry.get()) : nullptr;
+    vgx::CSceneNode *node = axis ? axis->GetSceneNode() : nullptr;
+    return node ? asNet(node) : nullptr;
 }
 
 AxisManager::AxisManager()

@@ -16,17 +16,44 @@ std::vector<vgx::CVec3f> meshCurveLines(const vgx::CCurve2d *curve, const AxisDi
     return points;
 }
 
-vgx::CPrimitiveRenderable *addLineRenderable(vgx::CVisualNode *visual, std::vector<vgx::CVec3f> vertices,
-                                             const vgx::CColor &colour)
+vgx::CRefPtr<vgx::CPrimitiveRenderable> makeLineRenderable(std::vector<vgx::CVec3f> vertices, const vgx::CColor &colour,
+                                                           bool onTop)
 {
     vgx::CRefPtr<vgx::CPrimitiveRenderable> r(new vgx::CPrimitiveRenderable);
     const size_t n = vertices.size();
     r->SetVertexArray(std::move(vertices), false);
     r->SetUniformColor(n, colour);
     r->SetPrimitiveType(vgx::PRIM_LINES);
-    r->SetStateSet(getLineStateSet(getAlwaysOnTopFlag() != 0).get());
+    r->SetStateSet(getLineStateSet(onTop).get());
+    return r;
+}
+
+vgx::CPrimitiveRenderable *addLineRenderable(vgx::CVisualNode *visual, std::vector<vgx::CVec3f> vertices,
+                                             const vgx::CColor &colour)
+{
+    const vgx::CRefPtr<vgx::CPrimitiveRenderable> r =
+        makeLineRenderable(std::move(vertices), colour, getAlwaysOnTopFlag() != 0);
     visual->AddRenderable(r.get());
     return r.get();
+}
+
+void lineVertices(const vgx::CVec3d &a, const vgx::CVec3d &b, vgx::CVec3f out[2])
+{
+    out[0] = vgx::CVec3f(float(a.x), float(a.y), float(a.z));
+    out[1] = vgx::CVec3f(float(b.x), float(b.y), float(b.z));
+}
+
+void DeferredLine::set(const vgx::CVec3f &a, const vgx::CVec3f &b, const vgx::CColor &c)
+{
+    points[0] = a;
+    points[1] = b;
+    colour = c;
+    onTop = getAlwaysOnTopFlag() != 0;
+}
+
+vgx::CRefPtr<vgx::CPrimitiveRenderable> DeferredLine::make() const
+{
+    return makeLineRenderable({points[0], points[1]}, colour, onTop);
 }
 
 vgx::CRefPtr<vgx::CVisualNode> makeLineNode(std::vector<vgx::CVec3f> vertices, const vgx::CColor &colour)

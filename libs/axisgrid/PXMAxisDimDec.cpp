@@ -27,24 +27,33 @@ void PXMAxisDimDec::BuildDimLine(const AxisDisplaySettings &s, const vgx::CVec2d
     AddChild(line.get());
 }
 
-void PXMAxisDimDec::BuildTicks(const AxisDisplaySettings &s, const vgx::CVec2d &p1, const vgx::CVec2d &p2,
-                               std::optional<vgx::CVec2d> d1, std::optional<vgx::CVec2d> d2, bool linear)
+void dimTickEnds(double tickLength, double z, const vgx::CVec2d &p1, const vgx::CVec2d &p2,
+                 std::optional<vgx::CVec2d> d1, std::optional<vgx::CVec2d> d2, vgx::CVec3d ends[4])
 {
-    const double t = s.GetTickLength() / 2, z = s.GetElevation();
+    const double t = tickLength / 2;
     vgx::CVec2d along(0, 0);
     const vgx::CVec2d chord = p2 - p1;
     if (chord.Length() > 2.22e-16) along = chord * (1.0 / chord.Length());
     if (d1 && !d2) d2 = d1;
     const double c = std::cos(M_PI / 4), sn = std::sin(M_PI / 4);
-    auto turned = [&](const vgx::CVec2d &d) { return vgx::CVec2d(d.x * c - d.y * sn, d.x * sn + d.y * c); };
+    auto tick = [&](const vgx::CVec2d &p, const vgx::CVec2d &d, vgx::CVec3d *out) {
+        const vgx::CVec2d k(d.x * c - d.y * sn, d.x * sn + d.y * c);
+        out[0] = vgx::CVec3d(p.x + t * k.x, p.y + t * k.y, z);
+        out[1] = vgx::CVec3d(p.x - t * k.x, p.y - t * k.y, z);
+    };
+    tick(p1, d1 ? *d1 : along, ends);
+    tick(p2, d2 ? *d2 : along, ends + 2);
+}
+
+void PXMAxisDimDec::BuildTicks(const AxisDisplaySettings &s, const vgx::CVec2d &p1, const vgx::CVec2d &p2,
+                               std::optional<vgx::CVec2d> d1, std::optional<vgx::CVec2d> d2, bool linear)
+{
+    vgx::CVec3d ends[4];
+    dimTickEnds(s.GetTickLength(), s.GetElevation(), p1, p2, d1, d2, ends);
     vgx::CRefPtr<PXMDimLineExt> ticks(new PXMDimLineExt(&s));
     ticks->ReserveChildren(2);
-    auto tick = [&](const vgx::CVec2d &p, const vgx::CVec2d &d) {
-        const vgx::CVec2d k = turned(d);
-        ticks->AddTick(vgx::CVec3d(p.x + t * k.x, p.y + t * k.y, z), vgx::CVec3d(p.x - t * k.x, p.y - t * k.y, z));
-    };
-    tick(p1, d1 ? *d1 : along);
-    tick(p2, d2 ? *d2 : along);
+    ticks->AddTick(ends[0], ends[1]);
+    ticks->AddTick(ends[2], ends[3]);
     if (linear) {
         ticks->SetNodeStateSet(getLineStateSet(getAlwaysOnTopFlag() != 0).get());
         ticks->SetPriority(-3);

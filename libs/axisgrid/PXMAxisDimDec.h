@@ -12,6 +12,11 @@
 
 class AxisDisplaySettings;
 class PXMAxisLineDec;
+
+// The two ticks of a dimension from p1 to p2 (BuildTicks): ends[0], ends[1]
+// at p1 and ends[2], ends[3] at p2, all at z.
+void dimTickEnds(double tickLength, double z, const vgx::CVec2d &p1, const vgx::CVec2d &p2,
+                 std::optional<vgx::CVec2d> d1, std::optional<vgx::CVec2d> d2, vgx::CVec3d ends[4]);
 class PXMDimText;
 struct DimensionRequest;
 

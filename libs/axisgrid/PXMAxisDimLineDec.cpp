@@ -2,6 +2,7 @@
 
 #include "AxisDisplaySettings.h"
 #include "AxisNumberText.h"
+#include "AxisRenderStates.h"
 #include "DimensionRequest.h"
 #include "PXMAxisLineDec.h"
 
@@ -34,10 +35,71 @@ void PXMAxisDimLineDec::buildAt(const vgx::CCurve2d &a, const vgx::CCurve2d &b, 
     case Reading::StartToStart: k = unit(b.StartPoint() - a.StartPoint()); break;
     case Reading::XAxis: k = vgx::CVec2d(1, 0); break;
     }
-    ReserveChildren(NumChildren() + 3); // text, line and ticks
-    BuildDimText(s, T, vgx::CVec3d(k.x, k.y, 0), formatGeneral((P1 - P2).Length()), true);
-    BuildDimLine(s, P1, P2);
-    BuildTicks(s, P1, P2, std::nullopt, std::nullopt, true);
+    Look look = lookNow();
+    // Another build made with other values, or a third one, is made first.
+    if (!HasDeferredChildren() || m_deferredCount == 2 || !(look == m_look)) {
+        DeferChildren();
+        m_deferredCount = 0;
+        m_look = std::move(look);
+    }
+    Deferred &entry = m_deferred[m_deferredCount++];
+    entry.text = T;
+    entry.direction = vgx::CVec3d(k.x, k.y, 0);
+    entry.p1 = P1;
+    entry.p2 = P2;
+    entry.length = (P1 - P2).Length();
+}
+
+PXMAxisDimLineDec::Look PXMAxisDimLineDec::lookNow() const
+{
+    const AxisDisplaySettings &s = *m_settings;
+    Look look;
+    look.font = s.SharedFontPath();
+    look.elevation = s.GetElevation();
+    look.tickLength = s.GetTickLength();
+    look.textHeight = s.GetTextHeight();
+    look.lineColor = s.GetLineColor();
+    look.textColor = s.GetTextColor();
+    look.onTop = getAlwaysOnTopFlag();
+    look.objId = Tag().GetObjID();
+    return look;
+}
+
+bool PXMAxisDimLineDec::Look::operator==(const Look &o) const
+{
+    return font == o.font && elevation == o.elevation && tickLength == o.tickLength && textHeight == o.textHeight &&
+           lineColor == o.lineColor && textColor == o.textColor && onTop == o.onTop && objId == o.objId;
+}
+
+void PXMAxisDimLineDec::MakeDeferredChildren()
+{
+    // Made as the build would have made them: when the settings, the on-top
+    // flag or the tag changed since, they read as they were then for the
+    // time of the making (the net's settings are its own, not const).
+    const Look now = lookNow();
+    auto &s = const_cast<AxisDisplaySettings &>(*m_settings);
+    const bool same = now == m_look;
+    auto apply = [&](const Look &l) {
+        if (same) return;
+        s.SetSharedFontPath(l.font);
+        s.SetElevation(l.elevation);
+        s.SetTickLength(l.tickLength);
+        s.SetTextHeight(l.textHeight);
+        s.SetLineColor(l.lineColor);
+        s.SetTextColor(l.textColor);
+        setAlwaysOnTopFlag(l.onTop);
+        Tag().SetObjID(l.objId);
+    };
+    apply(m_look);
+    ReserveChildren(NumChildren() + 3 * m_deferredCount); // text, line and ticks each
+    for (int i = 0; i < m_deferredCount; ++i) {
+        Deferred &d = m_deferred[i];
+        BuildDimText(s, d.text, d.direction, formatGeneral(d.length), true);
+        BuildDimLine(s, d.p1, d.p2);
+        BuildTicks(s, d.p1, d.p2, std::nullopt, std::nullopt, true);
+    }
+    m_deferredCount = 0;
+    apply(now);
 }
 
 void PXMAxisDimLineDec::BuildFromLineDecs(PXMAxisLineDec *first, PXMAxisLineDec *second, const DimensionRequest &r)

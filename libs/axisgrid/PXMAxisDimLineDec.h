@@ -1,6 +1,11 @@
 #pragma once
 #include "PXMAxisDimDec.h"
 
+#include <vgx/CColor.h>
+
+#include <cstdint>
+#include <memory>
+
 // Linear dimension: the spacing of two axis lines in a row beyond their ends.
 class LATTAN_EXPORT PXMAxisDimLineDec : public PXMAxisDimDec {
 public:
@@ -15,17 +20,45 @@ public:
     int GetEnd() const override { return m_end; }
     int GetLevel() const override { return m_level; }
 
+    // A built dimension's text, line and ticks are made when the children
+    // are first asked for. Until then the group keeps what they are made of.
+    struct Deferred {
+        vgx::CVec2d text;      // text position (at the elevation)
+        vgx::CVec3d direction; // reading direction
+        vgx::CVec2d p1, p2;    // dimension points
+        double length = 0;     // the text, formatGeneral(length)
+    };
+    // The display values a build reads, as they were at the build.
+    struct Look {
+        std::shared_ptr<const std::wstring> font;
+        double elevation = 0, tickLength = 0, textHeight = 0;
+        vgx::CColor lineColor, textColor;
+        uint8_t onTop = 0;
+        uint64_t objId = 0;
+        bool operator==(const Look &o) const;
+    };
+    // The dimensions still to be made (none once the children are made).
+    int DeferredCount() const { return HasDeferredChildren() ? m_deferredCount : 0; }
+    const Deferred &DeferredAt(int i) const { return m_deferred[i]; }
+    const Look &DeferredLook() const { return m_look; }
+
 protected:
     ~PXMAxisDimLineDec() override = default;
+    void MakeDeferredChildren() override;
 
 private:
     // Reading direction of a pair end: from PA to PB, or as given.
     enum class Reading { PaToPb, PaToPbLeftToRight, StartToStart, XAxis };
     void buildAt(const vgx::CCurve2d &a, const vgx::CCurve2d &b, bool atEnd, Reading reading);
+    Look lookNow() const;
 
     const AxisDisplaySettings *m_settings;
     PXMAxisLineDec *m_first = nullptr;
     PXMAxisLineDec *m_second = nullptr;
     int m_end;
     int m_level = 0;
+    // Up to two dimensions (both ends of a pair) share one group.
+    Deferred m_deferred[2];
+    int m_deferredCount = 0;
+    Look m_look;
 };

@@ -5,11 +5,15 @@
 
 #include "AxisManager.h"
 #include "PXMAuxAxisNet.h"
+#include "AxisDisplaySettings.h"
+#include "AxisRenderStates.h"
 #include "PXMAxisDimDec.h"
+#include "PXMAxisDimLineDec.h"
 #include "PXMAxisGeoObject.h"
 #include "PXMAxisLineDec.h"
 #include "PXMDimText.h"
 #include "PXMOrthoAxisNet.h"
+#include "PXMStraightLine.h"
 
 #include <ZYVException.h>
 
@@ -33,6 +37,26 @@ std::string parallelTo(uint64_t raw)
 {
     return items({"偏移值: 1500 ; GridID: " + std::to_string(raw) + " Type: 1 Index: 0", "1", "P,1",
                   "(1500,0,1500,5000,0,line)"});
+}
+
+// Every point and label of two exports, bit for bit.
+void expectSameExport(const AxisManager::Lines &lines, const AxisManager::Labels &labels,
+                      const AxisManager::Lines &wantLines, const AxisManager::Labels &wantLabels)
+{
+    ASSERT_EQ(lines.size(), wantLines.size());
+    ASSERT_EQ(labels.size(), wantLabels.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i].size(), wantLines[i].size()) << i;
+        for (size_t j = 0; j < lines[i].size(); ++j) {
+            EXPECT_EQ(lines[i][j].x, wantLines[i][j].x) << i << " " << j;
+            EXPECT_EQ(lines[i][j].y, wantLines[i][j].y) << i << " " << j;
+        }
+    }
+    for (size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(labels[i].first, wantLabels[i].first) << i;
+        EXPECT_EQ(labels[i].second.x, wantLabels[i].second.x) << i;
+        EXPECT_EQ(labels[i].second.y, wantLabels[i].second.y) << i;
+    }
 }
 
 class AxisManagerTest : public ::testing::Test {
@@ -290,21 +314,94 @@ TEST_F(AxisManagerTest, FloorExportFollowsTransformsAtEveryLevel)
     AxisManager::Lines lines;
     AxisManager::Labels labels;
     m->GetDwgAxisData(10, lines, labels);
-    ASSERT_EQ(lines.size(), wantLines.size());
-    ASSERT_EQ(labels.size(), wantLabels.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        ASSERT_EQ(lines[i].size(), wantLines[i].size()) << i;
-        for (size_t j = 0; j < lines[i].size(); ++j) {
-            EXPECT_EQ(lines[i][j].x, wantLines[i][j].x) << i << " " << j;
-            EXPECT_EQ(lines[i][j].y, wantLines[i][j].y) << i << " " << j;
-        }
-    }
-    for (size_t i = 0; i < labels.size(); ++i) {
-        EXPECT_EQ(labels[i].first, wantLabels[i].first);
-        EXPECT_EQ(labels[i].second.x, wantLabels[i].second.x) << i;
-        EXPECT_EQ(labels[i].second.y, wantLabels[i].second.y) << i;
-    }
+    expectSameExport(lines, labels, wantLines, wantLabels);
     holder->RemoveChild(net);
+}
+
+// Dimensions and lines make their nodes and renderables when first asked
+// for; the export reads what they keep until then. It must give the same
+// numbers as the made nodes, also when the settings, the on-top flag and
+// the tag changed in between (the nodes are made as they were at the build).
+TEST_F(AxisManagerTest, AFloorExportsTheSameBeforeAndAfterItsNodesAreMade)
+{
+    const uint8_t onTop = getAlwaysOnTopFlag();
+    addAxis(t, 1001, 501, 10, 100, 1074, orthoText());
+    addAxis(t, 1002, 701, 10, 100, 1075, parallelTo(501));
+    AxisManager *m = load();
+    m->LoadAxisEdoGeometry(10);
+    auto *aux = dynamic_cast<PXMAuxAxisNet *>(recordNet(record(m, 10, 1002)));
+    auto *grid = recordNet(record(m, 10, 1001));
+    ASSERT_NE(aux, nullptr);
+    ASSERT_NE(grid, nullptr);
+
+    // Down to the dimensions, without making their children.
+    std::vector<PXMAxisDimLineDec *> dims;
+    std::vector<PXMStraightLine *> lines;
+    std::vector<PXMAxisLineDec *> axes;
+    std::function<void(vgx::CSceneNode *)> find = [&](vgx::CSceneNode *n) {
+        if (auto *d = dynamic_cast<PXMAxisDimLineDec *>(n)) return dims.push_back(d);
+        if (auto *l = dynamic_cast<PXMStraightLine *>(n)) lines.push_back(l);
+        if (auto *a = dynamic_cast<PXMAxisLineDec *>(n)) axes.push_back(a);
+        if (auto *g = dynamic_cast<vgx::CGroupNode *>(n))
+            for (int i = 0; i < g->NumChildren(); ++i) find(g->GetChild(i));
+    };
+    find(grid);
+    const size_t gridDims = dims.size();
+    find(aux);
+    ASSERT_GT(gridDims, 2u);
+    ASSERT_EQ(dims.size(), gridDims + 1);
+    ASSERT_GT(lines.size(), 2u);
+    for (PXMAxisDimLineDec *d : dims) EXPECT_TRUE(d->HasDeferredChildren());
+    for (PXMStraightLine *l : lines) EXPECT_TRUE(l->HasDeferredRenderables());
+    PXMAxisDimLineDec *auxDim = dims.back();
+    // Transforms on a dimension and on the net above it.
+    auxDim->SetTransform(vgx::CMatrix4f::Rotation(0.4f, vgx::CVec3f(0, 0, 1)) *
+                         vgx::CMatrix4f::Translation(vgx::CVec3f(-30, 70, 0)));
+    aux->SetTransform(vgx::CMatrix4f::Scaling(vgx::CVec3f(1.25f, 0.5f, 1)));
+
+    AxisManager::Lines before, after;
+    AxisManager::Labels beforeLabels, afterLabels;
+    m->GetDwgAxisData(10, before, beforeLabels);
+    EXPECT_TRUE(auxDim->HasDeferredChildren());
+
+    // Other values now; the nodes are made after.
+    AxisDisplaySettings *style = axes.back()->GetStyle();
+    ASSERT_NE(style, nullptr);
+    const vgx::CColor lineColour = style->GetLineColor();
+    const double tick = style->GetTickLength(), z = style->GetElevation();
+    style->SetTickLength(tick * 3);
+    style->SetElevation(z + 250);
+    style->SetLineColor(vgx::CColor(1, 0, 1, 1));
+    style->SetFontPath(L"elsewhere.ttf");
+    setAlwaysOnTopFlag(onTop ? 0 : 1);
+    const uint64_t objId = auxDim->Tag().GetObjID();
+    auxDim->Tag().SetObjID(objId + 7);
+
+    for (vgx::CSceneNode *n : nodesOf<vgx::CSceneNode>(grid))
+        if (auto *v = dynamic_cast<vgx::CVisualNode *>(n)) v->GetRenderableCount();
+    const std::vector<vgx::CSceneNode *> made = nodesOf<vgx::CSceneNode>(aux);
+    for (vgx::CSceneNode *n : made)
+        if (auto *v = dynamic_cast<vgx::CVisualNode *>(n)) v->GetRenderableCount();
+    EXPECT_FALSE(auxDim->HasDeferredChildren());
+    ASSERT_EQ(auxDim->NumChildren(), 3);
+    auto *text = dynamic_cast<PXMDimText *>(auxDim->GetChild(0));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetID(), int(objId));
+    EXPECT_EQ(text->GetPosition().z, z);
+    EXPECT_EQ(style->GetTickLength(), tick * 3); // the settings are as they were set
+    EXPECT_EQ(style->GetFontPath(), L"elsewhere.ttf");
+    EXPECT_EQ(auxDim->Tag().GetObjID(), objId + 7);
+    for (vgx::CSceneNode *n : nodesOf<PXMStraightLine>(auxDim)) {
+        auto *prim = dynamic_cast<vgx::CPrimitiveRenderable *>(static_cast<PXMStraightLine *>(n)->GetRenderable(0));
+        ASSERT_NE(prim, nullptr);
+        ASSERT_EQ(prim->GetColorArray().size(), 2u);
+        EXPECT_EQ(prim->GetColorArray()[0], lineColour);
+        EXPECT_EQ(prim->GetStateSet(), getLineStateSet(onTop != 0).get());
+    }
+
+    m->GetDwgAxisData(10, after, afterLabels);
+    setAlwaysOnTopFlag(onTop);
+    expectSameExport(after, afterLabels, before, beforeLabels);
 }
 
 TEST_F(AxisManagerTest, ReferencesBetweenNets)

@@ -8,20 +8,29 @@ namespace vgx {
 
 CGroupNode::~CGroupNode()
 {
-    for (auto &c : m_children)
-        if (c->m_parent == this) c->m_parent = nullptr;
+    for (size_t i = 0; i < m_children.size(); ++i)
+        if (m_children[i]->m_parent == this) m_children[i]->m_parent = nullptr;
+}
+
+void CGroupNode::DeferChildren()
+{
+    // Children deferred before are made first, so the order stays.
+    makeDeferred();
+    m_deferred = true;
+    SceneStamp::BumpStructure();
 }
 
 bool CGroupNode::AddChild(CSceneNode *child)
 {
     if (!child) return false;
+    makeDeferred();
     for (const CSceneNode *n = this; n; n = n->GetParent())
         if (n == child) return false;
     CRefPtr<CSceneNode> keep(child);
     if (child->m_parent == this) return true;
     if (child->m_parent) child->m_parent->RemoveChild(child);
     child->m_parent = this;
-    m_children.push_back(keep);
+    m_children.push_back(std::move(keep));
     SceneStamp::BumpStructure();
     return true;
 }
@@ -35,7 +44,7 @@ bool CGroupNode::RemoveChild(int index)
 {
     if (index < 0 || index >= NumChildren()) return false;
     CRefPtr<CSceneNode> keep = m_children[size_t(index)];
-    m_children.erase(m_children.begin() + index);
+    m_children.erase(size_t(index));
     if (keep->m_parent == this) keep->m_parent = nullptr;
     SceneStamp::BumpStructure();
     return true;
@@ -48,6 +57,7 @@ CSceneNode *CGroupNode::GetChild(int i) const
 
 int CGroupNode::IndexOf(const CSceneNode *child) const
 {
+    makeDeferred();
     for (size_t i = 0; i < m_children.size(); ++i)
         if (m_children[i].get() == child) return int(i);
     return -1;
@@ -55,10 +65,11 @@ int CGroupNode::IndexOf(const CSceneNode *child) const
 
 void CGroupNode::Clear()
 {
-    std::vector<CRefPtr<CSceneNode>> old;
+    m_deferred = false;
+    ChildList old;
     old.swap(m_children);
-    for (auto &c : old)
-        if (c->m_parent == this) c->m_parent = nullptr;
+    for (size_t i = 0; i < old.size(); ++i)
+        if (old[i]->m_parent == this) old[i]->m_parent = nullptr;
     SceneStamp::BumpStructure();
 }
 

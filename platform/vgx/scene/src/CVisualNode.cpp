@@ -11,12 +11,14 @@ CVisualNode::~CVisualNode() = default;
 void CVisualNode::AddRenderable(CRenderable *r)
 {
     if (!r) return;
+    makeDeferred();
     m_renderables.emplace_back(r);
     SceneStamp::BumpStructure();
 }
 
 void CVisualNode::RemoveRenderable(CRenderable *r)
 {
+    makeDeferred();
     for (size_t i = 0; i < m_renderables.size(); ++i) {
         if (m_renderables[i].get() != r) continue;
         m_renderables.erase(i);
@@ -27,6 +29,7 @@ void CVisualNode::RemoveRenderable(CRenderable *r)
 
 void CVisualNode::RemoveAllRenderables()
 {
+    m_deferred = false;
     m_renderables.clear();
     SceneStamp::BumpStructure();
 }
@@ -38,8 +41,17 @@ void CVisualNode::SetTempNodeType(int t)
     ModelBoxChanged();
 }
 
+void CVisualNode::DeferRenderables()
+{
+    // Renderables deferred before are made first, so the order stays.
+    makeDeferred();
+    m_deferred = true;
+    SceneStamp::BumpStructure();
+}
+
 CRenderable *CVisualNode::GetRenderable(int i) const
 {
+    makeDeferred();
     return (i >= 0 && i < int(m_renderables.size())) ? m_renderables[size_t(i)].get() : nullptr;
 }
 

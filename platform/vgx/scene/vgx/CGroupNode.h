@@ -1,7 +1,61 @@
 #pragma once
 #include "vgx/CSceneNode.h"
 
+#include <utility>
+#include <vector>
+
 namespace vgx {
+
+// Children of a group in order. Most groups hold a few: the first kInline
+// are kept in the list itself, the others in a heap array.
+class ChildList {
+public:
+    static constexpr size_t kInline = 4;
+
+    ChildList() = default;
+    ChildList(const ChildList &) = delete;
+    ChildList &operator=(const ChildList &) = delete;
+    // Released first to last, as a vector releases them.
+    ~ChildList()
+    {
+        for (auto &c : m_inline) c = nullptr;
+        m_more.clear();
+    }
+
+    size_t size() const { return m_inlineCount + m_more.size(); }
+    bool empty() const { return m_inlineCount == 0; }
+    CRefPtr<CSceneNode> &operator[](size_t i) { return i < kInline ? m_inline[i] : m_more[i - kInline]; }
+    const CRefPtr<CSceneNode> &operator[](size_t i) const { return i < kInline ? m_inline[i] : m_more[i - kInline]; }
+    void push_back(CRefPtr<CSceneNode> c)
+    {
+        if (m_inlineCount < kInline)
+            m_inline[m_inlineCount++] = std::move(c);
+        else
+            m_more.push_back(std::move(c));
+    }
+    void erase(size_t i)
+    {
+        const size_t n = size();
+        for (size_t k = i; k + 1 < n; ++k) (*this)[k] = std::move((*this)[k + 1]);
+        if (!m_more.empty())
+            m_more.pop_back();
+        else
+            m_inline[--m_inlineCount] = nullptr;
+    }
+    // Room for n children in all.
+    void reserve(size_t n) { m_more.reserve(n > kInline ? n - kInline : 0); }
+    void swap(ChildList &o)
+    {
+        for (size_t i = 0; i < kInline; ++i) std::swap(m_inline[i], o.m_inline[i]);
+        std::swap(m_inlineCount, o.m_inlineCount);
+        m_more.swap(o.m_more);
+    }
+
+private:
+    CRefPtr<CSceneNode> m_inline[kInline];
+    size_t m_inlineCount = 0;
+    std::vector<CRefPtr<CSceneNode>> m_more;
+};
 
 // Node owning an ordered list of children.
 class CGroupNode : public CSceneNode {
@@ -13,7 +67,11 @@ public:
     virtual bool AddChild(CSceneNode *child);
     virtual bool RemoveChild(CSceneNode *child);
     bool RemoveChild(int index);
-    int NumChildren() const { return int(m_children.size()); }
+    int NumChildren() const
+    {
+        makeDeferred();
+        return int(m_children.size());
+    }
     // Room for n children in all.
     void ReserveChildren(int n) { m_children.reserve(size_t(n > 0 ? n : 0)); }
     CSceneNode *GetChild(int i) const;
@@ -32,15 +90,33 @@ public:
     // Set on a scene's root.
     CScene *OwnerScene() const { return m_scene; }
     void accept(CNodeVisitor &visitor) override;
+    // Whether children announced by DeferChildren are still to be made;
+    // readers that know the group's kind may read its own data then.
+    bool HasDeferredChildren() const { return m_deferred; }
 
 protected:
     ~CGroupNode() override;
+    // The group's children change now but are made later, by
+    // MakeDeferredChildren, when they are first asked for or the list is
+    // changed: a group that many are made of and few are shown or picked
+    // keeps its data until then.
+    void DeferChildren();
+    // Adds the deferred children (called once per DeferChildren). Clear
+    // drops them without a call: data kept for them is then stale.
+    virtual void MakeDeferredChildren() {}
 
 private:
+    void makeDeferred() const
+    {
+        if (!m_deferred) return;
+        m_deferred = false;
+        const_cast<CGroupNode *>(this)->MakeDeferredChildren();
+    }
+    mutable bool m_deferred = false;
     friend class CScene;
     friend class CSceneNode;
     CBox3f boxOf(bool all);
-    std::vector<CRefPtr<CSceneNode>> m_children;
+    ChildList m_children;
     CScene *m_scene = nullptr;
     // The scene's model box of the shown content below this group, kept
     // while nothing below moved (SceneStamp::Place) and no node below was

@@ -54,11 +54,19 @@ public:
 
     virtual void AddRenderable(CRenderable *r);
     virtual void RemoveRenderable(CRenderable *r);
+    // Also drops renderables still to be made.
     void RemoveAllRenderables();
     // Room for n renderables in all.
     void ReserveRenderables(int n) { m_renderables.reserve(size_t(n > 0 ? n : 0)); }
-    virtual int GetRenderableCount() const { return int(m_renderables.size()); }
+    virtual int GetRenderableCount() const
+    {
+        makeDeferred();
+        return int(m_renderables.size());
+    }
     virtual CRenderable *GetRenderable(int i) const;
+    // Whether renderables announced by DeferRenderables are still to be
+    // made; readers that know the node's kind may read its own data then.
+    bool HasDeferredRenderables() const { return m_deferred; }
 
     void SetTempNodeType(int t);
     int GetTempNodeType() const { return m_tempType; }
@@ -75,10 +83,27 @@ public:
 
 protected:
     ~CVisualNode() override;
+    // The node's renderables change now but are made later, by
+    // MakeDeferredRenderables, when they are first asked for or the list is
+    // changed: a node that many are made of and few are drawn from keeps its
+    // data until then.
+    void DeferRenderables();
+    // Appends the deferred renderables to m_renderables (called once per
+    // DeferRenderables; the structure change was counted then).
+    // RemoveAllRenderables drops them without a call: data kept for them is
+    // then stale.
+    virtual void MakeDeferredRenderables() {}
     RenderableList m_renderables;
 
 private:
+    void makeDeferred() const
+    {
+        if (!m_deferred) return;
+        m_deferred = false;
+        const_cast<CVisualNode *>(this)->MakeDeferredRenderables();
+    }
     int m_tempType = TEMP_NONE;
+    mutable bool m_deferred = false;
 };
 
 // Draws another visual node's renderables under its own node state set.

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "UnitCube.h"
 
@@ -161,6 +163,169 @@ TEST(SceneTree, FlagsAndRenderablesMatchAPlainListAfterEveryStep)
     node->RemoveAllRenderables();
     drawn.clear();
     check("all removed");
+}
+
+// Children past the first ones a group keeps in itself: adds, moves and
+// removes on both sides of that boundary against a plain list.
+TEST(SceneTree, ChildrenMatchAPlainListAfterEveryStep)
+{
+    CRefPtr<CGroupNode> group = new CGroupNode, other = new CGroupNode;
+    std::vector<CRefPtr<CSceneNode>> made;
+    for (int i = 0; i < 7; ++i) made.emplace_back(new CVisualNode);
+    std::vector<CSceneNode *> held;
+    auto check = [&](const std::string &what) {
+        ASSERT_EQ(group->NumChildren(), int(held.size())) << what;
+        for (size_t i = 0; i < held.size(); ++i) {
+            EXPECT_EQ(group->GetChild(int(i)), held[i]) << what << " " << i;
+            EXPECT_EQ(group->IndexOf(held[i]), int(i)) << what << " " << i;
+            EXPECT_EQ(held[i]->GetParent(), group.get()) << what << " " << i;
+        }
+        EXPECT_EQ(group->GetChild(int(held.size())), nullptr) << what;
+        for (const auto &n : made) {
+            const bool in = std::find(held.begin(), held.end(), n.get()) != held.end();
+            EXPECT_EQ(n->RefCount(), in ? 2 : 1) << what;
+            if (!in) {
+                EXPECT_NE(n->GetParent(), group.get()) << what;
+            }
+        }
+    };
+    for (int i = 0; i < 7; ++i) {
+        group->AddChild(made[size_t(i)].get());
+        held.push_back(made[size_t(i)].get());
+        check("added " + std::to_string(i));
+    }
+    struct Step {
+        const char *what;
+        int index;      // removed at; -1 moves made[moved] to the other group
+        size_t moved;
+    };
+    for (const Step &st : {Step{"the first", 0, 0}, Step{"the last held inline", 3, 0}, Step{"one held apart", 4, 0},
+                           Step{"moved away from inside", -1, 2}, Step{"the last", 2, 0}, Step{"the first again", 0, 0}}) {
+        if (st.index >= 0) {
+            CSceneNode *gone = held[size_t(st.index)];
+            EXPECT_TRUE(group->RemoveChild(st.index));
+            EXPECT_EQ(gone->GetParent(), nullptr) << st.what;
+            held.erase(held.begin() + st.index);
+        } else {
+            other->AddChild(made[st.moved].get());
+            held.erase(std::find(held.begin(), held.end(), made[st.moved].get()));
+            made[st.moved]->SetParent(nullptr);
+        }
+        check(st.what);
+    }
+    for (int i : {0, 2, 4, 5, 6}) {
+        if (std::find(held.begin(), held.end(), made[size_t(i)].get()) != held.end()) continue;
+        group->AddChild(made[size_t(i)].get());
+        held.push_back(made[size_t(i)].get());
+    }
+    check("filled again");
+    group->Clear();
+    held.clear();
+    check("cleared");
+}
+
+// A visual or group may make its renderables or children when they are
+// first asked for: every reader and every change sees them as if made at
+// once, in the order of the calls.
+TEST(SceneTree, DeferredRenderablesAndChildrenAreMadeBeforeAnyUse)
+{
+    struct LateVisual : CVisualNode {
+        int made = 0;
+        std::vector<CRefPtr<CRenderable>> pending;
+        void defer(CRenderable *r)
+        {
+            if (!HasDeferredRenderables()) pending.clear(); // dropped by RemoveAllRenderables
+            DeferRenderables();
+            pending.emplace_back(r);
+        }
+        void MakeDeferredRenderables() override
+        {
+            ++made;
+            for (auto &r : pending) m_renderables.emplace_back(r.get());
+            pending.clear();
+        }
+    };
+    struct LateGroup : CGroupNode {
+        int made = 0;
+        std::vector<CRefPtr<CSceneNode>> pending;
+        void defer(CSceneNode *n)
+        {
+            if (!HasDeferredChildren()) pending.clear(); // dropped by Clear
+            DeferChildren();
+            pending.emplace_back(n);
+        }
+        void MakeDeferredChildren() override
+        {
+            ++made;
+            for (auto &n : pending) AddChild(n.get());
+            pending.clear();
+        }
+    };
+    CRefPtr<CRenderable> a = cube(), b = cube(), c = cube();
+
+    CRefPtr<LateVisual> v = new LateVisual;
+    const uint64_t before = SceneStamp::Structure();
+    v->defer(a.get());
+    EXPECT_GT(SceneStamp::Structure(), before);
+    EXPECT_TRUE(v->HasDeferredRenderables());
+    v->AddRenderable(b.get()); // after the deferred one
+    EXPECT_FALSE(v->HasDeferredRenderables());
+    v->defer(c.get());
+    v->defer(cube()); // the earlier one is made first
+    EXPECT_EQ(v->made, 2);
+    ASSERT_EQ(v->GetRenderableCount(), 4);
+    EXPECT_EQ(v->GetRenderable(0), a.get());
+    EXPECT_EQ(v->GetRenderable(1), b.get());
+    EXPECT_EQ(v->GetRenderable(2), c.get());
+    EXPECT_EQ(v->made, 3);
+    v->defer(cube());
+    v->RemoveAllRenderables(); // drops what was not made
+    EXPECT_EQ(v->GetRenderableCount(), 0);
+    EXPECT_EQ(v->made, 3);
+    v->defer(a.get());
+    EXPECT_TRUE(v->GetLocalBoundingBox().IsValid());
+
+    CRefPtr<CGroupNode> root = new CGroupNode;
+    CRefPtr<LateGroup> g = new LateGroup;
+    root->AddChild(g.get());
+    CRefPtr<CVisualNode> first = cubeNode(), second = cubeNode(), third = cubeNode();
+    g->defer(first.get());
+    EXPECT_TRUE(g->HasDeferredChildren());
+    EXPECT_EQ(first->GetParent(), nullptr);
+    g->AddChild(second.get());
+    ASSERT_EQ(g->NumChildren(), 2);
+    EXPECT_EQ(g->GetChild(0), first.get());
+    EXPECT_EQ(first->GetParent(), g.get());
+    g->defer(third.get());
+    EXPECT_EQ(g->IndexOf(third.get()), 2);
+    g->defer(cubeNode());
+    g->Clear(); // drops what was not made
+    EXPECT_EQ(g->NumChildren(), 0);
+    EXPECT_EQ(g->made, 2);
+
+    // The box, hits and a walk from above make them too.
+    for (int k = 0; k < 3; ++k) {
+        g->defer(cubeNode());
+        switch (k) {
+        case 0: EXPECT_TRUE(root->GetBoundingBox().IsValid()); break;
+        case 1: {
+            std::vector<RaySceneQueryResult> hits;
+            EXPECT_TRUE(root->HitTestEX(CRay3f(CVec3f(0.5f, 0.5f, 5), CVec3f(0.5f, 0.5f, -5)), hits, 0, 0, nullptr));
+            break;
+        }
+        case 2: {
+            struct Count : CNodeVisitor {
+                int visuals = 0;
+                void apply(CVisualNode &) override { ++visuals; }
+            } count;
+            count.visit(root.get());
+            EXPECT_EQ(count.visuals, 3);
+            break;
+        }
+        }
+        EXPECT_FALSE(g->HasDeferredChildren()) << k;
+        EXPECT_EQ(g->NumChildren(), k + 1);
+    }
 }
 
 TEST(SceneTree, TransformsNoneIdentityAndAbsolute)
