@@ -3,6 +3,7 @@
 #include <BillScopeLookups.h>
 
 #include <ElementSelection.h>
+#include <FlatIdMap.h>
 #include <EngineProgress.h>
 #include <NoModelBills.h>
 #include <QuantitySources.h>
@@ -86,25 +87,41 @@ void releaseInSlices(std::vector<T> &items, EngineProgress *progress)
         progress->pulse();
 }
 
-// "<building>-<floor>" made once per floor (and names).
+// "<building>-<floor>" made once per floor: a floor's names are those of
+// its record, the same in every entry of one calculation.
 class FloorTexts
 {
 public:
     const QString &of(quint64 floorId, const QString &building, const QString &floor)
     {
-        Text &t = m_texts[floorId];
-        if (!t.made || t.building != building || t.floor != floor)
-            t = Text{true, building, floor, building + QLatin1Char('-') + floor};
-        return t.joined;
+        FlatIdMap::Range *slot = m_slots.find(floorId, true);
+        if (!slot)
+            return m_noFloor.of(building, floor);
+        if (slot->second == 0) {
+            slot->second = 1;
+            slot->first = int(m_texts.size());
+            m_texts.emplace_back();
+        }
+        return m_texts[size_t(slot->first)].of(building, floor);
     }
 
 private:
     struct Text
     {
         bool made = false;
-        QString building, floor, joined;
+        QString joined;
+        const QString &of(const QString &building, const QString &floor)
+        {
+            if (!made) {
+                joined = building + QLatin1Char('-') + floor;
+                made = true;
+            }
+            return joined;
+        }
     };
-    QHash<quint64, Text> m_texts;
+    FlatIdMap m_slots{64};
+    std::vector<Text> m_texts;
+    Text m_noFloor;
 };
 
 void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progress)

@@ -4,6 +4,7 @@
 // element as a whole, with the resource and measure entries of the same
 // bill items.
 #include <BillResources.h>
+#include <FlatIdMap.h>
 #include <ElementBillQuantities.h>
 #include <MeasureCosts.h>
 #include <SegmentShares.h>
@@ -54,16 +55,30 @@ public:
     template <class Make>
     BillQuantityEntry &entry(quint64 billId, quint64 segmentId, quint64 floorId, const QString &expression, Make make)
     {
-        const Key key{segmentId, floorId, expressionId(expression)};
-        QHash<Key, int> &ofBill = m_index[billId];
-        const auto found = ofBill.constFind(key);
-        if (found != ofBill.constEnd())
-            return m_items[size_t(found.value())].entry;
-        const Item *sibling = ofBill.isEmpty() ? nullptr : &m_items[size_t(ofBill.cbegin().value())];
+        const int expr = expressionId(expression);
+        Bill &bill = m_bills[billSlot(billId)];
+        const uint hash = keyHash(segmentId, floorId, expr);
+        if ((bill.count + 1) * 4 > bill.table.size() * 3)
+            grow(bill);
+        const size_t mask = bill.table.size() - 1;
+        size_t i = hash & mask;
+        for (; bill.table[i].item >= 0; i = (i + 1) & mask) {
+            const Probe &p = bill.table[i];
+            if (p.hash != hash)
+                continue;
+            Item &item = m_items[size_t(p.item)];
+            if (item.expression == expr && item.entry.segmentId == segmentId && item.entry.floorId == floorId)
+                return item.entry;
+        }
+        const Item *sibling = bill.first >= 0 ? &m_items[size_t(bill.first)] : nullptr;
         quint64 file = sibling ? sibling->file : 0;
         BillQuantityEntry e = make(&file, sibling ? &sibling->entry : nullptr);
-        ofBill.insert(key, int(m_items.size()));
-        m_items.push_back(Item{file, key.expression, std::move(e)});
+        const int at = int(m_items.size());
+        m_items.push_back(Item{file, expr, std::move(e)});
+        if (bill.first < 0)
+            bill.first = at;
+        bill.table[i] = Probe{hash, at};
+        ++bill.count;
         return m_items.back().entry;
     }
     bool isEmpty() const { return m_items.empty(); }
@@ -72,26 +87,63 @@ public:
     std::vector<const BillQuantityEntry *> ordered(EngineProgress *progress = nullptr) const;
 
 private:
-    // The key within a bill item's entries.
-    struct Key
+    // A bill item's entries, found by open addressing in a small table of
+    // their places (per bill item, so that none grows into a long rehash).
+    struct Probe
     {
-        quint64 segment, floor;
-        int expression;
-        bool operator==(const Key &o) const
-        {
-            return segment == o.segment && floor == o.floor && expression == o.expression;
-        }
+        uint hash = 0;
+        int item = -1;
     };
-    friend uint qHash(const Key &k, uint seed)
+    struct Bill
     {
-        return qHash(k.segment, seed) ^ (qHash(k.floor, seed) * 31u) ^ (uint(k.expression) * 2654435761u);
-    }
+        int first = -1; // the item's first entry
+        size_t count = 0;
+        std::vector<Probe> table = std::vector<Probe>(8);
+    };
     struct Item
     {
         quint64 file;
         int expression;
         BillQuantityEntry entry;
     };
+    static uint keyHash(quint64 segment, quint64 floor, int expression)
+    {
+        quint64 h = (segment * 0x9E3779B97F4A7C15ull) ^ (floor * 0xC2B2AE3D27D4EB4Full) ^ quint64(uint(expression));
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        return uint(h >> 32);
+    }
+    size_t billSlot(quint64 billId)
+    {
+        if (billId == 0) {
+            if (m_zeroBill < 0) {
+                m_zeroBill = int(m_bills.size());
+                m_bills.emplace_back();
+            }
+            return size_t(m_zeroBill);
+        }
+        FlatIdMap::Range *slot = m_billSlots.find(billId, true);
+        if (slot->second == 0) {
+            slot->second = 1;
+            slot->first = int(m_bills.size());
+            m_bills.emplace_back();
+        }
+        return size_t(slot->first);
+    }
+    static void grow(Bill &bill)
+    {
+        std::vector<Probe> before(bill.table.size() * 2);
+        before.swap(bill.table);
+        const size_t mask = bill.table.size() - 1;
+        for (const Probe &p : before) {
+            if (p.item < 0)
+                continue;
+            size_t i = p.hash & mask;
+            while (bill.table[i].item >= 0)
+                i = (i + 1) & mask;
+            bill.table[i] = p;
+        }
+    }
     int expressionId(const QString &expression)
     {
         const auto it = m_expressionIds.constFind(expression);
@@ -102,8 +154,9 @@ private:
     }
 
     std::deque<Item> m_items;
-    // per bill item: small tables, so that none grows into a long rehash
-    QHash<quint64, QHash<Key, int>> m_index;
+    FlatIdMap m_billSlots{1024}; // bill id -> its place in m_bills
+    std::vector<Bill> m_bills;
+    int m_zeroBill = -1;
     QHash<QString, int> m_expressionIds;
     QVector<QString> m_expressions;
 };
