@@ -19,7 +19,9 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace QuantitySources;
@@ -87,41 +89,74 @@ void releaseInSlices(std::vector<T> &items, EngineProgress *progress)
         progress->pulse();
 }
 
-// "<building>-<floor>" made once per floor: a floor's names are those of
-// its record, the same in every entry of one calculation.
-class FloorTexts
+// A text as newRecord takes it: its Latin-1 bytes when it is plain ASCII
+// (packed into the record), else written as it is after the record is made.
+struct RowText
+{
+    QString text;
+    QByteArray ascii;
+    bool isAscii = false;
+
+    RowText() = default;
+    explicit RowText(const QString &t) : text(t)
+    {
+        const QChar *c = t.constData();
+        isAscii = true;
+        for (int i = 0; i < t.size() && isAscii; ++i)
+            isAscii = c[i].unicode() > 0 && c[i].unicode() < 0x80;
+        if (isAscii)
+            ascii = t.toLatin1();
+    }
+    // a non-ASCII text goes in empty here, and is written by writeRest
+    QVTTable::NewText at(int index) const
+    {
+        return isAscii ? QVTTable::NewText{index, ascii.constData(), ascii.size()} : QVTTable::NewText{index, "", 0};
+    }
+    void writeRest(QVTRecord &r, int index) const
+    {
+        if (!isAscii)
+            r.setAsString(index, text);
+    }
+};
+
+// Row texts made once per id: a bill item's, a floor's or a segment's
+// texts are those of its record, the same in every entry of one
+// calculation.
+template <class Texts>
+class TextsById
 {
 public:
-    const QString &of(quint64 floorId, const QString &building, const QString &floor)
+    template <class Make>
+    const Texts &of(quint64 id, Make make)
     {
-        FlatIdMap::Range *slot = m_slots.find(floorId, true);
-        if (!slot)
-            return m_noFloor.of(building, floor);
+        FlatIdMap::Range *slot = m_slots.find(id, true);
+        if (!slot) {
+            m_none = make();
+            return m_none;
+        }
         if (slot->second == 0) {
             slot->second = 1;
             slot->first = int(m_texts.size());
-            m_texts.emplace_back();
+            m_texts.push_back(make());
         }
-        return m_texts[size_t(slot->first)].of(building, floor);
+        return m_texts[size_t(slot->first)];
     }
 
 private:
-    struct Text
-    {
-        bool made = false;
-        QString joined;
-        const QString &of(const QString &building, const QString &floor)
-        {
-            if (!made) {
-                joined = building + QLatin1Char('-') + floor;
-                made = true;
-            }
-            return joined;
-        }
-    };
-    FlatIdMap m_slots{64};
-    std::vector<Text> m_texts;
-    Text m_noFloor;
+    FlatIdMap m_slots{1024};
+    std::deque<Texts> m_texts;
+    Texts m_none;
+};
+
+struct BillTexts
+{
+    RowText code, wbs, name, feature;
+    QString unit, type; // mostly short: such texts live in the cell itself
+};
+
+struct FloorTexts
+{
+    RowText floor, building; // "<building>-<floor>" and the building
 };
 
 void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progress)
@@ -141,25 +176,32 @@ void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progr
               type = at("Type"), quantity = at("Quantity"), modelQuantity = at("ModelQuantity"),
               slicedQuantity = at("SliceModelQuantity"), price = at("Price"), total = at("Total");
     std::vector<QVTRecord> rows;
-    FloorTexts floorTexts;
+    TextsById<BillTexts> billTexts;
+    TextsById<FloorTexts> floorTexts;
+    TextsById<RowText> segmentTexts;
     std::vector<const BillQuantityEntry *> ordered = map.ordered(progress);
     rows.reserve(ordered.size());
     for (const BillQuantityEntry *entry : ordered) {
         const BillQuantityEntry &e = *entry;
-        QVTRecord r = table.newRecord();
+        const BillTexts &b = billTexts.of(e.billId, [&] {
+            return BillTexts{RowText(e.code), RowText(e.wbs), RowText(e.name), RowText(e.feature), e.unit, e.type};
+        });
+        const FloorTexts &f = floorTexts.of(e.floorId, [&] {
+            return FloorTexts{RowText(e.buildingName + QLatin1Char('-') + e.floorName), RowText(e.buildingName)};
+        });
+        const RowText &g = segmentTexts.of(e.segmentId, [&] { return RowText(e.segmentName); });
+        QVTRecord r = table.newRecord({b.code.at(code), b.wbs.at(wbs), b.name.at(name), b.feature.at(feature),
+                                       f.floor.at(floor), f.building.at(building), g.at(segment)});
+        for (const auto &[text, index] : {std::pair<const RowText *, int>{&b.code, code}, {&b.wbs, wbs}, {&b.name, name},
+                                          {&b.feature, feature}, {&f.floor, floor}, {&f.building, building},
+                                          {&g, segment}})
+            text->writeRest(r, index);
         r.setAsUInt64(segmentId, e.segmentId);
         r.setAsUInt64(floorId, e.floorId);
         r.setAsUInt64(billId, e.billId);
         r.setAsString(specialty, e.specialtyName);
-        r.setAsString(segment, e.segmentName);
-        r.setAsString(floor, floorTexts.of(e.floorId, e.buildingName, e.floorName));
-        r.setAsString(building, e.buildingName);
-        r.setAsString(code, e.code);
-        r.setAsString(wbs, e.wbs);
-        r.setAsString(name, e.name);
-        r.setAsString(feature, e.feature);
-        r.setAsString(unit, e.unit);
-        r.setAsString(type, e.type);
+        r.setAsString(unit, b.unit);
+        r.setAsString(type, b.type);
         r.setAsFloat(quantity, e.quantity);
         r.setAsFloat(modelQuantity, e.modelQuantity);
         r.setAsFloat(slicedQuantity, e.slicedModelQuantity);
