@@ -181,8 +181,14 @@ void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progr
     TextsById<RowText> segmentTexts;
     std::vector<const BillQuantityEntry *> ordered = map.ordered(progress);
     rows.reserve(ordered.size());
-    for (const BillQuantityEntry *entry : ordered) {
-        const BillQuantityEntry &e = *entry;
+    for (size_t k = 0; k < ordered.size(); ++k) {
+        // the entries lie apart in memory: a few rows ahead are asked for
+        if (k + 8 < ordered.size()) {
+            const char *ahead = reinterpret_cast<const char *>(ordered[k + 8]);
+            for (size_t line = 0; line < sizeof(BillQuantityEntry); line += 64)
+                __builtin_prefetch(ahead + line);
+        }
+        const BillQuantityEntry &e = *ordered[k];
         const BillTexts &b = billTexts.of(e.billId, [&] {
             return BillTexts{RowText(e.code), RowText(e.wbs), RowText(e.name), RowText(e.feature), e.unit, e.type};
         });

@@ -20,10 +20,12 @@ using namespace QuantitySources;
 
 namespace {
 
-BillQuantityEntry &lookupEntry(BillEntryMap &map, const QVTRecord &bill, quint64 segmentId, const QString &segmentName,
-                               const BillEntryElement &element, const QString &quantityExpr)
+// Makes a new entry of the bill item (its texts and numbers from a sibling
+// entry of the same item when there is one).
+auto entryMaker(const QVTRecord &bill, quint64 segmentId, const QString &segmentName, const BillEntryElement &element,
+                const QString &quantityExpr)
 {
-    return map.entry(bill.id64(), segmentId, element.floorId, quantityExpr, [&](quint64 *file, const BillQuantityEntry *sibling) {
+    return [&bill, segmentId, &segmentName, &element, &quantityExpr](quint64 *file, const BillQuantityEntry *sibling) {
         BillQuantityEntry e;
         e.billId = bill.id64();
         e.segmentId = segmentId;
@@ -56,7 +58,14 @@ BillQuantityEntry &lookupEntry(BillEntryMap &map, const QVTRecord &bill, quint64
         e.quantity = bill.asFloat(QStringLiteral("quantity"));
         e.price = bill.asFloat(QStringLiteral("price"));
         return e;
-    });
+    };
+}
+
+BillQuantityEntry &lookupEntry(BillEntryMap &map, const QVTRecord &bill, quint64 segmentId, const QString &segmentName,
+                               const BillEntryElement &element, const QString &quantityExpr)
+{
+    return map.entry(bill.id64(), segmentId, element.floorId, quantityExpr,
+                     entryMaker(bill, segmentId, segmentName, element, quantityExpr));
 }
 
 // Ranks of distinct ids in the order of their decimal texts.
@@ -318,7 +327,17 @@ void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares 
     const Edo &base = edo.isSlice() && edo.getParent() ? *edo.getParent() : edo;
     const bool contract = isContractKey(keyField);
     std::vector<double> qm(bills.size()), qs(bills.size());
+    // the bill items' places and the expressions' numbers in this set
+    std::vector<size_t> places(bills.size());
+    std::vector<int> expressionIds(bills.size());
+    for (size_t i = 0; i < bills.size(); ++i) {
+        places[i] = set.bills.billSlot(bills[i]->id64());
+        expressionIds[i] = set.bills.expressionId(*expressions[i]);
+    }
     for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
+        // the entries' places fetched while the expressions are evaluated
+        for (size_t i = 0; i < bills.size(); ++i)
+            set.bills.prefetch(places[i], seg.key(), element.floorId, expressionIds[i]);
         // Every variable of the calculator to 0 (kept defined), so that a
         // code this element lacks carries no earlier element's value.
         calculator->resetVariables();
@@ -367,7 +386,9 @@ void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares 
         }
         for (size_t i = 0; i < bills.size(); ++i) {
             const QVTRecord &bill = *bills[i];
-            BillQuantityEntry &entry = lookupEntry(set.bills, bill, seg.key(), seg->name, element, *expressions[i]);
+            BillQuantityEntry &entry =
+                set.bills.entryIn(places[i], seg.key(), element.floorId, expressionIds[i],
+                                  entryMaker(bill, seg.key(), seg->name, element, *expressions[i]));
             const double m = shared(qm[i], bill, related.quantities[i], contract, totals);
             const double s = shared(qs[i], bill, related.quantities[i], contract, totals);
             entry.modelQuantity += m;

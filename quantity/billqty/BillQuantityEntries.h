@@ -56,7 +56,14 @@ public:
     BillQuantityEntry &entry(quint64 billId, quint64 segmentId, quint64 floorId, const QString &expression, Make make)
     {
         const int expr = expressionId(expression);
-        Bill &bill = m_bills[billSlot(billId)];
+        return entryIn(billSlot(billId), segmentId, floorId, expr, make);
+    }
+    // The same by a bill item's place (billSlot) and an expression's number
+    // (expressionId), found once for many look-ups.
+    template <class Make>
+    BillQuantityEntry &entryIn(size_t slot, quint64 segmentId, quint64 floorId, int expr, Make make)
+    {
+        Bill &bill = m_bills[slot];
         const uint hash = keyHash(segmentId, floorId, expr);
         if ((bill.count + 1) * 4 > bill.table.size() * 3)
             grow(bill);
@@ -80,6 +87,40 @@ public:
         bill.table[i] = Probe{hash, at};
         ++bill.count;
         return m_items.back().entry;
+    }
+    // Asks the memory for the place entryIn looks at first, so that many
+    // look-ups wait for it side by side instead of one after another.
+    void prefetch(size_t slot, quint64 segmentId, quint64 floorId, int expr) const
+    {
+        const Bill &bill = m_bills[slot];
+        const size_t mask = bill.table.size() - 1;
+        __builtin_prefetch(&bill.table[keyHash(segmentId, floorId, expr) & mask]);
+    }
+    // A bill item's place, made on first use; it stays while the map does.
+    size_t billSlot(quint64 billId)
+    {
+        if (billId == 0) {
+            if (m_zeroBill < 0) {
+                m_zeroBill = int(m_bills.size());
+                m_bills.emplace_back();
+            }
+            return size_t(m_zeroBill);
+        }
+        FlatIdMap::Range *slot = m_billSlots.find(billId, true);
+        if (slot->second == 0) {
+            slot->second = 1;
+            slot->first = int(m_bills.size());
+            m_bills.emplace_back();
+        }
+        return size_t(slot->first);
+    }
+    int expressionId(const QString &expression)
+    {
+        const auto it = m_expressionIds.constFind(expression);
+        if (it != m_expressionIds.constEnd())
+            return it.value();
+        m_expressions.append(expression);
+        return *m_expressionIds.insert(expression, m_expressions.size() - 1);
     }
     bool isEmpty() const { return m_items.empty(); }
     int size() const { return int(m_items.size()); }
@@ -113,23 +154,6 @@ private:
         h *= 0xBF58476D1CE4E5B9ull;
         return uint(h >> 32);
     }
-    size_t billSlot(quint64 billId)
-    {
-        if (billId == 0) {
-            if (m_zeroBill < 0) {
-                m_zeroBill = int(m_bills.size());
-                m_bills.emplace_back();
-            }
-            return size_t(m_zeroBill);
-        }
-        FlatIdMap::Range *slot = m_billSlots.find(billId, true);
-        if (slot->second == 0) {
-            slot->second = 1;
-            slot->first = int(m_bills.size());
-            m_bills.emplace_back();
-        }
-        return size_t(slot->first);
-    }
     static void grow(Bill &bill)
     {
         std::vector<Probe> before(bill.table.size() * 2);
@@ -144,15 +168,6 @@ private:
             bill.table[i] = p;
         }
     }
-    int expressionId(const QString &expression)
-    {
-        const auto it = m_expressionIds.constFind(expression);
-        if (it != m_expressionIds.constEnd())
-            return it.value();
-        m_expressions.append(expression);
-        return *m_expressionIds.insert(expression, m_expressions.size() - 1);
-    }
-
     std::deque<Item> m_items;
     FlatIdMap m_billSlots{1024}; // bill id -> its place in m_bills
     std::vector<Bill> m_bills;
