@@ -159,17 +159,30 @@ struct FloorTexts
     RowText floor, building; // "<building>-<floor>" and the building
 };
 
+// A table's fields by position, looked up once; a missing one throws.
+class FieldsOf
+{
+public:
+    explicit FieldsOf(const QVTTable &table) : m_table(table), m_fields(table.tableSchema().fieldSchemas()) {}
+    int operator()(const char *name) const
+    {
+        const int i = m_fields.indexOf(QLatin1String(name));
+        if (i < 0)
+            throw KRVException(QStringLiteral("%1 has no field %2").arg(m_table.name(), QLatin1String(name)));
+        return i;
+    }
+    // -1 when missing
+    int optional(const char *name) const { return m_fields.indexOf(QLatin1String(name)); }
+
+private:
+    const QVTTable &m_table;
+    const QVTFieldSchemas m_fields;
+};
+
 void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progress)
 {
     table.clear();
-    // the fields by position, looked up once
-    const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
-    const auto at = [&](const char *name) {
-        const int i = fields.indexOf(QLatin1String(name));
-        if (i < 0)
-            throw KRVException(QStringLiteral("%1 has no field %2").arg(table.name(), QLatin1String(name)));
-        return i;
-    };
+    const FieldsOf at(table);
     const int segmentId = at("SegmentID"), floorId = at("BuildingFloorID"), billId = at("BQItemID"),
               specialty = at("Specialty"), segment = at("Segment"), floor = at("Floor"), building = at("Building"),
               code = at("Code"), wbs = at("WBS"), name = at("Name"), feature = at("Feature"), unit = at("Unit"),
@@ -224,7 +237,16 @@ void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progr
 void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgress *progress)
 {
     table.clear();
+    const FieldsOf at(table);
+    const int radio = at("IsHasRadio"), billId = at("BQItemID"), normItemId = at("NormItemID"),
+              segmentId = at("SegmentID"), floorId = at("BuildingFloorID"), specialty = at("Specialty"),
+              segment = at("Segment"), floor = at("Floor"), building = at("Building"), code = at("Code"),
+              resType = at("ResType"), costType = at("CostType"), name = at("Name"), spec = at("Spec"),
+              unit = at("Unit"), quantity = at("Quantity"), sliced = at("SliceQuantity"),
+              marketPrice = at("MarketPrice"), total = at("Total"), sumField = at("SumField"),
+              parentId = at("ResQuantityPID"), groupType = at.optional("GroupType");
     std::vector<QVTRecord> rows;
+    TextsById<FloorTexts> floorTexts;
     // Each row's parent key by position, and every key with its row's place,
     // each budget file's keys in their (sorted) map order: no hash to
     // build and free.
@@ -239,28 +261,32 @@ void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgres
     for (const auto &entries : map) {
         fileStarts.push_back(keyRows.size());
         for (const ResourceQuantityEntry &e : entries) {
+            const FloorTexts &f = floorTexts.of(e.floorId, [&] {
+                return FloorTexts{RowText(e.buildingName + QLatin1Char('-') + e.floorName), RowText(e.buildingName)};
+            });
             QVTRecord r = table.newRecord();
-            r.setAsBoolean(QStringLiteral("IsHasRadio"), e.hasComponents);
-            r.setAsUInt64(QStringLiteral("BQItemID"), e.billId);
-            r.setAsUInt64(QStringLiteral("NormItemID"), e.normItemId);
-            r.setAsUInt64(QStringLiteral("SegmentID"), e.segmentId);
-            r.setAsUInt64(QStringLiteral("BuildingFloorID"), e.floorId);
-            setText(r, "Specialty", e.specialtyName);
-            setText(r, "Segment", e.segmentName);
-            setText(r, "Floor", e.buildingName + QLatin1Char('-') + e.floorName);
-            setText(r, "Building", e.buildingName);
-            setText(r, "Code", e.code);
-            setText(r, "ResType", e.resourceTypeText);
-            r.setAsInteger(QStringLiteral("CostType"), e.type);
-            setText(r, "Name", e.name);
-            setText(r, "Spec", e.spec);
-            setText(r, "Unit", e.unit);
-            setNumber(r, "Quantity", e.modelQuantity);
-            setNumber(r, "SliceQuantity", e.slicedQuantity);
-            setNumber(r, "MarketPrice", e.marketPrice);
-            setNumber(r, "Total", e.amount);
-            setText(r, "SumField", resourceKey(e));
-            QuantityDB::assignGroupType(r);
+            r.setAsBoolean(radio, e.hasComponents);
+            r.setAsUInt64(billId, e.billId);
+            r.setAsUInt64(normItemId, e.normItemId);
+            r.setAsUInt64(segmentId, e.segmentId);
+            r.setAsUInt64(floorId, e.floorId);
+            r.setAsString(specialty, e.specialtyName);
+            r.setAsString(segment, e.segmentName);
+            r.setAsString(floor, f.floor.text);
+            r.setAsString(building, f.building.text);
+            r.setAsString(code, e.code);
+            r.setAsString(resType, e.resourceTypeText);
+            r.setAsInteger(costType, e.type);
+            r.setAsString(name, e.name);
+            r.setAsString(spec, e.spec);
+            r.setAsString(unit, e.unit);
+            r.setAsFloat(quantity, e.modelQuantity);
+            r.setAsFloat(sliced, e.slicedQuantity);
+            r.setAsFloat(marketPrice, e.marketPrice);
+            r.setAsFloat(total, e.amount);
+            r.setAsString(sumField, resourceKey(e));
+            if (groupType >= 0)
+                r.setAsInteger(groupType, QuantityDB::groupTypeOf(r.asInteger(costType)));
             parentKeys.push_back(e.parentKey);
             keyRows.push_back({e.key, rows.size()});
             rows.push_back(r);
@@ -287,14 +313,13 @@ void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgres
         const QString &parentKey = parentKeys[i];
         size_t parent = 0;
         if (parentKey.isEmpty() || !rowOfKey(parentKey, &parent)) {
-            r.setDataIsNull(QStringLiteral("ResQuantityPID"));
+            r.setDataIsNull(parentId);
             continue;
         }
         // the parent row is one of these (the table holds only them)
         const QVTRecord &p = rows[parent];
-        r.setAsUInt64(QStringLiteral("ResQuantityPID"), p.id64());
-        r.setAsString(QStringLiteral("SumField"),
-                      r.asString(QStringLiteral("SumField")) + p.asString(QStringLiteral("SumField")));
+        r.setAsUInt64(parentId, p.id64());
+        r.setAsString(sumField, r.asString(sumField) + p.asString(sumField));
     }
     releaseInSlices(parentKeys, progress);
     releaseInSlices(keyRows, progress);
