@@ -14,7 +14,6 @@
 #include <QString>
 #include <QVector>
 
-#include <deque>
 #include <vector>
 
 class EngineProgress;
@@ -39,6 +38,33 @@ struct BillQuantityEntry
     double price = 0.0;
     double amount = 0.0;
     QString quantityExpr;
+};
+
+// Items in blocks of thousands: one allocation per block, and an item
+// made stays at its index.
+template <class T>
+class ItemBlocks
+{
+public:
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    T &operator[](size_t i) { return m_blocks[i / kBlock][i % kBlock]; }
+    const T &operator[](size_t i) const { return m_blocks[i / kBlock][i % kBlock]; }
+    T &back() { return (*this)[m_size - 1]; }
+    void push_back(T &&item)
+    {
+        if (m_blocks.empty() || m_blocks.back().size() == kBlock) {
+            m_blocks.emplace_back();
+            m_blocks.back().reserve(kBlock);
+        }
+        m_blocks.back().push_back(std::move(item));
+        ++m_size;
+    }
+
+private:
+    static constexpr size_t kBlock = 4096;
+    std::vector<std::vector<T>> m_blocks;
+    size_t m_size = 0;
 };
 
 // The bill entries of a set, one per bill item, segment, floor and
@@ -168,7 +194,7 @@ private:
             bill.table[i] = p;
         }
     }
-    std::deque<Item> m_items;
+    ItemBlocks<Item> m_items;
     FlatIdMap m_billSlots{1024}; // bill id -> its place in m_bills
     std::vector<Bill> m_bills;
     int m_zeroBill = -1;
