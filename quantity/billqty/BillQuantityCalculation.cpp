@@ -440,8 +440,6 @@ void BillQuantityCalculation::calculate(const ElementSet *elements, const CalcOp
 
 void BillQuantityCalculation::calcElementQuantities(const ElementSet &elements, const CalcOptions *options)
 {
-    perSegment = BillEntrySet();
-    whole = BillEntrySet();
     const CalcOptions none;
     const CalcOptions &opts = options ? *options : none;
     BillModelTotals totals;
@@ -449,6 +447,9 @@ void BillQuantityCalculation::calcElementQuantities(const ElementSet &elements, 
         calcBillTotals(elements, totals);
     EngineProgress progress;
     progress.start(QStringLiteral("正在汇总工程量..."), elements.size());
+    // the last run's entries
+    releaseInSteps(perSegment, &progress);
+    releaseInSteps(whole, &progress);
     // the runs end one at a time, the progress shown between them
     auto scopeRun = std::make_unique<const BillScopeRun>(elements.size(), &progress);
     auto billItemRun = std::make_unique<const BillItemRun>();

@@ -242,6 +242,42 @@ std::vector<const BillQuantityEntry *> BillEntryMap::ordered(EngineProgress *pro
     return out;
 }
 
+void BillEntryMap::releaseInSteps(EngineProgress *progress)
+{
+    while (m_items.popBlock())
+        if (progress)
+            progress->pulse();
+    *this = BillEntryMap();
+}
+
+namespace {
+
+// Erases a budget-file map's entries a thousand at a time, with pulses.
+template <class Map>
+void eraseInSteps(Map &map, EngineProgress *progress)
+{
+    int erased = 0;
+    for (auto file = map.begin(); file != map.end(); file = map.erase(file)) {
+        while (!file->isEmpty()) {
+            file->erase(file->begin());
+            if (progress && (++erased & 1023) == 0)
+                progress->pulse();
+        }
+    }
+}
+
+} // namespace
+
+void releaseInSteps(BillEntrySet &set, EngineProgress *progress)
+{
+    set.bills.releaseInSteps(progress);
+    eraseInSteps(set.resources, progress);
+    eraseInSteps(set.measures, progress);
+    set.resourceIndex.clear();
+    if (progress)
+        progress->pulse();
+}
+
 void evaluateMeasures(BillEntrySet &set, EngineProgress *progress)
 {
     ElementQtyCalculator calculator;

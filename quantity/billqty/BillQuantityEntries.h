@@ -60,6 +60,15 @@ public:
         m_blocks.back().push_back(std::move(item));
         ++m_size;
     }
+    // Lets go of the last block; false when there is none.
+    bool popBlock()
+    {
+        if (m_blocks.empty())
+            return false;
+        m_size -= m_blocks.back().size();
+        m_blocks.pop_back();
+        return true;
+    }
 
 private:
     static constexpr size_t kBlock = 4096;
@@ -152,6 +161,8 @@ public:
     int size() const { return int(m_items.size()); }
     // Every entry in the listing order; the progress (may be null) pulsed.
     std::vector<const BillQuantityEntry *> ordered(EngineProgress *progress = nullptr) const;
+    // Empties the map a block of entries at a time, pulsing between blocks.
+    void releaseInSteps(EngineProgress *progress);
 
 private:
     // A bill item's entries, found by open addressing in a small table of
@@ -225,6 +236,10 @@ struct BillEntryElement
     mutable bool startRead = false;
     mutable double start = -1.0;
 };
+
+// Empties the set a piece at a time, the progress (may be null) pulsed
+// between pieces: millions of entries let go of at once hold it still.
+void releaseInSteps(BillEntrySet &set, EngineProgress *progress);
 
 // The measure entries of a set are evaluated over their sums by
 // evaluateMeasures once the set is complete; evaluating them after every

@@ -384,7 +384,18 @@ TEST_F(BillCalculationTest, ResourceViewsNeedABillRow)
 
 TEST_F(BillCalculationTest, FailureHalfwayLeavesTheModelUsable)
 {
+    // the raw rows of a run, their keys left out
+    const auto raw = [this] {
+        QList<QStringList> out;
+        for (const QVTTable &t : {db.billQuantity, db.noneSegBillQty, db.resQuantity, db.noneSegResQty})
+            for (const QVTRecord &r : rows(t))
+                out << QStringList{t.name(), r.asString(QStringLiteral("BQItemID")), r.asString(QStringLiteral("Code")),
+                                   r.asString(QStringLiteral("Quantity")), r.asString(QStringLiteral("Total"))};
+        return out;
+    };
     calc->calculate(&elements, nullptr);
+    const QList<QStringList> firstRows = raw();
+    ASSERT_FALSE(firstRows.isEmpty());
     const int before = db.billQuantitySum.recordCount();
     calc->elementHook = [](int index) {
         if (index == 0)
@@ -402,6 +413,8 @@ TEST_F(BillCalculationTest, FailureHalfwayLeavesTheModelUsable)
     ASSERT_EQ(sum.size(), 2);
     EXPECT_DOUBLE_EQ(sum.at(0).asFloat(QStringLiteral("ModelQuantity")), 10.0);
     EXPECT_DOUBLE_EQ(sum.at(1).asFloat(QStringLiteral("ModelQuantity")), 6.0);
+    // nothing of the first run or of the broken one is left in the entries
+    EXPECT_EQ(raw(), firstRows);
 }
 
 TEST_F(BillCalculationTest, ColumnsHiddenPerKindOnTheGridViews)
