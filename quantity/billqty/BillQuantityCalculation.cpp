@@ -3,6 +3,7 @@
 #include <BillScopeLookups.h>
 
 #include <ElementSelection.h>
+#include <FlatIdMap.h>
 #include <EngineProgress.h>
 #include <NoModelBills.h>
 #include <QuantitySources.h>
@@ -18,7 +19,9 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace QuantitySources;
@@ -86,63 +89,138 @@ void releaseInSlices(std::vector<T> &items, EngineProgress *progress)
         progress->pulse();
 }
 
-// "<building>-<floor>" made once per floor (and names).
-class FloorTexts
+// A text as newRecord takes it: its Latin-1 bytes when it is plain ASCII
+// (packed into the record), else written as it is after the record is made.
+struct RowText
+{
+    QString text;
+    QByteArray ascii;
+    bool isAscii = false;
+
+    RowText() = default;
+    explicit RowText(const QString &t) : text(t)
+    {
+        const QChar *c = t.constData();
+        isAscii = true;
+        for (int i = 0; i < t.size() && isAscii; ++i)
+            isAscii = c[i].unicode() > 0 && c[i].unicode() < 0x80;
+        if (isAscii)
+            ascii = t.toLatin1();
+    }
+    // a non-ASCII text goes in empty here, and is written by writeRest
+    QVTTable::NewText at(int index) const
+    {
+        return isAscii ? QVTTable::NewText{index, ascii.constData(), ascii.size()} : QVTTable::NewText{index, "", 0};
+    }
+    void writeRest(QVTRecord &r, int index) const
+    {
+        if (!isAscii)
+            r.setAsString(index, text);
+    }
+};
+
+// Row texts made once per id: a bill item's, a floor's or a segment's
+// texts are those of its record, the same in every entry of one
+// calculation.
+template <class Texts>
+class TextsById
 {
 public:
-    const QString &of(quint64 floorId, const QString &building, const QString &floor)
+    template <class Make>
+    const Texts &of(quint64 id, Make make)
     {
-        Text &t = m_texts[floorId];
-        if (!t.made || t.building != building || t.floor != floor)
-            t = Text{true, building, floor, building + QLatin1Char('-') + floor};
-        return t.joined;
+        FlatIdMap::Range *slot = m_slots.find(id, true);
+        if (!slot) {
+            m_none = make();
+            return m_none;
+        }
+        if (slot->second == 0) {
+            slot->second = 1;
+            slot->first = int(m_texts.size());
+            m_texts.push_back(make());
+        }
+        return m_texts[size_t(slot->first)];
     }
 
 private:
-    struct Text
+    FlatIdMap m_slots{1024};
+    std::deque<Texts> m_texts;
+    Texts m_none;
+};
+
+struct BillTexts
+{
+    RowText code, wbs, name, feature;
+    QString unit, type; // mostly short: such texts live in the cell itself
+};
+
+struct FloorTexts
+{
+    RowText floor, building; // "<building>-<floor>" and the building
+};
+
+// A table's fields by position, looked up once; a missing one throws.
+class FieldsOf
+{
+public:
+    explicit FieldsOf(const QVTTable &table) : m_table(table), m_fields(table.tableSchema().fieldSchemas()) {}
+    int operator()(const char *name) const
     {
-        bool made = false;
-        QString building, floor, joined;
-    };
-    QHash<quint64, Text> m_texts;
+        const int i = m_fields.indexOf(QLatin1String(name));
+        if (i < 0)
+            throw KRVException(QStringLiteral("%1 has no field %2").arg(m_table.name(), QLatin1String(name)));
+        return i;
+    }
+    // -1 when missing
+    int optional(const char *name) const { return m_fields.indexOf(QLatin1String(name)); }
+
+private:
+    const QVTTable &m_table;
+    const QVTFieldSchemas m_fields;
 };
 
 void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progress)
 {
     table.clear();
-    // the fields by position, looked up once
-    const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
-    const auto at = [&](const char *name) {
-        const int i = fields.indexOf(QLatin1String(name));
-        if (i < 0)
-            throw KRVException(QStringLiteral("%1 has no field %2").arg(table.name(), QLatin1String(name)));
-        return i;
-    };
+    const FieldsOf at(table);
     const int segmentId = at("SegmentID"), floorId = at("BuildingFloorID"), billId = at("BQItemID"),
               specialty = at("Specialty"), segment = at("Segment"), floor = at("Floor"), building = at("Building"),
               code = at("Code"), wbs = at("WBS"), name = at("Name"), feature = at("Feature"), unit = at("Unit"),
               type = at("Type"), quantity = at("Quantity"), modelQuantity = at("ModelQuantity"),
               slicedQuantity = at("SliceModelQuantity"), price = at("Price"), total = at("Total");
     std::vector<QVTRecord> rows;
-    FloorTexts floorTexts;
+    TextsById<BillTexts> billTexts;
+    TextsById<FloorTexts> floorTexts;
+    TextsById<RowText> segmentTexts;
     std::vector<const BillQuantityEntry *> ordered = map.ordered(progress);
     rows.reserve(ordered.size());
-    for (const BillQuantityEntry *entry : ordered) {
-        const BillQuantityEntry &e = *entry;
-        QVTRecord r = table.newRecord();
+    for (size_t k = 0; k < ordered.size(); ++k) {
+        // the entries lie apart in memory: a few rows ahead are asked for
+        if (k + 8 < ordered.size()) {
+            const char *ahead = reinterpret_cast<const char *>(ordered[k + 8]);
+            for (size_t line = 0; line < sizeof(BillQuantityEntry); line += 64)
+                __builtin_prefetch(ahead + line);
+        }
+        const BillQuantityEntry &e = *ordered[k];
+        const BillTexts &b = billTexts.of(e.billId, [&] {
+            return BillTexts{RowText(e.code), RowText(e.wbs), RowText(e.name), RowText(e.feature), e.unit, e.type};
+        });
+        const FloorTexts &f = floorTexts.of(e.floorId, [&] {
+            return FloorTexts{RowText(e.buildingName + QLatin1Char('-') + e.floorName), RowText(e.buildingName)};
+        });
+        const RowText &g = segmentTexts.of(e.segmentId, [&] { return RowText(e.segmentName); });
+        QVTRecord r = table.newRecord({b.code.at(code), b.wbs.at(wbs), b.name.at(name), b.feature.at(feature),
+                                       f.floor.at(floor), f.building.at(building), g.at(segment)});
+        for (const auto &[text, index] : {std::pair<const RowText *, int>{&b.code, code}, {&b.wbs, wbs}, {&b.name, name},
+                                          {&b.feature, feature}, {&f.floor, floor}, {&f.building, building},
+                                          {&g, segment}})
+            text->writeRest(r, index);
         r.setAsUInt64(segmentId, e.segmentId);
         r.setAsUInt64(floorId, e.floorId);
         r.setAsUInt64(billId, e.billId);
         r.setAsString(specialty, e.specialtyName);
-        r.setAsString(segment, e.segmentName);
-        r.setAsString(floor, floorTexts.of(e.floorId, e.buildingName, e.floorName));
-        r.setAsString(building, e.buildingName);
-        r.setAsString(code, e.code);
-        r.setAsString(wbs, e.wbs);
-        r.setAsString(name, e.name);
-        r.setAsString(feature, e.feature);
-        r.setAsString(unit, e.unit);
-        r.setAsString(type, e.type);
+        r.setAsString(unit, b.unit);
+        r.setAsString(type, b.type);
         r.setAsFloat(quantity, e.quantity);
         r.setAsFloat(modelQuantity, e.modelQuantity);
         r.setAsFloat(slicedQuantity, e.slicedModelQuantity);
@@ -159,7 +237,16 @@ void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progr
 void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgress *progress)
 {
     table.clear();
+    const FieldsOf at(table);
+    const int radio = at("IsHasRadio"), billId = at("BQItemID"), normItemId = at("NormItemID"),
+              segmentId = at("SegmentID"), floorId = at("BuildingFloorID"), specialty = at("Specialty"),
+              segment = at("Segment"), floor = at("Floor"), building = at("Building"), code = at("Code"),
+              resType = at("ResType"), costType = at("CostType"), name = at("Name"), spec = at("Spec"),
+              unit = at("Unit"), quantity = at("Quantity"), sliced = at("SliceQuantity"),
+              marketPrice = at("MarketPrice"), total = at("Total"), sumField = at("SumField"),
+              parentId = at("ResQuantityPID"), groupType = at.optional("GroupType");
     std::vector<QVTRecord> rows;
+    TextsById<FloorTexts> floorTexts;
     // Each row's parent key by position, and every key with its row's place,
     // each budget file's keys in their (sorted) map order: no hash to
     // build and free.
@@ -174,28 +261,32 @@ void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgres
     for (const auto &entries : map) {
         fileStarts.push_back(keyRows.size());
         for (const ResourceQuantityEntry &e : entries) {
+            const FloorTexts &f = floorTexts.of(e.floorId, [&] {
+                return FloorTexts{RowText(e.buildingName + QLatin1Char('-') + e.floorName), RowText(e.buildingName)};
+            });
             QVTRecord r = table.newRecord();
-            r.setAsBoolean(QStringLiteral("IsHasRadio"), e.hasComponents);
-            r.setAsUInt64(QStringLiteral("BQItemID"), e.billId);
-            r.setAsUInt64(QStringLiteral("NormItemID"), e.normItemId);
-            r.setAsUInt64(QStringLiteral("SegmentID"), e.segmentId);
-            r.setAsUInt64(QStringLiteral("BuildingFloorID"), e.floorId);
-            setText(r, "Specialty", e.specialtyName);
-            setText(r, "Segment", e.segmentName);
-            setText(r, "Floor", e.buildingName + QLatin1Char('-') + e.floorName);
-            setText(r, "Building", e.buildingName);
-            setText(r, "Code", e.code);
-            setText(r, "ResType", e.resourceTypeText);
-            r.setAsInteger(QStringLiteral("CostType"), e.type);
-            setText(r, "Name", e.name);
-            setText(r, "Spec", e.spec);
-            setText(r, "Unit", e.unit);
-            setNumber(r, "Quantity", e.modelQuantity);
-            setNumber(r, "SliceQuantity", e.slicedQuantity);
-            setNumber(r, "MarketPrice", e.marketPrice);
-            setNumber(r, "Total", e.amount);
-            setText(r, "SumField", resourceKey(e));
-            QuantityDB::assignGroupType(r);
+            r.setAsBoolean(radio, e.hasComponents);
+            r.setAsUInt64(billId, e.billId);
+            r.setAsUInt64(normItemId, e.normItemId);
+            r.setAsUInt64(segmentId, e.segmentId);
+            r.setAsUInt64(floorId, e.floorId);
+            r.setAsString(specialty, e.specialtyName);
+            r.setAsString(segment, e.segmentName);
+            r.setAsString(floor, f.floor.text);
+            r.setAsString(building, f.building.text);
+            r.setAsString(code, e.code);
+            r.setAsString(resType, e.resourceTypeText);
+            r.setAsInteger(costType, e.type);
+            r.setAsString(name, e.name);
+            r.setAsString(spec, e.spec);
+            r.setAsString(unit, e.unit);
+            r.setAsFloat(quantity, e.modelQuantity);
+            r.setAsFloat(sliced, e.slicedQuantity);
+            r.setAsFloat(marketPrice, e.marketPrice);
+            r.setAsFloat(total, e.amount);
+            r.setAsString(sumField, resourceKey(e));
+            if (groupType >= 0)
+                r.setAsInteger(groupType, QuantityDB::groupTypeOf(r.asInteger(costType)));
             parentKeys.push_back(e.parentKey);
             keyRows.push_back({e.key, rows.size()});
             rows.push_back(r);
@@ -222,14 +313,13 @@ void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgres
         const QString &parentKey = parentKeys[i];
         size_t parent = 0;
         if (parentKey.isEmpty() || !rowOfKey(parentKey, &parent)) {
-            r.setDataIsNull(QStringLiteral("ResQuantityPID"));
+            r.setDataIsNull(parentId);
             continue;
         }
         // the parent row is one of these (the table holds only them)
         const QVTRecord &p = rows[parent];
-        r.setAsUInt64(QStringLiteral("ResQuantityPID"), p.id64());
-        r.setAsString(QStringLiteral("SumField"),
-                      r.asString(QStringLiteral("SumField")) + p.asString(QStringLiteral("SumField")));
+        r.setAsUInt64(parentId, p.id64());
+        r.setAsString(sumField, r.asString(sumField) + p.asString(sumField));
     }
     releaseInSlices(parentKeys, progress);
     releaseInSlices(keyRows, progress);
@@ -350,8 +440,6 @@ void BillQuantityCalculation::calculate(const ElementSet *elements, const CalcOp
 
 void BillQuantityCalculation::calcElementQuantities(const ElementSet &elements, const CalcOptions *options)
 {
-    perSegment = BillEntrySet();
-    whole = BillEntrySet();
     const CalcOptions none;
     const CalcOptions &opts = options ? *options : none;
     BillModelTotals totals;
@@ -359,6 +447,9 @@ void BillQuantityCalculation::calcElementQuantities(const ElementSet &elements, 
         calcBillTotals(elements, totals);
     EngineProgress progress;
     progress.start(QStringLiteral("正在汇总工程量..."), elements.size());
+    // the last run's entries
+    releaseInSteps(perSegment, &progress);
+    releaseInSteps(whole, &progress);
     // the runs end one at a time, the progress shown between them
     auto scopeRun = std::make_unique<const BillScopeRun>(elements.size(), &progress);
     auto billItemRun = std::make_unique<const BillItemRun>();

@@ -20,10 +20,12 @@ using namespace QuantitySources;
 
 namespace {
 
-BillQuantityEntry &lookupEntry(BillEntryMap &map, const QVTRecord &bill, quint64 segmentId, const QString &segmentName,
-                               const BillEntryElement &element, const QString &quantityExpr)
+// Makes a new entry of the bill item (its texts and numbers from a sibling
+// entry of the same item when there is one).
+auto entryMaker(const QVTRecord &bill, quint64 segmentId, const QString &segmentName, const BillEntryElement &element,
+                const QString &quantityExpr)
 {
-    return map.entry(bill.id64(), segmentId, element.floorId, quantityExpr, [&](quint64 *file, const BillQuantityEntry *sibling) {
+    return [&bill, segmentId, &segmentName, &element, &quantityExpr](quint64 *file, const BillQuantityEntry *sibling) {
         BillQuantityEntry e;
         e.billId = bill.id64();
         e.segmentId = segmentId;
@@ -56,7 +58,14 @@ BillQuantityEntry &lookupEntry(BillEntryMap &map, const QVTRecord &bill, quint64
         e.quantity = bill.asFloat(QStringLiteral("quantity"));
         e.price = bill.asFloat(QStringLiteral("price"));
         return e;
-    });
+    };
+}
+
+BillQuantityEntry &lookupEntry(BillEntryMap &map, const QVTRecord &bill, quint64 segmentId, const QString &segmentName,
+                               const BillEntryElement &element, const QString &quantityExpr)
+{
+    return map.entry(bill.id64(), segmentId, element.floorId, quantityExpr,
+                     entryMaker(bill, segmentId, segmentName, element, quantityExpr));
 }
 
 // Ranks of distinct ids in the order of their decimal texts.
@@ -76,14 +85,14 @@ QHash<quint64, int> decimalTextRanks(const QVector<quint64> &ids)
 
 // The contract budget shares the bill's quantity by the model total; the
 // cost budget keeps the evaluated quantity.
-double shared(double q, const QVTRecord &bill, bool contract, const BillModelTotals &totals)
+double shared(double q, const QVTRecord &bill, double billQuantity, bool contract, const BillModelTotals &totals)
 {
     if (!contract)
         return q;
     const double t = totals.value(bill.id64(), 0.0);
     if (t == 0.0)
         return 0.0;
-    return billItemQuantity(bill) * (q / t);
+    return billQuantity * (q / t);
 }
 
 bool isContractKey(const QString &keyField)
@@ -233,6 +242,42 @@ std::vector<const BillQuantityEntry *> BillEntryMap::ordered(EngineProgress *pro
     return out;
 }
 
+void BillEntryMap::releaseInSteps(EngineProgress *progress)
+{
+    while (m_items.popBlock())
+        if (progress)
+            progress->pulse();
+    *this = BillEntryMap();
+}
+
+namespace {
+
+// Erases a budget-file map's entries a thousand at a time, with pulses.
+template <class Map>
+void eraseInSteps(Map &map, EngineProgress *progress)
+{
+    int erased = 0;
+    for (auto file = map.begin(); file != map.end(); file = map.erase(file)) {
+        while (!file->isEmpty()) {
+            file->erase(file->begin());
+            if (progress && (++erased & 1023) == 0)
+                progress->pulse();
+        }
+    }
+}
+
+} // namespace
+
+void releaseInSteps(BillEntrySet &set, EngineProgress *progress)
+{
+    set.bills.releaseInSteps(progress);
+    eraseInSteps(set.resources, progress);
+    eraseInSteps(set.measures, progress);
+    set.resourceIndex.clear();
+    if (progress)
+        progress->pulse();
+}
+
 void evaluateMeasures(BillEntrySet &set, EngineProgress *progress)
 {
     ElementQtyCalculator calculator;
@@ -241,41 +286,94 @@ void evaluateMeasures(BillEntrySet &set, EngineProgress *progress)
 
 namespace {
 
-// The relations' bill items (those that have one) with their expressions.
+// The relations' bill items (those that have one) with their expressions
+// and the items' quantities: from the open run's relations, or read from
+// the relation records (kept here, so that the pointers stay valid).
 struct RelatedBills
 {
-    std::vector<QVTRecord> bills;
-    std::vector<QString> expressions;
+    std::vector<const QVTRecord *> bills;
+    std::vector<const QString *> expressions;
+    std::vector<double> quantities;
+    std::vector<QVTRecord> billRecords;
+    std::vector<QString> expressionTexts;
+
+    RelatedBills() = default;
+    RelatedBills(RelatedBills &&) = default; // moving keeps the kept records in place
+    RelatedBills &operator=(RelatedBills &&) = default;
+    RelatedBills(const RelatedBills &) = delete;
+    RelatedBills &operator=(const RelatedBills &) = delete;
+    void reserve(size_t n)
+    {
+        bills.reserve(n);
+        expressions.reserve(n);
+        quantities.reserve(n);
+    }
 };
 
 RelatedBills relatedBills(const QVTRecordList &relations, const QString &keyField)
 {
     RelatedBills out;
-    out.bills.reserve(size_t(relations.count()));
-    out.expressions.reserve(size_t(relations.count()));
+    const size_t n = size_t(relations.count());
+    out.reserve(n);
+    out.billRecords.reserve(n);
+    out.expressionTexts.reserve(n);
     for (const QVTRecord &relation : relations) {
         QVTRecord bill = relationBillItem(relation, keyField);
         if (bill.isNull())
             continue;
-        out.bills.push_back(std::move(bill));
-        out.expressions.push_back(relationExpression(relation));
+        out.billRecords.push_back(std::move(bill));
+        out.expressionTexts.push_back(relationExpression(relation));
+        out.bills.push_back(&out.billRecords.back());
+        out.expressions.push_back(&out.expressionTexts.back());
+        out.quantities.push_back(billItemQuantity(out.billRecords.back()));
     }
     return out;
+}
+
+// The same from the open run, when it has indexes and links bill items
+// through the key field; false otherwise.
+bool relatedBillsOfRun(EDOID edoId, const QString &keyField, RelatedBills &out, bool *any)
+{
+    if (keyField != billItemKeyFieldName())
+        return false;
+    std::vector<BillRelation> relations;
+    if (!elementBillRelationsOfRun(edoId, relations))
+        return false;
+    *any = !relations.empty();
+    out.reserve(relations.size());
+    for (const BillRelation &r : relations) {
+        if (r.bill->isNull())
+            continue;
+        out.bills.push_back(r.bill);
+        out.expressions.push_back(r.expression);
+        out.quantities.push_back(r.billQuantity());
+    }
+    return true;
 }
 
 void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares &segments,
                          const QList<int> *resourceTypes, const BillEntryElement &element, const QString &keyField,
                          const BillModelTotals &totals, const QStringList &summableKeys, const RelatedBills &related)
 {
-    const std::vector<QVTRecord> &bills = related.bills;
-    const std::vector<QString> &expressions = related.expressions;
+    const std::vector<const QVTRecord *> &bills = related.bills;
+    const std::vector<const QString *> &expressions = related.expressions;
     if (bills.empty())
         return;
     ElementQtyCalculator *calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
     const Edo &base = edo.isSlice() && edo.getParent() ? *edo.getParent() : edo;
     const bool contract = isContractKey(keyField);
     std::vector<double> qm(bills.size()), qs(bills.size());
+    // the bill items' places and the expressions' numbers in this set
+    std::vector<size_t> places(bills.size());
+    std::vector<int> expressionIds(bills.size());
+    for (size_t i = 0; i < bills.size(); ++i) {
+        places[i] = set.bills.billSlot(bills[i]->id64());
+        expressionIds[i] = set.bills.expressionId(*expressions[i]);
+    }
     for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
+        // the entries' places fetched while the expressions are evaluated
+        for (size_t i = 0; i < bills.size(); ++i)
+            set.bills.prefetch(places[i], seg.key(), element.floorId, expressionIds[i]);
         // Every variable of the calculator to 0 (kept defined), so that a
         // code this element lacks carries no earlier element's value.
         calculator->resetVariables();
@@ -310,23 +408,25 @@ void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares 
         // turn per relation.
         model.apply();
         for (size_t i = 0; i < bills.size(); ++i) {
-            calculator->setExpression(expressions[i]);
+            calculator->setExpression(*expressions[i]);
             qm[i] = calculator->evaluate();
         }
         if (sliced.values != model.values) {
             sliced.apply();
             for (size_t i = 0; i < bills.size(); ++i) {
-                calculator->setExpression(expressions[i]);
+                calculator->setExpression(*expressions[i]);
                 qs[i] = calculator->evaluate();
             }
         } else {
             qs = qm;
         }
         for (size_t i = 0; i < bills.size(); ++i) {
-            const QVTRecord &bill = bills[i];
-            BillQuantityEntry &entry = lookupEntry(set.bills, bill, seg.key(), seg->name, element, expressions[i]);
-            const double m = shared(qm[i], bill, contract, totals);
-            const double s = shared(qs[i], bill, contract, totals);
+            const QVTRecord &bill = *bills[i];
+            BillQuantityEntry &entry =
+                set.bills.entryIn(places[i], seg.key(), element.floorId, expressionIds[i],
+                                  entryMaker(bill, seg.key(), seg->name, element, *expressions[i]));
+            const double m = shared(qm[i], bill, related.quantities[i], contract, totals);
+            const double s = shared(qs[i], bill, related.quantities[i], contract, totals);
             entry.modelQuantity += m;
             entry.slicedModelQuantity += s;
             entry.amount = entry.price * entry.slicedModelQuantity;
@@ -365,7 +465,8 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
                 BillQuantityEntry &entry = lookupEntry(set.bills, bill, seg.key(), seg->name, element, expr);
                 setRebarVariables(*calculator, row, f);
                 calculator->setExpression(entry.quantityExpr);
-                const double q = shared(calculator->evaluate(), bill, isContractKey(keyField), totals);
+                const double q =
+                    shared(calculator->evaluate(), bill, billItemQuantity(bill), isContractKey(keyField), totals);
                 entry.modelQuantity += q;
                 entry.slicedModelQuantity += q;
                 entry.amount = entry.price * entry.slicedModelQuantity;
@@ -409,10 +510,15 @@ bool collectElementBillQuantities(BillEntrySet &perSegment, BillEntrySet &whole,
         collectRebarBillEntries(whole, edo, total, types, element, keyField, totals);
         return true;
     }
-    const QVTRecordList relations = elementBillRelations(edo.edoID());
-    if (relations.isEmpty())
+    RelatedBills related;
+    bool any = false;
+    if (!relatedBillsOfRun(edo.edoID(), keyField, related, &any)) {
+        const QVTRecordList relations = elementBillRelations(edo.edoID());
+        any = !relations.isEmpty();
+        related = relatedBills(relations, keyField);
+    }
+    if (!any)
         return false;
-    const RelatedBills related = relatedBills(relations, keyField);
     collectModelEntries(perSegment, edo, shares, types, element, keyField, totals, summableKeys, related);
     collectModelEntries(whole, edo, total, types, element, keyField, totals, summableKeys, related);
     return true;

@@ -1,5 +1,7 @@
 #include "QuantityDB.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace {
@@ -214,11 +216,25 @@ QString QuantityDB::sumField(bool hasRadio, const QString &code, int costType, c
                              const QString &name, const QString &spec, const QString &unit, double marketPrice)
 {
     // Length-prefixed parts: no two different tuples give one text.
+    const QString radio = hasRadio ? QStringLiteral("1") : QStringLiteral("0");
+    const QString type = QString::number(costType);
+    const QString price = QString::number(std::trunc(marketPrice), 'f', 0);
+    const QString *const parts[] = {&radio, &code, &type, &resType, &name, &spec, &unit, &price};
+    int size = 0;
+    for (const QString *p : parts)
+        size += p->size() + 12;
     QString key;
-    const QStringList parts = {hasRadio ? QStringLiteral("1") : QStringLiteral("0"), code, QString::number(costType),
-                               resType, name, spec, unit,
-                               QString::number(std::trunc(marketPrice), 'f', 0)};
-    for (const QString &p : parts)
-        key += QString::number(p.size()) + QLatin1Char(':') + p;
+    key.reserve(size);
+    for (const QString *p : parts) {
+        // the length's digits, without a string of their own
+        char digits[12];
+        int n = 0;
+        for (uint v = uint(p->size()); n == 0 || v != 0; v /= 10)
+            digits[n++] = char('0' + v % 10);
+        std::reverse(digits, digits + n);
+        key += QLatin1String(digits, n);
+        key += QLatin1Char(':');
+        key += *p;
+    }
     return key;
 }

@@ -23,6 +23,9 @@ struct KindRule {
 
 // Norm rows appended in one step of the append stage.
 constexpr int kAppendBlock = 4096;
+// Source rows grouped, and groups emitted, in one step.
+constexpr int kRowsPerUnit = 32;
+constexpr int kGroupsPerUnit = 8;
 
 // The grouping of each kind: source table, group fields, the kind's own
 // columns and the sort field (as the kind's grouping statement has them).
@@ -61,6 +64,7 @@ void SummaryFill::start()
     m_source = m_db.table(QLatin1String(rule->source));
     const QVTFieldSchemas from = m_source.tableSchema().fieldSchemas();
     const QVTFieldSchemas to = m_db.billQuantitySum.tableSchema().fieldSchemas();
+    m_cells.resize(size_t(from.count()));
     for (const QString &k : rule->keys) {
         const int f = from.indexOf(k);
         m_keyFields << f;
@@ -69,7 +73,7 @@ void SummaryFill::start()
     const auto copy = [&](const QString &source, const QString &target) {
         const int s = from.indexOf(source), t = to.indexOf(target);
         if (s >= 0 && t >= 0)
-            m_copied.push_back({s, t});
+            m_copied.push_back({s, t, from[s].dataType() == to[t].dataType()});
     };
     copy(QStringLiteral("SegmentID"), QStringLiteral("SegmentID"));
     copy(QStringLiteral("BuildingFloorID"), QStringLiteral("BuildingFloorID"));
@@ -114,8 +118,9 @@ void SummaryFill::step()
     switch (m_stage) {
     case Stage::Group:
         if (m_at < m_source.recordCount()) {
-            groupRow();
-            ++m_at;
+            // a few rows per unit: a row alone is shorter than a clock read
+            for (const int end = qMin(m_source.recordCount(), m_at + kRowsPerUnit); m_at < end; ++m_at)
+                groupRow();
         } else {
             m_at = 0;
             m_stage = Stage::Emit;
@@ -123,8 +128,8 @@ void SummaryFill::step()
         break;
     case Stage::Emit:
         if (m_at < int(m_groups.size())) {
-            emitGroup();
-            ++m_at;
+            for (const int end = qMin(int(m_groups.size()), m_at + kGroupsPerUnit); m_at < end; ++m_at)
+                emitGroup();
         } else {
             m_releases.push_back([this] { std::vector<Group>().swap(m_groups); });
             m_releases.push_back([this] { m_groupOf = QHash<GroupKey, int>(); });
@@ -238,7 +243,7 @@ void SummaryFill::step()
 
 void SummaryFill::groupRow()
 {
-    const QVTRecord r = m_source.records(m_at);
+    const QVTRecordRef r = m_source.recordRef(m_at);
     // A null and a value never share a group; values share one when their
     // texts are equal (an integer's text is its value's).
     GroupKey key;
@@ -249,15 +254,7 @@ void SummaryFill::groupRow()
             continue;
         }
         key.tag[k] = 2;
-        if (m_integerKey.at(k)) {
-            key.value[k] = r.asUInt64(f);
-        } else {
-            const QString text = r.asString(f);
-            auto id = m_textIds.constFind(text);
-            if (id == m_textIds.constEnd())
-                id = m_textIds.insert(text, quint64(m_textIds.size()));
-            key.value[k] = id.value();
-        }
+        key.value[k] = m_integerKey.at(k) ? r.asUInt64(f) : textId(r, f);
     }
     auto it = m_groupOf.constFind(key);
     if (it == m_groupOf.constEnd()) {
@@ -272,17 +269,68 @@ void SummaryFill::groupRow()
         g.total += r.asFloat(m_sourceTotal);
 }
 
+quint64 SummaryFill::textId(const QVTRecordRef &r, int field)
+{
+    // the few texts met most (buildings, segments) compared in place,
+    // without making a string of the cell
+    QLatin1String latin1;
+    QStringView units;
+    const QVTRecordRef::TextForm form = r.textOf(field, &latin1, &units);
+    if (form != QVTRecordRef::NoText) {
+        for (const RecentText &t : m_recentTexts)
+            if (form == QVTRecordRef::Latin1Text ? t.text == latin1 : QStringView(t.text) == units)
+                return t.id;
+    }
+    const QString text = r.asString(field);
+    auto id = m_textIds.constFind(text);
+    if (id == m_textIds.constEnd())
+        id = m_textIds.insert(text, quint64(m_textIds.size()));
+    if (m_recentTexts.size() < size_t(kRecentTexts))
+        m_recentTexts.push_back({text, id.value()});
+    return id.value();
+}
+
 void SummaryFill::emitGroup()
 {
     const Group &g = m_groups[size_t(m_at)];
-    // Columns neither grouped nor summed come from the group's first row.
-    const QVTRecord first = m_source.records(g.first);
+    // Columns neither grouped nor summed come from the group's first row:
+    // its cells as they are kept, written by type.
+    const QVTRecordRef first = m_source.recordRef(g.first);
+    const int cells = first.cells(m_cells.data(), int(m_cells.size()));
     QVTRecord r = m_db.billQuantitySum.newRecord();
     for (const Column &c : m_copied) {
-        if (first.dataIsNull(c.source))
+        const QVTRecordRef::Cell cell = c.sameType && c.source < cells ? m_cells[size_t(c.source)] : QVTRecordRef::Cell();
+        switch (cell.kind) {
+        case QVTRecordRef::Cell::Null:
             r.setDataIsNull(c.target);
-        else
-            r.setAsVariant(c.target, first.asVariant(c.source));
+            break;
+        case QVTRecordRef::Cell::Integer:
+            r.setAsInt64(c.target, cell.integer);
+            break;
+        case QVTRecordRef::Cell::Unsigned:
+            r.setAsUInt64(c.target, cell.unsignedValue);
+            break;
+        case QVTRecordRef::Cell::Float:
+            r.setAsFloat(c.target, cell.number);
+            break;
+        case QVTRecordRef::Cell::Boolean:
+            r.setAsBoolean(c.target, cell.integer != 0);
+            break;
+        case QVTRecordRef::Cell::Latin1:
+            r.setAsString(c.target, QString::fromLatin1(cell.latin1, cell.size));
+            break;
+        case QVTRecordRef::Cell::Wide:
+            r.setAsString(c.target, QString(reinterpret_cast<const QChar *>(cell.units), cell.size));
+            break;
+        case QVTRecordRef::Cell::Other: {
+            const QVTRecord source = first.record();
+            if (source.dataIsNull(c.source))
+                r.setDataIsNull(c.target);
+            else
+                r.setAsVariant(c.target, source.asVariant(c.source));
+            break;
+        }
+        }
     }
     if (m_targetModel >= 0)
         r.setAsFloat(m_targetModel, g.modelQuantity);

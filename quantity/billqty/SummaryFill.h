@@ -33,6 +33,7 @@ private:
     enum class Stage { Group, Emit, Order, AppendSums, Sort, NormWanted, NormIndex, NormRows, Parents, Append, MeasureCosts, Done };
     struct Column {
         int source, target;
+        bool sameType; // copied by the cell's own form
     };
     struct Group {
         int first;
@@ -49,6 +50,8 @@ private:
     // One unit of the current stage: a row or a bill, or a whole stage.
     void step();
     void groupRow();
+    // The number of a key field's text.
+    quint64 textId(const QVTRecordRef &r, int field);
     void emitGroup();
     void orderSums();
     void startNorms();
@@ -84,6 +87,13 @@ private:
     }
     QVector<bool> m_integerKey; // per key field: a record id
     QHash<QString, quint64> m_textIds;
+    struct RecentText {
+        QString text;
+        quint64 id;
+    };
+    static constexpr int kRecentTexts = 16;
+    std::vector<RecentText> m_recentTexts;
+    std::vector<QVTRecordRef::Cell> m_cells;
     QHash<GroupKey, int> m_groupOf;
     std::vector<Group> m_groups;
     QVTRecordList m_sums;

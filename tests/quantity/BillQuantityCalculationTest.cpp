@@ -118,6 +118,53 @@ TEST_F(BillCalculationTest, SummaryRowsPerKind)
     EXPECT_FALSE(db.model().observersLocked());
 }
 
+TEST_F(BillCalculationTest, PublishedRowsCarryTheirItemsAndFloorsTexts)
+{
+    // Short, long, non-ASCII and NUL-holding texts, each bill item and
+    // floor with texts of its own.
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    struct BillTexts {
+        quint64 bill;
+        QString code, wbs, name, feature;
+    } bills[] = {
+        {1, "A", "0101-long-wbs-text", QString::fromUtf8("长名称的清单项"), ""},
+        {2, "a-longer-code-2", QString::fromUtf8("短"), "a long plain name", nul},
+    };
+    struct FloorTexts {
+        quint64 id;
+        QString building, name;
+    } floors[] = {
+        {1, "B1", "F1"},
+        {2, QString::fromUtf8("楼栋二"), "Floor number two"},
+    };
+    const auto set = [](QVTRecord r, const char *field, const QString &v) { r.setAsString(QLatin1String(field), v); };
+    for (const BillTexts &b : bills) {
+        const QVTRecord r = consult("bqitem").findByID64(b.bill);
+        set(r, "code", b.code);
+        set(r, "wbs", b.wbs);
+        set(r, "name", b.name);
+        set(r, "feature", b.feature);
+    }
+    set(main("building").findByID64(2), "name", floors[1].building);
+    set(main("floor").findByID64(2), "name", floors[1].name);
+    calc->calculate(&elements, nullptr);
+    for (const QVTTable &t : {db.billQuantity, db.noneSegBillQty}) {
+        SCOPED_TRACE(t.name().toStdString());
+        ASSERT_EQ(t.recordCount(), 3);
+        for (const QVTRecord &r : rows(t)) {
+            const quint64 bill = r.asUInt64(QStringLiteral("BQItemID")), floor = r.asUInt64(QStringLiteral("BuildingFloorID"));
+            const BillTexts &b = bills[bill == 1 ? 0 : 1];
+            const FloorTexts &f = floors[floor == 1 ? 0 : 1];
+            EXPECT_EQ(r.asString(QStringLiteral("Code")), b.code);
+            EXPECT_EQ(r.asString(QStringLiteral("WBS")), b.wbs);
+            EXPECT_EQ(r.asString(QStringLiteral("Name")), b.name);
+            EXPECT_EQ(r.asString(QStringLiteral("Feature")), b.feature);
+            EXPECT_EQ(r.asString(QStringLiteral("Building")), f.building);
+            EXPECT_EQ(r.asString(QStringLiteral("Floor")), f.building + QLatin1Char('-') + f.name);
+        }
+    }
+}
+
 // Every field of every row in table order (the key left out), nulls marked.
 QList<QStringList> contents(const QVTTable &t)
 {
@@ -337,7 +384,18 @@ TEST_F(BillCalculationTest, ResourceViewsNeedABillRow)
 
 TEST_F(BillCalculationTest, FailureHalfwayLeavesTheModelUsable)
 {
+    // the raw rows of a run, their keys left out
+    const auto raw = [this] {
+        QList<QStringList> out;
+        for (const QVTTable &t : {db.billQuantity, db.noneSegBillQty, db.resQuantity, db.noneSegResQty})
+            for (const QVTRecord &r : rows(t))
+                out << QStringList{t.name(), r.asString(QStringLiteral("BQItemID")), r.asString(QStringLiteral("Code")),
+                                   r.asString(QStringLiteral("Quantity")), r.asString(QStringLiteral("Total"))};
+        return out;
+    };
     calc->calculate(&elements, nullptr);
+    const QList<QStringList> firstRows = raw();
+    ASSERT_FALSE(firstRows.isEmpty());
     const int before = db.billQuantitySum.recordCount();
     calc->elementHook = [](int index) {
         if (index == 0)
@@ -355,6 +413,8 @@ TEST_F(BillCalculationTest, FailureHalfwayLeavesTheModelUsable)
     ASSERT_EQ(sum.size(), 2);
     EXPECT_DOUBLE_EQ(sum.at(0).asFloat(QStringLiteral("ModelQuantity")), 10.0);
     EXPECT_DOUBLE_EQ(sum.at(1).asFloat(QStringLiteral("ModelQuantity")), 6.0);
+    // nothing of the first run or of the broken one is left in the entries
+    EXPECT_EQ(raw(), firstRows);
 }
 
 TEST_F(BillCalculationTest, ColumnsHiddenPerKindOnTheGridViews)

@@ -98,6 +98,10 @@ TEST(QuantityDBTest, SumFieldKeysFollowTheWholePrice)
         EXPECT_EQ(a == b, c.equal);
     }
     EXPECT_NE(QuantityDB::sumField(true, "R", 2, "", "", "", "", 1), QuantityDB::sumField(false, "R", 2, "", "", "", "", 1));
+    // the text itself, as stored rows hold it: lengths of two digits, an
+    // empty part, UTF-16 lengths
+    EXPECT_EQ(QuantityDB::sumField(true, "CODE-0123456", 12, QString::fromUtf8("材料"), "", "s", "m3", 99.9),
+              QString::fromUtf8("1:112:CODE-01234562:122:材料0:1:s2:m32:99"));
 }
 
 ResourceQuantityEntry resourceEntry(const QString &key, const QString &parentKey, const QString &code, double price)
