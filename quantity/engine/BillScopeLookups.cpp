@@ -29,6 +29,27 @@ struct ScopeIndex
     RowGroups rowsOfElement;   // counted bill_scope_edo rows by edo_id
     RowGroups relationsOfScope; // bill_scope_relate rows by bill_scope_id
     FlatIdMap existingScopes{0};
+    // The relations of each counted row's scope (none when the scope is
+    // gone), by the row's place in rowsOfElement: place k has
+    // [relationStart[k], relationStart[k + 1]) of rowRelations, so an
+    // element's relations lie together in row order.
+    struct RowRelation
+    {
+        int position; // in relate
+        quint32 slot, expression; // as packed() holds them
+        quint64 packed() const { return quint64(slot) << 32 | expression; }
+    };
+    std::vector<int> relationStart;
+    std::vector<RowRelation> rowRelations;
+    quint64 stamp = 0; // a new one for every index built
+    // f(place, first, end) for the element's counted rows, in row order.
+    template <class F>
+    void eachRow(EDOID edoId, F f) const
+    {
+        if (const FlatIdMap::Range *run = rowsOfElement.places(edoId))
+            for (int k = run->first; k < run->second; ++k)
+                f(k, relationStart[size_t(k)], relationStart[size_t(k) + 1]);
+    }
 
     // Still the tables it was built from, unchanged in size.
     bool current() const
@@ -90,6 +111,7 @@ struct ScopeIndex
         r.expression = expressionColumn >= 0 ? &expressionTexts[int(quint32(packed))] : &noText;
         r.quantityColumn = quantityColumn;
         r.priceColumn = priceColumn;
+        r.slot = int(slot) - 1;
         return r;
     }
 };
@@ -175,6 +197,21 @@ std::unique_ptr<ScopeIndex> buildIndex(EngineProgress *progress)
         x->quantityColumn = column(x->bills, QStringLiteral("quantity"));
         x->priceColumn = column(x->bills, QStringLiteral("price"));
     }
+    const int places = x->rowsOfElement.placeCount();
+    x->relationStart.assign(size_t(places) + 1, 0);
+    x->rowRelations.reserve(size_t(x->relateRows));
+    for (int k = 0; k < places; ++k) {
+        if (progress && (k & 4095) == 0)
+            progress->pulse();
+        const quint64 scopeId = x->rowsOfElement.valueAt(k);
+        if (scopeId != 0) // the scope exists
+            x->relationsOfScope.eachValue(scopeId, [&](int i, quint64 packed) {
+                x->rowRelations.push_back({i, quint32(packed >> 32), quint32(packed)});
+            });
+        x->relationStart[size_t(k) + 1] = int(x->rowRelations.size());
+    }
+    static quint64 stamps = 0;
+    x->stamp = ++stamps;
     return x;
 }
 
@@ -340,9 +377,9 @@ QVTRecordList elementBillRelations(EDOID edoId)
 {
     QVTRecordList out = QVTRecordList::create();
     if (const ScopeIndex *x = currentIndex()) {
-        x->rowsOfElement.eachValue(edoId, [&](int, quint64 scopeId) {
-            if (scopeId != 0) // the scope exists
-                x->relationsOfScope.each(scopeId, [&](int i) { out.add(x->relate.records(i)); });
+        x->eachRow(edoId, [&](int, int first, int end) {
+            for (int e = first; e < end; ++e)
+                out.add(x->relate.records(x->rowRelations[size_t(e)].position));
         });
         return out;
     }
@@ -360,10 +397,13 @@ bool elementBillRelationsOfRun(EDOID edoId, std::vector<BillRelation> &out)
     const ScopeIndex *x = currentIndex();
     if (!x)
         return false;
-    x->rowsOfElement.eachValue(edoId, [&](int, quint64 scopeId) {
-        if (scopeId != 0) // the scope exists
-            x->relationsOfScope.eachValue(scopeId, [&](int, quint64 packed) { out.push_back(x->relation(packed)); });
-    });
+    const FlatIdMap::Range *run = x->rowsOfElement.places(edoId);
+    if (!run)
+        return true;
+    const int first = x->relationStart[size_t(run->first)], end = x->relationStart[size_t(run->second)];
+    out.reserve(size_t(end - first));
+    for (int e = first; e < end; ++e)
+        out.push_back(x->relation(x->rowRelations[size_t(e)].packed()));
     return true;
 }
 
@@ -373,19 +413,31 @@ bool elementScopeRowRelationsOfRun(EDOID edoId, std::vector<ScopeRowRelation> &o
     const ScopeIndex *x = currentIndex();
     if (!x)
         return false;
-    x->rowsOfElement.eachValue(edoId, [&](int row, quint64 scopeId) {
-        if (scopeId == 0) // the scope is gone: no relations
+    x->eachRow(edoId, [&](int place, int first, int end) {
+        if (first == end) // the scope is gone or has no relations
             return;
-        const QVTRecordRef r = x->scopeEdo.recordRef(row);
+        const QVTRecordRef r = x->scopeEdo.recordRef(x->rowsOfElement.positionAt(place));
         ScopeRowRelation each;
         each.barNumber = x->barNumberColumn >= 0 ? r.asFloat(x->barNumberColumn) : 0.0;
         each.barQuantity = x->barQuantityColumn >= 0 ? r.asFloat(x->barQuantityColumn) : 0.0;
-        x->relationsOfScope.eachValue(scopeId, [&](int, quint64 packed) {
-            each.relation = x->relation(packed);
+        for (int e = first; e < end; ++e) {
+            each.relation = x->relation(x->rowRelations[size_t(e)].packed());
             out.push_back(each);
-        });
+        }
     });
     return true;
+}
+
+int billSlotCount()
+{
+    const ScopeIndex *x = currentIndex();
+    return x ? int(x->billItems.size()) : 0;
+}
+
+quint64 billSlotStamp()
+{
+    const ScopeIndex *x = currentIndex();
+    return x ? x->stamp : 0;
 }
 
 double BillRelation::billQuantity() const
@@ -407,9 +459,9 @@ QVector<quint64> elementBillIds(EDOID edoId)
 {
     QVector<quint64> out;
     if (const ScopeIndex *x = currentIndex()) {
-        x->rowsOfElement.eachValue(edoId, [&](int, quint64 scopeId) {
-            if (scopeId != 0) // the scope exists
-                x->relationsOfScope.eachValue(scopeId, [&](int, quint64 packed) { out.append(x->billIdOf(packed)); });
+        x->eachRow(edoId, [&](int, int first, int end) {
+            for (int e = first; e < end; ++e)
+                out.append(x->billIdOf(x->rowRelations[size_t(e)].packed()));
         });
         return out;
     }

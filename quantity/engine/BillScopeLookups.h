@@ -43,6 +43,9 @@ struct BillRelation
     quint64 billId = 0; // of the bill item found
     const QString *expression = nullptr;
     int quantityColumn = -1, priceColumn = -1; // of the bill item's table
+    // The bill item's slot in the open run's index (below billSlotCount(),
+    // one per bill item id); -1 when read outside a run or without an item.
+    int slot = -1;
     // billItemQuantity and billItemPrice of the bill item.
     double billQuantity() const;
     double billPrice() const;
@@ -51,6 +54,12 @@ struct BillRelation
 // elementBillRelations' rows of the element, in that order, as the open
 // run reads them; false, listing nothing, when no run has indexes.
 bool elementBillRelationsOfRun(EDOID edoId, std::vector<BillRelation> &out);
+
+// The open run's count of bill item slots, and the stamp of its index (a
+// new one for every index built, 0 without a run): what is kept by slot
+// holds while the stamp stays.
+int billSlotCount();
+quint64 billSlotStamp();
 
 // elementBillScopeRows' rows of the element, each with its bars and the
 // rows scopeRowRelations gives for it, in that order, as the open run reads

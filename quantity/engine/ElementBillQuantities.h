@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVTRecord.h>
 
+#include <vector>
+
 class ElementQtyCalculator;
 struct BillRelation;
 
@@ -31,5 +33,37 @@ double billShare(double q, const QVTRecord &bill, const BillModelTotals &totals)
 double billShare(double q, const BillRelation &relation, const BillModelTotals &totals);
 
 double elementAmount(const Edo *edo, double share, const QStringList &summableKeys, const BillModelTotals &totals);
+
+struct BillMeasures;
+
+// What the relations of the open bill-scope run need of their bill items,
+// read once per item by its slot: the share of a quantity, as billShare
+// gives it, and the price and measure cost. Relations read outside a run
+// go through the lookups by id. Made and used inside one run; the totals
+// must outlive it unchanged.
+class RunBillItems
+{
+public:
+    explicit RunBillItems(const BillModelTotals &totals);
+    double share(double q, const BillRelation &relation);
+    // billPrice() * q plus measureCost of the bill item for q.
+    double amount(const BillRelation &relation, double q);
+
+private:
+    struct Item
+    {
+        bool shareRead = false, amountRead = false;
+        bool hasTotal = false;
+        double total = 0, quantity = 0, price = 0;
+        const BillMeasures *measures = nullptr; // null: through measureCost
+    };
+    Item *item(const BillRelation &relation);
+
+    const BillModelTotals &m_totals;
+    std::vector<Item> m_items;
+};
+
+// elementAmount with the bill items of the open run read once.
+double elementAmount(const Edo *edo, double share, const QStringList &summableKeys, RunBillItems &bills);
 void elementQuantitiesPerBill(const Edo &edo, double share, const QStringList &summableKeys,
                               const BillModelTotals &totals, QHash<quint64, double> &out);
