@@ -9,10 +9,12 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVector>
 
 #include <deque>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <muParser.h>
 
@@ -84,6 +86,20 @@ private:
     QHash<QString, std::shared_ptr<mu::Parser>> m_parsers;
     // kept parsers by the text before rewriting, while the names stay
     QHash<QString, mu::Parser *> m_parserOfText;
+    // The same tables of earlier name lists (defined in the same order, so
+    // naming the same slots): taken up again when the names come back, as
+    // when each element clears the names and sets its own.
+    static constexpr int kKeptNameLists = 8;
+    struct KeptTexts
+    {
+        QVector<QString> names;
+        QHash<QString, mu::Parser *> parsers;
+    };
+    std::vector<KeptTexts> m_keptTexts;
+    bool m_lookedForKept = false; // for the current names
+    QVector<QString> m_names; // the variables in slot order
+    // Moves m_parserOfText, when it holds any, beside the names.
+    void keepParsedTexts();
     mu::Parser *m_current = nullptr;
     std::map<QString, double *> m_variables;
     std::deque<double> m_slots;

@@ -76,6 +76,55 @@ TEST(ElementQtyCalculatorTest, DefineSetClearResetAndLongExpressions)
     EXPECT_DOUBLE_EQ(c.evaluate(), 2.0);
 }
 
+// Each round clears the names and defines its own, in its order, as the
+// element walks do; a parser kept from an earlier round must only come back
+// for the same names in the same order.
+TEST(ElementQtyCalculatorTest, ParsedTextsComeBackOnlyForTheSameNamesInTheSameOrder)
+{
+    struct Round
+    {
+        const char *names;  // defined in this order
+        double values[3];
+        const char *expression;
+        double expected;
+        bool fails;
+    };
+    const Round rounds[] = {
+        {"A B", {5, 1}, "A-B", 4, false},
+        {"B A", {1, 5}, "A-B", 4, false},     // other slots for the same names
+        {"A", {5}, "A-B", 0, true},           // B is gone
+        {"A B", {7, 2}, "A-B", 5, false},     // the first round's names again
+        {"A B C", {7, 2, 1}, "A-B", 5, false}, // a longer list
+        {"A B C", {7, 2, 1}, "A-B-C", 4, false},
+        {"A BC", {9, 3}, "A-BC", 6, false},   // "BC" is one name here
+        {"A B", {9, 3}, "A-BC", 0, true},     // and unknown here
+        {"B A", {2, 9}, "A-B", 7, false},
+        {"A B", {1, 1}, "A-B", 0, false},
+    };
+    ElementQtyCalculator c;
+    int round = 0;
+    for (const Round &r : rounds) {
+        SCOPED_TRACE(::testing::Message() << "round " << ++round);
+        c.clearVariables();
+        const QStringList names = QString::fromLatin1(r.names).split(QLatin1Char(' '));
+        for (int i = 0; i < names.size(); ++i)
+            c.setVariable(names.at(i), r.values[i]);
+        g_debug.clear();
+        QtMessageHandler previous = qInstallMessageHandler(collect);
+        c.setExpression(QString::fromLatin1(r.expression));
+        const double value = c.evaluate();
+        qInstallMessageHandler(previous);
+        EXPECT_DOUBLE_EQ(value, r.expected);
+        EXPECT_EQ(!g_debug.isEmpty(), r.fails) << g_debug.join("|").toStdString();
+        // a value set after the expression is seen by the next evaluation
+        if (!r.fails) {
+            const int a = names.indexOf(QStringLiteral("A"));
+            c.setVariable(QStringLiteral("A"), r.values[a] + 1);
+            EXPECT_DOUBLE_EQ(c.evaluate(), r.expected + 1);
+        }
+    }
+}
+
 TEST(ElementQtyCalculatorTest, PoolGivesOneCalculatorPerTypeWithTheProjectCodes)
 {
     QVTModel model = qvtEngine().createModel(false, EVLEngine());
