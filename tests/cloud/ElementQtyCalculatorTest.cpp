@@ -16,6 +16,17 @@ void collect(QtMsgType type, const QMessageLogContext &, const QString &text)
         g_debug << text;
 }
 
+// The expression's value, its debug lines in g_debug.
+double evaluateCollecting(ElementQtyCalculator &c, const char *expression)
+{
+    g_debug.clear();
+    QtMessageHandler previous = qInstallMessageHandler(collect);
+    c.setExpression(QString::fromUtf8(expression));
+    const double value = c.evaluate();
+    qInstallMessageHandler(previous);
+    return value;
+}
+
 struct ExpressionCase
 {
     const char *expression;
@@ -37,11 +48,7 @@ TEST(ElementQtyCalculatorTest, ExpressionsOverBoundVariables)
     };
     for (const ExpressionCase &e : cases) {
         SCOPED_TRACE(e.expression);
-        g_debug.clear();
-        QtMessageHandler previous = qInstallMessageHandler(collect);
-        c.setExpression(QString::fromUtf8(e.expression));
-        const double value = c.evaluate();
-        qInstallMessageHandler(previous);
+        const double value = evaluateCollecting(c, e.expression);
         EXPECT_DOUBLE_EQ(value, e.expected);
         EXPECT_EQ(g_debug.size(), e.debugLines) << g_debug.join("|").toStdString();
     }
@@ -109,11 +116,7 @@ TEST(ElementQtyCalculatorTest, ParsedTextsComeBackOnlyForTheSameNamesInTheSameOr
         const QStringList names = QString::fromLatin1(r.names).split(QLatin1Char(' '));
         for (int i = 0; i < names.size(); ++i)
             c.setVariable(names.at(i), r.values[i]);
-        g_debug.clear();
-        QtMessageHandler previous = qInstallMessageHandler(collect);
-        c.setExpression(QString::fromLatin1(r.expression));
-        const double value = c.evaluate();
-        qInstallMessageHandler(previous);
+        const double value = evaluateCollecting(c, r.expression);
         EXPECT_DOUBLE_EQ(value, r.expected);
         EXPECT_EQ(!g_debug.isEmpty(), r.fails) << g_debug.join("|").toStdString();
         // a value set after the expression is seen by the next evaluation
