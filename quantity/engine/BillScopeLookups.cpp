@@ -27,6 +27,9 @@ struct ScopeIndex
     int quantityColumn = -1, priceColumn = -1; // of bills
     int barNumberColumn = -1, barQuantityColumn = -1; // of scopeEdo
     RowGroups rowsOfElement;   // counted bill_scope_edo rows by edo_id
+    // the others (manual_flag 3) by edo_id, each with its scope id (0 when
+    // the scope is gone); positions number them, not the table's rows
+    RowGroups uncountedRowsOfElement;
     RowGroups relationsOfScope; // bill_scope_relate rows by bill_scope_id
     FlatIdMap existingScopes{0};
     // The relations of each counted row's scope (none when the scope is
@@ -152,17 +155,29 @@ std::unique_ptr<ScopeIndex> buildIndex(EngineProgress *progress)
     // A missing flag reads as 0, as the filter "manual_flag<>3" takes it.
     // Each counted row keeps its scope id (0 when the scope is gone), each
     // relation its bill item id.
+    std::vector<std::pair<quint64, quint64>> uncounted; // edo_id, scope id
     x->rowsOfElement.build(
         x->scopeEdoRows,
         [&](int i, quint64 *scope) {
             const QVTRecordRef row = scopeEdo.recordRef(i);
-            if (flagColumn >= 0 && row.asInteger(flagColumn) == 3)
-                return quint64(0);
             const quint64 id = row.asUInt64(x->scopeColumn);
-            *scope = x->scopeExists(id) ? id : 0;
+            const quint64 existing = x->scopeExists(id) ? id : 0;
+            if (flagColumn >= 0 && row.asInteger(flagColumn) == 3) {
+                uncounted.push_back({row.asUInt64(edoColumn), existing});
+                return quint64(0);
+            }
+            *scope = existing;
             return row.asUInt64(edoColumn);
         },
         progress);
+    x->uncountedRowsOfElement.build(
+        int(uncounted.size()),
+        [&](int i, quint64 *scope) {
+            *scope = uncounted[size_t(i)].second;
+            return uncounted[size_t(i)].first;
+        },
+        progress);
+    std::vector<std::pair<quint64, quint64>>().swap(uncounted);
     const int relateScopeColumn = column(relate, QStringLiteral("bill_scope_id"));
     const int billColumn = column(relate, billItemKeyFieldName());
     if (relateScopeColumn < 0 || billColumn < 0)
@@ -425,6 +440,39 @@ bool elementScopeRowRelationsOfRun(EDOID edoId, std::vector<ScopeRowRelation> &o
             out.push_back(each);
         }
     });
+    return true;
+}
+
+bool reachedBillItemsOfRun(const QHash<EDOID, Edo *> &elements, std::vector<const QVTRecord *> &out,
+                           EngineProgress *progress)
+{
+    out.clear();
+    const ScopeIndex *x = currentIndex();
+    if (!x)
+        return false;
+    std::vector<char> reached(x->billItems.size(), 0);
+    const auto reach = [&](quint32 slot) {
+        if (slot != 0)
+            reached[slot - 1] = 1;
+    };
+    int done = 0;
+    for (auto it = elements.cbegin(); it != elements.cend(); ++it) {
+        if (progress && (++done & 1023) == 0)
+            progress->pulse();
+        if (!it.value())
+            continue;
+        x->eachRow(it.key(), [&](int, int first, int end) {
+            for (int e = first; e < end; ++e)
+                reach(x->rowRelations[size_t(e)].slot);
+        });
+        x->uncountedRowsOfElement.eachValue(it.key(), [&](int, quint64 scopeId) {
+            if (scopeId != 0) // the scope exists
+                x->relationsOfScope.eachValue(scopeId, [&](int, quint64 packed) { reach(quint32(packed >> 32)); });
+        });
+    }
+    for (size_t slot = 0; slot < reached.size(); ++slot)
+        if (reached[slot] && !x->billItems[slot].record.isNull())
+            out.push_back(&x->billItems[slot].record);
     return true;
 }
 

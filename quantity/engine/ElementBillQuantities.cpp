@@ -57,6 +57,23 @@ void elementVariables(ElementQtyCalculator &calculator, const Edo &edo, double s
     }
 }
 
+bool rebarValuesOfRun(ElementQtyCalculator &calculator, EDOID edoId, double share,
+                      const std::function<void(const BillRelation &, double)> &onValue)
+{
+    std::vector<ScopeRowRelation> rows;
+    if (!elementScopeRowRelationsOfRun(edoId, rows))
+        return false;
+    for (const ScopeRowRelation &row : rows) {
+        if (row.relation.bill->isNull())
+            continue;
+        calculator.setVariable(QStringLiteral("DJSL"), row.barNumber * share);
+        calculator.setVariable(QStringLiteral("ZL"), row.barQuantity * share);
+        calculator.setExpression(*row.relation.expression);
+        onValue(row.relation, calculator.evaluate());
+    }
+    return true;
+}
+
 double billShare(double q, const QVTRecord &bill, const BillModelTotals &totals)
 {
     if (totals.isEmpty())
@@ -124,6 +141,9 @@ void eachBillQuantity(const Edo &edo, double share, const QStringList &summableK
     clearForElement(*calculator, edo, withBars);
     const QString key = billItemKeyFieldName();
     if (isRebarElement(edo)) {
+        if (rebarValuesOfRun(*calculator, edo.edoID(), share,
+                             [&](const BillRelation &r, double q) { onQuantity(r, shareOf(q, r)); }))
+            return;
         for (const QVTRecord &row : elementBillScopeRows(edo.edoID())) {
             for (const QVTRecord &relation : scopeRowRelations(row)) {
                 const QVTRecord bill = relationBillItem(relation, key);
@@ -211,9 +231,14 @@ double RunBillItems::amount(const BillRelation &relation, double q)
     if (!it->amountRead) {
         it->amountRead = true;
         it->price = relation.billPrice();
-        it->measures = memoBillMeasures(*relation.bill);
+        const BillMeasures *measures = memoBillMeasures(*relation.bill);
+        it->measuresByLookup = !measures;
+        it->measures = measures && !measures->expressions.isEmpty() ? measures : nullptr;
     }
-    return it->price * q + (it->measures ? measureCost(*it->measures, q) : measureCost(*relation.bill, q));
+    if (it->measuresByLookup)
+        return it->price * q + measureCost(*relation.bill, q);
+    // no measure rows cost 0.0
+    return it->price * q + (it->measures ? measureCost(*it->measures, q) : 0.0);
 }
 
 double elementAmount(const Edo *edo, double share, const QStringList &summableKeys, RunBillItems &bills)

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVTRecord.h>
 
+#include <functional>
 #include <vector>
 
 class ElementQtyCalculator;
@@ -22,6 +23,12 @@ void barSums(const QVector<EdoBarQuantity> &bars, int *djsl, double *zl);
 
 // Rebar: "DJSL" and "ZL" of one bill_scope_edo row times the share.
 void setRebarVariables(ElementQtyCalculator &calculator, const QVTRecord &scopeRow, double share);
+// Rebar through the open run: for each relation with a bill item of the
+// element's counted rows, "DJSL" and "ZL" of its row times the share set
+// and its expression evaluated: onValue(relation, value). False, doing
+// nothing, when no run has indexes.
+bool rebarValuesOfRun(ElementQtyCalculator &calculator, EDOID edoId, double share,
+                      const std::function<void(const BillRelation &, double)> &onValue);
 // Other elements: the enabled quantities of the element (of its parent for
 // a slice), summable ones times the share; then, with withBars and when the
 // element itself has bars, "DJSL" and "ZL" of the base element's bars.
@@ -55,7 +62,9 @@ private:
         bool shareRead = false, amountRead = false;
         bool hasTotal = false;
         double total = 0, quantity = 0, price = 0;
-        const BillMeasures *measures = nullptr; // null: through measureCost
+        // the item's measures when it has any; without a memo, measureCost
+        bool measuresByLookup = false;
+        const BillMeasures *measures = nullptr;
     };
     Item *item(const BillRelation &relation);
 

@@ -75,6 +75,8 @@ void PXMScheduleChartCalcToolkit::preCalcResources()
     progress.step();
     m_linkedElements.clear();
     collectElementsWithChildren(found, m_linkedElements, true);
+    // the bill totals find the set's bill items in the run's indexes
+    const BillScopeRun scopeRun(m_linkedElements.size(), &progress);
     m_billModelTotals.clear();
     calcBillTotals(m_linkedElements, m_billModelTotals);
 
@@ -82,7 +84,6 @@ void PXMScheduleChartCalcToolkit::preCalcResources()
     table(QStringLiteral("ScheduleBQRes_All")).clear();
 
     progress.start(QStringLiteral("资源预计算3/3"), tasks.count());
-    const BillScopeRun scopeRun(m_linkedElements.size(), &progress);
     RunBillItems bills(m_billModelTotals);
     m_runBills = &bills;
     m_creditsOfSlot.assign(size_t(billSlotCount()), nullptr);
@@ -144,17 +145,9 @@ void PXMScheduleChartCalcToolkit::addRebarResources(const QVTRecord &task, Edo *
         rebar.setAsString(QStringLiteral("ScheduleID"), taskId);
         rebar.setAsFloat(QStringLiteral("Quantity"), weight);
     }
-    std::vector<ScopeRowRelation> ofRun;
-    if (elementScopeRowRelationsOfRun(edo->edoID(), ofRun)) {
-        for (const ScopeRowRelation &r : ofRun) {
-            if (r.relation.bill->isNull())
-                continue;
-            calc->setVariable(QStringLiteral("DJSL"), r.barNumber * ratio);
-            calc->setVariable(QStringLiteral("ZL"), r.barQuantity * ratio);
-            calc->setExpression(*r.relation.expression);
-            addRelationResources(task.id64(), r.relation, calc->evaluate());
-        }
-    } else {
+    if (!rebarValuesOfRun(*calc, edo->edoID(), ratio, [&](const BillRelation &r, double q) {
+            addRelationResources(task.id64(), r, q);
+        })) {
         const QString key = billItemKeyFieldName();
         for (const QVTRecord &row : elementBillScopeRows(edo->edoID())) {
             for (const QVTRecord &rel : scopeRowRelations(row)) {
@@ -231,10 +224,16 @@ void PXMScheduleChartCalcToolkit::addRelationResources(quint64 taskId, const Bil
     const double x = m_runBills->share(q, relation);
     if (relation.bill->isNull())
         return;
+    // most bill items have none: those point at one empty list at hand
+    static const QVector<BillCredit> none;
     const QVector<BillCredit> *&credits = m_creditsOfSlot[size_t(relation.slot)];
-    if (!credits)
+    if (!credits) {
         credits = &billCredits(*relation.bill);
-    addBillCredits(taskId, *credits, x);
+        if (credits->isEmpty())
+            credits = &none;
+    }
+    if (credits != &none)
+        addBillCredits(taskId, *credits, x);
 }
 
 void PXMScheduleChartCalcToolkit::addBillItemResources(quint64 taskId, const QVTRecord &bill, double x)
