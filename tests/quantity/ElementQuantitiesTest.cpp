@@ -326,12 +326,13 @@ TEST_F(ElementQuantitiesTest, BillTotalsInARunReachTheBillItemsThePassesReach)
 {
     budgetFile(1, 1);
     budgetFile(2, 2);
-    Edo *a = element(1, 1000);
-    quantity(a, "V", 2.0);
-    Edo *b = element(2, 1000);
-    quantity(b, "V", 1.0);
-    Edo *c = element(3, 1000);
-    quantity(c, "V", 4.0);
+    Edo *edos[3]; // a, b, c
+    const double values[] = {2.0, 1.0, 4.0};
+    for (int i = 0; i < 3; ++i) {
+        edos[i] = element(EDOID(i + 1), 1000);
+        quantity(edos[i], "V", values[i]);
+    }
+    Edo *const a = edos[0], *const b = edos[1];
     indexElements();
     struct Reach
     {
