@@ -169,6 +169,8 @@ void ElementQtyCalculator::resetVariables()
 void ElementQtyCalculator::keepParsedTexts()
 {
     m_lookedForKept = false;
+    const quint32 list = m_list;
+    m_list = ++m_lists;
     if (m_parserOfText.isEmpty())
         return;
     auto same = std::find_if(m_keptTexts.begin(), m_keptTexts.end(),
@@ -176,13 +178,32 @@ void ElementQtyCalculator::keepParsedTexts()
     if (same == m_keptTexts.end()) {
         if (m_keptTexts.size() >= size_t(kKeptNameLists))
             m_keptTexts.erase(m_keptTexts.begin());
-        same = m_keptTexts.insert(m_keptTexts.end(), KeptTexts{m_names, {}});
+        same = m_keptTexts.insert(m_keptTexts.end(), KeptTexts{m_names, {}, list});
     }
     same->parsers.swap(m_parserOfText);
+    same->list = list;
     m_parserOfText.clear();
 }
 
 mu::Parser *ElementQtyCalculator::parserFor(const QString &expression)
+{
+    if (m_textSlots.empty())
+        m_textSlots.resize(kTextSlots);
+    const quintptr at = quintptr(expression.constData());
+    TextSlot &slot = m_textSlots[size_t((at >> 4) ^ (at >> 12)) % kTextSlots];
+    if (slot.parser && slot.list == m_list && slot.text.constData() == expression.constData()
+        && slot.text.size() == expression.size())
+        return slot.parser;
+    mu::Parser *parser = lookUpParser(expression);
+    if (parser != m_parser.get()) { // a kept one
+        slot.text = expression;
+        slot.list = m_list;
+        slot.parser = parser;
+    }
+    return parser;
+}
+
+mu::Parser *ElementQtyCalculator::lookUpParser(const QString &expression)
 {
     auto known = m_parserOfText.constFind(expression);
     if (known != m_parserOfText.constEnd())
@@ -193,8 +214,10 @@ mu::Parser *ElementQtyCalculator::parserFor(const QString &expression)
         const auto same = std::find_if(m_keptTexts.begin(), m_keptTexts.end(),
                                        [&](const KeptTexts &k) { return k.names == m_names; });
         if (same != m_keptTexts.end()) {
-            if (m_parserOfText.isEmpty())
+            if (m_parserOfText.isEmpty()) {
                 m_parserOfText.swap(same->parsers);
+                m_list = same->list;
+            }
             m_keptTexts.erase(same);
             known = m_parserOfText.constFind(expression);
             if (known != m_parserOfText.constEnd())

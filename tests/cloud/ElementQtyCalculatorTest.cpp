@@ -17,11 +17,11 @@ void collect(QtMsgType type, const QMessageLogContext &, const QString &text)
 }
 
 // The expression's value, its debug lines in g_debug.
-double evaluateCollecting(ElementQtyCalculator &c, const char *expression)
+double evaluateCollecting(ElementQtyCalculator &c, const QString &expression)
 {
     g_debug.clear();
     QtMessageHandler previous = qInstallMessageHandler(collect);
-    c.setExpression(QString::fromUtf8(expression));
+    c.setExpression(expression);
     const double value = c.evaluate();
     qInstallMessageHandler(previous);
     return value;
@@ -48,7 +48,7 @@ TEST(ElementQtyCalculatorTest, ExpressionsOverBoundVariables)
     };
     for (const ExpressionCase &e : cases) {
         SCOPED_TRACE(e.expression);
-        const double value = evaluateCollecting(c, e.expression);
+        const double value = evaluateCollecting(c, QString::fromUtf8(e.expression));
         EXPECT_DOUBLE_EQ(value, e.expected);
         EXPECT_EQ(g_debug.size(), e.debugLines) << g_debug.join("|").toStdString();
     }
@@ -85,7 +85,8 @@ TEST(ElementQtyCalculatorTest, DefineSetClearResetAndLongExpressions)
 
 // Each round clears the names and defines its own, in its order, as the
 // element walks do; a parser kept from an earlier round must only come back
-// for the same names in the same order.
+// for the same names in the same order. Equal texts are handed in once as
+// new strings and once as one string kept for every round.
 TEST(ElementQtyCalculatorTest, ParsedTextsComeBackOnlyForTheSameNamesInTheSameOrder)
 {
     struct Round
@@ -108,22 +109,31 @@ TEST(ElementQtyCalculatorTest, ParsedTextsComeBackOnlyForTheSameNamesInTheSameOr
         {"B A", {2, 9}, "A-B", 7, false},
         {"A B", {1, 1}, "A-B", 0, false},
     };
-    ElementQtyCalculator c;
-    int round = 0;
-    for (const Round &r : rounds) {
-        SCOPED_TRACE(::testing::Message() << "round " << ++round);
-        c.clearVariables();
-        const QStringList names = QString::fromLatin1(r.names).split(QLatin1Char(' '));
-        for (int i = 0; i < names.size(); ++i)
-            c.setVariable(names.at(i), r.values[i]);
-        const double value = evaluateCollecting(c, r.expression);
-        EXPECT_DOUBLE_EQ(value, r.expected);
-        EXPECT_EQ(!g_debug.isEmpty(), r.fails) << g_debug.join("|").toStdString();
-        // a value set after the expression is seen by the next evaluation
-        if (!r.fails) {
-            const int a = names.indexOf(QStringLiteral("A"));
-            c.setVariable(QStringLiteral("A"), r.values[a] + 1);
-            EXPECT_DOUBLE_EQ(c.evaluate(), r.expected + 1);
+    for (const bool shared : {false, true}) {
+        ElementQtyCalculator c;
+        QHash<QString, QString> texts;
+        int round = 0;
+        for (const Round &r : rounds) {
+            SCOPED_TRACE(::testing::Message() << (shared ? "one string" : "new strings") << ", round " << ++round);
+            c.clearVariables();
+            const QStringList names = QString::fromLatin1(r.names).split(QLatin1Char(' '));
+            for (int i = 0; i < names.size(); ++i)
+                c.setVariable(names.at(i), r.values[i]);
+            QString text = QString::fromLatin1(r.expression);
+            if (shared) {
+                if (!texts.contains(text))
+                    texts.insert(text, text);
+                text = texts.value(text);
+            }
+            const double value = evaluateCollecting(c, text);
+            EXPECT_DOUBLE_EQ(value, r.expected);
+            EXPECT_EQ(!g_debug.isEmpty(), r.fails) << g_debug.join("|").toStdString();
+            // a value set after the expression is seen by the next evaluation
+            if (!r.fails) {
+                const int a = names.indexOf(QStringLiteral("A"));
+                c.setVariable(QStringLiteral("A"), r.values[a] + 1);
+                EXPECT_DOUBLE_EQ(c.evaluate(), r.expected + 1);
+            }
         }
     }
 }
