@@ -108,6 +108,7 @@ void PXMScheduleChartCalcToolkit::preCalcResources()
                 if (!edo)
                     continue;
                 const auto both = [&](Edo *e) {
+                    progress.pulse(); // a task may hold many elements
                     if (isRebarType(*e) || e->hasBar())
                         addRebarResources(task, e, pair.second);
                     addElementResources(task, e, pair.second);
