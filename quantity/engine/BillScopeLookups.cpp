@@ -35,23 +35,38 @@ struct ScopeIndex
     // The relations of each counted row's scope (none when the scope is
     // gone), by the row's place in rowsOfElement: place k has
     // [relationStart[k], relationStart[k + 1]) of rowRelations, so an
-    // element's relations lie together in row order.
+    // element's relations lie together in row order. Not flat (empty) when
+    // scopes shared by many rows would make them many times the tables.
     struct RowRelation
     {
         int position; // in relate
         quint32 slot, expression; // as packed() holds them
         quint64 packed() const { return quint64(slot) << 32 | expression; }
     };
+    bool flat = false;
     std::vector<int> relationStart;
     std::vector<RowRelation> rowRelations;
     quint64 stamp = 0; // a new one for every index built
-    // f(place, first, end) for the element's counted rows, in row order.
+    // g(position, packed) for the relations of the row at the place, in
+    // table order.
+    template <class G>
+    void eachRelation(int place, G g) const
+    {
+        if (flat) {
+            for (int e = relationStart[size_t(place)]; e < relationStart[size_t(place) + 1]; ++e)
+                g(rowRelations[size_t(e)].position, rowRelations[size_t(e)].packed());
+        } else if (const quint64 scopeId = rowsOfElement.valueAt(place)) { // the scope exists
+            relationsOfScope.eachValue(scopeId, g);
+        }
+    }
+    // f(place, position, packed) for the relations of the element's counted
+    // rows, in row order.
     template <class F>
-    void eachRow(EDOID edoId, F f) const
+    void eachRowRelation(EDOID edoId, F f) const
     {
         if (const FlatIdMap::Range *run = rowsOfElement.places(edoId))
             for (int k = run->first; k < run->second; ++k)
-                f(k, relationStart[size_t(k)], relationStart[size_t(k) + 1]);
+                eachRelation(k, [&](int position, quint64 packed) { f(k, position, packed); });
     }
 
     // Still the tables it was built from, unchanged in size.
@@ -213,9 +228,11 @@ std::unique_ptr<ScopeIndex> buildIndex(EngineProgress *progress)
         x->priceColumn = column(x->bills, QStringLiteral("price"));
     }
     const int places = x->rowsOfElement.placeCount();
+    const size_t most = 4 * (size_t(x->relateRows) + size_t(x->scopeEdoRows)) + 1024;
     x->relationStart.assign(size_t(places) + 1, 0);
     x->rowRelations.reserve(size_t(x->relateRows));
-    for (int k = 0; k < places; ++k) {
+    x->flat = true;
+    for (int k = 0; k < places && x->flat; ++k) {
         if (progress && (k & 4095) == 0)
             progress->pulse();
         const quint64 scopeId = x->rowsOfElement.valueAt(k);
@@ -224,6 +241,11 @@ std::unique_ptr<ScopeIndex> buildIndex(EngineProgress *progress)
                 x->rowRelations.push_back({i, quint32(packed >> 32), quint32(packed)});
             });
         x->relationStart[size_t(k) + 1] = int(x->rowRelations.size());
+        x->flat = x->rowRelations.size() <= most;
+    }
+    if (!x->flat) {
+        std::vector<int>().swap(x->relationStart);
+        std::vector<ScopeIndex::RowRelation>().swap(x->rowRelations);
     }
     static quint64 stamps = 0;
     x->stamp = ++stamps;
@@ -392,10 +414,7 @@ QVTRecordList elementBillRelations(EDOID edoId)
 {
     QVTRecordList out = QVTRecordList::create();
     if (const ScopeIndex *x = currentIndex()) {
-        x->eachRow(edoId, [&](int, int first, int end) {
-            for (int e = first; e < end; ++e)
-                out.add(x->relate.records(x->rowRelations[size_t(e)].position));
-        });
+        x->eachRowRelation(edoId, [&](int, int position, quint64) { out.add(x->relate.records(position)); });
         return out;
     }
     if (consultTable(QStringLiteral("bill_scope_relate")).isNull())
@@ -412,13 +431,7 @@ bool elementBillRelationsOfRun(EDOID edoId, std::vector<BillRelation> &out)
     const ScopeIndex *x = currentIndex();
     if (!x)
         return false;
-    const FlatIdMap::Range *run = x->rowsOfElement.places(edoId);
-    if (!run)
-        return true;
-    const int first = x->relationStart[size_t(run->first)], end = x->relationStart[size_t(run->second)];
-    out.reserve(size_t(end - first));
-    for (int e = first; e < end; ++e)
-        out.push_back(x->relation(x->rowRelations[size_t(e)].packed()));
+    x->eachRowRelation(edoId, [&](int, int, quint64 packed) { out.push_back(x->relation(packed)); });
     return true;
 }
 
@@ -428,17 +441,17 @@ bool elementScopeRowRelationsOfRun(EDOID edoId, std::vector<ScopeRowRelation> &o
     const ScopeIndex *x = currentIndex();
     if (!x)
         return false;
-    x->eachRow(edoId, [&](int place, int first, int end) {
-        if (first == end) // the scope is gone or has no relations
-            return;
-        const QVTRecordRef r = x->scopeEdo.recordRef(x->rowsOfElement.positionAt(place));
-        ScopeRowRelation each;
-        each.barNumber = x->barNumberColumn >= 0 ? r.asFloat(x->barNumberColumn) : 0.0;
-        each.barQuantity = x->barQuantityColumn >= 0 ? r.asFloat(x->barQuantityColumn) : 0.0;
-        for (int e = first; e < end; ++e) {
-            each.relation = x->relation(x->rowRelations[size_t(e)].packed());
-            out.push_back(each);
+    int barsOf = -1; // the place whose bars are read
+    ScopeRowRelation each;
+    x->eachRowRelation(edoId, [&](int place, int, quint64 packed) {
+        if (barsOf != place) {
+            barsOf = place;
+            const QVTRecordRef r = x->scopeEdo.recordRef(x->rowsOfElement.positionAt(place));
+            each.barNumber = x->barNumberColumn >= 0 ? r.asFloat(x->barNumberColumn) : 0.0;
+            each.barQuantity = x->barQuantityColumn >= 0 ? r.asFloat(x->barQuantityColumn) : 0.0;
         }
+        each.relation = x->relation(packed);
+        out.push_back(each);
     });
     return true;
 }
@@ -461,10 +474,7 @@ bool reachedBillItemsOfRun(const QHash<EDOID, Edo *> &elements, std::vector<cons
             progress->pulse();
         if (!it.value())
             continue;
-        x->eachRow(it.key(), [&](int, int first, int end) {
-            for (int e = first; e < end; ++e)
-                reach(x->rowRelations[size_t(e)].slot);
-        });
+        x->eachRowRelation(it.key(), [&](int, int, quint64 packed) { reach(quint32(packed >> 32)); });
         x->uncountedRowsOfElement.eachValue(it.key(), [&](int, quint64 scopeId) {
             if (scopeId != 0) // the scope exists
                 x->relationsOfScope.eachValue(scopeId, [&](int, quint64 packed) { reach(quint32(packed >> 32)); });
@@ -507,10 +517,7 @@ QVector<quint64> elementBillIds(EDOID edoId)
 {
     QVector<quint64> out;
     if (const ScopeIndex *x = currentIndex()) {
-        x->eachRow(edoId, [&](int, int first, int end) {
-            for (int e = first; e < end; ++e)
-                out.append(x->billIdOf(x->rowRelations[size_t(e)].packed()));
-        });
+        x->eachRowRelation(edoId, [&](int, int, quint64 packed) { out.append(x->billIdOf(packed)); });
         return out;
     }
     const QVTTable relate = consultTable(QStringLiteral("bill_scope_relate"));
