@@ -105,12 +105,13 @@ bool ElementQtyCalculator::defineVariable(const QString &name, double value)
     }
     double *slot = &m_slots[size_t(index)];
     *slot = value;
+    keepParsedTexts();
+    m_names.append(name);
     m_variables.emplace(name, slot);
     m_parserNames.insert(name, m_slotNames.at(index));
     auto pos = std::lower_bound(m_namesByLength.begin(), m_namesByLength.end(), name,
                                 [](const QString &a, const QString &b) { return a.size() > b.size(); });
     m_namesByLength.insert(pos, name);
-    m_parserOfText.clear();
     // the current expression may name it: rewrite it at the next evaluation
     if (m_expression.contains(name))
         m_stale = true;
@@ -147,10 +148,11 @@ void ElementQtyCalculator::clearVariables()
 {
     // kept parsers name slots only: they stay, unreachable until their
     // slots are named again
+    keepParsedTexts();
     m_variables.clear();
+    m_names.clear();
     m_parserNames.clear();
     m_namesByLength.clear();
-    m_parserOfText.clear();
     m_nameCounter = 0;
     for (double &v : m_slots)
         v = 0.0;
@@ -164,11 +166,64 @@ void ElementQtyCalculator::resetVariables()
     std::fill(m_slots.begin(), m_slots.begin() + m_nameCounter, 0.0);
 }
 
+void ElementQtyCalculator::keepParsedTexts()
+{
+    m_lookedForKept = false;
+    const quint32 list = m_list;
+    m_list = ++m_lists;
+    if (m_parserOfText.isEmpty())
+        return;
+    auto same = std::find_if(m_keptTexts.begin(), m_keptTexts.end(),
+                             [&](const KeptTexts &k) { return k.names == m_names; });
+    if (same == m_keptTexts.end()) {
+        if (m_keptTexts.size() >= size_t(kKeptNameLists))
+            m_keptTexts.erase(m_keptTexts.begin());
+        same = m_keptTexts.insert(m_keptTexts.end(), KeptTexts{m_names, {}, list});
+    }
+    same->parsers.swap(m_parserOfText);
+    same->list = list;
+    m_parserOfText.clear();
+}
+
 mu::Parser *ElementQtyCalculator::parserFor(const QString &expression)
 {
-    const auto known = m_parserOfText.constFind(expression);
+    if (m_textSlots.empty())
+        m_textSlots.resize(kTextSlots);
+    const quintptr at = quintptr(expression.constData());
+    TextSlot &slot = m_textSlots[size_t((at >> 4) ^ (at >> 12)) % kTextSlots];
+    if (slot.parser && slot.list == m_list && slot.text.constData() == expression.constData()
+        && slot.text.size() == expression.size())
+        return slot.parser;
+    mu::Parser *parser = lookUpParser(expression);
+    if (parser != m_parser.get()) { // a kept one
+        slot.text = expression;
+        slot.list = m_list;
+        slot.parser = parser;
+    }
+    return parser;
+}
+
+mu::Parser *ElementQtyCalculator::lookUpParser(const QString &expression)
+{
+    auto known = m_parserOfText.constFind(expression);
     if (known != m_parserOfText.constEnd())
         return known.value();
+    if (!m_lookedForKept) {
+        // the table of these names, when they were defined before
+        m_lookedForKept = true;
+        const auto same = std::find_if(m_keptTexts.begin(), m_keptTexts.end(),
+                                       [&](const KeptTexts &k) { return k.names == m_names; });
+        if (same != m_keptTexts.end()) {
+            if (m_parserOfText.isEmpty()) {
+                m_parserOfText.swap(same->parsers);
+                m_list = same->list;
+            }
+            m_keptTexts.erase(same);
+            known = m_parserOfText.constFind(expression);
+            if (known != m_parserOfText.constEnd())
+                return known.value();
+        }
+    }
     const QString rewritten = rewrite(expression);
     auto found = m_parsers.constFind(rewritten);
     if (found != m_parsers.constEnd()) {

@@ -9,10 +9,12 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVector>
 
 #include <deque>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <muParser.h>
 
@@ -84,6 +86,37 @@ private:
     QHash<QString, std::shared_ptr<mu::Parser>> m_parsers;
     // kept parsers by the text before rewriting, while the names stay
     QHash<QString, mu::Parser *> m_parserOfText;
+    // The same tables of earlier name lists (defined in the same order, so
+    // naming the same slots): taken up again when the names come back, as
+    // when each element clears the names and sets its own.
+    static constexpr int kKeptNameLists = 8;
+    struct KeptTexts
+    {
+        QVector<QString> names;
+        QHash<QString, mu::Parser *> parsers;
+        quint32 list;
+    };
+    std::vector<KeptTexts> m_keptTexts;
+    bool m_lookedForKept = false; // for the current names
+    QVector<QString> m_names; // the variables in slot order
+    // Moves m_parserOfText, when it holds any, beside the names, which are
+    // about to change: they get a new list number.
+    void keepParsedTexts();
+    // The parser of a text under the current names, with the tables above.
+    mu::Parser *lookUpParser(const QString &expression);
+    // The parsers last found, by where a text keeps its characters and the
+    // number of the name list: a text sharing them with the copy held here
+    // is that text (the copy keeps them from being reused), so it needs no
+    // hashing. Equal name lists taken up again keep their number.
+    static constexpr int kTextSlots = 256;
+    struct TextSlot
+    {
+        QString text;
+        quint32 list = 0;
+        mu::Parser *parser = nullptr;
+    };
+    std::vector<TextSlot> m_textSlots;
+    quint32 m_list = 1, m_lists = 1; // the current name list's number, the last given
     mu::Parser *m_current = nullptr;
     std::map<QString, double *> m_variables;
     std::deque<double> m_slots;

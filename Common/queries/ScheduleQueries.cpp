@@ -151,7 +151,14 @@ QStringList summableQuantityKeys()
 
 bool isSummableQuantity(const QStringList &keys, int elementTypeId, const QString &code)
 {
-    return keys.contains(QStringLiteral("%1--%2").arg(elementTypeId).arg(code), Qt::CaseSensitive);
+    // a key equal to "<type>--<code>", compared without building it
+    char type[24];
+    const int n = qsnprintf(type, sizeof type, "%d--", elementTypeId);
+    const QLatin1String prefix(type, n);
+    for (const QString &key : keys)
+        if (key.size() == n + code.size() && key.startsWith(prefix) && key.midRef(n) == code)
+            return true;
+    return false;
 }
 
 bool segmentIsSelected(const SegmentFilterMap *filter, quint64 segmentId)

@@ -27,8 +27,47 @@ struct ScopeIndex
     int quantityColumn = -1, priceColumn = -1; // of bills
     int barNumberColumn = -1, barQuantityColumn = -1; // of scopeEdo
     RowGroups rowsOfElement;   // counted bill_scope_edo rows by edo_id
+    // the others (manual_flag 3) by edo_id, each with its scope id (0 when
+    // the scope is gone); positions number them, not the table's rows
+    RowGroups uncountedRowsOfElement;
     RowGroups relationsOfScope; // bill_scope_relate rows by bill_scope_id
     FlatIdMap existingScopes{0};
+    // The relations of each counted row's scope (none when the scope is
+    // gone), by the row's place in rowsOfElement: place k has
+    // [relationStart[k], relationStart[k + 1]) of rowRelations, so an
+    // element's relations lie together in row order. Not flat (empty) when
+    // scopes shared by many rows would make them many times the tables.
+    struct RowRelation
+    {
+        int position; // in relate
+        quint32 slot, expression; // as packed() holds them
+        quint64 packed() const { return quint64(slot) << 32 | expression; }
+    };
+    bool flat = false;
+    std::vector<int> relationStart;
+    std::vector<RowRelation> rowRelations;
+    quint64 stamp = 0; // a new one for every index built
+    // g(position, packed) for the relations of the row at the place, in
+    // table order.
+    template <class G>
+    void eachRelation(int place, G g) const
+    {
+        if (flat) {
+            for (int e = relationStart[size_t(place)]; e < relationStart[size_t(place) + 1]; ++e)
+                g(rowRelations[size_t(e)].position, rowRelations[size_t(e)].packed());
+        } else if (const quint64 scopeId = rowsOfElement.valueAt(place)) { // the scope exists
+            relationsOfScope.eachValue(scopeId, g);
+        }
+    }
+    // f(place, position, packed) for the relations of the element's counted
+    // rows, in row order.
+    template <class F>
+    void eachRowRelation(EDOID edoId, F f) const
+    {
+        if (const FlatIdMap::Range *run = rowsOfElement.places(edoId))
+            for (int k = run->first; k < run->second; ++k)
+                eachRelation(k, [&](int position, quint64 packed) { f(k, position, packed); });
+    }
 
     // Still the tables it was built from, unchanged in size.
     bool current() const
@@ -90,6 +129,7 @@ struct ScopeIndex
         r.expression = expressionColumn >= 0 ? &expressionTexts[int(quint32(packed))] : &noText;
         r.quantityColumn = quantityColumn;
         r.priceColumn = priceColumn;
+        r.slot = int(slot) - 1;
         return r;
     }
 };
@@ -130,17 +170,29 @@ std::unique_ptr<ScopeIndex> buildIndex(EngineProgress *progress)
     // A missing flag reads as 0, as the filter "manual_flag<>3" takes it.
     // Each counted row keeps its scope id (0 when the scope is gone), each
     // relation its bill item id.
+    std::vector<std::pair<quint64, quint64>> uncounted; // edo_id, scope id
     x->rowsOfElement.build(
         x->scopeEdoRows,
         [&](int i, quint64 *scope) {
             const QVTRecordRef row = scopeEdo.recordRef(i);
-            if (flagColumn >= 0 && row.asInteger(flagColumn) == 3)
-                return quint64(0);
             const quint64 id = row.asUInt64(x->scopeColumn);
-            *scope = x->scopeExists(id) ? id : 0;
+            const quint64 existing = x->scopeExists(id) ? id : 0;
+            if (flagColumn >= 0 && row.asInteger(flagColumn) == 3) {
+                uncounted.push_back({row.asUInt64(edoColumn), existing});
+                return quint64(0);
+            }
+            *scope = existing;
             return row.asUInt64(edoColumn);
         },
         progress);
+    x->uncountedRowsOfElement.build(
+        int(uncounted.size()),
+        [&](int i, quint64 *scope) {
+            *scope = uncounted[size_t(i)].second;
+            return uncounted[size_t(i)].first;
+        },
+        progress);
+    std::vector<std::pair<quint64, quint64>>().swap(uncounted);
     const int relateScopeColumn = column(relate, QStringLiteral("bill_scope_id"));
     const int billColumn = column(relate, billItemKeyFieldName());
     if (relateScopeColumn < 0 || billColumn < 0)
@@ -175,6 +227,28 @@ std::unique_ptr<ScopeIndex> buildIndex(EngineProgress *progress)
         x->quantityColumn = column(x->bills, QStringLiteral("quantity"));
         x->priceColumn = column(x->bills, QStringLiteral("price"));
     }
+    const int places = x->rowsOfElement.placeCount();
+    const size_t most = 4 * (size_t(x->relateRows) + size_t(x->scopeEdoRows)) + 1024;
+    x->relationStart.assign(size_t(places) + 1, 0);
+    x->rowRelations.reserve(size_t(x->relateRows));
+    x->flat = true;
+    for (int k = 0; k < places && x->flat; ++k) {
+        if (progress && (k & 4095) == 0)
+            progress->pulse();
+        const quint64 scopeId = x->rowsOfElement.valueAt(k);
+        if (scopeId != 0) // the scope exists
+            x->relationsOfScope.eachValue(scopeId, [&](int i, quint64 packed) {
+                x->rowRelations.push_back({i, quint32(packed >> 32), quint32(packed)});
+            });
+        x->relationStart[size_t(k) + 1] = int(x->rowRelations.size());
+        x->flat = x->rowRelations.size() <= most;
+    }
+    if (!x->flat) {
+        std::vector<int>().swap(x->relationStart);
+        std::vector<ScopeIndex::RowRelation>().swap(x->rowRelations);
+    }
+    static quint64 stamps = 0;
+    x->stamp = ++stamps;
     return x;
 }
 
@@ -340,10 +414,7 @@ QVTRecordList elementBillRelations(EDOID edoId)
 {
     QVTRecordList out = QVTRecordList::create();
     if (const ScopeIndex *x = currentIndex()) {
-        x->rowsOfElement.eachValue(edoId, [&](int, quint64 scopeId) {
-            if (scopeId != 0) // the scope exists
-                x->relationsOfScope.each(scopeId, [&](int i) { out.add(x->relate.records(i)); });
-        });
+        x->eachRowRelation(edoId, [&](int, int position, quint64) { out.add(x->relate.records(position)); });
         return out;
     }
     if (consultTable(QStringLiteral("bill_scope_relate")).isNull())
@@ -360,10 +431,7 @@ bool elementBillRelationsOfRun(EDOID edoId, std::vector<BillRelation> &out)
     const ScopeIndex *x = currentIndex();
     if (!x)
         return false;
-    x->rowsOfElement.eachValue(edoId, [&](int, quint64 scopeId) {
-        if (scopeId != 0) // the scope exists
-            x->relationsOfScope.eachValue(scopeId, [&](int, quint64 packed) { out.push_back(x->relation(packed)); });
-    });
+    x->eachRowRelation(edoId, [&](int, int, quint64 packed) { out.push_back(x->relation(packed)); });
     return true;
 }
 
@@ -373,19 +441,61 @@ bool elementScopeRowRelationsOfRun(EDOID edoId, std::vector<ScopeRowRelation> &o
     const ScopeIndex *x = currentIndex();
     if (!x)
         return false;
-    x->rowsOfElement.eachValue(edoId, [&](int row, quint64 scopeId) {
-        if (scopeId == 0) // the scope is gone: no relations
-            return;
-        const QVTRecordRef r = x->scopeEdo.recordRef(row);
-        ScopeRowRelation each;
-        each.barNumber = x->barNumberColumn >= 0 ? r.asFloat(x->barNumberColumn) : 0.0;
-        each.barQuantity = x->barQuantityColumn >= 0 ? r.asFloat(x->barQuantityColumn) : 0.0;
-        x->relationsOfScope.eachValue(scopeId, [&](int, quint64 packed) {
-            each.relation = x->relation(packed);
-            out.push_back(each);
-        });
+    int barsOf = -1; // the place whose bars are read
+    ScopeRowRelation each;
+    x->eachRowRelation(edoId, [&](int place, int, quint64 packed) {
+        if (barsOf != place) {
+            barsOf = place;
+            const QVTRecordRef r = x->scopeEdo.recordRef(x->rowsOfElement.positionAt(place));
+            each.barNumber = x->barNumberColumn >= 0 ? r.asFloat(x->barNumberColumn) : 0.0;
+            each.barQuantity = x->barQuantityColumn >= 0 ? r.asFloat(x->barQuantityColumn) : 0.0;
+        }
+        each.relation = x->relation(packed);
+        out.push_back(each);
     });
     return true;
+}
+
+bool reachedBillItemsOfRun(const QHash<EDOID, Edo *> &elements, std::vector<const QVTRecord *> &out,
+                           EngineProgress *progress)
+{
+    out.clear();
+    const ScopeIndex *x = currentIndex();
+    if (!x)
+        return false;
+    std::vector<char> reached(x->billItems.size(), 0);
+    const auto reach = [&](quint32 slot) {
+        if (slot != 0)
+            reached[slot - 1] = 1;
+    };
+    int done = 0;
+    for (auto it = elements.cbegin(); it != elements.cend(); ++it) {
+        if (progress && (++done & 1023) == 0)
+            progress->pulse();
+        if (!it.value())
+            continue;
+        x->eachRowRelation(it.key(), [&](int, int, quint64 packed) { reach(quint32(packed >> 32)); });
+        x->uncountedRowsOfElement.eachValue(it.key(), [&](int, quint64 scopeId) {
+            if (scopeId != 0) // the scope exists
+                x->relationsOfScope.eachValue(scopeId, [&](int, quint64 packed) { reach(quint32(packed >> 32)); });
+        });
+    }
+    for (size_t slot = 0; slot < reached.size(); ++slot)
+        if (reached[slot] && !x->billItems[slot].record.isNull())
+            out.push_back(&x->billItems[slot].record);
+    return true;
+}
+
+int billSlotCount()
+{
+    const ScopeIndex *x = currentIndex();
+    return x ? int(x->billItems.size()) : 0;
+}
+
+quint64 billSlotStamp()
+{
+    const ScopeIndex *x = currentIndex();
+    return x ? x->stamp : 0;
 }
 
 double BillRelation::billQuantity() const
@@ -407,10 +517,7 @@ QVector<quint64> elementBillIds(EDOID edoId)
 {
     QVector<quint64> out;
     if (const ScopeIndex *x = currentIndex()) {
-        x->rowsOfElement.eachValue(edoId, [&](int, quint64 scopeId) {
-            if (scopeId != 0) // the scope exists
-                x->relationsOfScope.eachValue(scopeId, [&](int, quint64 packed) { out.append(x->billIdOf(packed)); });
-        });
+        x->eachRowRelation(edoId, [&](int, int, quint64 packed) { out.append(x->billIdOf(packed)); });
         return out;
     }
     const QVTTable relate = consultTable(QStringLiteral("bill_scope_relate"));

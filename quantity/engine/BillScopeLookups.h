@@ -4,6 +4,7 @@
 #include <Edo.h>
 #include <QVTRecordList.h>
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -43,6 +44,9 @@ struct BillRelation
     quint64 billId = 0; // of the bill item found
     const QString *expression = nullptr;
     int quantityColumn = -1, priceColumn = -1; // of the bill item's table
+    // The bill item's slot in the open run's index (below billSlotCount(),
+    // one per bill item id); -1 when read outside a run or without an item.
+    int slot = -1;
     // billItemQuantity and billItemPrice of the bill item.
     double billQuantity() const;
     double billPrice() const;
@@ -51,6 +55,20 @@ struct BillRelation
 // elementBillRelations' rows of the element, in that order, as the open
 // run reads them; false, listing nothing, when no run has indexes.
 bool elementBillRelationsOfRun(EDOID edoId, std::vector<BillRelation> &out);
+
+// The bill items the elements (those with an Edo) reach in the open run's
+// index: through each of their bill_scope_edo rows (manual_flag 3 too)
+// whose scope exists, the scope's bill_scope_relate rows; each item found
+// once, in slot order. The records last while the run's index does. False,
+// listing nothing, when no run has indexes. progress may be null.
+bool reachedBillItemsOfRun(const QHash<EDOID, Edo *> &elements, std::vector<const QVTRecord *> &out,
+                           EngineProgress *progress = nullptr);
+
+// The open run's count of bill item slots, and the stamp of its index (a
+// new one for every index built, 0 without a run): what is kept by slot
+// holds while the stamp stays.
+int billSlotCount();
+quint64 billSlotStamp();
 
 // elementBillScopeRows' rows of the element, each with its bars and the
 // rows scopeRowRelations gives for it, in that order, as the open run reads

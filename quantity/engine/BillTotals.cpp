@@ -320,6 +320,31 @@ bool largeSet(const ElementSet &elements, const QVTTable &scopeEdo)
     return qint64(elements.size()) * 16 >= scopeEdo.recordCount();
 }
 
+// The totals of a large set when the open run's index finds the bill items
+// it reaches and the memo holds each that takes part; false, adding
+// nothing, otherwise. The passes of bulkBillTotals find the same items.
+bool memoTotalsOfRun(const ElementSet &elements, BillModelTotals &totals, const TotalsMemo &memo,
+                     EngineProgress &progress)
+{
+    progress.start(kPreparing, 1);
+    std::vector<const QVTRecord *> bills;
+    if (!reachedBillItemsOfRun(elements, bills, &progress))
+        return false;
+    std::vector<std::pair<quint64, double>> found;
+    found.reserve(bills.size());
+    for (const QVTRecord *bill : bills) {
+        if (!takesPart(*bill))
+            continue;
+        double total = 0.0;
+        if (!memo.find(bill->id64(), &total))
+            return false;
+        found.push_back({bill->id64(), total});
+    }
+    for (const auto &f : found)
+        totals.insert(f.first, f.second);
+    return true;
+}
+
 // The totals of a large set from one pass over bill_scope_edo and one over
 // bill_scope_relate; the same scopes, bill items, relations and rows, in the
 // same order, as the lookups per element and per bill item find. Bills the
@@ -591,7 +616,8 @@ void calcBillTotals(ElementSet elements, BillModelTotals &totals)
     EngineProgress progress(true);
     TotalsMemo &memo = TotalsMemo::of(relate, scopeEdo);
     if (largeSet(elements, scopeEdo)) {
-        bulkBillTotals(elements, relate, scopeEdo, key, totals, memo, progress);
+        if (!memoTotalsOfRun(elements, totals, memo, progress))
+            bulkBillTotals(elements, relate, scopeEdo, key, totals, memo, progress);
         progress.close();
         return;
     }

@@ -57,6 +57,23 @@ void elementVariables(ElementQtyCalculator &calculator, const Edo &edo, double s
     }
 }
 
+bool rebarValuesOfRun(ElementQtyCalculator &calculator, EDOID edoId, double share,
+                      const std::function<void(const BillRelation &, double)> &onValue)
+{
+    std::vector<ScopeRowRelation> rows;
+    if (!elementScopeRowRelationsOfRun(edoId, rows))
+        return false;
+    for (const ScopeRowRelation &row : rows) {
+        if (row.relation.bill->isNull())
+            continue;
+        calculator.setVariable(QStringLiteral("DJSL"), row.barNumber * share);
+        calculator.setVariable(QStringLiteral("ZL"), row.barQuantity * share);
+        calculator.setExpression(*row.relation.expression);
+        onValue(row.relation, calculator.evaluate());
+    }
+    return true;
+}
+
 double billShare(double q, const QVTRecord &bill, const BillModelTotals &totals)
 {
     if (totals.isEmpty())
@@ -115,15 +132,18 @@ BillRelation relationOf(const QVTRecord &bill, const QString &expression)
 }
 
 // Runs the element's relations: onQuantity(relation, shared quantity), for
-// relations with a bill item.
-template <class OnQuantity>
-void eachBillQuantity(const Edo &edo, double share, const QStringList &summableKeys, const BillModelTotals &totals,
+// relations with a bill item; shareOf(q, relation) gives the share.
+template <class ShareOf, class OnQuantity>
+void eachBillQuantity(const Edo &edo, double share, const QStringList &summableKeys, const ShareOf &shareOf,
                       bool withBars, const OnQuantity &onQuantity)
 {
     ElementQtyCalculator *calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
     clearForElement(*calculator, edo, withBars);
     const QString key = billItemKeyFieldName();
     if (isRebarElement(edo)) {
+        if (rebarValuesOfRun(*calculator, edo.edoID(), share,
+                             [&](const BillRelation &r, double q) { onQuantity(r, shareOf(q, r)); }))
+            return;
         for (const QVTRecord &row : elementBillScopeRows(edo.edoID())) {
             for (const QVTRecord &relation : scopeRowRelations(row)) {
                 const QVTRecord bill = relationBillItem(relation, key);
@@ -133,7 +153,7 @@ void eachBillQuantity(const Edo &edo, double share, const QStringList &summableK
                 const QString expression = relationExpression(relation);
                 const BillRelation r = relationOf(bill, expression);
                 calculator->setExpression(expression);
-                onQuantity(r, billShare(calculator->evaluate(), r, totals));
+                onQuantity(r, shareOf(calculator->evaluate(), r));
             }
         }
         return;
@@ -147,7 +167,7 @@ void eachBillQuantity(const Edo &edo, double share, const QStringList &summableK
             if (r.bill->isNull())
                 continue;
             calculator->setExpression(*r.expression);
-            onQuantity(r, billShare(calculator->evaluate(), r, totals));
+            onQuantity(r, shareOf(calculator->evaluate(), r));
         }
         return;
     }
@@ -162,7 +182,7 @@ void eachBillQuantity(const Edo &edo, double share, const QStringList &summableK
         const QString expression = relationExpression(relation);
         const BillRelation r = relationOf(bill, expression);
         calculator->setExpression(expression);
-        onQuantity(r, billShare(calculator->evaluate(), r, totals));
+        onQuantity(r, shareOf(calculator->evaluate(), r));
     }
 }
 
@@ -173,15 +193,69 @@ double elementAmount(const Edo *edo, double share, const QStringList &summableKe
     if (!edo)
         return 0.0;
     double amount = 0.0;
-    eachBillQuantity(*edo, share, summableKeys, totals, true, [&](const BillRelation &r, double q) {
-        amount += r.billPrice() * q + measureCost(*r.bill, q);
-    });
+    eachBillQuantity(
+        *edo, share, summableKeys, [&](double q, const BillRelation &r) { return billShare(q, r, totals); }, true,
+        [&](const BillRelation &r, double q) { amount += r.billPrice() * q + measureCost(*r.bill, q); });
+    return amount;
+}
+
+RunBillItems::RunBillItems(const BillModelTotals &totals) : m_totals(totals), m_items(size_t(billSlotCount())) {}
+
+RunBillItems::Item *RunBillItems::item(const BillRelation &relation)
+{
+    return relation.slot >= 0 && size_t(relation.slot) < m_items.size() ? &m_items[size_t(relation.slot)] : nullptr;
+}
+
+double RunBillItems::share(double q, const BillRelation &relation)
+{
+    Item *it = item(relation);
+    if (!it)
+        return billShare(q, relation, m_totals);
+    if (!it->shareRead) {
+        it->shareRead = true;
+        const auto total = m_totals.constFind(relation.billId);
+        it->hasTotal = total != m_totals.constEnd() && total.value() != 0.0;
+        if (it->hasTotal) {
+            it->total = total.value();
+            it->quantity = relation.billQuantity();
+        }
+    }
+    return it->hasTotal ? it->quantity * (q / it->total) : 0.0;
+}
+
+double RunBillItems::amount(const BillRelation &relation, double q)
+{
+    Item *it = item(relation);
+    if (!it)
+        return relation.billPrice() * q + measureCost(*relation.bill, q);
+    if (!it->amountRead) {
+        it->amountRead = true;
+        it->price = relation.billPrice();
+        const BillMeasures *measures = memoBillMeasures(*relation.bill);
+        it->measuresByLookup = !measures;
+        it->measures = measures && !measures->expressions.isEmpty() ? measures : nullptr;
+    }
+    if (it->measuresByLookup)
+        return it->price * q + measureCost(*relation.bill, q);
+    // no measure rows cost 0.0
+    return it->price * q + (it->measures ? measureCost(*it->measures, q) : 0.0);
+}
+
+double elementAmount(const Edo *edo, double share, const QStringList &summableKeys, RunBillItems &bills)
+{
+    if (!edo)
+        return 0.0;
+    double amount = 0.0;
+    eachBillQuantity(
+        *edo, share, summableKeys, [&](double q, const BillRelation &r) { return bills.share(q, r); }, true,
+        [&](const BillRelation &r, double q) { amount += bills.amount(r, q); });
     return amount;
 }
 
 void elementQuantitiesPerBill(const Edo &edo, double share, const QStringList &summableKeys,
                               const BillModelTotals &totals, QHash<quint64, double> &out)
 {
-    eachBillQuantity(edo, share, summableKeys, totals, false,
-                     [&](const BillRelation &r, double q) { out[r.billId] += q; });
+    eachBillQuantity(
+        edo, share, summableKeys, [&](double q, const BillRelation &r) { return billShare(q, r, totals); }, false,
+        [&](const BillRelation &r, double q) { out[r.billId] += q; });
 }

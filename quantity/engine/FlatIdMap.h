@@ -202,6 +202,12 @@ public:
             for (int k = run->first; k < run->second; ++k)
                 f(positions[size_t(k)], values[size_t(k)]);
     }
+    // The key's places [first, second) among placeCount(), in the order the
+    // walks above take; null when the key has no rows.
+    const FlatIdMap::Range *places(quint64 key) const { return runs.find(key); }
+    int placeCount() const { return int(positions.size()); }
+    int positionAt(int place) const { return positions[size_t(place)]; }
+    quint64 valueAt(int place) const { return values[size_t(place)]; }
 
 private:
     FlatIdMap runs{0};

@@ -8,6 +8,7 @@
 #include <QVTTable.h>
 
 #include <memory>
+#include <unordered_map>
 
 using namespace QuantitySources;
 
@@ -45,14 +46,6 @@ void billUnitRates(const QVTRecord &bill, double rates[6])
 }
 
 namespace {
-
-// A bill item's measure formulas (after the percent rule), in row order,
-// and its unit rates.
-struct BillMeasures
-{
-    QVector<QString> expressions;
-    double rates[6];
-};
 
 BillMeasures readBillMeasures(const QVTRecord &bill)
 {
@@ -118,7 +111,7 @@ BillMeasureItems readBillMeasureItems(quint64 billId, const QVTTable &measureBil
 struct MeasureMemo
 {
     QVTTable bills, measureBill;
-    QHash<quint64, BillMeasures> measures;
+    std::unordered_map<quint64, BillMeasures> measures; // entries stay in place
     QHash<quint64, BillMeasureItems> items;
 };
 std::unique_ptr<MeasureMemo> openMeasureMemo;
@@ -137,32 +130,38 @@ void endMeasureMemo()
     openMeasureMemo.reset();
 }
 
-double measureCost(const QVTRecord &bill, double quantity)
+const BillMeasures *memoBillMeasures(const QVTRecord &bill)
 {
-    if (bill.isNull())
-        return 0.0;
-    BillMeasures read;
-    const BillMeasures *m = nullptr;
-    if (openMeasureMemo && bill.table() == openMeasureMemo->bills) {
-        auto it = openMeasureMemo->measures.find(bill.id64());
-        if (it == openMeasureMemo->measures.end())
-            it = openMeasureMemo->measures.insert(bill.id64(), readBillMeasures(bill));
-        m = &it.value();
-    } else {
-        read = readBillMeasures(bill);
-        m = &read;
-    }
+    if (bill.isNull() || !openMeasureMemo || bill.table() != openMeasureMemo->bills)
+        return nullptr;
+    auto it = openMeasureMemo->measures.find(bill.id64());
+    if (it == openMeasureMemo->measures.end())
+        it = openMeasureMemo->measures.emplace(bill.id64(), readBillMeasures(bill)).first;
+    return &it->second;
+}
+
+double measureCost(const BillMeasures &m, double quantity)
+{
     ElementQtyCalculator &calculator = measureCalculator();
     double cost = 0.0;
-    for (const QString &expression : m->expressions) {
+    for (const QString &expression : m.expressions) {
         double values[6];
         for (int i = 0; i < 6; ++i)
-            values[i] = m->rates[i] * quantity;
+            values[i] = m.rates[i] * quantity;
         setMeasureVariables(calculator, values);
         calculator.setExpression(expression);
         cost += calculator.evaluate();
     }
     return cost;
+}
+
+double measureCost(const QVTRecord &bill, double quantity)
+{
+    if (bill.isNull())
+        return 0.0;
+    if (const BillMeasures *m = memoBillMeasures(bill))
+        return measureCost(*m, quantity);
+    return measureCost(readBillMeasures(bill), quantity);
 }
 
 void collectBillMeasureCosts(quint64 billId, double quantity, MeasureEntryMap &out)

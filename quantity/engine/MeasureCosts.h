@@ -3,6 +3,7 @@
 // unit rates times quantities ("RGF", "CLF", "JXF", "SBF", "ZCF", "GR").
 #include <QMap>
 #include <QString>
+#include <QVector>
 #include <QVTRecord.h>
 
 class ElementQtyCalculator;
@@ -41,6 +42,20 @@ void billUnitRates(const QVTRecord &bill, double rates[6]);
 
 // The cost of all measure rows of the bill item for the quantity.
 double measureCost(const QVTRecord &bill, double quantity);
+
+// A bill item's measure formulas (after the percent rule), in row order,
+// and its unit rates.
+struct BillMeasures
+{
+    QVector<QString> expressions;
+    double rates[6];
+};
+// The memo's entry of the bill item, read on first use; null when no
+// BillItemRun is open or the item is not of its table. It lasts while the
+// run does.
+const BillMeasures *memoBillMeasures(const QVTRecord &bill);
+// measureCost over measures read already.
+double measureCost(const BillMeasures &measures, double quantity);
 
 // The memo of measure rows and rates that a BillItemRun keeps.
 void beginMeasureMemo();

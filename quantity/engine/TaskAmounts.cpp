@@ -65,6 +65,7 @@ void calcTaskAmounts(QVTRecordList tasks, const ElementSet &elements, const Bill
     const QStringList keys = GlobalUtils::summableQuantityKeys();
     const BillScopeRun scopeRun(shares.size(), progress);
     const BillItemRun billItemRun;
+    RunBillItems bills(totals);
     for (int i = 0; i < tasks.count(); ++i) {
         QVTRecord task = tasks.at(i);
         if (progress)
@@ -75,10 +76,10 @@ void calcTaskAmounts(QVTRecordList tasks, const ElementSet &elements, const Bill
                 const Edo *edo = elements.value(it->edoId, nullptr);
                 if (!edo)
                     continue;
-                sum += elementAmount(edo, it->share, keys, totals);
+                sum += elementAmount(edo, it->share, keys, bills);
                 for (int k = 0; k < edo->getChildCount(); ++k)
                     if (const Edo *child = edo->getChild(k))
-                        sum += elementAmount(child, it->share, keys, totals);
+                        sum += elementAmount(child, it->share, keys, bills);
             }
         }
         task.setAsFloat(QStringLiteral("amount"), sum + noModelTaskAmount(task));

@@ -19,8 +19,11 @@
 #include <QVector>
 
 #include <memory>
+#include <vector>
 
 class PXMRestDay;
+class RunBillItems;
+struct BillRelation;
 
 // One half (plan or real) of one task while it is spread over days.
 struct TaskSpread
@@ -118,5 +121,13 @@ private:
         bool mixed;
     };
     QHash<quint64, QVector<BillCredit>> m_billCredits;
+    // The bill item's credits, walked on first use.
+    const QVector<BillCredit> &billCredits(const QVTRecord &bill);
+    void addBillCredits(quint64 taskId, const QVector<BillCredit> &credits, double quantity);
+    // addBillItemResources for a relation of the open bill-scope run of the
+    // pre-calculation: its share and credits found by the bill item's slot.
+    void addRelationResources(quint64 taskId, const BillRelation &relation, double elementQuantity);
+    RunBillItems *m_runBills = nullptr; // while the pre-calculation walks the tasks
+    std::vector<const QVector<BillCredit> *> m_creditsOfSlot;
     double m_calcDayNumber = 0.0;
 };

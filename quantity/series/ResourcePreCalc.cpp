@@ -75,6 +75,8 @@ void PXMScheduleChartCalcToolkit::preCalcResources()
     progress.step();
     m_linkedElements.clear();
     collectElementsWithChildren(found, m_linkedElements, true);
+    // the bill totals find the set's bill items in the run's indexes
+    const BillScopeRun scopeRun(m_linkedElements.size(), &progress);
     m_billModelTotals.clear();
     calcBillTotals(m_linkedElements, m_billModelTotals);
 
@@ -82,7 +84,18 @@ void PXMScheduleChartCalcToolkit::preCalcResources()
     table(QStringLiteral("ScheduleBQRes_All")).clear();
 
     progress.start(QStringLiteral("资源预计算3/3"), tasks.count());
-    const BillScopeRun scopeRun(m_linkedElements.size(), &progress);
+    RunBillItems bills(m_billModelTotals);
+    m_runBills = &bills;
+    m_creditsOfSlot.assign(size_t(billSlotCount()), nullptr);
+    struct Done
+    {
+        PXMScheduleChartCalcToolkit *kit;
+        ~Done()
+        {
+            kit->m_runBills = nullptr;
+            std::vector<const QVector<BillCredit> *>().swap(kit->m_creditsOfSlot);
+        }
+    } done{this};
     for (const QVTRecord &task : tasks) {
         progress.step();
         if (!task.asString(QStringLiteral("start_date_plan")).isEmpty() ||
@@ -95,6 +108,7 @@ void PXMScheduleChartCalcToolkit::preCalcResources()
                 if (!edo)
                     continue;
                 const auto both = [&](Edo *e) {
+                    progress.pulse(); // a task may hold many elements
                     if (isRebarType(*e) || e->hasBar())
                         addRebarResources(task, e, pair.second);
                     addElementResources(task, e, pair.second);
@@ -132,18 +146,9 @@ void PXMScheduleChartCalcToolkit::addRebarResources(const QVTRecord &task, Edo *
         rebar.setAsString(QStringLiteral("ScheduleID"), taskId);
         rebar.setAsFloat(QStringLiteral("Quantity"), weight);
     }
-    std::vector<ScopeRowRelation> ofRun;
-    if (elementScopeRowRelationsOfRun(edo->edoID(), ofRun)) {
-        for (const ScopeRowRelation &r : ofRun) {
-            if (r.relation.bill->isNull())
-                continue;
-            calc->setVariable(QStringLiteral("DJSL"), r.barNumber * ratio);
-            calc->setVariable(QStringLiteral("ZL"), r.barQuantity * ratio);
-            calc->setExpression(*r.relation.expression);
-            addBillItemResources(task.id64(), *r.relation.bill,
-                                 billShare(calc->evaluate(), r.relation, m_billModelTotals));
-        }
-    } else {
+    if (!rebarValuesOfRun(*calc, edo->edoID(), ratio, [&](const BillRelation &r, double q) {
+            addRelationResources(task.id64(), r, q);
+        })) {
         const QString key = billItemKeyFieldName();
         for (const QVTRecord &row : elementBillScopeRows(edo->edoID())) {
             for (const QVTRecord &rel : scopeRowRelations(row)) {
@@ -195,7 +200,7 @@ void PXMScheduleChartCalcToolkit::addElementResources(const QVTRecord &task, Edo
             if (r.bill->isNull())
                 continue;
             calc->setExpression(*r.expression);
-            addBillItemResources(task.id64(), *r.bill, billShare(calc->evaluate(), r, m_billModelTotals));
+            addRelationResources(task.id64(), r, calc->evaluate());
         }
     } else {
         const QString key = billItemKeyFieldName();
@@ -211,10 +216,36 @@ void PXMScheduleChartCalcToolkit::addElementResources(const QVTRecord &task, Edo
     all.append(rows);
 }
 
+void PXMScheduleChartCalcToolkit::addRelationResources(quint64 taskId, const BillRelation &relation, double q)
+{
+    if (!m_runBills || relation.slot < 0 || size_t(relation.slot) >= m_creditsOfSlot.size()) {
+        addBillItemResources(taskId, *relation.bill, billShare(q, relation, m_billModelTotals));
+        return;
+    }
+    const double x = m_runBills->share(q, relation);
+    if (relation.bill->isNull())
+        return;
+    // most bill items have none: those point at one empty list at hand
+    static const QVector<BillCredit> none;
+    const QVector<BillCredit> *&credits = m_creditsOfSlot[size_t(relation.slot)];
+    if (!credits) {
+        credits = &billCredits(*relation.bill);
+        if (credits->isEmpty())
+            credits = &none;
+    }
+    if (credits != &none)
+        addBillCredits(taskId, *credits, x);
+}
+
 void PXMScheduleChartCalcToolkit::addBillItemResources(quint64 taskId, const QVTRecord &bill, double x)
 {
     if (bill.isNull())
         return;
+    addBillCredits(taskId, billCredits(bill), x);
+}
+
+const QVector<PXMScheduleChartCalcToolkit::BillCredit> &PXMScheduleChartCalcToolkit::billCredits(const QVTRecord &bill)
+{
     // The walk of norm items, usages and mixtures is the same for every
     // quantity of a bill item: it is made once per run.
     auto it = m_billCredits.find(bill.id64());
@@ -249,10 +280,15 @@ void PXMScheduleChartCalcToolkit::addBillItemResources(quint64 taskId, const QVT
         }
         it = m_billCredits.insert(bill.id64(), credits);
     }
-    if (it->isEmpty())
+    return it.value();
+}
+
+void PXMScheduleChartCalcToolkit::addBillCredits(quint64 taskId, const QVector<BillCredit> &credits, double x)
+{
+    if (credits.isEmpty())
         return;
     QHash<quint64, QVTRecord> &ofTask = m_taskDimensionRows.byTask[taskId];
-    for (const BillCredit &c : *it) {
+    for (const BillCredit &c : credits) {
         const double base = c.usage * (c.normUsage * x);
         addMemberQuantity(c.memberId, c.factor, taskId, c.mixed ? base * c.mixtureUsage : base, m_model,
                           m_taskDimensionRows, ofTask);

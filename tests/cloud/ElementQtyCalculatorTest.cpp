@@ -16,6 +16,17 @@ void collect(QtMsgType type, const QMessageLogContext &, const QString &text)
         g_debug << text;
 }
 
+// The expression's value, its debug lines in g_debug.
+double evaluateCollecting(ElementQtyCalculator &c, const QString &expression)
+{
+    g_debug.clear();
+    QtMessageHandler previous = qInstallMessageHandler(collect);
+    c.setExpression(expression);
+    const double value = c.evaluate();
+    qInstallMessageHandler(previous);
+    return value;
+}
+
 struct ExpressionCase
 {
     const char *expression;
@@ -37,11 +48,7 @@ TEST(ElementQtyCalculatorTest, ExpressionsOverBoundVariables)
     };
     for (const ExpressionCase &e : cases) {
         SCOPED_TRACE(e.expression);
-        g_debug.clear();
-        QtMessageHandler previous = qInstallMessageHandler(collect);
-        c.setExpression(QString::fromUtf8(e.expression));
-        const double value = c.evaluate();
-        qInstallMessageHandler(previous);
+        const double value = evaluateCollecting(c, QString::fromUtf8(e.expression));
         EXPECT_DOUBLE_EQ(value, e.expected);
         EXPECT_EQ(g_debug.size(), e.debugLines) << g_debug.join("|").toStdString();
     }
@@ -74,6 +81,61 @@ TEST(ElementQtyCalculatorTest, DefineSetClearResetAndLongExpressions)
     EXPECT_DOUBLE_EQ(c.evaluate(), 0.0);
     c.setExpression(QStringLiteral("A+A"));
     EXPECT_DOUBLE_EQ(c.evaluate(), 2.0);
+}
+
+// Each round clears the names and defines its own, in its order, as the
+// element walks do; a parser kept from an earlier round must only come back
+// for the same names in the same order. Equal texts are handed in once as
+// new strings and once as one string kept for every round.
+TEST(ElementQtyCalculatorTest, ParsedTextsComeBackOnlyForTheSameNamesInTheSameOrder)
+{
+    struct Round
+    {
+        const char *names;  // defined in this order
+        double values[3];
+        const char *expression;
+        double expected;
+        bool fails;
+    };
+    const Round rounds[] = {
+        {"A B", {5, 1}, "A-B", 4, false},
+        {"B A", {1, 5}, "A-B", 4, false},     // other slots for the same names
+        {"A", {5}, "A-B", 0, true},           // B is gone
+        {"A B", {7, 2}, "A-B", 5, false},     // the first round's names again
+        {"A B C", {7, 2, 1}, "A-B", 5, false}, // a longer list
+        {"A B C", {7, 2, 1}, "A-B-C", 4, false},
+        {"A BC", {9, 3}, "A-BC", 6, false},   // "BC" is one name here
+        {"A B", {9, 3}, "A-BC", 0, true},     // and unknown here
+        {"B A", {2, 9}, "A-B", 7, false},
+        {"A B", {1, 1}, "A-B", 0, false},
+    };
+    for (const bool shared : {false, true}) {
+        ElementQtyCalculator c;
+        QHash<QString, QString> texts;
+        int round = 0;
+        for (const Round &r : rounds) {
+            SCOPED_TRACE(::testing::Message() << (shared ? "one string" : "new strings") << ", round " << ++round);
+            c.clearVariables();
+            const QStringList names = QString::fromLatin1(r.names).split(QLatin1Char(' '));
+            for (int i = 0; i < names.size(); ++i)
+                c.setVariable(names.at(i), r.values[i]);
+            QString text = QString::fromLatin1(r.expression);
+            if (shared) {
+                if (!texts.contains(text))
+                    texts.insert(text, text);
+                text = texts.value(text);
+            }
+            const double value = evaluateCollecting(c, text);
+            EXPECT_DOUBLE_EQ(value, r.expected);
+            EXPECT_EQ(!g_debug.isEmpty(), r.fails) << g_debug.join("|").toStdString();
+            // a value set after the expression is seen by the next evaluation
+            if (!r.fails) {
+                const int a = names.indexOf(QStringLiteral("A"));
+                c.setVariable(QStringLiteral("A"), r.values[a] + 1);
+                EXPECT_DOUBLE_EQ(c.evaluate(), r.expected + 1);
+            }
+        }
+    }
 }
 
 TEST(ElementQtyCalculatorTest, PoolGivesOneCalculatorPerTypeWithTheProjectCodes)

@@ -2,11 +2,13 @@
 // sets handed to them.
 #include "QuantityFixture.h"
 
+#include <BillScopeLookups.h>
 #include <BillTotals.h>
 #include <EdoIndex.h>
 #include <ElementBillQuantities.h>
 
 #include <functional>
+#include <memory>
 
 using namespace quantitytest;
 
@@ -312,6 +314,83 @@ TEST_F(ElementQuantitiesTest, BillTotalsAreKeptUntilTheirTablesChange)
             calcBillTotals(set, t);
             EXPECT_DOUBLE_EQ(t.value(billId, -1), step.expected);
         }
+    }
+}
+
+// Inside a bill-scope run a large set's bill items are found in the run's
+// index and their totals taken from the memo: the same items as the table
+// passes reach (a manual_flag 3 row reaches too, a gone scope and an element
+// without an Edo do not), and a set reaching an item the memo lacks is
+// summed by the passes.
+TEST_F(ElementQuantitiesTest, BillTotalsInARunReachTheBillItemsThePassesReach)
+{
+    budgetFile(1, 1);
+    budgetFile(2, 2);
+    Edo *edos[3]; // a, b, c
+    const double values[] = {2.0, 1.0, 4.0};
+    for (int i = 0; i < 3; ++i) {
+        edos[i] = element(EDOID(i + 1), 1000);
+        quantity(edos[i], "V", values[i]);
+    }
+    Edo *const a = edos[0], *const b = edos[1];
+    indexElements();
+    struct Reach
+    {
+        quint64 bill;
+        quint64 file;
+        quint64 scope; // its one relation's
+        EDOID edo;     // the set's row in the scope
+        int flag;
+    } reaches[] = {
+        {11, 1, 21, 1, 1}, // a counted row
+        {12, 1, 22, 1, 3}, // a row that reaches without counting
+        {13, 1, 99, 1, 1}, // the scope is gone
+        {14, 1, 24, 2, 1}, // b is not in the first sets
+        {15, 2, 25, 1, 1}, // a bill item that takes no part
+        {16, 1, 26, 7, 1}, // an id of the set without an Edo
+    };
+    quint64 row = 40;
+    for (const Reach &r : reaches) {
+        bill(r.bill, r.file, 1, 1);
+        if (r.scope != 99)
+            scope(r.scope);
+        relate(r.bill + 20, r.scope, r.bill, QStringLiteral("V"));
+        scopeEdo(++row, r.scope, r.edo, r.flag);
+        scopeEdo(++row, r.scope, 3); // c counts in every scope
+    }
+    struct Step
+    {
+        const char *name;
+        ElementSet set;
+        bool inRun;
+        QMap<quint64, double> expected;
+    };
+    const ElementSet first{{1, a}, {7, nullptr}};
+    const Step steps[] = {
+        {"passes", first, false, {{11, 6}, {12, 4}}},
+        {"run", first, true, {{11, 6}, {12, 4}}},
+        // changed in place: the memo's totals stay, through either way
+        {"run after a change in place", first, true, {{11, 6}, {12, 4}}},
+        {"a bill item the memo lacks", {{1, a}, {2, b}}, true, {{11, 6}, {12, 4}, {14, 5}}},
+        {"forgotten", first, true, {{11, 10}, {12, 4}}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        if (QLatin1String(step.name) == QLatin1String("run after a change in place"))
+            quantity(a, "V", 6.0);
+        if (QLatin1String(step.name) == QLatin1String("forgotten"))
+            forgetBillTotals();
+        std::unique_ptr<BillScopeRun> run;
+        if (step.inRun) {
+            run = std::make_unique<BillScopeRun>(1 << 20);
+            ASSERT_TRUE(run->indexed());
+        }
+        BillModelTotals t;
+        calcBillTotals(step.set, t);
+        QMap<quint64, double> totals;
+        for (auto it = t.cbegin(); it != t.cend(); ++it)
+            totals.insert(it.key(), it.value());
+        EXPECT_EQ(totals, step.expected);
     }
 }
 

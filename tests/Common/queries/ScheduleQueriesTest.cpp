@@ -152,6 +152,10 @@ TEST_F(ScheduleQueriesTest, ListsSummableQuantities)
     EXPECT_FALSE(isSummableQuantity(keys, 12, QStringLiteral("tj")));
     EXPECT_FALSE(isSummableQuantity(keys, 12, QStringLiteral("MJ")));
     EXPECT_FALSE(isSummableQuantity(keys, 1, QStringLiteral("2--TJ")));
+    EXPECT_TRUE(isSummableQuantity(keys, 7, QStringLiteral("cd")));
+    EXPECT_FALSE(isSummableQuantity(keys, 7, QStringLiteral("c")));
+    EXPECT_FALSE(isSummableQuantity(keys, -7, QStringLiteral("cd")));
+    EXPECT_FALSE(isSummableQuantity({}, 7, QStringLiteral("cd")));
 }
 
 TEST_F(ScheduleQueriesTest, TestsTheSegmentSelection)
