@@ -511,6 +511,8 @@ void ChangeLog::attach(const QVTModel &mainModel)
         m_col.recordId = fields.indexOf(kRecordId);
         m_col.action = fields.indexOf(kAction);
         m_col.fieldList = fields.indexOf(kFieldList);
+        // Nothing looks up the log's rows by their own key: appends file none.
+        m_table.setKeyIndexOnDemand(true);
         attachAfterInsertRecordEvent(m_table, m_logInsertHandler->handle(), true, true);
         attachAfterDeleteRecordEvent(m_table, m_logDeleteHandler->handle(), true, true);
         if (m_col.recordId >= 0)
@@ -670,17 +672,18 @@ void ChangeLog::EntryIndex::read(const QVTTable &log, int recordIdColumn)
 {
     const int n = log.recordCount();
     size_t size = 1024;
-    while (size < size_t(n) * 4)
+    while (size < size_t(n) * 2)
         size *= 2;
     m_slots = std::vector<Slot>(size);
     m_used = 0;
     m_valid = true;
     rows = n;
     searches = 0;
+    rewrites = 0;
     ++reads;
     for (int i = 0; i < n; ++i) {
-        const QVTRecord row = log.records(i);
-        add(row.asUInt64(recordIdColumn), row);
+        const QVTRecordRef row = log.recordRef(i);
+        add(row.asUInt64(recordIdColumn), log.records(i).data().get());
     }
 }
 
@@ -688,44 +691,87 @@ void ChangeLog::EntryIndex::grow()
 {
     std::vector<Slot> old(m_slots.size() * 2);
     old.swap(m_slots);
-    for (Slot &s : old) {
-        if (s.row.isNull())
+    for (const Slot &s : old) {
+        if (!s.row)
             continue;
         size_t at = slotOf(s.id);
-        while (!m_slots[at].row.isNull())
+        while (m_slots[at].row)
             at = (at + 1) & (m_slots.size() - 1);
-        m_slots[at] = std::move(s);
+        m_slots[at] = s;
     }
 }
 
-void ChangeLog::EntryIndex::add(quint64 recordId, const QVTRecord &row)
+void ChangeLog::EntryIndex::add(quint64 recordId, const qvtd::RecordData *row)
 {
     if (!m_valid)
         return;
     if ((m_used + 1) * 2 > m_slots.size())
         grow();
     size_t at = slotOf(recordId);
-    while (!m_slots[at].row.isNull()) {
+    while (m_slots[at].row) {
         if (m_slots[at].id == recordId && m_slots[at].row == row)
             return;
         at = (at + 1) & (m_slots.size() - 1);
     }
-    m_slots[at].id = recordId;
-    m_slots[at].row = row;
+    m_slots[at] = Slot{recordId, row};
     ++m_used;
 }
 
-QVTRecord ChangeLog::EntryIndex::find(quint64 recordId, const QString &tableName, const QVTTable &log, int recordIdColumn,
+bool ChangeLog::EntryIndex::remove(quint64 recordId, const qvtd::RecordData *row)
+{
+    if (m_slots.empty())
+        return false;
+    const size_t mask = m_slots.size() - 1;
+    size_t at = slotOf(recordId);
+    while (m_slots[at].row && !(m_slots[at].id == recordId && m_slots[at].row == row))
+        at = (at + 1) & mask;
+    if (!m_slots[at].row)
+        return false;
+    // Later slots of the run move back so that no probe breaks.
+    for (size_t next = (at + 1) & mask; m_slots[next].row; next = (next + 1) & mask) {
+        const size_t home = slotOf(m_slots[next].id);
+        const bool movable = at <= next ? (home <= at || home > next) : (home <= at && home > next);
+        if (movable) {
+            m_slots[at] = m_slots[next];
+            at = next;
+        }
+    }
+    m_slots[at] = Slot();
+    --m_used;
+    return true;
+}
+
+QVTRecord ChangeLog::EntryIndex::find(quint64 recordId, const QString &tableName, int recordIdColumn,
                                       int nameColumn) const
 {
     QVTRecord best;
-    for (size_t at = slotOf(recordId); !m_slots[at].row.isNull(); at = (at + 1) & (m_slots.size() - 1)) {
+    for (size_t at = slotOf(recordId); m_slots[at].row; at = (at + 1) & (m_slots.size() - 1)) {
         const Slot &s = m_slots[at];
-        if (s.id != recordId || !s.row.isInTable() || s.row.table() != log || s.row.asUInt64(recordIdColumn) != recordId
-            || s.row.asString(nameColumn) != tableName)
+        if (s.id != recordId)
             continue;
-        if (best.isNull() || s.row.recNo() < best.recNo())
-            best = s.row;
+        // Each slot's row is in the log while the index is followed.
+        const QVTRecordRef row(s.row);
+        if (row.asUInt64(recordIdColumn) != recordId)
+            continue;
+        QLatin1String latin1;
+        QStringView units;
+        switch (row.textOf(nameColumn, &latin1, &units)) {
+        case QVTRecordRef::Latin1Text:
+            if (tableName != latin1)
+                continue;
+            break;
+        case QVTRecordRef::WideText:
+            if (QStringView(tableName) != units)
+                continue;
+            break;
+        case QVTRecordRef::NoText:
+            if (row.asString(nameColumn) != tableName)
+                continue;
+            break;
+        }
+        const QVTRecord r = row.record();
+        if (best.isNull() || r.recNo() < best.recNo())
+            best = r;
     }
     return best;
 }
@@ -766,15 +812,20 @@ void ChangeLog::onLogRowInserted(IQVTRecord *intf)
     const QVTRecord row(intf);
     ++m_entries.rows;
     followLogStamp();
-    m_entries.add(row.asUInt64(m_col.recordId), row);
+    m_entries.add(row.asUInt64(m_col.recordId), row.data().get());
 }
 
-void ChangeLog::onLogRowDeleted(IQVTRecord *)
+void ChangeLog::onLogRowDeleted(IQVTRecord *intf)
 {
     if (!m_entries.valid())
         return;
-    --m_entries.rows; // its slot stays: look-ups pass over it
+    const QVTRecord row(intf);
+    --m_entries.rows;
     followLogStamp();
+    // A row without its slot, or one whose record id was rewritten, may
+    // have another slot: the index lets go of it all.
+    if (!m_entries.remove(row.asUInt64(m_col.recordId), row.data().get()) || m_entries.rewrites > 0)
+        m_entries.invalidate();
 }
 
 void ChangeLog::onLogFieldUpdated(IQVTField *field, bool)
@@ -782,8 +833,11 @@ void ChangeLog::onLogFieldUpdated(IQVTField *field, bool)
     if (!field || !m_entries.valid())
         return;
     const QVTRecord row = field->record();
-    if (row.isInTable())
-        m_entries.add(row.asUInt64(m_col.recordId), row);
+    if (row.isInTable()) {
+        // Its slot under the old id stays, passed over by look-ups.
+        m_entries.add(row.asUInt64(m_col.recordId), row.data().get());
+        ++m_entries.rewrites;
+    }
 }
 
 QVTRecord ChangeLog::findEntry(const QString &tableName, quint64 recordId)
@@ -797,7 +851,7 @@ QVTRecord ChangeLog::findEntry(const QString &tableName, quint64 recordId)
         && j.row.asUInt64(m_col.recordId) == recordId && j.row.asString(m_col.name) == tableName)
         return j.row;
     if (entriesUsable())
-        return m_entries.find(recordId, tableName, m_table, m_col.recordId, m_col.name);
+        return m_entries.find(recordId, tableName, m_col.recordId, m_col.name);
     // The id first: its index narrows the search to a row or two, where the
     // table name would leave every entry of that table to compare. Ids are
     // rarely shared between tables: the first entry of the id is most often
