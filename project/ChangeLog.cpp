@@ -15,8 +15,12 @@
 #include <json/value.h>
 #include <json/writer.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -273,6 +277,16 @@ struct ChangeLog::Waiting
 
 struct ChangeLog::JsonState
 {
+    // A field name's UTF-8 key and its quoted start of a member line; the
+    // last few names are kept (edits touch the same fields again and
+    // again).
+    struct KeyText
+    {
+        QString name;
+        std::string key;
+        std::string prefix;
+        bool quoted = false;
+    };
     JsonState()
         : reader(Json::CharReaderBuilder().newCharReader())
         , writer(Json::StreamWriterBuilder().newStreamWriter())
@@ -324,7 +338,10 @@ struct ChangeLog::JsonState
     {
         if (!field.isValid() || field.fieldKind() == qfkPrimaryKey)
             return false;
-        const KeyText &k = keyText(field.name());
+        return appendMember(field, keyText(field.name()), out);
+    }
+    bool appendMember(const QVTField &field, const KeyText &k, std::string &out)
+    {
         const size_t start = out.size();
         if (k.quoted && appendFlat(field, k.prefix, out))
             return true;
@@ -380,6 +397,33 @@ struct ChangeLog::JsonState
     const std::string &listOf(const QVarLengthArray<QVTField, 4> &fields)
     {
         struct Member {
+            const KeyText *key;
+            const QVTField *field;
+        };
+        QVarLengthArray<Member, 4> members;
+        const size_t evicted = evictions;
+        for (const QVTField &f : fields)
+            if (f.isValid() && f.fieldKind() != qfkPrimaryKey)
+                members.append(Member{&keyText(f.name()), &f});
+        if (evicted != evictions) // a key text met here was replaced
+            return listOfCopied(fields);
+        if (members.size() > 1)
+            std::sort(members.begin(), members.end(),
+                      [](const Member &a, const Member &b) { return a.key != b.key && a.key->key < b.key->key; });
+        FieldList::open(buffer);
+        for (const Member &m : members) {
+            const size_t start = buffer.size();
+            FieldList::separate(buffer);
+            if (!appendMember(*m.field, *m.key, buffer))
+                buffer.resize(start);
+        }
+        FieldList::close(buffer);
+        return buffer;
+    }
+    // The same with the keys copied, for more fields than key texts kept.
+    const std::string &listOfCopied(const QVarLengthArray<QVTField, 4> &fields)
+    {
+        struct Member {
             std::string key;
             const QVTField *field;
         };
@@ -409,27 +453,14 @@ struct ChangeLog::JsonState
         return true;
     }
 
-    // A field name's UTF-8 key and its quoted start of a member line; the
-    // last few names are kept (edits touch the same fields again and
-    // again).
-    struct KeyText
-    {
-        QString name;
-        std::string key;
-        std::string prefix;
-        bool quoted = false;
-    };
     const KeyText &keyText(const QString &name)
     {
-        // A field's name is most often the schema's own shared text, and
-        // one of the last few.
-        for (size_t i = 0; i < keys.size(); ++i) {
-            if (keys[i].name.constData() == name.constData() && keys[i].name.size() == name.size()) {
-                if (i >= 2)
-                    std::swap(keys[i], keys[i - 2]);
-                return keys[i >= 2 ? i - 2 : i];
-            }
-        }
+        // A field's name is most often the schema's own shared text. The
+        // texts stay in place (listOf keeps pointers to them) until one is
+        // replaced.
+        for (const KeyText &k : keys)
+            if (k.name.constData() == name.constData() && k.name.size() == name.size())
+                return k;
         for (const KeyText &k : keys)
             if (k.name == name)
                 return k;
@@ -438,15 +469,23 @@ struct ChangeLog::JsonState
         k.key = name.toUtf8().toStdString();
         k.quoted = appendQuoted(k.prefix, k.key.data(), k.key.size());
         k.prefix += " : ";
-        const size_t at = keys.size() < 16 ? keys.size() : nextKey++ % keys.size();
-        if (at == keys.size())
+        if (keys.size() < kKeys) {
             keys.push_back(std::move(k));
-        else
-            keys[at] = std::move(k);
-        return keys[at];
+            return keys.back();
+        }
+        ++evictions;
+        KeyText &slot = keys[nextKey++ % kKeys];
+        slot = std::move(k);
+        return slot;
     }
-    std::vector<KeyText> keys;
+    static constexpr size_t kKeys = 16;
+    std::vector<KeyText> keys = [] {
+        std::vector<KeyText> v;
+        v.reserve(kKeys);
+        return v;
+    }();
     size_t nextKey = 0;
+    size_t evictions = 0;
 
     std::unique_ptr<Json::CharReader> reader;
     std::unique_ptr<Json::StreamWriter> writer;
@@ -551,7 +590,16 @@ void ChangeLog::appendPending()
     m_pendingIds.clear();
     if (m_table.isNull())
         return;
-    QVTRecordList rows = QVTRecordList::create();
+    // The list and the rows' look-up lines are kept for the next time,
+    // unless these rows join while others do.
+    const bool nested = m_joiningNow;
+    if (m_joinRows.isNull())
+        m_joinRows = QVTRecordList::create();
+    QVTRecordList rows = nested ? QVTRecordList::create() : m_joinRows;
+    rows.clear();
+    std::vector<Joining> nestedJoining;
+    std::vector<Joining> &joining = nested ? nestedJoining : m_joining;
+    joining.clear();
     // An inserted record's entry is looked up now, its slot fetched a few
     // rows ahead; an "updated" row waits only for a record that had none.
     const bool indexed = entriesUsable();
@@ -567,11 +615,30 @@ void ChangeLog::appendPending()
                 continue;
             }
         }
-        rows.add(w.action == Updated ? newEntry(w.table, w.id, w.action, &m_json->listOf(w.fields))
-                                     : newEntry(w.table, w.id, w.action));
+        const QVTRecord row = w.action == Updated ? newEntry(w.table, w.id, w.action, &m_json->listOf(w.fields))
+                                                  : newEntry(w.table, w.id, w.action);
+        joining.push_back(Joining{row.intf(), row.data().get(), w.id});
+        rows.add(row);
     }
-    if (!rows.isEmpty())
+    if (rows.isEmpty())
+        return;
+    if (nested) {
         m_table.append(rows);
+        return;
+    }
+    // The log's insert events take each row's line in turn.
+    struct Joined {
+        ChangeLog *log;
+        ~Joined()
+        {
+            log->m_joiningNow = false;
+            log->m_joining.clear();
+            log->m_joinRows.clear();
+        }
+    } joined{this};
+    m_joiningNow = true;
+    m_joinAt = 0;
+    m_table.append(rows);
 }
 
 ChangeLog::Waiting *ChangeLog::waiting(const QString &tableName, quint64 recordId)
@@ -652,19 +719,43 @@ void ChangeLog::detachLogEvents()
 
 size_t ChangeLog::EntryIndex::slotOf(quint64 id) const
 {
-    return size_t((id * 0x9E3779B97F4A7C15ULL) >> 20) & (m_slots.size() - 1);
+    return size_t((id * 0x9E3779B97F4A7C15ULL) >> 20) & (m_size - 1);
+}
+
+void ChangeLog::EntryIndex::FreeSlots::operator()(Slot *array) const
+{
+    std::free(array);
+}
+
+ChangeLog::EntryIndex::Slots ChangeLog::EntryIndex::newSlots(size_t count)
+{
+    // A long log's slots span many pages, each probed at random: in 2 MiB
+    // pages they fault and miss the address cache far less often.
+    constexpr size_t kLargePage = size_t(2) << 20;
+    const size_t bytes = count * sizeof(Slot);
+    void *p = nullptr;
+    if (bytes >= kLargePage && posix_memalign(&p, kLargePage, bytes) == 0) {
+        madvise(p, bytes, MADV_HUGEPAGE);
+        std::memset(p, 0, bytes);
+    } else {
+        p = std::calloc(count, sizeof(Slot));
+    }
+    if (!p)
+        throw std::bad_alloc();
+    return Slots(static_cast<Slot *>(p));
 }
 
 void ChangeLog::EntryIndex::prefetch(quint64 id) const
 {
-    if (!m_slots.empty())
+    if (m_size > 0)
         __builtin_prefetch(&m_slots[slotOf(id)]);
 }
 
 void ChangeLog::EntryIndex::invalidate()
 {
     m_valid = false;
-    m_slots = std::vector<Slot>();
+    m_slots.reset();
+    m_size = 0;
     m_used = 0;
 }
 
@@ -672,9 +763,11 @@ void ChangeLog::EntryIndex::read(const QVTTable &log, int recordIdColumn)
 {
     const int n = log.recordCount();
     size_t size = 1024;
-    while (size < size_t(n) * 2)
+    while (size < size_t(n) * 4)
         size *= 2;
-    m_slots = std::vector<Slot>(size);
+    m_slots.reset();
+    m_slots = newSlots(size);
+    m_size = size;
     m_used = 0;
     m_valid = true;
     rows = n;
@@ -689,14 +782,16 @@ void ChangeLog::EntryIndex::read(const QVTTable &log, int recordIdColumn)
 
 void ChangeLog::EntryIndex::grow()
 {
-    std::vector<Slot> old(m_slots.size() * 2);
-    old.swap(m_slots);
-    for (const Slot &s : old) {
+    const size_t oldSize = m_size;
+    Slots old = std::exchange(m_slots, newSlots(oldSize * 2));
+    m_size = oldSize * 2;
+    for (size_t i = 0; i < oldSize; ++i) {
+        const Slot &s = old[i];
         if (!s.row)
             continue;
         size_t at = slotOf(s.id);
         while (m_slots[at].row)
-            at = (at + 1) & (m_slots.size() - 1);
+            at = (at + 1) & (m_size - 1);
         m_slots[at] = s;
     }
 }
@@ -705,13 +800,13 @@ void ChangeLog::EntryIndex::add(quint64 recordId, const qvtd::RecordData *row)
 {
     if (!m_valid)
         return;
-    if ((m_used + 1) * 2 > m_slots.size())
+    if ((m_used + 1) * 2 > m_size)
         grow();
     size_t at = slotOf(recordId);
     while (m_slots[at].row) {
         if (m_slots[at].id == recordId && m_slots[at].row == row)
             return;
-        at = (at + 1) & (m_slots.size() - 1);
+        at = (at + 1) & (m_size - 1);
     }
     m_slots[at] = Slot{recordId, row};
     ++m_used;
@@ -719,9 +814,9 @@ void ChangeLog::EntryIndex::add(quint64 recordId, const qvtd::RecordData *row)
 
 bool ChangeLog::EntryIndex::remove(quint64 recordId, const qvtd::RecordData *row)
 {
-    if (m_slots.empty())
+    if (m_size == 0)
         return false;
-    const size_t mask = m_slots.size() - 1;
+    const size_t mask = m_size - 1;
     size_t at = slotOf(recordId);
     while (m_slots[at].row && !(m_slots[at].id == recordId && m_slots[at].row == row))
         at = (at + 1) & mask;
@@ -736,7 +831,7 @@ bool ChangeLog::EntryIndex::remove(quint64 recordId, const qvtd::RecordData *row
             at = next;
         }
     }
-    m_slots[at] = Slot();
+    m_slots[at] = Slot{0, nullptr};
     --m_used;
     return true;
 }
@@ -745,7 +840,7 @@ QVTRecord ChangeLog::EntryIndex::find(quint64 recordId, const QString &tableName
                                       int nameColumn) const
 {
     QVTRecord best;
-    for (size_t at = slotOf(recordId); m_slots[at].row; at = (at + 1) & (m_slots.size() - 1)) {
+    for (size_t at = slotOf(recordId); m_slots[at].row; at = (at + 1) & (m_size - 1)) {
         const Slot &s = m_slots[at];
         if (s.id != recordId)
             continue;
@@ -809,9 +904,14 @@ void ChangeLog::onLogRowInserted(IQVTRecord *intf)
 {
     if (!m_entries.valid())
         return;
-    const QVTRecord row(intf);
     ++m_entries.rows;
     followLogStamp();
+    if (m_joiningNow && m_joinAt < m_joining.size() && m_joining[m_joinAt].intf == intf) {
+        const Joining &j = m_joining[m_joinAt++];
+        m_entries.add(j.recordId, j.row);
+        return;
+    }
+    const QVTRecord row(intf);
     m_entries.add(row.asUInt64(m_col.recordId), row.data().get());
 }
 

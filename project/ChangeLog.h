@@ -117,12 +117,19 @@ private:
 
     private:
         struct Slot {
-            quint64 id = 0;
-            const qvtd::RecordData *row = nullptr; // null: free
+            quint64 id;
+            const qvtd::RecordData *row; // null: free
         };
+        struct FreeSlots {
+            void operator()(Slot *array) const;
+        };
+        using Slots = std::unique_ptr<Slot[], FreeSlots>;
+        // Zeroed slots; a large array is asked for in large pages.
+        static Slots newSlots(size_t count);
         size_t slotOf(quint64 id) const;
         void grow();
-        std::vector<Slot> m_slots;
+        Slots m_slots;
+        size_t m_size = 0; // a power of two
         size_t m_used = 0;
         bool m_valid = false;
     } m_entries;
@@ -143,6 +150,17 @@ private:
     // "inserted" row's entry is looked up when the rows join the log.
     std::vector<Waiting> m_pending;
     int m_batchDepth = 0;
+    // The rows joining the log in one append, each with what its insert
+    // event adds to the entry index.
+    struct Joining {
+        IQVTRecord *intf;
+        const qvtd::RecordData *row;
+        quint64 recordId;
+    };
+    std::vector<Joining> m_joining;
+    size_t m_joinAt = 0;
+    bool m_joiningNow = false;
+    QVTRecordList m_joinRows;
     // The waiting rows' record ids, an open table cleared with the rows.
     class PendingIds
     {
