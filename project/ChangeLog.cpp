@@ -166,6 +166,20 @@ bool plainAscii(Unit c)
 template <class Unit>
 bool appendQuotedText(std::string &out, const Unit *s, int n)
 {
+    // Most texts are plain ASCII throughout: one step.
+    int plain = 0;
+    while (plain < n && plainAscii(s[plain]))
+        ++plain;
+    if (plain == n) {
+        const size_t at = out.size();
+        out.resize(at + size_t(n) + 2);
+        char *to = &out[at];
+        *to++ = '"';
+        for (int k = 0; k < n; ++k)
+            to[k] = char(s[k]);
+        to[n] = '"';
+        return true;
+    }
     out += '"';
     for (int i = 0; i < n; ++i) {
         if (plainAscii(s[i])) {
@@ -368,10 +382,8 @@ struct ChangeLog::JsonState
             QStringView units;
             switch (field.textOf(&latin1, &units)) {
             case QVTRecordRef::Latin1Text:
-                l.reserve(l.size() + size_t(latin1.size()) + 2);
                 return appendQuotedText(l, reinterpret_cast<const uchar *>(latin1.data()), latin1.size());
             case QVTRecordRef::WideText:
-                l.reserve(l.size() + size_t(units.size()) + 2);
                 return appendQuotedText(l, units.utf16(), int(units.size()));
             case QVTRecordRef::NoText: {
                 const QString text = field.asString();
@@ -722,39 +734,68 @@ size_t ChangeLog::EntryIndex::slotOf(quint64 id) const
     return size_t((id * 0x9E3779B97F4A7C15ULL) >> 20) & (m_size - 1);
 }
 
-void ChangeLog::EntryIndex::FreeSlots::operator()(Slot *array) const
+void ChangeLog::EntryIndex::FreeBlock::operator()(void *block) const
 {
-    std::free(array);
+    std::free(block);
 }
 
-ChangeLog::EntryIndex::Slots ChangeLog::EntryIndex::newSlots(size_t count)
+void *ChangeLog::EntryIndex::newBlock(size_t bytes)
 {
     // A long log's slots span many pages, each probed at random: in 2 MiB
     // pages they fault and miss the address cache far less often.
     constexpr size_t kLargePage = size_t(2) << 20;
-    const size_t bytes = count * sizeof(Slot);
     void *p = nullptr;
     if (bytes >= kLargePage && posix_memalign(&p, kLargePage, bytes) == 0) {
         madvise(p, bytes, MADV_HUGEPAGE);
         std::memset(p, 0, bytes);
     } else {
-        p = std::calloc(count, sizeof(Slot));
+        p = std::calloc(1, bytes);
     }
     if (!p)
         throw std::bad_alloc();
-    return Slots(static_cast<Slot *>(p));
+    return p;
+}
+
+void ChangeLog::EntryIndex::allocate()
+{
+    m_slots.reset();
+    m_bits.reset();
+    m_slots = Slots(static_cast<Slot *>(newBlock(m_size * sizeof(Slot))));
+    // Eight bits a slot: at most one in sixteen set.
+    m_bits = Bits(static_cast<quint64 *>(newBlock(m_size)));
+}
+
+size_t ChangeLog::EntryIndex::bitOf(quint64 id) const
+{
+    // Other bits of another product than slotOf takes.
+    return size_t((id * 0xD6E8FEB86659FD93ULL) >> 29) & (m_size * 8 - 1);
+}
+
+void ChangeLog::EntryIndex::mark(quint64 id)
+{
+    const size_t bit = bitOf(id);
+    m_bits[bit / 64] |= quint64(1) << (bit % 64);
+}
+
+bool ChangeLog::EntryIndex::marked(quint64 id) const
+{
+    const size_t bit = bitOf(id);
+    return (m_bits[bit / 64] >> (bit % 64)) & 1;
 }
 
 void ChangeLog::EntryIndex::prefetch(quint64 id) const
 {
-    if (m_size > 0)
-        __builtin_prefetch(&m_slots[slotOf(id)]);
+    if (m_size == 0)
+        return;
+    __builtin_prefetch(&m_bits[bitOf(id) / 64]);
+    __builtin_prefetch(&m_slots[slotOf(id)]);
 }
 
 void ChangeLog::EntryIndex::invalidate()
 {
     m_valid = false;
     m_slots.reset();
+    m_bits.reset();
     m_size = 0;
     m_used = 0;
 }
@@ -765,9 +806,8 @@ void ChangeLog::EntryIndex::read(const QVTTable &log, int recordIdColumn)
     size_t size = 1024;
     while (size < size_t(n) * 4)
         size *= 2;
-    m_slots.reset();
-    m_slots = newSlots(size);
     m_size = size;
+    allocate();
     m_used = 0;
     m_valid = true;
     rows = n;
@@ -783,12 +823,14 @@ void ChangeLog::EntryIndex::read(const QVTTable &log, int recordIdColumn)
 void ChangeLog::EntryIndex::grow()
 {
     const size_t oldSize = m_size;
-    Slots old = std::exchange(m_slots, newSlots(oldSize * 2));
+    Slots old = std::move(m_slots);
     m_size = oldSize * 2;
+    allocate();
     for (size_t i = 0; i < oldSize; ++i) {
         const Slot &s = old[i];
         if (!s.row)
             continue;
+        mark(s.id);
         size_t at = slotOf(s.id);
         while (m_slots[at].row)
             at = (at + 1) & (m_size - 1);
@@ -809,6 +851,7 @@ void ChangeLog::EntryIndex::add(quint64 recordId, const qvtd::RecordData *row)
         at = (at + 1) & (m_size - 1);
     }
     m_slots[at] = Slot{recordId, row};
+    mark(recordId);
     ++m_used;
 }
 
@@ -840,6 +883,8 @@ QVTRecord ChangeLog::EntryIndex::find(quint64 recordId, const QString &tableName
                                       int nameColumn) const
 {
     QVTRecord best;
+    if (!marked(recordId))
+        return best;
     for (size_t at = slotOf(recordId); m_slots[at].row; at = (at + 1) & (m_size - 1)) {
         const Slot &s = m_slots[at];
         if (s.id != recordId)
@@ -947,8 +992,8 @@ QVTRecord ChangeLog::findEntry(const QString &tableName, quint64 recordId)
     // The entry written last, while it stays where it was: several fields
     // of one record change in a row.
     const JsonState &j = *m_json;
-    if (!j.row.isNull() && j.row.isInTable() && j.row.recNo() == j.recNo && j.row.table() == m_table
-        && j.row.asUInt64(m_col.recordId) == recordId && j.row.asString(m_col.name) == tableName)
+    if (!j.row.isNull() && j.row.asUInt64(m_col.recordId) == recordId && j.row.isInTable() && j.row.recNo() == j.recNo
+        && j.row.table() == m_table && j.row.asString(m_col.name) == tableName)
         return j.row;
     if (entriesUsable())
         return m_entries.find(recordId, tableName, m_col.recordId, m_col.name);

@@ -120,15 +120,25 @@ private:
             quint64 id;
             const qvtd::RecordData *row; // null: free
         };
-        struct FreeSlots {
-            void operator()(Slot *array) const;
+        struct FreeBlock {
+            void operator()(void *block) const;
         };
-        using Slots = std::unique_ptr<Slot[], FreeSlots>;
-        // Zeroed slots; a large array is asked for in large pages.
-        static Slots newSlots(size_t count);
+        using Slots = std::unique_ptr<Slot[], FreeBlock>;
+        using Bits = std::unique_ptr<quint64[], FreeBlock>;
+        // A zeroed block; a large one is asked for in large pages.
+        static void *newBlock(size_t bytes);
+        // Room for the slots of m_size (a power of two), their marks
+        // cleared.
+        void allocate();
         size_t slotOf(quint64 id) const;
+        // One bit per id hash, set for every id with a slot (and left when
+        // it goes): most look-ups of an id without an entry stop there.
+        size_t bitOf(quint64 id) const;
+        void mark(quint64 id);
+        bool marked(quint64 id) const;
         void grow();
         Slots m_slots;
+        Bits m_bits;
         size_t m_size = 0; // a power of two
         size_t m_used = 0;
         bool m_valid = false;
