@@ -734,41 +734,94 @@ size_t ChangeLog::EntryIndex::slotOf(quint64 id) const
     return size_t((id * 0x9E3779B97F4A7C15ULL) >> 20) & (m_size - 1);
 }
 
-void ChangeLog::EntryIndex::FreeBlock::operator()(void *block) const
-{
-    std::free(block);
-}
+namespace {
 
-void *ChangeLog::EntryIndex::newBlock(size_t bytes)
+constexpr size_t kLargePage = size_t(2) << 20;
+
+// Whether large blocks are mapped: not under the address checker, which
+// sees overruns of heap blocks only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMapLargeBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMapLargeBlocks = false;
+#else
+constexpr bool kMapLargeBlocks = true;
+#endif
+#else
+constexpr bool kMapLargeBlocks = true;
+#endif
+
+} // namespace
+
+ChangeLog::EntryIndex::Block::Block(size_t bytes)
+    : m_bytes(bytes)
 {
     // A long log's slots span many pages, each probed at random: in 2 MiB
-    // pages they fault and miss the address cache far less often.
-    constexpr size_t kLargePage = size_t(2) << 20;
-    void *p = nullptr;
-    if (bytes >= kLargePage && posix_memalign(&p, kLargePage, bytes) == 0) {
-        madvise(p, bytes, MADV_HUGEPAGE);
-        std::memset(p, 0, bytes);
-    } else {
-        p = std::calloc(1, bytes);
+    // pages they fault and miss the address cache far less often. Mapped
+    // pages come cleared.
+    if (kMapLargeBlocks && bytes >= kLargePage) {
+        void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            madvise(p, bytes, MADV_HUGEPAGE);
+            m_data = p;
+            m_mapped = true;
+            return;
+        }
     }
-    if (!p)
+    m_data = std::calloc(1, bytes);
+    if (!m_data)
         throw std::bad_alloc();
-    return p;
+}
+
+ChangeLog::EntryIndex::Block::Block(Block &&other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr))
+    , m_bytes(other.m_bytes)
+    , m_mapped(other.m_mapped)
+{
+}
+
+ChangeLog::EntryIndex::Block &ChangeLog::EntryIndex::Block::operator=(Block &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_data = std::exchange(other.m_data, nullptr);
+        m_bytes = other.m_bytes;
+        m_mapped = other.m_mapped;
+    }
+    return *this;
+}
+
+ChangeLog::EntryIndex::Block::~Block()
+{
+    release();
+}
+
+void ChangeLog::EntryIndex::Block::release()
+{
+    if (m_mapped && m_data)
+        munmap(m_data, m_bytes);
+    else
+        std::free(m_data);
+    m_data = nullptr;
 }
 
 void ChangeLog::EntryIndex::allocate()
 {
-    m_slots.reset();
-    m_bits.reset();
-    m_slots = Slots(static_cast<Slot *>(newBlock(m_size * sizeof(Slot))));
+    m_slotBlock = Block();
+    m_bitBlock = Block();
+    m_slotBlock = Block(m_size * sizeof(Slot));
+    m_slots = static_cast<Slot *>(m_slotBlock.data());
     // Eight bits a slot: at most one in sixteen set.
-    m_bits = Bits(static_cast<quint64 *>(newBlock(m_size)));
+    m_bitBlock = Block(m_size);
+    m_bits = static_cast<quint64 *>(m_bitBlock.data());
 }
 
 size_t ChangeLog::EntryIndex::bitOf(quint64 id) const
 {
-    // Other bits of another product than slotOf takes.
-    return size_t((id * 0xD6E8FEB86659FD93ULL) >> 29) & (m_size * 8 - 1);
+    // The top bits of another product than slotOf takes: when the table
+    // doubles, bit b becomes bits 2b and 2b + 1.
+    return size_t((id * 0xD6E8FEB86659FD93ULL) >> (64 - __builtin_ctzll(m_size * 8)));
 }
 
 void ChangeLog::EntryIndex::mark(quint64 id)
@@ -794,8 +847,10 @@ void ChangeLog::EntryIndex::prefetch(quint64 id) const
 void ChangeLog::EntryIndex::invalidate()
 {
     m_valid = false;
-    m_slots.reset();
-    m_bits.reset();
+    m_slotBlock = Block();
+    m_bitBlock = Block();
+    m_slots = nullptr;
+    m_bits = nullptr;
     m_size = 0;
     m_used = 0;
 }
@@ -823,14 +878,29 @@ void ChangeLog::EntryIndex::read(const QVTTable &log, int recordIdColumn)
 void ChangeLog::EntryIndex::grow()
 {
     const size_t oldSize = m_size;
-    Slots old = std::move(m_slots);
+    const Block oldSlotBlock = std::move(m_slotBlock);
+    const Block oldBitBlock = std::move(m_bitBlock);
+    const Slot *old = m_slots;
+    const quint64 *oldBits = m_bits;
     m_size = oldSize * 2;
     allocate();
+    // Each bit twice, in order.
+    for (size_t w = 0; w < oldSize / 8; ++w) {
+        const quint64 bits = oldBits[w];
+        for (int half = 0; half < 2; ++half) {
+            quint64 x = half ? bits >> 32 : bits & 0xFFFFFFFFULL;
+            x = (x | x << 16) & 0x0000FFFF0000FFFFULL;
+            x = (x | x << 8) & 0x00FF00FF00FF00FFULL;
+            x = (x | x << 4) & 0x0F0F0F0F0F0F0F0FULL;
+            x = (x | x << 2) & 0x3333333333333333ULL;
+            x = (x | x << 1) & 0x5555555555555555ULL;
+            m_bits[2 * w + size_t(half)] = x | x << 1;
+        }
+    }
     for (size_t i = 0; i < oldSize; ++i) {
         const Slot &s = old[i];
         if (!s.row)
             continue;
-        mark(s.id);
         size_t at = slotOf(s.id);
         while (m_slots[at].row)
             at = (at + 1) & (m_size - 1);

@@ -120,15 +120,25 @@ private:
             quint64 id;
             const qvtd::RecordData *row; // null: free
         };
-        struct FreeBlock {
-            void operator()(void *block) const;
+        // Zeroed memory; a large block is mapped in large pages.
+        class Block
+        {
+        public:
+            Block() = default;
+            explicit Block(size_t bytes);
+            Block(Block &&other) noexcept;
+            Block &operator=(Block &&other) noexcept;
+            ~Block();
+            void *data() const { return m_data; }
+
+        private:
+            void release();
+            void *m_data = nullptr;
+            size_t m_bytes = 0;
+            bool m_mapped = false;
         };
-        using Slots = std::unique_ptr<Slot[], FreeBlock>;
-        using Bits = std::unique_ptr<quint64[], FreeBlock>;
-        // A zeroed block; a large one is asked for in large pages.
-        static void *newBlock(size_t bytes);
-        // Room for the slots of m_size (a power of two), their marks
-        // cleared.
+        // Room for the slots of m_size (a power of two) and their bits,
+        // all cleared.
         void allocate();
         size_t slotOf(quint64 id) const;
         // One bit per id hash, set for every id with a slot (and left when
@@ -137,8 +147,10 @@ private:
         void mark(quint64 id);
         bool marked(quint64 id) const;
         void grow();
-        Slots m_slots;
-        Bits m_bits;
+        Block m_slotBlock;
+        Block m_bitBlock;
+        Slot *m_slots = nullptr;
+        quint64 *m_bits = nullptr;
         size_t m_size = 0; // a power of two
         size_t m_used = 0;
         bool m_valid = false;
