@@ -435,6 +435,11 @@ TEST_F(ChangeLogTest, ALongAppendLogsEachKeyOnceAcrossItsBatches)
         EXPECT_EQ(changeLog.records(i).asInteger(QStringLiteral("action")), 1);
     }
     EXPECT_EQ(logged, expected);
+    // Edits find the entries listed before and after the log's index grew:
+    // an inserted record's entry says all.
+    for (int i : {0, 5, 300, 511, 600, 699})
+        list.records(i).setAsString(QStringLiteral("name"), QStringLiteral("edited"));
+    EXPECT_EQ(changeLog.recordCount(), logged.size());
 }
 
 // The log's rows come, go and change behind the log's back: an edit must
