@@ -812,7 +812,7 @@ void ChangeLog::EntryIndex::allocate()
     m_bitBlock = Block();
     m_slotBlock = Block(m_size * sizeof(Slot));
     m_slots = static_cast<Slot *>(m_slotBlock.data());
-    // Eight bits a slot: at most one in sixteen set.
+    // Eight bits a slot: at most one in ten set.
     m_bitBlock = Block(m_size);
     m_bits = static_cast<quint64 *>(m_bitBlock.data());
 }
@@ -859,7 +859,7 @@ void ChangeLog::EntryIndex::read(const QVTTable &log, int recordIdColumn)
 {
     const int n = log.recordCount();
     size_t size = 1024;
-    while (size < size_t(n) * 4)
+    while (size < size_t(n) * 2)
         size *= 2;
     m_size = size;
     allocate();
@@ -912,7 +912,10 @@ void ChangeLog::EntryIndex::add(quint64 recordId, const qvtd::RecordData *row)
 {
     if (!m_valid)
         return;
-    if ((m_used + 1) * 2 > m_size)
+    // At most three in four slots used: a long log's slots are fresh
+    // memory, which costs more than a longer probe (most misses stop at
+    // the bits).
+    if ((m_used + 1) * 4 > m_size * 3)
         grow();
     size_t at = slotOf(recordId);
     while (m_slots[at].row) {
