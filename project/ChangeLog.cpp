@@ -15,8 +15,6 @@
 #include <json/value.h>
 #include <json/writer.h>
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -734,76 +732,30 @@ size_t ChangeLog::EntryIndex::slotOf(quint64 id) const
     return size_t((id * 0x9E3779B97F4A7C15ULL) >> 20) & (m_size - 1);
 }
 
-namespace {
-
-constexpr size_t kLargePage = size_t(2) << 20;
-
-// Whether large blocks are mapped: not under the address checker, which
-// sees overruns of heap blocks only.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMapLargeBlocks = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMapLargeBlocks = false;
-#else
-constexpr bool kMapLargeBlocks = true;
-#endif
-#else
-constexpr bool kMapLargeBlocks = true;
-#endif
-
-} // namespace
-
 ChangeLog::EntryIndex::Block::Block(size_t bytes)
-    : m_bytes(bytes)
+    : m_data(std::calloc(1, bytes))
 {
-    // A long log's slots span many pages, each probed at random: in 2 MiB
-    // pages they fault and miss the address cache far less often. Mapped
-    // pages come cleared.
-    if (kMapLargeBlocks && bytes >= kLargePage) {
-        void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p != MAP_FAILED) {
-            madvise(p, bytes, MADV_HUGEPAGE);
-            m_data = p;
-            m_mapped = true;
-            return;
-        }
-    }
-    m_data = std::calloc(1, bytes);
     if (!m_data)
         throw std::bad_alloc();
 }
 
 ChangeLog::EntryIndex::Block::Block(Block &&other) noexcept
     : m_data(std::exchange(other.m_data, nullptr))
-    , m_bytes(other.m_bytes)
-    , m_mapped(other.m_mapped)
 {
 }
 
 ChangeLog::EntryIndex::Block &ChangeLog::EntryIndex::Block::operator=(Block &&other) noexcept
 {
     if (this != &other) {
-        release();
+        std::free(m_data);
         m_data = std::exchange(other.m_data, nullptr);
-        m_bytes = other.m_bytes;
-        m_mapped = other.m_mapped;
     }
     return *this;
 }
 
 ChangeLog::EntryIndex::Block::~Block()
 {
-    release();
-}
-
-void ChangeLog::EntryIndex::Block::release()
-{
-    if (m_mapped && m_data)
-        munmap(m_data, m_bytes);
-    else
-        std::free(m_data);
-    m_data = nullptr;
+    std::free(m_data);
 }
 
 void ChangeLog::EntryIndex::allocate()

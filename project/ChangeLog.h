@@ -120,7 +120,7 @@ private:
             quint64 id;
             const qvtd::RecordData *row; // null: free
         };
-        // Zeroed memory; a large block is mapped in large pages.
+        // Zeroed memory (a large block comes from the system cleared).
         class Block
         {
         public:
@@ -132,10 +132,7 @@ private:
             void *data() const { return m_data; }
 
         private:
-            void release();
             void *m_data = nullptr;
-            size_t m_bytes = 0;
-            bool m_mapped = false;
         };
         // Room for the slots of m_size (a power of two) and their bits,
         // all cleared.
