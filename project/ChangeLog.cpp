@@ -16,7 +16,9 @@
 #include <json/writer.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -162,6 +164,20 @@ bool plainAscii(Unit c)
 template <class Unit>
 bool appendQuotedText(std::string &out, const Unit *s, int n)
 {
+    // Most texts are plain ASCII throughout: one step.
+    int plain = 0;
+    while (plain < n && plainAscii(s[plain]))
+        ++plain;
+    if (plain == n) {
+        const size_t at = out.size();
+        out.resize(at + size_t(n) + 2);
+        char *to = &out[at];
+        *to++ = '"';
+        for (int k = 0; k < n; ++k)
+            to[k] = char(s[k]);
+        to[n] = '"';
+        return true;
+    }
     out += '"';
     for (int i = 0; i < n; ++i) {
         if (plainAscii(s[i])) {
@@ -273,6 +289,16 @@ struct ChangeLog::Waiting
 
 struct ChangeLog::JsonState
 {
+    // A field name's UTF-8 key and its quoted start of a member line; the
+    // last few names are kept (edits touch the same fields again and
+    // again).
+    struct KeyText
+    {
+        QString name;
+        std::string key;
+        std::string prefix;
+        bool quoted = false;
+    };
     JsonState()
         : reader(Json::CharReaderBuilder().newCharReader())
         , writer(Json::StreamWriterBuilder().newStreamWriter())
@@ -324,7 +350,10 @@ struct ChangeLog::JsonState
     {
         if (!field.isValid() || field.fieldKind() == qfkPrimaryKey)
             return false;
-        const KeyText &k = keyText(field.name());
+        return appendMember(field, keyText(field.name()), out);
+    }
+    bool appendMember(const QVTField &field, const KeyText &k, std::string &out)
+    {
         const size_t start = out.size();
         if (k.quoted && appendFlat(field, k.prefix, out))
             return true;
@@ -351,10 +380,8 @@ struct ChangeLog::JsonState
             QStringView units;
             switch (field.textOf(&latin1, &units)) {
             case QVTRecordRef::Latin1Text:
-                l.reserve(l.size() + size_t(latin1.size()) + 2);
                 return appendQuotedText(l, reinterpret_cast<const uchar *>(latin1.data()), latin1.size());
             case QVTRecordRef::WideText:
-                l.reserve(l.size() + size_t(units.size()) + 2);
                 return appendQuotedText(l, units.utf16(), int(units.size()));
             case QVTRecordRef::NoText: {
                 const QString text = field.asString();
@@ -378,6 +405,33 @@ struct ChangeLog::JsonState
     // The field list of the written fields, with their values now, as
     // FieldList gives it: members in key order.
     const std::string &listOf(const QVarLengthArray<QVTField, 4> &fields)
+    {
+        struct Member {
+            const KeyText *key;
+            const QVTField *field;
+        };
+        QVarLengthArray<Member, 4> members;
+        const size_t evicted = evictions;
+        for (const QVTField &f : fields)
+            if (f.isValid() && f.fieldKind() != qfkPrimaryKey)
+                members.append(Member{&keyText(f.name()), &f});
+        if (evicted != evictions) // a key text met here was replaced
+            return listOfCopied(fields);
+        if (members.size() > 1)
+            std::sort(members.begin(), members.end(),
+                      [](const Member &a, const Member &b) { return a.key != b.key && a.key->key < b.key->key; });
+        FieldList::open(buffer);
+        for (const Member &m : members) {
+            const size_t start = buffer.size();
+            FieldList::separate(buffer);
+            if (!appendMember(*m.field, *m.key, buffer))
+                buffer.resize(start);
+        }
+        FieldList::close(buffer);
+        return buffer;
+    }
+    // The same with the keys copied, for more fields than key texts kept.
+    const std::string &listOfCopied(const QVarLengthArray<QVTField, 4> &fields)
     {
         struct Member {
             std::string key;
@@ -409,27 +463,14 @@ struct ChangeLog::JsonState
         return true;
     }
 
-    // A field name's UTF-8 key and its quoted start of a member line; the
-    // last few names are kept (edits touch the same fields again and
-    // again).
-    struct KeyText
-    {
-        QString name;
-        std::string key;
-        std::string prefix;
-        bool quoted = false;
-    };
     const KeyText &keyText(const QString &name)
     {
-        // A field's name is most often the schema's own shared text, and
-        // one of the last few.
-        for (size_t i = 0; i < keys.size(); ++i) {
-            if (keys[i].name.constData() == name.constData() && keys[i].name.size() == name.size()) {
-                if (i >= 2)
-                    std::swap(keys[i], keys[i - 2]);
-                return keys[i >= 2 ? i - 2 : i];
-            }
-        }
+        // A field's name is most often the schema's own shared text. The
+        // texts stay in place (listOf keeps pointers to them) until one is
+        // replaced.
+        for (const KeyText &k : keys)
+            if (k.name.constData() == name.constData() && k.name.size() == name.size())
+                return k;
         for (const KeyText &k : keys)
             if (k.name == name)
                 return k;
@@ -438,15 +479,23 @@ struct ChangeLog::JsonState
         k.key = name.toUtf8().toStdString();
         k.quoted = appendQuoted(k.prefix, k.key.data(), k.key.size());
         k.prefix += " : ";
-        const size_t at = keys.size() < 16 ? keys.size() : nextKey++ % keys.size();
-        if (at == keys.size())
+        if (keys.size() < kKeys) {
             keys.push_back(std::move(k));
-        else
-            keys[at] = std::move(k);
-        return keys[at];
+            return keys.back();
+        }
+        ++evictions;
+        KeyText &slot = keys[nextKey++ % kKeys];
+        slot = std::move(k);
+        return slot;
     }
-    std::vector<KeyText> keys;
+    static constexpr size_t kKeys = 16;
+    std::vector<KeyText> keys = [] {
+        std::vector<KeyText> v;
+        v.reserve(kKeys);
+        return v;
+    }();
     size_t nextKey = 0;
+    size_t evictions = 0;
 
     std::unique_ptr<Json::CharReader> reader;
     std::unique_ptr<Json::StreamWriter> writer;
@@ -511,6 +560,8 @@ void ChangeLog::attach(const QVTModel &mainModel)
         m_col.recordId = fields.indexOf(kRecordId);
         m_col.action = fields.indexOf(kAction);
         m_col.fieldList = fields.indexOf(kFieldList);
+        // Nothing looks up the log's rows by their own key: appends file none.
+        m_table.setKeyIndexOnDemand(true);
         attachAfterInsertRecordEvent(m_table, m_logInsertHandler->handle(), true, true);
         attachAfterDeleteRecordEvent(m_table, m_logDeleteHandler->handle(), true, true);
         if (m_col.recordId >= 0)
@@ -549,7 +600,16 @@ void ChangeLog::appendPending()
     m_pendingIds.clear();
     if (m_table.isNull())
         return;
-    QVTRecordList rows = QVTRecordList::create();
+    // The list and the rows' look-up lines are kept for the next time,
+    // unless these rows join while others do.
+    const bool nested = m_joiningNow;
+    if (m_joinRows.isNull())
+        m_joinRows = QVTRecordList::create();
+    QVTRecordList rows = nested ? QVTRecordList::create() : m_joinRows;
+    rows.clear();
+    std::vector<Joining> nestedJoining;
+    std::vector<Joining> &joining = nested ? nestedJoining : m_joining;
+    joining.clear();
     // An inserted record's entry is looked up now, its slot fetched a few
     // rows ahead; an "updated" row waits only for a record that had none.
     const bool indexed = entriesUsable();
@@ -565,11 +625,30 @@ void ChangeLog::appendPending()
                 continue;
             }
         }
-        rows.add(w.action == Updated ? newEntry(w.table, w.id, w.action, &m_json->listOf(w.fields))
-                                     : newEntry(w.table, w.id, w.action));
+        const QVTRecord row = w.action == Updated ? newEntry(w.table, w.id, w.action, &m_json->listOf(w.fields))
+                                                  : newEntry(w.table, w.id, w.action);
+        joining.push_back(Joining{row.intf(), row.data().get(), w.id});
+        rows.add(row);
     }
-    if (!rows.isEmpty())
+    if (rows.isEmpty())
+        return;
+    if (nested) {
         m_table.append(rows);
+        return;
+    }
+    // The log's insert events take each row's line in turn.
+    struct Joined {
+        ChangeLog *log;
+        ~Joined()
+        {
+            log->m_joiningNow = false;
+            log->m_joining.clear();
+            log->m_joinRows.clear();
+        }
+    } joined{this};
+    m_joiningNow = true;
+    m_joinAt = 0;
+    m_table.append(rows);
 }
 
 ChangeLog::Waiting *ChangeLog::waiting(const QString &tableName, quint64 recordId)
@@ -650,19 +729,81 @@ void ChangeLog::detachLogEvents()
 
 size_t ChangeLog::EntryIndex::slotOf(quint64 id) const
 {
-    return size_t((id * 0x9E3779B97F4A7C15ULL) >> 20) & (m_slots.size() - 1);
+    return size_t((id * 0x9E3779B97F4A7C15ULL) >> 20) & (m_size - 1);
+}
+
+ChangeLog::EntryIndex::Block::Block(size_t bytes)
+    : m_data(std::calloc(1, bytes))
+{
+    if (!m_data)
+        throw std::bad_alloc();
+}
+
+ChangeLog::EntryIndex::Block::Block(Block &&other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr))
+{
+}
+
+ChangeLog::EntryIndex::Block &ChangeLog::EntryIndex::Block::operator=(Block &&other) noexcept
+{
+    if (this != &other) {
+        std::free(m_data);
+        m_data = std::exchange(other.m_data, nullptr);
+    }
+    return *this;
+}
+
+ChangeLog::EntryIndex::Block::~Block()
+{
+    std::free(m_data);
+}
+
+void ChangeLog::EntryIndex::allocate()
+{
+    m_slotBlock = Block();
+    m_bitBlock = Block();
+    m_slotBlock = Block(m_size * sizeof(Slot));
+    m_slots = static_cast<Slot *>(m_slotBlock.data());
+    // Eight bits a slot: at most one in ten set.
+    m_bitBlock = Block(m_size);
+    m_bits = static_cast<quint64 *>(m_bitBlock.data());
+}
+
+size_t ChangeLog::EntryIndex::bitOf(quint64 id) const
+{
+    // The top bits of another product than slotOf takes: when the table
+    // doubles, bit b becomes bits 2b and 2b + 1.
+    return size_t((id * 0xD6E8FEB86659FD93ULL) >> (64 - __builtin_ctzll(m_size * 8)));
+}
+
+void ChangeLog::EntryIndex::mark(quint64 id)
+{
+    const size_t bit = bitOf(id);
+    m_bits[bit / 64] |= quint64(1) << (bit % 64);
+}
+
+bool ChangeLog::EntryIndex::marked(quint64 id) const
+{
+    const size_t bit = bitOf(id);
+    return (m_bits[bit / 64] >> (bit % 64)) & 1;
 }
 
 void ChangeLog::EntryIndex::prefetch(quint64 id) const
 {
-    if (!m_slots.empty())
-        __builtin_prefetch(&m_slots[slotOf(id)]);
+    if (m_size == 0)
+        return;
+    __builtin_prefetch(&m_bits[bitOf(id) / 64]);
+    __builtin_prefetch(&m_slots[slotOf(id)]);
 }
 
 void ChangeLog::EntryIndex::invalidate()
 {
     m_valid = false;
-    m_slots = std::vector<Slot>();
+    m_slotBlock = Block();
+    m_bitBlock = Block();
+    m_slots = nullptr;
+    m_bits = nullptr;
+    m_size = 0;
     m_used = 0;
 }
 
@@ -670,62 +811,132 @@ void ChangeLog::EntryIndex::read(const QVTTable &log, int recordIdColumn)
 {
     const int n = log.recordCount();
     size_t size = 1024;
-    while (size < size_t(n) * 4)
+    while (size < size_t(n) * 2)
         size *= 2;
-    m_slots = std::vector<Slot>(size);
+    m_size = size;
+    allocate();
     m_used = 0;
     m_valid = true;
     rows = n;
     searches = 0;
+    rewrites = 0;
     ++reads;
     for (int i = 0; i < n; ++i) {
-        const QVTRecord row = log.records(i);
-        add(row.asUInt64(recordIdColumn), row);
+        const QVTRecordRef row = log.recordRef(i);
+        add(row.asUInt64(recordIdColumn), log.records(i).data().get());
     }
 }
 
 void ChangeLog::EntryIndex::grow()
 {
-    std::vector<Slot> old(m_slots.size() * 2);
-    old.swap(m_slots);
-    for (Slot &s : old) {
-        if (s.row.isNull())
+    const size_t oldSize = m_size;
+    const Block oldSlotBlock = std::move(m_slotBlock);
+    const Block oldBitBlock = std::move(m_bitBlock);
+    const Slot *old = m_slots;
+    const quint64 *oldBits = m_bits;
+    m_size = oldSize * 2;
+    allocate();
+    // Each bit twice, in order.
+    for (size_t w = 0; w < oldSize / 8; ++w) {
+        const quint64 bits = oldBits[w];
+        for (int half = 0; half < 2; ++half) {
+            quint64 x = half ? bits >> 32 : bits & 0xFFFFFFFFULL;
+            x = (x | x << 16) & 0x0000FFFF0000FFFFULL;
+            x = (x | x << 8) & 0x00FF00FF00FF00FFULL;
+            x = (x | x << 4) & 0x0F0F0F0F0F0F0F0FULL;
+            x = (x | x << 2) & 0x3333333333333333ULL;
+            x = (x | x << 1) & 0x5555555555555555ULL;
+            m_bits[2 * w + size_t(half)] = x | x << 1;
+        }
+    }
+    for (size_t i = 0; i < oldSize; ++i) {
+        const Slot &s = old[i];
+        if (!s.row)
             continue;
         size_t at = slotOf(s.id);
-        while (!m_slots[at].row.isNull())
-            at = (at + 1) & (m_slots.size() - 1);
-        m_slots[at] = std::move(s);
+        while (m_slots[at].row)
+            at = (at + 1) & (m_size - 1);
+        m_slots[at] = s;
     }
 }
 
-void ChangeLog::EntryIndex::add(quint64 recordId, const QVTRecord &row)
+void ChangeLog::EntryIndex::add(quint64 recordId, const qvtd::RecordData *row)
 {
     if (!m_valid)
         return;
-    if ((m_used + 1) * 2 > m_slots.size())
+    // At most three in four slots used: a long log's slots are fresh
+    // memory, which costs more than a longer probe (most misses stop at
+    // the bits).
+    if ((m_used + 1) * 4 > m_size * 3)
         grow();
     size_t at = slotOf(recordId);
-    while (!m_slots[at].row.isNull()) {
+    while (m_slots[at].row) {
         if (m_slots[at].id == recordId && m_slots[at].row == row)
             return;
-        at = (at + 1) & (m_slots.size() - 1);
+        at = (at + 1) & (m_size - 1);
     }
-    m_slots[at].id = recordId;
-    m_slots[at].row = row;
+    m_slots[at] = Slot{recordId, row};
+    mark(recordId);
     ++m_used;
 }
 
-QVTRecord ChangeLog::EntryIndex::find(quint64 recordId, const QString &tableName, const QVTTable &log, int recordIdColumn,
+bool ChangeLog::EntryIndex::remove(quint64 recordId, const qvtd::RecordData *row)
+{
+    if (m_size == 0)
+        return false;
+    const size_t mask = m_size - 1;
+    size_t at = slotOf(recordId);
+    while (m_slots[at].row && !(m_slots[at].id == recordId && m_slots[at].row == row))
+        at = (at + 1) & mask;
+    if (!m_slots[at].row)
+        return false;
+    // Later slots of the run move back so that no probe breaks.
+    for (size_t next = (at + 1) & mask; m_slots[next].row; next = (next + 1) & mask) {
+        const size_t home = slotOf(m_slots[next].id);
+        const bool movable = at <= next ? (home <= at || home > next) : (home <= at && home > next);
+        if (movable) {
+            m_slots[at] = m_slots[next];
+            at = next;
+        }
+    }
+    m_slots[at] = Slot{0, nullptr};
+    --m_used;
+    return true;
+}
+
+QVTRecord ChangeLog::EntryIndex::find(quint64 recordId, const QString &tableName, int recordIdColumn,
                                       int nameColumn) const
 {
     QVTRecord best;
-    for (size_t at = slotOf(recordId); !m_slots[at].row.isNull(); at = (at + 1) & (m_slots.size() - 1)) {
+    if (!marked(recordId))
+        return best;
+    for (size_t at = slotOf(recordId); m_slots[at].row; at = (at + 1) & (m_size - 1)) {
         const Slot &s = m_slots[at];
-        if (s.id != recordId || !s.row.isInTable() || s.row.table() != log || s.row.asUInt64(recordIdColumn) != recordId
-            || s.row.asString(nameColumn) != tableName)
+        if (s.id != recordId)
             continue;
-        if (best.isNull() || s.row.recNo() < best.recNo())
-            best = s.row;
+        // Each slot's row is in the log while the index is followed.
+        const QVTRecordRef row(s.row);
+        if (row.asUInt64(recordIdColumn) != recordId)
+            continue;
+        QLatin1String latin1;
+        QStringView units;
+        switch (row.textOf(nameColumn, &latin1, &units)) {
+        case QVTRecordRef::Latin1Text:
+            if (tableName != latin1)
+                continue;
+            break;
+        case QVTRecordRef::WideText:
+            if (QStringView(tableName) != units)
+                continue;
+            break;
+        case QVTRecordRef::NoText:
+            if (row.asString(nameColumn) != tableName)
+                continue;
+            break;
+        }
+        const QVTRecord r = row.record();
+        if (best.isNull() || r.recNo() < best.recNo())
+            best = r;
     }
     return best;
 }
@@ -763,18 +974,28 @@ void ChangeLog::onLogRowInserted(IQVTRecord *intf)
 {
     if (!m_entries.valid())
         return;
-    const QVTRecord row(intf);
     ++m_entries.rows;
     followLogStamp();
-    m_entries.add(row.asUInt64(m_col.recordId), row);
+    if (m_joiningNow && m_joinAt < m_joining.size() && m_joining[m_joinAt].intf == intf) {
+        const Joining &j = m_joining[m_joinAt++];
+        m_entries.add(j.recordId, j.row);
+        return;
+    }
+    const QVTRecord row(intf);
+    m_entries.add(row.asUInt64(m_col.recordId), row.data().get());
 }
 
-void ChangeLog::onLogRowDeleted(IQVTRecord *)
+void ChangeLog::onLogRowDeleted(IQVTRecord *intf)
 {
     if (!m_entries.valid())
         return;
-    --m_entries.rows; // its slot stays: look-ups pass over it
+    const QVTRecord row(intf);
+    --m_entries.rows;
     followLogStamp();
+    // A row without its slot, or one whose record id was rewritten, may
+    // have another slot: the index lets go of it all.
+    if (!m_entries.remove(row.asUInt64(m_col.recordId), row.data().get()) || m_entries.rewrites > 0)
+        m_entries.invalidate();
 }
 
 void ChangeLog::onLogFieldUpdated(IQVTField *field, bool)
@@ -782,8 +1003,11 @@ void ChangeLog::onLogFieldUpdated(IQVTField *field, bool)
     if (!field || !m_entries.valid())
         return;
     const QVTRecord row = field->record();
-    if (row.isInTable())
-        m_entries.add(row.asUInt64(m_col.recordId), row);
+    if (row.isInTable()) {
+        // Its slot under the old id stays, passed over by look-ups.
+        m_entries.add(row.asUInt64(m_col.recordId), row.data().get());
+        ++m_entries.rewrites;
+    }
 }
 
 QVTRecord ChangeLog::findEntry(const QString &tableName, quint64 recordId)
@@ -793,11 +1017,11 @@ QVTRecord ChangeLog::findEntry(const QString &tableName, quint64 recordId)
     // The entry written last, while it stays where it was: several fields
     // of one record change in a row.
     const JsonState &j = *m_json;
-    if (!j.row.isNull() && j.row.isInTable() && j.row.recNo() == j.recNo && j.row.table() == m_table
-        && j.row.asUInt64(m_col.recordId) == recordId && j.row.asString(m_col.name) == tableName)
+    if (!j.row.isNull() && j.row.asUInt64(m_col.recordId) == recordId && j.row.isInTable() && j.row.recNo() == j.recNo
+        && j.row.table() == m_table && j.row.asString(m_col.name) == tableName)
         return j.row;
     if (entriesUsable())
-        return m_entries.find(recordId, tableName, m_table, m_col.recordId, m_col.name);
+        return m_entries.find(recordId, tableName, m_col.recordId, m_col.name);
     // The id first: its index narrows the search to a row or two, where the
     // table name would leave every entry of that table to compare. Ids are
     // rarely shared between tables: the first entry of the id is most often

@@ -89,37 +89,66 @@ private:
     std::unique_ptr<QVTAfterUpdateFieldEventHandler> m_updateHandler;
     // The log's rows by record id, followed through the log's own events:
     // findEntry looks here instead of searching the log, whose index of
-    // record ids would cost allocations for every row. Slots are emptied
-    // only when the log is read whole: a row that left the log or whose
-    // record id was rewritten is passed over. When the log's row count or
-    // its layout stamp differs from the one followed (rows came, went or
-    // moved without events, as rollbacks and loads do), the log is read
-    // again, and searched until then.
+    // record ids would cost allocations for every row. The slots hold no
+    // handles: a row leaving the log with its event leaves its slot, and
+    // rows that go without events (rollbacks, clears) are let go of then.
+    // When the log's row count or its layout stamp differs from the one
+    // followed (rows came, went or moved without events, as rollbacks and
+    // loads do), the slots are never read and the log is read again, and
+    // searched until then.
     class EntryIndex
     {
     public:
         bool valid() const { return m_valid; }
         void invalidate();
         void read(const QVTTable &log, int recordIdColumn);
-        void add(quint64 recordId, const QVTRecord &row);
+        void add(quint64 recordId, const qvtd::RecordData *row);
+        // Drops the row's slot under the id; false when it has none there.
+        bool remove(quint64 recordId, const qvtd::RecordData *row);
         void prefetch(quint64 recordId) const;
         // The first row in log order with the record id and table name.
-        QVTRecord find(quint64 recordId, const QString &tableName, const QVTTable &log, int recordIdColumn,
-                       int nameColumn) const;
+        QVTRecord find(quint64 recordId, const QString &tableName, int recordIdColumn, int nameColumn) const;
         size_t listed() const { return m_used; }
         int rows = 0;         // the log's rows followed
         quint64 stamp = 0;    // and its layout stamp
         int searches = 0;     // searches of the log while not valid
         int reads = 0;        // reads of the whole log since attaching
+        int rewrites = 0;     // record ids rewritten since the last read
 
     private:
         struct Slot {
-            quint64 id = 0;
-            QVTRecord row; // null: free
+            quint64 id;
+            const qvtd::RecordData *row; // null: free
         };
+        // Zeroed memory (a large block comes from the system cleared).
+        class Block
+        {
+        public:
+            Block() = default;
+            explicit Block(size_t bytes);
+            Block(Block &&other) noexcept;
+            Block &operator=(Block &&other) noexcept;
+            ~Block();
+            void *data() const { return m_data; }
+
+        private:
+            void *m_data = nullptr;
+        };
+        // Room for the slots of m_size (a power of two) and their bits,
+        // all cleared.
+        void allocate();
         size_t slotOf(quint64 id) const;
+        // One bit per id hash, set for every id with a slot (and left when
+        // it goes): most look-ups of an id without an entry stop there.
+        size_t bitOf(quint64 id) const;
+        void mark(quint64 id);
+        bool marked(quint64 id) const;
         void grow();
-        std::vector<Slot> m_slots;
+        Block m_slotBlock;
+        Block m_bitBlock;
+        Slot *m_slots = nullptr;
+        quint64 *m_bits = nullptr;
+        size_t m_size = 0; // a power of two
         size_t m_used = 0;
         bool m_valid = false;
     } m_entries;
@@ -140,6 +169,17 @@ private:
     // "inserted" row's entry is looked up when the rows join the log.
     std::vector<Waiting> m_pending;
     int m_batchDepth = 0;
+    // The rows joining the log in one append, each with what its insert
+    // event adds to the entry index.
+    struct Joining {
+        IQVTRecord *intf;
+        const qvtd::RecordData *row;
+        quint64 recordId;
+    };
+    std::vector<Joining> m_joining;
+    size_t m_joinAt = 0;
+    bool m_joiningNow = false;
+    QVTRecordList m_joinRows;
     // The waiting rows' record ids, an open table cleared with the rows.
     class PendingIds
     {

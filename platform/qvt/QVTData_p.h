@@ -157,6 +157,7 @@ struct TableData {
     std::vector<std::shared_ptr<RecordData>> recs;
     IdIndexOf<RecordData> idIndex;
     bool idIndexValid = true;
+    bool idIndexOnDemand = false; // see QVTTable::setKeyIndexOnDemand
     QHash<int, std::shared_ptr<FieldIndex>> fieldIndexes; // by slot
     QHash<int, ColumnExtremes> extremes;                   // by slot
     quint64 nextKey = 0;
@@ -205,6 +206,7 @@ struct UndoOp {
     int slot = -1;
     QVariant old;
     int pos = -1;
+    // Order: the records before; Added with no rec: the records appended
     std::vector<std::shared_ptr<RecordData>> order;
 };
 
@@ -268,6 +270,8 @@ std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t, size_
 std::shared_ptr<TableData> createTable(const std::shared_ptr<DatabaseData> &db);
 void renumber(TableData *t, int from);
 RecordData *findByKey(TableData *t, quint64 key);
+// Files every record's key again, or, in a table whose key index is built
+// on demand, drops the index until the next lookup.
 void rebuildIdIndex(TableData *t);
 void indexRecord(TableData *t, RecordData *r);
 // Builds the id index of a table just read, keys[i] being the key of its

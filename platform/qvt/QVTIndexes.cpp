@@ -11,7 +11,7 @@ void renumber(TableData *t, int from)
         t->recs[i]->pos = int(i);
 }
 
-void rebuildIdIndex(TableData *t)
+static void buildIdIndex(TableData *t)
 {
     if (t->recs.empty())
         t->idIndex.dropKeys(); // emptied tables are often filled again
@@ -23,6 +23,16 @@ void rebuildIdIndex(TableData *t)
         (*it)->indexed = false;
         indexRecord(t, it->get());
     }
+}
+
+void rebuildIdIndex(TableData *t)
+{
+    if (!t->idIndexOnDemand) {
+        buildIdIndex(t);
+        return;
+    }
+    t->idIndex.clear();
+    t->idIndexValid = false;
 }
 
 static void chainRecord(TableData *t, RecordData *r, quint64 key)
@@ -90,7 +100,7 @@ void unindexRecord(TableData *t, RecordData *r)
 RecordData *findByKey(TableData *t, quint64 key)
 {
     if (!t->idIndexValid)
-        rebuildIdIndex(t);
+        buildIdIndex(t);
     RecordData *best = t->idIndex.value(key);
     if (!best)
         return nullptr;

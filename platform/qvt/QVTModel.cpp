@@ -174,7 +174,12 @@ void QVTModel::rollback()
                         std::iter_swap(same, added.end() - 1);
                     }
                 }
-                added.back().second.insert(run->rec.get());
+                // one record, or all of one append
+                if (run->rec)
+                    added.back().second.insert(run->rec.get());
+                else
+                    for (const auto &r : run->order)
+                        added.back().second.insert(r.get());
             }
             it = std::prev(run);
             for (auto &[rt, gone] : added) {

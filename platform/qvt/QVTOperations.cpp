@@ -138,9 +138,11 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
             r->values.resize(t->schema->nextSlot);
         indexRecord(t.get(), r.get());
         bumpCounter(t.get(), r.get());
-        if (undoable)
-            journal(m, UndoOp{UndoOp::Added, t, r, -1, QVariant(), -1, {}});
     }
+    // One step for the whole append.
+    if (undoable)
+        journal(m, recs.size() == 1 ? UndoOp{UndoOp::Added, t, recs.front(), -1, QVariant(), -1, {}}
+                                    : UndoOp{UndoOp::Added, t, nullptr, -1, QVariant(), -1, recs});
     if (atEnd && (!t->fieldIndexes.isEmpty() || !t->extremes.isEmpty())) {
         // widen the counted extremes by the new values
         for (auto it = t->extremes.begin(); it != t->extremes.end();) {

@@ -258,6 +258,18 @@ void QVTTable::reserve(int records)
         d->idIndex.reserve(size_t(records));
 }
 
+void QVTTable::setKeyIndexOnDemand(bool onDemand)
+{
+    need(d, "setKeyIndexOnDemand");
+    if (d->idIndexOnDemand == onDemand)
+        return;
+    d->idIndexOnDemand = onDemand;
+    if (onDemand) {
+        d->idIndex.clear();
+        d->idIndexValid = false;
+    }
+}
+
 void QVTTable::insert(int position, const QVTRecord &record)
 {
     need(d, "insert");

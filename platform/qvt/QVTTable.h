@@ -69,6 +69,11 @@ public:
     // Room for records in all: appends up to that count neither move the
     // record list nor grow the key index (a smaller count changes nothing).
     void reserve(int records);
+    // For a table seldom looked up by key: its key index is built at the
+    // first lookup by key (findByID64, links to it) and kept up from then
+    // on, until a rollback, sort or clear drops it again; appends before
+    // then file no keys.
+    void setKeyIndexOnDemand(bool onDemand);
     void insert(int position, const QVTRecord &record);
     // Copies records by field name into new records of this table. The key
     // keeps the source's value when the source has a field of its name.

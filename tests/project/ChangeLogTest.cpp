@@ -435,6 +435,11 @@ TEST_F(ChangeLogTest, ALongAppendLogsEachKeyOnceAcrossItsBatches)
         EXPECT_EQ(changeLog.records(i).asInteger(QStringLiteral("action")), 1);
     }
     EXPECT_EQ(logged, expected);
+    // Edits find the entries listed before and after the log's index grew:
+    // an inserted record's entry says all.
+    for (int i : {0, 5, 300, 511, 600, 699})
+        list.records(i).setAsString(QStringLiteral("name"), QStringLiteral("edited"));
+    EXPECT_EQ(changeLog.recordCount(), logged.size());
 }
 
 // The log's rows come, go and change behind the log's back: an edit must
@@ -510,6 +515,28 @@ TEST_F(ChangeLogTest, EditsFindTheirEntryWhateverMovedTheLogsRows)
          },
          // the other record's name joins the rewritten entry
          {{"quillon", 2, {"name"}}, {"quillon", 2, {"order_no"}}}},
+        // The removed entry goes (no handle kept, and the other record's
+        // new entry is the one last written): a look-up of its old id must
+        // not reach it.
+        {"the entry's record id rewritten, and the entry removed",
+         [](QVTModel &, QVTTable &changeLog, QVTRecord &entry, QVTRecord &other) {
+             entry.setAsUInt64(QStringLiteral("record_id"), other.id64());
+             changeLog.remove(entry);
+             entry = QVTRecord();
+             other.setAsString(QStringLiteral("name"), QStringLiteral("m"));
+         },
+         {{"quillon", 2, {"name"}}, {"quillon", 2, {"order_no"}}}},
+        {"the entry's record id rewritten while events were off, and the entry removed",
+         [](QVTModel &m, QVTTable &changeLog, QVTRecord &entry, QVTRecord &other) {
+             const int mode = m.mode();
+             m.setMode(qmDesign);
+             entry.setAsUInt64(QStringLiteral("record_id"), 12345);
+             m.setMode(mode);
+             changeLog.remove(entry);
+             entry = QVTRecord();
+             other.setAsString(QStringLiteral("name"), QStringLiteral("m"));
+         },
+         {{"quillon", 2, {"name"}}, {"quillon", 2, {"order_no"}}}},
     };
     for (const Move &c : moves) {
         SCOPED_TRACE(c.name);
@@ -540,6 +567,28 @@ TEST_F(ChangeLogTest, EditsFindTheirEntryWhateverMovedTheLogsRows)
         EXPECT_TRUE(ids.contains(existing.id64()) && ids.contains(other.id64()));
         log.detach();
     }
+}
+
+// The log keeps no row of its own alive: rows a rollback takes back go with
+// it.
+TEST_F(ChangeLogTest, RowsTakenBackByARollbackAreLetGo)
+{
+    const QVTTable changeLog = tableOf(model, "change_log");
+    existing.setAsString(QStringLiteral("name"), QStringLiteral("kept"));
+    ASSERT_EQ(changeLog.recordCount(), 1);
+    model.beginTransaction();
+    QVTRecord added = tableOf(model, "quillon").newRecord();
+    tableOf(model, "quillon").append(added);
+    added.setAsString(QStringLiteral("name"), QStringLiteral("gone"));
+    ASSERT_EQ(changeLog.recordCount(), 2);
+    const std::weak_ptr<qvtd::RecordData> row = changeLog.records(1).data();
+    model.rollback();
+    EXPECT_TRUE(row.expired());
+    // and the log goes on finding its entries
+    existing.setAsInteger(QStringLiteral("order_no"), 2);
+    const QList<Row> got = rows();
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].fields, QStringList({"name", "order_no"}));
 }
 
 // Edits made inside a batch leave the log as the same edits made one by one:

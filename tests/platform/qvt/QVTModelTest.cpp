@@ -210,32 +210,79 @@ TEST(QVTTableRecords, KeysOrderAndRemoval)
 
 TEST(QVTTableRecords, KeyLookupsMatchAScanAfterManyChanges)
 {
-    // few distinct keys: long probe runs, repeated keys, removals inside runs
-    Fixture f(false);
-    std::mt19937 rng(7);
-    const quint64 keys = 300;
-    for (int i = 0; i < 1500; ++i)
-        f.addTask(rng() % keys + 1, 0, QString(), i);
-    f.schedule.findByID64(1); // index built
-    for (int step = 0; step < 1500; ++step) {
-        QVTRecord r = f.schedule.records(int(rng() % quint32(f.schedule.recordCount())));
-        switch (rng() % 3) {
-        case 0:
-            f.schedule.remove(r);
-            break;
-        case 1:
-            r.setID64(rng() % keys + 1);
-            break;
-        default:
-            f.addTask(rng() % keys + 1, 0, QString(), step);
+    // few distinct keys: long probe runs, repeated keys, removals inside
+    // runs; with the key index kept from the start and built on demand,
+    // looked up at random moments between appends, list appends, sorts,
+    // clears and rolled-back transactions
+    for (bool onDemand : {false, true}) {
+        SCOPED_TRACE(onDemand);
+        Fixture f;
+        if (onDemand)
+            f.schedule.setKeyIndexOnDemand(true);
+        std::mt19937 rng(7);
+        const quint64 keys = 300;
+        for (int i = 0; i < 1500; ++i)
+            f.addTask(rng() % keys + 1, 0, QString(), i);
+        if (!onDemand)
+            f.schedule.findByID64(1); // index built
+        auto expectScan = [&](quint64 k, int step) {
+            QVTRecord first;
+            for (int i = 0; i < f.schedule.recordCount() && first.isNull(); ++i)
+                if (f.schedule.records(i).id64() == k)
+                    first = f.schedule.records(i);
+            EXPECT_EQ(f.schedule.findByID64(k), first) << "key " << k << " step " << step;
+        };
+        for (int step = 0; step < 1500; ++step) {
+            if (f.schedule.recordCount() == 0)
+                f.addTask(rng() % keys + 1, 0, QString(), step);
+            QVTRecord r = f.schedule.records(int(rng() % quint32(f.schedule.recordCount())));
+            switch (rng() % 16) {
+            case 0:
+            case 1:
+            case 2:
+                f.schedule.remove(r);
+                break;
+            case 3:
+            case 4:
+            case 5:
+                r.setID64(rng() % keys + 1);
+                break;
+            case 6: { // several records in one append
+                QVTRecordList list = QVTRecordList::create();
+                for (int k = 0; k < 3; ++k) {
+                    QVTRecord n = f.schedule.newRecord();
+                    n.setID64(rng() % keys + 1);
+                    list.add(n);
+                }
+                f.schedule.append(list);
+                break;
+            }
+            case 7:
+            case 8:
+                expectScan(rng() % keys + 1, step);
+                break;
+            case 9:
+                if (rng() % 8 == 0)
+                    f.schedule.sort(QStringLiteral("order_no"), rng() % 2 == 0);
+                break;
+            case 10:
+                if (rng() % 64 == 0)
+                    f.schedule.clear();
+                break;
+            case 11: { // changes rolled back, a lookup inside
+                f.model.beginTransaction();
+                f.addTask(rng() % keys + 1, 0, QString(), step);
+                f.schedule.remove(f.schedule.records(0));
+                expectScan(rng() % keys + 1, step);
+                f.model.rollback();
+                break;
+            }
+            default:
+                f.addTask(rng() % keys + 1, 0, QString(), step);
+            }
         }
-    }
-    std::map<quint64, QVTRecord> first;
-    for (int i = f.schedule.recordCount() - 1; i >= 0; --i)
-        first[f.schedule.records(i).id64()] = f.schedule.records(i);
-    for (quint64 k = 0; k <= keys + 1; ++k) {
-        const auto it = first.find(k);
-        EXPECT_EQ(f.schedule.findByID64(k), it == first.end() ? QVTRecord() : it->second) << k;
+        for (quint64 k = 0; k <= keys + 1; ++k)
+            expectScan(k, -1);
     }
 }
 
