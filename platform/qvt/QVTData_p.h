@@ -4,6 +4,7 @@
 #include "QVTCells_p.h"
 #include "QVTEventList.h"
 #include "QVTIdIndex_p.h"
+#include "QVTRecordPool_p.h"
 #include "QVTTypes.h"
 
 #include <QHash>
@@ -104,6 +105,7 @@ struct TableSchemaData {
     mutable quint64 defaultedVersion = ~quint64(0);
     mutable size_t defaultedCount = 0;
     const std::vector<int> &defaultedFields() const;
+    RecordPoolRef records; // where its records are made
 
     int findField(const QString &name) const;
     int primaryKeyIndex() const;
