@@ -28,13 +28,7 @@ void rebuildIdIndex(TableData *t)
 static void chainRecord(TableData *t, RecordData *r, quint64 key)
 {
     r->idKey = key;
-    if (RecordData *head = t->idIndex.value(key)) {
-        r->idNext = head;
-        t->idIndex.replace(key, r);
-    } else {
-        r->idNext = nullptr;
-        t->idIndex.insert(key, r);
-    }
+    r->idNext = t->idIndex.file(key, r);
     r->indexed = true;
 }
 

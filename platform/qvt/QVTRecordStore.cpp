@@ -9,6 +9,8 @@
 #include <mutex>
 #include <new>
 
+#include <sys/mman.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #define QVT_ASAN 1
 #elif defined(__has_feature)
@@ -48,6 +50,8 @@ struct Chunk {
     size_t size; // bytes in all
     size_t used; // bytes handed out from the start, this head included
     size_t live; // blocks not in a free list
+    size_t zeroFrom; // bytes from here on were never handed out since mapped
+    bool mapped;
 };
 
 constexpr size_t kGranule = 16;
@@ -58,6 +62,14 @@ constexpr size_t kLargestBlock = 2048; // larger records get a block of their ow
 constexpr size_t kClasses = kLargestBlock / kGranule + 1;
 constexpr size_t kFirstChunk = 2048;
 constexpr size_t kLargestChunk = 256 * 1024;
+#ifdef QVT_ASAN
+// (chunks stay on the heap, where leak checks look for pointers)
+constexpr size_t kMappedChunk = ~size_t(0);
+#else
+// Chunks this large are mapped with their pages at once: cheaper than a
+// fault per page, and their memory starts zeroed.
+constexpr size_t kMappedChunk = 64 * 1024;
+#endif
 #ifdef QVT_ASAN
 // Poisoned bytes behind each record, and freed blocks held back from reuse
 // so that a late use of a freed record still meets poison.
@@ -80,15 +92,16 @@ Chunk *chunkOf(Block *b) { return reinterpret_cast<Chunk *>(bytesOf(b) - b->chun
 class RecordPool
 {
 public:
-    // Called with the lock held.
-    Block *take(size_t bytes)
+    // Called with the lock held; *zeroed tells whether the block is zeroed.
+    Block *take(size_t bytes, bool *zeroed)
     {
         Block *b = m_free[bytes / kGranule];
+        *zeroed = false;
         if (b) {
             openBlock(b);
             unlink(b);
         } else {
-            b = carve(bytes);
+            b = carve(bytes, zeroed);
         }
         ++chunkOf(b)->live;
         return b;
@@ -168,7 +181,7 @@ private:
         if (--c->live == 0 && (c != m_current || !m_held))
             release(c);
     }
-    Block *carve(size_t bytes)
+    Block *carve(size_t bytes, bool *zeroed)
     {
         Chunk *c = m_current;
         if (!c || c->used + bytes > c->size) {
@@ -178,6 +191,7 @@ private:
             m_current = c;
         }
         Block *b = reinterpret_cast<Block *>(bytesOf(c) + c->used);
+        *zeroed = c->used >= c->zeroFrom;
         openBlock(b);
         b->bytes = quint32(bytes);
         b->chunkOffset = quint32(c->used);
@@ -188,18 +202,34 @@ private:
     {
         const size_t size = std::max(m_nextChunk, kChunkHead + bytes);
         m_nextChunk = std::min(m_nextChunk * 2, kLargestChunk);
-        Chunk *c = nullptr;
         if (m_spare && m_spare->size >= size) {
-            c = m_spare;
+            Chunk *c = m_spare;
             m_spare = nullptr;
+            c->zeroFrom = c->size;
+            return reset(c);
+        }
+        Chunk *c;
+        if (size >= kMappedChunk) {
+            void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            if (p == MAP_FAILED)
+                throw std::bad_alloc();
+            c = static_cast<Chunk *>(p);
+            c->mapped = true;
+            c->zeroFrom = kChunkHead;
         } else {
             c = static_cast<Chunk *>(std::malloc(size));
             if (!c)
                 throw std::bad_alloc();
-            c->pool = this;
-            c->size = size;
-            ++m_chunks;
+            c->mapped = false;
+            c->zeroFrom = size;
         }
+        c->pool = this;
+        c->size = size;
+        ++m_chunks;
+        return reset(c);
+    }
+    Chunk *reset(Chunk *c)
+    {
         c->used = kChunkHead;
         c->live = 0;
         QVT_POISON(bytesOf(c) + kChunkHead, c->size - kChunkHead);
@@ -229,7 +259,10 @@ private:
     void freeChunk(Chunk *c)
     {
         QVT_UNPOISON(bytesOf(c) + kChunkHead, c->size - kChunkHead);
-        std::free(c);
+        if (c->mapped)
+            munmap(c, c->size);
+        else
+            std::free(c);
         --m_chunks;
     }
 
@@ -262,6 +295,7 @@ void *RecordPoolRef::allocate(size_t bytes)
 {
     const size_t need = roundUp(sizeof(Block) + bytes + kRedZone);
     Block *b;
+    bool zeroed = false;
     if (need > kLargestBlock) {
         b = static_cast<Block *>(std::malloc(sizeof(Block) + bytes));
         if (!b)
@@ -272,12 +306,13 @@ void *RecordPoolRef::allocate(size_t bytes)
         if (!m_pool)
             m_pool = new RecordPool;
         std::lock_guard<std::mutex> hold(m_pool->lock);
-        b = m_pool->take(need);
+        b = m_pool->take(need, &zeroed);
     }
     void *p = b + 1;
     QVT_POISON(b, sizeof(Block));
     QVT_UNPOISON(p, bytes);
-    std::memset(p, 0, bytes);
+    if (!zeroed)
+        std::memset(p, 0, bytes);
     return p;
 }
 
