@@ -159,6 +159,10 @@ struct TableData {
     std::vector<std::shared_ptr<RecordData>> recs;
     IdIndexOf<RecordData> idIndex;
     bool idIndexValid = true;
+    // Records appended one by one and not yet in idIndex: filed in runs, and
+    // before the index is read (only while idIndexValid; records in it are
+    // in recs).
+    std::vector<RecordData *> unfiled;
     QHash<int, std::shared_ptr<FieldIndex>> fieldIndexes; // by slot
     QHash<int, ColumnExtremes> extremes;                   // by slot
     quint64 nextKey = 0;
@@ -272,6 +276,8 @@ void renumber(TableData *t, int from);
 RecordData *findByKey(TableData *t, quint64 key);
 void rebuildIdIndex(TableData *t);
 void indexRecord(TableData *t, RecordData *r);
+// As indexRecord for a record just appended, filed with others later.
+void indexAppended(TableData *t, RecordData *r);
 // Builds the id index of a table just read, keys[i] being the key of its
 // i-th record.
 void indexLoaded(TableData *t, const std::vector<quint64> &keys);

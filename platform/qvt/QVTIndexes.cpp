@@ -13,6 +13,7 @@ void renumber(TableData *t, int from)
 
 void rebuildIdIndex(TableData *t)
 {
+    t->unfiled.clear();
     if (t->recs.empty())
         t->idIndex.dropKeys(); // emptied tables are often filled again
     else
@@ -38,9 +39,47 @@ void indexRecord(TableData *t, RecordData *r)
         chainRecord(t, r, recordKey(r));
 }
 
+// Files the waiting records, their slots fetched some keys ahead so that
+// the misses of a run overlap.
+static void fileUnfiled(TableData *t)
+{
+    std::vector<RecordData *> &run = t->unfiled;
+    if (run.empty())
+        return;
+    t->idIndex.growFor(t->recs.size());
+    constexpr size_t kAhead = 16;
+    quint64 keys[kAhead];
+    const size_t n = run.size();
+    for (size_t k = 0; k < std::min(n, kAhead); ++k) {
+        keys[k] = recordKey(run[k]);
+        t->idIndex.prefetch(keys[k]);
+    }
+    for (size_t k = 0; k < n; ++k) {
+        const quint64 key = keys[k % kAhead];
+        if (k + kAhead < n) {
+            keys[k % kAhead] = recordKey(run[k + kAhead]);
+            t->idIndex.prefetch(keys[k % kAhead]);
+        }
+        chainRecord(t, run[k], key);
+    }
+    run.clear();
+}
+
+void indexAppended(TableData *t, RecordData *r)
+{
+    constexpr size_t kRun = 64;
+    if (!t->idIndexValid)
+        return;
+    t->unfiled.push_back(r);
+    t->idIndex.prefetch(recordKey(r));
+    if (t->unfiled.size() >= kRun)
+        fileUnfiled(t);
+}
+
 void indexLoaded(TableData *t, const std::vector<quint64> &keys)
 {
     const size_t n = std::min(keys.size(), t->recs.size());
+    t->unfiled.clear();
     t->idIndex.clear();
     t->idIndex.reserve(n);
     t->idIndexValid = true;
@@ -59,7 +98,10 @@ void indexLoaded(TableData *t, const std::vector<quint64> &keys)
 
 void unindexRecord(TableData *t, RecordData *r)
 {
-    if (!t->idIndexValid || !r->indexed)
+    if (!t->idIndexValid)
+        return;
+    fileUnfiled(t);
+    if (!r->indexed)
         return;
     r->indexed = false;
     RecordData *head = t->idIndex.value(r->idKey);
@@ -85,6 +127,7 @@ RecordData *findByKey(TableData *t, quint64 key)
 {
     if (!t->idIndexValid)
         rebuildIdIndex(t);
+    fileUnfiled(t);
     RecordData *best = t->idIndex.value(key);
     if (!best)
         return nullptr;

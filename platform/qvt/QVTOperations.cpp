@@ -136,7 +136,10 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
         r->pos = int(at + k);
         if (r->values.size() < t->schema->nextSlot)
             r->values.resize(t->schema->nextSlot);
-        indexRecord(t.get(), r.get());
+        if (recs.size() == 1)
+            indexAppended(t.get(), r.get());
+        else
+            indexRecord(t.get(), r.get());
         bumpCounter(t.get(), r.get());
         if (undoable)
             journal(m, UndoOp{UndoOp::Added, t, r, -1, QVariant(), -1, {}});

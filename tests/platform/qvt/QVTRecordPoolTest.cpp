@@ -132,6 +132,86 @@ TEST(QVTRecordPool, RecordsKeepTheirValuesThroughFreesReuseRollbacksAndTheirMode
         EXPECT_EQ(kept[k].asInteger(1), int(k) * 7);
 }
 
+TEST(QVTRecordPool, KeysOfRecordsAppendedOneByOneAreFoundWhateverCameBetween)
+{
+    // Steps between runs of single appends; after each, every key must find
+    // the first record of that key in table order, and removed keys none.
+    enum Step { Look, RemoveSome, RewriteKeys, RolledBack, Clear };
+    const Step steps[] = {Look, RemoveSome, Look, RewriteKeys, RolledBack, RemoveSome, Clear, Look, RewriteKeys, RolledBack};
+    Rows m;
+    quint64 seed = 7;
+    auto nextKey = [&] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (seed >> 20) % 5000 + 1; // repeats now and then
+    };
+    std::vector<quint64> gone;
+    auto expectFound = [&](const char *when) {
+        SCOPED_TRACE(when);
+        for (int i = 0; i < m.t.recordCount(); ++i) {
+            const quint64 key = m.t.records(i).id64();
+            const QVTRecord found = m.t.findByID64(key);
+            ASSERT_TRUE(found) << key;
+            EXPECT_EQ(found.id64(), key);
+            EXPECT_LE(found.recNo(), i) << key;
+            if (found.recNo() < i)
+                continue;
+            for (int j = 0; j < i; ++j)
+                ASSERT_NE(m.t.records(j).id64(), key) << "an earlier record of key " << key;
+        }
+        for (quint64 key : gone) {
+            bool inTable = false;
+            for (int i = 0; i < m.t.recordCount() && !inTable; ++i)
+                inTable = m.t.records(i).id64() == key;
+            EXPECT_EQ(bool(m.t.findByID64(key)), inTable) << key;
+        }
+    };
+    auto appendSome = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            QVTRecord r = makeRow(m.t, i);
+            r.setID64(nextKey());
+            m.t.append(r);
+        }
+    };
+    int round = 0;
+    for (Step step : steps) {
+        SCOPED_TRACE(round++);
+        appendSome(37 + 29 * round);
+        switch (step) {
+        case Look:
+            break;
+        case RemoveSome:
+            for (int i = m.t.recordCount() - 1; i >= 0; i -= 3) {
+                gone.push_back(m.t.records(i).id64());
+                m.t.remove(m.t.records(i));
+            }
+            break;
+        case RewriteKeys:
+            for (int i = 0; i < m.t.recordCount(); i += 5) {
+                gone.push_back(m.t.records(i).id64());
+                m.t.records(i).setID64(nextKey());
+            }
+            appendSome(10);
+            break;
+        case RolledBack:
+            m.model.beginTransaction();
+            appendSome(100);
+            for (int i = 0; i < m.t.recordCount(); i += 7)
+                m.t.records(i).setID64(nextKey());
+            expectFound("in the transaction");
+            appendSome(3);
+            m.model.rollback();
+            break;
+        case Clear:
+            for (int i = 0; i < m.t.recordCount(); ++i)
+                gone.push_back(m.t.records(i).id64());
+            m.t.clear();
+            appendSome(5);
+            break;
+        }
+        expectFound("after the step");
+    }
+}
+
 #ifdef QVT_TEST_ASAN
 
 namespace {
