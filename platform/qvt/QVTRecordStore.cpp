@@ -178,8 +178,15 @@ private:
         openBlock(b);
         Chunk *c = chunkOf(b);
         link(b);
-        if (--c->live == 0 && (c != m_current || !m_held))
+        if (--c->live != 0)
+            return;
+        if (c != m_current || !m_held) {
             release(c);
+        } else if (m_spare) {
+            // one empty chunk a pool keeps at the most
+            freeChunk(m_spare);
+            m_spare = nullptr;
+        }
     }
     Block *carve(size_t bytes, bool *zeroed)
     {
@@ -247,7 +254,8 @@ private:
         }
         if (c == m_current)
             m_current = nullptr;
-        if (m_held && (!m_spare || m_spare->size < c->size)) {
+        const bool emptyCurrent = m_current && m_current->live == 0;
+        if (m_held && !emptyCurrent && (!m_spare || m_spare->size < c->size)) {
             if (m_spare)
                 freeChunk(m_spare);
             m_spare = c;
@@ -268,7 +276,7 @@ private:
 
     Block *m_free[kClasses] = {};
     Chunk *m_current = nullptr;
-    Chunk *m_spare = nullptr; // the largest chunk emptied, for the next one
+    Chunk *m_spare = nullptr; // an emptied chunk for the next one; one empty chunk at the most
     size_t m_nextChunk = kFirstChunk;
     size_t m_chunks = 0;
     bool m_held = true;
