@@ -106,6 +106,13 @@ struct TableSchemaData {
     mutable size_t defaultedCount = 0;
     const std::vector<int> &defaultedFields() const;
     RecordPoolRef records; // where its records are made
+    // findField in another schema for each of this one's fields, as of
+    // both schemas' versions (see fieldsIn).
+    mutable std::vector<int> fromFields;
+    mutable const TableSchemaData *fromSchema = nullptr;
+    mutable quint64 fromVersion = 0;
+    mutable quint64 fromOwnVersion = 0;
+    const std::vector<int> &fieldsIn(const TableSchemaData &other) const;
 
     int findField(const QString &name) const;
     int primaryKeyIndex() const;

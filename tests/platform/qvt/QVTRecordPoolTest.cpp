@@ -1,6 +1,7 @@
 // Records made in their schema's blocks: values through frees, reuse,
 // rollbacks and the end of their model; under AddressSanitizer a freed
-// record and the bytes past a record stay unreadable.
+// record and the bytes past a record stay unreadable. Keys of records
+// appended one by one; assign between tables as field names change.
 #include "QVTData_p.h"
 #include "QVTTestFixture.h"
 
@@ -132,7 +133,7 @@ TEST(QVTRecordPool, RecordsKeepTheirValuesThroughFreesReuseRollbacksAndTheirMode
         EXPECT_EQ(kept[k].asInteger(1), int(k) * 7);
 }
 
-TEST(QVTRecordPool, KeysOfRecordsAppendedOneByOneAreFoundWhateverCameBetween)
+TEST(QVTIdIndex, KeysOfRecordsAppendedOneByOneAreFoundWhateverCameBetween)
 {
     // Steps between runs of single appends; after each, every key must find
     // the first record of that key in table order, and removed keys none.
@@ -209,6 +210,46 @@ TEST(QVTRecordPool, KeysOfRecordsAppendedOneByOneAreFoundWhateverCameBetween)
             break;
         }
         expectFound("after the step");
+    }
+}
+
+TEST(QVTRecordAssign, AssignFromAnotherTableFollowsItsFieldNamesAsTheyChange)
+{
+    // Fields matched by name (exact, then case, then "_"), in another order;
+    // each assign sees the names the source has at that moment.
+    Rows m;
+    m.model.setMode(qmDesign);
+    QVTTable src = m.model.databases(0).tables().New(qtkNormal);
+    src.setName(QStringLiteral("src"));
+    addField(src, qfkPrimaryKey, QStringLiteral("id"), qdtUInt64);
+    addField(src, qfkData, QStringLiteral("OTHER"), qdtString);
+    addField(src, qfkData, QStringLiteral("te_xt"), qdtMemo);
+    addField(src, qfkData, QStringLiteral("count"), qdtInteger);
+    m.model.databases(0).tables().add(src);
+    m.model.setMode(qmNormal);
+    QVTRecord from = src.newRecord();
+    from.setAsString(1, QStringLiteral("other"));
+    from.setAsString(2, QStringLiteral("a text"));
+    from.setAsInteger(3, 12);
+    src.append(from);
+
+    struct Case {
+        const char *rename; // the source's field 3 gets this name first
+        int n;              // what field "n" then reads
+    };
+    const Case cases[] = {{"count", 0}, {"n", 12}, {"N", 12}, {"_n_", 12}, {"m", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rename);
+        src.tableSchema().fieldSchemas().items(3).setFieldName(QString::fromLatin1(c.rename));
+        for (bool inTable : {false, true}) {
+            QVTRecord to = m.t.newRecord();
+            if (inTable)
+                m.t.append(to);
+            to.assign(from);
+            EXPECT_EQ(to.asInteger(1), c.n);
+            EXPECT_EQ(to.asString(2), QStringLiteral("a text"));
+            EXPECT_EQ(to.asString(3), QStringLiteral("other"));
+        }
     }
 }
 
