@@ -52,6 +52,7 @@ struct Chunk {
     size_t live; // blocks not in a free list
     size_t zeroFrom; // bytes from here on were never handed out since mapped
     bool mapped;
+    Chunk *nextSpare; // while empty and kept
 };
 
 constexpr size_t kGranule = 16;
@@ -134,9 +135,11 @@ public:
 #endif
         if (m_current && m_current->live == 0)
             release(m_current);
-        if (m_spare)
-            freeChunk(m_spare);
-        m_spare = nullptr;
+        while (Chunk *c = m_spares) {
+            m_spares = c->nextSpare;
+            freeChunk(c);
+        }
+        m_spareBytes = 0;
         return m_chunks == 0;
     }
 
@@ -178,15 +181,8 @@ private:
         openBlock(b);
         Chunk *c = chunkOf(b);
         link(b);
-        if (--c->live != 0)
-            return;
-        if (c != m_current || !m_held) {
+        if (--c->live == 0 && (c != m_current || !m_held))
             release(c);
-        } else if (m_spare) {
-            // one empty chunk a pool keeps at the most
-            freeChunk(m_spare);
-            m_spare = nullptr;
-        }
     }
     Block *carve(size_t bytes, bool *zeroed)
     {
@@ -209,9 +205,11 @@ private:
     {
         const size_t size = std::max(m_nextChunk, kChunkHead + bytes);
         m_nextChunk = std::min(m_nextChunk * 2, kLargestChunk);
-        if (m_spare && m_spare->size >= size) {
-            Chunk *c = m_spare;
-            m_spare = nullptr;
+        if (m_spares && m_spares->size >= size) {
+            Chunk *c = m_spares;
+            m_spares = c->nextSpare;
+            m_spareBytes -= c->size;
+            m_usedBytes += c->size;
             c->zeroFrom = c->size;
             return reset(c);
         }
@@ -233,6 +231,7 @@ private:
         c->pool = this;
         c->size = size;
         ++m_chunks;
+        m_usedBytes += size;
         return reset(c);
     }
     Chunk *reset(Chunk *c)
@@ -254,11 +253,13 @@ private:
         }
         if (c == m_current)
             m_current = nullptr;
-        const bool emptyCurrent = m_current && m_current->live == 0;
-        if (m_held && !emptyCurrent && (!m_spare || m_spare->size < c->size)) {
-            if (m_spare)
-                freeChunk(m_spare);
-            m_spare = c;
+        m_usedBytes -= c->size;
+        // Emptied chunks are kept for the next records, up to as many bytes
+        // as the pool still uses (records freed and made again in rounds).
+        if (m_held && m_spareBytes + c->size <= std::max(kLargestChunk, m_usedBytes)) {
+            c->nextSpare = m_spares;
+            m_spares = c;
+            m_spareBytes += c->size;
             QVT_POISON(bytesOf(c) + kChunkHead, c->size - kChunkHead);
         } else {
             freeChunk(c);
@@ -276,7 +277,9 @@ private:
 
     Block *m_free[kClasses] = {};
     Chunk *m_current = nullptr;
-    Chunk *m_spare = nullptr; // an emptied chunk for the next one; one empty chunk at the most
+    Chunk *m_spares = nullptr; // emptied chunks kept, by nextSpare
+    size_t m_spareBytes = 0;
+    size_t m_usedBytes = 0; // of the chunks not kept empty
     size_t m_nextChunk = kFirstChunk;
     size_t m_chunks = 0;
     bool m_held = true;
