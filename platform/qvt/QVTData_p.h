@@ -4,6 +4,7 @@
 #include "QVTCells_p.h"
 #include "QVTEventList.h"
 #include "QVTIdIndex_p.h"
+#include "QVTRecordPool_p.h"
 #include "QVTTypes.h"
 
 #include <QHash>
@@ -104,6 +105,14 @@ struct TableSchemaData {
     mutable quint64 defaultedVersion = ~quint64(0);
     mutable size_t defaultedCount = 0;
     const std::vector<int> &defaultedFields() const;
+    RecordPoolRef records; // where its records are made
+    // findField in another schema for each of this one's fields, as of
+    // both schemas' versions (see fieldsIn).
+    mutable std::vector<int> fromFields;
+    mutable const TableSchemaData *fromSchema = nullptr;
+    mutable quint64 fromVersion = 0;
+    mutable quint64 fromOwnVersion = 0;
+    const std::vector<int> &fieldsIn(const TableSchemaData &other) const;
 
     int findField(const QString &name) const;
     int primaryKeyIndex() const;
@@ -158,6 +167,10 @@ struct TableData {
     IdIndexOf<RecordData> idIndex;
     bool idIndexValid = true;
     bool idIndexOnDemand = false; // see QVTTable::setKeyIndexOnDemand
+    // Records appended one by one and not yet in idIndex: filed in runs, and
+    // before the index is read (only while idIndexValid; records in it are
+    // in recs).
+    std::vector<RecordData *> unfiled;
     QHash<int, std::shared_ptr<FieldIndex>> fieldIndexes; // by slot
     QHash<int, ColumnExtremes> extremes;                   // by slot
     quint64 nextKey = 0;
@@ -274,6 +287,8 @@ RecordData *findByKey(TableData *t, quint64 key);
 // on demand, drops the index until the next lookup.
 void rebuildIdIndex(TableData *t);
 void indexRecord(TableData *t, RecordData *r);
+// As indexRecord for a record just appended, filed with others later.
+void indexAppended(TableData *t, RecordData *r);
 // Builds the id index of a table just read, keys[i] being the key of its
 // i-th record.
 void indexLoaded(TableData *t, const std::vector<quint64> &keys);

@@ -62,6 +62,27 @@ public:
         place(hash(key), rec);
         ++m_count;
     }
+    // Files rec (rec->idKey is key) as the key's record in one probe; gives
+    // the record filed under the key before, or null for a new key.
+    R *file(quint64 key, R *rec)
+    {
+        if ((m_count + 1) * 4 > m_slots.size() * 3)
+            rehash(std::max(capacityFor(m_count + 1), m_slots.size() * 2));
+        widenFor(rec);
+        const quint64 h = hash(key);
+        for (size_t i = home(h);; i = next(i)) {
+            const quint64 s = m_slots[i];
+            if (!s) {
+                m_slots[i] = pack(h, rec);
+                ++m_count;
+                return nullptr;
+            }
+            if (tagMatches(s, h) && record(s)->idKey == key) {
+                m_slots[i] = pack(h, rec);
+                return record(s);
+            }
+        }
+    }
     void erase(quint64 key)
     {
         size_t i = slotOf(key);
@@ -126,7 +147,7 @@ private:
                 return i;
         }
     }
-    void place(quint64 h, R *rec)
+    void widenFor(R *rec)
     {
         if (m_tagged && (quint64(reinterpret_cast<quintptr>(rec)) & ~kAddressMask)) {
             // an address wider than 48 bits: keys are compared on every probe
@@ -134,6 +155,10 @@ private:
             for (quint64 &s : m_slots)
                 s &= kAddressMask;
         }
+    }
+    void place(quint64 h, R *rec)
+    {
+        widenFor(rec);
         size_t i = home(h);
         while (m_slots[i])
             i = next(i);
@@ -149,8 +174,11 @@ private:
         std::vector<quint64>(cap, 0).swap(m_slots);
         // the keys first, reads of many records in flight at once
         std::vector<quint64> hashes(recs.size());
-        for (size_t k = 0; k < recs.size(); ++k)
+        for (size_t k = 0; k < recs.size(); ++k) {
+            if (k + 16 < recs.size())
+                __builtin_prefetch(&recs[k + 16]->idKey);
             hashes[k] = hash(recs[k]->idKey);
+        }
         for (size_t k = 0; k < recs.size(); ++k) {
             if (k + 8 < recs.size())
                 __builtin_prefetch(&m_slots[home(hashes[k + 8])]);

@@ -13,6 +13,7 @@ void renumber(TableData *t, int from)
 
 static void buildIdIndex(TableData *t)
 {
+    t->unfiled.clear();
     if (t->recs.empty())
         t->idIndex.dropKeys(); // emptied tables are often filled again
     else
@@ -31,6 +32,7 @@ void rebuildIdIndex(TableData *t)
         buildIdIndex(t);
         return;
     }
+    t->unfiled.clear();
     t->idIndex.clear();
     t->idIndexValid = false;
 }
@@ -38,13 +40,7 @@ void rebuildIdIndex(TableData *t)
 static void chainRecord(TableData *t, RecordData *r, quint64 key)
 {
     r->idKey = key;
-    if (RecordData *head = t->idIndex.value(key)) {
-        r->idNext = head;
-        t->idIndex.replace(key, r);
-    } else {
-        r->idNext = nullptr;
-        t->idIndex.insert(key, r);
-    }
+    r->idNext = t->idIndex.file(key, r);
     r->indexed = true;
 }
 
@@ -54,9 +50,47 @@ void indexRecord(TableData *t, RecordData *r)
         chainRecord(t, r, recordKey(r));
 }
 
+// Files the waiting records, their slots fetched some keys ahead so that
+// the misses of a run overlap.
+static void fileUnfiled(TableData *t)
+{
+    std::vector<RecordData *> &run = t->unfiled;
+    if (run.empty())
+        return;
+    t->idIndex.growFor(t->recs.size());
+    constexpr size_t kAhead = 16;
+    quint64 keys[kAhead];
+    const size_t n = run.size();
+    for (size_t k = 0; k < std::min(n, kAhead); ++k) {
+        keys[k] = recordKey(run[k]);
+        t->idIndex.prefetch(keys[k]);
+    }
+    for (size_t k = 0; k < n; ++k) {
+        const quint64 key = keys[k % kAhead];
+        if (k + kAhead < n) {
+            keys[k % kAhead] = recordKey(run[k + kAhead]);
+            t->idIndex.prefetch(keys[k % kAhead]);
+        }
+        chainRecord(t, run[k], key);
+    }
+    run.clear();
+}
+
+void indexAppended(TableData *t, RecordData *r)
+{
+    constexpr size_t kRun = 64;
+    if (!t->idIndexValid)
+        return;
+    t->unfiled.push_back(r);
+    t->idIndex.prefetch(recordKey(r));
+    if (t->unfiled.size() >= kRun)
+        fileUnfiled(t);
+}
+
 void indexLoaded(TableData *t, const std::vector<quint64> &keys)
 {
     const size_t n = std::min(keys.size(), t->recs.size());
+    t->unfiled.clear();
     t->idIndex.clear();
     t->idIndex.reserve(n);
     t->idIndexValid = true;
@@ -75,7 +109,10 @@ void indexLoaded(TableData *t, const std::vector<quint64> &keys)
 
 void unindexRecord(TableData *t, RecordData *r)
 {
-    if (!t->idIndexValid || !r->indexed)
+    if (!t->idIndexValid)
+        return;
+    fileUnfiled(t);
+    if (!r->indexed)
         return;
     r->indexed = false;
     RecordData *head = t->idIndex.value(r->idKey);
@@ -101,6 +138,7 @@ RecordData *findByKey(TableData *t, quint64 key)
 {
     if (!t->idIndexValid)
         buildIdIndex(t);
+    fileUnfiled(t);
     RecordData *best = t->idIndex.value(key);
     if (!best)
         return nullptr;

@@ -76,6 +76,19 @@ int TableSchemaData::findField(const QString &name) const
     return found;
 }
 
+const std::vector<int> &TableSchemaData::fieldsIn(const TableSchemaData &other) const
+{
+    if (fromSchema != &other || fromVersion != other.version || fromOwnVersion != version || fromFields.size() != fields.size()) {
+        fromFields.clear();
+        for (const auto &f : fields)
+            fromFields.push_back(other.findField(f->name));
+        fromSchema = &other;
+        fromVersion = other.version;
+        fromOwnVersion = version;
+    }
+    return fromFields;
+}
+
 int TableSchemaData::primaryKeyIndex() const
 {
     if (pkIndex >= 0 && size_t(pkIndex) < fields.size())

@@ -136,7 +136,10 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
         r->pos = int(at + k);
         if (r->values.size() < t->schema->nextSlot)
             r->values.resize(t->schema->nextSlot);
-        indexRecord(t.get(), r.get());
+        if (recs.size() == 1)
+            indexAppended(t.get(), r.get());
+        else
+            indexRecord(t.get(), r.get());
         bumpCounter(t.get(), r.get());
     }
     // One step for the whole append.
@@ -532,6 +535,9 @@ std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t, size_
             }
             key = t->nextKey++;
         }
+        // the record is appended soon: its key's slot is fetched meanwhile
+        if (t->idIndexValid)
+            t->idIndex.prefetch(key);
         // as toStorage stores a 64-bit key in an integer field
         if (pk->dataType == qdtUInt64)
             r->values.setNumber(pk->slot, key, CellStore::UInt);

@@ -7,6 +7,7 @@
 #include "QVTRecordList.h"
 #include "QVTTable.h"
 
+#include <QVarLengthArray>
 #include <QHash>
 #include <algorithm>
 #include <cmath>
@@ -425,8 +426,15 @@ void QVTRecord::assign(const QVTRecord &other)
         }
         return;
     }
+    // the field map once; a write's events could edit the source schema
+    const TableSchemaData &from = *other.d->schema;
+    const quint64 fromVersion = from.version;
+    const std::vector<int> &map = d->schema->fieldsIn(from);
+    const QVarLengthArray<int, 64> srcOf(map.begin(), map.end());
+    int i = 0;
     for (const auto &f : d->schema->fields) {
-        const int src = other.d->schema->findField(f->name);
+        const int src = from.version == fromVersion && i < srcOf.size() ? srcOf[i] : from.findField(f->name);
+        ++i;
         if (src < 0)
             continue;
         const auto &sf = other.d->schema->fields[size_t(src)];

@@ -265,6 +265,7 @@ void QVTTable::setKeyIndexOnDemand(bool onDemand)
         return;
     d->idIndexOnDemand = onDemand;
     if (onDemand) {
+        d->unfiled.clear();
         d->idIndex.clear();
         d->idIndexValid = false;
     }

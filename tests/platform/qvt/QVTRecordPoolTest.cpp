@@ -1,0 +1,308 @@
+// Records made in their schema's blocks: values through frees, reuse,
+// rollbacks and the end of their model; under AddressSanitizer a freed
+// record and the bytes past a record stay unreadable. Keys of records
+// appended one by one; assign between tables as field names change.
+#include "QVTData_p.h"
+#include "QVTTestFixture.h"
+
+#include <QvtFields.h>
+#include <QVT.h>
+
+#include <memory>
+#include <vector>
+#include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QVT_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QVT_TEST_ASAN 1
+#endif
+#endif
+
+using testsupport::addField;
+
+namespace {
+
+struct Rows {
+    QVTModel model;
+    QVTTable t;
+    Rows()
+    {
+        model = qvtEngine().createModel(false, EVLEngine());
+        model.setMode(qmDesign);
+        QVTDatabase db = model.New(QStringLiteral("DB"), QStringLiteral("rows"));
+        model.add(db);
+        t = db.tables().New(qtkNormal);
+        t.setName(QStringLiteral("rows"));
+        addField(t, qfkPrimaryKey, QStringLiteral("id"), qdtUInt64);
+        addField(t, qfkData, QStringLiteral("n"), qdtInteger);
+        addField(t, qfkData, QStringLiteral("text"), qdtMemo);
+        addField(t, qfkData, QStringLiteral("other"), qdtString);
+        db.tables().add(t);
+        model.setMode(qmNormal);
+    }
+};
+
+// Texts of lengths around the sizes a block takes: inline, packed, and
+// past the largest pooled block, where a record gets one of its own.
+QByteArray textOf(int i)
+{
+    static const int lengths[] = {0, 5, 9, 40, 200, 1900, 2100, 6000};
+    const int len = lengths[i % int(sizeof lengths / sizeof *lengths)];
+    QByteArray s(len, 'a' + char(i % 26));
+    if (len > 0)
+        s[0] = char('0' + i % 10);
+    return s;
+}
+
+QVTRecord makeRow(const QVTTable &t, int i)
+{
+    const QByteArray s = textOf(i);
+    QVTRecord r = t.newRecord({{2, s.constData(), s.size()}});
+    r.setAsInteger(1, i);
+    return r;
+}
+
+void expectRow(const QVTRecord &r, int i)
+{
+    EXPECT_EQ(r.asInteger(1), i);
+    EXPECT_EQ(r.asString(2), QString::fromLatin1(textOf(i)));
+    EXPECT_TRUE(r.dataIsNull(3));
+}
+
+} // namespace
+
+TEST(QVTRecordPool, RecordsKeepTheirValuesThroughFreesReuseRollbacksAndTheirModelsEnd)
+{
+    constexpr int kRows = 3000;
+    std::vector<QVTRecord> kept; // every seventh row, by number
+    {
+        Rows m;
+        QVTRecordList rows = QVTRecordList::create();
+        for (int i = 0; i < kRows; ++i)
+            rows.add(makeRow(m.t, i));
+        m.t.append(rows);
+        rows = QVTRecordList::create();
+        for (int i = 0; i < kRows; i += 7)
+            kept.push_back(m.t.records(i));
+
+        // removed rows that undo holds come back whole
+        m.model.beginTransaction();
+        for (int i = kRows - 1; i >= 0; i -= 2)
+            m.t.remove(m.t.records(i));
+        for (int i = 0; i < 500; ++i)
+            m.t.append(makeRow(m.t, kRows + i));
+        m.model.rollback();
+        ASSERT_EQ(m.t.recordCount(), kRows);
+        for (int i = 0; i < kRows; i += 13) {
+            SCOPED_TRACE(i);
+            expectRow(m.t.records(i), i);
+        }
+
+        // rows freed for good; the next ones reuse their room and start empty
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            for (int i = m.t.recordCount() - 1; i >= 0; i -= 2)
+                m.t.remove(m.t.records(i));
+            const int left = m.t.recordCount();
+            for (int i = 0; i < left; ++i) {
+                QVTRecord r = m.t.newRecord();
+                for (int f = 1; f < 4; ++f)
+                    EXPECT_TRUE(r.dataIsNull(f)) << i << " " << f;
+                const QByteArray s = textOf(i + round);
+                r.setAsString(3, QString::fromLatin1(s));
+                m.t.append(r);
+            }
+            for (int i = 0; i < left; i += 11)
+                EXPECT_EQ(m.t.records(left + i).asString(3), QString::fromLatin1(textOf(i + round)));
+            for (size_t k = 0; k < kept.size(); ++k) {
+                SCOPED_TRACE(k);
+                expectRow(kept[k], int(k) * 7);
+            }
+        }
+        m.t.clear();
+    }
+    // the handles outlive the model, its tables and schemas
+    for (size_t k = 0; k < kept.size(); ++k) {
+        SCOPED_TRACE(k);
+        expectRow(kept[k], int(k) * 7);
+    }
+    kept.resize(kept.size() / 2);
+    for (size_t k = 0; k < kept.size(); ++k)
+        EXPECT_EQ(kept[k].asInteger(1), int(k) * 7);
+}
+
+TEST(QVTIdIndex, KeysOfRecordsAppendedOneByOneAreFoundWhateverCameBetween)
+{
+    // Steps between runs of single appends; after each, every key must find
+    // the first record of that key in table order, and removed keys none.
+    enum Step { Look, RemoveSome, RewriteKeys, RolledBack, Clear };
+    const Step steps[] = {Look, RemoveSome, Look, RewriteKeys, RolledBack, RemoveSome, Clear, Look, RewriteKeys, RolledBack};
+    Rows m;
+    quint64 seed = 7;
+    auto nextKey = [&] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (seed >> 20) % 5000 + 1; // repeats now and then
+    };
+    std::vector<quint64> gone;
+    auto expectFound = [&](const char *when) {
+        SCOPED_TRACE(when);
+        for (int i = 0; i < m.t.recordCount(); ++i) {
+            const quint64 key = m.t.records(i).id64();
+            const QVTRecord found = m.t.findByID64(key);
+            ASSERT_TRUE(found) << key;
+            EXPECT_EQ(found.id64(), key);
+            EXPECT_LE(found.recNo(), i) << key;
+            if (found.recNo() < i)
+                continue;
+            for (int j = 0; j < i; ++j)
+                ASSERT_NE(m.t.records(j).id64(), key) << "an earlier record of key " << key;
+        }
+        for (quint64 key : gone) {
+            bool inTable = false;
+            for (int i = 0; i < m.t.recordCount() && !inTable; ++i)
+                inTable = m.t.records(i).id64() == key;
+            EXPECT_EQ(bool(m.t.findByID64(key)), inTable) << key;
+        }
+    };
+    auto appendSome = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            QVTRecord r = makeRow(m.t, i);
+            r.setID64(nextKey());
+            m.t.append(r);
+        }
+    };
+    int round = 0;
+    for (Step step : steps) {
+        SCOPED_TRACE(round++);
+        appendSome(37 + 29 * round);
+        switch (step) {
+        case Look:
+            break;
+        case RemoveSome:
+            for (int i = m.t.recordCount() - 1; i >= 0; i -= 3) {
+                gone.push_back(m.t.records(i).id64());
+                m.t.remove(m.t.records(i));
+            }
+            break;
+        case RewriteKeys:
+            for (int i = 0; i < m.t.recordCount(); i += 5) {
+                gone.push_back(m.t.records(i).id64());
+                m.t.records(i).setID64(nextKey());
+            }
+            appendSome(10);
+            break;
+        case RolledBack:
+            m.model.beginTransaction();
+            appendSome(100);
+            for (int i = 0; i < m.t.recordCount(); i += 7)
+                m.t.records(i).setID64(nextKey());
+            expectFound("in the transaction");
+            appendSome(3);
+            m.model.rollback();
+            break;
+        case Clear:
+            for (int i = 0; i < m.t.recordCount(); ++i)
+                gone.push_back(m.t.records(i).id64());
+            m.t.clear();
+            appendSome(5);
+            break;
+        }
+        expectFound("after the step");
+    }
+}
+
+TEST(QVTRecordAssign, AssignFromAnotherTableFollowsItsFieldNamesAsTheyChange)
+{
+    // Fields matched by name (exact, then case, then "_"), in another order;
+    // each assign sees the names the source has at that moment.
+    Rows m;
+    m.model.setMode(qmDesign);
+    QVTTable src = m.model.databases(0).tables().New(qtkNormal);
+    src.setName(QStringLiteral("src"));
+    addField(src, qfkPrimaryKey, QStringLiteral("id"), qdtUInt64);
+    addField(src, qfkData, QStringLiteral("OTHER"), qdtString);
+    addField(src, qfkData, QStringLiteral("te_xt"), qdtMemo);
+    addField(src, qfkData, QStringLiteral("count"), qdtInteger);
+    m.model.databases(0).tables().add(src);
+    m.model.setMode(qmNormal);
+    QVTRecord from = src.newRecord();
+    from.setAsString(1, QStringLiteral("other"));
+    from.setAsString(2, QStringLiteral("a text"));
+    from.setAsInteger(3, 12);
+    src.append(from);
+
+    struct Case {
+        const char *rename; // the source's field 3 gets this name first
+        int n;              // what field "n" then reads
+    };
+    const Case cases[] = {{"count", 0}, {"n", 12}, {"N", 12}, {"_n_", 12}, {"m", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rename);
+        src.tableSchema().fieldSchemas().items(3).setFieldName(QString::fromLatin1(c.rename));
+        for (bool inTable : {false, true}) {
+            QVTRecord to = m.t.newRecord();
+            if (inTable)
+                m.t.append(to);
+            to.assign(from);
+            EXPECT_EQ(to.asInteger(1), c.n);
+            EXPECT_EQ(to.asString(2), QStringLiteral("a text"));
+            EXPECT_EQ(to.asString(3), QStringLiteral("other"));
+        }
+    }
+}
+
+#ifdef QVT_TEST_ASAN
+
+namespace {
+
+// The cells of a record no handle holds any more.
+const volatile quint64 *cellsOfAFreedRecord(bool dropTheTable)
+{
+    static Rows *m = nullptr;
+    m = new Rows;
+    QVTRecord r = makeRow(m->t, 9);
+    m->t.append(r);
+    const quint64 *cells = r.data()->values.cellData();
+    m->t.clear();
+    r = QVTRecord();
+    if (dropTheTable) {
+        delete m;
+        m = nullptr;
+    }
+    return cells;
+}
+
+} // namespace
+
+TEST(QVTRecordPoolDeathTest, AFreedRecordAndTheBytesPastARecordStayUnreadable)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool dropTheTable : {false, true}) {
+        SCOPED_TRACE(dropTheTable);
+        EXPECT_DEATH(
+            {
+                const volatile quint64 *cells = cellsOfAFreedRecord(dropTheTable);
+                (void)cells[1];
+            },
+            "AddressSanitizer: (use-after-poison|heap-use-after-free)");
+    }
+    // one byte past the record's cells and its packed text
+    Rows m;
+    const QByteArray s(40, 'x');
+    QVTRecord r = m.t.newRecord({{2, s.constData(), s.size()}});
+    const auto *end = reinterpret_cast<const volatile char *>(r.data()->values.cellData()) +
+                      qvtd::CellStore::bytesFor(r.data()->values.size()) + qvtd::CellStore::packedBytes(s.size());
+    EXPECT_EQ(r.asString(2), QString::fromLatin1(s));
+    EXPECT_DEATH((void)end[0], "AddressSanitizer: (use-after-poison|heap-buffer-overflow)");
+}
+
+#else
+
+TEST(QVTRecordPoolDeathTest, AFreedRecordAndTheBytesPastARecordStayUnreadable)
+{
+    GTEST_SKIP() << "only an AddressSanitizer build sees a freed record";
+}
+
+#endif
