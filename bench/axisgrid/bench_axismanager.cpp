@@ -10,7 +10,7 @@
 //                                                             --resolved-only | --removed-only]
 // (for profiling: --floor-only stops after the first figures,
 // --project-only skips them; --resolved-only and --removed-only build and
-// export only that floor, nine rounds, so that an instruction count of
+// export only that floor, in as many rounds, so that an instruction count of
 // LoadAxisEdoGeometry and GetDwgAxisData belongs to one side)
 #include "AxisManager.h"
 
@@ -192,7 +192,9 @@ double writeDrawing(AxisManager::Lines lines, AxisManager::Labels labels, const 
     return secs(t0, Clock::now());
 }
 
-constexpr int kRounds = 9;
+// Each side takes 10-20 ms: enough rounds that the best of each is one
+// no other process broke into.
+constexpr int kRounds = 25;
 
 // 1. References resolved against references removed, same floor.
 void floorFigures()
