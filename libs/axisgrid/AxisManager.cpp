@@ -370,7 +370,7 @@ void AxisManager::LoadAxisEdoInfo()
 
     for (const auto &[floorId, records] : floorEdoInfos)
         for (const auto &[id, rec] : records)
-            if (recordMakesNet(*rec)) m_rawIdIndex.emplace(rec->rawId, rec.get());
+            if (recordMakesNet(*rec)) m_rawIdIndex.emplace(rec->rawId, RawIdEntry{rec.get()});
 }
 
 void AxisManager::LoadAxisEdoGeometry(uint64_t floorId)
@@ -399,7 +399,11 @@ void AxisManager::GetDwgAxisData(uint64_t floorId, Lines &lines, Labels &labels)
 const PXMAxisNet *AxisManager::GetAxisNetByRawId(uint64_t rawId) const
 {
     const auto it = m_rawIdIndex.find(rawId);
-    return it == m_rawIdIndex.end() ? nullptr : recordNet(it->second);
+    if (it == m_rawIdIndex.end()) return nullptr;
+    // Null while the net is being built (a reference back to it): asked again later.
+    const RawIdEntry &e = it->second;
+    if (!e.net) e.net = recordNet(e.record);
+    return e.net;
 }
 
 const PXMAxisLineDec *AxisManager::GetAxisLineDec(const AxisLineRefInfo &ref) const

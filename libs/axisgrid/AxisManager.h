@@ -52,8 +52,14 @@ private:
     ~AxisManager();
 
     std::unordered_map<uint64_t, RecordMap> floorEdoInfos;
-    // Raw id -> the first record (map order) whose kind makes a net.
-    std::unordered_map<uint64_t, AxisEdoInfo *> m_rawIdIndex;
+    // Raw id -> the first record (map order) whose kind makes a net, and
+    // that net once it is made: the record owns it for its lifetime, so a
+    // reference is answered without going through the record's objects.
+    struct RawIdEntry {
+        AxisEdoInfo *record = nullptr;
+        mutable PXMAxisNet *net = nullptr;
+    };
+    std::unordered_map<uint64_t, RawIdEntry> m_rawIdIndex;
 };
 
 // The net of the record as its geometry object holds it, made and built on

@@ -42,12 +42,19 @@ void PXMAxisDimLineDec::buildAt(const vgx::CCurve2d &a, const vgx::CCurve2d &b, 
         m_deferredCount = 0;
         m_look = std::move(look);
     }
-    Deferred &entry = m_deferred[m_deferredCount++];
+    Deferred &entry = deferredSlot(m_deferredCount++);
     entry.text = T;
-    entry.direction = vgx::CVec3d(k.x, k.y, 0);
+    entry.direction = k;
     entry.p1 = P1;
     entry.p2 = P2;
     entry.length = (P1 - P2).Length();
+}
+
+PXMAxisDimLineDec::Deferred &PXMAxisDimLineDec::deferredSlot(int i)
+{
+    if (i == 0) return m_deferred;
+    if (!m_otherEnd) m_otherEnd = std::make_unique<Deferred>();
+    return *m_otherEnd;
 }
 
 PXMAxisDimLineDec::Look PXMAxisDimLineDec::lookNow() const
@@ -93,8 +100,8 @@ void PXMAxisDimLineDec::MakeDeferredChildren()
     apply(m_look);
     ReserveChildren(NumChildren() + 3 * m_deferredCount); // text, line and ticks each
     for (int i = 0; i < m_deferredCount; ++i) {
-        Deferred &d = m_deferred[i];
-        BuildDimText(s, d.text, d.direction, formatGeneral(d.length), true);
+        const Deferred &d = DeferredAt(i);
+        BuildDimText(s, d.text, vgx::CVec3d(d.direction.x, d.direction.y, 0), formatGeneral(d.length), true);
         BuildDimLine(s, d.p1, d.p2);
         BuildTicks(s, d.p1, d.p2, std::nullopt, std::nullopt, true);
     }

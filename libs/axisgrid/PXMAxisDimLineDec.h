@@ -24,7 +24,7 @@ public:
     // are first asked for. Until then the group keeps what they are made of.
     struct Deferred {
         vgx::CVec2d text;      // text position (at the elevation)
-        vgx::CVec3d direction; // reading direction
+        vgx::CVec2d direction; // reading direction (in the plane)
         vgx::CVec2d p1, p2;    // dimension points
         double length = 0;     // the text, formatGeneral(length)
     };
@@ -39,7 +39,7 @@ public:
     };
     // The dimensions still to be made (none once the children are made).
     int DeferredCount() const { return HasDeferredChildren() ? m_deferredCount : 0; }
-    const Deferred &DeferredAt(int i) const { return m_deferred[i]; }
+    const Deferred &DeferredAt(int i) const { return i == 0 ? m_deferred : *m_otherEnd; }
     const Look &DeferredLook() const { return m_look; }
 
 protected:
@@ -51,14 +51,17 @@ private:
     enum class Reading { PaToPb, PaToPbLeftToRight, StartToStart, XAxis };
     void buildAt(const vgx::CCurve2d &a, const vgx::CCurve2d &b, bool atEnd, Reading reading);
     Look lookNow() const;
+    Deferred &deferredSlot(int i);
 
     const AxisDisplaySettings *m_settings;
     PXMAxisLineDec *m_first = nullptr;
     PXMAxisLineDec *m_second = nullptr;
     int m_end;
     int m_level = 0;
-    // Up to two dimensions (both ends of a pair) share one group.
-    Deferred m_deferred[2];
+    // Up to two dimensions (both ends of a pair) share one group; the
+    // second end is rare, so it is kept apart.
     int m_deferredCount = 0;
     Look m_look;
+    Deferred m_deferred;
+    std::unique_ptr<Deferred> m_otherEnd;
 };

@@ -433,4 +433,10 @@ TEST_F(AxisManagerTest, ReferencesBetweenNets)
     // first.
     EXPECT_EQ(dims(1003), 0u);
     EXPECT_LE(dims(1004) + dims(1005), 1u);
+    // What a reference found nothing for while its net was being built is
+    // found once the net is done.
+    for (const auto &[raw, id] : {std::pair<uint64_t, uint64_t>{702, 1003}, {703, 1004}, {704, 1005}}) {
+        EXPECT_NE(m->GetAxisNetByRawId(raw), nullptr) << raw;
+        EXPECT_EQ(m->GetAxisNetByRawId(raw), recordNet(record(m, 10, id))) << raw;
+    }
 }
