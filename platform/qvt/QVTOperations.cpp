@@ -51,7 +51,7 @@ void writeValue(const std::shared_ptr<RecordData> &rec, const std::shared_ptr<Fi
         if (isKey)
             indexRecord(t.get(), rec.get());
         touch(m);
-        dataChanged(t.get(), f->slot);
+        dataChanged(t.get(), f->slot, m);
     }
     if (live && !f->afterUpdate->empty()) {
         EventDepthGuard g(m);
