@@ -11,7 +11,7 @@
 #include <QVTRecordList.h>
 #include <QVTTableSchema.h>
 
-#include <cstring>
+#include <algorithm>
 
 namespace Sim4DModule {
 
@@ -57,51 +57,42 @@ const QDate &earlier(const QDate &a, const QDate &b)
     return before(b, a) ? b : a;
 }
 
-// A date kept as "yyyy-MM-dd" with a year of four digits from 1000 on: such
-// texts order as their dates do, and each date has just this one text.
+// A date kept as "yyyy-MM-dd" with a year of four digits from 1000 on, as
+// yyyymmdd: such numbers order as their dates do, and each date has just
+// this one text. 0 for any other text.
 template <class Char>
-bool plainDay(const Char *c, int size)
+int plainDay(const Char *c, int size)
 {
     if (size != 10 || c[4] != '-' || c[7] != '-')
-        return false;
-    int parts[3] = {0, 0, 0};
-    const int from[3] = {0, 5, 8}, to[3] = {4, 7, 10};
-    for (int p = 0; p < 3; ++p)
-        for (int k = from[p]; k < to[p]; ++k) {
-            const unsigned u = unsigned(c[k]);
-            if (u < '0' || u > '9')
-                return false;
-            parts[p] = parts[p] * 10 + int(u - '0');
-        }
-    const int y = parts[0], m = parts[1], d = parts[2];
+        return 0;
+    int key = 0;
+    for (int k = 0; k < 10; ++k) {
+        if (k == 4 || k == 7)
+            continue;
+        const unsigned digit = unsigned(c[k]) - '0';
+        if (digit > 9)
+            return 0;
+        key = key * 10 + int(digit);
+    }
+    const int y = key / 10000, m = key / 100 % 100, d = key % 100;
     if (y < 1000 || m < 1 || m > 12 || d < 1)
-        return false;
+        return 0;
     static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
-    return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
+    return d <= days[m - 1] + (m == 2 && leap ? 1 : 0) ? key : 0;
 }
 
-// The cell's text when it is a plain day (see plainDay), as Latin-1 bytes
-// or UTF-16 units in the fixed buffer; false for any other cell.
-bool plainDayCell(const QVTRecordRef &ref, int field, char (&out)[10])
+// plainDay of a text cell, without a copy of its text.
+int plainDayCell(const QVTRecordRef &ref, int field)
 {
     QLatin1String latin1;
     QStringView units;
     switch (ref.textOf(field, &latin1, &units)) {
-    case QVTRecordRef::Latin1Text:
-        if (!plainDay(reinterpret_cast<const uchar *>(latin1.data()), latin1.size()))
-            return false;
-        std::memcpy(out, latin1.data(), 10);
-        return true;
-    case QVTRecordRef::WideText:
-        if (!plainDay(units.utf16(), int(units.size())))
-            return false;
-        for (int k = 0; k < 10; ++k)
-            out[k] = char(units.utf16()[k]);
-        return true;
-    case QVTRecordRef::NoText: return false;
+    case QVTRecordRef::Latin1Text: return plainDay(reinterpret_cast<const uchar *>(latin1.data()), latin1.size());
+    case QVTRecordRef::WideText: return plainDay(units.utf16(), int(units.size()));
+    case QVTRecordRef::NoText: return 0;
     }
-    return false;
+    return 0;
 }
 
 } // namespace
@@ -253,12 +244,9 @@ void Sim4DModuleQVTHandle::UpdateSimScheme(quint64 idSimulation, QString sName, 
     const QVTRecordList viewers = row.detailRecords(kViewer, QStringLiteral("~simulation_id"));
     const QString startDay = qvt::isoDayText(dateStart);
     const QString endDay = qvt::isoDayText(dateEnd);
-    char startText[10] = {}, endText[10] = {};
-    const bool plainBounds = plainDay(startDay.utf16(), startDay.size()) && plainDay(endDay.utf16(), endDay.size());
-    for (int k = 0; plainBounds && k < 10; ++k) {
-        startText[k] = char(startDay.at(k).unicode());
-        endText[k] = char(endDay.at(k).unicode());
-    }
+    const int startKey = plainDay(startDay.utf16(), startDay.size());
+    const int endKey = plainDay(endDay.utf16(), endDay.size());
+    const bool plainBounds = startKey && endKey;
     // The log rows of the animations join the log together.
     ChangeLogBatch batch;
     for (const QVTRecord &viewer : viewers) {
@@ -266,20 +254,18 @@ void Sim4DModuleQVTHandle::UpdateSimScheme(quint64 idSimulation, QString sName, 
         for (QVTRecord animation : animations) {
             if (!animation.dataIsNull(scheduleField))
                 continue;
-            // Plain day texts are fitted as texts: they order as their dates,
-            // and a changed one becomes the text of a bound.
-            char oldStartText[10], oldEndText[10];
+            // Plain day texts are fitted by their numbers; a changed one
+            // becomes the text of a bound.
             const QVTRecordRef ref(animation.data().get());
-            if (plainBounds && plainDayCell(ref, startField, oldStartText) && plainDayCell(ref, endField, oldEndText)) {
-                auto dayLess = [](const char *a, const char *b) { return std::memcmp(a, b, 10) < 0; };
-                const char *s = dayLess(oldStartText, startText) ? startText : oldStartText;
-                const char *e = dayLess(endText, oldEndText) ? endText : oldEndText;
-                s = dayLess(endText, s) ? endText : s;
-                e = dayLess(e, startText) ? startText : e;
-                if (s != oldStartText && std::memcmp(s, oldStartText, 10) != 0)
-                    animation.setAsString(startField, s == startText ? startDay : endDay);
-                if (e != oldEndText && std::memcmp(e, oldEndText, 10) != 0)
-                    animation.setAsString(endField, e == startText ? startDay : endDay);
+            const int oldStartDay = plainBounds ? plainDayCell(ref, startField) : 0;
+            const int oldEndDay = oldStartDay ? plainDayCell(ref, endField) : 0;
+            if (oldEndDay) {
+                const int s = std::min(std::max(oldStartDay, startKey), endKey);
+                const int e = std::max(std::min(oldEndDay, endKey), startKey);
+                if (s != oldStartDay)
+                    animation.setAsString(startField, s == startKey ? startDay : endDay);
+                if (e != oldEndDay)
+                    animation.setAsString(endField, e == startKey ? startDay : endDay);
                 continue;
             }
             const QDate oldStart = isoDate(animation.asString(startField));
