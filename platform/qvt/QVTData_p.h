@@ -221,6 +221,7 @@ struct UndoOp {
     int pos = -1;
     // Order: the records before; Added with no rec: the records appended
     std::vector<std::shared_ptr<RecordData>> order;
+    CellStore::Moved cell; // Value: the old cell itself, when used() (old is then unset)
 };
 
 struct ModelData {

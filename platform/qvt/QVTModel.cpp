@@ -152,7 +152,10 @@ void QVTModel::rollback()
             const bool isKey = op.rec->inTable && op.rec->schema->primaryKey() && op.rec->schema->primaryKey()->slot == op.slot;
             if (isKey)
                 unindexRecord(t, op.rec.get());
-            op.rec->setRaw(op.slot, op.old);
+            if (op.cell.used())
+                op.rec->values.moveIn(op.slot, std::move(op.cell));
+            else
+                op.rec->setRaw(op.slot, op.old);
             if (isKey)
                 indexRecord(t, op.rec.get());
             t->fieldIndexes.remove(op.slot);
