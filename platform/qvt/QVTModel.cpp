@@ -234,9 +234,11 @@ void QVTModel::rollback()
     d->quiet = wasQuiet;
     std::sort(touched.begin(), touched.end());
     touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    // Each step dropped the field indexes it made stale; the others stay.
     for (TableData *t : touched) {
         t->nextKey = 0;
-        dataChanged(t, -1);
+        t->extremes.clear();
+        dataChanged(t, kKeepIndexes);
     }
 }
 
