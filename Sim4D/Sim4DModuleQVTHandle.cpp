@@ -65,21 +65,22 @@ int plainDay(const Char *c, int size)
 {
     if (size != 10 || c[4] != '-' || c[7] != '-')
         return 0;
-    int key = 0;
-    for (int k = 0; k < 10; ++k) {
-        if (k == 4 || k == 7)
-            continue;
-        const unsigned digit = unsigned(c[k]) - '0';
-        if (digit > 9)
-            return 0;
-        key = key * 10 + int(digit);
+    static const int at[8] = {0, 1, 2, 3, 5, 6, 8, 9};
+    int v[8];
+    bool digits = true;
+    for (int k = 0; k < 8; ++k) {
+        const unsigned digit = unsigned(c[at[k]]) - '0';
+        digits &= digit <= 9;
+        v[k] = int(digit);
     }
-    const int y = key / 10000, m = key / 100 % 100, d = key % 100;
+    if (!digits)
+        return 0;
+    const int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], m = v[4] * 10 + v[5], d = v[6] * 10 + v[7];
     if (y < 1000 || m < 1 || m > 12 || d < 1)
         return 0;
     static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
-    return d <= days[m - 1] + (m == 2 && leap ? 1 : 0) ? key : 0;
+    return d <= days[m - 1] + (m == 2 && leap ? 1 : 0) ? y * 10000 + m * 100 + d : 0;
 }
 
 // plainDay of a text cell, without a copy of its text.
