@@ -11,6 +11,8 @@
 #include <QVTRecordList.h>
 #include <QVTTableSchema.h>
 
+#include <algorithm>
+
 namespace Sim4DModule {
 
 namespace {
@@ -53,6 +55,45 @@ const QDate &later(const QDate &a, const QDate &b)
 const QDate &earlier(const QDate &a, const QDate &b)
 {
     return before(b, a) ? b : a;
+}
+
+// A date kept as "yyyy-MM-dd" with a year of four digits from 1000 on, as
+// yyyymmdd: such numbers order as their dates do, and each date has just
+// this one text. 0 for any other text.
+template <class Char>
+int plainDay(const Char *c, int size)
+{
+    if (size != 10 || c[4] != '-' || c[7] != '-')
+        return 0;
+    static const int at[8] = {0, 1, 2, 3, 5, 6, 8, 9};
+    int v[8];
+    bool digits = true;
+    for (int k = 0; k < 8; ++k) {
+        const unsigned digit = unsigned(c[at[k]]) - '0';
+        digits &= digit <= 9;
+        v[k] = int(digit);
+    }
+    if (!digits)
+        return 0;
+    const int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], m = v[4] * 10 + v[5], d = v[6] * 10 + v[7];
+    if (y < 1000 || m < 1 || m > 12 || d < 1)
+        return 0;
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+    return d <= days[m - 1] + (m == 2 && leap ? 1 : 0) ? y * 10000 + m * 100 + d : 0;
+}
+
+// plainDay of a text cell, without a copy of its text.
+int plainDayCell(const QVTRecordRef &ref, int field)
+{
+    QLatin1String latin1;
+    QStringView units;
+    switch (ref.textOf(field, &latin1, &units)) {
+    case QVTRecordRef::Latin1Text: return plainDay(reinterpret_cast<const uchar *>(latin1.data()), latin1.size());
+    case QVTRecordRef::WideText: return plainDay(units.utf16(), int(units.size()));
+    case QVTRecordRef::NoText: return 0;
+    }
+    return 0;
 }
 
 } // namespace
@@ -202,6 +243,11 @@ void Sim4DModuleQVTHandle::UpdateSimScheme(quint64 idSimulation, QString sName, 
     if (startField < 0 || endField < 0 || scheduleField < 0)
         return;
     const QVTRecordList viewers = row.detailRecords(kViewer, QStringLiteral("~simulation_id"));
+    const QString startDay = qvt::isoDayText(dateStart);
+    const QString endDay = qvt::isoDayText(dateEnd);
+    const int startKey = plainDay(startDay.utf16(), startDay.size());
+    const int endKey = plainDay(endDay.utf16(), endDay.size());
+    const bool plainBounds = startKey && endKey;
     // The log rows of the animations join the log together.
     ChangeLogBatch batch;
     for (const QVTRecord &viewer : viewers) {
@@ -209,6 +255,20 @@ void Sim4DModuleQVTHandle::UpdateSimScheme(quint64 idSimulation, QString sName, 
         for (QVTRecord animation : animations) {
             if (!animation.dataIsNull(scheduleField))
                 continue;
+            // Plain day texts are fitted by their numbers; a changed one
+            // becomes the text of a bound.
+            const QVTRecordRef ref(animation.data().get());
+            const int oldStartDay = plainBounds ? plainDayCell(ref, startField) : 0;
+            const int oldEndDay = oldStartDay ? plainDayCell(ref, endField) : 0;
+            if (oldEndDay) {
+                const int s = std::min(std::max(oldStartDay, startKey), endKey);
+                const int e = std::max(std::min(oldEndDay, endKey), startKey);
+                if (s != oldStartDay)
+                    animation.setAsString(startField, s == startKey ? startDay : endDay);
+                if (e != oldEndDay)
+                    animation.setAsString(endField, e == startKey ? startDay : endDay);
+                continue;
+            }
             const QDate oldStart = isoDate(animation.asString(startField));
             const QDate oldEnd = isoDate(animation.asString(endField));
             QDate newStart = oldStart;

@@ -471,9 +471,11 @@ struct ChangeLog::JsonState
         for (const KeyText &k : keys)
             if (k.name.constData() == name.constData() && k.name.size() == name.size())
                 return k;
-        for (const KeyText &k : keys)
-            if (k.name == name)
+        for (KeyText &k : keys)
+            if (k.name == name) {
+                k.name = name; // the same name of another table: its text is met next
                 return k;
+            }
         KeyText k;
         k.name = name;
         k.key = name.toUtf8().toStdString();

@@ -195,6 +195,70 @@ public:
         }
     }
 
+    // A cell as it is kept, moved out whole, so that a journal keeps the
+    // old value without a copy. Cells whose value lives in the cell, in the
+    // record's own memory or in a Latin-1 block (which goes with it) move;
+    // see canMove.
+    class Moved
+    {
+    public:
+        Moved() = default;
+        Moved(Moved &&o) noexcept : m_bits(o.m_bits), m_tag(o.m_tag), m_used(o.m_used) { o.m_used = false; }
+        Moved &operator=(Moved &&o) noexcept
+        {
+            if (this != &o) {
+                free();
+                m_bits = o.m_bits;
+                m_tag = o.m_tag;
+                m_used = o.m_used;
+                o.m_used = false;
+            }
+            return *this;
+        }
+        Moved(const Moved &) = delete;
+        Moved &operator=(const Moved &) = delete;
+        ~Moved() { free(); }
+        bool used() const { return m_used; }
+
+    private:
+        friend class CellStore;
+        void free()
+        {
+            if (m_used && m_tag == Latin1)
+                std::free(reinterpret_cast<void *>(quintptr(m_bits)));
+            m_used = false;
+        }
+        quint64 m_bits = 0;
+        Tag m_tag = Null;
+        bool m_used = false;
+    };
+    bool canMove(int i) const
+    {
+        const Tag t = tag(i);
+        return t != Text && t != Bytes;
+    }
+    // Cell i's value handed over; the cell is left null.
+    Moved moveOut(int i)
+    {
+        Moved out;
+        out.m_used = true;
+        if (i < m_size) {
+            out.m_bits = m_cells[i];
+            out.m_tag = Tag(tags()[i]);
+            m_cells[i] = 0;
+            tags()[i] = Null;
+        }
+        return out;
+    }
+    // Cell i takes back a value moved out of it.
+    void moveIn(int i, Moved &&v)
+    {
+        prepare(i);
+        m_cells[i] = v.m_bits;
+        tags()[i] = v.m_tag;
+        v.m_used = false;
+    }
+
     // Whether cell j of src holds a value of the stored form the variant
     // type gives (see storageType); a null cell always does.
     static bool hasForm(const CellStore &src, int j, int variantType)

@@ -221,6 +221,7 @@ struct UndoOp {
     int pos = -1;
     // Order: the records before; Added with no rec: the records appended
     std::vector<std::shared_ptr<RecordData>> order;
+    CellStore::Moved cell; // Value: the old cell itself, when used() (old is then unset)
 };
 
 struct ModelData {
@@ -295,11 +296,13 @@ void indexLoaded(TableData *t, const std::vector<quint64> &keys);
 void unindexRecord(TableData *t, RecordData *r);
 constexpr int kKeepIndexes = -2;
 void dataChanged(TableData *t, int slot = -1); // views dirty, indexes on slot (-1: all) dropped
+void dataChanged(TableData *t, int slot, ModelData *m); // m: t->model(), looked up by the caller
 // change: the slot of a value write, kAnyChange, or kHeldChanges to deliver
 // what was held back.
 constexpr int kAnyChange = -1;
 constexpr int kHeldChanges = -3;
 void notifyObservers(TableData *t, int change = kAnyChange);
+void notifyObservers(TableData *t, int change, ModelData *m); // m: t->model()
 void flushNotifications(ModelData *m);
 void touch(ModelData *m);
 // Records an undoable step while a transaction is open.

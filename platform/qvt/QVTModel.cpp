@@ -152,7 +152,10 @@ void QVTModel::rollback()
             const bool isKey = op.rec->inTable && op.rec->schema->primaryKey() && op.rec->schema->primaryKey()->slot == op.slot;
             if (isKey)
                 unindexRecord(t, op.rec.get());
-            op.rec->setRaw(op.slot, op.old);
+            if (op.cell.used())
+                op.rec->values.moveIn(op.slot, std::move(op.cell));
+            else
+                op.rec->setRaw(op.slot, op.old);
             if (isKey)
                 indexRecord(t, op.rec.get());
             t->fieldIndexes.remove(op.slot);
@@ -231,9 +234,11 @@ void QVTModel::rollback()
     d->quiet = wasQuiet;
     std::sort(touched.begin(), touched.end());
     touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    // Each step dropped the field indexes it made stale; the others stay.
     for (TableData *t : touched) {
         t->nextKey = 0;
-        dataChanged(t, -1);
+        t->extremes.clear();
+        dataChanged(t, kKeepIndexes);
     }
 }
 

@@ -11,23 +11,29 @@ namespace qvtd {
 
 void notifyObservers(TableData *t, int change)
 {
+    notifyObservers(t, change, t->model());
+}
+
+void notifyObservers(TableData *t, int change, ModelData *m)
+{
     if (change == kAnyChange)
         t->resetPending = true;
     else if (change >= 0 && std::find(t->changedSlots.begin(), t->changedSlots.end(), change) == t->changedSlots.end())
         t->changedSlots.push_back(change);
-    ModelData *m = t->model();
     if (m && (m->holdNotifications() || m->mode != qmNormal || m->quiet)) {
         t->notifyPending = true;
         return;
     }
     const bool values = !t->resetPending && t->notifiedSchemaVersion == t->schema->version;
-    std::vector<int> written;
-    written.swap(t->changedSlots);
     t->notifyPending = false;
     t->resetPending = false;
     t->notifiedSchemaVersion = t->schema->version;
-    if (t->observers.empty())
+    if (t->observers.empty()) {
+        t->changedSlots.clear(); // keeps its room for the next writes
         return;
+    }
+    std::vector<int> written;
+    written.swap(t->changedSlots);
     QStringList fields;
     if (values)
         for (const auto &f : t->schema->fields)
@@ -64,6 +70,11 @@ void flushNotifications(ModelData *m)
 
 void dataChanged(TableData *t, int slot)
 {
+    dataChanged(t, slot, t->model());
+}
+
+void dataChanged(TableData *t, int slot, ModelData *m)
+{
     if (slot == -1) {
         t->fieldIndexes.clear();
         t->extremes.clear();
@@ -81,7 +92,7 @@ void dataChanged(TableData *t, int slot)
                                    return !v;
                                }),
                 views.end());
-    notifyObservers(t, slot >= 0 ? slot : kAnyChange);
+    notifyObservers(t, slot >= 0 ? slot : kAnyChange, m);
 }
 
 void touch(ModelData *m)

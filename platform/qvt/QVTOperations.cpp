@@ -41,8 +41,14 @@ void writeValue(const std::shared_ptr<RecordData> &rec, const std::shared_ptr<Fi
     const bool inTable = rec->inTable && t;
     const bool isKey = inTable && rec->schema->primaryKey() == f.get();
     if (inTable) {
-        if (journaling(m))
-            journal(m, UndoOp{UndoOp::Value, t, rec, f->slot, rec->value(f->slot), -1, {}});
+        if (journaling(m) && !isKey && rec->values.canMove(f->slot)) {
+            // the old cell goes to the journal as it is kept
+            UndoOp op{UndoOp::Value, t, rec, f->slot, QVariant(), -1, {}, {}};
+            op.cell = rec->values.moveOut(f->slot);
+            journal(m, std::move(op));
+        } else if (journaling(m)) {
+            journal(m, UndoOp{UndoOp::Value, t, rec, f->slot, rec->value(f->slot), -1, {}, {}});
+        }
         if (isKey)
             unindexRecord(t.get(), rec.get());
     }
@@ -51,7 +57,7 @@ void writeValue(const std::shared_ptr<RecordData> &rec, const std::shared_ptr<Fi
         if (isKey)
             indexRecord(t.get(), rec.get());
         touch(m);
-        dataChanged(t.get(), f->slot);
+        dataChanged(t.get(), f->slot, m);
     }
     if (live && !f->afterUpdate->empty()) {
         EventDepthGuard g(m);
@@ -144,8 +150,8 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
     }
     // One step for the whole append.
     if (undoable)
-        journal(m, recs.size() == 1 ? UndoOp{UndoOp::Added, t, recs.front(), -1, QVariant(), -1, {}}
-                                    : UndoOp{UndoOp::Added, t, nullptr, -1, QVariant(), -1, recs});
+        journal(m, recs.size() == 1 ? UndoOp{UndoOp::Added, t, recs.front(), -1, QVariant(), -1, {}, {}}
+                                    : UndoOp{UndoOp::Added, t, nullptr, -1, QVariant(), -1, recs, {}});
     if (atEnd && (!t->fieldIndexes.isEmpty() || !t->extremes.isEmpty())) {
         // widen the counted extremes by the new values
         for (auto it = t->extremes.begin(); it != t->extremes.end();) {
@@ -328,7 +334,7 @@ void removeRecords(ModelData *m, std::vector<std::shared_ptr<RecordData>> recs, 
         std::sort(mine.begin(), mine.end(), [](const auto &a, const auto &b) { return a->pos > b->pos; });
         int lowest = int(t->recs.size());
         for (auto &r : mine) {
-            journal(tm, UndoOp{UndoOp::Removed, t, r, -1, QVariant(), r->pos, {}});
+            journal(tm, UndoOp{UndoOp::Removed, t, r, -1, QVariant(), r->pos, {}, {}});
             unindexRecord(t.get(), r.get());
             lowest = std::min(lowest, r->pos);
         }
@@ -390,7 +396,7 @@ void clearTable(const std::shared_ptr<TableData> &t)
         return;
     ModelData *m = t->model();
     if (journaling(m)) {
-        journal(m, UndoOp{UndoOp::Order, t, nullptr, -1, QVariant(), -1, t->recs});
+        journal(m, UndoOp{UndoOp::Order, t, nullptr, -1, QVariant(), -1, t->recs, {}});
         restoreOrder(t.get(), {});
     } else {
         // One pass: each record leaves the table and goes, unless a handle
@@ -475,7 +481,7 @@ void sortTable(const std::shared_ptr<TableData> &t, const QString &fields, bool 
     if (order == t->recs)
         return;
     ModelData *m = t->model();
-    journal(m, UndoOp{UndoOp::Order, t, nullptr, -1, QVariant(), -1, t->recs});
+    journal(m, UndoOp{UndoOp::Order, t, nullptr, -1, QVariant(), -1, t->recs, {}});
     restoreOrder(t.get(), std::move(order));
     touch(m);
 }

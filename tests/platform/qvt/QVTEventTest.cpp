@@ -287,6 +287,62 @@ TEST(QVTTransactions, RollbackRestoresValuesRowsAndOrder)
     EXPECT_TRUE(f.schedule.findByID64(5));
 }
 
+TEST(QVTTransactions, RollbackRestoresEachFormOfAnOverwrittenCell)
+{
+    // The cell forms: null, inline, own block, the record's own memory
+    // (packed when made), wide text; each overwritten by texts of every
+    // form, once or several times in one transaction.
+    struct Case {
+        const char *label;
+        bool null, packed;
+        QString old;
+    };
+    const QString longLatin = QStringLiteral("a Latin-1 text longer than a cell");
+    const Case cases[] = {
+        {"null", true, false, QString()},
+        {"empty", false, false, QStringLiteral("")},
+        {"inline", false, false, QStringLiteral("abc")},
+        {"own block", false, false, longLatin},
+        {"packed", false, true, QStringLiteral("packed with its record")},
+        {"wide", false, false, QStringLiteral("宽字符的文本")},
+    };
+    const QStringList writes[] = {
+        {QStringLiteral("x")},
+        {longLatin + QStringLiteral("!"), QStringLiteral("宽"), QString(), QStringLiteral("y")},
+        {QStringLiteral("宽字符"), longLatin + QStringLiteral("?")},
+    };
+    for (const bool commit : {false, true})
+        for (const Case &c : cases)
+            for (const QStringList &values : writes) {
+                SCOPED_TRACE(std::string(c.label) + (commit ? " committed" : " rolled back") + " after "
+                             + values.join(QLatin1Char('|')).toStdString());
+                Fixture f;
+                const int nameField = f.schedule.tableSchema().fieldSchemas().indexOf(QStringLiteral("name"));
+                QVTRecord r;
+                if (c.packed) {
+                    const QByteArray chars = c.old.toLatin1();
+                    r = f.schedule.newRecord({{nameField, chars.constData(), chars.size()}});
+                    r.setID64(7);
+                    f.schedule.append(r);
+                } else {
+                    r = f.addTask(7, 0, c.old, 1);
+                    if (c.null)
+                        r.setDataIsNull(QStringLiteral("name"));
+                }
+                ASSERT_EQ(r.dataIsNull(QStringLiteral("name")), c.null);
+                f.model.beginTransaction();
+                for (const QString &v : values)
+                    r.setAsString(QStringLiteral("name"), v);
+                if (commit)
+                    f.model.endTransaction();
+                else
+                    f.model.rollback();
+                const QString expected = commit ? values.last() : c.old;
+                EXPECT_EQ(r.asString(QStringLiteral("name")), expected);
+                EXPECT_EQ(r.dataIsNull(QStringLiteral("name")), !commit && c.null);
+            }
+}
+
 TEST(QVTSchemaEdits, AddRemoveRekindAndRetype)
 {
     Fixture f;

@@ -393,6 +393,9 @@ TEST(QVTTableRecords, AggregatesAndRollbacksMatchAScanAfterManyChanges)
         case 3:
             if (n)
                 f.schedule.records(int(rng() % quint32(n))).setAsInteger(QStringLiteral("order_no"), int(rng() % 4000) - 2000);
+            if (n && f.edo.recordCount()) // a detail row moves to another task
+                f.edo.records(int(rng() % quint32(f.edo.recordCount())))
+                    .setAsUInt64(QStringLiteral("schedule_id"), f.schedule.records(int(rng() % quint32(n))).id64());
             break;
         case 4:
             if (n)
@@ -428,6 +431,14 @@ TEST(QVTTableRecords, AggregatesAndRollbacksMatchAScanAfterManyChanges)
         expectAggregates(step);
         for (int i = 0; i < f.edo.recordCount(); ++i)
             ASSERT_TRUE(f.schedule.findByID64(f.edo.records(i).asUInt64(QStringLiteral("schedule_id")))) << step;
+        // the detail rows of a few tasks, found through the link's index, against a scan
+        for (int k = 0; k < 3 && f.schedule.recordCount(); ++k) {
+            const QVTRecord task = f.schedule.records(int(rng() % quint32(f.schedule.recordCount())));
+            int scanned = 0;
+            for (int i = 0; i < f.edo.recordCount(); ++i)
+                scanned += f.edo.records(i).asUInt64(QStringLiteral("schedule_id")) == task.id64();
+            EXPECT_EQ(task.detailRecords(QStringLiteral("schedule_edo"), QStringLiteral("~schedule_id")).count(), scanned) << step;
+        }
         if (HasFatalFailure())
             return;
     }
