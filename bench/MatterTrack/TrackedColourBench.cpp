@@ -10,7 +10,9 @@
 // the lines "after ... changed" the calls that read a table again (each
 // part of the kept colouring is read again only after its own table
 // changed), and "everything read again" a new display's first colouring.
-// The sides alternate; the best of several runs counts.
+// The sides alternate; the best of several runs counts. With the argument
+// "new-display" only the new display's first colouring runs, 40 times (for
+// a profiler).
 #include <BenchProject.h>
 #include <BenchTiming.h>
 #include <EdoNode.h>
@@ -184,6 +186,20 @@ int main(int argc, char **argv)
         untracked.insert(id);
     }
 
+    auto newDisplay = [&] {
+        TrackedModelDisplay fresh(&view);
+        fresh.setShowModel(2);
+        fresh.setProcedureColour(2);
+    };
+    if (argc > 1 && qstrcmp(argv[1], "new-display") == 0) {
+        double best = 1e300;
+        for (int run = 0; run < 40; ++run) {
+            view.clearAllTempStateSet();
+            best = std::min(best, benchtiming::timed(newDisplay));
+        }
+        std::printf("a new display's first colouring, best of 40: %.1f ms\n", best);
+        return 0;
+    }
     TrackedModelDisplay display(&view);
     display.setShowModel(2);
     double colourOurs = 1e300, colourHand = 1e300, fadeOurs = 1e300, fadeAlone = 1e300;
@@ -229,11 +245,7 @@ int main(int argc, char **argv)
         colourRows = std::min(colourRows, benchtiming::timed([&] { display.setProcedureColour(2); }));
         // A new display reads every table.
         view.clearAllTempStateSet();
-        colourAll = std::min(colourAll, benchtiming::timed([&] {
-            TrackedModelDisplay fresh(&view);
-            fresh.setShowModel(2);
-            fresh.setProcedureColour(2);
-        }));
+        colourAll = std::min(colourAll, benchtiming::timed(newDisplay));
         view.clearAllTempStateSet();
         colourOurs = std::min(colourOurs, benchtiming::timed([&] { display.setProcedureColour(2); }));
         view.clearAllTempStateSet();
