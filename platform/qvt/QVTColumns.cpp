@@ -1,0 +1,169 @@
+// Packed copies of fields' cells, kept by their table (see QVTColumns.h).
+#include "QVTColumns.h"
+#include "QVTData_p.h"
+#include "QVTRecord.h"
+#include "QVTTable.h"
+
+using namespace qvtd;
+
+struct QVTColumnAccess {
+    static std::vector<quint8> &nulls(QVTColumn &c) { return c.m_null; }
+    static std::vector<quint64> &values(QVTColumn &c) { return c.m_values; }
+    static void setHasValues(QVTColumn &c, bool on) { c.m_hasValues = on; }
+};
+
+namespace qvtd {
+
+// The copies of one table, all of them as of one layout and schema.
+struct ColumnCopies {
+    struct Copy {
+        const FieldSchemaData *field;
+        int index; // of the field in the schema
+        std::shared_ptr<QVTColumn> column;
+    };
+    quint64 stamp = 0;
+    quint64 schemaVersion = 0;
+    std::vector<Copy> copies;
+
+    bool current(const TableData *t) const { return stamp == t->layoutStamp && schemaVersion == t->schema->version; }
+};
+
+} // namespace qvtd
+
+namespace {
+
+bool calculated(const FieldSchemaData *f) { return f->kind == qfkCalculated && !f->defaultExpr.isEmpty(); }
+bool keepsValues(const FieldSchemaData *f) { return qvt::isIntegerType(f->dataType) || f->dataType == qdtBoolean; }
+
+// One cell as QVTRecordRef reads it: cells of the field's own integer form
+// straight, any other through the typed read.
+inline void readCell(const RecordData *r, const ColumnCopies::Copy &c, bool values, quint8 *null, quint64 *value)
+{
+    const CellStore &cells = r->values;
+    const int slot = c.field->slot;
+    const CellStore::Tag t = cells.tag(slot);
+    *null = t == CellStore::Null;
+    if (!values)
+        return;
+    const int dt = c.field->dataType;
+    const bool own = dt == qdtUInt64 ? t == CellStore::UInt : dt == qdtBoolean ? t == CellStore::Bool : t == CellStore::Int;
+    *value = t == CellStore::Null ? 0 : own ? quint64(cells.intAt(slot)) : QVTRecordRef(r).asUInt64(c.index);
+}
+
+// Cells of records [from, to) of the table at the end of the copy.
+void fillCopy(const std::vector<std::shared_ptr<RecordData>> &recs, size_t from, size_t to, const ColumnCopies::Copy &c)
+{
+    QVTColumn &col = *c.column;
+    std::vector<quint8> &nulls = QVTColumnAccess::nulls(col);
+    std::vector<quint64> &values = QVTColumnAccess::values(col);
+    const bool keep = col.hasValues();
+    const size_t base = nulls.size();
+    nulls.resize(base + (to - from));
+    if (keep)
+        values.resize(base + (to - from));
+    quint8 *n = nulls.data() + base;
+    quint64 *v = keep ? values.data() + base : nullptr;
+    quint64 unused = 0;
+    // The records some places ahead are asked for now: the record and its
+    // cells, which follow it in the same block.
+    constexpr size_t kAhead = 16;
+    for (size_t i = from; i < to; ++i) {
+        if (i + kAhead < to) {
+            const char *next = reinterpret_cast<const char *>(recs[i + kAhead].get());
+            for (int line = -1; line < 4; ++line)
+                __builtin_prefetch(next + 64 * line);
+        }
+        readCell(recs[i].get(), c, keep, n + (i - from), keep ? v + (i - from) : &unused);
+    }
+}
+
+// The copy is about to change: one still handed out stays as it is.
+QVTColumn &own(ColumnCopies::Copy &c)
+{
+    if (c.column.use_count() > 1)
+        c.column = std::make_shared<QVTColumn>(*c.column);
+    return *c.column;
+}
+
+} // namespace
+
+namespace qvtd {
+
+void keepColumnCopies(TableData *t, const RecordData *r, int slot)
+{
+    ColumnCopies &cc = *t->columns;
+    if (!cc.current(t)) {
+        cc.copies.clear();
+        return;
+    }
+    for (size_t k = 0; k < cc.copies.size();) {
+        ColumnCopies::Copy &c = cc.copies[k];
+        if (c.field->slot != slot) {
+            ++k;
+            continue;
+        }
+        const size_t pos = size_t(r->pos);
+        if (!r->inTable || r->pos < 0 || pos >= size_t(c.column->size()) || t->recs[pos].get() != r) {
+            cc.copies.erase(cc.copies.begin() + long(k));
+            continue;
+        }
+        QVTColumn &col = own(c);
+        quint64 unused = 0;
+        readCell(r, c, col.hasValues(), &QVTColumnAccess::nulls(col)[pos],
+                 col.hasValues() ? &QVTColumnAccess::values(col)[pos] : &unused);
+        ++k;
+    }
+}
+
+void extendColumnCopies(TableData *t, size_t at, const std::vector<std::shared_ptr<RecordData>> &recs)
+{
+    ColumnCopies &cc = *t->columns;
+    // Only copies of the layout just before this append can follow it.
+    bool follows = cc.schemaVersion == t->schema->version && cc.stamp + 1 == t->layoutStamp && at + recs.size() == t->recs.size();
+    for (const ColumnCopies::Copy &c : cc.copies)
+        follows = follows && size_t(c.column->size()) == at;
+    if (!follows) {
+        cc.copies.clear();
+        return;
+    }
+    for (ColumnCopies::Copy &c : cc.copies) {
+        own(c);
+        fillCopy(t->recs, at, t->recs.size(), c);
+    }
+    cc.stamp = t->layoutStamp;
+}
+
+} // namespace qvtd
+
+namespace qvt {
+
+std::shared_ptr<const QVTColumn> readColumn(const QVTTable &table, int field)
+{
+    TableData *t = table.data().get();
+    if (!t || field < 0 || size_t(field) >= t->schema->fields.size())
+        return nullptr;
+    const FieldSchemaData *f = t->schema->fields[size_t(field)].get();
+    if (calculated(f))
+        return nullptr;
+    if (!t->columns)
+        t->columns = std::make_shared<ColumnCopies>();
+    ColumnCopies &cc = *t->columns;
+    if (!cc.current(t)) {
+        cc.copies.clear();
+        cc.stamp = t->layoutStamp;
+        cc.schemaVersion = t->schema->version;
+    }
+    for (const ColumnCopies::Copy &c : cc.copies)
+        if (c.field == f)
+            return c.column;
+    ColumnCopies::Copy c{f, field, std::make_shared<QVTColumn>()};
+    QVTColumnAccess::setHasValues(*c.column, keepsValues(f));
+    QVTColumnAccess::nulls(*c.column).reserve(t->recs.size());
+    if (c.column->hasValues())
+        QVTColumnAccess::values(*c.column).reserve(t->recs.size());
+    fillCopy(t->recs, 0, t->recs.size(), c);
+    cc.copies.push_back(c);
+    return cc.copies.back().column;
+}
+
+} // namespace qvt
