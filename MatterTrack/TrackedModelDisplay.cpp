@@ -390,18 +390,14 @@ namespace {
 class PackedColumns
 {
 public:
-    PackedColumns(const QVTTable &table, std::initializer_list<int> fields, int records)
+    PackedColumns(const QVTTable &table, const std::vector<int> &fields, int records)
     {
         if (table.isNull())
             return;
-        bool numbers = false;
-        for (int field : fields) {
-            auto c = qvt::readColumn(table, field);
-            if (!c || c->size() != records || (numbers && !c->hasValues()))
+        m_columns = qvt::readColumns(table, fields);
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            if (!m_columns[i] || m_columns[i]->size() != records || (i > 0 && !m_columns[i]->hasValues()))
                 return;
-            m_columns.push_back(std::move(c));
-            numbers = true;
-        }
         m_all = true;
     }
     explicit operator bool() const { return m_all; }

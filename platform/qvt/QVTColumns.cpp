@@ -4,6 +4,10 @@
 #include "QVTRecord.h"
 #include "QVTTable.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+
 using namespace qvtd;
 
 struct QVTColumnAccess {
@@ -50,19 +54,26 @@ inline void readCell(const RecordData *r, const ColumnCopies::Copy &c, bool valu
     *value = t == CellStore::Null ? 0 : own ? quint64(cells.intAt(slot)) : QVTRecordRef(r).asUInt64(c.index);
 }
 
-// Cells of records [from, to) of the table at the end of the copy.
-void fillCopy(const std::vector<std::shared_ptr<RecordData>> &recs, size_t from, size_t to, const ColumnCopies::Copy &c)
+// Cells of records [from, to) of the table at the end of each copy, in
+// one walk over the records.
+void fillCopies(const std::vector<std::shared_ptr<RecordData>> &recs, size_t from, size_t to, ColumnCopies::Copy *copies, size_t count)
 {
-    QVTColumn &col = *c.column;
-    std::vector<quint8> &nulls = QVTColumnAccess::nulls(col);
-    std::vector<quint64> &values = QVTColumnAccess::values(col);
-    const bool keep = col.hasValues();
-    const size_t base = nulls.size();
-    nulls.resize(base + (to - from));
-    if (keep)
-        values.resize(base + (to - from));
-    quint8 *n = nulls.data() + base;
-    quint64 *v = keep ? values.data() + base : nullptr;
+    struct Out {
+        quint8 *nulls;
+        quint64 *values;
+        bool keep;
+    };
+    QVarLengthArray<Out, 8> out;
+    for (size_t k = 0; k < count; ++k) {
+        QVTColumn &col = *copies[k].column;
+        std::vector<quint8> &nulls = QVTColumnAccess::nulls(col);
+        std::vector<quint64> &values = QVTColumnAccess::values(col);
+        const size_t base = nulls.size();
+        nulls.resize(base + (to - from));
+        if (col.hasValues())
+            values.resize(base + (to - from));
+        out.append({nulls.data() + base, col.hasValues() ? values.data() + base : nullptr, col.hasValues()});
+    }
     quint64 unused = 0;
     // The records some places ahead are asked for now: the record and its
     // cells, which follow it in the same block.
@@ -73,7 +84,11 @@ void fillCopy(const std::vector<std::shared_ptr<RecordData>> &recs, size_t from,
             for (int line = -1; line < 4; ++line)
                 __builtin_prefetch(next + 64 * line);
         }
-        readCell(recs[i].get(), c, keep, n + (i - from), keep ? v + (i - from) : &unused);
+        const RecordData *r = recs[i].get();
+        for (size_t k = 0; k < count; ++k) {
+            const Out &o = out[int(k)];
+            readCell(r, copies[k], o.keep, o.nulls + (i - from), o.keep ? o.values + (i - from) : &unused);
+        }
     }
 }
 
@@ -126,10 +141,9 @@ void extendColumnCopies(TableData *t, size_t at, const std::vector<std::shared_p
         cc.copies.clear();
         return;
     }
-    for (ColumnCopies::Copy &c : cc.copies) {
+    for (ColumnCopies::Copy &c : cc.copies)
         own(c);
-        fillCopy(t->recs, at, t->recs.size(), c);
-    }
+    fillCopies(t->recs, at, t->recs.size(), cc.copies.data(), cc.copies.size());
     cc.stamp = t->layoutStamp;
 }
 
@@ -137,14 +151,12 @@ void extendColumnCopies(TableData *t, size_t at, const std::vector<std::shared_p
 
 namespace qvt {
 
-std::shared_ptr<const QVTColumn> readColumn(const QVTTable &table, int field)
+std::vector<std::shared_ptr<const QVTColumn>> readColumns(const QVTTable &table, const std::vector<int> &fields)
 {
+    std::vector<std::shared_ptr<const QVTColumn>> out(fields.size());
     TableData *t = table.data().get();
-    if (!t || field < 0 || size_t(field) >= t->schema->fields.size())
-        return nullptr;
-    const FieldSchemaData *f = t->schema->fields[size_t(field)].get();
-    if (calculated(f))
-        return nullptr;
+    if (!t)
+        return out;
     if (!t->columns)
         t->columns = std::make_shared<ColumnCopies>();
     ColumnCopies &cc = *t->columns;
@@ -153,17 +165,36 @@ std::shared_ptr<const QVTColumn> readColumn(const QVTTable &table, int field)
         cc.stamp = t->layoutStamp;
         cc.schemaVersion = t->schema->version;
     }
-    for (const ColumnCopies::Copy &c : cc.copies)
-        if (c.field == f)
-            return c.column;
-    ColumnCopies::Copy c{f, field, std::make_shared<QVTColumn>()};
-    QVTColumnAccess::setHasValues(*c.column, keepsValues(f));
-    QVTColumnAccess::nulls(*c.column).reserve(t->recs.size());
-    if (c.column->hasValues())
-        QVTColumnAccess::values(*c.column).reserve(t->recs.size());
-    fillCopy(t->recs, 0, t->recs.size(), c);
-    cc.copies.push_back(c);
-    return cc.copies.back().column;
+    // The copies missing are made together, in one walk.
+    const size_t kept = cc.copies.size();
+    for (size_t k = 0; k < fields.size(); ++k) {
+        const int field = fields[k];
+        if (field < 0 || size_t(field) >= t->schema->fields.size())
+            continue;
+        const FieldSchemaData *f = t->schema->fields[size_t(field)].get();
+        if (calculated(f))
+            continue;
+        const auto have = std::find_if(cc.copies.begin(), cc.copies.end(), [f](const ColumnCopies::Copy &c) { return c.field == f; });
+        if (have != cc.copies.end()) {
+            out[k] = have->column;
+            continue;
+        }
+        ColumnCopies::Copy c{f, field, std::make_shared<QVTColumn>()};
+        QVTColumnAccess::setHasValues(*c.column, keepsValues(f));
+        QVTColumnAccess::nulls(*c.column).reserve(t->recs.size());
+        if (c.column->hasValues())
+            QVTColumnAccess::values(*c.column).reserve(t->recs.size());
+        cc.copies.push_back(c);
+        out[k] = c.column;
+    }
+    if (cc.copies.size() > kept)
+        fillCopies(t->recs, 0, t->recs.size(), cc.copies.data() + kept, cc.copies.size() - kept);
+    return out;
+}
+
+std::shared_ptr<const QVTColumn> readColumn(const QVTTable &table, int field)
+{
+    return readColumns(table, {field}).front();
 }
 
 } // namespace qvt

@@ -41,4 +41,7 @@ namespace qvt {
 // null table, an unknown field and a calculated one (its values are worked
 // out as they are read).
 std::shared_ptr<const QVTColumn> readColumn(const QVTTable &table, int field);
+// readColumn for each field; the copies the table lacks are made in one
+// walk over its records.
+std::vector<std::shared_ptr<const QVTColumn>> readColumns(const QVTTable &table, const std::vector<int> &fields);
 } // namespace qvt

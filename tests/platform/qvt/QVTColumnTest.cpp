@@ -43,8 +43,17 @@ void expectCopiesAgree(const QVTTable &t, const std::string &when)
 {
     SCOPED_TRACE(when);
     const int n = t.recordCount();
-    for (int f = 0; f < t.tableSchema().fieldSchemas().count(); ++f) {
+    const int fields = t.tableSchema().fieldSchemas().count();
+    // All at once, last first and one twice: those missing are made together.
+    std::vector<int> order;
+    for (int f = fields - 1; f >= 0; --f)
+        order.push_back(f);
+    order.push_back(1);
+    const auto together = qvt::readColumns(t, order);
+    ASSERT_EQ(together.size(), order.size());
+    for (int f = 0; f < fields; ++f) {
         const auto c = qvt::readColumn(t, f);
+        EXPECT_EQ(c, together[size_t(fields - 1 - f)]) << "field " << f;
         if (f == kCalculated) {
             EXPECT_FALSE(c);
             continue;
