@@ -7,6 +7,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <new>
 
 using namespace qvtd;
 
@@ -100,11 +101,38 @@ QVTColumn &own(ColumnCopies::Copy &c)
     return *c.column;
 }
 
+void keepCopies(TableData *t, const RecordData *r, int slot);
+void extendCopies(TableData *t, size_t at, const std::vector<std::shared_ptr<RecordData>> &recs);
+
 } // namespace
 
 namespace qvtd {
 
+// The hooks run inside writes and appends: a copy that cannot follow (no
+// memory for it) is dropped instead of failing the write.
 void keepColumnCopies(TableData *t, const RecordData *r, int slot)
+{
+    try {
+        keepCopies(t, r, slot);
+    } catch (const std::bad_alloc &) {
+        t->columns->copies.clear();
+    }
+}
+
+void extendColumnCopies(TableData *t, size_t at, const std::vector<std::shared_ptr<RecordData>> &recs)
+{
+    try {
+        extendCopies(t, at, recs);
+    } catch (const std::bad_alloc &) {
+        t->columns->copies.clear();
+    }
+}
+
+} // namespace qvtd
+
+namespace {
+
+void keepCopies(TableData *t, const RecordData *r, int slot)
 {
     ColumnCopies &cc = *t->columns;
     if (!cc.current(t)) {
@@ -130,7 +158,7 @@ void keepColumnCopies(TableData *t, const RecordData *r, int slot)
     }
 }
 
-void extendColumnCopies(TableData *t, size_t at, const std::vector<std::shared_ptr<RecordData>> &recs)
+void extendCopies(TableData *t, size_t at, const std::vector<std::shared_ptr<RecordData>> &recs)
 {
     ColumnCopies &cc = *t->columns;
     // Only copies of the layout just before this append can follow it.
@@ -147,7 +175,7 @@ void extendColumnCopies(TableData *t, size_t at, const std::vector<std::shared_p
     cc.stamp = t->layoutStamp;
 }
 
-} // namespace qvtd
+} // namespace
 
 namespace qvt {
 
@@ -187,8 +215,14 @@ std::vector<std::shared_ptr<const QVTColumn>> readColumns(const QVTTable &table,
         cc.copies.push_back(c);
         out[k] = c.column;
     }
-    if (cc.copies.size() > kept)
-        fillCopies(t->recs, 0, t->recs.size(), cc.copies.data() + kept, cc.copies.size() - kept);
+    if (cc.copies.size() > kept) {
+        try {
+            fillCopies(t->recs, 0, t->recs.size(), cc.copies.data() + kept, cc.copies.size() - kept);
+        } catch (...) {
+            cc.copies.erase(cc.copies.begin() + long(kept), cc.copies.end()); // none half made stays
+            throw;
+        }
+    }
     return out;
 }
 
