@@ -7,6 +7,7 @@
 #include "TrackedElementView.h"
 
 #include <QColor>
+#include <QVTColumns.h>
 #include <QVTField.h>
 #include <QVTFieldEventHandlers.h>
 #include <QVTFieldSchemas.h>
@@ -383,6 +384,30 @@ struct TrackedModelDisplay::Colouring
 
 namespace {
 
+// The table's packed copies of a few fields, when it has them for all of
+// them; the first may be of any field (its nulls are read), the others
+// must keep numbers.
+class PackedColumns
+{
+public:
+    PackedColumns(const QVTTable &table, const std::vector<int> &fields, int records)
+    {
+        if (table.isNull())
+            return;
+        m_columns = qvt::readColumns(table, fields);
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            if (!m_columns[i] || m_columns[i]->size() != records || (i > 0 && !m_columns[i]->hasValues()))
+                return;
+        m_all = true;
+    }
+    explicit operator bool() const { return m_all; }
+    const QVTColumn &operator[](size_t i) const { return *m_columns[i]; }
+
+private:
+    std::vector<std::shared_ptr<const QVTColumn>> m_columns;
+    bool m_all = false;
+};
+
 // Room to spare in a kept vector, so that later reads of a few more rows
 // reuse its memory.
 template <class T>
@@ -588,17 +613,28 @@ void TrackedModelDisplay::readProcedureRows()
     fill(k.rowComponents, size_t(n), quint64(0));
     int *const procedures = k.rowProcedures.data();
     quint64 *const components = k.rowComponents.data();
-    for (int i = 0; i < n; ++i) {
-        const QVTRecordRef r = table.recordRef(i);
-        if (r.dataIsNull(k.rowFinish))
-            continue;
-        const int procedure = indexOf(r.asUInt64(k.rowProcedure));
-        const quint64 component = r.asUInt64(k.rowComponent);
+    auto take = [&](int i, quint64 procedureId, quint64 component) {
+        const int procedure = indexOf(procedureId);
         procedures[i] = procedure;
         components[i] = component;
         if (colour)
             if (Colouring::Component *c = componentOf(component))
                 k.takeRow(c, procedure);
+    };
+    // The table's packed copies of the three fields when it has them.
+    const PackedColumns packed(table, {k.rowFinish, k.rowProcedure, k.rowComponent}, n);
+    if (packed) {
+        const quint8 *const waiting = packed[0].nulls();
+        const quint64 *const procedureIds = packed[1].values(), *const componentIds = packed[2].values();
+        for (int i = 0; i < n; ++i)
+            if (!waiting[i])
+                take(i, procedureIds[i], componentIds[i]);
+    } else {
+        for (int i = 0; i < n; ++i) {
+            const QVTRecordRef r = table.recordRef(i);
+            if (!r.dataIsNull(k.rowFinish))
+                take(i, r.asUInt64(k.rowProcedure), r.asUInt64(k.rowComponent));
+        }
     }
     if (colour)
         k.endColour();
@@ -724,9 +760,16 @@ const TrackedModelDisplay::Colouring &TrackedModelDisplay::cachedColouring()
                   edo = fields.indexOf(QStringLiteral("edo_id"));
         const int n = component < 0 ? 0 : table.recordCount();
         fill(k.linkRows, size_t(n), Colouring::LinkRow{});
-        for (int i = 0; i < n; ++i) {
-            const QVTRecordRef r = table.recordRef(i);
-            k.linkRows[size_t(i)] = {r.asUInt64(component), r.asUInt64(floor), r.asUInt64(edo)};
+        const PackedColumns packed(table, {component, floor, edo}, n);
+        if (packed) {
+            const quint64 *const components = packed[0].values(), *const floors = packed[1].values(), *const edos = packed[2].values();
+            for (int i = 0; i < n; ++i)
+                k.linkRows[size_t(i)] = {components[i], floors[i], edos[i]};
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const QVTRecordRef r = table.recordRef(i);
+                k.linkRows[size_t(i)] = {r.asUInt64(component), r.asUInt64(floor), r.asUInt64(edo)};
+            }
         }
         k.linksRead = true;
         k.laidOut = false;

@@ -9,8 +9,12 @@
 // "after a plan unticked" after a plan's tick went off and on again, and
 // the lines "after ... changed" the calls that read a table again (each
 // part of the kept colouring is read again only after its own table
-// changed), and "everything read again" a new display's first colouring.
-// The sides alternate; the best of several runs counts.
+// changed), and "everything read again" a new display's first colouring
+// (one more line gives it when the procedure rows' packed copies must be
+// made again first).
+// The sides alternate; the best of several runs counts. With the argument
+// "new-display" only the new display's first colouring runs, 40 times (for
+// a profiler).
 #include <BenchProject.h>
 #include <BenchTiming.h>
 #include <EdoNode.h>
@@ -184,11 +188,25 @@ int main(int argc, char **argv)
         untracked.insert(id);
     }
 
+    auto newDisplay = [&] {
+        TrackedModelDisplay fresh(&view);
+        fresh.setShowModel(2);
+        fresh.setProcedureColour(2);
+    };
+    if (argc > 1 && qstrcmp(argv[1], "new-display") == 0) {
+        double best = 1e300;
+        for (int run = 0; run < 40; ++run) {
+            view.clearAllTempStateSet();
+            best = std::min(best, benchtiming::timed(newDisplay));
+        }
+        std::printf("a new display's first colouring, best of 40: %.1f ms\n", best);
+        return 0;
+    }
     TrackedModelDisplay display(&view);
     display.setShowModel(2);
     double colourOurs = 1e300, colourHand = 1e300, fadeOurs = 1e300, fadeAlone = 1e300;
     double colourCold = 1e300, fadeCold = 1e300, colourFinished = 1e300, colourTicked = 1e300;
-    double colourLinks = 1e300, colourMembers = 1e300, colourRows = 1e300, colourAll = 1e300;
+    double colourLinks = 1e300, colourMembers = 1e300, colourRows = 1e300, colourAll = 1e300, colourRemade = 1e300;
     QVTRecord anyCraft = craft.records(0), anyLink = edos.records(0), anyComponent = details.records(0);
     const quint64 linkedEdo = anyLink.asUInt64("edo_id");
     int unfinished = 0;
@@ -229,11 +247,7 @@ int main(int argc, char **argv)
         colourRows = std::min(colourRows, benchtiming::timed([&] { display.setProcedureColour(2); }));
         // A new display reads every table.
         view.clearAllTempStateSet();
-        colourAll = std::min(colourAll, benchtiming::timed([&] {
-            TrackedModelDisplay fresh(&view);
-            fresh.setShowModel(2);
-            fresh.setProcedureColour(2);
-        }));
+        colourAll = std::min(colourAll, benchtiming::timed(newDisplay));
         view.clearAllTempStateSet();
         colourOurs = std::min(colourOurs, benchtiming::timed([&] { display.setProcedureColour(2); }));
         view.clearAllTempStateSet();
@@ -254,6 +268,11 @@ int main(int argc, char **argv)
         fadeOurs = std::min(fadeOurs, benchtiming::timed([&] { display.setLucency(2); }));
         view.clearAllTransparency();
         fadeAlone = std::min(fadeAlone, benchtiming::timed([&] { view.setTransparency(untracked, 10); }));
+        // A new display after a procedure row was removed: the table makes
+        // its packed copies of the rows' fields again.
+        view.clearAllTempStateSet();
+        procs.remove(procs.records(procs.recordCount() - 1));
+        colourRemade = std::min(colourRemade, benchtiming::timed(newDisplay));
     }
     const double idsOnly = benchtiming::best(3, [] { (void)TrackedModelDisplay::trackedEdoIds(); });
     const double clearOnly = benchtiming::best(3, [&] { view.clearAllTransparency(); });
@@ -296,6 +315,9 @@ int main(int argc, char **argv)
                 colourMembers / colourHand);
     std::printf("after a procedure row added: colouring %.1f ms, ratio %.2f (goal 2)\n", colourRows, colourRows / colourHand);
     std::printf("everything read again (a new display): colouring %.1f ms, ratio %.2f (goal 2)\n", colourAll, colourAll / colourHand);
+    std::printf("a new display after a procedure row was removed (the rows' packed copies made again): colouring %.1f ms, "
+                "ratio %.2f\n",
+                colourRemade, colourRemade / colourHand);
     std::printf("transparency of %d untracked among %d visible: %.1f ms (goal 100 ms); setTransparency alone %.1f ms; "
                 "ratio %.2f (goal 1.5)\n",
                 int(untracked.size()), int(view.visible.size()), fadeOurs, fadeAlone, fadeOurs / fadeAlone);

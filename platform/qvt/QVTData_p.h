@@ -32,6 +32,7 @@ struct TableSchemaData;
 struct FieldSchemaData;
 struct RecordData;
 struct ViewData;
+struct ColumnCopies; // QVTColumns.cpp
 
 struct ExtPropData {
     QString code;
@@ -182,11 +183,27 @@ struct TableData {
     bool resetPending = false;        // a change since the last notice was more than a value write
     std::vector<int> changedSlots;    // value writes since the last notice
     quint64 notifiedSchemaVersion = 0; // schema version at the last notice
+    std::shared_ptr<ColumnCopies> columns; // packed copies of fields' cells (QVTColumns.h)
 
     ~TableData();
     ModelData *model() const;
     std::shared_ptr<DatabaseData> database() const { return db.lock(); }
 };
+
+// The packed copies kept in step: after a value write to a record in t,
+// and after records were appended at position at (the end) of t.
+void keepColumnCopies(TableData *t, const RecordData *r, int slot);
+void extendColumnCopies(TableData *t, size_t at, const std::vector<std::shared_ptr<RecordData>> &recs);
+inline void columnWritten(TableData *t, const RecordData *r, int slot)
+{
+    if (t->columns)
+        keepColumnCopies(t, r, slot);
+}
+inline void columnsAppended(TableData *t, size_t at, const std::vector<std::shared_ptr<RecordData>> &recs)
+{
+    if (t->columns)
+        extendColumnCopies(t, at, recs);
+}
 
 struct ViewData {
     std::weak_ptr<TableData> table;

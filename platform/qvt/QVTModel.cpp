@@ -158,6 +158,7 @@ void QVTModel::rollback()
                 op.rec->setRaw(op.slot, op.old);
             if (isKey)
                 indexRecord(t, op.rec.get());
+            columnWritten(t, op.rec.get(), op.slot);
             t->fieldIndexes.remove(op.slot);
             break;
         }

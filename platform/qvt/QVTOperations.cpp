@@ -56,6 +56,7 @@ void writeValue(const std::shared_ptr<RecordData> &rec, const std::shared_ptr<Fi
     if (inTable) {
         if (isKey)
             indexRecord(t.get(), rec.get());
+        columnWritten(t.get(), rec.get(), f->slot);
         touch(m);
         dataChanged(t.get(), f->slot, m);
     }
@@ -148,6 +149,8 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
             indexRecord(t.get(), r.get());
         bumpCounter(t.get(), r.get());
     }
+    if (atEnd)
+        columnsAppended(t.get(), at, recs);
     // One step for the whole append.
     if (undoable)
         journal(m, recs.size() == 1 ? UndoOp{UndoOp::Added, t, recs.front(), -1, QVariant(), -1, {}, {}}
