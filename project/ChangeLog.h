@@ -14,6 +14,10 @@
 #include <memory>
 #include <vector>
 
+namespace qvt {
+struct FieldEventView;
+}
+
 class ChangeLog : public QObject
 {
     Q_OBJECT
@@ -63,6 +67,12 @@ private:
     void onRecordDeleted(IQVTRecord *record);
     void onFieldUpdated(IQVTField *field, bool flag);
     void logFieldUpdate(IQVTField *field);
+    // What the log keeps of each field it saw written, found again by the
+    // texts of its names as they are kept.
+    struct FieldInfo;
+    const FieldInfo *fieldInfo(const qvt::FieldEventView &v);
+    std::vector<std::unique_ptr<FieldInfo>> m_fieldInfos;
+    const FieldInfo *m_lastField = nullptr;
     QVTRecord findEntry(const QString &tableName, quint64 recordId);
     // A row for the log, not yet appended, with the field list's text
     // when given.

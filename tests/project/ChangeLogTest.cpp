@@ -700,3 +700,43 @@ TEST_F(ChangeLogTest, ABatchLeavesTheRowsOfTheSameEditsOneByOne)
         }
     }
 }
+
+// A row that waits in a batch lists its fields as the table has them when
+// the row joins the log: under a new name, found again when fields before
+// it went, left out when it went itself.
+TEST_F(ChangeLogTest, AFieldChangedWhileItsRowWaitsIsListedAsTheTableNowHasIt)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(QVTFieldSchemas)> change;
+        QJsonObject expected;
+    } cases[] = {
+        {"renamed",
+         [](QVTFieldSchemas fs) { fs.find(QStringLiteral("order_no")).setFieldName(QStringLiteral("order_index")); },
+         QJsonObject{{"name", "墙"}, {"order_index", 7}, {"grouping_name", "g"}}},
+        {"a field before it removed", [](QVTFieldSchemas fs) { fs.remove(fs.indexOf(QStringLiteral("animation"))); },
+         QJsonObject{{"name", "墙"}, {"order_no", 7}, {"grouping_name", "g"}}},
+        {"removed itself", [](QVTFieldSchemas fs) { fs.remove(fs.indexOf(QStringLiteral("order_no"))); },
+         QJsonObject{{"name", "墙"}, {"grouping_name", "g"}}},
+        {"nothing changed", [](QVTFieldSchemas) {}, QJsonObject{{"name", "墙"}, {"order_no", 7}, {"grouping_name", "g"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        QVTTable quillon = tableOf(model, "quillon");
+        log.beginBatch();
+        existing.setAsString(QStringLiteral("name"), QStringLiteral("墙"));
+        existing.setAsInteger(QStringLiteral("order_no"), 7);
+        existing.setAsString(QStringLiteral("grouping_name"), QStringLiteral("g"));
+        model.setMode(0);
+        c.change(quillon.tableSchema().fieldSchemas());
+        model.setMode(2);
+        log.endBatch();
+        const QVTTable entries = tableOf(model, "change_log");
+        ASSERT_EQ(entries.recordCount(), 1);
+        const QString list = entries.records(0).asString(QStringLiteral("feild_list"));
+        EXPECT_EQ(QJsonDocument::fromJson(list.toUtf8()).object(), c.expected) << qPrintable(list);
+        log.detach();
+    }
+}
