@@ -170,13 +170,16 @@ bool appendQuotedText(std::string &out, const Unit *s, int n)
     while (plain < n && plainAscii(s[plain]))
         ++plain;
     if (plain == n) {
-        const size_t at = out.size();
-        out.resize(at + size_t(n) + 2);
-        char *to = &out[at];
-        *to++ = '"';
-        for (int k = 0; k < n; ++k)
-            to[k] = char(s[k]);
-        to[n] = '"';
+        out += '"';
+        if constexpr (sizeof(Unit) == 1) {
+            out.append(reinterpret_cast<const char *>(s), size_t(n));
+        } else {
+            const size_t at = out.size();
+            out.resize(at + size_t(n));
+            for (int k = 0; k < n; ++k)
+                out[at + size_t(k)] = char(s[k]);
+        }
+        out += '"';
         return true;
     }
     out += '"';
@@ -276,11 +279,15 @@ struct ChangeLog::FieldInfo
     const void *field = nullptr;
     QString name;
     QString table;
-    int index = -1;
+    mutable int index = -1; // where it was found last
     bool logged = false; // neither bookkeeping nor of the revision table
     std::string key;     // UTF-8
     std::string prefix;  // quoted, with " : "
     bool quoted = false;
+    // The Latin-1 text last written and its member line: edits of many
+    // records often write one value.
+    mutable std::string lastText;
+    mutable std::string lastLine;
 };
 
 // A row waiting to join the log. An "updated" row keeps its record and the
@@ -410,9 +417,31 @@ struct ChangeLog::JsonState
     }
 
     // The same from the record's cell at the field's position.
-    static bool appendFlatAt(const QVTRecordRef &rec, int index, int dataType, const std::string &prefix, std::string &l)
+    static bool appendFlatAt(const QVTRecordRef &rec, const FieldInfo &f, int dataType, std::string &l)
     {
-        l += prefix;
+        const int index = f.index;
+        const bool text = dataType == qdtString || dataType == qdtMemo;
+        QLatin1String latin1;
+        QStringView units;
+        const QVTRecordRef::TextForm form = text ? rec.textOf(index, &latin1, &units) : QVTRecordRef::NoText;
+        // A null cell reads as empty Latin-1.
+        if (form == QVTRecordRef::Latin1Text && !latin1.isEmpty()) {
+            const size_t n = size_t(latin1.size());
+            if (n == f.lastText.size() && std::memcmp(latin1.data(), f.lastText.data(), n) == 0) {
+                l += f.lastLine;
+                return true;
+            }
+            const size_t at = l.size();
+            l += f.prefix;
+            if (!appendQuotedText(l, reinterpret_cast<const uchar *>(latin1.data()), latin1.size()))
+                return false;
+            if (n <= 64) {
+                f.lastText.assign(latin1.data(), n);
+                f.lastLine.assign(l, at, std::string::npos);
+            }
+            return true;
+        }
+        l += f.prefix;
         if (rec.dataIsNull(index)) {
             l += "null";
             return true;
@@ -420,16 +449,14 @@ struct ChangeLog::JsonState
         switch (dataType) {
         case qdtString:
         case qdtMemo: {
-            QLatin1String latin1;
-            QStringView units;
-            switch (rec.textOf(index, &latin1, &units)) {
+            switch (form) {
             case QVTRecordRef::Latin1Text:
                 return appendQuotedText(l, reinterpret_cast<const uchar *>(latin1.data()), latin1.size());
             case QVTRecordRef::WideText:
                 return appendQuotedText(l, units.utf16(), int(units.size()));
             case QVTRecordRef::NoText: {
-                const QString text = rec.asString(index);
-                return appendQuotedText(l, text.utf16(), text.size());
+                const QString value = rec.asString(index);
+                return appendQuotedText(l, value.utf16(), value.size());
             }
             }
             return false;
@@ -454,14 +481,18 @@ struct ChangeLog::JsonState
         const QString *name = nullptr;
         int kind = -1;
         int dataType = -1;
-        if (!qvt::fieldAt(rec, f.index, f.field, &name, &kind, &dataType)) // the table's fields changed
-            return appendMember(QVTRecordRef(rec).record().fieldByName(f.name), out);
+        if (!qvt::fieldAt(rec, f.index, f.field, &name, &kind, &dataType)) {
+            // The table's fields changed.
+            f.index = qvt::fieldIndex(rec, f.field);
+            if (!qvt::fieldAt(rec, f.index, f.field, &name, &kind, &dataType))
+                return appendMember(QVTRecordRef(rec).record().fieldByName(f.name), out);
+        }
         if (name->constData() != f.name.constData() && *name != f.name) // renamed since
             return appendMember(QVTRecordRef(rec).record().field(f.index), out);
         if (kind == qfkPrimaryKey)
             return false;
         const size_t start = out.size();
-        if (f.quoted && appendFlatAt(QVTRecordRef(rec), f.index, dataType, f.prefix, out))
+        if (f.quoted && appendFlatAt(QVTRecordRef(rec), f, dataType, out))
             return true;
         out.resize(start);
         std::string l;
@@ -476,9 +507,10 @@ struct ChangeLog::JsonState
     const std::string &listOf(const Waiting &w)
     {
         QVarLengthArray<const FieldInfo *, 4> members(w.fields.begin(), w.fields.end());
-        if (members.size() > 1)
-            std::sort(members.begin(), members.end(),
-                      [](const FieldInfo *a, const FieldInfo *b) { return a != b && a->key < b->key; });
+        // A few fields: an insertion sort.
+        for (int i = 1; i < members.size(); ++i)
+            for (int k = i; k > 0 && members[k]->key < members[k - 1]->key; --k)
+                std::swap(members[k], members[k - 1]);
         FieldList::open(buffer);
         for (const FieldInfo *f : members) {
             const size_t start = buffer.size();
@@ -835,13 +867,18 @@ void ChangeLog::EntryIndex::prefetch(quint64 id) const
 
 void ChangeLog::EntryIndex::invalidate()
 {
+    // The slots hold no handles: a room of a moderate size stays for the
+    // next read, which would grow to it again (a rollback takes back
+    // the rows of one edit after another).
     m_valid = false;
-    m_slotBlock = Block();
-    m_bitBlock = Block();
-    m_slots = nullptr;
-    m_bits = nullptr;
-    m_size = 0;
     m_used = 0;
+    if (m_size > kKeptSlots) {
+        m_slotBlock = Block();
+        m_bitBlock = Block();
+        m_slots = nullptr;
+        m_bits = nullptr;
+        m_size = 0;
+    }
 }
 
 void ChangeLog::EntryIndex::read(const QVTTable &log, int recordIdColumn)
@@ -850,8 +887,13 @@ void ChangeLog::EntryIndex::read(const QVTTable &log, int recordIdColumn)
     size_t size = 1024;
     while (size < size_t(n) * 2)
         size *= 2;
-    m_size = size;
-    allocate();
+    if (m_slots && size <= m_size && m_size <= kKeptSlots) {
+        std::memset(static_cast<void *>(m_slots), 0, m_size * sizeof(Slot));
+        std::memset(m_bits, 0, m_size);
+    } else {
+        m_size = size;
+        allocate();
+    }
     m_used = 0;
     m_valid = true;
     rows = n;
@@ -1051,14 +1093,14 @@ QVTRecord ChangeLog::findEntry(const QString &tableName, quint64 recordId)
 {
     if (m_table.isNull())
         return QVTRecord();
+    if (entriesUsable())
+        return m_entries.find(recordId, tableName, m_col.recordId, m_col.name);
     // The entry written last, while it stays where it was: several fields
     // of one record change in a row.
     const JsonState &j = *m_json;
     if (!j.row.isNull() && j.row.asUInt64(m_col.recordId) == recordId && j.row.isInTable() && j.row.recNo() == j.recNo
         && j.row.table() == m_table && j.row.asString(m_col.name) == tableName)
         return j.row;
-    if (entriesUsable())
-        return m_entries.find(recordId, tableName, m_col.recordId, m_col.name);
     // The id first: its index narrows the search to a row or two, where the
     // table name would leave every entry of that table to compare. Ids are
     // rarely shared between tables: the first entry of the id is most often
@@ -1178,7 +1220,7 @@ const ChangeLog::FieldInfo *ChangeLog::fieldInfo(const qvt::FieldEventView &v)
     // The kept texts hold their characters: the same address is the same
     // text.
     const auto same = [&v](const FieldInfo &f) {
-        return f.field == v.field && f.index == v.index && f.name.constData() == v.name->constData()
+        return f.field == v.field && f.name.constData() == v.name->constData()
             && f.table.constData() == v.table->constData();
     };
     if (m_lastField && same(*m_lastField))
@@ -1196,7 +1238,7 @@ const ChangeLog::FieldInfo *ChangeLog::fieldInfo(const qvt::FieldEventView &v)
     f->field = v.field;
     f->name = *v.name;
     f->table = *v.table;
-    f->index = v.index;
+    f->index = qvt::fieldIndex(v.record, v.field);
     f->logged = !untrackedField(f->name) && f->table != kTableRevision;
     f->key = f->name.toUtf8().toStdString();
     f->quoted = appendQuoted(f->prefix, f->key.data(), f->key.size());
@@ -1210,7 +1252,7 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
     if (m_suspended || m_table.isNull())
         return;
     const qvt::FieldEventView v = qvt::fieldEventView(intf);
-    if (!v.record || v.index < 0 || v.kind == qfkCalculated)
+    if (!v.record || v.kind == qfkCalculated)
         return;
     const FieldInfo *info = fieldInfo(v);
     if (!info->logged)

@@ -144,6 +144,8 @@ private:
         private:
             void *m_data = nullptr;
         };
+        // The most slots whose room outlasts invalidate.
+        static constexpr size_t kKeptSlots = size_t(1) << 18;
         // Room for the slots of m_size (a power of two) and their bits,
         // all cleared.
         void allocate();

@@ -23,13 +23,18 @@ FieldEventView fieldEventView(IQVTField *field)
     v.table = &rec->schema->name;
     v.kind = fs->kind;
     v.dataType = fs->dataType;
+    return v;
+}
+
+int fieldIndex(const RecordData *rec, const void *field)
+{
+    if (!rec)
+        return -1;
     const auto &fields = rec->schema->fields;
     for (size_t i = 0; i < fields.size(); ++i)
-        if (fields[i].get() == fs) {
-            v.index = int(i);
-            break;
-        }
-    return v;
+        if (fields[i].get() == field)
+            return int(i);
+    return -1;
 }
 
 RecordEventView recordEventView(IQVTRecord *record)

@@ -16,7 +16,6 @@ struct FieldEventView
     const void *field = nullptr;    // the field's schema, one for every record of its table
     const QString *name = nullptr;  // the field's name, as kept
     const QString *table = nullptr; // the name of the record's table, as kept
-    int index = -1;                 // the field's position in its table
     int kind = -1;
     int dataType = -1;
 };
@@ -30,6 +29,9 @@ struct RecordEventView
 };
 // record: as the engine hands it to an insert or delete event handler.
 RecordEventView recordEventView(IQVTRecord *record);
+
+// The field's position in the record's table, -1 when it has none.
+int fieldIndex(const qvtd::RecordData *record, const void *field);
 
 // Whether the record's table still has that field at the position; then
 // its name (as kept), kind and data type.
