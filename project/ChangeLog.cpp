@@ -687,7 +687,7 @@ void ChangeLog::appendPending()
             m_entries.prefetch(pending[i + 8].id);
         const Waiting &w = pending[i];
         if (w.action == Inserted) {
-            QVTRecord row = findEntry(w.table, w.id);
+            QVTRecord row = indexed ? m_entries.find(w.id, w.table, m_col.recordId, m_col.name) : findEntry(w.table, w.id);
             if (!row.isNull()) {
                 row.setAsInteger(m_col.action, Inserted);
                 row.setDataIsNull(m_col.fieldList, true);
@@ -1113,7 +1113,7 @@ QVTRecord ChangeLog::findEntry(const QString &tableName, quint64 recordId)
 
 const QByteArray *ChangeLog::latin1Name(const QString &tableName)
 {
-    if (m_latin1Of.isNull() || m_latin1Of != tableName) {
+    if (m_latin1Of.isNull() || (m_latin1Of.constData() != tableName.constData() && m_latin1Of != tableName)) {
         m_latin1Of = tableName;
         m_latin1Name = tableName.toLatin1();
         m_nameIsLatin1 = QString::fromLatin1(m_latin1Name) == tableName;
@@ -1223,16 +1223,17 @@ const ChangeLog::FieldInfo *ChangeLog::fieldInfo(const qvt::FieldEventView &v)
         return f.field == v.field && f.name.constData() == v.name->constData()
             && f.table.constData() == v.table->constData();
     };
-    if (m_lastField && same(*m_lastField))
-        return m_lastField;
+    const FieldInfo *&recent = m_recentFields[(quintptr(v.field) >> 4) % kRecentFields];
+    if (recent && same(*recent))
+        return recent;
     for (const auto &f : m_fieldInfos)
         if (same(*f))
-            return m_lastField = f.get();
+            return recent = f.get();
     // Waiting rows point here: the list is let go of only when none wait.
     constexpr size_t kFieldInfos = 256;
     if (m_fieldInfos.size() >= kFieldInfos && m_pending.empty()) {
         m_fieldInfos.clear();
-        m_lastField = nullptr;
+        std::fill(std::begin(m_recentFields), std::end(m_recentFields), nullptr);
     }
     auto f = std::make_unique<FieldInfo>();
     f->field = v.field;
@@ -1244,7 +1245,7 @@ const ChangeLog::FieldInfo *ChangeLog::fieldInfo(const qvt::FieldEventView &v)
     f->quoted = appendQuoted(f->prefix, f->key.data(), f->key.size());
     f->prefix += " : ";
     m_fieldInfos.push_back(std::move(f));
-    return m_lastField = m_fieldInfos.back().get();
+    return recent = m_fieldInfos.back().get();
 }
 
 void ChangeLog::logFieldUpdate(IQVTField *intf)

@@ -72,7 +72,9 @@ private:
     struct FieldInfo;
     const FieldInfo *fieldInfo(const qvt::FieldEventView &v);
     std::vector<std::unique_ptr<FieldInfo>> m_fieldInfos;
-    const FieldInfo *m_lastField = nullptr;
+    // The last met by field, a few places.
+    static constexpr size_t kRecentFields = 16;
+    const FieldInfo *m_recentFields[kRecentFields] = {};
     QVTRecord findEntry(const QString &tableName, quint64 recordId);
     // A row for the log, not yet appended, with the field list's text
     // when given.

@@ -740,3 +740,28 @@ TEST_F(ChangeLogTest, AFieldChangedWhileItsRowWaitsIsListedAsTheTableNowHasIt)
         log.detach();
     }
 }
+
+// Edits after a rename are logged under the names the table has then.
+TEST_F(ChangeLogTest, EditsAfterARenameTakeTheNewNames)
+{
+    QVTTable quillon = tableOf(model, "quillon");
+    existing.setAsInteger(QStringLiteral("order_no"), 7);
+    model.setMode(0);
+    quillon.tableSchema().fieldSchemas().find(QStringLiteral("order_no")).setFieldName(QStringLiteral("order_index"));
+    model.setMode(2);
+    existing.setAsInteger(QStringLiteral("order_index"), 8);
+    model.setMode(0);
+    quillon.setName(QStringLiteral("quillon_renamed"));
+    model.setMode(2);
+    existing.setAsInteger(QStringLiteral("order_index"), 9);
+    const QVTTable entries = tableOf(model, "change_log");
+    ASSERT_EQ(entries.recordCount(), 2);
+    const QVTRecord first = entries.records(0);
+    const QVTRecord second = entries.records(1);
+    EXPECT_EQ(first.asString(QStringLiteral("name")), QStringLiteral("quillon"));
+    EXPECT_EQ(QJsonDocument::fromJson(first.asString(QStringLiteral("feild_list")).toUtf8()).object(),
+              (QJsonObject{{"order_no", 7}, {"order_index", 8}}));
+    EXPECT_EQ(second.asString(QStringLiteral("name")), QStringLiteral("quillon_renamed"));
+    EXPECT_EQ(QJsonDocument::fromJson(second.asString(QStringLiteral("feild_list")).toUtf8()).object(),
+              (QJsonObject{{"order_index", 9}}));
+}
