@@ -3,6 +3,7 @@
 #include <QvtJsonFields.h>
 
 #include <QVTDatabase.h>
+#include <QVTEventViews.h>
 #include <QVTField.h>
 #include <QVTFieldSchemas.h>
 #include <QVTTableSchema.h>
@@ -169,13 +170,16 @@ bool appendQuotedText(std::string &out, const Unit *s, int n)
     while (plain < n && plainAscii(s[plain]))
         ++plain;
     if (plain == n) {
-        const size_t at = out.size();
-        out.resize(at + size_t(n) + 2);
-        char *to = &out[at];
-        *to++ = '"';
-        for (int k = 0; k < n; ++k)
-            to[k] = char(s[k]);
-        to[n] = '"';
+        out += '"';
+        if constexpr (sizeof(Unit) == 1) {
+            out.append(reinterpret_cast<const char *>(s), size_t(n));
+        } else {
+            const size_t at = out.size();
+            out.resize(at + size_t(n));
+            for (int k = 0; k < n; ++k)
+                out[at + size_t(k)] = char(s[k]);
+        }
+        out += '"';
         return true;
     }
     out += '"';
@@ -267,21 +271,41 @@ struct ChangeLog::FieldList
     }
 };
 
-// A row waiting to join the log. An "updated" row keeps the fields
-// written: their values when the row joins are the latest, which its field
-// list then holds.
+// What the log keeps of a field it saw written: the texts of its name and
+// its table's as they were kept then (a rename makes new ones), its
+// position, and its member line's key texts.
+struct ChangeLog::FieldInfo
+{
+    const void *field = nullptr;
+    QString name;
+    QString table;
+    mutable int index = -1; // where it was found last
+    bool logged = false; // neither bookkeeping nor of the revision table
+    std::string key;     // UTF-8
+    std::string prefix;  // quoted, with " : "
+    bool quoted = false;
+    // The Latin-1 text last written and its member line: edits of many
+    // records often write one value.
+    mutable std::string lastText;
+    mutable std::string lastLine;
+};
+
+// A row waiting to join the log. An "updated" row keeps its record and the
+// fields written: their values when the row joins are the latest, which
+// its field list then holds.
 struct ChangeLog::Waiting
 {
     QString table;
     quint64 id;
     int action;
-    QVarLengthArray<QVTField, 4> fields;
+    QVTRecord record;
+    const qvtd::RecordData *data = nullptr; // the record's, while it is kept
+    QVarLengthArray<const FieldInfo *, 4> fields;
 
-    void wrote(const QVTField &field)
+    void wrote(const FieldInfo *field)
     {
-        const QString name = field.name();
-        for (const QVTField &f : fields)
-            if (f.name() == name)
+        for (const FieldInfo *f : fields)
+            if (f == field || f->name == field->name)
                 return;
         fields.append(field);
     }
@@ -333,16 +357,6 @@ struct ChangeLog::JsonState
         return writtenLine(key, value);
     }
 
-    // The field's member as writeQvtFieldToJson gives it; false when it
-    // gives none.
-    bool fieldMember(const QVTField &field, std::string &key, std::string &l)
-    {
-        l.clear();
-        if (!appendMember(field, l))
-            return false;
-        key = keyText(field.name()).key;
-        return true;
-    }
 
     // Appends the field's member line to out; false, out unchanged, when
     // writeQvtFieldToJson gives none.
@@ -402,51 +416,106 @@ struct ChangeLog::JsonState
         }
     }
 
+    // The same from the record's cell at the field's position.
+    static bool appendFlatAt(const QVTRecordRef &rec, const FieldInfo &f, int dataType, std::string &l)
+    {
+        const int index = f.index;
+        const bool text = dataType == qdtString || dataType == qdtMemo;
+        QLatin1String latin1;
+        QStringView units;
+        const QVTRecordRef::TextForm form = text ? rec.textOf(index, &latin1, &units) : QVTRecordRef::NoText;
+        // A null cell reads as empty Latin-1.
+        if (form == QVTRecordRef::Latin1Text && !latin1.isEmpty()) {
+            const size_t n = size_t(latin1.size());
+            if (n == f.lastText.size() && std::memcmp(latin1.data(), f.lastText.data(), n) == 0) {
+                l += f.lastLine;
+                return true;
+            }
+            const size_t at = l.size();
+            l += f.prefix;
+            if (!appendQuotedText(l, reinterpret_cast<const uchar *>(latin1.data()), latin1.size()))
+                return false;
+            if (n <= 64) {
+                f.lastText.assign(latin1.data(), n);
+                f.lastLine.assign(l, at, std::string::npos);
+            }
+            return true;
+        }
+        l += f.prefix;
+        if (rec.dataIsNull(index)) {
+            l += "null";
+            return true;
+        }
+        switch (dataType) {
+        case qdtString:
+        case qdtMemo: {
+            switch (form) {
+            case QVTRecordRef::Latin1Text:
+                return appendQuotedText(l, reinterpret_cast<const uchar *>(latin1.data()), latin1.size());
+            case QVTRecordRef::WideText:
+                return appendQuotedText(l, units.utf16(), int(units.size()));
+            case QVTRecordRef::NoText: {
+                const QString value = rec.asString(index);
+                return appendQuotedText(l, value.utf16(), value.size());
+            }
+            }
+            return false;
+        }
+        case qdtBoolean: l += rec.asBoolean(index) ? "1" : "0"; return true;
+        case qdtInteger:
+        case qdtSmallInt:
+        case qdtByte:
+        case qdtWord:
+        case qdtLongWord: l += std::to_string(rec.asInteger(index)); return true;
+        case qdtInt64: l += std::to_string(rec.asInt64(index)); return true;
+        case qdtUInt64: l += std::to_string(rec.asUInt64(index)); return true;
+        default: return false;
+        }
+    }
+
+    // Appends the member line of the written field of the record as
+    // writeQvtFieldToJson gives it; false, out unchanged, when it gives
+    // none.
+    bool appendMember(const FieldInfo &f, const qvtd::RecordData *rec, std::string &out)
+    {
+        const QString *name = nullptr;
+        int kind = -1;
+        int dataType = -1;
+        if (!qvt::fieldAt(rec, f.index, f.field, &name, &kind, &dataType)) {
+            // The table's fields changed.
+            f.index = qvt::fieldIndex(rec, f.field);
+            if (!qvt::fieldAt(rec, f.index, f.field, &name, &kind, &dataType))
+                return appendMember(QVTRecordRef(rec).record().fieldByName(f.name), out);
+        }
+        if (name->constData() != f.name.constData() && *name != f.name) // renamed since
+            return appendMember(QVTRecordRef(rec).record().field(f.index), out);
+        if (kind == qfkPrimaryKey)
+            return false;
+        const size_t start = out.size();
+        if (f.quoted && appendFlatAt(QVTRecordRef(rec), f, dataType, out))
+            return true;
+        out.resize(start);
+        std::string l;
+        if (!genericMember(QVTRecordRef(rec).record().field(f.index), f.key, l))
+            return false;
+        out += l;
+        return true;
+    }
+
     // The field list of the written fields, with their values now, as
     // FieldList gives it: members in key order.
-    const std::string &listOf(const QVarLengthArray<QVTField, 4> &fields)
+    const std::string &listOf(const Waiting &w)
     {
-        struct Member {
-            const KeyText *key;
-            const QVTField *field;
-        };
-        QVarLengthArray<Member, 4> members;
-        const size_t evicted = evictions;
-        for (const QVTField &f : fields)
-            if (f.isValid() && f.fieldKind() != qfkPrimaryKey)
-                members.append(Member{&keyText(f.name()), &f});
-        if (evicted != evictions) // a key text met here was replaced
-            return listOfCopied(fields);
-        if (members.size() > 1)
-            std::sort(members.begin(), members.end(),
-                      [](const Member &a, const Member &b) { return a.key != b.key && a.key->key < b.key->key; });
+        QVarLengthArray<const FieldInfo *, 4> members(w.fields.begin(), w.fields.end());
+        // A few fields: an insertion sort.
+        for (int i = 1; i < members.size(); ++i)
+            for (int k = i; k > 0 && members[k]->key < members[k - 1]->key; --k)
+                std::swap(members[k], members[k - 1]);
         FieldList::open(buffer);
-        for (const Member &m : members) {
+        for (const FieldInfo *f : members) {
             const size_t start = buffer.size();
             FieldList::separate(buffer);
-            if (!appendMember(*m.field, *m.key, buffer))
-                buffer.resize(start);
-        }
-        FieldList::close(buffer);
-        return buffer;
-    }
-    // The same with the keys copied, for more fields than key texts kept.
-    const std::string &listOfCopied(const QVarLengthArray<QVTField, 4> &fields)
-    {
-        struct Member {
-            std::string key;
-            const QVTField *field;
-        };
-        QVarLengthArray<Member, 4> members;
-        for (const QVTField &f : fields)
-            if (f.isValid() && f.fieldKind() != qfkPrimaryKey)
-                members.append(Member{keyText(f.name()).key, &f});
-        std::sort(members.begin(), members.end(), [](const Member &a, const Member &b) { return a.key < b.key; });
-        FieldList::open(buffer);
-        for (const Member &m : members) {
-            const size_t start = buffer.size();
-            FieldList::separate(buffer);
-            if (!appendMember(*m.field, buffer))
+            if (!appendMember(*f, w.data, buffer))
                 buffer.resize(start);
         }
         FieldList::close(buffer);
@@ -485,7 +554,6 @@ struct ChangeLog::JsonState
             keys.push_back(std::move(k));
             return keys.back();
         }
-        ++evictions;
         KeyText &slot = keys[nextKey++ % kKeys];
         slot = std::move(k);
         return slot;
@@ -497,7 +565,6 @@ struct ChangeLog::JsonState
         return v;
     }();
     size_t nextKey = 0;
-    size_t evictions = 0;
 
     std::unique_ptr<Json::CharReader> reader;
     std::unique_ptr<Json::StreamWriter> writer;
@@ -620,14 +687,14 @@ void ChangeLog::appendPending()
             m_entries.prefetch(pending[i + 8].id);
         const Waiting &w = pending[i];
         if (w.action == Inserted) {
-            QVTRecord row = findEntry(w.table, w.id);
+            QVTRecord row = indexed ? m_entries.find(w.id, w.table, m_col.recordId, m_col.name) : findEntry(w.table, w.id);
             if (!row.isNull()) {
                 row.setAsInteger(m_col.action, Inserted);
                 row.setDataIsNull(m_col.fieldList, true);
                 continue;
             }
         }
-        const QVTRecord row = w.action == Updated ? newEntry(w.table, w.id, w.action, &m_json->listOf(w.fields))
+        const QVTRecord row = w.action == Updated ? newEntry(w.table, w.id, w.action, &m_json->listOf(w))
                                                   : newEntry(w.table, w.id, w.action);
         joining.push_back(Joining{row.intf(), row.data().get(), w.id});
         rows.add(row);
@@ -659,14 +726,14 @@ ChangeLog::Waiting *ChangeLog::waiting(const QString &tableName, quint64 recordI
         return nullptr;
     // Most often the record that came last.
     for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it)
-        if (it->id == recordId && it->table == tableName)
+        if (it->id == recordId && (it->table.constData() == tableName.constData() || it->table == tableName))
             return &*it;
     return nullptr;
 }
 
 void ChangeLog::addWaiting(const QString &tableName, quint64 recordId, int action)
 {
-    m_pending.push_back(Waiting{tableName, recordId, action, {}});
+    m_pending.push_back(Waiting{tableName, recordId, action, QVTRecord(), nullptr, {}});
     m_pendingIds.insert(recordId);
 }
 
@@ -800,13 +867,18 @@ void ChangeLog::EntryIndex::prefetch(quint64 id) const
 
 void ChangeLog::EntryIndex::invalidate()
 {
+    // The slots hold no handles: a room of a moderate size stays for the
+    // next read, which would grow to it again (a rollback takes back
+    // the rows of one edit after another).
     m_valid = false;
-    m_slotBlock = Block();
-    m_bitBlock = Block();
-    m_slots = nullptr;
-    m_bits = nullptr;
-    m_size = 0;
     m_used = 0;
+    if (m_size > kKeptSlots) {
+        m_slotBlock = Block();
+        m_bitBlock = Block();
+        m_slots = nullptr;
+        m_bits = nullptr;
+        m_size = 0;
+    }
 }
 
 void ChangeLog::EntryIndex::read(const QVTTable &log, int recordIdColumn)
@@ -815,8 +887,13 @@ void ChangeLog::EntryIndex::read(const QVTTable &log, int recordIdColumn)
     size_t size = 1024;
     while (size < size_t(n) * 2)
         size *= 2;
-    m_size = size;
-    allocate();
+    if (m_slots && size <= m_size && m_size <= kKeptSlots) {
+        std::memset(static_cast<void *>(m_slots), 0, m_size * sizeof(Slot));
+        std::memset(m_bits, 0, m_size);
+    } else {
+        m_size = size;
+        allocate();
+    }
     m_used = 0;
     m_valid = true;
     rows = n;
@@ -1016,14 +1093,14 @@ QVTRecord ChangeLog::findEntry(const QString &tableName, quint64 recordId)
 {
     if (m_table.isNull())
         return QVTRecord();
+    if (entriesUsable())
+        return m_entries.find(recordId, tableName, m_col.recordId, m_col.name);
     // The entry written last, while it stays where it was: several fields
     // of one record change in a row.
     const JsonState &j = *m_json;
     if (!j.row.isNull() && j.row.asUInt64(m_col.recordId) == recordId && j.row.isInTable() && j.row.recNo() == j.recNo
         && j.row.table() == m_table && j.row.asString(m_col.name) == tableName)
         return j.row;
-    if (entriesUsable())
-        return m_entries.find(recordId, tableName, m_col.recordId, m_col.name);
     // The id first: its index narrows the search to a row or two, where the
     // table name would leave every entry of that table to compare. Ids are
     // rarely shared between tables: the first entry of the id is most often
@@ -1036,7 +1113,7 @@ QVTRecord ChangeLog::findEntry(const QString &tableName, quint64 recordId)
 
 const QByteArray *ChangeLog::latin1Name(const QString &tableName)
 {
-    if (m_latin1Of.isNull() || m_latin1Of != tableName) {
+    if (m_latin1Of.isNull() || (m_latin1Of.constData() != tableName.constData() && m_latin1Of != tableName)) {
         m_latin1Of = tableName;
         m_latin1Name = tableName.toLatin1();
         m_nameIsLatin1 = QString::fromLatin1(m_latin1Name) == tableName;
@@ -1087,11 +1164,13 @@ void ChangeLog::onRecordInserted(IQVTRecord *intf)
 {
     if (m_suspended || m_table.isNull())
         return;
-    const QVTRecord record(intf);
-    const QString tableName = record.table().name();
+    const qvt::RecordEventView v = qvt::recordEventView(intf);
+    if (!v.record)
+        return;
+    const QString &tableName = *v.table;
     if (!watches(tableName))
         return;
-    const quint64 id = record.id64();
+    const quint64 id = QVTRecordRef(v.record).id64();
     if (Waiting *w = waiting(tableName, id)) {
         // A waiting "inserted" row says all there is to say.
         if (w->action != Inserted) {
@@ -1136,24 +1215,57 @@ void ChangeLog::onFieldUpdated(IQVTField *field, bool)
         logFieldUpdate(field);
 }
 
+const ChangeLog::FieldInfo *ChangeLog::fieldInfo(const qvt::FieldEventView &v)
+{
+    // The kept texts hold their characters: the same address is the same
+    // text.
+    const auto same = [&v](const FieldInfo &f) {
+        return f.field == v.field && f.name.constData() == v.name->constData()
+            && f.table.constData() == v.table->constData();
+    };
+    const FieldInfo *&recent = m_recentFields[(quintptr(v.field) >> 4) % kRecentFields];
+    if (recent && same(*recent))
+        return recent;
+    for (const auto &f : m_fieldInfos)
+        if (same(*f))
+            return recent = f.get();
+    // Waiting rows point here: the list is let go of only when none wait.
+    constexpr size_t kFieldInfos = 256;
+    if (m_fieldInfos.size() >= kFieldInfos && m_pending.empty()) {
+        m_fieldInfos.clear();
+        std::fill(std::begin(m_recentFields), std::end(m_recentFields), nullptr);
+    }
+    auto f = std::make_unique<FieldInfo>();
+    f->field = v.field;
+    f->name = *v.name;
+    f->table = *v.table;
+    f->index = qvt::fieldIndex(v.record, v.field);
+    f->logged = !untrackedField(f->name) && f->table != kTableRevision;
+    f->key = f->name.toUtf8().toStdString();
+    f->quoted = appendQuoted(f->prefix, f->key.data(), f->key.size());
+    f->prefix += " : ";
+    m_fieldInfos.push_back(std::move(f));
+    return recent = m_fieldInfos.back().get();
+}
+
 void ChangeLog::logFieldUpdate(IQVTField *intf)
 {
     if (m_suspended || m_table.isNull())
         return;
-    const QVTField field = intf->field();
-    if (untrackedField(field.name()) || field.fieldKind() == qfkCalculated)
+    const qvt::FieldEventView v = qvt::fieldEventView(intf);
+    if (!v.record || v.kind == qfkCalculated)
         return;
-    const QVTRecord record = intf->record();
-    const QString tableName = record.table().name();
-    if (!watches(tableName))
+    const FieldInfo *info = fieldInfo(v);
+    if (!info->logged)
         return;
-    const quint64 id = record.id64();
+    const QString &tableName = info->table;
+    const quint64 id = QVTRecordRef(v.record).id64();
     // An edit of a record whose "inserted" row still waits changes nothing
     // in the log: the rows may go on waiting. A waiting "updated" row takes
     // the field.
     if (Waiting *w = waiting(tableName, id)) {
         if (w->action == Updated)
-            w->wrote(field);
+            w->wrote(info);
         return;
     }
     // In a batch an entry already in the log is edited in place, and a new
@@ -1163,7 +1275,10 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
     QVTRecord row = findEntry(tableName, id);
     if (row.isNull() && m_batchDepth > 0) {
         addWaiting(tableName, id, Updated);
-        m_pending.back().wrote(field);
+        Waiting &w = m_pending.back();
+        w.record = QVTRecordRef(v.record).record();
+        w.data = v.record;
+        w.wrote(info);
         if (m_pending.size() >= size_t(PendingIds::kRows))
             appendPending();
         return;
@@ -1174,9 +1289,9 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
         JsonState &j = *m_json;
         j.row = QVTRecord();
         j.fields.members.clear();
-        std::string key, line;
-        if (j.fieldMember(field, key, line))
-            j.fields.put(std::move(key), std::move(line));
+        std::string line;
+        if (j.appendMember(*info, v.record, line))
+            j.fields.put(info->key, std::move(line));
         row = newEntry(tableName, id, Updated);
         writeFields(row);
         m_table.append(row);
@@ -1189,9 +1304,9 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
     if (action != Updated)
         row.setAsInteger(m_col.action, Updated);
     FieldList &fields = fieldsOf(row);
-    std::string key, line;
-    if (m_json->fieldMember(field, key, line))
-        fields.put(std::move(key), std::move(line));
+    std::string line;
+    if (m_json->appendMember(*info, v.record, line))
+        fields.put(info->key, std::move(line));
     writeFields(row);
 }
 

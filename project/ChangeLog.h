@@ -14,6 +14,10 @@
 #include <memory>
 #include <vector>
 
+namespace qvt {
+struct FieldEventView;
+}
+
 class ChangeLog : public QObject
 {
     Q_OBJECT
@@ -63,6 +67,14 @@ private:
     void onRecordDeleted(IQVTRecord *record);
     void onFieldUpdated(IQVTField *field, bool flag);
     void logFieldUpdate(IQVTField *field);
+    // What the log keeps of each field it saw written, found again by the
+    // texts of its names as they are kept.
+    struct FieldInfo;
+    const FieldInfo *fieldInfo(const qvt::FieldEventView &v);
+    std::vector<std::unique_ptr<FieldInfo>> m_fieldInfos;
+    // The last met by field, a few places.
+    static constexpr size_t kRecentFields = 16;
+    const FieldInfo *m_recentFields[kRecentFields] = {};
     QVTRecord findEntry(const QString &tableName, quint64 recordId);
     // A row for the log, not yet appended, with the field list's text
     // when given.
@@ -134,6 +146,8 @@ private:
         private:
             void *m_data = nullptr;
         };
+        // The most slots whose room outlasts invalidate.
+        static constexpr size_t kKeptSlots = size_t(1) << 18;
         // Room for the slots of m_size (a power of two) and their bits,
         // all cleared.
         void allocate();

@@ -700,3 +700,68 @@ TEST_F(ChangeLogTest, ABatchLeavesTheRowsOfTheSameEditsOneByOne)
         }
     }
 }
+
+// A row that waits in a batch lists its fields as the table has them when
+// the row joins the log: under a new name, found again when fields before
+// it went, left out when it went itself.
+TEST_F(ChangeLogTest, AFieldChangedWhileItsRowWaitsIsListedAsTheTableNowHasIt)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(QVTFieldSchemas)> change;
+        QJsonObject expected;
+    } cases[] = {
+        {"renamed",
+         [](QVTFieldSchemas fs) { fs.find(QStringLiteral("order_no")).setFieldName(QStringLiteral("order_index")); },
+         QJsonObject{{"name", "墙"}, {"order_index", 7}, {"grouping_name", "g"}}},
+        {"a field before it removed", [](QVTFieldSchemas fs) { fs.remove(fs.indexOf(QStringLiteral("animation"))); },
+         QJsonObject{{"name", "墙"}, {"order_no", 7}, {"grouping_name", "g"}}},
+        {"removed itself", [](QVTFieldSchemas fs) { fs.remove(fs.indexOf(QStringLiteral("order_no"))); },
+         QJsonObject{{"name", "墙"}, {"grouping_name", "g"}}},
+        {"nothing changed", [](QVTFieldSchemas) {}, QJsonObject{{"name", "墙"}, {"order_no", 7}, {"grouping_name", "g"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        QVTTable quillon = tableOf(model, "quillon");
+        log.beginBatch();
+        existing.setAsString(QStringLiteral("name"), QStringLiteral("墙"));
+        existing.setAsInteger(QStringLiteral("order_no"), 7);
+        existing.setAsString(QStringLiteral("grouping_name"), QStringLiteral("g"));
+        model.setMode(0);
+        c.change(quillon.tableSchema().fieldSchemas());
+        model.setMode(2);
+        log.endBatch();
+        const QVTTable entries = tableOf(model, "change_log");
+        ASSERT_EQ(entries.recordCount(), 1);
+        const QString list = entries.records(0).asString(QStringLiteral("feild_list"));
+        EXPECT_EQ(QJsonDocument::fromJson(list.toUtf8()).object(), c.expected) << qPrintable(list);
+        log.detach();
+    }
+}
+
+// Edits after a rename are logged under the names the table has then.
+TEST_F(ChangeLogTest, EditsAfterARenameTakeTheNewNames)
+{
+    QVTTable quillon = tableOf(model, "quillon");
+    existing.setAsInteger(QStringLiteral("order_no"), 7);
+    model.setMode(0);
+    quillon.tableSchema().fieldSchemas().find(QStringLiteral("order_no")).setFieldName(QStringLiteral("order_index"));
+    model.setMode(2);
+    existing.setAsInteger(QStringLiteral("order_index"), 8);
+    model.setMode(0);
+    quillon.setName(QStringLiteral("quillon_renamed"));
+    model.setMode(2);
+    existing.setAsInteger(QStringLiteral("order_index"), 9);
+    const QVTTable entries = tableOf(model, "change_log");
+    ASSERT_EQ(entries.recordCount(), 2);
+    const QVTRecord first = entries.records(0);
+    const QVTRecord second = entries.records(1);
+    EXPECT_EQ(first.asString(QStringLiteral("name")), QStringLiteral("quillon"));
+    EXPECT_EQ(QJsonDocument::fromJson(first.asString(QStringLiteral("feild_list")).toUtf8()).object(),
+              (QJsonObject{{"order_no", 7}, {"order_index", 8}}));
+    EXPECT_EQ(second.asString(QStringLiteral("name")), QStringLiteral("quillon_renamed"));
+    EXPECT_EQ(QJsonDocument::fromJson(second.asString(QStringLiteral("feild_list")).toUtf8()).object(),
+              (QJsonObject{{"order_index", 9}}));
+}

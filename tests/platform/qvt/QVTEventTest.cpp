@@ -1,6 +1,8 @@
 // Record and field events, adapters, transactions, modes and schema edits.
 #include "QVTTestFixture.h"
 
+#include <QVTEventViews.h>
+
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -462,4 +464,76 @@ TEST(QVTObservers, ValueWritesAloneGiveAValuesNotice)
         c.change();
         EXPECT_EQ(log, QStringList({QLatin1String(c.notice)}));
     }
+}
+
+// The in-place views of an event name what its handles name, and a field's
+// position is told again after the fields before it went.
+TEST(QVTEvents, EventViewsNameWhatTheHandlesName)
+{
+    Fixture f;
+    QVTRecord a = f.addTask(1, 0, QStringLiteral("A"), 1);
+    int fieldEvents = 0;
+    std::function<void(IQVTField *)> onField = [&](IQVTField *field) {
+        ++fieldEvents;
+        const qvt::FieldEventView v = qvt::fieldEventView(field);
+        const QVTField handle(field);
+        EXPECT_EQ(v.record, handle.record().data().get());
+        EXPECT_EQ(*v.name, handle.name());
+        EXPECT_EQ(*v.table, handle.record().table().name());
+        EXPECT_EQ(v.kind, handle.fieldKind());
+        EXPECT_EQ(v.dataType, handle.dataType());
+        const int index = qvt::fieldIndex(v.record, v.field);
+        EXPECT_EQ(index, handle.index());
+        const QString *name = nullptr;
+        int kind = -1, type = -1;
+        ASSERT_TRUE(qvt::fieldAt(v.record, index, v.field, &name, &kind, &type));
+        EXPECT_EQ(name, v.name);
+        EXPECT_EQ(kind, v.kind);
+        EXPECT_EQ(type, v.dataType);
+        EXPECT_FALSE(qvt::fieldAt(v.record, index + 1, v.field, &name, &kind, &type));
+        EXPECT_FALSE(qvt::fieldAt(v.record, -1, v.field, &name, &kind, &type));
+        EXPECT_FALSE(qvt::fieldAt(v.record, 1000, v.field, &name, &kind, &type));
+    };
+    QVTAfterUpdateFieldEventHandler after([&onField](IQVTField *field, bool) { onField(field); });
+    int insertEvents = 0;
+    QVTAfterInsertRecordEventHandler ins(&insertEvents, [](void *o, IQVTRecord *r) {
+        ++*static_cast<int *>(o);
+        const qvt::RecordEventView v = qvt::recordEventView(r);
+        EXPECT_EQ(v.record, QVTRecord(r).data().get());
+        EXPECT_EQ(*v.table, QVTRecord(r).table().name());
+    });
+    attachAfterUpdateFieldEvent(f.schedule, QStringLiteral("*"), after.handle(), true, true);
+    attachAfterInsertRecordEvent(f.schedule, ins.handle(), true, true);
+    a.setAsString(QStringLiteral("name"), QStringLiteral("B"));
+    a.setAsInteger(QStringLiteral("order_no"), 5);
+    f.addTask(2, 0, QStringLiteral("C"), 2);
+    EXPECT_GE(fieldEvents, 2);
+    EXPECT_EQ(insertEvents, 1);
+
+    // The first field after the key goes: order_no moves up by one.
+    QVTFieldSchemas fs = f.schedule.tableSchema().fieldSchemas();
+    const int before = fs.indexOf(QStringLiteral("order_no"));
+    const qvtd::RecordData *rec = a.data().get();
+    const void *orderNo = nullptr;
+    {
+        int seen = 0;
+        std::function<void(IQVTField *)> keep = [&](IQVTField *field) { orderNo = qvt::fieldEventView(field).field; ++seen; };
+        onField.swap(keep);
+        a.setAsInteger(QStringLiteral("order_no"), 6);
+        onField.swap(keep);
+        ASSERT_EQ(seen, 1);
+    }
+    f.model.setMode(qmDesign);
+    int removed = 0;
+    while (removed < fs.count() && (fs.items(removed).fieldKind() == qfkPrimaryKey || removed == before))
+        ++removed;
+    ASSERT_LT(removed, before) << "a field before order_no to remove";
+    fs.remove(removed);
+    f.model.setMode(qmNormal);
+    const QString *name = nullptr;
+    int kind = -1, type = -1;
+    EXPECT_FALSE(qvt::fieldAt(rec, before, orderNo, &name, &kind, &type));
+    EXPECT_EQ(qvt::fieldIndex(rec, orderNo), before - 1);
+    ASSERT_TRUE(qvt::fieldAt(rec, before - 1, orderNo, &name, &kind, &type));
+    EXPECT_EQ(*name, QStringLiteral("order_no"));
 }
