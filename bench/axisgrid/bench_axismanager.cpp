@@ -7,11 +7,13 @@
 //    0.5 s), and exporting one floor's grid to a drawing as a ratio to the
 //    writer alone writing the same lines and labels (limit 1.3).
 //   QT_QPA_PLATFORM=offscreen taskset -c 1 bench_axismanager [--floor-only | --project-only |
-//                                                             --resolved-only | --removed-only]
+//                                                             --resolved-only | --removed-only |
+//                                                             --export-only]
 // (for profiling: --floor-only stops after the first figures,
 // --project-only skips them; --resolved-only and --removed-only build and
 // export only that floor, in as many rounds, so that an instruction count of
-// LoadAxisEdoGeometry and GetDwgAxisData belongs to one side)
+// LoadAxisEdoGeometry and GetDwgAxisData belongs to one side; --export-only
+// does the same for the project's exported floor, without the writer)
 #include "AxisManager.h"
 
 #include <IDbLocateDWG.h>
@@ -143,6 +145,12 @@ Model project(int floors, int nets, int aux, bool resolving)
     return m;
 }
 
+// The judged floor (50 nets, 2,000 auxiliary axes) and project (30 floors,
+// 2 x 10^4 records; floor 7 is exported).
+Model floorModel(bool resolving) { return project(1, 50, 2000, resolving); }
+Model projectModel() { return project(30, 40, 627, true); }
+constexpr uint64_t kExportedFloor = 7;
+
 struct Export {
     double seconds;
     AxisManager::Lines lines;
@@ -199,7 +207,7 @@ constexpr int kRounds = 25;
 // 1. References resolved against references removed, same floor.
 void floorFigures()
 {
-    const Model resolved = project(1, 50, 2000, true), removed = project(1, 50, 2000, false);
+    const Model resolved = floorModel(true), removed = floorModel(false);
     double bestOn = 1e9, bestOff = 1e9, bestLookups = 1e9;
     size_t linesOn = 0, linesOff = 0;
     for (int r = 0; r < kRounds; ++r) {
@@ -225,12 +233,12 @@ void floorFigures()
 void projectFigures()
 {
     QTemporaryDir dir;
-    const Model big = project(30, 40, 627, true);
+    const Model big = projectModel();
     double bestLoad = 1e9, bestExport = 1e9, bestWriter = 1e9;
     std::vector<double> ratios;
     for (int r = 0; r < kRounds; ++r) {
         double load = 0;
-        Export e = exportFloor(big, 7, &load);
+        Export e = exportFloor(big, kExportedFloor, &load);
         bestLoad = std::min(bestLoad, load);
         // The writer alone goes first in every other round, so neither side always meets warm caches.
         double writer = 0, exported = 0;
@@ -254,18 +262,17 @@ void projectFigures()
 
 } // namespace
 
-// One side of the floor figures alone.
-void floorSide(bool resolving)
+// One floor's geometry and export alone, best of the rounds.
+void oneSide(const Model &m, uint64_t floor, const char *what)
 {
-    const Model m = project(1, 50, 2000, resolving);
     double best = 1e9;
     size_t lines = 0;
     for (int r = 0; r < kRounds; ++r) {
-        const Export e = exportFloor(m, 1);
+        const Export e = exportFloor(m, floor);
         best = std::min(best, e.seconds);
         lines = e.lines.size();
     }
-    std::printf("floor, references %s: %.3f s, %zu polylines\n", resolving ? "resolved" : "removed", best, lines);
+    std::printf("%s: %.2f ms, %zu polylines\n", what, best * 1000, lines);
 }
 
 int main(int argc, char **argv)
@@ -273,7 +280,12 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const std::string only = argc > 1 ? argv[1] : "";
     if (only == "--resolved-only" || only == "--removed-only") {
-        floorSide(only == "--resolved-only");
+        const bool resolving = only == "--resolved-only";
+        oneSide(floorModel(resolving), 1, resolving ? "floor, references resolved" : "floor, references removed");
+        return 0;
+    }
+    if (only == "--export-only") {
+        oneSide(projectModel(), kExportedFloor, "the project's floor, geometry and export");
         return 0;
     }
     if (only != "--project-only") floorFigures();

@@ -8,6 +8,7 @@
 #include "PXMAxisNet.h"
 #include "PXMAxisStraightLine.h"
 #include "PXMDimText.h"
+#include "PXMLabelCircle.h"
 #include "PXMStraightLine.h"
 
 #include <Project.h>
@@ -177,6 +178,7 @@ private:
     CastByType<const PXMDimText, const vgx::CVisualNode> m_asText;
     CastByType<const PXMStraightLine, const vgx::CVisualNode> m_asStraight;
     CastByType<const PXMAxisStraightLine, const vgx::CVisualNode> m_asAxisStraight;
+    CastByType<const PXMLabelCircle, const vgx::CVisualNode> m_asCircle;
     CastByType<const PXMAxisDimLineDec, const vgx::CGroupNode> m_asLinearDim;
     CastByType<vgx::CRefRenderable, vgx::CRenderable> m_asRef;
     CastByType<const vgx::CPrimitiveRenderable, const vgx::CRenderable> m_asPrimitive;
@@ -190,11 +192,16 @@ void DrawingWalk::apply(vgx::CVisualNode &v)
         m_labels.emplace_back(text->GetText(), transformed(p.x, p.y, p.z, T));
         return;
     }
-    // A line whose renderable is not made yet: its two vertices as the
-    // renderable would hold them.
+    // A line or label circle whose renderable is not made yet: its vertices
+    // as the renderable would hold them.
     if (v.HasDeferredRenderables()) {
         if (const auto *straight = m_asStraight(&v)) return addLine(straight->DeferredVertices(), 2, T);
         if (const auto *axis = m_asAxisStraight(&v)) return addLine(axis->DeferredVertices(), 2, T);
+        if (const auto *circle = m_asCircle(&v)) {
+            vgx::CVec3f ring[PXMLabelCircle::kOutlineVertices];
+            circle->DeferredVertices(ring);
+            return addLine(ring, PXMLabelCircle::kOutlineVertices, T);
+        }
     }
     for (int k = 0; k < v.GetRenderableCount(); ++k) {
         vgx::CRenderable *r = v.GetRenderable(k);

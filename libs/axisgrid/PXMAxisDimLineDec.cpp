@@ -13,6 +13,15 @@ vgx::CVec2d unit(const vgx::CVec2d &v)
     return l > 0 ? v * (1.0 / l) : vgx::CVec2d(0, 0);
 }
 bool isBay(int side) { return side == 0 || side == 3; }
+
+// The look of the last build when it equals this one, else this one: the
+// dimensions of a floor mostly share one (GUI thread only).
+std::shared_ptr<const PXMAxisDimLineDec::Look> sharedLook(PXMAxisDimLineDec::Look look)
+{
+    static std::shared_ptr<const PXMAxisDimLineDec::Look> last;
+    if (!last || !(*last == look)) last = std::make_shared<const PXMAxisDimLineDec::Look>(std::move(look));
+    return last;
+}
 } // namespace
 
 void PXMAxisDimLineDec::buildAt(const vgx::CCurve2d &a, const vgx::CCurve2d &b, bool atEnd, Reading reading)
@@ -37,10 +46,10 @@ void PXMAxisDimLineDec::buildAt(const vgx::CCurve2d &a, const vgx::CCurve2d &b, 
     }
     Look look = lookNow();
     // Another build made with other values, or a third one, is made first.
-    if (!HasDeferredChildren() || m_deferredCount == 2 || !(look == m_look)) {
+    if (!HasDeferredChildren() || m_deferredCount == 2 || !m_look || !(look == *m_look)) {
         DeferChildren();
         m_deferredCount = 0;
-        m_look = std::move(look);
+        m_look = sharedLook(std::move(look));
     }
     Deferred &entry = deferredSlot(m_deferredCount++);
     entry.text = T;
@@ -72,9 +81,17 @@ PXMAxisDimLineDec::Look PXMAxisDimLineDec::lookNow() const
     return look;
 }
 
+const PXMAxisDimLineDec::Look &PXMAxisDimLineDec::DeferredLook() const
+{
+    static const Look none;
+    return m_look ? *m_look : none;
+}
+
 bool PXMAxisDimLineDec::Look::operator==(const Look &o) const
 {
-    return font == o.font && elevation == o.elevation && tickLength == o.tickLength && textHeight == o.textHeight &&
+    // Fonts by their text: every net keeps its own.
+    const bool sameFont = font == o.font || (font && o.font && *font == *o.font);
+    return sameFont && elevation == o.elevation && tickLength == o.tickLength && textHeight == o.textHeight &&
            lineColor == o.lineColor && textColor == o.textColor && onTop == o.onTop && objId == o.objId;
 }
 
@@ -84,8 +101,9 @@ void PXMAxisDimLineDec::MakeDeferredChildren()
     // flag or the tag changed since, they read as they were then for the
     // time of the making (the net's settings are its own, not const).
     const Look now = lookNow();
+    const Look &then = DeferredLook();
     auto &s = const_cast<AxisDisplaySettings &>(*m_settings);
-    const bool same = now == m_look;
+    const bool same = now == then;
     auto apply = [&](const Look &l) {
         if (same) return;
         s.SetSharedFontPath(l.font);
@@ -97,7 +115,7 @@ void PXMAxisDimLineDec::MakeDeferredChildren()
         setAlwaysOnTopFlag(l.onTop);
         Tag().SetObjID(l.objId);
     };
-    apply(m_look);
+    apply(then);
     ReserveChildren(NumChildren() + 3 * m_deferredCount); // text, line and ticks each
     for (int i = 0; i < m_deferredCount; ++i) {
         const Deferred &d = DeferredAt(i);

@@ -28,7 +28,8 @@ public:
         vgx::CVec2d p1, p2;    // dimension points
         double length = 0;     // the text, formatGeneral(length)
     };
-    // The display values a build reads, as they were at the build.
+    // The display values a build reads, as they were at the build; equal
+    // looks of consecutive builds are one shared object.
     struct Look {
         std::shared_ptr<const std::wstring> font;
         double elevation = 0, tickLength = 0, textHeight = 0;
@@ -40,7 +41,7 @@ public:
     // The dimensions still to be made (none once the children are made).
     int DeferredCount() const { return HasDeferredChildren() ? m_deferredCount : 0; }
     const Deferred &DeferredAt(int i) const { return i == 0 ? m_deferred : *m_otherEnd; }
-    const Look &DeferredLook() const { return m_look; }
+    const Look &DeferredLook() const;
 
 protected:
     ~PXMAxisDimLineDec() override = default;
@@ -61,7 +62,7 @@ private:
     // Up to two dimensions (both ends of a pair) share one group; the
     // second end is rare, so it is kept apart.
     int m_deferredCount = 0;
-    Look m_look;
+    std::shared_ptr<const Look> m_look;
     Deferred m_deferred;
     std::unique_ptr<Deferred> m_otherEnd;
 };

@@ -1,7 +1,10 @@
 #include "PXMLabelCircle.h"
 
 #include "AxisDisplaySettings.h"
+#include "AxisRenderStates.h"
 #include "LineRenderable.h"
+
+#include <vgx/CPrimitiveRenderable.h>
 
 #include <cmath>
 
@@ -13,8 +16,17 @@ PXMLabelCircle::PXMLabelCircle(const vgx::CVec3d &centre, double radius, const A
 void PXMLabelCircle::BuildOutline(std::optional<vgx::CVec3d> centre, std::optional<double> radius)
 {
     const vgx::CVec3d c = centre ? *centre : m_centre;
-    const float r = float(radius ? *radius : m_radius);
-    const float z = float(m_settings->GetElevation());
+    DeferRenderables();
+    m_ring.x = float(c.x);
+    m_ring.y = float(c.y);
+    m_ring.radius = float(radius ? *radius : m_radius);
+    m_ring.z = float(m_settings->GetElevation());
+    m_ring.colour = m_settings->GetLineColor();
+    m_ring.onTop = getAlwaysOnTopFlag() != 0;
+}
+
+void PXMLabelCircle::Ring::vertices(vgx::CVec3f out[kOutlineVertices]) const
+{
     // The unit ring's twelve directions, the same for every circle.
     struct Unit {
         float cos[12], sin[12];
@@ -29,11 +41,23 @@ void PXMLabelCircle::BuildOutline(std::optional<vgx::CVec3d> centre, std::option
     };
     static const Unit unit;
     vgx::CVec3f ring[12];
-    for (int i = 0; i < 12; ++i) ring[i] = vgx::CVec3f(float(c.x) + r * unit.cos[i], float(c.y) + r * unit.sin[i], z);
-    std::vector<vgx::CVec3f> v(24);
+    for (int i = 0; i < 12; ++i) ring[i] = vgx::CVec3f(x + radius * unit.cos[i], y + radius * unit.sin[i], z);
     for (int i = 0; i < 12; ++i) {
-        v[size_t(2 * i)] = ring[i];
-        v[size_t(2 * i + 1)] = ring[(i + 1) % 12];
+        out[2 * i] = ring[i];
+        out[2 * i + 1] = ring[(i + 1) % 12];
     }
-    addLineRenderable(this, std::move(v), m_settings->GetLineColor());
+}
+
+bool PXMLabelCircle::DeferredVertices(vgx::CVec3f out[kOutlineVertices]) const
+{
+    if (!HasDeferredRenderables()) return false;
+    m_ring.vertices(out);
+    return true;
+}
+
+void PXMLabelCircle::MakeDeferredRenderables()
+{
+    std::vector<vgx::CVec3f> v(kOutlineVertices);
+    m_ring.vertices(v.data());
+    m_renderables.emplace_back(makeLineRenderable(std::move(v), m_ring.colour, m_ring.onTop).get());
 }

@@ -12,6 +12,7 @@
 #include "PXMAxisGeoObject.h"
 #include "PXMAxisLineDec.h"
 #include "PXMDimText.h"
+#include "PXMLabelCircle.h"
 #include "PXMOrthoAxisNet.h"
 #include "PXMStraightLine.h"
 
@@ -338,9 +339,11 @@ TEST_F(AxisManagerTest, AFloorExportsTheSameBeforeAndAfterItsNodesAreMade)
     std::vector<PXMAxisDimLineDec *> dims;
     std::vector<PXMStraightLine *> lines;
     std::vector<PXMAxisLineDec *> axes;
+    std::vector<PXMLabelCircle *> circles;
     std::function<void(vgx::CSceneNode *)> find = [&](vgx::CSceneNode *n) {
         if (auto *d = dynamic_cast<PXMAxisDimLineDec *>(n)) return dims.push_back(d);
         if (auto *l = dynamic_cast<PXMStraightLine *>(n)) lines.push_back(l);
+        if (auto *c = dynamic_cast<PXMLabelCircle *>(n)) circles.push_back(c);
         if (auto *a = dynamic_cast<PXMAxisLineDec *>(n)) axes.push_back(a);
         if (auto *g = dynamic_cast<vgx::CGroupNode *>(n))
             for (int i = 0; i < g->NumChildren(); ++i) find(g->GetChild(i));
@@ -353,6 +356,8 @@ TEST_F(AxisManagerTest, AFloorExportsTheSameBeforeAndAfterItsNodesAreMade)
     ASSERT_GT(lines.size(), 2u);
     for (PXMAxisDimLineDec *d : dims) EXPECT_TRUE(d->HasDeferredChildren());
     for (PXMStraightLine *l : lines) EXPECT_TRUE(l->HasDeferredRenderables());
+    ASSERT_GT(circles.size(), 2u);
+    for (PXMLabelCircle *c : circles) EXPECT_TRUE(c->HasDeferredRenderables());
     PXMAxisDimLineDec *auxDim = dims.back();
     // Transforms on a dimension and on the net above it.
     auxDim->SetTransform(vgx::CMatrix4f::Rotation(0.4f, vgx::CVec3f(0, 0, 1)) *
@@ -396,6 +401,14 @@ TEST_F(AxisManagerTest, AFloorExportsTheSameBeforeAndAfterItsNodesAreMade)
         ASSERT_NE(prim, nullptr);
         ASSERT_EQ(prim->GetColorArray().size(), 2u);
         EXPECT_EQ(prim->GetColorArray()[0], lineColour);
+        EXPECT_EQ(prim->GetStateSet(), getLineStateSet(onTop != 0).get());
+    }
+    // Label circles made with the colour and on-top flag of the build time.
+    for (PXMLabelCircle *c : circles) {
+        auto *prim = dynamic_cast<vgx::CPrimitiveRenderable *>(c->GetRenderable(0));
+        ASSERT_NE(prim, nullptr);
+        ASSERT_EQ(prim->GetVertexArray().size(), size_t(PXMLabelCircle::kOutlineVertices));
+        EXPECT_NE(prim->GetColorArray()[0], vgx::CColor(1, 0, 1, 1));
         EXPECT_EQ(prim->GetStateSet(), getLineStateSet(onTop != 0).get());
     }
 

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using vgx::CRefPtr;
 using vgx::CVec2d;
@@ -352,6 +353,49 @@ TEST(LinearDimension, RowsTextAndTicks)
             EXPECT_EQ(t->Tag().GetObjID(), PXMDimText::kObjId);
         }
     }
+}
+
+TEST(LinearDimension, EachIsMadeWithTheLookOfItsOwnBuild)
+{
+    // Built in a row from two nets' settings: equal looks, another one, and
+    // equal again; the settings change before the children are made.
+    AxisDisplaySettings s, other;
+    other.SetTickLength(1600);
+    other.SetElevation(250);
+    const double tick = s.GetTickLength();
+    CRefPtr<PXMAxisStraightLineDec> a(new PXMAxisStraightLineDec(nullptr, line(0, 0, 0, 10000), &s, 3, 2, false, 0));
+    CRefPtr<PXMAxisStraightLineDec> b(new PXMAxisStraightLineDec(nullptr, line(6000, 0, 6000, 10000), &s, 3, 2, false, 0));
+    DimensionRequest r;
+    r.level = 1;
+    r.endMask = 1;
+    r.dirSide = 0;
+    struct Built {
+        const AxisDisplaySettings *settings;
+        double tick, z;
+        CRefPtr<PXMAxisDimLineDec> dim;
+    };
+    std::vector<Built> built = {{&s, tick, 0, nullptr}, {&other, 1600, 250, nullptr}, {&s, tick, 0, nullptr}};
+    for (Built &e : built) {
+        e.dim = new PXMAxisDimLineDec(e.settings, 1);
+        e.dim->BuildFromLineDecs(a.get(), b.get(), r);
+        ASSERT_TRUE(e.dim->HasDeferredChildren());
+    }
+    s.SetTickLength(tick * 2);
+    other.SetTickLength(400);
+    for (const Built &e : built) {
+        EXPECT_EQ(e.dim->DeferredLook().tickLength, e.tick);
+        EXPECT_EQ(e.dim->DeferredLook().elevation, e.z);
+        ASSERT_EQ(e.dim->NumChildren(), 3);
+        const DimParts p = partsOf(e.dim.get());
+        ASSERT_TRUE(p.text && p.ticks);
+        EXPECT_EQ(p.text->GetPosition().z, e.z);
+        ASSERT_EQ(p.ticks->NumChildren(), 2);
+        auto *t = dynamic_cast<PXMStraightLine *>(p.ticks->GetChild(0));
+        ASSERT_TRUE(t);
+        EXPECT_NEAR((t->GetEnd() - t->GetStart()).Length(), e.tick, 1e-6);
+    }
+    EXPECT_EQ(s.GetTickLength(), tick * 2); // the settings are as they were set
+    EXPECT_EQ(other.GetTickLength(), 400);
 }
 
 TEST(LinearDimension, EndsSidesAndReadingDirection)

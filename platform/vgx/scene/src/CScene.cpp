@@ -97,7 +97,8 @@ private:
     }
     static CBox3f content(CGroupNode &g, bool &keepable)
     {
-        CGroupNode::ModelBox &kept = g.m_modelBox;
+        if (!g.m_modelBox) g.m_modelBox = std::make_unique<CGroupNode::ModelBox>();
+        CGroupNode::ModelBox &kept = *g.m_modelBox;
         const uint64_t place = SceneStamp::Place();
         const int n = g.TraversalChildCount();
         bool keep = true;

@@ -18,7 +18,10 @@ void CSceneNode::SetTransform(const CMatrix4f &m)
     // world matrix below.
     for (float v : m.m)
         if (!std::isfinite(v)) return;
-    m_transform = m;
+    if (m_transform)
+        *m_transform = m;
+    else
+        m_transform = std::make_unique<CMatrix4f>(m);
     m_hasTransform = true;
     MovedNodes::Note(this);
     SceneStamp::Bump();
@@ -27,7 +30,7 @@ void CSceneNode::SetTransform(const CMatrix4f &m)
 void CSceneNode::ClearTransform()
 {
     m_hasTransform = false;
-    m_transform.MakeIdentity();
+    if (m_transform) m_transform->MakeIdentity();
     MovedNodes::Note(this);
     SceneStamp::Bump();
 }
@@ -38,13 +41,16 @@ const CMatrix4f *CSceneNode::GetAbsoluteTransform(CRenderDevice *) const
     CMatrix4f world;
     for (const CSceneNode *n = this; n; n = n->m_parent) {
         if (n->m_hasTransform) {
-            world = any ? world * n->m_transform : n->m_transform;
+            world = any ? world * *n->m_transform : *n->m_transform;
             any = true;
         }
     }
     if (!any) return nullptr;
-    m_world = world;
-    return &m_world;
+    if (m_world)
+        *m_world = world;
+    else
+        m_world = std::make_unique<CMatrix4f>(world);
+    return m_world.get();
 }
 
 CMatrix4f CSceneNode::GetWorldMatrix() const
@@ -72,7 +78,8 @@ void CSceneNode::ModelBoxChanged()
 {
     const CSceneNode *n = this;
     for (CGroupNode *g = m_parent; g; n = g, g = g->m_parent) {
-        CGroupNode::ModelBox &kept = g->m_modelBox;
+        if (!g->m_modelBox) continue; // nothing kept here
+        CGroupNode::ModelBox &kept = *g->m_modelBox;
         kept.valid = false;
         const size_t i = size_t(n->m_share);
         if (n->m_share < 0 || i >= kept.shares.size() || g->TraversalChild(n->m_share) != n) {

@@ -122,6 +122,7 @@ private:
     // while nothing below moved (SceneStamp::Place) and no node below was
     // shown, hidden, flagged or renumbered; with each child's share, so
     // that after such a change only the changed children are measured.
+    // Made when the scene first measures the group.
     struct ModelBox {
         struct Share {
             CBox3f box;
@@ -132,7 +133,8 @@ private:
         bool valid = false;
         std::vector<Share> shares;
         std::vector<int> stale;
-    } m_modelBox;
+    };
+    std::unique_ptr<ModelBox> m_modelBox;
 };
 
 // Group drawing another group's children under its own transform: one

@@ -36,7 +36,7 @@ public:
     void SetTransform(const CMatrix4f &m);
     void ClearTransform();
     // Null when the node has no transform of its own.
-    const CMatrix4f *GetTransform() const { return m_hasTransform ? &m_transform : nullptr; }
+    const CMatrix4f *GetTransform() const { return m_hasTransform ? m_transform.get() : nullptr; }
     // Own transform followed by the ancestors' (row vectors: own * parent *
     // ...); null when no node on the way has one.
     const CMatrix4f *GetAbsoluteTransform(CRenderDevice *device = nullptr) const;
@@ -110,7 +110,10 @@ private:
 
     XObjTag m_tag;
     int m_id = 0;
-    CMatrix4f m_transform;
+    // Most nodes have no transform and are never asked for a world matrix:
+    // both live on the heap once needed. A set transform keeps its storage
+    // when cleared, so a pointer from GetTransform stays valid.
+    std::unique_ptr<CMatrix4f> m_transform;
     bool m_hasTransform = false;
     bool m_visible = true;
     int m_priority = 0;
@@ -122,7 +125,7 @@ private:
     std::vector<int> m_moreFlags;
     CGroupNode *m_parent = nullptr;
     CRefPtr<CStateSet> m_stateSet;
-    mutable CMatrix4f m_world;
+    mutable std::unique_ptr<CMatrix4f> m_world;
     // Index of this node's share in the parent's kept model box.
     int m_share = -1;
 };

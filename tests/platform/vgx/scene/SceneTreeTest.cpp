@@ -346,7 +346,11 @@ TEST(SceneTree, TransformsNoneIdentityAndAbsolute)
     EXPECT_NEAR(p.x, 10, 1e-5);
     EXPECT_NEAR(p.y, 1, 1e-5);
 
+    // A pointer read before the clear stays valid and reads the identity.
+    const CMatrix4f *kept = v->GetTransform();
     v->ClearTransform();
+    EXPECT_EQ(v->GetTransform(), nullptr);
+    EXPECT_TRUE(kept->IsIdentity());
     ASSERT_NE(v->GetAbsoluteTransform(), nullptr); // the parent still has one
     EXPECT_EQ(v->GetAbsoluteTransform()->GetTranslation(), CVec3f(10, 0, 0));
 
