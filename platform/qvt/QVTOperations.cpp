@@ -144,8 +144,8 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
             r->values.resize(t->schema->nextSlot);
         if (recs.size() == 1)
             indexAppended(t.get(), r.get());
-        else
-            indexRecord(t.get(), r.get());
+        else if (!keys.empty())
+            indexRecord(t.get(), r.get(), keys[k]);
         bumpCounter(t.get(), r.get());
     }
     // One step for the whole append.
@@ -428,27 +428,54 @@ void sortRecords(std::vector<std::shared_ptr<RecordData>> &rows, const std::vect
     const size_t k = desc.size();
     std::vector<EVLData> keys;
     keys.reserve(rows.size() * k);
+    bool integral = true; // every key a whole number, a boolean or null
     for (auto &r : rows)
-        for (size_t i = 0; i < k; ++i)
-            keys.push_back(key(r.get(), i));
-    auto less = [&](size_t a, size_t b) {
         for (size_t i = 0; i < k; ++i) {
-            const int c = qvtexpr::compare(keys[a * k + i], keys[b * k + i]);
-            if (c != 0)
-                return desc[i] ? c > 0 : c < 0;
+            keys.push_back(key(r.get(), i));
+            const EVLData::Kind kind = keys.back().kind();
+            integral = integral && (kind == EVLData::Integer || kind == EVLData::Boolean || kind == EVLData::Null);
         }
-        return false;
+    std::vector<size_t> order;
+    auto sortBy = [&](auto less) {
+        // Rows already in order stay as they are, as a stable sort leaves them.
+        bool inOrder = true;
+        for (size_t j = 1; j < rows.size() && inOrder; ++j)
+            inOrder = !less(j, j - 1);
+        if (inOrder)
+            return;
+        order.resize(rows.size());
+        for (size_t j = 0; j < order.size(); ++j)
+            order[j] = j;
+        std::stable_sort(order.begin(), order.end(), less);
     };
-    // Rows already in order stay as they are, as a stable sort leaves them.
-    bool inOrder = true;
-    for (size_t j = 1; j < rows.size() && inOrder; ++j)
-        inOrder = !less(j, j - 1);
-    if (inOrder)
+    if (integral) {
+        // Such keys compare as their values, a null as 0 (as compare has it),
+        // here without a call per comparison.
+        std::vector<__int128> numbers(keys.size());
+        for (size_t j = 0; j < keys.size(); ++j) {
+            const EVLData &d = keys[j];
+            numbers[j] = d.isNull() ? 0 : d.isUnsigned() ? __int128(quint64(d.rawInt())) : __int128(d.rawInt());
+        }
+        sortBy([&](size_t a, size_t b) {
+            for (size_t i = 0; i < k; ++i) {
+                const __int128 x = numbers[a * k + i], y = numbers[b * k + i];
+                if (x != y)
+                    return desc[i] ? y < x : x < y;
+            }
+            return false;
+        });
+    } else {
+        sortBy([&](size_t a, size_t b) {
+            for (size_t i = 0; i < k; ++i) {
+                const int c = qvtexpr::compare(keys[a * k + i], keys[b * k + i]);
+                if (c != 0)
+                    return desc[i] ? c > 0 : c < 0;
+            }
+            return false;
+        });
+    }
+    if (order.empty())
         return;
-    std::vector<size_t> order(rows.size());
-    for (size_t j = 0; j < order.size(); ++j)
-        order[j] = j;
-    std::stable_sort(order.begin(), order.end(), less);
     std::vector<std::shared_ptr<RecordData>> sorted;
     sorted.reserve(rows.size());
     for (size_t j : order)
