@@ -71,10 +71,6 @@ constexpr size_t kMappedChunk = ~size_t(0);
 // fault per page, and their memory starts zeroed.
 constexpr size_t kMappedChunk = 64 * 1024;
 #endif
-// A pool past this many bytes takes chunks of one huge page each, mapped
-// on a huge page boundary: one fault per 2 MB instead of one per 4 KB.
-constexpr size_t kHugeChunk = 2 * 1024 * 1024;
-constexpr size_t kHugeFrom = 64 * 1024 * 1024;
 #ifdef QVT_ASAN
 // Poisoned bytes behind each record, and freed blocks held back from reuse
 // so that a late use of a freed record still meets poison.
@@ -207,7 +203,7 @@ private:
     }
     Chunk *newChunk(size_t bytes)
     {
-        size_t size = std::max(m_nextChunk, kChunkHead + bytes);
+        const size_t size = std::max(m_nextChunk, kChunkHead + bytes);
         m_nextChunk = std::min(m_nextChunk * 2, kLargestChunk);
         if (m_spares && m_spares->size >= size) {
             Chunk *c = m_spares;
@@ -218,12 +214,7 @@ private:
             return reset(c);
         }
         Chunk *c;
-        if (size <= kHugeChunk && m_usedBytes >= kHugeFrom && kMappedChunk <= kHugeChunk) {
-            c = static_cast<Chunk *>(mapHuge());
-            size = kHugeChunk;
-            c->mapped = true;
-            c->zeroFrom = kChunkHead;
-        } else if (size >= kMappedChunk) {
+        if (size >= kMappedChunk) {
             void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
             if (p == MAP_FAILED)
                 throw std::bad_alloc();
@@ -242,25 +233,6 @@ private:
         ++m_chunks;
         m_usedBytes += size;
         return reset(c);
-    }
-    // kHugeChunk bytes on a kHugeChunk boundary, zeroed, their pages in.
-    static void *mapHuge()
-    {
-        const size_t span = 2 * kHugeChunk;
-        void *p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
-        char *start = bytesOf(p);
-        char *at = reinterpret_cast<char *>((reinterpret_cast<quintptr>(start) + kHugeChunk - 1) & ~quintptr(kHugeChunk - 1));
-        if (at > start)
-            munmap(start, size_t(at - start));
-        if (at + kHugeChunk < start + span)
-            munmap(at + kHugeChunk, size_t(start + span - at - kHugeChunk));
-        madvise(at, kHugeChunk, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-        madvise(at, kHugeChunk, MADV_POPULATE_WRITE); // else its pages come in at first touch
-#endif
-        return at;
     }
     Chunk *reset(Chunk *c)
     {
