@@ -437,16 +437,26 @@ void sortRecords(std::vector<std::shared_ptr<RecordData>> &rows, const std::vect
         }
     std::vector<size_t> order;
     auto sortBy = [&](auto less) {
-        // Rows already in order stay as they are, as a stable sort leaves them.
-        bool inOrder = true;
-        for (size_t j = 1; j < rows.size() && inOrder; ++j)
-            inOrder = !less(j, j - 1);
-        if (inOrder)
+        // Rows already in order stay as they are, as a stable sort leaves
+        // them; a few ordered runs (rows appended to a sorted table) are
+        // merged, each run's rows after those of the runs before on ties.
+        constexpr size_t kFewRuns = 8;
+        std::vector<size_t> runs; // where each run after the first starts
+        for (size_t j = 1; j < rows.size() && runs.size() <= kFewRuns; ++j)
+            if (less(j, j - 1))
+                runs.push_back(j);
+        if (runs.empty())
             return;
         order.resize(rows.size());
         for (size_t j = 0; j < order.size(); ++j)
             order[j] = j;
-        std::stable_sort(order.begin(), order.end(), less);
+        if (runs.size() > kFewRuns) {
+            std::stable_sort(order.begin(), order.end(), less);
+            return;
+        }
+        runs.push_back(rows.size());
+        for (size_t r = 0; r + 1 < runs.size(); ++r)
+            std::inplace_merge(order.begin(), order.begin() + long(runs[r]), order.begin() + long(runs[r + 1]), less);
     };
     if (integral) {
         // Such keys compare as their values, a null as 0 (as compare has it),

@@ -426,7 +426,7 @@ TEST(QVTRecordAccess, NewRecordsWithTextsStoreWhatSetAsStringStores)
     }
 }
 
-TEST(QVTTableRecords, SortsByWholeNumbersPutNullsWithZeroAndKeepTiesInOrder)
+TEST(QVTTableRecords, SortsKeepTiesInOrderAndPutANullWholeNumberWithZero)
 {
     // Each case: the sort fields, the direction, per record its values of
     // those fields (an invalid QVariant: null), and the records' order after.
@@ -441,7 +441,7 @@ TEST(QVTTableRecords, SortsByWholeNumbersPutNullsWithZeroAndKeepTiesInOrder)
     };
     const QString i = QStringLiteral("f%1").arg(qdtInteger), u = QStringLiteral("f%1").arg(qdtUInt64),
                   b = QStringLiteral("f%1").arg(qdtBoolean), w = QStringLiteral("f%1").arg(qdtInt64),
-                  d = QStringLiteral("f%1").arg(qdtFloat);
+                  d = QStringLiteral("f%1").arg(qdtFloat), tag = QStringLiteral("f%1").arg(qdtMemo);
     const Case cases[] = {
         {"integers up", i, true, {{3}, {null}, {-2}, {0}, {3}, {1}}, {2, 1, 3, 5, 0, 4}},
         {"integers down", i, false, {{3}, {null}, {-2}, {0}, {3}, {1}}, {0, 4, 5, 1, 3, 2}},
@@ -450,6 +450,10 @@ TEST(QVTTableRecords, SortsByWholeNumbersPutNullsWithZeroAndKeepTiesInOrder)
         {"two keys, the second down", i + QStringLiteral(";-") + w, true,
          {{1, 5}, {0, 7}, {1, -9}, {null, 8}, {1, 5}}, {3, 1, 0, 4, 2}},
         {"already in order", i, true, {{null}, {0}, {1}, {1}}, {0, 1, 2, 3}},
+        {"one run appended to another", i, true, {{1}, {4}, {4}, {9}, {0}, {4}, {10}}, {4, 0, 1, 2, 5, 3, 6}},
+        {"many short runs", i, true, {{1}, {0}, {1}, {0}, {1}, {0}, {1}, {0}, {1}, {0}, {1}, {0}, {1}, {0}, {1}, {0}, {1}, {0}, {1}, {0}},
+         {1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18}},
+        {"texts in a few runs", QStringLiteral("f0"), true, {{"3"}, {"5"}, {"1"}, {"2"}, {"0"}, {"4"}}, {4, 2, 3, 0, 5, 1}},
         {"a whole number then a fraction", i + QStringLiteral(";") + d, true,
          {{2, 0.5}, {1, 2.5}, {2, -0.5}, {1, null}}, {3, 1, 2, 0}},
     };
@@ -459,7 +463,7 @@ TEST(QVTTableRecords, SortsByWholeNumbersPutNullsWithZeroAndKeepTiesInOrder)
         const QStringList names = QString(c.fields).remove(QLatin1Char('-')).split(QLatin1Char(';'));
         for (size_t r = 0; r < c.values.size(); ++r) {
             QVTRecord rec = m.t.newRecord();
-            rec.setAsString(QStringLiteral("f0"), QString::number(r));
+            rec.setAsString(tag, QString::number(r));
             for (int k = 0; k < names.size(); ++k)
                 if (c.values[r][size_t(k)].isValid())
                     rec.setAsVariant(names[k], c.values[r][size_t(k)]);
@@ -468,7 +472,7 @@ TEST(QVTTableRecords, SortsByWholeNumbersPutNullsWithZeroAndKeepTiesInOrder)
         m.t.sort(c.fields, c.ascending);
         std::vector<int> order;
         for (int r = 0; r < m.t.recordCount(); ++r)
-            order.push_back(m.t.records(r).asString(QStringLiteral("f0")).toInt());
+            order.push_back(m.t.records(r).asString(tag).toInt());
         EXPECT_EQ(order, c.order);
         for (int r = 0; r < m.t.recordCount(); ++r)
             EXPECT_EQ(m.t.findByID64(m.t.records(r).id64()).recNo(), r);
