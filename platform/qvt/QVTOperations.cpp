@@ -102,6 +102,7 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
     // A record out of any table has no position: a mark there finds a
     // record listed twice.
     constexpr int kListed = -2;
+    bool foreign = false; // records of another schema among them
     for (size_t i = 0; i < recs.size(); ++i) {
         RecordData *r = recs[i].get();
         if (r->inTable || r->pos == kListed) {
@@ -110,43 +111,62 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
             throw KRVException(QStringLiteral("The record is already in a table"), KRVException::State);
         }
         r->pos = kListed;
+        foreign = foreign || r->schema != t->schema;
     }
-    for (auto &r : recs) {
-        r->pos = -1;
-        if (r->schema != t->schema)
-            r = adopt(t, r);
+    auto unmark = [&recs] {
+        for (auto &r : recs)
+            r->pos = -1;
+    };
+    if (foreign) {
+        for (auto &r : recs) {
+            r->pos = -1;
+            if (r->schema != t->schema)
+                r = adopt(t, r);
+        }
     }
     ModelData *m = t->model();
     const bool atEnd = pos < 0 || size_t(pos) >= t->recs.size();
     const size_t at = atEnd ? t->recs.size() : size_t(pos);
+    try {
+        const size_t need = t->recs.size() + recs.size();
+        if (need > t->recs.capacity())
+            t->recs.reserve(std::max(need, 2 * t->recs.capacity()));
+    } catch (...) {
+        unmark();
+        throw;
+    }
     t->recs.insert(t->recs.begin() + long(at), recs.begin(), recs.end());
     ++t->layoutStamp;
     renumber(t.get(), int(at + recs.size()));
-    if (t->idIndexValid && recs.size() > 1)
+    const bool filed = t->idIndexValid && recs.size() > 1;
+    if (filed)
         t->idIndex.growFor(t->recs.size());
     const bool undoable = journaling(m);
-    // The keys first, in a short loop whose record reads overlap; then the
-    // index, its slots fetched a few keys ahead.
-    std::vector<quint64> keys;
-    if (t->idIndexValid && recs.size() > 1) {
-        keys.resize(recs.size());
-        for (size_t k = 0; k < recs.size(); ++k)
-            keys[k] = recordKey(recs[k].get());
-    }
-    constexpr size_t kAhead = 32;
-    for (size_t k = 0; k < recs.size(); ++k) {
-        if (k + kAhead < keys.size())
-            t->idIndex.prefetch(keys[k + kAhead]);
-        const auto &r = recs[k];
-        r->inTable = true;
-        r->pos = int(at + k);
-        if (r->values.size() < t->schema->nextSlot)
-            r->values.resize(t->schema->nextSlot);
-        if (recs.size() == 1)
-            indexAppended(t.get(), r.get());
-        else if (!keys.empty())
-            indexRecord(t.get(), r.get(), keys[k]);
-        bumpCounter(t.get(), r.get());
+    // In blocks: the block's keys first, in a short loop whose record reads
+    // overlap, their slots asked for; then the block's records join, while
+    // they and their slots are at hand.
+    constexpr size_t kBlock = 64;
+    quint64 keys[kBlock];
+    for (size_t from = 0; from < recs.size(); from += kBlock) {
+        const size_t to = std::min(recs.size(), from + kBlock);
+        if (filed) {
+            for (size_t k = from; k < to; ++k) {
+                keys[k - from] = recordKey(recs[k].get());
+                t->idIndex.prefetch(keys[k - from]);
+            }
+        }
+        for (size_t k = from; k < to; ++k) {
+            const auto &r = recs[k];
+            r->inTable = true;
+            r->pos = int(at + k);
+            if (r->values.size() < t->schema->nextSlot)
+                r->values.resize(t->schema->nextSlot);
+            if (recs.size() == 1)
+                indexAppended(t.get(), r.get());
+            else if (filed)
+                indexRecord(t.get(), r.get(), keys[k - from]);
+            bumpCounter(t.get(), r.get());
+        }
     }
     // One step for the whole append.
     if (undoable)
