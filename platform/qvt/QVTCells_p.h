@@ -328,7 +328,9 @@ public:
 
     void setNumber(int i, quint64 bits, Tag t)
     {
-        prepare(i);
+        // a cell in range that owns no memory is simply overwritten
+        if (i < 0 || i >= m_size || ownsMemory(Tag(tags()[i])))
+            prepare(i);
         m_cells[i] = bits;
         tags()[i] = t;
     }
@@ -512,6 +514,7 @@ public:
     }
 
 private:
+    static bool ownsMemory(Tag t) { return t == Text || t == Bytes || t == Latin1; }
     static size_t alignUp(size_t at) { return (at + alignof(quint32) - 1) / alignof(quint32) * alignof(quint32); }
     static_assert(sizeof(QString) == sizeof(quint64) && sizeof(QByteArray) == sizeof(quint64), "one pointer wide");
     static_assert(sizeof(quintptr) <= sizeof(quint64), "pointer fits a cell");
