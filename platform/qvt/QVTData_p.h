@@ -104,7 +104,11 @@ struct TableSchemaData {
     mutable std::vector<int> defaulted;
     mutable quint64 defaultedVersion = ~quint64(0);
     mutable size_t defaultedCount = 0;
-    const std::vector<int> &defaultedFields() const;
+    const std::vector<int> &defaultedFields() const
+    {
+        return defaultedVersion == version && defaultedCount == fields.size() ? defaulted : findDefaulted();
+    }
+    const std::vector<int> &findDefaulted() const;
     RecordPoolRef records; // where its records are made
     // findField in another schema for each of this one's fields, as of
     // both schemas' versions (see fieldsIn).

@@ -100,19 +100,17 @@ int TableSchemaData::findPrimaryKey() const
     return pkFound;
 }
 
-const std::vector<int> &TableSchemaData::defaultedFields() const
+const std::vector<int> &TableSchemaData::findDefaulted() const
 {
-    if (defaultedVersion != version || defaultedCount != fields.size()) {
-        defaulted.clear();
-        const FieldSchemaData *pk = primaryKey();
-        for (size_t i = 0; i < fields.size(); ++i) {
-            const FieldSchemaData *f = fields[i].get();
-            if (f != pk && f->kind != qfkCalculated && !f->defaultExpr.trimmed().isEmpty())
-                defaulted.push_back(int(i));
-        }
-        defaultedVersion = version;
-        defaultedCount = fields.size();
+    defaulted.clear();
+    const FieldSchemaData *pk = primaryKey();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const FieldSchemaData *f = fields[i].get();
+        if (f != pk && f->kind != qfkCalculated && !f->defaultExpr.trimmed().isEmpty())
+            defaulted.push_back(int(i));
     }
+    defaultedVersion = version;
+    defaultedCount = fields.size();
     return defaulted;
 }
 

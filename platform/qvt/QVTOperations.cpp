@@ -585,7 +585,7 @@ std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t, size_
         if (t->schema->queryId) {
             QVariant v;
             t->schema->queryId->onQueryIDValue(r.get(), &v);
-            key = v.toULongLong();
+            key = v.userType() == QMetaType::ULongLong ? *static_cast<const qulonglong *>(v.constData()) : v.toULongLong();
         } else {
             if (t->nextKey == 0) {
                 quint64 next = std::max<quint64>(t->schema->pkMinVal, 1);
