@@ -414,6 +414,24 @@ public:
         tags()[i] = Packed;
     }
 
+    // As packText, for ASCII text given as UTF-16 units.
+    void packText(int i, const char16_t *p, int len, char **room)
+    {
+        char *to = len <= int(sizeof(quint64)) ? reinterpret_cast<char *>(&m_cells[i]) : *room + sizeof(quint32);
+        for (int k = 0; k < len; ++k)
+            to[k] = char(p[k]);
+        if (len <= int(sizeof(quint64))) {
+            tags()[i] = Short;
+            return;
+        }
+        char *block = *room;
+        const quint32 n = quint32(len);
+        std::memcpy(block, &n, sizeof n);
+        *room += packedBytes(len);
+        m_cells[i] = quint64(reinterpret_cast<quintptr>(block));
+        tags()[i] = Packed;
+    }
+
     // UTF-16 units needed for UTF-8 text, or -1 unless it is well formed
     // (no overlong forms, surrogates or values past U+10FFFF) and starts
     // without a byte order mark: such texts are left to QString::fromUtf8.

@@ -8,8 +8,6 @@
 #include "QVTTables.h"
 #include "QVTView.h"
 
-#include <QVarLengthArray>
-
 #include <algorithm>
 
 using namespace qvtd;
@@ -241,16 +239,10 @@ QVTRecord QVTTable::newRecord(std::initializer_list<NewText> texts) const
         if (n < kPacked && packs[n]) {
             const int slot = fields[size_t(t.index)]->slot;
             r->values.clear(slot);
-            if (t.text) {
-                const int size = t.text->size();
-                QVarLengthArray<char, 256> ascii(size);
-                const QChar *c = t.text->constData();
-                for (int k = 0; k < size; ++k)
-                    ascii[k] = char(c[k].unicode());
-                r->values.packText(slot, ascii.constData(), size, &room);
-            } else {
+            if (t.text)
+                r->values.packText(slot, reinterpret_cast<const char16_t *>(t.text->constData()), t.text->size(), &room);
+            else
                 r->values.packText(slot, t.chars, t.size, &room);
-            }
         } else {
             QVTRecord(r).setAsString(t.index, t.text ? *t.text : QString::fromLatin1(t.chars, t.size));
         }
