@@ -96,38 +96,6 @@ private:
     QVarLengthArray<int, 8> m_index;
 };
 
-// A text for QVTTable::newRecord: plain ASCII goes into the new record's
-// own block; any other text (and a null one) is written by finish(), as
-// setAsString writes it.
-class PackedText
-{
-public:
-    PackedText(int index, const QString &text) : m_index(index), m_text(text)
-    {
-        m_packed = !text.isNull();
-        m_bytes.resize(m_packed ? text.size() : 0);
-        for (int i = 0; i < m_bytes.size() && m_packed; ++i) {
-            const ushort c = text[i].unicode();
-            m_packed = c < 0x80;
-            m_bytes[i] = char(c);
-        }
-    }
-    QVTTable::NewText text() const { return text(m_index); }
-    QVTTable::NewText text(int index) const { return {index, m_bytes.constData(), m_packed ? m_bytes.size() : 0}; }
-    void finish(QVTRecord &record) const { finish(record, m_index); }
-    void finish(QVTRecord &record, int index) const
-    {
-        if (!m_packed)
-            record.setAsString(index, m_text);
-    }
-
-private:
-    int m_index;
-    QString m_text;
-    QVarLengthArray<char, 32> m_bytes;
-    bool m_packed = false;
-};
-
 // The same-named fields of two tables, paired once by name as
 // QVTRecord::assign pairs them; copy() writes their values by position.
 class FieldCopy
@@ -880,6 +848,9 @@ QList<QVTRecord> TrackDetailTable::applyRelations(const RelationSets &sets, int 
     QVTRecordList newDetails = QVTRecordList::create();
     QVTRecordList rows = QVTRecordList::create();
     QVTRecordList relations = QVTRecordList::create();
+    newDetails.reserve(group ? 1 : edos.size());
+    rows.reserve(group ? 1 : edos.size());
+    relations.reserve(edos.size());
     QSet<quint64> related;
     QVTRecord detail;
     const Columns dc(details, {"matter_track_id", "order_no", "name", "type", "position", "real_no", "plan_no", "floor_id"});
@@ -909,7 +880,6 @@ QList<QVTRecord> TrackDetailTable::applyRelations(const RelationSets &sets, int 
         for (const QVTRecord &d : m_plan.detailRecords(QStringLiteral("matter_track_detail")))
             planNames.append(d.asString(QStringLiteral("name")));
     const QString typeText = group ? QStringLiteral("Multi") : QStringLiteral("Single");
-    const PackedText type(dc[dType], typeText);
     // Elements come floor by floor: the last floor's text is kept.
     quint64 lastFloor = 0;
     bool floorKnown = false;
@@ -930,31 +900,24 @@ QList<QVTRecord> TrackDetailTable::applyRelations(const RelationSets &sets, int 
         if (!group || detail.isNull()) {
             QVTRecord row;
             if (group) {
-                const PackedText name(dc[dName], TrackTables::nextFreeName(planNames, QStringLiteral("图元组合")));
-                detail = details.newRecord({name.text(), type.text()});
-                name.finish(detail);
+                const QString name = TrackTables::nextFreeName(planNames, QStringLiteral("图元组合"));
+                detail = details.newRecord({{dc[dName], name}, {dc[dType], typeText}});
                 if (sameFloor) {
                     ++planNo;
                     detail.setAsInteger(dc[dRealNo], planNo);
                     detail.setAsInteger(dc[dPlanNo], planNo);
                     detail.setAsUInt64(dc[dFloor], edo->floor());
                 }
-                row = m_tmpTable.newRecord({name.text(wc[wName])});
-                name.finish(row, wc[wName]);
+                row = m_tmpTable.newRecord({{wc[wName], name}});
             } else {
                 ++planNo;
-                const PackedText name(dc[dName], edoBaseName(edo->name())), position(dc[dPosition], edoPositionText(edo->name()));
-                detail = details.newRecord({name.text(), type.text(), position.text()});
-                name.finish(detail);
-                position.finish(detail);
+                const QString name = edoBaseName(edo->name()), position = edoPositionText(edo->name());
+                detail = details.newRecord({{dc[dName], name}, {dc[dType], typeText}, {dc[dPosition], position}});
                 detail.setAsInteger(dc[dRealNo], planNo);
                 detail.setAsInteger(dc[dPlanNo], planNo);
                 detail.setAsUInt64(dc[dFloor], edo->floor());
-                row = m_tmpTable.newRecord({name.text(wc[wName]), position.text(wc[wPosition])});
-                name.finish(row, wc[wName]);
-                position.finish(row, wc[wPosition]);
+                row = m_tmpTable.newRecord({{wc[wName], name}, {wc[wPosition], position}});
             }
-            type.finish(detail);
             detail.setAsUInt64(dc[dPlan], m_plan.id64());
             detail.setAsInteger(dc[dOrder], ++orderNo);
             newDetails.add(detail);
@@ -974,10 +937,7 @@ QList<QVTRecord> TrackDetailTable::applyRelations(const RelationSets &sets, int 
             rows.add(row);
             newRows.append(row);
         }
-        const PackedText name(rc[rName], edo->name()), key(rc[rKey], edo->uniqueKey());
-        QVTRecord rel = edoTable.newRecord({name.text(), key.text()});
-        name.finish(rel);
-        key.finish(rel);
+        QVTRecord rel = edoTable.newRecord({{rc[rName], edo->name()}, {rc[rKey], edo->uniqueKey()}});
         rel.setAsUInt64(rc[rDetail], detail.id64());
         rel.setAsUInt64(rc[rEdo], edo->id());
         rel.setAsUInt64(rc[rFloor], edo->floor());
@@ -1000,15 +960,15 @@ QList<QVTRecord> TrackDetailTable::applyRelations(const RelationSets &sets, int 
     const Columns pc(procTable, {"matter_track_detail_id", "craft_procedure_id", "track_user"});
     enum { pDetail, pProcedure, pUser };
     // Each procedure's id and responsible members, the same for every row.
-    std::vector<std::pair<quint64, PackedText>> procedures;
+    std::vector<std::pair<quint64, QString>> procedures;
     procedures.reserve(size_t(m_procedures.size()));
     for (const QVTRecord &p : m_procedures)
-        procedures.emplace_back(p.id64(), PackedText(pc[pUser], p.asString(QStringLiteral("responsible_ids"))));
+        procedures.emplace_back(p.id64(), p.asString(QStringLiteral("responsible_ids")));
+    procs.reserve(newDetails.count() * int(procedures.size()));
     for (const QVTRecord &d : newDetails) {
         const quint64 detailId = d.id64();
         for (const auto &[procedureId, user] : procedures) {
-            QVTRecord pr = procTable.newRecord({user.text()});
-            user.finish(pr);
+            QVTRecord pr = procTable.newRecord({{pc[pUser], user}});
             pr.setAsUInt64(pc[pDetail], detailId);
             pr.setAsUInt64(pc[pProcedure], procedureId);
             procs.add(pr);

@@ -328,7 +328,9 @@ public:
 
     void setNumber(int i, quint64 bits, Tag t)
     {
-        prepare(i);
+        // a cell in range that owns no memory is simply overwritten
+        if (i < 0 || i >= m_size || ownsMemory(Tag(tags()[i])))
+            prepare(i);
         m_cells[i] = bits;
         tags()[i] = t;
     }
@@ -407,6 +409,24 @@ public:
         const quint32 n = quint32(len);
         std::memcpy(block, &n, sizeof n);
         std::memcpy(block + sizeof n, p, size_t(len));
+        *room += packedBytes(len);
+        m_cells[i] = quint64(reinterpret_cast<quintptr>(block));
+        tags()[i] = Packed;
+    }
+
+    // As packText, for ASCII text given as UTF-16 units.
+    void packText(int i, const char16_t *p, int len, char **room)
+    {
+        char *to = len <= int(sizeof(quint64)) ? reinterpret_cast<char *>(&m_cells[i]) : *room + sizeof(quint32);
+        for (int k = 0; k < len; ++k)
+            to[k] = char(p[k]);
+        if (len <= int(sizeof(quint64))) {
+            tags()[i] = Short;
+            return;
+        }
+        char *block = *room;
+        const quint32 n = quint32(len);
+        std::memcpy(block, &n, sizeof n);
         *room += packedBytes(len);
         m_cells[i] = quint64(reinterpret_cast<quintptr>(block));
         tags()[i] = Packed;
@@ -512,6 +532,7 @@ public:
     }
 
 private:
+    static bool ownsMemory(Tag t) { return t == Text || t == Bytes || t == Latin1; }
     static size_t alignUp(size_t at) { return (at + alignof(quint32) - 1) / alignof(quint32) * alignof(quint32); }
     static_assert(sizeof(QString) == sizeof(quint64) && sizeof(QByteArray) == sizeof(quint64), "one pointer wide");
     static_assert(sizeof(quintptr) <= sizeof(quint64), "pointer fits a cell");

@@ -105,7 +105,11 @@ struct TableSchemaData {
     mutable std::vector<int> defaulted;
     mutable quint64 defaultedVersion = ~quint64(0);
     mutable size_t defaultedCount = 0;
-    const std::vector<int> &defaultedFields() const;
+    const std::vector<int> &defaultedFields() const
+    {
+        return defaultedVersion == version && defaultedCount == fields.size() ? defaulted : findDefaulted();
+    }
+    const std::vector<int> &findDefaulted() const;
     RecordPoolRef records; // where its records are made
     // findField in another schema for each of this one's fields, as of
     // both schemas' versions (see fieldsIn).
@@ -116,8 +120,25 @@ struct TableSchemaData {
     const std::vector<int> &fieldsIn(const TableSchemaData &other) const;
 
     int findField(const QString &name) const;
-    int primaryKeyIndex() const;
-    FieldSchemaData *primaryKey() const;
+    // Asked for each record made and filed: the kind-0 field found by a
+    // scan is kept as of a version and field count.
+    int primaryKeyIndex() const
+    {
+        if (pkIndex >= 0 && size_t(pkIndex) < fields.size())
+            return pkIndex;
+        if (pkFoundVersion == version && pkFoundCount == fields.size())
+            return pkFound;
+        return findPrimaryKey();
+    }
+    FieldSchemaData *primaryKey() const
+    {
+        const int i = primaryKeyIndex();
+        return i >= 0 ? fields[size_t(i)].get() : nullptr;
+    }
+    mutable int pkFound = -1;
+    mutable quint64 pkFoundVersion = ~quint64(0);
+    mutable size_t pkFoundCount = 0;
+    int findPrimaryKey() const;
     void changed(); // bump version after a schema edit
     std::shared_ptr<FieldSchemaData> newField(int kind);
 };
@@ -305,6 +326,7 @@ RecordData *findByKey(TableData *t, quint64 key);
 // on demand, drops the index until the next lookup.
 void rebuildIdIndex(TableData *t);
 void indexRecord(TableData *t, RecordData *r);
+void indexRecord(TableData *t, RecordData *r, quint64 key); // key: recordKey(r)
 // As indexRecord for a record just appended, filed with others later.
 void indexAppended(TableData *t, RecordData *r);
 // Builds the id index of a table just read, keys[i] being the key of its

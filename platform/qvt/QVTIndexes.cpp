@@ -50,6 +50,12 @@ void indexRecord(TableData *t, RecordData *r)
         chainRecord(t, r, recordKey(r));
 }
 
+void indexRecord(TableData *t, RecordData *r, quint64 key)
+{
+    if (t->idIndexValid)
+        chainRecord(t, r, key);
+}
+
 // Files the waiting records, their slots fetched some keys ahead so that
 // the misses of a run overlap.
 static void fileUnfiled(TableData *t)

@@ -89,36 +89,29 @@ const std::vector<int> &TableSchemaData::fieldsIn(const TableSchemaData &other) 
     return fromFields;
 }
 
-int TableSchemaData::primaryKeyIndex() const
+int TableSchemaData::findPrimaryKey() const
 {
-    if (pkIndex >= 0 && size_t(pkIndex) < fields.size())
-        return pkIndex;
-    for (size_t i = 0; i < fields.size(); ++i)
+    pkFound = -1;
+    for (size_t i = 0; i < fields.size() && pkFound < 0; ++i)
         if (fields[i]->kind == qfkPrimaryKey)
-            return int(i);
-    return -1;
+            pkFound = int(i);
+    pkFoundVersion = version;
+    pkFoundCount = fields.size();
+    return pkFound;
 }
 
-const std::vector<int> &TableSchemaData::defaultedFields() const
+const std::vector<int> &TableSchemaData::findDefaulted() const
 {
-    if (defaultedVersion != version || defaultedCount != fields.size()) {
-        defaulted.clear();
-        const FieldSchemaData *pk = primaryKey();
-        for (size_t i = 0; i < fields.size(); ++i) {
-            const FieldSchemaData *f = fields[i].get();
-            if (f != pk && f->kind != qfkCalculated && !f->defaultExpr.trimmed().isEmpty())
-                defaulted.push_back(int(i));
-        }
-        defaultedVersion = version;
-        defaultedCount = fields.size();
+    defaulted.clear();
+    const FieldSchemaData *pk = primaryKey();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const FieldSchemaData *f = fields[i].get();
+        if (f != pk && f->kind != qfkCalculated && !f->defaultExpr.trimmed().isEmpty())
+            defaulted.push_back(int(i));
     }
+    defaultedVersion = version;
+    defaultedCount = fields.size();
     return defaulted;
-}
-
-FieldSchemaData *TableSchemaData::primaryKey() const
-{
-    const int i = primaryKeyIndex();
-    return i >= 0 ? fields[size_t(i)].get() : nullptr;
 }
 
 quint64 nextSchemaVersion()

@@ -103,6 +103,7 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
     // A record out of any table has no position: a mark there finds a
     // record listed twice.
     constexpr int kListed = -2;
+    bool foreign = false; // records of another schema among them
     for (size_t i = 0; i < recs.size(); ++i) {
         RecordData *r = recs[i].get();
         if (r->inTable || r->pos == kListed) {
@@ -111,43 +112,62 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
             throw KRVException(QStringLiteral("The record is already in a table"), KRVException::State);
         }
         r->pos = kListed;
+        foreign = foreign || r->schema != t->schema;
     }
-    for (auto &r : recs) {
-        r->pos = -1;
-        if (r->schema != t->schema)
-            r = adopt(t, r);
+    auto unmark = [&recs] {
+        for (auto &r : recs)
+            r->pos = -1;
+    };
+    if (foreign) {
+        for (auto &r : recs) {
+            r->pos = -1;
+            if (r->schema != t->schema)
+                r = adopt(t, r);
+        }
     }
     ModelData *m = t->model();
     const bool atEnd = pos < 0 || size_t(pos) >= t->recs.size();
     const size_t at = atEnd ? t->recs.size() : size_t(pos);
+    try {
+        const size_t need = t->recs.size() + recs.size();
+        if (need > t->recs.capacity())
+            t->recs.reserve(std::max(need, 2 * t->recs.capacity()));
+    } catch (...) {
+        unmark();
+        throw;
+    }
     t->recs.insert(t->recs.begin() + long(at), recs.begin(), recs.end());
     ++t->layoutStamp;
     renumber(t.get(), int(at + recs.size()));
-    if (t->idIndexValid && recs.size() > 1)
+    const bool filed = t->idIndexValid && recs.size() > 1;
+    if (filed)
         t->idIndex.growFor(t->recs.size());
     const bool undoable = journaling(m);
-    // The keys first, in a short loop whose record reads overlap; then the
-    // index, its slots fetched a few keys ahead.
-    std::vector<quint64> keys;
-    if (t->idIndexValid && recs.size() > 1) {
-        keys.resize(recs.size());
-        for (size_t k = 0; k < recs.size(); ++k)
-            keys[k] = recordKey(recs[k].get());
-    }
-    constexpr size_t kAhead = 32;
-    for (size_t k = 0; k < recs.size(); ++k) {
-        if (k + kAhead < keys.size())
-            t->idIndex.prefetch(keys[k + kAhead]);
-        const auto &r = recs[k];
-        r->inTable = true;
-        r->pos = int(at + k);
-        if (r->values.size() < t->schema->nextSlot)
-            r->values.resize(t->schema->nextSlot);
-        if (recs.size() == 1)
-            indexAppended(t.get(), r.get());
-        else
-            indexRecord(t.get(), r.get());
-        bumpCounter(t.get(), r.get());
+    // In blocks: the block's keys first, in a short loop whose record reads
+    // overlap, their slots asked for; then the block's records join, while
+    // they and their slots are at hand.
+    constexpr size_t kBlock = 64;
+    quint64 keys[kBlock];
+    for (size_t from = 0; from < recs.size(); from += kBlock) {
+        const size_t to = std::min(recs.size(), from + kBlock);
+        if (filed) {
+            for (size_t k = from; k < to; ++k) {
+                keys[k - from] = recordKey(recs[k].get());
+                t->idIndex.prefetch(keys[k - from]);
+            }
+        }
+        for (size_t k = from; k < to; ++k) {
+            const auto &r = recs[k];
+            r->inTable = true;
+            r->pos = int(at + k);
+            if (r->values.size() < t->schema->nextSlot)
+                r->values.resize(t->schema->nextSlot);
+            if (recs.size() == 1)
+                indexAppended(t.get(), r.get());
+            else if (filed)
+                indexRecord(t.get(), r.get(), keys[k - from]);
+            bumpCounter(t.get(), r.get());
+        }
     }
     if (atEnd)
         columnsAppended(t.get(), at, recs);
@@ -431,27 +451,64 @@ void sortRecords(std::vector<std::shared_ptr<RecordData>> &rows, const std::vect
     const size_t k = desc.size();
     std::vector<EVLData> keys;
     keys.reserve(rows.size() * k);
+    bool integral = true; // every key a whole number, a boolean or null
     for (auto &r : rows)
-        for (size_t i = 0; i < k; ++i)
-            keys.push_back(key(r.get(), i));
-    auto less = [&](size_t a, size_t b) {
         for (size_t i = 0; i < k; ++i) {
-            const int c = qvtexpr::compare(keys[a * k + i], keys[b * k + i]);
-            if (c != 0)
-                return desc[i] ? c > 0 : c < 0;
+            keys.push_back(key(r.get(), i));
+            const EVLData::Kind kind = keys.back().kind();
+            integral = integral && (kind == EVLData::Integer || kind == EVLData::Boolean || kind == EVLData::Null);
         }
-        return false;
+    std::vector<size_t> order;
+    auto sortBy = [&](auto less) {
+        // Rows already in order stay as they are, as a stable sort leaves
+        // them; a few ordered runs (rows appended to a sorted table) are
+        // merged, each run's rows after those of the runs before on ties.
+        constexpr size_t kFewRuns = 8;
+        std::vector<size_t> runs; // where each run after the first starts
+        for (size_t j = 1; j < rows.size() && runs.size() <= kFewRuns; ++j)
+            if (less(j, j - 1))
+                runs.push_back(j);
+        if (runs.empty())
+            return;
+        order.resize(rows.size());
+        for (size_t j = 0; j < order.size(); ++j)
+            order[j] = j;
+        if (runs.size() > kFewRuns) {
+            std::stable_sort(order.begin(), order.end(), less);
+            return;
+        }
+        runs.push_back(rows.size());
+        for (size_t r = 0; r + 1 < runs.size(); ++r)
+            std::inplace_merge(order.begin(), order.begin() + long(runs[r]), order.begin() + long(runs[r + 1]), less);
     };
-    // Rows already in order stay as they are, as a stable sort leaves them.
-    bool inOrder = true;
-    for (size_t j = 1; j < rows.size() && inOrder; ++j)
-        inOrder = !less(j, j - 1);
-    if (inOrder)
+    if (integral) {
+        // Such keys compare as their values, a null as 0 (as compare has it),
+        // here without a call per comparison.
+        std::vector<__int128> numbers(keys.size());
+        for (size_t j = 0; j < keys.size(); ++j) {
+            const EVLData &d = keys[j];
+            numbers[j] = d.isNull() ? 0 : d.isUnsigned() ? __int128(quint64(d.rawInt())) : __int128(d.rawInt());
+        }
+        sortBy([&](size_t a, size_t b) {
+            for (size_t i = 0; i < k; ++i) {
+                const __int128 x = numbers[a * k + i], y = numbers[b * k + i];
+                if (x != y)
+                    return desc[i] ? y < x : x < y;
+            }
+            return false;
+        });
+    } else {
+        sortBy([&](size_t a, size_t b) {
+            for (size_t i = 0; i < k; ++i) {
+                const int c = qvtexpr::compare(keys[a * k + i], keys[b * k + i]);
+                if (c != 0)
+                    return desc[i] ? c > 0 : c < 0;
+            }
+            return false;
+        });
+    }
+    if (order.empty())
         return;
-    std::vector<size_t> order(rows.size());
-    for (size_t j = 0; j < order.size(); ++j)
-        order[j] = j;
-    std::stable_sort(order.begin(), order.end(), less);
     std::vector<std::shared_ptr<RecordData>> sorted;
     sorted.reserve(rows.size());
     for (size_t j : order)
@@ -531,7 +588,7 @@ std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t, size_
         if (t->schema->queryId) {
             QVariant v;
             t->schema->queryId->onQueryIDValue(r.get(), &v);
-            key = v.toULongLong();
+            key = v.userType() == QMetaType::ULongLong ? *static_cast<const qulonglong *>(v.constData()) : v.toULongLong();
         } else {
             if (t->nextKey == 0) {
                 quint64 next = std::max<quint64>(t->schema->pkMinVal, 1);

@@ -771,6 +771,14 @@ void QVTRecordList::add(const QVTRecord &r)
     d->append(r);
 }
 
+void QVTRecordList::reserve(int count)
+{
+    if (!d)
+        d = std::make_shared<QVector<QVTRecord>>();
+    if (count > d->size())
+        d->reserve(count);
+}
+
 void QVTRecordList::remove(int index)
 {
     if (d && index >= 0 && index < d->size())

@@ -22,6 +22,8 @@ public:
     QVTRecord at(int index) const { return d->at(index); }
     QVTRecord operator[](int index) const { return d->at(index); }
     void add(const QVTRecord &r);
+    // Room for that many records in all, so that adds up to it do not move the list.
+    void reserve(int count);
     void remove(int index);
     void clear();
     bool contains(const QVTRecord &r) const { return d && d->contains(r); }

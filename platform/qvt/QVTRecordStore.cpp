@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include <sys/mman.h>
 
@@ -88,6 +90,21 @@ void openBlock(Block *b) { QVT_UNPOISON(b, sizeof(Block) + sizeof(Links)); }
 void sealBlock(Block *b) { QVT_POISON(b, b->bytes); }
 Chunk *chunkOf(Block *b) { return reinterpret_cast<Chunk *>(bytesOf(b) - b->chunkOffset); }
 
+// Held for a few list steps only: spun for, without a call into the system.
+class PoolLock
+{
+public:
+    void lock()
+    {
+        while (m_held.test_and_set(std::memory_order_acquire))
+            std::this_thread::yield();
+    }
+    void unlock() { m_held.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag m_held = ATOMIC_FLAG_INIT;
+};
+
 } // namespace
 
 class RecordPool
@@ -143,7 +160,7 @@ public:
         return m_chunks == 0;
     }
 
-    std::mutex lock;
+    PoolLock lock;
 
 private:
     // b is open; it is sealed after.
@@ -295,7 +312,7 @@ RecordPoolRef::~RecordPoolRef()
         return;
     bool dead;
     {
-        std::lock_guard<std::mutex> hold(m_pool->lock);
+        std::lock_guard<PoolLock> hold(m_pool->lock);
         dead = m_pool->letGo();
     }
     if (dead)
@@ -316,7 +333,7 @@ void *RecordPoolRef::allocate(size_t bytes)
     } else {
         if (!m_pool)
             m_pool = new RecordPool;
-        std::lock_guard<std::mutex> hold(m_pool->lock);
+        std::lock_guard<PoolLock> hold(m_pool->lock);
         b = m_pool->take(need, &zeroed);
     }
     void *p = b + 1;
@@ -338,7 +355,7 @@ void freeRecordBlock(void *p)
     RecordPool *pool = chunkOf(b)->pool;
     bool dead;
     {
-        std::lock_guard<std::mutex> hold(pool->lock);
+        std::lock_guard<PoolLock> hold(pool->lock);
         dead = pool->give(b);
     }
     if (dead)

@@ -20,6 +20,19 @@ void need(const std::shared_ptr<TableData> &d, const char *what)
         throw KRVException(QStringLiteral("%1 on a null table").arg(QLatin1String(what)), KRVException::State);
 }
 
+// Plain ASCII without NUL, as CellStore::isAscii asks of bytes.
+bool isAscii(const QString &text)
+{
+    const char16_t *c = reinterpret_cast<const char16_t *>(text.constData());
+    char16_t any = 0;
+    bool nul = false;
+    for (int k = 0; k < text.size(); ++k) {
+        any |= c[k];
+        nul |= c[k] == 0;
+    }
+    return any < 0x80 && !nul;
+}
+
 std::vector<std::shared_ptr<RecordData>> toData(const QVTRecordList &list)
 {
     std::vector<std::shared_ptr<RecordData>> out;
@@ -211,10 +224,11 @@ QVTRecord QVTTable::newRecord(std::initializer_list<NewText> texts) const
     size_t extra = 0;
     size_t n = 0;
     for (const NewText &t : texts) {
-        if (n < kPacked && t.index >= 0 && size_t(t.index) < fields.size()
-            && qvt::isTextType(fields[size_t(t.index)]->dataType) && t.size >= 0 && CellStore::isAscii(t.chars, t.size)) {
-            packs[n] = true;
-            extra += CellStore::packedBytes(t.size);
+        if (n < kPacked && t.index >= 0 && size_t(t.index) < fields.size() && qvt::isTextType(fields[size_t(t.index)]->dataType)) {
+            const int size = t.text ? t.text->size() : t.size;
+            packs[n] = t.text ? !t.text->isNull() && isAscii(*t.text) : t.size >= 0 && CellStore::isAscii(t.chars, t.size);
+            if (packs[n])
+                extra += CellStore::packedBytes(size);
         }
         ++n;
     }
@@ -225,9 +239,12 @@ QVTRecord QVTTable::newRecord(std::initializer_list<NewText> texts) const
         if (n < kPacked && packs[n]) {
             const int slot = fields[size_t(t.index)]->slot;
             r->values.clear(slot);
-            r->values.packText(slot, t.chars, t.size, &room);
+            if (t.text)
+                r->values.packText(slot, reinterpret_cast<const char16_t *>(t.text->constData()), t.text->size(), &room);
+            else
+                r->values.packText(slot, t.chars, t.size, &room);
         } else {
-            QVTRecord(r).setAsString(t.index, QString::fromLatin1(t.chars, t.size));
+            QVTRecord(r).setAsString(t.index, t.text ? *t.text : QString::fromLatin1(t.chars, t.size));
         }
         ++n;
     }

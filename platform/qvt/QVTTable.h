@@ -55,11 +55,16 @@ public:
     // A record of the schema with its key set and defaults applied, not yet
     // in the table.
     QVTRecord newRecord() const;
-    // A Latin-1 text newRecord writes into the text field at the index.
+    // A Latin-1 text newRecord writes into the text field at the index, or
+    // a QString (which must outlive the call) written as setAsString writes it.
     struct NewText {
-        int index;
-        const char *chars;
-        int size;
+        NewText() = default;
+        NewText(int index, const char *chars, int size) : index(index), chars(chars), size(size) {}
+        NewText(int index, const QString &text) : index(index), text(&text) {}
+        int index = -1;
+        const char *chars = nullptr;
+        int size = 0;
+        const QString *text = nullptr;
     };
     // As newRecord(), with the texts written as setAsString would write
     // them; plain ASCII ones are kept in the record's own allocation.

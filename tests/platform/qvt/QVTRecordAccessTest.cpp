@@ -363,9 +363,10 @@ TEST(QVTRecordAccess, AClearedTableFillsAgainAndKeptRecordsStayReadable)
 
 TEST(QVTRecordAccess, NewRecordsWithTextsStoreWhatSetAsStringStores)
 {
-    // Each text written by newRecord into every field, against setAsString
-    // of the same Latin-1 characters on a plain new record: out of the
-    // table, in it, after the cell is written again, and copied.
+    // Each text written by newRecord into every field, given as Latin-1
+    // bytes or as a QString, against setAsString of the same characters on
+    // a plain new record: out of the table, in it, after the cell is
+    // written again, and copied.
     const QByteArray texts[] = {QByteArray(),
                                 QByteArray("8"),
                                 QByteArray("eight ch"),
@@ -375,18 +376,33 @@ TEST(QVTRecordAccess, NewRecordsWithTextsStoreWhatSetAsStringStores)
                                 QByteArray("nul\0inside", 10),
                                 QByteArray("42"),
                                 QByteArray("2024-03-01")};
+    struct Given {
+        QString text;
+        bool asBytes; // else as the QString
+    };
+    std::vector<Given> given;
+    for (const QByteArray &text : texts)
+        for (bool asBytes : {true, false})
+            given.push_back({QString::fromLatin1(text.constData(), text.size()), asBytes});
+    // only as QStrings: a null one, and texts beyond Latin-1
+    for (const QString &text : {QString(), QStringLiteral("柱-3<二-B>"), QStringLiteral("a long plain text, then 键")})
+        given.push_back({text, false});
     Model m;
     m.field(QStringLiteral("f0")).setDefaultExpr(QStringLiteral("'a default longer than eight'"));
     const int fields = m.t.tableSchema().fieldSchemas().count();
-    for (const QByteArray &text : texts) {
+    const QString another = QStringLiteral("another text");
+    for (const Given &g : given) {
+        const QByteArray text = g.text.toLatin1();
         for (int i = 1; i < fields; ++i) {
             if (m.t.tableSchema().fieldSchemas().items(i).fieldKind() == qfkCalculated)
                 continue;
-            SCOPED_TRACE(m.t.tableSchema().fieldSchemas().items(i).fieldName().toStdString() + " <- " + text.toStdString());
-            QVTRecord made = m.t.newRecord({{i, text.constData(), text.size()}, {1, "another text", 12}});
+            SCOPED_TRACE(m.t.tableSchema().fieldSchemas().items(i).fieldName().toStdString() + " <- " + g.text.toStdString()
+                         + (g.asBytes ? " (bytes)" : " (QString)"));
+            QVTRecord made = g.asBytes ? m.t.newRecord({{i, text.constData(), text.size()}, {1, "another text", 12}})
+                                       : m.t.newRecord({{i, g.text}, {1, another}});
             QVTRecord written = m.t.newRecord();
-            written.setAsString(i, QString::fromLatin1(text.constData(), text.size()));
-            written.setAsString(1, QStringLiteral("another text"));
+            written.setAsString(i, g.text);
+            written.setAsString(1, another);
             EXPECT_EQ(made.id64() + 1, written.id64());
             auto expectSame = [&](const char *when) {
                 SCOPED_TRACE(when);
@@ -407,6 +423,59 @@ TEST(QVTRecordAccess, NewRecordsWithTextsStoreWhatSetAsStringStores)
             expectSame("written again");
             m.t.clear();
         }
+    }
+}
+
+TEST(QVTTableRecords, SortsKeepTiesInOrderAndPutANullWholeNumberWithZero)
+{
+    // Each case: the sort fields, the direction, per record its values of
+    // those fields (an invalid QVariant: null), and the records' order after.
+    const QVariant null;
+    const quint64 top = ~quint64(0);
+    struct Case {
+        const char *name;
+        QString fields;
+        bool ascending;
+        std::vector<std::vector<QVariant>> values;
+        std::vector<int> order;
+    };
+    const QString i = QStringLiteral("f%1").arg(qdtInteger), u = QStringLiteral("f%1").arg(qdtUInt64),
+                  b = QStringLiteral("f%1").arg(qdtBoolean), w = QStringLiteral("f%1").arg(qdtInt64),
+                  d = QStringLiteral("f%1").arg(qdtFloat), tag = QStringLiteral("f%1").arg(qdtMemo);
+    const Case cases[] = {
+        {"integers up", i, true, {{3}, {null}, {-2}, {0}, {3}, {1}}, {2, 1, 3, 5, 0, 4}},
+        {"integers down", i, false, {{3}, {null}, {-2}, {0}, {3}, {1}}, {0, 4, 5, 1, 3, 2}},
+        {"unsigned past the signed range", u, true, {{top}, {5u}, {null}, {quint64(1) << 63}}, {2, 1, 3, 0}},
+        {"booleans", b, true, {{true}, {null}, {false}, {true}}, {1, 2, 0, 3}},
+        {"two keys, the second down", i + QStringLiteral(";-") + w, true,
+         {{1, 5}, {0, 7}, {1, -9}, {null, 8}, {1, 5}}, {3, 1, 0, 4, 2}},
+        {"already in order", i, true, {{null}, {0}, {1}, {1}}, {0, 1, 2, 3}},
+        {"one run appended to another", i, true, {{1}, {4}, {4}, {9}, {0}, {4}, {10}}, {4, 0, 1, 2, 5, 3, 6}},
+        {"many short runs", i, true, {{1}, {0}, {1}, {0}, {1}, {0}, {1}, {0}, {1}, {0}, {1}, {0}, {1}, {0}, {1}, {0}, {1}, {0}, {1}, {0}},
+         {1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18}},
+        {"texts in a few runs", QStringLiteral("f0"), true, {{"3"}, {"5"}, {"1"}, {"2"}, {"0"}, {"4"}}, {4, 2, 3, 0, 5, 1}},
+        {"a whole number then a fraction", i + QStringLiteral(";") + d, true,
+         {{2, 0.5}, {1, 2.5}, {2, -0.5}, {1, null}}, {3, 1, 2, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        const QStringList names = QString(c.fields).remove(QLatin1Char('-')).split(QLatin1Char(';'));
+        for (size_t r = 0; r < c.values.size(); ++r) {
+            QVTRecord rec = m.t.newRecord();
+            rec.setAsString(tag, QString::number(r));
+            for (int k = 0; k < names.size(); ++k)
+                if (c.values[r][size_t(k)].isValid())
+                    rec.setAsVariant(names[k], c.values[r][size_t(k)]);
+            m.t.append(rec);
+        }
+        m.t.sort(c.fields, c.ascending);
+        std::vector<int> order;
+        for (int r = 0; r < m.t.recordCount(); ++r)
+            order.push_back(m.t.records(r).asString(tag).toInt());
+        EXPECT_EQ(order, c.order);
+        for (int r = 0; r < m.t.recordCount(); ++r)
+            EXPECT_EQ(m.t.findByID64(m.t.records(r).id64()).recNo(), r);
     }
 }
 
