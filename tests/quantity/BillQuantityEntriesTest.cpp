@@ -43,8 +43,8 @@ protected:
     QList<BillQuantityEntry> entries(const BillEntrySet &set) const
     {
         QList<BillQuantityEntry> out;
-        for (const BillQuantityEntry *e : set.bills.ordered())
-            out += *e;
+        for (const BillEntry *e : set.bills.ordered())
+            out += set.bills.describe(*e);
         return out;
     }
 
@@ -222,35 +222,39 @@ TEST(BillEntryMapTest, ListsByBudgetFileThenJoinedKeyTexts)
     for (const Key &k : keys) {
         const QString expression = QString::fromLatin1(k.expression);
         const QString code = QStringLiteral("C%1").arg(k.bill);
-        BillQuantityEntry &e = map.entry(k.bill, k.segment, k.floor, expression, [&](quint64 *file, const BillQuantityEntry *) {
-            *file = k.file;
-            BillQuantityEntry made;
-            made.billId = k.bill;
-            made.segmentId = k.segment;
-            made.floorId = k.floor;
-            made.quantityExpr = expression;
-            return made;
+        const size_t bill = map.billSlot(k.bill, [&] {
+            BillItemTexts t;
+            t.file = k.file;
+            t.code = t.name = t.feature = t.unit = code;
+            return t;
         });
+        BillEntryElement element;
+        element.floorId = k.floor;
+        BillEntry &e = map.entryIn(bill, map.segmentSlot(k.segment, QString()), map.elementSlot(element),
+                                   map.expressionId(expression));
         e.modelQuantity += 1;
         const QString joined = joinKeyParts({QString::number(k.bill), QString::number(k.segment),
                                              QString::number(k.floor), code, code, code, code, expression});
         expected.insert(QStringLiteral("%1|").arg(k.file) + joined, qMakePair(k.bill, expression));
     }
-    const std::vector<const BillQuantityEntry *> listed = map.ordered();
-    ASSERT_EQ(int(listed.size()), expected.size());
+    QList<BillQuantityEntry> listed;
+    for (const BillEntry *e : map.ordered())
+        listed += map.describe(*e);
+    ASSERT_EQ(listed.size(), expected.size());
     EXPECT_EQ(map.size(), expected.size());
     int i = 0;
     for (auto it = expected.cbegin(); it != expected.cend(); ++it, ++i) {
         SCOPED_TRACE(it.key().toStdString());
-        EXPECT_EQ(listed[size_t(i)]->billId, it->first);
-        EXPECT_EQ(listed[size_t(i)]->quantityExpr, it->second);
+        EXPECT_EQ(listed[i].billId, it->first);
+        EXPECT_EQ(listed[i].quantityExpr, it->second);
+        EXPECT_EQ(listed[i].code, QStringLiteral("C%1").arg(it->first));
     }
     // a key met again adds into its entry
-    for (const BillQuantityEntry *e : listed)
-        EXPECT_DOUBLE_EQ(e->modelQuantity, e->billId == 10 || (e->billId == 1 && e->segmentId == 2 && e->floorId == 3
-                                                                && e->quantityExpr == QLatin1String("V"))
-                                               ? 2.0
-                                               : 1.0);
+    for (const BillQuantityEntry &e : listed)
+        EXPECT_DOUBLE_EQ(e.modelQuantity, e.billId == 10 || (e.billId == 1 && e.segmentId == 2 && e.floorId == 3
+                                                              && e.quantityExpr == QLatin1String("V"))
+                                              ? 2.0
+                                              : 1.0);
 }
 
 TEST_F(BillEntriesTest, RebarBillsWithEqualTextsKeepTheirOwnPrice)
