@@ -477,8 +477,8 @@ void BillQuantityCalculation::calcElementQuantities(const ElementSet &elements, 
             elementHook(i);
         ++i;
     }
-    evaluateMeasures(perSegment, &progress);
-    evaluateMeasures(whole, &progress);
+    completeEntrySet(perSegment, &progress);
+    completeEntrySet(whole, &progress);
     publishResults(&progress);
     startRun.reset();
     progress.pulse();

@@ -21,9 +21,9 @@ using namespace QuantitySources;
 namespace {
 
 // A bill item's place in the map, its texts read on first use.
-size_t billPlace(BillEntryMap &map, const QVTRecord &bill)
+size_t billPlace(BillEntryMap &map, const QVTRecord &bill, quint64 billId, int runSlot = -1)
 {
-    return map.billSlot(bill.id64(), [&bill] {
+    return map.billSlot(billId, runSlot, [&bill] {
         BillItemTexts t;
         t.file = bill.asUInt64(QStringLiteral("budget_file_id"));
         t.code = bill.asString(QStringLiteral("code"));
@@ -34,6 +34,7 @@ size_t billPlace(BillEntryMap &map, const QVTRecord &bill)
         t.type = bill.asString(QStringLiteral("type"));
         t.quantity = bill.asFloat(QStringLiteral("quantity"));
         t.price = bill.asFloat(QStringLiteral("price"));
+        t.record = bill;
         return t;
     });
 }
@@ -69,35 +70,16 @@ bool isContractKey(const QString &keyField)
     return keyField == QLatin1String("ht_bqitem_id");
 }
 
-double plannedStart(const BillEntryElement &element, EDOID id)
-{
-    if (!element.startRead) {
-        element.start = earliestPlannedStart(id);
-        element.startRead = true;
-    }
-    return element.start;
-}
-
-void addResourcesAndMeasures(BillEntrySet &set, const QVTRecord &bill, const BillEntry &entry,
-                             const QList<int> *types, const BillEntryElement &element, EDOID id, double q)
+// The resources wait for completeEntrySet; the entry is marked.
+void addResourcesAndMeasures(BillEntrySet &set, const QVTRecord &bill, BillEntry &entry, const QList<int> *types,
+                             double q)
 {
     BillEntrySet::BillPlace &place = set.billPlace(size_t(entry.bill));
     if (place.hasResources < 0)
         place.hasResources = billItemHasResources(bill);
-    // the planned start only goes into new resource entries
     if (place.hasResources) {
-        ResourceEntryContext c;
-        c.specialtyId = element.specialtyId;
-        c.segmentId = entry.segmentId;
-        c.floorId = element.floorId;
-        c.elementTypeName = element.elementTypeName;
-        c.specialtyName = element.specialtyName;
-        c.segmentName = set.bills.segmentName(entry);
-        c.floorName = element.floorName;
-        c.buildingName = element.buildingName;
-        c.earliestPlannedStart = plannedStart(element, id);
-        collectBillResources(types, c, bill, entry.modelQuantity, entry.slicedModelQuantity, set.resources,
-                             &set.resourceIndex);
+        set.bills.touch(entry);
+        set.resourceTypes = types;
     }
     place.measured = true;
     place.measureQuantity += q;
@@ -132,10 +114,11 @@ int BillEntryMap::segmentSlot(quint64 segmentId, const QString &name)
     return *m_segmentSlots.insert(segmentId, int(m_segments.size() - 1));
 }
 
-int BillEntryMap::elementSlot(const BillEntryElement &element)
+int BillEntryMap::elementSlot(const BillEntryElement &element, quint64 startId)
 {
     m_elements.push_back(BillEntryElementTexts{element.floorId, element.specialtyId, element.specialtyName,
-                                               element.elementTypeName, element.floorName, element.buildingName});
+                                               element.elementTypeName, element.floorName, element.buildingName,
+                                               startId});
     return int(m_elements.size() - 1);
 }
 
@@ -294,14 +277,73 @@ void releaseInSteps(BillEntrySet &set, EngineProgress *progress)
     set.bills.releaseInSteps(progress);
     eraseInSteps(set.resources, progress);
     eraseInSteps(set.measures, progress);
-    set.resourceIndex.clear();
     std::vector<BillEntrySet::BillPlace>().swap(set.billPlaces);
+    set.totalsRead = nullptr;
     if (progress)
         progress->pulse();
 }
 
-void evaluateMeasures(BillEntrySet &set, EngineProgress *progress)
+namespace {
+
+void collectEntryResources(BillEntrySet &set, EngineProgress *progress)
 {
+    const BillEntryMap &map = set.bills;
+    std::vector<double> starts(map.elementCount(), 0.0);
+    std::vector<char> startRead(map.elementCount(), 0);
+    std::vector<const BillEntry *> entries;
+    int groups = 0;
+    for (size_t b = 0; b < set.billPlaces.size(); ++b) {
+        if (set.billPlaces[b].hasResources != 1)
+            continue;
+        entries.clear();
+        map.forEachOf(b, [&](const BillEntry &e) {
+            if (e.touched != 0)
+                entries.push_back(&e);
+        });
+        // the entries of one segment and floor side by side, the one
+        // touched last at the end
+        std::sort(entries.begin(), entries.end(), [](const BillEntry *x, const BillEntry *y) {
+            return std::tie(x->segment, x->floorId, x->touched) < std::tie(y->segment, y->floorId, y->touched);
+        });
+        for (size_t i = 0; i < entries.size();) {
+            size_t j = i + 1;
+            const BillEntry *first = entries[i]; // of the earliest element
+            for (; j < entries.size() && entries[j]->segment == first->segment
+                   && entries[j]->floorId == first->floorId;
+                 ++j)
+                if (entries[j]->element < first->element)
+                    first = entries[j];
+            const BillEntry &last = *entries[j - 1];
+            const BillEntryElementTexts &element = map.element(*first);
+            const size_t at = size_t(first->element);
+            if (!startRead[at]) {
+                starts[at] = earliestPlannedStart(element.startId);
+                startRead[at] = 1;
+            }
+            ResourceEntryContext c;
+            c.specialtyId = element.specialtyId;
+            c.segmentId = first->segmentId;
+            c.floorId = element.floorId;
+            c.elementTypeName = element.elementTypeName;
+            c.specialtyName = element.specialtyName;
+            c.segmentName = map.segmentName(*first);
+            c.floorName = element.floorName;
+            c.buildingName = element.buildingName;
+            c.earliestPlannedStart = starts[at];
+            collectBillResources(set.resourceTypes, c, map.billItem(last).record, last.modelQuantity,
+                                 last.slicedModelQuantity, set.resources);
+            if (progress && (++groups & 63) == 0)
+                progress->pulse();
+            i = j;
+        }
+    }
+}
+
+} // namespace
+
+void completeEntrySet(BillEntrySet &set, EngineProgress *progress)
+{
+    collectEntryResources(set, progress);
     for (size_t b = 0; b < set.billPlaces.size(); ++b) {
         BillEntrySet::BillPlace &place = set.billPlaces[b];
         if (!place.measured)
@@ -326,6 +368,8 @@ struct RelatedBills
     std::vector<const QVTRecord *> bills;
     std::vector<const QString *> expressions;
     std::vector<double> quantities;
+    std::vector<quint64> billIds;
+    std::vector<int> runSlots; // the items' slots in the open run, or -1
     std::vector<QVTRecord> billRecords;
     std::vector<QString> expressionTexts;
 
@@ -339,6 +383,8 @@ struct RelatedBills
         bills.reserve(n);
         expressions.reserve(n);
         quantities.reserve(n);
+        billIds.reserve(n);
+        runSlots.reserve(n);
     }
 };
 
@@ -358,6 +404,8 @@ RelatedBills relatedBills(const QVTRecordList &relations, const QString &keyFiel
         out.bills.push_back(&out.billRecords.back());
         out.expressions.push_back(&out.expressionTexts.back());
         out.quantities.push_back(billItemQuantity(out.billRecords.back()));
+        out.billIds.push_back(out.billRecords.back().id64());
+        out.runSlots.push_back(-1);
     }
     return out;
 }
@@ -379,6 +427,8 @@ bool relatedBillsOfRun(EDOID edoId, const QString &keyField, RelatedBills &out, 
         out.bills.push_back(r.bill);
         out.expressions.push_back(r.expression);
         out.quantities.push_back(r.billQuantity());
+        out.billIds.push_back(r.bill->id64());
+        out.runSlots.push_back(r.slot);
     }
     return true;
 }
@@ -401,11 +451,11 @@ void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares 
     std::vector<int> expressionIds(bills.size());
     std::vector<double> modelTotals(bills.size());
     for (size_t i = 0; i < bills.size(); ++i) {
-        places[i] = billPlace(set.bills, *bills[i]);
+        places[i] = billPlace(set.bills, *bills[i], related.billIds[i], related.runSlots[i]);
         expressionIds[i] = set.bills.expressionId(*expressions[i]);
-        modelTotals[i] = contract ? totals.value(bills[i]->id64(), 0.0) : 0.0;
+        modelTotals[i] = contract ? set.modelTotal(places[i], related.billIds[i], totals) : 0.0;
     }
-    const int elementAt = set.bills.elementSlot(element);
+    const int elementAt = set.bills.elementSlot(element, edo.ID());
     for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
         const int segmentAt = set.bills.segmentSlot(seg.key(), seg->name);
         // the entries' places fetched while the expressions are evaluated
@@ -464,7 +514,7 @@ void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares 
             const double s = shared(qs[i], related.quantities[i], contract, modelTotals[i]);
             entry.modelQuantity += m;
             entry.slicedModelQuantity += s;
-            addResourcesAndMeasures(set, bill, entry, resourceTypes, element, edo.ID(), m);
+            addResourcesAndMeasures(set, bill, entry, resourceTypes, m);
         }
     }
 }
@@ -486,7 +536,7 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
 {
     ElementQtyCalculator *calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
     const bool contract = isContractKey(keyField);
-    const int elementAt = set.bills.elementSlot(element);
+    const int elementAt = set.bills.elementSlot(element, edo.edoID());
     for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
         const int segmentAt = set.bills.segmentSlot(seg.key(), seg->name);
         calculator->resetVariables();
@@ -499,7 +549,7 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
                 const QString expr = relationExpression(relation);
                 // The bill id is part of the key: bill items with equal
                 // texts keep their own price and amount.
-                BillEntry &entry = set.bills.entryIn(billPlace(set.bills, bill), segmentAt, elementAt,
+                BillEntry &entry = set.bills.entryIn(billPlace(set.bills, bill, bill.id64()), segmentAt, elementAt,
                                                      set.bills.expressionId(expr));
                 setRebarVariables(*calculator, row, f);
                 calculator->setExpression(expr);
@@ -507,7 +557,7 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
                                         contract ? totals.value(bill.id64(), 0.0) : 0.0);
                 entry.modelQuantity += q;
                 entry.slicedModelQuantity += q;
-                addResourcesAndMeasures(set, bill, entry, resourceTypes, element, edo.edoID(), q);
+                addResourcesAndMeasures(set, bill, entry, resourceTypes, q);
             }
         }
     }

@@ -28,6 +28,7 @@ struct BillItemTexts
     QString code, name, wbs, feature, unit, type;
     double quantity = 0.0;
     double price = 0.0;
+    QVTRecord record; // for its resources
 };
 
 // What the element that made an entry gives it.
@@ -36,6 +37,7 @@ struct BillEntryElementTexts
     quint64 floorId = 0;
     quint64 specialtyId = 0;
     QString specialtyName, elementTypeName, floorName, buildingName;
+    quint64 startId = 0; // whose earliest planned start new resource entries take
 };
 
 // A stored entry: its key, the places of its texts in the map, and its
@@ -50,6 +52,7 @@ struct BillEntry
     quint64 floorId = 0;
     double modelQuantity = 0.0;
     double slicedModelQuantity = 0.0;
+    uint touched = 0; // the map's count of touches when last touched
 };
 
 // An entry with all its texts and numbers, made by BillEntryMap::describe.
@@ -83,9 +86,6 @@ struct BillEntryElement
     QString buildingName;
     quint64 specialtyId = 0;
     QString specialtyName;
-    // the element's earliest planned start, read on first use
-    mutable bool startRead = false;
-    mutable double start = -1.0;
 };
 
 // The bill entries of a set, one per bill item, segment, floor and
@@ -135,6 +135,29 @@ public:
     template <class MakeTexts>
     size_t billSlot(quint64 billId, MakeTexts makeTexts)
     {
+        return billSlot(billId, -1, makeTexts);
+    }
+    // The same, found first by the item's slot in the open run (or -1):
+    // one look-up in a flat list instead of a hash.
+    template <class MakeTexts>
+    size_t billSlot(quint64 billId, int runSlot, MakeTexts makeTexts)
+    {
+        if (runSlot >= 0 && size_t(runSlot) < m_runPlaces.size()) {
+            const RunPlace &known = m_runPlaces[size_t(runSlot)];
+            if (known.place >= 0 && known.billId == billId)
+                return size_t(known.place);
+        }
+        const size_t place = billSlotById(billId, makeTexts);
+        if (runSlot >= 0) {
+            if (size_t(runSlot) >= m_runPlaces.size())
+                m_runPlaces.resize(size_t(runSlot) + 1);
+            m_runPlaces[size_t(runSlot)] = RunPlace{billId, int(place)};
+        }
+        return place;
+    }
+    template <class MakeTexts>
+    size_t billSlotById(quint64 billId, MakeTexts makeTexts)
+    {
         int *place = &m_zeroBill;
         if (billId != 0) {
             FlatIdMap::Range *slot = m_billSlots.find(billId, true);
@@ -154,8 +177,19 @@ public:
     }
     // A segment's place; its name is the one given first.
     int segmentSlot(quint64 segmentId, const QString &name);
-    // A place for the element's texts (one per call).
-    int elementSlot(const BillEntryElement &element);
+    // A place for the element's texts (one per call, so the places follow
+    // the elements' order); startId as BillEntryElementTexts has it.
+    int elementSlot(const BillEntryElement &element, quint64 startId = 0);
+    // Marks the entry as the one touched last.
+    void touch(BillEntry &e) { e.touched = ++m_touches; }
+    // f(entry) for each entry of a bill item's place.
+    template <class F>
+    void forEachOf(size_t bill, F f) const
+    {
+        for (const BillEntry &e : m_tables[bill].places)
+            if (e.segment >= 0)
+                f(e);
+    }
     int expressionId(const QString &expression)
     {
         const auto it = m_expressionIds.constFind(expression);
@@ -167,6 +201,7 @@ public:
 
     const BillItemTexts &billItem(const BillEntry &e) const { return m_bills[size_t(e.bill)]; }
     const BillEntryElementTexts &element(const BillEntry &e) const { return m_elements[size_t(e.element)]; }
+    size_t elementCount() const { return m_elements.size(); }
     const QString &segmentName(const BillEntry &e) const { return m_segments[size_t(e.segment)].second; }
     const QString &expression(const BillEntry &e) const { return m_expressions.at(e.expression); }
     // The specialty goes with a flow segment only.
@@ -224,9 +259,16 @@ private:
         }
     }
     FlatIdMap m_billSlots{1024}; // bill id -> its place in m_bills
+    struct RunPlace
+    {
+        quint64 billId = 0;
+        int place = -1;
+    };
+    std::vector<RunPlace> m_runPlaces; // by the item's slot in the open run
     std::vector<BillItemTexts> m_bills;
     std::vector<Table> m_tables; // by bill item's place
     size_t m_size = 0;
+    uint m_touches = 0;
     int m_zeroBill = -1;
     std::vector<std::pair<quint64, QString>> m_segments; // id and name by place
     QHash<quint64, int> m_segmentSlots;
@@ -241,17 +283,36 @@ struct BillEntrySet
     BillEntryMap bills;
     ResourceEntryMap resources;
     MeasureEntryMap measures;
-    ResourceEntryIndex resourceIndex; // of resources
+    const QList<int> *resourceTypes = nullptr; // of the last collector call
     // Per bill item's place in bills: whether it has resources (-1 not yet
-    // asked), and the quantity its measure costs are still to take, added
-    // into measures by evaluateMeasures (the costs are linear in it).
+    // asked), and the quantity its measure costs are still to take. Both
+    // are added by completeEntrySet (the costs are linear in it).
     struct BillPlace
     {
         signed char hasResources = -1;
         bool measured = false;
+        bool totalRead = false;
         double measureQuantity = 0.0;
+        double modelTotal = 0.0;
     };
     std::vector<BillPlace> billPlaces;
+    // The bill item's model total in totals, looked up once per place
+    // (again when other totals come).
+    double modelTotal(size_t place, quint64 billId, const BillModelTotals &totals)
+    {
+        if (totalsRead != &totals) {
+            for (BillPlace &p : billPlaces)
+                p.totalRead = false;
+            totalsRead = &totals;
+        }
+        BillPlace &p = billPlace(place);
+        if (!p.totalRead) {
+            p.modelTotal = totals.value(billId, 0.0);
+            p.totalRead = true;
+        }
+        return p.modelTotal;
+    }
+    const BillModelTotals *totalsRead = nullptr;
     BillPlace &billPlace(size_t place)
     {
         if (place >= billPlaces.size())
@@ -264,10 +325,12 @@ struct BillEntrySet
 // between pieces: millions of entries let go of at once hold it still.
 void releaseInSteps(BillEntrySet &set, EngineProgress *progress);
 
-// Adds each bill item's measure costs into the set's measure entries and
-// evaluates them over their sums, once the set is complete; doing so after
-// every element gives the same costs.
-void evaluateMeasures(BillEntrySet &set, EngineProgress *progress = nullptr);
+// Once the set is complete: adds the resources of its bill entries, and
+// each bill item's measure costs, evaluated over their sums. The resources
+// are those that collecting them after every element would leave: a
+// resource entry takes the texts of the element that first met its bill
+// item, segment and floor, and the sums of the bill entry met last.
+void completeEntrySet(BillEntrySet &set, EngineProgress *progress = nullptr);
 
 // Option keys: "SelectedSegment" (QList<quint64>), "ScheduleSegment" and
 // "ContracthashEdoSeg" (SegmentIdMultiMap), "SystemType", "ResourceType"

@@ -257,6 +257,40 @@ TEST(BillEntryMapTest, ListsByBudgetFileThenJoinedKeyTexts)
                                               : 1.0);
 }
 
+// A resource entry is added once the set is complete, as collecting after
+// every element would leave it: the texts of the first element that met
+// its bill item, segment and floor, the sums of the bill entry met last.
+TEST_F(BillEntriesTest, ResourcesTakeTheFirstElementAndTheEntryMetLast)
+{
+    bill(1, 1, 10, 3);
+    scope(1);
+    budgetRelate(1, 1, 1, "V");
+    budgetRelate(2, 1, 1, "2*V");
+    norm(50, 1, 1.0);
+    resource(70, 1, 5.0);
+    usage(80, 50, 70, 2.0);
+    Edo *first = related(1, 1, 1, 4);
+    Edo *second = related(2, 1, 1, 5);
+    second->setSpecialtyName(QStringLiteral("Other"));
+    ASSERT_TRUE(collect(first));
+    ASSERT_TRUE(collect(second));
+    completeEntrySet(whole);
+    QList<ResourceQuantityEntry> found;
+    for (const auto &entries : whole.resources)
+        for (const ResourceQuantityEntry &e : entries)
+            found << e;
+    ASSERT_EQ(found.size(), 1);
+    // the relations are met in their order: "2*V" last, 2 * (4 + 5)
+    EXPECT_DOUBLE_EQ(found.at(0).modelQuantity, 2.0 * 18.0);
+    EXPECT_DOUBLE_EQ(found.at(0).amount, 5.0 * 2.0 * 18.0);
+    EXPECT_EQ(found.at(0).specialtyName, QStringLiteral("Civil"));
+    EXPECT_EQ(found.at(0).floorName, QStringLiteral("F1"));
+    // a second completion adds nothing twice
+    completeEntrySet(whole);
+    EXPECT_EQ(whole.resources.value(1).size(), 1);
+    EXPECT_DOUBLE_EQ(whole.resources.value(1).first().modelQuantity, 2.0 * 18.0);
+}
+
 TEST_F(BillEntriesTest, RebarBillsWithEqualTextsKeepTheirOwnPrice)
 {
     add(consult("bqitem"), 1, {{"budget_file_id", 1}, {"code", "R"}, {"quantity", 1.0}, {"price", 2.0}});
