@@ -450,8 +450,16 @@ void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares 
     std::vector<size_t> places(bills.size());
     std::vector<int> expressionIds(bills.size());
     std::vector<double> modelTotals(bills.size());
+    // Each step asks the memory for what the next reads of all the
+    // relations, so that they wait side by side.
+    for (size_t i = 0; i < bills.size(); ++i)
+        set.bills.prefetchRunSlot(related.runSlots[i]);
     for (size_t i = 0; i < bills.size(); ++i) {
         places[i] = billPlace(set.bills, *bills[i], related.billIds[i], related.runSlots[i]);
+        set.bills.prefetchBill(places[i]);
+        set.prefetchPlace(places[i]);
+    }
+    for (size_t i = 0; i < bills.size(); ++i) {
         expressionIds[i] = set.bills.expressionId(*expressions[i]);
         modelTotals[i] = contract ? set.modelTotal(places[i], related.billIds[i], totals) : 0.0;
     }
@@ -537,28 +545,44 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
     ElementQtyCalculator *calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
     const bool contract = isContractKey(keyField);
     const int elementAt = set.bills.elementSlot(element, edo.edoID());
+    // the scope rows' relations with a bill item, walked once for all
+    // segments
+    struct Related
+    {
+        QVTRecord row, bill;
+        QString expression;
+        size_t place;
+        int expressionId;
+        double billQuantity, total;
+    };
+    const QVTRecordList rows = elementBillScopeRows(edo.edoID());
+    std::vector<Related> related;
+    for (const QVTRecord &row : rows) {
+        for (const QVTRecord &relation : scopeRowRelations(row)) {
+            QVTRecord bill = relationBillItem(relation, keyField);
+            if (bill.isNull())
+                continue;
+            const QString expression = relationExpression(relation);
+            const size_t place = billPlace(set.bills, bill, bill.id64());
+            const double total = contract ? set.modelTotal(place, bill.id64(), totals) : 0.0;
+            related.push_back(Related{row, bill, expression, place, set.bills.expressionId(expression),
+                                      billItemQuantity(bill), total});
+        }
+    }
     for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
         const int segmentAt = set.bills.segmentSlot(seg.key(), seg->name);
         calculator->resetVariables();
         const double f = double(seg->share);
-        for (const QVTRecord &row : elementBillScopeRows(edo.edoID())) {
-            for (const QVTRecord &relation : scopeRowRelations(row)) {
-                const QVTRecord bill = relationBillItem(relation, keyField);
-                if (bill.isNull())
-                    continue;
-                const QString expr = relationExpression(relation);
-                // The bill id is part of the key: bill items with equal
-                // texts keep their own price and amount.
-                BillEntry &entry = set.bills.entryIn(billPlace(set.bills, bill, bill.id64()), segmentAt, elementAt,
-                                                     set.bills.expressionId(expr));
-                setRebarVariables(*calculator, row, f);
-                calculator->setExpression(expr);
-                const double q = shared(calculator->evaluate(), billItemQuantity(bill), contract,
-                                        contract ? totals.value(bill.id64(), 0.0) : 0.0);
-                entry.modelQuantity += q;
-                entry.slicedModelQuantity += q;
-                addResourcesAndMeasures(set, bill, entry, resourceTypes, q);
-            }
+        for (const Related &r : related) {
+            // The bill id is part of the key: bill items with equal texts
+            // keep their own price and amount.
+            BillEntry &entry = set.bills.entryIn(r.place, segmentAt, elementAt, r.expressionId);
+            setRebarVariables(*calculator, r.row, f);
+            calculator->setExpression(r.expression);
+            const double q = shared(calculator->evaluate(), r.billQuantity, contract, r.total);
+            entry.modelQuantity += q;
+            entry.slicedModelQuantity += q;
+            addResourcesAndMeasures(set, r.bill, entry, resourceTypes, q);
         }
     }
 }

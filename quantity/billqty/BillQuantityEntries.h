@@ -130,6 +130,14 @@ public:
         const Table &t = m_tables[bill];
         __builtin_prefetch(&t.places[keyHash(segment, m_elements[size_t(element)].floorId, expr) & t.mask]);
     }
+    // The same for what billSlot reads by a run slot (may be -1), and what
+    // prefetch reads of a bill item's place.
+    void prefetchRunSlot(int runSlot) const
+    {
+        if (runSlot >= 0 && size_t(runSlot) < m_runPlaces.size())
+            __builtin_prefetch(&m_runPlaces[size_t(runSlot)]);
+    }
+    void prefetchBill(size_t bill) const { __builtin_prefetch(&m_tables[bill]); }
     // A bill item's place, made on first use with the texts of
     // makeTexts(); it stays while the map does.
     template <class MakeTexts>
@@ -296,6 +304,11 @@ struct BillEntrySet
         double modelTotal = 0.0;
     };
     std::vector<BillPlace> billPlaces;
+    void prefetchPlace(size_t place) const
+    {
+        if (place < billPlaces.size())
+            __builtin_prefetch(&billPlaces[place]);
+    }
     // The bill item's model total in totals, looked up once per place
     // (again when other totals come).
     double modelTotal(size_t place, quint64 billId, const BillModelTotals &totals)
