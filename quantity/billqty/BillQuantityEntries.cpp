@@ -95,6 +95,11 @@ struct VariableSet
         for (size_t i = 0; i < cells.size(); ++i)
             *cells[i] = values[i];
     }
+    void clear()
+    {
+        cells.clear();
+        values.clear();
+    }
 };
 
 template <typename T>
@@ -291,7 +296,6 @@ void collectEntryResources(BillEntrySet &set, EngineProgress *progress)
     std::vector<double> starts(map.elementCount(), 0.0);
     std::vector<char> startRead(map.elementCount(), 0);
     std::vector<const BillEntry *> entries;
-    int groups = 0;
     for (size_t b = 0; b < set.billPlaces.size(); ++b) {
         if (set.billPlaces[b].hasResources != 1)
             continue;
@@ -332,7 +336,7 @@ void collectEntryResources(BillEntrySet &set, EngineProgress *progress)
             c.earliestPlannedStart = starts[at];
             collectBillResources(set.resourceTypes, c, map.billItem(last).record, last.modelQuantity,
                                  last.slicedModelQuantity, set.resources);
-            if (progress && (++groups & 63) == 0)
+            if (progress)
                 progress->pulse();
             i = j;
         }
@@ -351,7 +355,8 @@ void completeEntrySet(BillEntrySet &set, EngineProgress *progress)
         collectBillMeasureCosts(set.bills.billItemAt(b).billId, place.measureQuantity, set.measures);
         place.measured = false;
         place.measureQuantity = 0.0;
-        if (progress && (b & 1023) == 0)
+        // a bill item's measure rows may be read here first
+        if (progress)
             progress->pulse();
     }
     ElementQtyCalculator calculator;
@@ -464,6 +469,7 @@ void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares 
         modelTotals[i] = contract ? set.modelTotal(places[i], related.billIds[i], totals) : 0.0;
     }
     const int elementAt = set.bills.elementSlot(element, edo.ID());
+    VariableSet model, sliced; // of each segment in turn
     for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
         const int segmentAt = set.bills.segmentSlot(seg.key(), seg->name);
         // the entries' places fetched while the expressions are evaluated
@@ -472,7 +478,8 @@ void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares 
         // Every variable of the calculator to 0 (kept defined), so that a
         // code this element lacks carries no earlier element's value.
         calculator->resetVariables();
-        VariableSet model, sliced;
+        model.clear();
+        sliced.clear();
         const auto add = [&](const QString &code, double m, double s) {
             double *slot = calculator->variableSlot(code);
             model.cells.push_back(slot);
