@@ -365,14 +365,13 @@ void completeEntrySet(BillEntrySet &set, EngineProgress *progress)
 
 namespace {
 
-// The relations' bill items (those that have one) with their expressions
-// and the items' quantities: from the open run's relations, or read from
-// the relation records (kept here, so that the pointers stay valid).
+// The relations' bill items (those that have one) with their expressions:
+// from the open run's relations, or read from the relation records (kept
+// here, so that the pointers stay valid).
 struct RelatedBills
 {
     std::vector<const QVTRecord *> bills;
     std::vector<const QString *> expressions;
-    std::vector<double> quantities;
     std::vector<quint64> billIds;
     std::vector<int> runSlots; // the items' slots in the open run, or -1
     std::vector<QVTRecord> billRecords;
@@ -387,7 +386,6 @@ struct RelatedBills
     {
         bills.reserve(n);
         expressions.reserve(n);
-        quantities.reserve(n);
         billIds.reserve(n);
         runSlots.reserve(n);
     }
@@ -408,7 +406,6 @@ RelatedBills relatedBills(const QVTRecordList &relations, const QString &keyFiel
         out.expressionTexts.push_back(relationExpression(relation));
         out.bills.push_back(&out.billRecords.back());
         out.expressions.push_back(&out.expressionTexts.back());
-        out.quantities.push_back(billItemQuantity(out.billRecords.back()));
         out.billIds.push_back(out.billRecords.back().id64());
         out.runSlots.push_back(-1);
     }
@@ -431,7 +428,6 @@ bool relatedBillsOfRun(EDOID edoId, const QString &keyField, RelatedBills &out, 
             continue;
         out.bills.push_back(r.bill);
         out.expressions.push_back(r.expression);
-        out.quantities.push_back(r.billQuantity());
         out.billIds.push_back(r.bill->id64());
         out.runSlots.push_back(r.slot);
     }
@@ -454,7 +450,7 @@ void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares 
     // totals, once for all segments
     std::vector<size_t> places(bills.size());
     std::vector<int> expressionIds(bills.size());
-    std::vector<double> modelTotals(bills.size());
+    std::vector<double> modelTotals(bills.size()), billQuantities(bills.size());
     // Each step asks the memory for what the next reads of all the
     // relations, so that they wait side by side.
     for (size_t i = 0; i < bills.size(); ++i)
@@ -466,7 +462,11 @@ void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares 
     }
     for (size_t i = 0; i < bills.size(); ++i) {
         expressionIds[i] = set.bills.expressionId(*expressions[i]);
-        modelTotals[i] = contract ? set.modelTotal(places[i], related.billIds[i], totals) : 0.0;
+        if (contract) {
+            const BillEntrySet::BillPlace &p = set.contractPlace(places[i], related.billIds[i], totals);
+            modelTotals[i] = p.modelTotal;
+            billQuantities[i] = p.billQuantity;
+        }
     }
     const int elementAt = set.bills.elementSlot(element, edo.ID());
     VariableSet model, sliced; // of each segment in turn
@@ -525,8 +525,8 @@ void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares 
         for (size_t i = 0; i < bills.size(); ++i) {
             const QVTRecord &bill = *bills[i];
             BillEntry &entry = set.bills.entryIn(places[i], segmentAt, elementAt, expressionIds[i]);
-            const double m = shared(qm[i], related.quantities[i], contract, modelTotals[i]);
-            const double s = shared(qs[i], related.quantities[i], contract, modelTotals[i]);
+            const double m = shared(qm[i], billQuantities[i], contract, modelTotals[i]);
+            const double s = shared(qs[i], billQuantities[i], contract, modelTotals[i]);
             entry.modelQuantity += m;
             entry.slicedModelQuantity += s;
             addResourcesAndMeasures(set, bill, entry, resourceTypes, m);
@@ -571,9 +571,13 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
                 continue;
             const QString expression = relationExpression(relation);
             const size_t place = billPlace(set.bills, bill, bill.id64());
-            const double total = contract ? set.modelTotal(place, bill.id64(), totals) : 0.0;
-            related.push_back(Related{row, bill, expression, place, set.bills.expressionId(expression),
-                                      billItemQuantity(bill), total});
+            Related r{row, bill, expression, place, set.bills.expressionId(expression), 0.0, 0.0};
+            if (contract) {
+                const BillEntrySet::BillPlace &p = set.contractPlace(place, bill.id64(), totals);
+                r.billQuantity = p.billQuantity;
+                r.total = p.modelTotal;
+            }
+            related.push_back(r);
         }
     }
     for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {

@@ -302,6 +302,7 @@ struct BillEntrySet
         bool totalRead = false;
         double measureQuantity = 0.0;
         double modelTotal = 0.0;
+        double billQuantity = 0.0;
     };
     std::vector<BillPlace> billPlaces;
     void prefetchPlace(size_t place) const
@@ -309,9 +310,9 @@ struct BillEntrySet
         if (place < billPlaces.size())
             __builtin_prefetch(&billPlaces[place]);
     }
-    // The bill item's model total in totals, looked up once per place
-    // (again when other totals come).
-    double modelTotal(size_t place, quint64 billId, const BillModelTotals &totals)
+    // The place with the bill item's quantity and its model total in
+    // totals, read once per place (again when other totals come).
+    const BillPlace &contractPlace(size_t place, quint64 billId, const BillModelTotals &totals)
     {
         if (totalsRead != &totals) {
             for (BillPlace &p : billPlaces)
@@ -321,9 +322,10 @@ struct BillEntrySet
         BillPlace &p = billPlace(place);
         if (!p.totalRead) {
             p.modelTotal = totals.value(billId, 0.0);
+            p.billQuantity = bills.billItemAt(place).quantity;
             p.totalRead = true;
         }
-        return p.modelTotal;
+        return p;
     }
     const BillModelTotals *totalsRead = nullptr;
     BillPlace &billPlace(size_t place)
