@@ -224,10 +224,11 @@ void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progr
                                           {&b.feature, feature}, {&f.floor, floor}, {&f.building, building},
                                           {&g, segment}})
             text->writeRest(r, index);
-        r.setAsUInt64(segmentId, e.segmentId);
+        const quint64 segmentOf = map.segmentId(e);
+        r.setAsUInt64(segmentId, segmentOf);
         r.setAsUInt64(floorId, e.floorId);
         r.setAsUInt64(billId, item.billId);
-        if (e.segmentId != 0)
+        if (segmentOf != 0)
             r.setAsString(specialty, element.specialtyName);
         else
             r.setAsString(specialty, QString());

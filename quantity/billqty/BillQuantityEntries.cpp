@@ -133,7 +133,7 @@ BillQuantityEntry BillEntryMap::describe(const BillEntry &e) const
     const BillEntryElementTexts &el = element(e);
     BillQuantityEntry d;
     d.billId = b.billId;
-    d.segmentId = e.segmentId;
+    d.segmentId = segmentId(e);
     d.segmentName = segmentName(e);
     d.floorId = e.floorId;
     d.buildingName = el.buildingName;
@@ -326,7 +326,7 @@ void collectEntryResources(BillEntrySet &set, EngineProgress *progress)
             }
             ResourceEntryContext c;
             c.specialtyId = element.specialtyId;
-            c.segmentId = first->segmentId;
+            c.segmentId = map.segmentId(*first);
             c.floorId = element.floorId;
             c.elementTypeName = element.elementTypeName;
             c.specialtyName = element.specialtyName;

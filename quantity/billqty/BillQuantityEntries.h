@@ -48,7 +48,6 @@ struct BillEntry
     int element = 0;    // the element texts' place
     int expression = 0; // the expression's number
     int bill = 0;       // the bill item's place
-    quint64 segmentId = 0;
     quint64 floorId = 0;
     double modelQuantity = 0.0;
     double slicedModelQuantity = 0.0;
@@ -117,7 +116,6 @@ public:
         e.element = element;
         e.expression = expr;
         e.bill = int(bill);
-        e.segmentId = m_segments[size_t(segment)].first;
         e.floorId = floorId;
         ++t.count;
         ++m_size;
@@ -213,10 +211,11 @@ public:
     const QString &segmentName(const BillEntry &e) const { return m_segments[size_t(e.segment)].second; }
     const QString &expression(const BillEntry &e) const { return m_expressions.at(e.expression); }
     // The specialty goes with a flow segment only.
-    quint64 specialtyId(const BillEntry &e) const { return e.segmentId != 0 ? element(e).specialtyId : 0; }
+    quint64 segmentId(const BillEntry &e) const { return m_segments[size_t(e.segment)].first; }
+    quint64 specialtyId(const BillEntry &e) const { return segmentId(e) != 0 ? element(e).specialtyId : 0; }
     QString specialtyName(const BillEntry &e) const
     {
-        return e.segmentId != 0 ? element(e).specialtyName : QString();
+        return segmentId(e) != 0 ? element(e).specialtyName : QString();
     }
     // By place, for listings: bill items and segments in the order made.
     size_t billCount() const { return m_bills.size(); }
