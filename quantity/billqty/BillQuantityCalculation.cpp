@@ -189,43 +189,56 @@ void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progr
               type = at("Type"), quantity = at("Quantity"), modelQuantity = at("ModelQuantity"),
               slicedQuantity = at("SliceModelQuantity"), price = at("Price"), total = at("Total");
     std::vector<QVTRecord> rows;
-    TextsById<BillTexts> billTexts;
+    // each bill item's and segment's texts converted once, by place
+    std::vector<BillTexts> billTexts(map.billCount());
+    for (size_t b = 0; b < billTexts.size(); ++b) {
+        pulse(progress, int(b));
+        const BillItemTexts &t = map.billItemAt(b);
+        billTexts[b] = BillTexts{RowText(t.code), RowText(t.wbs), RowText(t.name), RowText(t.feature), t.unit, t.type};
+    }
+    std::vector<RowText> segmentTexts(map.segmentCount());
+    for (size_t s = 0; s < segmentTexts.size(); ++s)
+        segmentTexts[s] = RowText(map.segmentNameAt(s));
     TextsById<FloorTexts> floorTexts;
-    TextsById<RowText> segmentTexts;
-    std::vector<const BillQuantityEntry *> ordered = map.ordered(progress);
+    std::vector<const BillEntry *> ordered = map.ordered(progress);
     rows.reserve(ordered.size());
     for (size_t k = 0; k < ordered.size(); ++k) {
         // the entries lie apart in memory: a few rows ahead are asked for
         if (k + 8 < ordered.size()) {
             const char *ahead = reinterpret_cast<const char *>(ordered[k + 8]);
-            for (size_t line = 0; line < sizeof(BillQuantityEntry); line += 64)
-                __builtin_prefetch(ahead + line);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(BillEntry) - 1);
         }
-        const BillQuantityEntry &e = *ordered[k];
-        const BillTexts &b = billTexts.of(e.billId, [&] {
-            return BillTexts{RowText(e.code), RowText(e.wbs), RowText(e.name), RowText(e.feature), e.unit, e.type};
-        });
+        const BillEntry &e = *ordered[k];
+        const BillItemTexts &item = map.billItem(e);
+        const BillTexts &b = billTexts[size_t(e.bill)];
+        const BillEntryElementTexts &element = map.element(e);
         const FloorTexts &f = floorTexts.of(e.floorId, [&] {
-            return FloorTexts{RowText(e.buildingName + QLatin1Char('-') + e.floorName), RowText(e.buildingName)};
+            return FloorTexts{RowText(element.buildingName + QLatin1Char('-') + element.floorName),
+                              RowText(element.buildingName)};
         });
-        const RowText &g = segmentTexts.of(e.segmentId, [&] { return RowText(e.segmentName); });
+        const RowText &g = segmentTexts[size_t(e.segment)];
         QVTRecord r = table.newRecord({b.code.at(code), b.wbs.at(wbs), b.name.at(name), b.feature.at(feature),
                                        f.floor.at(floor), f.building.at(building), g.at(segment)});
         for (const auto &[text, index] : {std::pair<const RowText *, int>{&b.code, code}, {&b.wbs, wbs}, {&b.name, name},
                                           {&b.feature, feature}, {&f.floor, floor}, {&f.building, building},
                                           {&g, segment}})
             text->writeRest(r, index);
-        r.setAsUInt64(segmentId, e.segmentId);
+        const quint64 segmentOf = map.segmentId(e);
+        r.setAsUInt64(segmentId, segmentOf);
         r.setAsUInt64(floorId, e.floorId);
-        r.setAsUInt64(billId, e.billId);
-        r.setAsString(specialty, e.specialtyName);
+        r.setAsUInt64(billId, item.billId);
+        if (segmentOf != 0)
+            r.setAsString(specialty, element.specialtyName);
+        else
+            r.setAsString(specialty, QString());
         r.setAsString(unit, b.unit);
         r.setAsString(type, b.type);
-        r.setAsFloat(quantity, e.quantity);
+        r.setAsFloat(quantity, item.quantity);
         r.setAsFloat(modelQuantity, e.modelQuantity);
         r.setAsFloat(slicedQuantity, e.slicedModelQuantity);
-        r.setAsFloat(price, e.price);
-        r.setAsFloat(total, e.amount);
+        r.setAsFloat(price, item.price);
+        r.setAsFloat(total, map.amount(e));
         rows.push_back(r);
         pulse(progress, int(rows.size()));
     }
@@ -465,8 +478,8 @@ void BillQuantityCalculation::calcElementQuantities(const ElementSet &elements, 
             elementHook(i);
         ++i;
     }
-    evaluateMeasures(perSegment, &progress);
-    evaluateMeasures(whole, &progress);
+    completeEntrySet(perSegment, &progress);
+    completeEntrySet(whole, &progress);
     publishResults(&progress);
     startRun.reset();
     progress.pulse();

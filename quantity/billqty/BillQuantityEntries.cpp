@@ -20,52 +20,23 @@ using namespace QuantitySources;
 
 namespace {
 
-// Makes a new entry of the bill item (its texts and numbers from a sibling
-// entry of the same item when there is one).
-auto entryMaker(const QVTRecord &bill, quint64 segmentId, const QString &segmentName, const BillEntryElement &element,
-                const QString &quantityExpr)
+// A bill item's place in the map, its texts read on first use.
+size_t billPlace(BillEntryMap &map, const QVTRecord &bill, quint64 billId, int runSlot = -1)
 {
-    return [&bill, segmentId, &segmentName, &element, &quantityExpr](quint64 *file, const BillQuantityEntry *sibling) {
-        BillQuantityEntry e;
-        e.billId = bill.id64();
-        e.segmentId = segmentId;
-        e.segmentName = segmentName;
-        e.floorId = element.floorId;
-        e.buildingName = element.buildingName;
-        e.floorName = element.floorName;
-        e.specialtyId = segmentId != 0 ? element.specialtyId : 0;
-        e.specialtyName = segmentId != 0 ? element.specialtyName : QString();
-        e.elementTypeName = element.elementTypeName;
-        e.quantityExpr = quantityExpr;
-        if (sibling) {
-            e.code = sibling->code;
-            e.name = sibling->name;
-            e.wbs = sibling->wbs;
-            e.feature = sibling->feature;
-            e.unit = sibling->unit;
-            e.type = sibling->type;
-            e.quantity = sibling->quantity;
-            e.price = sibling->price;
-            return e;
-        }
-        *file = bill.asUInt64(QStringLiteral("budget_file_id"));
-        e.code = bill.asString(QStringLiteral("code"));
-        e.name = bill.asString(QStringLiteral("name"));
-        e.wbs = bill.asString(QStringLiteral("wbs"));
-        e.feature = bill.asString(QStringLiteral("feature"));
-        e.unit = bill.asString(QStringLiteral("unit"));
-        e.type = bill.asString(QStringLiteral("type"));
-        e.quantity = bill.asFloat(QStringLiteral("quantity"));
-        e.price = bill.asFloat(QStringLiteral("price"));
-        return e;
-    };
-}
-
-BillQuantityEntry &lookupEntry(BillEntryMap &map, const QVTRecord &bill, quint64 segmentId, const QString &segmentName,
-                               const BillEntryElement &element, const QString &quantityExpr)
-{
-    return map.entry(bill.id64(), segmentId, element.floorId, quantityExpr,
-                     entryMaker(bill, segmentId, segmentName, element, quantityExpr));
+    return map.billSlot(billId, runSlot, [&bill] {
+        BillItemTexts t;
+        t.file = bill.asUInt64(QStringLiteral("budget_file_id"));
+        t.code = bill.asString(QStringLiteral("code"));
+        t.name = bill.asString(QStringLiteral("name"));
+        t.wbs = bill.asString(QStringLiteral("wbs"));
+        t.feature = bill.asString(QStringLiteral("feature"));
+        t.unit = bill.asString(QStringLiteral("unit"));
+        t.type = bill.asString(QStringLiteral("type"));
+        t.quantity = bill.asFloat(QStringLiteral("quantity"));
+        t.price = bill.asFloat(QStringLiteral("price"));
+        t.record = bill;
+        return t;
+    });
 }
 
 // Ranks of distinct ids in the order of their decimal texts.
@@ -83,13 +54,12 @@ QHash<quint64, int> decimalTextRanks(const QVector<quint64> &ids)
     return ranks;
 }
 
-// The contract budget shares the bill's quantity by the model total; the
-// cost budget keeps the evaluated quantity.
-double shared(double q, const QVTRecord &bill, double billQuantity, bool contract, const BillModelTotals &totals)
+// The contract budget shares the bill's quantity by the model total t;
+// the cost budget keeps the evaluated quantity.
+double shared(double q, double billQuantity, bool contract, double t)
 {
     if (!contract)
         return q;
-    const double t = totals.value(bill.id64(), 0.0);
     if (t == 0.0)
         return 0.0;
     return billQuantity * (q / t);
@@ -100,34 +70,19 @@ bool isContractKey(const QString &keyField)
     return keyField == QLatin1String("ht_bqitem_id");
 }
 
-double plannedStart(const BillEntryElement &element, EDOID id)
+// The resources wait for completeEntrySet; the entry is marked.
+void addResourcesAndMeasures(BillEntrySet &set, const QVTRecord &bill, BillEntry &entry, const QList<int> *types,
+                             double q)
 {
-    if (!element.startRead) {
-        element.start = earliestPlannedStart(id);
-        element.startRead = true;
+    BillEntrySet::BillPlace &place = set.billPlace(size_t(entry.bill));
+    if (place.hasResources < 0)
+        place.hasResources = billItemHasResources(bill);
+    if (place.hasResources) {
+        set.bills.touch(entry);
+        set.resourceTypes = types;
     }
-    return element.start;
-}
-
-void addResourcesAndMeasures(BillEntrySet &set, const QVTRecord &bill, const BillQuantityEntry &entry,
-                             const QList<int> *types, const BillEntryElement &element, EDOID id, double q)
-{
-    // the planned start only goes into new resource entries
-    if (billItemHasResources(bill)) {
-        ResourceEntryContext c;
-        c.specialtyId = element.specialtyId;
-        c.segmentId = entry.segmentId;
-        c.floorId = element.floorId;
-        c.elementTypeName = element.elementTypeName;
-        c.specialtyName = element.specialtyName;
-        c.segmentName = entry.segmentName;
-        c.floorName = element.floorName;
-        c.buildingName = element.buildingName;
-        c.earliestPlannedStart = plannedStart(element, id);
-        collectBillResources(types, c, bill, entry.modelQuantity, entry.slicedModelQuantity, set.resources,
-                             &set.resourceIndex);
-    }
-    collectBillMeasureCosts(bill.id64(), q, set.measures);
+    place.measured = true;
+    place.measureQuantity += q;
 }
 
 // The variables of one evaluation set, by their cells in the calculator.
@@ -140,6 +95,11 @@ struct VariableSet
         for (size_t i = 0; i < cells.size(); ++i)
             *cells[i] = values[i];
     }
+    void clear()
+    {
+        cells.clear();
+        values.clear();
+    }
 };
 
 template <typename T>
@@ -150,7 +110,53 @@ const T *option(const CalcOptions &options, const char *key)
 
 } // namespace
 
-std::vector<const BillQuantityEntry *> BillEntryMap::ordered(EngineProgress *progress) const
+int BillEntryMap::segmentSlot(quint64 segmentId, const QString &name)
+{
+    const auto it = m_segmentSlots.constFind(segmentId);
+    if (it != m_segmentSlots.constEnd())
+        return it.value();
+    m_segments.emplace_back(segmentId, name);
+    return *m_segmentSlots.insert(segmentId, int(m_segments.size() - 1));
+}
+
+int BillEntryMap::elementSlot(const BillEntryElement &element, quint64 startId)
+{
+    m_elements.push_back(BillEntryElementTexts{element.floorId, element.specialtyId, element.specialtyName,
+                                               element.elementTypeName, element.floorName, element.buildingName,
+                                               startId});
+    return int(m_elements.size() - 1);
+}
+
+BillQuantityEntry BillEntryMap::describe(const BillEntry &e) const
+{
+    const BillItemTexts &b = billItem(e);
+    const BillEntryElementTexts &el = element(e);
+    BillQuantityEntry d;
+    d.billId = b.billId;
+    d.segmentId = segmentId(e);
+    d.segmentName = segmentName(e);
+    d.floorId = e.floorId;
+    d.buildingName = el.buildingName;
+    d.floorName = el.floorName;
+    d.specialtyId = specialtyId(e);
+    d.specialtyName = specialtyName(e);
+    d.elementTypeName = el.elementTypeName;
+    d.code = b.code;
+    d.name = b.name;
+    d.wbs = b.wbs;
+    d.feature = b.feature;
+    d.unit = b.unit;
+    d.type = b.type;
+    d.quantity = b.quantity;
+    d.modelQuantity = e.modelQuantity;
+    d.slicedModelQuantity = e.slicedModelQuantity;
+    d.price = b.price;
+    d.amount = amount(e);
+    d.quantityExpr = expression(e);
+    return d;
+}
+
+std::vector<const BillEntry *> BillEntryMap::ordered(EngineProgress *progress) const
 {
     const auto pulse = [progress](size_t i) {
         if (progress && (i & 4095) == 0)
@@ -159,32 +165,46 @@ std::vector<const BillQuantityEntry *> BillEntryMap::ordered(EngineProgress *pro
     // The joined texts compare as their parts do: a decimal id ends at the
     // separator, which sorts before any digit, and an item's texts are the
     // same in all its entries. Bill items rank by budget file, then text.
-    QHash<quint64, quint64> fileOfBill;
-    QSet<quint64> segments, floors;
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        pulse(i);
-        const Item &item = m_items[i];
-        fileOfBill.insert(item.entry.billId, item.file);
-        segments.insert(item.entry.segmentId);
-        floors.insert(item.entry.floorId);
+    // Ranks go by place (bill item, segment, element), so that no entry
+    // needs a look-up.
+    QVector<quint64> billIds;
+    billIds.reserve(int(m_bills.size()));
+    for (const BillItemTexts &b : m_bills)
+        billIds.append(b.billId);
+    const QHash<quint64, int> billText = decimalTextRanks(billIds);
+    if (progress)
+        progress->pulse();
+    // (file, text rank, id, place) of each bill item, sorted
+    std::vector<std::tuple<quint64, int, quint64, size_t>> bills;
+    bills.reserve(m_bills.size());
+    for (size_t b = 0; b < m_bills.size(); ++b) {
+        const BillItemTexts &t = m_bills[b];
+        bills.emplace_back(t.file, billText.value(t.billId), t.billId, b);
     }
-    const QHash<quint64, int> billText = decimalTextRanks(fileOfBill.keys().toVector());
-    if (progress)
-        progress->pulse();
-    // (file, text rank, id) of each bill item, sorted
-    std::vector<std::tuple<quint64, int, quint64>> bills;
-    bills.reserve(size_t(fileOfBill.size()));
-    for (auto it = fileOfBill.cbegin(); it != fileOfBill.cend(); ++it)
-        bills.emplace_back(it.value(), billText.value(it.key()), it.key());
     std::sort(bills.begin(), bills.end());
-    QHash<quint64, int> billRank;
-    billRank.reserve(int(bills.size()));
+    std::vector<int> billRank(m_bills.size());
     for (size_t i = 0; i < bills.size(); ++i)
-        billRank.insert(std::get<2>(bills[i]), int(i));
+        billRank[std::get<3>(bills[i])] = int(i);
     if (progress)
         progress->pulse();
-    const QHash<quint64, int> segmentRank = decimalTextRanks(segments.values().toVector());
-    const QHash<quint64, int> floorRank = decimalTextRanks(floors.values().toVector());
+    QVector<quint64> segmentIds;
+    for (const auto &s : m_segments)
+        segmentIds.append(s.first);
+    const QHash<quint64, int> segmentText = decimalTextRanks(segmentIds);
+    std::vector<int> segmentRank(m_segments.size());
+    for (size_t s = 0; s < m_segments.size(); ++s)
+        segmentRank[s] = segmentText.value(m_segments[s].first);
+    QSet<quint64> floors;
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        pulse(i);
+        floors.insert(m_elements[i].floorId);
+    }
+    const QHash<quint64, int> floorText = decimalTextRanks(floors.values().toVector());
+    std::vector<int> floorRank(m_elements.size());
+    for (size_t i = 0; i < m_elements.size(); ++i) {
+        pulse(i);
+        floorRank[i] = floorText.value(m_elements[i].floorId);
+    }
     QVector<int> byText(m_expressions.size());
     std::iota(byText.begin(), byText.end(), 0);
     std::sort(byText.begin(), byText.end(), [&](int a, int b) { return m_expressions.at(a) < m_expressions.at(b); });
@@ -192,61 +212,50 @@ std::vector<const BillQuantityEntry *> BillEntryMap::ordered(EngineProgress *pro
     for (int i = 0; i < byText.size(); ++i)
         expressionRank[byText.at(i)] = i;
 
-    // entries grouped by bill item in rank order, then each group sorted
+    // each bill item's entries in rank order, sorted within the item
     struct Sorted
     {
-        int bill, segment, floor, expression;
-        const BillQuantityEntry *entry;
+        int segment, floor, expression;
+        const BillEntry *entry;
     };
-    // left uninitialised: every place is written below, with pulses, so
-    // that touching the new memory does not hold the window still
-    const std::unique_ptr<Sorted[]> rows(new Sorted[m_items.size()]);
-    std::vector<int> start(bills.size() + 1, 0);
-    const std::unique_ptr<int[]> rankOf(new int[m_items.size()]);
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        pulse(i);
-        rankOf[i] = billRank.value(m_items[i].entry.billId);
-        ++start[size_t(rankOf[i]) + 1];
-    }
-    for (size_t b = 1; b < start.size(); ++b)
-        start[b] += start[b - 1];
-    std::vector<int> next(start.begin(), start.end() - 1);
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        pulse(i);
-        const Item &item = m_items[i];
-        rows[size_t(next[size_t(rankOf[i])]++)] =
-            Sorted{rankOf[i], segmentRank.value(item.entry.segmentId), floorRank.value(item.entry.floorId),
-                   expressionRank.at(item.expression), &item.entry};
-    }
-    // pulsed about every 4096 entries sorted
-    size_t sorted = 0;
-    for (size_t b = 0; b + 1 < start.size(); ++b) {
-        const size_t before = sorted;
-        sorted += size_t(start[b + 1] - start[b]);
-        if (progress && (before >> 12) != (sorted >> 12))
-            progress->pulse();
-        std::sort(rows.get() + start[b], rows.get() + start[b + 1], [](const Sorted &x, const Sorted &y) {
+    std::vector<Sorted> rows;
+    std::vector<const BillEntry *> out;
+    out.reserve(m_size);
+    for (const auto &bill : bills) {
+        const Table &t = m_tables[std::get<3>(bill)];
+        const size_t before = out.size();
+        rows.clear();
+        for (const BillEntry &e : t.places)
+            if (e.segment >= 0)
+                rows.push_back(Sorted{segmentRank[size_t(e.segment)], floorRank[size_t(e.element)],
+                                      expressionRank.at(e.expression), &e});
+        std::sort(rows.begin(), rows.end(), [](const Sorted &x, const Sorted &y) {
             if (x.segment != y.segment)
                 return x.segment < y.segment;
             if (x.floor != y.floor)
                 return x.floor < y.floor;
             return x.expression < y.expression;
         });
-    }
-    std::vector<const BillQuantityEntry *> out;
-    out.reserve(m_items.size());
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        pulse(i);
-        out.push_back(rows[i].entry);
+        for (const Sorted &r : rows)
+            out.push_back(r.entry);
+        // pulsed about every 4096 entries listed
+        if (progress && (before >> 12) != (out.size() >> 12))
+            progress->pulse();
     }
     return out;
 }
 
 void BillEntryMap::releaseInSteps(EngineProgress *progress)
 {
-    while (m_items.popBlock())
-        if (progress)
+    // about 4096 entries let go of between pulses
+    size_t released = 0;
+    for (Table &t : m_tables) {
+        const size_t before = released;
+        released += t.places.size();
+        std::vector<BillEntry>().swap(t.places);
+        if (progress && (before >> 12) != (released >> 12))
             progress->pulse();
+    }
     *this = BillEntryMap();
 }
 
@@ -273,27 +282,98 @@ void releaseInSteps(BillEntrySet &set, EngineProgress *progress)
     set.bills.releaseInSteps(progress);
     eraseInSteps(set.resources, progress);
     eraseInSteps(set.measures, progress);
-    set.resourceIndex.clear();
+    std::vector<BillEntrySet::BillPlace>().swap(set.billPlaces);
+    set.totalsRead = nullptr;
     if (progress)
         progress->pulse();
 }
 
-void evaluateMeasures(BillEntrySet &set, EngineProgress *progress)
+namespace {
+
+void collectEntryResources(BillEntrySet &set, EngineProgress *progress)
 {
+    const BillEntryMap &map = set.bills;
+    std::vector<double> starts(map.elementCount(), 0.0);
+    std::vector<char> startRead(map.elementCount(), 0);
+    std::vector<const BillEntry *> entries;
+    for (size_t b = 0; b < set.billPlaces.size(); ++b) {
+        if (set.billPlaces[b].hasResources != 1)
+            continue;
+        entries.clear();
+        map.forEachOf(b, [&](const BillEntry &e) {
+            if (e.touched != 0)
+                entries.push_back(&e);
+        });
+        // the entries of one segment and floor side by side, the one
+        // touched last at the end
+        std::sort(entries.begin(), entries.end(), [](const BillEntry *x, const BillEntry *y) {
+            return std::tie(x->segment, x->floorId, x->touched) < std::tie(y->segment, y->floorId, y->touched);
+        });
+        for (size_t i = 0; i < entries.size();) {
+            size_t j = i + 1;
+            const BillEntry *first = entries[i]; // of the earliest element
+            for (; j < entries.size() && entries[j]->segment == first->segment
+                   && entries[j]->floorId == first->floorId;
+                 ++j)
+                if (entries[j]->element < first->element)
+                    first = entries[j];
+            const BillEntry &last = *entries[j - 1];
+            const BillEntryElementTexts &element = map.element(*first);
+            const size_t at = size_t(first->element);
+            if (!startRead[at]) {
+                starts[at] = earliestPlannedStart(element.startId);
+                startRead[at] = 1;
+            }
+            ResourceEntryContext c;
+            c.specialtyId = element.specialtyId;
+            c.segmentId = map.segmentId(*first);
+            c.floorId = element.floorId;
+            c.elementTypeName = element.elementTypeName;
+            c.specialtyName = element.specialtyName;
+            c.segmentName = map.segmentName(*first);
+            c.floorName = element.floorName;
+            c.buildingName = element.buildingName;
+            c.earliestPlannedStart = starts[at];
+            collectBillResources(set.resourceTypes, c, map.billItem(last).record, last.modelQuantity,
+                                 last.slicedModelQuantity, set.resources);
+            if (progress)
+                progress->pulse();
+            i = j;
+        }
+    }
+}
+
+} // namespace
+
+void completeEntrySet(BillEntrySet &set, EngineProgress *progress)
+{
+    collectEntryResources(set, progress);
+    for (size_t b = 0; b < set.billPlaces.size(); ++b) {
+        BillEntrySet::BillPlace &place = set.billPlaces[b];
+        if (!place.measured)
+            continue;
+        collectBillMeasureCosts(set.bills.billItemAt(b).billId, place.measureQuantity, set.measures);
+        place.measured = false;
+        place.measureQuantity = 0.0;
+        // a bill item's measure rows may be read here first
+        if (progress)
+            progress->pulse();
+    }
     ElementQtyCalculator calculator;
     evaluateMeasureEntries(set.measures, calculator, progress);
 }
 
 namespace {
 
-// The relations' bill items (those that have one) with their expressions
-// and the items' quantities: from the open run's relations, or read from
-// the relation records (kept here, so that the pointers stay valid).
+// The relations' bill items (those that have one) with their expressions:
+// from the open run's relations, or read from the relation records (kept
+// here, so that the pointers stay valid).
 struct RelatedBills
 {
     std::vector<const QVTRecord *> bills;
     std::vector<const QString *> expressions;
-    std::vector<double> quantities;
+    std::vector<quint64> billIds;
+    std::vector<int> runSlots; // the items' slots in the open run, or -1
     std::vector<QVTRecord> billRecords;
     std::vector<QString> expressionTexts;
 
@@ -306,7 +386,8 @@ struct RelatedBills
     {
         bills.reserve(n);
         expressions.reserve(n);
-        quantities.reserve(n);
+        billIds.reserve(n);
+        runSlots.reserve(n);
     }
 };
 
@@ -325,7 +406,8 @@ RelatedBills relatedBills(const QVTRecordList &relations, const QString &keyFiel
         out.expressionTexts.push_back(relationExpression(relation));
         out.bills.push_back(&out.billRecords.back());
         out.expressions.push_back(&out.expressionTexts.back());
-        out.quantities.push_back(billItemQuantity(out.billRecords.back()));
+        out.billIds.push_back(out.billRecords.back().id64());
+        out.runSlots.push_back(-1);
     }
     return out;
 }
@@ -346,7 +428,8 @@ bool relatedBillsOfRun(EDOID edoId, const QString &keyField, RelatedBills &out, 
             continue;
         out.bills.push_back(r.bill);
         out.expressions.push_back(r.expression);
-        out.quantities.push_back(r.billQuantity());
+        out.billIds.push_back(r.bill->id64());
+        out.runSlots.push_back(r.slot);
     }
     return true;
 }
@@ -363,21 +446,40 @@ void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares 
     const Edo &base = edo.isSlice() && edo.getParent() ? *edo.getParent() : edo;
     const bool contract = isContractKey(keyField);
     std::vector<double> qm(bills.size()), qs(bills.size());
-    // the bill items' places and the expressions' numbers in this set
+    // the bill items' places, the expressions' numbers and the model
+    // totals, once for all segments
     std::vector<size_t> places(bills.size());
     std::vector<int> expressionIds(bills.size());
+    std::vector<double> modelTotals(bills.size()), billQuantities(bills.size());
+    // Each step asks the memory for what the next reads of all the
+    // relations, so that they wait side by side.
+    for (size_t i = 0; i < bills.size(); ++i)
+        set.bills.prefetchRunSlot(related.runSlots[i]);
     for (size_t i = 0; i < bills.size(); ++i) {
-        places[i] = set.bills.billSlot(bills[i]->id64());
-        expressionIds[i] = set.bills.expressionId(*expressions[i]);
+        places[i] = billPlace(set.bills, *bills[i], related.billIds[i], related.runSlots[i]);
+        set.bills.prefetchBill(places[i]);
+        set.prefetchPlace(places[i]);
     }
+    for (size_t i = 0; i < bills.size(); ++i) {
+        expressionIds[i] = set.bills.expressionId(*expressions[i]);
+        if (contract) {
+            const BillEntrySet::BillPlace &p = set.contractPlace(places[i], related.billIds[i], totals);
+            modelTotals[i] = p.modelTotal;
+            billQuantities[i] = p.billQuantity;
+        }
+    }
+    const int elementAt = set.bills.elementSlot(element, edo.ID());
+    VariableSet model, sliced; // of each segment in turn
     for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
+        const int segmentAt = set.bills.segmentSlot(seg.key(), seg->name);
         // the entries' places fetched while the expressions are evaluated
         for (size_t i = 0; i < bills.size(); ++i)
-            set.bills.prefetch(places[i], seg.key(), element.floorId, expressionIds[i]);
+            set.bills.prefetch(places[i], segmentAt, elementAt, expressionIds[i]);
         // Every variable of the calculator to 0 (kept defined), so that a
         // code this element lacks carries no earlier element's value.
         calculator->resetVariables();
-        VariableSet model, sliced;
+        model.clear();
+        sliced.clear();
         const auto add = [&](const QString &code, double m, double s) {
             double *slot = calculator->variableSlot(code);
             model.cells.push_back(slot);
@@ -422,15 +524,12 @@ void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares 
         }
         for (size_t i = 0; i < bills.size(); ++i) {
             const QVTRecord &bill = *bills[i];
-            BillQuantityEntry &entry =
-                set.bills.entryIn(places[i], seg.key(), element.floorId, expressionIds[i],
-                                  entryMaker(bill, seg.key(), seg->name, element, *expressions[i]));
-            const double m = shared(qm[i], bill, related.quantities[i], contract, totals);
-            const double s = shared(qs[i], bill, related.quantities[i], contract, totals);
+            BillEntry &entry = set.bills.entryIn(places[i], segmentAt, elementAt, expressionIds[i]);
+            const double m = shared(qm[i], billQuantities[i], contract, modelTotals[i]);
+            const double s = shared(qs[i], billQuantities[i], contract, modelTotals[i]);
             entry.modelQuantity += m;
             entry.slicedModelQuantity += s;
-            entry.amount = entry.price * entry.slicedModelQuantity;
-            addResourcesAndMeasures(set, bill, entry, resourceTypes, element, edo.ID(), m);
+            addResourcesAndMeasures(set, bill, entry, resourceTypes, m);
         }
     }
 }
@@ -451,27 +550,50 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
                              const QString &keyField, const BillModelTotals &totals)
 {
     ElementQtyCalculator *calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
+    const bool contract = isContractKey(keyField);
+    const int elementAt = set.bills.elementSlot(element, edo.edoID());
+    // the scope rows' relations with a bill item, walked once for all
+    // segments
+    struct Related
+    {
+        QVTRecord row, bill;
+        QString expression;
+        size_t place;
+        int expressionId;
+        double billQuantity, total;
+    };
+    const QVTRecordList rows = elementBillScopeRows(edo.edoID());
+    std::vector<Related> related;
+    for (const QVTRecord &row : rows) {
+        for (const QVTRecord &relation : scopeRowRelations(row)) {
+            QVTRecord bill = relationBillItem(relation, keyField);
+            if (bill.isNull())
+                continue;
+            const QString expression = relationExpression(relation);
+            const size_t place = billPlace(set.bills, bill, bill.id64());
+            Related r{row, bill, expression, place, set.bills.expressionId(expression), 0.0, 0.0};
+            if (contract) {
+                const BillEntrySet::BillPlace &p = set.contractPlace(place, bill.id64(), totals);
+                r.billQuantity = p.billQuantity;
+                r.total = p.modelTotal;
+            }
+            related.push_back(r);
+        }
+    }
     for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
+        const int segmentAt = set.bills.segmentSlot(seg.key(), seg->name);
         calculator->resetVariables();
         const double f = double(seg->share);
-        for (const QVTRecord &row : elementBillScopeRows(edo.edoID())) {
-            for (const QVTRecord &relation : scopeRowRelations(row)) {
-                const QVTRecord bill = relationBillItem(relation, keyField);
-                if (bill.isNull())
-                    continue;
-                const QString expr = relationExpression(relation);
-                // The bill id is part of the key: bill items with equal
-                // texts keep their own price and amount.
-                BillQuantityEntry &entry = lookupEntry(set.bills, bill, seg.key(), seg->name, element, expr);
-                setRebarVariables(*calculator, row, f);
-                calculator->setExpression(entry.quantityExpr);
-                const double q =
-                    shared(calculator->evaluate(), bill, billItemQuantity(bill), isContractKey(keyField), totals);
-                entry.modelQuantity += q;
-                entry.slicedModelQuantity += q;
-                entry.amount = entry.price * entry.slicedModelQuantity;
-                addResourcesAndMeasures(set, bill, entry, resourceTypes, element, edo.edoID(), q);
-            }
+        for (const Related &r : related) {
+            // The bill id is part of the key: bill items with equal texts
+            // keep their own price and amount.
+            BillEntry &entry = set.bills.entryIn(r.place, segmentAt, elementAt, r.expressionId);
+            setRebarVariables(*calculator, r.row, f);
+            calculator->setExpression(r.expression);
+            const double q = shared(calculator->evaluate(), r.billQuantity, contract, r.total);
+            entry.modelQuantity += q;
+            entry.slicedModelQuantity += q;
+            addResourcesAndMeasures(set, r.bill, entry, resourceTypes, q);
         }
     }
 }

@@ -20,6 +20,41 @@ class EngineProgress;
 
 class Edo;
 
+// A bill item's texts and numbers, kept once per item in a map.
+struct BillItemTexts
+{
+    quint64 billId = 0;
+    quint64 file = 0; // budget_file_id
+    QString code, name, wbs, feature, unit, type;
+    double quantity = 0.0;
+    double price = 0.0;
+    QVTRecord record; // for its resources
+};
+
+// What the element that made an entry gives it.
+struct BillEntryElementTexts
+{
+    quint64 floorId = 0;
+    quint64 specialtyId = 0;
+    QString specialtyName, elementTypeName, floorName, buildingName;
+    quint64 startId = 0; // whose earliest planned start new resource entries take
+};
+
+// A stored entry: its key, the places of its texts in the map, and its
+// sums. The texts are the map's, once per bill item, element and segment.
+struct BillEntry
+{
+    int segment = -1;   // the segment's place; -1 in a free slot
+    int element = 0;    // the element texts' place
+    int expression = 0; // the expression's number
+    int bill = 0;       // the bill item's place
+    quint64 floorId = 0;
+    double modelQuantity = 0.0;
+    double slicedModelQuantity = 0.0;
+    uint touched = 0; // the map's count of touches when last touched
+};
+
+// An entry with all its texts and numbers, made by BillEntryMap::describe.
 struct BillQuantityEntry
 {
     quint64 billId = 0;
@@ -40,188 +75,6 @@ struct BillQuantityEntry
     QString quantityExpr;
 };
 
-// Items in blocks of thousands: one allocation per block, and an item
-// made stays at its index.
-template <class T>
-class ItemBlocks
-{
-public:
-    size_t size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
-    T &operator[](size_t i) { return m_blocks[i / kBlock][i % kBlock]; }
-    const T &operator[](size_t i) const { return m_blocks[i / kBlock][i % kBlock]; }
-    T &back() { return (*this)[m_size - 1]; }
-    void push_back(T &&item)
-    {
-        if (m_blocks.empty() || m_blocks.back().size() == kBlock) {
-            m_blocks.emplace_back();
-            m_blocks.back().reserve(kBlock);
-        }
-        m_blocks.back().push_back(std::move(item));
-        ++m_size;
-    }
-    // Lets go of the last block; false when there is none.
-    bool popBlock()
-    {
-        if (m_blocks.empty())
-            return false;
-        m_size -= m_blocks.back().size();
-        m_blocks.pop_back();
-        return true;
-    }
-
-private:
-    static constexpr size_t kBlock = 4096;
-    std::vector<std::vector<T>> m_blocks;
-    size_t m_size = 0;
-};
-
-// The bill entries of a set, one per bill item, segment, floor and
-// quantity expression (the item's texts follow from its id). They are found
-// by hash and listed by budget_file_id, then in the order of their keys'
-// joined texts (bill, segment, floor, code, name, feature, unit,
-// expression, each id as its decimal text).
-class BillEntryMap
-{
-public:
-    // The entry of the key; a new one is made by make(&file, sibling) and
-    // filed under the budget file. sibling is an entry of the same bill item
-    // (its texts, numbers and file are the item's), or null for its first.
-    template <class Make>
-    BillQuantityEntry &entry(quint64 billId, quint64 segmentId, quint64 floorId, const QString &expression, Make make)
-    {
-        const int expr = expressionId(expression);
-        return entryIn(billSlot(billId), segmentId, floorId, expr, make);
-    }
-    // The same by a bill item's place (billSlot) and an expression's number
-    // (expressionId), found once for many look-ups.
-    template <class Make>
-    BillQuantityEntry &entryIn(size_t slot, quint64 segmentId, quint64 floorId, int expr, Make make)
-    {
-        Bill &bill = m_bills[slot];
-        const uint hash = keyHash(segmentId, floorId, expr);
-        if ((bill.count + 1) * 4 > bill.table.size() * 3)
-            grow(bill);
-        const size_t mask = bill.table.size() - 1;
-        size_t i = hash & mask;
-        for (; bill.table[i].item >= 0; i = (i + 1) & mask) {
-            const Probe &p = bill.table[i];
-            if (p.hash != hash)
-                continue;
-            Item &item = m_items[size_t(p.item)];
-            if (item.expression == expr && item.entry.segmentId == segmentId && item.entry.floorId == floorId)
-                return item.entry;
-        }
-        const Item *sibling = bill.first >= 0 ? &m_items[size_t(bill.first)] : nullptr;
-        quint64 file = sibling ? sibling->file : 0;
-        BillQuantityEntry e = make(&file, sibling ? &sibling->entry : nullptr);
-        const int at = int(m_items.size());
-        m_items.push_back(Item{file, expr, std::move(e)});
-        if (bill.first < 0)
-            bill.first = at;
-        bill.table[i] = Probe{hash, at};
-        ++bill.count;
-        return m_items.back().entry;
-    }
-    // Asks the memory for the place entryIn looks at first, so that many
-    // look-ups wait for it side by side instead of one after another.
-    void prefetch(size_t slot, quint64 segmentId, quint64 floorId, int expr) const
-    {
-        const Bill &bill = m_bills[slot];
-        const size_t mask = bill.table.size() - 1;
-        __builtin_prefetch(&bill.table[keyHash(segmentId, floorId, expr) & mask]);
-    }
-    // A bill item's place, made on first use; it stays while the map does.
-    size_t billSlot(quint64 billId)
-    {
-        if (billId == 0) {
-            if (m_zeroBill < 0) {
-                m_zeroBill = int(m_bills.size());
-                m_bills.emplace_back();
-            }
-            return size_t(m_zeroBill);
-        }
-        FlatIdMap::Range *slot = m_billSlots.find(billId, true);
-        if (slot->second == 0) {
-            slot->second = 1;
-            slot->first = int(m_bills.size());
-            m_bills.emplace_back();
-        }
-        return size_t(slot->first);
-    }
-    int expressionId(const QString &expression)
-    {
-        const auto it = m_expressionIds.constFind(expression);
-        if (it != m_expressionIds.constEnd())
-            return it.value();
-        m_expressions.append(expression);
-        return *m_expressionIds.insert(expression, m_expressions.size() - 1);
-    }
-    bool isEmpty() const { return m_items.empty(); }
-    int size() const { return int(m_items.size()); }
-    // Every entry in the listing order; the progress (may be null) pulsed.
-    std::vector<const BillQuantityEntry *> ordered(EngineProgress *progress = nullptr) const;
-    // Empties the map a block of entries at a time, pulsing between blocks.
-    void releaseInSteps(EngineProgress *progress);
-
-private:
-    // A bill item's entries, found by open addressing in a small table of
-    // their places (per bill item, so that none grows into a long rehash).
-    struct Probe
-    {
-        uint hash = 0;
-        int item = -1;
-    };
-    struct Bill
-    {
-        int first = -1; // the item's first entry
-        size_t count = 0;
-        std::vector<Probe> table = std::vector<Probe>(8);
-    };
-    struct Item
-    {
-        quint64 file;
-        int expression;
-        BillQuantityEntry entry;
-    };
-    static uint keyHash(quint64 segment, quint64 floor, int expression)
-    {
-        quint64 h = (segment * 0x9E3779B97F4A7C15ull) ^ (floor * 0xC2B2AE3D27D4EB4Full) ^ quint64(uint(expression));
-        h ^= h >> 29;
-        h *= 0xBF58476D1CE4E5B9ull;
-        return uint(h >> 32);
-    }
-    static void grow(Bill &bill)
-    {
-        std::vector<Probe> before(bill.table.size() * 2);
-        before.swap(bill.table);
-        const size_t mask = bill.table.size() - 1;
-        for (const Probe &p : before) {
-            if (p.item < 0)
-                continue;
-            size_t i = p.hash & mask;
-            while (bill.table[i].item >= 0)
-                i = (i + 1) & mask;
-            bill.table[i] = p;
-        }
-    }
-    ItemBlocks<Item> m_items;
-    FlatIdMap m_billSlots{1024}; // bill id -> its place in m_bills
-    std::vector<Bill> m_bills;
-    int m_zeroBill = -1;
-    QHash<QString, int> m_expressionIds;
-    QVector<QString> m_expressions;
-};
-
-// The three entry maps of one set (per segment or whole).
-struct BillEntrySet
-{
-    BillEntryMap bills;
-    ResourceEntryMap resources;
-    MeasureEntryMap measures;
-    ResourceEntryIndex resourceIndex; // of resources
-};
-
 // What one collector call knows of the element.
 struct BillEntryElement
 {
@@ -232,19 +85,266 @@ struct BillEntryElement
     QString buildingName;
     quint64 specialtyId = 0;
     QString specialtyName;
-    // the element's earliest planned start, read on first use
-    mutable bool startRead = false;
-    mutable double start = -1.0;
+};
+
+// The bill entries of a set, one per bill item, segment, floor and
+// quantity expression (the item's texts follow from its id). They are found
+// by hash and listed by budget_file_id, then in the order of their keys'
+// joined texts (bill, segment, floor, code, name, feature, unit,
+// expression, each id as its decimal text).
+class BillEntryMap
+{
+public:
+    // The entry of the key, made on first use: by a bill item's place
+    // (billSlot), a segment's (segmentSlot), an element's (elementSlot,
+    // which gives the floor) and an expression's number (expressionId).
+    // The entry stays in place until the next entryIn.
+    BillEntry &entryIn(size_t bill, int segment, int element, int expr)
+    {
+        Table &t = m_tables[bill];
+        if ((t.count + 1) * 4 > (t.mask + 1) * 3)
+            grow(t);
+        const quint64 floorId = m_elements[size_t(element)].floorId;
+        size_t i = keyHash(segment, floorId, expr) & t.mask;
+        for (; t.places[i].segment >= 0; i = (i + 1) & t.mask) {
+            BillEntry &e = t.places[i];
+            if (e.segment == segment && e.expression == expr && e.floorId == floorId)
+                return e;
+        }
+        BillEntry &e = t.places[i];
+        e.segment = segment;
+        e.element = element;
+        e.expression = expr;
+        e.bill = int(bill);
+        e.floorId = floorId;
+        ++t.count;
+        ++m_size;
+        return e;
+    }
+    // Asks the memory for the place entryIn looks at first, so that many
+    // look-ups wait for it side by side instead of one after another.
+    void prefetch(size_t bill, int segment, int element, int expr) const
+    {
+        const Table &t = m_tables[bill];
+        __builtin_prefetch(&t.places[keyHash(segment, m_elements[size_t(element)].floorId, expr) & t.mask]);
+    }
+    // The same for what billSlot reads by a run slot (may be -1), and what
+    // prefetch reads of a bill item's place.
+    void prefetchRunSlot(int runSlot) const
+    {
+        if (runSlot >= 0 && size_t(runSlot) < m_runPlaces.size())
+            __builtin_prefetch(&m_runPlaces[size_t(runSlot)]);
+    }
+    void prefetchBill(size_t bill) const { __builtin_prefetch(&m_tables[bill]); }
+    // A bill item's place, made on first use with the texts of
+    // makeTexts(); it stays while the map does.
+    template <class MakeTexts>
+    size_t billSlot(quint64 billId, MakeTexts makeTexts)
+    {
+        return billSlot(billId, -1, makeTexts);
+    }
+    // The same, found first by the item's slot in the open run (or -1):
+    // one look-up in a flat list instead of a hash.
+    template <class MakeTexts>
+    size_t billSlot(quint64 billId, int runSlot, MakeTexts makeTexts)
+    {
+        if (runSlot >= 0 && size_t(runSlot) < m_runPlaces.size()) {
+            const RunPlace &known = m_runPlaces[size_t(runSlot)];
+            if (known.place >= 0 && known.billId == billId)
+                return size_t(known.place);
+        }
+        const size_t place = billSlotById(billId, makeTexts);
+        if (runSlot >= 0) {
+            if (size_t(runSlot) >= m_runPlaces.size())
+                m_runPlaces.resize(size_t(runSlot) + 1);
+            m_runPlaces[size_t(runSlot)] = RunPlace{billId, int(place)};
+        }
+        return place;
+    }
+    template <class MakeTexts>
+    size_t billSlotById(quint64 billId, MakeTexts makeTexts)
+    {
+        int *place = &m_zeroBill;
+        if (billId != 0) {
+            FlatIdMap::Range *slot = m_billSlots.find(billId, true);
+            if (slot->second == 0) {
+                slot->second = 1;
+                slot->first = -1;
+            }
+            place = &slot->first;
+        }
+        if (*place < 0) {
+            *place = int(m_bills.size());
+            m_bills.push_back(makeTexts());
+            m_bills.back().billId = billId;
+            m_tables.emplace_back();
+        }
+        return size_t(*place);
+    }
+    // A segment's place; its name is the one given first.
+    int segmentSlot(quint64 segmentId, const QString &name);
+    // A place for the element's texts (one per call, so the places follow
+    // the elements' order); startId as BillEntryElementTexts has it.
+    int elementSlot(const BillEntryElement &element, quint64 startId = 0);
+    // Marks the entry as the one touched last.
+    void touch(BillEntry &e) { e.touched = ++m_touches; }
+    // f(entry) for each entry of a bill item's place.
+    template <class F>
+    void forEachOf(size_t bill, F f) const
+    {
+        for (const BillEntry &e : m_tables[bill].places)
+            if (e.segment >= 0)
+                f(e);
+    }
+    int expressionId(const QString &expression)
+    {
+        const auto it = m_expressionIds.constFind(expression);
+        if (it != m_expressionIds.constEnd())
+            return it.value();
+        m_expressions.append(expression);
+        return *m_expressionIds.insert(expression, m_expressions.size() - 1);
+    }
+
+    const BillItemTexts &billItem(const BillEntry &e) const { return m_bills[size_t(e.bill)]; }
+    const BillEntryElementTexts &element(const BillEntry &e) const { return m_elements[size_t(e.element)]; }
+    size_t elementCount() const { return m_elements.size(); }
+    const QString &segmentName(const BillEntry &e) const { return m_segments[size_t(e.segment)].second; }
+    const QString &expression(const BillEntry &e) const { return m_expressions.at(e.expression); }
+    // The specialty goes with a flow segment only.
+    quint64 segmentId(const BillEntry &e) const { return m_segments[size_t(e.segment)].first; }
+    quint64 specialtyId(const BillEntry &e) const { return segmentId(e) != 0 ? element(e).specialtyId : 0; }
+    QString specialtyName(const BillEntry &e) const
+    {
+        return segmentId(e) != 0 ? element(e).specialtyName : QString();
+    }
+    // By place, for listings: bill items and segments in the order made.
+    size_t billCount() const { return m_bills.size(); }
+    const BillItemTexts &billItemAt(size_t place) const { return m_bills[place]; }
+    size_t segmentCount() const { return m_segments.size(); }
+    const QString &segmentNameAt(size_t place) const { return m_segments[place].second; }
+    double amount(const BillEntry &e) const { return billItem(e).price * e.slicedModelQuantity; }
+    // The entry with all its texts.
+    BillQuantityEntry describe(const BillEntry &e) const;
+
+    bool isEmpty() const { return m_size == 0; }
+    int size() const { return int(m_size); }
+    // Every entry in the listing order, valid until the next entryIn; the
+    // progress (may be null) pulsed.
+    std::vector<const BillEntry *> ordered(EngineProgress *progress = nullptr) const;
+    // Empties the map a few bill items at a time, pulsing between them.
+    void releaseInSteps(EngineProgress *progress);
+
+private:
+    // A bill item's entries, in a table of their own found by open
+    // addressing: a look-up touches the item's memory only, and no table
+    // grows into a long rehash.
+    struct Table
+    {
+        std::vector<BillEntry> places = std::vector<BillEntry>(8);
+        size_t mask = 7;
+        size_t count = 0;
+    };
+    static uint keyHash(int segment, quint64 floor, int expression)
+    {
+        quint64 h = (quint64(uint(segment)) * 0x9E3779B97F4A7C15ull) ^ (floor * 0xC2B2AE3D27D4EB4Full) ^ quint64(uint(expression));
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        return uint(h >> 32);
+    }
+    static void grow(Table &t)
+    {
+        std::vector<BillEntry> before(t.places.size() * 2);
+        before.swap(t.places);
+        t.mask = t.places.size() - 1;
+        for (const BillEntry &e : before) {
+            if (e.segment < 0)
+                continue;
+            size_t i = keyHash(e.segment, e.floorId, e.expression) & t.mask;
+            while (t.places[i].segment >= 0)
+                i = (i + 1) & t.mask;
+            t.places[i] = e;
+        }
+    }
+    FlatIdMap m_billSlots{1024}; // bill id -> its place in m_bills
+    struct RunPlace
+    {
+        quint64 billId = 0;
+        int place = -1;
+    };
+    std::vector<RunPlace> m_runPlaces; // by the item's slot in the open run
+    std::vector<BillItemTexts> m_bills;
+    std::vector<Table> m_tables; // by bill item's place
+    size_t m_size = 0;
+    uint m_touches = 0;
+    int m_zeroBill = -1;
+    std::vector<std::pair<quint64, QString>> m_segments; // id and name by place
+    QHash<quint64, int> m_segmentSlots;
+    std::vector<BillEntryElementTexts> m_elements;
+    QHash<QString, int> m_expressionIds;
+    QVector<QString> m_expressions;
+};
+
+// The three entry maps of one set (per segment or whole).
+struct BillEntrySet
+{
+    BillEntryMap bills;
+    ResourceEntryMap resources;
+    MeasureEntryMap measures;
+    const QList<int> *resourceTypes = nullptr; // of the last collector call
+    // Per bill item's place in bills: whether it has resources (-1 not yet
+    // asked), and the quantity its measure costs are still to take. Both
+    // are added by completeEntrySet (the costs are linear in it).
+    struct BillPlace
+    {
+        signed char hasResources = -1;
+        bool measured = false;
+        bool totalRead = false;
+        double measureQuantity = 0.0;
+        double modelTotal = 0.0;
+        double billQuantity = 0.0;
+    };
+    std::vector<BillPlace> billPlaces;
+    void prefetchPlace(size_t place) const
+    {
+        if (place < billPlaces.size())
+            __builtin_prefetch(&billPlaces[place]);
+    }
+    // The place with the bill item's quantity and its model total in
+    // totals, read once per place (again when other totals come).
+    const BillPlace &contractPlace(size_t place, quint64 billId, const BillModelTotals &totals)
+    {
+        if (totalsRead != &totals) {
+            for (BillPlace &p : billPlaces)
+                p.totalRead = false;
+            totalsRead = &totals;
+        }
+        BillPlace &p = billPlace(place);
+        if (!p.totalRead) {
+            p.modelTotal = totals.value(billId, 0.0);
+            p.billQuantity = bills.billItemAt(place).quantity;
+            p.totalRead = true;
+        }
+        return p;
+    }
+    const BillModelTotals *totalsRead = nullptr;
+    BillPlace &billPlace(size_t place)
+    {
+        if (place >= billPlaces.size())
+            billPlaces.resize(place + 1);
+        return billPlaces[place];
+    }
 };
 
 // Empties the set a piece at a time, the progress (may be null) pulsed
 // between pieces: millions of entries let go of at once hold it still.
 void releaseInSteps(BillEntrySet &set, EngineProgress *progress);
 
-// The measure entries of a set are evaluated over their sums by
-// evaluateMeasures once the set is complete; evaluating them after every
-// element gives the same costs.
-void evaluateMeasures(BillEntrySet &set, EngineProgress *progress = nullptr);
+// Once the set is complete: adds the resources of its bill entries, and
+// each bill item's measure costs, evaluated over their sums. The resources
+// are those that collecting them after every element would leave: a
+// resource entry takes the texts of the element that first met its bill
+// item, segment and floor, and the sums of the bill entry met last.
+void completeEntrySet(BillEntrySet &set, EngineProgress *progress = nullptr);
 
 // Option keys: "SelectedSegment" (QList<quint64>), "ScheduleSegment" and
 // "ContracthashEdoSeg" (SegmentIdMultiMap), "SystemType", "ResourceType"

@@ -43,8 +43,8 @@ protected:
     QList<BillQuantityEntry> entries(const BillEntrySet &set) const
     {
         QList<BillQuantityEntry> out;
-        for (const BillQuantityEntry *e : set.bills.ordered())
-            out += *e;
+        for (const BillEntry *e : set.bills.ordered())
+            out += set.bills.describe(*e);
         return out;
     }
 
@@ -222,35 +222,73 @@ TEST(BillEntryMapTest, ListsByBudgetFileThenJoinedKeyTexts)
     for (const Key &k : keys) {
         const QString expression = QString::fromLatin1(k.expression);
         const QString code = QStringLiteral("C%1").arg(k.bill);
-        BillQuantityEntry &e = map.entry(k.bill, k.segment, k.floor, expression, [&](quint64 *file, const BillQuantityEntry *) {
-            *file = k.file;
-            BillQuantityEntry made;
-            made.billId = k.bill;
-            made.segmentId = k.segment;
-            made.floorId = k.floor;
-            made.quantityExpr = expression;
-            return made;
+        const size_t bill = map.billSlot(k.bill, [&] {
+            BillItemTexts t;
+            t.file = k.file;
+            t.code = t.name = t.feature = t.unit = code;
+            return t;
         });
+        BillEntryElement element;
+        element.floorId = k.floor;
+        BillEntry &e = map.entryIn(bill, map.segmentSlot(k.segment, QString()), map.elementSlot(element),
+                                   map.expressionId(expression));
         e.modelQuantity += 1;
         const QString joined = joinKeyParts({QString::number(k.bill), QString::number(k.segment),
                                              QString::number(k.floor), code, code, code, code, expression});
         expected.insert(QStringLiteral("%1|").arg(k.file) + joined, qMakePair(k.bill, expression));
     }
-    const std::vector<const BillQuantityEntry *> listed = map.ordered();
-    ASSERT_EQ(int(listed.size()), expected.size());
+    QList<BillQuantityEntry> listed;
+    for (const BillEntry *e : map.ordered())
+        listed += map.describe(*e);
+    ASSERT_EQ(listed.size(), expected.size());
     EXPECT_EQ(map.size(), expected.size());
     int i = 0;
     for (auto it = expected.cbegin(); it != expected.cend(); ++it, ++i) {
         SCOPED_TRACE(it.key().toStdString());
-        EXPECT_EQ(listed[size_t(i)]->billId, it->first);
-        EXPECT_EQ(listed[size_t(i)]->quantityExpr, it->second);
+        EXPECT_EQ(listed[i].billId, it->first);
+        EXPECT_EQ(listed[i].quantityExpr, it->second);
+        EXPECT_EQ(listed[i].code, QStringLiteral("C%1").arg(it->first));
     }
     // a key met again adds into its entry
-    for (const BillQuantityEntry *e : listed)
-        EXPECT_DOUBLE_EQ(e->modelQuantity, e->billId == 10 || (e->billId == 1 && e->segmentId == 2 && e->floorId == 3
-                                                                && e->quantityExpr == QLatin1String("V"))
-                                               ? 2.0
-                                               : 1.0);
+    for (const BillQuantityEntry &e : listed)
+        EXPECT_DOUBLE_EQ(e.modelQuantity, e.billId == 10 || (e.billId == 1 && e.segmentId == 2 && e.floorId == 3
+                                                              && e.quantityExpr == QLatin1String("V"))
+                                              ? 2.0
+                                              : 1.0);
+}
+
+// A resource entry is added once the set is complete, as collecting after
+// every element would leave it: the texts of the first element that met
+// its bill item, segment and floor, the sums of the bill entry met last.
+TEST_F(BillEntriesTest, ResourcesTakeTheFirstElementAndTheEntryMetLast)
+{
+    bill(1, 1, 10, 3);
+    scope(1);
+    budgetRelate(1, 1, 1, "V");
+    budgetRelate(2, 1, 1, "2*V");
+    norm(50, 1, 1.0);
+    resource(70, 1, 5.0);
+    usage(80, 50, 70, 2.0);
+    Edo *first = related(1, 1, 1, 4);
+    Edo *second = related(2, 1, 1, 5);
+    second->setSpecialtyName(QStringLiteral("Other"));
+    ASSERT_TRUE(collect(first));
+    ASSERT_TRUE(collect(second));
+    completeEntrySet(whole);
+    QList<ResourceQuantityEntry> found;
+    for (const auto &entries : whole.resources)
+        for (const ResourceQuantityEntry &e : entries)
+            found << e;
+    ASSERT_EQ(found.size(), 1);
+    // the relations are met in their order: "2*V" last, 2 * (4 + 5)
+    EXPECT_DOUBLE_EQ(found.at(0).modelQuantity, 2.0 * 18.0);
+    EXPECT_DOUBLE_EQ(found.at(0).amount, 5.0 * 2.0 * 18.0);
+    EXPECT_EQ(found.at(0).specialtyName, QStringLiteral("Civil"));
+    EXPECT_EQ(found.at(0).floorName, QStringLiteral("F1"));
+    // a second completion adds nothing twice
+    completeEntrySet(whole);
+    EXPECT_EQ(whole.resources.value(1).size(), 1);
+    EXPECT_DOUBLE_EQ(whole.resources.value(1).first().modelQuantity, 2.0 * 18.0);
 }
 
 TEST_F(BillEntriesTest, RebarBillsWithEqualTextsKeepTheirOwnPrice)
