@@ -1,0 +1,92 @@
+// New records made many at a time from cells of other records: the cells
+// copied as they are kept, the Latin-1 texts placed in each new record's
+// own block instead of a block of their own.
+#include "KRVException.h"
+#include "QVTData_p.h"
+#include "QVTTable.h"
+
+using namespace qvtd;
+
+namespace {
+
+// A Latin-1 text long enough to need a block (shorter ones stay inline or,
+// holding a NUL, are copied as they are).
+bool packs(const CellStore &cells, int slot)
+{
+    const CellStore::Tag t = cells.tag(slot);
+    return (t == CellStore::Latin1 || t == CellStore::Packed) && cells.latin1At(slot).size() > int(sizeof(quint64));
+}
+
+} // namespace
+
+QVTRecordList QVTTable::newRecordsFrom(const QVTTable &source, const int *positions, int count, const CellCopy *copies,
+                                       int copyCount) const
+{
+    if (!d || !source.d)
+        throw KRVException(QStringLiteral("newRecordsFrom on a null table"), KRVException::State);
+    const auto &from = source.d->schema->fields;
+    const auto &to = d->schema->fields;
+    // per copy: the two fields, and whether the cells go over as kept
+    struct Plan {
+        const FieldSchemaData *source;
+        const FieldSchemaData *target;
+        int sourceIndex, targetIndex;
+        bool direct;
+        int form; // the stored form of both
+    };
+    std::vector<Plan> plan;
+    plan.reserve(size_t(copyCount));
+    for (int c = 0; c < copyCount; ++c) {
+        const CellCopy &cc = copies[c];
+        if (cc.source < 0 || size_t(cc.source) >= from.size() || cc.target < 0 || size_t(cc.target) >= to.size())
+            continue;
+        const FieldSchemaData *s = from[size_t(cc.source)].get();
+        const FieldSchemaData *t = to[size_t(cc.target)].get();
+        const bool calculated = s->kind == qfkCalculated && !s->defaultExpr.isEmpty();
+        plan.push_back({s, t, cc.source, cc.target, !calculated && s->dataType == t->dataType, storageType(t->dataType)});
+    }
+    QVTRecordList out = QVTRecordList::create();
+    const auto &recs = source.d->recs;
+    constexpr int kAhead = 8;
+    for (int k = 0; k < count; ++k) {
+        if (k + kAhead < count && positions[k + kAhead] >= 0 && size_t(positions[k + kAhead]) < recs.size()) {
+            const RecordData *next = recs[size_t(positions[k + kAhead])].get();
+            __builtin_prefetch(next);
+            __builtin_prefetch(next->values.cellData());
+        }
+        const int at = positions[k];
+        if (at < 0 || size_t(at) >= recs.size())
+            throw KRVException(QStringLiteral("newRecordsFrom: no record at %1").arg(at), KRVException::State);
+        const RecordData *src = recs[size_t(at)].get();
+        const CellStore &cells = src->values;
+        size_t extra = 0;
+        for (const Plan &p : plan)
+            if (p.direct && packs(cells, p.source->slot))
+                extra += CellStore::packedBytes(cells.latin1At(p.source->slot).size());
+        char *room = nullptr;
+        std::shared_ptr<RecordData> r = qvtd::newRecord(d, extra, &room);
+        CellStore &values = r->values;
+        for (const Plan &p : plan) {
+            const int s = p.source->slot, t = p.target->slot;
+            if (!p.direct || !CellStore::hasForm(cells, s, p.form)) {
+                // any other form, as the typed setters write it
+                const QVTRecord theirs(std::const_pointer_cast<RecordData>(src->shared_from_this()));
+                QVTRecord mine(r);
+                if (theirs.dataIsNull(p.sourceIndex))
+                    mine.setDataIsNull(p.targetIndex);
+                else
+                    mine.setAsVariant(p.targetIndex, theirs.asVariant(p.sourceIndex));
+                continue;
+            }
+            if (packs(cells, s)) {
+                const QLatin1String text = cells.latin1At(s);
+                values.clear(t);
+                values.packText(t, text.data(), text.size(), &room);
+            } else {
+                values.copyCell(t, cells, s);
+            }
+        }
+        out.add(QVTRecord(std::move(r)));
+    }
+    return out;
+}
