@@ -5,6 +5,8 @@
 #include "QVTData_p.h"
 #include "QVTTable.h"
 
+#include <cmath>
+
 using namespace qvtd;
 
 namespace {
@@ -32,6 +34,7 @@ QVTRecordList QVTTable::newRecordsFrom(const QVTTable &source, const int *positi
         const FieldSchemaData *target;
         int sourceIndex, targetIndex;
         bool direct;
+        bool numbers; // both plain numbers kept as doubles
         int form; // the stored form of both
     };
     std::vector<Plan> plan;
@@ -43,7 +46,9 @@ QVTRecordList QVTTable::newRecordsFrom(const QVTTable &source, const int *positi
         const FieldSchemaData *s = from[size_t(cc.source)].get();
         const FieldSchemaData *t = to[size_t(cc.target)].get();
         const bool calculated = s->kind == qfkCalculated && !s->defaultExpr.isEmpty();
-        plan.push_back({s, t, cc.source, cc.target, !calculated && s->dataType == t->dataType, storageType(t->dataType)});
+        const auto plainNumber = [](int dt) { return dt == qdtFloat || dt == qdtDecimal; };
+        plan.push_back({s, t, cc.source, cc.target, !calculated && s->dataType == t->dataType,
+                        !calculated && plainNumber(s->dataType) && plainNumber(t->dataType), storageType(t->dataType)});
     }
     QVTRecordList out = QVTRecordList::create();
     const auto &recs = source.d->recs;
@@ -68,6 +73,11 @@ QVTRecordList QVTTable::newRecordsFrom(const QVTTable &source, const int *positi
         CellStore &values = r->values;
         for (const Plan &p : plan) {
             const int s = p.source->slot, t = p.target->slot;
+            if (!p.direct && p.numbers && cells.tag(s) == CellStore::Double && std::isfinite(cells.doubleAt(s))) {
+                // a finite double goes into either as it is
+                values.setDouble(t, cells.doubleAt(s));
+                continue;
+            }
             if (!p.direct || !CellStore::hasForm(cells, s, p.form)) {
                 // any other form, as the typed setters write it
                 const QVTRecord theirs(std::const_pointer_cast<RecordData>(src->shared_from_this()));

@@ -59,6 +59,8 @@ SummaryFill::SummaryFill(QuantityDB &db, int kind) : m_db(db), m_kind(kind)
 
 void SummaryFill::start()
 {
+    // bill rows are seldom looked up by key: their keys are filed then
+    m_db.billQuantitySum.setKeyIndexOnDemand(true);
     m_db.billQuantitySum.clear();
     m_db.normItemQuantitySum.clear();
     m_pending = QVTRecordList::create();
@@ -151,6 +153,7 @@ void SummaryFill::step()
         break;
     case Stage::Order:
         orderGroups();
+        m_db.billQuantitySum.reserve(int(m_order.size()));
         m_releases.push_back([this] { std::vector<KeyField>().swap(m_keys); });
         m_at = 0;
         m_stage = Stage::Emit;
@@ -275,11 +278,14 @@ quint32 SummaryFill::KeyField::numberOf(const QVTRecordRef &r)
 {
     // A null and a value never share a number; values share one when
     // their texts are equal (an integer's text is its value's).
-    if (field < 0 || r.dataIsNull(field))
+    if (field < 0)
         return 0;
     if (!integer)
-        return quint32(texts.idOf(r, field)) + 1;
+        return r.dataIsNull(field) ? 0 : quint32(texts.idOf(r, field)) + 1;
+    // a null reads as 0
     const quint64 value = r.asUInt64(field);
+    if (value == 0 && r.dataIsNull(field))
+        return 0;
     if (lastNumber && value == lastValue)
         return lastNumber;
     quint32 number;
@@ -318,9 +324,13 @@ void SummaryFill::groupRow(const QVTRecordRef &r)
         cells.resize(size);
         slot = &cells[column];
     }
+    // Sums over the group's rows in table order; a null reads as 0, which
+    // leaves a sum from 0 as it is.
+    const double model = m_sourceModel >= 0 ? r.asFloat(m_sourceModel) : 0.0;
+    const double total = m_sourceTotal >= 0 ? r.asFloat(m_sourceTotal) : 0.0;
     if (slot && slot->group >= 0) {
-        slot->modelQuantity += m_sourceModel >= 0 && !r.dataIsNull(m_sourceModel) ? r.asFloat(m_sourceModel) : 0.0;
-        slot->total += m_sourceTotal >= 0 && !r.dataIsNull(m_sourceTotal) ? r.asFloat(m_sourceTotal) : 0.0;
+        slot->modelQuantity += model;
+        slot->total += total;
         return;
     }
     if (slot) {
@@ -344,13 +354,8 @@ void SummaryFill::groupRow(const QVTRecordRef &r)
             group->sortText = m_sortTexts.idOf(r, m_sortSource);
         m_newFirsts.push_back(m_at);
     }
-    // Sums over the group's rows in table order, nulls left out.
-    double &model = slot ? slot->modelQuantity : group->modelQuantity;
-    double &total = slot ? slot->total : group->total;
-    if (m_sourceModel >= 0 && !r.dataIsNull(m_sourceModel))
-        model += r.asFloat(m_sourceModel);
-    if (m_sourceTotal >= 0 && !r.dataIsNull(m_sourceTotal))
-        total += r.asFloat(m_sourceTotal);
+    (slot ? slot->modelQuantity : group->modelQuantity) += model;
+    (slot ? slot->total : group->total) += total;
 }
 
 void SummaryFill::makeNewGroups()
@@ -394,8 +399,12 @@ void SummaryFill::emitGroups(int end)
 {
     constexpr int kAhead = 8;
     for (; m_at < end; ++m_at) {
-        if (m_at + kAhead < int(m_order.size()))
-            __builtin_prefetch(m_madeAt[size_t(m_order[size_t(m_at + kAhead)])]);
+        if (m_at + kAhead < int(m_order.size())) {
+            // the record and its cells, from the shared count before it
+            const char *next = static_cast<const char *>(m_madeAt[size_t(m_order[size_t(m_at + kAhead)])]);
+            for (int line = -1; line < 4; ++line)
+                __builtin_prefetch(next + 64 * line);
+        }
         const int index = m_order[size_t(m_at)];
         const Group &g = m_groups[size_t(index)];
         const Slot *slot = g.inGrid ? &m_grid[g.row][g.column] : nullptr;
