@@ -1,10 +1,14 @@
-// New records made many at a time from cells of other records: the cells
-// copied as they are kept, the Latin-1 texts placed in each new record's
-// own block instead of a block of their own.
+// Records read and made many at a time: views of some cells of a run of
+// records, and new records from cells of others, copied as they are kept,
+// the Latin-1 texts placed in each new record's own block.
 #include "KRVException.h"
+#include "QVTCellView_p.h"
 #include "QVTData_p.h"
 #include "QVTTable.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <cmath>
 
 using namespace qvtd;
@@ -99,4 +103,33 @@ QVTRecordList QVTTable::newRecordsFrom(const QVTTable &source, const int *positi
         out.add(QVTRecord(std::move(r)));
     }
     return out;
+}
+
+int QVTTable::cellsOf(int first, int count, const int *fields, int fieldCount, QVTRecordRef::Cell *out) const
+{
+    if (!d || first < 0 || count <= 0)
+        return 0;
+    const auto &recs = d->recs;
+    const int end = int(std::min(recs.size(), size_t(first) + size_t(count)));
+    const auto &schema = d->schema->fields;
+    QVarLengthArray<const FieldSchemaData *, 8> wanted;
+    for (int i = 0; i < fieldCount; ++i)
+        wanted.append(fields[i] >= 0 && size_t(fields[i]) < schema.size() ? schema[size_t(fields[i])].get() : nullptr);
+    // records some way ahead fetched from the shared count before them
+    constexpr int kAhead = 16, kLines = 6;
+    for (int at = first; at < end; ++at) {
+        if (at + kAhead < int(recs.size())) {
+            const char *next = reinterpret_cast<const char *>(recs[size_t(at + kAhead)].get());
+            for (int line = -1; line < kLines - 1; ++line)
+                __builtin_prefetch(next + 64 * line);
+        }
+        const CellStore &values = recs[size_t(at)]->values;
+        for (int i = 0; i < fieldCount; ++i, ++out) {
+            if (wanted[i])
+                viewCell(wanted[i], values, *out);
+            else
+                out->kind = QVTRecordRef::Cell::Other;
+        }
+    }
+    return std::max(0, end - first);
 }

@@ -90,6 +90,11 @@ public:
     // the table: append them in one call.
     QVTRecordList newRecordsFrom(const QVTTable &source, const int *positions, int count, const CellCopy *copies,
                                  int copyCount) const;
+    // Views of the cells of the fields at the indexes, as
+    // QVTRecordRef::cells gives them (Other for a field index out of
+    // range), of the records from position first on: fieldCount cells per
+    // record in out. The number of records read (fewer at the end).
+    int cellsOf(int first, int count, const int *fields, int fieldCount, QVTRecordRef::Cell *out) const;
     void remove(const QVTRecord &record);
     // Empties the table without per-record events.
     void clear();

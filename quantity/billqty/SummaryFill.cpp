@@ -113,6 +113,10 @@ void SummaryFill::start()
     m_sortField = sortField;
     m_sourceModel = from.indexOf(QStringLiteral("ModelQuantity"));
     m_sourceTotal = from.indexOf(QStringLiteral("Total"));
+    for (const KeyField &k : m_keys)
+        m_read.push_back(k.field);
+    m_read.insert(m_read.end(), {m_sourceModel, m_sourceTotal, m_sortSource});
+    m_cells.resize(m_read.size() * size_t(kRowsPerUnit));
     m_groupOf.reserve(size_t(qMin(m_source.recordCount(), 1 << 16)));
     m_stage = Stage::Group;
 }
@@ -143,8 +147,10 @@ void SummaryFill::step()
     case Stage::Group:
         if (m_at < m_source.recordCount()) {
             // a few rows per unit: a row alone is shorter than a clock read
-            for (const int end = qMin(m_source.recordCount(), m_at + kRowsPerUnit); m_at < end; ++m_at)
-                groupRow(m_source.recordRef(m_at));
+            const int fields = int(m_read.size());
+            const int rows = m_source.cellsOf(m_at, kRowsPerUnit, m_read.data(), fields, m_cells.data());
+            for (int k = 0; k < rows; ++k, ++m_at)
+                groupRow(m_cells.data() + size_t(k * fields));
             makeNewGroups();
         } else {
             m_at = 0;
@@ -262,6 +268,25 @@ int SummaryFill::TextIds::idOf(const QVTRecordRef &r, int field)
     return idOf(r.asString(field));
 }
 
+int SummaryFill::TextIds::idOf(const QVTRecordRef::Cell &c, const QVTTable &table, int row, int field)
+{
+    if (c.kind == QVTRecordRef::Cell::Latin1) {
+        const QLatin1String text(c.latin1, c.size);
+        for (const Recent &t : m_recent)
+            if (t.text == text)
+                return t.id;
+        return idOf(QString(text));
+    }
+    if (c.kind == QVTRecordRef::Cell::Wide) {
+        const QStringView text(c.units, c.size);
+        for (const Recent &t : m_recent)
+            if (QStringView(t.text) == text)
+                return t.id;
+        return idOf(text.toString());
+    }
+    return idOf(table.recordRef(row), field);
+}
+
 int SummaryFill::TextIds::idOf(const QString &text)
 {
     auto id = m_ids.constFind(text);
@@ -274,18 +299,23 @@ int SummaryFill::TextIds::idOf(const QString &text)
     return id.value();
 }
 
-quint32 SummaryFill::KeyField::numberOf(const QVTRecordRef &r)
+quint32 SummaryFill::KeyField::numberOf(const QVTRecordRef::Cell &c, const QVTTable &table, int row)
 {
     // A null and a value never share a number; values share one when
     // their texts are equal (an integer's text is its value's).
-    if (field < 0)
+    if (field < 0 || c.kind == QVTRecordRef::Cell::Null)
         return 0;
     if (!integer)
-        return r.dataIsNull(field) ? 0 : quint32(texts.idOf(r, field)) + 1;
-    // a null reads as 0
-    const quint64 value = r.asUInt64(field);
-    if (value == 0 && r.dataIsNull(field))
-        return 0;
+        return quint32(texts.idOf(c, table, row, field)) + 1;
+    quint64 value;
+    if (c.kind == QVTRecordRef::Cell::Unsigned) {
+        value = c.unsignedValue;
+    } else {
+        const QVTRecordRef r = table.recordRef(row);
+        if (r.dataIsNull(field))
+            return 0;
+        value = r.asUInt64(field);
+    }
     if (lastNumber && value == lastValue)
         return lastNumber;
     quint32 number;
@@ -306,10 +336,11 @@ quint32 SummaryFill::KeyField::numberOf(const QVTRecordRef &r)
     return number;
 }
 
-void SummaryFill::groupRow(const QVTRecordRef &r)
+void SummaryFill::groupRow(const QVTRecordRef::Cell *cells)
 {
-    const quint32 column = m_keys.empty() ? 0 : m_keys.back().numberOf(r);
-    const quint32 row = m_keys.size() > 1 ? m_keys.front().numberOf(r) : 0;
+    const size_t keys = m_keys.size();
+    const quint32 column = keys == 0 ? 0 : m_keys.back().numberOf(cells[keys - 1], m_source, m_at);
+    const quint32 row = keys > 1 ? m_keys.front().numberOf(cells[0], m_source, m_at) : 0;
     Slot *slot = nullptr;
     Group *group = nullptr;
     if (row < m_grid.size() && column < m_grid[row].size()) {
@@ -326,8 +357,13 @@ void SummaryFill::groupRow(const QVTRecordRef &r)
     }
     // Sums over the group's rows in table order; a null reads as 0, which
     // leaves a sum from 0 as it is.
-    const double model = m_sourceModel >= 0 ? r.asFloat(m_sourceModel) : 0.0;
-    const double total = m_sourceTotal >= 0 ? r.asFloat(m_sourceTotal) : 0.0;
+    const auto number = [this](const QVTRecordRef::Cell &c, int field) {
+        if (c.kind == QVTRecordRef::Cell::Float)
+            return c.number;
+        return c.kind == QVTRecordRef::Cell::Null || field < 0 ? 0.0 : m_source.recordRef(m_at).asFloat(field);
+    };
+    const double model = number(cells[keys], m_sourceModel);
+    const double total = number(cells[keys + 1], m_sourceTotal);
     if (slot && slot->group >= 0) {
         slot->modelQuantity += model;
         slot->total += total;
@@ -351,7 +387,7 @@ void SummaryFill::groupRow(const QVTRecordRef &r)
         group->column = column;
         group->inGrid = slot != nullptr;
         if (m_sortSource >= 0)
-            group->sortText = m_sortTexts.idOf(r, m_sortSource);
+            group->sortText = m_sortTexts.idOf(cells[keys + 2], m_source, m_at, m_sortSource);
         m_newFirsts.push_back(m_at);
     }
     (slot ? slot->modelQuantity : group->modelQuantity) += model;

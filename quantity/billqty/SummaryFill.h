@@ -62,6 +62,9 @@ private:
     {
     public:
         int idOf(const QVTRecordRef &r, int field);
+        // The cell's text (Latin1 or Wide); any other reads the field of
+        // the table's row.
+        int idOf(const QVTRecordRef::Cell &c, const QVTTable &table, int row, int field);
         int idOf(const QString &text);
         const QVector<QString> &texts() const { return m_texts; }
 
@@ -84,13 +87,14 @@ private:
         quint32 zero = 0; // the value 0, which the map cannot hold
         int count = 0;
         TextIds texts;
-        quint32 numberOf(const QVTRecordRef &r);
+        quint32 numberOf(const QVTRecordRef::Cell &c, const QVTTable &table, int row);
     };
 
     void start();
     // One unit of the current stage: a few rows or bills, or a whole stage.
     void step();
-    void groupRow(const QVTRecordRef &r);
+    // The row at m_at, of which cells holds the cells of m_read.
+    void groupRow(const QVTRecordRef::Cell *cells);
     void makeNewGroups();
     void orderGroups();
     void emitGroups(int end);
@@ -110,6 +114,10 @@ private:
     QVTTable m_source;
     std::vector<KeyField> m_keys;
     std::vector<QVTTable::CellCopy> m_copied;
+    // The cells a row's grouping reads: the keys, the two sums, the sort
+    // text; a unit's rows at a time.
+    std::vector<int> m_read;
+    std::vector<QVTRecordRef::Cell> m_cells;
     int m_sourceModel = -1, m_sourceTotal = -1, m_targetModel = -1, m_targetTotal = -1;
     // Groups by the numbers of their keys: a row of the grid per number of
     // the first key (when there are two), a column per number of the last,

@@ -229,6 +229,39 @@ TEST(QVTRecordAccess, TypedReadsOfEveryCellFormAgreeWithTheGeneralRead)
     EXPECT_TRUE(QVTRecordRef().record().isNull());
     QVTRecordRef::Cell none;
     EXPECT_EQ(QVTRecordRef().cells(&none, 1), 0);
+
+    // The table's views of some cells of many records, fields in any order
+    // and twice, agree with each record's own; a field out of range is
+    // Other, and the records end with the table.
+    const int count = m.t.recordCount();
+    std::vector<int> picked = {fields - 1, 0, -1, 3, 3, fields};
+    for (int i = 1; i < fields; ++i)
+        picked.push_back(i);
+    const int n = int(picked.size());
+    std::vector<QVTRecordRef::Cell> views(size_t(count * n));
+    std::vector<QVTRecordRef::Cell> own(static_cast<size_t>(fields));
+    EXPECT_EQ(m.t.cellsOf(2, count, picked.data(), n, views.data()), count - 2);
+    for (int k = 2; k < count; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(m.t.recordRef(k).cells(own.data(), fields), fields);
+        for (int i = 0; i < n; ++i) {
+            const QVTRecordRef::Cell &v = views[size_t((k - 2) * n + i)];
+            if (picked[size_t(i)] < 0 || picked[size_t(i)] >= fields) {
+                EXPECT_EQ(v.kind, QVTRecordRef::Cell::Other);
+                continue;
+            }
+            const QVTRecordRef::Cell &o = own[size_t(picked[size_t(i)])];
+            EXPECT_EQ(v.kind, o.kind) << "field " << picked[size_t(i)];
+            if (v.kind == QVTRecordRef::Cell::Latin1 || v.kind == QVTRecordRef::Cell::Wide) {
+                EXPECT_EQ(v.size, o.size);
+                EXPECT_EQ(v.latin1, o.latin1);
+            } else if (v.kind != QVTRecordRef::Cell::Null && v.kind != QVTRecordRef::Cell::Other) {
+                EXPECT_EQ(v.unsignedValue, o.unsignedValue);
+            }
+        }
+    }
+    EXPECT_EQ(m.t.cellsOf(count, 4, picked.data(), n, views.data()), 0);
+    EXPECT_EQ(QVTTable().cellsOf(0, 4, picked.data(), n, views.data()), 0);
 }
 
 TEST(QVTRecordAccess, TypedWritesStoreWhatTheGeneralWriteStores)
