@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 using namespace QuantitySources;
@@ -161,8 +162,7 @@ void SummaryFill::step()
         orderGroups();
         m_db.billQuantitySum.reserve(int(m_order.size()));
         m_releases.push_back([this] { std::vector<KeyField>().swap(m_keys); });
-        m_at = 0;
-        m_stage = Stage::Emit;
+        startNorms();
         break;
     case Stage::Emit:
         if (m_at < int(m_order.size())) {
@@ -178,6 +178,7 @@ void SummaryFill::step()
             m_releases.push_back([this] {
                 std::vector<QVTRecord>().swap(m_made);
                 std::vector<const void *>().swap(m_madeAt);
+                std::vector<quint64>().swap(m_bills);
             });
             m_releases.push_back([this] { m_sortTexts = TextIds(); });
             m_stage = Stage::Sort;
@@ -190,11 +191,13 @@ void SummaryFill::step()
             m_sumRows.clear();
             for (int i = 0; i < m_db.billQuantitySum.recordCount(); ++i) {
                 const QVTRecordRef r = m_db.billQuantitySum.recordRef(i);
-                m_sumRows.push_back({r.asUInt64(m_sumBill), r.asUInt64(m_sumId), r.asUInt64(m_sumSegment),
-                                     r.asUInt64(m_sumFloor), r.asFloat(m_targetModel)});
+                if (m_normsOfBill.contains(r.asUInt64(m_sumBill)))
+                    m_sumRows.push_back({r.asUInt64(m_sumBill), r.asUInt64(m_sumId), r.asUInt64(m_sumSegment),
+                                         r.asUInt64(m_sumFloor), r.asFloat(m_targetModel)});
             }
         }
-        startNorms();
+        m_at = 0;
+        m_stage = m_norms.isNull() ? Stage::MeasureCosts : Stage::NormRows;
         break;
     case Stage::NormIndex:
         if (m_at < m_norms.recordCount()) {
@@ -202,7 +205,7 @@ void SummaryFill::step()
             ++m_at;
         } else {
             m_at = 0;
-            m_stage = Stage::NormRows;
+            m_stage = Stage::Emit;
         }
         break;
     case Stage::NormRows:
@@ -271,11 +274,18 @@ int SummaryFill::TextIds::idOf(const QVTRecordRef &r, int field)
 int SummaryFill::TextIds::idOf(const QVTRecordRef::Cell &c, const QVTTable &table, int row, int field)
 {
     if (c.kind == QVTRecordRef::Cell::Latin1) {
-        const QLatin1String text(c.latin1, c.size);
-        for (const Recent &t : m_recent)
-            if (t.text == text)
-                return t.id;
-        return idOf(QString(text));
+        const auto same = [&c](const Recent &t) {
+            return t.isLatin1 && t.latin1.size() == c.size && std::memcmp(t.latin1.constData(), c.latin1, size_t(c.size)) == 0;
+        };
+        if (m_last < m_recent.size() && same(m_recent[m_last]))
+            return m_recent[m_last].id;
+        for (size_t k = 0; k < m_recent.size(); ++k) {
+            if (same(m_recent[k])) {
+                m_last = k;
+                return m_recent[k].id;
+            }
+        }
+        return idOf(QString(QLatin1String(c.latin1, c.size)));
     }
     if (c.kind == QVTRecordRef::Cell::Wide) {
         const QStringView text(c.units, c.size);
@@ -294,8 +304,12 @@ int SummaryFill::TextIds::idOf(const QString &text)
         id = m_ids.insert(text, m_texts.size());
         m_texts.append(text);
     }
-    if (m_recent.size() < size_t(kRecentTexts))
-        m_recent.push_back({text, id.value()});
+    if (m_recent.size() < size_t(kRecentTexts)) {
+        bool isLatin1 = true;
+        for (const QChar ch : text)
+            isLatin1 = isLatin1 && ch.unicode() < 0x100;
+        m_recent.push_back({text, isLatin1 ? text.toLatin1() : QByteArray(), isLatin1, id.value()});
+    }
     return id.value();
 }
 
@@ -405,6 +419,8 @@ void SummaryFill::makeNewGroups()
     for (const QVTRecord &r : made) {
         m_made.push_back(r);
         m_madeAt.push_back(r.data().get());
+        m_bills.push_back(r.asUInt64(m_sumBill));
+        m_wanted.insert(m_bills.back());
     }
     m_newFirsts.clear();
 }
@@ -428,7 +444,6 @@ void SummaryFill::orderGroups()
     m_order.assign(m_groups.size(), 0);
     for (size_t i = 0; i < m_groups.size(); ++i)
         m_order[size_t(start[size_t(rank[size_t(m_groups[i].sortText)])]++)] = int(i);
-    m_sumRows.reserve(m_order.size());
 }
 
 void SummaryFill::emitGroups(int end)
@@ -449,8 +464,11 @@ void SummaryFill::emitGroups(int end)
             r.setAsFloat(m_targetModel, slot ? slot->modelQuantity : g.modelQuantity);
         if (m_targetTotal >= 0)
             r.setAsFloat(m_targetTotal, slot ? slot->total : g.total);
-        m_sumRows.push_back({r.asUInt64(m_sumBill), r.asUInt64(m_sumId), r.asUInt64(m_sumSegment),
-                             r.asUInt64(m_sumFloor), r.asFloat(m_targetModel)});
+        // what the norm rows of its bill read, if it has any
+        const quint64 bill = m_bills[size_t(index)];
+        if (m_normsOfBill.contains(bill))
+            m_sumRows.push_back({bill, r.asUInt64(m_sumId), r.asUInt64(m_sumSegment), r.asUInt64(m_sumFloor),
+                                 r.asFloat(m_targetModel)});
         m_pending.add(r);
         r = QVTRecord();
     }
@@ -476,14 +494,12 @@ void SummaryFill::startNorms()
                dst("BuildingFloorID"), dst("Code"), dst("Name"), dst("Unit"), dst("Usage"), dst("Quantity"),
                dst("Price"), dst("ModelQuantity"), dst("Total")};
     }
-    if (m_norms.isNull() || m_f.nBill < 0) {
-        m_stage = Stage::MeasureCosts;
-        return;
-    }
     // The norm items of every bill row, from one pass over norm_item in
     // table order (the same rows as a "bqitem_id = id" filter per row).
-    for (const SumRow &s : m_sumRows)
-        m_wanted.insert(s.bill);
+    if (m_norms.isNull() || m_f.nBill < 0) {
+        m_norms = QVTTable();
+        m_stage = Stage::Emit;
+    }
 }
 
 void SummaryFill::indexNorm()

@@ -32,7 +32,7 @@ public:
     bool done() const { return m_stage == Stage::Done; }
 
 private:
-    enum class Stage { Group, Order, Emit, Sort, NormIndex, NormRows, Parents, Append, MeasureCosts, Done };
+    enum class Stage { Group, Order, NormIndex, Emit, Sort, NormRows, Parents, Append, MeasureCosts, Done };
     struct Group {
         int first;
         int sortText = 0; // the sort field's text, as its number
@@ -73,9 +73,12 @@ private:
         QVector<QString> m_texts;
         struct Recent {
             QString text;
+            QByteArray latin1; // its characters when all are Latin-1
+            bool isLatin1;
             int id;
         };
         std::vector<Recent> m_recent;
+        size_t m_last = 0; // the recent text met last, compared first
     };
     // Dense numbers of one key field's values: 0 for a null.
     struct KeyField {
@@ -131,6 +134,7 @@ private:
     std::vector<int> m_newFirsts;
     std::vector<QVTRecord> m_made;
     std::vector<const void *> m_madeAt; // where each lies, to fetch ahead
+    std::vector<quint64> m_bills; // each one's bill item
     // The bill rows are appended in the order the table's stable sort by
     // the kind's text field gives (a null as the empty text): each group's
     // text numbered from its first row's cell, the numbers ranked, the
