@@ -31,9 +31,6 @@ constexpr int kGroupsPerUnit = 64;
 constexpr int kBillsPerUnit = 32;
 // Recent texts compared in place before a lookup.
 constexpr int kRecentTexts = 16;
-// Sum slots of the grid at most, with room for 20,000 bill items on 100
-// floors.
-constexpr size_t kGridSlots = size_t(1) << 21;
 
 // The grouping of each kind: source table, group fields, the kind's own
 // columns and the sort field (as the kind's grouping statement has them).
@@ -53,7 +50,7 @@ const KindRule *ruleOf(int kind)
 
 } // namespace
 
-SummaryFill::SummaryFill(QuantityDB &db, int kind) : m_db(db), m_kind(kind)
+SummaryFill::SummaryFill(QuantityDB &db, int kind, size_t gridSlots) : m_db(db), m_kind(kind), m_gridLimit(gridSlots)
 {
     start();
 }
@@ -359,12 +356,12 @@ void SummaryFill::groupRow(const QVTRecordRef::Cell *cells)
     Group *group = nullptr;
     if (row < m_grid.size() && column < m_grid[row].size()) {
         slot = &m_grid[row][column];
-    } else if (m_gridSlots + column < kGridSlots) {
+    } else if (!m_gridFull && m_gridSlots + column < m_gridLimit) {
         if (row >= m_grid.size())
             m_grid.resize(row + 1);
         std::vector<Slot> &cells = m_grid[row];
         // grown by half at least, within the bound
-        const size_t size = std::max(size_t(column) + 1, std::min(cells.size() * 3 / 2, kGridSlots - m_gridSlots));
+        const size_t size = std::max(size_t(column) + 1, std::min(cells.size() * 3 / 2, m_gridLimit - m_gridSlots));
         m_gridSlots += size - cells.size();
         cells.resize(size);
         slot = &cells[column];
@@ -386,6 +383,8 @@ void SummaryFill::groupRow(const QVTRecordRef::Cell *cells)
     if (slot) {
         slot->group = int(m_groups.size());
     } else {
+        // the grid grows no more: a key found by key never gets a slot
+        m_gridFull = true;
         FlatIdMap::Range *g = m_groupOf.find((quint64(row) << 32 | column) + 1, true);
         if (g->second == 0) {
             g->second = 1;

@@ -20,7 +20,11 @@
 class SummaryFill
 {
 public:
-    SummaryFill(QuantityDB &db, int kind);
+    // The groups' sums are kept in at most gridSlots places of a grid of
+    // their keys' numbers (the default has room for 20,000 bill items on
+    // 100 floors); groups past it are found by key.
+    static constexpr size_t kGridSlots = size_t(1) << 21;
+    SummaryFill(QuantityDB &db, int kind, size_t gridSlots = kGridSlots);
     SummaryFill(const SummaryFill &) = delete;
     SummaryFill &operator=(const SummaryFill &) = delete;
 
@@ -128,6 +132,8 @@ private:
     // Groups past the grid's size are found by key.
     std::vector<std::vector<Slot>> m_grid;
     size_t m_gridSlots = 0;
+    const size_t m_gridLimit;
+    bool m_gridFull = false;
     FlatIdMap m_groupOf{0};
     std::vector<Group> m_groups;
     // The new groups' first rows of a unit, made into bill rows at its end.
