@@ -115,7 +115,6 @@ void SummaryFill::start()
         m_read.push_back(k.field);
     m_read.insert(m_read.end(), {m_sourceModel, m_sourceTotal, m_sortSource});
     m_cells.resize(m_read.size() * size_t(kRowsPerUnit));
-    m_groupOf.reserve(size_t(qMin(m_source.recordCount(), 1 << 16)));
     m_stage = Stage::Group;
 }
 
@@ -419,7 +418,10 @@ void SummaryFill::makeNewGroups()
         m_made.push_back(r);
         m_madeAt.push_back(r.data().get());
         m_bills.push_back(r.asUInt64(m_sumBill));
-        m_wanted.insert(m_bills.back());
+        if (m_bills.back() == 0)
+            m_wantsZero = true;
+        else
+            m_wanted.find(m_bills.back(), true);
     }
     m_newFirsts.clear();
 }
@@ -507,7 +509,7 @@ void SummaryFill::indexNorm()
     if (n.dataIsNull(m_f.nBill))
         return;
     const quint64 bill = n.asUInt64(m_f.nBill);
-    if (m_wanted.contains(bill))
+    if (bill == 0 ? m_wantsZero : m_wanted.find(bill) != nullptr)
         m_normsOfBill[bill].append(n);
 }
 

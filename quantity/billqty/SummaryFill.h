@@ -153,7 +153,9 @@ private:
     QVTRecordList m_pending;
     int m_sumBill = -1, m_sumId = -1, m_sumSegment = -1, m_sumFloor = -1;
     std::vector<SumRow> m_sumRows;
-    QSet<quint64> m_wanted;
+    // The bill items of the bill rows (0, which the map cannot hold, apart).
+    FlatIdMap m_wanted{0};
+    bool m_wantsZero = false;
 
     // Norm items of the sorted bill rows.
     QVTTable m_norms;
