@@ -5,6 +5,7 @@
 #include "QVTCellView_p.h"
 #include "QVTData_p.h"
 #include "QVTTable.h"
+#include "QVTTypes.h"
 
 #include <QVarLengthArray>
 
@@ -112,9 +113,31 @@ int QVTTable::cellsOf(int first, int count, const int *fields, int fieldCount, Q
     const auto &recs = d->recs;
     const int end = int(std::min(recs.size(), size_t(first) + size_t(count)));
     const auto &schema = d->schema->fields;
-    QVarLengthArray<const FieldSchemaData *, 8> wanted;
-    for (int i = 0; i < fieldCount; ++i)
-        wanted.append(fields[i] >= 0 && size_t(fields[i]) < schema.size() ? schema[size_t(fields[i])].get() : nullptr);
+    // per field: the cell form of its own numbers, read here without the
+    // general view
+    struct Wanted {
+        const FieldSchemaData *f;
+        CellStore::Tag tag;
+        QVTRecordRef::Cell::Kind kind;
+    };
+    QVarLengthArray<Wanted, 8> wanted;
+    for (int i = 0; i < fieldCount; ++i) {
+        Wanted w{nullptr, CellStore::Null, QVTRecordRef::Cell::Other};
+        if (fields[i] >= 0 && size_t(fields[i]) < schema.size()) {
+            w.f = schema[size_t(fields[i])].get();
+            const int dt = w.f->dataType;
+            const bool calculated = w.f->kind == qfkCalculated && !w.f->defaultExpr.isEmpty();
+            if (calculated)
+                w.kind = QVTRecordRef::Cell::Other;
+            else if (dt == qdtUInt64)
+                w = {w.f, CellStore::UInt, QVTRecordRef::Cell::Unsigned};
+            else if (qvt::isFloatType(dt))
+                w = {w.f, CellStore::Double, QVTRecordRef::Cell::Float};
+            else if (qvt::isIntegerType(dt))
+                w = {w.f, CellStore::Int, QVTRecordRef::Cell::Integer};
+        }
+        wanted.append(w);
+    }
     // records some way ahead fetched from the shared count before them
     constexpr int kAhead = 16, kLines = 6;
     for (int at = first; at < end; ++at) {
@@ -125,10 +148,21 @@ int QVTTable::cellsOf(int first, int count, const int *fields, int fieldCount, Q
         }
         const CellStore &values = recs[size_t(at)]->values;
         for (int i = 0; i < fieldCount; ++i, ++out) {
-            if (wanted[i])
-                viewCell(wanted[i], values, *out);
-            else
+            const Wanted &w = wanted[i];
+            if (!w.f) {
                 out->kind = QVTRecordRef::Cell::Other;
+                continue;
+            }
+            const CellStore::Tag t = values.tag(w.f->slot);
+            if (w.kind != QVTRecordRef::Cell::Other && t == w.tag) {
+                out->kind = w.kind;
+                if (t == CellStore::Double)
+                    out->number = values.doubleAt(w.f->slot);
+                else
+                    out->integer = values.intAt(w.f->slot);
+            } else {
+                viewCell(w.f, values, *out);
+            }
         }
     }
     return std::max(0, end - first);
