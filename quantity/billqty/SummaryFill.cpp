@@ -29,6 +29,8 @@ constexpr int kAppendBlock = 4096;
 constexpr int kRowsPerUnit = 256;
 constexpr int kGroupsPerUnit = 64;
 constexpr int kBillsPerUnit = 32;
+// Key values below this are numbered in a plain array.
+constexpr quint64 kDirectValues = quint64(1) << 20;
 // Recent texts compared in place before a lookup.
 constexpr int kRecentTexts = 16;
 
@@ -329,10 +331,14 @@ quint32 SummaryFill::KeyField::numberOf(const QVTRecordRef::Cell &c, const QVTTa
     if (lastNumber && value == lastValue)
         return lastNumber;
     quint32 number;
-    if (value == 0) {
-        if (!zero)
-            zero = quint32(++count);
-        number = zero;
+    if (value < kDirectValues) {
+        // small values (ids counted from 1, mostly) numbered in a plain array
+        if (value >= direct.size())
+            direct.resize(std::max(size_t(value) + 1, direct.size() * 2), 0);
+        quint32 &n = direct[size_t(value)];
+        if (!n)
+            n = quint32(++count);
+        number = n;
     } else {
         FlatIdMap::Range *n = numbers.find(value, true);
         if (n->second == 0) {

@@ -90,8 +90,8 @@ private:
         bool integer = false; // a record id, numbered by its value
         quint64 lastValue = 0;
         quint32 lastNumber = 0; // 0: none yet
-        FlatIdMap numbers{64};
-        quint32 zero = 0; // the value 0, which the map cannot hold
+        FlatIdMap numbers{64}; // large values
+        std::vector<quint32> direct; // small values: the number, 0 for none yet
         int count = 0;
         TextIds texts;
         quint32 numberOf(const QVTRecordRef::Cell &c, const QVTTable &table, int row);
