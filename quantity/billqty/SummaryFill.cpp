@@ -110,7 +110,6 @@ void SummaryFill::start()
         copy(e, e);
     for (const char *f : {"Code", "Name", "Feature", "Unit", "Type", "Quantity", "Price"})
         copy(QLatin1String(f), QLatin1String(f));
-    m_sortField = sortField;
     m_sourceModel = from.indexOf(QStringLiteral("ModelQuantity"));
     m_sourceTotal = from.indexOf(QStringLiteral("Total"));
     for (const KeyField &k : m_keys)

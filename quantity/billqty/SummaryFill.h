@@ -146,7 +146,7 @@ private:
     // text numbered from its first row's cell, the numbers ranked, the
     // groups placed by rank. Without a plain text column to read, the
     // table itself is sorted after.
-    int m_sortField = -1, m_sortSource = -1;
+    int m_sortSource = -1;
     bool m_sortTable = false;
     TextIds m_sortTexts;
     std::vector<int> m_order;
