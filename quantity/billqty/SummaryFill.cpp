@@ -478,10 +478,9 @@ void SummaryFill::emitGroups(int end)
         m_pending.add(r);
         r = QVTRecord();
     }
-    if (m_pending.count() >= kAppendBlock) {
-        m_db.billQuantitySum.append(m_pending);
-        m_pending = QVTRecordList::create();
-    }
+    // appended while the rows are still at hand
+    m_db.billQuantitySum.append(m_pending);
+    m_pending = QVTRecordList::create();
 }
 
 void SummaryFill::startNorms()
