@@ -1,5 +1,6 @@
 // Record, field and record list handles.
 #include "KRVException.h"
+#include "QVTCellView_p.h"
 #include "QVTData_p.h"
 #include "QVTExpr_p.h"
 #include "QVTField.h"
@@ -585,6 +586,49 @@ double QVTRecordRef::asFloat(int index) const { return readNumber<double>(d, fie
 bool QVTRecordRef::asBoolean(int index) const { return readNumber<bool>(d, fieldPtrAt(d, index), &EVLData::asBoolean); }
 bool QVTRecordRef::dataIsNull(int index) const { return cellIsNull(d, fieldPtrAt(d, index)); }
 
+void qvtd::viewCell(const FieldSchemaData *f, const CellStore &values, QVTRecordRef::Cell &c)
+{
+    c.kind = QVTRecordRef::Cell::Other;
+    if (f->kind == qfkCalculated && !f->defaultExpr.isEmpty())
+        return;
+    const CellStore::Tag t = values.tag(f->slot);
+    if (t == CellStore::Null) {
+        c.kind = QVTRecordRef::Cell::Null;
+    } else if (qvt::isTextType(f->dataType)) {
+        if (CellStore::isLatin1Tag(t)) {
+            const QLatin1String text = values.latin1At(f->slot);
+            c.kind = QVTRecordRef::Cell::Latin1;
+            c.latin1 = text.data();
+            c.size = text.size();
+        } else if (t == CellStore::Text || t == CellStore::Wide) {
+            const QStringView text = t == CellStore::Text ? QStringView(values.qstringAt(f->slot))
+                                                          : values.wideAt(f->slot);
+            c.kind = QVTRecordRef::Cell::Wide;
+            c.units = text.utf16();
+            c.size = int(text.size());
+        }
+    } else if (ownForm(t, f->dataType)) {
+        switch (t) {
+        case CellStore::Int:
+            c.kind = QVTRecordRef::Cell::Integer;
+            c.integer = values.intAt(f->slot);
+            break;
+        case CellStore::UInt:
+            c.kind = QVTRecordRef::Cell::Unsigned;
+            c.unsignedValue = quint64(values.intAt(f->slot));
+            break;
+        case CellStore::Double:
+            c.kind = QVTRecordRef::Cell::Float;
+            c.number = values.doubleAt(f->slot);
+            break;
+        default: // Bool
+            c.kind = QVTRecordRef::Cell::Boolean;
+            c.integer = values.intAt(f->slot) != 0;
+            break;
+        }
+    }
+}
+
 int QVTRecordRef::cells(Cell *out, int n) const
 {
     if (!d)
@@ -592,49 +636,8 @@ int QVTRecordRef::cells(Cell *out, int n) const
     const auto &fields = d->schema->fields;
     n = std::min(n, int(fields.size()));
     const CellStore &values = d->values;
-    for (int i = 0; i < n; ++i) {
-        const FieldSchemaData *f = fields[size_t(i)].get();
-        Cell &c = out[i];
-        c.kind = Cell::Other;
-        if (f->kind == qfkCalculated && !f->defaultExpr.isEmpty())
-            continue;
-        const CellStore::Tag t = values.tag(f->slot);
-        if (t == CellStore::Null) {
-            c.kind = Cell::Null;
-        } else if (qvt::isTextType(f->dataType)) {
-            if (CellStore::isLatin1Tag(t)) {
-                const QLatin1String text = values.latin1At(f->slot);
-                c.kind = Cell::Latin1;
-                c.latin1 = text.data();
-                c.size = text.size();
-            } else if (t == CellStore::Text || t == CellStore::Wide) {
-                const QStringView text = t == CellStore::Text ? QStringView(values.qstringAt(f->slot))
-                                                              : values.wideAt(f->slot);
-                c.kind = Cell::Wide;
-                c.units = text.utf16();
-                c.size = int(text.size());
-            }
-        } else if (ownForm(t, f->dataType)) {
-            switch (t) {
-            case CellStore::Int:
-                c.kind = Cell::Integer;
-                c.integer = values.intAt(f->slot);
-                break;
-            case CellStore::UInt:
-                c.kind = Cell::Unsigned;
-                c.unsignedValue = quint64(values.intAt(f->slot));
-                break;
-            case CellStore::Double:
-                c.kind = Cell::Float;
-                c.number = values.doubleAt(f->slot);
-                break;
-            default: // Bool
-                c.kind = Cell::Boolean;
-                c.integer = values.intAt(f->slot) != 0;
-                break;
-            }
-        }
-    }
+    for (int i = 0; i < n; ++i)
+        viewCell(fields[size_t(i)].get(), values, out[i]);
     return n;
 }
 

@@ -84,6 +84,22 @@ public:
     // keeps the source's value when the source has a field of its name.
     void appendFrom(const QVTTable &source);
     void appendFrom(const QVTRecordList &source);
+    // A cell of newRecordsFrom: field source (an index in the source
+    // table) into field target (an index here).
+    struct CellCopy {
+        int source, target;
+    };
+    // One new record (as newRecord()) per source record at the positions,
+    // each with the copies' cells as the typed setters would write them;
+    // Latin-1 texts are kept in the record's own allocation. Not yet in
+    // the table: append them in one call.
+    QVTRecordList newRecordsFrom(const QVTTable &source, const int *positions, int count, const CellCopy *copies,
+                                 int copyCount) const;
+    // Views of the cells of the fields at the indexes, as
+    // QVTRecordRef::cells gives them (Other for a field index out of
+    // range), of the records from position first on: fieldCount cells per
+    // record in out. The number of records read (fewer at the end).
+    int cellsOf(int first, int count, const int *fields, int fieldCount, QVTRecordRef::Cell *out) const;
     void remove(const QVTRecord &record);
     // Empties the table without per-record events.
     void clear();

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 using namespace QuantitySources;
@@ -23,9 +24,15 @@ struct KindRule {
 
 // Norm rows appended in one step of the append stage.
 constexpr int kAppendBlock = 4096;
-// Source rows grouped, and groups emitted, in one step.
-constexpr int kRowsPerUnit = 32;
-constexpr int kGroupsPerUnit = 8;
+// Source rows grouped, groups emitted and bills given their norm rows in
+// one step.
+constexpr int kRowsPerUnit = 256;
+constexpr int kGroupsPerUnit = 64;
+constexpr int kBillsPerUnit = 32;
+// Key values below this are numbered in a plain array.
+constexpr quint64 kDirectValues = quint64(1) << 20;
+// Recent texts compared in place before a lookup.
+constexpr int kRecentTexts = 16;
 
 // The grouping of each kind: source table, group fields, the kind's own
 // columns and the sort field (as the kind's grouping statement has them).
@@ -45,35 +52,55 @@ const KindRule *ruleOf(int kind)
 
 } // namespace
 
-SummaryFill::SummaryFill(QuantityDB &db, int kind) : m_db(db), m_kind(kind)
+SummaryFill::SummaryFill(QuantityDB &db, int kind, size_t gridSlots) : m_db(db), m_kind(kind), m_gridLimit(gridSlots)
 {
     start();
 }
 
 void SummaryFill::start()
 {
+    // bill rows are seldom looked up by key: their keys are filed then
+    m_db.billQuantitySum.setKeyIndexOnDemand(true);
     m_db.billQuantitySum.clear();
     m_db.normItemQuantitySum.clear();
-    m_sums = QVTRecordList::create();
+    m_pending = QVTRecordList::create();
+    const QVTFieldSchemas to = m_db.billQuantitySum.tableSchema().fieldSchemas();
+    m_sumBill = to.indexOf(QStringLiteral("BQItemID"));
+    m_sumId = to.indexOf(QStringLiteral("BQItemSumID"));
+    m_sumSegment = to.indexOf(QStringLiteral("SegmentID"));
+    m_sumFloor = to.indexOf(QStringLiteral("BuildingFloorID"));
+    m_targetModel = to.indexOf(QStringLiteral("ModelQuantity"));
+    m_targetTotal = to.indexOf(QStringLiteral("Total"));
     const KindRule *rule = ruleOf(m_kind);
     if (!rule) {
-        m_stage = Stage::NormWanted;
         startNorms();
         return;
     }
     m_source = m_db.table(QLatin1String(rule->source));
     const QVTFieldSchemas from = m_source.tableSchema().fieldSchemas();
-    const QVTFieldSchemas to = m_db.billQuantitySum.tableSchema().fieldSchemas();
-    m_cells.resize(size_t(from.count()));
     for (const QString &k : rule->keys) {
-        const int f = from.indexOf(k);
-        m_keyFields << f;
-        m_integerKey << (f >= 0 && from[f].dataType() == qdtUInt64);
+        KeyField key;
+        key.field = from.indexOf(k);
+        key.integer = key.field >= 0 && from[key.field].dataType() == qdtUInt64;
+        m_keys.push_back(std::move(key));
     }
+    const int sortField = to.indexOf(QLatin1String(rule->sortField));
+    const bool sortsByText =
+        sortField >= 0 && qvt::isTextType(to[sortField].dataType()) && to[sortField].fieldKind() != qfkCalculated;
+    // The sort field's cells are its source column's when both are plain
+    // texts; a column of another kind is sorted in the table after.
+    m_sortTable = !sortsByText;
     const auto copy = [&](const QString &source, const QString &target) {
         const int s = from.indexOf(source), t = to.indexOf(target);
-        if (s >= 0 && t >= 0)
-            m_copied.push_back({s, t, from[s].dataType() == to[t].dataType()});
+        if (s < 0 || t < 0)
+            return;
+        m_copied.push_back({s, t});
+        if (t == sortField && sortsByText) {
+            if (from[s].dataType() == to[t].dataType() && from[s].fieldKind() != qfkCalculated)
+                m_sortSource = s;
+            else
+                m_sortTable = true;
+        }
     };
     copy(QStringLiteral("SegmentID"), QStringLiteral("SegmentID"));
     copy(QStringLiteral("BuildingFloorID"), QStringLiteral("BuildingFloorID"));
@@ -85,11 +112,10 @@ void SummaryFill::start()
         copy(QLatin1String(f), QLatin1String(f));
     m_sourceModel = from.indexOf(QStringLiteral("ModelQuantity"));
     m_sourceTotal = from.indexOf(QStringLiteral("Total"));
-    m_targetModel = to.indexOf(QStringLiteral("ModelQuantity"));
-    m_targetTotal = to.indexOf(QStringLiteral("Total"));
-    const int sortField = to.indexOf(QLatin1String(rule->sortField));
-    if (sortField >= 0 && qvt::isTextType(to[sortField].dataType()) && to[sortField].fieldKind() != qfkCalculated)
-        m_sortField = sortField;
+    for (const KeyField &k : m_keys)
+        m_read.push_back(k.field);
+    m_read.insert(m_read.end(), {m_sourceModel, m_sourceTotal, m_sortSource});
+    m_cells.resize(m_read.size() * size_t(kRowsPerUnit));
     m_stage = Stage::Group;
 }
 
@@ -97,7 +123,7 @@ bool SummaryFill::run(qint64 budgetNs)
 {
     QElapsedTimer clock;
     clock.start();
-    // A unit is a row or a bill (a microsecond or two): the clock is read
+    // A unit is a few rows or bills (some microseconds): the clock is read
     // after each.
     while (m_stage != Stage::Done) {
         step();
@@ -119,69 +145,56 @@ void SummaryFill::step()
     case Stage::Group:
         if (m_at < m_source.recordCount()) {
             // a few rows per unit: a row alone is shorter than a clock read
-            for (const int end = qMin(m_source.recordCount(), m_at + kRowsPerUnit); m_at < end; ++m_at)
-                groupRow();
+            const int fields = int(m_read.size());
+            const int rows = m_source.cellsOf(m_at, kRowsPerUnit, m_read.data(), fields, m_cells.data());
+            for (int k = 0; k < rows; ++k, ++m_at)
+                groupRow(m_cells.data() + size_t(k * fields));
+            makeNewGroups();
         } else {
             m_at = 0;
-            m_stage = Stage::Emit;
-        }
-        break;
-    case Stage::Emit:
-        if (m_at < int(m_groups.size())) {
-            for (const int end = qMin(int(m_groups.size()), m_at + kGroupsPerUnit); m_at < end; ++m_at)
-                emitGroup();
-        } else {
-            m_releases.push_back([this] { std::vector<Group>().swap(m_groups); });
-            m_releases.push_back([this] { m_groupOf = QHash<GroupKey, int>(); });
-            m_releases.push_back([this] { m_textIds = QHash<QString, quint64>(); });
-            if (m_sortField < 0) {
-                m_db.billQuantitySum.append(m_sums);
-                m_sums = QVTRecordList();
-                m_stage = Stage::Sort;
-            } else {
-                m_stage = Stage::Order;
-            }
+            m_stage = Stage::Order;
         }
         break;
     case Stage::Order:
-        orderSums();
-        m_at = 0;
-        m_stage = Stage::AppendSums;
+        orderGroups();
+        m_db.billQuantitySum.reserve(int(m_order.size()));
+        m_releases.push_back([this] { std::vector<KeyField>().swap(m_keys); });
+        startNorms();
         break;
-    case Stage::AppendSums:
-        // already in the sort's order: a block at a time, no sort after
-        if (m_at < int(m_sumOrder.size())) {
-            QVTRecordList block = QVTRecordList::create();
-            const int end = qMin(int(m_sumOrder.size()), m_at + kAppendBlock);
-            for (; m_at < end; ++m_at)
-                block.add(m_sums.at(m_sumOrder[size_t(m_at)]));
-            m_db.billQuantitySum.append(block);
+    case Stage::Emit:
+        if (m_at < int(m_order.size())) {
+            emitGroups(qMin(int(m_order.size()), m_at + kGroupsPerUnit));
         } else {
-            m_releases.push_back([this] { m_sums = QVTRecordList(); });
+            if (!m_pending.isEmpty())
+                m_db.billQuantitySum.append(m_pending);
+            m_pending = QVTRecordList();
+            m_releases.push_back([this] { std::vector<Group>().swap(m_groups); });
+            m_releases.push_back([this] { m_groupOf = FlatIdMap(0); });
+            m_releases.push_back([this] { std::vector<std::vector<Slot>>().swap(m_grid); });
+            m_releases.push_back([this] { std::vector<int>().swap(m_order); });
             m_releases.push_back([this] {
-                std::vector<int>().swap(m_sumOrder);
-                std::vector<int>().swap(m_sortTextOf);
+                std::vector<QVTRecord>().swap(m_made);
+                std::vector<const void *>().swap(m_madeAt);
+                std::vector<quint64>().swap(m_bills);
             });
-            m_releases.push_back([this] { m_sortTextIds = QHash<QString, int>(); });
-            m_releases.push_back([this] { m_sortTexts = QVector<QString>(); });
-            m_stage = Stage::NormWanted;
-            startNorms();
+            m_releases.push_back([this] { m_sortTexts = TextIds(); });
+            m_stage = Stage::Sort;
         }
         break;
     case Stage::Sort:
-        if (m_db.billQuantitySum.recordCount() > 0)
+        if (m_sortTable && m_db.billQuantitySum.recordCount() > 0) {
+            // the rows' order changes: what the norm rows read is read again
             m_db.billQuantitySum.sort(QLatin1String(ruleOf(m_kind)->sortField));
-        m_stage = Stage::NormWanted;
-        startNorms();
-        break;
-    case Stage::NormWanted:
-        if (m_at < m_sumRows.count()) {
-            m_wanted.insert(m_sumRows.at(m_at).asUInt64(QStringLiteral("BQItemID")));
-            ++m_at;
-        } else {
-            m_at = 0;
-            m_stage = Stage::NormIndex;
+            m_sumRows.clear();
+            for (int i = 0; i < m_db.billQuantitySum.recordCount(); ++i) {
+                const QVTRecordRef r = m_db.billQuantitySum.recordRef(i);
+                if (m_normsOfBill.contains(r.asUInt64(m_sumBill)))
+                    m_sumRows.push_back({r.asUInt64(m_sumBill), r.asUInt64(m_sumId), r.asUInt64(m_sumSegment),
+                                         r.asUInt64(m_sumFloor), r.asFloat(m_targetModel)});
+            }
         }
+        m_at = 0;
+        m_stage = m_norms.isNull() ? Stage::MeasureCosts : Stage::NormRows;
         break;
     case Stage::NormIndex:
         if (m_at < m_norms.recordCount()) {
@@ -189,13 +202,13 @@ void SummaryFill::step()
             ++m_at;
         } else {
             m_at = 0;
-            m_stage = Stage::NormRows;
+            m_stage = Stage::Emit;
         }
         break;
     case Stage::NormRows:
-        if (m_at < m_sumRows.count()) {
-            normRowsOfBill();
-            ++m_at;
+        if (m_at < int(m_sumRows.size())) {
+            for (const int end = qMin(int(m_sumRows.size()), m_at + kBillsPerUnit); m_at < end; ++m_at)
+                normRowsOfBill();
         } else {
             m_at = 0;
             m_stage = Stage::Parents;
@@ -222,6 +235,7 @@ void SummaryFill::step()
         } else {
             m_releases.push_back([this] { m_normRows = QVTRecordList(); });
             m_releases.push_back([this] { m_normsOfBill = QHash<quint64, QVector<QVTRecord>>(); });
+            m_releases.push_back([this] { std::vector<SumRow>().swap(m_sumRows); });
             m_stage = Stage::MeasureCosts;
         }
         break;
@@ -241,136 +255,238 @@ void SummaryFill::step()
     }
 }
 
-void SummaryFill::groupRow()
+int SummaryFill::TextIds::idOf(const QVTRecordRef &r, int field)
 {
-    const QVTRecordRef r = m_source.recordRef(m_at);
-    // A null and a value never share a group; values share one when their
-    // texts are equal (an integer's text is its value's).
-    GroupKey key;
-    for (int k = 0; k < m_keyFields.size(); ++k) {
-        const int f = m_keyFields.at(k);
-        if (f < 0 || r.dataIsNull(f)) {
-            key.tag[k] = 1;
-            continue;
-        }
-        key.tag[k] = 2;
-        key.value[k] = m_integerKey.at(k) ? r.asUInt64(f) : textId(r, f);
-    }
-    auto it = m_groupOf.constFind(key);
-    if (it == m_groupOf.constEnd()) {
-        it = m_groupOf.insert(key, int(m_groups.size()));
-        m_groups.push_back({m_at});
-    }
-    Group &g = m_groups[size_t(it.value())];
-    // Sums over the group's rows in table order, nulls left out.
-    if (m_sourceModel >= 0 && !r.dataIsNull(m_sourceModel))
-        g.modelQuantity += r.asFloat(m_sourceModel);
-    if (m_sourceTotal >= 0 && !r.dataIsNull(m_sourceTotal))
-        g.total += r.asFloat(m_sourceTotal);
-}
-
-quint64 SummaryFill::textId(const QVTRecordRef &r, int field)
-{
-    // the few texts met most (buildings, segments) compared in place,
-    // without making a string of the cell
     QLatin1String latin1;
     QStringView units;
     const QVTRecordRef::TextForm form = r.textOf(field, &latin1, &units);
     if (form != QVTRecordRef::NoText) {
-        for (const RecentText &t : m_recentTexts)
+        for (const Recent &t : m_recent)
             if (form == QVTRecordRef::Latin1Text ? t.text == latin1 : QStringView(t.text) == units)
                 return t.id;
     }
-    const QString text = r.asString(field);
-    auto id = m_textIds.constFind(text);
-    if (id == m_textIds.constEnd())
-        id = m_textIds.insert(text, quint64(m_textIds.size()));
-    if (m_recentTexts.size() < size_t(kRecentTexts))
-        m_recentTexts.push_back({text, id.value()});
+    return idOf(r.asString(field));
+}
+
+int SummaryFill::TextIds::idOf(const QVTRecordRef::Cell &c, const QVTTable &table, int row, int field)
+{
+    if (c.kind == QVTRecordRef::Cell::Latin1) {
+        const auto same = [&c](const Recent &t) {
+            return t.isLatin1 && t.latin1.size() == c.size && std::memcmp(t.latin1.constData(), c.latin1, size_t(c.size)) == 0;
+        };
+        if (m_last < m_recent.size() && same(m_recent[m_last]))
+            return m_recent[m_last].id;
+        for (size_t k = 0; k < m_recent.size(); ++k) {
+            if (same(m_recent[k])) {
+                m_last = k;
+                return m_recent[k].id;
+            }
+        }
+        return idOf(QString(QLatin1String(c.latin1, c.size)));
+    }
+    if (c.kind == QVTRecordRef::Cell::Wide) {
+        const QStringView text(c.units, c.size);
+        for (const Recent &t : m_recent)
+            if (QStringView(t.text) == text)
+                return t.id;
+        return idOf(text.toString());
+    }
+    return idOf(table.recordRef(row), field);
+}
+
+int SummaryFill::TextIds::idOf(const QString &text)
+{
+    auto id = m_ids.constFind(text);
+    if (id == m_ids.constEnd()) {
+        id = m_ids.insert(text, m_texts.size());
+        m_texts.append(text);
+    }
+    if (m_recent.size() < size_t(kRecentTexts)) {
+        bool isLatin1 = true;
+        for (const QChar ch : text)
+            isLatin1 = isLatin1 && ch.unicode() < 0x100;
+        m_recent.push_back({text, isLatin1 ? text.toLatin1() : QByteArray(), isLatin1, id.value()});
+    }
     return id.value();
 }
 
-void SummaryFill::emitGroup()
+quint32 SummaryFill::KeyField::numberOf(const QVTRecordRef::Cell &c, const QVTTable &table, int row)
 {
-    const Group &g = m_groups[size_t(m_at)];
-    // Columns neither grouped nor summed come from the group's first row:
-    // its cells as they are kept, written by type.
-    const QVTRecordRef first = m_source.recordRef(g.first);
-    const int cells = first.cells(m_cells.data(), int(m_cells.size()));
-    QVTRecord r = m_db.billQuantitySum.newRecord();
-    for (const Column &c : m_copied) {
-        const QVTRecordRef::Cell cell = c.sameType && c.source < cells ? m_cells[size_t(c.source)] : QVTRecordRef::Cell();
-        switch (cell.kind) {
-        case QVTRecordRef::Cell::Null:
-            r.setDataIsNull(c.target);
-            break;
-        case QVTRecordRef::Cell::Integer:
-            r.setAsInt64(c.target, cell.integer);
-            break;
-        case QVTRecordRef::Cell::Unsigned:
-            r.setAsUInt64(c.target, cell.unsignedValue);
-            break;
-        case QVTRecordRef::Cell::Float:
-            r.setAsFloat(c.target, cell.number);
-            break;
-        case QVTRecordRef::Cell::Boolean:
-            r.setAsBoolean(c.target, cell.integer != 0);
-            break;
-        case QVTRecordRef::Cell::Latin1:
-            r.setAsString(c.target, QString::fromLatin1(cell.latin1, cell.size));
-            break;
-        case QVTRecordRef::Cell::Wide:
-            r.setAsString(c.target, QString(reinterpret_cast<const QChar *>(cell.units), cell.size));
-            break;
-        case QVTRecordRef::Cell::Other: {
-            const QVTRecord source = first.record();
-            if (source.dataIsNull(c.source))
-                r.setDataIsNull(c.target);
-            else
-                r.setAsVariant(c.target, source.asVariant(c.source));
-            break;
-        }
-        }
+    // A null and a value never share a number; values share one when
+    // their texts are equal (an integer's text is its value's).
+    if (field < 0 || c.kind == QVTRecordRef::Cell::Null)
+        return 0;
+    if (!integer)
+        return quint32(texts.idOf(c, table, row, field)) + 1;
+    quint64 value;
+    if (c.kind == QVTRecordRef::Cell::Unsigned) {
+        value = c.unsignedValue;
+    } else {
+        const QVTRecordRef r = table.recordRef(row);
+        if (r.dataIsNull(field))
+            return 0;
+        value = r.asUInt64(field);
     }
-    if (m_targetModel >= 0)
-        r.setAsFloat(m_targetModel, g.modelQuantity);
-    if (m_targetTotal >= 0)
-        r.setAsFloat(m_targetTotal, g.total);
-    m_sums.add(r);
-    if (m_sortField >= 0) {
-        const QString text = r.dataIsNull(m_sortField) ? QString() : r.asString(m_sortField);
-        auto id = m_sortTextIds.constFind(text);
-        if (id == m_sortTextIds.constEnd()) {
-            id = m_sortTextIds.insert(text, m_sortTexts.size());
-            m_sortTexts.append(text);
+    if (lastNumber && value == lastValue)
+        return lastNumber;
+    quint32 number;
+    if (value < kDirectValues) {
+        // small values (ids counted from 1, mostly) numbered in a plain array
+        if (value >= direct.size())
+            direct.resize(std::max(size_t(value) + 1, direct.size() * 2), 0);
+        quint32 &n = direct[size_t(value)];
+        if (!n)
+            n = quint32(++count);
+        number = n;
+    } else {
+        FlatIdMap::Range *n = numbers.find(value, true);
+        if (n->second == 0) {
+            n->second = 1;
+            n->first = ++count;
         }
-        m_sortTextOf.push_back(id.value());
+        number = quint32(n->first);
     }
+    lastValue = value;
+    lastNumber = number;
+    return number;
 }
 
-void SummaryFill::orderSums()
+void SummaryFill::groupRow(const QVTRecordRef::Cell *cells)
+{
+    const size_t keys = m_keys.size();
+    const quint32 column = keys == 0 ? 0 : m_keys.back().numberOf(cells[keys - 1], m_source, m_at);
+    const quint32 row = keys > 1 ? m_keys.front().numberOf(cells[0], m_source, m_at) : 0;
+    Slot *slot = nullptr;
+    Group *group = nullptr;
+    if (row < m_grid.size() && column < m_grid[row].size()) {
+        slot = &m_grid[row][column];
+    } else if (!m_gridFull && m_gridSlots + column < m_gridLimit) {
+        if (row >= m_grid.size())
+            m_grid.resize(row + 1);
+        std::vector<Slot> &cells = m_grid[row];
+        // grown by half at least, within the bound
+        const size_t size = std::max(size_t(column) + 1, std::min(cells.size() * 3 / 2, m_gridLimit - m_gridSlots));
+        m_gridSlots += size - cells.size();
+        cells.resize(size);
+        slot = &cells[column];
+    }
+    // Sums over the group's rows in table order; a null reads as 0, which
+    // leaves a sum from 0 as it is.
+    const auto number = [this](const QVTRecordRef::Cell &c, int field) {
+        if (c.kind == QVTRecordRef::Cell::Float)
+            return c.number;
+        return c.kind == QVTRecordRef::Cell::Null || field < 0 ? 0.0 : m_source.recordRef(m_at).asFloat(field);
+    };
+    const double model = number(cells[keys], m_sourceModel);
+    const double total = number(cells[keys + 1], m_sourceTotal);
+    if (slot && slot->group >= 0) {
+        slot->modelQuantity += model;
+        slot->total += total;
+        return;
+    }
+    if (slot) {
+        slot->group = int(m_groups.size());
+    } else {
+        // the grid grows no more: a key found by key never gets a slot
+        m_gridFull = true;
+        FlatIdMap::Range *g = m_groupOf.find((quint64(row) << 32 | column) + 1, true);
+        if (g->second == 0) {
+            g->second = 1;
+            g->first = int(m_groups.size());
+        } else {
+            group = &m_groups[size_t(g->first)];
+        }
+    }
+    if (!group) {
+        m_groups.push_back({m_at});
+        group = &m_groups.back();
+        group->row = row;
+        group->column = column;
+        group->inGrid = slot != nullptr;
+        if (m_sortSource >= 0)
+            group->sortText = m_sortTexts.idOf(cells[keys + 2], m_source, m_at, m_sortSource);
+        m_newFirsts.push_back(m_at);
+    }
+    (slot ? slot->modelQuantity : group->modelQuantity) += model;
+    (slot ? slot->total : group->total) += total;
+}
+
+void SummaryFill::makeNewGroups()
+{
+    // Columns neither grouped nor summed come from the group's first row,
+    // copied as they are kept while the row is at hand.
+    if (m_newFirsts.empty())
+        return;
+    const QVTRecordList made = m_db.billQuantitySum.newRecordsFrom(
+        m_source, m_newFirsts.data(), int(m_newFirsts.size()), m_copied.data(), int(m_copied.size()));
+    for (const QVTRecord &r : made) {
+        m_made.push_back(r);
+        m_madeAt.push_back(r.data().get());
+        m_bills.push_back(r.asUInt64(m_sumBill));
+        if (m_bills.back() == 0)
+            m_wantsZero = true;
+        else
+            m_wanted.find(m_bills.back(), true);
+    }
+    m_newFirsts.clear();
+}
+
+void SummaryFill::orderGroups()
 {
     // texts compare by their UTF-16 units, as the table's sort compares
-    // text cells; equal texts keep the rows' order
-    std::vector<int> byText(size_t(m_sortTexts.size()));
+    // text cells; equal texts keep the groups' order
+    const QVector<QString> &texts = m_sortTexts.texts();
+    std::vector<int> byText(size_t(texts.size()));
     std::iota(byText.begin(), byText.end(), 0);
-    std::sort(byText.begin(), byText.end(), [&](int a, int b) { return m_sortTexts.at(a) < m_sortTexts.at(b); });
-    std::vector<int> rank(byText.size());
+    std::sort(byText.begin(), byText.end(), [&](int a, int b) { return texts.at(a) < texts.at(b); });
+    std::vector<int> rank(byText.size() + 1, 0);
     for (size_t i = 0; i < byText.size(); ++i)
         rank[size_t(byText[i])] = int(i);
-    std::vector<int> start(byText.size() + 1, 0);
-    for (int id : m_sortTextOf)
-        ++start[size_t(rank[size_t(id)]) + 1];
+    std::vector<int> start(rank.size() + 1, 0);
+    for (const Group &g : m_groups)
+        ++start[size_t(rank[size_t(g.sortText)]) + 1];
     for (size_t i = 1; i < start.size(); ++i)
         start[i] += start[i - 1];
-    m_sumOrder.assign(m_sortTextOf.size(), 0);
-    for (size_t row = 0; row < m_sortTextOf.size(); ++row)
-        m_sumOrder[size_t(start[size_t(rank[size_t(m_sortTextOf[row])])]++)] = int(row);
+    m_order.assign(m_groups.size(), 0);
+    for (size_t i = 0; i < m_groups.size(); ++i)
+        m_order[size_t(start[size_t(rank[size_t(m_groups[i].sortText)])]++)] = int(i);
+}
+
+void SummaryFill::emitGroups(int end)
+{
+    constexpr int kAhead = 8;
+    for (; m_at < end; ++m_at) {
+        if (m_at + kAhead < int(m_order.size())) {
+            // the record and its cells, from the shared count before it
+            const char *next = static_cast<const char *>(m_madeAt[size_t(m_order[size_t(m_at + kAhead)])]);
+            for (int line = -1; line < 4; ++line)
+                __builtin_prefetch(next + 64 * line);
+        }
+        const int index = m_order[size_t(m_at)];
+        const Group &g = m_groups[size_t(index)];
+        const Slot *slot = g.inGrid ? &m_grid[g.row][g.column] : nullptr;
+        QVTRecord &r = m_made[size_t(index)];
+        if (m_targetModel >= 0)
+            r.setAsFloat(m_targetModel, slot ? slot->modelQuantity : g.modelQuantity);
+        if (m_targetTotal >= 0)
+            r.setAsFloat(m_targetTotal, slot ? slot->total : g.total);
+        // what the norm rows of its bill read, if it has any
+        const quint64 bill = m_bills[size_t(index)];
+        if (m_normsOfBill.contains(bill))
+            m_sumRows.push_back({bill, r.asUInt64(m_sumId), r.asUInt64(m_sumSegment), r.asUInt64(m_sumFloor),
+                                 r.asFloat(m_targetModel)});
+        m_pending.add(r);
+        r = QVTRecord();
+    }
+    // appended while the rows are still at hand
+    m_db.billQuantitySum.append(m_pending);
+    m_pending = QVTRecordList::create();
 }
 
 void SummaryFill::startNorms()
 {
     m_at = 0;
+    m_stage = Stage::NormIndex;
     m_normRows = QVTRecordList::create();
     m_norms = consultTable(QStringLiteral("norm_item"));
     if (!m_norms.isNull()) {
@@ -383,13 +499,12 @@ void SummaryFill::startNorms()
                dst("BuildingFloorID"), dst("Code"), dst("Name"), dst("Unit"), dst("Usage"), dst("Quantity"),
                dst("Price"), dst("ModelQuantity"), dst("Total")};
     }
-    if (m_norms.isNull() || m_f.nBill < 0) {
-        m_stage = Stage::MeasureCosts;
-        return;
-    }
     // The norm items of every bill row, from one pass over norm_item in
     // table order (the same rows as a "bqitem_id = id" filter per row).
-    m_sumRows = m_db.billQuantitySum.createRecordList();
+    if (m_norms.isNull() || m_f.nBill < 0) {
+        m_norms = QVTTable();
+        m_stage = Stage::Emit;
+    }
 }
 
 void SummaryFill::indexNorm()
@@ -398,24 +513,21 @@ void SummaryFill::indexNorm()
     if (n.dataIsNull(m_f.nBill))
         return;
     const quint64 bill = n.asUInt64(m_f.nBill);
-    if (m_wanted.contains(bill))
+    if (bill == 0 ? m_wantsZero : m_wanted.find(bill) != nullptr)
         m_normsOfBill[bill].append(n);
 }
 
 void SummaryFill::normRowsOfBill()
 {
+    const SumRow &s = m_sumRows[size_t(m_at)];
+    const auto found = m_normsOfBill.constFind(s.bill);
+    if (found == m_normsOfBill.constEnd())
+        return;
     const NormFields &f = m_f;
     auto text = [](const QVTRecord &r, int i) { return i >= 0 ? r.asString(i) : QString(); };
     auto number = [](const QVTRecord &r, int i) { return i >= 0 ? r.asFloat(i) : 0.0; };
-    const QVTRecord s = m_sumRows.at(m_at);
-    const quint64 bill = s.asUInt64(QStringLiteral("BQItemID"));
-    const quint64 sumId = s.asUInt64(QStringLiteral("BQItemSumID"));
-    const quint64 segment = s.asUInt64(QStringLiteral("SegmentID"));
-    const quint64 floor = s.asUInt64(QStringLiteral("BuildingFloorID"));
-    const double modelQuantity = s.asFloat(QStringLiteral("ModelQuantity"));
-    const QVector<QVTRecord> rows = m_normsOfBill.value(bill);
     QVTTable target = m_db.normItemQuantitySum;
-    for (const QVTRecord &n : rows) {
+    for (const QVTRecord &n : found.value()) {
         QVTRecord r = target.newRecord();
         r.setID64(n.id64());
         const bool hasParent = f.nPid >= 0 && !n.dataIsNull(f.nPid);
@@ -425,9 +537,9 @@ void SummaryFill::normRowsOfBill()
         else
             r.setDataIsNull(f.tPid);
         r.setAsUInt64(f.tBill, n.asUInt64(f.nBill));
-        r.setAsUInt64(f.tSum, sumId);
-        r.setAsUInt64(f.tSegment, segment);
-        r.setAsUInt64(f.tFloor, floor);
+        r.setAsUInt64(f.tSum, s.sumId);
+        r.setAsUInt64(f.tSegment, s.segment);
+        r.setAsUInt64(f.tFloor, s.floor);
         r.setAsString(f.tCode, text(n, f.nCode));
         r.setAsString(f.tName, text(n, f.nName));
         r.setAsString(f.tUnit, text(n, f.nUnit));
@@ -436,13 +548,13 @@ void SummaryFill::normRowsOfBill()
         r.setAsFloat(f.tPrice, number(n, f.nPrice));
         double u = r.asFloat(f.tUsage);
         if (hasParent) {
-            auto found = m_parentUsage.constFind(pid);
-            if (found == m_parentUsage.constEnd())
-                found = m_parentUsage.insert(
+            auto parent = m_parentUsage.constFind(pid);
+            if (parent == m_parentUsage.constEnd())
+                parent = m_parentUsage.insert(
                     pid, linkedRecord(n, QStringLiteral("pid"), QStringLiteral("norm_item")).asFloat(QStringLiteral("usage")));
-            u *= found.value();
+            u *= parent.value();
         }
-        const double mq = modelQuantity * u;
+        const double mq = s.modelQuantity * u;
         r.setAsFloat(f.tModel, mq);
         r.setAsFloat(f.tTotal, mq * r.asFloat(f.tPrice));
         m_normIds.insert(n.id64());

@@ -7,6 +7,8 @@
 // them keeps its views away until done() (half-filled tables in between).
 #include "QuantityDB.h"
 
+#include <FlatIdMap.h>
+
 #include <QHash>
 #include <QSet>
 #include <QVector>
@@ -18,7 +20,11 @@
 class SummaryFill
 {
 public:
-    SummaryFill(QuantityDB &db, int kind);
+    // The groups' sums are kept in at most gridSlots places of a grid of
+    // their keys' numbers (the default has room for 20,000 bill items on
+    // 100 floors); groups past it are found by key.
+    static constexpr size_t kGridSlots = size_t(1) << 21;
+    SummaryFill(QuantityDB &db, int kind, size_t gridSlots = kGridSlots);
     SummaryFill(const SummaryFill &) = delete;
     SummaryFill &operator=(const SummaryFill &) = delete;
 
@@ -30,14 +36,23 @@ public:
     bool done() const { return m_stage == Stage::Done; }
 
 private:
-    enum class Stage { Group, Emit, Order, AppendSums, Sort, NormWanted, NormIndex, NormRows, Parents, Append, MeasureCosts, Done };
-    struct Column {
-        int source, target;
-        bool sameType; // copied by the cell's own form
-    };
+    enum class Stage { Group, Order, NormIndex, Emit, Sort, NormRows, Parents, Append, MeasureCosts, Done };
     struct Group {
         int first;
+        int sortText = 0; // the sort field's text, as its number
+        quint32 row = 0, column = 0; // its place in the grid
+        bool inGrid = true;
+        double modelQuantity = 0, total = 0; // when not in the grid
+    };
+    // A group's sums in the grid of key numbers.
+    struct Slot {
         double modelQuantity = 0, total = 0;
+        int group = -1;
+    };
+    // What the norm rows read of a bill row.
+    struct SumRow {
+        quint64 bill, sumId, segment, floor;
+        double modelQuantity;
     };
     // Field indexes of norm_item (n*) and of NormItemQuantitySum (t*).
     struct NormFields {
@@ -45,15 +60,51 @@ private:
         int tPid = -1, tBill = -1, tSum = -1, tSegment = -1, tFloor = -1, tCode = -1, tName = -1, tUnit = -1,
             tUsage = -1, tQuantity = -1, tPrice = -1, tModel = -1, tTotal = -1;
     };
+    // Texts numbered in the order they are first met; the few met most
+    // are compared in place, without making a string of the cell.
+    class TextIds
+    {
+    public:
+        int idOf(const QVTRecordRef &r, int field);
+        // The cell's text (Latin1 or Wide); any other reads the field of
+        // the table's row.
+        int idOf(const QVTRecordRef::Cell &c, const QVTTable &table, int row, int field);
+        int idOf(const QString &text);
+        const QVector<QString> &texts() const { return m_texts; }
+
+    private:
+        QHash<QString, int> m_ids;
+        QVector<QString> m_texts;
+        struct Recent {
+            QString text;
+            QByteArray latin1; // its characters when all are Latin-1
+            bool isLatin1;
+            int id;
+        };
+        std::vector<Recent> m_recent;
+        size_t m_last = 0; // the recent text met last, compared first
+    };
+    // Dense numbers of one key field's values: 0 for a null.
+    struct KeyField {
+        int field = -1;
+        bool integer = false; // a record id, numbered by its value
+        quint64 lastValue = 0;
+        quint32 lastNumber = 0; // 0: none yet
+        FlatIdMap numbers{64}; // large values
+        std::vector<quint32> direct; // small values: the number, 0 for none yet
+        int count = 0;
+        TextIds texts;
+        quint32 numberOf(const QVTRecordRef::Cell &c, const QVTTable &table, int row);
+    };
 
     void start();
-    // One unit of the current stage: a row or a bill, or a whole stage.
+    // One unit of the current stage: a few rows or bills, or a whole stage.
     void step();
-    void groupRow();
-    // The number of a key field's text.
-    quint64 textId(const QVTRecordRef &r, int field);
-    void emitGroup();
-    void orderSums();
+    // The row at m_at, of which cells holds the cells of m_read.
+    void groupRow(const QVTRecordRef::Cell *cells);
+    void makeNewGroups();
+    void orderGroups();
+    void emitGroups(int end);
     void startNorms();
     void indexNorm();
     void normRowsOfBill();
@@ -68,49 +119,47 @@ private:
 
     // Grouping: source rows in table order, groups by first appearance.
     QVTTable m_source;
-    QVector<int> m_keyFields;
-    std::vector<Column> m_copied;
-    int m_sourceModel = -1, m_sourceTotal = -1, m_targetModel = -1, m_targetTotal = -1;
-    // A group's key: per key field a tag (1 null, 2 value) and the value,
-    // a record id as itself, any other value as the number of its text.
-    struct GroupKey {
-        quint64 value[2] = {0, 0};
-        quint8 tag[2] = {0, 0};
-        bool operator==(const GroupKey &o) const
-        {
-            return value[0] == o.value[0] && value[1] == o.value[1] && tag[0] == o.tag[0] && tag[1] == o.tag[1];
-        }
-    };
-    friend uint qHash(const GroupKey &k, uint seed)
-    {
-        return qHash(k.value[0], seed) ^ (qHash(k.value[1], seed) * 31u) ^ (uint(k.tag[0]) << 8) ^ k.tag[1];
-    }
-    QVector<bool> m_integerKey; // per key field: a record id
-    QHash<QString, quint64> m_textIds;
-    struct RecentText {
-        QString text;
-        quint64 id;
-    };
-    static constexpr int kRecentTexts = 16;
-    std::vector<RecentText> m_recentTexts;
+    std::vector<KeyField> m_keys;
+    std::vector<QVTTable::CellCopy> m_copied;
+    // The cells a row's grouping reads: the keys, the two sums, the sort
+    // text; a unit's rows at a time.
+    std::vector<int> m_read;
     std::vector<QVTRecordRef::Cell> m_cells;
-    QHash<GroupKey, int> m_groupOf;
+    int m_sourceModel = -1, m_sourceTotal = -1, m_targetModel = -1, m_targetTotal = -1;
+    // Groups by the numbers of their keys: a row of the grid per number of
+    // the first key (when there are two), a column per number of the last,
+    // so the rows of one floor or segment sum in a small part of memory.
+    // Groups past the grid's size are found by key.
+    std::vector<std::vector<Slot>> m_grid;
+    size_t m_gridSlots = 0;
+    const size_t m_gridLimit;
+    bool m_gridFull = false;
+    FlatIdMap m_groupOf{0};
     std::vector<Group> m_groups;
-    QVTRecordList m_sums;
+    // The new groups' first rows of a unit, made into bill rows at its end.
+    std::vector<int> m_newFirsts;
+    std::vector<QVTRecord> m_made;
+    std::vector<const void *> m_madeAt; // where each lies, to fetch ahead
+    std::vector<quint64> m_bills; // each one's bill item
     // The bill rows are appended in the order the table's stable sort by
-    // the kind's text field gives (a null as the empty text): each row's
-    // text as an id, the ids ranked, the rows placed by rank.
-    int m_sortField = -1;
-    QHash<QString, int> m_sortTextIds;
-    QVector<QString> m_sortTexts;
-    std::vector<int> m_sortTextOf;
-    std::vector<int> m_sumOrder;
+    // the kind's text field gives (a null as the empty text): each group's
+    // text numbered from its first row's cell, the numbers ranked, the
+    // groups placed by rank. Without a plain text column to read, the
+    // table itself is sorted after.
+    int m_sortSource = -1;
+    bool m_sortTable = false;
+    TextIds m_sortTexts;
+    std::vector<int> m_order;
+    QVTRecordList m_pending;
+    int m_sumBill = -1, m_sumId = -1, m_sumSegment = -1, m_sumFloor = -1;
+    std::vector<SumRow> m_sumRows;
+    // The bill items of the bill rows (0, which the map cannot hold, apart).
+    FlatIdMap m_wanted{0};
+    bool m_wantsZero = false;
 
     // Norm items of the sorted bill rows.
     QVTTable m_norms;
     NormFields m_f;
-    QVTRecordList m_sumRows;
-    QSet<quint64> m_wanted;
     QHash<quint64, QVector<QVTRecord>> m_normsOfBill;
     QHash<quint64, double> m_parentUsage;
     QVTRecordList m_normRows;

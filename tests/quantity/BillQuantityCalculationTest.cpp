@@ -248,11 +248,15 @@ TEST_F(BillCalculationTest, SummaryRowsAreTheGroupingStatementsRowsInTheKindsOrd
         db.billQuantitySum.sort(QLatin1String(sortFields[kind]));
         const QList<QStringList> expected = contents(db.billQuantitySum);
         ASSERT_GE(expected.size(), 3);
+        // at once and in turns; the groups' sums in the grid, in part of
+        // it, or all found by key
         for (qint64 budget : {qint64(-1), qint64(0)}) {
-            SummaryFill fill(db, kind);
-            while (!fill.run(budget)) {
+            for (size_t grid : {SummaryFill::kGridSlots, size_t(9), size_t(6), size_t(3), size_t(0)}) {
+                SummaryFill fill(db, kind, grid);
+                while (!fill.run(budget)) {
+                }
+                EXPECT_EQ(contents(db.billQuantitySum), expected) << "budget " << budget << ", grid " << grid;
             }
-            EXPECT_EQ(contents(db.billQuantitySum), expected) << "budget " << budget;
         }
     }
 }

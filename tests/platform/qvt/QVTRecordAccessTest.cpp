@@ -229,6 +229,39 @@ TEST(QVTRecordAccess, TypedReadsOfEveryCellFormAgreeWithTheGeneralRead)
     EXPECT_TRUE(QVTRecordRef().record().isNull());
     QVTRecordRef::Cell none;
     EXPECT_EQ(QVTRecordRef().cells(&none, 1), 0);
+
+    // The table's views of some cells of many records, fields in any order
+    // and twice, agree with each record's own; a field out of range is
+    // Other, and the records end with the table.
+    const int count = m.t.recordCount();
+    std::vector<int> picked = {fields - 1, 0, -1, 3, 3, fields};
+    for (int i = 1; i < fields; ++i)
+        picked.push_back(i);
+    const int n = int(picked.size());
+    std::vector<QVTRecordRef::Cell> views(size_t(count * n));
+    std::vector<QVTRecordRef::Cell> own(static_cast<size_t>(fields));
+    EXPECT_EQ(m.t.cellsOf(2, count, picked.data(), n, views.data()), count - 2);
+    for (int k = 2; k < count; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(m.t.recordRef(k).cells(own.data(), fields), fields);
+        for (int i = 0; i < n; ++i) {
+            const QVTRecordRef::Cell &v = views[size_t((k - 2) * n + i)];
+            if (picked[size_t(i)] < 0 || picked[size_t(i)] >= fields) {
+                EXPECT_EQ(v.kind, QVTRecordRef::Cell::Other);
+                continue;
+            }
+            const QVTRecordRef::Cell &o = own[size_t(picked[size_t(i)])];
+            EXPECT_EQ(v.kind, o.kind) << "field " << picked[size_t(i)];
+            if (v.kind == QVTRecordRef::Cell::Latin1 || v.kind == QVTRecordRef::Cell::Wide) {
+                EXPECT_EQ(v.size, o.size);
+                EXPECT_EQ(v.latin1, o.latin1);
+            } else if (v.kind != QVTRecordRef::Cell::Null && v.kind != QVTRecordRef::Cell::Other) {
+                EXPECT_EQ(v.unsignedValue, o.unsignedValue);
+            }
+        }
+    }
+    EXPECT_EQ(m.t.cellsOf(count, 4, picked.data(), n, views.data()), 0);
+    EXPECT_EQ(QVTTable().cellsOf(0, 4, picked.data(), n, views.data()), 0);
 }
 
 TEST(QVTRecordAccess, TypedWritesStoreWhatTheGeneralWriteStores)
@@ -540,4 +573,86 @@ TEST(QVTTableRecords, TheLayoutStampGrowsOncePerChangeOfTheRecords)
         // the detail's stamp moves only with its own records
         EXPECT_EQ(f.edo.layoutStamp() != edoBefore, std::string(s.what).find("detail") != std::string::npos);
     }
+}
+
+TEST(QVTRecordAccess, RecordsMadeFromOthersHoldWhatTheTypedCopyWrites)
+{
+    // Every value in every field of a source record, copied into a field
+    // of the same type and into one of another type, against setAsVariant
+    // of the source's value on a plain new record; the copies stay whole
+    // when the sources are gone, and a rolled back append takes them out.
+    const QVariant values[] = {
+        QVariant(),
+        QVariant(qint64(-7)),
+        QVariant(std::numeric_limits<quint64>::max()),
+        QVariant(true),
+        QVariant(-2.5),
+        QVariant(QString()),
+        QVariant(QStringLiteral("eight ch")),
+        QVariant(QStringLiteral("nine char")),
+        QVariant(QStringLiteral("caf\u00e9 au lait, longer")),
+        QVariant(QStringLiteral("\u5de5\u7a0b")),
+        QVariant(QString(QChar(0)) + QStringLiteral("x")),
+        QVariant(QStringLiteral("nul") + QString(QChar(0)) + QStringLiteral("inside, long")),
+        QVariant(QByteArray("\x00\x01\xff", 3)),
+    };
+    Model source, target;
+    const int fields = source.t.tableSchema().fieldSchemas().count();
+    std::vector<int> positions;
+    for (const QVariant &v : values) {
+        QVTRecord r = source.t.newRecord();
+        for (int i = 1; i < fields; ++i)
+            if (r.field(i).fieldKind() != qfkCalculated)
+                r.setAsVariant(i, v);
+        source.t.append(r);
+        positions.push_back(source.t.recordCount() - 1);
+    }
+    positions.push_back(0); // a record twice
+    // each field into itself, the calculated one too, and into the next
+    // field, mostly of another type
+    std::vector<QVTTable::CellCopy> copies;
+    for (int i = 1; i < fields; ++i)
+        copies.push_back({i, i});
+    for (int i = 1; i + 1 < fields; ++i)
+        copies.push_back({i, i + 1});
+    std::vector<QVTRecord> expected;
+    for (int at : positions) {
+        const QVTRecord s = source.t.records(at);
+        QVTRecord e = target.t.newRecord();
+        for (const QVTTable::CellCopy &c : copies) {
+            if (s.dataIsNull(c.source))
+                e.setDataIsNull(c.target);
+            else
+                e.setAsVariant(c.target, s.asVariant(c.source));
+        }
+        expected.push_back(e);
+    }
+    const QVTRecordList made =
+        target.t.newRecordsFrom(source.t, positions.data(), int(positions.size()), copies.data(), int(copies.size()));
+    ASSERT_EQ(made.count(), int(positions.size()));
+    source.t.clear();
+    source = Model();
+    auto expectSame = [&](const char *when) {
+        SCOPED_TRACE(when);
+        for (int k = 0; k < made.count(); ++k) {
+            EXPECT_EQ(made.at(k).id64(), expected[size_t(k)].id64() + positions.size());
+            for (int i = 1; i < fields; ++i) {
+                EXPECT_EQ(made.at(k).asVariant(i), expected[size_t(k)].asVariant(i)) << "record " << k << ", field " << i;
+                EXPECT_EQ(made.at(k).dataIsNull(i), expected[size_t(k)].dataIsNull(i)) << "record " << k << ", field " << i;
+            }
+        }
+    };
+    expectSame("made");
+    target.model.beginTransaction();
+    target.t.append(made);
+    expectSame("in the table");
+    EXPECT_EQ(target.t.findByID64(made.at(0).id64()), made.at(0));
+    target.model.rollback();
+    EXPECT_EQ(target.t.recordCount(), 0);
+    EXPECT_TRUE(target.t.findByID64(made.at(0).id64()).isNull());
+    target.t.append(made);
+    expectSame("appended again");
+    EXPECT_THROW(target.t.newRecordsFrom(QVTTable(), positions.data(), 1, copies.data(), 1), KRVException);
+    const int past = target.t.recordCount();
+    EXPECT_THROW(target.t.newRecordsFrom(target.t, &past, 1, copies.data(), 1), KRVException);
 }
