@@ -210,8 +210,10 @@ void floorFigures()
     const Model resolved = floorModel(true), removed = floorModel(false);
     double bestOn = 1e9, bestOff = 1e9, bestLookups = 1e9;
     size_t linesOn = 0, linesOff = 0;
+    std::vector<double> ratios;
     for (int r = 0; r < kRounds; ++r) {
         // Alternate which goes first.
+        double round[2] = {0, 0};
         for (int k = 0; k < 2; ++k) {
             const bool on = (r + k) % 2 == 0;
             double lookups = 0;
@@ -219,12 +221,16 @@ void floorFigures()
             if (on) bestLookups = std::min(bestLookups, lookups);
             (on ? bestOn : bestOff) = std::min(on ? bestOn : bestOff, e.seconds);
             (on ? linesOn : linesOff) = e.lines.size();
+            round[on ? 0 : 1] = e.seconds;
         }
+        ratios.push_back(round[0] / round[1]);
     }
+    std::sort(ratios.begin(), ratios.end());
     std::printf("floor of 50 nets and 2000 auxiliary axes: geometry + export %.3f s (limit 1 s), %zu polylines\n",
                 bestOn, linesOn);
-    std::printf("  references removed: %.3f s, %zu polylines; ratio %.2f (limit 1.2)\n", bestOff, linesOff,
-                bestOn / bestOff);
+    std::printf("  references removed: %.3f s, %zu polylines; ratio of the best rounds %.2f, median of the %d rounds' "
+                "ratios %.2f (limit 1.2)\n",
+                bestOff, linesOff, bestOn / bestOff, kRounds, ratios[ratios.size() / 2]);
     std::printf("  the 2000 reference lookups alone: %.2f ms (the rest of the difference is the dimensions drawn)\n",
                 bestLookups * 1000);
 }
