@@ -6,6 +6,7 @@
 #include <QVTEventViews.h>
 #include <QVTField.h>
 #include <QVTFieldSchemas.h>
+#include <QVTNewRecords.h>
 #include <QVTTableSchema.h>
 #include <QVTTables.h>
 #include <QVTTypes.h>
@@ -669,19 +670,23 @@ void ChangeLog::appendPending()
     m_pendingIds.clear();
     if (m_table.isNull())
         return;
-    // The list and the rows' look-up lines are kept for the next time,
-    // unless these rows join while others do.
+    // The cells and texts are kept for the next time, unless these rows
+    // join while others do.
     const bool nested = m_joiningNow;
-    if (m_joinRows.isNull())
-        m_joinRows = QVTRecordList::create();
-    QVTRecordList rows = nested ? QVTRecordList::create() : m_joinRows;
-    rows.clear();
-    std::vector<Joining> nestedJoining;
-    std::vector<Joining> &joining = nested ? nestedJoining : m_joining;
-    joining.clear();
+    std::vector<qvt::NewCell> nestedCells;
+    std::string nestedTexts;
+    std::vector<qvt::NewCell> &cells = nested ? nestedCells : m_joinCells;
+    std::string &texts = nested ? nestedTexts : m_joinTexts;
+    cells.clear();
+    texts.clear();
+    // The Latin-1 name last put into texts, by the address of its text.
+    const QChar *lastName = nullptr;
+    size_t lastNameAt = 0;
+    int lastNameSize = -1;
     // An inserted record's entry is looked up now, its slot fetched a few
     // rows ahead; an "updated" row waits only for a record that had none.
     const bool indexed = entriesUsable();
+    int count = 0;
     for (size_t i = 0; i < pending.size(); ++i) {
         if (indexed && i + 8 < pending.size() && pending[i + 8].action == Inserted)
             m_entries.prefetch(pending[i + 8].id);
@@ -694,30 +699,66 @@ void ChangeLog::appendPending()
                 continue;
             }
         }
-        const QVTRecord row = w.action == Updated ? newEntry(w.table, w.id, w.action, &m_json->listOf(w))
-                                                  : newEntry(w.table, w.id, w.action);
-        joining.push_back(Joining{row.intf(), row.data().get(), w.id});
-        rows.add(row);
+        // Latin-1 texts are placed by their offset in texts until all are
+        // in (texts may move meanwhile).
+        qvt::NewCell name;
+        name.index = m_col.name;
+        if (w.table.constData() != lastName) {
+            const QByteArray *latin1 = latin1Name(w.table);
+            lastName = w.table.constData();
+            lastNameSize = latin1 ? latin1->size() : -1;
+            if (latin1) {
+                lastNameAt = texts.size();
+                texts.append(latin1->constData(), size_t(latin1->size()));
+            }
+        }
+        if (lastNameSize >= 0) {
+            name.kind = qvt::NewCell::Latin1;
+            name.size = lastNameSize;
+            name.number = lastNameAt;
+        } else {
+            name.kind = qvt::NewCell::Text;
+            name.text = &w.table;
+        }
+        qvt::NewCell id;
+        id.index = m_col.recordId;
+        id.kind = qvt::NewCell::UInt64;
+        id.number = w.id;
+        qvt::NewCell action;
+        action.index = m_col.action;
+        action.kind = qvt::NewCell::Int64;
+        action.number = quint64(qint64(w.action));
+        qvt::NewCell fields;
+        if (w.action == Updated) {
+            const std::string &list = m_json->listOf(w);
+            fields.index = m_col.fieldList;
+            fields.kind = qvt::NewCell::Latin1;
+            fields.size = int(list.size());
+            fields.number = texts.size();
+            texts += list;
+        }
+        cells.insert(cells.end(), {name, id, action, fields});
+        ++count;
     }
-    if (rows.isEmpty())
+    if (count == 0)
         return;
-    if (nested) {
-        m_table.append(rows);
-        return;
-    }
-    // The log's insert events take each row's line in turn.
+    for (qvt::NewCell &c : cells)
+        if (c.kind == qvt::NewCell::Latin1) {
+            c.chars = texts.data() + c.number;
+            c.number = 0;
+        }
+    // The log's insert events file each row in the entry index.
     struct Joined {
         ChangeLog *log;
+        bool nested;
         ~Joined()
         {
-            log->m_joiningNow = false;
-            log->m_joining.clear();
-            log->m_joinRows.clear();
+            if (!nested)
+                log->m_joiningNow = false;
         }
-    } joined{this};
+    } joined{this, nested};
     m_joiningNow = true;
-    m_joinAt = 0;
-    m_table.append(rows);
+    qvt::appendNewRecords(m_table, cells.data(), kCellsPerEntry, count);
 }
 
 ChangeLog::Waiting *ChangeLog::waiting(const QString &tableName, quint64 recordId)
@@ -1055,13 +1096,8 @@ void ChangeLog::onLogRowInserted(IQVTRecord *intf)
         return;
     ++m_entries.rows;
     followLogStamp();
-    if (m_joiningNow && m_joinAt < m_joining.size() && m_joining[m_joinAt].intf == intf) {
-        const Joining &j = m_joining[m_joinAt++];
-        m_entries.add(j.recordId, j.row);
-        return;
-    }
-    const QVTRecord row(intf);
-    m_entries.add(row.asUInt64(m_col.recordId), row.data().get());
+    const qvtd::RecordData *row = qvt::recordEventView(intf).record;
+    m_entries.add(QVTRecordRef(row).asUInt64(m_col.recordId), row);
 }
 
 void ChangeLog::onLogRowDeleted(IQVTRecord *intf)

@@ -8,10 +8,12 @@
 #include <QString>
 #include <QVTFieldEventHandlers.h>
 #include <QVTModel.h>
+#include <QVTNewRecords.h>
 #include <QVTRecordEventHandlers.h>
 #include <QVTRecordList.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace qvt {
@@ -183,17 +185,12 @@ private:
     // "inserted" row's entry is looked up when the rows join the log.
     std::vector<Waiting> m_pending;
     int m_batchDepth = 0;
-    // The rows joining the log in one append, each with what its insert
-    // event adds to the entry index.
-    struct Joining {
-        IQVTRecord *intf;
-        const qvtd::RecordData *row;
-        quint64 recordId;
-    };
-    std::vector<Joining> m_joining;
-    size_t m_joinAt = 0;
+    // The cells of the rows joining the log in one append (name, record
+    // id, action, field list) and the texts they point into.
+    static constexpr int kCellsPerEntry = 4;
+    std::vector<qvt::NewCell> m_joinCells;
+    std::string m_joinTexts;
     bool m_joiningNow = false;
-    QVTRecordList m_joinRows;
     // The waiting rows' record ids, an open table cleared with the rows.
     class PendingIds
     {
