@@ -100,6 +100,9 @@ struct VdsoState
     {
         if (page)
             munmap(page, 4096);
+        // Ids drawn later in the thread's exit take the system call.
+        page = nullptr;
+        failed = true;
     }
     void *get(const VdsoRandom &v)
     {
