@@ -747,18 +747,24 @@ void ChangeLog::appendPending()
             c.chars = texts.data() + c.number;
             c.number = 0;
         }
-    // The log's insert events file each row in the entry index.
+    // The log's insert events file each row in the entry index: those of
+    // these rows (not of rows joining within) by what they were made with.
+    if (nested) {
+        qvt::appendNewRecords(m_table, cells.data(), kCellsPerEntry, count);
+        return;
+    }
     struct Joined {
         ChangeLog *log;
-        bool nested;
         ~Joined()
         {
-            if (!nested)
-                log->m_joiningNow = false;
+            log->m_joiningNow = false;
+            log->m_joinMade.clear();
         }
-    } joined{this, nested};
+    } joined{this};
     m_joiningNow = true;
-    qvt::appendNewRecords(m_table, cells.data(), kCellsPerEntry, count);
+    m_joinMade.assign(size_t(count), qvt::MadeRecord());
+    m_joinAt = 0;
+    qvt::appendNewRecords(m_table, cells.data(), kCellsPerEntry, count, m_joinMade.data());
 }
 
 ChangeLog::Waiting *ChangeLog::waiting(const QString &tableName, quint64 recordId)
@@ -1096,6 +1102,11 @@ void ChangeLog::onLogRowInserted(IQVTRecord *intf)
         return;
     ++m_entries.rows;
     followLogStamp();
+    if (m_joiningNow && m_joinAt < m_joinMade.size() && m_joinMade[m_joinAt].record == intf) {
+        const size_t at = m_joinAt++;
+        m_entries.add(m_joinCells[at * kCellsPerEntry + 1].number, m_joinMade[at].data);
+        return;
+    }
     const qvtd::RecordData *row = qvt::recordEventView(intf).record;
     m_entries.add(QVTRecordRef(row).asUInt64(m_col.recordId), row);
 }

@@ -191,6 +191,9 @@ private:
     std::vector<qvt::NewCell> m_joinCells;
     std::string m_joinTexts;
     bool m_joiningNow = false;
+    // The rows made, in the order their insert events come, and the next.
+    std::vector<qvt::MadeRecord> m_joinMade;
+    size_t m_joinAt = 0;
     // The waiting rows' record ids, an open table cleared with the rows.
     class PendingIds
     {

@@ -89,7 +89,7 @@ void writeGeneral(const std::shared_ptr<RecordData> &r, const NewCell &c)
 
 } // namespace
 
-void appendNewRecords(const QVTTable &table, const NewCell *cells, int cellsPerRecord, int count)
+void appendNewRecords(const QVTTable &table, const NewCell *cells, int cellsPerRecord, int count, MadeRecord *made)
 {
     const std::shared_ptr<TableData> t = table.data();
     if (!t)
@@ -121,6 +121,8 @@ void appendNewRecords(const QVTTable &table, const NewCell *cells, int cellsPerR
             if (!f || !writeDirect(r.get(), *f, c, memo, &room))
                 writeGeneral(r, c);
         }
+        if (made)
+            made[i] = MadeRecord{r.get(), r.get()};
         recs.push_back(std::move(r));
     }
     qvtd::insertRecords(t, std::move(recs), -1);

@@ -4,7 +4,12 @@
 #include <QString>
 #include <QtGlobal>
 
+class IQVTRecord;
 class QVTTable;
+
+namespace qvtd {
+struct RecordData;
+}
 
 namespace qvt {
 
@@ -26,11 +31,22 @@ struct NewCell
     quint64 number = 0;
 };
 
+// A record made by appendNewRecords, as its insert event names it and as
+// QVTRecordRef reads it.
+struct MadeRecord
+{
+    IQVTRecord *record = nullptr;
+    const qvtd::RecordData *data = nullptr;
+};
+
 // Makes count records as QVTTable::newRecord makes them (key, defaults),
 // writes cellsPerRecord cells into each (cells holds count *
 // cellsPerRecord, record by record), and appends them at the end of the
 // table as append of a list does: one journal step, then each record's
-// insert event in order. Nothing is appended when making a record throws.
-void appendNewRecords(const QVTTable &table, const NewCell *cells, int cellsPerRecord, int count);
+// insert event in order. made, when given, holds count places: they name
+// the records before the events come. Nothing is appended when making a
+// record throws.
+void appendNewRecords(const QVTTable &table, const NewCell *cells, int cellsPerRecord, int count,
+                      MadeRecord *made = nullptr);
 
 } // namespace qvt

@@ -123,8 +123,13 @@ TEST(QVTNewRecords, OneAppendsEventsAndRollback)
         seen.clear();
         const int before = f.schedule.recordCount();
         f.model.beginTransaction();
-        qvt::appendNewRecords(f.schedule, cells.data(), 2, 3);
+        qvt::MadeRecord made[3];
+        qvt::appendNewRecords(f.schedule, cells.data(), 2, 3, made);
         EXPECT_EQ(seen, (QStringList{"a", "a longer name", "c", "end"}));
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(made[i].record, f.schedule.records(before + i).intf());
+            EXPECT_EQ(made[i].data, f.schedule.records(before + i).data().get());
+        }
         EXPECT_EQ(f.schedule.recordCount(), before + 3);
         EXPECT_EQ(f.schedule.records(before + 1).asInteger(3), 3);
         const quint64 key = f.schedule.records(before + 2).id64();
