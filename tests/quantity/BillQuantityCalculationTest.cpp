@@ -236,11 +236,49 @@ void addCalculationRows(QuantityDB &db)
     }
 }
 
-TEST_F(BillCalculationTest, SummaryRowsAreTheGroupingStatementsRowsInTheKindsOrder)
+// Many texts of every stored form (short and long Latin-1, CJK), more
+// than a few in turn, in the key, sort and copied fields.
+void addRowsOfManyTexts(QuantityDB &db)
 {
-    // The summary as the grouping statement gives it, sorted by the kind's field.
+    const auto text = [](const char *prefix, int n) {
+        switch (n % 3) {
+        case 0:
+            return QString::fromUtf8("楼") + QString::number(n);
+        case 1:
+            return QString::fromLatin1(prefix) + QString::number(n);
+        default:
+            return QString::fromLatin1(prefix) + QStringLiteral(" of the long name ") + QString::number(n);
+        }
+    };
+    for (QVTTable t : {db.billQuantity, db.noneSegBillQty}) {
+        t.clear();
+        QVTRecordList list = QVTRecordList::create();
+        for (int i = 0; i < 400; ++i) {
+            const int place = (i * 11) % 41, bill = (i * 7) % 17;
+            QVTRecord r = t.newRecord();
+            r.setID64(quint64(i + 1));
+            r.setAsUInt64(QStringLiteral("SegmentID"), quint64(place % 6));
+            r.setAsUInt64(QStringLiteral("BuildingFloorID"), quint64(place));
+            r.setAsUInt64(QStringLiteral("BQItemID"), quint64(bill + 1));
+            r.setAsString(QStringLiteral("Segment"), text("S", place % 6));
+            r.setAsString(QStringLiteral("Floor"), text("F", place));
+            r.setAsString(QStringLiteral("Building"), text("B", (place * 5) % 23));
+            r.setAsString(QStringLiteral("Code"), text("C", bill));
+            r.setAsString(QStringLiteral("Name"), text("N", i % 29));
+            r.setAsFloat(QStringLiteral("ModelQuantity"), 0.25 * (i % 9));
+            r.setAsFloat(QStringLiteral("Total"), 0.5 * (i % 5));
+            list.add(r);
+        }
+        t.append(list);
+    }
+}
+
+// Each kind's summary as the grouping statement gives it, sorted by the
+// kind's field: filled at once and in turns, the groups' sums in the grid,
+// in part of it, or all found by key.
+void expectSummariesOfTheStatements(QuantityDB &db)
+{
     const char *const sortFields[] = {"Code", "Segment", "Building", "Floor"};
-    addCalculationRows(db);
     for (int kind : {0, 1, 2, 3}) {
         SCOPED_TRACE(kind);
         db.billQuantitySum.clear();
@@ -248,8 +286,6 @@ TEST_F(BillCalculationTest, SummaryRowsAreTheGroupingStatementsRowsInTheKindsOrd
         db.billQuantitySum.sort(QLatin1String(sortFields[kind]));
         const QList<QStringList> expected = contents(db.billQuantitySum);
         ASSERT_GE(expected.size(), 3);
-        // at once and in turns; the groups' sums in the grid, in part of
-        // it, or all found by key
         for (qint64 budget : {qint64(-1), qint64(0)}) {
             for (size_t grid : {SummaryFill::kGridSlots, size_t(9), size_t(6), size_t(3), size_t(0)}) {
                 SummaryFill fill(db, kind, grid);
@@ -259,6 +295,14 @@ TEST_F(BillCalculationTest, SummaryRowsAreTheGroupingStatementsRowsInTheKindsOrd
             }
         }
     }
+}
+
+TEST_F(BillCalculationTest, SummaryRowsAreTheGroupingStatementsRowsInTheKindsOrder)
+{
+    addCalculationRows(db);
+    expectSummariesOfTheStatements(db);
+    addRowsOfManyTexts(db);
+    expectSummariesOfTheStatements(db);
 }
 
 TEST_F(BillCalculationTest, ASummaryFilledInTurnsEqualsOneFilledAtOnce)
