@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 using namespace QuantitySources;
@@ -75,6 +76,7 @@ void SummaryFill::start()
     }
     m_source = m_db.table(QLatin1String(rule->source));
     const QVTFieldSchemas from = m_source.tableSchema().fieldSchemas();
+    m_columnIsBill = rule->keys.back() == QLatin1String("BQItemID");
     for (const QString &k : rule->keys) {
         KeyField key;
         key.field = from.indexOf(k);
@@ -177,6 +179,7 @@ void SummaryFill::step()
                 std::vector<quint64>().swap(m_bills);
             });
             m_releases.push_back([this] { m_sortTexts = TextIds(); });
+            m_releases.push_back([this] { std::vector<quint8>().swap(m_columnNorms); });
             m_stage = Stage::Sort;
         }
         break;
@@ -276,6 +279,25 @@ quint64 hashOf(QStringView text)
 }
 bool same(const QString &known, QLatin1String text) { return known == text; }
 bool same(const QString &known, QStringView text) { return QStringView(known) == text; }
+// The characters of a text of at most 7 Latin-1 characters, or the units
+// of one of at most 3 UTF-16 units, with its length and form in the top
+// byte: a key of that text alone. 0 for a longer text.
+quint64 shortKey(QLatin1String text)
+{
+    if (text.size() > 7)
+        return 0;
+    quint64 key = 0;
+    std::memcpy(&key, text.data(), size_t(text.size()));
+    return key | quint64(text.size() + 1) << 56;
+}
+quint64 shortKey(QStringView text)
+{
+    if (text.size() > 3)
+        return 0;
+    quint64 key = 0;
+    std::memcpy(&key, text.utf16(), sizeof(char16_t) * size_t(text.size()));
+    return key | quint64(text.size() + 1) << 56 | quint64(1) << 63;
+}
 QString textOf(QLatin1String text) { return QString(text); }
 QString textOf(QStringView text) { return text.toString(); }
 
@@ -284,6 +306,16 @@ QString textOf(QStringView text) { return text.toString(); }
 template <class View>
 int SummaryFill::TextIds::idOfView(View text)
 {
+    // a short text is its own key; a longer one is compared with the
+    // text of its hash
+    if (const quint64 key = shortKey(text)) {
+        FlatIdMap::Range *known = m_byShortKey.find(key, true);
+        if (known->second == 0) {
+            known->first = idOf(textOf(text));
+            known->second = 1;
+        }
+        return known->first;
+    }
     if (m_last >= 0 && same(m_texts.at(m_last), text))
         return m_last;
     FlatIdMap::Range *known = m_byHash.find(hashOf(text), true);
@@ -510,7 +542,7 @@ void SummaryFill::emitGroups(int end)
             r.setAsFloat(m_targetTotal, slot ? slot->total : g.total);
         // what the norm rows of its bill read, if it has any
         const quint64 bill = m_bills[size_t(index)];
-        if (hasNorms(bill))
+        if (hasNorms(g, bill))
             m_sumRows.push_back({bill, r.asUInt64(m_sumId), r.asUInt64(m_sumSegment), r.asUInt64(m_sumFloor),
                                  r.asFloat(m_targetModel)});
         m_pending.add(r);
@@ -519,6 +551,20 @@ void SummaryFill::emitGroups(int end)
     // appended while the rows are still at hand
     m_db.billQuantitySum.append(m_pending);
     m_pending = QVTRecordList::create();
+}
+
+bool SummaryFill::hasNorms(const Group &g, quint64 bill)
+{
+    // the groups of one number of the bill item key share its bill item
+    if (m_columnIsBill) {
+        if (g.column >= m_columnNorms.size())
+            m_columnNorms.resize(g.column + 1, Unknown);
+        quint8 &known = m_columnNorms[g.column];
+        if (known == Unknown)
+            known = hasNorms(bill) ? Yes : No;
+        return known == Yes;
+    }
+    return hasNorms(bill);
 }
 
 bool SummaryFill::hasNorms(quint64 bill) const

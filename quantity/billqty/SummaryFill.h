@@ -60,9 +60,9 @@ private:
         int tPid = -1, tBill = -1, tSum = -1, tSegment = -1, tFloor = -1, tCode = -1, tName = -1, tUnit = -1,
             tUsage = -1, tQuantity = -1, tPrice = -1, tModel = -1, tTotal = -1;
     };
-    // Texts numbered in the order they are first met, found by a hash of
-    // their UTF-16 units without making a string of the cell; the text met
-    // last is compared first.
+    // Texts numbered in the order they are first met, found without making
+    // a string of the cell: a short one by its own units, a longer one by
+    // a hash of them (the text met last compared first).
     class TextIds
     {
     public:
@@ -79,6 +79,7 @@ private:
 
         QHash<QString, int> m_ids;
         QVector<QString> m_texts;
+        FlatIdMap m_byShortKey{64}; // first: the id of the short text
         FlatIdMap m_byHash{64}; // first: the id of a text of that hash
         int m_last = -1;
     };
@@ -103,7 +104,8 @@ private:
     void makeNewGroups();
     void orderGroups();
     void emitGroups(int end);
-    // Whether the bill item of a bill row has norm items.
+    // Whether the bill item of a bill row (of the group) has norm items.
+    bool hasNorms(const Group &g, quint64 bill);
     bool hasNorms(quint64 bill) const;
     void startNorms();
     void indexNorm();
@@ -157,6 +159,11 @@ private:
     // first set to 1 for those with norm items.
     FlatIdMap m_wanted{0};
     bool m_wantsZero = false, m_zeroHasNorms = false;
+    // Whether the bill item of the groups of each number of the last key
+    // has norm items, when that key is the bill item.
+    bool m_columnIsBill = false;
+    enum : quint8 { Unknown, Yes, No };
+    std::vector<quint8> m_columnNorms;
 
     // Norm items of the sorted bill rows.
     QVTTable m_norms;
