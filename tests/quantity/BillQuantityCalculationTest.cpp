@@ -305,6 +305,44 @@ TEST_F(BillCalculationTest, SummaryRowsAreTheGroupingStatementsRowsInTheKindsOrd
     expectSummariesOfTheStatements(db);
 }
 
+TEST_F(BillCalculationTest, EveryKindsBillRowsOfBillsWithNormItemsGetThoseItems)
+{
+    // Norm rows in the bill rows' order, each bill's items in table order;
+    // bill rows of bills without items get none.
+    addCalculationRows(db);
+    norm(60, 11, 2.0);
+    norm(61, 12, 0.5);
+    norm(62, 11, 1.5);
+    const QMap<quint64, QList<QPair<quint64, double>>> itemsOf = {{11, {{60, 2.0}, {62, 1.5}}}, {12, {{61, 0.5}}}};
+    const auto field = [](const QVTRecord &r, const char *name) { return r.asUInt64(QLatin1String(name)); };
+    for (int kind : {0, 1, 2, 3}) {
+        SCOPED_TRACE(kind);
+        SummaryFill fill(db, kind);
+        fill.run(-1);
+        QStringList expected, got;
+        for (const QVTRecord &b : rows(db.billQuantitySum)) {
+            for (const auto &item : itemsOf.value(field(b, "BQItemID")))
+                expected << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                                .arg(item.first)
+                                .arg(field(b, "BQItemID"))
+                                .arg(field(b, "BQItemSumID"))
+                                .arg(field(b, "SegmentID"))
+                                .arg(field(b, "BuildingFloorID"))
+                                .arg(b.asFloat(QStringLiteral("ModelQuantity")) * item.second);
+        }
+        for (const QVTRecord &n : rows(db.normItemQuantitySum))
+            got << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                       .arg(n.id64())
+                       .arg(field(n, "BQItemID"))
+                       .arg(field(n, "BQItemSumID"))
+                       .arg(field(n, "SegmentID"))
+                       .arg(field(n, "BuildingFloorID"))
+                       .arg(n.asFloat(QStringLiteral("ModelQuantity")));
+        EXPECT_GE(expected.size(), 3);
+        EXPECT_EQ(got, expected);
+    }
+}
+
 TEST_F(BillCalculationTest, ASummaryFilledInTurnsEqualsOneFilledAtOnce)
 {
     calc->calculate(&elements, nullptr);
