@@ -98,9 +98,9 @@ void SummaryFill::start()
             if (from[s].dataType() == to[t].dataType() && from[s].fieldKind() != qfkCalculated) {
                 m_sortSource = s;
                 m_sortTarget = t;
-            }
-            else
+            } else {
                 m_sortTable = true;
+            }
         }
     };
     copy(QStringLiteral("SegmentID"), QStringLiteral("SegmentID"));
