@@ -31,8 +31,6 @@ constexpr int kGroupsPerUnit = 64;
 constexpr int kBillsPerUnit = 32;
 // Key values below this are numbered in a plain array.
 constexpr quint64 kDirectValues = quint64(1) << 20;
-// Recent texts compared in place before a lookup.
-constexpr int kRecentTexts = 16;
 
 // The grouping of each kind: source table, group fields, the kind's own
 // columns and the sort field (as the kind's grouping statement has them).
@@ -78,6 +76,7 @@ void SummaryFill::start()
     }
     m_source = m_db.table(QLatin1String(rule->source));
     const QVTFieldSchemas from = m_source.tableSchema().fieldSchemas();
+    m_columnIsBill = rule->keys.back() == QLatin1String("BQItemID");
     for (const QString &k : rule->keys) {
         KeyField key;
         key.field = from.indexOf(k);
@@ -96,10 +95,12 @@ void SummaryFill::start()
             return;
         m_copied.push_back({s, t});
         if (t == sortField && sortsByText) {
-            if (from[s].dataType() == to[t].dataType() && from[s].fieldKind() != qfkCalculated)
+            if (from[s].dataType() == to[t].dataType() && from[s].fieldKind() != qfkCalculated) {
                 m_sortSource = s;
-            else
+                m_sortTarget = t;
+            } else {
                 m_sortTable = true;
+            }
         }
     };
     copy(QStringLiteral("SegmentID"), QStringLiteral("SegmentID"));
@@ -114,7 +115,7 @@ void SummaryFill::start()
     m_sourceTotal = from.indexOf(QStringLiteral("Total"));
     for (const KeyField &k : m_keys)
         m_read.push_back(k.field);
-    m_read.insert(m_read.end(), {m_sourceModel, m_sourceTotal, m_sortSource});
+    m_read.insert(m_read.end(), {m_sourceModel, m_sourceTotal});
     m_cells.resize(m_read.size() * size_t(kRowsPerUnit));
     m_stage = Stage::Group;
 }
@@ -178,6 +179,7 @@ void SummaryFill::step()
                 std::vector<quint64>().swap(m_bills);
             });
             m_releases.push_back([this] { m_sortTexts = TextIds(); });
+            m_releases.push_back([this] { std::vector<quint8>().swap(m_columnNorms); });
             m_stage = Stage::Sort;
         }
         break;
@@ -255,42 +257,98 @@ void SummaryFill::step()
     }
 }
 
+namespace {
+
+// FNV-1a over the text's UTF-16 units: a Latin-1 text and the same text
+// kept as units hash alike (0 is left out: the map cannot hold it).
+constexpr quint64 kHashBasis = 14695981039346656037ull;
+quint64 hashStep(quint64 h, quint16 unit) { return (h ^ unit) * 1099511628211ull; }
+quint64 hashOf(QLatin1String text)
+{
+    quint64 h = kHashBasis;
+    for (const char c : text)
+        h = hashStep(h, quint8(c));
+    return h ? h : 1;
+}
+quint64 hashOf(QStringView text)
+{
+    quint64 h = kHashBasis;
+    for (const QChar c : text)
+        h = hashStep(h, c.unicode());
+    return h ? h : 1;
+}
+bool same(const QString &known, QLatin1String text) { return known == text; }
+bool same(const QString &known, QStringView text) { return QStringView(known) == text; }
+// The characters of a text of at most 7 Latin-1 characters, or the units
+// of one of at most 3 UTF-16 units, with its length and form in the top
+// byte: a key of that text alone. 0 for a longer text.
+quint64 shortKey(QLatin1String text)
+{
+    if (text.size() > 7)
+        return 0;
+    quint64 key = 0;
+    std::memcpy(&key, text.data(), size_t(text.size()));
+    return key | quint64(text.size() + 1) << 56;
+}
+quint64 shortKey(QStringView text)
+{
+    if (text.size() > 3)
+        return 0;
+    quint64 key = 0;
+    std::memcpy(&key, text.utf16(), sizeof(char16_t) * size_t(text.size()));
+    return key | quint64(text.size() + 1) << 56 | quint64(1) << 63;
+}
+QString textOf(QLatin1String text) { return QString(text); }
+QString textOf(QStringView text) { return text.toString(); }
+
+} // namespace
+
+template <class View>
+int SummaryFill::TextIds::idOfView(View text)
+{
+    // a short text is its own key; a longer one is compared with the
+    // text of its hash
+    if (const quint64 key = shortKey(text)) {
+        FlatIdMap::Range *known = m_byShortKey.find(key, true);
+        if (known->second == 0) {
+            known->first = idOf(textOf(text));
+            known->second = 1;
+        }
+        return known->first;
+    }
+    if (m_last >= 0 && same(m_texts.at(m_last), text))
+        return m_last;
+    FlatIdMap::Range *known = m_byHash.find(hashOf(text), true);
+    if (known->second != 0 && same(m_texts.at(known->first), text))
+        return m_last = known->first;
+    const int id = idOf(textOf(text));
+    if (known->second == 0) {
+        known->first = id;
+        known->second = 1;
+    }
+    return m_last = id;
+}
+
 int SummaryFill::TextIds::idOf(const QVTRecordRef &r, int field)
 {
     QLatin1String latin1;
     QStringView units;
-    const QVTRecordRef::TextForm form = r.textOf(field, &latin1, &units);
-    if (form != QVTRecordRef::NoText) {
-        for (const Recent &t : m_recent)
-            if (form == QVTRecordRef::Latin1Text ? t.text == latin1 : QStringView(t.text) == units)
-                return t.id;
+    switch (r.textOf(field, &latin1, &units)) {
+    case QVTRecordRef::Latin1Text:
+        return idOfView(latin1);
+    case QVTRecordRef::WideText:
+        return idOfView(units);
+    default:
+        return idOf(r.asString(field));
     }
-    return idOf(r.asString(field));
 }
 
 int SummaryFill::TextIds::idOf(const QVTRecordRef::Cell &c, const QVTTable &table, int row, int field)
 {
-    if (c.kind == QVTRecordRef::Cell::Latin1) {
-        const auto same = [&c](const Recent &t) {
-            return t.isLatin1 && t.latin1.size() == c.size && std::memcmp(t.latin1.constData(), c.latin1, size_t(c.size)) == 0;
-        };
-        if (m_last < m_recent.size() && same(m_recent[m_last]))
-            return m_recent[m_last].id;
-        for (size_t k = 0; k < m_recent.size(); ++k) {
-            if (same(m_recent[k])) {
-                m_last = k;
-                return m_recent[k].id;
-            }
-        }
-        return idOf(QString(QLatin1String(c.latin1, c.size)));
-    }
-    if (c.kind == QVTRecordRef::Cell::Wide) {
-        const QStringView text(c.units, c.size);
-        for (const Recent &t : m_recent)
-            if (QStringView(t.text) == text)
-                return t.id;
-        return idOf(text.toString());
-    }
+    if (c.kind == QVTRecordRef::Cell::Latin1)
+        return idOfView(QLatin1String(c.latin1, c.size));
+    if (c.kind == QVTRecordRef::Cell::Wide)
+        return idOfView(QStringView(c.units, c.size));
     return idOf(table.recordRef(row), field);
 }
 
@@ -300,12 +358,6 @@ int SummaryFill::TextIds::idOf(const QString &text)
     if (id == m_ids.constEnd()) {
         id = m_ids.insert(text, m_texts.size());
         m_texts.append(text);
-    }
-    if (m_recent.size() < size_t(kRecentTexts)) {
-        bool isLatin1 = true;
-        for (const QChar ch : text)
-            isLatin1 = isLatin1 && ch.unicode() < 0x100;
-        m_recent.push_back({text, isLatin1 ? text.toLatin1() : QByteArray(), isLatin1, id.value()});
     }
     return id.value();
 }
@@ -403,8 +455,6 @@ void SummaryFill::groupRow(const QVTRecordRef::Cell *cells)
         group->row = row;
         group->column = column;
         group->inGrid = slot != nullptr;
-        if (m_sortSource >= 0)
-            group->sortText = m_sortTexts.idOf(cells[keys + 2], m_source, m_at, m_sortSource);
         m_newFirsts.push_back(m_at);
     }
     (slot ? slot->modelQuantity : group->modelQuantity) += model;
@@ -419,7 +469,12 @@ void SummaryFill::makeNewGroups()
         return;
     const QVTRecordList made = m_db.billQuantitySum.newRecordsFrom(
         m_source, m_newFirsts.data(), int(m_newFirsts.size()), m_copied.data(), int(m_copied.size()));
+    // the sort text is read from the bill row, which holds the first row's
+    size_t group = m_groups.size() - m_newFirsts.size();
     for (const QVTRecord &r : made) {
+        if (m_sortSource >= 0)
+            m_groups[group].sortText = m_sortTexts.idOf(QVTRecordRef(r.data().get()), m_sortTarget);
+        ++group;
         m_made.push_back(r);
         m_madeAt.push_back(r.data().get());
         m_bills.push_back(r.asUInt64(m_sumBill));
@@ -454,11 +509,26 @@ void SummaryFill::orderGroups()
 
 void SummaryFill::emitGroups(int end)
 {
-    constexpr int kAhead = 8;
+    // Groups are met in the sort's order, all over memory: what a group
+    // reads is fetched some places ahead, the sums' place (known from the
+    // group) and the bill row nearer.
+    constexpr int kNear = 8, kFar = 16;
+    const int count = int(m_order.size());
     for (; m_at < end; ++m_at) {
-        if (m_at + kAhead < int(m_order.size())) {
+        if (m_at + kFar < count) {
+            const size_t far = size_t(m_order[size_t(m_at + kFar)]);
+            __builtin_prefetch(&m_groups[far]);
+            __builtin_prefetch(&m_bills[far]);
+            __builtin_prefetch(&m_made[far]);
+            __builtin_prefetch(&m_madeAt[far]);
+        }
+        if (m_at + kNear < count) {
+            const size_t near = size_t(m_order[size_t(m_at + kNear)]);
+            const Group &g = m_groups[near];
+            if (g.inGrid)
+                __builtin_prefetch(&m_grid[g.row][g.column]);
             // the record and its cells, from the shared count before it
-            const char *next = static_cast<const char *>(m_madeAt[size_t(m_order[size_t(m_at + kAhead)])]);
+            const char *next = static_cast<const char *>(m_madeAt[near]);
             for (int line = -1; line < 4; ++line)
                 __builtin_prefetch(next + 64 * line);
         }
@@ -472,7 +542,7 @@ void SummaryFill::emitGroups(int end)
             r.setAsFloat(m_targetTotal, slot ? slot->total : g.total);
         // what the norm rows of its bill read, if it has any
         const quint64 bill = m_bills[size_t(index)];
-        if (m_normsOfBill.contains(bill))
+        if (hasNorms(g, bill))
             m_sumRows.push_back({bill, r.asUInt64(m_sumId), r.asUInt64(m_sumSegment), r.asUInt64(m_sumFloor),
                                  r.asFloat(m_targetModel)});
         m_pending.add(r);
@@ -481,6 +551,28 @@ void SummaryFill::emitGroups(int end)
     // appended while the rows are still at hand
     m_db.billQuantitySum.append(m_pending);
     m_pending = QVTRecordList::create();
+}
+
+bool SummaryFill::hasNorms(const Group &g, quint64 bill)
+{
+    // the groups of one number of the bill item key share its bill item
+    if (m_columnIsBill) {
+        if (g.column >= m_columnNorms.size())
+            m_columnNorms.resize(g.column + 1, Unknown);
+        quint8 &known = m_columnNorms[g.column];
+        if (known == Unknown)
+            known = hasNorms(bill) ? Yes : No;
+        return known == Yes;
+    }
+    return hasNorms(bill);
+}
+
+bool SummaryFill::hasNorms(quint64 bill) const
+{
+    if (bill == 0)
+        return m_zeroHasNorms;
+    const FlatIdMap::Range *wanted = m_wanted.find(bill);
+    return wanted && wanted->first != 0;
 }
 
 void SummaryFill::startNorms()
@@ -513,8 +605,14 @@ void SummaryFill::indexNorm()
     if (n.dataIsNull(m_f.nBill))
         return;
     const quint64 bill = n.asUInt64(m_f.nBill);
-    if (bill == 0 ? m_wantsZero : m_wanted.find(bill) != nullptr)
-        m_normsOfBill[bill].append(n);
+    FlatIdMap::Range *wanted = bill == 0 ? nullptr : m_wanted.find(bill, false);
+    if (bill == 0 ? !m_wantsZero : !wanted)
+        return;
+    m_normsOfBill[bill].append(n);
+    if (wanted)
+        wanted->first = 1;
+    else
+        m_zeroHasNorms = true;
 }
 
 void SummaryFill::normRowsOfBill()

@@ -60,8 +60,9 @@ private:
         int tPid = -1, tBill = -1, tSum = -1, tSegment = -1, tFloor = -1, tCode = -1, tName = -1, tUnit = -1,
             tUsage = -1, tQuantity = -1, tPrice = -1, tModel = -1, tTotal = -1;
     };
-    // Texts numbered in the order they are first met; the few met most
-    // are compared in place, without making a string of the cell.
+    // Texts numbered in the order they are first met, found without making
+    // a string of the cell: a short one by its own units, a longer one by
+    // a hash of them (the text met last compared first).
     class TextIds
     {
     public:
@@ -73,16 +74,14 @@ private:
         const QVector<QString> &texts() const { return m_texts; }
 
     private:
+        template <class View>
+        int idOfView(View text);
+
         QHash<QString, int> m_ids;
         QVector<QString> m_texts;
-        struct Recent {
-            QString text;
-            QByteArray latin1; // its characters when all are Latin-1
-            bool isLatin1;
-            int id;
-        };
-        std::vector<Recent> m_recent;
-        size_t m_last = 0; // the recent text met last, compared first
+        FlatIdMap m_byShortKey{64}; // first: the id of the short text
+        FlatIdMap m_byHash{64}; // first: the id of a text of that hash
+        int m_last = -1;
     };
     // Dense numbers of one key field's values: 0 for a null.
     struct KeyField {
@@ -105,6 +104,9 @@ private:
     void makeNewGroups();
     void orderGroups();
     void emitGroups(int end);
+    // Whether the bill item of a bill row (of the group) has norm items.
+    bool hasNorms(const Group &g, quint64 bill);
+    bool hasNorms(quint64 bill) const;
     void startNorms();
     void indexNorm();
     void normRowsOfBill();
@@ -121,8 +123,8 @@ private:
     QVTTable m_source;
     std::vector<KeyField> m_keys;
     std::vector<QVTTable::CellCopy> m_copied;
-    // The cells a row's grouping reads: the keys, the two sums, the sort
-    // text; a unit's rows at a time.
+    // The cells a row's grouping reads: the keys and the two sums; a
+    // unit's rows at a time.
     std::vector<int> m_read;
     std::vector<QVTRecordRef::Cell> m_cells;
     int m_sourceModel = -1, m_sourceTotal = -1, m_targetModel = -1, m_targetTotal = -1;
@@ -143,19 +145,25 @@ private:
     std::vector<quint64> m_bills; // each one's bill item
     // The bill rows are appended in the order the table's stable sort by
     // the kind's text field gives (a null as the empty text): each group's
-    // text numbered from its first row's cell, the numbers ranked, the
-    // groups placed by rank. Without a plain text column to read, the
-    // table itself is sorted after.
-    int m_sortSource = -1;
+    // text numbered from its bill row (which holds its first row's), the
+    // numbers ranked, the groups placed by rank. Without a plain text
+    // column to read, the table itself is sorted after.
+    int m_sortSource = -1, m_sortTarget = -1;
     bool m_sortTable = false;
     TextIds m_sortTexts;
     std::vector<int> m_order;
     QVTRecordList m_pending;
     int m_sumBill = -1, m_sumId = -1, m_sumSegment = -1, m_sumFloor = -1;
     std::vector<SumRow> m_sumRows;
-    // The bill items of the bill rows (0, which the map cannot hold, apart).
+    // The bill items of the bill rows (0, which the map cannot hold, apart),
+    // first set to 1 for those with norm items.
     FlatIdMap m_wanted{0};
-    bool m_wantsZero = false;
+    bool m_wantsZero = false, m_zeroHasNorms = false;
+    // Whether the bill item of the groups of each number of the last key
+    // has norm items, when that key is the bill item.
+    bool m_columnIsBill = false;
+    enum : quint8 { Unknown, Yes, No };
+    std::vector<quint8> m_columnNorms;
 
     // Norm items of the sorted bill rows.
     QVTTable m_norms;

@@ -236,11 +236,49 @@ void addCalculationRows(QuantityDB &db)
     }
 }
 
-TEST_F(BillCalculationTest, SummaryRowsAreTheGroupingStatementsRowsInTheKindsOrder)
+// Many texts of every stored form (short and long Latin-1, CJK), more
+// than a few in turn, in the key, sort and copied fields.
+void addRowsOfManyTexts(QuantityDB &db)
 {
-    // The summary as the grouping statement gives it, sorted by the kind's field.
+    const auto text = [](const char *prefix, int n) {
+        switch (n % 3) {
+        case 0:
+            return QString::fromUtf8("楼") + QString::number(n);
+        case 1:
+            return QString::fromLatin1(prefix) + QString::number(n);
+        default:
+            return QString::fromLatin1(prefix) + QStringLiteral(" of the long name ") + QString::number(n);
+        }
+    };
+    for (QVTTable t : {db.billQuantity, db.noneSegBillQty}) {
+        t.clear();
+        QVTRecordList list = QVTRecordList::create();
+        for (int i = 0; i < 400; ++i) {
+            const int place = (i * 11) % 41, bill = (i * 7) % 17;
+            QVTRecord r = t.newRecord();
+            r.setID64(quint64(i + 1));
+            r.setAsUInt64(QStringLiteral("SegmentID"), quint64(place % 6));
+            r.setAsUInt64(QStringLiteral("BuildingFloorID"), quint64(place));
+            r.setAsUInt64(QStringLiteral("BQItemID"), quint64(bill + 1));
+            r.setAsString(QStringLiteral("Segment"), text("S", place % 6));
+            r.setAsString(QStringLiteral("Floor"), text("F", place));
+            r.setAsString(QStringLiteral("Building"), text("B", (place * 5) % 23));
+            r.setAsString(QStringLiteral("Code"), text("C", bill));
+            r.setAsString(QStringLiteral("Name"), text("N", i % 29));
+            r.setAsFloat(QStringLiteral("ModelQuantity"), 0.25 * (i % 9));
+            r.setAsFloat(QStringLiteral("Total"), 0.5 * (i % 5));
+            list.add(r);
+        }
+        t.append(list);
+    }
+}
+
+// Each kind's summary as the grouping statement gives it, sorted by the
+// kind's field: filled at once and in turns, the groups' sums in the grid,
+// in part of it, or all found by key.
+void expectSummariesOfTheStatements(QuantityDB &db)
+{
     const char *const sortFields[] = {"Code", "Segment", "Building", "Floor"};
-    addCalculationRows(db);
     for (int kind : {0, 1, 2, 3}) {
         SCOPED_TRACE(kind);
         db.billQuantitySum.clear();
@@ -248,8 +286,6 @@ TEST_F(BillCalculationTest, SummaryRowsAreTheGroupingStatementsRowsInTheKindsOrd
         db.billQuantitySum.sort(QLatin1String(sortFields[kind]));
         const QList<QStringList> expected = contents(db.billQuantitySum);
         ASSERT_GE(expected.size(), 3);
-        // at once and in turns; the groups' sums in the grid, in part of
-        // it, or all found by key
         for (qint64 budget : {qint64(-1), qint64(0)}) {
             for (size_t grid : {SummaryFill::kGridSlots, size_t(9), size_t(6), size_t(3), size_t(0)}) {
                 SummaryFill fill(db, kind, grid);
@@ -258,6 +294,52 @@ TEST_F(BillCalculationTest, SummaryRowsAreTheGroupingStatementsRowsInTheKindsOrd
                 EXPECT_EQ(contents(db.billQuantitySum), expected) << "budget " << budget << ", grid " << grid;
             }
         }
+    }
+}
+
+TEST_F(BillCalculationTest, SummaryRowsAreTheGroupingStatementsRowsInTheKindsOrder)
+{
+    addCalculationRows(db);
+    expectSummariesOfTheStatements(db);
+    addRowsOfManyTexts(db);
+    expectSummariesOfTheStatements(db);
+}
+
+TEST_F(BillCalculationTest, EveryKindsBillRowsOfBillsWithNormItemsGetThoseItems)
+{
+    // Norm rows in the bill rows' order, each bill's items in table order;
+    // bill rows of bills without items get none.
+    addCalculationRows(db);
+    norm(60, 11, 2.0);
+    norm(61, 12, 0.5);
+    norm(62, 11, 1.5);
+    const QMap<quint64, QList<QPair<quint64, double>>> itemsOf = {{11, {{60, 2.0}, {62, 1.5}}}, {12, {{61, 0.5}}}};
+    const auto field = [](const QVTRecord &r, const char *name) { return r.asUInt64(QLatin1String(name)); };
+    for (int kind : {0, 1, 2, 3}) {
+        SCOPED_TRACE(kind);
+        SummaryFill fill(db, kind);
+        fill.run(-1);
+        QStringList expected, got;
+        for (const QVTRecord &b : rows(db.billQuantitySum)) {
+            for (const auto &item : itemsOf.value(field(b, "BQItemID")))
+                expected << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                                .arg(item.first)
+                                .arg(field(b, "BQItemID"))
+                                .arg(field(b, "BQItemSumID"))
+                                .arg(field(b, "SegmentID"))
+                                .arg(field(b, "BuildingFloorID"))
+                                .arg(b.asFloat(QStringLiteral("ModelQuantity")) * item.second);
+        }
+        for (const QVTRecord &n : rows(db.normItemQuantitySum))
+            got << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                       .arg(n.id64())
+                       .arg(field(n, "BQItemID"))
+                       .arg(field(n, "BQItemSumID"))
+                       .arg(field(n, "SegmentID"))
+                       .arg(field(n, "BuildingFloorID"))
+                       .arg(n.asFloat(QStringLiteral("ModelQuantity")));
+        EXPECT_GE(expected.size(), 3);
+        EXPECT_EQ(got, expected);
     }
 }
 
