@@ -18,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -106,8 +108,13 @@ int main(int argc, char **argv)
     double engineMs = 0, sqliteMs = 0;
     int mismatches = 0, rows = 0;
     for (int kind = 0; kind < 4; ++kind) {
+        // The comparison's maps of the kind before are freed in many small
+        // blocks; the heap is tidied of them before each timed side, so that
+        // neither side pays for the other's or the comparison's garbage.
+        malloc_trim(0);
         engineMs += timed([&] { calc.fillSummary(kind); });
         QMap<QString, SummaryRow> expected;
+        malloc_trim(0);
         sqliteMs += timed([&] { expected = oracleSummary(space.modelDb, kind); });
         const QMap<QString, SummaryRow> got = modelSummary(db, kind);
         if (got.keys() != expected.keys())
