@@ -110,6 +110,16 @@ struct TableSchemaData {
         return defaultedVersion == version && defaultedCount == fields.size() ? defaulted : findDefaulted();
     }
     const std::vector<int> &findDefaulted() const;
+    // The stored defaults of those fields, kept while every one of them is
+    // a constant, as of a version and field count (see newRecord).
+    struct FixedDefault {
+        int slot;
+        QVariant stored;
+    };
+    mutable std::vector<FixedDefault> fixedDefaults;
+    mutable quint64 fixedVersion = ~quint64(0);
+    mutable size_t fixedCount = 0;
+    bool defaultsFixed() const { return fixedVersion == version && fixedCount == fields.size(); }
     RecordPoolRef records; // where its records are made
     // findField in another schema for each of this one's fields, as of
     // both schemas' versions (see fieldsIn).

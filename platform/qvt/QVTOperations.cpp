@@ -579,6 +579,15 @@ std::shared_ptr<TableData> createTable(const std::shared_ptr<DatabaseData> &db)
     return t;
 }
 
+// A default whose value is the same for every record: a literal, or a
+// negated one.
+static bool readsNothing(const qvtexpr::Node &n)
+{
+    if (n.op == qvtexpr::Op::Neg)
+        return n.args.size() == 1 && n.args[0]->op == qvtexpr::Op::Literal;
+    return n.op == qvtexpr::Op::Literal;
+}
+
 std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t, size_t extra, char **room)
 {
     auto r = makeRecord(t->schema, extra, room);
@@ -612,20 +621,40 @@ std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t, size_
         else
             r->setRaw(pk->slot, toStorage(*pk, QVariant(key)));
     }
-    if (t->schema->defaultedFields().empty())
+    const TableSchemaData &s = *t->schema;
+    if (s.defaultedFields().empty())
         return r;
-    const std::vector<int> defaulted = t->schema->defaultedFields(); // a default may edit the schema
+    if (s.defaultsFixed()) {
+        for (const auto &d : s.fixedDefaults)
+            r->setRaw(d.slot, d.stored);
+        return r;
+    }
+    const quint64 version = s.version;
+    const size_t count = s.fields.size();
+    const std::vector<int> defaulted = s.defaultedFields(); // a default may edit the schema
+    std::vector<TableSchemaData::FixedDefault> fixed;
+    bool constant = true;
     for (int i : defaulted) {
         const auto &f = t->schema->fields[size_t(i)];
         QVariant v;
+        std::shared_ptr<qvtexpr::Expr> e;
         try {
-            auto e = qvtexpr::parse(f->defaultExpr);
+            e = qvtexpr::parse(f->defaultExpr);
             const EVLData d = qvtexpr::evalExpr(*e, r.get(), t.get());
             v = d.isNull() ? QVariant() : toStorage(*f, d.asVariant());
         } catch (const KRVException &) {
             v = storageFromText(f->dataType, f->defaultExpr);
         }
+        // a text that does not parse falls back to itself: constant too
+        constant = constant && (!e || readsNothing(*e->root));
+        if (constant)
+            fixed.push_back({f->slot, v});
         r->setRaw(f->slot, v);
+    }
+    if (constant && s.version == version && s.fields.size() == count) {
+        s.fixedDefaults = std::move(fixed);
+        s.fixedVersion = version;
+        s.fixedCount = count;
     }
     return r;
 }

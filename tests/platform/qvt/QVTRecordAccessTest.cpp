@@ -346,6 +346,72 @@ TEST(QVTRecordAccess, NewRecordsFollowDefaultAndKeyEdits)
     EXPECT_EQ(m.t.findByID64(r.id64()), r);
 }
 
+TEST(QVTRecordAccess, DefaultsAreRightInEveryRecordMadeInARow)
+{
+    Model m;
+    const auto name = [](int type) { return QStringLiteral("f%1").arg(type); };
+    struct Case {
+        int type;
+        const char *expr;
+        std::function<QVariant(quint64 key)> expected;
+    };
+    const Case cases[] = {
+        {qdtBoolean, "false", [](quint64) { return QVariant(false); }},
+        {qdtBoolean, "TRUE", [](quint64) { return QVariant(true); }},
+        {qdtInteger, "-5", [](quint64) { return QVariant(qlonglong(-5)); }},
+        {qdtFloat, "2.5", [](quint64) { return QVariant(2.5); }},
+        {qdtString, "'默认 text'", [](quint64) { return QVariant(QStringLiteral("默认 text")); }},
+        {qdtString, "null", [](quint64) { return QVariant(); }},
+        // reads the record: worked out for each one
+        {qdtInteger, "id * 10", [](quint64 key) { return QVariant(qlonglong(key * 10)); }},
+        {qdtInteger, "-id", [](quint64 key) { return QVariant(-qlonglong(key)); }},
+        // does not parse: the text itself
+        {qdtString, "'open", [](quint64) { return QVariant(QStringLiteral("'open")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expr);
+        QVTFieldSchema f = m.field(name(c.type));
+        f.setDefaultExpr(QString::fromUtf8(c.expr));
+        std::vector<QVTRecord> made;
+        for (int i = 0; i < 3; ++i) {
+            made.push_back(m.t.newRecord());
+            const QVariant got = made.back().asVariant(name(c.type)), want = c.expected(made.back().id64());
+            EXPECT_EQ(got.userType(), want.userType()) << "record " << i;
+            EXPECT_EQ(got, want) << "record " << i;
+        }
+        // each record's cell is its own
+        made[0].setAsVariant(name(c.type), c.type == qdtString ? QVariant(QStringLiteral("mine")) : QVariant(1));
+        EXPECT_EQ(made[1].asVariant(name(c.type)), c.expected(made[1].id64()));
+        f.setDefaultExpr(QString());
+        EXPECT_TRUE(m.t.newRecord().dataIsNull(name(c.type)));
+    }
+
+    // several defaults at once, and the schema edited between records
+    QVTFieldSchema number = m.field(name(qdtInteger)), flag = m.field(name(qdtBoolean));
+    number.setDefaultExpr(QStringLiteral("7"));
+    flag.setDefaultExpr(QStringLiteral("true"));
+    for (int i = 0; i < 2; ++i) {
+        const QVTRecord r = m.t.newRecord();
+        EXPECT_EQ(r.asInteger(name(qdtInteger)), 7);
+        EXPECT_TRUE(r.asBoolean(name(qdtBoolean)));
+    }
+    number.setDefaultExpr(QStringLiteral("8"));
+    EXPECT_EQ(m.t.newRecord().asInteger(name(qdtInteger)), 8);
+    number.setDataType(qdtString);
+    EXPECT_EQ(m.t.newRecord().asVariant(name(qdtInteger)), QVariant(QStringLiteral("8")));
+    m.model.setMode(qmDesign);
+    addField(m.t, qfkData, QStringLiteral("later"), qdtInteger).setDefaultExpr(QStringLiteral("id + 1"));
+    m.model.setMode(qmNormal);
+    for (int i = 0; i < 2; ++i) {
+        const QVTRecord r = m.t.newRecord();
+        EXPECT_EQ(r.asVariant(name(qdtInteger)), QVariant(QStringLiteral("8")));
+        EXPECT_TRUE(r.asBoolean(name(qdtBoolean)));
+        EXPECT_EQ(r.asInt64(QStringLiteral("later")), qint64(r.id64() + 1));
+    }
+    flag.setDefaultExpr(QStringLiteral("false"));
+    EXPECT_FALSE(m.t.newRecord().asBoolean(name(qdtBoolean)));
+}
+
 TEST(QVTRecordAccess, AClearedTableFillsAgainAndKeptRecordsStayReadable)
 {
     Model m;
