@@ -133,6 +133,38 @@ TEST(QVTRecordPool, RecordsKeepTheirValuesThroughFreesReuseRollbacksAndTheirMode
         EXPECT_EQ(kept[k].asInteger(1), int(k) * 7);
 }
 
+TEST(QVTRecordPool, ATableClearedAndFilledAgainInRoundsGetsEmptyRecords)
+{
+    // Rounds of other sizes, so that room kept from a clear is partly
+    // reused, partly left over, and new room is needed after it.
+    Rows m;
+    std::vector<std::pair<QVTRecord, int>> kept;
+    const int sizes[] = {20000, 5000, 30000, 0, 12000};
+    int made = 0;
+    for (int round = 0; round < int(sizeof sizes / sizeof *sizes); ++round) {
+        SCOPED_TRACE(round);
+        m.t.clear();
+        QVTRecordList rows = QVTRecordList::create();
+        for (int i = 0; i < sizes[round]; ++i, ++made) {
+            QVTRecord r = m.t.newRecord();
+            for (int f = 1; f < 4; ++f)
+                ASSERT_TRUE(r.dataIsNull(f)) << i << " " << f;
+            const QByteArray s = textOf(made);
+            r.setAsInteger(1, made);
+            r.setAsString(2, QString::fromLatin1(s));
+            rows.add(r);
+        }
+        m.t.append(rows);
+        rows = QVTRecordList::create();
+        for (int i = 0; i < m.t.recordCount(); i += 97)
+            expectRow(m.t.records(i), made - sizes[round] + i);
+        if (m.t.recordCount() > 0)
+            kept.emplace_back(m.t.records(m.t.recordCount() / 2), made - sizes[round] + m.t.recordCount() / 2);
+        for (const auto &[r, i] : kept)
+            expectRow(r, i);
+    }
+}
+
 TEST(QVTIdIndex, KeysOfRecordsAppendedOneByOneAreFoundWhateverCameBetween)
 {
     // Steps between runs of single appends; after each, every key must find
