@@ -412,6 +412,54 @@ TEST(QVTRecordAccess, DefaultsAreRightInEveryRecordMadeInARow)
     EXPECT_FALSE(m.t.newRecord().asBoolean(name(qdtBoolean)));
 }
 
+TEST(QVTRecordAccess, KeysDrawnAfterABulkAppendCountOnFromTheLargestAppended)
+{
+    // records of the table and of another one with a key field of the same
+    // name, in one append; the largest key (~0 aside) sets the next one
+    struct Case {
+        std::vector<quint64> keys;
+        bool fromOther;
+        quint64 next;
+    };
+    const Case cases[] = {
+        {{5, 90, 7}, false, 91},
+        {{200, 150}, true, 201},
+        {{3, ~quint64(0), 40}, false, 41},
+        {{2}, false, 3}, // one record, below the next drawn one (3)
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys.size() * 10 + c.fromOther);
+        Model m;
+        QVTTable other;
+        if (c.fromOther) {
+            m.model.setMode(qmDesign);
+            other = m.model.databases(0).tables().New(qtkNormal);
+            other.setName(QStringLiteral("other"));
+            addField(other, qfkPrimaryKey, QStringLiteral("id"), qdtUInt64);
+            addField(other, qfkData, QStringLiteral("f2"), qdtInteger);
+            m.model.databases(0).tables().add(other);
+            m.model.setMode(qmNormal);
+        }
+        m.t.newRecord(); // keys are drawn from here on
+        QVTRecordList list = QVTRecordList::create();
+        for (size_t i = 0; i < c.keys.size(); ++i) {
+            QVTRecord r = c.fromOther ? other.newRecord() : m.t.newRecord();
+            r.setID64(c.keys[i]);
+            r.setAsInteger(QStringLiteral("f2"), int(i));
+            list.add(r);
+        }
+        m.t.append(list);
+        ASSERT_EQ(m.t.recordCount(), int(c.keys.size()));
+        for (size_t i = 0; i < c.keys.size(); ++i) {
+            const QVTRecord found = m.t.findByID64(c.keys[i]);
+            ASSERT_TRUE(found) << c.keys[i];
+            EXPECT_EQ(found.asInteger(QStringLiteral("f2")), int(i));
+            EXPECT_EQ(found.recNo(), int(i));
+        }
+        EXPECT_EQ(m.t.newRecord().id64(), c.next);
+    }
+}
+
 TEST(QVTRecordAccess, AClearedTableFillsAgainAndKeptRecordsStayReadable)
 {
     Model m;
