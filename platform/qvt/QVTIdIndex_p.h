@@ -69,19 +69,7 @@ public:
         if ((m_count + 1) * 4 > m_slots.size() * 3)
             rehash(std::max(capacityFor(m_count + 1), m_slots.size() * 2));
         widenFor(rec);
-        const quint64 h = hash(key);
-        for (size_t i = home(h);; i = next(i)) {
-            const quint64 s = m_slots[i];
-            if (!s) {
-                m_slots[i] = pack(h, rec);
-                ++m_count;
-                return nullptr;
-            }
-            if (tagMatches(s, h) && record(s)->idKey == key) {
-                m_slots[i] = pack(h, rec);
-                return record(s);
-            }
-        }
+        return fileHashed(hash(key), key, rec);
     }
     // Files n records (recs[i]->idKey is keys[i]) as file() one after
     // another would, in the order of their home slots, so that the slots
@@ -105,22 +93,9 @@ public:
             widenFor(rec);
             byHome[at[hash(keys[i]) >> (64 - kBits)]++] = {keys[i], rec};
         }
-        for (const auto &[key, rec] : byHome) {
-            const quint64 h = hash(key);
-            for (size_t i = home(h);; i = next(i)) {
-                const quint64 s = m_slots[i];
-                if (!s) {
-                    m_slots[i] = pack(h, rec);
-                    ++m_count;
-                    break;
-                }
-                if (tagMatches(s, h) && record(s)->idKey == key) {
-                    m_slots[i] = pack(h, rec);
-                    replaced(rec, record(s));
-                    break;
-                }
-            }
-        }
+        for (const auto &[key, rec] : byHome)
+            if (R *old = fileHashed(hash(key), key, rec))
+                replaced(rec, old);
     }
     void erase(quint64 key)
     {
@@ -193,6 +168,22 @@ private:
             m_tagged = false;
             for (quint64 &s : m_slots)
                 s &= kAddressMask;
+        }
+    }
+    // file() for a key of hash h, with room made and rec's address allowed for.
+    R *fileHashed(quint64 h, quint64 key, R *rec)
+    {
+        for (size_t i = home(h);; i = next(i)) {
+            const quint64 s = m_slots[i];
+            if (!s) {
+                m_slots[i] = pack(h, rec);
+                ++m_count;
+                return nullptr;
+            }
+            if (tagMatches(s, h) && record(s)->idKey == key) {
+                m_slots[i] = pack(h, rec);
+                return record(s);
+            }
         }
     }
     void place(quint64 h, R *rec)
