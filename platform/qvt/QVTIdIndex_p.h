@@ -93,9 +93,15 @@ public:
             widenFor(rec);
             byHome[at[hash(keys[i]) >> (64 - kBits)]++] = {keys[i], rec};
         }
-        for (const auto &[key, rec] : byHome)
+        // (in a range the order is the given one: its slots fetched ahead)
+        constexpr size_t kAhead = 16;
+        for (size_t j = 0; j < n; ++j) {
+            if (j + kAhead < n)
+                prefetch(byHome[j + kAhead].first);
+            const auto &[key, rec] = byHome[j];
             if (R *old = fileHashed(hash(key), key, rec))
                 replaced(rec, old);
+        }
     }
     void erase(quint64 key)
     {
