@@ -463,10 +463,15 @@ void clearTable(const std::shared_ptr<TableData> &t)
         gone.swap(t->recs);
         ++t->layoutStamp;
         for (size_t i = 0; i < gone.size(); ++i) {
-            if (i + 8 < gone.size()) {
-                const char *next = reinterpret_cast<const char *>(gone[i + 8].get());
+            if (i + 16 < gone.size()) {
+                const char *next = reinterpret_cast<const char *>(gone[i + 16].get());
                 __builtin_prefetch(next - 16);
                 __builtin_prefetch(next + 48);
+            }
+            if (i + 8 < gone.size()) {
+                // the cell tags its cells' release reads
+                const CellStore &cells = gone[i + 8]->values;
+                __builtin_prefetch(reinterpret_cast<const char *>(cells.cellData() + cells.size()));
             }
             gone[i]->inTable = false;
             gone[i]->pos = -1;
