@@ -110,6 +110,16 @@ struct TableSchemaData {
         return defaultedVersion == version && defaultedCount == fields.size() ? defaulted : findDefaulted();
     }
     const std::vector<int> &findDefaulted() const;
+    // The stored defaults of those fields, kept while every one of them is
+    // a constant, as of a version and field count (see newRecord).
+    struct FixedDefault {
+        int slot;
+        QVariant stored;
+    };
+    mutable std::vector<FixedDefault> fixedDefaults;
+    mutable quint64 fixedVersion = ~quint64(0);
+    mutable size_t fixedCount = 0;
+    bool defaultsFixed() const { return fixedVersion == version && fixedCount == fields.size(); }
     RecordPoolRef records; // where its records are made
     // findField in another schema for each of this one's fields, as of
     // both schemas' versions (see fieldsIn).
@@ -327,6 +337,11 @@ RecordData *findByKey(TableData *t, quint64 key);
 void rebuildIdIndex(TableData *t);
 void indexRecord(TableData *t, RecordData *r);
 void indexRecord(TableData *t, RecordData *r, quint64 key); // key: recordKey(r)
+// indexRecord for many records in two steps: each is marked as it joins
+// the table (its key written, its chain empty), then all are filed at once
+// (keys[i] being the key of recs[i]).
+void markIndexed(RecordData *r, quint64 key);
+void fileMarked(TableData *t, const std::shared_ptr<RecordData> *recs, const quint64 *keys, size_t n);
 // As indexRecord for a record just appended, filed with others later.
 void indexAppended(TableData *t, RecordData *r);
 // Builds the id index of a table just read, keys[i] being the key of its

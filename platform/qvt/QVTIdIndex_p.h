@@ -69,18 +69,38 @@ public:
         if ((m_count + 1) * 4 > m_slots.size() * 3)
             rehash(std::max(capacityFor(m_count + 1), m_slots.size() * 2));
         widenFor(rec);
-        const quint64 h = hash(key);
-        for (size_t i = home(h);; i = next(i)) {
-            const quint64 s = m_slots[i];
-            if (!s) {
-                m_slots[i] = pack(h, rec);
-                ++m_count;
-                return nullptr;
-            }
-            if (tagMatches(s, h) && record(s)->idKey == key) {
-                m_slots[i] = pack(h, rec);
-                return record(s);
-            }
+        return fileHashed(hash(key), key, rec);
+    }
+    // Files n records (recs[i]->idKey is keys[i]) as file() one after
+    // another would, in the order of their home slots, so that the slots
+    // of a large index are visited front to back rather than at random;
+    // equal keys keep their order. replaced(rec, old) is called for each
+    // record that becomes its key's record in place of old.
+    template <class P, class F>
+    void fileInSlotOrder(const P *recs, const quint64 *keys, size_t n, F replaced)
+    {
+        if ((m_count + n) * 4 > m_slots.size() * 3)
+            rehash(std::max(capacityFor(m_count + n), m_slots.size() * 2));
+        constexpr int kBits = 12; // ranges of the hash, in slot order
+        std::vector<quint32> at((size_t(1) << kBits) + 1, 0);
+        for (size_t i = 0; i < n; ++i)
+            ++at[(hash(keys[i]) >> (64 - kBits)) + 1];
+        for (size_t b = 1; b < at.size(); ++b)
+            at[b] += at[b - 1];
+        std::vector<std::pair<quint64, R *>> byHome(n);
+        for (size_t i = 0; i < n; ++i) {
+            R *rec = &*recs[i];
+            widenFor(rec);
+            byHome[at[hash(keys[i]) >> (64 - kBits)]++] = {keys[i], rec};
+        }
+        // (in a range the order is the given one: its slots fetched ahead)
+        constexpr size_t kAhead = 16;
+        for (size_t j = 0; j < n; ++j) {
+            if (j + kAhead < n)
+                prefetch(byHome[j + kAhead].first);
+            const auto &[key, rec] = byHome[j];
+            if (R *old = fileHashed(hash(key), key, rec))
+                replaced(rec, old);
         }
     }
     void erase(quint64 key)
@@ -154,6 +174,22 @@ private:
             m_tagged = false;
             for (quint64 &s : m_slots)
                 s &= kAddressMask;
+        }
+    }
+    // file() for a key of hash h, with room made and rec's address allowed for.
+    R *fileHashed(quint64 h, quint64 key, R *rec)
+    {
+        for (size_t i = home(h);; i = next(i)) {
+            const quint64 s = m_slots[i];
+            if (!s) {
+                m_slots[i] = pack(h, rec);
+                ++m_count;
+                return nullptr;
+            }
+            if (tagMatches(s, h) && record(s)->idKey == key) {
+                m_slots[i] = pack(h, rec);
+                return record(s);
+            }
         }
     }
     void place(quint64 h, R *rec)

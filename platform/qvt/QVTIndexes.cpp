@@ -2,6 +2,7 @@
 #include "QVTData_p.h"
 
 #include <algorithm>
+#include <new>
 
 namespace qvtd {
 
@@ -54,6 +55,27 @@ void indexRecord(TableData *t, RecordData *r, quint64 key)
 {
     if (t->idIndexValid)
         chainRecord(t, r, key);
+}
+
+void markIndexed(RecordData *r, quint64 key)
+{
+    r->idKey = key;
+    r->idNext = nullptr;
+    r->indexed = true;
+}
+
+void fileMarked(TableData *t, const std::shared_ptr<RecordData> *recs, const quint64 *keys, size_t n)
+{
+    if (!t->idIndexValid)
+        return;
+    try {
+        t->idIndex.fileInSlotOrder(recs, keys, n, [](RecordData *r, RecordData *old) { r->idNext = old; });
+    } catch (const std::bad_alloc &) {
+        // no room to sort them: the index is built again when next read
+        t->unfiled.clear();
+        t->idIndex.clear();
+        t->idIndexValid = false;
+    }
 }
 
 // Files the waiting records, their slots fetched some keys ahead so that

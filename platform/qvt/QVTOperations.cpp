@@ -71,13 +71,32 @@ void writeValue(const std::shared_ptr<RecordData> &rec, const std::shared_ptr<Fi
     }
 }
 
-static void bumpCounter(TableData *t, RecordData *r)
+// The next drawn key comes after a key that joins the table.
+static void countKey(TableData *t, quint64 k)
 {
-    if (t->nextKey == 0)
-        return;
-    const quint64 k = recordKey(r);
     if (k >= t->nextKey && k != ~quint64(0))
         t->nextKey = k + 1;
+}
+
+// recordKey of a record of the schema whose key field is pk, integer
+// cells read in place.
+static quint64 keyOf(const RecordData *r, const FieldSchemaData *pk)
+{
+    if (!pk)
+        return 0;
+    const CellStore::Tag tag = r->values.tag(pk->slot);
+    if (tag == CellStore::UInt || tag == CellStore::Int)
+        return quint64(r->values.intAt(pk->slot));
+    return tag == CellStore::Null ? 0 : recordKey(r);
+}
+
+// A record's own fields and its first cells.
+static void prefetchRecord(const RecordData *r)
+{
+    const char *p = reinterpret_cast<const char *>(r);
+    __builtin_prefetch(p, 1);
+    __builtin_prefetch(p + 64, 1);
+    __builtin_prefetch(p + 128);
 }
 
 static std::shared_ptr<RecordData> adopt(const std::shared_ptr<TableData> &t, const std::shared_ptr<RecordData> &r)
@@ -103,8 +122,17 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
     // A record out of any table has no position: a mark there finds a
     // record listed twice.
     constexpr int kListed = -2;
+    // The keys of a bulk append are read in this pass too, which reads
+    // every record anyway; the reads of records further on overlap.
+    const bool filed = t->idIndexValid && recs.size() > 1;
+    const bool counted = t->nextKey != 0;
+    const FieldSchemaData *pk = t->schema->primaryKey();
+    QVarLengthArray<quint64, 64> keys(filed || counted ? int(recs.size()) : 0);
+    constexpr size_t kAhead = 16;
     bool foreign = false; // records of another schema among them
     for (size_t i = 0; i < recs.size(); ++i) {
+        if (i + kAhead < recs.size())
+            prefetchRecord(recs[i + kAhead].get());
         RecordData *r = recs[i].get();
         if (r->inTable || r->pos == kListed) {
             for (size_t j = 0; j < i; ++j)
@@ -113,16 +141,21 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
         }
         r->pos = kListed;
         foreign = foreign || r->schema != t->schema;
+        if (!keys.empty())
+            keys[i] = keyOf(r, pk);
     }
     auto unmark = [&recs] {
         for (auto &r : recs)
             r->pos = -1;
     };
     if (foreign) {
-        for (auto &r : recs) {
+        for (size_t i = 0; i < recs.size(); ++i) {
+            auto &r = recs[i];
             r->pos = -1;
             if (r->schema != t->schema)
                 r = adopt(t, r);
+            if (!keys.empty())
+                keys[i] = recordKey(r.get());
         }
     }
     ModelData *m = t->model();
@@ -139,36 +172,38 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
     t->recs.insert(t->recs.begin() + long(at), recs.begin(), recs.end());
     ++t->layoutStamp;
     renumber(t.get(), int(at + recs.size()));
-    const bool filed = t->idIndexValid && recs.size() > 1;
     if (filed)
         t->idIndex.growFor(t->recs.size());
     const bool undoable = journaling(m);
-    // In blocks: the block's keys first, in a short loop whose record reads
-    // overlap, their slots asked for; then the block's records join, while
-    // they and their slots are at hand.
-    constexpr size_t kBlock = 64;
-    quint64 keys[kBlock];
-    for (size_t from = 0; from < recs.size(); from += kBlock) {
-        const size_t to = std::min(recs.size(), from + kBlock);
-        if (filed) {
-            for (size_t k = from; k < to; ++k) {
-                keys[k - from] = recordKey(recs[k].get());
-                t->idIndex.prefetch(keys[k - from]);
-            }
+    // Many records are filed after they joined, in the order of their
+    // slots; fewer as they join, their slots fetched some records ahead.
+    constexpr size_t kManyRecords = 1024;
+    const bool sorted = filed && recs.size() >= kManyRecords;
+    for (size_t k = 0; k < recs.size(); ++k) {
+        if (k + kAhead < recs.size()) {
+            prefetchRecord(recs[k + kAhead].get());
+            if (filed && !sorted)
+                t->idIndex.prefetch(keys[k + kAhead]);
+        } else if (k == 0 && filed && !sorted) {
+            for (size_t j = 0; j < std::min(kAhead, recs.size()); ++j)
+                t->idIndex.prefetch(keys[j]);
         }
-        for (size_t k = from; k < to; ++k) {
-            const auto &r = recs[k];
-            r->inTable = true;
-            r->pos = int(at + k);
-            if (r->values.size() < t->schema->nextSlot)
-                r->values.resize(t->schema->nextSlot);
-            if (recs.size() == 1)
-                indexAppended(t.get(), r.get());
-            else if (filed)
-                indexRecord(t.get(), r.get(), keys[k - from]);
-            bumpCounter(t.get(), r.get());
-        }
+        const auto &r = recs[k];
+        r->inTable = true;
+        r->pos = int(at + k);
+        if (r->values.size() < t->schema->nextSlot)
+            r->values.resize(t->schema->nextSlot);
+        if (recs.size() == 1)
+            indexAppended(t.get(), r.get());
+        else if (sorted)
+            markIndexed(r.get(), keys[k]);
+        else if (filed)
+            indexRecord(t.get(), r.get(), keys[k]);
+        if (counted)
+            countKey(t.get(), keys[k]);
     }
+    if (sorted)
+        fileMarked(t.get(), recs.data(), keys.data(), recs.size());
     if (atEnd)
         columnsAppended(t.get(), at, recs);
     // One step for the whole append.
@@ -428,10 +463,15 @@ void clearTable(const std::shared_ptr<TableData> &t)
         gone.swap(t->recs);
         ++t->layoutStamp;
         for (size_t i = 0; i < gone.size(); ++i) {
-            if (i + 8 < gone.size()) {
-                const char *next = reinterpret_cast<const char *>(gone[i + 8].get());
+            if (i + 16 < gone.size()) {
+                const char *next = reinterpret_cast<const char *>(gone[i + 16].get());
                 __builtin_prefetch(next - 16);
                 __builtin_prefetch(next + 48);
+            }
+            if (i + 8 < gone.size()) {
+                // the cell tags its cells' release reads
+                const CellStore &cells = gone[i + 8]->values;
+                __builtin_prefetch(reinterpret_cast<const char *>(cells.cellData() + cells.size()));
             }
             gone[i]->inTable = false;
             gone[i]->pos = -1;
@@ -579,6 +619,15 @@ std::shared_ptr<TableData> createTable(const std::shared_ptr<DatabaseData> &db)
     return t;
 }
 
+// A default whose value is the same for every record: a literal, or a
+// negated one.
+static bool readsNothing(const qvtexpr::Node &n)
+{
+    if (n.op == qvtexpr::Op::Neg)
+        return n.args.size() == 1 && n.args[0]->op == qvtexpr::Op::Literal;
+    return n.op == qvtexpr::Op::Literal;
+}
+
 std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t, size_t extra, char **room)
 {
     auto r = makeRecord(t->schema, extra, room);
@@ -612,20 +661,40 @@ std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t, size_
         else
             r->setRaw(pk->slot, toStorage(*pk, QVariant(key)));
     }
-    if (t->schema->defaultedFields().empty())
+    const TableSchemaData &s = *t->schema;
+    if (s.defaultedFields().empty())
         return r;
-    const std::vector<int> defaulted = t->schema->defaultedFields(); // a default may edit the schema
+    if (s.defaultsFixed()) {
+        for (const auto &d : s.fixedDefaults)
+            r->setRaw(d.slot, d.stored);
+        return r;
+    }
+    const quint64 version = s.version;
+    const size_t count = s.fields.size();
+    const std::vector<int> defaulted = s.defaultedFields(); // a default may edit the schema
+    std::vector<TableSchemaData::FixedDefault> fixed;
+    bool constant = true;
     for (int i : defaulted) {
         const auto &f = t->schema->fields[size_t(i)];
         QVariant v;
+        std::shared_ptr<qvtexpr::Expr> e;
         try {
-            auto e = qvtexpr::parse(f->defaultExpr);
+            e = qvtexpr::parse(f->defaultExpr);
             const EVLData d = qvtexpr::evalExpr(*e, r.get(), t.get());
             v = d.isNull() ? QVariant() : toStorage(*f, d.asVariant());
         } catch (const KRVException &) {
             v = storageFromText(f->dataType, f->defaultExpr);
         }
+        // a text that does not parse falls back to itself: constant too
+        constant = constant && (!e || readsNothing(*e->root));
+        if (constant)
+            fixed.push_back({f->slot, v});
         r->setRaw(f->slot, v);
+    }
+    if (constant && s.version == version && s.fields.size() == count) {
+        s.fixedDefaults = std::move(fixed);
+        s.fixedVersion = version;
+        s.fixedCount = count;
     }
     return r;
 }

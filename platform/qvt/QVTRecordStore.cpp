@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QVT_ASAN 1
@@ -222,9 +223,11 @@ private:
     {
         const size_t size = std::max(m_nextChunk, kChunkHead + bytes);
         m_nextChunk = std::min(m_nextChunk * 2, kLargestChunk);
-        if (m_spares && m_spares->size >= size) {
-            Chunk *c = m_spares;
-            m_spares = c->nextSpare;
+        for (Chunk **at = &m_spares; *at; at = &(*at)->nextSpare) {
+            Chunk *c = *at;
+            if (c->size < size)
+                continue;
+            *at = c->nextSpare;
             m_spareBytes -= c->size;
             m_usedBytes += c->size;
             c->zeroFrom = c->size;
@@ -249,6 +252,7 @@ private:
         c->size = size;
         ++m_chunks;
         m_usedBytes += size;
+        m_peakBytes = std::max(m_peakBytes, m_usedBytes);
         return reset(c);
     }
     Chunk *reset(Chunk *c)
@@ -272,8 +276,12 @@ private:
             m_current = nullptr;
         m_usedBytes -= c->size;
         // Emptied chunks are kept for the next records, up to as many bytes
-        // as the pool still uses (records freed and made again in rounds).
-        if (m_held && m_spareBytes + c->size <= std::max(kLargestChunk, m_usedBytes)) {
+        // as the pool held at most (records freed and made again in rounds,
+        // a table cleared and filled again). Past the bytes it still uses,
+        // their pages may go back to the system meanwhile.
+        if (m_held && m_spareBytes + c->size <= std::max(kLargestChunk, m_peakBytes)) {
+            if (c->mapped && m_spareBytes + c->size > std::max(kLargestChunk, m_usedBytes))
+                lendPages(c);
             c->nextSpare = m_spares;
             m_spares = c;
             m_spareBytes += c->size;
@@ -281,6 +289,19 @@ private:
         } else {
             freeChunk(c);
         }
+    }
+    // The pages of a kept chunk behind its head: the system may take them
+    // back until they are written again (a block is zeroed when handed out).
+    static void lendPages(Chunk *c)
+    {
+#ifdef MADV_FREE
+        static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const size_t from = (kChunkHead + page - 1) / page * page;
+        if (c->size > from)
+            madvise(bytesOf(c) + from, c->size - from, MADV_FREE);
+#else
+        (void)c;
+#endif
     }
     void freeChunk(Chunk *c)
     {
@@ -297,6 +318,7 @@ private:
     Chunk *m_spares = nullptr; // emptied chunks kept, by nextSpare
     size_t m_spareBytes = 0;
     size_t m_usedBytes = 0; // of the chunks not kept empty
+    size_t m_peakBytes = 0; // the most m_usedBytes was
     size_t m_nextChunk = kFirstChunk;
     size_t m_chunks = 0;
     bool m_held = true;

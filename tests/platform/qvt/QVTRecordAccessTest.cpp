@@ -346,6 +346,120 @@ TEST(QVTRecordAccess, NewRecordsFollowDefaultAndKeyEdits)
     EXPECT_EQ(m.t.findByID64(r.id64()), r);
 }
 
+TEST(QVTRecordAccess, DefaultsAreRightInEveryRecordMadeInARow)
+{
+    Model m;
+    const auto name = [](int type) { return QStringLiteral("f%1").arg(type); };
+    struct Case {
+        int type;
+        const char *expr;
+        std::function<QVariant(quint64 key)> expected;
+    };
+    const Case cases[] = {
+        {qdtBoolean, "false", [](quint64) { return QVariant(false); }},
+        {qdtBoolean, "TRUE", [](quint64) { return QVariant(true); }},
+        {qdtInteger, "-5", [](quint64) { return QVariant(qlonglong(-5)); }},
+        {qdtFloat, "2.5", [](quint64) { return QVariant(2.5); }},
+        {qdtString, "'默认 text'", [](quint64) { return QVariant(QStringLiteral("默认 text")); }},
+        {qdtString, "null", [](quint64) { return QVariant(); }},
+        // reads the record: worked out for each one
+        {qdtInteger, "id * 10", [](quint64 key) { return QVariant(qlonglong(key * 10)); }},
+        {qdtInteger, "-id", [](quint64 key) { return QVariant(-qlonglong(key)); }},
+        // does not parse: the text itself
+        {qdtString, "'open", [](quint64) { return QVariant(QStringLiteral("'open")); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expr);
+        QVTFieldSchema f = m.field(name(c.type));
+        f.setDefaultExpr(QString::fromUtf8(c.expr));
+        std::vector<QVTRecord> made;
+        for (int i = 0; i < 3; ++i) {
+            made.push_back(m.t.newRecord());
+            const QVariant got = made.back().asVariant(name(c.type)), want = c.expected(made.back().id64());
+            EXPECT_EQ(got.userType(), want.userType()) << "record " << i;
+            EXPECT_EQ(got, want) << "record " << i;
+        }
+        // each record's cell is its own
+        made[0].setAsVariant(name(c.type), c.type == qdtString ? QVariant(QStringLiteral("mine")) : QVariant(1));
+        EXPECT_EQ(made[1].asVariant(name(c.type)), c.expected(made[1].id64()));
+        f.setDefaultExpr(QString());
+        EXPECT_TRUE(m.t.newRecord().dataIsNull(name(c.type)));
+    }
+
+    // several defaults at once, and the schema edited between records
+    QVTFieldSchema number = m.field(name(qdtInteger)), flag = m.field(name(qdtBoolean));
+    number.setDefaultExpr(QStringLiteral("7"));
+    flag.setDefaultExpr(QStringLiteral("true"));
+    for (int i = 0; i < 2; ++i) {
+        const QVTRecord r = m.t.newRecord();
+        EXPECT_EQ(r.asInteger(name(qdtInteger)), 7);
+        EXPECT_TRUE(r.asBoolean(name(qdtBoolean)));
+    }
+    number.setDefaultExpr(QStringLiteral("8"));
+    EXPECT_EQ(m.t.newRecord().asInteger(name(qdtInteger)), 8);
+    number.setDataType(qdtString);
+    EXPECT_EQ(m.t.newRecord().asVariant(name(qdtInteger)), QVariant(QStringLiteral("8")));
+    m.model.setMode(qmDesign);
+    addField(m.t, qfkData, QStringLiteral("later"), qdtInteger).setDefaultExpr(QStringLiteral("id + 1"));
+    m.model.setMode(qmNormal);
+    for (int i = 0; i < 2; ++i) {
+        const QVTRecord r = m.t.newRecord();
+        EXPECT_EQ(r.asVariant(name(qdtInteger)), QVariant(QStringLiteral("8")));
+        EXPECT_TRUE(r.asBoolean(name(qdtBoolean)));
+        EXPECT_EQ(r.asInt64(QStringLiteral("later")), qint64(r.id64() + 1));
+    }
+    flag.setDefaultExpr(QStringLiteral("false"));
+    EXPECT_FALSE(m.t.newRecord().asBoolean(name(qdtBoolean)));
+}
+
+TEST(QVTRecordAccess, KeysDrawnAfterABulkAppendCountOnFromTheLargestAppended)
+{
+    // records of the table and of another one with a key field of the same
+    // name, in one append; the largest key (~0 aside) sets the next one
+    struct Case {
+        std::vector<quint64> keys;
+        bool fromOther;
+        quint64 next;
+    };
+    const Case cases[] = {
+        {{5, 90, 7}, false, 91},
+        {{200, 150}, true, 201},
+        {{3, ~quint64(0), 40}, false, 41},
+        {{2}, false, 3}, // one record, below the next drawn one (3)
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keys.size() * 10 + c.fromOther);
+        Model m;
+        QVTTable other;
+        if (c.fromOther) {
+            m.model.setMode(qmDesign);
+            other = m.model.databases(0).tables().New(qtkNormal);
+            other.setName(QStringLiteral("other"));
+            addField(other, qfkPrimaryKey, QStringLiteral("id"), qdtUInt64);
+            addField(other, qfkData, QStringLiteral("f2"), qdtInteger);
+            m.model.databases(0).tables().add(other);
+            m.model.setMode(qmNormal);
+        }
+        m.t.newRecord(); // keys are drawn from here on
+        QVTRecordList list = QVTRecordList::create();
+        for (size_t i = 0; i < c.keys.size(); ++i) {
+            QVTRecord r = c.fromOther ? other.newRecord() : m.t.newRecord();
+            r.setID64(c.keys[i]);
+            r.setAsInteger(QStringLiteral("f2"), int(i));
+            list.add(r);
+        }
+        m.t.append(list);
+        ASSERT_EQ(m.t.recordCount(), int(c.keys.size()));
+        for (size_t i = 0; i < c.keys.size(); ++i) {
+            const QVTRecord found = m.t.findByID64(c.keys[i]);
+            ASSERT_TRUE(found) << c.keys[i];
+            EXPECT_EQ(found.asInteger(QStringLiteral("f2")), int(i));
+            EXPECT_EQ(found.recNo(), int(i));
+        }
+        EXPECT_EQ(m.t.newRecord().id64(), c.next);
+    }
+}
+
 TEST(QVTRecordAccess, AClearedTableFillsAgainAndKeptRecordsStayReadable)
 {
     Model m;

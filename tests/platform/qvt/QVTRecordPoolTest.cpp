@@ -8,6 +8,7 @@
 #include <QvtFields.h>
 #include <QVT.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 #include <gtest/gtest.h>
@@ -133,6 +134,38 @@ TEST(QVTRecordPool, RecordsKeepTheirValuesThroughFreesReuseRollbacksAndTheirMode
         EXPECT_EQ(kept[k].asInteger(1), int(k) * 7);
 }
 
+TEST(QVTRecordPool, ATableClearedAndFilledAgainInRoundsGetsEmptyRecords)
+{
+    // Rounds of other sizes, so that room kept from a clear is partly
+    // reused, partly left over, and new room is needed after it.
+    Rows m;
+    std::vector<std::pair<QVTRecord, int>> kept;
+    const int sizes[] = {20000, 5000, 30000, 0, 12000};
+    int made = 0;
+    for (int round = 0; round < int(sizeof sizes / sizeof *sizes); ++round) {
+        SCOPED_TRACE(round);
+        m.t.clear();
+        QVTRecordList rows = QVTRecordList::create();
+        for (int i = 0; i < sizes[round]; ++i, ++made) {
+            QVTRecord r = m.t.newRecord();
+            for (int f = 1; f < 4; ++f)
+                ASSERT_TRUE(r.dataIsNull(f)) << i << " " << f;
+            const QByteArray s = textOf(made);
+            r.setAsInteger(1, made);
+            r.setAsString(2, QString::fromLatin1(s));
+            rows.add(r);
+        }
+        m.t.append(rows);
+        rows = QVTRecordList::create();
+        for (int i = 0; i < m.t.recordCount(); i += 97)
+            expectRow(m.t.records(i), made - sizes[round] + i);
+        if (m.t.recordCount() > 0)
+            kept.emplace_back(m.t.records(m.t.recordCount() / 2), made - sizes[round] + m.t.recordCount() / 2);
+        for (const auto &[r, i] : kept)
+            expectRow(r, i);
+    }
+}
+
 TEST(QVTIdIndex, KeysOfRecordsAppendedOneByOneAreFoundWhateverCameBetween)
 {
     // Steps between runs of single appends; after each, every key must find
@@ -210,6 +243,67 @@ TEST(QVTIdIndex, KeysOfRecordsAppendedOneByOneAreFoundWhateverCameBetween)
             break;
         }
         expectFound("after the step");
+    }
+}
+
+TEST(QVTIdIndex, KeysOfLargeAppendsFindTheFirstRecordOfEachKey)
+{
+    // Appends of many records at once: keys new, repeated in the append,
+    // repeated from the table, and records that were in the table before
+    // a clear. Every key must find its first record in table order, also
+    // after some removals.
+    struct Case {
+        int count;     // records per append
+        int keySpace;  // keys drawn from 1..keySpace (repeats when small)
+        bool reappend; // the records of a clear come back in the append
+    };
+    const Case cases[] = {{1500, 1 << 30, false}, {5000, 3000, false}, {1024, 1 << 30, true}, {3000, 700, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.count * 10 + c.reappend);
+        Rows m;
+        quint64 seed = quint64(c.count);
+        auto nextKey = [&] {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            return (seed >> 20) % quint64(c.keySpace) + 1;
+        };
+        std::vector<QVTRecord> cleared;
+        auto expectFound = [&](const char *when) {
+            SCOPED_TRACE(when);
+            std::map<quint64, int> first;
+            for (int i = m.t.recordCount() - 1; i >= 0; --i)
+                first[m.t.records(i).id64()] = i;
+            for (const auto &[key, pos] : first)
+                ASSERT_EQ(m.t.findByID64(key).recNo(), pos) << key;
+            for (const QVTRecord &r : cleared) {
+                if (!r.isInTable()) {
+                    EXPECT_EQ(bool(m.t.findByID64(r.id64())), first.count(r.id64()) > 0);
+                }
+            }
+        };
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            QVTRecordList list = QVTRecordList::create();
+            if (c.reappend && round == 2) {
+                for (size_t i = 0; i < cleared.size(); i += 2)
+                    list.add(cleared[i]);
+            }
+            while (list.count() < c.count) {
+                QVTRecord r = makeRow(m.t, list.count());
+                r.setID64(nextKey());
+                list.add(r);
+            }
+            m.t.append(list);
+            expectFound("after the append");
+            if (c.reappend && round == 1) {
+                for (int i = 0; i < m.t.recordCount(); i += 3)
+                    cleared.push_back(m.t.records(i));
+                m.t.clear();
+                expectFound("after the clear");
+            }
+        }
+        for (int i = m.t.recordCount() - 1; i >= 0; i -= 5)
+            m.t.remove(m.t.records(i));
+        expectFound("after removals");
     }
 }
 
