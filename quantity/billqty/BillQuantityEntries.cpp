@@ -85,23 +85,6 @@ void addResourcesAndMeasures(BillEntrySet &set, const QVTRecord &bill, BillEntry
     place.measureQuantity += q;
 }
 
-// The variables of one evaluation set, by their cells in the calculator.
-struct VariableSet
-{
-    std::vector<double *> cells;
-    std::vector<double> values;
-    void apply() const
-    {
-        for (size_t i = 0; i < cells.size(); ++i)
-            *cells[i] = values[i];
-    }
-    void clear()
-    {
-        cells.clear();
-        values.clear();
-    }
-};
-
 template <typename T>
 const T *option(const CalcOptions &options, const char *key)
 {
@@ -460,7 +443,12 @@ struct EntryScratch
         bool summable;
     };
     std::vector<Variable> variables;
-    VariableSet model, sliced; // of each segment in turn
+    // the variables' cells (with the bars'), and their model and sliced
+    // values of each segment in turn, cells.size() per segment
+    std::vector<double *> cells;
+    std::vector<double> model, sliced;
+    std::vector<int> segmentAt;
+    std::vector<char> differs;
 };
 
 EntryScratch &entryScratch()
@@ -517,8 +505,6 @@ void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares 
             x.billQuantities[i] = p.billQuantity;
         }
     }
-    x.distinctModel.resize(x.distinct.size());
-    x.distinctSliced.resize(x.distinct.size());
     const int elementAt = set.bills.elementSlot(element, edo.ID());
     if (segments.isEmpty())
         return;
@@ -538,57 +524,84 @@ void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares 
         zlCell = calculator->variableSlot(QStringLiteral("ZL"));
     }
     const double percent = double(base.getPercent());
-    VariableSet &model = x.model, &sliced = x.sliced;
+    // Each segment's model and sliced values of the variables (the same
+    // cells in every segment), its place, and whether the sets differ.
+    x.cells.clear();
+    for (const EntryScratch::Variable &v : x.variables)
+        x.cells.push_back(v.cell);
+    if (djslCell) {
+        x.cells.push_back(djslCell);
+        x.cells.push_back(zlCell);
+    }
+    const size_t cellCount = x.cells.size();
+    x.model.clear();
+    x.sliced.clear();
+    x.segmentAt.clear();
+    x.differs.clear();
     for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
-        const int segmentAt = set.bills.segmentSlot(seg.key(), seg->name);
-        // the entries' places fetched while the expressions are evaluated
-        for (size_t i = 0; i < n; ++i)
-            set.bills.prefetch(x.places[i], segmentAt, elementAt, x.expressionIds[i]);
-        // Every variable of the calculator to 0 (kept defined), so that a
-        // code this element lacks carries no earlier element's value.
-        calculator->resetVariables();
-        model.clear();
-        sliced.clear();
-        const auto add = [&](double *cell, double m, double s) {
-            model.cells.push_back(cell);
-            model.values.push_back(m);
-            sliced.cells.push_back(cell);
-            sliced.values.push_back(s);
-        };
+        x.segmentAt.push_back(set.bills.segmentSlot(seg.key(), seg->name));
         const double f = double(seg->share);
+        bool differs = false;
         for (const EntryScratch::Variable &v : x.variables) {
             const double scaled = f * v.value * percent;
-            add(v.cell, v.summable ? scaled : v.value, scaled);
+            const double m = v.summable ? scaled : v.value;
+            x.model.push_back(m);
+            x.sliced.push_back(scaled);
+            differs = differs || m != scaled;
         }
         if (djslCell) {
-            add(djslCell, djsl, djsl);
-            add(zlCell, zl, zl);
-        }
-        // Each distinct expression over the model set, then over the sliced
-        // set when that differs: the values are those of evaluating both in
-        // turn per relation.
-        const bool same = sliced.values == model.values;
-        for (size_t k = 0; k < x.distinct.size(); ++k) {
-            calculator->setExpression(set.bills.expressionAt(x.distinct[k]));
-            model.apply();
-            x.distinctModel[k] = calculator->evaluate();
-            if (same) {
-                x.distinctSliced[k] = x.distinctModel[k];
-            } else {
-                sliced.apply();
-                x.distinctSliced[k] = calculator->evaluate();
+            for (double value : {double(djsl), zl}) {
+                x.model.push_back(value);
+                x.sliced.push_back(value);
             }
         }
+        x.differs.push_back(differs);
+    }
+    const size_t segmentCount = x.segmentAt.size();
+    // the first segment's entries fetched while the expressions are evaluated
+    for (size_t i = 0; i < n; ++i)
+        set.bills.prefetch(x.places[i], x.segmentAt[0], elementAt, x.expressionIds[i]);
+    const auto apply = [&](const std::vector<double> &values, size_t segment) {
+        const double *v = values.data() + segment * cellCount;
+        for (size_t c = 0; c < cellCount; ++c)
+            *x.cells[c] = v[c];
+    };
+    // Every variable of the calculator to 0 (kept defined), so that a code
+    // this element lacks carries no earlier element's value; the element's
+    // own cells are all written for each evaluation.
+    calculator->resetVariables();
+    // Each distinct expression over each segment's model set, then over its
+    // sliced set when that differs: the values are those of evaluating both
+    // in turn per relation.
+    x.distinctModel.resize(x.distinct.size() * segmentCount);
+    x.distinctSliced.resize(x.distinct.size() * segmentCount);
+    for (size_t k = 0; k < x.distinct.size(); ++k) {
+        calculator->setExpression(set.bills.expressionAt(x.distinct[k]));
+        for (size_t g = 0; g < segmentCount; ++g) {
+            const size_t at = k * segmentCount + g;
+            apply(x.model, g);
+            x.distinctModel[at] = calculator->evaluate();
+            if (x.differs[g]) {
+                apply(x.sliced, g);
+                x.distinctSliced[at] = calculator->evaluate();
+            } else {
+                x.distinctSliced[at] = x.distinctModel[at];
+            }
+        }
+    }
+    for (size_t g = 0; g < segmentCount; ++g) {
+        const int segmentAt = x.segmentAt[g];
+        if (g + 1 < segmentCount)
+            for (size_t i = 0; i < n; ++i)
+                set.bills.prefetch(x.places[i], x.segmentAt[g + 1], elementAt, x.expressionIds[i]);
         for (size_t i = 0; i < n; ++i) {
-            const QVTRecord &bill = *bills[i];
+            const size_t at = size_t(x.distinctOf[i]) * segmentCount + g;
             BillEntry &entry = set.bills.entryIn(x.places[i], segmentAt, elementAt, x.expressionIds[i]);
-            const double m =
-                shared(x.distinctModel[size_t(x.distinctOf[i])], x.billQuantities[i], contract, x.modelTotals[i]);
-            const double s =
-                shared(x.distinctSliced[size_t(x.distinctOf[i])], x.billQuantities[i], contract, x.modelTotals[i]);
+            const double m = shared(x.distinctModel[at], x.billQuantities[i], contract, x.modelTotals[i]);
+            const double s = shared(x.distinctSliced[at], x.billQuantities[i], contract, x.modelTotals[i]);
             entry.modelQuantity += m;
             entry.slicedModelQuantity += s;
-            addResourcesAndMeasures(set, bill, entry, resourceTypes, m);
+            addResourcesAndMeasures(set, *bills[i], entry, resourceTypes, m);
         }
     }
 }
