@@ -429,9 +429,9 @@ struct EntryScratch
     std::vector<size_t> places;
     std::vector<int> expressionIds, distinctOf;
     std::vector<double> modelTotals, billQuantities;
-    // each distinct expression of the element once: its id, and its values
-    // over the model and the sliced variables
-    std::vector<int> distinct;
+    // each distinct expression of the element once: its first relation, and
+    // its values over the model and the sliced variables of each segment
+    std::vector<size_t> distinct;
     std::vector<double> distinctModel, distinctSliced;
     std::vector<std::pair<uint, int>> distinctAt; // by expression id: (stamp, place in distinct)
     uint stamp = 0;
@@ -447,8 +447,9 @@ struct EntryScratch
     // values of each segment in turn, cells.size() per segment
     std::vector<double *> cells;
     std::vector<double> model, sliced;
-    std::vector<int> segmentAt;
     std::vector<char> differs;
+    std::vector<std::pair<size_t, int>> segmentAt; // the set and the segment's place
+    std::vector<int> elementAt; // by set
 };
 
 EntryScratch &entryScratch()
@@ -457,9 +458,19 @@ EntryScratch &entryScratch()
     return scratch;
 }
 
-void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares &segments,
-                         const QList<int> *resourceTypes, const BillEntryElement &element, const QString &keyField,
-                         const BillModelTotals &totals, const QStringList &summableKeys, const RelatedBills &related)
+// A set with the element's segments in it.
+struct SetSegments
+{
+    BillEntrySet *set;
+    const SegmentShares *segments;
+};
+
+// The entries of the element's relations in each set (perSegment and
+// whole take the same relations): every distinct expression is parsed once
+// and evaluated over the variables of each segment of each set in turn.
+void collectModelEntries(const std::vector<SetSegments> &sets, const Edo &edo, const QList<int> *resourceTypes,
+                         const BillEntryElement &element, const QString &keyField, const BillModelTotals &totals,
+                         const QStringList &summableKeys, const RelatedBills &related)
 {
     const std::vector<const QVTRecord *> &bills = related.bills;
     if (bills.empty())
@@ -469,44 +480,60 @@ void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares 
     const bool contract = isContractKey(keyField);
     const size_t n = bills.size();
     EntryScratch &x = entryScratch();
-    // the bill items' places, the expressions' numbers and the model
-    // totals, once for all segments
-    x.places.resize(n);
-    x.expressionIds.resize(n);
+    // each set's bill item places, expression numbers and model totals,
+    // n of each per set, once for all segments
+    const size_t all = n * sets.size();
+    x.places.resize(all);
+    x.expressionIds.resize(all);
+    x.modelTotals.resize(all);
+    x.billQuantities.resize(all);
     x.distinctOf.resize(n);
-    x.modelTotals.resize(n);
-    x.billQuantities.resize(n);
+    x.elementAt.clear();
     // Each step asks the memory for what the next reads of all the
     // relations, so that they wait side by side.
-    for (size_t i = 0; i < n; ++i)
-        set.bills.prefetchRunSlot(related.runSlots[i]);
-    for (size_t i = 0; i < n; ++i) {
-        x.places[i] = billPlace(set.bills, *bills[i], related.billIds[i], related.runSlots[i]);
-        set.bills.prefetchBill(x.places[i]);
-        set.prefetchPlace(x.places[i]);
+    for (const SetSegments &in : sets)
+        for (size_t i = 0; i < n; ++i)
+            in.set->bills.prefetchRunSlot(related.runSlots[i]);
+    for (size_t k = 0; k < sets.size(); ++k) {
+        BillEntrySet &set = *sets[k].set;
+        for (size_t i = 0; i < n; ++i) {
+            const size_t place = billPlace(set.bills, *bills[i], related.billIds[i], related.runSlots[i]);
+            x.places[k * n + i] = place;
+            set.bills.prefetchBill(place);
+            set.prefetchPlace(place);
+        }
     }
-    // an expression met again in the element is evaluated once
+    // An expression met again in the element is evaluated once: equal
+    // numbers in one set are equal texts, and so in every set.
     ++x.stamp;
     x.distinct.clear();
-    for (size_t i = 0; i < n; ++i) {
-        const int id = set.bills.expressionId(*related.expressions[i], related.expressionNumbers[i]);
-        x.expressionIds[i] = id;
-        if (size_t(id) >= x.distinctAt.size())
-            x.distinctAt.resize(size_t(id) + 1, {0u, 0});
-        std::pair<uint, int> &at = x.distinctAt[size_t(id)];
-        if (at.first != x.stamp) {
-            at = {x.stamp, int(x.distinct.size())};
-            x.distinct.push_back(id);
+    for (size_t k = 0; k < sets.size(); ++k) {
+        BillEntrySet &set = *sets[k].set;
+        for (size_t i = 0; i < n; ++i) {
+            const int id = set.bills.expressionId(*related.expressions[i], related.expressionNumbers[i]);
+            x.expressionIds[k * n + i] = id;
+            if (k == 0) {
+                if (size_t(id) >= x.distinctAt.size())
+                    x.distinctAt.resize(size_t(id) + 1, {0u, 0});
+                std::pair<uint, int> &at = x.distinctAt[size_t(id)];
+                if (at.first != x.stamp) {
+                    at = {x.stamp, int(x.distinct.size())};
+                    x.distinct.push_back(i);
+                }
+                x.distinctOf[i] = at.second;
+            }
+            if (contract) {
+                const BillEntrySet::BillPlace &p = set.contractPlace(x.places[k * n + i], related.billIds[i], totals);
+                x.modelTotals[k * n + i] = p.modelTotal;
+                x.billQuantities[k * n + i] = p.billQuantity;
+            }
         }
-        x.distinctOf[i] = at.second;
-        if (contract) {
-            const BillEntrySet::BillPlace &p = set.contractPlace(x.places[i], related.billIds[i], totals);
-            x.modelTotals[i] = p.modelTotal;
-            x.billQuantities[i] = p.billQuantity;
-        }
+        x.elementAt.push_back(set.bills.elementSlot(element, edo.ID()));
     }
-    const int elementAt = set.bills.elementSlot(element, edo.ID());
-    if (segments.isEmpty())
+    bool anySegment = false;
+    for (const SetSegments &in : sets)
+        anySegment = anySegment || !in.segments->isEmpty();
+    if (!anySegment)
         return;
     // the element's variables, the same in every segment
     x.variables.clear();
@@ -525,7 +552,8 @@ void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares 
     }
     const double percent = double(base.getPercent());
     // Each segment's model and sliced values of the variables (the same
-    // cells in every segment), its place, and whether the sets differ.
+    // cells in every segment), its set and place, and whether the values
+    // differ.
     x.cells.clear();
     for (const EntryScratch::Variable &v : x.variables)
         x.cells.push_back(v.cell);
@@ -538,29 +566,37 @@ void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares 
     x.sliced.clear();
     x.segmentAt.clear();
     x.differs.clear();
-    for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
-        x.segmentAt.push_back(set.bills.segmentSlot(seg.key(), seg->name));
-        const double f = double(seg->share);
-        bool differs = false;
-        for (const EntryScratch::Variable &v : x.variables) {
-            const double scaled = f * v.value * percent;
-            const double m = v.summable ? scaled : v.value;
-            x.model.push_back(m);
-            x.sliced.push_back(scaled);
-            differs = differs || m != scaled;
-        }
-        if (djslCell) {
-            for (double value : {double(djsl), zl}) {
-                x.model.push_back(value);
-                x.sliced.push_back(value);
+    for (size_t k = 0; k < sets.size(); ++k) {
+        const SegmentShares &segments = *sets[k].segments;
+        for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
+            x.segmentAt.push_back({k, sets[k].set->bills.segmentSlot(seg.key(), seg->name)});
+            const double f = double(seg->share);
+            bool differs = false;
+            for (const EntryScratch::Variable &v : x.variables) {
+                const double scaled = f * v.value * percent;
+                const double m = v.summable ? scaled : v.value;
+                x.model.push_back(m);
+                x.sliced.push_back(scaled);
+                differs = differs || m != scaled;
             }
+            if (djslCell) {
+                for (double value : {double(djsl), zl}) {
+                    x.model.push_back(value);
+                    x.sliced.push_back(value);
+                }
+            }
+            x.differs.push_back(differs);
         }
-        x.differs.push_back(differs);
     }
     const size_t segmentCount = x.segmentAt.size();
-    // the first segment's entries fetched while the expressions are evaluated
-    for (size_t i = 0; i < n; ++i)
-        set.bills.prefetch(x.places[i], x.segmentAt[0], elementAt, x.expressionIds[i]);
+    // the entries of a segment, fetched while earlier work goes on
+    const auto prefetch = [&](size_t g) {
+        const size_t k = x.segmentAt[g].first;
+        for (size_t i = 0; i < n; ++i)
+            sets[k].set->bills.prefetch(x.places[k * n + i], x.segmentAt[g].second, x.elementAt[k],
+                                        x.expressionIds[k * n + i]);
+    };
+    prefetch(0);
     const auto apply = [&](const std::vector<double> &values, size_t segment) {
         const double *v = values.data() + segment * cellCount;
         for (size_t c = 0; c < cellCount; ++c)
@@ -575,10 +611,10 @@ void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares 
     // in turn per relation.
     x.distinctModel.resize(x.distinct.size() * segmentCount);
     x.distinctSliced.resize(x.distinct.size() * segmentCount);
-    for (size_t k = 0; k < x.distinct.size(); ++k) {
-        calculator->setExpression(set.bills.expressionAt(x.distinct[k]));
+    for (size_t d = 0; d < x.distinct.size(); ++d) {
+        calculator->setExpression(*related.expressions[x.distinct[d]]);
         for (size_t g = 0; g < segmentCount; ++g) {
-            const size_t at = k * segmentCount + g;
+            const size_t at = d * segmentCount + g;
             apply(x.model, g);
             x.distinctModel[at] = calculator->evaluate();
             if (x.differs[g]) {
@@ -590,15 +626,17 @@ void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares 
         }
     }
     for (size_t g = 0; g < segmentCount; ++g) {
-        const int segmentAt = x.segmentAt[g];
         if (g + 1 < segmentCount)
-            for (size_t i = 0; i < n; ++i)
-                set.bills.prefetch(x.places[i], x.segmentAt[g + 1], elementAt, x.expressionIds[i]);
+            prefetch(g + 1);
+        const size_t k = x.segmentAt[g].first;
+        BillEntrySet &set = *sets[k].set;
+        const int segmentAt = x.segmentAt[g].second;
         for (size_t i = 0; i < n; ++i) {
             const size_t at = size_t(x.distinctOf[i]) * segmentCount + g;
-            BillEntry &entry = set.bills.entryIn(x.places[i], segmentAt, elementAt, x.expressionIds[i]);
-            const double m = shared(x.distinctModel[at], x.billQuantities[i], contract, x.modelTotals[i]);
-            const double s = shared(x.distinctSliced[at], x.billQuantities[i], contract, x.modelTotals[i]);
+            const size_t r = k * n + i;
+            BillEntry &entry = set.bills.entryIn(x.places[r], segmentAt, x.elementAt[k], x.expressionIds[r]);
+            const double m = shared(x.distinctModel[at], x.billQuantities[r], contract, x.modelTotals[r]);
+            const double s = shared(x.distinctSliced[at], x.billQuantities[r], contract, x.modelTotals[r]);
             entry.modelQuantity += m;
             entry.slicedModelQuantity += s;
             addResourcesAndMeasures(set, *bills[i], entry, resourceTypes, m);
@@ -613,7 +651,7 @@ void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
                              const QString &keyField, const BillModelTotals &totals, const QStringList &summableKeys,
                              const QVTRecordList &relations)
 {
-    collectModelEntries(set, edo, segments, resourceTypes, element, keyField, totals, summableKeys,
+    collectModelEntries({{&set, &segments}}, edo, resourceTypes, element, keyField, totals, summableKeys,
                         relatedBills(relations, keyField));
 }
 
@@ -744,7 +782,7 @@ bool collectElementBillQuantities(BillEntrySet &perSegment, BillEntrySet &whole,
     }
     if (!any)
         return false;
-    collectModelEntries(perSegment, edo, shares, types, element, keyField, totals, summableKeys, related);
-    collectModelEntries(whole, edo, total, types, element, keyField, totals, summableKeys, related);
+    collectModelEntries({{&perSegment, &shares}, {&whole, &total}}, edo, types, element, keyField, totals,
+                        summableKeys, related);
     return true;
 }
