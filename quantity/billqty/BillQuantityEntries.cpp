@@ -265,7 +265,6 @@ void releaseInSteps(BillEntrySet &set, EngineProgress *progress)
     set.bills.releaseInSteps(progress);
     eraseInSteps(set.resources, progress);
     eraseInSteps(set.measures, progress);
-    std::vector<BillEntrySet::BillPlace>().swap(set.billPlaces);
     set.totalsRead = nullptr;
     if (progress)
         progress->pulse();
@@ -279,8 +278,8 @@ void collectEntryResources(BillEntrySet &set, EngineProgress *progress)
     std::vector<double> starts(map.elementCount(), 0.0);
     std::vector<char> startRead(map.elementCount(), 0);
     std::vector<const BillEntry *> entries;
-    for (size_t b = 0; b < set.billPlaces.size(); ++b) {
-        if (set.billPlaces[b].hasResources != 1)
+    for (size_t b = 0; b < map.billCount(); ++b) {
+        if (map.sumsAt(b).hasResources != 1)
             continue;
         entries.clear();
         map.forEachOf(b, [&](const BillEntry &e) {
@@ -331,8 +330,8 @@ void collectEntryResources(BillEntrySet &set, EngineProgress *progress)
 void completeEntrySet(BillEntrySet &set, EngineProgress *progress)
 {
     collectEntryResources(set, progress);
-    for (size_t b = 0; b < set.billPlaces.size(); ++b) {
-        BillEntrySet::BillPlace &place = set.billPlaces[b];
+    for (size_t b = 0; b < set.bills.billCount(); ++b) {
+        BillEntrySet::BillPlace &place = set.billPlace(b);
         if (!place.measured)
             continue;
         collectBillMeasureCosts(set.bills.billItemAt(b).billId, place.measureQuantity, set.measures);
@@ -500,7 +499,6 @@ void collectModelEntries(const std::vector<SetSegments> &sets, const Edo &edo, c
             const size_t place = billPlace(set.bills, *bills[i], related.billIds[i], related.runSlots[i]);
             x.places[k * n + i] = place;
             set.bills.prefetchBill(place);
-            set.prefetchPlace(place);
         }
     }
     // An expression met again in the element is evaluated once: equal
