@@ -85,6 +85,23 @@ void addResourcesAndMeasures(BillEntrySet &set, const QVTRecord &bill, BillEntry
     place.measureQuantity += q;
 }
 
+// The variables of one evaluation set, by their cells in the calculator.
+struct VariableSet
+{
+    std::vector<double *> cells;
+    std::vector<double> values;
+    void apply() const
+    {
+        for (size_t i = 0; i < cells.size(); ++i)
+            *cells[i] = values[i];
+    }
+    void clear()
+    {
+        cells.clear();
+        values.clear();
+    }
+};
+
 template <typename T>
 const T *option(const CalcOptions &options, const char *key)
 {
@@ -265,6 +282,7 @@ void releaseInSteps(BillEntrySet &set, EngineProgress *progress)
     set.bills.releaseInSteps(progress);
     eraseInSteps(set.resources, progress);
     eraseInSteps(set.measures, progress);
+    std::vector<BillEntrySet::BillPlace>().swap(set.billPlaces);
     set.totalsRead = nullptr;
     if (progress)
         progress->pulse();
@@ -278,8 +296,8 @@ void collectEntryResources(BillEntrySet &set, EngineProgress *progress)
     std::vector<double> starts(map.elementCount(), 0.0);
     std::vector<char> startRead(map.elementCount(), 0);
     std::vector<const BillEntry *> entries;
-    for (size_t b = 0; b < map.billCount(); ++b) {
-        if (map.sumsAt(b).hasResources != 1)
+    for (size_t b = 0; b < set.billPlaces.size(); ++b) {
+        if (set.billPlaces[b].hasResources != 1)
             continue;
         entries.clear();
         map.forEachOf(b, [&](const BillEntry &e) {
@@ -330,8 +348,8 @@ void collectEntryResources(BillEntrySet &set, EngineProgress *progress)
 void completeEntrySet(BillEntrySet &set, EngineProgress *progress)
 {
     collectEntryResources(set, progress);
-    for (size_t b = 0; b < set.bills.billCount(); ++b) {
-        BillEntrySet::BillPlace &place = set.billPlace(b);
+    for (size_t b = 0; b < set.billPlaces.size(); ++b) {
+        BillEntrySet::BillPlace &place = set.billPlaces[b];
         if (!place.measured)
             continue;
         collectBillMeasureCosts(set.bills.billItemAt(b).billId, place.measureQuantity, set.measures);
@@ -428,9 +446,9 @@ struct EntryScratch
     std::vector<size_t> places;
     std::vector<int> expressionIds, distinctOf;
     std::vector<double> modelTotals, billQuantities;
-    // each distinct expression of the element once: its first relation, and
-    // its values over the model and the sliced variables of each segment
-    std::vector<size_t> distinct;
+    // each distinct expression of the element once: its id, and its values
+    // over the model and the sliced variables
+    std::vector<int> distinct;
     std::vector<double> distinctModel, distinctSliced;
     std::vector<std::pair<uint, int>> distinctAt; // by expression id: (stamp, place in distinct)
     uint stamp = 0;
@@ -442,13 +460,7 @@ struct EntryScratch
         bool summable;
     };
     std::vector<Variable> variables;
-    // the variables' cells (with the bars'), and their model and sliced
-    // values of each segment in turn, cells.size() per segment
-    std::vector<double *> cells;
-    std::vector<double> model, sliced;
-    std::vector<char> differs;
-    std::vector<std::pair<size_t, int>> segmentAt; // the set and the segment's place
-    std::vector<int> elementAt; // by set
+    VariableSet model, sliced; // of each segment in turn
 };
 
 EntryScratch &entryScratch()
@@ -457,19 +469,9 @@ EntryScratch &entryScratch()
     return scratch;
 }
 
-// A set with the element's segments in it.
-struct SetSegments
-{
-    BillEntrySet *set;
-    const SegmentShares *segments;
-};
-
-// The entries of the element's relations in each set (perSegment and
-// whole take the same relations): every distinct expression is parsed once
-// and evaluated over the variables of each segment of each set in turn.
-void collectModelEntries(const std::vector<SetSegments> &sets, const Edo &edo, const QList<int> *resourceTypes,
-                         const BillEntryElement &element, const QString &keyField, const BillModelTotals &totals,
-                         const QStringList &summableKeys, const RelatedBills &related)
+void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares &segments,
+                         const QList<int> *resourceTypes, const BillEntryElement &element, const QString &keyField,
+                         const BillModelTotals &totals, const QStringList &summableKeys, const RelatedBills &related)
 {
     const std::vector<const QVTRecord *> &bills = related.bills;
     if (bills.empty())
@@ -479,59 +481,46 @@ void collectModelEntries(const std::vector<SetSegments> &sets, const Edo &edo, c
     const bool contract = isContractKey(keyField);
     const size_t n = bills.size();
     EntryScratch &x = entryScratch();
-    // each set's bill item places, expression numbers and model totals,
-    // n of each per set, once for all segments
-    const size_t all = n * sets.size();
-    x.places.resize(all);
-    x.expressionIds.resize(all);
-    x.modelTotals.resize(all);
-    x.billQuantities.resize(all);
+    // the bill items' places, the expressions' numbers and the model
+    // totals, once for all segments
+    x.places.resize(n);
+    x.expressionIds.resize(n);
     x.distinctOf.resize(n);
-    x.elementAt.clear();
+    x.modelTotals.resize(n);
+    x.billQuantities.resize(n);
     // Each step asks the memory for what the next reads of all the
     // relations, so that they wait side by side.
-    for (const SetSegments &in : sets)
-        for (size_t i = 0; i < n; ++i)
-            in.set->bills.prefetchRunSlot(related.runSlots[i]);
-    for (size_t k = 0; k < sets.size(); ++k) {
-        BillEntrySet &set = *sets[k].set;
-        for (size_t i = 0; i < n; ++i) {
-            const size_t place = billPlace(set.bills, *bills[i], related.billIds[i], related.runSlots[i]);
-            x.places[k * n + i] = place;
-            set.bills.prefetchBill(place);
-        }
+    for (size_t i = 0; i < n; ++i)
+        set.bills.prefetchRunSlot(related.runSlots[i]);
+    for (size_t i = 0; i < n; ++i) {
+        x.places[i] = billPlace(set.bills, *bills[i], related.billIds[i], related.runSlots[i]);
+        set.bills.prefetchBill(x.places[i]);
+        set.prefetchPlace(x.places[i]);
     }
-    // An expression met again in the element is evaluated once: equal
-    // numbers in one set are equal texts, and so in every set.
+    // an expression met again in the element is evaluated once
     ++x.stamp;
     x.distinct.clear();
-    for (size_t k = 0; k < sets.size(); ++k) {
-        BillEntrySet &set = *sets[k].set;
-        for (size_t i = 0; i < n; ++i) {
-            const int id = set.bills.expressionId(*related.expressions[i], related.expressionNumbers[i]);
-            x.expressionIds[k * n + i] = id;
-            if (k == 0) {
-                if (size_t(id) >= x.distinctAt.size())
-                    x.distinctAt.resize(size_t(id) + 1, {0u, 0});
-                std::pair<uint, int> &at = x.distinctAt[size_t(id)];
-                if (at.first != x.stamp) {
-                    at = {x.stamp, int(x.distinct.size())};
-                    x.distinct.push_back(i);
-                }
-                x.distinctOf[i] = at.second;
-            }
-            if (contract) {
-                const BillEntrySet::BillPlace &p = set.contractPlace(x.places[k * n + i], related.billIds[i], totals);
-                x.modelTotals[k * n + i] = p.modelTotal;
-                x.billQuantities[k * n + i] = p.billQuantity;
-            }
+    for (size_t i = 0; i < n; ++i) {
+        const int id = set.bills.expressionId(*related.expressions[i], related.expressionNumbers[i]);
+        x.expressionIds[i] = id;
+        if (size_t(id) >= x.distinctAt.size())
+            x.distinctAt.resize(size_t(id) + 1, {0u, 0});
+        std::pair<uint, int> &at = x.distinctAt[size_t(id)];
+        if (at.first != x.stamp) {
+            at = {x.stamp, int(x.distinct.size())};
+            x.distinct.push_back(id);
         }
-        x.elementAt.push_back(set.bills.elementSlot(element, edo.ID()));
+        x.distinctOf[i] = at.second;
+        if (contract) {
+            const BillEntrySet::BillPlace &p = set.contractPlace(x.places[i], related.billIds[i], totals);
+            x.modelTotals[i] = p.modelTotal;
+            x.billQuantities[i] = p.billQuantity;
+        }
     }
-    bool anySegment = false;
-    for (const SetSegments &in : sets)
-        anySegment = anySegment || !in.segments->isEmpty();
-    if (!anySegment)
+    x.distinctModel.resize(x.distinct.size());
+    x.distinctSliced.resize(x.distinct.size());
+    const int elementAt = set.bills.elementSlot(element, edo.ID());
+    if (segments.isEmpty())
         return;
     // the element's variables, the same in every segment
     x.variables.clear();
@@ -549,95 +538,57 @@ void collectModelEntries(const std::vector<SetSegments> &sets, const Edo &edo, c
         zlCell = calculator->variableSlot(QStringLiteral("ZL"));
     }
     const double percent = double(base.getPercent());
-    // Each segment's model and sliced values of the variables (the same
-    // cells in every segment), its set and place, and whether the values
-    // differ.
-    x.cells.clear();
-    for (const EntryScratch::Variable &v : x.variables)
-        x.cells.push_back(v.cell);
-    if (djslCell) {
-        x.cells.push_back(djslCell);
-        x.cells.push_back(zlCell);
-    }
-    const size_t cellCount = x.cells.size();
-    x.model.clear();
-    x.sliced.clear();
-    x.segmentAt.clear();
-    x.differs.clear();
-    for (size_t k = 0; k < sets.size(); ++k) {
-        const SegmentShares &segments = *sets[k].segments;
-        for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
-            x.segmentAt.push_back({k, sets[k].set->bills.segmentSlot(seg.key(), seg->name)});
-            const double f = double(seg->share);
-            bool differs = false;
-            for (const EntryScratch::Variable &v : x.variables) {
-                const double scaled = f * v.value * percent;
-                const double m = v.summable ? scaled : v.value;
-                x.model.push_back(m);
-                x.sliced.push_back(scaled);
-                differs = differs || m != scaled;
-            }
-            if (djslCell) {
-                for (double value : {double(djsl), zl}) {
-                    x.model.push_back(value);
-                    x.sliced.push_back(value);
-                }
-            }
-            x.differs.push_back(differs);
-        }
-    }
-    const size_t segmentCount = x.segmentAt.size();
-    // the entries of a segment, fetched while earlier work goes on
-    const auto prefetch = [&](size_t g) {
-        const size_t k = x.segmentAt[g].first;
+    VariableSet &model = x.model, &sliced = x.sliced;
+    for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
+        const int segmentAt = set.bills.segmentSlot(seg.key(), seg->name);
+        // the entries' places fetched while the expressions are evaluated
         for (size_t i = 0; i < n; ++i)
-            sets[k].set->bills.prefetch(x.places[k * n + i], x.segmentAt[g].second, x.elementAt[k],
-                                        x.expressionIds[k * n + i]);
-    };
-    prefetch(0);
-    const auto apply = [&](const std::vector<double> &values, size_t segment) {
-        const double *v = values.data() + segment * cellCount;
-        for (size_t c = 0; c < cellCount; ++c)
-            *x.cells[c] = v[c];
-    };
-    // Every variable of the calculator to 0 (kept defined), so that a code
-    // this element lacks carries no earlier element's value; the element's
-    // own cells are all written for each evaluation.
-    calculator->resetVariables();
-    // Each distinct expression over each segment's model set, then over its
-    // sliced set when that differs: the values are those of evaluating both
-    // in turn per relation.
-    x.distinctModel.resize(x.distinct.size() * segmentCount);
-    x.distinctSliced.resize(x.distinct.size() * segmentCount);
-    for (size_t d = 0; d < x.distinct.size(); ++d) {
-        calculator->setExpression(*related.expressions[x.distinct[d]]);
-        for (size_t g = 0; g < segmentCount; ++g) {
-            const size_t at = d * segmentCount + g;
-            apply(x.model, g);
-            x.distinctModel[at] = calculator->evaluate();
-            if (x.differs[g]) {
-                apply(x.sliced, g);
-                x.distinctSliced[at] = calculator->evaluate();
+            set.bills.prefetch(x.places[i], segmentAt, elementAt, x.expressionIds[i]);
+        // Every variable of the calculator to 0 (kept defined), so that a
+        // code this element lacks carries no earlier element's value.
+        calculator->resetVariables();
+        model.clear();
+        sliced.clear();
+        const auto add = [&](double *cell, double m, double s) {
+            model.cells.push_back(cell);
+            model.values.push_back(m);
+            sliced.cells.push_back(cell);
+            sliced.values.push_back(s);
+        };
+        const double f = double(seg->share);
+        for (const EntryScratch::Variable &v : x.variables) {
+            const double scaled = f * v.value * percent;
+            add(v.cell, v.summable ? scaled : v.value, scaled);
+        }
+        if (djslCell) {
+            add(djslCell, djsl, djsl);
+            add(zlCell, zl, zl);
+        }
+        // Each distinct expression over the model set, then over the sliced
+        // set when that differs: the values are those of evaluating both in
+        // turn per relation.
+        const bool same = sliced.values == model.values;
+        for (size_t k = 0; k < x.distinct.size(); ++k) {
+            calculator->setExpression(set.bills.expressionAt(x.distinct[k]));
+            model.apply();
+            x.distinctModel[k] = calculator->evaluate();
+            if (same) {
+                x.distinctSliced[k] = x.distinctModel[k];
             } else {
-                x.distinctSliced[at] = x.distinctModel[at];
+                sliced.apply();
+                x.distinctSliced[k] = calculator->evaluate();
             }
         }
-    }
-    for (size_t g = 0; g < segmentCount; ++g) {
-        if (g + 1 < segmentCount)
-            prefetch(g + 1);
-        const size_t k = x.segmentAt[g].first;
-        BillEntrySet &set = *sets[k].set;
-        const int segmentAt = x.segmentAt[g].second;
         for (size_t i = 0; i < n; ++i) {
-            const size_t at = size_t(x.distinctOf[i]) * segmentCount + g;
-            const size_t r = k * n + i;
-            BillEntry &entry = set.bills.entryIn(x.places[r], segmentAt, x.elementAt[k], x.expressionIds[r]);
-            const double m = shared(x.distinctModel[at], x.billQuantities[r], contract, x.modelTotals[r]);
-            const double s = shared(x.distinctSliced[at], x.billQuantities[r], contract, x.modelTotals[r]);
+            const QVTRecord &bill = *bills[i];
+            BillEntry &entry = set.bills.entryIn(x.places[i], segmentAt, elementAt, x.expressionIds[i]);
+            const double m =
+                shared(x.distinctModel[size_t(x.distinctOf[i])], x.billQuantities[i], contract, x.modelTotals[i]);
+            const double s =
+                shared(x.distinctSliced[size_t(x.distinctOf[i])], x.billQuantities[i], contract, x.modelTotals[i]);
             entry.modelQuantity += m;
             entry.slicedModelQuantity += s;
-            addResourcesAndMeasures(set, *bills[i], entry, resourceTypes, m);
+            addResourcesAndMeasures(set, bill, entry, resourceTypes, m);
         }
     }
 }
@@ -649,7 +600,7 @@ void collectModelBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
                              const QString &keyField, const BillModelTotals &totals, const QStringList &summableKeys,
                              const QVTRecordList &relations)
 {
-    collectModelEntries({{&set, &segments}}, edo, resourceTypes, element, keyField, totals, summableKeys,
+    collectModelEntries(set, edo, segments, resourceTypes, element, keyField, totals, summableKeys,
                         relatedBills(relations, keyField));
 }
 
@@ -780,7 +731,7 @@ bool collectElementBillQuantities(BillEntrySet &perSegment, BillEntrySet &whole,
     }
     if (!any)
         return false;
-    collectModelEntries({{&perSegment, &shares}, {&whole, &total}}, edo, types, element, keyField, totals,
-                        summableKeys, related);
+    collectModelEntries(perSegment, edo, shares, types, element, keyField, totals, summableKeys, related);
+    collectModelEntries(whole, edo, total, types, element, keyField, totals, summableKeys, related);
     return true;
 }

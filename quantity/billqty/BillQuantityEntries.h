@@ -54,19 +54,6 @@ struct BillEntry
     uint touched = 0; // the map's count of touches when last touched
 };
 
-// What a set keeps per bill item beside its entries: whether it has
-// resources (-1 not yet asked), the quantity its measure costs are still to
-// take, and its model total and quantity once read (see BillEntrySet).
-struct BillPlaceSums
-{
-    signed char hasResources = -1;
-    bool measured = false;
-    bool totalRead = false;
-    double measureQuantity = 0.0;
-    double modelTotal = 0.0;
-    double billQuantity = 0.0;
-};
-
 // An entry with all its texts and numbers, made by BillEntryMap::describe.
 struct BillQuantityEntry
 {
@@ -149,9 +136,6 @@ public:
             __builtin_prefetch(&m_runPlaces[size_t(runSlot)]);
     }
     void prefetchBill(size_t bill) const { __builtin_prefetch(&m_tables[bill]); }
-    // What the set keeps of a bill item's place, on the place's own line.
-    BillPlaceSums &sumsAt(size_t bill) { return m_tables[bill].sums; }
-    const BillPlaceSums &sumsAt(size_t bill) const { return m_tables[bill].sums; }
     // A bill item's place, made on first use with the texts of
     // makeTexts(); it stays while the map does.
     template <class MakeTexts>
@@ -268,13 +252,12 @@ public:
 private:
     // A bill item's entries, in a table of their own found by open
     // addressing: a look-up touches the item's memory only, and no table
-    // grows into a long rehash. The item's sums share its line.
-    struct alignas(64) Table
+    // grows into a long rehash.
+    struct Table
     {
         std::vector<BillEntry> places = std::vector<BillEntry>(8);
-        quint32 mask = 7;
-        quint32 count = 0;
-        BillPlaceSums sums;
+        size_t mask = 7;
+        size_t count = 0;
     };
     static uint keyHash(int segment, quint64 floor, int expression)
     {
@@ -287,7 +270,7 @@ private:
     {
         std::vector<BillEntry> before(t.places.size() * 2);
         before.swap(t.places);
-        t.mask = quint32(t.places.size() - 1);
+        t.mask = t.places.size() - 1;
         for (const BillEntry &e : before) {
             if (e.segment < 0)
                 continue;
@@ -324,17 +307,31 @@ struct BillEntrySet
     ResourceEntryMap resources;
     MeasureEntryMap measures;
     const QList<int> *resourceTypes = nullptr; // of the last collector call
-    // Per bill item's place in bills, kept beside its entries: whether it
-    // has resources and the quantity its measure costs are still to take.
-    // Both are added by completeEntrySet (the costs are linear in it).
-    using BillPlace = BillPlaceSums;
+    // Per bill item's place in bills: whether it has resources (-1 not yet
+    // asked), and the quantity its measure costs are still to take. Both
+    // are added by completeEntrySet (the costs are linear in it).
+    struct BillPlace
+    {
+        signed char hasResources = -1;
+        bool measured = false;
+        bool totalRead = false;
+        double measureQuantity = 0.0;
+        double modelTotal = 0.0;
+        double billQuantity = 0.0;
+    };
+    std::vector<BillPlace> billPlaces;
+    void prefetchPlace(size_t place) const
+    {
+        if (place < billPlaces.size())
+            __builtin_prefetch(&billPlaces[place]);
+    }
     // The place with the bill item's quantity and its model total in
     // totals, read once per place (again when other totals come).
     const BillPlace &contractPlace(size_t place, quint64 billId, const BillModelTotals &totals)
     {
         if (totalsRead != &totals) {
-            for (size_t b = 0; b < bills.billCount(); ++b)
-                bills.sumsAt(b).totalRead = false;
+            for (BillPlace &p : billPlaces)
+                p.totalRead = false;
             totalsRead = &totals;
         }
         BillPlace &p = billPlace(place);
@@ -346,7 +343,12 @@ struct BillEntrySet
         return p;
     }
     const BillModelTotals *totalsRead = nullptr;
-    BillPlace &billPlace(size_t place) { return bills.sumsAt(place); }
+    BillPlace &billPlace(size_t place)
+    {
+        if (place >= billPlaces.size())
+            billPlaces.resize(place + 1);
+        return billPlaces[place];
+    }
 };
 
 // Empties the set a piece at a time, the progress (may be null) pulsed
