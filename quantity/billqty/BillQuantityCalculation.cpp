@@ -74,6 +74,42 @@ void appendInSlices(QVTTable table, const std::vector<QVTRecord> &rows, EnginePr
     }
 }
 
+// Appends records to a table a slice at a time as they are made, room
+// for all reserved first, pulsing after each slice: a record goes in
+// while its memory is still at hand.
+class SliceAppender
+{
+public:
+    SliceAppender(QVTTable table, size_t total, EngineProgress *progress) : m_table(table), m_progress(progress)
+    {
+        m_table.reserve(m_table.recordCount() + int(total));
+        m_slice.reserve(kSlice);
+    }
+    ~SliceAppender() { flush(); }
+    void add(const QVTRecord &r)
+    {
+        m_slice.add(r);
+        if (m_slice.count() == kSlice)
+            flush();
+    }
+    void flush()
+    {
+        if (m_slice.isEmpty())
+            return;
+        m_table.append(m_slice);
+        m_slice = QVTRecordList::create();
+        m_slice.reserve(kSlice);
+        if (m_progress)
+            m_progress->pulse();
+    }
+
+private:
+    static constexpr int kSlice = 4096;
+    QVTTable m_table;
+    EngineProgress *m_progress;
+    QVTRecordList m_slice = QVTRecordList::create();
+};
+
 // Lets go of a long vector of handles a slice at a time, pulsing between
 // slices: releasing millions at once holds the progress window still.
 template <class T>
@@ -188,7 +224,6 @@ void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progr
               code = at("Code"), wbs = at("WBS"), name = at("Name"), feature = at("Feature"), unit = at("Unit"),
               type = at("Type"), quantity = at("Quantity"), modelQuantity = at("ModelQuantity"),
               slicedQuantity = at("SliceModelQuantity"), price = at("Price"), total = at("Total");
-    std::vector<QVTRecord> rows;
     // each bill item's and segment's texts converted once, by place
     std::vector<BillTexts> billTexts(map.billCount());
     for (size_t b = 0; b < billTexts.size(); ++b) {
@@ -201,7 +236,7 @@ void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progr
         segmentTexts[s] = RowText(map.segmentNameAt(s));
     TextsById<FloorTexts> floorTexts;
     std::vector<const BillEntry *> ordered = map.ordered(progress);
-    rows.reserve(ordered.size());
+    SliceAppender rows(table, ordered.size(), progress);
     for (size_t k = 0; k < ordered.size(); ++k) {
         // the entries lie apart in memory: a few rows ahead are asked for
         if (k + 8 < ordered.size()) {
@@ -239,12 +274,11 @@ void publishBills(QVTTable table, const BillEntryMap &map, EngineProgress *progr
         r.setAsFloat(slicedQuantity, e.slicedModelQuantity);
         r.setAsFloat(price, item.price);
         r.setAsFloat(total, map.amount(e));
-        rows.push_back(r);
-        pulse(progress, int(rows.size()));
+        rows.add(r);
+        pulse(progress, int(k));
     }
+    rows.flush();
     releaseInSlices(ordered, progress);
-    appendInSlices(table, rows, progress);
-    releaseInSlices(rows, progress);
 }
 
 void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgress *progress)

@@ -374,6 +374,7 @@ struct RelatedBills
     std::vector<const QString *> expressions;
     std::vector<quint64> billIds;
     std::vector<int> runSlots; // the items' slots in the open run, or -1
+    std::vector<int> expressionNumbers; // the expressions' numbers in the open run, or -1
     std::vector<QVTRecord> billRecords;
     std::vector<QString> expressionTexts;
 
@@ -388,6 +389,7 @@ struct RelatedBills
         expressions.reserve(n);
         billIds.reserve(n);
         runSlots.reserve(n);
+        expressionNumbers.reserve(n);
     }
 };
 
@@ -408,6 +410,7 @@ RelatedBills relatedBills(const QVTRecordList &relations, const QString &keyFiel
         out.expressions.push_back(&out.expressionTexts.back());
         out.billIds.push_back(out.billRecords.back().id64());
         out.runSlots.push_back(-1);
+        out.expressionNumbers.push_back(-1);
     }
     return out;
 }
@@ -428,10 +431,42 @@ bool relatedBillsOfRun(EDOID edoId, const QString &keyField, RelatedBills &out, 
             continue;
         out.bills.push_back(r.bill);
         out.expressions.push_back(r.expression);
-        out.billIds.push_back(r.bill->id64());
+        out.billIds.push_back(r.billId);
         out.runSlots.push_back(r.slot);
+        out.expressionNumbers.push_back(r.expressionNumber);
     }
     return true;
+}
+
+// What collectModelEntries keeps between calls, so that an element's
+// lists need no allocation.
+struct EntryScratch
+{
+    // by relation
+    std::vector<size_t> places;
+    std::vector<int> expressionIds, distinctOf;
+    std::vector<double> modelTotals, billQuantities;
+    // each distinct expression of the element once: its id, and its values
+    // over the model and the sliced variables
+    std::vector<int> distinct;
+    std::vector<double> distinctModel, distinctSliced;
+    std::vector<std::pair<uint, int>> distinctAt; // by expression id: (stamp, place in distinct)
+    uint stamp = 0;
+    // the element's variables: their cells, values and whether summable
+    struct Variable
+    {
+        double *cell;
+        double value;
+        bool summable;
+    };
+    std::vector<Variable> variables;
+    VariableSet model, sliced; // of each segment in turn
+};
+
+EntryScratch &entryScratch()
+{
+    static thread_local EntryScratch scratch;
+    return scratch;
 }
 
 void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares &segments,
@@ -439,94 +474,118 @@ void collectModelEntries(BillEntrySet &set, const Edo &edo, const SegmentShares 
                          const BillModelTotals &totals, const QStringList &summableKeys, const RelatedBills &related)
 {
     const std::vector<const QVTRecord *> &bills = related.bills;
-    const std::vector<const QString *> &expressions = related.expressions;
     if (bills.empty())
         return;
     ElementQtyCalculator *calculator = ElementQtyCalculators::instance()->calculator(edo.elementTypeID(), false);
     const Edo &base = edo.isSlice() && edo.getParent() ? *edo.getParent() : edo;
     const bool contract = isContractKey(keyField);
-    std::vector<double> qm(bills.size()), qs(bills.size());
+    const size_t n = bills.size();
+    EntryScratch &x = entryScratch();
     // the bill items' places, the expressions' numbers and the model
     // totals, once for all segments
-    std::vector<size_t> places(bills.size());
-    std::vector<int> expressionIds(bills.size());
-    std::vector<double> modelTotals(bills.size()), billQuantities(bills.size());
+    x.places.resize(n);
+    x.expressionIds.resize(n);
+    x.distinctOf.resize(n);
+    x.modelTotals.resize(n);
+    x.billQuantities.resize(n);
     // Each step asks the memory for what the next reads of all the
     // relations, so that they wait side by side.
-    for (size_t i = 0; i < bills.size(); ++i)
+    for (size_t i = 0; i < n; ++i)
         set.bills.prefetchRunSlot(related.runSlots[i]);
-    for (size_t i = 0; i < bills.size(); ++i) {
-        places[i] = billPlace(set.bills, *bills[i], related.billIds[i], related.runSlots[i]);
-        set.bills.prefetchBill(places[i]);
-        set.prefetchPlace(places[i]);
+    for (size_t i = 0; i < n; ++i) {
+        x.places[i] = billPlace(set.bills, *bills[i], related.billIds[i], related.runSlots[i]);
+        set.bills.prefetchBill(x.places[i]);
+        set.prefetchPlace(x.places[i]);
     }
-    for (size_t i = 0; i < bills.size(); ++i) {
-        expressionIds[i] = set.bills.expressionId(*expressions[i]);
+    // an expression met again in the element is evaluated once
+    ++x.stamp;
+    x.distinct.clear();
+    for (size_t i = 0; i < n; ++i) {
+        const int id = set.bills.expressionId(*related.expressions[i], related.expressionNumbers[i]);
+        x.expressionIds[i] = id;
+        if (size_t(id) >= x.distinctAt.size())
+            x.distinctAt.resize(size_t(id) + 1, {0u, 0});
+        std::pair<uint, int> &at = x.distinctAt[size_t(id)];
+        if (at.first != x.stamp) {
+            at = {x.stamp, int(x.distinct.size())};
+            x.distinct.push_back(id);
+        }
+        x.distinctOf[i] = at.second;
         if (contract) {
-            const BillEntrySet::BillPlace &p = set.contractPlace(places[i], related.billIds[i], totals);
-            modelTotals[i] = p.modelTotal;
-            billQuantities[i] = p.billQuantity;
+            const BillEntrySet::BillPlace &p = set.contractPlace(x.places[i], related.billIds[i], totals);
+            x.modelTotals[i] = p.modelTotal;
+            x.billQuantities[i] = p.billQuantity;
         }
     }
+    x.distinctModel.resize(x.distinct.size());
+    x.distinctSliced.resize(x.distinct.size());
     const int elementAt = set.bills.elementSlot(element, edo.ID());
-    VariableSet model, sliced; // of each segment in turn
+    if (segments.isEmpty())
+        return;
+    // the element's variables, the same in every segment
+    x.variables.clear();
+    const QMap<QString, EdoQuantity> &quantities = base.getQuantity();
+    for (auto it = quantities.cbegin(); it != quantities.cend(); ++it)
+        if (it->enabled)
+            x.variables.push_back({calculator->variableSlot(it->code), it->value,
+                                   GlobalUtils::isSummableQuantity(summableKeys, base.elementTypeID(), it->code)});
+    int djsl = 0;
+    double zl = 0;
+    double *djslCell = nullptr, *zlCell = nullptr;
+    if (base.hasBar()) {
+        barSums(base.getBarQuantity(), &djsl, &zl);
+        djslCell = calculator->variableSlot(QStringLiteral("DJSL"));
+        zlCell = calculator->variableSlot(QStringLiteral("ZL"));
+    }
+    const double percent = double(base.getPercent());
+    VariableSet &model = x.model, &sliced = x.sliced;
     for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
         const int segmentAt = set.bills.segmentSlot(seg.key(), seg->name);
         // the entries' places fetched while the expressions are evaluated
-        for (size_t i = 0; i < bills.size(); ++i)
-            set.bills.prefetch(places[i], segmentAt, elementAt, expressionIds[i]);
+        for (size_t i = 0; i < n; ++i)
+            set.bills.prefetch(x.places[i], segmentAt, elementAt, x.expressionIds[i]);
         // Every variable of the calculator to 0 (kept defined), so that a
         // code this element lacks carries no earlier element's value.
         calculator->resetVariables();
         model.clear();
         sliced.clear();
-        const auto add = [&](const QString &code, double m, double s) {
-            double *slot = calculator->variableSlot(code);
-            model.cells.push_back(slot);
+        const auto add = [&](double *cell, double m, double s) {
+            model.cells.push_back(cell);
             model.values.push_back(m);
-            sliced.cells.push_back(slot);
+            sliced.cells.push_back(cell);
             sliced.values.push_back(s);
         };
-        const double percent = double(base.getPercent());
         const double f = double(seg->share);
-        const QMap<QString, EdoQuantity> &quantities = base.getQuantity();
-        for (auto it = quantities.cbegin(); it != quantities.cend(); ++it) {
-            if (!it->enabled)
-                continue;
-            const double scaled = f * it->value * percent;
-            add(it->code,
-                GlobalUtils::isSummableQuantity(summableKeys, base.elementTypeID(), it->code) ? scaled : it->value,
-                scaled);
+        for (const EntryScratch::Variable &v : x.variables) {
+            const double scaled = f * v.value * percent;
+            add(v.cell, v.summable ? scaled : v.value, scaled);
         }
-        if (base.hasBar()) {
-            int djsl = 0;
-            double zl = 0;
-            barSums(base.getBarQuantity(), &djsl, &zl);
-            add(QStringLiteral("DJSL"), djsl, djsl);
-            add(QStringLiteral("ZL"), zl, zl);
+        if (djslCell) {
+            add(djslCell, djsl, djsl);
+            add(zlCell, zl, zl);
         }
-        // Each expression over the model set, then over the sliced set
-        // when that differs: the values are those of evaluating both in
+        // Each distinct expression over the model set, then over the sliced
+        // set when that differs: the values are those of evaluating both in
         // turn per relation.
-        model.apply();
-        for (size_t i = 0; i < bills.size(); ++i) {
-            calculator->setExpression(*expressions[i]);
-            qm[i] = calculator->evaluate();
-        }
-        if (sliced.values != model.values) {
-            sliced.apply();
-            for (size_t i = 0; i < bills.size(); ++i) {
-                calculator->setExpression(*expressions[i]);
-                qs[i] = calculator->evaluate();
+        const bool same = sliced.values == model.values;
+        for (size_t k = 0; k < x.distinct.size(); ++k) {
+            calculator->setExpression(set.bills.expressionAt(x.distinct[k]));
+            model.apply();
+            x.distinctModel[k] = calculator->evaluate();
+            if (same) {
+                x.distinctSliced[k] = x.distinctModel[k];
+            } else {
+                sliced.apply();
+                x.distinctSliced[k] = calculator->evaluate();
             }
-        } else {
-            qs = qm;
         }
-        for (size_t i = 0; i < bills.size(); ++i) {
+        for (size_t i = 0; i < n; ++i) {
             const QVTRecord &bill = *bills[i];
-            BillEntry &entry = set.bills.entryIn(places[i], segmentAt, elementAt, expressionIds[i]);
-            const double m = shared(qm[i], billQuantities[i], contract, modelTotals[i]);
-            const double s = shared(qs[i], billQuantities[i], contract, modelTotals[i]);
+            BillEntry &entry = set.bills.entryIn(x.places[i], segmentAt, elementAt, x.expressionIds[i]);
+            const double m =
+                shared(x.distinctModel[size_t(x.distinctOf[i])], x.billQuantities[i], contract, x.modelTotals[i]);
+            const double s =
+                shared(x.distinctSliced[size_t(x.distinctOf[i])], x.billQuantities[i], contract, x.modelTotals[i]);
             entry.modelQuantity += m;
             entry.slicedModelQuantity += s;
             addResourcesAndMeasures(set, bill, entry, resourceTypes, m);
@@ -553,33 +612,63 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
     const bool contract = isContractKey(keyField);
     const int elementAt = set.bills.elementSlot(element, edo.edoID());
     // the scope rows' relations with a bill item, walked once for all
-    // segments
+    // segments: from the open run, or read from the records (kept here)
     struct Related
     {
-        QVTRecord row, bill;
-        QString expression;
+        const QVTRecord *bill;
         size_t place;
         int expressionId;
+        double barNumber, barQuantity;
         double billQuantity, total;
     };
-    const QVTRecordList rows = elementBillScopeRows(edo.edoID());
     std::vector<Related> related;
-    for (const QVTRecord &row : rows) {
-        for (const QVTRecord &relation : scopeRowRelations(row)) {
-            QVTRecord bill = relationBillItem(relation, keyField);
-            if (bill.isNull())
-                continue;
-            const QString expression = relationExpression(relation);
-            const size_t place = billPlace(set.bills, bill, bill.id64());
-            Related r{row, bill, expression, place, set.bills.expressionId(expression), 0.0, 0.0};
-            if (contract) {
-                const BillEntrySet::BillPlace &p = set.contractPlace(place, bill.id64(), totals);
-                r.billQuantity = p.billQuantity;
-                r.total = p.modelTotal;
-            }
-            related.push_back(r);
+    std::vector<QVTRecord> billRecords;
+    const auto relate = [&](const QVTRecord *bill, quint64 billId, int runSlot, const QString &expression,
+                            int expressionNumber, double barNumber, double barQuantity) {
+        const size_t place = billPlace(set.bills, *bill, billId, runSlot);
+        Related r{bill, place, set.bills.expressionId(expression, expressionNumber), barNumber, barQuantity, 0.0, 0.0};
+        if (contract) {
+            const BillEntrySet::BillPlace &p = set.contractPlace(place, billId, totals);
+            r.billQuantity = p.billQuantity;
+            r.total = p.modelTotal;
         }
+        related.push_back(r);
+    };
+    static thread_local std::vector<ScopeRowRelation> runRows;
+    if (keyField == billItemKeyFieldName() && elementScopeRowRelationsOfRun(edo.edoID(), runRows)) {
+        related.reserve(runRows.size());
+        for (const ScopeRowRelation &row : runRows) {
+            const BillRelation &r = row.relation;
+            if (!r.bill->isNull())
+                relate(r.bill, r.billId, r.slot, *r.expression, r.expressionNumber, row.barNumber, row.barQuantity);
+        }
+    } else {
+        const QVTRecordList rows = elementBillScopeRows(edo.edoID());
+        std::vector<std::pair<QVTRecord, QString>> found; // bill item and expression
+        std::vector<std::pair<double, double>> bars;
+        for (const QVTRecord &row : rows) {
+            for (const QVTRecord &relation : scopeRowRelations(row)) {
+                QVTRecord bill = relationBillItem(relation, keyField);
+                if (bill.isNull())
+                    continue;
+                found.emplace_back(std::move(bill), relationExpression(relation));
+                bars.emplace_back(row.asFloat(QStringLiteral("bar_number")), row.asFloat(QStringLiteral("bar_quantity")));
+            }
+        }
+        related.reserve(found.size());
+        for (size_t i = 0; i < found.size(); ++i)
+            relate(&found[i].first, found[i].first.id64(), -1, found[i].second, -1, bars[i].first, bars[i].second);
+        billRecords.reserve(found.size());
+        for (auto &f : found)
+            billRecords.push_back(std::move(f.first));
+        // the kept records moved: the pointers follow them
+        for (size_t i = 0; i < related.size(); ++i)
+            related[i].bill = &billRecords[i];
     }
+    if (related.empty() || segments.isEmpty())
+        return;
+    double *djsl = calculator->variableSlot(QStringLiteral("DJSL"));
+    double *zl = calculator->variableSlot(QStringLiteral("ZL"));
     for (auto seg = segments.cbegin(); seg != segments.cend(); ++seg) {
         const int segmentAt = set.bills.segmentSlot(seg.key(), seg->name);
         calculator->resetVariables();
@@ -588,12 +677,13 @@ void collectRebarBillEntries(BillEntrySet &set, const Edo &edo, const SegmentSha
             // The bill id is part of the key: bill items with equal texts
             // keep their own price and amount.
             BillEntry &entry = set.bills.entryIn(r.place, segmentAt, elementAt, r.expressionId);
-            setRebarVariables(*calculator, r.row, f);
-            calculator->setExpression(r.expression);
+            *djsl = r.barNumber * f;
+            *zl = r.barQuantity * f;
+            calculator->setExpression(set.bills.expressionAt(r.expressionId));
             const double q = shared(calculator->evaluate(), r.billQuantity, contract, r.total);
             entry.modelQuantity += q;
             entry.slicedModelQuantity += q;
-            addResourcesAndMeasures(set, r.bill, entry, resourceTypes, q);
+            addResourcesAndMeasures(set, *r.bill, entry, resourceTypes, q);
         }
     }
 }

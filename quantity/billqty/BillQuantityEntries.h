@@ -205,6 +205,21 @@ public:
         return *m_expressionIds.insert(expression, m_expressions.size() - 1);
     }
 
+    // The same for an expression by its number in the open run (or -1):
+    // one look-up in a flat list instead of hashing the text.
+    int expressionId(const QString &expression, int runNumber)
+    {
+        if (runNumber < 0)
+            return expressionId(expression);
+        if (size_t(runNumber) >= m_runExpressions.size())
+            m_runExpressions.resize(size_t(runNumber) + 1, -1);
+        int &known = m_runExpressions[size_t(runNumber)];
+        if (known < 0 || m_expressions.at(known) != expression)
+            known = expressionId(expression);
+        return known;
+    }
+    const QString &expressionAt(int id) const { return m_expressions.at(id); }
+
     const BillItemTexts &billItem(const BillEntry &e) const { return m_bills[size_t(e.bill)]; }
     const BillEntryElementTexts &element(const BillEntry &e) const { return m_elements[size_t(e.element)]; }
     size_t elementCount() const { return m_elements.size(); }
@@ -281,6 +296,7 @@ private:
     QHash<quint64, int> m_segmentSlots;
     std::vector<BillEntryElementTexts> m_elements;
     QHash<QString, int> m_expressionIds;
+    std::vector<int> m_runExpressions; // by the expression's number in the open run
     QVector<QString> m_expressions;
 };
 

@@ -127,6 +127,7 @@ struct ScopeIndex
         r.billId = item && !item->record.isNull() ? item->id : 0;
         // without the field every relation reads an empty text
         r.expression = expressionColumn >= 0 ? &expressionTexts[int(quint32(packed))] : &noText;
+        r.expressionNumber = expressionColumn >= 0 ? int(quint32(packed)) : -1;
         r.quantityColumn = quantityColumn;
         r.priceColumn = priceColumn;
         r.slot = int(slot) - 1;

@@ -47,6 +47,9 @@ struct BillRelation
     // The bill item's slot in the open run's index (below billSlotCount(),
     // one per bill item id); -1 when read outside a run or without an item.
     int slot = -1;
+    // The expression's number in the open run (equal texts, one number);
+    // -1 outside a run.
+    int expressionNumber = -1;
     // billItemQuantity and billItemPrice of the bill item.
     double billQuantity() const;
     double billPrice() const;

@@ -4,6 +4,11 @@
 
 #include <BillQuantityEntries.h>
 #include <BillResources.h>
+#include <BillScopeLookups.h>
+
+#include <map>
+#include <memory>
+#include <tuple>
 
 namespace quantitytest {
 
@@ -307,6 +312,91 @@ TEST_F(BillEntriesTest, RebarBillsWithEqualTextsKeepTheirOwnPrice)
         EXPECT_DOUBLE_EQ(x.modelQuantity, 3.0);
         EXPECT_DOUBLE_EQ(x.slicedModelQuantity, 3.0);
         EXPECT_DOUBLE_EQ(x.amount, x.billId == 1 ? 6.0 : 15.0);
+    }
+}
+
+TEST_F(BillEntriesTest, EachRelationTakesItsExpressionsValueWithOrWithoutTheOpenRun)
+{
+    // V summable, W not; element 1 lies 0.25 in segment 7 and 0.5 in 8.
+    // Bills 1 and 3 share an expression with another in between; the rebar
+    // element 2 has two scope rows with their own bars, "ZL" met on both.
+    add(main("segment"), 7, {{"name", "S7"}});
+    add(main("segment"), 8, {{"name", "S8"}});
+    sql("INSERT INTO sliced_edo VALUES (1, 0.25), (2, 0.5)");
+    sql("INSERT INTO segment_edo VALUES (1, 1, 7, 1), (2, 1, 8, 2)");
+    BillModelTotals totals;
+    for (quint64 b = 1; b <= 6; ++b) {
+        bill(b, 1, 10, double(b));
+        totals.insert(b, 10.0); // the contract share is the whole quantity
+    }
+    for (quint64 id : {1, 2, 3})
+        scope(id);
+    const struct
+    {
+        quint64 scope, bill;
+        const char *expression;
+    } relations[] = {{1, 1, "V"}, {1, 2, "2*V+W"}, {1, 3, "V"}, {1, 4, "W"},
+                     {2, 5, "ZL"}, {3, 5, "ZL"}, {3, 6, "ZL+DJSL"}};
+    quint64 relation = 0;
+    for (const auto &r : relations)
+        budgetRelate(++relation, r.scope, r.bill, QLatin1String(r.expression));
+    Edo *e = related(1, 1, 1, 8);
+    quantity(e, QStringLiteral("W"), 8);
+    Edo *rebar = element(2, 2000);
+    scopeEdo(0, 2, 2, 1, 3.0, 4.0);
+    scopeEdo(0, 3, 2, 1, 5.0, 6.0);
+    indexElements();
+    const QStringList keys = {QStringLiteral("1000--V")};
+    // (whole, bill, segment) -> model and sliced quantities; the rest of
+    // element 1 outside the segments (0.25) goes to segment 0, the rebar
+    // element lies in none
+    using Key = std::tuple<bool, quint64, quint64>;
+    std::map<Key, std::pair<double, double>> expected;
+    for (const auto &[whole, segment, s] : {std::tuple<bool, quint64, double>{false, 0, 0.25}, {false, 7, 0.25},
+                                            {false, 8, 0.5}, {true, 0, 1.0}}) {
+        expected[{whole, 1, segment}] = {8 * s, 8 * s};
+        expected[{whole, 2, segment}] = {16 * s + 8, 24 * s};
+        expected[{whole, 3, segment}] = {8 * s, 8 * s};
+        expected[{whole, 4, segment}] = {8, 8 * s};
+        expected[{whole, 5, 0}] = {8, 8};   // ZL of both rows: 3 + 5
+        expected[{whole, 6, 0}] = {11, 11}; // the second row's ZL + DJSL
+    }
+    struct Case
+    {
+        const char *name;
+        const char *keyField;
+        bool inRun;
+    } cases[] = {{"cost budget", "budget_bqitem_id", false},
+                 {"contract budget", "ht_bqitem_id", false},
+                 {"contract budget in a run", "ht_bqitem_id", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<BillScopeRun> run;
+        if (c.inRun) {
+            run = std::make_unique<BillScopeRun>(1 << 20);
+            ASSERT_TRUE(run->indexed());
+        }
+        SegmentShareRun shares;
+        BillEntrySet segments, all;
+        const QString key = QLatin1String(c.keyField);
+        const BillModelTotals none;
+        const BillModelTotals &t = key == QLatin1String("ht_bqitem_id") ? totals : none;
+        ASSERT_TRUE(collectElementBillQuantities(segments, all, *e, keys, {}, key, t));
+        ASSERT_TRUE(collectElementBillQuantities(segments, all, *rebar, keys, {}, key, t));
+        std::map<Key, std::pair<double, double>> got;
+        for (const BillEntrySet *set : {&segments, &all})
+            for (const BillEntry *entry : set->bills.ordered()) {
+                const BillQuantityEntry d = set->bills.describe(*entry);
+                got[{set == &all, d.billId, d.segmentId}] = {d.modelQuantity, d.slicedModelQuantity};
+            }
+        ASSERT_EQ(got.size(), expected.size());
+        for (const auto &[key, value] : expected) {
+            SCOPED_TRACE(testing::Message() << (std::get<0>(key) ? "whole" : "per segment") << ", bill "
+                                            << std::get<1>(key) << ", segment " << std::get<2>(key));
+            ASSERT_EQ(got.count(key), 1u);
+            EXPECT_DOUBLE_EQ(got[key].first, value.first);
+            EXPECT_DOUBLE_EQ(got[key].second, value.second);
+        }
     }
 }
 
