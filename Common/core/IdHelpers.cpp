@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <cstring>
 #include <elf.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <link.h>
 #include <pthread.h>
 #include <sys/auxv.h>
@@ -179,24 +182,29 @@ bool randomBytes(unsigned char *out, size_t n)
     return true;
 }
 
-// Two upper-case hexadecimal digits per byte value.
-struct HexPairs
+// The 16 bytes as 32 upper-case hexadecimal digits.
+void hexDigits(const unsigned char *bytes, char *out)
 {
-    char pairs[512];
-};
-
-constexpr HexPairs makeHexPairs()
-{
-    HexPairs h{};
-    const char digits[] = "0123456789ABCDEF";
-    for (int i = 0; i < 256; ++i) {
-        h.pairs[2 * i] = digits[i >> 4];
-        h.pairs[2 * i + 1] = digits[i & 0x0F];
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), low4);
+    const __m128i low = _mm_and_si128(v, low4);
+    // n + '0', and 'A' - '9' - 1 more above 9.
+    const auto digits = [](__m128i n) {
+        const __m128i above9 = _mm_cmpgt_epi8(n, _mm_set1_epi8(9));
+        return _mm_add_epi8(_mm_add_epi8(n, _mm_set1_epi8('0')), _mm_and_si128(above9, _mm_set1_epi8('A' - '9' - 1)));
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), digits(_mm_unpacklo_epi8(high, low)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), digits(_mm_unpackhi_epi8(high, low)));
+#else
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (int i = 0; i < 16; ++i) {
+        out[2 * i] = kDigits[bytes[i] >> 4];
+        out[2 * i + 1] = kDigits[bytes[i] & 0x0F];
     }
-    return h;
+#endif
 }
-
-constexpr HexPairs kHexPairs = makeHexPairs();
 
 // The text of a new random (version 4) GUID in a 64-byte buffer: its 16
 // bytes as 32 upper-case hexadecimal digits. Its length, or -1.
@@ -211,8 +219,7 @@ int guidText(char *buffer)
     }
     b[6] = (b[6] & 0x0F) | 0x40; // version 4
     b[8] = (b[8] & 0x3F) | 0x80; // variant 1
-    for (size_t i = 0; i < sizeof b; ++i)
-        std::memcpy(buffer + 2 * i, kHexPairs.pairs + 2 * b[i], 2);
+    hexDigits(b, buffer);
     buffer[32] = '\0';
     return 32;
 }
@@ -231,6 +238,13 @@ quint64 newId64()
     char buffer[kNarrowTextBuffer];
     const int n = guidText(buffer);
     return cityHash64(buffer, n < 0 ? 0 : size_t(n));
+}
+
+quint64 guidId64(const unsigned char *bytes)
+{
+    char text[32];
+    hexDigits(bytes, text);
+    return cityHash64(text, sizeof text);
 }
 
 quint32 newId32()
