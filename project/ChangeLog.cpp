@@ -688,8 +688,8 @@ void ChangeLog::appendPending()
     const bool indexed = entriesUsable();
     int count = 0;
     for (size_t i = 0; i < pending.size(); ++i) {
-        if (indexed && i + 8 < pending.size() && pending[i + 8].action == Inserted)
-            m_entries.prefetch(pending[i + 8].id);
+        if (indexed && i + kBitsAhead < pending.size() && pending[i + kBitsAhead].action == Inserted)
+            m_entries.prefetchBits(pending[i + kBitsAhead].id);
         const Waiting &w = pending[i];
         if (w.action == Inserted) {
             QVTRecord row = indexed ? m_entries.find(w.id, w.table, m_col.recordId, m_col.name) : findEntry(w.table, w.id);
@@ -764,6 +764,9 @@ void ChangeLog::appendPending()
     m_joiningNow = true;
     m_joinMade.assign(size_t(count), qvt::MadeRecord());
     m_joinAt = 0;
+    if (indexed)
+        for (size_t at = 0; at < kAhead && at < size_t(count); ++at)
+            m_entries.prefetchSlot(cells[at * kCellsPerEntry + 1].number);
     qvt::appendNewRecords(m_table, cells.data(), kCellsPerEntry, count, m_joinMade.data());
 }
 
@@ -887,8 +890,7 @@ void ChangeLog::EntryIndex::allocate()
 
 size_t ChangeLog::EntryIndex::bitOf(quint64 id) const
 {
-    // The top bits of another product than slotOf takes: when the table
-    // doubles, bit b becomes bits 2b and 2b + 1.
+    // The top bits of another product than slotOf takes.
     return size_t((id * 0xD6E8FEB86659FD93ULL) >> (64 - __builtin_ctzll(m_size * 8)));
 }
 
@@ -904,12 +906,18 @@ bool ChangeLog::EntryIndex::marked(quint64 id) const
     return (m_bits[bit / 64] >> (bit % 64)) & 1;
 }
 
-void ChangeLog::EntryIndex::prefetch(quint64 id) const
+void ChangeLog::EntryIndex::prefetchBits(quint64 id) const
+{
+    if (m_size != 0)
+        __builtin_prefetch(&m_bits[bitOf(id) / 64]);
+}
+
+void ChangeLog::EntryIndex::prefetchSlot(quint64 id) const
 {
     if (m_size == 0)
         return;
-    __builtin_prefetch(&m_bits[bitOf(id) / 64]);
-    __builtin_prefetch(&m_slots[slotOf(id)]);
+    __builtin_prefetch(&m_slots[slotOf(id)], 1);
+    __builtin_prefetch(&m_bits[bitOf(id) / 64], 1);
 }
 
 void ChangeLog::EntryIndex::invalidate()
@@ -959,23 +967,14 @@ void ChangeLog::EntryIndex::grow()
     const Block oldSlotBlock = std::move(m_slotBlock);
     const Block oldBitBlock = std::move(m_bitBlock);
     const Slot *old = m_slots;
-    const quint64 *oldBits = m_bits;
     m_size = oldSize * 2;
     allocate();
-    // Each bit twice, in order.
-    for (size_t w = 0; w < oldSize / 8; ++w) {
-        const quint64 bits = oldBits[w];
-        for (int half = 0; half < 2; ++half) {
-            quint64 x = half ? bits >> 32 : bits & 0xFFFFFFFFULL;
-            x = (x | x << 16) & 0x0000FFFF0000FFFFULL;
-            x = (x | x << 8) & 0x00FF00FF00FF00FFULL;
-            x = (x | x << 4) & 0x0F0F0F0F0F0F0F0FULL;
-            x = (x | x << 2) & 0x3333333333333333ULL;
-            x = (x | x << 1) & 0x5555555555555555ULL;
-            m_bits[2 * w + size_t(half)] = x | x << 1;
-        }
-    }
+    // The bits are set again for the ids listed: those of rows gone are
+    // dropped, and the share of bits set stays low however often the
+    // table grows.
     for (size_t i = 0; i < oldSize; ++i) {
+        if (i + 16 < oldSize && old[i + 16].row)
+            __builtin_prefetch(&m_bits[bitOf(old[i + 16].id) / 64], 1);
         const Slot &s = old[i];
         if (!s.row)
             continue;
@@ -983,6 +982,7 @@ void ChangeLog::EntryIndex::grow()
         while (m_slots[at].row)
             at = (at + 1) & (m_size - 1);
         m_slots[at] = s;
+        mark(s.id);
     }
 }
 
@@ -1104,6 +1104,9 @@ void ChangeLog::onLogRowInserted(IQVTRecord *intf)
     followLogStamp();
     if (m_joiningNow && m_joinAt < m_joinMade.size() && m_joinMade[m_joinAt].record == intf) {
         const size_t at = m_joinAt++;
+        // The slot of a row a few events on, fetched while these come.
+        if (at + kAhead < m_joinMade.size())
+            m_entries.prefetchSlot(m_joinCells[(at + kAhead) * kCellsPerEntry + 1].number);
         m_entries.add(m_joinCells[at * kCellsPerEntry + 1].number, m_joinMade[at].data);
         return;
     }

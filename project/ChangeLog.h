@@ -119,7 +119,9 @@ private:
         void add(quint64 recordId, const qvtd::RecordData *row);
         // Drops the row's slot under the id; false when it has none there.
         bool remove(quint64 recordId, const qvtd::RecordData *row);
-        void prefetch(quint64 recordId) const;
+        // Fetch ahead what find and add of the id will read.
+        void prefetchBits(quint64 recordId) const;
+        void prefetchSlot(quint64 recordId) const;
         // The first row in log order with the record id and table name.
         QVTRecord find(quint64 recordId, const QString &tableName, int recordIdColumn, int nameColumn) const;
         size_t listed() const { return m_used; }
@@ -188,6 +190,10 @@ private:
     // The cells of the rows joining the log in one append (name, record
     // id, action, field list) and the texts they point into.
     static constexpr int kCellsPerEntry = 4;
+    // How many rows ahead the entry index is fetched: its bits for the
+    // quick look-ups, its slots for the slower filing.
+    static constexpr size_t kBitsAhead = 32;
+    static constexpr size_t kAhead = 8;
     std::vector<qvt::NewCell> m_joinCells;
     std::string m_joinTexts;
     bool m_joiningNow = false;
