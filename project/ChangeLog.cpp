@@ -296,7 +296,7 @@ struct ChangeLog::FieldInfo
 // its field list then holds.
 struct ChangeLog::Waiting
 {
-    QString table;
+    quint32 name; // its table's name in m_pendingNames
     quint64 id;
     int action;
     QVTRecord record;
@@ -666,6 +666,7 @@ void ChangeLog::appendPending()
     if (m_pending.empty())
         return;
     const std::vector<Waiting> pending = std::exchange(m_pending, {});
+    const std::vector<QString> names = std::exchange(m_pendingNames, {});
     m_pending.reserve(size_t(PendingIds::kRows));
     m_pendingIds.clear();
     if (m_table.isNull())
@@ -691,8 +692,9 @@ void ChangeLog::appendPending()
         if (indexed && i + kBitsAhead < pending.size() && pending[i + kBitsAhead].action == Inserted)
             m_entries.prefetchBits(pending[i + kBitsAhead].id);
         const Waiting &w = pending[i];
+        const QString &table = names[w.name];
         if (w.action == Inserted) {
-            QVTRecord row = indexed ? m_entries.find(w.id, w.table, m_col.recordId, m_col.name) : findEntry(w.table, w.id);
+            QVTRecord row = indexed ? m_entries.find(w.id, table, m_col.recordId, m_col.name) : findEntry(table, w.id);
             if (!row.isNull()) {
                 row.setAsInteger(m_col.action, Inserted);
                 row.setDataIsNull(m_col.fieldList, true);
@@ -700,44 +702,42 @@ void ChangeLog::appendPending()
             }
         }
         // Latin-1 texts are placed by their offset in texts until all are
-        // in (texts may move meanwhile).
-        qvt::NewCell name;
-        name.index = m_col.name;
-        if (w.table.constData() != lastName) {
-            const QByteArray *latin1 = latin1Name(w.table);
-            lastName = w.table.constData();
+        // in (texts may move meanwhile). The cells are written in place.
+        if (table.constData() != lastName) {
+            const QByteArray *latin1 = latin1Name(table);
+            lastName = table.constData();
             lastNameSize = latin1 ? latin1->size() : -1;
             if (latin1) {
                 lastNameAt = texts.size();
                 texts.append(latin1->constData(), size_t(latin1->size()));
             }
         }
+        cells.resize(cells.size() + kCellsPerEntry);
+        qvt::NewCell *c = &cells[cells.size() - kCellsPerEntry];
+        qvt::NewCell &name = c[0];
+        name.index = m_col.name;
         if (lastNameSize >= 0) {
             name.kind = qvt::NewCell::Latin1;
             name.size = lastNameSize;
             name.number = lastNameAt;
         } else {
             name.kind = qvt::NewCell::Text;
-            name.text = &w.table;
+            name.text = &table;
         }
-        qvt::NewCell id;
-        id.index = m_col.recordId;
-        id.kind = qvt::NewCell::UInt64;
-        id.number = w.id;
-        qvt::NewCell action;
-        action.index = m_col.action;
-        action.kind = qvt::NewCell::Int64;
-        action.number = quint64(qint64(w.action));
-        qvt::NewCell fields;
+        c[1].index = m_col.recordId;
+        c[1].kind = qvt::NewCell::UInt64;
+        c[1].number = w.id;
+        c[2].index = m_col.action;
+        c[2].kind = qvt::NewCell::Int64;
+        c[2].number = quint64(qint64(w.action));
         if (w.action == Updated) {
             const std::string &list = m_json->listOf(w);
-            fields.index = m_col.fieldList;
-            fields.kind = qvt::NewCell::Latin1;
-            fields.size = int(list.size());
-            fields.number = texts.size();
+            c[3].index = m_col.fieldList;
+            c[3].kind = qvt::NewCell::Latin1;
+            c[3].size = int(list.size());
+            c[3].number = texts.size();
             texts += list;
         }
-        cells.insert(cells.end(), {name, id, action, fields});
         ++count;
     }
     if (count == 0)
@@ -776,14 +776,19 @@ ChangeLog::Waiting *ChangeLog::waiting(const QString &tableName, quint64 recordI
         return nullptr;
     // Most often the record that came last.
     for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it)
-        if (it->id == recordId && (it->table.constData() == tableName.constData() || it->table == tableName))
+        if (it->id == recordId
+            && (m_pendingNames[it->name].constData() == tableName.constData() || m_pendingNames[it->name] == tableName))
             return &*it;
     return nullptr;
 }
 
 void ChangeLog::addWaiting(const QString &tableName, quint64 recordId, int action)
 {
-    m_pending.push_back(Waiting{tableName, recordId, action, QVTRecord(), nullptr, {}});
+    // The rows of one table most often come together: its name is kept once.
+    if (m_pendingNames.empty()
+        || (m_pendingNames.back().constData() != tableName.constData() && m_pendingNames.back() != tableName))
+        m_pendingNames.push_back(tableName);
+    m_pending.push_back(Waiting{quint32(m_pendingNames.size() - 1), recordId, action, QVTRecord(), nullptr, {}});
     m_pendingIds.insert(recordId);
 }
 

@@ -186,6 +186,8 @@ private:
     // The rows waiting to join the log, in the order they came. An
     // "inserted" row's entry is looked up when the rows join the log.
     std::vector<Waiting> m_pending;
+    // The table names of the waiting rows.
+    std::vector<QString> m_pendingNames;
     int m_batchDepth = 0;
     // The cells of the rows joining the log in one append (name, record
     // id, action, field list) and the texts they point into.
