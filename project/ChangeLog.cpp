@@ -851,11 +851,6 @@ void ChangeLog::detachLogEvents()
     detachAfterUpdateFieldEvent(m_table, kRecordId, m_logUpdateHandler->handle(), true);
 }
 
-size_t ChangeLog::EntryIndex::slotOf(quint64 id) const
-{
-    return size_t((id * 0x9E3779B97F4A7C15ULL) >> 20) & (m_size - 1);
-}
-
 ChangeLog::EntryIndex::Block::Block(size_t bytes)
     : m_data(std::calloc(1, bytes))
 {
@@ -891,24 +886,6 @@ void ChangeLog::EntryIndex::allocate()
     // Eight bits a slot: at most one in ten set.
     m_bitBlock = Block(m_size);
     m_bits = static_cast<quint64 *>(m_bitBlock.data());
-}
-
-size_t ChangeLog::EntryIndex::bitOf(quint64 id) const
-{
-    // The top bits of another product than slotOf takes.
-    return size_t((id * 0xD6E8FEB86659FD93ULL) >> (64 - __builtin_ctzll(m_size * 8)));
-}
-
-void ChangeLog::EntryIndex::mark(quint64 id)
-{
-    const size_t bit = bitOf(id);
-    m_bits[bit / 64] |= quint64(1) << (bit % 64);
-}
-
-bool ChangeLog::EntryIndex::marked(quint64 id) const
-{
-    const size_t bit = bitOf(id);
-    return (m_bits[bit / 64] >> (bit % 64)) & 1;
 }
 
 void ChangeLog::EntryIndex::prefetchBits(quint64 id) const

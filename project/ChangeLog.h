@@ -155,12 +155,25 @@ private:
         // Room for the slots of m_size (a power of two) and their bits,
         // all cleared.
         void allocate();
-        size_t slotOf(quint64 id) const;
+        // Defined here, to be inlined.
+        size_t slotOf(quint64 id) const { return size_t((id * 0x9E3779B97F4A7C15ULL) >> 20) & (m_size - 1); }
         // One bit per id hash, set for every id with a slot (and left when
         // it goes): most look-ups of an id without an entry stop there.
-        size_t bitOf(quint64 id) const;
-        void mark(quint64 id);
-        bool marked(quint64 id) const;
+        // The top bits of another product than slotOf takes.
+        size_t bitOf(quint64 id) const
+        {
+            return size_t((id * 0xD6E8FEB86659FD93ULL) >> (64 - __builtin_ctzll(m_size * 8)));
+        }
+        void mark(quint64 id)
+        {
+            const size_t bit = bitOf(id);
+            m_bits[bit / 64] |= quint64(1) << (bit % 64);
+        }
+        bool marked(quint64 id) const
+        {
+            const size_t bit = bitOf(id);
+            return (m_bits[bit / 64] >> (bit % 64)) & 1;
+        }
         void grow();
         Block m_slotBlock;
         Block m_bitBlock;
