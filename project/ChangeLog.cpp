@@ -296,7 +296,7 @@ struct ChangeLog::FieldInfo
 // its field list then holds.
 struct ChangeLog::Waiting
 {
-    QString table;
+    quint32 name; // its table's name in m_pendingNames
     quint64 id;
     int action;
     QVTRecord record;
@@ -666,6 +666,7 @@ void ChangeLog::appendPending()
     if (m_pending.empty())
         return;
     const std::vector<Waiting> pending = std::exchange(m_pending, {});
+    const std::vector<QString> names = std::exchange(m_pendingNames, {});
     m_pending.reserve(size_t(PendingIds::kRows));
     m_pendingIds.clear();
     if (m_table.isNull())
@@ -688,11 +689,12 @@ void ChangeLog::appendPending()
     const bool indexed = entriesUsable();
     int count = 0;
     for (size_t i = 0; i < pending.size(); ++i) {
-        if (indexed && i + 8 < pending.size() && pending[i + 8].action == Inserted)
-            m_entries.prefetch(pending[i + 8].id);
+        if (indexed && i + kBitsAhead < pending.size() && pending[i + kBitsAhead].action == Inserted)
+            m_entries.prefetchBits(pending[i + kBitsAhead].id);
         const Waiting &w = pending[i];
+        const QString &table = names[w.name];
         if (w.action == Inserted) {
-            QVTRecord row = indexed ? m_entries.find(w.id, w.table, m_col.recordId, m_col.name) : findEntry(w.table, w.id);
+            QVTRecord row = indexed ? m_entries.find(w.id, table, m_col.recordId, m_col.name) : findEntry(table, w.id);
             if (!row.isNull()) {
                 row.setAsInteger(m_col.action, Inserted);
                 row.setDataIsNull(m_col.fieldList, true);
@@ -700,44 +702,42 @@ void ChangeLog::appendPending()
             }
         }
         // Latin-1 texts are placed by their offset in texts until all are
-        // in (texts may move meanwhile).
-        qvt::NewCell name;
-        name.index = m_col.name;
-        if (w.table.constData() != lastName) {
-            const QByteArray *latin1 = latin1Name(w.table);
-            lastName = w.table.constData();
+        // in (texts may move meanwhile). The cells are written in place.
+        if (table.constData() != lastName) {
+            const QByteArray *latin1 = latin1Name(table);
+            lastName = table.constData();
             lastNameSize = latin1 ? latin1->size() : -1;
             if (latin1) {
                 lastNameAt = texts.size();
                 texts.append(latin1->constData(), size_t(latin1->size()));
             }
         }
+        cells.resize(cells.size() + kCellsPerEntry);
+        qvt::NewCell *c = &cells[cells.size() - kCellsPerEntry];
+        qvt::NewCell &name = c[0];
+        name.index = m_col.name;
         if (lastNameSize >= 0) {
             name.kind = qvt::NewCell::Latin1;
             name.size = lastNameSize;
             name.number = lastNameAt;
         } else {
             name.kind = qvt::NewCell::Text;
-            name.text = &w.table;
+            name.text = &table;
         }
-        qvt::NewCell id;
-        id.index = m_col.recordId;
-        id.kind = qvt::NewCell::UInt64;
-        id.number = w.id;
-        qvt::NewCell action;
-        action.index = m_col.action;
-        action.kind = qvt::NewCell::Int64;
-        action.number = quint64(qint64(w.action));
-        qvt::NewCell fields;
+        c[1].index = m_col.recordId;
+        c[1].kind = qvt::NewCell::UInt64;
+        c[1].number = w.id;
+        c[2].index = m_col.action;
+        c[2].kind = qvt::NewCell::Int64;
+        c[2].number = quint64(qint64(w.action));
         if (w.action == Updated) {
             const std::string &list = m_json->listOf(w);
-            fields.index = m_col.fieldList;
-            fields.kind = qvt::NewCell::Latin1;
-            fields.size = int(list.size());
-            fields.number = texts.size();
+            c[3].index = m_col.fieldList;
+            c[3].kind = qvt::NewCell::Latin1;
+            c[3].size = int(list.size());
+            c[3].number = texts.size();
             texts += list;
         }
-        cells.insert(cells.end(), {name, id, action, fields});
         ++count;
     }
     if (count == 0)
@@ -764,6 +764,9 @@ void ChangeLog::appendPending()
     m_joiningNow = true;
     m_joinMade.assign(size_t(count), qvt::MadeRecord());
     m_joinAt = 0;
+    if (indexed)
+        for (size_t at = 0; at < kAhead && at < size_t(count); ++at)
+            m_entries.prefetchSlot(cells[at * kCellsPerEntry + 1].number);
     qvt::appendNewRecords(m_table, cells.data(), kCellsPerEntry, count, m_joinMade.data());
 }
 
@@ -773,14 +776,19 @@ ChangeLog::Waiting *ChangeLog::waiting(const QString &tableName, quint64 recordI
         return nullptr;
     // Most often the record that came last.
     for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it)
-        if (it->id == recordId && (it->table.constData() == tableName.constData() || it->table == tableName))
+        if (it->id == recordId
+            && (m_pendingNames[it->name].constData() == tableName.constData() || m_pendingNames[it->name] == tableName))
             return &*it;
     return nullptr;
 }
 
 void ChangeLog::addWaiting(const QString &tableName, quint64 recordId, int action)
 {
-    m_pending.push_back(Waiting{tableName, recordId, action, QVTRecord(), nullptr, {}});
+    // The rows of one table most often come together: its name is kept once.
+    if (m_pendingNames.empty()
+        || (m_pendingNames.back().constData() != tableName.constData() && m_pendingNames.back() != tableName))
+        m_pendingNames.push_back(tableName);
+    m_pending.push_back(Waiting{quint32(m_pendingNames.size() - 1), recordId, action, QVTRecord(), nullptr, {}});
     m_pendingIds.insert(recordId);
 }
 
@@ -843,11 +851,6 @@ void ChangeLog::detachLogEvents()
     detachAfterUpdateFieldEvent(m_table, kRecordId, m_logUpdateHandler->handle(), true);
 }
 
-size_t ChangeLog::EntryIndex::slotOf(quint64 id) const
-{
-    return size_t((id * 0x9E3779B97F4A7C15ULL) >> 20) & (m_size - 1);
-}
-
 ChangeLog::EntryIndex::Block::Block(size_t bytes)
     : m_data(std::calloc(1, bytes))
 {
@@ -885,31 +888,18 @@ void ChangeLog::EntryIndex::allocate()
     m_bits = static_cast<quint64 *>(m_bitBlock.data());
 }
 
-size_t ChangeLog::EntryIndex::bitOf(quint64 id) const
+void ChangeLog::EntryIndex::prefetchBits(quint64 id) const
 {
-    // The top bits of another product than slotOf takes: when the table
-    // doubles, bit b becomes bits 2b and 2b + 1.
-    return size_t((id * 0xD6E8FEB86659FD93ULL) >> (64 - __builtin_ctzll(m_size * 8)));
+    if (m_size != 0)
+        __builtin_prefetch(&m_bits[bitOf(id) / 64]);
 }
 
-void ChangeLog::EntryIndex::mark(quint64 id)
-{
-    const size_t bit = bitOf(id);
-    m_bits[bit / 64] |= quint64(1) << (bit % 64);
-}
-
-bool ChangeLog::EntryIndex::marked(quint64 id) const
-{
-    const size_t bit = bitOf(id);
-    return (m_bits[bit / 64] >> (bit % 64)) & 1;
-}
-
-void ChangeLog::EntryIndex::prefetch(quint64 id) const
+void ChangeLog::EntryIndex::prefetchSlot(quint64 id) const
 {
     if (m_size == 0)
         return;
-    __builtin_prefetch(&m_bits[bitOf(id) / 64]);
-    __builtin_prefetch(&m_slots[slotOf(id)]);
+    __builtin_prefetch(&m_slots[slotOf(id)], 1);
+    __builtin_prefetch(&m_bits[bitOf(id) / 64], 1);
 }
 
 void ChangeLog::EntryIndex::invalidate()
@@ -959,23 +949,14 @@ void ChangeLog::EntryIndex::grow()
     const Block oldSlotBlock = std::move(m_slotBlock);
     const Block oldBitBlock = std::move(m_bitBlock);
     const Slot *old = m_slots;
-    const quint64 *oldBits = m_bits;
     m_size = oldSize * 2;
     allocate();
-    // Each bit twice, in order.
-    for (size_t w = 0; w < oldSize / 8; ++w) {
-        const quint64 bits = oldBits[w];
-        for (int half = 0; half < 2; ++half) {
-            quint64 x = half ? bits >> 32 : bits & 0xFFFFFFFFULL;
-            x = (x | x << 16) & 0x0000FFFF0000FFFFULL;
-            x = (x | x << 8) & 0x00FF00FF00FF00FFULL;
-            x = (x | x << 4) & 0x0F0F0F0F0F0F0F0FULL;
-            x = (x | x << 2) & 0x3333333333333333ULL;
-            x = (x | x << 1) & 0x5555555555555555ULL;
-            m_bits[2 * w + size_t(half)] = x | x << 1;
-        }
-    }
+    // The bits are set again for the ids listed: those of rows gone are
+    // dropped, and the share of bits set stays low however often the
+    // table grows.
     for (size_t i = 0; i < oldSize; ++i) {
+        if (i + 16 < oldSize && old[i + 16].row)
+            __builtin_prefetch(&m_bits[bitOf(old[i + 16].id) / 64], 1);
         const Slot &s = old[i];
         if (!s.row)
             continue;
@@ -983,6 +964,7 @@ void ChangeLog::EntryIndex::grow()
         while (m_slots[at].row)
             at = (at + 1) & (m_size - 1);
         m_slots[at] = s;
+        mark(s.id);
     }
 }
 
@@ -1104,6 +1086,9 @@ void ChangeLog::onLogRowInserted(IQVTRecord *intf)
     followLogStamp();
     if (m_joiningNow && m_joinAt < m_joinMade.size() && m_joinMade[m_joinAt].record == intf) {
         const size_t at = m_joinAt++;
+        // The slot of a row a few events on, fetched while these come.
+        if (at + kAhead < m_joinMade.size())
+            m_entries.prefetchSlot(m_joinCells[(at + kAhead) * kCellsPerEntry + 1].number);
         m_entries.add(m_joinCells[at * kCellsPerEntry + 1].number, m_joinMade[at].data);
         return;
     }

@@ -119,7 +119,9 @@ private:
         void add(quint64 recordId, const qvtd::RecordData *row);
         // Drops the row's slot under the id; false when it has none there.
         bool remove(quint64 recordId, const qvtd::RecordData *row);
-        void prefetch(quint64 recordId) const;
+        // Fetch ahead what find and add of the id will read.
+        void prefetchBits(quint64 recordId) const;
+        void prefetchSlot(quint64 recordId) const;
         // The first row in log order with the record id and table name.
         QVTRecord find(quint64 recordId, const QString &tableName, int recordIdColumn, int nameColumn) const;
         size_t listed() const { return m_used; }
@@ -153,12 +155,25 @@ private:
         // Room for the slots of m_size (a power of two) and their bits,
         // all cleared.
         void allocate();
-        size_t slotOf(quint64 id) const;
+        // Defined here, to be inlined.
+        size_t slotOf(quint64 id) const { return size_t((id * 0x9E3779B97F4A7C15ULL) >> 20) & (m_size - 1); }
         // One bit per id hash, set for every id with a slot (and left when
         // it goes): most look-ups of an id without an entry stop there.
-        size_t bitOf(quint64 id) const;
-        void mark(quint64 id);
-        bool marked(quint64 id) const;
+        // The top bits of another product than slotOf takes.
+        size_t bitOf(quint64 id) const
+        {
+            return size_t((id * 0xD6E8FEB86659FD93ULL) >> (64 - __builtin_ctzll(m_size * 8)));
+        }
+        void mark(quint64 id)
+        {
+            const size_t bit = bitOf(id);
+            m_bits[bit / 64] |= quint64(1) << (bit % 64);
+        }
+        bool marked(quint64 id) const
+        {
+            const size_t bit = bitOf(id);
+            return (m_bits[bit / 64] >> (bit % 64)) & 1;
+        }
         void grow();
         Block m_slotBlock;
         Block m_bitBlock;
@@ -184,10 +199,16 @@ private:
     // The rows waiting to join the log, in the order they came. An
     // "inserted" row's entry is looked up when the rows join the log.
     std::vector<Waiting> m_pending;
+    // The table names of the waiting rows.
+    std::vector<QString> m_pendingNames;
     int m_batchDepth = 0;
     // The cells of the rows joining the log in one append (name, record
     // id, action, field list) and the texts they point into.
     static constexpr int kCellsPerEntry = 4;
+    // How many rows ahead the entry index is fetched: its bits for the
+    // quick look-ups, its slots for the slower filing.
+    static constexpr size_t kBitsAhead = 32;
+    static constexpr size_t kAhead = 8;
     std::vector<qvt::NewCell> m_joinCells;
     std::string m_joinTexts;
     bool m_joiningNow = false;

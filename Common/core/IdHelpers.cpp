@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <cstring>
 #include <elf.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <link.h>
 #include <pthread.h>
 #include <sys/auxv.h>
@@ -179,24 +182,36 @@ bool randomBytes(unsigned char *out, size_t n)
     return true;
 }
 
-// Two upper-case hexadecimal digits per byte value.
-struct HexPairs
+// The 16 bytes as 32 upper-case hexadecimal digits.
+#if defined(__SSE2__)
+void hexDigits(__m128i v, char *out)
 {
-    char pairs[512];
-};
-
-constexpr HexPairs makeHexPairs()
-{
-    HexPairs h{};
-    const char digits[] = "0123456789ABCDEF";
-    for (int i = 0; i < 256; ++i) {
-        h.pairs[2 * i] = digits[i >> 4];
-        h.pairs[2 * i + 1] = digits[i & 0x0F];
-    }
-    return h;
+    const __m128i low4 = _mm_set1_epi8(0x0F);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), low4);
+    const __m128i low = _mm_and_si128(v, low4);
+    // n + '0', and 'A' - '9' - 1 more above 9.
+    const auto digits = [](__m128i n) {
+        const __m128i above9 = _mm_cmpgt_epi8(n, _mm_set1_epi8(9));
+        return _mm_add_epi8(_mm_add_epi8(n, _mm_set1_epi8('0')), _mm_and_si128(above9, _mm_set1_epi8('A' - '9' - 1)));
+    };
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), digits(_mm_unpacklo_epi8(high, low)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), digits(_mm_unpackhi_epi8(high, low)));
 }
 
-constexpr HexPairs kHexPairs = makeHexPairs();
+void hexDigits(const unsigned char *bytes, char *out)
+{
+    hexDigits(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes)), out);
+}
+#else
+void hexDigits(const unsigned char *bytes, char *out)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    for (int i = 0; i < 16; ++i) {
+        out[2 * i] = kDigits[bytes[i] >> 4];
+        out[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+    }
+}
+#endif
 
 // The text of a new random (version 4) GUID in a 64-byte buffer: its 16
 // bytes as 32 upper-case hexadecimal digits. Its length, or -1.
@@ -209,10 +224,19 @@ int guidText(char *buffer)
                                 g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6],
                                 g.data4[7]);
     }
+#if defined(__SSE2__)
+    // In two words (x86 is little-endian), read as they were copied.
+    quint64 first, second;
+    std::memcpy(&first, b, 8);
+    std::memcpy(&second, b + 8, 8);
+    first = (first & ~(quint64(0xF0) << 48)) | (quint64(0x40) << 48); // version 4 (byte 6)
+    second = (second & ~quint64(0xC0)) | quint64(0x80);               // variant 1 (byte 8)
+    hexDigits(_mm_set_epi64x(qint64(second), qint64(first)), buffer);
+#else
     b[6] = (b[6] & 0x0F) | 0x40; // version 4
     b[8] = (b[8] & 0x3F) | 0x80; // variant 1
-    for (size_t i = 0; i < sizeof b; ++i)
-        std::memcpy(buffer + 2 * i, kHexPairs.pairs + 2 * b[i], 2);
+    hexDigits(b, buffer);
+#endif
     buffer[32] = '\0';
     return 32;
 }
@@ -231,6 +255,13 @@ quint64 newId64()
     char buffer[kNarrowTextBuffer];
     const int n = guidText(buffer);
     return cityHash64(buffer, n < 0 ? 0 : size_t(n));
+}
+
+quint64 guidId64(const unsigned char *bytes)
+{
+    char text[32];
+    hexDigits(bytes, text);
+    return cityHash64(text, sizeof text);
 }
 
 quint32 newId32()

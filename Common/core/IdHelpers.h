@@ -13,6 +13,9 @@ QString newGuidText();
 // unique. Safe from any thread.
 quint64 newId64();
 quint32 newId32();
+// The id of the GUID of the 16 bytes as newId64 makes it: CityHash64 of
+// their 32 upper-case hexadecimal digits.
+quint64 guidId64(const unsigned char *bytes);
 // CityHash64 of the bytes.
 quint64 hashText64(const char *bytes, size_t length);
 // MD5 of the file as 32 lower-case hexadecimal digits; "" when it cannot

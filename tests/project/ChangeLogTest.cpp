@@ -442,6 +442,32 @@ TEST_F(ChangeLogTest, ALongAppendLogsEachKeyOnceAcrossItsBatches)
     EXPECT_EQ(changeLog.recordCount(), logged.size());
 }
 
+// The log's index of entries doubles several times over a few long
+// appends: an edit of any record appended still finds its entry.
+TEST_F(ChangeLogTest, EntriesAreFoundAfterTheIndexGrewManyTimes)
+{
+    QVTTable quillon = tableOf(model, "quillon");
+    const QVTTable changeLog = tableOf(model, "change_log");
+    QVector<QVTRecord> records;
+    for (int part = 0; part < 3; ++part) {
+        QVTRecordList list = qvtEngine().createRecordList();
+        for (int i = 0; i < 2500; ++i) {
+            QVTRecord r = quillon.newRecord();
+            records << r;
+            list.add(r);
+        }
+        quillon.append(list);
+    }
+    const int logged = changeLog.recordCount();
+    ASSERT_EQ(logged, records.size());
+    for (int i : {0, 1, 767, 768, 1535, 2499, 2500, 4999, 5000, 6143, 7499}) {
+        records[i].setAsString(QStringLiteral("name"), QStringLiteral("edited"));
+        EXPECT_EQ(changeLog.recordCount(), logged) << i;
+    }
+    for (int i = 0; i < changeLog.recordCount(); ++i)
+        ASSERT_EQ(changeLog.records(i).asInteger(QStringLiteral("action")), 1) << i;
+}
+
 // The log's rows come, go and change behind the log's back: an edit must
 // still find the record's entry when there is one, and make one otherwise.
 TEST_F(ChangeLogTest, EditsFindTheirEntryWhateverMovedTheLogsRows)

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstring>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 #include <sys/wait.h>
@@ -82,6 +86,46 @@ TEST(CityHash, EveryLengthDependsOnEveryByte)
             EXPECT_NE(cityHash64(changed.data(), len), h64) << len << " @" << at;
             EXPECT_NE(cityHash32(changed.data(), len), h32) << len << " @" << at;
         }
+    }
+}
+
+// An id is CityHash64 of its GUID's 32 upper-case hexadecimal digits, byte
+// by byte as printf writes them: ids stored by earlier versions stay valid.
+TEST(NewIds, IdOfGuidBytesIsTheHashOfTheirDigits)
+{
+    std::vector<std::array<unsigned char, 16>> blocks;
+    std::array<unsigned char, 16> b{};
+    blocks.push_back(b); // all zero
+    b.fill(0xFF);
+    blocks.push_back(b);
+    for (int i = 0; i < 16; ++i)
+        b[size_t(i)] = static_cast<unsigned char>(i * 17);
+    blocks.push_back(b);
+    for (int i = 0; i < 16; ++i)
+        b[size_t(i)] = static_cast<unsigned char>(0x09 + i * 0x10); // digits next to 9 / A
+    blocks.push_back(b);
+    std::mt19937_64 random(20261220);
+    for (int n = 0; n < 20000; ++n) {
+        for (unsigned char &c : b)
+            c = static_cast<unsigned char>(random());
+        blocks.push_back(b);
+    }
+    for (const auto &block : blocks) {
+        std::string text;
+        char pair[3];
+        for (const unsigned char c : block) {
+            std::snprintf(pair, sizeof pair, "%02X", c);
+            text += pair;
+        }
+        ASSERT_EQ(guidId64(block.data()), cityHash64(text.data(), text.size())) << text;
+    }
+    // Each byte's digits count, in their places.
+    b.fill(0);
+    const quint64 zero = guidId64(b.data());
+    for (int i = 0; i < 16; ++i) {
+        b.fill(0);
+        b[size_t(i)] = 1;
+        EXPECT_NE(guidId64(b.data()), zero) << i;
     }
 }
 
