@@ -184,8 +184,9 @@ bool randomBytes(unsigned char *out, size_t n)
 
 // The 16 bytes as 32 upper-case hexadecimal digits.
 #if defined(__SSE2__)
-void hexDigits(__m128i v, char *out)
+void hexDigits(const unsigned char *bytes, char *out)
 {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
     const __m128i low4 = _mm_set1_epi8(0x0F);
     const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), low4);
     const __m128i low = _mm_and_si128(v, low4);
@@ -196,11 +197,6 @@ void hexDigits(__m128i v, char *out)
     };
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), digits(_mm_unpacklo_epi8(high, low)));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), digits(_mm_unpackhi_epi8(high, low)));
-}
-
-void hexDigits(const unsigned char *bytes, char *out)
-{
-    hexDigits(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes)), out);
 }
 #else
 void hexDigits(const unsigned char *bytes, char *out)
@@ -224,19 +220,9 @@ int guidText(char *buffer)
                                 g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6],
                                 g.data4[7]);
     }
-#if defined(__SSE2__)
-    // In two words (x86 is little-endian), read as they were copied.
-    quint64 first, second;
-    std::memcpy(&first, b, 8);
-    std::memcpy(&second, b + 8, 8);
-    first = (first & ~(quint64(0xF0) << 48)) | (quint64(0x40) << 48); // version 4 (byte 6)
-    second = (second & ~quint64(0xC0)) | quint64(0x80);               // variant 1 (byte 8)
-    hexDigits(_mm_set_epi64x(qint64(second), qint64(first)), buffer);
-#else
     b[6] = (b[6] & 0x0F) | 0x40; // version 4
     b[8] = (b[8] & 0x3F) | 0x80; // variant 1
     hexDigits(b, buffer);
-#endif
     buffer[32] = '\0';
     return 32;
 }
