@@ -1,6 +1,7 @@
 // Record storage: a record, its cells and packed texts in one block of its
 // schema's record pool.
 #include "QVTData_p.h"
+#include "QVTPageBlock.h"
 #include "QVTRecordPool_p.h"
 
 #include <algorithm>
@@ -70,8 +71,8 @@ constexpr size_t kLargestChunk = 256 * 1024;
 // (chunks stay on the heap, where leak checks look for pointers)
 constexpr size_t kMappedChunk = ~size_t(0);
 #else
-// Chunks this large are mapped with their pages at once: cheaper than a
-// fault per page, and their memory starts zeroed.
+// Chunks this large are page blocks: their pages come at once, cheaper
+// than a fault per page, and their memory starts zeroed.
 constexpr size_t kMappedChunk = 64 * 1024;
 #endif
 #ifdef QVT_ASAN
@@ -235,10 +236,7 @@ private:
         }
         Chunk *c;
         if (size >= kMappedChunk) {
-            void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-            if (p == MAP_FAILED)
-                throw std::bad_alloc();
-            c = static_cast<Chunk *>(p);
+            c = static_cast<Chunk *>(mapPageBlock(size));
             c->mapped = true;
             c->zeroFrom = kChunkHead;
         } else {
@@ -307,7 +305,7 @@ private:
     {
         QVT_UNPOISON(bytesOf(c) + kChunkHead, c->size - kChunkHead);
         if (c->mapped)
-            munmap(c, c->size);
+            unmapPageBlock(c, c->size);
         else
             std::free(c);
         --m_chunks;

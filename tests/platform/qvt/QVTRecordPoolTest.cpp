@@ -3,11 +3,13 @@
 // record and the bytes past a record stay unreadable. Keys of records
 // appended one by one; assign between tables as field names change.
 #include "QVTData_p.h"
+#include "QVTPageBlock.h"
 #include "QVTTestFixture.h"
 
 #include <QvtFields.h>
 #include <QVT.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -163,6 +165,44 @@ TEST(QVTRecordPool, ATableClearedAndFilledAgainInRoundsGetsEmptyRecords)
             kept.emplace_back(m.t.records(m.t.recordCount() / 2), made - sizes[round] + m.t.recordCount() / 2);
         for (const auto &[r, i] : kept)
             expectRow(r, i);
+    }
+}
+
+TEST(QVTPageBlock, BlocksAreWholeZeroedPagesThatStayWithTheirOwner)
+{
+    const size_t page = qvtd::pageBlockBytes(1);
+    ASSERT_GT(page, 0u);
+    const struct {
+        size_t asked;
+        size_t pages;
+    } cases[] = {{0, 1}, {1, 1}, {page - 1, 1}, {page, 1}, {page + 1, 2}, {(size_t(3) << 20) + 5, (size_t(3) << 20) / page + 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.asked);
+        EXPECT_EQ(qvtd::pageBlockBytes(c.asked), c.pages * page);
+        qvtd::PageBlock block(c.asked);
+        ASSERT_NE(block.data(), nullptr);
+        ASSERT_EQ(block.size(), c.pages * page);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block.data()) % page, 0u);
+        const unsigned char *bytes = static_cast<const unsigned char *>(block.data());
+        size_t nonZero = 0;
+        for (size_t i = 0; i < block.size(); ++i)
+            nonZero += bytes[i] != 0;
+        EXPECT_EQ(nonZero, 0u);
+        std::memset(block.data(), 0x5a, block.size());
+
+        // moved: the memory goes along, written bytes and all; the old
+        // owner holds nothing and gives nothing back
+        qvtd::PageBlock moved(std::move(block));
+        EXPECT_EQ(block.data(), nullptr);
+        EXPECT_EQ(block.size(), 0u);
+        ASSERT_EQ(moved.size(), c.pages * page);
+        EXPECT_EQ(static_cast<unsigned char *>(moved.data())[moved.size() - 1], 0x5a);
+        qvtd::PageBlock other(page);
+        other = std::move(moved);
+        EXPECT_EQ(moved.data(), nullptr);
+        EXPECT_EQ(static_cast<unsigned char *>(other.data())[0], 0x5a);
+        other.reset();
+        EXPECT_EQ(other.data(), nullptr);
     }
 }
 
