@@ -164,6 +164,8 @@ struct RecordData : IQVTRecord, std::enable_shared_from_this<RecordData> {
     bool inTable = false;
     bool indexed = false;
 
+    // (given, not defaulted: no zeroing pass before the members' own values)
+    explicit RecordData(const std::shared_ptr<TableSchemaData> &s) : schema(s) {}
     std::shared_ptr<TableData> table() const { return schema->table.lock(); }
     QVariant value(int slot) const { return values.get(slot); }
     void setRaw(int slot, const QVariant &v) { values.set(slot, v); }

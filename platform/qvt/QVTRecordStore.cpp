@@ -59,10 +59,10 @@ struct Chunk {
     Chunk *nextSpare; // while empty and kept
 };
 
-constexpr size_t kGranule = 16;
-// Blocks are whole granules from an 8-byte offset behind the chunk's own
-// head, so that each record starts 16-aligned, as after malloc.
-constexpr size_t kChunkHead = (sizeof(Chunk) + kGranule - 1) / kGranule * kGranule + kGranule / 2;
+// Blocks are whole granules behind the chunk's own head: each record
+// starts 8-aligned, as its members need.
+constexpr size_t kGranule = 8;
+constexpr size_t kChunkHead = (sizeof(Chunk) + kGranule - 1) / kGranule * kGranule;
 constexpr size_t kLargestBlock = 2048; // larger records get a block of their own
 constexpr size_t kClasses = kLargestBlock / kGranule + 1;
 constexpr size_t kFirstChunk = 2048;
@@ -392,7 +392,9 @@ struct TailRequest {
     RecordPoolRef *pool = nullptr;
     void *tail = nullptr;
 };
-thread_local TailRequest tailRequest;
+// (the engine is linked, not loaded later: its own static TLS is read
+// without a call per record)
+thread_local TailRequest tailRequest __attribute__((tls_model("initial-exec")));
 
 // Allocator for allocate_shared that adds room for the record's cells
 // behind the shared block.
@@ -424,9 +426,8 @@ std::shared_ptr<RecordData> makeRecord(const std::shared_ptr<TableSchemaData> &s
     const size_t cells = CellStore::bytesFor(n);
     tailRequest.extra = cells + extra;
     tailRequest.pool = &schema->records;
-    auto r = std::allocate_shared<RecordData>(TailAllocator<RecordData>());
+    auto r = std::allocate_shared<RecordData>(TailAllocator<RecordData>(), schema);
     char *tail = static_cast<char *>(tailRequest.tail);
-    r->schema = schema;
     if (n > 0)
         r->values.adopt(tail, n);
     if (room)
