@@ -1,8 +1,17 @@
-// Page blocks: anonymous private mappings, populated when made.
+// Page blocks: anonymous private mappings, populated when made. Blocks of
+// the stocked size are mapped ahead by a thread of their own.
 #include "QVTPageBlock.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,20 +25,119 @@ size_t pageSize()
     return page;
 }
 
-void *mapAnonymous(size_t bytes, int flags)
+// A zeroed mapping of whole pages, its pages present; null if refused.
+void *mapPopulated(size_t bytes)
 {
-    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | flags, -1, 0);
+#ifdef MAP_POPULATE
+    // (a mapping that could not be populated gets its pages on first use)
+    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     return p == MAP_FAILED ? nullptr : p;
-}
-
-#ifndef MAP_POPULATE
-void touchPages(void *p, size_t bytes)
-{
+#else
+    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
     volatile char *c = static_cast<volatile char *>(p);
     for (size_t at = 0; at < bytes; at += pageSize())
         c[at] = 0;
-}
+    return p;
 #endif
+}
+
+// Blocks of kStockedPageBlock bytes mapped ahead. The stock grows by one
+// each time it is found empty, up to kMostStocked; the thread starts with
+// the first such block asked for.
+constexpr size_t kMostStocked = 8;
+
+struct Stock {
+    std::mutex lock;
+    std::condition_variable wanted;
+    std::vector<void *> ready;
+    size_t want = 0;
+    bool started = false;
+    bool failed = false; // no thread: blocks are mapped when asked for
+    Stock *before = nullptr; // the parent's, in a child of fork
+};
+
+// Never deleted: the thread may outlive static objects.
+Stock *&stock()
+{
+    static Stock *s = new Stock;
+    return s;
+}
+
+void feed(Stock *s)
+{
+    std::unique_lock<std::mutex> hold(s->lock);
+    for (;;) {
+        s->wanted.wait(hold, [s] { return s->ready.size() < s->want; });
+        hold.unlock();
+        void *p = mapPopulated(kStockedPageBlock);
+        hold.lock();
+        if (p)
+            s->ready.push_back(p);
+        else
+            s->want = s->ready.size(); // no memory now: grows again when found empty
+    }
+}
+
+// A child of fork has no thread: it starts one of its own, with a stock of
+// its own that begins with its copies of the blocks made ahead.
+void lockStock() { stock()->lock.lock(); }
+void unlockStock() { stock()->lock.unlock(); }
+void restartStock()
+{
+    Stock *old = stock();
+    old->lock.unlock();
+    Stock *fresh = new Stock;
+    fresh->ready.swap(old->ready);
+    fresh->before = old;
+    stock() = fresh;
+}
+
+bool startFeeding(Stock *s)
+{
+    // The thread takes no signals meant for the program.
+    sigset_t all, was;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &was);
+    bool started = true;
+    try {
+        std::thread([s] {
+            pthread_setname_np(pthread_self(), "qvt pages");
+            feed(s);
+        }).detach();
+    } catch (const std::system_error &) {
+        started = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &was, nullptr);
+    if (started) {
+        static const int forkHandlers = pthread_atfork(lockStock, unlockStock, restartStock);
+        (void)forkHandlers;
+    }
+    return started;
+}
+
+// A block made ahead, or null (none ready, or no thread to make them).
+void *takeStocked()
+{
+    Stock *s = stock();
+    std::lock_guard<std::mutex> hold(s->lock);
+    if (!s->started && !s->failed) {
+        s->started = startFeeding(s);
+        s->failed = !s->started;
+    }
+    if (s->failed)
+        return nullptr;
+    void *p = nullptr;
+    if (!s->ready.empty()) {
+        p = s->ready.back();
+        s->ready.pop_back();
+    } else {
+        s->want = std::min(s->want + 1, kMostStocked);
+    }
+    s->wanted.notify_one();
+    return p;
+}
 
 } // namespace
 
@@ -42,14 +150,9 @@ size_t pageBlockBytes(size_t bytes)
 void *mapPageBlock(size_t bytes)
 {
     const size_t size = pageBlockBytes(bytes);
-#ifdef MAP_POPULATE
-    // (a mapping that could not be populated gets its pages on first use)
-    void *p = mapAnonymous(size, MAP_POPULATE);
-#else
-    void *p = mapAnonymous(size, 0);
-    if (p)
-        touchPages(p, size);
-#endif
+    void *p = size == kStockedPageBlock ? takeStocked() : nullptr;
+    if (!p)
+        p = mapPopulated(size);
     if (!p)
         throw std::bad_alloc();
     return p;

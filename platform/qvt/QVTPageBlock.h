@@ -8,6 +8,12 @@
 
 namespace qvtd {
 
+// Blocks of this size are mapped ahead, a few at a time, by a thread of
+// their own once the first is asked for: asked for one after another (as
+// a growing table's record chunks are), they come without waiting for
+// their pages.
+constexpr size_t kStockedPageBlock = 256 * 1024;
+
 // Bytes a block asked for as bytes holds: bytes rounded up to whole pages.
 size_t pageBlockBytes(size_t bytes);
 

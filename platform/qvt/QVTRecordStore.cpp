@@ -66,7 +66,7 @@ constexpr size_t kChunkHead = (sizeof(Chunk) + kGranule - 1) / kGranule * kGranu
 constexpr size_t kLargestBlock = 2048; // larger records get a block of their own
 constexpr size_t kClasses = kLargestBlock / kGranule + 1;
 constexpr size_t kFirstChunk = 2048;
-constexpr size_t kLargestChunk = 256 * 1024;
+constexpr size_t kLargestChunk = kStockedPageBlock;
 #ifdef QVT_ASAN
 // (chunks stay on the heap, where leak checks look for pointers)
 constexpr size_t kMappedChunk = ~size_t(0);

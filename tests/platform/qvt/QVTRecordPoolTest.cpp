@@ -15,6 +15,10 @@
 #include <vector>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #define QVT_TEST_ASAN 1
 #elif defined(__has_feature)
@@ -168,6 +172,38 @@ TEST(QVTRecordPool, ATableClearedAndFilledAgainInRoundsGetsEmptyRecords)
     }
 }
 
+namespace {
+
+// Whether every byte of the block is zero; then fills it with the byte.
+bool zeroedThenFilled(void *block, size_t bytes, unsigned char fill)
+{
+    const unsigned char *b = static_cast<const unsigned char *>(block);
+    size_t nonZero = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        nonZero += b[i] != 0;
+    std::memset(block, fill, bytes);
+    return nonZero == 0;
+}
+
+// Blocks of the stocked size taken in a row (more than are made ahead at
+// once): each zeroed, writable and apart from the others, as written.
+void takeStockedBlocksInARow(int count)
+{
+    std::vector<qvtd::PageBlock> blocks;
+    for (int i = 0; i < count; ++i) {
+        blocks.emplace_back(qvtd::kStockedPageBlock);
+        ASSERT_EQ(blocks.back().size(), qvtd::kStockedPageBlock);
+        ASSERT_TRUE(zeroedThenFilled(blocks.back().data(), blocks.back().size(), static_cast<unsigned char>(i + 1))) << i;
+    }
+    for (int i = 0; i < count; ++i) {
+        const unsigned char *b = static_cast<const unsigned char *>(blocks[size_t(i)].data());
+        ASSERT_EQ(b[0], static_cast<unsigned char>(i + 1)) << i;
+        ASSERT_EQ(b[qvtd::kStockedPageBlock - 1], static_cast<unsigned char>(i + 1)) << i;
+    }
+}
+
+} // namespace
+
 TEST(QVTPageBlock, BlocksAreWholeZeroedPagesThatStayWithTheirOwner)
 {
     const size_t page = qvtd::pageBlockBytes(1);
@@ -183,12 +219,7 @@ TEST(QVTPageBlock, BlocksAreWholeZeroedPagesThatStayWithTheirOwner)
         ASSERT_NE(block.data(), nullptr);
         ASSERT_EQ(block.size(), c.pages * page);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(block.data()) % page, 0u);
-        const unsigned char *bytes = static_cast<const unsigned char *>(block.data());
-        size_t nonZero = 0;
-        for (size_t i = 0; i < block.size(); ++i)
-            nonZero += bytes[i] != 0;
-        EXPECT_EQ(nonZero, 0u);
-        std::memset(block.data(), 0x5a, block.size());
+        EXPECT_TRUE(zeroedThenFilled(block.data(), block.size(), 0x5a));
 
         // moved: the memory goes along, written bytes and all; the old
         // owner holds nothing and gives nothing back
@@ -203,6 +234,37 @@ TEST(QVTPageBlock, BlocksAreWholeZeroedPagesThatStayWithTheirOwner)
         EXPECT_EQ(static_cast<unsigned char *>(other.data())[0], 0x5a);
         other.reset();
         EXPECT_EQ(other.data(), nullptr);
+    }
+}
+
+TEST(QVTPageBlock, StockedBlocksAreZeroedAndApartAlsoInAChildOfFork)
+{
+    takeStockedBlocksInARow(40);
+    // Forks while the parent's thread makes blocks ahead: each child makes
+    // its own, and the blocks made before its fork are its copies.
+    for (int round = 0; round < 10 && !HasFatalFailure(); ++round) {
+        SCOPED_TRACE(round);
+        takeStockedBlocksInARow(12);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            takeStockedBlocksInARow(12);
+            _exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 400 && done == 0; ++i) {
+            done = waitpid(child, &status, WNOHANG);
+            if (done == 0)
+                usleep(50 * 1000);
+        }
+        if (done == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            FAIL() << "a child of fork hung taking blocks";
+        }
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 }
 
