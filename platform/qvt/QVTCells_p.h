@@ -537,7 +537,9 @@ private:
     static_assert(sizeof(QString) == sizeof(quint64) && sizeof(QByteArray) == sizeof(quint64), "one pointer wide");
     static_assert(sizeof(quintptr) <= sizeof(quint64), "pointer fits a cell");
     quint8 *tags() const { return reinterpret_cast<quint8 *>(m_cells + m_size); }
-    void prepare(int i)
+    // (out of line: the setters' common case, a cell in range owning
+    // nothing, stays small enough to be inlined)
+    __attribute__((noinline)) void prepare(int i)
     {
         if (i >= m_size) {
             resize(i + 1);

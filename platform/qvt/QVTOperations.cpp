@@ -637,7 +637,9 @@ std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t, size_
         if (t->schema->queryId) {
             QVariant v;
             t->schema->queryId->onQueryIDValue(r.get(), &v);
-            key = v.userType() == QMetaType::ULongLong ? *static_cast<const qulonglong *>(v.constData()) : v.toULongLong();
+            // a 64-bit key is read in place, without calls into QVariant
+            const QVariant::Private &held = v.data_ptr();
+            key = held.type == QMetaType::ULongLong && !held.is_shared ? held.data.ull : v.toULongLong();
         } else {
             if (t->nextKey == 0) {
                 quint64 next = std::max<quint64>(t->schema->pkMinVal, 1);
