@@ -653,9 +653,6 @@ std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t, size_
             }
             key = t->nextKey++;
         }
-        // the record is appended soon: its key's slot is fetched meanwhile
-        if (t->idIndexValid)
-            t->idIndex.prefetch(key);
         // as toStorage stores a 64-bit key in an integer field
         if (pk->dataType == qdtUInt64)
             r->values.setNumber(pk->slot, key, CellStore::UInt);
