@@ -10,6 +10,7 @@
 // Internal.
 #include <QtGlobal>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace qvtd {
@@ -85,26 +86,51 @@ public:
     void fileInSlotOrder(const P *recs, const quint64 *keys, size_t n, F replaced)
     {
         growFor(m_count + n);
-        constexpr int kBits = 12; // ranges of the hash, in slot order
-        std::vector<quint32> at((size_t(1) << kBits) + 1, 0);
+        // In the order of their homes: sorted by the hash's top byte, then
+        // each byte's run (small enough to stay in cache) by the next byte,
+        // each pass keeping the order it was given, as equal keys keep theirs.
+        struct Keyed
+        {
+            quint64 key;
+            R *rec;
+        };
+        const auto byte = [](quint64 key, int shift) { return size_t(hash(key) >> shift) & 0xFF; };
+        const std::unique_ptr<Keyed[]> byHome(new Keyed[n]);
+        size_t ends[257] = {};
         for (size_t i = 0; i < n; ++i)
-            ++at[(hash(keys[i]) >> (64 - kBits)) + 1];
-        for (size_t b = 1; b < at.size(); ++b)
-            at[b] += at[b - 1];
-        std::vector<std::pair<quint64, R *>> byHome(n);
+            ++ends[byte(keys[i], 56) + 1];
+        for (int b = 1; b < 257; ++b)
+            ends[b] += ends[b - 1];
+        size_t starts[256];
+        std::copy(ends, ends + 256, starts);
         for (size_t i = 0; i < n; ++i) {
             R *rec = &*recs[i];
             widenFor(rec);
-            byHome[at[hash(keys[i]) >> (64 - kBits)]++] = {keys[i], rec};
+            byHome[ends[byte(keys[i], 56)]++] = {keys[i], rec};
         }
-        // (in a range the order is the given one: its slots fetched ahead)
+        std::vector<Keyed> run;
+        for (int b = 0; b < 256; ++b) {
+            Keyed *from = byHome.get() + starts[b];
+            const size_t m = ends[b] - starts[b];
+            if (m < 2)
+                continue;
+            size_t at[257] = {};
+            for (size_t i = 0; i < m; ++i)
+                ++at[byte(from[i].key, 48) + 1];
+            for (int d = 1; d < 257; ++d)
+                at[d] += at[d - 1];
+            run.resize(std::max(run.size(), m));
+            for (size_t i = 0; i < m; ++i)
+                run[at[byte(from[i].key, 48)]++] = from[i];
+            std::copy(run.begin(), run.begin() + long(m), from);
+        }
         constexpr size_t kAhead = 16;
         for (size_t j = 0; j < n; ++j) {
             if (j + kAhead < n)
-                prefetch(byHome[j + kAhead].first);
-            const auto &[key, rec] = byHome[j];
-            if (R *old = fileHashed(hash(key), key, rec))
-                replaced(rec, old);
+                prefetch(byHome[j + kAhead].key);
+            const Keyed &e = byHome[j];
+            if (R *old = fileHashed(hash(e.key), e.key, e.rec))
+                replaced(e.rec, old);
         }
     }
     void erase(quint64 key)
