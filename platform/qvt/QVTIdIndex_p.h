@@ -2,8 +2,9 @@
 // Hash of record keys to the first record of each key's chain: open
 // addressing with linear probing in one flat array of 8-byte slots, at
 // most three quarters full. A slot holds the record's address and, in the
-// 16 bits an address leaves unused, where its key's hash falls: the low 9
-// bits of its home slot and the next 7 bits of the hash's scaled position.
+// 20 bits an address leaves unused (the top 17 of a user-space address and
+// the low 3 of an 8-aligned one), where its key's hash falls: the low 9
+// bits of its home slot and the next 11 bits of the hash's scaled position.
 // A probe reads the record (whose idKey is the key it is filed under) only
 // when those bits match, and growing, erasing or rehashing into a doubled
 // table finds each slot's home from its bits without reading the record.
@@ -168,23 +169,28 @@ public:
     }
 
 private:
-    static constexpr int kTagShift = 48;
+    // A tagged slot: the address shifted down by kAlignBits, the tag above.
+    static constexpr int kAlignBits = 3;
+    static constexpr int kAddressBits = 47;
+    static constexpr int kTagShift = kAddressBits - kAlignBits;
+    static constexpr int kTagBits = 64 - kTagShift;
     static constexpr quint64 kAddressMask = (quint64(1) << kTagShift) - 1;
+    static constexpr quint32 kTagMask = (quint32(1) << kTagBits) - 1;
     // A tag: the home's low kHomeBits bits, then kFractionBits more of the
     // scaled hash. A tagged slot lies fewer than kSpan slots past its home,
     // and a table of more than kSpan slots has a multiple of kSpan, so that
     // the home is found from the slot's place and those low bits.
     static constexpr int kHomeBits = 9;
-    static constexpr int kFractionBits = 16 - kHomeBits;
+    static constexpr int kFractionBits = kTagBits - kHomeBits;
     static constexpr size_t kSpan = size_t(1) << kHomeBits;
     // Doubling takes the top fraction bits into the home; below this many
     // known ones left, the keys are read again instead.
-    static constexpr int kFewestKnown = 3;
+    static constexpr int kFewestKnown = 7;
 
     struct Place
     {
         size_t home;
-        quint16 tag;
+        quint32 tag;
     };
 
     static size_t fitted(size_t cap) { return cap <= kSpan ? cap : (cap + kSpan - 1) & ~(kSpan - 1); }
@@ -197,7 +203,7 @@ private:
         const unsigned __int128 scaled = (unsigned __int128)h * size;
         const size_t home = size_t(scaled >> 64);
         const quint64 fraction = quint64(scaled) >> (64 - kFractionBits);
-        return {home, quint16(((home & (kSpan - 1)) << kFractionBits) | fraction)};
+        return {home, quint32(((home & (kSpan - 1)) << kFractionBits) | fraction)};
     }
     Place placeOf(quint64 h) const { return placeOf(h, m_slots.size()); }
     // The home of the tagged slot s at place i of a table of the size.
@@ -215,19 +221,20 @@ private:
     }
     static constexpr size_t kNone = ~size_t(0);
 
-    R *record(quint64 slot) const { return reinterpret_cast<R *>(quintptr(m_tagged ? slot & kAddressMask : slot)); }
-    quint64 pack(quint16 tag, R *rec) const
+    static R *tagged(quint64 slot) { return reinterpret_cast<R *>(quintptr((slot & kAddressMask) << kAlignBits)); }
+    R *record(quint64 slot) const { return m_tagged ? tagged(slot) : reinterpret_cast<R *>(quintptr(slot)); }
+    quint64 pack(quint32 tag, R *rec) const
     {
         const quint64 address = quint64(reinterpret_cast<quintptr>(rec));
-        return m_tagged ? address | (quint64(tag) << kTagShift) : address;
+        return m_tagged ? (address >> kAlignBits) | (quint64(tag) << kTagShift) : address;
     }
-    bool tagMatches(quint64 slot, quint16 tag) const { return ((quint16(slot >> kTagShift) ^ tag) & m_tagMask) == 0; }
+    bool tagMatches(quint64 slot, quint32 tag) const { return ((quint32(slot >> kTagShift) ^ tag) & m_tagMask) == 0; }
     // unknown is how many of the fraction's low bits slots may have wrong
     void setTagged(bool tagged, int unknown)
     {
         m_tagged = tagged;
         m_unknown = unknown;
-        m_tagMask = tagged ? quint16(0xFFFF << unknown) : 0;
+        m_tagMask = tagged ? (kTagMask << unknown) & kTagMask : 0;
     }
 
     size_t slotOf(quint64 key) const
@@ -247,18 +254,20 @@ private:
     void untag()
     {
         for (quint64 &s : m_slots)
-            s &= kAddressMask;
+            if (s)
+                s = quint64(reinterpret_cast<quintptr>(tagged(s)));
         setTagged(false, 0);
     }
     void widenFor(R *rec)
     {
-        // an address wider than 48 bits leaves no room for the tag
-        if (m_tagged && (quint64(reinterpret_cast<quintptr>(rec)) & ~kAddressMask))
+        // an address past user space, or not 8-aligned, leaves no room for the tag
+        const quint64 address = quint64(reinterpret_cast<quintptr>(rec));
+        if (m_tagged && ((address >> kAddressBits) || (address & ((1u << kAlignBits) - 1))))
             untag();
     }
     // Slot i, free, takes rec of that home; a slot too far from its home
     // for the tag to find the home again ends the tags.
-    void settle(size_t i, size_t home, quint16 tag, R *rec)
+    void settle(size_t i, size_t home, quint32 tag, R *rec)
     {
         if (m_tagged && (i >= home ? i - home : i + m_slots.size() - home) >= kSpan)
             untag();
@@ -266,7 +275,7 @@ private:
     }
     // The first free slot from home on takes rec (room made, its address
     // allowed for).
-    void put(size_t home, quint16 tag, R *rec)
+    void put(size_t home, quint32 tag, R *rec)
     {
         size_t i = home;
         while (m_slots[i])
@@ -308,15 +317,15 @@ private:
         const size_t size = m_slots.size();
         std::vector<quint64> old(size << doublings, 0);
         old.swap(m_slots);
-        constexpr quint16 kFraction = (1u << kFractionBits) - 1;
+        constexpr quint32 kFraction = (1u << kFractionBits) - 1;
         for (size_t i = 0; i < size; ++i) {
             const quint64 s = old[i];
             if (!s)
                 continue;
-            const quint16 fraction = quint16(s >> kTagShift) & kFraction;
+            const quint32 fraction = quint32(s >> kTagShift) & kFraction;
             const size_t home = (homeAt(i, s, size) << doublings) | (fraction >> (kFractionBits - doublings));
-            const quint16 tag = quint16(((home & (kSpan - 1)) << kFractionBits) | ((fraction << doublings) & kFraction));
-            put(home, tag, reinterpret_cast<R *>(quintptr(s & kAddressMask)));
+            const quint32 tag = quint32(((home & (kSpan - 1)) << kFractionBits) | ((fraction << doublings) & kFraction));
+            put(home, tag, tagged(s));
         }
         if (m_tagged)
             setTagged(true, m_unknown + doublings);
@@ -349,7 +358,7 @@ private:
     size_t m_count = 0;
     bool m_tagged = true;
     int m_unknown = 0;
-    quint16 m_tagMask = 0xFFFF;
+    quint32 m_tagMask = kTagMask;
 };
 
 } // namespace qvtd

@@ -1,10 +1,12 @@
 // The id index on its own: keys filed one by one and in bulk, erased,
 // filed again under other records, through many growths of the index,
-// for keys spread over the hash, keys whose runs wrap past the last slot
-// and keys crowded onto a few homes.
+// for keys spread over the hash, keys whose runs wrap past the last slot,
+// keys crowded onto a few homes and records at addresses not 8-aligned.
 #include "QVTIdIndex_p.h"
 
 #include <functional>
+#include <memory>
+#include <new>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -12,8 +14,15 @@
 
 namespace {
 
+// A key in two halves, so that a record may lie at any 4-aligned address.
+struct Key {
+    quint32 low, high;
+    operator quint64() const { return quint64(high) << 32 | low; }
+    bool operator==(quint64 k) const { return quint64(*this) == k; }
+};
+
 struct Rec {
-    quint64 idKey = 0;
+    Key idKey;
 };
 
 using Index = qvtd::IdIndexOf<Rec>;
@@ -29,16 +38,20 @@ std::vector<quint64> keysHashedInto(quint64 from, quint64 width, size_t n, quint
 }
 
 struct Checked {
+    static constexpr size_t kRoom = 1 << 20;
     Index index;
-    std::vector<Rec> recs;
+    std::unique_ptr<quint32[]> room{new quint32[2 * kRoom + 1]};
+    size_t made = 0;
+    int misaligned; // 1: each record 4 bytes past an 8-aligned address
     std::unordered_map<quint64, Rec *> filed;
     std::vector<quint64> gone;
 
-    Checked() { recs.reserve(1 << 20); }
+    explicit Checked(int misaligned) : misaligned(misaligned) {}
     Rec *make(quint64 key)
     {
-        recs.push_back(Rec{key});
-        return &recs.back();
+        if (made == kRoom)
+            throw std::bad_alloc();
+        return new (&room[2 * made++ + size_t(misaligned)]) Rec{{quint32(key), quint32(key >> 32)}};
     }
     void expectAll(const char *when) const
     {
@@ -62,6 +75,7 @@ TEST(QVTIdIndex, KeysAreFoundThroughGrowthErasesAndRefiling)
     struct Case {
         const char *name;
         std::function<std::vector<quint64>()> keys;
+        int misaligned = 0;
     };
     const Case cases[] = {
         {"random keys", [&] {
@@ -83,12 +97,18 @@ TEST(QVTIdIndex, KeysAreFoundThroughGrowthErasesAndRefiling)
              return k;
          }},
         {"keys crowded onto a few homes", [] { return keysHashedInto(0, top >> 9, 900, 1); }},
+        {"records not 8-aligned", [&] {
+             std::vector<quint64> k(5000);
+             for (quint64 &x : k)
+                 x = random() | 1;
+             return k;
+         }, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<quint64> keys = c.keys();
         const size_t half = keys.size() / 2;
-        Checked m;
+        Checked m(c.misaligned);
         // one by one: the index grows from its smallest size
         for (size_t i = 0; i < half; ++i) {
             Rec *r = m.make(keys[i]);
@@ -119,7 +139,7 @@ TEST(QVTIdIndex, KeysAreFoundThroughGrowthErasesAndRefiling)
         for (quint64 key : bulkKeys)
             bulk.push_back(m.make(key));
         std::unordered_map<quint64, Rec *> replaced;
-        m.index.fileInSlotOrder(bulk.data(), bulkKeys.data(), bulk.size(), [&](Rec *r, Rec *old) { replaced[r->idKey] = old; });
+        m.index.fileInSlotOrder(bulk.data(), bulkKeys.data(), bulk.size(), [&](Rec *r, Rec *old) { replaced[quint64(r->idKey)] = old; });
         for (Rec *r : bulk) {
             auto was = m.filed.find(r->idKey);
             if (was != m.filed.end())
