@@ -184,9 +184,8 @@ bool randomBytes(unsigned char *out, size_t n)
 
 // The 16 bytes as 32 upper-case hexadecimal digits.
 #if defined(__SSE2__)
-void hexDigits(const unsigned char *bytes, char *out)
+void hexDigits(__m128i v, char *out)
 {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
     const __m128i low4 = _mm_set1_epi8(0x0F);
     const __m128i high = _mm_and_si128(_mm_srli_epi16(v, 4), low4);
     const __m128i low = _mm_and_si128(v, low4);
@@ -197,6 +196,11 @@ void hexDigits(const unsigned char *bytes, char *out)
     };
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), digits(_mm_unpacklo_epi8(high, low)));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), digits(_mm_unpackhi_epi8(high, low)));
+}
+
+void hexDigits(const unsigned char *bytes, char *out)
+{
+    hexDigits(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes)), out);
 }
 #else
 void hexDigits(const unsigned char *bytes, char *out)
@@ -220,9 +224,18 @@ int guidText(char *buffer)
                                 g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6],
                                 g.data4[7]);
     }
+#if defined(__SSE2__)
+    // Version 4 (byte 6) and variant 1 (byte 8) set in the register: byte
+    // stores into the block would stall its 16-byte load.
+    const __m128i keep = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 0x0F, -1, 0x3F, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i set = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0x40, 0, char(0x80), 0, 0, 0, 0, 0, 0, 0);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
+    hexDigits(_mm_or_si128(_mm_and_si128(v, keep), set), buffer);
+#else
     b[6] = (b[6] & 0x0F) | 0x40; // version 4
     b[8] = (b[8] & 0x3F) | 0x80; // variant 1
     hexDigits(b, buffer);
+#endif
     buffer[32] = '\0';
     return 32;
 }

@@ -433,7 +433,9 @@ void removeRecords(ModelData *m, std::vector<std::shared_ptr<RecordData>> recs, 
     }
 }
 
-static void restoreOrder(TableData *t, std::vector<std::shared_ptr<RecordData>> order)
+// reordered: order holds the table's own records, so that a key index kept
+// up (which finds the first of a key's records by their places) stays right.
+static void restoreOrder(TableData *t, std::vector<std::shared_ptr<RecordData>> order, bool reordered = false)
 {
     for (auto &r : t->recs) {
         r->inTable = false;
@@ -444,7 +446,8 @@ static void restoreOrder(TableData *t, std::vector<std::shared_ptr<RecordData>> 
     for (auto &r : t->recs)
         r->inTable = true;
     renumber(t, 0);
-    rebuildIdIndex(t);
+    if (!reordered || t->idIndexOnDemand)
+        rebuildIdIndex(t);
     dataChanged(t, -1);
 }
 
@@ -582,7 +585,7 @@ void sortTable(const std::shared_ptr<TableData> &t, const QString &fields, bool 
         return;
     ModelData *m = t->model();
     journal(m, UndoOp{UndoOp::Order, t, nullptr, -1, QVariant(), -1, t->recs, {}});
-    restoreOrder(t.get(), std::move(order));
+    restoreOrder(t.get(), std::move(order), true);
     touch(m);
 }
 
@@ -652,9 +655,6 @@ std::shared_ptr<RecordData> newRecord(const std::shared_ptr<TableData> &t, size_
             }
             key = t->nextKey++;
         }
-        // the record is appended soon: its key's slot is fetched meanwhile
-        if (t->idIndexValid)
-            t->idIndex.prefetch(key);
         // as toStorage stores a 64-bit key in an integer field
         if (pk->dataType == qdtUInt64)
             r->values.setNumber(pk->slot, key, CellStore::UInt);

@@ -78,6 +78,18 @@ void expectRow(const QVTRecord &r, int i)
     EXPECT_TRUE(r.dataIsNull(3));
 }
 
+// Each key of the table finds the first of its records in table order;
+// gives the place of each key's first record.
+std::map<quint64, int> expectFirstOfEachKeyFound(const QVTTable &t)
+{
+    std::map<quint64, int> first;
+    for (int i = t.recordCount() - 1; i >= 0; --i)
+        first[t.records(i).id64()] = i;
+    for (const auto &[key, pos] : first)
+        EXPECT_EQ(t.findByID64(key).recNo(), pos) << key;
+    return first;
+}
+
 } // namespace
 
 TEST(QVTRecordPool, RecordsKeepTheirValuesThroughFreesReuseRollbacksAndTheirModelsEnd)
@@ -371,11 +383,7 @@ TEST(QVTIdIndex, KeysOfLargeAppendsFindTheFirstRecordOfEachKey)
         std::vector<QVTRecord> cleared;
         auto expectFound = [&](const char *when) {
             SCOPED_TRACE(when);
-            std::map<quint64, int> first;
-            for (int i = m.t.recordCount() - 1; i >= 0; --i)
-                first[m.t.records(i).id64()] = i;
-            for (const auto &[key, pos] : first)
-                ASSERT_EQ(m.t.findByID64(key).recNo(), pos) << key;
+            const std::map<quint64, int> first = expectFirstOfEachKeyFound(m.t);
             for (const QVTRecord &r : cleared) {
                 if (!r.isInTable()) {
                     EXPECT_EQ(bool(m.t.findByID64(r.id64())), first.count(r.id64()) > 0);
@@ -406,6 +414,62 @@ TEST(QVTIdIndex, KeysOfLargeAppendsFindTheFirstRecordOfEachKey)
         for (int i = m.t.recordCount() - 1; i >= 0; i -= 5)
             m.t.remove(m.t.records(i));
         expectFound("after removals");
+    }
+}
+
+TEST(QVTIdIndex, KeysFindTheirFirstRecordAfterSortsAndTheirRollback)
+{
+    // Repeated keys, in bulk and one by one (some just before the sort);
+    // after each sort, and after the rollback of one, every key must find
+    // the first of its records in the table's new order.
+    struct Case {
+        const char *fields;
+        bool ascending;
+        bool rolledBack; // the sort and the appends after it, in a transaction
+        bool onDemand;   // the key index built at the first lookup
+    };
+    const Case cases[] = {{"n", true, false, false}, {"n", false, false, false}, {"other;-n", true, false, false},
+                          {"n", false, true, false}, {"n", false, false, true}, {"-n", true, true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fields) + (c.ascending ? " up" : " down") + (c.rolledBack ? " rolled back" : "")
+                     + (c.onDemand ? " on demand" : ""));
+        Rows m;
+        m.t.setKeyIndexOnDemand(c.onDemand);
+        int made = 0;
+        auto row = [&] {
+            QVTRecord r = makeRow(m.t, made);
+            r.setAsInteger(1, (made * 37) % 101);
+            r.setAsString(3, QString::number(made % 3));
+            r.setID64(quint64(made * 7) % 900 + 1);
+            ++made;
+            return r;
+        };
+        auto expectFirst = [&](const char *when) {
+            SCOPED_TRACE(when);
+            expectFirstOfEachKeyFound(m.t);
+        };
+        QVTRecordList list = QVTRecordList::create();
+        while (list.count() < 3000)
+            list.add(row());
+        m.t.append(list);
+        for (int i = 0; i < 40; ++i)
+            m.t.append(row());
+        expectFirst("before the sort");
+        for (int i = 0; i < 10; ++i)
+            m.t.append(row());
+        if (c.rolledBack)
+            m.model.beginTransaction();
+        m.t.sort(QString::fromLatin1(c.fields), c.ascending);
+        expectFirst("after the sort");
+        for (int i = 0; i < 20; ++i)
+            m.t.append(row());
+        expectFirst("after appends to the sorted table");
+        if (c.rolledBack) {
+            m.model.rollback();
+            expectFirst("after the rollback");
+        }
+        m.t.sort(QStringLiteral("n"), !c.ascending);
+        expectFirst("after a second sort");
     }
 }
 
