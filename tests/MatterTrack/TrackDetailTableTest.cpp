@@ -670,3 +670,171 @@ TEST_F(TrackRelateTest, AcceptingWithoutChangesStillStoresTheRelationType)
     EXPECT_TRUE(none.applyRelations(sets, 1, false).isEmpty());
     EXPECT_TRUE(relationsOf(1).isEmpty());
 }
+
+namespace {
+
+// Every field of a record by name: its text, or null.
+QStringList cellsOf(const QVTRecord &r)
+{
+    QStringList out;
+    for (int i = 0; i < r.fieldCount(); ++i)
+        out.append(r.field(i).name() + QLatin1Char('=') + (r.dataIsNull(i) ? QStringLiteral("<null>") : r.asString(i)));
+    return out;
+}
+
+// A record as the table's newRecord makes it (the key left out), with the
+// values by field name written over it.
+QStringList madeCells(const QVTTable &table, const QVariantMap &values)
+{
+    QVTRecord r = table.newRecord();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        r.setAsVariant(it.key(), it.value());
+    QStringList out = cellsOf(r);
+    out.removeAt(table.tableSchema().fieldSchemas().indexOf(QStringLiteral("id")));
+    return out;
+}
+
+QStringList cellsWithoutKey(const QVTRecord &r)
+{
+    QStringList out = cellsOf(r);
+    out.removeAt(r.table().tableSchema().fieldSchemas().indexOf(QStringLiteral("id")));
+    return out;
+}
+
+struct LogRow {
+    QString name;
+    quint64 record;
+    int action;
+    QString fields;
+    bool operator==(const LogRow &o) const
+    {
+        return name == o.name && record == o.record && action == o.action && fields == o.fields;
+    }
+};
+
+void PrintTo(const LogRow &r, std::ostream *os)
+{
+    *os << r.name.toStdString() << ' ' << r.record << ' ' << r.action << " '" << r.fields.toStdString() << '\'';
+}
+
+QList<LogRow> logRows(const QVTTable &log)
+{
+    QList<LogRow> out;
+    for (int i = 0; i < log.recordCount(); ++i) {
+        const QVTRecord r = log.records(i);
+        out.append({r.asString("name"), r.asUInt64("record_id"), r.asInteger("action"), r.asString("feild_list")});
+    }
+    return out;
+}
+
+QList<quint64> idsOf(const QVTTable &t)
+{
+    QList<quint64> out;
+    for (int i = 0; i < t.recordCount(); ++i)
+        out.append(t.records(i).id64());
+    return out;
+}
+
+} // namespace
+
+// The rows one relate adds, field by field and in order, and the change
+// log's rows: those of the records it removed go, then one "inserted" row
+// per new record, the components first, then the relations, then the
+// procedure rows. Rolled back, every table is as before.
+TEST_F(TrackRelateTest, ARelateAddsItsRowsAndTheirLogRowsInOrder)
+{
+    // Trackers of every stored form: empty (and first), short and long ASCII, other characters, none.
+    data.procedureIds.append(data.addCraft("测量", "Procedure", data.itemId, 0, QStringLiteral("")).id64());
+    data.procedureIds.append(data.addCraft("回填", "Procedure", data.itemId, 3, "u1,u2,u3,u4").id64());
+    data.procedureIds.append(data.addCraft("验槽", "Procedure", data.itemId, 4, "成员甲").id64());
+    const quint64 other = data.addPlan("跟踪计划2", data.itemId).id64();
+    const quint64 moved = data.addComponent(other, "他", 1).id64();
+    const QVTRecord takenOver = data.addElement(moved, 3001);
+    named(3001, floor, "他构件");
+
+    const QVTTable details = table("matter_track_detail"), edos = table("matter_track_detail_edo"),
+                   procs = table("matter_track_detail_procedure"), log = table("change_log");
+    TrackDetailTable t;
+    t.reset(plan());
+    RelationSets sets;
+    struct Element { quint64 id; const char *name, *key; };
+    // Ids out of order: elements go by ascending id. 5 has no floor record.
+    // Keys of every stored form too: long and short ASCII, empty, other characters, none.
+    const Element elements[] = {{4, "COLUMN-0017<B-12>", "a-long-ascii-key"}, {1, "KZ-1<1-A>", ""},
+                                {5, "无楼层", "k5"}, {3, "柱-3<二-B>", "键-3"}, {2, "KZ-2", nullptr}};
+    for (const Element &e : elements) {
+        Edo *edo = named(e.id, e.id == 5 ? 4242 : floor, e.name);
+        edo->setUniqueKey(!e.key ? QString() : *e.key ? QString::fromUtf8(e.key) : QStringLiteral(""));
+        sets.m_newEdos.insert(e.id, edo);
+    }
+    sets.m_takenRelates.insert(3001, takenOver);
+    sets.m_removedRelates.insert(1000, relationsOf(1000).records(0));
+
+    QVTModel model = project()->mainModel();
+    for (bool rolledBack : {true, false}) {
+        SCOPED_TRACE(rolledBack ? "rolled back" : "kept");
+        const QList<quint64> detailsBefore = idsOf(details), edosBefore = idsOf(edos), procsBefore = idsOf(procs);
+        const QList<LogRow> logBefore = logRows(log);
+        if (rolledBack)
+            model.beginTransaction();
+        const QList<QVTRecord> rows = t.applyRelations(sets, 2, false);
+        ASSERT_EQ(rows.size(), 5); // four elements and the one taken over
+        if (rolledBack) {
+            model.rollback();
+            EXPECT_EQ(idsOf(details), detailsBefore);
+            EXPECT_EQ(idsOf(edos), edosBefore);
+            EXPECT_EQ(idsOf(procs), procsBefore);
+            EXPECT_EQ(logRows(log), logBefore);
+            t.reset(plan());
+            continue;
+        }
+
+        // The relations are the last rows of their table, one per element by id.
+        const quint64 placed[] = {1, 2, 3, 4, 3001};
+        const int firstRelation = edos.recordCount() - 5;
+        ASSERT_GE(firstRelation, 0);
+        QList<quint64> newDetails;
+        for (int k = 0; k < 5; ++k) {
+            const Edo *edo = EdoManager::instance()->getEdo(placed[k]);
+            const QVTRecord rel = edos.records(firstRelation + k);
+            const QVTRecord d = details.findByID64(rel.asUInt64("matter_track_detail_id"));
+            ASSERT_FALSE(d.isNull()) << k;
+            newDetails.append(d.id64());
+            EXPECT_EQ(cellsWithoutKey(rel),
+                      madeCells(edos, {{"matter_track_detail_id", d.id64()}, {"edo_id", placed[k]}, {"floor_id", floor},
+                                       {"edo_name", edo->name()}, {"pxm_key", edo->uniqueKey()}}))
+                << k;
+            EXPECT_EQ(cellsWithoutKey(d),
+                      madeCells(details, {{"matter_track_id", data.planId}, {"order_no", 3 + k}, {"name", TrackDetailTable::edoBaseName(edo->name())},
+                                          {"type", "Single"}, {"position", TrackDetailTable::edoPositionText(edo->name())},
+                                          {"real_no", 3 + k}, {"plan_no", 3 + k}, {"floor_id", floor}}))
+                << k;
+            EXPECT_EQ(rows[k].id64(), d.id64()) << k;
+        }
+        // Then a row per component and procedure, in the grid's procedure order.
+        const int firstProc = procs.recordCount() - 5 * t.procedures().size();
+        ASSERT_GE(firstProc, 0);
+        int at = firstProc;
+        for (quint64 d : newDetails) {
+            for (const QVTRecord &p : t.procedures()) {
+                QVariantMap values{{"matter_track_detail_id", d}, {"craft_procedure_id", p.id64()}};
+                if (!p.dataIsNull("responsible_ids"))
+                    values.insert("track_user", p.asString("responsible_ids"));
+                EXPECT_EQ(cellsWithoutKey(procs.records(at)), madeCells(procs, values)) << at;
+                ++at;
+            }
+        }
+
+        QList<LogRow> expected;
+        for (const LogRow &r : logBefore)
+            if (!table(r.name.toLatin1().constData()).findByID64(r.record).isNull())
+                expected.append(r);
+        for (quint64 d : newDetails)
+            expected.append({"matter_track_detail", d, 1, QString()});
+        for (int k = 0; k < 5; ++k)
+            expected.append({"matter_track_detail_edo", edos.records(firstRelation + k).id64(), 1, QString()});
+        for (int i = firstProc; i < procs.recordCount(); ++i)
+            expected.append({"matter_track_detail_procedure", procs.records(i).id64(), 1, QString()});
+        EXPECT_EQ(logRows(log), expected);
+    }
+}
