@@ -630,6 +630,8 @@ QString TrackDetailTable::segmentNames(const QVTTable &segments, quint64 floorId
     if (edo->segmentID() != 0)
         return nameOf(edo->segmentID()).asString(QStringLiteral("name"));
     QStringList names;
+    if (!edo->hasSlice()) // getSliced builds a sorted list on every call
+        return names.join(QLatin1Char(','));
     for (const Edo *slice : edo->getSliced()) {
         if (!slice || slice->segmentID() == 0)
             continue;
