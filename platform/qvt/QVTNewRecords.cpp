@@ -4,6 +4,7 @@
 #include "QVTData_p.h"
 #include "QVTTable.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace qvt {
@@ -87,9 +88,10 @@ void writeGeneral(const std::shared_ptr<RecordData> &r, const NewCell &c)
     }
 }
 
-} // namespace
-
-void appendNewRecords(const QVTTable &table, const NewCell *cells, int cellsPerRecord, int count, MadeRecord *made)
+// Makes count records from the cells row(i) gives for record i,
+// then appends them.
+template <typename Row>
+void makeAndAppend(const QVTTable &table, int cellsPerRecord, int count, MadeRecord *made, Row row)
 {
     const std::shared_ptr<TableData> t = table.data();
     if (!t)
@@ -102,18 +104,18 @@ void appendNewRecords(const QVTTable &table, const NewCell *cells, int cellsPerR
     ColumnMemo memos[kMemos];
     ColumnMemo spare;
     for (int i = 0; i < count; ++i) {
-        const NewCell *row = cells + size_t(i) * size_t(cellsPerRecord);
+        const NewCell *cells = row(i);
         // Room for the ASCII texts in the record's own block.
         size_t extra = 0;
         for (int k = 0; k < cellsPerRecord; ++k) {
-            const NewCell &c = row[k];
+            const NewCell &c = cells[k];
             if (c.kind == NewCell::Latin1 && c.size > 0)
                 extra += CellStore::packedBytes(c.size);
         }
         char *room = nullptr;
         std::shared_ptr<RecordData> r = qvtd::newRecord(t, extra, &room);
         for (int k = 0; k < cellsPerRecord; ++k) {
-            const NewCell &c = row[k];
+            const NewCell &c = cells[k];
             if (c.kind == NewCell::Skip)
                 continue;
             ColumnMemo &memo = k < kMemos ? memos[k] : spare;
@@ -126,6 +128,25 @@ void appendNewRecords(const QVTTable &table, const NewCell *cells, int cellsPerR
         recs.push_back(std::move(r));
     }
     qvtd::insertRecords(t, std::move(recs), -1);
+}
+
+} // namespace
+
+void appendNewRecords(const QVTTable &table, const NewCell *cells, int cellsPerRecord, int count, MadeRecord *made)
+{
+    makeAndAppend(table, cellsPerRecord, count, made,
+                  [&](int i) { return cells + size_t(i) * size_t(cellsPerRecord); });
+}
+
+void appendNewRecords(const QVTTable &table, int cellsPerRecord, int count, FillCells fill, void *context,
+                      MadeRecord *made)
+{
+    std::vector<NewCell> buffer(size_t(std::max(cellsPerRecord, 0)));
+    makeAndAppend(table, cellsPerRecord, count, made, [&](int i) {
+        std::fill(buffer.begin(), buffer.end(), NewCell{});
+        fill(context, i, buffer.data());
+        return static_cast<const NewCell *>(buffer.data());
+    });
 }
 
 } // namespace qvt

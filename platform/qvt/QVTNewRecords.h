@@ -46,7 +46,17 @@ struct MadeRecord
 // insert event in order. made, when given, holds count places: they name
 // the records before the events come. Nothing is appended when making a
 // record throws.
+// The bytes a Latin1 cell points at stay unchanged until the call returns.
 void appendNewRecords(const QVTTable &table, const NewCell *cells, int cellsPerRecord, int count,
+                      MadeRecord *made = nullptr);
+
+// Writes record's cellsPerRecord cells (all Skip when called).
+using FillCells = void (*)(void *context, int record, NewCell *cells);
+
+// As above, with each record's cells asked of fill while the record is
+// made, in record order, so no array of all cells is needed. Nothing is
+// appended when fill throws.
+void appendNewRecords(const QVTTable &table, int cellsPerRecord, int count, FillCells fill, void *context,
                       MadeRecord *made = nullptr);
 
 } // namespace qvt

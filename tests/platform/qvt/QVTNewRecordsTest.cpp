@@ -148,3 +148,63 @@ TEST(QVTNewRecords, OneAppendsEventsAndRollback)
     EXPECT_THROW(qvt::appendNewRecords(QVTTable(), cells.data(), 2, 1), KRVException);
     detachAfterInsertRecordEvent(f.schedule, ins.handle(), true);
 }
+
+TEST(QVTNewRecords, CellsAskedPerRecordAsTheArrayGivesThem)
+{
+    // The same cells once as an array and once asked record by record;
+    // each form's events in order; a throw from the asking appends nothing.
+    Fixture f(false);
+    QStringList seen;
+    QVTAfterInsertRecordEventHandler ins(
+        &seen, [](void *o, IQVTRecord *r) { static_cast<QStringList *>(o)->append(QVTRecord(r).asString(QStringLiteral("name"))); },
+        [](void *o) { static_cast<QStringList *>(o)->append(QStringLiteral("end")); });
+    attachAfterInsertRecordEvent(f.schedule, ins.handle(), true, true);
+    const QByteArray names[] = {QByteArray("a"), QByteArray("a much longer name"), QByteArray("caf\xe9"), QByteArray("")};
+    const QString wide = QStringLiteral("柱-3");
+    struct Asked {
+        std::vector<qvt::NewCell> cells;
+        std::vector<int> order;
+        int throwAt = -1;
+    } asked;
+    for (int i = 0; i < 6; ++i) {
+        // A text in each form, a number, and a cell left as made.
+        asked.cells.push_back(i == 5 ? textCell(2, wide) : latin1Cell(2, names[i % 4]));
+        asked.cells.push_back(numberCell(3, qvt::NewCell::Int64, quint64(-i)));
+        asked.cells.push_back(qvt::NewCell{});
+    }
+    const qvt::FillCells fill = [](void *o, int record, qvt::NewCell *cells) {
+        auto *a = static_cast<Asked *>(o);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(cells[k].kind, qvt::NewCell::Skip);
+        a->order.push_back(record);
+        if (record == a->throwAt)
+            throw KRVException(QStringLiteral("no cells"), KRVException::State);
+        std::copy_n(a->cells.data() + 3 * record, 3, cells);
+    };
+    qvt::appendNewRecords(f.schedule, asked.cells.data(), 3, 6);
+    const QStringList once = seen;
+    ASSERT_EQ(once.size(), 7);
+    seen.clear();
+    qvt::MadeRecord made[6];
+    qvt::appendNewRecords(f.schedule, 3, 6, fill, &asked, made);
+    EXPECT_EQ(seen, once);
+    EXPECT_EQ(asked.order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    ASSERT_EQ(f.schedule.recordCount(), 12);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const QVTRecord fromArray = f.schedule.records(i), fromFill = f.schedule.records(6 + i);
+        EXPECT_EQ(made[i].data, fromFill.data().get());
+        for (int k = 1; k < f.schedule.tableSchema().fieldSchemas().count(); ++k) {
+            EXPECT_EQ(fromFill.asVariant(k), fromArray.asVariant(k)) << k;
+            EXPECT_EQ(fromFill.dataIsNull(k), fromArray.dataIsNull(k)) << k;
+        }
+    }
+    EXPECT_EQ(f.schedule.records(11).asString(2), wide);
+
+    seen.clear();
+    asked.throwAt = 3;
+    EXPECT_THROW(qvt::appendNewRecords(f.schedule, 3, 6, fill, &asked), KRVException);
+    EXPECT_TRUE(seen.isEmpty());
+    EXPECT_EQ(f.schedule.recordCount(), 12);
+    detachAfterInsertRecordEvent(f.schedule, ins.handle(), true);
+}
