@@ -16,6 +16,7 @@
 #include <QVTField.h>
 #include <QVTFieldSchema.h>
 #include <QVTFieldSchemas.h>
+#include <QVTNewRecords.h>
 #include <QVTTableSchema.h>
 #include <QVTTables.h>
 #include <QVTTypes.h>
@@ -141,6 +142,62 @@ private:
         int sameType; // the data type both share, or -1
     };
     QVector<Pair> m_pairs;
+};
+
+// The procedure rows of new components, made in one step: per component,
+// one row per procedure, with the cells in the order newRecord and the
+// setters wrote them (members, component, procedure).
+class ProcedureRows
+{
+public:
+    ProcedureRows(int user, int detail, int procedure) : m_user(user), m_detail(detail), m_procedure(procedure) {}
+    void addProcedure(quint64 id, const QString &members)
+    {
+        Procedure p{id, members, members.toLatin1()};
+        // Non-null Latin-1 texts are packed as newRecord packs them; the
+        // rest go through setAsString.
+        p.latin1 = !members.isNull() && QString::fromLatin1(p.bytes) == members;
+        m_procedures.push_back(std::move(p));
+    }
+    void addDetail(quint64 id) { m_details.push_back(id); }
+    void append(const QVTTable &table)
+    {
+        const size_t count = m_details.size() * m_procedures.size();
+        if (count > 0)
+            qvt::appendNewRecords(table, 3, int(count), &ProcedureRows::fill, this);
+    }
+
+private:
+    struct Procedure {
+        quint64 id;
+        QString members;
+        QByteArray bytes;
+        bool latin1 = false;
+    };
+    static void fill(void *context, int record, qvt::NewCell *cells)
+    {
+        const auto *self = static_cast<const ProcedureRows *>(context);
+        const size_t perDetail = self->m_procedures.size();
+        const Procedure &p = self->m_procedures[size_t(record) % perDetail];
+        cells[0].index = self->m_user;
+        if (p.latin1) {
+            cells[0].kind = qvt::NewCell::Latin1;
+            cells[0].chars = p.bytes.constData();
+            cells[0].size = p.bytes.size();
+        } else {
+            cells[0].kind = qvt::NewCell::Text;
+            cells[0].text = &p.members;
+        }
+        cells[1].index = self->m_detail;
+        cells[1].kind = qvt::NewCell::UInt64;
+        cells[1].number = self->m_details[size_t(record) / perDetail];
+        cells[2].index = self->m_procedure;
+        cells[2].kind = qvt::NewCell::UInt64;
+        cells[2].number = p.id;
+    }
+    int m_user, m_detail, m_procedure;
+    std::vector<Procedure> m_procedures;
+    std::vector<quint64> m_details;
 };
 
 } // namespace
@@ -958,27 +1015,15 @@ QList<QVTRecord> TrackDetailTable::applyRelations(const RelationSets &sets, int 
         edoTable.append(relations);
     advance();
 
-    QVTRecordList procs = QVTRecordList::create();
     const Columns pc(procTable, {"matter_track_detail_id", "craft_procedure_id", "track_user"});
     enum { pDetail, pProcedure, pUser };
-    // Each procedure's id and responsible members, the same for every row.
-    std::vector<std::pair<quint64, QString>> procedures;
-    procedures.reserve(size_t(m_procedures.size()));
+    ProcedureRows procs(pc[pUser], pc[pDetail], pc[pProcedure]);
     for (const QVTRecord &p : m_procedures)
-        procedures.emplace_back(p.id64(), p.asString(QStringLiteral("responsible_ids")));
-    procs.reserve(newDetails.count() * int(procedures.size()));
-    for (const QVTRecord &d : newDetails) {
-        const quint64 detailId = d.id64();
-        for (const auto &[procedureId, user] : procedures) {
-            QVTRecord pr = procTable.newRecord({{pc[pUser], user}});
-            pr.setAsUInt64(pc[pDetail], detailId);
-            pr.setAsUInt64(pc[pProcedure], procedureId);
-            procs.add(pr);
-        }
-    }
+        procs.addProcedure(p.id64(), p.asString(QStringLiteral("responsible_ids")));
+    for (const QVTRecord &d : newDetails)
+        procs.addDetail(d.id64());
     advance();
-    if (!procs.isEmpty())
-        procTable.append(procs);
+    procs.append(procTable);
     advance();
 
     // A taken-over record whose element found no new home stays where it is.
