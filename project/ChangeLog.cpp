@@ -678,7 +678,8 @@ void ChangeLog::appendPending()
     std::string nestedTexts;
     std::vector<qvt::NewCell> &cells = nested ? nestedCells : m_joinCells;
     std::string &texts = nested ? nestedTexts : m_joinTexts;
-    cells.clear();
+    // Room for every row, the unused cells left as made.
+    cells.assign(pending.size() * kCellsPerEntry, qvt::NewCell());
     texts.clear();
     // The Latin-1 name last put into texts, by the address of its text.
     const QChar *lastName = nullptr;
@@ -694,7 +695,11 @@ void ChangeLog::appendPending()
         const Waiting &w = pending[i];
         const QString &table = names[w.name];
         if (w.action == Inserted) {
-            QVTRecord row = indexed ? m_entries.find(w.id, table, m_col.recordId, m_col.name) : findEntry(table, w.id);
+            QVTRecord row;
+            if (!indexed)
+                row = findEntry(table, w.id);
+            else if (m_entries.mayList(w.id))
+                row = m_entries.find(w.id, table, m_col.recordId, m_col.name);
             if (!row.isNull()) {
                 row.setAsInteger(m_col.action, Inserted);
                 row.setDataIsNull(m_col.fieldList, true);
@@ -712,8 +717,7 @@ void ChangeLog::appendPending()
                 texts.append(latin1->constData(), size_t(latin1->size()));
             }
         }
-        cells.resize(cells.size() + kCellsPerEntry);
-        qvt::NewCell *c = &cells[cells.size() - kCellsPerEntry];
+        qvt::NewCell *c = &cells[size_t(count) * kCellsPerEntry];
         qvt::NewCell &name = c[0];
         name.index = m_col.name;
         if (lastNameSize >= 0) {
@@ -742,6 +746,7 @@ void ChangeLog::appendPending()
     }
     if (count == 0)
         return;
+    cells.resize(size_t(count) * kCellsPerEntry);
     for (qvt::NewCell &c : cells)
         if (c.kind == qvt::NewCell::Latin1) {
             c.chars = texts.data() + c.number;
@@ -788,36 +793,11 @@ void ChangeLog::addWaiting(const QString &tableName, quint64 recordId, int actio
     if (m_pendingNames.empty()
         || (m_pendingNames.back().constData() != tableName.constData() && m_pendingNames.back() != tableName))
         m_pendingNames.push_back(tableName);
-    m_pending.push_back(Waiting{quint32(m_pendingNames.size() - 1), recordId, action, QVTRecord(), nullptr, {}});
+    Waiting &w = m_pending.emplace_back();
+    w.name = quint32(m_pendingNames.size() - 1);
+    w.id = recordId;
+    w.action = action;
     m_pendingIds.insert(recordId);
-}
-
-int ChangeLog::PendingIds::slotOf(quint64 id)
-{
-    // Fibonacci hashing onto the slots.
-    return int((id * 0x9E3779B97F4A7C15ULL) >> 55) & (kSlots - 1);
-}
-
-bool ChangeLog::PendingIds::contains(quint64 id) const
-{
-    for (int slot = slotOf(id); m_used[slot]; slot = (slot + 1) & (kSlots - 1))
-        if (m_ids[slot] == id)
-            return true;
-    return false;
-}
-
-void ChangeLog::PendingIds::insert(quint64 id)
-{
-    // At most kRows ids wait: at least half of the slots stay free.
-    int slot = slotOf(id);
-    while (m_used[slot]) {
-        if (m_ids[slot] == id)
-            return;
-        slot = (slot + 1) & (kSlots - 1);
-    }
-    m_used[slot] = true;
-    m_ids[slot] = id;
-    ++m_count;
 }
 
 void ChangeLog::PendingIds::clear()
@@ -885,24 +865,6 @@ void ChangeLog::EntryIndex::allocate()
     m_slotBlock = Block(m_size * (sizeof(quint64) + 1));
     m_slots = static_cast<quint64 *>(m_slotBlock.data());
     m_marks = reinterpret_cast<quint8 *>(m_slots + m_size);
-}
-
-void ChangeLog::EntryIndex::prefetchFind(quint64 id) const
-{
-    if (m_size != 0) {
-        const size_t at = home(hashOf(id));
-        __builtin_prefetch(&m_slots[at]);
-        __builtin_prefetch(&m_marks[at], 1);
-    }
-}
-
-void ChangeLog::EntryIndex::prefetchAdd(quint64 id) const
-{
-    if (m_size != 0) {
-        const size_t at = home(hashOf(id));
-        __builtin_prefetch(&m_slots[at], 1);
-        __builtin_prefetch(&m_marks[at], 1);
-    }
 }
 
 void ChangeLog::EntryIndex::invalidate()
@@ -1016,38 +978,15 @@ void ChangeLog::EntryIndex::grow()
     m_gone = 0;
 }
 
-void ChangeLog::EntryIndex::add(quint64 recordId, const qvtd::RecordData *row)
+bool ChangeLog::EntryIndex::makeRoom(const qvtd::RecordData *row)
 {
-    if (!m_valid)
-        return;
     if (!fits(row))
         widenFor(row);
     // At most three in four slots used: a long log's slots are fresh
     // memory, which costs more than a longer probe.
-    if ((m_filled + 1) * 4 > m_size * 3) {
+    if ((m_filled + 1) * 4 > m_size * 3)
         grow();
-        if (!m_valid)
-            return;
-    }
-    const quint64 hash = hashOf(recordId);
-    const quint64 slot = pack(hash, row);
-    const quint8 mark = markOf(recordId);
-    size_t at = home(hash);
-    size_t gone = m_size;
-    for (; m_slots[at]; at = next(at)) {
-        if (m_slots[at] == slot && m_marks[at] == mark)
-            return;
-        if (m_slots[at] == kGone && gone == m_size)
-            gone = at;
-    }
-    if (gone != m_size) {
-        at = gone;
-        --m_gone;
-    } else {
-        ++m_filled;
-    }
-    m_slots[at] = slot;
-    m_marks[at] = mark;
+    return m_valid;
 }
 
 bool ChangeLog::EntryIndex::remove(quint64 recordId, const qvtd::RecordData *row)

@@ -124,12 +124,49 @@ private:
         bool wanted() const { return m_wanted; }
         void giveUp();
         void read(const QVTTable &log, int recordIdColumn);
-        void add(quint64 recordId, const qvtd::RecordData *row);
+        // Defined here, to be inlined.
+        void add(quint64 recordId, const qvtd::RecordData *row)
+        {
+            if (!m_valid || ((!fits(row) || (m_filled + 1) * 4 > m_size * 3) && !makeRoom(row)))
+                return;
+            const quint64 hash = hashOf(recordId);
+            const quint64 slot = pack(hash, row);
+            const quint8 mark = markOf(recordId);
+            size_t at = home(hash);
+            size_t gone = m_size;
+            for (; m_slots[at]; at = next(at)) {
+                if (m_slots[at] == slot && m_marks[at] == mark)
+                    return;
+                if (m_slots[at] == kGone && gone == m_size)
+                    gone = at;
+            }
+            if (gone != m_size) {
+                at = gone;
+                --m_gone;
+            } else {
+                ++m_filled;
+            }
+            m_slots[at] = slot;
+            m_marks[at] = mark;
+        }
         // Drops the row's slot under the id; false when it has none there.
         bool remove(quint64 recordId, const qvtd::RecordData *row);
         // Fetch ahead the slots find and add of the id will read.
-        void prefetchFind(quint64 recordId) const;
-        void prefetchAdd(quint64 recordId) const;
+        void prefetchFind(quint64 recordId) const { prefetch<0>(recordId); }
+        void prefetchAdd(quint64 recordId) const { prefetch<1>(recordId); }
+        // Whether find may give a row: false for most ids that have none,
+        // without reading a row.
+        bool mayList(quint64 recordId) const
+        {
+            if (m_size == 0)
+                return false;
+            const quint64 hash = hashOf(recordId);
+            const quint8 mark = markOf(recordId);
+            for (size_t at = home(hash); m_slots[at]; at = next(at))
+                if (m_slots[at] != kGone && tagMatches(m_slots[at], hash) && m_marks[at] == mark)
+                    return true;
+            return false;
+        }
         // The first row in log order with the record id and table name.
         QVTRecord find(quint64 recordId, const QString &tableName, int recordIdColumn, int nameColumn) const;
         size_t listed() const { return m_filled - m_gone; }
@@ -206,6 +243,18 @@ private:
             return reinterpret_cast<const qvtd::RecordData *>(quintptr(slot));
         }
         bool tagMatches(quint64 slot, quint64 hash) const { return !m_tagged || ((slot ^ hash) >> addressBits()) == 0; }
+        template <int Write>
+        void prefetch(quint64 recordId) const
+        {
+            if (m_size != 0) {
+                const size_t at = home(hashOf(recordId));
+                __builtin_prefetch(&m_slots[at], Write);
+                __builtin_prefetch(&m_marks[at], 1);
+            }
+        }
+        // Room for the row in a form its address fits in; false when the
+        // index was given up instead.
+        bool makeRoom(const qvtd::RecordData *row);
         // Takes a form the row's address fits in.
         void widenFor(const qvtd::RecordData *row);
         // Rewrites the slots in the form of the shift (or untagged), if
@@ -265,12 +314,32 @@ private:
     public:
         // The most rows that wait.
         static const int kRows = 256;
-        bool contains(quint64 id) const;
-        void insert(quint64 id);
+        // Defined here, to be inlined.
+        bool contains(quint64 id) const
+        {
+            for (int slot = slotOf(id); m_used[slot]; slot = (slot + 1) & (kSlots - 1))
+                if (m_ids[slot] == id)
+                    return true;
+            return false;
+        }
+        void insert(quint64 id)
+        {
+            // At most kRows ids wait: at least half of the slots stay free.
+            int slot = slotOf(id);
+            while (m_used[slot]) {
+                if (m_ids[slot] == id)
+                    return;
+                slot = (slot + 1) & (kSlots - 1);
+            }
+            m_used[slot] = true;
+            m_ids[slot] = id;
+            ++m_count;
+        }
         void clear();
 
     private:
-        static int slotOf(quint64 id);
+        // Fibonacci hashing onto the slots.
+        static int slotOf(quint64 id) { return int((id * 0x9E3779B97F4A7C15ULL) >> 55) & (kSlots - 1); }
         static const int kSlots = 2 * kRows;
         quint64 m_ids[kSlots];
         bool m_used[kSlots] = {};
