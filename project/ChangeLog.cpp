@@ -296,6 +296,12 @@ struct ChangeLog::FieldInfo
 // its field list then holds.
 struct ChangeLog::Waiting
 {
+    Waiting(quint32 name, quint64 id, int action)
+        : name(name)
+        , id(id)
+        , action(action)
+    {
+    }
     quint32 name; // its table's name in m_pendingNames
     quint64 id;
     int action;
@@ -793,10 +799,7 @@ void ChangeLog::addWaiting(const QString &tableName, quint64 recordId, int actio
     if (m_pendingNames.empty()
         || (m_pendingNames.back().constData() != tableName.constData() && m_pendingNames.back() != tableName))
         m_pendingNames.push_back(tableName);
-    Waiting &w = m_pending.emplace_back();
-    w.name = quint32(m_pendingNames.size() - 1);
-    w.id = recordId;
-    w.action = action;
+    m_pending.emplace_back(quint32(m_pendingNames.size() - 1), recordId, action);
     m_pendingIds.insert(recordId);
 }
 
