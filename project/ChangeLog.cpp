@@ -296,6 +296,12 @@ struct ChangeLog::FieldInfo
 // its field list then holds.
 struct ChangeLog::Waiting
 {
+    Waiting(quint32 name, quint64 id, int action)
+        : name(name)
+        , id(id)
+        , action(action)
+    {
+    }
     quint32 name; // its table's name in m_pendingNames
     quint64 id;
     int action;
@@ -622,7 +628,7 @@ void ChangeLog::attach(const QVTModel &mainModel)
         detachLogEvents();
     m_model = mainModel;
     m_table = mainModel.isNull() ? QVTTable() : mainModel.findTable(QStringLiteral("DB"), kChangeLog);
-    m_entries = EntryIndex();
+    resetEntries();
     m_col = Columns();
     if (!m_table.isNull()) {
         const QVTFieldSchemas fields = m_table.tableSchema().fieldSchemas();
@@ -678,7 +684,8 @@ void ChangeLog::appendPending()
     std::string nestedTexts;
     std::vector<qvt::NewCell> &cells = nested ? nestedCells : m_joinCells;
     std::string &texts = nested ? nestedTexts : m_joinTexts;
-    cells.clear();
+    // Room for every row, the unused cells left as made.
+    cells.assign(pending.size() * kCellsPerEntry, qvt::NewCell());
     texts.clear();
     // The Latin-1 name last put into texts, by the address of its text.
     const QChar *lastName = nullptr;
@@ -689,12 +696,16 @@ void ChangeLog::appendPending()
     const bool indexed = entriesUsable();
     int count = 0;
     for (size_t i = 0; i < pending.size(); ++i) {
-        if (indexed && i + kBitsAhead < pending.size() && pending[i + kBitsAhead].action == Inserted)
-            m_entries.prefetchBits(pending[i + kBitsAhead].id);
+        if (indexed && i + kFindAhead < pending.size() && pending[i + kFindAhead].action == Inserted)
+            m_entries.prefetchFind(pending[i + kFindAhead].id);
         const Waiting &w = pending[i];
         const QString &table = names[w.name];
         if (w.action == Inserted) {
-            QVTRecord row = indexed ? m_entries.find(w.id, table, m_col.recordId, m_col.name) : findEntry(table, w.id);
+            QVTRecord row;
+            if (!indexed)
+                row = findEntry(table, w.id);
+            else if (m_entries.mayList(w.id))
+                row = m_entries.find(w.id, table, m_col.recordId, m_col.name);
             if (!row.isNull()) {
                 row.setAsInteger(m_col.action, Inserted);
                 row.setDataIsNull(m_col.fieldList, true);
@@ -712,8 +723,7 @@ void ChangeLog::appendPending()
                 texts.append(latin1->constData(), size_t(latin1->size()));
             }
         }
-        cells.resize(cells.size() + kCellsPerEntry);
-        qvt::NewCell *c = &cells[cells.size() - kCellsPerEntry];
+        qvt::NewCell *c = &cells[size_t(count) * kCellsPerEntry];
         qvt::NewCell &name = c[0];
         name.index = m_col.name;
         if (lastNameSize >= 0) {
@@ -742,6 +752,7 @@ void ChangeLog::appendPending()
     }
     if (count == 0)
         return;
+    cells.resize(size_t(count) * kCellsPerEntry);
     for (qvt::NewCell &c : cells)
         if (c.kind == qvt::NewCell::Latin1) {
             c.chars = texts.data() + c.number;
@@ -766,7 +777,7 @@ void ChangeLog::appendPending()
     m_joinAt = 0;
     if (indexed)
         for (size_t at = 0; at < kAhead && at < size_t(count); ++at)
-            m_entries.prefetchSlot(cells[at * kCellsPerEntry + 1].number);
+            m_entries.prefetchAdd(cells[at * kCellsPerEntry + 1].number);
     qvt::appendNewRecords(m_table, cells.data(), kCellsPerEntry, count, m_joinMade.data());
 }
 
@@ -788,36 +799,8 @@ void ChangeLog::addWaiting(const QString &tableName, quint64 recordId, int actio
     if (m_pendingNames.empty()
         || (m_pendingNames.back().constData() != tableName.constData() && m_pendingNames.back() != tableName))
         m_pendingNames.push_back(tableName);
-    m_pending.push_back(Waiting{quint32(m_pendingNames.size() - 1), recordId, action, QVTRecord(), nullptr, {}});
+    m_pending.emplace_back(quint32(m_pendingNames.size() - 1), recordId, action);
     m_pendingIds.insert(recordId);
-}
-
-int ChangeLog::PendingIds::slotOf(quint64 id)
-{
-    // Fibonacci hashing onto the slots.
-    return int((id * 0x9E3779B97F4A7C15ULL) >> 55) & (kSlots - 1);
-}
-
-bool ChangeLog::PendingIds::contains(quint64 id) const
-{
-    for (int slot = slotOf(id); m_used[slot]; slot = (slot + 1) & (kSlots - 1))
-        if (m_ids[slot] == id)
-            return true;
-    return false;
-}
-
-void ChangeLog::PendingIds::insert(quint64 id)
-{
-    // At most kRows ids wait: at least half of the slots stay free.
-    int slot = slotOf(id);
-    while (m_used[slot]) {
-        if (m_ids[slot] == id)
-            return;
-        slot = (slot + 1) & (kSlots - 1);
-    }
-    m_used[slot] = true;
-    m_ids[slot] = id;
-    ++m_count;
 }
 
 void ChangeLog::PendingIds::clear()
@@ -838,7 +821,7 @@ void ChangeLog::detach()
     });
     if (!m_table.isNull())
         detachLogEvents();
-    m_entries = EntryIndex();
+    resetEntries();
     m_model = QVTModel();
     m_table = QVTTable();
     m_json->row = QVTRecord();
@@ -880,26 +863,11 @@ ChangeLog::EntryIndex::Block::~Block()
 void ChangeLog::EntryIndex::allocate()
 {
     m_slotBlock = Block();
-    m_bitBlock = Block();
-    m_slotBlock = Block(m_size * sizeof(Slot));
-    m_slots = static_cast<Slot *>(m_slotBlock.data());
-    // Eight bits a slot: at most one in ten set.
-    m_bitBlock = Block(m_size);
-    m_bits = static_cast<quint64 *>(m_bitBlock.data());
-}
-
-void ChangeLog::EntryIndex::prefetchBits(quint64 id) const
-{
-    if (m_size != 0)
-        __builtin_prefetch(&m_bits[bitOf(id) / 64]);
-}
-
-void ChangeLog::EntryIndex::prefetchSlot(quint64 id) const
-{
-    if (m_size == 0)
-        return;
-    __builtin_prefetch(&m_slots[slotOf(id)], 1);
-    __builtin_prefetch(&m_bits[bitOf(id) / 64], 1);
+    m_size = size_t(1) << m_order;
+    // A byte of marks a slot behind the slots.
+    m_slotBlock = Block(m_size * (sizeof(quint64) + 1));
+    m_slots = static_cast<quint64 *>(m_slotBlock.data());
+    m_marks = reinterpret_cast<quint8 *>(m_slots + m_size);
 }
 
 void ChangeLog::EntryIndex::invalidate()
@@ -908,31 +876,42 @@ void ChangeLog::EntryIndex::invalidate()
     // next read, which would grow to it again (a rollback takes back
     // the rows of one edit after another).
     m_valid = false;
-    m_used = 0;
+    m_filled = 0;
+    m_gone = 0;
     if (m_size > kKeptSlots) {
         m_slotBlock = Block();
-        m_bitBlock = Block();
         m_slots = nullptr;
-        m_bits = nullptr;
+        m_marks = nullptr;
         m_size = 0;
+        m_order = 0;
     }
+}
+
+void ChangeLog::EntryIndex::giveUp()
+{
+    invalidate();
+    m_wanted = true;
 }
 
 void ChangeLog::EntryIndex::read(const QVTTable &log, int recordIdColumn)
 {
     const int n = log.recordCount();
-    size_t size = 1024;
-    while (size < size_t(n) * 2)
-        size *= 2;
-    if (m_slots && size <= m_size && m_size <= kKeptSlots) {
-        std::memset(static_cast<void *>(m_slots), 0, m_size * sizeof(Slot));
-        std::memset(m_bits, 0, m_size);
+    int order = 10;
+    while ((size_t(1) << order) < size_t(n) * 2)
+        ++order;
+    if (m_slots && order <= m_order && m_size <= kKeptSlots) {
+        std::memset(static_cast<void *>(m_slots), 0, m_size * (sizeof(quint64) + 1));
     } else {
-        m_size = size;
+        m_order = order;
         allocate();
     }
-    m_used = 0;
+    // The narrowest form whose tag holds the home slot.
+    m_shift = m_formLimit;
+    m_tagged = m_formLimit > 0 && m_order <= tagBits();
+    m_filled = 0;
+    m_gone = 0;
     m_valid = true;
+    m_wanted = false;
     rows = n;
     searches = 0;
     rewrites = 0;
@@ -943,87 +922,107 @@ void ChangeLog::EntryIndex::read(const QVTTable &log, int recordIdColumn)
     }
 }
 
-void ChangeLog::EntryIndex::grow()
+void ChangeLog::EntryIndex::widenFor(const qvtd::RecordData *row)
 {
-    const size_t oldSize = m_size;
-    const Block oldSlotBlock = std::move(m_slotBlock);
-    const Block oldBitBlock = std::move(m_bitBlock);
-    const Slot *old = m_slots;
-    m_size = oldSize * 2;
-    allocate();
-    // The bits are set again for the ids listed: those of rows gone are
-    // dropped, and the share of bits set stays low however often the
-    // table grows.
-    for (size_t i = 0; i < oldSize; ++i) {
-        if (i + 16 < oldSize && old[i + 16].row)
-            __builtin_prefetch(&m_bits[bitOf(old[i + 16].id) / 64], 1);
-        const Slot &s = old[i];
-        if (!s.row)
+    const quint64 a = quint64(quintptr(row));
+    // An 8-byte alignment keeps a tag one bit shorter; anything else
+    // keeps no tag.
+    widenTo(m_shift == 4 && (a >> kAddressBits) == 0 && (a & 7) == 0 ? 3 : 0);
+}
+
+void ChangeLog::EntryIndex::widenTo(int shift)
+{
+    if (!m_tagged || shift >= m_shift)
+        return;
+    const int oldShift = m_shift;
+    const quint64 low = (quint64(1) << addressBits()) - 1;
+    // The shorter tag must still hold the home slot.
+    m_shift = shift;
+    m_tagged = shift > 0 && m_order <= tagBits();
+    for (size_t i = 0; i < m_size; ++i) {
+        const quint64 s = m_slots[i];
+        if (s <= kGone)
             continue;
-        size_t at = slotOf(s.id);
-        while (m_slots[at].row)
-            at = (at + 1) & (m_size - 1);
-        m_slots[at] = s;
-        mark(s.id);
+        const quint64 address = (s & low) << oldShift;
+        m_slots[i] = m_tagged ? (s >> addressBits() << addressBits()) | (address >> m_shift) : address;
     }
 }
 
-void ChangeLog::EntryIndex::add(quint64 recordId, const qvtd::RecordData *row)
+void ChangeLog::EntryIndex::grow()
 {
-    if (!m_valid)
+    // Removals leave their slots behind: with most of them gone the table
+    // is only cleared of them.
+    const size_t live = m_filled - m_gone;
+    const int order = (live + 1) * 2 <= m_size ? m_order : m_order + 1;
+    if (!m_tagged || order > tagBits()) {
+        // Untagged slots tell no home without reading their rows, which
+        // may be gone by now: the log is read again.
+        giveUp();
         return;
-    // At most three in four slots used: a long log's slots are fresh
-    // memory, which costs more than a longer probe (most misses stop at
-    // the bits).
-    if ((m_used + 1) * 4 > m_size * 3)
-        grow();
-    size_t at = slotOf(recordId);
-    while (m_slots[at].row) {
-        if (m_slots[at].id == recordId && m_slots[at].row == row)
-            return;
-        at = (at + 1) & (m_size - 1);
     }
-    m_slots[at] = Slot{recordId, row};
-    mark(recordId);
-    ++m_used;
+    const Block oldBlock = std::move(m_slotBlock);
+    const quint64 *old = m_slots;
+    const quint8 *oldMarks = m_marks;
+    const size_t oldSize = m_size;
+    m_order = order;
+    allocate();
+    // The slots keep their order: the new table is written front to back.
+    for (size_t i = 0; i < oldSize; ++i) {
+        const quint64 s = old[i];
+        if (s <= kGone)
+            continue;
+        size_t at = home(s);
+        while (m_slots[at])
+            at = next(at);
+        m_slots[at] = s;
+        m_marks[at] = oldMarks[i];
+    }
+    m_filled = live;
+    m_gone = 0;
+}
+
+bool ChangeLog::EntryIndex::makeRoom(const qvtd::RecordData *row)
+{
+    if (!fits(row))
+        widenFor(row);
+    // At most three in four slots used: a long log's slots are fresh
+    // memory, which costs more than a longer probe.
+    if ((m_filled + 1) * 4 > m_size * 3)
+        grow();
+    return m_valid;
 }
 
 bool ChangeLog::EntryIndex::remove(quint64 recordId, const qvtd::RecordData *row)
 {
-    if (m_size == 0)
+    if (m_size == 0 || !fits(row))
         return false;
-    const size_t mask = m_size - 1;
-    size_t at = slotOf(recordId);
-    while (m_slots[at].row && !(m_slots[at].id == recordId && m_slots[at].row == row))
-        at = (at + 1) & mask;
-    if (!m_slots[at].row)
-        return false;
-    // Later slots of the run move back so that no probe breaks.
-    for (size_t next = (at + 1) & mask; m_slots[next].row; next = (next + 1) & mask) {
-        const size_t home = slotOf(m_slots[next].id);
-        const bool movable = at <= next ? (home <= at || home > next) : (home <= at && home > next);
-        if (movable) {
-            m_slots[at] = m_slots[next];
-            at = next;
+    const quint64 hash = hashOf(recordId);
+    const quint64 slot = pack(hash, row);
+    const quint8 mark = markOf(recordId);
+    for (size_t at = home(hash); m_slots[at]; at = next(at))
+        if (m_slots[at] == slot && m_marks[at] == mark) {
+            // Left as gone: the probes of later slots pass it.
+            m_slots[at] = kGone;
+            ++m_gone;
+            return true;
         }
-    }
-    m_slots[at] = Slot{0, nullptr};
-    --m_used;
-    return true;
+    return false;
 }
 
 QVTRecord ChangeLog::EntryIndex::find(quint64 recordId, const QString &tableName, int recordIdColumn,
                                       int nameColumn) const
 {
     QVTRecord best;
-    if (!marked(recordId))
+    if (m_size == 0)
         return best;
-    for (size_t at = slotOf(recordId); m_slots[at].row; at = (at + 1) & (m_size - 1)) {
-        const Slot &s = m_slots[at];
-        if (s.id != recordId)
+    const quint64 hash = hashOf(recordId);
+    const quint8 mark = markOf(recordId);
+    for (size_t at = home(hash); m_slots[at]; at = next(at)) {
+        const quint64 s = m_slots[at];
+        if (s == kGone || !tagMatches(s, hash) || m_marks[at] != mark)
             continue;
         // Each slot's row is in the log while the index is followed.
-        const QVTRecordRef row(s.row);
+        const QVTRecordRef row(rowOf(s));
         if (row.asUInt64(recordIdColumn) != recordId)
             continue;
         QLatin1String latin1;
@@ -1049,6 +1048,18 @@ QVTRecord ChangeLog::EntryIndex::find(quint64 recordId, const QString &tableName
     return best;
 }
 
+void ChangeLog::resetEntries()
+{
+    const int limit = m_entries.formLimit();
+    m_entries = EntryIndex();
+    m_entries.limitForm(limit);
+}
+
+void ChangeLog::limitEntryForm(int shift)
+{
+    m_entries.limitForm(shift);
+}
+
 bool ChangeLog::entriesUsable()
 {
     if (m_col.recordId < 0 || m_col.name < 0)
@@ -1059,7 +1070,7 @@ bool ChangeLog::entriesUsable()
     const bool crowded = followed && m_entries.listed() > 2 * size_t(count) + 4096;
     if (followed && !crowded)
         return true;
-    if (!followed && m_entries.reads > 0) {
+    if (!followed && m_entries.reads > 0 && !m_entries.wanted()) {
         m_entries.invalidate();
         // A long log is read again once the searches made meanwhile cost
         // about as much.
@@ -1088,7 +1099,7 @@ void ChangeLog::onLogRowInserted(IQVTRecord *intf)
         const size_t at = m_joinAt++;
         // The slot of a row a few events on, fetched while these come.
         if (at + kAhead < m_joinMade.size())
-            m_entries.prefetchSlot(m_joinCells[(at + kAhead) * kCellsPerEntry + 1].number);
+            m_entries.prefetchAdd(m_joinCells[(at + kAhead) * kCellsPerEntry + 1].number);
         m_entries.add(m_joinCells[at * kCellsPerEntry + 1].number, m_joinMade[at].data);
         return;
     }

@@ -32,6 +32,25 @@ QVTTable tableOf(const QVTModel &m, const char *name)
     return m.findTable(QStringLiteral("DB"), QLatin1String(name));
 }
 
+// 7,500 new records appended in three lists (the log's index doubles
+// several times); after(part) runs after each append.
+QVector<QVTRecord> appendInParts(QVTTable &table, const std::function<void(int)> &after = {})
+{
+    QVector<QVTRecord> records;
+    for (int part = 0; part < 3; ++part) {
+        QVTRecordList list = qvtEngine().createRecordList();
+        for (int i = 0; i < 2500; ++i) {
+            QVTRecord r = table.newRecord();
+            records << r;
+            list.add(r);
+        }
+        table.append(list);
+        if (after)
+            after(part);
+    }
+    return records;
+}
+
 } // namespace
 
 class ChangeLogTest : public ::testing::Test
@@ -448,16 +467,7 @@ TEST_F(ChangeLogTest, EntriesAreFoundAfterTheIndexGrewManyTimes)
 {
     QVTTable quillon = tableOf(model, "quillon");
     const QVTTable changeLog = tableOf(model, "change_log");
-    QVector<QVTRecord> records;
-    for (int part = 0; part < 3; ++part) {
-        QVTRecordList list = qvtEngine().createRecordList();
-        for (int i = 0; i < 2500; ++i) {
-            QVTRecord r = quillon.newRecord();
-            records << r;
-            list.add(r);
-        }
-        quillon.append(list);
-    }
+    QVector<QVTRecord> records = appendInParts(quillon);
     const int logged = changeLog.recordCount();
     ASSERT_EQ(logged, records.size());
     for (int i : {0, 1, 767, 768, 1535, 2499, 2500, 4999, 5000, 6143, 7499}) {
@@ -466,6 +476,50 @@ TEST_F(ChangeLogTest, EntriesAreFoundAfterTheIndexGrewManyTimes)
     }
     for (int i = 0; i < changeLog.recordCount(); ++i)
         ASSERT_EQ(changeLog.records(i).asInteger(QStringLiteral("action")), 1) << i;
+}
+
+// The entry index's slots take a wider form when a row's address does not
+// fit beside the tag (or the table outgrows it), in place or when the log
+// is read again. In each form and across the changes, the entry of every
+// record is found (an edit adds no row, a delete takes the inserted row
+// away), and the slots left by removed rows break no later look-up.
+TEST_F(ChangeLogTest, EntriesAreFoundInEveryFormOfTheIndex)
+{
+    struct Form {
+        const char *name;
+        int first; // from the start
+        int later; // after the first append
+    };
+    const Form forms[] = {{"tagged, 16-byte alignment", 4, 4},    {"tagged, 8-byte alignment", 3, 3},
+                          {"untagged", 0, 0},                     {"16-byte, then 8-byte alignment", 4, 3},
+                          {"16-byte alignment, then untagged", 4, 0}, {"8-byte alignment, then untagged", 3, 0}};
+    for (const Form &f : forms) {
+        SCOPED_TRACE(f.name);
+        SetUp();
+        log.limitEntryForm(f.first);
+        QVTTable quillon = tableOf(model, "quillon");
+        const QVTTable changeLog = tableOf(model, "change_log");
+        QVector<QVTRecord> records = appendInParts(quillon, [&](int part) {
+            if (part == 0)
+                log.limitEntryForm(f.later);
+        });
+        ASSERT_EQ(changeLog.recordCount(), records.size());
+        QVector<QVTRecord> kept;
+        for (int i = 0; i < records.size(); ++i) {
+            if (i % 7 == 3)
+                quillon.remove(records[i]);
+            else
+                kept << records[i];
+        }
+        ASSERT_EQ(changeLog.recordCount(), kept.size());
+        for (int i = 0; i < kept.size(); ++i) {
+            kept[i].setAsString(QStringLiteral("name"), QStringLiteral("edited"));
+            ASSERT_EQ(changeLog.recordCount(), kept.size()) << i;
+        }
+        for (int i = 0; i < changeLog.recordCount(); ++i)
+            ASSERT_EQ(changeLog.records(i).asInteger(QStringLiteral("action")), 1) << i;
+        log.detach();
+    }
 }
 
 // The log's rows come, go and change behind the log's back: an edit must
@@ -564,34 +618,39 @@ TEST_F(ChangeLogTest, EditsFindTheirEntryWhateverMovedTheLogsRows)
          },
          {{"quillon", 2, {"name"}}, {"quillon", 2, {"order_no"}}}},
     };
-    for (const Move &c : moves) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        // A second committed record, not in the log.
-        log.setSuspended(true);
-        QVTRecord other = tableOf(model, "quillon").newRecord();
-        tableOf(model, "quillon").append(other);
-        log.setSuspended(false);
-        existing.setAsString(QStringLiteral("name"), QStringLiteral("a"));
-        QVTTable changeLog = tableOf(model, "change_log");
-        ASSERT_EQ(changeLog.recordCount(), 1);
-        QVTRecord entry = changeLog.records(0);
-        c.move(model, changeLog, entry, other);
-        existing.setAsInteger(QStringLiteral("order_no"), 4);
-        other.setAsString(QStringLiteral("name"), QStringLiteral("b"));
-        const QList<Row> got = rows();
-        ASSERT_EQ(got.size(), c.expected.size());
-        for (int i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(got[i].action, c.expected[i].action) << i;
-            EXPECT_EQ(got[i].fields, c.expected[i].fields) << i;
+    // In each form of the entry index's slots (see the test above).
+    for (const int form : {4, 3, 0}) {
+        for (const Move &c : moves) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(form);
+            SetUp();
+            log.limitEntryForm(form);
+            // A second committed record, not in the log.
+            log.setSuspended(true);
+            QVTRecord other = tableOf(model, "quillon").newRecord();
+            tableOf(model, "quillon").append(other);
+            log.setSuspended(false);
+            existing.setAsString(QStringLiteral("name"), QStringLiteral("a"));
+            QVTTable changeLog = tableOf(model, "change_log");
+            ASSERT_EQ(changeLog.recordCount(), 1);
+            QVTRecord entry = changeLog.records(0);
+            c.move(model, changeLog, entry, other);
+            existing.setAsInteger(QStringLiteral("order_no"), 4);
+            other.setAsString(QStringLiteral("name"), QStringLiteral("b"));
+            const QList<Row> got = rows();
+            ASSERT_EQ(got.size(), c.expected.size());
+            for (int i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].action, c.expected[i].action) << i;
+                EXPECT_EQ(got[i].fields, c.expected[i].fields) << i;
+            }
+            // Each record has one entry, under its own id.
+            QSet<quint64> ids;
+            for (int i = 0; i < changeLog.recordCount(); ++i)
+                ids.insert(changeLog.records(i).asUInt64(QStringLiteral("record_id")));
+            EXPECT_EQ(ids.size(), changeLog.recordCount());
+            EXPECT_TRUE(ids.contains(existing.id64()) && ids.contains(other.id64()));
+            log.detach();
         }
-        // Each record has one entry, under its own id.
-        QSet<quint64> ids;
-        for (int i = 0; i < changeLog.recordCount(); ++i)
-            ids.insert(changeLog.records(i).asUInt64(QStringLiteral("record_id")));
-        EXPECT_EQ(ids.size(), changeLog.recordCount());
-        EXPECT_TRUE(ids.contains(existing.id64()) && ids.contains(other.id64()));
-        log.detach();
     }
 }
 
