@@ -52,7 +52,7 @@ struct ColumnMemo
 
 // The cell written without the general path when it is of the field's
 // stored form, as the record's setters do for a record out of a table.
-bool writeDirect(RecordData *r, const FieldSchemaData &f, const NewCell &c, ColumnMemo &memo, char **room)
+__attribute__((always_inline)) inline bool writeDirect(RecordData *r, const FieldSchemaData &f, const NewCell &c, ColumnMemo &memo, char **room)
 {
     switch (c.kind) {
     case NewCell::Latin1:
