@@ -905,9 +905,9 @@ void ChangeLog::EntryIndex::read(const QVTTable &log, int recordIdColumn)
         m_order = order;
         allocate();
     }
-    // The narrowest form whose tag holds the home slot.
+    // The narrowest form whose tag and mark hold the home slot.
     m_shift = m_formLimit;
-    m_tagged = m_formLimit > 0 && m_order <= tagBits();
+    m_tagged = m_formLimit > 0 && m_order <= kKnownBits;
     m_filled = 0;
     m_gone = 0;
     m_valid = true;
@@ -936,9 +936,9 @@ void ChangeLog::EntryIndex::widenTo(int shift)
         return;
     const int oldShift = m_shift;
     const quint64 low = (quint64(1) << addressBits()) - 1;
-    // The shorter tag must still hold the home slot.
+    // The shorter tag and the mark must still hold the home slot.
     m_shift = shift;
-    m_tagged = shift > 0 && m_order <= tagBits();
+    m_tagged = shift > 0 && m_order <= kKnownBits;
     for (size_t i = 0; i < m_size; ++i) {
         const quint64 s = m_slots[i];
         if (s <= kGone)
@@ -954,7 +954,7 @@ void ChangeLog::EntryIndex::grow()
     // is only cleared of them.
     const size_t live = m_filled - m_gone;
     const int order = (live + 1) * 2 <= m_size ? m_order : m_order + 1;
-    if (!m_tagged || order > tagBits()) {
+    if (!m_tagged || order > kKnownBits) {
         // Untagged slots tell no home without reading their rows, which
         // may be gone by now: the log is read again.
         giveUp();
@@ -971,7 +971,7 @@ void ChangeLog::EntryIndex::grow()
         const quint64 s = old[i];
         if (s <= kGone)
             continue;
-        size_t at = home(s);
+        size_t at = homeOf(s, oldMarks[i]);
         while (m_slots[at])
             at = next(at);
         m_slots[at] = s;

@@ -190,11 +190,11 @@ private:
         // A slot is 0 when free, kGone where a row was removed, or a row:
         // tagged, the row's address shifted right by m_shift below the top
         // bits of its id's hash (the tag), or untagged, the address alone.
-        // The tag's top bits are the home slot, so the table grows without
-        // reading a row, and a look-up reads only rows whose tag matches.
-        // Rows whose address does not fit (or a table too large for the
-        // tag) take a wider form: an untagged table reads each row it
-        // passes, and grows by reading the log again.
+        // The tag and the mark beside it tell the home slot, so the table
+        // grows without reading a row, and a look-up reads only rows whose
+        // tag and mark match. Rows whose address does not fit (or a table
+        // too large for them) take a wider form: an untagged table reads
+        // each row it passes, and grows by reading the log again.
         static constexpr quint64 kGone = 1;
         static constexpr int kAddressBits = 47; // user space
         // Zeroed memory (a large block comes from the system cleared).
@@ -217,9 +217,16 @@ private:
         void allocate();
         // Defined here, to be inlined.
         static quint64 hashOf(quint64 id) { return id * 0x9E3779B97F4A7C15ULL; }
-        // Eight bits of another hash, kept beside each slot: a row is read
-        // only when its tag and mark both match.
-        static quint8 markOf(quint64 id) { return quint8((id * 0xD6E8FEB86659FD93ULL) >> 56); }
+        // The eight bits of the hash below a 20-bit tag, kept beside each
+        // slot: a row is read only when its tag and mark both match, and
+        // with the tag they tell the home of a table of up to 2^28 slots.
+        static constexpr int kKnownBits = 28;
+        static quint8 markOf(quint64 id) { return quint8(hashOf(id) >> (64 - kKnownBits)); }
+        // The home of a tagged slot from its tag and mark.
+        size_t homeOf(quint64 slot, quint8 mark) const
+        {
+            return size_t(((slot >> (64 - kKnownBits + 8)) << 8 | mark) >> (kKnownBits - m_order));
+        }
         size_t home(quint64 hash) const { return size_t(hash >> (64 - m_order)); }
         size_t next(size_t at) const { return (at + 1) & (m_size - 1); }
         int addressBits() const { return kAddressBits - m_shift; }

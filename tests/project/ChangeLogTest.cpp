@@ -478,6 +478,39 @@ TEST_F(ChangeLogTest, EntriesAreFoundAfterTheIndexGrewManyTimes)
         ASSERT_EQ(changeLog.records(i).asInteger(QStringLiteral("action")), 1) << i;
 }
 
+// A log longer than the tags alone can place (past 2^20 slots with 20-bit
+// tags) grows from its slots' tags and marks: every entry is still found.
+TEST_F(ChangeLogTest, EntriesAreFoundInALogLongerThanItsTagsPlace)
+{
+    log.limitEntryForm(3);
+    QVTTable quillon = tableOf(model, "quillon");
+    const QVTTable changeLog = tableOf(model, "change_log");
+    QVector<QVTRecord> records;
+    constexpr int kParts = 9, kPerPart = 100000;
+    for (int part = 0; part < kParts; ++part) {
+        QVTRecordList list = qvtEngine().createRecordList();
+        for (int i = 0; i < kPerPart; ++i) {
+            QVTRecord r = quillon.newRecord();
+            records << r;
+            list.add(r);
+        }
+        quillon.append(list);
+    }
+    const int logged = changeLog.recordCount();
+    ASSERT_EQ(logged, records.size());
+    int removed = 0;
+    for (int i = 0; i < records.size(); i += 4999) {
+        records[i].setAsString(QStringLiteral("name"), QStringLiteral("edited"));
+        ASSERT_EQ(changeLog.recordCount(), logged - removed) << i;
+        if (i % 2 == 0) {
+            quillon.remove(records[i]);
+            ASSERT_EQ(changeLog.recordCount(), logged - ++removed) << i;
+        }
+    }
+    for (int i = 0; i < changeLog.recordCount(); ++i)
+        ASSERT_EQ(changeLog.records(i).asInteger(QStringLiteral("action")), 1) << i;
+}
+
 // The entry index's slots take a wider form when a row's address does not
 // fit beside the tag (or the table outgrows it), in place or when the log
 // is read again. In each form and across the changes, the entry of every
