@@ -169,31 +169,40 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
         unmark();
         throw;
     }
-    t->recs.insert(t->recs.begin() + long(at), recs.begin(), recs.end());
+    // The table takes the records over; the list keeps them only for the
+    // insert handlers, which may take records out of the table.
+    const size_t n = recs.size();
+    const bool handled = m && !t->schema->afterInsert->empty();
+    if (handled)
+        t->recs.insert(t->recs.begin() + long(at), recs.begin(), recs.end());
+    else
+        t->recs.insert(t->recs.begin() + long(at), std::make_move_iterator(recs.begin()), std::make_move_iterator(recs.end()));
+    // Until observers run below, the records stay where they joined.
+    const std::shared_ptr<RecordData> *added = t->recs.data() + at;
     ++t->layoutStamp;
-    renumber(t.get(), int(at + recs.size()));
+    renumber(t.get(), int(at + n));
     if (filed)
         t->idIndex.growFor(t->recs.size());
     const bool undoable = journaling(m);
     // Many records are filed after they joined, in the order of their
     // slots; fewer as they join, their slots fetched some records ahead.
     constexpr size_t kManyRecords = 1024;
-    const bool sorted = filed && recs.size() >= kManyRecords;
-    for (size_t k = 0; k < recs.size(); ++k) {
-        if (k + kAhead < recs.size()) {
-            prefetchRecord(recs[k + kAhead].get());
+    const bool sorted = filed && n >= kManyRecords;
+    for (size_t k = 0; k < n; ++k) {
+        if (k + kAhead < n) {
+            prefetchRecord(added[k + kAhead].get());
             if (filed && !sorted)
                 t->idIndex.prefetch(keys[k + kAhead]);
         } else if (k == 0 && filed && !sorted) {
-            for (size_t j = 0; j < std::min(kAhead, recs.size()); ++j)
+            for (size_t j = 0; j < std::min(kAhead, n); ++j)
                 t->idIndex.prefetch(keys[j]);
         }
-        const auto &r = recs[k];
+        const auto &r = added[k];
         r->inTable = true;
         r->pos = int(at + k);
         if (r->values.size() < t->schema->nextSlot)
             r->values.resize(t->schema->nextSlot);
-        if (recs.size() == 1)
+        if (n == 1)
             indexAppended(t.get(), r.get());
         else if (sorted)
             markIndexed(r.get(), keys[k]);
@@ -203,13 +212,13 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
             countKey(t.get(), keys[k]);
     }
     if (sorted)
-        fileMarked(t.get(), recs.data(), keys.data(), recs.size());
+        fileMarked(t.get(), added, keys.data(), n);
     if (atEnd)
-        columnsAppended(t.get(), at, recs);
+        columnsAppended(t.get(), at, n);
     // One step for the whole append.
     if (undoable)
-        journal(m, recs.size() == 1 ? UndoOp{UndoOp::Added, t, recs.front(), -1, QVariant(), -1, {}, {}}
-                                    : UndoOp{UndoOp::Added, t, nullptr, -1, QVariant(), -1, recs, {}});
+        journal(m, n == 1 ? UndoOp{UndoOp::Added, t, added[0], -1, QVariant(), -1, {}, {}}
+                          : UndoOp{UndoOp::Added, t, nullptr, -1, QVariant(), -1, {added, added + n}, {}});
     if (atEnd && (!t->fieldIndexes.isEmpty() || !t->extremes.isEmpty())) {
         // widen the counted extremes by the new values
         for (auto it = t->extremes.begin(); it != t->extremes.end();) {
@@ -221,8 +230,8 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
                 it = t->extremes.erase(it);
                 continue;
             }
-            for (auto &r : recs)
-                widenExtremes(it.value(), readValue(r.get(), fs));
+            for (size_t k = 0; k < n; ++k)
+                widenExtremes(it.value(), readValue(added[k].get(), fs));
             ++it;
         }
         // extend the built indexes instead of dropping them
@@ -239,14 +248,15 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
                 t->fieldIndexes.remove(slot);
                 continue;
             }
-            for (auto &r : recs) {
+            for (size_t k = 0; k < n; ++k) {
+                RecordData *r = added[k].get();
                 const QVariant v = r->value(slot);
                 if (qvt::isTextType(fs->dataType))
-                    ix->textKeys[v.toString()].push_back(r.get());
+                    ix->textKeys[v.toString()].push_back(r);
                 else if (fs->dataType == qdtBoolean)
-                    ix->numKeys[v.toBool() ? 1 : 0].push_back(r.get());
+                    ix->numKeys[v.toBool() ? 1 : 0].push_back(r);
                 else if (qvt::isIntegerType(fs->dataType))
-                    ix->numKeys[quint64(v.toLongLong())].push_back(r.get());
+                    ix->numKeys[quint64(v.toLongLong())].push_back(r);
                 else
                     t->fieldIndexes.remove(slot);
                 if (!t->fieldIndexes.contains(slot))
@@ -258,7 +268,7 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
         dataChanged(t.get(), -1);
     }
     touch(m);
-    if (m && m->eventsOn() && !t->schema->afterInsert->empty()) {
+    if (handled && m->eventsOn() && !t->schema->afterInsert->empty()) {
         EventDepthGuard g(m);
         QVTAfterInsertRecordEventList list(t->schema->afterInsert);
         auto batchEnd = [&list] { list.dispatch([](IQVTAfterInsertRecordEvent *h, bool) { h->onAfterInsertRecords(); }); };
