@@ -129,38 +129,66 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
     const FieldSchemaData *pk = t->schema->primaryKey();
     QVarLengthArray<quint64, 64> keys(filed || counted ? int(recs.size()) : 0);
     constexpr size_t kAhead = 16;
+    // Many records are filed after they joined, in the order of their
+    // slots; fewer as they join, their slots fetched some records ahead.
+    constexpr size_t kManyRecords = 1024;
+    const size_t n = recs.size();
+    const bool sorted = filed && n >= kManyRecords;
+    ModelData *m = t->model();
+    const bool atEnd = pos < 0 || size_t(pos) >= t->recs.size();
+    const size_t at = atEnd ? t->recs.size() : size_t(pos);
+    // Records of a bulk append filed later, or not at all, join in this
+    // pass: one read of each record, not two.
+    bool joined = n > 1 && (sorted || !filed);
     bool foreign = false; // records of another schema among them
-    for (size_t i = 0; i < recs.size(); ++i) {
-        if (i + kAhead < recs.size())
-            prefetchRecord(recs[i + kAhead].get());
-        RecordData *r = recs[i].get();
-        if (r->inTable || r->pos == kListed) {
-            for (size_t j = 0; j < i; ++j)
-                recs[j]->pos = -1;
-            throw KRVException(QStringLiteral("The record is already in a table"), KRVException::State);
+    size_t marked = 0;
+    auto unmark = [&recs, &marked, &joined] {
+        for (size_t j = 0; j < marked; ++j) {
+            RecordData *r = recs[j].get();
+            r->pos = -1;
+            if (joined) {
+                r->inTable = false;
+                r->indexed = false;
+            }
         }
-        r->pos = kListed;
-        foreign = foreign || r->schema != t->schema;
-        if (!keys.empty())
-            keys[i] = keyOf(r, pk);
-    }
-    auto unmark = [&recs] {
-        for (auto &r : recs)
-            r->pos = -1;
     };
+    try {
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n)
+                prefetchRecord(recs[i + kAhead].get());
+            RecordData *r = recs[i].get();
+            if (r->inTable || r->pos == kListed)
+                throw KRVException(QStringLiteral("The record is already in a table"), KRVException::State);
+            marked = i + 1;
+            foreign = foreign || r->schema != t->schema;
+            if (!keys.empty())
+                keys[i] = keyOf(r, pk);
+            if (!joined) {
+                r->pos = kListed;
+                continue;
+            }
+            r->inTable = true;
+            r->pos = int(at + i);
+            if (r->values.size() < t->schema->nextSlot)
+                r->values.resize(t->schema->nextSlot);
+            if (sorted)
+                markIndexed(r, keys[i]);
+        }
+    } catch (...) {
+        unmark();
+        throw;
+    }
     if (foreign) {
-        for (size_t i = 0; i < recs.size(); ++i) {
+        unmark();
+        joined = false;
+        for (size_t i = 0; i < n; ++i) {
             auto &r = recs[i];
-            r->pos = -1;
             if (r->schema != t->schema)
                 r = adopt(t, r);
             if (!keys.empty())
                 keys[i] = recordKey(r.get());
         }
     }
-    ModelData *m = t->model();
-    const bool atEnd = pos < 0 || size_t(pos) >= t->recs.size();
-    const size_t at = atEnd ? t->recs.size() : size_t(pos);
     try {
         const size_t need = t->recs.size() + recs.size();
         if (need > t->recs.capacity())
@@ -171,7 +199,6 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
     }
     // The table takes the records over; the list keeps them only for the
     // insert handlers, which may take records out of the table.
-    const size_t n = recs.size();
     const bool handled = m && !t->schema->afterInsert->empty();
     if (handled)
         t->recs.insert(t->recs.begin() + long(at), recs.begin(), recs.end());
@@ -184,11 +211,7 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
     if (filed)
         t->idIndex.growFor(t->recs.size());
     const bool undoable = journaling(m);
-    // Many records are filed after they joined, in the order of their
-    // slots; fewer as they join, their slots fetched some records ahead.
-    constexpr size_t kManyRecords = 1024;
-    const bool sorted = filed && n >= kManyRecords;
-    for (size_t k = 0; k < n; ++k) {
+    for (size_t k = 0; k < n && !joined; ++k) {
         if (k + kAhead < n) {
             prefetchRecord(added[k + kAhead].get());
             if (filed && !sorted)
@@ -211,6 +234,8 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
         if (counted)
             countKey(t.get(), keys[k]);
     }
+    for (size_t k = 0; k < n && joined && counted; ++k)
+        countKey(t.get(), keys[k]);
     if (sorted)
         fileMarked(t.get(), added, keys.data(), n);
     if (atEnd)
