@@ -37,8 +37,9 @@ std::vector<std::shared_ptr<RecordData>> toData(const QVTRecordList &list)
 {
     std::vector<std::shared_ptr<RecordData>> out;
     out.reserve(size_t(list.count()));
+    // (one count taken per record: data() hands out a copy)
     for (const QVTRecord &r : list)
-        if (r.data())
+        if (!r.isNull())
             out.push_back(r.data());
     return out;
 }
