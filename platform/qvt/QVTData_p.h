@@ -318,7 +318,9 @@ QList<QPair<qint64, QString>> parseEnumNames(const QString &names);
 // --- table operations (events, journal, indexes)
 ModelData *modelOf(const RecordData *rec);
 void writeValue(const std::shared_ptr<RecordData> &rec, const std::shared_ptr<FieldSchemaData> &f, const QVariant &stored);
-void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_ptr<RecordData>> recs, int pos);
+// held: the caller holds every record until the call returns, also
+// while insert handlers run.
+void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_ptr<RecordData>> recs, int pos, bool held = false);
 void removeRecords(ModelData *m, std::vector<std::shared_ptr<RecordData>> recs, bool cascade);
 void clearTable(const std::shared_ptr<TableData> &t);
 void sortTable(const std::shared_ptr<TableData> &t, const QString &sortExpr, bool ascending);

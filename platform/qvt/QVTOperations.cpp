@@ -115,7 +115,7 @@ static std::shared_ptr<RecordData> adopt(const std::shared_ptr<TableData> &t, co
     return copy;
 }
 
-void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_ptr<RecordData>> recs, int pos)
+void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_ptr<RecordData>> recs, int pos, bool held)
 {
     if (recs.empty())
         return;
@@ -197,15 +197,23 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
         unmark();
         throw;
     }
-    // The table takes the records over; the list keeps them only for the
-    // insert handlers, which may take records out of the table.
+    // The table takes the records over. Insert handlers may take records
+    // out of the table: the list keeps them for those, unless the caller
+    // holds them (copies of records of another schema it does not).
     const bool handled = m && !t->schema->afterInsert->empty();
-    if (handled)
+    const bool kept = handled && (!held || foreign);
+    if (kept)
         t->recs.insert(t->recs.begin() + long(at), recs.begin(), recs.end());
     else
         t->recs.insert(t->recs.begin() + long(at), std::make_move_iterator(recs.begin()), std::make_move_iterator(recs.end()));
     // Until observers run below, the records stay where they joined.
     const std::shared_ptr<RecordData> *added = t->recs.data() + at;
+    std::vector<RecordData *> notified;
+    if (handled && !kept) {
+        notified.reserve(n);
+        for (size_t k = 0; k < n; ++k)
+            notified.push_back(added[k].get());
+    }
     ++t->layoutStamp;
     renumber(t.get(), int(at + n));
     if (filed)
@@ -298,8 +306,10 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
         QVTAfterInsertRecordEventList list(t->schema->afterInsert);
         auto batchEnd = [&list] { list.dispatch([](IQVTAfterInsertRecordEvent *h, bool) { h->onAfterInsertRecords(); }); };
         try {
-            for (auto &r : recs)
-                list.dispatch([&](IQVTAfterInsertRecordEvent *h, bool) { h->onAfterInsertRecord(r.get()); });
+            for (size_t k = 0; k < n; ++k) {
+                RecordData *r = kept ? recs[k].get() : notified[k];
+                list.dispatch([&](IQVTAfterInsertRecordEvent *h, bool) { h->onAfterInsertRecord(r); });
+            }
         } catch (...) {
             batchEnd();
             throw;
