@@ -102,7 +102,7 @@ QVTColumn &own(ColumnCopies::Copy &c)
 }
 
 void keepCopies(TableData *t, const RecordData *r, int slot);
-void extendCopies(TableData *t, size_t at, const std::vector<std::shared_ptr<RecordData>> &recs);
+void extendCopies(TableData *t, size_t at, size_t count);
 
 } // namespace
 
@@ -119,10 +119,10 @@ void keepColumnCopies(TableData *t, const RecordData *r, int slot)
     }
 }
 
-void extendColumnCopies(TableData *t, size_t at, const std::vector<std::shared_ptr<RecordData>> &recs)
+void extendColumnCopies(TableData *t, size_t at, size_t count)
 {
     try {
-        extendCopies(t, at, recs);
+        extendCopies(t, at, count);
     } catch (const std::bad_alloc &) {
         t->columns->copies.clear();
     }
@@ -158,11 +158,11 @@ void keepCopies(TableData *t, const RecordData *r, int slot)
     }
 }
 
-void extendCopies(TableData *t, size_t at, const std::vector<std::shared_ptr<RecordData>> &recs)
+void extendCopies(TableData *t, size_t at, size_t count)
 {
     ColumnCopies &cc = *t->columns;
     // Only copies of the layout just before this append can follow it.
-    bool follows = cc.schemaVersion == t->schema->version && cc.stamp + 1 == t->layoutStamp && at + recs.size() == t->recs.size();
+    bool follows = cc.schemaVersion == t->schema->version && cc.stamp + 1 == t->layoutStamp && at + count == t->recs.size();
     for (const ColumnCopies::Copy &c : cc.copies)
         follows = follows && size_t(c.column->size()) == at;
     if (!follows) {

@@ -226,16 +226,16 @@ struct TableData {
 // The packed copies kept in step: after a value write to a record in t,
 // and after records were appended at position at (the end) of t.
 void keepColumnCopies(TableData *t, const RecordData *r, int slot);
-void extendColumnCopies(TableData *t, size_t at, const std::vector<std::shared_ptr<RecordData>> &recs);
+void extendColumnCopies(TableData *t, size_t at, size_t count);
 inline void columnWritten(TableData *t, const RecordData *r, int slot)
 {
     if (t->columns)
         keepColumnCopies(t, r, slot);
 }
-inline void columnsAppended(TableData *t, size_t at, const std::vector<std::shared_ptr<RecordData>> &recs)
+inline void columnsAppended(TableData *t, size_t at, size_t count)
 {
     if (t->columns)
-        extendColumnCopies(t, at, recs);
+        extendColumnCopies(t, at, count);
 }
 
 struct ViewData {
@@ -318,7 +318,9 @@ QList<QPair<qint64, QString>> parseEnumNames(const QString &names);
 // --- table operations (events, journal, indexes)
 ModelData *modelOf(const RecordData *rec);
 void writeValue(const std::shared_ptr<RecordData> &rec, const std::shared_ptr<FieldSchemaData> &f, const QVariant &stored);
-void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_ptr<RecordData>> recs, int pos);
+// held: the caller holds every record until the call returns, also
+// while insert handlers run.
+void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_ptr<RecordData>> recs, int pos, bool held = false);
 void removeRecords(ModelData *m, std::vector<std::shared_ptr<RecordData>> recs, bool cascade);
 void clearTable(const std::shared_ptr<TableData> &t);
 void sortTable(const std::shared_ptr<TableData> &t, const QString &sortExpr, bool ascending);
@@ -342,7 +344,12 @@ void indexRecord(TableData *t, RecordData *r, quint64 key); // key: recordKey(r)
 // indexRecord for many records in two steps: each is marked as it joins
 // the table (its key written, its chain empty), then all are filed at once
 // (keys[i] being the key of recs[i]).
-void markIndexed(RecordData *r, quint64 key);
+inline void markIndexed(RecordData *r, quint64 key)
+{
+    r->idKey = key;
+    r->idNext = nullptr;
+    r->indexed = true;
+}
 void fileMarked(TableData *t, const std::shared_ptr<RecordData> *recs, const quint64 *keys, size_t n);
 // As indexRecord for a record just appended, filed with others later.
 void indexAppended(TableData *t, RecordData *r);

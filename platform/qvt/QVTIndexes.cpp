@@ -57,13 +57,6 @@ void indexRecord(TableData *t, RecordData *r, quint64 key)
         chainRecord(t, r, key);
 }
 
-void markIndexed(RecordData *r, quint64 key)
-{
-    r->idKey = key;
-    r->idNext = nullptr;
-    r->indexed = true;
-}
-
 void fileMarked(TableData *t, const std::shared_ptr<RecordData> *recs, const quint64 *keys, size_t n)
 {
     if (!t->idIndexValid)

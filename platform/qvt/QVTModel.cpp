@@ -109,8 +109,9 @@ void QVTModel::batchRemoveRecord(const QVTRecordList &records)
 {
     needModel(d, "batchRemoveRecord");
     std::vector<std::shared_ptr<RecordData>> recs;
+    recs.reserve(size_t(records.count()));
     for (const QVTRecord &r : records)
-        if (r.data())
+        if (!r.isNull())
             recs.push_back(r.data());
     removeRecords(d.get(), std::move(recs), true);
 }

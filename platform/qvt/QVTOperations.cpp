@@ -115,7 +115,7 @@ static std::shared_ptr<RecordData> adopt(const std::shared_ptr<TableData> &t, co
     return copy;
 }
 
-void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_ptr<RecordData>> recs, int pos)
+void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_ptr<RecordData>> recs, int pos, bool held)
 {
     if (recs.empty())
         return;
@@ -129,38 +129,66 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
     const FieldSchemaData *pk = t->schema->primaryKey();
     QVarLengthArray<quint64, 64> keys(filed || counted ? int(recs.size()) : 0);
     constexpr size_t kAhead = 16;
+    // Many records are filed after they joined, in the order of their
+    // slots; fewer as they join, their slots fetched some records ahead.
+    constexpr size_t kManyRecords = 1024;
+    const size_t n = recs.size();
+    const bool sorted = filed && n >= kManyRecords;
+    ModelData *m = t->model();
+    const bool atEnd = pos < 0 || size_t(pos) >= t->recs.size();
+    const size_t at = atEnd ? t->recs.size() : size_t(pos);
+    // Records of a bulk append filed later, or not at all, join in this
+    // pass: one read of each record, not two.
+    bool joined = n > 1 && (sorted || !filed);
     bool foreign = false; // records of another schema among them
-    for (size_t i = 0; i < recs.size(); ++i) {
-        if (i + kAhead < recs.size())
-            prefetchRecord(recs[i + kAhead].get());
-        RecordData *r = recs[i].get();
-        if (r->inTable || r->pos == kListed) {
-            for (size_t j = 0; j < i; ++j)
-                recs[j]->pos = -1;
-            throw KRVException(QStringLiteral("The record is already in a table"), KRVException::State);
+    size_t marked = 0;
+    auto unmark = [&recs, &marked, &joined] {
+        for (size_t j = 0; j < marked; ++j) {
+            RecordData *r = recs[j].get();
+            r->pos = -1;
+            if (joined) {
+                r->inTable = false;
+                r->indexed = false;
+            }
         }
-        r->pos = kListed;
-        foreign = foreign || r->schema != t->schema;
-        if (!keys.empty())
-            keys[i] = keyOf(r, pk);
-    }
-    auto unmark = [&recs] {
-        for (auto &r : recs)
-            r->pos = -1;
     };
+    try {
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n)
+                prefetchRecord(recs[i + kAhead].get());
+            RecordData *r = recs[i].get();
+            if (r->inTable || r->pos == kListed)
+                throw KRVException(QStringLiteral("The record is already in a table"), KRVException::State);
+            marked = i + 1;
+            foreign = foreign || r->schema != t->schema;
+            if (!keys.empty())
+                keys[i] = keyOf(r, pk);
+            if (!joined) {
+                r->pos = kListed;
+                continue;
+            }
+            r->inTable = true;
+            r->pos = int(at + i);
+            if (r->values.size() < t->schema->nextSlot)
+                r->values.resize(t->schema->nextSlot);
+            if (sorted)
+                markIndexed(r, keys[i]);
+        }
+    } catch (...) {
+        unmark();
+        throw;
+    }
     if (foreign) {
-        for (size_t i = 0; i < recs.size(); ++i) {
+        unmark();
+        joined = false;
+        for (size_t i = 0; i < n; ++i) {
             auto &r = recs[i];
-            r->pos = -1;
             if (r->schema != t->schema)
                 r = adopt(t, r);
             if (!keys.empty())
                 keys[i] = recordKey(r.get());
         }
     }
-    ModelData *m = t->model();
-    const bool atEnd = pos < 0 || size_t(pos) >= t->recs.size();
-    const size_t at = atEnd ? t->recs.size() : size_t(pos);
     try {
         const size_t need = t->recs.size() + recs.size();
         if (need > t->recs.capacity())
@@ -169,31 +197,43 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
         unmark();
         throw;
     }
-    t->recs.insert(t->recs.begin() + long(at), recs.begin(), recs.end());
+    // The table takes the records over. Insert handlers may take records
+    // out of the table: the list keeps them for those, unless the caller
+    // holds them (copies of records of another schema it does not).
+    const bool handled = m && !t->schema->afterInsert->empty();
+    const bool kept = handled && (!held || foreign);
+    if (kept)
+        t->recs.insert(t->recs.begin() + long(at), recs.begin(), recs.end());
+    else
+        t->recs.insert(t->recs.begin() + long(at), std::make_move_iterator(recs.begin()), std::make_move_iterator(recs.end()));
+    // Until observers run below, the records stay where they joined.
+    const std::shared_ptr<RecordData> *added = t->recs.data() + at;
+    std::vector<RecordData *> notified;
+    if (handled && !kept) {
+        notified.reserve(n);
+        for (size_t k = 0; k < n; ++k)
+            notified.push_back(added[k].get());
+    }
     ++t->layoutStamp;
-    renumber(t.get(), int(at + recs.size()));
+    renumber(t.get(), int(at + n));
     if (filed)
         t->idIndex.growFor(t->recs.size());
     const bool undoable = journaling(m);
-    // Many records are filed after they joined, in the order of their
-    // slots; fewer as they join, their slots fetched some records ahead.
-    constexpr size_t kManyRecords = 1024;
-    const bool sorted = filed && recs.size() >= kManyRecords;
-    for (size_t k = 0; k < recs.size(); ++k) {
-        if (k + kAhead < recs.size()) {
-            prefetchRecord(recs[k + kAhead].get());
+    for (size_t k = 0; k < n && !joined; ++k) {
+        if (k + kAhead < n) {
+            prefetchRecord(added[k + kAhead].get());
             if (filed && !sorted)
                 t->idIndex.prefetch(keys[k + kAhead]);
         } else if (k == 0 && filed && !sorted) {
-            for (size_t j = 0; j < std::min(kAhead, recs.size()); ++j)
+            for (size_t j = 0; j < std::min(kAhead, n); ++j)
                 t->idIndex.prefetch(keys[j]);
         }
-        const auto &r = recs[k];
+        const auto &r = added[k];
         r->inTable = true;
         r->pos = int(at + k);
         if (r->values.size() < t->schema->nextSlot)
             r->values.resize(t->schema->nextSlot);
-        if (recs.size() == 1)
+        if (n == 1)
             indexAppended(t.get(), r.get());
         else if (sorted)
             markIndexed(r.get(), keys[k]);
@@ -202,14 +242,16 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
         if (counted)
             countKey(t.get(), keys[k]);
     }
+    for (size_t k = 0; k < n && joined && counted; ++k)
+        countKey(t.get(), keys[k]);
     if (sorted)
-        fileMarked(t.get(), recs.data(), keys.data(), recs.size());
+        fileMarked(t.get(), added, keys.data(), n);
     if (atEnd)
-        columnsAppended(t.get(), at, recs);
+        columnsAppended(t.get(), at, n);
     // One step for the whole append.
     if (undoable)
-        journal(m, recs.size() == 1 ? UndoOp{UndoOp::Added, t, recs.front(), -1, QVariant(), -1, {}, {}}
-                                    : UndoOp{UndoOp::Added, t, nullptr, -1, QVariant(), -1, recs, {}});
+        journal(m, n == 1 ? UndoOp{UndoOp::Added, t, added[0], -1, QVariant(), -1, {}, {}}
+                          : UndoOp{UndoOp::Added, t, nullptr, -1, QVariant(), -1, {added, added + n}, {}});
     if (atEnd && (!t->fieldIndexes.isEmpty() || !t->extremes.isEmpty())) {
         // widen the counted extremes by the new values
         for (auto it = t->extremes.begin(); it != t->extremes.end();) {
@@ -221,8 +263,8 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
                 it = t->extremes.erase(it);
                 continue;
             }
-            for (auto &r : recs)
-                widenExtremes(it.value(), readValue(r.get(), fs));
+            for (size_t k = 0; k < n; ++k)
+                widenExtremes(it.value(), readValue(added[k].get(), fs));
             ++it;
         }
         // extend the built indexes instead of dropping them
@@ -239,14 +281,15 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
                 t->fieldIndexes.remove(slot);
                 continue;
             }
-            for (auto &r : recs) {
+            for (size_t k = 0; k < n; ++k) {
+                RecordData *r = added[k].get();
                 const QVariant v = r->value(slot);
                 if (qvt::isTextType(fs->dataType))
-                    ix->textKeys[v.toString()].push_back(r.get());
+                    ix->textKeys[v.toString()].push_back(r);
                 else if (fs->dataType == qdtBoolean)
-                    ix->numKeys[v.toBool() ? 1 : 0].push_back(r.get());
+                    ix->numKeys[v.toBool() ? 1 : 0].push_back(r);
                 else if (qvt::isIntegerType(fs->dataType))
-                    ix->numKeys[quint64(v.toLongLong())].push_back(r.get());
+                    ix->numKeys[quint64(v.toLongLong())].push_back(r);
                 else
                     t->fieldIndexes.remove(slot);
                 if (!t->fieldIndexes.contains(slot))
@@ -258,13 +301,15 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
         dataChanged(t.get(), -1);
     }
     touch(m);
-    if (m && m->eventsOn() && !t->schema->afterInsert->empty()) {
+    if (handled && m->eventsOn() && !t->schema->afterInsert->empty()) {
         EventDepthGuard g(m);
         QVTAfterInsertRecordEventList list(t->schema->afterInsert);
         auto batchEnd = [&list] { list.dispatch([](IQVTAfterInsertRecordEvent *h, bool) { h->onAfterInsertRecords(); }); };
         try {
-            for (auto &r : recs)
-                list.dispatch([&](IQVTAfterInsertRecordEvent *h, bool) { h->onAfterInsertRecord(r.get()); });
+            for (size_t k = 0; k < n; ++k) {
+                RecordData *r = kept ? recs[k].get() : notified[k];
+                list.dispatch([&](IQVTAfterInsertRecordEvent *h, bool) { h->onAfterInsertRecord(r); });
+            }
         } catch (...) {
             batchEnd();
             throw;

@@ -45,14 +45,16 @@ void *mapPopulated(size_t bytes)
 
 // Blocks of kStockedPageBlock bytes mapped ahead. The stock grows by one
 // each time it is found empty, up to kMostStocked; the thread starts with
-// the first such block asked for.
-constexpr size_t kMostStocked = 8;
+// the first such block asked for. It is woken (a futex call on each side)
+// only when the stock is down to half, and then fills it up.
+constexpr size_t kMostStocked = 16;
 
 struct Stock {
     std::mutex lock;
     std::condition_variable wanted;
     std::vector<void *> ready;
     size_t want = 0;
+    bool filling = false; // the thread is woken to fill the stock up to want
     bool started = false;
     bool failed = false; // no thread: blocks are mapped when asked for
     Stock *before = nullptr; // the parent's, in a child of fork
@@ -69,14 +71,18 @@ void feed(Stock *s)
 {
     std::unique_lock<std::mutex> hold(s->lock);
     for (;;) {
-        s->wanted.wait(hold, [s] { return s->ready.size() < s->want; });
-        hold.unlock();
-        void *p = mapPopulated(kStockedPageBlock);
-        hold.lock();
-        if (p)
+        s->wanted.wait(hold, [s] { return s->filling; });
+        while (s->ready.size() < s->want) {
+            hold.unlock();
+            void *p = mapPopulated(kStockedPageBlock);
+            hold.lock();
+            if (!p) {
+                s->want = s->ready.size(); // no memory now: grows again when found empty
+                break;
+            }
             s->ready.push_back(p);
-        else
-            s->want = s->ready.size(); // no memory now: grows again when found empty
+        }
+        s->filling = false;
     }
 }
 
@@ -121,21 +127,30 @@ bool startFeeding(Stock *s)
 void *takeStocked()
 {
     Stock *s = stock();
-    std::lock_guard<std::mutex> hold(s->lock);
-    if (!s->started && !s->failed) {
-        s->started = startFeeding(s);
-        s->failed = !s->started;
-    }
-    if (s->failed)
-        return nullptr;
     void *p = nullptr;
-    if (!s->ready.empty()) {
-        p = s->ready.back();
-        s->ready.pop_back();
-    } else {
-        s->want = std::min(s->want + 1, kMostStocked);
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> hold(s->lock);
+        if (!s->started && !s->failed) {
+            s->started = startFeeding(s);
+            s->failed = !s->started;
+        }
+        if (s->failed)
+            return nullptr;
+        if (!s->ready.empty()) {
+            p = s->ready.back();
+            s->ready.pop_back();
+        } else {
+            s->want = std::min(s->want + 1, kMostStocked);
+        }
+        if (!s->filling && s->ready.size() <= s->want / 2) {
+            s->filling = true;
+            wake = true;
+        }
     }
-    s->wanted.notify_one();
+    // (outside the lock, so that the thread does not wake to wait for it)
+    if (wake)
+        s->wanted.notify_one();
     return p;
 }
 

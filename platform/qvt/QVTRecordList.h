@@ -33,5 +33,6 @@ public:
     QVector<QVTRecord>::const_iterator end() const;
 
 private:
+    friend class QVTTable; // holds the records of a list it appends
     std::shared_ptr<QVector<QVTRecord>> d;
 };

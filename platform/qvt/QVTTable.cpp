@@ -37,8 +37,9 @@ std::vector<std::shared_ptr<RecordData>> toData(const QVTRecordList &list)
 {
     std::vector<std::shared_ptr<RecordData>> out;
     out.reserve(size_t(list.count()));
+    // (one count taken per record: data() hands out a copy)
     for (const QVTRecord &r : list)
-        if (r.data())
+        if (!r.isNull())
             out.push_back(r.data());
     return out;
 }
@@ -262,7 +263,10 @@ void QVTTable::append(const QVTRecord &record)
 void QVTTable::append(const QVTRecordList &records)
 {
     need(d, "append");
-    insertRecords(d, toData(records), -1);
+    // Held here even if a handler empties the list (a copy of the list's
+    // vector, shared, not copied).
+    const QVector<QVTRecord> held = records.d ? *records.d : QVector<QVTRecord>();
+    insertRecords(d, toData(records), -1, true);
 }
 
 void QVTTable::reserve(int records)

@@ -537,3 +537,40 @@ TEST(QVTEvents, EventViewsNameWhatTheHandlesName)
     ASSERT_TRUE(qvt::fieldAt(rec, before - 1, orderNo, &name, &kind, &type));
     EXPECT_EQ(*name, QStringLiteral("order_no"));
 }
+
+// A list appended is held through its insert events: a handler that empties
+// the list and takes a later record out must still see that record. A record
+// of another table joins as a copy, which the list does not hold.
+TEST(QVTEvents, AnAppendedListOutlivesAHandlerThatEmptiesIt)
+{
+    for (bool foreign : {false, true}) {
+        SCOPED_TRACE(foreign);
+        Fixture f;
+        struct Seen {
+            QVTTable table;
+            QVTRecordList list;
+            QList<quint64> ids;
+        } seen{f.schedule, QVTRecordList::create(), {}};
+        QVTAfterInsertRecordEventHandler ins(&seen, [](void *o, IQVTRecord *r) {
+            auto *s = static_cast<Seen *>(o);
+            s->ids.append(QVTRecord(r).id64());
+            if (s->ids.size() == 1) {
+                s->list.clear();
+                s->table.remove(s->table.records(s->table.recordCount() - 1));
+            }
+        });
+        attachAfterInsertRecordEvent(f.schedule, ins.handle(), true, true);
+        QList<quint64> ids;
+        for (int i = 0; i < 3; ++i) {
+            QVTRecord r = (foreign && i == 2 ? f.edo : f.schedule).newRecord();
+            ids.append(r.id64());
+            seen.list.add(r);
+        }
+        f.schedule.append(QVTRecordList(seen.list));
+        ASSERT_EQ(seen.ids.size(), 3);
+        EXPECT_EQ(seen.ids.mid(0, 2), ids.mid(0, 2));
+        EXPECT_TRUE(seen.list.isEmpty());
+        EXPECT_EQ(f.schedule.recordCount(), 2);
+        detachAfterInsertRecordEvent(f.schedule, ins.handle(), true);
+    }
+}

@@ -446,23 +446,42 @@ TEST(QVTTableRecords, AggregatesAndRollbacksMatchAScanAfterManyChanges)
 
 TEST(QVTTableRecords, AppendingAListWithARecordTwiceChangesNothing)
 {
-    Fixture f;
-    f.addTask(1, 0, QStringLiteral("A"), 1);
-    QVTRecord a = f.schedule.newRecord();
-    QVTRecord b = f.schedule.newRecord();
-    QVTRecordList list = QVTRecordList::create();
-    list.add(a);
-    list.add(b);
-    list.add(a);
-    EXPECT_THROW(f.schedule.append(list), KRVException);
-    EXPECT_EQ(f.schedule.recordCount(), 1);
-    EXPECT_EQ(a.recNo(), -1);
-    QVTRecordList once = QVTRecordList::create();
-    once.add(a);
-    once.add(b);
-    f.schedule.append(once);
-    EXPECT_EQ(a.recNo(), 1);
-    EXPECT_EQ(b.recNo(), 2);
+    // Small and large lists (large ones are filed after they join), with the
+    // key index kept or built on demand; the refused record first or last.
+    struct Case {
+        int size;
+        bool onDemand;
+        bool twiceAtEnd; // else: a record of the table listed at the end
+    };
+    const Case cases[] = {{3, false, true}, {3, true, true}, {2000, false, true}, {2000, true, true}, {2000, false, false}, {2000, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " " << c.onDemand << " " << c.twiceAtEnd);
+        Fixture f;
+        f.schedule.setKeyIndexOnDemand(c.onDemand);
+        f.addTask(1, 0, QStringLiteral("A"), 1);
+        QVTRecordList list = QVTRecordList::create();
+        std::vector<QVTRecord> made;
+        for (int i = 0; i + 1 < c.size; ++i) {
+            made.push_back(f.schedule.newRecord());
+            list.add(made.back());
+        }
+        list.add(c.twiceAtEnd ? made.front() : f.schedule.records(0));
+        EXPECT_THROW(f.schedule.append(list), KRVException);
+        EXPECT_EQ(f.schedule.recordCount(), 1);
+        for (const QVTRecord &r : made) {
+            EXPECT_EQ(r.recNo(), -1);
+            EXPECT_FALSE(r.isInTable());
+        }
+        QVTRecordList once = QVTRecordList::create();
+        for (const QVTRecord &r : made)
+            once.add(r);
+        f.schedule.append(once);
+        ASSERT_EQ(f.schedule.recordCount(), int(made.size()) + 1);
+        for (size_t i = 0; i < made.size(); ++i) {
+            EXPECT_EQ(made[i].recNo(), int(i) + 1);
+            EXPECT_EQ(f.schedule.findByID64(made[i].id64()).recNo(), int(i) + 1);
+        }
+    }
 }
 
 TEST(QVTTableRecords, StableSortLocateAndAppendFrom)

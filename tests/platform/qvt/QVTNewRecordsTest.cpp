@@ -206,5 +206,31 @@ TEST(QVTNewRecords, CellsAskedPerRecordAsTheArrayGivesThem)
     EXPECT_THROW(qvt::appendNewRecords(f.schedule, 3, 6, fill, &asked), KRVException);
     EXPECT_TRUE(seen.isEmpty());
     EXPECT_EQ(f.schedule.recordCount(), 12);
+}
+
+// The new records are held only by the table: a handler taking a later one
+// out must not end it before its own event.
+TEST(QVTNewRecords, AHandlerTakingOutALaterRecordStillSeesIt)
+{
+    Fixture f(false);
+    struct Seen {
+        QVTTable table;
+        QStringList names;
+    } seen{f.schedule, {}};
+    QVTAfterInsertRecordEventHandler ins(&seen, [](void *o, IQVTRecord *r) {
+        auto *s = static_cast<Seen *>(o);
+        s->names.append(QVTRecord(r).asString(QStringLiteral("name")));
+        if (s->names.size() == 1)
+            s->table.remove(s->table.records(s->table.recordCount() - 1));
+    });
+    attachAfterInsertRecordEvent(f.schedule, ins.handle(), true, true);
+    const QByteArray names[] = {QByteArray("a"), QByteArray("b"), QByteArray("c")};
+    std::vector<qvt::NewCell> cells;
+    for (const QByteArray &n : names)
+        cells.push_back(latin1Cell(2, n));
+    qvt::appendNewRecords(f.schedule, cells.data(), 1, 3);
+    EXPECT_EQ(seen.names, (QStringList{"a", "b", "c"}));
+    ASSERT_EQ(f.schedule.recordCount(), 2);
+    EXPECT_EQ(f.schedule.records(1).asString(QStringLiteral("name")), QStringLiteral("b"));
     detachAfterInsertRecordEvent(f.schedule, ins.handle(), true);
 }
