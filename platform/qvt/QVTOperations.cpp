@@ -142,6 +142,13 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
     bool joined = n > 1 && (sorted || !filed);
     bool foreign = false; // records of another schema among them
     size_t marked = 0;
+    // Record k of the list takes its place in the table.
+    auto join = [&t, at](RecordData *r, size_t k) {
+        r->inTable = true;
+        r->pos = int(at + k);
+        if (r->values.size() < t->schema->nextSlot)
+            r->values.resize(t->schema->nextSlot);
+    };
     auto unmark = [&recs, &marked, &joined] {
         for (size_t j = 0; j < marked; ++j) {
             RecordData *r = recs[j].get();
@@ -167,10 +174,7 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
                 r->pos = kListed;
                 continue;
             }
-            r->inTable = true;
-            r->pos = int(at + i);
-            if (r->values.size() < t->schema->nextSlot)
-                r->values.resize(t->schema->nextSlot);
+            join(r, i);
             if (sorted)
                 markIndexed(r, keys[i]);
         }
@@ -229,10 +233,7 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
                 t->idIndex.prefetch(keys[j]);
         }
         const auto &r = added[k];
-        r->inTable = true;
-        r->pos = int(at + k);
-        if (r->values.size() < t->schema->nextSlot)
-            r->values.resize(t->schema->nextSlot);
+        join(r.get(), k);
         if (n == 1)
             indexAppended(t.get(), r.get());
         else if (sorted)
@@ -301,7 +302,7 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
         dataChanged(t.get(), -1);
     }
     touch(m);
-    if (handled && m->eventsOn() && !t->schema->afterInsert->empty()) {
+    if (handled && m->eventsOn()) {
         EventDepthGuard g(m);
         QVTAfterInsertRecordEventList list(t->schema->afterInsert);
         auto batchEnd = [&list] { list.dispatch([](IQVTAfterInsertRecordEvent *h, bool) { h->onAfterInsertRecords(); }); };
