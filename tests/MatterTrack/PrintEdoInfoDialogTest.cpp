@@ -1,4 +1,5 @@
 // The tracking label dialog and the label export and printing that drive it.
+#include "PictureMatch.h"
 #include "ProjectFixture.h"
 #include "QrDecode.h"
 
@@ -327,14 +328,10 @@ TEST_F(QrLabelOperationsTest, LaterLabelsLookAsTheirOwnDialogDrawsThem)
     own.ensurePolished();
     own.layout()->activate();
     own.m_pPrintArea->adjustSize();
-    const QImage expected = own.m_pPrintArea->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    const QImage got = written.convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(got.size(), expected.size());
-    int differing = 0;
-    for (int y = 0; y < got.height(); ++y)
-        for (int x = 0; x < got.width(); ++x)
-            differing += got.pixel(x, y) != expected.pixel(x, y);
-    EXPECT_LT(differing, got.width() * got.height() / 200);
+    // Smoothed text and edges may round a few units apart: each channel may
+    // move 3 units, and fewer than one pixel in 200 further.
+    const QImage expected = own.m_pPrintArea->grab().toImage();
+    EXPECT_TRUE(testsupport::picturesMatch(written, expected, 3, expected.width() * expected.height() / 200 - 1));
 }
 
 TEST_F(QrLabelOperationsTest, ExportEndsQuietlyWithoutFolderOrOnCancel)

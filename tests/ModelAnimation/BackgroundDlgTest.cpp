@@ -1,6 +1,7 @@
 #include <AniActionManager.h>
 #include <BackgroundDlg.h>
 #include <BackgroundTypeWidget.h>
+#include <PictureMatch.h>
 #include <ModelViewerWidget.h>
 #include <ViewerBase.h>
 
@@ -413,11 +414,12 @@ TEST_F(BackgroundPictureTest, SkyAndColourFramesShowTheirSettings)
 
     child<QRadioButton>("m_radioBtnAtmosphere")->click();
     child<QPushButton>("fastNoonButton")->click();
+    // Another picture: more than 2 units apart in a channel somewhere.
     const QImage noon = frame();
-    EXPECT_NE(noon, gradient);
-    EXPECT_NE(noon, single);
+    EXPECT_FALSE(testsupport::picturesMatch(noon, gradient, 2, 0));
+    EXPECT_FALSE(testsupport::picturesMatch(noon, single, 2, 0));
     child<QPushButton>("fastDuskButton")->click();
-    EXPECT_NE(frame(), noon);
+    EXPECT_FALSE(testsupport::picturesMatch(frame(), noon, 2, 0));
 }
 
 TEST(BackgroundTypeWidget, StartsOnTheSkyOfTheBlankControls)

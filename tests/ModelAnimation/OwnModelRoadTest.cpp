@@ -4,6 +4,7 @@
 #include <ModelAnimation.h>
 
 #include "BoxModelFiles.h"
+#include "PictureMatch.h"
 #include "ProjectFixture.h"
 #include "SampleModelPage.h"
 
@@ -92,7 +93,8 @@ TEST_F(OwnModelRoad, YUpGltfArrivesUprightTexturedAndWhole)
         ASSERT_TRUE(texture) << "the embedded image is the node's texture";
         const QImage image(texture->GetTextureName());
         ASSERT_FALSE(image.isNull()) << texture->GetTextureName().toStdString();
-        EXPECT_EQ(image.pixel(1, 0), qRgb(200, 40, 40));
+        // The embedded picture's colour, within 2 units a channel.
+        EXPECT_TRUE(testsupport::colourNear(image.pixel(1, 0), qRgb(200, 40, 40), 2));
     }
     EXPECT_NEAR(all.Min().x, 0.0f, 1e-3);
     EXPECT_NEAR(all.Max().x, 4.0f, 1e-3);

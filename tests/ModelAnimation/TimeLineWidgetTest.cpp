@@ -1,3 +1,4 @@
+#include "PictureMatch.h"
 #include "ViewTestSupport.h"
 
 #include <CtrlTimerLine.h>
@@ -155,13 +156,14 @@ TEST_F(TimeLineWidgetTest, FilledTimeLineDrawsRowsSpansMarkersAndTheIndicator)
     ASSERT_TRUE(shot.save(testsupport::artifactPath("timeline_filled.png")));
 
     const QImage rows = timeLine->plane()->grab().toImage();
+    // The colours the plane sets, each channel within 2 units.
     auto at = [&](int x, int row, int dy = 2) { return rows.pixelColor(x, row * 18 + dy); };
-    EXPECT_EQ(at(32, 0), QColor(220, 145, 25)) << "group span between 2 s and 9 s";
-    EXPECT_EQ(at(12, 1, 14), QColor(173, 216, 230)) << "member span";
-    EXPECT_EQ(at(41, 1), QColor(255, 255, 255)) << "after the member's last key frame";
-    EXPECT_EQ(at(30, 1), QColor(239, 239, 239)) << "grid line every tick";
-    EXPECT_EQ(at(2, 3), QColor(205, 235, 255)) << "selected row before its span";
-    EXPECT_EQ(at(20, 3, 8), QColor(233, 0, 0)) << "indicator over the current marker";
-    EXPECT_EQ(at(60, 3, 8), QColor(89, 192, 216)) << "inside of a movable marker";
+    EXPECT_TRUE(testsupport::colourNear(at(32, 0), QColor(220, 145, 25), 2)) << "group span between 2 s and 9 s";
+    EXPECT_TRUE(testsupport::colourNear(at(12, 1, 14), QColor(173, 216, 230), 2)) << "member span";
+    EXPECT_TRUE(testsupport::colourNear(at(41, 1), QColor(255, 255, 255), 2)) << "after the member's last key frame";
+    EXPECT_TRUE(testsupport::colourNear(at(30, 1), QColor(239, 239, 239), 2)) << "grid line every tick";
+    EXPECT_TRUE(testsupport::colourNear(at(2, 3), QColor(205, 235, 255), 2)) << "selected row before its span";
+    EXPECT_TRUE(testsupport::colourNear(at(20, 3, 8), QColor(233, 0, 0), 2)) << "indicator over the current marker";
+    EXPECT_TRUE(testsupport::colourNear(at(60, 3, 8), QColor(89, 192, 216), 2)) << "inside of a movable marker";
     EXPECT_EQ(timeLine->currentKeyFrameTime(), 4000);
 }

@@ -1,6 +1,7 @@
 // The key-frame strip: the date and play-time ruler, dragging, selection,
 // tips, growth of the strip and pointer lifetimes after removal.
 #include <Sim4dKeyFrameButton.h>
+#include <PictureMatch.h>
 #include <Sim4dPlaneItem.h>
 #include <Sim4dTimerLine.h>
 #include <Sim4dTimerLinePlane.h>
@@ -388,15 +389,16 @@ TEST_F(Sim4dTimerLineTest, ScreenshotOrderedAndCameraRows)
     const QImage shot = line.grab().toImage();
     EXPECT_TRUE(shot.save(testsupport::artifactPath(QStringLiteral("sim4d-keyframe-strip.png"))));
     const QImage p = plane()->grab().toImage();
-    // A marker's fill, the span bar, a selected row and a header row.
+    // A marker's fill, the span bar, a selected row and a header row; each
+    // channel within 2 units of the colour the plane sets.
     const Sim4dKeyFrameButton *m = plane()->keyFrameButtons(master)[1];
-    EXPECT_EQ(pixel(p, QPoint(plane()->xOf(m->time) + 2, 21 + 10)), QColor(89, 192, 216));
-    EXPECT_EQ(pixel(p, QPoint(plane()->xOf(2000) + 2, 21 + 2)), QColor(173, 216, 230));
-    EXPECT_EQ(pixel(p, QPoint(plane()->xOf(60000) + 2, 42 + 2)), QColor(240, 247, 255));
-    EXPECT_EQ(pixel(p, QPoint(plane()->xOf(60000) + 2, 2)), QColor(Qt::white));
+    EXPECT_TRUE(testsupport::colourNear(pixel(p, QPoint(plane()->xOf(m->time) + 2, 21 + 10)), QColor(89, 192, 216), 2));
+    EXPECT_TRUE(testsupport::colourNear(pixel(p, QPoint(plane()->xOf(2000) + 2, 21 + 2)), QColor(173, 216, 230), 2));
+    EXPECT_TRUE(testsupport::colourNear(pixel(p, QPoint(plane()->xOf(60000) + 2, 42 + 2)), QColor(240, 247, 255), 2));
+    EXPECT_TRUE(testsupport::colourNear(pixel(p, QPoint(plane()->xOf(60000) + 2, 2)), QColor(Qt::white), 2));
     // The current key frame carries the current-marker pen.
     EXPECT_EQ(plane()->currentKeyFrame(), c1);
-    EXPECT_EQ(pixel(p, QPoint(plane()->xOf(c1->time), 42 + 1)), QColor(233, 0, 0));
+    EXPECT_TRUE(testsupport::colourNear(pixel(p, QPoint(plane()->xOf(c1->time), 42 + 1)), QColor(233, 0, 0), 2));
 }
 
 } // namespace

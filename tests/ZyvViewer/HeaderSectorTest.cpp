@@ -1,5 +1,6 @@
 #include "CustomLabel.h"
 #include "HeaderSector.h"
+#include "PictureMatch.h"
 #include "TestPaths.h"
 
 #include <QSignalSpy>
@@ -9,14 +10,14 @@
 
 namespace {
 
-QImage arrow(const QString &name)
+// The label shows the arrow picture `name`: its pixmap may come back from
+// Qt's premultiplied form a unit or two off in semi-transparent pixels, so
+// each channel may move 3 units, no pixel further.
+::testing::AssertionResult shows(CustomLabel *label, const QString &name)
 {
-    return QPixmap(":/Res/Pic/" + name + ".png").toImage();
-}
-
-bool shows(CustomLabel *label, const QString &name)
-{
-    return label->pixmap() && label->pixmap()->toImage() == arrow(name);
+    if (!label->pixmap())
+        return ::testing::AssertionFailure() << "no picture";
+    return testsupport::picturesMatch(label->pixmap()->toImage(), QImage(":/Res/Pic/" + name + ".png"), 3, 0);
 }
 
 TEST(HeaderSector, CaptionClicksCycleOrder)
@@ -52,8 +53,8 @@ TEST(HeaderSector, ArrowsSetOrSwitchOff)
         ASSERT_EQ(sort.count(), 1);
         EXPECT_EQ(sort.at(0).at(0).toInt(), c.expected) << c.start << c.up;
         EXPECT_EQ(sector.sortOrder(), c.expected);
-        EXPECT_EQ(shows(sector.upLabel(), "up_blue"), c.expected == 0);
-        EXPECT_EQ(shows(sector.downLabel(), "down_blue"), c.expected == 1);
+        EXPECT_EQ(bool(shows(sector.upLabel(), "up_blue")), c.expected == 0);
+        EXPECT_EQ(bool(shows(sector.downLabel(), "down_blue")), c.expected == 1);
     }
 }
 

@@ -157,8 +157,9 @@ TEST_F(MaterialFrameTest, GrowingElementIsCutWithAFilledFace)
     // a box.
     doc->applyAt(1000);
     CRefPtr<vgx::CImage> shown = frame();
-    EXPECT_EQ(framePixel(*shown, kWidth / 2, kHeight / 2 - 10), QColor(0, 0, 0)) << "the upper half is cut away";
-    EXPECT_NE(framePixel(*shown, kWidth / 2, kHeight / 2 + 10), QColor(0, 0, 0));
+    // Black ground within 2 units a channel.
+    EXPECT_TRUE(near(framePixel(*shown, kWidth / 2, kHeight / 2 - 10), QColor(0, 0, 0), 2)) << "the upper half is cut away";
+    EXPECT_FALSE(near(framePixel(*shown, kWidth / 2, kHeight / 2 + 10), QColor(0, 0, 0), 2));
     vgx::CRefPtr<vgx::CVisualNode> lower(new vgx::CVisualNode);
     lower->AddRenderable(boxRenderable({-1, -1, -1}, {1, 1, 0}));
     lower->GetRenderable(0)->SetStateSet(yellow.get());

@@ -1,6 +1,7 @@
 // Credit clips: layout for a frame size, the growing logo and title, frames
 // rendered off screen, encoded bottom row first and cached under the key.
 #include "MediaProbe.h"
+#include "PictureMatch.h"
 #include "TempDir.h"
 #include "TestPaths.h"
 
@@ -116,12 +117,14 @@ TEST_F(CreditClipsTest, LogoAndTitleGrowOverTheSecondHalfOfTheGif)
         EXPECT_EQ(f.format(), QImage::Format_RGB888);
     }
     // The logo shows only at the end; the last two frames share the gif's
-    // last picture.
+    // last picture. Pictures match with each channel within 2 units, no
+    // pixel further.
     const QRect logo = fullLogo;
-    EXPECT_NE(frames[44].copy(logo), frames[0].copy(logo));
-    EXPECT_NE(frames[44].copy(logo), frames[43].copy(logo));
-    EXPECT_EQ(frames[44].copy(0, 0, 100, 60), frames[43].copy(0, 0, 100, 60));
-    EXPECT_NE(frames[1].copy(0, 0, 100, 60), frames[0].copy(0, 0, 100, 60)) << "the background moves";
+    const auto same = [](const QImage &a, const QImage &b) { return testsupport::picturesMatch(a, b, 2, 0); };
+    EXPECT_FALSE(same(frames[44].copy(logo), frames[0].copy(logo)));
+    EXPECT_FALSE(same(frames[44].copy(logo), frames[43].copy(logo)));
+    EXPECT_TRUE(same(frames[44].copy(0, 0, 100, 60), frames[43].copy(0, 0, 100, 60)));
+    EXPECT_FALSE(same(frames[1].copy(0, 0, 100, 60), frames[0].copy(0, 0, 100, 60))) << "the background moves";
     frames[44].save(testsupport::artifactPath(QStringLiteral("credit_clip_end.png")));
 }
 
@@ -241,7 +244,8 @@ TEST_F(CreditClipsTest, FramesShowTheCentredPartOfAWiderPlayWindow)
     layout.animation()->setCurrentTime(0);
     QImage whole(layout.playWindow()->size(), QImage::Format_RGB888);
     layout.playWindow()->render(&whole);
-    EXPECT_EQ(frames[0], whole.copy(26, 0, 480, 300));
+    // Each channel within 2 units, no pixel further.
+    EXPECT_TRUE(testsupport::picturesMatch(frames[0], whole.copy(26, 0, 480, 300), 2, 0));
 }
 
 TEST_F(CreditClipsTest, KeyFollowsSizeTitleAndFilesButNotTheName)

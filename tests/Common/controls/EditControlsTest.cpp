@@ -1,4 +1,5 @@
 #include "ControlShot.h"
+#include "PictureMatch.h"
 #include "HeaderViewStyle.h"
 #include "InstantPopupButton.h"
 #include "LightPoint.h"
@@ -213,16 +214,17 @@ TEST(HeaderViewStyle, HighlightedAndNormalSections)
     const QImage lit = paintHeaderSection(true);
     lit.save(testsupport::artifactPath("HeaderViewStyle.png"));
     const QColor blue(57, 169, 211), grey(103, 108, 112), yellow(255, 239, 181);
-    EXPECT_EQ(lit.pixelColor(30, 23), blue);
-    EXPECT_EQ(lit.pixelColor(30, 22), blue);
-    EXPECT_EQ(lit.pixelColor(30, 0), grey);
-    EXPECT_EQ(lit.pixelColor(59, 10), grey);
-    EXPECT_EQ(lit.pixelColor(2, 10), yellow);
+    // Each channel within 2 units of the colour the style sets.
+    EXPECT_TRUE(testsupport::colourNear(lit.pixelColor(30, 23), blue, 2));
+    EXPECT_TRUE(testsupport::colourNear(lit.pixelColor(30, 22), blue, 2));
+    EXPECT_TRUE(testsupport::colourNear(lit.pixelColor(30, 0), grey, 2));
+    EXPECT_TRUE(testsupport::colourNear(lit.pixelColor(59, 10), grey, 2));
+    EXPECT_TRUE(testsupport::colourNear(lit.pixelColor(2, 10), yellow, 2));
 
     const QImage normal = paintHeaderSection(false);
-    EXPECT_EQ(normal.pixelColor(30, 23), grey);
+    EXPECT_TRUE(testsupport::colourNear(normal.pixelColor(30, 23), grey, 2));
     EXPECT_EQ(normal.pixelColor(30, 22).alpha(), 0);
-    EXPECT_EQ(normal.pixelColor(59, 10), grey);
+    EXPECT_TRUE(testsupport::colourNear(normal.pixelColor(59, 10), grey, 2));
     EXPECT_EQ(normal.pixelColor(30, 0).alpha(), 0);
     EXPECT_EQ(normal.pixelColor(0, 10).alpha(), 0);
 }

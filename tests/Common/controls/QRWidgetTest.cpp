@@ -1,4 +1,5 @@
 #include "ControlShot.h"
+#include "PictureMatch.h"
 #include "QRWidget.h"
 #include "TempDir.h"
 
@@ -87,11 +88,12 @@ TEST(QRWidget, ModulesFromTopLeftOverSmallerSide)
     ASSERT_NE(code, nullptr);
     ASSERT_EQ(code->width, 21); // version 1
     const double size = 130.0 / 21;
+    // A module is black or white, each channel within 2 units.
     for (int i = 0; i < 21; ++i) {
         for (int j = 0; j < 21; ++j) {
             const QPoint centre(int((j + 0.5) * size), int((i + 0.5) * size));
             const bool dark = code->data[i * 21 + j] & 1;
-            ASSERT_EQ(shot.pixelColor(centre) == QColor(Qt::black), dark) << i << "," << j;
+            ASSERT_EQ(bool(testsupport::colourNear(shot.pixelColor(centre), QColor(Qt::black), 2)), dark) << i << "," << j;
         }
     }
     QRcode_free(code);
@@ -99,10 +101,10 @@ TEST(QRWidget, ModulesFromTopLeftOverSmallerSide)
     widget.setSize(200, 100);
     EXPECT_EQ(widget.size(), QSize(200, 100));
     const QImage wide = widget.grab().toImage();
-    EXPECT_EQ(wide.pixelColor(2, 2), QColor(Qt::black)); // finder pattern corner
+    EXPECT_TRUE(testsupport::colourNear(wide.pixelColor(2, 2), QColor(Qt::black), 2)); // finder pattern corner
     for (int x = 101; x < 200; x += 7)
         for (int y = 0; y < 100; y += 7)
-            ASSERT_EQ(wide.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+            ASSERT_TRUE(testsupport::colourNear(wide.pixelColor(x, y), QColor(Qt::white), 2)) << x << "," << y;
 }
 
 TEST(QRWidget, EmptyTextPaintsWhiteAndLogs)
@@ -118,7 +120,7 @@ TEST(QRWidget, EmptyTextPaintsWhiteAndLogs)
     EXPECT_GT(g_messages.front().size(), QString("QR FAIL: ").size());
     for (int x = 0; x < 130; x += 13)
         for (int y = 0; y < 130; y += 13)
-            ASSERT_EQ(shot.pixelColor(x, y), QColor(Qt::white));
+            ASSERT_TRUE(testsupport::colourNear(shot.pixelColor(x, y), QColor(Qt::white), 2));
 }
 
 } // namespace

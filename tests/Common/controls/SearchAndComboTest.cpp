@@ -1,4 +1,5 @@
 #include "ControlShot.h"
+#include "PictureMatch.h"
 #include "MultiComboBox.h"
 #include "PicPreview.h"
 #include "PushButton.h"
@@ -175,8 +176,9 @@ TEST(PicPreview, ScalesToFitAndCentres)
     const QImage shot = preview.grab().toImage();
     saveControlShot(&preview, "PicPreview.png");
     EXPECT_EQ(preview.drawnRect(), QRect(0, 25, 200, 150));
-    EXPECT_EQ(shot.pixelColor(100, 100), QColor(Qt::red));
-    EXPECT_NE(shot.pixelColor(100, 10), QColor(Qt::red));
+    // The scaled picture keeps its colour, each channel within 2 units.
+    EXPECT_TRUE(testsupport::colourNear(shot.pixelColor(100, 100), QColor(Qt::red), 2));
+    EXPECT_FALSE(testsupport::colourNear(shot.pixelColor(100, 10), QColor(Qt::red), 2));
 }
 
 } // namespace

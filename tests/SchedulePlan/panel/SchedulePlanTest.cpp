@@ -6,6 +6,7 @@
 #include <ScheduleSettingCkrDelegate.h>
 #include <XNoModelBillWgt.h>
 #include <BarPictures.h>
+#include <PictureMatch.h>
 #include <TestPaths.h>
 
 #include <ContextMenuTableView.h>
@@ -387,10 +388,13 @@ TEST_F(SchedulePlanTest, Screenshots)
 TEST_F(SchedulePlanTest, ToolRowTypeBoxAndLinkedTaskMenusShowTheirPictures)
 {
     SchedulePlan panel;
-    const auto picture = [](const QIcon &icon, int size) {
-        return icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+    // An icon's pixmap comes back from Qt's premultiplied form a unit or two
+    // off in its semi-transparent pixels: each channel may move 3 units, no
+    // pixel further.
+    const int channel = 3, beyond = 0;
+    const auto shows = [&](const QIcon &icon, int size, const QString &path) {
+        return testsupport::iconShows(icon, QSize(size, size), path, channel, beyond);
     };
-    const auto stored = [](const QString &path) { return QImage(path).convertToFormat(QImage::Format_ARGB32); };
     const QString folder = QStringLiteral(":/SchedulePlan/Res/Pic/SchedulePlan/");
 
     QWidget *bar = panel.m_import->parentWidget();
@@ -405,28 +409,26 @@ TEST_F(SchedulePlanTest, ToolRowTypeBoxAndLinkedTaskMenusShowTheirPictures)
     for (const Case &c : buttons) {
         const QString path = folder + QString::fromUtf8(c.picture);
         EXPECT_EQ(c.button->parentWidget(), bar) << c.picture;
-        EXPECT_FALSE(stored(path).isNull()) << c.picture;
-        EXPECT_EQ(picture(c.button->icon(), 24), stored(path)) << c.picture;
+        EXPECT_TRUE(shows(c.button->icon(), 24, path)) << c.picture;
     }
 
     // The construction and production entries of the type box.
     const char *kinds[] = {"MirelSchedule.png", "ProductSchedule.png"};
     for (int i = 0; i < 2; ++i) {
         const QString path = folder + QString::fromLatin1(kinds[i]);
-        EXPECT_FALSE(stored(path).isNull()) << kinds[i];
-        EXPECT_EQ(picture(panel.m_pcbScheduleType->itemIcon(i), 22), stored(path)) << kinds[i];
+        EXPECT_TRUE(shows(panel.m_pcbScheduleType->itemIcon(i), 22, path)) << kinds[i];
     }
 
     // The linked-task tables' locate entry and fold menu.
     for (Sim4DModule::ScheduleRelateTaskTableView *view : {panel.m_tvPreTask, panel.m_tvAfterTask}) {
         QAction *locate = view->menuAction(QStringLiteral("定位到任务"));
         ASSERT_NE(locate, nullptr);
-        EXPECT_EQ(picture(locate->icon(), 16), stored(QStringLiteral(":/Res/Pic/Redo.png")));
+        EXPECT_TRUE(shows(locate->icon(), 16, QStringLiteral(":/Res/Pic/Redo.png")));
         QAction *fold = nullptr;
         for (QAction *a : view->contextMenu()->actions())
             if (a->menu() && a->text() == QStringLiteral("展开至:"))
                 fold = a;
         ASSERT_NE(fold, nullptr);
-        EXPECT_EQ(picture(fold->icon(), 16), stored(QStringLiteral(":/Res/Pic/ExpandAll.png")));
+        EXPECT_TRUE(shows(fold->icon(), 16, QStringLiteral(":/Res/Pic/ExpandAll.png")));
     }
 }

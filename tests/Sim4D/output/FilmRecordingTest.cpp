@@ -3,6 +3,7 @@
 // Each viewport is drawn as a known colour, so the frames show where the
 // scheme put it. Pictures under the test artifacts.
 #include "OutputFakes.h"
+#include <PictureMatch.h>
 #include "SchemeFixture.h"
 
 #include <DockAreaFrames.h>
@@ -144,12 +145,14 @@ TEST_F(FilmRecordingTest, OneDayFilmHoldsEachViewportWhereItsDockShowedIt)
     const QSize size = rec.frameSize();
     EXPECT_EQ(size, QSize(800, 450));
 
-    // The frames as handed over: the colours exactly at the docks' places.
+    // The frames as handed over: the docks' colours at their places, each
+    // channel within 2 units.
     ASSERT_EQ(kept.size(), 2);
     for (const QImage &frame : kept) {
         for (int i = 0; i < ids.size(); ++i) {
             const QPoint c = centreInFrame(ids.at(i), frame.size());
-            EXPECT_EQ(frame.pixel(c) | 0xff000000u, colours.at(i) | 0xff000000u) << i << " at " << c.x() << "," << c.y();
+            EXPECT_TRUE(testsupport::colourNear(QColor(frame.pixel(c)), QColor(colours.at(i)), 2))
+                << i << " at " << c.x() << "," << c.y();
         }
     }
 

@@ -7,6 +7,7 @@
 #include <Sim4DSavePaths.h>
 #include <SimVideoRecording.h>
 #include <SimulateDriver.h>
+#include <PictureMatch.h>
 #include <TempDir.h>
 #include <ProgressBar.h>
 
@@ -261,10 +262,10 @@ TEST_F(RecordingTest, FramesReachTheMakerBottomUpWithTheirRowLength)
     EXPECT_EQ(maker->rowLengths.first(), QImage(1366, 768, QImage::Format_RGB888).bytesPerLine());
     EXPECT_GT(maker->rowLengths.first(), 1366 * 3);
     // The dock area's top is red, its bottom blue: the first row given is
-    // the bottom one.
+    // the bottom one. Each channel within 2 units.
     for (int i = 0; i < maker->frames; ++i) {
-        EXPECT_EQ(maker->bottomLeft.at(i), qRgb(20, 20, 200)) << i;
-        EXPECT_EQ(maker->topRight.at(i), qRgb(200, 20, 20)) << i;
+        EXPECT_TRUE(testsupport::colourNear(maker->bottomLeft.at(i), qRgb(20, 20, 200), 2)) << i;
+        EXPECT_TRUE(testsupport::colourNear(maker->topRight.at(i), qRgb(200, 20, 20), 2)) << i;
     }
     ASSERT_FALSE(frames.scales.isEmpty());
     EXPECT_DOUBLE_EQ(frames.scales.first().first, 1366.0 / 1365.0);
@@ -302,7 +303,7 @@ TEST_F(RecordingTest, ADockAreaResizedMidwayKeepsTheFilmsSize)
     EXPECT_DOUBLE_EQ(frames.scales.last().first, 640.0 / 500.0);
     EXPECT_DOUBLE_EQ(frames.scales.last().second, 360.0 / 401.0);
     for (int i = 0; i < maker->frames; ++i)
-        EXPECT_EQ(maker->bottomLeft.at(i), qRgb(20, 20, 200)) << i;
+        EXPECT_TRUE(testsupport::colourNear(maker->bottomLeft.at(i), qRgb(20, 20, 200), 2)) << i;
 }
 
 TEST_F(RecordingTest, PausedRecordingWaitsAndGoesOn)

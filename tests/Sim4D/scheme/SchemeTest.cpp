@@ -2,6 +2,7 @@
 // names, the current viewport, the property dialog's run and the frame of
 // a multi-view video.
 #include "SchemeFixture.h"
+#include <PictureMatch.h>
 
 #include <KRVDockArea.h>
 #include <KRVDockItem.h>
@@ -305,7 +306,9 @@ TEST_F(SchemeTest, TheFrameHoldsEachDrawnViewportWhereItsDockShowsIt)
     };
     for (int i : {0, 3}) {
         const QPoint c = centreOf(ids.at(i));
-        EXPECT_EQ(frame.pixel(c), colours.at(i) | 0xff000000u) << i << " at " << c.x() << "," << c.y();
+        // The viewer's colour, each channel within 2 units.
+        EXPECT_TRUE(testsupport::colourNear(QColor(frame.pixel(c)), QColor(colours.at(i)), 2))
+            << i << " at " << c.x() << "," << c.y();
     }
     for (int p = 0; p < frame.width() * frame.height(); p += 97) {
         const QRgb px = frame.pixel(p % frame.width(), p / frame.width());

@@ -5,6 +5,7 @@
 
 #include <BarPictures.h>
 #include <MapExpose.h>
+#include <PictureMatch.h>
 #include <QuietHandles.h>
 
 #include <EdoTreeView.h>
@@ -321,8 +322,9 @@ TEST(MapExposeTest, AFilteredWindowIsDrawnOnEachMapAndAfterBeingCovered)
         w.setAutoFillBackground(true);
         w.setGeometry(place);
     };
+    // The window's colour on the screen, each channel within 2 units.
     auto shows = [&place](const QColor &c) {
-        return QTest::qWaitFor([&] { return onScreen(place.center()) == c; }, 3000);
+        return QTest::qWaitFor([&] { return bool(testsupport::colourNear(onScreen(place.center()), c, 2)); }, 3000);
     };
     QWidget window;
     filled(window, colour);
@@ -335,7 +337,7 @@ TEST(MapExposeTest, AFilteredWindowIsDrawnOnEachMapAndAfterBeingCovered)
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         EXPECT_TRUE(shows(colour));
         window.hide();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(place.center()) != colour; }, 3000)) << "hidden";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !bool(testsupport::colourNear(onScreen(place.center()), colour, 2)); }, 3000)) << "hidden";
     }
 
     window.show();
@@ -407,9 +409,10 @@ TEST_F(Sim4DWindowTest, TheToolBarShowsAPictureOnEveryButton)
                        ui->m_simToolbar->forwardAction()})
         EXPECT_FALSE(a->icon().pixmap(24).isNull()) << a->toolTip().toStdString();
 
-    const auto shown = [ui] {
-        return ui->m_stateStyle->icon().pixmap(ui->m_stateStyle->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
-    };
+    // An icon's pixmap comes back from Qt's premultiplied form a unit or two
+    // off in its semi-transparent pixels: each channel may move 3 units, no
+    // pixel further.
+    const int channel = 3, beyond = 0;
     const QString icons = QStringLiteral(":/Sim4DToolBar/Res/Pic/Sim4DToolBar/");
     const struct {
         const char *style;
@@ -423,9 +426,8 @@ TEST_F(Sim4DWindowTest, TheToolBarShowsAPictureOnEveryButton)
                 action = a;
         ASSERT_NE(action, nullptr);
         choose(ui->m_stateStyle, action);
-        const QImage expected = QImage(icons + QLatin1String(c.picture)).convertToFormat(QImage::Format_ARGB32);
-        ASSERT_FALSE(expected.isNull());
-        EXPECT_EQ(shown(), expected);
+        EXPECT_TRUE(testsupport::iconShows(ui->m_stateStyle->icon(), ui->m_stateStyle->iconSize(),
+                                           icons + QLatin1String(c.picture), channel, beyond));
     }
 }
 

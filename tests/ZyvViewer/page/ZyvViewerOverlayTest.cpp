@@ -6,6 +6,7 @@
 #include "CommentsManagerWgt.h"
 #include "ElementQuantityWgt.h"
 #include "NodeModelManagerWgt.h"
+#include "PictureMatch.h"
 #include "ProductScheduleWgt.h"
 #include "ProjectFileManagerWgt.h"
 #include "ControlShot.h"
@@ -178,12 +179,13 @@ TEST_F(ZyvViewerOverlayTest, LightsPulseOnlyWhileTheRightLightShows)
 TEST_F(ZyvViewerOverlayTest, SidePanelsAndFilterPage)
 {
     make();
-    // Which of the two arrow pictures a light shows.
+    // Which of the two arrow pictures a light shows. Its pixmap comes back
+    // from Qt's premultiplied form a unit or two off in semi-transparent
+    // pixels: each channel may move 3 units, no pixel further.
     const auto arrowOf = [](const QAbstractButton *light) {
-        const QImage shown = light->icon().pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
         for (const char *name : {"collapse", "expand"})
-            if (shown == QImage(QStringLiteral(":/Res/Pic/%1.png").arg(QLatin1String(name)))
-                             .convertToFormat(QImage::Format_ARGB32))
+            if (testsupport::iconShows(light->icon(), QSize(24, 24),
+                                       QStringLiteral(":/Res/Pic/%1.png").arg(QLatin1String(name)), 3, 0))
                 return QString::fromLatin1(name);
         return QStringLiteral("?");
     };
@@ -260,9 +262,12 @@ TEST_F(ZyvViewerOverlayTest, NamedPicturesAreCompiledIn)
         EXPECT_GT(drawn, img.width() * img.height() / 20) << path << ": something is drawn";
         EXPECT_LT(drawn, img.width() * img.height()) << path << ": on a clear ground";
     }
-    EXPECT_NE(QImage(QStringLiteral(":/Res/Pic/collapse.png")), QImage(QStringLiteral(":/Res/Pic/expand.png")));
-    EXPECT_NE(QImage(QStringLiteral(":/ZyvViewer/Res/Pic/ZyvViewer/branch-closed.png")),
-              QImage(QStringLiteral(":/ZyvViewer/Res/Pic/ZyvViewer/branch-open.png")));
+    // The two arrows of each pair are told apart by the tolerance that
+    // matches a shown arrow with its file.
+    EXPECT_FALSE(testsupport::picturesMatch(QImage(QStringLiteral(":/Res/Pic/collapse.png")),
+                                            QImage(QStringLiteral(":/Res/Pic/expand.png")), 3, 0));
+    EXPECT_FALSE(testsupport::picturesMatch(QImage(QStringLiteral(":/ZyvViewer/Res/Pic/ZyvViewer/branch-closed.png")),
+                                            QImage(QStringLiteral(":/ZyvViewer/Res/Pic/ZyvViewer/branch-open.png")), 3, 0));
     EXPECT_FALSE(f->m_btnShowFilterWidget->icon().isNull());
     EXPECT_EQ(f->m_btnShowFilterWidget->iconSize(), QSize(24, 24));
 }

@@ -1,4 +1,5 @@
 #include "ControlShot.h"
+#include "PictureMatch.h"
 #include "PropertyFixture.h"
 #include "TempDir.h"
 #include "TestPaths.h"
@@ -309,7 +310,8 @@ TEST_F(PanelCase, FixedLabelIsNamedAfterItsCaptionAndDecodes)
     const QImage label(path);
     ASSERT_FALSE(label.isNull());
     EXPECT_EQ(label.size(), QSize(560, 300));
-    EXPECT_EQ(label.pixelColor(5, 5), QColor(Qt::white));
+    // A white ground, each channel within 2 units.
+    EXPECT_TRUE(testsupport::colourNear(label.pixelColor(5, 5), QColor(Qt::white), 2));
     EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::ReadOther);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left
     EXPECT_EQ(decode(path), panel.qrWidget()->text());

@@ -3,6 +3,7 @@
 #include "DialogAnswerer.h"
 #include "ModalWidget.h"
 #include "MsgDialog.h"
+#include "PictureMatch.h"
 #include "TestPaths.h"
 
 #include <QApplication>
@@ -67,11 +68,11 @@ TEST_P(DialogKinds, ReturnTheAnswerAndLeaveNoOverlay)
     // Read by the answerer while the dialog was up: a probe timer of its own
     // could miss a dialog that was answered before it fired.
     ASSERT_EQ(answerer.icons.size(), 1);
-    EXPECT_FALSE(answerer.icons.first().isNull());
-    // Pixmap against pixmap of the same file: a straight decode converted to
-    // another format would differ by the rounding of Qt's pixel conversions,
-    // whose code path follows the processor's instruction set.
-    EXPECT_EQ(answerer.icons.first(), QPixmap(QString::fromLatin1(kind.icon)).toImage());
+    // The kind's own picture. The label's pixmap comes back from Qt's
+    // premultiplied form a unit or two off in semi-transparent pixels, by a
+    // rounding that follows the processor's instruction set: each channel
+    // may move 3 units, no pixel further.
+    EXPECT_TRUE(testsupport::picturesMatch(answerer.icons.first(), QImage(QString::fromLatin1(kind.icon)), 3, 0));
     EXPECT_EQ(visibleOverlays(), 0);
     EXPECT_EQ(overlayCount(), overlaysBefore); // released with its dialog
 }

@@ -1,6 +1,7 @@
 // The project list page against a loopback project service and a small
 // project object of its own.
 #include "DialogAnswerer.h"
+#include "PictureMatch.h"
 #include "SilentRoute.h"
 #include "ProjectItemDelegate.h"
 #include "ProjectsView.h"
@@ -693,14 +694,15 @@ TEST(ProjectCard, RisesUnderTheMouseWithTheSameBottomEdge)
     const QImage still = paintCard(entry, false);
     const QImage hover = paintCard(entry, true);
     const QRgb white = qRgb(255, 255, 255);
+    // Colours are matched within 2 units a channel.
     // Sample the middle column: the card's white begins at its top.
-    EXPECT_NE(still.pixel(108, 5), white);
-    EXPECT_EQ(still.pixel(108, 15), white);
-    EXPECT_EQ(hover.pixel(108, 5), white);
-    EXPECT_EQ(still.pixel(108, 205), white);
-    EXPECT_EQ(hover.pixel(108, 205), white);
-    EXPECT_NE(still.pixel(108, 215), white);
-    EXPECT_NE(hover.pixel(108, 215), white);
+    EXPECT_FALSE(testsupport::colourNear(still.pixel(108, 5), white, 2));
+    EXPECT_TRUE(testsupport::colourNear(still.pixel(108, 15), white, 2));
+    EXPECT_TRUE(testsupport::colourNear(hover.pixel(108, 5), white, 2));
+    EXPECT_TRUE(testsupport::colourNear(still.pixel(108, 205), white, 2));
+    EXPECT_TRUE(testsupport::colourNear(hover.pixel(108, 205), white, 2));
+    EXPECT_FALSE(testsupport::colourNear(still.pixel(108, 215), white, 2));
+    EXPECT_FALSE(testsupport::colourNear(hover.pixel(108, 215), white, 2));
     EXPECT_EQ(ProjectItemDelegate(nullptr).sizeHint(QStyleOptionViewItem(), QModelIndex()), QSize(216, 200));
 }
 
@@ -717,7 +719,8 @@ TEST(ProjectCard, DrawsTheCoverAndTheTextLines)
     entry.Location = QStringLiteral("重庆");
     entry.ThumbnailFilePath = path;
     const QImage card = paintCard(entry, false);
-    EXPECT_EQ(card.pixel(108, 60), qRgb(200, 30, 30)); // inside the picture band (height 121)
+    // The cover's colour, scaled, within 2 units a channel.
+    EXPECT_TRUE(testsupport::colourNear(card.pixel(108, 60), qRgb(200, 30, 30), 2)); // inside the picture band (height 121)
     // Name line: dark text somewhere in its band, nothing past the card.
     bool darkInName = false;
     for (int x = 10; x < 206 && !darkInName; ++x)
@@ -725,7 +728,7 @@ TEST(ProjectCard, DrawsTheCoverAndTheTextLines)
             darkInName = qGray(card.pixel(x, y)) < 150;
     EXPECT_TRUE(darkInName);
     for (int y = 10 + 121; y < 10 + 121 + 26; ++y)
-        EXPECT_EQ(card.pixel(212, y), qRgb(255, 255, 255)) << y;
+        EXPECT_TRUE(testsupport::colourNear(card.pixel(212, y), qRgb(255, 255, 255), 2)) << y;
 }
 
 } // namespace

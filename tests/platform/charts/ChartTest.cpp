@@ -2,6 +2,7 @@
 // series on one category axis, point labels and export.
 #include <Chart.h>
 #include <ChartPieSeries.h>
+#include <PictureMatch.h>
 #include <TestPaths.h>
 
 #include <ChartSeries.h>
@@ -96,10 +97,11 @@ TEST(ChartTest, ThePictureOfTheChartIsThatOfItsView)
     chart->setGeometry(5, 5, 400, 300);
     parent.resize(410, 310);
     chart->sync();
-    const QImage whole = chart->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    const QImage view = chart->view()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage whole = chart->grab().toImage();
+    const QImage view = chart->view()->grab().toImage();
     ASSERT_EQ(whole.size(), QSize(400, 300));
-    EXPECT_EQ(whole, view);
+    // Smoothed edges and text may round a channel 2 units apart, no pixel further.
+    EXPECT_TRUE(testsupport::picturesMatch(whole, view, 2, 0));
 }
 
 TEST(ChartTest, InvalidColourKeepsTheThemeColour)

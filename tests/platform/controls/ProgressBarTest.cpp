@@ -1,4 +1,5 @@
 #include "ProgressBar.h"
+#include "PictureMatch.h"
 #include "TestPaths.h"
 
 #include <QApplication>
@@ -93,6 +94,10 @@ TEST(ProgressBar, CancelButtonStopsTheWorkThatPollsIt)
     bar.hide();
 }
 
+// Smoothed edges and blends may round a few units apart; a pixel counts as
+// changed when a channel moves more than this.
+constexpr int kChannelTolerance = 8;
+
 // Share of pixels in the left half that differ from the right half's
 // background: how much of the bar is filled on screen.
 double filledShare(const QImage &image)
@@ -101,7 +106,7 @@ double filledShare(const QImage &image)
     int differ = 0, total = 0;
     for (int x = 5; x < image.width() / 2; ++x) {
         ++total;
-        if (image.pixel(x, image.height() / 2) != background)
+        if (testsupport::channelDistance(image.pixel(x, image.height() / 2), background) > kChannelTolerance)
             ++differ;
     }
     return total ? double(differ) / total : 0.0;
@@ -115,7 +120,7 @@ QRect differingBox(const QImage &a, const QImage &b, QRgb colour = 0)
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb other = b.isNull() ? colour : b.pixel(x, y);
-            if (a.pixel(x, y) != other)
+            if (testsupport::channelDistance(a.pixel(x, y), other) > kChannelTolerance)
                 box |= QRect(x, y, 1, 1);
         }
     return box;

@@ -2,6 +2,7 @@
 #include "KRVDockItem.h"
 #include "XDockArea.h"
 #include "XDockItem.h"
+#include "PictureMatch.h"
 
 #include <qtadvanceddocking/DockAreaWidget.h>
 #include <qtadvanceddocking/DockManager.h>
@@ -135,7 +136,8 @@ TEST(DockArea, ALayoutStyledOncePlacedEndsAsOnePlacedUnderTheSheet)
     }
     EXPECT_EQ(placedSizes[0], placedSizes[1]);
     EXPECT_EQ(rects[0], rects[1]);
-    EXPECT_EQ(pictures[0], pictures[1]);
+    // The same picture: smoothed edges may round a channel 2 units apart, no pixel further.
+    EXPECT_TRUE(testsupport::picturesMatch(pictures[1], pictures[0], 2, 0));
 }
 
 TEST(DockArea, TabLayoutStacksDocksWithTheChosenOneCurrent)
@@ -402,7 +404,7 @@ TEST(DockArea, ItemStyleStaysOnTheFrame)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.first->metaObject()->className());
         const QImage frame = c.first->parentWidget()->grab().toImage();
-        EXPECT_EQ(frame.pixelColor(frame.width() / 2, 1), QColor(Qt::black));
+        EXPECT_TRUE(testsupport::colourNear(frame.pixelColor(frame.width() / 2, 1), QColor(Qt::black), 2));
         const QPoint spot = c.second->mapTo(c.first->parentWidget(), QPoint(c.second->width() / 2, c.second->height() - 2));
         const QColor background = frame.pixelColor(spot);
         EXPECT_GT(background.lightness(), 128) << qPrintable(background.name());

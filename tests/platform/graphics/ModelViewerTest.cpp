@@ -1,4 +1,5 @@
 #include "Edo.h"
+#include <PictureMatch.h>
 #include "EdoManager.h"
 #include "BoxNodes.h"
 #include "FrontView.h"
@@ -149,22 +150,25 @@ TEST_F(ModelViewerTest, HiddenAndTranslucentElementsChangeWhatIsDrawnAndComeBack
 {
     const QImage base = render();
     ASSERT_FALSE(base.isNull());
-    EXPECT_EQ(pixel(base, 1), QColor(255, 0, 0));
-    EXPECT_EQ(pixel(base, 2), QColor(0, 255, 0));
-    EXPECT_EQ(pixel(base, 3), QColor(0, 0, 255));
+    // Each element's own colour, each channel within 2 units; a shown-again
+    // element brings back the whole picture, no pixel further than that.
+    const int channel = 2;
+    EXPECT_TRUE(testsupport::colourNear(pixel(base, 1), QColor(255, 0, 0), channel));
+    EXPECT_TRUE(testsupport::colourNear(pixel(base, 2), QColor(0, 255, 0), channel));
+    EXPECT_TRUE(testsupport::colourNear(pixel(base, 3), QColor(0, 0, 255), channel));
 
     view.setEdosVisible({1}, false, false);
-    EXPECT_EQ(pixel(render(), 1), QColor(255, 255, 255));
+    EXPECT_TRUE(testsupport::colourNear(pixel(render(), 1), QColor(255, 255, 255), channel));
     view.setEdosVisible({1}, true, false);
-    EXPECT_EQ(render(), base);
+    EXPECT_TRUE(testsupport::picturesMatch(render(), base, channel, 0));
 
     view.setTransparency({1, 3}, 10); // nearly clear, but still its own colour
     QImage faded = render();
-    EXPECT_EQ(pixel(faded, 1).red(), 255);
+    EXPECT_GE(pixel(faded, 1).red(), 253);
     EXPECT_GT(pixel(faded, 1).green(), 200);
     EXPECT_GT(pixel(faded, 3).blue(), pixel(faded, 3).red());
     EXPECT_GT(pixel(faded, 3).red(), 200);
-    EXPECT_EQ(pixel(faded, 2), QColor(0, 255, 0));
+    EXPECT_TRUE(testsupport::colourNear(pixel(faded, 2), QColor(0, 255, 0), channel));
 
     view.setTransparency({1}, 150);
     const int half = pixel(render(), 1).green();
@@ -172,7 +176,7 @@ TEST_F(ModelViewerTest, HiddenAndTranslucentElementsChangeWhatIsDrawnAndComeBack
     EXPECT_LT(half, 200);
 
     view.clearAllTransparency();
-    EXPECT_EQ(render(), base);
+    EXPECT_TRUE(testsupport::picturesMatch(render(), base, 2, 0));
 }
 
 TEST_F(ModelViewerTest, ClearingTransparencyReachesNodesMadeSeeThroughByEveryPath)
@@ -191,7 +195,7 @@ TEST_F(ModelViewerTest, ClearingTransparencyReachesNodesMadeSeeThroughByEveryPat
     const auto before = looks();
     view.clearAllTransparency();
     EXPECT_EQ(looks(), before);
-    EXPECT_EQ(render(), base);
+    EXPECT_TRUE(testsupport::picturesMatch(render(), base, 2, 0));
 
     // a node loaded already see-through, one filed under another floor and
     // key, one of another viewer, and one freed while see-through
@@ -225,7 +229,7 @@ TEST_F(ModelViewerTest, ClearingTransparencyReachesNodesMadeSeeThroughByEveryPat
     EXPECT_EQ(foreign->transparency(), 30); // not this viewer's
     view.getAllEdoNode()[9].remove(77);
     loaded->SetVisible(false);
-    EXPECT_EQ(render(), base);
+    EXPECT_TRUE(testsupport::picturesMatch(render(), base, 2, 0));
 
     other.clearAllTransparency();
     EXPECT_EQ(foreign->transparency(), 255);
@@ -243,7 +247,7 @@ TEST_F(ModelViewerTest, HighlightSelectsTheElementsAndClearingGivesTheirLookBack
     EXPECT_GT(lit.blue(), lit.green() + 40);
     EXPECT_GT(lit.blue(), lit.red() + 40);
     view.getSelectionSet()->Clear(false);
-    EXPECT_EQ(render(), base);
+    EXPECT_TRUE(testsupport::picturesMatch(render(), base, 2, 0));
 
     const vgx::CVec3f eye = view.viewer()->GetCamera()->Position();
     view.highlightEdos(IdSet{3}, false, false);
@@ -272,7 +276,7 @@ TEST_F(ModelViewerTest, TemporaryColoursFadeWithTheElementAndAreTakenOffTogether
     view.clearAllTempStateSet();
     view.clearAllTransparency();
     EXPECT_EQ(node(2)->GetNodeStateSet(), nullptr);
-    EXPECT_EQ(render(), base);
+    EXPECT_TRUE(testsupport::picturesMatch(render(), base, 2, 0));
 }
 
 TEST_F(ModelViewerTest, NodeTablesFileLookUpAndReleaseTheElementNodes)

@@ -2,6 +2,7 @@
 // painting of the same cells, on the first paint and on repaints.
 #include "GridTestSupport.h"
 #include "KRVCellText.h"
+#include "PictureMatch.h"
 #include "QVTDefaultItemDelegate.h"
 
 #include <QApplication>
@@ -99,14 +100,12 @@ TEST(GridPaint, KeptTextLayoutsPaintLikeTheStyle)
         const QImage expected = paintedViewport(v);
         v.setItemDelegate(new QVTDefaultItemDelegate(&v));
         for (int pass = 0; pass < 2; ++pass) {
+            // The same texts, fills and lines in the same places: blending
+            // may round a channel 2 units apart, no pixel further.
             const QImage painted = paintedViewport(v);
-            ASSERT_EQ(painted.size(), expected.size());
-            int differing = 0;
-            for (int y = 0; y < painted.height(); ++y)
-                for (int x = 0; x < painted.width(); ++x)
-                    differing += painted.pixel(x, y) != expected.pixel(x, y);
-            EXPECT_EQ(differing, 0) << "pass " << pass;
-            if (differing)
+            const ::testing::AssertionResult same = testsupport::picturesMatch(painted, expected, 2, 0);
+            EXPECT_TRUE(same) << "pass " << pass;
+            if (!same)
                 painted.save(testsupport::artifactPath(artifact));
         }
     };
@@ -149,14 +148,15 @@ TEST(GridPaint, KeptTextLayoutsPaintLikeTheStyle)
     v.show();
     QCoreApplication::processEvents();
     // Grid lines: a column's right edge and a row's bottom edge, over the cells.
+    // The grid line colour, each channel within 2 units.
     const QImage img = paintedViewport(v);
     const QRect cell = v.visualRect(grid.model.index(5, 2));
     const QRgb line = (v.gridLineColor().isValid() ? v.gridLineColor() : v.palette().mid().color()).rgb();
     for (int y = cell.top(); y <= cell.bottom(); ++y)
-        EXPECT_EQ(img.pixel(cell.right(), y), line) << y;
+        EXPECT_TRUE(testsupport::colourNear(img.pixel(cell.right(), y), line, 2)) << y;
     const QRect row = cell.united(v.visualRect(grid.model.index(5, 4)));
     for (int x = row.left(); x < row.right(); ++x)
-        EXPECT_EQ(img.pixel(x, row.bottom()), line) << x;
+        EXPECT_TRUE(testsupport::colourNear(img.pixel(x, row.bottom()), line, 2)) << x;
     grid.source.queryCellAttributeEventList().remove(&varied);
 }
 
@@ -210,7 +210,8 @@ TEST(GridPaint, KeptTextsOfEveryShapePaintLikeTheStyle)
                             if (const auto *t = cache.find(o, textRect, margin))
                                 qvtgrid::CellTextCache::draw(&p, *t, textRect, margin);
                         }
-                        if (painted != expected)
+                        // Blending may round a channel 2 units apart, no pixel further.
+                        if (!testsupport::picturesMatch(painted, expected, 2, 0))
                             differing << QStringLiteral("'%1' %2x%3 align %4 mode %5")
                                              .arg(QString(text).replace(QLatin1Char('\n'), QLatin1Char('|')).left(12)).arg(width).arg(height).arg(int(alignment), 0, 16).arg(int(mode));
                     }

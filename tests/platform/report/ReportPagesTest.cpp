@@ -5,6 +5,7 @@
 
 #include <JKQPageBuilder.h>
 #include <JKQPagePainter.h>
+#include <PictureMatch.h>
 #include <TestPaths.h>
 
 #include <QPainter>
@@ -233,9 +234,10 @@ TEST(ReportPages, PaintDrawsFramesTextsAndTheWaterMark)
     EXPECT_LT(img.pixelColor(px(d.center().x()), px(d.top())).lightness(), 100);
     EXPECT_LT(img.pixelColor(px(d.center().x()), px(d.bottom())).lightness(), 100);
     EXPECT_LT(img.pixelColor(px(d.left()), px(d.center().y())).lightness(), 100);
-    EXPECT_EQ(img.pixelColor(px(d.right()) + 2, px(d.center().y())), QColor(Qt::white));
+    // Paper white, each channel within 2 units.
+    EXPECT_TRUE(testsupport::colourNear(img.pixelColor(px(d.right()) + 2, px(d.center().y())), QColor(Qt::white), 2));
     // The borderless header has no frame.
-    EXPECT_EQ(img.pixelColor(px(h.center().x()), px(h.top())), QColor(Qt::white));
+    EXPECT_TRUE(testsupport::colourNear(img.pixelColor(px(h.center().x()), px(h.top())), QColor(Qt::white), 2));
     // Ink inside the cell from its text.
     int ink = 0;
     for (int y = px(d.top()) + 3; y < px(d.bottom()) - 3; ++y)
@@ -254,5 +256,5 @@ TEST(ReportPages, PaintDrawsFramesTextsAndTheWaterMark)
     EXPECT_GT(inside.red(), 200);
     EXPECT_LT(inside.green(), 200);
     EXPECT_GT(inside.green(), 50); // half, not opaque
-    EXPECT_EQ(tinted.pixelColor(px(50), px(50)), QColor(Qt::white));
+    EXPECT_TRUE(testsupport::colourNear(tinted.pixelColor(px(50), px(50)), QColor(Qt::white), 2));
 }

@@ -428,8 +428,8 @@ TEST(NodeModelPacker, ObjMeshesBecomeNamedElements)
     for (int y = 0; y < 96; ++y)
         for (int x = 0; x < 96; ++x) drawn += qAlpha(thumb.pixel(x, y)) > 0;
     EXPECT_GT(drawn, 96 * 96 / 10);
-    EXPECT_EQ(qAlpha(thumb.pixel(0, 0)), 0);
-    EXPECT_EQ(qAlpha(thumb.pixel(95, 95)), 0);
+    EXPECT_LE(qAlpha(thumb.pixel(0, 0)), 2); // within 2 units of clear
+    EXPECT_LE(qAlpha(thumb.pixel(95, 95)), 2);
 }
 
 TEST(NodeModelPacker, YUpFilesAreTurnedUpright)

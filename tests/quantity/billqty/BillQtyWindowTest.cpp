@@ -4,6 +4,7 @@
 
 #include <BarPictures.h>
 #include <BillQty.h>
+#include <PictureMatch.h>
 #include <InstantPopupButton.h>
 #include <ToolBar.h>
 
@@ -260,11 +261,12 @@ class BillQtyPicturesTest : public BillQtyFixture
 
 TEST_F(BillQtyPicturesTest, ToolBarsShowTheirPictures)
 {
-    const auto picture = [](const QIcon &icon) {
-        return icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
-    };
-    const auto stored = [](const char *path) {
-        return QImage(QString::fromUtf8(path)).convertToFormat(QImage::Format_ARGB32);
+    // An icon's pixmap comes back from Qt's premultiplied form a unit or two
+    // off in its semi-transparent pixels: each channel may move 3 units, no
+    // pixel further.
+    const int channel = 3, beyond = 0;
+    const auto shows = [&](const QIcon &icon, const char *path) {
+        return testsupport::iconShows(icon, QSize(24, 24), QString::fromUtf8(path), channel, beyond);
     };
     BillQty window;
     const BillQty::Form &ui = window.form();
@@ -282,8 +284,7 @@ TEST_F(BillQtyPicturesTest, ToolBarsShowTheirPictures)
     };
     for (const Case &c : cases) {
         EXPECT_TRUE(pictures.buttons.contains(c.button->objectName())) << c.picture;
-        EXPECT_FALSE(stored(c.picture).isNull()) << c.picture;
-        EXPECT_EQ(picture(c.button->icon()), stored(c.picture)) << c.picture;
+        EXPECT_TRUE(shows(c.button->icon(), c.picture));
     }
 
     // The bill page's export action.
@@ -293,8 +294,7 @@ TEST_F(BillQtyPicturesTest, ToolBarsShowTheirPictures)
         if (a->text() == QStringLiteral("导出工程量"))
             exportAction = a;
     ASSERT_NE(exportAction, nullptr);
-    EXPECT_FALSE(stored(":/Consult/Res/Pic/BillQty/ExportExcel.png").isNull());
-    EXPECT_EQ(picture(exportAction->icon()), stored(":/Consult/Res/Pic/BillQty/ExportExcel.png"));
+    EXPECT_TRUE(shows(exportAction->icon(), ":/Consult/Res/Pic/BillQty/ExportExcel.png"));
 }
 
 } // namespace quantitytest

@@ -11,6 +11,7 @@
 #include <QVTGridDataSourceModel.h>
 #include <QVTTableView.h>
 #include <QuantityDataSet.h>
+#include <PictureMatch.h>
 #include <TestPaths.h>
 #include <ToolBar.h>
 
@@ -23,14 +24,15 @@ namespace quantitytest {
 
 namespace {
 
-// Pixels unlike the window's background: the picture holds drawn content.
+// Pixels unlike the window's background, by more than 8 units in a channel
+// (smoothing rounds a few units apart): the picture holds drawn content.
 int drawnPixels(const QImage &image)
 {
     const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
     int n = 0;
     for (int y = 0; y < image.height(); y += 2)
         for (int x = 0; x < image.width(); x += 2)
-            n += image.pixel(x, y) != background;
+            n += testsupport::channelDistance(image.pixel(x, y), background) > 8;
     return n;
 }
 

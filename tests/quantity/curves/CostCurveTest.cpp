@@ -5,6 +5,7 @@
 #include "CurveFixture.h"
 
 #include <BarPictures.h>
+#include <PictureMatch.h>
 #include <ManualInputSummaryForm.h>
 
 #include <Chart.h>
@@ -501,9 +502,11 @@ TEST_F(CostCurveTest, ToolBarsShowTheirPictures)
         const testsupport::BarPictures pictures = testsupport::barPictures(bar);
         EXPECT_EQ(pictures.missing, QStringList()) << bar->objectName().toStdString();
     }
-    const QImage filter = QImage(QStringLiteral(":/SchedulePlan/Res/Pic/SchedulePlan/过滤.png")).convertToFormat(QImage::Format_ARGB32);
-    ASSERT_FALSE(filter.isNull());
-    EXPECT_EQ(ui->m_btnFilter->icon().pixmap(filter.size()).toImage().convertToFormat(QImage::Format_ARGB32), filter);
+    // The filter picture at its own size; its pixmap comes back from Qt's
+    // premultiplied form a unit or two off in semi-transparent pixels: each
+    // channel may move 3 units, no pixel further.
+    const QString filter = QStringLiteral(":/SchedulePlan/Res/Pic/SchedulePlan/过滤.png");
+    EXPECT_TRUE(testsupport::iconShows(ui->m_btnFilter->icon(), QImage(filter).size(), filter, 3, 0));
     EXPECT_TRUE(ui->m_toolWidget->styleSheet().contains(QStringLiteral("下 拉.png")));
 
     ManualInputSummaryForm form;
