@@ -205,7 +205,7 @@ TEST_F(WorkspacePage, StartsEmptyWithItsDocksAndTools)
 {
     EXPECT_EQ(page->currentAnimationId(), 0u);
     EXPECT_EQ(currentPage(), QStringLiteral("m_noneEdit"));
-    EXPECT_EQ(page->propertyDock()->title(), QStringLiteral("动作编辑器"));
+    EXPECT_EQ(page->propertyDock()->title(), QStringLiteral("动作属性"));
     EXPECT_FALSE(button("m_btnUndo")->isEnabled());
     EXPECT_FALSE(button("m_btnRedo")->isEnabled());
     EXPECT_EQ(page->findChild<QComboBox *>(QStringLiteral("m_cbViewPoint"))->currentIndex(), 2);
@@ -213,7 +213,14 @@ TEST_F(WorkspacePage, StartsEmptyWithItsDocksAndTools)
     for (KRVDockItem *item : page->dockArea()->dockItems())
         keys << item->keyId() + QLatin1Char('=') + item->title();
     EXPECT_EQ(keys.join(QLatin1Char(',')),
-              QStringLiteral("m_elementList=构件列表,m_animationProp=动作编辑器,m_keyFrameEdit=动作编辑器,m_viewerContainer=视口比例："));
+              QStringLiteral("m_elementList=构件列表,m_animationProp=动作属性,m_keyFrameEdit=动作编辑器,m_viewerContainer=视口比例："));
+    // Each dock is called what its toggle in the view menu calls it.
+    for (const char *dock : {"m_elementList", "m_animationProp", "m_keyFrameEdit"}) {
+        const QString key = QString::fromLatin1(dock);
+        const QAction *toggle = page->findChild<QAction *>(QStringLiteral("m_ac") + key.mid(2, 1).toUpper() + key.mid(3));
+        ASSERT_TRUE(toggle) << dock;
+        EXPECT_EQ(page->dockArea()->dockItem(key)->title(), toggle->text()) << dock;
+    }
     EXPECT_FALSE(page->viewerTitleBar()->buttonsVisible());
     // Every tool shows a line drawing of its own: neither blank (a picture
     // that does not load) nor the filled stand-in glyph of a missing one.
