@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 . scripts/ccache-env.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF "${LAUNCHER[@]}"
-cmake --build build --parallel "$(nproc)"
+cmake --build build --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 if [ ! -x build/bin/Quillon ]; then
   echo "Everything is built; there is no Quillon program to start yet."

@@ -718,7 +718,7 @@ void ModelAnimation::slotUpdateAniActionUI()
         follow->refresh();
     QString title;
     if (!current)
-        title = QStringLiteral("动作编辑器");
+        title = m_acAnimationProp->text(); // the dock's own name, as the view menu has it
     else if (current->isGroup())
         title = current->name();
     else

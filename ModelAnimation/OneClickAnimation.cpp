@@ -217,6 +217,23 @@ void setActionTimeSpan(AniAction *action, uint32_t start, uint32_t duration)
     action->setKeyFrames(keys);
 }
 
+namespace {
+
+// A template action still under the name every new action gets is called
+// after its step and its kind ("基础 淡入"); a name of its own is kept.
+void nameAfterStep(AniAction *action, const QString &stepName)
+{
+    const QString name = action->name().trimmed();
+    if (!name.isEmpty() && name != QStringLiteral("<新动作>"))
+        return;
+    QString kind = aniTypeShortName(action->aniType());
+    if (kind.isEmpty())
+        kind = aniTypeDisplayName(action->aniType());
+    action->setName(stepName.trimmed().isEmpty() ? kind : stepName.trimmed() + QLatin1Char(' ') + kind);
+}
+
+} // namespace
+
 QVector<uint32_t> generateOneClickAnimation(AniActionManager *doc, const QVector<OneClickStep> &steps,
                                             const NarrationLength &narration)
 {
@@ -259,6 +276,7 @@ QVector<uint32_t> generateOneClickAnimation(AniActionManager *doc, const QVector
         }
         uint32_t stepEnd = offset;
         for (AniAction *action : actions) {
+            nameAfterStep(action, step.name);
             if (offset > 0)
                 action->offsetKeyFrames(int64_t(offset));
             stepEnd = std::max(stepEnd, action->endTime());

@@ -136,6 +136,10 @@ void UserQuillonMain::buildForm()
     m_lvElementList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_lvElementList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lvElementList->setHeaderHidden(true);
+    // Whole names (an element's storey and axis come last): the column is
+    // as wide as its longest name and the list scrolls sideways.
+    m_lvElementList->header()->setStretchLastSection(false);
+    m_lvElementList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_lvElementList->setContextMenuPolicy(Qt::ActionsContextMenu);
     col3->addWidget(m_lvElementList);
     // Wide enough for element names, not one character of them.

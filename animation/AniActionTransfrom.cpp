@@ -231,13 +231,15 @@ void AniActionTransfrom::changed(bool reapply)
 
 void AniActionTransfrom::ensureSamples() const
 {
-    if (!m_samples.empty())
+    if (!m_samples.empty() || m_fillingSamples)
         return;
     auto *self = const_cast<AniActionTransfrom *>(this);
+    m_fillingSamples = true;
     if (m_unID != 0)
         self->changed(false);
     else
         self->rebuildSamples();
+    m_fillingSamples = false;
 }
 
 void AniActionTransfrom::rebuildSamples()

@@ -105,6 +105,10 @@ protected:
     bool m_isAutoDir = false;
     bool m_evaluatingDirection = false;
     bool m_bSampling = false;
+    // Set while ensureSamples fills the samples: the observers it tells read
+    // the samples again, and an action without samples (a path of fewer than
+    // two points) must not start another fill.
+    mutable bool m_fillingSamples = false;
     vgx::CVec3f m_axis{1, 0, 0};
     mutable std::vector<TransformKey> m_samples;
     // The samples' rotations, one entry per sample while they stand as

@@ -9,16 +9,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QHash>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -51,17 +52,42 @@ const Resolution kRatioFree[] = {{"2560*1600", 2560, 1600}, {"1920*1080(1080P)",
                                  {"1680*1050", 1680, 1050}, {"1280*720(720P)", 1280, 720},
                                  {"1024*768", 1024, 768}};
 
-// The last choices of the dialog by memory key, for this program run.
-struct ExportChoices
+// The last choices of the dialog by memory key, kept in the video settings
+// so that they outlast the program run. The key is scoped by the project
+// folder: animation ids repeat between projects.
+QString choicesGroup(quint64 key)
 {
-    QString resolution;
-    QVariant head, headMs, tail, tailMs;
-};
+    const QByteArray project = Singleton<Global>::instance()->projectDir.toUtf8();
+    const QByteArray scope = QCryptographicHash::hash(project, QCryptographicHash::Sha1).toHex().left(16);
+    return QStringLiteral("ExportAniVideoDlg/%1-%2").arg(QString::fromLatin1(scope)).arg(key);
+}
 
-QHash<quint64, ExportChoices> &rememberedChoices()
+QVariantMap creditToMap(const QVariant &info, const QVariant &ms)
 {
-    static QHash<quint64, ExportChoices> choices;
-    return choices;
+    if (!info.isValid())
+        return {};
+    const VideoTemplateInfo credit = VideoTemplateInfo::fromVariant(info);
+    return {{QStringLiteral("name"), credit.name},
+            {QStringLiteral("size"), credit.size},
+            {QStringLiteral("logo"), credit.picLogo},
+            {QStringLiteral("title"), credit.textTitle},
+            {QStringLiteral("background"), credit.gifBackground},
+            {QStringLiteral("ms"), ms}};
+}
+
+// The credit a stored map holds; invalid for an empty or broken map.
+QVariant creditFromMap(const QVariantMap &map, QVariant &ms)
+{
+    if (map.value(QStringLiteral("name")).toString().isEmpty())
+        return {};
+    VideoTemplateInfo credit;
+    credit.name = map.value(QStringLiteral("name")).toString();
+    credit.size = map.value(QStringLiteral("size"), credit.size).toSize();
+    credit.picLogo = map.value(QStringLiteral("logo"), credit.picLogo).toString();
+    credit.textTitle = map.value(QStringLiteral("title"), credit.textTitle).toString();
+    credit.gifBackground = map.value(QStringLiteral("background"), credit.gifBackground).toString();
+    ms = map.value(QStringLiteral("ms"));
+    return QVariant::fromValue(credit);
 }
 
 QLabel *rightLabel(const QString &text)
@@ -320,24 +346,32 @@ void ExportAniVideoDlg::setMemoryKey(quint64 key)
 
 void ExportAniVideoDlg::restoreChoices()
 {
-    const auto it = rememberedChoices().constFind(m_memoryKey);
-    if (!m_memoryKey || it == rememberedChoices().cend())
+    if (!m_memoryKey)
         return;
-    const int index = m_cmbResolution->findText(it->resolution);
+    QSettings &settings = DlgVideoTitleCredits::settings();
+    settings.beginGroup(choicesGroup(m_memoryKey));
+    const QString resolution = settings.value(QStringLiteral("resolution")).toString();
+    const QVariantMap head = settings.value(QStringLiteral("head")).toMap();
+    const QVariantMap tail = settings.value(QStringLiteral("tail")).toMap();
+    settings.endGroup();
+    if (resolution.isEmpty())
+        return;
+    const int index = m_cmbResolution->findText(resolution);
     if (index >= 0)
         m_cmbResolution->setCurrentIndex(index);
     const struct
     {
         QToolButton *button, *clear;
-        QVariant info, ms;
-    } credits[] = {{m_btnSettingHead, m_btnClearHead, it->head, it->headMs},
-                   {m_btnSettingTail, m_btnClearTail, it->tail, it->tailMs}};
+        const QVariantMap &stored;
+    } credits[] = {{m_btnSettingHead, m_btnClearHead, head}, {m_btnSettingTail, m_btnClearTail, tail}};
     for (const auto &c : credits) {
-        if (!c.info.isValid())
+        QVariant ms;
+        const QVariant info = creditFromMap(c.stored, ms);
+        if (!info.isValid())
             continue;
-        c.button->setText(VideoTemplateInfo::fromVariant(c.info).name);
-        c.button->setProperty(kInfoProperty, c.info);
-        c.button->setProperty(kTimeProperty, c.ms);
+        c.button->setText(VideoTemplateInfo::fromVariant(info).name);
+        c.button->setProperty(kInfoProperty, info);
+        c.button->setProperty(kTimeProperty, ms);
         c.clear->setEnabled(true);
     }
     // The credits follow the restored frame size.
@@ -348,10 +382,15 @@ void ExportAniVideoDlg::keepChoices() const
 {
     if (!m_memoryKey)
         return;
-    rememberedChoices()[m_memoryKey] = {m_cmbResolution->currentText(), m_btnSettingHead->property(kInfoProperty),
-                                        m_btnSettingHead->property(kTimeProperty),
-                                        m_btnSettingTail->property(kInfoProperty),
-                                        m_btnSettingTail->property(kTimeProperty)};
+    QSettings &settings = DlgVideoTitleCredits::settings();
+    settings.beginGroup(choicesGroup(m_memoryKey));
+    settings.setValue(QStringLiteral("resolution"), m_cmbResolution->currentText());
+    settings.setValue(QStringLiteral("head"), creditToMap(m_btnSettingHead->property(kInfoProperty),
+                                                          m_btnSettingHead->property(kTimeProperty)));
+    settings.setValue(QStringLiteral("tail"), creditToMap(m_btnSettingTail->property(kInfoProperty),
+                                                          m_btnSettingTail->property(kTimeProperty)));
+    settings.endGroup();
+    settings.sync();
 }
 
 void ExportAniVideoDlg::slotCancel()

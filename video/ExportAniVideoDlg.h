@@ -23,8 +23,8 @@ public:
     void setViewportRatio(int ratio);
     void setTimeRange(quint64 startMs, quint64 endMs);
     // The resolution and the credits chosen at the last OK under this key
-    // (an animation) come back for the rest of the program run; call after
-    // setViewportRatio. Key 0 remembers nothing.
+    // (an animation of the open project) come back, in this program run and
+    // the next ones; call after setViewportRatio. Key 0 remembers nothing.
     void setMemoryKey(quint64 key);
 
     uint startSecond() const;

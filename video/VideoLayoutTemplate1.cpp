@@ -87,6 +87,9 @@ VideoLayoutTemplate1::VideoLayoutTemplate1(QWidget *parent)
     m_picLogo->setObjectName(QStringLiteral("m_picLogo"));
     m_picLogo->setGeometry(kLogoRect);
     m_picLogo->setScaledContents(false);
+    // A logo narrower or lower than its box stands in the box's middle, on
+    // the frame's centre line like the title's lines.
+    m_picLogo->setAlignment(Qt::AlignCenter);
     m_picLogo->setPixmap(QPixmap::fromImage(GlobalUtils::readPictureWithin(m_info.picLogo, kLogoRect.size())));
     // Bottom to top: background, title, logo.
     m_gifBackground->lower();

@@ -67,6 +67,8 @@ DimensionEdit::DimensionEdit(QWidget *parent)
     resize(313, 286);
     auto *central = new QWidget(this);
     auto *lay = new QVBoxLayout(central);
+    // Narrow side margins: the widest row fits the dock's first width.
+    lay->setContentsMargins(3, 9, 3, 9);
     auto row = [central, lay](std::initializer_list<QWidget *> widgets, bool stretch) {
         auto *w = new QWidget(central);
         w->setFixedHeight(24);

@@ -84,6 +84,14 @@ float fieldValue(const QLineEdit *f)
     return f->text().trimmed().toFloat();
 }
 
+// A push button as narrow as its text: the style's least width of a text
+// button (80 pixels) would set the panel wider than its dock.
+QPushButton *compact(QPushButton *button)
+{
+    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 16);
+    return button;
+}
+
 } // namespace
 
 PositionEdit::PositionEdit(QWidget *parent)
@@ -170,7 +178,9 @@ void PositionEdit::buildForm()
     m_endTime = nameTime->endTimeEdit();
     layout->addWidget(nameTime);
 
-    auto *frames = new QHBoxLayout;
+    // Two rows of two and the path's points below them: the panel stays as
+    // narrow as its dock.
+    auto *frames = new QGridLayout;
     m_btnStartFrame = new QRadioButton(tr("起始位置"), content);
     m_btnStartFrame->setObjectName(QStringLiteral("m_btnStartFrame"));
     m_btnStartFrame->setAutoExclusive(false);
@@ -185,11 +195,11 @@ void PositionEdit::buildForm()
     m_btnDelPosition = new QToolButton(content);
     m_btnDelPosition->setObjectName(QStringLiteral("m_btnDelPosition"));
     m_btnDelPosition->setText(tr("删除关键帧"));
-    frames->addWidget(m_btnStartFrame);
-    frames->addWidget(m_btnEndFrame);
-    frames->addWidget(m_cmbPath);
-    frames->addWidget(m_btnAddPosition);
-    frames->addWidget(m_btnDelPosition);
+    frames->addWidget(m_btnStartFrame, 0, 0);
+    frames->addWidget(m_btnEndFrame, 0, 1);
+    frames->addWidget(m_btnAddPosition, 1, 0);
+    frames->addWidget(m_btnDelPosition, 1, 1);
+    frames->addWidget(m_cmbPath, 2, 0, 1, 2);
     layout->addLayout(frames);
 
     m_transEdit = new QWidget(content);
@@ -202,6 +212,8 @@ void PositionEdit::buildForm()
     m_posGroup->setObjectName(QStringLiteral("m_posGroup"));
     m_posGroup->setFlat(true);
     auto *posRow = new QHBoxLayout(m_posGroup);
+    posRow->setContentsMargins(4, 4, 4, 4);
+    posRow->setSpacing(3);
     static const char *const posNames[] = {"m_posXStart", "m_posYStart", "m_posZStart"};
     for (int i = 0; i < 3; ++i) {
         m_pos[i] = field(posNames[i], m_posGroup);
@@ -221,7 +233,11 @@ void PositionEdit::buildForm()
     m_adjustAxis->setObjectName(QStringLiteral("m_adjustAxis"));
     rot->addWidget(rotTitle, 0, 0);
     rot->addWidget(m_adjustAxis, 0, 1);
+    rot->setContentsMargins(4, 4, 4, 4);
+    // Fields and buttons in rows of their own: the panel stays as narrow as
+    // its dock.
     auto *dirRow = new QHBoxLayout;
+    dirRow->setSpacing(3);
     dirRow->addWidget(new QLabel(tr("方向:"), m_rotateGroup));
     static const char *const axisNames[] = {"m_rotateXStart", "m_rotateYStart", "m_rotateZStart"};
     for (int i = 0; i < 3; ++i) {
@@ -229,26 +245,30 @@ void PositionEdit::buildForm()
         m_axis[i]->setEnabled(false);
         dirRow->addWidget(m_axis[i]);
     }
+    rot->addLayout(dirRow, 1, 0, 1, 2);
+    auto *presetRow = new QHBoxLayout;
     static const char *const presets[] = {"X轴", "Y轴", "Z轴"};
     for (int i = 0; i < 3; ++i) {
-        m_axisPreset[i] = new QPushButton(tr(presets[i]), m_rotateGroup);
-        dirRow->addWidget(m_axisPreset[i]);
+        m_axisPreset[i] = compact(new QPushButton(tr(presets[i]), m_rotateGroup));
+        presetRow->addWidget(m_axisPreset[i]);
     }
-    rot->addLayout(dirRow, 1, 0, 1, 2);
+    rot->addLayout(presetRow, 2, 0, 1, 2);
     auto *boxRow = new QHBoxLayout;
     boxRow->addWidget(new QLabel(tr("平行包围框:"), m_rotateGroup));
-    auto *axisLength = new QPushButton(tr("长方向"), m_rotateGroup);
+    auto *axisLength = compact(new QPushButton(tr("长方向"), m_rotateGroup));
     axisLength->setObjectName(QStringLiteral("m_autoAdjustAxisLength"));
-    auto *axisShort = new QPushButton(tr("宽方向"), m_rotateGroup);
+    auto *axisShort = compact(new QPushButton(tr("宽方向"), m_rotateGroup));
     axisShort->setObjectName(QStringLiteral("m_autoAdjustAxisShort"));
-    auto *axisHigh = new QPushButton(tr("高方向"), m_rotateGroup);
+    auto *axisHigh = compact(new QPushButton(tr("高方向"), m_rotateGroup));
     axisHigh->setObjectName(QStringLiteral("m_autoAdjustAxisHigh"));
     m_btnShowBox = new QCheckBox(tr("显示包围框"), m_rotateGroup);
     m_btnShowBox->setObjectName(QStringLiteral("m_btnShowBox"));
-    for (QWidget *w : {static_cast<QWidget *>(axisLength), static_cast<QWidget *>(axisShort),
-                       static_cast<QWidget *>(axisHigh), static_cast<QWidget *>(m_btnShowBox)})
-        boxRow->addWidget(w);
-    rot->addLayout(boxRow, 2, 0, 1, 2);
+    boxRow->addWidget(m_btnShowBox);
+    rot->addLayout(boxRow, 3, 0, 1, 2);
+    auto *axisRow = new QHBoxLayout;
+    for (QPushButton *b : {axisLength, axisShort, axisHigh})
+        axisRow->addWidget(b);
+    rot->addLayout(axisRow, 4, 0, 1, 2);
     connect(axisLength, &QPushButton::clicked, this, &PositionEdit::slotAutoAdjustAxisLength);
     connect(axisShort, &QPushButton::clicked, this, &PositionEdit::slotAutoAdjustAxisShort);
     connect(axisHigh, &QPushButton::clicked, this, &PositionEdit::slotAutoAdjustAxisHigh);
@@ -256,13 +276,15 @@ void PositionEdit::buildForm()
     angleRow->addWidget(new QLabel(tr("角度:"), m_rotateGroup));
     m_rotateAngle = field("m_rotateAngle", m_rotateGroup);
     angleRow->addWidget(m_rotateAngle);
-    rot->addLayout(angleRow, 3, 0, 1, 2);
+    rot->addLayout(angleRow, 5, 0, 1, 2);
     trans->addWidget(m_rotateGroup);
 
     m_scaleGroup = new QGroupBox(tr("缩放(比例)"), m_transEdit);
     m_scaleGroup->setObjectName(QStringLiteral("m_scaleGroup"));
     m_scaleGroup->setFlat(true);
     auto *scaleRow = new QHBoxLayout(m_scaleGroup);
+    scaleRow->setContentsMargins(4, 4, 4, 4);
+    scaleRow->setSpacing(3);
     static const char *const scaleNames[] = {"m_scaleXStart", "m_scaleYStart", "m_scaleZStart"};
     for (int i = 0; i < 3; ++i) {
         m_scale[i] = field(scaleNames[i], m_scaleGroup);
@@ -271,16 +293,16 @@ void PositionEdit::buildForm()
     }
     trans->addWidget(m_scaleGroup);
 
-    auto *checks = new QHBoxLayout;
+    auto *checks = new QGridLayout;
     m_btnAutoDir = new QCheckBox(tr("自动定向"), m_transEdit);
     m_btnAutoDir->setObjectName(QStringLiteral("m_btnAutoDir"));
     m_btnSmooth = new QCheckBox(tr("平滑"), m_transEdit);
     m_btnSmooth->setObjectName(QStringLiteral("m_btnSmooth"));
     m_btnOnlyAffectAxis = new QCheckBox(tr("仅调整轴心位置"), m_transEdit);
     m_btnOnlyAffectAxis->setObjectName(QStringLiteral("m_btnOnlyAffectAxis"));
-    checks->addWidget(m_btnAutoDir);
-    checks->addWidget(m_btnSmooth);
-    checks->addWidget(m_btnOnlyAffectAxis);
+    checks->addWidget(m_btnAutoDir, 0, 0);
+    checks->addWidget(m_btnSmooth, 0, 1);
+    checks->addWidget(m_btnOnlyAffectAxis, 1, 0, 1, 2);
     trans->addLayout(checks);
     layout->addWidget(m_transEdit);
 
@@ -299,7 +321,7 @@ void PositionEdit::buildForm()
     boxGrid->addWidget(m_btnBottom, 0, 2);
     static const char *const boxTexts[] = {"左上", "顶端", "右上", "左端", "中心", "右端", "左下", "底部", "右下"};
     for (int i = 0; i < 9; ++i) {
-        m_boxButtons[i] = new QPushButton(tr(boxTexts[i]), m_boxGroup);
+        m_boxButtons[i] = compact(new QPushButton(tr(boxTexts[i]), m_boxGroup));
         boxGrid->addWidget(m_boxButtons[i], 1 + i / 3, i % 3);
     }
     layout->addWidget(m_boxGroup);

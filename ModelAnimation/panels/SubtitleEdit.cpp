@@ -111,6 +111,9 @@ void SubtitleEdit::buildForm()
 {
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
+    // Narrow side margins: the narration check box's long text fits the
+    // dock's first width.
+    layout->setContentsMargins(3, 9, 3, 9);
     auto line = [&](int height) {
         auto *row = new QWidget(central);
         if (height)

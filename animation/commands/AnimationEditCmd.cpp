@@ -2,6 +2,7 @@
 
 #include "AniCommandHost.h"
 #include "AniEditCommandHost.h"
+#include "AniSelectCommand.h"
 #include "CRubberPolyline.h"
 #include "ModelMoveHandler.h"
 #include "ModelRotateHandler.h"
@@ -22,6 +23,7 @@
 #include <GeometryHelpers.h>
 
 #include <vgx/CCamera.h>
+#include <vgx/CCommandManager.h>
 #include <vgx/CEventArgs.h>
 #include <vgx/CGroupNode.h>
 #include <vgx/CScene.h>
@@ -182,8 +184,8 @@ void AnimationEditCmd::showEditHint(bool on)
     if (!view)
         return;
     AniAction *current = AniActionManager::instance()->currentAction();
-    // Clicks go to the gizmo while an action is edited: say so, and how to leave.
-    view->setHint(on && current ? QStringLiteral("正在编辑动作“%1”：拖动控制柄调整，按 Esc 结束编辑后可再选择构件")
+    // Drags go to the gizmo while an action is edited: say so, and how to leave.
+    view->setHint(on && current ? QStringLiteral("正在编辑动作“%1”：拖动控制柄调整，单击其他构件或按 Esc 结束编辑")
                                       .arg(current->name())
                                 : QString());
 }
@@ -205,12 +207,47 @@ int AnimationEditCmd::OnMouseEvent(const vgx::CMouseEventArgs &event)
     default: break;
     }
     if (used) {
+        m_clickPending = false;
         clearPositionEditBusy();
         return vgx::CMD_CONTINUE;
     }
+    // A left click that no gizmo takes and that does not turn into a drag.
+    const auto type = event.Type();
+    if (type == vgx::CEventArgs::EVT_MOUSE_DOWN) {
+        m_clickPending = event.Buttons == vgx::CMouseEventArgs::BTN_LEFT;
+        m_clickStart[0] = event.X;
+        m_clickStart[1] = event.Y;
+    } else if (type == vgx::CEventArgs::EVT_MOUSE_MOVE && m_clickPending &&
+               std::abs(event.X - m_clickStart[0]) + std::abs(event.Y - m_clickStart[1]) > kClickSlop) {
+        m_clickPending = false;
+    }
+    const bool clicked = type == vgx::CEventArgs::EVT_MOUSE_UP && event.Buttons == vgx::CMouseEventArgs::BTN_LEFT &&
+                         m_clickPending;
+    if (type == vgx::CEventArgs::EVT_MOUSE_UP)
+        m_clickPending = false;
     const int result = CCustomNavigateCmd::OnMouseEvent(event);
     clearPositionEditBusy();
+    if (clicked)
+        selectOtherElement(event.X, event.Y); // may end this command: nothing after it
     return result;
+}
+
+void AnimationEditCmd::selectOtherElement(int x, int y)
+{
+    ModelViewerWidget *view = m_workspace ? m_workspace->viewerWidget() : nullptr;
+    if (!view || !Viewer())
+        return;
+    vgx::CVisualNode *hit = Viewer()->PickObject(x, y, nullptr, m_pickFilter.get(), 1, nullptr);
+    if (!hit || !dynamic_cast<VisualNodeAni *>(hit))
+        return;
+    if (m_action)
+        for (const AniNodePtr &node : m_action->relatedNodes())
+            if (node.get() == hit)
+                return; // a click on the edited elements keeps the edit
+    // The edit ends as with Esc; the command at rest takes the click.
+    view->stopCurrentCommand(vgx::CMD_CANCELLED);
+    if (auto *select = dynamic_cast<AniSelectCommand *>(view->commandManager()->GetActiveCommand()))
+        select->PickObjectAtPt({x, y});
 }
 
 int AnimationEditCmd::OnKeyEvent(const vgx::CKeyEventArgs &event)

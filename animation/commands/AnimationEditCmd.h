@@ -33,7 +33,8 @@ class CVectorText2D;
 // steps and the release stores the key frame as one undo step. The
 // position panel shows the values and hands typed values, tool switches
 // and pivot alignments in (TransformEditPanel); mouse events no gizmo uses
-// navigate the camera.
+// navigate the camera. A click (no drag) on an element outside the edited
+// action ends the edit and selects that element.
 class AnimationEditCmd : public CCustomNavigateCmd
 {
 public:
@@ -106,6 +107,14 @@ private:
     void writeKey(bool commit, bool locationToAll, bool resetRotation, bool actionAxis);
     void redraw();
     void addToScene(vgx::CSceneNode *node);
+    // Ends the edit and selects the element at the pixel when it is not one
+    // of the edited action's.
+    void selectOtherElement(int x, int y);
+
+    // Pixels a press may move and still be a click.
+    static constexpr int kClickSlop = 4;
+    bool m_clickPending = false;
+    int m_clickStart[2] = {0, 0};
 
     OrientedBox m_box;
     AniCommandHost *m_workspace = nullptr;

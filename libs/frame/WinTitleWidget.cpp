@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QWindow>
 
 namespace {
@@ -229,7 +230,19 @@ void WinTitleWidget::toggleMaximized(QWidget *window)
         return;
     if (window->isMaximized()) {
         ui->pb_Maximize->setChecked(false);
+        const QRect normal = window->normalGeometry();
         window->showNormal();
+        // A window that was never smaller (the first start shows it
+        // maximised over the whole screen) is restored to three quarters of
+        // the screen, in its middle: restoring must be seen.
+        if (const QScreen *screen = window->screen()) {
+            const QRect area = screen->availableGeometry();
+            if (!normal.isValid() || (normal.width() * 20 >= area.width() * 19 && normal.height() * 10 >= area.height() * 9)) {
+                QRect smaller(0, 0, area.width() * 3 / 4, area.height() * 3 / 4);
+                smaller.moveCenter(area.center());
+                window->setGeometry(smaller);
+            }
+        }
     } else {
         ui->pb_Maximize->setChecked(true);
         window->showMaximized();

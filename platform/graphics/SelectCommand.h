@@ -11,8 +11,9 @@
 class EdoNode;
 class ViewerBase;
 
-// Skips what the view's picks must not find: nodes with a negative id and
-// auxiliary (temporary type 1) nodes.
+// Skips what the view's picks must not find: nodes with a negative id,
+// auxiliary (temporary type 1) nodes and nodes nothing of which is drawn
+// (hidden, or fully transparent).
 class AuxiliaryNodeFilter : public vgx::CVisualNodeFilter
 {
 public:

@@ -118,6 +118,24 @@ TEST_F(OneClickAnimationTest, StepsFollowEachOtherAndUndoAsOne)
     EXPECT_TRUE(doc->childActions(0).empty());
 }
 
+// Generated actions are named after their step and kind; a template action
+// that has a name of its own keeps it.
+TEST_F(OneClickAnimationTest, GeneratedActionsAreNamedByStepAndKind)
+{
+    Json::Value named = actionJson(AniKindColor, 0);
+    named["strName"] = "变红";
+    Json::Value plain = actionJson(AniKindColor, 0);
+    const QString own = jsonArray({named, plain});
+    const QVector<uint32_t> groups = generate({step(QStringLiteral("基础施工")), step(QStringLiteral("墙"), {}, own)});
+    ASSERT_EQ(groups.size(), 2);
+    QStringList names;
+    for (uint32_t group : groups)
+        for (AniAction *a : members(group))
+            names << a->name();
+    EXPECT_EQ(names.join(QLatin1Char(',')),
+              QStringLiteral("基础施工 淡入,基础施工 字幕,基础施工 闪烁,变红,墙 颜色"));
+}
+
 TEST_F(OneClickAnimationTest, OtherTemplatesKeepTheirTimesMovedByTheOffset)
 {
     Json::Value both = actionJson(AniKindColor, 300);

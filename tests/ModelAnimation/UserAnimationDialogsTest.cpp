@@ -18,6 +18,8 @@
 #include <UserAnimationMain.h>
 #include <UserAnimationRecords.h>
 #include <UserQuillonMain.h>
+#include <NodeElementModel.h>
+#include <NodeElementStandardItem.h>
 
 #include <AniActionFactory.h>
 #include <AniActionKinds.h>
@@ -653,6 +655,34 @@ TEST_F(UserAnimationDialogsTest, OneClickPickingLeavesRoomForNamesAndComesBackIn
     dialog.show();
     QApplication::processEvents();
     EXPECT_EQ(dialog.pos(), before);
+}
+
+// A step's elements are listed with their whole names, storey and axis at
+// the end included.
+TEST_F(UserAnimationDialogsTest, OneClickElementNamesAreShownWhole)
+{
+    addRecord(1, "seq", 0);
+    TestOneClick dialog(true);
+    QuillonModule::NodeElementModel elements;
+    const QString longName = QStringLiteral("基本墙 常规-200mm 外墙 WQ-0215 一层 3-A轴交3-5轴");
+    using QuillonModule::NodeElementKindElement;
+    using QuillonModule::NodeElementStandardItem;
+    elements.appendRow(new NodeElementStandardItem(1, longName, NodeElementKindElement));
+    elements.appendRow(new NodeElementStandardItem(2, QStringLiteral("柱"), NodeElementKindElement));
+    dialog.setElementModel(&elements);
+    dialog.animationList()->setCurrentRow(0);
+    dialog.SlotAppendProcessStep();
+    dialog.SetRelationNode({1, 2});
+    dialog.show();
+    QApplication::processEvents();
+    auto *list = dialog.findChild<QTreeView *>(QStringLiteral("m_lvElementList"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    const QModelIndex first = list->model()->index(0, 0);
+    const QString shown = first.data().toString();
+    ASSERT_EQ(shown, longName);
+    EXPECT_GE(list->columnWidth(0), list->fontMetrics().horizontalAdvance(shown) + list->indentation() / 2)
+        << "the column is " << list->columnWidth(0) << " wide";
 }
 
 TEST_F(UserAnimationDialogsTest, OneClickStepsMoveWhole)

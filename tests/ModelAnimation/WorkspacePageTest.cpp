@@ -8,6 +8,7 @@
 #include "ProjectFixture.h"
 
 #include <AniAction.h>
+#include <AniActionFactory.h>
 #include <AniActionKinds.h>
 #include <AniActionManager.h>
 #include <AniActionTransfrom.h>
@@ -49,6 +50,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
@@ -202,7 +205,7 @@ TEST_F(WorkspacePage, StartsEmptyWithItsDocksAndTools)
 {
     EXPECT_EQ(page->currentAnimationId(), 0u);
     EXPECT_EQ(currentPage(), QStringLiteral("m_noneEdit"));
-    EXPECT_EQ(page->propertyDock()->title(), QStringLiteral("动作编辑器"));
+    EXPECT_EQ(page->propertyDock()->title(), QStringLiteral("动作属性"));
     EXPECT_FALSE(button("m_btnUndo")->isEnabled());
     EXPECT_FALSE(button("m_btnRedo")->isEnabled());
     EXPECT_EQ(page->findChild<QComboBox *>(QStringLiteral("m_cbViewPoint"))->currentIndex(), 2);
@@ -210,7 +213,14 @@ TEST_F(WorkspacePage, StartsEmptyWithItsDocksAndTools)
     for (KRVDockItem *item : page->dockArea()->dockItems())
         keys << item->keyId() + QLatin1Char('=') + item->title();
     EXPECT_EQ(keys.join(QLatin1Char(',')),
-              QStringLiteral("m_elementList=构件列表,m_animationProp=动作编辑器,m_keyFrameEdit=动作编辑器,m_viewerContainer=视口比例："));
+              QStringLiteral("m_elementList=构件列表,m_animationProp=动作属性,m_keyFrameEdit=动作编辑器,m_viewerContainer=视口比例："));
+    // Each dock is called what its toggle in the view menu calls it.
+    for (const char *dock : {"m_elementList", "m_animationProp", "m_keyFrameEdit"}) {
+        const QString key = QString::fromLatin1(dock);
+        const QAction *toggle = page->findChild<QAction *>(QStringLiteral("m_ac") + key.mid(2, 1).toUpper() + key.mid(3));
+        ASSERT_TRUE(toggle) << dock;
+        EXPECT_EQ(page->dockArea()->dockItem(key)->title(), toggle->text()) << dock;
+    }
     EXPECT_FALSE(page->viewerTitleBar()->buttonsVisible());
     // Every tool shows a line drawing of its own: neither blank (a picture
     // that does not load) nor the filled stand-in glyph of a missing one.
@@ -280,6 +290,46 @@ TEST_F(WorkspacePage, PropertyPanelsComeWhenFirstShownWithoutMovingTheDocks)
     EXPECT_EQ(QRect(stack->mapTo(page.get(), QPoint()), stack->size()), placed);
     EXPECT_EQ(page->propertyPanel(stack->count() - 1), page->findChild<QWidget *>(QStringLiteral("m_noneEdit")));
     EXPECT_EQ(page->propertyPanel(stack->count()), nullptr);
+}
+
+// Every property panel fits its dock at the dock's first width, on a small
+// and a large screen: nothing is cut and no panel scrolls sideways.
+TEST_F(WorkspacePage, EveryPropertyPanelFitsItsDock)
+{
+    const int kinds[] = {AniKindPosition, AniKindMove,     AniKindRotate,      AniKindScale,    AniKindPath,
+                         AniKindCamera,   AniKindFadeIn,   AniKindFadeOut,     AniKindColor,    AniKindTwinkle,
+                         AniKindJitter,   AniKindGrow,     AniKindSubtitle,    AniKindDistanceDim,
+                         AniKindAngleDim, AniKindTextDim,  AniKindTexture,     AniKindFollow};
+    std::vector<uint32_t> ids;
+    for (int kind : kinds)
+        ids.push_back(doc()->addAction(createAniAction(kind, 0, 0, {}), false));
+    // The page below the main window's title bar.
+    for (const QSize screen : {QSize(1280, 800), QSize(1920, 1080)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()).toStdString());
+        page->resize(screen.width(), screen.height() - 90);
+        page->show();
+        processEvents(50);
+        QStackedWidget *stack = page->propertyStack();
+        for (size_t i = 0; i < ids.size(); ++i) {
+            SCOPED_TRACE(aniTypeDisplayName(kinds[i]).toStdString());
+            page->keyFrameEdit()->clearActionSelection();
+            page->keyFrameEdit()->selectAniAction(ids[i], true);
+            page->slotUpdateAniActionUI();
+            processEvents(10);
+            QWidget *panel = page->propertyPanel(stack->currentIndex());
+            ASSERT_TRUE(panel);
+            ASSERT_NE(stack->currentWidget()->objectName(), QStringLiteral("m_noneEdit"));
+            EXPECT_LE(panel->minimumSizeHint().width(), stack->width()) << "the stack is " << stack->width();
+            for (QScrollArea *area : panel->findChildren<QScrollArea *>()) {
+                if (!area->isVisible() || !area->widget())
+                    continue;
+                EXPECT_LE(area->widget()->minimumSizeHint().width(), area->viewport()->width())
+                    << area->widget()->metaObject()->className() << " in a view " << area->viewport()->width()
+                    << " wide";
+                EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+            }
+        }
+    }
 }
 
 TEST_F(WorkspacePage, CombinedActionMenuFollowsItsTable)

@@ -5,6 +5,7 @@
 #include <AniActionKinds.h>
 #include <AniActionTransfrom.h>
 #include <AniDriver.h>
+#include <AniObserver.h>
 #include <TransformMath.h>
 
 #include <json/json.h>
@@ -55,6 +56,36 @@ TEST_F(TransformActionTest, NewMoveActionHoldsTheIdentity)
     // A new path action has no key frames.
     std::unique_ptr<AniAction> path(createAniAction(AniKindPath, 0, 0, {n}));
     EXPECT_EQ(path->keyFrameCount(), 0);
+}
+
+// A path without points has no samples to fill: observers that read its
+// key times when told of the fill (the action tree and the position panel
+// do) must not start the fill again and again.
+TEST_F(TransformActionTest, APathWithoutPointsTellsItsObserversOnce)
+{
+    const AniNodePtr n = addBox({0, 0, 0}, {2, 2, 2});
+    bindScene();
+    auto *path = static_cast<AniActionTransfrom *>(createAniAction(AniKindPath, 0, 0, {n}));
+    doc->addAction(path, false);
+    struct Reader : AniObserver
+    {
+        AniActionTransfrom *path = nullptr;
+        int events = 0;
+        void onEvent(AniEvent, AniAction *action) override
+        {
+            if (action != path || ++events > 50)
+                return;
+            std::vector<uint32_t> times;
+            path->keyFrameTimes(times, false);
+        }
+    } reader;
+    reader.path = path;
+    doc->addObserver(&reader);
+    std::vector<uint32_t> times;
+    path->keyFrameTimes(times, false);
+    doc->removeObserver(&reader);
+    EXPECT_TRUE(times.empty());
+    EXPECT_LE(reader.events, 2);
 }
 
 TEST_F(TransformActionTest, KeysMoveTurnAndScaleAboutTheLiveCentre)

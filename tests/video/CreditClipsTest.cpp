@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class CreditClipsTest : public ::testing::Test
@@ -162,6 +164,38 @@ QString span(const QString &text, const char *colour, int points = 36)
 }
 
 } // namespace
+
+// A logo that does not fill its box (here one half as wide as high) is
+// drawn on the frame's vertical centre line.
+TEST_F(CreditClipsTest, TheLogoStandsOnTheFramesCentreLine)
+{
+    QImage tall(40, 80, QImage::Format_ARGB32);
+    tall.fill(Qt::red);
+    const QString logo = dir.file(QStringLiteral("tall_logo.png"));
+    ASSERT_TRUE(tall.save(logo));
+    VideoLayoutTemplate1 layout;
+    layout.setAttribute(Qt::WA_DontShowOnScreen);
+    layout.show();
+    // No background movie: one frame, the logo at its full size.
+    VideoTemplateInfo info = record({480, 270}, dir.file(QStringLiteral("no-such.gif")));
+    info.picLogo = logo;
+    layout.setTemplateInfo(info);
+    const QList<QImage> frames = layout.renderFrames();
+    ASSERT_FALSE(frames.isEmpty());
+    const QImage frame = frames.constLast().convertToFormat(QImage::Format_RGB32);
+    // The red columns of the logo's rows.
+    int left = frame.width(), right = -1;
+    const int y = layout.logoLabel()->geometry().center().y();
+    for (int x = 0; x < frame.width(); ++x) {
+        const QRgb c = frame.pixel(x, y);
+        if (qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    ASSERT_GE(right, left) << "no logo in the frame";
+    EXPECT_NEAR((left + right) / 2.0, frame.width() / 2.0, 3.0);
+}
 
 TEST_F(CreditClipsTest, TheTitleScalesWithTheFilmAndFitsItsBox)
 {

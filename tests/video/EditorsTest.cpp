@@ -245,6 +245,14 @@ TEST_F(CreditsEditorTest, PreviewIsMadeOnceAndTheLayoutIsRemembered)
 class ExportDialogTest : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        // The dialog keeps its choices in the video settings, in a folder of
+        // this run.
+        static testsupport::TempDir config;
+        if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME"))
+            qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    }
     void SetUp() override
     {
         setMessageBoxesUnattended(true);
@@ -393,7 +401,27 @@ TEST_F(ExportDialogTest, ResolutionAndCreditsComeBackForTheSameAnimationOnly)
             const VideoTemplateInfo kept =
                 VideoTemplateInfo::fromVariant(dlg.headButton()->property("videotemplateinfo"));
             EXPECT_EQ(kept.size, QSize(1280, 720)) << "the credit follows the restored frame size";
+            EXPECT_EQ(kept.name, head.name);
             EXPECT_EQ(dlg.headButton()->property("videotemplatetime").toInt(), 3666);
         }
     }
+
+    // The choices are in the settings file, where the next run of the
+    // program finds them.
+    QSettings nextRun(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvan Company"),
+                      QStringLiteral("ZYV Mirelon"));
+    QStringList resolutions;
+    for (const QString &key : nextRun.allKeys())
+        if (key.endsWith(QStringLiteral("/resolution")))
+            resolutions << nextRun.value(key).toString();
+    EXPECT_EQ(resolutions, QStringList{QStringLiteral("1280*720(720P)")});
+
+    // The same animation id in another project starts from the defaults.
+    testsupport::TempDir other;
+    Singleton<Global>::instance()->projectDir = other.path() + QLatin1Char('/');
+    ExportAniVideoDlg elsewhere(QStringLiteral("动画视频"));
+    elsewhere.setViewportRatio(0);
+    elsewhere.setMemoryKey(41);
+    EXPECT_EQ(elsewhere.resolutionText(), QStringLiteral("2560*1440(2K)"));
+    EXPECT_EQ(elsewhere.headButton()->text(), QStringLiteral("设置"));
 }

@@ -4,6 +4,8 @@
 #include "SelectionSet.h"
 #include "ViewerBase.h"
 
+#include <vgx/CRenderable.h>
+#include <vgx/CStateSet.h>
 #include <vgx/CViewer.h>
 
 #include <QRect>
@@ -11,9 +13,31 @@
 
 #include <algorithm>
 
+namespace {
+
+// Nothing of the node is drawn: it or an ancestor is hidden, or every one of
+// its renderables is fully transparent (an element faded out).
+bool isUnseen(const vgx::CVisualNode *node)
+{
+    if (!node->IsEffectivelyVisible())
+        return true;
+    const int count = node->GetRenderableCount();
+    if (count == 0)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const vgx::CRenderable *r = node->GetRenderable(i);
+        const vgx::CStateSet *set = r ? r->GetStateSet() : nullptr;
+        if (!set || set->GetDiffuse().a != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool AuxiliaryNodeFilter::Filter(vgx::CVisualNode *node) const
 {
-    return !node || node->GetID() < 0 || node->GetTempNodeType() == vgx::CVisualNode::TEMP_AUXILIARY;
+    return !node || node->GetID() < 0 || node->GetTempNodeType() == vgx::CVisualNode::TEMP_AUXILIARY || isUnseen(node);
 }
 
 SelectCommand::SelectCommand() : m_filter(new AuxiliaryNodeFilter) {}

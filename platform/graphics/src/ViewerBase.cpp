@@ -134,8 +134,15 @@ void ViewerBase::initToobar(int)
     m_toolBar->setObjectName(QStringLiteral("viewerToolBar"));
     // Over the picture: a dark bar with light text, whatever the palette.
     m_toolBar->setAutoFillBackground(true);
-    m_toolBar->setStyleSheet(QStringLiteral("QToolBar#viewerToolBar { background-color: rgb(38, 52, 82); border: none; }"
-                                            "QToolBar#viewerToolBar QToolButton { color: rgb(240, 240, 240); }"));
+    // The buttons are drawn by the sheet in every state: the style's own
+    // hover panel is light and would hide the light text.
+    m_toolBar->setStyleSheet(QStringLiteral(
+        "QToolBar#viewerToolBar { background-color: rgb(38, 52, 82); border: none; }"
+        "QToolBar#viewerToolBar QToolButton { color: rgb(240, 240, 240); background-color: transparent;"
+        " border: 1px solid transparent; border-radius: 2px; padding: 2px 4px; }"
+        "QToolBar#viewerToolBar QToolButton:hover { background-color: rgb(62, 90, 140);"
+        " border-color: rgb(110, 150, 210); }"
+        "QToolBar#viewerToolBar QToolButton:pressed { background-color: rgb(30, 60, 110); }"));
     for (const ViewerToolAction &a : viewerToolActions()) {
         const auto run = a.run;
         m_toolBar->addAction(tr(a.text), this, [this, run] { run(this); });

@@ -14,6 +14,7 @@
 #include <vgx/CWorldPos2DNodeBase.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -69,8 +70,43 @@ TEST_F(AnimationEditTest, TheViewSaysWhichActionIsEditedAndHowToLeave)
     cmd->showEditHint(true);
     EXPECT_TRUE(view->hint().contains(QStringLiteral("移动1"))) << qPrintable(view->hint());
     EXPECT_TRUE(view->hint().contains(QStringLiteral("Esc"))) << qPrintable(view->hint());
+    EXPECT_TRUE(view->hint().contains(QStringLiteral("单击其他构件"))) << qPrintable(view->hint());
     key(Qt::Key_Escape);
     EXPECT_EQ(activeName(), L"AniSelect");
+    EXPECT_TRUE(view->hint().isEmpty()) << "the edit is over";
+}
+
+// A click on another element ends the edit and selects that element; a
+// click on the edited element, into empty space or a drag keeps the edit.
+TEST_F(AnimationEditTest, AClickOnAnotherElementEndsTheEditAndSelectsIt)
+{
+    AnimationEditCmd *cmd = startOn({-1, -1, -1}, {1, 1, 1}, 1);
+    ASSERT_NE(cmd, nullptr);
+    addAnimatedElement(7, {-4.5f, -1, -1}, {-3, 1, 1});
+    view->sceneViewer()->SetDirty();
+    const QPoint other = pixel({-3.75f, -1, 0});
+    struct Keep
+    {
+        const char *name;
+        std::function<void()> act;
+    };
+    const Keep keeps[] = {
+        {"the edited element", [&] { click(pixel({-0.5f, -1, -0.5f})); }},
+        {"empty space", [&] { click(QPoint(3, 3)); }},
+        {"a drag from the other element", [&] { drag(other, other + QPoint(30, 0)); }},
+    };
+    for (const Keep &k : keeps) {
+        SCOPED_TRACE(k.name);
+        k.act();
+        EXPECT_EQ(activeName(), L"AnimationEditCmd");
+        EXPECT_TRUE(selected().isEmpty());
+    }
+    camera()->LookAt({0, -15, 0}, {0, 0, 0}, {0, 0, 1});
+    view->sceneViewer()->SetDirty();
+    QTest::qWait(20);
+    click(pixel({-3.75f, -1, 0}));
+    EXPECT_EQ(activeName(), L"AniSelect");
+    EXPECT_EQ(selected(), (QVector<quint64>{7}));
     EXPECT_TRUE(view->hint().isEmpty()) << "the edit is over";
 }
 

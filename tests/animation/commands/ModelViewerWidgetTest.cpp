@@ -359,3 +359,51 @@ TEST_F(ModelViewerTest, PicksFollowMovedElementsAfterLookChanges)
     moveTo(at({-2, -1, 5}));
     EXPECT_EQ(view->selectionSet().hoverNode(), a);
 }
+
+TEST_F(ModelViewerTest, UnseenElementsAreNeitherHighlightedNorPicked)
+{
+    // An element in front of b: faded out, then hidden. The pointer finds b
+    // behind it, a click and a rectangle around it pick only b.
+    vgx::CVisualNode *front = addElement(3, {1, -3, -1}, {3, -2, 1});
+    const QPoint pf = at({2, -3, 0});
+    struct Case
+    {
+        const char *name;
+        bool faded;
+        bool hidden;
+    };
+    const Case cases[] = {{"faded out", true, false}, {"hidden", false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        vgx::CRefPtr<vgx::CStateSet> own = front->GetRenderable(0)->GetStateSet();
+        if (c.faded) {
+            vgx::CRefPtr<vgx::CStateSet> clear = own->Clone();
+            vgx::CColor diffuse = clear->GetDiffuse();
+            diffuse.a = 0;
+            clear->SetDiffuse(diffuse);
+            front->GetRenderable(0)->SetStateSet(clear.get());
+        }
+        front->SetVisible(!c.hidden);
+        view->sceneViewer()->SetDirty();
+        moveTo(QPoint(3, 3));
+        moveTo(pf);
+        EXPECT_EQ(view->selectionSet().hoverNode(), b);
+        EXPECT_NE(lookOf(front).r, 255); // not lit in orange
+        key(Qt::Key_Escape);
+        click(pf);
+        EXPECT_EQ(selected(), (QVector<quint64>{2}));
+        key(Qt::Key_Escape);
+        drag(at({0.5f, -3.5f, 1.5f}), at({3.5f, -3.5f, -1.5f})); // b, further away, lies inside too
+        EXPECT_EQ(selected(), (QVector<quint64>{2}));
+        key(Qt::Key_Escape);
+
+        // Seen again, it is found again.
+        front->GetRenderable(0)->SetStateSet(own.get());
+        front->SetVisible(true);
+        view->sceneViewer()->SetDirty();
+        moveTo(QPoint(3, 3));
+        moveTo(pf);
+        EXPECT_EQ(view->selectionSet().hoverNode(), front);
+        moveTo(QPoint(3, 3));
+    }
+}

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -365,6 +366,40 @@ TEST_F(TitleBar, MaximiseButtonTogglesTheWindow)
     bar->slotWinSize(true); // the flag is ignored: the window state decides
     EXPECT_FALSE(host->isMaximized());
     EXPECT_FALSE(maximize->isChecked());
+}
+
+// On the first start the window is maximised over the whole screen and was
+// never smaller: restoring it (button or double-click) makes it smaller.
+TEST_F(TitleBar, RestoringAWindowThatWasNeverSmallerShrinksIt)
+{
+    const QRect area = host->screen()->availableGeometry();
+    for (const bool byDoubleClick : {false, true}) {
+        SCOPED_TRACE(byDoubleClick ? "double-click" : "button");
+        host->showNormal();
+        host->setGeometry(area);
+        host->showMaximized();
+        host->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host));
+        QTest::qWait(50);
+        ASSERT_TRUE(host->isMaximized());
+        if (byDoubleClick)
+            QTest::mouseDClick(child<QLabel>("label_AppName"), Qt::LeftButton);
+        else
+            QTest::mouseClick(button("pb_Maximize"), Qt::LeftButton);
+        QTest::qWait(50);
+        EXPECT_FALSE(host->isMaximized());
+        EXPECT_LT(host->width(), area.width() * 9 / 10);
+        EXPECT_LT(host->height(), area.height() * 9 / 10);
+        EXPECT_TRUE(area.contains(host->geometry()));
+        // A window restored to a size of its own keeps that size.
+        host->setGeometry(area.x() + 10, area.y() + 10, 600, 400);
+        QTest::qWait(20);
+        host->showMaximized();
+        QTest::qWait(50);
+        QTest::mouseClick(button("pb_Maximize"), Qt::LeftButton);
+        QTest::qWait(50);
+        EXPECT_EQ(host->size(), QSize(600, 400));
+    }
 }
 
 TEST_F(TitleBar, DoubleClickTogglesTheActiveWindow)

@@ -162,6 +162,28 @@ TEST_F(ViewerBaseTest, RectangleIsDrawnWhileDraggingOnly)
     mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
+namespace {
+
+// Colour of a picture: the commonest pixel; its text: the pixel (seen at
+// least three times) that differs most from it in grey.
+void backgroundAndContrast(const QImage &img, QRgb &background, int &contrast)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            ++counts[img.pixel(x, y)];
+    background = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(background))
+            background = it.key();
+    contrast = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() >= 3)
+            contrast = std::max(contrast, std::abs(qGray(it.key()) - qGray(background)));
+}
+
+} // namespace
+
 TEST_F(ViewerBaseTest, TheViewBarsTextStandsOutFromItsBar)
 {
     view.initToobar(0);
@@ -169,22 +191,29 @@ TEST_F(ViewerBaseTest, TheViewBarsTextStandsOutFromItsBar)
     ASSERT_TRUE(bar);
     bar->show();
     QApplication::processEvents();
-    // Bar colour: the commonest pixel; the text: far lighter or darker.
-    const QImage img = bar->grab().toImage();
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            ++counts[img.pixel(x, y)];
     QRgb background = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > counts.value(background))
-            background = it.key();
     int contrast = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() >= 3)
-            contrast = std::max(contrast, std::abs(qGray(it.key()) - qGray(background)));
+    backgroundAndContrast(bar->grab().toImage(), background, contrast);
     EXPECT_GE(contrast, 120);
     EXPECT_LT(qGray(background), 110) << "a dark bar over the picture";
+
+    // Each button under the pointer stays dark with light text.
+    for (QAction *action : bar->actions()) {
+        QWidget *button = bar->widgetForAction(action);
+        ASSERT_TRUE(button) << action->text().toStdString();
+        SCOPED_TRACE(action->text().toStdString());
+        button->setAttribute(Qt::WA_UnderMouse, true);
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(button, &enter);
+        button->update();
+        QApplication::processEvents();
+        backgroundAndContrast(button->grab().toImage(), background, contrast);
+        EXPECT_GE(contrast, 120);
+        EXPECT_LT(qGray(background), 140);
+        QEvent leave(QEvent::Leave);
+        button->setAttribute(Qt::WA_UnderMouse, false);
+        QApplication::sendEvent(button, &leave);
+    }
 }
 
 TEST_F(ViewerBaseTest, RightClickOpensTheMenuUnlessLocked)
