@@ -345,6 +345,7 @@ QVTTable CraftReportDataMgr::buildRowTable(const QString &name)
 {
     QVTTable t = m_model.databases(0).tables().New(qtkNormal);
     t.setName(name);
+    m_craftsWalked.clear();
     addCraftColumns(t, trackItem(), QString());
     addPropertyColumns(t);
     addControlItemColumns(t);
@@ -353,8 +354,9 @@ QVTTable CraftReportDataMgr::buildRowTable(const QString &name)
 
 void CraftReportDataMgr::addCraftColumns(QVTTable &t, const QVTRecord &craft, const QString &prefix)
 {
-    if (craft.isNull())
+    if (craft.isNull() || m_craftsWalked.contains(craft.id64()))
         return;
+    m_craftsWalked.insert(craft.id64());
     QString path = pathOf(prefix, craft);
     if (path.length() > kMaxPathLength)
         path = kInvalidName;

@@ -5,6 +5,7 @@
 // tracking tables; creation and deletion of reports with their template
 // files.
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QVTModel.h>
@@ -92,6 +93,9 @@ private:
     QVTModel m_model;
     QVTRecord m_report;
     QHash<QString, int> m_captionCounts;
+    // The crafts one row table has taken its columns from: a tree whose
+    // item is its own descendant is walked once.
+    QSet<quint64> m_craftsWalked;
 
     // Field positions of the row tables, gathered while they are built.
     QHash<quint64, int> m_expandFields;

@@ -228,8 +228,13 @@ bool MergeTable::readPackets(const QList<TablePacket *> &packets, QVector<Json::
         if (!packet)
             continue;
         const Json::Value &data = packet->data;
+        // A reply that only reports the revision brings no rows.
+        if (data.isNull() || (data.isObject() && !data.isMember("type") && !data.isMember("datas")))
+            continue;
         const QString type = data.isObject() ? jsonText(data["type"]) : QString();
         if (type == QLatin1String("JSON")) {
+            if (!rowArraysReadable(data["datas"], QString()))
+                return false;
             Json::Value *datas = m_takeRows && data.isMember("datas") ? &packet->data["datas"] : nullptr;
             if (datas) {
                 takeArray(*datas, "addData", a);
@@ -242,6 +247,12 @@ bool MergeTable::readPackets(const QList<TablePacket *> &packets, QVector<Json::
                 appendArray(shared, "deleteData", d);
             }
             continue;
+        }
+        if (type != QLatin1String("JSONFILE")) {
+            // Rows of a shape this program does not know cannot be taken as merged.
+            m_lastError = SyncErrorLog::instance()->addQVTError(
+                m_tableName + QStringLiteral(" 的更新数据类型“%1”无法识别，项目未改动。").arg(type), kSource, __LINE__);
+            return false;
         }
         for (const QString &path : packet->files) {
             if (QFileInfo(path).suffix() != QLatin1String("zip"))
@@ -332,10 +343,34 @@ bool MergeTable::readRowFile(const QString &path, QVector<Json::Value> &adds, QV
         m_lastError = SyncErrorLog::instance()->addFileError(path, QStringLiteral("文件解析失败. "), kSource, 109);
         return false;
     }
+    if (!rowArraysReadable(root, path))
+        return false;
     appendArray(root, "addData", adds);
     appendArray(root, "updateData", updates);
     appendArray(root, "deleteData", deletes);
     return true;
+}
+
+bool MergeTable::rowArraysReadable(const Json::Value &datas, const QString &path)
+{
+    QString wrong;
+    if (!datas.isNull() && !datas.isObject()) {
+        wrong = QStringLiteral("datas");
+    } else if (datas.isObject()) {
+        for (const char *member : {"addData", "updateData", "deleteData"}) {
+            const Json::Value &rows = datas[member];
+            if (!rows.isNull() && !rows.isArray()) {
+                wrong = QLatin1String(member);
+                break;
+            }
+        }
+    }
+    if (wrong.isEmpty())
+        return true;
+    const QString message = m_tableName + QStringLiteral(" 的更新数据中“%1”不是数组，项目未改动。").arg(wrong);
+    m_lastError = path.isEmpty() ? SyncErrorLog::instance()->addQVTError(message, kSource, __LINE__)
+                                 : SyncErrorLog::instance()->addFileError(path, message, kSource, __LINE__);
+    return false;
 }
 
 QVTRecordList MergeTable::collectDeletedRecords(const QVector<Json::Value> &deletes, QSet<quint64> &deletedIds)
@@ -377,6 +412,7 @@ bool MergeTable::insertRecords(const QVector<Json::Value> &adds)
         if (!appendRecords(rows))
             return false;
         m_appended = rows;
+        breakParentCycles(t, rows);
         // After the append, so that the rows just inserted are checked too.
         checkExpandValues(t);
     }
@@ -564,6 +600,19 @@ bool MergeTable::appendRecords(QVTRecordList records)
 
 namespace {
 
+// The field by which a tree table links a row to its parent in the same
+// table; -1 for a table that has none.
+int selfLinkField(const QVTTable &table)
+{
+    const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
+    for (int f = 0; f < fields.count(); ++f) {
+        const QVTFieldSchema schema = fields.items(f);
+        if (schema.fieldKind() == qfkForeignKey && schema.foreignKeySchema().masterTableName() == table.name())
+            return schema.index();
+    }
+    return -1;
+}
+
 // Parent links of a tree table set aside while server rows are written, so
 // that a move is not refused for a parent the batch has not moved yet. The
 // links of records the update did not write come back on every exit.
@@ -572,12 +621,7 @@ class ParkedParentLinks
 public:
     explicit ParkedParentLinks(QVTTable table)
     {
-        const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
-        for (int f = 0; f < fields.count() && m_field < 0; ++f) {
-            const QVTFieldSchema schema = fields.items(f);
-            if (schema.fieldKind() == qfkForeignKey && schema.foreignKeySchema().masterTableName() == table.name())
-                m_field = schema.index();
-        }
+        m_field = selfLinkField(table);
         if (m_field < 0)
             return;
         for (int i = 0; i < table.recordCount(); ++i) {
@@ -610,6 +654,45 @@ private:
 };
 
 } // namespace
+
+void MergeTable::breakParentCycles(QVTTable table, const QVTRecordList &written)
+{
+    if (table.isNull() || written.isEmpty())
+        return;
+    const int field = selfLinkField(table);
+    if (field < 0)
+        return;
+    // Each row is walked up once; a walk that meets a row of its own walk
+    // cuts the link that closed the circle, so the tree has a top again.
+    enum : char { Unread, OnWalk, Done };
+    QHash<quint64, char> state;
+    QVector<QVTRecord> walk;
+    ChangeLogSuspender suspended;
+    for (int i = 0; i < written.count(); ++i) {
+        walk.clear();
+        for (QVTRecord at = written.at(i); !at.isNull();) {
+            const char seen = state.value(at.id64(), Unread);
+            if (seen == Done)
+                break;
+            if (seen == OnWalk) {
+                QVTRecord last = walk.last();
+                const QVTField name = last.findField(QStringLiteral("name"));
+                last.field(field).setDataIsNull(true);
+                SyncErrorLog::instance()->addSystemError(
+                    m_tableName + QStringLiteral(" 的行 %1（%2）是它自己的上级，已移到顶层。")
+                                      .arg(QString::number(last.id64()), name.isValid() ? name.asString() : QString()),
+                    kSource, __LINE__);
+                break;
+            }
+            state.insert(at.id64(), OnWalk);
+            walk.append(at);
+            const quint64 parent = at.asUInt64(field);
+            at = parent == 0 ? QVTRecord() : table.findByID64(parent);
+        }
+        for (const QVTRecord &r : qAsConst(walk))
+            state.insert(r.id64(), Done);
+    }
+}
 
 bool MergeTable::updateRecords(const QVector<Json::Value> &updates)
 {
@@ -662,6 +745,7 @@ bool MergeTable::updateRecords(const QVector<Json::Value> &updates)
             }
         }
     }
+    breakParentCycles(t, m_updated);
     SyncServer::removeDuplicateLinks(t, m_updated, SyncServer::LinkMode::Update);
     checkExpandValues(t);
     repairOrderNumbers(t);
@@ -711,7 +795,15 @@ void MergeTable::applyJsonToRecord(QVTRecord record, const Json::Value &row, boo
             record.setAsString(found->index, QString::fromUtf8(text, int(textEnd - text)));
             continue;
         }
-        GlobalUtils::setQvtFieldFromJson(record.field(found->index), value, masterCheck, 0);
+        try {
+            GlobalUtils::setQvtFieldFromJson(record.field(found->index), value, masterCheck, 0);
+        } catch (const Json::Exception &e) {
+            // The callers put the table's name in front.
+            throw Json::LogicError(QStringLiteral(" 的行 %1 的字段 %2 无法写入：%3")
+                                       .arg(QString::number(record.id64()),
+                                            record.field(found->index).fieldName(), QString::fromUtf8(e.what()))
+                                       .toStdString());
+        }
     }
 }
 

@@ -75,6 +75,9 @@ public:
     bool updateRecords(const QVector<Json::Value> &updates);
     void applyJsonToRecord(QVTRecord record, const Json::Value &row);
     void applyJsonToRecord(QVTRecord record, const Json::Value &row, bool masterCheck);
+    // A written row that is its own ancestor loses the parent link that
+    // closes the circle (logged with its id and name).
+    void breakParentCycles(QVTTable table, const QVTRecordList &written);
     void checkExpandValues(QVTTable table);
     void repairOrderNumbers(QVTTable table);
     // <project>/ExtractDir/<base name of the archive>; "" for a name that
@@ -95,6 +98,9 @@ private:
     bool readRowFile(const QString &path, QVector<Json::Value> &adds, QVector<Json::Value> &updates,
                      QVector<Json::Value> &deletes);
     bool extractArchive(const QString &zipPath, QString &folder);
+    // False, with the error, when "datas" (of a packet or a row file at
+    // path) or its row members are there and of another JSON type.
+    bool rowArraysReadable(const Json::Value &datas, const QString &path);
 
     SyncError *m_lastError = nullptr;
     bool m_takeRows = false;

@@ -2,8 +2,7 @@
 
 #include "CommonServices.h"
 
-#include <QMap>
-#include <QSet>
+#include <QHash>
 #include <QVTField.h>
 #include <QVTTable.h>
 #include <QVTTypes.h>
@@ -61,39 +60,114 @@ bool notLater(const QDate &a, const QDate &b)
     return !a.isValid() || a <= b;
 }
 
-// Merges the record's dates into its parent, then the parent into its own
-// parent, up to the root or the first record met twice.
-void mergeUpward(QVTRecord record)
+// Merges the record's dates into its parent only; run from the deepest
+// records up, every parent has its whole sub-tree when it is merged on.
+void mergeIntoParent(const QVTRecord &record, QVTRecord parent)
 {
-    QSet<QVTRecord> seen{record};
-    for (QVTRecord parent = parentOf(record); !parent.isNull() && !seen.contains(parent);
-         record = parent, parent = parentOf(parent)) {
-        seen.insert(parent);
-        quint64 tag = parent.tag();
-        for (const DateField &f : kDateFields) {
-            const QString c = record.asString(*f.name);
-            if (c.isEmpty())
-                continue;
-            tag |= f.mark;
-            const QString p = parent.asString(*f.name);
-            if (p.isEmpty() || (f.earliest ? c < p : p < c))
-                parent.setAsString(*f.name, c);
-        }
-        parent.setTag(tag);
+    quint64 tag = parent.tag();
+    for (const DateField &f : kDateFields) {
+        const QString c = record.asString(*f.name);
+        if (c.isEmpty())
+            continue;
+        tag |= f.mark;
+        const QString p = parent.asString(*f.name);
+        if (p.isEmpty() || (f.earliest ? c < p : p < c))
+            parent.setAsString(*f.name, c);
     }
+    parent.setTag(tag);
 }
 
-// Depth in the tree (0 at a root), counting each record once.
-int depth(const QVTRecord &record)
+// The tasks and every record above them, each once, with its parent's place
+// and its depth (0 at a root), read in one walk per record. The records of
+// a cycle of parents are all roots of depth 0 and form one circle: what
+// reaches one of them reaches every one, as a walk up would carry it round.
+class TaskTree
 {
-    QSet<QVTRecord> seen{record};
-    int level = 0;
-    for (QVTRecord p = parentOf(record); !p.isNull() && !seen.contains(p); p = parentOf(p)) {
-        seen.insert(p);
-        ++level;
+public:
+    // Task i of the list is at place i.
+    explicit TaskTree(const QVTRecordList &tasks)
+    {
+        const int n = tasks.count();
+        m_place.reserve(n);
+        m_records.reserve(n);
+        m_parent.reserve(n);
+        m_depth.reserve(n);
+        for (int i = 0; i < n; ++i)
+            placeOf(tasks.at(i));
+        QVector<int> walk;
+        for (int i = 0; i < n; ++i) {
+            int at = i;
+            walk.clear();
+            while (m_depth[at] == kUnread) {
+                m_depth[at] = kOnWalk;
+                walk.append(at);
+                const QVTRecord parent = parentOf(m_records[at]);
+                if (parent.isNull())
+                    break;
+                const int up = placeOf(parent);
+                if (m_depth[up] == kOnWalk) {
+                    const int from = walk.lastIndexOf(up);
+                    m_circles.append(walk.mid(from));
+                    for (int k = from; k < walk.size(); ++k) {
+                        m_depth[walk[k]] = 0;
+                        m_parent[walk[k]] = -1;
+                    }
+                    walk.resize(from);
+                    break;
+                }
+                m_parent[at] = up;
+                at = up;
+            }
+            for (int k = walk.size() - 1; k >= 0; --k) {
+                const int n = walk[k];
+                m_depth[n] = m_parent[n] < 0 ? 0 : m_depth[m_parent[n]] + 1;
+                m_deepest = qMax(m_deepest, m_depth[n]);
+            }
+        }
     }
-    return level;
-}
+
+    // Places, deepest records first.
+    QVector<int> deepestFirst() const
+    {
+        QVector<int> start(m_deepest + 2, 0);
+        for (const int d : m_depth)
+            ++start[m_deepest - d + 1];
+        for (int d = 1; d < start.size(); ++d)
+            start[d] += start[d - 1];
+        QVector<int> order(m_records.size());
+        for (int n = 0; n < m_records.size(); ++n)
+            order[start[m_deepest - m_depth[n]]++] = n;
+        return order;
+    }
+
+    const QVector<QVector<int>> &circles() const { return m_circles; }
+    QVTRecord &record(int place) { return m_records[place]; }
+    int parent(int place) const { return m_parent[place]; }
+
+private:
+    int placeOf(const QVTRecord &record)
+    {
+        const auto found = m_place.constFind(record.id64());
+        if (found != m_place.constEnd())
+            return found.value();
+        const int place = m_records.size();
+        m_place.insert(record.id64(), place);
+        m_records.append(record);
+        m_parent.append(-1);
+        m_depth.append(kUnread);
+        return place;
+    }
+
+    static constexpr int kUnread = -1;
+    static constexpr int kOnWalk = -2;
+    // By id: every record of the tree is one of table "schedule".
+    QHash<quint64, int> m_place;
+    QVector<QVTRecord> m_records;
+    QVector<int> m_parent;
+    QVector<int> m_depth;
+    QVector<QVector<int>> m_circles;
+    int m_deepest = 0;
+};
 
 void fixLeaf(QVTRecord &leaf)
 {
@@ -171,26 +245,53 @@ void rollUpScheduleDates(QVTTable table, const QDate &today)
     if (table.isNull() || table.name() != QLatin1String("schedule"))
         return;
     const QVTRecordList tasks = table.createRecordList(QStringLiteral("schedule_type=0"));
-    QVector<QVTRecord> leaves;
+    TaskTree tree(tasks);
+    const QVector<int> order = tree.deepestFirst();
+    // Only the dates of leaves go up: a record carries on what it holds
+    // once a leaf below it has been merged into it.
+    QVector<bool> carries(order.size(), false);
+    QVector<bool> isSummary(order.size(), false);
     QVector<QVTRecord> summaries;
     for (int i = 0; i < tasks.count(); ++i) {
-        QVTRecord r = tasks.at(i);
+        QVTRecord &r = tree.record(i);
         if (r.isLeaf()) {
-            leaves.append(r);
+            carries[i] = true;
         } else {
             for (const DateField &f : kDateFields)
                 r.setDataIsNull(*f.name);
+            isSummary[i] = true;
             summaries.append(r);
         }
     }
-    for (QVTRecord &leaf : leaves) {
-        fixLeaf(leaf);
-        refreshScheduleStatus(leaf, today);
-        mergeUpward(leaf);
+    for (int i = 0; i < tasks.count(); ++i) {
+        if (carries[i]) {
+            fixLeaf(tree.record(i));
+            refreshScheduleStatus(tree.record(i), today);
+        }
     }
-    QMap<int, QVector<QVTRecord>> byLevel;
+    for (const int n : order) {
+        const int up = tree.parent(n);
+        if (up >= 0 && carries[n]) {
+            mergeIntoParent(tree.record(n), tree.record(up));
+            carries[up] = true;
+        }
+    }
+    // A circle of parents: its first record gathers what reached any, then
+    // hands it to the others.
+    for (const QVector<int> &circle : tree.circles()) {
+        const int first = circle.first();
+        for (const int n : circle) {
+            if (n != first && carries[n]) {
+                mergeIntoParent(tree.record(n), tree.record(first));
+                carries[first] = true;
+            }
+        }
+        for (const int n : circle) {
+            if (n != first && carries[first])
+                mergeIntoParent(tree.record(first), tree.record(n));
+        }
+    }
     for (QVTRecord &summary : summaries) {
-        byLevel[depth(summary)].append(summary);
         const quint64 tag = summary.tag();
         for (const DateField &f : kDateFields) {
             if (!(tag & f.mark))
@@ -198,17 +299,18 @@ void rollUpScheduleDates(QVTTable table, const QDate &today)
         }
         refreshScheduleStatus(summary, today);
     }
-    for (auto level = byLevel.end(); level != byLevel.begin();) {
-        --level;
-        for (QVTRecord &summary : *level) {
-            const QVTRecordList children =
-                summary.detailRecords(QStringLiteral("schedule"), QStringLiteral("~parent_id"));
-            for (int i = 0; i < children.count(); ++i) {
-                if (children.at(i).dataIsNull(kEndReal)) {
-                    summary.setDataIsNull(kEndReal);
-                    refreshScheduleStatus(summary, today);
-                    break;
-                }
+    // An open sub-task keeps its summary open, from the deepest summaries up.
+    for (const int n : order) {
+        if (!isSummary[n])
+            continue;
+        QVTRecord &summary = tree.record(n);
+        const QVTRecordList children =
+            summary.detailRecords(QStringLiteral("schedule"), QStringLiteral("~parent_id"));
+        for (int i = 0; i < children.count(); ++i) {
+            if (children.at(i).dataIsNull(kEndReal)) {
+                summary.setDataIsNull(kEndReal);
+                refreshScheduleStatus(summary, today);
+                break;
             }
         }
     }

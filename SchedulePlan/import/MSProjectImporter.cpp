@@ -157,9 +157,9 @@ bool MSProjectImporter::readProject(const QString &path, int column, bool update
     options.update = update;
     options.matchedFields = matchedFields();
     options.dropFailedTask = true;
-    writeTasks(tasks, links, options);
+    const bool written = writeTasks(tasks, links, options);
     progress.hide();
-    return true;
+    return written;
 }
 
 void MSProjectImporter::buildRowsAndLinks(const ProjectTaskData &data, QVector<ImportTask> &tasks,
@@ -261,9 +261,9 @@ bool MSProjectImporter::applyEditedProject(const ProjectTaskData &data)
     options.matchedFields = matchedFields();
     options.matchedFields << QStringLiteral("schedule_status_dict_id") << QStringLiteral("duration_unit");
     options.dropFailedTask = true;
-    writeTasks(tasks, links, options);
+    const bool written = writeTasks(tasks, links, options);
     progress.hide();
-    return true;
+    return written;
 }
 
 bool MSProjectImporter::syncWithSource()

@@ -12,7 +12,10 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
+
+#include <cmath>
 
 namespace {
 QDateTime isoDateTime(const QString &text)
@@ -26,6 +29,53 @@ void setTextOrNull(QVTRecord &r, const QString &field, const QString &value)
         r.setDataIsNull(field, true);
     else
         r.setAsString(field, value);
+}
+
+// Longer than any building's plan by far: a duration or lag past it comes
+// from a broken file (a day of a few minutes, an overflowed number).
+const double kLongestPlanDays = 100000;
+
+// False for a number of days (hours with the unit "h") that is not finite
+// or lies beyond kLongestPlanDays; a text that holds no number passes.
+bool soundPlanDays(const QString &text)
+{
+    static const QRegularExpression kNumber(
+        QStringLiteral("^\\s*([+-]?(?:inf(?:inity)?|nan|(?:\\d+\\.?\\d*|\\.\\d+)(?:e[+-]?\\d+)?))\\s*(h?)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (text.isEmpty())
+        return true;
+    bool plain = false;
+    const double value = text.toDouble(&plain);
+    if (plain)
+        return std::isfinite(value) && std::fabs(value) <= kLongestPlanDays;
+    const QRegularExpressionMatch m = kNumber.match(text);
+    if (!m.hasMatch())
+        return true;
+    const QString number = m.captured(1).toLower();
+    if (number.contains(QLatin1String("inf")) || number.contains(QLatin1String("nan")))
+        return false;
+    bool ok = false;
+    double days = number.toDouble(&ok);
+    if (!m.captured(2).isEmpty())
+        days /= 24;
+    return ok && std::isfinite(days) && std::fabs(days) <= kLongestPlanDays;
+}
+
+struct LinkKey
+{
+    int predecessor;
+    int successor;
+    int type;
+    QString delay;
+    bool operator==(const LinkKey &o) const
+    {
+        return predecessor == o.predecessor && successor == o.successor && type == o.type && delay == o.delay;
+    }
+};
+
+uint qHash(const LinkKey &k, uint seed = 0)
+{
+    return ::qHash(k.delay, seed) ^ ::qHash(qint64(k.predecessor) << 32 | quint32(k.successor), seed) ^ uint(k.type);
 }
 
 void setFloatOrNull(QVTRecord &r, const QString &field, const QString &value)
@@ -176,6 +226,33 @@ void ScheduleImporterBase::fillRecord(QVTRecord &r, const ImportTask &t)
     r.setAsInt64(QStringLiteral("unique_id"), t.uniqueId);
 }
 
+bool ScheduleImporterBase::soundTree(const QVector<QVTRecord> &rows, const QHash<quint64, int> &rowBySource,
+                                     const QVector<quint64> &parentSource)
+{
+    // Each row is walked up once: a walk ends at a row already known to
+    // reach the top, or fails on a row of its own walk.
+    enum : char { Unread, OnWalk, Sound };
+    QVector<char> state(rows.size(), Unread);
+    QVector<int> walk;
+    for (int i = 0; i < rows.size(); ++i) {
+        walk.clear();
+        for (int at = i; at >= 0 && state[at] != Sound;) {
+            if (state[at] == OnWalk) {
+                showCritical(tr("任务“%1”是它自己的上级任务（计划的层级有循环），计划未导入！")
+                                 .arg(rows[at].asString(QStringLiteral("name"))));
+                return false;
+            }
+            state[at] = OnWalk;
+            walk.append(at);
+            const auto parent = parentSource[at] == 0 ? rowBySource.constEnd() : rowBySource.constFind(parentSource[at]);
+            at = parent == rowBySource.constEnd() ? -1 : parent.value();
+        }
+        for (const int n : qAsConst(walk))
+            state[n] = Sound;
+    }
+    return true;
+}
+
 bool ScheduleImporterBase::writeTasks(const QVector<ImportTask> &tasks, const QVector<ImportLink> &links,
                                       const WriteOptions &options, const std::function<void()> &alsoInTransaction)
 {
@@ -187,6 +264,12 @@ bool ScheduleImporterBase::writeTasks(const QVector<ImportTask> &tasks, const QV
     QHash<quint64, int> rowBySource;
     QVector<quint64> parentSource;
     for (const ImportTask &t : tasks) {
+        for (const QString *days : {&t.planDuration, &t.expectDuration, &t.realDuration}) {
+            if (!soundPlanDays(*days)) {
+                showCritical(tr("任务“%1”的工期“%2”不是合理的数值，计划未导入！").arg(t.name, *days));
+                return false;
+            }
+        }
         QVTRecord r;
         try {
             r = m_schedule.newRecord();
@@ -211,6 +294,9 @@ bool ScheduleImporterBase::writeTasks(const QVector<ImportTask> &tasks, const QV
         }
     }
 
+    if (!soundTree(rows, rowBySource, parentSource))
+        return false;
+
     // The record each new row finally is: itself, or the existing task it matched.
     QVector<QVTRecord> target = rows;
     QVector<bool> matched(rows.size(), false);
@@ -234,8 +320,10 @@ bool ScheduleImporterBase::writeTasks(const QVector<ImportTask> &tasks, const QV
         }
     }
 
-    // Links between rows that exist; the others are not stored.
+    // Links between rows that exist, each distinct one once; the others are
+    // not stored.
     QVTRecordList newLinks = QVTRecordList::create();
+    QSet<LinkKey> written;
     for (const ImportLink &l : links) {
         if (l.connectType == 0)
             continue;
@@ -243,6 +331,14 @@ bool ScheduleImporterBase::writeTasks(const QVector<ImportTask> &tasks, const QV
         const auto succ = rowBySource.constFind(l.successorId);
         if (pred == rowBySource.constEnd() || succ == rowBySource.constEnd())
             continue;
+        if (!soundPlanDays(l.delay)) {
+            showCritical(tr("任务“%1”的前置任务间隔“%2”不是合理的数值，计划未导入！")
+                             .arg(rows[succ.value()].asString(QStringLiteral("name")), l.delay));
+            return false;
+        }
+        if (written.contains({pred.value(), succ.value(), l.connectType, l.delay}))
+            continue;
+        written.insert({pred.value(), succ.value(), l.connectType, l.delay});
         QVTRecord rel = m_relations.newRecord();
         rel.setAsUInt64(QStringLiteral("ref_work_id"), target[pred.value()].id64());
         rel.setAsUInt64(QStringLiteral("target_work_id"), target[succ.value()].id64());

@@ -3,6 +3,7 @@
 // imported plan file, and the writer both importers share.
 #include "ImportTask.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QVTModel.h>
@@ -71,10 +72,15 @@ protected:
     // Replaces or updates the construction schedule and all links in one
     // transaction; removed tasks take their element relations and bills
     // along. False when a task record could not be made and the options
-    // do not drop it (nothing written). Engine errors of the final write
+    // do not drop it, or when a duration, a lag or the tree of the tasks is
+    // refused (nothing written, the user told why). Engine errors of the final write
     // roll back and pass on.
     bool writeTasks(const QVector<ImportTask> &tasks, const QVector<ImportLink> &links, const WriteOptions &options,
                     const std::function<void()> &alsoInTransaction = {});
+    // False, after telling the user which task it is, when a row is its
+    // own ancestor by the parents the file gives.
+    bool soundTree(const QVector<QVTRecord> &rows, const QHash<quint64, int> &rowBySource,
+                   const QVector<quint64> &parentSource);
     // Fills the schedule fields of a record from a task.
     static void fillRecord(QVTRecord &record, const ImportTask &task);
 

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <memory>
 
@@ -47,15 +48,24 @@ bool keepCopy(const QString &source, const QString &fileName)
     const QString sourceCanonical = QFileInfo(source).canonicalFilePath();
     if (!sourceCanonical.isEmpty() && sourceCanonical == QFileInfo(target).canonicalFilePath())
         return true;
-    const QString part = target + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!QFile::copy(source, part))
+    // Written beside the target and renamed onto it: the recorded name
+    // holds the old copy or the new one at every moment.
+    QFile in(source);
+    QSaveFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
         return false;
-    if (QFile::exists(target) && !QFile::remove(target)) {
-        QFile::remove(part);
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty()) {
+        if (out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (in.error() != QFileDevice::NoError) {
+        out.cancelWriting();
         return false;
     }
-    return QFile::rename(part, target);
+    return out.commit();
 }
 
 } // namespace

@@ -128,7 +128,10 @@ void ScheduleRelateTaskTableView::markRelated(const QVTRecord &task)
         row.setAsBoolean(QStringLiteral("visible"), true);
         row.setAsString(QStringLiteral("connect_type"), link.asString(QStringLiteral("connect_type")));
         row.setAsString(QStringLiteral("delay"), link.asString(QStringLiteral("delay")));
-        for (QVTRecord up = row.findField(QStringLiteral("parent_id")).masterRecord(); !up.isNull();
+        // A shown row has its whole chain shown already: the walk ends
+        // there, which also ends it on a chain that comes back to itself.
+        for (QVTRecord up = row.findField(QStringLiteral("parent_id")).masterRecord();
+             !up.isNull() && !up.asBoolean(QStringLiteral("visible"));
              up = up.findField(QStringLiteral("parent_id")).masterRecord())
             up.setAsBoolean(QStringLiteral("visible"), true);
     }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -444,10 +445,16 @@ public:
             if (is(n, "MinutesPerDay")) {
                 if (!readText())
                     break;
+                // A day of less than a minute or more than 1440 minutes is
+                // no calendar's: the lengths it would give are unknown (NaN),
+                // which the importer refuses, naming the task.
+                const Span text = trimmed(buffer);
                 bool ok = false;
-                const double v = toDouble(trimmed(buffer), &ok);
-                if (ok && v > 0)
+                const double v = toDouble(text, &ok);
+                if (ok && std::isfinite(v) && v >= 1 && v <= 1440)
                     minutesPerDay = v;
+                else if (!text.empty())
+                    minutesPerDay = std::numeric_limits<double>::quiet_NaN();
             } else if (is(n, "Tasks")) {
                 while (xml.readNextStartElement()) {
                     if (is(xml.name(), "Task")) {

@@ -195,6 +195,21 @@ TEST_F(CraftReportTest, RowTablesFollowTheCraftTreePropertiesAndControlItems)
               (QStringList{"CraftReportID", "MatterTrackDetailID", "Code", "Name", "Floor", "Segment"}));
 }
 
+TEST_F(CraftReportTest, ACraftTreeThatComesBackToItsItemIsWalkedOnce)
+{
+    QVTRecord item = data.addCraft("item", "TrackItem");
+    const QVTRecord stage = data.addCraft("s", "Stage", item.id64(), 1);
+    const quint64 inStage = data.addCraft("p", "Procedure", stage.id64(), 1).id64();
+    item.setAsUInt64(QStringLiteral("parent_id"), stage.id64());
+    const QVTRecord report = data.addReport(item.id64(), "r");
+    CraftReportDataMgr mgr;
+    mgr.loadReportStructure(report);
+    QStringList expected = {"CraftReportID", "MatterTrackDetailID", "Code", "Name", "Floor", "Segment"};
+    expected << field(inStage, "tracker") << field(inStage, "plan_end_date") << field(inStage, "real_end_date")
+             << field(inStage, "real_start_date");
+    EXPECT_EQ(fieldNames(mgr.table("CraftReport")), expected);
+}
+
 TEST_F(CraftReportTest, ExpandCaptionsAreNumberedAcrossBothRowTables)
 {
     struct Case

@@ -265,4 +265,64 @@ TEST_F(MergeTableTest, TheCallerChoosesTheOrderOfTheSteps)
     EXPECT_FALSE(table("quillon").findByID64(3).isNull());
 }
 
+TEST_F(MergeTableTest, RowsThatAreTheirOwnAncestorLoseTheClosingLink)
+{
+    for (const char *tableName : {"node_model_catalog", "schedule"}) {
+        // 2 <-> 3, 4 -> 4, 5 under the circle: each circle is cut once.
+        // (Tasks of one unique id are duplicates: each has its own.)
+        ASSERT_TRUE(mergeInto(tableName, inlinePacket(R"({"addData":[
+            {"id":"2","parentId":"3","name":"甲","uniqueId":2},{"id":"3","parentId":"2","name":"乙","uniqueId":3},
+            {"id":"4","parentId":"4","name":"丙","uniqueId":4},{"id":"5","parentId":"2","name":"丁","uniqueId":5}]})")))
+            << tableName;
+        EXPECT_EQ(column(tableName, "parent_id"), (QStringList{"2=3", "3=", "4=", "5=2"})) << tableName;
+        // An update that closes a circle through a row it did not send.
+        ASSERT_TRUE(mergeInto(tableName, inlinePacket(R"({"updateData":[{"id":"3","parentId":"5"}]})"))) << tableName;
+        EXPECT_EQ(column(tableName, "parent_id"), (QStringList{"2=", "3=5", "4=", "5=2"})) << tableName;
+        const QString log = QString::fromUtf8(logText());
+        EXPECT_TRUE(log.contains(QStringLiteral("%1 的行 3（乙）是它自己的上级").arg(QLatin1String(tableName)))) << tableName;
+        EXPECT_TRUE(log.contains(QStringLiteral("%1 的行 4（丙）是它自己的上级").arg(QLatin1String(tableName)))) << tableName;
+        EXPECT_TRUE(log.contains(QStringLiteral("%1 的行 2（甲）是它自己的上级").arg(QLatin1String(tableName)))) << tableName;
+    }
+}
+
+TEST_F(MergeTableTest, PacketsOfAnUnknownShapeFailTheUpdateAndChangeNothing)
+{
+    committedRow("quillon", {{"id", 1}, {"name", "keep"}});
+    struct Case { const char *name; const char *data; const char *error; };
+    const Case cases[] = {
+        {"unknown type", R"({"type":"XML","datas":{"deleteData":["1"]}})", "quillon 的更新数据类型“XML”无法识别，项目未改动。"},
+        {"no type", R"({"datas":{"deleteData":["1"]}})", "quillon 的更新数据类型“”无法识别，项目未改动。"},
+        {"datas a number", R"({"type":"JSON","datas":5})", "quillon 的更新数据中“datas”不是数组，项目未改动。"},
+        {"rows an object", R"({"type":"JSON","datas":{"deleteData":["1"],"addData":{"id":"2"}}})",
+         "quillon 的更新数据中“addData”不是数组，项目未改动。"},
+        {"ids a text", R"({"type":"JSON","datas":{"deleteData":"1"}})", "quillon 的更新数据中“deleteData”不是数组，项目未改动。"},
+    };
+    for (const Case &c : cases) {
+        TablePacket packet;
+        packet.data = json(c.data);
+        TablePacket good = inlinePacket(R"({"addData":[{"id":"3","name":"new"}]})");
+        MergeTable merger(QStringLiteral("quillon"));
+        QSet<quint64> ids;
+        EXPECT_FALSE(merger.merge(QList<TablePacket *>{&good, &packet}, ids)) << c.name;
+        ASSERT_TRUE(merger.lastError()) << c.name;
+        EXPECT_EQ(merger.lastError()->message(), QString::fromUtf8(c.error)) << c.name;
+        EXPECT_EQ(column("quillon", "name"), QStringList{"1=keep"}) << c.name;
+    }
+    // In a row file of an archive alike.
+    TablePacket packet;
+    packet.data = json(R"({"type":"JSONFILE"})");
+    packet.files << zip("quillon.zip", {{"a.json", R"({"deleteData":["1"],"updateData":7})"}});
+    EXPECT_FALSE(mergeInto("quillon", packet));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(), QStringLiteral("quillon 的更新数据中“updateData”不是数组，项目未改动。"));
+    EXPECT_EQ(column("quillon", "name"), QStringList{"1=keep"});
+}
+
+TEST_F(MergeTableTest, AValueOfTheWrongTypeNamesTableRowAndField)
+{
+    EXPECT_FALSE(mergeInto("quillon", inlinePacket(R"({"addData":[{"id":"1","name":"a"},{"id":"7","orderNo":{"x":1}}]})")));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->message().startsWith(QStringLiteral("quillon 的行 7 的字段 order_no 无法写入："))) << error->message().toStdString();
+}
+
 } // namespace

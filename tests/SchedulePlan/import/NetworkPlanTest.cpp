@@ -414,3 +414,23 @@ TEST_F(NetworkPlanTest, EngineErrorsOfTheServerPassOn)
     importer.setTables(table(QStringLiteral("schedule")), table(QStringLiteral("schedule_relation")));
     EXPECT_THROW(importer.readPlan(QStringLiteral("p.xpet"), false), KRVException);
 }
+
+TEST_F(NetworkPlanTest, AJobThatIsItsOwnAncestorIsRefusedNamingIt)
+{
+    task(QStringLiteral("kept"));
+    struct Case { const char *name; QJsonArray jobs; const char *task; };
+    const Case cases[] = {
+        {"one id at two levels", QJsonArray{job(5, "甲", {{"level", 1}}), job(5, "乙", {{"level", 2}})}, "乙"},
+        {"two ids under each other",
+         QJsonArray{job(1, "甲", {{"level", 1}}), job(2, "乙", {{"level", 2}}), job(1, "丙", {{"level", 3}})}, "丙"},
+    };
+    for (const Case &c : cases) {
+        OstivaImporter importer;
+        ModalAnswers answers;
+        EXPECT_FALSE(writeJobs(importer, c.jobs, false)) << c.name;
+        EXPECT_EQ(answers.texts, QStringList{QStringLiteral("任务“%1”是它自己的上级任务（计划的层级有循环），计划未导入！")
+                                                 .arg(QString::fromUtf8(c.task))})
+            << c.name;
+        EXPECT_EQ(column(QStringLiteral("name")), QStringList{"kept=kept"}) << c.name;
+    }
+}

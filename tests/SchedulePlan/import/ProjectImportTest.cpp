@@ -376,3 +376,62 @@ TEST_F(ProjectImportTest, DerivedPlanLinksAreForgottenWithTheOldLinks)
     EXPECT_FALSE(ProductionPlanDeriver::instance()->linksDerived(42));
     EXPECT_TRUE(ProductionPlanDeriver::instance()->relationsDerived(42));
 }
+
+namespace {
+
+QByteArray hostilePlan(const QByteArray &minutesPerDay, const QByteArray &tasks)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<Project xmlns="http://schemas.microsoft.com/project"><MinutesPerDay>)" + minutesPerDay + "</MinutesPerDay><Tasks>"
+           + tasks + "</Tasks></Project>";
+}
+
+QByteArray planTask(int uid, int id, const char *name, const char *outline, const QByteArray &more = QByteArray())
+{
+    return "<Task><UID>" + QByteArray::number(uid) + "</UID><ID>" + QByteArray::number(id) + "</ID><Name>" + name
+           + "</Name><OutlineNumber>" + outline + "</OutlineNumber><Start>2024-03-01T08:00:00</Start>"
+             "<Finish>2024-03-02T17:00:00</Finish>" + more + "</Task>";
+}
+
+} // namespace
+
+TEST_F(ProjectImportTest, HostilePlansAreRefusedNamingTheTask)
+{
+    task(QStringLiteral("kept"));
+    const QByteArray day = "<Duration>PT8H0M0S</Duration>";
+    const QByteArray link = "<PredecessorLink><PredecessorUID>10</PredecessorUID><Type>1</Type><LinkLag>";
+    struct Case { const char *name; QByteArray plan; const char *message; };
+    const Case cases[] = {
+        {"a repeated id under itself", hostilePlan("480", planTask(10, 5, "甲", "1") + planTask(11, 5, "乙", "1.1")),
+         "任务“乙”是它自己的上级任务（计划的层级有循环），计划未导入！"},
+        {"a day of no time", hostilePlan("1e-300", planTask(10, 1, "甲", "1", day)), "任务“甲”的工期“nan”不是合理的数值，计划未导入！"},
+        {"an endless day", hostilePlan("inf", planTask(10, 1, "甲", "1", day)), "任务“甲”的工期“nan”不是合理的数值，计划未导入！"},
+        {"a duration past any plan", hostilePlan("480", planTask(10, 1, "甲", "1", "<Duration>PT" + QByteArray(60, '9') + "H</Duration>")),
+         "任务“甲”的工期“1.25e+59”不是合理的数值，计划未导入！"},
+        {"a lag past any plan",
+         hostilePlan("480", planTask(10, 1, "甲", "1", day) + planTask(11, 2, "乙", "2", day + link + "9000000000000000000</LinkLag></PredecessorLink>")),
+         "任务“乙”的前置任务间隔“+1.875E+15D”不是合理的数值，计划未导入！"},
+        {"a lag of no time",
+         hostilePlan("0.5", planTask(10, 1, "甲", "1") + planTask(11, 2, "乙", "2", link + "4800</LinkLag></PredecessorLink>")),
+         "任务“乙”的前置任务间隔“+NAND”不是合理的数值，计划未导入！"},
+    };
+    for (const Case &c : cases) {
+        auto imp = importer();
+        ModalAnswers answers;
+        EXPECT_FALSE(imp->readProject(write(QStringLiteral("hostile.xml"), c.plan), 0, false, false)) << c.name;
+        EXPECT_EQ(answers.texts, QStringList{QString::fromUtf8(c.message)}) << c.name;
+        EXPECT_EQ(column(QStringLiteral("name")), QStringList{"kept=kept"}) << c.name;
+    }
+}
+
+TEST_F(ProjectImportTest, RepeatedLinksMakeOneRelationEach)
+{
+    QByteArray links;
+    for (int i = 0; i < 50; ++i)
+        links += "<PredecessorLink><PredecessorUID>10</PredecessorUID><Type>1</Type></PredecessorLink>";
+    links += "<PredecessorLink><PredecessorUID>10</PredecessorUID><Type>3</Type><LinkLag>4800</LinkLag><LagFormat>7</LagFormat></PredecessorLink>";
+    const QByteArray plan = hostilePlan("480", planTask(10, 1, "甲", "1") + planTask(11, 2, "乙", "2", links));
+    auto imp = importer();
+    ASSERT_TRUE(imp->readProject(write(QStringLiteral("links.xml"), plan), 0, false, false));
+    EXPECT_EQ(this->links(), (QStringList{"甲>乙 1", "甲>乙 3+1D"}));
+}

@@ -28,6 +28,9 @@
 #include <QTimer>
 #include <json/value.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
 class Panel : public SchedulePlan
@@ -283,6 +286,49 @@ TEST_F(ImportCommandTest, CopyIntoTheProjectFolder)
     const QStringList texts = run(other);
     EXPECT_TRUE(texts.contains(QStringLiteral("进度计划文件无法复制到项目的ScheduleFile文件夹！")));
     EXPECT_EQ(storedFileName(), QStringLiteral("plan.xml"));
+}
+
+TEST_F(ImportCommandTest, TheKeptCopyIsReplacedWithoutAMomentUnderNoName)
+{
+    Panel panel;
+    const QByteArray plan = "<Project xmlns=\"http://schemas.microsoft.com/project\"><Tasks><Task><UID>1</UID><ID>1</ID>"
+                            "<Name>one</Name></Task></Tasks></Project>";
+    const QString source = write(QStringLiteral("plan.xml"), plan);
+    auto run = [&](bool overwrite) {
+        ModalAnswers answers;
+        choose(answers, source);
+        answerProjectDialog(answers, false);
+        if (overwrite)
+            answers.yes();
+        panel.slotImport();
+    };
+    run(false);
+    ASSERT_TRUE(QFile::exists(scheduleFolder() + QStringLiteral("plan.xml")));
+    // Every event of the folder while the copy is replaced: the recorded
+    // name may be moved onto, never unlinked or moved away.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(scheduleFolder()).constData(), IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO),
+              0);
+    const QByteArray newer = QByteArray(plan).replace("one", "two");
+    write(QStringLiteral("plan.xml"), newer);
+    run(true);
+    QStringList events;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char *at = buffer; at < buffer + n;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(at);
+            const QString name = e->len ? QFile::decodeName(e->name) : QString();
+            if (name == QLatin1String("plan.xml"))
+                events << ((e->mask & IN_MOVED_TO) ? QStringLiteral("moved onto") : QStringLiteral("gone"));
+            at += sizeof(inotify_event) + e->len;
+        }
+    }
+    close(watch);
+    EXPECT_EQ(events, QStringList{QStringLiteral("moved onto")});
+    QFile copy(scheduleFolder() + QStringLiteral("plan.xml"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), newer);
 }
 
 TEST_F(ImportCommandTest, CloudLockOnTheConstructionScheduleOnly)

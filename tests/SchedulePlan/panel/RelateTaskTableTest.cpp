@@ -163,3 +163,26 @@ TEST_F(RelateTaskTableTest, ObserversUnlockedWhenTheUpdateThrows)
     pre.showRelatedTasks(current);
     EXPECT_FALSE(pre.taskModel().observersLocked());
 }
+
+TEST_F(RelateTaskTableTest, ChainsThatComeBackToThemselvesAreWalkedOnce)
+{
+    // 甲 <-> 乙, 丙 -> 丙, and 戊 under 丁 under 甲: each walk must end.
+    QVTRecord first = task(QStringLiteral("甲"));
+    const QVTRecord second = task(QStringLiteral("乙"), first.id64());
+    QVTRecord self = task(QStringLiteral("丙"));
+    const QVTRecord under = task(QStringLiteral("丁"), first.id64());
+    const QVTRecord deep = task(QStringLiteral("戊"), under.id64());
+    const QVTRecord current = task(QStringLiteral("梁"));
+    first.setAsUInt64(QStringLiteral("parent_id"), second.id64());
+    self.setAsUInt64(QStringLiteral("parent_id"), self.id64());
+    link(second, current, 1, QString());
+    link(self, current, 1, QString());
+    link(deep, current, 1, QString());
+    ScheduleRelateTaskTableView pre;
+    pre.loadTasks();
+    pre.showRelatedTasks(current);
+    QStringList names = shown(pre);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("丁::"), QStringLiteral("丙:1:"), QStringLiteral("乙:1:"),
+                                  QStringLiteral("戊:1:"), QStringLiteral("甲::")}));
+}
