@@ -352,7 +352,7 @@ namespace {
 
 QString tooLarge(const char *what, size_t count, size_t limit)
 {
-    return QStringLiteral("轴网描述过大：%1 %2，上限 %3，未读入").arg(QString::fromUtf8(what)).arg(count).arg(limit);
+    return QStringLiteral("轴网描述过大：%1 %2，上限 %3，未读入").arg(count).arg(QString::fromUtf8(what)).arg(limit);
 }
 
 } // namespace
@@ -405,16 +405,14 @@ void AxisEdoInfo::clearDescription()
 
 void AxisEdoInfo::ParseContent(const QString &content)
 {
-    // No UTF-8 text is shorter than its characters.
-    if (size_t(content.size()) > AxisDescriptionBudget::kMaxBytes) {
+    // No UTF-8 text is shorter than its characters: a text too long in
+    // characters is refused before it is converted.
+    std::string utf8;
+    if (size_t(content.size()) <= AxisDescriptionBudget::kMaxBytes) utf8 = desc::toUtf8(content);
+    const size_t bytes = std::max(utf8.size(), size_t(content.size()));
+    if (bytes > AxisDescriptionBudget::kMaxBytes) {
         clearDescription();
-        refusal = tooLarge("字节", size_t(content.size()), AxisDescriptionBudget::kMaxBytes);
-        return;
-    }
-    const std::string utf8 = desc::toUtf8(content);
-    if (utf8.size() > AxisDescriptionBudget::kMaxBytes) {
-        clearDescription();
-        refusal = tooLarge("字节", utf8.size(), AxisDescriptionBudget::kMaxBytes);
+        refusal = tooLarge("字节", bytes, AxisDescriptionBudget::kMaxBytes);
         return;
     }
     ParseContent(std::string_view(utf8));
