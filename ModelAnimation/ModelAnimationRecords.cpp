@@ -446,8 +446,9 @@ void ModelAnimation::storeAnimation()
         bool tooLarge = false;
         text = doc->encodedDocument(&tooLarge);
         if (tooLarge)
-            throw KRVException(QStringLiteral("动画数据过大，无法保存（上限 %1 MB）。")
-                                   .arg(kMaxAnimationDocumentBytes / (1024 * 1024)));
+            throw KRVException(QStringLiteral("动画数据过大，无法保存（上限 %1 MB、%2 个关键帧）。")
+                                   .arg(kMaxAnimationDocumentBytes / (1024 * 1024))
+                                   .arg(kMaxAnimationKeyFrames));
     }
     const bool edited = doc->isModified();
     doc->setModified(false);
