@@ -520,11 +520,16 @@ void AxisEdoInfo::readBayList(int side, std::string_view list)
     const int32_t mode = (side == 0 || side == 3) ? 2 : 1;
     // Pieces, with the appended "0", taken in whole triples.
     const size_t axes = (size_t(std::count(list.begin(), list.end(), ',')) + 2) / 3;
-    s.labels.reserve(s.labels.size() + axes);
-    s.levels.reserve(s.levels.size() + axes);
-    s.spacings.reserve(s.spacings.size() + axes);
-    s.curves.reserve(s.curves.size() + axes);
-    s.labelModes.reserve(s.labelModes.size() + axes);
+    // A side can be listed again and again: room grows geometrically, or
+    // each list would be moved whole for every repetition.
+    const auto roomFor = [axes](auto &v) {
+        if (v.capacity() - v.size() < axes) v.reserve(std::max(v.size() + axes, 2 * v.capacity()));
+    };
+    roomFor(s.labels);
+    roomFor(s.levels);
+    roomFor(s.spacings);
+    roomFor(s.curves);
+    roomFor(s.labelModes);
     Splitter pieces(list, ",");
     std::string_view trip[3];
     int k = 0;

@@ -171,6 +171,9 @@ TEST(MalformedDescription, DescriptionsPastTheBudgetAreRefused)
          "Type=1\nIPX=0\nIPY=0\nStartRadius=1000\nClockWise=0\nXKJ=1,2,30,2,2\n" + header("ZJS", "r", 100000, "1000") +
              S + bodyOf("1,1"),
          true},
+        {"a bay list given 5000 times", "Type=0\nIPX=0\nIPY=0\n" + repeat("XKJ=x,1,6000,y,1\n", 5000) + "ZJS=A,1" + S +
+                                             bodyOf("A,1"),
+         true},
         {"an axis of 300000 segments",
          "Type=0\nIPX=0\nIPY=0\nXKJ=1,1,6000,2,1\nZJS=A,1,5000,B,1" + S + bodyOf("1,1,(" + repeat("(0,0);(0,1);", 300000) + ")"),
          true},
