@@ -780,7 +780,7 @@ void QueryTrackDetailDataMgr::exportQrCodes(const QVTRecordList &rows)
             dialog.setQRCode(projectIdText(), key);
             const QString problem = dialog.qrWidget()->problem();
             if (!problem.isEmpty()) {
-                refused.append(labelName(base, edoId) + tr("：") + problem);
+                refused.append(labelName(base, edoId) + QStringLiteral("：") + problem);
                 return true;
             }
             dialog.m_bUseLastSelection = !first;
