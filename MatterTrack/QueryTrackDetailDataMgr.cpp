@@ -9,6 +9,7 @@
 #include "TrackTables.h"
 
 #include <Int64Processor.h>
+#include <QRWidget.h>
 #include <KRVCellFormat.h>
 #include <QApplication>
 #include <QFontMetrics>
@@ -744,6 +745,18 @@ void QueryTrackDetailDataMgr::setLabelDialogRunner(std::function<int(PrintEdoInf
     labelDialogRunner() = std::move(runner);
 }
 
+namespace {
+
+// A label as the messages name it: its component or plan, and its element.
+QString labelName(const QString &base, quint64 edoId)
+{
+    if (edoId == 0)
+        return QStringLiteral("“%1”").arg(base);
+    return QCoreApplication::translate("QueryTrackDetailDataMgr", "“%1”（图元 %2）").arg(base).arg(edoId);
+}
+
+} // namespace
+
 void QueryTrackDetailDataMgr::exportQrCodes(const QVTRecordList &rows)
 {
     MatterTrackSlots::guarded(nullptr, [&] {
@@ -759,9 +772,17 @@ void QueryTrackDetailDataMgr::exportQrCodes(const QVTRecordList &rows)
         // The first label is shown and chooses the lines; later ones reuse
         // them, drawn by the same dialog filled again.
         PrintEdoInfoDialog dialog(true, nullptr);
+        // Labels whose code cannot be made or read at the printed size: not
+        // written, and named in the message.
+        QStringList refused;
         const auto label = [&](const QString &key, const QVector<QPair<QString, QString>> &lines, quint64 edoId,
                                const QString &base) {
             dialog.setQRCode(projectIdText(), key);
+            const QString problem = dialog.qrWidget()->problem();
+            if (!problem.isEmpty()) {
+                refused.append(labelName(base, edoId) + QStringLiteral("：") + problem);
+                return true;
+            }
             dialog.m_bUseLastSelection = !first;
             dialog.setPrintInfo(lines, edoId);
             if (first) {
@@ -799,7 +820,14 @@ void QueryTrackDetailDataMgr::exportQrCodes(const QVTRecordList &rows)
                 }
             }
         }
-        showPrompt(writer.summary(), !writer.failed().isEmpty(), nullptr);
+        if (refused.isEmpty()) {
+            showPrompt(writer.summary(), !writer.failed().isEmpty(), nullptr);
+            return;
+        }
+        QString text = tr("以下标签的二维码无法生成或扫描，未导出:") + QLatin1Char('\n') + refused.join(QLatin1Char('\n'));
+        if (!writer.failed().isEmpty())
+            text += QLatin1Char('\n') + writer.summary();
+        showPrompt(text, true, nullptr);
     });
 }
 
@@ -832,6 +860,12 @@ void QueryTrackDetailDataMgr::printLabel(quint64 detailId)
     g_lastPrintPropertyNames.clear();
     PrintEdoInfoDialog dialog(false, nullptr);
     dialog.setQRCode(projectIdText(), key);
+    const QString problem = dialog.qrWidget()->problem();
+    if (!problem.isEmpty()) {
+        showPrompt(tr("%1 的标签无法打印：%2").arg(labelName(d.asString(QStringLiteral("name")), edoId), problem), true,
+                   nullptr);
+        return;
+    }
     QVector<QPair<QString, QString>> lines;
     labelLines(row, lines);
     dialog.setPrintInfo(lines, edoId);

@@ -241,12 +241,17 @@ bool ModelAnimation::slotEditAnimation(quint64 id)
     Json::Value document;
     bool haveDocument = false;
     if (!m_strAnimation.isEmpty()) {
-        haveDocument = decodeAnimationDocument(m_strAnimation, document);
+        QString refusal;
+        haveDocument = decodeAnimationDocument(m_strAnimation, document, &refusal);
         if (!haveDocument) {
             // Read as empty it would be written back empty at the next
             // project save; the stored text stays until the user decides.
             m_bUnreadableDocument = true;
-            showInformation(QStringLiteral("动画数据无法读取，已保留原有数据；编辑并保存后才会替换。"), this);
+            showInformation(refusal.isEmpty()
+                                ? QStringLiteral("动画数据无法读取，已保留原有数据；编辑并保存后才会替换。")
+                                : QStringLiteral("动画数据过大（%1），未打开，已保留原有数据；编辑并保存后才会替换。")
+                                      .arg(refusal),
+                            this);
         }
     }
     // The background belongs to the animation being opened: one without
@@ -441,8 +446,9 @@ void ModelAnimation::storeAnimation()
         bool tooLarge = false;
         text = doc->encodedDocument(&tooLarge);
         if (tooLarge)
-            throw KRVException(QStringLiteral("动画数据过大，无法保存（上限 %1 MB）。")
-                                   .arg(kMaxAnimationDocumentBytes / (1024 * 1024)));
+            throw KRVException(QStringLiteral("动画数据过大，无法保存（上限 %1 MB、%2 个关键帧）。")
+                                   .arg(kMaxAnimationDocumentBytes / (1024 * 1024))
+                                   .arg(kMaxAnimationKeyFrames));
     }
     const bool edited = doc->isModified();
     doc->setModified(false);

@@ -101,6 +101,11 @@ double evaluateQuantityType(const QString &text, int elementTypeId, const QMap<Q
         return 0.0;
     }
 
+    // Past the calculator's cap the formula is never evaluated: refused
+    // before its placeholders are gathered and made variables, which
+    // costs with the square of their number.
+    if (text.size() > ElementQtyCalculator::kMaxExpressionLength)
+        return 0.0;
     ElementQtyCalculator *calc = ElementQtyCalculators::instance()->calculator(elementTypeId, false);
     const Formula &f = formulaOf(text);
     // Every placeholder a variable of 0. A calculator that holds exactly

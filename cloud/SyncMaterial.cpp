@@ -902,6 +902,10 @@ void SyncMaterial::buildMaterialTables()
             const QString qtyText = fields.value(QStringLiteral("QuantityType"));
             QString unit, code, display = qtyText;
             const double v = evaluateQuantityType(qtyText, ownType, qmap, unit, code, display);
+            if (!std::isfinite(v))
+                throw KRVException(tr("构件 %1 的工程量“%2”不是有限的数值（除以零或超出范围），无法提交物资数据")
+                                       .arg(id)
+                                       .arg(qtyText.size() > 200 ? qtyText.left(200) + QStringLiteral("…") : qtyText));
             if (v > -1e-06 && v < 1e-06)
                 continue;
             display.remove(QLatin1Char('[')).remove(QLatin1Char(']'));

@@ -44,6 +44,29 @@ void QRWidget::saveImage()
     pixmap.save(fileName);
 }
 
+QString QRWidget::problem() const
+{
+    if (m_text.isEmpty())
+        return tr("二维码内容为空");
+    if (m_text.contains(QChar(0)))
+        return tr("二维码内容含有空字符，无法编码");
+    const QByteArray utf8 = m_text.toUtf8();
+    errno = 0;
+    QRcode *code = QRcode_encodeString(utf8.constData(), m_version, QRecLevel(m_level),
+                                       QRencodeMode(m_hint), m_caseSensitive);
+    if (!code) {
+        if (errno == ERANGE)
+            return tr("二维码内容过长（%1 字节），无法编码").arg(utf8.size());
+        return tr("二维码无法编码：%1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    const int n = std::max(code->width, 1);
+    QRcode_free(code);
+    const int side = std::min(width(), height());
+    if (double(side) / n < kMinModulePixels)
+        return tr("二维码内容过长（%1 字节），在 %2 像素内无法扫描").arg(utf8.size()).arg(side);
+    return QString();
+}
+
 void QRWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -17,6 +17,12 @@ public:
     QString text() const { return m_text; }
     int level() const { return m_level; }
 
+    // Why the text gives no code that can be read at the widget's size: a
+    // NUL the encoder would cut the text at, a text too long to encode, or
+    // modules smaller than kMinModulePixels. Empty when the code is fine.
+    QString problem() const;
+    static constexpr double kMinModulePixels = 2.0;
+
 protected:
     void paintEvent(QPaintEvent *e) override;
 

@@ -94,6 +94,17 @@ struct SideAxes {
     std::vector<int32_t> labelModes;
 };
 
+// What one description may hold, far above any building's net (a few
+// hundred axes of a few segments each): past it the description is refused,
+// not read, and makes no net.
+struct AxisDescriptionBudget {
+    static constexpr size_t kMaxBytes = size_t(4) << 20;
+    static constexpr size_t kMaxAxes = 4096;
+    static constexpr size_t kMaxLabels = 4096;
+    // Segments of all axes together.
+    static constexpr size_t kMaxSegments = size_t(1) << 18;
+};
+
 // One axis-net record of the table "axis_edo" with its parsed description.
 class LATTAN_EXPORT AxisEdoInfo : public vgx::CReferenced {
 public:
@@ -149,6 +160,9 @@ public:
     QString singleAxisLabel;
     int32_t singleAxisLabelStyle = 0;
     std::vector<vgx::CVec2d> singleAxisPolyline;
+    // Why the description was refused (past AxisDescriptionBudget); empty
+    // when it was read.
+    QString refusal;
 
     // The value of a property; an absent key is entered empty.
     QString &Property(const QString &key);
@@ -169,10 +183,13 @@ public:
     const AxisEntry *GetAxisEntry(int32_t side, int32_t index) const;
 
     // The parse: the whole description text, once per record. Text that
-    // does not fit a form fills nothing; nothing throws.
+    // does not fit a form fills nothing; nothing throws. A description past
+    // the budget (its bytes, then what it holds) fills nothing either and
+    // sets refusal.
     void ParseContent(const QString &content);
 
-    // The steps of the parse, on the UTF-8 form of the text.
+    // The steps of the parse, on the UTF-8 form of the text; what it holds
+    // is held to the budget, its length is not.
     void ParseContent(std::string_view content);
     void ParseHeaderAndBody(std::string_view header, std::string_view body);
     void ParseHeader(std::string_view header);
@@ -186,11 +203,18 @@ public:
     void ParseSingleDescription(std::string_view text);
     void AssignLabelModes(const std::vector<std::pair<std::string, int32_t>> &pairs);
     void DistributeAxisEntries(std::vector<AxisEntry> entries);
+    // Empty when what the record holds is within AxisDescriptionBudget,
+    // else the reason.
+    QString BudgetExcess() const;
 
 protected:
     ~AxisEdoInfo() override;
 
 private:
+    // Drops what the parse filled in, leaving a record that makes no net.
+    void clearDescription();
+    // The forms of the description, without the budget.
+    void parseForms(std::string_view content);
     void parseDirectionBody(const std::string_view *items);
     void parseQLMBody(const std::string_view *items);
     void parseQLMDescription(const std::string_view *items, size_t count);

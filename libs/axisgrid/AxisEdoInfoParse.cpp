@@ -348,13 +348,84 @@ private:
     bool m_restRight = false;
 };
 
+namespace {
+
+QString tooLarge(const char *what, size_t count, size_t limit)
+{
+    return QStringLiteral("轴网描述过大：%1 %2，上限 %3，未读入").arg(count).arg(QString::fromUtf8(what)).arg(limit);
+}
+
+} // namespace
+
+QString AxisEdoInfo::BudgetExcess() const
+{
+    size_t axes = extraAuxCurves.size() + revitDimCurves.size() + qlmCurves.size() + (auxAxisCurve ? 1 : 0);
+    size_t labels = extraAuxLabels.size() + revitDimLabels.size();
+    size_t segments = revitGridPieces.size() + singleAxisPolyline.size();
+    std::array<size_t, 4> perSide{};
+    for (size_t s = 0; s < 4; ++s) {
+        const SideAxes &side = sides[s];
+        perSide[s] = std::max({side.labels.size(), side.curves.size(), side.spacings.size(), sideEntries[s].size()});
+        labels += side.labels.size();
+        for (const AxisEntry &e : sideEntries[s]) segments += e.points.size() / 2;
+        axes += qlmGroups[s].size();
+        labels += qlmGroups[s].size();
+        for (const QLMGroupEntry &g : qlmGroups[s]) segments += g.points.size() + g.moreCurves.size() + 1;
+    }
+    axes += perSide[0] + perSide[1] + perSide[2] + perSide[3];
+    if (axes > AxisDescriptionBudget::kMaxAxes) return tooLarge("条轴线", axes, AxisDescriptionBudget::kMaxAxes);
+    if (labels > AxisDescriptionBudget::kMaxLabels)
+        return tooLarge("个轴号", labels, AxisDescriptionBudget::kMaxLabels);
+    if (segments > AxisDescriptionBudget::kMaxSegments)
+        return tooLarge("段轴线", segments, AxisDescriptionBudget::kMaxSegments);
+    return QString();
+}
+
+void AxisEdoInfo::clearDescription()
+{
+    sides = {};
+    sideEntries = {};
+    labelModePairs.clear();
+    auxAxisCurve = nullptr;
+    extraAuxLabels.clear();
+    extraAuxCurves.clear();
+    revitDimCurves.clear();
+    revitDimLabels.clear();
+    revitDimPoints.clear();
+    revitDimCodes.clear();
+    qlmCurve1 = qlmCurve2 = nullptr;
+    qlmCurves.clear();
+    qlmGroups = {};
+    revitGridPieces.clear();
+    singleAxisPolyline.clear();
+    singleAxisLabel.clear();
+    formatSource = 0;
+    netKind = -1;
+}
+
 void AxisEdoInfo::ParseContent(const QString &content)
 {
-    const std::string utf8 = desc::toUtf8(content);
+    // No UTF-8 text is shorter than its characters: a text too long in
+    // characters is refused before it is converted.
+    std::string utf8;
+    if (size_t(content.size()) <= AxisDescriptionBudget::kMaxBytes) utf8 = desc::toUtf8(content);
+    const size_t bytes = std::max(utf8.size(), size_t(content.size()));
+    if (bytes > AxisDescriptionBudget::kMaxBytes) {
+        clearDescription();
+        refusal = tooLarge("字节", bytes, AxisDescriptionBudget::kMaxBytes);
+        return;
+    }
     ParseContent(std::string_view(utf8));
 }
 
 void AxisEdoInfo::ParseContent(std::string_view content)
+{
+    parseForms(content);
+    refusal = BudgetExcess();
+    if (!refusal.isEmpty()) clearDescription();
+}
+
+void AxisEdoInfo::parseForms(std::string_view content)
 {
     std::string_view sec[4];
     const size_t n = splitCapped(content, kSection, sec, 4);
@@ -449,11 +520,16 @@ void AxisEdoInfo::readBayList(int side, std::string_view list)
     const int32_t mode = (side == 0 || side == 3) ? 2 : 1;
     // Pieces, with the appended "0", taken in whole triples.
     const size_t axes = (size_t(std::count(list.begin(), list.end(), ',')) + 2) / 3;
-    s.labels.reserve(s.labels.size() + axes);
-    s.levels.reserve(s.levels.size() + axes);
-    s.spacings.reserve(s.spacings.size() + axes);
-    s.curves.reserve(s.curves.size() + axes);
-    s.labelModes.reserve(s.labelModes.size() + axes);
+    // A side can be listed again and again: room grows geometrically, or
+    // each list would be moved whole for every repetition.
+    const auto roomFor = [axes](auto &v) {
+        if (v.capacity() - v.size() < axes) v.reserve(std::max(v.size() + axes, 2 * v.capacity()));
+    };
+    roomFor(s.labels);
+    roomFor(s.levels);
+    roomFor(s.spacings);
+    roomFor(s.curves);
+    roomFor(s.labelModes);
     Splitter pieces(list, ",");
     std::string_view trip[3];
     int k = 0;

@@ -12,6 +12,7 @@
 #include "PXMStraightLine.h"
 
 #include <Project.h>
+#include <QDebug>
 #include <QVTRecord.h>
 #include <QVTRecordList.h>
 #include <QVTTable.h>
@@ -218,6 +219,7 @@ void DrawingWalk::apply(vgx::CVisualNode &v)
 
 bool recordMakesNet(const AxisEdoInfo &r)
 {
+    if (!r.refusal.isEmpty()) return false;
     if (r.isAuxiliary) return r.formatSource == 1 || r.formatSource == 2;
     if (r.formatSource == 2) return true;
     if (r.formatSource != 1) return false;
@@ -349,6 +351,8 @@ void AxisManager::LoadAxisEdoInfo()
         rec->isAuxiliary = type == 1075;
         rec->fileRevisionId = row.asUInt64(QStringLiteral("file_revision_id"));
         rec->ParseContent(row.asString(QStringLiteral("content")));
+        if (!rec->refusal.isEmpty())
+            qWarning().noquote() << QStringLiteral("轴网“%1”(%2)：%3").arg(rec->name).arg(rec->id).arg(rec->refusal);
         if (type == 1133) rec->isAuxiliary = true;
         if (!floor.isNull()) rec->elevation = floor.asFloat(elevationField) * 1000;
         const QString &base = rec->PropertyOrEmpty(QStringLiteral("RawGridID"));

@@ -59,6 +59,9 @@ double propertyReal(const QString &value)
 vgx::CRefPtr<PXMAxisNet> CreateAxisNet(AxisEdoInfo *r)
 {
     if (!r) return nullptr;
+    // A record past the budget (refused by the parse, or filled past it in
+    // another way) would take minutes and gigabytes to build.
+    if (!r->refusal.isEmpty() || !r->BudgetExcess().isEmpty()) return nullptr;
     try {
         if (r->isAuxiliary) {
             if (r->formatSource == 1) return new PXMAuxAxisNet(r);

@@ -33,6 +33,9 @@ public:
     // A text value as DXF holds it: line breaks as "\P", other control
     // characters as spaces.
     static std::string textValue(const OdString &text);
+    // The contents of a multi-line text as DXF holds them: as textValue,
+    // with the characters that start format codes escaped.
+    static std::string mtextValue(const OdString &text);
 
 private:
     void code(int c);

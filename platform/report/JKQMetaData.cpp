@@ -160,6 +160,8 @@ private:
         m.otherAttributes = others(a, {"Version", "EngineVersion", "Name", "Description"});
         m.formats.clear();
         m.options.clear();
+        m.moreOptions.clear();
+        bool optionRead = false;
         while (next()) {
             if (r.isEndElement())
                 return true;
@@ -175,7 +177,13 @@ private:
                 ok = readBand(m.detail);
             else if (n == QLatin1String("PageFooter"))
                 ok = readBand(m.footer);
-            else if (n == QLatin1String("Option")) {
+            else if (n == QLatin1String("Option") && optionRead) {
+                // Kept apart: merged into the first, a name both hold would
+                // be written twice in one element.
+                m.moreOptions.append(JKQXmlNode());
+                ok = readNode(m.moreOptions.last(), 1);
+            } else if (n == QLatin1String("Option")) {
+                optionRead = true;
                 for (const QXmlStreamAttribute &x : r.attributes())
                     m.options.append({x.qualifiedName().toString(), x.value().toString()});
                 ok = skipToEnd(m.otherInside[QStringLiteral("Option")]);
@@ -538,6 +546,7 @@ QByteArray JKQMetaData::toData() const
         w.writeAttribute(o.first, o.second);
     writeNodes(w, otherInside.value(QStringLiteral("Option")));
     w.writeEndElement();
+    writeNodes(w, moreOptions);
     const JKQPageSetting &p = pageSetting;
     w.writeStartElement(QStringLiteral("PageSetting"));
     w.writeAttribute(QStringLiteral("Orientation"), QString::number(p.orientation));
@@ -587,6 +596,9 @@ QString JKQMetaData::option(const QString &name) const
     for (const auto &o : options)
         if (o.first == name)
             return o.second;
+    for (const JKQXmlNode &o : moreOptions)
+        if (o.attributes.hasAttribute(name))
+            return o.attributes.value(name).toString();
     return QString();
 }
 

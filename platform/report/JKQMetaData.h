@@ -113,7 +113,8 @@ public:
     JKQBand header;
     JKQBand detail;
     JKQBand footer;
-    QVector<QPair<QString, QString>> options; // in file order
+    QVector<QPair<QString, QString>> options; // of the first Option, in file order
+    QList<JKQXmlNode> moreOptions;            // any further Option elements, whole
     JKQPageSetting pageSetting;
     bool outerRim = false;
     QXmlStreamAttributes otherAttributes;

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QImageReader>
 
 void JKQWaterMark::setBackImage(const QString &text)
 {
@@ -16,8 +17,17 @@ void JKQWaterMark::setBackImage(const QString &text)
     // Bounded: a water mark is one picture, not a poster.
     if (bytes.size() > 8 * 1024 * 1024)
         return;
-    QImage image;
-    if (image.loadFromData(bytes, "PNG") && qint64(image.width()) * image.height() <= 16 * 1024 * 1024)
+    // The size from the picture's header, checked before anything is
+    // decoded: a few compressed bytes can claim a picture of gigabytes.
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "PNG");
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > 16 * 1024 * 1024)
+        return;
+    const QImage image = reader.read();
+    if (!image.isNull() && image.size() == size)
         m_image = image;
 }
 

@@ -360,6 +360,52 @@ TEST_F(QrLabelOperationsTest, ExportIntoAFolderThatRefusesFilesListsThem)
     EXPECT_TRUE(messages[0].contains("计划A.png"));
 }
 
+// A stored key the code cannot carry, or only too dense to scan, gives no
+// label: the message names the element, the honest labels are written.
+TEST_F(QrLabelOperationsTest, LabelsWhoseCodeCannotBeReadAreErrorsNamingTheElement)
+{
+    const QVTRecord hostile = data.addComponent(plan, QStringLiteral("长码"), 4, QStringLiteral("Single"));
+    const struct {
+        quint64 edoId;
+        QString key;
+    } elements[] = {
+        {1002, QString(600, 'k')},                                  // too dense at 130 pixels
+        {1003, QString(1500, 'k')},                                 // too long to encode
+        {1004, QStringLiteral("p") + QChar(0) + QStringLiteral("q")}, // cut at the NUL
+    };
+    for (const auto &e : elements) {
+        data.addElement(hostile.id64(), e.edoId).setAsString(QStringLiteral("pxm_key"), e.key);
+        manager.addEdo(elementWithProperties(e.edoId));
+    }
+    QVTRecordList plans = QVTRecordList::create();
+    plans.add(MirelProject::instance()->table(QStringLiteral("matter_track")).findByID64(plan));
+    mgr.buildTableSchema(plans);
+    mgr.buildGridSetting(plans);
+    mgr.fillRows(plans);
+
+    mgr.exportQrCodes(allRows());
+    EXPECT_EQ(files(), (QStringList{"桩1.png", "桩1_1.png", "计划A.png"}));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_FALSE(messages[0].contains(QStringLiteral("导出成功"))) << messages[0].toStdString();
+    for (const auto &e : elements)
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("“长码”（图元 %1）").arg(e.edoId))) << messages[0].toStdString();
+
+    // printing the component's label (its first element) is refused the same way
+    int asked = 0;
+    QrLabelPrinter::setPrintDialogHook([&](QPrinter &) {
+        ++asked;
+        return false;
+    });
+    messages.clear();
+    QPushButton b;
+    b.setProperty("ID", QVariant::fromValue<quint64>(hostile.id64()));
+    QObject::connect(&b, &QPushButton::clicked, &mgr, &QueryTrackDetailDataMgr::slotPrintEdoQR);
+    b.click();
+    EXPECT_EQ(asked, 0);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("“长码”（图元 1002）"))) << messages[0].toStdString();
+}
+
 TEST_F(QrLabelOperationsTest, PrintingARowThroughThePdfSeam)
 {
     const QString pdf = dir.path() + QStringLiteral("/label.pdf");

@@ -511,6 +511,58 @@ TEST_F(StoredFormTest, WriterAndReaderAgreeOnTheCap)
     EXPECT_EQ(json, QByteArray(R"({"a":[1,{"b":2}],"c":"d"})"));
 }
 
+// An open has a budget of key frames and of the values it builds, checked
+// on the text before anything is built: past it the document is refused
+// with the reason, and the writer refuses it too. Honest documents open.
+TEST_F(StoredFormTest, OpeningPastTheBudgetIsRefused)
+{
+    auto repeated = [](const std::string &unit, qint64 times) {
+        std::string out;
+        out.reserve(size_t(times) * (unit.size() + 1));
+        for (qint64 k = 0; k < times; ++k)
+            out += (k ? "," : "") + unit;
+        return out;
+    };
+    const qint64 frames = kMaxAnimationKeyFrames + 1;
+    const struct {
+        const char *name;
+        std::string json;
+        const char *reason; // nullptr: opens
+    } cases[] = {
+        {"key frames past the budget", R"({"Data":[{"mapKeyFrameData":[)" + repeated("{}", frames) + "]}]}", "关键帧"},
+        {"key frames spread over actions",
+         R"({"Data":[)" + repeated(R"({"mapKeyFrameData":[)" + repeated("{}", 1000) + "]}", frames / 1000 + 1) + "]}",
+         "关键帧"},
+        {"legacy key frames", R"({"Data":[{"m_mapKeyFrameTrans":[)" + repeated("{}", frames) + "]}]}", "关键帧"},
+        {"behind a comment with a quote",
+         R"({"Data":[{"mapKeyFrameData": /* " */ [)" + repeated("{}", frames) + "]}]}", "关键帧"},
+        {"values past the budget", R"({"x":[)" + repeated("0", kMaxAnimationJsonValues + 1) + "]}", "数据项"},
+        {"an honest document", R"({"Data":[{"mapKeyFrameData":[)" + repeated(R"({"time":1})", 1000) + "]}]}",
+         nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray json = QByteArray::fromStdString(c.json);
+        const QString stored = QString::fromLatin1(gzipCompress(json).toBase64());
+        Json::Value read;
+        QString refusal;
+        const bool opened = decodeAnimationDocument(stored, read, &refusal);
+        bool tooLarge = false;
+        const QString written = encodeAnimationText(c.json, &tooLarge);
+        if (!c.reason) {
+            EXPECT_TRUE(opened);
+            EXPECT_TRUE(refusal.isEmpty());
+            EXPECT_FALSE(written.isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.reason))) << refusal.toStdString();
+        EXPECT_FALSE(doc->loadStoredText(stored));
+        EXPECT_TRUE(tooLarge);
+        EXPECT_TRUE(written.isEmpty());
+    }
+}
+
 // Every kind with its settings changed from the defaults.
 class RoundTripTest : public StoredFormTest
 {

@@ -3,6 +3,9 @@
 #include "MaterialFixture.h"
 
 #include <DecimalText.h>
+#include <ElementTypeMetaData.h>
+#include <EdoPropertyAndQuantity.h>
+#include <KRVException.h>
 #include <Global.h>
 #include <PXMRestDay.h>
 #include <SyncMaterial.h>
@@ -501,6 +504,56 @@ TEST_F(MaterialBuildTest, TheFieldValueCacheFollowsTheElements)
     material.clearTables();
     material.buildMaterialTables();
     EXPECT_EQ(rows("materialQuantity", {"quantity"}), (QStringList{"3"}));
+}
+
+// A quantity formula that gives no finite number is an error of its
+// element, never a quantity row of "inf" or "nan".
+TEST_F(MaterialBuildTest, NonFiniteQuantitiesAreErrorsOfTheirElement)
+{
+    QVTTable dict =
+        ElementTypeMetaData::instance()->model().findTable(QStringLiteral("DB"), QStringLiteral("MaterialFieldValueDict"));
+    ASSERT_FALSE(dict.isNull());
+    const struct {
+        int type;
+        const char *formula;
+        double a, b;
+        bool finite;
+    } cases[] = {
+        {30990, "[a]/[b]", 1.0, 0.0, false},
+        {30991, "[b]/[b]", 0.0, 0.0, false},
+        {30992, "[a]*[a]*[b]", 1e300, 10.0, false},
+        {30993, "[a]/[b]", 3.0, 2.0, true},
+    };
+    quint64 element = 60;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formula);
+        QVTRecord r = dict.newRecord();
+        r.setAsInteger(QStringLiteral("ElementTypeID"), c.type);
+        r.setAsString(QStringLiteral("Name"), QStringLiteral("QuantityType"));
+        r.setAsString(QStringLiteral("ValueExpr"), QLatin1String(c.formula));
+        dict.append(r);
+        manager->clear();
+        material.clearTables();
+        material.clearFieldValueCache();
+        ++element;
+        edo(element, 1, c.type);
+        quantity(element, "A", "a", "m3", c.a);
+        quantity(element, "B", "b", "m3", c.b);
+        EdoPropertyAndQuantity::destroy();
+        load();
+        if (c.finite) {
+            material.buildMaterialTables();
+            EXPECT_EQ(rows("materialQuantity", {"quantity"}), (QStringList{"1.5"}));
+            continue;
+        }
+        try {
+            material.buildMaterialTables();
+            ADD_FAILURE() << "stored: " << rows("materialQuantity", {"quantity"}).join(',').toStdString();
+        } catch (const KRVException &e) {
+            EXPECT_TRUE(e.message().contains(QString::number(element))) << e.message().toStdString();
+            EXPECT_EQ(table("materialQuantity").recordCount(), 0);
+        }
+    }
 }
 
 } // namespace

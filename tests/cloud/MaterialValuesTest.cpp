@@ -294,4 +294,52 @@ TEST_F(MaterialValuesTest, QuantityTypesByNameCodeAndFormula)
     EXPECT_EQ(ElementQtyCalculators::instance()->calculator(1000, false), calc);
 }
 
+// A formula past the calculator's cap is refused before its placeholders
+// become variables; formulas that divide by zero or overflow say so by a
+// value that is no number, for the caller to refuse.
+TEST_F(MaterialValuesTest, HostileQuantityFormulas)
+{
+    QMap<QString, EdoQuantity> q;
+    for (const auto &[code, value] : {std::pair{"TJ", 2.5}, {"ZERO", 0.0}, {"HUGE", 1e300}}) {
+        EdoQuantity e;
+        e.code = QLatin1String(code);
+        e.name = e.code;
+        e.unit = QStringLiteral("m3");
+        e.value = value;
+        e.enabled = true;
+        q.insert(e.code, e);
+    }
+    QString tooLong = QStringLiteral("[tj]");
+    for (int k = 0; tooLong.size() <= ElementQtyCalculator::kMaxExpressionLength; ++k)
+        tooLong += QStringLiteral("+[v%1]").arg(k);
+    const struct {
+        const char *name;
+        QString text;
+        bool finite;
+    } cases[] = {
+        {"a division by zero", QStringLiteral("[tj]/[zero]"), false},
+        {"zero by zero", QStringLiteral("[zero]/[zero]"), false},
+        {"an overflow", QStringLiteral("[huge]*[huge]"), false},
+        {"past the cap", tooLong, true},
+        {"honest", QStringLiteral("[tj]*2"), true},
+    };
+    ElementQtyCalculator *calc = ElementQtyCalculators::instance()->calculator(1000, false);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString unit, code, display = c.text;
+        QtMessageHandler previous = qInstallMessageHandler(collect);
+        evaluateQuantityType(QStringLiteral("[tj]"), 1000, q, unit, code, display);
+        const int variables = calc->variableCount();
+        display = c.text;
+        const double v = evaluateQuantityType(c.text, 1000, q, unit, code, display);
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(std::isfinite(v), c.finite) << v;
+        if (c.text.size() > ElementQtyCalculator::kMaxExpressionLength) {
+            EXPECT_EQ(v, 0.0);
+            EXPECT_EQ(calc->variableCount(), variables); // no variable made for it
+            EXPECT_EQ(display, c.text);
+        }
+    }
+}
+
 } // namespace

@@ -318,7 +318,7 @@ void OdDbMText::dxfOutEntity(OdDxfOut &out) const
     out.groupInt(72, 1);
     // Long contents in chunks of 250 bytes (code 3), the rest under code 1,
     // cut between UTF-8 sequences.
-    std::string text = OdDxfOut::textValue(m_contents);
+    std::string text = OdDxfOut::mtextValue(m_contents);
     size_t pos = 0;
     while (text.size() - pos > 250) {
         size_t cut = pos + 250;

@@ -113,11 +113,19 @@ void OdDxfOut::point2(int c, double x, double y)
     groupDouble(c + 10, y);
 }
 
-std::string OdDxfOut::textValue(const OdString &text)
+namespace {
+
+// Line breaks as "\P", other control characters as spaces; in a
+// multi-line text's contents also the characters its format codes start
+// with, so that the contents show as typed: "\", "{" and "}" with a
+// backslash before them, "^" followed by a blank, and "%%" split by an
+// empty group ("%{}%"), which no reader takes for a symbol code.
+std::string encodeText(const OdString &text, bool mtext)
 {
     std::string utf8 = text.toUtf8();
     std::string out;
     out.reserve(utf8.size());
+    char prev = 0;
     for (char ch : utf8) {
         if (ch == '\n')
             out += "\\P";
@@ -125,10 +133,30 @@ std::string OdDxfOut::textValue(const OdString &text)
             continue;
         else if (static_cast<unsigned char>(ch) < 0x20)
             out.push_back(' ');
+        else if (mtext && (ch == '\\' || ch == '{' || ch == '}'))
+            out.append({'\\', ch});
+        else if (mtext && ch == '^')
+            out += "^ ";
+        else if (mtext && ch == '%' && prev == '%')
+            out += "{}%";
         else
             out.push_back(ch);
+        if (ch != '\r')
+            prev = ch;
     }
     return out;
+}
+
+} // namespace
+
+std::string OdDxfOut::textValue(const OdString &text)
+{
+    return encodeText(text, false);
+}
+
+std::string OdDxfOut::mtextValue(const OdString &text)
+{
+    return encodeText(text, true);
 }
 
 const std::string &OdDxfOut::recordName(const OdDbObjectId &id, const char *fallback)

@@ -123,4 +123,39 @@ TEST(QRWidget, EmptyTextPaintsWhiteAndLogs)
             ASSERT_TRUE(testsupport::colourNear(shot.pixelColor(x, y), QColor(Qt::white), 2));
 }
 
+// Every code the widget accepts scans at its size; texts it cannot carry,
+// or only in modules too small to read, are refused with a reason.
+TEST(QRWidget, AcceptedCodesScanAndTheRestAreRefused)
+{
+    const bool canDecode = !QStandardPaths::findExecutable("zbarimg").isEmpty();
+    const QString nul = QStringLiteral("GJ;5;7") + QChar(0) + QStringLiteral("tail");
+    const struct {
+        QString text;
+        bool accepted;
+    } cases[] = {
+        {QString(40, 'k'), true},
+        {QString(100, 'k'), true},
+        {QString(140, 'k'), true},
+        {QString(600, 'k'), false},  // version 26 at level H: below 2 pixels a module
+        {QString(1500, 'k'), false}, // beyond version 40 at level H
+        {nul, false},                // the encoder would stop at the NUL
+        {QString(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.size());
+        QRWidget widget;
+        widget.setQRData(c.text, 3);
+        const QString problem = widget.problem();
+        EXPECT_EQ(problem.isEmpty(), c.accepted) << problem.toStdString();
+        if (problem.isEmpty() && canDecode) {
+            EXPECT_EQ(decode(widget), c.text);
+        }
+    }
+    // The density is judged at the widget's size.
+    QRWidget widget;
+    widget.setQRData(QString(140, 'k'), 3);
+    widget.setSize(60, 60);
+    EXPECT_FALSE(widget.problem().isEmpty());
+}
+
 } // namespace

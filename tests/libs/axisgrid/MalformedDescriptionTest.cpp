@@ -1,6 +1,8 @@
 // Broken and hostile descriptions: no crash, no hang, no read past the
 // text, no allocation beyond its size, and the broken pieces skipped.
 #include "AxisEdoInfo.h"
+#include "AxisManager.h"
+#include "PXMAxisNet.h"
 #include "RevitGridLine.h"
 
 #include <gtest/gtest.h>
@@ -144,4 +146,64 @@ TEST(MalformedDescription, HugeTextsStayLinearAndSmall)
         const size_t used = held > before ? held - before : 0;
         EXPECT_LE(used, 3 * row.text.size() + (size_t(1) << 20)) << used;
     }
+}
+
+// Descriptions past the budget of a net (axes, segments, the text's
+// length) are refused with a reason and make no net, before any of the work
+// that would take minutes and gigabytes; a large honest net still builds.
+TEST(MalformedDescription, DescriptionsPastTheBudgetAreRefused)
+{
+    const std::string S = "<*&*>";
+    auto header = [](const char *key, const char *label, size_t count, const char *spacing) {
+        std::string out = std::string(key) + "=";
+        for (size_t k = 0; k < count; ++k) out += label + std::to_string(k) + ",1," + spacing + ",";
+        return out + "end,1";
+    };
+    auto bodyOf = [](const std::string &entries) { return entries + ":::0,0,0:::0,0:::0:::true"; };
+    const struct {
+        const char *name;
+        std::string text;
+        bool refused;
+    } rows[] = {
+        {"an orthogonal net of 5000 bays",
+         "Type=0\nIPX=0\nIPY=0\n" + header("XKJ", "x", 5000, "6000") + "\nZJS=A,1,5000,B,1" + S + bodyOf("A,1"), true},
+        {"an arc net of 100000 radii",
+         "Type=1\nIPX=0\nIPY=0\nStartRadius=1000\nClockWise=0\nXKJ=1,2,30,2,2\n" + header("ZJS", "r", 100000, "1000") +
+             S + bodyOf("1,1"),
+         true},
+        {"a bay list given 5000 times", "Type=0\nIPX=0\nIPY=0\n" + repeat("XKJ=x,1,6000,y,1\n", 5000) + "ZJS=A,1" + S +
+                                             bodyOf("A,1"),
+         true},
+        {"an axis of 300000 segments",
+         "Type=0\nIPX=0\nIPY=0\nXKJ=1,1,6000,2,1\nZJS=A,1,5000,B,1" + S + bodyOf("1,1,(" + repeat("(0,0);(0,1);", 300000) + ")"),
+         true},
+        {"2000 bays by 2000 depths", "Type=0\nIPX=0\nIPY=0\n" + header("XKJ", "x", 1999, "6000") + "\n" +
+                                         header("ZJS", "y", 1999, "6000") + S + bodyOf("x0,1,((0,0);(0,1))"),
+         false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Record r(new AxisEdoInfo);
+        r->ParseContent(QString::fromStdString(row.text));
+        if (!row.refused) {
+            EXPECT_TRUE(r->refusal.isEmpty()) << r->refusal.toStdString();
+            EXPECT_GE(r->SideAxisCount(1), 300);
+            EXPECT_NE(CreateAndBuildAxisNet(r.get()), nullptr);
+            continue;
+        }
+        EXPECT_FALSE(r->refusal.isEmpty());
+        for (int side = 0; side < 4; ++side) ASSERT_EQ(r->SideAxisCount(side), 0) << side;
+        ASSERT_FALSE(recordMakesNet(*r));
+        EXPECT_EQ(CreateAndBuildAxisNet(r.get()), nullptr);
+    }
+    // A record filled past the budget without the parse makes no net either.
+    Record filled = parseExact("Type=0\nIPX=0\nIPY=0\nXKJ=1,1,6000,2,1\nZJS=A,1,5000,B,1" + S + bodyOf("A,1"));
+    ASSERT_TRUE(filled->refusal.isEmpty()) << filled->refusal.toStdString();
+    for (int k = 0; k < 5000; ++k) filled->sides[1].labels.push_back(QString::number(k));
+    EXPECT_FALSE(filled->BudgetExcess().isEmpty());
+    EXPECT_EQ(CreateAndBuildAxisNet(filled.get()), nullptr);
+    // The text's length is held to the budget before anything is read.
+    Record longText(new AxisEdoInfo);
+    longText->ParseContent(QString(int(AxisDescriptionBudget::kMaxBytes) + 1, QLatin1Char('9')));
+    EXPECT_FALSE(longText->refusal.isEmpty());
 }

@@ -43,6 +43,14 @@ void writeTo(OdDbDatabase &db, const QString &path)
     db.writeFile(s.get(), OdDb::kDwg, OdDb::vAC27, true, 16);
 }
 
+// Writes the database into the folder and reads the file back with ezdxf.
+dxfcheck::Drawing writtenAndRead(OdDbDatabase &db, const TempDir &dir, const char *name)
+{
+    const QString path = dir.file(QLatin1String(name));
+    writeTo(db, path);
+    return dxfcheck::read(path);
+}
+
 } // namespace
 
 TEST(MTextBox, CornersFollowAttachmentHeightAndWrapping)
@@ -194,9 +202,7 @@ TEST(DrawingFiles, ReadBackByEzdxf)
     vp->setWidth(1200);
 
     TempDir dir;
-    const QString path = dir.file("entities.dxf");
-    writeTo(*db, path);
-    const dxfcheck::Drawing d = dxfcheck::read(path);
+    const dxfcheck::Drawing d = writtenAndRead(*db, dir, "entities.dxf");
     ASSERT_TRUE(d.ok) << d.error.toStdString();
     EXPECT_EQ(d.json.value("acadver").toString(), "AC1027");
     EXPECT_EQ(d.json.value("measurement").toInt(), 0);
@@ -228,6 +234,41 @@ TEST(DrawingFiles, ReadBackByEzdxf)
     EXPECT_DOUBLE_EQ(v.value("height").toDouble(), 600.0);
     EXPECT_DOUBLE_EQ(v.value("aspect").toDouble(), 2.0);
     EXPECT_EQ(v.value("center").toArray(), (QJsonArray{500.0, 250.0}));
+}
+
+// Names go into multi-line texts as the user typed them: characters that
+// start format codes ("\", "{", "}", "^", "%%") must not change the font or
+// turn into symbols in another program.
+TEST(DrawingFiles, MultiLineTextsShowNamesAsTyped)
+{
+    if (!dxfcheck::ezdxfMissing().isEmpty())
+        GTEST_SKIP() << dxfcheck::ezdxfMissing().toStdString();
+    const std::wstring names[] = {
+        L"{\\fArial|b1;x}%%c", // another font, then a diameter sign
+        L"1层\\P2层",          // a paragraph break
+        L"%%%",                 // a run of percent signs
+        L"100%%d %%p %%u",      // degree, plus-minus, underline
+        L"\\S1^2;",            // a stacked fraction
+        L"A^I^JB",              // caret codes for tab and line feed
+        L"末尾\\",              // a trailing backslash
+        L"50%",                 // honest text stays as it is
+    };
+    OdDbDatabasePtr db = newDatabase();
+    for (const std::wstring &name : names) {
+        OdDbMTextPtr text = append(*db, OdDbMText::createObject());
+        text->setContents(OdString(name));
+        text->setTextHeight(300);
+        text->setWidth(1000);
+    }
+    TempDir dir;
+    const dxfcheck::Drawing d = writtenAndRead(*db, dir, "names.dxf");
+    ASSERT_TRUE(d.ok) << d.error.toStdString();
+    EXPECT_TRUE(d.errors().isEmpty()) << QJsonDocument(d.errors()).toJson().toStdString();
+    const QJsonArray texts = d.ofType("MTEXT");
+    ASSERT_EQ(texts.size(), int(std::size(names)));
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(texts.at(i).toObject().value("text").toString(), QString::fromStdWString(names[i]))
+            << "name " << i;
 }
 
 TEST(DrawingFiles, DatabasesNeedTheStartedLayer)

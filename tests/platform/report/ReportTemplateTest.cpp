@@ -4,10 +4,40 @@
 #include <TempDir.h>
 #include <TestPaths.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t),
+                                                         void (*)(const volatile void *));
+#endif
+
 namespace {
+
+// The largest single heap block taken while watching (sanitized builds).
+std::atomic<bool> g_watchHeap{false};
+std::atomic<size_t> g_largestBlock{0};
+
+bool watchLargestBlocks()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(
+        [](const volatile void *, size_t n) {
+            if (!g_watchHeap.load(std::memory_order_relaxed))
+                return;
+            size_t seen = g_largestBlock.load(std::memory_order_relaxed);
+            while (n > seen && !g_largestBlock.compare_exchange_weak(seen, n, std::memory_order_relaxed)) {
+            }
+        },
+        [](const volatile void *) {}) != 0;
+    return installed;
+#else
+    return false;
+#endif
+}
 
 QString attr(const QXmlStreamAttributes &a, const char *name)
 {
@@ -179,6 +209,44 @@ TEST(ReportTemplate, WaterMarkSurvivesAndDecodes)
     EXPECT_EQ(back->waterMark()->image().pixelColor(1, 1), QColor(Qt::red));
 }
 
+// A water mark's size is checked before its picture is decoded: a few
+// kilobytes that claim a huge picture take no memory for it.
+TEST(ReportTemplate, HugeWaterMarksAreRefusedUndecoded)
+{
+    QByteArray large;
+    {
+        QImage grey(6000, 6000, QImage::Format_Grayscale8); // 36 M pixels, a few KB as PNG
+        grey.fill(128);
+        QBuffer b(&large);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(grey.save(&b, "PNG"));
+    }
+    // A header claiming 20000 x 20000 pixels, then nothing.
+    QByteArray claimed = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
+    for (quint32 v : {20000u, 20000u})
+        for (int s = 24; s >= 0; s -= 8)
+            claimed.append(char((v >> s) & 0xFF));
+    claimed += QByteArray::fromHex("0806000000");
+    const struct {
+        const char *name;
+        QByteArray png;
+    } cases[] = {{"36 M pixels", large}, {"a header of 400 M pixels", claimed}};
+    const bool watching = watchLargestBlocks();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        JKQWaterMark mark;
+        const QString text = QStringLiteral("QImage;m.png=") + QString::fromLatin1(c.png.toBase64());
+        g_largestBlock = 0;
+        g_watchHeap = true;
+        mark.setBackImage(text);
+        g_watchHeap = false;
+        EXPECT_TRUE(mark.image().isNull());
+        if (watching) {
+            EXPECT_LT(g_largestBlock.load(), size_t(4) << 20);
+        }
+    }
+}
+
 // Templates travel with projects: each of these must fail with a reason,
 // not crash, not read other files, not exhaust memory.
 TEST(ReportTemplate, HostileTemplatesFailCleanly)
@@ -250,6 +318,33 @@ TEST(ReportTemplate, LimitsStillAcceptTheLargestGrid)
     ASSERT_TRUE(m) << error.toStdString();
     EXPECT_EQ(m->detail.grid.rowCount(), 10000);
     EXPECT_EQ(m->header.grid.colCount(), 256);
+}
+
+// A template with several Option elements saves into one that reads again
+// and holds the same options; the first element's value counts.
+TEST(ReportTemplate, RepeatedOptionsSaveIntoATemplateThatReads)
+{
+    const struct {
+        const char *options;
+        const char *name;
+        const char *value;
+    } cases[] = {
+        {R"(<Option VertDivide="True"/><Option VertDivide="False"/>)", "VertDivide", "True"},
+        {R"(<Option A="1"><Note/></Option><Option A="2" B="3"><Note/></Option><Option B="4"/>)", "B", "3"},
+        {R"(<Option/><Option ColumnSpace="7"/>)", "ColumnSpace", "7"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options);
+        QString error;
+        auto m = JKQMetaData::fromData(QByteArray("<Report>") + c.options + "</Report>", &error);
+        ASSERT_TRUE(m) << error.toStdString();
+        const QByteArray text = m->toData();
+        auto back = JKQMetaData::fromData(text, &error);
+        ASSERT_TRUE(back) << error.toStdString() << "\n" << text.toStdString();
+        EXPECT_EQ(back->toData(), text);
+        EXPECT_EQ(m->option(QLatin1String(c.name)), QLatin1String(c.value));
+        EXPECT_EQ(back->option(QLatin1String(c.name)), QLatin1String(c.value));
+    }
 }
 
 // An unknown element that shares the name of a known one must come back
