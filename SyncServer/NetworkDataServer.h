@@ -95,7 +95,9 @@ public:
     static void applyDeadlines(HttpCall &call);
     // GET as get() does, the body written to a new file at path as it
     // arrives (at most HttpRequest::kMaxSunkBodyBytes); the file is there
-    // only when the whole body arrived.
+    // only when the whole body arrived. While the progress window is shown
+    // it follows the transfer, and its cancel button ends it
+    // (OperationCanceledError).
     int getToFile(const QString &url, const QString &path, int mode = 1, bool withAuthorization = true);
     // The product and collaboration service bases (ending in "/"): the
     // product configuration's unless replaced.
