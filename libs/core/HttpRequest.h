@@ -59,8 +59,9 @@ struct HttpCall
     // When set, the transfer is aborted soon after it turns true
     // (HttpResult::cancelled).
     const std::atomic<bool> *stop = nullptr;
-    // Told of the bytes moved so far (sent and received) and of the total
-    // when known (else -1), as they move.
+    // Told of the bodies' bytes as they move: those sent while the request
+    // goes out, then those received, with that body's total when known
+    // (else -1).
     std::function<void(qint64 done, qint64 total)> progress;
     // When set, the body of a successful final reply is written here as it
     // arrives instead of being kept.
