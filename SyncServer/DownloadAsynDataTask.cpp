@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkRequest>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QVariant>
@@ -89,30 +88,26 @@ bool DownloadAsynDataTask::fill(const QByteArray &body)
     return true;
 }
 
-// Waits for the reply (a cancel closes it); its body, error code and text.
-QByteArray DownloadAsynDataTask::sendAndWait(QNetworkReply *reply, int *error, QString *errorText)
+// Sends one request of the export and waits for its reply under the
+// program's HTTP rules and caps; a cancel of the task ends it.
+HttpResult DownloadAsynDataTask::sendAndWait(HttpCall call)
 {
-    QEventLoop loop;
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [this](qint64 received, qint64 total) {
+    std::atomic<bool> stop{m_cancelled};
+    const QMetaObject::Connection cancelLink = connect(this, &Task::cancelled, this, [&stop] { stop = true; },
+                                                       Qt::DirectConnection);
+    // No deadline: the task's cancel and the bound on its polls end it.
+    call.timeoutMs = 0;
+    call.idleTimeoutMs = stallIntervalMs();
+    call.stop = &stop;
+    call.progress = [this](qint64 received, qint64 total) {
         if (total > 0)
             emit ProgressChanged(received, total);
-    });
-    const QMetaObject::Connection cancelLink = connect(this, &Task::cancelled, reply, [this, reply] {
-        m_cancelled = true;
-        reply->close();
-    });
-    if (!reply->isFinished() && !m_cancelled)
-        loop.exec();
-    if (!reply->isFinished())
-        reply->abort();
+    };
+    const HttpResult result = HttpRequest::send(call);
     disconnect(cancelLink);
-    *error = reply->error();
-    *errorText = reply->errorString();
-    const QByteArray body = reply->readAll();
-    reply->disconnect();
-    reply->deleteLater();
-    return body;
+    if (result.cancelled)
+        m_cancelled = true;
+    return result;
 }
 
 void DownloadAsynDataTask::execute()
@@ -132,14 +127,17 @@ void DownloadAsynDataTask::execute()
                                  {"endpoint", "PC"}};
     m_url = m_startUrl;
     QNetworkAccessManager manager;
-    QNetworkRequest start(QUrl(m_startUrl, QUrl::TolerantMode));
-    HttpRequest::applyHeaders(start, headers);
-    start.setTransferTimeout(stallIntervalMs());
-    int code = 0;
-    QString errorText;
-    const QByteArray body = sendAndWait(manager.post(start, sent), &code, &errorText);
-    if (code != 0) {
-        report(log->addNetworkError(m_startUrl, code, kSource, __LINE__));
+    HttpCall start;
+    start.method = "POST";
+    start.url = m_startUrl;
+    start.headers = headers;
+    start.body = sent;
+    start.manager = &manager;
+    const HttpResult started = sendAndWait(start);
+    const QByteArray body = started.body;
+    if (!started.ok()) {
+        report(log->addNetworkError(m_startUrl, started.timedOut ? int(QNetworkReply::TimeoutError) : started.error,
+                                    kSource, __LINE__));
         emit finished();
         return;
     }
@@ -170,9 +168,10 @@ void DownloadAsynDataTask::execute()
                            QString::fromUtf8(QUrl::toPercentEncoding(
                                data.value(QStringLiteral("taskId")).toVariant().toString())));
         pollUrl.setQuery(query);
-        QNetworkRequest poll(pollUrl);
-        HttpRequest::applyHeaders(poll, headers);
-        poll.setTransferTimeout(stallIntervalMs());
+        HttpCall poll;
+        poll.url = pollUrl.toString(QUrl::FullyEncoded);
+        poll.headers = headers;
+        poll.manager = &manager;
         bool processing = true;
         for (int polls = 0; processing && !m_cancelled; ++polls) {
             if (polls > 0) {
@@ -188,16 +187,8 @@ void DownloadAsynDataTask::execute()
                 if (m_cancelled)
                     break;
             }
-            QNetworkReply *reply = manager.get(poll);
-            QEventLoop wait;
-            connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
-            const QMetaObject::Connection cancelLink = connect(this, &Task::cancelled, reply, [reply] { reply->close(); });
-            if (!reply->isFinished())
-                wait.exec();
-            disconnect(cancelLink);
+            const HttpResult reply = sendAndWait(poll);
             processing = !m_cancelled && handleStatusReply(reply);
-            reply->disconnect();
-            reply->deleteLater();
         }
     }
     if (m_cancelled)
@@ -205,13 +196,14 @@ void DownloadAsynDataTask::execute()
     emit finished();
 }
 
-bool DownloadAsynDataTask::handleStatusReply(QNetworkReply *reply)
+bool DownloadAsynDataTask::handleStatusReply(const HttpResult &reply)
 {
     SyncErrorLog *log = SyncErrorLog::instance();
-    const QString url = reply->url().toString();
-    const QByteArray body = reply->readAll();
-    if (reply->error() != QNetworkReply::NoError) {
-        report(log->addServiceCallError(reply->error(), QString(), url, QByteArray(), QString::fromUtf8(body),
+    const QString url = reply.url.toString();
+    const QByteArray &body = reply.body;
+    if (!reply.ok()) {
+        const int code = reply.timedOut ? int(QNetworkReply::TimeoutError) : reply.error;
+        report(log->addServiceCallError(code, QString(), url, QByteArray(), QString::fromUtf8(body),
                                         kSource, __LINE__));
         return false;
     }

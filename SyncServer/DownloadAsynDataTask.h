@@ -6,6 +6,8 @@
 #include "HttpTask.h"
 #include "TablePacket.h"
 
+#include <HttpRequest.h>
+
 class DownloadAsynDataTask : public HttpTask
 {
     Q_OBJECT
@@ -18,7 +20,7 @@ public:
                     const QString &tenantId, const TableDownloadRequest &request, TablePacket *packet);
     void execute();
     // One answer of the result address; true while the export is processing.
-    bool handleStatusReply(QNetworkReply *reply);
+    bool handleStatusReply(const HttpResult &reply);
 
     // Pace and bound of the polls (2000 ms, 900 polls).
     static int pollIntervalMs();
@@ -33,7 +35,7 @@ signals:
 private:
     bool fill(const QByteArray &body);
     void report(SyncError *error);
-    QByteArray sendAndWait(QNetworkReply *reply, int *error, QString *errorText);
+    HttpResult sendAndWait(HttpCall call);
 
     QString m_startUrl;
     QString m_resultUrl;

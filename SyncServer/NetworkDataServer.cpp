@@ -11,6 +11,7 @@
 #include <Global.h>
 #include <HttpRequest.h>
 #include <ProductConfig.h>
+#include <TransferProgress.h>
 #include <ZYVProgressBar.h>
 
 #include <QEventLoop>
@@ -21,12 +22,14 @@
 #include <QSaveFile>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
 const char kSource[] = "SyncServer\\NetworkDataServer";
 std::atomic<int> g_transferTimeoutMs{60000};
-std::atomic<int> g_requestDeadlineMs{30 * 60 * 1000};
+std::atomic<int> g_requestDeadlineMs{2 * 60 * 1000};
+std::atomic<qint64> g_minBytesPerSecond{16 * 1024};
 std::atomic<int> g_pollIntervalMs{2000};
 std::atomic<int> g_maxPolls{900};
 
@@ -78,6 +81,23 @@ int NetworkDataServer::requestDeadlineMs()
 void NetworkDataServer::setRequestDeadlineMs(int msecs)
 {
     g_requestDeadlineMs = qMax(1, msecs);
+}
+
+qint64 NetworkDataServer::minBytesPerSecond()
+{
+    return g_minBytesPerSecond;
+}
+
+void NetworkDataServer::setMinBytesPerSecond(qint64 bytes)
+{
+    g_minBytesPerSecond = qMax<qint64>(1, bytes);
+}
+
+void NetworkDataServer::applyDeadlines(HttpCall &call)
+{
+    call.timeoutMs = requestDeadlineMs();
+    call.idleTimeoutMs = transferTimeoutMs();
+    call.minBytesPerSecond = minBytesPerSecond();
 }
 
 namespace {
@@ -164,15 +184,17 @@ int NetworkDataServer::send(QByteArray &reply, const QByteArray &method, const Q
     call.body = body;
     call.manager = m_manager;
     call.sink = sink;
-    call.timeoutMs = requestDeadlineMs();
-    call.idleTimeoutMs = transferTimeoutMs();
+    applyDeadlines(call);
     call.authorizedOrigins = LumoraSettings::current().authorizedOrigins();
     // Empty values (no tenant) are left out rather than sent blank.
     for (const auto &header : headers) {
         if (!header.second.isEmpty())
             call.headers.append(header);
     }
+    // A file can take long: the progress window shows it and can end it.
+    std::unique_ptr<TransferProgress> watch(sink ? new TransferProgress(call) : nullptr);
     const HttpResult result = HttpRequest::send(call);
+    watch.reset();
     reply = result.body;
     int code = result.error;
     if (result.timedOut)

@@ -29,6 +29,7 @@
 #include <json/json.h>
 
 class HttpTask;
+struct HttpCall;
 class QIODevice;
 class QNetworkAccessManager;
 class QVTRecordList;
@@ -82,13 +83,21 @@ public:
     // Longest silence of a peer before a request fails (60 s).
     static int transferTimeoutMs();
     static void setTransferTimeoutMs(int msecs);
-    // Longest whole exchange of one request, however steadily the peer
-    // sends (30 min).
+    // The deadline of one request fits its size: requestDeadlineMs (2 min)
+    // for what a listing or a row fetch moves, and past it as long as the
+    // bytes sent and received average minBytesPerSecond (16 KB/s), so a
+    // file that flows goes on while one byte a second ends.
     static int requestDeadlineMs();
     static void setRequestDeadlineMs(int msecs);
+    static qint64 minBytesPerSecond();
+    static void setMinBytesPerSecond(qint64 bytes);
+    // The idle time-out and the deadline above on a call of the cloud.
+    static void applyDeadlines(HttpCall &call);
     // GET as get() does, the body written to a new file at path as it
     // arrives (at most HttpRequest::kMaxSunkBodyBytes); the file is there
-    // only when the whole body arrived.
+    // only when the whole body arrived. While the progress window is shown
+    // it follows the transfer, and its cancel button ends it
+    // (OperationCanceledError).
     int getToFile(const QString &url, const QString &path, int mode = 1, bool withAuthorization = true);
     // The product and collaboration service bases (ending in "/"): the
     // product configuration's unless replaced.

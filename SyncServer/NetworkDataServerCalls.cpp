@@ -176,8 +176,7 @@ void NetworkDataServer::formLogin(const QString &url, const QString &userName, c
     call.url = url;
     call.body = body;
     call.manager = &manager;
-    call.timeoutMs = 0;
-    call.idleTimeoutMs = transferTimeoutMs();
+    applyDeadlines(call);
     call.headers = {{"Content-Type", "multipart/form-data; boundary=" + boundary}};
     const HttpResult result = HttpRequest::send(call);
     if (!result.ok())

@@ -208,7 +208,7 @@ int SyncProcessERP::send(const QByteArray &method, const QString &url, const QBy
     call.url = url;
     call.body = body;
     call.manager = m_networkManager;
-    call.idleTimeoutMs = NetworkDataServer::transferTimeoutMs();
+    NetworkDataServer::applyDeadlines(call);
     call.authorizedOrigins = LumoraSettings::current().authorizedOrigins();
     call.authorizedOrigins.append(QUrl(NetworkDataServer::mirelServiceUrl(), QUrl::TolerantMode));
     if (method == "POST")

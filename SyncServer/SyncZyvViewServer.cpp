@@ -198,7 +198,7 @@ HttpCall SyncZyvViewServer::buildRequest(const QString &url)
                     {"Authorization", g->accessToken().toLocal8Bit()},
                     {"endpoint", "PC"},
                     {"x-tenant-id", g->tenantID.toLocal8Bit()}};
-    call.idleTimeoutMs = NetworkDataServer::transferTimeoutMs();
+    NetworkDataServer::applyDeadlines(call);
     call.authorizedOrigins = LumoraSettings::current().authorizedOrigins();
     call.authorizedOrigins.append(QUrl(NetworkDataServer::mirelServiceUrl(), QUrl::TolerantMode));
     return call;

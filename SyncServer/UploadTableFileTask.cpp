@@ -169,6 +169,15 @@ void UploadTableFileTask::upload(const QString &sourceFile)
             cancelled = true;
             reply->close();
         });
+        // The store's answer is a short envelope: one past the client's cap
+        // ends the transfer rather than filling memory.
+        bool answerTooLarge = false;
+        connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64 total) {
+            if (!answerTooLarge && qMax(received, total) > HttpRequest::kMaxKeptBodyBytes) {
+                answerTooLarge = true;
+                loop.quit();
+            }
+        });
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         connect(&answer, &QTimer::timeout, &loop, [&] {
             answerLate = true;
@@ -182,11 +191,11 @@ void UploadTableFileTask::upload(const QString &sourceFile)
         disconnect(cancelLink);
         stalled = watchdog.stalled();
 
-        if (cancelled) {
+        if (cancelled || answerTooLarge) {
             reply->disconnect();
             reply->abort();
             reply->deleteLater();
-            m_errorCode = QNetworkReply::OperationCanceledError;
+            m_errorCode = cancelled ? QNetworkReply::OperationCanceledError : QNetworkReply::UnknownContentError;
             stalled = false;
             break;
         }

@@ -2,16 +2,10 @@
 
 #include "AttachmentFiles.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-#include <memory>
+#include <HttpRequest.h>
+#include <NetworkDataServer.h>
 
-namespace {
-const int kStopPollMs = 10;
-}
+#include <QNetworkAccessManager>
 
 DownloadThumbThread::DownloadThumbThread() : QThread(nullptr) {}
 
@@ -31,32 +25,24 @@ void DownloadThumbThread::setRequestContext(const QString &serviceBase, const QS
 
 void DownloadThumbThread::run()
 {
+    // A manager of this thread's own: the shared one lives in the GUI thread.
+    QNetworkAccessManager manager;
+    const QUrl service(m_serviceBase, QUrl::TolerantMode);
     for (int index = 0; index < m_vecFileIds.size() && !m_bStop; ++index) {
-        const QString url = attachmentfiles::thumbUrlRequest(m_serviceBase, m_projectId, m_vecFileIds.at(index));
-        QNetworkAccessManager manager;
-        QNetworkRequest request{QUrl(url)};
-        request.setRawHeader("Content-Type", "application/json");
-        if (attachmentfiles::sameHost(url, m_serviceBase))
-            request.setRawHeader("Authorization", m_token.toLocal8Bit());
-        request.setRawHeader("endpoint", "PC");
-        request.setRawHeader("CLIENTVERSION", "V1");
-        std::unique_ptr<QNetworkReply> reply(manager.get(request));
-        QEventLoop loop;
-        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        // The stop flag is watched so that a stop does not wait for the peer.
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (m_bStop)
-                loop.quit();
-        });
-        poll.start(kStopPollMs);
-        if (!reply->isFinished())
-            loop.exec();
-        if (m_bStop) {
-            reply->abort();
+        HttpCall call;
+        call.url = attachmentfiles::thumbUrlRequest(m_serviceBase, m_projectId, m_vecFileIds.at(index));
+        call.headers = {{"Content-Type", "application/json"},
+                        {"Authorization", m_token.toLocal8Bit()},
+                        {"endpoint", "PC"},
+                        {"CLIENTVERSION", "V1"}};
+        call.authorizedOrigins = {service};
+        call.manager = &manager;
+        call.stop = &m_bStop;
+        NetworkDataServer::applyDeadlines(call);
+        const HttpResult result = HttpRequest::send(call);
+        if (m_bStop)
             break;
-        }
-        if (reply->error() == QNetworkReply::NoError && !m_bStop)
-            emit sigThumb(index, reply->readAll());
+        if (result.ok())
+            emit sigThumb(index, result.body);
     }
 }

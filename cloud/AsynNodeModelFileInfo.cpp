@@ -17,6 +17,11 @@ AsynNodeModelFileInfo::AsynNodeModelFileInfo(QObject *parent) : QObject(parent)
 
 AsynNodeModelFileInfo::~AsynNodeModelFileInfo()
 {
+    // The workers wait for their peers in requests: those end first.
+    if (m_thumbWorker)
+        m_thumbWorker->stop();
+    if (m_statusWorker)
+        m_statusWorker->stop();
     m_thumbThread.quit();
     m_statusThread.quit();
     m_thumbThread.wait();

@@ -3,18 +3,10 @@
 #include "TranslateEndpoint.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-
-namespace {
-
-const char kThumbUrlProperty[] = "thumburl_reply_property";
-const char kThumbFileProperty[] = "thumbfile_reply_property";
-
-} // namespace
+#include <QSaveFile>
 
 DownloadNodeModelThumb::DownloadNodeModelThumb(QObject *parent) : QObject(parent)
 {
@@ -25,22 +17,17 @@ DownloadNodeModelThumb::~DownloadNodeModelThumb() = default;
 
 void DownloadNodeModelThumb::ApendTask(const QMap<QString, QString> &mapDownloadingThumb)
 {
-    for (auto it = mapDownloadingThumb.cbegin(); it != mapDownloadingThumb.cend(); ++it) {
-        QNetworkReply *reply = m_manager->get(TranslateEndpoint::request(it.key()));
-        reply->setProperty(kThumbUrlProperty, QVariant::fromValue(mapDownloadingThumb));
-        connect(reply, &QNetworkReply::finished, this, &DownloadNodeModelThumb::HandleGetThumbUrlReply);
-    }
+    for (auto it = mapDownloadingThumb.cbegin(); it != mapDownloadingThumb.cend() && !m_stop; ++it)
+        fetch(it.key(), mapDownloadingThumb);
 }
 
-void DownloadNodeModelThumb::HandleGetThumbUrlReply()
+void DownloadNodeModelThumb::fetch(const QString &requested, const QMap<QString, QString> &map)
 {
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
-    if (!reply)
-        return;
-    reply->deleteLater();
-    const QJsonObject data = TranslateEndpoint::replyData(reply);
-    const auto map = reply->property(kThumbUrlProperty).value<QMap<QString, QString>>();
-    if (data.isEmpty() || map.isEmpty())
+    HttpCall ask = TranslateEndpoint::call(requested);
+    ask.manager = m_manager;
+    ask.stop = &m_stop;
+    const QJsonObject data = TranslateEndpoint::replyData(HttpRequest::send(ask));
+    if (data.isEmpty() || m_stop)
         return;
     const QString fileId = TranslateEndpoint::idText(data.value(QStringLiteral("fileId")));
     const QJsonArray thumbnails = data.value(QStringLiteral("thumbnail")).toArray();
@@ -56,35 +43,23 @@ void DownloadNodeModelThumb::HandleGetThumbUrlReply()
         emit resultReady(fileId, path);
         return;
     }
-    QNetworkReply *file = m_manager->get(TranslateEndpoint::plainRequest(address));
-    file->setProperty(kThumbFileProperty, QStringList{fileId, path});
-    connect(file, &QNetworkReply::finished, this, &DownloadNodeModelThumb::HanldeDownloadThumbFileReply);
-}
-
-void DownloadNodeModelThumb::HanldeDownloadThumbFileReply()
-{
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
-    if (!reply)
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // The picture is under its name only once it arrived whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         return;
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError)
-        return;
-    const QStringList target = reply->property(kThumbFileProperty).toStringList();
-    if (target.size() != 2)
-        return;
-    const QString &path = target.at(1);
-    if (QFileInfo::exists(path)) {
-        emit resultReady(target.at(0), path);
+    HttpCall download = TranslateEndpoint::plainCall(address);
+    download.manager = m_manager;
+    download.stop = &m_stop;
+    download.sink = &file;
+    download.maxBodyBytes = HttpRequest::kMaxKeptBodyBytes; // a picture, not a model
+    const HttpResult result = HttpRequest::send(download);
+    if (!result.ok() || file.size() == 0 || QFileInfo::exists(path)) {
+        file.cancelWriting();
+        if (result.ok() && QFileInfo::exists(path))
+            emit resultReady(fileId, path);
         return;
     }
-    const QByteArray body = reply->readAll();
-    if (body.isEmpty())
-        return;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    file.write(body);
-    file.close();
-    emit resultReady(target.at(0), path);
+    if (file.commit())
+        emit resultReady(fileId, path);
 }

@@ -10,6 +10,7 @@
 #include <ProductConfig.h>
 #include <ProgressScope.h>
 #include <QVTTable.h>
+#include <TransferProgress.h>
 
 #include <QCryptographicHash>
 #include <QEventLoop>
@@ -19,12 +20,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSet>
 #include <QThread>
-#include <QTimer>
 
 #include <json/writer.h>
 
@@ -35,6 +33,8 @@ namespace {
 const char *const kAttachTable = "chongqing_special_attach";
 const char *const kSegmentTable = "chongqing_schedule_segment";
 const SyncChongQingData::Settings *s_override = nullptr;
+// What a run cancelled in the progress window returns.
+const QString kCancelled = QStringLiteral("已取消上传");
 
 QVTTable projectTable(const char *name)
 {
@@ -77,47 +77,33 @@ QString valueText(const QJsonValue &value)
     return QString();
 }
 
-// The reply of a multipart or JSON request made with a manager of its own,
-// waited for in a local event loop with the client's time-outs.
-struct Exchange
+QUrl originOf(const QString &url)
 {
-    int error = 0;
-    QByteArray body;
-};
-
-Exchange waitFor(QNetworkReply *reply)
-{
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    bool timedOut = false;
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    const int ms = NetworkDataServer::requestDeadlineMs();
-    if (ms > 0)
-        deadline.start(ms);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    Exchange result;
-    result.error = timedOut ? int(QNetworkReply::TimeoutError) : int(reply->error());
-    // an aborted reply is closed: nothing to read
-    if (reply->isOpen())
-        result.body = reply->readAll();
-    reply->deleteLater();
-    return result;
+    return QUrl(url, QUrl::TolerantMode).adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
-QUrl originOf(const QString &url);
-
-QNetworkRequest platformRequest(const QString &url, const HttpHeaders &headers)
+// One request to the platform or its file service, with a JSON body or a
+// form. Their own tokens may go to their own origin; nothing of the
+// exchange is logged.
+int sendToPlatform(const QByteArray &method, const QString &url, const HttpHeaders &headers, const QByteArray &body,
+                   QByteArray &reply, QHttpMultiPart *form = nullptr)
 {
-    QNetworkRequest request{QUrl(url, QUrl::TolerantMode)};
-    request.setTransferTimeout(NetworkDataServer::transferTimeoutMs());
-    HttpRequest::applyHeaders(request, headers, {originOf(url)});
-    return request;
+    HttpCall call;
+    call.method = method;
+    call.url = url;
+    call.body = body;
+    call.multipart = form;
+    NetworkDataServer::applyDeadlines(call);
+    call.headers = headers;
+    call.authorizedOrigins = {originOf(url)};
+    // A file can take long: the progress window shows it and can end it.
+    std::unique_ptr<TransferProgress> watch(form ? new TransferProgress(call) : nullptr);
+    const HttpResult result = HttpRequest::send(call);
+    watch.reset();
+    reply = result.body;
+    if (result.error != 0)
+        return result.error;
+    return result.ok() ? 0 : int(QNetworkReply::TimeoutError);
 }
 
 QHttpPart fieldPart(const QString &name, const QString &value, bool withContentType = false)
@@ -242,34 +228,6 @@ QString SyncChongQingData::commit(Json::Value &projectInfo)
     return QString();
 }
 
-namespace {
-
-QUrl originOf(const QString &url)
-{
-    return QUrl(url, QUrl::TolerantMode).adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
-}
-
-// One request to the platform or its file service. Their own tokens may go
-// to their own origin; nothing of the exchange is logged.
-int sendToPlatform(const QByteArray &method, const QString &url, const HttpHeaders &headers, const QByteArray &body,
-                   QByteArray &reply)
-{
-    HttpCall call;
-    call.method = method;
-    call.url = url;
-    call.body = body;
-    call.timeoutMs = NetworkDataServer::requestDeadlineMs();
-    call.idleTimeoutMs = NetworkDataServer::transferTimeoutMs();
-    call.headers = headers;
-    call.authorizedOrigins = {originOf(url)};
-    const HttpResult result = HttpRequest::send(call);
-    reply = result.body;
-    if (result.error != 0)
-        return result.error;
-    return result.ok() ? 0 : int(QNetworkReply::TimeoutError);
-}
-
-} // namespace
 
 int SyncChongQingData::postPlatform(const QString &url, const QByteArray &body, QByteArray &reply)
 {
@@ -331,6 +289,8 @@ QString SyncChongQingData::commitAttachments(int attachType, const QString &down
     progress.setMaximum(rows.count());
     const QString folder = Singleton<Global>::instance()->projectAppDir + QLatin1String(kAttachTable) + QLatin1Char('/');
     for (int i = 0; i < rows.count(); ++i) {
+        if (progress.cancelled())
+            return kCancelled;
         QVTRecord row = rows.at(i);
         progress.setPrompt(uploadPrompt.arg(i + 1).arg(rows.count()));
         progress.advance();
@@ -356,11 +316,9 @@ bool SyncChongQingData::uploadAttachmentFile(const QString &url, const QMap<QStr
         delete file;
         return false;
     }
-    QHttpMultiPart *form = fileForm("attachmentFile", file, fields);
-    QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.post(platformRequest(url, {}), form);
-    form->setParent(reply);
-    return waitFor(reply).error == 0;
+    const std::unique_ptr<QHttpMultiPart> form(fileForm("attachmentFile", file, fields));
+    QByteArray reply;
+    return sendToPlatform("POST", url, {}, QByteArray(), reply, form.get()) == 0;
 }
 
 QString SyncChongQingData::commitSchedule()
@@ -418,6 +376,8 @@ QString SyncChongQingData::commitModelFiles()
     ProgressScope progress(QString(), rows.count());
     const Global *g = Singleton<Global>::instance();
     for (int i = 0; i < rows.count(); ++i) {
+        if (progress.cancelled())
+            return kCancelled;
         QVTRecord row = rows.at(i);
         progress.setPrompt(QStringLiteral("正在提交模型文件(%1/%2)...").arg(i + 1).arg(rows.count()));
         progress.advance();
@@ -519,46 +479,37 @@ bool SyncChongQingData::uploadFileChunk(const QString &url, const QMap<QString, 
         delete file;
         return false;
     }
-    QHttpMultiPart *form = fileForm("Chunk", file, fields);
-    QNetworkAccessManager manager;
+    const std::unique_ptr<QHttpMultiPart> form(fileForm("Chunk", file, fields));
     const HttpHeaders headers{{"Authorization", authorization.toUtf8()},
                               {"ProjectId", base64Encode(projectId.toLocal8Bit()).toLatin1()}};
-    QNetworkReply *reply = manager.post(platformRequest(url, headers), form);
-    form->setParent(reply);
-    const Exchange result = waitFor(reply);
-    if (result.error != 0)
+    QByteArray reply;
+    if (sendToPlatform("POST", url, headers, QByteArray(), reply, form.get()) != 0)
         return false;
-    readItem(result.body, fileId, filePath);
+    readItem(reply, fileId, filePath);
     return true;
 }
 
 bool SyncChongQingData::synchronousFile(const QString &url, const QString &hash, const QString &authorization,
                                         QString &fileId, QString &filePath)
 {
-    auto *form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    form->append(fieldPart(QStringLiteral("Hash"), hash, true));
-    QNetworkAccessManager manager;
+    QHttpMultiPart form(QHttpMultiPart::FormDataType);
+    form.append(fieldPart(QStringLiteral("Hash"), hash, true));
     const HttpHeaders headers{{"Authorization", authorization.toUtf8()},
                               {"ProjectId", base64Encode(projectId.toLocal8Bit()).toLatin1()}};
-    QNetworkReply *reply = manager.post(platformRequest(url, headers), form);
-    form->setParent(reply);
-    const Exchange result = waitFor(reply);
-    if (result.error != 0)
+    QByteArray reply;
+    if (sendToPlatform("POST", url, headers, QByteArray(), reply, &form) != 0)
         return false;
-    readItem(result.body, fileId, filePath);
+    readItem(reply, fileId, filePath);
     return true;
 }
 
 bool SyncChongQingData::postConvertModel(const QString &url, const QByteArray &body, const QString &authorization,
                                          QByteArray &replyBody)
 {
-    QNetworkAccessManager manager;
     const HttpHeaders headers{{"Content-Type", "application/json"},
                               {"Authorization", authorization.toUtf8()},
                               {"ProjectId", base64Encode(projectId.toLocal8Bit()).toLatin1()}};
-    const Exchange result = waitFor(manager.post(platformRequest(url, headers), body));
-    replyBody = result.body;
-    return result.error == 0;
+    return sendToPlatform("POST", url, headers, body, replyBody) == 0;
 }
 
 // --- Refresh from the collaboration service ---
@@ -656,8 +607,7 @@ int SyncChongQingData::getJson(const QString &url, QByteArray &reply)
     const Global *g = Singleton<Global>::instance();
     HttpCall call;
     call.url = url;
-    call.timeoutMs = NetworkDataServer::requestDeadlineMs();
-    call.idleTimeoutMs = NetworkDataServer::transferTimeoutMs();
+    NetworkDataServer::applyDeadlines(call);
     call.headers = {{"Authorization", g->accessToken().toLocal8Bit()},
                     {"Content-Type", "application/json"},
                     {"x-tenant-id", g->tenantID.toLocal8Bit()}};

@@ -3,7 +3,6 @@
 #include "TranslateEndpoint.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 SyncNodeModelTranslateStatus::SyncNodeModelTranslateStatus(QObject *parent) : QObject(parent)
 {
@@ -15,20 +14,15 @@ SyncNodeModelTranslateStatus::~SyncNodeModelTranslateStatus() = default;
 void SyncNodeModelTranslateStatus::ApendTask(const QStringList &lsNeedSyncNodeModel)
 {
     for (const QString &fileId : lsNeedSyncNodeModel) {
-        QNetworkReply *reply = m_manager->get(TranslateEndpoint::request(fileId, "application/json;charset=UTF-8"));
-        connect(reply, &QNetworkReply::finished, this, &SyncNodeModelTranslateStatus::HandleNodeModelStatusReply);
+        if (m_stop)
+            return;
+        HttpCall call = TranslateEndpoint::call(fileId, "application/json;charset=UTF-8");
+        call.manager = m_manager;
+        call.stop = &m_stop;
+        const QJsonObject data = TranslateEndpoint::replyData(HttpRequest::send(call));
+        if (data.value(QStringLiteral("status")).toString() != QLatin1String("success"))
+            continue;
+        emit resultReady(TranslateEndpoint::idText(data.value(QStringLiteral("fileId"))),
+                         TranslateEndpoint::idText(data.value(QStringLiteral("databagId"))));
     }
-}
-
-void SyncNodeModelTranslateStatus::HandleNodeModelStatusReply()
-{
-    auto *reply = qobject_cast<QNetworkReply *>(sender());
-    if (!reply)
-        return;
-    reply->deleteLater();
-    const QJsonObject data = TranslateEndpoint::replyData(reply);
-    if (data.value(QStringLiteral("status")).toString() != QLatin1String("success"))
-        return;
-    emit resultReady(TranslateEndpoint::idText(data.value(QStringLiteral("fileId"))),
-                     TranslateEndpoint::idText(data.value(QStringLiteral("databagId"))));
 }

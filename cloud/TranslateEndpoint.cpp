@@ -4,44 +4,43 @@
 #include "NetworkDataServer.h"
 
 #include <Global.h>
-#include <HttpRequest.h>
 
 #include <QJsonDocument>
-#include <QNetworkReply>
 #include <QUrlQuery>
 
 namespace TranslateEndpoint {
 
-QNetworkRequest request(const QString &fileId, const QByteArray &contentType)
+HttpCall call(const QString &fileId, const QByteArray &contentType)
 {
     const LumoraSettings cloud = LumoraSettings::current();
     QUrl url(cloud.apiHost + QStringLiteral("/translate"), QUrl::TolerantMode);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("fileId"), QString::fromLatin1(QUrl::toPercentEncoding(fileId)));
     url.setQuery(query);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(NetworkDataServer::transferTimeoutMs());
-    HttpHeaders headers;
+    HttpCall call;
+    call.url = url.toString(QUrl::FullyEncoded);
     if (!contentType.isEmpty())
-        headers.append(qMakePair(QByteArray("Content-Type"), contentType));
-    headers.append(qMakePair(QByteArray("Authorization"), Singleton<Global>::instance()->accessToken().toLocal8Bit()));
-    HttpRequest::applyHeaders(request, headers, cloud.authorizedOrigins());
-    return request;
+        call.headers.append(qMakePair(QByteArray("Content-Type"), contentType));
+    call.headers.append(
+        qMakePair(QByteArray("Authorization"), Singleton<Global>::instance()->accessToken().toLocal8Bit()));
+    call.authorizedOrigins = cloud.authorizedOrigins();
+    NetworkDataServer::applyDeadlines(call);
+    return call;
 }
 
-QNetworkRequest plainRequest(const QUrl &url)
+HttpCall plainCall(const QUrl &url)
 {
-    QNetworkRequest request(url);
-    request.setTransferTimeout(NetworkDataServer::transferTimeoutMs());
-    HttpRequest::applyHeaders(request, {});
-    return request;
+    HttpCall call;
+    call.url = url.toString(QUrl::FullyEncoded);
+    NetworkDataServer::applyDeadlines(call);
+    return call;
 }
 
-QJsonObject replyData(QNetworkReply *reply)
+QJsonObject replyData(const HttpResult &reply)
 {
-    if (reply->error() != QNetworkReply::NoError)
+    if (!reply.ok())
         return QJsonObject();
-    return QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("data")).toObject();
+    return QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("data")).toObject();
 }
 
 QString idText(const QJsonValue &value)

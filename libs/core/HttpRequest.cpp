@@ -5,9 +5,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QHttpMultiPart>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -18,6 +20,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -29,6 +32,7 @@ int g_timeoutMsecs = 1000000;
 const int kMaxRedirects = 5;
 const int kLoggedBodyChars = 1024;
 const int kKeptOtherBodyBytes = 64 * 1024;
+const int kStopPollMs = 20;
 
 bool isLoopback(const QUrl &url)
 {
@@ -299,13 +303,38 @@ HttpResult HttpRequest::send(const HttpCall &call)
     init();
     QNetworkAccessManager *manager = call.manager ? call.manager : m_pNetManager;
     const int total = call.timeoutMs < 0 ? g_timeoutMsecs : call.timeoutMs;
+    QElapsedTimer clock;
+    clock.start();
     QTimer deadline;
     deadline.setSingleShot(true);
     if (total > 0)
         deadline.start(total);
+    // Bytes sent and received so far, over all hops.
+    qint64 moved = 0;
+    // Whether the deadline, grown by the bytes moved, has passed.
+    auto deadlinePassed = [&] {
+        if (call.minBytesPerSecond <= 0)
+            return true;
+        const qint64 allowed = total + moved * 1000 / call.minBytesPerSecond;
+        const qint64 left = allowed - clock.elapsed();
+        if (left <= 0)
+            return true;
+        deadline.start(int(qMin<qint64>(left, std::numeric_limits<int>::max())));
+        return false;
+    };
 
     HttpResult result;
     QUrl url(call.url, QUrl::TolerantMode);
+    auto stopped = [&] { return call.stop && call.stop->load(); };
+    auto cancelledResult = [&] {
+        result.cancelled = true;
+        result.error = QNetworkReply::OperationCanceledError;
+        result.url = url;
+        result.errorString = redactedText(QStringLiteral("Operation cancelled: %1").arg(url.toString()));
+        return result;
+    };
+    if (stopped())
+        return cancelledResult();
     const qint64 cap = call.maxBodyBytes >= 0 ? call.maxBodyBytes
                        : call.sink           ? kMaxSunkBodyBytes
                                              : kMaxKeptBodyBytes;
@@ -317,8 +346,12 @@ HttpResult HttpRequest::send(const HttpCall &call)
         QNetworkReply *raw = nullptr;
         if (call.method == "GET")
             raw = manager->get(request);
+        else if (call.method == "POST" && call.multipart)
+            raw = manager->post(request, call.multipart);
         else if (call.method == "POST")
             raw = manager->post(request, call.body);
+        else if (call.method == "PUT" && call.multipart)
+            raw = manager->put(request, call.multipart);
         else if (call.method == "PUT")
             raw = manager->put(request, call.body);
         else if (call.method == "DELETE")
@@ -326,10 +359,19 @@ HttpResult HttpRequest::send(const HttpCall &call)
         else
             raw = manager->sendCustomRequest(request, call.method, call.body);
         // The handlers below use this call's locals: none may run once it ends.
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) {
+        // A reply that reads a form goes at once, so the caller may drop the
+        // form when the call returns.
+        auto dropNow = [](QNetworkReply *r) {
+            r->disconnect();
+            delete r;
+        };
+        auto dropLater = [](QNetworkReply *r) {
             r->disconnect();
             r->deleteLater();
-        });
+        };
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+            raw, call.multipart ? static_cast<void (*)(QNetworkReply *)>(dropNow)
+                                : static_cast<void (*)(QNetworkReply *)>(dropLater));
         // Whether the reply was ended here; any other cancel is the idle
         // time-out of the request.
         bool abortedHere = false;
@@ -354,9 +396,24 @@ HttpResult HttpRequest::send(const HttpCall &call)
                 if (announced)
                     overCap(length);
             });
-            QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                             [&](qint64 received, qint64) { overCap(received); });
         }
+        qint64 sentHere = 0;
+        qint64 receivedHere = 0;
+        QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), [&](qint64 sent, qint64 of) {
+            moved += qMax<qint64>(0, sent - sentHere);
+            sentHere = qMax(sentHere, sent);
+            if (call.progress && sent > 0)
+                call.progress(sent, of > 0 ? of : -1);
+        });
+        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                         [&](qint64 received, qint64 of) {
+                             moved += qMax<qint64>(0, received - receivedHere);
+                             receivedHere = qMax(receivedHere, received);
+                             if (overCap(received))
+                                 return;
+                             if (call.progress && received > 0)
+                                 call.progress(received, of > 0 ? of : -1);
+                         });
         qint64 sunk = 0;
 
         // Bodies of successful final replies go to the sink as they arrive.
@@ -386,9 +443,29 @@ HttpResult HttpRequest::send(const HttpCall &call)
         if (!reply->isFinished()) {
             QEventLoop loop;
             QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-            QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+            QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+                if (deadlinePassed())
+                    loop.quit();
+            });
+            // The stop flag is watched so that a stop does not wait for the peer.
+            QTimer stopPoll;
+            if (call.stop) {
+                QObject::connect(&stopPoll, &QTimer::timeout, &loop, [&] {
+                    if (stopped() && !result.cancelled) {
+                        result.cancelled = true;
+                        abortedHere = true;
+                        reply->abort();
+                    }
+                });
+                stopPoll.start(kStopPollMs);
+            }
             if (total <= 0 || deadline.isActive())
                 loop.exec();
+        }
+        if (result.cancelled || stopped()) {
+            reply->disconnect();
+            reply->abort();
+            return cancelledResult();
         }
         const bool idleTimeOut = reply->isFinished() && !abortedHere && call.idleTimeoutMs > 0
                                  && reply->error() == QNetworkReply::OperationCanceledError;
@@ -413,7 +490,12 @@ HttpResult HttpRequest::send(const HttpCall &call)
         if (call.sink && !result.sinkFailed && reply->error() == QNetworkReply::NoError)
             toSink();
         bool refused = false;
-        const QUrl next = hop < kMaxRedirects ? followableRedirect(reply.get(), url, call.method, &refused) : QUrl();
+        QUrl next = hop < kMaxRedirects ? followableRedirect(reply.get(), url, call.method, &refused) : QUrl();
+        if (next.isValid() && call.multipart) {
+            // The form's parts were read once; it cannot be sent again.
+            next = QUrl();
+            refused = true;
+        }
         const bool isRedirect =
             reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl().isValid()
             && reply->error() == QNetworkReply::NoError;
@@ -447,8 +529,16 @@ QJsonObject HttpRequest::HttpGet(const QString &url)
 
 QJsonObject HttpRequest::HttpGet(const QString &url, const QString &authorization)
 {
+    return jsonCall("GET", url, QByteArray(), authorization);
+}
+
+QJsonObject HttpRequest::jsonCall(const QByteArray &method, const QString &url, const QByteArray &body,
+                                  const QString &authorization)
+{
     HttpCall call;
+    call.method = method;
     call.url = url;
+    call.body = body;
     call.headers = {{"Content-Type", "application/json"}};
     if (!authorization.isEmpty())
         call.headers.append(qMakePair(QByteArray("Authorization"), authorization.toLocal8Bit()));
@@ -539,17 +629,20 @@ QString HttpRequest::httpDownload(const QString &url, const QString &folder)
     return path;
 }
 
-QJsonObject HttpRequest::HttpPut(const QString &)
+QJsonObject HttpRequest::HttpPut(const QString &url)
 {
-    return QJsonObject();
+    return jsonCall("PUT", url, QByteArray(), Singleton<Global>::instance()->accessToken());
 }
 
-QJsonObject HttpRequest::HttpDelete(const QString &)
+QJsonObject HttpRequest::HttpDelete(const QString &url)
 {
-    return QJsonObject();
+    return jsonCall("DELETE", url, QByteArray(), Singleton<Global>::instance()->accessToken());
 }
 
-QJsonObject HttpRequest::Request(const QJsonObject &, RequestType, const QString &)
+QJsonObject HttpRequest::Request(const QJsonObject &body, RequestType type, const QString &url)
 {
-    return QJsonObject();
+    static const char *const methods[] = {"GET", "POST", "PUT", "DELETE"};
+    const bool withBody = type == RequestPost || type == RequestPut;
+    return jsonCall(methods[type], url, withBody ? QJsonDocument(body).toJson(QJsonDocument::Compact) : QByteArray(),
+                    Singleton<Global>::instance()->accessToken());
 }

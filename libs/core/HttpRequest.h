@@ -20,6 +20,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
+#include <functional>
+
+class QHttpMultiPart;
 class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -34,6 +38,11 @@ struct HttpCall
     QString url;               // parsed in tolerant mode
     HttpHeaders headers;       // set in this order; see mayCarryAuthorization
     QByteArray body;
+    // A form sent instead of body (POST or PUT), with its own Content-Type.
+    // Its parts are read once, so a redirect of it is not followed
+    // (HttpResult::redirectRefused). It stays the caller's and may go once
+    // send returns.
+    QHttpMultiPart *multipart = nullptr;
     // Origins that may receive the authorization besides the configured
     // services (a client with hosts of its own, such as the upgrade check).
     QList<QUrl> authorizedOrigins;
@@ -42,6 +51,18 @@ struct HttpCall
     int timeoutMs = -1;
     // Longest silence of the peer (QNetworkRequest::setTransferTimeout); 0 for none.
     int idleTimeoutMs = 0;
+    // When above 0, the deadline grows with the bytes moved (sent and
+    // received): each byte buys 1/minBytesPerSecond s past timeoutMs, so a
+    // small reply keeps timeoutMs and a large one that flows keeps going,
+    // while a peer slower than this on average ends as a time-out.
+    qint64 minBytesPerSecond = 0;
+    // When set, the transfer is aborted soon after it turns true
+    // (HttpResult::cancelled).
+    const std::atomic<bool> *stop = nullptr;
+    // Told of the bodies' bytes as they move: those sent while the request
+    // goes out, then those received, with that body's total when known
+    // (else -1).
+    std::function<void(qint64 done, qint64 total)> progress;
     // When set, the body of a successful final reply is written here as it
     // arrives instead of being kept.
     QIODevice *sink = nullptr;
@@ -65,7 +86,11 @@ struct HttpResult
     bool redirectRefused = false;
     bool sinkFailed = false; // the sink refused data; the transfer was aborted
     bool tooLarge = false;   // the body passed the call's cap; the transfer was aborted
-    bool ok() const { return error == 0 && !timedOut && !redirectRefused && !sinkFailed && !tooLarge; }
+    bool cancelled = false;  // the call's stop flag ended the transfer
+    bool ok() const
+    {
+        return error == 0 && !timedOut && !redirectRefused && !sinkFailed && !tooLarge && !cancelled;
+    }
     QByteArray header(const QByteArray &name) const;
 };
 
@@ -95,7 +120,10 @@ public:
     // a plain file name. Returns the written path, or "" on failure.
     static QString httpDownload(const QString &url, const QString &folder);
 
-    // Not in use: they send nothing and return an empty object.
+    // PUT and DELETE without a body, and a JSON body by the given method
+    // (none for GET and DELETE), all with the user context's authorization,
+    // failing as HttpGet does: a transport error gives an empty object, a
+    // time-out throws, a reply whose "code" is not 0 throws.
     static QJsonObject HttpPut(const QString &url);
     static QJsonObject HttpDelete(const QString &url);
     static QJsonObject Request(const QJsonObject &body, RequestType type, const QString &url);
@@ -106,7 +134,8 @@ public:
 
     // Sends one request under the program's rules and waits for its final
     // reply in a local event loop. Both the whole-exchange deadline and the
-    // idle time-out end it as a time-out (timedOut, TimeoutError).
+    // idle time-out end it as a time-out (timedOut, TimeoutError); the stop
+    // flag ends it as cancelled (OperationCanceledError).
     static HttpResult send(const HttpCall &call);
 
     // Whether the authorization may travel to the address: https (or http to
@@ -135,4 +164,6 @@ public:
 
 private:
     static void init();
+    static QJsonObject jsonCall(const QByteArray &method, const QString &url, const QByteArray &body,
+                                const QString &authorization);
 };

@@ -37,3 +37,8 @@ void ProgressScope::setPrompt(const QString &prompt)
     if (m_bar)
         m_bar->UpdatePrompt(prompt);
 }
+
+bool ProgressScope::cancelled() const
+{
+    return m_bar && m_bar->wasCanceled();
+}

@@ -22,6 +22,8 @@ public:
     void advance();
     void setMaximum(int maximum);
     void setPrompt(const QString &prompt);
+    // Whether the user cancelled in the window since the scope began.
+    bool cancelled() const;
 
 private:
     std::shared_ptr<ZYVProgressBar> m_bar;

@@ -32,7 +32,7 @@ protected:
     void TearDown() override
     {
         NetworkDataServer::setTransferTimeoutMs(60000);
-        NetworkDataServer::setRequestDeadlineMs(30 * 60 * 1000);
+        NetworkDataServer::setRequestDeadlineMs(2 * 60 * 1000);
         TransferTest::TearDown();
     }
     Client client;

@@ -6,7 +6,11 @@
 #include "UploadFlieToWendraTask.h"
 #include "UploadTableFileTask.h"
 
+#include <HttpRequest.h>
+
 #include <QCryptographicHash>
+
+#include <memory>
 
 namespace {
 
@@ -189,6 +193,28 @@ TEST_F(UploadTest, DocumentCloudUploadIsAFormWithoutHeadersOfItsOwn)
     EXPECT_EQ(errors.size(), 2);
     EXPECT_FALSE(log().contains("SIGNEDUPLOAD"));
     EXPECT_TRUE(log().contains("SyncServer\\UploadFlieToWendraTask"));
+}
+
+// An answer past the client's cap ends the upload as a refused reply
+// instead of being read whole, for both forms of upload.
+TEST_F(UploadTest, AnAnswerPastTheCapFailsTheUpload)
+{
+    const QByteArray endless = R"({"code":0,"data":{"fileId":"F"}})" + QByteArray(int(HttpRequest::kMaxKeptBodyBytes), ' ');
+    server.setReply("/up", 200, endless);
+    for (const bool form : {false, true}) {
+        SCOPED_TRACE(form);
+        errors.clear();
+        UploadFileEntry entry = entryFor("payload");
+        std::unique_ptr<UploadTableFileTask> task(form ? new UploadFlieToWendraTask(&entry)
+                                                       : new UploadTableFileTask(&entry));
+        task->setRequest("quillon", "", 0, -1);
+        runTask(*task);
+        EXPECT_EQ(task->errorCode(), int(QNetworkReply::UnknownContentError));
+        EXPECT_LT(task->replyData().size(), 1 << 20);
+        EXPECT_TRUE(entry.fileId.isEmpty());
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_EQ(errors[0]->typeName(), QString("NetworkError"));
+    }
 }
 
 } // namespace

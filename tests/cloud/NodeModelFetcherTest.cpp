@@ -2,10 +2,12 @@
 #include "CloudNodeModelService.h"
 #include "LoopbackHttpServer.h"
 #include "LumoraSettings.h"
+#include "NetworkDataServer.h"
 #include "SyncErrorLog.h"
 #include "TempDir.h"
 
 #include <Global.h>
+#include <HttpRequest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -135,6 +137,47 @@ TEST_F(FetcherTest, OnlySuccessfulTranslationsAreReported)
     std::sort(results.begin(), results.end());
     EXPECT_EQ(results, (QList<Result>{{QStringLiteral("4"), QStringLiteral("77")}, {QStringLiteral("S1"), QStringLiteral("DB1")}}));
     EXPECT_EQ(server.requests().first().header("Content-Type"), "application/json;charset=UTF-8");
+}
+
+// A picture past the cap, a translation reply that trickles and one that
+// never comes end their request as failures: nothing is stored or
+// reported for them, and the files after them are still fetched.
+TEST_F(FetcherTest, EndlessSlowAndSilentRepliesAreFailures)
+{
+    LoopbackHttpServer::Reply trickle = LoopbackHttpServer::json(QByteArray(100000, ' ') + "{}");
+    trickle.trickleMs = 1; // 100 s at a byte a millisecond
+    server.setReply(QStringLiteral("/api/translate?fileId=T1"), trickle);
+    server.setSilent(QStringLiteral("/api/translate?fileId=T2"));
+    translate(QStringLiteral("T3"), thumbReply(QStringLiteral("T3"), QStringLiteral("/pics/endless.png")));
+    server.setReply(QStringLiteral("/pics/endless.png"), 200, QByteArray(int(HttpRequest::kMaxKeptBodyBytes) + 1, 'p'));
+    translate(QStringLiteral("T4"), thumbReply(QStringLiteral("T4"), QStringLiteral("/pics/t4.png")));
+    server.setReply(QStringLiteral("/pics/t4.png"), 200, "PNG-4");
+    const int deadline = NetworkDataServer::requestDeadlineMs();
+    const int idle = NetworkDataServer::transferTimeoutMs();
+    const qint64 rate = NetworkDataServer::minBytesPerSecond();
+    NetworkDataServer::setRequestDeadlineMs(800);
+    NetworkDataServer::setTransferTimeoutMs(400);
+    NetworkDataServer::setMinBytesPerSecond(100000);
+    const QString t3 = dir.file(QStringLiteral("T3.png"));
+    const QString t4 = dir.file(QStringLiteral("T4.png"));
+    QList<Result> results;
+    {
+        AsynNodeModelFileInfo fetcher;
+        QObject::connect(&fetcher, &AsynNodeModelFileInfo::thumbFinished, &fetcher,
+                         [&results](const QString &id, const QString &path) { results.append({id, path}); });
+        fetcher.downloadThumbs({{QStringLiteral("T1"), dir.file(QStringLiteral("T1.png"))},
+                                {QStringLiteral("T2"), dir.file(QStringLiteral("T2.png"))},
+                                {QStringLiteral("T3"), t3},
+                                {QStringLiteral("T4"), t4}});
+        EXPECT_TRUE(spinUntil([&] { return !results.isEmpty(); }));
+        settle();
+    }
+    NetworkDataServer::setRequestDeadlineMs(deadline);
+    NetworkDataServer::setTransferTimeoutMs(idle);
+    NetworkDataServer::setMinBytesPerSecond(rate);
+    EXPECT_EQ(results, (QList<Result>{{QStringLiteral("T4"), t4}}));
+    EXPECT_FALSE(QFileInfo::exists(t3));
+    EXPECT_EQ(bytes(t4), "PNG-4");
 }
 
 TEST_F(FetcherTest, DestructionStopsBothThreadsWhileRequestsAreOpen)

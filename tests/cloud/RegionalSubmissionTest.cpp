@@ -4,6 +4,7 @@
 #include <SyncChongQingData.h>
 
 #include <Global.h>
+#include <HttpRequest.h>
 #include <LoopbackHttpServer.h>
 #include <MirelProject.h>
 #include <NetworkDataServer.h>
@@ -555,4 +556,45 @@ TEST(RegionalUpload, AStalledFileServiceEndsTheUploadAsAFailure)
         EXPECT_TRUE(received.contains(bytes));
         EXPECT_GT(turns, 0);
     }
+}
+
+// The platform's replies to forms are taken under the client's caps and
+// deadlines: a reply past the cap and one that trickles fail the upload
+// instead of filling memory or holding the run.
+TEST(RegionalUpload, EndlessAndSlowRepliesFailTheUpload)
+{
+    testsupport::TempDir dir;
+    const QString path = dir.write(QStringLiteral("m.rvt"), QByteArray(1000, 'm'));
+    LoopbackHttpServer::Reply endless =
+        LoopbackHttpServer::json(R"({"item":{"id":"f1","path":"/p/f1"}})" + QByteArray(int(HttpRequest::kMaxKeptBodyBytes), ' '));
+    LoopbackHttpServer::Reply trickle = LoopbackHttpServer::json(QByteArray(100000, ' ') + R"({"item":{"id":"f1"}})");
+    trickle.trickleMs = 1; // 100 s at a byte a millisecond
+    const struct { const char *name; LoopbackHttpServer::Reply reply; } cases[] = {
+        {"past the cap", endless},
+        {"a byte a millisecond", trickle},
+    };
+    const int deadline = NetworkDataServer::requestDeadlineMs();
+    const qint64 rate = NetworkDataServer::minBytesPerSecond();
+    NetworkDataServer::setRequestDeadlineMs(800);
+    NetworkDataServer::setMinBytesPerSecond(100000);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackHttpServer server;
+        server.setReply(QStringLiteral("/zzj/api/v1/FlowJs/Upload"), c.reply);
+        server.setReply(QStringLiteral("/zzj/api/v1/FlowJs/Synchronous"), c.reply);
+        SyncChongQingData sync;
+        QString id, filePath;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(sync.uploadFileChunk(server.baseUrl() + QStringLiteral("zzj/api/v1/FlowJs/Upload"),
+                                          {{QStringLiteral("FileHash"), QStringLiteral("h")}}, path,
+                                          QStringLiteral("Bearer b"), id, filePath));
+        EXPECT_FALSE(sync.synchronousFile(server.baseUrl() + QStringLiteral("zzj/api/v1/FlowJs/Synchronous"),
+                                          QStringLiteral("h"), QStringLiteral("Bearer b"), id, filePath));
+        EXPECT_LT(clock.elapsed(), 20000);
+        EXPECT_EQ(id, QString());
+        EXPECT_EQ(server.requests().size(), 2);
+    }
+    NetworkDataServer::setRequestDeadlineMs(deadline);
+    NetworkDataServer::setMinBytesPerSecond(rate);
 }

@@ -5,7 +5,9 @@
 #include "ZYVException.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHttpMultiPart>
 #include <QNetworkReply>
 #include <QJsonDocument>
 #include <QJsonArray>
@@ -13,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -259,13 +263,161 @@ TEST_F(HttpRequestTest, TransportErrorsAreLoggedWithoutSecrets)
     EXPECT_FALSE(g_logged[0].contains("secret-token"));
 }
 
-TEST(HttpRequestUnused, PutDeleteAndRequestSendNothing)
+TEST(HttpRequestVerbs, AnUnreachablePeerGivesAnEmptyObject)
 {
     EXPECT_TRUE(HttpRequest::HttpPut("http://127.0.0.1:1/").isEmpty());
     EXPECT_TRUE(HttpRequest::HttpDelete("http://127.0.0.1:1/").isEmpty());
     EXPECT_TRUE(HttpRequest::Request(QJsonObject{{"a", 1}}, HttpRequest::RequestPost, "http://127.0.0.1:1/").isEmpty());
 }
 
+
+// The verbs besides GET and POST reach the peer with their method, their
+// body and the user's authorization, and read its answer as HttpGet does.
+TEST_F(HttpRequestTest, PutDeleteAndRequestSendTheirMethodAndBody)
+{
+    answer("/v", LoopbackHttpServer::json(R"({"code":0,"data":"done"})"));
+    const QJsonObject body{{"name", "楼层"}, {"n", 2}};
+    const struct { const char *name; std::function<QJsonObject()> call; QByteArray method; QByteArray body; } cases[] = {
+        {"put", [&] { return HttpRequest::HttpPut(url("/v")); }, "PUT", ""},
+        {"delete", [&] { return HttpRequest::HttpDelete(url("/v")); }, "DELETE", ""},
+        {"request get", [&] { return HttpRequest::Request(body, HttpRequest::RequestGet, url("/v")); }, "GET", ""},
+        {"request post", [&] { return HttpRequest::Request(body, HttpRequest::RequestPost, url("/v")); }, "POST",
+         QJsonDocument(body).toJson(QJsonDocument::Compact)},
+        {"request put", [&] { return HttpRequest::Request(body, HttpRequest::RequestPut, url("/v")); }, "PUT",
+         QJsonDocument(body).toJson(QJsonDocument::Compact)},
+        {"request delete", [&] { return HttpRequest::Request(body, HttpRequest::RequestDelete, url("/v")); },
+         "DELETE", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = server->requests().size();
+        EXPECT_EQ(c.call().value("data").toString(), QString("done"));
+        ASSERT_EQ(server->requests().size(), before + 1);
+        const LoopbackHttpServer::Request &sent = server->requests().last();
+        EXPECT_EQ(sent.method, c.method);
+        EXPECT_EQ(sent.body, c.body);
+        EXPECT_EQ(sent.header("authorization"), QByteArray("Bearer secret-token"));
+    }
+    answer("/v", LoopbackHttpServer::json(R"({"code":9,"message":"no"})"));
+    EXPECT_THROW(HttpRequest::HttpDelete(url("/v")), ZYVException);
+}
+
+// A form goes whole with its own boundary, and the authorization only where
+// the rules allow it; a redirect of a form, whose parts were read, is refused.
+TEST_F(HttpRequestTest, AFormIsSentWholeAndNeverRedirected)
+{
+    answer("/form", LoopbackHttpServer::json(R"({"code":0})"));
+    HttpAnswer redirect;
+    redirect.status = 307;
+    redirect.addHeader("Location", "/form");
+    answer("/moved", redirect);
+    const QByteArray file(300000, 'f');
+    for (const char *target : {"/form", "/moved"}) {
+        SCOPED_TRACE(target);
+        QHttpMultiPart form(QHttpMultiPart::FormDataType);
+        QHttpPart field;
+        field.setRawHeader("Content-Disposition", "form-data; name=\"hash\"");
+        field.setBody("h1");
+        form.append(field);
+        QHttpPart data;
+        data.setRawHeader("Content-Disposition", "form-data; name=\"chunk\"; filename=\"m.rvt\"");
+        data.setBody(file);
+        form.append(data);
+        HttpCall call;
+        call.method = "POST";
+        call.url = url(target);
+        call.multipart = &form;
+        call.headers = {{"Authorization", "Bearer secret-token"}};
+        const int before = server->requests().size();
+        const HttpResult r = HttpRequest::send(call);
+        const bool redirected = QByteArray(target) == "/moved";
+        EXPECT_EQ(r.ok(), !redirected);
+        EXPECT_EQ(r.redirectRefused, redirected);
+        ASSERT_EQ(server->requests().size(), before + 1);
+        const LoopbackHttpServer::Request &sent = server->requests().last();
+        EXPECT_EQ(sent.header("authorization"), QByteArray("Bearer secret-token"));
+        const QList<LoopbackHttpServer::Part> parts = LoopbackHttpServer::readMultipart(sent);
+        ASSERT_EQ(parts.size(), 2);
+        EXPECT_EQ(parts[0].name, QString("hash"));
+        EXPECT_EQ(parts[0].data, QByteArray("h1"));
+        EXPECT_EQ(parts[1].fileName, QString("m.rvt"));
+        EXPECT_EQ(parts[1].data, file);
+    }
+}
+
+// The stop flag ends a call whose peer never answers at once, and a call
+// stopped before it starts sends nothing.
+TEST_F(HttpRequestTest, TheStopFlagEndsTheCall)
+{
+    server->setSilent("/never");
+    for (const bool early : {false, true}) {
+        SCOPED_TRACE(early);
+        std::atomic<bool> stop{early};
+        QTimer later;
+        later.setSingleShot(true);
+        QObject::connect(&later, &QTimer::timeout, [&stop] { stop = true; });
+        later.start(100);
+        HttpCall call;
+        call.url = url("/never");
+        call.timeoutMs = 0;
+        call.stop = &stop;
+        const int before = server->requests().size();
+        QElapsedTimer clock;
+        clock.start();
+        const HttpResult r = HttpRequest::send(call);
+        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.error, int(QNetworkReply::OperationCanceledError));
+        EXPECT_FALSE(r.ok());
+        if (early) {
+            EXPECT_EQ(server->requests().size(), before);
+        }
+    }
+}
+
+// With a floor rate the deadline fits the transfer: a body that keeps
+// flowing outlasts the base deadline, one slower than the floor ends near
+// it; the progress reports the bytes against the announced length.
+TEST_F(HttpRequestTest, TheDeadlineGrowsWithTheBytesMoved)
+{
+    HttpAnswer flowing;
+    flowing.body = QByteArray(1500, 'x'); // about 1.5 s at a byte a millisecond
+    flowing.trickleMs = 1;
+    HttpAnswer slow;
+    slow.body = QByteArray(1000, 'x'); // 100 s at a byte every 100 ms
+    slow.trickleMs = 100;
+    const struct { const char *name; HttpAnswer reply; bool ok; } cases[] = {
+        {"flowing past the base deadline", flowing, true},
+        {"slower than the floor", slow, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        answer("/t", c.reply);
+        qint64 lastDone = 0;
+        qint64 lastTotal = 0;
+        HttpCall call;
+        call.url = url("/t");
+        call.timeoutMs = 400;
+        call.minBytesPerSecond = 50; // each byte buys 20 ms
+        call.progress = [&](qint64 done, qint64 total) {
+            lastDone = done;
+            lastTotal = total;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        const HttpResult r = HttpRequest::send(call);
+        EXPECT_EQ(r.ok(), c.ok);
+        EXPECT_EQ(r.timedOut, !c.ok);
+        EXPECT_EQ(lastTotal, c.reply.body.size());
+        if (c.ok) {
+            EXPECT_EQ(r.body, c.reply.body);
+            EXPECT_EQ(lastDone, c.reply.body.size());
+        } else {
+            EXPECT_LT(clock.elapsed(), 5000);
+        }
+    }
+}
 } // namespace
 
 // Every call takes at most its cap of body: past it the transfer ends as a
