@@ -6,10 +6,14 @@
 #include "KRVZip.h"
 #include "BoxModelFiles.h"
 #include "ObjBoxes.h"
+#include "SignModel.h"
 #include "TempDir.h"
 
 #include <vgx/CModelLoader.h>
 #include <vgx/CPrimitiveRenderable.h>
+#include <vgx/CStateSet.h>
+#include <vgx/CTexture.h>
+#include <vgx/CTextureState.h>
 #include <vgx/CVisualNode.h>
 
 #include <QBuffer>
@@ -334,6 +338,138 @@ TEST(NodeModelPacker, EmbeddedTexturesAreCopied)
             ASSERT_TRUE(mesh);
             EXPECT_EQ(mesh->GetTexCoords().size(), mesh->GetPositions().size());
         }
+    }
+}
+
+namespace {
+
+// Where the package's first node shows its picture: the colour a quarter
+// down from its top.
+QColor packedColourNearTop(const QString &pkg)
+{
+    const Packed p(pkg);
+    if (!p.ok || p.nodes.empty()) return QColor();
+    const auto &node = p.nodes[0];
+    const auto mesh = p.mm.FindMesh(node->GetMeshId());
+    const auto material = p.mm.FindMaterial(node->GetMaterialId());
+    if (!mesh || !material || !material->GetDiffuseMap()) return QColor();
+    // Read as the scene reads its textures.
+    const vgx::CRefPtr<vgx::CTexture> texture(new vgx::CTexture(
+        pkg + QStringLiteral("/resource/model/texture/") + QString::fromStdString(material->GetDiffuseMap()->GetSourceFile())));
+    const QImage image = texture->Image();
+    std::vector<CVec3f> world;
+    const vgx::CMatrix4f &m = node->GetTransform();
+    for (const CVec3f &v : mesh->GetPositions())
+        world.emplace_back(v.x * m(0, 0) + v.y * m(1, 0) + v.z * m(2, 0) + m(3, 0),
+                           v.x * m(0, 1) + v.y * m(1, 1) + v.z * m(2, 1) + m(3, 1),
+                           v.x * m(0, 2) + v.y * m(1, 2) + v.z * m(2, 2) + m(3, 2));
+    return testsupport::colourNearTop(world, mesh->GetTexCoords(), image);
+}
+
+} // namespace
+
+// A sign whose picture is red above and blue below shows red at its top,
+// on the packer's road and on the model loader's; a glTF, whose v runs
+// down the picture, shows its picture as it declares.
+TEST(NodeModelPacker, PicturesStandTheRightWayUpOnBothRoads)
+{
+    testsupport::TempDir dir;
+    dir.write(QStringLiteral("sign.png"), testsupport::signPicture());
+    dir.write(QStringLiteral("sign.mtl"), testsupport::mtlSign("sign.png"));
+    const QString obj = dir.write(QStringLiteral("sign.obj"), testsupport::objSign("sign.mtl"));
+    // The glTF box's upper corners have v = 1: the picture's bottom row.
+    const QString glb = dir.write(QStringLiteral("box.glb"),
+                                  testsupport::gltfBox({{0, 0, -1}, {1, 5, 0}}, {{"box", {0, 0, 0}}},
+                                                       testsupport::signPicture(), true));
+    const struct {
+        QString file;
+        const char *top;
+    } cases[] = {{obj, "top"}, {glb, "bottom"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QString pkg = c.file + QStringLiteral(".pkg");
+        NodeModelPacker::Options o;
+        o.thumbnail = false;
+        const auto r = NodeModelPacker::Pack(c.file, pkg, o);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_STREQ(testsupport::signHalf(packedColourNearTop(pkg)), c.top);
+    }
+
+    vgx::CRefPtr<vgx::CGroupNode> root(vgx::CModelLoader::LoadModel(vgx::CModelLoader::FORMAT_OBJ, obj));
+    ASSERT_TRUE(root) << vgx::CModelLoader::LastError().toStdString();
+    auto *group = dynamic_cast<vgx::CGroupNode *>(root->GetChild(0));
+    vgx::CSceneNode *leaf = group && group->NumChildren() ? group->GetChild(0) : root->GetChild(0);
+    auto *visual = dynamic_cast<vgx::CVisualNode *>(leaf);
+    ASSERT_TRUE(visual);
+    auto *r = dynamic_cast<vgx::CPrimitiveRenderable *>(visual->GetRenderable(0));
+    ASSERT_TRUE(r && r->GetStateSet() && r->GetStateSet()->GetTextureState(0));
+    const QImage image(r->GetStateSet()->GetTextureState(0)->GetTextureName());
+    EXPECT_STREQ(testsupport::signHalf(testsupport::colourNearTop(r->GetVertexArray(), r->GetTextureArray(0), image)),
+                 "top");
+}
+
+// The picture kinds that models bring along are drawn, right way up.
+TEST(NodeModelPacker, TexturesOfTheCommonKindsAreDrawn)
+{
+    const struct {
+        const char *file;
+        QByteArray bytes;
+    } cases[] = {
+        {"sign.tga", testsupport::signTga()},
+        {"sign-rle.tga", testsupport::signTga(true)},
+        {"sign.bmp", testsupport::signPicture("BMP")},
+        {"sign.tif", testsupport::signPicture("TIFF")},
+        {"sign.jpg", testsupport::signPicture("JPG")},
+    };
+    testsupport::TempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        const QString name = QString::fromLatin1(c.file);
+        dir.write(QStringLiteral("%1/%1").arg(name), c.bytes);
+        dir.write(QStringLiteral("%1/sign.mtl").arg(name), testsupport::mtlSign(c.file));
+        const QString obj = dir.write(QStringLiteral("%1/sign.obj").arg(name), testsupport::objSign("sign.mtl"));
+        const QString pkg = dir.file(QStringLiteral("pkg-") + name);
+        NodeModelPacker::Options o;
+        o.thumbnail = false;
+        ASSERT_TRUE(NodeModelPacker::Pack(obj, pkg, o).ok);
+        EXPECT_STREQ(testsupport::signHalf(packedColourNearTop(pkg)), "top");
+    }
+}
+
+// A texture named in another letter case, by a Windows path or below a
+// folder spelt otherwise is found beside the model; one that is not there
+// is named in the result, and the model still packs.
+TEST(NodeModelPacker, TexturesAreFoundBesideTheModelInAnyLetterCase)
+{
+    testsupport::TempDir dir;
+    dir.write(QStringLiteral("m/sign.png"), testsupport::signPicture());
+    dir.write(QStringLiteral("m/Maps/Sign.jpg"), testsupport::signPicture("JPG"));
+    const struct {
+        const char *name;
+        QByteArray map;
+        const char *shown; // "neither": drawn without its picture
+        QStringList missing;
+    } cases[] = {
+        {"letter case", "SIGN.PNG", "top", {}},
+        {"windows path", "D:\\projects\\house\\maps\\Sign.png", "top", {}},
+        {"folder spelt otherwise", "maps/SIGN.JPG", "top", {}},
+        {"not there", "textures\\gone.png", "neither", {QStringLiteral("gone.png")}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray stem = "s" + QByteArray::number(++n);
+        dir.write(QStringLiteral("m/%1.mtl").arg(QString::fromLatin1(stem)), testsupport::mtlSign(c.map));
+        const QString obj = dir.write(QStringLiteral("m/%1.obj").arg(QString::fromLatin1(stem)),
+                                      testsupport::objSign(stem + ".mtl"));
+        const QString pkg = dir.file(QStringLiteral("pkg-") + QString::fromLatin1(stem));
+        NodeModelPacker::Options o;
+        o.thumbnail = false;
+        const auto r = NodeModelPacker::Pack(obj, pkg, o);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_STREQ(testsupport::signHalf(packedColourNearTop(pkg)), c.shown);
+        EXPECT_EQ(r.missingTextures, c.missing);
     }
 }
 

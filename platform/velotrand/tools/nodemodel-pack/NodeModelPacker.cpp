@@ -244,6 +244,48 @@ bool insideModelFolder(const QFileInfo &texture, const QFileInfo &model)
         && QFileInfo(file).isFile() && QFileInfo(file).size() <= kMaxTextureBytes;
 }
 
+// The file a model names as its texture, in the model's folder: the path as
+// written (relative to the model), then its file name alone in the model's
+// folder, each matched without regard to letter case, as models made on
+// Windows name their files. Empty when neither is there.
+QString findTexture(const QString &written, const QFileInfo &model)
+{
+    QString path = written;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QDir folder(model.absolutePath());
+    const bool rooted = path.startsWith(QLatin1Char('/')) || (path.size() > 1 && path.at(1) == QLatin1Char(':'));
+    // Follows the segments from the folder; a segment missing as written is
+    // looked for among the folder's entries in any letter case.
+    auto follow = [&folder](const QStringList &segments) -> QString {
+        QString at = folder.absolutePath();
+        for (const QString &segment : segments) {
+            if (segment.isEmpty() || segment == QLatin1String(".")) continue;
+            if (segment == QLatin1String("..")) return {};
+            const QDir dir(at);
+            if (dir.exists(segment)) {
+                at = dir.filePath(segment);
+                continue;
+            }
+            const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            const auto it = std::find_if(entries.begin(), entries.end(), [&segment](const QString &e) {
+                return e.compare(segment, Qt::CaseInsensitive) == 0;
+            });
+            if (it == entries.end()) return {};
+            at = dir.filePath(*it);
+        }
+        return at;
+    };
+    QStringList candidates;
+    if (rooted)
+        candidates << path;
+    else
+        candidates << follow(path.split(QLatin1Char('/')));
+    candidates << follow({path.section(QLatin1Char('/'), -1)});
+    for (const QString &c : candidates)
+        if (!c.isEmpty() && insideModelFolder(QFileInfo(c), model)) return QFileInfo(c).absoluteFilePath();
+    return {};
+}
+
 // Volume and surface of an element's triangles in world space. The
 // volume counts only when the triangles close: welded by position, every
 // edge a to b has its edge b to a (closed shells, one orientation).
@@ -412,16 +454,18 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
             if (const aiTexture *t = scene->GetEmbeddedTexture(tex.C_Str())) {
                 spec.diffuseMap = embeddedName(t);
             } else if (tex.data[0] != '*') {
-                QString path = QString::fromUtf8(tex.C_Str());
-                path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-                const QFileInfo texInfo(QDir::isAbsolutePath(path) ? path
-                                                                   : info.absolutePath() + QLatin1Char('/') + path);
-                QFile f(texInfo.absoluteFilePath());
-                const QString bare = texInfo.fileName();
-                if (!bare.isEmpty() && bare != QLatin1String("..") && insideModelFolder(texInfo, info)
-                    && f.open(QIODevice::ReadOnly)) {
+                const QString written = QString::fromUtf8(tex.C_Str());
+                const QString found = findTexture(written, info);
+                QFile f(found);
+                const QString bare = QFileInfo(found).fileName();
+                if (!found.isEmpty() && f.open(QIODevice::ReadOnly)) {
                     if (textureNames.insert(bare).second) writer.AddTexture(bare, f.readAll());
                     spec.diffuseMap = bare.toStdString();
+                } else {
+                    QString name = written;
+                    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+                    name = name.section(QLatin1Char('/'), -1);
+                    if (!name.isEmpty() && !result.missingTextures.contains(name)) result.missingTextures << name;
                 }
             }
         }
@@ -438,9 +482,11 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
         if (m->mNormals)
             for (unsigned v = 0; v < m->mNumVertices; ++v)
                 spec.normals.emplace_back(m->mNormals[v].x, m->mNormals[v].y, m->mNormals[v].z);
+        // The reader gives v = 0 at the picture's bottom row, the scene's
+        // textures hold the top row at v = 0.
         if (m->mTextureCoords[0])
             for (unsigned v = 0; v < m->mNumVertices; ++v)
-                spec.texCoords.emplace_back(m->mTextureCoords[0][v].x, m->mTextureCoords[0][v].y);
+                spec.texCoords.emplace_back(m->mTextureCoords[0][v].x, 1.0f - m->mTextureCoords[0][v].y);
         spec.faces.reserve(size_t(m->mNumFaces) * 3);
         for (unsigned f = 0; f < m->mNumFaces; ++f) {
             if (m->mFaces[f].mNumIndices != 3) continue;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -27,6 +28,9 @@ public:
         int elements = 0;
         int meshNodes = 0;
         long long triangles = 0;
+        // File names of the textures the model names that are not in its
+        // folder (nor below it): the model is drawn without them.
+        QStringList missingTextures;
     };
 
     static Result Pack(const QString &modelFile, const QString &packageDir, const Options &options);
