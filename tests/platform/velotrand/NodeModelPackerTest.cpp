@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
@@ -122,16 +123,38 @@ struct Packed {
     }
 };
 
+
+// Element id to quantity code ("TJ" volume, "MJ" area) to value.
+std::map<qint64, std::map<QString, double>> packedQuantities(const QString &pkg)
+{
+    std::map<qint64, std::map<QString, double>> rows;
+    const QString connection = QStringLiteral("q-") + pkg;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(pkg + QStringLiteral("/property/velotrand.db"));
+        if (db.open()) {
+            QSqlQuery q(QStringLiteral("SELECT edo_id, code, value FROM edo_quantity"), db);
+            while (q.next()) rows[q.value(0).toLongLong()][q.value(1).toString()] = q.value(2).toDouble();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return rows;
+}
+
 } // namespace
 
-// One tall box, 1 x 1 x 5 standing on the origin, written as its format
-// declares it: it arrives standing, whatever the file's up axis.
+// One tall box, 1 x 1 x 5 m standing on the origin, written as its format
+// declares it: it arrives standing, 1 x 1 x 5 with 5 m3 and 22 m2,
+// whatever the file's up axis and length unit.
 TEST(NodeModelPacker, ModelsStandAsTheirFileDeclares)
 {
     using testsupport::BoxCorners;
     const BoxCorners zUp{{0, 0, 0}, {1, 1, 5}};
     // The same box in a Y-up frame: up is +Y, the scene's -Y is +Z.
     const BoxCorners yUp{{0, 0, -1}, {1, 5, 0}};
+    // Both in s units a metre.
+    auto zUpIn = [](float s) { return BoxCorners{{0, 0, 0}, {s, s, 5 * s}}; };
+    auto yUpIn = [](float s) { return BoxCorners{{0, 0, -s}, {s, 5 * s, 0}}; };
     int base = 0;
     const float lo[3] = {0, 0, 0}, hi[3] = {1, 1, 5};
     struct Case {
@@ -150,6 +173,11 @@ TEST(NodeModelPacker, ModelsStandAsTheirFileDeclares)
         {"y.fbx", testsupport::fbxBox(yUp, 1)},
         {"y.gltf", testsupport::gltfBox(yUp, {{"box", {0, 0, 0}}})},
         {"y.glb", testsupport::gltfBox(yUp, {{"box", {0, 0, 0}}}, {}, true)},
+        {"centimetres.fbx", testsupport::fbxBox(zUpIn(100), 2, {}, 1)},
+        {"millimetres.fbx", testsupport::fbxBox(yUpIn(1000), 1, {}, 0.1f)},
+        {"centimetres.dae", testsupport::daeBox(zUpIn(100), "Z_UP", {}, 0.01f)},
+        {"inches.dae", testsupport::daeBox(yUpIn(1 / 0.0254f), "Y_UP", {}, 0.0254f)},
+        {"millimetres.ifc", testsupport::ifcBox(zUpIn(1000), true)},
     };
     testsupport::TempDir dir;
     for (const Case &c : cases) {
@@ -168,6 +196,12 @@ TEST(NodeModelPacker, ModelsStandAsTheirFileDeclares)
             EXPECT_NEAR(box.Min()[k], 0.0f, 1e-4) << k;
             EXPECT_NEAR(box.Max()[k], k == 2 ? 5.0f : 1.0f, 1e-4) << k;
         }
+        const auto quantities = packedQuantities(pkg);
+        ASSERT_EQ(quantities.size(), 1u);
+        const auto &element = quantities.begin()->second;
+        ASSERT_EQ(element.count(QStringLiteral("TJ")), 1u);
+        EXPECT_NEAR(element.at(QStringLiteral("TJ")), 5.0, 1e-3);
+        EXPECT_NEAR(element.at(QStringLiteral("MJ")), 22.0, 1e-3);
     }
 }
 
@@ -191,7 +225,7 @@ TEST(NodeModelPacker, NonFiniteCoordinatesAreRefused)
         const QString pkg = dir.file(QStringLiteral("pkg-") + QString::fromLatin1(c.file));
         const auto r = NodeModelPacker::Pack(in, pkg);
         EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.error.contains(QStringLiteral("not a finite number"))) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QStringLiteral("不是有效数字"))) << r.error.toStdString();
         EXPECT_FALSE(QFile::exists(pkg));
     }
     // Nothing gets past the writer either: JSON has no form for them.
@@ -473,6 +507,57 @@ TEST(NodeModelPacker, TexturesAreFoundBesideTheModelInAnyLetterCase)
     }
 }
 
+// Elements are named by what they are: an IFC item mapped into a named
+// beam takes the beam's name, numbered where one beam holds several; no
+// element is left without a name.
+TEST(NodeModelPacker, ElementsTakeTheNameOfTheirNearestNamedAncestor)
+{
+    const testsupport::BoxCorners rafter{{0, 0, 0}, {0.2f, 4, 0.3f}};
+    QByteArray beams = R"(#100=IFCBEAM('5kTvXnbbzCWw8lcMd1dR4o',#6,'Sparren-10',$,$,#101,#102,$);
+#101=IFCLOCALPLACEMENT(#26,#21);
+#102=IFCPRODUCTDEFINITIONSHAPE($,$,(#103));
+#103=IFCSHAPEREPRESENTATION(#20,'Body','MappedRepresentation',(#104,#105));
+#104=IFCMAPPEDITEM(#106,#108);
+#105=IFCMAPPEDITEM(#106,#109);
+#106=IFCREPRESENTATIONMAP(#21,#107);
+#107=IFCSHAPEREPRESENTATION(#20,'Body','SweptSolid',(#110));
+#108=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#22,$,$);
+#109=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#120,$,$);
+#120=IFCCARTESIANPOINT((3.,0.,0.));
+#200=IFCBEAM('6kTvXnbbzCWw8lcMd1dR4o',#6,'Pfette-3',$,$,#101,#202,$);
+#202=IFCPRODUCTDEFINITIONSHAPE($,$,(#203));
+#203=IFCSHAPEREPRESENTATION(#20,'Body','MappedRepresentation',(#204));
+#204=IFCMAPPEDITEM(#106,#208);
+#208=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#220,$,$);
+#220=IFCCARTESIANPOINT((0.,6.,0.));
+)";
+    beams += testsupport::ifcBoxSolid(rafter, 110);
+    testsupport::TempDir dir;
+    const QString ifc = dir.write(QStringLiteral("roof.ifc"), testsupport::ifcModel(beams, "#100,#200"));
+    const QString pkg = dir.file(QStringLiteral("pkg"));
+    const auto r = NodeModelPacker::Pack(ifc, pkg);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    QStringList names;
+    for (const auto &[id, name] : Packed(pkg).elements) names << name;
+    names.sort();
+    ASSERT_EQ(names.size(), 3) << names.join(QStringLiteral(" | ")).toStdString();
+    for (const QString &name : names) EXPECT_FALSE(name.contains(QStringLiteral("IfcMappedItem"))) << name.toStdString();
+    EXPECT_TRUE(names[0].contains(QStringLiteral("Pfette-3"))) << names[0].toStdString();
+    EXPECT_FALSE(names[0].contains(QStringLiteral("(")));
+    EXPECT_TRUE(names[1].contains(QStringLiteral("Sparren-10")) && names[1].endsWith(QStringLiteral(" (1)")))
+        << names[1].toStdString();
+    EXPECT_TRUE(names[2].contains(QStringLiteral("Sparren-10")) && names[2].endsWith(QStringLiteral(" (2)")))
+        << names[2].toStdString();
+
+    // Nodes with no name of their own, nor any named above them: the
+    // model's file name.
+    const QString gltf = dir.write(QStringLiteral("anonymous.gltf"),
+                                   testsupport::gltfBox({{0, 0, 0}, {1, 1, 1}}, {{"", {0, 0, 0}}, {"", {3, 0, 0}}}));
+    ASSERT_TRUE(NodeModelPacker::Pack(gltf, dir.file(QStringLiteral("pkg2"))).ok);
+    for (const auto &[id, name] : Packed(dir.file(QStringLiteral("pkg2"))).elements)
+        EXPECT_TRUE(name.startsWith(QStringLiteral("anonymous"))) << name.toStdString();
+}
+
 // Zero-area triangles (a repeated corner, three points on a line) go, on
 // the packer's road as on the model loader's.
 TEST(NodeModelPacker, DegenerateTrianglesGoOnBothRoads)
@@ -553,7 +638,8 @@ TEST(NodeModelPacker, ObjMeshesBecomeNamedElements)
         QSqlQuery q(QStringLiteral("SELECT id, family_name FROM element ORDER BY id"), db);
         std::map<int, QString> names;
         while (q.next()) names[q.value(0).toInt()] = q.value(1).toString();
-        EXPECT_EQ(names, (std::map<int, QString>{{7, QString()}, {101, QStringLiteral("柱")}, {102, QStringLiteral("beam")}}));
+        // "7" names only the id: the element is named by the model file.
+    EXPECT_EQ(names, (std::map<int, QString>{{7, QStringLiteral("boxes")}, {101, QStringLiteral("柱")}, {102, QStringLiteral("beam")}}));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("packer-test"));
 
@@ -591,6 +677,9 @@ TEST(NodeModelPacker, YUpFilesAreTurnedUpright)
     EXPECT_FALSE(QFile::exists(pkg + QStringLiteral("/thumbnail/96.png")));
 }
 
+// A refusal says in the dialog's language what is wrong with the file and
+// what to do, naming the file alone: never the reader's words, never the
+// folders above the file.
 TEST(NodeModelPacker, UnreadableInputsFailWithTheirReason)
 {
     testsupport::TempDir dir;
@@ -600,12 +689,14 @@ TEST(NodeModelPacker, UnreadableInputsFailWithTheirReason)
         const char *message;
     };
     const std::vector<Case> cases = {
-        {"missing.obj", {}, "no such file"},
-        {"noise.glb", QByteArray("glTF\x02\0\0\0garbage", 16), "cannot be read"},
-        {"empty.obj", "# nothing here\n", ""},
-        {"zero.obj", "", "the file is empty"},
-        {"text.xyz", "just some words\n", "cannot be read"},
-        {"lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nl 2 3\n", ""},
+        {"missing.obj", {}, "找不到模型文件"},
+        {"noise.glb", QByteArray("glTF\x02\0\0\0garbage", 16), "已损坏或内容不完整"},
+        {"empty.obj", "# nothing here\n", "没有可显示的面"},
+        {"zero.obj", "", "是空的"},
+        {"text.xyz", "just some words\n", "无法识别"},
+        {"lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nl 2 3\n", "没有可显示的面"},
+        {"points.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+                       "end_header\n0 0 0\n1 0 0\n0 1 0\n", "没有可显示的面"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -614,10 +705,15 @@ TEST(NodeModelPacker, UnreadableInputsFailWithTheirReason)
         const QString pkg = dir.file(QStringLiteral("out-") + QString::fromLatin1(c.file));
         const auto r = NodeModelPacker::Pack(in, pkg);
         EXPECT_FALSE(r.ok);
-        EXPECT_FALSE(r.error.isEmpty());
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.message))) << r.error.toStdString();
         // A reason in brackets is never left empty.
         EXPECT_FALSE(r.error.contains(QStringLiteral("()"))) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QString::fromLatin1(c.file))) << r.error.toStdString();
+        EXPECT_FALSE(r.error.contains(dir.path())) << r.error.toStdString();
+        // What to do about it, and no sentence of the reader's.
+        EXPECT_TRUE(r.error.contains(QStringLiteral("请"))) << r.error.toStdString();
+        EXPECT_FALSE(r.error.contains(QRegularExpression(QStringLiteral("[A-Za-z]+ [A-Za-z]+ [A-Za-z]+"))))
+            << r.error.toStdString();
         EXPECT_FALSE(QFile::exists(pkg));
     }
 }
@@ -638,7 +734,7 @@ TEST(NodeModelPacker, ProgramReportsFailureByExitCode)
     p.start(QStringLiteral(NODEMODEL_PACK), {dir.file(QStringLiteral("none.obj")), dir.file(QStringLiteral("bad"))});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 1);
-    EXPECT_TRUE(p.readAllStandardError().contains("no such file"));
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("找不到模型文件 none.obj")));
 
     p.start(QStringLiteral(NODEMODEL_PACK), {obj});
     ASSERT_TRUE(p.waitForFinished(60000));

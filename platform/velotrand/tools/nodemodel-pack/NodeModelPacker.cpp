@@ -75,6 +75,40 @@ vgx::CMatrix4f uprightFrame(const aiScene *scene, const QString &suffix, bool yU
     return yUpOption ? kYUpToZUp : vgx::CMatrix4f();
 }
 
+// A node name that tells a user nothing: none, only the kind of item the
+// IFC reader names its inner nodes by ("IfcMappedItem"), or the glTF
+// reader's stand-in for a node without a name ("nodes[3]").
+bool saysNothing(const QString &name)
+{
+    static const QRegularExpression kind(QStringLiteral("^(Ifc[A-Za-z]*|nodes\\[\\d+\\])$"));
+    const QString t = name.trimmed();
+    return t.isEmpty() || kind.match(t).hasMatch();
+}
+
+// Metres per length unit of the scene as the reader hands it, for the
+// formats that declare their unit; 0 for those that declare none (OBJ, STL,
+// PLY ...).
+double declaredMetresPerUnit(const aiScene *scene, const QString &suffix)
+{
+    if (suffix == QLatin1String("fbx")) {
+        // UnitScaleFactor: centimetres per unit (1 when the file says
+        // nothing, as FBX counts in centimetres).
+        double centimetres = 1.0;
+        float single = 0.0f;
+        if (scene->mMetaData) {
+            if (!scene->mMetaData->Get("UnitScaleFactor", centimetres) &&
+                scene->mMetaData->Get("UnitScaleFactor", single))
+                centimetres = single;
+        }
+        return std::isfinite(centimetres) && centimetres > 0 ? centimetres / 100.0 : 0.01;
+    }
+    // glTF is in metres by definition; the reader scales Collada by its
+    // <unit> and IFC by its length unit into metres.
+    static const std::set<QString> metres = {QStringLiteral("gltf"), QStringLiteral("glb"), QStringLiteral("dae"),
+                                              QStringLiteral("zae"),  QStringLiteral("ifc"), QStringLiteral("ifczip")};
+    return metres.count(suffix) ? 1.0 : 0.0;
+}
+
 // "12", "12-柱", "12_a", "12:a", "12.a" and "12 a" give the id 12 and the
 // rest as the name; anything else has no id of its own.
 bool splitName(const QString &nodeName, int64_t &id, QString &rest)
@@ -231,6 +265,9 @@ bool embeddedImage(const aiTexture *t, int index, QString &name, QByteArray &byt
     return true;
 }
 
+const QString kNoSurfaces = QStringLiteral("模型文件 %1 中没有可显示的面（只有点、线或空的网格）。请在建模软件中把模型导出为"
+                                           "网格或实体后再上传。");
+
 // Largest texture file taken into a package.
 constexpr qint64 kMaxTextureBytes = qint64(256) << 20;
 
@@ -347,11 +384,11 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
     Result result;
     const QFileInfo info(modelFile);
     if (!info.isFile()) {
-        result.error = QStringLiteral("%1: no such file").arg(modelFile);
+        result.error = QStringLiteral("找不到模型文件 %1，请确认它还在原来的文件夹中。").arg(info.fileName());
         return result;
     }
     if (info.size() == 0) {
-        result.error = QStringLiteral("%1: the file is empty").arg(modelFile);
+        result.error = QStringLiteral("模型文件 %1 是空的（0 字节），请在建模软件中重新导出后再上传。").arg(info.fileName());
         return result;
     }
     const QString suffix = info.suffix().toLower();
@@ -375,11 +412,21 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
         path, aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_GenNormals | aiProcess_JoinIdenticalVertices |
             aiProcess_FindDegenerates | aiProcess_ValidateDataStructure);
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
-        QString reason = QString::fromUtf8(importer.GetErrorString()).trimmed();
-        if (reason.isEmpty())
-            reason = scene ? QStringLiteral("the file holds no complete model")
-                           : QStringLiteral("no reader knows this kind of file");
-        result.error = QStringLiteral("%1: cannot be read as a model (%2)").arg(modelFile, reason);
+        // The reader's own words are for developers: the user is told what
+        // is wrong with the file and what to do, in the dialog's language.
+        const QString reason = QString::fromUtf8(importer.GetErrorString());
+        // How the reader says that it found nothing to draw.
+        static const QRegularExpression nothingToShow(
+            QStringLiteral("no meshes|no faces|no vertices|too small|empty"), QRegularExpression::CaseInsensitiveOption);
+        if (!importer.IsExtensionSupported(("." + suffix).toStdString()))
+            result.error = QStringLiteral("无法识别模型文件 %1 的格式。请在建模软件中导出为 OBJ、FBX、glTF/GLB、DAE、3DS、"
+                                          "STL、PLY 或 IFC 文件后再上传。")
+                               .arg(info.fileName());
+        else if (scene || nothingToShow.match(reason).hasMatch())
+            result.error = kNoSurfaces.arg(info.fileName());
+        else
+            result.error = QStringLiteral("模型文件 %1 已损坏或内容不完整，无法读取。请在建模软件中重新导出后再上传。")
+                               .arg(info.fileName());
         return result;
     }
     report(80);
@@ -391,8 +438,16 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
         return it != wholeNames.end() ? it->second : QString::fromUtf8(n->mName.C_Str());
     };
 
+    // A declared unit turns into metres here; the others are taken in the
+    // unit the caller names.
+    const double declaredUnit = declaredMetresPerUnit(scene, suffix);
+    vgx::CMatrix4f frame = uprightFrame(scene, suffix, options.yUp);
+    if (declaredUnit > 0 && declaredUnit != 1.0) {
+        const float f = float(declaredUnit);
+        frame = frame * vgx::CMatrix4f::Scaling(vgx::CVec3f(f, f, f));
+    }
     std::vector<MeshNodeRef> meshNodes;
-    collectMeshNodes(scene->mRootNode, uprightFrame(scene, suffix, options.yUp), meshNodes);
+    collectMeshNodes(scene->mRootNode, frame, meshNodes);
 
     // Nothing that is not a finite number may reach the package.
     for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
@@ -400,19 +455,18 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
         for (unsigned v = 0; v < m->mNumVertices; ++v)
             if (!finite(m->mVertices[v]) || (m->mNormals && !finite(m->mNormals[v])) ||
                 (m->mTextureCoords[0] && !finite(m->mTextureCoords[0][v]))) {
-                result.error = QStringLiteral("%1: vertex %2 of mesh \"%3\" is not a finite number (inf or NaN); "
-                                              "the model cannot be translated")
-                                   .arg(modelFile)
-                                   .arg(v + 1)
-                                   .arg(QString::fromUtf8(m->mName.C_Str()));
+                result.error = QStringLiteral("模型文件 %1 中网格“%2”的第 %3 个顶点的坐标不是有效数字（无穷大或 NaN），"
+                                              "无法转化。请在建模软件中修复该网格后重新导出。")
+                                   .arg(info.fileName(), QString::fromUtf8(m->mName.C_Str()))
+                                   .arg(v + 1);
                 return result;
             }
     }
     for (const MeshNodeRef &r : meshNodes)
         if (!finite(r.world)) {
-            result.error = QStringLiteral("%1: the placement of \"%2\" is not a finite number (inf or NaN); "
-                                          "the model cannot be translated")
-                               .arg(modelFile, nodeName(r.node));
+            result.error = QStringLiteral("模型文件 %1 中“%2”的位置不是有效数字（无穷大或 NaN），无法转化。"
+                                          "请在建模软件中修复它的位置后重新导出。")
+                               .arg(info.fileName(), nodeName(r.node));
             return result;
         }
 
@@ -508,14 +562,18 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
     for (const MeshNodeRef &r : meshNodes)
         if (showsTriangles(r.node)) visible.push_back(r);
     if (visible.empty()) {
-        result.error = QStringLiteral("%1: the model holds no triangles (only points, lines or empty meshes)")
-                           .arg(modelFile);
+        result.error = kNoSurfaces.arg(info.fileName());
         return result;
     }
     std::vector<int64_t> ids(visible.size(), 0);
     std::vector<QString> names(visible.size());
     std::set<int64_t> taken;
     int64_t highest = 0;
+    // A node whose name says nothing takes the name of its nearest ancestor
+    // that has one (the model file's name when none has), numbered where
+    // several take the same.
+    std::vector<bool> borrowed(visible.size(), false);
+    std::map<QString, int> borrowers;
     for (size_t i = 0; i < visible.size(); ++i) {
         const QString name = nodeName(visible[i].node);
         int64_t id = 0;
@@ -527,7 +585,20 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
         } else {
             names[i] = name;
         }
+        if (!saysNothing(names[i])) continue;
+        names[i] = info.completeBaseName();
+        for (const aiNode *up = visible[i].node->mParent; up && up->mParent; up = up->mParent)
+            if (!saysNothing(nodeName(up))) {
+                names[i] = nodeName(up);
+                break;
+            }
+        borrowed[i] = true;
+        ++borrowers[names[i]];
     }
+    std::map<QString, int> numbered;
+    for (size_t i = 0; i < visible.size(); ++i)
+        if (borrowed[i] && borrowers[names[i]] > 1)
+            names[i] = QStringLiteral("%1 (%2)").arg(names[i]).arg(++numbered[names[i]]);
     for (size_t i = 0; i < visible.size(); ++i)
         if (ids[i] == 0) ids[i] = ++highest;
     std::map<int64_t, QString> elements;
@@ -577,7 +648,7 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
         }
     }
     // Closed elements get their volume and surface.
-    const double unit = options.metresPerUnit;
+    const double unit = declaredUnit > 0 ? 1.0 : options.metresPerUnit;
     for (const auto &[id, solid] : solids) {
         if (!solid.closed()) continue;
         writer.AddQuantity({id, QStringLiteral("TJ"), QStringLiteral("体积"), QStringLiteral("m3"),
@@ -589,7 +660,11 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
     if (options.thumbnail) writer.SetThumbnail(thumb.Render(96));
     report(90);
 
-    if (!writer.Write(packageDir, &result.error)) return result;
+    if (QString why; !writer.Write(packageDir, &why)) {
+        result.error = QStringLiteral("模型文件 %1 已读取，但转化结果无法保存（%2）。请检查磁盘空间和项目文件夹的写入权限。")
+                           .arg(info.fileName(), why);
+        return result;
+    }
     result.elements = int(elements.size());
     result.ok = true;
     report(100);
