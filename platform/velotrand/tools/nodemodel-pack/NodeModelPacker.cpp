@@ -607,11 +607,13 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
 
     SoftwareThumbnail thumb;
     std::vector<int> top;
-    std::map<int64_t, ElementSolid> solids;
+    const double unit = declaredUnit > 0 ? 1.0 : options.metresPerUnit;
     for (size_t i = 0; i < visible.size(); ++i) {
         const aiNode *node = visible[i].node;
         const vgx::CMatrix4f &world = visible[i].world;
-        ElementSolid &solid = solids[ids[i]];
+        // Each element's welding maps live only while its triangles are
+        // counted.
+        ElementSolid solid;
         for (unsigned k = 0; k < node->mNumMeshes; ++k) {
             const unsigned meshIndex = node->mMeshes[k];
             const aiMesh *m = scene->mMeshes[meshIndex];
@@ -646,15 +648,13 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
                 if (options.thumbnail) thumb.AddTriangle(p[0], p[1], p[2], color);
             }
         }
-    }
-    // Closed elements get their volume and surface.
-    const double unit = declaredUnit > 0 ? 1.0 : options.metresPerUnit;
-    for (const auto &[id, solid] : solids) {
-        if (!solid.closed()) continue;
-        writer.AddQuantity({id, QStringLiteral("TJ"), QStringLiteral("体积"), QStringLiteral("m3"),
-                            solid.volume() * unit * unit * unit, 1});
-        writer.AddQuantity({id, QStringLiteral("MJ"), QStringLiteral("面积"), QStringLiteral("m2"),
-                            solid.area() * unit * unit, 2});
+        // Closed elements get their volume and surface.
+        if (solid.closed()) {
+            writer.AddQuantity({ids[i], QStringLiteral("TJ"), QStringLiteral("体积"), QStringLiteral("m3"),
+                                solid.volume() * unit * unit * unit, 1});
+            writer.AddQuantity({ids[i], QStringLiteral("MJ"), QStringLiteral("面积"), QStringLiteral("m2"),
+                                solid.area() * unit * unit, 2});
+        }
     }
     writer.AddScene("s1", top);
     if (options.thumbnail) writer.SetThumbnail(thumb.Render(96));
