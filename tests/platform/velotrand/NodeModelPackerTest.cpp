@@ -454,13 +454,22 @@ TEST(NodeModelPacker, TexturesOfTheCommonKindsAreDrawn)
         {"sign.bmp", testsupport::signPicture("BMP")},
         {"sign.tif", testsupport::signPicture("TIFF")},
         {"sign.jpg", testsupport::signPicture("JPG")},
+        {"sign.dds", {}}, // written by ImageMagick below
     };
     testsupport::TempDir dir;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
-        ASSERT_FALSE(c.bytes.isEmpty());
         const QString name = QString::fromLatin1(c.file);
-        dir.write(QStringLiteral("%1/%1").arg(name), c.bytes);
+        if (c.bytes.isEmpty()) {
+            const QString png = dir.write(QStringLiteral("sign-for-dds.png"), testsupport::signPicture());
+            ASSERT_TRUE(QDir().mkpath(dir.file(name)));
+            ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {png, QStringLiteral("-define"),
+                                                                   QStringLiteral("dds:compression=dxt1"),
+                                                                   QStringLiteral("dds:") + dir.file(name + '/' + name)}),
+                      0);
+        } else {
+            dir.write(QStringLiteral("%1/%1").arg(name), c.bytes);
+        }
         dir.write(QStringLiteral("%1/sign.mtl").arg(name), testsupport::mtlSign(c.file));
         const QString obj = dir.write(QStringLiteral("%1/sign.obj").arg(name), testsupport::objSign("sign.mtl"));
         const QString pkg = dir.file(QStringLiteral("pkg-") + name);

@@ -16,7 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
@@ -323,6 +325,28 @@ QString findTexture(const QString &written, const QFileInfo &model)
     return {};
 }
 
+// A DirectDraw Surface texture (no Qt reader takes them) as PNG bytes,
+// turned by ImageMagick's convert from a copy under a name of our own, so
+// that nothing in the model's file name reaches the program but a file.
+// Empty when it cannot be turned.
+QByteArray ddsAsPng(const QString &file)
+{
+    QTemporaryDir work;
+    const QString in = work.filePath(QStringLiteral("in.dds")), out = work.filePath(QStringLiteral("out.png"));
+    if (!work.isValid() || !QFile::copy(file, in)) return {};
+    QProcess convert;
+    convert.start(QStringLiteral("convert"), {QStringLiteral("dds:") + in, QStringLiteral("png:") + out});
+    if (!convert.waitForFinished(60000)) {
+        convert.kill();
+        convert.waitForFinished();
+        return {};
+    }
+    QFile png(out);
+    if (convert.exitStatus() != QProcess::NormalExit || convert.exitCode() != 0 || !png.open(QIODevice::ReadOnly))
+        return {};
+    return png.readAll();
+}
+
 // Volume and surface of an element's triangles in world space. The
 // volume counts only when the triangles close: welded by position, every
 // edge a to b has its edge b to a (closed shells, one orientation).
@@ -511,9 +535,13 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
                 const QString written = QString::fromUtf8(tex.C_Str());
                 const QString found = findTexture(written, info);
                 QFile f(found);
-                const QString bare = QFileInfo(found).fileName();
-                if (!found.isEmpty() && f.open(QIODevice::ReadOnly)) {
-                    if (textureNames.insert(bare).second) writer.AddTexture(bare, f.readAll());
+                QString bare = QFileInfo(found).fileName();
+                const bool dds = QFileInfo(found).suffix().compare(QLatin1String("dds"), Qt::CaseInsensitive) == 0;
+                if (dds) bare = QFileInfo(found).completeBaseName() + QStringLiteral(".png");
+                QByteArray bytes;
+                if (!found.isEmpty() && f.open(QIODevice::ReadOnly)) bytes = dds ? ddsAsPng(found) : f.readAll();
+                if (!bytes.isEmpty()) {
+                    if (textureNames.insert(bare).second) writer.AddTexture(bare, bytes);
                     spec.diffuseMap = bare.toStdString();
                 } else {
                     QString name = written;

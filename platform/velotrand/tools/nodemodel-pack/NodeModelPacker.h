@@ -30,7 +30,8 @@ public:
         int meshNodes = 0;
         long long triangles = 0;
         // File names of the textures the model names that are not in its
-        // folder (nor below it): the model is drawn without them.
+        // folder (nor below it), or cannot be read: the model is drawn
+        // without them.
         QStringList missingTextures;
     };
 
