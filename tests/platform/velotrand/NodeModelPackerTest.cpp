@@ -558,6 +558,15 @@ TEST(NodeModelPacker, ElementsTakeTheNameOfTheirNearestNamedAncestor)
     EXPECT_TRUE(names[2].contains(QStringLiteral("Sparren-10")) && names[2].endsWith(QStringLiteral(" (2)")))
         << names[2].toStdString();
 
+    // An unnamed FBX model under a named one.
+    QByteArray fbx = testsupport::fbxBox({{0, 0, 0}, {1, 1, 1}}, 2);
+    fbx.replace("\"Model::box\"", "\"Model::\"");
+    fbx.replace("}\nConnections:", "\tModel: 3000, \"Model::楼梯\", \"Null\" {\n\t\tVersion: 232\n\t}\n}\nConnections:");
+    fbx.replace("C: \"OO\",2000,0", "C: \"OO\",3000,0\n\tC: \"OO\",2000,3000");
+    const QString stairs = dir.file(QStringLiteral("pkg-fbx"));
+    ASSERT_TRUE(NodeModelPacker::Pack(dir.write(QStringLiteral("stairs.fbx"), fbx), stairs).ok);
+    EXPECT_EQ(Packed(stairs).elements, (std::map<qint64, QString>{{1, QStringLiteral("楼梯")}}));
+
     // Nodes with no name of their own, nor any named above them: the
     // model's file name.
     const QString gltf = dir.write(QStringLiteral("anonymous.gltf"),
