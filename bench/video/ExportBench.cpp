@@ -463,6 +463,8 @@ int main(int argc, char **argv)
                 nodes.size(), filmSeconds, w, h);
 
     DocumentFrameSource source(doc, &viewer, 0, h);
+    // As the workspace's export: the overlays laid out for the film's height.
+    source.setOverlayRefresh([doc] { doc->refreshOverlays(); });
     QRect box;
     if (!subtitleDrawn(source, firstSubtitle, w, h, &box)) {
         std::fprintf(stderr, "the film shows no subtitle\n");
