@@ -58,6 +58,9 @@ VideoExportRun::Outcome ModelAnimation::exportVideo(const VideoExportRequest &re
     m_pViewer->selectionSet().clear();
     DocumentFrameSource source(doc, m_pViewer->sceneViewer(), uint32_t(m_keyFrameEdit->currentTime()),
                                m_pViewer->height());
+    // Subtitles, logos and dimensions are laid out for the film's height
+    // while it is recorded, and for the view's again afterwards.
+    source.setOverlayRefresh([doc] { doc->refreshOverlays(); });
     VideoExportRun run(&source, this);
     const QString folder = speechVoiceFolder(request.speech);
     run.setDocumentNarration(doc, folder);

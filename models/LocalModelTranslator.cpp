@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -54,13 +55,18 @@ QString LocalModelTranslator::program()
 }
 
 bool LocalModelTranslator::translate(const QString &modelFile, const QString &packageDir, QString *error,
-                                     const Progress &progress, bool *cancelled)
+                                     const Progress &progress, bool *cancelled, const Options &options,
+                                     QStringList *missingTextures)
 {
+    QStringList missing;
     QString dummy;
     if (!error) error = &dummy;
     if (cancelled) *cancelled = false;
     const bool existedBefore = QFileInfo::exists(packageDir);
-    QProcess *p = ProcessRunner::start(program(), {modelFile, packageDir});
+    QStringList arguments;
+    if (options.yUp) arguments << QStringLiteral("--y-up");
+    arguments << modelFile << packageDir;
+    QProcess *p = ProcessRunner::start(program(), arguments);
     if (!p) {
         *error = QObject::tr("无法启动模型转化程序 %1").arg(program());
         return false;
@@ -73,14 +79,18 @@ bool LocalModelTranslator::translate(const QString &modelFile, const QString &pa
         p->kill();
     };
     QByteArray pending;
-    QObject::connect(p, &QProcess::readyReadStandardOutput, &loop, [&] {
+    auto readLines = [&] {
         pending += p->readAllStandardOutput();
         for (int eol; (eol = pending.indexOf('\n')) >= 0;) {
             const QByteArray line = pending.left(eol).trimmed();
             pending.remove(0, eol + 1);
-            if (line.startsWith("progress ")) ask(line.mid(9).toInt());
+            if (line.startsWith("progress "))
+                ask(line.mid(9).toInt());
+            else if (line.startsWith("missing texture "))
+                missing << QString::fromUtf8(line.mid(16));
         }
-    });
+    };
+    QObject::connect(p, &QProcess::readyReadStandardOutput, &loop, readLines);
     QTimer tick;
     tick.setInterval(100);
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] { ask(-1); });
@@ -93,7 +103,10 @@ bool LocalModelTranslator::translate(const QString &modelFile, const QString &pa
         tick.stop();
     }
     if (p->state() != QProcess::NotRunning) p->waitForFinished(-1);
-    const QString errorText = QString::fromUtf8(p->readAllStandardError()).trimmed();
+    readLines(); // what came after the last signal
+    QString errorText = QString::fromUtf8(p->readAllStandardError()).trimmed();
+    // The packer starts its lines with its own name; the user reads the reason.
+    errorText.replace(QRegularExpression(QStringLiteral("(^|\n)nodemodel-pack: ")), QStringLiteral("\\1"));
     const bool crashed = p->exitStatus() != QProcess::NormalExit;
     const int exitCode = p->exitCode();
     delete p;
@@ -120,5 +133,6 @@ bool LocalModelTranslator::translate(const QString &modelFile, const QString &pa
         *error = QObject::tr("转化后的模型无法加载：%1").arg(problem);
         return false;
     }
+    if (missingTextures) *missingTextures = missing;
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -17,8 +18,16 @@ public:
     // *error (*cancelled set when progress cancelled); a package folder that
     // was not there before is then not there afterwards either, and no
     // half-written folder is left beside it.
+    struct Options {
+        Options() : yUp(false) {}
+        // The model file's Y axis is up (for the formats that declare none).
+        bool yUp;
+    };
+    // On success *missingTextures (when given) lists the file names of the
+    // textures the model names that are not in its folder.
     static bool translate(const QString &modelFile, const QString &packageDir, QString *error,
-                          const Progress &progress = {}, bool *cancelled = nullptr);
+                          const Progress &progress = {}, bool *cancelled = nullptr, const Options &options = Options(),
+                          QStringList *missingTextures = nullptr);
     // The packer program (default: "nodemodel-pack" beside the program or
     // on PATH).
     static void setProgram(const QString &program);

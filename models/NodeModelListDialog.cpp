@@ -23,6 +23,7 @@
 #include <QDebug>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -79,6 +80,12 @@ QString &NodeModelListDialog::lastUploadFolder()
 {
     static QString folder;
     return folder;
+}
+
+bool &NodeModelListDialog::lastUpAxisY()
+{
+    static bool yUp = false;
+    return yUp;
 }
 
 NodeModelListDialog::NodeModelListDialog(QWidget *parent)
@@ -388,6 +395,14 @@ QString NodeModelListDialog::chooseUploadFile()
     return QFileDialog::getOpenFileName(this, tr("打开"), lastUploadFolder(), uploadFilter(m_service != nullptr));
 }
 
+QString NodeModelListDialog::chooseUpAxis(const QString &fileName, const QStringList &choices, int current)
+{
+    bool ok = false;
+    const QString choice = QInputDialog::getItem(
+        this, windowTitle(), tr("模型文件 %1 没有说明哪个轴朝上，请选择：").arg(fileName), choices, current, false, &ok);
+    return ok ? choice : QString();
+}
+
 void NodeModelListDialog::SlotUploadModelClicked()
 {
     if (currentCatalogRecord().isNull()) {
@@ -408,6 +423,19 @@ void NodeModelListDialog::SlotUploadModelClicked()
 
 bool NodeModelListDialog::translateLocally(const QString &path, quint64 id, QString *error)
 {
+    LocalModelTranslator::Options options;
+    // OBJ, STL and PLY files do not say which axis is up: the user does.
+    static const QStringList undeclared = {QStringLiteral("obj"), QStringLiteral("stl"), QStringLiteral("ply")};
+    if (undeclared.contains(QFileInfo(path).suffix().toLower())) {
+        const QStringList choices = {tr("Z 轴朝上"), tr("Y 轴朝上")};
+        const QString choice = chooseUpAxis(QFileInfo(path).fileName(), choices, lastUpAxisY() ? 1 : 0);
+        if (choice.isEmpty()) {
+            error->clear();
+            return false; // cancelled
+        }
+        options.yUp = choice == choices[1];
+        lastUpAxisY() = options.yUp;
+    }
     ProgressBar progress(this, 0, 100);
     progress.setObjectName(QStringLiteral("translateProgress"));
     progress.setWindowTitle(windowTitle());
@@ -415,15 +443,21 @@ bool NodeModelListDialog::translateLocally(const QString &path, quint64 id, QStr
     progress.setCancelButtonText(tr("取消"));
     progress.ShowImmediately();
     bool cancelled = false;
+    QStringList missing;
     const bool ok = LocalModelTranslator::translate(
         path, nodeModelFolder() + QLatin1Char('/') + QString::number(id), error,
         [&progress](int percent) {
             if (percent >= 0) progress.UpdateProgress(percent);
             return !progress.wasCanceled();
         },
-        &cancelled);
+        &cancelled, options, &missing);
     // A cancelled translation is no failure to report.
     if (cancelled) error->clear();
+    if (ok && !missing.isEmpty())
+        showInformation(tr("模型已转化，但模型文件所在的文件夹中找不到这些纹理图片：%1。"
+                           "相应的表面将不显示图片；请把图片放到模型文件旁边后重新上传。")
+                            .arg(missing.join(QStringLiteral("、"))),
+                        this);
     return ok;
 }
 

@@ -35,6 +35,9 @@ public:
 
     // The remembered folder of the last upload (process-wide).
     static QString &lastUploadFolder();
+    // The up axis last chosen for a model file that declares none: true
+    // for Y (process-wide; Z until chosen).
+    static bool &lastUpAxisY();
     // The upload's file filter: what the local translation reads, or with a
     // model-viewing service what the service reads.
     static QString uploadFilter(bool service);
@@ -53,6 +56,9 @@ public slots:
 protected:
     // The file the upload takes (a file dialog; tests answer it).
     virtual QString chooseUploadFile();
+    // Which of the choices ("Z 轴朝上", "Y 轴朝上") is up in the named
+    // model file, offered with the one at current; empty when cancelled.
+    virtual QString chooseUpAxis(const QString &fileName, const QStringList &choices, int current);
     // The upload of a chosen file; the size check is done.
     void uploadFile(const QString &path);
 

@@ -11,6 +11,10 @@ PACKAGES=(
   qtmultimedia5-dev libqt5multimedia5-plugins libqt5sql5-sqlite qttranslations5-l10n
   libqt5charts5-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  # textures of users' models: TIFF, and TGA with and without the version-2 footer or run-length coding
+  qt5-image-formats-plugins kimageformat-plugins
+  # DDS textures, which no Qt reader takes, are turned into PNG by ImageMagick's convert when packing
+  imagemagick
   # libraries named by the system
   libsqlite3-dev sqlite3 libjsoncpp-dev zlib1g-dev libqrencode-dev libmuparser-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev

@@ -9,6 +9,8 @@
 // the time it waited for a processor (machine load), ran, and was blocked.
 // Wall and processor times (this process and the ffmpeg programs it ran)
 // are printed side by side, since the machine may be shared.
+// Before timing anything it checks that the film shows its subtitles
+// (exit code 4 when it does not) and prints where the first one is drawn.
 // Usage: bench_video_export [seconds [width height [rounds]]]
 //        bench_video_export narration (no export)
 #include <AniActionManager.h>
@@ -20,6 +22,7 @@
 #include <MessageBoxes.h>
 #include <SpeechFiles.h>
 #include <GroupNodeAni.h>
+#include <TextEntity.h>
 #include <VeloTrandLoader.h>
 #include <VideoExportRun.h>
 
@@ -173,6 +176,28 @@ struct Spent
 };
 
 // Draws every frame of the range; the images are dropped at once.
+// Whether a film shows the subtitle: its frame in the middle of the
+// subtitle's span differs inside the subtitle's box from the same frame
+// without it. *box is that box, in pixels of the frame.
+bool subtitleDrawn(DocumentFrameSource &source, AniActionSubtitle *subtitle, int w, int h, QRect *box)
+{
+    source.beginRecording(w, h);
+    source.showFrameAt((subtitle->startTime() + subtitle->endTime()) / 2);
+    bool drawn = false;
+    TextEntity *text = subtitle->textEntity();
+    if (text && text->GetViewer() && text->GetVisible(4)) {
+        *box = text->Bounds(QSize(w, h)).toAlignedRect() & QRect(0, 0, w, h);
+        vgx::CRefPtr<vgx::CImage> shown(source.renderFrame(w, h));
+        text->SetVisible(4, false);
+        vgx::CRefPtr<vgx::CImage> hidden(source.renderFrame(w, h));
+        text->SetVisible(4, true);
+        drawn = !box->isEmpty() && shown && hidden &&
+                shown->ToQImage().copy(*box) != hidden->ToQImage().copy(*box);
+    }
+    source.endRecording();
+    return drawn;
+}
+
 Spent renderOnly(DocumentFrameSource &source, int frames, int w, int h)
 {
     Phase t;
@@ -403,6 +428,9 @@ int main(int argc, char **argv)
     doc->setModel(root.get(), target.get());
     viewer.ZoomAll();
     viewer.EnableMultiRenderPackage(false);
+    // The overlays (subtitles) go on the compositor's viewer, as in the
+    // workspace.
+    Animations::instance()->setViewer(&viewer);
 
     std::vector<AniNodePtr> nodes;
     for (const auto &entry : doc->nodeMap())
@@ -422,17 +450,28 @@ int main(int argc, char **argv)
     // 20 spoken subtitles of 30 characters spread over the film; both
     // exports draw them, only the second speaks them.
     const QString line = QStringLiteral("第%1条字幕：主体结构施工完成后开始安装幕墙与机电设备，随后进行室内装修");
+    AniActionSubtitle *firstSubtitle = nullptr;
     for (int i = 0; i < 20; ++i) {
         const uint32_t start = uint32_t(i) * spanMs / 20;
         auto *subtitle = new AniActionSubtitle(start, std::min(spanMs, start + spanMs / 20));
         subtitle->setContent(line.arg(i, 2, 10, QLatin1Char('0')).left(30));
         subtitle->setSpeech(true, false);
         doc->addAction(subtitle, false);
+        if (!firstSubtitle) firstSubtitle = subtitle;
     }
     std::printf("size: sample building, %zu elements, 200 actions and 20 spoken subtitles, %d s at %dx%d, 25 fps\n",
                 nodes.size(), filmSeconds, w, h);
 
     DocumentFrameSource source(doc, &viewer, 0, h);
+    // As the workspace's export: the overlays laid out for the film's height.
+    source.setOverlayRefresh([doc] { doc->refreshOverlays(); });
+    QRect box;
+    if (!subtitleDrawn(source, firstSubtitle, w, h, &box)) {
+        std::fprintf(stderr, "the film shows no subtitle\n");
+        return 4;
+    }
+    std::printf("subtitle drawn: box %d..%d of %d pixels across, %d..%d up from the bottom\n", box.left(),
+                box.right(), w, h - 1 - box.bottom(), h - 1 - box.top());
     if (narrationOnly) {
         renderOnly(source, 0, w, h);
         doc->clear();

@@ -7,9 +7,11 @@ namespace vgx {
 class CViewer;
 }
 
-// A text on a background box over the view: pos is the box's lower-left
-// corner as fractions of the view, the font size is in pixels, the
-// background colour's alpha is used. SetClip wipes the box in or out.
+// A text on a background box over the view: pos is the middle of the box's
+// lower edge as fractions of the view (x from the left, y from the bottom),
+// so that a subtitle at x 0.5 stands centred however long it is; the font
+// size is in pixels, the background colour's alpha is used. SetClip wipes
+// the box in or out.
 class TextEntity : public vgx::CTextLayerElement
 {
 public:
@@ -17,6 +19,7 @@ public:
                const vgx::CColor &background);
 
     void GetData(vgx::CVec2f &pos, std::wstring &text, float &fontSize, vgx::CColor &textColor) const;
+    QRectF Bounds(const QSize &view) const override;
 
     void SetViewer(vgx::CViewer *viewer) { m_viewer = viewer; }
     vgx::CViewer *GetViewer() const { return m_viewer; }

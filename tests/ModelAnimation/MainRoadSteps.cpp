@@ -106,12 +106,14 @@ VideoExportRequest narratedRequest(quint64 animationId, const QString &target, c
     return request;
 }
 
-VideoExportRun::Outcome exportThroughPage(ModelAnimation &page, const VideoExportRequest &request, QString *shown)
+VideoExportRun::Outcome exportThroughPage(ModelAnimation &page, const VideoExportRequest &request, QString *shown,
+                                          const std::function<void(VideoExportRun &)> &more)
 {
     return page.exportVideo(request, [&](VideoExportRun &run) {
         EXPECT_TRUE(page.viewerWidget()->selectionSet().selectedNodes().isEmpty()) << "dropped before the frames";
         run.setInform([shown](const QString &text) { *shown = text; });
         run.setConfirm([](const QString &) { return false; });
+        if (more) more(run);
     });
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // Steps of a new user's road shared by the road tests: the speech and
 // credit folders of a walk, elements of the sample building, credits at the
 // film's size, a narrated export through the page and the checks of the
@@ -42,7 +43,9 @@ VideoExportRequest narratedRequest(quint64 animationId, const QString &target, c
 // Runs the export through the page as 导出视频's OK does, answering its
 // questions; what it finally told the user goes to shown. The page's
 // selection must be gone before the frames are drawn.
-VideoExportRun::Outcome exportThroughPage(ModelAnimation &page, const VideoExportRequest &request, QString *shown);
+// more: further settings of the run (a frame hook, say).
+VideoExportRun::Outcome exportThroughPage(ModelAnimation &page, const VideoExportRequest &request, QString *shown,
+                                          const std::function<void(VideoExportRun &)> &more = {});
 
 // The film of a narrated request: H.264 at the request's size and 25 fps
 // with AAC sound, as long as the credits and the seconds, the building

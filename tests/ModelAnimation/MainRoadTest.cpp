@@ -20,6 +20,7 @@
 #include <ModelViewerWidget.h>
 #include <OneClickAnimation.h>
 #include <SpeechFiles.h>
+#include <TextEntity.h>
 #include <TempDir.h>
 #include <TemplateVideo.h>
 #include <TestPaths.h>
@@ -130,7 +131,27 @@ TEST_F(MainRoad, SampleBuildingToANarratedFilmWithCredits)
         ASSERT_FALSE(page->viewerWidget()->selectionSet().selectedNodes().isEmpty());
     }
     QString shown;
-    ASSERT_EQ(roadsteps::exportThroughPage(*page, request, &shown), VideoExportRun::Done) << qPrintable(shown);
+    // The film's subtitles are laid out for the film's height: font size
+    // int(height x fontSize / 666).
+    int subtitleFrames = 0;
+    auto subtitlesAtFilmSize = [&](VideoExportRun &run) {
+        run.setFrameHook([&](ExportVideoProcessDlg *, int) {
+            for (AniAction *a : doc->allActions()) {
+                auto *subtitle = dynamic_cast<AniActionSubtitle *>(a);
+                if (!subtitle || !subtitle->textEntity() || !subtitle->textEntity()->GetVisible(4)) continue;
+                vgx::CVec2f pos;
+                std::wstring text;
+                float size = 0;
+                vgx::CColor colour;
+                subtitle->textEntity()->GetData(pos, text, size, colour);
+                EXPECT_EQ(size, float(int(request.height * subtitle->fontSize() / 666.0)));
+                ++subtitleFrames;
+            }
+        });
+    };
+    ASSERT_EQ(roadsteps::exportThroughPage(*page, request, &shown, subtitlesAtFilmSize), VideoExportRun::Done)
+        << qPrintable(shown);
+    EXPECT_GT(subtitleFrames, 0);
     EXPECT_EQ(shown, QStringLiteral("视频录制成功,路径为'%1'").arg(request.targetPath));
     double headSeconds = 0, span = 0;
     roadsteps::expectNarratedFilm(request, firstSpoken, &headSeconds, &span);

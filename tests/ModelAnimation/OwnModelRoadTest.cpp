@@ -1,5 +1,5 @@
 // A user's own model on its whole road: a Y-up glTF with an embedded
-// texture and two nodes of one name, uploaded through the node-model dialog
+// picture (red above, blue below) and two nodes of one name, uploaded through the node-model dialog
 // (translated on this computer) and opened as a new animation.
 #include <ModelAnimation.h>
 
@@ -7,6 +7,7 @@
 #include "PictureMatch.h"
 #include "ProjectFixture.h"
 #include "SampleModelPage.h"
+#include "SignModel.h"
 
 #include <AniActionManager.h>
 #include <LocalModelTranslator.h>
@@ -27,18 +28,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray checkerPng()
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) image.setPixel(x, y, (x + y) % 2 ? qRgb(200, 40, 40) : qRgb(240, 240, 240));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
 
 class OwnModelRoad : public ProjectFixture {
 protected:
@@ -62,7 +51,7 @@ TEST_F(OwnModelRoad, YUpGltfArrivesUprightTexturedAndWhole)
     // alike: one at the origin, one 3 m along X.
     const testsupport::BoxCorners column{{0, 0, -1}, {1, 5, 0}};
     const QString file = m_dir.write(QStringLiteral("twins.gltf"),
-                                     testsupport::gltfBox(column, {{"柱", {0, 0, 0}}, {"柱", {3, 0, 0}}}, checkerPng()));
+                                     testsupport::gltfBox(column, {{"柱", {0, 0, 0}}, {"柱", {3, 0, 0}}}, testsupport::signPicture()));
     page = std::make_unique<SampleModelPage>();
     page->modelFile = file;
     page->resize(1024, 700);
@@ -93,8 +82,10 @@ TEST_F(OwnModelRoad, YUpGltfArrivesUprightTexturedAndWhole)
         ASSERT_TRUE(texture) << "the embedded image is the node's texture";
         const QImage image(texture->GetTextureName());
         ASSERT_FALSE(image.isNull()) << texture->GetTextureName().toStdString();
-        // The embedded picture's colour, within 2 units a channel.
-        EXPECT_TRUE(testsupport::colourNear(image.pixel(1, 0), qRgb(200, 40, 40), 2));
+        EXPECT_STREQ(testsupport::signHalf(image.pixelColor(1, 0)), "top");
+        // The box's upper corners have glTF's v = 1, the picture's bottom row.
+        EXPECT_STREQ(testsupport::signHalf(testsupport::colourNearTop(r->GetVertexArray(), r->GetTextureArray(0), image)),
+                     "bottom");
     }
     EXPECT_NEAR(all.Min().x, 0.0f, 1e-3);
     EXPECT_NEAR(all.Max().x, 4.0f, 1e-3);

@@ -10,7 +10,8 @@
 #include <QFileInfo>
 #include <QListWidget>
 
-// The node-model dialog whose file question is answered by the test.
+// The node-model dialog whose file and up-axis questions are answered by
+// the test.
 class UploadDialog : public NodeModelListDialog
 {
 public:
@@ -19,6 +20,11 @@ public:
 
 protected:
     QString chooseUploadFile() override { return nextFile; }
+    // The up axis the dialog offers first is taken.
+    QString chooseUpAxis(const QString &, const QStringList &choices, int current) override
+    {
+        return choices.value(current);
+    }
 };
 
 class SampleModelPage : public ModelAnimation

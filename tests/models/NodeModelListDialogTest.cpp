@@ -11,8 +11,10 @@
 #include "VeloTrandLoader.h"
 
 #include "CancelOnShow.h"
+#include "BoxModelFiles.h"
 #include "ObjBoxes.h"
 #include "ProjectFixture.h"
+#include "SignModel.h"
 #include "TestPaths.h"
 
 #include <MirelProject.h>
@@ -65,10 +67,19 @@ private:
 class TestDialog : public NodeModelListDialog {
 public:
     QString nextFile;
+    // The up axis question: the choice offered first each time it was
+    // asked, and the answer (the offered one while this is null; "" cancels).
+    QList<int> upAxisOffered;
+    QString upAxisAnswer;
     using NodeModelListDialog::uploadFile;
 
 protected:
     QString chooseUploadFile() override { return nextFile; }
+    QString chooseUpAxis(const QString &, const QStringList &choices, int current) override
+    {
+        upAxisOffered << current;
+        return upAxisAnswer.isNull() ? choices.value(current) : upAxisAnswer;
+    }
 };
 
 // A model service that records its calls; translations end when told.
@@ -337,9 +348,9 @@ TEST_F(NodeModelDialog, EveryLocalRefusalNamesItsCause)
         const char *cause;
     };
     const std::vector<Case> cases = {
-        {QStringLiteral(NODEMODEL_PACK), m_dir.write(QStringLiteral("empty.obj"), ""), "empty"},
+        {QStringLiteral(NODEMODEL_PACK), m_dir.write(QStringLiteral("empty.obj"), ""), "empty.obj 是空的"},
         {QStringLiteral(NODEMODEL_PACK), m_dir.write(QStringLiteral("inf.obj"), "v inf 0 0\nv 0 1 0\nv 0 0 1\nf 1 2 3\n"),
-         "not a finite number"},
+         "不是有效数字"},
         {m_dir.file(QStringLiteral("no-such-packer")), obj, "无法启动"},
         {script("silent.sh", "exit 3\n"), obj, "退出码 3"},
         {script("crash.sh", "kill -SEGV $$\n"), obj, "意外终止"},
@@ -355,8 +366,65 @@ TEST_F(NodeModelDialog, EveryLocalRefusalNamesItsCause)
         EXPECT_FALSE(LocalModelTranslator::translate(c.model, pkg, &error));
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.cause))) << error.toStdString();
         EXPECT_FALSE(error.contains(QStringLiteral("()"))) << error.toStdString();
+        // The packer's refusals name the model file alone, in the user's words.
+        if (c.program == QLatin1String(NODEMODEL_PACK)) {
+            EXPECT_FALSE(error.contains(m_dir.path())) << error.toStdString();
+            EXPECT_FALSE(error.contains(QStringLiteral("nodemodel-pack"))) << error.toStdString();
+        }
         EXPECT_FALSE(QFileInfo::exists(pkg));
     }
+}
+
+// A texture the model names but its folder does not hold is named in the
+// translation's result; the model is translated without it.
+TEST_F(NodeModelDialog, LocalTranslationNamesTheTexturesItDidNotFind)
+{
+    m_dir.write(QStringLiteral("sign/sign.mtl"), testsupport::mtlSign("C:\\maps\\Gone.png"));
+    const QString obj = m_dir.write(QStringLiteral("sign/sign.obj"), testsupport::objSign("sign.mtl"));
+    const QString pkg = nodeModelFolder() + QStringLiteral("/602");
+    QString error;
+    QStringList missing;
+    ASSERT_TRUE(LocalModelTranslator::translate(obj, pkg, &error, {}, nullptr, {}, &missing)) << error.toStdString();
+    EXPECT_EQ(missing, QStringList{QStringLiteral("Gone.png")});
+}
+
+// A file that does not say which axis is up (OBJ, STL, PLY) is uploaded
+// with the axis the user names, and the next such upload offers that axis
+// first; a file that says it is not asked about.
+TEST_F(NodeModelDialog, UploadAsksWhichAxisIsUpAndRemembersIt)
+{
+    NodeModelListDialog::lastUpAxisY() = false;
+    TestDialog dialog;
+    dialog.show();
+    // A column 1 x 1 x 5, Y up.
+    int base = 0;
+    const float lo[3] = {0, 0, -1}, hi[3] = {1, 5, 0};
+    dialog.nextFile = m_dir.write(QStringLiteral("column.obj"), testsupport::objBox("柱", nullptr, lo, hi, base));
+    dialog.upAxisAnswer = QStringLiteral("Y 轴朝上");
+    dialog.SlotUploadModelClicked();
+    ASSERT_EQ(table("node_model_file").recordCount(), 2);
+    EXPECT_EQ(dialog.upAxisOffered, QList<int>{0});
+    const QString id = table("node_model_file").records(1).asString(QStringLiteral("translate_file_id"));
+    vgx::CRefPtr<GroupNodeAni> root = loadVeloTrandScene((nodeModelFolder() + QLatin1Char('/') + id).toStdString());
+    ASSERT_TRUE(root);
+    const vgx::CBox3f box = root->GetBoundingBox();
+    ASSERT_TRUE(box.IsValid());
+    EXPECT_NEAR(box.Max().z - box.Min().z, 5.0f, 1e-3) << "standing";
+    EXPECT_NEAR(box.Max().y - box.Min().y, 1.0f, 1e-3);
+
+    // Offered Y first now; cancelling the question uploads nothing.
+    dialog.upAxisAnswer = QString(QLatin1String(""));
+    dialog.nextFile = m_dir.write(QStringLiteral("column.stl"), testsupport::stlBox({{0, 0, -1}, {1, 5, 0}}));
+    dialog.SlotUploadModelClicked();
+    EXPECT_EQ(dialog.upAxisOffered, (QList<int>{0, 1}));
+    EXPECT_EQ(table("node_model_file").recordCount(), 2);
+    // A glTF says Y is up itself.
+    dialog.upAxisAnswer = QString();
+    dialog.nextFile = m_dir.write(QStringLiteral("column.gltf"), testsupport::gltfBox({{0, 0, -1}, {1, 5, 0}}, {{"柱", {0, 0, 0}}}));
+    dialog.SlotUploadModelClicked();
+    EXPECT_EQ(dialog.upAxisOffered.size(), 2);
+    EXPECT_EQ(table("node_model_file").recordCount(), 3);
+    NodeModelListDialog::lastUpAxisY() = false;
 }
 
 TEST_F(NodeModelDialog, CancellingTheUploadAddsNothing)

@@ -64,7 +64,8 @@ inline QByteArray plyBox(const BoxCorners &b)
 
 // A Collada file of one box node; upAxis is "Y_UP" or "Z_UP". With a
 // texture file name the box's material shows that image.
-inline QByteArray daeBox(const BoxCorners &b, const char *upAxis, const QByteArray &textureFile = {})
+inline QByteArray daeBox(const BoxCorners &b, const char *upAxis, const QByteArray &textureFile = {},
+                         float metresPerUnit = 1.0f)
 {
     QByteArray pos, idx;
     for (int i = 0; i < 8; ++i) {
@@ -90,7 +91,7 @@ inline QByteArray daeBox(const BoxCorners &b, const char *upAxis, const QByteArr
                                      : "";
     return QByteArray(R"(<?xml version="1.0" encoding="utf-8"?>
 <COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
-<asset><unit name="meter" meter="1"/><up_axis>)") +
+<asset><unit name="unit" meter=")") + num(metresPerUnit) + R"("/><up_axis>)" +
            upAxis + R"(</up_axis></asset>
 )" + material + R"(<library_geometries><geometry id="g" name="g"><mesh>
 <source id="g-pos"><float_array id="g-pos-a" count="24">)" +
@@ -111,7 +112,8 @@ inline QByteArray daeBox(const BoxCorners &b, const char *upAxis, const QByteArr
 
 // An ASCII FBX file of one box model; upAxis 1 is Y up, 2 is Z up. With a
 // PNG the box's material shows it, the image held in the file itself.
-inline QByteArray fbxBox(const BoxCorners &b, int upAxis, const QByteArray &png = {})
+// centimetresPerUnit is the file's UnitScaleFactor (100: metres).
+inline QByteArray fbxBox(const BoxCorners &b, int upAxis, const QByteArray &png = {}, float centimetresPerUnit = 100)
 {
     QByteArray pos, idx;
     for (int i = 0; i < 8; ++i) {
@@ -142,7 +144,7 @@ GlobalSettings:  {
 		P: "FrontAxisSign", "int", "Integer", "",)" + (upAxis == 2 ? "-1" : "1") + R"(
 		P: "CoordAxis", "int", "Integer", "",0
 		P: "CoordAxisSign", "int", "Integer", "",1
-		P: "UnitScaleFactor", "double", "Number", "",100
+		P: "UnitScaleFactor", "double", "Number", "",)" + num(centimetresPerUnit) + R"(
 	}
 }
 Objects:  {
@@ -202,9 +204,11 @@ Connections:  {
 )";
 }
 
-// An IFC file (Z-up, as IFC is) of one box-shaped element on a site: a
-// rectangle extruded upwards.
-inline QByteArray ifcBox(const BoxCorners &b)
+// An IFC file (Z-up, as IFC is) of the given products on a site, in metres
+// or millimetres. Entities #1 to #29 are taken: #20 is the geometric
+// context, #21 the origin's placement, #22 the origin, #26 the site's
+// placement, #6 the owner history. contained lists the products' entities.
+inline QByteArray ifcModel(const QByteArray &products, const QByteArray &contained, bool millimetres = false)
 {
     return QByteArray(R"(ISO-10303-21;
 HEADER;
@@ -220,28 +224,41 @@ DATA;
 #6=IFCOWNERHISTORY(#4,#5,$,.ADDED.,$,$,$,0);
 #1=IFCPROJECT('0YvctVUKr0kugbFTf53O9L',#6,'P',$,$,$,$,(#20),#10);
 #10=IFCUNITASSIGNMENT((#11));
-#11=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);
+#11=IFCSIUNIT(*,.LENGTHUNIT.,)") + (millimetres ? ".MILLI." : "$") + R"(,.METRE.);
 #20=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#21,$);
 #21=IFCAXIS2PLACEMENT3D(#22,$,$);
 #22=IFCCARTESIANPOINT((0.,0.,0.));
 #25=IFCSITE('2kTvXnbbzCWw8lcMd1dR4o',#6,'site',$,$,#26,$,$,.ELEMENT.,$,$,$,$,$);
 #26=IFCLOCALPLACEMENT($,#21);
 #27=IFCRELAGGREGATES('3kTvXnbbzCWw8lcMd1dR4o',#6,$,$,#1,(#25));
-#28=IFCRELCONTAINEDINSPATIALSTRUCTURE('4kTvXnbbzCWw8lcMd1dR4o',#6,$,$,(#30),#25);
-#30=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',#6,'box',$,$,#31,#40,$,$);
+#28=IFCRELCONTAINEDINSPATIALSTRUCTURE('4kTvXnbbzCWw8lcMd1dR4o',#6,$,$,()" + contained + R"(),#25);
+)" + products + R"(ENDSEC;
+END-ISO-10303-21;
+)";
+}
+
+// The body of a box: entity #<first> is an extruded rectangle, using the
+// entities up to first + 6.
+inline QByteArray ifcBoxSolid(const BoxCorners &b, int first)
+{
+    auto e = [first](int k) { return "#" + QByteArray::number(first + k); };
+    return e(0) + "=IFCEXTRUDEDAREASOLID(" + e(1) + ',' + e(2) + ',' + e(3) + ',' + stepReal(b.hi[2] - b.lo[2]) +
+           ");\n" + e(2) + "=IFCAXIS2PLACEMENT3D(" + e(4) + ",$,$);\n" + e(4) + "=IFCCARTESIANPOINT((0.,0.," +
+           stepReal(b.lo[2]) + "));\n" + e(1) + "=IFCRECTANGLEPROFILEDEF(.AREA.,$," + e(5) + ',' +
+           stepReal(b.hi[0] - b.lo[0]) + ',' + stepReal(b.hi[1] - b.lo[1]) + ");\n" + e(5) + "=IFCAXIS2PLACEMENT2D(" +
+           e(6) + ",$);\n" + e(6) + "=IFCCARTESIANPOINT((" + stepReal((b.lo[0] + b.hi[0]) / 2) + ',' +
+           stepReal((b.lo[1] + b.hi[1]) / 2) + "));\n" + e(3) + "=IFCDIRECTION((0.,0.,1.));\n";
+}
+
+// One box-shaped element: a rectangle extruded upwards.
+inline QByteArray ifcBox(const BoxCorners &b, bool millimetres = false)
+{
+    return ifcModel(QByteArray(R"(#30=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',#6,'box',$,$,#31,#40,$,$);
 #31=IFCLOCALPLACEMENT(#26,#21);
 #40=IFCPRODUCTDEFINITIONSHAPE($,$,(#41));
 #41=IFCSHAPEREPRESENTATION(#20,'Body','SweptSolid',(#42));
-#42=IFCEXTRUDEDAREASOLID(#43,#48,#46,)" + stepReal(b.hi[2] - b.lo[2]) + R"();
-#48=IFCAXIS2PLACEMENT3D(#49,$,$);
-#49=IFCCARTESIANPOINT((0.,0.,)" + stepReal(b.lo[2]) + R"());
-#43=IFCRECTANGLEPROFILEDEF(.AREA.,$,#44,)" + stepReal(b.hi[0] - b.lo[0]) + ',' + stepReal(b.hi[1] - b.lo[1]) + R"();
-#44=IFCAXIS2PLACEMENT2D(#47,$);
-#47=IFCCARTESIANPOINT(()" + stepReal((b.lo[0] + b.hi[0]) / 2) + ',' + stepReal((b.lo[1] + b.hi[1]) / 2) + R"());
-#46=IFCDIRECTION((0.,0.,1.));
-ENDSEC;
-END-ISO-10303-21;
-)");
+)") + ifcBoxSolid(b, 42),
+                    "#30", millimetres);
 }
 
 struct GltfNode {

@@ -15,3 +15,10 @@ void TextEntity::GetData(vgx::CVec2f &pos, std::wstring &text, float &fontSize, 
     fontSize = GetFontSize();
     textColor = GetTextColor();
 }
+
+QRectF TextEntity::Bounds(const QSize &view) const
+{
+    QRectF box = vgx::CTextLayerElement::Bounds(view);
+    box.moveLeft(box.left() - box.width() / 2);
+    return box;
+}

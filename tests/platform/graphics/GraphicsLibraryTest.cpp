@@ -323,4 +323,21 @@ TEST(Overlays, EntitiesGiveBackTheirData)
     EXPECT_EQ(colour, vgx::CColor::White);
 }
 
+// A text stands on its position with its middle: a short and a long line
+// at x 0.45 are both centred there, their boxes' lower edges at y.
+TEST(TextEntity, StandsCentredOnItsPosition)
+{
+    const QSize view(1920, 1080);
+    for (const wchar_t *line : {L"字幕", L"第01条字幕：主体结构施工完成后开始安装幕墙与机电设备"}) {
+        vgx::CRefPtr<TextEntity> text(
+            new TextEntity({0.45f, 0.05f}, line, 48.0f, vgx::CColor::White, vgx::CColor(0, 0, 0, 128)));
+        const QRectF box = text->Bounds(view);
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_NEAR(box.center().x(), 0.45 * view.width(), 1.0);
+        EXPECT_NEAR(box.bottom(), 0.95 * view.height(), 1.0);
+        EXPECT_GE(box.left(), 0.0);
+        EXPECT_LE(box.right(), view.width());
+    }
+}
+
 } // namespace

@@ -6,16 +6,21 @@
 #include "KRVZip.h"
 #include "BoxModelFiles.h"
 #include "ObjBoxes.h"
+#include "SignModel.h"
 #include "TempDir.h"
 
 #include <vgx/CModelLoader.h>
 #include <vgx/CPrimitiveRenderable.h>
+#include <vgx/CStateSet.h>
+#include <vgx/CTexture.h>
+#include <vgx/CTextureState.h>
 #include <vgx/CVisualNode.h>
 
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
@@ -118,16 +123,38 @@ struct Packed {
     }
 };
 
+
+// Element id to quantity code ("TJ" volume, "MJ" area) to value.
+std::map<qint64, std::map<QString, double>> packedQuantities(const QString &pkg)
+{
+    std::map<qint64, std::map<QString, double>> rows;
+    const QString connection = QStringLiteral("q-") + pkg;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(pkg + QStringLiteral("/property/velotrand.db"));
+        if (db.open()) {
+            QSqlQuery q(QStringLiteral("SELECT edo_id, code, value FROM edo_quantity"), db);
+            while (q.next()) rows[q.value(0).toLongLong()][q.value(1).toString()] = q.value(2).toDouble();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return rows;
+}
+
 } // namespace
 
-// One tall box, 1 x 1 x 5 standing on the origin, written as its format
-// declares it: it arrives standing, whatever the file's up axis.
+// One tall box, 1 x 1 x 5 m standing on the origin, written as its format
+// declares it: it arrives standing, 1 x 1 x 5 with 5 m3 and 22 m2,
+// whatever the file's up axis and length unit.
 TEST(NodeModelPacker, ModelsStandAsTheirFileDeclares)
 {
     using testsupport::BoxCorners;
     const BoxCorners zUp{{0, 0, 0}, {1, 1, 5}};
     // The same box in a Y-up frame: up is +Y, the scene's -Y is +Z.
     const BoxCorners yUp{{0, 0, -1}, {1, 5, 0}};
+    // Both in s units a metre.
+    auto zUpIn = [](float s) { return BoxCorners{{0, 0, 0}, {s, s, 5 * s}}; };
+    auto yUpIn = [](float s) { return BoxCorners{{0, 0, -s}, {s, 5 * s, 0}}; };
     int base = 0;
     const float lo[3] = {0, 0, 0}, hi[3] = {1, 1, 5};
     struct Case {
@@ -146,6 +173,11 @@ TEST(NodeModelPacker, ModelsStandAsTheirFileDeclares)
         {"y.fbx", testsupport::fbxBox(yUp, 1)},
         {"y.gltf", testsupport::gltfBox(yUp, {{"box", {0, 0, 0}}})},
         {"y.glb", testsupport::gltfBox(yUp, {{"box", {0, 0, 0}}}, {}, true)},
+        {"centimetres.fbx", testsupport::fbxBox(zUpIn(100), 2, {}, 1)},
+        {"millimetres.fbx", testsupport::fbxBox(yUpIn(1000), 1, {}, 0.1f)},
+        {"centimetres.dae", testsupport::daeBox(zUpIn(100), "Z_UP", {}, 0.01f)},
+        {"inches.dae", testsupport::daeBox(yUpIn(1 / 0.0254f), "Y_UP", {}, 0.0254f)},
+        {"millimetres.ifc", testsupport::ifcBox(zUpIn(1000), true)},
     };
     testsupport::TempDir dir;
     for (const Case &c : cases) {
@@ -164,6 +196,12 @@ TEST(NodeModelPacker, ModelsStandAsTheirFileDeclares)
             EXPECT_NEAR(box.Min()[k], 0.0f, 1e-4) << k;
             EXPECT_NEAR(box.Max()[k], k == 2 ? 5.0f : 1.0f, 1e-4) << k;
         }
+        const auto quantities = packedQuantities(pkg);
+        ASSERT_EQ(quantities.size(), 1u);
+        const auto &element = quantities.begin()->second;
+        ASSERT_EQ(element.count(QStringLiteral("TJ")), 1u);
+        EXPECT_NEAR(element.at(QStringLiteral("TJ")), 5.0, 1e-3);
+        EXPECT_NEAR(element.at(QStringLiteral("MJ")), 22.0, 1e-3);
     }
 }
 
@@ -187,7 +225,7 @@ TEST(NodeModelPacker, NonFiniteCoordinatesAreRefused)
         const QString pkg = dir.file(QStringLiteral("pkg-") + QString::fromLatin1(c.file));
         const auto r = NodeModelPacker::Pack(in, pkg);
         EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.error.contains(QStringLiteral("not a finite number"))) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QStringLiteral("不是有效数字"))) << r.error.toStdString();
         EXPECT_FALSE(QFile::exists(pkg));
     }
     // Nothing gets past the writer either: JSON has no form for them.
@@ -337,6 +375,207 @@ TEST(NodeModelPacker, EmbeddedTexturesAreCopied)
     }
 }
 
+namespace {
+
+// Where the package's first node shows its picture: the colour a quarter
+// down from its top.
+QColor packedColourNearTop(const QString &pkg)
+{
+    const Packed p(pkg);
+    if (!p.ok || p.nodes.empty()) return QColor();
+    const auto &node = p.nodes[0];
+    const auto mesh = p.mm.FindMesh(node->GetMeshId());
+    const auto material = p.mm.FindMaterial(node->GetMaterialId());
+    if (!mesh || !material || !material->GetDiffuseMap()) return QColor();
+    // Read as the scene reads its textures.
+    const vgx::CRefPtr<vgx::CTexture> texture(new vgx::CTexture(
+        pkg + QStringLiteral("/resource/model/texture/") + QString::fromStdString(material->GetDiffuseMap()->GetSourceFile())));
+    const QImage image = texture->Image();
+    std::vector<CVec3f> world;
+    const vgx::CMatrix4f &m = node->GetTransform();
+    for (const CVec3f &v : mesh->GetPositions())
+        world.emplace_back(v.x * m(0, 0) + v.y * m(1, 0) + v.z * m(2, 0) + m(3, 0),
+                           v.x * m(0, 1) + v.y * m(1, 1) + v.z * m(2, 1) + m(3, 1),
+                           v.x * m(0, 2) + v.y * m(1, 2) + v.z * m(2, 2) + m(3, 2));
+    return testsupport::colourNearTop(world, mesh->GetTexCoords(), image);
+}
+
+} // namespace
+
+// A sign whose picture is red above and blue below shows red at its top,
+// on the packer's road and on the model loader's; a glTF, whose v runs
+// down the picture, shows its picture as it declares.
+TEST(NodeModelPacker, PicturesStandTheRightWayUpOnBothRoads)
+{
+    testsupport::TempDir dir;
+    dir.write(QStringLiteral("sign.png"), testsupport::signPicture());
+    dir.write(QStringLiteral("sign.mtl"), testsupport::mtlSign("sign.png"));
+    const QString obj = dir.write(QStringLiteral("sign.obj"), testsupport::objSign("sign.mtl"));
+    // The glTF box's upper corners have v = 1: the picture's bottom row.
+    const QString glb = dir.write(QStringLiteral("box.glb"),
+                                  testsupport::gltfBox({{0, 0, -1}, {1, 5, 0}}, {{"box", {0, 0, 0}}},
+                                                       testsupport::signPicture(), true));
+    const struct {
+        QString file;
+        const char *top;
+    } cases[] = {{obj, "top"}, {glb, "bottom"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QString pkg = c.file + QStringLiteral(".pkg");
+        NodeModelPacker::Options o;
+        o.thumbnail = false;
+        const auto r = NodeModelPacker::Pack(c.file, pkg, o);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_STREQ(testsupport::signHalf(packedColourNearTop(pkg)), c.top);
+    }
+
+    vgx::CRefPtr<vgx::CGroupNode> root(vgx::CModelLoader::LoadModel(vgx::CModelLoader::FORMAT_OBJ, obj));
+    ASSERT_TRUE(root) << vgx::CModelLoader::LastError().toStdString();
+    auto *group = dynamic_cast<vgx::CGroupNode *>(root->GetChild(0));
+    vgx::CSceneNode *leaf = group && group->NumChildren() ? group->GetChild(0) : root->GetChild(0);
+    auto *visual = dynamic_cast<vgx::CVisualNode *>(leaf);
+    ASSERT_TRUE(visual);
+    auto *r = dynamic_cast<vgx::CPrimitiveRenderable *>(visual->GetRenderable(0));
+    ASSERT_TRUE(r && r->GetStateSet() && r->GetStateSet()->GetTextureState(0));
+    const QImage image(r->GetStateSet()->GetTextureState(0)->GetTextureName());
+    EXPECT_STREQ(testsupport::signHalf(testsupport::colourNearTop(r->GetVertexArray(), r->GetTextureArray(0), image)),
+                 "top");
+}
+
+// The picture kinds that models bring along are drawn, right way up.
+TEST(NodeModelPacker, TexturesOfTheCommonKindsAreDrawn)
+{
+    const struct {
+        const char *file;
+        QByteArray bytes;
+    } cases[] = {
+        {"sign.tga", testsupport::signTga()},
+        {"sign-rle.tga", testsupport::signTga(true)},
+        {"sign.bmp", testsupport::signPicture("BMP")},
+        {"sign.tif", testsupport::signPicture("TIFF")},
+        {"sign.jpg", testsupport::signPicture("JPG")},
+        {"sign.dds", {}}, // written by ImageMagick below
+    };
+    testsupport::TempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString name = QString::fromLatin1(c.file);
+        if (c.bytes.isEmpty()) {
+            const QString png = dir.write(QStringLiteral("sign-for-dds.png"), testsupport::signPicture());
+            ASSERT_TRUE(QDir().mkpath(dir.file(name)));
+            ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {png, QStringLiteral("-define"),
+                                                                   QStringLiteral("dds:compression=dxt1"),
+                                                                   QStringLiteral("dds:") + dir.file(name + '/' + name)}),
+                      0);
+        } else {
+            dir.write(QStringLiteral("%1/%1").arg(name), c.bytes);
+        }
+        dir.write(QStringLiteral("%1/sign.mtl").arg(name), testsupport::mtlSign(c.file));
+        const QString obj = dir.write(QStringLiteral("%1/sign.obj").arg(name), testsupport::objSign("sign.mtl"));
+        const QString pkg = dir.file(QStringLiteral("pkg-") + name);
+        NodeModelPacker::Options o;
+        o.thumbnail = false;
+        ASSERT_TRUE(NodeModelPacker::Pack(obj, pkg, o).ok);
+        EXPECT_STREQ(testsupport::signHalf(packedColourNearTop(pkg)), "top");
+    }
+}
+
+// A texture named in another letter case, by a Windows path or below a
+// folder spelt otherwise is found beside the model; one that is not there
+// is named in the result, and the model still packs.
+TEST(NodeModelPacker, TexturesAreFoundBesideTheModelInAnyLetterCase)
+{
+    testsupport::TempDir dir;
+    dir.write(QStringLiteral("m/sign.png"), testsupport::signPicture());
+    dir.write(QStringLiteral("m/Maps/Sign.jpg"), testsupport::signPicture("JPG"));
+    const struct {
+        const char *name;
+        QByteArray map;
+        const char *shown; // "neither": drawn without its picture
+        QStringList missing;
+    } cases[] = {
+        {"letter case", "SIGN.PNG", "top", {}},
+        {"windows path", "D:\\projects\\house\\maps\\Sign.png", "top", {}},
+        {"folder spelt otherwise", "maps/SIGN.JPG", "top", {}},
+        {"not there", "textures\\gone.png", "neither", {QStringLiteral("gone.png")}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray stem = "s" + QByteArray::number(++n);
+        dir.write(QStringLiteral("m/%1.mtl").arg(QString::fromLatin1(stem)), testsupport::mtlSign(c.map));
+        const QString obj = dir.write(QStringLiteral("m/%1.obj").arg(QString::fromLatin1(stem)),
+                                      testsupport::objSign(stem + ".mtl"));
+        const QString pkg = dir.file(QStringLiteral("pkg-") + QString::fromLatin1(stem));
+        NodeModelPacker::Options o;
+        o.thumbnail = false;
+        const auto r = NodeModelPacker::Pack(obj, pkg, o);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_STREQ(testsupport::signHalf(packedColourNearTop(pkg)), c.shown);
+        EXPECT_EQ(r.missingTextures, c.missing);
+    }
+}
+
+// Elements are named by what they are: an IFC item mapped into a named
+// beam takes the beam's name, numbered where one beam holds several; no
+// element is left without a name.
+TEST(NodeModelPacker, ElementsTakeTheNameOfTheirNearestNamedAncestor)
+{
+    const testsupport::BoxCorners rafter{{0, 0, 0}, {0.2f, 4, 0.3f}};
+    QByteArray beams = R"(#100=IFCBEAM('5kTvXnbbzCWw8lcMd1dR4o',#6,'Sparren-10',$,$,#101,#102,$);
+#101=IFCLOCALPLACEMENT(#26,#21);
+#102=IFCPRODUCTDEFINITIONSHAPE($,$,(#103));
+#103=IFCSHAPEREPRESENTATION(#20,'Body','MappedRepresentation',(#104,#105));
+#104=IFCMAPPEDITEM(#106,#108);
+#105=IFCMAPPEDITEM(#106,#109);
+#106=IFCREPRESENTATIONMAP(#21,#107);
+#107=IFCSHAPEREPRESENTATION(#20,'Body','SweptSolid',(#110));
+#108=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#22,$,$);
+#109=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#120,$,$);
+#120=IFCCARTESIANPOINT((3.,0.,0.));
+#200=IFCBEAM('6kTvXnbbzCWw8lcMd1dR4o',#6,'Pfette-3',$,$,#101,#202,$);
+#202=IFCPRODUCTDEFINITIONSHAPE($,$,(#203));
+#203=IFCSHAPEREPRESENTATION(#20,'Body','MappedRepresentation',(#204));
+#204=IFCMAPPEDITEM(#106,#208);
+#208=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#220,$,$);
+#220=IFCCARTESIANPOINT((0.,6.,0.));
+)";
+    beams += testsupport::ifcBoxSolid(rafter, 110);
+    testsupport::TempDir dir;
+    const QString ifc = dir.write(QStringLiteral("roof.ifc"), testsupport::ifcModel(beams, "#100,#200"));
+    const QString pkg = dir.file(QStringLiteral("pkg"));
+    const auto r = NodeModelPacker::Pack(ifc, pkg);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    QStringList names;
+    for (const auto &[id, name] : Packed(pkg).elements) names << name;
+    names.sort();
+    ASSERT_EQ(names.size(), 3) << names.join(QStringLiteral(" | ")).toStdString();
+    for (const QString &name : names) EXPECT_FALSE(name.contains(QStringLiteral("IfcMappedItem"))) << name.toStdString();
+    EXPECT_TRUE(names[0].contains(QStringLiteral("Pfette-3"))) << names[0].toStdString();
+    EXPECT_FALSE(names[0].contains(QStringLiteral("(")));
+    EXPECT_TRUE(names[1].contains(QStringLiteral("Sparren-10")) && names[1].endsWith(QStringLiteral(" (1)")))
+        << names[1].toStdString();
+    EXPECT_TRUE(names[2].contains(QStringLiteral("Sparren-10")) && names[2].endsWith(QStringLiteral(" (2)")))
+        << names[2].toStdString();
+
+    // An unnamed FBX model under a named one.
+    QByteArray fbx = testsupport::fbxBox({{0, 0, 0}, {1, 1, 1}}, 2);
+    fbx.replace("\"Model::box\"", "\"Model::\"");
+    fbx.replace("}\nConnections:", "\tModel: 3000, \"Model::楼梯\", \"Null\" {\n\t\tVersion: 232\n\t}\n}\nConnections:");
+    fbx.replace("C: \"OO\",2000,0", "C: \"OO\",3000,0\n\tC: \"OO\",2000,3000");
+    const QString stairs = dir.file(QStringLiteral("pkg-fbx"));
+    ASSERT_TRUE(NodeModelPacker::Pack(dir.write(QStringLiteral("stairs.fbx"), fbx), stairs).ok);
+    EXPECT_EQ(Packed(stairs).elements, (std::map<qint64, QString>{{1, QStringLiteral("楼梯")}}));
+
+    // Nodes with no name of their own, nor any named above them: the
+    // model's file name.
+    const QString gltf = dir.write(QStringLiteral("anonymous.gltf"),
+                                   testsupport::gltfBox({{0, 0, 0}, {1, 1, 1}}, {{"", {0, 0, 0}}, {"", {3, 0, 0}}}));
+    ASSERT_TRUE(NodeModelPacker::Pack(gltf, dir.file(QStringLiteral("pkg2"))).ok);
+    for (const auto &[id, name] : Packed(dir.file(QStringLiteral("pkg2"))).elements)
+        EXPECT_TRUE(name.startsWith(QStringLiteral("anonymous"))) << name.toStdString();
+}
+
 // Zero-area triangles (a repeated corner, three points on a line) go, on
 // the packer's road as on the model loader's.
 TEST(NodeModelPacker, DegenerateTrianglesGoOnBothRoads)
@@ -417,7 +656,8 @@ TEST(NodeModelPacker, ObjMeshesBecomeNamedElements)
         QSqlQuery q(QStringLiteral("SELECT id, family_name FROM element ORDER BY id"), db);
         std::map<int, QString> names;
         while (q.next()) names[q.value(0).toInt()] = q.value(1).toString();
-        EXPECT_EQ(names, (std::map<int, QString>{{7, QString()}, {101, QStringLiteral("柱")}, {102, QStringLiteral("beam")}}));
+        // "7" names only the id: the element is named by the model file.
+    EXPECT_EQ(names, (std::map<int, QString>{{7, QStringLiteral("boxes")}, {101, QStringLiteral("柱")}, {102, QStringLiteral("beam")}}));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("packer-test"));
 
@@ -455,6 +695,9 @@ TEST(NodeModelPacker, YUpFilesAreTurnedUpright)
     EXPECT_FALSE(QFile::exists(pkg + QStringLiteral("/thumbnail/96.png")));
 }
 
+// A refusal says in the dialog's language what is wrong with the file and
+// what to do, naming the file alone: never the reader's words, never the
+// folders above the file.
 TEST(NodeModelPacker, UnreadableInputsFailWithTheirReason)
 {
     testsupport::TempDir dir;
@@ -464,12 +707,14 @@ TEST(NodeModelPacker, UnreadableInputsFailWithTheirReason)
         const char *message;
     };
     const std::vector<Case> cases = {
-        {"missing.obj", {}, "no such file"},
-        {"noise.glb", QByteArray("glTF\x02\0\0\0garbage", 16), "cannot be read"},
-        {"empty.obj", "# nothing here\n", ""},
-        {"zero.obj", "", "the file is empty"},
-        {"text.xyz", "just some words\n", "cannot be read"},
-        {"lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nl 2 3\n", ""},
+        {"missing.obj", {}, "找不到模型文件"},
+        {"noise.glb", QByteArray("glTF\x02\0\0\0garbage", 16), "已损坏或内容不完整"},
+        {"empty.obj", "# nothing here\n", "没有可显示的面"},
+        {"zero.obj", "", "是空的"},
+        {"text.xyz", "just some words\n", "无法识别"},
+        {"lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nl 2 3\n", "没有可显示的面"},
+        {"points.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+                       "end_header\n0 0 0\n1 0 0\n0 1 0\n", "没有可显示的面"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -478,10 +723,15 @@ TEST(NodeModelPacker, UnreadableInputsFailWithTheirReason)
         const QString pkg = dir.file(QStringLiteral("out-") + QString::fromLatin1(c.file));
         const auto r = NodeModelPacker::Pack(in, pkg);
         EXPECT_FALSE(r.ok);
-        EXPECT_FALSE(r.error.isEmpty());
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.message))) << r.error.toStdString();
         // A reason in brackets is never left empty.
         EXPECT_FALSE(r.error.contains(QStringLiteral("()"))) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QString::fromLatin1(c.file))) << r.error.toStdString();
+        EXPECT_FALSE(r.error.contains(dir.path())) << r.error.toStdString();
+        // What to do about it, and no sentence of the reader's.
+        EXPECT_TRUE(r.error.contains(QStringLiteral("请"))) << r.error.toStdString();
+        EXPECT_FALSE(r.error.contains(QRegularExpression(QStringLiteral("[A-Za-z]+ [A-Za-z]+ [A-Za-z]+"))))
+            << r.error.toStdString();
         EXPECT_FALSE(QFile::exists(pkg));
     }
 }
@@ -502,7 +752,7 @@ TEST(NodeModelPacker, ProgramReportsFailureByExitCode)
     p.start(QStringLiteral(NODEMODEL_PACK), {dir.file(QStringLiteral("none.obj")), dir.file(QStringLiteral("bad"))});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 1);
-    EXPECT_TRUE(p.readAllStandardError().contains("no such file"));
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("找不到模型文件 none.obj")));
 
     p.start(QStringLiteral(NODEMODEL_PACK), {obj});
     ASSERT_TRUE(p.waitForFinished(60000));

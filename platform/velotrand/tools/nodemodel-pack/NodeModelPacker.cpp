@@ -16,7 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
@@ -73,6 +75,40 @@ vgx::CMatrix4f uprightFrame(const aiScene *scene, const QString &suffix, bool yU
     }
     // OBJ, STL, PLY and the rest declare nothing: buildings are Z-up.
     return yUpOption ? kYUpToZUp : vgx::CMatrix4f();
+}
+
+// A node name that tells a user nothing: none, only the kind of item the
+// IFC reader names its inner nodes by ("IfcMappedItem"), or the glTF
+// reader's stand-in for a node without a name ("nodes[3]").
+bool saysNothing(const QString &name)
+{
+    static const QRegularExpression kind(QStringLiteral("^(Ifc[A-Za-z]*|nodes\\[\\d+\\])$"));
+    const QString t = name.trimmed();
+    return t.isEmpty() || kind.match(t).hasMatch();
+}
+
+// Metres per length unit of the scene as the reader hands it, for the
+// formats that declare their unit; 0 for those that declare none (OBJ, STL,
+// PLY ...).
+double declaredMetresPerUnit(const aiScene *scene, const QString &suffix)
+{
+    if (suffix == QLatin1String("fbx")) {
+        // UnitScaleFactor: centimetres per unit (1 when the file says
+        // nothing, as FBX counts in centimetres).
+        double centimetres = 1.0;
+        float single = 0.0f;
+        if (scene->mMetaData) {
+            if (!scene->mMetaData->Get("UnitScaleFactor", centimetres) &&
+                scene->mMetaData->Get("UnitScaleFactor", single))
+                centimetres = single;
+        }
+        return std::isfinite(centimetres) && centimetres > 0 ? centimetres / 100.0 : 0.01;
+    }
+    // glTF is in metres by definition; the reader scales Collada by its
+    // <unit> and IFC by its length unit into metres.
+    static const std::set<QString> metres = {QStringLiteral("gltf"), QStringLiteral("glb"), QStringLiteral("dae"),
+                                              QStringLiteral("zae"),  QStringLiteral("ifc"), QStringLiteral("ifczip")};
+    return metres.count(suffix) ? 1.0 : 0.0;
 }
 
 // "12", "12-柱", "12_a", "12:a", "12.a" and "12 a" give the id 12 and the
@@ -231,6 +267,9 @@ bool embeddedImage(const aiTexture *t, int index, QString &name, QByteArray &byt
     return true;
 }
 
+const QString kNoSurfaces = QStringLiteral("模型文件 %1 中没有可显示的面（只有点、线或空的网格）。请在建模软件中把模型导出为"
+                                           "网格或实体后再上传。");
+
 // Largest texture file taken into a package.
 constexpr qint64 kMaxTextureBytes = qint64(256) << 20;
 
@@ -242,6 +281,70 @@ bool insideModelFolder(const QFileInfo &texture, const QFileInfo &model)
     const QString file = texture.canonicalFilePath();
     return !folder.isEmpty() && !file.isEmpty() && file.startsWith(folder + QLatin1Char('/'))
         && QFileInfo(file).isFile() && QFileInfo(file).size() <= kMaxTextureBytes;
+}
+
+// The file a model names as its texture, in the model's folder: the path as
+// written (relative to the model), then its file name alone in the model's
+// folder, each matched without regard to letter case, as models made on
+// Windows name their files. Empty when neither is there.
+QString findTexture(const QString &written, const QFileInfo &model)
+{
+    QString path = written;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QDir folder(model.absolutePath());
+    const bool rooted = path.startsWith(QLatin1Char('/')) || (path.size() > 1 && path.at(1) == QLatin1Char(':'));
+    // Follows the segments from the folder; a segment missing as written is
+    // looked for among the folder's entries in any letter case.
+    auto follow = [&folder](const QStringList &segments) -> QString {
+        QString at = folder.absolutePath();
+        for (const QString &segment : segments) {
+            if (segment.isEmpty() || segment == QLatin1String(".")) continue;
+            if (segment == QLatin1String("..")) return {};
+            const QDir dir(at);
+            if (dir.exists(segment)) {
+                at = dir.filePath(segment);
+                continue;
+            }
+            const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            const auto it = std::find_if(entries.begin(), entries.end(), [&segment](const QString &e) {
+                return e.compare(segment, Qt::CaseInsensitive) == 0;
+            });
+            if (it == entries.end()) return {};
+            at = dir.filePath(*it);
+        }
+        return at;
+    };
+    QStringList candidates;
+    if (rooted)
+        candidates << path;
+    else
+        candidates << follow(path.split(QLatin1Char('/')));
+    candidates << follow({path.section(QLatin1Char('/'), -1)});
+    for (const QString &c : candidates)
+        if (!c.isEmpty() && insideModelFolder(QFileInfo(c), model)) return QFileInfo(c).absoluteFilePath();
+    return {};
+}
+
+// A DirectDraw Surface texture (no Qt reader takes them) as PNG bytes,
+// turned by ImageMagick's convert from a copy under a name of our own, so
+// that nothing in the model's file name reaches the program but a file.
+// Empty when it cannot be turned.
+QByteArray ddsAsPng(const QString &file)
+{
+    QTemporaryDir work;
+    const QString in = work.filePath(QStringLiteral("in.dds")), out = work.filePath(QStringLiteral("out.png"));
+    if (!work.isValid() || !QFile::copy(file, in)) return {};
+    QProcess convert;
+    convert.start(QStringLiteral("convert"), {QStringLiteral("dds:") + in, QStringLiteral("png:") + out});
+    if (!convert.waitForFinished(60000)) {
+        convert.kill();
+        convert.waitForFinished();
+        return {};
+    }
+    QFile png(out);
+    if (convert.exitStatus() != QProcess::NormalExit || convert.exitCode() != 0 || !png.open(QIODevice::ReadOnly))
+        return {};
+    return png.readAll();
 }
 
 // Volume and surface of an element's triangles in world space. The
@@ -305,11 +408,11 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
     Result result;
     const QFileInfo info(modelFile);
     if (!info.isFile()) {
-        result.error = QStringLiteral("%1: no such file").arg(modelFile);
+        result.error = QStringLiteral("找不到模型文件 %1，请确认它还在原来的文件夹中。").arg(info.fileName());
         return result;
     }
     if (info.size() == 0) {
-        result.error = QStringLiteral("%1: the file is empty").arg(modelFile);
+        result.error = QStringLiteral("模型文件 %1 是空的（0 字节），请在建模软件中重新导出后再上传。").arg(info.fileName());
         return result;
     }
     const QString suffix = info.suffix().toLower();
@@ -333,11 +436,21 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
         path, aiProcess_Triangulate | aiProcess_SortByPType | aiProcess_GenNormals | aiProcess_JoinIdenticalVertices |
             aiProcess_FindDegenerates | aiProcess_ValidateDataStructure);
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
-        QString reason = QString::fromUtf8(importer.GetErrorString()).trimmed();
-        if (reason.isEmpty())
-            reason = scene ? QStringLiteral("the file holds no complete model")
-                           : QStringLiteral("no reader knows this kind of file");
-        result.error = QStringLiteral("%1: cannot be read as a model (%2)").arg(modelFile, reason);
+        // The reader's own words are for developers: the user is told what
+        // is wrong with the file and what to do, in the dialog's language.
+        const QString reason = QString::fromUtf8(importer.GetErrorString());
+        // How the reader says that it found nothing to draw.
+        static const QRegularExpression nothingToShow(
+            QStringLiteral("no meshes|no faces|no vertices|too small|empty"), QRegularExpression::CaseInsensitiveOption);
+        if (!importer.IsExtensionSupported(("." + suffix).toStdString()))
+            result.error = QStringLiteral("无法识别模型文件 %1 的格式。请在建模软件中导出为 OBJ、FBX、glTF/GLB、DAE、3DS、"
+                                          "STL、PLY 或 IFC 文件后再上传。")
+                               .arg(info.fileName());
+        else if (scene || nothingToShow.match(reason).hasMatch())
+            result.error = kNoSurfaces.arg(info.fileName());
+        else
+            result.error = QStringLiteral("模型文件 %1 已损坏或内容不完整，无法读取。请在建模软件中重新导出后再上传。")
+                               .arg(info.fileName());
         return result;
     }
     report(80);
@@ -349,8 +462,16 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
         return it != wholeNames.end() ? it->second : QString::fromUtf8(n->mName.C_Str());
     };
 
+    // A declared unit turns into metres here; the others are taken in the
+    // unit the caller names.
+    const double declaredUnit = declaredMetresPerUnit(scene, suffix);
+    vgx::CMatrix4f frame = uprightFrame(scene, suffix, options.yUp);
+    if (declaredUnit > 0 && declaredUnit != 1.0) {
+        const float f = float(declaredUnit);
+        frame = frame * vgx::CMatrix4f::Scaling(vgx::CVec3f(f, f, f));
+    }
     std::vector<MeshNodeRef> meshNodes;
-    collectMeshNodes(scene->mRootNode, uprightFrame(scene, suffix, options.yUp), meshNodes);
+    collectMeshNodes(scene->mRootNode, frame, meshNodes);
 
     // Nothing that is not a finite number may reach the package.
     for (unsigned i = 0; i < scene->mNumMeshes; ++i) {
@@ -358,19 +479,18 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
         for (unsigned v = 0; v < m->mNumVertices; ++v)
             if (!finite(m->mVertices[v]) || (m->mNormals && !finite(m->mNormals[v])) ||
                 (m->mTextureCoords[0] && !finite(m->mTextureCoords[0][v]))) {
-                result.error = QStringLiteral("%1: vertex %2 of mesh \"%3\" is not a finite number (inf or NaN); "
-                                              "the model cannot be translated")
-                                   .arg(modelFile)
-                                   .arg(v + 1)
-                                   .arg(QString::fromUtf8(m->mName.C_Str()));
+                result.error = QStringLiteral("模型文件 %1 中网格“%2”的第 %3 个顶点的坐标不是有效数字（无穷大或 NaN），"
+                                              "无法转化。请在建模软件中修复该网格后重新导出。")
+                                   .arg(info.fileName(), QString::fromUtf8(m->mName.C_Str()))
+                                   .arg(v + 1);
                 return result;
             }
     }
     for (const MeshNodeRef &r : meshNodes)
         if (!finite(r.world)) {
-            result.error = QStringLiteral("%1: the placement of \"%2\" is not a finite number (inf or NaN); "
-                                          "the model cannot be translated")
-                               .arg(modelFile, nodeName(r.node));
+            result.error = QStringLiteral("模型文件 %1 中“%2”的位置不是有效数字（无穷大或 NaN），无法转化。"
+                                          "请在建模软件中修复它的位置后重新导出。")
+                               .arg(info.fileName(), nodeName(r.node));
             return result;
         }
 
@@ -412,16 +532,22 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
             if (const aiTexture *t = scene->GetEmbeddedTexture(tex.C_Str())) {
                 spec.diffuseMap = embeddedName(t);
             } else if (tex.data[0] != '*') {
-                QString path = QString::fromUtf8(tex.C_Str());
-                path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-                const QFileInfo texInfo(QDir::isAbsolutePath(path) ? path
-                                                                   : info.absolutePath() + QLatin1Char('/') + path);
-                QFile f(texInfo.absoluteFilePath());
-                const QString bare = texInfo.fileName();
-                if (!bare.isEmpty() && bare != QLatin1String("..") && insideModelFolder(texInfo, info)
-                    && f.open(QIODevice::ReadOnly)) {
-                    if (textureNames.insert(bare).second) writer.AddTexture(bare, f.readAll());
+                const QString written = QString::fromUtf8(tex.C_Str());
+                const QString found = findTexture(written, info);
+                QFile f(found);
+                QString bare = QFileInfo(found).fileName();
+                const bool dds = QFileInfo(found).suffix().compare(QLatin1String("dds"), Qt::CaseInsensitive) == 0;
+                if (dds) bare = QFileInfo(found).completeBaseName() + QStringLiteral(".png");
+                QByteArray bytes;
+                if (!found.isEmpty() && f.open(QIODevice::ReadOnly)) bytes = dds ? ddsAsPng(found) : f.readAll();
+                if (!bytes.isEmpty()) {
+                    if (textureNames.insert(bare).second) writer.AddTexture(bare, bytes);
                     spec.diffuseMap = bare.toStdString();
+                } else {
+                    QString name = written;
+                    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+                    name = name.section(QLatin1Char('/'), -1);
+                    if (!name.isEmpty() && !result.missingTextures.contains(name)) result.missingTextures << name;
                 }
             }
         }
@@ -438,9 +564,11 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
         if (m->mNormals)
             for (unsigned v = 0; v < m->mNumVertices; ++v)
                 spec.normals.emplace_back(m->mNormals[v].x, m->mNormals[v].y, m->mNormals[v].z);
+        // The reader gives v = 0 at the picture's bottom row, the scene's
+        // textures hold the top row at v = 0.
         if (m->mTextureCoords[0])
             for (unsigned v = 0; v < m->mNumVertices; ++v)
-                spec.texCoords.emplace_back(m->mTextureCoords[0][v].x, m->mTextureCoords[0][v].y);
+                spec.texCoords.emplace_back(m->mTextureCoords[0][v].x, 1.0f - m->mTextureCoords[0][v].y);
         spec.faces.reserve(size_t(m->mNumFaces) * 3);
         for (unsigned f = 0; f < m->mNumFaces; ++f) {
             if (m->mFaces[f].mNumIndices != 3) continue;
@@ -462,14 +590,18 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
     for (const MeshNodeRef &r : meshNodes)
         if (showsTriangles(r.node)) visible.push_back(r);
     if (visible.empty()) {
-        result.error = QStringLiteral("%1: the model holds no triangles (only points, lines or empty meshes)")
-                           .arg(modelFile);
+        result.error = kNoSurfaces.arg(info.fileName());
         return result;
     }
     std::vector<int64_t> ids(visible.size(), 0);
     std::vector<QString> names(visible.size());
     std::set<int64_t> taken;
     int64_t highest = 0;
+    // A node whose name says nothing takes the name of its nearest ancestor
+    // that has one (the model file's name when none has), numbered where
+    // several take the same.
+    std::vector<bool> borrowed(visible.size(), false);
+    std::map<QString, int> borrowers;
     for (size_t i = 0; i < visible.size(); ++i) {
         const QString name = nodeName(visible[i].node);
         int64_t id = 0;
@@ -481,7 +613,20 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
         } else {
             names[i] = name;
         }
+        if (!saysNothing(names[i])) continue;
+        names[i] = info.completeBaseName();
+        for (const aiNode *up = visible[i].node->mParent; up && up->mParent; up = up->mParent)
+            if (!saysNothing(nodeName(up))) {
+                names[i] = nodeName(up);
+                break;
+            }
+        borrowed[i] = true;
+        ++borrowers[names[i]];
     }
+    std::map<QString, int> numbered;
+    for (size_t i = 0; i < visible.size(); ++i)
+        if (borrowed[i] && borrowers[names[i]] > 1)
+            names[i] = QStringLiteral("%1 (%2)").arg(names[i]).arg(++numbered[names[i]]);
     for (size_t i = 0; i < visible.size(); ++i)
         if (ids[i] == 0) ids[i] = ++highest;
     std::map<int64_t, QString> elements;
@@ -490,11 +635,13 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
 
     SoftwareThumbnail thumb;
     std::vector<int> top;
-    std::map<int64_t, ElementSolid> solids;
+    const double unit = declaredUnit > 0 ? 1.0 : options.metresPerUnit;
     for (size_t i = 0; i < visible.size(); ++i) {
         const aiNode *node = visible[i].node;
         const vgx::CMatrix4f &world = visible[i].world;
-        ElementSolid &solid = solids[ids[i]];
+        // Each element's welding maps live only while its triangles are
+        // counted.
+        ElementSolid solid;
         for (unsigned k = 0; k < node->mNumMeshes; ++k) {
             const unsigned meshIndex = node->mMeshes[k];
             const aiMesh *m = scene->mMeshes[meshIndex];
@@ -529,21 +676,23 @@ NodeModelPacker::Result NodeModelPacker::Pack(const QString &modelFile, const QS
                 if (options.thumbnail) thumb.AddTriangle(p[0], p[1], p[2], color);
             }
         }
-    }
-    // Closed elements get their volume and surface.
-    const double unit = options.metresPerUnit;
-    for (const auto &[id, solid] : solids) {
-        if (!solid.closed()) continue;
-        writer.AddQuantity({id, QStringLiteral("TJ"), QStringLiteral("体积"), QStringLiteral("m3"),
-                            solid.volume() * unit * unit * unit, 1});
-        writer.AddQuantity({id, QStringLiteral("MJ"), QStringLiteral("面积"), QStringLiteral("m2"),
-                            solid.area() * unit * unit, 2});
+        // Closed elements get their volume and surface.
+        if (solid.closed()) {
+            writer.AddQuantity({ids[i], QStringLiteral("TJ"), QStringLiteral("体积"), QStringLiteral("m3"),
+                                solid.volume() * unit * unit * unit, 1});
+            writer.AddQuantity({ids[i], QStringLiteral("MJ"), QStringLiteral("面积"), QStringLiteral("m2"),
+                                solid.area() * unit * unit, 2});
+        }
     }
     writer.AddScene("s1", top);
     if (options.thumbnail) writer.SetThumbnail(thumb.Render(96));
     report(90);
 
-    if (!writer.Write(packageDir, &result.error)) return result;
+    if (QString why; !writer.Write(packageDir, &why)) {
+        result.error = QStringLiteral("模型文件 %1 已读取，但转化结果无法保存（%2）。请检查磁盘空间和项目文件夹的写入权限。")
+                           .arg(info.fileName(), why);
+        return result;
+    }
     result.elements = int(elements.size());
     result.ok = true;
     report(100);

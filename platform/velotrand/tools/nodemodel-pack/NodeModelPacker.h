@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -15,8 +16,9 @@ public:
         // declare.
         bool yUp = false;
         bool thumbnail = true;  // draw thumbnail/96.png
-        // Metres per model length unit: volumes and areas are written in
-        // m3 and m2.
+        // Metres per model length unit, for the formats that declare no
+        // unit: volumes and areas are written in m3 and m2. A file that
+        // declares its unit (FBX, glTF, Collada, IFC) is turned into metres.
         double metresPerUnit = 1.0;
         // Called now and then with the share done so far (0 to 100).
         std::function<void(int percent)> progress;
@@ -27,6 +29,10 @@ public:
         int elements = 0;
         int meshNodes = 0;
         long long triangles = 0;
+        // File names of the textures the model names that are not in its
+        // folder (nor below it), or cannot be read: the model is drawn
+        // without them.
+        QStringList missingTextures;
     };
 
     static Result Pack(const QString &modelFile, const QString &packageDir, const Options &options);

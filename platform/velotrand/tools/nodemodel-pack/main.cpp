@@ -46,5 +46,8 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("%d elements, %d mesh nodes, %lld triangles\n", r.elements, r.meshNodes, r.triangles);
+    // One line per texture the model names but its folder does not hold.
+    for (QString name : r.missingTextures)
+        std::printf("missing texture %s\n", name.replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8().constData());
     return 0;
 }

@@ -167,9 +167,11 @@ private:
             r->SetNormalArray(std::move(normals));
         }
         if (mesh.mTextureCoords[0]) {
+            // The importer's v = 0 is the picture's bottom row; textures hold
+            // the top row at v = 0.
             std::vector<CVec2f> uv(mesh.mNumVertices);
             for (unsigned v = 0; v < mesh.mNumVertices; ++v)
-                uv[v] = CVec2f(mesh.mTextureCoords[0][v].x, mesh.mTextureCoords[0][v].y);
+                uv[v] = CVec2f(mesh.mTextureCoords[0][v].x, 1.0f - mesh.mTextureCoords[0][v].y);
             r->SetTextureArray(0, std::move(uv));
         }
         if (mesh.mMaterialIndex < m_materials.size())

@@ -4,6 +4,7 @@
 #include "vgx/CTextureState.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLoggingCategory>
@@ -24,10 +25,30 @@ QString CTexture::ResolvePath(const QString &path)
     return p;
 }
 
+namespace {
+
+// The size a TGA file's header gives (the TGA reader that takes files of
+// the format's first version tells none before decoding); invalid when
+// the file is no TGA file.
+QSize tgaHeaderSize(const QString &path)
+{
+    if (QFileInfo(path).suffix().compare(QLatin1String("tga"), Qt::CaseInsensitive) != 0) return {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray h = f.read(18);
+    if (h.size() < 18) return {};
+    auto le16 = [&h](int at) { return int(uchar(h[at])) | int(uchar(h[at + 1])) << 8; };
+    const QSize size(le16(12), le16(14));
+    return size.isEmpty() ? QSize() : size;
+}
+
+} // namespace
+
 QImage CTexture::ReadImage(const QString &path, QString *error)
 {
     QImageReader reader(ResolvePath(path));
-    const QSize size = reader.size();
+    QSize size = reader.size();
+    if (!size.isValid() && reader.canRead()) size = tgaHeaderSize(reader.fileName());
     auto fits = [](const QSize &s) {
         return s.width() <= kMaxImageSide && s.height() <= kMaxImageSide && qint64(s.width()) * s.height() <= kMaxImagePixels;
     };

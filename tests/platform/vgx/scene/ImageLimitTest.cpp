@@ -37,6 +37,13 @@ TEST(ImageLimit, LargeImagesAreRefusedOrScaledFromTheirHeader)
         {"at the limit", make("limit.png", 8192, 8192, QImage::Format_Mono, "PNG"), QSize(8192, 8192), false},
         {"small", make("small.png", 100, 50, QImage::Format_RGB32, "PNG"), QSize(100, 50), true},
         {"not an image", dir.write(QStringLiteral("fake.png"), QByteArray(5000, 'x')), QSize(), true},
+        // the header of a TGA file of the first version claims 4 x 10^8 pixels
+        {"huge TGA", dir.write(QStringLiteral("huge.tga"), QByteArray::fromHex("000002000000000000000000204e204e1800") +
+                                                             QByteArray(3000, 'x')),
+         QSize(), true},
+        {"small TGA", dir.write(QStringLiteral("small.tga"), QByteArray::fromHex("000002000000000000000000020003001800") +
+                                                               QByteArray(18, '\x7f')),
+         QSize(2, 3), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
