@@ -31,6 +31,7 @@
 
 #include <Global.h>
 #include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <MirelProject.h>
 #include <ProductConfig.h>
 #include <EdoManager.h>

@@ -4,7 +4,7 @@
 
 #include <Edo.h>
 #include <EdoManager.h>
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <MirelProject.h>
 #include <PrintEdoInfoDialog.h>
 #include <ProductConfig.h>
