@@ -10,7 +10,7 @@
 
 #include <Int64Processor.h>
 #include <KRVCellFormat.h>
-#include <QApplication>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
@@ -252,7 +252,7 @@ void QueryTrackDetailDataMgr::buildTableSchema(const QVTRecordList &plans)
 void QueryTrackDetailDataMgr::addCraftColumns(const QVTRecord &craft, int &column)
 {
     KRVTableSetting *ts = m_grid->tableSettings(0);
-    const QFontMetrics metrics = QApplication::fontMetrics();
+    const QFontMetrics metrics(QGuiApplication::font());
     const auto define = [&](const QString &caption, const QString &expr) {
         ++column;
         m_grid->colSettings(column)->setDisplayWidth(captionWidth(metrics.boundingRect(caption).width()));
