@@ -1,6 +1,6 @@
 #include "GuardedSlot.h"
 
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <KRVException.h>
 
 #include <QString>

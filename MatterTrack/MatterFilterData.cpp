@@ -1,6 +1,6 @@
 #include "MatterFilterData.h"
 
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <KRVCustomComboBox.h>
 #include <KRVDateTimeEditEx.h>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "MemberSearchIndex.h"
 #include "TrackTables.h"
 
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <LineEditEx.h>
 
 #include <QCheckBox>

@@ -11,7 +11,7 @@
 #include <Int64Processor.h>
 #include <QRWidget.h>
 #include <KRVCellFormat.h>
-#include <QApplication>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
@@ -32,6 +32,7 @@
 
 #include <Global.h>
 #include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <MirelProject.h>
 #include <ProductConfig.h>
 #include <EdoManager.h>
@@ -252,7 +253,7 @@ void QueryTrackDetailDataMgr::buildTableSchema(const QVTRecordList &plans)
 void QueryTrackDetailDataMgr::addCraftColumns(const QVTRecord &craft, int &column)
 {
     KRVTableSetting *ts = m_grid->tableSettings(0);
-    const QFontMetrics metrics = QApplication::fontMetrics();
+    const QFontMetrics metrics(QGuiApplication::font());
     const auto define = [&](const QString &caption, const QString &expr) {
         ++column;
         m_grid->colSettings(column)->setDisplayWidth(captionWidth(metrics.boundingRect(caption).width()));

@@ -1,6 +1,6 @@
 #include "SimDisplayPlanTypeDlg.h"
 
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -10,7 +10,7 @@
 #include <ContextMenuTableView.h>
 #include <GridCurrentRecord.h>
 #include <GridMoveActions.h>
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <MirelProject.h>
 #include <QVTDeleteAction.h>
 #include <QVTEventInterfaces.h>

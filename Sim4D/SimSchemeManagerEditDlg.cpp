@@ -1,6 +1,6 @@
 #include "SimSchemeManagerEditDlg.h"
 
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 
 #include <QDateEdit>
 #include <QHBoxLayout>

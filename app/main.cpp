@@ -14,6 +14,7 @@
 #include <LogonAndinHalvicMode.h>
 #include <MessageBoxes.h>
 #include <CloudNodeModelService.h>
+#include <EngineProgress.h>
 #include <LumoraSettings.h>
 #include <IFlySpeechSynthesizer.h>
 #include <MirelProject.h>
@@ -185,6 +186,7 @@ int main(int argc, char *argv[])
         Global::s_pProgressBar->setStyleSheet(
             QStringLiteral("QProgressBar{padding:30px; border: 1px solid #DBE6F4; background:#f1f5f8;}"));
         Global::s_pProgressBar->hide();
+        EngineProgress::setWindow(Global::s_pProgressBar.get());
         setMessageBoxMainWindow(window);
         g_pMainWindow = window;
         app->installEventFilter(window);
@@ -199,6 +201,7 @@ int main(int argc, char *argv[])
         MirelProject::instance();
         Project::destory();
         // The progress window cannot outlive the application object.
+        EngineProgress::setWindow(nullptr);
         Global::s_pProgressBar->setParent(nullptr);
         Global::s_pProgressBar.reset();
         setMessageBoxMainWindow(nullptr);

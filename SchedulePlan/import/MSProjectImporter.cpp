@@ -2,7 +2,7 @@
 
 #include "ChooseTimeColumnDlg.h"
 
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <MSProjectLibrary.h>
 #include <MessageBoxes.h>
 #include <MirelProject.h>

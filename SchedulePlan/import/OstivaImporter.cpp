@@ -4,6 +4,7 @@
 
 #include <INetworkPlanServer.h>
 #include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <MessageBoxes.h>
 #include <MirelProject.h>
 #include <ProgressBar.h>

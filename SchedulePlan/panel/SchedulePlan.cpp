@@ -17,7 +17,7 @@
 #include <CurrentSchedulePlan.h>
 #include <GridCurrentRecord.h>
 #include <InstantPopupButton.h>
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <KRVException.h>
 #include <MirelEdoManager.h>
 #include <TaskRelationWriter.h>

@@ -4,7 +4,7 @@
 #include "SchedulePanelResources.h"
 
 #include <GridCurrentRecord.h>
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <MirelProject.h>
 #include <Sim4DResources.h>
 

@@ -6,7 +6,7 @@
 #include "XNoModelBillWgt.h"
 
 #include <DataSourceViews.h>
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <MirelProject.h>
 
 #include <QComboBox>

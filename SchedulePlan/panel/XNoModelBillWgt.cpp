@@ -6,7 +6,7 @@
 #include "XNoModelBillView.h"
 
 #include <Global.h>
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <MirelProject.h>
 #include <ZYVProgressBar.h>
 

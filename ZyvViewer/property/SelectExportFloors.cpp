@@ -1,7 +1,7 @@
 #include "SelectExportFloors.h"
 
 #include <CommonServices.h>
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <MultiComboBox.h>
 #include <QVTRecordList.h>
 #include <QVTTable.h>

@@ -21,7 +21,7 @@
 #include <KorvanTableViewToExcel.h>
 #include <TrackLabelContent.h>
 
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>

@@ -1,15 +1,12 @@
 #pragma once
-// File, folder, date-number and message-box helpers shared by the libraries.
+// File, folder and date-number helpers shared by the libraries (the message
+// boxes are apart, in KRVMessages.h).
 // Paths accept either separator; results use "/".
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QTime>
-
-#include <functional>
-
-class QWidget;
 
 // Program folder without a trailing separator.
 QString exeDir();
@@ -49,13 +46,3 @@ double timeToDouble(const QTime &time);
 
 bool sameFloat(double a, double b, double epsilon = 1e-6);
 int strToIntDef(const QString &text, int defaultValue);
-
-// Modal message boxes. confirmDlg gives 1 for Yes and QMessageBox::No
-// otherwise; with withCancel a Cancel button is added (QMessageBox::Cancel).
-void showPrompt(const QString &text, bool warning, QWidget *parent);
-void showError(const QString &text, QWidget *parent);
-// While set, showPrompt and showError call the hook instead of opening a
-// box (tests and unattended runs); an empty function restores the boxes.
-using PromptHook = std::function<void(const QString &text, bool warning, QWidget *parent)>;
-void setPromptHook(PromptHook hook);
-int confirmDlg(const QString &text, bool withCancel, QWidget *parent);

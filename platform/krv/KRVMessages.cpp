@@ -1,6 +1,4 @@
-// The message boxes of the helpers, apart from the rest so that code
-// without widgets links the helpers without them.
-#include "KRVCommon.h"
+#include "KRVMessages.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

@@ -3,7 +3,7 @@
 #include "KRVTableView.h"
 #include "QVTDataSourceModel.h"
 
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 
 QVTGridDeleteAction::QVTGridDeleteAction(const QString &text, QObject *parent) : QVTDeleteAction(text, parent) {}
 

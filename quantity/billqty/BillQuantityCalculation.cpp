@@ -13,10 +13,7 @@
 #include <QVTFieldSchemas.h>
 #include <QVTTableSchema.h>
 
-#include <QAbstractItemModel>
 #include <QSet>
-#include <QTableView>
-#include <QTreeView>
 
 #include <algorithm>
 #include <deque>
@@ -404,23 +401,6 @@ void publishMeasures(QVTTable table, const MeasureEntryMap &map, EngineProgress 
     releaseInSlices(rows, progress);
 }
 
-void hideColumn(QWidget *view, const QString &caption, bool hidden)
-{
-    auto *tree = qobject_cast<QTreeView *>(view);
-    auto *grid = qobject_cast<QTableView *>(view);
-    const QAbstractItemModel *model = tree ? tree->model() : grid ? grid->model() : nullptr;
-    if (!model)
-        return;
-    for (int c = 0; c < model->columnCount(); ++c) {
-        if (caption.isEmpty() || model->headerData(c, Qt::Horizontal).toString() == caption) {
-            if (tree)
-                tree->setColumnHidden(c, hidden);
-            else
-                grid->setColumnHidden(c, hidden);
-        }
-    }
-}
-
 QString usageStatement(int kind, const QVTRecord &row)
 {
     static const QString items = QStringLiteral(
@@ -585,24 +565,16 @@ QString BillQuantityCalculation::summaryStatement(int kind)
 
 void BillQuantityCalculation::setColumnsHidden(const QStringList &captions, bool hidden)
 {
-    for (const QString &c : captions) {
-        if (columnHider) {
-            columnHider(c, hidden);
-            continue;
-        }
-        hideColumn(gridView, c, hidden);
-        hideColumn(footerView, c, hidden);
-    }
+    if (!columnHider)
+        return;
+    for (const QString &c : captions)
+        columnHider(c, hidden);
 }
 
 void BillQuantityCalculation::showAllColumns()
 {
-    if (columnHider) {
+    if (columnHider)
         columnHider(QString(), false);
-        return;
-    }
-    hideColumn(gridView, QString(), false);
-    hideColumn(footerView, QString(), false);
 }
 
 void BillQuantityCalculation::showSummaryColumns(int kind)

@@ -14,7 +14,6 @@
 #include <functional>
 
 class EngineProgress;
-class QWidget;
 
 class BillQuantityCalculation
 {
@@ -34,11 +33,8 @@ public:
     std::function<void(const QString &message)> prompt;
     // The filter of the usage grid's group rows ("GroupType in [...]").
     std::function<void(const QString &filter)> groupFilter;
-    // The result grid and its footer; null in headless use.
-    QWidget *gridView = nullptr;
-    QWidget *footerView = nullptr;
-    // When set, columns are hidden and shown through it instead of on the
-    // views above (an empty caption: every column).
+    // Hides and shows the columns of the page's result grid and its footer
+    // by caption (an empty caption: every column); unset in headless use.
     std::function<void(const QString &caption, bool hidden)> columnHider;
 
     struct ActionStates {

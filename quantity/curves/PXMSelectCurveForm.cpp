@@ -1,6 +1,6 @@
 #include "PXMSelectCurveForm.h"
 
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 
 #include <BillScopeLookups.h>
 #include <EngineProgress.h>
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <MirelProject.h>
 #include <PXMScheduleChartCalcToolkit.h>
 #include <ResourceDimensions.h>

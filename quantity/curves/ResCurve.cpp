@@ -245,7 +245,7 @@ void ResCurve::clearResourceSummaries()
 bool ResCurve::preCalculate()
 {
     if (costSource == 1) {
-        calcToolkit->preCalcResources();
+        runResourcePreCalc();
         redraw();
         return true;
     }
@@ -453,7 +453,7 @@ void ResCurve::slotDoCurveSetting()
         open = false;
         // The cleared series are rebuilt by the next calculation.
         calcToolkit->markSeriesStale();
-        calcToolkit->preCalcResources();
+        runResourcePreCalc();
         calcToolkit->calcToDate(rangeEnd);
         refreshCurve(rangeStart.addDays(-1), rangeEnd, true);
     } catch (const std::exception &e) {

@@ -95,6 +95,8 @@ public:
     void recalcCurve();
     void recalcScheduleSpan();
     void recalcWithResources();
+    // The toolkit's resource pre-calculation, told to the user when done.
+    void runResourcePreCalc();
     void showResourceSummaryList();
     // Cost data (source 2).
     void preCalcConcreteRebar();

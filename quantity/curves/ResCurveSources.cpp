@@ -107,9 +107,15 @@ void ResCurve::recalcScheduleSpan()
     recalcCurve();
 }
 
-void ResCurve::recalcWithResources()
+void ResCurve::runResourcePreCalc()
 {
     calcToolkit->preCalcResources();
+    showInformation(QStringLiteral("资源预计算完成!"));
+}
+
+void ResCurve::recalcWithResources()
+{
+    runResourcePreCalc();
     if (costSource == 1)
         recalcCurve();
     else if (costSource == 2)

@@ -1,7 +1,8 @@
 #include "EngineProgress.h"
 
-#include <Global.h>
-#include <ZYVProgressBar.h>
+#include <IProgressCtrl.h>
+
+#include <string>
 
 namespace {
 constexpr qint64 kShowEveryNs = 10 * 1000 * 1000;
@@ -11,11 +12,22 @@ EngineProgress::Observer &observer()
     static EngineProgress::Observer o;
     return o;
 }
+
+IProgressCtrl *&sharedWindow()
+{
+    static IProgressCtrl *w = nullptr;
+    return w;
+}
 } // namespace
 
 void EngineProgress::setObserver(Observer o)
 {
     observer() = std::move(o);
+}
+
+void EngineProgress::setWindow(IProgressCtrl *w)
+{
+    sharedWindow() = w;
 }
 
 EngineProgress::EngineProgress(bool show) : m_active(show) {}
@@ -33,11 +45,11 @@ void EngineProgress::start(const QString &prompt, int maximum)
     m_maximum = maximum;
     m_value = 0;
     m_open = true;
-    if (ZYVProgressBar *bar = Global::s_pProgressBar.get()) {
-        bar->UpdatePrompt(prompt);
-        bar->SetMaxRange(maximum);
-        bar->UpdateProgress(0);
-        bar->ShowImmediately();
+    if (IProgressCtrl *w = sharedWindow()) {
+        w->SetDescription(prompt.toStdWString().c_str());
+        w->SetMaximum(maximum);
+        w->UpdateValue(0);
+        w->SetVisible(true);
     }
     tell();
     m_shown.start();
@@ -66,8 +78,8 @@ void EngineProgress::pulse()
 
 void EngineProgress::show()
 {
-    if (ZYVProgressBar *bar = Global::s_pProgressBar.get())
-        bar->UpdateProgress(m_value);
+    if (IProgressCtrl *w = sharedWindow())
+        w->UpdateValue(m_value);
     tell();
     m_shown.start();
 }
@@ -77,8 +89,8 @@ void EngineProgress::close()
     if (!m_open)
         return;
     m_open = false;
-    if (ZYVProgressBar *bar = Global::s_pProgressBar.get())
-        bar->hide();
+    if (IProgressCtrl *w = sharedWindow())
+        w->SetVisible(false);
     m_value = -1;
     tell();
 }

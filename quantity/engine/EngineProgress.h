@@ -1,15 +1,21 @@
 #pragma once
 // The engine's use of the shared progress window: a prompt, a range shown
-// at once, steps, and closing. Without a shared window (headless runs) only
-// the observer, if any, hears of it.
+// at once, steps, and closing. Without a window (headless runs) only the
+// observer, if any, hears of it.
 #include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
 
+struct IProgressCtrl;
+
 class EngineProgress
 {
 public:
+    // The window every engine progress drives: the program sets its shared
+    // progress window at start-up and clears it before the window goes.
+    static void setWindow(IProgressCtrl *window);
+
     // Told every change: prompt, value, maximum; value -1 when closed.
     using Observer = std::function<void(const QString &prompt, int value, int maximum)>;
     static void setObserver(Observer observer);

@@ -11,7 +11,6 @@
 #include <ElementQtyCalculators.h>
 #include <EngineProgress.h>
 #include <FlatIdMap.h>
-#include <MessageBoxes.h>
 #include <QuantitySources.h>
 #include <ScheduleQueries.h>
 #include <TaskAmounts.h>
@@ -121,7 +120,6 @@ void PXMScheduleChartCalcToolkit::preCalcResources()
         }
         addNoModelBillResourcesOfTask(task, m_dimensionIndex, m_model, m_taskDimensionRows);
     }
-    showInformation(QStringLiteral("资源预计算完成!"));
     stale = true;
     progress.close();
 }

@@ -2,7 +2,7 @@
 // engine on a small query table, and the dialog's checks, dates and trackers.
 #include "ProjectFixture.h"
 
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <MirelProject.h>
 #include <KRVCustomComboBox.h>
 #include <KRVDateTimeEditEx.h>

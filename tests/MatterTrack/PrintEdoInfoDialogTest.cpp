@@ -5,7 +5,7 @@
 
 #include <Edo.h>
 #include <EdoManager.h>
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <MirelProject.h>
 #include <PrintEdoInfoDialog.h>
 #include <ProductConfig.h>

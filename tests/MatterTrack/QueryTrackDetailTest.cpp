@@ -7,7 +7,7 @@
 #include "QueryGridFixture.h"
 
 #include <Edo.h>
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <KRVCustomComboBox.h>
 #include <MatterFilterData.h>
 #include <MatterFilterDialog.h>

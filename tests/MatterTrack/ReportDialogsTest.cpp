@@ -12,7 +12,7 @@
 #include <JKQDesignerMainWindowEx.h>
 #include <JKQMetaData.h>
 #include <JKQReportWidget.h>
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <MatterAddReportPropDlg.h>
 #include <MatterManageReportDialog.h>
 #include <MatterPrintReportDlg.h>

@@ -511,8 +511,15 @@ TEST_F(BillCalculationTest, ColumnsHiddenPerKindOnTheGridViews)
     QTreeView grid, footer;
     grid.setModel(&model);
     footer.setModel(&model);
-    calc->gridView = &grid;
-    calc->footerView = &footer;
+    // The page hides the columns of both views by caption.
+    calc->columnHider = [&](const QString &caption, bool hidden) {
+        for (int c = 0; c < captions.size(); ++c) {
+            if (caption.isEmpty() || captions.at(c) == caption) {
+                grid.setColumnHidden(c, hidden);
+                footer.setColumnHidden(c, hidden);
+            }
+        }
+    };
     const std::pair<int, QStringList> cases[] = {
         {0, {"专业", "流水段", "单体", "单体-楼层"}},
         {1, {"单体", "单体-楼层"}},

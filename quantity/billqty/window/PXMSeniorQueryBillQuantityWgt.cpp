@@ -4,7 +4,7 @@
 #include "WindowHelpers.h"
 
 #include <EngineProgress.h>
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <SummaryFill.h>
 #include <QVTFilterRecordEvent.h>
 #include <QVTGridDataSource.h>

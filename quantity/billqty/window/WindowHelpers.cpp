@@ -1,7 +1,7 @@
 #include "WindowHelpers.h"
 
 #include <ControlResources.h>
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <KRVException.h>
 #include <KorvanTableViewToExcel.h>
 #include <QVTGridDataSource.h>

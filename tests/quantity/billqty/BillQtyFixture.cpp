@@ -1,6 +1,6 @@
 #include "BillQtyFixture.h"
 
-#include <KRVCommon.h>
+#include <KRVMessages.h>
 #include <PXMSeniorQueryBillQuantityWgt.h>
 #include <WindowHelpers.h>
 

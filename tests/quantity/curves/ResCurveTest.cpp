@@ -324,6 +324,19 @@ TEST_F(ResCurveTest, ModelResourcesFollowTheCurveTypeActions)
     w.slotResSummaryList();
 }
 
+TEST_F(ResCurveTest, ResourcePreCalculationIsToldByTheWindowNotTheToolkit)
+{
+    resourceChain();
+    ResCurve w;
+    openRange(w);
+    const int shown = answers->texts.size();
+    w.toolkit()->preCalcResources();
+    EXPECT_EQ(answers->texts.size(), shown);
+    w.setCostSource(1);
+    EXPECT_TRUE(w.preCalculate());
+    EXPECT_EQ(answers->texts.mid(shown), QStringList{QStringLiteral("资源预计算完成!")});
+}
+
 TEST_F(ResCurveTest, ZoomByWheelAndResize)
 {
     ResCurve w;
