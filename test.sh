@@ -28,7 +28,17 @@ read -r xvfb_display <"$xvfb_fifo"
 export DISPLAY=":$xvfb_display"
 echo "test: virtual display $DISPLAY"
 
-ctest --test-dir build-test --output-on-failure -j"$JOBS" --timeout 600 2>&1 | tee build-test/ctest-summary.log
+suite_status=0
+ctest --test-dir build-test --output-on-failure -j"$JOBS" --timeout 600 2>&1 | tee build-test/ctest-summary.log ||
+  suite_status=$?
+
+# The tests that keep or compare pictures run once more with Qt's pixel code
+# for the oldest processors (no SSSE3 and up, no AVX), so that a comparison
+# bound to this processor's rounding fails here and not on a user's machine.
+pictures_status=0
+QT_NO_CPU_FEATURE="avx512f avx512bw avx512vl avx512dq avx512cd avx2 ssse3 sse4.1 sse4.2 avx" \
+  ctest --test-dir build-test -L pictures --output-on-failure -j"$JOBS" --timeout 600 2>&1 |
+  tee build-test/ctest-pictures.log || pictures_status=$?
 
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -80,17 +90,26 @@ for f in build-fuzz/fuzz/bin/*; do
 done
 for pid in "${fuzz_pids[@]}"; do wait "$pid" || true; done
 fuzz_failed=0
+fuzz_verdicts=()
 for rc in "$fuzz_logs"/*.rc; do
   name="$(basename "$rc" .rc)"
+  runs="$(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "$fuzz_logs/$name.log" | tail -1 | awk '{print $2 " runs in " $5 " s"}')"
   if [ "$(cat "$rc")" != 0 ]; then
     echo "fuzz: $name FAILED"
     cat "$fuzz_logs/$name.log"
     fuzz_failed=1
+    fuzz_verdicts+=("fuzz: $name: ${runs:-no run completed}, FAILED (log above)")
   else
-    echo "fuzz: $name clean ($(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "$fuzz_logs/$name.log" | tail -1))"
+    fuzz_verdicts+=("fuzz: $name: $runs, clean")
   fi
 done
 
-# The test runner's verdict closes the output.
+# The verdicts close the output: the suite, its pictures under the oldest
+# pixel code, and each fuzz target.
+echo
+echo "== summary"
+echo "suite:    $(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" build-test/ctest-summary.log | tail -1)"
+echo "pictures: $(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+|No tests were found" build-test/ctest-pictures.log | tail -1) (QT_NO_CPU_FEATURE: up to SSE3)"
+printf '%s\n' "${fuzz_verdicts[@]}"
 grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" build-test/ctest-summary.log | tail -1
-[ "$fuzz_failed" = 0 ]
+[ "$suite_status" = 0 ] && [ "$pictures_status" = 0 ] && [ "$fuzz_failed" = 0 ]

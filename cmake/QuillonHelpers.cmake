@@ -1,5 +1,7 @@
 # Shared helpers for targets and tests.
 
+set(QUILLON_TEST_LABELS "" CACHE STRING "Build and register only the tests carrying one of these labels (every test when empty)")
+
 # quillon_add_gtest(<name> SOURCES ... [LIBS ...] [GUI] [X11] [GL] [ISOLATED]
 #                   [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s] [SHARDS n]
 #                   [COST c])
@@ -24,7 +26,23 @@ function(quillon_add_gtest name)
   if(ARG_X11)
     set(ARG_GUI ON)
   endif()
-  add_executable(${name} ${ARG_SOURCES})
+  # A tree built for some labels only (the Release check builds its smoke
+  # tests) defines and registers the other binaries but does not build them:
+  # it runs only the tests of those labels.
+  set(selected ON)
+  if(QUILLON_TEST_LABELS)
+    set(selected OFF)
+    foreach(label IN LISTS QUILLON_TEST_LABELS)
+      if(label IN_LIST ARG_LABELS)
+        set(selected ON)
+      endif()
+    endforeach()
+  endif()
+  if(selected)
+    add_executable(${name} ${ARG_SOURCES})
+  else()
+    add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+  endif()
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE QuillonTestSupportGui)
   else()
