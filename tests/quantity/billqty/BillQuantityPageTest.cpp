@@ -112,6 +112,23 @@ TEST_F(BillQuantityPageTest, SummaryChangeAddsTheNoModelRowsAgainBudgetChangeDoe
     EXPECT_TRUE(prompts.isEmpty());
 }
 
+// The 无模型清单标记 column shows a check box (not the texts "true" and
+// "false"), read-only like the rest of the grid.
+TEST_F(BillQuantityPageTest, TheNoModelMarkIsACheckBox)
+{
+    refresh(*page);
+    page->resultSource()->ensureFresh();
+    for (const bool flag : {true, false}) {
+        const QVTRecord r = rows(page->quantityDB().billQuantitySum, QStringLiteral("NoModelFlag = %1").arg(flag)).value(0);
+        ASSERT_FALSE(r.isNull()) << flag;
+        const QModelIndex cell = page->resultModel()->indexOf(r, 14);
+        ASSERT_TRUE(cell.isValid()) << flag;
+        EXPECT_EQ(page->resultSource()->cellEditStyle(page->resultModel()->rowNode(cell), 14), int(esCheckBox)) << flag;
+        EXPECT_EQ(cell.data(Qt::EditRole).toBool(), flag);
+        EXPECT_FALSE(cell.flags() & Qt::ItemIsEditable) << flag;
+    }
+}
+
 TEST_F(BillQuantityPageTest, ANormRowDisablesTheCurrentBillResources)
 {
     refresh(*page);
