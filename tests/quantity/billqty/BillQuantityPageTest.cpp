@@ -174,6 +174,29 @@ TEST_F(BillQuantityPageTest, CurrentBillResourcesNeedACurrentRow)
     EXPECT_EQ(page->usageSource()->viewNode(0)->view().filter(), QStringLiteral("GroupType in [2]"));
 }
 
+// The consult resource's "specification" reaches the bill's resource rows,
+// of model bills and of no-model bills alike.
+TEST_F(BillQuantityPageTest, ResourceRowsCarryTheConsultSpecification)
+{
+    consult("resource").findByID64(70).setAsString(QStringLiteral("specification"), QStringLiteral("Φ12"));
+    consult("resource").findByID64(72).setAsString(QStringLiteral("specification"), QStringLiteral("HRB400"));
+    refresh(*page);
+    CloseDialogsOnShow closer;
+    auto specifications = [&] {
+        QStringList out;
+        for (const QVTRecord &r : rows(page->quantityDB().usage))
+            out << r.asString(QStringLiteral("Code")) + QLatin1Char('=') + r.asString(QStringLiteral("Specification"));
+        out.sort();
+        return out;
+    };
+    makeCurrent(rows(page->quantityDB().billQuantitySum, QStringLiteral("BQItemID = 1")).value(0));
+    page->onShowCurRes();
+    EXPECT_EQ(specifications(), (QStringList{QStringLiteral("R70=Φ12"), QStringLiteral("R71=")}));
+    makeCurrent(rows(page->quantityDB().billQuantitySum, QStringLiteral("NoModelFlag = true")).value(0));
+    page->onShowCurRes();
+    EXPECT_EQ(specifications(), (QStringList{QStringLiteral("R72=HRB400")}));
+}
+
 TEST_F(BillQuantityPageTest, AllResourcesDialogsDoNotPileUp)
 {
     refresh(*page);
