@@ -589,7 +589,7 @@ class Reader
 public:
     explicit Reader(QIODevice *device) : xml(device) {}
 
-    bool read(std::vector<XmlTask> &tasks, PlanUnits &units)
+    bool read(std::vector<XmlTask> &tasks, double &minutesPerDay)
     {
         if (!xml.readNextStartElement())
             return false;
@@ -598,17 +598,21 @@ public:
             return false;
         while (xml.readNextStartElement()) {
             const QStringRef n = xml.name();
-            double *unit = is(n, "MinutesPerDay")    ? &units.minutesPerDay
-                           : is(n, "MinutesPerWeek") ? &units.minutesPerWeek
-                           : is(n, "DaysPerMonth")   ? &units.daysPerMonth
-                                                     : nullptr;
-            if (unit) {
+            if (is(n, "MinutesPerDay")) {
                 if (!readText())
                     break;
                 bool ok = false;
                 const double v = toDouble(trimmed(buffer), &ok);
                 if (ok && v > 0)
-                    *unit = v;
+                    minutesPerDay = v;
+            } else if (is(n, "MinutesPerWeek") || is(n, "DaysPerMonth")) {
+                double &unit = is(n, "MinutesPerWeek") ? units.minutesPerWeek : units.daysPerMonth;
+                if (!readText())
+                    break;
+                bool ok = false;
+                const double v = toDouble(trimmed(buffer), &ok);
+                if (ok && std::isfinite(v) && v > 0)
+                    unit = v;
             } else if (is(n, "CalendarUID")) {
                 if (!readText())
                     break;
@@ -638,6 +642,7 @@ public:
         return !xml.hasError();
     }
 
+    PlanUnits units; // but the day's minutes, which read() gives
     std::vector<XmlCalendar> calendars;
     int projectCalendar = -1;
 
@@ -935,11 +940,12 @@ int32_t readProjectXml(const QString &path, ProjectTaskData *data)
 
     std::vector<XmlTask> tasks;
     tasks.reserve(size_t(qBound<qint64>(16, file.size() / 512, 1 << 20)));
-    PlanUnits units;
+    double minutesPerDay = 480;
     Reader reader(&file);
-    if (!reader.read(tasks, units))
+    if (!reader.read(tasks, minutesPerDay))
         return ProjectBridgeOtherFailure;
-    const double minutesPerDay = units.minutesPerDay;
+    PlanUnits units = reader.units;
+    units.minutesPerDay = minutesPerDay;
     const std::unique_ptr<WorkCalendar> calendar = planCalendar(reader.calendars, reader.projectCalendar);
     // The project's summary task (UID 0) is no row of the plan: the records
     // are the plan's lines in the order of their IDs, as its predecessor
