@@ -81,27 +81,19 @@ void removeFieldIfPresent(const QVTTable &table, const QString &name)
         fields.remove(field);
 }
 
-// Data before 1063 kept a resource's grade (规格) under a longer name
-// beginning with "spec": its values move into "spec", which the template
-// has just added, and the old field goes.
-void moveLegacyResourceSpecs(QVTTable table)
+// Data version 1063 stored the consult resource's specification (规格型号)
+// under the name "spec"; the field takes its own name again, values kept.
+void renameResourceSpec(QVTModel consult)
 {
-    const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
-    if (exactField(fields, QStringLiteral("spec")).isNull())
+    const QVTTable resource = consult.isNull() ? QVTTable() : consult.findTable(kDB, QStringLiteral("resource"));
+    if (resource.isNull())
         return;
-    QString legacy;
-    for (int i = 0; i < fields.count() && legacy.isEmpty(); ++i) {
-        const QString name = fields.items(i).fieldName();
-        if (name.size() > 4 && name.startsWith(QLatin1String("spec")))
-            legacy = name;
-    }
-    if (legacy.isEmpty())
+    const QVTFieldSchemas fields = resource.tableSchema().fieldSchemas();
+    QVTFieldSchema spec = exactField(fields, QStringLiteral("spec"));
+    if (spec.isNull() || !exactField(fields, QStringLiteral("specification")).isNull())
         return;
-    for (int r = 0; r < table.recordCount(); ++r) {
-        QVTRecord record = table.records(r);
-        record.setAsVariant(QStringLiteral("spec"), record.asVariant(legacy));
-    }
-    removeFieldIfPresent(table, legacy);
+    consult.setMode(0);
+    spec.setFieldName(QStringLiteral("specification"));
 }
 
 } // namespace
@@ -167,6 +159,8 @@ bool ProjectUpgrade::upgrade()
     if (order == 0)
         return true;
 
+    if (compareVersions(projectVersion, QStringLiteral("1063")) == 0)
+        renameResourceSpec(project->consultModel());
     const QVector<QPair<QString, QVTModel>> pairs{
         {QStringLiteral("MirelProjectTemplate.qvt"), project->mainModel()},
         {QStringLiteral("CostData.qvt"), project->costModel()},
@@ -224,8 +218,6 @@ void ProjectUpgrade::upgradeSchema(const QVTModel &templateModel, QVTModel proje
             removeFieldIfPresent(u, QStringLiteral("full_path"));
         else if (t.name() == QLatin1String("quality_safety"))
             removeFieldIfPresent(u, QStringLiteral("level"));
-        else if (t.name() == QLatin1String("resource"))
-            moveLegacyResourceSpecs(u);
     }
 }
 

@@ -6,12 +6,14 @@
 #include <MSProjectLibrary.h>
 #include <MessageBoxes.h>
 #include <MirelProject.h>
+#include <PXMRestDay.h>
 #include <ProgressBar.h>
 #include <ProjectEditorWatcher.h>
 #include <ProjectTaskStorage.h>
 #include <QVTRecordList.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QRadioButton>
 #include <QCheckBox>
@@ -167,12 +169,29 @@ void MSProjectImporter::buildRowsAndLinks(const ProjectTaskData &data, QVector<I
 {
     const size_t n = projectbridge::recordCount(data);
     tasks.reserve(int(n));
+    // Durations the file gives no way to count (no duration, no calendar)
+    // are the working days of the dates by the project's work calendar.
+    std::unique_ptr<PXMRestDay> calendar;
+    auto workDays = [&](const QString &start, const QString &finish) {
+        if (!calendar) {
+            calendar = std::make_unique<PXMRestDay>();
+            calendar->loadFromTable(MirelProject::instance()->table(QStringLiteral("schedule_calendar")));
+        }
+        const QDateTime s = QDateTime::fromString(start, Qt::ISODate), f = QDateTime::fromString(finish, Qt::ISODate);
+        if (!s.isValid() || !f.isValid() || f <= s)
+            return QStringLiteral("0");
+        return number6(calendar->workDayCount(s.date(), f.date()));
+    };
     for (size_t i = 0; i < n; ++i) {
         const ProjectTaskRecord &r = data.first[i];
         if (r.id < 0)
             continue;
         ImportTask task;
         convertTaskRecord(task, links, r, int(i) + 1, r.uniqueId);
+        if (r.duration < 0)
+            task.planDuration = task.expectDuration = workDays(task.planStart, task.planEnd);
+        if (r.actualDuration < 0)
+            task.realDuration = workDays(task.realStart, task.realEnd);
         tasks.append(task);
     }
 }

@@ -27,6 +27,16 @@ QString layoutOf(int kind)
     return QStringLiteral(":/Res/KQZ/Sim4D/") + (kind == 1 ? QStringLiteral("PreTask.KQZ") : QStringLiteral("SuccTask.KQZ"));
 }
 
+// The name of a link type (1 FS, 2 SF, 3 SS, 4 FF); any other value as it
+// stands.
+QString linkTypeName(const QString &type)
+{
+    static const QStringList names{QStringLiteral("FS"), QStringLiteral("SF"), QStringLiteral("SS"), QStringLiteral("FF")};
+    bool ok = false;
+    const int n = type.toInt(&ok);
+    return ok && n >= 1 && n <= 4 ? names.at(n - 1) : type;
+}
+
 // Unlocks the observers on every way out.
 class ObserverLock
 {
@@ -126,7 +136,7 @@ void ScheduleRelateTaskTableView::markRelated(const QVTRecord &task)
         if (row.isNull())
             continue;
         row.setAsBoolean(QStringLiteral("visible"), true);
-        row.setAsString(QStringLiteral("connect_type"), link.asString(QStringLiteral("connect_type")));
+        row.setAsString(QStringLiteral("connect_type"), linkTypeName(link.asString(QStringLiteral("connect_type"))));
         row.setAsString(QStringLiteral("delay"), link.asString(QStringLiteral("delay")));
         // A shown row has its whole chain shown already: the walk ends
         // there, which also ends it on a chain that comes back to itself.

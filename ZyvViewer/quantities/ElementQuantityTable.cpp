@@ -18,7 +18,7 @@
 namespace {
 
 const char *const kMeterageFields[] = {"SpecialtyID", "Specialty", "Building", "Floor", "SegmentID", "Segment",
-                                       "SegmentFilteredOut", "ElementTypeID", "ElementType", "Specs",
+                                       "SegmentFilteredOut", "ElementTypeID", "ElementType", "Specifications",
                                        "QuantityType", "QuantityTypeCode", "QuantityTypeNeedSliced",
                                        "bSecondFilter", "Unit", "Quantity", "SlicedQuantity", "Precent"};
 const int kMeterageTypes[] = {qdtUInt64, qdtString, qdtString, qdtString, qdtUInt64, qdtString,
@@ -77,7 +77,7 @@ void ElementQuantityTable::buildQuantityModel()
     addField(summary, qfkPrimaryKey, QStringLiteral("ID"), qdtInteger);
     for (const char *name : {"Specialty", "Building", "Floor", "Segment", "ElementType"})
         addField(summary, qfkData, QLatin1String(name), qdtString);
-    addField(summary, qfkData, QStringLiteral("Specs"), qdtMemo);
+    addField(summary, qfkData, QStringLiteral("Specifications"), qdtMemo);
     for (const char *name : {"QuantityType", "Unit"})
         addField(summary, qfkData, QLatin1String(name), qdtString);
     addField(summary, qfkData, QStringLiteral("Quantity"), qdtDecimal, 3);
@@ -260,7 +260,7 @@ void ElementQuantityTable::appendRebarRows(Edo *edo, const GlobalUtils::SegmentF
                 row.setAsString(m_fields[Specialty], specialty);
                 row.setAsInteger(m_fields[ElementTypeID], typeId);
                 row.setAsString(m_fields[ElementType], edo->typeName());
-                row.setAsString(m_fields[Specs], text);
+                row.setAsString(m_fields[Specifications], text);
                 row.setAsString(m_fields[QuantityType], name);
                 row.setAsString(m_fields[QuantityTypeCode], code);
                 row.setAsString(m_fields[Unit], unit);
@@ -315,9 +315,9 @@ void ElementQuantityTable::appendQuantityRows(Edo *edo, const GlobalUtils::Segme
         // under its parent's id.
         const Edo *parent = edo->getParent();
         const Edo *whole = manager ? manager->getEdo(edo->floorID(), parent->edoID()) : nullptr;
-        spec = whole ? whole->getSpec() : QString();
+        spec = whole ? whole->getSpecification() : QString();
     } else {
-        spec = edo->getSpec();
+        spec = edo->getSpecification();
     }
     GlobalUtils::SegmentShareMap shares;
     GlobalUtils::addEdoSegmentShares(edo, shares);
@@ -339,7 +339,7 @@ void ElementQuantityTable::appendQuantityRows(Edo *edo, const GlobalUtils::Segme
             row.setAsString(m_fields[Specialty], specialty);
             row.setAsInteger(m_fields[ElementTypeID], typeId);
             row.setAsString(m_fields[ElementType], typeName);
-            row.setAsString(m_fields[Specs], spec);
+            row.setAsString(m_fields[Specifications], spec);
             row.setAsString(m_fields[QuantityType], item.name);
             row.setAsString(m_fields[QuantityTypeCode], item.code);
             row.setAsString(m_fields[Unit], item.unit);
@@ -375,10 +375,10 @@ QString ElementQuantityTable::summaryStatement(SummaryKind kind)
                                 "ElementType, QuantityType, Unit, Sum(SlicedQuantity) as Quantity");
         group = QStringLiteral("group by SpecialtyID, Building, Floor, ElementTypeID, QuantityType, Unit");
         break;
-    case BySpec:
-        select = QStringLiteral("select SpecialtyID, Specialty, ElementTypeID, ElementType, Specs, "
+    case BySpecification:
+        select = QStringLiteral("select SpecialtyID, Specialty, ElementTypeID, ElementType, Specifications, "
                                 "QuantityType, Unit, Sum(SlicedQuantity) as Quantity");
-        group = QStringLiteral("group by SpecialtyID, Specs, ElementTypeID, ElementType, QuantityType, Unit");
+        group = QStringLiteral("group by SpecialtyID, Specifications, ElementTypeID, ElementType, QuantityType, Unit");
         break;
     case ByBuilding:
         select = QStringLiteral("select SpecialtyID, Specialty, Building, ElementTypeID, ElementType, QuantityType, "
@@ -399,8 +399,8 @@ QString ElementQuantityTable::summarySortField(SummaryKind kind)
         return QStringLiteral("Segment");
     case ByFloor:
         return QStringLiteral("Floor");
-    case BySpec:
-        return QStringLiteral("Specs");
+    case BySpecification:
+        return QStringLiteral("Specifications");
     case ByBuilding:
         return QStringLiteral("Building");
     }

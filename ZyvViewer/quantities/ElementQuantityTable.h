@@ -21,10 +21,10 @@ class EdoNode;
 class ElementQuantityTable
 {
 public:
-    enum SummaryKind { ByElementType = 0, BySegment = 1, ByFloor = 2, BySpec = 3, ByBuilding = 4 };
+    enum SummaryKind { ByElementType = 0, BySegment = 1, ByFloor = 2, BySpecification = 3, ByBuilding = 4 };
     enum Field {
         SpecialtyID, Specialty, Building, Floor, SegmentID, Segment, SegmentFilteredOut, ElementTypeID,
-        ElementType, Specs, QuantityType, QuantityTypeCode, QuantityTypeNeedSliced, bSecondFilter, Unit,
+        ElementType, Specifications, QuantityType, QuantityTypeCode, QuantityTypeNeedSliced, bSecondFilter, Unit,
         Quantity, SlicedQuantity, Precent, FieldCount
     };
     // Told the number of the element being worked on (1, 2, ...); 0 once

@@ -45,7 +45,7 @@ void ElementQuantityWgt::init()
 
 void ElementQuantityWgt::fillSummary()
 {
-    m_table.fillSummary(ElementQuantityTable::BySpec, QStringLiteral("ElementType"));
+    m_table.fillSummary(ElementQuantityTable::BySpecification, QStringLiteral("ElementType"));
 }
 
 void ElementQuantityWgt::refreshSummary()

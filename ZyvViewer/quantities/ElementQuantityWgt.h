@@ -1,7 +1,7 @@
 #pragma once
 // The model viewer page's "构件工程量" panel: the quantities of the
 // elements selected in the 3D view, summed by specialty, element type,
-// spec, quantity kind and unit.
+// specification, quantity kind and unit.
 #include "ComponentWidgetBase.h"
 #include "ElementQuantityTable.h"
 

@@ -15,7 +15,7 @@ struct Indexes {
         specialty = f.indexOf(QStringLiteral("Specialty"));
         typeId = f.indexOf(QStringLiteral("ElementTypeID"));
         type = f.indexOf(QStringLiteral("ElementType"));
-        spec = f.indexOf(QStringLiteral("Specs"));
+        spec = f.indexOf(QStringLiteral("Specifications"));
         code = f.indexOf(QStringLiteral("QuantityTypeCode"));
         quantityType = f.indexOf(QStringLiteral("QuantityType"));
         second = f.indexOf(QStringLiteral("bSecondFilter"));
@@ -76,7 +76,7 @@ void applyQuantityFilter(QVTTable meterage, const QuantityFilterMap &filter)
 {
     if (meterage.isNull())
         return;
-    const auto *specs = static_cast<const QSet<QString> *>(filter.value(QStringLiteral("Specs")));
+    const auto *specs = static_cast<const QSet<QString> *>(filter.value(QStringLiteral("Specifications")));
     const auto *codes = static_cast<const ElementTypeCodes *>(filter.value(QStringLiteral("ElementTypeQuantityCode")));
     const auto *bars = static_cast<const RebarFilterEntries *>(filter.value(QStringLiteral("BarCode")));
     QStringList types, classes, grades, diameters, joints;
@@ -111,7 +111,7 @@ void applyQuantityFilter(QVTTable meterage, const QuantityFilterMap &filter)
             }
             in = passesRebar(parts, types, classes, grades, diameters, joints);
         }
-        if (specTest && !specs->contains(specKey(specialty, typeId, spec)))
+        if (specTest && !specs->contains(specificationKey(specialty, typeId, spec)))
             in = false;
         if (codeTest) {
             const QList<QString> accepted = codes->values(typeId);
@@ -131,19 +131,19 @@ void clearQuantityFilter(QVTTable meterage)
         meterage.records(i).setAsBoolean(second, true);
 }
 
-QString specKey(const QString &specialty, int elementTypeId, const QString &specs)
+QString specificationKey(const QString &specialty, int elementTypeId, const QString &specifications)
 {
-    return specialty + QLatin1Char('-') + QString::number(elementTypeId) + QLatin1Char('-') + specs;
+    return specialty + QLatin1Char('-') + QString::number(elementTypeId) + QLatin1Char('-') + specifications;
 }
 
-QVector<TreeNodeData> specNodes(const QVTTable &meterage)
+QVector<TreeNodeData> specificationNodes(const QVTTable &meterage)
 {
     return cardNodes(meterage, [](const QVTRecord &r, const Indexes &ix, TreeNodeData &leaf) {
         const QString spec = r.asString(ix.spec);
         if (spec.isEmpty())
             return false;
         leaf.text = spec;
-        leaf.key = specKey(r.asString(ix.specialty), r.asInteger(ix.typeId), spec);
+        leaf.key = specificationKey(r.asString(ix.specialty), r.asInteger(ix.typeId), spec);
         return true;
     });
 }

@@ -11,7 +11,7 @@
 #include <QVTTable.h>
 #include <QVector>
 
-// "Specs" -> QSet<QString>, "ElementTypeQuantityCode" ->
+// "Specifications" -> QSet<QString>, "ElementTypeQuantityCode" ->
 // QMultiHash<int, QString>, "BarCode" -> QMultiHash<QString, QString>.
 using QuantityFilterMap = QHash<QString, void *>;
 using ElementTypeCodes = QMultiHash<int, QString>;
@@ -23,10 +23,10 @@ void applyQuantityFilter(QVTTable meterage, const QuantityFilterMap &filter);
 // Marks every row in again.
 void clearQuantityFilter(QVTTable meterage);
 
-// Leaf key of the spec card: Specialty-ElementTypeID-Specs.
-QString specKey(const QString &specialty, int elementTypeId, const QString &specs);
+// Leaf key of the specification card: Specialty-ElementTypeID-Specifications.
+QString specificationKey(const QString &specialty, int elementTypeId, const QString &specifications);
 // Specialty > element type > leaf trees of the two cards, one leaf per key.
-QVector<TreeNodeData> specNodes(const QVTTable &meterage);
+QVector<TreeNodeData> specificationNodes(const QVTTable &meterage);
 QVector<TreeNodeData> quantityTypeNodes(const QVTTable &meterage);
 // "<type id>;<code>" keys to type id -> code, split at the first ";" only.
 ElementTypeCodes elementTypeCodesFromKeys(const QSet<QString> &keys);

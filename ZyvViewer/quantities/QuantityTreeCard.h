@@ -1,6 +1,6 @@
 #pragma once
 // A filter card with a check tree of specialty, element type and leaves
-// built from "Meterage"; the spec and quantity-type cards.
+// built from "Meterage"; the specification and quantity-type cards.
 #include "QuantityFilter.h"
 
 #include <QVTModel.h>

@@ -27,11 +27,11 @@ struct SumType {
     const char *hidden[4];
 };
 const SumType kSumTypes[] = {
-    {ElementQuantityTable::ByElementType, {"Segment", "Building", "Floor", "Specs"}},
-    {ElementQuantityTable::BySegment, {"Building", "Floor", "Specs", nullptr}},
-    {ElementQuantityTable::ByFloor, {"Building", "Segment", "Specs", nullptr}},
-    {ElementQuantityTable::BySpec, {"Segment", "Building", "Floor", nullptr}},
-    {ElementQuantityTable::ByBuilding, {"Floor", "Segment", "Specs", nullptr}},
+    {ElementQuantityTable::ByElementType, {"Segment", "Building", "Floor", "Specifications"}},
+    {ElementQuantityTable::BySegment, {"Building", "Floor", "Specifications", nullptr}},
+    {ElementQuantityTable::ByFloor, {"Building", "Segment", "Specifications", nullptr}},
+    {ElementQuantityTable::BySpecification, {"Segment", "Building", "Floor", nullptr}},
+    {ElementQuantityTable::ByBuilding, {"Floor", "Segment", "Specifications", nullptr}},
 };
 
 } // namespace
@@ -174,7 +174,7 @@ void SeniorQueryElementQuantityWgt::slotSumTypeChange(int index)
     for (int c = 0; c <= 9; ++c)
         m_tableView->setColumnHidden(c, false);
     // The grid hides columns by identity again after each reset.
-    for (const char *identity : {"Segment", "Building", "Floor", "ElementType", "Specs"})
+    for (const char *identity : {"Segment", "Building", "Floor", "ElementType", "Specifications"})
         m_tableView->setColumnHiddenByIdentity(QLatin1String(identity), false);
     m_table.clearSummary();
     if (index >= 0 && index <= 4) {

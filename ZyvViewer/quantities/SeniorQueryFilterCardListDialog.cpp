@@ -1,6 +1,6 @@
 #include "SeniorQueryFilterCardListDialog.h"
 
-#include "SeiorQuerySpecsWgt.h"
+#include "SeiorQuerySpecificationsWgt.h"
 #include "SeniorBarClassificationWgt.h"
 #include "SeniorQueryElementQuantityTypeWgt.h"
 
@@ -34,13 +34,13 @@ SeniorQueryFilterCardListDialog::SeniorQueryFilterCardListDialog(QWidget *parent
     m_pTreeWidgetFilterType->setHeaderLabels({tr("查询类型(勾选启用)")});
     m_pStackedWidget = new QStackedWidget(this);
     m_pStackedWidget->setObjectName(QStringLiteral("m_pStackedWidget"));
-    m_pSpecsCard = new SeiorQuerySpecsWgt(m_pStackedWidget);
-    m_pSpecsCard->setObjectName(QStringLiteral("m_pSpecsCard"));
+    m_pSpecificationsCard = new SeiorQuerySpecificationsWgt(m_pStackedWidget);
+    m_pSpecificationsCard->setObjectName(QStringLiteral("m_pSpecificationsCard"));
     m_pBarClassificationCard = new SeniorBarClassificationWgt(m_pStackedWidget);
     m_pBarClassificationCard->setObjectName(QStringLiteral("m_pBarClassificationCard"));
     m_pElementQuantityTypeWgt = new SeniorQueryElementQuantityTypeWgt(m_pStackedWidget);
     m_pElementQuantityTypeWgt->setObjectName(QStringLiteral("m_pElementQuantityTypeWgt"));
-    m_pStackedWidget->addWidget(m_pSpecsCard);
+    m_pStackedWidget->addWidget(m_pSpecificationsCard);
     m_pStackedWidget->addWidget(m_pBarClassificationCard);
     m_pStackedWidget->addWidget(m_pElementQuantityTypeWgt);
     top->addWidget(m_pTreeWidgetFilterType);
@@ -71,12 +71,12 @@ void SeniorQueryFilterCardListDialog::initDialog()
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
     m_pTreeWidgetFilterType->clear();
     m_pTreeWidgetFilterType->setIndentation(0);
-    m_pSpecsCard->setModel(m_model);
-    m_pSpecsCard->initTree();
+    m_pSpecificationsCard->setModel(m_model);
+    m_pSpecificationsCard->initTree();
     m_pElementQuantityTypeWgt->setModel(m_model);
     m_pElementQuantityTypeWgt->initTree();
     const QPair<QString, QString> items[] = {
-        {SeiorQuerySpecsWgt::cardTitle(), QStringLiteral("SpecsCard")},
+        {SeiorQuerySpecificationsWgt::cardTitle(), QStringLiteral("SpecificationsCard")},
         {SeniorBarClassificationWgt::cardTitle(), QStringLiteral("BarClassificationCard")},
         {SeniorQueryElementQuantityTypeWgt::cardTitle(), QStringLiteral("ElementQuantityTypeWgt")}};
     const QSignalBlocker block(m_pTreeWidgetFilterType);
@@ -102,7 +102,7 @@ void SeniorQueryFilterCardListDialog::slotAccept()
     bool anyChecked = false;
     for (int i = 0; i < m_pTreeWidgetFilterType->topLevelItemCount(); ++i)
         anyChecked = anyChecked || m_pTreeWidgetFilterType->topLevelItem(i)->checkState(0) == Qt::Checked;
-    if (!anyChecked || (m_pSpecsCard->isFilterEmpty() && m_pElementQuantityTypeWgt->isFilterEmpty() &&
+    if (!anyChecked || (m_pSpecificationsCard->isFilterEmpty() && m_pElementQuantityTypeWgt->isFilterEmpty() &&
                         m_pBarClassificationCard->isFilterEmpty())) {
         tellNothingChosen();
         return;
@@ -118,8 +118,8 @@ void SeniorQueryFilterCardListDialog::getFilter(QuantityFilterMap &filter)
         if (item->checkState(0) == Qt::Checked)
             checked.insert(item->data(0, Qt::UserRole).toString());
     }
-    if (checked.contains(QStringLiteral("SpecsCard")))
-        m_pSpecsCard->collectFilter(filter);
+    if (checked.contains(QStringLiteral("SpecificationsCard")))
+        m_pSpecificationsCard->collectFilter(filter);
     if (checked.contains(QStringLiteral("BarClassificationCard")))
         m_pBarClassificationCard->collectFilter(filter);
     if (checked.contains(QStringLiteral("ElementQuantityTypeWgt")))

@@ -11,7 +11,7 @@ class QPushButton;
 class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
-class SeiorQuerySpecsWgt;
+class SeiorQuerySpecificationsWgt;
 class SeniorBarClassificationWgt;
 class SeniorQueryElementQuantityTypeWgt;
 
@@ -27,7 +27,7 @@ public:
 
     QTreeWidget *filterTypeList() const { return m_pTreeWidgetFilterType; }
     QStackedWidget *stackedWidget() const { return m_pStackedWidget; }
-    SeiorQuerySpecsWgt *specsCard() const { return m_pSpecsCard; }
+    SeiorQuerySpecificationsWgt *specificationsCard() const { return m_pSpecificationsCard; }
     SeniorBarClassificationWgt *barClassificationCard() const { return m_pBarClassificationCard; }
     SeniorQueryElementQuantityTypeWgt *quantityTypeCard() const { return m_pElementQuantityTypeWgt; }
     QPushButton *okButton() const { return m_pBtnOk; }
@@ -44,7 +44,7 @@ private:
     QVTModel m_model;
     QTreeWidget *m_pTreeWidgetFilterType;
     QStackedWidget *m_pStackedWidget;
-    SeiorQuerySpecsWgt *m_pSpecsCard;
+    SeiorQuerySpecificationsWgt *m_pSpecificationsCard;
     SeniorBarClassificationWgt *m_pBarClassificationCard;
     SeniorQueryElementQuantityTypeWgt *m_pElementQuantityTypeWgt;
     QPushButton *m_pBtnOk, *m_pBtnCancel;

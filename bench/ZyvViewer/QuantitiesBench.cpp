@@ -72,7 +72,7 @@ QVector<Edo *> buildElements(QuantityModel &m, int n, int firstId)
         const EDOID id = EDOID(firstId + i) * 4;
         const int type = 1001 + i % 6;
         Edo *e = m.element(id, quint64(100 + i % 20), type, 1, QStringLiteral("类型%1").arg(i % 6), "土建");
-        e->setSpec(QStringLiteral("C%1").arg(20 + 5 * (i % 5)));
+        e->setSpecification(QStringLiteral("C%1").arg(20 + 5 * (i % 5)));
         QuantityModel::quantity(e, "TJ", "体积", "m3", 1.0 + i % 13);
         QuantityModel::quantity(e, "MJ", "面积", "m2", 2.0 + i % 7);
         QuantityModel::quantity(e, "CD", "长度", "m", 3.0 + i % 3);
@@ -145,7 +145,7 @@ struct HandLoop {
                     continue;
                 const bool sl = summable.contains(QStringLiteral("%1--%2").arg(x->elementTypeID()).arg(q.code));
                 rows.push_back({quint64(x->specialtyID()), x->specialtyName(), fl.first, fl.second, s.key(), false,
-                                s.value().first, out, x->elementTypeID(), x->typeName(), x->getSpec(), q.name, q.code,
+                                s.value().first, out, x->elementTypeID(), x->typeName(), x->getSpecification(), q.name, q.code,
                                 q.unit, sl, sl ? double(r) * q.value : q.value, double(r) * q.value,
                                 sl ? double(x->getPercent()) : 1.0});
             }
@@ -243,7 +243,7 @@ int main(int argc, char **argv)
     // The five summaries against SQLite.
     sqlite3 *db = quantitytest::meterageToSqlite(table);
     std::vector<double> ours, theirs;
-    const Q::SummaryKind kinds[] = {Q::ByElementType, Q::BySegment, Q::ByFloor, Q::BySpec, Q::ByBuilding};
+    const Q::SummaryKind kinds[] = {Q::ByElementType, Q::BySegment, Q::ByFloor, Q::BySpecification, Q::ByBuilding};
     int sink = 0;
     for (int round = 0; round < 3; ++round) {
         ours.push_back(once([&] {

@@ -121,7 +121,7 @@ void widenConsultChain(QVTDatabase consult, int bills, double scale)
         r.setAsString(QStringLiteral("code"), QStringLiteral("R%1").arg(id));
         r.setAsInteger(QStringLiteral("type"), (id - 1) % 8 + 1);
         r.setAsString(QStringLiteral("name"), QStringLiteral("资源%1").arg(id % 700));
-        r.setAsString(QStringLiteral("spec"), id % 3 ? QStringLiteral("S%1").arg(id % 11) : QString());
+        r.setAsString(QStringLiteral("specification"), id % 3 ? QStringLiteral("S%1").arg(id % 11) : QString());
         r.setAsString(QStringLiteral("unit"), QStringLiteral("t"));
         r.setAsFloat(QStringLiteral("market_price"), (id % 97) * 0.25);
     }
@@ -174,7 +174,7 @@ QSet<QString> sqliteKeys(sqlite3 *db)
         "join budget_usage u on u.norm_item_id = n.id), "
         "comp(id) as (select id from used union select m.mixture_resource_id from comp "
         "join resource_mixture_ratio m on m.resource_id = comp.id) "
-        "select distinct code, type, name, spec, unit, market_price from resource "
+        "select distinct code, type, name, specification, unit, market_price from resource "
         "where id in (select id from comp)";
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
@@ -292,7 +292,7 @@ int main(int argc, char **argv)
     copyTable(db, space.consultDb.findTable(QStringLiteral("budget_usage")), "budget_usage",
               {"norm_item_id", "resource_id"});
     copyTable(db, space.consultDb.findTable(QStringLiteral("resource")), "resource",
-              {"id", "code", "type", "name", "spec", "unit", "market_price"});
+              {"id", "code", "type", "name", "specification", "unit", "market_price"});
     copyTable(db, space.consultDb.findTable(QStringLiteral("resource_mixture_ratio")), "resource_mixture_ratio",
               {"resource_id", "mixture_resource_id"});
     exec(db, "create index se on bill_scope_edo(edo_id); create index sr on bill_scope_relate(bill_scope_id); "
@@ -328,7 +328,7 @@ int main(int argc, char **argv)
         m.setAsString(QStringLiteral("Code"), r.asString(QStringLiteral("code")));
         m.setAsInteger(QStringLiteral("Type"), r.asInteger(QStringLiteral("type")));
         m.setAsString(QStringLiteral("Name"), r.asString(QStringLiteral("name")));
-        m.setAsString(QStringLiteral("Spec"), r.asString(QStringLiteral("spec")));
+        m.setAsString(QStringLiteral("Spec"), r.asString(QStringLiteral("specification")));
         m.setAsString(QStringLiteral("Unit"), r.asString(QStringLiteral("unit")));
         m.setAsFloat(QStringLiteral("MarketPrice"), r.asFloat(QStringLiteral("market_price")));
         dims.append(m);

@@ -120,8 +120,8 @@ public:
     // The key that names the element across model versions.
     const QString &uniqueKey() const { return m_uniqueKey; }
     void setUniqueKey(const QString &key) { m_uniqueKey = key; }
-    const QString &getSpec() const { return m_spec; }
-    void setSpec(const QString &text) { m_spec = text; }
+    const QString &getSpecification() const { return m_specification; }
+    void setSpecification(const QString &text) { m_specification = text; }
 
     bool isLoad() const { return m_loaded; }
     void setLoad(bool on) { m_loaded = on; }
@@ -138,7 +138,7 @@ private:
     int m_specialty = 0;
     QString m_chunk;
     QString m_uniqueKey;
-    QString m_spec;
+    QString m_specification;
     quint64 m_segment = 0;
     QString m_segmentName;
     quint64 m_system = 0;

@@ -19,10 +19,11 @@ struct ProjectTaskRecord
     char *extraText;
     char *start;
     char *finish;
-    double duration;        // days
+    double duration;        // days; negative when the file gives neither a
+                            // duration nor a calendar to count one by
     char *actualStart;
     char *actualFinish;
-    double actualDuration;  // days
+    double actualDuration;  // days; negative as duration
     char *text88;
     char *text96;
     uint64_t reserved104;

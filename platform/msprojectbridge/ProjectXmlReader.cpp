@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -319,12 +320,77 @@ void moveMidnightFinish(const DateText &start, DateText &finish)
     finish.time.seconds = 23 * 3600 + 59 * 60 + 59;
 }
 
-// Calendar days from the start's date to the finish's date, both counted.
-double daysFromDates(const IsoTime &s, const IsoTime &f)
+// Working times of one day: [from, to) in seconds of the day.
+using DayTimes = std::vector<std::pair<int, int>>;
+
+int daySeconds(const DayTimes &times)
 {
+    int sum = 0;
+    for (const auto &t : times)
+        sum += t.second - t.first;
+    return sum;
+}
+
+// The working time of the file's calendar: the week (Sunday first), and the
+// days that differ from it.
+struct WorkCalendar
+{
+    DayTimes week[7];
+    std::map<qint64, DayTimes> exceptions; // by Julian day
+
+    const DayTimes &day(const QDate &d) const
+    {
+        const auto e = exceptions.find(d.toJulianDay());
+        return e != exceptions.end() ? e->second : week[d.dayOfWeek() % 7];
+    }
+
+    // Working seconds of the whole days from a to b, both counted (none
+    // when b is before a).
+    qint64 wholeDays(const QDate &a, const QDate &b) const
+    {
+        const qint64 n = a.daysTo(b) + 1;
+        if (n <= 0)
+            return 0;
+        qint64 weekSum = 0;
+        for (const DayTimes &d : week)
+            weekSum += daySeconds(d);
+        qint64 sum = (n / 7) * weekSum;
+        for (qint64 i = 0; i < n % 7; ++i)
+            sum += daySeconds(week[a.addDays(i).dayOfWeek() % 7]);
+        for (auto e = exceptions.lower_bound(a.toJulianDay()); e != exceptions.end() && e->first <= b.toJulianDay(); ++e)
+            sum += daySeconds(e->second) - daySeconds(week[QDate::fromJulianDay(e->first).dayOfWeek() % 7]);
+        return sum;
+    }
+
+    // Working seconds of one day between two times of it.
+    qint64 part(const QDate &d, int from, int to) const
+    {
+        qint64 sum = 0;
+        for (const auto &t : day(d))
+            sum += std::max(0, std::min(to, t.second) - std::max(from, t.first));
+        return sum;
+    }
+
+    qint64 between(const IsoTime &s, const IsoTime &f) const
+    {
+        // 23:59:59 stands for the end of the day.
+        const int end = f.seconds == 86399 ? 86400 : f.seconds;
+        if (s.date == f.date)
+            return part(s.date, s.seconds, end);
+        return part(s.date, s.seconds, 86400) + wholeDays(s.date.addDays(1), f.date.addDays(-1)) + part(f.date, 0, end);
+    }
+};
+
+// Days from the start to the finish: the working time between them by the
+// file's calendar in days of the plan; -1 without a calendar, where the
+// caller counts by its own.
+double daysFromDates(const IsoTime &s, const IsoTime &f, const WorkCalendar *calendar, double minutesPerDay)
+{
+    if (!calendar)
+        return -1;
     if (!s.valid || !f.valid || notAfter(f, s))
         return 0;
-    return double(s.date.daysTo(f.date) + 1);
+    return double(calendar->between(s, f)) / 60.0 / minutesPerDay;
 }
 
 void appendInteger(std::string &out, int value)
@@ -370,14 +436,42 @@ struct XmlTask
     QVarLengthArray<XmlLink, 4> links;
 };
 
-void appendLag(std::string &out, const XmlLink &link, double minutesPerDay)
+// The lengths of the plan's working units, in minutes.
+struct PlanUnits
 {
-    const bool hours = link.lagFormat == 5 || link.lagFormat == 6;
+    double minutesPerDay = 480;
+    double minutesPerWeek = 2400;
+    double daysPerMonth = 20;
+};
+
+// The lag in the unit of its format, as the plan shows it. The link's lag
+// is in tenths of minutes (working minutes unless elapsed), or tenths of a
+// percent of the predecessor's duration; the estimated formats (35 to 52)
+// show as their plain ones.
+void appendLag(std::string &out, const XmlLink &link, const PlanUnits &units)
+{
+    const int format = link.lagFormat >= 35 && link.lagFormat <= 52 ? link.lagFormat - 32 : link.lagFormat;
     const double minutes = double(link.lag) / 10.0;
-    const double value = hours ? minutes / 60.0 : minutes / minutesPerDay;
+    double unit = units.minutesPerDay;
+    const char *text = " days";
+    switch (format) {
+    case 3: unit = 1, text = " mins"; break;
+    case 4: unit = 1, text = " emins"; break;
+    case 5: unit = 60, text = "h"; break;
+    case 6: unit = 60, text = "eh"; break;
+    case 8: unit = 1440, text = " edays"; break;
+    case 9: unit = units.minutesPerWeek, text = " wks"; break;
+    case 10: unit = 10080, text = " ewks"; break;
+    case 11: unit = units.daysPerMonth * units.minutesPerDay, text = " mons"; break;
+    case 12: unit = 30 * 1440, text = " emons"; break;
+    case 19: unit = 1, text = "%"; break;
+    case 20: unit = 1, text = "e%"; break;
+    default: break; // 7, and a format the schema does not name: working days
+    }
+    const double value = minutes / unit;
     out += value < 0 ? '-' : '+';
     appendNumber(out, std::fabs(value));
-    out += hours ? "h" : " days";
+    out += text;
 }
 
 const char *typeText(int type)
@@ -426,6 +520,69 @@ private:
     QHash<int, int> m_hash;
 };
 
+// One calendar of the file as it stands there: the week days it names and
+// its exceptions; a derived calendar takes the rest from its base.
+struct XmlCalendar
+{
+    int uid = -1;
+    int baseUid = -1;
+    bool isBase = false;
+    bool hasDay[7] = {};
+    WorkCalendar own;
+};
+
+// The calendar of the plan (the project's, else the first base calendar)
+// with what its bases give; none when the file names no working week.
+std::unique_ptr<WorkCalendar> planCalendar(const std::vector<XmlCalendar> &calendars, int projectUid)
+{
+    auto find = [&](int uid) -> const XmlCalendar * {
+        for (const XmlCalendar &c : calendars)
+            if (c.uid == uid)
+                return &c;
+        return nullptr;
+    };
+    const XmlCalendar *chosen = find(projectUid);
+    for (size_t i = 0; !chosen && i < calendars.size(); ++i)
+        if (calendars[i].isBase)
+            chosen = &calendars[i];
+    std::vector<const XmlCalendar *> chain; // the chosen one first
+    for (const XmlCalendar *c = chosen; c && chain.size() < 16; c = c->baseUid == c->uid ? nullptr : find(c->baseUid)) {
+        if (std::find(chain.begin(), chain.end(), c) != chain.end())
+            break;
+        chain.push_back(c);
+    }
+    auto out = std::make_unique<WorkCalendar>();
+    bool any = false;
+    for (int d = 0; d < 7; ++d) {
+        for (const XmlCalendar *c : chain) {
+            if (c->hasDay[d]) {
+                out->week[d] = c->own.week[d];
+                any = true;
+                break;
+            }
+        }
+    }
+    for (auto c = chain.rbegin(); c != chain.rend(); ++c)
+        for (const auto &e : (*c)->own.exceptions)
+            out->exceptions[e.first] = e.second;
+    return any ? std::move(out) : nullptr;
+}
+
+// Seconds of the day of a time "HH:mm:ss"; -1 for another text.
+int secondsOfDay(Span s)
+{
+    if (s.n < 5 || s.p[2] != QLatin1Char(':'))
+        return -1;
+    auto two = [&](int at) {
+        const ushort a = s.p[at].unicode(), b = s.p[at + 1].unicode();
+        return a >= '0' && a <= '9' && b >= '0' && b <= '9' ? (a - '0') * 10 + (b - '0') : -1;
+    };
+    const int h = two(0), m = two(3), sec = s.n >= 8 && s.p[5] == QLatin1Char(':') ? two(6) : 0;
+    if (h < 0 || h > 24 || m < 0 || m > 59 || sec < 0 || sec > 59)
+        return -1;
+    return std::min(86400, h * 3600 + m * 60 + sec);
+}
+
 // The reader of one document: every element's text is read straight from
 // the stream's tokens, as QXmlStreamReader::readElementText would give it.
 class Reader
@@ -455,6 +612,27 @@ public:
                     minutesPerDay = v;
                 else if (!text.empty())
                     minutesPerDay = std::numeric_limits<double>::quiet_NaN();
+            } else if (is(n, "MinutesPerWeek") || is(n, "DaysPerMonth")) {
+                double &unit = is(n, "MinutesPerWeek") ? units.minutesPerWeek : units.daysPerMonth;
+                if (!readText())
+                    break;
+                bool ok = false;
+                const double v = toDouble(trimmed(buffer), &ok);
+                if (ok && std::isfinite(v) && v > 0)
+                    unit = v;
+            } else if (is(n, "CalendarUID")) {
+                if (!readText())
+                    break;
+                projectCalendar = toInt(trimmed(buffer));
+            } else if (is(n, "Calendars")) {
+                while (xml.readNextStartElement()) {
+                    if (is(xml.name(), "Calendar")) {
+                        calendars.emplace_back();
+                        readCalendar(calendars.back());
+                    } else {
+                        xml.skipCurrentElement();
+                    }
+                }
             } else if (is(n, "Tasks")) {
                 while (xml.readNextStartElement()) {
                     if (is(xml.name(), "Task")) {
@@ -470,6 +648,10 @@ public:
         }
         return !xml.hasError();
     }
+
+    PlanUnits units; // but the day's minutes, which read() gives
+    std::vector<XmlCalendar> calendars;
+    int projectCalendar = -1;
 
 private:
     // The text of the current element into the buffer; false (and the
@@ -494,6 +676,125 @@ private:
                 if (!xml.hasError())
                     xml.raiseError(QStringLiteral("Expected character data."));
                 return false;
+            }
+        }
+    }
+
+    // The texts of the two named children of the current element, each to
+    // take with whether it is the first one.
+    template <size_t A, size_t B, class Take>
+    void readPair(const char (&first)[A], const char (&second)[B], Take take)
+    {
+        while (xml.readNextStartElement()) {
+            const bool isFirst = is(xml.name(), first);
+            if (!isFirst && !is(xml.name(), second)) {
+                xml.skipCurrentElement();
+                continue;
+            }
+            if (!readText())
+                return;
+            take(isFirst, trimmed(buffer));
+        }
+    }
+
+    // A TimePeriod: its first and last day (an end at midnight ends the
+    // day before).
+    void readPeriod(QDate &from, QDate &to)
+    {
+        readPair("FromDate", "ToDate", [&](bool first, Span s) {
+            const IsoTime t = isoParts(s.p, s.n);
+            if (first)
+                from = t.valid ? t.date : QDate();
+            else
+                to = !t.valid ? QDate() : t.seconds == 0 ? t.date.addDays(-1) : t.date;
+        });
+    }
+
+    void readWorkingTimes(DayTimes &times)
+    {
+        while (xml.readNextStartElement()) {
+            if (!is(xml.name(), "WorkingTime")) {
+                xml.skipCurrentElement();
+                continue;
+            }
+            int from = -1, to = -1;
+            readPair("FromTime", "ToTime", [&](bool first, Span s) { (first ? from : to) = secondsOfDay(s); });
+            if (from >= 0 && to >= 0) {
+                if (to <= from) // a time span up to midnight ends at 00:00:00
+                    to = 86400;
+                times.emplace_back(from, to);
+            }
+        }
+    }
+
+    // A WeekDay (DayType 1 Sunday to 7 Saturday, 0 an exception over its
+    // TimePeriod) or an Exception (over its TimePeriod; only the daily kind,
+    // Type 1, is a plain run of days).
+    void readDay(XmlCalendar &c, bool exception)
+    {
+        int dayType = exception ? 0 : -1, kind = 1;
+        bool working = false;
+        DayTimes times;
+        QDate from, to;
+        while (xml.readNextStartElement()) {
+            const QStringRef n = xml.name();
+            if (is(n, "WorkingTimes")) {
+                readWorkingTimes(times);
+            } else if (is(n, "TimePeriod")) {
+                readPeriod(from, to);
+            } else if (is(n, "DayType") || is(n, "DayWorking") || (exception && is(n, "Type"))) {
+                const bool isType = is(n, "DayType"), isKind = is(n, "Type");
+                if (!readText())
+                    return;
+                const Span s = trimmed(buffer);
+                if (isType)
+                    dayType = toInt(s);
+                else if (isKind)
+                    kind = toInt(s);
+                else
+                    working = toBool(s);
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+        if (!working)
+            times.clear();
+        else if (times.empty()) // a working day without times: the standard day
+            times = {{8 * 3600, 12 * 3600}, {13 * 3600, 17 * 3600}};
+        if (dayType >= 1 && dayType <= 7) {
+            c.hasDay[dayType - 1] = true;
+            c.own.week[dayType - 1] = times;
+        } else if (dayType == 0 && kind == 1 && from.isValid() && to.isValid() && from.daysTo(to) < 40000) {
+            for (QDate d = from; d <= to; d = d.addDays(1))
+                c.own.exceptions[d.toJulianDay()] = times;
+        }
+    }
+
+    void readCalendar(XmlCalendar &c)
+    {
+        while (xml.readNextStartElement()) {
+            const QStringRef n = xml.name();
+            if (is(n, "WeekDays") || is(n, "Exceptions")) {
+                const bool exceptions = is(n, "Exceptions");
+                while (xml.readNextStartElement()) {
+                    if (exceptions ? is(xml.name(), "Exception") : is(xml.name(), "WeekDay"))
+                        readDay(c, exceptions);
+                    else
+                        xml.skipCurrentElement();
+                }
+            } else if (is(n, "UID") || is(n, "BaseCalendarUID") || is(n, "IsBaseCalendar")) {
+                const int field = is(n, "UID") ? 0 : is(n, "BaseCalendarUID") ? 1 : 2;
+                if (!readText())
+                    return;
+                const Span s = trimmed(buffer);
+                if (field == 0)
+                    c.uid = toInt(s);
+                else if (field == 1)
+                    c.baseUid = toInt(s);
+                else
+                    c.isBase = toBool(s);
+            } else {
+                xml.skipCurrentElement();
             }
         }
     }
@@ -647,8 +948,19 @@ int32_t readProjectXml(const QString &path, ProjectTaskData *data)
     std::vector<XmlTask> tasks;
     tasks.reserve(size_t(qBound<qint64>(16, file.size() / 512, 1 << 20)));
     double minutesPerDay = 480;
-    if (!Reader(&file).read(tasks, minutesPerDay))
+    Reader reader(&file);
+    if (!reader.read(tasks, minutesPerDay))
         return ProjectBridgeOtherFailure;
+    PlanUnits units = reader.units;
+    units.minutesPerDay = minutesPerDay;
+    const std::unique_ptr<WorkCalendar> calendar = planCalendar(reader.calendars, reader.projectCalendar);
+    // The project's summary task (UID 0) is no row of the plan: the records
+    // are the plan's lines in the order of their IDs, as its predecessor
+    // texts count them.
+    tasks.erase(std::remove_if(tasks.begin(), tasks.end(), [](const XmlTask &t) { return t.uid == 0; }), tasks.end());
+    const auto byId = [](const XmlTask &a, const XmlTask &b) { return a.id < b.id; };
+    if (!std::is_sorted(tasks.begin(), tasks.end(), byId))
+        std::stable_sort(tasks.begin(), tasks.end(), byId);
 
     // Outline numbers and levels of the shown tasks give the parents.
     UidIndex idByUid(tasks);
@@ -690,12 +1002,13 @@ int32_t readProjectXml(const QString &path, ProjectTaskData *data)
         r.name = t.name.release();
         r.isMilestone = t.milestone ? 1 : 0;
         moveMidnightFinish(t.start, t.finish);
-        r.duration = t.durationMin >= 0 ? t.durationMin / minutesPerDay : daysFromDates(t.start.time, t.finish.time);
+        r.duration = t.durationMin >= 0 ? t.durationMin / minutesPerDay
+                                        : daysFromDates(t.start.time, t.finish.time, calendar.get(), minutesPerDay);
         moveMidnightFinish(t.actualStart, t.actualFinish);
         if (t.actualDurationMin >= 0)
             r.actualDuration = t.actualDurationMin / minutesPerDay;
         else if (t.actualStart.text && t.actualFinish.text)
-            r.actualDuration = daysFromDates(t.actualStart.time, t.actualFinish.time);
+            r.actualDuration = daysFromDates(t.actualStart.time, t.actualFinish.time, calendar.get(), minutesPerDay);
         r.start = t.start.text.release();
         r.finish = t.finish.text.release();
         r.actualStart = t.actualStart.text.release();
@@ -714,7 +1027,7 @@ int32_t readProjectXml(const QString &path, ProjectTaskData *data)
                 type = "FS";
             items += type;
             if (l.lag != 0)
-                appendLag(items, l, minutesPerDay);
+                appendLag(items, l, units);
         }
         r.predecessors = items.empty() ? nullptr : asciiText(items.data(), items.size());
     }

@@ -39,7 +39,7 @@ void setNumber(QVTRecord &r, const char *field, double value)
 
 QString resourceKey(const ResourceQuantityEntry &e)
 {
-    return QuantityDB::sumField(e.hasComponents, e.code, e.type, e.resourceTypeText, e.name, e.spec, e.unit,
+    return QuantityDB::sumField(e.hasComponents, e.code, e.type, e.resourceTypeText, e.name, e.specification, e.unit,
                                 e.marketPrice);
 }
 
@@ -285,7 +285,7 @@ void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgres
     const int radio = at("IsHasRadio"), billId = at("BQItemID"), normItemId = at("NormItemID"),
               segmentId = at("SegmentID"), floorId = at("BuildingFloorID"), specialty = at("Specialty"),
               segment = at("Segment"), floor = at("Floor"), building = at("Building"), code = at("Code"),
-              resType = at("ResType"), costType = at("CostType"), name = at("Name"), spec = at("Spec"),
+              resType = at("ResType"), costType = at("CostType"), name = at("Name"), spec = at("Specification"),
               unit = at("Unit"), quantity = at("Quantity"), sliced = at("SliceQuantity"),
               marketPrice = at("MarketPrice"), total = at("Total"), sumField = at("SumField"),
               parentId = at("ResQuantityPID"), groupType = at.optional("GroupType");
@@ -322,7 +322,7 @@ void publishResources(QVTTable table, const ResourceEntryMap &map, EngineProgres
             r.setAsString(resType, e.resourceTypeText);
             r.setAsInteger(costType, e.type);
             r.setAsString(name, e.name);
-            r.setAsString(spec, e.spec);
+            r.setAsString(spec, e.specification);
             r.setAsString(unit, e.unit);
             r.setAsFloat(quantity, e.modelQuantity);
             r.setAsFloat(sliced, e.slicedQuantity);
@@ -406,7 +406,7 @@ QString usageStatement(int kind, const QVTRecord &row)
     static const QString items = QStringLiteral(
         "min(ResQuantityID) as ResQuantityID, \t\t\t\t\tmin(ResQuantityPID) as ResQuantityPID, \t\t\t\t\t"
         "IsHasRadio, \t\t\t\t\tCode, \t\t\t\t\tCostType, \t\t\t\t\tResType, \t\t\t\t\tName, \t\t\t\t\t"
-        "Spec, \t\t\t\t\tUnit,  \t\t\t\t\tsum(Quantity) as Quantity, \t\t\t\t\tMarketPrice, "
+        "Specification, \t\t\t\t\tUnit,  \t\t\t\t\tsum(Quantity) as Quantity, \t\t\t\t\tMarketPrice, "
         "\t\t\t\t\tsum(Total) as Total, \t\t\t\t\tSumField as SumField  \t\t\t\t\t");
     const QString bill = QStringLiteral("where  (%1 = %2)")
                              .arg(QStringLiteral("BQItemID"))
@@ -718,13 +718,13 @@ void BillQuantityCalculation::fillNoModelResources()
             setText(r, "ResType", e.resType);
             r.setAsInteger(QStringLiteral("CostType"), e.costType);
             setText(r, "Name", e.name);
-            setText(r, "Spec", e.spec);
+            setText(r, "Specification", e.specification);
             setText(r, "Unit", e.unit);
             setNumber(r, "Quantity", e.quantity);
             setNumber(r, "MarketPrice", e.marketPrice);
             setNumber(r, "Total", e.amount);
             setText(r, "SumField",
-                    QuantityDB::sumField(e.hasRatio, e.code, e.costType, e.resType, e.name, e.spec, e.unit,
+                    QuantityDB::sumField(e.hasRatio, e.code, e.costType, e.resType, e.name, e.specification, e.unit,
                                          e.marketPrice));
             QuantityDB::assignGroupType(r);
             list.add(r);
@@ -791,7 +791,7 @@ void BillQuantityCalculation::showBillResources(const QVTRecord &row)
             r.setDataIsNull(QStringLiteral("UsagePID"));
         else
             r.setAsUInt64(QStringLiteral("UsagePID"), s.asUInt64(QStringLiteral("ResQuantityPID")));
-        for (const char *f : {"Code", "ResType", "Name", "Spec", "Unit"})
+        for (const char *f : {"Code", "ResType", "Name", "Specification", "Unit"})
             setText(r, f, s.asString(QLatin1String(f)));
         r.setAsInteger(QStringLiteral("CostType"), s.asInteger(QStringLiteral("CostType")));
         for (const char *f : {"Quantity", "MarketPrice", "Total"})
@@ -843,7 +843,7 @@ void BillQuantityCalculation::showNoModelBillResources(const QVTRecord &row)
             setText(r, "ResType", e.resType);
             r.setAsInteger(QStringLiteral("CostType"), e.costType);
             setText(r, "Name", e.name);
-            setText(r, "Spec", e.spec);
+            setText(r, "Specification", e.specification);
             setText(r, "Unit", e.unit);
             // The range share of the quantity; Total stays the amount of
             // the whole related quantity.

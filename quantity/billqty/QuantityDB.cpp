@@ -26,7 +26,7 @@ QStringList resQuantityFields()
 {
     return {"ResQuantityID:pk", "ResQuantityPID:pid", "BQItemID:id", "NormItemID:id", "IsHasRadio:b",
             "Specialty:s", "SegmentID:id", "Segment:s", "BuildingFloorID:id", "Floor:s", "Building:s",
-            "GroupType:i", "Code:s", "ResType:s", "CostType:i", "Name:s", "Spec:s", "Unit:s",
+            "GroupType:i", "Code:s", "ResType:s", "CostType:i", "Name:s", "Specification:s", "Unit:s",
             "Quantity:f", "SliceQuantity:f!", "MarketPrice:d2", "Total:d2", "SumField:s"};
 }
 
@@ -52,12 +52,12 @@ QList<TableDef> tableDefs()
         {"UsageGroup", {"UsageGroupID:pk", "Name:s", "GroupType:i"}},
         {"Usage",
          {"UsageID:pk", "UsagePID:pid", "GroupType:i", "Code:s", "ResType:s", "CostType:i", "Name:s",
-          "Spec:s", "Unit:s", "Quantity:d3", "MarketPrice:d2", "Total:d2"}},
+          "Specification:s", "Unit:s", "Quantity:d3", "MarketPrice:d2", "Total:d2"}},
         {"ResQuantity", resQuantityFields()},
         {"NoneSegResQty", resQuantityFields()},
         {"Resource",
          {"ResourceID:pk", "GroupType:i", "Specialty:s", "Segment:s", "Floor:s", "Building:s", "BuildingFloor:s",
-          "Code:s", "ResType:s", "CostType:i", "Name:s", "Spec:s", "Unit:s", "Quantity:d3",
+          "Code:s", "ResType:s", "CostType:i", "Name:s", "Specification:s", "Unit:s", "Quantity:d3",
           "MarketPrice:d2", "Total:d2"}},
         {"MeasureCost",
          QStringList{"MeasureCostID:pk", "BQItemID:id", "Code:s", "WBS:m", "Name:m", "Feature:m", "Unit:s", "Type:s"}
@@ -74,7 +74,7 @@ QList<TableDef> tableDefs()
           "Quantity:d3!", "ModelQuantity:d3!", "Price:d2!", "Total:d2!", "NoModelFlag:bf"}},
         {"NoModelResource",
          {"NoModelResQuantityID:pk", "NoModelResQuantityPID:pid", "BQItemID:id", "NormItemID:id", "IsHasRadio:b",
-          "GroupType:i", "Code:s", "ResType:s", "CostType:i", "Name:s", "Spec:s", "Unit:s", "Quantity:f",
+          "GroupType:i", "Code:s", "ResType:s", "CostType:i", "Name:s", "Specification:s", "Unit:s", "Quantity:f",
           "MarketPrice:d2", "Total:d2", "SumField:s"}},
         {"NoModelMeasureCost",
          QStringList{"ID:pk", "BQItemID:id", "Code:s", "Name:m", "WBS:m", "Feature:m", "Unit:s", "Type:s"}
@@ -213,13 +213,13 @@ void QuantityDB::assignGroupType(QVTRecord &row)
 }
 
 QString QuantityDB::sumField(bool hasRadio, const QString &code, int costType, const QString &resType,
-                             const QString &name, const QString &spec, const QString &unit, double marketPrice)
+                             const QString &name, const QString &specification, const QString &unit, double marketPrice)
 {
     // Length-prefixed parts: no two different tuples give one text.
     const QString radio = hasRadio ? QStringLiteral("1") : QStringLiteral("0");
     const QString type = QString::number(costType);
     const QString price = QString::number(std::trunc(marketPrice), 'f', 0);
-    const QString *const parts[] = {&radio, &code, &type, &resType, &name, &spec, &unit, &price};
+    const QString *const parts[] = {&radio, &code, &type, &resType, &name, &specification, &unit, &price};
     int size = 0;
     for (const QString *p : parts)
         size += p->size() + 12;

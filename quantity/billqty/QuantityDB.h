@@ -33,7 +33,7 @@ public:
     // Grouping key of a resource within its bill; the price counts with
     // its whole part only.
     static QString sumField(bool hasRadio, const QString &code, int costType, const QString &resType,
-                            const QString &name, const QString &spec, const QString &unit,
+                            const QString &name, const QString &specification, const QString &unit,
                             double marketPrice);
 
 private:

@@ -26,12 +26,12 @@ QVTTable createResourceChoiceTable()
         QVTModel own = qvtEngine().createModel(false);
         QVTModelPersistent(own).loadFromData(
             R"({"qvt":1,"mode":2,"databases":[{"name":"DB","tables":[{"name":"resource","fields":[{"name":"ID","kind":0},
-            {"name":"code"},{"name":"type","dataType":2},{"name":"name"},{"name":"spec"},{"name":"unit"},
+            {"name":"code"},{"name":"type","dataType":2},{"name":"name"},{"name":"specification"},{"name":"unit"},
             {"name":"market_price","dataType":7},{"name":"Selected","dataType":1}]}]}]})");
         return own.findTable(QStringLiteral("DB"), QStringLiteral("resource"));
     }
     return resources.model().executeSQL(QStringLiteral("select code, \t\t\t\t\t\t\ttype, \t\t\t\t\t\t\tname, \t\t\t\t\t\t\t"
-                                             "spec, \t\t\t\t\t\t\tunit, \t\t\t\t\t\t\tmarket_price, "
+                                             "specification, \t\t\t\t\t\t\tunit, \t\t\t\t\t\t\tmarket_price, "
                                              "\t\t\t\t\t\t\tfalse as Selected \t\t\t\t\t\t\tFrom resource "
                                              "\t\t\t\t\t\t\twhere false"),
                               true);
@@ -137,7 +137,7 @@ void collectResourceChoices(const QVTRecordList &tasks, QVTTable choices, Engine
             continue;
         seen.insert(key);
         QVTRecord r = choices.newRecord();
-        for (const char *f : {"code", "type", "name", "spec", "unit", "market_price"})
+        for (const char *f : {"code", "type", "name", "specification", "unit", "market_price"})
             r.setAsVariant(QLatin1String(f), resource.asVariant(QLatin1String(f)));
         r.setAsBoolean(QStringLiteral("Selected"), false);
         rows.add(r);
@@ -162,7 +162,7 @@ ResourceSearch resourceSearch(const QVTTable &choices, const QString &text, int 
         const QVTRecord r = choices.records(i);
         const QString code = r.asString(QStringLiteral("code"));
         if (code.contains(key) || r.asString(QStringLiteral("name")).contains(key)
-            || r.asString(QStringLiteral("spec")).contains(key))
+            || r.asString(QStringLiteral("specification")).contains(key))
             s.codes.insert(code);
     }
     s.nothing = !key.isEmpty() && s.codes.isEmpty();
@@ -206,7 +206,7 @@ void addCurveMembers(QVTTable dimensions, qint64 curveId, const QVTRecordList &c
         r.setAsVariant(QStringLiteral("Code"), res.asVariant(QStringLiteral("code")));
         r.setAsVariant(QStringLiteral("Type"), res.asVariant(QStringLiteral("type")));
         r.setAsVariant(QStringLiteral("Name"), res.asVariant(QStringLiteral("name")));
-        r.setAsVariant(QStringLiteral("Spec"), res.asVariant(QStringLiteral("spec")));
+        r.setAsVariant(QStringLiteral("Spec"), res.asVariant(QStringLiteral("specification")));
         r.setAsVariant(QStringLiteral("Unit"), res.asVariant(QStringLiteral("unit")));
         r.setAsVariant(QStringLiteral("MarketPrice"), res.asVariant(QStringLiteral("market_price")));
         r.setAsInteger(QStringLiteral("BudgetType"), budgetType);

@@ -14,7 +14,7 @@ class EngineProgress;
 
 namespace curves {
 
-// The empty choice table (code, type, name, spec, unit,
+// The empty choice table (code, type, name, specification, unit,
 // market_price of "resource", and Selected) of the consult model; one of
 // its own when there is no consult "resource" table.
 QVTTable createResourceChoiceTable();
@@ -25,7 +25,7 @@ QVTTable createResourceChoiceTable();
 void collectResourceChoices(const QVTRecordList &tasks, QVTTable choices, EngineProgress *progress = nullptr);
 
 // The search of the resource grid: the rows whose code, name or
-// spec holds the trimmed text (case-sensitive) give the codes
+// specification holds the trimmed text (case-sensitive) give the codes
 // shown; a type data of 1 to 8 keeps that type only.
 struct ResourceSearch
 {

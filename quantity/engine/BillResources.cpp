@@ -148,7 +148,7 @@ ResourceVisit visitOf(const QVTRecord &x, double ratio)
     v.id = x.id64();
     v.code = x.asString(QStringLiteral("code"));
     v.name = x.asString(QStringLiteral("name"));
-    v.spec = x.asString(QStringLiteral("spec"));
+    v.spec = x.asString(QStringLiteral("specification"));
     v.unit = x.asString(QStringLiteral("unit"));
     v.type = x.asInteger(QStringLiteral("type"));
     v.resourceTypeText = x.asString(QStringLiteral("res_type"));
@@ -343,7 +343,7 @@ void collectBillResources(const QList<int> *types, const ResourceEntryContext &c
                 e.normItemId = use.normId;
                 e.code = x.code;
                 e.name = x.name;
-                e.spec = x.spec;
+                e.specification = x.spec;
                 e.unit = x.unit;
                 e.type = x.type;
                 e.resourceTypeText = x.resourceTypeText;

@@ -33,7 +33,7 @@ struct ResourceQuantityEntry
     QString elementTypeName;
     quint64 billId = 0;
     quint64 normItemId = 0;
-    QString code, name, spec, unit;
+    QString code, name, specification, unit;
     int type = 0;
     QString resourceTypeText;
     int mixedResourceType = -1;

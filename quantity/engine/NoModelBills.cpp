@@ -79,7 +79,7 @@ void addBillResources(NoModelResourceMap &resources, const QVTRecord &bill, doub
                     p.resType = x.asString(QStringLiteral("res_type"));
                     p.costType = x.asInteger(QStringLiteral("type"));
                     p.name = x.asString(QStringLiteral("name"));
-                    p.spec = x.asString(QStringLiteral("spec"));
+                    p.specification = x.asString(QStringLiteral("specification"));
                     p.unit = x.asString(QStringLiteral("unit"));
                     p.marketPrice = x.asFloat(QStringLiteral("market_price"));
                 }

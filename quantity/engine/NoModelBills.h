@@ -57,7 +57,7 @@ struct NoModelResourceEntry
     quint64 billId = 0;
     quint64 normItemId = 0;
     bool hasRatio = false;
-    QString code, resType, name, spec, unit;
+    QString code, resType, name, specification, unit;
     int costType = 0;
     double quantity = 0.0;
     double marketPrice = 0.0;

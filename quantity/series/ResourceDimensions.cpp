@@ -39,7 +39,7 @@ QString memberDimensionKey(const QVTRecord &m)
 QString resourceDimensionKey(const QVTRecord &r)
 {
     return dimensionKey(r.asString(QStringLiteral("code")), r.asInteger(QStringLiteral("type")),
-                        r.asString(QStringLiteral("name")), r.asString(QStringLiteral("spec")),
+                        r.asString(QStringLiteral("name")), r.asString(QStringLiteral("specification")),
                         r.asString(QStringLiteral("unit")), r.asFloat(QStringLiteral("market_price")));
 }
 
@@ -106,7 +106,7 @@ void appendNoModelBillResourceChoices(QVTTable choiceTable)
         if (!choiceTable.locate(QStringLiteral("code"), res.asVariant(QStringLiteral("code"))).isNull())
             continue;
         QVTRecord r = choiceTable.newRecord();
-        for (const char *f : {"code", "type", "name", "spec", "unit", "market_price"})
+        for (const char *f : {"code", "type", "name", "specification", "unit", "market_price"})
             r.setAsVariant(QLatin1String(f), res.asVariant(QLatin1String(f)));
         r.setAsBoolean(QStringLiteral("Selected"), false);
         rows.add(r);

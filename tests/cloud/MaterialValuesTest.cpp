@@ -147,7 +147,7 @@ protected:
     }
 };
 
-TEST_F(MaterialValuesTest, WallGradesUnderCodeNaming)
+TEST_F(MaterialValuesTest, WallSpecificationsUnderCodeNaming)
 {
     struct
     {

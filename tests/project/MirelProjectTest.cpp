@@ -50,7 +50,7 @@ TEST_F(MirelProjectTest, CreateLocalMakesFolderWithDescriptorAndNewId)
     EXPECT_EQ(g->projectDir, g->projectAppDir);
     EXPECT_EQ(project()->filePath(), descriptor);
     EXPECT_EQ(project()->table(QStringLiteral("mirel_project")).records(0).asString(QStringLiteral("version")),
-              QStringLiteral("1063"));
+              QStringLiteral("1064"));
     // The project record the regional data dialog reads.
     const QVTFieldSchemas fields = project()->table(QStringLiteral("project")).tableSchema().fieldSchemas();
     for (const char *name : {"city", "location", "contract_start_date", "investor_company", "supervision_company",

@@ -138,7 +138,7 @@ TEST_F(ProjectUpgradeTest, VersionsOrderNumerically)
     project()->setProjectType(1); // no cloud id mapping in enterprise mode
     ProjectUpgrade *upgrade = ProjectUpgrade::instance();
     EXPECT_TRUE(upgrade->upgrade()) << upgrade->errorText().toStdString();
-    EXPECT_EQ(upgrade->templateVersion(), QStringLiteral("1063"));
+    EXPECT_EQ(upgrade->templateVersion(), QStringLiteral("1064"));
 
     struct Case
     {
@@ -150,31 +150,47 @@ TEST_F(ProjectUpgradeTest, VersionsOrderNumerically)
         EXPECT_EQ(ProjectUpgrade::compareVersions(QLatin1String(c.a), QLatin1String(c.b)), c.expected) << c.a << " " << c.b;
 }
 
-TEST_F(ProjectUpgradeTest, ResourceGradesMoveFromTheirOldFieldIntoSpec)
+// Data version 1063 named the consult resource's specification "spec";
+// only that exact name of that version is taken back, nothing else that
+// merely looks alike.
+TEST_F(ProjectUpgradeTest, ResourceSpecificationTakesBackItsNameFromVersion1063Only)
 {
-    const QString descriptor = oldProject(QStringLiteral("1062"));
-    const QString consult = QFileInfo(descriptor).absolutePath() + QStringLiteral("/ConsultTemplate.qvt");
-    editModel(consult, [&](QVTModel &m) {
-        m.setMode(0);
-        QVTFieldSchemas fields = tableOf(m, "resource").tableSchema().fieldSchemas();
-        fields.items(fields.indexOf(QStringLiteral("spec"))).setFieldName(QStringLiteral("spec_of_old"));
-        m.setMode(2);
-        add(m, "resource", 5, {{"code", "R5"}, {"spec_of_old", "Φ12"}});
-        add(m, "resource", 6, {{"code", "R6"}});
-    });
-    ASSERT_TRUE(MirelProject::openLocal(descriptor));
-    ASSERT_TRUE(ProjectUpgrade::instance()->upgrade()) << ProjectUpgrade::instance()->errorText().toStdString();
-    const QVTTable resource = project()->consultTable(QStringLiteral("resource"));
-    const QVTFieldSchemas fields = resource.tableSchema().fieldSchemas();
-    EXPECT_LT(fields.indexOf(QStringLiteral("spec_of_old")), 0);
-    EXPECT_EQ(resource.findByID64(5).asString(QStringLiteral("spec")), QStringLiteral("Φ12"));
-    EXPECT_EQ(resource.findByID64(5).asString(QStringLiteral("code")), QStringLiteral("R5"));
-    EXPECT_TRUE(resource.findByID64(6).asString(QStringLiteral("spec")).isEmpty());
+    struct Case
+    {
+        const char *version, *storedAs, *other;
+        const char *specification, *otherAfter; // values after the upgrade
+    };
+    for (const Case &c : {Case{"1063", "spec", "specimen", "Φ12", "x"}, Case{"1062", "specification", "spec_old", "Φ12", "x"},
+                          Case{"1062", "specification", "spec", "Φ12", "x"}}) {
+        SCOPED_TRACE(c.version + std::string(" ") + c.storedAs + " " + c.other);
+        const QString descriptor = oldProject(QLatin1String(c.version));
+        const QString consult = QFileInfo(descriptor).absolutePath() + QStringLiteral("/ConsultTemplate.qvt");
+        editModel(consult, [&](QVTModel &m) {
+            m.setMode(0);
+            QVTFieldSchemas fields = tableOf(m, "resource").tableSchema().fieldSchemas();
+            fields.items(fields.indexOf(QStringLiteral("specification"))).setFieldName(QLatin1String(c.storedAs));
+            fields.add(2).setFieldName(QLatin1String(c.other));
+            m.setMode(2);
+            add(m, "resource", 5, {{"code", "R5"}, {c.storedAs, "Φ12"}, {c.other, "x"}});
+            add(m, "resource", 6, {{"code", "R6"}});
+        });
+        ASSERT_TRUE(MirelProject::openLocal(descriptor));
+        project()->setProjectType(1);
+        ASSERT_TRUE(ProjectUpgrade::instance()->upgrade()) << ProjectUpgrade::instance()->errorText().toStdString();
+        const QVTTable resource = project()->consultTable(QStringLiteral("resource"));
+        const QVTFieldSchemas fields = resource.tableSchema().fieldSchemas();
+        EXPECT_EQ(fields.indexOf(QStringLiteral("spec")) >= 0, std::string(c.other) == "spec");
+        EXPECT_EQ(resource.findByID64(5).asString(QStringLiteral("specification")), QString::fromUtf8(c.specification));
+        EXPECT_EQ(resource.findByID64(5).asString(QLatin1String(c.other)), QLatin1String(c.otherAfter));
+        EXPECT_EQ(resource.findByID64(5).asString(QStringLiteral("code")), QStringLiteral("R5"));
+        EXPECT_TRUE(resource.findByID64(6).asString(QStringLiteral("specification")).isEmpty());
+        MirelProject::instance()->close();
+    }
 }
 
 TEST_F(ProjectUpgradeTest, NewerProjectIsRefusedAndEmptyVersionSkips)
 {
-    ASSERT_TRUE(MirelProject::openLocal(oldProject(QStringLiteral("1064"))));
+    ASSERT_TRUE(MirelProject::openLocal(oldProject(QStringLiteral("1065"))));
     EXPECT_FALSE(ProjectUpgrade::instance()->upgrade());
     EXPECT_EQ(ProjectUpgrade::instance()->errorText(), QStringLiteral("软件版本太低,请使用最新版本打开此工程!"));
 

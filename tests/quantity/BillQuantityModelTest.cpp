@@ -189,7 +189,7 @@ TEST(QuantityDBSqlTest, ResourceViewStatementOnRawRows)
     const QString sql = QStringLiteral(
         "select SegmentID, \t\t\t\t\tmin(ResQuantityID) as ResQuantityID, \t\t\t\t\tmin(ResQuantityPID) as "
         "ResQuantityPID, \t\t\t\t\tIsHasRadio, \t\t\t\t\tCode, \t\t\t\t\tCostType, \t\t\t\t\tResType, \t\t\t\t\tName, "
-        "\t\t\t\t\tSpec, \t\t\t\t\tUnit,  \t\t\t\t\tsum(Quantity) as Quantity, \t\t\t\t\tMarketPrice, "
+        "\t\t\t\t\tSpecification, \t\t\t\t\tUnit,  \t\t\t\t\tsum(Quantity) as Quantity, \t\t\t\t\tMarketPrice, "
         "\t\t\t\t\tsum(Total) as Total, \t\t\t\t\tSumField as SumField  \t\t\t\t\tFROM ResQuantity  \t\t\t\t\tgroup "
         "by SegmentID, SumField  \t\t\t\t\twhere  (BQItemID = 7) and (SegmentID=1)");
     const QVTTable result = db.model().executeSQL(sql, false);

@@ -28,7 +28,7 @@ protected:
     {
         QVTRecord r = resource(id, type, price, "t");
         r.setAsString("name", QStringLiteral("res%1").arg(id));
-        r.setAsString("spec", "S");
+        r.setAsString("specification", "S");
         return r;
     }
     static QVTRecord group(PXMScheduleChartCalcToolkit &kit, quint64 id)
@@ -51,7 +51,7 @@ protected:
         m.setAsString("Code", res.asString("code"));
         m.setAsInteger("Type", res.asInteger("type"));
         m.setAsString("Name", res.asString("name"));
-        m.setAsString("Spec", res.asString("spec"));
+        m.setAsString("Spec", res.asString("specification"));
         m.setAsString("Unit", res.asString("unit"));
         m.setAsFloat("MarketPrice", res.asFloat("market_price"));
         m.setAsFloat("Factor", factor);
@@ -121,7 +121,7 @@ TEST_F(ResourceSeriesTest, NoModelBillResourceChoices)
     QVTModel m = qvtEngine().createModel(false);
     QVTModelPersistent(m).loadFromData(R"({"qvt":1,"mode":2,"databases":[{"name":"DB","tables":[{"name":"choice",
         "fields":[{"name":"ID","kind":0},{"name":"code"},{"name":"type","dataType":2},{"name":"name"},
-        {"name":"spec"},{"name":"unit"},{"name":"market_price","dataType":7},
+        {"name":"specification"},{"name":"unit"},{"name":"market_price","dataType":7},
         {"name":"Selected","dataType":1}],"rows":[[1,"R20",1,"other name","","",0,false]]}]}]})");
     QVTTable choice = m.findTable("DB", "choice");
     appendNoModelBillResourceChoices(choice);

@@ -64,7 +64,7 @@ QVector<DimensionMember> addResourceMembers(QVTTable dimensions, const QVTTable 
         d.code = r.asString(QStringLiteral("code"));
         d.type = r.asInteger(QStringLiteral("type"));
         d.name = r.asString(QStringLiteral("name"));
-        d.spec = r.asString(QStringLiteral("spec"));
+        d.spec = r.asString(QStringLiteral("specification"));
         d.unit = r.asString(QStringLiteral("unit"));
         d.price = r.asFloat(QStringLiteral("market_price"));
         d.factor = i % 3 == 2 ? 2.0 : 1.0;

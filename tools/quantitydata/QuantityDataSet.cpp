@@ -154,7 +154,7 @@ void buildConsultTables(QVTDatabase db)
                               {"code", qdtString},
                               {"res_type", qdtString},
                               {"name", qdtString},
-                              {"spec", qdtString},
+                              {"specification", qdtString},
                               {"unit", qdtString},
                               {"supply_type", qdtString},
                               {"type", qdtInteger},

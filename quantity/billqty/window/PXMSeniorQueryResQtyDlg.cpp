@@ -23,32 +23,32 @@ namespace {
 
 const QString kByResource = QStringLiteral(
     "select GroupType, \t\t\t\t\t\t\tCode, \t\t\t\t\t\t\tResType, \t\t\t\t\t\t\tCostType, \t\t\t\t\t\t\tName, "
-    "\t\t\t\t\t\t\tSpec, \t\t\t\t\t\t\tUnit, \t\t\t\t\t\t\tsum(SliceQuantity) as Quantity, "
+    "\t\t\t\t\t\t\tSpecification, \t\t\t\t\t\t\tUnit, \t\t\t\t\t\t\tsum(SliceQuantity) as Quantity, "
     "\t\t\t\t\t\t\tMarketPrice, \t\t\t\t\t\t\tsum(Total) as Total \t\t\t\t\t\t\tFROM ResQuantity "
-    "\t\t\t\t\t\t\twhere  (%1)  \t\t\t\t\t\t\tgroup by Code, ResType, CostType, Name, Spec, Unit, "
+    "\t\t\t\t\t\t\twhere  (%1)  \t\t\t\t\t\t\tgroup by Code, ResType, CostType, Name, Specification, Unit, "
     "MarketPrice");
 const QString kBySegment = QStringLiteral(
     "select SegmentID, \t\t\t\t\t\t\t\tGroupType, \t\t\t\t\t\t\t\tSpecialty, \t\t\t\t\t\t\t\tSegment, "
     "\t\t\t\t\t\t\t\tCode, \t\t\t\t\t\t\t\tResType, \t\t\t\t\t\t\t\tCostType, \t\t\t\t\t\t\t\tName, "
-    "\t\t\t\t\t\t\t\tSpec, \t\t\t\t\t\t\t\tUnit, \t\t\t\t\t\t\t\tsum(Quantity) as Quantity, "
+    "\t\t\t\t\t\t\t\tSpecification, \t\t\t\t\t\t\t\tUnit, \t\t\t\t\t\t\t\tsum(Quantity) as Quantity, "
     "\t\t\t\t\t\t\t\tMarketPrice, \t\t\t\t\t\t\t\tsum(Total) as Total \t\t\t\t\t\t\t\tFROM ResQuantity "
     "\t\t\t\t\t\t\t\twhere  (%1)  \t\t\t\t\t\t\t\tgroup by SegmentID, \t\t\t\t\t\t\t\t\t\tCode, "
     "\t\t\t\t\t\t\t\t\t\tResType, \t\t\t\t\t\t\t\t\t\tCostType, \t\t\t\t\t\t\t\t\t\tName, "
-    "\t\t\t\t\t\t\t\t\t\tSpec, \t\t\t\t\t\t\t\t\t\tUnit, \t\t\t\t\t\t\t\t\t\tMarketPrice");
+    "\t\t\t\t\t\t\t\t\t\tSpecification, \t\t\t\t\t\t\t\t\t\tUnit, \t\t\t\t\t\t\t\t\t\tMarketPrice");
 const QString kByFloor = QStringLiteral(
     "select BuildingFloorID, \t\t\t\t\t\t\t\tGroupType,  \t\t\t\t\t\t\t\t(Floor) as BuildingFloor, "
     "\t\t\t\t\t\t\t\tCode, \t\t\t\t\t\t\t\tResType, \t\t\t\t\t\t\t\tCostType, \t\t\t\t\t\t\t\tName, "
-    "\t\t\t\t\t\t\t\tSpec, \t\t\t\t\t\t\t\tUnit, \t\t\t\t\t\t\t\tsum(SliceQuantity) as Quantity, "
+    "\t\t\t\t\t\t\t\tSpecification, \t\t\t\t\t\t\t\tUnit, \t\t\t\t\t\t\t\tsum(SliceQuantity) as Quantity, "
     "\t\t\t\t\t\t\t\tMarketPrice, \t\t\t\t\t\t\t\tsum(Total) as Total \t\t\t\t\t\t\t\tFROM ResQuantity "
     "\t\t\t\t\t\t\t\twhere  (%1)  \t\t\t\t\t\t\t\tgroup by BuildingFloorID, \t\t\t\t\t\t\t\t\t\tCode, "
     "\t\t\t\t\t\t\t\t\t\tResType, \t\t\t\t\t\t\t\t\t\tCostType, \t\t\t\t\t\t\t\t\t\tName, "
-    "\t\t\t\t\t\t\t\t\t\tSpec, \t\t\t\t\t\t\t\t\t\tUnit, \t\t\t\t\t\t\t\t\t\tMarketPrice");
+    "\t\t\t\t\t\t\t\t\t\tSpecification, \t\t\t\t\t\t\t\t\t\tUnit, \t\t\t\t\t\t\t\t\t\tMarketPrice");
 const QString kNoModel = QStringLiteral(
     "select GroupType, \t\t\t\t\t\t\t\t\tCode, \t\t\t\t\t\t\t\t\tResType, \t\t\t\t\t\t\t\t\tCostType, "
-    "\t\t\t\t\t\t\t\t\tName, \t\t\t\t\t\t\t\t\tSpec, \t\t\t\t\t\t\t\t\tUnit, "
+    "\t\t\t\t\t\t\t\t\tName, \t\t\t\t\t\t\t\t\tSpecification, \t\t\t\t\t\t\t\t\tUnit, "
     "\t\t\t\t\t\t\t\t\tsum(Quantity) as Quantity, \t\t\t\t\t\t\t\t\tMarketPrice, "
     "\t\t\t\t\t\t\t\t\tsum(Total) as Total \t\t\t\t\t\t\t\t\tFROM NoModelResource \t\t\t\t\t\t\t\t\twhere  "
-    "(%1)  \t\t\t\t\t\t\t\t\tgroup by Code, ResType, CostType, Name, Spec, Unit, MarketPrice");
+    "(%1)  \t\t\t\t\t\t\t\t\tgroup by Code, ResType, CostType, Name, Specification, Unit, MarketPrice");
 
 std::function<QStringList()> &unitsSource()
 {
@@ -200,7 +200,7 @@ void PXMSeniorQueryResQtyDlg::addNoModelResources()
         QVTRecord r = resource.newRecord();
         r.setAsInteger(QStringLiteral("GroupType"), n.asInteger(QStringLiteral("GroupType")));
         r.setAsInteger(QStringLiteral("CostType"), n.asInteger(QStringLiteral("CostType")));
-        for (const char *f : {"Code", "ResType", "Name", "Spec", "Unit"})
+        for (const char *f : {"Code", "ResType", "Name", "Specification", "Unit"})
             r.setAsString(QLatin1String(f), n.asString(QLatin1String(f)));
         for (const char *f : {"Quantity", "MarketPrice", "Total"})
             r.setAsFloat(QLatin1String(f), n.asFloat(QLatin1String(f)));

@@ -17,7 +17,7 @@
 
 namespace {
 
-// Tasks with ids 1..5 (UIDs 10..14); the summary task first, an empty line at row 7.
+// Tasks with ids 1..5 (UIDs 10..14); the summary task first, an empty line (ID 7) before ID 5.
 QByteArray planXml(const QByteArray &secondName = "开挖", bool withRoof = true, bool withColumn = false)
 {
     QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -126,8 +126,9 @@ TEST_F(ProjectImportTest, OverwriteFromAnXmlPlan)
     appendRow(table(QStringLiteral("schedule_relation")), {{"ref_work_id", production.id64()}, {"target_work_id", old.id64()}, {"connect_type", 1}});
     auto imp = importer();
     ASSERT_TRUE(imp->readProject(write(QStringLiteral("plan.xml"), planXml()), 0, false, false));
-    // The summary task and the empty line are skipped; row numbers keep their gaps.
-    EXPECT_EQ(column(QStringLiteral("gantt_row")), (QStringList{"基础=2", "开挖=3", "垫层=4", "屋面=5", "验收=7"}));
+    // The summary task is no row and the empty line is skipped: the row
+    // numbers are the task IDs that the predecessor texts name.
+    EXPECT_EQ(column(QStringLiteral("gantt_row")), (QStringList{"基础=1", "开挖=2", "垫层=3", "屋面=4", "验收=5"}));
     EXPECT_EQ(parentName(QStringLiteral("开挖")), QStringLiteral("基础"));
     EXPECT_EQ(parentName(QStringLiteral("垫层")), QStringLiteral("基础"));
     EXPECT_TRUE(byName(QStringLiteral("屋面")).dataIsNull(QStringLiteral("parent_id")));
@@ -188,7 +189,7 @@ TEST_F(ProjectImportTest, UpdateKeepsIdsColoursAndRelations)
     EXPECT_EQ(table(QStringLiteral("schedule_edo")).records(0).asUInt64(QStringLiteral("schedule_id")), digId);
     EXPECT_EQ(count(QStringLiteral("no_model_bill")), 0);
     EXPECT_EQ(links(), (QStringList{"垫层>柱 3+4H", "垫层>验收 4", "开挖2>垫层 1+2D", "开挖2>验收 3+4H"}));
-    EXPECT_EQ(column(QStringLiteral("gantt_row")), (QStringList{"基础=2", "开挖2=3", "垫层=4", "柱=5", "验收=7"}));
+    EXPECT_EQ(column(QStringLiteral("gantt_row")), (QStringList{"基础=1", "开挖2=2", "垫层=3", "验收=4", "柱=5"}));
 
     // Without keep-actual the file's actual dates come over.
     auto again = importer();

@@ -64,6 +64,9 @@ TEST_F(RelateTaskTableTest, LinkedTasksWithTheirSummaryTasks)
     // Two links to one task: the one met last wins.
     link(current, next, 1, QStringLiteral("0"));
     link(current, next, 3, QStringLiteral("4"));
+    // The link types by their names.
+    link(current, task(QStringLiteral("墙")), 2, QString());
+    link(current, task(QStringLiteral("顶")), 4, QStringLiteral("+1D"));
 
     ScheduleRelateTaskTableView pre;
     ScheduleRelateTaskTableView succ;
@@ -76,8 +79,8 @@ TEST_F(RelateTaskTableTest, LinkedTasksWithTheirSummaryTasks)
 
     pre.showRelatedTasks(current);
     succ.showRelatedTasks(current);
-    EXPECT_EQ(shown(pre), (QStringList{QStringLiteral("主体::"), QStringLiteral("三层::"), QStringLiteral("柱:1:2")}));
-    EXPECT_EQ(shown(succ), (QStringList{QStringLiteral("板:3:4")}));
+    EXPECT_EQ(shown(pre), (QStringList{QStringLiteral("主体::"), QStringLiteral("三层::"), QStringLiteral("柱:FS:2")}));
+    EXPECT_EQ(shown(succ), (QStringList{QStringLiteral("板:SS:4"), QStringLiteral("墙:SF:"), QStringLiteral("顶:FF:+1D")}));
     QCoreApplication::processEvents();
     EXPECT_EQ(pre.gridSource()->rowNodes().size(), 3u);
 

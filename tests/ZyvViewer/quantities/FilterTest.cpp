@@ -21,7 +21,7 @@ void row(Q &t, quint64 specialtyId, const QString &specialty, int typeId, const 
     r.setAsString(t.fieldIndex(Q::Specialty), specialty);
     r.setAsInteger(t.fieldIndex(Q::ElementTypeID), typeId);
     r.setAsString(t.fieldIndex(Q::ElementType), type);
-    r.setAsString(t.fieldIndex(Q::Specs), spec);
+    r.setAsString(t.fieldIndex(Q::Specifications), spec);
     r.setAsString(t.fieldIndex(Q::QuantityTypeCode), code);
     r.setAsString(t.fieldIndex(Q::QuantityType), quantityType.isEmpty() ? code : quantityType);
     r.setAsBoolean(t.fieldIndex(Q::bSecondFilter), true);
@@ -35,7 +35,7 @@ QStringList passing(const Q &t)
     for (int i = 0; i < t.meterage().recordCount(); ++i) {
         const QVTRecord r = t.meterage().records(i);
         if (r.asBoolean(t.fieldIndex(Q::bSecondFilter)))
-            out << r.asString(t.fieldIndex(Q::Specs)) + "/" + r.asString(t.fieldIndex(Q::QuantityTypeCode));
+            out << r.asString(t.fieldIndex(Q::Specifications)) + "/" + r.asString(t.fieldIndex(Q::QuantityTypeCode));
     }
     return out;
 }
@@ -69,7 +69,7 @@ TEST_P(QuantityFilterRows, MarksTheRowsThatPass)
     RebarFilterEntries bars = c.bars;
     QuantityFilterMap filter;
     if (!specs.isEmpty())
-        filter.insert("Specs", &specs);
+        filter.insert("Specifications", &specs);
     if (!codes.isEmpty())
         filter.insert("ElementTypeQuantityCode", &codes);
     if (!bars.isEmpty())
@@ -100,12 +100,12 @@ const FilterCase kFilterCases[] = {
      {"DN100/CD", "冷轧带肋;箍筋;HPB300;8;单面焊/ZL"}},
     {"RebarPartThatNoRowHas", {}, {}, bars({{"bar_diam", "12"}, {"bar_diam", "10"}, {"joint_type", "气压焊"}}),
      {"DN100/CD"}},
-    {"Specs", {"土建-1001-C30", "安装-3005-DN100"}, {}, {}, {"C30/TJ", "C30/MJ", "DN100/CD"}},
+    {"Specifications", {"土建-1001-C30", "安装-3005-DN100"}, {}, {}, {"C30/TJ", "C30/MJ", "DN100/CD"}},
     {"QuantityKinds", {}, {{1001, "TJ"}, {1002, "TJ"}}, {}, {"C30/TJ", "C30/TJ"}},
     {"CardsCombine", {"土建-1001-C30", "土建-1002-C30"}, {{1001, "MJ"}, {1002, "TJ"}}, {}, {"C30/MJ", "C30/TJ"}},
     // Other specialties' rows whose texts are not rebar texts stay in
     // whatever the other cards say.
-    {"RebarAndSpecBothApply", {"钢筋-1001-普通钢筋;直筋;HRB400;12;绑扎"}, {}, bars({{"level_name", "HRB400"}}),
+    {"RebarAndSpecificationBothApply", {"钢筋-1001-普通钢筋;直筋;HRB400;12;绑扎"}, {}, bars({{"level_name", "HRB400"}}),
      {"DN100/CD", "普通钢筋;直筋;HRB400;12;绑扎/ZL"}},
 };
 
@@ -123,7 +123,7 @@ QStringList leaves(const QVector<TreeNodeData> &nodes)
     return out;
 }
 
-TEST(FilterCards, SpecLeavesMergeDuplicatesAndSkipEmptyTexts)
+TEST(FilterCards, SpecificationLeavesMergeDuplicatesAndSkipEmptyTexts)
 {
     QuantityModel m;
     Q t;
@@ -132,7 +132,7 @@ TEST(FilterCards, SpecLeavesMergeDuplicatesAndSkipEmptyTexts)
     row(t, 1, "土建", 1002, "柱", "C30", "TJ");
     row(t, 1, "土建", 1002, "柱", "", "TJ");
     row(t, 3, "安装", 3005, "管道", "DN100", "CD");
-    EXPECT_EQ(leaves(specNodes(t.meterage())).join('\n').toStdString(),
+    EXPECT_EQ(leaves(specificationNodes(t.meterage())).join('\n').toStdString(),
               QStringList({"1:土建/1001:墙/C30=土建-1001-C30", "1:土建/1002:柱/C30=土建-1002-C30",
                            "3:安装/3005:管道/DN100=安装-3005-DN100"})
                   .join('\n')

@@ -13,7 +13,7 @@ sqlite3 *meterageToSqlite(const Q &t)
     sqlite3_exec(db,
                  "create table Meterage (SpecialtyID integer, Specialty text, Building text, Floor text, SegmentID "
                  "integer, Segment text, SegmentFilteredOut integer, ElementTypeID integer, ElementType text, "
-                 "Specs text, QuantityType text, QuantityTypeCode text, QuantityTypeNeedSliced integer, "
+                 "Specifications text, QuantityType text, QuantityTypeCode text, QuantityTypeNeedSliced integer, "
                  "bSecondFilter integer, Unit text, Quantity real, SlicedQuantity real, Precent real)",
                  nullptr, nullptr, nullptr);
     sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);

@@ -25,7 +25,7 @@ QString rowText(const Q &t, const QVTRecord &r)
         .arg(r.asUInt64(f(Q::SpecialtyID)))
         .arg(r.asString(f(Q::Specialty)))
         .arg(segment, r.asString(f(Q::Segment)))
-        .arg(r.asString(f(Q::Specs)))
+        .arg(r.asString(f(Q::Specifications)))
         .arg(r.asString(f(Q::QuantityTypeCode)))
         .arg(r.asString(f(Q::Unit)))
         .arg(QString::number(r.asFloat(f(Q::Quantity)), 'g', 6))
@@ -87,7 +87,7 @@ TEST_P(QuantityRows, RowsOfTheElements)
 Edo *wall(QuantityModel &m, EDOID id = 1)
 {
     Edo *e = m.element(id, 11, 1001, 1, "墙", "土建");
-    e->setSpec("C30");
+    e->setSpecification("C30");
     QuantityModel::quantity(e, "TJ", "体积", "m3", 10.0);
     QuantityModel::quantity(e, "MJ", "面积", "m2", 4.0);
     return e;
@@ -115,7 +115,7 @@ const RowCase kRowCases[] = {
          return QVector<Edo *>{e};
      },
      {"1|土建|seg=7 |C30|TJ|m3|q=6 s=6 p=1 sliced", "1|土建|seg=8 |C30|TJ|m3|q=6 s=6 p=1 sliced"}},
-    {"ASliceTakesTheWholeElementsQuantitiesAndSpec",
+    {"ASliceTakesTheWholeElementsQuantitiesAndSpecification",
      [](QuantityModel &m) {
          Edo *e = wall(m);
          Edo *s = m.slice(e, 2, 7, 0.25f);

@@ -5,7 +5,7 @@
 #include "HeaderSector.h"
 #include "ModalSteps.h"
 #include "QuantityModelFixture.h"
-#include "SeiorQuerySpecsWgt.h"
+#include "SeiorQuerySpecificationsWgt.h"
 #include "SeniorBarClassificationWgt.h"
 #include "SeniorQueryElementQuantityTypeWgt.h"
 #include "SeniorQueryElementQuantityWgt.h"
@@ -55,7 +55,7 @@ QVector<Edo *> buildModel(QuantityModel &m)
     QVector<Edo *> out;
     auto add = [&](EDOID id, quint64 floor, int type, const QString &typeName, const QString &spec, double volume) {
         Edo *e = m.element(id, floor, type, 1, typeName, "土建");
-        e->setSpec(spec);
+        e->setSpecification(spec);
         QuantityModel::quantity(e, "TJ", "体积", "m3", volume);
         QuantityModel::quantity(e, "MJ", "面积", "m2", volume * 2);
         out << e;
@@ -165,9 +165,9 @@ TEST_F(SeniorWindow, SumTypesShowTheirColumnsAndRows)
     w.sumTypeBox()->setCurrentIndex(2);
     const QStringList floors = summaryRows(w.quantities().summary(), {"Floor"});
     EXPECT_TRUE(std::is_sorted(floors.begin(), floors.end()));
-    // By spec the rows follow the spec.
+    // By specification the rows follow the specification.
     w.sumTypeBox()->setCurrentIndex(3);
-    const QStringList specs = summaryRows(w.quantities().summary(), {"Specs"});
+    const QStringList specs = summaryRows(w.quantities().summary(), {"Specifications"});
     EXPECT_TRUE(std::is_sorted(specs.begin(), specs.end()));
     EXPECT_EQ(specs.first(), "C30");
 }
@@ -254,7 +254,7 @@ TEST_F(SeniorWindow, FilterDialogChoicesApplyAndLastUntilANewCalculation)
                                   EXPECT_EQ(dlg->stackedWidget()->currentIndex(), 1);
                                   // A choice in the unchecked quantity-type card does not enter.
                                   checkLeaves(dlg->quantityTypeCard()->treeWidget(), {"面积"});
-                                  checkLeaves(dlg->specsCard()->treeWidget(), {"C40"});
+                                  checkLeaves(dlg->specificationsCard()->treeWidget(), {"C40"});
                                   saveControlShot(dlg, "zyvviewer_quantity_filter_dialog.png");
                                   dlg->okButton()->click();
                               });
@@ -263,7 +263,7 @@ TEST_F(SeniorWindow, FilterDialogChoicesApplyAndLastUntilANewCalculation)
     }
     EXPECT_EQ(message, "请至少选择一种过滤类型");
     EXPECT_TRUE(w.cancelFilterButton()->isEnabled());
-    QStringList specs = summaryRows(w.quantities().summary(), {"Specs", "QuantityType"});
+    QStringList specs = summaryRows(w.quantities().summary(), {"Specifications", "QuantityType"});
     specs.sort();
     EXPECT_EQ(specs, QStringList({"C40|体积", "C40|面积"}));
 
@@ -278,7 +278,7 @@ TEST_F(SeniorWindow, FilterDialogChoicesApplyAndLastUntilANewCalculation)
         ModalSteps steps({[&](QWidget *d) {
             auto *dlg = qobject_cast<SeniorQueryFilterCardListDialog *>(d);
             keptChoice = dlg == first && dlg->filterTypeList()->topLevelItem(0)->checkState(0) == Qt::Checked &&
-                         !dlg->specsCard()->isFilterEmpty();
+                         !dlg->specificationsCard()->isFilterEmpty();
             dlg->cancelButton()->click();
         }});
         w.filterButton()->click();
@@ -293,7 +293,7 @@ TEST_F(SeniorWindow, FilterDialogChoicesApplyAndLastUntilANewCalculation)
         ModalSteps steps({[&](QWidget *d) {
             auto *dlg = qobject_cast<SeniorQueryFilterCardListDialog *>(d);
             fresh = dlg->filterTypeList()->topLevelItem(0)->checkState(0) == Qt::Unchecked &&
-                    dlg->specsCard()->isFilterEmpty();
+                    dlg->specificationsCard()->isFilterEmpty();
             dlg->cancelButton()->click();
         }});
         w.filterButton()->click();
@@ -315,9 +315,9 @@ TEST_F(SeniorWindow, ACheckedCardWithNothingChosenBesideAFilledUncheckedOneGives
     QuantityFilterMap record;
     dlg.getFilter(record);
     EXPECT_TRUE(record.isEmpty());
-    // One spec under two element types: two leaves.
+    // One specification under two element types: two leaves.
     QStringList keys;
-    for (QTreeWidgetItem *item : dlg.specsCard()->treeWidget()->findItems("C30", Qt::MatchRecursive))
+    for (QTreeWidgetItem *item : dlg.specificationsCard()->treeWidget()->findItems("C30", Qt::MatchRecursive))
         keys << item->data(0, Qt::UserRole).toString();
     EXPECT_EQ(keys, QStringList({"土建-1001-C30"}));
 }
@@ -512,13 +512,13 @@ protected:
         SortableHeaderWidget::setMaker(nullptr);
         ComponentWidgetBase::s_mapWidgets.clear();
     }
-    // n nodes of walls of one type and spec.
+    // n nodes of walls of one type and specification.
     QHash<quint64, EdoNode *> nodes(int n)
     {
         QHash<quint64, EdoNode *> out;
         for (int i = 0; i < n; ++i) {
             Edo *e = m.element(EDOID(500 + i), 11, 1001, 1, "墙", "土建");
-            e->setSpec("C30");
+            e->setSpecification("C30");
             QuantityModel::quantity(e, "TJ", "体积", "m3", 1.0);
             QuantityModel::quantity(e, "MJ", "面积", "m2", 2.0);
             m_nodes.push_back(vgx::CRefPtr<EdoNode>(new EdoNode(e)));

@@ -38,7 +38,7 @@ QVector<Edo *> buildProject(QuantityModel &m)
         const int specialty = type / 1000;
         Edo *e = m.element(EDOID(100 + i), floors[i % 3], type, specialty, type == 3005 ? "管道" : (type == 1001 ? "墙" : "柱"),
                            specialty == 1 ? "土建" : "安装");
-        e->setSpec(QStringLiteral("C%1").arg(20 + 5 * (i % 4)));
+        e->setSpecification(QStringLiteral("C%1").arg(20 + 5 * (i % 4)));
         QuantityModel::quantity(e, "TJ", "体积", "m3", 1.5 + i);
         QuantityModel::quantity(e, "MJ", "面积", "m2", 0.25 * (i % 7) + 1.0);
         if (i % 5 == 0) {
@@ -91,7 +91,7 @@ std::vector<std::pair<std::string, double>> sqliteGroups(sqlite3 *db, Q::Summary
 
 std::string kindName(const ::testing::TestParamInfo<Q::SummaryKind> &i)
 {
-    const char *names[] = {"ByElementType", "BySegment", "ByFloor", "BySpec", "ByBuilding"};
+    const char *names[] = {"ByElementType", "BySegment", "ByFloor", "BySpecification", "ByBuilding"};
     return names[i.param];
 }
 
@@ -144,7 +144,7 @@ TEST_P(Summaries, AgreeWithSqliteOnTheSameRows)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, Summaries,
-                         ::testing::Values(Q::ByElementType, Q::BySegment, Q::ByFloor, Q::BySpec, Q::ByBuilding),
+                         ::testing::Values(Q::ByElementType, Q::BySegment, Q::ByFloor, Q::BySpecification, Q::ByBuilding),
                          kindName);
 
 TEST(SummaryGroups, EqualFloorNamesOfTwoBuildingsStayApart)

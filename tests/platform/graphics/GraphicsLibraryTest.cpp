@@ -136,9 +136,9 @@ TEST(Edo, SlicedInIdOrderAndDescriptiveFields)
     EXPECT_EQ(whole.getSliced(), (QList<Edo *>{&b, &c, &a}));
     EXPECT_TRUE(a.getSliced().isEmpty());
     whole.setUniqueKey(QStringLiteral("k-10"));
-    whole.setSpec(QStringLiteral("C30"));
+    whole.setSpecification(QStringLiteral("C30"));
     EXPECT_EQ(whole.uniqueKey(), QStringLiteral("k-10"));
-    EXPECT_EQ(whole.getSpec(), QStringLiteral("C30"));
+    EXPECT_EQ(whole.getSpecification(), QStringLiteral("C30"));
     EXPECT_FALSE(whole.isSite());
     whole.setSite(true);
     EXPECT_TRUE(whole.isSite());

@@ -108,13 +108,13 @@ TEST(ProjectBridgeTest, ReadsTheTasksOfAnXmlPlan)
     int code = -1;
     const QVector<Task> tasks = read(lib, folder.write(QStringLiteral("plan.xml"), kPlan), &code);
     ASSERT_EQ(code, 0);
-    ASSERT_EQ(tasks.size(), 6);
-    // The summary task and the empty line are skipped by their negative ids.
-    EXPECT_LT(tasks[0].id, 0);
-    EXPECT_EQ(tasks[0].uid, 0);
-    EXPECT_LT(tasks[5].id, 0);
+    // The project's summary task is no line of the plan; the empty line
+    // keeps its place with a negative id.
+    ASSERT_EQ(tasks.size(), 5);
+    EXPECT_EQ(tasks[0].uid, 10);
+    EXPECT_LT(tasks[4].id, 0);
 
-    const Task &base = tasks[1];
+    const Task &base = tasks[0];
     EXPECT_EQ(base.id, 1);
     EXPECT_EQ(base.uid, 10);
     EXPECT_EQ(base.parent, "-1");
@@ -125,7 +125,7 @@ TEST(ProjectBridgeTest, ReadsTheTasksOfAnXmlPlan)
     EXPECT_TRUE(base.critical);
     EXPECT_TRUE(base.predecessors.isEmpty());
 
-    const Task &dig = tasks[2];
+    const Task &dig = tasks[1];
     EXPECT_EQ(dig.parent, "1");
     EXPECT_EQ(dig.start, "2024-03-01T08:00:00"); // the baseline's dates are not the task's
     EXPECT_EQ(dig.finish, "2024-03-02T17:00:00");
@@ -134,14 +134,14 @@ TEST(ProjectBridgeTest, ReadsTheTasksOfAnXmlPlan)
     EXPECT_EQ(dig.actualFinish, "2024-03-02T23:59:59");
     EXPECT_DOUBLE_EQ(dig.actualDuration, 1.5);
 
-    const Task &bed = tasks[3];
+    const Task &bed = tasks[2];
     EXPECT_EQ(bed.parent, "1");
-    EXPECT_DOUBLE_EQ(bed.duration, 2.0); // no Duration: calendar days of the dates
+    EXPECT_LT(bed.duration, 0.0); // no Duration, a calendar without a week: the importer counts
     EXPECT_EQ(bed.predecessors, "2FS+2 days");
     EXPECT_TRUE(bed.actualStart.isEmpty());
     EXPECT_DOUBLE_EQ(bed.actualDuration, 0.0);
 
-    const Task &done = tasks[4];
+    const Task &done = tasks[3];
     EXPECT_EQ(done.parent, "-1");
     EXPECT_TRUE(done.milestone);
     EXPECT_DOUBLE_EQ(done.duration, 0.0);
@@ -203,17 +203,17 @@ TEST(ProjectBridgeTest, TextsInPiecesSparseIdsAndOddForms)
     EXPECT_EQ(tasks[0].name, QStringLiteral(" A & B  段").toUtf8()); // the comment drops out, the spaces stay
     EXPECT_EQ(tasks[0].start, "2024-03-01T08:00:00");
     EXPECT_EQ(tasks[0].finish, "2024-03-02T23:59:59");
-    EXPECT_DOUBLE_EQ(tasks[0].duration, 2.0);
+    EXPECT_LT(tasks[0].duration, 0.0); // no Duration and no calendar: the importer counts
     EXPECT_TRUE(tasks[0].milestone);
     EXPECT_EQ(tasks[1].name, "<x>");
     EXPECT_EQ(tasks[1].parent, "1");
     EXPECT_EQ(tasks[1].finish, "2024-03-01T00:00:00"); // before its start: kept
     EXPECT_DOUBLE_EQ(tasks[1].duration, (1440 + 150) / 600.0);
-    EXPECT_EQ(tasks[1].predecessors, "1SS+0.205667 days,1FS-0.15h,1SF+1e+07 days");
+    EXPECT_EQ(tasks[1].predecessors, "1SS+0.205667 days,1FS-0.15eh,1SF+1e+07 days");
     EXPECT_TRUE(tasks[2].name.isEmpty());
     EXPECT_EQ(tasks[2].parent, "2");
     EXPECT_EQ(tasks[2].finish, "2024-03-01T23:59:59");
-    EXPECT_DOUBLE_EQ(tasks[2].duration, 1.0); // not a duration: the dates count
+    EXPECT_LT(tasks[2].duration, 0.0); // not a duration: the dates count, by the importer's calendar
 
     // An element inside a text is a malformed file.
     read(lib, folder.write(QStringLiteral("nested.xml"),
@@ -221,6 +221,103 @@ TEST(ProjectBridgeTest, TextsInPiecesSparseIdsAndOddForms)
                            "<Name>a<b/>c</Name></Task></Tasks></Project>"),
          &code);
     EXPECT_EQ(code, 4);
+}
+
+// Each LagFormat of the schema in its own unit: working minutes, hours,
+// days, weeks and months by the plan's lengths, their elapsed forms, the
+// percent forms, and the estimated forms as the plain ones.
+TEST(ProjectBridgeTest, LagsInTheUnitOfTheirFormat)
+{
+    BridgeFolder folder(QStringLiteral(QUILLON_BRIDGE_FILE));
+    MSProjectLibrary lib(folder.path());
+    struct Case
+    {
+        int format;
+        qint64 linkLag;
+        const char *text;
+    };
+    const Case cases[] = {
+        {3, 300, "+30 mins"},     {4, 300, "+30 emins"},    {5, 1200, "+2h"},         {6, 1200, "+2eh"},
+        {7, 9600, "+2 days"},     {8, 28800, "+2 edays"},   {8, -14400, "-1 edays"},  {9, 28800, "+1 wks"},
+        {10, 100800, "+1 ewks"},  {11, 120000, "+1 mons"},  {12, 432000, "+1 emons"}, {19, 500, "+50%"},
+        {20, 250, "+25e%"},       {35, 300, "+30 mins"},    {37, 1200, "+2h"},        {40, 14400, "+1 edays"},
+        {44, 432000, "+1 emons"}, {51, 1000, "+100%"},
+    };
+    // Six-day weeks of 480 minutes a day, 25 days a month.
+    QByteArray xml = "<Project xmlns=\"http://schemas.microsoft.com/project\"><MinutesPerDay>480</MinutesPerDay>"
+                     "<MinutesPerWeek>2880</MinutesPerWeek><DaysPerMonth>25</DaysPerMonth><Tasks>"
+                     "<Task><UID>1</UID><ID>1</ID><Name>a</Name></Task>";
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        xml += "<Task><UID>" + QByteArray::number(i + 2) + "</UID><ID>" + QByteArray::number(i + 2)
+               + "</ID><PredecessorLink><PredecessorUID>1</PredecessorUID><Type>1</Type><LinkLag>"
+               + QByteArray::number(cases[i].linkLag) + "</LinkLag><LagFormat>" + QByteArray::number(cases[i].format)
+               + "</LagFormat></PredecessorLink></Task>";
+    xml += "</Tasks></Project>";
+    int code = -1;
+    const QVector<Task> tasks = read(lib, folder.write(QStringLiteral("lags.xml"), xml), &code);
+    ASSERT_EQ(code, 0);
+    ASSERT_EQ(tasks.size(), int(std::size(cases)) + 1);
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_EQ(tasks[i + 1].predecessors, QByteArray("1FS") + cases[i].text) << "LagFormat " << cases[i].format;
+}
+
+// Durations without Duration elements: the working time between the dates
+// by the project's calendar, a derived one taking the week days it does not
+// name from its base; week days, working times and both forms of
+// exceptions (a WeekDay of DayType 0, an Exception) count.
+TEST(ProjectBridgeTest, DurationsFromDatesByTheFilesCalendar)
+{
+    BridgeFolder folder(QStringLiteral(QUILLON_BRIDGE_FILE));
+    MSProjectLibrary lib(folder.path());
+    auto day = [](int type, const char *times) {
+        return QByteArray("<WeekDay><DayType>") + QByteArray::number(type) + "</DayType><DayWorking>" + (*times ? "1" : "0")
+               + "</DayWorking>" + (*times ? QByteArray("<WorkingTimes>") + times + "</WorkingTimes>" : QByteArray())
+               + "</WeekDay>";
+    };
+    const char standard[] = "<WorkingTime><FromTime>08:00:00</FromTime><ToTime>12:00:00</ToTime></WorkingTime>"
+                            "<WorkingTime><FromTime>13:00:00</FromTime><ToTime>17:00:00</ToTime></WorkingTime>";
+    QByteArray base = "<Calendar><UID>1</UID><Name>Standard</Name><IsBaseCalendar>1</IsBaseCalendar>"
+                      "<BaseCalendarUID>-1</BaseCalendarUID><WeekDays>" + day(1, "");
+    for (int d = 2; d <= 6; ++d)
+        base += day(d, standard);
+    base += day(7, "") + "<WeekDay><DayType>0</DayType><DayWorking>0</DayWorking><TimePeriod><FromDate>2024-04-04T00:00:00"
+                         "</FromDate><ToDate>2024-04-05T23:59:00</ToDate></TimePeriod></WeekDay></WeekDays></Calendar>";
+    const QByteArray site = "<Calendar><UID>3</UID><Name>Site</Name><IsBaseCalendar>0</IsBaseCalendar>"
+                            "<BaseCalendarUID>1</BaseCalendarUID><WeekDays>"
+        + day(7, "<WorkingTime><FromTime>08:00:00</FromTime><ToTime>12:00:00</ToTime></WorkingTime>")
+        + "</WeekDays><Exceptions><Exception><EnteredByOccurrences>0</EnteredByOccurrences><TimePeriod>"
+          "<FromDate>2024-04-06T00:00:00</FromDate><ToDate>2024-04-06T23:59:00</ToDate></TimePeriod>"
+          "<Occurrences>1</Occurrences><Name>加班</Name><Type>1</Type><DayWorking>1</DayWorking><WorkingTimes>"
+          "<WorkingTime><FromTime>08:00:00</FromTime><ToTime>17:00:00</ToTime></WorkingTime></WorkingTimes>"
+          "</Exception></Exceptions></Calendar>";
+    struct Case
+    {
+        const char *start, *finish;
+        double days;
+    };
+    const Case cases[] = {
+        {"2024-04-01T08:00:00", "2024-04-05T17:00:00", 3.0},      // Monday to Friday, Thursday and Friday off
+        {"2024-04-03T13:00:00", "2024-04-08T12:00:00", 2.125},    // an afternoon, a long Saturday, a morning
+        {"2024-04-13T08:00:00", "2024-04-13T12:00:00", 0.5},      // a Saturday morning of the derived week
+        {"2024-04-13T08:00:00", "2024-04-14T00:00:00", 0.5},      // a finish at midnight
+        {"2024-01-01T08:00:00", "2024-12-31T17:00:00", 286.625},  // a year: 260 days, 51 half and one long Saturday
+        {"2024-04-08T08:00:00", "2024-04-08T08:00:00", 0.0},      // a milestone
+    };
+    QByteArray xml = "<Project xmlns=\"http://schemas.microsoft.com/project\"><MinutesPerDay>480</MinutesPerDay>"
+                     "<CalendarUID>3</CalendarUID><Calendars>" + base + site + "</Calendars><Tasks>";
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        xml += "<Task><UID>" + QByteArray::number(i + 1) + "</UID><ID>" + QByteArray::number(i + 1) + "</ID><Start>"
+               + cases[i].start + "</Start><Finish>" + cases[i].finish + "</Finish><ActualStart>" + cases[i].start
+               + "</ActualStart><ActualFinish>" + cases[i].finish + "</ActualFinish></Task>";
+    xml += "</Tasks></Project>";
+    int code = -1;
+    const QVector<Task> tasks = read(lib, folder.write(QStringLiteral("calendar.xml"), xml), &code);
+    ASSERT_EQ(code, 0);
+    ASSERT_EQ(tasks.size(), int(std::size(cases)));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        EXPECT_DOUBLE_EQ(tasks[i].duration, cases[i].days) << cases[i].start << " " << cases[i].finish;
+        EXPECT_DOUBLE_EQ(tasks[i].actualDuration, cases[i].days) << cases[i].start << " " << cases[i].finish;
+    }
 }
 
 TEST(ProjectBridgeTest, FilesThatAreNotXmlPlans)

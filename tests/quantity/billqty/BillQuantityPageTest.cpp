@@ -112,6 +112,23 @@ TEST_F(BillQuantityPageTest, SummaryChangeAddsTheNoModelRowsAgainBudgetChangeDoe
     EXPECT_TRUE(prompts.isEmpty());
 }
 
+// The 无模型清单标记 column shows a check box (not the texts "true" and
+// "false"), read-only like the rest of the grid.
+TEST_F(BillQuantityPageTest, TheNoModelMarkIsACheckBox)
+{
+    refresh(*page);
+    page->resultSource()->ensureFresh();
+    for (const bool flag : {true, false}) {
+        const QVTRecord r = rows(page->quantityDB().billQuantitySum, QStringLiteral("NoModelFlag = %1").arg(flag)).value(0);
+        ASSERT_FALSE(r.isNull()) << flag;
+        const QModelIndex cell = page->resultModel()->indexOf(r, 14);
+        ASSERT_TRUE(cell.isValid()) << flag;
+        EXPECT_EQ(page->resultSource()->cellEditStyle(page->resultModel()->rowNode(cell), 14), int(esCheckBox)) << flag;
+        EXPECT_EQ(cell.data(Qt::EditRole).toBool(), flag);
+        EXPECT_FALSE(cell.flags() & Qt::ItemIsEditable) << flag;
+    }
+}
+
 TEST_F(BillQuantityPageTest, ANormRowDisablesTheCurrentBillResources)
 {
     refresh(*page);
@@ -155,6 +172,29 @@ TEST_F(BillQuantityPageTest, CurrentBillResourcesNeedACurrentRow)
     ASSERT_EQ(page->quantityDB().usage.recordCount(), 1);
     EXPECT_EQ(page->quantityDB().usage.records(0).asString(QStringLiteral("Code")), QStringLiteral("R72"));
     EXPECT_EQ(page->usageSource()->viewNode(0)->view().filter(), QStringLiteral("GroupType in [2]"));
+}
+
+// The consult resource's "specification" reaches the bill's resource rows,
+// of model bills and of no-model bills alike.
+TEST_F(BillQuantityPageTest, ResourceRowsCarryTheConsultSpecification)
+{
+    consult("resource").findByID64(70).setAsString(QStringLiteral("specification"), QStringLiteral("Φ12"));
+    consult("resource").findByID64(72).setAsString(QStringLiteral("specification"), QStringLiteral("HRB400"));
+    refresh(*page);
+    CloseDialogsOnShow closer;
+    auto specifications = [&] {
+        QStringList out;
+        for (const QVTRecord &r : rows(page->quantityDB().usage))
+            out << r.asString(QStringLiteral("Code")) + QLatin1Char('=') + r.asString(QStringLiteral("Specification"));
+        out.sort();
+        return out;
+    };
+    makeCurrent(rows(page->quantityDB().billQuantitySum, QStringLiteral("BQItemID = 1")).value(0));
+    page->onShowCurRes();
+    EXPECT_EQ(specifications(), (QStringList{QStringLiteral("R70=Φ12"), QStringLiteral("R71=")}));
+    makeCurrent(rows(page->quantityDB().billQuantitySum, QStringLiteral("NoModelFlag = true")).value(0));
+    page->onShowCurRes();
+    EXPECT_EQ(specifications(), (QStringList{QStringLiteral("R72=HRB400")}));
 }
 
 TEST_F(BillQuantityPageTest, AllResourcesDialogsDoNotPileUp)

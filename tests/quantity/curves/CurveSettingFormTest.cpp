@@ -156,7 +156,7 @@ TEST_F(CurveSettingFormTest, SearchByTextAndTypeAsTable)
         {" R1 ", 0, {"R1", "R12", "R1"}},
         {"r1", 0, {}},                                      // case counts
         {"水泥", 0, {"R12"}},                               // by name
-        {"S-R7", 0, {"R7"}},                                // by 规格
+        {"S-R7", 0, {"R7"}},                                // by specification
         {"R1", 1, {}},                                      // 人 has no R1
         {"X'1", 0, {"X'1"}},                                // quote harmless
         {"\"%1", 3, {"X'1"}},

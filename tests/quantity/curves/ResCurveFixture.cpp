@@ -30,7 +30,7 @@ QVTRecord ResCurveFixture::namedResource(quint64 id, int type, double price, con
     QVTRecord r = resource(id, type, price, QStringLiteral("t"));
     r.setAsString(QStringLiteral("code"), code);
     r.setAsString(QStringLiteral("name"), name);
-    r.setAsString(QStringLiteral("spec"), QStringLiteral("S-") + code);
+    r.setAsString(QStringLiteral("specification"), QStringLiteral("S-") + code);
     return r;
 }
 

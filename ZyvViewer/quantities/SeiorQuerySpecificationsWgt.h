@@ -1,12 +1,12 @@
 #pragma once
-// The spec card: the specs per specialty and element type.
+// The specification card: the specifications per specialty and element type.
 #include "QuantityTreeCard.h"
 
-class SeiorQuerySpecsWgt : public QuantityTreeCard
+class SeiorQuerySpecificationsWgt : public QuantityTreeCard
 {
     Q_OBJECT
 public:
-    explicit SeiorQuerySpecsWgt(QWidget *parent = nullptr);
+    explicit SeiorQuerySpecificationsWgt(QWidget *parent = nullptr);
 
     static QString cardTitle();
     void collectFilter(QuantityFilterMap &filter) override;
