@@ -20,7 +20,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QToolBar>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -430,5 +432,35 @@ TEST_F(SchedulePlanTest, ToolRowTypeBoxAndLinkedTaskMenusShowTheirPictures)
                 fold = a;
         ASSERT_NE(fold, nullptr);
         EXPECT_TRUE(shows(fold->icon(), 16, QStringLiteral(":/Res/Pic/ExpandAll.png")));
+    }
+}
+
+TEST_F(SchedulePlanTest, HeadersAndDatesFitTheirColumns)
+{
+    task(QStringLiteral("主体结构"), {{"start_date_plan", QStringLiteral("2024-03-04")},
+                                   {"end_date_plan", QStringLiteral("2024-12-28")}});
+    SchedulePlan panel;
+    panel.resize(1920, 800);
+    panel.show();
+    QCoreApplication::processEvents();
+    ContextMenuTableView *view = panel.m_tvSchedulePlan;
+    QHeaderView *header = view->header();
+    // A section's caption turns bold while its column holds the selection.
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QFontMetrics headerMetrics(bold);
+    const QFontMetrics cellMetrics(view->font());
+    // Room for the cell's or the section's margins and its grid line.
+    const int margins = 10;
+    const int dateWidth = cellMetrics.horizontalAdvance(QStringLiteral("2024-12-28")) + margins;
+    QAbstractItemModel *model = view->model();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (view->isColumnHidden(c))
+            continue;
+        const QString caption = model->headerData(c, Qt::Horizontal).toString();
+        EXPECT_GE(header->sectionSize(c), headerMetrics.horizontalAdvance(caption) + margins) << caption.toStdString();
+        if (caption.endsWith(QStringLiteral("开始")) || caption.endsWith(QStringLiteral("完成"))) {
+            EXPECT_GE(view->columnWidth(c), dateWidth) << caption.toStdString();
+        }
     }
 }
