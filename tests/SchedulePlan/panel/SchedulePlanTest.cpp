@@ -7,6 +7,7 @@
 #include <XNoModelBillWgt.h>
 #include <BarPictures.h>
 #include <PictureMatch.h>
+#include <HeaderFit.h>
 #include <TestPaths.h>
 
 #include <ContextMenuTableView.h>
@@ -20,9 +21,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QMenu>
-#include <QFontMetrics>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QToolBar>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -444,22 +443,14 @@ TEST_F(SchedulePlanTest, HeadersAndDatesFitTheirColumns)
     panel.show();
     QCoreApplication::processEvents();
     ContextMenuTableView *view = panel.m_tvSchedulePlan;
-    QHeaderView *header = view->header();
-    // A section's caption turns bold while its column holds the selection.
-    QFont bold = header->font();
-    bold.setBold(true);
-    const QFontMetrics headerMetrics(bold);
-    const QFontMetrics cellMetrics(view->font());
-    // Room for the cell's or the section's margins and its grid line.
-    const int margins = 10;
-    const int dateWidth = cellMetrics.horizontalAdvance(QStringLiteral("2024-12-28")) + margins;
+    EXPECT_EQ(testsupport::cutCaptions(*view->header()), QStringList());
+    const int dateWidth =
+        view->fontMetrics().horizontalAdvance(QStringLiteral("2024-12-28")) + testsupport::kTextMargins;
     QAbstractItemModel *model = view->model();
     for (int c = 0; c < model->columnCount(); ++c) {
-        if (view->isColumnHidden(c))
-            continue;
         const QString caption = model->headerData(c, Qt::Horizontal).toString();
-        EXPECT_GE(header->sectionSize(c), headerMetrics.horizontalAdvance(caption) + margins) << caption.toStdString();
-        if (caption.endsWith(QStringLiteral("开始")) || caption.endsWith(QStringLiteral("完成"))) {
+        const bool date = caption.endsWith(QStringLiteral("开始")) || caption.endsWith(QStringLiteral("完成"));
+        if (date && !view->isColumnHidden(c)) {
             EXPECT_GE(view->columnWidth(c), dateWidth) << caption.toStdString();
         }
     }
