@@ -84,17 +84,7 @@ CustomComboBox::CustomComboBox(QWidget *parent) : QPushButton(parent)
     m_popup->setAttribute(Qt::WA_NoMouseReplay);
     m_popup->installEventFilter(this);
 
-    // A child over the right end (not a window of its own): it moves,
-    // hides and goes with the box on every platform.
-    m_clearButton = new QToolButton(this);
-    m_clearButton->setObjectName(QStringLiteral("CustomComboBoxClear"));
-    m_clearButton->setIcon(QIcon(QStringLiteral(":/Res/Pic/clear.png")));
-    m_clearButton->setIconSize(QSize(16, 16));
-    m_clearButton->setFixedSize(16, 16);
-    m_clearButton->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 0);border:none;"));
-    m_clearButton->setCursor(Qt::PointingHandCursor);
-    m_clearButton->setFocusPolicy(Qt::NoFocus);
-    m_clearButton->hide();
+    m_clearButton = createClearButton(this, QStringLiteral("CustomComboBoxClear"));
     connect(m_clearButton, &QToolButton::clicked, this, &CustomComboBox::slotClear);
     setCursor(Qt::PointingHandCursor);
     updateText();
@@ -103,16 +93,17 @@ CustomComboBox::CustomComboBox(QWidget *parent) : QPushButton(parent)
 
 bool CustomComboBox::setItems(const QStringList &texts, const QVariantList &ids)
 {
-    if (!ids.isEmpty() && ids.size() != texts.size())
-        return false;
+    // The old entries and the choice go first, also when the new list is
+    // refused.
+    const bool accepted = ids.isEmpty() || ids.size() == texts.size();
     takePlaceholder();
     m_placeholderTaken = true;
-    m_texts = texts;
-    m_ids = ids;
+    m_texts = accepted ? texts : QStringList();
+    m_ids = accepted ? ids : QVariantList();
     m_latinKeys = SearchKeys();
     m_allKeys = SearchKeys();
     m_list->clear();
-    for (const QString &t : texts) {
+    for (const QString &t : qAsConst(m_texts)) {
         const QString lower = t.toLower();
         const QString pinyin = kFullPinyin.textToPinyin(t).toLower();
         const QString latin = pinyin + kKeySeparator + kInitials.textToPinyin(t).toLower();
@@ -131,7 +122,7 @@ bool CustomComboBox::setItems(const QStringList &texts, const QVariantList &ids)
     m_current = -1;
     updateText();
     applyStateStyle(true);
-    return true;
+    return accepted;
 }
 
 void CustomComboBox::setPlaceholderText(const QString &text)
@@ -176,11 +167,9 @@ void CustomComboBox::resetSelection()
 
 void CustomComboBox::slotClear()
 {
-    const bool had = m_current >= 0;
     resetSelection();
     hidePopup();
-    if (had)
-        emit sigSelected();
+    emit sigSelected();
 }
 
 int CustomComboBox::popupHeightFor(int count)

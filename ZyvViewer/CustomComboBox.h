@@ -20,8 +20,8 @@ class CustomComboBox : public QPushButton
 public:
     explicit CustomComboBox(QWidget *parent = nullptr);
 
-    // Drops the old entries and shows the placeholder. False (and nothing
-    // changed) when ids is not empty and not one per text.
+    // Drops the old entries and shows the placeholder. False (and no new
+    // entries) when ids is not empty and not one per text.
     bool setItems(const QStringList &texts, const QVariantList &ids = {});
     void setPlaceholderText(const QString &text);
     QString placeholderText() const { return m_placeholder; }
@@ -57,6 +57,7 @@ public:
 public slots:
     void showPopup();
     void hidePopup();
+    // Drops the choice and emits sigSelected, also when there was none.
     void slotClear();
     // The user picked the entry (index into the texts).
     void choose(int index);

@@ -20,6 +20,21 @@ void ensureRecordPanelResources()
     Q_UNUSED(done);
 }
 
+QToolButton *createClearButton(QWidget *owner, const QString &objectName)
+{
+    ensureRecordPanelResources();
+    auto *button = new QToolButton(owner);
+    button->setObjectName(objectName);
+    button->setIcon(QIcon(QStringLiteral(":/Res/Pic/clear.png")));
+    button->setIconSize(QSize(16, 16));
+    button->setFixedSize(16, 16);
+    button->setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 0);border:none;"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->hide();
+    return button;
+}
+
 RotateButton::RotateButton(QWidget *parent) : QToolButton(parent)
 {
     ensureRecordPanelResources();

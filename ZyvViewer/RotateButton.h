@@ -5,6 +5,11 @@
 // Registers the pictures and grid layouts of the record panels.
 void ensureRecordPanelResources();
 
+// The small hidden clear button a drop-down shows over its right end: a
+// child of the owner (not a window of its own), so that it moves, hides and
+// goes with the owner on every platform.
+QToolButton *createClearButton(QWidget *owner, const QString &objectName);
+
 class RotateButton : public QToolButton
 {
     Q_OBJECT

@@ -31,6 +31,10 @@
 #include <functional>
 
 namespace {
+
+// Frame and text margins of a line edit around its text.
+constexpr int kTimeFieldMargins = 12;
+
 // Keeps the grid's current-row change and the 4D window's selectViewer
 // from feeding each other.
 bool s_currentGuard = false;
@@ -190,13 +194,15 @@ void AnimationMangerWgt::buildForm()
     m_delFrameCam->setText(QStringLiteral("删除帧"));
     auto *label2 = new QLabel(QStringLiteral("当前秒："));
     label2->setObjectName(QStringLiteral("label_2"));
-    label2->setFixedWidth(45);
+    // The form's widths, or the text's where the font needs more.
+    label2->setFixedWidth(qMax(45, label2->sizeHint().width()));
     m_txtTime = new QLineEdit(QStringLiteral("0:00:00"));
     m_txtTime->setObjectName(QStringLiteral("m_txtTime"));
-    m_txtTime->setFixedWidth(50);
+    m_txtTime->setFixedWidth(
+        qMax(50, m_txtTime->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + kTimeFieldMargins));
     auto *label3 = new QLabel(QStringLiteral("刻度比例："));
     label3->setObjectName(QStringLiteral("label_3"));
-    label3->setFixedWidth(60);
+    label3->setFixedWidth(qMax(60, label3->sizeHint().width()));
     m_cmbScaling = new QComboBox;
     m_cmbScaling->setObjectName(QStringLiteral("m_cmbScaling"));
     m_cmbScaling->setFixedWidth(70);

@@ -151,9 +151,12 @@ void Chart::sync()
 
     auto *axisX = new QtCharts::QBarCategoryAxis;
     axisX->append(categories.isEmpty() ? QStringList{QString()} : categories);
+    // Ticks on round steps (1, 2 or 5 times a power of ten) from zero, or
+    // from a round value under zero; a little room above for the labels.
     auto *axisY = new QtCharts::QValueAxis;
     const double span = high - low;
-    axisY->setRange(low - (low < 0 ? span * 0.05 : 0.0), high + (span > 0 ? span * 0.1 : 1.0));
+    axisY->setRange(low - (low < 0 ? span * 0.05 : 0.0), high + (span > 0 ? span * 0.05 : 1.0));
+    axisY->applyNiceNumbers();
     m_chart->addAxis(axisX, Qt::AlignBottom);
     m_chart->addAxis(axisY, Qt::AlignLeft);
 
@@ -207,7 +210,7 @@ void Chart::sync()
             auto *item = new QGraphicsSimpleTextItem(s->label()->text(p.value), m_chart);
             item->setVisible(s->label()->isVisible());
             item->setZValue(10);
-            m_labels.push_back({item, drawn, index.value(p.category) + offset, p.value});
+            m_labels.push_back({item, drawn, index.value(p.category) + offset, p.value, s->label()->isVisible()});
         }
     }
     placeLabels();
@@ -215,10 +218,26 @@ void Chart::sync()
 
 void Chart::placeLabels()
 {
+    std::vector<Label *> byX;
+    byX.reserve(m_labels.size());
     for (Label &l : m_labels) {
         const QPointF at = m_chart->mapToPosition(QPointF(l.x, l.y), l.series);
         const QRectF box = l.item->boundingRect();
         l.item->setPos(at.x() - box.width() / 2, at.y() - box.height() - 2);
+        byX.push_back(&l);
+    }
+    // Labels never overlap: from left to right, a label that would cover
+    // one already shown stays hidden (once the chart has a plot area).
+    const bool laidOut = !m_chart->plotArea().isEmpty();
+    std::stable_sort(byX.begin(), byX.end(), [](const Label *a, const Label *b) { return a->x < b->x; });
+    std::vector<QRectF> shown;
+    for (Label *l : byX) {
+        const QRectF box(l->item->pos(), l->item->boundingRect().size());
+        const bool clash =
+            laidOut && std::any_of(shown.cbegin(), shown.cend(), [&](const QRectF &r) { return r.intersects(box); });
+        l->item->setVisible(l->wanted && !clash);
+        if (l->wanted && !clash)
+            shown.push_back(box);
     }
 }
 

@@ -91,6 +91,9 @@ private:
         QtCharts::QAbstractSeries *series;
         double x;
         double y;
+        // The series shows its labels (the label may still give way to
+        // one it would cover).
+        bool wanted;
     };
 
     QtCharts::QChart *m_chart;

@@ -24,7 +24,10 @@ namespace {
 class CallFilter : public QObject
 {
 public:
-    CallFilter(QObject *watched, std::function<bool(QEvent *)> fn) : QObject(watched), m_fn(std::move(fn))
+    CallFilter(QObject *watched, std::function<bool(QEvent *)> fn) : CallFilter(watched, watched, std::move(fn)) {}
+    // Owned by owner, which may live shorter than the watched object.
+    CallFilter(QObject *owner, QObject *watched, std::function<bool(QEvent *)> fn)
+        : QObject(owner), m_fn(std::move(fn))
     {
         watched->installEventFilter(this);
     }
@@ -144,11 +147,6 @@ void KRVTableView::setHorizontalHeader(KorvanHeaderView *h)
     setHeader(h);
     h->setStretchLastSection(false);
     h->setSectionsMovable(false);
-    new CallFilter(h, [this](QEvent *e) {
-        if (e->type() == QEvent::MouseButtonRelease && m_info)
-            m_info->hide();
-        return false;
-    });
     connect(h, &QHeaderView::sectionResized, this, [this](int logical, int oldSize, int newSize) {
         if (m_frozen && logical < m_fixedCols)
             m_frozen->setColumnWidth(logical, newSize);
@@ -162,8 +160,16 @@ void KRVTableView::setHorizontalHeader(KorvanHeaderView *h)
 
 void KRVTableView::showSectionResizingInfoFrame(int, int, int newSize)
 {
-    if (!m_info)
+    if (!m_info) {
         m_info = new XInfoFrame(this);
+        // The drag that resizes a section may end anywhere, also over
+        // another window: any release ends the frame.
+        new CallFilter(m_info, qApp, [this](QEvent *e) {
+            if (e->type() == QEvent::MouseButtonRelease && m_info)
+                m_info->hide();
+            return false;
+        });
+    }
     m_info->setText(tr("宽度: %1").arg(newSize));
     m_info->adjustSize();
     const QPoint p = mapFromGlobal(QCursor::pos());

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -19,6 +20,9 @@
 #include <cmath>
 
 namespace {
+
+// Room above and below a row's line of text.
+constexpr int kRowTextPadding = 2;
 
 // The grid a cell is shown in; its frozen part answers for the grid.
 const KRVTableView *gridViewOf(const QWidget *widget)
@@ -264,7 +268,15 @@ QSize KorvanDefaultItemDelegate::sizeHint(const QStyleOptionViewItem &option, co
     if (n && g && g->gridSetting() && g->gridSetting()->tableSettingCount() > 0) {
         const QVTGridSetting *gs = g->gridSetting();
         const KRVTableSetting *ts = gs->tableSettings(qMin(n->viewIndex(), gs->tableSettingCount() - 1));
-        rowHeight = ts->defRowHeight();
+        // The layout's height, but never lower than a line of the cell's
+        // font and a little room above and below.
+        if (ts->defRowHeight() > 0) {
+            QFont font = option.font;
+            const QVariant cellFont = index.data(Qt::FontRole);
+            if (cellFont.canConvert<QFont>())
+                font = qvariant_cast<QFont>(cellFont).resolve(font);
+            rowHeight = qMax(ts->defRowHeight(), QFontMetrics(font).height() + 2 * kRowTextPadding);
+        }
     }
     const KRVTableView *view = gridViewOf(option.widget);
     // A grid with a row height from its layout asks each cell of a row for

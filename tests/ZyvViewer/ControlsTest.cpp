@@ -28,11 +28,19 @@ TEST(CustomComboBox, ItemsTextsAndIds)
     box.setPlaceholderText(QStringLiteral("请选择"));
     EXPECT_TRUE(box.setItems({QStringLiteral("a"), QStringLiteral("b")}, {1, 2}));
     EXPECT_FALSE(box.setItems({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")}, {1, 2}));
-    EXPECT_EQ(box.listWidget()->count(), 2) << "a refused list changes nothing";
+    EXPECT_EQ(box.listWidget()->count(), 0) << "a refused list still drops the old entries";
     EXPECT_FALSE(box.currentId().isValid());
     EXPECT_EQ(box.text(), QStringLiteral("请选择"));
+    box.choose(0);
+    EXPECT_EQ(box.currentIndex(), -1) << "nothing left to choose";
+    EXPECT_TRUE(box.setItems({QStringLiteral("a"), QStringLiteral("b")}, {1, 2}));
     box.choose(1);
     EXPECT_EQ(box.currentId(), QVariant(2));
+    EXPECT_FALSE(box.setItems({QStringLiteral("x")}, {1, 2}));
+    EXPECT_EQ(box.currentIndex(), -1) << "the refused list drops the choice";
+    EXPECT_EQ(box.text(), QStringLiteral("请选择"));
+    EXPECT_TRUE(box.setItems({QStringLiteral("a"), QStringLiteral("b")}, {1, 2}));
+    box.choose(1);
     EXPECT_TRUE(box.setItems({QStringLiteral("only texts")}));
     EXPECT_FALSE(box.currentId().isValid()) << "new entries drop the choice";
     box.choose(0);
@@ -95,10 +103,10 @@ TEST(CustomComboBox, SignalsOnceAndOnlyOnChange)
     EXPECT_EQ(spy.count(), 2);
     EXPECT_EQ(box.currentIndex(), -1);
     box.slotClear();
-    EXPECT_EQ(spy.count(), 2) << "nothing to clear";
+    EXPECT_EQ(spy.count(), 3) << "a clear is announced also without a choice";
     box.choose(0);
     box.resetSelection();
-    EXPECT_EQ(spy.count(), 3) << "resetSelection is silent";
+    EXPECT_EQ(spy.count(), 4) << "resetSelection is silent";
 }
 
 namespace {
@@ -319,6 +327,85 @@ TEST(CustomDateWidget, LastDateAndSilentSet)
     EXPECT_TRUE(date.lastDate().isEmpty()) << "a pick over the placeholder";
     date.setDate(QStringLiteral("garbage"));
     EXPECT_TRUE(date.dateText().isEmpty());
+}
+
+namespace {
+// A date button near the bottom of its host window, with room above it.
+CustomDateWidget *dateNearTheBottom(QWidget &host)
+{
+    host.resize(300, 420);
+    auto *date = new CustomDateWidget(&host);
+    date->setGeometry(10, 370, 140, 30);
+    return date;
+}
+} // namespace
+
+TEST(CustomDateWidget, ClearButtonOverAShownDateRemovesIt)
+{
+    QWidget host;
+    CustomDateWidget *date = dateNearTheBottom(host);
+    date->setPlaceholderText(QStringLiteral("选择开始时间"));
+    host.show();
+    EXPECT_FALSE(date->hasDate());
+    EXPECT_TRUE(date->dateText().isEmpty());
+    hover(date, true);
+    EXPECT_FALSE(date->clearButton()->isVisible()) << "nothing to clear over the placeholder";
+    hover(date, false);
+
+    date->setDate(QStringLiteral("2020-04-30"));
+    date->pickDate(QDate(2020, 5, 1));
+    ASSERT_TRUE(date->hasDate());
+    hover(date, true);
+    ASSERT_TRUE(date->clearButton()->isVisible());
+    EXPECT_TRUE(date->rect().contains(date->clearButton()->geometry())) << "over the button's right end";
+    EXPECT_GT(date->clearButton()->x(), date->width() / 2);
+    hover(date, false);
+    EXPECT_FALSE(date->clearButton()->isVisible()) << "gone with the pointer";
+
+    // A press on the right end while the clear button shows removes the date
+    // without opening the calendar; another press there opens it.
+    hover(date, true);
+    QSignalSpy spy(date, &CustomDateWidget::sigSelected);
+    const QPoint rightEnd(date->width() - 8, date->height() / 2);
+    QTest::mouseClick(date, Qt::LeftButton, Qt::NoModifier, rightEnd);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_FALSE(date->hasDate());
+    EXPECT_EQ(date->text(), QStringLiteral("选择开始时间"));
+    EXPECT_EQ(date->lastDate(), QStringLiteral("2020-04-30")) << "the last date stays";
+    EXPECT_EQ(date->calendar()->selectedDate(), QDate::currentDate());
+    EXPECT_FALSE(date->popup()->isVisible());
+    EXPECT_FALSE(date->clearButton()->isVisible());
+    QTest::mouseClick(date, Qt::LeftButton, Qt::NoModifier, rightEnd);
+    EXPECT_TRUE(date->popup()->isVisible());
+    date->popup()->hide();
+
+    date->setDate(QStringLiteral("2024-05-20"));
+    hover(date, true);
+    QTest::mouseClick(date->clearButton(), Qt::LeftButton);
+    EXPECT_EQ(spy.count(), 2) << "the clear button's own click";
+    EXPECT_FALSE(date->hasDate());
+}
+
+TEST(CustomDateWidget, CalendarOpensAboveTheButtonWithTheOpenLook)
+{
+    QWidget host;
+    CustomDateWidget *date = dateNearTheBottom(host);
+    date->setDate(QStringLiteral("2024-05-20"));
+    host.show();
+    EXPECT_TRUE(date->styleSheet().contains(QStringLiteral("solid rgb(221,221,221)")));
+    QTest::mouseClick(date, Qt::LeftButton);
+    ASSERT_TRUE(date->popup()->isVisible());
+    const QPoint top = date->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(date->popup()->size(), QSize(CustomDateWidget::kPopupWidth, CustomDateWidget::kPopupHeight));
+    EXPECT_EQ(date->popup()->pos(), top - QPoint(0, CustomDateWidget::kPopupRise));
+    EXPECT_LT(date->popup()->frameGeometry().bottom(), top.y()) << "the calendar does not cover the button";
+    EXPECT_TRUE(date->styleSheet().contains(QStringLiteral("solid rgb(30,145,255)"))) << "open look";
+    EXPECT_TRUE(date->clearButton()->isVisible()) << "a shown date can be cleared while open";
+    date->calendar()->clicked(QDate(2024, 5, 22));
+    EXPECT_FALSE(date->popup()->isVisible());
+    EXPECT_EQ(date->dateText(), QStringLiteral("2024-05-22"));
+    EXPECT_TRUE(date->styleSheet().contains(QStringLiteral("color: rgb(255, 255, 255)")));
+    EXPECT_TRUE(date->styleSheet().contains(QStringLiteral("solid rgb(221,221,221)"))) << "closed look again";
 }
 
 TEST(CustomDateWidget, CalendarPopupShot)

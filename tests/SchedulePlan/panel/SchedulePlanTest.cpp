@@ -7,6 +7,7 @@
 #include <XNoModelBillWgt.h>
 #include <BarPictures.h>
 #include <PictureMatch.h>
+#include <HeaderFit.h>
 #include <TestPaths.h>
 
 #include <ContextMenuTableView.h>
@@ -430,5 +431,27 @@ TEST_F(SchedulePlanTest, ToolRowTypeBoxAndLinkedTaskMenusShowTheirPictures)
                 fold = a;
         ASSERT_NE(fold, nullptr);
         EXPECT_TRUE(shows(fold->icon(), 16, QStringLiteral(":/Res/Pic/ExpandAll.png")));
+    }
+}
+
+TEST_F(SchedulePlanTest, HeadersAndDatesFitTheirColumns)
+{
+    task(QStringLiteral("主体结构"), {{"start_date_plan", QStringLiteral("2024-03-04")},
+                                   {"end_date_plan", QStringLiteral("2024-12-28")}});
+    SchedulePlan panel;
+    panel.resize(1920, 800);
+    panel.show();
+    QCoreApplication::processEvents();
+    ContextMenuTableView *view = panel.m_tvSchedulePlan;
+    EXPECT_EQ(testsupport::cutCaptions(*view->header()), QStringList());
+    const int dateWidth =
+        view->fontMetrics().horizontalAdvance(QStringLiteral("2024-12-28")) + testsupport::kTextMargins;
+    QAbstractItemModel *model = view->model();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QString caption = model->headerData(c, Qt::Horizontal).toString();
+        const bool date = caption.endsWith(QStringLiteral("开始")) || caption.endsWith(QStringLiteral("完成"));
+        if (date && !view->isColumnHidden(c)) {
+            EXPECT_GE(view->columnWidth(c), dateWidth) << caption.toStdString();
+        }
     }
 }

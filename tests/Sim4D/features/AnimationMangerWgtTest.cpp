@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -310,4 +311,16 @@ TEST_F(AnimationMangerWgtTest, StripGridAndWindowFollowEachOther)
     EXPECT_EQ(del.at(0).at(0).toULongLong(), m_viewer1.id64());
     ASSERT_EQ(copy.count(), 1);
     EXPECT_EQ(copy.at(0).at(0).toULongLong(), m_viewer2.id64());
+}
+
+TEST_F(AnimationMangerWgtTest, ToolRowShowsWholeTexts)
+{
+    for (const char *name : {"label_2", "label_3"}) {
+        auto *label = m_panel->findChild<QLabel *>(QLatin1String(name));
+        ASSERT_TRUE(label) << name;
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << name;
+    }
+    QLineEdit *time = m_panel->m_txtTime;
+    // Ten hours and more also fit, with the field's frame and margins.
+    EXPECT_GE(time->width(), time->fontMetrics().horizontalAdvance(QStringLiteral("10:00:00")) + 8);
 }

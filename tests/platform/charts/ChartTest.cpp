@@ -21,7 +21,11 @@
 #include <QPieLegendMarker>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QValueAxis>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Qtitan;
 
@@ -251,4 +255,70 @@ TEST(ChartTest, HiddenSeriesStayOnTheChartUndrawn)
     chart.sync();
     EXPECT_EQ(chart.chart()->series().size(), 2);
     EXPECT_EQ(chart.labelItems().size(), 2u);
+}
+
+TEST(ChartTest, ValueTicksOnRoundStepsFromZeroWhereAllArePositive)
+{
+    struct Case {
+        std::vector<double> values;
+    } cases[] = {{{0.3, 7.2, 10.2}}, {{0.0004, 0.0031}}, {{1234, 5678, 910}}, {{-3.2, 8.1}}, {{0, 0}}};
+    for (const Case &c : cases) {
+        Chart chart;
+        auto *line = new ChartLineSeries;
+        chart.appendSeries(line);
+        for (size_t i = 0; i < c.values.size(); ++i)
+            line->addAxisPointY(c.values[i], QString::number(i));
+        chart.sync();
+        const auto axes = chart.chart()->axes(Qt::Vertical);
+        ASSERT_EQ(axes.size(), 1);
+        auto *y = qobject_cast<QtCharts::QValueAxis *>(axes.front());
+        ASSERT_NE(y, nullptr);
+        const double low = *std::min_element(c.values.begin(), c.values.end());
+        const double high = *std::max_element(c.values.begin(), c.values.end());
+        const std::string what = std::to_string(low) + ".." + std::to_string(high);
+        ASSERT_GT(y->tickCount(), 1) << what;
+        const double step = (y->max() - y->min()) / (y->tickCount() - 1);
+        const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        EXPECT_TRUE(std::abs(mantissa - 1) < 1e-6 || std::abs(mantissa - 2) < 1e-6 || std::abs(mantissa - 5) < 1e-6)
+            << what << ": step " << step;
+        if (low >= 0) {
+            EXPECT_DOUBLE_EQ(y->min(), 0.0) << what;
+        }
+        const double zeroTick = -y->min() / step;
+        EXPECT_NEAR(zeroTick, std::round(zeroTick), 1e-6) << what << ": zero is a tick";
+        EXPECT_LE(y->min(), low) << what;
+        EXPECT_GT(y->max(), high) << what << ": room above the highest point";
+    }
+}
+
+TEST(ChartTest, ValueLabelsNeverOverlap)
+{
+    Chart chart;
+    auto *line = new ChartLineSeries;
+    line->label()->setFormat(QStringLiteral("%.4f"));
+    chart.appendSeries(line);
+    const int days = 60;
+    for (int i = 0; i < days; ++i)
+        line->addAxisPointY(1.0 + i * 0.01, QString::number(i + 1));
+    chart.resize(640, 400);
+    chart.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    std::vector<QRectF> shown;
+    for (QGraphicsSimpleTextItem *item : chart.labelItems())
+        if (item->isVisible())
+            shown.emplace_back(item->pos(), item->boundingRect().size());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LT(int(shown.size()), days) << "sixty labels do not fit side by side";
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i].intersects(shown[j])) << i << " and " << j;
+    // Wider, more of them fit.
+    chart.resize(1800, 400);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    int wide = 0;
+    for (QGraphicsSimpleTextItem *item : chart.labelItems())
+        wide += item->isVisible() ? 1 : 0;
+    EXPECT_GT(wide, int(shown.size()));
 }

@@ -6,6 +6,7 @@
 #include "QVTMoveDownAction.h"
 #include "QVTMoveUpAction.h"
 #include "QVTDefaultItemDelegate.h"
+#include "XInfoFrame.h"
 #include "XToolTipFrame.h"
 
 #include <QApplication>
@@ -79,6 +80,29 @@ TEST_F(ViewGrid, TakesTheLayoutLook)
     EXPECT_EQ(v.frozenView()->width(), 30);
     v.grab().save(testsupport::artifactPath(QStringLiteral("qvtgrid-flat.png")));
     EXPECT_EQ(v.footerText(0, 2), QStringLiteral("26"));
+}
+
+TEST_F(ViewGrid, WidthFrameEndsWithTheDragWhereverItIsReleased)
+{
+    QVTTableView &v = *grid->view;
+    QWidget other;
+    other.setGeometry(900, 0, 120, 80);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    QHeaderView *h = v.header();
+    const int width = h->sectionSize(1);
+    const QPoint onSection = h->viewport()->mapTo(&v, QPoint(h->sectionViewportPosition(1) + width / 2, 5));
+    // The press on the header holds the button while the section grows.
+    QTest::mousePress(v.windowHandle(), Qt::LeftButton, Qt::NoModifier, onSection);
+    h->resizeSection(1, width + 30);
+    auto *frame = v.findChild<XInfoFrame *>();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->text(), QStringLiteral("宽度: %1").arg(width + 30));
+    QTest::mouseRelease(other.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->isVisible()) << "released over another window";
 }
 
 TEST_F(ViewGrid, HeaderAndFooterKeepTheirRoomAroundTheRows)

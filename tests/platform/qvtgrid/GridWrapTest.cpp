@@ -33,6 +33,9 @@ struct WrapGrid : ::testing::Test {
     QModelIndex at(int row, int col = 0) const { return grid->model.index(row, col); }
     QModelIndex child() const { return grid->model.index(0, 0, at(0)); }
     int height(const QModelIndex &i) const { return grid->view->visualRect(i).height(); }
+    // A row of one line: the table's default height, or a line of the
+    // grid's font with its room where that is taller.
+    int oneLine() const { return qMax(16, grid->view->fontMetrics().height() + 4); }
     // The frozen part shows, and its rows sit where the grid's rows do.
     void expectFrozenAligned() const
     {
@@ -63,8 +66,8 @@ TEST_F(WrapGrid, LongTextGrowsItsRowOnlyAndBothPartsAgree)
     QVTTableView &v = *grid->view;
     EXPECT_EQ(v.wrapColumns(), (QVector<int>{1, 3}));
     EXPECT_FALSE(v.uniformRowHeights());
-    EXPECT_EQ(height(at(0)), 16); // the table's default height
-    EXPECT_EQ(height(at(2)), 16);
+    EXPECT_EQ(height(at(0)), oneLine());
+    EXPECT_EQ(height(at(2)), oneLine());
     const int tall = height(at(1));
     EXPECT_GE(tall, 2 * v.fontMetrics().height());
     // The child's wrap column is indented, so it is at least as tall.
@@ -83,7 +86,7 @@ TEST_F(WrapGrid, RowsAreMeasuredAgainWhenAColumnNarrowsOrDataChange)
     settle();
     const int narrow = height(at(1));
     EXPECT_GT(narrow, before);
-    EXPECT_EQ(height(at(0)), 16);
+    EXPECT_EQ(height(at(0)), oneLine());
     v.resize(200, 300);
     settle();
     expectFrozenAligned();
@@ -92,7 +95,7 @@ TEST_F(WrapGrid, RowsAreMeasuredAgainWhenAColumnNarrowsOrDataChange)
     f.items.findByID64(2).setAsString(QStringLiteral("name"), kShort);
     settle();
     EXPECT_EQ(height(at(0)), narrow);
-    EXPECT_EQ(height(at(1)), 16);
+    EXPECT_EQ(height(at(1)), oneLine());
     expectFrozenAligned();
     // A hidden wrap column no longer sets the height; the wide one still may.
     v.setColumnHiddenByIdentity(QStringLiteral("name"), true);
@@ -115,7 +118,7 @@ TEST_F(WrapGrid, FittingAColumnMeasuresItsTextWhileRowsKeepTheirHeights)
     settle();
     EXPECT_GE(v.columnWidth(1), v.fontMetrics().horizontalAdvance(kLong) * 3 / 4);
     EXPECT_LT(height(at(1)), tall) << "the wide column needs fewer lines";
-    EXPECT_EQ(height(at(0)), 16);
+    EXPECT_EQ(height(at(0)), oneLine());
     v.setColumnWidth(1, 60);
     settle();
     EXPECT_EQ(height(at(1)), tall);
@@ -138,7 +141,7 @@ TEST_F(WrapGrid, TextThatWrapsAndTextThatFitsOneLine)
     for (const Case &c : cases) {
         f.items.findByID64(3).setAsString(QStringLiteral("name"), c.text);
         settle();
-        EXPECT_EQ(height(at(2)) > 16, c.taller) << c.what;
+        EXPECT_EQ(height(at(2)) > oneLine(), c.taller) << c.what;
     }
 }
 
@@ -171,4 +174,28 @@ TEST(GridRowHeights, GridWithoutWrapColumnsKeepsOneHeight)
     QTreeView &v = *grid.view;
     EXPECT_TRUE(v.uniformRowHeights());
     EXPECT_EQ(v.visualRect(grid.model.index(1, 1)).height(), v.visualRect(grid.model.index(0, 1)).height());
+}
+
+TEST(GridRowHeights, RowsNeverLowerThanALineOfTheirFont)
+{
+    // The layout asks for rows of 18 px; a larger font makes them taller,
+    // a small one keeps the layout's height.
+    struct Case {
+        int pixelSize;
+    } cases[] = {{8}, {12}, {16}, {24}};
+    for (const Case &c : cases) {
+        GridFixture f;
+        f.addItem(1, QStringLiteral("梁柱节点"), 1, 1);
+        f.addItem(2, QStringLiteral("楼板"), 2, 2);
+        Grid grid(itemsLayout, {f.items.createView()}, true);
+        QFont font = grid.view->font();
+        font.setPixelSize(c.pixelSize);
+        grid.view->setFont(font);
+        grid.view->show();
+        QCoreApplication::processEvents();
+        const int line = QFontMetrics(font).height();
+        const int height = grid.view->visualRect(grid.model.index(0, 1)).height();
+        EXPECT_GE(height, line + 4) << c.pixelSize;
+        EXPECT_EQ(height, qMax(18, line + 4)) << c.pixelSize;
+    }
 }

@@ -1,6 +1,7 @@
 // The bill-quantity page: action states, summary and budget changes, the
 // resource views of the current row and failures inside its slots.
 #include "BillQtyFixture.h"
+#include <HeaderFit.h>
 
 #include <PXMSeniorQueryBillQuantityWgt.h>
 #include <PXMSeniorQueryResQtyDlg.h>
@@ -410,6 +411,18 @@ TEST_F(BillQuantityPageTest, DateTypeSignalsOnlyFromTheUser)
     page->refreshAction()->trigger();
     EXPECT_EQ(calc.count(), 1);
     EXPECT_EQ(doCalc.count(), 1);
+}
+
+} // namespace quantitytest
+
+namespace quantitytest {
+
+TEST_F(BillQuantityPageTest, HeadersShowTheirWholeCaptions)
+{
+    page->resize(1920, 800);
+    page->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testsupport::cutCaptions(*page->resultView()->header()), QStringList());
 }
 
 } // namespace quantitytest

@@ -7,6 +7,7 @@
 #include <Chart.h>
 #include <CostCurve.h>
 #include <CostDetail.h>
+#include <HeaderFit.h>
 #include <CurrentSchedulePlan.h>
 #include <EngineProgress.h>
 #include <InstantPopupButton.h>
@@ -295,6 +296,7 @@ TEST_F(CostDataWindowTest, DetailRowsOfCutPiecesAndTasks)
         w->dateType = c.dateType;
         CostDetail detail(w.get());
         detail.fillFromCostData(w.get());
+        EXPECT_EQ(testsupport::cutCaptions(*detail.grid()->header()), QStringList());
         // The grid shows the periods at the top, the rest under them.
         EXPECT_EQ(detail.grid()->model()->rowCount(), c.periods.size());
         const QVTTable t = detail.table();
