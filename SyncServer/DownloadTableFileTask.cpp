@@ -14,6 +14,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -24,6 +25,9 @@ const int kMaxRedirects = 5;
 // second are enough, however small the chunks of the transfer are.
 const int kProgressIntervalMs = 100;
 const size_t kReadChunk = 256 * 1024;
+// How often the deadline is checked while a reply flows.
+const int kDeadlineCheckMs = 250;
+std::atomic<qint64> g_maxFileBytes{HttpRequest::kMaxSunkBodyBytes};
 
 // The first byte position of "bytes <first>-<last>/<size>"; -1 when unreadable.
 qint64 rangeStart(const QByteArray &contentRange)
@@ -56,6 +60,22 @@ void DownloadTableFileTask::setRequest(const QString &url, const QString &author
     m_total = total;
 }
 
+void DownloadTableFileTask::setDeadline(int deadlineMs, qint64 minBytesPerSecond)
+{
+    m_deadlineMs = qMax(0, deadlineMs);
+    m_minBytesPerSecond = qMax<qint64>(0, minBytesPerSecond);
+}
+
+qint64 DownloadTableFileTask::maxFileBytes()
+{
+    return g_maxFileBytes;
+}
+
+void DownloadTableFileTask::setMaxFileBytes(qint64 bytes)
+{
+    g_maxFileBytes = qMax<qint64>(1, bytes);
+}
+
 void DownloadTableFileTask::report(SyncError *error)
 {
     emit DownloadError(error);
@@ -78,6 +98,7 @@ void DownloadTableFileTask::run()
     }
     // The file starts empty, so the resume position is what it holds.
     m_offset = 0;
+    m_clock.start();
 
     QNetworkAccessManager manager;
     QString address = m_url;
@@ -119,6 +140,8 @@ DownloadTableFileTask::Outcome DownloadTableFileTask::attempt(QNetworkAccessMana
     bool accept = false; // whether this reply's body belongs in the file
     bool writeFailed = false;
     bool badRange = false;
+    bool tooLarge = false;
+    bool tooSlow = false;
 
     const QUrl url(address, QUrl::TolerantMode);
     QNetworkRequest request(url);
@@ -184,6 +207,11 @@ DownloadTableFileTask::Outcome DownloadTableFileTask::attempt(QNetworkAccessMana
                 break;
             if (!keep)
                 continue;
+            if (m_offset + n > g_maxFileBytes) {
+                tooLarge = true;
+                reply->abort();
+                return;
+            }
             if (file.write(buffer.data(), n) != n) {
                 writeFailed = true;
                 reply->abort();
@@ -213,6 +241,19 @@ DownloadTableFileTask::Outcome DownloadTableFileTask::attempt(QNetworkAccessMana
         deleteFile(m_path);
     };
 
+    // The deadline of the whole download grows with the bytes written.
+    QTimer deadline;
+    deadline.setInterval(kDeadlineCheckMs);
+    connect(&deadline, &QTimer::timeout, reply, [&]() {
+        const qint64 allowedMs = m_deadlineMs + (m_minBytesPerSecond > 0 ? m_offset * 1000 / m_minBytesPerSecond : 0);
+        if (m_clock.elapsed() > allowedMs) {
+            tooSlow = true;
+            reply->abort();
+        }
+    });
+    if (m_deadlineMs > 0)
+        deadline.start();
+
     connect(reply, &QNetworkReply::readyRead, reply, onData);
     connect(reply, &QNetworkReply::downloadProgress, reply, onProgress);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -221,6 +262,7 @@ DownloadTableFileTask::Outcome DownloadTableFileTask::attempt(QNetworkAccessMana
     if (!reply->isFinished())
         loop.exec();
     watchdog.stop();
+    deadline.stop();
     disconnect(cancelLink);
 
     if (watchdog.stalled()) {
@@ -240,6 +282,14 @@ DownloadTableFileTask::Outcome DownloadTableFileTask::attempt(QNetworkAccessMana
         outcome = Outcome::Failed;
     } else if (badRange) {
         m_errorCode = QNetworkReply::ProtocolFailure;
+        outcome = Outcome::Failed;
+    } else if (tooLarge) {
+        report(SyncErrorLog::instance()->addSystemError(
+            QStringLiteral("文件 %0 超过 %1 字节，已停止下载。").arg(m_name.isEmpty() ? m_url : m_name).arg(g_maxFileBytes), kSource, __LINE__));
+        m_errorCode = QNetworkReply::UnknownContentError;
+        outcome = Outcome::Failed;
+    } else if (tooSlow) {
+        m_errorCode = QNetworkReply::TimeoutError;
         outcome = Outcome::Failed;
     } else if (!m_cancelled) {
         bool refused = false;

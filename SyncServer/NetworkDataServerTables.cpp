@@ -97,6 +97,7 @@ void NetworkDataServer::queueFileDownload(const QString &url, bool withHeaders, 
 {
     auto *task = new DownloadTableFileTask(withHeaders);
     task->setRequest(url, context()->accessToken(), path, name, 0, -1);
+    task->setDeadline(requestDeadlineMs(), minBytesPerSecond());
     queueTask(task);
 }
 

@@ -475,6 +475,7 @@ DownloadTableFileTask *CommentsDescription::startDownload(const QString &address
     auto *task = new DownloadTableFileTask(ownHost, nullptr);
     const QString temp = QStringLiteral("%1.part%2").arg(target).arg(++s_tempCounter);
     task->setRequest(address, ownHost ? Global::instance()->token : QString(), temp, QString(), 0, -1);
+    task->setDeadline(NetworkDataServer::requestDeadlineMs(), NetworkDataServer::minBytesPerSecond());
     task->setKey(key);
     m_tasks.insert(task, Pending{temp, target, false});
     return task;

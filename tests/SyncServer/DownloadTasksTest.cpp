@@ -111,6 +111,50 @@ TEST_F(TransferTest, EndlessStallsEndWithTheTimeOutAndKeepThePartialFile)
     EXPECT_EQ(fileBytes(path), body.left(300));
 }
 
+// A file past the largest one taken, or a peer slower on average than the
+// deadline allows, ends the download as an error instead of filling the disk
+// or holding the transfer for ever; an honest file inside both still arrives.
+TEST_F(TransferTest, FilesPastTheCapOrTooSlowEndAsErrors)
+{
+    const qint64 cap = DownloadTableFileTask::maxFileBytes();
+    DownloadTableFileTask::setMaxFileBytes(100000);
+    Reply endless = file(pattern(400000), false);
+    Reply trickle = file(pattern(100000), false); // 100 s at a byte a millisecond
+    trickle.trickleMs = 1;
+    const struct
+    {
+        const char *label;
+        Reply reply;
+        int errorCode;
+    } cases[] = {
+        {"past the cap", endless, int(QNetworkReply::UnknownContentError)},
+        {"a byte a millisecond", trickle, int(QNetworkReply::TimeoutError)},
+        {"honest", file(pattern(90000), false), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        server.setReply("/big.bin", c.reply);
+        DownloadTableFileTask task(true);
+        const QString path = dir.file(QString("big/%1.bin").arg(c.label));
+        task.setRequest(url("/big.bin"), "Bearer TOKENSECRET", path, "big", 0, -1);
+        task.setDeadline(800, 100000);
+        QElapsedTimer clock;
+        clock.start();
+        runTask(task);
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_EQ(task.errorCode(), c.errorCode);
+        if (c.errorCode == 0) {
+            EXPECT_EQ(task.result(), DownloadTableFileTask::Result::Success);
+            EXPECT_EQ(fileBytes(path), pattern(90000));
+        } else {
+            EXPECT_EQ(task.result(), DownloadTableFileTask::Result::Error);
+            EXPECT_FALSE(errors.isEmpty());
+            EXPECT_LE(fileBytes(path).size(), 100000);
+        }
+    }
+    DownloadTableFileTask::setMaxFileBytes(cap);
+}
+
 TEST_F(TransferTest, FileDownloadHeaders)
 {
     server.setReply("/h.bin", file("abc"));
