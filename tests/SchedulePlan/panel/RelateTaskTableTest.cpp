@@ -186,6 +186,6 @@ TEST_F(RelateTaskTableTest, ChainsThatComeBackToThemselvesAreWalkedOnce)
     pre.showRelatedTasks(current);
     QStringList names = shown(pre);
     names.sort();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("丁::"), QStringLiteral("丙:1:"), QStringLiteral("乙:1:"),
-                                  QStringLiteral("戊:1:"), QStringLiteral("甲::")}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("丁::"), QStringLiteral("丙:FS:"), QStringLiteral("乙:FS:"),
+                                  QStringLiteral("戊:FS:"), QStringLiteral("甲::")}));
 }
