@@ -468,6 +468,9 @@ bool MainWindow::openProject(const QString &descriptorPath)
         bar->GotoNextPos();
         bar->hide();
     }
+    // the project opened, but some of its files hold values it could not read
+    if (!MirelProject::lastNotice().isEmpty())
+        showWarning(MirelProject::lastNotice(), this);
     saveRecentProjects(kRecentKey, descriptorPath, false);
     slotRecentProjectsChanged(global()->userID);
     // The animation that was open at the last save opens again.

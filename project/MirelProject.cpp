@@ -47,6 +47,12 @@ QString &lastErrorText()
     return text;
 }
 
+QString &lastNoticeText()
+{
+    static QString text;
+    return text;
+}
+
 Global *global()
 {
     return Singleton<Global>::instance();
@@ -128,6 +134,11 @@ QString MirelProject::lastError()
     return lastErrorText();
 }
 
+QString MirelProject::lastNotice()
+{
+    return lastNoticeText();
+}
+
 QString MirelProject::folder() const
 {
     return m_folder.isEmpty() ? global()->projectAppDir : m_folder;
@@ -197,16 +208,22 @@ bool MirelProject::loadModels(const QString &descriptorPath)
     if (!recoverModelFiles(dir, &lastErrorText()))
         return false;
     QVTModel main, cost, consult, zyv;
+    QString notices[4];
     try {
-        main = loadTableModel(dir + kMainFile);
-        cost = loadTableModel(dir + kCostFile);
-        consult = loadTableModel(dir + kConsultFile);
-        zyv = loadTableModel(dir + kZyvViewFile);
+        main = loadTableModel(dir + kMainFile, &notices[0]);
+        cost = loadTableModel(dir + kCostFile, &notices[1]);
+        consult = loadTableModel(dir + kConsultFile, &notices[2]);
+        zyv = loadTableModel(dir + kZyvViewFile, &notices[3]);
     } catch (const KRVException &e) {
         lastErrorText() = e.message();
         qDebug() << e.message();
         return false;
     }
+    QStringList told;
+    for (const QString &n : notices)
+        if (!n.isEmpty())
+            told << n;
+    lastNoticeText() = told.join(QStringLiteral("\n\n"));
     adoptModels(main, cost, consult, zyv, dir);
     m_descriptorPath = descriptorPath;
     return true;
@@ -215,6 +232,7 @@ bool MirelProject::loadModels(const QString &descriptorPath)
 bool MirelProject::openLocal(const QString &descriptorPath)
 {
     lastErrorText().clear();
+    lastNoticeText().clear();
     K3pDescriptor descriptor;
     readK3pDescriptor(descriptorPath, descriptor);
 

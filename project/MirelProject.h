@@ -26,6 +26,9 @@ public:
     static bool openLocal(const QString &descriptorPath);
     // Why the last create, open or save failed.
     static QString lastError();
+    // What the user should be told of the last open although it succeeded
+    // (model files that loaded with faults); empty when nothing.
+    static QString lastNotice();
 
     // Loads the four model files of the descriptor's folder; all or nothing.
     bool loadModels(const QString &descriptorPath);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QStringList>
 #include <QVTEngine.h>
 #include <QVTModelPersistent.h>
 
@@ -73,12 +74,42 @@ bool writeJournal(const QString &folder, const QStringList &names, QString *why)
     return true;
 }
 
+// A cell's text as the notice quotes it: one line, not too long.
+QString quoted(const QString &text)
+{
+    const int kShown = 40;
+    QString line = text.simplified();
+    if (line.size() > kShown)
+        line = line.left(kShown) + QStringLiteral("…");
+    return line;
+}
+
+QString textInNumbersNotice(const QString &path, const QVTTextInNumbers &notes)
+{
+    if (notes.count == 0)
+        return QString();
+    QStringList lines;
+    lines << QStringLiteral("模型文件“%1”中有 %2 个数字字段的值不是数字，已按 0（日期字段按空值）读入：")
+                 .arg(QDir::toNativeSeparators(path), QString::number(notes.count));
+    for (const QVTTextInNumber &cell : notes.examples) {
+        const QString row = cell.hasId ? QStringLiteral("第 %1 行（ID %2）").arg(cell.position + 1).arg(cell.id)
+                                       : QStringLiteral("第 %1 行").arg(cell.position + 1);
+        lines << QStringLiteral("表“%1”字段“%2”%3：“%4”").arg(cell.table, cell.field, row, quoted(cell.text));
+    }
+    if (notes.count > notes.examples.size())
+        lines << QStringLiteral("……另有 %1 处。").arg(notes.count - notes.examples.size());
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
-QVTModel loadTableModel(const QString &path)
+QVTModel loadTableModel(const QString &path, QString *notice)
 {
     QVTModel model = qvtEngine(QString()).createModel(true, EVLEngine());
-    QVTModelPersistent(model).loadFromFile(path, false, false);
+    QVTModelPersistent file(model);
+    file.loadFromFile(path, false, false);
+    if (notice)
+        *notice = textInNumbersNotice(path, file.textInNumbers());
     Int64Processor::instance()->upgradeInt64Fields(model);
     model.setMode(2);
     return model;

@@ -5,8 +5,10 @@
 #include <QVector>
 
 // Loads one model file (program id hooks, 64-bit fields upgraded, mode 2).
-// Throws KRVException when the file cannot be read.
-QVTModel loadTableModel(const QString &path);
+// Throws KRVException when the file cannot be read. When given, notice
+// gets what the user should be told of a file that loaded with faults
+// (number fields holding texts that are no number); empty when none.
+QVTModel loadTableModel(const QString &path, QString *notice = nullptr);
 
 struct ModelFile
 {

@@ -307,7 +307,10 @@ QString looseKey(const QString &name);
 
 // --- values
 QVariant toStorage(const FieldSchemaData &f, const QVariant &in);
-QVariant storageFromText(int dataType, const QString &text);
+// *number (when given) is false for a text a number or date field reads
+// no number or date from: it is stored as 0 (empty for a date). Blank
+// text is an empty cell and counts as read.
+QVariant storageFromText(int dataType, const QString &text, bool *number = nullptr);
 // The variant type toStorage gives for a field of the data type.
 int storageType(int dataType);
 EVLData readValue(const RecordData *rec, const FieldSchemaData *f);

@@ -198,16 +198,29 @@ Loaded readJson(const QByteArray &bytes, const QString &name)
                 s.fields.push_back(f);
             }
             const Json::Value &rows = member(to, "rows");
+            const int notedBefore = out.textInNumbers.examples.size();
             for (const Json::Value &row : rows.isArray() ? rows : Json::Value(Json::arrayValue)) {
                 if (!row.isArray() || row.size() > s.fields.size())
                     jsonError(name, QStringLiteral("a row of table \"%1\" does not match its fields").arg(s.name));
                 auto r = makeRecord(t->schema);
                 r->inTable = true;
                 r->pos = int(t->recs.size());
-                for (Json::ArrayIndex i = 0; i < row.size(); ++i)
-                    r->setRaw(int(i), cell(*s.fields[i], row[i]));
+                for (Json::ArrayIndex i = 0; i < row.size(); ++i) {
+                    const FieldSchemaData &f = *s.fields[i];
+                    const Json::Value &v = row[i];
+                    if (v.isString() && !qvt::isTextType(f.dataType) && f.dataType != qdtBlob) {
+                        const QString text = QString::fromStdString(v.asString());
+                        bool number = true;
+                        r->setRaw(int(i), storageFromText(f.dataType, text, &number));
+                        if (!number)
+                            noteTextInNumber(out.textInNumbers, s, f, r->pos, text);
+                        continue;
+                    }
+                    r->setRaw(int(i), cell(f, v));
+                }
                 t->recs.push_back(r);
             }
+            noteRowIds(out.textInNumbers, notedBefore, *t);
             ++t->layoutStamp;
             t->idIndexValid = false;
             db->tables.push_back(t);

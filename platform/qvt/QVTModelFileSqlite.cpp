@@ -190,6 +190,22 @@ void checkIntegrity(sqlite3 *h, const QString &name)
         fileError(name, QStringLiteral("damaged file (%1)").arg(result));
 }
 
+static_assert(SQLITE_INTEGER < SQLITE_FLOAT && SQLITE_FLOAT < SQLITE_TEXT && SQLITE_FLOAT < SQLITE_BLOB && SQLITE_FLOAT < SQLITE_NULL,
+              "the row loop tells numbers from other values by one comparison");
+
+// A text in a number field: read as the engine reads text there, so that
+// neither form of model file gives it another value; noted when it holds
+// no number.
+void readNumberText(CellStore &cells, int i, sqlite3_value *v, const TableSchemaData &s, const FieldSchemaData &f, int position,
+                    QVTTextInNumbers &notes)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    bool number = true;
+    cells.set(i, storageFromText(f.dataType, text, &number));
+    if (!number)
+        noteTextInNumber(notes, s, f, position, text);
+}
+
 Loaded readOpen(sqlite3 *h, const QString &name)
 {
     sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
@@ -347,6 +363,7 @@ Loaded readOpen(sqlite3 *h, const QString &name)
         const int pk = s.primaryKeyIndex();
         std::vector<quint64> keys;
         keys.reserve(tr.t->recs.capacity());
+        const int notedBefore = out.textInNumbers.examples.size();
         int rc;
         while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
             // offsets from the 8-byte aligned cells, as packWide aligns
@@ -397,8 +414,17 @@ Loaded readOpen(sqlite3 *h, const QString &name)
                 }
                 // the cell's value read once, on this connection's one thread
                 sqlite3_value *v = sqlite3_column_value(st.s, c);
-                if (sqlite3_value_type(v) == SQLITE_NULL)
-                    continue;
+                const int type = sqlite3_value_type(v);
+                // one test keeps numbers on their way: NULL, text and binary
+                // values are the types past SQLITE_FLOAT
+                if (type > SQLITE_FLOAT) {
+                    if (type == SQLITE_NULL)
+                        continue;
+                    if (type == SQLITE_TEXT && dt != qdtBlob && dt != qdtBoolean) {
+                        readNumberText(cells, i, v, s, *s.fields[size_t(i)], r->pos, out.textInNumbers);
+                        continue;
+                    }
+                }
                 if (dt == qdtBlob) {
                     const void *b = sqlite3_value_blob(v);
                     cells.set(i, QByteArray(static_cast<const char *>(b), sqlite3_value_bytes(v)));
@@ -416,6 +442,7 @@ Loaded readOpen(sqlite3 *h, const QString &name)
         }
         if (rc != SQLITE_DONE)
             fileError(name, QString::fromUtf8(sqlite3_errmsg(h)));
+        noteRowIds(out.textInNumbers, notedBefore, *tr.t);
         ++tr.t->layoutStamp;
         indexLoaded(tr.t.get(), keys);
     }

@@ -15,6 +15,36 @@
 
 using namespace qvtd;
 
+namespace qvtfile {
+
+void noteTextInNumber(QVTTextInNumbers &notes, const TableSchemaData &s, const FieldSchemaData &f, int position, const QString &text)
+{
+    ++notes.count;
+    if (notes.examples.size() >= QVTTextInNumbers::kExamples)
+        return;
+    QVTTextInNumber cell;
+    cell.table = s.name;
+    cell.field = f.name;
+    cell.position = position;
+    cell.text = text;
+    notes.examples.append(cell);
+}
+
+void noteRowIds(QVTTextInNumbers &notes, int from, const TableData &t)
+{
+    if (!t.schema->primaryKey())
+        return;
+    for (int i = from; i < notes.examples.size(); ++i) {
+        QVTTextInNumber &cell = notes.examples[i];
+        if (cell.position >= 0 && size_t(cell.position) < t.recs.size()) {
+            cell.hasId = true;
+            cell.id = recordKey(t.recs[size_t(cell.position)].get());
+        }
+    }
+}
+
+} // namespace qvtfile
+
 namespace {
 
 const char kSqliteHeader[] = "SQLite format 3";
@@ -105,6 +135,7 @@ void QVTModelPersistent::loadFromFile(const QString &path, bool, bool)
         throw KRVException(QStringLiteral("loadFromFile on a null model"), KRVException::State);
     qvtfile::Loaded loaded = guardedRead(path, [&] { return readFile(path); });
     auto d = m_model.data();
+    m_textInNumbers = std::move(loaded.textInNumbers);
     install(*d, std::move(loaded));
     for (auto &db : d->dbs)
         db->model = d;
@@ -117,6 +148,7 @@ void QVTModelPersistent::loadFromData(const QByteArray &bytes, const QString &na
     const QString name = nameForMessages.isEmpty() ? QStringLiteral("<data>") : nameForMessages;
     qvtfile::Loaded loaded = guardedRead(name, [&] { return readBytes(bytes, name); });
     auto d = m_model.data();
+    m_textInNumbers = std::move(loaded.textInNumbers);
     install(*d, std::move(loaded));
     for (auto &db : d->dbs)
         db->model = d;

@@ -43,49 +43,57 @@ static bool textToBool(const QString &s)
     return ok && v != 0;
 }
 
-QVariant storageFromText(int dt, const QString &text)
+QVariant storageFromText(int dt, const QString &text, bool *number)
 {
+    if (number)
+        *number = true;
     if (qvt::isTextType(dt))
         return QVariant(text);
     const QString t = text.trimmed();
     if (t.isEmpty())
         return QVariant();
+    bool ok = true;
+    QVariant out;
     switch (dt) {
     case qdtBoolean:
         return QVariant(textToBool(t));
     case qdtFloat:
     case qdtDecimal: {
-        bool ok = false;
         const double v = t.toDouble(&ok);
-        return QVariant(ok && std::isfinite(v) ? v : 0.0);
+        ok = ok && std::isfinite(v);
+        out = QVariant(ok ? v : 0.0);
+        break;
     }
     case qdtDateTime: {
         double d = 0;
         if (qvt::textToDayNumber(t, &d))
             return QVariant(d);
-        bool ok = false;
         d = t.toDouble(&ok);
-        return ok ? QVariant(d) : QVariant();
+        out = ok ? QVariant(d) : QVariant();
+        break;
     }
     case qdtBlob:
         return QVariant(text.toUtf8());
     case qdtUInt64: {
-        bool ok = false;
         quint64 v = t.toULongLong(&ok);
         if (!ok)
             v = quint64(t.toLongLong(&ok));
-        return QVariant(ok ? v : quint64(0));
+        out = QVariant(ok ? v : quint64(0));
+        break;
     }
     default: {
-        bool ok = false;
         qint64 v = t.toLongLong(&ok);
         if (!ok) {
             const quint64 u = t.toULongLong(&ok);
             v = ok ? qint64(u) : 0;
         }
-        return QVariant(v);
+        out = QVariant(v);
+        break;
     }
     }
+    if (number)
+        *number = ok;
+    return out;
 }
 
 int storageType(int dt)

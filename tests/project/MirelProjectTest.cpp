@@ -354,3 +354,35 @@ TEST_F(MirelProjectTest, IntegrationTablesOfTheRecordPanels)
         }
     }
 }
+
+// A model file whose number field holds texts that are no number: the
+// project opens with those cells read as 0, and the open names the file,
+// table, field, row and text of the first few and counts them all.
+TEST_F(MirelProjectTest, OpenTellsOfTextsInNumberFields)
+{
+    const QString descriptor = MirelProject::createLocal(workSpace(), QStringLiteral("文字"));
+    ASSERT_FALSE(descriptor.isEmpty());
+    ASSERT_TRUE(MirelProject::openLocal(descriptor));
+    EXPECT_TRUE(MirelProject::lastNotice().isEmpty());
+
+    const QString path = QFileInfo(descriptor).absolutePath() + QStringLiteral("/ZyvView.qvt");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"qvt": 1, "mode": 2, "databases": [{"name": "DB", "tables": [{"name": "zyv_scale",
+        "fields": [{"name": "id", "kind": 0, "dataType": 15}, {"name": "scale", "kind": 2, "dataType": 2}],
+        "rows": [[7, "abc"], [8, " 3 "], [9, "4 m"], [10, "五"], [11, "1e400"], [12, "x"], [13, "y"], [14, ""]]}]}]})");
+    f.close();
+    ASSERT_TRUE(MirelProject::openLocal(descriptor));
+    const QVTTable t = project()->zyvViewTable(QStringLiteral("zyv_scale"));
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t.recordCount(), 8);
+    EXPECT_EQ(t.records(0).asInteger(QStringLiteral("scale")), 0);
+    EXPECT_EQ(t.records(1).asInteger(QStringLiteral("scale")), 3);
+    const QString notice = MirelProject::lastNotice();
+    EXPECT_TRUE(notice.contains(QStringLiteral("ZyvView.qvt"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("有 6 个数字字段的值不是数字"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("表“zyv_scale”字段“scale”第 1 行（ID 7）：“abc”"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("第 4 行（ID 10）：“五”"))) << notice.toStdString();
+    EXPECT_FALSE(notice.contains(QStringLiteral("ID 8"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(QStringLiteral("另有 1 处"))) << notice.toStdString();
+}

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <chrono>
 #include <fcntl.h>
 #include <future>
@@ -248,5 +251,114 @@ TEST(QVTFileDefence, ReadingLeavesNothingBesideTheFile)
         QVTModel m = qvtEngine().createModel(true, EVLEngine());
         QVTModelPersistent(m).loadFromFile(p);
         EXPECT_EQ(m.findTable(QStringLiteral("DB"), QStringLiteral("schedule")).recordCount(), 2);
+    }
+}
+
+// Texts in number fields, as a hand-edited file holds them: both forms of
+// model file read them by the engine's own text conversion (blank is an
+// empty cell, surrounding blanks are dropped, a 64-bit text is exact) and
+// name every cell whose text holds no number, while the file still loads.
+TEST(QVTFileDefence, TextInNumberFieldsIsNamed)
+{
+    const struct {
+        const char *field;
+        int column;
+        const char *text;
+        QVariant value;
+        bool noted;
+    } cases[] = {
+        {"order_no", 3, "abc", QVariant(0), true},
+        {"order_no", 3, "", QVariant(), false},
+        {"order_no", 3, "  12  ", QVariant(12), false},
+        {"order_no", 3, "1e400", QVariant(0), true},
+        {"order_no", 3, "12abc", QVariant(0), true},
+        {"cost", 6, "1e400", QVariant(0), true},
+        {"cost", 6, " 2.5 ", QVariant(2.5), false},
+        {"big", 8, "9007199254740993", QVariant(Q_INT64_C(9007199254740993)), false},
+        {"start_date_plan", 4, "no date", QVariant(), true},
+        {"cost", 6, "x", QVariant(0), true},
+    };
+    const int rows = int(sizeof cases / sizeof cases[0]);
+    Fixture f;
+    for (int k = 0; k < rows; ++k)
+        f.addTask(quint64(100 + k), 0, QStringLiteral("case %1").arg(k), 1, QStringLiteral("2024-03-01"));
+    f.schedule.records(0).setAsInt64(QStringLiteral("big"), Q_INT64_C(9007199254740993));
+    testsupport::TempDir dir;
+    const QString path = dir.file(QStringLiteral("texts.qvt"));
+    QVTModelPersistent(f.model).saveToFile(path);
+    QJsonDocument json = QJsonDocument::fromJson(QVTModelPersistent(f.model).saveToJson());
+    QJsonObject root = json.object();
+    QJsonArray dbs = root.value(QStringLiteral("databases")).toArray();
+    QJsonObject db = dbs.at(0).toObject();
+    QJsonArray tables = db.value(QStringLiteral("tables")).toArray();
+    QJsonObject schedule = tables.at(0).toObject();
+    ASSERT_EQ(schedule.value(QStringLiteral("name")).toString(), QStringLiteral("schedule"));
+    QJsonArray jsonRows = schedule.value(QStringLiteral("rows")).toArray();
+    for (int k = 0; k < rows; ++k) {
+        edit(path, QStringLiteral("UPDATE t0 SET c%1 = '%2' WHERE _pos = %3")
+                       .arg(cases[k].column)
+                       .arg(QLatin1String(cases[k].text))
+                       .arg(k)
+                       .toUtf8()
+                       .constData());
+        QJsonArray row = jsonRows.at(k).toArray();
+        row[cases[k].column] = QLatin1String(cases[k].text);
+        jsonRows[k] = row;
+    }
+    schedule.insert(QStringLiteral("rows"), jsonRows);
+    tables[0] = schedule;
+    db.insert(QStringLiteral("tables"), tables);
+    dbs[0] = db;
+    root.insert(QStringLiteral("databases"), dbs);
+    const QByteArray jsonBytes = QJsonDocument(root).toJson();
+
+    for (const bool sqlite : {true, false}) {
+        SCOPED_TRACE(sqlite ? "SQLite" : "JSON");
+        QVTModel m = qvtEngine().createModel(true, EVLEngine());
+        QVTModelPersistent file(m);
+        if (sqlite)
+            file.loadFromFile(path);
+        else
+            file.loadFromData(jsonBytes);
+        QVTTable t = m.findTable(QStringLiteral("DB"), QStringLiteral("schedule"));
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t.recordCount(), rows);
+        QVector<int> noted;
+        for (int k = 0; k < rows; ++k) {
+            SCOPED_TRACE(cases[k].text);
+            const QVariant v = t.records(k).asVariant(QLatin1String(cases[k].field));
+            EXPECT_EQ(v.isValid(), cases[k].value.isValid());
+            if (cases[k].value.isValid()) {
+                EXPECT_EQ(v.toString(), cases[k].value.toString());
+            }
+            if (cases[k].noted)
+                noted.append(k);
+        }
+        const QVTTextInNumbers &notes = file.textInNumbers();
+        EXPECT_EQ(notes.count, noted.size());
+        // the first few, named by table, field, row and text
+        ASSERT_EQ(notes.examples.size(), QVTTextInNumbers::kExamples);
+        ASSERT_LT(QVTTextInNumbers::kExamples, noted.size());
+        for (int i = 0; i < notes.examples.size(); ++i) {
+            const auto &c = cases[noted[i]];
+            const QVTTextInNumber &e = notes.examples[i];
+            EXPECT_EQ(e.table, QStringLiteral("schedule"));
+            EXPECT_EQ(e.field, QLatin1String(c.field));
+            EXPECT_EQ(e.position, noted[i]);
+            EXPECT_TRUE(e.hasId);
+            EXPECT_EQ(e.id, quint64(100 + noted[i]));
+            EXPECT_EQ(e.text, QLatin1String(c.text));
+        }
+    }
+
+    // an honest file notes nothing, and a new load forgets the last one's notes
+    QVTModel m = qvtEngine().createModel(true, EVLEngine());
+    QVTModelPersistent file(m);
+    file.loadFromFile(path);
+    for (const QByteArray &honest : {QVTModelPersistent(f.model).saveToData(), QVTModelPersistent(f.model).saveToJson()}) {
+        file.loadFromFile(path);
+        file.loadFromData(honest);
+        EXPECT_EQ(file.textInNumbers().count, 0);
+        EXPECT_TRUE(file.textInNumbers().examples.isEmpty());
     }
 }
