@@ -26,6 +26,7 @@
 #include <QInputDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -213,6 +214,11 @@ NodeModelListDialog::NodeModelListDialog(QWidget *parent)
     m_tvCatalog->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tvCatalog->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tvCatalog->sortViews(QStringLiteral("order_no"));
+    // The name column takes the width the others leave: 数量 ends each row.
+    if (const QVTGridDataSource *source = m_tvCatalog->gridSource(); source && source->gridSetting()) {
+        const int name = source->gridSetting()->columnOfIdentity(QStringLiteral("col_name"));
+        if (name >= 0) m_tvCatalog->header()->setSectionResizeMode(name, QHeaderView::Stretch);
+    }
     if (QVTDataSource *source = m_tvCatalog->dataSource())
         connect(source, &QVTDataSource::currentRecordChanged, this, &NodeModelListDialog::CurrentCatalogChanged);
     connect(m_tvCatalog, &ContextMenuTableView::tableViewReset, this, &NodeModelListDialog::SlotUpdateFileCount);
