@@ -29,9 +29,11 @@ QPushButton#m_btnCopyAnimation:hover { background-color: rgba(0,108,255,0.8); }
 QPushButton#m_btnCopyAnimation:pressed { background-color: rgba(0,108,255,1); }
 )";
 
+// A 删除 link fills its cell, as tall as its row (a wrapped name makes it
+// taller), so that its text stays level with the row's texts.
 const char *kDeleteStyle = R"(
 QPushButton { font: 9pt "微软雅黑"; background-color: rgb(255, 255, 255); color: rgb(51, 153, 255);
-  border: none; }
+  border: none; max-height: 16777215px; }
 QPushButton:hover { background-color: rgb(224, 237, 210); }
 )";
 

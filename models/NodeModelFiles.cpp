@@ -7,6 +7,15 @@
 #include <QVTModel.h>
 #include <QVTRecordList.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QUrl>
+
 #include <algorithm>
 #include <functional>
 
@@ -52,6 +61,30 @@ QVTRecord currentHistoryRecord(quint64 nodeModelFileId)
             found = h;
     });
     return found;
+}
+
+qint64 modelFileSetSize(const QString &path)
+{
+    const QFileInfo info(path);
+    qint64 total = info.size();
+    if (info.suffix().compare(QLatin1String("gltf"), Qt::CaseInsensitive) != 0) return total;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return total;
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    const QDir dir = info.absoluteDir();
+    QSet<QString> counted;
+    for (const char *key : {"buffers", "images"}) {
+        for (const QJsonValue &v : root.value(QLatin1String(key)).toArray()) {
+            const QString uri = v.toObject().value(QLatin1String("uri")).toString();
+            if (uri.isEmpty() || uri.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) continue;
+            const QFileInfo part(dir.filePath(QUrl::fromPercentEncoding(uri.toUtf8())));
+            const QString key2 = part.absoluteFilePath();
+            if (!part.isFile() || counted.contains(key2)) continue;
+            counted.insert(key2);
+            total += part.size();
+        }
+    }
+    return total;
 }
 
 bool isSafeModelFileId(const QString &id)

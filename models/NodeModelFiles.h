@@ -19,6 +19,10 @@ QVTRecord currentHistoryRecord(quint64 nodeModelFileId);
 // A translate or cloud file id is used as a folder name and in requests:
 // only decimal digits are accepted.
 bool isSafeModelFileId(const QString &id);
+// The bytes a model brings along: the file itself and, for a .gltf, the
+// buffer and picture files it names (data: URIs are in its text already;
+// a file named twice or missing counts once or not at all).
+qint64 modelFileSetSize(const QString &path);
 
 // Table work of the node-model dialog, apart from its widgets.
 namespace NodeModelTables {

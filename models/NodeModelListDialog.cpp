@@ -26,6 +26,7 @@
 #include <QInputDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,9 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -210,6 +214,11 @@ NodeModelListDialog::NodeModelListDialog(QWidget *parent)
     m_tvCatalog->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tvCatalog->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tvCatalog->sortViews(QStringLiteral("order_no"));
+    // The name column takes the width the others leave: 数量 ends each row.
+    if (const QVTGridDataSource *source = m_tvCatalog->gridSource(); source && source->gridSetting()) {
+        const int name = source->gridSetting()->columnOfIdentity(QStringLiteral("col_name"));
+        if (name >= 0) m_tvCatalog->header()->setSectionResizeMode(name, QHeaderView::Stretch);
+    }
     if (QVTDataSource *source = m_tvCatalog->dataSource())
         connect(source, &QVTDataSource::currentRecordChanged, this, &NodeModelListDialog::CurrentCatalogChanged);
     connect(m_tvCatalog, &ContextMenuTableView::tableViewReset, this, &NodeModelListDialog::SlotUpdateFileCount);
@@ -465,6 +474,8 @@ void NodeModelListDialog::uploadFile(const QString &path)
 {
     const QVTRecord catalog = currentCatalogRecord();
     const QFileInfo info(path);
+    // The size column is an int: a larger model shows the largest it holds.
+    const int size = int(std::min<qint64>(modelFileSetSize(path), std::numeric_limits<int>::max()));
     ProgressScope progress(tr("添加上传记录到本地项目文件..."), 2);
     progress.advance();
 
@@ -493,14 +504,14 @@ void NodeModelListDialog::uploadFile(const QString &path)
     QVTRecord file = files.newRecord();
     file.setID64(id);
     file.setAsString(QStringLiteral("file_name"), info.fileName());
-    file.setAsInteger(QStringLiteral("size"), int(info.size()));
+    file.setAsInteger(QStringLiteral("size"), size);
     file.setAsString(QStringLiteral("translate_file_id"), fileId);
     file.setAsString(QStringLiteral("file_id"), fileId);
     file.setAsUInt64(QStringLiteral("catalog_id"), catalog.id64());
     QVTRecord version = history.newRecord();
     fillRecordFromReply(version, reply);
     version.setID64(id);
-    version.setAsInteger(QStringLiteral("size"), int(info.size()));
+    version.setAsInteger(QStringLiteral("size"), size);
     version.setAsUInt64(QStringLiteral("node_model_file_id"), id);
     version.setAsString(QStringLiteral("file_name"), info.fileName());
     if (version.dataIsNull(QStringLiteral("node_model_file_version")))

@@ -127,7 +127,9 @@ NodeModelListTemplate::NodeModelListTemplate(QWidget *parent) : QWidget(parent)
     m_nameLeft = label(file, "m_nameLeft", tr("名称:"));
     h4->addWidget(m_nameLeft);
     m_fileName = label(file, "m_fileName");
-    m_fileName->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The label takes the room left beside "名称:"; a longer name ends in an
+    // ellipsis there (the tile's tool tip has it whole).
+    m_fileName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_fileName->setWordWrap(false);
     h4->addWidget(m_fileName);
     v3->addLayout(h4);
@@ -189,7 +191,11 @@ void NodeModelListTemplate::setDisplayState(int state)
 void NodeModelListTemplate::setFileInfo(const QString &fileName, int size, int translateStatus, bool hasAnimation,
                                         const QString &thumbPath)
 {
-    m_fileName->setText(fileName);
+    // The tile may be painted without being shown: lay it out for the width.
+    layout()->activate();
+    stackedWidget->layout()->activate();
+    stackedWidget->widget(0)->layout()->activate();
+    m_fileName->setText(m_fileName->fontMetrics().elidedText(fileName, Qt::ElideRight, m_fileName->contentsRect().width()));
     m_fileSize->setText(formatFileSize(size));
     setTranslateStatus(translateStatus);
     m_hasAnimation->setVisible(hasAnimation);

@@ -6,23 +6,31 @@
 #include "VideoPlayLabel.h"
 #include "VideoResources.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -117,6 +125,16 @@ DlgVideoTitleCredits::DlgVideoTitleCredits(const QSize &filmSize, QWidget *paren
         "QComboBox { background: white; border: 1px solid rgb(210, 210, 210); }"
         "QComboBox:hover, QComboBox:on { border: 1px solid rgb(120, 180, 240); }"));
     titleLayout->addWidget(m_titleText);
+    // The box grows with its title, so the end of a title is not hidden
+    // below the fold (up to half the screen; more then scrolls).
+    QTextEdit *titleEditor = m_titleText->editor();
+    connect(titleEditor->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this, titleEditor](const QSizeF &size) {
+                const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+                const int cap = screen ? screen->availableGeometry().height() / 2 : 500;
+                const int whole = int(std::ceil(size.height())) + 2 * titleEditor->frameWidth();
+                titleEditor->setMinimumHeight(std::min(cap, whole));
+            });
     grid->addWidget(titleBox, 2, 1);
     grid->setRowStretch(2, 1);
     m_splitter2->addWidget(group);

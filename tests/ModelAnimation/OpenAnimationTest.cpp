@@ -221,3 +221,27 @@ TEST_F(OpenAnimationTest, DeleteButtonsSitInTheirCellsAndDatesShowWhole)
     const QModelIndex date = list->treeIndex(a, column(dlg, "col_modified_date"));
     EXPECT_GE(list->visualRect(date).width(), list->fontMetrics().horizontalAdvance(date.data().toString()) + 6);
 }
+
+// A name on two lines makes its row taller: every 删除 stays centred on its
+// own row, level with the row's name, and below the row before.
+TEST_F(OpenAnimationTest, DeleteButtonsStayOnTheirRowsBesideATwoLineName)
+{
+    b.setAsString(QStringLiteral("name"), QStringLiteral("三号楼主体结构施工\n第二阶段"));
+    OpenAnimation dlg(nullptr, a.id64());
+    dlg.show();
+    QApplication::processEvents();
+    ContextMenuTableView *list = dlg.animationList();
+    int previousBottom = -1;
+    for (const QVTRecord &r : {b, a, c}) { // by order_no
+        SCOPED_TRACE(qPrintable(r.asString(QStringLiteral("name"))));
+        QPushButton *button = deleteButton(dlg, r);
+        ASSERT_TRUE(button);
+        const QRect row = list->visualRect(list->treeIndex(r, column(dlg, "col_operation")));
+        const QRect name = list->visualRect(list->treeIndex(r, column(dlg, "col_name")));
+        const QRect at(button->mapTo(list->viewport(), QPoint(0, 0)), button->size());
+        EXPECT_TRUE(row.contains(at));
+        EXPECT_LE(std::abs(at.center().y() - name.center().y()), 2);
+        EXPECT_GT(at.top(), previousBottom);
+        previousBottom = row.bottom();
+    }
+}

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -189,6 +190,36 @@ TEST_F(NodeModelDialog, NewProjectListsTheSampleBuilding)
     EXPECT_EQ(name, QStringLiteral("示例建筑"));
     EXPECT_EQ(fileId, table("node_model_file").records(0).id64());
     EXPECT_FALSE(split);
+}
+
+// The catalog grid fills its width: 数量 is the last cell of each row, the
+// name column takes what is left, nothing scrolls.
+TEST_F(NodeModelDialog, CatalogColumnsFillTheGridWidth)
+{
+    NodeModelListDialog dialog;
+    auto *catalog = dialog.findChild<ContextMenuTableView *>(QStringLiteral("m_tvCatalog"));
+    ASSERT_TRUE(catalog);
+    QHeaderView *header = catalog->header();
+    const int name = catalog->gridSource()->gridSetting()->columnOfIdentity(QStringLiteral("col_name"));
+    // 900 and 1400 wide, then with a catalog added (the grid rebuilt).
+    for (const int width : {900, 1400, 0}) {
+        SCOPED_TRACE(width);
+        if (width) {
+            dialog.resize(width, 600);
+        } else {
+            QVTTable catalogs = table("node_model_catalog");
+            QVTRecord row = catalogs.newRecord();
+            row.setAsString(QStringLiteral("name"), QStringLiteral("地下室"));
+            catalogs.append(row);
+        }
+        dialog.show();
+        QApplication::processEvents();
+        int right = 0;
+        for (int i = 0; i < header->count(); ++i)
+            if (!header->isSectionHidden(i)) right = std::max(right, header->sectionViewportPosition(i) + header->sectionSize(i));
+        EXPECT_NEAR(right, catalog->viewport()->width(), 2);
+        EXPECT_GE(header->sectionSize(name), 124);
+    }
 }
 
 TEST_F(NodeModelDialog, AcceptChecksChoiceAndName)

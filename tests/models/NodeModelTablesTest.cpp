@@ -1,6 +1,7 @@
 #include "NodeModelFiles.h"
 
 #include "ProjectFixture.h"
+#include "TempDir.h"
 
 #include <MirelProject.h>
 
@@ -180,4 +181,21 @@ TEST(NodeModelFileIds, OnlyDigitsNameFolders)
         SCOPED_TRACE(c.id);
         EXPECT_EQ(isSafeModelFileId(QString::fromLatin1(c.id)), c.ok);
     }
+}
+
+TEST(NodeModelFileSize, GltfCountsTheBuffersAndPicturesItNames)
+{
+    testsupport::TempDir dir;
+    const QByteArray gltf = R"({"buffers":[{"uri":"truck.bin","byteLength":300},{"uri":"data:application/octet-stream;base64,AAAA"}],
+        "images":[{"uri":"tex/Milk%20Truck.png"},{"uri":"truck.bin"},{"uri":"gone.png"},{"bufferView":0}]})";
+    const QString model = dir.write(QStringLiteral("CesiumMilkTruck.gltf"), gltf);
+    dir.write(QStringLiteral("truck.bin"), QByteArray(300, 'b'));
+    dir.write(QStringLiteral("tex/Milk Truck.png"), QByteArray(5000, 'p'));
+    dir.write(QStringLiteral("other.bin"), QByteArray(70, 'o')); // named by nobody
+    EXPECT_EQ(modelFileSetSize(model), gltf.size() + 300 + 5000);
+
+    // Any other model, and a .gltf that is no JSON, is its own size.
+    EXPECT_EQ(modelFileSetSize(dir.write(QStringLiteral("a.obj"), "v 0 0 0\n")), 8);
+    EXPECT_EQ(modelFileSetSize(dir.write(QStringLiteral("bad.gltf"), "not json")), 8);
+    EXPECT_EQ(modelFileSetSize(dir.file(QStringLiteral("missing.gltf"))), 0);
 }

@@ -91,3 +91,24 @@ TEST(NodeModelTile, MissingThumbnailFallsBackAndBadgeFollowsTheFlag)
     t.setDisplayState(3);
     EXPECT_TRUE(t.styleSheet().contains(QLatin1String("background-color: lightGray")));
 }
+
+TEST(NodeModelTile, LongNamesEndInAnEllipsisWithinTheTile)
+{
+    NodeModelListTemplate t;
+    auto *name = t.findChild<QLabel *>(QStringLiteral("m_fileName"));
+    ASSERT_TRUE(name);
+    for (const char *file : {"CesiumMilkTruck.gltf", "一座很长名字的办公楼结构模型第二版.ifc", "a.obj"}) {
+        SCOPED_TRACE(file);
+        const QString full = QString::fromUtf8(file);
+        t.setFileInfo(full, 1001, 1, false, QString());
+        const QString shown = name->text();
+        EXPECT_LE(name->fontMetrics().horizontalAdvance(shown), name->contentsRect().width());
+        EXPECT_LE(name->geometry().right(), t.width());
+        if (shown != full) {
+            EXPECT_TRUE(shown.contains(QChar(0x2026)));
+            EXPECT_TRUE(shown.startsWith(full.left(2))) << shown.toStdString();
+        }
+    }
+    t.setFileInfo(QStringLiteral("a.obj"), 1001, 1, false, QString());
+    EXPECT_EQ(name->text(), QStringLiteral("a.obj"));
+}

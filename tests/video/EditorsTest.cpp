@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
@@ -28,6 +29,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -210,6 +212,25 @@ TEST_F(CreditsEditorTest, SizeListTemplatesAndTheRecord)
     editor.logoPathEdit()->setText(dir.file(QStringLiteral("my-logo.png")));
     emit editor.logoPathEdit()->editingFinished();
     EXPECT_EQ(editor.templateInfo(duration).picLogo, dir.file(QStringLiteral("my-logo.png")));
+}
+
+// The head credit's two-line title at 36 points is seen whole in the title
+// box of a newly opened editor, for every film size.
+TEST_F(CreditsEditorTest, TheTitleBoxShowsTheWholeTitle)
+{
+    for (const QSize film : {QSize(1920, 1080), QSize(1280, 720)}) {
+        SCOPED_TRACE(film.width());
+        DlgVideoTitleCredits editor(film);
+        editor.show();
+        QApplication::processEvents();
+        editor.templateList()->setCurrentIndex(editor.templateList()->model()->index(0, 0));
+        QApplication::processEvents();
+        QTextEdit *text = editor.titleEditor()->editor();
+        const QSizeF doc = text->document()->size();
+        EXPECT_GE(text->viewport()->height(), int(doc.height()));
+        EXPECT_FALSE(text->verticalScrollBar()->isVisible());
+        EXPECT_FALSE(text->horizontalScrollBar()->isVisible());
+    }
 }
 
 TEST_F(CreditsEditorTest, PreviewIsMadeOnceAndTheLayoutIsRemembered)
