@@ -37,4 +37,10 @@ inline double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// What a benchmark prints beside a figure and its goal.
+inline const char *verdict(bool met)
+{
+    return met ? "met" : "not met";
+}
+
 } // namespace benchtiming

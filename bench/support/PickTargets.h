@@ -100,11 +100,6 @@ inline std::vector<Point> overNothing(const vgx::CViewer &viewer, int count,
     return out;
 }
 
-inline const char *verdict(bool met)
-{
-    return met ? "met" : "not met";
-}
-
 // Times of picks, those that hit apart from those that missed.
 struct Times
 {
@@ -129,7 +124,7 @@ struct Times
         const double rate = hitRate();
         bool met = rate >= 0.9;
         std::printf("%s: %d of %d picks aimed at elements hit (%.0f %%, goal >= 90 %%: %s)", what, aimedHits,
-                    aimed, rate * 100, verdict(rate >= 0.9));
+                    aimed, rate * 100, benchtiming::verdict(rate >= 0.9));
         auto side = [&](const char *name, const std::vector<double> &v) {
             if (v.empty()) {
                 std::printf("; no %s", name);
@@ -138,7 +133,7 @@ struct Times
             const double median = benchtiming::median(v), worst = *std::max_element(v.begin(), v.end());
             met = met && median <= goalMs;
             std::printf("; %zu %s: median %.3f ms, worst %.3f ms, ratio to the %.0f ms goal %.3f (%s)", v.size(),
-                        name, median, worst, goalMs, median / goalMs, verdict(median <= goalMs));
+                        name, median, worst, goalMs, median / goalMs, benchtiming::verdict(median <= goalMs));
         };
         side("hits", hit);
         side("misses", miss);

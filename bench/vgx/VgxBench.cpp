@@ -674,8 +674,8 @@ struct Cursor {
     std::vector<Move> moves;
     Cursor(CViewer &viewer, const std::vector<CSceneNode *> &nodes, int count) {
         const std::vector<benchpick::Point> over = benchpick::overElements(viewer, nodes, count * 9 / 10);
-        const std::vector<benchpick::Point> empty =
-            benchpick::overNothing(viewer, count / 10, [&](int x, int y) { return viewer.PickObject(x, y) != nullptr; });
+        auto hits = [&](int x, int y) { return viewer.PickObject(x, y) != nullptr; };
+        const std::vector<benchpick::Point> empty = benchpick::overNothing(viewer, count / 10, hits);
         for (size_t i = 0; i < over.size(); ++i) {
             moves.push_back({over[i], true});
             if (i % 9 == 8 && !empty.empty()) moves.push_back({empty[(i / 9) % empty.size()], false});
@@ -851,19 +851,19 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.layer > 0 && reporter.minimal > 0)
         std::printf("frame time ratio layer / minimal GL: %.2f (goal <= 1.5: %s; layer %.1f ms = %.1f fps)\n",
-                    reporter.layer / reporter.minimal, benchpick::verdict(reporter.layer / reporter.minimal <= 1.5),
+                    reporter.layer / reporter.minimal, benchtiming::verdict(reporter.layer / reporter.minimal <= 1.5),
                     reporter.layer, 1000.0 / reporter.layer);
     if (reporter.alternating > 0)
         std::printf("alternating frames: ratio %.2f (goal <= 1.5: %s; layer %.1f ms = %.1f fps); CPU of all threads: "
                     "ratio %.2f\n",
-                    reporter.alternating, benchpick::verdict(reporter.alternating <= 1.5), reporter.alternatingLayer,
+                    reporter.alternating, benchtiming::verdict(reporter.alternating <= 1.5), reporter.alternatingLayer,
                     1000.0 / reporter.alternatingLayer, reporter.alternatingCpu);
     for (const auto &a : reporter.animated) {
         const bool all = a.name.find("MoveAll") != std::string::npos;
         std::printf("%s: ratio layer / minimal instanced GL %.2f (goal <= 1.5: %s; layer %.1f ms = %.1f fps%s%s); "
                     "CPU of all threads: ratio %.2f (layer %.1f ms, minimal %.1f ms)\n",
-                    a.name.c_str(), a.ratio, benchpick::verdict(a.ratio <= 1.5), a.layerMs, 1000.0 / a.layerMs,
-                    all ? ", goal >= 25 fps: " : "", all ? benchpick::verdict(1000.0 / a.layerMs >= 25) : "",
+                    a.name.c_str(), a.ratio, benchtiming::verdict(a.ratio <= 1.5), a.layerMs, 1000.0 / a.layerMs,
+                    all ? ", goal >= 25 fps: " : "", all ? benchtiming::verdict(1000.0 / a.layerMs >= 25) : "",
                     a.cpuRatio, a.layerCpuMs, a.minimalCpuMs);
     }
     for (const auto &b : reporter.buildings)
@@ -871,7 +871,7 @@ int main(int argc, char **argv)
                     "= %.1f fps (goal >= 25: %s), ratio to the minimal GL program drawing everything %.2f "
                     "(goal <= 0.4: %s); drawn %.0f, culled %.0f\n",
                     b.elements, b.vertices, b.triangles, kW, kH, b.label.c_str(), b.layerMs, 1000.0 / b.layerMs,
-                    benchpick::verdict(1000.0 / b.layerMs >= 25), b.ratio, benchpick::verdict(b.ratio <= 0.4),
+                    benchtiming::verdict(1000.0 / b.layerMs >= 25), b.ratio, benchtiming::verdict(b.ratio <= 0.4),
                     b.drawn, b.culled);
     std::printf("cores: %d, llvmpipe threads: %s\n", QThread::idealThreadCount(),
                 qEnvironmentVariableIsSet("LP_NUM_THREADS") ? qgetenv("LP_NUM_THREADS").constData() : "default");
