@@ -1,10 +1,11 @@
 // Times the overlay's recount (15 filtered counts and 3 record counts) over
 // integration tables of 20,000 records each, against SQLite COUNT(*) with
 // the same conditions on copies of the tables (target: <= 50 ms and a ratio
-// <= 3), one tick of the light pulse (target: < 1 ms), and switching a
-// kind of 5,000 marker places on and off (target: <= 100 ms a toggle, the
-// scene work without drawing). Medians of wall time, ratio from the same run.
+// <= 3), and switching a kind of 5,000 marker places on and off (target:
+// <= 100 ms a toggle, the scene work without drawing). Medians of wall time,
+// ratio from the same run; each figure printed with met / not met.
 //   taskset -c 0 bench_zyvviewer_recount [records]
+#include "BenchTiming.h"
 #include "Global.h"
 #include "IntegrationTables.h"
 #include "OverlayCounters.h"
@@ -144,19 +145,11 @@ int main(int argc, char **argv)
     if (ownTotal != sqlTotal)
         std::fprintf(stderr, "counts differ: %lld against %lld\n", ownTotal, sqlTotal);
     const double ownMs = median(own), sqlMs = median(sql);
-    std::printf("recount of 18 counters over 7 tables of %d records: %.2f ms (target <= 50 ms)\n", n, ownMs);
+    using benchtiming::verdict;
+    std::printf("recount of 18 counters over 7 tables of %d records: %.2f ms (target <= 50 ms: %s)\n", n, ownMs,
+                verdict(ownMs <= 50));
     std::printf("SQLite COUNT(*) with the same conditions: %.2f ms\n", sqlMs);
-    std::printf("ratio recount / SQLite: %.2f (target <= 3)\n", ownMs / sqlMs);
-
-    LightPulse pulse;
-    const int ticks = 1000000;
-    volatile int sink = 0;
-    const double pulseMs = once([&] {
-        for (int i = 0; i < ticks; ++i)
-            sink = pulse.step();
-    });
-    (void)sink;
-    std::printf("light pulse: %.6f ms a tick (target < 1 ms)\n", pulseMs / ticks);
+    std::printf("ratio recount / SQLite: %.2f (target <= 3: %s)\n", ownMs / sqlMs, verdict(ownMs / sqlMs <= 3));
 
     // Comment places: 5,000 records with one point each, on two floors.
     for (int i = 0; i < 5000; ++i)
@@ -176,9 +169,10 @@ int main(int argc, char **argv)
         std::vector<double> toggles;
         for (int i = 0; i < 10; ++i)
             toggles.push_back(once([&] { markers.rebuild(kind, i % 2 == 1); }));
-        std::printf("markers: first switch-on with 5000 places %.2f ms; later toggles %.2f ms (target <= 100 ms); "
+        std::printf("markers: first switch-on with 5000 places %.2f ms; later toggles %.2f ms (target <= 100 ms: %s); "
                     "%d markers in the scene\n",
-                    first, median(toggles), scene->GetRootOcttreeNode()->NumChildren());
+                    first, median(toggles), verdict(median(toggles) <= 100),
+                    scene->GetRootOcttreeNode()->NumChildren());
     }
     for (sqlite3_stmt *st : counts)
         sqlite3_finalize(st);

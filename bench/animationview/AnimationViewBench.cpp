@@ -3,7 +3,10 @@
 // element, then the hover highlight moved to it (which changes looks, the
 // case that must not cost a rebuild of the pick structures) - judged
 // against 10 ms a move. Also a click selection (pick + selection look).
+// The cursor goes over elements nine times in ten and over nothing the
+// tenth; picks that hit and picks that miss are timed apart.
 #include "BoxNodes.h"
+#include "PickTargets.h"
 
 #include <AniSelectionSet.h>
 #include <PickNodeFilter.h>
@@ -54,6 +57,7 @@ struct Fixture
             vgx::CVisualNode *n = element(uint32_t(i), {x, y, 0}, {x + 1, y + 1, 1.0f + float(i % 7) * 0.2f});
             viewer.Scene()->GetRootNode()->AddChild(n);
             nodes.emplace_back(n);
+            elements.push_back(n);
         }
         AniActionManager::instance()->rebuildNodeMap(nodes);
         viewer.ActiveViewport()->SetSize(kW, kH);
@@ -63,7 +67,22 @@ struct Fixture
         viewer.ZoomToBox(box);
         filter = new PickNodeFilter;
         viewer.PickObject(kW / 2, kH / 2, nullptr, filter.get()); // builds the pick structures once
+        const std::vector<benchpick::Point> over = benchpick::overElements(viewer, elements, 180);
+        const std::vector<benchpick::Point> empty = benchpick::overNothing(
+            viewer, 20, [this](int x, int y) { return viewer.PickObject(x, y, nullptr, filter.get()) != nullptr; });
+        for (size_t i = 0; i < over.size(); ++i) {
+            cursor.push_back({over[i], true});
+            if (i % 9 == 8 && !empty.empty())
+                cursor.push_back({empty[(i / 9) % empty.size()], false});
+        }
     }
+    struct Move
+    {
+        benchpick::Point at;
+        bool aimed; // over an element
+    };
+    std::vector<vgx::CSceneNode *> elements;
+    std::vector<Move> cursor;
     vgx::CViewer viewer;
     vgx::CRefPtr<PickNodeFilter> filter;
     AniSelectionSet selection;
@@ -80,17 +99,14 @@ double ms(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-void report(benchmark::State &state, const char *what, std::vector<double> &times)
+void report(benchmark::State &state, const char *what, const benchpick::Times &times)
 {
-    if (times.empty())
-        return;
-    std::sort(times.begin(), times.end());
-    const double median = times[times.size() / 2], worst = times.back();
-    state.counters["median_ms"] = median;
-    state.counters["worst_ms"] = worst;
-    state.counters["ratio_to_10ms"] = median / kBudgetMs;
-    std::printf("%s: median %.3f ms, worst %.3f ms, ratio to the 10 ms budget %.3f\n", what, median,
-                worst, median / kBudgetMs);
+    if (!times.hit.empty())
+        state.counters["hit_median_ms"] = benchtiming::median(times.hit);
+    if (!times.miss.empty())
+        state.counters["miss_median_ms"] = benchtiming::median(times.miss);
+    state.counters["hit_rate"] = times.hitRate();
+    times.print(what, kBudgetMs);
 }
 
 // One mouse move: pick the element under the cursor and make it the hover
@@ -98,14 +114,18 @@ void report(benchmark::State &state, const char *what, std::vector<double> &time
 void BM_HoverPick100kElements(benchmark::State &state)
 {
     Fixture &f = fixture();
-    std::vector<double> times;
-    int x = 0;
+    if (f.cursor.empty()) {
+        state.SkipWithError("no element to aim at");
+        return;
+    }
+    benchpick::Times times;
+    size_t i = 0;
     for (auto _ : state) {
-        x = (x + 37) % kW;
+        const Fixture::Move &m = f.cursor[i++ % f.cursor.size()];
         const auto t0 = std::chrono::steady_clock::now();
-        vgx::CVisualNode *hit = f.viewer.PickObject(x, kH / 2, nullptr, f.filter.get(), 1, nullptr);
+        vgx::CVisualNode *hit = f.viewer.PickObject(m.at.x, m.at.y, nullptr, f.filter.get(), 1, nullptr);
         f.selection.setHoverNode(CSceneNodePtr(hit));
-        times.push_back(ms(std::chrono::steady_clock::now() - t0));
+        times.add(ms(std::chrono::steady_clock::now() - t0), hit != nullptr, m.aimed);
     }
     f.selection.setHoverNode(nullptr);
     report(state, "hover pick, 100,000 elements", times);
@@ -115,17 +135,22 @@ void BM_HoverPick100kElements(benchmark::State &state)
 void BM_ClickSelect100kElements(benchmark::State &state)
 {
     Fixture &f = fixture();
-    std::vector<double> times;
-    int x = 0;
+    if (f.cursor.empty()) {
+        state.SkipWithError("no element to aim at");
+        return;
+    }
+    benchpick::Times times;
+    size_t i = 0;
     for (auto _ : state) {
-        x = (x + 53) % kW;
+        // Another order than the hover's: clicks jump across the building.
+        const Fixture::Move &m = f.cursor[(i++ * 7) % f.cursor.size()];
         const auto t0 = std::chrono::steady_clock::now();
-        vgx::CVisualNode *hit = f.viewer.PickObject(x, kH / 3, nullptr, f.filter.get(), 1, nullptr);
+        vgx::CVisualNode *hit = f.viewer.PickObject(m.at.x, m.at.y, nullptr, f.filter.get(), 1, nullptr);
         if (hit) {
             f.selection.clear();
             f.selection.addNodes({CSceneNodePtr(hit)});
         }
-        times.push_back(ms(std::chrono::steady_clock::now() - t0));
+        times.add(ms(std::chrono::steady_clock::now() - t0), hit != nullptr, m.aimed);
     }
     f.selection.clear();
     report(state, "click select, 100,000 elements", times);

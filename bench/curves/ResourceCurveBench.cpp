@@ -6,12 +6,16 @@
 //    budget usages and 3·10^3 resources (mixtures, one of them cyclic),
 //    against plain SQLite collecting the same distinct six-value keys
 //    (goal <= 3, at most 3 s), with the longest gap between progress
-//    showings (goal <= 50 ms). The key sets agree.
+//    showings (goal <= 50 ms). The key sets agree. The engine's first
+//    collection is judged against SQLite's first.
 // 2. The budget resource summaries by week over three years for 40
 //    dimensions: the engine's UNION ALL statement against SQLite running
 //    the same statement on copies of ScheduleInfo and ScheduleBQRes (goal
-//    <= 2); the summed quantities agree to 1e-9. The whole rebuild (zero
-//    rows, summary, running totals, roll-up) is printed as well.
+//    <= 2), on each side's first call and warm (the median of three
+//    calls after it); the summed quantities agree to 1e-9. The whole
+//    rebuild (zero rows, summary, running totals, roll-up) is printed as
+//    well.
+// Every figure with a goal prints met / not met beside it.
 // Pass a scale (default 1) to shrink the data set.
 #include <BenchTiming.h>
 #include <EdoIndex.h>
@@ -43,8 +47,9 @@ using namespace quantitydata;
 
 namespace {
 
-using benchtiming::best;
+using benchtiming::firstAndWarm;
 using benchtiming::timed;
+using benchtiming::verdict;
 
 void exec(sqlite3 *db, const char *sql)
 {
@@ -299,14 +304,17 @@ int main(int argc, char **argv)
              "create index ni on norm_item(bqitem_id); create index bs on bill_scope(id); create index bi on bqitem(id); create index bu on budget_usage(norm_item_id); "
              "create index mx on resource_mixture_ratio(resource_id)");
     QSet<QString> oracle;
-    const double sqlCollect = best(3, [&] { oracle = sqliteKeys(db); });
+    const benchtiming::FirstAndWarm sqlCollect = firstAndWarm(2, [&] { oracle = sqliteKeys(db); });
     const QSet<QString> mine = choiceKeys(choices);
     std::printf("collectResources over %d tasks: %.0f ms (again without progress %.0f ms), %d resources listed\n",
                 tasks.count(), collect, collectAgain, choices.recordCount());
-    std::printf("  SQLite collecting the same distinct keys: %.0f ms\n", sqlCollect);
-    std::printf("  ratio %.2f (goal <= 3), time %.0f ms (goal <= 3000), longest progress gap %.1f ms after step %d of %d "
-                "(goal <= 50)\n",
-                collect / std::max(sqlCollect, 1e-3), collect, double(longestGap) / 1e6, gapAfter, gapMaximum);
+    std::printf("  SQLite collecting the same distinct keys: first %.0f ms, warm %.0f ms\n", sqlCollect.first,
+                sqlCollect.warm);
+    const double collectRatio = collect / std::max(sqlCollect.first, 1e-3), gapMs = double(longestGap) / 1e6;
+    std::printf("  first calls: ratio %.2f (goal <= 3: %s), time %.0f ms (goal <= 3000: %s), longest progress gap "
+                "%.1f ms after step %d of %d (goal <= 50: %s)\n",
+                collectRatio, verdict(collectRatio <= 3), collect, verdict(collect <= 3000), gapMs, gapAfter,
+                gapMaximum, verdict(gapMs <= 50));
     std::printf("  keys agree: %s (%d here, %d in SQLite)\n", mine == oracle ? "yes" : "NO", int(mine.size()),
                 int(oracle.size()));
 
@@ -350,10 +358,10 @@ int main(int argc, char **argv)
     const QString statement = curves::resourcePeriodStatement(false, 2, from, to);
     QVTModel model = kit.model();
     QVTTable rows;
-    const double engine = best(3, [&] { rows = model.executeSQL(statement); });
+    const benchtiming::FirstAndWarm engine = firstAndWarm(3, [&] { rows = model.executeSQL(statement); });
     const QString sql = sqliteWeekStatement(from, to);
     Sums oracleSums;
-    const double sqlWeek = best(3, [&] { oracleSums = sqliteSums(db, sql); });
+    const benchtiming::FirstAndWarm sqlWeek = firstAndWarm(3, [&] { oracleSums = sqliteSums(db, sql); });
     const Sums mineSums = engineSums(rows);
     double worst = 0.0;
     bool sameKeys = mineSums.size() == oracleSums.size();
@@ -368,12 +376,16 @@ int main(int argc, char **argv)
     std::printf("budget resource summaries by week, %d dimensions, %d dated rows, %d quantity rows:\n",
                 std::min(40, resources.recordCount()), kit.model().tableByName(QStringLiteral("ScheduleInfo")).recordCount(),
                 kit.model().tableByName(QStringLiteral("ScheduleBQRes")).recordCount());
-    std::printf("  UNION ALL statement: engine %.0f ms, SQLite %.0f ms, ratio %.2f (goal <= 2)\n", engine, sqlWeek,
-                engine / std::max(sqlWeek, 1e-3));
+    const double firstRatio = engine.first / std::max(sqlWeek.first, 1e-3);
+    const double warmRatio = engine.warm / std::max(sqlWeek.warm, 1e-3);
+    std::printf("  UNION ALL statement, first call: engine %.0f ms, SQLite %.0f ms, ratio %.2f (goal <= 2: %s)\n",
+                engine.first, sqlWeek.first, firstRatio, verdict(firstRatio <= 2));
+    std::printf("  UNION ALL statement, warm: engine %.0f ms, SQLite %.0f ms, ratio %.2f (goal <= 2: %s)\n", engine.warm,
+                sqlWeek.warm, warmRatio, verdict(warmRatio <= 2));
     std::printf("  whole rebuild (zero rows, summary, totals, roll-up): %.0f ms, %d summary rows\n", rebuild,
                 summary.recordCount());
-    std::printf("  agreement: %zu period rows, keys %s, largest relative difference %.3g (goal <= 1e-9)\n",
-                oracleSums.size(), sameKeys ? "equal" : "DIFFER", worst);
+    std::printf("  agreement: %zu period rows, keys %s, largest relative difference %.3g (goal <= 1e-9: %s)\n",
+                oracleSums.size(), sameKeys ? "equal" : "DIFFER", worst, verdict(worst <= 1e-9));
     sqlite3_close(db);
     return 0;
 }

@@ -3,8 +3,13 @@
 // bill items and 10,000 tasks over three years, against plain SQLite doing
 // the same work. Prints the times, the ratios (goals: bill totals at most
 // 3 and at most 5 s; working days at most 2 and at most 1 s) and the
-// longest gap between progress updates (goal: at most 50 ms). SQLite is
-// the oracle: a total or day count that differs fails the run.
+// longest gap between progress updates (goal: at most 50 ms), each with
+// met / not met. Each side is judged twice: on its first call (the engine
+// builds its indexes, SQLite reads its pages) and warm, the median of the
+// rounds after it, so neither side's caches favour it. SQLite gets the
+// covering indexes a SQLite user would give these two queries (statistics
+// from ANALYZE make its planner choose a slower plan, so they are left out). SQLite is the oracle: a total or day count that differs fails
+// the run.
 #include <BenchTiming.h>
 #include <BillTotals.h>
 #include <EdoIndex.h>
@@ -21,12 +26,47 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 using namespace quantitydata;
 
 namespace {
 
 using benchtiming::timed;
+using benchtiming::verdict;
+
+constexpr int kWarmRounds = 3;
+
+// The times of one side: its first call and the calls after it.
+struct Rounds
+{
+    double first = 0;
+    bool started = false;
+    std::vector<double> warm;
+    void add(double ms)
+    {
+        if (started)
+            warm.push_back(ms);
+        else
+            first = ms;
+        started = true;
+    }
+};
+
+// The first and the warm figures of engine against SQLite, each beside the
+// goals (ratio at most maxRatio, engine at most maxMs).
+void printSide(const char *what, const Rounds &engine, const Rounds &sql, double maxRatio, double maxMs,
+               const char *tail)
+{
+    auto one = [&](const char *when, double e, double q) {
+        std::printf("%s, %s: engine %.0f ms, SQLite %.0f ms, ratio %.2f (goal <= %.0f: %s; engine <= %.0f ms: "
+                    "%s); %s\n",
+                    what, when, e, q, e / q, maxRatio, verdict(e / q <= maxRatio), maxMs, verdict(e <= maxMs), tail);
+    };
+    one("first call", engine.first, sql.first);
+    one("warm (median of the later rounds)", benchtiming::median(engine.warm), benchtiming::median(sql.warm));
+}
 
 bool agrees(double a, double b)
 {
@@ -57,6 +97,13 @@ int main(int argc, char **argv)
     const double generating = timed([&] { data.generate(space.mainDb, space.consultDb, space.modelDb, *space.manager); });
     allEdoIndex().rebuildAllEdoIndex();
     std::printf("generated in %.0f ms\n", generating);
+    const double indexing = timed([&] {
+        space.modelDb.Execute("CREATE INDEX bench_scope_edo_cover ON oracle_scope_edo"
+                              " (scope_id, manual_flag, edo_id, bar_number, bar_quantity)");
+        space.modelDb.Execute("CREATE INDEX bench_qty_cover ON oracle_qty (edo_id, code, value)");
+        space.modelDb.Execute("CREATE INDEX bench_task_edo_cover ON oracle_task_edo (task_id, edo_id)");
+    });
+    std::printf("SQLite's covering indexes made in %.0f ms (not timed below)\n", indexing);
 
     QElapsedTimer clock;
     qint64 last = 0, longestGap = 0;
@@ -76,19 +123,19 @@ int main(int argc, char **argv)
     const ElementSet all = allEdoIndex();
     BillModelTotals totals;
     QHash<quint64, double> oracle;
-    double engineTotals = 1e300, sqlTotals = 1e300;
-    for (int round = 0; round < 2; ++round) {
+    Rounds engineTotals, sqlTotals;
+    for (int round = 0; round <= kWarmRounds; ++round) {
         totals.clear();
         clock.start();
         last = 0;
-        engineTotals = std::min(engineTotals, timed([&] { calcBillTotals(all, totals); }));
+        engineTotals.add(timed([&] { calcBillTotals(all, totals); }));
         if (clock.nsecsElapsed() - last > longestGap) {
             longestGap = clock.nsecsElapsed() - last;
             gapValue = -2;
         }
         (void)lastValue;
         (void)lastMaximum;
-        sqlTotals = std::min(sqlTotals, timed([&] { oracle = QuantityDataSet::oracleBillTotals(space.modelDb); }));
+        sqlTotals.add(timed([&] { oracle = QuantityDataSet::oracleBillTotals(space.modelDb); }));
     }
     EngineProgress::setObserver(nullptr);
     int wrong = 0;
@@ -101,14 +148,14 @@ int main(int argc, char **argv)
 
     ElementDaysMap days;
     QHash<quint64, DayCounts> expected;
-    double engineDays = 1e300, sqlDays = 1e300;
-    for (int round = 0; round < 2; ++round) {
+    Rounds engineDays, sqlDays;
+    for (int round = 0; round <= kWarmRounds; ++round) {
         days.clear();
         SegmentMultiMap segments;
-        engineDays = std::min(engineDays, timed([&] {
+        engineDays.add(timed([&] {
             elementsInDateRange(QVTRecordList(), days, segments, data.firstDay(), data.lastDay(), true);
         }));
-        sqlDays = std::min(sqlDays, timed([&] {
+        sqlDays.add(timed([&] {
             expected = QuantityDataSet::oracleWorkDays(space.modelDb, data.firstDay(), data.lastDay());
         }));
     }
@@ -120,12 +167,11 @@ int main(int argc, char **argv)
             ++wrong;
     }
 
-    std::printf("bill totals: engine %.0f ms, SQLite %.0f ms, ratio %.2f (goal <= 3, <= 5000 ms); %d bill items\n",
-                engineTotals, sqlTotals, engineTotals / sqlTotals, int(totals.size()));
-    std::printf("longest gap between progress updates: %.1f ms (goal <= 50), ending at step %d of %d\n",
-                double(longestGap) / 1e6, gapValue, gapMaximum);
-    std::printf("working days: engine %.0f ms, SQLite %.0f ms, ratio %.2f (goal <= 2, <= 1000 ms); %d elements\n",
-                engineDays, sqlDays, engineDays / sqlDays, int(days.size()));
+    printSide("bill totals", engineTotals, sqlTotals, 3, 5000,
+              (std::to_string(totals.size()) + " bill items").c_str());
+    std::printf("longest gap between progress updates: %.1f ms (goal <= 50: %s), ending at step %d of %d\n",
+                double(longestGap) / 1e6, verdict(double(longestGap) / 1e6 <= 50), gapValue, gapMaximum);
+    printSide("working days", engineDays, sqlDays, 2, 1000, (std::to_string(days.size()) + " elements").c_str());
     if (wrong) {
         std::printf("FAILED: %d rows differ from the SQLite oracle\n", wrong);
         return 1;

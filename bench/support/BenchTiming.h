@@ -37,4 +37,28 @@ inline double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// A side's first call (the first after a change: caches and indexes it
+// builds are counted) and the median of the calls after it (warm).
+struct FirstAndWarm
+{
+    double first = 0, warm = 0;
+};
+
+inline FirstAndWarm firstAndWarm(int laterRounds, const std::function<void()> &work)
+{
+    FirstAndWarm r;
+    r.first = timed(work);
+    std::vector<double> later;
+    for (int i = 0; i < laterRounds; ++i)
+        later.push_back(timed(work));
+    r.warm = median(later);
+    return r;
+}
+
+// What a benchmark prints beside a figure and its goal.
+inline const char *verdict(bool met)
+{
+    return met ? "met" : "not met";
+}
+
 } // namespace benchtiming

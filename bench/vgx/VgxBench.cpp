@@ -17,6 +17,7 @@
 #include <vgx/CVisualNode.h>
 
 #include "GeneratedBuilding.h"
+#include "PickTargets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -663,18 +664,57 @@ void BM_Building(benchmark::State &state)
                    (animated ? (package ? ", package on" : ", package off (as a play)") : ", still"));
 }
 
+// Where a pick benchmark's cursor goes: over an element nine times in ten,
+// over nothing the tenth.
+struct Cursor {
+    struct Move {
+        benchpick::Point at;
+        bool aimed;
+    };
+    std::vector<Move> moves;
+    Cursor(CViewer &viewer, const std::vector<CSceneNode *> &nodes, int count) {
+        const std::vector<benchpick::Point> over = benchpick::overElements(viewer, nodes, count * 9 / 10);
+        auto hits = [&](int x, int y) { return viewer.PickObject(x, y) != nullptr; };
+        const std::vector<benchpick::Point> empty = benchpick::overNothing(viewer, count / 10, hits);
+        for (size_t i = 0; i < over.size(); ++i) {
+            moves.push_back({over[i], true});
+            if (i % 9 == 8 && !empty.empty()) moves.push_back({empty[(i / 9) % empty.size()], false});
+        }
+    }
+    bool empty() const { return moves.empty(); }
+    const Move &operator[](size_t i) const { return moves[i % moves.size()]; }
+};
+
+std::vector<CSceneNode *> children(CScene *scene)
+{
+    std::vector<CSceneNode *> nodes;
+    for (int i = 0; i < scene->GetRootNode()->NumChildren(); ++i) nodes.push_back(scene->GetRootNode()->GetChild(i));
+    return nodes;
+}
+
 void BM_Pick100kElements(benchmark::State &state)
 {
-    CViewer viewer(boxScene(100000).get());
+    CRefPtr<CScene> scene = boxScene(100000);
+    CViewer viewer(scene.get());
     viewer.ActiveViewport()->SetSize(kW, kH);
     aimAt(viewer.ActiveViewport(), viewer.Scene()->GetSafeBoundingBox());
     viewer.PickObject(kW / 2, kH / 2); // builds the scene and mesh BVHs
-    int x = 0;
-    for (auto _ : state) {
-        x = (x + 37) % kW;
-        benchmark::DoNotOptimize(viewer.PickObject(x, kH / 2));
+    const Cursor cursor(viewer, children(scene.get()), 200);
+    if (cursor.empty()) {
+        state.SkipWithError("no element to aim at");
+        return;
     }
-    state.SetLabel("nearest hit under the cursor, BVH built");
+    benchpick::Times times;
+    size_t i = 0;
+    for (auto _ : state) {
+        const Cursor::Move &m = cursor[i++];
+        CStopwatch watch;
+        const bool hit = viewer.PickObject(m.at.x, m.at.y) != nullptr;
+        times.add(watch.ElapsedMs(), hit, m.aimed);
+    }
+    times.print("nearest hit under the cursor among 100,000, BVH built", 10.0);
+    state.counters["hitRate"] = times.hitRate();
+    state.SetLabel("nearest hit under the cursor, BVH built (goal 10 ms)");
 }
 
 // The first pick after `moved` of 100,000 elements were moved (an edit),
@@ -689,33 +729,38 @@ void BM_PickAfterMoving(benchmark::State &state)
     viewer.ActiveViewport()->SetSize(kW, kH);
     aimAt(viewer.ActiveViewport(), viewer.Scene()->GetSafeBoundingBox());
     viewer.PickObject(kW / 2, kH / 2);
-    std::vector<CSceneNode *> nodes;
-    for (int i = 0; i < scene->GetRootNode()->NumChildren(); ++i) nodes.push_back(scene->GetRootNode()->GetChild(i));
-    int x = 0, frame = 0;
-    double total = 0;
-    int64_t n = 0;
+    const std::vector<CSceneNode *> nodes = children(scene.get());
+    const Cursor cursor(viewer, nodes, 200);
+    if (cursor.empty()) {
+        state.SkipWithError("no element to aim at");
+        return;
+    }
+    benchpick::Times times;
+    int frame = 0;
+    size_t i = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ++frame;
         // Spread over the building, a little further each time.
         const size_t step = nodes.size() / size_t(moved);
         for (int k = 0; k < moved; ++k) {
-            const size_t i = (size_t(k) * step + size_t(frame)) % nodes.size();
-            CMatrix4f m = placement(int(i), 100);
+            const size_t j = (size_t(k) * step + size_t(frame)) % nodes.size();
+            CMatrix4f m = placement(int(j), 100);
             m = CMatrix4f::Translation({0.1f * float(frame % 10), 0, 0.2f}) * m;
-            nodes[i]->SetTransform(m);
+            nodes[j]->SetTransform(m);
         }
-        x = (x + 37) % kW;
+        const Cursor::Move &at = cursor[i++];
         state.ResumeTiming();
         CStopwatch watch;
-        benchmark::DoNotOptimize(viewer.PickObject(x, kH / 2));
-        total += watch.ElapsedMs();
-        ++n;
+        const bool hit = viewer.PickObject(at.at.x, at.at.y) != nullptr;
+        times.add(watch.ElapsedMs(), hit, at.aimed);
     }
-    const double ms = total / double(n);
     const double goal = playback ? 3.0 : 10.0;
-    state.counters["pickMs"] = ms;
-    state.counters["ratio"] = ms / goal;
+    const std::string what = std::string(playback ? "hover pick, 1,000 of 100,000 moving each tick"
+                                                  : "first pick after the edit among 100,000") +
+                             ", " + std::to_string(moved) + " moved";
+    times.print(what.c_str(), goal);
+    state.counters["hitRate"] = times.hitRate();
     state.SetLabel(playback ? "hover pick, 1,000 of 100,000 moving each tick (goal 3 ms)"
                             : "first pick after the edit among 100,000 (goal 10 ms)");
 }
@@ -751,9 +796,9 @@ BENCHMARK(BM_Building)->ArgNames({"close", "culling", "package", "animated"})
     ->Args({0, 0, 1, 0})->Args({0, 1, 1, 0})->Args({1, 1, 1, 0})
     ->Args({0, 0, 0, 1})->Args({0, 1, 0, 1})->Args({1, 1, 0, 1})->Args({0, 1, 1, 1})->Args({1, 1, 1, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK(BM_Pick100kElements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pick100kElements)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_PickAfterMoving)->ArgNames({"moved", "playback"})->Args({1, 0})->Args({1000, 0})->Args({1000, 1})
-    ->Unit(benchmark::kMillisecond)->Iterations(30);
+    ->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_SetTransform10kNodes)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
@@ -776,7 +821,7 @@ int main(int argc, char **argv)
             std::string name;
             double ratio, layerMs, cpuRatio, layerCpuMs, minimalCpuMs;
         };
-        std::vector<Animated> animated, picks;
+        std::vector<Animated> animated;
         struct Building {
             std::string name, label;
             double layerMs, ratio, elements, vertices, triangles, drawn, culled;
@@ -795,8 +840,6 @@ int main(int argc, char **argv)
                     buildings.push_back({r.benchmark_name(), r.report_label, r.counters.at("layerMs"),
                                          r.counters.at("ratio"), r.counters.at("elements"), r.counters.at("vertices"),
                                          r.counters.at("triangles"), r.counters.at("drawn"), r.counters.at("culled")});
-                if (r.benchmark_name().find("PickAfterMoving") != std::string::npos && r.counters.count("ratio"))
-                    picks.push_back({r.benchmark_name(), r.counters.at("ratio"), r.counters.at("pickMs"), 0, 0, 0});
                 if (r.benchmark_name().find("Interleaved") != std::string::npos && r.counters.count("ratio")) {
                     alternating = r.counters.at("ratio");
                     alternatingLayer = r.counters.at("layerMs");
@@ -807,27 +850,29 @@ int main(int argc, char **argv)
     } reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (reporter.layer > 0 && reporter.minimal > 0)
-        std::printf("frame time ratio layer / minimal GL: %.2f (goal <= 1.5; layer %.1f ms = %.1f fps)\n",
-                    reporter.layer / reporter.minimal, reporter.layer, 1000.0 / reporter.layer);
+        std::printf("frame time ratio layer / minimal GL: %.2f (goal <= 1.5: %s; layer %.1f ms = %.1f fps)\n",
+                    reporter.layer / reporter.minimal, benchtiming::verdict(reporter.layer / reporter.minimal <= 1.5),
+                    reporter.layer, 1000.0 / reporter.layer);
     if (reporter.alternating > 0)
-        std::printf("alternating frames: ratio %.2f (layer %.1f ms = %.1f fps); CPU of all threads: ratio %.2f\n",
-                    reporter.alternating, reporter.alternatingLayer, 1000.0 / reporter.alternatingLayer,
-                    reporter.alternatingCpu);
-    for (const auto &a : reporter.animated)
-        std::printf("%s: ratio layer / minimal instanced GL %.2f (goal <= 1.5; layer %.1f ms = %.1f fps%s); "
+        std::printf("alternating frames: ratio %.2f (goal <= 1.5: %s; layer %.1f ms = %.1f fps); CPU of all threads: "
+                    "ratio %.2f\n",
+                    reporter.alternating, benchtiming::verdict(reporter.alternating <= 1.5), reporter.alternatingLayer,
+                    1000.0 / reporter.alternatingLayer, reporter.alternatingCpu);
+    for (const auto &a : reporter.animated) {
+        const bool all = a.name.find("MoveAll") != std::string::npos;
+        std::printf("%s: ratio layer / minimal instanced GL %.2f (goal <= 1.5: %s; layer %.1f ms = %.1f fps%s%s); "
                     "CPU of all threads: ratio %.2f (layer %.1f ms, minimal %.1f ms)\n",
-                    a.name.c_str(), a.ratio, a.layerMs, 1000.0 / a.layerMs,
-                    a.name.find("MoveAll") != std::string::npos ? ", goal >= 25 fps" : "", a.cpuRatio, a.layerCpuMs,
-                    a.minimalCpuMs);
+                    a.name.c_str(), a.ratio, benchtiming::verdict(a.ratio <= 1.5), a.layerMs, 1000.0 / a.layerMs,
+                    all ? ", goal >= 25 fps: " : "", all ? benchtiming::verdict(1000.0 / a.layerMs >= 25) : "",
+                    a.cpuRatio, a.layerCpuMs, a.minimalCpuMs);
+    }
     for (const auto &b : reporter.buildings)
         std::printf("building of %.0f elements (%.0f vertices, %.0f triangles) at %dx%d, %s: %.1f ms "
-                    "= %.1f fps (goal >= 25), ratio to the minimal GL program drawing everything %.2f (goal <= 0.4); "
-                    "drawn %.0f, culled %.0f\n",
+                    "= %.1f fps (goal >= 25: %s), ratio to the minimal GL program drawing everything %.2f "
+                    "(goal <= 0.4: %s); drawn %.0f, culled %.0f\n",
                     b.elements, b.vertices, b.triangles, kW, kH, b.label.c_str(), b.layerMs, 1000.0 / b.layerMs,
-                    b.ratio, b.drawn, b.culled);
-    for (const auto &p : reporter.picks)
-        std::printf("%s at 100,000 elements: pick %.2f ms, ratio to goal %.2f (goal <= 1)\n", p.name.c_str(),
-                    p.layerMs, p.ratio);
+                    benchtiming::verdict(1000.0 / b.layerMs >= 25), b.ratio, benchtiming::verdict(b.ratio <= 0.4),
+                    b.drawn, b.culled);
     std::printf("cores: %d, llvmpipe threads: %s\n", QThread::idealThreadCount(),
                 qEnvironmentVariableIsSet("LP_NUM_THREADS") ? qgetenv("LP_NUM_THREADS").constData() : "default");
     gl.fbo.reset();
