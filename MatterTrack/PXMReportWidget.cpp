@@ -103,7 +103,7 @@ void PXMReportWidget::designReport(QString file)
         return;
     delete m_designer.data();
     m_designer = new JKQDesignerMainWindowEx(nullptr);
-    m_designer->setWindowTitle(tr("Report Designer"));
+    m_designer->setWindowTitle(tr("报表设计器"));
     m_designer->setWindowFlags(m_designer->windowFlags() | Qt::Window);
     m_designer->setWindowModality(Qt::ApplicationModal);
     connect(m_designer.data(), &JKQDesignerMainWindowEx::refreshPreView, this, &PXMReportWidget::refreshPreView);

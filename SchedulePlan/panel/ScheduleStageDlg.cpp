@@ -32,7 +32,7 @@ QVTTable stageTable()
 
 ScheduleStageDlg::ScheduleStageDlg(QWidget *parent) : QDialog(parent)
 {
-    setWindowTitle(tr("SHI_GONG_JIE_DUAN", "施工阶段"));
+    setWindowTitle(tr("施工阶段"));
     auto *layout = new QVBoxLayout(this);
     m_list = new QListWidget(this);
     layout->addWidget(m_list);
@@ -51,8 +51,8 @@ ScheduleStageDlg::ScheduleStageDlg(QWidget *parent) : QDialog(parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *ok = new QPushButton(tr("OK", "确定"), this);
-    auto *cancel = new QPushButton(tr("Cancel", "取消"), this);
+    auto *ok = new QPushButton(tr("确定"), this);
+    auto *cancel = new QPushButton(tr("取消"), this);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);

@@ -51,11 +51,11 @@ SegmentWBSTree::SegmentWBSTree(QWidget *parent) : QTreeView(parent), m_model(new
     connect(this, &QTreeView::clicked, this, &SegmentWBSTree::slotClicked);
     setProperty("_q_no_animation", true);
     m_menu = new QMenu(this);
-    connect(m_menu->addAction(tr("Check all", "全部勾选")), &QAction::triggered, this, &SegmentWBSTree::slotCheckAll);
-    connect(m_menu->addAction(tr("Uncheck all", "全部取消")), &QAction::triggered, this, &SegmentWBSTree::slotUncheckAll);
+    connect(m_menu->addAction(tr("全部勾选")), &QAction::triggered, this, &SegmentWBSTree::slotCheckAll);
+    connect(m_menu->addAction(tr("全部取消")), &QAction::triggered, this, &SegmentWBSTree::slotUncheckAll);
     m_menu->addSeparator();
-    connect(m_menu->addAction(tr("Expand all", "全部展开")), &QAction::triggered, this, &SegmentWBSTree::slotExpandAll);
-    connect(m_menu->addAction(tr("Collapse all", "全部折叠")), &QAction::triggered, this, &SegmentWBSTree::slotUnExpandAll);
+    connect(m_menu->addAction(tr("全部展开")), &QAction::triggered, this, &SegmentWBSTree::slotExpandAll);
+    connect(m_menu->addAction(tr("全部折叠")), &QAction::triggered, this, &SegmentWBSTree::slotUnExpandAll);
 }
 
 SegmentWBSTree::~SegmentWBSTree()

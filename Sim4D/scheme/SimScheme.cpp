@@ -159,6 +159,10 @@ KRVDockItem *SimScheme::createViewerDock(const QVTRecord &row)
         connect(bar, &XDockTitleBar::clicked, this, &SimScheme::slotClicked);
         bar->setProperty(kViewerId, QVariant::fromValue<quint64>(id));
     }
+    // Every viewport, placed by a stored, a default or an insert layout,
+    // keeps room for its title, its tool row and a usable view.
+    if (XDockItem *inner = dock->dockItem())
+        inner->setMinimumSize(400, 200);
     m_docks.insert(id, dock);
     makeToggleAction(dock, id, name);
     connect(dock, &KRVDockItem::visibleStateChanged, this, &SimScheme::slotDockIsShow);
@@ -169,8 +173,6 @@ void SimScheme::placeDockItem(KRVDockItem *item)
 {
     if (!item || !m_dockArea)
         return;
-    if (XDockItem *inner = item->dockItem())
-        inner->setMinimumSize(400, 200);
     KRVDockItem *reference = nullptr;
     for (KRVDockItem *dock : qAsConst(m_docks))
         if (dock && dock != item && dock->area() == m_dockArea && dock->dockItem() && !dock->dockItem()->isFloating())

@@ -14,6 +14,7 @@
 #include <QDataStream>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -323,5 +324,60 @@ bool KRVDockArea::restoreState(const QByteArray &state)
     const bool restored = m_manager->restoreState(engineState);
     for (KRVDockItem *item : qAsConst(m_items))
         item->syncVisible();
+    m_shareAfterRestore = restored;
+    if (restored && isVisible())
+        shareStripsSoon();
     return restored;
+}
+
+void KRVDockArea::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Shown for the first time, the area is resized before it counts as
+    // visible and the docks and splitters inside take their sizes after it:
+    // they are measured once the events settle.
+    if (m_shareAfterRestore)
+        shareStripsSoon();
+}
+
+void KRVDockArea::shareStripsSoon()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (m_shareAfterRestore && isVisible())
+            shareStripsEvenly();
+    });
+}
+
+void KRVDockArea::shareStripsEvenly()
+{
+    m_shareAfterRestore = false;
+    for (QSplitter *splitter : m_manager->findChildren<QSplitter *>()) {
+        if (splitter->window() != window())
+            continue;
+        const bool across = splitter->orientation() == Qt::Horizontal;
+        const QList<int> sizes = splitter->sizes();
+        int total = 0, shown = 0;
+        bool squeezed = false;
+        for (int i = 0; i < sizes.size(); ++i) {
+            QWidget *place = splitter->widget(i);
+            if (place->isHidden())
+                continue;
+            total += sizes.at(i);
+            ++shown;
+            // The room the docks there ask for, with their frames and title bars.
+            for (const XDockItem *dock : place->findChildren<XDockItem *>()) {
+                if (!dock->isVisible())
+                    continue;
+                const int frame = across ? place->width() - dock->width() : place->height() - dock->height();
+                const int needed = (across ? dock->minimumWidth() : dock->minimumHeight()) + std::max(0, frame);
+                squeezed = squeezed || sizes.at(i) < needed;
+            }
+        }
+        if (shown < 2 || !squeezed)
+            continue;
+        QList<int> even;
+        for (int i = 0; i < sizes.size(); ++i)
+            even.append(splitter->widget(i)->isHidden() ? 0 : total / shown);
+        splitter->setSizes(even);
+    }
 }

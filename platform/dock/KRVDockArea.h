@@ -49,12 +49,19 @@ public:
 
     QByteArray saveState() const;
     // False, with nothing changed, when the bytes are not a saved state or
-    // name another set of key ids than the registered docks.
+    // name another set of key ids than the registered docks. A restored
+    // split that leaves a dock less room than its minimum size at the area's
+    // first size (a state saved in a smaller or unshown window) shares evenly.
     bool restoreState(const QByteArray &state);
 
     XDockArea *dockArea() const { return m_focus; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    void shareStripsSoon();
+    void shareStripsEvenly();
     ads::CDockAreaWidget *placeSubtree(const XDockLayout *node, ads::CDockAreaWidget *reference, int side);
     void expand(const XDockLayout *node, ads::CDockAreaWidget *firstArea);
     void applySizes(const XDockLayout *node);
@@ -66,4 +73,5 @@ private:
     XDockArea *m_focus = nullptr;
     QList<KRVDockItem *> m_items;
     bool m_styledOncePlaced = false;
+    bool m_shareAfterRestore = false;
 };

@@ -2,6 +2,7 @@
 
 #include "CJKQQVTDataSource.h"
 
+#include <QCoreApplication>
 #include <KRVException.h>
 #include <QFileInfo>
 #include <QVTDatabase.h>
@@ -78,7 +79,7 @@ std::shared_ptr<JKQDataStore> JKQDataStore::loadDataFile(const QString &fileName
 {
     if (!QFileInfo(fileName).isFile()) {
         if (error)
-            *error = QStringLiteral("no data file %1").arg(fileName);
+            *error = QCoreApplication::translate("JKQDataStore", "no data file %1").arg(fileName);
         return nullptr;
     }
     try {

@@ -3,6 +3,7 @@
 #include "JKQPagePainter.h"
 #include "JKQRadicals_p.h"
 
+#include <QCoreApplication>
 #include <QBuffer>
 #include <QVector>
 #include <algorithm>
@@ -45,12 +46,12 @@ ExportRequest parseProvider(const QString &text)
         pos = semi + 1;
     }
     if (r.provider != QLatin1String("pdfwriter") && r.provider != QLatin1String("excelwriter"))
-        r.error = QStringLiteral("unknown export provider \"%1\"").arg(r.provider);
+        r.error = QCoreApplication::translate("JKQExport", "unknown export provider \"%1\"").arg(r.provider);
     else if (r.provider == QLatin1String("excelwriter") && r.option != QLatin1String("general") &&
              r.option != QLatin1String("single") && r.option != QLatin1String("multi"))
-        r.error = QStringLiteral("unknown spreadsheet option \"%1\"").arg(r.option);
+        r.error = QCoreApplication::translate("JKQExport", "unknown spreadsheet option \"%1\"").arg(r.option);
     else if (!hasPath || r.path.isEmpty())
-        r.error = QStringLiteral("the export names no file");
+        r.error = QCoreApplication::translate("JKQExport", "the export names no file");
     return r;
 }
 
@@ -142,7 +143,7 @@ bool writePdf(const std::vector<JKQPage> &pages, const JKQMetaData &meta, const 
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
+            *error = QCoreApplication::translate("JKQExport", "cannot write %1: %2").arg(fileName, file.errorString());
         return false;
     }
     QByteArray bytes;
@@ -162,7 +163,7 @@ bool writePdf(const std::vector<JKQPage> &pages, const JKQMetaData &meta, const 
         QPainter painter;
         if (!painter.begin(&pdf)) {
             if (error)
-                *error = QStringLiteral("cannot start the PDF %1").arg(fileName);
+                *error = QCoreApplication::translate("JKQExport", "cannot start the PDF %1").arg(fileName);
             file.cancelWriting();
             return false;
         }
@@ -176,7 +177,7 @@ bool writePdf(const std::vector<JKQPage> &pages, const JKQMetaData &meta, const 
     foldRadicalsInTextMaps(bytes);
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
+            *error = QCoreApplication::translate("JKQExport", "cannot write %1: %2").arg(fileName, file.errorString());
         return false;
     }
     return true;
@@ -330,7 +331,7 @@ bool writeSpreadsheet(const std::vector<JKQPage> &pages, const JKQMetaData &meta
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
+            *error = QCoreApplication::translate("JKQExport", "cannot write %1: %2").arg(fileName, file.errorString());
         return false;
     }
     // Sheet columns: the detail grid's widths, else the other bands'.
@@ -382,7 +383,7 @@ bool writeSpreadsheet(const std::vector<JKQPage> &pages, const JKQMetaData &meta
     const QByteArray bytes = text.toUtf8();
     if (w.hasError() || file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
+            *error = QCoreApplication::translate("JKQExport", "cannot write %1: %2").arg(fileName, file.errorString());
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "JKQMetaData.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 #include <QXmlStreamReader>
@@ -39,11 +40,11 @@ public:
         while (next()) {
             if (r.isStartElement()) {
                 if (r.name() != QLatin1String("Report"))
-                    return fail(QStringLiteral("the root element is not Report"));
+                    return fail(QCoreApplication::translate("JKQMetaData", "the root element is not Report"));
                 return readReport(m) && finish();
             }
         }
-        return fail(r.hasError() ? QString() : QStringLiteral("no Report element"));
+        return fail(r.hasError() ? QString() : QCoreApplication::translate("JKQMetaData", "no Report element"));
     }
 
     QString error;
@@ -58,9 +59,9 @@ private:
         if (r.hasError())
             return fail(QString());
         if (r.tokenType() == QXmlStreamReader::DTD)
-            return fail(QStringLiteral("document type declarations are not allowed"));
+            return fail(QCoreApplication::translate("JKQMetaData", "document type declarations are not allowed"));
         if (r.tokenType() == QXmlStreamReader::EntityReference)
-            return fail(QStringLiteral("entity references are not allowed"));
+            return fail(QCoreApplication::translate("JKQMetaData", "entity references are not allowed"));
         return !r.atEnd();
     }
 
@@ -75,7 +76,8 @@ private:
     {
         if (error.isEmpty()) {
             const QString what = text.isEmpty() ? r.errorString() : text;
-            error = QStringLiteral("bad report template (line %1): %2").arg(r.lineNumber()).arg(what);
+            error = QCoreApplication::translate("JKQMetaData", "bad report template (line %1): %2")
+                .arg(r.lineNumber()).arg(what);
         }
         return false;
     }
@@ -87,7 +89,7 @@ private:
         bool ok = false;
         const int v = a.value(name).trimmed().toInt(&ok);
         if (!ok || v < lo || v > hi)
-            return fail(QStringLiteral("%1 \"%2\" of %3 is not a number from %4 to %5")
+            return fail(QCoreApplication::translate("JKQMetaData", "%1 \"%2\" of %3 is not a number from %4 to %5")
                             .arg(name, a.value(name).toString(), r.name().toString())
                             .arg(lo)
                             .arg(hi));
@@ -119,7 +121,7 @@ private:
     bool readNode(JKQXmlNode &node, int depth)
     {
         if (depth > kMaxDepth)
-            return fail(QStringLiteral("elements nested too deep"));
+            return fail(QCoreApplication::translate("JKQMetaData", "elements nested too deep"));
         node.name = r.qualifiedName().toString();
         node.attributes = r.attributes();
         while (next()) {
@@ -230,7 +232,7 @@ private:
                 continue;
             }
             if (m.formats.size() >= 4096)
-                return fail(QStringLiteral("too many cell formats"));
+                return fail(QCoreApplication::translate("JKQMetaData", "too many cell formats"));
             JKQCellFormat f;
             const QXmlStreamAttributes a = r.attributes();
             const bool ok = intAttr(a, QStringLiteral("LeftLine"), f.leftLine, 0, 100) &&
@@ -294,7 +296,7 @@ private:
             return false;
         m_cells += qint64(rows) * cols;
         if (m_cells > kMaxCells)
-            return fail(QStringLiteral("more than %1 cells").arg(kMaxCells));
+            return fail(QCoreApplication::translate("JKQMetaData", "more than %1 cells").arg(kMaxCells));
         g.otherAttributes = others(a, {"RowCount", "ColCount"});
         g.resize(rows, cols);
         while (next()) {
@@ -325,7 +327,7 @@ private:
                     !intAttr(e, QStringLiteral("Format"), format, 0, 4096))
                     return false;
                 if (row < 1 || col < 1 || row > rows || col > cols)
-                    return fail(QStringLiteral("a cell outside its grid"));
+                    return fail(QCoreApplication::translate("JKQMetaData", "a cell outside its grid"));
                 JKQCell &c = g.cell(row - 1, col - 1);
                 c.text = e.value(QStringLiteral("Text")).toString();
                 c.format = format;
@@ -362,7 +364,7 @@ private:
         if (!ok)
             return false;
         if (p.leftMargin + p.rightMargin >= p.pageWidth() || p.topMargin + p.bottomMargin >= p.pageHeight())
-            return fail(QStringLiteral("the margins leave no room on the paper"));
+            return fail(QCoreApplication::translate("JKQMetaData", "the margins leave no room on the paper"));
         p.otherAttributes = others(a, {"Orientation", "PaperNum", "PaperWidth", "PaperHeight", "LeftMargin",
                                        "TopMargin", "RightMargin", "BottomMargin", "Binding"});
         return true;
@@ -472,18 +474,21 @@ std::shared_ptr<JKQMetaData> JKQMetaData::fromFile(const QString &fileName, QStr
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("cannot open report template %1: %2").arg(fileName, f.errorString());
+            *error = QCoreApplication::translate("JKQMetaData", "cannot open report template %1: %2")
+                .arg(fileName, f.errorString());
         return nullptr;
     }
     if (f.size() > maxFileSize) {
         if (error)
-            *error = QStringLiteral("report template %1 is larger than %2 bytes").arg(fileName).arg(maxFileSize);
+            *error = QCoreApplication::translate("JKQMetaData", "report template %1 is larger than %2 bytes")
+                .arg(fileName).arg(maxFileSize);
         return nullptr;
     }
     const QByteArray data = f.read(maxFileSize + 1);
     if (data.size() > maxFileSize) {
         if (error)
-            *error = QStringLiteral("report template %1 is larger than %2 bytes").arg(fileName).arg(maxFileSize);
+            *error = QCoreApplication::translate("JKQMetaData", "report template %1 is larger than %2 bytes")
+                .arg(fileName).arg(maxFileSize);
         return nullptr;
     }
     return fromData(data, error);
@@ -493,7 +498,8 @@ std::shared_ptr<JKQMetaData> JKQMetaData::fromData(const QByteArray &data, QStri
 {
     if (data.size() > maxFileSize) {
         if (error)
-            *error = QStringLiteral("report template larger than %1 bytes").arg(maxFileSize);
+            *error = QCoreApplication::translate("JKQMetaData", "report template larger than %1 bytes")
+                .arg(maxFileSize);
         return nullptr;
     }
     auto m = std::make_shared<JKQMetaData>();
@@ -585,7 +591,8 @@ bool JKQMetaData::save(const QString &fileName, QString *error) const
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
         if (error)
-            *error = QStringLiteral("cannot write report template %1: %2").arg(fileName, f.errorString());
+            *error = QCoreApplication::translate("JKQMetaData", "cannot write report template %1: %2")
+                .arg(fileName, f.errorString());
         return false;
     }
     return true;

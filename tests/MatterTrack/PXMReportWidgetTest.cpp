@@ -274,7 +274,7 @@ TEST_F(ReportWidgetTest, TheDesignerOpensOnTheFileAndASecondOneClosesTheFirst)
     w.designReport(file);
     QPointer<JKQDesignerMainWindowEx> first = w.designerWindow();
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->windowTitle(), QStringLiteral("Report Designer"));
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("报表设计器"));
     EXPECT_EQ(first->windowModality(), Qt::ApplicationModal);
     EXPECT_TRUE(first->windowFlags() & Qt::Window);
     EXPECT_TRUE(first->windowState() & Qt::WindowMaximized);

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -189,6 +190,12 @@ TEST_F(FilterDialogTest, AcceptStoresTheWidgetsAndTheTimeLineOverridesTheEdits)
 TEST_F(FilterDialogTest, SegmentTreeHidesGroupsWithoutElementsAndDerivesGroupStates)
 {
     SegmentWBSTree tree;
+    QStringList menu;
+    for (const QAction *a : tree.menu()->actions())
+        if (!a->isSeparator())
+            menu << a->text();
+    EXPECT_EQ(menu, (QStringList{QStringLiteral("全部勾选"), QStringLiteral("全部取消"), QStringLiteral("全部展开"),
+                                 QStringLiteral("全部折叠")}));
     tree.loadSegments(table(QStringLiteral("segment_group")), table(QStringLiteral("segment")), false);
     EXPECT_EQ(itemOf(tree, QStringLiteral("装修")), nullptr);
     EXPECT_EQ(itemOf(tree, QStringLiteral("无构件")), nullptr);

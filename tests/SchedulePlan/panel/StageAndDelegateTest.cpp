@@ -8,6 +8,7 @@
 
 #include <KRVAbstractButtonEdit.h>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVTGridTypes.h>
@@ -45,6 +46,11 @@ TEST_F(StageDlgTest, ListsStagesNotDeletedAndKeepsTheLastClick)
     EXPECT_EQ(list->item(1)->text(), QStringLiteral("主体"));
     EXPECT_EQ(dlg.size(), QSize(300, 300));
     EXPECT_TRUE(dlg.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("施工阶段"));
+    QStringList buttons;
+    for (const QPushButton *b : dlg.findChildren<QPushButton *>())
+        buttons << b->text();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("确定"), QStringLiteral("取消")}));
 
     quint64 id = 99;
     QString name = QStringLiteral("x");

@@ -77,6 +77,10 @@ TEST_F(SampleBuildingSim, StoreysAppearByTheirTasksInPlanAndRealViewports)
     ASSERT_TRUE(planView && realView);
     EXPECT_LT(planView->mapTo(&scheme, QPoint()).y() + planView->height(), realView->mapTo(&scheme, QPoint()).y() + 5)
         << "the stored layout came back";
+    // Each viewport has a fair share of the column, never a strip under the other.
+    const int column = planView->height() + realView->height();
+    EXPECT_GE(realView->height(), column / 3) << planView->height() << " / " << realView->height();
+    EXPECT_GE(planView->height(), column / 3) << planView->height() << " / " << realView->height();
 
     const struct { QDate date; const char *picture; } dates[] = {
         {QDate(2020, 3, 10), "sim4d-sample-0310.png"},

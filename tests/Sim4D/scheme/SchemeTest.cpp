@@ -122,11 +122,24 @@ TEST_F(SchemeTest, EmptyLayoutGivesTheDefaultSplitAndASavedOneComesBack)
     QTest::qWait(50);
     const QList<QRect> restored = viewerRects();
     ASSERT_EQ(restored.size(), arranged.size());
+    // The same arrangement: every viewport stands left of, above or level
+    // with the others as saved.
+    const auto order = [](int a, int b) { return std::abs(a - b) <= 2 ? 0 : (a < b ? -1 : 1); };
+    for (int i = 0; i < restored.size(); ++i)
+        for (int j = i + 1; j < restored.size(); ++j) {
+            EXPECT_EQ(order(restored.at(i).left(), restored.at(j).left()),
+                      order(arranged.at(i).left(), arranged.at(j).left())) << i << " " << j;
+            EXPECT_EQ(order(restored.at(i).top(), restored.at(j).top()),
+                      order(arranged.at(i).top(), arranged.at(j).top())) << i << " " << j;
+        }
+    // The insert left a viewport a place narrower than the viewport itself
+    // and one lower than its minimum; opened again, each has a fair share
+    // and its whole minimum, inside its own place.
     for (int i = 0; i < restored.size(); ++i) {
-        EXPECT_NEAR(restored.at(i).left(), arranged.at(i).left(), 2) << i;
-        EXPECT_NEAR(restored.at(i).top(), arranged.at(i).top(), 2) << i;
-        EXPECT_NEAR(restored.at(i).width(), arranged.at(i).width(), 2) << i;
-        EXPECT_NEAR(restored.at(i).height(), arranged.at(i).height(), 2) << i;
+        EXPECT_GE(restored.at(i).width(), 1200 / 3) << i;
+        EXPECT_GE(restored.at(i).height(), 600 / 3) << i;
+        for (int j = i + 1; j < restored.size(); ++j)
+            EXPECT_FALSE(restored.at(i).intersects(restored.at(j))) << i << " " << j;
     }
 }
 

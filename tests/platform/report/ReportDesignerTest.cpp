@@ -13,8 +13,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTranslator>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -195,6 +201,54 @@ TEST(ReportDesigner, HideUnnecessaryActionKeepsSaveAndPreview)
     EXPECT_EQ(hidden, 2);
     EXPECT_TRUE(d.window.saveAction()->isVisible());
     EXPECT_TRUE(d.window.previewAction()->isVisible());
+}
+
+// The designer, its preview widget and the engine's messages speak Chinese
+// once the program's report translation is installed.
+TEST(ReportDesigner, SpeaksChineseWithTheReportTranslation)
+{
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(QStringLiteral(JKQ7_QM_FILE))) << JKQ7_QM_FILE;
+    QCoreApplication::installTranslator(&translator);
+    struct Remove {
+        QTranslator *t;
+        ~Remove() { QCoreApplication::removeTranslator(t); }
+    } remove{&translator};
+
+    // Latin letters left once the mnemonic "(&X)" and the file pattern are taken out.
+    const auto latin = [](QString text) {
+        text.remove(QRegularExpression(QStringLiteral("\\(&[A-Z]\\)|\\*\\.jkq")));
+        return text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")));
+    };
+    Designer d;
+    QStringList texts{d.window.windowTitle()};
+    for (QAction *a : d.window.findChildren<QAction *>())
+        if (!a->isSeparator() && !a->text().isEmpty() && !a->parent()->inherits("QLineEdit"))
+            texts << a->text();
+    for (QToolBar *bar : d.window.findChildren<QToolBar *>())
+        texts << bar->windowTitle();
+    for (QLabel *label : d.window.findChildren<QLabel *>())
+        texts << label->text();
+    auto *tabs = d.window.findChild<QTabWidget *>();
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i)
+        texts << tabs->tabText(i);
+    auto *fields = d.window.findChild<QTreeWidget *>();
+    ASSERT_NE(fields, nullptr);
+    for (int c = 0; c < fields->headerItem()->columnCount(); ++c)
+        texts << fields->headerItem()->text(c);
+    EXPECT_GT(texts.size(), 15);
+    for (const QString &text : texts)
+        EXPECT_FALSE(latin(text)) << text.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("保存(&S)")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("页眉")));
+
+    JKQReportWidget empty;
+    EXPECT_FALSE(empty.exportReport(QStringLiteral("provider=pdfwriter;path=") + d.dir.file(QStringLiteral("x.pdf"))));
+    EXPECT_EQ(empty.errorString(), QStringLiteral("尚未加载报表模板。"));
+    QString error;
+    EXPECT_EQ(JKQMetaData::fromData("<Other/>", &error), nullptr);
+    EXPECT_EQ(error, QStringLiteral("报表模板有误(第 1 行): 根元素不是 Report"));
 }
 
 TEST(ReportDesigner, ScreenshotWithABoundCell)
