@@ -3,6 +3,7 @@
 // holds the thread or its memory without bound.
 #include "DownloadThumbThread.h"
 #include "LoopbackHttpServer.h"
+#include "ShortCallDeadlines.h"
 
 #include <HttpRequest.h>
 #include <NetworkDataServer.h>
@@ -96,12 +97,7 @@ TEST(ThumbThread, EndlessSlowAndSilentRepliesEndEachRequest)
         {"a byte a millisecond", trickle},
         {"silent", silent},
     };
-    const int deadline = NetworkDataServer::requestDeadlineMs();
-    const int idle = NetworkDataServer::transferTimeoutMs();
-    const qint64 rate = NetworkDataServer::minBytesPerSecond();
-    NetworkDataServer::setRequestDeadlineMs(800);
-    NetworkDataServer::setTransferTimeoutMs(400);
-    NetworkDataServer::setMinBytesPerSecond(100000);
+    const testsupport::ShortCallDeadlines deadlines(800, 100000, 400);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackHttpServer server;
@@ -111,9 +107,6 @@ TEST(ThumbThread, EndlessSlowAndSilentRepliesEndEachRequest)
         EXPECT_TRUE(run.thumbs.isEmpty());
         EXPECT_EQ(server.requests().size(), 2);
     }
-    NetworkDataServer::setRequestDeadlineMs(deadline);
-    NetworkDataServer::setTransferTimeoutMs(idle);
-    NetworkDataServer::setMinBytesPerSecond(rate);
 }
 
 } // namespace

@@ -4,12 +4,15 @@
 #include "LumoraSettings.h"
 #include "NetworkDataServer.h"
 #include "SyncErrorLog.h"
+#include "ShortCallDeadlines.h"
 #include "TempDir.h"
 
 #include <Global.h>
 #include <HttpRequest.h>
 
 #include <QCoreApplication>
+
+#include <optional>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -152,12 +155,8 @@ TEST_F(FetcherTest, EndlessSlowAndSilentRepliesAreFailures)
     server.setReply(QStringLiteral("/pics/endless.png"), 200, QByteArray(int(HttpRequest::kMaxKeptBodyBytes) + 1, 'p'));
     translate(QStringLiteral("T4"), thumbReply(QStringLiteral("T4"), QStringLiteral("/pics/t4.png")));
     server.setReply(QStringLiteral("/pics/t4.png"), 200, "PNG-4");
-    const int deadline = NetworkDataServer::requestDeadlineMs();
-    const int idle = NetworkDataServer::transferTimeoutMs();
-    const qint64 rate = NetworkDataServer::minBytesPerSecond();
-    NetworkDataServer::setRequestDeadlineMs(800);
-    NetworkDataServer::setTransferTimeoutMs(400);
-    NetworkDataServer::setMinBytesPerSecond(100000);
+    std::optional<testsupport::ShortCallDeadlines> deadlines;
+    deadlines.emplace(800, 100000, 400);
     const QString t3 = dir.file(QStringLiteral("T3.png"));
     const QString t4 = dir.file(QStringLiteral("T4.png"));
     QList<Result> results;
@@ -172,9 +171,7 @@ TEST_F(FetcherTest, EndlessSlowAndSilentRepliesAreFailures)
         EXPECT_TRUE(spinUntil([&] { return !results.isEmpty(); }));
         settle();
     }
-    NetworkDataServer::setRequestDeadlineMs(deadline);
-    NetworkDataServer::setTransferTimeoutMs(idle);
-    NetworkDataServer::setMinBytesPerSecond(rate);
+    deadlines.reset();
     EXPECT_EQ(results, (QList<Result>{{QStringLiteral("T4"), t4}}));
     EXPECT_FALSE(QFileInfo::exists(t3));
     EXPECT_EQ(bytes(t4), "PNG-4");

@@ -7,6 +7,7 @@
 #include <HttpRequest.h>
 #include <LoopbackHttpServer.h>
 #include <MirelProject.h>
+#include <ShortCallDeadlines.h>
 #include <NetworkDataServer.h>
 #include <ProjectFixture.h>
 #include <RegionalPlatformServer.h>
@@ -573,10 +574,7 @@ TEST(RegionalUpload, EndlessAndSlowRepliesFailTheUpload)
         {"past the cap", endless},
         {"a byte a millisecond", trickle},
     };
-    const int deadline = NetworkDataServer::requestDeadlineMs();
-    const qint64 rate = NetworkDataServer::minBytesPerSecond();
-    NetworkDataServer::setRequestDeadlineMs(800);
-    NetworkDataServer::setMinBytesPerSecond(100000);
+    const testsupport::ShortCallDeadlines deadlines(800, 100000);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         LoopbackHttpServer server;
@@ -595,6 +593,4 @@ TEST(RegionalUpload, EndlessAndSlowRepliesFailTheUpload)
         EXPECT_EQ(id, QString());
         EXPECT_EQ(server.requests().size(), 2);
     }
-    NetworkDataServer::setRequestDeadlineMs(deadline);
-    NetworkDataServer::setMinBytesPerSecond(rate);
 }
