@@ -62,6 +62,12 @@ run_fuzzer() {
     extra=(-detect_leaks=0)
     asan="${asan:+$asan:}detect_leaks=0"
   fi
+  # The axis-net fuzzer compiles the curve sources in, for their coverage,
+  # and links the geometry library that holds them too: their globals are
+  # there twice by construction.
+  if [ "$name" = fuzz_axis_description ]; then
+    asan="${asan:+$asan:}detect_odr_violation=0"
+  fi
   [ -d "$seeds" ] && extra+=("$seeds")
   # A fixed seed makes the gate repeatable; longer runs with fresh seeds
   # are done by hand (README).
