@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class Sim4dPlaneItem;
+struct Sim4dPlaneItem;
 
 // One key frame of the feature-animation time line; owned by its row.
 struct Sim4dKeyFrameButton {

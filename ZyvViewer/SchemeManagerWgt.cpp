@@ -94,7 +94,7 @@ void SchemeManagerWgt::slotUpdateView()
         levels.insert(r.asUInt64(QStringLiteral("level_id")), r.asString(QStringLiteral("level")));
         people.insert(r.asUInt64(QStringLiteral("responsible_id")), r.asString(QStringLiteral("responsible_name")));
     }
-    auto refill = [this](CustomComboBox *list, const QMap<quint64, QString> &entries) {
+    auto refill = [](CustomComboBox *list, const QMap<quint64, QString> &entries) {
         const QVariant was = list->currentId();
         QVariantList ids;
         for (auto it = entries.begin(); it != entries.end(); ++it)

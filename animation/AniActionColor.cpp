@@ -72,6 +72,12 @@ void AniActionColor::setColors(const vgx::CColor &start, const vgx::CColor &end)
 
 vgx::CColor AniActionColor::mix(const vgx::CColor &a, const vgx::CColor &b, float x)
 {
+    // A ratio past an end (a document whose spans do not add up) holds that
+    // end's colour; no channel leaves its byte.
+    if (!(x > 0.f))
+        x = 0.f;
+    else if (x > 1.f)
+        x = 1.f;
     return vgx::CColor(lerpByte(a.r, b.r, x), lerpByte(a.g, b.g, x), lerpByte(a.b, b.b, x), lerpByte(a.a, b.a, x));
 }
 

@@ -92,10 +92,12 @@ void AniAction::readJson(Json::Value &object)
     // The frames as fromJson reads them; it then finds none left.
     Json::Value taken;
     taken.swap(frames);
+    static const char timeKey[] = "time";
+    static const char dataKey[] = "data";
     for (Json::Value &frame : taken) {
-        const Json::Value *time = frame.find("time", "time" + 4);
+        const Json::Value *time = frame.find(timeKey, timeKey + sizeof timeKey - 1);
         Json::Value data;
-        if (const Json::Value *found = frame.find("data", "data" + 4))
+        if (const Json::Value *found = frame.find(dataKey, dataKey + sizeof dataKey - 1))
             data.swap(*const_cast<Json::Value *>(found));
         KeyFrame kf(time ? time->asUInt() : 0u, std::move(data));
         m_mapKeyFrameData[kf.time] = std::move(kf);

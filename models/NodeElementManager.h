@@ -64,3 +64,7 @@ private:
 };
 
 } // namespace QuillonModule
+
+// Defined in NodeElementManager.cpp.
+template <>
+QuillonModule::NodeElementManager *Singleton<QuillonModule::NodeElementManager>::m_psInstance;

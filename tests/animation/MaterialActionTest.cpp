@@ -7,6 +7,8 @@
 #include <AniActionKinds.h>
 #include <AniActionTwinkle.h>
 
+#include <cmath>
+
 using vgx::CColor;
 using vgx::CVec3f;
 
@@ -73,6 +75,16 @@ TEST_F(MaterialActionTest, ColourMixesByteByByteWithinItsSpan)
             EXPECT_EQ(m->claimTime, 3000) << c.t;
         }
     }
+}
+
+TEST(ColourMix, RatiosPastAnEndHoldThatEnd)
+{
+    const CColor from(0, 10, 255, 255), to(255, 0, 0, 128);
+    const struct { float x; CColor c; } cases[] = {
+        {-1.f, from}, {0.f, from}, {1.f, to}, {2.f, to}, {1e30f, to}, {std::nanf(""), from},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AniActionColor::mix(from, to, c.x), c.c) << c.x;
 }
 
 TEST_F(MaterialActionTest, ColoursOnOneElementMultiply)

@@ -52,9 +52,9 @@ TEST(NodeModelTile, DisplayStatesFollowFlagsBeforeTheMouse)
     disabled->setFlags(disabled->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
     auto *unselectable = new QStandardItem(QStringLiteral("c"));
     unselectable->setFlags(unselectable->flags() & ~Qt::ItemIsSelectable);
-    model.appendRow({enabled});
-    model.appendRow({disabled});
-    model.appendRow({unselectable});
+    model.appendRow(enabled);
+    model.appendRow(disabled);
+    model.appendRow(unselectable);
     struct Case {
         int row;
         QStyle::State state;

@@ -319,7 +319,7 @@ TEST(ModelFiles, KilledSavesOpenAllOldOrAllNew)
     const qint64 duration = save(1, -1);
     ASSERT_EQ(folderGeneration(folder), 1);
 
-    QRandomGenerator random(quint32(QDateTime::currentMSecsSinceEpoch()));
+    QRandomGenerator random{quint32(QDateTime::currentMSecsSinceEpoch())};
     int generation = 1, allOld = 0, allNew = 0;
     for (int run = 0; run < runs; ++run) {
         const qint64 delay = qint64(random.bounded(double(duration) * 1.1));

@@ -193,11 +193,11 @@ TEST(NewIds, GuidsAreRandomVersionFourAndAForkDrawsItsOwn)
 // never share an id.
 TEST(NewIds, ThreadsDrawingAtOnceNeverShareAnId)
 {
-    const int threads = 4, each = 5000;
+    constexpr int threads = 4, each = 5000;
     std::vector<std::vector<quint64>> drawn(threads);
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&drawn, t, each] {
+        workers.emplace_back([&drawn, t] {
             for (int i = 0; i < each; ++i)
                 drawn[size_t(t)].push_back(newId64());
         });

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -96,7 +98,7 @@ protected:
             e.tran = 255 - seed % 256 - int(i);
             if (i % 2 == 1) {
                 e.material = new vgx::CStateSet;
-                e.material->SetDiffuse(vgx::CColor(0.9f, 0.1f * float(i), 0.5f, 0.25f * float(std::abs(seed % 5))));
+                e.material->SetDiffuse(vgx::CColor(230, uint8_t(25 * i), 128, uint8_t(std::min(255, 64 * std::abs(seed % 5)))));
             }
             t->file(times[i], e);
         }

@@ -585,7 +585,7 @@ TEST_F(PanelCase, MovingRowsChangesTheLabelOrder)
     TestPanel panel;
     panel.showEdoById(1, true);
     QStringList order;
-    panel.onDialog = [&panel, &order](QDialog *d) {
+    panel.onDialog = [&panel](QDialog *d) {
         auto *dlg = static_cast<ExportQRSettingDlg *>(d);
         dlg->show();
         QCoreApplication::processEvents();

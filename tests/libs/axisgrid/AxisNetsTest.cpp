@@ -95,7 +95,8 @@ TEST(AxisNetFactory, KindBySourceAndCode)
             continue;
         }
         ASSERT_NE(net, nullptr);
-        EXPECT_STREQ(typeid(*net).name(), c.type);
+        const auto &built = *net;
+        EXPECT_STREQ(typeid(built).name(), c.type);
         // Not built: no decorations yet.
         EXPECT_EQ(net->NumChildren(), 0);
     }

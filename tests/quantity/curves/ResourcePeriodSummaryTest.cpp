@@ -14,8 +14,6 @@ using namespace curves;
 
 namespace {
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
 class ResourcePeriodSummaryTest : public ::testing::Test
 {
 protected:

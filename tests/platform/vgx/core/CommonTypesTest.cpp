@@ -58,7 +58,8 @@ TEST(CRefPtr, CountsHoldersAndDeletesOnLastRelease)
         CRefPtr<Counted> c = std::move(b);
         EXPECT_EQ(raw->RefCount(), 2);
         EXPECT_FALSE(b);
-        a = a; // self-assignment keeps the object
+        CRefPtr<Counted> &same = a;
+        a = same; // self-assignment keeps the object
         EXPECT_EQ(raw->RefCount(), 2);
     }
     EXPECT_EQ(deaths, 1);
