@@ -458,18 +458,16 @@ QString usageStatement(int kind, const QVTRecord &row)
     const QString bill = QStringLiteral("where  (%1 = %2)")
                              .arg(QStringLiteral("BQItemID"))
                              .arg(row.asUInt64(QStringLiteral("BQItemID")));
+    // the rows of the bill and of the row's segment or floor, by key
+    const auto byKey = [&](const QString &key, const char *table) {
+        return QStringLiteral("select ") + key + QStringLiteral(", \t\t\t\t\t") + items + QStringLiteral("FROM ")
+               + QLatin1String(table) + QStringLiteral("  \t\t\t\t\tgroup by ") + key
+               + QStringLiteral(", SumField  \t\t\t\t\t") + bill + QStringLiteral(" and (%1=%2)").arg(key).arg(row.asUInt64(key));
+    };
     if (kind == BillQuantityCalculation::BySegment)
-        return QStringLiteral("select SegmentID, \t\t\t\t\t") + items
-               + QStringLiteral("FROM ResQuantity  \t\t\t\t\tgroup by SegmentID, SumField  \t\t\t\t\t") + bill
-               + QStringLiteral(" and (%1=%2)")
-                     .arg(QStringLiteral("SegmentID"))
-                     .arg(row.asUInt64(QStringLiteral("SegmentID")));
+        return byKey(QStringLiteral("SegmentID"), "ResQuantity");
     if (kind == BillQuantityCalculation::ByFloor)
-        return QStringLiteral("select BuildingFloorID, \t\t\t\t\t") + items
-               + QStringLiteral("FROM NoneSegResQty  \t\t\t\t\tgroup by BuildingFloorID, SumField  \t\t\t\t\t") + bill
-               + QStringLiteral(" and (%1=%2)")
-                     .arg(QStringLiteral("BuildingFloorID"))
-                     .arg(row.asUInt64(QStringLiteral("BuildingFloorID")));
+        return byKey(QStringLiteral("BuildingFloorID"), "NoneSegResQty");
     return QStringLiteral("select ") + items
            + QStringLiteral("FROM NoneSegResQty  \t\t\t\t\tgroup by SumField  \t\t\t\t\t") + bill;
 }
