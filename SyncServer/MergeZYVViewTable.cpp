@@ -1,9 +1,9 @@
 #include "MergeZYVViewTable.h"
 
-#include <KRVCommon.h>
 #include <KRVException.h>
 #include <MirelProject.h>
 #include <QVTFieldSchema.h>
+#include <QVTDates.h>
 #include <QVTFieldSchemas.h>
 #include <QVTTableSchema.h>
 #include <QVTTypes.h>
@@ -154,8 +154,6 @@ QVariant MergeZYVViewTable::convertDateTime(const QVariant &value)
     // Replies stamp their rows within minutes of each other: the zone's
     // offset is kept per half hour in which it does not change.
     constexpr qint64 kBlock = 30 * 60 * 1000;
-    constexpr qint64 kDay = 86400000;
-    constexpr qint64 kEpochDay = 25569; // 1970-01-01 counted from 1899-12-30
     constexpr qint64 kRange = qint64(1) << 46; // some 2,000 years around 1970
     thread_local qint64 cachedBlock = std::numeric_limits<qint64>::min();
     thread_local int cachedOffset = 0;
@@ -169,18 +167,10 @@ QVariant MergeZYVViewTable::convertDateTime(const QVariant &value)
                 cachedOffset = first;
             }
         }
-        if (block == cachedBlock) {
-            const qint64 localMs = ms + qint64(cachedOffset) * 1000;
-            qint64 days = localMs / kDay;
-            qint64 ofDay = localMs % kDay;
-            if (ofDay < 0) {
-                ofDay += kDay;
-                --days;
-            }
-            return double(days + kEpochDay) + double(ofDay) / double(kDay);
-        }
+        if (block == cachedBlock)
+            return qvt::wallMSecsToDayNumber(ms + qint64(cachedOffset) * 1000);
     }
-    return dateTimeToDouble(QDateTime::fromMSecsSinceEpoch(ms, local));
+    return qvt::dateTimeToDayNumber(QDateTime::fromMSecsSinceEpoch(ms, local));
 }
 
 QVariant MergeZYVViewTable::convertInt64(const QVariant &value)

@@ -1,105 +1,17 @@
 #include "StyledJsonWriter.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstring>
+#include <KRVJsonText.h>
 
 namespace {
 
 const std::size_t kRightMargin = 74;
 const char kIndent[] = "   ";
 
-bool needsEscapes(std::string_view s)
-{
-    for (const char c : s) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u >= 0x80 || c == '"' || c == '\\')
-            return true;
-    }
-    return false;
-}
-
-void appendHex4(std::string &out, unsigned value)
-{
-    static const char digits[] = "0123456789abcdef";
-    char buffer[6] = {'\\', 'u', digits[(value >> 12) & 15], digits[(value >> 8) & 15], digits[(value >> 4) & 15],
-                      digits[value & 15]};
-    out.append(buffer, 6);
-}
-
-const unsigned kReplacement = 0xFFFD;
-
-// The code point at s[i], advancing i. As JsonCpp reads it: continuation
-// bits are taken unchecked; a cut sequence or a byte that starts none is one
-// replacement character, an overlong form or a surrogate one per sequence.
-unsigned decodeUtf8(std::string_view s, std::size_t &i)
-{
-    const unsigned lead = static_cast<unsigned char>(s[i]);
-    const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 0;
-    if (length == 0 || i + length > s.size()) {
-        ++i;
-        return kReplacement;
-    }
-    const auto bits = [&](std::size_t k) { return unsigned(static_cast<unsigned char>(s[i + k]) & 0x3F); };
-    unsigned cp = 0;
-    bool valid = true;
-    if (length == 2) {
-        cp = ((lead & 0x1F) << 6) | bits(1);
-        valid = cp >= 0x80;
-    } else if (length == 3) {
-        cp = ((lead & 0x0F) << 12) | (bits(1) << 6) | bits(2);
-        valid = cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF);
-    } else {
-        cp = ((lead & 0x07) << 18) | (bits(1) << 12) | (bits(2) << 6) | bits(3);
-        valid = cp >= 0x10000;
-    }
-    i += length;
-    return valid ? cp : kReplacement;
-}
-
 } // namespace
 
 void StyledJsonWriter::appendQuoted(std::string &out, std::string_view s)
 {
-    out += '"';
-    if (!needsEscapes(s)) {
-        out.append(s.data(), s.size());
-        out += '"';
-        return;
-    }
-    for (std::size_t i = 0; i < s.size();) {
-        const char c = s[i];
-        switch (c) {
-        case '"': out += "\\\""; ++i; continue;
-        case '\\': out += "\\\\"; ++i; continue;
-        case '\b': out += "\\b"; ++i; continue;
-        case '\f': out += "\\f"; ++i; continue;
-        case '\n': out += "\\n"; ++i; continue;
-        case '\r': out += "\\r"; ++i; continue;
-        case '\t': out += "\\t"; ++i; continue;
-        default: break;
-        }
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u < 0x80) {
-            out += c;
-            ++i;
-            continue;
-        }
-        if (u < 0x20) {
-            appendHex4(out, u);
-            ++i;
-            continue;
-        }
-        const unsigned cp = decodeUtf8(s, i);
-        if (cp < 0x10000) {
-            appendHex4(out, cp);
-        } else {
-            const unsigned v = cp - 0x10000;
-            appendHex4(out, 0xD800 | ((v >> 10) & 0x3FF));
-            appendHex4(out, 0xDC00 | (v & 0x3FF));
-        }
-    }
-    out += '"';
+    krvjson::appendQuotedAscii(out, s);
 }
 
 std::string StyledJsonWriter::quoted(std::string_view utf8)
@@ -243,36 +155,19 @@ void StyledJsonWriter::boolean(bool value)
 void StyledJsonWriter::integer(std::int64_t value)
 {
     beforeValue();
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    m_text.append(buffer, end);
+    krvjson::appendInteger(m_text, value);
 }
 
 void StyledJsonWriter::unsignedInteger(std::uint64_t value)
 {
     beforeValue();
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    m_text.append(buffer, end);
+    krvjson::appendUnsigned(m_text, value);
 }
 
 void StyledJsonWriter::real(double value)
 {
     beforeValue();
-    if (std::isnan(value)) {
-        m_text += "null";
-        return;
-    }
-    if (std::isinf(value)) {
-        m_text += value < 0 ? "-1e+9999" : "1e+9999";
-        return;
-    }
-    char buffer[40];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17).ptr;
-    const std::string_view text(buffer, std::size_t(end - buffer));
-    m_text.append(text.data(), text.size());
-    if (text.find_first_of(".e") == std::string_view::npos)
-        m_text += ".0";
+    krvjson::appendReal(m_text, value);
 }
 
 void StyledJsonWriter::string(std::string_view utf8)

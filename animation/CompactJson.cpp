@@ -1,12 +1,15 @@
 #include "CompactJson.h"
 
+#include <KRVJsonText.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-// 1 where a byte needs escaping: control characters, '"' and '\\'.
+// 1 where a byte ends a plain run of a string: control characters, '"'
+// and '\\'.
 struct EscapeTable
 {
     bool needs[256] = {};
@@ -23,65 +26,22 @@ const EscapeTable kEscape;
 
 void CompactJsonWriter::string(std::string_view utf8)
 {
-    m_out += '"';
-    const char *p = utf8.data(), *const end = p + utf8.size();
-    while (p != end) {
-        const char *run = p;
-        while (p != end && !kEscape.needs[static_cast<unsigned char>(*p)])
-            ++p;
-        m_out.append(run, size_t(p - run));
-        if (p == end)
-            break;
-        const unsigned char c = static_cast<unsigned char>(*p++);
-        switch (c) {
-        case '"': m_out += "\\\""; break;
-        case '\\': m_out += "\\\\"; break;
-        case '\b': m_out += "\\b"; break;
-        case '\f': m_out += "\\f"; break;
-        case '\n': m_out += "\\n"; break;
-        case '\r': m_out += "\\r"; break;
-        case '\t': m_out += "\\t"; break;
-        default: {
-            static const char hex[] = "0123456789abcdef";
-            const char u[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-            m_out.append(u, sizeof u);
-        }
-        }
-    }
-    m_out += '"';
+    krvjson::appendQuoted(m_out, utf8);
 }
 
 void CompactJsonWriter::integer(int64_t v)
 {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    m_out.append(buf, size_t(r.ptr - buf));
+    krvjson::appendInteger(m_out, v);
 }
 
 void CompactJsonWriter::unsignedInteger(uint64_t v)
 {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    m_out.append(buf, size_t(r.ptr - buf));
+    krvjson::appendUnsigned(m_out, v);
 }
 
 void CompactJsonWriter::real(double v)
 {
-    if (std::isnan(v)) {
-        m_out += "null";
-        return;
-    }
-    if (std::isinf(v)) {
-        m_out += v < 0 ? "-1e+9999" : "1e+9999";
-        return;
-    }
-    // %.17g, free of the locale.
-    char buf[40];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17);
-    const std::string_view digits(buf, size_t(r.ptr - buf));
-    m_out += digits;
-    if (digits.find_first_of(".e") == std::string_view::npos)
-        m_out += ".0";
+    krvjson::appendReal(m_out, v);
 }
 
 void CompactJsonWriter::value(const Json::Value &v)

@@ -6,6 +6,7 @@
 #include "QuantityTypeEvaluation.h"
 
 #include <CommonServices.h>
+#include <CsvFile.h>
 #include <DirectoryZip.h>
 #include <EdoManager.h>
 #include <EdoPropertyAndQuantity.h>
@@ -1022,8 +1023,8 @@ void SyncMaterial::writeCsvFiles(const QString &folder)
         const QString path = QDir(folder).filePath(table.name() + QStringLiteral(".csv"));
         // an older file of the name is replaced whole; a file that could
         // not be written whole is not left behind
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        CsvFile file;
+        if ((!QFile::remove(path) && QFile::exists(path)) || !file.open(path))
             throw KRVException(tr("Cannot write %1").arg(path), KRVException::File);
         const QVTFieldSchemas fields = table.tableSchema().fieldSchemas();
         const int n = fields.count();
@@ -1061,17 +1062,18 @@ void SyncMaterial::writeCsvFiles(const QString &folder)
                 finishPending();
                 const ByteSink *full = text;
                 pending = std::async(std::launch::async,
-                                     [&file, full] { return file.write(full->data(), full->size()) == full->size(); });
+                                     [&file, full] { return file.writeBytes(full->data(), full->size()); });
                 filling = 1 - filling;
                 text = &buffers[filling];
                 text->clear();
             }
         }
         finishPending();
-        written = written && file.write(text->data(), text->size()) == text->size() && file.flush();
+        written = written && file.writeBytes(text->data(), text->size());
         file.close();
-        if (!written || file.error() != QFileDevice::NoError) {
-            file.remove();
+        file.release();
+        if (!written) {
+            QFile::remove(path);
             throw KRVException(tr("Cannot write %1").arg(path), KRVException::File);
         }
     }

@@ -2,6 +2,8 @@
 
 #include <QvtJsonFields.h>
 
+#include <KRVJsonText.h>
+
 #include <QVTDatabase.h>
 #include <QVTEventViews.h>
 #include <QVTField.h>
@@ -56,81 +58,11 @@ void forEachWatchedTable(const QVTModel &model, F fn)
     }
 }
 
-void appendHex4(std::string &out, unsigned code)
-{
-    static const char digits[] = "0123456789abcdef";
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4)
-        out += digits[(code >> shift) & 0xF];
-}
-
-// An ASCII character as the styled writer quotes it.
-void appendAscii(std::string &out, unsigned c)
-{
-    switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\b': out += "\\b"; break;
-    case '\f': out += "\\f"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
-    default:
-        if (c < 0x20)
-            appendHex4(out, c);
-        else
-            out += char(c);
-    }
-}
-
 // The quoted form the styled writer gives: ASCII only, everything else as
 // \uXXXX (surrogate pairs above the basic plane). False on bad UTF-8.
 bool appendQuoted(std::string &out, const char *s, size_t n)
 {
-    out += '"';
-    for (size_t i = 0; i < n;) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            appendAscii(out, c);
-            ++i;
-            continue;
-        }
-        unsigned code = 0;
-        size_t len = 0;
-        if ((c & 0xE0) == 0xC0) {
-            code = c & 0x1F;
-            len = 2;
-        } else if ((c & 0xF0) == 0xE0) {
-            code = c & 0x0F;
-            len = 3;
-        } else if ((c & 0xF8) == 0xF0) {
-            code = c & 0x07;
-            len = 4;
-        } else {
-            return false;
-        }
-        if (i + len > n)
-            return false;
-        for (size_t k = 1; k < len; ++k) {
-            const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (cc & 0x3F);
-        }
-        static const unsigned lowest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < lowest[len] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            appendHex4(out, 0xD800 + (code >> 10));
-            appendHex4(out, 0xDC00 + (code & 0x3FF));
-        } else {
-            appendHex4(out, code);
-        }
-        i += len;
-    }
-    out += '"';
-    return true;
+    return krvjson::appendQuotedAscii(out, std::string_view(s, n), true);
 }
 
 // The text of a scalar as the styled writer gives it inside a flat object;
@@ -199,20 +131,20 @@ bool appendQuotedText(std::string &out, const Unit *s, int n)
         const unsigned c = s[i];
         if (c < 0x80) {
             if (c == '\\' && i + 1 < n && s[i + 1] == Unit('n'))
-                appendAscii(out, '\\');
-            appendAscii(out, c);
+                krvjson::appendAsciiChar(out, '\\');
+            krvjson::appendAsciiChar(out, c);
             continue;
         }
         if (QChar::isHighSurrogate(c)) {
             if (i + 1 >= n || !QChar::isLowSurrogate(unsigned(s[i + 1])))
                 return false;
-            appendHex4(out, c);
-            appendHex4(out, unsigned(s[++i]));
+            krvjson::appendUnicodeEscape(out, c);
+            krvjson::appendUnicodeEscape(out, unsigned(s[++i]));
             continue;
         }
         if (QChar::isLowSurrogate(c))
             return false;
-        appendHex4(out, c);
+        krvjson::appendUnicodeEscape(out, c);
     }
     out += '"';
     return true;

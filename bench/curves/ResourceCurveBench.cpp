@@ -22,8 +22,7 @@
 #include <EngineProgress.h>
 #include <MessageBoxes.h>
 #include <PXMScheduleChartCalcToolkit.h>
-#include <QuantityDataSet.h>
-#include <QuantityWorkspace.h>
+#include <QuantityBenchModel.h>
 #include <ResourceChoices.h>
 #include <ResourceDimensions.h>
 #include <ResourcePeriodSummary.h>
@@ -31,7 +30,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QVTDatabase.h>
 #include <QVTDates.h>
 
@@ -240,19 +238,10 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     setMessageBoxesUnattended(true);
-    QTemporaryDir dir;
-    QuantityWorkspace space(dir.filePath(QStringLiteral("model.db")));
-    const double scale = argc > 1 ? std::max(0.001, QString::fromLocal8Bit(argv[1]).toDouble()) : 1.0;
-    DataSetSize size;
-    size.tasks = int(10000 * scale);
-    size.elements = int(100000 * scale);
-    size.bills = int(20000 * scale);
-    size.days = 3 * 365 + 1;
-    size.scopeRows = int(1000000 * scale);
-    size.relateRows = int(1000000 * scale);
-    QuantityDataSet data(size, 67);
-    data.generate(space.mainDb, space.consultDb, space.modelDb, *space.manager);
-    widenConsultChain(space.consultDb, std::max(size.bills, 2), scale);
+    QuantityBenchModel generated(argc, argv, 1.0, 3 * 365 + 1, 67);
+    generated.generate();
+    QuantityWorkspace &space = generated.space;
+    widenConsultChain(space.consultDb, std::max(generated.size.bills, 2), generated.scale);
     allEdoIndex().rebuildAllEdoIndex();
     QVTTable schedule = space.mainDb.findTable(QStringLiteral("schedule"));
     for (int i = 0; i < schedule.recordCount(); ++i)
@@ -342,9 +331,9 @@ int main(int argc, char **argv)
         dims.append(m);
     }
     kit.preCalcResources();
-    kit.setDateRange(data.firstDay(), data.lastDay());
-    kit.calcToDate(data.lastDay());
-    const QDate from = data.firstDay().addDays(-1), to = data.lastDay();
+    kit.setDateRange(generated.data.firstDay(), generated.data.lastDay());
+    kit.calcToDate(generated.data.lastDay());
+    const QDate from = generated.data.firstDay().addDays(-1), to = generated.data.lastDay();
     const double rebuild =
         timed([&] { curves::rebuildBudgetResourceSummary(kit.model(), from, to, 2, curves::resourceBudgetType()); });
     const QVTTable summary = kit.model().tableByName(QStringLiteral("ScheduleBQResSummary"));

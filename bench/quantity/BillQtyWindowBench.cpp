@@ -14,8 +14,7 @@
 #include <EngineProgress.h>
 #include <KorvanTableViewToExcel.h>
 #include <PXMSeniorQueryBillQuantityWgt.h>
-#include <QuantityDataSet.h>
-#include <QuantityWorkspace.h>
+#include <QuantityBenchModel.h>
 #include <QVTGridDataSource.h>
 #include <QVTTableView.h>
 
@@ -25,7 +24,6 @@
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTimer>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -120,23 +118,12 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    QuantityWorkspace space(dir.filePath(QStringLiteral("model.db")));
-    if (!space.isOpen()) {
-        std::fprintf(stderr, "cannot create the model database\n");
-        return 1;
-    }
     // an optional first argument scales the generated model
-    const double scale = argc > 1 ? std::max(0.001, QString::fromLocal8Bit(argv[1]).toDouble()) : 0.03;
-    DataSetSize size;
-    size.tasks = int(10000 * scale);
-    size.elements = int(100000 * scale);
-    size.bills = int(20000 * scale);
-    size.days = 3 * 365;
-    size.scopeRows = int(1000000 * scale);
-    size.relateRows = int(1000000 * scale);
-    QuantityDataSet data(size, 64);
-    data.generate(space.mainDb, space.consultDb, space.modelDb, *space.manager);
+    QuantityBenchModel model(argc, argv, 0.03, 3 * 365, 64);
+    if (!model.isOpen())
+        return 1;
+    model.generate();
+    QuantityWorkspace &space = model.space;
     // Eight more norm items per bill item, so that the norm rows under the
     // summary rows reach about ten times their number.
     {
@@ -247,8 +234,8 @@ int main(int argc, char **argv)
     // Export of the grid by floor, tree rows expanded, with its total row.
     page.summaryCombo()->setCurrentIndex(3);
     QCoreApplication::processEvents();
-    const QString exported = dir.filePath(QStringLiteral("export.xls"));
-    const QString hand = dir.filePath(QStringLiteral("hand.xls"));
+    const QString exported = model.filePath(QStringLiteral("export.xls"));
+    const QString hand = model.filePath(QStringLiteral("hand.xls"));
     KorvanTableViewToExcel cells;
     cells.load(QString());
     cells.setTableView(grid);

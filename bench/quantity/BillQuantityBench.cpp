@@ -11,12 +11,10 @@
 #include <BillQuantityOracle.h>
 #include <EdoIndex.h>
 #include <EngineProgress.h>
-#include <QuantityDataSet.h>
-#include <QuantityWorkspace.h>
+#include <QuantityBenchModel.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <malloc.h>
 
@@ -41,23 +39,12 @@ bool agrees(double a, double b)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    QuantityWorkspace space(dir.filePath(QStringLiteral("model.db")));
-    if (!space.isOpen()) {
-        std::fprintf(stderr, "cannot create the model database\n");
-        return 1;
-    }
     // an optional first argument scales the model (1 = the judged size)
-    const double scale = argc > 1 ? std::max(0.001, QString::fromLocal8Bit(argv[1]).toDouble()) : 1.0;
-    DataSetSize size;
-    size.tasks = int(10000 * scale);
-    size.elements = int(100000 * scale);
-    size.bills = int(20000 * scale);
-    size.days = 3 * 365;
-    size.scopeRows = int(1000000 * scale);
-    size.relateRows = int(1000000 * scale);
-    QuantityDataSet data(size, 64);
-    data.generate(space.mainDb, space.consultDb, space.modelDb, *space.manager);
+    QuantityBenchModel model(argc, argv, 1.0, 3 * 365, 64);
+    if (!model.isOpen())
+        return 1;
+    model.generate();
+    XSQLite::XSqlDatabase &modelDb = model.space.modelDb;
     allEdoIndex().rebuildAllEdoIndex();
     const ElementSet all = allEdoIndex();
     std::printf("elements %d\n", int(all.size()));
@@ -93,10 +80,10 @@ int main(int argc, char **argv)
     std::printf("raw rows: BillQuantity %d, NoneSegBillQty %d, ResQuantity %d\n", db.billQuantity.recordCount(),
                 db.noneSegBillQty.recordCount(), db.resQuantity.recordCount());
     RawEntries expectedRows;
-    const double rowsMs = timed([&] { expectedRows = oracleBillRows(space.modelDb); });
+    const double rowsMs = timed([&] { expectedRows = oracleBillRows(modelDb); });
     std::printf("SQLite computing the bill rows from the tables: %.0f ms, ratio %.2f (goal <= 3)\n", rowsMs,
                 rowsMs > 0 ? calcMs / rowsMs : 0.0);
-    oracleResourcesAndMeasures(space.modelDb, expectedRows);
+    oracleResourcesAndMeasures(modelDb, expectedRows);
     const QStringList rawDifferences = rawEntryDifferences(expectedRows, modelRawEntries(db));
     std::printf("raw rows against that SQL: %d bill groups, %d resource rows, %d measure rows, %d differences\n",
                 int(expectedRows.bills.size()), int(expectedRows.resources.size()), int(expectedRows.measures.size()),
@@ -104,7 +91,7 @@ int main(int argc, char **argv)
     for (const QString &d : rawDifferences.mid(0, 5))
         std::printf("  %s\n", d.toUtf8().constData());
 
-    copyRawBillRows(db, space.modelDb);
+    copyRawBillRows(db, modelDb);
     double engineMs = 0, sqliteMs = 0;
     int mismatches = 0, rows = 0;
     for (int kind = 0; kind < 4; ++kind) {
@@ -115,7 +102,7 @@ int main(int argc, char **argv)
         engineMs += timed([&] { calc.fillSummary(kind); });
         QMap<QString, SummaryRow> expected;
         malloc_trim(0);
-        sqliteMs += timed([&] { expected = oracleSummary(space.modelDb, kind); });
+        sqliteMs += timed([&] { expected = oracleSummary(modelDb, kind); });
         const QMap<QString, SummaryRow> got = modelSummary(db, kind);
         if (got.keys() != expected.keys())
             ++mismatches;

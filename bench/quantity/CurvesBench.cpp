@@ -14,12 +14,10 @@
 #include <EngineProgress.h>
 #include <MessageBoxes.h>
 #include <PXMScheduleChartCalcToolkit.h>
-#include <QuantityDataSet.h>
-#include <QuantityWorkspace.h>
+#include <QuantityBenchModel.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,18 +34,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     setMessageBoxesUnattended(true);
-    QTemporaryDir dir;
-    QuantityWorkspace space(dir.filePath(QStringLiteral("model.db")));
-    const double scale = argc > 1 ? std::max(0.001, QString::fromLocal8Bit(argv[1]).toDouble()) : 1.0;
-    DataSetSize size;
-    size.tasks = int(10000 * scale);
-    size.elements = int(100000 * scale);
-    size.bills = int(20000 * scale);
-    size.days = 3 * 365 + 1;
-    size.scopeRows = int(1000000 * scale);
-    size.relateRows = int(1000000 * scale);
-    QuantityDataSet data(size, 62);
-    data.generate(space.mainDb, space.consultDb, space.modelDb, *space.manager);
+    QuantityBenchModel model(argc, argv, 1.0, 3 * 365 + 1, 62);
+    model.generate();
+    QuantityWorkspace &space = model.space;
     allEdoIndex().rebuildAllEdoIndex();
     const QVTTable schedule = space.mainDb.findTable(QStringLiteral("schedule"));
 
@@ -80,8 +69,8 @@ int main(int argc, char **argv)
     clock.start();
     const double preCalc = timed([&] { kit.preCalcResources(); });
     EngineProgress::setObserver(nullptr);
-    kit.setDateRange(data.firstDay(), data.lastDay());
-    const double series = timed([&] { kit.calcToDate(data.lastDay()); });
+    kit.setDateRange(model.data.firstDay(), model.data.lastDay());
+    const double series = timed([&] { kit.calcToDate(model.data.lastDay()); });
 
     const QVTTable bqAll = kit.model().findTable(QStringLiteral("DB"), QStringLiteral("ScheduleBQRes_All"));
     const QVTTable edoAll = kit.model().findTable(QStringLiteral("DB"), QStringLiteral("ScheduleEDORes_All"));
@@ -108,7 +97,7 @@ int main(int argc, char **argv)
                 dimensionsDifference, resourceOracle.dimensions.size(), rebarDifference, resourceOracle.rebar.size(),
                 concreteDifference, resourceOracle.concrete.size(),
                 dimensionsDiffering + rebarDiffering + concreteDiffering);
-    std::printf("stale series over %d days: %.0f ms\n", size.days, series);
+    std::printf("stale series over %d days: %.0f ms\n", model.size.days, series);
     std::printf("amounts and series together: %.0f ms (goal <= 10000)\n", amounts + preCalc + series);
     std::printf("longest gap between progress updates in the pre-calculation: %.1f ms at \"%s\" (goal <= 50)\n",
                 double(longestGap) / 1e6, gapPrompt.toUtf8().constData());

@@ -15,12 +15,10 @@
 #include <EdoIndex.h>
 #include <ElementSelection.h>
 #include <EngineProgress.h>
-#include <QuantityDataSet.h>
-#include <QuantityWorkspace.h>
+#include <QuantityBenchModel.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -78,30 +76,20 @@ bool agrees(double a, double b)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    QuantityWorkspace space(dir.filePath(QStringLiteral("model.db")));
-    if (!space.isOpen()) {
-        std::fprintf(stderr, "cannot create the model database\n");
-        return 1;
-    }
     // an optional first argument scales the model (1 = the judged size)
-    const double scale = argc > 1 ? std::max(0.001, QString::fromLocal8Bit(argv[1]).toDouble()) : 1.0;
-    DataSetSize size;
-    size.tasks = int(10000 * scale);
-    size.elements = int(100000 * scale);
-    size.bills = int(20000 * scale);
-    size.days = 3 * 365;
-    size.scopeRows = int(1000000 * scale);
-    size.relateRows = int(1000000 * scale);
-    QuantityDataSet data(size, 62);
-    const double generating = timed([&] { data.generate(space.mainDb, space.consultDb, space.modelDb, *space.manager); });
+    QuantityBenchModel model(argc, argv, 1.0, 3 * 365, 62);
+    if (!model.isOpen())
+        return 1;
+    XSQLite::XSqlDatabase &modelDb = model.space.modelDb;
+    const QuantityDataSet &data = model.data;
+    const double generating = timed([&] { model.generate(); });
     allEdoIndex().rebuildAllEdoIndex();
     std::printf("generated in %.0f ms\n", generating);
     const double indexing = timed([&] {
-        space.modelDb.Execute("CREATE INDEX bench_scope_edo_cover ON oracle_scope_edo"
+        modelDb.Execute("CREATE INDEX bench_scope_edo_cover ON oracle_scope_edo"
                               " (scope_id, manual_flag, edo_id, bar_number, bar_quantity)");
-        space.modelDb.Execute("CREATE INDEX bench_qty_cover ON oracle_qty (edo_id, code, value)");
-        space.modelDb.Execute("CREATE INDEX bench_task_edo_cover ON oracle_task_edo (task_id, edo_id)");
+        modelDb.Execute("CREATE INDEX bench_qty_cover ON oracle_qty (edo_id, code, value)");
+        modelDb.Execute("CREATE INDEX bench_task_edo_cover ON oracle_task_edo (task_id, edo_id)");
     });
     std::printf("SQLite's covering indexes made in %.0f ms (not timed below)\n", indexing);
 
@@ -135,7 +123,7 @@ int main(int argc, char **argv)
         }
         (void)lastValue;
         (void)lastMaximum;
-        sqlTotals.add(timed([&] { oracle = QuantityDataSet::oracleBillTotals(space.modelDb); }));
+        sqlTotals.add(timed([&] { oracle = QuantityDataSet::oracleBillTotals(modelDb); }));
     }
     EngineProgress::setObserver(nullptr);
     int wrong = 0;
@@ -156,7 +144,7 @@ int main(int argc, char **argv)
             elementsInDateRange(QVTRecordList(), days, segments, data.firstDay(), data.lastDay(), true);
         }));
         sqlDays.add(timed([&] {
-            expected = QuantityDataSet::oracleWorkDays(space.modelDb, data.firstDay(), data.lastDay());
+            expected = QuantityDataSet::oracleWorkDays(modelDb, data.firstDay(), data.lastDay());
         }));
     }
     if (days.size() != expected.size())

@@ -1,5 +1,7 @@
 #include "KRVCommon.h"
 
+#include <QVTDates.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,9 +10,6 @@
 #include <cmath>
 
 namespace {
-
-const QDate kDateOrigin(1899, 12, 30);
-const qint64 kMsecsPerDay = 86400000;
 
 QString normalized(const QString &path)
 {
@@ -114,37 +113,27 @@ QString base64Encode(const QByteArray &bytes)
 
 double dateTimeToDouble(const QDateTime &dateTime)
 {
-    if (!dateTime.isValid())
-        return 0.0;
-    return double(kDateOrigin.daysTo(dateTime.date())) + timeToDouble(dateTime.time());
+    return dateTime.isValid() ? qvt::dateTimeToDayNumber(dateTime) : 0.0;
 }
 
 QDateTime doubleToDateTime(double value)
 {
-    double days = std::floor(value);
-    qint64 msecs = qRound64((value - days) * double(kMsecsPerDay));
-    if (msecs >= kMsecsPerDay) {
-        days += 1;
-        msecs -= kMsecsPerDay;
-    }
-    return QDateTime(kDateOrigin.addDays(qint64(days)), QTime::fromMSecsSinceStartOfDay(int(msecs)));
+    return qvt::dayNumberToDateTime(value);
 }
 
 int dateToInt(const QDate &date)
 {
-    return date.isValid() ? int(kDateOrigin.daysTo(date)) : 0;
+    return date.isValid() ? int(qvt::dateToDayNumber(date)) : 0;
 }
 
 QDate intToDate(int value)
 {
-    return kDateOrigin.addDays(value);
+    return qvt::dayNumberToDateTime(value).date();
 }
 
 double timeToDouble(const QTime &time)
 {
-    if (!time.isValid())
-        return 0.0;
-    return double(time.msecsSinceStartOfDay()) / double(kMsecsPerDay);
+    return time.isValid() ? double(time.msecsSinceStartOfDay()) / 86400000.0 : 0.0;
 }
 
 bool sameFloat(double a, double b, double epsilon)

@@ -37,7 +37,9 @@ QString extractFileExt(const QString &path);
 
 QString base64Encode(const QByteArray &bytes);
 
-// Date numbers: days since 1899-12-30, the fraction is the time of day.
+// Date numbers: days since 1899-12-30, the fraction is the time of day
+// (the table engine's day numbers). An invalid date-time gives 0; a number
+// reads to the millisecond, and one out of range gives an invalid date-time.
 double dateTimeToDouble(const QDateTime &dateTime);
 QDateTime doubleToDateTime(double value);
 int dateToInt(const QDate &date);

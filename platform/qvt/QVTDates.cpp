@@ -19,13 +19,26 @@ double dateTimeToDayNumber(const QDateTime &dt)
     return double(kEpoch.daysTo(dt.date())) + frac;
 }
 
-bool dayNumberToParts(double dayNumber, QDate *date, QTime *time)
+double wallMSecsToDayNumber(qint64 msecs)
+{
+    constexpr qint64 kDay = 86400000;
+    qint64 days = msecs / kDay;
+    qint64 ofDay = msecs % kDay;
+    if (ofDay < 0) {
+        ofDay += kDay;
+        --days;
+    }
+    return double(days + kUnixEpochDayNumber) + double(ofDay) / 86400000.0;
+}
+
+bool dayNumberToParts(double dayNumber, QDate *date, QTime *time, bool wholeSeconds)
 {
     if (!std::isfinite(dayNumber) || std::fabs(dayNumber) > 4.0e6)
         return false;
     double day = std::floor(dayNumber);
     qint64 msecs = qint64(std::llround((dayNumber - day) * 86400000.0));
-    msecs = (msecs + 500) / 1000 * 1000; // whole seconds
+    if (wholeSeconds)
+        msecs = (msecs + 500) / 1000 * 1000;
     if (msecs >= 86400000) {
         day += 1;
         msecs -= 86400000;
@@ -39,7 +52,7 @@ QDateTime dayNumberToDateTime(double dayNumber)
 {
     QDate date;
     QTime time;
-    return dayNumberToParts(dayNumber, &date, &time) ? QDateTime(date, time) : QDateTime();
+    return dayNumberToParts(dayNumber, &date, &time, false) ? QDateTime(date, time) : QDateTime();
 }
 
 QString formatDateAndTime(const QDate &date, const QTime &time, const QString &format)
@@ -89,12 +102,13 @@ QDate isoDayFromText(const QString &text)
 
 QString dayNumberToText(double dayNumber)
 {
-    const QDateTime dt = dayNumberToDateTime(dayNumber);
-    if (!dt.isValid())
+    QDate date;
+    QTime time;
+    if (!dayNumberToParts(dayNumber, &date, &time))
         return QString();
-    if (dt.time() == QTime(0, 0))
-        return isoDayText(dt.date());
-    return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    if (time == QTime(0, 0))
+        return isoDayText(date);
+    return QDateTime(date, time).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
 bool textToDayNumber(const QString &text, double *dayNumber)

@@ -7,9 +7,18 @@
 namespace qvt {
 double dateTimeToDayNumber(const QDateTime &dt);
 double dateToDayNumber(const QDate &d);
+// The date and time of a day number to the millisecond, the unit the
+// writers above keep; invalid when the number is out of range.
 QDateTime dayNumberToDateTime(double dayNumber);
-// The date and time of a day number; false when it is out of range.
-bool dayNumberToParts(double dayNumber, QDate *date, QTime *time);
+// The date and time of a day number, to the nearest whole second (as texts
+// showing seconds want it) or, with wholeSeconds false, millisecond; false
+// when the number is not finite or beyond 4,000,000 days either side.
+bool dayNumberToParts(double dayNumber, QDate *date, QTime *time, bool wholeSeconds = true);
+// Days since 1970-01-01 00:00 counted from 1899-12-30.
+constexpr qint64 kUnixEpochDayNumber = 25569;
+// The day number of a wall-clock time given as milliseconds since
+// 1970-01-01 00:00 of its own zone.
+double wallMSecsToDayNumber(qint64 msecs);
 // A date and time written in a QDateTime format, zone-free.
 QString formatDateAndTime(const QDate &date, const QTime &time, const QString &format);
 // "yyyy-MM-dd" when the time is midnight, else "yyyy-MM-ddTHH:mm:ss".

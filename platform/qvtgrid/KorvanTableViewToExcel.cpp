@@ -5,6 +5,8 @@
 #include "QVTGridSetting.h"
 #include "QVTTableView.h"
 
+#include <KRVSpreadsheetXml.h>
+
 #include <QDesktopServices>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -163,155 +165,42 @@ bool KorvanTableViewToExcel::doExport(const QString &sheetTitle)
     return true;
 }
 
-namespace {
-
-QString sheetName(const QString &title)
-{
-    QString s = title;
-    for (QChar ch : {QLatin1Char('\\'), QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('*'), QLatin1Char('['), QLatin1Char(']'), QLatin1Char(':')})
-        s.replace(ch, QLatin1Char('_'));
-    s = s.left(31).trimmed();
-    return s.isEmpty() ? QStringLiteral("Sheet1") : s;
-}
-
-} // namespace
-
-namespace {
-
-// XML text of a value; characters XML 1.0 does not allow are left out.
-void appendEscaped(QByteArray &out, const QString &text, bool attribute)
-{
-    // Most texts hold nothing to escape or leave out: taken whole.
-    bool plain = true;
-    for (const QChar ch : text) {
-        const ushort u = ch.unicode();
-        if (u < 0x20 || u == '&' || u == '<' || u == '>' || u == '"') {
-            plain = false;
-            break;
-        }
-    }
-    if (plain) {
-        out += text.toUtf8();
-        return;
-    }
-    const QByteArray utf8 = text.toUtf8();
-    for (const char ch : utf8) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += attribute ? "&quot;" : "\"";
-            break;
-        case '\r':
-            out += "&#13;";
-            break;
-        case '\t':
-        case '\n':
-            if (attribute)
-                out += c == '\t' ? "&#9;" : "&#10;";
-            else
-                out += ch;
-            break;
-        default:
-            if (c >= 0x20)
-                out += ch;
-        }
-    }
-}
-
-} // namespace
-
 bool KorvanTableViewToExcel::save(const QString &fileName)
 {
     if (fileName.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
-        return korvanxlsx::writeWorkbook(m_rows, m_widths, sheetName(m_title), fileName, &m_error);
-    // Cells are data of their type, never formulas. The text goes out in
-    // pieces of about a megabyte; the file replaces the old one only when
-    // complete.
+        return korvanxlsx::writeWorkbook(m_rows, m_widths, spreadsheetSheetName(m_title), fileName, &m_error);
+    // The file replaces the old one only when complete.
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly)) {
         m_error = f.errorString();
         return false;
     }
-    constexpr int kPiece = 1 << 20;
-    QByteArray x;
-    x.reserve(kPiece + (1 << 16));
-    bool written = true;
-    const auto flush = [&] {
-        written = written && f.write(x) == x.size();
-        x.clear();
-    };
-    x += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
-         "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
-         "xmlns:o=\"urn:schemas-microsoft-com:office:office\" xmlns:x=\"urn:schemas-microsoft-com:office:excel\" "
-         "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
-         "    <ss:Styles>\n        <ss:Style ss:ID=\"title\">\n"
-         "            <ss:Alignment ss:Horizontal=\"Center\" ss:Vertical=\"Center\"/>\n"
-         "            <ss:Font ss:Bold=\"1\"/>\n        </ss:Style>\n    </ss:Styles>\n"
-         "    <ss:Worksheet ss:Name=\"";
-    appendEscaped(x, sheetName(m_title), true);
-    x += "\">\n        <ss:Table>\n";
-    for (int width : m_widths) {
-        x += "            <ss:Column ss:Width=\"";
-        x += QByteArray::number(qMax(1, width) * 0.75);
-        x += "\"/>\n";
-    }
-    // The opening of a cell in each column.
-    std::vector<QByteArray> openings;
-    for (const Row &row : m_rows)
-        while (openings.size() < row.size())
-            openings.push_back("                <ss:Cell ss:Index=\"" + QByteArray::number(qulonglong(openings.size() + 1)) + '"');
+    SpreadsheetXmlWriter x(&f);
+    SpreadsheetXmlWriter::Style title;
+    title.id = QStringLiteral("title");
+    title.horizontal = title.vertical = "Center";
+    title.bold = true;
+    x.beginWorkbook({title});
+    QVector<double> widths;
+    for (int width : m_widths)
+        widths.append(qMax(1, width) * 0.75);
+    x.beginSheet(spreadsheetSheetName(m_title), widths);
+    const QString titleId = title.id;
     for (const Row &row : m_rows) {
-        x += "            <ss:Row>\n";
+        x.beginRow();
         for (size_t k = 0; k < row.size(); ++k) {
             const Cell &c = row[k];
             if (c.covered)
                 continue;
-            x += openings[k];
-            if (c.mergeAcross) {
-                x += " ss:MergeAcross=\"";
-                x += QByteArray::number(c.mergeAcross);
-                x += '"';
-            }
-            if (c.mergeDown) {
-                x += " ss:MergeDown=\"";
-                x += QByteArray::number(c.mergeDown);
-                x += '"';
-            }
-            if (c.title)
-                x += " ss:StyleID=\"title\"";
-            if (c.number || c.boolean || !c.text.isEmpty()) {
-                x += ">\n                    <ss:Data ss:Type=\"";
-                if (c.boolean) {
-                    x += "Boolean\">";
-                    x += QByteArray::number(int(c.value));
-                } else if (c.number) {
-                    x += "Number\">";
-                    x += QByteArray::number(c.value, 'g', 15);
-                } else {
-                    x += "String\">";
-                    appendEscaped(x, c.text, false);
-                }
-                x += "</ss:Data>\n                </ss:Cell>\n";
-            } else {
-                x += "/>\n";
-            }
+            const SpreadsheetXmlWriter::Type type = c.boolean  ? SpreadsheetXmlWriter::Type::Boolean
+                                                    : c.number ? SpreadsheetXmlWriter::Type::Number
+                                                               : SpreadsheetXmlWriter::Type::String;
+            x.cell(int(k) + 1, type, c.text, c.value, c.mergeAcross, c.mergeDown, c.title ? titleId : QString());
         }
-        x += "            </ss:Row>\n";
-        if (x.size() >= kPiece)
-            flush();
+        x.endRow();
     }
-    x += "        </ss:Table>\n    </ss:Worksheet>\n</Workbook>\n";
-    flush();
-    if (!written || !f.commit()) {
+    x.endSheet();
+    if (!x.endWorkbook() || !f.commit()) {
         m_error = f.errorString();
         return false;
     }

@@ -3,6 +3,9 @@
 #include "JKQPagePainter.h"
 #include "JKQRadicals_p.h"
 
+#include <KRVSpreadsheetXml.h>
+
+
 #include <QCoreApplication>
 #include <QBuffer>
 #include <QVector>
@@ -13,7 +16,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
-#include <QXmlStreamWriter>
 
 namespace jkq {
 
@@ -185,52 +187,34 @@ bool writePdf(const std::vector<JKQPage> &pages, const JKQMetaData &meta, const 
 
 namespace {
 
-const QString ss = QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet");
-const QString xl = QStringLiteral("urn:schemas-microsoft-com:office:excel");
-
 double points(double units)
 {
     return units * 72.0 / 254.0;
 }
 
-void writeStyles(QXmlStreamWriter &w, const JKQMetaData &meta)
+QVector<SpreadsheetXmlWriter::Style> sheetStyles(const JKQMetaData &meta)
 {
-    w.writeStartElement(ss, QStringLiteral("Styles"));
+    QVector<SpreadsheetXmlWriter::Style> styles;
     for (int i = 0; i < meta.formats.size(); ++i) {
         const JKQCellFormat &f = meta.formats[i];
-        w.writeStartElement(ss, QStringLiteral("Style"));
-        w.writeAttribute(ss, QStringLiteral("ID"), QStringLiteral("f%1").arg(i + 1));
-        w.writeEmptyElement(ss, QStringLiteral("Alignment"));
-        w.writeAttribute(ss, QStringLiteral("Horizontal"),
-                         f.horzAlign == 2 ? QStringLiteral("Right") : f.horzAlign == 3 ? QStringLiteral("Center")
-                                                                                        : QStringLiteral("Left"));
-        w.writeAttribute(ss, QStringLiteral("Vertical"),
-                         f.vertAlign == 1 ? QStringLiteral("Top") : f.vertAlign == 3 ? QStringLiteral("Bottom")
-                                                                                      : QStringLiteral("Center"));
-        if (f.wordWrap)
-            w.writeAttribute(ss, QStringLiteral("WrapText"), QStringLiteral("1"));
-        w.writeStartElement(ss, QStringLiteral("Borders"));
+        SpreadsheetXmlWriter::Style s;
+        s.id = QStringLiteral("f%1").arg(i + 1);
+        s.horizontal = f.horzAlign == 2 ? "Right" : f.horzAlign == 3 ? "Center" : "Left";
+        s.vertical = f.vertAlign == 1 ? "Top" : f.vertAlign == 3 ? "Bottom" : "Center";
+        s.wrapText = f.wordWrap;
         const struct {
             const char *side;
             int width;
         } sides[] = {{"Left", f.leftLine}, {"Top", f.topLine}, {"Right", f.rightLine}, {"Bottom", f.bottomLine}};
-        for (const auto &s : sides) {
-            if (s.width <= 0)
-                continue;
-            w.writeEmptyElement(ss, QStringLiteral("Border"));
-            w.writeAttribute(ss, QStringLiteral("Position"), QLatin1String(s.side));
-            w.writeAttribute(ss, QStringLiteral("LineStyle"), QStringLiteral("Continuous"));
-            w.writeAttribute(ss, QStringLiteral("Weight"), QString::number(qBound(1, s.width / 2, 3)));
-        }
-        w.writeEndElement();
-        w.writeEmptyElement(ss, QStringLiteral("Font"));
-        w.writeAttribute(ss, QStringLiteral("FontName"), f.fontName.isEmpty() ? defaultFontFamily() : f.fontName);
-        w.writeAttribute(ss, QStringLiteral("Size"), QString::number(f.fontSize));
-        if (f.bold)
-            w.writeAttribute(ss, QStringLiteral("Bold"), QStringLiteral("1"));
-        w.writeEndElement();
+        for (const auto &side : sides)
+            if (side.width > 0)
+                s.borders.append({side.side, qBound(1, side.width / 2, 3)});
+        s.fontName = f.fontName.isEmpty() ? defaultFontFamily() : f.fontName;
+        s.fontSize = f.fontSize;
+        s.bold = f.bold;
+        styles.append(s);
     }
-    w.writeEndElement();
+    return styles;
 }
 
 struct RowRef {
@@ -261,66 +245,25 @@ void sheetRows(const std::vector<JKQPage> &pages, size_t from, size_t to, SheetM
     }
 }
 
-void writeSheet(QXmlStreamWriter &w, const QString &name, const std::vector<RowRef> &rows,
-                const std::vector<int> &breaks, const QVector<double> &widths, const QStringList &styles)
+void writeSheet(SpreadsheetXmlWriter &w, const QString &name, const std::vector<RowRef> &rows,
+                const std::vector<int> &breaks, const QVector<double> &widths, const QVector<SpreadsheetXmlWriter::Style> &styles)
 {
-    w.writeStartElement(ss, QStringLiteral("Worksheet"));
-    w.writeAttribute(ss, QStringLiteral("Name"), name);
-    w.writeStartElement(ss, QStringLiteral("Table"));
-    for (double width : widths) {
-        w.writeEmptyElement(ss, QStringLiteral("Column"));
-        w.writeAttribute(ss, QStringLiteral("Width"), QString::number(points(width), 'f', 1));
-    }
-    // The body by qualified names (the Workbook declares "ss" and makes it
-    // the default): no namespace lookups for each cell.
-    const QString row = QStringLiteral("Row"), cell = QStringLiteral("Cell"), data = QStringLiteral("Data");
-    const QString height = QStringLiteral("ss:Height"), index = QStringLiteral("ss:Index"),
-                  style = QStringLiteral("ss:StyleID"), type = QStringLiteral("ss:Type"),
-                  string = QStringLiteral("String");
-    double lastHeight = -1;
-    QString heightText;
+    QVector<double> columns;
+    for (double width : widths)
+        columns.append(points(width));
+    w.beginSheet(name, columns);
     for (const RowRef &r : rows) {
-        w.writeStartElement(row);
-        const double h = r.page->cells[r.first].rect.height();
-        if (h != lastHeight) {
-            heightText = QString::number(points(h), 'f', 1);
-            lastHeight = h;
-        }
-        w.writeAttribute(height, heightText);
-        int expected = 0;
+        w.beginRow(points(r.page->cells[r.first].rect.height()));
         for (int i = r.first; i < r.end; ++i) {
             const JKQPageCell &c = r.page->cells[i];
             if (c.text.isEmpty() && c.format == 0)
                 continue;
-            w.writeStartElement(cell);
-            if (c.gridCol != expected)
-                w.writeAttribute(index, QString::number(c.gridCol + 1));
-            expected = c.gridCol + 1;
-            if (c.format > 0 && c.format <= styles.size())
-                w.writeAttribute(style, styles[c.format - 1]);
-            if (!c.text.isEmpty()) {
-                w.writeStartElement(data);
-                w.writeAttribute(type, string);
-                w.writeCharacters(c.text);
-                w.writeEndElement();
-            }
-            w.writeEndElement();
+            const QString &style = c.format > 0 && c.format <= styles.size() ? styles[c.format - 1].id : QString();
+            w.cell(c.gridCol + 1, SpreadsheetXmlWriter::Type::String, c.text, 0, 0, 0, style);
         }
-        w.writeEndElement();
+        w.endRow();
     }
-    w.writeEndElement();
-    if (!breaks.empty()) {
-        w.writeStartElement(xl, QStringLiteral("PageBreaks"));
-        w.writeStartElement(xl, QStringLiteral("RowBreaks"));
-        for (int row : breaks) {
-            w.writeStartElement(xl, QStringLiteral("RowBreak"));
-            w.writeTextElement(xl, QStringLiteral("Row"), QString::number(row));
-            w.writeEndElement();
-        }
-        w.writeEndElement();
-        w.writeEndElement();
-    }
-    w.writeEndElement();
+    w.endSheet(breaks);
 }
 
 } // namespace
@@ -343,22 +286,9 @@ bool writeSpreadsheet(const std::vector<JKQPage> &pages, const JKQMetaData &meta
             if (cell.band == 1 || widths[cell.gridCol] == 0)
                 widths[cell.gridCol] = cell.rect.width();
         }
-    // Written into text and encoded once: a device would encode every
-    // small piece the writer hands it.
-    QString text;
-    QXmlStreamWriter w(&text);
-    w.setAutoFormatting(false);
-    w.writeStartDocument();
-    w.writeProcessingInstruction(QStringLiteral("mso-application"), QStringLiteral("progid=\"Excel.Sheet\""));
-    w.writeNamespace(ss, QStringLiteral("ss"));
-    w.writeNamespace(xl, QStringLiteral("x"));
-    w.writeNamespace(QStringLiteral("urn:schemas-microsoft-com:office:office"), QStringLiteral("o"));
-    w.writeDefaultNamespace(ss);
-    w.writeStartElement(ss, QStringLiteral("Workbook"));
-    writeStyles(w, meta);
-    QStringList styles;
-    for (int i = 0; i < meta.formats.size(); ++i)
-        styles << QStringLiteral("f%1").arg(i + 1);
+    SpreadsheetXmlWriter w(&file);
+    const QVector<SpreadsheetXmlWriter::Style> styles = sheetStyles(meta);
+    w.beginWorkbook(styles);
     std::vector<RowRef> rows;
     std::vector<int> breaks;
     if (mode == SheetMode::Multi) {
@@ -371,17 +301,9 @@ bool writeSpreadsheet(const std::vector<JKQPage> &pages, const JKQMetaData &meta
             writeSheet(w, QStringLiteral("第1页"), rows, breaks, widths, styles);
     } else {
         sheetRows(pages, 0, pages.size(), mode, rows, mode == SheetMode::General ? &breaks : nullptr);
-        QString name = meta.name;
-        for (QChar ch : {QLatin1Char('\\'), QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('*'), QLatin1Char('['),
-                         QLatin1Char(']'), QLatin1Char(':')})
-            name.replace(ch, QLatin1Char('_'));
-        name = name.left(31).trimmed();
-        writeSheet(w, name.isEmpty() ? QStringLiteral("Sheet1") : name, rows, breaks, widths, styles);
+        writeSheet(w, spreadsheetSheetName(meta.name), rows, breaks, widths, styles);
     }
-    w.writeEndElement();
-    w.writeEndDocument();
-    const QByteArray bytes = text.toUtf8();
-    if (w.hasError() || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!w.endWorkbook() || !file.commit()) {
         if (error)
             *error = QCoreApplication::translate("JKQExport", "cannot write %1: %2").arg(fileName, file.errorString());
         return false;

@@ -13,11 +13,18 @@ bool CsvFile::open(const QString &fileName)
 
 bool CsvFile::writeText(const QString &text)
 {
-    if (text.isEmpty() || !m_file || !m_file->isOpen())
+    if (text.isEmpty())
         return false;
-    m_file->write(text.toUtf8());
-    m_file->flush();
-    return true;
+    const QByteArray utf8 = text.toUtf8();
+    return writeBytes(utf8.constData(), utf8.size());
+}
+
+bool CsvFile::writeBytes(const char *data, qint64 size)
+{
+    if (!m_file || !m_file->isOpen())
+        return false;
+    const bool written = m_file->write(data, size) == size;
+    return m_file->flush() && written;
 }
 
 void CsvFile::close()

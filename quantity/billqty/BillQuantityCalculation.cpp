@@ -37,6 +37,68 @@ void setNumber(QVTRecord &r, const char *field, double value)
     r.setAsFloat(QLatin1String(field), value);
 }
 
+void setNumbers(QVTRecord &r, std::initializer_list<std::pair<const char *, double>> fields)
+{
+    for (const auto &[field, value] : fields)
+        setNumber(r, field, value);
+}
+
+// The texts a bill row and a measure row share.
+template <class Entry>
+void setBillTexts(QVTRecord &r, const Entry &e)
+{
+    setText(r, "Code", e.code);
+    setText(r, "WBS", e.wbs);
+    setText(r, "Name", e.name);
+    setText(r, "Feature", e.feature);
+    setText(r, "Unit", e.unit);
+    setText(r, "Type", e.type);
+}
+
+// The texts and cost type of a no-model resource row.
+void setResourceTexts(QVTRecord &r, const NoModelResourceEntry &e)
+{
+    setText(r, "Code", e.code);
+    setText(r, "ResType", e.resType);
+    r.setAsInteger(QStringLiteral("CostType"), e.costType);
+    setText(r, "Name", e.name);
+    setText(r, "Specification", e.specification);
+    setText(r, "Unit", e.unit);
+}
+
+// A measure cost row, model-based or not.
+void setMeasureRow(QVTRecord &r, const MeasureCostEntry &e)
+{
+    r.setAsUInt64(QStringLiteral("BQItemID"), e.measureId);
+    setBillTexts(r, e);
+    setNumbers(r, {{"LaborRate", e.labour},
+                   {"MaterialRate", e.material},
+                   {"MachineRate", e.machine},
+                   {"EquipmentRate", e.equipment},
+                   {"PrimaryMaterialRate", e.primaryMaterial},
+                   {"WorkDay", e.workDays},
+                   {"Total", e.cost}});
+    setText(r, "CalcExpr", e.calcExpr);
+    setText(r, "Remark", e.remark);
+}
+
+// Refills the table with a record per entry of the map, each written by
+// write, appended at once.
+template <class Map, class Write>
+void refill(QVTTable table, const Map &map, Write write)
+{
+    table.clear();
+    QVTRecordList list = QVTRecordList::create();
+    for (const auto &entries : map) {
+        for (const auto &e : entries) {
+            QVTRecord r = table.newRecord();
+            write(r, e);
+            list.add(r);
+        }
+    }
+    table.appendFrom(list);
+}
+
 QString resourceKey(const ResourceQuantityEntry &e)
 {
     return QuantityDB::sumField(e.hasComponents, e.code, e.type, e.resourceTypeText, e.name, e.specification, e.unit,
@@ -377,22 +439,7 @@ void publishMeasures(QVTTable table, const MeasureEntryMap &map, EngineProgress 
     for (const auto &entries : map) {
         for (const MeasureCostEntry &e : entries) {
             QVTRecord r = table.newRecord();
-            r.setAsUInt64(QStringLiteral("BQItemID"), e.measureId);
-            setText(r, "Code", e.code);
-            setText(r, "WBS", e.wbs);
-            setText(r, "Name", e.name);
-            setText(r, "Feature", e.feature);
-            setText(r, "Unit", e.unit);
-            setText(r, "Type", e.type);
-            setNumber(r, "LaborRate", e.labour);
-            setNumber(r, "MaterialRate", e.material);
-            setNumber(r, "MachineRate", e.machine);
-            setNumber(r, "EquipmentRate", e.equipment);
-            setNumber(r, "PrimaryMaterialRate", e.primaryMaterial);
-            setNumber(r, "WorkDay", e.workDays);
-            setText(r, "CalcExpr", e.calcExpr);
-            setNumber(r, "Total", e.cost);
-            setText(r, "Remark", e.remark);
+            setMeasureRow(r, e);
             rows.push_back(r);
             pulse(progress, int(rows.size()));
         }
@@ -411,18 +458,16 @@ QString usageStatement(int kind, const QVTRecord &row)
     const QString bill = QStringLiteral("where  (%1 = %2)")
                              .arg(QStringLiteral("BQItemID"))
                              .arg(row.asUInt64(QStringLiteral("BQItemID")));
+    // the rows of the bill and of the row's segment or floor, by key
+    const auto byKey = [&](const QString &key, const char *table) {
+        return QStringLiteral("select ") + key + QStringLiteral(", \t\t\t\t\t") + items + QStringLiteral("FROM ")
+               + QLatin1String(table) + QStringLiteral("  \t\t\t\t\tgroup by ") + key
+               + QStringLiteral(", SumField  \t\t\t\t\t") + bill + QStringLiteral(" and (%1=%2)").arg(key).arg(row.asUInt64(key));
+    };
     if (kind == BillQuantityCalculation::BySegment)
-        return QStringLiteral("select SegmentID, \t\t\t\t\t") + items
-               + QStringLiteral("FROM ResQuantity  \t\t\t\t\tgroup by SegmentID, SumField  \t\t\t\t\t") + bill
-               + QStringLiteral(" and (%1=%2)")
-                     .arg(QStringLiteral("SegmentID"))
-                     .arg(row.asUInt64(QStringLiteral("SegmentID")));
+        return byKey(QStringLiteral("SegmentID"), "ResQuantity");
     if (kind == BillQuantityCalculation::ByFloor)
-        return QStringLiteral("select BuildingFloorID, \t\t\t\t\t") + items
-               + QStringLiteral("FROM NoneSegResQty  \t\t\t\t\tgroup by BuildingFloorID, SumField  \t\t\t\t\t") + bill
-               + QStringLiteral(" and (%1=%2)")
-                     .arg(QStringLiteral("BuildingFloorID"))
-                     .arg(row.asUInt64(QStringLiteral("BuildingFloorID")));
+        return byKey(QStringLiteral("BuildingFloorID"), "NoneSegResQty");
     return QStringLiteral("select ") + items
            + QStringLiteral("FROM NoneSegResQty  \t\t\t\t\tgroup by SumField  \t\t\t\t\t") + bill;
 }
@@ -638,29 +683,13 @@ void BillQuantityCalculation::fillNoModelBills(const QDate &start, const QDate &
     NoModelBillMap bills;
     NoModelNormMap norms;
     collectNoModelBillQuantities(bills, norms, start, end, timeBasis == 0 ? 1 : 0);
-    QVTTable bq = m_db.noModelBQ;
-    bq.clear();
-    QVTRecordList list = QVTRecordList::create();
-    for (const auto &entries : bills) {
-        for (const NoModelBillEntry &e : entries) {
-            QVTRecord r = bq.newRecord();
-            r.setAsUInt64(QStringLiteral("BQItemSumID"), e.bqItemSumId);
-            r.setAsUInt64(QStringLiteral("BQItemID"), e.bqItemId);
-            setText(r, "Code", e.code);
-            setText(r, "WBS", e.wbs);
-            setText(r, "Name", e.name);
-            setText(r, "Feature", e.feature);
-            setText(r, "Unit", e.unit);
-            setText(r, "Type", e.type);
-            setNumber(r, "Quantity", e.quantity);
-            setNumber(r, "ModelQuantity", e.modelQuantity);
-            setNumber(r, "Price", e.price);
-            setNumber(r, "Total", e.total);
-            r.setAsBoolean(QStringLiteral("NoModelFlag"), e.noModelFlag);
-            list.add(r);
-        }
-    }
-    bq.appendFrom(list);
+    refill(m_db.noModelBQ, bills, [](QVTRecord &r, const NoModelBillEntry &e) {
+        r.setAsUInt64(QStringLiteral("BQItemSumID"), e.bqItemSumId);
+        r.setAsUInt64(QStringLiteral("BQItemID"), e.bqItemId);
+        setBillTexts(r, e);
+        setNumbers(r, {{"Quantity", e.quantity}, {"ModelQuantity", e.modelQuantity}, {"Price", e.price}, {"Total", e.total}});
+        r.setAsBoolean(QStringLiteral("NoModelFlag"), e.noModelFlag);
+    });
     m_db.billQuantitySum.appendFrom(m_db.model().executeSQL(
         QStringLiteral("select BQItemSumID, \t\t\t\t\t\t\t\t\t\tBQItemID, \t\t\t\t\t\t\t\t\t\tCode, "
                        "\t\t\t\t\t\t\t\t\t\tName, \t\t\t\t\t\t\t\t\t\tWBS, \t\t\t\t\t\t\t\t\t\tFeature, "
@@ -689,11 +718,11 @@ void BillQuantityCalculation::fillNoModelBills(const QDate &start, const QDate &
             setText(r, "Code", e.code);
             setText(r, "Name", e.name);
             setText(r, "Unit", e.unit);
-            setNumber(r, "Usage", e.usage);
-            setNumber(r, "Quantity", e.quantity);
-            setNumber(r, "Price", e.price);
-            setNumber(r, "ModelQuantity", e.modelQuantity);
-            setNumber(r, "Total", e.total);
+            setNumbers(r, {{"Usage", e.usage},
+                           {"Quantity", e.quantity},
+                           {"Price", e.price},
+                           {"ModelQuantity", e.modelQuantity},
+                           {"Total", e.total}});
             r.setAsBoolean(QStringLiteral("NoModelFlag"), e.noModelFlag);
             if (isNew)
                 target.append(r);
@@ -705,64 +734,24 @@ void BillQuantityCalculation::fillNoModelResources()
 {
     NoModelResourceMap resources;
     collectAllNoModelBillResources(resources);
-    QVTTable t = m_db.noModelResource;
-    t.clear();
-    QVTRecordList list = QVTRecordList::create();
-    for (const auto &entries : resources) {
-        for (const NoModelResourceEntry &e : entries) {
-            QVTRecord r = t.newRecord();
-            r.setAsBoolean(QStringLiteral("IsHasRadio"), e.hasRatio);
-            r.setAsUInt64(QStringLiteral("BQItemID"), e.billId);
-            r.setAsUInt64(QStringLiteral("NormItemID"), e.normItemId);
-            setText(r, "Code", e.code);
-            setText(r, "ResType", e.resType);
-            r.setAsInteger(QStringLiteral("CostType"), e.costType);
-            setText(r, "Name", e.name);
-            setText(r, "Specification", e.specification);
-            setText(r, "Unit", e.unit);
-            setNumber(r, "Quantity", e.quantity);
-            setNumber(r, "MarketPrice", e.marketPrice);
-            setNumber(r, "Total", e.amount);
-            setText(r, "SumField",
-                    QuantityDB::sumField(e.hasRatio, e.code, e.costType, e.resType, e.name, e.specification, e.unit,
-                                         e.marketPrice));
-            QuantityDB::assignGroupType(r);
-            list.add(r);
-        }
-    }
-    t.appendFrom(list);
+    refill(m_db.noModelResource, resources, [](QVTRecord &r, const NoModelResourceEntry &e) {
+        r.setAsBoolean(QStringLiteral("IsHasRadio"), e.hasRatio);
+        r.setAsUInt64(QStringLiteral("BQItemID"), e.billId);
+        r.setAsUInt64(QStringLiteral("NormItemID"), e.normItemId);
+        setResourceTexts(r, e);
+        setNumbers(r, {{"Quantity", e.quantity}, {"MarketPrice", e.marketPrice}, {"Total", e.amount}});
+        setText(r, "SumField",
+                QuantityDB::sumField(e.hasRatio, e.code, e.costType, e.resType, e.name, e.specification, e.unit,
+                                     e.marketPrice));
+        QuantityDB::assignGroupType(r);
+    });
 }
 
 void BillQuantityCalculation::fillNoModelMeasureCosts(const QDate &start, const QDate &end)
 {
     NoModelMeasureMap measures;
     collectNoModelMeasureCosts(measures, start, end);
-    QVTTable t = m_db.noModelMeasureCost;
-    t.clear();
-    QVTRecordList list = QVTRecordList::create();
-    for (const auto &entries : measures) {
-        for (const NoModelMeasureEntry &e : entries) {
-            QVTRecord r = t.newRecord();
-            r.setAsUInt64(QStringLiteral("BQItemID"), e.bqItemId);
-            setText(r, "Code", e.code);
-            setText(r, "WBS", e.wbs);
-            setText(r, "Name", e.name);
-            setText(r, "Feature", e.feature);
-            setText(r, "Unit", e.unit);
-            setText(r, "Type", e.type);
-            setNumber(r, "LaborRate", e.laborRate);
-            setNumber(r, "MaterialRate", e.materialRate);
-            setNumber(r, "MachineRate", e.machineRate);
-            setNumber(r, "EquipmentRate", e.equipmentRate);
-            setNumber(r, "PrimaryMaterialRate", e.primaryMaterialRate);
-            setNumber(r, "WorkDay", e.workDay);
-            setText(r, "CalcExpr", e.calcExpr);
-            setNumber(r, "Total", e.total);
-            setText(r, "Remark", e.remark);
-            list.add(r);
-        }
-    }
-    t.appendFrom(list);
+    refill(m_db.noModelMeasureCost, measures, setMeasureRow);
 }
 
 void BillQuantityCalculation::appendUsageRows(const QVTRecordList &rows, const QStringList &groups)
@@ -839,12 +828,7 @@ void BillQuantityCalculation::showNoModelBillResources(const QVTRecord &row)
                 r.setAsUInt64(QStringLiteral("UsagePID"), e.parentId);
             else
                 r.setDataIsNull(QStringLiteral("UsagePID"));
-            setText(r, "Code", e.code);
-            setText(r, "ResType", e.resType);
-            r.setAsInteger(QStringLiteral("CostType"), e.costType);
-            setText(r, "Name", e.name);
-            setText(r, "Specification", e.specification);
-            setText(r, "Unit", e.unit);
+            setResourceTexts(r, e);
             // The range share of the quantity; Total stays the amount of
             // the whole related quantity.
             setNumber(r, "Quantity", quantityShareInRange(1, rangeStart, rangeEnd, e.quantity, task, plan));

@@ -236,9 +236,9 @@ void collectNoModelMeasureCosts(NoModelMeasureMap &measures, const QDate &from, 
                 continue;
             refreshBillUnitRates(billId);
             const double q = relation.asFloat(QStringLiteral("current_quantity"));
-            NoModelMeasureEntry &m = measures[measure.asUInt64(QStringLiteral("budget_file_id"))][measure.id64()];
-            if (m.bqItemId == 0) {
-                m.bqItemId = measure.id64();
+            MeasureCostEntry &m = measures[measure.asUInt64(QStringLiteral("budget_file_id"))][measure.id64()];
+            if (m.measureId == 0) {
+                m.measureId = measure.id64();
                 m.code = measure.asString(QStringLiteral("code"));
                 m.wbs = measure.asString(QStringLiteral("wbs"));
                 m.name = measure.asString(QStringLiteral("name"));
@@ -250,24 +250,24 @@ void collectNoModelMeasureCosts(NoModelMeasureMap &measures, const QDate &from, 
             }
             double rates[6];
             billUnitRates(bill, rates);
-            m.laborRate += rates[0] * q;
-            m.materialRate += rates[1] * q;
-            m.machineRate += rates[2] * q;
-            m.equipmentRate += rates[3] * q;
-            m.primaryMaterialRate += rates[4] * q;
-            m.workDay += rates[5] * q;
+            m.labour += rates[0] * q;
+            m.material += rates[1] * q;
+            m.machine += rates[2] * q;
+            m.equipment += rates[3] * q;
+            m.primaryMaterial += rates[4] * q;
+            m.workDays += rates[5] * q;
         }
     }
     ElementQtyCalculator calculator;
     for (auto file = measures.begin(); file != measures.end(); ++file) {
         for (auto m = file->begin(); m != file->end(); ++m) {
             calculator.clearVariables();
-            const double values[6] = {m->laborRate,           m->materialRate, m->machineRate,
-                                      m->equipmentRate,       m->primaryMaterialRate, m->workDay};
+            const double values[6] = {m->labour,    m->material,        m->machine,
+                                      m->equipment, m->primaryMaterial, m->workDays};
             setMeasureVariables(calculator, values);
             m->calcExpr = applyPercentRule(m->calcExpr);
             calculator.setExpression(m->calcExpr);
-            m->total = calculator.evaluate();
+            m->cost = calculator.evaluate();
         }
     }
 }

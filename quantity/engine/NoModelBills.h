@@ -2,6 +2,7 @@
 // Bills related to schedule tasks without model elements (no_model_bill):
 // their quantities, norm items, measure costs and resources for a date
 // range, the no-model amount of a task, and the tasks that have such bills.
+#include <MeasureCosts.h>
 #include <QDate>
 #include <QMap>
 #include <QString>
@@ -35,21 +36,6 @@ struct NoModelNormEntry
     bool noModelFlag = true;
 };
 
-struct NoModelMeasureEntry
-{
-    quint64 bqItemId = 0;
-    QString code, wbs, name, feature, unit, type;
-    double laborRate = 0.0;
-    double materialRate = 0.0;
-    double machineRate = 0.0;
-    double equipmentRate = 0.0;
-    double primaryMaterialRate = 0.0;
-    double workDay = 0.0;
-    QString calcExpr;
-    double total = 0.0;
-    QString remark;
-};
-
 struct NoModelResourceEntry
 {
     quint64 resourceId = 0;
@@ -69,7 +55,7 @@ template <class Entry>
 using NoModelMap = QMap<quint64, QMap<quint64, Entry>>;
 using NoModelBillMap = NoModelMap<NoModelBillEntry>;
 using NoModelNormMap = NoModelMap<NoModelNormEntry>;
-using NoModelMeasureMap = NoModelMap<NoModelMeasureEntry>;
+using NoModelMeasureMap = NoModelMap<MeasureCostEntry>;
 using NoModelResourceMap = NoModelMap<NoModelResourceEntry>;
 
 // Tasks whose plan or actual dates overlap [from, to].

@@ -107,9 +107,9 @@ TEST_F(NoModelBillsTest, MeasureCostsAndTaskAmountsReadPercentAsInTheWindow)
     NoModelMeasureMap measures;
     collectNoModelMeasureCosts(measures, QDate(2024, 3, 7), QDate(2024, 3, 8));
     ASSERT_EQ(measures.value(5).keys(), (QList<quint64>{91}));
-    EXPECT_DOUBLE_EQ(measures[5][91].laborRate, 200.0);
+    EXPECT_DOUBLE_EQ(measures[5][91].labour, 200.0);
     EXPECT_EQ(measures[5][91].calcExpr, QStringLiteral("RGF*10*0.01"));
-    EXPECT_DOUBLE_EQ(measures[5][91].total, 20.0);
+    EXPECT_DOUBLE_EQ(measures[5][91].cost, 20.0);
 }
 
 TEST_F(NoModelBillsTest, ResourcesOfOneBillAndOfEveryRelation)

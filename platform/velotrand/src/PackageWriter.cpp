@@ -5,10 +5,11 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <KRVJsonText.h>
+
 #include <sqlite3.h>
 
 #include <cmath>
-#include <cstdio>
 
 namespace velo_trand {
 
@@ -110,38 +111,20 @@ namespace {
 // of nodes and meshes, which a document object would sort key by key.
 class JsonText {
 public:
-    QByteArray out;
+    std::string out;
     // Set when a number was not finite: JSON has no form for it.
     bool nonFinite = false;
     void raw(const char *s) { out += s; }
-    void str(const std::string &s)
-    {
-        out += '"';
-        for (unsigned char c : s) {
-            if (c == '"' || c == '\\') {
-                out += '\\';
-                out += char(c);
-            } else if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += char(c);
-            }
-        }
-        out += '"';
-    }
+    void str(const std::string &s) { krvjson::appendQuoted(out, s); }
     void num(double v)
     {
         if (!std::isfinite(v)) {
             nonFinite = true;
             v = 0;
         }
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.9g", v);
-        out += buf;
+        krvjson::appendGeneral(out, v, 9);
     }
-    void num(uint64_t v) { out += QByteArray::number(qulonglong(v)); }
+    void num(uint64_t v) { krvjson::appendUnsigned(out, v); }
     void key(const char *k)
     {
         out += '"';
@@ -153,7 +136,7 @@ public:
         out += '[';
         for (size_t i = 0; i < v.size(); ++i) {
             if (i) out += ',';
-            out += QByteArray::number(v[i]);
+            krvjson::appendInteger(out, v[i]);
         }
         out += ']';
     }
@@ -319,7 +302,13 @@ bool PackageWriter::writeInto(const QString &dir, QString *error) const
     }
 
     if (!writeFile(modelDir + QStringLiteral("/model.bin"), bin, error)) return false;
-    if (!writeFile(modelDir + QStringLiteral("/model.json"), j.out, error)) return false;
+    if (j.out.size() > size_t(INT32_MAX)) {
+        *error = QStringLiteral("the model description exceeds 2 GB");
+        return false;
+    }
+    if (!writeFile(modelDir + QStringLiteral("/model.json"), QByteArray::fromRawData(j.out.data(), int(j.out.size())),
+                   error))
+        return false;
     for (const auto &[name, bytes] : m_textures)
         if (!writeFile(modelDir + QStringLiteral("/texture/") + name, bytes, error)) return false;
     if (!writeElements(dir + QStringLiteral("/property/velotrand.db"), m_elements, m_quantities, error)) return false;

@@ -1,10 +1,14 @@
 #include "KRVCommon.h"
 #include "TempDir.h"
 
+#include <QVTDates.h>
+
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -77,6 +81,47 @@ TEST(KRVCommon, DateNumbersCountDaysFrom18991230)
     EXPECT_EQ(doubleToDateTime(dateTimeToDouble(t)), t);
     // Rounding just below midnight moves to the next day, not to 24:00.
     EXPECT_EQ(doubleToDateTime(43831.9999999999), QDateTime(QDate(2020, 1, 2), QTime(0, 0)));
+}
+
+// The day numbers of the file helpers and of the table engine are one
+// rule: the nearest millisecond, nothing for what no date can hold.
+TEST(KRVCommon, DayNumbersReadAsTheTableEngineReadsThem)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const double second = 1.0 / 86400;
+    struct Case
+    {
+        double dayNumber;
+        QDateTime expected; // invalid: no date
+    } cases[] = {
+        {0.0, QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
+        {43831.75, QDateTime(QDate(2020, 1, 1), QTime(18, 0))},
+        {43831 + 0.25 * second, QDateTime(QDate(2020, 1, 1), QTime(0, 0, 0, 250))},
+        {43831 + 0.6 * second, QDateTime(QDate(2020, 1, 1), QTime(0, 0, 0, 600))},
+        {43831 + 86399.9994 * second, QDateTime(QDate(2020, 1, 1), QTime(23, 59, 59, 999))},
+        {43831.9999999999, QDateTime(QDate(2020, 1, 2), QTime(0, 0))},
+        {-1.25, QDateTime(QDate(1899, 12, 28), QTime(18, 0))},
+        {2958465.5, QDateTime(QDate(9999, 12, 31), QTime(12, 0))},
+        {nan, QDateTime()},
+        {inf, QDateTime()},
+        {-inf, QDateTime()},
+        {1e300, QDateTime()},
+        {-1e19, QDateTime()},
+        {4.0e6 + 1, QDateTime()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dayNumber);
+        EXPECT_EQ(doubleToDateTime(c.dayNumber), c.expected);
+        EXPECT_EQ(qvt::dayNumberToDateTime(c.dayNumber), c.expected);
+        if (c.expected.isValid()) {
+            EXPECT_NEAR(dateTimeToDouble(c.expected), c.dayNumber, 1e-3 * second);
+            EXPECT_EQ(dateTimeToDouble(c.expected), qvt::dateTimeToDayNumber(c.expected));
+        }
+    }
+    EXPECT_EQ(dateTimeToDouble(QDateTime()), 0.0);
+    // Texts show whole seconds, rounded.
+    EXPECT_EQ(qvt::dayNumberToText(43831 + 0.6 * second), QStringLiteral("2020-01-01T00:00:01"));
+    EXPECT_EQ(qvt::dayNumberToText(43831 + 0.25 * second), QStringLiteral("2020-01-01"));
 }
 
 TEST(KRVCommon, SmallConversions)

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 using reporttest::ReportFixture;
@@ -210,4 +211,40 @@ TEST(ReportExport, FailedWritesReportFailureAndLeaveNoFile)
                                   &error));
     EXPECT_TRUE(error.contains(QStringLiteral("csvwriter")));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// Texts holding markup and characters XML does not allow still give a
+// workbook every XML reader takes: the markup escaped, those characters left
+// out.
+TEST(ReportExport, SpreadsheetTextsStayWellFormedXml)
+{
+    Built b(2);
+    JKQPageCell *cell = nullptr;
+    for (JKQPageCell &c : b.pages.front().cells)
+        if (!c.text.isEmpty() && !cell)
+            cell = &c;
+    ASSERT_NE(cell, nullptr);
+    cell->text = QStringLiteral("a<b&c>\"d") + QChar(1) + QStringLiteral("e\tf");
+    b.meta->name = QStringLiteral("报表:1/2") + QChar(2);
+    testsupport::TempDir dir;
+    const QString xls = dir.file(QStringLiteral("texts.xls"));
+    QString error;
+    ASSERT_TRUE(jkq::writeSpreadsheet(b.pages, *b.meta, jkq::SheetMode::Single, xls, &error)) << error.toStdString();
+    QFile f(xls);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QXmlStreamReader x(&f);
+    QStringList sheets, texts;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement())
+            continue;
+        if (x.name() == QLatin1String("Worksheet"))
+            sheets << x.attributes().value(QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet"),
+                                           QStringLiteral("Name")).toString();
+        else if (x.name() == QLatin1String("Data"))
+            texts << x.readElementText();
+    }
+    ASSERT_FALSE(x.hasError()) << x.errorString().toStdString();
+    EXPECT_EQ(sheets, QStringList{QStringLiteral("报表_1_2")});
+    EXPECT_TRUE(texts.contains(QStringLiteral("a<b&c>\"de\tf"))) << texts.join(QLatin1Char('|')).toStdString();
 }

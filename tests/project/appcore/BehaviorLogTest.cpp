@@ -121,3 +121,16 @@ TEST(CsvFile, WritesTextWithoutTruncating)
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(in.readAll()), QStringLiteral("新,"));
 }
+
+// A device that takes no byte: the write is reported as failed.
+TEST(CsvFile, AFailedWriteIsReported)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        GTEST_SKIP() << "no /dev/full";
+    CsvFile f;
+    ASSERT_TRUE(f.open(QStringLiteral("/dev/full")));
+    EXPECT_FALSE(f.writeText(QStringLiteral("新,")));
+    EXPECT_FALSE(f.writeBytes("a,b\r\n", 5));
+    f.release();
+    EXPECT_FALSE(f.writeBytes("a", 1));
+}
