@@ -26,7 +26,9 @@ LoginDialog::LoginDialog(const QString &account, const QString &displayName, QWi
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_account, &QLineEdit::textChanged, this, &LoginDialog::updateOk);
     updateOk();
-    resize(360, sizeHint().height());
+    // One size: window managers draw a resize handle under a dialog that
+    // can be resized, an empty strip below the buttons.
+    setFixedSize(qMax(360, sizeHint().width()), sizeHint().height());
 }
 
 QString LoginDialog::account() const

@@ -10,10 +10,13 @@
 #include <AniActionKinds.h>
 #include <AniActionTransfrom.h>
 #include <AniDriver.h>
+#include <Animations.h>
 #include <Global.h>
 #include <KeyFrameCodecs.h>
 #include <PathSymbol.h>
 #include <Singleton.h>
+
+#include <vgx/CImage.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +24,7 @@
 #include <QPushButton>
 
 #include <cmath>
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -323,6 +327,43 @@ TEST_F(ExplodeTest, PreviewCancelLeavesTheDocumentAsItWasAndNeverRestartsAStoppe
     EXPECT_EQ(doc->redoStepCount(), 0);
     EXPECT_EQ(liveActions(), actionsBefore);
     EXPECT_TRUE(movesOf(elements[0].get()).empty());
+}
+
+// The preview's camera circles five times farther out than zoom-all put
+// it: the view there still draws the elements, not only the background.
+TEST_F(ExplodeTest, TheViewFromThePreviewsOrbitShowsTheElements)
+{
+    const vgx::CVec3f half(120, 120, 120);
+    for (const vgx::CVec3f &at : {vgx::CVec3f(-300, 0, 0), vgx::CVec3f(300, 0, 0)})
+        addAnimatedElement(uint32_t(elements.size()), at - half, at + half);
+    view->sceneViewer()->ZoomAll();
+    // The document's camera track, which the preview drives.
+    Animations::instance()->setViewer(view->sceneViewer());
+    doc->addAction(createAniAction(AniKindCamera, 0, 0, {}), true);
+    ExplodeAniAddCmd *cmd = startExplode();
+    ASSERT_NE(cmd, nullptr);
+    cmd->dialog()->m_preView->click();
+    ASSERT_TRUE(cmd->isGenerated());
+    AniDriver::instance().stop();
+    doc->applyAt(0, true, true, false);
+    const float orbit = (camera()->Position() - cmd->target()).Length();
+    ASSERT_GT(orbit, float(cmd->dialog()->cameraRadius()) * 0.99f) << "the camera is on the orbit";
+
+    auto frame = [this] { return vgx::CRefPtr<vgx::CImage>(view->sceneViewer()->CreateOffscreenImage(200, 200)); };
+    const vgx::CRefPtr<vgx::CImage> shown = frame();
+    for (const auto &e : elements) e->SetVisible(false);
+    const vgx::CRefPtr<vgx::CImage> hidden = frame();
+    for (const auto &e : elements) e->SetVisible(true);
+    ASSERT_TRUE(shown && hidden);
+    int elementPixels = 0;
+    for (int i = 0; i < 200 * 200 * 3; i += 3)
+        if (std::abs(shown->Data()[i] - hidden->Data()[i]) + std::abs(shown->Data()[i + 1] - hidden->Data()[i + 1]) +
+                std::abs(shown->Data()[i + 2] - hidden->Data()[i + 2]) > 24)
+            ++elementPixels;
+    // Two cubes of 240 seen from about 2,300 away cover some hundreds of pixels.
+    EXPECT_GT(elementPixels, 100);
+    cmd->dialog()->m_cancel->click();
+    Animations::instance()->setViewer(nullptr);
 }
 
 TEST_F(ExplodeTest, PreviewThenOkKeepsOnlyTheAnimationOfTheOkSettings)

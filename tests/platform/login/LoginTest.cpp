@@ -80,4 +80,13 @@ TEST_F(LoginTest, DialogNeedsAnAccount)
     EXPECT_FALSE(ok->isEnabled());
 }
 
+TEST_F(LoginTest, DialogHasOneSizeThatHoldsItsFields)
+{
+    LoginDialog dialog{QString(), QString()};
+    dialog.show();
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "a resizable dialog gets a resize handle below it";
+    EXPECT_GE(dialog.width(), 360);
+    EXPECT_GE(dialog.height(), dialog.sizeHint().height());
+}
+
 } // namespace

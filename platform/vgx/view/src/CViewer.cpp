@@ -287,8 +287,28 @@ CRenderExtras CViewer::renderExtras()
     return extras;
 }
 
+void CViewer::keepModelInDepthRange()
+{
+    // Zoom-all fits the planes around the model; a camera moved since (an
+    // animation's orbit far out, a step close up) would otherwise draw only
+    // the background. The planes only widen, so that nothing they held
+    // before (handles, paths, the camera symbol) is cut away.
+    CCamera *camera = GetCamera();
+    if (!camera || camera->IsOrtho() || !m_scene) return;
+    const CBox3f box = m_scene->GetSafeBoundingBox();
+    if (!box.IsValid()) return;
+    const float r = std::max(box.Diagonal() / 2, 1e-3f);
+    const float d = (box.Center() - camera->Position()).Dot(camera->Direction());
+    if (d + r <= 0) return; // all of it behind the eye
+    const float minimumNear = std::max(r * 1e-3f, (d + r * 1.5f) * 1e-5f);
+    if (camera->GetNear() <= std::max(d - r, minimumNear) && camera->GetFar() >= d + r) return;
+    camera->SetNearFar(std::min(camera->GetNear(), std::max(d - r * 1.5f, minimumNear)),
+                       std::max(camera->GetFar(), d + r * 1.5f));
+}
+
 void CViewer::Render(CGLRenderer &renderer)
 {
+    keepModelInDepthRange();
     renderer.SetBatchingEnabled(m_batching);
     const CRenderExtras extras = renderExtras();
     renderer.Render(m_scene.get(), m_viewport.get(), extras);
@@ -307,6 +327,7 @@ CImage *CViewer::CreateOffscreenImage(int w, int h)
         return nullptr;
     }
     CImage *img = nullptr;
+    keepModelInDepthRange();
     if (CGLRenderer *r = host->Renderer()) {
         r->SetBatchingEnabled(m_batching);
         img = r->RenderToImage(m_scene.get(), m_viewport.get(), w, h, renderExtras());

@@ -119,7 +119,8 @@ public:
     void SetRenderHost(IRenderHost *host) { m_host = host; }
     IRenderHost *RenderHost() const { return m_host; }
     // Draws the frame with a renderer whose context is current, into the
-    // bound framebuffer.
+    // bound framebuffer. Both draws first widen a perspective camera's near
+    // and far planes where they would cut the model.
     void Render(CGLRenderer &renderer);
     // The frame at w x h (the view's size and its dependents follow for
     // that frame), 3 bytes per pixel, rows bottom to top; null on failure.
@@ -129,6 +130,7 @@ private:
     CCommandManager *m_commandManager = nullptr;
     struct OwnHost;
     CRenderExtras renderExtras();
+    void keepModelInDepthRange();
     std::vector<RaySceneQueryResult> pick(int x, int y, int nearestPerNode, CVisualNodeFilter *nodeFilter,
                                           CRenderableFilter *renderableFilter, bool firstOnly);
     CRefPtr<CScene> m_scene;

@@ -166,6 +166,39 @@ TEST_F(Offscreen, LitBoxFacingTheHeadLampShowsItsColour)
         EXPECT_TRUE(near(framePixel(*img, p.x(), p.y()), centre, 2)) << p.x() << "," << p.y();
 }
 
+// A camera moved after its planes were fitted (an orbit far out, a step
+// close up) still sees the whole model, not only the background; planes
+// that already hold the model stay as they were set.
+TEST_F(Offscreen, TheModelStaysDrawnWhereverTheCameraMoves)
+{
+    CRefPtr<CStateSet> green = colour(CColor(0, 200, 0));
+    addBox({-1, -1, -1}, {1, 1, 1}, green.get());
+    CCamera *camera = viewer->GetCamera();
+    camera->SetNearFar(1, 20);
+    CRefPtr<CImage> img = frame();
+    EXPECT_TRUE(near(framePixel(*img, 80, 60), QColor(0, 200, 0), 2));
+    EXPECT_EQ(camera->GetNear(), 1.0f);
+    EXPECT_EQ(camera->GetFar(), 20.0f);
+
+    struct Move {
+        const char *what;
+        CVec3f eye;
+    };
+    const Move moves[] = {
+        {"beyond the far plane", {0, -40, 0}},
+        {"above and out, as an orbit", {25, 0, 20}},
+        {"closer than the near plane", {0, -1.5f, 0}},
+    };
+    for (const Move &m : moves) {
+        camera->SetNearFar(1, 20);
+        camera->LookAt(m.eye, {0, 0, 0}, {0, 0, 1});
+        img = frame();
+        EXPECT_TRUE(near(framePixel(*img, 80, 60), QColor(0, 200, 0), 2)) << m.what;
+        EXPECT_LT(camera->GetNear(), (m.eye.Length() - 1)) << m.what;
+        EXPECT_GT(camera->GetFar(), (m.eye.Length() + 1.8f)) << m.what;
+    }
+}
+
 TEST_F(Offscreen, TransparencyBlendsOverWhatIsBehind)
 {
     addBox({-2, 2, -2}, {2, 3, 2}, colour(CColor(255, 0, 0)));
