@@ -299,9 +299,9 @@ int benchFirstScreen()
         }));
         window.reset();
     }
-    std::printf("first screen of the window on the sample building %8.1f ms: ratio to the goal %.2f (goal <= 200 ms)"
+    std::printf("first screen of the window on the sample building %8.1f ms: ratio to the goal %.2f (goal <= 200 ms, %s)"
                 " [median of %zu]\n",
-                median(rounds), median(rounds) / 200.0, rounds.size());
+                median(rounds), median(rounds) / 200.0, verdict(median(rounds) <= 200.0), rounds.size());
     return 0;
 }
 
