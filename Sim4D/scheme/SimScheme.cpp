@@ -562,8 +562,10 @@ void SimScheme::tick(qint64 time)
 void SimScheme::beginSimulation()
 {
     SimModelViewer::setSimulationPlaying(true);
+    // The batches stay on while playing: a day's changes of colour and
+    // visibility are taken into them member by member.
     forEachViewer([](SimModelViewer *v, KRVDockItem *) {
-        v->enableMultiRenderPackage(false);
+        v->enableMultiRenderPackage(true);
         v->beginSimulation();
     });
 }

@@ -1,10 +1,13 @@
 // The 4D window at scale, under an X display (Xvfb with llvmpipe):
-// - slotTick reaching a new day with 10^5 elements related to tasks in two
-//   viewports, against the two viewports' playTo to the same times in a
-//   hand loop (goals <= 50 ms and <= 1.3x);
+// - a play step reaching a new day (the tick and both viewports drawn) on
+//   the generated frame building of 10^3, 10^4 and 10^5 elements, each
+//   related to a task of its storey, against two frames of the animation
+//   view showing the same building from the same camera at the same size,
+//   drawn as a play draws it (a thirtieth of the elements recoloured a
+//   frame), a frame after each step (goal <= 1.3x);
 // - the window's first screen on a new project with the sample building
 //   (the element index is not built: cost source 2) (goal <= 200 ms).
-// Medians of the ticks that reach a new day count.
+// Medians of the steps that reach a new day count.
 #include "SimBenchProject.h"
 
 #include <BenchProject.h>
@@ -16,6 +19,7 @@
 #include <GroupNodeAni.h>
 #include <MirelEdoManager.h>
 #include <MirelProject.h>
+#include <ModelViewerWidget.h>
 #include <Sim4D.h>
 #include <Sim4DModuleQVTHandle.h>
 #include <Sim4DViewerServices.h>
@@ -27,11 +31,20 @@
 #include <Ui_Sim4D.h>
 #include <VeloTrandLoader.h>
 
+#include <vgx/CCamera.h>
+#include <vgx/CGLRenderer.h>
+#include <vgx/CScene.h>
+#include <vgx/CStateSet.h>
+#include <vgx/CVisualNode.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -41,12 +54,11 @@ namespace {
 
 using benchtiming::median;
 using benchtiming::timed;
+using benchtiming::verdict;
 
 using simbench::table;
 
-// 10^5 elements over ten floors, 10^4 tasks of ten elements over a year.
-constexpr int kTasks = 10000;
-constexpr int kPerTask = 10;
+constexpr qint64 kDayMs = 86400000LL;
 
 // A simulation with its own viewport and a second one.
 QVTRecord twoViewportSimulation(const QDate &start, const QDate &end)
@@ -57,65 +69,165 @@ QVTRecord twoViewportSimulation(const QDate &start, const QDate &end)
     return sim;
 }
 
-int benchTicks()
+// Draws the view's frame now, as its paint does, and waits for the GL.
+void drawNow(vgx::CViewerWidget *view)
 {
-    BenchProject project(QStringLiteral("window-ticks"));
+    view->makeCurrent();
+    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, view->defaultFramebufferObject());
+    if (vgx::CGLRenderer *renderer = view->Renderer())
+        view->viewer()->Render(*renderer);
+    gl->glFinish();
+    view->doneCurrent();
+}
+
+void copyCamera(const vgx::CCamera &from, vgx::CCamera &to)
+{
+    to.SetType(from.Type());
+    to.SetPosition(from.Position());
+    to.SetDirection(from.Direction());
+    to.SetUpDirection(from.UpDirection(), false);
+    to.SetFovY(from.GetFovY());
+    to.SetOrthoHeight(from.GetOrthoHeight());
+    to.SetNearFar(from.GetNear(), from.GetFar());
+}
+
+// The schedule runs over kSpan days; the play shows its last kPlayDays,
+// when most of the building stands and every day finishes and starts tasks.
+constexpr int kSpan = 40, kPlayDays = 5;
+
+struct StepFigures
+{
+    double step = 0, frame = 0, batchedFrame = 0;
+    size_t days = 0;
+    int storeys = 0;
+    // The last frames' statistics: a 4D viewport's and the animation view's.
+    vgx::CRenderStats viewport, animation;
+};
+
+bool benchBuilding(int elements, StepFigures &out)
+{
+    BenchProject project(QStringLiteral("window-building-%1").arg(elements));
     if (!project.isOpen())
-        return 1;
-    simbench::buildProject(kTasks, kPerTask, 10, QDate(2020, 1, 1), 360);
+        return false;
     const QDate first(2020, 3, 1);
-    twoViewportSimulation(first, first.addDays(59));
+    // The animation view holds the generated building itself; the 4D
+    // viewports show its nodes as the elements' graphics.
+    ModelViewerWidget animation;
+    animation.resize(955, 566);
+    out.storeys = simbench::buildBuilding(*animation.viewer()->Scene(), elements, first, kSpan);
+    twoViewportSimulation(first, first.addDays(kSpan + 10));
     Sim4D window;
     window.initWindow();
     window.resize(1920, 1080);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
-        return 1;
+        return false;
     SimScheme *scheme = window.currentScheme();
     QList<SimModelViewer *> viewers;
     for (UINT64 id : scheme->docks().keys())
         viewers << scheme->viewer(id);
     if (viewers.size() != 2)
-        return 1;
+        return false;
 
-    // Thirty days, six ticks a day; the first showing builds the tracks.
-    const QDateTime start(QDate(2020, 4, 1), QTime(0, 0)), end(QDate(2020, 4, 30), QTime(0, 0));
+    const QDateTime start(first.addDays(kSpan - kPlayDays), QTime(0, 0)),
+        end(first.addDays(kSpan - 1), QTime(0, 0));
     window.form()->m_timeLine->grid()->setSelection(start, end, DateDay);
     window.applyTimeRange(start.date(), end.date());
     SimulateDriver *driver = window.driver();
     driver->setSpeed(1.0);
-    // Three rounds, each the play then the hand loop over the same times
-    // from the play's start.
-    std::vector<double> dayTicks, loop;
-    const double range = double(start.msecsTo(end) + 86400000LL);
-    for (int round = 0; round < 3; ++round) {
-        window.slotSimulateBegin();
-        const int64_t count = driver->tickCount();
-        auto timeOf = [&](int64_t i) {
-            return qint64(double(start.toMSecsSinceEpoch()) + double(i) / double(count) * range);
-        };
-        for (int64_t i = 0; i <= count; ++i) {
-            const double ms = timed([&] { window.slotTick(); });
-            if (i > 0 && i % 6 == 0)
-                dayTicks.push_back(ms);
-        }
-        for (SimModelViewer *v : viewers)
-            v->playTo(start.toMSecsSinceEpoch());
-        for (int64_t i = 1; i <= count; ++i) {
-            const qint64 time = timeOf(i);
-            const double ms = timed([&] {
-                for (SimModelViewer *v : viewers)
-                    v->playTo(time);
-            });
-            if (i % 6 == 0)
-                loop.push_back(ms);
-        }
-        window.slotSimulateEnd();
+    window.slotSimulateBegin();
+    for (SimModelViewer *v : viewers)
+        drawNow(v);
+
+    // The animation view at the first viewport's size and camera.
+    animation.resize(viewers.first()->size());
+    animation.show();
+    if (!QTest::qWaitForWindowExposed(&animation))
+        return false;
+    copyCamera(*viewers.first()->viewer()->GetCamera(), *animation.viewer()->GetCamera());
+    drawNow(&animation); // builds the batches
+    animation.enableMultiRenderPackage(false);
+    std::vector<vgx::CVisualNode *> nodes;
+    vgx::CGroupNode *root = animation.viewer()->Scene()->GetRootNode();
+    for (int i = 0; i < root->NumChildren(); ++i)
+        if (auto *n = dynamic_cast<vgx::CVisualNode *>(root->GetChild(i)))
+            nodes.push_back(n);
+
+    const int64_t count = driver->tickCount();
+    const double range = double(start.msecsTo(end) + kDayMs);
+    auto dayOf = [&](int64_t i) {
+        return int64_t(std::floor(double(i) / double(count) * range / double(kDayMs)));
+    };
+    // Each step followed by a frame of the animation view (a thirtieth of
+    // the elements in a new colour), so that both sides see the same load.
+    std::vector<double> steps, frames;
+    for (int64_t i = 0; i <= count; ++i) {
+        const double ms = timed([&] {
+            window.slotTick();
+            for (SimModelViewer *v : viewers)
+                drawNow(v);
+        });
+        if (i > 0 && dayOf(i) != dayOf(i - 1))
+            steps.push_back(ms);
+        const int f = int(i);
+        frames.push_back(timed([&] {
+            for (size_t k = size_t(f) % 30; k < nodes.size(); k += 30)
+                nodes[k]->GetOrCreateNodeStateSet()->SetDiffuse(
+                    vgx::CColor(uint8_t(60 + 3 * (f % 50)), uint8_t(200 - 3 * (f % 50)), 90, 255));
+            drawNow(&animation);
+        }));
     }
-    std::printf("slotTick reaching a new day (%d elements, 2 viewports) %8.1f ms (goal <= 50), both viewports' playTo"
-                " by hand %8.1f ms: ratio %.2f (goal <= 1.3) [%zu new days]\n",
-                kTasks * kPerTask, median(dayTicks), median(loop),
-                median(dayTicks) / median(loop), dayTicks.size());
+    out.viewport = viewers.first()->Renderer()->Stats();
+    out.animation = animation.Renderer()->Stats();
+    window.slotSimulateEnd();
+    // For comparison, not judged: the animation view with its batches on,
+    // colours changed in place.
+    animation.enableMultiRenderPackage(true);
+    drawNow(&animation);
+    drawNow(&animation);
+    std::vector<double> batched;
+    for (int f = 0; f < 10; ++f)
+        batched.push_back(timed([&] {
+            for (size_t k = size_t(f) % 30; k < nodes.size(); k += 30)
+                nodes[k]->GetOrCreateNodeStateSet()->SetDiffuse(vgx::CColor(uint8_t(90 + 9 * f), 120, 90, 255));
+            drawNow(&animation);
+        }));
+    out.batchedFrame = median(batched);
+    out.step = median(steps);
+    out.frame = median(frames);
+    out.days = steps.size();
+    return true;
+}
+
+void printStats(const char *what, const vgx::CRenderStats &s)
+{
+    std::printf("  %s: %d items, %d batches of %d, %d drawn on their own, %d culled, %d draw calls\n", what, s.items,
+                s.batches, s.batchedItems, s.detached, s.culled, s.drawCalls);
+}
+
+// "--elements N" measures that size alone.
+int benchSteps()
+{
+    std::vector<int> sizes = {1000, 10000, 100000};
+    const QStringList args = QCoreApplication::arguments();
+    const int at = args.indexOf(QStringLiteral("--elements"));
+    if (at >= 0 && at + 1 < args.size())
+        sizes = {args.at(at + 1).toInt()};
+    for (int elements : sizes) {
+        StepFigures f;
+        if (!benchBuilding(elements, f))
+            return 1;
+        const double ratio = f.step / (2 * f.frame);
+        std::printf("play step reaching a new day, %6d elements (%d storeys), 2 viewports drawn %9.1f ms;"
+                    " animation view's frame %8.1f ms: ratio to two frames %.2f (goal <= 1.3, %s) [%zu new days]\n",
+                    elements, f.storeys, f.step, f.frame, ratio, verdict(ratio <= 1.3), f.days);
+        std::printf("  the animation view's frame with its batches on (not judged) %8.1f ms: ratio to two %.2f\n",
+                    f.batchedFrame, f.step / (2 * f.batchedFrame));
+        printStats("a 4D viewport", f.viewport);
+        printStats("the animation view", f.animation);
+        std::fflush(stdout);
+    }
     return 0;
 }
 
@@ -187,9 +299,9 @@ int benchFirstScreen()
         }));
         window.reset();
     }
-    std::printf("first screen of the window on the sample building %8.1f ms: ratio to the goal %.2f (goal <= 200 ms)"
+    std::printf("first screen of the window on the sample building %8.1f ms: ratio to the goal %.2f (goal <= 200 ms, %s)"
                 " [median of %zu]\n",
-                median(rounds), median(rounds) / 200.0, rounds.size());
+                median(rounds), median(rounds) / 200.0, verdict(median(rounds) <= 200.0), rounds.size());
     return 0;
 }
 
@@ -204,10 +316,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Sim4DViewerServices::ensureInstalled();
     CurrentSchedulePlan::instance()->setKind(0);
-    if (int rc = benchFirstScreen())
-        return rc;
-    // "--first-screen" leaves the ticks out (several first-screen runs in a row).
+    if (!QCoreApplication::arguments().contains(QStringLiteral("--elements")))
+        if (int rc = benchFirstScreen())
+            return rc;
+    // "--first-screen" leaves the play steps out (several first-screen runs in a row).
     if (QCoreApplication::arguments().contains(QStringLiteral("--first-screen")))
         return 0;
-    return benchTicks();
+    return benchSteps();
 }

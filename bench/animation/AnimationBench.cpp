@@ -180,9 +180,16 @@ void BM_PlayTick(benchmark::State &state)
 BENCHMARK(BM_PlayTick)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The tick from 1,000 to 100,000 animated elements: the cost per element
-// should stay flat; at 100,000 the goal is a 20 ms tick.
+// should stay flat (at 100,000 at most 1.3 times that at 1,000 in the same
+// run, wall and thread CPU time printed, wall judged); at 100,000 the goal
+// is a 20 ms tick.
+// Microseconds per element at 1,000 elements (wall, CPU), and the ratios
+// of 100,000 to them, from the last (measuring) run of each.
+double s_smallWall = 0, s_smallCpu = 0, s_wallRatio = 0, s_cpuRatio = 0;
+
 void BM_PlayTickAtSize(benchmark::State &state)
 {
+
     const auto count = uint32_t(state.range(0));
     AnimatedScene scene(count);
     AniActionManager *doc = AniActionManager::instance();
@@ -203,8 +210,17 @@ void BM_PlayTickAtSize(benchmark::State &state)
     state.counters["tick_cpu_ms"] = cpu / double(n);
     state.counters["us_per_element"] = ms * 1000.0 / count;
     state.counters["cpu_us_per_element"] = cpu / double(n) * 1000.0 / count;
+    if (count == 1000) {
+        s_smallWall = ms * 1000.0 / count;
+        s_smallCpu = cpu / double(n) * 1000.0 / count;
+    }
     if (count == 100000)
         state.counters["ratio_to_20ms"] = ms / 20.0;
+    if (count == 100000 && s_smallWall > 0 && s_smallCpu > 0) {
+        s_wallRatio = ms * 1000.0 / count / s_smallWall;
+        s_cpuRatio = cpu / double(n) * 1000.0 / count / s_smallCpu;
+        state.counters["per_element_ratio_to_1000"] = s_wallRatio;
+    }
 }
 BENCHMARK(BM_PlayTickAtSize)->Arg(1000)->Arg(10000)->Arg(20000)->Arg(50000)->Arg(100000)
     ->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -312,4 +328,13 @@ BENCHMARK(BM_BuildSceneNodes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    if (s_wallRatio > 0)
+        std::printf("play tick per element at 100,000 against 1,000 elements: ratio %.2f (goal <= 1.3, %s),"
+                    " thread CPU time %.2f\n",
+                    s_wallRatio, s_wallRatio <= 1.3 ? "met" : "not met", s_cpuRatio);
+    return 0;
+}

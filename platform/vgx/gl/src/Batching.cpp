@@ -54,14 +54,37 @@ bool sameData(const CPrimitiveRenderable &a, const CPrimitiveRenderable &b)
 
 } // namespace
 
+const CPrimitiveRenderable *batchData(const CRenderable *r)
+{
+    if (typeid(*r) == typeid(CPrimitiveRenderable)) return static_cast<const CPrimitiveRenderable *>(r);
+    if (typeid(*r) != typeid(CRefRenderable)) return nullptr;
+    const CRenderable *source = static_cast<const CRefRenderable *>(r)->GetSource();
+    return source && typeid(*source) == typeid(CPrimitiveRenderable) ? static_cast<const CPrimitiveRenderable *>(source)
+                                                                      : nullptr;
+}
+
 void CGLRenderer::Impl::rebuildBatches()
 {
-    // Members drawn by the old batches this frame are not among the items:
-    // they go into the new batches as well, with their batch's state.
+    // Members drawn on their own this frame (their state changed) leave
+    // their batches and are batched anew with the items no batch holds.
+    // A batch left with less than half of its members goes too: its
+    // members drawn by it this frame are not among the items, so they go
+    // into the new batches as well, with their batch's state. Every other
+    // batch stays as it is.
     std::vector<DrawItem> kept;
+    std::vector<Batch> stay;
     for (auto &b : batches) {
+        size_t live = 0;
+        for (BatchMember &m : b.members) {
+            if (m.detachedFrame == frame) m.gone = true;
+            if (!m.gone) ++live;
+        }
+        if (live > 0 && live * 2 >= b.members.size()) {
+            stay.push_back(std::move(b));
+            continue;
+        }
         for (const BatchMember &m : b.members) {
-            if (m.seenFrame != frame) continue;
+            if (m.gone || m.seenFrame != frame) continue;
             DrawItem it;
             it.r = m.r;
             it.node = m.node;
@@ -78,15 +101,21 @@ void CGLRenderer::Impl::rebuildBatches()
             kept.push_back(it);
         }
         releaseBatch(b);
+        if (stats) ++stats->released;
     }
-    batches.clear();
+    batches = std::move(stay);
     members.clear();
     visits.clear();
+    for (size_t bi = 0; bi < batches.size(); ++bi)
+        for (size_t mi = 0; mi < batches[bi].members.size(); ++mi) {
+            const BatchMember &m = batches[bi].members[mi];
+            if (!m.gone) members[{m.node, m.r, m.copyPath}] = {int(bi), int(mi)};
+        }
     // Group the eligible items by state, primitive and priority.
     std::vector<const DrawItem *> cands;
     for (const DrawItem &it : kept) cands.push_back(&it);
     for (const DrawItem &it : items)
-        if (!it.custom && !it.overlay && typeid(*it.r) == typeid(CPrimitiveRenderable) &&
+        if (!it.custom && !it.overlay && !it.st.IsTransparent() && batchData(it.r) &&
             (it.r->GetPrimitiveType() == PRIM_TRIANGLES || it.r->GetPrimitiveType() == PRIM_LINES))
             cands.push_back(&it);
     // Within a group, data shared by enough members makes a batch of its
@@ -97,7 +126,7 @@ void CGLRenderer::Impl::rebuildBatches()
         std::vector<uint64_t> key(cands.size());
         for (size_t i = 0; i < cands.size(); ++i) {
             const DrawItem *it = cands[i];
-            key[i] = dataKey(*static_cast<const CPrimitiveRenderable *>(it->r)) ^ (it->hash * 0x9E3779B97F4A7C15ull) ^
+            key[i] = dataKey(*batchData(it->r)) ^ (it->hash * 0x9E3779B97F4A7C15ull) ^
                      uint64_t(uint32_t(it->priority)) ^ (uint64_t(it->r->GetPrimitiveType()) << 40);
             ++count[key[i]];
         }
@@ -145,6 +174,7 @@ void CGLRenderer::Impl::rebuildBatches()
                 members[{m.node, m.r, m.copyPath}] = {bi, int(i)};
             }
             batches.push_back(std::move(b));
+            if (stats) ++stats->built;
         }
         pos.clear(); nrm.clear(); uv.clear(); col.clear(); idx.clear();
         spos.clear(); snrm.clear(); suv.clear(); scol.clear(); sidx.clear();
@@ -154,7 +184,7 @@ void CGLRenderer::Impl::rebuildBatches()
     uint64_t curShape = 0;
     const CPrimitiveRenderable *curData = nullptr; // a shared batch's mesh
     for (const DrawItem *it : cands) {
-        const auto *pr = static_cast<const CPrimitiveRenderable *>(it->r);
+        const CPrimitiveRenderable *pr = batchData(it->r);
         const auto &vp = pr->GetVertexArray();
         if (vp.empty() || vp.size() > kMaxBatchVertices) continue;
         const uint64_t itShape = shapeOf(it);
@@ -560,7 +590,7 @@ void CGLRenderer::Impl::uploadChangedMembers()
             for (int k = first; k < end && normals && !turned; ++k) turned = !b.members[size_t(k)].sameBasis();
             for (int k = first; k < end; ++k) {
                 BatchMember &m = b.members[size_t(k)];
-                const auto *pr = static_cast<const CPrimitiveRenderable *>(m.r);
+                const CPrimitiveRenderable *pr = batchData(m.r);
                 const auto &vp = pr->GetVertexArray();
                 for (const CVec3f &v : vp) pos.push_back(m.world.TransformPoint(v));
                 if (!turned) continue;

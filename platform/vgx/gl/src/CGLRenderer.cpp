@@ -131,9 +131,11 @@ void CGLRenderer::Render(CScene *sc, CViewport *vp, const CRenderExtras &extras)
     gl->glDisable(GL_SCISSOR_TEST);
     x.background();
     x.collect(sc);
-    // Rebuild batches while the package is on and enough is unbatched.
+    // Batch anew while the package is on and enough is unbatched or has
+    // left its batch.
     const uint64_t structure = SceneStamp::Structure();
-    if (m_batching && x.eligibleUnbatched >= 16 && x.eligibleUnbatched * 20 >= x.eligible) {
+    const int loose = x.eligibleUnbatched + x.detachedNow;
+    if (m_batching && loose >= 16 && loose * 20 >= x.eligible) {
         x.rebuildBatches();
         x.lastStructure = structure;
         // Items that went into batches are drawn by them from now on.

@@ -51,7 +51,7 @@ void CGLRenderer::Impl::frameBegin(CScene *s, CViewport *vp)
     items.clear();
     visitAt = 0;
     screenNodes.clear();
-    eligible = eligibleUnbatched = 0;
+    eligible = eligibleUnbatched = detachedNow = 0;
 }
 
 bool CGLRenderer::Impl::inFrustum(const CBox3f &b) const
@@ -216,13 +216,17 @@ void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, uint64_t copyPat
 {
     // Unchanged members of a batch are drawn by their batch: checked before
     // any state is resolved.
-    const bool plain = typeid(*r) == typeid(CPrimitiveRenderable);
-    const uint64_t stateKey = plain ? stateKeyOf(r, r->GetStateSet(), path) : 0;
-    const std::pair<int, int> slot = plain && !members.empty() ? memberOf({v, r, copyPath}) : std::make_pair(-1, -1);
+    const CPrimitiveRenderable *data = batchData(r);
+    // A reference without a set of its own is drawn with its source's.
+    CRenderable *dataSource = r;
+    if (auto *ref = dynamic_cast<CRefRenderable *>(r))
+        if (!r->GetStateSet() && ref->GetSource()) dataSource = ref->GetSource();
+    const uint64_t stateKey = data ? stateKeyOf(r, dataSource->GetStateSet(), path) : 0;
+    const std::pair<int, int> slot = data && !members.empty() ? memberOf({v, r, copyPath}) : std::make_pair(-1, -1);
     if (slot.first >= 0) {
         {
             BatchMember &bm = batches[size_t(slot.first)].members[size_t(slot.second)];
-            if (bm.stateKey == stateKey && bm.dataVersion == static_cast<CPrimitiveRenderable *>(r)->DataVersion() &&
+            if (bm.stateKey == stateKey && bm.dataVersion == data->DataVersion() &&
                 !v->IsOverlayNode()) {
                 const bool same = std::memcmp(bm.world.m, world.m, sizeof(world.m)) == 0;
                 if (same || batching) {
@@ -241,9 +245,6 @@ void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, uint64_t copyPat
     it.copyPath = copyPath;
     it.world = world;
     it.st.Reset();
-    CRenderable *dataSource = r;
-    if (auto *ref = dynamic_cast<CRefRenderable *>(r))
-        if (!r->GetStateSet() && ref->GetSource()) dataSource = ref->GetSource();
     if (const CStateSet *own = dataSource->GetStateSet()) it.st.Apply(*own, ~0u);
     for (const CStateSet *s : path) it.st.Apply(*s, s->SetMask());
     auto *pr = dynamic_cast<CPrimitiveRenderable *>(r);
@@ -256,15 +257,16 @@ void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, uint64_t copyPat
     it.custom = typeid(*r) != typeid(CPrimitiveRenderable) && typeid(*r) != typeid(CRefRenderable);
     it.overlay = it.st.IsOverlay() || v->IsOverlayNode();
 
-    // Members of a batch that are unchanged are drawn by their batch.
-    const bool canBatch = !it.custom && !it.overlay && typeid(*r) == typeid(CPrimitiveRenderable) &&
+    // Members of a batch that are unchanged are drawn by their batch; the
+    // see-through are drawn on their own, after the rest and far ones first.
+    const bool canBatch = !it.custom && !it.overlay && !it.st.IsTransparent() && data &&
                           (r->GetPrimitiveType() == PRIM_TRIANGLES || r->GetPrimitiveType() == PRIM_LINES);
     if (canBatch) {
         ++eligible;
         if (slot.first >= 0) {
             const int bi = slot.first, mi = slot.second;
             BatchMember &bm = batches[size_t(bi)].members[size_t(mi)];
-            const bool sameData = bm.dataVersion == pr->DataVersion();
+            const bool sameData = bm.dataVersion == data->DataVersion();
             const bool sameState = bm.hash == it.hash;
             // Another colour alone keeps the member in its batch too.
             if (sameData && (sameState || (batching && recolourable(bi, it.st)))) {
@@ -277,6 +279,8 @@ void CGLRenderer::Impl::addItem(CVisualNode *v, CRenderable *r, uint64_t copyPat
                     return;
                 }
             }
+            bm.detachedFrame = frame;
+            ++detachedNow;
             if (stats) ++stats->detached;
         } else {
             ++eligibleUnbatched;

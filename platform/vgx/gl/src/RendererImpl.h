@@ -37,6 +37,11 @@ constexpr size_t kMaxBatchVertices = 1u << 20;
 
 GLenum glPrimitive(int primitiveType);
 bool isLinePrim(int primitiveType);
+class CPrimitiveRenderable;
+// The plain mesh a renderable draws, as batches take it: its own, or a
+// reference's source that is one (an element's copy of a shared model);
+// null for any other renderable.
+const CPrimitiveRenderable *batchData(const CRenderable *r);
 // Builds a program; false (and a warning) when it does not compile or link.
 bool compile(std::unique_ptr<QOpenGLShaderProgram> &p, const char *vs, const char *fs);
 void setMatrix(QOpenGLShaderProgram *p, const char *name, const CMatrix4f &m);
@@ -95,6 +100,8 @@ struct BatchMember {
     CBox3f box;               // in the world, where it is now
     uint64_t drawnFrame = 0;  // seen and not culled in this frame
     float basis[9] = {};      // 3x3 part of the world its normals were written for
+    uint64_t detachedFrame = 0; // drawn on its own in this frame: its state no longer fits
+    bool gone = false;          // left the batch for good (its range stays, never drawn)
     void keepBasis() {
         for (int r = 0; r < 3; ++r) std::copy(world.m + 4 * r, world.m + 4 * r + 3, basis + 3 * r);
     }
@@ -231,7 +238,9 @@ struct CGLRenderer::Impl : CRenderDevice {
     std::vector<std::pair<CWorldPos2DNodeBase *, RState>> screenStates;
     std::vector<DrawItem> screenItems; // the screen nodes' draws of a frame, reused
     bool batching = true;
-    int eligibleUnbatched = 0, eligible = 0;
+    // Renderables that may be batched, those of them no batch holds, and
+    // the batch members drawn on their own, this frame.
+    int eligibleUnbatched = 0, eligible = 0, detachedNow = 0;
     // Culling of nodes out of the view or under minPixels across.
     bool culling = true;
     float minPixels = 1;

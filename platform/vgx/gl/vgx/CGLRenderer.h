@@ -45,6 +45,8 @@ struct CRenderStats {
     int culled = 0;      // renderables left out: out of view, or too small
     int triangles = 0;   // drawn by the batches
     int ranges = 0;      // index ranges the batches drew
+    int built = 0;       // batches made in this frame
+    int released = 0;    // batches given up in this frame (their members batched anew)
     double cpuMs = 0;
 };
 

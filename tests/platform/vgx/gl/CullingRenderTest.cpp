@@ -32,10 +32,7 @@ class Culling : public ::testing::Test {
 protected:
     void SetUp() override {
         InitRenderEngine();
-        surface.setFormat(QSurfaceFormat::defaultFormat());
-        surface.create();
-        context.setFormat(QSurfaceFormat::defaultFormat());
-        ASSERT_TRUE(context.create() && context.makeCurrent(&surface));
+        ASSERT_TRUE(makeOffscreenContext(surface, context));
         ASSERT_TRUE(renderer.Initialize());
         testsupport::BuildingLayout layout;
         layout.baysX = 6;

@@ -5,6 +5,8 @@
 #include <vgx/CVisualNode.h>
 
 #include <QColor>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 
 #include <cstdlib>
 
@@ -51,4 +53,14 @@ inline vgx::CPrimitiveRenderable *boxRenderable(const vgx::CVec3f &a, const vgx:
     r->SetIndexArray(idx);
     r->SetPrimitiveType(vgx::PRIM_TRIANGLES);
     return r;
+}
+
+// Makes a context of the default format current on a new offscreen
+// surface; false when it cannot.
+inline bool makeOffscreenContext(QOffscreenSurface &surface, QOpenGLContext &context)
+{
+    surface.setFormat(QSurfaceFormat::defaultFormat());
+    surface.create();
+    context.setFormat(QSurfaceFormat::defaultFormat());
+    return context.create() && context.makeCurrent(&surface);
 }
