@@ -20,6 +20,7 @@
 #include <MirelProject.h>
 #include <ModelAnimation.h>
 #include <NetworkDataServer.h>
+#include <ProjectHooks.h>
 #include <SubtitleNarrationService.h>
 #include <SyncErrorLog.h>
 #include <ZYVProgressBar.h>
@@ -126,6 +127,7 @@ int main(int argc, char *argv[])
     vgx::KeepHeapForSoftwareRendering(true);
     auto *app = new MirelApplication(argc, argv);
     setMessageBoxesUnattended(ShellStartup::unattended());
+    ProjectHooks::reportOpenFailure = [](const QString &message) { showInformation(message); };
     QList<QTranslator *> translators;
     int exitCode = 0;
     {

@@ -22,10 +22,7 @@
 
 namespace {
 
-bool s_playing = false;
 SimViewerServices *s_services = nullptr;
-// Counts changes of tracks and claims (see noteTrackChange).
-quint64 s_trackChanges = 0;
 
 bool laterFirst(const std::pair<double, SimElementTrack *> &a, const std::pair<double, SimElementTrack *> &b)
 {
@@ -197,7 +194,7 @@ void SimModelViewer::fileInAgenda(SimElementTrack *track)
 int SimModelViewer::advanceElementTracks(double ms)
 {
     int applied = 0;
-    if (!m_agendaValid || ms < m_agendaTime || m_agendaChanges != s_trackChanges) {
+    if (!m_agendaValid || ms < m_agendaTime || m_agendaChanges != trackChanges()) {
         applyElementTracks(ms);
         m_quiet.clear();
         m_busy.clear();
@@ -225,13 +222,8 @@ int SimModelViewer::advanceElementTracks(double ms)
     }
     m_agendaValid = true;
     m_agendaTime = ms;
-    m_agendaChanges = s_trackChanges;
+    m_agendaChanges = trackChanges();
     return applied;
-}
-
-void SimModelViewer::noteTrackChange()
-{
-    ++s_trackChanges;
 }
 
 void SimModelViewer::deleteElementTracks()
@@ -523,18 +515,6 @@ void SimModelViewer::exportVRData()
 {
     if (SimViewerServices *services = SimViewerServices::instance())
         services->exportVrData(this);
-}
-
-bool SimModelViewer::simulationPlaying()
-{
-    return s_playing;
-}
-
-void SimModelViewer::setSimulationPlaying(bool playing)
-{
-    if (s_playing != playing)
-        noteTrackChange();
-    s_playing = playing;
 }
 
 // --- Placed 3D models

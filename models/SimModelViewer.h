@@ -9,6 +9,7 @@
 // The movies and the current plan belong to later modules; the viewport
 // reaches them through SimViewerServices.
 #include "AnimationEntManager.h"
+#include "SimViewport.h"
 
 #include <ModelViewer.h>
 #include <QVTRecord.h>
@@ -18,45 +19,27 @@
 #include <QHash>
 #include <QSet>
 
-#include <limits>
 #include <utility>
 #include <vector>
 
-// What a viewport keeps per element while it plays: brought to a time.
-class SimElementTrack
-{
-public:
-    virtual ~SimElementTrack() = default;
-    virtual void apply(double ms) = 0;
-    // After apply: the latest time up to which applying again, at a time
-    // not before the last one, would change nothing while no track or
-    // movie claim changes (SimModelViewer::noteTrackChange); -inf when it
-    // has to run at every tick.
-    virtual double quietUntil() const { return -std::numeric_limits<double>::infinity(); }
-};
-
-// A movie a viewport owns: a task's schedule movie or a feature movie.
-class SimMovie
-{
-public:
-    virtual ~SimMovie() = default;
-    // t: the simulated time, ms since the epoch.
-    virtual void evaluate(qint64 t) = 0;
-};
-
-class SimModelViewer : public ModelViewer
+class SimModelViewer : public ModelViewer, public SimViewport
 {
     Q_OBJECT
 public:
     using ElementTracks = QHash<quint64, SimElementTrack *>;
+    using SimViewport::EdoNodeHash;
 
     explicit SimModelViewer(QWidget *parent = nullptr);
     ~SimModelViewer() override;
 
     // The id of the viewport's simulate_viewer row, also its "viewerId"
     // property.
-    quint64 viewerId() const;
+    quint64 viewerId() const override;
     void setViewerId(quint64 id);
+    vgx::CViewer *viewer() override { return ModelViewer::viewer(); }
+    void setDirty() override { ModelViewer::setDirty(); }
+    EdoNode *getEdoNode(quint64 floor, quint64 id) const override { return ModelViewer::getEdoNode(floor, id); }
+    EdoNodeHash getEdosFromIds(const QSet<quint64> &ids) const override { return ModelViewer::getEdosFromIds(ids); }
 
     // --- The simulation (times in ms since the epoch).
     // Shows the date; 0 or a hidden viewport only records it.
@@ -75,8 +58,8 @@ public:
     // The floors and element types the viewport shows, and percent by
     // specialty id (0 without a setting), read from the viewport's rows on
     // the first question after a change.
-    bool isInDisplayRange(quint64 floorId, qint64 elementTypeId);
-    int specialtyTransparency(int specialtyId);
+    bool isInDisplayRange(quint64 floorId, qint64 elementTypeId) override;
+    int specialtyTransparency(int specialtyId) override;
     // Sets the display range and transparencies in place of the rows.
     void setDisplayRange(const QSet<quint64> &hiddenFloors, const QSet<quint64> &hiddenTypes);
     void setSpecialtyTransparencies(const QHash<int, int> &percent);
@@ -84,10 +67,10 @@ public:
     // Element id -> track, owned here; the schedule movies fill it through
     // insertElementTrack, so reading the map keeps the walk order.
     const ElementTracks &elementTracks() const { return m_tracks; }
-    SimElementTrack *elementTrack(quint64 elementId) const { return m_tracks.value(elementId); }
+    SimElementTrack *elementTrack(quint64 elementId) const override { return m_tracks.value(elementId); }
     // Takes the track for the element; one already there is replaced, not
     // deleted.
-    void insertElementTrack(quint64 elementId, SimElementTrack *track);
+    void insertElementTrack(quint64 elementId, SimElementTrack *track) override;
     // Applies every track at the time.
     void applyElementTracks(double ms);
     // A play tick (playTo): applies only the tracks whose time to change
@@ -95,15 +78,8 @@ public:
     // change (noteTrackChange) or a step back. Returns how many it applied.
     int advanceElementTracks(double ms);
     void deleteElementTracks();
-    // Some track's entries or node, or a movie's claim on a node, changed:
-    // the next play tick applies every track again.
-    static void noteTrackChange();
     const QHash<quint64, SimMovie *> &scheduleMovies() const { return m_scheduleMovies; }
     const std::vector<SimMovie *> &featureMovies() const { return m_featureMovies; }
-
-    // Set while any viewport plays; growth clips only then.
-    static bool simulationPlaying();
-    static void setSimulationPlaying(bool playing);
 
     // --- Placed 3D models.
     // The group node showing the library model, made on the first request

@@ -4,7 +4,6 @@
 #include "ProductionPlanDeriver.h"
 #include "ConsultForMirelDataServer.h"
 #include "K3pDescriptor.h"
-#include "MessageBoxes.h"
 #include "ModelFiles.h"
 #include "ProjectHooks.h"
 #include "ProjectUpgrade.h"
@@ -74,6 +73,12 @@ bool validProjectName(const QString &name)
 {
     return !name.trimmed().isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
         && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+void reportOpenFailure(const QString &message)
+{
+    if (ProjectHooks::reportOpenFailure)
+        ProjectHooks::reportOpenFailure(message);
 }
 
 } // namespace
@@ -427,19 +432,19 @@ bool MirelProject::open(ProgressCallback callback)
         }
         if (!failure.isEmpty()) {
             lastErrorText() = failure;
-            showInformation(failure);
+            reportOpenFailure(failure);
             return false;
         }
     }
     bool mainCopied = false;
     if (!prepareProjectFiles(&mainCopied)) {
-        showInformation(QStringLiteral("创建项目失败，请检查项目路径是否被占用!"));
+        reportOpenFailure(QStringLiteral("创建项目失败，请检查项目路径是否被占用!"));
         return false;
     }
     if (ProjectHooks::loadMaterialLibrary)
         ProjectHooks::loadMaterialLibrary();
     if (mainCopied && !updateFromCloud(callback)) {
-        showInformation(lastErrorText());
+        reportOpenFailure(lastErrorText());
         return false;
     }
     ProjectUpgrade *upgrade = ProjectUpgrade::instance();
@@ -451,7 +456,7 @@ bool MirelProject::open(ProgressCallback callback)
         lastErrorText() = e.message();
     }
     if (!upgraded) {
-        showInformation(lastErrorText());
+        reportOpenFailure(lastErrorText());
         return false;
     }
     const QVTTable info = findIn(m_mainModel, kMirelProject);

@@ -33,6 +33,7 @@ public:
     // Loads the four model files of the descriptor's folder; all or nothing.
     bool loadModels(const QString &descriptorPath);
 
+    // A failure is told through ProjectHooks::reportOpenFailure.
     bool open(ProgressCallback callback) override;
     // Writes the four models; false (nothing replaced) when any cannot be written.
     bool save() override;

@@ -11,6 +11,7 @@ std::function<QString(bool)> updateFromCloud;
 std::function<void(const QString &)> reportUpdateFailure;
 std::function<void(const QVTModel &)> setConsultModel;
 std::function<bool(QString *)> saveConsultModel;
+std::function<void(const QString &)> reportOpenFailure;
 std::function<void()> deriveScheduleCustomerCodes;
 
 } // namespace ProjectHooks

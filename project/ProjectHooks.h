@@ -25,6 +25,9 @@ extern std::function<void(const QString &message)> reportUpdateFailure;
 // The consultation model handed to the sync engine, and its save.
 extern std::function<void(const QVTModel &model)> setConsultModel;
 extern std::function<bool(QString *error)> saveConsultModel;
+// Tells the user why the project did not open (the program shows it in a
+// message box).
+extern std::function<void(const QString &message)> reportOpenFailure;
 // Fills the plan customer codes of type-1 schedules during an upgrade.
 extern std::function<void()> deriveScheduleCustomerCodes;
 

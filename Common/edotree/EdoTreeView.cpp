@@ -1,6 +1,6 @@
 #include "EdoTreeView.h"
 
-#include "ControlMessages.h"
+#include <MessageBoxes.h>
 #include "QueryLineEdit.h"
 #include "TreeDataModel.h"
 

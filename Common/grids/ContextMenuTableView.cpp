@@ -1,7 +1,7 @@
 #include "ContextMenuTableView.h"
 
 #include "ContextMenuHeaderView.h"
-#include "ControlMessages.h"
+#include <MessageBoxes.h>
 #include "DataSourceViews.h"
 #include "QVTCustomRowNode.h"
 #include "QVTGridDataSource.h"

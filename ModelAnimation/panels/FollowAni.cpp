@@ -7,7 +7,7 @@
 #include <AniActionFollow.h>
 #include <AniActionManager.h>
 #include <AniSelectionSet.h>
-#include <ControlMessages.h>
+#include <MessageBoxes.h>
 #include <LineEditEx.h>
 #include <ModelViewerWidget.h>
 #include <NodeElementManager.h>

@@ -7,7 +7,7 @@
 
 #include <AniActionManager.h>
 #include <AniActionTexture.h>
-#include <ControlMessages.h>
+#include <MessageBoxes.h>
 #include <Global.h>
 #include <KRVCommon.h>
 #include <LineEditEx.h>

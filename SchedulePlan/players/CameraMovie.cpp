@@ -1,7 +1,7 @@
 #include "CameraMovie.h"
 
 #include <GeometryHelpers.h>
-#include <SimModelViewer.h>
+#include <SimViewport.h>
 #include <vgx/CCamera.h>
 #include <vgx/CViewer.h>
 
@@ -12,7 +12,7 @@
 #include <cctype>
 #include <string>
 
-CameraMovie::CameraMovie(SimModelViewer *viewer, const QVTRecord &record) : MovieBase(viewer, record)
+CameraMovie::CameraMovie(SimViewport *viewer, const QVTRecord &record) : MovieBase(viewer, record)
 {
     QJsonObject key;
     if (!keyFrame(key))

@@ -11,7 +11,7 @@ public:
     // Position, view direction, up direction.
     using ViewFrame = std::array<float, 9>;
 
-    CameraMovie(SimModelViewer *viewer, const QVTRecord &record);
+    CameraMovie(SimViewport *viewer, const QVTRecord &record);
     void evaluate(qint64 t) override;
 
     const std::map<qint64, ViewFrame> &frames() const { return m_frames; }

@@ -1,11 +1,11 @@
 #include "ColorMovie.h"
 
 #include <MaterialLibrary.h>
-#include <SimModelViewer.h>
+#include <SimViewport.h>
 
 #include <QJsonObject>
 
-ColorMovie::ColorMovie(SimModelViewer *viewer, const QVTRecord &record) : MovieBase(viewer, record)
+ColorMovie::ColorMovie(SimViewport *viewer, const QVTRecord &record) : MovieBase(viewer, record)
 {
     loadDates();
     m_nodes = loadNodes();

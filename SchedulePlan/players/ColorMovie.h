@@ -7,7 +7,7 @@
 class ColorMovie : public MovieBase
 {
 public:
-    ColorMovie(SimModelViewer *viewer, const QVTRecord &record);
+    ColorMovie(SimViewport *viewer, const QVTRecord &record);
     ~ColorMovie() override;
     void evaluate(qint64 t) override;
 

@@ -41,7 +41,7 @@ quint64 ElementStateTrack::elementId() const
 void ElementStateTrack::fileBefore(const StateEntry &entry)
 {
     m_held = nullptr;
-    SimModelViewer::noteTrackChange();
+    SimViewport::noteTrackChange();
     const auto held = m_entries.find(0.0);
     if (held == m_entries.end()) {
         m_entries.emplace(0.0, entry);
@@ -55,7 +55,7 @@ void ElementStateTrack::fileBefore(const StateEntry &entry)
 
 bool ElementStateTrack::computeGrowthClip(EdoNode *node, int feature, double fraction, int consType, double plane[4])
 {
-    if (!node || !SimModelViewer::simulationPlaying() || feature < 2)
+    if (!node || !SimViewport::simulationPlaying() || feature < 2)
         return false;
     const vgx::CBox3f box = node->GetAllBoundingBoxWithInvisible();
     if (!box.IsValid())
@@ -236,14 +236,14 @@ double ElementStateTrack::quietUntil() const
     const bool clipped = bool(node->getClipPlane());
     if (m_heldLast)
         return clipped ? -kNever : kNever;
-    if (m_heldGrows && (clipped || (SimModelViewer::simulationPlaying() && m_held->feature >= 2)))
+    if (m_heldGrows && (clipped || (SimViewport::simulationPlaying() && m_held->feature >= 2)))
         return -kNever;
     return m_heldTo;
 }
 
 void ElementStateTrack::removeTask(quint64 taskId)
 {
-    SimModelViewer::noteTrackChange();
+    SimViewport::noteTrackChange();
     bool erased = false;
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         if (it->second.taskId == taskId) {

@@ -2,7 +2,7 @@
 // What one element shows over time in one viewport: timed entries written
 // by the schedule movies of its tasks, applied at the simulated time.
 #include <EdoNode.h>
-#include <SimModelViewer.h>
+#include <SimViewport.h>
 #include <vgx/CRefPtr.h>
 #include <vgx/CStateSet.h>
 
@@ -46,7 +46,7 @@ public:
     {
         m_entries[key] = entry;
         m_held = nullptr;
-        SimModelViewer::noteTrackChange();
+        SimViewport::noteTrackChange();
     }
     // Only one before-entry holds time 0: the smaller gantt row's; the
     // other waits in the shadowed list.
@@ -62,13 +62,13 @@ public:
     {
         m_node = node;
         m_held = nullptr;
-        SimModelViewer::noteTrackChange();
+        SimViewport::noteTrackChange();
     }
     bool ownMaterialOnly() const { return m_ownMaterialOnly; }
     void setOwnMaterialOnly(bool on)
     {
         m_ownMaterialOnly = on;
-        SimModelViewer::noteTrackChange();
+        SimViewport::noteTrackChange();
     }
 
     // The growth clip of a node at a fraction of its task: true with the

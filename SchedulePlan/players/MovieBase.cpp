@@ -9,14 +9,14 @@
 
 #include <MirelProject.h>
 #include <QVTTable.h>
-#include <SimModelViewer.h>
+#include <SimViewport.h>
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 
-MovieBase::MovieBase(SimModelViewer *viewer, const QVTRecord &record) : m_viewer(viewer), m_record(record) {}
+MovieBase::MovieBase(SimViewport *viewer, const QVTRecord &record) : m_viewer(viewer), m_record(record) {}
 
 MovieBase::~MovieBase() = default;
 
@@ -32,7 +32,7 @@ void setClaims(vgx::CSceneNode *node, int value)
     if (MovieBase::claims(node) == value)
         return;
     node->Tag().SetPointer(value);
-    SimModelViewer::noteTrackChange();
+    SimViewport::noteTrackChange();
 }
 
 } // namespace
@@ -98,7 +98,7 @@ bool MovieBase::keyFrame(QJsonObject &out) const
     return true;
 }
 
-MovieBase *createFeatureMovie(SimModelViewer *viewer, const QVTRecord &record)
+MovieBase *createFeatureMovie(SimViewport *viewer, const QVTRecord &record)
 {
     switch (record.asInteger(QStringLiteral("feature_type"))) {
     case 1:

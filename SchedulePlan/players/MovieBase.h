@@ -3,19 +3,19 @@
 // in local milliseconds (both ends inclusive) and a state that runs
 // 0 (not applied) -> 1 (applied) -> 2 (released).
 #include <EdoNode.h>
-#include <SimModelViewer.h>
+#include <SimViewport.h>
 #include <QVTRecord.h>
 #include <vgx/CRefPtr.h>
 
 #include <QList>
 #include <QtGlobal>
 
-class SimModelViewer;
+class SimViewport;
 
 class MovieBase : public SimMovie
 {
 public:
-    MovieBase(SimModelViewer *viewer, const QVTRecord &record);
+    MovieBase(SimViewport *viewer, const QVTRecord &record);
     ~MovieBase() override;
     MovieBase(const MovieBase &) = delete;
     MovieBase &operator=(const MovieBase &) = delete;
@@ -46,7 +46,7 @@ protected:
     // The "keyFrame" member of key_frame; false when absent or null.
     bool keyFrame(class QJsonObject &out) const;
 
-    SimModelViewer *m_viewer;
+    SimViewport *m_viewer;
     QVTRecord m_record;
     qint64 m_startMs = 0, m_endMs = 0;
     int m_state = 0;
@@ -54,4 +54,4 @@ protected:
 
 // The movie of a feature_animation row by its feature_type (1 text,
 // 2 picture, 3 colour, 4 path, 5 show/hide, 6 camera); null for others.
-MovieBase *createFeatureMovie(SimModelViewer *viewer, const QVTRecord &record);
+MovieBase *createFeatureMovie(SimViewport *viewer, const QVTRecord &record);

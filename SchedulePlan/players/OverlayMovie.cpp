@@ -1,13 +1,13 @@
 #include "OverlayMovie.h"
 
-#include <SimModelViewer.h>
+#include <SimViewport.h>
 #include <vgx/CViewer.h>
 #include <vgx/CViewport.h>
 
 namespace {
 constexpr int kVisiblePart = 4;
 
-vgx::CViewport *activeViewport(SimModelViewer *viewer)
+vgx::CViewport *activeViewport(SimViewport *viewer)
 {
     return viewer ? viewer->viewer()->ActiveViewport() : nullptr;
 }

@@ -1,7 +1,7 @@
 #include "PathMovie.h"
 
 #include <GeometryHelpers.h>
-#include <SimModelViewer.h>
+#include <SimViewport.h>
 #include <TransformMath.h>
 #include <vgx/CBox3.h>
 
@@ -26,7 +26,7 @@ bool readTriple(const QString &text, vgx::CVec3f &out)
 
 } // namespace
 
-PathMovie::PathMovie(SimModelViewer *viewer, const QVTRecord &record) : MovieBase(viewer, record)
+PathMovie::PathMovie(SimViewport *viewer, const QVTRecord &record) : MovieBase(viewer, record)
 {
     loadDates();
     m_nodes = loadNodes();

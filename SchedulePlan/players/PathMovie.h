@@ -13,7 +13,7 @@
 class PathMovie : public MovieBase
 {
 public:
-    PathMovie(SimModelViewer *viewer, const QVTRecord &record);
+    PathMovie(SimViewport *viewer, const QVTRecord &record);
     // Puts every element back where it was before the movie.
     ~PathMovie() override;
     void evaluate(qint64 t) override;

@@ -5,13 +5,13 @@
 #include <Global.h>
 #include <PictureEntity.h>
 #include <Singleton.h>
-#include <SimModelViewer.h>
+#include <SimViewport.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
 
-PicMovie::PicMovie(SimModelViewer *viewer, const QVTRecord &record) : OverlayMovie(viewer, record)
+PicMovie::PicMovie(SimViewport *viewer, const QVTRecord &record) : OverlayMovie(viewer, record)
 {
     loadDates();
     QPointF pos;

@@ -7,7 +7,7 @@
 class PicMovie : public OverlayMovie
 {
 public:
-    PicMovie(SimModelViewer *viewer, const QVTRecord &record);
+    PicMovie(SimViewport *viewer, const QVTRecord &record);
 
     // The file of a stored picture name: only its bare file name counts,
     // and a path that leaves the folder (through a link) gives "".

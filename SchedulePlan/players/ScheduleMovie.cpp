@@ -6,7 +6,7 @@
 #include <Edo.h>
 #include <MaterialLibrary.h>
 #include <MirelProject.h>
-#include <SimModelViewer.h>
+#include <SimViewport.h>
 #include <ValueHelpers.h>
 
 #include <QDate>
@@ -33,7 +33,7 @@ struct Member
 
 } // namespace
 
-ScheduleMovie::ScheduleMovie(SimModelViewer *viewer, const QVTRecord &task) : MovieBase(viewer, task)
+ScheduleMovie::ScheduleMovie(SimViewport *viewer, const QVTRecord &task) : MovieBase(viewer, task)
 {
     m_viewerTable = MirelProject::instance()->table(QStringLiteral("simulate_viewer"));
     if (viewer && !m_viewerTable.isNull())

@@ -11,7 +11,7 @@
 class ScheduleMovie : public MovieBase
 {
 public:
-    ScheduleMovie(SimModelViewer *viewer, const QVTRecord &task);
+    ScheduleMovie(SimViewport *viewer, const QVTRecord &task);
     ~ScheduleMovie() override;
     void evaluate(qint64 t) override { (void)t; }
 

@@ -1,10 +1,10 @@
 #include "ShowHideMovie.h"
 
-#include <SimModelViewer.h>
+#include <SimViewport.h>
 
 #include <QJsonObject>
 
-ShowHideMovie::ShowHideMovie(SimModelViewer *viewer, const QVTRecord &record) : MovieBase(viewer, record)
+ShowHideMovie::ShowHideMovie(SimViewport *viewer, const QVTRecord &record) : MovieBase(viewer, record)
 {
     loadDates();
     m_nodes = loadNodes();

@@ -5,7 +5,7 @@
 class ShowHideMovie : public MovieBase
 {
 public:
-    ShowHideMovie(SimModelViewer *viewer, const QVTRecord &record);
+    ShowHideMovie(SimViewport *viewer, const QVTRecord &record);
     ~ShowHideMovie() override;
     void evaluate(qint64 t) override;
 

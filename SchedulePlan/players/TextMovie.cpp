@@ -2,13 +2,13 @@
 
 #include "ScheduleHelpers.h"
 
-#include <SimModelViewer.h>
+#include <SimViewport.h>
 #include <TextEntity.h>
 
 #include <QDateTime>
 #include <QJsonObject>
 
-TextMovie::TextMovie(SimModelViewer *viewer, const QVTRecord &record) : OverlayMovie(viewer, record)
+TextMovie::TextMovie(SimViewport *viewer, const QVTRecord &record) : OverlayMovie(viewer, record)
 {
     loadDates();
     QString content;

@@ -5,7 +5,7 @@
 class TextMovie : public OverlayMovie
 {
 public:
-    TextMovie(SimModelViewer *viewer, const QVTRecord &record);
+    TextMovie(SimViewport *viewer, const QVTRecord &record);
     bool isDateAni() const { return m_isDateAni; }
 
 protected:

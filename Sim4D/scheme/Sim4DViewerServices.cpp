@@ -8,6 +8,7 @@
 #include <ScheduleHelpers.h>
 #include <ScheduleMovie.h>
 #include <ScheduleStateManager.h>
+#include <SimModelViewer.h>
 
 void Sim4DViewerServices::ensureInstalled()
 {

@@ -3,11 +3,6 @@
 #include <MirelProject.h>
 #include <QvtFields.h>
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QDialog>
-#include <QMessageBox>
-#include <QTimer>
 #include <QVT.h>
 #include <QVTRecordList.h>
 
@@ -107,58 +102,4 @@ QString Sim4DFixture::ids(const QString &tableName, const QString &filter)
     for (const QVTRecord &r : table(tableName).createRecordList(filter))
         out << QString::number(r.id64());
     return out.join(QLatin1Char(','));
-}
-
-ModalAnswers::ModalAnswers()
-    : m_timer(new QTimer)
-{
-    m_timer->setInterval(10);
-    QObject::connect(m_timer, &QTimer::timeout, [this] { poll(); });
-    m_timer->start();
-}
-
-ModalAnswers::~ModalAnswers()
-{
-    delete m_timer;
-}
-
-void ModalAnswers::yes()
-{
-    push([](QWidget *w) {
-        if (auto *box = qobject_cast<QMessageBox *>(w)) {
-            QAbstractButton *b = box->button(QMessageBox::Yes);
-            if (!b)
-                b = box->button(QMessageBox::Ok);
-            if (b)
-                b->click();
-            else
-                box->accept();
-        }
-    });
-}
-
-void ModalAnswers::no()
-{
-    push([](QWidget *w) {
-        if (auto *box = qobject_cast<QMessageBox *>(w)) {
-            if (QAbstractButton *b = box->button(QMessageBox::No))
-                b->click();
-            else
-                box->reject();
-        }
-    });
-}
-
-void ModalAnswers::poll()
-{
-    QWidget *w = QApplication::activeModalWidget();
-    if (!w || !w->isVisible())
-        return;
-    if (auto *box = qobject_cast<QMessageBox *>(w))
-        texts << box->text();
-    if (!m_answers.isEmpty()) {
-        m_answers.takeFirst()(w);
-    } else if (auto *box = qobject_cast<QMessageBox *>(w)) {
-        box->accept(); // an unexpected box: closed, its text kept
-    }
 }

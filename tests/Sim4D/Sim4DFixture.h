@@ -2,6 +2,7 @@
 // A new project made from the built template, with the element tables the
 // integration data would bring (specialty, element_type,
 // floor_element_type), in the Asia/Shanghai time zone.
+#include "ModalAnswers.h"
 #include "ProjectFixture.h"
 
 #include <QDate>
@@ -24,25 +25,4 @@ protected:
     void addFloorElementType(qint64 code);
     int count(const QString &tableName, const QString &filter = QString());
     QString ids(const QString &tableName, const QString &filter);
-};
-
-// Answers the next modal dialogs (message boxes and others) from a timer:
-// each answer gets the dialog and closes it; the texts of the message
-// boxes met are kept.
-class ModalAnswers
-{
-public:
-    using Answer = std::function<void(QWidget *dialog)>;
-    ModalAnswers();
-    ~ModalAnswers();
-    void push(Answer answer) { m_answers.append(std::move(answer)); }
-    // A message box answered with its Yes (or OK) button, or No.
-    void yes();
-    void no();
-    QStringList texts;
-
-private:
-    void poll();
-    QList<Answer> m_answers;
-    class QTimer *m_timer;
 };

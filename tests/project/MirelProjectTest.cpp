@@ -326,6 +326,25 @@ TEST_F(MirelProjectTest, CloudOpenPreparesFilesFromTheTemplate)
     p->setProjectType(0);
 }
 
+// The project shows no box of its own: a failed open is told to the hook
+// the program installs, and goes unheard without one.
+TEST_F(MirelProjectTest, FailedOpenIsToldThroughTheHook)
+{
+    Global *g = Singleton<Global>::instance();
+    const QString folder = g->projectAppDir;
+    g->projectAppDir.clear(); // no folder to prepare the files in
+    MirelProject *p = project();
+    p->setProjectType(1);
+    EXPECT_FALSE(p->open(nullptr));
+    QStringList told;
+    ProjectHooks::reportOpenFailure = [&](const QString &message) { told << message; };
+    EXPECT_FALSE(p->open(nullptr));
+    ProjectHooks::reportOpenFailure = nullptr;
+    EXPECT_EQ(told, QStringList{QStringLiteral("创建项目失败，请检查项目路径是否被占用!")});
+    p->setProjectType(0);
+    g->projectAppDir = folder;
+}
+
 // The integration tables the record panels read come with the new project,
 // state fields with the captions their grids show.
 TEST_F(MirelProjectTest, IntegrationTablesOfTheRecordPanels)

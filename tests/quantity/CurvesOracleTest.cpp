@@ -3,7 +3,6 @@
 // dimension, rebar and concrete quantity agree to 1e-9.
 #include <CurvesOracle.h>
 #include <EdoIndex.h>
-#include <MessageBoxes.h>
 #include <PXMScheduleChartCalcToolkit.h>
 #include <QuantityWorkspace.h>
 #include <TempDir.h>
@@ -19,7 +18,6 @@ class CurvesOracleTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setMessageBoxesUnattended(true);
         space = std::make_unique<QuantityWorkspace>(dir.file(QStringLiteral("model.db")));
         ASSERT_TRUE(space->isOpen());
         DataSetSize size;

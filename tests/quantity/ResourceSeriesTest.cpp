@@ -2,7 +2,6 @@
 #include "SeriesFixture.h"
 
 #include <EngineProgress.h>
-#include <MessageBoxes.h>
 #include <QVT.h>
 #include <ResourceDimensions.h>
 
@@ -16,7 +15,6 @@ protected:
     void SetUp() override
     {
         SeriesFixture::SetUp();
-        setMessageBoxesUnattended(true);
         calendar();
     }
     void TearDown() override

@@ -6,8 +6,7 @@
 #include <MirelProject.h>
 #include <QvtFields.h>
 #include <ScheduleStateManager.h>
-#include <Sim4DModuleQVTHandle.h>
-#include <SimModelViewer.h>
+#include <SimViewport.h>
 
 #include <QVT.h>
 
@@ -18,14 +17,14 @@ void SchemeFixture::SetUp()
     addSpecialty(1, QStringLiteral("土建"));
     CurrentSchedulePlan::instance()->setKind(0);
     ScheduleStateManager::instance()->setDirty();
-    SimModelViewer::setSimulationPlaying(false);
+    SimViewport::setSimulationPlaying(false);
 }
 
 void SchemeFixture::TearDown()
 {
     CurrentSchedulePlan::instance()->setKind(-1);
     ScheduleStateManager::instance()->setDirty();
-    SimModelViewer::setSimulationPlaying(false);
+    SimViewport::setSimulationPlaying(false);
     Sim4DFixture::TearDown();
 }
 
@@ -91,12 +90,6 @@ QVTRecord SchemeFixture::task(const QString &start, const QString &end,
                                                            {QStringLiteral("edo_id"), id},
                                                            {QStringLiteral("floor_id"), floorId}});
     return t;
-}
-
-QVTRecord SchemeFixture::simulation(const QString &name)
-{
-    return Sim4DModule::Sim4DModuleQVTHandle::instance()->CreateSimScheme(name, 60, QDate(2020, 3, 1),
-                                                                        QDate(2020, 6, 30));
 }
 
 QVTRecord SchemeFixture::viewerRow(quint64 id)

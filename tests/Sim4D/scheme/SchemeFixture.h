@@ -31,6 +31,7 @@ protected:
     // A task of the construction schedule relating the elements (floor,
     // id pairs).
     QVTRecord task(const QString &start, const QString &end, const std::vector<std::pair<quint64, quint64>> &edos);
+    // Made by the 4D module: for the tests that link QuillonTestSchemeFixture.
     QVTRecord simulation(const QString &name = QStringLiteral("模拟"));
     QVTRecord viewerRow(quint64 id);
 };
