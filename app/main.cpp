@@ -20,6 +20,7 @@
 #include <MirelProject.h>
 #include <ModelAnimation.h>
 #include <NetworkDataServer.h>
+#include <QVTEngine.h>
 #include <SubtitleNarrationService.h>
 #include <SyncErrorLog.h>
 #include <ZYVProgressBar.h>
@@ -118,6 +119,9 @@ void quitWhenShown(MainWindow *window, FirstPaintQuitter *quitter)
 
 int main(int argc, char *argv[])
 {
+    // Before any other thread: the table engine's page thread, which maps
+    // the memory of growing tables ahead.
+    qvtStartPageThread();
     // Desktop OpenGL on this platform: no OpenGL ES attribute; contexts
     // share their resources.
     vgx::PrepareRenderEngine();
