@@ -14,8 +14,8 @@ TableChangeWatch::~TableChangeWatch()
 void TableChangeWatch::detach()
 {
     for (int i = 0; i < m_tables.size(); ++i)
-        if (auto data = m_tables.at(i).lock())
-            QVTTable(data).removeObserver(m_observers.at(i));
+        if (QVTTable t = m_tables.at(i).table())
+            t.removeObserver(m_observers.at(i));
     m_tables.clear();
     m_observers.clear();
 }
@@ -26,7 +26,7 @@ bool TableChangeWatch::changed()
     bool same = m_tables.size() == m_names.size();
     for (int i = 0; i < m_names.size(); ++i) {
         now.append(TrackTables::table(m_names.at(i)));
-        same = same && !now.last().isNull() && m_tables.at(i).lock() == now.last().data();
+        same = same && m_tables.at(i).isTable(now.last());
     }
     if (!same) {
         detach();
@@ -36,7 +36,7 @@ bool TableChangeWatch::changed()
             if (t.isNull())
                 return true; // nothing to watch: never trust a kept result
             const int i = m_tables.size();
-            m_tables.append(t.data());
+            m_tables.append(t);
             m_observers.append(t.addObserver([this] { m_dirty = m_reset = true; },
                                              [this, i](const QStringList &fields) {
                                                  m_dirty = true;

@@ -33,7 +33,7 @@ private:
     void clearWritten();
 
     QStringList m_names;
-    QList<std::weak_ptr<qvtd::TableData>> m_tables;
+    QList<QVTWeakTable> m_tables;
     QList<int> m_observers;
     QList<QSet<QString>> m_written; // by table, as m_names
     bool m_dirty = true;

@@ -44,8 +44,8 @@ TrackedModelDisplay::TrackedModelDisplay(TrackedElementView *view)
 
 TrackedModelDisplay::~TrackedModelDisplay()
 {
-    if (const auto table = m_finishTable.lock())
-        detachAfterUpdateFieldEvent(QVTTable(table), kFinish, m_finishHandler->handle(), true);
+    if (const QVTTable table = m_finishTable.table())
+        detachAfterUpdateFieldEvent(table, kFinish, m_finishHandler->handle(), true);
 }
 
 const QSet<quint64> &TrackedModelDisplay::cachedTrackedIds()
@@ -571,14 +571,13 @@ void TrackedModelDisplay::watchFinishDates()
     if (!m_finishHandler)
         m_finishHandler = std::make_unique<QVTAfterUpdateFieldEventHandler>(this, &TrackedModelDisplay::onFinishWritten);
     const QVTTable rows = TrackTables::table(kProcedureRows);
-    const auto now = rows.isNull() ? std::shared_ptr<qvtd::TableData>() : rows.data();
-    const auto before = m_finishTable.lock();
-    if (now != before) {
+    const QVTTable before = m_finishTable.table();
+    if (rows != before) {
         if (before)
-            detachAfterUpdateFieldEvent(QVTTable(before), kFinish, m_finishHandler->handle(), true);
-        if (now && rows.tableSchema().fieldSchemas().indexOf(kFinish) >= 0)
+            detachAfterUpdateFieldEvent(before, kFinish, m_finishHandler->handle(), true);
+        if (rows && rows.tableSchema().fieldSchemas().indexOf(kFinish) >= 0)
             attachAfterUpdateFieldEvent(rows, kFinish, m_finishHandler->handle(), true, true);
-        m_finishTable = now;
+        m_finishTable = rows;
     }
     m_finishWritten.clear();
     m_finishOverflow = false;
@@ -648,11 +647,11 @@ bool TrackedModelDisplay::takeFinishDates()
     // Finish dates written without their events (none came) are not known.
     if (m_finishWritten.empty())
         return !m_colourWatches[RowTable]->writtenFields(kProcedureRows).contains(kFinish);
-    const auto table = m_finishTable.lock();
+    const QVTTable table = m_finishTable.table();
     const bool recolour = k.laidOut && k.coloured && k.ordersMade;
     std::vector<const Colouring::Component *> recoloured;
     for (const QVTRecord &row : m_finishWritten) {
-        if (!row.isInTable() || row.table().data() != table)
+        if (!row.isInTable() || row.table() != table)
             return false;
         // Only values were written: the row is where it was read.
         const int pos = row.recNo();

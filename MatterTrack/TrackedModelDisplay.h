@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSet>
 #include <QVTRecord.h>
+#include <QVTTable.h>
 
 #include <memory>
 #include <optional>
@@ -80,7 +81,7 @@ private:
     std::unique_ptr<Colouring> m_colouring;
     // Procedure rows whose finish date was written since the last colouring.
     std::unique_ptr<QVTAfterUpdateFieldEventHandler> m_finishHandler;
-    std::weak_ptr<qvtd::TableData> m_finishTable;
+    QVTWeakTable m_finishTable;
     std::vector<QVTRecord> m_finishWritten;
     bool m_finishOverflow = false;
     QSet<quint64> m_trackedIds;

@@ -257,7 +257,7 @@ void Sim4DModuleQVTHandle::UpdateSimScheme(quint64 idSimulation, QString sName, 
                 continue;
             // Plain day texts are fitted by their numbers; a changed one
             // becomes the text of a bound.
-            const QVTRecordRef ref(animation.data().get());
+            const QVTRecordRef ref = animation.ref();
             const int oldStartDay = plainBounds ? plainDayCell(ref, startField) : 0;
             const int oldEndDay = oldStartDay ? plainDayCell(ref, endField) : 0;
             if (oldEndDay) {

@@ -21,6 +21,7 @@
 #include <ModelAnimation.h>
 #include <NetworkDataServer.h>
 #include <ProjectHooks.h>
+#include <QVTEngine.h>
 #include <SubtitleNarrationService.h>
 #include <SyncErrorLog.h>
 #include <ZYVProgressBar.h>
@@ -119,6 +120,9 @@ void quitWhenShown(MainWindow *window, FirstPaintQuitter *quitter)
 
 int main(int argc, char *argv[])
 {
+    // Before any other thread: the table engine's page thread, which maps
+    // the memory of growing tables ahead.
+    qvtStartPageThread();
     // Desktop OpenGL on this platform: no OpenGL ES attribute; contexts
     // share their resources.
     vgx::PrepareRenderEngine();

@@ -238,7 +238,7 @@ struct ChangeLog::Waiting
     quint64 id;
     int action;
     QVTRecord record;
-    const qvtd::RecordData *data = nullptr; // the record's, while it is kept
+    QVTRecordRef row; // the record's, while it is kept
     QVarLengthArray<const FieldInfo *, 4> fields;
 
     void wrote(const FieldInfo *field)
@@ -415,7 +415,7 @@ struct ChangeLog::JsonState
     // Appends the member line of the written field of the record as
     // writeQvtFieldToJson gives it; false, out unchanged, when it gives
     // none.
-    bool appendMember(const FieldInfo &f, const qvtd::RecordData *rec, std::string &out)
+    bool appendMember(const FieldInfo &f, QVTRecordRef rec, std::string &out)
     {
         const QString *name = nullptr;
         int kind = -1;
@@ -424,18 +424,18 @@ struct ChangeLog::JsonState
             // The table's fields changed.
             f.index = qvt::fieldIndex(rec, f.field);
             if (!qvt::fieldAt(rec, f.index, f.field, &name, &kind, &dataType))
-                return appendMember(QVTRecordRef(rec).record().fieldByName(f.name), out);
+                return appendMember(rec.record().fieldByName(f.name), out);
         }
         if (name->constData() != f.name.constData() && *name != f.name) // renamed since
-            return appendMember(QVTRecordRef(rec).record().field(f.index), out);
+            return appendMember(rec.record().field(f.index), out);
         if (kind == qfkPrimaryKey)
             return false;
         const size_t start = out.size();
-        if (f.quoted && appendFlatAt(QVTRecordRef(rec), f, dataType, out))
+        if (f.quoted && appendFlatAt(rec, f, dataType, out))
             return true;
         out.resize(start);
         std::string l;
-        if (!genericMember(QVTRecordRef(rec).record().field(f.index), f.key, l))
+        if (!genericMember(rec.record().field(f.index), f.key, l))
             return false;
         out += l;
         return true;
@@ -454,7 +454,7 @@ struct ChangeLog::JsonState
         for (const FieldInfo *f : members) {
             const size_t start = buffer.size();
             FieldList::separate(buffer);
-            if (!appendMember(*f, w.data, buffer))
+            if (!appendMember(*f, w.row, buffer))
                 buffer.resize(start);
         }
         FieldList::close(buffer);
@@ -766,224 +766,10 @@ void ChangeLog::detachLogEvents()
     detachAfterUpdateFieldEvent(m_table, kRecordId, m_logUpdateHandler->handle(), true);
 }
 
-ChangeLog::EntryIndex::Block::Block(size_t bytes)
-    : m_data(std::calloc(1, bytes))
-{
-    if (!m_data)
-        throw std::bad_alloc();
-}
-
-ChangeLog::EntryIndex::Block::Block(Block &&other) noexcept
-    : m_data(std::exchange(other.m_data, nullptr))
-{
-}
-
-ChangeLog::EntryIndex::Block &ChangeLog::EntryIndex::Block::operator=(Block &&other) noexcept
-{
-    if (this != &other) {
-        std::free(m_data);
-        m_data = std::exchange(other.m_data, nullptr);
-    }
-    return *this;
-}
-
-ChangeLog::EntryIndex::Block::~Block()
-{
-    std::free(m_data);
-}
-
-void ChangeLog::EntryIndex::allocate()
-{
-    m_slotBlock = Block();
-    m_size = size_t(1) << m_order;
-    // A byte of marks a slot behind the slots.
-    m_slotBlock = Block(m_size * (sizeof(quint64) + 1));
-    m_slots = static_cast<quint64 *>(m_slotBlock.data());
-    m_marks = reinterpret_cast<quint8 *>(m_slots + m_size);
-}
-
-void ChangeLog::EntryIndex::invalidate()
-{
-    // The slots hold no handles: a room of a moderate size stays for the
-    // next read, which would grow to it again (a rollback takes back
-    // the rows of one edit after another).
-    m_valid = false;
-    m_filled = 0;
-    m_gone = 0;
-    if (m_size > kKeptSlots) {
-        m_slotBlock = Block();
-        m_slots = nullptr;
-        m_marks = nullptr;
-        m_size = 0;
-        m_order = 0;
-    }
-}
-
-void ChangeLog::EntryIndex::giveUp()
-{
-    invalidate();
-    m_wanted = true;
-}
-
-void ChangeLog::EntryIndex::read(const QVTTable &log, int recordIdColumn)
-{
-    const int n = log.recordCount();
-    int order = 10;
-    while ((size_t(1) << order) < size_t(n) * 2)
-        ++order;
-    if (m_slots && order <= m_order && m_size <= kKeptSlots) {
-        std::memset(static_cast<void *>(m_slots), 0, m_size * (sizeof(quint64) + 1));
-    } else {
-        m_order = order;
-        allocate();
-    }
-    // The narrowest form whose tag and mark hold the home slot.
-    m_shift = m_formLimit;
-    m_tagged = m_formLimit > 0 && m_order <= kKnownBits;
-    m_filled = 0;
-    m_gone = 0;
-    m_valid = true;
-    m_wanted = false;
-    rows = n;
-    searches = 0;
-    rewrites = 0;
-    ++reads;
-    for (int i = 0; i < n; ++i) {
-        const QVTRecordRef row = log.recordRef(i);
-        add(row.asUInt64(recordIdColumn), log.records(i).data().get());
-    }
-}
-
-void ChangeLog::EntryIndex::widenFor(const qvtd::RecordData *row)
-{
-    const quint64 a = quint64(quintptr(row));
-    // An 8-byte alignment keeps a tag one bit shorter; anything else
-    // keeps no tag.
-    widenTo(m_shift == 4 && (a >> kAddressBits) == 0 && (a & 7) == 0 ? 3 : 0);
-}
-
-void ChangeLog::EntryIndex::widenTo(int shift)
-{
-    if (!m_tagged || shift >= m_shift)
-        return;
-    const int oldShift = m_shift;
-    const quint64 low = (quint64(1) << addressBits()) - 1;
-    // The shorter tag and the mark must still hold the home slot.
-    m_shift = shift;
-    m_tagged = shift > 0 && m_order <= kKnownBits;
-    for (size_t i = 0; i < m_size; ++i) {
-        const quint64 s = m_slots[i];
-        if (s <= kGone)
-            continue;
-        const quint64 address = (s & low) << oldShift;
-        m_slots[i] = m_tagged ? (s >> addressBits() << addressBits()) | (address >> m_shift) : address;
-    }
-}
-
-void ChangeLog::EntryIndex::grow()
-{
-    // Removals leave their slots behind: with most of them gone the table
-    // is only cleared of them.
-    const size_t live = m_filled - m_gone;
-    const int order = (live + 1) * 2 <= m_size ? m_order : m_order + 1;
-    if (!m_tagged || order > kKnownBits) {
-        // Untagged slots tell no home without reading their rows, which
-        // may be gone by now: the log is read again.
-        giveUp();
-        return;
-    }
-    const Block oldBlock = std::move(m_slotBlock);
-    const quint64 *old = m_slots;
-    const quint8 *oldMarks = m_marks;
-    const size_t oldSize = m_size;
-    m_order = order;
-    allocate();
-    // The slots keep their order: the new table is written front to back.
-    for (size_t i = 0; i < oldSize; ++i) {
-        const quint64 s = old[i];
-        if (s <= kGone)
-            continue;
-        size_t at = homeOf(s, oldMarks[i]);
-        while (m_slots[at])
-            at = next(at);
-        m_slots[at] = s;
-        m_marks[at] = oldMarks[i];
-    }
-    m_filled = live;
-    m_gone = 0;
-}
-
-bool ChangeLog::EntryIndex::makeRoom(const qvtd::RecordData *row)
-{
-    if (!fits(row))
-        widenFor(row);
-    // At most three in four slots used: a long log's slots are fresh
-    // memory, which costs more than a longer probe.
-    if ((m_filled + 1) * 4 > m_size * 3)
-        grow();
-    return m_valid;
-}
-
-bool ChangeLog::EntryIndex::remove(quint64 recordId, const qvtd::RecordData *row)
-{
-    if (m_size == 0 || !fits(row))
-        return false;
-    const quint64 hash = hashOf(recordId);
-    const quint64 slot = pack(hash, row);
-    const quint8 mark = markOf(recordId);
-    for (size_t at = home(hash); m_slots[at]; at = next(at))
-        if (m_slots[at] == slot && m_marks[at] == mark) {
-            // Left as gone: the probes of later slots pass it.
-            m_slots[at] = kGone;
-            ++m_gone;
-            return true;
-        }
-    return false;
-}
-
-QVTRecord ChangeLog::EntryIndex::find(quint64 recordId, const QString &tableName, int recordIdColumn,
-                                      int nameColumn) const
-{
-    QVTRecord best;
-    if (m_size == 0)
-        return best;
-    const quint64 hash = hashOf(recordId);
-    const quint8 mark = markOf(recordId);
-    for (size_t at = home(hash); m_slots[at]; at = next(at)) {
-        const quint64 s = m_slots[at];
-        if (s == kGone || !tagMatches(s, hash) || m_marks[at] != mark)
-            continue;
-        // Each slot's row is in the log while the index is followed.
-        const QVTRecordRef row(rowOf(s));
-        if (row.asUInt64(recordIdColumn) != recordId)
-            continue;
-        QLatin1String latin1;
-        QStringView units;
-        switch (row.textOf(nameColumn, &latin1, &units)) {
-        case QVTRecordRef::Latin1Text:
-            if (tableName != latin1)
-                continue;
-            break;
-        case QVTRecordRef::WideText:
-            if (QStringView(tableName) != units)
-                continue;
-            break;
-        case QVTRecordRef::NoText:
-            if (row.asString(nameColumn) != tableName)
-                continue;
-            break;
-        }
-        const QVTRecord r = row.record();
-        if (best.isNull() || r.recNo() < best.recNo())
-            best = r;
-    }
-    return best;
-}
-
 void ChangeLog::resetEntries()
 {
     const int limit = m_entries.formLimit();
-    m_entries = EntryIndex();
+    m_entries = QVTRowIndex();
     m_entries.limitForm(limit);
 }
 
@@ -1032,11 +818,11 @@ void ChangeLog::onLogRowInserted(IQVTRecord *intf)
         // The slot of a row a few events on, fetched while these come.
         if (at + kAhead < m_joinMade.size())
             m_entries.prefetchAdd(m_joinCells[(at + kAhead) * kCellsPerEntry + 1].number);
-        m_entries.add(m_joinCells[at * kCellsPerEntry + 1].number, m_joinMade[at].data);
+        m_entries.add(m_joinCells[at * kCellsPerEntry + 1].number, m_joinMade[at].row);
         return;
     }
-    const qvtd::RecordData *row = qvt::recordEventView(intf).record;
-    m_entries.add(QVTRecordRef(row).asUInt64(m_col.recordId), row);
+    const QVTRecordRef row = qvt::recordEventView(intf).record;
+    m_entries.add(row.asUInt64(m_col.recordId), row);
 }
 
 void ChangeLog::onLogRowDeleted(IQVTRecord *intf)
@@ -1048,7 +834,7 @@ void ChangeLog::onLogRowDeleted(IQVTRecord *intf)
     followLogStamp();
     // A row without its slot, or one whose record id was rewritten, may
     // have another slot: the index lets go of it all.
-    if (!m_entries.remove(row.asUInt64(m_col.recordId), row.data().get()) || m_entries.rewrites > 0)
+    if (!m_entries.remove(row.asUInt64(m_col.recordId), row.ref()) || m_entries.rewrites > 0)
         m_entries.invalidate();
 }
 
@@ -1059,7 +845,7 @@ void ChangeLog::onLogFieldUpdated(IQVTField *field, bool)
     const QVTRecord row = field->record();
     if (row.isInTable()) {
         // Its slot under the old id stays, passed over by look-ups.
-        m_entries.add(row.asUInt64(m_col.recordId), row.data().get());
+        m_entries.add(row.asUInt64(m_col.recordId), row.ref());
         ++m_entries.rewrites;
     }
 }
@@ -1145,7 +931,7 @@ void ChangeLog::onRecordInserted(IQVTRecord *intf)
     const QString &tableName = *v.table;
     if (!watches(tableName))
         return;
-    const quint64 id = QVTRecordRef(v.record).id64();
+    const quint64 id = v.record.id64();
     if (Waiting *w = waiting(tableName, id)) {
         // A waiting "inserted" row says all there is to say.
         if (w->action != Inserted) {
@@ -1234,7 +1020,7 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
     if (!info->logged)
         return;
     const QString &tableName = info->table;
-    const quint64 id = QVTRecordRef(v.record).id64();
+    const quint64 id = v.record.id64();
     // An edit of a record whose "inserted" row still waits changes nothing
     // in the log: the rows may go on waiting. A waiting "updated" row takes
     // the field.
@@ -1251,8 +1037,8 @@ void ChangeLog::logFieldUpdate(IQVTField *intf)
     if (row.isNull() && m_batchDepth > 0) {
         addWaiting(tableName, id, Updated);
         Waiting &w = m_pending.back();
-        w.record = QVTRecordRef(v.record).record();
-        w.data = v.record;
+        w.record = v.record.record();
+        w.row = v.record;
         w.wrote(info);
         if (m_pending.size() >= size_t(PendingIds::kRows))
             appendPending();

@@ -11,6 +11,7 @@
 #include <QVTNewRecords.h>
 #include <QVTRecordEventHandlers.h>
 #include <QVTRecordList.h>
+#include <QVTRowIndex.h>
 
 #include <memory>
 #include <string>
@@ -53,7 +54,7 @@ public:
     void endBatch();
 
     // For tests: the narrowest form of its entry index's slots the log may
-    // take from now on (see EntryIndex::limitForm).
+    // take from now on (see QVTRowIndex::limitForm).
     void limitEntryForm(int shift);
 
 private:
@@ -114,173 +115,7 @@ private:
     // followed (rows came, went or moved without events, as rollbacks and
     // loads do), the slots are never read and the log is read again, and
     // searched until then.
-    class EntryIndex
-    {
-    public:
-        bool valid() const { return m_valid; }
-        void invalidate();
-        // Given up because it could not grow in place: read the log again
-        // at the next look-up.
-        bool wanted() const { return m_wanted; }
-        void giveUp();
-        void read(const QVTTable &log, int recordIdColumn);
-        // Defined here, to be inlined.
-        void add(quint64 recordId, const qvtd::RecordData *row)
-        {
-            if (!m_valid || ((!fits(row) || (m_filled + 1) * 4 > m_size * 3) && !makeRoom(row)))
-                return;
-            const quint64 hash = hashOf(recordId);
-            const quint64 slot = pack(hash, row);
-            const quint8 mark = markOf(recordId);
-            size_t at = home(hash);
-            size_t gone = m_size;
-            for (; m_slots[at]; at = next(at)) {
-                if (m_slots[at] == slot && m_marks[at] == mark)
-                    return;
-                if (m_slots[at] == kGone && gone == m_size)
-                    gone = at;
-            }
-            if (gone != m_size) {
-                at = gone;
-                --m_gone;
-            } else {
-                ++m_filled;
-            }
-            m_slots[at] = slot;
-            m_marks[at] = mark;
-        }
-        // Drops the row's slot under the id; false when it has none there.
-        bool remove(quint64 recordId, const qvtd::RecordData *row);
-        // Fetch ahead the slots find and add of the id will read.
-        void prefetchFind(quint64 recordId) const { prefetch<0>(recordId); }
-        void prefetchAdd(quint64 recordId) const { prefetch<1>(recordId); }
-        // Whether find may give a row: false for most ids that have none,
-        // without reading a row.
-        bool mayList(quint64 recordId) const
-        {
-            if (m_size == 0)
-                return false;
-            const quint64 hash = hashOf(recordId);
-            const quint8 mark = markOf(recordId);
-            for (size_t at = home(hash); m_slots[at]; at = next(at))
-                if (m_slots[at] != kGone && tagMatches(m_slots[at], hash) && m_marks[at] == mark)
-                    return true;
-            return false;
-        }
-        // The first row in log order with the record id and table name.
-        QVTRecord find(quint64 recordId, const QString &tableName, int recordIdColumn, int nameColumn) const;
-        size_t listed() const { return m_filled - m_gone; }
-        // The narrowest form of slot to use from now on: rows' addresses
-        // of a 16-byte (4) or 8-byte (3) alignment with the tag, or the
-        // addresses alone (0). For tests of the wider forms.
-        void limitForm(int shift)
-        {
-            m_formLimit = shift;
-            if (m_valid)
-                widenTo(shift);
-        }
-        int formLimit() const { return m_formLimit; }
-        int rows = 0;         // the log's rows followed
-        quint64 stamp = 0;    // and its layout stamp
-        int searches = 0;     // searches of the log while not valid
-        int reads = 0;        // reads of the whole log since attaching
-        int rewrites = 0;     // record ids rewritten since the last read
-
-    private:
-        // A slot is 0 when free, kGone where a row was removed, or a row:
-        // tagged, the row's address shifted right by m_shift below the top
-        // bits of its id's hash (the tag), or untagged, the address alone.
-        // The tag and the mark beside it tell the home slot, so the table
-        // grows without reading a row, and a look-up reads only rows whose
-        // tag and mark match. Rows whose address does not fit (or a table
-        // too large for them) take a wider form: an untagged table reads
-        // each row it passes, and grows by reading the log again.
-        static constexpr quint64 kGone = 1;
-        static constexpr int kAddressBits = 47; // user space
-        // Zeroed memory (a large block comes from the system cleared).
-        class Block
-        {
-        public:
-            Block() = default;
-            explicit Block(size_t bytes);
-            Block(Block &&other) noexcept;
-            Block &operator=(Block &&other) noexcept;
-            ~Block();
-            void *data() const { return m_data; }
-
-        private:
-            void *m_data = nullptr;
-        };
-        // The most slots whose room outlasts invalidate.
-        static constexpr size_t kKeptSlots = size_t(1) << 18;
-        // Room for 2^m_order slots, all cleared.
-        void allocate();
-        // Defined here, to be inlined.
-        static quint64 hashOf(quint64 id) { return id * 0x9E3779B97F4A7C15ULL; }
-        // The eight bits of the hash below a 20-bit tag, kept beside each
-        // slot: a row is read only when its tag and mark both match, and
-        // with the tag they tell the home of a table of up to 2^28 slots.
-        static constexpr int kKnownBits = 28;
-        static quint8 markOf(quint64 id) { return quint8(hashOf(id) >> (64 - kKnownBits)); }
-        // The home of a tagged slot from its tag and mark.
-        size_t homeOf(quint64 slot, quint8 mark) const
-        {
-            return size_t(((slot >> (64 - kKnownBits + 8)) << 8 | mark) >> (kKnownBits - m_order));
-        }
-        size_t home(quint64 hash) const { return size_t(hash >> (64 - m_order)); }
-        size_t next(size_t at) const { return (at + 1) & (m_size - 1); }
-        int addressBits() const { return kAddressBits - m_shift; }
-        int tagBits() const { return 64 - addressBits(); }
-        bool fits(const qvtd::RecordData *row) const
-        {
-            const quint64 a = quint64(quintptr(row));
-            return !m_tagged || ((a >> kAddressBits) == 0 && (a & ((quint64(1) << m_shift) - 1)) == 0);
-        }
-        quint64 pack(quint64 hash, const qvtd::RecordData *row) const
-        {
-            const quint64 a = quint64(quintptr(row));
-            if (!m_tagged)
-                return a;
-            return (a >> m_shift) | (hash >> addressBits() << addressBits());
-        }
-        const qvtd::RecordData *rowOf(quint64 slot) const
-        {
-            if (m_tagged)
-                slot = (slot & ((quint64(1) << addressBits()) - 1)) << m_shift;
-            return reinterpret_cast<const qvtd::RecordData *>(quintptr(slot));
-        }
-        bool tagMatches(quint64 slot, quint64 hash) const { return !m_tagged || ((slot ^ hash) >> addressBits()) == 0; }
-        template <int Write>
-        void prefetch(quint64 recordId) const
-        {
-            if (m_size != 0) {
-                const size_t at = home(hashOf(recordId));
-                __builtin_prefetch(&m_slots[at], Write);
-                __builtin_prefetch(&m_marks[at], 1);
-            }
-        }
-        // Room for the row in a form its address fits in; false when the
-        // index was given up instead.
-        bool makeRoom(const qvtd::RecordData *row);
-        // Takes a form the row's address fits in.
-        void widenFor(const qvtd::RecordData *row);
-        // Rewrites the slots in the form of the shift (or untagged), if
-        // that is wider.
-        void widenTo(int shift);
-        void grow();
-        Block m_slotBlock;
-        quint64 *m_slots = nullptr;
-        quint8 *m_marks = nullptr;
-        size_t m_size = 0; // 2^m_order
-        int m_order = 0;
-        size_t m_filled = 0; // slots not free
-        size_t m_gone = 0;   // of them kGone
-        int m_shift = 4;
-        bool m_tagged = true;
-        int m_formLimit = 4;
-        bool m_valid = false;
-        bool m_wanted = false;
-    } m_entries;
+    QVTRowIndex m_entries;
     bool entriesUsable();
     // A new index, the form limit kept.
     void resetEntries();

@@ -13,130 +13,22 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <elf.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <link.h>
 #include <pthread.h>
-#include <sys/auxv.h>
-#include <sys/mman.h>
 #include <sys/random.h>
 
 namespace GlobalUtils {
 
 namespace {
 
-// The kernel's getrandom as its vDSO offers it (Linux 6.11 and later): the
-// same source without a system call, generated in the process from a
-// per-thread state the kernel keeps fresh (and wipes in a forked child).
-using VdsoGetrandom = ssize_t (*)(void *buffer, size_t length, unsigned flags, void *state, size_t stateSize);
-
-struct VdsoRandom
-{
-    VdsoGetrandom call = nullptr;
-    // What the function asks of each thread's state.
-    struct Params
-    {
-        uint32_t stateSize;
-        uint32_t mmapProt;
-        uint32_t mmapFlags;
-        uint32_t reserved[13];
-    } params = {};
-};
-
-// The defined function of that name in the vDSO's dynamic symbols, or null.
-VdsoGetrandom findVdsoGetrandom()
-{
-    const auto *base = reinterpret_cast<const unsigned char *>(getauxval(AT_SYSINFO_EHDR));
-    if (!base)
-        return nullptr;
-    const auto *header = reinterpret_cast<const ElfW(Ehdr) *>(base);
-    if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 || header->e_ident[EI_CLASS] != ELFCLASS64
-        || header->e_shoff == 0 || header->e_shentsize != sizeof(ElfW(Shdr)))
-        return nullptr;
-    const auto *programs = reinterpret_cast<const ElfW(Phdr) *>(base + header->e_phoff);
-    const ElfW(Phdr) *load = nullptr;
-    for (int i = 0; i < header->e_phnum && !load; ++i)
-        if (programs[i].p_type == PT_LOAD)
-            load = &programs[i];
-    if (!load)
-        return nullptr;
-    const uintptr_t bias = uintptr_t(base) + load->p_offset - load->p_vaddr;
-    const auto *sections = reinterpret_cast<const ElfW(Shdr) *>(base + header->e_shoff);
-    for (int i = 0; i < header->e_shnum; ++i) {
-        const ElfW(Shdr) &s = sections[i];
-        if (s.sh_type != SHT_DYNSYM || s.sh_link >= header->e_shnum)
-            continue;
-        const auto *symbols = reinterpret_cast<const ElfW(Sym) *>(base + s.sh_offset);
-        const char *names = reinterpret_cast<const char *>(base + sections[s.sh_link].sh_offset);
-        for (size_t k = 0; k < s.sh_size / sizeof(ElfW(Sym)); ++k) {
-            const ElfW(Sym) &sym = symbols[k];
-            if (sym.st_shndx != SHN_UNDEF && ELF64_ST_TYPE(sym.st_info) == STT_FUNC
-                && std::strcmp(names + sym.st_name, "__vdso_getrandom") == 0)
-                return reinterpret_cast<VdsoGetrandom>(bias + sym.st_value);
-        }
-    }
-    return nullptr;
-}
-
-const VdsoRandom &vdsoRandom()
-{
-    static const VdsoRandom v = [] {
-        VdsoRandom r;
-        VdsoGetrandom call = findVdsoGetrandom();
-        // A state size of ~0 asks for the parameters.
-        if (call && call(nullptr, 0, 0, &r.params, ~size_t(0)) == 0 && r.params.stateSize > 0
-            && r.params.stateSize <= 4096)
-            r.call = call;
-        return r;
-    }();
-    return v;
-}
-
-// One thread's vDSO state, in its own page.
-struct VdsoState
-{
-    void *page = nullptr;
-    bool failed = false;
-    ~VdsoState()
-    {
-        if (page)
-            munmap(page, 4096);
-        // Ids drawn later in the thread's exit take the system call.
-        page = nullptr;
-        failed = true;
-    }
-    void *get(const VdsoRandom &v)
-    {
-        if (!page && !failed) {
-            void *p = mmap(nullptr, 4096, int(v.params.mmapProt), int(v.params.mmapFlags), -1, 0);
-            if (p == MAP_FAILED)
-                failed = true;
-            else
-                page = p;
-        }
-        return page;
-    }
-};
-
-thread_local VdsoState t_vdsoState;
-
 // Fills the bytes from the kernel's source; false when it fails.
 bool fillRandom(unsigned char *out, size_t n)
 {
-    const VdsoRandom &v = vdsoRandom();
-    void *state = v.call ? t_vdsoState.get(v) : nullptr;
     size_t got = 0;
     while (got < n) {
-        const ssize_t r = state ? v.call(out + got, n - got, 0, state, v.params.stateSize)
-                                : getrandom(out + got, n - got, 0);
-        if (state && r < 0) {
-            if (r == -EINTR)
-                continue;
-            state = nullptr; // the system call from here on
-            continue;
-        }
+        const ssize_t r = getrandom(out + got, n - got, 0);
         if (r < 0) {
             if (errno == EINTR)
                 continue;

@@ -1,6 +1,5 @@
 #include "Sim4D.h"
 
-#include "MapExpose.h"
 #include "QuietHandles.h"
 #include "Ui_Sim4D.h"
 
@@ -268,7 +267,6 @@ void Sim4D::showEvent(QShowEvent *event)
     if (!m_handlesQuiet) {
         m_handlesQuiet = true;
         quietPlainSplitterHandles(this);
-        dropRepeatedMapExpose(this);
     }
 }
 

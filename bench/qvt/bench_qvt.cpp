@@ -239,6 +239,7 @@ void report(const char *what, double value, double limit, const char *unit)
 
 int main(int argc, char **argv)
 {
+    qvtStartPageThread(); // as the program runs
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 100000;
     const int tables = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;

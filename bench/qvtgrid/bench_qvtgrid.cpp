@@ -132,6 +132,7 @@ void report(const char *what, Timing t, double target)
 
 int main(int argc, char **argv)
 {
+    qvtStartPageThread(); // as the program runs
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     QVTModel model = qvtEngine().createModel(false, EVLEngine());

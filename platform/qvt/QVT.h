@@ -57,6 +57,48 @@
 //     a date field are read as dates.
 //   - Integer fields read from text: decimal, 0 when unreadable, null when
 //     empty. Floats print in the shortest form that reads back exactly.
+//
+// What callers may rely on
+//   Threads. A model and everything reached from it (databases, tables,
+//     records, fields, views, record lists, schemas, compiled expressions,
+//     event handlers) belong to one thread at a time: the engine takes no
+//     lock for them, and handing a model to another thread needs the
+//     caller's own synchronisation. Different models may be used on
+//     different threads at once: what they share is locked or per thread
+//     (record pools, page blocks, the cache of parsed filter texts, the
+//     schema numbers).
+//   The page thread. The engine starts no thread by itself. A program calls
+//     qvtStartPageThread() (QVTEngine.h) once at start-up; from then on a
+//     thread named "qvt pages", which blocks every signal, maps the large
+//     blocks of growing tables ahead, and a child of fork starts its own.
+//     Libraries and tests leave it off unless they test it; without it the
+//     blocks are mapped when they are needed.
+//   Views of records. QVTRecordRef, the cells and texts it gives, and the
+//     records and texts of event views (QVTEventViews.h) and of
+//     appendNewRecords (QVTNewRecords.h) hold no handle: they stay valid
+//     while the record lives, that is while it is in its table or a
+//     QVTRecord of it is kept, and a text view only until its cell is
+//     written. A QVTRecordRef is also the record's key (==, hash()), never
+//     to be compared with that of a record gone since. A QVTColumn
+//     (QVTColumns.h) is a copy: it lives as long as it is held and keeps
+//     the values of when it was read. QVTWeakTable and QVTWeakRecord
+//     remember a table or record without keeping it.
+//   layoutStamp. QVTTable::layoutStamp() grows by exactly one with each
+//     operation that adds, removes or moves records of the table (appends
+//     of one record or of a list, inserts, removals with their cascades,
+//     clears, sorts, loads, the rollback of any of these), whether it
+//     raises events or not, and never for value writes. A reader that saw
+//     stamp s and sees s + 1 after one event knows that event's operation
+//     was the only one; any other difference means: read the table again.
+//   Slots of row indexes. The key index of a table and QVTRowIndex keep a
+//     row's address in a 64-bit slot and, in the bits a user-space address
+//     leaves unused (its top 17, and the low 3 or 4 of an 8- or 16-aligned
+//     one), part of its key's hash, so that most probes read no row. A row
+//     whose address does not fit (another alignment, an address above 47
+//     bits) or a table too large for the bits turns the index to a wider
+//     form: fewer tag bits, then the address alone, where every probe
+//     reads its row's key. The results are the same in every form; only
+//     the speed differs.
 #include "EVLData.h"
 #include "EVLEngine.h"
 #include "KRVException.h"
@@ -76,6 +118,7 @@
 #include "QVTRecord.h"
 #include "QVTRecordEventHandlers.h"
 #include "QVTRecordList.h"
+#include "QVTRowIndex.h"
 #include "QVTTable.h"
 #include "QVTTableSchema.h"
 #include "QVTTables.h"

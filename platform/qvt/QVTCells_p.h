@@ -19,6 +19,12 @@ namespace qvtd {
 class CellStore
 {
 public:
+    // The order is load-bearing: Null is 0, so zeroed cells and tags (a
+    // fresh record's) read as null; the Latin-1 forms Short, Latin1 and
+    // Packed follow one another (isLatin1Tag), and they and Wide are the
+    // last, so that every text form but Text is a tag >= Short (isTextTag,
+    // text()). A new tag goes before Short unless it is such a text form.
+    // Tags live only in memory: no file holds them.
     enum Tag : quint8 { Null = 0, Bool, Int, UInt, Double, Text, Bytes, Short, Latin1, Packed, Wide };
 
     CellStore() = default;

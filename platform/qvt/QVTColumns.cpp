@@ -30,7 +30,7 @@ struct ColumnCopies {
     quint64 schemaVersion = 0;
     std::vector<Copy> copies;
 
-    bool current(const TableData *t) const { return stamp == t->layoutStamp && schemaVersion == t->schema->version; }
+    bool current(const TableData *t) const { return stamp == t->recs.stamp() && schemaVersion == t->schema->version; }
 };
 
 } // namespace qvtd
@@ -162,7 +162,7 @@ void extendCopies(TableData *t, size_t at, size_t count)
 {
     ColumnCopies &cc = *t->columns;
     // Only copies of the layout just before this append can follow it.
-    bool follows = cc.schemaVersion == t->schema->version && cc.stamp + 1 == t->layoutStamp && at + count == t->recs.size();
+    bool follows = cc.schemaVersion == t->schema->version && cc.stamp + 1 == t->recs.stamp() && at + count == t->recs.size();
     for (const ColumnCopies::Copy &c : cc.copies)
         follows = follows && size_t(c.column->size()) == at;
     if (!follows) {
@@ -172,7 +172,7 @@ void extendCopies(TableData *t, size_t at, size_t count)
     for (ColumnCopies::Copy &c : cc.copies)
         own(c);
     fillCopies(t->recs, at, t->recs.size(), cc.copies.data(), cc.copies.size());
-    cc.stamp = t->layoutStamp;
+    cc.stamp = t->recs.stamp();
 }
 
 } // namespace
@@ -190,7 +190,7 @@ std::vector<std::shared_ptr<const QVTColumn>> readColumns(const QVTTable &table,
     ColumnCopies &cc = *t->columns;
     if (!cc.current(t)) {
         cc.copies.clear();
-        cc.stamp = t->layoutStamp;
+        cc.stamp = t->recs.stamp();
         cc.schemaVersion = t->schema->version;
     }
     // The copies missing are made together, in one walk.

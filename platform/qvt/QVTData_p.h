@@ -4,6 +4,7 @@
 #include "QVTCells_p.h"
 #include "QVTEventList.h"
 #include "QVTIdIndex_p.h"
+#include "QVTRecord.h"
 #include "QVTRecordPool_p.h"
 #include "QVTTypes.h"
 
@@ -194,10 +195,57 @@ struct Observer {
     std::function<void(const QStringList &)> values; // optional: only these fields' values changed
 };
 
+// The records of a table in table order, read as a const vector. Every
+// change goes through change(), which counts it in stamp() (the table's
+// layoutStamp): it is taken once by each operation that adds, removes or
+// moves records, whether it raises events or not, so that a reader that
+// saw stamp s and finds s + 1 knows exactly one such operation came.
+class TableRows
+{
+public:
+    using Vector = std::vector<std::shared_ptr<RecordData>>;
+
+    const Vector &all() const { return m_rows; }
+    operator const Vector &() const { return m_rows; }
+    Vector::const_iterator begin() const { return m_rows.begin(); }
+    Vector::const_iterator end() const { return m_rows.end(); }
+    Vector::const_reverse_iterator rbegin() const { return m_rows.rbegin(); }
+    Vector::const_reverse_iterator rend() const { return m_rows.rend(); }
+    const std::shared_ptr<RecordData> &operator[](size_t i) const { return m_rows[i]; }
+    const std::shared_ptr<RecordData> *data() const { return m_rows.data(); }
+    size_t size() const { return m_rows.size(); }
+    bool empty() const { return m_rows.empty(); }
+    size_t capacity() const { return m_rows.capacity(); }
+    // Room for records in all; the layout stays.
+    void reserve(size_t records) { m_rows.reserve(records); }
+
+    // The records to add, remove or move in one operation: counted as one
+    // change of the layout.
+    Vector &change()
+    {
+        ++m_stamp;
+        return m_rows;
+    }
+    quint64 stamp() const { return m_stamp; }
+
+private:
+    Vector m_rows;
+    quint64 m_stamp = 0;
+};
+
+} // namespace qvtd
+
+// The engine's way into a QVTRecordRef.
+struct QVTRecordRefAccess {
+    static const qvtd::RecordData *data(QVTRecordRef r) { return r.d; }
+};
+
+namespace qvtd {
+
 struct TableData {
     std::shared_ptr<TableSchemaData> schema;
     std::weak_ptr<DatabaseData> db;
-    std::vector<std::shared_ptr<RecordData>> recs;
+    TableRows recs;
     IdIndexOf<RecordData> idIndex;
     bool idIndexValid = true;
     bool idIndexOnDemand = false; // see QVTTable::setKeyIndexOnDemand
@@ -208,7 +256,6 @@ struct TableData {
     QHash<int, std::shared_ptr<FieldIndex>> fieldIndexes; // by slot
     QHash<int, ColumnExtremes> extremes;                   // by slot
     quint64 nextKey = 0;
-    quint64 layoutStamp = 0; // see QVTTable::layoutStamp
     std::vector<std::weak_ptr<ViewData>> views;
     std::vector<Observer> observers;
     int nextObserverId = 1;

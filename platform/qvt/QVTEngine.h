@@ -16,3 +16,14 @@ public:
 
 // The process-wide engine; name is "" for the default engine.
 QVTEngine qvtEngine(const QString &name = QString());
+
+// Turns on the page thread (named "qvt pages"): the large blocks that a
+// growing table's records fill are then mapped, their pages present, ahead
+// of their use by a thread of the engine's own, which blocks every signal
+// and is started again in a child of fork. It is a process-wide effect,
+// so the engine never starts it by itself: a program calls this once at
+// start-up, ideally before its own threads; libraries and tests leave it
+// off unless they test it. Calling again changes nothing. False when no
+// thread could be started: blocks are then mapped when they are needed, as
+// they are without the thread.
+bool qvtStartPageThread();

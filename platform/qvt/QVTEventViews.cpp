@@ -17,7 +17,7 @@ FieldEventView fieldEventView(IQVTField *field)
     const FieldSchemaData *fs = ref ? ref->fs.get() : nullptr;
     if (!rec || !fs)
         return v;
-    v.record = rec;
+    v.record = QVTRecordRef(rec);
     v.field = fs;
     v.name = &fs->name;
     v.table = &rec->schema->name;
@@ -26,8 +26,9 @@ FieldEventView fieldEventView(IQVTField *field)
     return v;
 }
 
-int fieldIndex(const RecordData *rec, const void *field)
+int fieldIndex(QVTRecordRef ref, const void *field)
 {
+    const RecordData *rec = QVTRecordRefAccess::data(ref);
     if (!rec)
         return -1;
     const auto &fields = rec->schema->fields;
@@ -44,13 +45,14 @@ RecordEventView recordEventView(IQVTRecord *record)
     const RecordData *rec = static_cast<const RecordData *>(record);
     if (!rec)
         return v;
-    v.record = rec;
+    v.record = QVTRecordRef(rec);
     v.table = &rec->schema->name;
     return v;
 }
 
-bool fieldAt(const RecordData *rec, int index, const void *field, const QString **name, int *kind, int *dataType)
+bool fieldAt(QVTRecordRef ref, int index, const void *field, const QString **name, int *kind, int *dataType)
 {
+    const RecordData *rec = QVTRecordRefAccess::data(ref);
     if (!rec || index < 0 || size_t(index) >= rec->schema->fields.size())
         return false;
     const FieldSchemaData *fs = rec->schema->fields[size_t(index)].get();

@@ -12,7 +12,7 @@ namespace qvt {
 
 struct FieldEventView
 {
-    const qvtd::RecordData *record = nullptr; // read it through QVTRecordRef
+    QVTRecordRef record;
     const void *field = nullptr;    // the field's schema, one for every record of its table
     const QString *name = nullptr;  // the field's name, as kept
     const QString *table = nullptr; // the name of the record's table, as kept
@@ -24,18 +24,18 @@ FieldEventView fieldEventView(IQVTField *field);
 
 struct RecordEventView
 {
-    const qvtd::RecordData *record = nullptr;
+    QVTRecordRef record;
     const QString *table = nullptr; // the name of the record's table, as kept
 };
 // record: as the engine hands it to an insert or delete event handler.
 RecordEventView recordEventView(IQVTRecord *record);
 
 // The field's position in the record's table, -1 when it has none.
-int fieldIndex(const qvtd::RecordData *record, const void *field);
+int fieldIndex(QVTRecordRef record, const void *field);
 
 // Whether the record's table still has that field at the position; then
 // its name (as kept), kind and data type.
-bool fieldAt(const qvtd::RecordData *record, int index, const void *field, const QString **name, int *kind,
+bool fieldAt(QVTRecordRef record, int index, const void *field, const QString **name, int *kind,
              int *dataType);
 
 } // namespace qvt

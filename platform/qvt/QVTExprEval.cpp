@@ -1,7 +1,6 @@
-// Evaluation of compiled expressions on records and tables. One file of
-// about 900 lines on purpose: the evaluator, its built-in functions and the
-// fast paths of comparisons and patterns share the file's static helpers
-// and are read together.
+// Evaluation of compiled expressions on records and tables: the evaluator,
+// its built-in functions and the fast paths of comparisons and patterns,
+// which share the file's static helpers.
 #include "KRVException.h"
 #include "QVTDates.h"
 #include "QVTExpr_p.h"

@@ -559,7 +559,9 @@ std::unique_ptr<Node> Parser::parsePathOrCall()
 
 std::shared_ptr<Expr> parse(const QString &text)
 {
-    static QHash<QString, std::shared_ptr<Expr>> cache;
+    // One cache per thread: a parsed tree keeps the field positions it
+    // resolved last in its nodes, so it is never shared between threads.
+    thread_local QHash<QString, std::shared_ptr<Expr>> cache;
     auto it = cache.constFind(text);
     if (it != cache.constEnd())
         return it.value();

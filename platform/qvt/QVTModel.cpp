@@ -4,6 +4,7 @@
 #include "QVTData_p.h"
 #include "QVTEngine.h"
 #include "QVTModel.h"
+#include "QVTPageBlock.h"
 #include "QVTTableSchema.h"
 
 #include <algorithm>
@@ -28,6 +29,8 @@ QVTEngine qvtEngine(const QString &)
 {
     return QVTEngine();
 }
+
+bool qvtStartPageThread() { return startPageThread(); }
 
 int QVTModel::mode() const { return d ? d->mode : -1; }
 
@@ -188,7 +191,7 @@ void QVTModel::rollback()
             }
             it = std::prev(run);
             for (auto &[rt, gone] : added) {
-                auto &v = rt->recs;
+                auto &v = rt->recs.change();
                 size_t lowest = v.size();
                 for (size_t i = 0; i < v.size(); ++i) {
                     RecordData *r = v[i].get();
@@ -202,7 +205,6 @@ void QVTModel::rollback()
                 v.erase(std::remove_if(v.begin() + long(lowest), v.end(),
                                        [set = &gone](const std::shared_ptr<RecordData> &r) { return set->count(r.get()) > 0; }),
                         v.end());
-                ++rt->layoutStamp;
                 renumber(rt, int(lowest));
                 rt->fieldIndexes.clear();
             }
@@ -210,8 +212,8 @@ void QVTModel::rollback()
         }
         case UndoOp::Removed: {
             const size_t at = std::min(size_t(std::max(op.pos, 0)), t->recs.size());
-            t->recs.insert(t->recs.begin() + long(at), op.rec);
-            ++t->layoutStamp;
+            auto &rows = t->recs.change();
+            rows.insert(rows.begin() + long(at), op.rec);
             op.rec->inTable = true;
             renumber(t, int(at));
             indexRecord(t, op.rec.get());
@@ -223,8 +225,7 @@ void QVTModel::rollback()
                 r->inTable = false;
                 r->pos = -1;
             }
-            t->recs = op.order;
-            ++t->layoutStamp;
+            t->recs.change() = op.order;
             for (auto &r : t->recs)
                 r->inTable = true;
             renumber(t, 0);

@@ -199,6 +199,7 @@ Loaded readJson(const QByteArray &bytes, const QString &name)
             }
             const Json::Value &rows = member(to, "rows");
             const int notedBefore = out.textInNumbers.examples.size();
+            auto &records = t->recs.change();
             for (const Json::Value &row : rows.isArray() ? rows : Json::Value(Json::arrayValue)) {
                 if (!row.isArray() || row.size() > s.fields.size())
                     jsonError(name, QStringLiteral("a row of table \"%1\" does not match its fields").arg(s.name));
@@ -218,10 +219,9 @@ Loaded readJson(const QByteArray &bytes, const QString &name)
                     }
                     r->setRaw(int(i), cell(f, v));
                 }
-                t->recs.push_back(r);
+                records.push_back(r);
             }
             noteRowIds(out.textInNumbers, notedBefore, *t);
-            ++t->layoutStamp;
             t->idIndexValid = false;
             db->tables.push_back(t);
         }

@@ -364,6 +364,7 @@ Loaded readOpen(sqlite3 *h, const QString &name)
         std::vector<quint64> keys;
         keys.reserve(tr.t->recs.capacity());
         const int notedBefore = out.textInNumbers.examples.size();
+        auto &records = tr.t->recs.change();
         int rc;
         while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
             // offsets from the 8-byte aligned cells, as packWide aligns
@@ -438,12 +439,11 @@ Loaded readOpen(sqlite3 *h, const QString &name)
             }
             const CellStore::Tag keyTag = pk >= 0 ? cells.tag(pk) : CellStore::Null;
             keys.push_back(keyTag == CellStore::Int || keyTag == CellStore::UInt ? quint64(cells.intAt(pk)) : recordKey(r.get()));
-            tr.t->recs.push_back(std::move(r));
+            records.push_back(std::move(r));
         }
         if (rc != SQLITE_DONE)
             fileError(name, QString::fromUtf8(sqlite3_errmsg(h)));
         noteRowIds(out.textInNumbers, notedBefore, *tr.t);
-        ++tr.t->layoutStamp;
         indexLoaded(tr.t.get(), keys);
     }
     return out;

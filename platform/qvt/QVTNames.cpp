@@ -116,8 +116,9 @@ const std::vector<int> &TableSchemaData::findDefaulted() const
 
 quint64 nextSchemaVersion()
 {
-    static quint64 counter = 0;
-    return ++counter;
+    // Schemas of models on other threads change too: no two get one number.
+    static std::atomic<quint64> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void TableSchemaData::changed()

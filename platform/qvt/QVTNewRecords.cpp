@@ -124,7 +124,7 @@ void makeAndAppend(const QVTTable &table, int cellsPerRecord, int count, MadeRec
                 writeGeneral(r, c);
         }
         if (made)
-            made[i] = MadeRecord{r.get(), r.get()};
+            made[i] = MadeRecord{r.get(), QVTRecordRef(r.get())};
         recs.push_back(std::move(r));
     }
     qvtd::insertRecords(t, std::move(recs), -1);

@@ -2,14 +2,11 @@
 // Many new records of one table made and appended in one step, for writers
 // that add thousands of small records: no handle per record.
 #include <QString>
+#include <QVTRecord.h>
 #include <QtGlobal>
 
 class IQVTRecord;
 class QVTTable;
-
-namespace qvtd {
-struct RecordData;
-}
 
 namespace qvt {
 
@@ -36,7 +33,7 @@ struct NewCell
 struct MadeRecord
 {
     IQVTRecord *record = nullptr;
-    const qvtd::RecordData *data = nullptr;
+    QVTRecordRef row;
 };
 
 // Makes count records as QVTTable::newRecord makes them (key, defaults),

@@ -206,10 +206,11 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
     // holds them (copies of records of another schema it does not).
     const bool handled = m && !t->schema->afterInsert->empty();
     const bool kept = handled && (!held || foreign);
+    auto &rows = t->recs.change();
     if (kept)
-        t->recs.insert(t->recs.begin() + long(at), recs.begin(), recs.end());
+        rows.insert(rows.begin() + long(at), recs.begin(), recs.end());
     else
-        t->recs.insert(t->recs.begin() + long(at), std::make_move_iterator(recs.begin()), std::make_move_iterator(recs.end()));
+        rows.insert(rows.begin() + long(at), std::make_move_iterator(recs.begin()), std::make_move_iterator(recs.end()));
     // Until observers run below, the records stay where they joined.
     const std::shared_ptr<RecordData> *added = t->recs.data() + at;
     std::vector<RecordData *> notified;
@@ -218,7 +219,6 @@ void insertRecords(const std::shared_ptr<TableData> &t, std::vector<std::shared_
         for (size_t k = 0; k < n; ++k)
             notified.push_back(added[k].get());
     }
-    ++t->layoutStamp;
     renumber(t.get(), int(at + n));
     if (filed)
         t->idIndex.growFor(t->recs.size());
@@ -443,10 +443,10 @@ void removeRecords(ModelData *m, std::vector<std::shared_ptr<RecordData>> recs, 
             lowest = std::min(lowest, r->pos);
         }
         TableData *raw = t.get();
-        t->recs.erase(std::remove_if(t->recs.begin() + lowest, t->recs.end(),
-                                     [&](const std::shared_ptr<RecordData> &r) { return marks.marked(raw, r.get()); }),
-                      t->recs.end());
-        ++t->layoutStamp;
+        auto &rows = t->recs.change();
+        rows.erase(std::remove_if(rows.begin() + lowest, rows.end(),
+                                  [&](const std::shared_ptr<RecordData> &r) { return marks.marked(raw, r.get()); }),
+                   rows.end());
         for (auto &r : mine) {
             r->inTable = false;
             r->pos = -1;
@@ -487,8 +487,7 @@ static void restoreOrder(TableData *t, std::vector<std::shared_ptr<RecordData>> 
         r->inTable = false;
         r->pos = -1;
     }
-    t->recs = std::move(order);
-    ++t->layoutStamp;
+    t->recs.change() = std::move(order);
     for (auto &r : t->recs)
         r->inTable = true;
     renumber(t, 0);
@@ -509,8 +508,7 @@ void clearTable(const std::shared_ptr<TableData> &t)
         // One pass: each record leaves the table and goes, unless a handle
         // keeps it; the records a little ahead are fetched meanwhile.
         std::vector<std::shared_ptr<RecordData>> gone;
-        gone.swap(t->recs);
-        ++t->layoutStamp;
+        gone.swap(t->recs.change());
         for (size_t i = 0; i < gone.size(); ++i) {
             if (i + 16 < gone.size()) {
                 const char *next = reinterpret_cast<const char *>(gone[i + 16].get());
@@ -627,7 +625,7 @@ void sortTable(const std::shared_ptr<TableData> &t, const QString &fields, bool 
         return;
     std::vector<std::shared_ptr<RecordData>> order = t->recs;
     sortRecords(order, desc, [&](RecordData *r, size_t i) { return readValue(r, fs[i]); });
-    if (order == t->recs)
+    if (order == t->recs.all())
         return;
     ModelData *m = t->model();
     journal(m, UndoOp{UndoOp::Order, t, nullptr, -1, QVariant(), -1, t->recs, {}});

@@ -1,5 +1,6 @@
 // Page blocks: anonymous private mappings, populated when made. Blocks of
-// the stocked size are mapped ahead by a thread of their own.
+// the stocked size are mapped ahead by a thread of their own, once the
+// program has asked for it.
 #include "QVTPageBlock.h"
 
 #include <algorithm>
@@ -44,9 +45,10 @@ void *mapPopulated(size_t bytes)
 }
 
 // Blocks of kStockedPageBlock bytes mapped ahead. The stock grows by one
-// each time it is found empty, up to kMostStocked; the thread starts with
-// the first such block asked for. It is woken (a futex call on each side)
-// only when the stock is down to half, and then fills it up.
+// each time it is found empty, up to kMostStocked; the thread starts when
+// the program turns it on (startPageThread), and again in a child of fork
+// with the first such block asked for. It is woken (a futex call on each
+// side) only when the stock is down to half, and then fills it up.
 constexpr size_t kMostStocked = 16;
 
 struct Stock {
@@ -55,6 +57,7 @@ struct Stock {
     std::vector<void *> ready;
     size_t want = 0;
     bool filling = false; // the thread is woken to fill the stock up to want
+    bool enabled = false; // the program asked for the thread
     bool started = false;
     bool failed = false; // no thread: blocks are mapped when asked for
     Stock *before = nullptr; // the parent's, in a child of fork
@@ -95,11 +98,13 @@ void restartStock()
     Stock *old = stock();
     old->lock.unlock();
     Stock *fresh = new Stock;
+    fresh->enabled = old->enabled;
     fresh->ready.swap(old->ready);
     fresh->before = old;
     stock() = fresh;
 }
 
+// Called with the stock's lock held.
 bool startFeeding(Stock *s)
 {
     // The thread takes no signals meant for the program.
@@ -108,10 +113,10 @@ bool startFeeding(Stock *s)
     pthread_sigmask(SIG_SETMASK, &all, &was);
     bool started = true;
     try {
-        std::thread([s] {
-            pthread_setname_np(pthread_self(), "qvt pages");
-            feed(s);
-        }).detach();
+        std::thread feeder([s] { feed(s); });
+        // (named before it is let go, so that it shows named from the start)
+        pthread_setname_np(feeder.native_handle(), "qvt pages");
+        feeder.detach();
     } catch (const std::system_error &) {
         started = false;
     }
@@ -131,6 +136,8 @@ void *takeStocked()
     bool wake = false;
     {
         std::lock_guard<std::mutex> hold(s->lock);
+        if (!s->enabled)
+            return nullptr;
         if (!s->started && !s->failed) {
             s->started = startFeeding(s);
             s->failed = !s->started;
@@ -155,6 +162,18 @@ void *takeStocked()
 }
 
 } // namespace
+
+bool startPageThread()
+{
+    Stock *s = stock();
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->enabled = true;
+    if (!s->started && !s->failed) {
+        s->started = startFeeding(s);
+        s->failed = !s->started;
+    }
+    return s->started;
+}
 
 size_t pageBlockBytes(size_t bytes)
 {

@@ -9,10 +9,15 @@
 namespace qvtd {
 
 // Blocks of this size are mapped ahead, a few at a time, by a thread of
-// their own once the first is asked for: asked for one after another (as
-// a growing table's record chunks are), they come without waiting for
-// their pages.
+// their own once startPageThread has been called: asked for one after
+// another (as a growing table's record chunks are), they come without
+// waiting for their pages. Without the thread each is mapped when asked
+// for.
 constexpr size_t kStockedPageBlock = 256 * 1024;
+
+// Starts the thread that maps blocks ahead (see qvtStartPageThread in
+// QVTEngine.h); true when it runs.
+bool startPageThread();
 
 // Bytes a block asked for as bytes holds: bytes rounded up to whole pages.
 size_t pageBlockBytes(size_t bytes);

@@ -565,6 +565,11 @@ void QVTRecord::setTag(quint64 tag)
         d->tag = tag;
 }
 
+QVTRecordRef QVTRecord::ref() const
+{
+    return QVTRecordRef(d.get());
+}
+
 IQVTRecord *QVTRecord::intf() const
 {
     return d.get();

@@ -18,6 +18,7 @@ struct RecordData;
 }
 class IQVTRecord;
 class QVTField;
+class QVTRecordRef;
 class QVTTable;
 class QVTTableSchema;
 class QVTRecordList;
@@ -103,10 +104,28 @@ public:
     void setTag(quint64 tag);
 
     IQVTRecord *intf() const;
+    // A look at the record without a handle (see QVTRecordRef).
+    QVTRecordRef ref() const;
+    // The engine's own: callers outside it use ref() or a QVTWeakRecord.
     std::shared_ptr<qvtd::RecordData> data() const { return d; }
 
 private:
+    friend class QVTWeakRecord;
     std::shared_ptr<qvtd::RecordData> d;
+};
+
+// A record remembered without keeping it: it tells when the record is gone.
+class QVTWeakRecord
+{
+public:
+    QVTWeakRecord() = default;
+    QVTWeakRecord(const QVTRecord &record) : d(record.d) {}
+    // The record, or a null handle once it is gone.
+    QVTRecord record() const { return QVTRecord(d.lock()); }
+    bool expired() const { return d.expired(); }
+
+private:
+    std::weak_ptr<qvtd::RecordData> d;
 };
 
 uint qHash(const QVTRecord &r, uint seed = 0);
@@ -114,7 +133,10 @@ uint qHash(const QVTRecord &r, uint seed = 0);
 // A look at a record by field position that takes no handle, for scans
 // reading a few fields of many records. It reads as QVTRecord does, and is
 // valid while the record lives: while it stays in its table or a
-// QVTRecord of it is kept.
+// QVTRecord of it is kept. It is also the record's key: equal refs name
+// the same record, and hash() spreads them, for tables of records that
+// hold no handles (a key is not to be compared with one of a record gone
+// since, whose memory a new record may have taken).
 class QVTRecordRef
 {
 public:
@@ -123,6 +145,17 @@ public:
 
     bool isNull() const { return !d; }
     explicit operator bool() const { return d != nullptr; }
+    bool operator==(const QVTRecordRef &o) const { return d == o.d; }
+    bool operator!=(const QVTRecordRef &o) const { return d != o.d; }
+    size_t hash() const { return size_t((quint64(quintptr(d)) >> 4) * 0x9E3779B97F4A7C15ULL >> 16); }
+    // Fetches the record's memory ahead (its head and first cells), for
+    // scans that know which records come next.
+    void prefetch() const
+    {
+        if (const char *p = reinterpret_cast<const char *>(d))
+            for (int line = -1; line < 4; ++line)
+                __builtin_prefetch(p + 64 * line);
+    }
 
     quint64 id64() const;
     QString asString(int index) const;
@@ -165,5 +198,7 @@ public:
     int cells(Cell *out, int n) const;
 
 private:
+    friend class QVTRowIndex;
+    friend struct QVTRecordRefAccess;
     const qvtd::RecordData *d = nullptr;
 };

@@ -25,6 +25,7 @@
 
 #ifdef QVT_ASAN
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #define QVT_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
 #define QVT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
 #else
@@ -67,14 +68,18 @@ constexpr size_t kLargestBlock = 2048; // larger records get a block of their ow
 constexpr size_t kClasses = kLargestBlock / kGranule + 1;
 constexpr size_t kFirstChunk = 2048;
 constexpr size_t kLargestChunk = kStockedPageBlock;
-#ifdef QVT_ASAN
-// (chunks stay on the heap, where leak checks look for pointers)
-constexpr size_t kMappedChunk = ~size_t(0);
-#else
 // Chunks this large are page blocks: their pages come at once, cheaper
 // than a fault per page, and their memory starts zeroed.
 constexpr size_t kMappedChunk = 64 * 1024;
+#ifdef QVT_ASAN
+// (chunks stay on the heap, where leak checks look for pointers, unless a
+// test asks for the mapped ones: see setMappedChunks)
+std::atomic<bool> g_mapChunks{false};
+bool mapsChunks() { return g_mapChunks.load(std::memory_order_relaxed); }
+#else
+constexpr bool mapsChunks() { return true; }
 #endif
+std::atomic<size_t> g_mappedChunks{0};
 #ifdef QVT_ASAN
 // Poisoned bytes behind each record, and freed blocks held back from reuse
 // so that a late use of a freed record still meets poison.
@@ -235,8 +240,12 @@ private:
             return reset(c);
         }
         Chunk *c;
-        if (size >= kMappedChunk) {
+        if (size >= kMappedChunk && mapsChunks()) {
             c = static_cast<Chunk *>(mapPageBlock(size));
+#ifdef QVT_ASAN
+            __lsan_register_root_region(c, size);
+#endif
+            g_mappedChunks.fetch_add(1, std::memory_order_relaxed);
             c->mapped = true;
             c->zeroFrom = kChunkHead;
         } else {
@@ -304,9 +313,13 @@ private:
     void freeChunk(Chunk *c)
     {
         QVT_UNPOISON(bytesOf(c) + kChunkHead, c->size - kChunkHead);
-        if (c->mapped)
+        if (c->mapped) {
+#ifdef QVT_ASAN
+            __lsan_unregister_root_region(c, c->size);
+#endif
+            g_mappedChunks.fetch_sub(1, std::memory_order_relaxed);
             unmapPageBlock(c, c->size);
-        else
+        } else
             std::free(c);
         --m_chunks;
     }
@@ -364,6 +377,18 @@ void *RecordPoolRef::allocate(size_t bytes)
     return p;
 }
 
+bool setMappedChunks(bool on)
+{
+#ifdef QVT_ASAN
+    return g_mapChunks.exchange(on);
+#else
+    (void)on;
+    return true;
+#endif
+}
+
+size_t mappedChunkCount() { return g_mappedChunks.load(std::memory_order_relaxed); }
+
 void freeRecordBlock(void *p)
 {
     Block *b = static_cast<Block *>(p) - 1;
@@ -392,9 +417,7 @@ struct TailRequest {
     RecordPoolRef *pool = nullptr;
     void *tail = nullptr;
 };
-// (the engine is linked, not loaded later: its own static TLS is read
-// without a call per record)
-thread_local TailRequest tailRequest __attribute__((tls_model("initial-exec")));
+thread_local TailRequest tailRequest;
 
 // Allocator for allocate_shared that adds room for the record's cells
 // behind the shared block.

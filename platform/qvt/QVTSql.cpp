@@ -620,7 +620,8 @@ QVTTable QVTModel::executeSQL(const QString &statement, bool, bool)
         f->masterTableName = c.master;
         schema.fields.push_back(f);
     }
-    t->recs.reserve(rows.size());
+    auto &records = t->recs.change();
+    records.reserve(rows.size());
     for (auto &row : rows) {
         auto r = makeRecord(t->schema);
         r->inTable = true;
@@ -629,9 +630,8 @@ QVTTable QVTModel::executeSQL(const QString &statement, bool, bool)
             const EVLData &v = row.values[i];
             r->setRaw(int(i), v.isNull() ? QVariant() : toStorage(*schema.fields[i], v.asVariant()));
         }
-        t->recs.push_back(std::move(r));
+        records.push_back(std::move(r));
     }
-    ++t->layoutStamp;
     t->idIndexValid = false;
     return QVTTable(t);
 }

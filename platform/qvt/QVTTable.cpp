@@ -206,7 +206,7 @@ QVTRecord QVTTable::locateEx(const QString &filter, int start) const
 
 quint64 QVTTable::layoutStamp() const
 {
-    return d ? d->layoutStamp : 0;
+    return d ? d->recs.stamp() : 0;
 }
 
 QVTRecord QVTTable::newRecord() const

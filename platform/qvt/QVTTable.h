@@ -127,8 +127,29 @@ public:
     // clears, sorts and appends in design mode also count).
     quint64 layoutStamp() const;
 
+    // The engine's own: callers outside it hold a QVTWeakTable instead.
     std::shared_ptr<qvtd::TableData> data() const { return d; }
 
 private:
+    friend class QVTWeakTable;
     std::shared_ptr<qvtd::TableData> d;
+};
+
+// Which table a handle was of, without keeping the table: for callers that
+// remember a table across changes of the project and must tell whether it
+// is still the one they saw. Copies are cheap.
+class QVTWeakTable
+{
+public:
+    QVTWeakTable() = default;
+    QVTWeakTable(const QVTTable &table) : d(table.d) {}
+    // The table, or a null handle once it is gone.
+    QVTTable table() const { return QVTTable(d.lock()); }
+    // Whether table is the one remembered, and it still lives.
+    bool isTable(const QVTTable &table) const { return table.d && !d.expired() && !d.owner_before(table.d) && !table.d.owner_before(d); }
+    bool expired() const { return d.expired(); }
+    void reset() { d.reset(); }
+
+private:
+    std::weak_ptr<qvtd::TableData> d;
 };

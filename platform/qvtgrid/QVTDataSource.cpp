@@ -158,16 +158,14 @@ QVTCustomRowNode *QVTDataSource::findRowNode(const QVTRecord &record)
         m_scanned += m_ordered.size();
         return nullptr;
     }
-    auto slotOf = [](const void *key, size_t mask) {
-        return size_t((quintptr(key) >> 4) * Q_UINT64_C(0x9E3779B97F4A7C15) >> 16) & mask;
-    };
+    auto slotOf = [](QVTRecordRef key, size_t mask) { return key.hash() & mask; };
     if (!m_indexValid) {
         size_t cap = 16;
         while (cap < m_ordered.size() * 2)
             cap *= 2;
-        m_index.assign(cap, {nullptr, nullptr});
+        m_index.assign(cap, {QVTRecordRef(), nullptr});
         for (QVTCustomRowNode *n : m_ordered) {
-            const void *key = n->m_record.data().get();
+            const QVTRecordRef key = n->m_record.ref();
             size_t i = slotOf(key, cap - 1);
             while (m_index[i].first && m_index[i].first != key)
                 i = (i + 1) & (cap - 1);
@@ -176,7 +174,7 @@ QVTCustomRowNode *QVTDataSource::findRowNode(const QVTRecord &record)
         }
         m_indexValid = true;
     }
-    const void *key = record.data().get();
+    const QVTRecordRef key = record.ref();
     const size_t mask = m_index.size() - 1;
     for (size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
         if (m_index[i].first == key)

@@ -134,7 +134,7 @@ private:
     std::vector<QVTCustomRowNode *> m_roots;
     std::vector<QVTCustomRowNode *> m_ordered;
     // Open addressing by record identity; the first row of a record wins.
-    std::vector<std::pair<const void *, QVTCustomRowNode *>> m_index;
+    std::vector<std::pair<QVTRecordRef, QVTCustomRowNode *>> m_index;
     bool m_indexValid = false;
     size_t m_scanned = 0; // rows looked at by lookups scanning since the last reset
     // The buffers of the build before, emptied: the next build reuses them

@@ -175,7 +175,7 @@ void SummaryFill::step()
             m_releases.push_back([this] { std::vector<int>().swap(m_order); });
             m_releases.push_back([this] {
                 std::vector<QVTRecord>().swap(m_made);
-                std::vector<const void *>().swap(m_madeAt);
+                std::vector<QVTRecordRef>().swap(m_madeAt);
                 std::vector<quint64>().swap(m_bills);
             });
             m_releases.push_back([this] { m_sortTexts = TextIds(); });
@@ -473,10 +473,10 @@ void SummaryFill::makeNewGroups()
     size_t group = m_groups.size() - m_newFirsts.size();
     for (const QVTRecord &r : made) {
         if (m_sortSource >= 0)
-            m_groups[group].sortText = m_sortTexts.idOf(QVTRecordRef(r.data().get()), m_sortTarget);
+            m_groups[group].sortText = m_sortTexts.idOf(r.ref(), m_sortTarget);
         ++group;
         m_made.push_back(r);
-        m_madeAt.push_back(r.data().get());
+        m_madeAt.push_back(r.ref());
         m_bills.push_back(r.asUInt64(m_sumBill));
         if (m_bills.back() == 0)
             m_wantsZero = true;
@@ -528,9 +528,7 @@ void SummaryFill::emitGroups(int end)
             if (g.inGrid)
                 __builtin_prefetch(&m_grid[g.row][g.column]);
             // the record and its cells, from the shared count before it
-            const char *next = static_cast<const char *>(m_madeAt[near]);
-            for (int line = -1; line < 4; ++line)
-                __builtin_prefetch(next + 64 * line);
+            m_madeAt[near].prefetch();
         }
         const int index = m_order[size_t(m_at)];
         const Group &g = m_groups[size_t(index)];

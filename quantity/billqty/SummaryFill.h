@@ -141,7 +141,7 @@ private:
     // The new groups' first rows of a unit, made into bill rows at its end.
     std::vector<int> m_newFirsts;
     std::vector<QVTRecord> m_made;
-    std::vector<const void *> m_madeAt; // where each lies, to fetch ahead
+    std::vector<QVTRecordRef> m_madeAt; // to fetch each ahead
     std::vector<quint64> m_bills; // each one's bill item
     // The bill rows are appended in the order the table's stable sort by
     // the kind's text field gives (a null as the empty text): each group's

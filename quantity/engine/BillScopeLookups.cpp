@@ -276,7 +276,7 @@ public:
             m_null[i] = tables[i]->isNull();
             if (m_null[i])
                 continue;
-            m_tables[i] = tables[i]->data();
+            m_tables[i] = *tables[i];
             m_observers[i] = tables[i]->addObserver([fresh] {
                 if (const auto f = fresh.lock())
                     *f = false;
@@ -310,10 +310,9 @@ private:
         for (int i = 0; i < kTables; ++i) {
             if (m_null[i])
                 continue;
-            const auto t = m_tables[i].lock();
-            if (!t)
+            tables[i] = m_tables[i].table();
+            if (tables[i].isNull())
                 return false;
-            tables[i] = QVTTable(t);
             if (tables[i].model().isUpdating() || tables[i].model().observersLocked())
                 return false;
         }
@@ -333,8 +332,8 @@ private:
     void drop()
     {
         for (int i = 0; i < kTables; ++i) {
-            if (const auto t = m_tables[i].lock())
-                QVTTable(t).removeObserver(m_observers[i]);
+            if (QVTTable t = m_tables[i].table())
+                t.removeObserver(m_observers[i]);
             m_tables[i].reset();
             m_observers[i] = -1;
         }
@@ -342,7 +341,7 @@ private:
     }
 
     std::unique_ptr<ScopeIndex> m_index;
-    std::weak_ptr<qvtd::TableData> m_tables[kTables];
+    QVTWeakTable m_tables[kTables];
     bool m_null[kTables] = {true, true, true, true};
     int m_observers[kTables] = {-1, -1, -1, -1};
     std::shared_ptr<bool> m_fresh = std::make_shared<bool>(false);

@@ -267,7 +267,7 @@ private:
     bool holds(const QVTTable &relate, const QVTTable &scopeEdo)
     {
         m_readable = quiet(relate) && quiet(scopeEdo);
-        return *m_fresh && m_relate.lock() == relate.data() && m_scopeEdo.lock() == scopeEdo.data()
+        return *m_fresh && m_relate.table() == relate && m_scopeEdo.table() == scopeEdo
                && m_manager == EdoManager::instance() && m_generation == EdoManager::unloadGeneration()
                && m_relateRows == relate.recordCount()
                && m_scopeEdoRows == scopeEdo.recordCount();
@@ -275,10 +275,10 @@ private:
 
     void detach()
     {
-        if (const auto t = m_relate.lock())
-            QVTTable(t).removeObserver(m_relateObserver);
-        if (const auto t = m_scopeEdo.lock())
-            QVTTable(t).removeObserver(m_scopeEdoObserver);
+        if (QVTTable t = m_relate.table())
+            t.removeObserver(m_relateObserver);
+        if (QVTTable t = m_scopeEdo.table())
+            t.removeObserver(m_scopeEdoObserver);
         m_relate.reset();
         m_scopeEdo.reset();
     }
@@ -293,8 +293,8 @@ private:
             if (const auto f = fresh.lock())
                 *f = false;
         };
-        m_relate = relate.data();
-        m_scopeEdo = scopeEdo.data();
+        m_relate = relate;
+        m_scopeEdo = scopeEdo;
         m_relateObserver = QVTTable(relate).addObserver(drop);
         m_scopeEdoObserver = QVTTable(scopeEdo).addObserver(drop);
         m_manager = EdoManager::instance();
@@ -303,7 +303,7 @@ private:
         m_scopeEdoRows = scopeEdo.recordCount();
     }
 
-    std::weak_ptr<qvtd::TableData> m_relate, m_scopeEdo;
+    QVTWeakTable m_relate, m_scopeEdo;
     int m_relateObserver = -1, m_scopeEdoObserver = -1;
     std::shared_ptr<bool> m_fresh = std::make_shared<bool>(false);
     const EdoManager *m_manager = nullptr;

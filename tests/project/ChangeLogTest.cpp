@@ -699,7 +699,7 @@ TEST_F(ChangeLogTest, RowsTakenBackByARollbackAreLetGo)
     tableOf(model, "quillon").append(added);
     added.setAsString(QStringLiteral("name"), QStringLiteral("gone"));
     ASSERT_EQ(changeLog.recordCount(), 2);
-    const std::weak_ptr<qvtd::RecordData> row = changeLog.records(1).data();
+    const QVTWeakRecord row = changeLog.records(1);
     model.rollback();
     EXPECT_TRUE(row.expired());
     // and the log goes on finding its entries

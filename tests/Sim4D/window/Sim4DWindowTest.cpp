@@ -4,7 +4,6 @@
 #include "WindowFixture.h"
 
 #include <BarPictures.h>
-#include <MapExpose.h>
 #include <PictureMatch.h>
 #include <QuietHandles.h>
 
@@ -22,11 +21,6 @@
 #include <SyncServer.h>
 #include <ViewPointComboBox.h>
 
-#include <QAbstractEventDispatcher>
-#include <QGuiApplication>
-#include <QImage>
-#include <QScreen>
-#include <QWindow>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -36,7 +30,6 @@
 #include <QStackedWidget>
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include <cmath>
 #include <functional>
@@ -221,137 +214,6 @@ TEST(QuietHandlesTest, OnlyHandlesThatLookTheSameHoveredStopRepaintingOnHover)
         else
             EXPECT_GT(paints, 0);
     }
-}
-
-QColor onScreen(const QPoint &at)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
-}
-
-// The X11 events the filter reads, in their wire layout (32 bytes each).
-QByteArray xEvent(uint8_t kind, uint16_t sequence, uint32_t window, uint16_t count = 0)
-{
-    QByteArray e(32, '\0');
-    auto *b = reinterpret_cast<uint8_t *>(e.data());
-    b[0] = kind;
-    std::memcpy(b + 2, &sequence, 2);
-    if (kind == 19) { // MapNotify: event window, then the window mapped
-        std::memcpy(b + 4, &window, 4);
-        std::memcpy(b + 8, &window, 4);
-    } else { // Expose: window, x, y, width, height, count
-        std::memcpy(b + 4, &window, 4);
-        std::memcpy(b + 16, &count, 2);
-    }
-    return e;
-}
-
-// What reaches the window of a map: the server's Expose made by the same
-// map request is dropped once Qt has exposed the area, and nothing else.
-// Fed as the event loop would, so the order of the events is the case's own.
-TEST(MapExposeTest, OnlyTheServersRepeatOfTheMapsExposeIsDropped)
-{
-    QWidget window;
-    window.setGeometry(60, 60, 320, 240);
-    window.winId();
-    QWindow *handle = window.windowHandle();
-    ASSERT_TRUE(handle);
-    EventCounter counter(handle, QEvent::Expose);
-    // Twice is once: a second filter would take a later expose for the repeat.
-    dropRepeatedMapExpose(&window);
-    dropRepeatedMapExpose(&window);
-    const auto id = uint32_t(window.internalWinId());
-    const QRegion whole(0, 0, 320, 240), part(0, 0, 100, 100);
-    struct Step
-    {
-        char what; // 'm' map, 'x' the server's Expose, 'q' Qt's expose
-        uint16_t sequence = 7;
-        uint16_t count = 0;
-        QRegion region = QRegion();
-        uint32_t window = 0;
-    };
-    struct Case
-    {
-        const char *name;
-        std::vector<Step> steps;
-        int reached; // of the steps 'q'
-    };
-    const std::vector<Case> cases = {
-        {"the repeat", {{'m'}, {'q', 7, 0, whole}, {'x'}, {'q', 7, 0, whole}}, 1},
-        {"the repeat before Qt's expose", {{'m'}, {'x'}, {'q', 7, 0, whole}, {'q', 7, 0, whole}}, 1},
-        {"only one, even with two filters",
-         {{'m'}, {'q', 7, 0, whole}, {'x'}, {'q', 7, 0, whole}, {'q', 7, 0, whole}}, 2},
-        {"drawing came between", {{'m'}, {'q', 7, 0, whole}, {'x', 8}, {'q', 7, 0, whole}}, 2},
-        {"not the last of its batch", {{'m'}, {'q', 7, 0, whole}, {'x', 7, 1}, {'q', 7, 0, whole}}, 2},
-        {"more than Qt exposed", {{'m'}, {'q', 7, 0, part}, {'x'}, {'q', 7, 0, whole}}, 2},
-        {"another window's", {{'m', 7, 0, QRegion(), 1}, {'q', 7, 0, whole}, {'x', 7, 0, QRegion(), 1},
-                              {'q', 7, 0, whole}}, 2},
-        {"no repeat", {{'m'}, {'q', 7, 0, whole}, {'q', 7, 0, whole}}, 2},
-    };
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    ASSERT_TRUE(dispatcher);
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        counter.count = 0;
-        for (const Step &s : c.steps) {
-            if (s.what == 'q') {
-                QExposeEvent e(s.region);
-                QCoreApplication::sendEvent(handle, &e);
-                continue;
-            }
-            const uint32_t target = s.window ? s.window : id;
-            QByteArray e = xEvent(s.what == 'm' ? 19 : 12, s.sequence, target, s.count);
-            long result = 0;
-            EXPECT_FALSE(dispatcher->filterNativeEvent("xcb_generic_event_t", e.data(), &result))
-                << "the server's events themselves pass";
-        }
-        EXPECT_EQ(counter.count, c.reached);
-    }
-}
-
-// On the screen: a window with the filter is drawn on each map, and an
-// Expose the server sends later (a window over it taken away) still
-// reaches it and it is drawn again.
-TEST(MapExposeTest, AFilteredWindowIsDrawnOnEachMapAndAfterBeingCovered)
-{
-    const QRect place(60, 60, 320, 240);
-    const QColor colour(20, 140, 90), coverColour(200, 40, 40);
-    auto filled = [&place](QWidget &w, const QColor &c) {
-        QPalette p = w.palette();
-        p.setColor(QPalette::Window, c);
-        w.setPalette(p);
-        w.setAutoFillBackground(true);
-        w.setGeometry(place);
-    };
-    // The window's colour on the screen, each channel within 2 units.
-    auto shows = [&place](const QColor &c) {
-        return QTest::qWaitFor([&] { return bool(testsupport::colourNear(onScreen(place.center()), c, 2)); }, 3000);
-    };
-    QWidget window;
-    filled(window, colour);
-    window.winId();
-    EventCounter counter(window.windowHandle(), QEvent::Expose);
-    dropRepeatedMapExpose(&window);
-    for (int map = 0; map < 2; ++map) {
-        SCOPED_TRACE(map);
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-        EXPECT_TRUE(shows(colour));
-        window.hide();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !bool(testsupport::colourNear(onScreen(place.center()), colour, 2)); }, 3000)) << "hidden";
-    }
-
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_TRUE(shows(colour));
-    QWidget cover;
-    filled(cover, coverColour);
-    cover.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
-    EXPECT_TRUE(shows(coverColour));
-    const int before = counter.count;
-    cover.hide();
-    EXPECT_TRUE(shows(colour));
-    EXPECT_GT(counter.count, before);
 }
 
 // The window's handles (docks, panels) look the same hovered: none that

@@ -477,7 +477,7 @@ TEST(QVTEvents, EventViewsNameWhatTheHandlesName)
         ++fieldEvents;
         const qvt::FieldEventView v = qvt::fieldEventView(field);
         const QVTField handle(field);
-        EXPECT_EQ(v.record, handle.record().data().get());
+        EXPECT_EQ(v.record, handle.record().ref());
         EXPECT_EQ(*v.name, handle.name());
         EXPECT_EQ(*v.table, handle.record().table().name());
         EXPECT_EQ(v.kind, handle.fieldKind());
@@ -499,7 +499,7 @@ TEST(QVTEvents, EventViewsNameWhatTheHandlesName)
     QVTAfterInsertRecordEventHandler ins(&insertEvents, [](void *o, IQVTRecord *r) {
         ++*static_cast<int *>(o);
         const qvt::RecordEventView v = qvt::recordEventView(r);
-        EXPECT_EQ(v.record, QVTRecord(r).data().get());
+        EXPECT_EQ(v.record, QVTRecord(r).ref());
         EXPECT_EQ(*v.table, QVTRecord(r).table().name());
     });
     attachAfterUpdateFieldEvent(f.schedule, QStringLiteral("*"), after.handle(), true, true);
@@ -513,7 +513,7 @@ TEST(QVTEvents, EventViewsNameWhatTheHandlesName)
     // The first field after the key goes: order_no moves up by one.
     QVTFieldSchemas fs = f.schedule.tableSchema().fieldSchemas();
     const int before = fs.indexOf(QStringLiteral("order_no"));
-    const qvtd::RecordData *rec = a.data().get();
+    const QVTRecordRef rec = a.ref();
     const void *orderNo = nullptr;
     {
         int seen = 0;

@@ -128,7 +128,7 @@ TEST(QVTNewRecords, OneAppendsEventsAndRollback)
         EXPECT_EQ(seen, (QStringList{"a", "a longer name", "c", "end"}));
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(made[i].record, f.schedule.records(before + i).intf());
-            EXPECT_EQ(made[i].data, f.schedule.records(before + i).data().get());
+            EXPECT_EQ(made[i].row, f.schedule.records(before + i).ref());
         }
         EXPECT_EQ(f.schedule.recordCount(), before + 3);
         EXPECT_EQ(f.schedule.records(before + 1).asInteger(3), 3);
@@ -193,7 +193,7 @@ TEST(QVTNewRecords, CellsAskedPerRecordAsTheArrayGivesThem)
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         const QVTRecord fromArray = f.schedule.records(i), fromFill = f.schedule.records(6 + i);
-        EXPECT_EQ(made[i].data, fromFill.data().get());
+        EXPECT_EQ(made[i].row, fromFill.ref());
         for (int k = 1; k < f.schedule.tableSchema().fieldSchemas().count(); ++k) {
             EXPECT_EQ(fromFill.asVariant(k), fromArray.asVariant(k)) << k;
             EXPECT_EQ(fromFill.dataIsNull(k), fromArray.dataIsNull(k)) << k;

@@ -1,17 +1,25 @@
 // Records made in their schema's blocks: values through frees, reuse,
-// rollbacks and the end of their model; under AddressSanitizer a freed
-// record and the bytes past a record stay unreadable. Keys of records
-// appended one by one; assign between tables as field names change.
+// rollbacks and the end of their model, in heap and in mapped chunks;
+// under AddressSanitizer a freed record and the bytes past a record stay
+// unreadable. The page thread only when asked for. Models used on two
+// threads at once. Keys of records appended one by one; assign between
+// tables as field names change.
 #include "QVTData_p.h"
 #include "QVTPageBlock.h"
+#include "QVTRecordPool_p.h"
 #include "QVTTestFixture.h"
 
 #include <QvtFields.h>
 #include <QVT.h>
 
+#include <QDir>
+#include <QFile>
+
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -25,6 +33,9 @@
 #if __has_feature(address_sanitizer)
 #define QVT_TEST_ASAN 1
 #endif
+#endif
+#ifdef QVT_TEST_ASAN
+#include <sanitizer/lsan_interface.h>
 #endif
 
 using testsupport::addField;
@@ -90,9 +101,66 @@ std::map<quint64, int> expectFirstOfEachKeyFound(const QVTTable &t)
     return first;
 }
 
+// Chunks mapped (as every build but a sanitized one maps them) while it
+// lives; the setting before afterwards.
+class MappedChunks
+{
+public:
+    MappedChunks() : m_before(qvtd::setMappedChunks(true)) {}
+    ~MappedChunks() { qvtd::setMappedChunks(m_before); }
+    MappedChunks(const MappedChunks &) = delete;
+    MappedChunks &operator=(const MappedChunks &) = delete;
+
+private:
+    bool m_before;
+};
+
+void keepValuesThroughFreesReuseRollbacksAndTheirModelsEnd();
+
 } // namespace
 
 TEST(QVTRecordPool, RecordsKeepTheirValuesThroughFreesReuseRollbacksAndTheirModelsEnd)
+{
+    keepValuesThroughFreesReuseRollbacksAndTheirModelsEnd();
+}
+
+// The shipped path of the larger chunks, also in a sanitized build: the
+// same rounds of frees and reuse, and texts held only by records in mapped
+// chunks are no leaks to the leak check.
+TEST(QVTRecordPool, RecordsInMappedChunksKeepTheirValuesAndWhatTheyHold)
+{
+    MappedChunks mapped;
+    const size_t before = qvtd::mappedChunkCount();
+    {
+        Rows m;
+        constexpr int kRows = 20000;
+        QVTRecordList rows = QVTRecordList::create();
+        for (int i = 0; i < kRows; ++i) {
+            QVTRecord r = m.t.newRecord();
+            r.setAsInteger(1, i);
+            // not Latin-1: kept as a string of its own, on the heap
+            r.setAsString(3, QStringLiteral("记录 %1").arg(i));
+            rows.add(r);
+        }
+        m.t.append(rows);
+        rows = QVTRecordList::create();
+        EXPECT_GT(qvtd::mappedChunkCount(), before);
+#ifdef QVT_TEST_ASAN
+        EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "texts held by mapped records";
+#endif
+        for (int i = 0; i < kRows; i += 97) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(m.t.records(i).asInteger(1), i);
+            EXPECT_EQ(m.t.records(i).asString(3), QStringLiteral("记录 %1").arg(i));
+        }
+        keepValuesThroughFreesReuseRollbacksAndTheirModelsEnd();
+    }
+    EXPECT_EQ(qvtd::mappedChunkCount(), before) << "every chunk given back with its model";
+}
+
+namespace {
+
+void keepValuesThroughFreesReuseRollbacksAndTheirModelsEnd()
 {
     constexpr int kRows = 3000;
     std::vector<QVTRecord> kept; // every seventh row, by number
@@ -151,6 +219,8 @@ TEST(QVTRecordPool, RecordsKeepTheirValuesThroughFreesReuseRollbacksAndTheirMode
     for (size_t k = 0; k < kept.size(); ++k)
         EXPECT_EQ(kept[k].asInteger(1), int(k) * 7);
 }
+
+} // namespace
 
 TEST(QVTRecordPool, ATableClearedAndFilledAgainInRoundsGetsEmptyRecords)
 {
@@ -249,8 +319,43 @@ TEST(QVTPageBlock, BlocksAreWholeZeroedPagesThatStayWithTheirOwner)
     }
 }
 
+namespace {
+
+bool pageThreadRuns()
+{
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "qvt pages")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A library's tables never start a thread in the program: only the
+// program's call does. (Before any case of this binary asks for it.)
+TEST(QVTPageBlock, TheThreadMappingBlocksAheadRunsOnlyOnceTheProgramAsks)
+{
+    {
+        Rows m;
+        QVTRecordList rows = QVTRecordList::create();
+        for (int i = 0; i < 20000; ++i)
+            rows.add(makeRow(m.t, i));
+        m.t.append(rows);
+    }
+    takeStockedBlocksInARow(20);
+    EXPECT_FALSE(pageThreadRuns());
+    ASSERT_TRUE(qvtStartPageThread());
+    EXPECT_TRUE(pageThreadRuns());
+    EXPECT_TRUE(qvtStartPageThread()) << "asked again";
+    takeStockedBlocksInARow(20);
+}
+
 TEST(QVTPageBlock, StockedBlocksAreZeroedAndApartAlsoInAChildOfFork)
 {
+    ASSERT_TRUE(qvtStartPageThread());
     takeStockedBlocksInARow(40);
     // Forks while the parent's thread makes blocks ahead: each child makes
     // its own, and the blocks made before its fork are its copies.
@@ -278,6 +383,50 @@ TEST(QVTPageBlock, StockedBlocksAreZeroedAndApartAlsoInAChildOfFork)
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
+}
+
+// Each model on a thread of its own, at the same time: schemas made, records
+// made and freed in their pools, the same filter texts compiled on both.
+TEST(QVTRecordPool, ModelsOnTwoThreadsAtOnceKeepTheirOwnRecordsAndFilters)
+{
+    std::atomic<int> ready{0};
+    auto work = [&ready](int seed, int *matched) {
+        ready.fetch_add(1);
+        while (ready.load() < 2)
+            std::this_thread::yield();
+        *matched = 0;
+        for (int round = 0; round < 20; ++round) {
+            Rows m;
+            QVTRecordList rows = QVTRecordList::create();
+            for (int i = 0; i < 300; ++i)
+                rows.add(makeRow(m.t, seed + i));
+            m.t.append(rows);
+            for (int k = 0; k < 10; ++k) {
+                // the same texts on both threads, and a text of its own
+                *matched += m.t.createRecordList(QStringLiteral("(n >= %1) and (text like '%a%')").arg(seed + 280)).count();
+                *matched += m.t.createRecordList(QStringLiteral("n < %1").arg(k)).count();
+            }
+            for (int i = m.t.recordCount() - 1; i >= 0; i -= 3)
+                m.t.remove(m.t.records(i));
+        }
+    };
+    int matched[2] = {-1, -1};
+    std::thread a(work, 0, &matched[0]);
+    std::thread b(work, 0, &matched[1]);
+    a.join();
+    b.join();
+    Rows alone;
+    QVTRecordList rows = QVTRecordList::create();
+    for (int i = 0; i < 300; ++i)
+        rows.add(makeRow(alone.t, i));
+    alone.t.append(rows);
+    int expected = 0;
+    for (int k = 0; k < 10; ++k) {
+        expected += alone.t.createRecordList(QStringLiteral("(n >= 280) and (text like '%a%')")).count();
+        expected += alone.t.createRecordList(QStringLiteral("n < %1").arg(k)).count();
+    }
+    EXPECT_EQ(matched[0], 20 * expected);
+    EXPECT_EQ(matched[1], 20 * expected);
 }
 
 TEST(QVTIdIndex, KeysOfRecordsAppendedOneByOneAreFoundWhateverCameBetween)
