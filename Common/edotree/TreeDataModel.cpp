@@ -56,6 +56,39 @@ FloorPlace placeOfFloor(const QVTTable &floors, const QVTTable &sites, FLOORID f
     return place;
 }
 
+// Elements read from a model store carry ids only: their type and
+// specialty are then named as the project's "element_type" table names them.
+struct TypeTexts
+{
+    QString type;
+    QString specialty;
+};
+
+TypeTexts typeTexts(const QVTTable &types, const Edo *edo)
+{
+    TypeTexts texts{edo->typeName(), edo->specialtyName()};
+    if ((!texts.type.isEmpty() && !texts.specialty.isEmpty()) || types.isNull())
+        return texts;
+    const QVTRecord record = types.locate(QStringLiteral("element_type_id"), edo->elementTypeID());
+    if (record.isNull())
+        return texts;
+    if (texts.type.isEmpty())
+        texts.type = record.asString(QStringLiteral("name"));
+    if (texts.specialty.isEmpty() && !record.isNull(QStringLiteral("specialty_id")))
+        texts.specialty = record.evalExpr(QStringLiteral("~specialty_id.name")).asString();
+    return texts;
+}
+
+// An element without a name of its own is shown as its type and its id.
+QString elementText(const Edo *edo, const TreeDataNode *typeNode)
+{
+    if (!edo->name().isEmpty())
+        return edo->name();
+    const QString id = QString::number(edo->id());
+    const QString type = typeNode->text().toString();
+    return type.isEmpty() ? id : type + QLatin1Char(' ') + id;
+}
+
 TreeDataNode *newRoot()
 {
     return new TreeDataNode(TreeDataNode::Root, 0, QStringLiteral("root"), 0, true);
@@ -178,6 +211,7 @@ void TreeDataModel::build(const FloorTypeEdoHash &data)
     m_data = data;
     const QVTTable floors = CommonServices::table(QStringLiteral("floor"));
     const QVTTable sites = CommonServices::table(QStringLiteral("site"));
+    const QVTTable types = CommonServices::table(QStringLiteral("element_type"));
     for (auto floor = m_data.constBegin(); floor != m_data.constEnd(); ++floor) {
         const FloorPlace place = placeOfFloor(floors, sites, floor.key());
         if (!place.found)
@@ -195,14 +229,15 @@ void TreeDataModel::build(const FloorTypeEdoHash &data)
                 continue;
             const Edo *first = type->constBegin().value();
             const UINT64 specialtyId = UINT64(first->specialtyId());
+            const TypeTexts texts = typeTexts(types, first);
             TreeDataNode *specialty = floorNode->childById(specialtyId);
             if (!specialty) {
-                specialty = new TreeDataNode(TreeDataNode::Specialty, specialtyId, first->specialtyName(),
+                specialty = new TreeDataNode(TreeDataNode::Specialty, specialtyId, texts.specialty,
                                              first->specialtyId(), true);
                 floorNode->appendChild(specialty);
             }
             if (!specialty->childById(type.key()))
-                specialty->appendChild(new TreeDataNode(TreeDataNode::ElementType, type.key(), first->typeName(),
+                specialty->appendChild(new TreeDataNode(TreeDataNode::ElementType, type.key(), texts.type,
                                                         int(type.key()), false));
         }
     }
@@ -245,7 +280,8 @@ void TreeDataModel::populateElements(TreeDataNode *node, bool refresh)
     if (!edos.isEmpty())
         beginInsertRows(parentIndex, 0, edos.size() - 1);
     for (auto it = edos.constBegin(); it != edos.constEnd(); ++it) {
-        auto *element = new TreeDataNode(TreeDataNode::Element, it.key(), it.value()->name(), 0, true, it.value());
+        auto *element = new TreeDataNode(TreeDataNode::Element, it.key(), elementText(it.value(), node), 0, true,
+                                         it.value());
         node->appendChild(element);
         element->setSelected(node->selected());
         if (!m_pending.isEmpty() && !element->selected() && m_pending.contains(it.key())) {

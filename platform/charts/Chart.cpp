@@ -2,16 +2,18 @@
 
 #include "ChartPieSeries.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QCategoryAxis>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QGraphicsSimpleTextItem>
 #include <QHash>
 #include <QLegend>
 #include <QLineSeries>
 #include <QPieSeries>
+#include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -42,7 +44,10 @@ Chart::Chart(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_view->setRenderHint(QPainter::Antialiasing);
     m_legend.setVisible(false);
-    connect(m_chart, &QtCharts::QChart::plotAreaChanged, this, [this] { placeLabels(); });
+    connect(m_chart, &QtCharts::QChart::plotAreaChanged, this, [this] {
+        fitCategoryLabels();
+        placeLabels();
+    });
 }
 
 Chart::~Chart()
@@ -83,7 +88,16 @@ void Chart::clearSeries()
         delete s;
     }
     m_series.clear();
+    m_setCategories.clear();
+    m_setCategoryLabels.clear();
     m_dirty = false;
+}
+
+void Chart::setCategories(const QStringList &categories, const QStringList &labels)
+{
+    m_setCategories = categories;
+    m_setCategoryLabels = labels;
+    seriesChanged();
 }
 
 std::vector<Chart2DSeries *> Chart::series2D() const
@@ -121,6 +135,11 @@ void Chart::removeDrawn()
         m_chart->removeAxis(a);
         delete a;
     }
+    m_axisX = nullptr;
+    m_axisCategories.clear();
+    m_axisLabels.clear();
+    m_shownCategoryLabels.clear();
+    m_labelStep = 0;
 }
 
 void Chart::sync()
@@ -135,22 +154,37 @@ void Chart::sync()
         return;
 
     QStringList categories;
+    QStringList labels;
     QHash<QString, int> index;
+    auto addCategory = [&](const QString &category, const QString &label) {
+        if (index.contains(category))
+            return;
+        index.insert(category, categories.size());
+        categories << category;
+        labels << (label.isEmpty() ? category : label);
+    };
+    for (int i = 0; i < m_setCategories.size(); ++i)
+        addCategory(m_setCategories.at(i), m_setCategoryLabels.value(i));
     double low = 0.0, high = 0.0;
     for (const Chart2DSeries *s : all)
         for (const Chart2DSeries::Point &p : s->points()) {
-            if (!index.contains(p.category)) {
-                index.insert(p.category, categories.size());
-                categories << p.category;
-            }
+            addCategory(p.category, QString());
             if (std::isfinite(p.value)) {
                 low = std::min(low, p.value);
                 high = std::max(high, p.value);
             }
         }
 
-    auto *axisX = new QtCharts::QBarCategoryAxis;
-    axisX->append(categories.isEmpty() ? QStringList{QString()} : categories);
+    // Categories sit at 0, 1, 2 ...; their labels are placed on these
+    // values once the plot area's width is known.
+    m_axisCategories = categories;
+    m_axisLabels = labels;
+    m_shownCategoryLabels = QStringList();
+    m_axisX = new QtCharts::QCategoryAxis;
+    m_axisX->setLabelsPosition(QtCharts::QCategoryAxis::AxisLabelsPositionOnValue);
+    m_axisX->setStartValue(-0.5);
+    m_axisX->setRange(-0.5, std::max(1, int(categories.size())) - 0.5);
+    auto *axisX = m_axisX;
     // Ticks on round steps (1, 2 or 5 times a power of ten) from zero, or
     // from a round value under zero; a little room above for the labels.
     auto *axisY = new QtCharts::QValueAxis;
@@ -213,28 +247,79 @@ void Chart::sync()
             m_labels.push_back({item, drawn, index.value(p.category) + offset, p.value, s->label()->isVisible()});
         }
     }
+    fitCategoryLabels();
     placeLabels();
+}
+
+// The labels of every step-th category, step the smallest that leaves each
+// label the room of its text and a gap of a line's height to the next.
+void Chart::fitCategoryLabels()
+{
+    if (!m_axisX || m_fitting)
+        return;
+    const int n = m_axisLabels.size();
+    const double width = m_chart->plotArea().width();
+    int step = 1;
+    if (width > 0 && n > 0) {
+        const QFontMetricsF metrics(m_axisX->labelsFont());
+        double widest = 0.0;
+        for (const QString &label : m_axisLabels)
+            widest = std::max(widest, metrics.horizontalAdvance(label));
+        const double slot = width / n;
+        step = std::max(1, int(std::ceil((widest + metrics.height()) / slot)));
+    }
+    if (step == m_labelStep)
+        return;
+    m_fitting = true;
+    m_labelStep = step;
+    for (const QString &label : m_axisX->categoriesLabels())
+        m_axisX->remove(label);
+    m_shownCategoryLabels = QStringList();
+    for (int i = 0; i < n; ++i) {
+        QString shown;
+        // The last categories have a label only with room for a whole step;
+        // the axis keeps one place per label text: a repeated text is left out.
+        const bool room = i == 0 || i + step <= n;
+        if (i % step == 0 && room && !m_axisX->categoriesLabels().contains(m_axisLabels.at(i))) {
+            shown = m_axisLabels.at(i);
+            m_axisX->append(shown, i);
+        }
+        m_shownCategoryLabels << shown;
+    }
+    m_fitting = false;
 }
 
 void Chart::placeLabels()
 {
+    // Once the chart has a plot area, labels stay inside it (never over an
+    // axis and its labels): one that would pass the top edge goes under its
+    // point, one at either end is moved in, one that still does not fit
+    // stays hidden.
+    const QRectF plot = m_chart->plotArea();
+    const bool laidOut = !plot.isEmpty();
     std::vector<Label *> byX;
     byX.reserve(m_labels.size());
     for (Label &l : m_labels) {
         const QPointF at = m_chart->mapToPosition(QPointF(l.x, l.y), l.series);
-        const QRectF box = l.item->boundingRect();
-        l.item->setPos(at.x() - box.width() / 2, at.y() - box.height() - 2);
+        const QSizeF size = l.item->boundingRect().size();
+        QPointF pos(at.x() - size.width() / 2, at.y() - size.height() - 2);
+        if (laidOut) {
+            if (pos.y() < plot.top())
+                pos.setY(at.y() + 2);
+            pos.setX(std::max(plot.left(), std::min(pos.x(), plot.right() - size.width())));
+        }
+        l.item->setPos(pos);
         byX.push_back(&l);
     }
     // Labels never overlap: from left to right, a label that would cover
-    // one already shown stays hidden (once the chart has a plot area).
-    const bool laidOut = !m_chart->plotArea().isEmpty();
+    // one already shown stays hidden.
     std::stable_sort(byX.begin(), byX.end(), [](const Label *a, const Label *b) { return a->x < b->x; });
     std::vector<QRectF> shown;
     for (Label *l : byX) {
         const QRectF box(l->item->pos(), l->item->boundingRect().size());
-        const bool clash =
-            laidOut && std::any_of(shown.cbegin(), shown.cend(), [&](const QRectF &r) { return r.intersects(box); });
+        const bool clash = laidOut && (!plot.contains(box) || std::any_of(shown.cbegin(), shown.cend(), [&](const QRectF &r) {
+                                           return r.intersects(box);
+                                       }));
         l->item->setVisible(l->wanted && !clash);
         if (l->wanted && !clash)
             shown.push_back(box);
@@ -259,7 +344,13 @@ void Chart::showEvent(QShowEvent *event)
 bool Chart::exportToFile(const QString &path)
 {
     sync();
-    return m_view->grab().save(path, "PNG");
+    // A chart not shown yet lays out while its first picture is taken; the
+    // labels follow the plot area only then, so such a picture is taken again.
+    const QRectF before = m_chart->plotArea();
+    QPixmap picture = m_view->grab();
+    if (m_chart->plotArea() != before)
+        picture = m_view->grab();
+    return picture.save(path, "PNG");
 }
 
 } // namespace Qtitan

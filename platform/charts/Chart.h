@@ -1,11 +1,14 @@
 #pragma once
 // A chart widget: titles on top, a legend and the series appended to it.
-// Line and bar series share one category axis (the categories in the
-// order first met); their Qt Charts objects and the point labels are
-// rebuilt from the recorded series when these change.
+// Line and bar series share one category axis (the categories set for it,
+// then those of the points in the order first met); their Qt Charts
+// objects and the point labels are rebuilt from the recorded series when
+// these change. Category labels are thinned to every second, third ...
+// category where they would not fit side by side.
 #include "ChartSeries.h"
 
 #include <QFont>
+#include <QStringList>
 #include <QString>
 #include <QWidget>
 
@@ -15,6 +18,7 @@ class QGraphicsSimpleTextItem;
 
 namespace QtCharts {
 class QAbstractSeries;
+class QCategoryAxis;
 class QChart;
 class QChartView;
 class QLegend;
@@ -65,6 +69,15 @@ public:
     const std::vector<AbstractSeries *> &series() const { return m_series; }
     // The line and bar series, in the order appended.
     std::vector<Chart2DSeries *> series2D() const;
+    // The categories of the axis, in this order, each shown under its label
+    // (its own text where labels has none), also those without points;
+    // categories of points not among them follow. Cleared with the series.
+    void setCategories(const QStringList &categories, const QStringList &labels = QStringList());
+    // As drawn (after sync): every category of the axis in order, and the
+    // label shown under each, empty where a label gave way to its
+    // neighbours.
+    QStringList categories() const { return m_axisCategories; }
+    QStringList categoryLabels() const { return m_shownCategoryLabels; }
 
     QtCharts::QChart *chart() const { return m_chart; }
     QtCharts::QChartView *view() const { return m_view; }
@@ -84,6 +97,7 @@ private:
     void seriesChanged();
     void removeDrawn();
     void placeLabels();
+    void fitCategoryLabels();
 
     struct Label
     {
@@ -103,6 +117,14 @@ private:
     std::vector<AbstractSeries *> m_series;
     std::vector<QtCharts::QAbstractSeries *> m_drawn;
     std::vector<Label> m_labels;
+    QStringList m_setCategories;
+    QStringList m_setCategoryLabels;
+    QtCharts::QCategoryAxis *m_axisX = nullptr;
+    QStringList m_axisCategories;
+    QStringList m_axisLabels;
+    QStringList m_shownCategoryLabels;
+    int m_labelStep = 0;
+    bool m_fitting = false;
     bool m_dirty = false;
     bool m_syncPosted = false;
 };

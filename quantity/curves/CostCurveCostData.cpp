@@ -2,6 +2,9 @@
 // relations per task, the tasks of the range, the curve and the histogram.
 #include "CostCurve.h"
 
+#include "CurvePeriods.h"
+#include "CurveToolRow.h"
+
 #include <Chart.h>
 #include <CurrentSchedulePlan.h>
 #include <EngineProgress.h>
@@ -80,6 +83,10 @@ void CostCurve::drawCostDataCurve()
         points.offset.append({key, total ? offset : v.second - v.first});
     }
     drawLines(points, QStringLiteral("万元"));
+    QDate first = rangeStart, last = rangeEnd;
+    bookedSpan(tasks, computeMode, [this](quint64 id) { return !taskElements.value(id).isEmpty(); }, first, last);
+    const int type = dateType;
+    showPeriods(ui->m_costChart, first, last, type, [type](const QDate &day) { return costDataKey(day, type); });
     slotShowLabel();
     ui->m_costChart->legend()->setVisible(ui->m_chkShowLegend->isChecked());
 }

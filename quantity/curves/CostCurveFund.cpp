@@ -2,6 +2,7 @@
 // charts, the summary list, the pre-calculation and the whole span.
 #include "CostCurve.h"
 
+#include "CurveToolRow.h"
 #include "PXMScheduleSummaryForm.h"
 
 #include <BillTotals.h>
@@ -103,6 +104,8 @@ void CostCurve::fillFundCurve(const QDate &from, const QDate &to, bool rebuild)
     if (rebuild && from.isValid() && to.isValid())
         rebuildFundSummary(calcToolkit->model(), dateType, from, to);
     drawLines(walkFundSummary(calcToolkit->model(), quantityType, curveChoice()), QStringLiteral("万元"));
+    const int type = dateType;
+    showPeriods(ui->m_costChart, from.addDays(1), to, type, [type](const QDate &day) { return fundPeriodText(day, type); });
 }
 
 void CostCurve::fillOtherFeeChart(const QDate &from, const QDate &to, bool rebuild)

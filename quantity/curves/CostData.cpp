@@ -164,6 +164,26 @@ void spreadCostData(PeriodValues &values, bool plan, double amount, const QDate 
     });
 }
 
+void bookedSpan(const QVTRecordList &tasks, int computeMode, const std::function<bool(quint64)> &hasEntries,
+                QDate &first, QDate &last)
+{
+    if (computeMode == 1)
+        return;
+    auto widen = [&](const QDate &start) {
+        first = first.isValid() ? std::min(first, start) : start;
+        last = last.isValid() ? std::max(last, start) : start;
+    };
+    for (const QVTRecord &task : tasks) {
+        if (!hasEntries(task.id64()))
+            continue;
+        const TaskDates d = taskDates(task);
+        if (d.hasPlan())
+            widen(d.planStart);
+        if (d.hasReal())
+            widen(d.realStart);
+    }
+}
+
 QStringList orderedPeriodKeys(const PeriodValues &values)
 {
     return orderedKeys(values.keys());

@@ -84,6 +84,12 @@ void spreadOverPeriods(const QDate &start, const QDate &end, int computeMode, in
 void spreadCostData(PeriodValues &values, bool plan, double amount, const QDate &start, const QDate &end,
                     int computeMode, int dateType, const QDate &rangeStart, const QDate &rangeEnd);
 
+// The days whose periods the spreading books into: rangeStart..rangeEnd,
+// widened by start date (computeMode other than 1) to the plan and real
+// starts of the dated tasks that hasEntries accepts (by record id).
+void bookedSpan(const QVTRecordList &tasks, int computeMode, const std::function<bool(quint64)> &hasEntries,
+                QDate &first, QDate &last);
+
 // The keys in the order of their sort keys.
 QStringList orderedPeriodKeys(const PeriodValues &values);
 

@@ -1,6 +1,7 @@
 #include "CurvePeriods.h"
 
 #include <QPair>
+#include <QSet>
 #include <QVector>
 
 #include <algorithm>
@@ -64,6 +65,33 @@ QDate firstOfMonth(const QDate &day)
 QDate isoDate(const QString &text)
 {
     return QDate::fromString(text.left(10), Qt::ISODate);
+}
+
+QString periodAxisLabel(const QDate &day, int dateType)
+{
+    if (dateType == ByMonth)
+        return day.toString(QStringLiteral("yyyy-MM"));
+    if (dateType == ByWeek)
+        return QStringLiteral("第%1周").arg(isoWeek(day, nullptr));
+    return day.toString(QStringLiteral("MM-dd"));
+}
+
+PeriodAxis periodAxis(const QDate &first, const QDate &last, int dateType,
+                      const std::function<QString(const QDate &)> &keyOf)
+{
+    PeriodAxis axis;
+    if (!first.isValid() || !last.isValid() || first > last)
+        return axis;
+    QSet<QString> met;
+    for (QDate day = first; day <= last; day = day.addDays(1)) {
+        const QString key = keyOf(day);
+        if (met.contains(key))
+            continue;
+        met.insert(key);
+        axis.keys << key;
+        axis.labels << periodAxisLabel(day, dateType);
+    }
+    return axis;
 }
 
 QStringList orderedKeys(const QStringList &keys)

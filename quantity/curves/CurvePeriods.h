@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace curves {
 
 enum DateType { ByMonth = 1, ByWeek = 2, ByDay = 3 };
@@ -30,5 +32,21 @@ QDate firstOfMonth(const QDate &day);
 
 // An ISO date text (its first ten characters); null when it does not parse.
 QDate isoDate(const QString &text);
+
+// The chart's label of the period of the day: "03-04" by day, its ISO week
+// "第10周" by week, "2024-03" by month.
+QString periodAxisLabel(const QDate &day, int dateType);
+
+// Every period of first..last in order: its key as a source names it
+// (keyOf of its days; the days of one key make one period, labelled by
+// the first of them in the range) and its chart label. Empty when either
+// date is invalid or first is after last.
+struct PeriodAxis
+{
+    QStringList keys;
+    QStringList labels;
+};
+PeriodAxis periodAxis(const QDate &first, const QDate &last, int dateType,
+                      const std::function<QString(const QDate &)> &keyOf);
 
 } // namespace curves

@@ -1,5 +1,7 @@
 #include "CurveToolRow.h"
 
+#include "CurvePeriods.h"
+
 #include <Chart.h>
 #include <InstantPopupButton.h>
 
@@ -116,6 +118,14 @@ QScrollArea *chartArea(QWidget *parent, Qtitan::Chart **chart, const char *chart
     area->setWidget(c);
     *chart = c;
     return area;
+}
+
+void showPeriods(Qtitan::Chart *chart, const QDate &first, const QDate &last, int dateType,
+                 const std::function<QString(const QDate &)> &keyOf)
+{
+    const PeriodAxis axis = periodAxis(first, last, dateType, keyOf);
+    if (!axis.keys.isEmpty())
+        chart->setCategories(axis.keys, axis.labels);
 }
 
 } // namespace curves

@@ -5,10 +5,13 @@
 #include <QIcon>
 #include <QString>
 
+#include <functional>
+
 #include <initializer_list>
 #include <utility>
 
 class InstantPopupButton;
+class QDate;
 class QCheckBox;
 class QFrame;
 class QScrollArea;
@@ -35,5 +38,9 @@ void addChoices(InstantPopupButton *button, std::initializer_list<std::pair<cons
 // The chart as the resizable widget of a new scroll area without vertical
 // scroll bar.
 QScrollArea *chartArea(QWidget *parent, Qtitan::Chart **chart, const char *chartName, int width, int height);
+// Puts every period of first..last on the chart's axis (periodAxis), each
+// under its short label; nothing without a range.
+void showPeriods(Qtitan::Chart *chart, const QDate &first, const QDate &last, int dateType,
+                 const std::function<QString(const QDate &)> &keyOf);
 
 } // namespace curves

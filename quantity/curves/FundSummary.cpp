@@ -108,6 +108,18 @@ QHash<QPair<qint64, int>, QVTRecord> indexSummary(const QVTTable &summary)
 
 } // namespace
 
+QString fundPeriodText(const QDate &day, int dateType)
+{
+    if (dateType == 1)
+        return QString::number(day.year()) + QStringLiteral("年") + QString::number(day.month()) + QStringLiteral("月");
+    if (dateType == 2) {
+        int isoYear = 0;
+        const int week = day.weekNumber(&isoYear);
+        return QString::number(isoYear) + QStringLiteral("年") + QString::number(week) + QStringLiteral("周");
+    }
+    return day.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
 void rebuildFundSummary(QVTModel model, int dateType, const QDate &from, const QDate &to)
 {
     QVTTable summary = model.tableByName(QStringLiteral("ScheduleCostSummary"));

@@ -32,6 +32,10 @@ struct CurveChoice
     bool offset = true;
 };
 
+// The period text of the day in ScheduleCostSummary: "2024年3月", its ISO
+// week-year and week "2025年1周", "2024-03-04".
+QString fundPeriodText(const QDate &day, int dateType);
+
 // Adds the plan, real and real-minus-plan rows of the dated rows after
 // from and up to to (inclusive) to ScheduleCostSummary.
 void rebuildFundSummary(QVTModel model, int dateType, const QDate &from, const QDate &to);

@@ -151,6 +151,7 @@ private:
     // Runs the step; a failure is shown with the caption, not thrown.
     bool guarded(const QString &caption, const std::function<void()> &step);
     void drawSeries(const QVector<curves::ResourceSeries> &series, const QString &labelFormat);
+    void showResourcePeriods(const QDate &from, const QDate &to);
 
     std::unique_ptr<ResCurveForm> ui;
     std::unique_ptr<PXMScheduleChartCalcToolkit> calcToolkit;

@@ -5,6 +5,8 @@
 
 #include "CostData.h"
 #include "CostDetailRows.h"
+#include "CurvePeriods.h"
+#include "CurveToolRow.h"
 #include "PXMScheduleSummaryForm.h"
 #include "ResDetail.h"
 #include "ResourceSummaryList.h"
@@ -47,6 +49,7 @@ void ResCurve::fillBudgetResourceCurve(const QDate &from, const QDate &to, bool 
         rebuildBudgetResourceSummary(calcToolkit->model(), from, to, dateType, resourceBudgetType());
     ui->m_resChart->clearSeries();
     drawSeries(budgetResourceSeries(calcToolkit->model(), quantityType), QStringLiteral("%.3f"));
+    showResourcePeriods(from, to);
     slotShowLabel();
     ui->m_resChart->legend()->setVisible(ui->m_chkShowLegend->isChecked());
 }
@@ -58,6 +61,7 @@ void ResCurve::fillModelResourceCurve(const QDate &from, const QDate &to, bool r
     ui->m_resChart->clearSeries();
     const QVector<ResourceSeries> series = modelResourceSeries(calcToolkit->model(), quantityType);
     drawSeries(series, QStringLiteral("%.3f"));
+    showResourcePeriods(from, to);
     slotShowLabel();
     ui->m_resChart->legend()->setVisible(ui->m_chkShowLegend->isChecked());
     const QString concrete = QString::fromUtf8(kConcreteMaterial);
@@ -68,6 +72,14 @@ void ResCurve::fillModelResourceCurve(const QDate &from, const QDate &to, bool r
                                          : (isConcrete ? ui->m_acRealConcrete : ui->m_acRealBar);
         drawn[size_t(i)]->setVisible(choice->isChecked());
     }
+}
+
+// The own-engine summaries hold the days after from up to to.
+void ResCurve::showResourcePeriods(const QDate &from, const QDate &to)
+{
+    const int type = dateType;
+    showPeriods(ui->m_resChart, from.addDays(1), to, type,
+                [type](const QDate &day) { return resourcePeriodText(day, type); });
 }
 
 void ResCurve::recalcCurve()
@@ -183,6 +195,10 @@ void ResCurve::drawConcreteRebarCurve()
         shown.append(s);
     }
     drawSeries(shown, QStringLiteral("%.4f"));
+    QDate first = rangeStart, last = rangeEnd;
+    bookedSpan(tasks, computeMode, [this](quint64 id) { return !taskEntries.value(id).isEmpty(); }, first, last);
+    const int type = dateType;
+    showPeriods(ui->m_resChart, first, last, type, [type](const QDate &day) { return costDataKey(day, type); });
     slotShowLabel();
     ui->m_resChart->legend()->setVisible(ui->m_chkShowLegend->isChecked());
 }

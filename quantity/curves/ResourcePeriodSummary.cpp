@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QVector>
 #include <QStringList>
+#include <QVTDates.h>
 #include <QVTRecord.h>
 #include <QVTRecordList.h>
 #include <QVTTable.h>
@@ -147,6 +148,16 @@ void addSeries(SummaryWalk &walk, const QString &key, bool plan, const QString &
 int resourceBudgetType()
 {
     return billItemKeyFieldName() == QLatin1String("ht_bqitem_id") ? 1 : 2;
+}
+
+QString resourcePeriodText(const QDate &day, int dateType)
+{
+    if (dateType == 1 || dateType == 2) {
+        const int part = dateType == 2 ? day.weekNumber() : day.month();
+        return QString::number(day.year()) + QStringLiteral("年") + QString::number(part) +
+               (dateType == 2 ? QStringLiteral("周") : QStringLiteral("月"));
+    }
+    return qvt::dayNumberToText(qvt::dateToDayNumber(day));
 }
 
 QString calculatedRowsStatement(const QDate &from, const QDate &to)

@@ -19,6 +19,11 @@ extern const char *const kRebarMaterial;    // "钢筋", kg stored, t summed
 // 1 when the bill items are keyed by "ht_bqitem_id", else 2.
 int resourceBudgetType();
 
+// The period text of the day in the resource summaries: "2024年3月", the
+// calendar year with the ISO week "2019年1周", the day as the table engine
+// writes a date.
+QString resourcePeriodText(const QDate &day, int dateType);
+
 // ScheduleInfoID of the calculated rows with a date after from and up to to.
 QString calculatedRowsStatement(const QDate &from, const QDate &to);
 // The plan and the real statement of the date type joined by UNION ALL;

@@ -15,9 +15,8 @@ void RelationFixture::SetUp()
     addSegmentTables();
 }
 
-void RelationFixture::addSegmentTables()
+void relationtest::addSegmentTables(QVTModel m)
 {
-    QVTModel m = model();
     QVTTables tables = m.findDatabase(QStringLiteral("DB")).tables();
     m.setMode(0);
     auto add = [&](const QString &name, const std::function<void(QVTTable)> &fields) {
@@ -39,6 +38,10 @@ void RelationFixture::addSegmentTables()
         testsupport::addField(t, qfkData, QStringLiteral("name"), qdtString);
         testsupport::addField(t, qfkData, QStringLiteral("order_no"), qdtInteger);
     });
+    add(QStringLiteral("segment_element"), [](QVTTable t) {
+        testsupport::addField(t, qfkData, QStringLiteral("segment_id"), qdtUInt64);
+        testsupport::addField(t, qfkData, QStringLiteral("element_type_id"), qdtInt64);
+    });
     add(QStringLiteral("system"), [](QVTTable t) {
         testsupport::addField(t, qfkForeignKey, QStringLiteral("specialty_id"), qdtUInt64, QStringLiteral("specialty"));
         testsupport::addField(t, qfkForeignKey, QStringLiteral("parent_id"), qdtUInt64, QStringLiteral("system"));
@@ -50,6 +53,11 @@ void RelationFixture::addSegmentTables()
         testsupport::addField(t, qfkData, QStringLiteral("system_id"), qdtUInt64);
     });
     m.setMode(2);
+}
+
+void RelationFixture::addSegmentTables()
+{
+    relationtest::addSegmentTables(model());
 }
 
 quint64 RelationFixture::segmentGroup(const QString &name, int order, quint64 parentId)

@@ -4,14 +4,21 @@
 // the construction schedule, for the relation tests.
 #include "SchemeFixture.h"
 
+#include <QVTModel.h>
 #include <QVTRecord.h>
+
+namespace relationtest {
+// Adds the tables segment_group, segment, segment_element, system and
+// floor_system to the model's database "DB" where they are missing.
+void addSegmentTables(QVTModel model);
+} // namespace relationtest
 
 class RelationFixture : public SchemeFixture
 {
 protected:
     void SetUp() override;
 
-    // Tables segment_group, segment, system and floor_system.
+    // The segment and system tables (relationtest::addSegmentTables).
     void addSegmentTables();
     quint64 segmentGroup(const QString &name, int order, quint64 parentId = 0);
     quint64 segment(quint64 groupId, const QString &name, int order);

@@ -96,11 +96,13 @@ void ModelViewer::filterPrimary(const IdSet &ids, bool exclusive)
 void ModelViewer::filterPrimaryBySegment(const IdSet &segments, const IdSet &types, const IdSet &systems,
                                          bool exclusive)
 {
-    // A whole element shown for its slices is in every segment of theirs.
+    // A whole element shown for its slices is in every segment of theirs:
+    // always while slices are hidden, and while they are shown when its
+    // slices have no nodes here (sliceAllowed leaves out the others).
     auto inSegments = [&](const Edo *edo) {
         if (segments.contains(edo->segmentID()))
             return true;
-        if (edo->isSlice() || isShowSliceEdo())
+        if (edo->isSlice())
             return false;
         for (const Edo *slice : edo->getSliceEdos())
             if (slice && segments.contains(slice->segmentID()))

@@ -190,6 +190,43 @@ TEST(TreeDataModelTest, BuildPlacesFloorsUnderTheirBuildingsInOrder)
     EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join('\n').toStdString();
 }
 
+// Elements read from a model store carry ids only: their specialty and type
+// nodes take the names of the project's element types, and an element
+// without a name of its own shows its type and id; names an element
+// carries stay.
+TEST(TreeDataModelTest, ElementsWithIdsOnlyAreNamedByTheProjectsTypes)
+{
+    Scene scene;
+    scene.addBuilding(1, "样例楼", 1);
+    scene.addFloor(3, "3层", 3, 1);
+    scene.addSpecialty(7, "土建");
+    scene.addElementType(11, 1001, "结构构件", 7);
+    for (quint64 id : {1000001, 1000002}) {
+        Edo *bare = scene.addEdo(id, 3, 1001, 1);
+        bare->setName(QString());
+        bare->setTypeName(QString());
+        bare->setSpecialtyName(QString());
+    }
+    scene.addEdo(1000003, 3, 1002, 2, 0, "梁 KL1"); // named, its type not in the table
+
+    QTreeView view;
+    TreeDataModel model(&view);
+    model.build(byFloorAndType(scene.manager));
+    const QModelIndex storey = model.index(0, 0, model.index(0, 0));
+    ASSERT_EQ(storey.data().toString(), QStringLiteral("3层"));
+    EXPECT_EQ(childTexts(model, storey), (QStringList{QStringLiteral("土建"), QStringLiteral("S2")}));
+    const QModelIndex type = model.index(0, 0, model.index(0, 0, storey));
+    EXPECT_EQ(type.data().toString(), QStringLiteral("结构构件"));
+    model.populateElements(model.nodeFromIndex(type), false);
+    QStringList elements = childTexts(model, type);
+    elements.sort();
+    EXPECT_EQ(elements, (QStringList{QStringLiteral("结构构件 1000001"), QStringLiteral("结构构件 1000002")}));
+    const QModelIndex named = model.index(0, 0, model.index(1, 0, storey));
+    EXPECT_EQ(named.data().toString(), QStringLiteral("T1002"));
+    model.populateElements(model.nodeFromIndex(named), false);
+    EXPECT_EQ(childTexts(model, named), QStringList{QStringLiteral("梁 KL1")});
+}
+
 TEST(EdoTreeViewTest, TenThousandElementsFillOnlyWhatIsShownAndSelectUnfilledOnes)
 {
     Scene scene;

@@ -2,9 +2,12 @@
 // its relation dialog, then shown by a plan viewport of a simulation at
 // dates before, during and after the task. Pictures of the dialog on the
 // sample building in both relation modes under the test artifacts.
+#include "RelationFixture.h"
 #include "SampleBuildingFixture.h"
 
 #include <ContextMenuTableView.h>
+#include <EdoTreeView.h>
+#include <TreeDataModel.h>
 #include <CurrentSchedulePlan.h>
 #include <EdoManager.h>
 #include <MirelEdoManager.h>
@@ -18,6 +21,7 @@
 #include <TreeWidget.h>
 
 #include <QCoreApplication>
+#include <QAbstractItemModel>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
@@ -25,9 +29,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
+
+// The texts of every row under the index, depth first.
+void collectTexts(const QAbstractItemModel *model, const QModelIndex &parent, QStringList &out)
+{
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        out << index.data().toString();
+        collectTexts(model, index, out);
+    }
+}
 
 class SampleRelateTest : public SampleBuildingFixture
 {
@@ -54,6 +70,50 @@ TEST_F(SampleRelateTest, AStoreyRelatedThroughThePanelShowsInTheTasksStates)
         table(QStringLiteral("floor_element_type")).append(r);
     }
     const std::vector<quint64> &storey3 = byFloor.at(3);
+    // The storey's flow segments as a model store files them: "3层 一段" west
+    // and "3层 二段" east of the storey's middle; an element across the
+    // middle is cut into a slice in each, and the slices have no nodes.
+    relationtest::addSegmentTables(model());
+    const quint64 group = appendRow(table(QStringLiteral("segment_group")),
+                                    {{QStringLiteral("name"), QStringLiteral("样例楼")}, {QStringLiteral("order_no"), 1}})
+                              .id64();
+    quint64 halves[2] = {0, 0};
+    for (int half = 0; half < 2; ++half) {
+        halves[half] = appendRow(table(QStringLiteral("segment")),
+                                 {{QStringLiteral("segment_group_id"), group},
+                                  {QStringLiteral("name"), half == 0 ? QStringLiteral("3层 一段") : QStringLiteral("3层 二段")},
+                                  {QStringLiteral("order_no"), half + 1}})
+                           .id64();
+        appendRow(table(QStringLiteral("segment_element")),
+                  {{QStringLiteral("segment_id"), halves[half]}, {QStringLiteral("element_type_id"), 1001}});
+    }
+    auto boxOf = [this](quint64 id) { return m_root->GetChild(int(id - 1000000))->GetBoundingBox(); };
+    float west = std::numeric_limits<float>::max(), east = std::numeric_limits<float>::lowest();
+    for (quint64 id : storey3) {
+        west = std::min(west, boxOf(id).Min().x);
+        east = std::max(east, boxOf(id).Max().x);
+    }
+    const float middle = (west + east) / 2;
+    int cut = 0;
+    quint64 nextSlice = 2000000;
+    for (quint64 id : storey3) {
+        Edo *whole = MirelEdoManager::instance()->getEdo(id);
+        const vgx::CBox3f box = boxOf(id);
+        if (box.Min().x < middle && box.Max().x > middle) {
+            ++cut;
+            for (quint64 half : halves) {
+                auto *slice = new Edo(nextSlice++, whole->floorID());
+                slice->setTypeId(whole->elementTypeID());
+                slice->setSegmentId(half);
+                slice->setPercent(0.5f);
+                whole->addSliceEdo(slice);
+                MirelEdoManager::instance()->addEdo(slice);
+            }
+        } else {
+            whole->setSegmentId(halves[(box.Min().x + box.Max().x) / 2 < middle ? 0 : 1]);
+        }
+    }
+    ASSERT_GT(cut, 0) << "the storey's slab lies across its middle";
     QVTRecord task = appendRow(table(QStringLiteral("schedule")),
                                {{QStringLiteral("name"), QStringLiteral("三层结构")},
                                 {QStringLiteral("schedule_type"), 0},
@@ -99,6 +159,23 @@ TEST_F(SampleRelateTest, AStoreyRelatedThroughThePanelShowsInTheTasksStates)
             dlg->syncFiltersToRelations();
             dlg->modelViewer()->setViewPoint(9);
             QTest::qWait(50);
+            // The viewer is given the storey's elements: by its floor, or by
+            // its two segments (the cut elements for their slices).
+            const QSet<quint64> storey(storey3.begin(), storey3.end());
+            EXPECT_EQ(dlg->modelViewer()->getAllVisibleEdos() & storey, storey) << mode;
+            if (mode == 1) {
+                QSet<quint64> segments;
+                dlg->m_treeSegment->collectLeafIds(segments, 1);
+                EXPECT_EQ(segments, (QSet<quint64>{halves[0], halves[1]}));
+            }
+            // Every row of the related elements' tree has a text.
+            QStringList texts;
+            collectTexts(dlg->m_relateEdoTree->model(), QModelIndex(), texts);
+            ASSERT_GE(texts.size(), 4) << mode;
+            EXPECT_EQ(texts.mid(0, 4), (QStringList{QStringLiteral("样例楼"), QStringLiteral("3层"), QStringLiteral("土建"),
+                                                   QStringLiteral("结构构件")}))
+                << mode;
+            EXPECT_FALSE(texts.contains(QString())) << mode;
             EXPECT_TRUE(dlg->grab().save(testsupport::artifactPath(
                 QStringLiteral("schedule-relate-sample-%1.png").arg(mode == 1 ? QStringLiteral("segment") : QStringLiteral("floor")))));
         }

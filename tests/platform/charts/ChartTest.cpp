@@ -7,12 +7,15 @@
 
 #include <ChartSeries.h>
 
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
+#include <QDate>
+#include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QGraphicsSimpleTextItem>
 #include <QLineSeries>
 #include <QFileInfo>
@@ -21,6 +24,7 @@
 #include <QPieLegendMarker>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QTest>
 #include <QValueAxis>
 #include <gtest/gtest.h>
 
@@ -159,9 +163,7 @@ TEST(ChartTest, LinesAndBarsShareTheCategoriesAndDrawTheirLabels)
     // One category axis over the categories in the order first met.
     const auto axes = chart.chart()->axes(Qt::Horizontal);
     ASSERT_EQ(axes.size(), 1);
-    auto *categories = qobject_cast<QtCharts::QBarCategoryAxis *>(axes.front());
-    ASSERT_NE(categories, nullptr);
-    EXPECT_EQ(categories->categories(),
+    EXPECT_EQ(chart.categories(),
               (QStringList{QStringLiteral("2024年1月"), QStringLiteral("2024年2月"), QStringLiteral("2024年3月")}));
     // The second series' points sit at the shared indexes.
     auto drawn = chart.chart()->series();
@@ -322,3 +324,103 @@ TEST(ChartTest, ValueLabelsNeverOverlap)
         wide += item->isVisible() ? 1 : 0;
     EXPECT_GT(wide, int(shown.size()));
 }
+
+namespace {
+
+// The texts the chart's scene draws outside the point labels: titles,
+// legend and axis labels as the axes lay them out (cut texts included).
+QStringList drawnAxisTexts(Chart &chart)
+{
+    const std::vector<QGraphicsSimpleTextItem *> own = chart.labelItems();
+    QStringList out;
+    for (QGraphicsItem *item : chart.chart()->scene()->items()) {
+        if (!item->isVisible())
+            continue;
+        if (auto *text = dynamic_cast<QGraphicsTextItem *>(item))
+            out << text->toPlainText();
+        else if (auto *simple = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+            if (std::find(own.begin(), own.end(), simple) == own.end())
+                out << simple->text();
+    }
+    return out;
+}
+
+} // namespace
+
+// Every category set for the axis stands on it, also those without points;
+// the labels shown leave each other room at any width and are drawn whole.
+TEST(ChartTest, CategoryLabelsFitTheirPlaceAndEveryCategoryIsOnTheAxis)
+{
+    Chart chart;
+    QStringList days, labels;
+    for (QDate d(2024, 3, 1); d <= QDate(2024, 4, 30); d = d.addDays(1)) {
+        days << d.toString(Qt::ISODate);
+        labels << d.toString(QStringLiteral("MM-dd"));
+    }
+    chart.setCategories(days, labels);
+    auto *line = new ChartLineSeries;
+    line->label()->setFormat(QStringLiteral("%.3f"));
+    chart.appendSeries(line);
+    line->addAxisPointY(0, QStringLiteral("2024-03-04"));
+    line->addAxisPointY(1.5, QStringLiteral("2024-04-05"));
+    line->addAxisPointY(2, QStringLiteral("其它"));
+    chart.show();
+    const int widths[] = {420, 800, 1337, 1900};
+    int lastShown = 0;
+    for (int width : widths) {
+        SCOPED_TRACE(width);
+        chart.resize(width, 300);
+        QTest::qWait(0);
+        QTest::qWait(0);
+        // Every day of the range, then the category only a point has.
+        EXPECT_EQ(chart.categories(), days + QStringList{QStringLiteral("其它")});
+        auto *drawnLine = qobject_cast<QtCharts::QLineSeries *>(chart.chart()->series().front());
+        ASSERT_NE(drawnLine, nullptr);
+        EXPECT_EQ(drawnLine->points(), (QList<QPointF>{{3, 0}, {35, 1.5}, {61, 2}}));
+
+        const QStringList shown = chart.categoryLabels();
+        ASSERT_EQ(shown.size(), days.size() + 1);
+        const auto *axis = chart.chart()->axes(Qt::Horizontal).front();
+        const QFontMetricsF metrics(axis->labelsFont());
+        const double slot = chart.chart()->plotArea().width() / shown.size();
+        QStringList expected;
+        int count = 0;
+        for (int i = 0; i < shown.size(); ++i) {
+            if (shown[i].isEmpty())
+                continue;
+            ++count;
+            expected << shown[i];
+            EXPECT_EQ(shown[i], i < labels.size() ? labels[i] : QStringLiteral("其它")) << i;
+            // Its place reaches to the next label shown.
+            int next = i + 1;
+            while (next < shown.size() && shown[next].isEmpty())
+                ++next;
+            if (next < shown.size()) {
+                EXPECT_LE(metrics.horizontalAdvance(shown[i]), (next - i) * slot) << shown[i].toStdString();
+            }
+        }
+        ASSERT_GT(count, 1);
+        EXPECT_GE(count, lastShown) << "a wider chart shows no fewer labels";
+        lastShown = count;
+        // What the axis draws: those labels, none cut short.
+        QStringList texts;
+        for (const QString &text : drawnAxisTexts(chart)) {
+            bool number = false;
+            text.toDouble(&number);
+            if (!text.isEmpty() && !number)
+                texts << text;
+        }
+        texts.sort();
+        expected.sort();
+        EXPECT_EQ(texts, expected);
+    }
+    EXPECT_LT(lastShown, 62 + 1);
+    // Cleared with the series.
+    chart.clearSeries();
+    auto *again = new ChartLineSeries;
+    chart.appendSeries(again);
+    again->addAxisPointY(1, QStringLiteral("2024-03-02"));
+    chart.sync();
+    EXPECT_EQ(chart.categories(), QStringList{QStringLiteral("2024-03-02")});
+}
+

@@ -146,6 +146,40 @@ TEST_F(ModelViewerTest, FiltersShowTheMatchingElementsAndLeaveTheRestAsAsked)
     }
 }
 
+// Slices read from a model store have no nodes of their own: their whole
+// element stands for them also while slices are shown, so that a segment of
+// one of its slices shows it rather than nothing.
+TEST_F(ModelViewerTest, ASegmentOfSlicesWithoutNodesShowsTheirWholeElement)
+{
+    auto whole = std::make_unique<Edo>(40, 1);
+    whole->setTypeId(30);
+    auto west = std::make_unique<Edo>(41, 1);
+    west->setTypeId(30);
+    west->setSegmentId(400);
+    auto east = std::make_unique<Edo>(42, 1);
+    east->setTypeId(30);
+    east->setSegmentId(401);
+    whole->addSliceEdo(west.get());
+    whole->addSliceEdo(east.get());
+    auto *node = new EdoNode(whole.get());
+    node->AddChild(boxNode({3, -1, -4}, {5, 1, -2.5f}, vgx::CColor{60, 60, 60, 255}));
+    nodes[QStringLiteral("chunk")].insert(40, node);
+    for (auto *e : {&whole, &west, &east})
+        edos.push_back(std::move(*e));
+    view.loadNode(nodes);
+    for (bool slicesShown : {false, true}) {
+        view.setShowSliceEdo(slicesShown);
+        view.setEdosVisible({}, false, true);
+        view.filterPrimaryBySegment({401}, {30}, IdSet(), true);
+        EXPECT_EQ(sorted(view.getAllVisibleEdos()), (QList<quint64>{7, 40})) << slicesShown;
+        // Element 20's slices have nodes: while shown, they stand in for it.
+        view.setEdosVisible({}, false, true);
+        view.filterPrimaryBySegment({300, 401}, {30}, IdSet(), true);
+        EXPECT_EQ(sorted(view.getAllVisibleEdos()),
+                  slicesShown ? (QList<quint64>{7, 21, 40}) : (QList<quint64>{7, 20, 40})) << slicesShown;
+    }
+}
+
 TEST_F(ModelViewerTest, HiddenAndTranslucentElementsChangeWhatIsDrawnAndComeBackExactly)
 {
     const QImage base = render();

@@ -2,6 +2,7 @@
 // time filter, the zoom, the pre-calculations and the charts of both
 // sources as the chart layer records them, the picture export and the
 // screenshots of the window.
+#include "ChartRecords.h"
 #include "CurveFixture.h"
 
 #include <BarPictures.h>
@@ -70,6 +71,15 @@ protected:
         QVTRecord b = task(2, "2024-04-01", "2024-04-05");
         b.setAsFloat(QStringLiteral("amount"), 30000);
         b.setAsInteger(QStringLiteral("relate_state"), 1);
+    }
+    // Source 1 at the window's size over March and April, pre-calculated.
+    static void openOwnEngine(CostCurve &w)
+    {
+        w.setCostSource(1);
+        w.resize(1339, 348);
+        w.rangeStart = QDate(2024, 3, 1);
+        w.rangeEnd = QDate(2024, 4, 30);
+        w.needPreCal = false;
     }
 };
 
@@ -306,11 +316,7 @@ TEST_F(CostCurveTest, OwnEngineLinesBarsAndCapitalCurve)
                                                       {"plan_pay_date", "2024-03-15"},
                                                       {"real_pay_date", "2024-04-02"}});
     CostCurve w;
-    w.setCostSource(1);
-    w.resize(1339, 348);
-    w.rangeStart = QDate(2024, 3, 1);
-    w.rangeEnd = QDate(2024, 4, 30);
-    w.needPreCal = false;
+    openOwnEngine(w);
     w.slotUpdateCurve();
     // By month: plan 5 + 3 万元 and the fee 1.2, real 5 and the fee; the
     // difference follows.
@@ -494,6 +500,45 @@ TEST_F(CostCurveTest, ChartExportIsCheckedAndReadsBack)
 } // namespace
 
 // Every tool of the fund curve's bar and of the manual-input form shows its picture.
+// By month, week and day the axis carries every period of the range, also
+// those without amounts, under a short label that fits its place at the
+// window's size; the points keep the stored period texts.
+TEST_F(CostCurveTest, TheAxisShowsEveryPeriodOfTheRangeUnderALabelThatFits)
+{
+    ownEngineTasks();
+    struct Case
+    {
+        const char *choice;
+        QStringList keys, labels;
+    } cases[] = {{"按月", {"2024年3月", "2024年4月"}, {"2024-03", "2024-04"}}, {"按周", {}, {}}, {"按日", {}, {}}};
+    for (int week = 9; week <= 18; ++week) {
+        cases[1].keys << QStringLiteral("2024年%1周").arg(week);
+        cases[1].labels << QStringLiteral("第%1周").arg(week);
+    }
+    for (QDate d(2024, 3, 1); d <= QDate(2024, 4, 30); d = d.addDays(1)) {
+        cases[2].keys << d.toString(Qt::ISODate);
+        cases[2].labels << d.toString(QStringLiteral("MM-dd"));
+    }
+    CostCurve w;
+    openOwnEngine(w);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.choice);
+        pick(w.form()->m_btnDateType, QString::fromUtf8(c.choice));
+        QTest::qWait(0);
+        QTest::qWait(0);
+        EXPECT_EQ(w.chart()->categories(), c.keys);
+        const QStringList shown = w.chart()->categoryLabels();
+        ASSERT_EQ(shown.size(), c.labels.size());
+        for (int i = 0; i < shown.size(); ++i)
+            EXPECT_TRUE(shown[i].isEmpty() || shown[i] == c.labels[i]) << shown[i].toStdString();
+        EXPECT_TRUE(shown.front() == c.labels.front());
+        EXPECT_EQ(chartLayoutFaults(w.chart()), QStringList());
+    }
+    EXPECT_TRUE(w.grab().save(testsupport::artifactPath(QStringLiteral("costcurve-own-day-axis.png"))));
+}
+
 TEST_F(CostCurveTest, ToolBarsShowTheirPictures)
 {
     CostCurve w;

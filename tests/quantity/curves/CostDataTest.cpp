@@ -2,6 +2,8 @@
 // the spreading of relation amounts into periods.
 #include <CostData.h>
 #include <CurvePeriods.h>
+#include <FundSummary.h>
+#include <ResourcePeriodSummary.h>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,46 @@ TEST(CurvePeriodsTest, KeysAndLabelsAsTable)
     EXPECT_EQ(monthLabel(QDate(2020, 5, 17)), QStringLiteral("2020年5月"));
     EXPECT_TRUE(isoDate(QStringLiteral("2020-13-01")).isNull());
     EXPECT_EQ(isoDate(QStringLiteral("2020-03-01 08:00:00")), QDate(2020, 3, 1));
+}
+
+// The chart's axis over a turn of the year: every period once, keyed as
+// each source keys its rows (the fund summary by ISO week-year, the
+// resource summaries by calendar year, the cost data with "第"), under the
+// short label of its first day in the range.
+TEST(CurvePeriodsTest, PeriodAxisKeysEveryPeriodAsItsSourceDoes)
+{
+    const QDate first(2019, 12, 28), last(2020, 1, 7);
+    struct Case
+    {
+        const char *source;
+        int dateType;
+        std::function<QString(const QDate &, int)> keyOf;
+        QStringList keys, labels;
+    } cases[] = {
+        {"fund", 2, fundPeriodText, {"2019年52周", "2020年1周", "2020年2周"}, {"第52周", "第1周", "第2周"}},
+        {"resource", 2, resourcePeriodText, {"2019年52周", "2019年1周", "2020年1周", "2020年2周"},
+         {"第52周", "第1周", "第1周", "第2周"}},
+        {"cost data", 2, costDataKey, {"2019年第52周", "2020年第1周", "2020年第2周"}, {"第52周", "第1周", "第2周"}},
+        {"fund", 1, fundPeriodText, {"2019年12月", "2020年1月"}, {"2019-12", "2020-01"}},
+        {"resource", 1, resourcePeriodText, {"2019年12月", "2020年1月"}, {"2019-12", "2020-01"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " " + std::to_string(c.dateType));
+        const int type = c.dateType;
+        const PeriodAxis axis = periodAxis(first, last, type, [&](const QDate &day) { return c.keyOf(day, type); });
+        EXPECT_EQ(axis.keys, c.keys);
+        EXPECT_EQ(axis.labels, c.labels);
+    }
+    // By day: as the table engine writes the days, labelled by month and day.
+    const PeriodAxis days = periodAxis(first, last, 3, [](const QDate &day) { return resourcePeriodText(day, 3); });
+    ASSERT_EQ(days.keys.size(), 11);
+    EXPECT_EQ(days.keys.front(), QStringLiteral("2019-12-28"));
+    EXPECT_EQ(days.labels.front(), QStringLiteral("12-28"));
+    EXPECT_EQ(days.labels.back(), QStringLiteral("01-07"));
+    EXPECT_EQ(fundPeriodText(QDate(2020, 1, 7), 3), QStringLiteral("2020-01-07"));
+    // No range, no axis.
+    EXPECT_TRUE(periodAxis(QDate(), last, 1, [](const QDate &) { return QString(); }).keys.isEmpty());
+    EXPECT_TRUE(periodAxis(last, first, 1, [](const QDate &) { return QString(); }).keys.isEmpty());
 }
 
 TEST(CostDataSpreadTest, SpreadCasesAsTable)

@@ -2,6 +2,7 @@
 // settings in a transaction (kept on OK, rolled back on cancel), the
 // budget and model resource curves of the own engine as the chart layer
 // records them, the zoom, the picture export and the screenshots.
+#include "ChartRecords.h"
 #include "ResCurveFixture.h"
 
 #include <Chart.h>
@@ -25,6 +26,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QToolBar>
+#include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -322,6 +324,37 @@ TEST_F(ResCurveTest, ModelResourcesFollowTheCurveTypeActions)
             d->reject();
     });
     w.slotResSummaryList();
+}
+
+// The model resources of a chain without concrete or rebar are rows of
+// zeros: their "0.000" labels stay inside the plot, off the period labels,
+// and the axis has every period of the range by month and by day.
+TEST_F(ResCurveTest, ModelResourceLabelsStayOffThePeriodLabels)
+{
+    resourceChain();
+    ResCurve w;
+    openRange(w);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.toolkit()->preCalcResources();
+    w.form()->m_cbResType->setCurrentIndex(1);
+    w.slotUpdateCurve();
+    QTest::qWait(0);
+    QTest::qWait(0);
+    EXPECT_EQ(w.chart()->categories(), (QStringList{QStringLiteral("2024年3月"), QStringLiteral("2024年4月")}));
+    EXPECT_EQ(w.chart()->categoryLabels(), (QStringList{QStringLiteral("2024-03"), QStringLiteral("2024-04")}));
+    EXPECT_EQ(chartLayoutFaults(w.chart()), QStringList());
+    EXPECT_TRUE(w.grab().save(testsupport::artifactPath(QStringLiteral("rescurve-model-axis.png"))));
+
+    pick(w.form()->m_btnDateType, QStringLiteral("按日"));
+    QTest::qWait(0);
+    QTest::qWait(0);
+    const QStringList days = w.chart()->categories();
+    ASSERT_EQ(days.size(), 61);
+    EXPECT_EQ(days.front(), QStringLiteral("2024-03-01"));
+    EXPECT_EQ(days.back(), QStringLiteral("2024-04-30"));
+    EXPECT_EQ(w.chart()->categoryLabels().front(), QStringLiteral("03-01"));
+    EXPECT_EQ(chartLayoutFaults(w.chart()), QStringList());
 }
 
 TEST_F(ResCurveTest, ResourcePreCalculationIsToldByTheWindowNotTheToolkit)
