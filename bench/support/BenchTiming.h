@@ -19,15 +19,6 @@ inline double timed(const std::function<void()> &work)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// The fastest of rounds runs, in milliseconds.
-inline double best(int rounds, const std::function<void()> &work)
-{
-    double b = 1e300;
-    for (int i = 0; i < rounds; ++i)
-        b = std::min(b, timed(work));
-    return b;
-}
-
 // Median of all runs; an even count takes the mean of the middle two.
 inline double median(std::vector<double> v)
 {
