@@ -2,10 +2,12 @@
 // expand columns and 10 report properties: loading the structure and
 // refreshing the rows, next to plain SQLite building the same rows with one
 // statement into a temporary table (goals: 1 s and 2x). Each side runs
-// several times, alternating; the best times count.
+// several times, alternating, and is judged on its first call and warm (the
+// median of the calls after it), each figure with met / not met.
 #include "TrackBenchHelpers.h"
 
 #include <BenchProject.h>
+#include <BenchTiming.h>
 #include <CraftReportDataMgr.h>
 #include <Edo.h>
 #include <EdoManager.h>
@@ -313,15 +315,15 @@ int main(int argc, char **argv)
     sqlite3 *db = projectCopy(manager);
 
     CraftReportDataMgr mgr;
-    double best = 1e9, bestSql = 1e9;
+    benchtiming::Rounds ours, sql;
     int rows = 0, fields = 0;
     for (int run = 0; run < kRuns; ++run) {
         QElapsedTimer t;
         t.start();
         mgr.loadReportStructure(s.report);
         mgr.refreshReportData(s.chosen);
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-        bestSql = std::min(bestSql, sqliteRows(db, s));
+        ours.add(t.nsecsElapsed() / 1e6);
+        sql.add(sqliteRows(db, s));
     }
     rows = mgr.table(QStringLiteral("CraftReport")).recordCount();
     fields = mgr.table(QStringLiteral("CraftReport")).tableSchema().fieldSchemas().count();
@@ -333,9 +335,8 @@ int main(int argc, char **argv)
     sqlite3_close(db);
 
     std::printf("craft report rows: %d rows of %d fields (SQLite %d rows)\n", rows, fields, sqlRows);
-    const double ratio = bestSql > 0 ? best / bestSql : 0;
-    std::printf("%-34s %9.1f ms  plain %9.1f ms  ratio %.2f  (goals 1000 ms, 2.0x)\n", "load structure + refresh rows",
-                best, bestSql, ratio);
+    benchtiming::printGoal("load structure + refresh rows, first call", ours.first, 1000);
+    benchtiming::printRatio("load structure + refresh rows", "ours", ours, "plain SQLite", sql, 2);
     EdoManager::s_pSelf = previous;
     return 0;
 }

@@ -2,7 +2,8 @@
 // with an axis net: the whole export (components and elements from the
 // project, entities, axis grids, one drawing per floor) against the
 // drawing writer alone writing the same entities and axis data (goal:
-// ratio <= 1.3). The sides alternate; the best of several runs counts.
+// ratio <= 1.3). The sides alternate; each is judged on its first run and
+// warm (the median of the runs after it), with met / not met.
 // Run pinned: taskset -c 0,1 bench/bench_locateexport
 #include "LocateFixture.h"
 
@@ -155,16 +156,16 @@ int main(int argc, char **argv)
     }
 
     const QString root = project.folder() + QStringLiteral("/drawings");
-    double ours = 1e300, alone = 1e300;
+    benchtiming::Rounds ours, alone;
     int written = 0;
     for (int run = 0; run < kRuns; ++run) {
         const QString a = root + QStringLiteral("/ours%1").arg(run), b = root + QStringLiteral("/alone%1").arg(run);
         QDir().mkpath(a);
         QDir().mkpath(b);
-        ours = std::min(ours, benchtiming::timed([&] {
+        ours.add(benchtiming::timed([&] {
             written = LocateDrawingExport::writeDrawings({plan}, a).written.size();
         }));
-        alone = std::min(alone, benchtiming::timed([&] {
+        alone.add(benchtiming::timed([&] {
             for (auto &[floor, f] : prepared) {
                 std::shared_ptr<Cadrel::IDbLocateDWG> writer = Cadrel::CreateLocateDWG(f.entities);
                 Cadrel::AxisLines lines = f.lines;
@@ -176,8 +177,8 @@ int main(int argc, char **argv)
             }
         }));
     }
-    std::printf("export of %d elements on %d floors: %d drawings, %.0f ms; writer alone %.0f ms; ratio %.2f (goal 1.3)\n",
-                kElements, kFloors, written, ours, alone, ours / alone);
+    std::printf("export of %d elements on %d floors: %d drawings\n", kElements, kFloors, written);
+    benchtiming::printRatio("  against the drawing writer alone", "export", ours, "writer alone", alone, 1.3);
     ZYVAxisNet::AxisManager::ReleaseIns();
     return 0;
 }

@@ -6,13 +6,15 @@
 // 200 ms); a keystroke in the member dialog to its painted list (goal:
 // 100 ms); the tracking settings over a craft library of 10^4 records to
 // their first painted screen (goal: 200 ms). Each side runs several times,
-// alternating; the best times count.
+// alternating, and is judged on its first call and warm (the median of the
+// calls after it), with met / not met.
 #include <ChangeLogSuspender.h>
 #include <ExpandValues.h>
 #include <MatterTrackSetting.h>
 #include <MemberSearchIndex.h>
 #include <MemberSelectDlg.h>
 #include <BenchProject.h>
+#include <BenchTiming.h>
 #include <MirelProject.h>
 
 #include <FileHelpers.h>
@@ -35,6 +37,8 @@
 #include <vector>
 
 namespace {
+
+using benchtiming::Rounds;
 
 constexpr int kValues = 200000;
 constexpr int kMembers = 2000;
@@ -76,7 +80,7 @@ void benchExpandValues(bool distinctDates)
     }
     std::vector<QString> texts(kValues);
     std::vector<int> types(kValues);
-    double best = 1e9, bestLoop = 1e9;
+    Rounds ours, loop;
     for (int run = 0; run < kRuns; ++run) {
         {
             ChangeLogSuspender quiet;
@@ -95,7 +99,7 @@ void benchExpandValues(bool distinctDates)
         QElapsedTimer t;
         t.start();
         const int cleared = ExpandValues::clearInvalid(data);
-        best = std::min(best, t.nsecsElapsed() / 1e9);
+        ours.add(t.nsecsElapsed() / 1e6);
 
         std::vector<QString> cells = texts;
         t.restart();
@@ -105,12 +109,13 @@ void benchExpandValues(bool distinctDates)
                 cells[i] = QString();
                 ++loopCleared;
             }
-        bestLoop = std::min(bestLoop, t.nsecsElapsed() / 1e9);
+        loop.add(t.nsecsElapsed() / 1e6);
         if (cleared != loopCleared)
             std::printf("mismatch: %d vs %d cleared\n", cleared, loopCleared);
     }
-    std::printf("expand-value check of %d values%s: %.3f s (goal 0.5 s), hand loop %.3f s, ratio %.2f (goal 1.5)\n",
-                kValues, distinctDates ? " (every date text distinct)" : "", best, bestLoop, best / bestLoop);
+    std::printf("expand-value check of %d values%s:\n", kValues, distinctDates ? " (every date text distinct)" : "");
+    benchtiming::printGoal("  first call", ours.first, 500);
+    benchtiming::printRatio("  against the hand loop", "ours", ours, "hand loop", loop, 1.5);
 }
 
 void benchMemberSearch()
@@ -133,31 +138,31 @@ void benchMemberSearch()
     }
     const QStringList keys{QStringLiteral("张"), QStringLiteral("李赵"), QStringLiteral("ab"), QStringLiteral("无"),
                            QStringLiteral("陈刘杨")};
-    double bestBuild = 1e9, bestFind = 1e9, bestLoop = 1e9;
+    Rounds build, find, loop;
     MemberSearchIndex index;
     for (int run = 0; run < kRuns; ++run) {
         QElapsedTimer t;
         t.start();
         index.rebuild();
-        bestBuild = std::min(bestBuild, t.nsecsElapsed() / 1e9);
+        build.add(t.nsecsElapsed() / 1e6);
         size_t found = 0, loopFound = 0;
         t.restart();
         for (int rep = 0; rep < 200; ++rep)
             for (const QString &k : keys)
                 found += size_t(index.find(k).size());
-        bestFind = std::min(bestFind, t.nsecsElapsed() / 1e9);
+        find.add(t.nsecsElapsed() / 1e6);
         t.restart();
         for (int rep = 0; rep < 200; ++rep)
             for (const QString &k : keys)
                 for (const QString &n : qAsConst(names))
                     loopFound += n.contains(k) ? 1 : 0;
-        bestLoop = std::min(bestLoop, t.nsecsElapsed() / 1e9);
+        loop.add(t.nsecsElapsed() / 1e6);
         if (found != loopFound)
             std::printf("mismatch: %zu vs %zu found\n", found, loopFound);
     }
-    std::printf("member index build of %d members: %.1f ms (goal 200 ms)\n", kMembers, bestBuild * 1e3);
-    std::printf("member lookup: %.3f ms per 1000, contains loop %.3f ms per 1000, ratio %.3f (goal 0.5)\n",
-                bestFind * 1e3, bestLoop * 1e3, bestFind / bestLoop);
+    std::printf("member index of %d members:\n", kMembers);
+    benchtiming::printGoal("  build, first call", build.first, 200);
+    benchtiming::printRatio("  1000 lookups against a contains loop", "index", find, "contains loop", loop, 0.5);
 }
 
 // Typing one character, then taking it back (the whole list again).
@@ -183,8 +188,7 @@ void benchMemberKeystroke()
             worst = std::max(worst, t.nsecsElapsed() / 1e9);
         }
     }
-    std::printf("member keystroke to painted list (2,000 members, worst of typing and erasing): %.1f ms (goal 100 ms), "
-                "ratio to goal %.2f\n", worst * 1e3, worst / 0.1);
+    benchtiming::printGoal("member keystroke to painted list (2,000 members, worst of typing and erasing)", worst * 1e3, 100);
 }
 
 // 100 tracking items with 9 stages of 10 procedures each (10^4 records)
@@ -228,7 +232,7 @@ void benchSettingsFirstScreen()
             }
         }
     }
-    double best = 1e9;
+    Rounds screen;
     for (int run = 0; run < kRuns; ++run) {
         QElapsedTimer t;
         t.start();
@@ -237,13 +241,14 @@ void benchSettingsFirstScreen()
             dlg.show();
             QApplication::processEvents();
             dlg.repaint();
-            best = std::min(best, t.nsecsElapsed() / 1e9);
+            screen.add(t.nsecsElapsed() / 1e6);
             dlg.close();
         }
         QApplication::processEvents();
     }
-    std::printf("tracking settings over %d craft records to the first painted screen: %.1f ms (goal 200 ms), "
-                "ratio to goal %.2f\n", crafts.recordCount(), best * 1e3, best / 0.2);
+    std::printf("tracking settings over %d craft records to the first painted screen:\n", crafts.recordCount());
+    benchtiming::printGoal("  first call", screen.first, 200);
+    benchtiming::printGoal("  warm", screen.warm(), 200);
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // The item-tracking page constructed on a project with 200 plans (goal:
 // 300 ms), next to its plan page alone on the same project. Each side runs
-// several times, alternating; the best times count, and the first page
-// of the process is shown apart.
+// several times, alternating, and is judged on the first page of the
+// process and warm (the median of the pages after it), with met / not met.
 #include "TrackBenchHelpers.h"
 
 #include <BenchProject.h>
+#include <BenchTiming.h>
 #include <MatterTrack.h>
 #include <TrackPlan.h>
 
@@ -77,23 +78,19 @@ int main(int argc, char **argv)
     if (!project.isOpen())
         return 1;
     build();
-    double page = std::numeric_limits<double>::max(), plans = page, firstPage = 0;
+    benchtiming::Rounds page, plans;
     for (int run = 0; run < kRuns; ++run) {
-        const double ms = timeOnce([] { return new MatterTrack; });
-        if (run == 0)
-            firstPage = ms;
-        page = std::min(page, ms);
-        plans = std::min(plans, timeOnce([] {
+        page.add(timeOnce([] { return new MatterTrack; }));
+        plans.add(timeOnce([] {
             auto *w = new TrackPlan;
             w->init();
             return w;
         }));
     }
     std::printf("plans: %d, components: %d\n", kPlans, kPlans * kComponentsPerPlan);
-    std::printf("%-34s %9.1f ms  ratio to goal %.2f  (goal %.0f ms)\n", "MatterTrack constructed", page, page / kGoalMs,
-                kGoalMs);
-    std::printf("%-34s %9.1f ms  ratio to goal %.2f\n", "MatterTrack, first in the process", firstPage,
-                firstPage / kGoalMs);
-    std::printf("%-34s %9.1f ms  page / plan page %.2f\n", "TrackPlan alone", plans, page / plans);
+    benchtiming::printGoal("MatterTrack constructed, first in the process", page.first, kGoalMs);
+    benchtiming::printGoal("MatterTrack constructed, warm", page.warm(), kGoalMs);
+    std::printf("TrackPlan alone (not judged): first %.1f ms, warm %.1f ms; page / plan page warm %.2f\n", plans.first,
+                plans.warm(), page.warm() / plans.warm());
     return 0;
 }

@@ -8,11 +8,13 @@
 // saving them (goal: 1.3x); the query page's first screen, the page shown
 // again and its spreadsheet export (goals: 500 ms and 1.3x the build,
 // 16 ms, 1.5x a hand QXmlStreamWriter loop). Each side runs several times,
-// alternating; the best times count. Arguments name the parts to run
+// alternating, and is judged on its first call and warm (the median of the
+// calls after it); each figure is printed with met / not met. Arguments name the parts to run
 // (build, filter, grid, export, page); none runs all.
 #include "TrackBenchHelpers.h"
 
 #include <BenchProject.h>
+#include <BenchTiming.h>
 #include <MirelProject.h>
 #include <PrintEdoInfoDialog.h>
 #include <QRWidget.h>
@@ -40,6 +42,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string>
 #include <array>
 #include <cstdio>
 
@@ -190,33 +193,43 @@ double sqliteQueryRows(sqlite3 *db, const Data &s)
     return t.nsecsElapsed() / 1e6;
 }
 
-double ratioLine(const char *what, double ours, double theirs, double goalMs, double goalRatio)
+using benchtiming::Rounds;
+using benchtiming::verdict;
+
+// Ours against the plain side, first call and warm; goalMs 0 is no time goal.
+void ratioLine(const char *what, const Rounds &ours, const Rounds &theirs, double goalMs, double goalRatio)
 {
-    const double ratio = theirs > 0 ? ours / theirs : 0;
-    std::printf("%-34s %9.1f ms  plain %9.1f ms  ratio %.2f  (goals %.0f ms, %.1fx)\n", what, ours, theirs, ratio, goalMs,
-                goalRatio);
-    return ratio;
+    if (goalMs > 0)
+        benchtiming::printGoal((std::string(what) + ", first call").c_str(), ours.first, goalMs);
+    benchtiming::printRatio(what, "ours", ours, "plain", theirs, goalRatio);
+}
+
+void goalLine(const char *what, double ms, double goalMs)
+{
+    std::printf("%-34s %9.1f ms  (goal <= %.0f ms: %s)\n", what, ms, goalMs, verdict(ms <= goalMs));
 }
 
 void benchBuild(QueryTrackDetailDataMgr &mgr, const Data &s, sqlite3 *db)
 {
-    double best = 1e9, bestSql = 1e9;
+    Rounds ours, sql;
     for (int run = 0; run < kRuns; ++run) {
         QElapsedTimer t;
         t.start();
         mgr.buildTableSchema(s.plans);
         mgr.buildGridSetting(s.plans);
         mgr.fillRows(s.plans);
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-        bestSql = std::min(bestSql, sqliteQueryRows(db, s));
+        ours.add(t.nsecsElapsed() / 1e6);
+        sql.add(sqliteQueryRows(db, s));
     }
     std::printf("query rows: %d\n", mgr.tempTable().recordCount());
-    ratioLine("schema + layout + rows", best, bestSql, 1000, 2);
+    ratioLine("schema + layout + rows", ours, sql, 1000, 2);
 }
 
 void benchGrid(QueryTrackDetailDataMgr &mgr, const QVTRecordList &plans)
 {
-    double first = 1e9, scroll = 1e9, longestScroll = 0;
+    Rounds first;
+    double scroll = 1e9, longestScroll = 0;
+    std::vector<double> scrolls;
     std::array<double, 4> scrollParts{};
     for (int run = 0; run < kRuns; ++run) {
         QVTTableView view;
@@ -234,7 +247,7 @@ void benchGrid(QueryTrackDetailDataMgr &mgr, const QVTRecordList &plans)
         mgr.placeRowButtons(model, &view);
         view.repaint();
         QApplication::processEvents();
-        first = std::min(first, t.nsecsElapsed() / 1e6);
+        first.add(t.nsecsElapsed() / 1e6);
         for (int page = 1; page <= 5; ++page) {
             QElapsedTimer s;
             s.start();
@@ -247,6 +260,7 @@ void benchGrid(QueryTrackDetailDataMgr &mgr, const QVTRecordList &plans)
             QApplication::processEvents();
             const double total = s.nsecsElapsed() / 1e6;
             longestScroll = std::max(longestScroll, total);
+            scrolls.push_back(total);
             if (total < scroll) {
                 scroll = total;
                 scrollParts = {moved, placed - moved, painted - placed, total - painted};
@@ -255,10 +269,11 @@ void benchGrid(QueryTrackDetailDataMgr &mgr, const QVTRecordList &plans)
         // the grid owns this layout; the next run needs one of its own
         mgr.buildGridSetting(plans);
     }
-    std::printf("%-34s %9.1f ms  (goal 200 ms)\n", "first screen with row buttons", first);
-    std::printf("%-34s %9.1f ms  (goal 16 ms)\n", "page scroll", scroll);
-    std::printf("  the longest of the %d page scrolls: %.1f ms\n", 5 * kRuns, longestScroll);
-    std::printf("  of which: scroll %.1f, row buttons %.1f, painting %.1f, events %.1f ms\n", scrollParts[0],
+    goalLine("first screen with row buttons", first.first, 200);
+    goalLine("  the same, warm", first.warm(), 200);
+    goalLine("page scroll, median", benchtiming::median(scrolls), 16);
+    std::printf("  the longest of the %d page scrolls %.1f ms; the fastest %.1f ms, of which: scroll %.1f, row buttons "
+                "%.1f, painting %.1f, events %.1f ms\n", 5 * kRuns, longestScroll, scroll, scrollParts[0],
                 scrollParts[1], scrollParts[2], scrollParts[3]);
 }
 
@@ -296,22 +311,22 @@ void benchFilter(QueryTrackDetailDataMgr &mgr, const Data &s)
     sqlite3_finalize(st);
     exec(db, "COMMIT");
     const QByteArray sql = QStringLiteral("SELECT COUNT(*) FROM q WHERE %1").arg(theirs.join(QStringLiteral(" AND "))).toUtf8();
-    double best = 1e9, bestSql = 1e9;
+    Rounds oursTimes, sqlTimes;
     int found = 0, foundSql = 0;
     for (int run = 0; run < kRuns; ++run) {
         QElapsedTimer t;
         t.start();
         found = q.createRecordList(filter).count();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
+        oursTimes.add(t.nsecsElapsed() / 1e6);
         t.restart();
         sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
         if (sqlite3_step(st) == SQLITE_ROW)
             foundSql = sqlite3_column_int(st, 0);
         sqlite3_finalize(st);
-        bestSql = std::min(bestSql, t.nsecsElapsed() / 1e6);
+        sqlTimes.add(t.nsecsElapsed() / 1e6);
     }
     std::printf("filter rows: %d (plain %d)\n", found, foundSql);
-    ratioLine("filter, a term per procedure", best, bestSql, 100, 2);
+    ratioLine("filter, a term per procedure", oursTimes, sqlTimes, 100, 2);
     sqlite3_close(db);
 }
 
@@ -349,22 +364,22 @@ void benchExport(QueryTrackDetailDataMgr &mgr)
         rows.add(q.records(i));
     setPromptHook([](const QString &, bool, QWidget *) {});
     QueryTrackDetailDataMgr::setLabelDialogRunner([](PrintEdoInfoDialog &) { return int(QDialog::Accepted); });
-    double best = 1e9, bestHand = 1e9;
+    Rounds oursTimes, handTimes;
     for (int run = 0; run < kRuns; ++run) {
         QTemporaryDir ours, hand;
         QueryTrackDetailDataMgr::setFolderChooser([&ours] { return ours.path(); });
         QElapsedTimer t;
         t.start();
         mgr.exportQrCodes(rows);
-        best = std::min(best, t.nsecsElapsed() / 1e6);
+        oursTimes.add(t.nsecsElapsed() / 1e6);
         t.restart();
         handLabels(rows, hand.path());
-        bestHand = std::min(bestHand, t.nsecsElapsed() / 1e6);
+        handTimes.add(t.nsecsElapsed() / 1e6);
         if (run == 0)
             std::printf("labels written: %d (hand %d)\n", int(QDir(ours.path()).entryList(QDir::Files).size()),
                         int(QDir(hand.path()).entryList(QDir::Files).size()));
     }
-    ratioLine("export of 500 labels", best, bestHand, 0, 1.3);
+    ratioLine("export of 500 labels", oursTimes, handTimes, 0, 1.3);
     QueryTrackDetailDataMgr::setLabelDialogRunner({});
     QueryTrackDetailDataMgr::setFolderChooser({});
     setPromptHook({});
@@ -412,7 +427,7 @@ void handSheet(QVTTableView *view, const QString &fileName)
 
 void benchPage(const Data &s)
 {
-    double build = 1e9, first = 1e9, again = 1e9, repaint = 1e9, sheet = 1e9, hand = 1e9;
+    Rounds build, first, again, repaint, sheet, hand;
     for (int run = 0; run < kRuns; ++run) {
         {
             QueryTrackDetailDataMgr alone;
@@ -421,7 +436,7 @@ void benchPage(const Data &s)
             alone.buildTableSchema(s.plans);
             alone.buildGridSetting(s.plans);
             alone.fillRows(s.plans);
-            build = std::min(build, t.nsecsElapsed() / 1e6);
+            build.add(t.nsecsElapsed() / 1e6);
         }
         QueryTrackDetail page;
         page.resize(1400, 800);
@@ -432,14 +447,14 @@ void benchPage(const Data &s)
         page.updateDetails(s.plans);
         page.repaint();
         QApplication::processEvents();
-        first = std::min(first, t.nsecsElapsed() / 1e6);
+        first.add(t.nsecsElapsed() / 1e6);
         t.restart();
         page.updateDetails(s.plans);
         QApplication::processEvents();
-        again = std::min(again, t.nsecsElapsed() / 1e6);
+        again.add(t.nsecsElapsed() / 1e6);
         t.restart();
         page.repaint();
-        repaint = std::min(repaint, t.nsecsElapsed() / 1e6);
+        repaint.add(t.nsecsElapsed() / 1e6);
 
         QTemporaryDir dir;
         t.restart();
@@ -449,18 +464,19 @@ void benchPage(const Data &s)
         exporter.setTitleRows(true);
         exporter.setFooterRows(false);
         const bool written = exporter.doExport(QStringLiteral("构件跟踪")) && exporter.save(dir.filePath("ours.xls"));
-        sheet = std::min(sheet, t.nsecsElapsed() / 1e6);
+        sheet.add(t.nsecsElapsed() / 1e6);
         t.restart();
         handSheet(page.tableView(), dir.filePath("hand.xls"));
-        hand = std::min(hand, t.nsecsElapsed() / 1e6);
+        hand.add(t.nsecsElapsed() / 1e6);
         if (run == 0)
             std::printf("page rows: %d, sheet written: %d (%lld bytes, hand %lld bytes)\n",
                         page.detailModel()->rowCount(), int(written), QFileInfo(dir.filePath("ours.xls")).size(),
                         QFileInfo(dir.filePath("hand.xls")).size());
     }
     ratioLine("query tab, first screen", first, build, 500, 1.3);
-    std::printf("%-34s %9.1f ms  (goal 16 ms)\n", "query tab shown again", again);
-    std::printf("  (a full repaint of the page besides: %.1f ms)\n", repaint);
+    goalLine("query tab shown again, first call", again.first, 16);
+    goalLine("query tab shown again, warm", again.warm(), 16);
+    std::printf("  (a full repaint of the page besides: first %.1f ms, warm %.1f ms)\n", repaint.first, repaint.warm());
     ratioLine("grid to .xls", sheet, hand, 0, 1.5);
 }
 

@@ -5,11 +5,13 @@
 // and a date with its two passes (goal: 16 ms); relating 5,000 new elements
 // as single components next to SQLite inserting the same rows in one
 // transaction (goals: 1 s and 2x). Each side runs several times,
-// alternating; the best times count. The argument "relate" runs only the
-// last part.
+// alternating, and is judged on its first call and warm (the median of the
+// calls after it); SQLite has the indexes its queries want. The argument
+// "relate" runs only the last part.
 #include "TrackBenchHelpers.h"
 
 #include <BenchProject.h>
+#include <BenchTiming.h>
 #include <ChangeLogSuspender.h>
 #include <Edo.h>
 #include <EdoManager.h>
@@ -103,6 +105,7 @@ sqlite3 *copyToSqlite(const Set &s)
     sqlite3_open(":memory:", &db);
     exec(db, "CREATE TABLE detail(id INTEGER PRIMARY KEY, plan INTEGER, code TEXT, name TEXT, position TEXT, floor_id INTEGER,"
              " order_no INTEGER, real_no INTEGER);"
+             "CREATE INDEX detail_plan ON detail(plan, order_no);"
              "CREATE TABLE proc(detail INTEGER, proc INTEGER, track_user TEXT, plan_finish TEXT);"
              "CREATE INDEX proc_detail ON proc(detail);"
              "CREATE TABLE expand(detail INTEGER, col INTEGER, value TEXT);"
@@ -192,7 +195,7 @@ double sqliteWorkingRows(sqlite3 *db, const Set &s)
 void benchReset(const Set &s)
 {
     sqlite3 *db = copyToSqlite(s);
-    double best = 1e9, bestSql = 1e9;
+    benchtiming::Rounds ours, sql;
     int steps = 0;
     qint64 longestGap = 0;
     const QVTRecord plan = table("matter_track").findByID64(s.plan);
@@ -209,16 +212,18 @@ void benchReset(const Set &s)
         details.reset(plan);
         // The last step to the end: the rows appended in one call and sorted.
         longestGap = std::max(longestGap, gap.elapsed());
-        best = std::min(best, t.nsecsElapsed() / 1e9);
+        ours.add(t.nsecsElapsed() / 1e6);
         if (details.table().recordCount() != kComponents)
             std::printf("mismatch: %d rows\n", details.table().recordCount());
-        bestSql = std::min(bestSql, sqliteWorkingRows(db, s));
+        sql.add(sqliteWorkingRows(db, s) * 1e3);
     }
     sqlite3_close(db);
-    std::printf("working table of %d components, %d procedures (%d procedure rows), %d expand columns: %.3f s (goal 1.5 s), "
-                "plain SQLite %.3f s, ratio %.2f (goal 2); longest time between progress steps (and from the last to the end) %lld ms (goal 200 ms)\n",
-                kComponents, int(s.procedures.size()), kComponents * int(s.procedures.size()), kColumns, best, bestSql,
-                best / bestSql, longestGap);
+    std::printf("working table of %d components, %d procedures (%d procedure rows), %d expand columns:\n", kComponents,
+                int(s.procedures.size()), kComponents * int(s.procedures.size()), kColumns);
+    benchtiming::printGoal("  first call", ours.first, 1500);
+    benchtiming::printRatio("  against plain SQLite", "ours", ours, "SQLite", sql, 2);
+    std::printf("  longest time between progress steps (and from the last to the end): %lld ms (goal <= 200 ms: %s)\n",
+                longestGap, benchtiming::verdict(longestGap <= 200));
 }
 
 void benchCellEdit(const Set &s)
@@ -238,8 +243,9 @@ void benchCellEdit(const Set &s)
         row.setAsString(QStringLiteral("P__%1").arg(proc), QStringLiteral("2024-06-%1T10:30:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
         worstDate = std::max(worstDate, t.nsecsElapsed() / 1e9);
     }
-    std::printf("one cell edit on that plan, worst of 50: trackers %.2f ms, date with its two passes %.2f ms (goal 16 ms), "
-                "ratio to goal %.2f\n", worstTrackers * 1e3, worstDate * 1e3, std::max(worstTrackers, worstDate) / 0.016);
+    std::printf("one cell edit on that plan, worst of 50: trackers %.2f ms, date with its two passes %.2f ms (goal <= 16 ms: "
+                "%s), ratio to goal %.2f\n", worstTrackers * 1e3, worstDate * 1e3,
+                benchtiming::verdict(std::max(worstTrackers, worstDate) <= 0.016), std::max(worstTrackers, worstDate) / 0.016);
 }
 
 void benchRelate(const Set &s)
@@ -260,7 +266,7 @@ void benchRelate(const Set &s)
     EdoManager manager;
     EdoManager::s_pSelf = &manager;
     quint64 nextId = 1;
-    double best = 1e9, bestSql = 1e9, bestUnlogged = 1e9;
+    benchtiming::Rounds ours, sql, unloggedRounds;
     for (int run = 0; run < 2 * kRuns; ++run) {
         // Odd runs with the change log suspended: where the time goes.
         const bool unlogged = run % 2 == 1;
@@ -278,7 +284,7 @@ void benchRelate(const Set &s)
         QElapsedTimer t;
         t.start();
         const int made = details.applyRelations(sets, 2, false).size();
-        (unlogged ? bestUnlogged : best) = std::min(unlogged ? bestUnlogged : best, t.nsecsElapsed() / 1e9);
+        (unlogged ? unloggedRounds : ours).add(t.nsecsElapsed() / 1e6);
         if (made != kNewElements)
             std::printf("mismatch: %d components\n", made);
 
@@ -325,13 +331,17 @@ void benchRelate(const Set &s)
         sqlite3_finalize(e);
         sqlite3_finalize(p);
         exec(db, "COMMIT");
-        bestSql = std::min(bestSql, t.nsecsElapsed() / 1e9);
+        if (!unlogged)
+            sql.add(t.nsecsElapsed() / 1e6);
         sqlite3_close(db);
     }
     EdoManager::s_pSelf = nullptr;
-    std::printf("relating %d new elements as single components (%d procedure rows): %.3f s (goal 1 s), plain SQLite %.3f s, "
-                "ratio %.2f (goal 2); with the change log suspended %.3f s, ratio %.2f\n", kNewElements,
-                kNewElements * int(s.procedures.size()), best, bestSql, best / bestSql, bestUnlogged, bestUnlogged / bestSql);
+    std::printf("relating %d new elements as single components (%d procedure rows):\n", kNewElements,
+                kNewElements * int(s.procedures.size()));
+    benchtiming::printGoal("  first call", ours.first, 1000);
+    benchtiming::printRatio("  against plain SQLite", "ours", ours, "SQLite", sql, 2);
+    std::printf("  with the change log suspended (where the time goes, not judged): first call %.1f ms, warm %.1f ms\n",
+                unloggedRounds.first, unloggedRounds.warm());
 }
 
 } // namespace

@@ -12,7 +12,8 @@
 // changed), and "everything read again" a new display's first colouring
 // (one more line gives it when the procedure rows' packed copies must be
 // made again first).
-// The sides alternate; the best of several runs counts. With the argument
+// The sides alternate; each figure is the median of the runs (each run's
+// call the first after its change), with met / not met. With the argument
 // "new-display" only the new display's first colouring runs, 40 times (for
 // a profiler).
 #include <BenchProject.h>
@@ -101,6 +102,13 @@ struct Plain {
     std::vector<std::vector<quint64>> edos;   // per component
     std::vector<qint64> colourOfPlace;        // -1 none
 };
+
+// A colouring after a change against the hand loop (goal: at most 2x).
+void ratioLine(const char *what, double ms, double handMs)
+{
+    std::printf("%s: colouring %.1f ms, ratio %.2f (goal <= 2: %s)\n", what, ms, ms / handMs,
+                benchtiming::verdict(ms / handMs <= 2));
+}
 
 } // namespace
 
@@ -194,19 +202,20 @@ int main(int argc, char **argv)
         fresh.setProcedureColour(2);
     };
     if (argc > 1 && qstrcmp(argv[1], "new-display") == 0) {
-        double best = 1e300;
+        std::vector<double> runs;
         for (int run = 0; run < 40; ++run) {
             view.clearAllTempStateSet();
-            best = std::min(best, benchtiming::timed(newDisplay));
+            runs.push_back(benchtiming::timed(newDisplay));
         }
-        std::printf("a new display's first colouring, best of 40: %.1f ms\n", best);
+        std::printf("a new display's first colouring, median of 40: %.1f ms\n", benchtiming::median(runs));
         return 0;
     }
     TrackedModelDisplay display(&view);
     display.setShowModel(2);
-    double colourOurs = 1e300, colourHand = 1e300, fadeOurs = 1e300, fadeAlone = 1e300;
-    double colourCold = 1e300, fadeCold = 1e300, colourFinished = 1e300, colourTicked = 1e300;
-    double colourLinks = 1e300, colourMembers = 1e300, colourRows = 1e300, colourAll = 1e300, colourRemade = 1e300;
+    // Each run's call is the first after its change: the median of the runs.
+    std::vector<double> colourOursRuns, colourHandRuns, fadeOursRuns, fadeAloneRuns, colourColdRuns, fadeColdRuns,
+        colourFinishedRuns, colourTickedRuns, colourLinksRuns, colourMembersRuns, colourRowsRuns, colourAllRuns,
+        colourRemadeRuns;
     QVTRecord anyCraft = craft.records(0), anyLink = edos.records(0), anyComponent = details.records(0);
     const quint64 linkedEdo = anyLink.asUInt64("edo_id");
     int unfinished = 0;
@@ -218,40 +227,40 @@ int main(int argc, char **argv)
             ++unfinished;
         procs.records(unfinished).setAsString("real_finish_time", "2024-06-01");
         view.clearAllTempStateSet();
-        colourFinished = std::min(colourFinished, benchtiming::timed([&] { display.setProcedureColour(2); }));
+        colourFinishedRuns.push_back(benchtiming::timed([&] { display.setProcedureColour(2); }));
         // A plan unticked, coloured, then ticked again.
         QVTRecord firstPlan = plans.records(0);
         firstPlan.setAsBoolean("is_checked", false);
         display.setProcedureColour(2);
         firstPlan.setAsBoolean("is_checked", true);
         view.clearAllTempStateSet();
-        colourTicked = std::min(colourTicked, benchtiming::timed([&] { display.setProcedureColour(2); }));
+        colourTickedRuns.push_back(benchtiming::timed([&] { display.setProcedureColour(2); }));
         // Cold: a field the colouring reads changed, so it reads the tables again.
         view.clearAllTempStateSet();
         anyCraft.setAsString("name", QStringLiteral("项-%1").arg(run));
-        colourCold = std::min(colourCold, benchtiming::timed([&] { display.setProcedureColour(2); }));
+        colourColdRuns.push_back(benchtiming::timed([&] { display.setProcedureColour(2); }));
         // An element link's element changed (and changes back next run).
         view.clearAllTempStateSet();
         anyLink.setAsUInt64("edo_id", run % 2 == 0 ? linkedEdo + 1 : linkedEdo);
-        colourLinks = std::min(colourLinks, benchtiming::timed([&] { display.setProcedureColour(2); }));
+        colourLinksRuns.push_back(benchtiming::timed([&] { display.setProcedureColour(2); }));
         // A component moved to another plan of the same item, and back.
         view.clearAllTempStateSet();
         anyComponent.setAsUInt64("matter_track_id", plans.records(run % 2 == 0 ? 1 : 0).id64());
-        colourMembers = std::min(colourMembers, benchtiming::timed([&] { display.setProcedureColour(2); }));
+        colourMembersRuns.push_back(benchtiming::timed([&] { display.setProcedureColour(2); }));
         // One more waiting procedure row of a component.
         view.clearAllTempStateSet();
         QVTRecord waiting = procs.newRecord();
         waiting.setAsUInt64("matter_track_detail_id", anyComponent.id64());
         waiting.setAsUInt64("craft_procedure_id", procedures.back());
         procs.append(waiting);
-        colourRows = std::min(colourRows, benchtiming::timed([&] { display.setProcedureColour(2); }));
+        colourRowsRuns.push_back(benchtiming::timed([&] { display.setProcedureColour(2); }));
         // A new display reads every table.
         view.clearAllTempStateSet();
-        colourAll = std::min(colourAll, benchtiming::timed(newDisplay));
+        colourAllRuns.push_back(benchtiming::timed(newDisplay));
         view.clearAllTempStateSet();
-        colourOurs = std::min(colourOurs, benchtiming::timed([&] { display.setProcedureColour(2); }));
+        colourOursRuns.push_back(benchtiming::timed([&] { display.setProcedureColour(2); }));
         view.clearAllTempStateSet();
-        colourHand = std::min(colourHand, benchtiming::timed([&] {
+        colourHandRuns.push_back(benchtiming::timed([&] {
             for (size_t c = 0; c < plain.edos.size(); ++c) {
                 const int place = plain.finishedPlace[c];
                 if (place < 0 || plain.colourOfPlace[size_t(place)] < 0)
@@ -263,23 +272,31 @@ int main(int argc, char **argv)
         }));
         view.clearAllTransparency();
         // The link's element changed above: the ids are read again.
-        fadeCold = std::min(fadeCold, benchtiming::timed([&] { display.setLucency(2); }));
+        fadeColdRuns.push_back(benchtiming::timed([&] { display.setLucency(2); }));
         view.clearAllTransparency();
-        fadeOurs = std::min(fadeOurs, benchtiming::timed([&] { display.setLucency(2); }));
+        fadeOursRuns.push_back(benchtiming::timed([&] { display.setLucency(2); }));
         view.clearAllTransparency();
-        fadeAlone = std::min(fadeAlone, benchtiming::timed([&] { view.setTransparency(untracked, 10); }));
+        fadeAloneRuns.push_back(benchtiming::timed([&] { view.setTransparency(untracked, 10); }));
         // A new display after a procedure row was removed: the table makes
         // its packed copies of the rows' fields again.
         view.clearAllTempStateSet();
         procs.remove(procs.records(procs.recordCount() - 1));
-        colourRemade = std::min(colourRemade, benchtiming::timed(newDisplay));
+        colourRemadeRuns.push_back(benchtiming::timed(newDisplay));
     }
-    const double idsOnly = benchtiming::best(3, [] { (void)TrackedModelDisplay::trackedEdoIds(); });
-    const double clearOnly = benchtiming::best(3, [&] { view.clearAllTransparency(); });
+    using benchtiming::median;
+    using benchtiming::verdict;
+    const double colourOurs = median(colourOursRuns), colourHand = median(colourHandRuns), fadeOurs = median(fadeOursRuns),
+                 fadeAlone = median(fadeAloneRuns), colourCold = median(colourColdRuns), fadeCold = median(fadeColdRuns),
+                 colourFinished = median(colourFinishedRuns), colourTicked = median(colourTickedRuns),
+                 colourLinks = median(colourLinksRuns), colourMembers = median(colourMembersRuns),
+                 colourRows = median(colourRowsRuns), colourAll = median(colourAllRuns),
+                 colourRemade = median(colourRemadeRuns);
+    const double idsOnly = benchtiming::firstAndWarm(3, [] { (void)TrackedModelDisplay::trackedEdoIds(); }).warm;
+    const double clearOnly = benchtiming::firstAndWarm(3, [&] { view.clearAllTransparency(); }).warm;
     // The floor of a reread: the procedure and element rows read once with
     // the fields the colouring needs, nothing else.
     volatile quint64 sink = 0;
-    const double scanOnly = benchtiming::best(3, [&] {
+    const double scanOnly = benchtiming::firstAndWarm(3, [&] {
         const QVTFieldSchemas pf = procs.tableSchema().fieldSchemas(), ef = edos.tableSchema().fieldSchemas();
         const int finish = pf.indexOf(QStringLiteral("real_finish_time")), detail = pf.indexOf(QStringLiteral("matter_track_detail_id")),
                   procedure = pf.indexOf(QStringLiteral("craft_procedure_id"));
@@ -296,30 +313,28 @@ int main(int argc, char **argv)
             sum += r.asUInt64(edoDetail) ^ r.asUInt64(edoFloor) ^ r.asUInt64(edoId);
         }
         sink = sink + sum;
-    });
+    }).warm;
     std::printf("of which the tracked id set: %.1f ms; clearAllTransparency with nothing see-through: %.1f ms\n", idsOnly,
                 clearOnly);
     std::printf("a bare read of the procedure and element rows (the floor of a reread): %.1f ms\n", scanOnly);
-    std::printf("colouring %d plans, %d components x %d procedures, %d elements: %.1f ms (goal 200 ms); "
-                "hand loop %.1f ms; ratio %.2f (goal 2)\n",
-                kPlans, kComponents, kProcedures, kComponents * kElementsPerComponent, colourOurs, colourHand,
-                colourOurs / colourHand);
-    std::printf("after a finish date written on one procedure row: colouring %.1f ms, ratio %.2f (goal 2)\n", colourFinished,
-                colourFinished / colourHand);
-    std::printf("after a plan unticked and ticked again: colouring %.1f ms, ratio %.2f (goal 2)\n", colourTicked,
-                colourTicked / colourHand);
-    std::printf("after a craft library row changed: colouring %.1f ms, ratio %.2f (goal 2)\n", colourCold, colourCold / colourHand);
-    std::printf("after an element link's element changed: colouring %.1f ms, ratio %.2f (goal 2); transparency %.1f ms, ratio %.2f\n",
-                colourLinks, colourLinks / colourHand, fadeCold, fadeCold / fadeAlone);
-    std::printf("after a component moved to another plan: colouring %.1f ms, ratio %.2f (goal 2)\n", colourMembers,
-                colourMembers / colourHand);
-    std::printf("after a procedure row added: colouring %.1f ms, ratio %.2f (goal 2)\n", colourRows, colourRows / colourHand);
-    std::printf("everything read again (a new display): colouring %.1f ms, ratio %.2f (goal 2)\n", colourAll, colourAll / colourHand);
-    std::printf("a new display after a procedure row was removed (the rows' packed copies made again): colouring %.1f ms, "
-                "ratio %.2f\n",
-                colourRemade, colourRemade / colourHand);
-    std::printf("transparency of %d untracked among %d visible: %.1f ms (goal 100 ms); setTransparency alone %.1f ms; "
-                "ratio %.2f (goal 1.5)\n",
-                int(untracked.size()), int(view.visible.size()), fadeOurs, fadeAlone, fadeOurs / fadeAlone);
+    std::printf("colouring %d plans, %d components x %d procedures, %d elements: %.1f ms (goal <= 200 ms: %s); "
+                "hand loop %.1f ms; ratio %.2f (goal <= 2: %s)\n",
+                kPlans, kComponents, kProcedures, kComponents * kElementsPerComponent, colourOurs,
+                verdict(colourOurs <= 200), colourHand, colourOurs / colourHand, verdict(colourOurs / colourHand <= 2));
+    ratioLine("after a finish date written on one procedure row", colourFinished, colourHand);
+    ratioLine("after a plan unticked and ticked again", colourTicked, colourHand);
+    ratioLine("after a craft library row changed", colourCold, colourHand);
+    ratioLine("after an element link's element changed", colourLinks, colourHand);
+    std::printf("  its transparency %.1f ms, ratio %.2f to setTransparency alone (goal <= 1.5: %s)\n", fadeCold,
+                fadeCold / fadeAlone, verdict(fadeCold / fadeAlone <= 1.5));
+    ratioLine("after a component moved to another plan", colourMembers, colourHand);
+    ratioLine("after a procedure row added", colourRows, colourHand);
+    ratioLine("everything read again (a new display)", colourAll, colourHand);
+    ratioLine("a new display after a procedure row was removed (the rows' packed copies made again)", colourRemade,
+              colourHand);
+    std::printf("transparency of %d untracked among %d visible: %.1f ms (goal <= 100 ms: %s); setTransparency alone "
+                "%.1f ms; ratio %.2f (goal <= 1.5: %s)\n",
+                int(untracked.size()), int(view.visible.size()), fadeOurs, verdict(fadeOurs <= 100), fadeAlone,
+                fadeOurs / fadeAlone, verdict(fadeOurs / fadeAlone <= 1.5));
     return 0;
 }

@@ -4,6 +4,7 @@
 // 16 ms (one frame), and the share of both views in adding one action
 // against 5 ms. Each line prints the measured time and its ratio to the
 // budget (at most 1 passes).
+#include "BenchTiming.h"
 #include <AniAction.h>
 #include <AniActionKinds.h>
 #include <AniActionManager.h>
@@ -38,7 +39,8 @@ double median(std::vector<double> v)
 
 void report(const char *what, double ms, double budget)
 {
-    std::printf("%-44s %9.3f ms  budget %6.1f ms  ratio %.3f\n", what, ms, budget, ms / budget);
+    std::printf("%-44s %9.3f ms  budget %6.1f ms  ratio %.3f (%s)\n", what, ms, budget, ms / budget,
+                benchtiming::verdict(ms <= budget));
     std::fflush(stdout);
 }
 

@@ -4,6 +4,7 @@
 // A cold cache is filled first by the narration prefetch on its worker
 // thread; the share of the calling thread's time left to its event loop
 // while that runs is printed too.
+#include "BenchTiming.h"
 #include <OneClickAnimation.h>
 
 #include <AniActionManager.h>
@@ -120,9 +121,10 @@ int main(int argc, char **argv)
     const double responsive = std::min(1.0, ticks * 10.0 / coldMs);
 
     std::printf("one-click: %d elements, %d steps, %zu actions made\n", kElements, kSteps, actions);
-    std::printf("warm cache: %.1f ms (median of %d); target 2000 ms; ratio %.3f\n", warm, kRounds, warm / 2000.0);
-    std::printf("cold cache: %.0f ms of synthesis on the worker; event loop ran %.0f%% of that time\n", coldMs,
-                responsive * 100);
+    std::printf("warm cache: %.1f ms (median of %d); goal <= 2000 ms: %s; ratio %.3f\n", warm, kRounds,
+                benchtiming::verdict(warm <= 2000), warm / 2000.0);
+    std::printf("cold cache: %.0f ms of synthesis on the worker; event loop ran %.0f%% of that time (goal >= 50%%: %s)\n",
+                coldMs, responsive * 100, benchtiming::verdict(responsive >= 0.5));
     const bool ok = warm <= 2000 && responsive >= 0.5;
     std::printf("%s\n", ok ? "PASS" : "FAIL");
     doc->clear();

@@ -6,9 +6,11 @@
 //   and "floorId-..." keys in a QHash (goal: <= 2 s and 2x);
 // - slotCtrlShowModel of the relation dialog on 10^5 elements after a
 //   floor-tree check (goal: <= 100 ms before the repaint).
-// Each side runs several times, alternating; the best times count.
+// Each side runs several times, alternating, and is judged on its first
+// call and warm (the median of the calls after it), with met / not met.
 //   bench_schedulerelations [save] [copy] [show]   (the parts to run; all by default)
 #include <BenchProject.h>
+#include <BenchTiming.h>
 #include <ChangeLogSuspender.h>
 #include <CurrentSchedulePlan.h>
 #include <Edo.h>
@@ -44,18 +46,9 @@ namespace {
 
 const int kRounds = 3;
 
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double best(const std::vector<double> &v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
+using benchtiming::Rounds;
+using benchtiming::roundsOf;
+using benchtiming::timed;
 
 QVTTable table(const char *name)
 {
@@ -138,9 +131,8 @@ void benchSave()
         }));
         sqlite3_close(db);
     }
-    const double o = best(ours), p = best(plain);
-    std::printf("saveTaskRelations 10^4  %8.1f ms   plain SQLite %8.1f ms   ratio %.2f (goal <= 2 and <= 1000 ms)\n", o, p,
-                o / p);
+    benchtiming::printGoal("saveTaskRelations 10^4, first call", roundsOf(ours).first, 1000);
+    benchtiming::printRatio("saveTaskRelations 10^4", "ours", roundsOf(ours), "plain SQLite", roundsOf(plain), 2);
 }
 
 // 31 floors of 3,226 elements (10^5 in all) in 100 segments of 20 types;
@@ -219,10 +211,9 @@ void benchCopy()
             matched = int(pairs.size());
         }));
     }
-    const double o = best(ours), p = best(plain);
-    std::printf("copy to 30 floors       %8.1f ms   hand loop    %8.1f ms   ratio %.2f (goal <= 2 and <= 2000 ms)"
-                "   rows %d / %d\n",
-                o, p, o / p, copied, matched);
+    std::printf("copy to 30 floors: rows %d / %d\n", copied, matched);
+    benchtiming::printGoal("copy to 30 floors, first call", roundsOf(ours).first, 2000);
+    benchtiming::printRatio("copy to 30 floors", "ours", roundsOf(ours), "hand loop", roundsOf(plain), 2);
 }
 
 // The dialog's filters over 10^5 element nodes after checking a floor
@@ -284,10 +275,11 @@ void benchShowModel()
                     node->setHide(!shown.contains(fl.key()));
         }));
     }
-    const double o = best(ours), p = best(plain);
-    std::printf("slotCtrlShowModel 10^5  %8.1f ms   plain loop   %8.1f ms   ratio to the 100 ms goal %.2f (goal <= 1)"
-                "   ratio to the loop %.2f\n",
-                o, p, o / 100.0, o / p);
+    const Rounds o = roundsOf(ours), p = roundsOf(plain);
+    benchtiming::printGoal("slotCtrlShowModel 10^5, first call", o.first, 100);
+    benchtiming::printGoal("slotCtrlShowModel 10^5, warm", o.warm(), 100);
+    std::printf("  plain loop: first %.1f ms, warm %.1f ms (ratio to the loop, not judged: %.2f warm)\n", p.first, p.warm(),
+                o.warm() / p.warm());
     nodes.clear();
 }
 

@@ -3,9 +3,11 @@
 // QXmlStreamReader pass over the same file (goal: 1.3x); the overwrite and
 // the all-matched update import (goal: at most 3 s each); writing the rows
 // and links into an empty schedule against plain SQLite inserts of the same
-// rows in one transaction (goal: 2x). Each side runs several times, alternating; the
-// best times count.
+// rows in one transaction (goal: 2x). Each side runs several times,
+// alternating, and is judged on its first call and warm (the median of the
+// calls after it), with met / not met.
 #include <BenchProject.h>
+#include <BenchTiming.h>
 #include <MSProjectImporter.h>
 #include <MSProjectLibrary.h>
 #include <MirelProject.h>
@@ -29,20 +31,10 @@ namespace {
 const int kGroups = 100;
 const int kPerGroup = 99; // 100 summary tasks with 99 tasks each: 10,000 tasks
 const int kRounds = 3;
-const int kReadRounds = 7; // the reads are short: more rounds steady their best under load
+const int kReadRounds = 7; // the reads are short: more rounds steady their median under load
 
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double best(const std::vector<double> &v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
+using benchtiming::roundsOf;
+using benchtiming::timed;
 
 // About 20,000 links: most tasks link to the two tasks before them.
 QByteArray planXml()
@@ -218,8 +210,8 @@ int main(int argc, char **argv)
             MSProjectLibrary::releaseTaskData(&data);
         }));
     }
-    std::printf("GetProject of %zu tasks and %d links: %.1f ms, bare QXmlStreamReader pass %.1f ms: ratio %.2f (goal <= 1.3)\n",
-                records, links, best(bridge), best(bare), best(bridge) / best(bare));
+    std::printf("GetProject of %zu tasks and %d links:\n", records, links);
+    benchtiming::printRatio("  GetProject", "bridge", roundsOf(bridge), "bare QXmlStreamReader pass", roundsOf(bare), 1.3);
 
     MirelProject *mp = MirelProject::instance();
     const QVTTable schedule = mp->table(QStringLiteral("schedule"));
@@ -235,8 +227,11 @@ int main(int argc, char **argv)
         overwrite.push_back(timed([&] { importer()->readProject(path, 0, false, false); }));
         update.push_back(timed([&] { importer()->readProject(path, 0, true, true); }));
     }
-    std::printf("overwrite import %.1f ms, all-matched update import %.1f ms (goal <= 3000 ms each); %d rows\n", best(overwrite),
-                best(update), schedule.recordCount());
+    std::printf("imports into %d rows:\n", schedule.recordCount());
+    benchtiming::printGoal("  overwrite import, first call", roundsOf(overwrite).first, 3000);
+    benchtiming::printGoal("  overwrite import, warm", roundsOf(overwrite).warm(), 3000);
+    benchtiming::printGoal("  all-matched update import, first call", roundsOf(update).first, 3000);
+    benchtiming::printGoal("  all-matched update import, warm", roundsOf(update).warm(), 3000);
 
     // Writing the rows and links against plain SQLite.
     QVector<ImportTask> tasks;
@@ -255,7 +250,7 @@ int main(int argc, char **argv)
         i->writeTasks({}, {}, options); // onto an empty schedule, as the plain inserts
         write.push_back(timed([&] { i->writeTasks(tasks, importLinks, options); }));
     }
-    std::printf("writing %d rows and %d links %.1f ms, plain SQLite inserts in one transaction %.1f ms: ratio %.2f (goal <= 2)\n",
-                tasks.size(), importLinks.size(), best(write), best(plain), best(write) / best(plain));
+    std::printf("writing %d rows and %d links:\n", tasks.size(), importLinks.size());
+    benchtiming::printRatio("  writing", "ours", roundsOf(write), "plain SQLite inserts in one transaction", roundsOf(plain), 2);
     return 0;
 }

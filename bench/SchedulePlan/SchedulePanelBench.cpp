@@ -4,7 +4,10 @@
 // SQLite running the same WHERE on the same rows (goal: at most 16 ms and
 // 2x); the task-state count against a plain SQLite GROUP BY (goal: 1.5x)
 // and the pie against Qt Charts drawing the same series directly (goal:
-// 1.1x). Each side runs several times, alternating; the best times count.
+// 1.1x). Each side runs several times, alternating, and is judged on its
+// first call and warm (the median of the calls after it), with met / not
+// met; SQLite has the indexes these statements want.
+#include <BenchTiming.h>
 #include <Chart.h>
 #include <ContextMenuTableView.h>
 #include <CurrentSchedulePlan.h>
@@ -42,22 +45,13 @@ namespace {
 const int kTasks = 10000;
 const int kLevels = 5;
 const int kRounds = 3;
-// The count and the pie take a few milliseconds: more rounds, so the best
-// of them is not one that another process interrupted.
+// The count and the pie take a few milliseconds: more rounds, so that their
+// median is not one that another process interrupted.
 const int kShortRounds = 40;
 
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double best(const std::vector<double> &v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
+using benchtiming::Rounds;
+using benchtiming::roundsOf;
+using benchtiming::timed;
 
 struct Task {
     quint64 id, parent;
@@ -120,7 +114,8 @@ sqlite3 *plainDb(const std::vector<Task> &tasks)
                  "start_date_plan text, end_date_plan text, start_date_real text, end_date_real text, relate_state "
                  "integer, schedule_status_dict_id integer);"
                  "create table schedule_status_dict(id integer primary key, name text, color integer);"
-                 "create index schedule_parent on schedule(parent_id);",
+                 "create index schedule_parent on schedule(parent_id);"
+                 "create index schedule_type_status on schedule(schedule_type, schedule_status_dict_id);",
                  nullptr, nullptr, nullptr);
     sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
     sqlite3_stmt *ins = nullptr;
@@ -190,8 +185,9 @@ void benchFirstScreen(const std::vector<Task> &tasks)
             view.grab();
         }));
     }
-    const double o = best(panel), p = best(plain);
-    std::printf("first screen         %8.1f ms   QTreeView    %8.1f ms   ratio %.2f (goal <= 2 and <= 200 ms)\n", o, p, o / p);
+    benchtiming::printGoal("first screen, first call", roundsOf(panel).first, 200);
+    benchtiming::printGoal("first screen, warm", roundsOf(panel).warm(), 200);
+    benchtiming::printRatio("first screen", "panel", roundsOf(panel), "QTreeView", roundsOf(plain), 2);
 }
 
 void benchDateFilter(sqlite3 *db)
@@ -214,9 +210,10 @@ void benchDateFilter(sqlite3 *db)
                                  "((start_date_real < '2024-05-02') and (end_date_real >= '2024-05-01'))) and (schedule_type = 0)");
         }));
     }
-    const double o = best(ours), p = best(plain);
-    std::printf("filterTasksAtDate    %8.1f ms   plain SQLite %8.1f ms   ratio %.2f (goal <= 2 and <= 16 ms; %d rows shown, %d selected)\n",
-                o, p, o / p, shown, rows);
+    std::printf("filterTasksAtDate: %d rows shown, %d selected\n", shown, rows);
+    benchtiming::printGoal("filterTasksAtDate, first call", roundsOf(ours).first, 16);
+    benchtiming::printGoal("filterTasksAtDate, warm", roundsOf(ours).warm(), 16);
+    benchtiming::printRatio("filterTasksAtDate", "ours", roundsOf(ours), "plain SQLite", roundsOf(plain), 2);
     CurrentSchedulePlan::destory();
 }
 
@@ -232,8 +229,7 @@ void benchStatus(sqlite3 *db)
                           "s.schedule_status_dict_id");
         }));
     }
-    double o = best(ours), p = best(plain);
-    std::printf("task-state count     %8.1f ms   SQLite       %8.1f ms   ratio %.2f (goal <= 1.5)\n", o, p, o / p);
+    benchtiming::printRatio("task-state count", "ours", roundsOf(ours), "SQLite", roundsOf(plain), 1.5);
 
     Sim4DModule::TaskStatus dlg;
     dlg.resize(800, 600);
@@ -284,9 +280,7 @@ void benchStatus(sqlite3 *db)
             charts.push_back(pictures(&view));
         }
     }
-    o = best(pie);
-    p = best(charts);
-    std::printf("task-state pie       %8.1f ms   Qt Charts    %8.1f ms   ratio %.2f (goal <= 1.1)\n", o, p, o / p);
+    benchtiming::printRatio("task-state pie", "ours", roundsOf(pie), "Qt Charts", roundsOf(charts), 1.1);
 }
 
 } // namespace

@@ -5,10 +5,12 @@
 // (goal: at most 16 ms and 2x); deriving a production plan of 10,000 tasks
 // with 50,000 segment relations over 100,000 elements against plain
 // SQLite doing the same join and insert in one transaction (goal: 1.5x).
-// Each side runs several times, alternating; the best times count.
+// Each side runs several times, alternating, and is judged on its first
+// call and warm (the median of the calls after it), with met / not met.
 #include <ChangeLogSuspender.h>
 #include <ElementStateTrack.h>
 #include <BenchProject.h>
+#include <BenchTiming.h>
 #include <MirelProject.h>
 #include <ProductionPlanDeriver.h>
 #include <ScheduleMovie.h>
@@ -41,13 +43,7 @@ const int kPerTask = 10;
 const int kElements = kTasks * kPerTask;
 const int kRounds = 3;
 
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using benchtiming::timed;
 
 QVTTable table(const char *name)
 {
@@ -163,13 +159,14 @@ void benchMovies()
         movies.clear();
         viewer.deleteElementTracks();
     }
-    const double b = *std::min_element(build.begin(), build.end());
-    const double s = *std::min_element(sorting.begin(), sorting.end());
-    const double t = *std::min_element(tick.begin(), tick.end());
-    const double f = *std::min_element(search.begin(), search.end());
-    std::printf("schedule movies      %8.1f ms   plain sort   %8.1f ms   ratio %.2f (goal <= 3, and <= 2000 ms)\n", b, s, b / s);
-    std::printf("one tick of tracks   %8.2f ms   plain search %8.2f ms   ratio %.2f (goal <= 2, and <= 16 ms)\n", t, f, t / f);
-    std::printf("a play tick an hour on %6.2f ms\n", *std::min_element(play.begin(), play.end()));
+    using benchtiming::roundsOf;
+    const benchtiming::Rounds b = roundsOf(build), t = roundsOf(tick);
+    benchtiming::printGoal("schedule movies, first call", b.first, 2000);
+    benchtiming::printRatio("schedule movies", "ours", b, "plain sort", roundsOf(sorting), 3);
+    std::printf("one tick of tracks, first call: %.2f ms (goal <= 16 ms: %s)\n", t.first, benchtiming::verdict(t.first <= 16));
+    benchtiming::printRatio("one tick of tracks", "ours", t, "plain search", roundsOf(search), 2);
+    std::printf("a play tick an hour on (not judged): first %.2f ms, warm %.2f ms\n", roundsOf(play).first,
+                roundsOf(play).warm());
 }
 
 double sqliteDerive(const std::vector<std::pair<quint64, quint64>> &relations, const std::vector<const Edo *> &elements)
@@ -264,10 +261,9 @@ void benchDeriver()
         ours.push_back(timed([] { ProductionPlanDeriver::instance()->ensure(7); }));
         plain.push_back(sqliteDerive(relations, elements));
     }
-    const double o = *std::min_element(ours.begin(), ours.end());
-    const double p = *std::min_element(plain.begin(), plain.end());
     std::printf("derived relations: %d\n", table("schedule_edo").createRecordList(QStringLiteral("edo_id >= 500000")).count());
-    std::printf("plan derivation      %8.1f ms   plain SQLite %8.1f ms   ratio %.2f (goal <= 1.5)\n", o, p, o / p);
+    benchtiming::printRatio("plan derivation", "ours", benchtiming::roundsOf(ours), "plain SQLite",
+                            benchtiming::roundsOf(plain), 1.5);
 }
 
 } // namespace

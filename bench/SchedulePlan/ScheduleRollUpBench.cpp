@@ -2,7 +2,8 @@
 // 10,000 deep (each summary holds the next summary and one task) against
 // the same number of tasks in a flat plan of 100 summaries (goal: the deep
 // plan at most 2x the flat one, as a roll-up linear in the tasks gives).
-// Each side runs several times, alternating; the best times count.
+// Each side runs several times, alternating, and is judged on its first
+// call and warm (the median of the calls after it), with met / not met.
 #include <BenchProject.h>
 #include <BenchTiming.h>
 #include <ChangeLogSuspender.h>
@@ -80,9 +81,8 @@ int main(int argc, char **argv)
         flatPlan(schedule);
         flat.push_back(benchtiming::timed([&] { GlobalUtils::rollUpScheduleDates(schedule, QDate(2024, 6, 1)); }));
     }
-    const double d = *std::min_element(deep.begin(), deep.end());
-    const double f = *std::min_element(flat.begin(), flat.end());
-    std::printf("roll-up of %d tasks 10,000 deep: %.1f ms, flat under 100 summaries %.1f ms: ratio %.2f (goal <= 2)\n",
-                kTasks, d, f, d / f);
+    std::printf("roll-up of %d tasks:\n", kTasks);
+    benchtiming::printRatio("  10,000 deep against flat under 100 summaries", "deep", benchtiming::roundsOf(deep), "flat",
+                            benchtiming::roundsOf(flat), 2);
     return 0;
 }

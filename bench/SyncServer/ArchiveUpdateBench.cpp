@@ -2,8 +2,10 @@
 // archives from the loopback cloud, next to curl fetching the same archives,
 // 7z unpacking them, JsonCpp parsing their files and in-memory SQLite
 // upserting the rows in one transaction. Prints both times and the ratio
-// update / floor (judged: <= 1.5).
+// update / floor (judged: <= 1.5) on each side's first pass and warm (the
+// median of the passes after it), with met / not met.
 #include "BenchProject.h"
+#include "BenchTiming.h"
 #include "CloudTestServer.h"
 #include "NetworkDataServer.h"
 #include "PaintGaps.h"
@@ -202,7 +204,7 @@ int main(int argc, char **argv)
     // The update's time leaves out the loopback cloud's own work (building
     // the archives from its store), which runs in this thread while the
     // update waits for it.
-    double update = 1e9, floor = 1e9, served = 0;
+    benchtiming::Rounds update, floor, served;
     int rows = 0, floorRows = 0;
     for (int pass = 0; pass < 3; ++pass) {
         resetProject();
@@ -217,10 +219,8 @@ int main(int argc, char **argv)
         }
         const qint64 wall = clock.nsecsElapsed();
         const qint64 server = cloud.http().handlerNsecs() - servedBefore;
-        if ((wall - server) / 1e9 < update) {
-            update = (wall - server) / 1e9;
-            served = server / 1e9;
-        }
+        update.add((wall - server) / 1e6);
+        served.add(server / 1e6);
         rows = 0;
         for (const QString &name : kTables) {
             const int n = MirelProject::instance()->table(name).recordCount();
@@ -233,7 +233,7 @@ int main(int argc, char **argv)
         for (const LoopbackHttpServer::Request &r : cloud.http().requests().mid(first))
             if (r.method == "GET" && r.path().startsWith(QLatin1String("/doc/")))
                 urls << cloud.baseUrl() + QString::fromUtf8(r.rawTarget.mid(1));
-        floor = std::min(floor, floorSeconds(urls, dir.path(), cloud.http(), &floorRows));
+        floor.add(floorSeconds(urls, dir.path(), cloud.http(), &floorRows) * 1e3);
     }
     // One more update with the progress window shown, not timed, against a
     // cloud answering from its own thread: how long the window goes
@@ -255,10 +255,12 @@ int main(int argc, char **argv)
         gap = window.stop();
         paints = window.paints();
     }
-    std::printf("update of %d rows in %d archive tables: %.3f s (the loopback cloud's own %.3f s left out); floor (curl + 7z + "
-                "JsonCpp + SQLite, %d rows) %.3f s; ratio update/floor %.2f (limit 1.5)\n",
-                rows, int(kTables.size()), update, served, floorRows, floor, update / floor);
-    std::printf("progress window during the update: %d paints, largest gap %.0f ms (limit 200)\n", paints, gap);
+    std::printf("update of %d rows in %d archive tables (the loopback cloud's own work left out: first %.1f ms, warm "
+                "%.1f ms); floor curl + 7z + JsonCpp + SQLite, %d rows:\n",
+                rows, int(kTables.size()), served.first, served.warm(), floorRows);
+    benchtiming::printRatio("  update / floor", "update", update, "floor", floor, 1.5);
+    std::printf("progress window during the update: %d paints, largest gap %.0f ms (goal <= 200 ms: %s)\n", paints, gap,
+                benchtiming::verdict(gap <= 200));
     MirelProject::instance()->close();
     return 0;
 }

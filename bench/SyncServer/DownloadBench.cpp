@@ -1,6 +1,8 @@
 // Throughput of a file download task against curl on the same loopback
 // address, both writing the body to a file. Prints MB/s of each run and the
-// ratio task / curl of the best runs (judged: >= 0.80).
+// ratio task / curl on the first round and warm (the median of the rounds
+// after it; judged: >= 0.80), with met / not met.
+#include "BenchTiming.h"
 #include "DownloadTableFileTask.h"
 #include "LoopbackHttpServer.h"
 #include "TaskScheduler.h"
@@ -78,21 +80,24 @@ int main(int argc, char **argv)
     TaskScheduler scheduler(1);
 
     const double mb = size / 1048576.0;
-    double bestTask = 1e9;
-    double bestCurl = 1e9;
+    benchtiming::Rounds task, curl;
     const int rounds = 3;
     for (int round = 0; round < rounds; ++round) {
         const double c = runCurl(url, dir.filePath(QStringLiteral("curl.bin")), size);
         const double t = runTask(scheduler, url, dir.filePath(QStringLiteral("task.bin")), size);
         if (c <= 0 || t <= 0)
             return 1;
-        bestCurl = qMin(bestCurl, c);
-        bestTask = qMin(bestTask, t);
+        curl.add(c);
+        task.add(t);
         std::printf("round %d: curl %.0f MB/s, download task %.0f MB/s\n", round + 1, mb / c, mb / t);
         QFile::remove(dir.filePath(QStringLiteral("curl.bin")));
         QFile::remove(dir.filePath(QStringLiteral("task.bin")));
     }
-    std::printf("best: curl %.0f MB/s, download task %.0f MB/s\n", mb / bestCurl, mb / bestTask);
-    std::printf("ratio download task / curl: %.2f (target >= 0.80)\n", bestCurl / bestTask);
+    const auto line = [mb](const char *when, double c, double t) {
+        std::printf("%s: curl %.0f MB/s, download task %.0f MB/s, ratio download task / curl %.2f (goal >= 0.80: %s)\n",
+                    when, mb / c, mb / t, c / t, benchtiming::verdict(c / t >= 0.8));
+    };
+    line("first round", curl.first, task.first);
+    line("warm (median of the later rounds)", curl.warm(), task.warm());
     return 0;
 }

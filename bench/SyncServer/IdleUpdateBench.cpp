@@ -2,8 +2,10 @@
 // project) against a loopback cloud whose services answer with empty
 // lists, next to the same requests sent bare in the same order through the
 // program's HTTP client. Prints both times and the ratio update / bare
-// (judged: update <= 1 s, ratio <= 1.3); best of 25 runs each.
+// (judged: update <= 1 s, ratio <= 1.3) on each side's first run and warm
+// (the median of the 24 runs after it), with met / not met.
 #include "BenchProject.h"
+#include "BenchTiming.h"
 #include "LoopbackHttpServer.h"
 #include "NetworkDataServer.h"
 #include "SyncServer.h"
@@ -85,7 +87,7 @@ int main(int argc, char **argv)
     NetworkDataServer::setServiceBases(server.baseUrl() + QStringLiteral("mirel/"), server.baseUrl() + QStringLiteral("collab/"));
     Singleton<Global>::instance()->collaborationService = server.baseUrl() + QStringLiteral("collab/");
     SyncServer *sync = SyncServer::instance();
-    double update = 1e9, bare = 1e9;
+    benchtiming::Rounds update, bare;
     int requests = 0;
     for (int run = 0; run < 25; ++run) {
         const int first = server.requests().size();
@@ -101,12 +103,12 @@ int main(int argc, char **argv)
         }
         const QList<LoopbackHttpServer::Request> sent = server.requests().mid(first);
         requests = sent.size();
-        update = std::min(update, s);
-        bare = std::min(bare, bareSeconds(server, sent));
+        update.add(s * 1e3);
+        bare.add(bareSeconds(server, sent) * 1e3);
     }
-    std::printf("update finding nothing new: %d requests, %.3f s (limit 1 s); bare %.3f s; ratio update/bare %.2f "
-                "(limit 1.3)\n",
-                requests, update, bare, update / bare);
+    std::printf("update finding nothing new: %d requests\n", requests);
+    benchtiming::printGoal("  update, first call", update.first, 1000);
+    benchtiming::printRatio("  update / bare", "update", update, "bare", bare, 1.3);
     MirelProject::instance()->close();
     return 0;
 }

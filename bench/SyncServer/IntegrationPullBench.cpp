@@ -1,8 +1,10 @@
 // The integration-data pull of 100,000 rows over its 17 requests from a
 // loopback server, next to QJsonDocument parsing the same 17 bodies plus
 // in-memory SQLite inserting the same rows in one transaction. Prints both
-// times and the ratio pull / floor (judged: <= 1.5); best of 3 runs each.
+// times and the ratio pull / floor (judged: <= 1.5) on each side's first
+// run and warm (the median of the two runs after it), with met / not met.
 #include "BenchProject.h"
+#include "BenchTiming.h"
 #include "LoopbackHttpServer.h"
 #include "NetworkDataServer.h"
 #include "PaintGaps.h"
@@ -164,10 +166,10 @@ int main(int argc, char **argv)
                      [body](const LoopbackHttpServer::Request &) { return LoopbackHttpServer::json(body); });
     }
     NetworkDataServer::setServiceBases(server.baseUrl() + QStringLiteral("mirel/"), server.baseUrl() + QStringLiteral("collab/"));
-    double pull = 1e9, floor = 1e9;
+    benchtiming::Rounds pull, floor;
     int floorRows = 0, tableRows = 0;
     for (int run = 0; run < 3; ++run) {
-        floor = std::min(floor, floorSeconds(replies, &floorRows));
+        floor.add(floorSeconds(replies, &floorRows) * 1e3);
         SyncZYVViewSpace::SyncZyvViewServer puller;
         QElapsedTimer clock;
         clock.start();
@@ -175,13 +177,13 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "pull failed: %s\n", qPrintable(puller.errorText()));
             return 1;
         }
-        pull = std::min(pull, clock.nsecsElapsed() / 1e9);
+        pull.add(clock.nsecsElapsed() / 1e6);
         tableRows = 0;
         for (const QString &name : SyncZYVViewSpace::SyncZyvViewServer::tableNames())
             tableRows += MirelProject::instance()->zyvViewTable(name).recordCount();
     }
     // For the reading: the 17 transfers alone, through the same client.
-    double transfers = 1e9;
+    benchtiming::Rounds transfers;
     for (int run = 0; run < 3; ++run) {
         const int first = server.requests().size();
         SyncZYVViewSpace::SyncZyvViewServer puller;
@@ -195,7 +197,7 @@ int main(int argc, char **argv)
             call.body = r.body;
             HttpRequest::send(call);
         }
-        transfers = std::min(transfers, clock.nsecsElapsed() / 1e9);
+        transfers.add(clock.nsecsElapsed() / 1e6);
     }
     // One more pull with the progress window shown, not timed: how long the
     // window goes without a paint.
@@ -212,11 +214,11 @@ int main(int argc, char **argv)
         gap = window.stop();
         paints = window.paints();
     }
-    std::printf("the 17 transfers alone: %.3f s\n", transfers);
-    std::printf("integration pull of %d rows: %.3f s; floor (QJsonDocument + SQLite, %d rows) %.3f s; ratio "
-                "pull/floor %.2f (limit 1.5)\n",
-                tableRows, pull, floorRows, floor, pull / floor);
-    std::printf("progress window during the pull: %d paints, largest gap %.0f ms (limit 200)\n", paints, gap);
+    std::printf("the 17 transfers alone: first %.1f ms, warm %.1f ms\n", transfers.first, transfers.warm());
+    std::printf("integration pull of %d rows; floor QJsonDocument + SQLite, %d rows:\n", tableRows, floorRows);
+    benchtiming::printRatio("  pull / floor", "pull", pull, "floor", floor, 1.5);
+    std::printf("progress window during the pull: %d paints, largest gap %.0f ms (goal <= 200 ms: %s)\n", paints, gap,
+                benchtiming::verdict(gap <= 200));
     MirelProject::instance()->close();
     return 0;
 }

@@ -2,8 +2,11 @@
 // edits: 50,000 updates, 30,000 inserts and 20,000 deletes. The floor is
 // JsonCpp parsing the same text plus in-memory SQLite doing the same
 // INSERT OR REPLACE and DELETE in one transaction. Prints both times and
-// the ratio merge / floor (judged: <= 2, and the merge <= 3 s), then the
-// time of a self-linked chain of 10,000 orphans (judged: <= 1 s).
+// the ratio merge / floor (judged: <= 2, and the merge <= 3 s) on each
+// side's first run and warm (the median of the runs after it), then the
+// time of a self-linked chain of 10,000 orphans (judged: <= 1 s), each with
+// met / not met.
+#include "BenchTiming.h"
 #include "MergeTable.h"
 #include "SyncServer.h"
 #include "TablePacket.h"
@@ -215,23 +218,24 @@ int main(int argc, char **argv)
     if (!openProject(dir))
         return 1;
     const std::string text = packetText();
-    double best = 1e9, floor = 1e9;
+    benchtiming::Rounds merge, floor;
     for (int run = 0; run < 3; ++run) {
-        floor = std::min(floor, floorSeconds(text));
+        const double f = floorSeconds(text);
+        floor.add(f * 1e3);
         fillTable();
         const double s = mergeSeconds(text);
-        best = std::min(best, s);
-        std::printf("run %d: merge %.3f s, floor %.3f s\n", run + 1, s, floor);
+        merge.add(s * 1e3);
+        std::printf("run %d: merge %.3f s, floor %.3f s\n", run + 1, s, f);
     }
-    std::printf("merge %.3f s (limit 3 s), floor %.3f s, ratio merge/floor %.2f (limit 2)\n", best, floor,
-                best / floor);
-    double engine = 1e9;
+    benchtiming::printGoal("merge, first call", merge.first, 3000);
+    benchtiming::printRatio("merge / floor", "merge", merge, "floor", floor, 2);
+    benchtiming::Rounds engine;
     for (int run = 0; run < 3; ++run) {
         fillTable();
-        engine = std::min(engine, engineMergeSeconds(text));
+        engine.add(engineMergeSeconds(text) * 1e3);
     }
-    std::printf("engine mergeTable %.3f s, ratio mergeTable/floor %.2f (limit 2)\n", engine, engine / floor);
-    std::printf("self-linked orphan chain of 10000: %.3f s (limit 1 s)\n", orphanChainSeconds());
+    benchtiming::printRatio("engine mergeTable / floor", "mergeTable", engine, "floor", floor, 2);
+    benchtiming::printGoal("self-linked orphan chain of 10000", orphanChainSeconds() * 1e3, 1000);
     MirelProject::instance()->close();
     return 0;
 }

@@ -1,7 +1,10 @@
 // Packing 100,000 change-log rows of five tables into the commit's 101
 // request bodies, next to JsonCpp's styled writer writing the same rows
 // from a hand loop over the same records. Prints both times and the ratio
-// packing / hand loop (judged: <= 1.3, and the packing <= 2 s).
+// packing / hand loop (judged: <= 1.3, and the packing <= 2 s) on each
+// side's first run and warm (the median of the runs after it), with met /
+// not met.
+#include "BenchTiming.h"
 #include "SyncServer.h"
 #include "UploadSyncERPTable.h"
 
@@ -185,14 +188,15 @@ int main(int argc, char **argv)
         return 1;
     const QList<QVTRecord> rows = fill();
     const QStringList order = tableOrder();
-    double pack = 1e9, hand = 1e9;
+    benchtiming::Rounds pack, hand;
     int bodies = 0;
     for (int run = 0; run < 3; ++run) {
-        pack = std::min(pack, packSeconds(rows, order, &bodies));
-        hand = std::min(hand, handSeconds(rows, order));
+        pack.add(packSeconds(rows, order, &bodies) * 1e3);
+        hand.add(handSeconds(rows, order) * 1e3);
     }
-    std::printf("packing %d rows into %d bodies %.3f s (limit 2 s), hand loop %.3f s, ratio %.2f (limit 1.3)\n", kRows,
-                bodies, pack, hand, pack / hand);
+    std::printf("packing %d rows into %d bodies:\n", kRows, bodies);
+    benchtiming::printGoal("  packing, first call", pack.first, 2000);
+    benchtiming::printRatio("  against the hand loop", "packing", pack, "hand loop", hand, 1.3);
     MirelProject::instance()->close();
     return 0;
 }

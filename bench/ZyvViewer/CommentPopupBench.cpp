@@ -5,6 +5,7 @@
 // - the time until every thumbnail is shown against the sum of the
 //   server's delays (50 addresses + 50 pictures, ratio <= 1.3).
 //   QT_QPA_PLATFORM=offscreen taskset -c 1 bench_zyvviewer_popup
+#include "BenchTiming.h"
 #include "CommentsDescription.h"
 #include "Global.h"
 #include "LoopbackHttpServer.h"
@@ -99,8 +100,8 @@ int main(int argc, char **argv)
     const double serverSum = 2.0 * files * delayMs;
     const double worstGap = *std::max_element(gaps.begin(), gaps.end());
     std::printf("%d attachments, server %d ms per address and picture\n", files, delayMs);
-    std::printf("longest GUI wait                  %8.2f ms (target <= 50 ms)\n", worstGap);
-    std::printf("all thumbnails shown              %8.2f ms  ratio %.2f to the server's %0.f ms (target <= 1.3)\n",
-                totals[1], totals[1] / serverSum, serverSum);
+    std::printf("longest GUI wait                  %8.2f ms (goal <= 50 ms: %s)\n", worstGap, benchtiming::verdict(worstGap <= 50));
+    std::printf("all thumbnails shown              %8.2f ms  ratio %.2f to the server's %0.f ms (goal <= 1.3: %s)\n",
+                totals[1], totals[1] / serverSum, serverSum, benchtiming::verdict(totals[1] / serverSum <= 1.3));
     return 0;
 }

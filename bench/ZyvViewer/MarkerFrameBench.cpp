@@ -3,6 +3,7 @@
 // the kind switched off (target: ratio <= 1.5). Under a display with OpenGL;
 // frames taken in turns, medians, ratio from the same run.
 //   DISPLAY=:n LIBGL_ALWAYS_SOFTWARE=1 taskset -c 0,1 bench_zyvviewer_marker_frame [markers]
+#include "BenchTiming.h"
 #include "Global.h"
 #include "GroupNodeAni.h"
 #include "IntegrationTables.h"
@@ -119,6 +120,6 @@ int main(int argc, char **argv)
     std::printf("sample building (%d nodes), %dx%d, %d markers in the scene\n", building->NumChildren(), W, H, shown);
     std::printf("frame with the markers switched on:  %8.2f ms\n", withMs);
     std::printf("frame with them switched off:        %8.2f ms\n", withoutMs);
-    std::printf("ratio with / without: %.2f (target <= 1.5)\n", withMs / withoutMs);
+    std::printf("ratio with / without: %.2f (goal <= 1.5: %s)\n", withMs / withoutMs, benchtiming::verdict(withMs / withoutMs <= 1.5));
     return 0;
 }

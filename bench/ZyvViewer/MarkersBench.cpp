@@ -4,6 +4,7 @@
 // - a frame with the markers against a frame of the same textured squares
 //   in one hand-made vertex array (ratio <= 1.5).
 //   DISPLAY=:n LIBGL_ALWAYS_SOFTWARE=1 taskset -c 1 bench_zyvviewer_markers
+#include "BenchTiming.h"
 #include "Global.h"
 #include "ImageMarkerNode.h"
 #include "MarkerGroup.h"
@@ -123,10 +124,12 @@ int main(int argc, char **argv)
     const double arrayFrame = median(7, [&] { CRefPtr<CImage> f(viewer.CreateOffscreenImage(W, H)); });
 
     std::printf("%d markers, %dx%d\n", count, W, H);
-    std::printf("click pick                        %8.3f ms (target <= 16 ms)  ratio %.2f to a hand loop of %.3f ms (target <= 2)\n",
-                pick, pick / loop, loop);
-    std::printf("frame                             %8.2f ms  ratio %.2f to one hand-made array of %.2f ms (target <= 1.5)\n",
-                markerFrame, markerFrame / arrayFrame, arrayFrame);
+    std::printf("click pick                        %8.3f ms (goal <= 16 ms: %s)  ratio %.2f to a hand loop of %.3f ms "
+                "(goal <= 2: %s)\n",
+                pick, benchtiming::verdict(pick <= 16), pick / loop, loop, benchtiming::verdict(pick / loop <= 2));
+    std::printf("frame                             %8.2f ms  ratio %.2f to one hand-made array of %.2f ms (goal <= 1.5: "
+                "%s)\n",
+                markerFrame, markerFrame / arrayFrame, arrayFrame, benchtiming::verdict(markerFrame / arrayFrame <= 1.5));
     std::printf("(hits %zu, hand hits %d)\n", found, inside);
     return 0;
 }

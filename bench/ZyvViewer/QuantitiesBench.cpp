@@ -9,6 +9,7 @@
 //   gap between the progress window's paints (<= 200 ms) and between two
 //   turns of the GUI thread's event loop (<= 50 ms).
 //   QT_QPA_PLATFORM=offscreen taskset -c 0 bench_zyvviewer_quantities [N] [M] [fill]
+#include "BenchTiming.h"
 #include "ElementQuantityTable.h"
 #include "MeterageSqlite.h"
 #include "QuantityModelFixture.h"
@@ -235,8 +236,8 @@ int main(int argc, char **argv)
     }
     const double fillMs = median(fills), loopMs = median(loops);
     std::printf("elements %d, rows %d (hand loop %zu)\n", n, table.meterage().recordCount(), hand.rows.size());
-    std::printf("%-40s %9.1f ms, hand loop %9.1f ms, ratio %.2f (target <= 2)\n", "fill Meterage", fillMs, loopMs,
-                fillMs / loopMs);
+    std::printf("%-40s %9.1f ms, hand loop %9.1f ms, ratio %.2f (goal <= 2: %s)\n", "fill Meterage", fillMs, loopMs,
+                fillMs / loopMs, benchtiming::verdict(fillMs / loopMs <= 2));
 
     if (argc > 3 && std::strcmp(argv[3], "fill") == 0)
         return 0; // the fill alone, for profiling
@@ -257,8 +258,8 @@ int main(int argc, char **argv)
     }
     sqlite3_close(db);
     const double sumMs = median(ours), liteMs = median(theirs);
-    std::printf("%-40s %9.1f ms, SQLite %9.1f ms, ratio %.2f (target <= 1.5)\n", "five summaries", sumMs, liteMs,
-                sumMs / liteMs);
+    std::printf("%-40s %9.1f ms, SQLite %9.1f ms, ratio %.2f (goal <= 1.5: %s)\n", "five summaries", sumMs, liteMs,
+                sumMs / liteMs, benchtiming::verdict(sumMs / liteMs <= 1.5));
 
     // The senior window over the scheduled elements: a time-line change.
     QuantityModel scheduledModel;
@@ -311,9 +312,10 @@ int main(int argc, char **argv)
         longestPaint = std::max(longestPaint, gap(paints));
     }
     app.removeEventFilter(&watch);
-    std::printf("%-40s %9.1f ms (target <= 200 ms), %d grid rows\n", "time-line change, shown window",
-                median(updates), window.tableView()->model()->rowCount());
-    std::printf("%-40s %9.1f ms (target <= 200 ms)\n", "longest gap between progress paints", longestPaint);
-    std::printf("%-40s %9.1f ms (target <= 50 ms)\n", "longest GUI wait", longestTurn);
+    std::printf("%-40s %9.1f ms (goal <= 200 ms: %s), %d grid rows\n", "time-line change, shown window",
+                median(updates), benchtiming::verdict(median(updates) <= 200), window.tableView()->model()->rowCount());
+    std::printf("%-40s %9.1f ms (goal <= 200 ms: %s)\n", "longest gap between progress paints", longestPaint,
+                benchtiming::verdict(longestPaint <= 200));
+    std::printf("%-40s %9.1f ms (goal <= 50 ms: %s)\n", "longest GUI wait", longestTurn, benchtiming::verdict(longestTurn <= 50));
     return sink < 0;
 }

@@ -12,6 +12,7 @@
 //   list's match over its entries against a hand loop over the precomputed
 //   lower-case pinyin forms (ratio <= 1.5).
 //   QT_QPA_PLATFORM=offscreen taskset -c 1 bench_zyvviewer_panels [records]
+#include "BenchTiming.h"
 #include "CustomComboBox.h"
 #include "DisclosureManagerWgt.h"
 #include "IntegrationTables.h"
@@ -70,9 +71,9 @@ std::vector<double> interleaved(int n, const std::vector<std::function<void(int)
 
 void report(const char *what, double ms, double target, double base = 0, double ratioTarget = 0)
 {
-    std::printf("%-34s %8.2f ms (target <= %.0f ms)", what, ms, target);
+    std::printf("%-34s %8.2f ms (goal <= %.0f ms: %s)", what, ms, target, benchtiming::verdict(ms <= target));
     if (base > 0)
-        std::printf("  ratio %.2f (target <= %.1f)", ms / base, ratioTarget);
+        std::printf("  ratio %.2f (goal <= %.1f: %s)", ms / base, ratioTarget, benchtiming::verdict(ms / base <= ratioTarget));
     std::printf("\n");
 }
 
@@ -167,8 +168,8 @@ int main(int argc, char **argv)
              }});
     const double match = matching[0], loop = matching[1];
     report("search keystroke, 5000 users", keystroke, 16);
-    std::printf("%-34s %8.3f ms  list match, ratio %.2f to a hand loop of %.3f ms (target <= 1.5)\n", "", match,
-                match / loop, loop);
+    std::printf("%-34s %8.3f ms  list match, ratio %.2f to a hand loop of %.3f ms (goal <= 1.5: %s)\n", "", match,
+                match / loop, loop, benchtiming::verdict(match / loop <= 1.5));
     setIntegrationTableSource({});
     return sink < 0;
 }

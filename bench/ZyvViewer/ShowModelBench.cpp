@@ -1,6 +1,9 @@
 // The page's display of the schedule state on 100,000 elements against the
 // viewer's own filter and transparency calls on the same id sets, and the
-// derivation of the sets from 10,000 tasks.
+// derivation of the sets from 10,000 tasks. The page is judged on its first
+// call (which derives the sets) and warm (the median of the calls after it),
+// each with met / not met.
+#include "BenchTiming.h"
 #include "BuildFloorTreeWidget.h"
 #include "Edo.h"
 #include "EdoNode.h"
@@ -27,18 +30,8 @@ constexpr int kFloors = 20;
 constexpr int kTasks = 10000;
 constexpr int kType = 1015;
 
-template <class F>
-double bestMs(int runs, F &&f)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
+using benchtiming::timed;
+using benchtiming::verdict;
 
 } // namespace
 
@@ -89,30 +82,33 @@ int main(int argc, char **argv)
         tasks << task;
     }
     ScheduleDisplaySets sets;
-    const double deriveMs = bestMs(5, [&] { sets = deriveScheduleSets(all, tasks); });
+    const double deriveMs = benchtiming::firstAndWarm(4, [&] { sets = deriveScheduleSets(all, tasks); }).warm;
 
     // The first call derives (no project here: every element is unlinked).
-    QMetaObject::invokeMethod(&page, "slotCtrlShowModel");
+    benchtiming::Rounds pageMs, viewerMs;
+    pageMs.add(timed([&] { QMetaObject::invokeMethod(&page, "slotCtrlShowModel"); }));
     const QSet<quint64> unlinked = page.unlinkedEdos();
     const QSet<quint64> notStarted = page.notStartedEdos();
     const QSet<quint64> types{kType};
+    const auto viewerCalls = [&] {
+        viewer->filterPrimary(floors, types, nullptr, true);
+        viewer->clearAllTransparency();
+        viewer->setTransparency(notStarted, 10);
+        viewer->setTransparency(unlinked, 10);
+    };
+    viewerMs.add(timed(viewerCalls));
     // Taken in turns, so that neither side profits from the other's warm caches.
-    double pageMs = 1e30, viewerMs = 1e30;
     for (int round = 0; round < 5; ++round) {
-        pageMs = std::min(pageMs, bestMs(1, [&] { QMetaObject::invokeMethod(&page, "slotCtrlShowModel"); }));
-        viewerMs = std::min(viewerMs, bestMs(1, [&] {
-            viewer->filterPrimary(floors, types, nullptr, true);
-            viewer->clearAllTransparency();
-            viewer->setTransparency(notStarted, 10);
-            viewer->setTransparency(unlinked, 10);
-        }));
+        pageMs.add(timed([&] { QMetaObject::invokeMethod(&page, "slotCtrlShowModel"); }));
+        viewerMs.add(timed(viewerCalls));
     }
 
-    std::printf("schedule sets from %d tasks over %d elements: %.2f ms (%d not started, %d unlinked)\n", kTasks,
+    std::printf("schedule sets from %d tasks over %d elements: %.2f ms warm (%d not started, %d unlinked)\n", kTasks,
                 kElements, deriveMs, int(sets.notStarted.size()), int(sets.unlinked.size()));
-    std::printf("slotCtrlShowModel (\"未开始半透明\") on %d elements after the first derivation: %.2f ms (target <= 200 ms)\n",
-                kElements, pageMs);
-    std::printf("viewer's filterPrimary + setTransparency on the same sets: %.2f ms\n", viewerMs);
-    std::printf("ratio page / viewer: %.2f (target <= 1.5)\n", pageMs / viewerMs);
+    std::printf("slotCtrlShowModel (\"未开始半透明\") on %d elements: first call (it derives) %.2f ms (goal <= 200 ms: "
+                "%s), warm %.2f ms (goal <= 200 ms: %s)\n",
+                kElements, pageMs.first, verdict(pageMs.first <= 200), pageMs.warm(), verdict(pageMs.warm() <= 200));
+    benchtiming::printRatio("page / viewer's filterPrimary + setTransparency on the same sets", "page", pageMs, "viewer",
+                            viewerMs, 1.5);
     return 0;
 }

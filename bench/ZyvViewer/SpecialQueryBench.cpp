@@ -6,6 +6,7 @@
 //   (target <= 1.3);
 // - the longest gap between two progress calls (target <= 100 ms).
 //   taskset -c 0 bench/bench_special_queries
+#include "BenchTiming.h"
 #include "SpanFrame.h"
 
 #include <LongSpanBeamQuery.h>
@@ -143,11 +144,13 @@ int main(int argc, char **argv)
         }
     const double kernelTime = clock.nsecsElapsed() / 1e9;
 
-    std::printf("query: %.3f s, %d hits (goal <= 10 s)\n", queryTime, int(hits.size()));
+    using benchtiming::verdict;
+    const double ratio = kernelTime > 0 ? queryTime / kernelTime : 0.0;
+    std::printf("query: %.3f s, %d hits (goal <= 10 s: %s)\n", queryTime, int(hits.size()), verdict(queryTime <= 10));
     std::printf("kernel calls alone: %.3f s on %d pairs (%d regions)\n", kernelTime, pairs, regions);
-    std::printf("ratio query / kernel calls: %.3f (goal <= 1.3)\n", kernelTime > 0 ? queryTime / kernelTime : 0.0);
-    std::printf("longest gap between progress calls: %.1f ms over %d calls, %d gaps over 100 ms (goal <= 100 ms)\n",
-                longestGap / 1e6, calls, longGaps);
+    std::printf("ratio query / kernel calls: %.3f (goal <= 1.3: %s)\n", ratio, verdict(ratio <= 1.3));
+    std::printf("longest gap between progress calls: %.1f ms over %d calls, %d gaps over 100 ms (goal <= 100 ms: %s)\n",
+                longestGap / 1e6, calls, longGaps, verdict(longestGap <= 100000000));
     clearElements();
     return 0;
 }

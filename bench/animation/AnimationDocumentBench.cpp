@@ -3,7 +3,9 @@
 // straight into the document, as the callers read it), each against 100 ms
 // and against twice the floor: JsonCpp writing (reading) the same JSON text
 // as is stored (compact) plus zlib deflating (inflating) its bytes once. The
-// indented text older files hold is timed as well: readers take both.
+// decode counts the clearing of the document read before, as opening a
+// document clears the one open. The indented text older files hold is timed
+// as well: readers take both.
 #include <AniActionDim.h>
 #include <AniActionFactory.h>
 #include <AniActionKinds.h>
@@ -203,20 +205,24 @@ int main(int argc, char **argv)
             packed.resize(size);
         });
 
-        // The decode as one run, and its two halves (text to JSON, JSON
-        // into the document) apart, to show where the time goes. Clearing
-        // the document read before is timed on its own: it is not part of
-        // reading one.
-        clearing.add([&] {
+        // The decode as one run: the document read before cleared, then the
+        // text read. Its parts (the clearing, text to JSON, JSON into the
+        // document) are timed apart as well, to show where the time goes.
+        bool loaded = false;
+        decode.add([&] {
             doc->clear();
             doc->rebuildNodeMap(nodes);
+            loaded = doc->loadStoredText(text);
         });
-        bool loaded = false;
-        decode.add([&] { loaded = doc->loadStoredText(text); });
         if (!loaded || int(doc->allActions().size()) != kActions) {
             std::printf("FAIL: %d actions read back\n", int(doc->allActions().size()));
             return 1;
         }
+        clearing.add([&] {
+            doc->clear();
+            doc->rebuildNodeMap(nodes);
+        });
+        doc->loadStoredText(text);
         if (round == 0 && doc->encodedDocument() != text) {
             std::printf("FAIL: the document read back does not write its stored text\n");
             return 1;
@@ -261,23 +267,25 @@ int main(int argc, char **argv)
     // Median of each; judged by CPU time (wall time swings with the load of
     // a shared machine), both printed.
     std::printf("encode (compact JSON written from the document + gzip + Base64): CPU %.1f ms, wall %.1f ms; floor (JsonCpp write + "
-                "zlib): CPU %.1f ms, wall %.1f ms; ratio CPU %.2f, wall %.2f\n",
+                "zlib): CPU %.1f ms, wall %.1f ms; ratio CPU %.2f (goal <= 2: %s), wall %.2f\n",
                 encode.cpuMs(), encode.wallMs(), writeFloor.cpuMs(), writeFloor.wallMs(),
-                encode.cpuMs() / writeFloor.cpuMs(), encode.wallMs() / writeFloor.wallMs());
+                encode.cpuMs() / writeFloor.cpuMs(), encode.cpuMs() <= 2 * writeFloor.cpuMs() ? "met" : "not met",
+                encode.wallMs() / writeFloor.wallMs());
     std::printf("  of which gzip + Base64: CPU %.1f ms; not used: the document into a JsonCpp value CPU %.1f ms, "
                 "JsonCpp's value to compact text CPU %.1f ms\n", packOnly.cpuMs(), saveOnly.cpuMs(), writeOnly.cpuMs());
-    std::printf("decode (Base64 + gunzip, the text read straight into the document): CPU %.1f ms, wall %.1f ms; floor (zlib + JsonCpp read): "
-                "CPU %.1f ms, wall %.1f ms; ratio CPU %.2f, wall %.2f\n",
+    std::printf("decode (the document read before cleared, Base64 + gunzip, the text read straight into the document): "
+                "CPU %.1f ms, wall %.1f ms; floor (zlib + JsonCpp read): CPU %.1f ms, wall %.1f ms; ratio CPU %.2f "
+                "(goal <= 2: %s), wall %.2f\n",
                 decode.cpuMs(), decode.wallMs(), readFloor.cpuMs(), readFloor.wallMs(),
-                decode.cpuMs() / readFloor.cpuMs(), decode.wallMs() / readFloor.wallMs());
+                decode.cpuMs() / readFloor.cpuMs(), decode.cpuMs() <= 2 * readFloor.cpuMs() ? "met" : "not met",
+                decode.wallMs() / readFloor.wallMs());
     std::printf("  the way through a JsonCpp value (not judged): CPU %.1f ms; of which text to JSON: CPU %.1f ms, "
                 "wall %.1f ms; JSON into the document: CPU %.1f ms, wall %.1f ms\n", throughValue.cpuMs(),
                 decodeText.cpuMs(), decodeText.wallMs(), load.cpuMs(), load.wallMs());
     std::printf("  older indented text to JSON (not judged): CPU %.1f ms, wall %.1f ms\n", decodeOlder.cpuMs(),
                 decodeOlder.wallMs());
-    std::printf("  before it, clearing the document read before (not counted): CPU %.1f ms, wall %.1f ms; "
-                "ratio with it CPU %.2f\n", clearing.cpuMs(), clearing.wallMs(),
-                (decode.cpuMs() + clearing.cpuMs()) / readFloor.cpuMs());
+    std::printf("  of the decode, clearing the document read before: CPU %.1f ms, wall %.1f ms\n", clearing.cpuMs(),
+                clearing.wallMs());
     const double e = encode.cpuMs(), d = decode.cpuMs();
     const bool ratioOk = e <= 2 * writeFloor.cpuMs() && d <= 2 * readFloor.cpuMs();
     const bool ok = ratioOk && e <= 100 && d <= 100;

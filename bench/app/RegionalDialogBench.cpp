@@ -127,7 +127,7 @@ int main(int argc, char **argv)
     }
     const double r = benchtiming::median(refresh), d = benchtiming::median(dialog);
     std::printf("regional dialog with 2000 attachments and 500 segments (%d grid rows): %.1f ms, of which the refresh "
-                "%.1f ms:\nfirst screen after the refresh %.1f ms (goal <= 200 ms)\n",
-                shown, d, r, d - r);
+                "%.1f ms:\nfirst screen after the refresh %.1f ms (goal <= 200 ms: %s)\n",
+                shown, d, r, d - r, benchtiming::verdict(d - r <= 200));
     return 0;
 }

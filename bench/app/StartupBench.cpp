@@ -1,11 +1,16 @@
 // Starts each program several times until its window is shown and until it
 // first painted, and reports the median wall times of Quillon, of a minimal
 // Qt widgets program and of one that also makes a GL context, and the
-// ratios (judged: Quillon's window shown against the GL program's); then first starts after each program's files (binary and
-// every library it maps) were dropped from the page cache, alternating.
-// Quillon signs in unattended with no upgrade service.
+// ratios (judged: Quillon's window shown against the GL program's), with
+// where Quillon's time goes: the median end of each start-up step it
+// reports. Then first starts after each program's files (binary and every
+// library it maps) were dropped from the page cache, alternating. Quillon
+// signs in unattended with no upgrade service.
+#include "BenchTiming.h"
+
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
@@ -15,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <ctime>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -93,11 +99,35 @@ void dropFromCache(const QStringList &files)
 }
 
 // Median times from the start to "main window shown" and to "first paint";
-// paint is 0 when the program never said it.
+// paint is 0 when the program never said it. Steps: the median end of each
+// start-up step the program said ("startup STEP NANOSECONDS"), in the
+// order said, from the start.
 struct Start {
     double shownMs = 0;
     double paintMs = 0;
+    QVector<QPair<QByteArray, double>> steps;
 };
+
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// The steps a run said, each as milliseconds from startNs.
+QVector<QPair<QByteArray, double>> saidSteps(const QByteArray &output, qint64 startNs)
+{
+    QVector<QPair<QByteArray, double>> steps;
+    for (const QByteArray &line : output.split('\n')) {
+        if (!line.startsWith("startup "))
+            continue;
+        const int space = line.lastIndexOf(' ');
+        const QByteArray step = line.mid(8, space - 8);
+        steps.append({step, double(line.mid(space + 1).toLongLong() - startNs) / 1e6});
+    }
+    return steps;
+}
 
 double middle(QVector<double> v)
 {
@@ -111,6 +141,8 @@ Start medianStart(const QString &program, int runs, bool *ok, QSet<QString> *fil
                   const QStringList &drop = {})
 {
     QVector<double> shownTimes, paintTimes;
+    QVector<QByteArray> stepOrder;
+    QMap<QByteArray, QVector<double>> stepTimes;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUILLON_LOGIN"), QStringLiteral("bench:Bench"));
     env.insert(QStringLiteral("QUILLON_UNATTENDED"), QStringLiteral("1"));
@@ -121,6 +153,7 @@ Start medianStart(const QString &program, int runs, bool *ok, QSet<QString> *fil
         QProcess process;
         process.setProcessEnvironment(env);
         QElapsedTimer timer;
+        const qint64 startNs = monotonicNs();
         timer.start();
         process.start(program, QStringList());
         QByteArray output;
@@ -137,6 +170,12 @@ Start medianStart(const QString &program, int runs, bool *ok, QSet<QString> *fil
                 paintMs = now;
         }
         process.waitForFinished(30000);
+        output += process.readAllStandardOutput();
+        for (const auto &step : saidSteps(output, startNs)) {
+            if (!stepOrder.contains(step.first))
+                stepOrder.append(step.first);
+            stepTimes[step.first].append(step.second);
+        }
         if (shownMs < 0) {
             *ok = false;
             std::fprintf(stderr, "%s: window not shown\n", qPrintable(program));
@@ -146,7 +185,10 @@ Start medianStart(const QString &program, int runs, bool *ok, QSet<QString> *fil
         if (paintMs >= 0)
             paintTimes.append(paintMs);
     }
-    return {middle(shownTimes), middle(paintTimes)};
+    Start start{middle(shownTimes), middle(paintTimes), {}};
+    for (const QByteArray &step : stepOrder)
+        start.steps.append({step, middle(stepTimes.value(step))});
+    return start;
 }
 
 double medianMs(const QString &program, int runs, bool *ok, QSet<QString> *files = nullptr,
@@ -180,8 +222,24 @@ int main(int argc, char *argv[])
                 minimalGl.paintMs);
     std::printf("ratio to the widgets program:   %8.2f            %8.2f\n", quillon.shownMs / minimal.shownMs,
                 minimal.paintMs > 0 ? quillon.paintMs / minimal.paintMs : 0.0);
-    std::printf("ratio to the GL program:        %8.2f            %8.2f   (goal: shown <= 2.00)\n",
-                quillon.shownMs / minimalGl.shownMs, minimalGl.paintMs > 0 ? quillon.paintMs / minimalGl.paintMs : 0.0);
+    const double shownRatio = quillon.shownMs / minimalGl.shownMs;
+    std::printf("ratio to the GL program:        %8.2f            %8.2f   (goal: shown <= 2.00: %s)\n", shownRatio,
+                minimalGl.paintMs > 0 ? quillon.paintMs / minimalGl.paintMs : 0.0, benchtiming::verdict(shownRatio <= 2));
+
+    // Where Quillon's time goes: each step from the end of the one before.
+    std::printf("\nQuillon's start-up steps (median end of each, and its own share):\n");
+    double before = 0;
+    for (const auto &step : quillon.steps) {
+        std::printf("  %-28s ends at %6.0f ms   %6.0f ms\n", step.first.constData(), step.second, step.second - before);
+        before = step.second;
+    }
+    std::printf("  %-28s ends at %6.0f ms   %6.0f ms\n", "event loop: window shown", quillon.shownMs,
+                quillon.shownMs - before);
+    std::printf("  first paint at %.0f ms; the GL program is shown at %.0f ms, so the 2x goal is %.0f ms\n",
+                quillon.paintMs, minimalGl.shownMs, 2 * minimalGl.shownMs);
+    std::printf("  \"main\" is the loader and the libraries' static set-up; \"application\" the application object "
+                "with its shared GL context; \"last project opened\" builds the animation page after the window "
+                "was shown and painted\n");
 
     // First starts after dropping each program's files, the two alternating.
     linkedFiles(QStringLiteral(QUILLON_PROGRAM), &quillonFiles);

@@ -5,6 +5,7 @@
 // as a ratio to tessellating each distinct character once in the same run
 // (limit 1.2), which holds when glyph triangulations are reused.
 //   QT_QPA_PLATFORM=offscreen bench_axisdecorations
+#include "BenchTiming.h"
 #include "AxisDisplaySettings.h"
 #include "AxisNode.h"
 #include "DimensionRequest.h"
@@ -132,22 +133,24 @@ int main(int argc, char **argv)
     }
     const auto t2 = Clock::now();
 
-    // The whole decoration build, best of three.
-    double best = 1e300;
+    // The whole decoration build: the first and the median of the two after it.
+    benchtiming::Rounds build;
     size_t children = 0;
     for (int run = 0; run < 3; ++run) {
         const auto a = Clock::now();
         vgx::CRefPtr<AxisNode> net = buildGrid(s, nullptr);
         const auto b = Clock::now();
-        best = std::min(best, ms(a, b));
+        build.add(ms(a, b));
         children = size_t(net->NumChildren());
     }
 
     std::printf("axis decorations bench: %d x %d grid, %zu nodes under the net, %zu texts (%zu distinct characters)\n",
                 kLines, kLines, children, texts.size(), distinct.size());
-    std::printf("decorations built in %.1f ms (limit 300)\n", best);
+    benchtiming::printGoal("decorations built, first call", build.first, 300);
+    benchtiming::printGoal("decorations built, warm", build.warm(), 300);
     std::printf("all texts %.1f ms, each distinct character once %.1f ms (%zu renderables)\n", ms(t1, t2), ms(t0, t1),
                 vertices);
-    std::printf("text ratio all texts / distinct characters: %.2f (limit 1.20)\n", ms(t1, t2) / ms(t0, t1));
+    std::printf("text ratio all texts / distinct characters: %.2f (goal <= 1.20: %s)\n", ms(t1, t2) / ms(t0, t1),
+                benchtiming::verdict(ms(t1, t2) / ms(t0, t1) <= 1.2));
     return 0;
 }

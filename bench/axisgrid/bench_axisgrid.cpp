@@ -6,6 +6,7 @@
 // as a ratio to the bytes of the text: per text (the records released one by
 // one) and over a load that keeps every record.
 //   bench_axisgrid [descriptions]
+#include "BenchTiming.h"
 #include "AxisEdoInfo.h"
 
 #include <QString>
@@ -272,9 +273,11 @@ int main(int argc, char **argv)
     std::printf("axis-net description bench: %zu descriptions, %.1f MB of text (UTF-16)\n", count, 2.0 * double(chars) / 1e6);
 
     // The two sides alternate chunk by chunk, so that both meet the same load
-    // of a shared machine; of five rounds the best of each side counts.
+    // of a shared machine; each side is judged on its first round and warm
+    // (the median of the four rounds after it).
     constexpr size_t kChunk = 250;
-    double bestParse = 1e30, bestLoop = 1e30, sink = 0;
+    benchtiming::Rounds parseRounds, loopRounds;
+    double sink = 0;
     for (int round = 0; round < 5; ++round) {
         double parse = 0, loop = 0;
         for (size_t first = 0; first < texts.size(); first += kChunk) {
@@ -306,8 +309,8 @@ int main(int argc, char **argv)
                 parse += parseChunk();
             }
         }
-        bestParse = std::min(bestParse, parse);
-        bestLoop = std::min(bestLoop, loop);
+        parseRounds.add(parse * 1e3);
+        loopRounds.add(loop * 1e3);
     }
 
     // Heap per text: the peak while it is parsed, and what the record keeps.
@@ -355,14 +358,16 @@ int main(int argc, char **argv)
         loadPeak = g_peak;
     }
 
-    std::printf("parse %.3f s, hand loop %.3f s (checksum %.0f)\n", bestParse, bestLoop, sink);
-    std::printf("speed ratio parser / hand loop: %.2f (limit 2.00)\n", bestParse / bestLoop);
-    std::printf("parse heap beyond the record, per text: worst %.2f, overall %.2f x the text's bytes (limit 3.00)\n",
-                worstTransient, double(sumTransient) / double(sumBytes));
-    std::printf("parse heap peak with the record, per text: worst %.2f, overall %.2f x the text's bytes (limit 3.00)\n", worstPeak,
-                double(sumPeak) / double(sumBytes));
-    std::printf("heap peak of parsing all texts into records kept together: %.2f x the texts' bytes (limit 3.00)\n",
-                double(loadPeak) / double(sumBytes));
+    using benchtiming::verdict;
+    std::printf("parse against the hand loop (checksum %.0f):\n", sink);
+    benchtiming::printRatio("  speed", "parser", parseRounds, "hand loop", loopRounds, 2);
+    std::printf("parse heap beyond the record, per text: worst %.2f, overall %.2f x the text's bytes (goal <= 3.00: %s)\n",
+                worstTransient, double(sumTransient) / double(sumBytes), verdict(worstTransient <= 3));
+    std::printf("parse heap peak with the record, per text: worst %.2f, overall %.2f x the text's bytes (goal <= 3.00: "
+                "%s)\n",
+                worstPeak, double(sumPeak) / double(sumBytes), verdict(worstPeak <= 3));
+    std::printf("heap peak of parsing all texts into records kept together: %.2f x the texts' bytes (goal <= 3.00: %s)\n",
+                double(loadPeak) / double(sumBytes), verdict(double(loadPeak) / double(sumBytes) <= 3));
     for (int f = 0; f < 5; ++f)
         std::printf("  %-17s %6.1f MB of text: record keeps %.2f x, peak %.2f x\n", formNames[f], double(formBytes[f]) / 1e6,
                     double(formKept[f]) / double(formBytes[f]), double(formPeak[f]) / double(formBytes[f]));

@@ -14,6 +14,7 @@
 // export only that floor, in as many rounds, so that an instruction count of
 // LoadAxisEdoGeometry and GetDwgAxisData belongs to one side; --export-only
 // does the same for the project's exported floor, without the writer)
+#include "BenchTiming.h"
 #include "AxisManager.h"
 
 #include <IDbLocateDWG.h>
@@ -200,39 +201,43 @@ double writeDrawing(AxisManager::Lines lines, AxisManager::Labels labels, const 
     return secs(t0, Clock::now());
 }
 
-// Each side takes 10-20 ms: enough rounds that the best of each is one
-// no other process broke into.
+// Each side takes 10-20 ms: enough rounds that their medians are ones no
+// other process broke into. Each side is judged on its first round and warm
+// (the median of the rounds after it); ratios on the median of the rounds'.
 constexpr int kRounds = 25;
 
 // 1. References resolved against references removed, same floor.
 void floorFigures()
 {
     const Model resolved = floorModel(true), removed = floorModel(false);
-    double bestOn = 1e9, bestOff = 1e9, bestLookups = 1e9;
+    benchtiming::Rounds on, off, lookupRounds;
     size_t linesOn = 0, linesOff = 0;
     std::vector<double> ratios;
     for (int r = 0; r < kRounds; ++r) {
         // Alternate which goes first.
         double round[2] = {0, 0};
         for (int k = 0; k < 2; ++k) {
-            const bool on = (r + k) % 2 == 0;
+            const bool resolving = (r + k) % 2 == 0;
             double lookups = 0;
-            const Export e = exportFloor(on ? resolved : removed, 1, nullptr, on ? &lookups : nullptr);
-            if (on) bestLookups = std::min(bestLookups, lookups);
-            (on ? bestOn : bestOff) = std::min(on ? bestOn : bestOff, e.seconds);
-            (on ? linesOn : linesOff) = e.lines.size();
-            round[on ? 0 : 1] = e.seconds;
+            const Export e = exportFloor(resolving ? resolved : removed, 1, nullptr, resolving ? &lookups : nullptr);
+            if (resolving)
+                lookupRounds.add(lookups * 1e3);
+            (resolving ? on : off).add(e.seconds * 1e3);
+            (resolving ? linesOn : linesOff) = e.lines.size();
+            round[resolving ? 0 : 1] = e.seconds;
         }
         ratios.push_back(round[0] / round[1]);
     }
     std::sort(ratios.begin(), ratios.end());
-    std::printf("floor of 50 nets and 2000 auxiliary axes: geometry + export %.3f s (limit 1 s), %zu polylines\n",
-                bestOn, linesOn);
-    std::printf("  references removed: %.3f s, %zu polylines; ratio of the best rounds %.2f, median of the %d rounds' "
-                "ratios %.2f (limit 1.2)\n",
-                bestOff, linesOff, bestOn / bestOff, kRounds, ratios[ratios.size() / 2]);
-    std::printf("  the 2000 reference lookups alone: %.2f ms (the rest of the difference is the dimensions drawn)\n",
-                bestLookups * 1000);
+    std::printf("floor of 50 nets and 2000 auxiliary axes, %zu polylines:\n", linesOn);
+    benchtiming::printGoal("  geometry + export, first call", on.first, 1000);
+    benchtiming::printGoal("  geometry + export, warm", on.warm(), 1000);
+    std::printf("  references removed: first %.1f ms, warm %.1f ms, %zu polylines; median of the %d rounds' ratios %.2f "
+                "(goal <= 1.2: %s)\n",
+                off.first, off.warm(), linesOff, kRounds, ratios[ratios.size() / 2],
+                benchtiming::verdict(ratios[ratios.size() / 2] <= 1.2));
+    std::printf("  the 2000 reference lookups alone: %.2f ms warm (the rest of the difference is the dimensions drawn)\n",
+                lookupRounds.warm());
 }
 
 // 2. 30 floors of 2 x 10^4 records in all.
@@ -240,12 +245,12 @@ void projectFigures()
 {
     QTemporaryDir dir;
     const Model big = projectModel();
-    double bestLoad = 1e9, bestExport = 1e9, bestWriter = 1e9;
+    benchtiming::Rounds loads, exports, writers;
     std::vector<double> ratios;
     for (int r = 0; r < kRounds; ++r) {
         double load = 0;
         Export e = exportFloor(big, kExportedFloor, &load);
-        bestLoad = std::min(bestLoad, load);
+        loads.add(load * 1e3);
         // The writer alone goes first in every other round, so neither side always meets warm caches.
         double writer = 0, exported = 0;
         for (int k = 0; k < 2; ++k) {
@@ -254,31 +259,33 @@ void projectFigures()
             else
                 writer = writeDrawing(e.lines, e.labels, dir.filePath("writer.dxf"));
         }
-        bestExport = std::min(bestExport, exported);
-        bestWriter = std::min(bestWriter, writer);
+        exports.add(exported * 1e3);
+        writers.add(writer * 1e3);
         ratios.push_back(exported / writer);
     }
     std::sort(ratios.begin(), ratios.end());
-    std::printf("project of 30 floors, %d records: LoadAxisEdoInfo %.3f s (limit 0.5 s)\n", big.axes.recordCount(),
-                bestLoad);
-    std::printf("one floor to a drawing %.3f s, the writer alone %.3f s; ratio of the best rounds %.2f, median of "
-                "the %d rounds' ratios %.2f (limit 1.3)\n",
-                bestExport, bestWriter, bestExport / bestWriter, kRounds, ratios[ratios.size() / 2]);
+    std::printf("project of 30 floors, %d records:\n", big.axes.recordCount());
+    benchtiming::printGoal("  LoadAxisEdoInfo, first call", loads.first, 500);
+    benchtiming::printGoal("  LoadAxisEdoInfo, warm", loads.warm(), 500);
+    std::printf("  one floor to a drawing: first %.1f ms, warm %.1f ms; the writer alone: first %.1f ms, warm %.1f ms; "
+                "median of the %d rounds' ratios %.2f (goal <= 1.3: %s)\n",
+                exports.first, exports.warm(), writers.first, writers.warm(), kRounds, ratios[ratios.size() / 2],
+                benchtiming::verdict(ratios[ratios.size() / 2] <= 1.3));
 }
 
 } // namespace
 
-// One floor's geometry and export alone, best of the rounds.
+// One floor's geometry and export alone, the median of the rounds.
 void oneSide(const Model &m, uint64_t floor, const char *what)
 {
-    double best = 1e9;
+    std::vector<double> times;
     size_t lines = 0;
     for (int r = 0; r < kRounds; ++r) {
         const Export e = exportFloor(m, floor);
-        best = std::min(best, e.seconds);
+        times.push_back(e.seconds);
         lines = e.lines.size();
     }
-    std::printf("%s: %.2f ms, %zu polylines\n", what, best * 1000, lines);
+    std::printf("%s: %.2f ms, %zu polylines\n", what, benchtiming::median(times) * 1000, lines);
 }
 
 int main(int argc, char **argv)

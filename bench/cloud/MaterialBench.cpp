@@ -3,6 +3,7 @@
 // CSV files against fwrite of the same bytes (and checks the bytes against
 // the cell writer's); formula evaluations against muParser with its
 // variables bound by hand. Prints each ratio.
+#include <BenchTiming.h>
 #include <CommonServices.h>
 #include <EdoManager.h>
 #include <EdoPropertyAndQuantity.h>
@@ -274,8 +275,9 @@ int main(int argc, char **argv)
             }
     }
     const double hand = seconds(t);
-    std::printf("buildMaterialTables: %.3f s, hand loop %.3f s, ratio %.2f (goal <= 2, and <= 10 s) [%d keys]\n",
-                build, hand, build / hand, sums.size());
+    std::printf("buildMaterialTables: %.3f s, hand loop %.3f s, ratio %.2f (goal <= 2: %s, and <= 10 s: %s) [%d keys]\n",
+                build, hand, build / hand, benchtiming::verdict(build / hand <= 2), benchtiming::verdict(build <= 10),
+                sums.size());
 
     // --- the CSV files against fwrite of the same bytes ---
     // Judged: rounds in which both write into new files (a folder of their
@@ -340,9 +342,10 @@ int main(int argc, char **argv)
     };
     const Rounds fresh = timeRounds([&](bool) { return newFolder(); });
     std::printf("writeCsvFiles into new files: %.3f s (first %.3f s) for %lld bytes, fwrite %.3f s (medians of %d"
-                " rounds), rounds' ratios %s, median %.2f (goal <= 1.3); bytes equal to the cell writer's: %s\n",
+                " rounds), rounds' ratios %s, median %.2f (goal <= 1.3: %s); bytes equal to the cell writer's: %s\n",
                 median(fresh.ours), first, static_cast<long long>(bytes), median(fresh.theirs), rounds,
-                listed(fresh.ratios).c_str(), median(fresh.ratios), sameBytes ? "yes" : "NO");
+                listed(fresh.ratios).c_str(), median(fresh.ratios), benchtiming::verdict(median(fresh.ratios) <= 1.3),
+                sameBytes ? "yes" : "NO");
     // both folders written once, so that every round removes files first
     const QString mineAgain = newFolder(), rawAgain = newFolder();
     material.writeCsvFiles(mineAgain);
@@ -398,9 +401,9 @@ int main(int argc, char **argv)
         theirsTotal += theirs / rounds;
     }
     std::printf("formula evaluations: %d in %.3f s, muParser by hand %.3f s (means of %d rounds), rounds' ratios %s,"
-                " median %.2f (goal <= 1.2)%s\n",
+                " median %.2f (goal <= 1.2: %s)%s\n",
                 evaluations, oursTotal, theirsTotal, rounds, listed(formulaRatios).c_str(), median(formulaRatios),
-                equal ? "" : " VALUES DIFFER");
+                benchtiming::verdict(median(formulaRatios) <= 1.2), equal ? "" : " VALUES DIFFER");
 
     EdoPropertyAndQuantity::destroy();
     EdoPropertyAndQuantity::setDatabaseSource(nullptr);

@@ -1,6 +1,7 @@
 // The digest of a model file added to the regional dialog against md5sum on
 // the same file, and the longest wait of the event loop meanwhile. Prints
 // the speed ratio (md5sum time / digest time) and the longest gap.
+#include "BenchTiming.h"
 #include <SyncChongQingData.h>
 
 #include <QCoreApplication>
@@ -32,17 +33,17 @@ int main(int argc, char **argv)
         }
     }
 
-    double bestTool = 1e9, bestOurs = 1e9;
+    benchtiming::Rounds tool, ours;
     qint64 longestGap = 0;
     QString toolDigest, ourDigest;
     for (int run = 0; run < 3; ++run) {
         QElapsedTimer t;
         t.start();
-        QProcess tool;
-        tool.start(QStringLiteral("md5sum"), {path});
-        tool.waitForFinished(-1);
-        bestTool = std::min(bestTool, t.nsecsElapsed() / 1e9);
-        toolDigest = QString::fromLatin1(tool.readAllStandardOutput().left(32));
+        QProcess md5sum;
+        md5sum.start(QStringLiteral("md5sum"), {path});
+        md5sum.waitForFinished(-1);
+        tool.add(t.nsecsElapsed() / 1e6);
+        toolDigest = QString::fromLatin1(md5sum.readAllStandardOutput().left(32));
 
         QElapsedTimer gap;
         qint64 longest = 0;
@@ -55,14 +56,18 @@ int main(int argc, char **argv)
         tick.start();
         t.restart();
         ourDigest = SyncChongQingData::fileDigest(path);
-        bestOurs = std::min(bestOurs, t.nsecsElapsed() / 1e9);
+        ours.add(t.nsecsElapsed() / 1e6);
         tick.stop();
         longest = std::max(longest, gap.elapsed());
         longestGap = std::max(longestGap, longest);
     }
-    std::printf("file digest of %lld MB: %.3f s, md5sum %.3f s, ratio %.2f (goal >= 0.9); longest event-loop wait"
-                " %lld ms (goal <= 50); digests %s\n",
-                megabytes, bestOurs, bestTool, bestTool / bestOurs, longestGap,
-                toolDigest == ourDigest ? "equal" : "DIFFER");
+    std::printf("file digest of %lld MB: longest event-loop wait %lld ms (goal <= 50: %s); digests %s\n", megabytes,
+                longestGap, benchtiming::verdict(longestGap <= 50), toolDigest == ourDigest ? "equal" : "DIFFER");
+    const auto line = [](const char *when, double o, double m) {
+        std::printf("  %s: ours %.1f ms, md5sum %.1f ms, ratio md5sum / ours %.2f (goal >= 0.9: %s)\n", when, o, m,
+                    m / o, benchtiming::verdict(m / o >= 0.9));
+    };
+    line("first run", ours.first, tool.first);
+    line("warm (median of the later runs)", ours.warm(), tool.warm());
     return toolDigest == ourDigest ? 0 : 1;
 }

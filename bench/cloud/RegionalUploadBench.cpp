@@ -1,6 +1,7 @@
 // The one-chunk model upload of the regional file service against
 // `curl -F` posting the same file to the same loopback route (the server
 // runs on a thread of its own). Prints the throughput ratio.
+#include "BenchTiming.h"
 #include "LoopbackHttpServer.h"
 
 #include <SyncChongQingData.h>
@@ -51,7 +52,7 @@ int main(int argc, char **argv)
     serverThread->start();
     const QString url = base.get_future().get() + QStringLiteral("zzj/api/v1/FlowJs/Upload");
 
-    double bestOurs = 1e9, bestCurl = 1e9;
+    benchtiming::Rounds ours, byCurl;
     qint64 oursBytes = 0, curlBytes = 0;
     for (int run = 0; run < 3; ++run) {
         SyncChongQingData sync;
@@ -60,7 +61,7 @@ int main(int argc, char **argv)
         t.start();
         const bool ok = sync.uploadFileChunk(url, {{QStringLiteral("FileHash"), QStringLiteral("h")}}, path,
                                              QStringLiteral("Bearer x"), id, filePath);
-        bestOurs = std::min(bestOurs, t.nsecsElapsed() / 1e9);
+        ours.add(t.nsecsElapsed() / 1e6);
         oursBytes = received;
         if (!ok)
             std::printf("upload failed\n");
@@ -72,12 +73,17 @@ int main(int argc, char **argv)
                                             QStringLiteral("-F"), QStringLiteral("Chunk=@") + path,
                                             QStringLiteral("-F"), QStringLiteral("FileHash=h"), url});
         curl.waitForFinished(-1);
-        bestCurl = std::min(bestCurl, t.nsecsElapsed() / 1e9);
+        byCurl.add(t.nsecsElapsed() / 1e6);
         curlBytes = received;
     }
     QMetaObject::invokeMethod(serverLoop, "quit", Qt::QueuedConnection);
     serverThread->wait();
-    std::printf("upload of %lld MB: %.3f s (%lld body bytes), curl -F %.3f s (%lld), ratio %.2f (goal >= 0.8)\n",
-                megabytes, bestOurs, oursBytes, bestCurl, curlBytes, bestCurl / bestOurs);
+    std::printf("upload of %lld MB (%lld body bytes; curl -F %lld):\n", megabytes, oursBytes, curlBytes);
+    const auto line = [](const char *when, double o, double c) {
+        std::printf("  %s: ours %.1f ms, curl %.1f ms, ratio curl / ours %.2f (goal >= 0.8: %s)\n", when, o, c, c / o,
+                    benchtiming::verdict(c / o >= 0.8));
+    };
+    line("first run", ours.first, byCurl.first);
+    line("warm (median of the later runs)", ours.warm(), byCurl.warm());
     return 0;
 }

@@ -16,6 +16,9 @@
 //    same 10^6 relation rows (plus rebar rows) against SQLite summing the
 //    kept relations by task (goal <= 2), with the longest progress gap
 //    (goal <= 50 ms). Volumes and weights agree to 1e-9.
+// Each side against SQLite is judged on its first call and warm (the median
+// of the calls after it); SQLite has the covering indexes a SQLite user
+// would give these queries. Every figure prints met / not met.
 // Pass a scale (default 1) to shrink the data sets.
 #include <BenchTiming.h>
 #include <Chart.h>
@@ -64,7 +67,23 @@ using namespace quantitydata;
 namespace {
 
 using benchtiming::timed;
-using benchtiming::best;
+using benchtiming::verdict;
+using benchtiming::Rounds;
+
+// Rounds of work, timed one by one.
+Rounds rounds(int n, const std::function<void()> &work)
+{
+    Rounds r;
+    for (int i = 0; i < n; ++i)
+        r.add(timed(work));
+    return r;
+}
+
+// Ours against SQLite, first call and warm, beside the ratio goal.
+void ratioLines(const char *what, const Rounds &mine, const Rounds &sqlite, double maxRatio)
+{
+    benchtiming::printRatio(what, "ours", mine, "SQLite", sqlite, maxRatio);
+}
 
 double relative(double a, double b)
 {
@@ -88,7 +107,8 @@ using Rows = std::map<std::pair<qint64, int>, std::pair<double, double>>; // (or
 // The dated amounts of ScheduleInfo copied into SQLite (not timed).
 void copyInfo(QVTModel model, sqlite3 *db)
 {
-    exec(db, "create table info(half int, date real, year int, month int, week int, day int, amount real)");
+    exec(db, "create table info(half int, date real, year int, month int, week int, day int, amount real);"
+             "create index info_half_date on info(half, date, year, month, week, day, amount)");
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, "insert into info values(?,?,?,?,?,?,?)", -1, &st, nullptr);
     exec(db, "begin");
@@ -155,7 +175,8 @@ Rows mineSummary(QVTModel model)
 
 struct Redraw
 {
-    double mine, sqlite, worst;
+    Rounds mine, sqlite;
+    double worst;
     int rows, missing;
 };
 
@@ -163,7 +184,7 @@ Redraw redraw(PXMScheduleChartCalcToolkit &kit, sqlite3 *db, int dateType, const
 {
     QVTModel model = kit.model();
     QVTTable summary = model.tableByName(QStringLiteral("ScheduleCostSummary"));
-    const double mine = best(3, [&] {
+    const Rounds mine = rounds(3, [&] {
         summary.clear();
         curves::rebuildFundSummary(model, dateType, first.addDays(-1), last);
         curves::walkFundSummary(model, 1, curves::CurveChoice());
@@ -171,7 +192,7 @@ Redraw redraw(PXMScheduleChartCalcToolkit &kit, sqlite3 *db, int dateType, const
     const Rows m = mineSummary(model);
     Rows o;
     const double low = qvt::dateToDayNumber(first.addDays(-1)), high = qvt::dateToDayNumber(last.addDays(1));
-    const double sqlite = best(3, [&] { o = oracleSummary(db, dateType, low, high); });
+    const Rounds sqlite = rounds(3, [&] { o = oracleSummary(db, dateType, low, high); });
     Redraw r{mine, sqlite, 0.0, int(o.size()), 0};
     for (const auto &row : o) {
         const auto it = m.find(row.first);
@@ -191,10 +212,11 @@ Redraw redraw(PXMScheduleChartCalcToolkit &kit, sqlite3 *db, int dateType, const
 double paintTime(QWidget *w, int rounds)
 {
     QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
-    return best(rounds, [&] {
+    // Both charts warm alike: the median of the rounds after the first.
+    return benchtiming::firstAndWarm(rounds, [&] {
         QPainter painter(&image);
         w->render(&painter);
-    });
+    }).warm;
 }
 
 QVector<curves::CurvePoint> dayPoints(int n, double phase)
@@ -255,11 +277,11 @@ class BenchManager : public EdoManager
 {
 };
 
-// The best of two runs of work behind a progress window of steps; gap
-// gets the longest time between two progress showings.
-double withProgress(int steps, double &gap, const std::function<void(EngineProgress *)> &work)
+// Three runs of work behind a progress window of steps; gap gets the
+// longest time between two progress showings.
+Rounds withProgress(int steps, double &gap, const std::function<void(EngineProgress *)> &work)
 {
-    return best(2, [&] {
+    return rounds(3, [&] {
         QElapsedTimer clock;
         clock.start();
         double lastShown = 0.0;
@@ -303,10 +325,10 @@ int main(int argc, char **argv)
         copyInfo(kit.model(), db);
         for (int dateType : {3, 2}) {
             const Redraw r = redraw(kit, db, dateType, data.firstDay(), data.lastDay());
-            std::printf("own-engine redraw by %s, %d tasks, %d summary rows: %.1f ms, SQLite %.1f ms, ratio %.2f (goal <= 2);"
-                        " largest relative difference %.3g (goal <= 1e-9), %d rows on one side only\n",
-                        dateType == 3 ? "day" : "week", tasks, r.rows, r.mine, r.sqlite, r.mine / r.sqlite, r.worst,
-                        r.missing);
+            std::printf("own-engine redraw by %s, %d tasks, %d summary rows: largest relative difference %.3g (goal <= "
+                        "1e-9: %s), %d rows on one side only\n",
+                        dateType == 3 ? "day" : "week", tasks, r.rows, r.worst, verdict(r.worst <= 1e-9), r.missing);
+            ratioLines(dateType == 3 ? "  own-engine redraw by day" : "  own-engine redraw by week", r.mine, r.sqlite, 2);
             ok = ok && r.worst <= 1e-9 && r.missing == 0;
         }
         sqlite3_close(db);
@@ -369,9 +391,11 @@ int main(int argc, char **argv)
             QPainter painter(&image);
             month.render(&painter);
         });
-        std::printf("repaint of 3 x %d day points with labels: %.1f ms, bare QChartView %.1f ms, ratio %.2f (goal <= 1.2);"
-                    " month chart %.1f ms (goal <= 16); first screen after the data %.1f ms (goal <= 200)\n",
-                    days, ours, plain, ours / plain, monthChart, first);
+        std::printf("repaint of 3 x %d day points with labels (warm, both alike): %.1f ms, bare QChartView %.1f ms, ratio "
+                    "%.2f (goal <= 1.2: %s); month chart %.1f ms (goal <= 16: %s); first screen after the data %.1f ms "
+                    "(goal <= 200: %s)\n",
+                    days, ours, plain, ours / plain, verdict(ours / plain <= 1.2), monthChart, verdict(monthChart <= 16),
+                    first, verdict(first <= 200));
     }
 
     // 3.
@@ -410,7 +434,10 @@ int main(int argc, char **argv)
         sqlite3_open(":memory:", &db);
         exec(db, "create table link(task int, edo int, type int, concrete int);"
                  "create table rel(edo int, amount real, code text, value real);"
-                 "create table bar(edo int, code text, value real)");
+                 "create table bar(edo int, code text, value real);"
+                 "create index link_task on link(task, edo, type, concrete);"
+                 "create index rel_edo on rel(edo, amount, code, value);"
+                 "create index bar_edo on bar(edo, code, value)");
         sqlite3_stmt *insLink = nullptr, *insRel = nullptr, *insBar = nullptr;
         sqlite3_prepare_v2(db, "insert into link values(?,?,?,?)", -1, &insLink, nullptr);
         sqlite3_prepare_v2(db, "insert into rel values(?,?,?,?)", -1, &insRel, nullptr);
@@ -505,14 +532,14 @@ int main(int argc, char **argv)
 
         // Each round's result is kept until the end: dropping the previous
         // one inside a round would time the bench's own clean-up.
-        std::vector<TaskElements> rounds;
+        std::vector<TaskElements> kept;
         double longestGap = 0.0;
-        const double mine = withProgress(all.count(), longestGap, [&](EngineProgress *progress) {
-            rounds.push_back(curves::collectCostEntries(all, rel, bar, &manager, progress));
+        const Rounds mine = withProgress(all.count(), longestGap, [&](EngineProgress *progress) {
+            kept.push_back(curves::collectCostEntries(all, rel, bar, &manager, progress));
         });
-        const TaskElements &entries = rounds.back();
+        const TaskElements &entries = kept.back();
         QHash<qint64, double> oracle;
-        const double sqlite = best(2, [&] {
+        const Rounds sqlite = rounds(3, [&] {
             oracle.clear();
             sqlite3_stmt *st = nullptr;
             sqlite3_prepare_v2(db, "select link.task, sum(rel.amount) from link join rel on rel.edo = link.edo group by link.task",
@@ -530,21 +557,21 @@ int main(int argc, char **argv)
             }
             worst = std::max(worst, relative(curves::taskRelationAmount(entries.value(quint64(it.key()))), it.value()));
         }
-        std::printf("cost-data pre-calculation, %d tasks, %d relation rows: %.0f ms, SQLite %.0f ms, ratio %.2f (goal <= 2);"
-                    " longest progress gap %.1f ms (goal <= 50); largest relative difference %.3g, %d tasks on one side"
-                    " only\n",
-                    tasks, relations, mine, sqlite, mine / sqlite, longestGap, worst, missing);
+        std::printf("cost-data pre-calculation, %d tasks, %d relation rows: longest progress gap %.1f ms (goal <= 50: %s);"
+                    " largest relative difference %.3g, %d tasks on one side only\n",
+                    tasks, relations, longestGap, verdict(longestGap <= 50), worst, missing);
+        ratioLines("  cost-data pre-calculation", mine, sqlite, 2);
         ok = ok && worst <= 1e-9 && missing == 0;
 
         // 4.
         std::vector<TaskResEntries> resRounds;
         double resGap = 0.0;
-        const double resMine = withProgress(all.count(), resGap, [&](EngineProgress *progress) {
+        const Rounds resMine = withProgress(all.count(), resGap, [&](EngineProgress *progress) {
             resRounds.push_back(curves::collectConcreteRebar(all, rel, bar, &manager, progress));
         });
         const TaskResEntries &res = resRounds.back();
         QHash<qint64, std::pair<double, double>> resOracle; // task -> (m3, kg)
-        const double resSqlite = best(2, [&] {
+        const Rounds resSqlite = rounds(3, [&] {
             resOracle.clear();
             const char *statements[] = {
                 "select link.task, sum(rel.value) from link join rel on rel.edo = link.edo where (link.type = 1063 and "
@@ -577,11 +604,10 @@ int main(int argc, char **argv)
         for (auto it = res.cbegin(); it != res.cend(); ++it)
             if (!resOracle.contains(qint64(it.key())) && (curves::taskConcrete(*it) != 0 || curves::taskRebar(*it) != 0))
                 ++resMissing;
-        std::printf("concrete and rebar pre-calculation, %d tasks, %d relation rows, %d rebar rows: %.0f ms, SQLite %.0f ms,"
-                    " ratio %.2f (goal <= 2); longest progress gap %.1f ms (goal <= 50); largest relative difference"
-                    " %.3g, %d tasks on one side only\n",
-                    tasks, relations, bar.recordCount(), resMine, resSqlite, resMine / resSqlite, resGap, resWorst,
-                    resMissing);
+        std::printf("concrete and rebar pre-calculation, %d tasks, %d relation rows, %d rebar rows: longest progress gap "
+                    "%.1f ms (goal <= 50: %s); largest relative difference %.3g, %d tasks on one side only\n",
+                    tasks, relations, bar.recordCount(), resGap, verdict(resGap <= 50), resWorst, resMissing);
+        ratioLines("  concrete and rebar pre-calculation", resMine, resSqlite, 2);
         ok = ok && resWorst <= 1e-9 && resMissing == 0;
         sqlite3_close(db);
     }

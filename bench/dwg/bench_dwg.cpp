@@ -7,6 +7,7 @@
 //    alone at the same tolerances (goal: ratio <= 1.5);
 //  - the placement of 10^4 index labels (goal: at most 0.5 s).
 // Run pinned: taskset -c 1 bench/bench_dwg
+#include "BenchTiming.h"
 #include "LocateFixture.h"
 
 #include <DbLocateDWG.h>
@@ -36,15 +37,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// Seconds of one run (runs 1: the first call), or warm: the median of the
+// runs after the first.
 double seconds(const std::function<void()> &f, int runs = 3)
 {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
+    return (runs <= 1 ? benchtiming::timed(f) : benchtiming::firstAndWarm(runs - 1, f).warm) / 1e3;
 }
 
 // One group of a written drawing, typed as DXF types it by its code.
@@ -155,7 +152,8 @@ int main(int argc, char **argv)
         writer->SetFilePath(std::wstring(path.begin(), path.end()));
         writer->WriteDWG();
     }, 2);
-    std::printf("WriteDWG, %d elements, 200 axis lines, 400 labels: %.3f s (goal <= 1.5 s)\n", n, write);
+    std::printf("WriteDWG, %d elements, 200 axis lines, 400 labels: %.3f s warm (goal <= 1.5 s: %s)\n", n, write,
+                benchtiming::verdict(write <= 1.5));
 
     // Serialisation of that drawing against the hand loop.
     auto writer = std::make_shared<Cadrel::DbLocateDWG>(plan.entities);
@@ -174,8 +172,8 @@ int main(int argc, char **argv)
         db.writeFile(s.get(), OdDb::kDwg, OdDb::vAC27, true, 16);
     }, 5);
     const double hand = seconds([&] { handLoop(groups, handPath); }, 5);
-    std::printf("serialisation: %.4f s, hand loop %.4f s (%zu groups): ratio %.2f (goal <= 2)\n", ours, hand,
-                groups.size(), ours / hand);
+    std::printf("serialisation: %.4f s, hand loop %.4f s (%zu groups), both warm: ratio %.2f (goal <= 2: %s)\n", ours,
+                hand, groups.size(), ours / hand, benchtiming::verdict(ours / hand <= 2));
 
     // Outlines as the writer computes them against meshing alone; fresh
     // shapes for the mesher (it keeps its triangles on a shape).
@@ -202,9 +200,10 @@ int main(int argc, char **argv)
         for (const TopoDS_Shape &s : b)
             vgx::CRefPtr<vgx::CPolygon>(vgx::hpartCreateContourLineApprox(vgx::CCoordFrame(), s, 0.1, M_PI / 100));
     }, 1);
-    std::printf("outlines of %zu bodies (%zu loops): %.3f s, meshing alone %.3f s: ratio %.3f (goal <= 1.5); "
+    std::printf("outlines of %zu bodies (%zu loops): %.3f s, meshing alone %.3f s: ratio %.3f (goal <= 1.5: %s); "
                 "outlines through the mesher %.3f s, ratio %.2f\n",
-                bodies.size(), loops, contour, mesh, contour / mesh, meshedOutline, meshedOutline / mesh);
+                bodies.size(), loops, contour, mesh, contour / mesh, benchtiming::verdict(contour / mesh <= 1.5),
+                meshedOutline, meshedOutline / mesh);
 
     // Placement of 10^4 labels at the elements' centres (columns fixed).
     Cadrel::OrderIndexList base;
@@ -234,8 +233,8 @@ int main(int argc, char **argv)
         same += indexed[i]->m_position.x == pairs[i]->m_position.x && indexed[i]->m_position.y == pairs[i]->m_position.y;
         moved += indexed[i]->m_position.x != indexed[i]->m_anchor.x || indexed[i]->m_position.y != indexed[i]->m_anchor.y;
     }
-    std::printf("placement of %d labels: %.3f s (goal <= 0.5 s); pair walk %.3f s, ratio %.3f; %zu moved, %zu of %zu "
-                "placed alike\n",
-                n, place, pairWalk, place / pairWalk, moved, same, indexed.size());
+    std::printf("placement of %d labels: %.3f s warm (goal <= 0.5 s: %s); pair walk %.3f s (one run), ratio %.3f; %zu "
+                "moved, %zu of %zu placed alike\n",
+                n, place, benchtiming::verdict(place <= 0.5), pairWalk, place / pairWalk, moved, same, indexed.size());
     return 0;
 }

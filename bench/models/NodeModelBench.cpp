@@ -7,6 +7,7 @@
 // size, the times, the ratio (goal: at most 1.5, and at most 5 s) and the
 // peak memory of the load against the bytes of the vertex and index data
 // the loaded model holds, one copy per element (goal: at most 2).
+#include "BenchTiming.h"
 #include "GroupNodeAni.h"
 #include "VeloTrandLoader.h"
 #include "VisualNodeAni.h"
@@ -258,16 +259,10 @@ void resetPeak()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-double bestOf(int runs, const std::function<void()> &work)
+// Both sides warm alike: the median of the runs after the first.
+double warmOf(int runs, const std::function<void()> &work)
 {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
-    }
-    return best;
+    return benchtiming::firstAndWarm(runs - 1, work).warm;
 }
 
 // World transforms into the arrays, nodes back to the identity: what the
@@ -447,7 +442,7 @@ int main(int argc, char **argv)
                 std::size(kMaterials), triangles, storedBytes / 1e6, dataBytes / 1e6);
 
     long long peakDeltaKb = 0, heldDeltaKb = 0;
-    const double loadMs = bestOf(2, [&] {
+    const double loadMs = warmOf(2, [&] {
         // Memory freed by earlier work goes back first, so the growth is
         // this load's alone; measured on the first run.
         malloc_trim(0);
@@ -462,13 +457,13 @@ int main(int argc, char **argv)
         }
     });
 
-    const double assimpMs = bestOf(2, [&] {
+    const double assimpMs = warmOf(2, [&] {
         Assimp::Importer importer;
         const aiScene *s = importer.ReadFile(glb, 0);
         if (!s || s->mNumMeshes != unsigned(building.meshes.size())) std::fprintf(stderr, "assimp read failed\n");
     });
 
-    const double attachMs = bestOf(2, [&] {
+    const double attachMs = warmOf(2, [&] {
         velo_trand::ModelManager manager;
         velo_trand::AttachSceneContext context;
         if (!manager.AttachModel((package + QStringLiteral("/resource/model")).toStdString(), context))
@@ -476,10 +471,13 @@ int main(int argc, char **argv)
     });
     std::printf("of which reading the model description: %.0f ms\n", attachMs);
     std::printf("assimp reading the binary glTF: %.0f ms\n", assimpMs);
-    std::printf("node-model load and bake:       %.0f ms (goal <= 5000 ms)\n", loadMs);
-    std::printf("ratio load+bake / assimp:       %.2f (goal <= 1.5)\n", loadMs / assimpMs);
-    std::printf("peak memory of the load:        %.1f MB = %.2f x the vertex and index data (goal <= 2)\n",
-                double(peakDeltaKb) * 1024 / 1e6, double(peakDeltaKb) * 1024 / dataBytes);
+    using benchtiming::verdict;
+    std::printf("node-model load and bake:       %.0f ms (goal <= 5000 ms: %s)\n", loadMs, verdict(loadMs <= 5000));
+    std::printf("ratio load+bake / assimp:       %.2f (goal <= 1.5: %s)\n", loadMs / assimpMs,
+                verdict(loadMs / assimpMs <= 1.5));
+    std::printf("peak memory of the load:        %.1f MB = %.2f x the vertex and index data (goal <= 2: %s)\n",
+                double(peakDeltaKb) * 1024 / 1e6, double(peakDeltaKb) * 1024 / dataBytes,
+                verdict(double(peakDeltaKb) * 1024 / dataBytes <= 2));
     std::printf("memory held by the loaded model: %.1f MB = %.2f x\n", double(heldDeltaKb) * 1024 / 1e6,
                 double(heldDeltaKb) * 1024 / dataBytes);
     return 0;

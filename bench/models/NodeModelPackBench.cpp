@@ -4,6 +4,7 @@
 // same steps alone. Each run is a child process of its own, so that its
 // peak resident memory is its own. Prints both ratios (goals: time at most
 // 1.3, peak memory at most 2).
+#include <BenchTiming.h>
 #include <NodeModelPacker.h>
 
 #include <assimp/Importer.hpp>
@@ -118,7 +119,7 @@ int main(int argc, char **argv)
     const double memoryRatio = double(packer.peakKb) / double(reader.peakKb);
     std::printf("reader alone: %.2f s, peak %.1f MB\n", reader.seconds, double(reader.peakKb) / 1024);
     std::printf("packing:      %.2f s, peak %.1f MB\n", packer.seconds, double(packer.peakKb) / 1024);
-    std::printf("time ratio packing / reader:        %.2f (goal <= 1.3)\n", timeRatio);
-    std::printf("peak memory ratio packing / reader: %.2f (goal <= 2)\n", memoryRatio);
+    std::printf("time ratio packing / reader:        %.2f (goal <= 1.3: %s)\n", timeRatio, benchtiming::verdict(timeRatio <= 1.3));
+    std::printf("peak memory ratio packing / reader: %.2f (goal <= 2: %s)\n", memoryRatio, benchtiming::verdict(memoryRatio <= 2));
     return timeRatio <= 1.3 && memoryRatio <= 2.0 ? 0 : 3;
 }

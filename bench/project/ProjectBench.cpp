@@ -4,6 +4,7 @@
 // and the ratios (goal: at most 1.2); at 10^6 records the project opens in
 // under 1 s.
 //   bench_project [records]
+#include <BenchTiming.h>
 #include <ChangeLogSuspender.h>
 #include <MirelProject.h>
 
@@ -37,13 +38,7 @@ void fill(QVTTable table, int count, const std::function<void(QVTRecord &, int)>
     table.append(list);
 }
 
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using benchtiming::timed;
 
 } // namespace
 
@@ -97,11 +92,11 @@ int main(int argc, char **argv)
     const QString folder = QFileInfo(descriptor).absolutePath() + QLatin1Char('/');
     // The two sides take turns (project, engine, project, engine, ...) so
     // that both meet the same load of a shared machine: the ratio is the
-    // median of the pairs' ratios, the times the best of each side.
+    // median of the pairs' ratios, the times each side's median; the open is
+    // judged on the first open of the process as well.
     const int runs = 7;
     QVTModel models[4];
-    double projectOpen = 1e300, engineLoad = 1e300, projectSave = 1e300, engineSave = 1e300;
-    std::vector<double> openRatios, saveRatios;
+    std::vector<double> projectOpens, engineLoads, projectSaves, engineSaves, openRatios, saveRatios;
     for (int run = 0; run < runs; ++run) {
         const double po = timed([&] {
             MirelProject::instance()->close();
@@ -122,10 +117,10 @@ int main(int argc, char **argv)
             for (int i = 0; i < 4; ++i)
                 QVTModelPersistent(models[i]).saveToFile(folder + QLatin1String(kFiles[i]), true, false);
         });
-        projectOpen = std::min(projectOpen, po);
-        engineLoad = std::min(engineLoad, el);
-        projectSave = std::min(projectSave, ps);
-        engineSave = std::min(engineSave, es);
+        projectOpens.push_back(po);
+        engineLoads.push_back(el);
+        projectSaves.push_back(ps);
+        engineSaves.push_back(es);
         openRatios.push_back(po / el);
         saveRatios.push_back(ps / es);
     }
@@ -136,17 +131,20 @@ int main(int argc, char **argv)
             records += tables.items(t).recordCount();
     }
     std::printf("size: %d records in 4 models (%d generated)\n", records, total);
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    std::printf("open: project %.1f ms, engine load %.1f ms, ratio %.2f (median of %d alternating pairs)\n", projectOpen,
-                engineLoad, median(openRatios), runs);
-    std::printf("save: project %.1f ms, engine save %.1f ms, ratio %.2f (median of %d alternating pairs)\n", projectSave,
-                engineSave, median(saveRatios), runs);
+    using benchtiming::median;
+    const double projectOpen = median(projectOpens);
+    std::printf("open: project %.1f ms (first %.1f ms), engine load %.1f ms, ratio %.2f (median of %d alternating pairs; "
+                "goal <= 1.2: %s)\n",
+                projectOpen, projectOpens.front(), median(engineLoads), median(openRatios), runs,
+                benchtiming::verdict(median(openRatios) <= 1.2));
+    std::printf("save: project %.1f ms, engine save %.1f ms, ratio %.2f (median of %d alternating pairs; goal <= 1.2: "
+                "%s)\n",
+                median(projectSaves), median(engineSaves), median(saveRatios), runs,
+                benchtiming::verdict(median(saveRatios) <= 1.2));
     if (total >= 1000000)
-        std::printf("open at %d generated records: %.0f ms (goal < 1000 ms) %s\n", total, projectOpen,
-                    projectOpen < 1000 ? "ok" : "OVER");
+        std::printf("open at %d generated records: first %.0f ms (goal < 1000 ms: %s), median %.0f ms (%s)\n", total,
+                    projectOpens.front(), benchtiming::verdict(projectOpens.front() < 1000), projectOpen,
+                    benchtiming::verdict(projectOpen < 1000));
     MirelProject::instance()->close();
     return 0;
 }

@@ -9,7 +9,9 @@
 //   the parts of a switch done at once for comparison;
 // - the workbook export of the grid against a hand loop writing the same
 //   SpreadsheetML text from the same cell strings with fwrite, in the same
-//   run (goal: ratio <= 2).
+//   run (goal: ratio <= 2), on the first round and warm.
+// Each figure is printed with met / not met.
+#include <BenchTiming.h>
 #include <EdoIndex.h>
 #include <EngineProgress.h>
 #include <KorvanTableViewToExcel.h>
@@ -33,13 +35,7 @@ using namespace quantitydata;
 
 namespace {
 
-double timed(const std::function<void()> &work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
+using benchtiming::timed;
 
 // Counts paints of a widget.
 class PaintWatch : public QObject
@@ -169,7 +165,7 @@ int main(int argc, char **argv)
         while (watch.paints == 0)
             QCoreApplication::processEvents();
     });
-    std::printf("first screen: %.1f ms (goal <= 200)\n", firstScreen);
+    benchtiming::printGoal("first screen", firstScreen, 200);
 
     double longestScroll = 0;
     QScrollBar *bar = grid->verticalScrollBar();
@@ -179,7 +175,8 @@ int main(int argc, char **argv)
             grid->viewport()->repaint();
         }));
     }
-    std::printf("page scroll repaint: longest %.2f ms of 20 (goal <= 16)\n", longestScroll);
+    std::printf("page scroll repaint: longest %.2f ms of 20 (goal <= 16: %s)\n", longestScroll,
+                benchtiming::verdict(longestScroll <= 16));
 
     // The switch fills the tables over turns of the event loop: a timer
     // that fires whenever the loop runs tells the longest wait between two
@@ -228,8 +225,9 @@ int main(int argc, char **argv)
                     "in steps: longest step %.0f ms, prepared rows shown %.0f ms\n",
                     sql, fill, hide, build, paint, longestStep, shown);
     }
-    std::printf("summary switch: longest %.0f ms (goal <= 1000), longest wait without events %.0f ms (goal <= 50)\n",
-                longestSwitch, worstGap);
+    std::printf("summary switch: longest %.0f ms (goal <= 1000: %s), longest wait without events %.0f ms (goal <= 50: "
+                "%s)\n",
+                longestSwitch, benchtiming::verdict(longestSwitch <= 1000), worstGap, benchtiming::verdict(worstGap <= 50));
 
     // Export of the grid by floor, tree rows expanded, with its total row.
     page.summaryCombo()->setCurrentIndex(3);
@@ -240,12 +238,10 @@ int main(int argc, char **argv)
     cells.load(QString());
     cells.setTableView(grid);
     cells.doExport(QStringLiteral("清单工程量"));
-    double best = 1e300, bestHand = 1e300;
+    benchtiming::Rounds ours, byHand;
     for (int round = 0; round < 3; ++round) {
-        best = std::min(best, timed([&] { page.exportGridToExcel(exported); }));
-        bestHand = std::min(bestHand, timed([&] {
-                                handWrite(cells.rows(), cells.columnWidths(), QStringLiteral("清单工程量"), hand);
-                            }));
+        ours.add(timed([&] { page.exportGridToExcel(exported); }));
+        byHand.add(timed([&] { handWrite(cells.rows(), cells.columnWidths(), QStringLiteral("清单工程量"), hand); }));
     }
     {
         KorvanTableViewToExcel x;
@@ -255,7 +251,7 @@ int main(int argc, char **argv)
         const double tSave = timed([&] { x.save(exported); });
         std::printf("  of it: cells %.0f ms, writing %.0f ms\n", tExport, tSave);
     }
-    std::printf("workbook export: %zu rows, %.0f ms; hand loop %.0f ms; ratio %.2f (goal <= 2)\n", cells.rows().size(),
-                best, bestHand, best / std::max(bestHand, 1e-3));
+    std::printf("workbook export: %zu rows\n", cells.rows().size());
+    benchtiming::printRatio("  against the hand loop", "export", ours, "hand loop", byHand, 2);
     return 0;
 }

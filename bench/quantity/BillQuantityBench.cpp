@@ -74,15 +74,16 @@ int main(int argc, char **argv)
         calc.fillSummary(0);
     });
     EngineProgress::setObserver(nullptr);
-    std::printf("calculate + fillSummary(0): %.0f ms (goal <= 10000)\n", calcMs);
-    std::printf("longest gap between progress updates: %.1f ms after \"%s\" at %d (goal <= 50)\n",
-                double(longestGap) / 1e6, gapPrompt.toUtf8().constData(), gapValue);
+    std::printf("calculate + fillSummary(0): %.0f ms (goal <= 10000: %s)\n", calcMs, benchtiming::verdict(calcMs <= 10000));
+    std::printf("longest gap between progress updates: %.1f ms after \"%s\" at %d (goal <= 50: %s)\n",
+                double(longestGap) / 1e6, gapPrompt.toUtf8().constData(), gapValue,
+                benchtiming::verdict(double(longestGap) / 1e6 <= 50));
     std::printf("raw rows: BillQuantity %d, NoneSegBillQty %d, ResQuantity %d\n", db.billQuantity.recordCount(),
                 db.noneSegBillQty.recordCount(), db.resQuantity.recordCount());
     RawEntries expectedRows;
     const double rowsMs = timed([&] { expectedRows = oracleBillRows(modelDb); });
-    std::printf("SQLite computing the bill rows from the tables: %.0f ms, ratio %.2f (goal <= 3)\n", rowsMs,
-                rowsMs > 0 ? calcMs / rowsMs : 0.0);
+    std::printf("SQLite computing the bill rows from the tables: %.0f ms, ratio %.2f (goal <= 3: %s)\n", rowsMs,
+                rowsMs > 0 ? calcMs / rowsMs : 0.0, benchtiming::verdict(rowsMs > 0 && calcMs / rowsMs <= 3));
     oracleResourcesAndMeasures(modelDb, expectedRows);
     const QStringList rawDifferences = rawEntryDifferences(expectedRows, modelRawEntries(db));
     std::printf("raw rows against that SQL: %d bill groups, %d resource rows, %d measure rows, %d differences\n",
@@ -114,8 +115,10 @@ int main(int argc, char **argv)
                 ++mismatches;
         }
     }
-    std::printf("switching the four summary kinds: engine %.0f ms, SQLite %.0f ms, ratio %.2f (goal <= 2, <= 1000 ms)\n",
-                engineMs, sqliteMs, sqliteMs > 0 ? engineMs / sqliteMs : 0.0);
+    std::printf("switching the four summary kinds: engine %.0f ms, SQLite %.0f ms, ratio %.2f (goal <= 2: %s, <= 1000 ms: "
+                "%s)\n",
+                engineMs, sqliteMs, sqliteMs > 0 ? engineMs / sqliteMs : 0.0,
+                benchtiming::verdict(sqliteMs > 0 && engineMs / sqliteMs <= 2), benchtiming::verdict(engineMs <= 1000));
     std::printf("agreement with SQLite: %d rows, %d differences\n", rows, mismatches);
     return mismatches == 0 && rawDifferences.isEmpty() ? 0 : 1;
 }

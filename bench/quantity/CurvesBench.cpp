@@ -84,23 +84,26 @@ int main(int argc, char **argv)
     const double concreteDifference =
         largestRelativeDifference(engine.concrete, resourceOracle.concrete, &concreteDiffering);
 
-    std::printf("task amounts of %d tasks: %.0f ms, SQLite %.0f ms, ratio %.2f (goal <= 3)\n", schedule.recordCount(),
-                amounts, amountsSql, amounts / amountsSql);
+    std::printf("task amounts of %d tasks: %.0f ms, SQLite %.0f ms, ratio %.2f (goal <= 3: %s)\n", schedule.recordCount(),
+                amounts, amountsSql, amounts / amountsSql, benchtiming::verdict(amounts / amountsSql <= 3));
     std::printf("task amounts: largest relative difference %.3g over %d tasks with an amount, %d beyond 1e-9"
-                " (goal <= 1e-9 on every task)\n",
-                amountsDifference, amountOracle.size(), amountsDiffering);
-    std::printf("resource pre-calculation: %.0f ms, SQLite %.0f ms, ratio %.2f (goal <= 3); %d dimension rows,"
+                " (goal <= 1e-9 on every task: %s)\n",
+                amountsDifference, amountOracle.size(), amountsDiffering, benchtiming::verdict(amountsDiffering == 0));
+    std::printf("resource pre-calculation: %.0f ms, SQLite %.0f ms, ratio %.2f (goal <= 3: %s); %d dimension rows,"
                 " %d rebar/concrete rows\n",
-                preCalc, preCalcSql, preCalc / preCalcSql, bqAll.recordCount(), edoAll.recordCount());
+                preCalc, preCalcSql, preCalc / preCalcSql, benchtiming::verdict(preCalc / preCalcSql <= 3), bqAll.recordCount(),
+                edoAll.recordCount());
     std::printf("resource quantities: largest relative difference %.3g (dimensions, %d keys), %.3g (rebar, %d tasks),"
-                " %.3g (concrete, %d keys); %d beyond 1e-9 (goal <= 1e-9)\n",
+                " %.3g (concrete, %d keys); %d beyond 1e-9 (goal <= 1e-9: %s)\n",
                 dimensionsDifference, resourceOracle.dimensions.size(), rebarDifference, resourceOracle.rebar.size(),
                 concreteDifference, resourceOracle.concrete.size(),
-                dimensionsDiffering + rebarDiffering + concreteDiffering);
+                dimensionsDiffering + rebarDiffering + concreteDiffering,
+                benchtiming::verdict(dimensionsDiffering + rebarDiffering + concreteDiffering == 0));
     std::printf("stale series over %d days: %.0f ms\n", model.size.days, series);
-    std::printf("amounts and series together: %.0f ms (goal <= 10000)\n", amounts + preCalc + series);
-    std::printf("longest gap between progress updates in the pre-calculation: %.1f ms at \"%s\" (goal <= 50)\n",
-                double(longestGap) / 1e6, gapPrompt.toUtf8().constData());
+    std::printf("amounts and series together: %.0f ms (goal <= 10000: %s)\n", amounts + preCalc + series,
+                benchtiming::verdict(amounts + preCalc + series <= 10000));
+    std::printf("longest gap between progress updates in the pre-calculation: %.1f ms at \"%s\" (goal <= 50: %s)\n",
+                double(longestGap) / 1e6, gapPrompt.toUtf8().constData(), benchtiming::verdict(double(longestGap) / 1e6 <= 50));
     const bool agree = amountsDiffering + dimensionsDiffering + rebarDiffering + concreteDiffering == 0;
     std::printf(agree ? "all tasks agree with the SQLite oracle\n" : "FAILED: tasks differ from the SQLite oracle\n");
     return agree ? 0 : 1;

@@ -36,21 +36,7 @@ using benchtiming::verdict;
 
 constexpr int kWarmRounds = 3;
 
-// The times of one side: its first call and the calls after it.
-struct Rounds
-{
-    double first = 0;
-    bool started = false;
-    std::vector<double> warm;
-    void add(double ms)
-    {
-        if (started)
-            warm.push_back(ms);
-        else
-            first = ms;
-        started = true;
-    }
-};
+using benchtiming::Rounds;
 
 // The first and the warm figures of engine against SQLite, each beside the
 // goals (ratio at most maxRatio, engine at most maxMs).
@@ -63,7 +49,7 @@ void printSide(const char *what, const Rounds &engine, const Rounds &sql, double
                     what, when, e, q, e / q, maxRatio, verdict(e / q <= maxRatio), maxMs, verdict(e <= maxMs), tail);
     };
     one("first call", engine.first, sql.first);
-    one("warm (median of the later rounds)", benchtiming::median(engine.warm), benchtiming::median(sql.warm));
+    one("warm (median of the later rounds)", engine.warm(), sql.warm());
 }
 
 bool agrees(double a, double b)

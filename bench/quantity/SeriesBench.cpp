@@ -2,8 +2,9 @@
 // weekends, 20 holidays), 200 other fees and 40 dimensions: a stale
 // calcToDate over the range against plain SQLite computing the same per-day
 // amounts and dimension quantities (a days table, a work-day ordinal by
-// window function, real ends by ordinal). Prints the ratio (goal: at most
-// 2) and both agreement figures: amounts of w x k/256 agree to 1e-9 on
+// window function, real ends by ordinal). Prints the ratio on the first
+// round (a new toolkit, SQLite's first statement) and on the round after
+// it (goal: at most 2, each with met / not met) and both agreement figures: amounts of w x k/256 agree to 1e-9 on
 // every day; amounts in yuan and cents report their largest difference
 // against (n + 1) x 2^-24 (n = tasks covering the day).
 #include <BenchTiming.h>
@@ -25,6 +26,7 @@ using namespace quantitydata;
 namespace {
 
 using benchtiming::timed;
+using benchtiming::verdict;
 
 double relative(double a, double b)
 {
@@ -33,7 +35,7 @@ double relative(double a, double b)
 
 struct Pass
 {
-    double toolkit = 1e300, sqlite = 1e300;
+    benchtiming::Rounds toolkit, sqlite;
     double worstAmount = 0.0;   // relative
     double worstPerTask = 0.0;  // relative over the covering tasks + 1
     double worstQuantity = 0.0; // relative
@@ -64,10 +66,9 @@ Pass runPass(const QString &dir, int tasks, bool exact)
         }
         all.append(rows);
         kit.setDateRange(data.firstDay(), data.lastDay());
-        p.toolkit = std::min(p.toolkit, timed([&] { kit.calcToDate(data.lastDay()); }));
+        p.toolkit.add(timed([&] { kit.calcToDate(data.lastDay()); }));
         mine = SeriesDataSet::readDaily(kit.model());
-        p.sqlite = std::min(p.sqlite,
-                            timed([&] { oracle = SeriesDataSet::oracleDaily(space.modelDb, data.firstDay(), data.lastDay()); }));
+        p.sqlite.add(timed([&] { oracle = SeriesDataSet::oracleDaily(space.modelDb, data.firstDay(), data.lastDay()); }));
     }
     for (int half = 0; half < 2; ++half) {
         const auto &a = half ? mine.real : mine.plan;
@@ -103,13 +104,13 @@ int main(int argc, char **argv)
     const Pass exact = runPass(dir.path(), tasks, true);
     const Pass yuan = runPass(dir.path(), tasks, false);
     const double u = std::ldexp(1.0, -24);
-    std::printf("series of %d tasks over 1096 days, %d day rows: toolkit %.0f ms, SQLite %.0f ms, ratio %.2f (goal <= 2)\n",
-                tasks, exact.days, exact.toolkit, exact.sqlite, exact.toolkit / exact.sqlite);
-    std::printf("exact amounts: largest relative difference %.3g (amounts), %.3g (quantities); goal <= 1e-9\n",
-                exact.worstAmount, exact.worstQuantity);
-    std::printf("yuan amounts: toolkit %.0f ms, SQLite %.0f ms; largest difference %.3g relative, %.3g of 2^-24 per"
-                " covering task (+1)\n",
-                yuan.toolkit, yuan.sqlite, yuan.worstAmount, yuan.worstPerTask / u);
+    std::printf("series of %d tasks over 1096 days, %d day rows:\n", tasks, exact.days);
+    benchtiming::printRatio("  exact amounts", "toolkit", exact.toolkit, "SQLite", exact.sqlite, 2);
+    std::printf("exact amounts: largest relative difference %.3g (amounts), %.3g (quantities) (goal <= 1e-9: %s)\n",
+                exact.worstAmount, exact.worstQuantity, verdict(exact.worstAmount <= 1e-9 && exact.worstQuantity <= 1e-9));
+    benchtiming::printRatio("  yuan amounts", "toolkit", yuan.toolkit, "SQLite", yuan.sqlite, 2);
+    std::printf("yuan amounts: largest difference %.3g relative, %.3g of 2^-24 per covering task (+1) (goal <= 1: %s)\n",
+                yuan.worstAmount, yuan.worstPerTask / u, verdict(yuan.worstPerTask <= u));
     const bool ok = exact.missing == 0 && yuan.missing == 0 && exact.worstAmount <= 1e-9 && exact.worstQuantity <= 1e-9 &&
                     yuan.worstPerTask <= u;
     std::printf(ok ? "all days agree with the SQLite oracle\n" : "FAILED: days differ from the SQLite oracle (%d, %d missing)\n",

@@ -4,6 +4,7 @@
 // are as project models hold them: Chinese element names with ASCII
 // marks, Chinese remarks with figures, ASCII codes.
 //   bench_qvt [rows-per-table] [tables]
+#include "BenchTiming.h"
 #include "QVT.h"
 
 #include <QCoreApplication>
@@ -232,7 +233,7 @@ double medianMicros(int batches, int perBatch, F fn)
 
 void report(const char *what, double value, double limit, const char *unit)
 {
-    std::printf("%-58s %10.3f %-6s (limit %.2f) %s\n", what, value, unit, limit, value <= limit ? "ok" : "OVER");
+    std::printf("%-58s %10.3f %-6s (goal <= %.2f: %s)\n", what, value, unit, limit, benchtiming::verdict(value <= limit));
 }
 
 } // namespace

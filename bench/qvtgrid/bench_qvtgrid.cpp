@@ -5,6 +5,7 @@
 // Each figure is a median of wall time, with the process CPU time beside
 // it (the wall time grows with the machine's load).
 //   xvfb-run -a bench_qvtgrid [records]
+#include "BenchTiming.h"
 #include "QVT.h"
 #include "QVTGridDataSource.h"
 #include "QVTGridDataSourceModel.h"
@@ -124,8 +125,8 @@ QVTGridSetting *makeLayout()
 
 void report(const char *what, Timing t, double target)
 {
-    std::printf("%-36s %8.2f ms (cpu %7.2f ms)   target %4.0f ms   %s\n", what, t.wall, t.cpu, target,
-                t.cpu <= target ? (t.wall <= target ? "ok" : "ok on cpu") : "SLOW");
+    std::printf("%-36s %8.2f ms (cpu %7.2f ms)   goal <= %.0f ms: %s%s\n", what, t.wall, t.cpu, target,
+                benchtiming::verdict(t.cpu <= target), t.cpu <= target && t.wall > target ? " on cpu (wall over)" : "");
 }
 
 } // namespace

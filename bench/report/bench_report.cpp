@@ -181,8 +181,8 @@ void handXml(const std::vector<JKQPage> &pages, const QString &file)
 
 void line(const char *what, double value, const char *unit, double target, bool ratio)
 {
-    std::printf("%-58s %10.2f %-3s (target %s %.2f%s)\n", what, value, unit, ratio ? "<=" : "<=", target,
-                ratio ? "" : " ms");
+    std::printf("%-58s %10.2f %-3s (goal <= %.2f%s: %s)\n", what, value, unit, target, ratio ? "" : " ms",
+                benchtiming::verdict(value <= target));
 }
 
 } // namespace
@@ -207,20 +207,23 @@ int main(int argc, char **argv)
     };
     layout();
     // Engine and hand loop take turns, so that a busy moment of the machine
-    // falls on both; the best of each counts.
+    // falls on both; the median of each side's rounds counts (all warm
+    // alike: the pages were laid out once before).
     const QString pdfFile = dir.filePath(QStringLiteral("r.pdf"));
     const QString xlsFile = dir.filePath(QStringLiteral("r.xls"));
-    double build = 1e300, enginePdf = 1e300, handPdfMs = 1e300, engineXls = 1e300, handXlsMs = 1e300;
+    std::vector<double> builds, enginePdfs, handPdfs, engineXlss, handXlss;
     for (int round = 0; round < 7; ++round) {
-        build = std::min(build, benchtiming::timed(layout));
-        enginePdf = std::min(enginePdf, benchtiming::timed([&] { jkq::writePdf(pages, *meta, pdfFile); }));
-        handPdfMs = std::min(handPdfMs,
-                             benchtiming::timed([&] { handPdf(table, pages, dir.filePath(QStringLiteral("h.pdf"))); }));
-        engineXls = std::min(engineXls, benchtiming::timed([&] {
-                                 jkq::writeSpreadsheet(pages, *meta, jkq::SheetMode::General, xlsFile);
-                             }));
-        handXlsMs = std::min(handXlsMs, benchtiming::timed([&] { handXml(pages, dir.filePath(QStringLiteral("h.xml"))); }));
+        builds.push_back(benchtiming::timed(layout));
+        enginePdfs.push_back(benchtiming::timed([&] { jkq::writePdf(pages, *meta, pdfFile); }));
+        handPdfs.push_back(benchtiming::timed([&] { handPdf(table, pages, dir.filePath(QStringLiteral("h.pdf"))); }));
+        engineXlss.push_back(benchtiming::timed([&] {
+            jkq::writeSpreadsheet(pages, *meta, jkq::SheetMode::General, xlsFile);
+        }));
+        handXlss.push_back(benchtiming::timed([&] { handXml(pages, dir.filePath(QStringLiteral("h.xml"))); }));
     }
+    using benchtiming::median;
+    const double build = median(builds), enginePdf = median(enginePdfs), handPdfMs = median(handPdfs),
+                 engineXls = median(engineXlss), handXlsMs = median(handXlss);
 
     // The preview: first page on screen, page turns, the longest stall of
     // the event loop while the rest builds.

@@ -107,6 +107,7 @@ int main(int argc, char **argv)
     std::printf("espeak-ng program, one character:  %8.1f ms (its start-up)\n", s);
     std::printf("floor (program minus start-up):    %8.1f ms\n", f);
     std::printf("ratio Vocalis / whole program run: %8.2f\n", v / p);
-    std::printf("ratio Vocalis / floor:             %8.2f (goal <= 1.20)\n", f > 0 ? v / f : 0.0);
+    std::printf("ratio Vocalis / floor:             %8.2f (goal <= 1.20: %s)\n", f > 0 ? v / f : 0.0,
+                benchtiming::verdict(f > 0 && v / f <= 1.2));
     return 0;
 }

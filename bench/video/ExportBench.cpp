@@ -13,6 +13,7 @@
 // (exit code 4 when it does not) and prints where the first one is drawn.
 // Usage: bench_video_export [seconds [width height [rounds]]]
 //        bench_video_export narration (no export)
+#include <BenchTiming.h>
 #include <AniActionManager.h>
 #include <AniActionSubtitle.h>
 #include <Animations.h>
@@ -562,17 +563,19 @@ int main(int argc, char **argv)
     const double overlappedRatio =
         median([](const Round &r) { return r.narrated.wall / std::max(r.render.wall, r.encode.wall); });
     std::printf("floor: median of %d rounds\n", roundCount);
-    std::printf("export %.1f s; floor %.1f s (render %.1f s + ffmpeg encode %.1f s); ratio %.2f (target <= 1.30)\n",
-                plain.wall, floor, renderSeconds, encodeSeconds, plain.wall / floor);
+    using benchtiming::verdict;
+    std::printf("export %.1f s; floor %.1f s (render %.1f s + ffmpeg encode %.1f s); ratio %.2f (goal <= 1.30: %s)\n",
+                plain.wall, floor, renderSeconds, encodeSeconds, plain.wall / floor, verdict(plain.wall / floor <= 1.3));
     std::printf("processor time: export %.1f s; floor %.1f s (render %.1f s + ffmpeg encode %.1f s); ratio %.2f\n",
                 plain.cpu, renderCpu + encodeCpu, renderCpu, encodeCpu, plain.cpu / (renderCpu + encodeCpu));
     std::printf("film of %d s exported in %.1f s (aim: under %d s); longest gap between progress steps %lld ms "
-                "before frame %d (target <= 1000 ms)\n",
-                filmSeconds, plain.wall, filmSeconds, static_cast<long long>(longestStep), longestAt);
+                "before frame %d (goal <= 1000 ms: %s)\n",
+                filmSeconds, plain.wall, filmSeconds, static_cast<long long>(longestStep), longestAt,
+                verdict(longestStep <= 1000));
     std::printf("with narration: export %.1f s (narration adds %.1f s), processor %.1f s; ratio %.2f to the floor "
-                "drawing + encoding (goal <= 1.00), %.2f to the longer of the two (overlapped); aim under %d s\n",
-                narratedSeconds, narratedSeconds - plain.wall, narratedCpu, narratedRatio, overlappedRatio,
-                filmSeconds);
+                "drawing + encoding (goal <= 1.00: %s), %.2f to the longer of the two (overlapped); aim under %d s\n",
+                narratedSeconds, narratedSeconds - plain.wall, narratedCpu, narratedRatio, verdict(narratedRatio <= 1.0),
+                overlappedRatio, filmSeconds);
     std::fflush(stdout);
     doc->clear();
     narrationBench(work.path());

@@ -112,7 +112,7 @@ int main(int argc, char **argv)
     const double ours = benchtiming::median(oursAll), theirs = benchtiming::median(theirsAll);
     std::printf("size: %d frames of %dx%d at %d fps, %d rounds (medians of all rounds)\n", count, kWidth, kHeight,
                 kFps, rounds);
-    std::printf("%d frames %dx%d: video maker %.2f s, ffmpeg %.2f s, ratio %.2f (goal <= 1.20)\n",
-                count, kWidth, kHeight, ours, theirs, ours / theirs);
+    std::printf("%d frames %dx%d: video maker %.2f s, ffmpeg %.2f s, ratio %.2f (goal <= 1.20: %s)\n",
+                count, kWidth, kHeight, ours, theirs, ours / theirs, benchtiming::verdict(ours / theirs <= 1.2));
     return 0;
 }

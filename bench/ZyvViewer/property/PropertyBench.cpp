@@ -9,6 +9,7 @@
 // - the composite window over 500 children to its first painted screen
 //   (<= 200 ms; needs a display: xcb with Mesa under Xvfb).
 //   QT_QPA_PLATFORM=offscreen taskset -c 1 bench_zyvviewer_property [elements]
+#include <BenchTiming.h>
 #include "BoxNodes.h"
 #include "PropertyFixture.h"
 
@@ -173,9 +174,9 @@ int main(int argc, char **argv)
         }
         const double loop = (loop1 + loop2) / 2;
         std::printf("batch export, %d elements on 20 floors   %9.1f ms\n", count, batch);
-        std::printf("hand loop, same labels (before/after)     %9.1f / %.1f ms  ratio %.2f (target <= 1.3)\n", loop1,
-                    loop2, batch / loop);
-        std::printf("largest progress paint gap                %9.1f ms (target <= 200 ms)\n", gap);
+        std::printf("hand loop, same labels (before/after)     %9.1f / %.1f ms  ratio %.2f (goal <= 1.3: %s)\n", loop1,
+                    loop2, batch / loop, benchtiming::verdict(batch / loop <= 1.3));
+        std::printf("largest progress paint gap                %9.1f ms (goal <= 200 ms: %s)\n", gap, benchtiming::verdict(gap <= 200));
     }
 
     // ---- showEdo of a large element ----
@@ -202,8 +203,8 @@ int main(int argc, char **argv)
         }
         std::sort(times.begin(), times.end());
         std::sort(plain.begin(), plain.end());
-        std::printf("showEdo, 300 properties in 12 groups      %9.2f ms (target <= 16 ms), with grid and paint %.2f ms\n",
-                    plain[plain.size() / 2], times[times.size() / 2]);
+        std::printf("showEdo, 300 properties in 12 groups      %9.2f ms (goal <= 16 ms: %s), with grid and paint %.2f ms\n",
+                    plain[plain.size() / 2], benchtiming::verdict(plain[plain.size() / 2] <= 16), times[times.size() / 2]);
     }
 
     // ---- composite window, first screen ----
@@ -239,7 +240,9 @@ int main(int argc, char **argv)
         wnd.modelViewer()->zoomAllToScene();
         wnd.repaint();
         QCoreApplication::processEvents();
-        std::printf("composite window, 500 children, first screen %6.1f ms (target <= 200 ms)\n", msSince(a));
+        const double firstScreen = msSince(a);
+        std::printf("composite window, 500 children, first screen %6.1f ms (goal <= 200 ms: %s)\n", firstScreen,
+                    benchtiming::verdict(firstScreen <= 200));
         wnd.modelViewer()->viewer()->Scene()->GetRootNode()->RemoveChild(node.get());
         wnd.modelViewer()->getAllEdoNode().clear();
     }

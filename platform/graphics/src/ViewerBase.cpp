@@ -278,11 +278,20 @@ EdoNode *ViewerBase::getEdoNode(quint64 floor, quint64 id) const
 
 ViewerBase::EdoNodeHash ViewerBase::getEdosFromIds(const QSet<quint64> &ids) const
 {
+    // Each floor's nodes or the ids, whichever is fewer, are walked and
+    // looked up in the other.
     EdoNodeHash out;
-    for (const EdoNodeHash &floor : m_edoNodes)
-        for (quint64 id : ids)
-            if (EdoNode *node = floor.value(id, nullptr))
-                out.insert(id, node);
+    for (const EdoNodeHash &floor : m_edoNodes) {
+        if (floor.size() < ids.size()) {
+            for (auto it = floor.begin(); it != floor.end(); ++it)
+                if (it.value() && ids.contains(it.key()))
+                    out.insert(it.key(), it.value());
+        } else {
+            for (quint64 id : ids)
+                if (EdoNode *node = floor.value(id, nullptr))
+                    out.insert(id, node);
+        }
+    }
     return out;
 }
 

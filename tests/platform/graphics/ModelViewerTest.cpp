@@ -319,6 +319,11 @@ TEST_F(ModelViewerTest, NodeTablesFileLookUpAndReleaseTheElementNodes)
     EXPECT_EQ(view.getEdoNode(2, 2), nullptr);
     EXPECT_EQ(view.getEdoNode(kPlacedModelFloor, 7), node(7));
     EXPECT_EQ(sorted(view.getEdosFromIds({1, 7, 99}).keys().toSet()), (QList<quint64>{1, 7}));
+    // More ids than any floor has nodes: each floor's own nodes are walked.
+    const ViewerBase::EdoNodeHash all = view.getEdosFromIds({1, 2, 3, 7, 20, 21, 22, 99, 100});
+    EXPECT_EQ(sorted(all.keys().toSet()), (QList<quint64>{1, 2, 3, 7, 20, 21, 22}));
+    for (auto it = all.begin(); it != all.end(); ++it)
+        EXPECT_EQ(it.value(), node(it.key())) << it.key();
 
     // Placed models: each element's node draws the model's shared data.
     EdoManager manager;
