@@ -11,10 +11,12 @@
 #include "TableFixture.h"
 #include "TestPaths.h"
 #include "VeloTrandLoader.h"
+#include "ViewerToolBar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QRegion>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -142,6 +144,46 @@ TEST_F(ZyvViewerPageGlTest, BuildingUnderItsOverlay)
     p.end();
     EXPECT_TRUE(shot.save(testsupport::artifactPath(QStringLiteral("zyvviewer_page.png"))));
     EXPECT_EQ(page->overlay()->size(), page->modelViewer()->size());
+    // Room enough: the view tools on one line.
+    for (QToolButton *tool : f->m_viewerToolbar->buttons())
+        EXPECT_EQ(tool->y(), f->m_viewerToolbar->buttons().first()->y()) << tool->text().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZyvViewerPageGlTest, SmallWindowKeepsItsCountersAndTexts)
+{
+    page->resize(900, 700);
+    page->showPage();
+    settle(100);
+    // Every round counter whole in its column without scrolling.
+    for (QToolButton *ring : {f->m_btnNodeModel, f->m_projectFile, f->m_btnComments}) {
+        const QWidget *viewport = ring->parentWidget()->parentWidget();
+        const QRect shown(ring->mapTo(viewport, QPoint()), ring->size());
+        EXPECT_TRUE(viewport->rect().contains(shown)) << ring->objectName().toStdString();
+    }
+    // The side columns and the view tools within the window, the tools'
+    // names whole and apart.
+    const QRect window = page->overlay()->rect();
+    for (QWidget *part : {f->m_leftWidget, f->m_rightWidget, static_cast<QWidget *>(f->m_viewerToolbar)}) {
+        const QRect shown(part->mapTo(page->overlay(), QPoint()), part->size());
+        EXPECT_TRUE(window.contains(shown)) << part->objectName().toStdString();
+    }
+    QRegion tools;
+    for (QToolButton *tool : f->m_viewerToolbar->buttons()) {
+        EXPECT_GE(tool->width(), tool->fontMetrics().horizontalAdvance(tool->text()) + 8) << tool->text().toStdString();
+        EXPECT_TRUE(f->m_viewerToolbar->rect().contains(tool->geometry())) << tool->text().toStdString();
+        EXPECT_FALSE(tools.intersects(tool->geometry())) << tool->text().toStdString();
+        tools += tool->geometry();
+    }
+    QImage shot = frame();
+    QPainter p(&shot);
+    p.drawPixmap(page->overlay()->mapToGlobal(QPoint()) - page->modelViewer()->mapToGlobal(QPoint()),
+                 page->overlay()->grab());
+    p.end();
+    EXPECT_TRUE(shot.save(testsupport::artifactPath(QStringLiteral("zyvviewer_page-900x700.png"))));
 }
 
 } // namespace
