@@ -12,6 +12,7 @@
 #include "TestPaths.h"
 #include "VeloTrandLoader.h"
 #include "ViewerToolBar.h"
+#include "WindowShots.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -86,6 +87,16 @@ protected:
             }
         return n;
     }
+    // The overlay laid over the viewer, as the screen shows the two windows.
+    QImage onScreen()
+    {
+        QImage shot = frame();
+        QPainter p(&shot);
+        p.drawPixmap(page->overlay()->mapToGlobal(QPoint()) - page->modelViewer()->mapToGlobal(QPoint()),
+                     page->overlay()->grab());
+        p.end();
+        return shot;
+    }
     QImage frame()
     {
         settle(200);
@@ -108,6 +119,7 @@ protected:
 
 TEST_F(ZyvViewerPageGlTest, BuildingUnderItsOverlay)
 {
+    testsupport::useChineseUi();
     m.add(disclosure, 1, {{"code", "JD-1"}, {"status", 0}, {"edo_id", "2"}, {"floor_id", "1"},
                           {"position", "{\"x\":500,\"y\":2000,\"z\":300}"}, {"sys_create_time", "2024-05-01"}});
     ASSERT_FALSE(sampleIds.isEmpty());
@@ -136,17 +148,18 @@ TEST_F(ZyvViewerPageGlTest, BuildingUnderItsOverlay)
     EXPECT_GT(differing(view, bare), view.width() * view.height() / 50) << "the building is drawn";
     tickAll();
     EXPECT_LT(differing(view, frame()), view.width() * view.height() / 200) << "and comes back with its floors";
-    // The overlay laid over the viewer, as the screen shows them.
-    QImage shot = view;
-    QPainter p(&shot);
-    const QPoint offset = page->overlay()->mapToGlobal(QPoint()) - page->modelViewer()->mapToGlobal(QPoint());
-    p.drawPixmap(offset, page->overlay()->grab());
-    p.end();
-    EXPECT_TRUE(shot.save(testsupport::artifactPath(QStringLiteral("zyvviewer_page.png"))));
+    EXPECT_TRUE(onScreen().save(testsupport::artifactPath(QStringLiteral("zyvviewer_page.png"))));
     EXPECT_EQ(page->overlay()->size(), page->modelViewer()->size());
-    // Room enough: the view tools on one line.
-    for (QToolButton *tool : f->m_viewerToolbar->buttons())
-        EXPECT_EQ(tool->y(), f->m_viewerToolbar->buttons().first()->y()) << tool->text().toStdString();
+    // At the sizes of common screens: the view tools on one line, no text cut.
+    for (const QSize &size : testsupport::screenSizes()) {
+        page->resize(size);
+        settle(100);
+        for (QToolButton *tool : f->m_viewerToolbar->buttons())
+            EXPECT_EQ(tool->y(), f->m_viewerToolbar->buttons().first()->y()) << tool->text().toStdString();
+        EXPECT_EQ(testsupport::cutTexts(*page->overlay()).join(QLatin1Char('\n')).toStdString(), "") << size.width();
+        const QString name = QStringLiteral("zyvviewer_page-%1x%2.png").arg(size.width()).arg(size.height());
+        EXPECT_TRUE(onScreen().save(testsupport::artifactPath(name)));
+    }
 }
 
 } // namespace
@@ -178,12 +191,7 @@ TEST_F(ZyvViewerPageGlTest, SmallWindowKeepsItsCountersAndTexts)
         EXPECT_FALSE(tools.intersects(tool->geometry())) << tool->text().toStdString();
         tools += tool->geometry();
     }
-    QImage shot = frame();
-    QPainter p(&shot);
-    p.drawPixmap(page->overlay()->mapToGlobal(QPoint()) - page->modelViewer()->mapToGlobal(QPoint()),
-                 page->overlay()->grab());
-    p.end();
-    EXPECT_TRUE(shot.save(testsupport::artifactPath(QStringLiteral("zyvviewer_page-900x700.png"))));
+    EXPECT_TRUE(onScreen().save(testsupport::artifactPath(QStringLiteral("zyvviewer_page-900x700.png"))));
 }
 
 } // namespace
