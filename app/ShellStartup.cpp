@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
 #include <QTranslator>
 #include <QWidget>
@@ -36,6 +37,11 @@ QList<QTranslator *> installTranslators(const QString &folder)
         }
     }
     return installed;
+}
+
+void useChineseLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }
 
 QString createSyncErrorFolder(const QString &folder)

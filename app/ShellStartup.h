@@ -14,6 +14,9 @@ QStringList translatorFiles();
 // files are skipped, except Qt's own, which then comes from the system's
 // Qt translations. The translators belong to the caller.
 QList<QTranslator *> installTranslators(const QString &folder);
+// Chinese dates, numbers and calendars (month and day names) in every
+// widget, whatever the system's locale.
+void useChineseLocale();
 // Creates "<folder>/Error/Sync" with its parents; its path, "" on failure.
 QString createSyncErrorFolder(const QString &folder);
 // True when QUILLON_UNATTENDED is set: boxes before the main window and

@@ -180,6 +180,7 @@ int main(int argc, char *argv[])
     if (!syncErrors.isEmpty())
         SyncErrorLog::instance()->open(QDir(syncErrors).filePath(SyncErrorLog::todayFileName()), true);
     translators = ShellStartup::installTranslators(QCoreApplication::applicationDirPath());
+    ShellStartup::useChineseLocale();
 
     const ProductConfig *config = ProductConfig::instance();
     LogonAndinHalvicModeSpace::Initialize(kProductId, QString::fromLatin1(kProductCode), version,

@@ -165,7 +165,8 @@ void AnimationMangerWgt::buildForm()
     QFont f(QStringLiteral("微软雅黑"));
     label->setFont(f);
     label->setMinimumHeight(22);
-    label->setMaximumWidth(100);
+    // The form's width, or the text's where the font needs more.
+    label->setMaximumWidth(qMax(100, label->sizeHint().width()));
     label->setLayoutDirection(Qt::RightToLeft);
     label->setAlignment(Qt::AlignCenter);
     h1->addWidget(label);

@@ -27,12 +27,27 @@ QLabel *rowLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+// Room a field needs around its text: frame, margins and cursor.
+constexpr int kFieldMargins = 16;
+// A longer path shows its end and the whole in its tool tip.
+constexpr int kMaxFieldWidth = 560;
+
 QLineEdit *displayField(QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
     edit->setEnabled(false);
     edit->setMinimumHeight(22);
     return edit;
+}
+
+// Shows the text in the field, the field wide enough for it; the dialog
+// grows with its layout.
+void showWhole(QLineEdit *field, const QString &text)
+{
+    field->setText(text);
+    field->setToolTip(text);
+    field->setMinimumWidth(qMin(field->fontMetrics().horizontalAdvance(text) + kFieldMargins, kMaxFieldWidth));
+    field->setCursorPosition(text.size());
 }
 
 } // namespace
@@ -110,12 +125,12 @@ ExportVideoDlg::ExportVideoDlg(int width, int height, const QString &suggestedNa
 
 void ExportVideoDlg::setDateRange(const QString &text)
 {
-    m_dateRange->setText(text);
+    showWhole(m_dateRange, text);
 }
 
 void ExportVideoDlg::setDuration(const QString &text)
 {
-    m_duration->setText(text);
+    showWhole(m_duration, text);
 }
 
 QString ExportVideoDlg::path() const
@@ -137,8 +152,8 @@ QSize ExportVideoDlg::frameSize(int index, const QSize &current)
 
 void ExportVideoDlg::slotSelPath()
 {
-    m_path->setText(Sim4DSavePaths::askSavePath(this, QStringLiteral("保存文件"), m_suggestedName,
-                                                QStringLiteral("视频文件 (*.mp4)")));
+    showWhole(m_path, Sim4DSavePaths::askSavePath(this, QStringLiteral("保存文件"), m_suggestedName,
+                                                  QStringLiteral("视频文件 (*.mp4)")));
 }
 
 void ExportVideoDlg::slotOk()

@@ -183,6 +183,17 @@ QToolButton *entryRow(QWidget *parent, QVBoxLayout *into, const char *rowName, Q
     return b;
 }
 
+// The gaps of a side column: the form's 22 px where there is room, down to
+// 6 px so that a short window still shows every counter whole.
+void shrinkableGaps(QVBoxLayout *column)
+{
+    constexpr int kGap = 22;
+    constexpr int kMinGap = 6;
+    column->setSpacing(kMinGap);
+    for (int i = column->count() - 1; i > 0; --i)
+        column->insertSpacerItem(i, new QSpacerItem(0, kGap - kMinGap, QSizePolicy::Minimum, QSizePolicy::Preferred));
+}
+
 QScrollArea *sideScroll(QWidget *parent, const char *name, QWidget **contents, const char *contentsName)
 {
     QScrollArea *area = make<QScrollArea>(parent, name, S6);
@@ -321,6 +332,7 @@ void ZyvViewerOverlayForm::setupUi(QWidget *overlay)
         left->addLayout(row);
     }
     m_projectFile = roundCounter(leftContents, left, "horizontalLayout_26", "m_projectFile");
+    shrinkableGaps(left);
     left->addItem(vSpacer());
     m_leftRegion->addWidget(page_5);
 
@@ -489,11 +501,13 @@ void ZyvViewerOverlayForm::setupUi(QWidget *overlay)
 
     auto *h3 = new QHBoxLayout;
     h3->setObjectName(QStringLiteral("horizontalLayout_3"));
-    h3->addItem(new QSpacerItem(329, 17, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    // Spacers that ask for no width, so the bar keeps one line while it fits.
+    h3->addItem(new QSpacerItem(0, 17, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_viewerToolbar = make<ViewerToolBar>(widget_3, "m_viewerToolbar");
-    m_viewerToolbar->setFixedSize(240, 42);
+    // As wide as its buttons' texts, in two lines where the middle is narrow.
+    m_viewerToolbar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     h3->addWidget(m_viewerToolbar);
-    h3->addItem(new QSpacerItem(329, 17, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    h3->addItem(new QSpacerItem(0, 17, QSizePolicy::Expanding, QSizePolicy::Minimum));
     middle->addLayout(h3);
     h4->addLayout(middle);
     horizontalLayout_5->addWidget(widget_3);
@@ -561,6 +575,7 @@ void ZyvViewerOverlayForm::setupUi(QWidget *overlay)
     m_schemeEnded = schemes[2];
     right->addWidget(caption(rightContents, "label_11", "▍ 批注管理"));
     m_btnComments = roundCounter(rightContents, right, "horizontalLayout_11", "m_btnComments");
+    shrinkableGaps(right);
     right->addItem(vSpacer());
     horizontalLayout_5->addWidget(m_rightWidget);
     verticalLayout_2->addLayout(horizontalLayout_5);

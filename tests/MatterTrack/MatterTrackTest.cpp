@@ -24,6 +24,7 @@
 #include <SelectionSet.h>
 #include <SyncServer.h>
 #include <TestPaths.h>
+#include <WindowShots.h>
 #include <TrackPlan.h>
 #include <TrackingData.h>
 
@@ -276,6 +277,7 @@ TEST_F(MatterTrackTest, TheModelCheckBoxesCascade)
 
 TEST_F(MatterTrackTest, TheQueryReloadsOnSwitchingButNotOnARepeatedClick)
 {
+    testsupport::useChineseUi();
     MatterTrack w;
     auto *planTab = child<QToolButton>(w, "m_pBtnTrackPlan");
     auto *queryTab = child<QToolButton>(w, "m_pBtnQueryStatics");
@@ -303,11 +305,9 @@ TEST_F(MatterTrackTest, TheQueryReloadsOnSwitchingButNotOnARepeatedClick)
     EXPECT_EQ(w.queryTrackPlan()->craftId(), item);
     EXPECT_EQ(w.queryTrackPlan()->dataSource()->viewNode(0)->view().recordCount(), 1);
     EXPECT_FALSE(w.queryTrackDetail()->tableView()->isHidden());
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    EXPECT_TRUE(w.grab().save(testsupport::artifactPath(QStringLiteral("mattertrack-page-query.png"))));
+    testsupport::shootAtScreenSizes(w, QStringLiteral("mattertrack-page-query"));
     planTab->click();
-    EXPECT_TRUE(w.grab().save(testsupport::artifactPath(QStringLiteral("mattertrack-page-plans.png"))));
+    testsupport::shoot(w, QStringLiteral("mattertrack-page-plans"), w.size());
 }
 
 TEST_F(MatterTrackTest, AcceptedSettingsRecolourTheModelOnceOnTheNextSwitch)

@@ -7,6 +7,7 @@
 
 #include <ContextMenuTableView.h>
 #include <GridCurrentRecord.h>
+#include <HeaderFit.h>
 #include <KRVCommon.h>
 #include <MirelProject.h>
 #include <TestPaths.h>
@@ -236,6 +237,10 @@ TEST_F(Sim4DManagerTest, Screenshots)
     EXPECT_EQ(m->index(0, 4).data().toString(), QStringLiteral("2024-03-31"));
     EXPECT_EQ(m->index(0, 5).data().toInt(), 91);
     EXPECT_EQ(m->index(2, 5).data().toInt(), 1);
+    // Dates on one line and whole captions.
+    const QHeaderView &header = *manager.grid()->header();
+    EXPECT_EQ(testsupport::cutDates(*manager.grid(), header).join(QStringLiteral("; ")).toStdString(), "");
+    EXPECT_EQ(testsupport::cutCaptions(header).join(QStringLiteral("; ")).toStdString(), "");
     EXPECT_TRUE(manager.grab().save(testsupport::artifactPath(QStringLiteral("sim4d-scheme-manager.png"))));
 
     SimSchemeManagerEditDlg edit(QStringLiteral("模拟方案4"), 30, QDate(2024, 1, 1), QDate(2024, 1, 30));

@@ -17,7 +17,9 @@
 #include <TestPaths.h>
 #include <XCMCom.h>
 
+#include <QCalendarWidget>
 #include <QDir>
+#include <QLocale>
 #include <QLineEdit>
 #include <KorvanHeaderView.h>
 #include <QHeaderView>
@@ -671,4 +673,16 @@ TEST(ShellStartupTest, QtsOwnTextsComeFromTheSystemTranslations)
         delete t;
     }
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+}
+
+// Calendars and dates in Chinese whatever the system's locale; put back.
+TEST(ShellStartupTest, DatesAndCalendarsAreChinese)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ShellStartup::useChineseLocale();
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+    EXPECT_EQ(QLocale().monthName(3), QStringLiteral("三月"));
+    EXPECT_EQ(QCalendarWidget().locale().dayName(1, QLocale::ShortFormat), QStringLiteral("周一"));
+    QLocale::setDefault(before);
 }

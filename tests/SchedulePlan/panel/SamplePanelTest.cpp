@@ -19,6 +19,7 @@
 #include <TaskRelationWriter.h>
 #include <TaskStatus.h>
 #include <TestPaths.h>
+#include <WindowShots.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -145,6 +146,7 @@ TEST_F(SamplePanelTest, ShowsFiltersAndCountsThePlanOfTheStoreys)
     }
     EXPECT_EQ(count(QStringLiteral("schedule_edo")), relatedElements);
 
+    testsupport::useChineseUi();
     SchedulePlan panel;
     panel.resize(900, 700);
     panel.show();
@@ -183,6 +185,7 @@ TEST_F(SamplePanelTest, ShowsFiltersAndCountsThePlanOfTheStoreys)
         counts << QStringLiteral("%1=%2").arg(r.asString(QStringLiteral("schedule_status_dict_id"))).arg(r.asInteger(QStringLiteral("number")));
     }
     EXPECT_EQ(counts, (QStringList{QStringLiteral("未开始=16"), QStringLiteral("正常完成=4"), QStringLiteral("正常开始=1")}));
+    testsupport::shootAtScreenSizes(panel, QStringLiteral("schedule-panel-sample"));
 }
 
 } // namespace

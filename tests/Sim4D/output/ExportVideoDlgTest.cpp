@@ -1,11 +1,13 @@
 // The video export dialog of the 4D window, offscreen, with its picture
 // under the test artifacts.
 #include <ExportVideoDlg.h>
+#include <HeaderFit.h>
 #include <Sim4DFixture.h>
 #include <Sim4DSavePaths.h>
 #include <TestPaths.h>
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -140,5 +142,20 @@ TEST_F(ExportVideoDlgTest, Screenshot)
     dlg.setDuration(QStringLiteral("7"));
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    // The path and the range show whole, also a path chosen again while open.
+    const auto cut = [&dlg] {
+        QStringList fields;
+        for (const QLineEdit *field : {dlg.pathEdit(), dlg.dateRangeEdit(), dlg.durationEdit()}) {
+            const int needed = field->fontMetrics().horizontalAdvance(field->text()) + testsupport::kTextMargins;
+            if (field->width() < needed)
+                fields << QStringLiteral("%1: %2 < %3").arg(field->text()).arg(field->width()).arg(needed);
+        }
+        return fields;
+    };
+    EXPECT_EQ(cut().join(QStringLiteral("; ")).toStdString(), "");
     dlg.grab().save(testsupport::artifactPath(QStringLiteral("sim4d-export-video-dialog.png")));
+    answers << QStringLiteral("/home/user/视频/第二期/样例楼进度模拟-主体结构.mp4");
+    dlg.selectPathButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cut().join(QStringLiteral("; ")).toStdString(), "");
 }

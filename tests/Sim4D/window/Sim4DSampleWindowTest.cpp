@@ -12,6 +12,7 @@
 #include <TimeLine.h>
 #include <TimeLineGrid.h>
 #include <Ui_Sim4D.h>
+#include <WindowShots.h>
 
 #include <QStackedWidget>
 #include <QTest>
@@ -46,6 +47,7 @@ TEST_F(Sim4DSampleWindow, TwoViewportsFollowTheWeekChosenOnTheTimeLine)
         Sim4DModule::Sim4DModuleQVTHandle::instance()->CreateSimSchemeViewer(sim.id64(), QStringLiteral("实际"));
     real.setAsInteger(QStringLiteral("date_type"), 2);
 
+    testsupport::useChineseUi();
     Sim4D window;
     window.initWindow();
     window.resize(1600, 1000);
@@ -84,7 +86,7 @@ TEST_F(Sim4DSampleWindow, TwoViewportsFollowTheWeekChosenOnTheTimeLine)
         EXPECT_TRUE(window.dock(QString::fromLatin1(key))->isVisible()) << key;
     for (const char *key : {"billQty", "edoPropertyPanel", "relateEdoTree"})
         EXPECT_FALSE(window.dock(QString::fromLatin1(key))->isVisible()) << key;
-    EXPECT_TRUE(window.grab().save(testsupport::artifactPath(QStringLiteral("sim4d-window-sample.png"))));
+    testsupport::shootAtScreenSizes(window, QStringLiteral("sim4d-window-sample"));
 }
 
 } // namespace

@@ -11,10 +11,13 @@
 #include "TableFixture.h"
 #include "TestPaths.h"
 #include "VeloTrandLoader.h"
+#include "ViewerToolBar.h"
+#include "WindowShots.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QRegion>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -84,6 +87,16 @@ protected:
             }
         return n;
     }
+    // The overlay laid over the viewer, as the screen shows the two windows.
+    QImage onScreen()
+    {
+        QImage shot = frame();
+        QPainter p(&shot);
+        p.drawPixmap(page->overlay()->mapToGlobal(QPoint()) - page->modelViewer()->mapToGlobal(QPoint()),
+                     page->overlay()->grab());
+        p.end();
+        return shot;
+    }
     QImage frame()
     {
         settle(200);
@@ -106,6 +119,7 @@ protected:
 
 TEST_F(ZyvViewerPageGlTest, BuildingUnderItsOverlay)
 {
+    testsupport::useChineseUi();
     m.add(disclosure, 1, {{"code", "JD-1"}, {"status", 0}, {"edo_id", "2"}, {"floor_id", "1"},
                           {"position", "{\"x\":500,\"y\":2000,\"z\":300}"}, {"sys_create_time", "2024-05-01"}});
     ASSERT_FALSE(sampleIds.isEmpty());
@@ -134,14 +148,50 @@ TEST_F(ZyvViewerPageGlTest, BuildingUnderItsOverlay)
     EXPECT_GT(differing(view, bare), view.width() * view.height() / 50) << "the building is drawn";
     tickAll();
     EXPECT_LT(differing(view, frame()), view.width() * view.height() / 200) << "and comes back with its floors";
-    // The overlay laid over the viewer, as the screen shows them.
-    QImage shot = view;
-    QPainter p(&shot);
-    const QPoint offset = page->overlay()->mapToGlobal(QPoint()) - page->modelViewer()->mapToGlobal(QPoint());
-    p.drawPixmap(offset, page->overlay()->grab());
-    p.end();
-    EXPECT_TRUE(shot.save(testsupport::artifactPath(QStringLiteral("zyvviewer_page.png"))));
+    EXPECT_TRUE(onScreen().save(testsupport::artifactPath(QStringLiteral("zyvviewer_page.png"))));
     EXPECT_EQ(page->overlay()->size(), page->modelViewer()->size());
+    // At the sizes of common screens: the view tools on one line, no text cut.
+    for (const QSize &size : testsupport::screenSizes()) {
+        page->resize(size);
+        settle(100);
+        for (QToolButton *tool : f->m_viewerToolbar->buttons())
+            EXPECT_EQ(tool->y(), f->m_viewerToolbar->buttons().first()->y()) << tool->text().toStdString();
+        EXPECT_EQ(testsupport::cutTexts(*page->overlay()).join(QLatin1Char('\n')).toStdString(), "") << size.width();
+        const QString name = QStringLiteral("zyvviewer_page-%1x%2.png").arg(size.width()).arg(size.height());
+        EXPECT_TRUE(onScreen().save(testsupport::artifactPath(name)));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ZyvViewerPageGlTest, SmallWindowKeepsItsCountersAndTexts)
+{
+    page->resize(900, 700);
+    page->showPage();
+    settle(100);
+    // Every round counter whole in its column without scrolling.
+    for (QToolButton *ring : {f->m_btnNodeModel, f->m_projectFile, f->m_btnComments}) {
+        const QWidget *viewport = ring->parentWidget()->parentWidget();
+        const QRect shown(ring->mapTo(viewport, QPoint()), ring->size());
+        EXPECT_TRUE(viewport->rect().contains(shown)) << ring->objectName().toStdString();
+    }
+    // The side columns and the view tools within the window, the tools'
+    // names whole and apart.
+    const QRect window = page->overlay()->rect();
+    for (QWidget *part : {f->m_leftWidget, f->m_rightWidget, static_cast<QWidget *>(f->m_viewerToolbar)}) {
+        const QRect shown(part->mapTo(page->overlay(), QPoint()), part->size());
+        EXPECT_TRUE(window.contains(shown)) << part->objectName().toStdString();
+    }
+    QRegion tools;
+    for (QToolButton *tool : f->m_viewerToolbar->buttons()) {
+        EXPECT_GE(tool->width(), tool->fontMetrics().horizontalAdvance(tool->text()) + 8) << tool->text().toStdString();
+        EXPECT_TRUE(f->m_viewerToolbar->rect().contains(tool->geometry())) << tool->text().toStdString();
+        EXPECT_FALSE(tools.intersects(tool->geometry())) << tool->text().toStdString();
+        tools += tool->geometry();
+    }
+    EXPECT_TRUE(onScreen().save(testsupport::artifactPath(QStringLiteral("zyvviewer_page-900x700.png"))));
 }
 
 } // namespace

@@ -21,8 +21,9 @@
 #include <QImage>
 #include <QHash>
 #include <QToolBar>
+#include <QLayout>
+#include <QSet>
 #include <QToolButton>
-#include <QBoxLayout>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -384,11 +385,33 @@ TEST_F(ViewerBaseTest, PageToolBarDrivesTheActiveViewerOnly)
     // The overlay edits this style sheet: both texts are there to replace.
     EXPECT_TRUE(bar.styleSheet().contains(QStringLiteral("border:1px;")));
     EXPECT_TRUE(bar.styleSheet().contains(QStringLiteral("background-color: rgba(0, 0, 0, 190);")));
-    bar.setDirection(Qt::Vertical);
-    EXPECT_EQ(bar.direction(), Qt::Vertical);
-    EXPECT_EQ(static_cast<QBoxLayout *>(bar.layout())->direction(), QBoxLayout::TopToBottom);
-    bar.setDirection(Qt::Horizontal);
-    EXPECT_EQ(static_cast<QBoxLayout *>(bar.layout())->direction(), QBoxLayout::LeftToRight);
+    // The buttons one under another, then side by side, then in two lines
+    // where one is too wide for the bar; in a shown window, where a resize
+    // reaches the bar at once.
+    {
+        QWidget window;
+        bar.setParent(&window);
+        window.show();
+        const auto laidOut = [&bar](const QSize &size) {
+            bar.resize(size);
+            bar.layout()->activate();
+            QSet<int> xs, ys;
+            for (QToolButton *b : bar.buttons()) {
+                xs << b->x();
+                ys << b->y();
+            }
+            return std::make_pair(xs.size(), ys.size());
+        };
+        const int count = int(bar.buttons().size());
+        bar.setDirection(Qt::Vertical);
+        EXPECT_EQ(bar.direction(), Qt::Vertical);
+        EXPECT_EQ(laidOut(bar.sizeHint()), std::make_pair(1, count));
+        bar.setDirection(Qt::Horizontal);
+        EXPECT_EQ(laidOut(bar.sizeHint()), std::make_pair(count, 1));
+        EXPECT_EQ(laidOut(bar.minimumSizeHint()), std::make_pair((count + 1) / 2, 2));
+        EXPECT_EQ(laidOut(bar.sizeHint()), std::make_pair(count, 1));
+        bar.setParent(nullptr);
+    }
     {
         ViewerToolBar gone;
         view.setToobar(&gone);

@@ -14,6 +14,7 @@
 #include <PictureMatch.h>
 #include <TestPaths.h>
 #include <ToolBar.h>
+#include <WindowShots.h>
 
 #include <QAction>
 #include <QFrame>
@@ -100,6 +101,16 @@ TEST_F(ScreenshotTest, WindowTabsAndResourceDialogs)
     page->currentBillResourcesAction()->trigger();
     page->allResourcesAction()->trigger();
     EXPECT_EQ(shown, (QStringList{"当前清单资源量", "资源工程量"}));
+}
+
+TEST_F(ScreenshotTest, TheWindowAtScreenSizes)
+{
+    testsupport::useChineseUi();
+    PXMScheduleBillQtyWidget window;
+    window.show();
+    window.slotTimeLineScope(data->firstDay(), data->firstDay().addDays(60));
+    ASSERT_GT(window.billPage()->quantityDB().billQuantitySum.recordCount(), 0);
+    testsupport::shootAtScreenSizes(window, QStringLiteral("billqty-window"));
 }
 
 TEST_F(ScreenshotTest, TheFormWithItsToolBar)

@@ -18,6 +18,7 @@
 #include <PXMScheduleChartCalcToolkit.h>
 #include <TestPaths.h>
 #include <TimeFilterWgt.h>
+#include <WindowShots.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -306,6 +307,7 @@ TEST_F(CostCurveTest, TimeLineRangeOnAHiddenWindowIsOnlyStored)
 
 TEST_F(CostCurveTest, OwnEngineLinesBarsAndCapitalCurve)
 {
+    testsupport::useChineseUi();
     ownEngineTasks();
     appendRow(consult(QStringLiteral("other_fee")), {{"id", 1},
                                                       {"code", QStringLiteral("F1")},
@@ -325,9 +327,7 @@ TEST_F(CostCurveTest, OwnEngineLinesBarsAndCapitalCurve)
                             QStringLiteral("实际(万元)|#00ff00|%.4f|2024年3月=5.0000 2024年4月=6.2000"),
                             QStringLiteral("实际-计划(万元)|#808000|%.4f|2024年3月=-1.2000 2024年4月=-3.0000"),
                         }));
-    w.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(w.grab().save(testsupport::artifactPath(QStringLiteral("costcurve-own-month.png"))));
+    testsupport::shoot(w, QStringLiteral("costcurve-own-month"), w.size());
 
     // Per day, current values, without the difference curve.
     w.form()->m_acPlanRealCurve->setChecked(false);
@@ -341,8 +341,7 @@ TEST_F(CostCurveTest, OwnEngineLinesBarsAndCapitalCurve)
     EXPECT_TRUE(byDay[0].contains(QStringLiteral("2024-03-12=0.0000")));
     w.form()->m_acPlanRealCurve->setChecked(true);
     pick(w.form()->m_btnQuantityType, QStringLiteral("累计值"));
-    QApplication::processEvents();
-    EXPECT_TRUE(w.grab().save(testsupport::artifactPath(QStringLiteral("costcurve-own-day.png"))));
+    testsupport::shootAtScreenSizes(w, QStringLiteral("costcurve-own-day"));
 
     // Bars: the other fees by name, plan and real only.
     pick(w.form()->m_btnCurveCate, QStringLiteral("柱状图"));

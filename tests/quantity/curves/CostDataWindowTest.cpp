@@ -17,6 +17,7 @@
 #include <PXMScheduleSummaryForm.h>
 #include <ScheduleSummaryForm.h>
 #include <TestPaths.h>
+#include <WindowShots.h>
 
 #include <QAction>
 #include <QApplication>
@@ -156,6 +157,7 @@ TEST_F(CostDataWindowTest, PreCalculationTakesTasksAndElementsByTheRules)
 
 TEST_F(CostDataWindowTest, CurveHistogramAndSummaryList)
 {
+    testsupport::useChineseUi();
     relatedTask(1, "2020-03-01", "2020-03-10", 100000);
     relatedTask(2, "2020-09-20", "2020-10-09", 200000, "2020-10-01", "2020-10-10");
     // A quarter piece of an element with 100 000.
@@ -192,8 +194,7 @@ TEST_F(CostDataWindowTest, CurveHistogramAndSummaryList)
                              QStringLiteral("实际-计划(万元)|#808000|2020年3月=-12.5000 2020年9月=-23.5000 "
                                             "2020年10月=-12.5000"),
                          }));
-    QApplication::processEvents();
-    EXPECT_TRUE(w->grab().save(testsupport::artifactPath(QStringLiteral("costcurve-costdata-month.png"))));
+    testsupport::shootAtScreenSizes(*w, QStringLiteral("costcurve-costdata-month"));
     const PeriodValues lastCurve = w->periodValues;
 
     // The histogram counts whole amounts of the tasks that overlap (the
@@ -206,8 +207,7 @@ TEST_F(CostDataWindowTest, CurveHistogramAndSummaryList)
     EXPECT_FALSE(w->toolWidgetShown(w->form()->m_btnCostSummaryList));
     EXPECT_FALSE(w->form()->m_acPlanRealCurve->isVisible());
     EXPECT_EQ(w->periodValues, lastCurve);
-    QApplication::processEvents();
-    EXPECT_TRUE(w->grab().save(testsupport::artifactPath(QStringLiteral("costcurve-costdata-bars.png"))));
+    testsupport::shoot(*w, QStringLiteral("costcurve-costdata-bars"), w->size());
 
     // The summary list of the last curve, with running sums.
     ScheduleSummaryForm list(w.get());

@@ -13,6 +13,7 @@
 #include <PXMTrendCurveSettingForm.h>
 #include <ResCurve.h>
 #include <TestPaths.h>
+#include <WindowShots.h>
 
 #include <QAction>
 #include <QApplication>
@@ -395,16 +396,14 @@ TEST_F(ResCurveTest, ZoomByWheelAndResize)
 
 TEST_F(ResCurveTest, ChartExportIsCheckedAndPictures)
 {
+    testsupport::useChineseUi();
     resourceChain();
     ResCurve w;
     openRange(w);
     w.slotUpdateCurve();
     answerSettings(true);
     w.slotDoCurveSetting();
-    w.resize(1531, 350);
-    w.show();
-    QApplication::processEvents();
-    EXPECT_TRUE(w.grab().save(testsupport::artifactPath(QStringLiteral("rescurve-budget.png"))));
+    testsupport::shootAtScreenSizes(w, QStringLiteral("rescurve-budget"));
 
     saveAnswer.clear();
     w.slotExportChart();
@@ -424,8 +423,7 @@ TEST_F(ResCurveTest, ChartExportIsCheckedAndPictures)
     EXPECT_EQ(answers->texts.last(), QStringLiteral("导出失败"));
 
     w.form()->m_cbResType->setCurrentIndex(1);
-    QApplication::processEvents();
-    EXPECT_TRUE(w.grab().save(testsupport::artifactPath(QStringLiteral("rescurve-model.png"))));
+    testsupport::shoot(w, QStringLiteral("rescurve-model"), w.size());
 }
 
 } // namespace
