@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QFrame>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -134,6 +135,9 @@ TEST_F(ScreenshotTest, TheWindowAtScreenSizes)
                 cut << QStringLiteral("%1: %2 < %3").arg(text).arg(header->sectionSize(c)).arg(needed);
         }
         EXPECT_GE(shown.size(), 3) << shown.join(',').toStdString();
+        // The sum of the prices has their two decimal places.
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d{2}$")).match(shown.last()).hasMatch())
+            << shown.last().toStdString();
         EXPECT_EQ(cut.join('\n').toStdString(), "") << size.width();
     }
 }
