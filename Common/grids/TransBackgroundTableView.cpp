@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPalette>
 
 TransBackgroundTableView::TransBackgroundTableView(QWidget *parent)
     : ContextMenuTableView(parent)
@@ -18,6 +19,12 @@ TransBackgroundTableView::TransBackgroundTableView(QWidget *parent)
     setHorizontalHeader(header);
     m_headerStyle = new HeaderViewStyle(QApplication::style());
     header->setStyle(m_headerStyle);
+    // The header's sections are see-through over the dark panel the grid
+    // lies on: its captions are white, like the header sectors' texts.
+    QPalette captions = header->palette();
+    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text})
+        captions.setColor(role, Qt::white);
+    header->setPalette(captions);
 }
 
 TransBackgroundTableView::~TransBackgroundTableView()

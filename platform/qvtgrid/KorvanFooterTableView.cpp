@@ -1,10 +1,16 @@
 #include "KorvanFooterTableView.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
 
 namespace {
+
+// Room beside a footer text on each side of its cell.
+constexpr int kFooterPadding = 3;
+// Room a footer cell needs around its text: padding, grid line and a margin.
+constexpr int kFooterMargins = 10;
 
 class FooterWidget : public QWidget
 {
@@ -30,7 +36,7 @@ protected:
                 p.setPen(palette().mid().color());
                 p.drawRect(cell.adjusted(0, 0, -1, -1));
                 p.setPen(palette().buttonText().color());
-                p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignLeft, m_view->footerText(r, c));
+                p.drawText(cell.adjusted(kFooterPadding, 0, -kFooterPadding, 0), Qt::AlignVCenter | Qt::AlignLeft, m_view->footerText(r, c));
             }
         }
     }
@@ -57,6 +63,26 @@ void KorvanFooterTableView::setTotalRowCount(int n)
 QString KorvanFooterTableView::footerText(int, int) const
 {
     return QString();
+}
+
+void KorvanFooterTableView::fitColumnsToFooter()
+{
+    QHeaderView *h = header();
+    if (!h || !m_footer)
+        return;
+    const QFontMetrics metrics(m_footer->font());
+    for (int c = 0; c < h->count(); ++c) {
+        if (h->isSectionHidden(c))
+            continue;
+        int needed = 0;
+        for (int r = 0; r < m_totalRows; ++r) {
+            const QString text = footerText(r, c);
+            if (!text.isEmpty())
+                needed = qMax(needed, metrics.horizontalAdvance(text) + kFooterMargins);
+        }
+        if (h->sectionSize(c) < needed)
+            h->resizeSection(c, needed);
+    }
 }
 
 void KorvanFooterTableView::updateGeometries()

@@ -15,6 +15,9 @@ public:
     // Text of a footer cell; the grid view answers from its layout.
     virtual QString footerText(int row, int column) const;
     QWidget *footer() const { return m_footer; }
+    // Widens the shown columns whose footer text is wider than the column
+    // in the footer's font; never narrows one.
+    void fitColumnsToFooter();
 
 protected:
     void updateGeometries() override;

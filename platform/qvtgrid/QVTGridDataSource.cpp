@@ -696,6 +696,13 @@ QString QVTGridDataSource::totalText(int totalRow, int column) const
             acc = 0;
         else if (kind == QLatin1String("avg"))
             acc /= n;
+        // A decimal field's total over rows has the field's decimal places,
+        // as its cells; with no rows it stays a plain 0.
+        const QVTTable table = view.table();
+        const QVTFieldSchemas fs = table ? table.tableSchema().fieldSchemas() : QVTFieldSchemas();
+        const int fi = fs.indexOf(f);
+        if (n > 0 && fi >= 0 && fs.items(fi).dataType() == qdtDecimal && fs.items(fi).precision() > 0)
+            return toVariant(EVLData::fromFloat(acc), fs.items(fi).precision()).toString();
         return EVLData::fromFloat(acc).asString();
     }
     return QString();

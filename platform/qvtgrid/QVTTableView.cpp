@@ -46,7 +46,10 @@ void QVTTableView::setModel(QAbstractItemModel *model)
         m_connections << connect(m, &QAbstractItemModel::modelAboutToBeReset, this, &QVTTableView::onAboutToReset)
                       << connect(m, &QVTDataSourceModel::afterReset, this, &QVTTableView::afterReset)
                       << connect(m, &QVTDataSourceModel::currentIndexRequested, this, &QVTTableView::onCurrentIndexRequested)
-                      << connect(m, &QAbstractItemModel::dataChanged, footer(), qOverload<>(&QWidget::update));
+                      << connect(m, &QAbstractItemModel::dataChanged, this, [this] {
+                             fitColumnsToFooter();
+                             footer()->update();
+                         });
     }
     if (selectionModel())
         m_connections << connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &cur) {
@@ -173,6 +176,7 @@ void QVTTableView::afterReset()
         if (cur.isValid())
             onCurrentIndexRequested(cur);
     }
+    fitColumnsToFooter();
     if (footer())
         footer()->update();
 }

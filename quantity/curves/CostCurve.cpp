@@ -126,7 +126,7 @@ void CostCurve::buildForm()
     ui->m_btnCurveType = popupButton(row, "m_btnCurveType", QStringLiteral("曲线类型"), "CurveType.png");
     ui->line_4 = toolSeparator(row, "line_4");
     ui->m_btnComputeMode = popupButton(row, "m_btnComputeMode", QStringLiteral("按工作日统计"), "CalcMode.png");
-    ui->m_btnComputeMode->setMaximumWidth(117);
+    ui->m_btnComputeMode->setMaximumWidth(computeModeWidth(ui->m_btnComputeMode, 117));
     ui->m_btnQuantityType = popupButton(row, "m_btnQuantityType", QStringLiteral("累计值"), "QuantityType.png");
     ui->m_btnDateType = popupButton(row, "m_btnDateType", QStringLiteral("按月"), "DateType.png");
     ui->line_2 = toolSeparator(row, "line_2");
@@ -308,7 +308,8 @@ void CostCurve::slotQuantityType(QAction *ac)
 void CostCurve::slotComputeMode(QAction *ac)
 {
     computeMode = ac->data().toInt();
-    const int width = computeMode == 1 ? 117 : 129;
+    ui->m_btnComputeMode->setText(ac->text());
+    const int width = computeModeWidth(ui->m_btnComputeMode, computeMode == 1 ? 117 : 129);
     ui->m_btnComputeMode->setMinimumWidth(width);
     ui->m_btnComputeMode->setMaximumWidth(width);
     redraw();

@@ -73,6 +73,11 @@ QToolButton *fontButton(QWidget *parent, const char *name, const QString &text, 
     return b;
 }
 
+int computeModeWidth(const QToolButton *button, int width)
+{
+    return qMax(width, button->sizeHint().width());
+}
+
 QFrame *toolSeparator(QWidget *parent, const char *name)
 {
     auto *f = new QFrame(parent);

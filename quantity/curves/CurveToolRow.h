@@ -31,6 +31,9 @@ InstantPopupButton *popupButton(QWidget *parent, const char *name, const QString
 QToolButton *toolButton(QWidget *parent, const char *name, const QString &text, const QIcon &icon);
 // A tool button in "微软雅黑" 10 pt.
 QToolButton *fontButton(QWidget *parent, const char *name, const QString &text, const char *icon);
+// The compute-mode button's width: the given width, or wider where its
+// text and icon need more room in its font.
+int computeModeWidth(const QToolButton *button, int width);
 QFrame *toolSeparator(QWidget *parent, const char *name);
 QCheckBox *checkedBox(QWidget *parent, const char *name, const QString &text);
 // Exclusive checkable entries with their data; the first one checked.

@@ -17,6 +17,7 @@
 #include "Global.h"
 #include "ImageMarkerNode.h"
 #include "IntegrationTables.h"
+#include "KorvanHeaderView.h"
 #include "LightPoint.h"
 #include "MessageBoxes.h"
 #include "ModelViewer.h"
@@ -32,6 +33,7 @@
 #include "ZyvViewerOverlayForm.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -378,6 +380,52 @@ TEST_F(ZyvViewerOverlayTest, ButtonsOpenTheirPanelsAndFoldTheirWidgets)
     f->m_btnDisplaySchedule->setChecked(true);
     EXPECT_FALSE(f->m_cbxNoStart->isHidden());
     EXPECT_FALSE(f->m_cbxNoRelate->isHidden());
+}
+
+// The bottom panel's grids lie on the dark, see-through panel over the
+// model: their headers show their captions in a light colour.
+TEST_F(ZyvViewerOverlayTest, BottomPanelHeadersShowTheirCaptionsReadably)
+{
+    make();
+    overlay->resize(1280, 800);
+    overlay->show();
+    const char *buttons[] = {"m_formSigned", "m_discloureWait", "m_qualityWaitReview", "m_safetyWaitChange",
+                             "m_schemeProcessing", "m_btnComments", "m_projectFile", "m_btnProductSchedule"};
+    int grids = 0;
+    for (const char *button : buttons) {
+        SCOPED_TRACE(button);
+        overlay->findChild<QToolButton *>(QLatin1String(button))->click();
+        QCoreApplication::processEvents();
+        for (TransBackgroundTableView *grid : f->m_stackedWidget->currentWidget()->findChildren<TransBackgroundTableView *>()) {
+            if (!grid->isVisible())
+                continue;
+            ++grids;
+            QHeaderView *header = grid->horizontalHeader();
+            header->ensurePolished();
+            QStringList captions;
+            int shown = 0;
+            for (int c = 0; c < header->count(); ++c) {
+                if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
+                    continue;
+                ++shown;
+                QString caption = header->model()->headerData(c, Qt::Horizontal).toString().trimmed();
+                if (QWidget *sector = grid->headerWidgets().value(c, nullptr))
+                    if (auto *label = sector->findChild<QLabel *>())
+                        caption = label->text().trimmed();
+                if (!caption.isEmpty())
+                    captions << caption;
+            }
+            // Every shown section but a row number's has its caption.
+            EXPECT_GE(captions.size(), shown - 1) << captions.join(',').toStdString();
+            const QPalette palette = header->palette();
+            const QColor text = palette.color(QPalette::ButtonText);
+            const QColor back = palette.color(header->backgroundRole());
+            EXPECT_GT(text.lightness(), 160) << text.name().toStdString();
+            if (back.alpha() > 60)
+                EXPECT_GT(qAbs(text.lightness() - back.lightness()), 100) << back.name(QColor::HexArgb).toStdString();
+        }
+    }
+    EXPECT_GT(grids, 3);
 }
 
 // The building under its overlay: markers switched on, a marker picked

@@ -15,9 +15,12 @@
 #include <TestPaths.h>
 #include <ToolBar.h>
 #include <WindowShots.h>
+#include <HeaderFit.h>
 
 #include <QAction>
 #include <QFrame>
+#include <QHeaderView>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -111,6 +114,32 @@ TEST_F(ScreenshotTest, TheWindowAtScreenSizes)
     window.slotTimeLineScope(data->firstDay(), data->firstDay().addDays(60));
     ASSERT_GT(window.billPage()->quantityDB().billQuantitySum.recordCount(), 0);
     testsupport::shootAtScreenSizes(window, QStringLiteral("billqty-window"));
+    // The total row keeps its row number, and its values fit their cells
+    // in the font the footer paints them with.
+    for (const QSize &size : testsupport::screenSizes()) {
+        window.resize(size);
+        QCoreApplication::processEvents();
+        QVTTableView *grid = window.billPage()->resultView();
+        ASSERT_EQ(grid->totalRowCount(), 1);
+        const QHeaderView *header = grid->header();
+        const QFontMetrics metrics(grid->footer()->font());
+        EXPECT_EQ(grid->footerText(0, 0), QString::number(window.billPage()->quantityDB().billQuantitySum.recordCount()));
+        QStringList cut, shown;
+        for (int c = 0; c < header->count(); ++c) {
+            const QString text = grid->footerText(0, c);
+            if (header->isSectionHidden(c) || text.isEmpty())
+                continue;
+            shown << text;
+            const int needed = metrics.horizontalAdvance(text) + testsupport::kTextMargins;
+            if (header->sectionSize(c) < needed)
+                cut << QStringLiteral("%1: %2 < %3").arg(text).arg(header->sectionSize(c)).arg(needed);
+        }
+        EXPECT_GE(shown.size(), 3) << shown.join(',').toStdString();
+        // The sum of the prices has their two decimal places.
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d{2}$")).match(shown.last()).hasMatch())
+            << shown.last().toStdString();
+        EXPECT_EQ(cut.join('\n').toStdString(), "") << size.width();
+    }
 }
 
 TEST_F(ScreenshotTest, TheFormWithItsToolBar)

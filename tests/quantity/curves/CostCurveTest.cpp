@@ -172,14 +172,28 @@ TEST_F(CostCurveTest, ComputeModeWidthsAndCurveSettingVisibility)
     CostCurve w;
     w.setCostSource(1);
     CostCurveForm *ui = w.form();
-    pick(ui->m_btnComputeMode, QStringLiteral("按开始时间统计"));
-    EXPECT_EQ(w.computeMode, 2);
-    EXPECT_EQ(ui->m_btnComputeMode->minimumWidth(), 129);
-    EXPECT_EQ(ui->m_btnComputeMode->maximumWidth(), 129);
-    EXPECT_EQ(ui->m_btnComputeMode->text(), QStringLiteral("按开始时间统计"));
-    pick(ui->m_btnComputeMode, QStringLiteral("按工作日统计"));
-    EXPECT_EQ(ui->m_btnComputeMode->minimumWidth(), 117);
-    EXPECT_EQ(ui->m_btnComputeMode->maximumWidth(), 117);
+    // Each mode fixes the button's width: 129 or 117 where its text fits,
+    // else as wide as its text and icon need in its font.
+    InstantPopupButton *mode = ui->m_btnComputeMode;
+    const struct
+    {
+        const char *text;
+        int computeMode, width;
+    } modes[] = {{"按开始时间统计", 2, 129}, {"按工作日统计", 1, 117}};
+    for (const auto &m : modes) {
+        const QString text = QString::fromUtf8(m.text);
+        pick(mode, text);
+        EXPECT_EQ(w.computeMode, m.computeMode);
+        EXPECT_EQ(mode->text(), text);
+        EXPECT_EQ(mode->minimumWidth(), mode->maximumWidth()) << m.text;
+        EXPECT_EQ(mode->minimumWidth(), qMax(m.width, mode->sizeHint().width())) << m.text;
+        // Laid out in the window, the whole text and its icon fit.
+        w.resize(1280, 800);
+        w.show();
+        QCoreApplication::processEvents();
+        EXPECT_GE(mode->width(), mode->sizeHint().width()) << m.text;
+    }
+    w.hide();
 
     const QList<QWidget *> four{ui->m_btnComputeMode, ui->m_btnDateType, ui->m_btnPreCal, ui->m_btnCurveCate};
     const QList<QWidget *> eight{ui->m_btnCurveType,  ui->m_btnQuantityType, ui->m_btnCostSummaryList,

@@ -136,10 +136,11 @@ TEST_F(ResCurveTest, CostSourceSetsTheToolRow)
     ui->m_cbResType->setCurrentIndex(0);
     EXPECT_TRUE(w.toolWidgetShown(ui->m_acCurveSetting));
 
+    // 129 or 117 wide, or as wide as the text needs in the button's font.
     pick(ui->m_btnComputeMode, QStringLiteral("按开始时间统计"));
-    EXPECT_EQ(ui->m_btnComputeMode->maximumWidth(), 129);
+    EXPECT_EQ(ui->m_btnComputeMode->maximumWidth(), qMax(129, ui->m_btnComputeMode->sizeHint().width()));
     pick(ui->m_btnComputeMode, QStringLiteral("按工作日统计"));
-    EXPECT_EQ(ui->m_btnComputeMode->maximumWidth(), 117);
+    EXPECT_EQ(ui->m_btnComputeMode->maximumWidth(), qMax(117, ui->m_btnComputeMode->sizeHint().width()));
 
     w.hideToolBars(true);
     EXPECT_TRUE(ui->m_toolBar->isHidden());
