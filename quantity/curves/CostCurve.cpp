@@ -37,60 +37,28 @@
 using namespace curves;
 
 CostCurve::CostCurve(QWidget *parent)
-    : QMainWindow(parent), ui(std::make_unique<CostCurveForm>()),
+    : CurveWindow(50, parent), ui(std::make_unique<CostCurveForm>()),
       calcToolkit(std::make_unique<PXMScheduleChartCalcToolkit>())
 {
-    needPreCal = true;
-    costSource = 0;
-    setContextMenuPolicy(Qt::NoContextMenu);
-    computeMode = 1;
-    totalCurve = false;
-    quantityType = 1;
-    dateType = 1;
-    curveCate = 1;
     buildForm();
 
     connect(ui->m_btnExportChart, &QToolButton::clicked, this, &CostCurve::slotExportChart);
     connect(ui->m_btnCostSummary, &QToolButton::clicked, this, &CostCurve::slotCostSummary);
-    connect(ui->m_chkShowLabel, &QCheckBox::stateChanged, this, &CostCurve::slotShowLabel);
-    connect(ui->m_chkShowLegend, &QCheckBox::stateChanged, this, &CostCurve::slotShowLegend);
     connect(ui->m_btnFilter, &QToolButton::clicked, this, &CostCurve::slotFilter);
     connect(ui->m_btnCostSummaryList, &QToolButton::clicked, this, &CostCurve::slotCostSummaryList);
     connect(ui->m_btnPreCal, &QToolButton::clicked, this, &CostCurve::slotPreCal);
     connect(ui->m_btnCostDetail, &QToolButton::clicked, this, &CostCurve::slotDetail);
 
-    curves::moveToolRow(ui->m_toolWidget, ui->m_toolBar, toolActions);
-    // The emptied row leaves the layout; the tool bar shows its widgets.
-    ui->verticalLayout->removeWidget(ui->m_toolWidget);
-    ui->m_toolWidget->hide();
-
-    auto *title = new Qtitan::ChartTitle;
-    ui->m_costChart->appendTitle(title);
-    ui->m_costChart->legend()->setVisible(true);
-
-    for (InstantPopupButton *b : {ui->m_btnCurveCate, ui->m_btnQuantityType, ui->m_btnDateType, ui->m_btnComputeMode})
-        b->setShowCheckedText(true);
+    setUpParts({ui->verticalLayout, ui->m_toolWidget, ui->m_toolBar, ui->m_ChartArea, ui->m_costChart,
+                ui->m_btnCurveCate, ui->m_btnCurveType, ui->m_btnComputeMode, ui->m_btnQuantityType,
+                ui->m_btnDateType, ui->m_chkShowLabel, ui->m_chkShowLegend},
+               {ui->m_acPlanCurve, ui->m_acRealCurve, ui->m_acPlanRealCurve});
 
     ui->m_cbxCurveSetting->addItem(QStringLiteral("自动提取"), 0);
     ui->m_cbxCurveSetting->addItem(QStringLiteral("手动输入"), 1);
     curveSetting = 0;
     connect(ui->m_cbxCurveSetting, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &CostCurve::slotCurveSetting);
-
-    addChoices(ui->m_btnCurveCate, {{"曲线图", 1}, {"柱状图", 2}});
-    addChoices(ui->m_btnComputeMode, {{"按工作日统计", 1}, {"按开始时间统计", 2}});
-    addChoices(ui->m_btnQuantityType, {{"累计值", 1}, {"当前值", 2}});
-    addChoices(ui->m_btnDateType, {{"按月", 1}, {"按周", 2}, {"按日", 3}});
-    for (QAction *a : {ui->m_acPlanCurve, ui->m_acRealCurve, ui->m_acPlanRealCurve}) {
-        ui->m_btnCurveType->addAction(a, 0);
-        a->setChecked(true);
-        connect(a, &QAction::triggered, this, &CostCurve::slotUpdateCurve);
-    }
-    // Through the menus: they also report actions triggered while closed.
-    connect(ui->m_btnCurveCate->menu(), &QMenu::triggered, this, &CostCurve::slotCurveCate);
-    connect(ui->m_btnDateType->menu(), &QMenu::triggered, this, &CostCurve::slotDateType);
-    connect(ui->m_btnQuantityType->menu(), &QMenu::triggered, this, &CostCurve::slotQuantityType);
-    connect(ui->m_btnComputeMode->menu(), &QMenu::triggered, this, &CostCurve::slotComputeMode);
 
     redraw();
 }
@@ -188,23 +156,6 @@ void CostCurve::setCostSource(int source)
     }
 }
 
-void CostCurve::hideToolBars(bool hide)
-{
-    // The row's widgets live in the tool bar since construction.
-    ui->m_toolBar->setVisible(!hide);
-    repaint();
-}
-
-void CostCurve::setToolWidgetVisible(QWidget *widget, bool visible)
-{
-    curves::setToolWidgetVisible(toolActions, widget, visible);
-}
-
-bool CostCurve::toolWidgetShown(QWidget *widget) const
-{
-    return curves::toolWidgetShown(toolActions, widget);
-}
-
 void CostCurve::clearSummaryTable()
 {
     QVTTable t = calcToolkit->model().tableByName(curveCate == 1 ? QStringLiteral("ScheduleCostSummary")
@@ -259,64 +210,6 @@ void CostCurve::redraw()
     } catch (const std::exception &e) {
         showWarning(QStringLiteral("资金曲线绘制失败: ") + curves::failureText(e), this);
     }
-}
-
-void CostCurve::proposedFilterRange(QDate &start, QDate &end) const
-{
-    if (rangeStart.isValid()) {
-        start = rangeStart;
-        end = rangeEnd;
-        return;
-    }
-    QDateTime s, e;
-    relatedScheduleDateRange(s, e, costSource);
-    if (s.isValid() && e.isValid()) {
-        start = s.date();
-        end = e.date();
-    } else {
-        start = end = QDate::currentDate();
-    }
-}
-
-void CostCurve::slotTimeLineScope(const QDate &startDate, const QDate &endDate)
-{
-    totalCurve = false;
-    rangeStart = startDate;
-    rangeEnd = endDate;
-    if (isVisible())
-        redraw();
-}
-
-void CostCurve::slotCurveCate(QAction *ac)
-{
-    curveCate = ac->data().toInt();
-    redraw();
-}
-
-void CostCurve::slotDateType(QAction *ac)
-{
-    dateType = ac->data().toInt();
-    redraw();
-}
-
-void CostCurve::slotQuantityType(QAction *ac)
-{
-    quantityType = ac->data().toInt();
-    redraw();
-}
-
-void CostCurve::slotComputeMode(QAction *ac)
-{
-    computeMode = ac->data().toInt();
-    const int width = computeMode == 1 ? 117 : 129;
-    ui->m_btnComputeMode->setMinimumWidth(width);
-    ui->m_btnComputeMode->setMaximumWidth(width);
-    redraw();
-}
-
-void CostCurve::slotUpdateCurve()
-{
-    redraw();
 }
 
 void CostCurve::slotCostSummary()
@@ -394,18 +287,6 @@ void CostCurve::slotExportChart()
         showInformation(QStringLiteral("导出失败"));
 }
 
-void CostCurve::slotShowLabel()
-{
-    const bool on = ui->m_chkShowLabel->isChecked();
-    for (Qtitan::AbstractSeries *s : ui->m_costChart->series())
-        s->label()->setVisible(on);
-}
-
-void CostCurve::slotShowLegend()
-{
-    ui->m_costChart->legend()->setVisible(ui->m_chkShowLegend->isChecked());
-}
-
 void CostCurve::slotCurveSetting(int index)
 {
     if (index == 0 || index == 1) {
@@ -426,17 +307,6 @@ void CostCurve::slotCurveSetting(int index)
     }
 }
 
-void CostCurve::fitChart()
-{
-    ui->m_costChart->setFixedSize(ui->m_ChartArea->width(), ui->m_ChartArea->height() - 15);
-}
-
-void CostCurve::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    fitChart();
-}
-
 void CostCurve::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -451,13 +321,3 @@ void CostCurve::showEvent(QShowEvent *event)
     }
 }
 
-void CostCurve::wheelEvent(QWheelEvent *event)
-{
-    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->availableGeometry().width() : width();
-    const int now = ui->m_costChart->width();
-    const int next = curves::zoomedWidth(now, event->angleDelta().y(), screenWidth, width());
-    if (next != now)
-        ui->m_costChart->setFixedWidth(next);
-    event->accept();
-}

@@ -38,48 +38,22 @@
 using namespace curves;
 
 ResCurve::ResCurve(QWidget *parent)
-    : QMainWindow(parent), ui(std::make_unique<ResCurveForm>()),
+    : CurveWindow(10, parent), ui(std::make_unique<ResCurveForm>()),
       calcToolkit(std::make_unique<PXMScheduleChartCalcToolkit>())
 {
-    setContextMenuPolicy(Qt::NoContextMenu);
-    computeMode = 1;
-    totalCurve = false;
-    quantityType = 1;
-    dateType = 1;
-    curveCate = 1;
     buildForm();
 
     connect(ui->m_btnExportChart, &QToolButton::clicked, this, &ResCurve::slotExportChart);
-    connect(ui->m_chkShowLabel, &QCheckBox::stateChanged, this, &ResCurve::slotShowLabel);
-    connect(ui->m_chkShowLegend, &QCheckBox::stateChanged, this, &ResCurve::slotShowLegend);
     connect(ui->m_btnFilter, &QToolButton::clicked, this, &ResCurve::slotFilter);
     connect(ui->m_btnResSummaryList, &QToolButton::clicked, this, &ResCurve::slotResSummaryList);
     connect(ui->m_btnPreCal, &QToolButton::clicked, this, &ResCurve::slotPreCal);
     connect(ui->m_btnCostSummary, &QToolButton::clicked, this, &ResCurve::slotResSummary);
     connect(ui->m_btnDetail, &QToolButton::clicked, this, &ResCurve::slotDetail);
 
-    moveToolRow(ui->m_toolWidget, ui->m_toolBar, toolActions);
-    ui->verticalLayout->removeWidget(ui->m_toolWidget);
-    ui->m_toolWidget->hide();
-
-    ui->m_resChart->appendTitle(new Qtitan::ChartTitle);
-    ui->m_resChart->legend()->setVisible(true);
-
-    for (InstantPopupButton *b : {ui->m_btnCurveCate, ui->m_btnQuantityType, ui->m_btnDateType, ui->m_btnComputeMode})
-        b->setShowCheckedText(true);
-    addChoices(ui->m_btnCurveCate, {{"曲线图", 1}, {"柱状图", 2}});
-    addChoices(ui->m_btnDateType, {{"按月", 1}, {"按周", 2}, {"按日", 3}});
-    addChoices(ui->m_btnQuantityType, {{"累计值", 1}, {"当前值", 2}});
-    addChoices(ui->m_btnComputeMode, {{"按工作日统计", 1}, {"按开始时间统计", 2}});
-    for (QAction *a : {ui->m_acPlanConcrete, ui->m_acRealConcrete, ui->m_acPlanBar, ui->m_acRealBar}) {
-        ui->m_btnCurveType->addAction(a, 0);
-        a->setChecked(true);
-        connect(a, &QAction::triggered, this, &ResCurve::slotUpdateCurve);
-    }
-    connect(ui->m_btnCurveCate->menu(), &QMenu::triggered, this, &ResCurve::slotCurveCate);
-    connect(ui->m_btnDateType->menu(), &QMenu::triggered, this, &ResCurve::slotDateType);
-    connect(ui->m_btnQuantityType->menu(), &QMenu::triggered, this, &ResCurve::slotQuantityType);
-    connect(ui->m_btnComputeMode->menu(), &QMenu::triggered, this, &ResCurve::slotComputeMode);
+    setUpParts({ui->verticalLayout, ui->m_toolWidget, ui->m_toolBar, ui->m_ChartArea, ui->m_resChart,
+                ui->m_btnCurveCate, ui->m_btnCurveType, ui->m_btnComputeMode, ui->m_btnQuantityType,
+                ui->m_btnDateType, ui->m_chkShowLabel, ui->m_chkShowLegend},
+               {ui->m_acPlanConcrete, ui->m_acRealConcrete, ui->m_acPlanBar, ui->m_acRealBar});
     connect(ui->m_cbResType, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ResCurve::slotResTypeChanged);
     connect(ui->m_acCurveSetting, &QToolButton::clicked, this, &ResCurve::slotDoCurveSetting);
 
@@ -180,23 +154,6 @@ void ResCurve::setCostSource(int source)
     }
 }
 
-void ResCurve::hideToolBars(bool hide)
-{
-    // The row's widgets live in the tool bar since construction.
-    ui->m_toolBar->setVisible(!hide);
-    repaint();
-}
-
-void ResCurve::setToolWidgetVisible(QWidget *widget, bool visible)
-{
-    curves::setToolWidgetVisible(toolActions, widget, visible);
-}
-
-bool ResCurve::toolWidgetShown(QWidget *widget) const
-{
-    return curves::toolWidgetShown(toolActions, widget);
-}
-
 bool ResCurve::guarded(const QString &caption, const std::function<void()> &step)
 {
     try {
@@ -268,70 +225,12 @@ void ResCurve::clearSeriesTables()
     }
 }
 
-void ResCurve::proposedFilterRange(QDate &start, QDate &end) const
-{
-    if (rangeStart.isValid()) {
-        start = rangeStart;
-        end = rangeEnd;
-        return;
-    }
-    QDateTime s, e;
-    relatedScheduleDateRange(s, e, costSource);
-    if (s.isValid() && e.isValid()) {
-        start = s.date();
-        end = e.date();
-    } else {
-        start = end = QDate::currentDate();
-    }
-}
-
-void ResCurve::slotTimeLineScope(const QDate &startDate, const QDate &endDate)
-{
-    totalCurve = false;
-    rangeStart = startDate;
-    rangeEnd = endDate;
-    if (isVisible())
-        redraw();
-}
-
 void ResCurve::slotPreCal()
 {
     bool done = false;
     guarded(QStringLiteral("资源预计算失败"), [this, &done] { done = preCalculate(); });
     if (done)
         needPreCal = false;
-}
-
-void ResCurve::slotCurveCate(QAction *ac)
-{
-    curveCate = ac->data().toInt();
-    redraw();
-}
-
-void ResCurve::slotDateType(QAction *ac)
-{
-    dateType = ac->data().toInt();
-    redraw();
-}
-
-void ResCurve::slotQuantityType(QAction *ac)
-{
-    quantityType = ac->data().toInt();
-    redraw();
-}
-
-void ResCurve::slotComputeMode(QAction *ac)
-{
-    computeMode = ac->data().toInt();
-    const int width = computeMode == 1 ? 117 : 129;
-    ui->m_btnComputeMode->setMinimumWidth(width);
-    ui->m_btnComputeMode->setMaximumWidth(width);
-    redraw();
-}
-
-void ResCurve::slotUpdateCurve()
-{
-    redraw();
 }
 
 void ResCurve::slotExportChart()
@@ -357,18 +256,6 @@ void ResCurve::slotResSummary()
             drawConcreteRebarCurve();
         }
     });
-}
-
-void ResCurve::slotShowLabel()
-{
-    const bool on = ui->m_chkShowLabel->isChecked();
-    for (Qtitan::AbstractSeries *s : ui->m_resChart->series())
-        s->label()->setVisible(on);
-}
-
-void ResCurve::slotShowLegend()
-{
-    ui->m_resChart->legend()->setVisible(ui->m_chkShowLegend->isChecked());
 }
 
 void ResCurve::slotFilter()
@@ -467,17 +354,6 @@ void ResCurve::slotDoCurveSetting()
     }
 }
 
-void ResCurve::fitChart()
-{
-    ui->m_resChart->setFixedSize(ui->m_ChartArea->width(), ui->m_ChartArea->height() - 15);
-}
-
-void ResCurve::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    fitChart();
-}
-
 void ResCurve::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -490,13 +366,3 @@ void ResCurve::showEvent(QShowEvent *event)
     }
 }
 
-void ResCurve::wheelEvent(QWheelEvent *event)
-{
-    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->availableGeometry().width() : width();
-    const int now = ui->m_resChart->width();
-    const int next = zoomedWidth(now, event->angleDelta().y(), screenWidth, width(), 10);
-    if (next != now)
-        ui->m_resChart->setFixedWidth(next);
-    event->accept();
-}
