@@ -42,10 +42,7 @@ CostCurve::CostCurve(QWidget *parent)
     connect(ui->m_btnPreCal, &QToolButton::clicked, this, &CostCurve::slotPreCal);
     connect(ui->m_btnCostDetail, &QToolButton::clicked, this, &CostCurve::slotDetail);
 
-    setUpParts({ui->verticalLayout, ui->m_toolWidget, ui->m_toolBar, ui->m_ChartArea, ui->m_costChart,
-                ui->m_btnCurveCate, ui->m_btnCurveType, ui->m_btnComputeMode, ui->m_btnQuantityType,
-                ui->m_btnDateType, ui->m_chkShowLabel, ui->m_chkShowLegend},
-               {ui->m_acPlanCurve, ui->m_acRealCurve, ui->m_acPlanRealCurve});
+    setUpParts(ui.get(), ui->m_costChart, {ui->m_acPlanCurve, ui->m_acRealCurve, ui->m_acPlanRealCurve});
 
     ui->m_cbxCurveSetting->addItem(QStringLiteral("自动提取"), 0);
     ui->m_cbxCurveSetting->addItem(QStringLiteral("手动输入"), 1);
@@ -60,19 +57,8 @@ CostCurve::~CostCurve() = default;
 
 void CostCurve::buildForm()
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("CostCurve"));
-    resize(1339, 348);
-    setWindowTitle(QStringLiteral("MainWindow"));
-    ui->centralwidget = new QWidget(this);
-    ui->centralwidget->setObjectName(QStringLiteral("centralwidget"));
-    ui->verticalLayout = new QVBoxLayout(ui->centralwidget);
-    ui->verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    ui->verticalLayout->setSpacing(0);
-    ui->verticalLayout->setContentsMargins(0, 0, 0, 0);
-
-    QWidget *row = ui->m_toolWidget = new QWidget(ui->centralwidget);
-    row->setObjectName(QStringLiteral("m_toolWidget"));
+    beginForm(*ui, "CostCurve", 1339, 348);
+    QWidget *row = ui->m_toolWidget;
     row->setFixedHeight(40);
     row->setStyleSheet(toolRowStyleSheet());
     ui->horizontalLayout = new QHBoxLayout(row);
@@ -83,23 +69,10 @@ void CostCurve::buildForm()
     ui->m_lblCurveSetting->setObjectName(QStringLiteral("m_lblCurveSetting"));
     ui->m_cbxCurveSetting = new QComboBox(row);
     ui->m_cbxCurveSetting->setObjectName(QStringLiteral("m_cbxCurveSetting"));
-    ui->m_btnCurveCate = popupButton(row, "m_btnCurveCate", QStringLiteral("曲线图"), "CurveCate.png");
-    ui->m_btnCurveType = popupButton(row, "m_btnCurveType", QStringLiteral("曲线类型"), "CurveType.png");
-    ui->line_4 = toolSeparator(row, "line_4");
-    ui->m_btnComputeMode = popupButton(row, "m_btnComputeMode", QStringLiteral("按工作日统计"), "CalcMode.png");
-    ui->m_btnComputeMode->setMaximumWidth(117);
-    ui->m_btnQuantityType = popupButton(row, "m_btnQuantityType", QStringLiteral("累计值"), "QuantityType.png");
-    ui->m_btnDateType = popupButton(row, "m_btnDateType", QStringLiteral("按月"), "DateType.png");
-    ui->line_2 = toolSeparator(row, "line_2");
+    addCurveButtons(*ui);
+    addPeriodButtons(*ui);
     ui->m_btnCostSummaryList = fontButton(row, "m_btnCostSummaryList", QStringLiteral("汇总列表"), "CostSummaryList.png");
-    ui->m_btnExportChart = fontButton(row, "m_btnExportChart", QStringLiteral("导出图表"), "ExportChart.png");
-    ui->m_btnCostSummary = fontButton(row, "m_btnCostSummary", QStringLiteral("总曲线"), "CostSummary.png");
-    ui->line = toolSeparator(row, "line");
-    ui->m_btnFilter = toolButton(row, "m_btnFilter", QStringLiteral("时间过滤"),
-                             QIcon(QStringLiteral(":/SchedulePlan/Res/Pic/SchedulePlan/过滤.png")));
-    ui->m_chkShowLabel = checkedBox(row, "m_chkShowLabel", QStringLiteral("标注"));
-    ui->m_chkShowLegend = checkedBox(row, "m_chkShowLegend", QStringLiteral("图例"));
-    ui->m_btnPreCal = fontButton(row, "m_btnPreCal", QStringLiteral("费用预计算"), "Refresh.png");
+    addOutputButtons(*ui, QStringLiteral("费用预计算"));
     ui->m_btnCostDetail = fontButton(row, "m_btnCostDetail", QStringLiteral("明细"), "CostSummaryList.png");
     for (QWidget *w : std::initializer_list<QWidget *>{
              ui->m_lblCurveSetting, ui->m_cbxCurveSetting, ui->m_btnCurveCate, ui->m_btnCurveType, ui->line_4,
@@ -108,26 +81,10 @@ void CostCurve::buildForm()
              ui->m_chkShowLegend, ui->m_btnPreCal, ui->m_btnCostDetail})
         ui->horizontalLayout->addWidget(w);
 
-    auto curveAction = [this](const char *name, const QString &text) {
-        auto *a = new QAction(text, this);
-        a->setObjectName(QLatin1String(name));
-        a->setCheckable(true);
-        a->setToolTip(text);
-        return a;
-    };
     ui->m_acPlanCurve = curveAction("m_acPlanCurve", QStringLiteral("计划曲线"));
     ui->m_acRealCurve = curveAction("m_acRealCurve", QStringLiteral("实际曲线"));
     ui->m_acPlanRealCurve = curveAction("m_acPlanRealCurve", QStringLiteral("实际-计划"));
-
-    ui->verticalLayout->addWidget(row);
-    ui->m_ChartArea = chartArea(ui->centralwidget, &ui->m_costChart, "m_costChart", 1337, 294);
-    ui->verticalLayout->addWidget(ui->m_ChartArea);
-    setCentralWidget(ui->centralwidget);
-
-    ui->m_toolBar = new QToolBar(this);
-    ui->m_toolBar->setObjectName(QStringLiteral("m_toolBar"));
-    ui->m_toolBar->setWindowTitle(QStringLiteral("toolBar"));
-    addToolBar(Qt::TopToolBarArea, ui->m_toolBar);
+    finishForm(*ui, &ui->m_costChart, "m_costChart", 1337);
 }
 
 void CostCurve::setCostSource(int source)

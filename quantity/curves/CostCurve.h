@@ -32,32 +32,12 @@ namespace Qtitan {
 class Chart;
 }
 
-struct CostCurveForm
+struct CostCurveForm : curves::CurveForm
 {
-    QWidget *centralwidget = nullptr;
-    QVBoxLayout *verticalLayout = nullptr;
-    QWidget *m_toolWidget = nullptr;
-    QHBoxLayout *horizontalLayout = nullptr;
-    QScrollArea *m_ChartArea = nullptr;
     Qtitan::Chart *m_costChart = nullptr;
-    QToolBar *m_toolBar = nullptr;
     QLabel *m_lblCurveSetting = nullptr;
     QComboBox *m_cbxCurveSetting = nullptr;
-    InstantPopupButton *m_btnCurveCate = nullptr;
-    InstantPopupButton *m_btnCurveType = nullptr;
-    QFrame *line_4 = nullptr;
-    InstantPopupButton *m_btnComputeMode = nullptr;
-    InstantPopupButton *m_btnQuantityType = nullptr;
-    InstantPopupButton *m_btnDateType = nullptr;
-    QFrame *line_2 = nullptr;
     QToolButton *m_btnCostSummaryList = nullptr;
-    QToolButton *m_btnExportChart = nullptr;
-    QToolButton *m_btnCostSummary = nullptr;
-    QFrame *line = nullptr;
-    QToolButton *m_btnFilter = nullptr;
-    QCheckBox *m_chkShowLabel = nullptr;
-    QCheckBox *m_chkShowLegend = nullptr;
-    QToolButton *m_btnPreCal = nullptr;
     QToolButton *m_btnCostDetail = nullptr;
     QAction *m_acPlanCurve = nullptr;
     QAction *m_acRealCurve = nullptr;

@@ -11,6 +11,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFrame>
+#include <QIcon>
+#include <QToolButton>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -118,42 +121,116 @@ CurveWindow::CurveWindow(int zoomLimit, QWidget *parent) : QMainWindow(parent), 
 
 CurveWindow::~CurveWindow() = default;
 
-void CurveWindow::setUpParts(const curves::CurveWindowParts &parts, const QList<QAction *> &curveKinds)
+void CurveWindow::beginForm(curves::CurveForm &form, const char *name, int width, int height)
 {
-    m_parts = parts;
-    connect(parts.showLabel, &QCheckBox::stateChanged, this, &CurveWindow::slotShowLabel);
-    connect(parts.showLegend, &QCheckBox::stateChanged, this, &CurveWindow::slotShowLegend);
+    if (objectName().isEmpty())
+        setObjectName(QLatin1String(name));
+    resize(width, height);
+    setWindowTitle(QStringLiteral("MainWindow"));
+    form.centralwidget = new QWidget(this);
+    form.centralwidget->setObjectName(QStringLiteral("centralwidget"));
+    form.verticalLayout = new QVBoxLayout(form.centralwidget);
+    form.verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    form.verticalLayout->setSpacing(0);
+    form.verticalLayout->setContentsMargins(0, 0, 0, 0);
 
-    curves::moveToolRow(parts.toolRow, parts.toolBar, toolActions);
+    form.m_toolWidget = new QWidget(form.centralwidget);
+    form.m_toolWidget->setObjectName(QStringLiteral("m_toolWidget"));
+}
+
+void CurveWindow::addCurveButtons(curves::CurveForm &form)
+{
+    QWidget *row = form.m_toolWidget;
+    form.m_btnCurveCate = curves::popupButton(row, "m_btnCurveCate", QStringLiteral("曲线图"), "CurveCate.png");
+    form.m_btnCurveType = curves::popupButton(row, "m_btnCurveType", QStringLiteral("曲线类型"), "CurveType.png");
+}
+
+void CurveWindow::addPeriodButtons(curves::CurveForm &form)
+{
+    QWidget *row = form.m_toolWidget;
+    form.line_4 = curves::toolSeparator(row, "line_4");
+    form.m_btnComputeMode =
+        curves::popupButton(row, "m_btnComputeMode", QStringLiteral("按工作日统计"), "CalcMode.png");
+    form.m_btnComputeMode->setMaximumWidth(117);
+    form.m_btnQuantityType =
+        curves::popupButton(row, "m_btnQuantityType", QStringLiteral("累计值"), "QuantityType.png");
+    form.m_btnDateType = curves::popupButton(row, "m_btnDateType", QStringLiteral("按月"), "DateType.png");
+    form.line_2 = curves::toolSeparator(row, "line_2");
+}
+
+void CurveWindow::addOutputButtons(curves::CurveForm &form, const QString &preCalText)
+{
+    QWidget *row = form.m_toolWidget;
+    form.m_btnExportChart = curves::fontButton(row, "m_btnExportChart", QStringLiteral("导出图表"), "ExportChart.png");
+    form.m_btnCostSummary = curves::fontButton(row, "m_btnCostSummary", QStringLiteral("总曲线"), "CostSummary.png");
+    form.line = curves::toolSeparator(row, "line");
+    form.m_btnFilter = curves::toolButton(row, "m_btnFilter", QStringLiteral("时间过滤"),
+                                          QIcon(QStringLiteral(":/SchedulePlan/Res/Pic/SchedulePlan/过滤.png")));
+    form.m_chkShowLabel = curves::checkedBox(row, "m_chkShowLabel", QStringLiteral("标注"));
+    form.m_chkShowLegend = curves::checkedBox(row, "m_chkShowLegend", QStringLiteral("图例"));
+    form.m_btnPreCal = curves::fontButton(row, "m_btnPreCal", preCalText, "Refresh.png");
+}
+
+void CurveWindow::finishForm(curves::CurveForm &form, Qtitan::Chart **chart, const char *chartName, int width)
+{
+    form.verticalLayout->addWidget(form.m_toolWidget);
+    form.m_ChartArea = curves::chartArea(form.centralwidget, chart, chartName, width, 294);
+    form.verticalLayout->addWidget(form.m_ChartArea);
+    setCentralWidget(form.centralwidget);
+
+    form.m_toolBar = new QToolBar(this);
+    form.m_toolBar->setObjectName(QStringLiteral("m_toolBar"));
+    form.m_toolBar->setWindowTitle(QStringLiteral("toolBar"));
+    addToolBar(Qt::TopToolBarArea, form.m_toolBar);
+}
+
+QAction *CurveWindow::curveAction(const char *name, const QString &text)
+{
+    auto *a = new QAction(text, this);
+    a->setObjectName(QLatin1String(name));
+    a->setCheckable(true);
+    a->setToolTip(text);
+    return a;
+}
+
+void CurveWindow::setUpParts(curves::CurveForm *form, Qtitan::Chart *chart, const QList<QAction *> &curveKinds)
+{
+    m_form = form;
+    m_chart = chart;
+    connect(form->m_chkShowLabel, &QCheckBox::stateChanged, this, &CurveWindow::slotShowLabel);
+    connect(form->m_chkShowLegend, &QCheckBox::stateChanged, this, &CurveWindow::slotShowLegend);
+
+    curves::moveToolRow(form->m_toolWidget, form->m_toolBar, toolActions);
     // The emptied row leaves the layout; the tool bar shows its widgets.
-    parts.layout->removeWidget(parts.toolRow);
-    parts.toolRow->hide();
+    form->verticalLayout->removeWidget(form->m_toolWidget);
+    form->m_toolWidget->hide();
 
-    parts.chart->appendTitle(new Qtitan::ChartTitle);
-    parts.chart->legend()->setVisible(true);
+    chart->appendTitle(new Qtitan::ChartTitle);
+    chart->legend()->setVisible(true);
 
-    for (InstantPopupButton *b : {parts.curveCate, parts.quantityType, parts.dateType, parts.computeMode})
+    for (InstantPopupButton *b :
+         {form->m_btnCurveCate, form->m_btnQuantityType, form->m_btnDateType, form->m_btnComputeMode})
         b->setShowCheckedText(true);
-    curves::addChoices(parts.curveCate, {{"曲线图", 1}, {"柱状图", 2}});
-    curves::addChoices(parts.computeMode, {{"按工作日统计", 1}, {"按开始时间统计", 2}});
-    curves::addChoices(parts.quantityType, {{"累计值", 1}, {"当前值", 2}});
-    curves::addChoices(parts.dateType, {{"按月", 1}, {"按周", 2}, {"按日", 3}});
+    curves::addChoices(form->m_btnCurveCate, {{"曲线图", 1}, {"柱状图", 2}});
+    curves::addChoices(form->m_btnComputeMode, {{"按工作日统计", 1}, {"按开始时间统计", 2}});
+    curves::addChoices(form->m_btnQuantityType, {{"累计值", 1}, {"当前值", 2}});
+    curves::addChoices(form->m_btnDateType, {{"按月", 1}, {"按周", 2}, {"按日", 3}});
     for (QAction *a : curveKinds) {
-        parts.curveType->addAction(a, 0);
+        form->m_btnCurveType->addAction(a, 0);
         a->setChecked(true);
         connect(a, &QAction::triggered, this, &CurveWindow::slotUpdateCurve);
     }
     // Through the menus: they also report actions triggered while closed.
-    connect(parts.curveCate->menu(), &QMenu::triggered, this, &CurveWindow::slotCurveCate);
-    connect(parts.dateType->menu(), &QMenu::triggered, this, &CurveWindow::slotDateType);
-    connect(parts.quantityType->menu(), &QMenu::triggered, this, &CurveWindow::slotQuantityType);
-    connect(parts.computeMode->menu(), &QMenu::triggered, this, &CurveWindow::slotComputeMode);
+    connect(form->m_btnCurveCate->menu(), &QMenu::triggered, this, &CurveWindow::slotCurveCate);
+    connect(form->m_btnDateType->menu(), &QMenu::triggered, this, &CurveWindow::slotDateType);
+    connect(form->m_btnQuantityType->menu(), &QMenu::triggered, this, &CurveWindow::slotQuantityType);
+    connect(form->m_btnComputeMode->menu(), &QMenu::triggered, this, &CurveWindow::slotComputeMode);
 }
 
 void CurveWindow::hideToolBars(bool hide)
 {
     // The row's widgets live in the tool bar since construction.
-    m_parts.toolBar->setVisible(!hide);
+    m_form->m_toolBar->setVisible(!hide);
     repaint();
 }
 
@@ -215,8 +292,8 @@ void CurveWindow::slotComputeMode(QAction *ac)
 {
     computeMode = ac->data().toInt();
     const int width = computeMode == 1 ? 117 : 129;
-    m_parts.computeMode->setMinimumWidth(width);
-    m_parts.computeMode->setMaximumWidth(width);
+    m_form->m_btnComputeMode->setMinimumWidth(width);
+    m_form->m_btnComputeMode->setMaximumWidth(width);
     redraw();
 }
 
@@ -227,19 +304,19 @@ void CurveWindow::slotUpdateCurve()
 
 void CurveWindow::slotShowLabel()
 {
-    const bool on = m_parts.showLabel->isChecked();
-    for (Qtitan::AbstractSeries *s : m_parts.chart->series())
+    const bool on = m_form->m_chkShowLabel->isChecked();
+    for (Qtitan::AbstractSeries *s : m_chart->series())
         s->label()->setVisible(on);
 }
 
 void CurveWindow::slotShowLegend()
 {
-    m_parts.chart->legend()->setVisible(m_parts.showLegend->isChecked());
+    m_chart->legend()->setVisible(m_form->m_chkShowLegend->isChecked());
 }
 
 void CurveWindow::fitChart()
 {
-    m_parts.chart->setFixedSize(m_parts.chartArea->width(), m_parts.chartArea->height() - 15);
+    m_chart->setFixedSize(m_form->m_ChartArea->width(), m_form->m_ChartArea->height() - 15);
 }
 
 void CurveWindow::resizeEvent(QResizeEvent *event)
@@ -252,9 +329,9 @@ void CurveWindow::wheelEvent(QWheelEvent *event)
 {
     QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int screenWidth = screen ? screen->availableGeometry().width() : width();
-    const int now = m_parts.chart->width();
+    const int now = m_chart->width();
     const int next = curves::zoomedWidth(now, event->angleDelta().y(), screenWidth, width(), m_zoomLimit);
     if (next != now)
-        m_parts.chart->setFixedWidth(next);
+        m_chart->setFixedWidth(next);
     event->accept();
 }

@@ -18,8 +18,11 @@ class InstantPopupButton;
 class KRVTableView;
 class QAction;
 class QCheckBox;
+class QFrame;
+class QHBoxLayout;
 class QScrollArea;
 class QToolBar;
+class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -59,20 +62,28 @@ void askAndExportGrid(QWidget *parent, KRVTableView *grid, const QString &captio
 // (its what() is only a fixed tag) when it has one, else what().
 QString failureText(const std::exception &e);
 
-// The widgets of the tool row and chart that every curve window's form has.
-struct CurveWindowParts {
-    QVBoxLayout *layout = nullptr; // holds the tool row until it moves
-    QWidget *toolRow = nullptr;
-    QToolBar *toolBar = nullptr;
-    QScrollArea *chartArea = nullptr;
-    Qtitan::Chart *chart = nullptr;
-    InstantPopupButton *curveCate = nullptr;
-    InstantPopupButton *curveType = nullptr;
-    InstantPopupButton *computeMode = nullptr;
-    InstantPopupButton *quantityType = nullptr;
-    InstantPopupButton *dateType = nullptr;
-    QCheckBox *showLabel = nullptr;
-    QCheckBox *showLegend = nullptr;
+// The widgets that every curve window's form has.
+struct CurveForm {
+    QWidget *centralwidget = nullptr;
+    QVBoxLayout *verticalLayout = nullptr;
+    QWidget *m_toolWidget = nullptr;
+    QHBoxLayout *horizontalLayout = nullptr;
+    InstantPopupButton *m_btnCurveCate = nullptr;
+    InstantPopupButton *m_btnCurveType = nullptr;
+    QFrame *line_4 = nullptr;
+    InstantPopupButton *m_btnComputeMode = nullptr;
+    InstantPopupButton *m_btnQuantityType = nullptr;
+    InstantPopupButton *m_btnDateType = nullptr;
+    QFrame *line_2 = nullptr;
+    QToolButton *m_btnExportChart = nullptr;
+    QToolButton *m_btnCostSummary = nullptr;
+    QFrame *line = nullptr;
+    QToolButton *m_btnFilter = nullptr;
+    QCheckBox *m_chkShowLabel = nullptr;
+    QCheckBox *m_chkShowLegend = nullptr;
+    QToolButton *m_btnPreCal = nullptr;
+    QScrollArea *m_ChartArea = nullptr;
+    QToolBar *m_toolBar = nullptr;
 };
 
 } // namespace curves
@@ -96,7 +107,7 @@ public:
     const QMap<QWidget *, QAction *> &toolWidgetActions() const { return toolActions; }
     // The range the time filter proposes.
     void proposedFilterRange(QDate &start, QDate &end) const;
-    Qtitan::Chart *chart() const { return m_parts.chart; }
+    Qtitan::Chart *chart() const { return m_chart; }
     // Draws the series of the current choices; a failure is shown.
     virtual void redraw() = 0;
 
@@ -122,15 +133,26 @@ public slots:
     void slotShowLegend();
 
 protected:
+    // Building the form, in this order: the frame; the tool row's widgets
+    // (the kind's own between the shared groups); the chart area and the
+    // tool bar.
+    void beginForm(curves::CurveForm &form, const char *name, int width, int height);
+    void addCurveButtons(curves::CurveForm &form);
+    void addPeriodButtons(curves::CurveForm &form);
+    void addOutputButtons(curves::CurveForm &form, const QString &preCalText);
+    void finishForm(curves::CurveForm &form, Qtitan::Chart **chart, const char *chartName, int width);
+    // A checkable curve kind with its text as tool tip.
+    QAction *curveAction(const char *name, const QString &text);
     // Moves the tool row into the tool bar, titles the chart, fills the
     // choice buttons, adds the curve kinds (checked) and binds them all.
-    void setUpParts(const curves::CurveWindowParts &parts, const QList<QAction *> &curveKinds);
+    void setUpParts(curves::CurveForm *form, Qtitan::Chart *chart, const QList<QAction *> &curveKinds);
     void fitChart();
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
-    curves::CurveWindowParts m_parts;
+    curves::CurveForm *m_form = nullptr;
+    Qtitan::Chart *m_chart = nullptr;
     QMap<QWidget *, QAction *> toolActions;
     int m_zoomLimit;
 };

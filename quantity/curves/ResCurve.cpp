@@ -44,10 +44,7 @@ ResCurve::ResCurve(QWidget *parent)
     connect(ui->m_btnCostSummary, &QToolButton::clicked, this, &ResCurve::slotResSummary);
     connect(ui->m_btnDetail, &QToolButton::clicked, this, &ResCurve::slotDetail);
 
-    setUpParts({ui->verticalLayout, ui->m_toolWidget, ui->m_toolBar, ui->m_ChartArea, ui->m_resChart,
-                ui->m_btnCurveCate, ui->m_btnCurveType, ui->m_btnComputeMode, ui->m_btnQuantityType,
-                ui->m_btnDateType, ui->m_chkShowLabel, ui->m_chkShowLegend},
-               {ui->m_acPlanConcrete, ui->m_acRealConcrete, ui->m_acPlanBar, ui->m_acRealBar});
+    setUpParts(ui.get(), ui->m_resChart, {ui->m_acPlanConcrete, ui->m_acRealConcrete, ui->m_acPlanBar, ui->m_acRealBar});
     connect(ui->m_cbResType, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ResCurve::slotResTypeChanged);
     connect(ui->m_acCurveSetting, &QToolButton::clicked, this, &ResCurve::slotDoCurveSetting);
 
@@ -59,39 +56,20 @@ ResCurve::~ResCurve() = default;
 
 void ResCurve::buildForm()
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("ResCurve"));
-    resize(1531, 350);
-    setWindowTitle(QStringLiteral("MainWindow"));
-    auto curveAction = [this](const char *name, const QString &text) {
-        auto *a = new QAction(text, this);
-        a->setObjectName(QLatin1String(name));
-        a->setCheckable(true);
-        a->setToolTip(text);
-        return a;
-    };
     ui->m_acPlanConcrete = curveAction("m_acPlanConcrete", QStringLiteral("计划-混凝土(m3)"));
     ui->m_acRealConcrete = curveAction("m_acRealConcrete", QStringLiteral("实际-混凝土(m3)"));
     ui->m_acPlanBar = curveAction("m_acPlanBar", QStringLiteral("计划-钢筋(t)"));
     ui->m_acRealBar = curveAction("m_acRealBar", QStringLiteral("实际-钢筋(t)"));
 
-    ui->centralwidget = new QWidget(this);
-    ui->centralwidget->setObjectName(QStringLiteral("centralwidget"));
-    ui->verticalLayout = new QVBoxLayout(ui->centralwidget);
-    ui->verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    ui->verticalLayout->setSpacing(0);
-    ui->verticalLayout->setContentsMargins(0, 0, 0, 0);
-
-    QWidget *row = ui->m_toolWidget = new QWidget(ui->centralwidget);
-    row->setObjectName(QStringLiteral("m_toolWidget"));
+    beginForm(*ui, "ResCurve", 1531, 350);
+    QWidget *row = ui->m_toolWidget;
     row->setMinimumSize(0, 40);
     row->setMaximumSize(16777213, 40);
     row->setStyleSheet(toolRowStyleSheet());
     ui->horizontalLayout = new QHBoxLayout(row);
     ui->horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
 
-    ui->m_btnCurveCate = popupButton(row, "m_btnCurveCate", QStringLiteral("曲线图"), "CurveCate.png");
-    ui->m_btnCurveType = popupButton(row, "m_btnCurveType", QStringLiteral("曲线类型"), "CurveType.png");
+    addCurveButtons(*ui);
     ui->m_acCurveSetting = toolButton(row, "m_acCurveSetting", QStringLiteral("曲线设置"), QIcon());
     ui->m_cbResType = new QComboBox(row);
     ui->m_cbResType->setObjectName(QStringLiteral("m_cbResType"));
@@ -99,22 +77,10 @@ void ResCurve::buildForm()
     ui->m_cbResType->setMaxCount(2);
     ui->m_cbResType->addItem(QStringLiteral("预算资源量"));
     ui->m_cbResType->addItem(QStringLiteral("模型资源量"));
-    ui->line_4 = toolSeparator(row, "line_4");
-    ui->m_btnComputeMode = popupButton(row, "m_btnComputeMode", QStringLiteral("按工作日统计"), "CalcMode.png");
-    ui->m_btnComputeMode->setMaximumWidth(117);
-    ui->m_btnQuantityType = popupButton(row, "m_btnQuantityType", QStringLiteral("累计值"), "QuantityType.png");
-    ui->m_btnDateType = popupButton(row, "m_btnDateType", QStringLiteral("按月"), "DateType.png");
-    ui->line_2 = toolSeparator(row, "line_2");
+    addPeriodButtons(*ui);
     ui->m_btnResSummaryList = fontButton(row, "m_btnResSummaryList", QStringLiteral("汇总列表"), "CostSummaryList.png");
-    ui->m_btnExportChart = fontButton(row, "m_btnExportChart", QStringLiteral("导出图表"), "ExportChart.png");
+    addOutputButtons(*ui, QStringLiteral("资源预计算"));
     ui->m_btnExportChart->setPopupMode(QToolButton::DelayedPopup);
-    ui->m_btnCostSummary = fontButton(row, "m_btnCostSummary", QStringLiteral("总曲线"), "CostSummary.png");
-    ui->line = toolSeparator(row, "line");
-    ui->m_btnFilter = toolButton(row, "m_btnFilter", QStringLiteral("时间过滤"),
-                                 QIcon(QStringLiteral(":/SchedulePlan/Res/Pic/SchedulePlan/过滤.png")));
-    ui->m_chkShowLabel = checkedBox(row, "m_chkShowLabel", QStringLiteral("标注"));
-    ui->m_chkShowLegend = checkedBox(row, "m_chkShowLegend", QStringLiteral("图例"));
-    ui->m_btnPreCal = fontButton(row, "m_btnPreCal", QStringLiteral("资源预计算"), "Refresh.png");
     ui->m_btnDetail = fontButton(row, "m_btnDetail", QStringLiteral("明细"), "CostSummaryList.png");
     for (QWidget *w : std::initializer_list<QWidget *>{
              ui->m_btnCurveCate, ui->m_btnCurveType, ui->m_acCurveSetting, ui->m_cbResType, ui->line_4,
@@ -122,16 +88,7 @@ void ResCurve::buildForm()
              ui->m_btnExportChart, ui->m_btnCostSummary, ui->line, ui->m_btnFilter, ui->m_chkShowLabel,
              ui->m_chkShowLegend, ui->m_btnPreCal, ui->m_btnDetail})
         ui->horizontalLayout->addWidget(w);
-
-    ui->verticalLayout->addWidget(row);
-    ui->m_ChartArea = chartArea(ui->centralwidget, &ui->m_resChart, "m_resChart", 1529, 294);
-    ui->verticalLayout->addWidget(ui->m_ChartArea);
-    setCentralWidget(ui->centralwidget);
-
-    ui->m_toolBar = new QToolBar(this);
-    ui->m_toolBar->setObjectName(QStringLiteral("m_toolBar"));
-    ui->m_toolBar->setWindowTitle(QStringLiteral("toolBar"));
-    addToolBar(Qt::TopToolBarArea, ui->m_toolBar);
+    finishForm(*ui, &ui->m_resChart, "m_resChart", 1529);
 }
 
 void ResCurve::setCostSource(int source)

@@ -34,37 +34,17 @@ namespace Qtitan {
 class Chart;
 }
 
-struct ResCurveForm
+struct ResCurveForm : curves::CurveForm
 {
     QAction *m_acPlanConcrete = nullptr;
     QAction *m_acRealConcrete = nullptr;
     QAction *m_acPlanBar = nullptr;
     QAction *m_acRealBar = nullptr;
-    QWidget *centralwidget = nullptr;
-    QVBoxLayout *verticalLayout = nullptr;
-    QWidget *m_toolWidget = nullptr;
-    QHBoxLayout *horizontalLayout = nullptr;
-    InstantPopupButton *m_btnCurveCate = nullptr;
-    InstantPopupButton *m_btnCurveType = nullptr;
     QToolButton *m_acCurveSetting = nullptr;
     QComboBox *m_cbResType = nullptr;
-    QFrame *line_4 = nullptr;
-    InstantPopupButton *m_btnComputeMode = nullptr;
-    InstantPopupButton *m_btnQuantityType = nullptr;
-    InstantPopupButton *m_btnDateType = nullptr;
-    QFrame *line_2 = nullptr;
     QToolButton *m_btnResSummaryList = nullptr;
-    QToolButton *m_btnExportChart = nullptr;
-    QToolButton *m_btnCostSummary = nullptr;
-    QFrame *line = nullptr;
-    QToolButton *m_btnFilter = nullptr;
-    QCheckBox *m_chkShowLabel = nullptr;
-    QCheckBox *m_chkShowLegend = nullptr;
-    QToolButton *m_btnPreCal = nullptr;
     QToolButton *m_btnDetail = nullptr;
-    QScrollArea *m_ChartArea = nullptr;
     Qtitan::Chart *m_resChart = nullptr;
-    QToolBar *m_toolBar = nullptr;
 };
 
 class ResCurve : public CurveWindow
