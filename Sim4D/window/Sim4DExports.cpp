@@ -1,61 +1,24 @@
 // The 4D window: the video, the screen shot and the VR data.
 #include "Sim4D.h"
 
-#include "MapExpose.h"
-#include "QuietHandles.h"
 #include "Sim4DWindowRows.h"
 #include "Ui_Sim4D.h"
 
 #include <AnimationMangerWgt.h>
-#include <CurrentSchedulePlan.h>
 #include <DockAreaFrames.h>
-#include <Edo.h>
-#include <EdoManager.h>
-#include <EdoNode.h>
 #include <EdoTreeView.h>
 #include <InstantPopupButton.h>
-#include <KRVDockArea.h>
-#include <KRVDockItem.h>
-#include <KRVException.h>
-#include <MessageBoxes.h>
-#include <MirelProject.h>
-#include <ModelTransaction.h>
-#include <KRVCommon.h>
 #include <ModelViewer.h>
-#include <ProductConfig.h>
-#include <ProgressBar.h>
-#include <QVTModel.h>
-#include <ScheduleHelpers.h>
 #include <SchedulePlan.h>
-#include <ScheduleSegmentFilter.h>
-#include <ScheduleStateManager.h>
-#include <SimDisplaySettingDlg.h>
 #include <SimRecordingWindow.h>
 #include <SimScheme.h>
 #include <SimScreenShot.h>
 #include <SimVideoRecording.h>
-#include <SimSchemeManagerDlg.h>
-#include <SimulateDriver.h>
-#include <SimulationToolBar.h>
-#include <SyncServer.h>
 #include <TimeLine.h>
-#include <TimeLineButton.h>
 #include <TimeLineGrid.h>
-#include <ViewPointComboBox.h>
-
-#include <json/json.h>
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QEvent>
 #include <QPointer>
-#include <QMenu>
-#include <QSlider>
-#include <QSplitter>
-#include <QStackedWidget>
-#include <QToolButton>
-
-#include <cmath>
 
 using sim4dwindow::projectTable;
 
