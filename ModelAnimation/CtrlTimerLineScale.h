@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QBrush>
-#include <QPen>
-#include <QWidget>
+#include <TimeRuler.h>
+
+#include <QFont>
 
 #include <cstddef>
 
@@ -10,44 +10,22 @@
 // label every tenth tick, and the indicator handle. Pressing and dragging
 // report times; the ruler never moves its own indicator (the time line sets
 // it).
-class CtrlTimerLineScale : public QWidget
+class CtrlTimerLineScale : public TimeRuler
 {
     Q_OBJECT
 public:
     explicit CtrlTimerLineScale(QWidget *parent = nullptr);
-
-    void setIndicator(size_t time);
-    size_t indicator() const { return m_indicator; }
-    int pxPerTick() const { return m_pxPerTick; }
-    float msPerTick() const { return m_msPerTick; }
-    void setMsPerTick(float ms);
-    // The label text of a time: "mm:ss", with "h:" in front from one hour.
-    static QString labelText(size_t ms);
 
 signals:
     void IndicatorMoved(size_t time, int type);
     void IndicatorMoved(size_t time);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    QFont labelFont() const override { return m_labelFont; }
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    size_t timeAt(int x) const;
-    int indicatorX() const;
-
-    int m_pxPerTick = 5;
-    float m_msPerTick = 1000.0f;
-    int m_labelWidth = 48;
-    int m_labelHeight = 10;
-    int m_tickAreaHeight = 9;
-    size_t m_indicator = 0;
-    int m_handleWidth = 7;
     QFont m_labelFont;
-    QBrush m_handleBrush;
-    QBrush m_handleDragBrush;
-    QPen m_handlePen;
-    bool m_dragging = false;
 };

@@ -1,34 +1,11 @@
 #include "Sim4dTimerLineScale.h"
 
 #include <QMouseEvent>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 
-Sim4dTimerLineScale::Sim4dTimerLineScale(QWidget *parent)
-    : QWidget(parent)
-{
-    const int h = m_labelHeight + m_tickHeight;
-    setMinimumHeight(h);
-    setMaximumHeight(h);
-    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-}
-
-QString Sim4dTimerLineScale::label(uint64_t ms)
-{
-    const uint64_t s = ms / 1000;
-    const QString text = QStringLiteral("%1:%2").arg(qulonglong(s / 60 % 60), 2, 10, QLatin1Char('0')).arg(qulonglong(s % 60), 2, 10, QLatin1Char('0'));
-    return ms >= 3600000 ? tr("%1:").arg(qulonglong(s / 3600)) + text : text;
-}
-
-void Sim4dTimerLineScale::setMsPerTick(float ms)
-{
-    if (ms > 0) {
-        m_msPerTick = ms;
-        update();
-    }
-}
+Sim4dTimerLineScale::Sim4dTimerLineScale(QWidget *parent) : TimeRuler(10, parent) {}
 
 void Sim4dTimerLineScale::setRange(uint64_t endTime, const QDate &startDate, const QDate &endDate)
 {
@@ -161,58 +138,11 @@ void Sim4dTimerLineScale::removeDate(const QDate &date)
     m_dateToTime.erase(at);
 }
 
-void Sim4dTimerLineScale::setIndicator(uint64_t time)
+QPen Sim4dTimerLineScale::tickPen(uint64_t time) const
 {
-    if (time == m_indicator)
-        return;
-    m_indicator = time;
-    update();
-}
-
-uint64_t Sim4dTimerLineScale::timeAtX(int x) const
-{
-    x = std::max(0, std::min(x, width()));
-    return uint64_t(x / m_tickWidth) * uint64_t(m_msPerTick);
-}
-
-int Sim4dTimerLineScale::indicatorX() const
-{
-    return int(std::trunc(double(m_indicator) / m_msPerTick * m_tickWidth));
-}
-
-void Sim4dTimerLineScale::paintEvent(QPaintEvent *event)
-{
-    QPainter p(this);
-    QFont font = p.font();
-    font.setPixelSize(m_labelHeight);
-    p.setFont(font);
-    const QPen red(Qt::red, 4);
-    const QPen gray(Qt::gray);
-    // Only the exposed part; labels reach half their width beyond a tick.
-    const int from = std::max(0, (event->rect().left() - m_labelWidth) / m_tickWidth * m_tickWidth);
-    const int to = std::min(width(), event->rect().right() + m_labelWidth + 1);
-    QPen last = gray;
-    for (int x = from; x < to; x += m_tickWidth) {
-        const int k = x / m_tickWidth;
-        const uint64_t t = uint64_t(k) * uint64_t(m_msPerTick);
-        int length = 5;
-        if (k % 10 == 0) {
-            p.setPen(Qt::darkGray);
-            p.drawText(QRect(x - m_labelWidth / 2, 0, m_labelWidth, m_labelHeight), Qt::AlignCenter, label(t));
-            length = 9;
-        } else if (k % 5 == 0) {
-            length = 7;
-        }
-        last = (t == m_start.time || t == m_end.time) ? red : gray;
-        p.setPen(last);
-        p.drawLine(x, 20 - length, x, 18);
-    }
-    p.setPen(last);
-    p.drawLine(0, 19, width(), 19);
-    const int xi = indicatorX();
-    p.fillRect(QRect(xi - 3, height() - 10, 7, 10), m_dragging ? m_handleDragBrush : m_handleBrush);
-    p.setPen(m_handlePen);
-    p.drawRect(QRect(xi - 3, height() - 10, 6, 9));
+    if (time == m_start.time || time == m_end.time)
+        return QPen(Qt::red, 4);
+    return TimeRuler::tickPen(time);
 }
 
 void Sim4dTimerLineScale::mousePressEvent(QMouseEvent *event)
@@ -225,7 +155,7 @@ void Sim4dTimerLineScale::mousePressEvent(QMouseEvent *event)
         update();
         return;
     }
-    const uint64_t t = timeAtX(event->pos().x());
+    const uint64_t t = timeAt(event->pos().x());
     if (t >= m_start.time) {
         m_dragging = true;
         emit IndicatorMoved(size_t(t));
@@ -236,7 +166,7 @@ void Sim4dTimerLineScale::mouseMoveEvent(QMouseEvent *event)
 {
     if (!m_dragging)
         return;
-    const uint64_t t = timeAtX(event->pos().x());
+    const uint64_t t = timeAt(event->pos().x());
     if (t >= m_start.time)
         emit IndicatorMoved(size_t(t));
 }
@@ -246,7 +176,7 @@ void Sim4dTimerLineScale::mouseReleaseEvent(QMouseEvent *event)
     if (!m_dragging)
         return;
     m_dragging = false;
-    const uint64_t t = timeAtX(event->pos().x());
+    const uint64_t t = timeAt(event->pos().x());
     if (t >= m_start.time) {
         emit IndicatorUp(size_t(t));
         update();

@@ -1,8 +1,7 @@
 #pragma once
-#include <QBrush>
+#include <TimeRuler.h>
+
 #include <QDate>
-#include <QPen>
-#include <QWidget>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +10,7 @@
 // Ruler of the feature-animation time line: elapsed play time with the
 // indicator handle, and the piecewise-linear mapping between calendar dates
 // and play time (start date at 0 ms, end date at the play span).
-class Sim4dTimerLineScale : public QWidget
+class Sim4dTimerLineScale : public TimeRuler
 {
     Q_OBJECT
 public:
@@ -32,43 +31,25 @@ public:
     void bracketTime(uint64_t time, Point &previous, Point &next) const;
     void bracketDate(const QDate &date, Point *exact, Point &previous, Point &next) const;
 
-    void setIndicator(uint64_t time);
-    uint64_t indicator() const { return m_indicator; }
     Point startPoint() const { return m_start; }
     Point endPoint() const { return m_end; }
     int mapPointCount() const { return int(m_dateToTime.size()); }
-    float msPerTick() const { return m_msPerTick; }
-    void setMsPerTick(float ms);
-    int tickWidth() const { return m_tickWidth; }
-    bool dragging() const { return m_dragging; }
+    int tickWidth() const { return pxPerTick(); }
     // "mm:ss", preceded by the hours from one hour on.
-    static QString label(uint64_t ms);
+    static QString label(uint64_t ms) { return labelText(ms); }
 
 signals:
     void IndicatorMoved(size_t time);
     void IndicatorUp(size_t time);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    // Red at the start and the end of the range.
+    QPen tickPen(uint64_t time) const override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    uint64_t timeAtX(int x) const;
-    int indicatorX() const;
-
-    int m_tickWidth = 5;
-    float m_msPerTick = 1000.0f;
-    int m_labelWidth = 48;
-    int m_labelHeight = 10;
-    int m_tickHeight = 10;
-    uint64_t m_indicator = 0;
-    int m_handleWidth = 7;
-    QBrush m_handleBrush{QColor(255, 64, 64)};
-    QBrush m_handleDragBrush{Qt::white};
-    QPen m_handlePen{QColor(233, 0, 0)};
-    bool m_dragging = false;
     Point m_start;
     Point m_end;
     std::map<QDate, uint64_t> m_dateToTime;

@@ -2,7 +2,6 @@
 
 #include "FeatureAnimationChoosers.h"
 
-#include <ContextMenuTableView.h>
 #include <vgx/CColor.h>
 
 #include <QGridLayout>
@@ -14,7 +13,7 @@
 #include <QVBoxLayout>
 
 ColorAnimatonAddDlg::ColorAnimatonAddDlg(QWidget *parent)
-    : FeatureAnimationDlg(3, QStringLiteral("ColorAnimatonAddDlg"), QStringLiteral("颜色动画设置"),
+    : PickingAnimationDlg(3, QStringLiteral("ColorAnimatonAddDlg"), QStringLiteral("颜色动画设置"),
                           QStringLiteral("颜色动画"), parent)
 {
 }
@@ -33,12 +32,7 @@ void ColorAnimatonAddDlg::buildForm()
     topLayout->setContentsMargins(0, 0, 0, 0);
     auto *grid = new QGridLayout;
     grid->setObjectName(QStringLiteral("gridLayout"));
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(10);
-    auto *label = new QLabel(QStringLiteral("动画名称："));
-    label->setMaximumHeight(25);
-    grid->addWidget(label, 0, 1);
-    grid->addWidget(m_editName, 0, 2);
+    addNameRow(grid);
     grid->addWidget(new QLabel(QStringLiteral("颜色：")), 1, 1);
     auto *buttons = new QWidget;
     buttons->setObjectName(QStringLiteral("widget"));
@@ -51,36 +45,21 @@ void ColorAnimatonAddDlg::buildForm()
     m_btnSelColor = new QPushButton(QStringLiteral("选取颜色"));
     m_btnSelColor->setObjectName(QStringLiteral("m_btnSelColor"));
     m_btnSelColor->setFixedWidth(80);
-    m_btnSelEdo = new QPushButton(QStringLiteral("选取图元并右键继续"));
-    m_btnSelEdo->setObjectName(QStringLiteral("m_btnSelEdo"));
-    m_btnSelEdo->setMinimumWidth(80);
-    m_btnSelEdo->setMaximumWidth(120);
     h->addWidget(m_btnColor);
     h->addWidget(m_btnSelColor);
-    h->addWidget(m_btnSelEdo);
+    h->addWidget(selEdoButton(QStringLiteral("选取图元并右键继续")));
     h->addStretch();
     grid->addWidget(buttons, 1, 2);
     topLayout->addLayout(grid);
     main->addWidget(top);
-    auto *list = new QGroupBox(QStringLiteral("图元列表"));
-    list->setObjectName(QStringLiteral("groupBox_2"));
-    list->setMinimumHeight(150);
-    auto *listLayout = new QVBoxLayout(list);
-    listLayout->setContentsMargins(listLayout->contentsMargins().left(), 2, listLayout->contentsMargins().right(),
-                                   listLayout->contentsMargins().bottom());
-    m_tvEdoList = new ContextMenuTableView;
-    m_tvEdoList->setObjectName(QStringLiteral("m_tvEdoList"));
-    listLayout->addWidget(m_tvEdoList);
-    main->addWidget(list);
+    main->addWidget(edoListBox());
     main->addWidget(durationBox());
     main->addLayout(buttonRow());
 }
 
 void ColorAnimatonAddDlg::initKind()
 {
-    m_edoList.attach(m_tvEdoList, QStringLiteral(":/Res/KQZ/Sim4D/ShowHideAnimEdoList.KQZ"),
-                     QStringLiteral("building_floor"));
-    connect(m_btnSelEdo, &QPushButton::pressed, this, &ColorAnimatonAddDlg::slotSelEdo);
+    attachEdoList(QStringLiteral("building_floor"));
     connect(m_btnSelColor, &QPushButton::pressed, this, &ColorAnimatonAddDlg::slotSelColor);
 }
 
@@ -108,12 +87,6 @@ void ColorAnimatonAddDlg::updateColorButton()
 {
     m_btnColor->setStyleSheet(
         QStringLiteral("background-color: rgb(%1,%2,%3)").arg(m_color.red()).arg(m_color.green()).arg(m_color.blue()));
-}
-
-void ColorAnimatonAddDlg::slotSelEdo()
-{
-    hide();
-    emit sigSelEdo();
 }
 
 void ColorAnimatonAddDlg::slotSelColor()

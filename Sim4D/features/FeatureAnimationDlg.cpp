@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -88,6 +89,16 @@ QGroupBox *FeatureAnimationDlg::durationBox()
     v->addLayout(row);
     v->addWidget(m_tvSchedulePlan);
     return groupBox;
+}
+
+void FeatureAnimationDlg::addNameRow(QGridLayout *grid)
+{
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(10);
+    auto *label = new QLabel(QStringLiteral("动画名称："));
+    label->setMaximumHeight(25);
+    grid->addWidget(label, 0, 1);
+    grid->addWidget(m_editName, 0, 2);
 }
 
 QHBoxLayout *FeatureAnimationDlg::buttonRow(const QList<QWidget *> &before)

@@ -14,6 +14,7 @@
 class ContextMenuTableView;
 class QCheckBox;
 class QDateEdit;
+class QGridLayout;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
@@ -83,6 +84,9 @@ protected:
 
     // The group box "持续时间" with the date row and the task grid.
     QGroupBox *durationBox();
+    // The label "动画名称：" and the name field in the first row of a grid
+    // whose second row holds the kind's widgets.
+    void addNameRow(QGridLayout *grid);
     // A row of a stretch, the extra widgets, OK and Cancel.
     QHBoxLayout *buttonRow(const QList<QWidget *> &before = {});
     void closeEvent(QCloseEvent *event) override;

@@ -29,6 +29,15 @@ struct FeatureAnimationEdit {
     // known, before any field is written; may do the kind's own work (the
     // picture's copy). False: nothing is written.
     std::function<bool(const QVTRecord &row, Json::Value &content)> content;
+
+    // A content that does not depend on the row.
+    void setFixedContent(const Json::Value &fixed)
+    {
+        content = [fixed](const QVTRecord &, Json::Value &out) {
+            out = fixed;
+            return true;
+        };
+    }
 };
 
 class FeatureAnimationWriter

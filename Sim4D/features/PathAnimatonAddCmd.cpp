@@ -410,10 +410,7 @@ void PathAnimatonAddCmd::slotFinish()
         Json::Value content(Json::objectValue);
         content["pts"] = pointsText(m_points).toStdString();
         content["dir"] = vectorText(m_direction).toStdString();
-        edit.content = [content](const QVTRecord &, Json::Value &out) {
-            out = content;
-            return true;
-        };
+        edit.setFixedContent(content);
         FeatureAnimationWriter::write(MirelProject::instance(), edit);
     }
     m_context.endCommand(); // deletes this command

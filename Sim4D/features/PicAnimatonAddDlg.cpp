@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 
 PicAnimatonAddDlg::PicAnimatonAddDlg(QWidget *parent)
-    : FeatureAnimationDlg(2, QStringLiteral("PicAnimatonAddDlg"), QStringLiteral("图片动画设置"),
+    : PlacedAnimationDlg(2, QStringLiteral("PicAnimatonAddDlg"), QStringLiteral("图片动画设置"),
                           QStringLiteral("图片动画"), parent)
 {
 }
@@ -68,18 +68,12 @@ void PicAnimatonAddDlg::buildForm()
     p->addWidget(m_picPreview);
     main->addWidget(previewBox);
     main->addWidget(durationBox());
-    m_tips = new QLabel(QStringLiteral("提示：请在当前视口左键选择位置"));
-    m_tips->setObjectName(QStringLiteral("m_tips"));
-    m_tips->setStyleSheet(QStringLiteral("color: rgb(0, 85, 0);"));
-    m_btnSetPos = new QPushButton(QStringLiteral("设置图片位置"));
-    m_btnSetPos->setObjectName(QStringLiteral("m_btnSetPos"));
-    main->addLayout(buttonRow({m_tips, m_btnSetPos}));
+    main->addLayout(placeButtonRow(QStringLiteral("设置图片位置")));
 }
 
 void PicAnimatonAddDlg::initKind()
 {
-    m_tips->hide();
-    connect(m_btnSetPos, &QPushButton::pressed, this, &PicAnimatonAddDlg::slotSetPos);
+    initPlacing();
     connect(m_btnSelPic, &QPushButton::pressed, this, &PicAnimatonAddDlg::slotSelPic);
     connect(m_editHeight, &QLineEdit::textChanged, this, &PicAnimatonAddDlg::sigChanged);
     connect(m_editWidth, &QLineEdit::textChanged, this, &PicAnimatonAddDlg::sigChanged);
@@ -129,12 +123,6 @@ void PicAnimatonAddDlg::loadPreview()
     const QImage image(m_file);
     if (!image.isNull())
         m_picPreview->setImage(image);
-}
-
-void PicAnimatonAddDlg::slotSetPos()
-{
-    hide();
-    emit sigSetPos();
 }
 
 void PicAnimatonAddDlg::slotSelPic()

@@ -1,13 +1,13 @@
 #pragma once
 // Dialog of the picture feature animation: name, picture file, its size,
 // its place over the viewport and the date range.
-#include "FeatureAnimationDlg.h"
+#include "PlacedAnimationDlg.h"
 
 #include <QPointF>
 
 class PicPreview;
 
-class PicAnimatonAddDlg : public FeatureAnimationDlg
+class PicAnimatonAddDlg : public PlacedAnimationDlg
 {
     Q_OBJECT
 public:
@@ -26,15 +26,8 @@ public:
     QLineEdit *m_editHeight = nullptr;
     QPushButton *m_btnSelPic = nullptr;
     PicPreview *m_picPreview = nullptr;
-    QLabel *m_tips = nullptr;
-    QPushButton *m_btnSetPos = nullptr;
-
-signals:
-    void sigSetPos();
-    void sigChanged();
 
 public slots:
-    void slotSetPos();
     void slotSelPic();
 
 protected:

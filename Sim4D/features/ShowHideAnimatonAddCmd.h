@@ -3,40 +3,22 @@
 // viewport. Its dialog picks the elements in the viewport ("选取图元…"
 // hides it; a right press brings it back with the selection) and writes
 // the row on OK.
-#include "FeatureCommandContext.h"
+#include "ShowHideAnimatonAddDlg.h"
+#include "PickingAnimationCmd.h"
 #include "ViewerMenuHold.h"
 
-#include <SelectCommand.h>
-
-#include <QObject>
-#include <QPointer>
-
-#include "ShowHideAnimatonAddDlg.h"
-
-class ShowHideAnimatonAddCmd : public QObject, public SelectCommand
+class ShowHideAnimatonAddCmd : public PickingAnimationCmd
 {
     Q_OBJECT
 public:
     ShowHideAnimatonAddCmd();
     ~ShowHideAnimatonAddCmd() override;
 
-    bool Initial(int mode, void *context) override;
-    int OnExecuting() override;
-    void OnActivate(bool active) override;
-    int OnDeactivate(bool active) override;
-    int OnMouseEvent(const vgx::CMouseEventArgs &event) override;
+    ShowHideAnimatonAddDlg *dialog() const { return static_cast<ShowHideAnimatonAddDlg *>(pickingDialog()); }
 
-    ShowHideAnimatonAddDlg *dialog() const { return m_dialog; }
-    bool isPicking() const { return m_picking; }
-    const FeatureCommandContext &context() const { return m_context; }
-
-public slots:
-    void slotFinish();
-    void slotSelEdo();
+protected:
+    PickingAnimationDlg *createDialog() const override;
 
 private:
-    FeatureCommandContext m_context;
-    QPointer<ShowHideAnimatonAddDlg> m_dialog;
-    bool m_picking = false;
     ViewerMenuHold m_menuHold;
 };

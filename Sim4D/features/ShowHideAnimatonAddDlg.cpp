@@ -1,7 +1,5 @@
 #include "ShowHideAnimatonAddDlg.h"
 
-#include <ContextMenuTableView.h>
-
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +10,7 @@
 #include <QVBoxLayout>
 
 ShowHideAnimatonAddDlg::ShowHideAnimatonAddDlg(QWidget *parent)
-    : FeatureAnimationDlg(5, QStringLiteral("ShowHideAnimatonAddDlg"), QStringLiteral("显隐动画设置"),
+    : PickingAnimationDlg(5, QStringLiteral("ShowHideAnimatonAddDlg"), QStringLiteral("显隐动画设置"),
                           QStringLiteral("显隐动画"), parent)
 {
 }
@@ -43,27 +41,15 @@ void ShowHideAnimatonAddDlg::buildForm()
     m_radioShow->setChecked(true);
     m_radioHide = new QRadioButton(QStringLiteral("指定时间隐藏"));
     m_radioHide->setObjectName(QStringLiteral("m_radioHide"));
-    m_btnSelEdo = new QPushButton(QStringLiteral("选取图元右键继续"));
-    m_btnSelEdo->setObjectName(QStringLiteral("m_btnSelEdo"));
-    m_btnSelEdo->setMinimumWidth(80);
-    m_btnSelEdo->setMaximumWidth(120);
     c->addWidget(m_radioShow);
     c->addWidget(m_radioHide);
     c->addSpacing(20);
-    c->addWidget(m_btnSelEdo);
+    c->addWidget(selEdoButton(QStringLiteral("选取图元右键继续")));
     c->addStretch();
     main->addWidget(choice);
     auto *splitter = new QSplitter(Qt::Vertical);
     splitter->setObjectName(QStringLiteral("splitter"));
-    auto *list = new QGroupBox(QStringLiteral("图元列表"));
-    list->setObjectName(QStringLiteral("groupBox_2"));
-    list->setMinimumHeight(150);
-    auto *l = new QVBoxLayout(list);
-    l->setContentsMargins(l->contentsMargins().left(), 2, l->contentsMargins().right(), l->contentsMargins().bottom());
-    m_tvEdoList = new ContextMenuTableView;
-    m_tvEdoList->setObjectName(QStringLiteral("m_tvEdoList"));
-    l->addWidget(m_tvEdoList);
-    splitter->addWidget(list);
+    splitter->addWidget(edoListBox());
     splitter->addWidget(durationBox());
     main->addWidget(splitter);
     main->addLayout(buttonRow());
@@ -71,8 +57,7 @@ void ShowHideAnimatonAddDlg::buildForm()
 
 void ShowHideAnimatonAddDlg::initKind()
 {
-    m_edoList.attach(m_tvEdoList, QStringLiteral(":/Res/KQZ/Sim4D/ShowHideAnimEdoList.KQZ"), QStringLiteral("name"));
-    connect(m_btnSelEdo, &QPushButton::pressed, this, &ShowHideAnimatonAddDlg::slotSelEdo);
+    attachEdoList(QStringLiteral("name"));
 }
 
 void ShowHideAnimatonAddDlg::loadContent(const Json::Value &content)
@@ -89,10 +74,4 @@ Json::Value ShowHideAnimatonAddDlg::content() const
     Json::Value out(Json::objectValue);
     out["showHide"] = m_radioHide->isChecked() ? 0 : 1;
     return out;
-}
-
-void ShowHideAnimatonAddDlg::slotSelEdo()
-{
-    hide();
-    emit sigSelEdo();
 }

@@ -78,11 +78,7 @@ void TextAnimatonAddCmd::slotFinish()
 {
     if (m_dialog && m_dialog->result() == 1) {
         FeatureAnimationEdit edit = m_context.editFrom(m_dialog);
-        const Json::Value content = m_dialog->content();
-        edit.content = [content](const QVTRecord &, Json::Value &out) {
-            out = content;
-            return true;
-        };
+        edit.setFixedContent(m_dialog->content());
         FeatureAnimationWriter::write(MirelProject::instance(), edit);
     }
     m_context.endCommand(); // deletes this command

@@ -24,7 +24,7 @@ const QString kDateText = QStringLiteral("2019-XX-XX");
 } // namespace
 
 TextAnimatonAddDlg::TextAnimatonAddDlg(QWidget *parent)
-    : FeatureAnimationDlg(1, QStringLiteral("TextAnimatonAddDlg"), QStringLiteral("文字动画设置"),
+    : PlacedAnimationDlg(1, QStringLiteral("TextAnimatonAddDlg"), QStringLiteral("文字动画设置"),
                           QStringLiteral("文字动画"), parent)
 {
 }
@@ -38,12 +38,7 @@ void TextAnimatonAddDlg::buildForm()
     head->setObjectName(QStringLiteral("widget_2"));
     head->setFixedHeight(60);
     auto *grid = new QGridLayout(head);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(10);
-    auto *label = new QLabel(QStringLiteral("动画名称："));
-    label->setMaximumHeight(25);
-    grid->addWidget(label, 0, 1);
-    grid->addWidget(m_editName, 0, 2);
+    addNameRow(grid);
     grid->addWidget(new QLabel(QStringLiteral("文字内容：")), 1, 1);
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("widget"));
@@ -79,21 +74,14 @@ void TextAnimatonAddDlg::buildForm()
     splitter->addWidget(m_text);
     splitter->addWidget(durationBox());
     main->addWidget(splitter);
-    m_tips = new QLabel(QStringLiteral("提示：请在当前视口左键选择位置"));
-    m_tips->setObjectName(QStringLiteral("m_tips"));
-    m_tips->setStyleSheet(QStringLiteral("color: rgb(0, 85, 0);"));
-    m_btnSetPos = new QPushButton(QStringLiteral("设置文字位置"));
-    m_btnSetPos->setObjectName(QStringLiteral("m_btnSetPos"));
-    m_btnSetPos->setFixedWidth(80);
-    main->addLayout(buttonRow({m_tips, m_btnSetPos}));
+    main->addLayout(placeButtonRow(QStringLiteral("设置文字位置"), 80));
 }
 
 void TextAnimatonAddDlg::initKind()
 {
-    m_tips->hide();
+    initPlacing();
     m_text->setHtml(QString());
     m_text->setText(kDefaultText);
-    connect(m_btnSetPos, &QPushButton::pressed, this, &TextAnimatonAddDlg::slotSetPos);
     connect(m_btnColor, &QPushButton::pressed, this, &TextAnimatonAddDlg::slotSetColor);
     connect(m_cmbSize, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TextAnimatonAddDlg::sigChanged);
     connect(m_cmbSize, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -176,12 +164,6 @@ void TextAnimatonAddDlg::slotDateAni()
     m_text->setEnabled(!on);
     m_text->setText(on ? kDateText : kDefaultText);
     emit sigChanged();
-}
-
-void TextAnimatonAddDlg::slotSetPos()
-{
-    hide();
-    emit sigSetPos();
 }
 
 QString TextAnimatonAddDlg::checkBeforeDates() const

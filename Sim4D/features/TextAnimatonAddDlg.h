@@ -1,7 +1,7 @@
 #pragma once
 // Dialog of the text feature animation: name, text, size, colour, the
 // running-date option, the place over the viewport and the date range.
-#include "FeatureAnimationDlg.h"
+#include "PlacedAnimationDlg.h"
 
 #include <QColor>
 #include <QPointF>
@@ -10,7 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QTextEdit;
 
-class TextAnimatonAddDlg : public FeatureAnimationDlg
+class TextAnimatonAddDlg : public PlacedAnimationDlg
 {
     Q_OBJECT
 public:
@@ -29,15 +29,8 @@ public:
     QPushButton *m_btnColor = nullptr;
     QCheckBox *m_chkDateAni = nullptr;
     QTextEdit *m_text = nullptr;
-    QLabel *m_tips = nullptr;
-    QPushButton *m_btnSetPos = nullptr;
-
-signals:
-    void sigSetPos();
-    void sigChanged();
 
 public slots:
-    void slotSetPos();
     void slotSetColor();
     void slotSizeChanged();
     void slotDateAni();

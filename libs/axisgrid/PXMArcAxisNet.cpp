@@ -26,7 +26,7 @@ double sum(const std::vector<double> &v, size_t n)
 } // namespace
 
 PXMArcAxisNet::PXMArcAxisNet(AxisEdoInfo *record)
-    : m_record(record), m_startRadius(propertyReal(record->PropertyAt(QStringLiteral("StartRadius")))),
+    : PXMAxisNet(record), m_record(record), m_startRadius(propertyReal(record->PropertyAt(QStringLiteral("StartRadius")))),
       m_clockWise(propertyInt(record->PropertyAt(QStringLiteral("ClockWise"))) != 0),
       m_insertPoint(propertyReal(record->PropertyAt(QStringLiteral("IPX"))),
                     propertyReal(record->PropertyAt(QStringLiteral("IPY")))),
@@ -41,25 +41,6 @@ PXMArcAxisNet::~PXMArcAxisNet() = default;
 vgx::CVec2d PXMArcAxisNet::centre() const
 {
     return vgx::CVec2d(m_origin.x - m_insertPoint.x, m_origin.y - m_insertPoint.y);
-}
-
-void PXMArcAxisNet::GetOrigin(double &x, double &y, double &z) const
-{
-    x = m_record->originX;
-    y = m_record->originY;
-    z = m_record->elevation;
-}
-
-void PXMArcAxisNet::GetInsertPoint(vgx::CVec2d &p) const
-{
-    p = vgx::CVec2d(propertyReal(m_record->PropertyAt(QStringLiteral("IPX"))),
-                    propertyReal(m_record->PropertyAt(QStringLiteral("IPY"))));
-}
-
-void PXMArcAxisNet::GetDisplaySettings(double &scale, bool &onTop) const
-{
-    scale = getDisplayScale();
-    onTop = getAlwaysOnTopFlag() != 0;
 }
 
 int PXMArcAxisNet::ComputeRanges(AxisEdoInfo *r)

@@ -19,12 +19,7 @@ public:
     int32_t GetNetType() const override { return 2; }
     int Build() override;
     const ZYVAxisNet::SideModes *GetLabelModeLists() const override { return &m_labelModes; }
-    void GetOrigin(double &x, double &y, double &z) const override;
-    void GetInsertPoint(vgx::CVec2d &p) const override;
-    void GetDisplaySettings(double &scale, bool &onTop) const override;
     void ClearDisplay() override;
-    uint64_t GetRawId() const override { return m_record->rawId; }
-    uint64_t GetRecordId() const override { return m_record->id; }
     PXMAxisLineDec *GetLineDec(const AxisLineRefInfo &ref) const override;
     int GetDirLineDecs(std::vector<PXMAxisLineDec *> &out, int side) const override;
 

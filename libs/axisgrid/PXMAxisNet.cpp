@@ -1,5 +1,6 @@
 #include "PXMAxisNet.h"
 
+#include "AxisRenderStates.h"
 #include "PXMArcAxisNet.h"
 #include "PXMAuxAxisNet.h"
 #include "PXMObliqueAxisNet.h"
@@ -13,13 +14,32 @@
 
 int PXMAxisNet::Build() { return 0; }
 const ZYVAxisNet::SideModes *PXMAxisNet::GetLabelModeLists() const { return nullptr; }
-void PXMAxisNet::GetOrigin(double &, double &, double &) const {}
-void PXMAxisNet::GetInsertPoint(vgx::CVec2d &) const {}
 PXMAxisLineDec *PXMAxisNet::FindPairedLineDec(PXMAxisLineDec *, double &) const { return nullptr; }
-void PXMAxisNet::GetDisplaySettings(double &, bool &) const {}
 void PXMAxisNet::ClearDisplay() {}
-uint64_t PXMAxisNet::GetRawId() const { return 0; }
-uint64_t PXMAxisNet::GetRecordId() const { return 0; }
+uint64_t PXMAxisNet::GetRawId() const { return m_netRecord ? m_netRecord->rawId : 0; }
+uint64_t PXMAxisNet::GetRecordId() const { return m_netRecord ? m_netRecord->id : 0; }
+
+void PXMAxisNet::GetOrigin(double &x, double &y, double &z) const
+{
+    if (!m_netRecord) return;
+    x = m_netRecord->originX;
+    y = m_netRecord->originY;
+    z = m_netRecord->elevation;
+}
+
+void PXMAxisNet::GetInsertPoint(vgx::CVec2d &p) const
+{
+    if (!m_netRecord) return;
+    p = vgx::CVec2d(ZYVAxisNet::propertyReal(m_netRecord->PropertyAt(QStringLiteral("IPX"))),
+                    ZYVAxisNet::propertyReal(m_netRecord->PropertyAt(QStringLiteral("IPY"))));
+}
+
+void PXMAxisNet::GetDisplaySettings(double &scale, bool &onTop) const
+{
+    if (!m_netRecord) return;
+    scale = getDisplayScale();
+    onTop = getAlwaysOnTopFlag() != 0;
+}
 PXMAxisLineDec *PXMAxisNet::GetLineDec(const AxisLineRefInfo &) const { return nullptr; }
 int PXMAxisNet::GetDirLineDecs(std::vector<PXMAxisLineDec *> &, int) const { return 0; }
 

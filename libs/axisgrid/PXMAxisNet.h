@@ -20,7 +20,9 @@ using SideNames = std::array<std::vector<std::wstring>, 4>;
 using SideModes = std::array<std::vector<int32_t>, 4>;
 } // namespace ZYVAxisNet
 
-// Base of the axis nets: the scene group of one axis-grid record.
+// Base of the axis nets: the scene group of one axis-grid record. A net
+// made with its record answers the origin, insert point, display settings
+// and ids from it; one made without leaves the outputs alone and answers 0.
 class LATTAN_EXPORT PXMAxisNet : public AxisNode {
 public:
     PXMAxisNet() : AxisNode(1.0) {}
@@ -40,7 +42,11 @@ public:
     virtual int GetDirLineDecs(std::vector<PXMAxisLineDec *> &out, int side) const;
 
 protected:
+    explicit PXMAxisNet(ZYVAxisNet::AxisEdoInfo *record) : AxisNode(1.0), m_netRecord(record) {}
     ~PXMAxisNet() override = default;
+
+private:
+    ZYVAxisNet::AxisEdoInfo *m_netRecord = nullptr;
 };
 
 namespace ZYVAxisNet {

@@ -37,7 +37,7 @@ bool coincide(const CurvePtr &a, const CurvePtr &b)
 }
 } // namespace
 
-PXMOrthoAxisNet::PXMOrthoAxisNet(AxisEdoInfo *record) : m_record(record)
+PXMOrthoAxisNet::PXMOrthoAxisNet(AxisEdoInfo *record) : PXMAxisNet(record), m_record(record)
 {
     m_settings.SetTextAngle(record->rotation);
 }
@@ -49,25 +49,6 @@ vgx::CVec2d PXMOrthoAxisNet::centre() const
     vgx::CVec2d ip;
     GetInsertPoint(ip);
     return vgx::CVec2d(m_record->originX - ip.x, m_record->originY - ip.y);
-}
-
-void PXMOrthoAxisNet::GetOrigin(double &x, double &y, double &z) const
-{
-    x = m_record->originX;
-    y = m_record->originY;
-    z = m_record->elevation;
-}
-
-void PXMOrthoAxisNet::GetInsertPoint(vgx::CVec2d &p) const
-{
-    p = vgx::CVec2d(propertyReal(m_record->PropertyAt(QStringLiteral("IPX"))),
-                    propertyReal(m_record->PropertyAt(QStringLiteral("IPY"))));
-}
-
-void PXMOrthoAxisNet::GetDisplaySettings(double &scale, bool &onTop) const
-{
-    scale = getDisplayScale();
-    onTop = getAlwaysOnTopFlag() != 0;
 }
 
 int PXMOrthoAxisNet::ComputeRanges(AxisEdoInfo *r)

@@ -16,81 +16,39 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QMenu>
-#include <QResizeEvent>
-#include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <exception>
 
 using namespace curves;
 
 CostCurve::CostCurve(QWidget *parent)
-    : QMainWindow(parent), ui(std::make_unique<CostCurveForm>()),
+    : CurveWindow(50, parent), ui(std::make_unique<CostCurveForm>()),
       calcToolkit(std::make_unique<PXMScheduleChartCalcToolkit>())
 {
-    needPreCal = true;
-    costSource = 0;
-    setContextMenuPolicy(Qt::NoContextMenu);
-    computeMode = 1;
-    totalCurve = false;
-    quantityType = 1;
-    dateType = 1;
-    curveCate = 1;
     buildForm();
 
     connect(ui->m_btnExportChart, &QToolButton::clicked, this, &CostCurve::slotExportChart);
     connect(ui->m_btnCostSummary, &QToolButton::clicked, this, &CostCurve::slotCostSummary);
-    connect(ui->m_chkShowLabel, &QCheckBox::stateChanged, this, &CostCurve::slotShowLabel);
-    connect(ui->m_chkShowLegend, &QCheckBox::stateChanged, this, &CostCurve::slotShowLegend);
     connect(ui->m_btnFilter, &QToolButton::clicked, this, &CostCurve::slotFilter);
     connect(ui->m_btnCostSummaryList, &QToolButton::clicked, this, &CostCurve::slotCostSummaryList);
     connect(ui->m_btnPreCal, &QToolButton::clicked, this, &CostCurve::slotPreCal);
     connect(ui->m_btnCostDetail, &QToolButton::clicked, this, &CostCurve::slotDetail);
 
-    curves::moveToolRow(ui->m_toolWidget, ui->m_toolBar, toolActions);
-    // The emptied row leaves the layout; the tool bar shows its widgets.
-    ui->verticalLayout->removeWidget(ui->m_toolWidget);
-    ui->m_toolWidget->hide();
-
-    auto *title = new Qtitan::ChartTitle;
-    ui->m_costChart->appendTitle(title);
-    ui->m_costChart->legend()->setVisible(true);
-
-    for (InstantPopupButton *b : {ui->m_btnCurveCate, ui->m_btnQuantityType, ui->m_btnDateType, ui->m_btnComputeMode})
-        b->setShowCheckedText(true);
+    setUpParts(ui.get(), ui->m_costChart, {ui->m_acPlanCurve, ui->m_acRealCurve, ui->m_acPlanRealCurve});
 
     ui->m_cbxCurveSetting->addItem(QStringLiteral("自动提取"), 0);
     ui->m_cbxCurveSetting->addItem(QStringLiteral("手动输入"), 1);
     curveSetting = 0;
     connect(ui->m_cbxCurveSetting, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &CostCurve::slotCurveSetting);
-
-    addChoices(ui->m_btnCurveCate, {{"曲线图", 1}, {"柱状图", 2}});
-    addChoices(ui->m_btnComputeMode, {{"按工作日统计", 1}, {"按开始时间统计", 2}});
-    addChoices(ui->m_btnQuantityType, {{"累计值", 1}, {"当前值", 2}});
-    addChoices(ui->m_btnDateType, {{"按月", 1}, {"按周", 2}, {"按日", 3}});
-    for (QAction *a : {ui->m_acPlanCurve, ui->m_acRealCurve, ui->m_acPlanRealCurve}) {
-        ui->m_btnCurveType->addAction(a, 0);
-        a->setChecked(true);
-        connect(a, &QAction::triggered, this, &CostCurve::slotUpdateCurve);
-    }
-    // Through the menus: they also report actions triggered while closed.
-    connect(ui->m_btnCurveCate->menu(), &QMenu::triggered, this, &CostCurve::slotCurveCate);
-    connect(ui->m_btnDateType->menu(), &QMenu::triggered, this, &CostCurve::slotDateType);
-    connect(ui->m_btnQuantityType->menu(), &QMenu::triggered, this, &CostCurve::slotQuantityType);
-    connect(ui->m_btnComputeMode->menu(), &QMenu::triggered, this, &CostCurve::slotComputeMode);
 
     redraw();
 }
@@ -99,19 +57,8 @@ CostCurve::~CostCurve() = default;
 
 void CostCurve::buildForm()
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("CostCurve"));
-    resize(1339, 348);
-    setWindowTitle(QStringLiteral("MainWindow"));
-    ui->centralwidget = new QWidget(this);
-    ui->centralwidget->setObjectName(QStringLiteral("centralwidget"));
-    ui->verticalLayout = new QVBoxLayout(ui->centralwidget);
-    ui->verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    ui->verticalLayout->setSpacing(0);
-    ui->verticalLayout->setContentsMargins(0, 0, 0, 0);
-
-    QWidget *row = ui->m_toolWidget = new QWidget(ui->centralwidget);
-    row->setObjectName(QStringLiteral("m_toolWidget"));
+    beginForm(*ui, "CostCurve", 1339, 348);
+    QWidget *row = ui->m_toolWidget;
     row->setFixedHeight(40);
     row->setStyleSheet(toolRowStyleSheet());
     ui->horizontalLayout = new QHBoxLayout(row);
@@ -122,23 +69,10 @@ void CostCurve::buildForm()
     ui->m_lblCurveSetting->setObjectName(QStringLiteral("m_lblCurveSetting"));
     ui->m_cbxCurveSetting = new QComboBox(row);
     ui->m_cbxCurveSetting->setObjectName(QStringLiteral("m_cbxCurveSetting"));
-    ui->m_btnCurveCate = popupButton(row, "m_btnCurveCate", QStringLiteral("曲线图"), "CurveCate.png");
-    ui->m_btnCurveType = popupButton(row, "m_btnCurveType", QStringLiteral("曲线类型"), "CurveType.png");
-    ui->line_4 = toolSeparator(row, "line_4");
-    ui->m_btnComputeMode = popupButton(row, "m_btnComputeMode", QStringLiteral("按工作日统计"), "CalcMode.png");
-    ui->m_btnComputeMode->setMaximumWidth(computeModeWidth(ui->m_btnComputeMode, 117));
-    ui->m_btnQuantityType = popupButton(row, "m_btnQuantityType", QStringLiteral("累计值"), "QuantityType.png");
-    ui->m_btnDateType = popupButton(row, "m_btnDateType", QStringLiteral("按月"), "DateType.png");
-    ui->line_2 = toolSeparator(row, "line_2");
+    addCurveButtons(*ui);
+    addPeriodButtons(*ui);
     ui->m_btnCostSummaryList = fontButton(row, "m_btnCostSummaryList", QStringLiteral("汇总列表"), "CostSummaryList.png");
-    ui->m_btnExportChart = fontButton(row, "m_btnExportChart", QStringLiteral("导出图表"), "ExportChart.png");
-    ui->m_btnCostSummary = fontButton(row, "m_btnCostSummary", QStringLiteral("总曲线"), "CostSummary.png");
-    ui->line = toolSeparator(row, "line");
-    ui->m_btnFilter = toolButton(row, "m_btnFilter", QStringLiteral("时间过滤"),
-                             QIcon(QStringLiteral(":/SchedulePlan/Res/Pic/SchedulePlan/过滤.png")));
-    ui->m_chkShowLabel = checkedBox(row, "m_chkShowLabel", QStringLiteral("标注"));
-    ui->m_chkShowLegend = checkedBox(row, "m_chkShowLegend", QStringLiteral("图例"));
-    ui->m_btnPreCal = fontButton(row, "m_btnPreCal", QStringLiteral("费用预计算"), "Refresh.png");
+    addOutputButtons(*ui, QStringLiteral("费用预计算"));
     ui->m_btnCostDetail = fontButton(row, "m_btnCostDetail", QStringLiteral("明细"), "CostSummaryList.png");
     for (QWidget *w : std::initializer_list<QWidget *>{
              ui->m_lblCurveSetting, ui->m_cbxCurveSetting, ui->m_btnCurveCate, ui->m_btnCurveType, ui->line_4,
@@ -147,26 +81,10 @@ void CostCurve::buildForm()
              ui->m_chkShowLegend, ui->m_btnPreCal, ui->m_btnCostDetail})
         ui->horizontalLayout->addWidget(w);
 
-    auto curveAction = [this](const char *name, const QString &text) {
-        auto *a = new QAction(text, this);
-        a->setObjectName(QLatin1String(name));
-        a->setCheckable(true);
-        a->setToolTip(text);
-        return a;
-    };
     ui->m_acPlanCurve = curveAction("m_acPlanCurve", QStringLiteral("计划曲线"));
     ui->m_acRealCurve = curveAction("m_acRealCurve", QStringLiteral("实际曲线"));
     ui->m_acPlanRealCurve = curveAction("m_acPlanRealCurve", QStringLiteral("实际-计划"));
-
-    ui->verticalLayout->addWidget(row);
-    ui->m_ChartArea = chartArea(ui->centralwidget, &ui->m_costChart, "m_costChart", 1337, 294);
-    ui->verticalLayout->addWidget(ui->m_ChartArea);
-    setCentralWidget(ui->centralwidget);
-
-    ui->m_toolBar = new QToolBar(this);
-    ui->m_toolBar->setObjectName(QStringLiteral("m_toolBar"));
-    ui->m_toolBar->setWindowTitle(QStringLiteral("toolBar"));
-    addToolBar(Qt::TopToolBarArea, ui->m_toolBar);
+    finishForm(*ui, &ui->m_costChart, "m_costChart", 1337);
 }
 
 void CostCurve::setCostSource(int source)
@@ -186,23 +104,6 @@ void CostCurve::setCostSource(int source)
         setToolWidgetVisible(ui->m_btnPreCal, true);
         ui->m_btnCostSummaryList->setText(QStringLiteral("汇总列表"));
     }
-}
-
-void CostCurve::hideToolBars(bool hide)
-{
-    // The row's widgets live in the tool bar since construction.
-    ui->m_toolBar->setVisible(!hide);
-    repaint();
-}
-
-void CostCurve::setToolWidgetVisible(QWidget *widget, bool visible)
-{
-    curves::setToolWidgetVisible(toolActions, widget, visible);
-}
-
-bool CostCurve::toolWidgetShown(QWidget *widget) const
-{
-    return curves::toolWidgetShown(toolActions, widget);
 }
 
 void CostCurve::clearSummaryTable()
@@ -259,65 +160,6 @@ void CostCurve::redraw()
     } catch (const std::exception &e) {
         showWarning(QStringLiteral("资金曲线绘制失败: ") + curves::failureText(e), this);
     }
-}
-
-void CostCurve::proposedFilterRange(QDate &start, QDate &end) const
-{
-    if (rangeStart.isValid()) {
-        start = rangeStart;
-        end = rangeEnd;
-        return;
-    }
-    QDateTime s, e;
-    relatedScheduleDateRange(s, e, costSource);
-    if (s.isValid() && e.isValid()) {
-        start = s.date();
-        end = e.date();
-    } else {
-        start = end = QDate::currentDate();
-    }
-}
-
-void CostCurve::slotTimeLineScope(const QDate &startDate, const QDate &endDate)
-{
-    totalCurve = false;
-    rangeStart = startDate;
-    rangeEnd = endDate;
-    if (isVisible())
-        redraw();
-}
-
-void CostCurve::slotCurveCate(QAction *ac)
-{
-    curveCate = ac->data().toInt();
-    redraw();
-}
-
-void CostCurve::slotDateType(QAction *ac)
-{
-    dateType = ac->data().toInt();
-    redraw();
-}
-
-void CostCurve::slotQuantityType(QAction *ac)
-{
-    quantityType = ac->data().toInt();
-    redraw();
-}
-
-void CostCurve::slotComputeMode(QAction *ac)
-{
-    computeMode = ac->data().toInt();
-    ui->m_btnComputeMode->setText(ac->text());
-    const int width = computeModeWidth(ui->m_btnComputeMode, computeMode == 1 ? 117 : 129);
-    ui->m_btnComputeMode->setMinimumWidth(width);
-    ui->m_btnComputeMode->setMaximumWidth(width);
-    redraw();
-}
-
-void CostCurve::slotUpdateCurve()
-{
-    redraw();
 }
 
 void CostCurve::slotCostSummary()
@@ -395,18 +237,6 @@ void CostCurve::slotExportChart()
         showInformation(QStringLiteral("导出失败"));
 }
 
-void CostCurve::slotShowLabel()
-{
-    const bool on = ui->m_chkShowLabel->isChecked();
-    for (Qtitan::AbstractSeries *s : ui->m_costChart->series())
-        s->label()->setVisible(on);
-}
-
-void CostCurve::slotShowLegend()
-{
-    ui->m_costChart->legend()->setVisible(ui->m_chkShowLegend->isChecked());
-}
-
 void CostCurve::slotCurveSetting(int index)
 {
     if (index == 0 || index == 1) {
@@ -427,17 +257,6 @@ void CostCurve::slotCurveSetting(int index)
     }
 }
 
-void CostCurve::fitChart()
-{
-    ui->m_costChart->setFixedSize(ui->m_ChartArea->width(), ui->m_ChartArea->height() - 15);
-}
-
-void CostCurve::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    fitChart();
-}
-
 void CostCurve::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -452,13 +271,3 @@ void CostCurve::showEvent(QShowEvent *event)
     }
 }
 
-void CostCurve::wheelEvent(QWheelEvent *event)
-{
-    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->availableGeometry().width() : width();
-    const int now = ui->m_costChart->width();
-    const int next = curves::zoomedWidth(now, event->angleDelta().y(), screenWidth, width());
-    if (next != now)
-        ui->m_costChart->setFixedWidth(next);
-    event->accept();
-}

@@ -7,8 +7,9 @@
 #include "CostData.h"
 #include "FundSummary.h"
 
+#include "CurveShell.h"
+
 #include <QDate>
-#include <QMainWindow>
 #include <QMap>
 #include <QVTRecordList.h>
 
@@ -31,39 +32,19 @@ namespace Qtitan {
 class Chart;
 }
 
-struct CostCurveForm
+struct CostCurveForm : curves::CurveForm
 {
-    QWidget *centralwidget = nullptr;
-    QVBoxLayout *verticalLayout = nullptr;
-    QWidget *m_toolWidget = nullptr;
-    QHBoxLayout *horizontalLayout = nullptr;
-    QScrollArea *m_ChartArea = nullptr;
     Qtitan::Chart *m_costChart = nullptr;
-    QToolBar *m_toolBar = nullptr;
     QLabel *m_lblCurveSetting = nullptr;
     QComboBox *m_cbxCurveSetting = nullptr;
-    InstantPopupButton *m_btnCurveCate = nullptr;
-    InstantPopupButton *m_btnCurveType = nullptr;
-    QFrame *line_4 = nullptr;
-    InstantPopupButton *m_btnComputeMode = nullptr;
-    InstantPopupButton *m_btnQuantityType = nullptr;
-    InstantPopupButton *m_btnDateType = nullptr;
-    QFrame *line_2 = nullptr;
     QToolButton *m_btnCostSummaryList = nullptr;
-    QToolButton *m_btnExportChart = nullptr;
-    QToolButton *m_btnCostSummary = nullptr;
-    QFrame *line = nullptr;
-    QToolButton *m_btnFilter = nullptr;
-    QCheckBox *m_chkShowLabel = nullptr;
-    QCheckBox *m_chkShowLegend = nullptr;
-    QToolButton *m_btnPreCal = nullptr;
     QToolButton *m_btnCostDetail = nullptr;
     QAction *m_acPlanCurve = nullptr;
     QAction *m_acRealCurve = nullptr;
     QAction *m_acPlanRealCurve = nullptr;
 };
 
-class CostCurve : public QMainWindow
+class CostCurve : public CurveWindow
 {
     Q_OBJECT
 public:
@@ -72,19 +53,12 @@ public:
 
     // Entry points of the 4D window.
     void setCostSource(int source);
-    void hideToolBars(bool hide);
-    // While a video is recorded the frames show the chart alone.
-    void setRecordingMode(bool recording) { hideToolBars(recording); }
+    void redraw() override;
 
-    void setToolWidgetVisible(QWidget *widget, bool visible);
-    bool toolWidgetShown(QWidget *widget) const;
     void clearSummaryTable();
     bool preCalculate();
     void ensurePreCalculated();
     void setCurveSettingIndex(int index);
-    // The range the time filter proposes.
-    void proposedFilterRange(QDate &start, QDate &end) const;
-    void redraw();
 
     // Own engine (source 1).
     void recalcCurve();
@@ -102,49 +76,27 @@ public:
     void drawCostDataHistogram();
 
     CostCurveForm *form() const { return ui.get(); }
-    Qtitan::Chart *chart() const { return ui->m_costChart; }
     PXMScheduleChartCalcToolkit *toolkit() const { return calcToolkit.get(); }
-    const QMap<QWidget *, QAction *> &toolWidgetActions() const { return toolActions; }
 
     // The window's state, read and written by the chart builders.
     TaskElements taskElements;
-    QDate rangeStart;
-    QDate rangeEnd;
-    int curveCate = 1;
-    int dateType = 1;
-    int quantityType = 1;
-    bool totalCurve = false;
-    int computeMode = 1;
     PeriodValues periodValues;
-    int costSource = 0;
-    bool needPreCal = true;
     int curveSetting = 0;
 
 public slots:
-    void slotTimeLineScope(const QDate &startDate, const QDate &endDate);
-    void slotCurveCate(QAction *ac);
-    void slotDateType(QAction *ac);
-    void slotQuantityType(QAction *ac);
-    void slotComputeMode(QAction *ac);
-    void slotUpdateCurve();
     void slotCostSummary();
     void slotCostSummaryList();
     void slotDetail();
     void slotFilter();
     void slotPreCal();
     void slotExportChart();
-    void slotShowLabel();
-    void slotShowLegend();
     void slotCurveSetting(int index);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void buildForm();
-    void fitChart();
     curves::CurveChoice curveChoice() const;
     void drawLines(const curves::CurvePoints &points, const QString &unitSuffix);
     void drawBars(const curves::CurvePoints &points);
@@ -154,5 +106,4 @@ private:
 
     std::unique_ptr<CostCurveForm> ui;
     std::unique_ptr<PXMScheduleChartCalcToolkit> calcToolkit;
-    QMap<QWidget *, QAction *> toolActions;
 };

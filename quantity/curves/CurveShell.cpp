@@ -1,13 +1,30 @@
 #include "CurveShell.h"
 
+#include "CurveToolRow.h"
+
+#include <Chart.h>
+#include <InstantPopupButton.h>
 #include <KRVException.h>
 #include <KorvanTableViewToExcel.h>
 #include <MessageBoxes.h>
+#include <ScheduleHelpers.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QIcon>
+#include <QToolButton>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLayout>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
 #include <QToolBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace curves {
@@ -96,3 +113,226 @@ void askAndExportGrid(QWidget *parent, KRVTableView *grid, const QString &captio
 }
 
 } // namespace curves
+
+CurveWindow::CurveWindow(int zoomLimit, QWidget *parent) : QMainWindow(parent), m_zoomLimit(zoomLimit)
+{
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+CurveWindow::~CurveWindow() = default;
+
+void CurveWindow::beginForm(curves::CurveForm &form, const char *name, int width, int height)
+{
+    if (objectName().isEmpty())
+        setObjectName(QLatin1String(name));
+    resize(width, height);
+    setWindowTitle(QStringLiteral("MainWindow"));
+    form.centralwidget = new QWidget(this);
+    form.centralwidget->setObjectName(QStringLiteral("centralwidget"));
+    form.verticalLayout = new QVBoxLayout(form.centralwidget);
+    form.verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    form.verticalLayout->setSpacing(0);
+    form.verticalLayout->setContentsMargins(0, 0, 0, 0);
+
+    form.m_toolWidget = new QWidget(form.centralwidget);
+    form.m_toolWidget->setObjectName(QStringLiteral("m_toolWidget"));
+}
+
+void CurveWindow::addCurveButtons(curves::CurveForm &form)
+{
+    QWidget *row = form.m_toolWidget;
+    form.m_btnCurveCate = curves::popupButton(row, "m_btnCurveCate", QStringLiteral("曲线图"), "CurveCate.png");
+    form.m_btnCurveType = curves::popupButton(row, "m_btnCurveType", QStringLiteral("曲线类型"), "CurveType.png");
+}
+
+void CurveWindow::addPeriodButtons(curves::CurveForm &form)
+{
+    QWidget *row = form.m_toolWidget;
+    form.line_4 = curves::toolSeparator(row, "line_4");
+    form.m_btnComputeMode =
+        curves::popupButton(row, "m_btnComputeMode", QStringLiteral("按工作日统计"), "CalcMode.png");
+    form.m_btnComputeMode->setMaximumWidth(curves::computeModeWidth(form.m_btnComputeMode, 117));
+    form.m_btnQuantityType =
+        curves::popupButton(row, "m_btnQuantityType", QStringLiteral("累计值"), "QuantityType.png");
+    form.m_btnDateType = curves::popupButton(row, "m_btnDateType", QStringLiteral("按月"), "DateType.png");
+    form.line_2 = curves::toolSeparator(row, "line_2");
+}
+
+void CurveWindow::addOutputButtons(curves::CurveForm &form, const QString &preCalText)
+{
+    QWidget *row = form.m_toolWidget;
+    form.m_btnExportChart = curves::fontButton(row, "m_btnExportChart", QStringLiteral("导出图表"), "ExportChart.png");
+    form.m_btnCostSummary = curves::fontButton(row, "m_btnCostSummary", QStringLiteral("总曲线"), "CostSummary.png");
+    form.line = curves::toolSeparator(row, "line");
+    form.m_btnFilter = curves::toolButton(row, "m_btnFilter", QStringLiteral("时间过滤"),
+                                          QIcon(QStringLiteral(":/SchedulePlan/Res/Pic/SchedulePlan/过滤.png")));
+    form.m_chkShowLabel = curves::checkedBox(row, "m_chkShowLabel", QStringLiteral("标注"));
+    form.m_chkShowLegend = curves::checkedBox(row, "m_chkShowLegend", QStringLiteral("图例"));
+    form.m_btnPreCal = curves::fontButton(row, "m_btnPreCal", preCalText, "Refresh.png");
+}
+
+void CurveWindow::finishForm(curves::CurveForm &form, Qtitan::Chart **chart, const char *chartName, int width)
+{
+    form.verticalLayout->addWidget(form.m_toolWidget);
+    form.m_ChartArea = curves::chartArea(form.centralwidget, chart, chartName, width, 294);
+    form.verticalLayout->addWidget(form.m_ChartArea);
+    setCentralWidget(form.centralwidget);
+
+    form.m_toolBar = new QToolBar(this);
+    form.m_toolBar->setObjectName(QStringLiteral("m_toolBar"));
+    form.m_toolBar->setWindowTitle(QStringLiteral("toolBar"));
+    addToolBar(Qt::TopToolBarArea, form.m_toolBar);
+}
+
+QAction *CurveWindow::curveAction(const char *name, const QString &text)
+{
+    auto *a = new QAction(text, this);
+    a->setObjectName(QLatin1String(name));
+    a->setCheckable(true);
+    a->setToolTip(text);
+    return a;
+}
+
+void CurveWindow::setUpParts(curves::CurveForm *form, Qtitan::Chart *chart, const QList<QAction *> &curveKinds)
+{
+    m_form = form;
+    m_chart = chart;
+    connect(form->m_chkShowLabel, &QCheckBox::stateChanged, this, &CurveWindow::slotShowLabel);
+    connect(form->m_chkShowLegend, &QCheckBox::stateChanged, this, &CurveWindow::slotShowLegend);
+
+    curves::moveToolRow(form->m_toolWidget, form->m_toolBar, toolActions);
+    // The emptied row leaves the layout; the tool bar shows its widgets.
+    form->verticalLayout->removeWidget(form->m_toolWidget);
+    form->m_toolWidget->hide();
+
+    chart->appendTitle(new Qtitan::ChartTitle);
+    chart->legend()->setVisible(true);
+
+    for (InstantPopupButton *b :
+         {form->m_btnCurveCate, form->m_btnQuantityType, form->m_btnDateType, form->m_btnComputeMode})
+        b->setShowCheckedText(true);
+    curves::addChoices(form->m_btnCurveCate, {{"曲线图", 1}, {"柱状图", 2}});
+    curves::addChoices(form->m_btnComputeMode, {{"按工作日统计", 1}, {"按开始时间统计", 2}});
+    curves::addChoices(form->m_btnQuantityType, {{"累计值", 1}, {"当前值", 2}});
+    curves::addChoices(form->m_btnDateType, {{"按月", 1}, {"按周", 2}, {"按日", 3}});
+    for (QAction *a : curveKinds) {
+        form->m_btnCurveType->addAction(a, 0);
+        a->setChecked(true);
+        connect(a, &QAction::triggered, this, &CurveWindow::slotUpdateCurve);
+    }
+    // Through the menus: they also report actions triggered while closed.
+    connect(form->m_btnCurveCate->menu(), &QMenu::triggered, this, &CurveWindow::slotCurveCate);
+    connect(form->m_btnDateType->menu(), &QMenu::triggered, this, &CurveWindow::slotDateType);
+    connect(form->m_btnQuantityType->menu(), &QMenu::triggered, this, &CurveWindow::slotQuantityType);
+    connect(form->m_btnComputeMode->menu(), &QMenu::triggered, this, &CurveWindow::slotComputeMode);
+}
+
+void CurveWindow::hideToolBars(bool hide)
+{
+    // The row's widgets live in the tool bar since construction.
+    m_form->m_toolBar->setVisible(!hide);
+    repaint();
+}
+
+void CurveWindow::setToolWidgetVisible(QWidget *widget, bool visible)
+{
+    curves::setToolWidgetVisible(toolActions, widget, visible);
+}
+
+bool CurveWindow::toolWidgetShown(QWidget *widget) const
+{
+    return curves::toolWidgetShown(toolActions, widget);
+}
+
+void CurveWindow::proposedFilterRange(QDate &start, QDate &end) const
+{
+    if (rangeStart.isValid()) {
+        start = rangeStart;
+        end = rangeEnd;
+        return;
+    }
+    QDateTime s, e;
+    relatedScheduleDateRange(s, e, costSource);
+    if (s.isValid() && e.isValid()) {
+        start = s.date();
+        end = e.date();
+    } else {
+        start = end = QDate::currentDate();
+    }
+}
+
+void CurveWindow::slotTimeLineScope(const QDate &startDate, const QDate &endDate)
+{
+    totalCurve = false;
+    rangeStart = startDate;
+    rangeEnd = endDate;
+    if (isVisible())
+        redraw();
+}
+
+void CurveWindow::slotCurveCate(QAction *ac)
+{
+    curveCate = ac->data().toInt();
+    redraw();
+}
+
+void CurveWindow::slotDateType(QAction *ac)
+{
+    dateType = ac->data().toInt();
+    redraw();
+}
+
+void CurveWindow::slotQuantityType(QAction *ac)
+{
+    quantityType = ac->data().toInt();
+    redraw();
+}
+
+void CurveWindow::slotComputeMode(QAction *ac)
+{
+    computeMode = ac->data().toInt();
+    m_form->m_btnComputeMode->setText(ac->text());
+    const int width = curves::computeModeWidth(m_form->m_btnComputeMode, computeMode == 1 ? 117 : 129);
+    m_form->m_btnComputeMode->setMinimumWidth(width);
+    m_form->m_btnComputeMode->setMaximumWidth(width);
+    redraw();
+}
+
+void CurveWindow::slotUpdateCurve()
+{
+    redraw();
+}
+
+void CurveWindow::slotShowLabel()
+{
+    const bool on = m_form->m_chkShowLabel->isChecked();
+    for (Qtitan::AbstractSeries *s : m_chart->series())
+        s->label()->setVisible(on);
+}
+
+void CurveWindow::slotShowLegend()
+{
+    m_chart->legend()->setVisible(m_form->m_chkShowLegend->isChecked());
+}
+
+void CurveWindow::fitChart()
+{
+    m_chart->setFixedSize(m_form->m_ChartArea->width(), m_form->m_ChartArea->height() - 15);
+}
+
+void CurveWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    fitChart();
+}
+
+void CurveWindow::wheelEvent(QWheelEvent *event)
+{
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : width();
+    const int now = m_chart->width();
+    const int next = curves::zoomedWidth(now, event->angleDelta().y(), screenWidth, width(), m_zoomLimit);
+    if (next != now)
+        m_chart->setFixedWidth(next);
+    event->accept();
+}

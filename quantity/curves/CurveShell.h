@@ -1,19 +1,34 @@
 #pragma once
-// What the curve windows share: the tool row moved into the tool bar
-// (each widget shown or hidden through its action), the horizontal wheel
-// zoom of the chart, the save-file question with a hook for unattended
-// runs, the grid exports that report a failed write, and the text of a
-// failure for a message.
+// What the curve windows share: the window frame with the state and slots
+// of the common tool row, the tool row moved into the tool bar (each widget
+// shown or hidden through its action), the horizontal wheel zoom of the
+// chart, the save-file question with a hook for unattended runs, the grid
+// exports that report a failed write, and the text of a failure for a
+// message.
+#include <QDate>
+#include <QList>
+#include <QMainWindow>
 #include <QMap>
 #include <QString>
 
 #include <exception>
 #include <functional>
 
+class InstantPopupButton;
 class KRVTableView;
 class QAction;
+class QCheckBox;
+class QFrame;
+class QHBoxLayout;
+class QScrollArea;
 class QToolBar;
+class QToolButton;
+class QVBoxLayout;
 class QWidget;
+
+namespace Qtitan {
+class Chart;
+}
 
 namespace curves {
 
@@ -47,4 +62,97 @@ void askAndExportGrid(QWidget *parent, KRVTableView *grid, const QString &captio
 // (its what() is only a fixed tag) when it has one, else what().
 QString failureText(const std::exception &e);
 
+// The widgets that every curve window's form has.
+struct CurveForm {
+    QWidget *centralwidget = nullptr;
+    QVBoxLayout *verticalLayout = nullptr;
+    QWidget *m_toolWidget = nullptr;
+    QHBoxLayout *horizontalLayout = nullptr;
+    InstantPopupButton *m_btnCurveCate = nullptr;
+    InstantPopupButton *m_btnCurveType = nullptr;
+    QFrame *line_4 = nullptr;
+    InstantPopupButton *m_btnComputeMode = nullptr;
+    InstantPopupButton *m_btnQuantityType = nullptr;
+    InstantPopupButton *m_btnDateType = nullptr;
+    QFrame *line_2 = nullptr;
+    QToolButton *m_btnExportChart = nullptr;
+    QToolButton *m_btnCostSummary = nullptr;
+    QFrame *line = nullptr;
+    QToolButton *m_btnFilter = nullptr;
+    QCheckBox *m_chkShowLabel = nullptr;
+    QCheckBox *m_chkShowLegend = nullptr;
+    QToolButton *m_btnPreCal = nullptr;
+    QScrollArea *m_ChartArea = nullptr;
+    QToolBar *m_toolBar = nullptr;
+};
+
 } // namespace curves
+
+// The frame of the fund and resource curve windows: the shown range, the
+// choices of the tool row (curve or bars, counting mode, summed or current
+// value, period), the tool bar, the chart's fit and wheel zoom.
+class CurveWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // zoomLimit: how many screen widths the chart may grow to.
+    explicit CurveWindow(int zoomLimit, QWidget *parent = nullptr);
+    ~CurveWindow() override;
+
+    void hideToolBars(bool hide);
+    // While a video is recorded the frames show the chart alone.
+    void setRecordingMode(bool recording) { hideToolBars(recording); }
+    void setToolWidgetVisible(QWidget *widget, bool visible);
+    bool toolWidgetShown(QWidget *widget) const;
+    const QMap<QWidget *, QAction *> &toolWidgetActions() const { return toolActions; }
+    // The range the time filter proposes.
+    void proposedFilterRange(QDate &start, QDate &end) const;
+    Qtitan::Chart *chart() const { return m_chart; }
+    // Draws the series of the current choices; a failure is shown.
+    virtual void redraw() = 0;
+
+    // The window's state, read and written by the chart builders.
+    QDate rangeStart;
+    QDate rangeEnd;
+    int curveCate = 1;
+    int dateType = 1;
+    int quantityType = 1;
+    bool totalCurve = false;
+    int computeMode = 1;
+    int costSource = 0;
+    bool needPreCal = true;
+
+public slots:
+    void slotTimeLineScope(const QDate &startDate, const QDate &endDate);
+    void slotCurveCate(QAction *ac);
+    void slotDateType(QAction *ac);
+    void slotQuantityType(QAction *ac);
+    void slotComputeMode(QAction *ac);
+    void slotUpdateCurve();
+    void slotShowLabel();
+    void slotShowLegend();
+
+protected:
+    // Building the form, in this order: the frame; the tool row's widgets
+    // (the kind's own between the shared groups); the chart area and the
+    // tool bar.
+    void beginForm(curves::CurveForm &form, const char *name, int width, int height);
+    void addCurveButtons(curves::CurveForm &form);
+    void addPeriodButtons(curves::CurveForm &form);
+    void addOutputButtons(curves::CurveForm &form, const QString &preCalText);
+    void finishForm(curves::CurveForm &form, Qtitan::Chart **chart, const char *chartName, int width);
+    // A checkable curve kind with its text as tool tip.
+    QAction *curveAction(const char *name, const QString &text);
+    // Moves the tool row into the tool bar, titles the chart, fills the
+    // choice buttons, adds the curve kinds (checked) and binds them all.
+    void setUpParts(curves::CurveForm *form, Qtitan::Chart *chart, const QList<QAction *> &curveKinds);
+    void fitChart();
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    curves::CurveForm *m_form = nullptr;
+    Qtitan::Chart *m_chart = nullptr;
+    QMap<QWidget *, QAction *> toolActions;
+    int m_zoomLimit;
+};

@@ -18,68 +18,33 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QFile>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QMenu>
-#include <QResizeEvent>
 #include <QSaveFile>
-#include <QScreen>
 #include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <exception>
 
 using namespace curves;
 
 ResCurve::ResCurve(QWidget *parent)
-    : QMainWindow(parent), ui(std::make_unique<ResCurveForm>()),
+    : CurveWindow(10, parent), ui(std::make_unique<ResCurveForm>()),
       calcToolkit(std::make_unique<PXMScheduleChartCalcToolkit>())
 {
-    setContextMenuPolicy(Qt::NoContextMenu);
-    computeMode = 1;
-    totalCurve = false;
-    quantityType = 1;
-    dateType = 1;
-    curveCate = 1;
     buildForm();
 
     connect(ui->m_btnExportChart, &QToolButton::clicked, this, &ResCurve::slotExportChart);
-    connect(ui->m_chkShowLabel, &QCheckBox::stateChanged, this, &ResCurve::slotShowLabel);
-    connect(ui->m_chkShowLegend, &QCheckBox::stateChanged, this, &ResCurve::slotShowLegend);
     connect(ui->m_btnFilter, &QToolButton::clicked, this, &ResCurve::slotFilter);
     connect(ui->m_btnResSummaryList, &QToolButton::clicked, this, &ResCurve::slotResSummaryList);
     connect(ui->m_btnPreCal, &QToolButton::clicked, this, &ResCurve::slotPreCal);
     connect(ui->m_btnCostSummary, &QToolButton::clicked, this, &ResCurve::slotResSummary);
     connect(ui->m_btnDetail, &QToolButton::clicked, this, &ResCurve::slotDetail);
 
-    moveToolRow(ui->m_toolWidget, ui->m_toolBar, toolActions);
-    ui->verticalLayout->removeWidget(ui->m_toolWidget);
-    ui->m_toolWidget->hide();
-
-    ui->m_resChart->appendTitle(new Qtitan::ChartTitle);
-    ui->m_resChart->legend()->setVisible(true);
-
-    for (InstantPopupButton *b : {ui->m_btnCurveCate, ui->m_btnQuantityType, ui->m_btnDateType, ui->m_btnComputeMode})
-        b->setShowCheckedText(true);
-    addChoices(ui->m_btnCurveCate, {{"曲线图", 1}, {"柱状图", 2}});
-    addChoices(ui->m_btnDateType, {{"按月", 1}, {"按周", 2}, {"按日", 3}});
-    addChoices(ui->m_btnQuantityType, {{"累计值", 1}, {"当前值", 2}});
-    addChoices(ui->m_btnComputeMode, {{"按工作日统计", 1}, {"按开始时间统计", 2}});
-    for (QAction *a : {ui->m_acPlanConcrete, ui->m_acRealConcrete, ui->m_acPlanBar, ui->m_acRealBar}) {
-        ui->m_btnCurveType->addAction(a, 0);
-        a->setChecked(true);
-        connect(a, &QAction::triggered, this, &ResCurve::slotUpdateCurve);
-    }
-    connect(ui->m_btnCurveCate->menu(), &QMenu::triggered, this, &ResCurve::slotCurveCate);
-    connect(ui->m_btnDateType->menu(), &QMenu::triggered, this, &ResCurve::slotDateType);
-    connect(ui->m_btnQuantityType->menu(), &QMenu::triggered, this, &ResCurve::slotQuantityType);
-    connect(ui->m_btnComputeMode->menu(), &QMenu::triggered, this, &ResCurve::slotComputeMode);
+    setUpParts(ui.get(), ui->m_resChart, {ui->m_acPlanConcrete, ui->m_acRealConcrete, ui->m_acPlanBar, ui->m_acRealBar});
     connect(ui->m_cbResType, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ResCurve::slotResTypeChanged);
     connect(ui->m_acCurveSetting, &QToolButton::clicked, this, &ResCurve::slotDoCurveSetting);
 
@@ -91,39 +56,20 @@ ResCurve::~ResCurve() = default;
 
 void ResCurve::buildForm()
 {
-    if (objectName().isEmpty())
-        setObjectName(QStringLiteral("ResCurve"));
-    resize(1531, 350);
-    setWindowTitle(QStringLiteral("MainWindow"));
-    auto curveAction = [this](const char *name, const QString &text) {
-        auto *a = new QAction(text, this);
-        a->setObjectName(QLatin1String(name));
-        a->setCheckable(true);
-        a->setToolTip(text);
-        return a;
-    };
     ui->m_acPlanConcrete = curveAction("m_acPlanConcrete", QStringLiteral("计划-混凝土(m3)"));
     ui->m_acRealConcrete = curveAction("m_acRealConcrete", QStringLiteral("实际-混凝土(m3)"));
     ui->m_acPlanBar = curveAction("m_acPlanBar", QStringLiteral("计划-钢筋(t)"));
     ui->m_acRealBar = curveAction("m_acRealBar", QStringLiteral("实际-钢筋(t)"));
 
-    ui->centralwidget = new QWidget(this);
-    ui->centralwidget->setObjectName(QStringLiteral("centralwidget"));
-    ui->verticalLayout = new QVBoxLayout(ui->centralwidget);
-    ui->verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    ui->verticalLayout->setSpacing(0);
-    ui->verticalLayout->setContentsMargins(0, 0, 0, 0);
-
-    QWidget *row = ui->m_toolWidget = new QWidget(ui->centralwidget);
-    row->setObjectName(QStringLiteral("m_toolWidget"));
+    beginForm(*ui, "ResCurve", 1531, 350);
+    QWidget *row = ui->m_toolWidget;
     row->setMinimumSize(0, 40);
     row->setMaximumSize(16777213, 40);
     row->setStyleSheet(toolRowStyleSheet());
     ui->horizontalLayout = new QHBoxLayout(row);
     ui->horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
 
-    ui->m_btnCurveCate = popupButton(row, "m_btnCurveCate", QStringLiteral("曲线图"), "CurveCate.png");
-    ui->m_btnCurveType = popupButton(row, "m_btnCurveType", QStringLiteral("曲线类型"), "CurveType.png");
+    addCurveButtons(*ui);
     ui->m_acCurveSetting = toolButton(row, "m_acCurveSetting", QStringLiteral("曲线设置"), QIcon());
     ui->m_cbResType = new QComboBox(row);
     ui->m_cbResType->setObjectName(QStringLiteral("m_cbResType"));
@@ -131,22 +77,10 @@ void ResCurve::buildForm()
     ui->m_cbResType->setMaxCount(2);
     ui->m_cbResType->addItem(QStringLiteral("预算资源量"));
     ui->m_cbResType->addItem(QStringLiteral("模型资源量"));
-    ui->line_4 = toolSeparator(row, "line_4");
-    ui->m_btnComputeMode = popupButton(row, "m_btnComputeMode", QStringLiteral("按工作日统计"), "CalcMode.png");
-    ui->m_btnComputeMode->setMaximumWidth(computeModeWidth(ui->m_btnComputeMode, 117));
-    ui->m_btnQuantityType = popupButton(row, "m_btnQuantityType", QStringLiteral("累计值"), "QuantityType.png");
-    ui->m_btnDateType = popupButton(row, "m_btnDateType", QStringLiteral("按月"), "DateType.png");
-    ui->line_2 = toolSeparator(row, "line_2");
+    addPeriodButtons(*ui);
     ui->m_btnResSummaryList = fontButton(row, "m_btnResSummaryList", QStringLiteral("汇总列表"), "CostSummaryList.png");
-    ui->m_btnExportChart = fontButton(row, "m_btnExportChart", QStringLiteral("导出图表"), "ExportChart.png");
+    addOutputButtons(*ui, QStringLiteral("资源预计算"));
     ui->m_btnExportChart->setPopupMode(QToolButton::DelayedPopup);
-    ui->m_btnCostSummary = fontButton(row, "m_btnCostSummary", QStringLiteral("总曲线"), "CostSummary.png");
-    ui->line = toolSeparator(row, "line");
-    ui->m_btnFilter = toolButton(row, "m_btnFilter", QStringLiteral("时间过滤"),
-                                 QIcon(QStringLiteral(":/SchedulePlan/Res/Pic/SchedulePlan/过滤.png")));
-    ui->m_chkShowLabel = checkedBox(row, "m_chkShowLabel", QStringLiteral("标注"));
-    ui->m_chkShowLegend = checkedBox(row, "m_chkShowLegend", QStringLiteral("图例"));
-    ui->m_btnPreCal = fontButton(row, "m_btnPreCal", QStringLiteral("资源预计算"), "Refresh.png");
     ui->m_btnDetail = fontButton(row, "m_btnDetail", QStringLiteral("明细"), "CostSummaryList.png");
     for (QWidget *w : std::initializer_list<QWidget *>{
              ui->m_btnCurveCate, ui->m_btnCurveType, ui->m_acCurveSetting, ui->m_cbResType, ui->line_4,
@@ -154,16 +88,7 @@ void ResCurve::buildForm()
              ui->m_btnExportChart, ui->m_btnCostSummary, ui->line, ui->m_btnFilter, ui->m_chkShowLabel,
              ui->m_chkShowLegend, ui->m_btnPreCal, ui->m_btnDetail})
         ui->horizontalLayout->addWidget(w);
-
-    ui->verticalLayout->addWidget(row);
-    ui->m_ChartArea = chartArea(ui->centralwidget, &ui->m_resChart, "m_resChart", 1529, 294);
-    ui->verticalLayout->addWidget(ui->m_ChartArea);
-    setCentralWidget(ui->centralwidget);
-
-    ui->m_toolBar = new QToolBar(this);
-    ui->m_toolBar->setObjectName(QStringLiteral("m_toolBar"));
-    ui->m_toolBar->setWindowTitle(QStringLiteral("toolBar"));
-    addToolBar(Qt::TopToolBarArea, ui->m_toolBar);
+    finishForm(*ui, &ui->m_resChart, "m_resChart", 1529);
 }
 
 void ResCurve::setCostSource(int source)
@@ -178,23 +103,6 @@ void ResCurve::setCostSource(int source)
         setToolWidgetVisible(ui->m_acCurveSetting, false);
         setToolWidgetVisible(ui->m_btnDetail, true);
     }
-}
-
-void ResCurve::hideToolBars(bool hide)
-{
-    // The row's widgets live in the tool bar since construction.
-    ui->m_toolBar->setVisible(!hide);
-    repaint();
-}
-
-void ResCurve::setToolWidgetVisible(QWidget *widget, bool visible)
-{
-    curves::setToolWidgetVisible(toolActions, widget, visible);
-}
-
-bool ResCurve::toolWidgetShown(QWidget *widget) const
-{
-    return curves::toolWidgetShown(toolActions, widget);
 }
 
 bool ResCurve::guarded(const QString &caption, const std::function<void()> &step)
@@ -268,71 +176,12 @@ void ResCurve::clearSeriesTables()
     }
 }
 
-void ResCurve::proposedFilterRange(QDate &start, QDate &end) const
-{
-    if (rangeStart.isValid()) {
-        start = rangeStart;
-        end = rangeEnd;
-        return;
-    }
-    QDateTime s, e;
-    relatedScheduleDateRange(s, e, costSource);
-    if (s.isValid() && e.isValid()) {
-        start = s.date();
-        end = e.date();
-    } else {
-        start = end = QDate::currentDate();
-    }
-}
-
-void ResCurve::slotTimeLineScope(const QDate &startDate, const QDate &endDate)
-{
-    totalCurve = false;
-    rangeStart = startDate;
-    rangeEnd = endDate;
-    if (isVisible())
-        redraw();
-}
-
 void ResCurve::slotPreCal()
 {
     bool done = false;
     guarded(QStringLiteral("资源预计算失败"), [this, &done] { done = preCalculate(); });
     if (done)
         needPreCal = false;
-}
-
-void ResCurve::slotCurveCate(QAction *ac)
-{
-    curveCate = ac->data().toInt();
-    redraw();
-}
-
-void ResCurve::slotDateType(QAction *ac)
-{
-    dateType = ac->data().toInt();
-    redraw();
-}
-
-void ResCurve::slotQuantityType(QAction *ac)
-{
-    quantityType = ac->data().toInt();
-    redraw();
-}
-
-void ResCurve::slotComputeMode(QAction *ac)
-{
-    computeMode = ac->data().toInt();
-    ui->m_btnComputeMode->setText(ac->text());
-    const int width = computeModeWidth(ui->m_btnComputeMode, computeMode == 1 ? 117 : 129);
-    ui->m_btnComputeMode->setMinimumWidth(width);
-    ui->m_btnComputeMode->setMaximumWidth(width);
-    redraw();
-}
-
-void ResCurve::slotUpdateCurve()
-{
-    redraw();
 }
 
 void ResCurve::slotExportChart()
@@ -358,18 +207,6 @@ void ResCurve::slotResSummary()
             drawConcreteRebarCurve();
         }
     });
-}
-
-void ResCurve::slotShowLabel()
-{
-    const bool on = ui->m_chkShowLabel->isChecked();
-    for (Qtitan::AbstractSeries *s : ui->m_resChart->series())
-        s->label()->setVisible(on);
-}
-
-void ResCurve::slotShowLegend()
-{
-    ui->m_resChart->legend()->setVisible(ui->m_chkShowLegend->isChecked());
 }
 
 void ResCurve::slotFilter()
@@ -468,17 +305,6 @@ void ResCurve::slotDoCurveSetting()
     }
 }
 
-void ResCurve::fitChart()
-{
-    ui->m_resChart->setFixedSize(ui->m_ChartArea->width(), ui->m_ChartArea->height() - 15);
-}
-
-void ResCurve::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    fitChart();
-}
-
 void ResCurve::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
@@ -491,13 +317,3 @@ void ResCurve::showEvent(QShowEvent *event)
     }
 }
 
-void ResCurve::wheelEvent(QWheelEvent *event)
-{
-    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->availableGeometry().width() : width();
-    const int now = ui->m_resChart->width();
-    const int next = zoomedWidth(now, event->angleDelta().y(), screenWidth, width(), 10);
-    if (next != now)
-        ui->m_resChart->setFixedWidth(next);
-    event->accept();
-}

@@ -7,8 +7,9 @@
 #include "ConcreteRebar.h"
 #include "ResourcePeriodSummary.h"
 
+#include "CurveShell.h"
+
 #include <QDate>
-#include <QMainWindow>
 #include <QMap>
 #include <QVTRecordList.h>
 
@@ -33,40 +34,20 @@ namespace Qtitan {
 class Chart;
 }
 
-struct ResCurveForm
+struct ResCurveForm : curves::CurveForm
 {
     QAction *m_acPlanConcrete = nullptr;
     QAction *m_acRealConcrete = nullptr;
     QAction *m_acPlanBar = nullptr;
     QAction *m_acRealBar = nullptr;
-    QWidget *centralwidget = nullptr;
-    QVBoxLayout *verticalLayout = nullptr;
-    QWidget *m_toolWidget = nullptr;
-    QHBoxLayout *horizontalLayout = nullptr;
-    InstantPopupButton *m_btnCurveCate = nullptr;
-    InstantPopupButton *m_btnCurveType = nullptr;
     QToolButton *m_acCurveSetting = nullptr;
     QComboBox *m_cbResType = nullptr;
-    QFrame *line_4 = nullptr;
-    InstantPopupButton *m_btnComputeMode = nullptr;
-    InstantPopupButton *m_btnQuantityType = nullptr;
-    InstantPopupButton *m_btnDateType = nullptr;
-    QFrame *line_2 = nullptr;
     QToolButton *m_btnResSummaryList = nullptr;
-    QToolButton *m_btnExportChart = nullptr;
-    QToolButton *m_btnCostSummary = nullptr;
-    QFrame *line = nullptr;
-    QToolButton *m_btnFilter = nullptr;
-    QCheckBox *m_chkShowLabel = nullptr;
-    QCheckBox *m_chkShowLegend = nullptr;
-    QToolButton *m_btnPreCal = nullptr;
     QToolButton *m_btnDetail = nullptr;
-    QScrollArea *m_ChartArea = nullptr;
     Qtitan::Chart *m_resChart = nullptr;
-    QToolBar *m_toolBar = nullptr;
 };
 
-class ResCurve : public QMainWindow
+class ResCurve : public CurveWindow
 {
     Q_OBJECT
 public:
@@ -75,19 +56,12 @@ public:
 
     // Entry points of the 4D window.
     void setCostSource(int source);
-    void hideToolBars(bool hide);
-    // While a video is recorded the frames show the chart alone.
-    void setRecordingMode(bool recording) { hideToolBars(recording); }
+    void redraw() override;
 
-    void setToolWidgetVisible(QWidget *widget, bool visible);
-    bool toolWidgetShown(QWidget *widget) const;
     void refreshCurve(const QDate &from, const QDate &to, bool rebuild);
     void clearResourceSummaries();
     bool preCalculate();
     void clearSeriesTables();
-    // The range the time filter proposes.
-    void proposedFilterRange(QDate &start, QDate &end) const;
-    void redraw();
 
     // Own engine (source 1).
     void fillBudgetResourceCurve(const QDate &from, const QDate &to, bool rebuild);
@@ -105,35 +79,17 @@ public:
     void fillConcreteRebarDetail(ResDetail *detail);
 
     ResCurveForm *form() const { return ui.get(); }
-    Qtitan::Chart *chart() const { return ui->m_resChart; }
     PXMScheduleChartCalcToolkit *toolkit() const { return calcToolkit.get(); }
     PXMTrendCurveSettingForm *settingForm() const { return curveSettingForm; }
 
     // The window's state, read and written by the chart builders.
     TaskResEntries taskEntries;
-    QDate rangeStart;
-    QDate rangeEnd;
-    int curveCate = 1;
-    int dateType = 1;
-    int quantityType = 1;
-    bool totalCurve = false;
-    int computeMode = 1;
     PeriodQuantityMap periodTotals;
-    int costSource = 0;
-    bool needPreCal = true;
 
 public slots:
-    void slotTimeLineScope(const QDate &startDate, const QDate &endDate);
     void slotPreCal();
-    void slotCurveCate(QAction *ac);
-    void slotDateType(QAction *ac);
-    void slotQuantityType(QAction *ac);
-    void slotComputeMode(QAction *ac);
-    void slotUpdateCurve();
     void slotExportChart();
     void slotResSummary();
-    void slotShowLabel();
-    void slotShowLegend();
     void slotFilter();
     void slotResSummaryList();
     void slotDetail();
@@ -141,13 +97,10 @@ public slots:
     void slotDoCurveSetting();
 
 protected:
-    void wheelEvent(QWheelEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void buildForm();
-    void fitChart();
     // Runs the step; a failure is shown with the caption, not thrown.
     bool guarded(const QString &caption, const std::function<void()> &step);
     void drawSeries(const QVector<curves::ResourceSeries> &series, const QString &labelFormat);
@@ -156,5 +109,4 @@ private:
     std::unique_ptr<ResCurveForm> ui;
     std::unique_ptr<PXMScheduleChartCalcToolkit> calcToolkit;
     PXMTrendCurveSettingForm *curveSettingForm = nullptr;
-    QMap<QWidget *, QAction *> toolActions;
 };

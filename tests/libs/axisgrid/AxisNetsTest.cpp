@@ -374,3 +374,70 @@ TEST(QLMNet, GroupsMergedByPositionAndDimensionRows)
     const auto dims = sortedTexts(dimTextsIn(net));
     EXPECT_EQ(dims, (std::vector<std::wstring>{L"3000", L"6000", L"9000"}));
 }
+
+// The record accessors that the nets made from a record share: the origin
+// and elevation, the insert point read from the properties on every call,
+// the library's display settings and the two ids. A net made without a
+// record leaves the outputs as they were and answers 0.
+TEST(NetAccessors, AnsweredFromTheRecordOrLeftAlone)
+{
+    const double oldScale = getDisplayScale();
+    const uint8_t oldOnTop = getAlwaysOnTopFlag();
+    setDisplayScale(1.5);
+    setAlwaysOnTopFlag(1);
+    struct Case {
+        const char *name;
+        std::string text;
+    };
+    const Case cases[] = {{"ortho", orthoText()}, {"arc", arcText("1000", "0")}};
+    for (const Case &c : cases) {
+        const Record r = parse(c.text);
+        r->id = 7;
+        r->rawId = 70;
+        r->originX = 100;
+        r->originY = 200;
+        r->elevation = 3000;
+        r->properties["IPX"] = QStringLiteral("12.5");
+        r->properties["IPY"] = QStringLiteral("-4");
+        vgx::CRefPtr<PXMAxisNet> net = CreateAndBuildAxisNet(r.get());
+        ASSERT_NE(net, nullptr) << c.name;
+        double x = 0, y = 0, z = 0;
+        net->GetOrigin(x, y, z);
+        EXPECT_EQ(x, 100) << c.name;
+        EXPECT_EQ(y, 200) << c.name;
+        EXPECT_EQ(z, 3000) << c.name;
+        CVec2d ip;
+        net->GetInsertPoint(ip);
+        EXPECT_TRUE(near(ip, CVec2d(12.5, -4))) << c.name;
+        r->properties["IPX"] = QStringLiteral("8");
+        net->GetInsertPoint(ip);
+        EXPECT_TRUE(near(ip, CVec2d(8, -4))) << c.name;
+        double scale = 0;
+        bool onTop = false;
+        net->GetDisplaySettings(scale, onTop);
+        EXPECT_EQ(scale, 1.5) << c.name;
+        EXPECT_TRUE(onTop) << c.name;
+        EXPECT_EQ(net->GetRawId(), 70u) << c.name;
+        EXPECT_EQ(net->GetRecordId(), 7u) << c.name;
+    }
+
+    struct BareNet : PXMAxisNet {};
+    vgx::CRefPtr<PXMAxisNet> bare(new BareNet);
+    double x = -1, y = -2, z = -3;
+    bare->GetOrigin(x, y, z);
+    EXPECT_EQ(x, -1);
+    EXPECT_EQ(y, -2);
+    EXPECT_EQ(z, -3);
+    CVec2d ip(5, 6);
+    bare->GetInsertPoint(ip);
+    EXPECT_TRUE(near(ip, CVec2d(5, 6)));
+    double scale = 9;
+    bool onTop = false;
+    bare->GetDisplaySettings(scale, onTop);
+    EXPECT_EQ(scale, 9);
+    EXPECT_FALSE(onTop);
+    EXPECT_EQ(bare->GetRawId(), 0u);
+    EXPECT_EQ(bare->GetRecordId(), 0u);
+    setAlwaysOnTopFlag(oldOnTop);
+    setDisplayScale(oldScale);
+}
