@@ -7,6 +7,7 @@
 #include "QVTGridDataSource.h"
 
 #include <QItemSelectionModel>
+#include <QTimer>
 
 QVTTableView::QVTTableView(QWidget *parent) : QVTCommonTableView(parent)
 {
@@ -47,7 +48,15 @@ void QVTTableView::setModel(QAbstractItemModel *model)
                       << connect(m, &QVTDataSourceModel::afterReset, this, &QVTTableView::afterReset)
                       << connect(m, &QVTDataSourceModel::currentIndexRequested, this, &QVTTableView::onCurrentIndexRequested)
                       << connect(m, &QAbstractItemModel::dataChanged, this, [this] {
-                             fitColumnsToFooter();
+                             // Totals scan every row: one refit for a burst of
+                             // changes, not one per change.
+                             if (!m_footerFitPending) {
+                                 m_footerFitPending = true;
+                                 QTimer::singleShot(0, this, [this] {
+                                     m_footerFitPending = false;
+                                     fitColumnsToFooter();
+                                 });
+                             }
                              footer()->update();
                          });
     }

@@ -53,6 +53,8 @@ private:
     void bindDataSource();
 
     QList<QMetaObject::Connection> m_connections;
+    // A refit of the columns to their totals is due once events are handled.
+    bool m_footerFitPending = false;
     QMetaObject::Connection m_expandConnection;
     QObject *m_boundSource = nullptr;
     QSet<QVTRecord> m_collapsed;
