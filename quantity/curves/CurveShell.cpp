@@ -4,10 +4,14 @@
 #include "TimeFilterWgt.h"
 
 #include <Chart.h>
+#include <CurrentSchedulePlan.h>
+#include <EngineProgress.h>
 #include <InstantPopupButton.h>
 #include <KRVException.h>
 #include <KorvanTableViewToExcel.h>
 #include <MessageBoxes.h>
+#include <MirelEdoManager.h>
+#include <MirelProject.h>
 #include <ScheduleHelpers.h>
 
 #include <QAction>
@@ -363,6 +367,25 @@ bool CurveWindow::guarded(const QString &caption, const std::function<void()> &s
         showWarning(caption + QStringLiteral(": ") + curves::failureText(e), this);
         return false;
     }
+}
+
+void CurveWindow::preCalcFromRelations(const RelationStep &step)
+{
+    MirelProject *project = MirelProject::instance();
+    const QVTTable schedule = project->table(QStringLiteral("schedule"));
+    const QVTRecordList tasks = schedule.isNull()
+                                    ? QVTRecordList::create()
+                                    : schedule.createRecordList(CurrentSchedulePlan::instance()->filterText());
+    if (tasks.isEmpty()) {
+        showInformation(QStringLiteral("预计算完成!"));
+        return;
+    }
+    EngineProgress progress;
+    progress.start(QStringLiteral("正在预计算..."), tasks.count());
+    step(tasks, project->costTable(QStringLiteral("xbq_bqitem_edo_relation")),
+         project->costTable(QStringLiteral("xbq_bqitem_bar_relation")), MirelEdoManager::instance(), &progress);
+    progress.close();
+    showInformation(QStringLiteral("预计算完成!"));
 }
 
 void CurveWindow::fitChart()

@@ -10,13 +10,16 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QString>
+#include <QVTRecordList.h>
+#include <QVTTable.h>
 
 #include <exception>
 #include <functional>
 
+class EdoManager;
+class EngineProgress;
 class InstantPopupButton;
 class KRVTableView;
-class TimeFilterWgt;
 class QAction;
 class QCheckBox;
 class QFrame;
@@ -26,6 +29,7 @@ class QToolBar;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
+class TimeFilterWgt;
 
 namespace Qtitan {
 class Chart;
@@ -164,6 +168,15 @@ protected:
     virtual TimeFilterWgt *makeTimeFilter(const QDate &start, const QDate &end);
     // Runs the step; a failure is shown with the caption, not thrown.
     bool guarded(const QString &caption, const std::function<void()> &step);
+    // Fills a window's cache from the tasks of the current plan's filter,
+    // the cost model's element and rebar relations and the model's
+    // elements, and draws it.
+    using RelationStep = std::function<void(const QVTRecordList &tasks, const QVTTable &elementRelations,
+                                            const QVTTable &barRelations, EdoManager *elements,
+                                            EngineProgress *progress)>;
+    // The pre-calculation from the cost data: the step behind a progress
+    // window, "预计算完成!" when done (at once when there is no task).
+    void preCalcFromRelations(const RelationStep &step);
     void fitChart();
     void resizeEvent(QResizeEvent *event) override;
     // Fits the chart; with cost source 1 runs the pending pre-calculation.
