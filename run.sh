@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 
 . scripts/ccache-env.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF "${LAUNCHER[@]}"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=OFF -DQUILLON_PRECOMPILED_HEADERS=ON "${LAUNCHER[@]}"
 cmake --build build --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 if [ ! -x build/bin/Quillon ]; then

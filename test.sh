@@ -13,7 +13,7 @@ JOBS="$(nproc)"
 . scripts/ccache-env.sh
 
 CC=clang CXX=clang++ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON \
-  -DQUILLON_BUILD_TESTS=ON -DQUILLON_BUILD_FUZZ=ON "${LAUNCHER[@]}"
+  -DQUILLON_BUILD_TESTS=ON -DQUILLON_BUILD_FUZZ=ON -DQUILLON_PRECOMPILED_HEADERS=ON "${LAUNCHER[@]}"
 cmake --build build-test --parallel "$JOBS"
 
 # Sanitizer settings are built into every program and test binary

@@ -111,23 +111,23 @@ double evaluateQuantityType(const QString &text, int elementTypeId, const QMap<Q
     // Every placeholder a variable of 0. A calculator that holds exactly
     // these variables keeps them (and its parsed formula); any other set
     // is cleared first.
-    QVarLengthArray<double *, 8> slots(f.unique.size());
+    QVarLengthArray<double *, 8> variableSlots(f.unique.size());
     bool same = calc->variableCount() == f.unique.size();
     for (int k = 0; same && k < f.unique.size(); ++k)
-        slots[k] = calc->variableSlot(f.unique.at(k));
+        variableSlots[k] = calc->variableSlot(f.unique.at(k));
     if (!same || calc->variableCount() != f.unique.size()) {
         calc->clearVariables();
         for (int k = 0; k < f.unique.size(); ++k)
-            slots[k] = calc->variableSlot(f.unique.at(k));
+            variableSlots[k] = calc->variableSlot(f.unique.at(k));
     }
-    for (double *slot : slots)
+    for (double *slot : variableSlots)
         *slot = 0.0;
     for (const EdoQuantity &q : quantities) {
         const int byName = indexOfText(f.names, q.name);
         if (byName >= 0) {
             unit = q.unit;
             code = q.code;
-            *slots[f.slotOf.at(byName)] = q.value;
+            *variableSlots[f.slotOf.at(byName)] = q.value;
             continue;
         }
         const auto lower = std::find_if(f.names.cbegin(), f.names.cend(),
@@ -137,7 +137,7 @@ double evaluateQuantityType(const QString &text, int elementTypeId, const QMap<Q
             unit = q.unit;
             code = q.code;
             display.replace(f.bracketed.at(k), bracketed(q.name));
-            *slots[f.slotOf.at(k)] = q.value;
+            *variableSlots[f.slotOf.at(k)] = q.value;
         }
     }
     calc->setExpression(text);

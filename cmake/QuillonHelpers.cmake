@@ -49,6 +49,9 @@ function(quillon_add_gtest name)
     target_link_libraries(${name} PRIVATE QuillonTestSupport)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(QUILLON_PRECOMPILED_HEADERS)
+    target_precompile_headers(${name} REUSE_FROM QuillonPrecompiledTests)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
   if(QUILLON_TSAN AND "tsan" IN_LIST ARG_LABELS)
     target_compile_options(${name} PRIVATE ${QUILLON_TSAN_FLAGS})
@@ -129,5 +132,78 @@ function(quillon_use_sanitizer_defaults dir)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(subdir IN LISTS subdirs)
     quillon_use_sanitizer_defaults(${subdir})
+  endforeach()
+endfunction()
+
+# Precompiled headers (QUILLON_PRECOMPILED_HEADERS, the sanitized tree): Qt's
+# core, GUI and widget headers are compiled once for all libraries and once,
+# with GoogleTest's, for all tests, instead of once per source. A target may
+# use another's precompiled header only where both compile with the same
+# options and the holder defines no macro the user lacks, so each holder
+# compiles with the options of the targets that use it and defines nothing of
+# its own: the Qt module folders are plain include folders there, and the
+# header includes every module by its path. Every source still includes what
+# it uses: a tree configured without them must build as well.
+#
+# quillon_precompiled_holder(<name> <type> <header> [LIBS ...])
+function(quillon_precompiled_holder name type header)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  if(type STREQUAL "EXECUTABLE")
+    add_executable(${name} EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/cmake/pch/PrecompiledTestMain.cpp)
+  else()
+    add_library(${name} SHARED EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/cmake/pch/PrecompiledAnchor.cpp)
+    # No <name>_EXPORTS macro: the libraries that use the header lack it.
+    set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
+  endif()
+  set(dirs)
+  foreach(module Core Gui Widgets)
+    get_target_property(module_dirs Qt5::${module} INTERFACE_INCLUDE_DIRECTORIES)
+    list(APPEND dirs ${module_dirs})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  target_include_directories(${name} SYSTEM PRIVATE ${dirs} ${CMAKE_SOURCE_DIR}/cmake/pch)
+  # What every user of QtCore gets from it besides its own macro: no
+  # debug-only checks outside Debug builds, and the option below.
+  target_compile_definitions(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:QT_NO_DEBUG>)
+  # Qt's own option for every user of QtCore (its code is built for
+  # position-independent callers).
+  target_compile_options(${name} PRIVATE -fPIC)
+  # The compiler cache can keep a precompiled header only when it carries no
+  # time stamp (scripts/ccache-env.sh sets the matching sloppiness).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${name} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+  # Qt's library by its file, without its usage requirements (its macros).
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} $<TARGET_FILE:Qt5::Core>)
+  target_precompile_headers(${name} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/cmake/pch/${header}>")
+endfunction()
+
+# quillon_use_precompiled_libraries(<dir>)
+# Every library defined in <dir> and below with C++ sources uses the
+# libraries' precompiled header, except those built with hidden symbols
+# (their options differ).
+function(quillon_use_precompiled_libraries dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    if(target STREQUAL "QuillonPrecompiledQt")
+      continue()
+    endif()
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(SHARED|STATIC|MODULE|OBJECT)_LIBRARY$")
+      continue()
+    endif()
+    get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    if(visibility OR "${options}" MATCHES "-fvisibility")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    if("${sources}" MATCHES "\\.(cpp|cc|cxx)(;|$)")
+      target_precompile_headers(${target} REUSE_FROM QuillonPrecompiledQt)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    quillon_use_precompiled_libraries(${subdir})
   endforeach()
 endfunction()

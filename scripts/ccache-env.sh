@@ -15,7 +15,10 @@ if command -v ccache >/dev/null 2>&1; then
       mkdir -p "$CCACHE_DIR"
     fi
   fi
-  # Clones in other folders share the cached objects.
+  # Clones in other folders share the cached objects. Precompiled headers
+  # (the sanitized tree's, written without time stamps) are cached, and so
+  # are the sources that use them.
   export CCACHE_DIR CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
+  export CCACHE_SLOPPINESS="pch_defines,time_macros"
   LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 JOBS="$(nproc)"
 . scripts/ccache-env.sh
 
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=ON \
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_BUILD_TESTS=ON -DQUILLON_PRECOMPILED_HEADERS=ON \
   -DQUILLON_TEST_LABELS=smoke "${LAUNCHER[@]}"
 cmake --build build-release --parallel "$JOBS"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build-release -L smoke --output-on-failure -j"$JOBS"

@@ -190,11 +190,11 @@ QString sharedQString(std::string_view s)
         QString text;
     };
     if (s.empty() || s.size() > kMaxBytes) return toQString(s);
-    thread_local std::unique_ptr<Slot[]> slots;
-    if (!slots) slots.reset(new Slot[kSlots]);
+    thread_local std::unique_ptr<Slot[]> slotTable;
+    if (!slotTable) slotTable.reset(new Slot[kSlots]);
     uint32_t h = 2166136261u;
     for (const char c : s) h = (h ^ uint8_t(c)) * 16777619u;
-    Slot &slot = slots[(h ^ (h >> 15)) & (kSlots - 1)];
+    Slot &slot = slotTable[(h ^ (h >> 15)) & (kSlots - 1)];
     if (slot.size == s.size() && std::memcmp(slot.key, s.data(), s.size()) == 0) return slot.text;
     slot.text = toQString(s);
     std::memcpy(slot.key, s.data(), s.size());

@@ -87,8 +87,13 @@ public slots:
     void slotCostSummary();
     void slotCostSummaryList();
     void slotDetail();
-    void slotPreCal() override;
+    void slotFilter();
+    void slotPreCal();
+    void slotExportChart();
     void slotCurveSetting(int index);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildForm();

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QVTRecordList.h>
 
+#include <functional>
 #include <memory>
 
 class InstantPopupButton;
@@ -86,18 +87,22 @@ public:
     PeriodQuantityMap periodTotals;
 
 public slots:
-    void slotPreCal() override;
+    void slotPreCal();
+    void slotExportChart();
     void slotResSummary();
+    void slotFilter();
     void slotResSummaryList();
     void slotDetail();
     void slotResTypeChanged(int index);
     void slotDoCurveSetting();
 
 protected:
-    TimeFilterWgt *makeTimeFilter(const QDate &start, const QDate &end) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildForm();
+    // Runs the step; a failure is shown with the caption, not thrown.
+    bool guarded(const QString &caption, const std::function<void()> &step);
     void drawSeries(const QVector<curves::ResourceSeries> &series, const QString &labelFormat);
     void showResourcePeriods(const QDate &from, const QDate &to);
 
