@@ -280,14 +280,20 @@ int main(int argc, char **argv)
                 sums.size());
 
     // --- the CSV files against fwrite of the same bytes ---
-    // Judged: rounds in which both write into new files (a folder of their
-    // own each, nothing removed until the end), taking turns at going
-    // first; the median of the rounds' ratios. Then rounds of both writing
-    // again after their files were removed, where the system hands out the
-    // pages freed just before.
+    // Both sides write into memory-backed files (/dev/shm where there is
+    // one), so that the disk's speed and its write-back, which neither side
+    // controls, enter neither time. Judged: rounds in which both write into
+    // new files (a folder of their own each, nothing removed until the
+    // end), taking turns at going first, after each side wrote once
+    // untimed; the median of the rounds' ratios. Then rounds of both
+    // writing again after their files were removed, where the system hands
+    // out the pages freed just before.
+    const bool inMemory = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
+    QTemporaryDir memoryDir(QStringLiteral("/dev/shm/quillon-csv-XXXXXX"));
+    const QTemporaryDir &outDir = inMemory && memoryDir.isValid() ? memoryDir : dir;
     int folders = 0;
     const auto newFolder = [&] {
-        const QString path = dir.filePath(QStringLiteral("out%1").arg(folders++));
+        const QString path = outDir.filePath(QStringLiteral("out%1").arg(folders++));
         QDir().mkpath(path);
         return path;
     };
@@ -314,6 +320,7 @@ int main(int argc, char **argv)
         bytes += contents.last().size();
     }
     const bool sameBytes = contents == referenceCsv(material.model(), QDir(csv).entryList(QDir::Files));
+    writeRaw(newFolder()); // the floor's first write, untimed like the writer's
     // Rounds taking turns at going first; folderFor(mine) gives the folder
     // each side writes into. Ratios and both sides' times, per round.
     struct Rounds
@@ -341,9 +348,10 @@ int main(int argc, char **argv)
         return out;
     };
     const Rounds fresh = timeRounds([&](bool) { return newFolder(); });
-    std::printf("writeCsvFiles into new files: %.3f s (first %.3f s) for %lld bytes, fwrite %.3f s (medians of %d"
-                " rounds), rounds' ratios %s, median %.2f (goal <= 1.3: %s); bytes equal to the cell writer's: %s\n",
-                median(fresh.ours), first, static_cast<long long>(bytes), median(fresh.theirs), rounds,
+    std::printf("writeCsvFiles into new files (%s): %.3f s (first %.3f s) for %lld bytes, fwrite %.3f s (medians of"
+                " %d rounds), rounds' ratios %s, median %.2f (goal <= 1.3: %s); bytes equal to the cell writer's: %s\n",
+                &outDir == &memoryDir ? "in memory, /dev/shm" : "on disk", median(fresh.ours), first,
+                static_cast<long long>(bytes), median(fresh.theirs), rounds,
                 listed(fresh.ratios).c_str(), median(fresh.ratios), benchtiming::verdict(median(fresh.ratios) <= 1.3),
                 sameBytes ? "yes" : "NO");
     // both folders written once, so that every round removes files first
