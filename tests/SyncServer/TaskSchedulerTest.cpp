@@ -126,10 +126,12 @@ TEST(TaskScheduler, MoreTasksThanWorkersStartInOrderOfAdding)
 
 TEST(TaskScheduler, CancelDropsTheQueuedAndStopsTheRunning)
 {
-    TaskScheduler scheduler(2);
+    // What the tasks use outlives the scheduler, which stops them first
+    // when the test ends early.
     Journal journal;
     QSemaphore running;
     std::vector<std::unique_ptr<FakeTask>> tasks;
+    TaskScheduler scheduler(2);
     for (int i = 0; i < 5; ++i) {
         tasks.push_back(std::make_unique<FakeTask>(QString::number(i), &journal, true, &running));
         scheduler.addTask(tasks.back().get());
@@ -181,23 +183,31 @@ TEST(TaskScheduler, ATaskAddedDuringTheWaitJoinsTheBatch)
 
 TEST(TaskScheduler, AStaleIdleNoticeDoesNotEndALaterWait)
 {
-    TaskScheduler scheduler(1);
     Journal journal;
     FakeTask quick("quick", &journal, false);
+    QSemaphore running;
+    FakeTask slow("slow", &journal, true, &running);
+    TaskScheduler scheduler(1);
     scheduler.addTask(&quick);
     // Let the batch end on the workers without delivering its idle notice.
     for (int i = 0; i < 2000 && scheduler.isBusy(); ++i)
         QThread::msleep(5);
     ASSERT_FALSE(scheduler.isBusy());
 
-    QSemaphore running;
-    FakeTask slow("slow", &journal, true, &running);
     std::atomic<bool> cancelled{false};
     scheduler.addTask(&slow);
-    QTimer::singleShot(300, [&] {
+    // Cancelled from the waiting loop once the task runs, however long the
+    // workers take to start it: a wait that a stale notice ends never
+    // cancels.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!running.tryAcquire())
+            return;
+        poll.stop();
         cancelled = true;
         scheduler.cancel();
     });
+    poll.start(20);
     scheduler.wait();
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(journal.started, (QStringList{"quick", "slow"}));
