@@ -39,8 +39,9 @@ struct Journal
 class FakeTask : public Task
 {
 public:
-    FakeTask(const QString &key, Journal *journal, bool blocking, QSemaphore *running = nullptr)
-        : m_journal(journal), m_blocking(blocking), m_running(running)
+    // busyMs: work done after telling that it runs, before it waits.
+    FakeTask(const QString &key, Journal *journal, bool blocking, QSemaphore *running = nullptr, int busyMs = 0)
+        : m_journal(journal), m_blocking(blocking), m_running(running), m_busyMs(busyMs)
     {
         setKey(key);
     }
@@ -59,6 +60,7 @@ public:
             safety.start(20000);
             if (m_running)
                 m_running->release();
+            QThread::msleep(m_busyMs);
             loop.exec();
         }
         emit finished();
@@ -69,6 +71,7 @@ private:
     Journal *m_journal;
     bool m_blocking;
     QSemaphore *m_running;
+    int m_busyMs;
     QThread *m_worker = nullptr;
 };
 
@@ -164,6 +167,21 @@ TEST(TaskScheduler, CancelDropsTheQueuedAndStopsTheRunning)
     scheduler.addTask(&next);
     scheduler.wait();
     EXPECT_EQ(again.started, QStringList{"n"});
+}
+
+TEST(TaskScheduler, ATaskRunningWhenTheSchedulerGoesEndsOnItsCancel)
+{
+    Journal journal;
+    QSemaphore running;
+    // Still busy when the scheduler goes: its wait comes after the end
+    // began, and must still see the cancel rather than end unasked.
+    FakeTask task("busy", &journal, true, &running, 300);
+    {
+        TaskScheduler scheduler(1);
+        scheduler.addTask(&task);
+        ASSERT_TRUE(running.tryAcquire(1, 10000));
+    }
+    EXPECT_EQ(journal.cancelled, QStringList{"busy"});
 }
 
 TEST(TaskScheduler, ATaskAddedDuringTheWaitJoinsTheBatch)
