@@ -762,11 +762,11 @@ void MergeTable::applyJsonToRecord(QVTRecord record, const Json::Value &row, boo
 {
     if (record.isNull() || !row.isObject())
         return;
-    const void *owner = record.tableSchema().data().get();
-    if (owner != m_fieldSchemaOwner) {
+    const QVTTableSchema schema = record.tableSchema();
+    if (schema != m_fieldSchema) {
         m_fieldOfMember.clear();
         m_memberAt.clear();
-        m_fieldSchemaOwner = owner;
+        m_fieldSchema = schema;
     }
     // The rows of a packet share their members: the field of each is kept
     // by its place in the row and looked up again only when the name there

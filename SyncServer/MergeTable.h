@@ -20,6 +20,7 @@
 #include <QVector>
 #include <QVTRecordList.h>
 #include <QVTTable.h>
+#include <QVTTableSchema.h>
 
 #include <memory>
 
@@ -125,7 +126,8 @@ private:
     };
     QVector<MemberAt> m_memberAt;
     MemberField memberField(const QVTRecord &record, const QByteArray &member);
-    const void *m_fieldSchemaOwner = nullptr;
+    // The schema the members above were looked up in.
+    QVTTableSchema m_fieldSchema;
     qint64 m_lastPaint = 0;
     unsigned m_rowsSincePaint = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // One worker of a scheduler, living in its worker thread: runs the tasks
-// dispatched to it and passes a cancel on to the task it runs.
+// dispatched to it, passes a cancel on to the task it runs and ends its
+// thread when told to, after the task it runs has returned.
 #include <QObject>
 
 class Task;
@@ -14,8 +15,17 @@ public:
 
     // Runs the task when this processor is the one named.
     void onDispatch(TaskProcessorPrivate *processor, Task *task);
+    // Ends the thread's event loop now, or once the running task returns:
+    // ending it under a task would also end the task's own wait, before
+    // the task saw its cancel.
+    void stop();
 
 signals:
     void cancelled();
     void finished();
+
+private:
+    // Touched only by the worker thread.
+    bool m_running = false;
+    bool m_stopWhenDone = false;
 };

@@ -44,9 +44,21 @@ void TaskProcessorPrivate::onDispatch(TaskProcessorPrivate *processor, Task *tas
         return;
     const QMetaObject::Connection link =
         connect(this, &TaskProcessorPrivate::cancelled, task, &Task::cancelled, Qt::DirectConnection);
+    m_running = true;
     task->run();
+    m_running = false;
     disconnect(link);
     emit finished();
+    if (m_stopWhenDone)
+        thread()->quit();
+}
+
+void TaskProcessorPrivate::stop()
+{
+    if (m_running)
+        m_stopWhenDone = true;
+    else
+        thread()->quit();
 }
 
 TaskScheduler::TaskScheduler(int workerCount, QObject *parent) : QObject(parent)
@@ -76,6 +88,7 @@ TaskScheduler::TaskScheduler(int workerCount, QObject *parent) : QObject(parent)
         connect(processor, &TaskProcessorPrivate::finished, m_dispatcher, &TaskDispatcherPrivate::onTaskFinished);
         connect(this, &TaskScheduler::cancelTasks, processor, &TaskProcessorPrivate::cancelled);
         m_idle.append(processor);
+        m_processors.append(processor);
         m_workerThreads.append(thread);
         thread->start(QThread::InheritPriority);
     }
@@ -84,14 +97,15 @@ TaskScheduler::TaskScheduler(int workerCount, QObject *parent) : QObject(parent)
 
 TaskScheduler::~TaskScheduler()
 {
-    // Running tasks are told to stop so that the threads can end.
+    // Running tasks are told to stop so that the threads can end; each
+    // worker ends after its cancel, once its task has returned.
     cancel();
+    for (TaskProcessorPrivate *processor : qAsConst(m_processors))
+        QMetaObject::invokeMethod(processor, &TaskProcessorPrivate::stop, Qt::QueuedConnection);
+    for (QThread *thread : qAsConst(m_workerThreads))
+        thread->wait();
     m_dispatcherThread->quit();
     m_dispatcherThread->wait();
-    for (QThread *thread : m_workerThreads) {
-        thread->quit();
-        thread->wait();
-    }
 }
 
 TaskScheduler *TaskScheduler::instance()

@@ -45,6 +45,8 @@ private:
     QList<Task *> m_queue;
     QThread *m_dispatcherThread = nullptr;
     QList<QThread *> m_workerThreads;
+    // One per worker thread; each deletes itself when its thread ends.
+    QList<TaskProcessorPrivate *> m_processors;
     TaskDispatcherPrivate *m_dispatcher = nullptr;
     // Touched only by the dispatcher thread after construction.
     QList<TaskProcessorPrivate *> m_idle;

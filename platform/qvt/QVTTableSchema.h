@@ -15,7 +15,10 @@ public:
     explicit QVTTableSchema(std::shared_ptr<qvtd::TableSchemaData> d) : d(std::move(d)) {}
     bool isNull() const { return !d; }
     explicit operator bool() const { return bool(d); }
+    // The same schema, not one of equal fields: a kept handle tells
+    // whether a record belongs to the table something was looked up in.
     bool operator==(const QVTTableSchema &o) const { return d == o.d; }
+    bool operator!=(const QVTTableSchema &o) const { return d != o.d; }
 
     QString name() const;
     QString displayName() const;
@@ -43,6 +46,7 @@ public:
     QList<QVTForeignKeySchema> directDetailTableForeignKeys() const;
     QVTTable table() const;
 
+    // The engine's own: callers outside it compare handles.
     std::shared_ptr<qvtd::TableSchemaData> data() const { return d; }
 
 private:

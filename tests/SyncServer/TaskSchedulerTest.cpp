@@ -39,8 +39,9 @@ struct Journal
 class FakeTask : public Task
 {
 public:
-    FakeTask(const QString &key, Journal *journal, bool blocking, QSemaphore *running = nullptr)
-        : m_journal(journal), m_blocking(blocking), m_running(running)
+    // busyMs: work done after telling that it runs, before it waits.
+    FakeTask(const QString &key, Journal *journal, bool blocking, QSemaphore *running = nullptr, int busyMs = 0)
+        : m_journal(journal), m_blocking(blocking), m_running(running), m_busyMs(busyMs)
     {
         setKey(key);
     }
@@ -59,6 +60,7 @@ public:
             safety.start(20000);
             if (m_running)
                 m_running->release();
+            QThread::msleep(m_busyMs);
             loop.exec();
         }
         emit finished();
@@ -69,6 +71,7 @@ private:
     Journal *m_journal;
     bool m_blocking;
     QSemaphore *m_running;
+    int m_busyMs;
     QThread *m_worker = nullptr;
 };
 
@@ -126,10 +129,12 @@ TEST(TaskScheduler, MoreTasksThanWorkersStartInOrderOfAdding)
 
 TEST(TaskScheduler, CancelDropsTheQueuedAndStopsTheRunning)
 {
-    TaskScheduler scheduler(2);
+    // What the tasks use outlives the scheduler, which stops them first
+    // when the test ends early.
     Journal journal;
     QSemaphore running;
     std::vector<std::unique_ptr<FakeTask>> tasks;
+    TaskScheduler scheduler(2);
     for (int i = 0; i < 5; ++i) {
         tasks.push_back(std::make_unique<FakeTask>(QString::number(i), &journal, true, &running));
         scheduler.addTask(tasks.back().get());
@@ -164,6 +169,21 @@ TEST(TaskScheduler, CancelDropsTheQueuedAndStopsTheRunning)
     EXPECT_EQ(again.started, QStringList{"n"});
 }
 
+TEST(TaskScheduler, ATaskRunningWhenTheSchedulerGoesEndsOnItsCancel)
+{
+    Journal journal;
+    QSemaphore running;
+    // Still busy when the scheduler goes: its wait comes after the end
+    // began, and must still see the cancel rather than end unasked.
+    FakeTask task("busy", &journal, true, &running, 300);
+    {
+        TaskScheduler scheduler(1);
+        scheduler.addTask(&task);
+        ASSERT_TRUE(running.tryAcquire(1, 10000));
+    }
+    EXPECT_EQ(journal.cancelled, QStringList{"busy"});
+}
+
 TEST(TaskScheduler, ATaskAddedDuringTheWaitJoinsTheBatch)
 {
     TaskScheduler scheduler(2);
@@ -181,23 +201,31 @@ TEST(TaskScheduler, ATaskAddedDuringTheWaitJoinsTheBatch)
 
 TEST(TaskScheduler, AStaleIdleNoticeDoesNotEndALaterWait)
 {
-    TaskScheduler scheduler(1);
     Journal journal;
     FakeTask quick("quick", &journal, false);
+    QSemaphore running;
+    FakeTask slow("slow", &journal, true, &running);
+    TaskScheduler scheduler(1);
     scheduler.addTask(&quick);
     // Let the batch end on the workers without delivering its idle notice.
     for (int i = 0; i < 2000 && scheduler.isBusy(); ++i)
         QThread::msleep(5);
     ASSERT_FALSE(scheduler.isBusy());
 
-    QSemaphore running;
-    FakeTask slow("slow", &journal, true, &running);
     std::atomic<bool> cancelled{false};
     scheduler.addTask(&slow);
-    QTimer::singleShot(300, [&] {
+    // Cancelled from the waiting loop once the task runs, however long the
+    // workers take to start it: a wait that a stale notice ends never
+    // cancels.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!running.tryAcquire())
+            return;
+        poll.stop();
         cancelled = true;
         scheduler.cancel();
     });
+    poll.start(20);
     scheduler.wait();
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(journal.started, (QStringList{"quick", "slow"}));

@@ -2,6 +2,7 @@
 
 #include "BoxNodes.h"
 
+#include <ElementStateTrack.h>
 #include <MirelProject.h>
 #include <ScheduleStateManager.h>
 
@@ -10,13 +11,13 @@ void PlayersFixture::SetUp()
     Sim4DFixture::SetUp();
     addSpecialty(1, QStringLiteral("土建"));
     m_viewerRow = appendRow(table(QStringLiteral("simulate_viewer")), {{QStringLiteral("date_type"), 1}});
-    m_viewer = std::make_unique<SimModelViewer>();
+    m_viewer = std::make_unique<PlainViewport>();
     m_viewer->setViewerId(m_viewerRow.id64());
     m_scheme = appendRow(table(QStringLiteral("simulate_display_plan")),
                          {{QStringLiteral("name"), QStringLiteral("测试")}, {QStringLiteral("plan_type"), 1}})
                    .id64();
     ScheduleStateManager::instance()->setDirty();
-    SimModelViewer::setSimulationPlaying(false);
+    SimViewport::setSimulationPlaying(false);
 }
 
 void PlayersFixture::TearDown()
@@ -24,7 +25,7 @@ void PlayersFixture::TearDown()
     m_viewer.reset();
     m_nodes.clear();
     m_edos.clear();
-    SimModelViewer::setSimulationPlaying(false);
+    SimViewport::setSimulationPlaying(false);
     ScheduleStateManager::instance()->setDirty();
     Sim4DFixture::TearDown();
 }
@@ -91,4 +92,9 @@ QVTRecord PlayersFixture::task(const QString &start, const QString &end, const s
 void PlayersFixture::setDateType(int type)
 {
     m_viewerRow.setAsInteger(QStringLiteral("date_type"), type);
+}
+
+ElementStateTrack *PlayersFixture::trackOf(SimViewport &viewport, quint64 id)
+{
+    return static_cast<ElementStateTrack *>(viewport.elementTrack(id));
 }

@@ -1,16 +1,18 @@
 #pragma once
-// A simulation viewport of a template project with element nodes of
-// boxes, a display scheme of its own and tasks relating the elements.
+// A viewport of a template project with element nodes of boxes, a display
+// scheme of its own and tasks relating the elements.
 #include "Sim4DFixture.h"
 
 #include <Edo.h>
 #include <EdoNode.h>
-#include <SimModelViewer.h>
+#include <PlainViewport.h>
 #include <vgx/CRefPtr.h>
 
 #include <QDateTime>
 #include <memory>
 #include <vector>
+
+class ElementStateTrack;
 
 class PlayersFixture : public Sim4DFixture
 {
@@ -35,10 +37,12 @@ protected:
     void feature(int typeId, int value);
     QVTRecord task(const QString &start, const QString &end, const std::vector<quint64> &edos, int ganttRow = 1);
     void setDateType(int type);
+    // The element's track in the viewport, null without one.
+    static ElementStateTrack *trackOf(SimViewport &viewport, quint64 id);
 
     std::vector<std::unique_ptr<Edo>> m_edos;
     std::vector<vgx::CRefPtr<EdoNode>> m_nodes;
-    std::unique_ptr<SimModelViewer> m_viewer;
+    std::unique_ptr<PlainViewport> m_viewer;
     QVTRecord m_viewerRow;
     quint64 m_scheme = 0;
 };

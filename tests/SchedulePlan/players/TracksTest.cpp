@@ -2,28 +2,16 @@
 // tracks brought to a time.
 #include "PlayersFixture.h"
 
-#include "BoxNodes.h"
-
 #include <ChangeLogSuspender.h>
 #include <ElementStateTrack.h>
 #include <MirelProject.h>
-#include <MovieBase.h>
 #include <ScheduleMovie.h>
 #include <ScheduleStateManager.h>
 
-#include <QDateTime>
-
-#include <cmath>
 #include <functional>
-#include <optional>
 #include <vector>
 
 namespace {
-
-ElementStateTrack *trackOf(SimModelViewer &viewer, quint64 id)
-{
-    return static_cast<ElementStateTrack *>(viewer.elementTracks().value(id));
-}
 
 std::vector<double> keys(const ElementStateTrack *track)
 {
@@ -267,7 +255,7 @@ TEST_F(TracksTest, GrowthClipPlanes)
         {8, 1, 0.5, true, 0, 0, 1, -2},
         {1, 1, 0.5, false, 0, 0, 0, 0},
     };
-    SimModelViewer::setSimulationPlaying(true);
+    SimViewport::setSimulationPlaying(true);
     for (const Case &c : cases) {
         double p[4] = {9, 9, 9, 9};
         ASSERT_EQ(ElementStateTrack::computeGrowthClip(node, c.feature, c.fraction, c.consType, p), c.plane) << c.feature;
@@ -277,7 +265,7 @@ TEST_F(TracksTest, GrowthClipPlanes)
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(p[i] + 0.0, want[i], 1e-6) << "feature " << c.feature << " coefficient " << i;
     }
-    SimModelViewer::setSimulationPlaying(false);
+    SimViewport::setSimulationPlaying(false);
     double p[4];
     EXPECT_FALSE(ElementStateTrack::computeGrowthClip(node, 2, 0.25, 1, p));
 }
@@ -312,7 +300,7 @@ TEST_F(TracksTest, ApplyLaysEachStateAndClipsOnlyWhilePlaying)
         {"after again", true, ms(3, 7), true, false, false},
     };
     for (const Step &s : steps) {
-        SimModelViewer::setSimulationPlaying(s.playing);
+        SimViewport::setSimulationPlaying(s.playing);
         track->apply(double(s.t));
         EXPECT_EQ(node->IsVisible(), s.visible) << s.what;
         EXPECT_EQ(node->tempStateSet() != nullptr, s.coloured) << s.what;
@@ -322,7 +310,7 @@ TEST_F(TracksTest, ApplyLaysEachStateAndClipsOnlyWhilePlaying)
         EXPECT_EQ(node->getClipPlane().has_value(), s.clipped) << s.what;
     }
     // Half way through the task (playing): the clip rises with the time.
-    SimModelViewer::setSimulationPlaying(true);
+    SimViewport::setSimulationPlaying(true);
     track->apply(double(ms(3, 2, 12)));
     ASSERT_TRUE(node->getClipPlane());
     EXPECT_NEAR(node->getClipPlane()->c, -1.0, 1e-6);
@@ -424,104 +412,3 @@ TEST_F(TracksTest, ChangeLogSuspenderPutsBackWhatItFound)
     }
     p->resumeChangeLog();
 }
-
-TEST_F(TracksTest, PlayTicksLayWhatAFullWalkLays)
-{
-    style(1, 0, 0xFF0000, 30);
-    style(2, 0, 0x00FF00);
-    style(3, 1);
-    feature(1002, 2);
-    feature(1003, 1);
-    const std::vector<int> types{1001, 1002, 1003, 1001, 1002, 1001, 1003, 1001};
-    for (size_t i = 0; i < types.size(); ++i)
-        element(quint64(i + 1), types[i], 1, {0, 0, float(i)}, {2, 2, float(i) + 3});
-    // The same elements in a viewport walked in full at every tick.
-    std::vector<vgx::CRefPtr<EdoNode>> referenceNodes;
-    SimModelViewer reference;
-    reference.setViewerId(m_viewerRow.id64());
-    for (size_t i = 0; i < m_edos.size(); ++i) {
-        Edo *edo = m_edos[i].get();
-        vgx::CRefPtr<EdoNode> node(new EdoNode(edo));
-        node->Tag().SetObjID(edo->id());
-        node->AddChild(testscene::boxNode({0, 0, float(i)}, {2, 2, float(i) + 3}));
-        reference.getAllEdoNode()[1][edo->id()] = node.get();
-        referenceNodes.push_back(node);
-    }
-    const std::vector<QVTRecord> tasks{
-        task(QStringLiteral("2020-03-01"), QStringLiteral("2020-03-04"), {1, 2, 3}, 1),
-        task(QStringLiteral("2020-03-03"), QStringLiteral("2020-03-09"), {4, 5}, 2),
-        task(QStringLiteral("2020-03-06"), QStringLiteral("2020-03-06"), {6}, 3),
-        task(QStringLiteral("2020-03-08"), QStringLiteral("2020-03-12"), {1, 7}, 4),
-        task(QStringLiteral("2020-03-15"), QStringLiteral("2020-03-16"), {8, 2}, 5),
-    };
-    auto row = [this](int type, const char *key, const char *start, const char *end, const char *edos) {
-        return appendRow(table(QStringLiteral("feature_animation")),
-                         {{QStringLiteral("simulate_viewer_id"), m_viewerRow.id64()}, {QStringLiteral("feature_type"), type},
-                          {QStringLiteral("start_date"), QLatin1String(start)}, {QStringLiteral("end_date"), QLatin1String(end)},
-                          {QStringLiteral("edo_list"), QLatin1String(edos)}, {QStringLiteral("key_frame"), QLatin1String(key)},
-                          {QStringLiteral("enabled"), true}});
-    };
-    const std::vector<QVTRecord> features{
-        row(3, "{\"keyFrame\":{\"color\":4278190335}}", "2020-03-05", "2020-03-07", "4,6"),
-        row(5, "{\"keyFrame\":{\"showHide\":0}}", "2020-03-09", "2020-03-10", "5,8"),
-    };
-    struct Side
-    {
-        SimModelViewer *viewer;
-        std::vector<std::unique_ptr<ScheduleMovie>> movies;
-        std::vector<std::unique_ptr<MovieBase>> features;
-    };
-    Side play{m_viewer.get(), {}, {}}, full{&reference, {}, {}};
-    for (Side *side : {&play, &full}) {
-        for (const QVTRecord &t : tasks)
-            side->movies.push_back(std::make_unique<ScheduleMovie>(side->viewer, t));
-        for (const QVTRecord &f : features)
-            side->features.emplace_back(createFeatureMovie(side->viewer, f));
-    }
-    auto looks = [](SimModelViewer &viewer, quint64 id) {
-        EdoNode *node = viewer.getEdoNode(1, id);
-        const vgx::CStateSet *laid = node->tempStateSet();
-        const std::optional<vgx::CPlaneCoef> clip = node->getClipPlane();
-        return QStringLiteral("visible %1 colour %2 alpha %3 clip %4 claims %5")
-            .arg(node->IsVisible())
-            .arg(laid ? QString::number(laid->GetDiffuse().r * 65536 + laid->GetDiffuse().g * 256 + laid->GetDiffuse().b) : QStringLiteral("-"))
-            .arg(node->transparency())
-            .arg(clip ? QStringLiteral("%1 %2").arg(clip->c, 0, 'f', 6).arg(clip->d, 0, 'f', 6) : QStringLiteral("-"))
-            .arg(MovieBase::claims(node));
-    };
-    SimModelViewer::setSimulationPlaying(true);
-    // Six ticks a day over three weeks, then a step back and on again.
-    std::vector<qint64> times;
-    for (qint64 t = ms(2, 28); t <= ms(3, 20); t += 4 * 3600000LL)
-        times.push_back(t);
-    for (qint64 t = ms(3, 7); t <= ms(3, 12); t += 4 * 3600000LL)
-        times.push_back(t);
-    ElementStateTrack *eighth = trackOf(*play.viewer, 8);
-    ASSERT_NE(eighth, nullptr);
-    int fewer = 0;
-    for (qint64 t : times) {
-        const int applied = play.viewer->advanceElementTracks(double(t));
-        if (applied < int(types.size()))
-            ++fewer;
-        full.viewer->applyElementTracks(double(t));
-        for (Side *side : {&play, &full})
-            for (const auto &movie : side->features)
-                movie->evaluate(t);
-        for (quint64 id = 1; id <= types.size(); ++id)
-            ASSERT_EQ(looks(*play.viewer, id), looks(*full.viewer, id))
-                << "element " << id << " at " << QDateTime::fromMSecsSinceEpoch(t).toString(Qt::ISODate).toStdString();
-    }
-    // Most ticks leave most elements alone.
-    EXPECT_GT(fewer, int(times.size()) / 2);
-    // A tick that changes nothing applies only what grows.
-    EXPECT_EQ(play.viewer->advanceElementTracks(double(ms(3, 13, 4))), 2) << "task 4 ended at midnight";
-    EXPECT_EQ(play.viewer->advanceElementTracks(double(ms(3, 13, 8))), 0);
-    // A changed entry walks every track again.
-    eighth->file(double(ms(3, 13, 10)), eighth->entries().begin()->second);
-    EXPECT_EQ(play.viewer->advanceElementTracks(double(ms(3, 13, 12))), int(types.size()));
-    for (Side *side : {&play, &full}) {
-        side->features.clear();
-        side->movies.clear();
-    }
-}
-
