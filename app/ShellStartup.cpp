@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
@@ -10,6 +11,21 @@
 #include <QWidget>
 
 namespace ShellStartup {
+
+namespace {
+
+// The plugin files of the folder, in name order.
+QStringList pluginFiles(const QString &folder)
+{
+    const QDir dir(folder);
+    QStringList files;
+    for (const QString &name : dir.entryList(QDir::Files, QDir::Name))
+        if (QLibrary::isLibrary(name))
+            files.append(dir.filePath(name));
+    return files;
+}
+
+} // namespace
 
 QStringList translatorFiles()
 {
@@ -60,6 +76,22 @@ void showMaximized(QWidget *window)
     if (const QScreen *screen = window->screen())
         window->setGeometry(screen->availableGeometry());
     window->showMaximized();
+}
+
+ImagePluginPreload::ImagePluginPreload()
+{
+    const QString folder = QLibraryInfo::location(QLibraryInfo::PluginsPath) + QStringLiteral("/imageformats");
+    m_thread = std::thread([folder] {
+        for (const QString &file : pluginFiles(folder)) {
+            QLibrary plugin(file);
+            plugin.load();
+        }
+    });
+}
+
+ImagePluginPreload::~ImagePluginPreload()
+{
+    m_thread.join();
 }
 
 } // namespace ShellStartup

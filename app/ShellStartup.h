@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <thread>
+
 class QTranslator;
 class QWidget;
 
@@ -27,5 +29,24 @@ bool unattended();
 // area first, so that it fills the screen where nothing maximises it (an X
 // server without a window manager).
 void showMaximized(QWidget *window);
+
+// Loads Qt's image-format plugins on a thread of their own while the GUI
+// thread connects to the display and makes its GL context. The first
+// picture the program reads (the window icon, then every tool icon) asks
+// each of these plugins whether it reads that picture, which loads them all
+// and their codec libraries; already loaded, they cost the GUI thread
+// nothing. The plugins stay loaded, as Qt keeps them; the thread is joined
+// when the object goes.
+class ImagePluginPreload
+{
+public:
+    ImagePluginPreload();
+    ~ImagePluginPreload();
+    ImagePluginPreload(const ImagePluginPreload &) = delete;
+    ImagePluginPreload &operator=(const ImagePluginPreload &) = delete;
+
+private:
+    std::thread m_thread;
+};
 
 } // namespace ShellStartup

@@ -145,6 +145,7 @@ int main(int argc, char *argv[])
     // Models are drawn by Mesa's software rasteriser on most machines: keep
     // the heap it churns through every frame.
     vgx::KeepHeapForSoftwareRendering(true);
+    const ShellStartup::ImagePluginPreload imagePlugins;
     auto *app = new MirelApplication(argc, argv);
     startupMark("application");
     setMessageBoxesUnattended(ShellStartup::unattended());

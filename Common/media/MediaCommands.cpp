@@ -18,9 +18,7 @@
 
 #include <cstdio>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
+#include <vgx/FFmpegLibraries.h>
 
 namespace GlobalUtils {
 
@@ -315,12 +313,14 @@ QString convertPcmToMp3(const QVector<QString> &pcmFiles)
 
 double mediaDuration(const QByteArray &utf8Path)
 {
-    AVFormatContext *context = nullptr;
-    if (avformat_open_input(&context, utf8Path.constData(), nullptr, nullptr) != 0)
+    if (!vgx::ffmpeg::available())
         return -1;
-    avformat_find_stream_info(context, nullptr);
+    AVFormatContext *context = nullptr;
+    if (vgx::avformat_open_input(&context, utf8Path.constData(), nullptr, nullptr) != 0)
+        return -1;
+    vgx::avformat_find_stream_info(context, nullptr);
     const int64_t duration = context->duration;
-    avformat_close_input(&context);
+    vgx::avformat_close_input(&context);
     if (duration == AV_NOPTS_VALUE || duration < 0)
         return -1;
     return duration / 1000000.0;

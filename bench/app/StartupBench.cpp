@@ -1,9 +1,12 @@
 // Starts each program several times until its window is shown and until it
 // first painted, and reports the median wall times of Quillon, of a minimal
 // Qt widgets program and of one that also makes a GL context, and the
-// ratios (judged: Quillon's window shown against the GL program's), with
-// where Quillon's time goes: the median end of each start-up step it
-// reports. Then first starts after each program's files (binary and every
+// ratios. Judged against the GL program, goal 2x each: Quillon's window
+// shown (its event loop running), its first paint, and its window shown
+// without the last project's own open, which Quillon's start-up order puts
+// before the event loop. With them, where Quillon's time goes: each start-up
+// step it reports, its share, and whether a user needs it before the window
+// and why. Then first starts after each program's files (binary and every
 // library it maps) were dropped from the page cache, alternating. Quillon
 // signs in unattended with no upgrade service.
 #include "BenchTiming.h"
@@ -106,6 +109,9 @@ struct Start {
     double shownMs = 0;
     double paintMs = 0;
     QVector<QPair<QByteArray, double>> steps;
+    // Shown less the own share of the step named by medianStart's
+    // withoutStep (median over the runs); 0 without that step.
+    double shownWithoutStepMs = 0;
 };
 
 qint64 monotonicNs()
@@ -138,9 +144,9 @@ double middle(QVector<double> v)
 }
 
 Start medianStart(const QString &program, int runs, bool *ok, QSet<QString> *files = nullptr,
-                  const QStringList &drop = {})
+                  const QStringList &drop = {}, const QByteArray &withoutStep = {})
 {
-    QVector<double> shownTimes, paintTimes;
+    QVector<double> shownTimes, paintTimes, withoutTimes;
     QVector<QByteArray> stepOrder;
     QMap<QByteArray, QVector<double>> stepTimes;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -171,10 +177,14 @@ Start medianStart(const QString &program, int runs, bool *ok, QSet<QString> *fil
         }
         process.waitForFinished(30000);
         output += process.readAllStandardOutput();
-        for (const auto &step : saidSteps(output, startNs)) {
+        const auto steps = saidSteps(output, startNs);
+        for (int s = 0; s < steps.size(); ++s) {
+            const auto &step = steps.at(s);
             if (!stepOrder.contains(step.first))
                 stepOrder.append(step.first);
             stepTimes[step.first].append(step.second);
+            if (!withoutStep.isEmpty() && step.first == withoutStep && shownMs >= 0)
+                withoutTimes.append(shownMs - (step.second - (s > 0 ? steps.at(s - 1).second : 0)));
         }
         if (shownMs < 0) {
             *ok = false;
@@ -185,7 +195,7 @@ Start medianStart(const QString &program, int runs, bool *ok, QSet<QString> *fil
         if (paintMs >= 0)
             paintTimes.append(paintMs);
     }
-    Start start{middle(shownTimes), middle(paintTimes), {}};
+    Start start{middle(shownTimes), middle(paintTimes), {}, middle(withoutTimes)};
     for (const QByteArray &step : stepOrder)
         start.steps.append({step, middle(stepTimes.value(step))});
     return start;
@@ -195,6 +205,40 @@ double medianMs(const QString &program, int runs, bool *ok, QSet<QString> *files
                 const QStringList &drop = {})
 {
     return medianStart(program, runs, ok, files, drop).shownMs;
+}
+
+// The step whose own share the window without the project's open leaves out.
+const char kProjectOpenStep[] = "last project opened";
+
+struct StepNeed {
+    const char *needed;
+    const char *why;
+};
+
+// What each start-up step Quillon reports does, and whether a user needs it
+// before the main window.
+StepNeed stepNeed(const QByteArray &step)
+{
+    static const QMap<QByteArray, StepNeed> needs = {
+        {"main",
+         {"yes", "loader and static set-up of the program's and Qt's libraries (FFmpeg's are loaded on first use)"}},
+        {"application",
+         {"yes", "application object: display connection and the GL context the 3D view shares "
+                 "(image plugins load on a thread meanwhile)"}},
+        {"services",
+         {"yes", "instance guard and upgrade check, push and usage clients, render engine, sync-error log, "
+                 "translators: before the login by the start-up order"}},
+        {"login", {"yes", "the user the window shows"}},
+        {"cloud and narration",
+         {"yes", "cloud token (before the window by the start-up order) and the narration engine the "
+                 "workspace's subtitle panel uses"}},
+        {"window built", {"yes", "main window, title bar and progress window"}},
+        {"shown maximised", {"yes", "the window itself"}},
+        {kProjectOpenStep,
+         {"order", "the last project and its workspace page, before the event loop by the start-up order; "
+                   "the window paints first, under the open's progress"}},
+    };
+    return needs.value(step, StepNeed{"?", "not described"});
 }
 
 } // namespace
@@ -209,7 +253,8 @@ int main(int argc, char *argv[])
     medianMs(QStringLiteral(QUILLON_PROGRAM), 1, &ok, &quillonFiles);
     medianMs(QStringLiteral(MINIMAL_PROGRAM), 1, &ok, &minimalFiles);
     medianMs(QStringLiteral(MINIMAL_GL_PROGRAM), 1, &ok);
-    const Start quillon = medianStart(QStringLiteral(QUILLON_PROGRAM), runs, &ok);
+    const Start quillon =
+        medianStart(QStringLiteral(QUILLON_PROGRAM), runs, &ok, nullptr, {}, QByteArray(kProjectOpenStep));
     const Start minimal = medianStart(QStringLiteral(MINIMAL_PROGRAM), runs, &ok);
     const Start minimalGl = medianStart(QStringLiteral(MINIMAL_GL_PROGRAM), runs, &ok);
     if (!ok)
@@ -222,24 +267,38 @@ int main(int argc, char *argv[])
                 minimalGl.paintMs);
     std::printf("ratio to the widgets program:   %8.2f            %8.2f\n", quillon.shownMs / minimal.shownMs,
                 minimal.paintMs > 0 ? quillon.paintMs / minimal.paintMs : 0.0);
-    const double shownRatio = quillon.shownMs / minimalGl.shownMs;
-    std::printf("ratio to the GL program:        %8.2f            %8.2f   (goal: shown <= 2.00: %s)\n", shownRatio,
-                minimalGl.paintMs > 0 ? quillon.paintMs / minimalGl.paintMs : 0.0, benchtiming::verdict(shownRatio <= 2));
+    std::printf("ratio to the GL program:        %8.2f            %8.2f\n", quillon.shownMs / minimalGl.shownMs,
+                minimalGl.paintMs > 0 ? quillon.paintMs / minimalGl.paintMs : 0.0);
 
-    // Where Quillon's time goes: each step from the end of the one before.
-    std::printf("\nQuillon's start-up steps (median end of each, and its own share):\n");
+    // The judged figures, each against the GL program.
+    const double shownRatio = quillon.shownMs / minimalGl.shownMs;
+    const double paintRatio = minimalGl.paintMs > 0 ? quillon.paintMs / minimalGl.paintMs : 0.0;
+    const double withoutOpenRatio = quillon.shownWithoutStepMs / minimalGl.shownMs;
+    std::printf("\njudged, Quillon against the GL program (goal <= 2.00 each):\n");
+    const auto judged = [](const char *figure, double ratio, double ms) {
+        std::printf("  %-52s %5.2f  (%4.0f ms)  %s\n", figure, ratio, ms, benchtiming::verdict(ratio > 0 && ratio <= 2));
+    };
+    judged("main window shown, event loop running:", shownRatio, quillon.shownMs);
+    judged("first paint:", paintRatio, quillon.paintMs);
+    judged("main window shown without the last project's open:", withoutOpenRatio, quillon.shownWithoutStepMs);
+    std::printf("  (the start-up order opens the last project before the event loop runs, so the window is\n"
+                "   not \"shown\" before that open ends; its first paint comes while the project opens)\n");
+
+    // Where Quillon's time goes: each step from the end of the one before,
+    // and whether a user needs it before the window.
+    std::printf("\nQuillon's start-up profile (median end of each step, its own share, needed before the window):\n");
+    std::printf("  %-26s %8s %8s  %-6s %s\n", "step", "ends at", "share", "needed", "why");
     double before = 0;
     for (const auto &step : quillon.steps) {
-        std::printf("  %-28s ends at %6.0f ms   %6.0f ms\n", step.first.constData(), step.second, step.second - before);
+        const StepNeed need = stepNeed(step.first);
+        std::printf("  %-26s %5.0f ms %5.0f ms  %-6s %s\n", step.first.constData(), step.second, step.second - before,
+                    need.needed, need.why);
         before = step.second;
     }
-    std::printf("  %-28s ends at %6.0f ms   %6.0f ms\n", "event loop: window shown", quillon.shownMs,
-                quillon.shownMs - before);
+    std::printf("  %-26s %5.0f ms %5.0f ms  %-6s %s\n", "event loop: window shown", quillon.shownMs,
+                quillon.shownMs - before, "yes", "the first turn of the event loop");
     std::printf("  first paint at %.0f ms; the GL program is shown at %.0f ms, so the 2x goal is %.0f ms\n",
                 quillon.paintMs, minimalGl.shownMs, 2 * minimalGl.shownMs);
-    std::printf("  \"main\" is the loader and the libraries' static set-up; \"application\" the application object "
-                "with its shared GL context; \"last project opened\" builds the animation page after the window "
-                "was shown and painted\n");
 
     // First starts after dropping each program's files, the two alternating.
     linkedFiles(QStringLiteral(QUILLON_PROGRAM), &quillonFiles);
@@ -269,5 +328,5 @@ int main(int argc, char *argv[])
     std::printf("Quillon first start, files dropped: %.0f ms (median of %d)\n", qc, coldRuns);
     std::printf("minimal first start, files dropped: %.0f ms\n", mc);
     std::printf("cold ratio: %.2f\n", qc / mc);
-    return quillon.shownMs <= 2 * minimalGl.shownMs ? 0 : 2;
+    return shownRatio <= 2 ? 0 : 2;
 }

@@ -2,9 +2,15 @@
 # libraries they load (LIBDIR), needs Qt Widgets, Qt OpenGL or a GL
 # library. System libraries are not followed: on Debian Qt GUI and the GLU
 # tessellator load the GL dispatcher themselves.
-#   cmake -DBINARIES=a;b -DLIBDIR=dir -DREADELF=readelf -P HeadlessLinks.cmake
+# FORBIDDEN and WHAT, when given, name other libraries and what they are.
+#   cmake -DBINARIES=a;b -DLIBDIR=dir -DREADELF=readelf [-DFORBIDDEN=regex -DWHAT=text] -P HeadlessLinks.cmake
 cmake_minimum_required(VERSION 3.25)
 set(forbidden "^(libQt5Widgets|libQt5OpenGL|libGL|libOpenGL|libGLX|libEGL)\\.so")
+set(what "a headless binary links widgets or GL")
+if(DEFINED FORBIDDEN)
+  set(forbidden "${FORBIDDEN}")
+  set(what "${WHAT}")
+endif()
 
 function(needed_of file out)
   execute_process(COMMAND ${READELF} -d ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
@@ -40,5 +46,5 @@ foreach(binary IN LISTS BINARIES)
   endwhile()
 endforeach()
 if(failed)
-  message(FATAL_ERROR "a headless binary links widgets or GL")
+  message(FATAL_ERROR "${what}")
 endif()

@@ -1,13 +1,7 @@
 #include "vgx/CVideoMakerFFmpegImpl.h"
 #include "vgx/VideoEncoderSettings.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/error.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
+#include "vgx/FFmpegLibraries.h"
 
 #include <QtGlobal>
 
@@ -52,7 +46,7 @@ void CVideoMakerFFmpegImpl::SetVideoFrameRate(int fps)
 
 bool CVideoMakerFFmpegImpl::EncoderAvailable()
 {
-    return avcodec_find_encoder_by_name(VideoEncoderSettings::encoder) != nullptr;
+    return ffmpeg::available() && avcodec_find_encoder_by_name(VideoEncoderSettings::encoder) != nullptr;
 }
 
 bool CVideoMakerFFmpegImpl::fail(VideoMakerStep step, const std::string &what, int code)
@@ -85,6 +79,9 @@ bool CVideoMakerFFmpegImpl::BeginMakeVideo()
     if (m_fps <= 0)
         return fail(VideoMakerStep::Settings, "the frame rate must be positive", 0);
 
+    QString loadError;
+    if (!ffmpeg::available(&loadError))
+        return fail(VideoMakerStep::Encoder, "the FFmpeg libraries cannot be loaded: " + loadError.toStdString(), 0);
     const AVCodec *encoder = avcodec_find_encoder_by_name(VideoEncoderSettings::encoder);
     if (!encoder)
         return fail(VideoMakerStep::Encoder, "the H.264 encoder is not available", 0);
