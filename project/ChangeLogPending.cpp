@@ -3,6 +3,7 @@
 // step, in the order they came.
 #include "ChangeLog_p.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -109,10 +110,14 @@ void ChangeLog::appendPending()
             c.chars = texts.data() + c.number;
             c.number = 0;
         }
+    // Each row's cells are copied from cells as the row is made.
+    const qvt::FillCells fromCells = [](void *all, int row, qvt::NewCell *rowCells) {
+        std::copy_n(static_cast<const qvt::NewCell *>(all) + size_t(row) * kCellsPerEntry, kCellsPerEntry, rowCells);
+    };
     // The log's insert events file each row in the entry index: those of
     // these rows (not of rows joining within) by what they were made with.
     if (nested) {
-        qvt::appendNewRecords(m_table, cells.data(), kCellsPerEntry, count);
+        qvt::appendNewRecords(m_table, kCellsPerEntry, count, fromCells, cells.data());
         return;
     }
     struct Joined {
@@ -129,7 +134,7 @@ void ChangeLog::appendPending()
     if (indexed)
         for (size_t at = 0; at < kAhead && at < size_t(count); ++at)
             m_entries.prefetchAdd(cells[at * kCellsPerEntry + 1].number);
-    qvt::appendNewRecords(m_table, cells.data(), kCellsPerEntry, count, m_joinMade.data());
+    qvt::appendNewRecords(m_table, kCellsPerEntry, count, fromCells, cells.data(), m_joinMade.data());
 }
 
 ChangeLog::Waiting *ChangeLog::waiting(const QString &tableName, quint64 recordId)
