@@ -88,23 +88,26 @@ void writeGeneral(const std::shared_ptr<RecordData> &r, const NewCell &c)
     }
 }
 
-// Makes count records from the cells row(i) gives for record i,
-// then appends them.
-template <typename Row>
-void makeAndAppend(const QVTTable &table, int cellsPerRecord, int count, MadeRecord *made, Row row)
+} // namespace
+
+void appendNewRecords(const QVTTable &table, int cellsPerRecord, int count, FillCells fill, void *context,
+                      MadeRecord *made)
 {
     const std::shared_ptr<TableData> t = table.data();
     if (!t)
         throw KRVException(QStringLiteral("appendNewRecords on a null table"), KRVException::State);
     if (count <= 0)
         return;
+    std::vector<NewCell> cellsOfRecord(size_t(std::max(cellsPerRecord, 0)));
     std::vector<std::shared_ptr<RecordData>> recs;
     recs.reserve(size_t(count));
     constexpr int kMemos = 8;
     ColumnMemo memos[kMemos];
     ColumnMemo spare;
     for (int i = 0; i < count; ++i) {
-        const NewCell *cells = row(i);
+        std::fill(cellsOfRecord.begin(), cellsOfRecord.end(), NewCell{});
+        fill(context, i, cellsOfRecord.data());
+        const NewCell *cells = cellsOfRecord.data();
         // Room for the ASCII texts in the record's own block.
         size_t extra = 0;
         for (int k = 0; k < cellsPerRecord; ++k) {
@@ -128,25 +131,6 @@ void makeAndAppend(const QVTTable &table, int cellsPerRecord, int count, MadeRec
         recs.push_back(std::move(r));
     }
     qvtd::insertRecords(t, std::move(recs), -1);
-}
-
-} // namespace
-
-void appendNewRecords(const QVTTable &table, const NewCell *cells, int cellsPerRecord, int count, MadeRecord *made)
-{
-    makeAndAppend(table, cellsPerRecord, count, made,
-                  [&](int i) { return cells + size_t(i) * size_t(cellsPerRecord); });
-}
-
-void appendNewRecords(const QVTTable &table, int cellsPerRecord, int count, FillCells fill, void *context,
-                      MadeRecord *made)
-{
-    std::vector<NewCell> buffer(size_t(std::max(cellsPerRecord, 0)));
-    makeAndAppend(table, cellsPerRecord, count, made, [&](int i) {
-        std::fill(buffer.begin(), buffer.end(), NewCell{});
-        fill(context, i, buffer.data());
-        return static_cast<const NewCell *>(buffer.data());
-    });
 }
 
 } // namespace qvt

@@ -36,23 +36,17 @@ struct MadeRecord
     QVTRecordRef row;
 };
 
-// Makes count records as QVTTable::newRecord makes them (key, defaults),
-// writes cellsPerRecord cells into each (cells holds count *
-// cellsPerRecord, record by record), and appends them at the end of the
-// table as append of a list does: one journal step, then each record's
-// insert event in order. made, when given, holds count places: they name
-// the records before the events come. Nothing is appended when making a
-// record throws.
-// The bytes a Latin1 cell points at stay unchanged until the call returns.
-void appendNewRecords(const QVTTable &table, const NewCell *cells, int cellsPerRecord, int count,
-                      MadeRecord *made = nullptr);
-
 // Writes record's cellsPerRecord cells (all Skip when called).
 using FillCells = void (*)(void *context, int record, NewCell *cells);
 
-// As above, with each record's cells asked of fill while the record is
-// made, in record order, so no array of all cells is needed. Nothing is
-// appended when fill throws.
+// Makes count records as QVTTable::newRecord makes them (key, defaults),
+// writes into each the cellsPerRecord cells asked of fill while the record
+// is made, in record order, and appends them at the end of the table as
+// append of a list does: one journal step, then each record's insert event
+// in order. made, when given, holds count places: they name the records
+// before the events come. Nothing is appended when making a record or
+// fill throws.
+// The bytes a Latin1 cell points at stay unchanged until the call returns.
 void appendNewRecords(const QVTTable &table, int cellsPerRecord, int count, FillCells fill, void *context,
                       MadeRecord *made = nullptr);
 

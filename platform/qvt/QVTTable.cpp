@@ -209,15 +209,11 @@ quint64 QVTTable::layoutStamp() const
     return d ? d->recs.stamp() : 0;
 }
 
-QVTRecord QVTTable::newRecord() const
-{
-    need(d, "newRecord");
-    return QVTRecord(qvtd::newRecord(d));
-}
-
 QVTRecord QVTTable::newRecord(std::initializer_list<NewText> texts) const
 {
     need(d, "newRecord");
+    if (texts.size() == 0)
+        return QVTRecord(qvtd::newRecord(d));
     const auto &fields = d->schema->fields;
     // The first few plain ASCII texts go into the record's own block.
     constexpr size_t kPacked = 8;

@@ -52,9 +52,6 @@ public:
     // First record at or after start that passes the filter.
     QVTRecord locateEx(const QString &filter, int start = 0) const;
 
-    // A record of the schema with its key set and defaults applied, not yet
-    // in the table.
-    QVTRecord newRecord() const;
     // A Latin-1 text newRecord writes into the text field at the index, or
     // a QString (which must outlive the call) written as setAsString writes it.
     struct NewText {
@@ -66,9 +63,10 @@ public:
         int size = 0;
         const QString *text = nullptr;
     };
-    // As newRecord(), with the texts written as setAsString would write
-    // them; plain ASCII ones are kept in the record's own allocation.
-    QVTRecord newRecord(std::initializer_list<NewText> texts) const;
+    // A record of the schema with its key set and defaults applied, not yet
+    // in the table, with the texts written as setAsString would write them;
+    // plain ASCII ones are kept in the record's own allocation.
+    QVTRecord newRecord(std::initializer_list<NewText> texts = {}) const;
     void append(const QVTRecord &record);
     void append(const QVTRecordList &records);
     // Room for records in all: appends up to that count neither move the

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -39,6 +40,21 @@ qvt::NewCell numberCell(int index, qvt::NewCell::Kind kind, quint64 number)
     c.kind = kind;
     c.number = number;
     return c;
+}
+
+// Appends count records whose cells lie in an array, perRecord cells each,
+// record by record.
+void appendCells(const QVTTable &table, const qvt::NewCell *cells, int perRecord, int count, qvt::MadeRecord *made = nullptr)
+{
+    struct Array {
+        const qvt::NewCell *cells;
+        int perRecord;
+    } array{cells, perRecord};
+    const qvt::FillCells fromArray = [](void *o, int record, qvt::NewCell *out) {
+        const auto *a = static_cast<const Array *>(o);
+        std::copy_n(a->cells + size_t(record) * size_t(a->perRecord), a->perRecord, out);
+    };
+    qvt::appendNewRecords(table, perRecord, count, fromArray, &array, made);
 }
 
 } // namespace
@@ -81,7 +97,7 @@ TEST(QVTNewRecords, CellsHoldWhatTheSettersStore)
         rows.push_back(c);
         rows.push_back(latin1Cell(2, name));
     }
-    qvt::appendNewRecords(f.schedule, rows.data(), 2, int(cells.size()));
+    appendCells(f.schedule, rows.data(), 2, int(cells.size()));
     ASSERT_EQ(f.schedule.recordCount(), int(cells.size()));
     for (size_t k = 0; k < setters.size(); ++k) {
         QVTRecord written = f.schedule.newRecord();
@@ -124,7 +140,7 @@ TEST(QVTNewRecords, OneAppendsEventsAndRollback)
         const int before = f.schedule.recordCount();
         f.model.beginTransaction();
         qvt::MadeRecord made[3];
-        qvt::appendNewRecords(f.schedule, cells.data(), 2, 3, made);
+        appendCells(f.schedule, cells.data(), 2, 3, made);
         EXPECT_EQ(seen, (QStringList{"a", "a longer name", "c", "end"}));
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(made[i].record, f.schedule.records(before + i).intf());
@@ -143,16 +159,17 @@ TEST(QVTNewRecords, OneAppendsEventsAndRollback)
     }
     // Nothing to make, and a null table.
     seen.clear();
-    qvt::appendNewRecords(f.schedule, cells.data(), 2, 0);
+    appendCells(f.schedule, cells.data(), 2, 0);
     EXPECT_TRUE(seen.isEmpty());
-    EXPECT_THROW(qvt::appendNewRecords(QVTTable(), cells.data(), 2, 1), KRVException);
+    EXPECT_THROW(appendCells(QVTTable(), cells.data(), 2, 1), KRVException);
     detachAfterInsertRecordEvent(f.schedule, ins.handle(), true);
 }
 
 TEST(QVTNewRecords, CellsAskedPerRecordAsTheArrayGivesThem)
 {
-    // The same cells once as an array and once asked record by record;
-    // each form's events in order; a throw from the asking appends nothing.
+    // The same cells once copied from an array and once asked record by
+    // record as a fill that checks what it is given; each way's events in
+    // order; a throw from the asking appends nothing.
     Fixture f(false);
     QStringList seen;
     QVTAfterInsertRecordEventHandler ins(
@@ -181,7 +198,7 @@ TEST(QVTNewRecords, CellsAskedPerRecordAsTheArrayGivesThem)
             throw KRVException(QStringLiteral("no cells"), KRVException::State);
         std::copy_n(a->cells.data() + 3 * record, 3, cells);
     };
-    qvt::appendNewRecords(f.schedule, asked.cells.data(), 3, 6);
+    appendCells(f.schedule, asked.cells.data(), 3, 6);
     const QStringList once = seen;
     ASSERT_EQ(once.size(), 7);
     seen.clear();
@@ -228,7 +245,7 @@ TEST(QVTNewRecords, AHandlerTakingOutALaterRecordStillSeesIt)
     std::vector<qvt::NewCell> cells;
     for (const QByteArray &n : names)
         cells.push_back(latin1Cell(2, n));
-    qvt::appendNewRecords(f.schedule, cells.data(), 1, 3);
+    appendCells(f.schedule, cells.data(), 1, 3);
     EXPECT_EQ(seen.names, (QStringList{"a", "b", "c"}));
     ASSERT_EQ(f.schedule.recordCount(), 2);
     EXPECT_EQ(f.schedule.records(1).asString(QStringLiteral("name")), QStringLiteral("b"));
