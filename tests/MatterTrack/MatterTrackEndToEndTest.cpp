@@ -308,8 +308,8 @@ TEST_F(MatterTrackEndToEndTest, APlanFromTheButtonsToColoursSpreadsheetFilterLab
     // "条件过滤" on the code leaves the finished component.
     {
         OnModal<MatterFilterDialog> answer([&](MatterFilterDialog *d) {
-            d->condition(QStringLiteral("code"))->checkBox->setChecked(true);
-            d->condition(QStringLiteral("code"))->textEdit->setText(QStringLiteral("K1"));
+            d->checkBox(d->condition(QStringLiteral("code")))->setChecked(true);
+            d->textEdit(d->condition(QStringLiteral("code")))->setText(QStringLiteral("K1"));
             d->slotOK();
         });
         w.findChild<QToolButton *>(QStringLiteral("m_pBtnConditionFilter"))->click();

@@ -197,8 +197,8 @@ protected:
     void filterByCode(QueryTrackDetail &page, const QString &code)
     {
         OnModal<MatterFilterDialog> answer([&](MatterFilterDialog *d) {
-            d->condition(QStringLiteral("code"))->checkBox->setChecked(true);
-            d->condition(QStringLiteral("code"))->textEdit->setText(code);
+            d->checkBox(d->condition(QStringLiteral("code")))->setChecked(true);
+            d->textEdit(d->condition(QStringLiteral("code")))->setText(code);
             d->slotOK();
         });
         page.slotConditionFilter();
@@ -299,14 +299,14 @@ TEST_F(QueryTrackDetailTest, AFilterAcceptedEarlierAppliesToNewPlansAndCancelRes
     MatterFilterDialog *dlg = page.filterDialog();
     ASSERT_NE(dlg, nullptr);
     OnModal<MatterFilterDialog> cancel([](MatterFilterDialog *d) {
-        d->condition(QStringLiteral("code"))->checkBox->setChecked(false);
-        d->condition(QStringLiteral("name"))->checkBox->setChecked(true);
+        d->checkBox(d->condition(QStringLiteral("code")))->setChecked(false);
+        d->checkBox(d->condition(QStringLiteral("name")))->setChecked(true);
         d->slotCancel();
     });
     page.slotConditionFilter();
     EXPECT_TRUE(cancel.seen);
-    EXPECT_TRUE(dlg->condition(QStringLiteral("code"))->checkBox->isChecked());
-    EXPECT_FALSE(dlg->condition(QStringLiteral("name"))->checkBox->isChecked());
+    EXPECT_TRUE(dlg->checkBox(dlg->condition(QStringLiteral("code")))->isChecked());
+    EXPECT_FALSE(dlg->checkBox(dlg->condition(QStringLiteral("name")))->isChecked());
     EXPECT_EQ(names(page), (QStringList{"桩2", "墩01"}));
     EXPECT_EQ(page.filterDialog(), dlg);
 }
@@ -345,7 +345,7 @@ TEST_F(QueryTrackDetailTest, TrackerNamesComeFromTheComponentsProcedureRows)
     page.updateDetails(plans({second}));
     QStringList offered;
     OnModal<MatterFilterDialog> look([&](MatterFilterDialog *d) {
-        KRVCustomComboBox *box = d->condition(QStringLiteral("tracker"))->trackerBox;
+        KRVCustomComboBox *box = d->trackerBox(d->condition(QStringLiteral("tracker")));
         for (int i = 0; i < box->count(); ++i)
             offered.append(box->itemText(i));
         d->slotCancel();
@@ -711,7 +711,7 @@ TEST_F(QueryTrackDetailTest, AFailedRebuildShowsWhyAndLeavesTheQueryUsable)
     OnModal<MatterFilterDialog> answer([&](MatterFilterDialog *d) {
         for (MatterFilterData *c : d->conditions())
             if (c->fieldName == QLatin1String("plan_end_date") && c->records.size() > 0)
-                c->checkBox->setChecked(true);
+                d->checkBox(c)->setChecked(true);
         d->slotOK();
     });
     page.slotConditionFilter();
