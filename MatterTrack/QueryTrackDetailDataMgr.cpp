@@ -628,20 +628,12 @@ int QueryTrackDetailDataMgr::craftColumnCount(const QVTRecord &trackItem)
 
 QStringList QueryTrackDetailDataMgr::memberNameList(const QString &memberIds)
 {
-    QStringList out;
-    if (memberIds.isEmpty())
-        return out;
-    for (const QString &id : memberIds.split(QLatin1Char(','))) {
-        const QVTRecord member = TrackTables::memberByCloudId(id);
-        if (!member.isNull())
-            out.append(member.asString(QStringLiteral("name")));
-    }
-    return out;
+    return TrackTables::memberNameList(memberIds);
 }
 
 QString QueryTrackDetailDataMgr::memberNames(const QString &memberIds)
 {
-    return memberIds.isEmpty() ? memberIds : memberNameList(memberIds).join(QLatin1Char(','));
+    return TrackTables::memberNames(memberIds);
 }
 
 namespace {

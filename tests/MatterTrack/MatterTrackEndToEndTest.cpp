@@ -359,7 +359,7 @@ TEST_F(MatterTrackEndToEndTest, APlanFromTheButtonsToColoursSpreadsheetFilterLab
         OnModal<MatterPrintReportDlg> print([&](MatterPrintReportDlg *d) {
             d->reportTree()->dataSource()->setCurrentRecord(report);
             QApplication::processEvents();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !d->dataMgr()->reportWidget()->isBuilding(); }, 60000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !d->reportWidget()->isBuilding(); }, 60000));
             d->expToPdf();
             d->reject();
         });
