@@ -37,6 +37,7 @@
 #include <QVTGridSetting.h>
 #include <QVTTableView.h>
 #include <QueryTrackDetail.h>
+#include <QueryTrackDetailActions.h>
 #include <QueryTrackDetailDataMgr.h>
 #include <QueryTrackPlan.h>
 #include <PrintEdoInfoDialog.h>
@@ -101,8 +102,8 @@ protected:
     {
         QueryTrackDetail::setSaveFileChooser({});
         MatterPrintReportDlg::setSaveFileChooser({});
-        QueryTrackDetailDataMgr::setFolderChooser({});
-        QueryTrackDetailDataMgr::setLabelDialogRunner({});
+        QueryTrackDetailActions::setFolderChooser({});
+        QueryTrackDetailActions::setLabelDialogRunner({});
         EdoManager::s_pSelf = previous;
         ProjectFixture::TearDown();
     }
@@ -326,8 +327,8 @@ TEST_F(MatterTrackEndToEndTest, APlanFromTheButtonsToColoursSpreadsheetFilterLab
     ASSERT_TRUE(labels->isEnabled());
     QTemporaryDir labelDir;
     ASSERT_TRUE(labelDir.isValid());
-    QueryTrackDetailDataMgr::setFolderChooser([&] { return labelDir.path(); });
-    QueryTrackDetailDataMgr::setLabelDialogRunner([](PrintEdoInfoDialog &) { return int(QDialog::Accepted); });
+    QueryTrackDetailActions::setFolderChooser([&] { return labelDir.path(); });
+    QueryTrackDetailActions::setLabelDialogRunner([](PrintEdoInfoDialog &) { return int(QDialog::Accepted); });
     {
         OnModal<QMessageBox> box([](QMessageBox *b) { b->accept(); });
         labels->click();

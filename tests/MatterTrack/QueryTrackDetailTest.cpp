@@ -12,6 +12,7 @@
 #include <MatterFilterData.h>
 #include <MatterFilterDialog.h>
 #include <MatterViewSetting.h>
+#include <QueryTrackDetailActions.h>
 #include <PrintEdoInfoDialog.h>
 #include <ProgressBar.h>
 #include <QVTCustomRowNode.h>
@@ -482,7 +483,7 @@ TEST_F(QueryTrackDetailTest, HeaderDoubleClickSortsAndTheButtonsFollow)
 
     // a button that moved to another row prints that row's label
     QString labelName;
-    QueryTrackDetailDataMgr::setLabelDialogRunner([&](PrintEdoInfoDialog &d) {
+    QueryTrackDetailActions::setLabelDialogRunner([&](PrintEdoInfoDialog &d) {
         for (const auto &line : d.shownLines())
             if (line.first.startsWith(QStringLiteral("跟踪名称")))
                 labelName = line.second;
@@ -494,7 +495,7 @@ TEST_F(QueryTrackDetailTest, HeaderDoubleClickSortsAndTheButtonsFollow)
         page.tableView()->indexWidget(page.detailModel()->index(pier, page.dataMgr()->qrColumn())));
     ASSERT_NE(print, nullptr);
     print->click();
-    QueryTrackDetailDataMgr::setLabelDialogRunner({});
+    QueryTrackDetailActions::setLabelDialogRunner({});
     EXPECT_EQ(labelName, QStringLiteral("墩99"));
 
     // a negative section sorts nothing
