@@ -32,7 +32,8 @@ MatterFilterDialog::~MatterFilterDialog()
     // The widgets outlive this body (a focused one may still finish its
     // editing): they let go of their conditions first.
     for (const Widgets &w : qAsConst(m_widgets))
-        for (QWidget *widget : std::initializer_list<QWidget *>{w.checkBox, w.textEdit, w.trackerBox, w.startEdit, w.endEdit})
+        for (QWidget *widget :
+             std::initializer_list<QWidget *>{w.checkBox, w.textEdit, w.trackerBox, w.startEdit, w.endEdit})
             if (widget)
                 widget->disconnect(this);
     qDeleteAll(m_conditions);
@@ -128,7 +129,8 @@ MatterFilterData *MatterFilterDialog::addCondition(const QString &fieldName, con
     } else if (fieldName == QLatin1String("tracker")) {
         w.trackerBox = new KRVCustomComboBox(host);
         w.trackerBox->setFixedWidth(150);
-        connect(w.trackerBox, &QComboBox::currentTextChanged, this, [d](const QString &text) { d->trackerText = text; });
+        connect(w.trackerBox, &QComboBox::currentTextChanged, this,
+                [d](const QString &text) { d->trackerText = text; });
         form->addRow(w.checkBox, w.trackerBox);
     } else {
         w.textEdit = new QLineEdit(host);

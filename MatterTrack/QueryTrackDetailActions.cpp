@@ -86,7 +86,8 @@ QPushButton *QueryTrackDetailActions::rowButton(const QString &text, quint64 id)
 
 void QueryTrackDetailActions::placeRowButtons(QVTDataSourceModel *model, QVTTableView *view)
 {
-    if (!model || !view || m_data.detailColumn() < 1 || m_data.qrColumn() < 1 || m_data.qrColumn() >= model->columnCount())
+    const int detailColumn = m_data.detailColumn(), qrColumn = m_data.qrColumn();
+    if (!model || !view || detailColumn < 1 || qrColumn < 1 || qrColumn >= model->columnCount())
         return;
     const int rows = model->rowCount();
     int first = rows, last = -1;
@@ -150,9 +151,9 @@ void QueryTrackDetailActions::placeRowButtons(QVTDataSourceModel *model, QVTTabl
         moved = true;
     };
     for (int r = first; r <= last; ++r)
-        place(r, m_data.detailColumn(), tr("详情"), 0);
+        place(r, detailColumn, tr("详情"), 0);
     for (int r = first; r <= last; ++r)
-        place(r, m_data.qrColumn(), tr("打印"), 1);
+        place(r, qrColumn, tr("打印"), 1);
     for (auto &list : spare)
         for (const QPointer<QPushButton> &b : qAsConst(list))
             if (b)
