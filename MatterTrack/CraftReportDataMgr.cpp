@@ -1,14 +1,12 @@
 #include "CraftReportDataMgr.h"
 
 #include "ControlPointItemKeys.h"
+#include "CraftReportView.h"
 #include "MatterReportParam.h"
-#include "MatterTrackResources.h"
-#include "PXMReportWidget.h"
-#include "QueryTrackDetailDataMgr.h"
+#include "TrackDetailTable.h"
 #include "TrackTables.h"
 
 #include <Edo.h>
-#include <JKQReportWidget.h>
 #include <EdoManager.h>
 #include <KRVException.h>
 #include <MirelProject.h>
@@ -25,11 +23,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QMessageBox>
 #include <QSet>
 #include <QStringList>
 
 #include <stdexcept>
+
+// The built-in master template, compiled into this library.
+static void initTemplateResourceOnce()
+{
+    Q_INIT_RESOURCE(CraftReportTemplate);
+}
 
 namespace {
 
@@ -37,12 +40,6 @@ const QString kRowTable = QStringLiteral("CraftReport");
 const QString kOneItemTable = QStringLiteral("CraftReportOneItem");
 const QString kInvalidName = QStringLiteral("非法名称");
 constexpr int kMaxPathLength = 200;
-
-CraftReportDataMgr::MessageHook &messageHook()
-{
-    static CraftReportDataMgr::MessageHook hook;
-    return hook;
-}
 
 QString craftType(const QVTRecord &craft)
 {
@@ -111,15 +108,16 @@ QVTRecordList itemsOf(const QVTRecord &point)
     return point.detailRecords(QStringLiteral("control_point_item"), QStringLiteral("~control_point_id"));
 }
 
-void tellUser(const QString &title, const QString &text, bool about)
+void initTemplateResource()
 {
-    if (messageHook()) {
-        messageHook()(title, text);
-    } else if (about) {
-        QMessageBox::about(nullptr, title, text);
-    } else {
-        QMessageBox::information(nullptr, title, text, QMessageBox::Ok);
-    }
+    static const bool done = (initTemplateResourceOnce(), true);
+    Q_UNUSED(done);
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
 }
 
 QString reportFolder()
@@ -131,20 +129,11 @@ QString reportFolder()
 
 CraftReportDataMgr::CraftReportDataMgr(QObject *parent) : QObject(parent)
 {
-    MatterTrackResources::init();
+    initTemplateResource();
     initModel();
-    m_reportWidget = new PXMReportWidget(nullptr);
 }
 
-CraftReportDataMgr::~CraftReportDataMgr()
-{
-    delete m_reportWidget;
-}
-
-void CraftReportDataMgr::setMessageHook(MessageHook hook)
-{
-    messageHook() = std::move(hook);
-}
+CraftReportDataMgr::~CraftReportDataMgr() = default;
 
 QVTFieldSchema CraftReportDataMgr::addField(QVTTable &table, const QString &name, int dataType, int kind)
 {
@@ -186,13 +175,13 @@ QVTRecord CraftReportDataMgr::trackItem() const
 // ---------------------------------------------------------------------------
 // Creating and deleting reports
 
-QVTRecord CraftReportDataMgr::createCraftReport(quint64 trackItemId)
+QVTRecord CraftReportDataMgr::createCraftReport(quint64 trackItemId, QString *error)
 {
-    MatterTrackResources::init();
+    initTemplateResource();
     MirelProject *project = MirelProject::instance();
     QVTModel main = project->mainModel();
     if (main.isNull()) {
-        tellUser(QStringLiteral("Error"), tr("没有打开的项目"), true);
+        setError(error, tr("没有打开的项目"));
         return QVTRecord();
     }
     main.beginLockObservers();
@@ -219,9 +208,9 @@ QVTRecord CraftReportDataMgr::createCraftReport(quint64 trackItemId)
         main.endLockObservers();
         return r;
     } catch (const KRVException &e) {
-        tellUser(QStringLiteral("Error"), e.message(), true);
+        setError(error, e.message());
     } catch (const std::exception &e) {
-        tellUser(QStringLiteral("Error"), QString::fromUtf8(e.what()), true);
+        setError(error, QString::fromUtf8(e.what()));
     }
     main.rollback();
     main.endLockObservers();
@@ -513,14 +502,16 @@ void CraftReportDataMgr::addControlPointTables(const QVTRecord &point)
 // ---------------------------------------------------------------------------
 // Rows
 
-void CraftReportDataMgr::refreshReportData(const QVTRecord &chosenDetail)
+bool CraftReportDataMgr::refreshReportData(const QVTRecord &chosenDetail, QString *error)
 {
     try {
         fillReportRows(chosenDetail);
         fillControlPointTables(chosenDetail);
     } catch (const KRVException &e) {
-        tellUser(QStringLiteral("info"), e.message(), false);
+        setError(error, e.message());
+        return false;
     }
+    return true;
 }
 
 // Lookups that stay the same through one refresh.
@@ -545,7 +536,7 @@ struct CraftReportDataMgr::RefreshCache
     {
         auto it = memberNames.constFind(ids);
         if (it == memberNames.constEnd())
-            it = memberNames.insert(ids, QueryTrackDetailDataMgr::memberNames(ids));
+            it = memberNames.insert(ids, TrackTables::memberNames(ids));
         return *it;
     }
     QString floorName(quint64 floorId)
@@ -660,7 +651,7 @@ void CraftReportDataMgr::fillDetailFields(const QVTRecord &detail, QVTRecord &ro
         const QVTRecordList edos =
             detail.detailRecords(QStringLiteral("matter_track_detail_edo"), QStringLiteral("~matter_track_detail_id"));
         if (edos.count() == 1)
-            row.setAsString(5, QueryTrackDetailDataMgr::segmentText(edos.records(0).asUInt64(QStringLiteral("edo_id"))));
+            row.setAsString(5, TrackDetailTable::segmentNames(0, edos.records(0).asUInt64(QStringLiteral("edo_id"))));
     }
     const QVTRecordList values =
         detail.detailRecords(QStringLiteral("matter_track_detail_expand_data"), QStringLiteral("~matter_track_detail_id"));
@@ -822,37 +813,37 @@ void CraftReportDataMgr::fillControlPointRows(const QVTRecord &oneItemRow, const
 }
 
 // ---------------------------------------------------------------------------
-// Views (on the report widget)
+// Views (on the window's report view)
 
 void CraftReportDataMgr::updateReportView()
 {
-    if (m_report.isNull() || !m_reportWidget)
+    if (m_report.isNull() || !m_reportView)
         return;
     m_reportParam = std::make_shared<MatterReportParam>(m_model, m_report);
-    m_reportWidget->updateReportWidget(m_reportParam.get());
+    m_reportView->updateReportWidget(m_reportParam.get());
 }
 
 void CraftReportDataMgr::setReportVisible(bool visible)
 {
-    if (m_reportWidget && m_reportWidget->reportWidget())
-        m_reportWidget->reportWidget()->setVisible(visible);
+    if (m_reportView)
+        m_reportView->setReportVisible(visible);
 }
 
 void CraftReportDataMgr::printReport()
 {
-    if (m_reportWidget)
-        m_reportWidget->print();
+    if (m_reportView)
+        m_reportView->print();
 }
 
 void CraftReportDataMgr::slotDesignReport(const QVTRecord &iCraftReportR)
 {
-    if (!m_reportWidget || iCraftReportR.isNull())
+    if (!m_reportView || iCraftReportR.isNull())
         return;
     const QString file = craftReportFilePath(QStringLiteral("%1.jkq").arg(iCraftReportR.id64()));
     m_reportParam = std::make_shared<MatterReportParam>(m_model, iCraftReportR);
-    m_reportWidget->updateReportWidget(m_reportParam.get());
+    m_reportView->updateReportWidget(m_reportParam.get());
     setReportVisible(false);
     // The hidden preview needs no pages; its build would keep the designer shut.
-    m_reportWidget->cancelBuild();
-    m_reportWidget->designReport(file);
+    m_reportView->cancelBuild();
+    m_reportView->designReport(file);
 }

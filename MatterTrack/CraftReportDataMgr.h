@@ -3,7 +3,8 @@
 // report's data sources (one row per tracked component, the chosen
 // component, and four tables per control point), filled from the project's
 // tracking tables; creation and deletion of reports with their template
-// files.
+// files; the hand-over of a report to the view its window owns. Failures come
+// back as texts for the window to show.
 #include <QHash>
 #include <QSet>
 #include <QObject>
@@ -13,11 +14,10 @@
 #include <QVTRecordList.h>
 #include <QVTTable.h>
 
-#include <functional>
 #include <memory>
 
+class CraftReportView;
 class MatterReportParam;
-class PXMReportWidget;
 class QVTFieldSchema;
 
 class CraftReportDataMgr : public QObject
@@ -28,20 +28,26 @@ public:
     ~CraftReportDataMgr() override;
 
     // A new "新建报表" row of the item with its own copy of the project's
-    // master template; null (and no row) on failure, which is shown.
-    static QVTRecord createCraftReport(quint64 trackItemId);
+    // master template; null (and no row) on failure, whose reason goes to
+    // *error.
+    static QVTRecord createCraftReport(quint64 trackItemId, QString *error = nullptr);
     // Removes the row, then its template file (a missing file is no failure).
     static void deleteCraftReport(const QVTRecord &report);
 
     // Builds every table of the model for the report.
     void loadReportStructure(const QVTRecord &report);
-    // Fills the tables built by the last load; the chosen component may be null.
-    void refreshReportData(const QVTRecord &chosenDetail);
+    // Fills the tables built by the last load; the chosen component may be
+    // null. False when the table engine failed, with its text in *error;
+    // what was filled up to then stays.
+    bool refreshReportData(const QVTRecord &chosenDetail, QString *error = nullptr);
 
+    // The view that shows and designs the reports; the window owns it and
+    // keeps it while this manager lives (null: nothing is shown).
+    void setReportView(CraftReportView *view) { m_reportView = view; }
+    CraftReportView *reportView() const { return m_reportView; }
     void updateReportView();
     void setReportVisible(bool visible);
     void printReport();
-    PXMReportWidget *reportWidget() const { return m_reportWidget; }
     std::shared_ptr<MatterReportParam> reportParam() const { return m_reportParam; }
 
     QVTModel model() const { return m_model; }
@@ -58,11 +64,6 @@ public:
 
     // Adds a field of the kind to the table and gives it name and type.
     static QVTFieldSchema addField(QVTTable &table, const QString &name, int dataType, int kind);
-
-    // Messages ("Error" on a failed creation, "info" on a failed refresh)
-    // go to the hook while one is set, else to a message box.
-    using MessageHook = std::function<void(const QString &title, const QString &text)>;
-    static void setMessageHook(MessageHook hook);
 
 public slots:
     void slotDesignReport(const QVTRecord &iCraftReportR);
@@ -88,7 +89,7 @@ private:
     void fillControlPointTables(const QVTRecord &chosenDetail);
     void fillControlPointRows(const QVTRecord &oneItemRow, const QVTRecordList &checks);
 
-    PXMReportWidget *m_reportWidget = nullptr;
+    CraftReportView *m_reportView = nullptr;
     std::shared_ptr<MatterReportParam> m_reportParam;
     QVTModel m_model;
     QVTRecord m_report;

@@ -1,10 +1,5 @@
 #include "MatterFilterData.h"
 
-#include <KRVMessages.h>
-#include <KRVCustomComboBox.h>
-#include <KRVDateTimeEditEx.h>
-#include <QCheckBox>
-#include <QLineEdit>
 #include <QVTFilterText.h>
 
 #include <cmath>
@@ -41,12 +36,11 @@ QString MatterFilterData::term(const QString &c) const
     case DateRange: {
         // Both whole days are inside the range; cells carry times of day, so
         // the lower bound is the start day's midnight, taken with ">=".
-        const QString from = startEdit ? startEdit->date().toString(Qt::ISODate) : QString();
-        const QString to = endEdit ? endEdit->date().addDays(1).toString(Qt::ISODate) : QString();
+        const QString from = startDate.toString(Qt::ISODate);
+        const QString to = endDate.addDays(1).toString(Qt::ISODate);
         return QStringLiteral("((%1 < \"%3\") and (%1 >= \"%2\"))").arg(c, from, to);
     }
     case NumberCondition: {
-        const QString text = textEdit ? textEdit->text() : QString();
         if (text.isEmpty())
             return QStringLiteral("( DataIsNull(%1))").arg(c);
         bool ok = false;
@@ -59,19 +53,17 @@ QString MatterFilterData::term(const QString &c) const
     default:
         break;
     }
-    if (fieldName == QLatin1String("tracker")) {
-        const QString text = trackerBox ? trackerBox->currentText() : QString();
-        return QStringLiteral("(%1 like %2)").arg(c, QVTFilterText::likeContains(text));
-    }
-    const QString text = textEdit ? textEdit->text().trimmed() : QString();
-    if (text.isEmpty())
+    if (fieldName == QLatin1String("tracker"))
+        return QStringLiteral("(%1 like %2)").arg(c, QVTFilterText::likeContains(trackerText));
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
         return QStringLiteral("(%1 = %2)").arg(c, QVTFilterText::quote(QString()));
-    return QStringLiteral("(%1 like %2)").arg(c, QVTFilterText::likeContains(text));
+    return QStringLiteral("(%1 like %2)").arg(c, QVTFilterText::likeContains(trimmed));
 }
 
 QString MatterFilterData::filterText() const
 {
-    if (!checkBox || !checkBox->isChecked())
+    if (!checked)
         return QString();
     const QString joiner = columnKind == ProcedureColumns ? QStringLiteral(" or ") : QStringLiteral(" and ");
     QString out;
@@ -82,20 +74,4 @@ QString MatterFilterData::filterText() const
         out += term(columns[i]);
     }
     return out;
-}
-
-void MatterFilterData::slotEditStartEdit()
-{
-    if (!startEdit || !endEdit || startEdit->date() <= endEdit->date())
-        return;
-    showPrompt(tr("开始时间不能大于结束时间！"), false, nullptr);
-    startEdit->setDate(endEdit->date());
-}
-
-void MatterFilterData::slotEditEndEdit()
-{
-    if (!startEdit || !endEdit || endEdit->date() >= startEdit->date())
-        return;
-    showPrompt(tr("结束时间不能小于开始时间！"), false, nullptr);
-    endEdit->setDate(startEdit->date());
 }

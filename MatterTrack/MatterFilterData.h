@@ -1,20 +1,15 @@
 #pragma once
-// One condition of the tracking-detail filter: its widgets, its grid
-// columns and its filter expression.
+// One condition of the tracking-detail filter: its state as plain values
+// (checked, texts, dates), its grid columns and its filter expression. The
+// filter dialog owns the widgets and keeps these values in step with them.
+#include <QDate>
 #include <QList>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVTRecord.h>
 
-class QCheckBox;
-class QLineEdit;
-class KRVCustomComboBox;
-class KRVDateTimeEditEx;
-
-class MatterFilterData : public QObject
+class MatterFilterData
 {
-    Q_OBJECT
 public:
     // Column kinds: one named column, one expand column, one column per procedure.
     enum ColumnKind { NamedColumn = 0, ExpandColumn = 1, ProcedureColumns = 2 };
@@ -27,20 +22,21 @@ public:
     // The expression of this condition; empty while it is unchecked.
     QString filterText() const;
 
-    QCheckBox *checkBox = nullptr;
-    QLineEdit *textEdit = nullptr;
-    KRVCustomComboBox *trackerBox = nullptr;
+    // The condition is in force while checked; the caption is its check box's text.
+    bool checked = false;
+    QString caption;
+    // The value of a text or number condition, as typed.
+    QString text;
+    // The tracker chosen for the tracker condition.
+    QString trackerText;
     int columnKind = 0;
     int conditionType = 1;
-    KRVDateTimeEditEx *startEdit = nullptr;
-    KRVDateTimeEditEx *endEdit = nullptr;
+    // The bounds of a date range; a null date writes an empty bound.
+    QDate startDate;
+    QDate endDate;
     bool componentGroup = true;
     QList<QVTRecord> records;
     QString fieldName;
-
-public slots:
-    void slotEditStartEdit();
-    void slotEditEndEdit();
 
 private:
     QString term(const QString &column) const;

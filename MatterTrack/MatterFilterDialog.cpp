@@ -5,6 +5,7 @@
 
 #include <KRVCustomComboBox.h>
 #include <KRVDateTimeEditEx.h>
+#include <KRVMessages.h>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -28,6 +29,13 @@ MatterFilterDialog::MatterFilterDialog(const QVTRecord &trackItem, QWidget *pare
 
 MatterFilterDialog::~MatterFilterDialog()
 {
+    // The widgets outlive this body (a focused one may still finish its
+    // editing): they let go of their conditions first.
+    for (const Widgets &w : qAsConst(m_widgets))
+        for (QWidget *widget :
+             std::initializer_list<QWidget *>{w.checkBox, w.textEdit, w.trackerBox, w.startEdit, w.endEdit})
+            if (widget)
+                widget->disconnect(this);
     qDeleteAll(m_conditions);
 }
 
@@ -98,30 +106,40 @@ MatterFilterData *MatterFilterDialog::addCondition(const QString &fieldName, con
 {
     auto *d = new MatterFilterData(kind, type, component);
     d->fieldName = fieldName;
+    d->caption = caption;
     QFormLayout *form = component ? m_componentForm : m_trackForm;
     QWidget *host = form->parentWidget();
-    d->checkBox = new QCheckBox(caption, host);
-    connect(d->checkBox, &QCheckBox::stateChanged, this, &MatterFilterDialog::slotCheckBoxChanged);
+    Widgets &w = m_widgets[d];
+    w.checkBox = new QCheckBox(caption, host);
+    connect(w.checkBox, &QCheckBox::toggled, this, [d](bool on) { d->checked = on; });
+    connect(w.checkBox, &QCheckBox::stateChanged, this, &MatterFilterDialog::slotCheckBoxChanged);
     if (type == MatterFilterData::DateRange) {
-        form->addRow(d->checkBox);
-        d->startEdit = new KRVDateTimeEditEx(QStringLiteral("yyyy-MM-dd"), true, host);
-        d->endEdit = new KRVDateTimeEditEx(QStringLiteral("yyyy-MM-dd"), true, host);
-        d->startEdit->setFixedWidth(150);
-        d->endEdit->setFixedWidth(150);
-        connect(d->startEdit, &QDateTimeEdit::editingFinished, d, &MatterFilterData::slotEditStartEdit);
-        connect(d->endEdit, &QDateTimeEdit::editingFinished, d, &MatterFilterData::slotEditEndEdit);
-        form->addRow(d->startEdit, d->endEdit);
+        form->addRow(w.checkBox);
+        w.startEdit = new KRVDateTimeEditEx(QStringLiteral("yyyy-MM-dd"), true, host);
+        w.endEdit = new KRVDateTimeEditEx(QStringLiteral("yyyy-MM-dd"), true, host);
+        w.startEdit->setFixedWidth(150);
+        w.endEdit->setFixedWidth(150);
+        d->startDate = w.startEdit->date();
+        d->endDate = w.endEdit->date();
+        connect(w.startEdit, &QDateTimeEdit::dateChanged, this, [d](const QDate &day) { d->startDate = day; });
+        connect(w.endEdit, &QDateTimeEdit::dateChanged, this, [d](const QDate &day) { d->endDate = day; });
+        connect(w.startEdit, &QDateTimeEdit::editingFinished, this, [this, d] { checkStartDate(d); });
+        connect(w.endEdit, &QDateTimeEdit::editingFinished, this, [this, d] { checkEndDate(d); });
+        form->addRow(w.startEdit, w.endEdit);
     } else if (fieldName == QLatin1String("tracker")) {
-        d->trackerBox = new KRVCustomComboBox(host);
-        d->trackerBox->setFixedWidth(150);
-        form->addRow(d->checkBox, d->trackerBox);
+        w.trackerBox = new KRVCustomComboBox(host);
+        w.trackerBox->setFixedWidth(150);
+        connect(w.trackerBox, &QComboBox::currentTextChanged, this,
+                [d](const QString &text) { d->trackerText = text; });
+        form->addRow(w.checkBox, w.trackerBox);
     } else {
-        d->textEdit = new QLineEdit(host);
-        d->textEdit->setFixedWidth(150);
+        w.textEdit = new QLineEdit(host);
+        w.textEdit->setFixedWidth(150);
         if (type == MatterFilterData::NumberCondition)
-            d->textEdit->setValidator(
-                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]+$")), d->textEdit));
-        form->addRow(d->checkBox, d->textEdit);
+            w.textEdit->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]+$")), w.textEdit));
+        connect(w.textEdit, &QLineEdit::textChanged, this, [d](const QString &text) { d->text = text; });
+        form->addRow(w.checkBox, w.textEdit);
     }
     m_conditions.append(d);
     return d;
@@ -169,16 +187,41 @@ void MatterFilterDialog::walk(const QVTRecord &entry)
 MatterFilterData *MatterFilterDialog::condition(const QString &key) const
 {
     for (MatterFilterData *d : m_conditions)
-        if ((!d->fieldName.isEmpty() && d->fieldName == key) || d->checkBox->text() == key)
+        if ((!d->fieldName.isEmpty() && d->fieldName == key) || d->caption == key)
             return d;
     return nullptr;
+}
+
+QCheckBox *MatterFilterDialog::checkBox(const MatterFilterData *c) const
+{
+    return m_widgets.value(c).checkBox;
+}
+
+QLineEdit *MatterFilterDialog::textEdit(const MatterFilterData *c) const
+{
+    return m_widgets.value(c).textEdit;
+}
+
+KRVCustomComboBox *MatterFilterDialog::trackerBox(const MatterFilterData *c) const
+{
+    return m_widgets.value(c).trackerBox;
+}
+
+KRVDateTimeEditEx *MatterFilterDialog::startEdit(const MatterFilterData *c) const
+{
+    return m_widgets.value(c).startEdit;
+}
+
+KRVDateTimeEditEx *MatterFilterDialog::endEdit(const MatterFilterData *c) const
+{
+    return m_widgets.value(c).endEdit;
 }
 
 void MatterFilterDialog::setTrackers(const QStringList &trackers)
 {
     if (!m_tracker)
         return;
-    KRVCustomComboBox *box = m_tracker->trackerBox;
+    KRVCustomComboBox *box = trackerBox(m_tracker);
     const QString current = box->currentText();
     box->clear();
     if (!trackers.isEmpty())
@@ -191,13 +234,13 @@ void MatterFilterDialog::saveCheckStates()
 {
     m_savedStates.clear();
     for (MatterFilterData *d : m_conditions)
-        m_savedStates.insert(d, d->checkBox->isChecked());
+        m_savedStates.insert(d, d->checked);
 }
 
 void MatterFilterDialog::restoreCheckStates()
 {
     for (auto it = m_savedStates.cbegin(); it != m_savedStates.cend(); ++it)
-        it.key()->checkBox->setChecked(it.value());
+        checkBox(it.key())->setChecked(it.value());
 }
 
 QString MatterFilterDialog::filterText() const
@@ -215,7 +258,25 @@ void MatterFilterDialog::checkGroup(bool component, bool checked)
 {
     for (MatterFilterData *d : m_conditions)
         if (d->componentGroup == component)
-            d->checkBox->setChecked(checked);
+            checkBox(d)->setChecked(checked);
+}
+
+void MatterFilterDialog::checkStartDate(const MatterFilterData *c)
+{
+    KRVDateTimeEditEx *start = startEdit(c), *end = endEdit(c);
+    if (!start || !end || start->date() <= end->date())
+        return;
+    showPrompt(tr("开始时间不能大于结束时间！"), false, nullptr);
+    start->setDate(end->date());
+}
+
+void MatterFilterDialog::checkEndDate(const MatterFilterData *c)
+{
+    KRVDateTimeEditEx *start = startEdit(c), *end = endEdit(c);
+    if (!start || !end || end->date() >= start->date())
+        return;
+    showPrompt(tr("结束时间不能小于开始时间！"), false, nullptr);
+    end->setDate(start->date());
 }
 
 void MatterFilterDialog::slotGJSelectAllPBtn_clicked() { checkGroup(true, true); }

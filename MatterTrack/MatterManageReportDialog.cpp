@@ -1,6 +1,7 @@
 #include "MatterManageReportDialog.h"
 
 #include "CraftReportDataMgr.h"
+#include "CraftReportMessages.h"
 #include "GuardedSlot.h"
 #include "MatterAddReportPropDlg.h"
 #include "MatterReportTree.h"
@@ -68,6 +69,8 @@ MatterManageReportDialog::MatterManageReportDialog(QWidget *parent)
     setupUi();
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint);
     m_dataMgr = new CraftReportDataMgr(nullptr);
+    m_reportWidget = new PXMReportWidget(nullptr);
+    m_dataMgr->setReportView(m_reportWidget);
 
     m_dataSource = new QVTGridDataSource(this);
     m_dataSource->setGridSettingFileName(QStringLiteral(":/MatterTrack/Res/KQZ/MatterTrack/ManageReport.KQZ"));
@@ -92,6 +95,8 @@ MatterManageReportDialog::~MatterManageReportDialog()
 {
     m_dataSource->setActive(false);
     m_dataSource->queryCellValueEventList().remove(m_propertyNames.get());
+    // The preview lets go of the report data before the data goes.
+    delete m_reportWidget;
     delete m_dataMgr;
 }
 
@@ -161,8 +166,11 @@ void MatterManageReportDialog::slotNewMatterReport()
 {
     MatterTrackSlots::guarded(this, [this] {
         const QVTRecord item = currentOf(kCraftTable);
-        if (!item.isNull())
-            CraftReportDataMgr::createCraftReport(item.id64());
+        if (item.isNull())
+            return;
+        QString error;
+        if (CraftReportDataMgr::createCraftReport(item.id64(), &error).isNull())
+            CraftReportMessages::creationFailed(error);
     });
 }
 
@@ -207,8 +215,10 @@ void MatterManageReportDialog::slotDesignReport()
         return;
     MatterTrackSlots::guarded(this, [&] {
         m_dataMgr->loadReportStructure(report);
-        m_dataMgr->refreshReportData(m_trackDetail);
-        PXMReportWidget *widget = m_dataMgr->reportWidget();
+        QString error;
+        if (!m_dataMgr->refreshReportData(m_trackDetail, &error))
+            CraftReportMessages::refreshFailed(error);
+        PXMReportWidget *widget = m_reportWidget;
         // A designer that opens replaces (deletes) the one before it.
         const QPointer<JKQDesignerMainWindowEx> before = widget->designerWindow();
         m_dataMgr->slotDesignReport(report);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class CraftReportDataMgr;
+class PXMReportWidget;
 class QGridLayout;
 class QHBoxLayout;
 class QPushButton;
@@ -31,6 +32,8 @@ public:
     QVTGridDataSource *dataSource() const { return m_dataSource; }
     QVTGridDataSourceModel *gridModel() const { return m_model; }
     CraftReportDataMgr *dataMgr() const { return m_dataMgr; }
+    // The report view of the data manager: the designer opens from it.
+    PXMReportWidget *reportWidget() const { return m_reportWidget; }
 
     QGridLayout *gridLayout = nullptr;
     QVBoxLayout *verticalLayout = nullptr;
@@ -58,5 +61,6 @@ private:
     QVTGridDataSourceModel *m_model = nullptr;
     QVTRecord m_trackDetail;
     CraftReportDataMgr *m_dataMgr = nullptr;
+    PXMReportWidget *m_reportWidget = nullptr;
     std::unique_ptr<PropertyNames> m_propertyNames;
 };

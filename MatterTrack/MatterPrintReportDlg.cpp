@@ -1,6 +1,7 @@
 #include "MatterPrintReportDlg.h"
 
 #include "CraftReportDataMgr.h"
+#include "CraftReportMessages.h"
 #include "GuardedSlot.h"
 #include "MatterReportTree.h"
 #include "MatterTrackResources.h"
@@ -50,6 +51,8 @@ MatterPrintReportDlg::MatterPrintReportDlg(const QVTRecordList &records, QWidget
     setWindowFlags(Qt::Dialog | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     m_reportTree = new MatterReportTree(this);
     m_dataMgr = new CraftReportDataMgr(nullptr);
+    m_reportWidget = new PXMReportWidget(nullptr);
+    m_dataMgr->setReportView(m_reportWidget);
     buildLayout();
 }
 
@@ -57,6 +60,8 @@ MatterPrintReportDlg::~MatterPrintReportDlg()
 {
     // The engine widget sits in this dialog's tree; the report widget lets
     // go of it whoever deletes it first.
+    // The preview lets go of the report data before the data goes.
+    delete m_reportWidget;
     delete m_dataMgr;
 }
 
@@ -98,7 +103,7 @@ void MatterPrintReportDlg::buildLayout()
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setSpacing(0);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    if (JKQReportWidget *engine = m_dataMgr->reportWidget()->reportWidget())
+    if (JKQReportWidget *engine = m_reportWidget->reportWidget())
         rightLayout->addWidget(engine);
     m_splitter->addWidget(right);
     m_splitter->setSizes({400, 1000});
@@ -138,10 +143,12 @@ void MatterPrintReportDlg::slotReportTreeChanged(QVTRecord record)
         }
         m_curReport = record;
         m_dataMgr->loadReportStructure(record);
-        m_dataMgr->refreshReportData(m_trackDetail);
+        QString error;
+        if (!m_dataMgr->refreshReportData(m_trackDetail, &error))
+            CraftReportMessages::refreshFailed(error);
         m_dataMgr->updateReportView();
         m_dataMgr->setReportVisible(true);
-        const JKQReportWidget *engine = m_dataMgr->reportWidget()->reportWidget();
+        const JKQReportWidget *engine = m_reportWidget->reportWidget();
         if (engine && !engine->metaData())
             throw std::runtime_error(tr("报表模板无法读取：%1").arg(engine->errorString()).toStdString());
     });
@@ -157,7 +164,7 @@ void MatterPrintReportDlg::slotPrintReport()
     if (!isReport(m_curReport))
         return;
     // The report widget prints only a finished preview.
-    if (m_dataMgr->reportWidget()->isBuilding())
+    if (m_reportWidget->isBuilding())
         QMessageBox::information(this, tr("提示"), tr("报表仍在生成，请稍后再打印"), tr("确定"));
     else
         m_dataMgr->printReport();
@@ -195,7 +202,7 @@ void MatterPrintReportDlg::exportTo(const char *filter, const QString &extension
     if (chosen.isEmpty())
         return;
     const QString path = QFileInfo(chosen).filePath();
-    PXMReportWidget *report = m_dataMgr->reportWidget();
+    PXMReportWidget *report = m_reportWidget;
     QString reason;
     if (report->isBuilding()) {
         reason = tr("报表仍在生成，请稍后再导出");

@@ -10,6 +10,7 @@
 
 class CraftReportDataMgr;
 class MatterReportTree;
+class PXMReportWidget;
 class QAction;
 class QMenu;
 class QSplitter;
@@ -30,6 +31,8 @@ public:
 
     MatterReportTree *reportTree() const { return m_reportTree; }
     CraftReportDataMgr *dataMgr() const { return m_dataMgr; }
+    // The report view of the data manager, whose engine widget fills the right pane.
+    PXMReportWidget *reportWidget() const { return m_reportWidget; }
     QAction *printAction() const { return m_printAction; }
     QMenu *exportMenu() const { return m_exportMenu; }
     QToolButton *exportButton() const { return m_exportButton; }
@@ -55,6 +58,7 @@ private:
 
     MatterReportTree *m_reportTree = nullptr;
     CraftReportDataMgr *m_dataMgr = nullptr;
+    PXMReportWidget *m_reportWidget = nullptr;
     QVTRecordList m_records;
     QVTRecord m_curReport;
     QAction *m_printAction = nullptr;

@@ -62,6 +62,12 @@ void PXMReportWidget::cancelBuild()
         m_reportWidget->pageBuilder()->setCanceled(true);
 }
 
+void PXMReportWidget::setReportVisible(bool visible)
+{
+    if (m_reportWidget)
+        m_reportWidget->setVisible(visible);
+}
+
 void PXMReportWidget::zoomIn()
 {
     if (!m_reportWidget || isBuilding())

@@ -1,7 +1,10 @@
 #pragma once
 // A craft report on the report engine: the engine's preview widget (placed
 // in the hosts' layouts), its designer window, zoom, paging, printing and
-// export, and the page and zoom actions of a host's tool bar.
+// export, and the page and zoom actions of a host's tool bar. The windows
+// own it and hand it to their craft-report data as its view.
+#include "CraftReportView.h"
+
 #include <JKQDesignerMainWindowEx.h>
 #include <JKQReportWidget.h>
 #include <QObject>
@@ -11,7 +14,7 @@
 class MatterReportParam;
 class QToolBar;
 
-class PXMReportWidget : public QObject
+class PXMReportWidget : public QObject, public CraftReportView
 {
     Q_OBJECT
 public:
@@ -25,9 +28,11 @@ public:
     // True while the engine lays out pages.
     bool isBuilding() const;
     // Stops the page build that runs (the pages made so far stay).
-    void cancelBuild();
+    void cancelBuild() override;
+    // Shows or hides the engine widget.
+    void setReportVisible(bool visible) override;
 
-    void print();
+    void print() override;
     void printPattern();
     // True when the engine wrote the file; false while a build runs.
     bool exportReport(const QString &provider);
@@ -43,8 +48,8 @@ public slots:
     void zoomIn();
     void zoomOut();
     void zoomScale(QString scale);
-    void updateReportWidget(MatterReportParam *reportParam);
-    void designReport(QString file);
+    void updateReportWidget(MatterReportParam *reportParam) override;
+    void designReport(QString file) override;
     void zoomScaleEdited();
     void pageIndexEdited();
     void refreshPreView();

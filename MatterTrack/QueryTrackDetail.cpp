@@ -6,6 +6,7 @@
 #include "GuardedSlot.h"
 #include "MatterFilterDialog.h"
 #include "MatterViewSetting.h"
+#include "QueryTrackDetailActions.h"
 #include "QueryTrackDetailDataMgr.h"
 #include "TrackTables.h"
 
@@ -28,6 +29,8 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QItemSelectionModel>
 #include <QMap>
@@ -67,6 +70,7 @@ QueryTrackDetail::QueryTrackDetail(QWidget *parent)
 {
     setupUi();
     m_pDataMgr = new QueryTrackDetailDataMgr;
+    m_pActions = new QueryTrackDetailActions(*m_pDataMgr);
     initDetailGrid();
     initEmptyGrid();
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -89,7 +93,15 @@ QueryTrackDetail::~QueryTrackDetail()
     delete m_pSource;
     delete m_pTempModel;
     delete m_pTempSource;
+    delete m_pActions;
     delete m_pDataMgr;
+}
+
+std::function<int(const QString &)> QueryTrackDetail::captionMeasure()
+{
+    return [metrics = QFontMetrics(QGuiApplication::font())](const QString &caption) {
+        return metrics.boundingRect(caption).width();
+    };
 }
 
 void QueryTrackDetail::setSaveFileChooser(std::function<QString()> chooser)
@@ -175,7 +187,7 @@ void QueryTrackDetail::placeButtons()
 {
     // Hidden, the grid has no rows in view yet.
     if (m_tableView->isVisible())
-        m_pDataMgr->placeRowButtons(m_pModel, m_tableView);
+        m_pActions->placeRowButtons(m_pModel, m_tableView);
 }
 
 void QueryTrackDetail::activateSources()
@@ -273,7 +285,7 @@ void QueryTrackDetail::rebuild(const QVTRecordList &plans, ProgressBar &progress
         m_pFilterDlg = nullptr;
     }
     m_pDataMgr->buildTableSchema(plans);
-    m_pDataMgr->buildGridSetting(plans);
+    m_pDataMgr->buildGridSetting(plans, captionMeasure());
     step();
     m_pDataMgr->fillRows(plans);
     step();
@@ -435,7 +447,7 @@ void QueryTrackDetail::slotViewSetting()
             return;
         if (!m_tableView->isHidden()) {
             m_pSource->setActive(false);
-            m_pDataMgr->applyViewSetting(*m_pViewSetting);
+            m_pActions->applyViewSetting(*m_pViewSetting);
             refreshProcedureCells();
             m_pSource->setActive(true);
         }
@@ -473,7 +485,7 @@ void QueryTrackDetail::slotExportExl()
 
 void QueryTrackDetail::slotExportQRCodes()
 {
-    m_pDataMgr->exportQrCodes(m_tableView->selectedRecordList());
+    m_pActions->exportQrCodes(m_tableView->selectedRecordList());
 }
 
 QVTRecord QueryTrackDetail::currentDetail() const

@@ -26,6 +26,7 @@ class QVBoxLayout;
 class QVTGridDataSource;
 class QVTGridDataSourceModel;
 class QVTTableView;
+class QueryTrackDetailActions;
 class QueryTrackDetailDataMgr;
 
 class QueryTrackDetail : public QWidget
@@ -48,7 +49,10 @@ public:
     QVTTableView *tempTableView() const { return m_pTempTableView; }
     QVTGridDataSource *detailSource() const { return m_pSource; }
     QVTGridDataSourceModel *detailModel() const { return m_pModel; }
+    // Caption widths in the application's font, which the grid draws them in.
+    static std::function<int(const QString &caption)> captionMeasure();
     QueryTrackDetailDataMgr *dataMgr() const { return m_pDataMgr; }
+    QueryTrackDetailActions *actions() const { return m_pActions; }
     MatterFilterDialog *filterDialog() const { return m_pFilterDlg; }
     MatterViewSetting *viewSettingDialog() const { return m_pViewSetting; }
     ComponentDetailWnd *componentDetailWnd() const { return m_pComponentDetailWnd; }
@@ -124,6 +128,7 @@ private:
     QVTGridDataSource *m_pTempSource = nullptr;
     QVTGridDataSourceModel *m_pTempModel = nullptr;
     QueryTrackDetailDataMgr *m_pDataMgr = nullptr;
+    QueryTrackDetailActions *m_pActions = nullptr;
     QVTRecordList m_plans;
     MatterFilterDialog *m_pFilterDlg = nullptr;
     quint64 m_filterItemId = 0;

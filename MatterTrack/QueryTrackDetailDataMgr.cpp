@@ -1,80 +1,31 @@
 #include "QueryTrackDetailDataMgr.h"
 
-#include "GuardedSlot.h"
-#include "MatterViewSetting.h"
-#include "PrintEdoInfoDialog.h"
-#include "QrLabelFiles.h"
-#include "QrLabelPrinter.h"
 #include "TrackDetailTable.h"
 #include "TrackTables.h"
 
+#include <Global.h>
 #include <Int64Processor.h>
-#include <QRWidget.h>
 #include <KRVCellFormat.h>
-#include <QGuiApplication>
-#include <QFontMetrics>
-#include <QHash>
-#include <QHeaderView>
-#include <QScrollBar>
-#include <QSet>
-#include <QVTDataSourceModel.h>
+#include <KRVCommon.h>
+#include <MirelProject.h>
 #include <QVTDatabase.h>
 #include <QVTEngine.h>
 #include <QVTFieldSchema.h>
 #include <QVTFieldSchemas.h>
+#include <QVTFilterText.h>
 #include <QVTGridSetting.h>
+#include <QVTRecordList.h>
 #include <QVTTableSchema.h>
-#include <QVTTableView.h>
 #include <QVTTables.h>
 #include <QVTTypes.h>
 #include <QVTView.h>
-#include <QVTCustomRowNode.h>
 
-#include <Global.h>
-#include <KRVCommon.h>
-#include <KRVMessages.h>
-#include <MirelProject.h>
-#include <ProductConfig.h>
-#include <EdoManager.h>
 #include <QDesktopServices>
-#include <QFileDialog>
-#include <QLayout>
-#include <QPointer>
-#include <QPushButton>
-#include <QCoreApplication>
-#include <QEvent>
+#include <QHash>
+#include <QSet>
 #include <QUrlQuery>
-#include <QVTFilterText.h>
-#include <QVTRecordList.h>
 
 namespace {
-
-std::function<QString()> &folderChooser()
-{
-    static std::function<QString()> f;
-    return f;
-}
-
-std::function<int(PrintEdoInfoDialog &)> &labelDialogRunner()
-{
-    static std::function<int(PrintEdoInfoDialog &)> f;
-    return f;
-}
-
-int runLabelDialog(PrintEdoInfoDialog &dialog)
-{
-    return labelDialogRunner() ? labelDialogRunner()(dialog) : dialog.exec();
-}
-
-QImage labelImage(PrintEdoInfoDialog &dialog)
-{
-    dialog.ensurePolished();
-    if (dialog.layout())
-        dialog.layout()->activate();
-    dialog.m_pPrintArea->adjustSize();
-    dialog.m_pPrintArea->repaint();
-    return dialog.m_pPrintArea->grab(QRect(QPoint(0, 0), QSize(-1, -1))).toImage();
-}
 
 QString projectIdText()
 {
@@ -250,13 +201,12 @@ void QueryTrackDetailDataMgr::buildTableSchema(const QVTRecordList &plans)
     m_model.setMode(2);
 }
 
-void QueryTrackDetailDataMgr::addCraftColumns(const QVTRecord &craft, int &column)
+void QueryTrackDetailDataMgr::addCraftColumns(const QVTRecord &craft, int &column, const CaptionMeasure &captionPixels)
 {
     KRVTableSetting *ts = m_grid->tableSettings(0);
-    const QFontMetrics metrics(QGuiApplication::font());
     const auto define = [&](const QString &caption, const QString &expr) {
         ++column;
-        m_grid->colSettings(column)->setDisplayWidth(captionWidth(metrics.boundingRect(caption).width()));
+        m_grid->colSettings(column)->setDisplayWidth(captionWidth(captionPixels ? captionPixels(caption) : 0));
         m_grid->titleRows(0)->cells(column)->setCaption(caption);
         if (!expr.isEmpty())
             ts->fieldSettings(column)->setDisplayExpr(expr);
@@ -294,14 +244,14 @@ void QueryTrackDetailDataMgr::addCraftColumns(const QVTRecord &craft, int &colum
     }
     const QVTRecordList children = childCrafts(craft);
     for (int i = 0; i < children.count(); ++i)
-        addCraftColumns(children.records(i), column);
+        addCraftColumns(children.records(i), column, captionPixels);
     if (type == QLatin1String("TrackItem")) {
         define(tr("二维码"), QString());
         m_qrColumn = column;
     }
 }
 
-void QueryTrackDetailDataMgr::buildGridSetting(const QVTRecordList &plans)
+void QueryTrackDetailDataMgr::buildGridSetting(const QVTRecordList &plans, const CaptionMeasure &captionPixels)
 {
     Q_UNUSED(plans)
     if (m_currentItem.isNull())
@@ -322,7 +272,7 @@ void QueryTrackDetailDataMgr::buildGridSetting(const QVTRecordList &plans)
     ts->setDefRowHeight(30);
     ts->fieldSettings(0)->setDisplayExpr(QStringLiteral("=@RowNo"));
     int column = 0;
-    addCraftColumns(m_currentItem, column);
+    addCraftColumns(m_currentItem, column, captionPixels);
 }
 
 QVTGridSetting *QueryTrackDetailDataMgr::takeGridSetting()
@@ -478,97 +428,6 @@ void QueryTrackDetailDataMgr::fillRows(const QVTRecordList &plans)
         procedureRows.model().batchRemoveRecord(orphans);
 }
 
-QPushButton *QueryTrackDetailDataMgr::rowButton(const QString &text, quint64 id)
-{
-    auto *b = new QPushButton(text);
-    QFont font(QStringLiteral("微软雅黑"));
-    font.setPointSize(9);
-    b->setFont(font);
-    b->setStyleSheet(QStringLiteral("QPushButton{background-color: rgb(255, 255, 255); color: rgb(51, 153, 255); "
-                                    "border: none;} QPushButton:hover{background-color: rgb(224, 237, 210);}"));
-    b->setProperty("ID", QVariant::fromValue<quint64>(id));
-    return b;
-}
-
-void QueryTrackDetailDataMgr::placeRowButtons(QVTDataSourceModel *model, QVTTableView *view)
-{
-    if (!model || !view || m_detailColumn < 1 || m_qrColumn < 1 || m_qrColumn >= model->columnCount())
-        return;
-    const int rows = model->rowCount();
-    int first = rows, last = -1;
-    if (rows > 0) {
-        const int height = view->viewport()->height();
-        first = view->indexAt(QPoint(1, 1)).row();
-        last = view->indexAt(QPoint(1, std::max(1, height - 2))).row();
-        if (first < 0)
-            first = 0;
-        if (last < 0)
-            last = rows - 1;
-    }
-    // Buttons of rows that left the view move to rows that came in: a
-    // scroll creates and deletes no widgets.
-    QList<QPointer<QPushButton>> spare[2];
-    QList<QPersistentModelIndex> kept;
-    for (const QPersistentModelIndex &cell : qAsConst(m_buttonCells)) {
-        if (!cell.isValid())
-            continue;
-        if (cell.row() >= first && cell.row() <= last) {
-            kept.append(cell);
-            continue;
-        }
-        QPointer<QPushButton> b = qobject_cast<QPushButton *>(view->indexWidget(cell));
-        view->setIndexWidget(cell, nullptr);
-        if (b) {
-            // The view let go of it with a deferred delete; taken back.
-            QCoreApplication::removePostedEvents(b, QEvent::DeferredDelete);
-            spare[b->property("kind").toInt()].append(b);
-        }
-    }
-    m_buttonCells = kept;
-    bool moved = false;
-    const auto place = [&](int row, int column, const QString &text, int kind) {
-        // The grid model keeps the row-number column, so grid and model columns agree.
-        const QModelIndex index = model->index(row, column);
-        QVTCustomRowNode *node = model->rowNode(index);
-        if (!index.isValid() || !node)
-            return;
-        const QVariant id = QVariant::fromValue<quint64>(node->record().asUInt64(QStringLiteral("id")));
-        if (QWidget *w = view->indexWidget(index)) {
-            // Same cell, maybe another row after a sort: the button follows it.
-            w->setProperty("ID", id);
-            return;
-        }
-        QPushButton *b = nullptr;
-        while (!b && !spare[kind].isEmpty())
-            b = spare[kind].takeLast();
-        if (b) {
-            b->setProperty("ID", id);
-        } else {
-            b = rowButton(text, id.toULongLong());
-            b->setProperty("kind", kind);
-            if (kind == 0)
-                connect(b, &QPushButton::clicked, this, &QueryTrackDetailDataMgr::slotShowDetail);
-            else
-                connect(b, &QPushButton::clicked, this, &QueryTrackDetailDataMgr::slotPrintEdoQR);
-        }
-        view->setIndexWidget(index, b);
-        m_buttonCells.append(QPersistentModelIndex(index));
-        moved = true;
-    };
-    for (int r = first; r <= last; ++r)
-        place(r, m_detailColumn, tr("详情"), 0);
-    for (int r = first; r <= last; ++r)
-        place(r, m_qrColumn, tr("打印"), 1);
-    for (auto &list : spare)
-        for (const QPointer<QPushButton> &b : qAsConst(list))
-            if (b)
-                b->deleteLater();
-    // Each new index widget asks for a delayed relayout, which paints the
-    // whole view a second time; settled now, before the next paint.
-    if (moved)
-        view->doItemsLayout();
-}
-
 QString QueryTrackDetailDataMgr::procedureDisplayExpr(const QVTRecord &procedure) const
 {
     const quint64 id = procedure.id64();
@@ -582,24 +441,6 @@ QString QueryTrackDetailDataMgr::procedureDisplayExpr(const QVTRecord &procedure
     if (parts.isEmpty())
         return QStringLiteral("''");
     return parts.join(QLatin1Char('+'));
-}
-
-void QueryTrackDetailDataMgr::applyViewSetting(const MatterViewSetting &dialog)
-{
-    showPlanFinish = dialog.isPlanDateShown();
-    showRealFinish = dialog.isRealDateShown();
-    showTracker = dialog.isTrackerShown();
-}
-
-bool QueryTrackDetailDataMgr::runViewSetting(MatterViewSetting &dialog)
-{
-    dialog.setPlanDateShown(showPlanFinish);
-    dialog.setRealDateShown(showRealFinish);
-    dialog.setTrackerShown(showTracker);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    applyViewSetting(dialog);
-    return true;
 }
 
 int QueryTrackDetailDataMgr::craftColumnCount(const QVTRecord &trackItem)
@@ -628,20 +469,12 @@ int QueryTrackDetailDataMgr::craftColumnCount(const QVTRecord &trackItem)
 
 QStringList QueryTrackDetailDataMgr::memberNameList(const QString &memberIds)
 {
-    QStringList out;
-    if (memberIds.isEmpty())
-        return out;
-    for (const QString &id : memberIds.split(QLatin1Char(','))) {
-        const QVTRecord member = TrackTables::memberByCloudId(id);
-        if (!member.isNull())
-            out.append(member.asString(QStringLiteral("name")));
-    }
-    return out;
+    return TrackTables::memberNameList(memberIds);
 }
 
 QString QueryTrackDetailDataMgr::memberNames(const QString &memberIds)
 {
-    return memberIds.isEmpty() ? memberIds : memberNameList(memberIds).join(QLatin1Char(','));
+    return TrackTables::memberNames(memberIds);
 }
 
 namespace {
@@ -736,164 +569,3 @@ bool QueryTrackDetailDataMgr::showDetail(quint64 detailId, const QString &servic
     return QDesktopServices::openUrl(url);
 }
 
-void QueryTrackDetailDataMgr::setFolderChooser(std::function<QString()> chooser)
-{
-    folderChooser() = std::move(chooser);
-}
-
-void QueryTrackDetailDataMgr::setLabelDialogRunner(std::function<int(PrintEdoInfoDialog &)> runner)
-{
-    labelDialogRunner() = std::move(runner);
-}
-
-namespace {
-
-// A label as the messages name it: its component or plan, and its element.
-QString labelName(const QString &base, quint64 edoId)
-{
-    if (edoId == 0)
-        return QStringLiteral("“%1”").arg(base);
-    return QCoreApplication::translate("QueryTrackDetailDataMgr", "“%1”（图元 %2）").arg(base).arg(edoId);
-}
-
-} // namespace
-
-void QueryTrackDetailDataMgr::exportQrCodes(const QVTRecordList &rows)
-{
-    MatterTrackSlots::guarded(nullptr, [&] {
-        const QString folder = folderChooser()
-                                   ? folderChooser()()
-                                   : QFileDialog::getExistingDirectory(nullptr, tr("选取路径"), QString(),
-                                                                       QFileDialog::ShowDirsOnly);
-        if (folder.isEmpty())
-            return;
-        g_lastPrintPropertyNames.clear();
-        QrLabelFiles::Writer writer(folder);
-        bool first = true;
-        // The first label is shown and chooses the lines; later ones reuse
-        // them, drawn by the same dialog filled again.
-        PrintEdoInfoDialog dialog(true, nullptr);
-        // Labels whose code cannot be made or read at the printed size: not
-        // written, and named in the message.
-        QStringList refused;
-        const auto label = [&](const QString &key, const QVector<QPair<QString, QString>> &lines, quint64 edoId,
-                               const QString &base) {
-            dialog.setQRCode(projectIdText(), key);
-            const QString problem = dialog.qrWidget()->problem();
-            if (!problem.isEmpty()) {
-                refused.append(labelName(base, edoId) + QStringLiteral("：") + problem);
-                return true;
-            }
-            dialog.m_bUseLastSelection = !first;
-            dialog.setPrintInfo(lines, edoId);
-            if (first) {
-                dialog.m_bUseLastSelection = true;
-                if (runLabelDialog(dialog) != QDialog::Accepted)
-                    return false;
-                first = false;
-            }
-            writer.save(labelImage(dialog), QrLabelFiles::fileBase(base));
-            return true;
-        };
-        for (int i = 0; i < rows.count(); ++i) {
-            QVector<QPair<QString, QString>> lines;
-            const QVTRecord row = rows.records(i);
-            if (!labelLines(row, lines))
-                continue;
-            const QVTRecord d = byId(QStringLiteral("matter_track_detail"), row.id64());
-            if (d.isNull())
-                continue;
-            const QString key = QrLabelFiles::trackingKey(d.asUInt64(QStringLiteral("matter_track_id")), d.id64());
-            const QString type = d.asString(QStringLiteral("type"));
-            if (type == QLatin1String("Multi")) {
-                const QVTRecord plan = byId(QStringLiteral("matter_track"), d.asUInt64(QStringLiteral("matter_track_id")));
-                if (!label(key, lines, 0, plan.asString(QStringLiteral("name"))))
-                    return;
-            } else if (type == QLatin1String("Single")) {
-                const QVTRecordList edos = d.detailRecords(QStringLiteral("matter_track_detail_edo"));
-                for (int e = 0; e < edos.count(); ++e) {
-                    const QVTRecord edo = edos.records(e);
-                    const quint64 edoId = edo.asUInt64(QStringLiteral("edo_id"));
-                    const QString elementKey =
-                        QrLabelFiles::elementKey(key, edoId, edo.asString(QStringLiteral("pxm_key")));
-                    if (!label(elementKey, lines, edoId, d.asString(QStringLiteral("name"))))
-                        return;
-                }
-            }
-        }
-        if (refused.isEmpty()) {
-            showPrompt(writer.summary(), !writer.failed().isEmpty(), nullptr);
-            return;
-        }
-        QString text = tr("以下标签的二维码无法生成或扫描，未导出:") + QLatin1Char('\n') + refused.join(QLatin1Char('\n'));
-        if (!writer.failed().isEmpty())
-            text += QLatin1Char('\n') + writer.summary();
-        showPrompt(text, true, nullptr);
-    });
-}
-
-void QueryTrackDetailDataMgr::printLabel(quint64 detailId)
-{
-    const QVTRecord row = tempTable().findByID64(detailId);
-    if (row.isNull())
-        return;
-    const QVTRecord d = byId(QStringLiteral("matter_track_detail"), detailId);
-    if (d.isNull())
-        return;
-    QString key = QrLabelFiles::trackingKey(d.asUInt64(QStringLiteral("matter_track_id")), d.id64());
-    const QString type = d.asString(QStringLiteral("type"));
-    quint64 edoId = 0;
-    if (type == QLatin1String("Single")) {
-        const QVTRecordList edos = d.detailRecords(QStringLiteral("matter_track_detail_edo"));
-        if (!edos.isEmpty()) {
-            const QVTRecord edo = edos.records(0);
-            edoId = edo.asUInt64(QStringLiteral("edo_id"));
-            const EdoManager *manager = EdoManager::instance();
-            if (!manager || !manager->getEdo(edoId)) {
-                showPrompt(tr("关联图元不存在,无法打印!"), false, nullptr);
-                return;
-            }
-            key = QrLabelFiles::elementKey(key, edoId, edo.asString(QStringLiteral("pxm_key")));
-        }
-    } else if (type != QLatin1String("Multi") && type != QLatin1String("None")) {
-        return;
-    }
-    g_lastPrintPropertyNames.clear();
-    PrintEdoInfoDialog dialog(false, nullptr);
-    dialog.setQRCode(projectIdText(), key);
-    const QString problem = dialog.qrWidget()->problem();
-    if (!problem.isEmpty()) {
-        showPrompt(tr("%1 的标签无法打印：%2").arg(labelName(d.asString(QStringLiteral("name")), edoId), problem), true,
-                   nullptr);
-        return;
-    }
-    QVector<QPair<QString, QString>> lines;
-    labelLines(row, lines);
-    dialog.setPrintInfo(lines, edoId);
-    if (runLabelDialog(dialog) != QDialog::Accepted)
-        return;
-    const QImage image = labelImage(dialog);
-    if (QrLabelPrinter::print(QPixmap::fromImage(image)) == QrLabelPrinter::Result::Failed)
-        showPrompt(tr("打印失败!"), true, nullptr);
-}
-
-void QueryTrackDetailDataMgr::slotPrintEdoQR()
-{
-    auto *button = qobject_cast<QPushButton *>(sender());
-    if (!button)
-        return;
-    const quint64 id = button->property("ID").toULongLong();
-    MatterTrackSlots::guarded(nullptr, [&] { printLabel(id); });
-}
-
-void QueryTrackDetailDataMgr::slotShowDetail()
-{
-    auto *button = qobject_cast<QPushButton *>(sender());
-    if (!button)
-        return;
-    const quint64 id = button->property("ID").toULongLong();
-    MatterTrackSlots::guarded(nullptr, [&] {
-        const ProductConfig *config = ProductConfig::instance();
-        showDetail(id, config ? config->collaborationServiceUrl() : QString());
-    });
-}

@@ -1,6 +1,8 @@
 #pragma once
-// Data side of the tracking-detail query: the display flags of the
-// procedure columns, member names, column counts and the detail web page.
+// Data side of the tracking-detail query: the query table and its grid
+// layout, the display flags of the procedure columns, member names, column
+// counts, label lines and the detail web page. No widgets: the page measures
+// captions, and QueryTrackDetailActions puts buttons and labels on screen.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -8,7 +10,6 @@
 #include <QUrl>
 #include <QVector>
 #include <QMap>
-#include <QPersistentModelIndex>
 #include <QVTModel.h>
 #include <QVTRecord.h>
 #include <QVTRecordList.h>
@@ -17,12 +18,7 @@
 #include <functional>
 #include <memory>
 
-class MatterViewSetting;
-class PrintEdoInfoDialog;
-class QPushButton;
-class QVTDataSourceModel;
 class QVTGridSetting;
-class QVTTableView;
 
 class QueryTrackDetailDataMgr : public QObject
 {
@@ -38,8 +34,11 @@ public:
     // The query table "matter_track_detail" of the plans' components, for
     // the tracking item of the first plan; no fields for an empty list.
     void buildTableSchema(const QVTRecordList &plans);
+    // The pixel width of a column caption as the grid will draw it.
+    using CaptionMeasure = std::function<int(const QString &caption)>;
     // The grid layout of that table; nothing before a schema was built.
-    void buildGridSetting(const QVTRecordList &plans);
+    // Without a measure every caption counts as no pixels wide.
+    void buildGridSetting(const QVTRecordList &plans, const CaptionMeasure &captionPixels = {});
     // One row per component of the plans; procedure rows of procedures that
     // left their plan's item are deleted from the project.
     void fillRows(const QVTRecordList &plans);
@@ -57,21 +56,12 @@ public:
     // Segment of the element, else the distinct segments of its slices.
     static QString segmentText(quint64 edoId);
 
-    // Puts "详情" and "打印" buttons into the rows in view; rows scrolled
-    // out lose theirs. Call after every reset, sort, filter and scroll.
-    void placeRowButtons(QVTDataSourceModel *model, QVTTableView *view);
     // Caption width: the pixels of the caption plus 25, at least 80.
     static int captionWidth(int pixels);
 
     // The display expression of a procedure's cell, without the leading "=";
     // "''" when every flag is off.
     QString procedureDisplayExpr(const QVTRecord &procedure) const;
-    // Takes the dialog's boxes into the flags.
-    void applyViewSetting(const MatterViewSetting &dialog);
-    // Loads the flags into the dialog, runs it and takes them back on OK;
-    // true when the flags were taken.
-    bool runViewSetting(MatterViewSetting &dialog);
-
     // 6 + expand columns + procedures (a stage counts its children).
     static int craftColumnCount(const QVTRecord &trackItem);
 
@@ -94,25 +84,10 @@ public:
     // Tests replace the desktop browser (empty: the desktop).
     static void setUrlOpener(std::function<bool(const QString &program, const QStringList &arguments)> opener);
 
-    // Saves a PNG label per selected row (per element of a "Single" one)
-    // into a chosen folder; the lines are chosen once, in the first dialog.
-    void exportQrCodes(const QVTRecordList &rows);
-
-    // Tests replace the folder choice and the modal run of the label dialog
-    // (empty: QFileDialog and exec).
-    static void setFolderChooser(std::function<QString()> chooser);
-    static void setLabelDialogRunner(std::function<int(PrintEdoInfoDialog &dialog)> runner);
-
-public slots:
-    void slotPrintEdoQR();
-    void slotShowDetail();
-
 private:
     void initModel();
     void addCraftFields(const QVTRecord &craft, QVTTable &table);
-    void addCraftColumns(const QVTRecord &craft, int &column);
-    QPushButton *rowButton(const QString &text, quint64 id);
-    void printLabel(quint64 detailId);
+    void addCraftColumns(const QVTRecord &craft, int &column, const CaptionMeasure &captionPixels);
 
     QVTModel m_model;
     QVTRecord m_currentItem;
@@ -121,5 +96,4 @@ private:
     int m_detailColumn = -1;
     int m_qrColumn = -1;
     QMap<int, QVTRecord> m_procedureColumns;
-    QList<QPersistentModelIndex> m_buttonCells;
 };

@@ -82,4 +82,22 @@ QVTRecord memberByCloudId(const QString &userCloudId)
     return members.locate(QStringLiteral("user_cloud_id"), userCloudId);
 }
 
+QStringList memberNameList(const QString &memberIds)
+{
+    QStringList out;
+    if (memberIds.isEmpty())
+        return out;
+    for (const QString &id : memberIds.split(QLatin1Char(','))) {
+        const QVTRecord member = memberByCloudId(id);
+        if (!member.isNull())
+            out.append(member.asString(QStringLiteral("name")));
+    }
+    return out;
+}
+
+QString memberNames(const QString &memberIds)
+{
+    return memberIds.isEmpty() ? memberIds : memberNameList(memberIds).join(QLatin1Char(','));
+}
+
 } // namespace TrackTables

@@ -26,5 +26,9 @@ QString nextExpandColumnName(quint64 itemId);
 
 // A member by value, never through filter text.
 QVTRecord memberByCloudId(const QString &userCloudId);
+// Member ids ("u1,u2") to their names, ids without a member dropped; the
+// names joined by "," (empty ids give the empty text).
+QStringList memberNameList(const QString &memberIds);
+QString memberNames(const QString &memberIds);
 
 } // namespace TrackTables

@@ -19,6 +19,7 @@
 #include <PrintEdoInfoDialog.h>
 #include <QRWidget.h>
 #include <QueryTrackDetail.h>
+#include <QueryTrackDetailActions.h>
 #include <QueryTrackDetailDataMgr.h>
 #include <KorvanTableViewToExcel.h>
 #include <TrackLabelContent.h>
@@ -216,7 +217,7 @@ void benchBuild(QueryTrackDetailDataMgr &mgr, const Data &s, sqlite3 *db)
         QElapsedTimer t;
         t.start();
         mgr.buildTableSchema(s.plans);
-        mgr.buildGridSetting(s.plans);
+        mgr.buildGridSetting(s.plans, QueryTrackDetail::captionMeasure());
         mgr.fillRows(s.plans);
         ours.add(t.nsecsElapsed() / 1e6);
         sql.add(sqliteQueryRows(db, s));
@@ -227,6 +228,7 @@ void benchBuild(QueryTrackDetailDataMgr &mgr, const Data &s, sqlite3 *db)
 
 void benchGrid(QueryTrackDetailDataMgr &mgr, const QVTRecordList &plans)
 {
+    QueryTrackDetailActions actions(mgr);
     Rounds first;
     double scroll = 1e9, longestScroll = 0;
     std::vector<double> scrolls;
@@ -244,7 +246,7 @@ void benchGrid(QueryTrackDetailDataMgr &mgr, const QVTRecordList &plans)
         source->setViews({mgr.tempTable().createView()});
         source->setActive(true);
         view.show();
-        mgr.placeRowButtons(model, &view);
+        actions.placeRowButtons(model, &view);
         view.repaint();
         QApplication::processEvents();
         first.add(t.nsecsElapsed() / 1e6);
@@ -253,7 +255,7 @@ void benchGrid(QueryTrackDetailDataMgr &mgr, const QVTRecordList &plans)
             s.start();
             view.verticalScrollBar()->setValue(view.verticalScrollBar()->pageStep() * page);
             const double moved = s.nsecsElapsed() / 1e6;
-            mgr.placeRowButtons(model, &view);
+            actions.placeRowButtons(model, &view);
             const double placed = s.nsecsElapsed() / 1e6;
             view.repaint();
             const double painted = s.nsecsElapsed() / 1e6;
@@ -267,7 +269,7 @@ void benchGrid(QueryTrackDetailDataMgr &mgr, const QVTRecordList &plans)
             }
         }
         // the grid owns this layout; the next run needs one of its own
-        mgr.buildGridSetting(plans);
+        mgr.buildGridSetting(plans, QueryTrackDetail::captionMeasure());
     }
     goalLine("first screen with row buttons", first.first, 200);
     goalLine("  the same, warm", first.warm(), 200);
@@ -358,19 +360,20 @@ void handLabels(const QVTRecordList &rows, const QString &folder)
 
 void benchExport(QueryTrackDetailDataMgr &mgr)
 {
+    QueryTrackDetailActions actions(mgr);
     QVTRecordList rows = QVTRecordList::create();
     const QVTTable q = mgr.tempTable();
     for (int i = 0; i < kLabels && i < q.recordCount(); ++i)
         rows.add(q.records(i));
     setPromptHook([](const QString &, bool, QWidget *) {});
-    QueryTrackDetailDataMgr::setLabelDialogRunner([](PrintEdoInfoDialog &) { return int(QDialog::Accepted); });
+    QueryTrackDetailActions::setLabelDialogRunner([](PrintEdoInfoDialog &) { return int(QDialog::Accepted); });
     Rounds oursTimes, handTimes;
     for (int run = 0; run < kRuns; ++run) {
         QTemporaryDir ours, hand;
-        QueryTrackDetailDataMgr::setFolderChooser([&ours] { return ours.path(); });
+        QueryTrackDetailActions::setFolderChooser([&ours] { return ours.path(); });
         QElapsedTimer t;
         t.start();
-        mgr.exportQrCodes(rows);
+        actions.exportQrCodes(rows);
         oursTimes.add(t.nsecsElapsed() / 1e6);
         t.restart();
         handLabels(rows, hand.path());
@@ -380,8 +383,8 @@ void benchExport(QueryTrackDetailDataMgr &mgr)
                         int(QDir(hand.path()).entryList(QDir::Files).size()));
     }
     ratioLine("export of 500 labels", oursTimes, handTimes, 0, 1.3);
-    QueryTrackDetailDataMgr::setLabelDialogRunner({});
-    QueryTrackDetailDataMgr::setFolderChooser({});
+    QueryTrackDetailActions::setLabelDialogRunner({});
+    QueryTrackDetailActions::setFolderChooser({});
     setPromptHook({});
 }
 
@@ -434,7 +437,7 @@ void benchPage(const Data &s)
             QElapsedTimer t;
             t.start();
             alone.buildTableSchema(s.plans);
-            alone.buildGridSetting(s.plans);
+            alone.buildGridSetting(s.plans, QueryTrackDetail::captionMeasure());
             alone.fillRows(s.plans);
             build.add(t.nsecsElapsed() / 1e6);
         }
@@ -499,7 +502,7 @@ int main(int argc, char **argv)
         benchBuild(mgr, s, db);
     } else {
         mgr.buildTableSchema(s.plans);
-        mgr.buildGridSetting(s.plans);
+        mgr.buildGridSetting(s.plans, QueryTrackDetail::captionMeasure());
         mgr.fillRows(s.plans);
     }
     sqlite3_close(db);

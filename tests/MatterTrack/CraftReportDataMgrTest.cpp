@@ -1,37 +1,14 @@
 // The data model of craft reports: tables and captions from the craft tree,
 // creating and deleting reports with their files, and the rows filled from
-// the tracking tables.
-#include "ProjectFixture.h"
+// the tracking tables; without widgets.
+#include "CraftReportFixture.h"
 
-#include <CraftReportDataMgr.h>
-#include <Edo.h>
-#include <EdoManager.h>
-#include <Global.h>
-#include <JKQDesignerMainWindowEx.h>
 #include <JKQMetaData.h>
-#include <JKQReportWidget.h>
-#include <PXMReportWidget.h>
-#include <TestPaths.h>
-#include <MatterReportParam.h>
-#include <MirelProject.h>
-#include <QVTDatabase.h>
 #include <QVTDates.h>
-#include <QVTFieldSchema.h>
-#include <QVTFieldSchemas.h>
-#include <QVTTableSchema.h>
-#include <QVTTables.h>
-#include <QVTTypes.h>
-#include <QvtFields.h>
-#include <TrackingData.h>
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QTableWidget>
 
 namespace {
 
@@ -63,62 +40,6 @@ QStringList tableNames(const QVTModel &m)
 }
 
 } // namespace
-
-class CraftReportTest : public ProjectFixture
-{
-protected:
-    void SetUp() override
-    {
-        ProjectFixture::SetUp();
-        createAndOpen(QStringLiteral("craftreport"));
-        testsupport::TrackingData::addPlaceTables();
-        previous = EdoManager::s_pSelf;
-        EdoManager::s_pSelf = &manager;
-        CraftReportDataMgr::setMessageHook([this](const QString &title, const QString &text) {
-            messages.append(title + QLatin1Char(':') + text);
-        });
-    }
-    void TearDown() override
-    {
-        CraftReportDataMgr::setMessageHook({});
-        EdoManager::s_pSelf = previous;
-        ProjectFixture::TearDown();
-    }
-    static QVTRecord add(const char *tableName, std::initializer_list<std::pair<const char *, QVariant>> values)
-    {
-        return testsupport::TrackingData::addRow(tableName, values);
-    }
-    static QVariant id(quint64 v) { return QVariant::fromValue<quint64>(v); }
-    Edo *addEdo(quint64 edoId, int type, const QMap<QString, EdoProperty> &properties = {})
-    {
-        auto *e = new Edo(edoId, 1);
-        e->setTypeId(type);
-        e->setProperty(properties);
-        manager.addEdo(e);
-        return e;
-    }
-    static EdoProperty property(const QString &value, bool shown = true)
-    {
-        EdoProperty p;
-        p.value = value;
-        p.shown = shown;
-        return p;
-    }
-    QVTRecord addValue(quint64 checkId, quint64 itemId, const QString &value)
-    {
-        return add("matter_track_control_point_item_value",
-                   {{"matter_track_control_point_id", id(checkId)}, {"control_point_item_id", id(itemId)}, {"value", value}});
-    }
-    QString reportFile(quint64 reportId) const
-    {
-        return Global::instance()->projectAppDir + QStringLiteral("craft_report/%1.jkq").arg(reportId);
-    }
-
-    testsupport::TrackingData data;
-    EdoManager manager;
-    EdoManager *previous = nullptr;
-    QStringList messages;
-};
 
 // ---------------------------------------------------------------------------
 // Structure
@@ -356,7 +277,7 @@ TEST_F(CraftReportTest, CreatingCopiesTheMasterTemplateOrFirstTheBuiltInOne)
     const QString folder = Global::instance()->projectAppDir + QStringLiteral("craft_report/");
     ASSERT_FALSE(QFileInfo::exists(folder));
 
-    const QVTRecord first = CraftReportDataMgr::createCraftReport(item);
+    const QVTRecord first = create(item);
     ASSERT_FALSE(first.isNull());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_EQ(first.asString("name"), QStringLiteral("新建报表"));
@@ -377,7 +298,7 @@ TEST_F(CraftReportTest, CreatingCopiesTheMasterTemplateOrFirstTheBuiltInOne)
         ASSERT_TRUE(master.open(QIODevice::WriteOnly | QIODevice::Truncate));
         master.write("<Report Version=\"1.0.0\"><Name>own</Name></Report>\n");
     }
-    const QVTRecord second = CraftReportDataMgr::createCraftReport(item);
+    const QVTRecord second = create(item);
     ASSERT_FALSE(second.isNull());
     EXPECT_EQ(readFile(reportFile(second.id64())), readFile(folder + "template.jkq"));
     EXPECT_NE(second.id64(), first.id64());
@@ -390,7 +311,7 @@ TEST_F(CraftReportTest, AFailedCopyIsToldAndLeavesNoRow)
     // A folder in place of the master template: it exists but cannot be copied.
     ASSERT_TRUE(QDir().mkpath(Global::instance()->projectAppDir + QStringLiteral("craft_report/template.jkq")));
     const int before = project()->table("craft_report").recordCount();
-    const QVTRecord r = CraftReportDataMgr::createCraftReport(item);
+    const QVTRecord r = create(item);
     EXPECT_TRUE(r.isNull());
     EXPECT_EQ(messages, QStringList{"Error:could not copy template.jkq file!"});
     EXPECT_EQ(project()->table("craft_report").recordCount(), before);
@@ -405,7 +326,7 @@ TEST_F(CraftReportTest, AFailedCopyIsToldAndLeavesNoRow)
         QFile blocker(Global::instance()->projectAppDir + QStringLiteral("craft_report"));
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
-    EXPECT_TRUE(CraftReportDataMgr::createCraftReport(item).isNull());
+    EXPECT_TRUE(create(item).isNull());
     EXPECT_EQ(messages, QStringList{"Error:could not copy template.jkq from src"});
     EXPECT_EQ(project()->table("craft_report").recordCount(), before);
 }
@@ -456,7 +377,7 @@ TEST_F(CraftReportTest, DeletingRemovesTheRowAndThenTheFile)
     };
     for (const Case &c : {Case{"with its file", false}, Case{"file already missing", true}}) {
         SCOPED_TRACE(c.name);
-        const QVTRecord r = CraftReportDataMgr::createCraftReport(item);
+        const QVTRecord r = create(item);
         ASSERT_FALSE(r.isNull());
         const quint64 reportId = r.id64();
         ASSERT_TRUE(QFileInfo::exists(reportFile(reportId)));
@@ -473,67 +394,12 @@ TEST_F(CraftReportTest, DeletingRemovesTheRowAndThenTheFile)
 // ---------------------------------------------------------------------------
 // Rows
 
-class CraftReportRowsTest : public CraftReportTest
-{
-protected:
-    void SetUp() override
-    {
-        CraftReportTest::SetUp();
-        item = data.addCraft("item", "TrackItem").id64();
-        proc = data.addCraft("p", "Procedure", item).id64();
-        column = data.addExpandColumn(item, "col", 1).id64();
-        data.addMember("张三", "u1");
-        data.addMember("李四", "u2");
-        add("floor", {{"id", id(7)}, {"building_id", id(1)}, {"name", "3F"}});
-        add("segment", {{"id", id(5)}, {"name", "一段"}});
-        plan1 = data.addPlan("plan1", item, 1).id64();
-        plan2 = data.addPlan("plan2", item, 2).id64();
-        // plan1: d1 (element 101), d2 (no element); plan2: d3 (element 103)
-        d1 = component(plan1, "d1", 101, "u2,u1");
-        d2 = component(plan1, "d2", 0, "nobody");
-        d3 = component(plan2, "d3", 103, "");
-        point = data.addControlPoint("孔深", proc);
-        itemA = data.addControlPointItem(point.id64(), "a", 3).id64();
-        itemB = data.addControlPointItem(point.id64(), "b", 0).id64();
-        report = data.addReport(item, "r");
-    }
-    quint64 component(quint64 plan, const QString &name, quint64 edoId, const QString &users)
-    {
-        QVTRecord d = data.addComponent(plan, name);
-        d.setAsString("code", name + "-code");
-        if (edoId != 0) {
-            d.setAsUInt64("floor_id", 7);
-            data.addElement(d.id64(), edoId);
-            addEdo(edoId, 11)->setSegmentId(5);
-        } else {
-            d.setAsUInt64("floor_id", 999);
-        }
-        data.addExpandValue(d.id64(), column, name + "-value");
-        QVTRecord row = data.addProcedureRow(d.id64(), proc, users);
-        row.setAsVariant("plan_finish_time", QDateTime(QDate(2024, 5, 1), QTime(0, 0)));
-        procRows.insert(d.id64(), row.id64());
-        return d.id64();
-    }
-    quint64 addCheck(quint64 detail, const QDateTime &when)
-    {
-        QVTRecord c = data.addRecordedControlPoint(procRows.value(detail), point.id64());
-        c.setAsVariant("create_date", when);
-        return c.id64();
-    }
-    QVTTable t(const char *prefix) const { return mgr.table(QLatin1String(prefix) + QString::number(point.id64())); }
-    QVTRecordList rows(const QVTTable &table) const { return table.createRecordList(); }
-
-    quint64 item = 0, proc = 0, column = 0, plan1 = 0, plan2 = 0, d1 = 0, d2 = 0, d3 = 0, itemA = 0, itemB = 0;
-    QVTRecord point, report;
-    QHash<quint64, quint64> procRows;
-    CraftReportDataMgr mgr;
-};
 
 TEST_F(CraftReportRowsTest, ANullChosenComponentFillsEveryRowAndTheKeyTablesOnly)
 {
     addCheck(d1, QDateTime(QDate(2024, 6, 1), QTime(8, 0)));
     mgr.loadReportStructure(report);
-    mgr.refreshReportData(QVTRecord());
+    refresh(QVTRecord());
     EXPECT_TRUE(messages.isEmpty());
 
     const QVTRecordList all = rows(mgr.table("CraftReport"));
@@ -600,7 +466,7 @@ TEST_F(CraftReportRowsTest, TheChosenComponentGetsItsRowAndItsChecksWhicheverPla
         const quint64 check = addCheck(c.detail, when);
         addValue(check, itemA, "x");
         mgr.loadReportStructure(report);
-        mgr.refreshReportData(project()->table("matter_track_detail").findByID64(c.detail));
+        refresh(project()->table("matter_track_detail").findByID64(c.detail));
         const QVTRecordList one = rows(mgr.table("CraftReportOneItem"));
         ASSERT_EQ(one.count(), 1);
         EXPECT_EQ(one.records(0).asUInt64("MatterTrackDetailID"), c.detail);
@@ -648,7 +514,7 @@ TEST_F(CraftReportRowsTest, ValueListsAreIndexedNewestFirstPerItem)
         for (const auto &v : c.values)
             addValue(check, v.first ? itemA : itemB, v.second);
         mgr.loadReportStructure(report);
-        mgr.refreshReportData(project()->table("matter_track_detail").findByID64(d1));
+        refresh(project()->table("matter_track_detail").findByID64(d1));
         QMap<QString, QStringList> got;
         QStringList keyOrder;
         const QVTRecordList values = rows(t("ctrlItemValue_"));
@@ -681,7 +547,7 @@ TEST_F(CraftReportRowsTest, ElementIndexRowsFollowTheLargestArrayNum)
         for (int n : c.arrayNums)
             data.addControlPointItem(other.id64(), "i", n);
         mgr.loadReportStructure(report);
-        mgr.refreshReportData(QVTRecord());
+        refresh(QVTRecord());
         const QVTTable arrays = mgr.table("ctrlItemArray_" + QString::number(other.id64()));
         ASSERT_FALSE(arrays.isNull());
         EXPECT_EQ(arrays.recordCount(), c.rows);
@@ -707,7 +573,7 @@ TEST_F(CraftReportRowsTest, PropertiesAnswerToTheMappedCodeOfTheElementType)
         manager.getEdo(edo)->setProperty({{"Len", property("12.5")}, {"Secret", property("s", false)}});
 
     mgr.loadReportStructure(report);
-    mgr.refreshReportData(project()->table("matter_track_detail").findByID64(d1));
+    refresh(project()->table("matter_track_detail").findByID64(d1));
     const QVTRecordList all = rows(mgr.table("CraftReport"));
     const QVTRecord one = rows(mgr.table("CraftReportOneItem")).records(0);
     struct Case
@@ -733,8 +599,8 @@ TEST_F(CraftReportRowsTest, ARepeatedRefreshRepeatsNoCheckRows)
     addValue(check, itemA, "1,2");
     mgr.loadReportStructure(report);
     const QVTRecord chosen = project()->table("matter_track_detail").findByID64(d1);
-    mgr.refreshReportData(chosen);
-    mgr.refreshReportData(chosen);
+    refresh(chosen);
+    refresh(chosen);
     EXPECT_EQ(mgr.table("CraftReport").recordCount(), 3);
     EXPECT_EQ(mgr.table("CraftReportOneItem").recordCount(), 1);
     EXPECT_EQ(t("ctrlPoint_").recordCount(), 1);
@@ -751,7 +617,7 @@ TEST_F(CraftReportRowsTest, AnEngineFailureIsShownAndKeepsWhatWasFilled)
     mgr.loadReportStructure(report);
     // An item added after the load has no field in the item list.
     data.addControlPointItem(point.id64(), "late");
-    mgr.refreshReportData(QVTRecord());
+    refresh(QVTRecord());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("info:"))) << messages[0].toStdString();
     EXPECT_EQ(mgr.table("CraftReport").recordCount(), 3);
@@ -761,125 +627,8 @@ TEST_F(CraftReportRowsTest, AReportOfAMissingItemHasNoRows)
 {
     const QVTRecord orphan = data.addReport(123456789, "lost");
     mgr.loadReportStructure(orphan);
-    mgr.refreshReportData(project()->table("matter_track_detail").findByID64(d1));
+    refresh(project()->table("matter_track_detail").findByID64(d1));
     EXPECT_EQ(tableNames(mgr.model()), (QStringList{"CraftReport", "CraftReportOneItem"}));
     EXPECT_EQ(mgr.table("CraftReport").recordCount(), 0);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
-}
-
-namespace {
-
-void waitForBuild(PXMReportWidget *w)
-{
-    QElapsedTimer t;
-    t.start();
-    while (w->isBuilding() && t.elapsed() < 60000)
-        QApplication::processEvents();
-}
-
-// The spreadsheet's first sheet as read by gnumeric, one text per row with
-// its cells joined by ",", trailing empty cells dropped.
-QStringList sheetLines(const QString &xls)
-{
-    const QString csv = xls + QStringLiteral(".csv");
-    QProcess p;
-    p.start(QStringLiteral("ssconvert"), {QStringLiteral("--export-type=Gnumeric_stf:stf_csv"), xls, csv});
-    if (!p.waitForFinished(60000))
-        return {};
-    QFile f(csv);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines;
-    for (QString line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
-        line.remove(QLatin1Char('"'));
-        while (line.endsWith(QLatin1String(",,")))
-            line.chop(1);
-        lines.append(line.trimmed());
-    }
-    return lines;
-}
-
-} // namespace
-
-TEST_F(CraftReportRowsTest, TheViewShowsTheReportsTablesAndTheDesignerBindsItsCells)
-{
-    const QVTRecord r = CraftReportDataMgr::createCraftReport(item);
-    ASSERT_FALSE(r.isNull());
-    const quint64 x = point.id64();
-    mgr.loadReportStructure(r);
-    mgr.refreshReportData(project()->table("matter_track_detail").findByID64(d1));
-    mgr.updateReportView();
-    mgr.setReportVisible(true);
-    ASSERT_TRUE(mgr.reportParam());
-    EXPECT_EQ(mgr.reportParam()->report(), r);
-    EXPECT_TRUE(mgr.reportParam()->model() == mgr.model());
-    JKQReportWidget *engine = mgr.reportWidget()->reportWidget();
-    ASSERT_NE(engine, nullptr);
-    EXPECT_TRUE(engine->isVisible());
-    EXPECT_EQ(engine->templateFile(), reportFile(r.id64()));
-    ASSERT_TRUE(engine->dataStore());
-    QStringList sources;
-    for (int i = 0; i < engine->dataStore()->count(); ++i)
-        sources.append(engine->dataStore()->source(i)->name());
-    const QString n = QString::number(x);
-    EXPECT_EQ(sources, (QStringList{"CraftReport", "CraftReportOneItem", "ctrlPoint_" + n, "ctrlItemArray_" + n,
-                                    "ctrlItemValue_" + n, "ctrlItem_" + n}));
-    EXPECT_EQ(engine->dataStore()->source(2)->caption(), QStringLiteral("孔深-管控点表"));
-    mgr.setReportVisible(false);
-    EXPECT_FALSE(engine->isVisible());
-
-    // The designer opens the report's own file with the report's sources.
-    mgr.slotDesignReport(r);
-    JKQDesignerMainWindowEx *designer = mgr.reportWidget()->designerWindow();
-    ASSERT_NE(designer, nullptr);
-    EXPECT_FALSE(engine->isVisible());
-    EXPECT_EQ(designer->fileName(), reportFile(r.id64()));
-    ASSERT_TRUE(designer->dataStore());
-    EXPECT_EQ(designer->dataStore()->count(), 6);
-    designer->setCurrentBand(JKQDesignerBaseWindow::Detail);
-    const struct
-    {
-        int column;
-        const char *field;
-    } bindings[] = {{0, "Code"}, {1, "Name"}, {2, "Floor"}};
-    for (const auto &b : bindings) {
-        designer->grid(JKQDesignerBaseWindow::Detail)->setCurrentCell(1, b.column);
-        ASSERT_TRUE(designer->bindCurrentCell(QStringLiteral("CraftReport"), QLatin1String(b.field)));
-    }
-    ASSERT_TRUE(designer->saveTemplate()) << designer->errorString().toStdString();
-    designer->resize(1200, 700);
-    QApplication::processEvents();
-    EXPECT_TRUE(designer->grab().toImage().save(testsupport::artifactPath(QStringLiteral("mattertrack-report-designer.png"))));
-
-    // The saved bindings read back, and the preview prints the components.
-    const auto saved = JKQMetaData::fromFile(reportFile(r.id64()));
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->detail.grid.cell(1, 0).text, QStringLiteral("[CraftReport.Code]"));
-    mgr.loadReportStructure(r);
-    mgr.refreshReportData(QVTRecord());
-    mgr.updateReportView();
-    waitForBuild(mgr.reportWidget());
-    const QString pdf = m_dir.file(QStringLiteral("report.pdf"));
-    ASSERT_TRUE(mgr.reportWidget()->exportReport(QStringLiteral("Provider=pdfwriter;type=open;path=") + pdf));
-    EXPECT_GT(QFileInfo(pdf).size(), 0);
-    {
-        // The PDF's own text gives the codes, names and floors in row order.
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        ASSERT_TRUE(text.waitForFinished(60000));
-        QStringList found;
-        for (const QString &line : QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n')))
-            if (line.contains(QLatin1String("-code")))
-                found.append(line.simplified());
-        EXPECT_EQ(found, (QStringList{"d1-code d1 3F", "d2-code d2", "d3-code d3 3F"})) << found.join('\n').toStdString();
-    }
-    const QString xls = m_dir.file(QStringLiteral("report.xls"));
-    ASSERT_TRUE(
-        mgr.reportWidget()->exportReport(QStringLiteral("Provider=excelwriter;type=new;option=general;path=") + xls));
-    const QStringList lines = sheetLines(xls);
-    QStringList rows;
-    for (const QString &line : lines)
-        if (line.contains(QLatin1String("-code")))
-            rows.append(line);
-    EXPECT_EQ(rows, (QStringList{"d1-code,d1,3F", "d2-code,d2,", "d3-code,d3,3F"})) << lines.join('\n').toStdString();
 }

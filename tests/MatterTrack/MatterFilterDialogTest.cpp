@@ -1,117 +1,31 @@
-// The condition filter: the filter texts it builds, each run by the table
-// engine on a small query table, and the dialog's checks, dates and trackers.
-#include "ProjectFixture.h"
+// The condition filter dialog: the filter texts its widgets make, each run
+// by the table engine on a small query table, its checks, dates and trackers.
+#include "MatterFilterFixture.h"
 
 #include <KRVMessages.h>
-#include <MirelProject.h>
 #include <KRVCustomComboBox.h>
 #include <KRVDateTimeEditEx.h>
 #include <MatterFilterData.h>
 #include <MatterFilterDialog.h>
-#include <QvtFields.h>
 #include <TestPaths.h>
 #include <TrackTables.h>
-#include <TrackingData.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QVTRecordList.h>
 
 #include <functional>
 #include <memory>
 
-namespace {
-
-struct Row
-{
-    QString code, name;
-    QString p1Plan, p2Plan; // yyyy-MM-dd or empty
-    QString p1Tracker, p2Tracker;
-    QString remark;
-    QVariant number;
-};
-
-} // namespace
-
-class MatterFilterDialogTest : public ProjectFixture
+class MatterFilterDialogTest : public MatterFilterFixture
 {
 protected:
-    void SetUp() override
-    {
-        ProjectFixture::SetUp();
-        createAndOpen(QStringLiteral("filter"));
-        item = data.addCraft(QStringLiteral("桩基跟踪"), QStringLiteral("TrackItem"));
-        p1 = data.addCraft(QStringLiteral("放样"), QStringLiteral("Procedure"), item.id64(), 1).id64();
-        const quint64 stage = data.addCraft(QStringLiteral("施工"), QStringLiteral("Stage"), item.id64(), 2).id64();
-        p2 = data.addCraft(QStringLiteral("钻孔"), QStringLiteral("Procedure"), stage, 1).id64();
-        // a procedure's own children are not walked
-        data.addCraft(QStringLiteral("子项"), QStringLiteral("Procedure"), p2, 1);
-        remark = data.addExpandColumn(item.id64(), QStringLiteral("备注"), 1).id64();
-    }
-
-    QString col(quint64 procedure, const char *field) const
-    {
-        return QStringLiteral("_%1_%2").arg(procedure).arg(QLatin1String(field));
-    }
-
-    // The query grid's table for these rows, with the column names the
-    // filter relies on.
-    QVTTable queryTable(const QList<Row> &rows)
-    {
-        const quint64 a = p1, b = p2, c = remark;
-        QVTTable t = testsupport::addTable(MirelProject::instance()->mainModel(), QStringLiteral("detail_rows"), [a, b, c](QVTTable x) {
-            testsupport::addField(x, qfkPrimaryKey, QStringLiteral("id"), qdtUInt64);
-            for (const char *f : {"code", "name", "floor", "segment"})
-                testsupport::addField(x, qfkData, QLatin1String(f), qdtString);
-            for (quint64 p : {a, b}) {
-                testsupport::addField(x, qfkData, QStringLiteral("_%1_plan_end_date").arg(p), qdtDateTime);
-                testsupport::addField(x, qfkData, QStringLiteral("_%1_real_end_date").arg(p), qdtDateTime);
-                testsupport::addField(x, qfkData, QStringLiteral("_%1_tracker").arg(p), qdtString);
-            }
-            testsupport::addField(x, qfkData, QStringLiteral("_%1").arg(c), qdtString);
-            testsupport::addField(x, qfkData, QStringLiteral("amount"), qdtFloat);
-        });
-        quint64 id = 1;
-        for (const Row &r : rows) {
-            QVTRecord rec = t.newRecord();
-            rec.setID64(id++);
-            rec.setAsVariant(QStringLiteral("code"), r.code);
-            rec.setAsVariant(QStringLiteral("name"), r.name);
-            if (!r.p1Plan.isEmpty())
-                rec.setAsVariant(col(p1, "plan_end_date"), QDateTime(QDate::fromString(r.p1Plan, Qt::ISODate), QTime(8, 0)));
-            if (!r.p2Plan.isEmpty())
-                rec.setAsVariant(col(p2, "plan_end_date"), QDateTime(QDate::fromString(r.p2Plan, Qt::ISODate), QTime(17, 30)));
-            rec.setAsVariant(col(p1, "tracker"), r.p1Tracker);
-            rec.setAsVariant(col(p2, "tracker"), r.p2Tracker);
-            rec.setAsVariant(QStringLiteral("_%1").arg(remark), r.remark);
-            if (r.number.isValid())
-                rec.setAsVariant(QStringLiteral("amount"), r.number);
-            t.append(rec);
-        }
-        return t;
-    }
-
-    static QStringList selectedCodes(const QVTTable &t, const QString &filter)
-    {
-        QStringList out;
-        const QVTRecordList list = t.createRecordList(filter);
-        for (int i = 0; i < list.count(); ++i)
-            out.append(list.records(i).asString(QStringLiteral("code")));
-        out.sort();
-        return out;
-    }
-
     std::unique_ptr<MatterFilterDialog> dialog(const QVTRecord &trackItem)
     {
         auto dlg = std::make_unique<MatterFilterDialog>(trackItem);
         dlg->initUI();
         return dlg;
     }
-
-    testsupport::TrackingData data;
-    QVTRecord item;
-    quint64 p1 = 0, p2 = 0, remark = 0;
 };
 
 TEST_F(MatterFilterDialogTest, ConditionsFollowTheCraftTreeAndTheExpandColumns)
@@ -119,7 +33,7 @@ TEST_F(MatterFilterDialogTest, ConditionsFollowTheCraftTreeAndTheExpandColumns)
     auto dlg = dialog(item);
     QStringList captions, columns;
     for (MatterFilterData *d : dlg->conditions()) {
-        captions.append(d->checkBox->text());
+        captions.append(dlg->checkBox(d)->text());
         columns.append(d->columnNames().join(QLatin1Char(',')));
     }
     EXPECT_EQ(captions, QStringList({QStringLiteral("跟踪编号"), QStringLiteral("跟踪名称"), QStringLiteral("楼层"),
@@ -160,8 +74,8 @@ TEST_F(MatterFilterDialogTest, EachFilterTextSelectsWhatAHandFilterSelects)
         QStringList codes;
     };
     const auto text = [](MatterFilterDialog &d, const QString &key, const QString &value) {
-        d.condition(key)->checkBox->setChecked(true);
-        d.condition(key)->textEdit->setText(value);
+        d.checkBox(d.condition(key))->setChecked(true);
+        d.textEdit(d.condition(key))->setText(value);
     };
     const QList<Case> cases = {
         {"nothing checked", [](MatterFilterDialog &) {}, QString(),
@@ -184,9 +98,9 @@ TEST_F(MatterFilterDialogTest, EachFilterTextSelectsWhatAHandFilterSelects)
         {"planned range over both procedures, both bounds in",
          [&](MatterFilterDialog &d) {
              MatterFilterData *c = d.condition(QStringLiteral("plan_end_date"));
-             c->checkBox->setChecked(true);
-             c->startEdit->setDate(QDate(2020, 3, 1));
-             c->endEdit->setDate(QDate(2020, 3, 31));
+             d.checkBox(c)->setChecked(true);
+             d.startEdit(c)->setDate(QDate(2020, 3, 1));
+             d.endEdit(c)->setDate(QDate(2020, 3, 31));
          },
          QStringLiteral("(((%1 < \"2020-04-01\") and (%1 >= \"2020-03-01\")) or ((%2 < \"2020-04-01\") and (%2 >= \"2020-03-01\")))")
              .arg(a, b),
@@ -195,8 +109,8 @@ TEST_F(MatterFilterDialogTest, EachFilterTextSelectsWhatAHandFilterSelects)
          [&](MatterFilterDialog &d) {
              text(d, QStringLiteral("code"), QStringLiteral("B"));
              d.setTrackers({QStringLiteral("张三"), QStringLiteral("李四")});
-             d.condition(QStringLiteral("tracker"))->checkBox->setChecked(true);
-             d.condition(QStringLiteral("tracker"))->trackerBox->setCurrentIndex(1);
+             d.checkBox(d.condition(QStringLiteral("tracker")))->setChecked(true);
+             d.trackerBox(d.condition(QStringLiteral("tracker")))->setCurrentIndex(1);
          },
          QStringLiteral("((code like '%B%')) and ((%1 like '%李四%') or (%2 like '%李四%'))").arg(ta, tb),
          {QStringLiteral("B_02")}},
@@ -215,62 +129,27 @@ TEST_F(MatterFilterDialogTest, EachFilterTextSelectsWhatAHandFilterSelects)
     }
 }
 
-TEST_F(MatterFilterDialogTest, NumberConditionsAreWrittenByCode)
-{
-    const QVTTable t = queryTable({{QStringLiteral("a"), {}, {}, {}, {}, {}, {}, 3.5},
-                                   {QStringLiteral("b"), {}, {}, {}, {}, {}, {}, QVariant()},
-                                   {QStringLiteral("c"), {}, {}, {}, {}, {}, {}, 350.0}});
-    QCheckBox box;
-    QLineEdit edit;
-    MatterFilterData d(MatterFilterData::NamedColumn, MatterFilterData::NumberCondition, true);
-    d.fieldName = QStringLiteral("amount");
-    d.checkBox = &box;
-    d.textEdit = &edit;
-    box.setChecked(true);
-    struct Case
-    {
-        QString text, filter;
-        QStringList codes;
-    };
-    const QList<Case> cases = {
-        {QStringLiteral("3.50"), QStringLiteral("(amount = 3.5)"), {QStringLiteral("a")}},
-        {QString(), QStringLiteral("( DataIsNull(amount))"), {QStringLiteral("b")}},
-        {QStringLiteral("350"), QStringLiteral("(amount = 350)"), {QStringLiteral("c")}},
-        {QStringLiteral("1234567"), QStringLiteral("(amount = 1.23457e+06)"), {}},
-        // beyond a double: still a number the engine reads
-        {QString(400, QLatin1Char('9')), QStringLiteral("(amount = 1.79769e+308)"), {}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.text.left(20).toStdString());
-        edit.setText(c.text);
-        EXPECT_EQ(d.filterText(), c.filter);
-        EXPECT_EQ(selectedCodes(t, d.filterText()), c.codes);
-    }
-    box.setChecked(false);
-    EXPECT_TRUE(d.filterText().isEmpty());
-}
-
 TEST_F(MatterFilterDialogTest, DatesOutOfOrderAreToldAndSetBack)
 {
     QStringList messages;
     setPromptHook([&](const QString &text, bool, QWidget *) { messages.append(text); });
     auto dlg = dialog(item);
     MatterFilterData *c = dlg->condition(QStringLiteral("real_end_date"));
-    c->startEdit->setDate(QDate(2020, 5, 1));
-    c->endEdit->setDate(QDate(2020, 4, 1));
-    emit c->startEdit->editingFinished();
+    dlg->startEdit(c)->setDate(QDate(2020, 5, 1));
+    dlg->endEdit(c)->setDate(QDate(2020, 4, 1));
+    emit dlg->startEdit(c)->editingFinished();
     EXPECT_EQ(messages, QStringList{QStringLiteral("开始时间不能大于结束时间！")});
-    EXPECT_EQ(c->startEdit->date(), QDate(2020, 4, 1));
+    EXPECT_EQ(dlg->startEdit(c)->date(), QDate(2020, 4, 1));
 
-    c->endEdit->setDate(QDate(2020, 3, 1));
-    emit c->endEdit->editingFinished();
+    dlg->endEdit(c)->setDate(QDate(2020, 3, 1));
+    emit dlg->endEdit(c)->editingFinished();
     EXPECT_EQ(messages.value(1), QStringLiteral("结束时间不能小于开始时间！"));
-    EXPECT_EQ(c->endEdit->date(), QDate(2020, 4, 1));
+    EXPECT_EQ(dlg->endEdit(c)->date(), QDate(2020, 4, 1));
 
     // in order: nothing said
-    c->endEdit->setDate(QDate(2020, 6, 1));
-    emit c->endEdit->editingFinished();
-    emit c->startEdit->editingFinished();
+    dlg->endEdit(c)->setDate(QDate(2020, 6, 1));
+    emit dlg->endEdit(c)->editingFinished();
+    emit dlg->startEdit(c)->editingFinished();
     EXPECT_EQ(messages.size(), 2);
     setPromptHook({});
 }
@@ -280,15 +159,15 @@ TEST_F(MatterFilterDialogTest, CancelRestoresChecksAndKeepsTexts)
     auto dlg = dialog(item);
     MatterFilterData *code = dlg->condition(QStringLiteral("code"));
     MatterFilterData *name = dlg->condition(QStringLiteral("name"));
-    name->checkBox->setChecked(true);
+    dlg->checkBox(name)->setChecked(true);
     dlg->saveCheckStates();
-    code->checkBox->setChecked(true);
-    name->checkBox->setChecked(false);
-    code->textEdit->setText(QStringLiteral("A"));
+    dlg->checkBox(code)->setChecked(true);
+    dlg->checkBox(name)->setChecked(false);
+    dlg->textEdit(code)->setText(QStringLiteral("A"));
     dlg->restoreCheckStates();
-    EXPECT_FALSE(code->checkBox->isChecked());
-    EXPECT_TRUE(name->checkBox->isChecked());
-    EXPECT_EQ(code->textEdit->text(), QStringLiteral("A"));
+    EXPECT_FALSE(dlg->checkBox(code)->isChecked());
+    EXPECT_TRUE(dlg->checkBox(name)->isChecked());
+    EXPECT_EQ(dlg->textEdit(code)->text(), QStringLiteral("A"));
 }
 
 TEST_F(MatterFilterDialogTest, SelectAllOfOneGroupLeavesTheOther)
@@ -298,10 +177,10 @@ TEST_F(MatterFilterDialogTest, SelectAllOfOneGroupLeavesTheOther)
         QList<bool> out;
         for (MatterFilterData *d : dlg->conditions())
             if (d->componentGroup == component)
-                out.append(d->checkBox->isChecked());
+                out.append(dlg->checkBox(d)->isChecked());
         return out;
     };
-    dlg->condition(QStringLiteral("tracker"))->checkBox->setChecked(true);
+    dlg->checkBox(dlg->condition(QStringLiteral("tracker")))->setChecked(true);
     dlg->slotGJSelectAllPBtn_clicked();
     EXPECT_EQ(checked(true), QList<bool>({true, true, true, true, true}));
     EXPECT_EQ(checked(false), QList<bool>({false, false, true}));
@@ -316,7 +195,7 @@ TEST_F(MatterFilterDialogTest, SelectAllOfOneGroupLeavesTheOther)
 TEST_F(MatterFilterDialogTest, TrackerRefillKeepsAStillListedChoice)
 {
     auto dlg = dialog(item);
-    KRVCustomComboBox *box = dlg->condition(QStringLiteral("tracker"))->trackerBox;
+    KRVCustomComboBox *box = dlg->trackerBox(dlg->condition(QStringLiteral("tracker")));
     dlg->setTrackers({QStringLiteral("张三"), QStringLiteral("李四")});
     box->setCurrentIndex(1);
     dlg->setTrackers({QStringLiteral("王五"), QStringLiteral("李四")});
@@ -344,9 +223,9 @@ TEST_F(MatterFilterDialogTest, Screenshot)
 {
     auto dlg = dialog(item);
     dlg->setTrackers({QStringLiteral("张三"), QStringLiteral("李四")});
-    dlg->condition(QStringLiteral("code"))->checkBox->setChecked(true);
-    dlg->condition(QStringLiteral("code"))->textEdit->setText(QStringLiteral("ZJ-01"));
-    dlg->condition(QStringLiteral("plan_end_date"))->checkBox->setChecked(true);
+    dlg->checkBox(dlg->condition(QStringLiteral("code")))->setChecked(true);
+    dlg->textEdit(dlg->condition(QStringLiteral("code")))->setText(QStringLiteral("ZJ-01"));
+    dlg->checkBox(dlg->condition(QStringLiteral("plan_end_date")))->setChecked(true);
     dlg->show();
     QApplication::processEvents();
     const QImage picture = dlg->grab().toImage();

@@ -37,6 +37,7 @@
 #include <QVTGridSetting.h>
 #include <QVTTableView.h>
 #include <QueryTrackDetail.h>
+#include <QueryTrackDetailActions.h>
 #include <QueryTrackDetailDataMgr.h>
 #include <QueryTrackPlan.h>
 #include <PrintEdoInfoDialog.h>
@@ -101,8 +102,8 @@ protected:
     {
         QueryTrackDetail::setSaveFileChooser({});
         MatterPrintReportDlg::setSaveFileChooser({});
-        QueryTrackDetailDataMgr::setFolderChooser({});
-        QueryTrackDetailDataMgr::setLabelDialogRunner({});
+        QueryTrackDetailActions::setFolderChooser({});
+        QueryTrackDetailActions::setLabelDialogRunner({});
         EdoManager::s_pSelf = previous;
         ProjectFixture::TearDown();
     }
@@ -308,8 +309,8 @@ TEST_F(MatterTrackEndToEndTest, APlanFromTheButtonsToColoursSpreadsheetFilterLab
     // "条件过滤" on the code leaves the finished component.
     {
         OnModal<MatterFilterDialog> answer([&](MatterFilterDialog *d) {
-            d->condition(QStringLiteral("code"))->checkBox->setChecked(true);
-            d->condition(QStringLiteral("code"))->textEdit->setText(QStringLiteral("K1"));
+            d->checkBox(d->condition(QStringLiteral("code")))->setChecked(true);
+            d->textEdit(d->condition(QStringLiteral("code")))->setText(QStringLiteral("K1"));
             d->slotOK();
         });
         w.findChild<QToolButton *>(QStringLiteral("m_pBtnConditionFilter"))->click();
@@ -326,8 +327,8 @@ TEST_F(MatterTrackEndToEndTest, APlanFromTheButtonsToColoursSpreadsheetFilterLab
     ASSERT_TRUE(labels->isEnabled());
     QTemporaryDir labelDir;
     ASSERT_TRUE(labelDir.isValid());
-    QueryTrackDetailDataMgr::setFolderChooser([&] { return labelDir.path(); });
-    QueryTrackDetailDataMgr::setLabelDialogRunner([](PrintEdoInfoDialog &) { return int(QDialog::Accepted); });
+    QueryTrackDetailActions::setFolderChooser([&] { return labelDir.path(); });
+    QueryTrackDetailActions::setLabelDialogRunner([](PrintEdoInfoDialog &) { return int(QDialog::Accepted); });
     {
         OnModal<QMessageBox> box([](QMessageBox *b) { b->accept(); });
         labels->click();
@@ -359,7 +360,7 @@ TEST_F(MatterTrackEndToEndTest, APlanFromTheButtonsToColoursSpreadsheetFilterLab
         OnModal<MatterPrintReportDlg> print([&](MatterPrintReportDlg *d) {
             d->reportTree()->dataSource()->setCurrentRecord(report);
             QApplication::processEvents();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !d->dataMgr()->reportWidget()->isBuilding(); }, 60000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !d->reportWidget()->isBuilding(); }, 60000));
             d->expToPdf();
             d->reject();
         });

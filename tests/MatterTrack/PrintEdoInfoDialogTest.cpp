@@ -15,6 +15,7 @@
 #include <QVTGridDataSourceModel.h>
 #include <QVTCustomRowNode.h>
 #include <QrLabelPrinter.h>
+#include <QueryTrackDetailActions.h>
 #include <QueryTrackDetailDataMgr.h>
 #include <TempDir.h>
 #include <TestPaths.h>
@@ -83,8 +84,8 @@ protected:
     void TearDown() override
     {
         setPromptHook({});
-        QueryTrackDetailDataMgr::setFolderChooser({});
-        QueryTrackDetailDataMgr::setLabelDialogRunner({});
+        QueryTrackDetailActions::setFolderChooser({});
+        QueryTrackDetailActions::setLabelDialogRunner({});
         QrLabelPrinter::setPrintDialogHook({});
         g_lastPrintPropertyNames.clear();
         EdoManager::s_pSelf = previous;
@@ -258,8 +259,8 @@ protected:
         mgr.buildTableSchema(plans);
         mgr.buildGridSetting(plans);
         mgr.fillRows(plans);
-        QueryTrackDetailDataMgr::setFolderChooser([this] { return folder; });
-        QueryTrackDetailDataMgr::setLabelDialogRunner([this](PrintEdoInfoDialog &dlg) {
+        QueryTrackDetailActions::setFolderChooser([this] { return folder; });
+        QueryTrackDetailActions::setLabelDialogRunner([this](PrintEdoInfoDialog &dlg) {
             ++shown;
             titles.append(dlg.windowTitle());
             return answer;
@@ -282,6 +283,7 @@ protected:
         return QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
     }
     QueryTrackDetailDataMgr mgr;
+    QueryTrackDetailActions actions{mgr};
     testsupport::TempDir dir;
     QString folder;
     quint64 plan = 0;
@@ -293,7 +295,7 @@ protected:
 
 TEST_F(QrLabelOperationsTest, ExportChoosesTheLinesOnceAndEveryLabelScans)
 {
-    mgr.exportQrCodes(allRows());
+    actions.exportQrCodes(allRows());
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(titles, QStringList{"导出"});
     EXPECT_EQ(messages, QStringList{"导出成功!"});
@@ -311,11 +313,11 @@ TEST_F(QrLabelOperationsTest, ExportChoosesTheLinesOnceAndEveryLabelScans)
 // one looks as a dialog of its own draws it.
 TEST_F(QrLabelOperationsTest, LaterLabelsLookAsTheirOwnDialogDrawsThem)
 {
-    QueryTrackDetailDataMgr::setLabelDialogRunner([](PrintEdoInfoDialog &dlg) {
+    QueryTrackDetailActions::setLabelDialogRunner([](PrintEdoInfoDialog &dlg) {
         QMetaObject::invokeMethod(&dlg, "slotOk");
         return int(QDialog::Accepted);
     });
-    mgr.exportQrCodes(allRows());
+    actions.exportQrCodes(allRows());
     ASSERT_EQ(files(), (QStringList{"桩1.png", "桩1_1.png", "计划A.png"}));
     const QImage written(dir.path() + QStringLiteral("/计划A.png"));
 
@@ -337,11 +339,11 @@ TEST_F(QrLabelOperationsTest, LaterLabelsLookAsTheirOwnDialogDrawsThem)
 TEST_F(QrLabelOperationsTest, ExportEndsQuietlyWithoutFolderOrOnCancel)
 {
     folder.clear();
-    mgr.exportQrCodes(allRows());
+    actions.exportQrCodes(allRows());
     EXPECT_EQ(shown, 0);
     folder = dir.path();
     answer = QDialog::Rejected;
-    mgr.exportQrCodes(allRows());
+    actions.exportQrCodes(allRows());
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(files().isEmpty());
     EXPECT_TRUE(messages.isEmpty());
@@ -354,7 +356,7 @@ TEST_F(QrLabelOperationsTest, ExportIntoAFolderThatRefusesFilesListsThem)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     folder = blocker;
-    mgr.exportQrCodes(allRows());
+    actions.exportQrCodes(allRows());
     ASSERT_EQ(messages.size(), 1);
     EXPECT_NE(messages[0], "导出成功!");
     EXPECT_TRUE(messages[0].contains("计划A.png"));
@@ -383,7 +385,7 @@ TEST_F(QrLabelOperationsTest, LabelsWhoseCodeCannotBeReadAreErrorsNamingTheEleme
     mgr.buildGridSetting(plans);
     mgr.fillRows(plans);
 
-    mgr.exportQrCodes(allRows());
+    actions.exportQrCodes(allRows());
     EXPECT_EQ(files(), (QStringList{"桩1.png", "桩1_1.png", "计划A.png"}));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_FALSE(messages[0].contains(QStringLiteral("导出成功"))) << messages[0].toStdString();
@@ -399,7 +401,7 @@ TEST_F(QrLabelOperationsTest, LabelsWhoseCodeCannotBeReadAreErrorsNamingTheEleme
     messages.clear();
     QPushButton b;
     b.setProperty("ID", QVariant::fromValue<quint64>(hostile.id64()));
-    QObject::connect(&b, &QPushButton::clicked, &mgr, &QueryTrackDetailDataMgr::slotPrintEdoQR);
+    QObject::connect(&b, &QPushButton::clicked, &actions, &QueryTrackDetailActions::slotPrintEdoQR);
     b.click();
     EXPECT_EQ(asked, 0);
     ASSERT_EQ(messages.size(), 1);
@@ -419,7 +421,7 @@ TEST_F(QrLabelOperationsTest, PrintingARowThroughThePdfSeam)
     const auto press = [this](const QVTRecord &d) {
         QPushButton b;
         b.setProperty("ID", QVariant::fromValue<quint64>(d.id64()));
-        QObject::connect(&b, &QPushButton::clicked, &mgr, &QueryTrackDetailDataMgr::slotPrintEdoQR);
+        QObject::connect(&b, &QPushButton::clicked, &actions, &QueryTrackDetailActions::slotPrintEdoQR);
         b.click();
     };
     g_lastPrintPropertyNames = {QStringLiteral("位置")};

@@ -8,6 +8,7 @@
 #include <QVTRecord.h>
 #include <QVTRecordList.h>
 #include <QVTTable.h>
+#include <QueryTrackDetail.h>
 #include <QueryTrackDetailDataMgr.h>
 #include <TrackingData.h>
 
@@ -54,7 +55,7 @@ protected:
     void build(QueryTrackDetailDataMgr &mgr, const QVTRecordList &list)
     {
         mgr.buildTableSchema(list);
-        mgr.buildGridSetting(list);
+        mgr.buildGridSetting(list, QueryTrackDetail::captionMeasure());
         mgr.fillRows(list);
     }
     QVTRecord row(QueryTrackDetailDataMgr &mgr, quint64 detailId)

@@ -1,19 +1,16 @@
-// The data side of the detail query: the view settings and the procedure
-// cells they give, column counts, member names and the detail page address.
+// The data side of the detail query, without widgets: the procedure cells
+// the display flags give, column counts, member names, the detail page
+// address and the label lines.
 #include "ProjectFixture.h"
 
 #include <Global.h>
-#include <MatterViewSetting.h>
 #include <MirelProject.h>
 #include <QueryTrackDetailDataMgr.h>
+#include <QVTGridSetting.h>
 #include <QvtFields.h>
 #include <TestPaths.h>
 #include <TrackingData.h>
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QPushButton>
-#include <QTimer>
 #include <QUrlQuery>
 
 class QueryTrackDetailDataMgrTest : public ProjectFixture
@@ -28,12 +25,6 @@ protected:
     {
         QueryTrackDetailDataMgr::setUrlOpener({});
         ProjectFixture::TearDown();
-    }
-    // Runs the dialog and lets the action end it once it is shown.
-    static bool run(QueryTrackDetailDataMgr &mgr, MatterViewSetting &dlg, const std::function<void()> &action)
-    {
-        QTimer::singleShot(0, &dlg, action);
-        return mgr.runViewSetting(dlg);
     }
     testsupport::TrackingData data;
 };
@@ -69,36 +60,23 @@ TEST_F(QueryTrackDetailDataMgrTest, ProcedureCellsFollowTheFlags)
     }
 }
 
-TEST_F(QueryTrackDetailDataMgrTest, ViewSettingsChangeTheFlagsOnlyOnOk)
+TEST_F(QueryTrackDetailDataMgrTest, ColumnWidthsComeFromTheGivenCaptionMeasure)
 {
+    const QVTRecord item = data.addCraft(QStringLiteral("桩基跟踪"), QStringLiteral("TrackItem"));
+    data.addCraft(QStringLiteral("放样"), QStringLiteral("Procedure"), item.id64(), 1);
+    QVTRecordList plans = QVTRecordList::create();
+    plans.add(data.addPlan(QStringLiteral("plan"), item.id64()));
     QueryTrackDetailDataMgr mgr;
-    MatterViewSetting dlg;
-    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("显示设置"));
-    // cancel after unchecking: nothing changes, and the box is on again next time
-    EXPECT_FALSE(run(mgr, dlg, [&] {
-        dlg.findChild<QCheckBox *>(QStringLiteral("m_pChBoxRealDate"))->setChecked(false);
-        dlg.cancelButton()->click();
-    }));
-    EXPECT_TRUE(mgr.showPlanFinish && mgr.showRealFinish && mgr.showTracker);
-    // closing the window acts as cancel
-    bool seenOn = false;
-    EXPECT_FALSE(run(mgr, dlg, [&] {
-        seenOn = dlg.isRealDateShown();
-        dlg.setTrackerShown(false);
-        dlg.close();
-    }));
-    EXPECT_TRUE(seenOn);
-    EXPECT_TRUE(mgr.showTracker);
-    // all three off and OK: the cells show nothing
-    EXPECT_TRUE(run(mgr, dlg, [&] {
-        dlg.setPlanDateShown(false);
-        dlg.setRealDateShown(false);
-        dlg.setTrackerShown(false);
-        dlg.okButton()->click();
-    }));
-    EXPECT_FALSE(mgr.showPlanFinish || mgr.showRealFinish || mgr.showTracker);
-    EXPECT_EQ(mgr.procedureDisplayExpr(data.addCraft(QStringLiteral("p"), QStringLiteral("Procedure"))),
-              QStringLiteral("''"));
+    mgr.buildTableSchema(plans);
+    // caption pixels plus 25, at least 80
+    mgr.buildGridSetting(plans, [](const QString &caption) { return caption == QStringLiteral("跟踪编号") ? 200 : 10; });
+    ASSERT_NE(mgr.gridSetting(), nullptr);
+    EXPECT_EQ(mgr.gridSetting()->titleRows(0)->cells(1)->caption(), QStringLiteral("跟踪编号"));
+    EXPECT_EQ(mgr.gridSetting()->colSettings(1)->displayWidth(), 225);
+    EXPECT_EQ(mgr.gridSetting()->colSettings(2)->displayWidth(), 80);
+    // without a measure every caption gets the least width
+    mgr.buildGridSetting(plans);
+    EXPECT_EQ(mgr.gridSetting()->colSettings(1)->displayWidth(), 80);
 }
 
 TEST_F(QueryTrackDetailDataMgrTest, ColumnCountWalksStagesAndExpandColumns)
@@ -180,8 +158,6 @@ TEST_F(QueryTrackDetailDataMgrTest, TheOpenerGetsOneHttpsArgumentAndTheTokenIsNo
         sink->append(m);
     });
     QueryTrackDetailDataMgr mgr;
-    QPushButton button;
-    button.setProperty("ID", QVariant::fromValue<quint64>(12));
     EXPECT_TRUE(mgr.showDetail(12, QStringLiteral("https://cloud.example.test/api/mirel-collaboration-service/v4/")));
     EXPECT_FALSE(mgr.showDetail(12, QStringLiteral("file:///tmp/x")));
     qInstallMessageHandler(old);
@@ -193,19 +169,6 @@ TEST_F(QueryTrackDetailDataMgrTest, TheOpenerGetsOneHttpsArgumentAndTheTokenIsNo
     EXPECT_EQ(Global::instance()->token, QStringLiteral("Bearer secret-token"));
     for (const QString &m : logged)
         EXPECT_FALSE(m.contains(QStringLiteral("secret-token"))) << m.toStdString();
-}
-
-TEST_F(QueryTrackDetailDataMgrTest, Screenshot)
-{
-    MatterViewSetting dlg;
-    dlg.setPlanDateShown(true);
-    dlg.setTrackerShown(true);
-    dlg.show();
-    QApplication::processEvents();
-    const QImage picture = dlg.grab().toImage();
-    ASSERT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.size(), QSize(221, 157));
-    EXPECT_TRUE(picture.save(testsupport::artifactPath(QStringLiteral("mattertrack-view-setting.png"))));
 }
 
 TEST_F(QueryTrackDetailDataMgrTest, LabelLinesOfADetail)

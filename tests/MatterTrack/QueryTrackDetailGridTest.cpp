@@ -17,6 +17,7 @@
 #include <QVTTableView.h>
 #include <QVTTypes.h>
 #include <QVTView.h>
+#include <QueryTrackDetailActions.h>
 #include <QueryTrackDetailDataMgr.h>
 #include <QvtFields.h>
 #include <TestPaths.h>
@@ -365,7 +366,7 @@ protected:
         view.resize(900, 300);
         view.show();
         QApplication::processEvents();
-        mgr.placeRowButtons(model, &view);
+        actions.placeRowButtons(model, &view);
         QApplication::processEvents();
     }
     // Row -> id of the button in that column, for the rows that have one.
@@ -392,6 +393,7 @@ protected:
         }
     }
     QueryTrackDetailDataMgr mgr;
+    QueryTrackDetailActions actions{mgr};
     QVTTableView view;
     QVTGridDataSource *source = nullptr;
     QVTGridDataSourceModel *model = nullptr;
@@ -412,7 +414,7 @@ TEST_F(QueryTrackDetailButtonsTest, ButtonsOnlyForRowsInViewAndPlacedAgain)
     // scrolled to the end: the last rows get theirs, the first give theirs back
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
     QApplication::processEvents();
-    mgr.placeRowButtons(model, &view);
+    actions.placeRowButtons(model, &view);
     expectButtonsMatchRows();
     EXPECT_TRUE(buttons(mgr.qrColumn()).contains(model->rowCount() - 1));
     EXPECT_FALSE(buttons(mgr.qrColumn()).contains(0));
@@ -421,14 +423,14 @@ TEST_F(QueryTrackDetailButtonsTest, ButtonsOnlyForRowsInViewAndPlacedAgain)
     view.verticalScrollBar()->setValue(0);
     source->sortByField(QStringLiteral("name"), false);
     QApplication::processEvents();
-    mgr.placeRowButtons(model, &view);
+    actions.placeRowButtons(model, &view);
     expectButtonsMatchRows();
     EXPECT_EQ(buttons(mgr.detailColumn()).value(0), rowId(0));
 
     // filtered to two rows: both have buttons
     source->setViews({mgr.tempTable().createView(QStringLiteral("name like '桩%'"))});
     QApplication::processEvents();
-    mgr.placeRowButtons(model, &view);
+    actions.placeRowButtons(model, &view);
     ASSERT_EQ(model->rowCount(), 2);
     EXPECT_EQ(buttons(mgr.detailColumn()).keys(), (QList<int>{0, 1}));
     EXPECT_EQ(buttons(mgr.qrColumn()).value(1), rowId(1));
@@ -438,7 +440,7 @@ TEST_F(QueryTrackDetailButtonsTest, Screenshot)
 {
     view.resize(1500, 320);
     QApplication::processEvents();
-    mgr.placeRowButtons(model, &view);
+    actions.placeRowButtons(model, &view);
     QApplication::processEvents();
     const QImage picture = view.grab().toImage();
     ASSERT_FALSE(picture.isNull());

@@ -12,6 +12,7 @@
 #include <MatterFilterData.h>
 #include <MatterFilterDialog.h>
 #include <MatterViewSetting.h>
+#include <QueryTrackDetailActions.h>
 #include <PrintEdoInfoDialog.h>
 #include <ProgressBar.h>
 #include <QVTCustomRowNode.h>
@@ -197,8 +198,8 @@ protected:
     void filterByCode(QueryTrackDetail &page, const QString &code)
     {
         OnModal<MatterFilterDialog> answer([&](MatterFilterDialog *d) {
-            d->condition(QStringLiteral("code"))->checkBox->setChecked(true);
-            d->condition(QStringLiteral("code"))->textEdit->setText(code);
+            d->checkBox(d->condition(QStringLiteral("code")))->setChecked(true);
+            d->textEdit(d->condition(QStringLiteral("code")))->setText(code);
             d->slotOK();
         });
         page.slotConditionFilter();
@@ -299,14 +300,14 @@ TEST_F(QueryTrackDetailTest, AFilterAcceptedEarlierAppliesToNewPlansAndCancelRes
     MatterFilterDialog *dlg = page.filterDialog();
     ASSERT_NE(dlg, nullptr);
     OnModal<MatterFilterDialog> cancel([](MatterFilterDialog *d) {
-        d->condition(QStringLiteral("code"))->checkBox->setChecked(false);
-        d->condition(QStringLiteral("name"))->checkBox->setChecked(true);
+        d->checkBox(d->condition(QStringLiteral("code")))->setChecked(false);
+        d->checkBox(d->condition(QStringLiteral("name")))->setChecked(true);
         d->slotCancel();
     });
     page.slotConditionFilter();
     EXPECT_TRUE(cancel.seen);
-    EXPECT_TRUE(dlg->condition(QStringLiteral("code"))->checkBox->isChecked());
-    EXPECT_FALSE(dlg->condition(QStringLiteral("name"))->checkBox->isChecked());
+    EXPECT_TRUE(dlg->checkBox(dlg->condition(QStringLiteral("code")))->isChecked());
+    EXPECT_FALSE(dlg->checkBox(dlg->condition(QStringLiteral("name")))->isChecked());
     EXPECT_EQ(names(page), (QStringList{"桩2", "墩01"}));
     EXPECT_EQ(page.filterDialog(), dlg);
 }
@@ -345,7 +346,7 @@ TEST_F(QueryTrackDetailTest, TrackerNamesComeFromTheComponentsProcedureRows)
     page.updateDetails(plans({second}));
     QStringList offered;
     OnModal<MatterFilterDialog> look([&](MatterFilterDialog *d) {
-        KRVCustomComboBox *box = d->condition(QStringLiteral("tracker"))->trackerBox;
+        KRVCustomComboBox *box = d->trackerBox(d->condition(QStringLiteral("tracker")));
         for (int i = 0; i < box->count(); ++i)
             offered.append(box->itemText(i));
         d->slotCancel();
@@ -482,7 +483,7 @@ TEST_F(QueryTrackDetailTest, HeaderDoubleClickSortsAndTheButtonsFollow)
 
     // a button that moved to another row prints that row's label
     QString labelName;
-    QueryTrackDetailDataMgr::setLabelDialogRunner([&](PrintEdoInfoDialog &d) {
+    QueryTrackDetailActions::setLabelDialogRunner([&](PrintEdoInfoDialog &d) {
         for (const auto &line : d.shownLines())
             if (line.first.startsWith(QStringLiteral("跟踪名称")))
                 labelName = line.second;
@@ -494,7 +495,7 @@ TEST_F(QueryTrackDetailTest, HeaderDoubleClickSortsAndTheButtonsFollow)
         page.tableView()->indexWidget(page.detailModel()->index(pier, page.dataMgr()->qrColumn())));
     ASSERT_NE(print, nullptr);
     print->click();
-    QueryTrackDetailDataMgr::setLabelDialogRunner({});
+    QueryTrackDetailActions::setLabelDialogRunner({});
     EXPECT_EQ(labelName, QStringLiteral("墩99"));
 
     // a negative section sorts nothing
@@ -711,7 +712,7 @@ TEST_F(QueryTrackDetailTest, AFailedRebuildShowsWhyAndLeavesTheQueryUsable)
     OnModal<MatterFilterDialog> answer([&](MatterFilterDialog *d) {
         for (MatterFilterData *c : d->conditions())
             if (c->fieldName == QLatin1String("plan_end_date") && c->records.size() > 0)
-                c->checkBox->setChecked(true);
+                d->checkBox(c)->setChecked(true);
         d->slotOK();
     });
     page.slotConditionFilter();

@@ -7,6 +7,7 @@
 #include "Sim4DFixture.h"
 
 #include <CraftReportDataMgr.h>
+#include <CraftReportMessages.h>
 #include <EdoManager.h>
 #include <Global.h>
 #include <JKQDesignerMainWindowEx.h>
@@ -145,7 +146,7 @@ protected:
         testsupport::TrackingData::addPlaceTables();
         previous = EdoManager::s_pSelf;
         EdoManager::s_pSelf = &manager;
-        CraftReportDataMgr::setMessageHook([this](const QString &title, const QString &text) {
+        CraftReportMessages::setHook([this](const QString &title, const QString &text) {
             messages.append(title + QLatin1Char(':') + text);
         });
         setPromptHook([this](const QString &text, bool, QWidget *) { prompts.append(text); });
@@ -160,7 +161,7 @@ protected:
         MatterAddReportPropDlg::setSelectionRunner({});
         JKQReportWidget::setPrintDialogHook({});
         setPromptHook({});
-        CraftReportDataMgr::setMessageHook({});
+        CraftReportMessages::setHook({});
         EdoManager::s_pSelf = previous;
         ProjectFixture::TearDown();
     }
@@ -416,7 +417,7 @@ TEST_F(ReportDialogsTest, EachOpeningOfTheDesignerRaisesTheChangeVersionOnce)
     for (int opening = 1; opening <= 2; ++opening) {
         SCOPED_TRACE(opening);
         dialog.m_pBtnDesignReport->click();
-        JKQDesignerMainWindowEx *designer = dialog.dataMgr()->reportWidget()->designerWindow();
+        JKQDesignerMainWindowEx *designer = dialog.reportWidget()->designerWindow();
         ASSERT_NE(designer, nullptr);
         EXPECT_TRUE(designer->isVisible());
         EXPECT_EQ(designer->fileName(), reportFile(report.id64()));
@@ -430,7 +431,7 @@ TEST_F(ReportDialogsTest, EachOpeningOfTheDesignerRaisesTheChangeVersionOnce)
     EXPECT_EQ(dialog.dataMgr()->table("CraftReport").recordCount(), 2);
 
     // No designer, no raise.
-    delete dialog.dataMgr()->reportWidget()->reportWidget();
+    delete dialog.reportWidget()->reportWidget();
     dialog.m_pBtnDesignReport->click();
     EXPECT_EQ(report.asInteger("change_version"), 2);
     EXPECT_TRUE(prompts.isEmpty()) << prompts.join('\n').toStdString();
@@ -447,7 +448,7 @@ TEST_F(ReportDialogsTest, AFailureWhileDesigningIsShownAndRaisesNothing)
     dialog.m_pBtnDesignReport->click();
     EXPECT_EQ(prompts.size(), 1);
     EXPECT_EQ(report.asInteger("change_version"), 0);
-    EXPECT_EQ(dialog.dataMgr()->reportWidget()->designerWindow(), nullptr);
+    EXPECT_EQ(dialog.reportWidget()->designerWindow(), nullptr);
     dialog.grab(); // the property-name cells survive the missing table
 }
 
@@ -497,7 +498,7 @@ protected:
     {
         dialog.reportTree()->dataSource()->setCurrentRecord(record);
         QApplication::processEvents();
-        waitWhileBuilding(dialog.dataMgr()->reportWidget());
+        waitWhileBuilding(dialog.reportWidget());
     }
     QStringList codesIn(const QString &text) const
     {
@@ -537,7 +538,7 @@ TEST_F(PrintReportTest, OutputWaitsForAReportAndFollowsTheTree)
         menu.append(a->text());
     EXPECT_EQ(menu, (QStringList{"导出为普通模式", "导出为单页模式", "导出为多页模式", "导出到pdf"}));
     EXPECT_EQ(dialog.splitter()->widget(0), dialog.reportTree());
-    JKQReportWidget *engine = dialog.dataMgr()->reportWidget()->reportWidget();
+    JKQReportWidget *engine = dialog.reportWidget()->reportWidget();
     ASSERT_NE(engine, nullptr);
     EXPECT_TRUE(dialog.splitter()->widget(1)->isAncestorOf(engine));
 
@@ -603,7 +604,7 @@ TEST_F(PrintReportTest, ThePreviewHoldsTheChosenComponentAndPrints)
     const QVTRecordList one = dialog.dataMgr()->table("CraftReportOneItem").createRecordList();
     ASSERT_EQ(one.count(), 1);
     EXPECT_EQ(one.records(0).asString("Code"), QStringLiteral("GJ-003"));
-    EXPECT_GE(dialog.dataMgr()->reportWidget()->reportWidget()->pageCount(), 2);
+    EXPECT_GE(dialog.reportWidget()->reportWidget()->pageCount(), 2);
     QApplication::processEvents();
     EXPECT_TRUE(dialog.grab().toImage().save(testsupport::artifactPath(QStringLiteral("mattertrack-print-report.png"))));
 
@@ -622,7 +623,7 @@ TEST_F(PrintReportTest, ExportsProposeTheReportsNameAndWriteTheChosenKind)
     MatterPrintReportDlg dialog(QVTRecordList::create());
     dialog.setTrackDetail(components.at(0));
     choose(dialog, report);
-    const int pages = dialog.dataMgr()->reportWidget()->reportWidget()->pageCount();
+    const int pages = dialog.reportWidget()->reportWidget()->pageCount();
     ASSERT_GE(pages, 2);
     const QString header = QStringLiteral("桩基检查表");
 
@@ -745,7 +746,7 @@ TEST_F(PrintReportTest, AFailingLoadIsShownAndLeavesOutputOff)
     EXPECT_EQ(prompts.size(), 1);
     EXPECT_FALSE(dialog.printAction()->isEnabled());
     EXPECT_FALSE(dialog.exportButton()->isEnabled());
-    EXPECT_FALSE(dialog.dataMgr()->reportWidget()->reportWidget()->isVisible());
+    EXPECT_FALSE(dialog.reportWidget()->reportWidget()->isVisible());
     EXPECT_TRUE(dialog.currentReport().isNull());
 }
 
@@ -763,7 +764,7 @@ TEST_F(PrintReportTest, PrintingOrExportingWhileThePagesBuildSaysSoAndDoesNothin
     });
     // Straight to the slot: no event runs between the choice and the export.
     dialog.slotReportTreeChanged(report);
-    ASSERT_TRUE(dialog.dataMgr()->reportWidget()->isBuilding());
+    ASSERT_TRUE(dialog.reportWidget()->isBuilding());
     {
         BoxSeen seen;
         OnModal<QMessageBox> answer(recordBox(seen));
@@ -773,7 +774,7 @@ TEST_F(PrintReportTest, PrintingOrExportingWhileThePagesBuildSaysSoAndDoesNothin
     }
     // The box let the build go on; a new choice starts it again.
     dialog.slotReportTreeChanged(report);
-    ASSERT_TRUE(dialog.dataMgr()->reportWidget()->isBuilding());
+    ASSERT_TRUE(dialog.reportWidget()->isBuilding());
     {
         BoxSeen seen;
         OnModal<QMessageBox> answer(recordBox(seen));
@@ -782,7 +783,7 @@ TEST_F(PrintReportTest, PrintingOrExportingWhileThePagesBuildSaysSoAndDoesNothin
         EXPECT_EQ(seen.text, QStringLiteral("导出失败：报表仍在生成，请稍后再导出"));
         EXPECT_FALSE(QFileInfo::exists(target));
     }
-    waitWhileBuilding(dialog.dataMgr()->reportWidget());
+    waitWhileBuilding(dialog.reportWidget());
     BoxSeen seen;
     OnModal<QMessageBox> answer(recordBox(seen));
     dialog.expGeneralExcel();
